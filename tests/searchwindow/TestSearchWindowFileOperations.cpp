@@ -176,6 +176,33 @@ protected:
     return pContentOnly ? QList<QByteArray>{pFields.at(0), pFields.at(3)} : pFields;
   }
 
+  // A tree before an operation: its listing, its file lines, and the text files find lists.
+  struct TTreeBefore
+  {
+    QList<QByteArray> Listing;
+    QMap<QByteArray, QList<QByteArray>> Files;
+    QList<QByteArray> Found;
+  };
+  static TTreeBefore Before(const QString& pTree)
+  {
+    TTreeBefore lBefore;
+    lBefore.Listing = Listing(pTree);
+    lBefore.Files = FileLines(lBefore.Listing);
+    lBefore.Found = FindTextFiles(pTree);
+    return lBefore;
+  }
+  // The file lines a target should hold for the found files placed with their whole path;
+  // pContentOnly: only sizes and contents (a copy).
+  static QMap<QByteArray, QList<QByteArray>> ExpectedAtTarget(const TTreeBefore& pBefore, const QString& pTree,
+                                                              bool pContentOnly)
+  {
+    QMap<QByteArray, QList<QByteArray>> lExpected;
+    for (const QByteArray& lPath : pBefore.Found)
+      lExpected.insert(KeptLevels(lPath, 0).toHex(),
+                       Kept(pBefore.Files.value(Relative(lPath, pTree).toHex()), pContentOnly));
+    return lExpected;
+  }
+
   static TProgramRun RunUndoScript(const QString& pScript, const QString& pFolder)
   {
     TProgramOptions lOptions;
@@ -195,9 +222,8 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
   std::string lWhyNot;
   if (!BuildHostileTree(lTree, lWhyNot))
     GTEST_SKIP() << lWhyNot;
-  const QList<QByteArray> lBefore = Listing(lTree);
-  const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(lBefore);
-  const QList<QByteArray> lFound = FindTextFiles(lTree);
+  const TTreeBefore lBefore = Before(lTree);
+  const QList<QByteArray>& lFound = lBefore.Found;
   ASSERT_GT(lFound.size(), 20);
 
   const KorvalinRun::TRun lRun =
@@ -206,10 +232,7 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
   // Each file below the target at its whole path, as it was.
-  QMap<QByteArray, QList<QByteArray>> lExpected;
-  for (const QByteArray& lPath : lFound)
-    lExpected.insert(KeptLevels(lPath, 0).toHex(), lFilesBefore.value(Relative(lPath, lTree).toHex()));
-  EXPECT_EQ(FileLines(Listing(lTarget)), lExpected);
+  EXPECT_EQ(FileLines(Listing(lTarget)), ExpectedAtTarget(lBefore, lTree, false));
   // Every source is one row of the log, which csv reads whatever the names hold.
   QMap<QByteArray, int> lRowsPerSource;
   for (const QByteArray& lRow : RunPython(cReadCsvRows, {InHome(S("l.csv"))}))
@@ -222,7 +245,7 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
 
   const TProgramRun lUndo = RunUndoScript(InHome(S("u.sh")), fHome.path());
   EXPECT_EQ(lUndo.ExitCode, 0) << lUndo.Errors.toStdString();
-  EXPECT_EQ(Listing(lTree), lBefore);
+  EXPECT_EQ(Listing(lTree), lBefore.Listing);
 }
 
 // A copy leaves the tree as it was; its undo script removes every copy but one changed
@@ -234,22 +257,18 @@ TEST_F(SearchWindowFileOperation, ACopyKeepsTheTreeAndItsUndoScriptKeepsTheOneCo
   std::string lWhyNot;
   if (!BuildHostileTree(lTree, lWhyNot))
     GTEST_SKIP() << lWhyNot;
-  const QList<QByteArray> lBefore = Listing(lTree);
-  const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(lBefore);
-  const QList<QByteArray> lFound = FindTextFiles(lTree);
+  const TTreeBefore lBefore = Before(lTree);
+  const QList<QByteArray>& lFound = lBefore.Found;
   ASSERT_GT(lFound.size(), 20);
 
   const KorvalinRun::TRun lRun = SearchAndOperate(
       lTree, {S("/COPY"), lTarget, S("/PRESERVEDIRLEVEL"), S("0"), S("/UNDOSCRIPT"), InHome(S("u.sh"))});
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
-  EXPECT_EQ(Listing(lTree), lBefore);
-  QMap<QByteArray, QList<QByteArray>> lExpected;
-  for (const QByteArray& lPath : lFound)
-    lExpected.insert(KeptLevels(lPath, 0).toHex(), Kept(lFilesBefore.value(Relative(lPath, lTree).toHex()), true));
+  EXPECT_EQ(Listing(lTree), lBefore.Listing);
   QMap<QByteArray, QList<QByteArray>> lCopies = FileLines(Listing(lTarget));
   for (QList<QByteArray>& lFields : lCopies)
     lFields = Kept(lFields, true);
-  EXPECT_EQ(lCopies, lExpected);
+  EXPECT_EQ(lCopies, ExpectedAtTarget(lBefore, lTree, true));
 
   // One copy changes after the operation.
   const QByteArray lChanged = lFound.first();
@@ -263,7 +282,7 @@ TEST_F(SearchWindowFileOperation, ACopyKeepsTheTreeAndItsUndoScriptKeepsTheOneCo
   EXPECT_EQ(lUndo.ExitCode, 1);
   EXPECT_TRUE((lUndo.Errors + lUndo.Output).contains(EncodeFileName(lChangedCopy))) << lUndo.Errors.toStdString();
   EXPECT_EQ(FileLines(Listing(lTarget)).keys(), QList<QByteArray>{KeptLevels(lChanged, 0).toHex()});
-  EXPECT_EQ(Listing(lTree), lBefore);
+  EXPECT_EQ(Listing(lTree), lBefore.Listing);
 }
 
 // A recycle puts every text file into the trash of the run's own data folder: one info
