@@ -57,6 +57,11 @@ int TDialog::ShowTaskDialog(const TTaskDialogProperties& pProperties)
 {
   if (const Ref<IQivTaskDialogHost> lHost = Supports<IQivTaskDialogHost>(Host()))
     return lHost->ShowTaskDialog(pProperties);
+  return ShowTaskDialogWithoutWindow(pProperties);
+}
+
+int TDialog::ShowTaskDialogWithoutWindow(const TTaskDialogProperties& pProperties)
+{
   TCommonMessageManager::WriteInformation(pProperties.Title);
   // Standard output holds the run's reports: a dialog's text, whatever its icon, is no part
   // of them.

@@ -91,6 +91,9 @@ public:
   // alone without a title) as an error line to the console's standard error, whatever the
   // icon, and answers the default button without waiting.
   static int ShowTaskDialog(const TTaskDialogProperties& pProperties);
+  // What ShowTaskDialog does without a task-dialog host; a windowed host takes this way
+  // while the run is unattended.
+  static int ShowTaskDialogWithoutWindow(const TTaskDialogProperties& pProperties);
 
   // The number of modal windows open now; the user interface counts them with
   // BeginModal/EndModal. Any thread.
