@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/system/Qiv.ApplicationHelper.h"
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
@@ -52,9 +53,19 @@ TTaskDialogProperties TWindowedDialogHost::ErrorDialogProperties(const QString& 
 int TWindowedDialogHost::ExecuteTaskDialog(const TTaskDialogProperties& pProperties)
 {
   TTaskDialogWindow lWindow(pProperties, QApplication::activeWindow());
-  TDialog::BeginModal();
-  lWindow.exec();
-  TDialog::EndModal();
+  // Counted as open while it runs, also when something raises inside its event loop.
+  struct TModalScope
+  {
+    TModalScope() { TDialog::BeginModal(); }
+    ~TModalScope() { TDialog::EndModal(); }
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
+  };
+  {
+    const TModalScope lModal;
+    TApplicationHelper::NotifyModalStarted();
+    lWindow.exec();
+  }
   if (pProperties.VerificationChecked && !pProperties.VerificationText.isEmpty())
     *pProperties.VerificationChecked = lWindow.VerificationChecked();
   return lWindow.Answer();

@@ -4,6 +4,7 @@
 // accessibility, and the palettes paint what they say.
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.ApplicationHelper.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -132,6 +133,22 @@ TEST_F(TaskDialogTest, EveryKindOpensAndIsAnsweredWithKeys)
     EXPECT_EQ(lShown.ModalLevel, 1); // counted while open
     EXPECT_EQ(TDialog::ModalLevel(), 0);
   }
+}
+
+// A dialog announces that a modal window starts before it runs, once per dialog.
+TEST_F(TaskDialogTest, ShownDialogAnnouncesAModalWindow)
+{
+  int lAnnounced = 0;
+  int lOpenWhenAnnounced = -1;
+  TApplicationHelper::SetModalStartHook([&] {
+    ++lAnnounced;
+    lOpenWhenAnnounced = TDialog::ModalLevel();
+  });
+  const auto lAnswerer = AnswerNextModalWindow({{Qt::Key_Return}});
+  TDialog::ShowTaskDialog(AppendOrReplace());
+  TApplicationHelper::SetModalStartHook(nullptr);
+  EXPECT_EQ(lAnnounced, 1);
+  EXPECT_EQ(lOpenWhenAnnounced, 1);
 }
 
 // Command links show each button's note under its caption.
