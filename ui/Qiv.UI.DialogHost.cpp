@@ -7,7 +7,9 @@
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QThread>
+#include <QUrl>
 
 TWindowedDialogHost::TWindowedDialogHost(Ref<IQivDialogHost> pHeadless)
     : fHeadless(std::move(pHeadless))
@@ -39,14 +41,19 @@ int TWindowedDialogHost::ShowTaskDialog(const TTaskDialogProperties& pProperties
   return lAnswer;
 }
 
+void TWindowedDialogHost::OpenWebPage(const QString& pUrl)
+{
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [lUrl = QUrl(pUrl)] { QDesktopServices::openUrl(lUrl); });
+}
+
 TTaskDialogProperties TWindowedDialogHost::ErrorDialogProperties(const QString& pTitle, const QString& pMessage)
 {
   TTaskDialogProperties lProperties;
   lProperties.Title = pTitle;
   lProperties.Text = pMessage;
   lProperties.IconType = diError;
-  lProperties.DefaultButton = cCloseAnswer;
-  lProperties.CommandButtons = {{ResStr("&Close"), QString(), cCloseAnswer}};
+  lProperties.DefaultButton = TDialog::cCloseAnswer;
+  lProperties.CommandButtons = {{ResStr("&Close"), QString(), TDialog::cCloseAnswer}};
   return lProperties;
 }
 

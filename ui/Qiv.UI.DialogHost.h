@@ -8,17 +8,19 @@
 
 class QApplication;
 
-class TWindowedDialogHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+class TWindowedDialogHost : public TInterfacedObject,
+                            public virtual IQivDialogHost,
+                            public virtual IQivTaskDialogHost,
+                            public virtual IQivWebPageHost
 {
 public:
-  // The answer of the error dialog's Close button.
-  static constexpr int cCloseAnswer = 8;
-
   // pHeadless shows the error dialogs of unattended runs (the host installed before).
   explicit TWindowedDialogHost(Ref<IQivDialogHost> pHeadless);
 
   void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override;
   int ShowTaskDialog(const TTaskDialogProperties& pProperties) override;
+  // QDesktopServices::openUrl, on the main thread (queued from another thread).
+  void OpenWebPage(const QString& pUrl) override;
 
   // The task dialog of an error dialog: the error icon, pTitle as the main instruction,
   // pMessage and one Close button.

@@ -3,6 +3,7 @@
 // asked from a worker thread is shown on the main thread, the widgets are named for
 // accessibility, and the palettes paint what they say.
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "tests/ui/UITestSupport.h"
@@ -16,6 +17,7 @@
 #include <QCommandLinkButton>
 #include <QImage>
 #include <QLabel>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -317,4 +319,76 @@ TEST(UIStyle, EnvironmentVariableOverridesTheDesktopsScheme)
     EXPECT_EQ(TUIAppearance::ChosenColorScheme(), lScheme) << lValue;
   }
   qputenv("KORVALIN_STYLE", lOld);
+}
+
+namespace {
+
+// The windowed host with the web pages it was asked to open recorded instead of opened.
+class TPageRecordingHost : public TWindowedDialogHost
+{
+public:
+  using TWindowedDialogHost::TWindowedDialogHost;
+  void OpenWebPage(const QString& pUrl) override { Pages << pUrl; }
+  QStringList Pages;
+};
+
+} // namespace
+
+// The error dialog with help: Help opens the page of the knowledge-base id (a web address
+// itself, an article below the knowledge base, or the search for the message with its
+// quoted paths and identifiers as "<var>") and answers Help (9); Close and Esc answer Close
+// (8) and open nothing.
+TEST_F(TaskDialogTest, ErrorWithHelpOpensTheHelpPageOrCloses)
+{
+  const QString lKnowledgeBase = TProductInfo::QivKnowledgeBaseURL();
+  const QString lMessage = QStringLiteral("The file \"/tmp/old_report.txt\" could not be opened.\r\nTry  again.");
+  const QString lSearchNote = QStringLiteral("Opens your web browser to search our Knowledge Base");
+  struct TCase
+  {
+    const char* Name;
+    QString KBID;
+    QList<TKeyPress> Keys;
+    int ExpectedAnswer;
+    QString ExpectedNote;
+    QStringList ExpectedPages;
+  };
+  const QString lSearchPage =
+      lKnowledgeBase +
+      QStringLiteral("/index.php?action=search&article_no=%1&searchvalue=").arg(TProductInfo::ArticleNumber()) +
+      QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("The file <var> could not be opened. Try again.")));
+  const TCase cCases[] = {
+      {"a web address",
+       QStringLiteral("https://kb.example.org/articles/42"),
+       {{Qt::Key_H, Qt::AltModifier}},
+       TDialog::cHelpAnswer,
+       QStringLiteral("Opens your web browser to show additional help and information."),
+       {QStringLiteral("https://kb.example.org/articles/42")}},
+      {"an article id",
+       QStringLiteral("E-1017"),
+       {{Qt::Key_H, Qt::AltModifier}},
+       TDialog::cHelpAnswer,
+       lSearchNote,
+       {lKnowledgeBase + QStringLiteral("/E-1017")}},
+      {"no id: the search",
+       QString(),
+       {{Qt::Key_H, Qt::AltModifier}},
+       TDialog::cHelpAnswer,
+       lSearchNote,
+       {lSearchPage}},
+      {"Close by Enter", QString(), {{Qt::Key_Return}}, TDialog::cCloseAnswer, lSearchNote, {}},
+      {"Esc", QStringLiteral("E-1017"), {{Qt::Key_Escape}}, TDialog::cCloseAnswer, lSearchNote, {}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TPageRecordingHost> lHost = Make<TPageRecordingHost>(Ref<IQivDialogHost>());
+    TDialog::SetHost(lHost);
+    TShownDialog lShown;
+    const auto lAnswerer =
+        AnswerNextModalWindow(lCase.Keys, [&lShown](QWidget* pWindow) { RecordShownDialog(pWindow, lShown); });
+    EXPECT_EQ(TDialog::ShowErrorWithHelp(QStringLiteral("Export failed"), lMessage, lCase.KBID), lCase.ExpectedAnswer);
+    EXPECT_EQ(lShown.Captions, (QStringList{QStringLiteral("&Help"), QStringLiteral("&Close")}));
+    EXPECT_TRUE(lShown.CommandLinks);
+    EXPECT_EQ(lShown.Notes.value(0), lCase.ExpectedNote);
+    EXPECT_EQ(lHost->Pages, lCase.ExpectedPages);
+  }
 }
