@@ -56,7 +56,9 @@
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "ui/Qiv.UI.DialogHost.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <memory>
@@ -235,24 +237,34 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   Step("front end closed");
 }
 
-// The reports that draw (PDF, printing, Excel's measured texts) need QtGui's application;
-// without a display it draws offscreen. Every other run, windowless ones among them, runs on
-// QCoreApplication. A path that merely looks like such a switch costs an offscreen
-// QGuiApplication, nothing more.
+// A run without NOGUI is a windowed one: a QApplication, with the windows' style and dialog
+// host (InstallWindowedUserInterface) when it has a display. Without a display it runs
+// offscreen and keeps the headless dialog host, since nobody could answer a dialog there.
+// A NOGUI run never makes the widgets' application: the reports that draw (PDF, printing,
+// Excel's measured texts) need QtGui's, which without a display draws offscreen; every
+// other such run runs on QCoreApplication. A path that merely looks like such a switch
+// costs an offscreen QGuiApplication, nothing more.
 std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
 {
   bool lDraws = false;
-  for (int i = 1; i < pArgc && !lDraws; ++i) {
+  bool lWithoutWindows = false;
+  for (int i = 1; i < pArgc; ++i) {
     const QByteArray lArgument = QByteArray(pArgv[i]).toUpper();
     for (const char* lSwitch : {"/PDF", "-PDF", "/PRINT", "-PRINT", "/EXCEL", "-EXCEL"})
       lDraws |= lArgument == lSwitch;
+    lWithoutWindows |= lArgument == "/NOGUI" || lArgument == "-NOGUI";
   }
-  if (!lDraws)
+  if (lWithoutWindows && !lDraws)
     return std::make_unique<QCoreApplication>(pArgc, pArgv);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  return std::make_unique<QGuiApplication>(pArgc, pArgv);
+  if (lWithoutWindows)
+    return std::make_unique<QGuiApplication>(pArgc, pArgv);
+  auto lApplication = std::make_unique<QApplication>(pArgc, pArgv);
+  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+    InstallWindowedUserInterface(*lApplication);
+  return lApplication;
 }
 
 } // namespace

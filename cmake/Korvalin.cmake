@@ -88,14 +88,19 @@ endfunction()
 
 # One test executable per library. Files whose name ends in "Concurrency.cpp" (and the
 # "TestEnvironment.cpp" files) also go into a second executable that the ThreadSanitizer
-# build runs (label "concurrency").
+# build runs (label "concurrency"). LABELS (window tests, see korvalin_gui_test) replaces
+# the label "unit": "offscreen" runs on Qt's offscreen platform like every other test,
+# "xvfb" runs each test case on an X server of its own (xvfb-run -a picks a free display,
+# so "ctest -j" may run them side by side).
+set(KORVALIN_XVFB_RUN xvfb-run -a -s "-screen 0 1280x800x24")
 function(korvalin_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(KORVALIN_SANITIZE STREQUAL "thread")
-    # Test environments (set-up and tear-down around all tests) go into both executables.
+    # Test environments (set-up and tear-down around all tests) go into both executables,
+    # and so does the QApplication of window tests, without which no widget exists.
     set(environments ${sources})
-    list(FILTER environments INCLUDE REGEX "TestEnvironment\\.cpp$")
+    list(FILTER environments INCLUDE REGEX "(TestEnvironment|WidgetTestApplication)\\.cpp$")
     list(FILTER sources INCLUDE REGEX "Concurrency\\.cpp$")
     if(NOT sources)
       return()
@@ -107,29 +112,56 @@ function(korvalin_test name)
   target_compile_options(${name} PRIVATE ${KORVALIN_TEST_OPTIMIZATION})
   target_precompile_headers(${name} REUSE_FROM korvalin_testsupport)
   set(labels unit)
+  if(ARG_LABELS)
+    set(labels ${ARG_LABELS})
+  endif()
   if(KORVALIN_SANITIZE STREQUAL "thread")
     set(labels concurrency)
+  endif()
+  set(platform "QT_QPA_PLATFORM=offscreen")
+  set(executor "")
+  set(prefix "")
+  if("xvfb" IN_LIST labels)
+    # The same test cases may also run offscreen in another program: the entries differ.
+    set(prefix "xvfb.")
+    set(platform "QT_QPA_PLATFORM=xcb")
+    set(executor ${KORVALIN_XVFB_RUN})
+    # gtest_discover_tests runs the program, for the listing too, through this prefix.
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
   endif()
   if(KORVALIN_SANITIZE STREQUAL "address")
     # Under AddressSanitizer a test program needs seconds only to start (its globals are
     # registered one by one): each program runs once, all its tests in one process, and
     # "ctest -j" runs the programs side by side.
-    add_test(NAME ${name} COMMAND ${name})
+    add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1800
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${KORVALIN_SANITIZER_ENVIRONMENT}")
+      ENVIRONMENT "${platform};${KORVALIN_SANITIZER_ENVIRONMENT}")
     return()
   endif()
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-    PROPERTIES LABELS "${labels}" TIMEOUT 900)
+    TEST_PREFIX "${prefix}" PROPERTIES LABELS "${labels}" TIMEOUT 900)
   # The discovery writes its PROPERTIES out one list item at a time, which would split the
   # environment (a list) into stray properties: a script that CTest includes after the
   # discovery gives the discovered entries their whole environment.
-  set(environment "QT_QPA_PLATFORM=offscreen" ${KORVALIN_SANITIZER_ENVIRONMENT})
+  set(environment "${platform}" ${KORVALIN_SANITIZER_ENVIRONMENT})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${script}
     "if(${name}_TESTS)\n"
     "  set_tests_properties(\${${name}_TESTS} PROPERTIES ENVIRONMENT [==[${environment}]==])\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+endfunction()
+
+# A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb)
+# runs on a QApplication with the windows' style (tests/support/WidgetTestApplication.cpp).
+function(korvalin_gui_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_LABELS)
+    message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen or xvfb is required")
+  endif()
+  korvalin_test(${name}
+    SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestApplication.cpp ${ARG_SOURCES}
+    LIBS ${ARG_LIBS} Qt6::Widgets Qt6::Test
+    LABELS ${ARG_LABELS})
 endfunction()

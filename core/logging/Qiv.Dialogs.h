@@ -72,6 +72,14 @@ public:
   virtual int ShowTaskDialog(const TTaskDialogProperties& pProperties) = 0;
 };
 
+// A dialog host that can open web pages with the desktop's default handler (the help of
+// error dialogs; the installed IQivDialogHost is asked for it).
+class IQivWebPageHost : public virtual IInterface
+{
+public:
+  virtual void OpenWebPage(const QString& pUrl) = 0;
+};
+
 class TDialog
 {
 public:
@@ -85,12 +93,31 @@ public:
   // An error dialog with a title and a text.
   static void ShowError(const QString& pTitle, const QString& pMessage);
 
+  // The answers of the error dialog with help.
+  static constexpr int cCloseAnswer = 8;
+  static constexpr int cHelpAnswer = 9;
+  static constexpr int cHelpButton = 100;
+  // An error dialog with help: the error icon, pTitle as the main instruction, pMessage, a
+  // Close button and the "&Help" command link. Help opens HelpPageUrl(pMessage, pKBID)
+  // through the host and answers cHelpAnswer; Close (and Esc) answer cCloseAnswer, as does a
+  // dialog that was not shown (a host without task dialogs, an unattended run).
+  static int ShowErrorWithHelp(const QString& pTitle, const QString& pMessage, const QString& pKBID);
+  // The help page of an error: pKBID itself when it is a web address; the knowledge base
+  // (TProductInfo::QivKnowledgeBaseURL) + "/" + pKBID for another text; else the knowledge
+  // base's search for the message: its line breaks become blanks, two blanks one, and each
+  // text in double quotes that holds a backslash or an underscore (a path, an identifier)
+  // reads "<var>".
+  static QString HelpPageUrl(const QString& pMessage, const QString& pKBID);
+
   // Shows a task dialog through the installed host and answers the id of the button
   // pressed. A host without task dialogs (the headless one among them) shows nothing,
   // writes the title to the message manager at level mlInfo, writes "title: text" (the text
   // alone without a title) as an error line to the console's standard error, whatever the
   // icon, and answers the default button without waiting.
   static int ShowTaskDialog(const TTaskDialogProperties& pProperties);
+  // What ShowTaskDialog does without a task-dialog host; a windowed host takes this way
+  // while the run is unattended.
+  static int ShowTaskDialogWithoutWindow(const TTaskDialogProperties& pProperties);
 
   // The number of modal windows open now; the user interface counts them with
   // BeginModal/EndModal. Any thread.

@@ -1,0 +1,85 @@
+// korvalin_show_window --window NAME: shows one of the program's windows with sample
+// content, for scripts/screenshot. Once the window has been painted, its native window id
+// goes to standard output as one line (decimal); the program ends when the window closes.
+// The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
+// desktop's scheme). Windows: "task-dialog".
+#include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.DialogHost.h"
+#include "ui/Qiv.UI.TaskDialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QTimer>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// The task dialog of an existing log file (append, replace or cancel), with notes and the
+// verification box: every part of a task dialog at once.
+TTaskDialogProperties SampleTaskDialog()
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Title = QStringLiteral("A file named \"report.txt\" already exists.");
+  lProperties.Text = QStringLiteral("Would you like to replace this file or append to it?");
+  lProperties.IconType = diWarning;
+  lProperties.DefaultButton = 101;
+  lProperties.CommandButtons = {{QStringLiteral("Append"), QStringLiteral("Append to this file"), 101},
+                                {QStringLiteral("Replace"), QStringLiteral("Replace the existing file"), 100},
+                                {QStringLiteral("&Cancel"), QStringLiteral("Cancel the current operation"), 102}};
+  lProperties.VerificationText = QStringLiteral("&Do not show again");
+  return lProperties;
+}
+
+// Prints the window's id once, after its first paint has reached the screen.
+class TPaintedWindowReporter : public QObject
+{
+public:
+  explicit TPaintedWindowReporter(QWidget* pWindow)
+      : QObject(pWindow)
+      , fWindow(pWindow)
+  {
+    pWindow->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fReported) {
+      fReported = true;
+      QTimer::singleShot(0, this, [this] {
+        std::printf("%llu\n", static_cast<unsigned long long>(fWindow->winId()));
+        std::fflush(stdout);
+      });
+    }
+    return false;
+  }
+
+private:
+  QWidget* fWindow;
+  bool fReported = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+  QApplication lApplication(argc, argv);
+  InstallWindowedUserInterface(lApplication);
+  const QStringList lArguments = QCoreApplication::arguments();
+  const qsizetype lAt = lArguments.indexOf(QStringLiteral("--window"));
+  const QString lName = lAt > 0 && lAt + 1 < lArguments.size() ? lArguments[lAt + 1] : QString();
+  std::unique_ptr<QDialog> lWindow;
+  if (lName == QLatin1String("task-dialog"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
+  if (!lWindow) {
+    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog)\n", qPrintable(lName));
+    return 2;
+  }
+  new TPaintedWindowReporter(lWindow.get());
+  lWindow->setAttribute(Qt::WA_DeleteOnClose, false);
+  QObject::connect(lWindow.get(), &QDialog::finished, &lApplication, &QApplication::quit);
+  lWindow->show();
+  return lApplication.exec();
+}

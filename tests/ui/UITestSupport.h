@@ -1,0 +1,84 @@
+// What the window tests share: answering the next modal window with keys, as a user would.
+#pragma once
+
+#include <QApplication>
+#include <QEvent>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+// One key press of an answer: a key and its modifiers, sent to the widget that has the focus
+// or, when Target names one, to the window's widget of that object name (a click into it
+// by keyboard, such as Space on a check box).
+struct TKeyPress
+{
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+  QString Target = {};
+};
+
+// Waits for the next modal window to be shown (an application-wide event filter); once its
+// event loop runs, pInspect sees it and the keys arrive in order. Each goes through the
+// shortcut map first, so mnemonics (Alt+letter) work; the window is made the active one, as
+// a window manager would. Any window shown later, and any shown after the answerer has gone,
+// is left alone. Main thread.
+class TModalWindowAnswerer : public QObject
+{
+public:
+  TModalWindowAnswerer(QList<TKeyPress> pKeys, std::function<void(QWidget*)> pInspect)
+      : fKeys(std::move(pKeys))
+      , fInspect(std::move(pInspect))
+  {
+    qApp->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() != QEvent::Show || !pWatched->isWidgetType())
+      return false;
+    auto* lWidget = static_cast<QWidget*>(pWatched);
+    if (!lWidget->isWindow() || !lWidget->isModal())
+      return false;
+    qApp->removeEventFilter(this);
+    fWindow = lWidget;
+    QTimer::singleShot(0, this, [this] { Answer(); });
+    return false;
+  }
+
+private:
+  void Answer()
+  {
+    if (fWindow) {
+      QApplication::setActiveWindow(fWindow);
+      if (fInspect)
+        fInspect(fWindow);
+      for (const TKeyPress& lPress : fKeys) {
+        if (!fWindow || !fWindow->isVisible())
+          break;
+        QWidget* lTarget =
+            lPress.Target.isEmpty() ? fWindow->focusWidget() : fWindow->findChild<QWidget*>(lPress.Target);
+        QTest::keyClick(lTarget ? lTarget : fWindow.data(), lPress.Key, lPress.Modifiers);
+      }
+    }
+  }
+
+  QList<TKeyPress> fKeys;
+  std::function<void(QWidget*)> fInspect;
+  QPointer<QWidget> fWindow;
+};
+
+[[nodiscard]] inline std::unique_ptr<TModalWindowAnswerer>
+AnswerNextModalWindow(QList<TKeyPress> pKeys, std::function<void(QWidget*)> pInspect = {})
+{
+  return std::make_unique<TModalWindowAnswerer>(std::move(pKeys), std::move(pInspect));
+}
+
+// Space on the verification box of a task dialog: ticks or clears it.
+inline const TKeyPress cToggleVerification{Qt::Key_Space, Qt::NoModifier, QStringLiteral("TaskDialogVerification")};

@@ -1,0 +1,106 @@
+#include "ui/Qiv.UI.Appearance.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace {
+
+constexpr int cPortalTimeoutMs = 500;
+
+// The portal answers a variant that may hold another variant (older portals nest it).
+QVariant UnwrapPortalVariant(QVariant pValue)
+{
+  while (pValue.userType() == qMetaTypeId<QDBusVariant>())
+    pValue = qvariant_cast<QDBusVariant>(pValue).variant();
+  return pValue;
+}
+
+} // namespace
+
+std::optional<TColorScheme> TUIAppearance::ParseColorScheme(const QString& pText)
+{
+  if (pText.compare(QLatin1String("light"), Qt::CaseInsensitive) == 0)
+    return TColorScheme::Light;
+  if (pText.compare(QLatin1String("dark"), Qt::CaseInsensitive) == 0)
+    return TColorScheme::Dark;
+  return std::nullopt;
+}
+
+std::optional<TColorScheme> TUIAppearance::DesktopColorScheme()
+{
+  QDBusConnection lBus = QDBusConnection::sessionBus();
+  if (!lBus.isConnected())
+    return std::nullopt;
+  QDBusMessage lCall = QDBusMessage::createMethodCall(
+      QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+      QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+  lCall << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+  const QDBusMessage lAnswer = lBus.call(lCall, QDBus::Block, cPortalTimeoutMs);
+  if (lAnswer.type() != QDBusMessage::ReplyMessage || lAnswer.arguments().isEmpty())
+    return std::nullopt;
+  bool lOk = false;
+  const uint lPreference = UnwrapPortalVariant(lAnswer.arguments().constFirst()).toUInt(&lOk);
+  if (!lOk)
+    return std::nullopt;
+  if (lPreference == 1)
+    return TColorScheme::Dark;
+  if (lPreference == 2)
+    return TColorScheme::Light;
+  return std::nullopt;
+}
+
+TColorScheme TUIAppearance::ChosenColorScheme()
+{
+  if (const std::optional<TColorScheme> lOverride = ParseColorScheme(qEnvironmentVariable("KORVALIN_STYLE")))
+    return *lOverride;
+  return DesktopColorScheme().value_or(TColorScheme::Light);
+}
+
+QPalette TUIAppearance::Palette(TColorScheme pScheme)
+{
+  QStyle* lFusion = QStyleFactory::create(QStringLiteral("Fusion"));
+  QPalette lPalette = lFusion ? lFusion->standardPalette() : QPalette();
+  delete lFusion;
+  if (pScheme == TColorScheme::Light)
+    return lPalette;
+
+  const QColor lWindow(0x35, 0x35, 0x35);
+  const QColor lBase(0x2a, 0x2a, 0x2a);
+  const QColor lText(0xee, 0xee, 0xee);
+  const QColor lDisabledText(0x80, 0x80, 0x80);
+  const QColor lHighlight(0x2a, 0x82, 0xda);
+  lPalette.setColor(QPalette::Window, lWindow);
+  lPalette.setColor(QPalette::WindowText, lText);
+  lPalette.setColor(QPalette::Base, lBase);
+  lPalette.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
+  lPalette.setColor(QPalette::ToolTipBase, lBase);
+  lPalette.setColor(QPalette::ToolTipText, lText);
+  lPalette.setColor(QPalette::PlaceholderText, lDisabledText);
+  lPalette.setColor(QPalette::Text, lText);
+  lPalette.setColor(QPalette::Button, lWindow);
+  lPalette.setColor(QPalette::ButtonText, lText);
+  lPalette.setColor(QPalette::BrightText, QColor(0xff, 0x6b, 0x6b));
+  lPalette.setColor(QPalette::Light, QColor(0x4a, 0x4a, 0x4a));
+  lPalette.setColor(QPalette::Midlight, QColor(0x40, 0x40, 0x40));
+  lPalette.setColor(QPalette::Mid, QColor(0x2c, 0x2c, 0x2c));
+  lPalette.setColor(QPalette::Dark, QColor(0x20, 0x20, 0x20));
+  lPalette.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
+  lPalette.setColor(QPalette::Link, QColor(0x5a, 0xa9, 0xf0));
+  lPalette.setColor(QPalette::LinkVisited, QColor(0xb0, 0x8c, 0xf0));
+  lPalette.setColor(QPalette::Highlight, lHighlight);
+  lPalette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+  for (const QPalette::ColorRole lRole : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    lPalette.setColor(QPalette::Disabled, lRole, lDisabledText);
+  lPalette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x50, 0x50, 0x50));
+  return lPalette;
+}
+
+void TUIAppearance::Apply(QApplication& pApplication, TColorScheme pScheme)
+{
+  pApplication.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  pApplication.setPalette(Palette(pScheme));
+}

@@ -1,0 +1,33 @@
+// The look of every window: the Fusion style with a light or a dark palette. The colour
+// scheme is the desktop's where it can be read (the freedesktop portal's "color-scheme"
+// setting over the session bus); without an answer it is light. The environment variable
+// KORVALIN_STYLE ("light" or "dark") overrides it, for tests and screenshots. Widgets paint
+// with the palette's roles only, so the scheme reaches all of them. Main thread.
+#pragma once
+
+#include <QPalette>
+#include <QString>
+#include <optional>
+
+class QApplication;
+
+enum class TColorScheme { Light, Dark };
+
+class TUIAppearance
+{
+public:
+  TUIAppearance() = delete;
+
+  // "light" or "dark" (any case); anything else has no scheme.
+  static std::optional<TColorScheme> ParseColorScheme(const QString& pText);
+  // The portal's preference: dark for 1, light for 2; none for 0 ("no preference"), for no
+  // session bus, no portal or no answer within half a second.
+  static std::optional<TColorScheme> DesktopColorScheme();
+  // KORVALIN_STYLE when it names a scheme, else the desktop's, else light.
+  static TColorScheme ChosenColorScheme();
+
+  // The palette of a scheme: Fusion's own for light, a dark one with the same roles.
+  static QPalette Palette(TColorScheme pScheme);
+  // Fusion and the scheme's palette for the whole application.
+  static void Apply(QApplication& pApplication, TColorScheme pScheme);
+};

@@ -1,0 +1,85 @@
+#include "ui/Qiv.UI.DialogHost.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.TaskDialog.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QThread>
+#include <QUrl>
+
+TWindowedDialogHost::TWindowedDialogHost(Ref<IQivDialogHost> pHeadless)
+    : fHeadless(std::move(pHeadless))
+{
+}
+
+void TWindowedDialogHost::ShowErrorDialog(const QString& pTitle, const QString& pMessage)
+{
+  if (TRunMode::Unattended()) {
+    fHeadless->ShowErrorDialog(pTitle, pMessage);
+    return;
+  }
+  ShowTaskDialog(ErrorDialogProperties(pTitle, pMessage));
+}
+
+int TWindowedDialogHost::ShowTaskDialog(const TTaskDialogProperties& pProperties)
+{
+  if (TRunMode::Unattended())
+    return TDialog::ShowTaskDialogWithoutWindow(pProperties);
+  QCoreApplication* lApplication = QCoreApplication::instance();
+  if (QThread::currentThread() == lApplication->thread())
+    return ExecuteTaskDialog(pProperties);
+  // The caller waits for the answer; its record (and the verification flag it points to)
+  // outlives the call.
+  int lAnswer = pProperties.DefaultButton;
+  QMetaObject::invokeMethod(
+      lApplication, [pProperties, &lAnswer] { lAnswer = ExecuteTaskDialog(pProperties); },
+      Qt::BlockingQueuedConnection);
+  return lAnswer;
+}
+
+void TWindowedDialogHost::OpenWebPage(const QString& pUrl)
+{
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [lUrl = QUrl(pUrl)] { QDesktopServices::openUrl(lUrl); });
+}
+
+TTaskDialogProperties TWindowedDialogHost::ErrorDialogProperties(const QString& pTitle, const QString& pMessage)
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Title = pTitle;
+  lProperties.Text = pMessage;
+  lProperties.IconType = diError;
+  lProperties.DefaultButton = TDialog::cCloseAnswer;
+  lProperties.CommandButtons = {{ResStr("&Close"), QString(), TDialog::cCloseAnswer}};
+  return lProperties;
+}
+
+int TWindowedDialogHost::ExecuteTaskDialog(const TTaskDialogProperties& pProperties)
+{
+  TTaskDialogWindow lWindow(pProperties, QApplication::activeWindow());
+  // Counted as open while it runs, also when something raises inside its event loop.
+  struct TModalScope
+  {
+    TModalScope() { TDialog::BeginModal(); }
+    ~TModalScope() { TDialog::EndModal(); }
+    TModalScope(const TModalScope&) = delete;
+    TModalScope& operator=(const TModalScope&) = delete;
+  };
+  {
+    const TModalScope lModal;
+    TApplicationHelper::NotifyModalStarted();
+    lWindow.exec();
+  }
+  if (pProperties.VerificationChecked && !pProperties.VerificationText.isEmpty())
+    *pProperties.VerificationChecked = lWindow.VerificationChecked();
+  return lWindow.Answer();
+}
+
+void InstallWindowedUserInterface(QApplication& pApplication)
+{
+  TUIAppearance::Apply(pApplication, TUIAppearance::ChosenColorScheme());
+  TDialog::SetHost(Make<TWindowedDialogHost>(TDialog::Host()));
+}
