@@ -90,9 +90,9 @@ endfunction()
 # "TestEnvironment.cpp" files) also go into a second executable that the ThreadSanitizer
 # build runs (label "concurrency"). LABELS (window tests, see korvalin_gui_test) replaces
 # the label "unit": "offscreen" runs on Qt's offscreen platform like every other test,
-# "xvfb" runs each test case on an X server of its own (xvfb-run -a picks a free display,
-# so "ctest -j" may run them side by side).
-set(KORVALIN_XVFB_RUN xvfb-run -a -s "-screen 0 1280x800x24")
+# "xvfb" runs each test case on an X server of its own (scripts/run-on-xvfb: the server
+# picks a free display itself, so "ctest -j" may run them side by side).
+set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 function(korvalin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(sources ${ARG_SOURCES})
