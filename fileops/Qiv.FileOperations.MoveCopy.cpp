@@ -73,20 +73,20 @@ void TMoveCopyOperation::ReportSuccess(const TOperationWorkItemSettings& pSettin
 
 void TMoveCopyOperation::ReportError(const TOperationWorkItemSettings& pSettings,
                                      const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
-                                     const QString& pMessage)
+                                     const QString& pMessage, uint32_t pErrorCode)
 {
   HandleError(pSettings, TFileOperationTypeHelper::GetCaption(pSettings.FileOperationOptions.OperationType), pObject,
-              pDestination, pMessage);
+              pDestination, pMessage, pErrorCode);
 }
 
 void TMoveCopyOperation::HandleError(const TOperationWorkItemSettings& pSettings, const QString& pOperation,
                                      const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
-                                     const QString& pMessage)
+                                     const QString& pMessage, uint32_t pErrorCode)
 {
   TDebugLog::LogMessage(QStringLiteral("TFileOperation.HandleError. Message: \"") + pOperation +
                         QStringLiteral("\" File: \"") + pObject->GetFullPath() + QStringLiteral("\" Error: \"") +
                         pMessage + QLatin1Char('"'));
-  TFileOperation::AddToResults(pSettings.Logging, pObject, false, pMessage);
+  TFileOperation::AddToResults(pSettings.Logging, pObject, false, pMessage, pErrorCode);
   if (pSettings.Logging.Logfile)
     pSettings.Logging.Logfile->LogOperation(false, pOperation, pObject->GetFullPath(), pDestination, pMessage);
 }
@@ -144,7 +144,7 @@ bool TMoveCopyOperation::HandleCollision(const Ref<IHierarchicalObject>& pSource
   try {
     lExists = lRootOperations->CheckIfValid(lTargetObject);
   } catch (const EOSError& lError) {
-    ReportError(fSettings, pSource, pTarget, lError.Message());
+    ReportError(fSettings, pSource, pTarget, lError.Message(), lError.ErrorCode);
     return false;
   }
   if (!lExists)
@@ -163,7 +163,7 @@ bool TMoveCopyOperation::HandleCollision(const Ref<IHierarchicalObject>& pSource
         BackupOnRoot(lTargetObject, lRootOperations);
       }
     } catch (const EOSError& lError) {
-      ReportError(fSettings, pSource, pTarget, SysErrorMessage(lError.ErrorCode));
+      ReportError(fSettings, pSource, pTarget, SysErrorMessage(lError.ErrorCode), lError.ErrorCode);
       return false;
     }
     pReplace = true; // the backup is a copy: the target itself is replaced
@@ -348,7 +348,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
       }
       if (fUndoScript && dynamic_cast<const EFileSecurityApplyError*>(&lError) && !lIsFolder)
         fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, TLinkType::ltNone, false);
-      ReportError(fSettings, pItem, lTarget, GetErrorText(lError));
+      ReportError(fSettings, pItem, lTarget, GetErrorText(lError), lError.ErrorCode);
       return 0;
     }
   }
@@ -412,7 +412,7 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
       lItems = TFileOperation::ExpandFolders(pSource, lProgress);
     }
   } catch (const EOSError& lError) {
-    HandleError(fSettings, ResStr("Collect files"), pSource, QString(), GetErrorText(lError));
+    HandleError(fSettings, ResStr("Collect files"), pSource, QString(), GetErrorText(lError), lError.ErrorCode);
     return;
   }
 
@@ -462,7 +462,7 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
       ReportSuccess(fSettings, lItem, lTarget, QString());
     } catch (const EOSError& lError) {
       lRemoveSourceFolder = false;
-      ReportError(fSettings, lItem, lTarget, GetErrorText(lError));
+      ReportError(fSettings, lItem, lTarget, GetErrorText(lError), lError.ErrorCode);
     }
   }
 

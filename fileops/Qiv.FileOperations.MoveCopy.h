@@ -52,13 +52,14 @@ public:
   // The reporting of one item: added to the affected elements, one success line.
   static void ReportSuccess(const TOperationWorkItemSettings& pSettings, const Ref<IHierarchicalObject>& pObject,
                             const QString& pDestination, const QString& pDetail);
-  // A copy of the object with its error text added to the errors, one error line.
+  // A copy of the object with its error text (and its code, when not 0) added to the
+  // errors, one error line.
   static void ReportError(const TOperationWorkItemSettings& pSettings, const Ref<IHierarchicalObject>& pObject,
-                          const QString& pDestination, const QString& pMessage);
+                          const QString& pDestination, const QString& pMessage, uint32_t pErrorCode = 0);
   // The same under the step pOperation.
   static void HandleError(const TOperationWorkItemSettings& pSettings, const QString& pOperation,
-                          const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
-                          const QString& pMessage);
+                          const Ref<IHierarchicalObject>& pObject, const QString& pDestination, const QString& pMessage,
+                          uint32_t pErrorCode = 0);
   // " (" + code + ") " + message.
   static QString GetErrorText(const EOSError& pError);
 
