@@ -77,6 +77,9 @@ TFileOperationThreadPool::TFileOperationThreadPool(TRootShares pRootDictionary, 
 {
   SetUseLIFO(true);
   SetMaxIdleTime(100);
+  // The user waits for the operation: its workers start with the work, not one per growth
+  // interval.
+  SetMinWorkerThreads(MaxRunningThreads());
   SetOnAllWorkItemsDone([this](bool) {
     {
       std::lock_guard lGuard(fHandlerLock);

@@ -939,3 +939,69 @@ TEST_F(FileOperationEngine, ALogThatCannotBeOpenedOrAnUndoScriptThatExistsIsAske
     }
   }
 }
+
+namespace {
+
+// A work item that waits (up to the guard) until pCount items of its kind are running at
+// once; Met() tells whether they were.
+class TMeetingWorkItem : public TBasicWorkItem
+{
+public:
+  explicit TMeetingWorkItem(int pCount)
+      : fCount(pCount)
+  {
+  }
+  void DoWork() override
+  {
+    std::unique_lock lLock(sLock);
+    ++sRunning;
+    sChanged.notify_all();
+    if (sChanged.wait_for(lLock, std::chrono::seconds(20), [this] { return sMet || sRunning >= fCount; }))
+      sMet = true;
+    sChanged.notify_all();
+    --sRunning;
+  }
+
+  static void Reset()
+  {
+    std::lock_guard lGuard(sLock);
+    sRunning = 0;
+    sMet = false;
+  }
+  static bool Met()
+  {
+    std::lock_guard lGuard(sLock);
+    return sMet;
+  }
+
+private:
+  const int fCount;
+  static inline std::mutex sLock;
+  static inline std::condition_variable sChanged;
+  static inline int sRunning = 0;
+  static inline bool sMet = false;
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, TheOperationPoolStartsItsWorkersWithTheWork)
+{
+  // The processor is reported fully busy, so no worker is added for load: the items of the
+  // operation still run side by side from the start.
+  constexpr int cItems = 3;
+  TMeetingWorkItem::Reset();
+  const TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+  std::unique_ptr<TFileOperationThreadPool, TPoolDeleter<TFileOperationThreadPool>> lPool(
+      new TFileOperationThreadPool({}, lOptions, TFileOperationLogging(), nullptr, nullptr));
+  ASSERT_GE(lPool->MaxRunningThreads(), cItems);
+  lPool->SetCpuUsageSource([] { return 100; });
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  IWorkItems lItems;
+  for (int lIndex = 0; lIndex < cItems; ++lIndex)
+    lItems.push_back(Make<TMeetingWorkItem>(cItems));
+  lPool->AddWorkItems(lItems, TPriority::Highest);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished();
+  EXPECT_TRUE(TMeetingWorkItem::Met());
+}
