@@ -323,7 +323,14 @@ void TInvokeOperationWorkItem::DoWork()
   const Ref<IHierarchicalObject> lSource = fSettings.GetSource();
   switch (fSettings.FileOperationOptions.OperationType) {
   case MoveOperation:
-  case CopyOperation: TMoveCopyOperation(fSettings, fUndoStreamWriter).InvokeMoveCopyOperation(lSource); break;
+  case CopyOperation: {
+    TMoveCopyOperation lOperation(fSettings, fUndoStreamWriter);
+    // The files of a folder are shared by the workers of the pool this item runs on.
+    if (TQivThread* lThread = TQivThread::CurrentThread())
+      lOperation.SetSpreadPool(dynamic_cast<TFileOperationThreadPool*>(lThread->ThreadPool()));
+    lOperation.InvokeMoveCopyOperation(lSource);
+    break;
+  }
   case DeleteOperation:
   case DeleteNoUndoOperation: InvokeDeleteOperation(); break;
   case ZipOperation: InvokeZipOperation(); break;
