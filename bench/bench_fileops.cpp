@@ -18,8 +18,8 @@
 // it does with any sharing violation).
 //
 // The last line printed is "handled=N failed=N": the items the finish event reported done
-// and failed. Exit code 0 when every item succeeded; else the code of the first failure,
-// or 1 when that has none (a cancelled operation among them); 2 for a usage error.
+// and failed. Exit code 0 when every item succeeded; else the code of the first failure
+// that carries one, or 1 (a cancelled operation among them); 2 for a usage error.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -39,7 +39,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QRegularExpression>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -165,21 +164,6 @@ bool SelectBelow(const QString& pFolder, const Ref<IHierarchicalRoot>& pRoot, TH
   return true;
 }
 
-// The code of the first failure: its error code, else the code its error text begins
-// with (" (32) ..."); 1 when it has none.
-int FirstFailureCode(const THierarchicalObjects& pFailed)
-{
-  if (pFailed.isEmpty())
-    return 1;
-  const Ref<IHierarchicalObject>& lFirst = pFailed.first();
-  if (const int64_t lCode = lFirst->GetPlainValue(Own(vt_ErrorCode)); lCode > 0 && lCode != NoPlainValue)
-    return int(lCode);
-  static const QRegularExpression cLeadingCode(QStringLiteral("^\\s*\\((\\d+)\\)"));
-  const QRegularExpressionMatch lMatch = cLeadingCode.match(lFirst->GetFormattedString(Own(vt_Error)));
-  const int lCode = lMatch.hasMatch() ? lMatch.captured(1).toInt() : 0;
-  return lCode > 0 ? lCode : 1;
-}
-
 // What the finish event handed over.
 struct TBenchOutcome
 {
@@ -253,5 +237,5 @@ int main(int argc, char** argv)
   std::fflush(stdout);
   // The finish event comes after the log and the ZIP file are closed; what is left of the
   // engine's pools is not waited for.
-  std::_Exit(lOutcome.Failed.isEmpty() && !lOutcome.Cancelled ? 0 : FirstFailureCode(lOutcome.Failed));
+  std::_Exit(TFileOperation::ExitCodeOf(lOutcome.Failed, lOutcome.Cancelled));
 }

@@ -8,6 +8,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/ThreadPool.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
@@ -17,6 +18,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -27,6 +30,19 @@ TSlimReaderWriterLock& MoveCopyTransferLock()
   static TSlimReaderWriterLock sLock;
   return sLock;
 }
+
+// Taken around the creation of missing target folders, so that work items making the same
+// folders at once write each one's undo line once.
+std::mutex& MoveCopyFolderCreationLock()
+{
+  static std::mutex sLock;
+  return sLock;
+}
+
+// The fewest items a batch of a spread folder source holds, and how many batches per
+// worker it is cut into at most (big and small files even out across the workers).
+constexpr qsizetype cMoveCopyMinBatchItems = 16;
+constexpr qsizetype cMoveCopyBatchesPerWorker = 8;
 
 // How often an item that meets a name taken meanwhile goes back to the collision rule
 // before its transfer is given up as failed.
@@ -73,20 +89,20 @@ void TMoveCopyOperation::ReportSuccess(const TOperationWorkItemSettings& pSettin
 
 void TMoveCopyOperation::ReportError(const TOperationWorkItemSettings& pSettings,
                                      const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
-                                     const QString& pMessage)
+                                     const QString& pMessage, uint32_t pErrorCode)
 {
   HandleError(pSettings, TFileOperationTypeHelper::GetCaption(pSettings.FileOperationOptions.OperationType), pObject,
-              pDestination, pMessage);
+              pDestination, pMessage, pErrorCode);
 }
 
 void TMoveCopyOperation::HandleError(const TOperationWorkItemSettings& pSettings, const QString& pOperation,
                                      const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
-                                     const QString& pMessage)
+                                     const QString& pMessage, uint32_t pErrorCode)
 {
   TDebugLog::LogMessage(QStringLiteral("TFileOperation.HandleError. Message: \"") + pOperation +
                         QStringLiteral("\" File: \"") + pObject->GetFullPath() + QStringLiteral("\" Error: \"") +
                         pMessage + QLatin1Char('"'));
-  TFileOperation::AddToResults(pSettings.Logging, pObject, false, pMessage);
+  TFileOperation::AddToResults(pSettings.Logging, pObject, false, pMessage, pErrorCode);
   if (pSettings.Logging.Logfile)
     pSettings.Logging.Logfile->LogOperation(false, pOperation, pObject->GetFullPath(), pDestination, pMessage);
 }
@@ -144,7 +160,7 @@ bool TMoveCopyOperation::HandleCollision(const Ref<IHierarchicalObject>& pSource
   try {
     lExists = lRootOperations->CheckIfValid(lTargetObject);
   } catch (const EOSError& lError) {
-    ReportError(fSettings, pSource, pTarget, lError.Message());
+    ReportError(fSettings, pSource, pTarget, lError.Message(), lError.ErrorCode);
     return false;
   }
   if (!lExists)
@@ -163,7 +179,7 @@ bool TMoveCopyOperation::HandleCollision(const Ref<IHierarchicalObject>& pSource
         BackupOnRoot(lTargetObject, lRootOperations);
       }
     } catch (const EOSError& lError) {
-      ReportError(fSettings, pSource, pTarget, SysErrorMessage(lError.ErrorCode));
+      ReportError(fSettings, pSource, pTarget, SysErrorMessage(lError.ErrorCode), lError.ErrorCode);
       return false;
     }
     pReplace = true; // the backup is a copy: the target itself is replaced
@@ -208,6 +224,10 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
 {
   if (pFolderPath.isEmpty())
     return false;
+  // A folder that is there needs nothing; one that is not is made under the lock.
+  if (PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No))
+    return true;
+  std::lock_guard lGuard(MoveCopyFolderCreationLock());
   // The folders that are not there yet: the undo script removes them again when empty.
   QStringList lMissing;
   for (QString lFolder = pFolderPath; !lFolder.isEmpty() && lFolder != QStringLiteral("/");
@@ -327,8 +347,10 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
       } else {
         if (!pIsMove)
           pRemoveSourceFolder = false;
-        CreateDestinationFolder(TPath::GetParentFolder(lTarget),
-                                TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot()));
+        const QString lTargetFolder = TPath::GetParentFolder(lTarget);
+        if (lTargetFolder != fEnsuredFolder &&
+            CreateDestinationFolder(lTargetFolder, TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot())))
+          fEnsuredFolder = lTargetFolder;
         TLinkType lLinkLeft = TLinkType::ltNone;
         TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
         if (fUndoScript)
@@ -348,7 +370,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
       }
       if (fUndoScript && dynamic_cast<const EFileSecurityApplyError*>(&lError) && !lIsFolder)
         fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, TLinkType::ltNone, false);
-      ReportError(fSettings, pItem, lTarget, GetErrorText(lError));
+      ReportError(fSettings, pItem, lTarget, GetErrorText(lError), lError.ErrorCode);
       return 0;
     }
   }
@@ -412,16 +434,32 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
       lItems = TFileOperation::ExpandFolders(pSource, lProgress);
     }
   } catch (const EOSError& lError) {
-    HandleError(fSettings, ResStr("Collect files"), pSource, QString(), GetErrorText(lError));
+    HandleError(fSettings, ResStr("Collect files"), pSource, QString(), GetErrorText(lError), lError.ErrorCode);
     return;
   }
 
   const bool lSourceFileSystem = !pSource->GetRoot() || TFileOperation::IsFileSystemRoot(pSource->GetRoot());
-  for (const Ref<IHierarchicalObject>& lItem : lItems) {
+  if (fSpreadPool && lSourceFileSystem && DestinationIsFileSystem() && !NeedsSerializedTransfer(lOptions) &&
+      lItems.size() > 2 * cMoveCopyMinBatchItems) {
+    SpreadItems(pSource, std::move(lItems), lRemoveSourceFolder);
+    return;
+  }
+  std::atomic<bool> lStopped{false};
+  TransferItems(lItems, 0, lItems.size(), lSourceFileSystem, lRemoveSourceFolder, lStopped);
+  FinishSource(pSource, lItems, lSourceFileSystem, lRemoveSourceFolder);
+}
+
+void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsizetype pBegin, qsizetype pEnd,
+                                       bool pSourceFileSystem, bool& pRemoveSourceFolder, std::atomic<bool>& pStopped)
+{
+  const bool lIsMove = fSettings.FileOperationOptions.OperationType == MoveOperation;
+  const Ref<IQivProgressControl>& lProgress = fSettings.Logging.Progress;
+  for (qsizetype lIndex = pBegin; lIndex < pEnd && !pStopped.load(std::memory_order_relaxed); ++lIndex) {
+    const Ref<IHierarchicalObject>& lItem = pItems[lIndex];
     if (lProgress && lProgress->IsCancellationRequested()) {
       // The rest is not transferred, and the source folder stays; each item is still
       // reported once.
-      lRemoveSourceFolder = false;
+      pRemoveSourceFolder = false;
       ReportError(fSettings, lItem, QString(), TFileOperation::AbortedText());
       continue;
     }
@@ -430,27 +468,27 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
       lProgress->StepIt(1, lItem->GetObjectName(),
                         Format(ResStr("From \"%s\" to \"%s\""), {TPath::GetParentFolderName(lItem->GetFullPath()),
                                                                  TPath::GetParentFolderName(lTarget)}));
-    if (lSourceFileSystem && DestinationIsFileSystem()) {
-      if (MoveOrCopyFile(lItem, lTarget, lIsMove, lRemoveSourceFolder) == ERROR_NOT_SUPPORTED)
-        break;
+    if (pSourceFileSystem && DestinationIsFileSystem()) {
+      if (MoveOrCopyFile(lItem, lTarget, lIsMove, pRemoveSourceFolder) == ERROR_NOT_SUPPORTED)
+        pStopped.store(true, std::memory_order_relaxed);
       continue;
     }
-    if (lSourceFileSystem) {
+    if (pSourceFileSystem) {
       // Uploads to remote destinations come with the remote storage services.
-      lRemoveSourceFolder = false;
+      pRemoveSourceFolder = false;
       ReportError(fSettings, lItem, lTarget, ResStr("Operation is not supported."));
       continue;
     }
     const Ref<IRootOperations> lSourceOperations = Supports<IRootOperations>(lItem->GetRoot());
     if (!lSourceOperations) {
-      lRemoveSourceFolder = false;
+      pRemoveSourceFolder = false;
       ReportError(fSettings, lItem, lTarget, ResStr("Operation is not supported."));
       continue;
     }
     try {
       bool lReplace = false;
       if (!HandleCollision(lItem, lTarget, lReplace)) {
-        lRemoveSourceFolder = false;
+        pRemoveSourceFolder = false;
         continue;
       }
       if (lItem->IsFolder())
@@ -461,15 +499,19 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
         lSourceOperations->InvokeOperation(lItem, TShellCommand(saDeleteNoUndo));
       ReportSuccess(fSettings, lItem, lTarget, QString());
     } catch (const EOSError& lError) {
-      lRemoveSourceFolder = false;
-      ReportError(fSettings, lItem, lTarget, GetErrorText(lError));
+      pRemoveSourceFolder = false;
+      ReportError(fSettings, lItem, lTarget, GetErrorText(lError), lError.ErrorCode);
     }
   }
+}
 
-  if (!lRemoveSourceFolder)
+void TMoveCopyOperation::FinishSource(const Ref<IHierarchicalObject>& pSource, const THierarchicalObjects& pItems,
+                                      bool pSourceFileSystem, bool pRemoveSourceFolder)
+{
+  if (!pRemoveSourceFolder)
     return;
-  if (lSourceFileSystem) {
-    RemoveEmptiedSourceFolders(pSource, lItems);
+  if (pSourceFileSystem) {
+    RemoveEmptiedSourceFolders(pSource, pItems);
     return;
   }
   if (const Ref<IRootOperations> lSourceOperations = Supports<IRootOperations>(pSource->GetRoot())) {
@@ -479,6 +521,96 @@ void TMoveCopyOperation::InvokeMoveCopyOperation(const Ref<IHierarchicalObject>&
       WriteLogLine(ResStr("Remove files from source"), pSource->GetFullPath(), QString(),
                    ResStr("Error") + QStringLiteral(": ") + GetErrorText(lError));
     }
+  }
+}
+
+// One batch of a spread folder source, on a worker of the operation's pool.
+class TMoveCopyBatchWorkItem : public TBasicWorkItem, public virtual INonInterruptable
+{
+public:
+  TMoveCopyBatchWorkItem(std::shared_ptr<TMoveCopyOperation::TSpread> pSpread, qsizetype pBegin, qsizetype pEnd)
+      : fSpread(std::move(pSpread))
+      , fBegin(pBegin)
+      , fEnd(pEnd)
+  {
+  }
+  void DoWork() override;
+
+private:
+  const std::shared_ptr<TMoveCopyOperation::TSpread> fSpread;
+  const qsizetype fBegin;
+  const qsizetype fEnd;
+  std::atomic<bool> fRan{false}; // DoWork runs once, also when it is run here after a drop
+};
+
+// What the batches of one folder source share.
+struct TMoveCopyOperation::TSpread
+{
+  TOperationWorkItemSettings Settings; // with the source and its own options
+  Ref<IUndoStreamWriter> UndoScript;
+  Ref<IHierarchicalObject> Source;
+  THierarchicalObjects Items;
+  std::atomic<bool> RemoveSourceFolder{false}; // cleared by any batch that leaves something behind
+  std::atomic<bool> Stopped{false};            // the rest of the source is not to be tried
+  std::atomic<qsizetype> Pending{0};           // batches not yet ended
+};
+
+void TMoveCopyBatchWorkItem::DoWork()
+{
+  if (fRan.exchange(true))
+    return;
+  TMoveCopyOperation lOperation(fSpread->Settings, fSpread->UndoScript);
+  bool lRemoveSourceFolder = true;
+  // The last batch to end, whatever way it ends, settles the source folders.
+  struct TEnd
+  {
+    TMoveCopyBatchWorkItem* Item;
+    TMoveCopyOperation& Operation;
+    bool& RemoveSourceFolder;
+    ~TEnd()
+    {
+      TMoveCopyOperation::TSpread& lSpread = *Item->fSpread;
+      if (!RemoveSourceFolder)
+        lSpread.RemoveSourceFolder.store(false);
+      if (lSpread.Pending.fetch_sub(1) == 1)
+        Operation.FinishSource(lSpread.Source, lSpread.Items, true, lSpread.RemoveSourceFolder.load());
+    }
+  } lEnd{this, lOperation, lRemoveSourceFolder};
+  if (RawStatus() == TTaskStatus::Canceled) {
+    // Not run: each item is still reported once.
+    lRemoveSourceFolder = false;
+    for (qsizetype lIndex = fBegin; lIndex < fEnd; ++lIndex)
+      TMoveCopyOperation::ReportError(fSpread->Settings, fSpread->Items[lIndex], QString(),
+                                      TFileOperation::AbortedText());
+    return;
+  }
+  lOperation.TransferItems(fSpread->Items, fBegin, fEnd, true, lRemoveSourceFolder, fSpread->Stopped);
+}
+
+void TMoveCopyOperation::SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems,
+                                     bool pRemoveSourceFolder)
+{
+  const auto lSpread = std::make_shared<TSpread>();
+  lSpread->Settings = fSettings;
+  lSpread->UndoScript = fUndoScript;
+  lSpread->Source = pSource;
+  lSpread->Items = std::move(pItems);
+  lSpread->RemoveSourceFolder.store(pRemoveSourceFolder);
+  const qsizetype lCount = lSpread->Items.size();
+  const qsizetype lWorkers = std::max(1, fSpreadPool->MaxRunningThreads());
+  const qsizetype lBatch = std::max(cMoveCopyMinBatchItems, (lCount + lWorkers * cMoveCopyBatchesPerWorker - 1) /
+                                                                (lWorkers * cMoveCopyBatchesPerWorker));
+  IWorkItems lBatches;
+  for (qsizetype lBegin = 0; lBegin < lCount; lBegin += lBatch)
+    lBatches.push_back(Make<TMoveCopyBatchWorkItem>(lSpread, lBegin, std::min(lCount, lBegin + lBatch)));
+  lSpread->Pending.store(qsizetype(lBatches.size()));
+  // Queued one at a time: each queueing lets the pool start one more worker.
+  for (const Ref<IWorkItem>& lBatch : lBatches) {
+    fSpreadPool->AddWorkItem(lBatch, TPriority::Highest);
+    // A pool that is terminating drops the item unrun: it runs here, so that its items are
+    // reported and the count of batches reaches its end.
+    if (lBatch->GetStatus() == TTaskStatus::Canceled)
+      lBatch->DoWork();
   }
 }
 

@@ -13,6 +13,11 @@
 //
 // The transfer of file-system items is serialised process-wide when target names can
 // collide across work items (flattened targets without replace). Any thread.
+//
+// Given the pool its work item runs on (SetSpreadPool), a folder source's items are
+// transferred in batches by the pool's workers: the batches are queued before the calling
+// item ends, so the pool's all-done handler runs after the last of them; the last batch to
+// end removes the source folders the move emptied.
 #pragma once
 
 #include "fileops/Qiv.FileOperations.UndoScript.h"
@@ -20,6 +25,10 @@
 #include "model/Qiv.RootOperations.Interfaces.h"
 
 #include <QSet>
+#include <atomic>
+
+class TWorkerThreadPool;
+class TMoveCopyBatchWorkItem;
 
 class TMoveCopyOperation
 {
@@ -29,6 +38,9 @@ public:
 
   // Moves or copies pSource with everything below it.
   void InvokeMoveCopyOperation(const Ref<IHierarchicalObject>& pSource);
+  // The pool the calling work item runs on (not owned; it outlives the operation), whose
+  // workers then share the items of a folder source; nil (default): all on this thread.
+  void SetSpreadPool(TWorkerThreadPool* pPool) { fSpreadPool = pPool; }
   // Each source of the settings in order; once the progress is cancelled, each further
   // source (and each further item of a source) is reported failed as aborted.
   void InvokeMoveCopyAll();
@@ -52,17 +64,30 @@ public:
   // The reporting of one item: added to the affected elements, one success line.
   static void ReportSuccess(const TOperationWorkItemSettings& pSettings, const Ref<IHierarchicalObject>& pObject,
                             const QString& pDestination, const QString& pDetail);
-  // A copy of the object with its error text added to the errors, one error line.
+  // A copy of the object with its error text (and its code, when not 0) added to the
+  // errors, one error line.
   static void ReportError(const TOperationWorkItemSettings& pSettings, const Ref<IHierarchicalObject>& pObject,
-                          const QString& pDestination, const QString& pMessage);
+                          const QString& pDestination, const QString& pMessage, uint32_t pErrorCode = 0);
   // The same under the step pOperation.
   static void HandleError(const TOperationWorkItemSettings& pSettings, const QString& pOperation,
-                          const Ref<IHierarchicalObject>& pObject, const QString& pDestination,
-                          const QString& pMessage);
+                          const Ref<IHierarchicalObject>& pObject, const QString& pDestination, const QString& pMessage,
+                          uint32_t pErrorCode = 0);
   // " (" + code + ") " + message.
   static QString GetErrorText(const EOSError& pError);
 
 private:
+  friend class TMoveCopyBatchWorkItem;
+  struct TSpread;
+
+  // The transfer of pItems[pBegin, pEnd) of the current source, each reported once;
+  // pStopped set (and seen) when the rest of the source is not to be tried.
+  void TransferItems(const THierarchicalObjects& pItems, qsizetype pBegin, qsizetype pEnd, bool pSourceFileSystem,
+                     bool& pRemoveSourceFolder, std::atomic<bool>& pStopped);
+  // After the last item of pSource: the source folders a complete move emptied go.
+  void FinishSource(const Ref<IHierarchicalObject>& pSource, const THierarchicalObjects& pItems, bool pSourceFileSystem,
+                    bool pRemoveSourceFolder);
+  // The items of pSource in batches on fSpreadPool.
+  void SpreadItems(const Ref<IHierarchicalObject>& pSource, THierarchicalObjects pItems, bool pRemoveSourceFolder);
   // The destination is of file-system kind: no root, or a root of that kind.
   bool DestinationIsFileSystem() const;
   Ref<IRootOperations> DestinationOperations() const;
@@ -78,4 +103,8 @@ private:
 
   TOperationWorkItemSettings fSettings;
   Ref<IUndoStreamWriter> fUndoScript;
+  TWorkerThreadPool* fSpreadPool = nullptr;
+  // The target folder the last file of this operation went into, there at that time: the
+  // next file into it does not look again.
+  QString fEnsuredFolder;
 };

@@ -77,6 +77,9 @@ TFileOperationThreadPool::TFileOperationThreadPool(TRootShares pRootDictionary, 
 {
   SetUseLIFO(true);
   SetMaxIdleTime(100);
+  // The user waits for the operation: its workers start with the work, not one per growth
+  // interval.
+  SetMinWorkerThreads(MaxRunningThreads());
   SetOnAllWorkItemsDone([this](bool) {
     {
       std::lock_guard lGuard(fHandlerLock);
@@ -320,7 +323,14 @@ void TInvokeOperationWorkItem::DoWork()
   const Ref<IHierarchicalObject> lSource = fSettings.GetSource();
   switch (fSettings.FileOperationOptions.OperationType) {
   case MoveOperation:
-  case CopyOperation: TMoveCopyOperation(fSettings, fUndoStreamWriter).InvokeMoveCopyOperation(lSource); break;
+  case CopyOperation: {
+    TMoveCopyOperation lOperation(fSettings, fUndoStreamWriter);
+    // The files of a folder are shared by the workers of the pool this item runs on.
+    if (TQivThread* lThread = TQivThread::CurrentThread())
+      lOperation.SetSpreadPool(dynamic_cast<TFileOperationThreadPool*>(lThread->ThreadPool()));
+    lOperation.InvokeMoveCopyOperation(lSource);
+    break;
+  }
   case DeleteOperation:
   case DeleteNoUndoOperation: InvokeDeleteOperation(); break;
   case ZipOperation: InvokeZipOperation(); break;
@@ -369,7 +379,7 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
     // A local item: deleted here, with its one log line.
     const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile);
     if (!lResult.Skipped)
-      TFileOperation::AddToResults(fSettings.Logging, lSource, lResult.Error == 0, lResult.Message);
+      TFileOperation::AddToResults(fSettings.Logging, lSource, lResult.Error == 0, lResult.Message, lResult.Error);
     return;
   }
   const QString lDestination = TDeleteOperations::DestinationText(lNoUndo);
@@ -390,7 +400,8 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
         fSettings.Logging.Logfile->WriteResult(fSettings.FileOperationOptions.OperationType, lPath, lDestination, true,
                                                ResStr("Skipped") + QStringLiteral(". ") + ResStr("File not found."));
     } else
-      TMoveCopyOperation::ReportError(fSettings, lSource, lDestination, TMoveCopyOperation::GetErrorText(lError));
+      TMoveCopyOperation::ReportError(fSettings, lSource, lDestination, TMoveCopyOperation::GetErrorText(lError),
+                                      lError.ErrorCode);
   }
 }
 
@@ -406,7 +417,8 @@ void TInvokeOperationWorkItem::InvokeZipOperation()
   try {
     lObjects = TFileOperation::ExpandFolders(lSource, fSettings.Logging.Progress);
   } catch (const EOSError& lError) {
-    TMoveCopyOperation::ReportError(fSettings, lSource, lArchive, TMoveCopyOperation::GetErrorText(lError));
+    TMoveCopyOperation::ReportError(fSettings, lSource, lArchive, TMoveCopyOperation::GetErrorText(lError),
+                                    lError.ErrorCode);
     return;
   }
   const Ref<IHierarchicalRoot> lRoot = lSource->GetRoot();
@@ -449,7 +461,8 @@ void TInvokeOperationWorkItem::InvokeCompressOperation()
         lObjects.append(lSource);
     }
   } catch (const EOSError& lError) {
-    TMoveCopyOperation::ReportError(fSettings, lSource, QString(), TMoveCopyOperation::GetErrorText(lError));
+    TMoveCopyOperation::ReportError(fSettings, lSource, QString(), TMoveCopyOperation::GetErrorText(lError),
+                                    lError.ErrorCode);
     return;
   }
   if (lProgress)
@@ -479,7 +492,8 @@ void TInvokeOperationWorkItem::InvokeCompressOperation()
         lOperations->InvokeOperation(lObject, TShellCommand(lVerb));
       TMoveCopyOperation::ReportSuccess(fSettings, lObject, QString(), QString());
     } catch (const EOSError& lError) {
-      TMoveCopyOperation::ReportError(fSettings, lObject, QString(), TMoveCopyOperation::GetErrorText(lError));
+      TMoveCopyOperation::ReportError(fSettings, lObject, QString(), TMoveCopyOperation::GetErrorText(lError),
+                                      lError.ErrorCode);
     }
   }
 }
@@ -536,5 +550,5 @@ void TInvokeMultiOperationWorkItem::InvokeMultiDeleteOperation()
   for (qsizetype lIndex = 0; lIndex < lResults.size() && lIndex < fSettings.Sources.size(); ++lIndex)
     if (!lResults[lIndex].Skipped)
       TFileOperation::AddToResults(fSettings.Logging, fSettings.Sources[lIndex], lResults[lIndex].Error == 0,
-                                   lResults[lIndex].Message);
+                                   lResults[lIndex].Message, lResults[lIndex].Error);
 }

@@ -8,6 +8,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "core/threading/ThreadPool.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -307,22 +309,41 @@ void TFileOperationWorkItem::RemoveNestedSources(THierarchicalObjects& pList, co
 {
   if (pList.isEmpty())
     return;
-  const Ref<TSubfolderComparer> lComparer = Make<TSubfolderComparer>(Ref<ICancellationIndicator>(pProgress));
-  std::stable_sort(pList.begin(), pList.end(),
-                   [&lComparer](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
-                     return lComparer->Compare(pLeft, pRight) < 0;
-                   });
-  qsizetype lIndex = 0;
-  while (lIndex < pList.size() - 1) {
+  // The order of TSubfolderComparer, with each object's key made once: the keys come from
+  // the metadata cache, and a sort asks for each of them many times.
+  struct TKeyed
+  {
+    QString Key;
+    Ref<IHierarchicalObject> Object;
+  };
+  std::vector<TKeyed> lKeyed;
+  lKeyed.reserve(size_t(pList.size()));
+  for (const Ref<IHierarchicalObject>& lObject : pList)
+    lKeyed.push_back(TKeyed{TSubfolderComparer::GetKey(lObject), lObject});
+  std::stable_sort(lKeyed.begin(), lKeyed.end(), [&pProgress](const TKeyed& pLeft, const TKeyed& pRight) {
+    // A cancelled sort ends quickly, as the comparer's does.
     if (pProgress && pProgress->IsCancellationRequested())
-      return;
-    const QString lPath = pList[lIndex]->GetFullPath();
-    const QString lNext = pList[lIndex + 1]->GetFullPath();
-    if (TPath::IsSubPathOf(lPath, lNext) || TPath::Equals(lPath, lNext))
-      pList.removeAt(lIndex + 1);
-    else
-      ++lIndex;
+      return false;
+    return CompareTextLogical(pLeft.Key, pRight.Key) < 0;
+  });
+  // One pass: an object that lies inside the last one kept, or equals it, goes.
+  THierarchicalObjects lKept;
+  lKept.reserve(pList.size());
+  QString lLastPath;
+  size_t lIndex = 0;
+  for (; lIndex < lKeyed.size(); ++lIndex) {
+    if (lIndex > 0 && pProgress && pProgress->IsCancellationRequested())
+      break;
+    QString lPath = lKeyed[lIndex].Object->GetFullPath();
+    if (lIndex > 0 && (TPath::IsSubPathOf(lLastPath, lPath) || TPath::Equals(lLastPath, lPath)))
+      continue;
+    lKept.append(std::move(lKeyed[lIndex].Object));
+    lLastPath = std::move(lPath);
   }
+  // Cancelled: what was not looked at stays, in its sorted place.
+  for (; lIndex < lKeyed.size(); ++lIndex)
+    lKept.append(std::move(lKeyed[lIndex].Object));
+  pList = std::move(lKept);
 }
 
 int TFileOperationWorkItem::CountSources(const Ref<IQivProgressControl>& pProgress)

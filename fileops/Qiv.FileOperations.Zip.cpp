@@ -83,12 +83,13 @@ TFileOperationsZip::TFileOperationsZip(const TOperationWorkItemSettings& pSettin
 
 TFileOperationsZip::~TFileOperationsZip() = default;
 
-void TFileOperationsZip::Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail)
+void TFileOperationsZip::Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail,
+                                uint32_t pErrorCode)
 {
   if (fSettings.Logging.Logfile)
     fSettings.Logging.Logfile->WriteResult(ZipOperation, pItem->GetFullPath(),
                                            fSettings.FileOperationOptions.Destination, pSucceeded, pDetail);
-  TFileOperation::AddToResults(fSettings.Logging, pItem, pSucceeded, pDetail);
+  TFileOperation::AddToResults(fSettings.Logging, pItem, pSucceeded, pDetail, pErrorCode);
 }
 
 void TFileOperationsZip::LogEntry(const QString& pOperation, const QString& pSource, const QString& pDestination,
@@ -151,16 +152,19 @@ bool TFileOperationsZip::AddEntry(const Ref<IHierarchicalObject>& pItem, const R
                                   const QString& pPathInZip, bool pIsFolder, const TAddStep& pStep)
 {
   QString lError;
+  uint32_t lCode = 0;
   {
     TWriteLockGuard lGuard(fLock);
     QString lName = ZipEntryName(pPathInZip);
-    if (fWritten)
-      lError = SysErrorMessage(ERROR_INVALID_FUNCTION);
-    else if (fArchive == nullptr)
+    if (fWritten) {
+      lCode = ERROR_INVALID_FUNCTION;
+      lError = SysErrorMessage(lCode);
+    } else if (fArchive == nullptr)
       lError = fOpenError;
-    else if (lName.isEmpty())
-      lError = EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pPathInZip).Message();
-    else if (pIsFolder && (fNewIndexes.contains(lName) || fArchive->HasEntry(lName)))
+    else if (lName.isEmpty()) {
+      lCode = ERROR_INVALID_NAME;
+      lError = EOSError::CreateFromCodeWithInfo(lCode, pPathInZip).Message();
+    } else if (pIsFolder && (fNewIndexes.contains(lName) || fArchive->HasEntry(lName)))
       return true; // the folder is there already
     else {
       if (fArchive->HasEntry(lName) && !fNewIndexes.contains(lName) &&
@@ -177,11 +181,13 @@ bool TFileOperationsZip::AddEntry(const Ref<IHierarchicalObject>& pItem, const R
         return true;
       } catch (const Exception& lException) {
         lError = lException.Message();
+        if (const auto* lOSError = dynamic_cast<const EOSError*>(&lException))
+          lCode = lOSError->ErrorCode;
       }
     }
   }
   if (!pIsFolder)
-    Report(pItem, false, lError);
+    Report(pItem, false, lError, lCode);
   return false;
 }
 

@@ -102,7 +102,7 @@ private:
   using TAddStep = std::function<void(TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace)>;
   bool AddEntry(const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot, const QString& pPathInZip,
                 bool pIsFolder, const TAddStep& pStep);
-  void Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail);
+  void Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail, uint32_t pErrorCode = 0);
   void LogEntry(const QString& pOperation, const QString& pSource, const QString& pDestination,
                 const QString& pInformation);
   // Deletes the zipped source files for good (TDeleteOperations); each reported.

@@ -11,6 +11,7 @@
 #include "platform/Platform.Errors.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <limits>
 
@@ -264,7 +265,7 @@ QString TFileOperation::ClipboardRefusalText()
 }
 
 void TFileOperation::AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,
-                                  bool pSucceeded, const QString& pMessage)
+                                  bool pSucceeded, const QString& pMessage, uint32_t pErrorCode)
 {
   if (pSucceeded) {
     if (pLogging.AffectedElements)
@@ -276,5 +277,27 @@ void TFileOperation::AddToResults(const TFileOperationLogging& pLogging, const R
   const Ref<THierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pObject), pObject->GetRoot());
   lCopy->SetFullPath(pObject->GetFullPath());
   lCopy->SetValue(Own(vt_Error), pMessage);
+  if (pErrorCode != 0)
+    lCopy->SetValue(Own(vt_ErrorCode), QVariant(qint64(pErrorCode)));
   pLogging.Errors->Add(lCopy);
+}
+
+int TFileOperation::ExitCodeOf(const THierarchicalObjects& pFailed, bool pCancelled)
+{
+  if (pFailed.isEmpty())
+    return pCancelled ? 1 : 0;
+  // A failure handed in by another engine may carry its code only at the start of its text,
+  // as the engine's own texts begin: " (5) Access is denied.".
+  static const QRegularExpression cLeadingCode(QStringLiteral("^\\s*\\((\\d{1,9})\\)"));
+  for (const Ref<IHierarchicalObject>& lFailed : pFailed) {
+    if (!lFailed)
+      continue;
+    if (const int64_t lCode = lFailed->GetPlainValue(Own(vt_ErrorCode)); lCode > 0 && lCode <= INT32_MAX)
+      return int(lCode);
+    const QRegularExpressionMatch lMatch = cLeadingCode.match(lFailed->GetFormattedString(Own(vt_Error)));
+    if (lMatch.hasMatch())
+      if (const int lCode = lMatch.captured(1).toInt(); lCode > 0)
+        return lCode;
+  }
+  return 1;
 }

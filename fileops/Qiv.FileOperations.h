@@ -123,9 +123,14 @@ public:
   // code 50: " (50) Operation is not supported.".
   static QString ClipboardRefusalText();
   // pObject counted as handled (pSucceeded) or as failed: a copy of it carrying pMessage as
-  // its error text goes to the errors. Nothing is logged here.
+  // its error text and pErrorCode (when not 0) as its error code goes to the errors.
+  // Nothing is logged here.
   static void AddToResults(const TFileOperationLogging& pLogging, const Ref<IHierarchicalObject>& pObject,
-                           bool pSucceeded, const QString& pMessage);
+                           bool pSucceeded, const QString& pMessage, uint32_t pErrorCode = 0);
+  // The exit code of a run whose operation ended with pFailed: 0 only when every source
+  // succeeded (nothing failed, not cancelled); else the error code of the first failure
+  // that carries one, or 1.
+  static int ExitCodeOf(const THierarchicalObjects& pFailed, bool pCancelled);
 
   // Whether the root (nil: none) is of file-system kind: its protocol prefix is "file:",
   // "webdav:" or "vdisk:" (letter case ignored).

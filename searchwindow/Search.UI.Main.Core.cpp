@@ -25,6 +25,7 @@
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
@@ -45,7 +46,6 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
 #include <chrono>
@@ -1104,25 +1104,6 @@ void TSearchFormCore::FileOperationUnattended(const TFileOperationOptions& pOpti
   }
 }
 
-int TSearchFormCore::FileOperationExitCode(const THierarchicalObjects& pOperationErrors)
-{
-  if (pOperationErrors.isEmpty())
-    return 0;
-  for (const Ref<IHierarchicalObject>& lFailed : pOperationErrors) {
-    if (!lFailed)
-      continue;
-    if (const int64_t lCode = lFailed->GetPlainValue(Own(vt_ErrorCode)); lCode > 0 && lCode <= INT32_MAX)
-      return int(lCode);
-    // The engine's error texts begin with the code: " (5) Access is denied."
-    static const QRegularExpression cLeadingCode(QStringLiteral("^\\s*\\((\\d{1,9})\\)"));
-    const QRegularExpressionMatch lMatch = cLeadingCode.match(lFailed->GetFormattedString(Own(vt_Error)));
-    if (lMatch.hasMatch())
-      if (const int lCode = lMatch.captured(1).toInt(); lCode > 0)
-        return lCode;
-  }
-  return 1;
-}
-
 void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOptions,
                                             const THierarchicalObjects& pAffectedItems,
                                             const THierarchicalObjects& pOperationErrors, bool pCancelled)
@@ -1163,7 +1144,7 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
       if (lFailed)
         lLines.append(lFailed->GetFullPath() + QStringLiteral(": ") +
                       lFailed->GetFormattedString(Own(vt_Error)).trimmed());
-    Fail(lLines.join(u'\n'), pCancelled && pOperationErrors.isEmpty() ? 1 : FileOperationExitCode(pOperationErrors));
+    Fail(lLines.join(u'\n'), TFileOperation::ExitCodeOf(pOperationErrors, pCancelled));
   }
   // A run without a user ends with its operation.
   if (SearchRunIsSilent() && fScheduledFileOperation.OperationType != TFileOperationType::NoOperation)

@@ -104,9 +104,6 @@ public:
   // then the command-line run ends.
   void FileOperationFinished(const TFileOperationOptions& pOptions, const THierarchicalObjects& pAffectedItems,
                              const THierarchicalObjects& pOperationErrors, bool pCancelled);
-  // The exit code of an operation whose sources pOperationErrors failed: the first
-  // operating-system error code among them, else 1; 0 without failures.
-  static int FileOperationExitCode(const THierarchicalObjects& pOperationErrors);
   // The file operation the command line asked for; NoOperation when none.
   const TFileOperationOptions& ScheduledFileOperation() const { return fScheduledFileOperation; }
   // A file operation of the window has been started and has not reported its end.

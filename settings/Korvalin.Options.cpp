@@ -19,6 +19,7 @@
 #include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "history/Korvalin.History.Settings.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -400,6 +401,18 @@ private:
   }
 };
 
+// The file-operation engine's settings are the main settings'; without main settings
+// every value is off.
+class TFileOperationEngineSettings : public TInterfacedObject, public virtual IFileOperationEngineSettings
+{
+public:
+  bool GetSingleThreadedFileOperations() override
+  {
+    const TGlobalOptions* lSettings = MainSettings();
+    return lSettings && lSettings->SingleThreadedFileOperations();
+  }
+};
+
 } // namespace
 
 void RegisterMainOptionsServices()
@@ -413,6 +426,7 @@ void RegisterMainOptionsServices()
   TQivGlobalContainer::RegisterType<IRecentlyUsedFilePaths, TRecentlyUsedFilePaths>();
   TQivGlobalContainer::RegisterType<IDoNotAskAgainList, TDoNotAskAgainAnswers>();
   TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, TTreeElementVisibility>();
+  TQivGlobalContainer::RegisterType<IFileOperationEngineSettings, TFileOperationEngineSettings>();
 }
 
 void TGlobalOptions::SetProcessorCountSource(TProcessorCountSource pSource)

@@ -66,8 +66,9 @@ void SetMainSettings(TGlobalOptions* pValue) noexcept;
 // Registers the services of the main settings with the container: the filter of later
 // scans (IScanFilterSettings, over MainSettings' filter expression) and the paths scanned
 // lately (IRecentlyScannedPaths, over MainSettings' RecentlyScannedPaths), the grouping
-// of scans that a scan file of grouped scans switches on (IScanGroupingSettings), and the
-// history database's location that the history moves (IHistorySettings).
+// of scans that a scan file of grouped scans switches on (IScanGroupingSettings), the
+// history database's location that the history moves (IHistorySettings), and the file
+// operations' serial setting the engine reads (IFileOperationEngineSettings).
 void RegisterMainOptionsServices();
 
 class TGlobalOptions : public TQIVDiskSpaceGlobalOptions

@@ -666,8 +666,9 @@ public:
   void SetLastUsedFileOperationOptions(const TFileOperationOptions& pValue) { fLastUsedFileOperationOptions = pValue; }
   virtual TRenamingConfigurations RenamingRules() const { return fRenamingRules; }
   virtual void SetRenamingRules(const TRenamingConfigurations& pValue) { fRenamingRules = pValue; }
-  virtual bool SingleThreadedFileOperations() const { return fSingleThreadedFileOperations; }
-  virtual void SetSingleThreadedFileOperations(bool pValue) { fSingleThreadedFileOperations = pValue; }
+  // Any thread: the file-operation engine reads it on its workers.
+  virtual bool SingleThreadedFileOperations() const { return fSingleThreadedFileOperations.load(); }
+  virtual void SetSingleThreadedFileOperations(bool pValue) { fSingleThreadedFileOperations.store(pValue); }
 
   // --- Access modes and desktop integration --------------------------------------------------
   bool ReadOnlyMode() const { return fReadOnlyMode; }
@@ -877,7 +878,7 @@ private:
   bool fSaveDuplicatesWithGroups = false;
   TFileOperationOptions fLastUsedFileOperationOptions;
   TRenamingConfigurations fRenamingRules;
-  bool fSingleThreadedFileOperations = false;
+  std::atomic<bool> fSingleThreadedFileOperations{false};
   // Access modes and desktop integration
   bool fReadOnlyMode = false;
   bool fRestrictedMode = false;

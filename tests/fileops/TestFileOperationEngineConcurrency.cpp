@@ -23,8 +23,10 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <mutex>
+#include <set>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace RootOperationsTest;
@@ -938,4 +940,159 @@ TEST_F(FileOperationEngine, ALogThatCannotBeOpenedOrAnUndoScriptThatExistsIsAske
       EXPECT_EQ(lText.contains("c.txt"), lCase.Runs) << lText.toStdString();
     }
   }
+}
+
+namespace {
+
+// A silent progress that records the threads that step an item.
+class TThreadRecordingProgress : public TDummyProgressControl
+{
+public:
+  void StepIt(int32_t pDelta, const QString& pLine1, const QString& pLine2) override
+  {
+    TDummyProgressControl::StepIt(pDelta, pLine1, pLine2);
+    if (pDelta <= 0)
+      return;
+    std::lock_guard lGuard(sLock);
+    sThreads.insert(std::this_thread::get_id());
+  }
+
+  static void Reset()
+  {
+    std::lock_guard lGuard(sLock);
+    sThreads.clear();
+  }
+  static size_t ThreadCount()
+  {
+    std::lock_guard lGuard(sLock);
+    return sThreads.size();
+  }
+
+private:
+  static inline std::mutex sLock;
+  static inline std::set<std::thread::id> sThreads;
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, TheFilesOfOneFolderAreSharedByTheWorkersAndEachIsReportedOnce)
+{
+  // One selected folder with three subfolders of files: its items are transferred by
+  // more than one worker, each is reported and logged once, every folder is made once in
+  // the undo script, and a move removes the folders it emptied.
+  constexpr int cFolders = 3;
+  constexpr int cFilesPerFolder = 60;
+  RegisterProgressDialogCreator(
+      [](QObject*, TProgressDialogOptions, uint32_t, const QString&) -> Ref<IQivProgressControl> {
+        return Make<TThreadRecordingProgress>();
+      });
+  for (const TFileOperationType lType : {CopyOperation, MoveOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    QStringList lItems;
+    for (int lFolder = 0; lFolder < cFolders; ++lFolder)
+      for (int lFile = 0; lFile < cFilesPerFolder; ++lFile) {
+        const QString lPath = In(QStringLiteral("src/big/d%1/f%2.txt").arg(lFolder).arg(lFile));
+        QDir().mkpath(QFileInfo(lPath).path());
+        QFile lOut(lPath);
+        ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+        lOut.write(QByteArray::number(lFolder * 1000 + lFile));
+        lItems.append(lPath);
+      }
+    lItems.sort();
+    TThreadRecordingProgress::Reset();
+    // The paths below src are kept (flattened targets would be transferred one at a time).
+    TFileOperationOptions lOptions = Options(lType, QStringLiteral("dst"));
+    lOptions.PreserveDirLevel = int(TPath::SplitPathToFolders(In(QStringLiteral("src"))).size());
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/big")), true)}, lOptions, lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_GE(TThreadRecordingProgress::ThreadCount(), 2u);
+    QStringList lHandled = lRecord.Handled;
+    lHandled.sort();
+    EXPECT_EQ(lHandled, lItems);
+    EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
+    for (const QString& lItem : lItems)
+      ASSERT_EQ(LogLinesNaming(lItem), 1) << qPrintable(lItem);
+    EXPECT_EQ(LogText().count(QStringLiteral("File operation finished.")), 1);
+    for (int lFolder = 0; lFolder < cFolders; ++lFolder) {
+      const QString lTarget = In(QStringLiteral("dst/big/d%1").arg(lFolder));
+      EXPECT_EQ(QDir(lTarget).entryList(QDir::Files).size(), cFilesPerFolder);
+      QFile lUndo(In(QStringLiteral("undo.sh")));
+      ASSERT_TRUE(lUndo.open(QIODevice::ReadOnly));
+      EXPECT_EQ(QString::fromUtf8(lUndo.readAll()).count(QStringLiteral("rmdir -- '") + lTarget + u'\''), 1)
+          << qPrintable(lTarget);
+    }
+    EXPECT_EQ(Exists(QStringLiteral("src/big")), lType == CopyOperation);
+  }
+  RegisterProgressDialogCreator(nullptr);
+}
+
+namespace {
+
+// A work item that waits (up to the guard) until pCount items of its kind are running at
+// once; Met() tells whether they were.
+class TMeetingWorkItem : public TBasicWorkItem
+{
+public:
+  explicit TMeetingWorkItem(int pCount)
+      : fCount(pCount)
+  {
+  }
+  void DoWork() override
+  {
+    std::unique_lock lLock(sLock);
+    ++sRunning;
+    sChanged.notify_all();
+    if (sChanged.wait_for(lLock, std::chrono::seconds(20), [this] { return sMet || sRunning >= fCount; }))
+      sMet = true;
+    sChanged.notify_all();
+    --sRunning;
+  }
+
+  static void Reset()
+  {
+    std::lock_guard lGuard(sLock);
+    sRunning = 0;
+    sMet = false;
+  }
+  static bool Met()
+  {
+    std::lock_guard lGuard(sLock);
+    return sMet;
+  }
+
+private:
+  const int fCount;
+  static inline std::mutex sLock;
+  static inline std::condition_variable sChanged;
+  static inline int sRunning = 0;
+  static inline bool sMet = false;
+};
+
+} // namespace
+
+TEST_F(FileOperationEngine, TheOperationPoolStartsItsWorkersWithTheWork)
+{
+  // The processor is reported fully busy, so no worker is added for load: the items of the
+  // operation still run side by side from the start.
+  constexpr int cItems = 3;
+  TMeetingWorkItem::Reset();
+  const TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+  std::unique_ptr<TFileOperationThreadPool, TPoolDeleter<TFileOperationThreadPool>> lPool(
+      new TFileOperationThreadPool({}, lOptions, TFileOperationLogging(), nullptr, nullptr));
+  ASSERT_GE(lPool->MaxRunningThreads(), cItems);
+  lPool->SetCpuUsageSource([] { return 100; });
+  TFinishRecord lRecord;
+  lPool->SetOnOperationFinished(lRecord.Event());
+  IWorkItems lItems;
+  for (int lIndex = 0; lIndex < cItems; ++lIndex)
+    lItems.push_back(Make<TMeetingWorkItem>(cItems));
+  lPool->AddWorkItems(lItems, TPriority::Highest);
+  ASSERT_TRUE(lRecord.WaitForCall());
+  lPool->WaitForOperationFinished();
+  EXPECT_TRUE(TMeetingWorkItem::Met());
 }

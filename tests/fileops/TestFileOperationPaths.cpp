@@ -2,6 +2,7 @@
 // without a volume part, Windows forms with their drive, UNC paths, ZIP and address
 // destinations), the level of the selected object, and the expansion of real folders of
 // the test's own folder into files, empty folders and links that are not entered.
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 
@@ -157,5 +158,48 @@ TEST(FileOperationPaths, ExpansionKeepsEmptyFoldersAndDoesNotEnterLinks)
     const THierarchicalObjects lItems = TFileOperation::ExpandFolders(
         ItemAt(lRoot, lDir.path() + QString::fromUtf8(lCase.Selected), lCase.Folder), nullptr);
     EXPECT_EQ(RelativePaths(lItems, lDir.path()), lCase.Expected) << lCase.Selected;
+  }
+}
+
+// The sources of an operation in path order (digits by value, letter case ignored), each
+// once: an object inside a selected folder, or equal to one before it, goes; a name that
+// only begins like a folder's stays.
+TEST(FileOperationPaths, NestedAndRepeatedSourcesGoAndTheRestIsInPathOrder)
+{
+  const QString lBase = QStringLiteral("/srv/data");
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(lBase);
+  struct TCase
+  {
+    const char* Name;
+    QStringList Selected; // relative to the base; a trailing "/" marks a folder
+    QStringList Expected;
+  };
+  const QList<TCase> cCases{
+      {"nothing", {}, {}},
+      {"a folder with its own content",
+       {QStringLiteral("a/b/2.txt"), QStringLiteral("a/"), QStringLiteral("a/1.txt"), QStringLiteral("a/b/")},
+       {QStringLiteral("a")}},
+      {"a source twice", {QStringLiteral("c.txt"), QStringLiteral("c.txt")}, {QStringLiteral("c.txt")}},
+      {"names that begin like a folder",
+       {QStringLiteral("ab.txt"), QStringLiteral("a/"), QStringLiteral("a b/x"), QStringLiteral("a/x")},
+       {QStringLiteral("a b/x"), QStringLiteral("a"), QStringLiteral("ab.txt")}},
+      {"digits by value and case ignored",
+       {QStringLiteral("f10"), QStringLiteral("F2"), QStringLiteral("f1"), QStringLiteral("d10/"),
+        QStringLiteral("d9/"), QStringLiteral("d10/x")},
+       {QStringLiteral("d9"), QStringLiteral("d10"), QStringLiteral("f1"), QStringLiteral("F2"),
+        QStringLiteral("f10")}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    THierarchicalObjects lList;
+    for (const QString& lSelected : lCase.Selected) {
+      const bool lFolder = lSelected.endsWith(u'/');
+      lList.append(ItemAt(lRoot, lBase + u'/' + (lFolder ? lSelected.chopped(1) : lSelected), lFolder));
+    }
+    TFileOperationWorkItem::RemoveNestedSources(lList, nullptr);
+    QStringList lPaths;
+    for (const Ref<IHierarchicalObject>& lObject : lList)
+      lPaths.append(lObject->GetFullPath().mid(lBase.size() + 1));
+    EXPECT_EQ(lPaths, lCase.Expected);
   }
 }

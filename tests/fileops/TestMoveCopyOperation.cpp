@@ -441,3 +441,61 @@ TEST(MoveCopyOperation, ACopiedLinkStaysALink)
   RunTransfer(lFolder, QStringLiteral("src/l"), false, CopyOperation, KeepExisting, -1);
   EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/l->f"))) << qPrintable(lFolder.Listing().join(u' '));
 }
+
+// A failed item carries the code of its failure beside its text, and the exit code of a run
+// is the code of the first failure that has one; a run without failures ends with 0 unless
+// it was cancelled, and failures without any code end with 1.
+TEST(MoveCopyOperation, AFailedItemCarriesItsCodeAndTheRunEndsWithTheFirstCode)
+{
+  struct TCase
+  {
+    const char* Name;
+    TFileOperationType Type;
+    TFaultPoint Point;
+    uint32_t Code;
+  };
+  const TCase cCases[] = {
+      {"a copy that meets a sharing violation", CopyOperation, TFaultPoint::Transfer, ERROR_SHARING_VIOLATION},
+      {"a move that is denied", MoveOperation, TFaultPoint::Move, ERROR_ACCESS_DENIED},
+      {"a copy onto a full disk", CopyOperation, TFaultPoint::Transfer, ERROR_DISK_FULL},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TTransferFolder lFolder({QStringLiteral("src/a.txt=1"), QStringLiteral("dst/")});
+    TFaultInjection::Arm(lCase.Point, lFolder.Path(QStringLiteral("src/a.txt")), lCase.Code, 10);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lCase.Type, KeepExisting, -1);
+    TFaultInjection::Clear();
+    ASSERT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
+    const Ref<IHierarchicalObject> lFailed = lRun.Errors->GetItem(0);
+    EXPECT_EQ(lFailed->GetPlainValue(Own(vt_ErrorCode)), int64_t(lCase.Code));
+    EXPECT_EQ(TFileOperation::ExitCodeOf({lFailed}, false), int(lCase.Code));
+  }
+
+  const Ref<IHierarchicalRoot> lRoot = LocalRoot(QDir::currentPath());
+  const auto lFailure = [&lRoot](const QString& pName, const QString& pText, uint32_t pCode) {
+    TFileOperationLogging lLogging;
+    lLogging.Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+    TFileOperation::AddToResults(lLogging, ItemAt(lRoot, QDir::currentPath() + u'/' + pName, false), false, pText,
+                                 pCode);
+    return lLogging.Errors->GetItem(0);
+  };
+  const Ref<IHierarchicalObject> lWithoutCode = lFailure(QStringLiteral("n"), QStringLiteral("Aborted"), 0);
+  const Ref<IHierarchicalObject> lCoded = lFailure(QStringLiteral("c"), QStringLiteral(" (5) Denied."), 5);
+  const Ref<IHierarchicalObject> lTextOnly = lFailure(QStringLiteral("t"), QStringLiteral(" (112) Full."), 0);
+  struct TExitCase
+  {
+    const char* Name;
+    THierarchicalObjects Failed;
+    bool Cancelled;
+    int Expected;
+  };
+  const TExitCase cExitCases[] = {
+      {"nothing failed", {}, false, 0},
+      {"nothing failed, cancelled", {}, true, 1},
+      {"a failure without a code", {lWithoutCode}, false, 1},
+      {"the first failure with a code", {lWithoutCode, lCoded, lTextOnly}, false, 5},
+      {"a code only in the text", {lWithoutCode, lTextOnly}, true, 112},
+  };
+  for (const TExitCase& lCase : cExitCases)
+    EXPECT_EQ(TFileOperation::ExitCodeOf(lCase.Failed, lCase.Cancelled), lCase.Expected) << lCase.Name;
+}

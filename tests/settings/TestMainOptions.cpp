@@ -14,6 +14,7 @@
 #include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 #include "expressions/Qiv.Expressions.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
@@ -1339,6 +1340,27 @@ TEST_F(MainOptionsTest, TheScanFilterServiceIsTheMainSettingsFilter)
   EXPECT_TRUE(lOptions->Expression()->ToXMLString().contains(S("/data/old")));
   EXPECT_TRUE(TModelSettings::Current()->FilterExpressionXml.contains(S("/data/old")));
   EXPECT_TRUE(lService->GetScanFilter()->ToXMLString().contains(S("/data/old")));
+}
+
+// The engine's serial setting is the main settings' value, read as it is when asked;
+// without main settings it is off.
+TEST_F(MainOptionsTest, TheFileOperationEngineReadsTheSerialSettingOfTheMainSettings)
+{
+  // Registered here too: a test before this one in the same process may have rebuilt the
+  // container without them.
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  Ref<IFileOperationEngineSettings> lService;
+  ASSERT_TRUE(TQivGlobalContainer::TryResolve(lService) && lService);
+  EXPECT_FALSE(lService->GetSingleThreadedFileOperations());
+
+  const Ref<TGlobalOptions> lOptions = Create();
+  SetMainSettings(lOptions.get());
+  EXPECT_FALSE(lService->GetSingleThreadedFileOperations());
+  lOptions->SetSingleThreadedFileOperations(true);
+  EXPECT_TRUE(lService->GetSingleThreadedFileOperations());
+  lOptions->SetSingleThreadedFileOperations(false);
+  EXPECT_FALSE(lService->GetSingleThreadedFileOperations());
 }
 
 // A scanned path reaches the main settings' list on the main thread, also when a scan
