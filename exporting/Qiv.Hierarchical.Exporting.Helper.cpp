@@ -366,7 +366,8 @@ TExportSettings TQivExportHelper::ConstructExportSettings(const Ref<IHierarchica
 }
 
 TExportPresenters TQivExportHelper::GetPresentersSorted(const TPresenterIDs& pPresenterIDs,
-                                                        const Ref<IElementPresenterManager>& pPresenterManager)
+                                                        const Ref<IElementPresenterManager>& pPresenterManager,
+                                                        bool pStatisticsLast)
 {
   TExportPresenters lResult;
   if (!pPresenterManager)
@@ -384,9 +385,11 @@ TExportPresenters TQivExportHelper::GetPresentersSorted(const TPresenterIDs& pPr
           lPresenter->QueryInterface(pKind) != nullptr)
         lResult.append(Ref<IInterface>(lPresenter));
   };
-  lAdd(false, InterfaceQueryOf<IChartPresenter>());
+  lAdd(!pStatisticsLast, InterfaceQueryOf<IChartPresenter>());
   lAdd(true, InterfaceQueryOf<IDirectoryTreeBasePresenter>());
-  lAdd(false, InterfaceQueryOf<IListPresenter>());
+  lAdd(!pStatisticsLast, InterfaceQueryOf<IListPresenter>());
+  if (!pStatisticsLast)
+    return lResult;
   for (const TPresenterID& lId : lStatistics)
     for (const auto& [lRequestedId, lPresenter] : std::as_const(lRequested))
       if (lRequestedId == lId) {

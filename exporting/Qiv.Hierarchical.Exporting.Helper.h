@@ -146,8 +146,11 @@ public:
 
   // The requested views in export order: charts, the directory tree, lists, then the
   // statistics views in the order of StatisticsViews(). Views of no such kind are left out.
+  // Without pStatisticsLast (the mailed report after a scan) the statistics views stay in
+  // the group of their kind, and there are only the three groups.
   static TExportPresenters GetPresentersSorted(const TPresenterIDs& pPresenterIDs,
-                                               const Ref<IElementPresenterManager>& pPresenterManager);
+                                               const Ref<IElementPresenterManager>& pPresenterManager,
+                                               bool pStatisticsLast = true);
 
   // The proposed file name (without extension) of an export of pPath.
   static QString GetFileNameFromScanPath(const QString& pPath, const Ref<IInterface>& pSinglePresenter);

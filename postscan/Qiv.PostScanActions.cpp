@@ -788,8 +788,9 @@ void TEmailPostScanAction::Mail(const Ref<IHierarchicalElement>& pBodyElement)
   RunExport(
       lBodyFile,
       [&] {
+        // Charts, the tree, lists: the mail keeps no separate place for statistics views.
         const TExportPresenters lPresenters =
-            TQivExportHelper::GetPresentersSorted(GetPresenterIDs(), fPresenterManager);
+            TQivExportHelper::GetPresentersSorted(GetPresenterIDs(), fPresenterManager, false);
         lExporter = TQivExportHelper::CreateExportMaster(cmMail, lBodyFile, QString());
         lExporter->PerformExport(
             TExportSettings::Create(pBodyElement, GetRecursionlevel(), lPresenters, false, QString()));

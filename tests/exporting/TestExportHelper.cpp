@@ -289,6 +289,13 @@ TEST_F(THelperViews, ChartsThenTheTreeThenListsThenStatistics)
             (QStringList{QStringLiteral("Pie"), QStringLiteral("Top files"), QStringLiteral("Extensions pie"),
                          QStringLiteral("Extensions"), QStringLiteral("Users")}));
   EXPECT_TRUE(TQivExportHelper::GetPresentersSorted({PresenterIDBarChart}, fManager).isEmpty());
+  // The mailed report's three groups: statistics views stay with their kind.
+  EXPECT_EQ(Titles(TQivExportHelper::GetPresentersSorted({PresenterIDUsersList, PresenterIDExtensionsList,
+                                                          PresenterIDPreview, PresenterIDExtensionsPieChart,
+                                                          PresenterIDTopFilesList, PresenterIDPieChart},
+                                                         fManager, false)),
+            (QStringList{QStringLiteral("Extensions pie"), QStringLiteral("Pie"), QStringLiteral("Users"),
+                         QStringLiteral("Extensions"), QStringLiteral("Top files")}));
 }
 
 TEST_F(THelperViews, SettingsTakeTheMediumsViewsAndTheTreesStates)
