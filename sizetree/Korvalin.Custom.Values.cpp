@@ -94,7 +94,7 @@ int64_t SizeChangePercent(TBaseHierarchicalElement& pNode)
                            Supports<ICompareDataProvider>(pNode.GetRoot());
     return lCompared ? TNodeValues::NoCounterpartValue : 0;
   }
-  const TShellColumnId lBase = TModelSettings::Current()->DefaultViewTypeForPercent;
+  const TShellColumnId lBase = TModelSettings::TThreadSnapshot()->DefaultViewTypeForPercent;
   const int64_t lOwn = pNode.GetPlainValue(lBase);
   return TSizeFormat::GetPlainSizeChangePercentValue(lOwn, lOwn - lCounterpart->GetPlainValue(lBase));
 }
@@ -240,7 +240,7 @@ int64_t TNodeValues::PlainValue(TBaseHierarchicalElement& pNode, const TShellCol
   case vt_Size: return lSize;
   case vt_Allocated: return lAllocated;
   case vt_Percent: {
-    const TShellColumnId lBase = TModelSettings::Current()->DefaultViewTypeForPercent;
+    const TShellColumnId lBase = TModelSettings::TThreadSnapshot()->DefaultViewTypeForPercent;
     if (TMetaDataHelper::IsViewType(lBase, vt_Percent))
       return NoPlainValue;
     const Ref<IHierarchicalElement> lParent = ShareParentOf(pNode);
@@ -282,7 +282,7 @@ double TNodeValues::FormattedValue(TBaseHierarchicalElement& pNode, const TShell
 {
   if (pNode.GetFolderState().Contains(fsRemoving))
     return 0;
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   const TShellColumnId lBase = lSettings->DefaultViewTypeForPercent;
   if (!TMetaDataHelper::IsViewType(pColumn)) {
     const int64_t lValue = pNode.GetPlainValue(pColumn);
@@ -323,7 +323,7 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   const TFamily lFamily = FamilyOf(pColumn);
   if (lFamily == TFamily::Root)
     return lRoot->GetFormattedString(pColumn);
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   const TRootStates lState = lRoot->GetState();
   const bool lLive = (lState & RootStateValid) != 0;
   const unsigned lDecimals = static_cast<unsigned>(std::max(lSettings->SizeFormat.Decimals, 0));
