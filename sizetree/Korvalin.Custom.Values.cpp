@@ -15,6 +15,7 @@
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -309,6 +310,19 @@ double TNodeValues::FormattedValue(TBaseHierarchicalElement& pNode, const TShell
   return IsSizeColumn(lMeasured) ? pSizeFormat.FormatValue(lValue) : static_cast<double>(lValue);
 }
 
+namespace {
+
+// The root's supplier shows full paths as display paths (IFullPathsDisplayed). Asked
+// without a count: a root's supplier is set while the root is made and lives as long as
+// the root, which outlives the reads of its nodes.
+bool FullPathsDisplayed(IHierarchicalRoot* pRoot)
+{
+  auto* lSupplier = static_cast<IMetaDataSupplier*>(pRoot->QueryInterface(InterfaceQueryOf<IMetaDataSupplier>()));
+  return lSupplier && lSupplier->QueryInterface(InterfaceQueryOf<IFullPathsDisplayed>()) != nullptr;
+}
+
+} // namespace
+
 QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)
 {
   // Read as the node's other reads of its root are (RootState), without a count: a count
@@ -358,6 +372,13 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
     if (pNode.IsRoot() && !lFile)
       return lRoot->GetFormattedString(pColumn);
     {
+      // The supplier would answer the full path as the node gives it: read here, without
+      // the round trip through the supplier (an empty one is left to the supplier's rule).
+      if (FullPathsDisplayed(lRoot)) {
+        const QString lPath = pNode.GetFormattedString(Own(vt_FullPath));
+        if (!lPath.isEmpty())
+          return lPath;
+      }
       // A root that supplies no display text (local roots) shows the node's own path: an
       // empty path would make conditions built from it (exclusions) match the wrong items.
       const QString lText = VarToDisplayText(pNode.GetMetaDataFromSupplier(pColumn));

@@ -7,6 +7,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Errors.h"
 #include "tests/sizetree/ColumnTestSupport.h"
 
@@ -473,3 +474,85 @@ TEST_F(ColumnValues, ANodeWithoutRootAnswersOnlyItsName)
 }
 
 } // namespace
+
+namespace {
+
+// A supplier of the base kind that counts the display paths it is asked for.
+class TCountingBaseSupplier : public TBaseMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override
+  {
+    if (Column == Own(vt_DisplayPath))
+      ++DisplayPathsAsked;
+    TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+  }
+  std::atomic<int> DisplayPathsAsked{0};
+};
+
+// A supplier with display texts of its own.
+class TOwnDisplaySupplier : public TInterfacedObject, public virtual IMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool&) override
+  {
+    Value = Column == Own(vt_DisplayPath)
+                ? QVariant(QStringLiteral("shown ") + Formatter->GetFormattedString(Own(vt_Name)))
+                : QVariant();
+  }
+};
+
+// A root that hands queries for its supplier to Supplier, as the scan roots do.
+class TSupplyingRoot : public TColumnTestRoot
+{
+public:
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<IMetaDataSupplier>())
+      return Supplier ? Supplier->QueryInterface(pQuery) : nullptr;
+    return TColumnTestRoot::QueryInterface(pQuery);
+  }
+  Ref<IMetaDataSupplier> Supplier;
+};
+
+} // namespace
+
+// The path cell of a root whose supplier shows full paths is the node's full path, made
+// without asking the supplier for every row; a supplier with texts of its own is asked.
+TEST(ColumnValuesOfPaths, DisplayPathsAreFullPathsUnlessTheSupplierHasItsOwn)
+{
+  const Ref<TSupplyingRoot> lRoot = Make<TSupplyingRoot>();
+  const Ref<TCountingBaseSupplier> lCounting = Make<TCountingBaseSupplier>();
+  const Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  const Ref<IFolderData> lFolder = AddFolder(lTop, QStringLiteral("a b"));
+  const Ref<IFolderData> lDeeper = AddFolder(lFolder, QStringLiteral("c"));
+  const Ref<IFolderData> lFile(AddFile(lDeeper, lRoot.get(), QStringLiteral("f \"q\".txt"), 10, 10));
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    QString FullPath;
+  } const lNodes[] = {
+      {"folder", lFolder, QStringLiteral("/data/a b/")},
+      {"folder below a folder", lDeeper, QStringLiteral("/data/a b/c/")},
+      {"file", lFile, QStringLiteral("/data/a b/c/f \"q\".txt")},
+  };
+  lRoot->Supplier = lCounting;
+  for (const auto& lNode : lNodes) {
+    SCOPED_TRACE(lNode.Case);
+    EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_FullPath)), lNode.FullPath);
+    EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_DisplayPath)), lNode.FullPath);
+  }
+  EXPECT_EQ(lCounting->DisplayPathsAsked.load(), 0);
+  lRoot->Supplier = Make<TOwnDisplaySupplier>();
+  for (const auto& lNode : lNodes) {
+    SCOPED_TRACE(lNode.Case);
+    EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_DisplayPath)),
+              QStringLiteral("shown ") + lNode.Node->GetFormattedString(Own(vt_Name)));
+  }
+  lRoot->Supplier = nullptr;
+  lTop->Remove(false);
+}
