@@ -4,6 +4,7 @@
 // stores and whom it tells.
 #include "classification/Qiv.FileAge.h"
 #include "classification/Qiv.FileTypeGroups.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
@@ -553,6 +554,44 @@ TEST(ColumnValuesOfPaths, DisplayPathsAreFullPathsUnlessTheSupplierHasItsOwn)
     EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_DisplayPath)),
               QStringLiteral("shown ") + lNode.Node->GetFormattedString(Own(vt_Name)));
   }
+  lRoot->Supplier = nullptr;
+  lTop->Remove(false);
+}
+
+namespace {
+
+// A supplier that notes its count while it works out a value.
+class TCountInCallSupplier : public TBaseMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override
+  {
+    CountInCall = RefCount();
+    TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+  }
+  int32_t CountInCall = -1;
+};
+
+} // namespace
+
+// The threads of an export ask the one supplier of a root for cells of every row: a
+// node's cell reaches it without counting on it.
+TEST(ColumnValuesOfPaths, CellsReachTheRootsSupplierWithoutACountOnIt)
+{
+  const Ref<TSupplyingRoot> lRoot = Make<TSupplyingRoot>();
+  const Ref<TCountInCallSupplier> lSupplier = Make<TCountInCallSupplier>();
+  lRoot->Supplier = lSupplier;
+  const Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  const Ref<IFolderData> lFolder = AddFolder(lTop, QStringLiteral("a"));
+  const Ref<IFolderData> lFile(AddFile(lFolder, lRoot.get(), QStringLiteral("f.txt"), 10, 10));
+  const int32_t lHeld = lSupplier->RefCount();
+  EXPECT_EQ(lFolder->GetFormattedString(Own(vt_FileType)), ResStr("Folder"));
+  EXPECT_EQ(lSupplier->CountInCall, lHeld);
+  lSupplier->CountInCall = -1;
+  EXPECT_EQ(lFile->GetFormattedString(Own(vt_FileType)), QString());
+  EXPECT_EQ(lSupplier->CountInCall, lHeld);
   lRoot->Supplier = nullptr;
   lTop->Remove(false);
 }
