@@ -4,9 +4,9 @@
 // path; BuildEncodedFullPath makes each one from the parent's, which reads the whole chain
 // of folders up to the root again. While a TFullPathMemoScope lives on a thread,
 // BuildEncodedFullPath on that thread keeps the full paths of the last parents it read
-// and answers them again. For walks over a tree whose names do not change meanwhile (an
-// export); the parents are held, so that no other element can take one's place. Other
-// threads are not affected. Scopes nest; the paths are let go when the outermost ends.
+// and of the last folders it built, and answers them again. For walks over a tree whose names do not change meanwhile
+// (an export); the parents are held, so that no other element can take one's place. Other threads are not affected.
+// Scopes nest; the paths are let go when the outermost ends.
 //
 // The folder level (vt_DirLevel) of a row is its parent's and one; the scope keeps the
 // levels of the last parents asked too (FindMemoDirLevel, KeepMemoDirLevel: the size tree's

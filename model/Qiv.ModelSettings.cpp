@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,26 +21,63 @@ QList<TColor> TModelSettings::DefaultChartColors()
           0x00B8A57C, 0x009A3638, 0x00870802, 0x004282F0, 0x003100E0, 0x006F1F3B};
 }
 
-std::shared_ptr<const TModelSettings> TModelSettings::Current()
+namespace {
+
+// The snapshot one thread reads: its own copy of the published one, so that threads that
+// read it at the same time (the workers of an export) do not count references on one
+// shared block. Renewed on the next read after a change; a replaced snapshot that a
+// TThreadSnapshot of the thread may still point to waits in Retired until the thread's
+// last TThreadSnapshot ends.
+struct TThreadSettings
 {
-  // Readers ask for the snapshot several times per cell of a list or report: each thread
-  // keeps the one it was last given and takes the lock only after a change. The thread's
-  // snapshot is its own copy of the published one, so that threads that read it at the
-  // same time (the workers of an export) do not count references on one shared block.
-  thread_local std::shared_ptr<const TModelSettings> tSettings;
-  thread_local uint64_t tVersion = 0;
-  if (!tSettings || gVersion.load(std::memory_order_acquire) != tVersion) {
+  std::shared_ptr<const TModelSettings> Settings;
+  uint64_t Version = 0;
+  int Holders = 0;
+  std::vector<std::shared_ptr<const TModelSettings>> Retired;
+};
+
+thread_local TThreadSettings tThreadSettings;
+
+// The calling thread's snapshot, renewed first when a change was published since.
+TThreadSettings& RenewedThreadSettings()
+{
+  if (!tThreadSettings.Settings || gVersion.load(std::memory_order_acquire) != tThreadSettings.Version) {
     std::shared_ptr<const TModelSettings> lPublished;
     {
       std::lock_guard lGuard(gSettingsLock);
       if (!gSettings)
         gSettings = std::make_shared<const TModelSettings>();
       lPublished = gSettings;
-      tVersion = gVersion.load(std::memory_order_relaxed);
+      tThreadSettings.Version = gVersion.load(std::memory_order_relaxed);
     }
-    tSettings = std::make_shared<const TModelSettings>(*lPublished);
+    std::shared_ptr<const TModelSettings> lOld =
+        std::exchange(tThreadSettings.Settings, std::make_shared<const TModelSettings>(*lPublished));
+    if (lOld && tThreadSettings.Holders > 0)
+      tThreadSettings.Retired.push_back(std::move(lOld));
   }
-  return tSettings;
+  return tThreadSettings;
+}
+
+} // namespace
+
+std::shared_ptr<const TModelSettings> TModelSettings::Current()
+{
+  // Readers ask for the snapshot several times per cell of a list or report: each thread
+  // keeps the one it was last given and takes the lock only after a change.
+  return RenewedThreadSettings().Settings;
+}
+
+TModelSettings::TThreadSnapshot::TThreadSnapshot()
+{
+  TThreadSettings& lThread = RenewedThreadSettings();
+  ++lThread.Holders;
+  fSettings = lThread.Settings.get();
+}
+
+TModelSettings::TThreadSnapshot::~TThreadSnapshot()
+{
+  if (--tThreadSettings.Holders == 0 && !tThreadSettings.Retired.empty())
+    tThreadSettings.Retired.clear();
 }
 
 void TModelSettings::SetCurrent(std::shared_ptr<const TModelSettings> pSettings)

@@ -193,6 +193,26 @@ struct TModelSettings
 
   // The snapshot in force (the defaults until someone sets one).
   static std::shared_ptr<const TModelSettings> Current();
+
+  // The calling thread's snapshot (the one Current answers there), for reads made many
+  // times per row of a list or report: taking it counts no reference. It stays valid as
+  // long as this object lives, even when a read on the same thread renews the thread's
+  // snapshot after a change (the replaced one is kept until the thread's last
+  // TThreadSnapshot ends). Lives on the stack of the thread that made it: never stored or
+  // handed to another thread.
+  class TThreadSnapshot
+  {
+  public:
+    TThreadSnapshot();
+    ~TThreadSnapshot();
+    TThreadSnapshot(const TThreadSnapshot&) = delete;
+    TThreadSnapshot& operator=(const TThreadSnapshot&) = delete;
+    const TModelSettings& operator*() const noexcept { return *fSettings; }
+    const TModelSettings* operator->() const noexcept { return fSettings; }
+
+  private:
+    const TModelSettings* fSettings;
+  };
   // Publishes pSettings; nil restores the defaults.
   static void SetCurrent(std::shared_ptr<const TModelSettings> pSettings);
 };

@@ -139,7 +139,8 @@ public:
   }
   int Compare(const Ref<IHierarchicalObject>& Left, const Ref<IHierarchicalObject>& Right) override
   {
-    return THierarchicalComparer::CompareBy(*TModelSettings::Current(), Left.get(), Right.get(), fViewType, true);
+    return THierarchicalComparer::CompareBy(*TModelSettings::TThreadSnapshot(), Left.get(), Right.get(), fViewType,
+                                            true);
   }
 
 private:
@@ -204,13 +205,14 @@ int THierarchicalComparer::Compare(const Ref<IHierarchicalElement>& pItem1, cons
         return lNetwork1 ? 1 : -1;
     }
   }
-  return CompareBy(*TModelSettings::Current(), pItem1.get(), pItem2.get(), pCompareType, true);
+  return CompareBy(*TModelSettings::TThreadSnapshot(), pItem1.get(), pItem2.get(), pCompareType, true);
 }
 
 int THierarchicalComparer::Compare(const Ref<IHierarchicalBase>& pItem1, const Ref<IHierarchicalBase>& pItem2,
                                    const TShellColumnId& pCompareType, bool pFallBackToNameIfEqual)
 {
-  return CompareBy(*TModelSettings::Current(), pItem1.get(), pItem2.get(), pCompareType, pFallBackToNameIfEqual);
+  return CompareBy(*TModelSettings::TThreadSnapshot(), pItem1.get(), pItem2.get(), pCompareType,
+                   pFallBackToNameIfEqual);
 }
 
 int THierarchicalComparer::CompareBy(const TModelSettings& pSettings, IHierarchicalBase* pItem1,
@@ -287,7 +289,7 @@ bool THierarchicalComparer::Equals(const Ref<IHierarchicalBase>& pItem1, const R
 int64_t THierarchicalComparer::GetFilteredValue(const Ref<IHierarchicalBase>& pObject, const TShellColumnId& pViewType,
                                                 const TShellColumnId& pFilterViewType)
 {
-  return GetFilteredValue(*TModelSettings::Current(), pObject.get(), pViewType, pFilterViewType);
+  return GetFilteredValue(*TModelSettings::TThreadSnapshot(), pObject.get(), pViewType, pFilterViewType);
 }
 
 int64_t THierarchicalComparer::GetFilteredValue(const TModelSettings& pSettings, IHierarchicalBase* pObject,
@@ -337,7 +339,7 @@ int64_t THierarchicalComparer::GetFilteredValue(const TModelSettings& pSettings,
 
 int64_t THierarchicalComparer::GetPercentOfParent(const Ref<IHierarchicalObject>& pElement)
 {
-  return GetPercentOfParent(*TModelSettings::Current(), pElement.get());
+  return GetPercentOfParent(*TModelSettings::TThreadSnapshot(), pElement.get());
 }
 
 int64_t THierarchicalComparer::GetPercentOfParent(const TModelSettings& pSettings, IHierarchicalObject* pElement)
@@ -363,7 +365,7 @@ QString THierarchicalComparer::GetFilteredFormattedString(const Ref<IMetaDataFor
                                                           const TShellColumnId& pFilterViewType,
                                                           const TSizeFormat& pSizeFormat)
 {
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   const bool lSizeFormatted = TMetaDataHelper::IsInViewTypes(pViewType, cSizeFormattedViewTypes) ||
                               pViewType == TShellColumns::Volume_FreeSpace() ||
                               pViewType == TShellColumns::Volume_TotalSpace();

@@ -610,6 +610,12 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
     tFullPathQuestion = {nullptr, true}; // the asking walk builds it
     return {};
   }
+  // A folder's path is asked by several rows of a walk (its own, its files node's, its
+  // files' fill, its owner): kept like the parents' paths, it is built once.
+  const bool lFolder = Element->GetHierarchicalObjectType() == htFolder;
+  QString lKept;
+  if (lFolder && FindMemoPath(Element.get(), lKept))
+    return lKept;
   Ref<IHierarchicalElement> lParent = Element->GetParent();
   if (!lParent)
     return {};
@@ -635,7 +641,10 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
     lPath = BuildEncodedFullPath(*lBelow, std::move(lPath));
     KeepMemoPath(*lBelow, lPath);
   }
-  return BuildEncodedFullPath(Element, std::move(lPath));
+  QString lFullPath = BuildEncodedFullPath(Element, std::move(lPath));
+  if (lFolder)
+    KeepMemoPath(Element, lFullPath);
+  return lFullPath;
 }
 
 QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath)

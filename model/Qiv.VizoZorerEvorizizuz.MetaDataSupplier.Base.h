@@ -40,7 +40,15 @@ public:
   static uint32_t GetAttributes(const Ref<IMetaDataFormatter>& pObject);
 };
 
-class TBaseMetaDataSupplier : public TDSMIntermediateValueSupplier
+// Answered by a supplier whose display path (vt_DisplayPath) of an item is the item's full
+// path (vt_FullPath), or the root folder's title where that is empty: the nodes of the size
+// tree then read the full path for the display path themselves, instead of asking the
+// supplier for every row of a list or report.
+class IFullPathsDisplayed : public virtual IInterface
+{
+};
+
+class TBaseMetaDataSupplier : public TDSMIntermediateValueSupplier, public virtual IFullPathsDisplayed
 {
 public:
   void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,

@@ -73,8 +73,9 @@ void* TBaseRoot::QueryInterface(const TInterfaceQuery& pQuery) noexcept
   if (pQuery.Is<IDisposeToken>())
     return fDisposeToken->QueryInterface(pQuery);
   if (pQuery.Is<IMetaDataSupplier>()) {
-    // Set once while the root is made: the supplier lives as long as the root.
-    const Ref<IMetaDataSupplier> lSupplier = GetMetaDataSupplier();
+    // Set once while the root is made: the supplier lives as long as the root. Asked
+    // without a count, as every cell of a list asks it on the threads of an export.
+    IMetaDataSupplier* const lSupplier = fMetaDataSupplier.get();
     return lSupplier ? lSupplier->QueryInterface(pQuery) : nullptr;
   }
   if (pQuery.Is<IRootOperations>()) {

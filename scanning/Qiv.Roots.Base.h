@@ -92,6 +92,8 @@ public:
   virtual Ref<IStringEqualityComparer> GetPathComparer();
   // The root folder's metadata cache; nil when it has none.
   virtual Ref<IMetaDataCache> GetMetaDataCache();
+  // The supplier set with SetMetaDataSupplier, which is also what a query for
+  // IMetaDataSupplier answers (without a count).
   virtual Ref<IMetaDataSupplier> GetMetaDataSupplier() { return fMetaDataSupplier; }
   // The file operations of the target, resolved from the container under "IRootOperations"
   // + the protocol prefix (letter case ignored, ResolveRootOperations) with the root as

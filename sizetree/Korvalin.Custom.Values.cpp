@@ -15,6 +15,7 @@
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -94,7 +95,7 @@ int64_t SizeChangePercent(TBaseHierarchicalElement& pNode)
                            Supports<ICompareDataProvider>(pNode.GetRoot());
     return lCompared ? TNodeValues::NoCounterpartValue : 0;
   }
-  const TShellColumnId lBase = TModelSettings::Current()->DefaultViewTypeForPercent;
+  const TShellColumnId lBase = TModelSettings::TThreadSnapshot()->DefaultViewTypeForPercent;
   const int64_t lOwn = pNode.GetPlainValue(lBase);
   return TSizeFormat::GetPlainSizeChangePercentValue(lOwn, lOwn - lCounterpart->GetPlainValue(lBase));
 }
@@ -240,7 +241,7 @@ int64_t TNodeValues::PlainValue(TBaseHierarchicalElement& pNode, const TShellCol
   case vt_Size: return lSize;
   case vt_Allocated: return lAllocated;
   case vt_Percent: {
-    const TShellColumnId lBase = TModelSettings::Current()->DefaultViewTypeForPercent;
+    const TShellColumnId lBase = TModelSettings::TThreadSnapshot()->DefaultViewTypeForPercent;
     if (TMetaDataHelper::IsViewType(lBase, vt_Percent))
       return NoPlainValue;
     const Ref<IHierarchicalElement> lParent = ShareParentOf(pNode);
@@ -282,7 +283,7 @@ double TNodeValues::FormattedValue(TBaseHierarchicalElement& pNode, const TShell
 {
   if (pNode.GetFolderState().Contains(fsRemoving))
     return 0;
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   const TShellColumnId lBase = lSettings->DefaultViewTypeForPercent;
   if (!TMetaDataHelper::IsViewType(pColumn)) {
     const int64_t lValue = pNode.GetPlainValue(pColumn);
@@ -309,6 +310,19 @@ double TNodeValues::FormattedValue(TBaseHierarchicalElement& pNode, const TShell
   return IsSizeColumn(lMeasured) ? pSizeFormat.FormatValue(lValue) : static_cast<double>(lValue);
 }
 
+namespace {
+
+// The root's supplier shows full paths as display paths (IFullPathsDisplayed). Asked
+// without a count: a root's supplier is set while the root is made and lives as long as
+// the root, which outlives the reads of its nodes.
+bool FullPathsDisplayed(IHierarchicalRoot* pRoot)
+{
+  auto* lSupplier = static_cast<IMetaDataSupplier*>(pRoot->QueryInterface(InterfaceQueryOf<IMetaDataSupplier>()));
+  return lSupplier && lSupplier->QueryInterface(InterfaceQueryOf<IFullPathsDisplayed>()) != nullptr;
+}
+
+} // namespace
+
 QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)
 {
   // Read as the node's other reads of its root are (RootState), without a count: a count
@@ -323,7 +337,7 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
   const TFamily lFamily = FamilyOf(pColumn);
   if (lFamily == TFamily::Root)
     return lRoot->GetFormattedString(pColumn);
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   const TRootStates lState = lRoot->GetState();
   const bool lLive = (lState & RootStateValid) != 0;
   const unsigned lDecimals = static_cast<unsigned>(std::max(lSettings->SizeFormat.Decimals, 0));
@@ -358,6 +372,13 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
     if (pNode.IsRoot() && !lFile)
       return lRoot->GetFormattedString(pColumn);
     {
+      // The supplier would answer the full path as the node gives it: read here, without
+      // the round trip through the supplier (an empty one is left to the supplier's rule).
+      if (FullPathsDisplayed(lRoot)) {
+        const QString lPath = pNode.GetFormattedString(Own(vt_FullPath));
+        if (!lPath.isEmpty())
+          return lPath;
+      }
       // A root that supplies no display text (local roots) shows the node's own path: an
       // empty path would make conditions built from it (exclusions) match the wrong items.
       const QString lText = VarToDisplayText(pNode.GetMetaDataFromSupplier(pColumn));

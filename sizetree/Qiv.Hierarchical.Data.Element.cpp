@@ -244,7 +244,11 @@ void TBaseHierarchicalElement::ReleaseParent() noexcept
 
 QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId& pColumn)
 {
-  const Ref<IMetaDataSupplier> lSupplier = Supports<IMetaDataSupplier>(static_cast<IInterface*>(RootPointer()));
+  // Without a count on the supplier, which every thread that reads the root's nodes
+  // shares: a root's supplier lives as long as the root, which outlives these reads.
+  IInterface* const lRoot = RootPointer();
+  auto* const lSupplier =
+      lRoot ? static_cast<IMetaDataSupplier*>(lRoot->QueryInterface(InterfaceQueryOf<IMetaDataSupplier>())) : nullptr;
   QVariant lValue = VarNull();
   if (!lSupplier)
     return lValue;

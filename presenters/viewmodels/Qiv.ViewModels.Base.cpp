@@ -51,7 +51,7 @@ int64_t TBaseViewModelProvider<T>::GetValue(const Ref<IMetaDataFormatter>& pObje
                                             const Ref<T>& pCurrentObject)
 {
   (void)pCurrentObject;
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   if (TMetaDataHelper::IsViewType(pColumn, vt_Cost)) {
     // Millionths of the cost unit, sizes counted in GiB; ties round to even.
     const double lSize = static_cast<double>(pObject->GetPlainValue(lSettings->CostViewType));
@@ -66,7 +66,7 @@ template <class T>
 QString TBaseViewModelProvider<T>::GetText(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,
                                            const Ref<T>& pCurrentObject, const TSizeFormat& pSizeFormat)
 {
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TModelSettings::TThreadSnapshot lSettings;
   if (TMetaDataHelper::IsViewType(pColumn, vt_Cost)) {
     const double lCost = static_cast<double>(GetValue(pObject, pColumn, pCurrentObject)) / cMillionths;
     return TSizeFormat::FormatCost(lCost, static_cast<unsigned>(std::max(0, pSizeFormat.Decimals)),

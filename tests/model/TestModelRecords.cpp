@@ -25,6 +25,7 @@ public:
   void SetPlainValue(TViewType pColumn, int64_t pValue) { fValues.insert(Own(pColumn), pValue); }
   void AddChild(const Ref<IHierarchicalElement>& pChild) { fChildren.append(pChild); }
   void SetRemoving() { fStates.Include(fsRemoving); }
+  void Rename(const QString& pName) { fName = pName; }
   // Breaks the parent-child cycles of the test tree.
   void Unlink()
   {
@@ -486,6 +487,26 @@ TEST(ModelRecords, FullPathsOfParentsAreKeptWhileAWalksScopeLives)
   }
   EXPECT_EQ(lTree.SubFiles->RefCount(), lCountBefore);
   EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/moved/sub/file.txt"));
+}
+
+// A folder's own path, asked by several rows of a walk, is built once inside the walk's
+// scope: a name that changes meanwhile is not seen until the scope ends. Files are built
+// every time.
+TEST(ModelRecords, FullPathsOfFoldersAreBuiltOnceWhileAWalksScopeLives)
+{
+  TFakeTree lTree;
+  lTree.RootFolder->fFullPath = QStringLiteral("/data");
+  lTree.SubFiles->fFullPath = QStringLiteral("/data/sub/");
+  {
+    const TFullPathMemoScope lScope;
+    EXPECT_EQ(BuildEncodedFullPath(lTree.Sub), QStringLiteral("/data/sub/"));
+    EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/data/sub/file.txt"));
+    lTree.Sub->Rename(QStringLiteral("renamed"));
+    lTree.File->Rename(QStringLiteral("other.txt"));
+    EXPECT_EQ(BuildEncodedFullPath(lTree.Sub), QStringLiteral("/data/sub/"));
+    EXPECT_EQ(BuildEncodedFullPath(lTree.File), QStringLiteral("/data/sub/other.txt"));
+  }
+  EXPECT_EQ(BuildEncodedFullPath(lTree.Sub), QStringLiteral("/data/renamed/"));
 }
 
 } // namespace

@@ -901,3 +901,47 @@ TEST(ScanRoots, RefreshReachesEveryScanAndDisposeTerminatesThem)
   for (const Ref<IHierarchicalRoot>& lRoot : {lA, lB})
     EXPECT_EQ(lRoot->GetState() & (rsTerminated | rsDisposed), rsTerminated | rsDisposed);
 }
+
+namespace {
+
+// A supplier that notes its count when it is asked for itself.
+class TCountWatchingSupplier : public TBaseMetaDataSupplier
+{
+public:
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<IMetaDataSupplier>())
+      CountWhenAsked = RefCount();
+    return TBaseMetaDataSupplier::QueryInterface(pQuery);
+  }
+  int32_t CountWhenAsked = -1;
+};
+
+class TWatchedSupplierRoot : public TFsRoot
+{
+public:
+  explicit TWatchedSupplierRoot(const QString& pPath)
+      : TFsRoot(pPath)
+  {
+    SetMetaDataSupplier(Ref<IMetaDataSupplier>(Supplier.get()));
+  }
+  const Ref<TCountWatchingSupplier> Supplier = Make<TCountWatchingSupplier>();
+};
+
+} // namespace
+
+// The nodes of a root ask it for its supplier for cells of every row, on every thread of an
+// export: the root hands it out without counting on it.
+TEST(BaseRoot, TheSupplierIsHandedOutWithoutACountOnIt)
+{
+  const Ref<TWatchedSupplierRoot> lRoot = Make<TWatchedSupplierRoot>(QStringLiteral("/data"));
+  TCountWatchingSupplier* const lSupplier = lRoot->Supplier.get();
+  const int32_t lHeld = lSupplier->RefCount();
+  EXPECT_EQ(static_cast<IMetaDataSupplier*>(lRoot->QueryInterface(InterfaceQueryOf<IMetaDataSupplier>())),
+            static_cast<IMetaDataSupplier*>(lSupplier));
+  EXPECT_EQ(lSupplier->CountWhenAsked, lHeld);
+  EXPECT_EQ(lSupplier->RefCount(), lHeld);
+  const Ref<IMetaDataSupplier> lCounted = Supports<IMetaDataSupplier>(lRoot);
+  EXPECT_EQ(lCounted.get(), static_cast<IMetaDataSupplier*>(lSupplier));
+  EXPECT_EQ(lSupplier->RefCount(), lHeld + 1);
+}

@@ -4,9 +4,11 @@
 // stores and whom it tells.
 #include "classification/Qiv.FileAge.h"
 #include "classification/Qiv.FileTypeGroups.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Errors.h"
 #include "tests/sizetree/ColumnTestSupport.h"
 
@@ -473,3 +475,123 @@ TEST_F(ColumnValues, ANodeWithoutRootAnswersOnlyItsName)
 }
 
 } // namespace
+
+namespace {
+
+// A supplier of the base kind that counts the display paths it is asked for.
+class TCountingBaseSupplier : public TBaseMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override
+  {
+    if (Column == Own(vt_DisplayPath))
+      ++DisplayPathsAsked;
+    TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+  }
+  std::atomic<int> DisplayPathsAsked{0};
+};
+
+// A supplier with display texts of its own.
+class TOwnDisplaySupplier : public TInterfacedObject, public virtual IMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool&) override
+  {
+    Value = Column == Own(vt_DisplayPath)
+                ? QVariant(QStringLiteral("shown ") + Formatter->GetFormattedString(Own(vt_Name)))
+                : QVariant();
+  }
+};
+
+// A root that hands queries for its supplier to Supplier, as the scan roots do.
+class TSupplyingRoot : public TColumnTestRoot
+{
+public:
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    if (pQuery.Is<IMetaDataSupplier>())
+      return Supplier ? Supplier->QueryInterface(pQuery) : nullptr;
+    return TColumnTestRoot::QueryInterface(pQuery);
+  }
+  Ref<IMetaDataSupplier> Supplier;
+};
+
+} // namespace
+
+// The path cell of a root whose supplier shows full paths is the node's full path, made
+// without asking the supplier for every row; a supplier with texts of its own is asked.
+TEST(ColumnValuesOfPaths, DisplayPathsAreFullPathsUnlessTheSupplierHasItsOwn)
+{
+  const Ref<TSupplyingRoot> lRoot = Make<TSupplyingRoot>();
+  const Ref<TCountingBaseSupplier> lCounting = Make<TCountingBaseSupplier>();
+  const Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  const Ref<IFolderData> lFolder = AddFolder(lTop, QStringLiteral("a b"));
+  const Ref<IFolderData> lDeeper = AddFolder(lFolder, QStringLiteral("c"));
+  const Ref<IFolderData> lFile(AddFile(lDeeper, lRoot.get(), QStringLiteral("f \"q\".txt"), 10, 10));
+  struct
+  {
+    const char* Case;
+    Ref<IFolderData> Node;
+    QString FullPath;
+  } const lNodes[] = {
+      {"folder", lFolder, QStringLiteral("/data/a b/")},
+      {"folder below a folder", lDeeper, QStringLiteral("/data/a b/c/")},
+      {"file", lFile, QStringLiteral("/data/a b/c/f \"q\".txt")},
+  };
+  lRoot->Supplier = lCounting;
+  for (const auto& lNode : lNodes) {
+    SCOPED_TRACE(lNode.Case);
+    EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_FullPath)), lNode.FullPath);
+    EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_DisplayPath)), lNode.FullPath);
+  }
+  EXPECT_EQ(lCounting->DisplayPathsAsked.load(), 0);
+  lRoot->Supplier = Make<TOwnDisplaySupplier>();
+  for (const auto& lNode : lNodes) {
+    SCOPED_TRACE(lNode.Case);
+    EXPECT_EQ(lNode.Node->GetFormattedString(Own(vt_DisplayPath)),
+              QStringLiteral("shown ") + lNode.Node->GetFormattedString(Own(vt_Name)));
+  }
+  lRoot->Supplier = nullptr;
+  lTop->Remove(false);
+}
+
+namespace {
+
+// A supplier that notes its count while it works out a value.
+class TCountInCallSupplier : public TBaseMetaDataSupplier
+{
+public:
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override
+  {
+    CountInCall = RefCount();
+    TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+  }
+  int32_t CountInCall = -1;
+};
+
+} // namespace
+
+// The threads of an export ask the one supplier of a root for cells of every row: a
+// node's cell reaches it without counting on it.
+TEST(ColumnValuesOfPaths, CellsReachTheRootsSupplierWithoutACountOnIt)
+{
+  const Ref<TSupplyingRoot> lRoot = Make<TSupplyingRoot>();
+  const Ref<TCountInCallSupplier> lSupplier = Make<TCountInCallSupplier>();
+  lRoot->Supplier = lSupplier;
+  const Ref<IFolderData> lTop = MakeRootFolder(lRoot.get());
+  lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+  const Ref<IFolderData> lFolder = AddFolder(lTop, QStringLiteral("a"));
+  const Ref<IFolderData> lFile(AddFile(lFolder, lRoot.get(), QStringLiteral("f.txt"), 10, 10));
+  const int32_t lHeld = lSupplier->RefCount();
+  EXPECT_EQ(lFolder->GetFormattedString(Own(vt_FileType)), ResStr("Folder"));
+  EXPECT_EQ(lSupplier->CountInCall, lHeld);
+  lSupplier->CountInCall = -1;
+  EXPECT_EQ(lFile->GetFormattedString(Own(vt_FileType)), QString());
+  EXPECT_EQ(lSupplier->CountInCall, lHeld);
+  lRoot->Supplier = nullptr;
+  lTop->Remove(false);
+}
