@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ZipOutputTest;
@@ -14,8 +15,9 @@ class ZipContainerTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    fBase = QDir::current().absoluteFilePath(QStringLiteral("zip-%1").arg(
-        QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())));
+    ASSERT_TRUE(fFolder.isValid());
+    fBase = fFolder.path() + QStringLiteral("/zip-%1").arg(
+                                 QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     ASSERT_TRUE(QDir().mkpath(fBase));
   }
   void TearDown() override { RemoveTreeAt(EncodeFileName(fBase)); }
@@ -45,6 +47,7 @@ protected:
       std::cout << lWhy << '\n';
   }
 
+  QTemporaryDir fFolder;
   QString fBase;
 };
 

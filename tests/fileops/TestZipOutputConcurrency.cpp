@@ -1,6 +1,7 @@
 #include "tests/fileops/ZipOutputTestSupport.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace ZipOutputTest;
@@ -11,7 +12,9 @@ namespace {
 // becomes one entry and is reported once, after the archive is written.
 TEST(ZipOutputConcurrencyTest, ConcurrentAddsMakeOneEntryAndOneReportEach)
 {
-  const QString lBase = QDir::current().absoluteFilePath(QStringLiteral("zip-concurrent"));
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lBase = lFolder.path() + QStringLiteral("/zip-concurrent");
   constexpr int cPerThread = 40;
   std::map<QString, QByteArray> lExpected;
   QList<QStringList> lSourcesOf(cThreads);
