@@ -6,13 +6,12 @@
 // the main thread).
 #pragma once
 
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QString>
 #include <cstdint>
-
-enum TQivDialogResult : uint8_t { drNone, drOk, drCancel, drYes, drNo, drYesToAll, drClose };
 
 class TFileOperationDialogs
 {

@@ -4,6 +4,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QApplication>
@@ -57,17 +58,49 @@ TTaskDialogProperties TWindowedDialogHost::ErrorDialogProperties(const QString& 
   return lProperties;
 }
 
+namespace {
+
+// A modal window counted as open while it runs, also when something raises inside its event
+// loop.
+struct TModalScope
+{
+  TModalScope() { TDialog::BeginModal(); }
+  ~TModalScope() { TDialog::EndModal(); }
+  TModalScope(const TModalScope&) = delete;
+  TModalScope& operator=(const TModalScope&) = delete;
+};
+
+} // namespace
+
+bool TWindowedDialogHost::ShowInputQuery(TInputQueryRequest& pRequest)
+{
+  QCoreApplication* lApplication = QCoreApplication::instance();
+  if (QThread::currentThread() == lApplication->thread())
+    return ExecuteInputQuery(pRequest);
+  // The caller waits: its request outlives the call.
+  bool lAccepted = false;
+  QMetaObject::invokeMethod(
+      lApplication, [&pRequest, &lAccepted] { lAccepted = ExecuteInputQuery(pRequest); }, Qt::BlockingQueuedConnection);
+  return lAccepted;
+}
+
+bool TWindowedDialogHost::ExecuteInputQuery(TInputQueryRequest& pRequest)
+{
+  TInputQueryWindow lWindow(pRequest, QApplication::activeWindow());
+  bool lAccepted = false;
+  {
+    const TModalScope lModal;
+    TApplicationHelper::NotifyModalStarted();
+    lAccepted = lWindow.exec() == QDialog::Accepted;
+  }
+  if (lAccepted)
+    lWindow.WriteAnswer(pRequest);
+  return lAccepted;
+}
+
 int TWindowedDialogHost::ExecuteTaskDialog(const TTaskDialogProperties& pProperties)
 {
   TTaskDialogWindow lWindow(pProperties, QApplication::activeWindow());
-  // Counted as open while it runs, also when something raises inside its event loop.
-  struct TModalScope
-  {
-    TModalScope() { TDialog::BeginModal(); }
-    ~TModalScope() { TDialog::EndModal(); }
-    TModalScope(const TModalScope&) = delete;
-    TModalScope& operator=(const TModalScope&) = delete;
-  };
   {
     const TModalScope lModal;
     TApplicationHelper::NotifyModalStarted();

@@ -4,6 +4,7 @@
 // is shown: the dialogs take the headless way (TDialog's own).
 #pragma once
 
+#include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/logging/Qiv.Dialogs.h"
 
 class QApplication;
@@ -11,7 +12,8 @@ class QApplication;
 class TWindowedDialogHost : public TInterfacedObject,
                             public virtual IQivDialogHost,
                             public virtual IQivTaskDialogHost,
-                            public virtual IQivWebPageHost
+                            public virtual IQivWebPageHost,
+                            public virtual IQivInputQueryHost
 {
 public:
   // pHeadless shows the error dialogs of unattended runs (the host installed before).
@@ -19,6 +21,8 @@ public:
 
   void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override;
   int ShowTaskDialog(const TTaskDialogProperties& pProperties) override;
+  // TInputQueryWindow, modal; from another thread a synchronous call to the main thread.
+  bool ShowInputQuery(TInputQueryRequest& pRequest) override;
   // QDesktopServices::openUrl, on the main thread (queued from another thread).
   void OpenWebPage(const QString& pUrl) override;
 
@@ -29,6 +33,7 @@ public:
 private:
   // Shows the window modally on the calling (main) thread.
   static int ExecuteTaskDialog(const TTaskDialogProperties& pProperties);
+  static bool ExecuteInputQuery(TInputQueryRequest& pRequest);
 
   Ref<IQivDialogHost> fHeadless;
 };

@@ -59,6 +59,7 @@ QLabel* TaskDialogLabel(const QString& pText, QWidget* pParent)
 TTaskDialogWindow::TTaskDialogWindow(const TTaskDialogProperties& pProperties, QWidget* pParent)
     : QDialog(pParent)
     , fAnswer(pProperties.DefaultButton)
+    , fEscapeAnswer(pProperties.EscapeAnswer)
 {
   setObjectName(QStringLiteral("TaskDialog"));
   setWindowTitle(pProperties.Caption.isEmpty() ? TPath::ApplicationTitle() : pProperties.Caption);
@@ -138,7 +139,10 @@ bool TTaskDialogWindow::VerificationChecked() const
 
 void TTaskDialogWindow::reject()
 {
-  fAnswer = cCancelAnswer;
+  // Without an escape answer only a button closes the window.
+  if (fEscapeAnswer == 0)
+    return;
+  fAnswer = fEscapeAnswer;
   QDialog::reject();
 }
 

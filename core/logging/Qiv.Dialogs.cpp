@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
@@ -9,7 +10,9 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 
 namespace {
 
@@ -125,6 +128,150 @@ int TDialog::ShowTaskDialogWithoutWindow(const TTaskDialogProperties& pPropertie
   // of them.
   TConsole::WriteError(THeadlessDialogHost::ConsoleLine(pProperties.Title, pProperties.Text));
   return pProperties.DefaultButton;
+}
+
+namespace {
+
+// The modal results of the dialog results, by ordinal (drNone first).
+constexpr int cModalResultOfDialogResult[] = {0, 1, 2, 4, 3, 5, 6, 7, 8, 9, 13, 14};
+
+struct TMessageBoxButton
+{
+  TQivDialogButton Button;
+  const char* Caption;
+  int ModalResult;
+};
+
+// The buttons of a plain message box, in the order the box shows them.
+constexpr TMessageBoxButton cMessageBoxButtons[] = {
+    {dbYes, "&Yes", 6},
+    {dbNo, "&No", 7},
+    {dbOk, "&OK", 1},
+    {dbCancel, "&Cancel", 2},
+    {dbAbort, "&Abort", 3},
+    {dbRetry, "&Retry", 4},
+    {dbIgnore, "&Ignore", 5},
+    {dbNoToAll, "N&o to All", 13},
+    {dbYesToAll, "Yes to &All", 14},
+    {dbClose, "&Close", 8},
+};
+
+int MessageBoxIcon(TQivDialogType pDlgType)
+{
+  switch (pDlgType) {
+  case dtWarning: return diWarning;
+  case dtError: return diError;
+  case dtInformation: return diInformation;
+  case dtConfirmation: return diQuestion;
+  case dtCustom: return diBlank;
+  }
+  throw EUnknownEnumException(ResStr("TQivDialogType not known"));
+}
+
+QString MessageBoxCaption(TQivDialogType pDlgType)
+{
+  switch (pDlgType) {
+  case dtWarning: return ResStr("Warning");
+  case dtError: return ResStr("Error");
+  case dtInformation: return ResStr("Information");
+  case dtConfirmation: return ResStr("Confirm");
+  case dtCustom: return QString(); // the application's title
+  }
+  throw EUnknownEnumException(ResStr("TQivDialogType not known"));
+}
+
+} // namespace
+
+int TDialog::ModalResultOf(TQivDialogResult pResult) noexcept
+{
+  const auto lOrdinal = static_cast<size_t>(pResult);
+  return lOrdinal < std::size(cModalResultOfDialogResult) ? cModalResultOfDialogResult[lOrdinal] : 0;
+}
+
+TQivDialogResult TDialog::DialogResultOf(int pModalResult)
+{
+  for (size_t i = 1; i < std::size(cModalResultOfDialogResult); ++i)
+    if (cModalResultOfDialogResult[i] == pModalResult)
+      return static_cast<TQivDialogResult>(i);
+  throw EUnknownEnumException(
+      ResStr("No appropriate analogy found for given Result type. (%1)").arg(QString::number(pModalResult)));
+}
+
+void TDialog::CheckNoFormatSpecifiers(const QString& pParameterName, const QString& pText)
+{
+  // "%s" at the very end of a text passes: only a blank or a closing quote after it fails.
+  static const QRegularExpression cSpecifier(QStringLiteral("%[sd] |\"%[sd]\""),
+                                             QRegularExpression::CaseInsensitiveOption);
+  if (pText.contains(cSpecifier))
+    throw EInvalidArgumentValue(pParameterName, pText,
+                                ResStr("Text shown with dialogs should not contain format specifiers."));
+}
+
+TTaskDialogProperties TDialog::MessageBoxProperties(const QString& pUpperText, const QString& pLowerText,
+                                                    TQivDialogType pDlgType, TQivDialogButtons pButtons,
+                                                    TQivDialogResult pDefaultButton)
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Title = pUpperText;
+  lProperties.Text = pLowerText;
+  lProperties.Caption = MessageBoxCaption(pDlgType);
+  lProperties.IconType = MessageBoxIcon(pDlgType);
+  for (const TMessageBoxButton& lButton : cMessageBoxButtons)
+    if (pButtons.Contains(lButton.Button))
+      lProperties.CommandButtons.append({ResStr(lButton.Caption), QString(), lButton.ModalResult});
+  const auto HasButton = [&lProperties](int pModalResult) {
+    return std::any_of(lProperties.CommandButtons.cbegin(), lProperties.CommandButtons.cend(),
+                       [pModalResult](const TTaskDialogButton& pButton) { return pButton.Id == pModalResult; });
+  };
+  const int lOk = ModalResultOf(drOk);
+  const int lYes = ModalResultOf(drYes);
+  const int lCancel = ModalResultOf(drCancel);
+  if (pDefaultButton == drOk) {
+    if (HasButton(lOk))
+      lProperties.DefaultButton = lOk;
+    else if (HasButton(lYes))
+      lProperties.DefaultButton = lYes;
+    else if (!lProperties.CommandButtons.isEmpty())
+      lProperties.DefaultButton = lProperties.CommandButtons.first().Id;
+  } else if (HasButton(ModalResultOf(pDefaultButton))) {
+    lProperties.DefaultButton = ModalResultOf(pDefaultButton);
+  }
+  if (HasButton(lCancel))
+    lProperties.EscapeAnswer = lCancel;
+  else if (lProperties.CommandButtons.size() == 1)
+    lProperties.EscapeAnswer = lProperties.CommandButtons.first().Id;
+  else
+    lProperties.EscapeAnswer = 0;
+  return lProperties;
+}
+
+TQivDialogResult TDialog::Show(const QString& pUpperText, const QString& pLowerText, TQivDialogType pDlgType,
+                               TQivDialogButtons pButtons, TQivDialogResult pDefaultButton)
+{
+  CheckNoFormatSpecifiers(QStringLiteral("pUpperText"), pUpperText);
+  CheckNoFormatSpecifiers(QStringLiteral("pLowerText"), pLowerText);
+  const Ref<IQivTaskDialogHost> lHost = Supports<IQivTaskDialogHost>(Host());
+  if (TRunMode::Unattended() || !lHost) {
+    const QString lText = pUpperText.isEmpty() ? pLowerText : pUpperText + QStringLiteral("\r\n") + pLowerText;
+    if (pDlgType == dtWarning)
+      TCommonMessageManager::WriteWarning(lText);
+    else if (pDlgType == dtInformation)
+      TCommonMessageManager::WriteInformation(lText);
+    else
+      TCommonMessageManager::WriteError(lText);
+    TConsole::WriteError(THeadlessDialogHost::ConsoleLine(pUpperText, pLowerText));
+    return pDefaultButton;
+  }
+  const int lAnswer =
+      lHost->ShowTaskDialog(MessageBoxProperties(pUpperText, pLowerText, pDlgType, pButtons, pDefaultButton));
+  // 0: the window closed without an answer.
+  return lAnswer == 0 ? pDefaultButton : DialogResultOf(lAnswer);
+}
+
+TQivDialogResult TDialog::Show(const QString& pMessageText, TQivDialogType pDlgType, TQivDialogButtons pButtons,
+                               TQivDialogResult pDefaultButton)
+{
+  return Show(QString(), pMessageText, pDlgType, pButtons, pDefaultButton);
 }
 
 int TDialog::ModalLevel() noexcept

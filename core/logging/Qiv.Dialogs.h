@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/time/Qiv.DateUtils.h"
 
 #include <QList>
 #include <QString>
@@ -39,6 +40,48 @@ enum TQivDialogIcon : uint8_t {
   diShieldWarning
 };
 
+// The kind of a plain message box: its icon and its window caption.
+enum TQivDialogType : uint8_t { dtWarning, dtError, dtInformation, dtConfirmation, dtCustom };
+
+// The buttons a plain message box may offer (dbHelp, dbTryAgain, dbContinue and dbIgnoreAll
+// are not shown there).
+enum TQivDialogButton : uint8_t {
+  dbNone,
+  dbOk,
+  dbCancel,
+  dbAbort,
+  dbRetry,
+  dbIgnore,
+  dbYes,
+  dbNo,
+  dbClose,
+  dbHelp,
+  dbTryAgain,
+  dbContinue,
+  dbYesToAll,
+  dbNoToAll,
+  dbIgnoreAll
+};
+using TQivDialogButtons = TEnumSet<TQivDialogButton, 16>;
+
+// The answer of a dialog. Each but drNone stands for one modal result (the button ids of a
+// task dialog): drOk 1, drCancel 2, drAbort 3, drRetry 4, drIgnore 5, drYes 6, drNo 7,
+// drClose 8, drHelp 9, drNoToAll 13, drYesToAll 14.
+enum TQivDialogResult : uint8_t {
+  drNone,
+  drOk,
+  drCancel,
+  drRetry,
+  drAbort,
+  drIgnore,
+  drYes,
+  drNo,
+  drClose,
+  drHelp,
+  drNoToAll,
+  drYesToAll
+};
+
 // One command button of a task dialog: the id the dialog answers when it is pressed.
 struct TTaskDialogButton
 {
@@ -61,6 +104,9 @@ struct TTaskDialogProperties
   // that shows it stores its state in *VerificationChecked when that is given.
   QString VerificationText;
   bool* VerificationChecked = nullptr;
+  // The answer of Esc and of the close box; 0: neither closes the window, only a button does
+  // (a message box with several buttons and none of them Cancel).
+  int EscapeAnswer = 2;
 };
 
 // A dialog host that can also show task dialogs (the installed IQivDialogHost is asked
@@ -84,6 +130,38 @@ class TDialog
 {
 public:
   TDialog() = delete;
+
+  // A plain message box: pUpperText as the main instruction (none when empty), pLowerText,
+  // the icon and caption of pDlgType ("Warning", "Error", "Information", "Confirm"; the
+  // application's title and no icon for dtCustom) and one push button per member of
+  // pButtons in the order Yes, No, OK, Cancel, Abort, Retry, Ignore, No to All, Yes to All,
+  // Close (dbHelp, dbTryAgain, dbContinue and dbIgnoreAll are not shown). pDefaultButton
+  // names the default button: drOk the box's own choice (OK, else Yes, else the first
+  // button), drNone none. Esc answers Cancel when it is a button, the only button when there
+  // is one, and does nothing otherwise. Texts that hold a format specifier raise
+  // EInvalidArgumentValue before anything is shown or written. Silent (an unattended run,
+  // a host without task dialogs): nothing is shown, the text (pUpperText, a line break,
+  // pLowerText; pLowerText alone without an upper text) goes to the message manager as a
+  // warning for dtWarning, a notice for dtInformation and an error otherwise, the line
+  // "upper: lower" to the console's standard error, and the answer is pDefaultButton. Any
+  // thread.
+  static TQivDialogResult Show(const QString& pUpperText, const QString& pLowerText, TQivDialogType pDlgType,
+                               TQivDialogButtons pButtons, TQivDialogResult pDefaultButton);
+  // The same with an empty upper text.
+  static TQivDialogResult Show(const QString& pMessageText, TQivDialogType pDlgType, TQivDialogButtons pButtons,
+                               TQivDialogResult pDefaultButton);
+  // The task dialog that Show shows.
+  static TTaskDialogProperties MessageBoxProperties(const QString& pUpperText, const QString& pLowerText,
+                                                    TQivDialogType pDlgType, TQivDialogButtons pButtons,
+                                                    TQivDialogResult pDefaultButton);
+  // The modal result of a dialog result (drNone: 0), and back; a modal result without a
+  // dialog result (0, 10, 11, 12, ...) raises EUnknownEnumException.
+  static int ModalResultOf(TQivDialogResult pResult) noexcept;
+  static TQivDialogResult DialogResultOf(int pModalResult);
+  // Raises EInvalidArgumentValue (pParameterName, pText) when pText holds "%s" or "%d"
+  // followed by a blank or enclosed in double quotes (any case): texts reach a dialog
+  // already formatted.
+  static void CheckNoFormatSpecifiers(const QString& pParameterName, const QString& pText);
 
   // Writes the exception to the message manager (level mlDebug, with pAdditionalMessage),
   // then shows an error dialog with the exception's message and pAdditionalMessage after

@@ -2,9 +2,10 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.DialogHost.h"
+#include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QApplication>
@@ -30,6 +31,27 @@ TTaskDialogProperties SampleTaskDialog()
                                 {QStringLiteral("&Cancel"), QStringLiteral("Cancel the current operation"), 102}};
   lProperties.VerificationText = QStringLiteral("&Do not show again");
   return lProperties;
+}
+
+// The message box of a question with three answers (TDialog::Show's window).
+TTaskDialogProperties SampleMessageBox()
+{
+  return TDialog::MessageBoxProperties(QStringLiteral("Replace the report?"),
+                                       QStringLiteral("\"report.txt\" was written an hour ago by another scan."),
+                                       dtConfirmation, {dbYes, dbNo, dbCancel}, drNo);
+}
+
+// The sign-in query of a user name with a password: two prompts, two fields, OK and Cancel.
+TInputQueryRequest SampleInputQuery()
+{
+  TInputQueryRequest lRequest;
+  lRequest.Kind = TInputQueryKind::UserAndPassword;
+  lRequest.Caption = QStringLiteral("Connect to server");
+  lRequest.Prompt = QStringLiteral("&Username");
+  lRequest.PasswordPrompt = QStringLiteral("&Password");
+  lRequest.Text = QStringLiteral("alice");
+  lRequest.Password = QStringLiteral("sample");
+  return lRequest;
 }
 
 // Prints the window's id once, after its first paint has reached the screen.
@@ -73,8 +95,13 @@ int main(int argc, char** argv)
   std::unique_ptr<QDialog> lWindow;
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
+  else if (lName == QLatin1String("message-box"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
+  else if (lName == QLatin1String("input-query"))
+    lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog)\n", qPrintable(lName));
+    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
+                 qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());

@@ -80,5 +80,21 @@ AnswerNextModalWindow(QList<TKeyPress> pKeys, std::function<void(QWidget*)> pIns
   return std::make_unique<TModalWindowAnswerer>(std::move(pKeys), std::move(pInspect));
 }
 
+// The key presses that type pText (lower-case letters, digits, blanks) into the widget with the focus.
+inline QList<TKeyPress> TypedKeys(const QString& pText)
+{
+  QList<TKeyPress> lKeys;
+  for (const QChar lChar : pText) {
+    const char16_t c = lChar.unicode();
+    if (c >= u'a' && c <= u'z')
+      lKeys.append(TKeyPress{Qt::Key(Qt::Key_A + (c - u'a'))});
+    else if (c >= u'0' && c <= u'9')
+      lKeys.append(TKeyPress{Qt::Key(Qt::Key_0 + (c - u'0'))});
+    else if (c == u' ')
+      lKeys.append(TKeyPress{Qt::Key_Space});
+  }
+  return lKeys;
+}
+
 // Space on the verification box of a task dialog: ticks or clears it.
 inline const TKeyPress cToggleVerification{Qt::Key_Space, Qt::NoModifier, QStringLiteral("TaskDialogVerification")};

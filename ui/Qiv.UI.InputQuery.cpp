@@ -1,0 +1,144 @@
+#include "ui/Qiv.UI.InputQuery.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "ui/Qiv.UI.SizeValueEdit.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QDate InputQueryDateOf(TDateTime pValue)
+{
+  TDateTimeParts lParts;
+  if (!TryDecodeDateTime(pValue, lParts))
+    return QDate::currentDate();
+  return QDate(lParts.Year, lParts.Month, lParts.Day);
+}
+
+} // namespace
+
+TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget* pParent)
+    : QDialog(pParent)
+    , fKind(pRequest.Kind)
+{
+  setObjectName(QStringLiteral("InputQuery"));
+  setWindowTitle(pRequest.Caption.isEmpty() ? TPath::ApplicationTitle() : pRequest.Caption);
+  setModal(true);
+  fLayout = new QVBoxLayout(this);
+  switch (pRequest.Kind) {
+  case TInputQueryKind::Text:
+    fText = AddLineEdit(pRequest.Prompt, pRequest.Text, QStringLiteral("InputQueryText"));
+    break;
+  case TInputQueryKind::Password:
+    fPassword = AddLineEdit(pRequest.Prompt, pRequest.Password, QStringLiteral("InputQueryPassword"));
+    break;
+  case TInputQueryKind::UserAndPassword:
+    fText = AddLineEdit(pRequest.Prompt, pRequest.Text, QStringLiteral("InputQueryText"));
+    fPassword = AddLineEdit(pRequest.PasswordPrompt, pRequest.Password, QStringLiteral("InputQueryPassword"));
+    break;
+  case TInputQueryKind::Integer:
+    fNumber = new QDoubleSpinBox(this);
+    fNumber->setObjectName(QStringLiteral("InputQueryNumber"));
+    fNumber->setDecimals(0);
+    fNumber->setRange(double(pRequest.Minimum), double(pRequest.Maximum));
+    fNumber->setSingleStep(double(pRequest.Increment));
+    fNumber->setValue(double(pRequest.Number));
+    AddPrompt(pRequest.Prompt, fNumber);
+    break;
+  case TInputQueryKind::Size:
+    fSize = new TSizeValueEdit(this);
+    fSize->setObjectName(QStringLiteral("InputQuerySize"));
+    fSize->SetValue(pRequest.Number);
+    AddPrompt(pRequest.Prompt, fSize);
+    break;
+  case TInputQueryKind::Date:
+    fDate = new QDateEdit(InputQueryDateOf(pRequest.Date), this);
+    fDate->setObjectName(QStringLiteral("InputQueryDate"));
+    fDate->setCalendarPopup(true);
+    AddPrompt(pRequest.Prompt, fDate);
+    break;
+  case TInputQueryKind::List:
+    fList = new QComboBox(this);
+    fList->setObjectName(QStringLiteral("InputQueryList"));
+    fList->addItems(pRequest.Values);
+    fList->setEditable(!pRequest.FixedList);
+    if (!pRequest.FixedList)
+      fList->setEditText(pRequest.Text);
+    AddPrompt(pRequest.Prompt, fList);
+    break;
+  }
+  if (fPassword)
+    fPassword->setEchoMode(pRequest.PasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);
+  const bool lWithCancel = pRequest.Kind != TInputQueryKind::List || pRequest.ShowCancel;
+  auto* lButtons =
+      new QDialogButtonBox(lWithCancel ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::Ok, this);
+  QPushButton* lOk = lButtons->button(QDialogButtonBox::Ok);
+  lOk->setObjectName(QStringLiteral("InputQueryOk"));
+  lOk->setText(ResStr("OK"));
+  lOk->setDefault(true);
+  if (QPushButton* lCancel = lButtons->button(QDialogButtonBox::Cancel)) {
+    lCancel->setObjectName(QStringLiteral("InputQueryCancel"));
+    lCancel->setText(ResStr("Cancel"));
+  }
+  connect(lButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(lButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  fLayout->addWidget(lButtons);
+  setMinimumWidth(320);
+  // A user name given: the password is what is missing.
+  if (fPassword && fText && !fText->text().isEmpty())
+    fPassword->setFocus(Qt::OtherFocusReason);
+}
+
+TInputQueryWindow::~TInputQueryWindow()
+{
+  if (fPassword)
+    fPassword->clear();
+}
+
+void TInputQueryWindow::AddPrompt(const QString& pPrompt, QWidget* pField)
+{
+  auto* lPrompt = new QLabel(pPrompt, this);
+  lPrompt->setWordWrap(true);
+  lPrompt->setBuddy(pField);
+  fLayout->addWidget(lPrompt);
+  fLayout->addWidget(pField);
+  if (!focusWidget())
+    pField->setFocus(Qt::OtherFocusReason);
+}
+
+QLineEdit* TInputQueryWindow::AddLineEdit(const QString& pPrompt, const QString& pText, const QString& pName)
+{
+  auto* lEdit = new QLineEdit(pText, this);
+  lEdit->setObjectName(pName);
+  lEdit->selectAll();
+  AddPrompt(pPrompt, lEdit);
+  return lEdit;
+}
+
+void TInputQueryWindow::WriteAnswer(TInputQueryRequest& pRequest) const
+{
+  if (fText)
+    pRequest.Text = fText->text();
+  if (fPassword)
+    pRequest.Password = fPassword->text();
+  if (fNumber)
+    pRequest.Number = int64_t(fNumber->value());
+  if (fSize)
+    pRequest.Number = fSize->Value();
+  if (fDate) {
+    const QDate lDate = fDate->date();
+    pRequest.Date = EncodeDate(lDate.year(), lDate.month(), lDate.day());
+  }
+  if (fList) {
+    pRequest.Text = fList->currentText();
+    pRequest.SelectedIndex = fList->findText(fList->currentText(), Qt::MatchExactly);
+  }
+}

@@ -1,0 +1,43 @@
+// The window of an input query (TInputQueryRequest, core/logging/Qiv.Dialogs.Input.h): the
+// prompt above its field (a text or password edit, a number, a size edit, a date, a list),
+// for a user name with password two of them, and OK (the default button) and Cancel below.
+// Enter answers OK, Esc and the close box Cancel. A password field masks its text, keeps no
+// completer or recent entries, and is emptied when the window has handed its text back.
+// Main thread.
+#pragma once
+
+#include "core/logging/Qiv.Dialogs.Input.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QDoubleSpinBox;
+class QLineEdit;
+class QVBoxLayout;
+class TSizeValueEdit;
+
+class TInputQueryWindow : public QDialog
+{
+  Q_OBJECT
+
+public:
+  explicit TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget* pParent = nullptr);
+  ~TInputQueryWindow() override;
+
+  // The values entered, into pRequest (the kind's fields only); OK only.
+  void WriteAnswer(TInputQueryRequest& pRequest) const;
+
+private:
+  void AddPrompt(const QString& pPrompt, QWidget* pField);
+  QLineEdit* AddLineEdit(const QString& pPrompt, const QString& pText, const QString& pName);
+
+  TInputQueryKind fKind;
+  QVBoxLayout* fLayout = nullptr;
+  QLineEdit* fText = nullptr;
+  QLineEdit* fPassword = nullptr;
+  QDoubleSpinBox* fNumber = nullptr;
+  TSizeValueEdit* fSize = nullptr;
+  QDateEdit* fDate = nullptr;
+  QComboBox* fList = nullptr;
+};
