@@ -121,7 +121,11 @@ function(korvalin_test name)
   set(platform "QT_QPA_PLATFORM=offscreen")
   set(executor "")
   set(prefix "")
+  set(sanitizers ${KORVALIN_SANITIZER_ENVIRONMENT})
   if("xvfb" IN_LIST labels)
+    # The X keyboard library copies the server's names with strndup from buffers that end
+    # without a 0, which strict string checks take for an overflow: not for these programs.
+    list(TRANSFORM sanitizers REPLACE " strict_string_checks=1" "")
     # The same test cases may also run offscreen in another program: the entries differ.
     set(prefix "xvfb.")
     set(platform "QT_QPA_PLATFORM=xcb")
@@ -135,7 +139,7 @@ function(korvalin_test name)
     # "ctest -j" runs the programs side by side.
     add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:${name}>)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1800
-      ENVIRONMENT "${platform};${KORVALIN_SANITIZER_ENVIRONMENT}")
+      ENVIRONMENT "${platform};${sanitizers}")
     return()
   endif()
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
@@ -144,7 +148,7 @@ function(korvalin_test name)
   # The discovery writes its PROPERTIES out one list item at a time, which would split the
   # environment (a list) into stray properties: a script that CTest includes after the
   # discovery gives the discovered entries their whole environment.
-  set(environment "${platform}" ${KORVALIN_SANITIZER_ENVIRONMENT})
+  set(environment "${platform}" ${sanitizers})
   set(script ${CMAKE_CURRENT_BINARY_DIR}/${name}_environment.cmake)
   file(WRITE ${script}
     "if(${name}_TESTS)\n"
