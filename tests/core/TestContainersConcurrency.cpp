@@ -18,7 +18,7 @@
 namespace {
 
 // Runs pBody(thread index) on cThreads threads that start together.
-void RunOnThreads(const std::function<void(int)>& pBody)
+void RunOnThreadsTogether(const std::function<void(int)>& pBody)
 {
   std::barrier lStart(cThreads);
   std::vector<std::jthread> lThreads;
@@ -69,7 +69,7 @@ TEST(ContainersConcurrency, ObservableListAnnouncesEveryChangeUnderMixedLoad)
   Supports<IObservable<Ref<IProbe>>>(lList)->Subscribe(lObserver);
   auto lSortable = Supports<ISortable<Ref<IProbe>>>(lList);
 
-  RunOnThreads([&](int t) {
+  RunOnThreadsTogether([&](int t) {
     for (int i = 0; i < cRounds; ++i) {
       Ref<IProbe> lOwn = lMake(t * cRounds + i);
       lList->Add(lOwn);
@@ -120,7 +120,7 @@ TEST(ContainersConcurrency, ListKeepsExactlyWhatNoThreadRemoved)
   Ref<IConcurrentList<int>> lList = Make<TConcurrentList<int>>([&](const int&, TCollectionChangedAction pAction) {
     (pAction == caAdded ? lAnnouncedAdds : lAnnouncedRemoves).fetch_add(1);
   });
-  RunOnThreads([&](int t) {
+  RunOnThreadsTogether([&](int t) {
     const int lBase = t * cItems;
     for (int i = 0; i < cItems; ++i)
       lList->Add(lBase + i);
@@ -146,7 +146,7 @@ TEST(ContainersConcurrency, HashSetKeepsExactlyWhatNoThreadRemoved)
 {
   constexpr int cItems = 1000;
   Ref<TConcurrentHashSet<int>> lSet = Make<TConcurrentHashSet<int>>();
-  RunOnThreads([&](int t) {
+  RunOnThreadsTogether([&](int t) {
     const int lBase = t * cItems;
     for (int i = 0; i < cItems; ++i) {
       lSet->Add(lBase + i);
@@ -207,7 +207,7 @@ TEST(ContainersConcurrency, ObservableNotifiesWhileOtherThreadsSubscribeAndUnsub
   auto lObservable = Make<TObservable<int>>();
   auto lPermanent = Make<TTallyObserver>();
   lObservable->Subscribe(lPermanent);
-  RunOnThreads([&](int t) {
+  RunOnThreadsTogether([&](int t) {
     if (t % 2 == 0) {
       for (int i = 0; i < cNotifies; ++i)
         lObservable->Notify(i, tvoChanged);
@@ -234,7 +234,7 @@ TEST(ContainersConcurrency, ObservableCallsExactlyTheObserversLeftAfterConcurren
   auto lObservable = Make<TObservable<int>>();
   std::vector<std::vector<Ref<TTallyObserver>>> lKept(cThreads);
   std::vector<std::vector<Ref<TTallyObserver>>> lLeft(cThreads);
-  RunOnThreads([&](int t) {
+  RunOnThreadsTogether([&](int t) {
     if (t == 0) {
       for (int i = 0; i < cPerThread; ++i)
         lObservable->Notify(i, tvoChanged);
