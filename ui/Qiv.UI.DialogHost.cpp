@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/ThreadPool.h"
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
@@ -36,9 +37,7 @@ int TWindowedDialogHost::ShowTaskDialog(const TTaskDialogProperties& pProperties
   // The caller waits for the answer; its record (and the verification flag it points to)
   // outlives the call.
   int lAnswer = pProperties.DefaultButton;
-  QMetaObject::invokeMethod(
-      lApplication, [pProperties, &lAnswer] { lAnswer = ExecuteTaskDialog(pProperties); },
-      Qt::BlockingQueuedConnection);
+  TQivThread::Synchronize([&pProperties, &lAnswer] { lAnswer = ExecuteTaskDialog(pProperties); });
   return lAnswer;
 }
 
@@ -79,8 +78,7 @@ bool TWindowedDialogHost::ShowInputQuery(TInputQueryRequest& pRequest)
     return ExecuteInputQuery(pRequest);
   // The caller waits: its request outlives the call.
   bool lAccepted = false;
-  QMetaObject::invokeMethod(
-      lApplication, [&pRequest, &lAccepted] { lAccepted = ExecuteInputQuery(pRequest); }, Qt::BlockingQueuedConnection);
+  TQivThread::Synchronize([&pRequest, &lAccepted] { lAccepted = ExecuteInputQuery(pRequest); });
   return lAccepted;
 }
 
