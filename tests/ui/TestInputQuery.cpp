@@ -18,20 +18,8 @@
 
 namespace {
 
-class InputQueryTest : public ::testing::Test
+class InputQueryTest : public TWindowedDialogTest
 {
-protected:
-  void SetUp() override
-  {
-    TRunMode::SetUnattended(false);
-    TDialog::SetHost(nullptr);
-    TDialog::SetHost(Make<TWindowedDialogHost>(TDialog::Host()));
-  }
-  void TearDown() override
-  {
-    TDialog::SetHost(nullptr);
-    TRunMode::SetUnattended(false);
-  }
 };
 
 // What a query window showed.

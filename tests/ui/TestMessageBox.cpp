@@ -15,20 +15,8 @@
 
 namespace {
 
-class MessageBoxTest : public ::testing::Test
+class MessageBoxTest : public TWindowedDialogTest
 {
-protected:
-  void SetUp() override
-  {
-    TRunMode::SetUnattended(false);
-    TDialog::SetHost(nullptr);
-    TDialog::SetHost(Make<TWindowedDialogHost>(TDialog::Host()));
-  }
-  void TearDown() override
-  {
-    TDialog::SetHost(nullptr);
-    TRunMode::SetUnattended(false);
-  }
 };
 
 // What the box showed: caption, button captions in order, the default button's caption and

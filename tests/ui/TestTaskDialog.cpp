@@ -23,20 +23,8 @@
 
 namespace {
 
-class TaskDialogTest : public ::testing::Test
+class TaskDialogTest : public TWindowedDialogTest
 {
-protected:
-  void SetUp() override
-  {
-    TRunMode::SetUnattended(false);
-    TDialog::SetHost(nullptr);
-    TDialog::SetHost(Make<TWindowedDialogHost>(TDialog::Host()));
-  }
-  void TearDown() override
-  {
-    TDialog::SetHost(nullptr);
-    TRunMode::SetUnattended(false);
-  }
 };
 
 // What the window showed: its button captions (in order) and whether they are command links.

@@ -1,6 +1,10 @@
 // What the window tests share: answering the next modal window with keys, as a user would.
 #pragma once
 
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.DialogHost.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QList>
@@ -11,6 +15,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 // One key press of an answer: a key and its modifiers, sent to the widget that has the focus
@@ -98,3 +103,21 @@ inline QList<TKeyPress> TypedKeys(const QString& pText)
 
 // Space on the verification box of a task dialog: ticks or clears it.
 inline const TKeyPress cToggleVerification{Qt::Key_Space, Qt::NoModifier, QStringLiteral("TaskDialogVerification")};
+
+// A test of windows that a user answers: the windowed dialog host over the headless one, in
+// a run with a user; both as they were afterwards.
+class TWindowedDialogTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TRunMode::SetUnattended(false);
+    TDialog::SetHost(nullptr);
+    TDialog::SetHost(Make<TWindowedDialogHost>(TDialog::Host()));
+  }
+  void TearDown() override
+  {
+    TDialog::SetHost(nullptr);
+    TRunMode::SetUnattended(false);
+  }
+};
