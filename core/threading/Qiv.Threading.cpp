@@ -168,12 +168,17 @@ void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
   } else {
     // Sequentially consistent with the waiter's increment and status read: either the
     // waiter sees this status before it sleeps, or this store sees the waiter and wakes it.
+    if (pValue == TTaskStatus::WaitingToRun)
+      fQueued.store(true, std::memory_order_relaxed);
     fStatus.store(pValue, std::memory_order_seq_cst);
   }
   if (fWaiters.load(std::memory_order_seq_cst) != 0)
     WakeWaiters();
-  if (IsFinalStatus(pValue))
-    SignalMainThreadWait(); // a thread waiting for work to leave the pool looks again
+  // A thread waiting for work to leave the pool looks again. An item run in place (the
+  // fills of an export's folders) was never in a pool: waking the main thread for each
+  // of those cost a futex call and a switch per folder.
+  if (IsFinalStatus(pValue) && fQueued.load(std::memory_order_relaxed))
+    SignalMainThreadWait();
 }
 
 void TBasicWorkItem::WakeWaiters()

@@ -218,6 +218,9 @@ private:
   std::atomic<int64_t> fTag{0};
   std::atomic<TTaskStatus> fStatus{TTaskStatus::Created};
   std::atomic<uint32_t> fWaiters{0}; // threads inside WaitForEvent
+  // Set when the item is queued on a pool: only such an item can end a wait for work to
+  // leave a pool.
+  std::atomic<bool> fQueued{false};
   std::atomic<bool> fFireOnWorkDoneSynchronized{true};
   const Ref<ICancellationIndicator> fCancellationToken;
 };

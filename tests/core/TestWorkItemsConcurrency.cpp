@@ -283,7 +283,8 @@ TEST(WorkItems, ItemCancelledBeforeDeliveryReportsNothing)
 // ---- main-thread waits --------------------------------------------------------------------
 
 // A TMainThreadWait lasts to its deadline when nothing happens, and ends when another
-// thread announces an event, hands a procedure to the main thread or ends a work item.
+// thread announces an event, hands a procedure to the main thread or ends a work item that
+// was queued on a pool.
 TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
 {
   {
@@ -305,7 +306,12 @@ TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
   const TCase cCases[] = {
       {"announced", [] { SignalMainThreadWait(); }},
       {"procedure handed over", [] { QueueOnMainThread([] {}); }},
-      {"work item ended", [] { Make<TAsyncProcedure>([] {})->SetStatus(TTaskStatus::Completed); }},
+      {"queued work item ended",
+       [] {
+         const Ref<TAsyncProcedure> lItem = Make<TAsyncProcedure>([] {});
+         lItem->SetStatus(TTaskStatus::WaitingToRun);
+         lItem->SetStatus(TTaskStatus::Completed);
+       }},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
