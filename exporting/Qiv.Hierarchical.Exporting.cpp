@@ -464,6 +464,9 @@ TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
   return TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr);
 }
 
+// The text of a typical row of a file list (a path, a few numbers and dates, an owner).
+constexpr qsizetype cPreparedRowBytes = 128;
+
 // What the walk's read-ahead had the row pool make of one folder (see below).
 struct TBaseExport::TPreparedFolder : TClaimedWork
 {
@@ -949,6 +952,9 @@ void TBaseExport::PrepareFolder(TPreparedFolder& pFolder)
     return;
   }
   try {
+    // Room for the rows' text at once: grown row by row, the folder's buffer was copied
+    // again and again.
+    pFolder.Text.reserve((pFolder.Rows.size() + 1) * cPreparedRowBytes);
     const Ref<IMetaDataFormatter> lOwn(pFolder.Folder);
     pFolder.Own.Included = fListLevel.ShouldInclude(lOwn, false);
     if (pFolder.Own.Included)
