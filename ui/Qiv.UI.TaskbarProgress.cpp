@@ -21,8 +21,8 @@ void TTaskbarProgress::Update(double pProgress, bool pVisible)
   QDBusConnection lBus = QDBusConnection::sessionBus();
   if (!lBus.isConnected())
     return;
-  QDBusMessage lSignal = QDBusMessage::createSignal(QLatin1String(cObjectPath), QLatin1String(cInterface),
-                                                    QStringLiteral("Update"));
+  QDBusMessage lSignal =
+      QDBusMessage::createSignal(QLatin1String(cObjectPath), QLatin1String(cInterface), QStringLiteral("Update"));
   QVariantMap lProperties;
   lProperties.insert(QStringLiteral("progress"), std::clamp(pProgress, 0.0, 1.0));
   lProperties.insert(QStringLiteral("progress-visible"), pVisible);

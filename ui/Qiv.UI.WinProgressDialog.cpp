@@ -172,7 +172,8 @@ TProgressDialogDriver::TProgressDialogDriver()
   if (const QCoreApplication* lApplication = QCoreApplication::instance();
       lApplication && thread() != lApplication->thread())
     moveToThread(lApplication->thread());
-  connect(&DelayTimer, &QTimer::timeout, this, [this] { WithDialog([](TWinProgressDialog& pDialog) { pDialog.TryExecute(); }); });
+  connect(&DelayTimer, &QTimer::timeout, this,
+          [this] { WithDialog([](TWinProgressDialog& pDialog) { pDialog.TryExecute(); }); });
   connect(&ContentTimer, &QTimer::timeout, this, [this] {
     WithDialog([](TWinProgressDialog& pDialog) {
       pDialog.TryExecute();
@@ -186,7 +187,8 @@ void TProgressDialogDriver::OnMainThread(std::function<void(TWinProgressDialog&)
   if (CallerIsMainThread())
     WithDialog(pCall);
   else
-    QMetaObject::invokeMethod(this, [this, lCall = std::move(pCall)] { WithDialog(lCall); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, lCall = std::move(pCall)] { WithDialog(lCall); }, Qt::QueuedConnection);
 }
 
 void TProgressDialogDriver::WithDialog(const std::function<void(TWinProgressDialog&)>& pCall)
@@ -263,7 +265,7 @@ void TWinProgressDialog::SetFlag(TProgressDialogOptions pFlag, bool pValue)
 {
   TProgressDialogOptions lFlags = fFlags.load();
   while (!fFlags.compare_exchange_weak(lFlags, pValue ? TProgressDialogOptions(lFlags | pFlag)
-                                                       : TProgressDialogOptions(lFlags & ~pFlag))) {
+                                                      : TProgressDialogOptions(lFlags & ~pFlag))) {
   }
 }
 
@@ -410,8 +412,7 @@ TProgressDialogWindow* TWinProgressDialog::Window() const
   return fDriver->Window.data();
 }
 
-void TWinProgressDialog::UpdateTextLines(const QString& pNewTextLine1, const QString& pNewTextLine2,
-                                         bool pResetFooter)
+void TWinProgressDialog::UpdateTextLines(const QString& pNewTextLine1, const QString& pNewTextLine2, bool pResetFooter)
 {
   const std::lock_guard lLock(fMemberLock);
   if (!pNewTextLine1.isEmpty())
@@ -534,7 +535,7 @@ void TWinProgressDialog::TryExecute()
     return;
   const int64_t lMax = GetMax();
   const int64_t lPosition = Position();
-  if (lMax > 0 && lPosition < lMax && static_cast<double>(lPosition) / static_cast<double>(lMax) > 0.8)
+  if (lMax > 0 && lPosition<lMax&& static_cast<double>(lPosition) / static_cast<double>(lMax)> 0.8)
     return;
   fDriver->OnMainThread([](TWinProgressDialog& pDialog) { pDialog.ExecuteDialog(); });
 }
@@ -580,8 +581,9 @@ void TWinProgressDialog::ExecuteDialog()
   fDriver->Window = lWindow;
   lWindow->setWindowModality(Modal() ? Qt::ApplicationModal : Qt::NonModal);
   lWindow->SetCancelMessage(CancelMessage());
-  QObject::connect(lWindow, &TProgressDialogWindow::CancelRequested, fDriver,
-                   [lDriver = fDriver] { lDriver->WithDialog([](TWinProgressDialog& pDialog) { pDialog.UserCancelled(); }); });
+  QObject::connect(lWindow, &TProgressDialogWindow::CancelRequested, fDriver, [lDriver = fDriver] {
+    lDriver->WithDialog([](TWinProgressDialog& pDialog) { pDialog.UserCancelled(); });
+  });
   {
     const std::lock_guard lLock(fMemberLock);
     fUpdateDialogContent = true;

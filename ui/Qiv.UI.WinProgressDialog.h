@@ -189,9 +189,9 @@ private:
   // Fills the empty lines from the templates while the window is displayed.
   void CalcDefaultTextLines(QString& pLine1, QString& pLine2);
   void TryExecute();
-  void ExecuteDialog();   // main thread
+  void ExecuteDialog(); // main thread
   void CloseInternal();
-  void CloseOnMainThread(); // main thread
+  void CloseOnMainThread();   // main thread
   void UpdateDialogContent(); // main thread
   void UserCancelled();       // main thread
   void Pause();               // main thread
@@ -209,9 +209,9 @@ private:
   std::atomic<bool> fCancelled{false};
   std::atomic<bool> fCancelNotified{false};
   std::atomic<uint64_t> fStartTickCount{0};
-  uint64_t fProcessMessagesTickCount = 0; // main thread
+  uint64_t fProcessMessagesTickCount = 0;        // main thread
   std::function<void()> fOriginalModalStartHook; // main thread
-  bool fHookInstalled = false;                    // main thread
+  bool fHookInstalled = false;                   // main thread
 
   mutable std::mutex fMemberLock; // the strings, the content mark and the cancel handler
   QString fCaption;

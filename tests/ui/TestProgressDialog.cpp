@@ -92,10 +92,11 @@ TEST_F(ProgressDialogTest, TheWindowedUserInterfaceInstallsTheDialogAsTheFactory
   EXPECT_FALSE(Supports<TWinProgressDialog>(CreateProgressControl()));
   InstallWindowedUserInterface(*qobject_cast<QApplication*>(qApp));
   TUIAppearance::Apply(*qobject_cast<QApplication*>(qApp), TColorScheme::Light);
-  const Ref<IQivProgressControl> lControl = CreateProgressControl(
-      0x080A, TProgressDialogStrings::Create(QStringLiteral("Copy"), QStringLiteral("first"), QString(),
-                                             QStringLiteral("Folders"), QStringLiteral("footer")),
-      nullptr);
+  const Ref<IQivProgressControl> lControl =
+      CreateProgressControl(0x080A,
+                            TProgressDialogStrings::Create(QStringLiteral("Copy"), QStringLiteral("first"), QString(),
+                                                           QStringLiteral("Folders"), QStringLiteral("footer")),
+                            nullptr);
   const Ref<TWinProgressDialog> lDialog = Supports<TWinProgressDialog>(lControl);
   ASSERT_TRUE(lDialog);
   EXPECT_EQ(lDialog->ItemUnit(), QStringLiteral("Folders"));
@@ -121,7 +122,8 @@ TEST_F(ProgressDialogTest, LinesFollowTheTemplates)
   };
   const TCase cCases[] = {
       {"no total", 0, 7, QString(), QString(), QStringLiteral("Processing"), QStringLiteral("Items done: 7")},
-      {"a total", 1000, 250, QString(), QString(), QStringLiteral("Processing ") + Number(1000) + QStringLiteral(" Items"),
+      {"a total", 1000, 250, QString(), QString(),
+       QStringLiteral("Processing ") + Number(1000) + QStringLiteral(" Items"),
        QStringLiteral("Items left: ") + Number(750)},
       {"own unit and caption", 12000, 2500, QStringLiteral("Folder %pos% of %max%"), QStringLiteral("Folders"),
        QStringLiteral("Folder ") + Number(2500) + QStringLiteral(" of ") + Number(12000),

@@ -32,9 +32,8 @@ public:
   TLauncherEntryListener()
       : fBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("launcher-listener")))
   {
-    Connected = fBus.isConnected() &&
-                fBus.connect(QString(), QString(), QLatin1String(TTaskbarProgress::cInterface), QStringLiteral("Update"),
-                             this, SLOT(OnUpdate(QDBusMessage)));
+    Connected = fBus.isConnected() && fBus.connect(QString(), QString(), QLatin1String(TTaskbarProgress::cInterface),
+                                                   QStringLiteral("Update"), this, SLOT(OnUpdate(QDBusMessage)));
   }
   ~TLauncherEntryListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("launcher-listener")); }
 
