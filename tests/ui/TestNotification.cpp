@@ -55,9 +55,9 @@ public:
   // The user clicks notification pId.
   void InvokeAction(uint pId, const QString& pAction)
   {
-    QDBusMessage lSignal = QDBusMessage::createSignal(QLatin1String(TQIVNotification::cObjectPath),
-                                                      QLatin1String(TQIVNotification::cInterface),
-                                                      QStringLiteral("ActionInvoked"));
+    QDBusMessage lSignal =
+        QDBusMessage::createSignal(QLatin1String(TQIVNotification::cObjectPath),
+                                   QLatin1String(TQIVNotification::cInterface), QStringLiteral("ActionInvoked"));
     lSignal << pId << pAction;
     fBus.send(lSignal);
   }
