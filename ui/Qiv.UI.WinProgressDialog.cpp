@@ -166,15 +166,17 @@ void TProgressDialogWindow::RequestCancel()
 // --- TProgressDialogDriver ---
 
 TProgressDialogDriver::TProgressDialogDriver()
+    : DelayTimer(new QTimer(this))
+    , ContentTimer(new QTimer(this))
 {
-  DelayTimer.setSingleShot(true);
-  ContentTimer.setInterval(cContentPushInterval);
+  DelayTimer->setSingleShot(true);
+  ContentTimer->setInterval(cContentPushInterval);
   if (const QCoreApplication* lApplication = QCoreApplication::instance();
       lApplication && thread() != lApplication->thread())
     moveToThread(lApplication->thread());
-  connect(&DelayTimer, &QTimer::timeout, this,
+  connect(DelayTimer, &QTimer::timeout, this,
           [this] { WithDialog([](TWinProgressDialog& pDialog) { pDialog.TryExecute(); }); });
-  connect(&ContentTimer, &QTimer::timeout, this, [this] {
+  connect(ContentTimer, &QTimer::timeout, this, [this] {
     WithDialog([](TWinProgressDialog& pDialog) {
       pDialog.TryExecute();
       pDialog.UpdateDialogContent();
@@ -226,8 +228,8 @@ TWinProgressDialog::~TWinProgressDialog()
   const bool lHookInstalled = fHookInstalled;
   std::function<void()> lOriginalHook = fOriginalModalStartHook;
   auto lFinish = [lDriver, lHookInstalled, lOriginalHook] {
-    lDriver->DelayTimer.stop();
-    lDriver->ContentTimer.stop();
+    lDriver->DelayTimer->stop();
+    lDriver->ContentTimer->stop();
     if (lDriver->Window) {
       lDriver->Window->hide();
       delete lDriver->Window.data();
@@ -467,13 +469,13 @@ void TWinProgressDialog::Show()
     TProgressDialogDriver& lDriver = *pDialog.fDriver;
     if (pDialog.fShowCount.load() <= 0)
       return;
-    if (!lDriver.ContentTimer.isActive())
-      lDriver.ContentTimer.start();
+    if (!lDriver.ContentTimer->isActive())
+      lDriver.ContentTimer->start();
     if (!pDialog.IsDisplayed() && (pDialog.Flags() & pdoShowImmediately) == 0) {
       const uint64_t lStart = pDialog.fStartTickCount.load();
       const uint64_t lDue = lStart ? lStart + pDialog.Delay() : pDialog.Now() + pDialog.Delay();
       const uint64_t lNow = pDialog.Now();
-      lDriver.DelayTimer.start(static_cast<int>(lDue > lNow ? lDue - lNow : 0));
+      lDriver.DelayTimer->start(static_cast<int>(lDue > lNow ? lDue - lNow : 0));
     }
   });
 }
@@ -647,8 +649,8 @@ void TWinProgressDialog::CloseOnMainThread()
   // A Show that came after the Close asked for this keeps the dialog.
   if (fShowCount.load() >= 1 && !((Flags() & pdoCloseOnCancel) != 0 && IsCancelled()))
     return;
-  fDriver->DelayTimer.stop();
-  fDriver->ContentTimer.stop();
+  fDriver->DelayTimer->stop();
+  fDriver->ContentTimer->stop();
   fExecuted.store(false, std::memory_order_release);
   fStartTickCount.store(0);
   if (TProgressDialogWindow* lWindow = fDriver->Window.data()) {

@@ -103,8 +103,9 @@ public:
   void Unlink();
 
   QPointer<TProgressDialogWindow> Window;
-  QTimer DelayTimer;
-  QTimer ContentTimer;
+  // Children of the driver, so that they move to the main thread with it.
+  QTimer* DelayTimer;
+  QTimer* ContentTimer;
 
 private:
   friend class TWinProgressDialog;

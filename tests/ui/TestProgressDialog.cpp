@@ -334,6 +334,27 @@ TEST_F(ProgressDialogTest, AWorkerThreadFeedsTheWindow)
   EXPECT_FALSE(lDialog->IsDisplayed());
 }
 
+// A dialog made on a worker thread (as a file operation makes its own) comes up after its
+// delay all the same: its timers run on the main thread.
+TEST_F(ProgressDialogTest, ADialogMadeOnAWorkerThreadComesUpAfterItsDelay)
+{
+  Ref<TWinProgressDialog> lDialog;
+  TProgressWindowWatch lWatch;
+  std::thread lWorker([&lDialog] {
+    lDialog = Make<TWinProgressDialog>(nullptr, cDefaultProgressDialogOptions, 20);
+    lDialog->SetMax(10);
+    lDialog->Show();
+  });
+  lWorker.join();
+  EXPECT_TRUE(lWatch.Wait(5000));
+  EXPECT_TRUE(lDialog->IsDisplayed());
+  std::thread lCloser([&lDialog] {
+    lDialog->Close();
+    lDialog = nullptr;
+  });
+  lCloser.join();
+}
+
 // The window's widgets have names for assistive technology.
 TEST_F(ProgressDialogTest, InteractiveWidgetsAreNamed)
 {
