@@ -5,6 +5,7 @@
 // from a worker thread reach the window, and the embedded bar leaves its busy state.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.Product.h"
+#include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.Progress.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
@@ -246,6 +247,34 @@ TEST_F(ProgressDialogTest, NestedShowsAndCloses)
   lClosing->Cancel();
   lClosing->Close();
   EXPECT_FALSE(lClosing->IsDisplayed());
+}
+
+// A modal dialog steps aside when another modal window opens and comes back at the same
+// position with the next Show; with "keep running" it stays.
+TEST_F(ProgressDialogTest, AModalDialogPausesForAnotherModalWindow)
+{
+  const Ref<TWinProgressDialog> lDialog = ImmediateDialog(PROGDLG_MODAL);
+  lDialog->SetMax(100);
+  lDialog->Show();
+  lDialog->StepIt(40, QString(), QString());
+  ASSERT_TRUE(lDialog->IsDisplayed());
+  EXPECT_TRUE(lDialog->Window()->isModal());
+  TApplicationHelper::NotifyModalStarted();
+  EXPECT_FALSE(lDialog->IsDisplayed());
+  lDialog->Show();
+  EXPECT_TRUE(lDialog->IsDisplayed());
+  EXPECT_EQ(lDialog->Position(), 40);
+  lDialog->Close();
+  EXPECT_FALSE(lDialog->IsDisplayed());
+  // Closed, the dialog no longer listens.
+  TApplicationHelper::NotifyModalStarted();
+
+  const Ref<TWinProgressDialog> lKeeping =
+      ImmediateDialog(TProgressDialogOptions(PROGDLG_MODAL | pdoKeepRunningWhileModal));
+  lKeeping->Show();
+  TApplicationHelper::NotifyModalStarted();
+  EXPECT_TRUE(lKeeping->IsDisplayed());
+  lKeeping->Close();
 }
 
 // The user cancels with Esc, with Space on the Cancel button or with a click on it: the
