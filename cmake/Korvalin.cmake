@@ -91,8 +91,10 @@ endfunction()
 # build runs (label "concurrency"). LABELS (window tests, see korvalin_gui_test) replaces
 # the label "unit": "offscreen" runs on Qt's offscreen platform like every other test,
 # "xvfb" runs each test case on an X server of its own (scripts/run-on-xvfb: the server
-# picks a free display itself, so "ctest -j" may run them side by side).
+# picks a free display itself, so "ctest -j" may run them side by side), "dbus" runs each
+# test case offscreen on a private session bus (dbus-run-session).
 set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
+find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   set(sources ${ARG_SOURCES})
@@ -133,6 +135,14 @@ function(korvalin_test name)
     # gtest_discover_tests runs the program, for the listing too, through this prefix.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
   endif()
+  if("dbus" IN_LIST labels)
+    # Each test case gets a session bus of its own (dbus-run-session), so the peers a test
+    # sets up on it (a notification server, a listener) never meet another test's or the
+    # desktop's.
+    set(prefix "dbus.")
+    set(executor ${KORVALIN_DBUS_RUN_SESSION} --)
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
+  endif()
   if(KORVALIN_SANITIZE STREQUAL "address")
     # Under AddressSanitizer a test program needs seconds only to start (its globals are
     # registered one by one): each program runs once, all its tests in one process, and
@@ -157,12 +167,12 @@ function(korvalin_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
-# A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb)
+# A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb|dbus)
 # runs on a QApplication with the windows' style (tests/support/WidgetTestApplication.cpp).
 function(korvalin_gui_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
-    message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen or xvfb is required")
+    message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen, xvfb or dbus is required")
   endif()
   korvalin_test(${name}
     SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestApplication.cpp ${ARG_SOURCES}

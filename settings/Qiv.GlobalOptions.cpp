@@ -256,11 +256,13 @@ void TCheckForUpdateOptions::Reset()
   fLatestOnlineVersion = -1.0;
   fLastAutomaticCheckForUpdate = 0;
   fCheckForUpdatesAutomatically = true;
+  fUpdateServiceURL.clear();
 }
 
 bool TCheckForUpdateOptions::IsEmpty() const
 {
-  return fLatestOnlineVersion == -1.0 && fLastAutomaticCheckForUpdate == 0 && fCheckForUpdatesAutomatically;
+  return fLatestOnlineVersion == -1.0 && fLastAutomaticCheckForUpdate == 0 && fCheckForUpdatesAutomatically &&
+         fUpdateServiceURL.isEmpty();
 }
 
 void TCheckForUpdateOptions::Assign(TPersistent* Source)
@@ -269,6 +271,7 @@ void TCheckForUpdateOptions::Assign(TPersistent* Source)
     fLatestOnlineVersion = lSource->fLatestOnlineVersion;
     fLastAutomaticCheckForUpdate = lSource->fLastAutomaticCheckForUpdate;
     fCheckForUpdatesAutomatically = lSource->fCheckForUpdatesAutomatically;
+    fUpdateServiceURL = lSource->fUpdateServiceURL;
     return;
   }
   TPublishedObject::Assign(Source);

@@ -103,13 +103,15 @@ class TCheckForUpdateOptions : public TPublishedObject
   Q_PROPERTY(double LatestOnlineVersion READ LatestOnlineVersion WRITE SetLatestOnlineVersion)
   Q_PROPERTY(double LastAutomaticCheckForUpdate READ LastAutomaticCheckForUpdate WRITE SetLastAutomaticCheckForUpdate)
   Q_PROPERTY(bool CheckForUpdatesAutomatically READ CheckForUpdatesAutomatically WRITE SetCheckForUpdatesAutomatically)
+  Q_PROPERTY(QString UpdateServiceURL READ UpdateServiceURL WRITE SetUpdateServiceURL)
 
 public:
   Q_INVOKABLE TCheckForUpdateOptions();
 
-  // LatestOnlineVersion -1, LastAutomaticCheckForUpdate 0, CheckForUpdatesAutomatically true.
+  // LatestOnlineVersion -1, LastAutomaticCheckForUpdate 0, CheckForUpdatesAutomatically
+  // true, UpdateServiceURL empty.
   void Reset();
-  // True exactly when all three hold the values Reset gives.
+  // True exactly when all four hold the values Reset gives.
   bool IsEmpty() const;
   void Assign(TPersistent* Source) override;
 
@@ -121,8 +123,13 @@ public:
   void SetLastAutomaticCheckForUpdate(TDateTime pValue) { fLastAutomaticCheckForUpdate = pValue; }
   bool CheckForUpdatesAutomatically() const { return fCheckForUpdatesAutomatically; }
   void SetCheckForUpdatesAutomatically(bool pValue) { fCheckForUpdatesAutomatically = pValue; }
+  // The base address of the update service (its version request is found below it). There
+  // is no built-in one: while it is empty the update check is off and sends nothing.
+  QString UpdateServiceURL() const { return fUpdateServiceURL; }
+  void SetUpdateServiceURL(const QString& pValue) { fUpdateServiceURL = pValue; }
 
 private:
+  QString fUpdateServiceURL;
   double fLatestOnlineVersion = -1.0;
   TDateTime fLastAutomaticCheckForUpdate = 0;
   bool fCheckForUpdatesAutomatically = true;

@@ -7,6 +7,7 @@
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
+#include "ui/Qiv.UI.WinProgressDialog.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -113,4 +114,5 @@ void InstallWindowedUserInterface(QApplication& pApplication)
 {
   TUIAppearance::Apply(pApplication, TUIAppearance::ChosenColorScheme());
   TDialog::SetHost(Make<TWindowedDialogHost>(TDialog::Host()));
+  RegisterProgressDialogCreator(&CreateWinProgressDialog);
 }

@@ -39,5 +39,7 @@ private:
 };
 
 // What a windowed run sets up once its QApplication exists: the style and palette
-// (TUIAppearance), and the windowed dialog host. Main thread.
+// (TUIAppearance), the windowed dialog host, and the progress factory's dialog
+// (TWinProgressDialog, owned by the active window when the caller names no owner). Main
+// thread.
 void InstallWindowedUserInterface(QApplication& pApplication);

@@ -207,6 +207,11 @@ void TApplicationHelper::SetModalStartHook(std::function<void()> pHook)
   SetHook(&THooks::ModalStart, std::move(pHook));
 }
 
+std::function<void()> TApplicationHelper::ModalStartHook()
+{
+  return HookCopy(&THooks::ModalStart);
+}
+
 void TApplicationHelper::SetWriteSettingsProcedure(std::function<void()> pProcedure)
 {
   SetHook(&THooks::WriteSettings, std::move(pProcedure));

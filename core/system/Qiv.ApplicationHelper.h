@@ -68,6 +68,8 @@ public:
   // Calls the modal-start hook when one is installed.
   static void NotifyModalStarted();
   static void SetModalStartHook(std::function<void()> pHook);
+  // The installed modal-start hook ({} when none), for a caller that puts it back later.
+  static std::function<void()> ModalStartHook();
   // Writes the settings before a restart when they are due ({} while there are none).
   static void SetWriteSettingsProcedure(std::function<void()> pProcedure);
   // Main thread. Catches SIGINT and SIGTERM: the signal handler only hands the signal

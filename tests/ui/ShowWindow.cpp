@@ -2,14 +2,18 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", and
+// "scan-progress" (the progress dialog of a walk over the folders of --tree DIR, held at
+// 40 %).
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
+#include "ui/Qiv.UI.WinProgressDialog.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDirIterator>
 #include <QEvent>
 #include <QTimer>
 #include <cstdio>
@@ -83,6 +87,36 @@ private:
   bool fReported = false;
 };
 
+// The progress dialog of a scan of pTree: its folders counted, 40 % of them stepped through
+// with their paths, the window kept open at that point. The window reports its id once it
+// shows that content.
+Ref<TWinProgressDialog> ShowScanProgress(const QString& pTree, QApplication& pApplication)
+{
+  QStringList lFolders;
+  QDirIterator lWalk(pTree, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (lWalk.hasNext())
+    lFolders.append(lWalk.next());
+  const Ref<TWinProgressDialog> lDialog = Make<TWinProgressDialog>(
+      nullptr, TProgressDialogOptions(pdoShowImmediately | PROGDLG_AUTOTIME), 0, QStringLiteral("Folders"));
+  lDialog->SetCaption(QStringLiteral("Scanning ") + pTree);
+  lDialog->SetTextFooter(QStringLiteral("About 10 seconds remaining"));
+  lDialog->SetMax(static_cast<int32_t>(lFolders.size()));
+  lDialog->Show();
+  TProgressDialogWindow* lWindow = lDialog->Window();
+  if (!lWindow)
+    return nullptr;
+  for (qsizetype i = 0; i < lFolders.size() * 2 / 5; ++i)
+    lDialog->StepIt(1, lFolders[i], QString());
+  auto lReport = std::make_shared<QMetaObject::Connection>();
+  *lReport = QObject::connect(lWindow, &TProgressDialogWindow::ContentShown, lWindow, [lWindow, lReport] {
+    QObject::disconnect(*lReport);
+    new TPaintedWindowReporter(lWindow);
+    lWindow->update();
+  });
+  QObject::connect(lWindow, &TProgressDialogWindow::CancelRequested, &pApplication, &QApplication::quit);
+  return lDialog;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +126,16 @@ int main(int argc, char** argv)
   const QStringList lArguments = QCoreApplication::arguments();
   const qsizetype lAt = lArguments.indexOf(QStringLiteral("--window"));
   const QString lName = lAt > 0 && lAt + 1 < lArguments.size() ? lArguments[lAt + 1] : QString();
+  if (lName == QLatin1String("scan-progress")) {
+    const qsizetype lTreeAt = lArguments.indexOf(QStringLiteral("--tree"));
+    const QString lTree = lTreeAt > 0 && lTreeAt + 1 < lArguments.size() ? lArguments[lTreeAt + 1] : QString();
+    const Ref<TWinProgressDialog> lDialog = lTree.isEmpty() ? nullptr : ShowScanProgress(lTree, lApplication);
+    if (!lDialog) {
+      std::fprintf(stderr, "korvalin_show_window: scan-progress needs --tree DIR\n");
+      return 2;
+    }
+    return lApplication.exec();
+  }
   std::unique_ptr<QDialog> lWindow;
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
@@ -100,8 +144,10 @@ int main(int argc, char** argv)
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
-                 qPrintable(lName));
+    std::fprintf(
+        stderr,
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, scan-progress)\n",
+        qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
