@@ -95,9 +95,10 @@ public:
   // Kept in the ordinary execute-handler slot, so Execute runs it like any handler.
   void SetOnExecute(TQivActionEvent pHandler)
   {
-    TQivCustomAction::SetOnExecute(
-        pHandler ? TExecuteHandler([pHandler](TQivCustomAction* pSender) { pHandler(static_cast<TQivAction<T>*>(pSender)); })
-                 : TExecuteHandler());
+    TQivCustomAction::SetOnExecute(pHandler ? TExecuteHandler([pHandler](TQivCustomAction* pSender) {
+      pHandler(static_cast<TQivAction<T>*>(pSender));
+    })
+                                            : TExecuteHandler());
   }
 
 private:
