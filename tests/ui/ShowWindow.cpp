@@ -2,8 +2,12 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "action-searcher"
+// (the results popup open over a small window, a query typed; the small window's id is
+// printed, the popup lies inside its area).
 #include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.ActionSearcherResults.h"
+#include "ui/Qiv.UI.Actions.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
@@ -11,7 +15,12 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdio>
 #include <memory>
 
@@ -54,13 +63,15 @@ TInputQueryRequest SampleInputQuery()
   return lRequest;
 }
 
-// Prints the window's id once, after its first paint has reached the screen.
+// Prints the id of pReported (pWindow when not given) once, after pWindow's first paint
+// has reached the screen.
 class TPaintedWindowReporter : public QObject
 {
 public:
-  explicit TPaintedWindowReporter(QWidget* pWindow)
+  explicit TPaintedWindowReporter(QWidget* pWindow, QWidget* pReported = nullptr)
       : QObject(pWindow)
       , fWindow(pWindow)
+      , fReported(pReported ? pReported : pWindow)
   {
     pWindow->installEventFilter(this);
   }
@@ -68,10 +79,10 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fReported) {
-      fReported = true;
+    if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fDone) {
+      fDone = true;
       QTimer::singleShot(0, this, [this] {
-        std::printf("%llu\n", static_cast<unsigned long long>(fWindow->winId()));
+        std::printf("%llu\n", static_cast<unsigned long long>(fReported->winId()));
         std::fflush(stdout);
       });
     }
@@ -80,8 +91,50 @@ protected:
 
 private:
   QWidget* fWindow;
-  bool fReported = false;
+  QWidget* fReported;
+  bool fDone = false;
 };
+
+// A small main window with the actions of a few menus and a tool bar.
+std::unique_ptr<QMainWindow> SampleActionWindow()
+{
+  auto lWindow = std::make_unique<QMainWindow>();
+  lWindow->setWindowTitle(QStringLiteral("Korvalin"));
+  struct TSampleAction
+  {
+    const char* Category;
+    const char* Caption;
+    const char* Hint;
+    QKeySequence ShortCut;
+  };
+  const TSampleAction lActions[] = {
+      {"File", "&Scan folder...", "Scan a folder and its subfolders", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {"File", "&Refresh", "Scan the selected folder again", QKeySequence(Qt::Key_F5)},
+      {"File", "Export &report...", "Write the list as a text, CSV or PDF report", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {"View", "&Tree map", "Show the folder sizes as a tree map", {}},
+      {"View", "&More Columns...", "Choose the columns of the list", {}},
+      {"View", "Show file &types", "Show the space taken by each file type", {}},
+      {"Help", "Report a &problem", "Send us a report of what went wrong", {}},
+  };
+  QToolBar* lToolBar = lWindow->addToolBar(QStringLiteral("Main"));
+  for (const TSampleAction& lSample : lActions) {
+    auto* lAction = new TQivCustomAction(lWindow.get());
+    lAction->setText(QString::fromUtf8(lSample.Caption));
+    lAction->setToolTip(QString::fromUtf8(lSample.Hint));
+    lAction->SetCategory(QString::fromUtf8(lSample.Category));
+    lAction->setShortcut(lSample.ShortCut);
+    lWindow->menuBar()->addAction(lAction);
+    lToolBar->addAction(lAction);
+  }
+  for (TQivCustomAction* lAction : std::initializer_list<TQivCustomAction*>{new TShowKnowledgeBaseAction(lWindow.get()),
+                                                                            new TShowChangesAction(lWindow.get())})
+    lAction->SetCategory(QStringLiteral("Help"));
+  auto* lCentral = new QLabel(QStringLiteral("Scanned: /home (12.4 GB in 48,210 files)"));
+  lCentral->setMargin(12);
+  lWindow->setCentralWidget(lCentral);
+  lWindow->resize(560, 460);
+  return lWindow;
+}
 
 } // namespace
 
@@ -93,6 +146,24 @@ int main(int argc, char** argv)
   const qsizetype lAt = lArguments.indexOf(QStringLiteral("--window"));
   const QString lName = lAt > 0 && lAt + 1 < lArguments.size() ? lArguments[lAt + 1] : QString();
   std::unique_ptr<QDialog> lWindow;
+  std::unique_ptr<QMainWindow> lOwner;
+  if (lName == QLatin1String("action-searcher")) {
+    lOwner = SampleActionWindow();
+    lOwner->show();
+    auto* lResults = new TQivActionSearcherResultsForm(lOwner.get());
+    lResults->ActionSearcher()->RegisterActions(lOwner.get(), {});
+    lResults->ResultList()->SetEmptyListMessage(QStringLiteral("No option was found that matches your search"));
+    QObject::connect(lResults, &QDialog::finished, &lApplication, &QApplication::quit);
+    // Over the right end of the tool bar, the text typed once the popup shows.
+    QTimer::singleShot(0, lResults, [lResults, lWindow = lOwner.get()] {
+      lResults->ApplyItems({});
+      lResults->move(lWindow->geometry().topRight() + QPoint(-lResults->width() - 12, 40));
+      lResults->show();
+      lResults->SearchInputEdit()->setText(QStringLiteral("re"));
+    });
+    new TPaintedWindowReporter(lResults, lOwner.get());
+    return lApplication.exec();
+  }
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
   else if (lName == QLatin1String("message-box"))
@@ -100,8 +171,10 @@ int main(int argc, char** argv)
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
-                 qPrintable(lName));
+    std::fprintf(
+        stderr,
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, action-searcher)\n",
+        qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());

@@ -103,10 +103,10 @@ std::string SearcherCaptions(const QStringList& pCaptions)
 }
 
 const QStringList cAllVisibleItems = {
-    QStringLiteral("Save (Ctrl+S)"), QStringLiteral("More Columns"), QStringLiteral("Export to CSV"),
+    QStringLiteral("Save (Ctrl+S)"), QStringLiteral("More Columns"),   QStringLiteral("Export to CSV"),
     QStringLiteral("Export to PDF"), QStringLiteral("Export to XLSX"), QStringLiteral("Print"),
-    QStringLiteral("With handler"),  QStringLiteral("General"),      QStringLiteral("Follow links"),
-    QStringLiteral("Cache size"),    QStringLiteral("Ratio:"),       QStringLiteral("Advanced"),
+    QStringLiteral("With handler"),  QStringLiteral("General"),        QStringLiteral("Follow links"),
+    QStringLiteral("Cache size"),    QStringLiteral("Ratio:"),         QStringLiteral("Advanced"),
     QStringLiteral("Use fast mode")};
 
 } // namespace
@@ -146,14 +146,17 @@ TEST(ActionSearcherTest, QueriesFindCaptionsCategoriesAndHintsByTheRules)
       {"inner blanks are not ignored", QStringLiteral("more  columns"), {}},
       {"the query is not trimmed", QStringLiteral(" save"), {}},
       {"category of an action", QStringLiteral("view"), {QStringLiteral("More Columns")}},
-      {"category path of a control", QStringLiteral("options > general > scanning"),
+      {"category path of a control",
+       QStringLiteral("options > general > scanning"),
        {QStringLiteral("Follow links"), QStringLiteral("Cache size"), QStringLiteral("Ratio:")}},
-      {"three caption matches: hints are not searched", QStringLiteral("export"),
+      {"three caption matches: hints are not searched",
+       QStringLiteral("export"),
        {QStringLiteral("Export to CSV"), QStringLiteral("Export to PDF"), QStringLiteral("Export to XLSX")}},
       {"fewer than three: hints are searched too", QStringLiteral("pdf"), {QStringLiteral("Export to PDF")}},
       {"a hint alone", QStringLiteral("paper"), {QStringLiteral("Print")}},
       {"a control's hint", QStringLiteral("symbolic"), {QStringLiteral("Follow links")}},
-      {"two caption matches and a hint", QStringLiteral("to p"),
+      {"two caption matches and a hint",
+       QStringLiteral("to p"),
        {QStringLiteral("Export to PDF"), QStringLiteral("Print")}},
       {"a control on a page not shown", QStringLiteral("fast"), {QStringLiteral("Use fast mode")}},
       {"hidden and unregistered items", QStringLiteral("hidden"), {}},
