@@ -42,8 +42,7 @@ protected:
     if (!pIndex.data(TActionSearcherResultsModel::cIsGroupRole).toBool())
       return;
     const TColor lBase = FromQColor(pOption->palette.color(QPalette::Active, QPalette::Base));
-    pOption->backgroundBrush =
-        ToQColor(TColorHelper::ChangeLuminance(lBase, TColorHelper::IsDark(lBase) ? 0.2 : -0.2));
+    pOption->backgroundBrush = ToQColor(TColorHelper::ChangeLuminance(lBase, TColorHelper::IsDark(lBase) ? 0.2 : -0.2));
     pOption->palette.setColor(QPalette::Disabled, QPalette::Text,
                               pOption->palette.color(QPalette::Active, QPalette::Text));
   }
@@ -159,25 +158,22 @@ QVariant TActionSearcherResultsModel::data(const QModelIndex& pIndex, int pRole)
   }
   const Ref<IActionSearcherItem> lItem = ItemAt(pIndex);
   switch (pRole) {
-    case Qt::DisplayRole:
-      return lItem->GetCaption();
-    case Qt::ToolTipRole: {
-      const QString lHint = lItem->GetHint();
-      return lHint.isEmpty() ? QVariant() : QVariant(lHint);
-    }
-    case Qt::DecorationRole: {
-      const Ref<IActionSearcherImageProvider> lProvider = Supports<IActionSearcherImageProvider>(lItem);
-      const QIcon lIcon = lProvider ? lProvider->GetImage() : QIcon();
-      return lIcon.isNull() ? DefaultActionSearcherIcon() : lIcon;
-    }
-    case Qt::CheckStateRole:
-      if (fShowCheckboxes)
-        return lItem->GetChecked() ? Qt::Checked : Qt::Unchecked;
-      return {};
-    case cIsGroupRole:
-      return false;
-    default:
-      return {};
+  case Qt::DisplayRole: return lItem->GetCaption();
+  case Qt::ToolTipRole: {
+    const QString lHint = lItem->GetHint();
+    return lHint.isEmpty() ? QVariant() : QVariant(lHint);
+  }
+  case Qt::DecorationRole: {
+    const Ref<IActionSearcherImageProvider> lProvider = Supports<IActionSearcherImageProvider>(lItem);
+    const QIcon lIcon = lProvider ? lProvider->GetImage() : QIcon();
+    return lIcon.isNull() ? DefaultActionSearcherIcon() : lIcon;
+  }
+  case Qt::CheckStateRole:
+    if (fShowCheckboxes)
+      return lItem->GetChecked() ? Qt::Checked : Qt::Unchecked;
+    return {};
+  case cIsGroupRole: return false;
+  default: return {};
   }
 }
 
@@ -239,7 +235,9 @@ TQivActionSearcherResultsForm::TQivActionSearcherResultsForm(QWidget* pOwner)
   fSearchInputEdit->setAccessibleName(ResStr("Find option"));
   auto* lPanelLayout = new QHBoxLayout(fSearchboxPanel);
   lPanelLayout->setContentsMargins(0, 0, 0, 0);
-  lPanelLayout->addWidget(fSearchInputEdit);
+  // The edit fills the panel unless a box gives it its own width; then it is on the left.
+  lPanelLayout->addWidget(fSearchInputEdit, 1);
+  lPanelLayout->addStretch(0);
 
   fModel = new TActionSearcherResultsModel(this);
   fResultList = new TActionSearcherResultList(this);
@@ -374,7 +372,8 @@ void TQivActionSearcherResultsForm::ExecuteSelected()
   if (fShowCheckboxes)
     return;
   const QModelIndexList lSelected = fResultList->selectionModel()->selectedRows();
-  const Ref<IActionSearcherItem> lItem = lSelected.isEmpty() ? Ref<IActionSearcherItem>() : fModel->ItemAt(lSelected[0]);
+  const Ref<IActionSearcherItem> lItem =
+      lSelected.isEmpty() ? Ref<IActionSearcherItem>() : fModel->ItemAt(lSelected[0]);
   if (!lItem)
     return;
   accept();
@@ -396,8 +395,8 @@ void TQivActionSearcherResultsForm::MoveToEnabledRow(int pStep)
   qsizetype lAt = lCurrent < 0 ? (pStep > 0 ? -1 : lRows.size()) : lCurrent;
   for (lAt += pStep; lAt >= 0 && lAt < lRows.size(); lAt += pStep)
     if (fModel->flags(lRows[lAt]).testFlag(Qt::ItemIsEnabled)) {
-      fResultList->selectionModel()->setCurrentIndex(lRows[lAt], QItemSelectionModel::ClearAndSelect |
-                                                                     QItemSelectionModel::Rows);
+      fResultList->selectionModel()->setCurrentIndex(lRows[lAt],
+                                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
       return;
     }
 }

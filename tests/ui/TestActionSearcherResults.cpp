@@ -19,8 +19,7 @@ namespace {
 class TSampleResultItem : public TBaseActionSearcherItem
 {
 public:
-  TSampleResultItem(const QString& pCaption, const QString& pCategory, bool pEnabled = true,
-                    bool pGroupExpanded = true)
+  TSampleResultItem(const QString& pCaption, const QString& pCategory, bool pEnabled = true, bool pGroupExpanded = true)
       : fCaption(pCaption)
       , fCategory(pCategory)
       , fEnabled(pEnabled)
