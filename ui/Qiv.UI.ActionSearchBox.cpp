@@ -276,7 +276,8 @@ void TTitleSearchBox::Initialize()
 void TTitleSearchBox::paintEvent(QPaintEvent* /*pEvent*/)
 {
   QPainter lPainter(this);
-  const QColor lFill = parentWidget() ? parentWidget()->palette().color(QPalette::Window) : palette().color(QPalette::Window);
+  const QColor lFill =
+      parentWidget() ? parentWidget()->palette().color(QPalette::Window) : palette().color(QPalette::Window);
   fSearchBoxHelper->DrawSearchBox(lPainter, QRect(0, 0, width() - 1, height() - 1), lFill, Scale());
 }
 

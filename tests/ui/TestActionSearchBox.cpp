@@ -81,8 +81,8 @@ TEST(ActionSearchBoxTest, BorderIsWhiteOnDarkWindowFrameOnWhiteBlackOnOtherLight
 {
   const QColor lWindowFrame = ToQColor(ColorToRGB(0xFF000006));
   const std::pair<QColor, QColor> lCases[] = {
-      {QColor(0, 0, 0), QColor(255, 255, 255)},     {QColor(40, 44, 52), QColor(255, 255, 255)},
-      {QColor(255, 255, 255), lWindowFrame},         {QColor(254, 255, 255), QColor(0, 0, 0)},
+      {QColor(0, 0, 0), QColor(255, 255, 255)}, {QColor(40, 44, 52), QColor(255, 255, 255)},
+      {QColor(255, 255, 255), lWindowFrame},    {QColor(254, 255, 255), QColor(0, 0, 0)},
       {QColor(240, 240, 240), QColor(0, 0, 0)},
   };
   for (const auto& [lFill, lBorder] : lCases)
@@ -124,8 +124,8 @@ TEST(ActionSearchBoxTest, TitleBoxEndsTheToolBarAndRegistersAfterItsFirstOpening
   QToolBar* lToolBar = lSample.Window.findChild<QToolBar*>();
   EXPECT_EQ(lToolBar->widgetForAction(lToolBar->actions().last()), lSample.Box);
   EXPECT_GT(lSample.Box->geometry().left(), lToolBar->width() / 2);
-  EXPECT_EQ(lSample.Box->size(), QSize(qRound(159 * lSample.Box->logicalDpiY() / 96.0),
-                                       qRound(19 * lSample.Box->logicalDpiY() / 96.0)));
+  EXPECT_EQ(lSample.Box->size(),
+            QSize(qRound(159 * lSample.Box->logicalDpiY() / 96.0), qRound(19 * lSample.Box->logicalDpiY() / 96.0)));
 
   QSignalSpy lInitialized(lSample.Box, &TTitleSearchBox::OnInitialize);
   QTest::mouseClick(lSample.Box, Qt::LeftButton);
@@ -139,16 +139,13 @@ TEST(ActionSearchBoxTest, TitleBoxEndsTheToolBarAndRegistersAfterItsFirstOpening
 
   ASSERT_TRUE(lInitialized.wait(5000));
   EXPECT_TRUE(lSample.Box->IsInitialized());
-  EXPECT_EQ(lSample.PopupRows(),
-            QStringLiteral("Refresh | Find option (F6) | Advanced | General | Follow links"));
-  EXPECT_EQ(lPopup->ResultList()->EmptyListMessage(),
-            QStringLiteral("No option was found that matches your search"));
+  EXPECT_EQ(lSample.PopupRows(), QStringLiteral("Refresh | Find option (F6) | Advanced | General | Follow links"));
+  EXPECT_EQ(lPopup->ResultList()->EmptyListMessage(), QStringLiteral("No option was found that matches your search"));
 
   // Opened again: registered once only.
   lPopup->reject();
   QTest::mouseClick(lSample.Box, Qt::LeftButton);
-  EXPECT_EQ(lSample.PopupRows(),
-            QStringLiteral("Refresh | Find option (F6) | Advanced | General | Follow links"));
+  EXPECT_EQ(lSample.PopupRows(), QStringLiteral("Refresh | Find option (F6) | Advanced | General | Follow links"));
   EXPECT_EQ(lInitialized.size(), 1);
 }
 
