@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -174,6 +175,10 @@ void TActionSearchBox::paintEvent(QPaintEvent* /*pEvent*/)
 void TActionSearchBox::focusInEvent(QFocusEvent* pEvent)
 {
   QWidget::focusInEvent(pEvent);
+  // Focus that comes back when the popup or another window closes does not open it again.
+  const Qt::FocusReason lReason = pEvent->reason();
+  if (lReason == Qt::PopupFocusReason || lReason == Qt::ActiveWindowFocusReason)
+    return;
   if (!fSearchBoxHelper->PopupForm()->isVisible())
     ShowPopup();
 }

@@ -225,3 +225,23 @@ TEST(ActionSearchBoxTest, ComboBoxTakesTheCaptionOfTheChosenRowAndReportsItOnce)
   ASSERT_EQ(lReported.size(), 1);
   EXPECT_EQ(lReported[0]->GetCaption(), QStringLiteral("Compare by content (F9)"));
 }
+
+TEST(ActionSearchBoxTest, PanelBoxOpensOnTabButNotWhenFocusComesBackFromThePopup)
+{
+  QWidget lWindow;
+  auto* lBefore = new QLineEdit(&lWindow);
+  auto* lBox = new TActionSearchBox(&lWindow);
+  auto* lLayout = new QVBoxLayout(&lWindow);
+  lLayout->addWidget(lBefore);
+  lLayout->addWidget(lBox);
+  lWindow.show();
+  QApplication::setActiveWindow(&lWindow);
+  lBefore->setFocus();
+  TQivActionSearcherResultsForm* lPopup = lBox->SearchBoxHelper().PopupForm();
+  QTest::keyClick(lBefore, Qt::Key_Tab);
+  ASSERT_TRUE(lPopup->isVisible());
+  lPopup->reject();
+  QFocusEvent lBack(QEvent::FocusIn, Qt::PopupFocusReason);
+  QCoreApplication::sendEvent(lBox, &lBack);
+  EXPECT_FALSE(lPopup->isVisible());
+}
