@@ -60,6 +60,8 @@ TEST_F(ToggleControlActionTest, TogglingHidesAndUnchecksThenRestoresTheBounds)
   TPaneWindow lPane(QStringLiteral("TogglePaneAction"));
   lPane.Action->SetControl(lPane.Pane);
   EXPECT_TRUE(lPane.Action->isChecked());
+  // Bounds given after registration: those at the moment of hiding count.
+  lPane.Pane->setGeometry(310, 25, 210, 140);
   lPane.Action->trigger();
   EXPECT_TRUE(lPane.Pane->isHidden());
   EXPECT_FALSE(lPane.Action->isChecked());
@@ -68,7 +70,7 @@ TEST_F(ToggleControlActionTest, TogglingHidesAndUnchecksThenRestoresTheBounds)
   lPane.Action->trigger();
   EXPECT_FALSE(lPane.Pane->isHidden());
   EXPECT_TRUE(lPane.Action->isChecked());
-  EXPECT_EQ(lPane.Pane->geometry(), QRect(300, 20, 200, 150));
+  EXPECT_EQ(lPane.Pane->geometry(), QRect(310, 25, 210, 140));
 }
 
 TEST_F(ToggleControlActionTest, SettingCheckedTogglesOnlyWhenItDiffersFromTheVisibility)
