@@ -31,6 +31,8 @@ TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
   lLayout->addWidget(fUnit);
   setFocusProxy(fNumber);
   SetValue(0);
+  connect(fNumber, &QLineEdit::textEdited, this, &TSizeValueEdit::ValueEdited);
+  connect(fUnit, &QComboBox::activated, this, &TSizeValueEdit::ValueEdited);
 }
 
 QString TSizeValueEdit::UnitName(int pPower)

@@ -25,6 +25,10 @@ public:
   // The unit's name of a power of 1024 (0: "Bytes" ... 4: "TB").
   static QString UnitName(int pPower);
 
+Q_SIGNALS:
+  // The user typed a number or chose a unit (not sent for SetValue).
+  void ValueEdited();
+
 private:
   QLineEdit* fNumber;
   QComboBox* fUnit;

@@ -306,6 +306,13 @@ QString RemoveTrailingText(const QString& pText, const QString& pSuffix)
   return lRest.toString();
 }
 
+QString CleanCaption(const QString& pCaption)
+{
+  QString lCaption = pCaption;
+  lCaption.remove(QLatin1Char('&')).replace(QLatin1Char('_'), QLatin1Char(' '));
+  return RemoveTrailingText(lCaption, QStringLiteral("..."));
+}
+
 namespace {
 QString TrimBy(const QString& pText, bool pLeft, bool pRight, const std::function<bool(QChar)>& pRemove)
 {

@@ -108,6 +108,9 @@ QString RemoveSuffix(const QString& pText, const QString& pAffix);
 QString RemoveLeadingText(const QString& pText, const QString& pPrefix);
 // Exact comparison.
 QString RemoveTrailingText(const QString& pText, const QString& pSuffix);
+// A caption as it is searched and listed: every "&" removed, every "_" a blank, then a
+// trailing "..." removed as long as there is one ("&More Columns..." is "More Columns").
+QString CleanCaption(const QString& pCaption);
 QString TrimChars(const QString& pText, const TSysCharSet& pChars);
 QString TrimCharsOf(const QString& pText, const QString& pChars, bool pLeft = true, bool pRight = true,
                     bool pInvert = false);

@@ -2,10 +2,13 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", and
-// "scan-progress" (the progress dialog of a walk over the folders of --tree DIR, held at
-// 40 %).
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "scan-progress"
+// (the progress dialog of a walk over the folders of --tree DIR, held at 40 %), and
+// "action-searcher" (the results popup open over a small window, a query typed; the small
+// window's id is printed, the popup lies inside its area).
 #include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.ActionSearcherResults.h"
+#include "ui/Qiv.UI.Actions.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
@@ -15,7 +18,12 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QTimer>
+#include <QToolBar>
 #include <cstdio>
 #include <memory>
 
@@ -58,13 +66,15 @@ TInputQueryRequest SampleInputQuery()
   return lRequest;
 }
 
-// Prints the window's id once, after its first paint has reached the screen.
+// Prints the id of pReported (pWindow when not given) once, after pWindow's first paint
+// has reached the screen.
 class TPaintedWindowReporter : public QObject
 {
 public:
-  explicit TPaintedWindowReporter(QWidget* pWindow)
+  explicit TPaintedWindowReporter(QWidget* pWindow, QWidget* pReported = nullptr)
       : QObject(pWindow)
       , fWindow(pWindow)
+      , fReported(pReported ? pReported : pWindow)
   {
     pWindow->installEventFilter(this);
   }
@@ -72,10 +82,10 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fReported) {
-      fReported = true;
+    if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fDone) {
+      fDone = true;
       QTimer::singleShot(0, this, [this] {
-        std::printf("%llu\n", static_cast<unsigned long long>(fWindow->winId()));
+        std::printf("%llu\n", static_cast<unsigned long long>(fReported->winId()));
         std::fflush(stdout);
       });
     }
@@ -84,7 +94,8 @@ protected:
 
 private:
   QWidget* fWindow;
-  bool fReported = false;
+  QWidget* fReported;
+  bool fDone = false;
 };
 
 // The progress dialog of a scan of pTree: its folders counted, 40 % of them stepped through
@@ -117,6 +128,47 @@ Ref<TWinProgressDialog> ShowScanProgress(const QString& pTree, QApplication& pAp
   return lDialog;
 }
 
+// A small main window with the actions of a few menus and a tool bar.
+std::unique_ptr<QMainWindow> SampleActionWindow()
+{
+  auto lWindow = std::make_unique<QMainWindow>();
+  lWindow->setWindowTitle(QStringLiteral("Korvalin"));
+  struct TSampleAction
+  {
+    const char* Category;
+    const char* Caption;
+    const char* Hint;
+    QKeySequence ShortCut;
+  };
+  const TSampleAction lActions[] = {
+      {"File", "&Scan folder...", "Scan a folder and its subfolders", QKeySequence(Qt::CTRL | Qt::Key_N)},
+      {"File", "&Refresh", "Scan the selected folder again", QKeySequence(Qt::Key_F5)},
+      {"File", "Export &report...", "Write the list as a text, CSV or PDF report", QKeySequence(Qt::CTRL | Qt::Key_E)},
+      {"View", "&Tree map", "Show the folder sizes as a tree map", {}},
+      {"View", "&More Columns...", "Choose the columns of the list", {}},
+      {"View", "Show file &types", "Show the space taken by each file type", {}},
+      {"Help", "Report a &problem", "Send us a report of what went wrong", {}},
+  };
+  QToolBar* lToolBar = lWindow->addToolBar(QStringLiteral("Main"));
+  for (const TSampleAction& lSample : lActions) {
+    auto* lAction = new TQivCustomAction(lWindow.get());
+    lAction->setText(QString::fromUtf8(lSample.Caption));
+    lAction->setToolTip(QString::fromUtf8(lSample.Hint));
+    lAction->SetCategory(QString::fromUtf8(lSample.Category));
+    lAction->setShortcut(lSample.ShortCut);
+    lWindow->menuBar()->addAction(lAction);
+    lToolBar->addAction(lAction);
+  }
+  for (TQivCustomAction* lAction : std::initializer_list<TQivCustomAction*>{new TShowKnowledgeBaseAction(lWindow.get()),
+                                                                            new TShowChangesAction(lWindow.get())})
+    lAction->SetCategory(QStringLiteral("Help"));
+  auto* lCentral = new QLabel(QStringLiteral("Scanned: /home (12.4 GB in 48,210 files)"));
+  lCentral->setMargin(12);
+  lWindow->setCentralWidget(lCentral);
+  lWindow->resize(560, 460);
+  return lWindow;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,6 +189,24 @@ int main(int argc, char** argv)
     return lApplication.exec();
   }
   std::unique_ptr<QDialog> lWindow;
+  std::unique_ptr<QMainWindow> lOwner;
+  if (lName == QLatin1String("action-searcher")) {
+    lOwner = SampleActionWindow();
+    lOwner->show();
+    auto* lResults = new TQivActionSearcherResultsForm(lOwner.get());
+    lResults->ActionSearcher()->RegisterActions(lOwner.get(), {});
+    lResults->ResultList()->SetEmptyListMessage(QStringLiteral("No option was found that matches your search"));
+    QObject::connect(lResults, &QDialog::finished, &lApplication, &QApplication::quit);
+    // Over the right end of the tool bar, the text typed once the popup shows.
+    QTimer::singleShot(0, lResults, [lResults, lWindow = lOwner.get()] {
+      lResults->ApplyItems({});
+      lResults->move(lWindow->geometry().topRight() + QPoint(-lResults->width() - 12, 40));
+      lResults->show();
+      lResults->SearchInputEdit()->setText(QStringLiteral("re"));
+    });
+    new TPaintedWindowReporter(lResults, lOwner.get());
+    return lApplication.exec();
+  }
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
   else if (lName == QLatin1String("message-box"))
@@ -146,7 +216,8 @@ int main(int argc, char** argv)
   if (!lWindow) {
     std::fprintf(
         stderr,
-        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, scan-progress)\n",
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, "
+        "scan-progress, action-searcher)\n",
         qPrintable(lName));
     return 2;
   }

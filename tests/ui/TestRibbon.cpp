@@ -1,0 +1,249 @@
+// Command bars over command tables: the table registry, the menu bar and tool bars rendered
+// from a markup (tab = menu, group = separator, tabbed tool bar), the size editor, the
+// placement of a popup under its tool button, the gallery's display state and the recent
+// items.
+#include "platform/Platform.RibbonMarkup.h"
+#include "ui/Qiv.UI.Ribbon.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The entries of a menu or tool bar: captions, "-" for a separator.
+std::string RibbonEntries(const QList<QAction*>& pActions)
+{
+  QStringList lEntries;
+  for (const QAction* lAction : pActions)
+    lEntries.append(lAction->isSeparator() ? QStringLiteral("-") : lAction->text());
+  return lEntries.join(QLatin1Char(' ')).toStdString();
+}
+
+// A window whose actions serve a small table: two tabs, four groups (one without
+// commands), one command of the markup without an action, one number without an element.
+class TRibbonSampleWindow
+{
+public:
+  TRibbonSampleWindow()
+  {
+    AddAction(QStringLiteral("HomeTab"), QStringLiteral("&Home"));
+    Scan = AddAction(QStringLiteral("CmdScan"), QStringLiteral("&Scan"));
+    Scan->setShortcut(QKeySequence(Qt::Key_F5));
+    Scan->setToolTip(QStringLiteral("Scan the folder"));
+    AddAction(QStringLiteral("CmdRefresh"), QStringLiteral("Refresh"));
+    AddAction(QStringLiteral("cmdtreemap"), QStringLiteral("Tree map"));
+    AddAction(QStringLiteral("CmdStop"), QStringLiteral("Stop"));
+    Table = &TRibbonMarkupElementList::Create(QStringLiteral("SAMPLE"));
+    Table->Add(QStringLiteral("HomeTab"), 2);
+    Table->Add(QStringLiteral("GrpScan"), 3);
+    Table->Add(QStringLiteral("CmdScan"), 4);
+    Table->Add(QStringLiteral("CmdRefresh"), 5);
+    Table->Add(QStringLiteral("CmdScanMore"), 6);
+    Table->Add(QStringLiteral("ViewTab"), 10);
+    Table->Add(QStringLiteral("GrpView"), 11);
+    Table->Add(QStringLiteral("CmdTreeMap"), 12);
+    Table->Add(QStringLiteral("GrpEmpty"), 13);
+    Table->Add(QStringLiteral("GrpStop"), 14);
+    Table->Add(QStringLiteral("CmdStop"), 15);
+    Markup = {{2, {{3, {4, 6, 5, 99}}, {13, {}}, {14, {15}}}}, {10, {{11, {12}}}}};
+  }
+
+  QAction* AddAction(const QString& pName, const QString& pCaption)
+  {
+    auto* lAction = new QAction(pCaption, &Window);
+    lAction->setObjectName(pName);
+    return lAction;
+  }
+
+  QMainWindow Window;
+  QAction* Scan = nullptr;
+  TRibbonMarkupElementList* Table = nullptr;
+  TRibbonMarkup Markup;
+};
+
+} // namespace
+
+TEST(RibbonTest, TablesRegisterThemselvesAndAnswerByNumber)
+{
+  TRibbonMarkupElementList& lTable = TRibbonMarkupElementList::Create(QStringLiteral("Registry"));
+  lTable.Add(QStringLiteral("CmdOne"), 7);
+  EXPECT_EQ(TRibbonMarkupElementList::LookupListByResourceName(QStringLiteral("REGISTRY")), &lTable);
+  EXPECT_EQ(TRibbonMarkupElementList::LookupListByResourceName(QStringLiteral("Unknown")), nullptr);
+  TRibbonMarkupElement lElement;
+  ASSERT_TRUE(lTable.TryGetItem(7, lElement));
+  EXPECT_EQ(lElement.Name, QStringLiteral("CmdOne"));
+  EXPECT_EQ(lElement.TooltipDescriptionResourceID, -1);
+  EXPECT_FALSE(lTable.TryGetItem(8, lElement));
+}
+
+TEST(RibbonTest, MarkupRendersAsMenusWithGroupSeparatorsAndOneToolBar)
+{
+  TRibbonSampleWindow lSample;
+  const TRibbonCommandBars lBars = TRibbonCommandBarBuilder::Render(&lSample.Window, *lSample.Table, lSample.Markup);
+  ASSERT_EQ(lBars.Menus.size(), 2);
+  EXPECT_EQ(RibbonEntries(lSample.Window.menuBar()->actions()), "&Home ViewTab");
+  EXPECT_EQ(RibbonEntries(lBars.Menus[0]->actions()), "&Scan Refresh - Stop");
+  EXPECT_EQ(RibbonEntries(lBars.Menus[1]->actions()), "Tree map");
+  ASSERT_EQ(lBars.ToolBars.size(), 1);
+  EXPECT_EQ(RibbonEntries(lBars.ToolBars[0]->actions()), "&Scan Refresh - Stop - Tree map");
+  EXPECT_EQ(lBars.Tabs, nullptr);
+  // The actions themselves: caption, hint, shortcut as they were, and the command number.
+  EXPECT_EQ(lBars.Menus[0]->actions().first(), lSample.Scan);
+  EXPECT_EQ(lSample.Scan->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(lSample.Scan->toolTip(), QStringLiteral("Scan the folder"));
+  EXPECT_EQ(lSample.Scan->property(TRibbonCommandBarBuilder::cCommandIdProperty).toInt(), 4);
+  EXPECT_EQ(lBars.Menus[1]->menuAction()->property(TRibbonCommandBarBuilder::cCommandIdProperty).toInt(), 10);
+}
+
+TEST(RibbonTest, TabbedToolBarShowsTheBarOfTheCurrentTab)
+{
+  TRibbonSampleWindow lSample;
+  const TRibbonCommandBars lBars =
+      TRibbonCommandBarBuilder::Render(&lSample.Window, *lSample.Table, lSample.Markup, true);
+  lSample.Window.show();
+  ASSERT_NE(lBars.Tabs, nullptr);
+  ASSERT_EQ(lBars.ToolBars.size(), 2);
+  EXPECT_EQ(lBars.Tabs->count(), 2);
+  EXPECT_EQ(lBars.Tabs->tabText(1), QStringLiteral("ViewTab"));
+  EXPECT_EQ(RibbonEntries(lBars.ToolBars[0]->actions()), "&Scan Refresh - Stop");
+  EXPECT_TRUE(lBars.ToolBars[0]->isVisible());
+  EXPECT_FALSE(lBars.ToolBars[1]->isVisible());
+  lBars.Tabs->setCurrentIndex(1);
+  EXPECT_FALSE(lBars.ToolBars[0]->isVisible());
+  EXPECT_TRUE(lBars.ToolBars[1]->isVisible());
+}
+
+TEST(RibbonTest, SizeEditorShowsTheLargestExactUnitAndReadsBackTheBytes)
+{
+  QToolBar lBar;
+  TRibbonSizeValueEdit lEdit;
+  // Set before any editor exists: the editor made later shows it.
+  lEdit.SetValue(2048);
+  lBar.addAction(&lEdit);
+  ASSERT_TRUE(lEdit.IsInitialized());
+  const std::pair<int64_t, QString> lCases[] = {
+      {2048, QStringLiteral("2 KB")},
+      {1536, QStringLiteral("1536 Bytes")},
+      {0, QStringLiteral("0 Bytes")},
+      {int64_t(3) << 30, QStringLiteral("3 GB")},
+  };
+  for (const auto& [lValue, lText] : lCases) {
+    lEdit.SetValue(lValue);
+    EXPECT_EQ(lEdit.DisplayTexts(), QStringList{lText});
+    EXPECT_EQ(lEdit.Value(), lValue);
+  }
+  lEdit.SetValue(2048);
+  EXPECT_EQ(lEdit.DisplayTexts(), QStringList{QStringLiteral("2 KB")});
+}
+
+TEST(RibbonTest, SizeEditorReportsUserInputAndKeepsItsEditorsInStep)
+{
+  QToolBar lFirst;
+  QToolBar lSecond;
+  TRibbonSizeValueEdit lEdit;
+  lEdit.SetHint(QStringLiteral("Hide folders smaller than this"));
+  lFirst.addAction(&lEdit);
+  lSecond.addAction(&lEdit);
+  QSignalSpy lInput(&lEdit, &TRibbonSizeValueEdit::OnUserInput);
+  auto* lNumber = lFirst.findChild<QLineEdit*>(QStringLiteral("SizeValueNumber"));
+  ASSERT_NE(lNumber, nullptr);
+  lNumber->selectAll();
+  QTest::keyClicks(lNumber, QStringLiteral("5"));
+  EXPECT_EQ(lInput.size(), 1);
+  EXPECT_EQ(lEdit.Value(), 5);
+  EXPECT_EQ(lEdit.DisplayTexts(), (QStringList{QStringLiteral("5 Bytes"), QStringLiteral("5 Bytes")}));
+  EXPECT_EQ(lSecond.widgetForAction(&lEdit)->toolTip(), QStringLiteral("Hide folders smaller than this"));
+}
+
+TEST(RibbonTest, PopupIsPlacedUnderItsButtonAndKeptOnTheScreen)
+{
+  const QRect lArea(0, 0, 1000, 700);
+  const QSize lTarget(200, 300);
+  struct TCase
+  {
+    const char* What;
+    QRect Button;
+    Qt::Alignment Alignment;
+    QPoint Expected;
+  };
+  const TCase lCases[] = {
+      {"centred under the button", QRect(400, 50, 40, 60), Qt::AlignHCenter, QPoint(320, 110)},
+      {"left edges together", QRect(400, 50, 40, 60), Qt::AlignLeft, QPoint(400, 110)},
+      {"starting at the right edge", QRect(400, 50, 40, 60), Qt::AlignRight, QPoint(440, 110)},
+      {"no room on the right", QRect(950, 50, 40, 60), Qt::AlignHCenter, QPoint(800, 110)},
+      {"no room on the left", QRect(10, 50, 40, 60), Qt::AlignHCenter, QPoint(0, 110)},
+      {"no room below: above the button", QRect(400, 500, 40, 60), Qt::AlignHCenter, QPoint(320, 200)},
+      {"the pointer's strip", QRect(500, 300, 1, 32), Qt::AlignHCenter, QPoint(401, 332)},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(TQivRibbonPopupTrigger::PopupPosition(lCase.Button, lTarget, lCase.Alignment, lArea), lCase.Expected)
+        << lCase.What;
+}
+
+TEST(RibbonTest, PopupTriggerFindsTheToolButtonOrFallsBackToThePointer)
+{
+  QMainWindow lWindow;
+  QToolBar* lBar = lWindow.addToolBar(QStringLiteral("Main"));
+  QAction* lCommand = lBar->addAction(QStringLiteral("Interval"));
+  lWindow.show();
+  QWidget lPopup(nullptr, Qt::Popup);
+  lPopup.resize(120, 80);
+  TQivRibbonPopupTrigger lTrigger(&lPopup);
+  lTrigger.SetRibbonCommand(lCommand);
+  auto* lButton = qobject_cast<QToolButton*>(lBar->widgetForAction(lCommand));
+  ASSERT_NE(lButton, nullptr);
+  EXPECT_EQ(lTrigger.ButtonRect(), QRect(lButton->mapToGlobal(QPoint(0, 0)), lButton->size()));
+  lTrigger.ShowPopup();
+  EXPECT_FALSE(lTrigger.PopupShowing());
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(lTrigger.PopupShowing());
+  EXPECT_EQ(lPopup.frameGeometry().top(), lButton->mapToGlobal(QPoint(0, lButton->height())).y());
+  lPopup.hide();
+
+  lBar->hide();
+  EXPECT_EQ(lTrigger.ButtonRect(), QRect(QCursor::pos(), QSize(1, 32)));
+}
+
+TEST(RibbonTest, GalleryIsDisplayedOnlyWhileOpenOverTheActiveWindow)
+{
+  QMainWindow lWindow;
+  QWidget lOther;
+  auto* lGallery = new QMenu(&lWindow);
+  lGallery->addAction(QStringLiteral("Pie chart"));
+  auto* lAction = new TQivRibbonCollectionAction(&lWindow);
+  lAction->setMenu(lGallery);
+  lWindow.show();
+  lOther.show();
+  QApplication::setActiveWindow(&lWindow);
+  EXPECT_FALSE(lAction->IsCurrentlyDisplayed());
+  lGallery->popup(QPoint(10, 10));
+  EXPECT_TRUE(lAction->IsCurrentlyDisplayed());
+  QApplication::setActiveWindow(&lOther);
+  EXPECT_FALSE(lAction->IsCurrentlyDisplayed());
+  lGallery->hide();
+}
+
+TEST(RibbonTest, RecentItemsRunTheirActionWithThePath)
+{
+  QMenu lMenu;
+  QAction lOpen;
+  QStringList lOpened;
+  QObject::connect(&lOpen, &QAction::triggered, &lMenu,
+                   [&lOpen, &lOpened] { lOpened.append(lOpen.data().toString()); });
+  SetRibbonRecentItems(&lMenu, &lOpen, {QStringLiteral("/data/a.sqlite"), QStringLiteral("/data/b.sqlite")});
+  EXPECT_EQ(RibbonEntries(lMenu.actions()), "/data/a.sqlite /data/b.sqlite");
+  lMenu.actions()[1]->trigger();
+  EXPECT_EQ(lOpened, QStringList{QStringLiteral("/data/b.sqlite")});
+  SetRibbonRecentItems(&lMenu, &lOpen, {QStringLiteral("/data/c.sqlite")});
+  EXPECT_EQ(RibbonEntries(lMenu.actions()), "/data/c.sqlite");
+}

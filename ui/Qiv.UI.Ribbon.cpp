@@ -1,0 +1,275 @@
+#include "ui/Qiv.UI.Ribbon.h"
+
+#include "ui/Qiv.UI.SizeValueEdit.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+void MarkRibbonCommand(QAction* pAction, int32_t pID)
+{
+  pAction->setProperty(TRibbonCommandBarBuilder::cCommandIdProperty, pID);
+}
+
+QString RibbonElementName(const TRibbonMarkupElementList& pTable, int32_t pID)
+{
+  TRibbonMarkupElement lElement;
+  return pTable.TryGetItem(pID, lElement) ? lElement.Name : QString();
+}
+
+} // namespace
+
+QAction* TRibbonCommandBarBuilder::FindAction(const QWidget* pWindow, const QString& pName)
+{
+  if (pName.isEmpty())
+    return nullptr;
+  for (QObject* lChild : pWindow->children())
+    if (auto* lAction = qobject_cast<QAction*>(lChild);
+        lAction && lAction->objectName().compare(pName, Qt::CaseInsensitive) == 0)
+      return lAction;
+  return nullptr;
+}
+
+QAction* TRibbonCommandBarBuilder::CommandAction(const QWidget* pWindow, const TRibbonMarkupElementList& pTable,
+                                                 int32_t pID)
+{
+  return FindAction(pWindow, RibbonElementName(pTable, pID));
+}
+
+TRibbonCommandBars TRibbonCommandBarBuilder::Render(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable,
+                                                    const TRibbonMarkup& pMarkup, bool pTabbedToolBar)
+{
+  TRibbonCommandBars lBars;
+  QToolBar* lSingleBar = nullptr;
+  if (pTabbedToolBar) {
+    auto* lTabRow = pWindow->addToolBar(QStringLiteral("RibbonTabs"));
+    lTabRow->setObjectName(QStringLiteral("RibbonTabs"));
+    lTabRow->setMovable(false);
+    lBars.Tabs = new QTabBar(lTabRow);
+    lBars.Tabs->setObjectName(QStringLiteral("RibbonTabBar"));
+    lBars.Tabs->setAccessibleName(pTable.ResourceName());
+    lTabRow->addWidget(lBars.Tabs);
+    pWindow->addToolBarBreak();
+  } else {
+    lSingleBar = pWindow->addToolBar(pTable.ResourceName());
+    lSingleBar->setObjectName(pTable.ResourceName() + QStringLiteral("ToolBar"));
+    lBars.ToolBars.append(lSingleBar);
+  }
+  for (const TRibbonMarkupTab& lTab : pMarkup) {
+    const QString lTabName = RibbonElementName(pTable, lTab.ID);
+    const QAction* lTabAction = FindAction(pWindow, lTabName);
+    const QString lTitle = lTabAction ? lTabAction->text() : lTabName;
+    QMenu* lMenu = pWindow->menuBar()->addMenu(lTitle);
+    lMenu->setObjectName(lTabName);
+    MarkRibbonCommand(lMenu->menuAction(), lTab.ID);
+    lBars.Menus.append(lMenu);
+    QToolBar* lBar = lSingleBar;
+    if (pTabbedToolBar) {
+      lBar = pWindow->addToolBar(lTitle);
+      lBar->setObjectName(lTabName + QStringLiteral("ToolBar"));
+      lBars.ToolBars.append(lBar);
+      lBars.Tabs->addTab(lTitle);
+    } else if (!lBar->actions().isEmpty()) {
+      lBar->addSeparator();
+    }
+    // A separator before each group that adds a command, unless it is the tab's first.
+    bool lTabHasCommands = false;
+    for (const TRibbonMarkupGroup& lGroup : lTab.Groups) {
+      bool lGroupStarted = false;
+      for (const int32_t lID : lGroup.Commands) {
+        QAction* lAction = CommandAction(pWindow, pTable, lID);
+        if (!lAction)
+          continue;
+        if (!lGroupStarted && lTabHasCommands) {
+          lMenu->addSeparator();
+          lBar->addSeparator();
+        }
+        lGroupStarted = lTabHasCommands = true;
+        MarkRibbonCommand(lAction, lID);
+        lMenu->addAction(lAction);
+        lBar->addAction(lAction);
+      }
+    }
+  }
+  if (pTabbedToolBar) {
+    const auto lShowTab = [lBars](int pIndex) {
+      for (qsizetype i = 0; i < lBars.ToolBars.size(); ++i)
+        lBars.ToolBars[i]->setVisible(i == pIndex);
+    };
+    QObject::connect(lBars.Tabs, &QTabBar::currentChanged, pWindow, lShowTab);
+    lShowTab(lBars.Tabs->currentIndex());
+  }
+  return lBars;
+}
+
+TRibbonSizeValueEdit::TRibbonSizeValueEdit(QObject* pParent)
+    : QWidgetAction(pParent)
+{
+}
+
+void TRibbonSizeValueEdit::SetValue(int64_t pValue)
+{
+  fValue = pValue < 0 ? 0 : pValue;
+  for (QWidget* lWidget : createdWidgets())
+    static_cast<TSizeValueEdit*>(lWidget)->SetValue(fValue);
+}
+
+QStringList TRibbonSizeValueEdit::DisplayTexts() const
+{
+  QStringList lTexts;
+  for (QWidget* lWidget : createdWidgets())
+    lTexts.append(static_cast<TSizeValueEdit*>(lWidget)->DisplayText());
+  return lTexts;
+}
+
+void TRibbonSizeValueEdit::SetHint(const QString& pHint)
+{
+  setToolTip(pHint);
+  for (QWidget* lWidget : createdWidgets())
+    lWidget->setToolTip(pHint);
+}
+
+QWidget* TRibbonSizeValueEdit::createWidget(QWidget* pParent)
+{
+  auto* lEdit = new TSizeValueEdit(pParent);
+  lEdit->setObjectName(objectName().isEmpty() ? QStringLiteral("RibbonSizeValueEdit") : objectName());
+  lEdit->setAccessibleName(text().isEmpty() ? toolTip() : text());
+  lEdit->setToolTip(toolTip());
+  lEdit->SetValue(fValue);
+  connect(lEdit, &TSizeValueEdit::ValueEdited, this, [this, lEdit] {
+    fValue = lEdit->Value();
+    for (QWidget* lOther : createdWidgets())
+      if (lOther != lEdit)
+        static_cast<TSizeValueEdit*>(lOther)->SetValue(fValue);
+    Q_EMIT OnUserInput();
+  });
+  return lEdit;
+}
+
+TQivRibbonPopupTrigger::TQivRibbonPopupTrigger(QWidget* pTarget)
+    : QObject(pTarget)
+    , fTarget(pTarget)
+{
+}
+
+void TQivRibbonPopupTrigger::SetRibbonCommand(QAction* pCommand)
+{
+  fRibbonCommand = pCommand;
+  UpdatePosition();
+}
+
+void TQivRibbonPopupTrigger::SetAlignment(Qt::Alignment pAlignment)
+{
+  if (fAlignment == pAlignment)
+    return;
+  fAlignment = pAlignment;
+  if (fRibbonCommand)
+    UpdatePosition();
+}
+
+void TQivRibbonPopupTrigger::ShowPopup()
+{
+  QTimer::singleShot(0, this, [this] {
+    if (!fTarget)
+      return;
+    UpdatePosition();
+    fTarget->show();
+    // Placed again: a window's frame is known only once it is shown.
+    UpdatePosition();
+  });
+}
+
+bool TQivRibbonPopupTrigger::PopupShowing() const
+{
+  return fTarget && fTarget->isVisible();
+}
+
+QToolButton* TQivRibbonPopupTrigger::Button() const
+{
+  if (!fRibbonCommand)
+    return nullptr;
+  for (QObject* lObject : fRibbonCommand->associatedObjects())
+    if (auto* lBar = qobject_cast<QToolBar*>(lObject))
+      if (auto* lButton = qobject_cast<QToolButton*>(lBar->widgetForAction(fRibbonCommand));
+          lButton && lButton->isVisible())
+        return lButton;
+  return nullptr;
+}
+
+QRect TQivRibbonPopupTrigger::ButtonRect() const
+{
+  if (const QToolButton* lButton = Button())
+    return QRect(lButton->mapToGlobal(QPoint(0, 0)), lButton->size());
+  return QRect(QCursor::pos(), QSize(1, 32));
+}
+
+QPoint TQivRibbonPopupTrigger::PopupPosition(const QRect& pButton, const QSize& pTarget, Qt::Alignment pAlignment,
+                                             const QRect& pWorkArea)
+{
+  // Edges as the rectangle's outside: right and bottom are the first pixels past it.
+  const int lButtonRight = pButton.x() + pButton.width();
+  const int lButtonBottom = pButton.y() + pButton.height();
+  int lLeft = pButton.x() - (pTarget.width() - pButton.width()) / 2;
+  if (pAlignment & Qt::AlignLeft)
+    lLeft = pButton.x();
+  else if (pAlignment & Qt::AlignRight)
+    lLeft = lButtonRight;
+  int lTop = lButtonBottom;
+  const int lAreaRight = pWorkArea.x() + pWorkArea.width();
+  const int lAreaBottom = pWorkArea.y() + pWorkArea.height();
+  if (lLeft + pTarget.width() > lAreaRight)
+    lLeft = lAreaRight - pTarget.width();
+  if (lLeft < pWorkArea.x())
+    lLeft = pWorkArea.x();
+  if (lTop + pTarget.height() > lAreaBottom)
+    lTop = pButton.y() - pTarget.height();
+  if (lTop < pWorkArea.y())
+    lTop = pWorkArea.y();
+  return {lLeft, lTop};
+}
+
+void TQivRibbonPopupTrigger::UpdatePosition()
+{
+  if (!fTarget)
+    return;
+  const QRect lButton = ButtonRect();
+  const QScreen* lScreen = QGuiApplication::screenAt(lButton.center());
+  if (!lScreen)
+    lScreen = QGuiApplication::primaryScreen();
+  const QRect lWorkArea = lScreen ? lScreen->availableGeometry() : QRect();
+  fTarget->move(PopupPosition(lButton, fTarget->frameGeometry().size(), fAlignment, lWorkArea));
+}
+
+bool TQivRibbonCollectionAction::IsCurrentlyDisplayed() const
+{
+  const QMenu* lGallery = menu<QMenu*>();
+  if (!lGallery || lGallery->actions().isEmpty() || lGallery->actions().first()->text().isEmpty())
+    return false;
+  const auto* lOwner = qobject_cast<const QWidget*>(parent());
+  if (!lOwner || lOwner->window() != QApplication::activeWindow())
+    return false;
+  return lGallery->isVisible();
+}
+
+void SetRibbonRecentItems(QMenu* pMenu, QAction* pAction, const QStringList& pPaths)
+{
+  pMenu->clear();
+  for (const QString& lPath : pPaths) {
+    QAction* lItem = pMenu->addAction(lPath);
+    lItem->setData(lPath);
+    QObject::connect(lItem, &QAction::triggered, pAction, [pAction, lPath] {
+      pAction->setData(lPath);
+      pAction->trigger();
+    });
+  }
+}

@@ -1,0 +1,152 @@
+// The windows' command bars over command tables: a window's markup (tabs of groups of
+// commands, by command number) and its table (TRibbonMarkupElementList: numbers to action
+// names) become a menu bar, one menu per tab with a separator between groups, and a tool
+// bar; optionally a tabbed tool bar, one bar per tab under a row of tabs. The actions keep
+// their own captions, hints and shortcuts; each rendered action carries its command number
+// in the property "RibbonCommandId". Around them: the size editor of a tool bar, a popup
+// opened under its tool button, a gallery menu that knows whether it is shown, and the
+// recent-items menu. Main thread.
+#pragma once
+
+#include "platform/Platform.RibbonMarkup.h"
+#include "ui/Qiv.UI.Actions.h"
+
+#include <QList>
+#include <QPointer>
+#include <QRect>
+#include <QWidgetAction>
+#include <cstdint>
+
+class QMainWindow;
+class QMenu;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+class TSizeValueEdit;
+
+// The structure of a compiled markup: groups of command numbers, grouped in tabs.
+struct TRibbonMarkupGroup
+{
+  int32_t ID = 0;
+  QList<int32_t> Commands;
+};
+
+struct TRibbonMarkupTab
+{
+  int32_t ID = 0;
+  QList<TRibbonMarkupGroup> Groups;
+};
+
+using TRibbonMarkup = QList<TRibbonMarkupTab>;
+
+// What rendering made; the window owns all of it.
+struct TRibbonCommandBars
+{
+  QList<QMenu*> Menus;
+  // One bar; with tabs, one per tab (only the current tab's is shown).
+  QList<QToolBar*> ToolBars;
+  QTabBar* Tabs = nullptr;
+};
+
+class TRibbonCommandBarBuilder
+{
+public:
+  TRibbonCommandBarBuilder() = delete;
+
+  static constexpr const char* cCommandIdProperty = "RibbonCommandId";
+
+  // The first action of pWindow (its child actions in order) whose object name equals
+  // pName, ignoring case; nullptr when there is none.
+  static QAction* FindAction(const QWidget* pWindow, const QString& pName);
+  // The action of a command number: through the table's element, by its name. A number
+  // without an element, an element without a name, or a name without an action: none.
+  static QAction* CommandAction(const QWidget* pWindow, const TRibbonMarkupElementList& pTable, int32_t pID);
+  // The menu bar and tool bar of pMarkup; a tab's menu is titled by its tab action (the
+  // element's name without one). Commands without an action are left out.
+  static TRibbonCommandBars Render(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable,
+                                   const TRibbonMarkup& pMarkup, bool pTabbedToolBar = false);
+};
+
+// A size in bytes edited as a number and a unit (Bytes, KB, MB, GB, TB) in every tool bar
+// or menu the action is added to. The value is the action's: set before any editor exists
+// it is shown by each editor made later, and it outlives the editors.
+class TRibbonSizeValueEdit : public QWidgetAction
+{
+  Q_OBJECT
+
+public:
+  explicit TRibbonSizeValueEdit(QObject* pParent = nullptr);
+
+  int64_t Value() const { return fValue; }
+  // Shown in the largest unit that holds it exactly (2048: 2 KB, 1536: 1536 Bytes).
+  void SetValue(int64_t pValue);
+  // The editors' texts ("2 KB"), one per editor made.
+  QStringList DisplayTexts() const;
+  QString Caption() const { return text(); }
+  void SetCaption(const QString& pCaption) { setText(pCaption); }
+  QString Hint() const { return toolTip(); }
+  void SetHint(const QString& pHint);
+  bool IsInitialized() const { return !createdWidgets().isEmpty(); }
+
+Q_SIGNALS:
+  // The user changed the number or the unit of an editor.
+  void OnUserInput();
+
+protected:
+  QWidget* createWidget(QWidget* pParent) override;
+
+private:
+  int64_t fValue = 0;
+};
+
+// Opens a popup window of the program under the tool button of a command: centred on it,
+// or starting at its left or right edge, and kept on the screen (above the button when
+// there is no room below). Without a visible button (the command bar hidden), the button
+// is taken to be the 1 × 32 px strip at the mouse pointer.
+class TQivRibbonPopupTrigger : public QObject
+{
+  Q_OBJECT
+
+public:
+  // pTarget is not owned.
+  explicit TQivRibbonPopupTrigger(QWidget* pTarget);
+
+  QAction* RibbonCommand() const { return fRibbonCommand; }
+  void SetRibbonCommand(QAction* pCommand);
+  Qt::Alignment Alignment() const { return fAlignment; }
+  void SetAlignment(Qt::Alignment pAlignment);
+  // Places and shows the target once the current event is handled.
+  void ShowPopup();
+  bool PopupShowing() const;
+  // Places the target for the command's button now.
+  void UpdatePosition();
+  // The button's screen rectangle (the pointer's strip without a visible button).
+  QRect ButtonRect() const;
+
+  // The target's top left for a button rectangle pButton, fitted into pWorkArea.
+  static QPoint PopupPosition(const QRect& pButton, const QSize& pTarget, Qt::Alignment pAlignment,
+                              const QRect& pWorkArea);
+
+private:
+  QToolButton* Button() const;
+
+  QPointer<QWidget> fTarget;
+  QPointer<QAction> fRibbonCommand;
+  Qt::Alignment fAlignment = Qt::AlignHCenter;
+};
+
+// A command with a gallery (its menu): displayed while the gallery's first entry is shown,
+// that is while its menu is open over the active window.
+class TQivRibbonCollectionAction : public TQivCustomAction
+{
+  Q_OBJECT
+
+public:
+  using TQivCustomAction::TQivCustomAction;
+
+  bool IsCurrentlyDisplayed() const;
+};
+
+// Fills pMenu with one entry per path, in order; choosing one triggers pAction with the
+// path as its data.
+void SetRibbonRecentItems(QMenu* pMenu, QAction* pAction, const QStringList& pPaths);
