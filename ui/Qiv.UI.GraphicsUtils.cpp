@@ -38,37 +38,37 @@ std::optional<TSystemColorRole> SystemColorRole(uint8_t pIndex)
 {
   using P = QPalette;
   static constexpr std::array<TSystemColorRole, cSystemColorCount> cRoles = {{
-      {P::Active, P::Button},            // 0 scroll bar
-      {P::Active, P::Shadow},            // 1 desktop
-      {P::Active, P::Highlight},         // 2 active caption
-      {P::Inactive, P::Button},          // 3 inactive caption
-      {P::Active, P::Window},            // 4 menu
-      {P::Active, P::Base},              // 5 window
-      {P::Active, P::Dark},              // 6 window frame
-      {P::Active, P::WindowText},        // 7 menu text
-      {P::Active, P::Text},              // 8 window text
-      {P::Active, P::HighlightedText},   // 9 caption text
-      {P::Disabled, P::WindowText},      // 10 active border: visible on light and dark windows
-      {P::Active, P::Midlight},          // 11 inactive border
-      {P::Active, P::Dark},              // 12 application workspace
-      {P::Active, P::Highlight},         // 13 highlight
-      {P::Active, P::HighlightedText},   // 14 highlight text
-      {P::Active, P::Button},            // 15 button face
-      {P::Active, P::Dark},              // 16 button shadow
-      {P::Disabled, P::Text},            // 17 grey text
-      {P::Active, P::ButtonText},        // 18 button text
-      {P::Inactive, P::WindowText},      // 19 inactive caption text
-      {P::Active, P::Light},             // 20 button highlight
-      {P::Active, P::Shadow},            // 21 3-D dark shadow
-      {P::Active, P::Midlight},          // 22 3-D light
-      {P::Active, P::ToolTipText},       // 23 tooltip text
-      {P::Active, P::ToolTipBase},       // 24 tooltip background
-      {P::Active, P::NoRole},            // 25 (none)
-      {P::Active, P::Link},              // 26 hot-tracked item
-      {P::Active, P::Highlight},         // 27 gradient of the active caption
-      {P::Active, P::Window},            // 28 gradient of the inactive caption
-      {P::Active, P::Highlight},         // 29 menu highlight
-      {P::Active, P::Window},            // 30 menu bar
+      {P::Active, P::Button},          // 0 scroll bar
+      {P::Active, P::Shadow},          // 1 desktop
+      {P::Active, P::Highlight},       // 2 active caption
+      {P::Inactive, P::Button},        // 3 inactive caption
+      {P::Active, P::Window},          // 4 menu
+      {P::Active, P::Base},            // 5 window
+      {P::Active, P::Dark},            // 6 window frame
+      {P::Active, P::WindowText},      // 7 menu text
+      {P::Active, P::Text},            // 8 window text
+      {P::Active, P::HighlightedText}, // 9 caption text
+      {P::Disabled, P::WindowText},    // 10 active border: visible on light and dark windows
+      {P::Active, P::Midlight},        // 11 inactive border
+      {P::Active, P::Dark},            // 12 application workspace
+      {P::Active, P::Highlight},       // 13 highlight
+      {P::Active, P::HighlightedText}, // 14 highlight text
+      {P::Active, P::Button},          // 15 button face
+      {P::Active, P::Dark},            // 16 button shadow
+      {P::Disabled, P::Text},          // 17 grey text
+      {P::Active, P::ButtonText},      // 18 button text
+      {P::Inactive, P::WindowText},    // 19 inactive caption text
+      {P::Active, P::Light},           // 20 button highlight
+      {P::Active, P::Shadow},          // 21 3-D dark shadow
+      {P::Active, P::Midlight},        // 22 3-D light
+      {P::Active, P::ToolTipText},     // 23 tooltip text
+      {P::Active, P::ToolTipBase},     // 24 tooltip background
+      {P::Active, P::NoRole},          // 25 (none)
+      {P::Active, P::Link},            // 26 hot-tracked item
+      {P::Active, P::Highlight},       // 27 gradient of the active caption
+      {P::Active, P::Window},          // 28 gradient of the inactive caption
+      {P::Active, P::Highlight},       // 29 menu highlight
+      {P::Active, P::Window},          // 30 menu bar
   }};
   if (pIndex >= cSystemColorCount || cRoles[pIndex].Role == QPalette::NoRole)
     return std::nullopt;
@@ -168,8 +168,8 @@ int64_t GetActiveTitleBarColor(const QWidget* pForm)
 {
   if (!pForm || pForm != QApplication::activeWindow() || !IsDwmColorPrevalenceEnabled())
     return -1;
-  const auto lAccent =
-      static_cast<uint32_t>(TRegUtils::GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\DWM\\AccentColor"), 0));
+  const auto lAccent = static_cast<uint32_t>(
+      TRegUtils::GetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\DWM\\AccentColor"), 0));
   const uint32_t lRed = lAccent & 0xFF, lGreen = (lAccent >> 8) & 0xFF, lBlue = (lAccent >> 16) & 0xFF;
   return static_cast<int64_t>(0xFF000000u | (lRed << 16) | (lGreen << 8) | lBlue);
 }

@@ -76,10 +76,12 @@ TEST(UIGraphicsUtils, PaddingCountsBlankWidthsRoundedToEven)
     int Extra;
     int Expected;
   };
-  const TCase cCases[] = {{3 * lBlank, 3},           {0, 0}, {-2 * lBlank, 0}, {2 * lBlank + lBlank / 2, 2},
-                          {3 * lBlank + (lBlank + 1) / 2, 4}, {30 * lBlank, 30}};
+  const TCase cCases[] = {
+      {3 * lBlank, 3},  {0, 0}, {-2 * lBlank, 0}, {2 * lBlank + lBlank / 2, 2}, {3 * lBlank + (lBlank + 1) / 2, 4},
+      {30 * lBlank, 30}};
   for (const TCase& lCase : cCases)
-    EXPECT_EQ(PadTextToWidth(lText, lTextWidth + lCase.Extra, lMetrics), lText + QString(lCase.Expected, QLatin1Char(' ')))
+    EXPECT_EQ(PadTextToWidth(lText, lTextWidth + lCase.Extra, lMetrics),
+              lText + QString(lCase.Expected, QLatin1Char(' ')))
         << lCase.Extra;
   // The columns of the tooltip font: 30 blanks after a text of no width.
   EXPECT_EQ(PadTextToColumns(QString(), 30), QString(30, QLatin1Char(' ')));
@@ -160,8 +162,7 @@ TEST(UIGraphicsUtils, TheTitleBarColourIsTheAccentOfTheActiveWindowOnly)
     const QWidget* Form;
     int64_t Expected;
   };
-  const TCase cCases[] = {
-      {false, &lForm, -1}, {true, &lForm, 0xFF112233}, {true, &lOther, -1}, {true, nullptr, -1}};
+  const TCase cCases[] = {{false, &lForm, -1}, {true, &lForm, 0xFF112233}, {true, &lOther, -1}, {true, nullptr, -1}};
   TRegUtils::SetKeyValue(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\DWM\\AccentColor"), 0x7F332211);
   for (const TCase& lCase : cCases) {
     TRegUtils::SetKeyBool(QStringLiteral("SOFTWARE\\Microsoft\\Windows\\DWM\\ColorPrevalence"), lCase.Prevalence);
