@@ -111,7 +111,8 @@ void TButtonEx::paintEvent(QPaintEvent* pEvent)
   lPainter.drawControl(QStyle::CE_PushButtonBevel, lOption);
   QRect lContents = style()->subElementRect(QStyle::SE_PushButtonContents, &lOption, this);
   if (!icon().isNull()) {
-    const QRect lIcon = QStyle::alignedRect(layoutDirection(), fAppliedTextAlign | Qt::AlignVCenter, iconSize(), lContents);
+    const QRect lIcon =
+        QStyle::alignedRect(layoutDirection(), fAppliedTextAlign | Qt::AlignVCenter, iconSize(), lContents);
     icon().paint(&lPainter, lIcon, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
     if (fAppliedTextAlign == Qt::AlignLeft)
       lContents.setLeft(lIcon.right() + 5);

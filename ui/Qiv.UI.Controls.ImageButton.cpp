@@ -202,8 +202,8 @@ void TTouchImageButton::Arrange()
   lPictureWidth = std::max(lPictureWidth, 0);
   double lLeftHeight = lPictureWidth - lPictureHeight, lLeftWidth = lPictureHeight - lPictureWidth;
   if (!fImageList.isEmpty() && !fImageListSize.isEmpty()) {
-    const double lScale = std::min(double(lPictureWidth) / fImageListSize.width(),
-                                   double(lPictureHeight) / fImageListSize.height());
+    const double lScale =
+        std::min(double(lPictureWidth) / fImageListSize.width(), double(lPictureHeight) / fImageListSize.height());
     lLeftHeight = lPictureHeight - lScale * fImageListSize.height();
     lLeftWidth = lPictureWidth - lScale * fImageListSize.width();
   }

@@ -55,10 +55,14 @@ TEST(ButtonEx, TheWidthFollowsTheCaptionThePictureAndTheMinimum)
   // Margins left 2, right 3: a picture on the left takes 2 x 2 + 3, on the right 3 x 2 + 2,
   // plus its width (16) and 10 beside a caption.
   const TCase cCases[] = {
-      {QStringLiteral("OK"), false, iaLeft, 7 + 75},         {lLong, false, iaTop, lLongText},
-      {QStringLiteral("OK"), true, iaLeft, 7 + 16 + 10 + 75}, {QStringLiteral("OK"), true, iaRight, 8 + 16 + 10 + 75},
-      {QString(), true, iaLeft, 7 + 16 + 75},                 {QStringLiteral("OK"), true, iaTop, 75},
-      {QStringLiteral("OK"), true, iaCenter, 16 + 10 + 75},   {QStringLiteral("&OK"), false, iaTop, 75},
+      {QStringLiteral("OK"), false, iaLeft, 7 + 75},
+      {lLong, false, iaTop, lLongText},
+      {QStringLiteral("OK"), true, iaLeft, 7 + 16 + 10 + 75},
+      {QStringLiteral("OK"), true, iaRight, 8 + 16 + 10 + 75},
+      {QString(), true, iaLeft, 7 + 16 + 75},
+      {QStringLiteral("OK"), true, iaTop, 75},
+      {QStringLiteral("OK"), true, iaCenter, 16 + 10 + 75},
+      {QStringLiteral("&OK"), false, iaTop, 75},
   };
   for (const TCase& lCase : cCases) {
     TButtonEx lButton;
@@ -89,7 +93,8 @@ TEST(ButtonEx, AnAlignmentOutsideTheThreeIsRefusedWhenShown)
     lButton.show();
     FAIL() << "no exception";
   } catch (const EUnknownEnumException& e) {
-    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unexpected flag found for enum type "))) << e.Message().toStdString();
+    EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Unexpected flag found for enum type ")))
+        << e.Message().toStdString();
   }
 }
 
@@ -125,10 +130,10 @@ TEST(ThemeButton, StatesAndClicksFollowTheMouse)
     int Clicks;
   };
   const TCase cCases[] = {
-      {false, "e", bsHot, 0},       {false, "el", bsNormal, 0},  {false, "ep", bsPressed, 0},
-      {false, "epr", bsHot, 1},     {false, "epl", bsNormal, 0}, {false, "eprl", bsNormal, 1},
-      {true, "ep", bsPressed, 1},   {true, "epr", bsPressed, 1}, {true, "eprl", bsPressed, 1},
-      {true, "eprlep", bsHot, 2},   {true, "eprp", bsHot, 2},    {true, "eprpr", bsHot, 2},
+      {false, "e", bsHot, 0},     {false, "el", bsNormal, 0},  {false, "ep", bsPressed, 0},
+      {false, "epr", bsHot, 1},   {false, "epl", bsNormal, 0}, {false, "eprl", bsNormal, 1},
+      {true, "ep", bsPressed, 1}, {true, "epr", bsPressed, 1}, {true, "eprl", bsPressed, 1},
+      {true, "eprlep", bsHot, 2}, {true, "eprp", bsHot, 2},    {true, "eprpr", bsHot, 2},
   };
   for (const TCase& lCase : cCases) {
     TThemeButton lButton;
@@ -211,7 +216,8 @@ TEST(TouchImageButton, ThePictureLeavesRoomForTheCaption)
     int PictureHeight;
   };
   const TCase cCases[] = {
-      {true, 0, iaTop, 22}, {false, 0, iaTop, 64}, {true, 16, iaTop, 16}, {true, 40, iaTop, 22}, {true, 0, iaBottom, 22},
+      {true, 0, iaTop, 22},  {false, 0, iaTop, 64},   {true, 16, iaTop, 16},
+      {true, 40, iaTop, 22}, {true, 0, iaBottom, 22},
   };
   for (const TCase& lCase : cCases) {
     TTouchImageButton lButton;
