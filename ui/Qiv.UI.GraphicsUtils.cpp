@@ -90,6 +90,13 @@ TColor PaletteSystemColor(const QPalette& pPalette, uint8_t pIndex)
   return lRole ? FromQColor(pPalette.color(lRole->Group, lRole->Role)) : 0;
 }
 
+QColor ResolvedColor(TColor pColor, const QPalette& pPalette)
+{
+  if ((pColor >> 24) == 0xFF)
+    return ToQColor(PaletteSystemColor(pPalette, static_cast<uint8_t>(pColor & 0xFF)));
+  return ToQColor(pColor);
+}
+
 void InstallPaletteSystemColors(const QPalette& pPalette)
 {
   for (uint8_t i = 0; i < cSystemColorCount; ++i)

@@ -23,6 +23,8 @@ class QWidget;
 // highlight, borders and the rest by the role that plays their part (0 for index 25 and
 // any index past the last, 30).
 TColor PaletteSystemColor(const QPalette& pPalette, uint8_t pIndex);
+// pColor as a QColor, a system colour taken from pPalette; clNone is transparent.
+QColor ResolvedColor(TColor pColor, const QPalette& pPalette);
 // Makes pPalette the answer of every system colour (ColorToRGB, TColorHelper), until the
 // next call. The colours are copied: later changes of pPalette are not seen.
 void InstallPaletteSystemColors(const QPalette& pPalette);

@@ -10,12 +10,6 @@
 #include <QPainter>
 #include <QStyleOptionToolButton>
 
-namespace {
-
-constexpr uint8_t cActiveBorderIndex = 10;
-
-} // namespace
-
 TQivSpeedButton::TQivSpeedButton(QWidget* pParent)
     : QToolButton(pParent)
 {
@@ -55,17 +49,17 @@ void TQivSpeedButton::paintEvent(QPaintEvent* pEvent)
   QPainter lPainter(this);
   const TColor lColor = FromQColor(palette().color(QPalette::Button));
   const bool lHot = underMouse() && isEnabled();
-  const TColor lFace =
-      lHot ? TColorHelper::ChangeLuminance(lColor, TColorHelper::IsDark(lColor) ? 0.1 : -0.1) : lColor;
+  const TColor lFace = lHot ? TColorHelper::ChangeLuminance(lColor, TColorHelper::IsDark(lColor) ? 0.1 : -0.1) : lColor;
   lPainter.fillRect(rect(), palette().color(QPalette::Button));
   lPainter.setRenderHint(QPainter::Antialiasing, true);
-  lPainter.setPen(ToQColor(PaletteSystemColor(palette(), cActiveBorderIndex)));
+  lPainter.setPen(ResolvedColor(clActiveBorder, palette()));
   lPainter.setBrush(ToQColor(lFace));
   lPainter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
   QStyleOptionToolButton lOption;
   initStyleOption(&lOption);
   lOption.state &= ~(QStyle::State_MouseOver | QStyle::State_Raised | QStyle::State_Sunken);
-  const bool lDropDown = popupMode() == QToolButton::MenuButtonPopup && (menu() || (defaultAction() && defaultAction()->menu()));
+  const bool lDropDown =
+      popupMode() == QToolButton::MenuButtonPopup && (menu() || (defaultAction() && defaultAction()->menu()));
   if (lDropDown)
     lOption.rect.setRight(lOption.rect.right() - 18);
   style()->drawControl(QStyle::CE_ToolButtonLabel, &lOption, &lPainter, this);

@@ -1,13 +1,11 @@
 // The flat tool button of title bars and panels, with an optional rounded look. Main thread.
 #pragma once
 
+#include "ui/Qiv.UI.Panel.h"
+
 #include <QToolButton>
-#include <cstdint>
 
 class QAction;
-
-// The look of a panel or button: a plain rectangle, or one with rounded corners.
-enum class TPanelStyle : uint8_t { Normal, Rounded };
 
 class TQivSpeedButton : public QToolButton
 {
