@@ -46,8 +46,14 @@ TQivRoundablePanel::TQivRoundablePanel(QWidget* pParent)
 {
   // Children never cover the frame.
   setContentsMargins(1, 1, 1, 1);
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget*, QWidget* pNow) { SetFocused(pNow && (pNow == this || isAncestorOf(pNow))); });
+  fFocusFollower = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* pNow) {
+    SetFocused(pNow && (pNow == this || isAncestorOf(pNow)));
+  });
+}
+
+TQivRoundablePanel::~TQivRoundablePanel()
+{
+  disconnect(fFocusFollower);
 }
 
 void TQivRoundablePanel::SetStyle(TPanelStyle pStyle)

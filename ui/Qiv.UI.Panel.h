@@ -35,6 +35,7 @@ class TQivRoundablePanel : public QWidget
 
 public:
   explicit TQivRoundablePanel(QWidget* pParent = nullptr);
+  ~TQivRoundablePanel() override;
 
   TPanelStyle Style() const { return fStyle; }
   void SetStyle(TPanelStyle pStyle);
@@ -74,6 +75,9 @@ private:
   TBorderStyle fBorderStyle = bsSingle;
   int fBorderWidth = 0;
   TColor fColor = clWindow;
+  // Follows the focus; ended before the widget goes, whose own clearing of the focus must
+  // not reach a half-destroyed panel.
+  QMetaObject::Connection fFocusFollower;
 };
 
 // Controls stacked top to bottom (or left to right) in a rounded panel in the window colour.
