@@ -2,16 +2,20 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", and
+// "interval-picker" (its field in a small window, the popup open; the popup is the window
+// named).
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
+#include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 
@@ -83,6 +87,29 @@ private:
   bool fReported = false;
 };
 
+// The interval picker's field with every choice, its popup open on the choice "Last week".
+int ShowIntervalPicker(QApplication& pApplication)
+{
+  QWidget lHost;
+  lHost.setWindowTitle(QStringLiteral("Interval"));
+  auto* lLayout = new QVBoxLayout(&lHost);
+  auto* lField = new TQivIntervalPickerPanel;
+  TIntervalDefinitions lAll;
+  for (int i = 0; i <= static_cast<int>(TIntervalDefinition::CustomInterval); ++i)
+    lAll.Include(static_cast<TIntervalDefinition>(i));
+  lField->SetPredefinedIntervals(lAll);
+  lField->Popup()->SetTimespan(TIntervalDefinitionHelper::ToTimespan(TIntervalDefinition::LastWeek));
+  lField->setMinimumWidth(300);
+  lLayout->addWidget(lField);
+  lLayout->addStretch();
+  lHost.setGeometry(20, 20, 340, 60);
+  lHost.show();
+  new TPaintedWindowReporter(lField->Popup());
+  QObject::connect(lField, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
+  QTimer::singleShot(0, lField, [lField] { lField->TogglePopup(); });
+  return pApplication.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +119,8 @@ int main(int argc, char** argv)
   const QStringList lArguments = QCoreApplication::arguments();
   const qsizetype lAt = lArguments.indexOf(QStringLiteral("--window"));
   const QString lName = lAt > 0 && lAt + 1 < lArguments.size() ? lArguments[lAt + 1] : QString();
+  if (lName == QLatin1String("interval-picker"))
+    return ShowIntervalPicker(lApplication);
   std::unique_ptr<QDialog> lWindow;
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
@@ -100,8 +129,10 @@ int main(int argc, char** argv)
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
-                 qPrintable(lName));
+    std::fprintf(
+        stderr,
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, interval-picker)\n",
+        qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
