@@ -4,16 +4,18 @@
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
 // desktop's scheme). Windows: "task-dialog", "message-box", "input-query", and
 // "interval-picker" (its field in a small window, the popup open; the popup is the window
-// named).
+// named), "navigation-panel" (a navigation area of scan targets beside a card).
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
+#include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
@@ -110,6 +112,43 @@ int ShowIntervalPicker(QApplication& pApplication)
   return pApplication.exec();
 }
 
+// The scan-target kinds as a navigation area: one selected, one with a count, one running,
+// one switched off.
+int ShowNavigationPanel(QApplication& pApplication)
+{
+  QWidget lWindow;
+  lWindow.setWindowTitle(QStringLiteral("Scan target"));
+  auto* lLayout = new QHBoxLayout(&lWindow);
+  auto* lArea = new TNavigationArea;
+  lArea->setFixedWidth(200);
+  const char* const cKinds[] = {"Directory", "Drives", "WebDAV", "SharePoint", "SSH", "S3", "Azure Blob", "Suggested"};
+  for (const char* lKind : cKinds) {
+    auto* lItem = new TNavigationPanel;
+    lItem->SetCaption(QString::fromUtf8(lKind));
+    lItem->SetShowCheckbox(false);
+    lItem->setFixedHeight(30);
+    lArea->AddControl(lItem);
+    if (lItem->Caption() == QLatin1String("Drives"))
+      lItem->SetSelected(true);
+    else if (lItem->Caption() == QLatin1String("Suggested"))
+      lItem->SetHighlightText(QStringLiteral("3"));
+    else if (lItem->Caption() == QLatin1String("SSH"))
+      lItem->SetInProgress(true);
+    else if (lItem->Caption() == QLatin1String("SharePoint")) {
+      lItem->SetActivated(false);
+      lItem->setToolTip(QStringLiteral("Not available on this system"));
+    }
+  }
+  lLayout->addWidget(lArea);
+  auto* lCard = new TQivRoundablePanel;
+  lCard->setMinimumWidth(220);
+  lLayout->addWidget(lCard, 1);
+  lWindow.resize(460, 300);
+  new TPaintedWindowReporter(&lWindow);
+  lWindow.show();
+  return pApplication.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -121,6 +160,8 @@ int main(int argc, char** argv)
   const QString lName = lAt > 0 && lAt + 1 < lArguments.size() ? lArguments[lAt + 1] : QString();
   if (lName == QLatin1String("interval-picker"))
     return ShowIntervalPicker(lApplication);
+  if (lName == QLatin1String("navigation-panel"))
+    return ShowNavigationPanel(lApplication);
   std::unique_ptr<QDialog> lWindow;
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
@@ -129,10 +170,10 @@ int main(int argc, char** argv)
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   if (!lWindow) {
-    std::fprintf(
-        stderr,
-        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, interval-picker)\n",
-        qPrintable(lName));
+    std::fprintf(stderr,
+                 "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, "
+                 "interval-picker, navigation-panel)\n",
+                 qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
