@@ -280,6 +280,9 @@ inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clWindow = 0xFF000005;
 inline constexpr TColor clHighlight = 0xFF00000D;
 inline constexpr TColor clWindowText = 0xFF000008;
+inline constexpr TColor clActiveBorder = 0xFF00000A;
+inline constexpr TColor clInactiveBorder = 0xFF00000B;
+inline constexpr TColor clBtnFace = 0xFF00000F;
 
 // A text style of list rows. (The form taken from a canvas lives with the user interface.)
 struct TCustomStyleSettings

@@ -1,5 +1,7 @@
 #include "ui/Qiv.UI.Appearance.h"
 
+#include "ui/Qiv.UI.GraphicsUtils.h"
+
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -102,5 +104,7 @@ QPalette TUIAppearance::Palette(TColorScheme pScheme)
 void TUIAppearance::Apply(QApplication& pApplication, TColorScheme pScheme)
 {
   pApplication.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-  pApplication.setPalette(Palette(pScheme));
+  const QPalette lPalette = Palette(pScheme);
+  pApplication.setPalette(lPalette);
+  InstallPaletteSystemColors(lPalette);
 }

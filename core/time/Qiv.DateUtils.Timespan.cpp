@@ -114,21 +114,38 @@ TTimespan TTimespan::Unrestricted()
 
 TDateTime TTimespan::ComputeEnd() const
 {
+  return ComputeEnd(TodayEndOfDay());
+}
+
+TDateTime TTimespan::ComputeStart(TDateTime pEnd) const
+{
+  return ComputeStart(pEnd, TodayEndOfDay());
+}
+
+void TTimespan::BoundsOn(TDateTime pToday, TDateTime& pStart, TDateTime& pEnd) const
+{
+  const TDateTime lTodayEnd = LastMilliSecondOf(pToday);
+  pEnd = ComputeEnd(lTodayEnd);
+  pStart = ComputeStart(pEnd, lTodayEnd);
+}
+
+TDateTime TTimespan::ComputeEnd(TDateTime pTodayEnd) const
+{
   if (!fRelative)
     return fDateTo;
   if (fOffsetFromToday == 0)
     return MaxDateTime;
-  TDateTime lEnd = StepBackInTime(TodayEndOfDay(), fOffsetFromToday, fIntervalUnit, true);
+  TDateTime lEnd = StepBackInTime(pTodayEnd, fOffsetFromToday, fIntervalUnit, true);
   if (fOffsetFromToday > 0 && !fUseExactInterval)
     lEnd = EndOfUnitPeriod(lEnd, fIntervalUnit);
   return lEnd;
 }
 
-TDateTime TTimespan::ComputeStart(TDateTime pEnd) const
+TDateTime TTimespan::ComputeStart(TDateTime pEnd, TDateTime pTodayEnd) const
 {
   if (!fRelative)
     return fDateFrom;
-  TDateTime lReference = fOffsetFromToday != 0 ? pEnd : TodayEndOfDay();
+  TDateTime lReference = fOffsetFromToday != 0 ? pEnd : pTodayEnd;
   if (!fUseExactInterval)
     lReference = EndOfUnitPeriod(lReference, fIntervalUnit);
   if (fIntervalLength < 1)
@@ -256,7 +273,12 @@ TDateValue TDateValueHelper::FromDays(int pDays, int& pCount)
 
 QString TIntervalDefinitionHelper::ToString(TIntervalDefinition pValue)
 {
-  const TDateTime lNow = Now();
+  return ToString(pValue, Now());
+}
+
+QString TIntervalDefinitionHelper::ToString(TIntervalDefinition pValue, TDateTime pToday)
+{
+  const TDateTime lNow = pToday;
   switch (pValue) {
   case TIntervalDefinition::FullRange: return ResStr("Whole time span");
   case TIntervalDefinition::ThisDay: return ResStr("Today");

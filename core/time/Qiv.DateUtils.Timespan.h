@@ -64,6 +64,8 @@ struct TTimespan
   bool IsValid();
   // Start <= pDate <= end.
   bool ContainsDate(TQivFileTime pDate);
+  // The bounds (local) as they are on the day pToday, without touching the cached ones.
+  void BoundsOn(TDateTime pToday, TDateTime& pStart, TDateTime& pEnd) const;
   // Equal definitions; the cached bounds do not take part.
   bool Equals(const TTimespan& pOther) const noexcept;
 
@@ -76,6 +78,9 @@ struct TTimespan
 private:
   TDateTime ComputeEnd() const;
   TDateTime ComputeStart(TDateTime pEnd) const;
+  // Against the last millisecond of "today".
+  TDateTime ComputeEnd(TDateTime pTodayEnd) const;
+  TDateTime ComputeStart(TDateTime pEnd, TDateTime pTodayEnd) const;
   static TQivFileTime StartToFileTime(TDateTime pStart);
 };
 
@@ -93,6 +98,8 @@ struct TIntervalDefinitionHelper
 {
   // The caption, translated ("Last week (Monday - Sunday)").
   static QString ToString(TIntervalDefinition pValue);
+  // The caption with the month and year names of the day pToday.
+  static QString ToString(TIntervalDefinition pValue, TDateTime pToday);
   static TTimespan ToTimespan(TIntervalDefinition pValue);
 };
 

@@ -6,11 +6,16 @@
 // (the progress dialog of a walk over the folders of --tree DIR, held at 40 %), and
 // "action-searcher" (the results popup open over a small window, a query typed; the small
 // window's id is printed, the popup lies inside its area).
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", and
+// "interval-picker" (its field in a small window, the popup open; the popup is the window
+// named), "navigation-panel" (a navigation area of scan targets beside a card).
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
+#include "ui/Qiv.UI.IntervalPickerPopup.h"
+#include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 #include "ui/Qiv.UI.WinProgressDialog.h"
 
@@ -24,6 +29,9 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QHBoxLayout>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 
@@ -167,6 +175,64 @@ std::unique_ptr<QMainWindow> SampleActionWindow()
   lWindow->setCentralWidget(lCentral);
   lWindow->resize(560, 460);
   return lWindow;
+// The interval picker's field with every choice, its popup open on the choice "Last week".
+int ShowIntervalPicker(QApplication& pApplication)
+{
+  QWidget lHost;
+  lHost.setWindowTitle(QStringLiteral("Interval"));
+  auto* lLayout = new QVBoxLayout(&lHost);
+  auto* lField = new TQivIntervalPickerPanel;
+  TIntervalDefinitions lAll;
+  for (int i = 0; i <= static_cast<int>(TIntervalDefinition::CustomInterval); ++i)
+    lAll.Include(static_cast<TIntervalDefinition>(i));
+  lField->SetPredefinedIntervals(lAll);
+  lField->Popup()->SetTimespan(TIntervalDefinitionHelper::ToTimespan(TIntervalDefinition::LastWeek));
+  lField->setMinimumWidth(300);
+  lLayout->addWidget(lField);
+  lLayout->addStretch();
+  lHost.setGeometry(20, 20, 340, 60);
+  lHost.show();
+  new TPaintedWindowReporter(lField->Popup());
+  QObject::connect(lField, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
+  QTimer::singleShot(0, lField, [lField] { lField->TogglePopup(); });
+  return pApplication.exec();
+}
+
+// The scan-target kinds as a navigation area: one selected, one with a count, one running,
+// one switched off.
+int ShowNavigationPanel(QApplication& pApplication)
+{
+  QWidget lWindow;
+  lWindow.setWindowTitle(QStringLiteral("Scan target"));
+  auto* lLayout = new QHBoxLayout(&lWindow);
+  auto* lArea = new TNavigationArea;
+  lArea->setFixedWidth(200);
+  const char* const cKinds[] = {"Directory", "Drives", "WebDAV", "SharePoint", "SSH", "S3", "Azure Blob", "Suggested"};
+  for (const char* lKind : cKinds) {
+    auto* lItem = new TNavigationPanel;
+    lItem->SetCaption(QString::fromUtf8(lKind));
+    lItem->SetShowCheckbox(false);
+    lItem->setFixedHeight(30);
+    lArea->AddControl(lItem);
+    if (lItem->Caption() == QLatin1String("Drives"))
+      lItem->SetSelected(true);
+    else if (lItem->Caption() == QLatin1String("Suggested"))
+      lItem->SetHighlightText(QStringLiteral("3"));
+    else if (lItem->Caption() == QLatin1String("SSH"))
+      lItem->SetInProgress(true);
+    else if (lItem->Caption() == QLatin1String("SharePoint")) {
+      lItem->SetActivated(false);
+      lItem->setToolTip(QStringLiteral("Not available on this system"));
+    }
+  }
+  lLayout->addWidget(lArea);
+  auto* lCard = new TQivRoundablePanel;
+  lCard->setMinimumWidth(220);
+  lLayout->addWidget(lCard, 1);
+  lWindow.resize(460, 300);
+  new TPaintedWindowReporter(&lWindow);
+  lWindow.show();
+  return pApplication.exec();
 }
 
 } // namespace
@@ -188,6 +254,10 @@ int main(int argc, char** argv)
     }
     return lApplication.exec();
   }
+  if (lName == QLatin1String("interval-picker"))
+    return ShowIntervalPicker(lApplication);
+  if (lName == QLatin1String("navigation-panel"))
+    return ShowNavigationPanel(lApplication);
   std::unique_ptr<QDialog> lWindow;
   std::unique_ptr<QMainWindow> lOwner;
   if (lName == QLatin1String("action-searcher")) {
@@ -219,6 +289,10 @@ int main(int argc, char** argv)
         "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, "
         "scan-progress, action-searcher)\n",
         qPrintable(lName));
+    std::fprintf(stderr,
+                 "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, "
+                 "interval-picker, navigation-panel)\n",
+                 qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
