@@ -2,13 +2,13 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "scan-progress"
-// (the progress dialog of a walk over the folders of --tree DIR, held at 40 %), and
-// "action-searcher" (the results popup open over a small window, a query typed; the small
-// window's id is printed, the popup lies inside its area).
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", and
-// "interval-picker" (its field in a small window, the popup open; the popup is the window
-// named), "navigation-panel" (a navigation area of scan targets beside a card).
+// desktop's scheme). The windows, one a line (cKnownWindows holds their names):
+// - "task-dialog", "message-box", "input-query": the dialogs with sample questions;
+// - "scan-progress": the progress dialog of a walk over the folders of --tree DIR, held at 40 %;
+// - "action-searcher": the results popup open over a small window, a query typed (the small
+//   window's id is printed, the popup lies inside its area);
+// - "interval-picker": its field in a small window, the popup open (the popup is the window named);
+// - "navigation-panel": a navigation area of scan targets beside a card.
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -23,19 +23,24 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
-#include <QHBoxLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 
 namespace {
+
+// The names --window knows, one a line.
+const char* const cKnownWindows[] = {
+    "task-dialog",     "message-box",     "input-query",      "scan-progress",
+    "action-searcher", "interval-picker", "navigation-panel",
+};
 
 // The task dialog of an existing log file (append, replace or cancel), with notes and the
 // verification box: every part of a task dialog at once.
@@ -175,6 +180,8 @@ std::unique_ptr<QMainWindow> SampleActionWindow()
   lWindow->setCentralWidget(lCentral);
   lWindow->resize(560, 460);
   return lWindow;
+}
+
 // The interval picker's field with every choice, its popup open on the choice "Last week".
 int ShowIntervalPicker(QApplication& pApplication)
 {
@@ -284,15 +291,11 @@ int main(int argc, char** argv)
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   if (!lWindow) {
-    std::fprintf(
-        stderr,
-        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, "
-        "scan-progress, action-searcher)\n",
-        qPrintable(lName));
-    std::fprintf(stderr,
-                 "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, "
-                 "interval-picker, navigation-panel)\n",
-                 qPrintable(lName));
+    QStringList lKnown;
+    for (const char* lKnownName : cKnownWindows)
+      lKnown.append(QString::fromLatin1(lKnownName));
+    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: %s)\n", qPrintable(lName),
+                 qPrintable(lKnown.join(QStringLiteral(", "))));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
