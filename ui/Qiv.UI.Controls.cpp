@@ -56,6 +56,7 @@ TCursorId CursorIdOf(Qt::CursorShape pShape)
 struct TBalloonTipState
 {
   QPointer<QWidget> Control;
+  QString Text;
   bool Open = false;
   int Opened = 0;
 };
@@ -313,7 +314,8 @@ void TControlHelper::CenterControlVertically(QWidget* pControl)
   pControl->move(pControl->x(), int(std::nearbyint(lTop)));
 }
 
-void ShowBalloonTip(QWidget* pControl, const QString& pTitle, const QString& pText, int pIcon, int pMaxWidth)
+void ShowBalloonTip(QWidget* pControl, const QString& pTitle, const QString& pText, int pIcon, int pMaxWidth,
+                    int pHideAfterMs)
 {
   if (!pControl || pControl->window() != QApplication::activeWindow())
     return;
@@ -325,15 +327,16 @@ void ShowBalloonTip(QWidget* pControl, const QString& pTitle, const QString& pTe
   static const char* const cIconNames[] = {"", "Information", "Warning", "Error"};
   const QString lIcon = pIcon > 0 && pIcon < 4 ? ResStr(cIconNames[pIcon]) : QString();
   const QString lTitle = lIcon.isEmpty() ? pTitle : lIcon + QStringLiteral(": ") + pTitle;
-  const QString lTip = QStringLiteral("<div style=\"max-width:%1px\"><b>%2</b><br>%3</div>")
-                           .arg(pMaxWidth)
-                           .arg(lTitle.toHtmlEscaped(), pText.toHtmlEscaped());
+  const QString lHeading = lTitle.isEmpty() ? QString() : QStringLiteral("<b>%1</b><br>").arg(lTitle.toHtmlEscaped());
+  const QString lTip =
+      QStringLiteral("<div style=\"max-width:%1px\">%2%3</div>").arg(pMaxWidth).arg(lHeading, pText.toHtmlEscaped());
   lState.Control = pControl;
+  lState.Text = pText;
   lState.Open = true;
   ++lState.Opened;
   TControlHelper::TrySetFocus(pControl);
   const QPoint lAnchor = pControl->mapToGlobal(QPoint(pControl->width() / 2, pControl->height() - 2));
-  QToolTip::showText(lAnchor, lTip, pControl);
+  QToolTip::showText(lAnchor, lTip, pControl, pControl->rect().adjusted(-2, -2, 2, 2), pHideAfterMs);
   pControl->update();
 }
 
@@ -351,6 +354,12 @@ QWidget* BalloonTipControl()
 {
   const TBalloonTipState& lState = BalloonTipState();
   return lState.Open ? lState.Control.data() : nullptr;
+}
+
+QString BalloonTipText()
+{
+  const TBalloonTipState& lState = BalloonTipState();
+  return lState.Open ? lState.Text : QString();
 }
 
 int BalloonTipsOpened()

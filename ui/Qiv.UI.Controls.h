@@ -165,12 +165,15 @@ private:
 // The one balloon tip of the process: a tool tip with a title and text under a widget,
 // shown only when the widget's window is the active window. Showing it again for the same
 // widget keeps the open balloon; showing it for another widget closes that one first. Icons:
-// 0 none, 1 information, 2 warning, 3 error. Main thread.
-void ShowBalloonTip(QWidget* pControl, const QString& pTitle, const QString& pText, int pIcon, int pMaxWidth);
+// 0 none, 1 information, 2 warning, 3 error. It hides after pHideAfterMs milliseconds
+// (-1: the tool tip's own time). Main thread.
+void ShowBalloonTip(QWidget* pControl, const QString& pTitle, const QString& pText, int pIcon, int pMaxWidth,
+                    int pHideAfterMs = -1);
 // Closes the open balloon, whichever widget it belongs to.
 void HideBalloonTip(QWidget* pControl);
 // The widget the open balloon belongs to (null when none) and how often one was opened.
 QWidget* BalloonTipControl();
+QString BalloonTipText();
 int BalloonTipsOpened();
 
 // A widget that paints no background of its own (what lies behind it shows through) and
