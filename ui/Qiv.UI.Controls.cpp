@@ -160,7 +160,7 @@ void SetCheckedWithoutClick(QAbstractButton* pCheckBox, bool pChecked)
 }
 
 void DrawControlText(QPainter& pPainter, const QWidget* pControl, const QString& pText, const QRect& pRect,
-                     TControlTextAlignment pAlignment, const QFont* pFont)
+                     TControlTextAlignment pAlignment, const QFont* pFont, QPalette::ColorRole pRole)
 {
   pPainter.save();
   if (pFont)

@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QList>
+#include <QPalette>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -81,10 +82,11 @@ void SetCheckedWithoutClick(QAbstractButton* pCheckBox, bool pChecked);
 
 enum class TControlTextAlignment { Left, Right, Center };
 // One line of text on a widget's painter, top-aligned, unclipped, shortened with an ellipsis
-// at its end to the rectangle's width; in pFont when given, in the painter's font and the
-// palette's text colour otherwise.
+// at its end to the rectangle's width; in pFont when given, else in the painter's font; in
+// the palette's pRole colour (window text unless told).
 void DrawControlText(QPainter& pPainter, const QWidget* pControl, const QString& pText, const QRect& pRect,
-                     TControlTextAlignment pAlignment, const QFont* pFont = nullptr);
+                     TControlTextAlignment pAlignment, const QFont* pFont = nullptr,
+                     QPalette::ColorRole pRole = QPalette::WindowText);
 
 // Shows a text that may be RTF as plain text: curly braces and RTF control words (a
 // backslash, its word characters and the one character after them) are removed.
