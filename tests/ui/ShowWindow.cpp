@@ -2,8 +2,9 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "controls".
 #include "core/logging/Qiv.Dialogs.h"
+#include "tests/ui/ControlsSample.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
@@ -99,9 +100,13 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
+  else if (lName == QLatin1String("controls"))
+    lWindow = CreateControlsSample();
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
-                 qPrintable(lName));
+    std::fprintf(
+        stderr,
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, controls)\n",
+        qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
