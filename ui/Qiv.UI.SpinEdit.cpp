@@ -41,7 +41,7 @@ void TQivSpinEditEx::OnValueChanged(double pValue)
 {
   if (fMax != 0 && pValue > fMax) {
     setValue(fMax); // the nested change reports the maximum
-    ExecuteLater(this, [this] { lineEdit()->end(false); });
+    MoveCaretToEndLater();
     return;
   }
   if (fMin != 0 && pValue < fMin) {
@@ -49,6 +49,11 @@ void TQivSpinEditEx::OnValueChanged(double pValue)
     return;
   }
   Q_EMIT ValueChanged(pValue);
+}
+
+void TQivSpinEditEx::MoveCaretToEndLater()
+{
+  ExecuteLater(this, [this] { lineEdit()->end(false); });
 }
 
 void TQivSpinEditEx::stepBy(int pSteps)
@@ -135,8 +140,10 @@ void TCustomInt64Edit::OnPartChanged()
   if (fInValueHandler)
     return;
   fInValueHandler = true;
-  if (fMaxValue != 0 && Value() > fMaxValue)
+  if (fMaxValue != 0 && Value() > fMaxValue) {
     SetValue(fMaxValue);
+    fSpinEdit->MoveCaretToEndLater();
+  }
   if (fMinValue != 0 && Value() < fMinValue)
     SetValue(fMinValue);
   fInValueHandler = false;

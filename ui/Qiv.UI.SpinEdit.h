@@ -36,6 +36,9 @@ public:
   // Checks or clears the check box, when there is one and it is enabled.
   void SetCheckboxChecked(bool pChecked);
 
+  // Puts the caret at the end of the text once the current event is done (after a value
+  // was replaced by the maximum).
+  void MoveCaretToEndLater();
   // The spin buttons and arrow keys: a step checks the check box.
   void stepBy(int pSteps) override;
 

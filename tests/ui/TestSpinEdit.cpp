@@ -136,9 +136,12 @@ TEST(Int64EditTest, LimitsApplyOnlyWhenNotZero)
   TDateValueEdit& lAge = *lShown.Edit;
   lAge.SetMax(400);
   lAge.SetComboBoxItemIndex(0);
-  TypeNumber(lAge, QStringLiteral("999"));
-  EXPECT_EQ(lAge.Value(), 400);
+  TypeNumber(lAge, QStringLiteral("350"));
+  EXPECT_EQ(lAge.Value(), 350);
   QLineEdit* lLine = lAge.NumberPart()->findChild<QLineEdit*>();
+  lLine->setCursorPosition(1);
+  QTest::keyClick(lLine, Qt::Key_9); // "3950" from the middle of the text
+  EXPECT_EQ(lAge.Value(), 400);
   ASSERT_TRUE(QTest::qWaitFor([lLine] { return lLine->cursorPosition() == lLine->text().size(); }, 5000));
   lAge.SetMin(20);
   TypeNumber(lAge, QStringLiteral("3"));
