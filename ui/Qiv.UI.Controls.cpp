@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -256,6 +257,16 @@ bool TControlHelper::ContainsScreenPoint(const QWidget* pControl, const QPoint& 
 bool TControlHelper::IsMouseInside(const QWidget* pControl)
 {
   return ContainsScreenPoint(pControl, QCursor::pos());
+}
+
+void TControlHelper::GrowParentScrollRange(QWidget* pControl, int pDx, int pDy)
+{
+  for (QWidget* lParent = pControl->parentWidget(); lParent; lParent = lParent->parentWidget())
+    if (auto* lArea = qobject_cast<QScrollArea*>(lParent)) {
+      if (!lArea->widgetResizable() && lArea->widget())
+        lArea->widget()->resize(lArea->widget()->width() + pDx, lArea->widget()->height() + pDy);
+      return;
+    }
 }
 
 void TControlHelper::GrowParentHeights(QWidget* pControl, int pDelta)

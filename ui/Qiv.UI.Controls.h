@@ -148,6 +148,9 @@ public:
   // Whether the screen point lies in the widget's rectangle on screen.
   static bool ContainsScreenPoint(const QWidget* pControl, const QPoint& pScreenPoint);
   static bool IsMouseInside(const QWidget* pControl);
+  // Grows what the nearest scroll area above the widget scrolls over by (pDx, pDy), unless
+  // that area sizes its content itself.
+  static void GrowParentScrollRange(QWidget* pControl, int pDx, int pDy);
   // Adds pDelta to the height of every ancestor up to the window.
   static void GrowParentHeights(QWidget* pControl, int pDelta);
   // Clips the widget to a rounded rectangle of corner diameter ScaleValue(pRadius).

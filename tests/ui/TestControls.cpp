@@ -8,6 +8,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -146,6 +147,23 @@ TEST(ControlHelpersTest, LookupsWalkChildrenInOrder)
 
   EXPECT_EQ(TControlHelper::GetLowestVisibleControl(&lContainer), lSecondFrame);
   EXPECT_EQ(TControlHelper::GetRequiredClientHeight(&lContainer), 75);
+}
+
+TEST(ControlHelpersTest, AScrollAreaGrowsUnlessItSizesItsContentItself)
+{
+  for (const bool lResizable : {false, true}) {
+    SCOPED_TRACE(lResizable);
+    QScrollArea lArea;
+    lArea.setWidgetResizable(lResizable);
+    auto* lContent = new QWidget;
+    lContent->resize(300, 200);
+    lArea.setWidget(lContent);
+    lArea.resize(100, 100);
+    const QSize lBefore = lContent->size();
+    auto* lDeep = new QLineEdit(new QWidget(lContent));
+    TControlHelper::GrowParentScrollRange(lDeep, 50, 20);
+    EXPECT_EQ(lContent->size(), lResizable ? lBefore : lBefore + QSize(50, 20));
+  }
 }
 
 TEST(ControlHelpersTest, TabOrderFollowsThePositionTopToBottomThenLeftToRight)
