@@ -1,6 +1,8 @@
 #include "ui/Qiv.UI.Controls.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.Help.Interfaces.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -152,6 +154,13 @@ void TQivWaitCursor::RestoreCursor()
 void TQivWaitCursor::BeforeDestruction()
 {
   RestoreCursor();
+}
+
+bool ShowWidgetHelp(const QWidget* pControl)
+{
+  Ref<IQivHelp> lHelp;
+  return pControl && TQivGlobalContainer::IsRegistered<IQivHelp>() && TQivGlobalContainer::TryResolve(lHelp) &&
+         lHelp->ShowHelpContext(pControl->property("HelpContext").toInt());
 }
 
 void SetCheckedWithoutClick(QAbstractButton* pCheckBox, bool pChecked)

@@ -76,6 +76,10 @@ private:
   TCursorId fSetCursor = -1; // the cursor this object showed; -1: none
 };
 
+// Shows the help topic of the widget's "HelpContext" property through the program's help
+// (IQivHelp in the container); false when there is no help or it could not show the topic.
+bool ShowWidgetHelp(const QWidget* pControl);
+
 // Sets the check state with the button's signals blocked: no clicked or toggled handler
 // runs, also when the assignment raises.
 void SetCheckedWithoutClick(QAbstractButton* pCheckBox, bool pChecked);

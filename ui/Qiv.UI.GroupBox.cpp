@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QChildEvent>
 #include <QFocusEvent>
+#include <QMetaMethod>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
@@ -102,7 +103,13 @@ void TQivGroupBox::SetShowInfoButtonMode(TShowButtonMode pMode)
     fHelpButton->setFixedSize(cInfoButtonSide, cInfoButtonSide);
     fHelpButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxInformation));
     fHelpButton->hide();
-    connect(fHelpButton, &QToolButton::clicked, this, &TQivGroupBox::InfoButtonClicked);
+    connect(fHelpButton, &QToolButton::clicked, this, [this] {
+      // A handler of the click replaces the box's help topic.
+      if (isSignalConnected(QMetaMethod::fromSignal(&TQivGroupBox::InfoButtonClicked)))
+        Q_EMIT InfoButtonClicked();
+      else
+        ShowWidgetHelp(this);
+    });
   }
   UpdateInfoButton();
 }

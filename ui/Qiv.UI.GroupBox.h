@@ -49,6 +49,8 @@ public:
   void SetChildControlsEnabled(bool pEnabled);
 
 Q_SIGNALS:
+  // The information button was clicked; without a receiver the box's help topic (its
+  // "HelpContext" property) is shown instead.
   void InfoButtonClicked();
 
 protected:

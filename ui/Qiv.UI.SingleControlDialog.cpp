@@ -1,8 +1,6 @@
 #include "ui/Qiv.UI.SingleControlDialog.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/composition/Qiv.Help.Interfaces.h"
-#include "core/composition/Qiv.ServiceLocator.h"
 #include "ui/Qiv.UI.Controls.h"
 
 #include <QAction>
@@ -36,11 +34,8 @@ protected:
       return QObject::eventFilter(pWatched, pEvent);
     if (static_cast<QKeyEvent*>(pEvent)->key() != Qt::Key_F1 || !fControl)
       return QObject::eventFilter(pWatched, pEvent);
-    if (pEvent->type() == QEvent::KeyPress) {
-      Ref<IQivHelp> lHelp;
-      if (TQivGlobalContainer::IsRegistered<IQivHelp>() && TQivGlobalContainer::TryResolve(lHelp))
-        lHelp->ShowHelpContext(fControl->property("HelpContext").toInt());
-    }
+    if (pEvent->type() == QEvent::KeyPress)
+      ShowWidgetHelp(fControl);
     pEvent->accept();
     return true;
   }

@@ -1,6 +1,7 @@
 // The group box, page control and card panel: heights that follow the content, the
 // information button by mouse, the enabling of inner widgets, Shift+Tab out of a group,
 // page changes by code, bold highlighted tabs, and the card's border opened under its tab.
+#include "tests/ui/RecordingHelp.h"
 #include "ui/Qiv.UI.GroupBox.h"
 #include "ui/Qiv.UI.PageControl.h"
 
@@ -99,6 +100,25 @@ TEST(GroupBoxTest, InfoButtonShowsWhileTheMouseIsOverTheBox)
   lBox->SetShowHelpButton(false);
   EXPECT_EQ(lBox->InfoButton(), nullptr);
   EXPECT_TRUE(lBox->findChildren<QToolButton*>().isEmpty());
+}
+
+// Without a handler of its click the button shows the box's help topic; with one, only the
+// handler runs.
+TEST(GroupBoxTest, TheInfoButtonShowsTheHelpTopicUnlessAHandlerTakesTheClick)
+{
+  const TRecordingHelpScope lHelp;
+  TQivGroupBox lBox(QStringLiteral("Mail"));
+  lBox.setProperty("HelpContext", 1203);
+  lBox.SetShowInfoButtonMode(TShowButtonMode::Always);
+  lBox.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lBox));
+  QTest::mouseClick(lBox.InfoButton(), Qt::LeftButton);
+  EXPECT_EQ(TRecordingWidgetHelp::Topics(), QList<int>{1203});
+  int lHandled = 0;
+  QObject::connect(&lBox, &TQivGroupBox::InfoButtonClicked, &lBox, [&lHandled] { ++lHandled; });
+  QTest::mouseClick(lBox.InfoButton(), Qt::LeftButton);
+  EXPECT_EQ(lHandled, 1);
+  EXPECT_EQ(TRecordingWidgetHelp::Topics(), QList<int>{1203});
 }
 
 TEST(GroupBoxTest, ChildControlsAreEnabledAtAnyDepthWhileTheBoxKeepsItsState)

@@ -1,8 +1,7 @@
 // One widget shown as a modal dialog, answered with QTest keys: which buttons the captions
 // and actions give and their names, the window's least size, the list to choose from that
 // hands back its selection also on Cancel, and F1 for the widget's help topic.
-#include "core/composition/Qiv.Help.Interfaces.h"
-#include "core/composition/Qiv.ServiceLocator.h"
+#include "tests/ui/RecordingHelp.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.SingleControlDialog.h"
@@ -41,23 +40,6 @@ void RecordSingleControlDialog(QWidget* pWindow, TShownSingleControlDialog& pSho
   if (const auto* lOk = lPanel->findChild<QPushButton*>(QStringLiteral("OkButton")))
     pShown.OkAtRightEdge = lOk->geometry().right() == lPanel->width() - 1;
 }
-
-// A help that records the topics asked for.
-class TSingleControlDialogHelp : public TInterfacedObject, public virtual IQivHelp
-{
-public:
-  bool ShowHelpContext(int pHelpContext) override
-  {
-    Topics().append(pHelpContext);
-    return true;
-  }
-  bool ShowHelpContents() override { return true; }
-  static QList<int>& Topics()
-  {
-    static QList<int> sTopics;
-    return sTopics;
-  }
-};
 
 class SingleControlDialogTest : public TWindowedDialogTest
 {
@@ -157,14 +139,12 @@ TEST_F(SingleControlDialogTest, TheListHandsBackItsSelectionAlsoOnCancel)
 
 TEST_F(SingleControlDialogTest, F1ShowsTheHelpTopicOfTheWidget)
 {
-  TQivGlobalContainer::RegisterType<IQivHelp, TSingleControlDialogHelp>();
-  TQivGlobalContainer::Build();
-  TSingleControlDialogHelp::Topics().clear();
+  const TRecordingHelpScope lHelp;
   const auto lAnswerer = AnswerNextModalWindow({{Qt::Key_F1}, {Qt::Key_Escape}});
   auto* lEdit = new QLineEdit;
   lEdit->setProperty("HelpContext", 4711);
   TSingleControlDialog::ShowDialog(lEdit, QString(), QStringLiteral("Owner"));
-  EXPECT_EQ(TSingleControlDialogHelp::Topics(), QList<int>{4711});
+  EXPECT_EQ(TRecordingWidgetHelp::Topics(), QList<int>{4711});
 
   // On the caller's own window the key is left to that window.
   QDialog lOwn;
@@ -172,6 +152,5 @@ TEST_F(SingleControlDialogTest, F1ShowsTheHelpTopicOfTheWidget)
   auto* lOther = new QLineEdit;
   lOther->setProperty("HelpContext", 99);
   TSingleControlDialog::ShowDialog(lOther, QString(), QStringLiteral("Owner"), &lOwn);
-  EXPECT_EQ(TSingleControlDialogHelp::Topics(), QList<int>{4711});
-  TQivGlobalContainer::Finalize();
+  EXPECT_EQ(TRecordingWidgetHelp::Topics(), QList<int>{4711});
 }
