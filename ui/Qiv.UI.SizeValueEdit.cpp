@@ -3,74 +3,30 @@
 #include "core/base/Qiv.ResourceStrings.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
-#include <limits>
-
-namespace {
-
-constexpr int cSizeValueUnits = 5; // Bytes to TB
-
-} // namespace
 
 TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
-    : QWidget(pParent)
-    , fNumber(new QLineEdit(this))
-    , fUnit(new QComboBox(this))
+    : TCustomInt64Edit(pParent)
 {
-  auto* lLayout = new QHBoxLayout(this);
-  lLayout->setContentsMargins(0, 0, 0, 0);
-  fNumber->setObjectName(QStringLiteral("SizeValueNumber"));
-  fNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,19}")), fNumber));
-  fNumber->setAlignment(Qt::AlignRight);
-  fUnit->setObjectName(QStringLiteral("SizeValueUnit"));
-  for (int i = 0; i < cSizeValueUnits; ++i)
-    fUnit->addItem(UnitName(i));
-  lLayout->addWidget(fNumber, 1);
-  lLayout->addWidget(fUnit);
-  setFocusProxy(fNumber);
-  SetValue(0);
-  connect(fNumber, &QLineEdit::textEdited, this, &TSizeValueEdit::ValueEdited);
-  connect(fUnit, &QComboBox::activated, this, &TSizeValueEdit::ValueEdited);
+  NumberPart()->setObjectName(QStringLiteral("SizeValueNumber"));
+  UnitPart()->setObjectName(QStringLiteral("SizeValueUnit"));
+  setAccessibleName(ResStr("Size"));
+  FillUnits();
+  connect(NumberPart()->lineEdit(), &QLineEdit::textEdited, this, &TSizeValueEdit::ValueEdited);
+  connect(UnitPart(), &QComboBox::activated, this, &TSizeValueEdit::ValueEdited);
 }
 
-QString TSizeValueEdit::UnitName(int pPower)
+int TSizeValueEdit::SizeUnit() const
 {
-  switch (pPower) {
-  case 0: return ResStr("Bytes");
-  case 1: return ResStr("KB");
-  case 2: return ResStr("MB");
-  case 3: return ResStr("GB");
-  default: return ResStr("TB");
-  }
+  return UnitPart()->currentIndex();
 }
 
-int64_t TSizeValueEdit::Value() const
+void TSizeValueEdit::FillUnits()
 {
-  bool lOk = false;
-  const qulonglong lNumber = fNumber->text().toULongLong(&lOk);
-  if (!lOk)
-    return 0;
-  const int lPower = qMax(0, fUnit->currentIndex());
-  const qulonglong lUnit = qulonglong(1) << (10 * lPower);
-  constexpr auto cMax = qulonglong(std::numeric_limits<int64_t>::max());
-  if (lNumber > cMax / lUnit)
-    return std::numeric_limits<int64_t>::max();
-  return int64_t(lNumber * lUnit);
-}
-
-void TSizeValueEdit::SetValue(int64_t pValue)
-{
-  const qulonglong lValue = pValue < 0 ? 0 : qulonglong(pValue);
-  int lPower = 0;
-  while (lValue != 0 && lPower + 1 < cSizeValueUnits && lValue % (qulonglong(1) << (10 * (lPower + 1))) == 0)
-    ++lPower;
-  fNumber->setText(QString::number(lValue >> (10 * lPower)));
-  fUnit->setCurrentIndex(lPower);
-}
-
-QString TSizeValueEdit::DisplayText() const
-{
-  return fNumber->text() + u' ' + fUnit->currentText();
+  static const TUnit cSizeUnits[] = {{"Bytes", 1},
+                                     {"KB", int64_t(1) << 10},
+                                     {"MB", int64_t(1) << 20},
+                                     {"GB", int64_t(1) << 30},
+                                     {"TB", int64_t(1) << 40}};
+  FillUnitsFrom(cSizeUnits);
 }

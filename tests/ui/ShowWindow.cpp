@@ -9,7 +9,9 @@
 //   window's id is printed, the popup lies inside its area);
 // - "interval-picker": its field in a small window, the popup open (the popup is the window named);
 // - "navigation-panel": a navigation area of scan targets beside a card.
+// - "controls": the common controls together on one page.
 #include "core/logging/Qiv.Dialogs.h"
+#include "tests/ui/ControlsSample.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -290,6 +292,8 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
+  else if (lName == QLatin1String("controls"))
+    lWindow = CreateControlsSample();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

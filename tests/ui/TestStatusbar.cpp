@@ -1,0 +1,196 @@
+// The status bar: texts of the first panel, widths shared by auto-size panels and fitted to
+// the text, links and their reset, progress drawn inside a panel, clicks, cursors by panel,
+// embedded widgets that follow their panel, and the 128 panels laid out at most.
+#include "ui/Qiv.UI.Statusbar.h"
+
+#include <QImage>
+#include <QProgressBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+TEST(StatusbarTest, ChangeTextPutsOneBlankBeforeTheFirstPanelsText)
+{
+  struct TCase
+  {
+    int Panel;
+    QString Text;
+    QString Shown;
+  };
+  const TCase cCases[] = {{0, QStringLiteral("Ready"), QStringLiteral(" Ready")},
+                          {1, QStringLiteral("Ready"), QStringLiteral("Ready")},
+                          {0, QStringLiteral(" Ready"), QStringLiteral(" Ready")},
+                          {0, QString(), QString()},
+                          {1, QString(), QString()}};
+  TQivStatusBar lBar;
+  lBar.AddPanel();
+  lBar.AddPanel();
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(testing::Message() << lCase.Panel << " \"" << qPrintable(lCase.Text) << "\"");
+    lBar.Panel(lCase.Panel)->ChangeText(lCase.Text);
+    EXPECT_EQ(lBar.Panel(lCase.Panel)->Text(), lCase.Shown);
+  }
+}
+
+TEST(StatusbarTest, AutoSizePanelsShareWhatTheFixedOnesLeave)
+{
+  struct TCase
+  {
+    int ClientWidth;
+    int Shared;
+  };
+  const TCase cCases[] = {{650, 200}, {200, 0}, {251, 0}, {451, 100}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.ClientWidth);
+    TQivStatusBar lBar;
+    lBar.AddPanel()->SetWidth(100);
+    TQivStatusPanel* lFirst = lBar.AddPanel();
+    lFirst->SetAutoSize(true);
+    lBar.AddPanel()->SetWidth(150);
+    TQivStatusPanel* lSecond = lBar.AddPanel();
+    lSecond->SetAutoSize(true);
+    lBar.resize(lCase.ClientWidth, 22);
+    lBar.show(); // the bar lays out on its resize
+    EXPECT_EQ(lFirst->Width(), lCase.Shared);
+    EXPECT_EQ(lSecond->Width(), lCase.Shared);
+    EXPECT_EQ(lBar.PanelRect(2).left(), 100 + lCase.Shared);
+  }
+}
+
+TEST(StatusbarTest, AutoWidthFollowsTheTextWithinItsBounds)
+{
+  TQivStatusBar lBar;
+  lBar.resize(2000, 22);
+  TQivStatusPanel* lPanel = lBar.AddPanel();
+  lBar.AddPanel();
+  lPanel->SetAutoWidth(true);
+  lPanel->SetMinWidth(80);
+  lPanel->SetMaxWidth(300);
+  lPanel->SetText(QStringLiteral("a"));
+  EXPECT_EQ(lPanel->Width(), 80);
+  lPanel->SetText(QString(200, u'W'));
+  EXPECT_EQ(lPanel->Width(), 300);
+  lPanel->SetText(QStringLiteral("12 files, 3 folders"));
+  const int lFitted = lPanel->Width();
+  EXPECT_GT(lFitted, 80);
+  EXPECT_LT(lFitted, 300);
+  lPanel->SetWidth(250); // ignored
+  EXPECT_EQ(lPanel->Width(), lFitted);
+  lPanel->SetIndent(2);
+  EXPECT_EQ(lPanel->Width(), lFitted + 2 * ScaleValue(&lBar, 25));
+}
+
+TEST(StatusbarTest, FixedWidthsAreClampedToTheirBounds)
+{
+  TQivStatusBar lBar;
+  TQivStatusPanel* lPanel = lBar.AddPanel();
+  lPanel->SetMinWidth(40);
+  lPanel->SetMaxWidth(120);
+  lPanel->SetWidth(10);
+  EXPECT_EQ(lPanel->Width(), 40);
+  lPanel->SetWidth(500);
+  EXPECT_EQ(lPanel->Width(), 120);
+}
+
+// A link is underlined in the link colour under the hand cursor; Reset makes it plain.
+TEST(StatusbarTest, ALinkPanelLooksAndBehavesAsALinkUntilReset)
+{
+  TQivStatusBar lBar;
+  lBar.resize(400, 22);
+  TQivStatusPanel* lPanel = lBar.AddPanel();
+  lPanel->SetWidth(200);
+  lBar.AddPanel();
+  lPanel->SetText(QStringLiteral("  3 errors  "));
+  int lClicks = 0;
+  lPanel->SetClickHandler([&lClicks](TQivStatusPanel*) { ++lClicks; }, -1, true);
+  EXPECT_TRUE(lPanel->IsLink());
+  EXPECT_TRUE(lPanel->Font().underline());
+  EXPECT_EQ(lPanel->Cursor(), crHandPoint);
+  EXPECT_EQ(lPanel->Text(), QStringLiteral("3 errors"));
+  lBar.show();
+  QTest::mouseMove(&lBar, QPoint(50, 10));
+  EXPECT_EQ(lBar.MousePanel(), lPanel);
+  EXPECT_EQ(lBar.cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseMove(&lBar, QPoint(300, 10));
+  EXPECT_EQ(lBar.cursor().shape(), Qt::ArrowCursor);
+
+  lPanel->Reset();
+  EXPECT_FALSE(lPanel->IsLink());
+  EXPECT_FALSE(lPanel->Font().underline());
+  EXPECT_TRUE(lPanel->ParentFont());
+  EXPECT_EQ(lPanel->Cursor(), crDefault);
+  QTest::mouseClick(&lBar, Qt::LeftButton, {}, QPoint(50, 10));
+  EXPECT_EQ(lClicks, 0);
+}
+
+TEST(StatusbarTest, ClicksRunTheBarsHandlerThenThePanels)
+{
+  TQivStatusBar lBar;
+  lBar.resize(400, 22);
+  TQivStatusPanel* lPlain = lBar.AddPanel();
+  lPlain->SetWidth(100);
+  TQivStatusPanel* lHandled = lBar.AddPanel();
+  QStringList lOrder;
+  QObject::connect(&lBar, &TQivStatusBar::Clicked, &lBar, [&lOrder] { lOrder << QStringLiteral("bar"); });
+  lHandled->SetClickHandler(
+      [&lOrder](TQivStatusPanel* pPanel) { lOrder << QStringLiteral("panel %1").arg(pPanel->Index()); }, -1, false);
+  lBar.show();
+  QTest::mouseClick(&lBar, Qt::LeftButton, {}, QPoint(50, 10));
+  EXPECT_EQ(lOrder, QStringList{QStringLiteral("bar")});
+  QTest::mouseClick(&lBar, Qt::LeftButton, {}, QPoint(250, 10));
+  EXPECT_EQ(lOrder, (QStringList{QStringLiteral("bar"), QStringLiteral("bar"), QStringLiteral("panel 1")}));
+}
+
+TEST(StatusbarTest, HalfAProgressFillsHalfThePanel)
+{
+  TQivStatusBar lBar;
+  lBar.resize(400, 22);
+  TQivStatusPanel* lPanel = lBar.AddPanel();
+  lPanel->SetWidth(201);
+  lBar.AddPanel();
+  lPanel->SetProgress(0.5);
+  lBar.show();
+  const QImage lPicture = lBar.grab().toImage();
+  const QRgb lBarColour = lBar.palette().color(QPalette::Highlight).rgb();
+  EXPECT_EQ(lPicture.pixel(50, 2), lBarColour);
+  EXPECT_EQ(lPicture.pixel(95, 2), lBarColour);
+  EXPECT_NE(lPicture.pixel(105, 2), lBarColour);
+  EXPECT_NE(lPicture.pixel(180, 2), lBarColour);
+  lPanel->SetProgress(-1);
+  EXPECT_NE(lBar.grab().toImage().pixel(50, 2), lBarColour);
+}
+
+TEST(StatusbarTest, AnEmbeddedWidgetFollowsItsPanel)
+{
+  TQivStatusBar lBar;
+  lBar.resize(600, 22);
+  lBar.show();
+  lBar.AddPanel()->SetWidth(100);
+  TQivStatusPanel* lShared = lBar.AddPanel();
+  lShared->SetAutoSize(true);
+  TQivStatusPanel* lHolder = lBar.AddPanel();
+  lHolder->SetWidth(150);
+  auto* lProgress = new QProgressBar;
+  lHolder->SetControl(lProgress);
+  EXPECT_EQ(lProgress->parentWidget(), &lBar);
+  EXPECT_TRUE(lBar.PanelRect(2).contains(lProgress->geometry()));
+  const int lBefore = lProgress->x();
+  lBar.resize(800, 22);
+  EXPECT_EQ(lProgress->x(), lBefore + 200);
+  EXPECT_TRUE(lBar.PanelRect(2).contains(lProgress->geometry()));
+  TQivStatusPanel* lOther = lBar.AddPanel();
+  lOther->SetControl(lProgress); // a widget sits in one panel only
+  EXPECT_EQ(lHolder->Control(), nullptr);
+}
+
+TEST(StatusbarTest, OnlyTheFirst128PanelsAreLaidOut)
+{
+  TQivStatusBar lBar;
+  lBar.resize(20000, 22);
+  lBar.show();
+  for (int i = 0; i < 130; ++i)
+    lBar.AddPanel()->SetWidth(10);
+  EXPECT_FALSE(lBar.PanelRect(127).isEmpty());
+  EXPECT_TRUE(lBar.PanelRect(128).isEmpty());
+  EXPECT_EQ(lBar.PanelRect(127).right(), 20000 - 1); // the last part reaches the end
+  EXPECT_EQ(lBar.PanelAt(QPoint(5, 5)), lBar.Panel(0));
+}

@@ -1,0 +1,90 @@
+// TQivPageControl: a tab widget that draws highlighted pages' captions in bold and tells of
+// page changes made by code as of a user's click (only when the page really changes).
+// TQivCardPanel: a stack of cards with a plain or rounded border, working with a separate
+// row of tab buttons: the button of the shown card is checked and the border under it is
+// open, so that the tab leads into the card. Main thread.
+#pragma once
+
+#include <QHash>
+#include <QPixmap>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+
+class QAbstractButton;
+
+enum TTextDirection { ttHorizontal, ttVertical };
+
+// The tab row of TQivPageControl: bold captions for highlighted tabs.
+class TQivTabBar : public QTabBar
+{
+  Q_OBJECT
+
+public:
+  explicit TQivTabBar(QWidget* pParent = nullptr);
+
+  bool IsTabHighlighted(int pIndex) const;
+  void SetTabHighlighted(int pIndex, bool pHighlighted);
+
+protected:
+  QSize tabSizeHint(int pIndex) const override;
+  void paintEvent(QPaintEvent* pEvent) override;
+
+private:
+  QFont CaptionFont(int pIndex) const;
+};
+
+class TQivPageControl : public QTabWidget
+{
+  Q_OBJECT
+
+public:
+  explicit TQivPageControl(QWidget* pParent = nullptr);
+
+  TTextDirection TextOrientation() const { return fTextOrientation; }
+  void SetTextOrientation(TTextDirection pOrientation);
+  // Switches the page; Changed follows only when it is another page.
+  void SetActivePageIndex(int pIndex) { setCurrentIndex(pIndex); }
+  void SetActivePage(QWidget* pPage) { setCurrentWidget(pPage); }
+  bool IsPageHighlighted(int pIndex) const;
+  void SetPageHighlighted(int pIndex, bool pHighlighted);
+  // A tab's picture: the style's selected or normal tab of that size.
+  QPixmap GetTabAsBitmap(int pWidth, int pHeight, bool pActive) const;
+
+Q_SIGNALS:
+  void Changed();
+
+private:
+  TQivTabBar* fTabBar;
+  TTextDirection fTextOrientation = ttHorizontal;
+};
+
+class TQivCardPanel : public QStackedWidget
+{
+  Q_OBJECT
+
+public:
+  explicit TQivCardPanel(QWidget* pParent = nullptr);
+
+  bool RoundedBorder() const { return fRounded; }
+  void SetRoundedBorder(bool pRounded);
+  // The tab button that shows pCard (checkable; clicking it shows the card). The buttons
+  // live in the row of tabs; the panel does not own them.
+  void AddTab(QAbstractButton* pTab, QWidget* pCard);
+  // The first checked tab; null when none.
+  QAbstractButton* SelectedTab() const;
+
+Q_SIGNALS:
+  void CardChanged(QWidget* pPreviousCard, QWidget* pNextCard);
+
+protected:
+  void paintEvent(QPaintEvent* pEvent) override;
+
+private:
+  void OnCurrentChanged(int pIndex);
+
+  bool fRounded = false;
+  QList<QPair<QPointer<QAbstractButton>, QPointer<QWidget>>> fTabs;
+  QPointer<QWidget> fShownCard;
+};
