@@ -3,7 +3,6 @@
 #include "core/base/Qiv.ResourceStrings.h"
 
 #include <QComboBox>
-#include <QLineEdit>
 
 TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
     : TCustomInt64Edit(pParent)
@@ -12,8 +11,17 @@ TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
   UnitPart()->setObjectName(QStringLiteral("SizeValueUnit"));
   setAccessibleName(ResStr("Size"));
   FillUnits();
-  connect(NumberPart()->lineEdit(), &QLineEdit::textEdited, this, &TSizeValueEdit::ValueEdited);
-  connect(UnitPart(), &QComboBox::activated, this, &TSizeValueEdit::ValueEdited);
+  connect(this, &TCustomInt64Edit::Changed, this, [this] {
+    if (!fSettingValue)
+      Q_EMIT ValueEdited();
+  });
+}
+
+void TSizeValueEdit::SetValue(int64_t pValue)
+{
+  fSettingValue = true;
+  TCustomInt64Edit::SetValue(pValue);
+  fSettingValue = false;
 }
 
 int TSizeValueEdit::SizeUnit() const

@@ -15,6 +15,7 @@ public:
 
   // The index of the selected unit (0: Bytes).
   int SizeUnit() const;
+  void SetValue(int64_t pValue) override;
 
 Q_SIGNALS:
   // The user typed a number or chose a unit (not sent for SetValue).
@@ -22,4 +23,7 @@ Q_SIGNALS:
 
 protected:
   void FillUnits() override;
+
+private:
+  bool fSettingValue = false;
 };

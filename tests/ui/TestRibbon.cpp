@@ -5,9 +5,9 @@
 #include "platform/Platform.RibbonMarkup.h"
 #include "ui/Qiv.UI.Ribbon.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCursor>
-#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -155,7 +155,7 @@ TEST(RibbonTest, SizeEditorReportsUserInputAndKeepsItsEditorsInStep)
   lFirst.addAction(&lEdit);
   lSecond.addAction(&lEdit);
   QSignalSpy lInput(&lEdit, &TRibbonSizeValueEdit::OnUserInput);
-  auto* lNumber = lFirst.findChild<QLineEdit*>(QStringLiteral("SizeValueNumber"));
+  auto* lNumber = lFirst.findChild<QAbstractSpinBox*>(QStringLiteral("SizeValueNumber"));
   ASSERT_NE(lNumber, nullptr);
   lNumber->selectAll();
   QTest::keyClicks(lNumber, QStringLiteral("5"));
