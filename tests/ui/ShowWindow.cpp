@@ -2,15 +2,21 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "combo-boxes".
 #include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
+#include "ui/Qiv.UI.Resources.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -54,23 +60,79 @@ TInputQueryRequest SampleInputQuery()
   return lRequest;
 }
 
+// The combo boxes on one page: the image box, an editable box whose text is no item (red
+// border), a typed box, the list separator box and the check-list field with groups; the
+// editable box's list is opened once the page is shown.
+std::unique_ptr<QDialog> SampleComboBoxes()
+{
+  auto lPage = std::make_unique<QDialog>();
+  lPage->setWindowTitle(QStringLiteral("Combo boxes"));
+  auto* lLayout = new QFormLayout(lPage.get());
+  const auto lRow = [&lLayout](const QString& pCaption, QWidget* pField) {
+    auto* lLabel = new QLabel(pCaption);
+    lLabel->setBuddy(pField);
+    lLayout->addRow(lLabel, pField);
+  };
+  TQivResources& lResources = TQivResources::Instance();
+  auto* lView = new TQivComboBoxEx;
+  lView->SetImages(TQivResources::GetVirtualImageList(lPage.get()));
+  lView->AddImageItem(QStringLiteral("Details"), lResources.GetIndexForCurrentTheme(TQivResources::cViewDetailsIndex));
+  lView->AddImageItem(QStringLiteral("Small icons"),
+                      lResources.GetIndexForCurrentTheme(TQivResources::cViewSmallIconsIndex));
+  lView->AddImageItem(QStringLiteral("Large icons"),
+                      lResources.GetIndexForCurrentTheme(TQivResources::cViewLargeIconsIndex));
+  lRow(QStringLiteral("&View:"), lView);
+  auto* lMask = new TQivComboBox;
+  lMask->setEditable(true);
+  lMask->addItems({QStringLiteral("*.iso"), QStringLiteral("*.log"), QStringLiteral("*.tmp")});
+  lMask->SetAutoValidate(true);
+  lMask->setEditText(QStringLiteral("*.bak"));
+  lMask->setObjectName(QStringLiteral("FileMask"));
+  lRow(QStringLiteral("&File mask:"), lMask);
+  auto* lUnit = new TTypedComboBox<TDateValue>;
+  for (const TDateValue lValue : {dvDays, dvWeeks, dvMonths, dvYears})
+    lUnit->AddTypedItem(lValue, [](TDateValue pValue) {
+      const char* const lCaptions[] = {"Days", "Weeks", "Months", "Years"};
+      return QString::fromLatin1(lCaptions[pValue]);
+    });
+  lUnit->setCurrentIndex(1);
+  lRow(QStringLiteral("&Interval unit:"), lUnit);
+  auto* lSeparator = new TListSeparatorCombobox;
+  for (const TListSeparatorType lValue : {lsDefault, lsSemicolon, lsComma, lsTab, lsSpace, lsPipe})
+    lSeparator->AddTypedItem(TListSeparatorTypeHelper::GetCaption(lValue), lValue);
+  lSeparator->SetItemIndex(1);
+  lRow(QStringLiteral("List &separator:"), lSeparator);
+  auto* lDrives = new TCheckListCombobox;
+  lDrives->SetItems({QStringLiteral("//Drives"), QStringLiteral("/"), QStringLiteral("/home"),
+                     QStringLiteral("//Shares"), QStringLiteral("/mnt/archive")});
+  lDrives->SetChecked(2, true);
+  lDrives->SetChecked(4, true);
+  lRow(QStringLiteral("&Scan targets:"), lDrives);
+  lPage->resize(420, lPage->sizeHint().height());
+  QTimer::singleShot(0, lMask, [lMask] { lMask->showPopup(); });
+  return lPage;
+}
+
 // Prints the window's id once, after its first paint has reached the screen.
 class TPaintedWindowReporter : public QObject
 {
 public:
-  explicit TPaintedWindowReporter(QWidget* pWindow)
+  // pPainted: the window whose paint is awaited, when that is not pWindow itself (an open
+  // list over it).
+  explicit TPaintedWindowReporter(QWidget* pWindow, QWidget* pPainted = nullptr)
       : QObject(pWindow)
       , fWindow(pWindow)
+      , fPainted(pPainted ? pPainted : pWindow)
   {
-    pWindow->installEventFilter(this);
+    fPainted->installEventFilter(this);
   }
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fReported) {
+    if (pWatched == fPainted && pEvent->type() == QEvent::Paint && !fReported) {
       fReported = true;
-      QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(fPainted == fWindow ? 0 : 200, this, [this] {
         std::printf("%llu\n", static_cast<unsigned long long>(fWindow->winId()));
         std::fflush(stdout);
       });
@@ -80,6 +142,7 @@ protected:
 
 private:
   QWidget* fWindow;
+  QWidget* fPainted;
   bool fReported = false;
 };
 
@@ -99,12 +162,19 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
+  else if (lName == QLatin1String("combo-boxes"))
+    lWindow = SampleComboBoxes();
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
-                 qPrintable(lName));
+    std::fprintf(
+        stderr,
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, combo-boxes)\n",
+        qPrintable(lName));
     return 2;
   }
-  new TPaintedWindowReporter(lWindow.get());
+  if (auto* lOpened = lWindow->findChild<TQivComboBox*>(QStringLiteral("FileMask")))
+    new TPaintedWindowReporter(lWindow.get(), lOpened->view()->viewport());
+  else
+    new TPaintedWindowReporter(lWindow.get());
   lWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   QObject::connect(lWindow.get(), &QDialog::finished, &lApplication, &QApplication::quit);
   lWindow->show();
