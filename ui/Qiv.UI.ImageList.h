@@ -117,3 +117,24 @@ public:
   QPointer<TQivVirtualImageList> fImages;      // 16 pixels
   QPointer<TQivVirtualImageList> fLargeImages; // 32 pixels
 };
+
+// An image list handed through the layers below the windows as an opaque object (the image
+// list of IImageProvider::GetImage). Holds no ownership: the list may go first (nullptr then).
+class IQivImageListReference : public virtual IInterface
+{
+public:
+  virtual TQivVirtualImageList* ImageList() const = 0;
+};
+
+class TQivImageListReference : public TInterfacedObject, public virtual IQivImageListReference
+{
+public:
+  explicit TQivImageListReference(TQivVirtualImageList* pImageList)
+      : fImageList(pImageList)
+  {
+  }
+  TQivVirtualImageList* ImageList() const override { return fImageList; }
+
+private:
+  QPointer<TQivVirtualImageList> fImageList;
+};
