@@ -436,6 +436,7 @@ TVirtualStringTreeEx::TVirtualStringTreeEx(QWidget* pParent)
     , fModel(new TVirtualTreeModel(this))
     , fHeader(new TVTHeaderEx(this))
 {
+  fHeader->setStretchLastSection(true);
   setHeader(fHeader);
   setModel(fModel);
   setItemDelegate(new TVirtualTreeItemDelegate(this));
@@ -735,4 +736,21 @@ void TVirtualStringTreeEx::keyPressEvent(QKeyEvent* pEvent)
   if ((pEvent->key() == Qt::Key_Right || pEvent->key() == Qt::Key_Left) && SelectedNodes().size() > 1)
     ExpandSelected(pEvent->key() == Qt::Key_Right);
   QTreeView::keyPressEvent(pEvent);
+}
+
+void TVirtualStringTreeEx::SetEmptyListMessage(const QString& pValue)
+{
+  fEmptyListMessage = pValue;
+  viewport()->update();
+}
+
+void TVirtualStringTreeEx::paintEvent(QPaintEvent* pEvent)
+{
+  QTreeView::paintEvent(pEvent);
+  if (fEmptyListMessage.isEmpty() || fModel->RootNode()->ChildCount() > 0)
+    return;
+  QPainter lPainter(viewport());
+  lPainter.setPen(palette().color(QPalette::PlaceholderText));
+  lPainter.drawText(viewport()->rect().adjusted(6, 6, -6, -6), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                    fEmptyListMessage);
 }

@@ -200,6 +200,10 @@ public:
   void ExpandSelected(bool pExpand);
   bool IsExpanded(const TVirtualNode* pNode) const;
 
+  // The text shown in the list while it has no node (empty: none).
+  QString EmptyListMessage() const { return fEmptyListMessage; }
+  void SetEmptyListMessage(const QString& pValue);
+
   // Scroll bars: whether one is shown, and its extent across.
   bool IsScrollBarVisible(bool pVertical) const;
   int GetScrollBarWidth(bool pVertical) const;
@@ -210,6 +214,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
+  void paintEvent(QPaintEvent* pEvent) override;
 
 private:
   void NodeCheckClicked(TVirtualNode* pNode);
@@ -221,6 +226,7 @@ private:
   bool fShowMasterCheckbox = false;
   int fUpdateCount = 0;
   QString fDerivedAccessibleName;
+  QString fEmptyListMessage;
 };
 
 // The elements (the T held by each node's Data) of the children of a node that match a mark

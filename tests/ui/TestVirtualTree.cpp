@@ -303,3 +303,28 @@ TEST(TVirtualStringTreeExTest, MarkStateEnumeratorWalksTheMatchingChildren)
     EXPECT_EQ(lRows, lCase.Rows) << EnumValueName(lCase.State).toStdString();
   }
 }
+
+TEST(TVirtualStringTreeExTest, EmptyListMessageIsShownOnlyWhileNothingIsListed)
+{
+  TVirtualStringTreeEx lTree;
+  lTree.setHeaderHidden(true);
+  lTree.resize(300, 120);
+  lTree.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lTree));
+  const auto lInkedPixels = [&lTree] {
+    const QImage lPicture = lTree.viewport()->grab().toImage();
+    const QColor lBase = lTree.palette().color(QPalette::Base);
+    int lCount = 0;
+    for (int lY = 0; lY < lPicture.height(); ++lY)
+      for (int lX = 0; lX < lPicture.width(); ++lX)
+        lCount += lPicture.pixelColor(lX, lY) != lBase;
+    return lCount;
+  };
+  EXPECT_EQ(lInkedPixels(), 0);
+  lTree.SetEmptyListMessage(QStringLiteral("There are no snapshots available."));
+  EXPECT_GT(lInkedPixels(), 20);
+  TVirtualNode* lNode = lTree.Nodes()->AddChild(nullptr, {QString()});
+  EXPECT_EQ(lInkedPixels(), 0) << "an empty caption and no message once a node is there";
+  lTree.Nodes()->DeleteNode(lNode);
+  EXPECT_GT(lInkedPixels(), 20);
+}
