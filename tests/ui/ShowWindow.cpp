@@ -8,6 +8,7 @@
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.Resources.h"
+#include "ui/Qiv.UI.StringListView.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QAbstractItemView>
@@ -108,6 +109,15 @@ std::unique_ptr<QDialog> SampleComboBoxes()
   lDrives->SetChecked(2, true);
   lDrives->SetChecked(4, true);
   lRow(QStringLiteral("&Scan targets:"), lDrives);
+  auto* lRules = new TQivStringListView;
+  lRules->SetCaption(QStringLiteral("Rename rules"));
+  lRules->SetShowCheckboxes(true);
+  for (const char* lRule : {"Replace \"_\" with \" \"", "Lower case extension", "Insert date before name"})
+    lRules->AddEntry(QString::fromLatin1(lRule));
+  lRules->ListView()->SetChecked(lRules->ListView()->Nodes()->RootNode()->Child(0), true);
+  lRules->ListView()->SetSelected(lRules->ListView()->Nodes()->RootNode()->Child(1), true);
+  lRules->setMinimumHeight(150);
+  lLayout->addRow(lRules);
   lPage->resize(420, lPage->sizeHint().height());
   QTimer::singleShot(0, lMask, [lMask] { lMask->showPopup(); });
   return lPage;
