@@ -9,7 +9,8 @@
 //   window's id is printed, the popup lies inside its area);
 // - "interval-picker": its field in a small window, the popup open (the popup is the window named);
 // - "navigation-panel": a navigation area of scan targets beside a card.
-// - "controls": the common controls together on one page.
+// - "controls": the common controls together on one page;
+// - "combo-boxes": the combo boxes and the string list view, the file-mask list open.
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/ui/ControlsSample.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
@@ -18,9 +19,13 @@
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
+#include "ui/Qiv.UI.ComboBox.h"
+#include "ui/Qiv.UI.Resources.h"
+#include "ui/Qiv.UI.StringListView.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 #include "ui/Qiv.UI.WinProgressDialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QDirIterator>
@@ -30,6 +35,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QFormLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -81,6 +87,68 @@ TInputQueryRequest SampleInputQuery()
   return lRequest;
 }
 
+// The combo boxes on one page: the image box, an editable box whose text is no item (red
+// border), a typed box, the list separator box and the check-list field with groups; the
+// editable box's list is opened once the page is shown.
+std::unique_ptr<QDialog> SampleComboBoxes()
+{
+  auto lPage = std::make_unique<QDialog>();
+  lPage->setWindowTitle(QStringLiteral("Combo boxes"));
+  auto* lLayout = new QFormLayout(lPage.get());
+  const auto lRow = [&lLayout](const QString& pCaption, QWidget* pField) {
+    auto* lLabel = new QLabel(pCaption);
+    lLabel->setBuddy(pField);
+    lLayout->addRow(lLabel, pField);
+  };
+  TQivResources& lResources = TQivResources::Instance();
+  auto* lView = new TQivComboBoxEx;
+  lView->SetImages(TQivResources::GetVirtualImageList(lPage.get()));
+  lView->AddImageItem(QStringLiteral("Details"), lResources.GetIndexForCurrentTheme(TQivResources::cViewDetailsIndex));
+  lView->AddImageItem(QStringLiteral("Small icons"),
+                      lResources.GetIndexForCurrentTheme(TQivResources::cViewSmallIconsIndex));
+  lView->AddImageItem(QStringLiteral("Large icons"),
+                      lResources.GetIndexForCurrentTheme(TQivResources::cViewLargeIconsIndex));
+  lRow(QStringLiteral("&View:"), lView);
+  auto* lMask = new TQivComboBox;
+  lMask->setEditable(true);
+  lMask->addItems({QStringLiteral("*.iso"), QStringLiteral("*.log"), QStringLiteral("*.tmp")});
+  lMask->SetAutoValidate(true);
+  lMask->setEditText(QStringLiteral("*.bak"));
+  lMask->setObjectName(QStringLiteral("FileMask"));
+  lRow(QStringLiteral("&File mask:"), lMask);
+  auto* lUnit = new TTypedComboBox<TDateValue>;
+  for (const TDateValue lValue : {dvDays, dvWeeks, dvMonths, dvYears})
+    lUnit->AddTypedItem(lValue, [](TDateValue pValue) {
+      const char* const lCaptions[] = {"Days", "Weeks", "Months", "Years"};
+      return QString::fromLatin1(lCaptions[pValue]);
+    });
+  lUnit->setCurrentIndex(1);
+  lRow(QStringLiteral("&Interval unit:"), lUnit);
+  auto* lSeparator = new TListSeparatorCombobox;
+  for (const TListSeparatorType lValue : {lsDefault, lsSemicolon, lsComma, lsTab, lsSpace, lsPipe})
+    lSeparator->AddTypedItem(TListSeparatorTypeHelper::GetCaption(lValue), lValue);
+  lSeparator->SetItemIndex(1);
+  lRow(QStringLiteral("List &separator:"), lSeparator);
+  auto* lDrives = new TCheckListCombobox;
+  lDrives->SetItems({QStringLiteral("//Drives"), QStringLiteral("/"), QStringLiteral("/home"),
+                     QStringLiteral("//Shares"), QStringLiteral("/mnt/archive")});
+  lDrives->SetChecked(2, true);
+  lDrives->SetChecked(4, true);
+  lRow(QStringLiteral("&Scan targets:"), lDrives);
+  auto* lRules = new TQivStringListView;
+  lRules->SetCaption(QStringLiteral("Rename rules"));
+  lRules->SetShowCheckboxes(true);
+  for (const char* lRule : {"Replace \"_\" with \" \"", "Lower case extension", "Insert date before name"})
+    lRules->AddEntry(QString::fromLatin1(lRule));
+  lRules->ListView()->SetChecked(lRules->ListView()->Nodes()->RootNode()->Child(0), true);
+  lRules->ListView()->SetSelected(lRules->ListView()->Nodes()->RootNode()->Child(1), true);
+  lRules->setMinimumHeight(150);
+  lLayout->addRow(lRules);
+  lPage->resize(420, lPage->sizeHint().height());
+  QTimer::singleShot(0, lMask, [lMask] { lMask->showPopup(); });
+  return lPage;
+}
+
 // Prints the id of pReported (pWindow when not given) once, after pWindow's first paint
 // has reached the screen.
 class TPaintedWindowReporter : public QObject
@@ -99,7 +167,7 @@ protected:
   {
     if (pWatched == fWindow && pEvent->type() == QEvent::Paint && !fDone) {
       fDone = true;
-      QTimer::singleShot(0, this, [this] {
+      QTimer::singleShot(fReported == fWindow ? 0 : 200, this, [this] {
         std::printf("%llu\n", static_cast<unsigned long long>(fReported->winId()));
         std::fflush(stdout);
       });
@@ -292,6 +360,8 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
+  else if (lName == QLatin1String("combo-boxes"))
+    lWindow = SampleComboBoxes();
   else if (lName == QLatin1String("controls"))
     lWindow = CreateControlsSample();
   if (!lWindow) {
@@ -302,7 +372,10 @@ int main(int argc, char** argv)
                  qPrintable(lKnown.join(QStringLiteral(", "))));
     return 2;
   }
-  new TPaintedWindowReporter(lWindow.get());
+  if (auto* lOpened = lWindow->findChild<TQivComboBox*>(QStringLiteral("FileMask")))
+    new TPaintedWindowReporter(lOpened->view()->viewport(), lWindow.get());
+  else
+    new TPaintedWindowReporter(lWindow.get());
   lWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   QObject::connect(lWindow.get(), &QDialog::finished, &lApplication, &QApplication::quit);
   lWindow->show();

@@ -1,0 +1,54 @@
+// The snapshots ("shadow copies") of the volume that holds a path, as the windows list them:
+// a snapshot is its time and the folder it is reached at; a provider answers the snapshots of
+// a path (it may block: the windows ask it on a worker); a provider of remote volumes first
+// signs in to the server. Providers are registered by the layers that have them.
+#pragma once
+
+#include "core/base/Qiv.Core.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "core/time/Qiv.DateUtils.h"
+
+#include <QList>
+#include <QString>
+
+class IShadowCopy : public virtual IInterface
+{
+public:
+  virtual TDateTime GetDateTime() = 0;
+  // The folder the snapshot's copy of the volume is read at; it identifies the snapshot.
+  virtual QString GetPath() = 0;
+};
+
+class IShadowCopyProvider : public virtual IInterface
+{
+public:
+  // The snapshots of the volume of pPath, oldest first. Any thread; raises on failure (the
+  // error's message is shown to the user).
+  virtual QList<Ref<IShadowCopy>> GetShadowCopies(const QString& pPath) = 0;
+};
+
+// A failed sign-in of a remote provider; its message says why.
+class ERemoteShadowCopyProviderException : public Exception
+{
+public:
+  using Exception::Exception;
+};
+
+// A provider of the snapshots of network volumes.
+class IRemoteShadowCopyProvider : public virtual IInterface
+{
+public:
+  // Signs in to pServerName; raises ERemoteShadowCopyProviderException when it cannot.
+  virtual void Authenticate(const QString& pServerName) = 0;
+};
+
+// A query of a provider under way on a worker; its results once it has finished.
+class IQueryShadowCopyWorkItem : public virtual IInterface
+{
+public:
+  virtual bool Success() = 0;
+  virtual QString ErrorMessage() = 0;
+  virtual QList<Ref<IShadowCopy>> ResultList() = 0;
+  // Asks the query to end; its completion is not delivered afterwards.
+  virtual void Terminate() = 0;
+};

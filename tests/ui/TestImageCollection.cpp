@@ -1,0 +1,302 @@
+// The named icon collection, the image lists derived from it and the module that holds them:
+// batched change announcements, light variants and overlays pixel by pixel, the fixed
+// indices, the per-window and per-size lists, and the custom icons of shell entries.
+#include "core/base/Qiv.Exceptions.h"
+#include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.ImageList.h"
+#include "ui/Qiv.UI.Resources.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+QImage FilledImage(int pSize, QColor pColor)
+{
+  QImage lImage(pSize, pSize, QImage::Format_ARGB32);
+  lImage.fill(pColor);
+  return lImage;
+}
+
+// A window that keeps its image lists, as the base form does.
+class TListKeepingDialog : public QDialog, public TQivFormImageLists
+{
+};
+
+// Each test has a module of its own: made fresh, so that the collection holds exactly the
+// 375 entries and no variant yet.
+class TQivResourcesTest : public ::testing::Test
+{
+protected:
+  void SetUp() override { fResources = std::make_unique<TQivResources>(); }
+  void TearDown() override
+  {
+    fResources.reset();
+    TUIAppearance::Apply(*qApp, TColorScheme::Light);
+  }
+
+  std::unique_ptr<TQivResources> fResources;
+};
+
+} // namespace
+
+TEST(TQivImageCollectionTest, ChangesInsideAnUpdateAreAnnouncedOnceAndRebuildTheLinkedLists)
+{
+  TQivImageCollection lCollection;
+  lCollection.AddEntry(QStringLiteral("Red"), {FilledImage(16, Qt::red)});
+  TQivVirtualImageList lList(&lCollection, 16, 16, nullptr);
+  EXPECT_EQ(lList.Image(0).pixelColor(3, 3), QColor(Qt::red));
+  QSignalSpy lCollectionChanges(&lCollection, &TQivImageCollection::Changed);
+  QSignalSpy lListChanges(&lList, &TQivVirtualImageList::Changed);
+
+  lCollection.BeginUpdate();
+  lCollection.BeginUpdate();
+  EXPECT_EQ(lCollection.InsertImage(FilledImage(32, Qt::blue), -1), 1);
+  lCollection.InsertImage(FilledImage(48, Qt::blue), 1);
+  lCollection.EndUpdate();
+  EXPECT_TRUE(lCollection.IsUpdating());
+  EXPECT_EQ(lCollectionChanges.count(), 0);
+  lCollection.EndUpdate();
+  EXPECT_FALSE(lCollection.IsUpdating());
+  EXPECT_EQ(lCollectionChanges.count(), 1);
+  EXPECT_EQ(lListChanges.count(), 1);
+
+  // Outside an update every change is announced; the list shows the entries added since.
+  lCollection.InsertImage(FilledImage(16, Qt::green), 1);
+  EXPECT_EQ(lCollectionChanges.count(), 2);
+  EXPECT_EQ(lCollection.Name(1), QStringLiteral("NewItem_1"));
+  ASSERT_EQ(lList.Count(), 2);
+  EXPECT_EQ(lList.Image(1).pixelColor(3, 3), QColor(Qt::green)) << "the 16-pixel source fits a 16-pixel list best";
+  EXPECT_EQ(lCollection.GetImage(1, 40).pixelColor(3, 3), QColor(Qt::blue)) << "48 is the smallest source above 40";
+}
+
+TEST(TQivImageCollectionTest, BadInsertionsRaiseAndChangeNothing)
+{
+  TQivImageCollection lCollection;
+  lCollection.AddEntry(QStringLiteral("Red"), {FilledImage(16, Qt::red)});
+  QSignalSpy lChanges(&lCollection, &TQivImageCollection::Changed);
+  EXPECT_THROW(lCollection.InsertImage(FilledImage(16, Qt::red), 1), EInvalidArgumentValue);
+  EXPECT_THROW(lCollection.InsertImage(FilledImage(16, Qt::red), -2), EInvalidArgumentValue);
+  EXPECT_THROW(lCollection.InsertImage(QImage(), -1), EInvalidArgumentValue);
+  EXPECT_EQ(lCollection.Count(), 1);
+  EXPECT_EQ(lCollection.SourceImages(0).size(), 1);
+  EXPECT_EQ(lChanges.count(), 0);
+}
+
+TEST(TQivImageCollectionTest, DarkModeIconLightensEverySourceAndKeepsAlpha)
+{
+  TQivImageCollection lCollection;
+  lCollection.AddEntry(QStringLiteral("Dark"),
+                       {FilledImage(16, QColor(10, 200, 60, 90)), FilledImage(32, QColor(0, 0, 0, 255))});
+  lCollection.AddEntry(QStringLiteral("Empty"), {});
+  QSignalSpy lChanges(&lCollection, &TQivImageCollection::Changed);
+
+  const int lVariant = lCollection.AddDarkModeIcon(0, 0.5);
+  ASSERT_EQ(lVariant, 2);
+  EXPECT_EQ(lChanges.count(), 1) << "one announcement for the whole variant";
+  const QList<QImage>& lSources = lCollection.SourceImages(lVariant);
+  ASSERT_EQ(lSources.size(), 2);
+  EXPECT_EQ(lSources[0].width(), 16);
+  EXPECT_EQ(lSources[0].pixelColor(5, 5), QColor(138, 255, 188, 90));
+  EXPECT_EQ(lSources[1].width(), 32);
+  EXPECT_EQ(lSources[1].pixelColor(5, 5), QColor(128, 128, 128, 255));
+
+  EXPECT_EQ(lCollection.AddDarkModeIcon(1, 0.5), -1);
+  EXPECT_EQ(lCollection.Count(), 3);
+}
+
+TEST(TQivImageCollectionTest, OverlayIconPlacesAShrunkCopyInItsCorner)
+{
+  struct TCase
+  {
+    TOverlayPosition Position;
+    QPoint Corner;
+  };
+  const TCase lCases[] = {{TOverlayPosition::topLeft, {0, 0}},
+                          {TOverlayPosition::topRight, {8, 0}},
+                          {TOverlayPosition::bottomLeft, {0, 8}},
+                          {TOverlayPosition::bottomRight, {8, 8}}};
+  for (const TCase& lCase : lCases) {
+    TQivImageCollection lCollection;
+    lCollection.AddEntry(QStringLiteral("Red"), {FilledImage(16, Qt::red)});
+    const int lOverlay = lCollection.AddOverlayIcon(0, 0.5, lCase.Position);
+    ASSERT_EQ(lOverlay, 1);
+    const QImage lImage = lCollection.SourceImages(lOverlay).value(0);
+    ASSERT_EQ(lImage.size(), QSize(16, 16));
+    for (int lY = 0; lY < 16; ++lY)
+      for (int lX = 0; lX < 16; ++lX) {
+        const bool lInside = QRect(lCase.Corner, QSize(8, 8)).contains(lX, lY);
+        ASSERT_EQ(lImage.pixelColor(lX, lY).alpha(), lInside ? 255 : 0)
+            << "corner " << lCase.Corner.x() << "," << lCase.Corner.y() << " pixel " << lX << "," << lY;
+      }
+  }
+}
+
+TEST_F(TQivResourcesTest, EntriesThatCodeUsesHaveTheirIndicesAndPictures)
+{
+  TQivImageCollection& lCollection = fResources->ImageCollection();
+  ASSERT_EQ(lCollection.Count(), 375);
+  const std::pair<int, const char*> lNamed[] = {
+      {0, "Transparent"},      {54, "Folder"},           {231, "MenuDots"},          {275, "Plus_Simple"},
+      {276, "Minus_Simple"},   {277, "ArrowDownSimple"}, {278, "ArrowUpSimple"},     {284, "Progress\\0"},
+      {300, "Progress\\16"},   {321, "Wizard"},          {349, "recyclebin_simple"}, {356, "SharePoint"},
+      {357, "ViewSmallIcons"}, {358, "ViewMediumIcons"}, {359, "ViewLargeIcons"},    {360, "ViewExtraLarge"},
+      {361, "viewDetails"}};
+  for (const auto& [lIndex, lName] : lNamed) {
+    EXPECT_EQ(lCollection.Name(lIndex), QString::fromLatin1(lName)) << lIndex;
+    const QImage lPicture = lCollection.GetImage(lIndex, 16);
+    ASSERT_FALSE(lPicture.isNull()) << lIndex;
+    if (lIndex == 0)
+      continue;
+    int lOpaque = 0;
+    for (int lY = 0; lY < 16; ++lY)
+      for (int lX = 0; lX < 16; ++lX)
+        lOpaque += lPicture.pixelColor(lX, lY).alpha() > 0;
+    EXPECT_GT(lOpaque, 8) << lName << " draws something";
+  }
+  const QList<QImage>& lTransparent = lCollection.SourceImages(0);
+  ASSERT_EQ(lTransparent.size(), 1);
+  EXPECT_EQ(lTransparent[0].size(), QSize(48, 48));
+  for (int lY = 0; lY < 48; ++lY)
+    for (int lX = 0; lX < 48; ++lX)
+      ASSERT_EQ(lTransparent[0].pixelColor(lX, lY).alpha(), 0);
+  // The busy animation fills up frame by frame.
+  const auto lOpaquePixels = [&lCollection](int pIndex) {
+    const QImage lFrame = lCollection.GetImage(pIndex, 32);
+    int lCount = 0;
+    for (int lY = 0; lY < 32; ++lY)
+      for (int lX = 0; lX < 32; ++lX)
+        lCount += lFrame.pixelColor(lX, lY).blue() > 150 && lFrame.pixelColor(lX, lY).alpha() > 200;
+    return lCount;
+  };
+  EXPECT_LT(lOpaquePixels(286), lOpaquePixels(292));
+  EXPECT_LT(lOpaquePixels(292), lOpaquePixels(300));
+}
+
+TEST_F(TQivResourcesTest, OnlyOneModuleMayExist)
+{
+  EXPECT_EQ(QivResources, fResources.get());
+  try {
+    TQivResources lSecond;
+    FAIL() << "a second module was made";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("Invalid usage of singleton.")));
+  }
+  EXPECT_EQ(QivResources, fResources.get());
+  fResources.reset();
+  EXPECT_EQ(QivResources, nullptr);
+  fResources = std::make_unique<TQivResources>();
+  EXPECT_EQ(&TQivResources::Instance(), fResources.get());
+}
+
+TEST_F(TQivResourcesTest, DarkVariantsStartWithTheStandardSetAndAreMadeOnce)
+{
+  TQivImageCollection& lCollection = fResources->ImageCollection();
+  QSignalSpy lChanges(&lCollection, &TQivImageCollection::Changed);
+  EXPECT_EQ(fResources->GetDarkModeIndex(275), 375);
+  EXPECT_EQ(lCollection.Count(), 387);
+  EXPECT_EQ(lChanges.count(), 1) << "the standard set is made in one update";
+  EXPECT_EQ(fResources->GetDarkModeIndex(276), 376);
+  EXPECT_EQ(fResources->GetDarkModeIndex(360), 386);
+  EXPECT_EQ(fResources->GetDarkModeIndex(5), 387);
+  EXPECT_EQ(fResources->GetDarkModeIndex(5), 387);
+  EXPECT_EQ(lCollection.Count(), 388);
+  // The variant is the lighter picture of the same entry.
+  const QImage lPlain = lCollection.GetImage(275, 32);
+  const QImage lLight = lCollection.GetImage(375, 32);
+  EXPECT_GT(lLight.pixelColor(16, 16).lightness(), lPlain.pixelColor(16, 16).lightness() + 60);
+  EXPECT_EQ(lLight.pixelColor(16, 16).alpha(), lPlain.pixelColor(16, 16).alpha());
+}
+
+TEST_F(TQivResourcesTest, ThemeIndexFollowsThePalette)
+{
+  TUIAppearance::Apply(*qApp, TColorScheme::Light);
+  EXPECT_EQ(fResources->GetIndexForCurrentTheme(275), 275);
+  EXPECT_EQ(fResources->ImageCollection().Count(), 375) << "a light palette makes no variant";
+  TUIAppearance::Apply(*qApp, TColorScheme::Dark);
+  EXPECT_EQ(fResources->GetIndexForCurrentTheme(275), 375);
+  EXPECT_EQ(fResources->GetIndexForCurrentTheme(0), 387);
+}
+
+TEST_F(TQivResourcesTest, WindowsThatKeepTheirListsGetTheSameOneOthersANewOne)
+{
+  auto lKeeping = std::make_unique<TListKeepingDialog>();
+  auto* lLayout = new QVBoxLayout(lKeeping.get());
+  auto* lFirst = new QLabel(lKeeping.get());
+  auto* lSecond = new QLabel(lKeeping.get());
+  lLayout->addWidget(lFirst);
+  lLayout->addWidget(lSecond);
+  TQivVirtualImageList* lList = TQivResources::GetVirtualImageList(lFirst);
+  EXPECT_EQ(TQivResources::GetVirtualImageList(lSecond), lList);
+  EXPECT_EQ(lList->parent(), lKeeping.get());
+  EXPECT_EQ(lList->Size(), 16);
+  EXPECT_EQ(lList->PixelSize(), 16 * TQivResources::CurrentPPI(lKeeping.get()) / 96);
+  TQivVirtualImageList* lLarge = TQivResources::GetVirtualImageListLarge(lSecond);
+  EXPECT_NE(lLarge, lList);
+  EXPECT_EQ(lLarge->Size(), 32);
+  EXPECT_EQ(TQivResources::GetVirtualImageListLarge(lFirst), lLarge);
+  EXPECT_EQ(lList->Image(275).width(), lList->PixelSize());
+  QPointer<TQivVirtualImageList> lWatched = lList;
+  lKeeping.reset();
+  EXPECT_TRUE(lWatched.isNull()) << "the list dies with its window";
+
+  QWidget lPlain;
+  auto* lChild = new QLabel(&lPlain);
+  TQivVirtualImageList* lOne = TQivResources::GetVirtualImageList(lChild);
+  TQivVirtualImageList* lOther = TQivResources::GetVirtualImageList(&lPlain);
+  EXPECT_NE(lOne, lOther);
+  EXPECT_EQ(lOne->parent(), &lPlain);
+  EXPECT_EQ(lOther->parent(), &lPlain);
+}
+
+TEST_F(TQivResourcesTest, SizeStepListsAreMadeOnceAndUnscaled)
+{
+  const std::pair<int, int> lSteps[] = {{1, 16}, {16, 16}, {17, 24}, {20, 24}, {32, 32}, {40, 48}, {48, 48}, {100, 64}};
+  for (const auto& [lAsked, lStep] : lSteps) {
+    TQivVirtualImageList* lList = fResources->GetImageListForSize(lAsked);
+    EXPECT_EQ(lList->Size(), lStep) << lAsked;
+    EXPECT_EQ(lList->PixelSize(), lStep) << lAsked;
+    EXPECT_EQ(lList->Image(231).size(), QSize(lStep, lStep)) << lAsked;
+    EXPECT_EQ(fResources->GetImageListForSize(lStep), lList) << lAsked;
+    EXPECT_EQ(lList->parent(), fResources.get());
+  }
+}
+
+TEST_F(TQivResourcesTest, ShellEntriesGetOurIconsOnlyWhereTheyAreOurs)
+{
+  struct TCase
+  {
+    const char* Path;
+    bool Customized;
+    int ImageIndex;
+    const char* Caption;
+  };
+  const TCase lCases[] = {
+      {"Suggested paths", true, 367, ""},
+      {"suggested PATHS", true, 367, ""},
+      {"https://contoso.sharepoint.com/sites/team/Shared%20Documents/Forms/AllItems.aspx", true, 356,
+       "Shared Documents"},
+      {"https://Contoso.SharePoint.com/_layouts/15/viewlsts.aspx", true, 356, "Contoso.SharePoint.com"},
+      {"https://example.org/sites/team/Shared%20Documents", false, -1, ""},
+      {"/home/user/Suggested paths", false, -1, ""},
+      {"Suggested", false, -1, ""},
+  };
+  QWidget lWindow;
+  for (const TCase& lCase : lCases) {
+    TCustomIcon lIcon;
+    const bool lCustomized = fResources->GetCustomIconForPath(&lWindow, QString::fromUtf8(lCase.Path), lIcon);
+    EXPECT_EQ(lCustomized, lCase.Customized) << lCase.Path;
+    EXPECT_EQ(lIcon.ImageIndex, lCase.ImageIndex) << lCase.Path;
+    EXPECT_EQ(lIcon.Caption, QString::fromUtf8(lCase.Caption)) << lCase.Path;
+    if (lCustomized) {
+      ASSERT_NE(lIcon.Images, nullptr);
+      EXPECT_EQ(lIcon.Images->parent(), &lWindow);
+      EXPECT_EQ(lIcon.Images->Size(), 16);
+    }
+  }
+}
