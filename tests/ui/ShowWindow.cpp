@@ -15,11 +15,11 @@
 #include "tests/ui/ControlsSample.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
+#include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
-#include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.Resources.h"
 #include "ui/Qiv.UI.StringListView.h"
 #include "ui/Qiv.UI.TaskDialog.h"
@@ -30,12 +30,12 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QEvent>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QFormLayout>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
