@@ -6,12 +6,47 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
 constexpr int cPortalTimeoutMs = 500;
+
+// Fusion, with the frames of check boxes and radio buttons drawn where a dark palette can
+// show them: Fusion draws them in a shade of Window made darker, which on a dark palette
+// is the colour of the field around them, so an unchecked box could not be seen.
+class TKorvalinStyle : public QProxyStyle
+{
+public:
+  TKorvalinStyle()
+      : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+  {
+  }
+
+  void drawPrimitive(PrimitiveElement pElement, const QStyleOption* pOption, QPainter* pPainter,
+                     const QWidget* pWidget) const override
+  {
+    QProxyStyle::drawPrimitive(pElement, pOption, pPainter, pWidget);
+    if ((pElement != PE_IndicatorCheckBox && pElement != PE_IndicatorRadioButton) ||
+        pOption->palette.color(QPalette::Window).lightness() >= 128)
+      return;
+    QColor lFrame = pOption->palette.color(QPalette::WindowText);
+    lFrame.setAlpha((pOption->state & State_Enabled) ? 120 : 60);
+    pPainter->save();
+    pPainter->setRenderHint(QPainter::Antialiasing, pElement == PE_IndicatorRadioButton);
+    pPainter->setPen(lFrame);
+    pPainter->setBrush(Qt::NoBrush);
+    if (pElement == PE_IndicatorRadioButton)
+      pPainter->drawEllipse(QRectF(pOption->rect).adjusted(1.5, 1.5, -1.5, -1.5));
+    else
+      pPainter->drawRect(pOption->rect.adjusted(0, 0, -1, -1));
+    pPainter->restore();
+  }
+};
 
 // The portal answers a variant that may hold another variant (older portals nest it).
 QVariant UnwrapPortalVariant(QVariant pValue)
@@ -103,7 +138,7 @@ QPalette TUIAppearance::Palette(TColorScheme pScheme)
 
 void TUIAppearance::Apply(QApplication& pApplication, TColorScheme pScheme)
 {
-  pApplication.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+  pApplication.setStyle(new TKorvalinStyle());
   const QPalette lPalette = Palette(pScheme);
   pApplication.setPalette(lPalette);
   InstallPaletteSystemColors(lPalette);

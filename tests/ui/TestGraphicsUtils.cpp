@@ -7,10 +7,13 @@
 #include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -59,6 +62,39 @@ TEST(UIGraphicsUtils, TheChosenSchemeAnswersTheSystemColours)
     // The border colours stand out from the window colour in both schemes.
     for (const TColor lBorder : {0xFF00000Au, 0xFF00000Bu})
       EXPECT_NE(ColorToRGB(lBorder), ColorToRGB(cSystemWindow)) << std::hex << lBorder;
+  }
+}
+
+// An unchecked check box or radio button shows its frame in both schemes: along the
+// indicator's middle row, from its left edge to its centre, some pixel stands out from
+// the fill at its centre.
+TEST(UIGraphicsUtils, UncheckedIndicatorsShowTheirFrameInBothSchemes)
+{
+  TAppearanceGuard lGuard;
+  for (const TColorScheme lScheme : {TColorScheme::Dark, TColorScheme::Light}) {
+    TUIAppearance::Apply(*qApp, lScheme);
+    SCOPED_TRACE(lScheme == TColorScheme::Dark ? "dark" : "light");
+    QCheckBox lCheckBox(QStringLiteral("Older than"));
+    QRadioButton lRadio(QStringLiteral("Today"));
+    const struct
+    {
+      QAbstractButton* Button;
+      QStyle::SubElement Indicator;
+    } lCases[] = {{&lCheckBox, QStyle::SE_CheckBoxIndicator}, {&lRadio, QStyle::SE_RadioButtonIndicator}};
+    for (const auto& lCase : lCases) {
+      SCOPED_TRACE(lCase.Button->text().toStdString());
+      lCase.Button->resize(lCase.Button->sizeHint());
+      const QImage lImage = lCase.Button->grab().toImage();
+      QStyleOptionButton lOption;
+      lOption.initFrom(lCase.Button);
+      const QRect lBox = lCase.Button->style()->subElementRect(lCase.Indicator, &lOption, lCase.Button);
+      const int lRow = lBox.center().y();
+      const int lFill = lImage.pixelColor(lBox.center()).lightness();
+      int lContrast = 0;
+      for (int x = lBox.left(); x < lBox.center().x(); ++x)
+        lContrast = std::max(lContrast, std::abs(lImage.pixelColor(x, lRow).lightness() - lFill));
+      EXPECT_GE(lContrast, 30);
+    }
   }
 }
 
