@@ -23,9 +23,17 @@ using TPlacementFields = std::array<int32_t, 11>;
 TPlacementFields PlacementFieldsOf(const TWindowPlacement& pPlacement)
 {
   const QRect& lNormal = pPlacement.NormalPosition;
-  return {pPlacement.Length,        pPlacement.Flags,         pPlacement.ShowCmd,       pPlacement.MinPosition.x(),
-          pPlacement.MinPosition.y(), pPlacement.MaxPosition.x(), pPlacement.MaxPosition.y(), lNormal.left(),
-          lNormal.top(),            lNormal.right() + 1,      lNormal.bottom() + 1};
+  return {pPlacement.Length,
+          pPlacement.Flags,
+          pPlacement.ShowCmd,
+          pPlacement.MinPosition.x(),
+          pPlacement.MinPosition.y(),
+          pPlacement.MaxPosition.x(),
+          pPlacement.MaxPosition.y(),
+          lNormal.left(),
+          lNormal.top(),
+          lNormal.right() + 1,
+          lNormal.bottom() + 1};
 }
 
 // The identifier of one of the six settings entries of a window.
@@ -176,6 +184,14 @@ void TQIVForm::closeEvent(QCloseEvent* pEvent)
     SaveWindowPlacement(this);
 }
 
+// --- TQivFormRefCounted ----------------------------------------------------------------------------
+
+void TQivFormRefCounted::Release() noexcept
+{
+  if (fRefCount.Decrement())
+    delete this;
+}
+
 // --- Placement of any window -----------------------------------------------------------------------
 
 QString GetFormSettingsName(const QWidget* pForm)
@@ -238,8 +254,7 @@ bool SaveWindowPlacement(QWidget* pForm)
       return true;
     if (!WindowSystemKeepsPositions()) {
       // The window system does not tell where the window is: the position stored before stays.
-      const QRect lStored =
-          lSettings->ReadRect(PlacementEntry(lName, "rcNormalPosition"), lPlacement.NormalPosition);
+      const QRect lStored = lSettings->ReadRect(PlacementEntry(lName, "rcNormalPosition"), lPlacement.NormalPosition);
       lPlacement.NormalPosition.moveTopLeft(lStored.topLeft());
     }
     lSettings->WriteInteger(PlacementEntry(lName, "length"), lPlacement.Length);

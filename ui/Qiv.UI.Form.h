@@ -21,6 +21,8 @@
 // Main thread only (the settings live there).
 #pragma once
 
+#include "core/base/Qiv.Core.h"
+
 #include <QByteArray>
 #include <QPoint>
 #include <QPointer>
@@ -66,6 +68,9 @@ enum TFormPosition { poDesigned, poScreenCenter, poMainFormCenter };
 // the main form's screen when the window is not the main form itself, else its own.
 enum TDefaultMonitor { dmActiveForm, dmPrimary };
 
+// The answer a window closes with (ModalResult of the platform's form).
+enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
 class TQIVForm : public QWidget
 {
   Q_OBJECT
@@ -80,6 +85,9 @@ public:
   void SetPosition(TFormPosition pValue) { fPosition = pValue; }
   TDefaultMonitor DefaultMonitor() const { return fDefaultMonitor; }
   void SetDefaultMonitor(TDefaultMonitor pValue) { fDefaultMonitor = pValue; }
+  // What the window was closed with; mrNone until someone says otherwise.
+  int ModalResult() const { return fModalResult; }
+  void SetModalResult(int pValue) { fModalResult = pValue; }
 
   // The prefix of everything the window stores: its object name unless a descendant says
   // otherwise.
@@ -102,6 +110,7 @@ private:
   bool fPreserveFormSettings = true;
   TFormPosition fPosition = poDesigned;
   TDefaultMonitor fDefaultMonitor = dmActiveForm;
+  int fModalResult = mrNone;
 };
 
 // The settings name of a window: GetSettingsName of a TQIVForm, else its object name.
@@ -133,3 +142,26 @@ QScreen* ScreenNearestTo(const QRect& pRect);
 // Moves and shrinks the window's normal geometry into the work area of pTarget (nullptr:
 // the screen nearest to the window). A maximised or full-screen window is left alone.
 void FitIntoMonitor(QWidget* pForm, QScreen* pTarget);
+
+// A window that lives under the program's reference counting: made with Make<T>() and
+// freed when its last Ref goes, never by a parent (it has none). The options dialogs derive
+// from it. Main thread; the count itself moves atomically.
+class TQivFormRefCounted : public TQIVForm, public virtual IInterface
+{
+  Q_OBJECT
+
+public:
+  TQivFormRefCounted() = default;
+
+  void AddRef() noexcept override { fRefCount.Increment(); }
+  void Release() noexcept override;
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override { return pQuery.Cast(this); }
+  int32_t RefCount() const noexcept { return fRefCount.Count(); }
+
+  // For Make<T>() and CreateObject<T>().
+  void AfterConstruction() { fRefCount.ClearConstructingFlag(); }
+  void DropConstructionReference() noexcept { fRefCount.DropConstructionReference(); }
+
+private:
+  TRefCount fRefCount;
+};
