@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMoveEvent>
-#include <QScreen>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <cmath>
 #include <cstdlib>
 
@@ -44,15 +44,13 @@ bool TDockableForm::CanDockTo(TDockPosition pSide) const
   const QRect lParent = fParentForm->frameGeometry();
   const double lNeeded = cDockRoomFactor * frameGeometry().width();
   switch (pSide) {
-  case TDockPosition::Left:
-    return lParent.left() > lNeeded;
+  case TDockPosition::Left: return lParent.left() > lNeeded;
   case TDockPosition::Right: {
     const QScreen* lScreen = fParentForm->screen();
     const QRect lArea = lScreen ? lScreen->geometry() : QRect();
     return (lArea.left() + lArea.width()) - (lParent.left() + lParent.width()) > lNeeded;
   }
-  case TDockPosition::None:
-    return true;
+  case TDockPosition::None: return true;
   }
   return false;
 }

@@ -286,15 +286,9 @@ TEST_F(DockableFormTest, FormDocksWhereThereIsRoom)
     EXPECT_EQ(fForm->DockPosition(), lCase.ExpectedSide);
     EXPECT_EQ(fForm->frameGeometry().top(), 60);
     switch (lCase.ExpectedSide) {
-    case TDockPosition::Right:
-      EXPECT_EQ(FormLeft(), ParentRight());
-      break;
-    case TDockPosition::Left:
-      EXPECT_EQ(FormLeft() + FormWidth(), lCase.ParentLeft);
-      break;
-    case TDockPosition::None:
-      EXPECT_EQ(FormLeft(), 10);
-      break;
+    case TDockPosition::Right: EXPECT_EQ(FormLeft(), ParentRight()); break;
+    case TDockPosition::Left: EXPECT_EQ(FormLeft() + FormWidth(), lCase.ParentLeft); break;
+    case TDockPosition::None: EXPECT_EQ(FormLeft(), 10); break;
     }
   }
 
