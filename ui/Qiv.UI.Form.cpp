@@ -2,6 +2,7 @@
 
 #include "core/system/Qiv.Registry.h"
 #include "settings/Qiv.GlobalOptions.h"
+#include "ui/Qiv.UI.SplashScreen.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -175,6 +176,8 @@ void TQIVForm::showEvent(QShowEvent* pEvent)
   if (!pEvent->spontaneous())
     PlaceOnMonitor();
   QWidget::showEvent(pEvent);
+  // The splash window never covers a modal window, and leaves soon after any other.
+  TSplashScreen::Hide(isModal() ? 0 : cSplashCloseDelay);
 }
 
 void TQIVForm::closeEvent(QCloseEvent* pEvent)

@@ -76,6 +76,9 @@ class TQIVForm : public QWidget
   Q_OBJECT
 
 public:
+  // How long after a window's show the splash window closes, in ms.
+  static constexpr int cSplashCloseDelay = 150;
+
   explicit TQIVForm(QWidget* pParent = nullptr, Qt::WindowFlags pFlags = Qt::Window);
 
   // Store and restore the window placement; true after construction.

@@ -2,10 +2,13 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash".
+#include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
+#include "ui/Qiv.UI.SplashScreen.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QApplication>
@@ -99,9 +102,17 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
+  else if (lName == QLatin1String("about")) {
+    auto lAbout = std::make_unique<TQivAboutForm>();
+    lAbout->SetProductHomeLinkUrl(TProductInfo::ProductPage());
+    lWindow = std::move(lAbout);
+  } else if (lName == QLatin1String("splash"))
+    lWindow = std::make_unique<TSplashAboutForm>();
   if (!lWindow) {
-    std::fprintf(stderr, "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query)\n",
-                 qPrintable(lName));
+    std::fprintf(
+        stderr,
+        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, about, splash)\n",
+        qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
