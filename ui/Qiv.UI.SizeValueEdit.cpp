@@ -25,6 +25,9 @@ TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
   fNumber->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,19}")), fNumber));
   fNumber->setAlignment(Qt::AlignRight);
   fUnit->setObjectName(QStringLiteral("SizeValueUnit"));
+  // The prompt names the whole edit; a screen reader on one of its parts needs a name too.
+  fNumber->setAccessibleName(ResStr("Size"));
+  fUnit->setAccessibleName(ResStr("Unit"));
   for (int i = 0; i < cSizeValueUnits; ++i)
     fUnit->addItem(UnitName(i));
   lLayout->addWidget(fNumber, 1);
