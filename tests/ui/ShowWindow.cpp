@@ -2,7 +2,7 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash", "web-view".
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.About.h"
@@ -10,10 +10,13 @@
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.SplashScreen.h"
 #include "ui/Qiv.UI.TaskDialog.h"
+#include "ui/Qiv.UI.WebView.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -57,6 +60,20 @@ TInputQueryRequest SampleInputQuery()
   return lRequest;
 }
 
+// A local help page with a heading, a list and a link.
+QString SampleWebPage(const QTemporaryDir& pFolder)
+{
+  const QString lPath = pFolder.filePath(QStringLiteral("start.html"));
+  QFile lFile(lPath);
+  if (lFile.open(QIODevice::WriteOnly))
+    lFile.write(QByteArrayLiteral(
+        "<html><head><title>Getting started</title></head><body><h1>Getting started</h1>"
+        "<p>Choose a folder or a drive and press <b>Scan</b>. The largest folders come first.</p>"
+        "<ul><li>Sort by size, by date or by owner.</li><li>Export the list as a report.</li></ul>"
+        "<p>More in the <a href=\"https://example.org/manual\">online manual</a>.</p></body></html>"));
+  return lPath;
+}
+
 // Prints the window's id once, after its first paint has reached the screen.
 class TPaintedWindowReporter : public QObject
 {
@@ -95,6 +112,8 @@ int main(int argc, char** argv)
   const QStringList lArguments = QCoreApplication::arguments();
   const qsizetype lAt = lArguments.indexOf(QStringLiteral("--window"));
   const QString lName = lAt > 0 && lAt + 1 < lArguments.size() ? lArguments[lAt + 1] : QString();
+  // Sample files of the windows that show files.
+  QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
@@ -108,11 +127,16 @@ int main(int argc, char** argv)
     lWindow = std::move(lAbout);
   } else if (lName == QLatin1String("splash"))
     lWindow = std::make_unique<TSplashAboutForm>();
+  else if (lName == QLatin1String("web-view")) {
+    auto lView = std::make_unique<TWebViewForm>();
+    lView->SetURL(SampleWebPage(lPages));
+    lWindow = std::move(lView);
+  }
   if (!lWindow) {
-    std::fprintf(
-        stderr,
-        "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, about, splash)\n",
-        qPrintable(lName));
+    std::fprintf(stderr,
+                 "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, about, "
+                 "splash, web-view)\n",
+                 qPrintable(lName));
     return 2;
   }
   new TPaintedWindowReporter(lWindow.get());
