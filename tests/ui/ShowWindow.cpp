@@ -2,10 +2,12 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash", "web-view".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash", "web-view",
+// "save-dialog".
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.About.h"
+#include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.SplashScreen.h"
@@ -74,6 +76,14 @@ QString SampleWebPage(const QTemporaryDir& pFolder)
   return lPath;
 }
 
+// The save dialog of a chart picture: its types, the "open after saving" box, two radio buttons.
+TQivSaveDialogProperties SampleSaveDialog(const QString& pFolder)
+{
+  TQivSaveDialogProperties lProperties = TQivSaveDialogProperties::GraphicExport(QStringLiteral("chart"), true);
+  lProperties.DefaultFolder = pFolder;
+  return lProperties;
+}
+
 // Prints the window's id once, after its first paint has reached the screen.
 class TPaintedWindowReporter : public QObject
 {
@@ -131,11 +141,16 @@ int main(int argc, char** argv)
     auto lView = std::make_unique<TWebViewForm>();
     lView->SetURL(SampleWebPage(lPages));
     lWindow = std::move(lView);
+  } else if (lName == QLatin1String("save-dialog")) {
+    auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(nullptr, SampleSaveDialog(lPages.path()), nullptr);
+    lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
+    lDialog->PrepareWindow();
+    lWindow = std::move(lDialog);
   }
   if (!lWindow) {
     std::fprintf(stderr,
                  "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, about, "
-                 "splash, web-view)\n",
+                 "splash, web-view, save-dialog)\n",
                  qPrintable(lName));
     return 2;
   }

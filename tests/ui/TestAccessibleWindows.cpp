@@ -3,6 +3,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "ui/Qiv.UI.About.h"
+#include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
@@ -69,6 +70,15 @@ TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
       {"password query", lQuery(TInputQueryKind::Password), 3},
       {"user and password query", lQuery(TInputQueryKind::UserAndPassword), 4},
       {"about window", [] { return std::unique_ptr<QDialog>(new TQivAboutForm); }, 5},
+      {"save dialog with check boxes",
+       [] {
+         auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(
+             nullptr, TQivSaveDialogProperties::GraphicExport(QStringLiteral("chart"), true), nullptr);
+         lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
+         lDialog->PrepareWindow();
+         return std::unique_ptr<QDialog>(std::move(lDialog));
+       },
+       6},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
