@@ -47,31 +47,30 @@ int AboutCopyrightYear()
   return QDate::currentDate().year();
 }
 
-// The product icon: the application's own, else a green tile with the product's initial.
-QPixmap AboutProgramIcon(const QWidget* pForm)
+} // namespace
+
+QPixmap ProductIconPixmap(const QWidget* pWidget, int pSize)
 {
   const QIcon lIcon = QGuiApplication::windowIcon();
   if (!lIcon.isNull())
-    return lIcon.pixmap(cAboutIconSize, cAboutIconSize);
-  QPixmap lPixmap(cAboutIconSize * pForm->devicePixelRatio(), cAboutIconSize * pForm->devicePixelRatio());
-  lPixmap.setDevicePixelRatio(pForm->devicePixelRatio());
+    return lIcon.pixmap(pSize, pSize);
+  const qreal lRatio = pWidget->devicePixelRatio();
+  QPixmap lPixmap(qRound(pSize * lRatio), qRound(pSize * lRatio));
+  lPixmap.setDevicePixelRatio(lRatio);
   lPixmap.fill(Qt::transparent);
   QPainter lPainter(&lPixmap);
   lPainter.setRenderHint(QPainter::Antialiasing);
   lPainter.setPen(Qt::NoPen);
-  lPainter.setBrush(pForm->palette().color(QPalette::Button));
-  lPainter.drawRoundedRect(QRectF(0, 0, cAboutIconSize, cAboutIconSize), 12, 12);
-  QFont lFont = pForm->font();
+  lPainter.setBrush(pWidget->palette().color(QPalette::Button));
+  lPainter.drawRoundedRect(QRectF(0, 0, pSize, pSize), pSize / 5.0, pSize / 5.0);
+  QFont lFont = pWidget->font();
   lFont.setBold(true);
-  lFont.setPixelSize(40);
+  lFont.setPixelSize(pSize * 5 / 8);
   lPainter.setFont(lFont);
-  lPainter.setPen(pForm->palette().color(QPalette::ButtonText));
-  lPainter.drawText(QRect(0, 0, cAboutIconSize, cAboutIconSize), Qt::AlignCenter,
-                    TProductInfo::ProductName().left(1).toUpper());
+  lPainter.setPen(pWidget->palette().color(QPalette::ButtonText));
+  lPainter.drawText(QRect(0, 0, pSize, pSize), Qt::AlignCenter, TProductInfo::ProductName().left(1).toUpper());
   return lPixmap;
 }
-
-} // namespace
 
 TQivAboutForm::TQivAboutForm(QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::FramelessWindowHint)
@@ -115,7 +114,7 @@ TQivAboutForm::TQivAboutForm(QWidget* pParent)
                                        .arg(AboutCopyrightYear())
                                        .arg(ResStr("All rights reserved")));
   fProgramIcon = lLabel("ProgramIcon", QString());
-  fProgramIcon->setPixmap(AboutProgramIcon(this));
+  fProgramIcon->setPixmap(ProductIconPixmap(this, cAboutIconSize));
   fProgramIcon->setAccessibleName(TProductInfo::ProductName());
   fLogo = lLabel("Logo", QStringLiteral("QIV SOFTWARE"));
   QFont lLogoFont = fLogo->font();

@@ -14,6 +14,7 @@
 
 class QLabel;
 class QMenu;
+class QPixmap;
 class QPushButton;
 class QToolButton;
 
@@ -77,6 +78,10 @@ private:
   QString fLastLinkOpenCommand;
   bool fShowBitness = false;
 };
+
+// The product's icon, pSize pixels square: the application's own, else a tile in pWidget's
+// Button colour with the product's initial. For the About window and the dialog headers.
+QPixmap ProductIconPixmap(const QWidget* pWidget, int pSize);
 
 // Shows the About window modally: the product page of the product information unless
 // ProductHomeUrl names another.

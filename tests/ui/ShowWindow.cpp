@@ -2,12 +2,13 @@
 // content, for scripts/screenshot. Once the window has been painted, its native window id
 // goes to standard output as one line (decimal); the program ends when the window closes.
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
-// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash", "web-view",
-// "save-dialog".
+// desktop's scheme). Windows: "task-dialog", "message-box", "input-query", "about", "splash",
+// "web-view", "save-dialog", "dialog-header".
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
+#include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.SplashScreen.h"
@@ -18,8 +19,10 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
 
@@ -84,6 +87,25 @@ TQivSaveDialogProperties SampleSaveDialog(const QString& pFolder)
   return lProperties;
 }
 
+// A wizard-like dialog: the banner with title and description above its page.
+std::unique_ptr<QDialog> SampleHeaderDialog()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Move files"));
+  auto* lLayout = new QVBoxLayout(lDialog.get());
+  lLayout->setContentsMargins(0, 0, 0, 12);
+  auto* lHeader = new TDialogHeaderFrame(lDialog.get());
+  lHeader->SetTitle(QStringLiteral("Move the selected files"));
+  lHeader->SetDescription(QStringLiteral("Choose the folder the 12 selected files go to. Files of the same name "
+                                         "there are kept; the moved ones get a number."));
+  lLayout->addWidget(lHeader);
+  auto* lPage = new QLabel(QStringLiteral("Target folder: /srv/archive/2026"), lDialog.get());
+  lPage->setContentsMargins(16, 8, 16, 8);
+  lLayout->addWidget(lPage);
+  lDialog->resize(720, 200);
+  return lDialog;
+}
+
 // Prints the window's id once, after its first paint has reached the screen.
 class TPaintedWindowReporter : public QObject
 {
@@ -146,11 +168,12 @@ int main(int argc, char** argv)
     lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
     lDialog->PrepareWindow();
     lWindow = std::move(lDialog);
-  }
+  } else if (lName == QLatin1String("dialog-header"))
+    lWindow = SampleHeaderDialog();
   if (!lWindow) {
     std::fprintf(stderr,
                  "korvalin_show_window: unknown window \"%s\" (known: task-dialog, message-box, input-query, about, "
-                 "splash, web-view, save-dialog)\n",
+                 "splash, web-view, save-dialog, dialog-header)\n",
                  qPrintable(lName));
     return 2;
   }
