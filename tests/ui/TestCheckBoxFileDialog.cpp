@@ -208,3 +208,20 @@ TEST_F(CheckBoxFileDialogTest, PropertiesKeepKindsAndBoxesConsistent)
   EXPECT_EQ(lDialog.GetCheckBoxCaption(2), QString());
   EXPECT_FALSE(lDialog.GetCheckBoxCheckState(2));
 }
+
+// An open dialog that allows several files answers all of them in one name, ";"-separated,
+// a name with a blank in double quotes.
+TEST_F(CheckBoxFileDialogTest, SeveralFilesComeBackAsOneDelimitedName)
+{
+  for (const char* lName : {"a.txt", "b c.txt"}) {
+    QFile lFile(InFolder(QLatin1String(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  }
+  TQivSaveDialogProperties lProperties = Properties({ffText}, ffText);
+  lProperties.Options.Include(fdoAllowMultiSelect);
+  const auto lAnswerer = Answer(QStringLiteral("\"a.txt\" \"b c.txt\""));
+  ASSERT_TRUE(TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(nullptr, lProperties));
+  EXPECT_EQ(lProperties.FileName.toStdString(), (InFolder(QStringLiteral("a.txt")) + QStringLiteral(";\"") +
+                                                 InFolder(QStringLiteral("b c.txt")) + QLatin1Char('"'))
+                                                    .toStdString());
+}
