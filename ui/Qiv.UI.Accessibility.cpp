@@ -11,7 +11,7 @@ namespace {
 // A tree deeper than any window of ours is a loop.
 constexpr int cMaxAccessibleSearchDepth = 64;
 
-bool HasArea(const QRect& pRect)
+bool AccessibleRectHasArea(const QRect& pRect)
 {
   return pRect.width() > 0 && pRect.height() > 0;
 }
@@ -40,14 +40,14 @@ TAccessibilityElement FindAccessibleInTree(QAccessibleInterface* pAccessible, co
     const QString& lStep = pPath[pLevel];
     if (lStep != QLatin1String("*") && lStep != lElement.Name)
       return {};
-  } else if (AccessibleAnswersTo(pAccessible, lElement, pName) && HasArea(lElement.Dimension)) {
+  } else if (AccessibleAnswersTo(pAccessible, lElement, pName) && AccessibleRectHasArea(lElement.Dimension)) {
     return lElement;
   }
   const int lCount = pAccessible->childCount();
   for (int i = 0; i < lCount; ++i) {
     const TAccessibilityElement lFound = FindAccessibleInTree(pAccessible->child(i), pName, pPath, pLevel + 1);
     if (!lFound.IsEmpty())
-      return HasArea(lElement.Dimension) ? lFound : TAccessibilityElement{};
+      return AccessibleRectHasArea(lElement.Dimension) ? lFound : TAccessibilityElement{};
   }
   return {};
 }

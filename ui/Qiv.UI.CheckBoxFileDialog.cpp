@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int cFileFilterCount = int(ffUndefined);
+constexpr int cCheckBoxDialogFilterKinds = int(ffUndefined);
 
 // Qt's name filter of a kind: "CSV Files (*.csv)"; all files match every name.
 QString NameFilterOfKind(TFileFilter pKind)
@@ -31,7 +31,7 @@ QString NameFilterOfKind(TFileFilter pKind)
 QList<TFileFilter> KindsOfFileFilters(TFileFilters pFilters)
 {
   QList<TFileFilter> lKinds;
-  for (int i = 0; i < cFileFilterCount; ++i)
+  for (int i = 0; i < cCheckBoxDialogFilterKinds; ++i)
     if (pFilters.Contains(TFileFilter(i)))
       lKinds.append(TFileFilter(i));
   return lKinds;
