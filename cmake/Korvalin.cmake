@@ -91,9 +91,12 @@ endfunction()
 # build runs (label "concurrency"). LABELS (window tests, see korvalin_gui_test) replaces
 # the label "unit": "offscreen" runs on Qt's offscreen platform like every other test,
 # "xvfb" runs each test case on an X server of its own (scripts/run-on-xvfb: the server
-# picks a free display itself, so "ctest -j" may run them side by side), "dbus" runs each
-# test case offscreen on a private session bus (dbus-run-session).
+# picks a free display itself, so "ctest -j" may run them side by side), "atspi" runs each
+# on an X server and a private D-Bus session with the AT-SPI bus (scripts/run-on-atspi), where
+# an assistive program reads the windows, "dbus" runs each test case offscreen on a private
+# session bus (dbus-run-session).
 set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
+set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -134,6 +137,12 @@ function(korvalin_test name)
     set(executor ${KORVALIN_XVFB_RUN})
     # gtest_discover_tests runs the program, for the listing too, through this prefix.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
+  elseif("atspi" IN_LIST labels)
+    list(TRANSFORM sanitizers REPLACE " strict_string_checks=1" "")
+    set(prefix "atspi.")
+    set(platform "QT_QPA_PLATFORM=xcb")
+    set(executor ${KORVALIN_ATSPI_RUN})
+    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
   endif()
   if("dbus" IN_LIST labels)
     # Each test case gets a session bus of its own (dbus-run-session), so the peers a test
@@ -167,12 +176,12 @@ function(korvalin_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
-# A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb|dbus)
+# A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb|atspi|dbus)
 # runs on a QApplication with the windows' style (tests/support/WidgetTestApplication.cpp).
 function(korvalin_gui_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
-    message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen, xvfb or dbus is required")
+    message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen, xvfb, atspi or dbus is required")
   endif()
   korvalin_test(${name}
     SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestApplication.cpp ${ARG_SOURCES}

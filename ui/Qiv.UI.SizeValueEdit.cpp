@@ -10,6 +10,8 @@ TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
   NumberPart()->setObjectName(QStringLiteral("SizeValueNumber"));
   UnitPart()->setObjectName(QStringLiteral("SizeValueUnit"));
   setAccessibleName(ResStr("Size"));
+  // The prompt names the whole edit; a screen reader on one of its parts needs a name too.
+  NumberPart()->setAccessibleName(ResStr("Size"));
   FillUnits();
   connect(this, &TCustomInt64Edit::Changed, this, [this] {
     if (!fSettingValue)

@@ -10,8 +10,20 @@
 // - "interval-picker": its field in a small window, the popup open (the popup is the window named);
 // - "navigation-panel": a navigation area of scan targets beside a card.
 // - "controls": the common controls together on one page;
-// - "combo-boxes": the combo boxes and the string list view, the file-mask list open.
+// - "combo-boxes": the combo boxes and the string list view, the file-mask list open;
+// - "about", "splash": the About window and the start-up splash window;
+// - "web-view": the page window over a local help page;
+// - "save-dialog": the save dialog of a chart picture with the program's check boxes;
+// - "dialog-header": a dialog with the header banner above its page.
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/files/Qiv.Product.h"
+#include "ui/Qiv.UI.About.h"
+#include "ui/Qiv.UI.CheckBoxFileDialog.h"
+#include "ui/Qiv.UI.DialogHeader.h"
+#include "ui/Qiv.UI.SplashScreen.h"
+#include "ui/Qiv.UI.WebView.h"
+#include <QFile>
+#include <QTemporaryDir>
 #include "tests/ui/ControlsSample.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -147,6 +159,47 @@ std::unique_ptr<QDialog> SampleComboBoxes()
   lPage->resize(420, lPage->sizeHint().height());
   QTimer::singleShot(0, lMask, [lMask] { lMask->showPopup(); });
   return lPage;
+}
+
+// A local help page with a heading, a list and a link.
+QString SampleWebPage(const QTemporaryDir& pFolder)
+{
+  const QString lPath = pFolder.filePath(QStringLiteral("start.html"));
+  QFile lFile(lPath);
+  if (lFile.open(QIODevice::WriteOnly))
+    lFile.write(QByteArrayLiteral(
+        "<html><head><title>Getting started</title></head><body><h1>Getting started</h1>"
+        "<p>Choose a folder or a drive and press <b>Scan</b>. The largest folders come first.</p>"
+        "<ul><li>Sort by size, by date or by owner.</li><li>Export the list as a report.</li></ul>"
+        "<p>More in the <a href=\"https://example.org/manual\">online manual</a>.</p></body></html>"));
+  return lPath;
+}
+
+// The save dialog of a chart picture: its types, the "open after saving" box, two radio buttons.
+TQivSaveDialogProperties SampleSaveDialog(const QString& pFolder)
+{
+  TQivSaveDialogProperties lProperties = TQivSaveDialogProperties::GraphicExport(QStringLiteral("chart"), true);
+  lProperties.DefaultFolder = pFolder;
+  return lProperties;
+}
+
+// A wizard-like dialog: the banner with title and description above its page.
+std::unique_ptr<QDialog> SampleHeaderDialog()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Move files"));
+  auto* lLayout = new QVBoxLayout(lDialog.get());
+  lLayout->setContentsMargins(0, 0, 0, 12);
+  auto* lHeader = new TDialogHeaderFrame(lDialog.get());
+  lHeader->SetTitle(QStringLiteral("Move the selected files"));
+  lHeader->SetDescription(QStringLiteral("Choose the folder the 12 selected files go to. Files of the same name "
+                                         "there are kept; the moved ones get a number."));
+  lLayout->addWidget(lHeader);
+  auto* lPage = new QLabel(QStringLiteral("Target folder: /srv/archive/2026"), lDialog.get());
+  lPage->setContentsMargins(16, 8, 16, 8);
+  lLayout->addWidget(lPage);
+  lDialog->resize(720, 200);
+  return lDialog;
 }
 
 // Prints the id of pReported (pWindow when not given) once, after pWindow's first paint
@@ -335,6 +388,8 @@ int main(int argc, char** argv)
     return ShowIntervalPicker(lApplication);
   if (lName == QLatin1String("navigation-panel"))
     return ShowNavigationPanel(lApplication);
+  // Sample files of the windows that show files.
+  QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;
   std::unique_ptr<QMainWindow> lOwner;
   if (lName == QLatin1String("action-searcher")) {
@@ -364,6 +419,23 @@ int main(int argc, char** argv)
     lWindow = SampleComboBoxes();
   else if (lName == QLatin1String("controls"))
     lWindow = CreateControlsSample();
+  else if (lName == QLatin1String("about")) {
+    auto lAbout = std::make_unique<TQivAboutForm>();
+    lAbout->SetProductHomeLinkUrl(TProductInfo::ProductPage());
+    lWindow = std::move(lAbout);
+  } else if (lName == QLatin1String("splash"))
+    lWindow = std::make_unique<TSplashAboutForm>();
+  else if (lName == QLatin1String("web-view")) {
+    auto lView = std::make_unique<TWebViewForm>();
+    lView->SetURL(SampleWebPage(lPages));
+    lWindow = std::move(lView);
+  } else if (lName == QLatin1String("save-dialog")) {
+    auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(nullptr, SampleSaveDialog(lPages.path()), nullptr);
+    lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
+    lDialog->PrepareWindow();
+    lWindow = std::move(lDialog);
+  } else if (lName == QLatin1String("dialog-header"))
+    lWindow = SampleHeaderDialog();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

@@ -1,0 +1,91 @@
+// The program's existing windows as an assistive program walks them: every interactive
+// element that is shown has a role and a name.
+#include "core/logging/Qiv.Dialogs.h"
+#include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.UI.About.h"
+#include "ui/Qiv.UI.CheckBoxFileDialog.h"
+#include "ui/Qiv.UI.InputQuery.h"
+#include "ui/Qiv.UI.TaskDialog.h"
+
+#include <QDialog>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+TTaskDialogProperties AccessibleTaskDialog()
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Title = QStringLiteral("A file named \"report.txt\" already exists.");
+  lProperties.Text = QStringLiteral("Would you like to replace this file or append to it?");
+  lProperties.IconType = diWarning;
+  lProperties.DefaultButton = 101;
+  lProperties.CommandButtons = {{QStringLiteral("Append"), QStringLiteral("Append to this file"), 101},
+                                {QStringLiteral("Replace"), QStringLiteral("Replace the existing file"), 100},
+                                {QStringLiteral("&Cancel"), QStringLiteral("Cancel the current operation"), 102}};
+  lProperties.VerificationText = QStringLiteral("&Do not show again");
+  return lProperties;
+}
+
+TInputQueryRequest AccessibleQuery(TInputQueryKind pKind)
+{
+  TInputQueryRequest lRequest;
+  lRequest.Kind = pKind;
+  lRequest.Caption = QStringLiteral("Query");
+  lRequest.Prompt = QStringLiteral("&Value");
+  lRequest.PasswordPrompt = QStringLiteral("&Password");
+  lRequest.Values = {QStringLiteral("first"), QStringLiteral("second")};
+  lRequest.Maximum = 100;
+  return lRequest;
+}
+
+} // namespace
+
+TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
+{
+  struct TCase
+  {
+    const char* Name;
+    std::function<std::unique_ptr<QDialog>()> Make;
+    int MinimumInteractive;
+  };
+  const auto lQuery = [](TInputQueryKind pKind) {
+    return [pKind] { return std::unique_ptr<QDialog>(new TInputQueryWindow(AccessibleQuery(pKind))); };
+  };
+  const TCase cCases[] = {
+      {"task dialog", [] { return std::unique_ptr<QDialog>(new TTaskDialogWindow(AccessibleTaskDialog())); }, 4},
+      {"message box",
+       [] {
+         return std::unique_ptr<QDialog>(new TTaskDialogWindow(
+             TDialog::MessageBoxProperties(QStringLiteral("Replace the report?"), QStringLiteral("It exists."),
+                                           dtConfirmation, {dbYes, dbNo, dbCancel}, drNo)));
+       },
+       3},
+      {"text query", lQuery(TInputQueryKind::Text), 3},
+      {"integer query", lQuery(TInputQueryKind::Integer), 3},
+      {"size query", lQuery(TInputQueryKind::Size), 3},
+      {"date query", lQuery(TInputQueryKind::Date), 3},
+      {"list query", lQuery(TInputQueryKind::List), 3},
+      {"password query", lQuery(TInputQueryKind::Password), 3},
+      {"user and password query", lQuery(TInputQueryKind::UserAndPassword), 4},
+      {"about window", [] { return std::unique_ptr<QDialog>(new TQivAboutForm); }, 5},
+      {"save dialog with check boxes",
+       [] {
+         auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(
+             nullptr, TQivSaveDialogProperties::GraphicExport(QStringLiteral("chart"), true), nullptr);
+         lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
+         lDialog->PrepareWindow();
+         return std::unique_ptr<QDialog>(std::move(lDialog));
+       },
+       6},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<QDialog> lWindow = lCase.Make();
+    lWindow->show();
+    const TAccessibleWalk lWalk = WalkAccessibleWindow(lWindow.get());
+    EXPECT_GE(lWalk.Interactive, lCase.MinimumInteractive);
+    EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
+  }
+}

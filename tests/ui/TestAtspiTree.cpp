@@ -1,0 +1,115 @@
+// The dialogs as an assistive program reads them: over AT-SPI, from another process
+// (scripts/atspi-dump with pyatspi), while this program's event loop answers. Runs under
+// scripts/run-on-atspi (label atspi).
+#include "core/logging/Qiv.Dialogs.h"
+#include "ui/Qiv.UI.InputQuery.h"
+#include "ui/Qiv.UI.TaskDialog.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The accessible tree of this program as the dump prints it ("role<TAB>name" a line,
+// indented by depth), or an empty list with the dump's complaint in pError.
+QStringList AtspiTreeOfThisProgram(QString& pError)
+{
+  QProcess lDump;
+  lDump.setProgram(QStringLiteral("/usr/bin/python3"));
+  lDump.setArguments({QStringLiteral(KORVALIN_ATSPI_DUMP), QString::number(QCoreApplication::applicationPid())});
+  QEventLoop lLoop;
+  QObject::connect(&lDump, &QProcess::finished, &lLoop, &QEventLoop::quit);
+  QObject::connect(&lDump, &QProcess::errorOccurred, &lLoop, &QEventLoop::quit);
+  // The dump gives up after its own 20 s; this is only the upper bound behind it.
+  QTimer::singleShot(120000, &lLoop, &QEventLoop::quit);
+  lDump.start();
+  lLoop.exec();
+  if (lDump.state() != QProcess::NotRunning) {
+    lDump.kill();
+    lDump.waitForFinished();
+  }
+  pError = QString::fromUtf8(lDump.readAllStandardError());
+  if (lDump.exitStatus() != QProcess::NormalExit || lDump.exitCode() != 0)
+    return {};
+  QStringList lLines;
+  for (const QString& lLine : QString::fromUtf8(lDump.readAllStandardOutput()).split(QLatin1Char('\n')))
+    if (!lLine.trimmed().isEmpty())
+      lLines.append(lLine.trimmed());
+  return lLines;
+}
+
+TTaskDialogProperties AtspiTaskDialog()
+{
+  TTaskDialogProperties lProperties;
+  lProperties.Title = QStringLiteral("A file named \"report.txt\" already exists.");
+  lProperties.Text = QStringLiteral("Would you like to replace this file or append to it?");
+  lProperties.IconType = diWarning;
+  lProperties.DefaultButton = 101;
+  lProperties.CommandButtons = {{QStringLiteral("&Append"), QStringLiteral("Append to this file"), 101},
+                                {QStringLiteral("&Replace"), QStringLiteral("Replace the existing file"), 100},
+                                {QStringLiteral("&Cancel"), QStringLiteral("Cancel the current operation"), 102}};
+  lProperties.VerificationText = QStringLiteral("&Do not show again");
+  return lProperties;
+}
+
+} // namespace
+
+// Every button of the window is in the tree with its caption (mnemonic resolved), as a
+// push button or, for the verification box, a check box.
+TEST(AtspiTreeTest, DumpListsEveryButtonCaption)
+{
+  struct TCase
+  {
+    const char* Name;
+    std::function<std::unique_ptr<QDialog>()> Make;
+    QStringList ExpectedLines;
+  };
+  const TCase cCases[] = {
+      {"task dialog with command links",
+       [] { return std::unique_ptr<QDialog>(new TTaskDialogWindow(AtspiTaskDialog())); },
+       {QStringLiteral("push button\tAppend"), QStringLiteral("push button\tReplace"),
+        QStringLiteral("push button\tCancel"), QStringLiteral("check box\tDo not show again")}},
+      {"message box",
+       [] {
+         return std::unique_ptr<QDialog>(new TTaskDialogWindow(
+             TDialog::MessageBoxProperties(QStringLiteral("Replace the report?"), QStringLiteral("It exists."),
+                                           dtConfirmation, {dbYes, dbNo, dbCancel}, drNo)));
+       },
+       {QStringLiteral("push button\tYes"), QStringLiteral("push button\tNo"), QStringLiteral("push button\tCancel")}},
+      {"input query",
+       [] {
+         TInputQueryRequest lRequest;
+         lRequest.Caption = QStringLiteral("Rename");
+         lRequest.Prompt = QStringLiteral("&New name");
+         return std::unique_ptr<QDialog>(new TInputQueryWindow(lRequest));
+       },
+       {QStringLiteral("push button\tOK"), QStringLiteral("push button\tCancel")}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<QDialog> lWindow = lCase.Make();
+    lWindow->show();
+    QString lError;
+    const QStringList lTree = AtspiTreeOfThisProgram(lError);
+    ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+    for (const QString& lExpected : lCase.ExpectedLines)
+      EXPECT_TRUE(lTree.contains(lExpected)) << qPrintable(lExpected) << "\n"
+                                             << qPrintable(lTree.join(QLatin1Char('\n')));
+    // Whatever buttons the window has, the tree names each of them.
+    for (const QAbstractButton* lButton : lWindow->findChildren<QAbstractButton*>()) {
+      const QString lCaption = QString(lButton->text()).remove(QLatin1Char('&'));
+      const bool lListed = std::any_of(lTree.cbegin(), lTree.cend(), [&lCaption](const QString& pLine) {
+        return pLine.endsWith(QLatin1Char('\t') + lCaption);
+      });
+      EXPECT_TRUE(lListed) << qPrintable(lCaption);
+    }
+    lWindow->close();
+  }
+}

@@ -1,0 +1,95 @@
+// The program's About window (TQivAboutForm) and the box that shows it (TQivAboutBox).
+//
+// A borderless window with its own dark palette (Window #252E30, the frame and rule
+// #7A8485 as Mid, the green Close button #00A64A as Button, #009945 while the pointer is
+// on it): product name, version, copyright line, and the links to the web site, the product
+// page, the knowledge base and the contact page. A link opens with the desktop's handler;
+// its context menu copies or opens its address. The window is dragged by its top 30
+// pixels; Enter closes it as Esc does. The child widgets carry the object names of the
+// form's design (AboutLabel, ProductNameLabel, VersionLabel, ..., ClosePanel). Main thread.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QMenu;
+class QPixmap;
+class QPushButton;
+class QToolButton;
+
+class TQivAboutForm : public QDialog
+{
+  Q_OBJECT
+
+public:
+  // The background, frame, Close button and its hover colour.
+  static constexpr unsigned cBackgroundRgb = 0x252E30;
+  static constexpr unsigned cFrameRgb = 0x7A8485;
+  static constexpr unsigned cCloseRgb = 0x00A64A;
+  static constexpr unsigned cCloseHoverRgb = 0x009945;
+  // The height of the strip at the top that drags the window.
+  static constexpr int cDragStripHeight = 30;
+
+  explicit TQivAboutForm(QWidget* pParent = nullptr);
+
+  QString ProductHomeLinkUrl() const { return fProductHomeLinkUrl; }
+  // The product-page link is shown exactly when the address is not empty.
+  void SetProductHomeLinkUrl(const QString& pUrl);
+  bool ShowBitness() const { return fShowBitness; }
+  void SetShowBitness(bool pValue);
+  // The address of the link whose context menu was opened last.
+  QString LastLinkTarget() const { return fLastLinkTarget; }
+
+protected:
+  // Places the controls (the layout of the About window); the splash window shows fewer.
+  virtual void ArrangeControls();
+
+  void keyPressEvent(QKeyEvent* pEvent) override;
+  void mousePressEvent(QMouseEvent* pEvent) override;
+  void paintEvent(QPaintEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+  QLabel* fCopyright = nullptr;
+  QLabel* fProductNameLabel = nullptr;
+  QLabel* fAboutLabel = nullptr;
+  QLabel* fSupport = nullptr;
+  QLabel* fVersionLabel = nullptr;
+  QLabel* fWWW = nullptr;
+  QLabel* fProductHomeLink = nullptr;
+  QLabel* fOutDatedLabel = nullptr;
+  QLabel* fContact = nullptr;
+  QLabel* fBitnessLabel = nullptr;
+  QLabel* fProgramIcon = nullptr;
+  QLabel* fLogo = nullptr;
+  QToolButton* fCloseImage = nullptr;
+  QPushButton* fClosePanel = nullptr;
+  QMenu* fLinkPopupMenu = nullptr;
+
+private:
+  QLabel* AddLink(const char* pObjectName, const QString& pText);
+  // The address behind a link label.
+  QString LinkTarget(const QLabel* pLink) const;
+  void ShowLinkMenu(QLabel* pLink, const QPoint& pGlobalPos);
+  void SetCloseColor(unsigned pRgb);
+
+  QString fProductHomeLinkUrl;
+  QString fLastLinkTarget;
+  QString fLastLinkOpenCommand;
+  bool fShowBitness = false;
+};
+
+// The product's icon, pSize pixels square: the application's own, else a tile in pWidget's
+// Button colour with the product's initial. For the About window and the dialog headers.
+QPixmap ProductIconPixmap(const QWidget* pWidget, int pSize);
+
+// Shows the About window modally: the product page of the product information unless
+// ProductHomeUrl names another.
+class TQivAboutBox
+{
+public:
+  QString ProductHomeUrl;
+  bool ShowBitness = false;
+
+  void Execute(QWidget* pOwner = nullptr) const;
+};
