@@ -15,26 +15,24 @@
 // - "web-view": the page window over a local help page;
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page.
-#include "core/logging/Qiv.Dialogs.h"
 #include "core/files/Qiv.Product.h"
-#include "ui/Qiv.UI.About.h"
-#include "ui/Qiv.UI.CheckBoxFileDialog.h"
-#include "ui/Qiv.UI.DialogHeader.h"
-#include "ui/Qiv.UI.SplashScreen.h"
-#include "ui/Qiv.UI.WebView.h"
-#include <QFile>
-#include <QTemporaryDir>
+#include "core/logging/Qiv.Dialogs.h"
 #include "tests/ui/ControlsSample.h"
+#include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
+#include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.ComboBox.h"
+#include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/Qiv.UI.Resources.h"
+#include "ui/Qiv.UI.SplashScreen.h"
 #include "ui/Qiv.UI.StringListView.h"
 #include "ui/Qiv.UI.TaskDialog.h"
+#include "ui/Qiv.UI.WebView.h"
 #include "ui/Qiv.UI.WinProgressDialog.h"
 
 #include <QAbstractItemView>
@@ -42,12 +40,14 @@
 #include <QDialog>
 #include <QDirIterator>
 #include <QEvent>
+#include <QFile>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
