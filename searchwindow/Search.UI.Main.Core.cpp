@@ -35,6 +35,7 @@
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Deduplication.h"
 #include "search/engine/Search.Importing.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
@@ -583,12 +584,16 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       lOptions->DisableAllSearchTypes();
       fImportFileName = TCommandLineHandler::ScanPath(lNext);
       i += 2;
-    } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE"})) {
+    } else if (Is(u"DEDUPLICATE")) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      fDeduplicate = true;
+      ++i;
+    } else if (Is(u"EMAIL")) {
       // What this version cannot carry out refuses the run before anything is searched.
       TQIVCommonGlobalOptions::SetSilentMode(true);
       Fail(Format(ResStr("The command line parameter %s is not available in this version."), {lArgument}));
       fPreventScheduledStart = true;
-      i += Is(u"DEDUPLICATE") ? 1 : 2;
+      i += 2;
     } else if (Is(u"ATTACH")) {
       ++i;
       TCommandLineHandler::CheckFileName(pParams, i, false);
@@ -957,7 +962,7 @@ void TSearchFormCore::RunPostSearchActions()
     if (TGlobalOptions* lSettings = MainSettings())
       lSettings->SetExportTitle(lWindow->ExportTitle);
   const bool lFileOperation = fScheduledFileOperation.OperationType != TFileOperationType::NoOperation;
-  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !lFileOperation) {
+  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !lFileOperation && !fDeduplicate) {
     try {
       PrintConsoleReport();
     } catch (const std::exception& lError) {
@@ -973,8 +978,11 @@ void TSearchFormCore::RunPostSearchActions()
   if (!HasResults()) {
     // Nothing found: nothing to operate on.
     fScheduledFileOperation.OperationType = TFileOperationType::NoOperation;
+    fDeduplicate = false;
     TCommonMessageManager::WriteInformation(ResStr("No results have been found."));
   }
+  if (fDeduplicate)
+    DeduplicateResults();
   if (fScheduledFileOperation.OperationType != TFileOperationType::NoOperation) {
     // The run ends with the operation's completion.
     FileOperationUnattended(fScheduledFileOperation);
@@ -982,6 +990,56 @@ void TSearchFormCore::RunPostSearchActions()
   }
   // Without a window, nothing stays open once the reports are written.
   TApplicationHelper::Terminate();
+}
+
+void TSearchFormCore::DeduplicateResults()
+{
+  const Ref<TFileSearchOptions> lInstance = TFileSearchOptions::Instance();
+  // The file operation's log of the command line is the deduplication's log too.
+  if (!fScheduledFileOperation.LogFileName.isEmpty()) {
+    lInstance->DeduplicateLogOperations = true;
+    lInstance->DeduplicateLogFile = QFileInfo(fScheduledFileOperation.LogFileName).absoluteFilePath();
+  }
+  const Ref<TFileSearchOptions> lSettings = Make<TFileSearchOptions>();
+  lSettings->Assign(*lInstance);
+  TDeduplicationRun lRun(lSettings);
+  QString lError;
+  if (!lRun.OpenLog(lError) && lSettings->DeduplicateLogOperations)
+    TDialog::ShowError(ResStr("Error while creating log file"),
+                       lError + QStringLiteral("\n\n") + ResStr("The process will continue without a log file"));
+  // Every member of every group is marked (ms_All); each group keeps its newest file.
+  const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists =
+      fContainer ? fContainer->SearchCollection() : nullptr;
+  for (const TPresenterID& lID : RunSearchIDs()) {
+    const Ref<TSearchResults> lList = lLists ? lLists->GetItem(lID) : nullptr;
+    if (!lList)
+      continue;
+    for (const Ref<IHierarchicalObject>& lRow : lList->ToArray()) {
+      const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lRow);
+      if (!lGroup)
+        continue;
+      QList<TDeduplicationMember> lMembers;
+      for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
+        lMembers.append({lMember, TDeduplicationViewStates{vsVisible}});
+      const Ref<TDeduplicationWorkItem> lWorkItem = lRun.CreateWorkItem(lRow, ms_All, std::move(lMembers), nullptr);
+      lWorkItem->DoWork();
+      lRun.Collect(*lWorkItem);
+    }
+  }
+  lRun.Finish(false);
+  const QString lReplaced = ResStr("{0} files have been replaced.")
+                                .replace(QStringLiteral("{0}"), QString::number(lRun.DeduplicatedItems().size()));
+  if (lRun.DeduplicationErrors().isEmpty()) {
+    TCommonMessageManager::WriteInformation(lReplaced);
+    return;
+  }
+  QString lText = ResStr("Deduplication failed for some files") + QStringLiteral("\n\n") + lReplaced + u'\n' +
+                  ResStr("The following files could not be replaced by a link:");
+  for (const Ref<IHierarchicalObject>& lFailed : lRun.DeduplicationErrors())
+    lText += u'\n' + lFailed->GetFullPath() + QStringLiteral(": ") + lFailed->GetFormattedString(Own(vt_Error));
+  if (!lRun.LogFileName().isEmpty())
+    lText += u'\n' + ResStr("Log file") + QStringLiteral(": ") + lRun.LogFileName();
+  Fail(lText);
 }
 
 bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)

@@ -71,8 +71,8 @@ bool HasMarkState(TDeduplicationViewStates pViewStates, TMarkState pMarkState)
 
 // ---- TDeduplicationWorkItem ----------------------------------------------------------------------
 
-TDeduplicationWorkItem::TDeduplicationWorkItem(const Ref<IHierarchicalObject>& pDuplicatesGroup,
-                                               TMarkState pMarkState, QList<TDeduplicationMember> pMembers,
+TDeduplicationWorkItem::TDeduplicationWorkItem(const Ref<IHierarchicalObject>& pDuplicatesGroup, TMarkState pMarkState,
+                                               QList<TDeduplicationMember> pMembers,
                                                const Ref<TFileSearchOptions>& pSettings,
                                                const Ref<IFileOperationLogFile>& pLog,
                                                const Ref<IQivProgressControl>& pProgress)
@@ -110,12 +110,13 @@ std::optional<uint64_t> TDeduplicationWorkItem::DriveOf(const Ref<IHierarchicalO
 QList<TDeduplicationMember> TDeduplicationWorkItem::NewestFirst() const
 {
   QList<TDeduplicationMember> lSorted = fMembers;
-  std::stable_sort(lSorted.begin(), lSorted.end(), [](const TDeduplicationMember& pLeft, const TDeduplicationMember& pRight) {
-    const uint64_t lLeft = pLeft.Item->GetLastChangeDate().Date, lRight = pRight.Item->GetLastChangeDate().Date;
-    if (lLeft != lRight)
-      return lLeft > lRight;
-    return pLeft.Item->GetObjectName().compare(pRight.Item->GetObjectName(), Qt::CaseInsensitive) > 0;
-  });
+  std::stable_sort(
+      lSorted.begin(), lSorted.end(), [](const TDeduplicationMember& pLeft, const TDeduplicationMember& pRight) {
+        const uint64_t lLeft = pLeft.Item->GetLastChangeDate().Date, lRight = pRight.Item->GetLastChangeDate().Date;
+        if (lLeft != lRight)
+          return lLeft > lRight;
+        return pLeft.Item->GetObjectName().compare(pRight.Item->GetObjectName(), Qt::CaseInsensitive) > 0;
+      });
   return lSorted;
 }
 
@@ -281,9 +282,8 @@ bool TDeduplicationRun::OpenLog(QString& pError)
     return false;
   }
   fLog->WriteEntry(true, ResStr("Start replacing duplicates by links."), QString(), QString(), QString());
-  fLog->WriteEntry(true,
-                   ResStr("Every replaced name then shows the mode, owner and times of its kept file."), QString(),
-                   QString(), QString());
+  fLog->WriteEntry(true, ResStr("Every replaced name then shows the mode, owner and times of its kept file."),
+                   QString(), QString(), QString());
   return true;
 }
 
@@ -304,8 +304,8 @@ void TDeduplicationRun::Collect(const TDeduplicationWorkItem& pWorkItem)
 void TDeduplicationRun::Finish(bool pCancelled)
 {
   if (fLog) {
-    fLog->WriteEntry(true, pCancelled ? ResStr("Operation aborted by user.") : ResStr("Operation finished."),
-                     QString(), QString(), QString());
+    fLog->WriteEntry(true, pCancelled ? ResStr("Operation aborted by user.") : ResStr("Operation finished."), QString(),
+                     QString(), QString());
     fLog->Dispose();
     fLog = nullptr;
   }

@@ -44,7 +44,10 @@ protected:
     lFile.write(pFile.Content);
     lFile.close();
     const time_t lTime = time(nullptr) - pFile.Age;
-    const struct utimbuf lTimes{lTime, lTime};
+    const struct utimbuf lTimes
+    {
+      lTime, lTime
+    };
     EXPECT_EQ(::utime(EncodeFileName(lPath).constData(), &lTimes), 0);
     // A file of the file system, as a row of the search's results.
     const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
@@ -123,12 +126,12 @@ TEST_F(Deduplication, TheKeptFileIsAnUnmarkedOneOnTheDriveElseAMarkedOneNewestFi
        {{"c1", lSame, 300, cShown}, {"c2", lSame, 200, cShown}, {"c3", lSame, 100, cShownChecked}},
        false,
        "c2"},
-      {"every file of ms_All: the newest", ms_All, {{"d1", lSame, 100, cShown}, {"d2", lSame, 200, cShown}}, false, "d1"},
-      {"equal times: the greater name",
+      {"every file of ms_All: the newest",
        ms_All,
-       {{"e1", lSame, 100, cShown}, {"e2", lSame, 100, cShown}},
+       {{"d1", lSame, 100, cShown}, {"d2", lSame, 200, cShown}},
        false,
-       "e2"},
+       "d1"},
+      {"equal times: the greater name", ms_All, {{"e1", lSame, 100, cShown}, {"e2", lSame, 100, cShown}}, false, "e2"},
       {"unselected before selected",
        ms_Selected,
        {{"f1", lSame, 100, TDeduplicationViewStates{vsVisible, vsSelected}}, {"f2", lSame, 200, cShown}},
@@ -143,9 +146,9 @@ TEST_F(Deduplication, TheKeptFileIsAnUnmarkedOneOnTheDriveElseAMarkedOneNewestFi
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
     const QList<TDeduplicationMember> lMembers = Members(lCase.Files);
-    const Ref<TDeduplicationWorkItem> lWorkItem = Make<TDeduplicationWorkItem>(
-        Ref<IHierarchicalObject>(Make<TDuplicatesGroup>(QStringLiteral("g"))), lCase.MarkState, lMembers, Settings(),
-        nullptr, nullptr);
+    const Ref<TDeduplicationWorkItem> lWorkItem =
+        Make<TDeduplicationWorkItem>(Ref<IHierarchicalObject>(Make<TDuplicatesGroup>(QStringLiteral("g"))),
+                                     lCase.MarkState, lMembers, Settings(), nullptr, nullptr);
     const std::optional<uint64_t> lDrive = lWorkItem->DriveOf(lMembers.first().Item);
     ASSERT_TRUE(lDrive.has_value());
     EXPECT_EQ(NameOf(lWorkItem->LinkTarget(lCase.OtherDrive ? std::optional<uint64_t>(*lDrive + 1) : lDrive)),
@@ -272,8 +275,8 @@ TEST_F(Deduplication, MarkedEqualFilesBecomeLinksToTheKeptOneAndAnythingElseIsRe
           << lText.toStdString();
     EXPECT_TRUE(lText.contains(QStringLiteral("Start replacing duplicates by links.")));
     EXPECT_TRUE(lText.contains(QStringLiteral("Operation finished.")));
-    EXPECT_TRUE(QFileInfo(lLog).permissions() == (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                                  QFile::WriteUser));
+    EXPECT_TRUE(QFileInfo(lLog).permissions() ==
+                (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
     lLog.close();
     QFile::remove(In(QStringLiteral("log.csv")));
   }
@@ -288,11 +291,16 @@ TEST(DeduplicationMarks, AMarkStateTakesTheFilesWithItsViewStateOrWithoutItsOppo
     bool Has;
   };
   const QList<TCase> lCases = {
-      {ms_All, {vsVisible}, true},           {ms_All, {}, false},
-      {ms_Checked, {vsVisible, vsChecked}, true}, {ms_Checked, {vsVisible}, false},
-      {ms_UnChecked, {vsVisible}, true},     {ms_UnChecked, {vsChecked}, false},
-      {ms_Selected, {vsSelected}, true},     {ms_UnSelected, {vsSelected}, false},
-      {ms_UnSelected, {vsChecked}, true},    {ms_UnSpecified, {}, true},
+      {ms_All, {vsVisible}, true},
+      {ms_All, {}, false},
+      {ms_Checked, {vsVisible, vsChecked}, true},
+      {ms_Checked, {vsVisible}, false},
+      {ms_UnChecked, {vsVisible}, true},
+      {ms_UnChecked, {vsChecked}, false},
+      {ms_Selected, {vsSelected}, true},
+      {ms_UnSelected, {vsSelected}, false},
+      {ms_UnSelected, {vsChecked}, true},
+      {ms_UnSpecified, {}, true},
   };
   for (const TCase& lCase : lCases)
     EXPECT_EQ(HasMarkState(lCase.ViewStates, lCase.MarkState), lCase.Has)

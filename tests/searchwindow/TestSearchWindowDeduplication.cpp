@@ -1,0 +1,135 @@
+// The built korvalin run from outside as the file search without a window that replaces
+// duplicates by links (DEDUPLICATE): a path list of groups is imported, every group keeps
+// its newest file, and what is not equal byte for byte stays as it is. Checked on disk
+// (inodes, SHA-256 sums, the allocated bytes du counts), in the log and in the report.
+#include "fileops/Qiv.FileOperations.Delete.h"
+#include "platform/Platform.FileNames.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+class SearchWindowDeduplication : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fHome.isValid()); }
+  void TearDown() override { RemoveTreeAt(EncodeFileName(fHome.path())); }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  // pPath with pContent and a time of last change pAge seconds ago.
+  void WriteFile(const QString& pPath, const QByteArray& pContent, int pAge) const
+  {
+    QDir().mkpath(pPath.left(pPath.lastIndexOf(u'/')));
+    QFile lFile(pPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write(pContent), pContent.size());
+    lFile.close();
+    const time_t lTime = time(nullptr) - pAge;
+    const struct utimbuf lTimes{lTime, lTime};
+    ASSERT_EQ(::utime(EncodeFileName(pPath).constData(), &lTimes), 0);
+  }
+  static struct stat Stat(const QString& pPath)
+  {
+    struct stat lStat{};
+    EXPECT_EQ(::lstat(EncodeFileName(pPath).constData(), &lStat), 0) << pPath.toStdString();
+    return lStat;
+  }
+  static QByteArray Sha256(const QString& pPath)
+  {
+    QFile lFile(pPath);
+    return lFile.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(lFile.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
+  }
+  // The bytes du counts below pFolder; -1 without du.
+  static int64_t DiskUsage(const QString& pFolder)
+  {
+    const TProgramRun lDu = RunProgram(S("du"), {S("-s"), S("-B1"), pFolder});
+    return lDu.Succeeded() ? lDu.Output.split('\t').first().toLongLong() : -1;
+  }
+
+  QTemporaryDir fHome;
+};
+
+TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsTheOther)
+{
+  const QByteArray lData(256 * 1024 + 3, 'd');
+  QByteArray lOtherData = lData;
+  lOtherData[lOtherData.size() - 1] = 'e';
+  // Two equal files (the newer is kept) and two that differ only in their last byte, with
+  // names that need quoting.
+  const QString lKept = InHome(S("t/equal 'kept'.bin")), lDuplicate = InHome(S("t/sub/equal \"copy\".bin"));
+  const QString lDifferent1 = InHome(S("t/diff one.bin")), lDifferent2 = InHome(S("t/sub/diff two.bin"));
+  WriteFile(lKept, lData, 100);
+  WriteFile(lDuplicate, lData, 500);
+  WriteFile(lDifferent1, lData, 100);
+  WriteFile(lDifferent2, lOtherData, 500);
+  // What a run that died between link and rename left beside the duplicate: a link to the
+  // kept file under the temporary prefix. This run takes it away.
+  const QString lLeftover = InHome(S("t/sub/") + TDeleteOperations::TemporaryLinkPrefix() + S("0123456789abcdef"));
+  ASSERT_EQ(::link(EncodeFileName(lKept).constData(), EncodeFileName(lLeftover).constData()), 0);
+  const QString lList = InHome(S("list.txt"));
+  {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(S("equal\n   ") + lKept + S("\n   ") + lDuplicate + S("\n\ndifferent\n   ") +
+                               lDifferent1 + S("\n   ") + lDifferent2 + S("\n")));
+  }
+  const QStringList lAll{lKept, lDuplicate, lDifferent1, lDifferent2};
+  QMap<QString, QByteArray> lSha;
+  for (const QString& lPath : lAll)
+    lSha[lPath] = Sha256(lPath);
+  const int64_t lReplacedBytes = int64_t(Stat(lDuplicate).st_blocks) * 512;
+  const int64_t lUsedBefore = DiskUsage(InHome(S("t")));
+
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/DEDUPLICATE"), S("/OPERATIONLOG"),
+                        S("l.txt")},
+                       KorvalinRun::Options(fHome.path()));
+  // The pair that differs is reported: on standard error and in the exit code.
+  EXPECT_NE(lRun.ExitCode, 0);
+  EXPECT_TRUE(lRun.ErrorText().contains(EncodeFileName(lDifferent1)) ||
+              lRun.ErrorText().contains(EncodeFileName(lDifferent2)))
+      << lRun.ErrorText().toStdString();
+  EXPECT_TRUE(lRun.ErrorText().contains("1 files have been replaced.")) << lRun.ErrorText().toStdString();
+
+  for (const QString& lPath : lAll)
+    EXPECT_EQ(Sha256(lPath), lSha[lPath]) << lPath.toStdString();
+  EXPECT_EQ(Stat(lDuplicate).st_ino, Stat(lKept).st_ino);
+  EXPECT_TRUE(S_ISREG(Stat(lDuplicate).st_mode));
+  EXPECT_NE(Stat(lDifferent1).st_ino, Stat(lDifferent2).st_ino);
+  EXPECT_EQ(Stat(lDifferent1).st_nlink, 1u);
+  EXPECT_EQ(Stat(lDifferent2).st_nlink, 1u);
+  EXPECT_FALSE(QFileInfo::exists(lLeftover));
+  EXPECT_EQ(Stat(lKept).st_nlink, 2u);
+  if (lUsedBefore >= 0)
+    EXPECT_EQ(DiskUsage(InHome(S("t"))), lUsedBefore - lReplacedBytes);
+
+  // The log, readable by its user alone, names the replaced file with the one it kept.
+  const QString lLog = InHome(S("l.txt"));
+  EXPECT_EQ(Stat(lLog).st_mode & 07777, 0600u);
+  QFile lLogFile(lLog);
+  ASSERT_TRUE(lLogFile.open(QIODevice::ReadOnly));
+  const QList<QByteArray> lLines = lLogFile.readAll().split('\n');
+  const auto lHasLine = [&lLines](const QList<QByteArray>& pParts) {
+    return std::any_of(lLines.cbegin(), lLines.cend(), [&pParts](const QByteArray& pLine) {
+      return std::all_of(pParts.cbegin(), pParts.cend(), [&pLine](const QByteArray& pPart) { return pLine.contains(pPart); });
+    });
+  };
+  EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lDuplicate), EncodeFileName(lKept), "Success."}));
+  EXPECT_TRUE(lHasLine({"Remove leftover link", EncodeFileName(lLeftover)}));
+  // The refused file is named with the file it would have been linked to.
+  EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lDifferent1), EncodeFileName(lDifferent2), "differs"}));
+  EXPECT_TRUE(lHasLine({"Operation finished."}));
+}
+
+} // namespace
