@@ -1027,19 +1027,10 @@ void TSearchFormCore::DeduplicateResults()
     }
   }
   lRun.Finish(false);
-  const QString lReplaced = ResStr("{0} files have been replaced.")
-                                .replace(QStringLiteral("{0}"), QString::number(lRun.DeduplicatedItems().size()));
-  if (lRun.DeduplicationErrors().isEmpty()) {
-    TCommonMessageManager::WriteInformation(lReplaced);
-    return;
-  }
-  QString lText = ResStr("Deduplication failed for some files") + QStringLiteral("\n\n") + lReplaced + u'\n' +
-                  ResStr("The following files could not be replaced by a link:");
-  for (const Ref<IHierarchicalObject>& lFailed : lRun.DeduplicationErrors())
-    lText += u'\n' + lFailed->GetFullPath() + QStringLiteral(": ") + lFailed->GetFormattedString(Own(vt_Error));
-  if (!lRun.LogFileName().isEmpty())
-    lText += u'\n' + ResStr("Log file") + QStringLiteral(": ") + lRun.LogFileName();
-  Fail(lText);
+  if (lRun.DeduplicationErrors().isEmpty())
+    TCommonMessageManager::WriteInformation(lRun.ResultText());
+  else
+    Fail(lRun.ResultText());
 }
 
 bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)

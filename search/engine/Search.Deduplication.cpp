@@ -313,3 +313,18 @@ void TDeduplicationRun::Finish(bool pCancelled)
     if (const Ref<TFileSearchOptions> lInstance = TFileSearchOptions::Instance())
       lInstance->AutoActivateDuplicatesIgnoreHardLinks();
 }
+
+QString TDeduplicationRun::ResultText() const
+{
+  const QString lReplaced = ResStr("{0} files have been replaced.")
+                                .replace(QStringLiteral("{0}"), QString::number(fDeduplicatedItems.size()));
+  if (fDeduplicationErrors.isEmpty())
+    return lReplaced;
+  QString lText = ResStr("Deduplication failed for some files") + QStringLiteral("\n\n") + lReplaced + u'\n' +
+                  ResStr("The following files could not be replaced by a link:");
+  for (const Ref<IHierarchicalObject>& lFailed : fDeduplicationErrors)
+    lText += u'\n' + lFailed->GetFullPath() + QStringLiteral(": ") + lFailed->GetFormattedString(Own(vt_Error));
+  if (!fLogFileName.isEmpty())
+    lText += u'\n' + ResStr("Log file") + QStringLiteral(": ") + fLogFileName;
+  return lText;
+}

@@ -123,6 +123,10 @@ public:
   // on the settings instance.
   void Finish(bool pCancelled);
 
+  // What the run did, as its result dialog says it: "{0} files have been replaced.", and
+  // with failed files a text that names each of them with its reason.
+  QString ResultText() const;
+
   const THierarchicalObjects& DeduplicatedItems() const { return fDeduplicatedItems; }
   const THierarchicalObjects& DeduplicationErrors() const { return fDeduplicationErrors; }
 
