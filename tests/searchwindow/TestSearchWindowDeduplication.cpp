@@ -35,12 +35,17 @@ protected:
     ASSERT_EQ(lFile.write(pContent), pContent.size());
     lFile.close();
     const time_t lTime = time(nullptr) - pAge;
-    const struct utimbuf lTimes{lTime, lTime};
+    const struct utimbuf lTimes
+    {
+      lTime, lTime
+    };
     ASSERT_EQ(::utime(EncodeFileName(pPath).constData(), &lTimes), 0);
   }
   static struct stat Stat(const QString& pPath)
   {
-    struct stat lStat{};
+    struct stat lStat
+    {
+    };
     EXPECT_EQ(::lstat(EncodeFileName(pPath).constData(), &lStat), 0) << pPath.toStdString();
     return lStat;
   }
@@ -91,10 +96,9 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   const int64_t lReplacedBytes = int64_t(Stat(lDuplicate).st_blocks) * 512;
   const int64_t lUsedBefore = DiskUsage(InHome(S("t")));
 
-  const KorvalinRun::TRun lRun =
-      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/DEDUPLICATE"), S("/OPERATIONLOG"),
-                        S("l.txt")},
-                       KorvalinRun::Options(fHome.path()));
+  const KorvalinRun::TRun lRun = KorvalinRun::Run(
+      {S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/DEDUPLICATE"), S("/OPERATIONLOG"), S("l.txt")},
+      KorvalinRun::Options(fHome.path()));
   // The pair that differs is reported: on standard error and in the exit code.
   EXPECT_NE(lRun.ExitCode, 0);
   EXPECT_TRUE(lRun.ErrorText().contains(EncodeFileName(lDifferent1)) ||
@@ -122,7 +126,8 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   const QList<QByteArray> lLines = lLogFile.readAll().split('\n');
   const auto lHasLine = [&lLines](const QList<QByteArray>& pParts) {
     return std::any_of(lLines.cbegin(), lLines.cend(), [&pParts](const QByteArray& pLine) {
-      return std::all_of(pParts.cbegin(), pParts.cend(), [&pLine](const QByteArray& pPart) { return pLine.contains(pPart); });
+      return std::all_of(pParts.cbegin(), pParts.cend(),
+                         [&pLine](const QByteArray& pPart) { return pLine.contains(pPart); });
     });
   };
   EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lDuplicate), EncodeFileName(lKept), "Success."}));
