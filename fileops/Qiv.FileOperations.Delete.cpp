@@ -248,8 +248,8 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
       return lError.ErrorCode;
     }
   }
-  if (gLinkPlacedHook)
-    gLinkPlacedHook(lTemporary);
+  if (const auto lHook = gLinkPlacedHook.load())
+    lHook(lTemporary);
   TFileMoveOptions lReplace;
   lReplace.MoveFlags = MOVEFILE_REPLACE_EXISTING;
   lReplace.CreateTargetFolder = false;
@@ -292,7 +292,7 @@ int TDeleteOperations::RemoveLeftoverLinks(const QString& pFolder, const Ref<IFi
   return lRemoved;
 }
 
-void TDeleteOperations::SetLinkPlacedHookForTests(void (*pHook)(const QString& pTemporaryLink))
+void TDeleteOperations::SetLinkPlacedHook(void (*pHook)(const QString& pTemporaryLink))
 {
   gLinkPlacedHook = pHook;
 }

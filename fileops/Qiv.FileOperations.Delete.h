@@ -94,7 +94,11 @@ public:
   // that name stays. Each removal is logged ("Remove leftover link"). Returns the count.
   static int RemoveLeftoverLinks(const QString& pFolder, const Ref<IFileOperationLogFile>& pLog);
 
-  // Tests: called with the temporary link's path once it exists and before it is renamed
-  // over the duplicate (nil: nothing). Set it before the replacements run.
-  static void SetLinkPlacedHookForTests(void (*pHook)(const QString& pTemporaryLink));
+private:
+  // The tests reach SetLinkPlacedHook through it.
+  friend class TDeleteOperationsTestSeam;
+  // pHook is called with the temporary link's path once it exists and before it is renamed
+  // over the duplicate (nil: nothing), so that tests can end a run right there. Set before
+  // the replacements run.
+  static void SetLinkPlacedHook(void (*pHook)(const QString& pTemporaryLink));
 };

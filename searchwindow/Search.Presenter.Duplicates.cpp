@@ -171,13 +171,12 @@ void TDuplicateSearchPresenter::UpdateGroupCheckState(PVirtualNode pGroup)
   const QList<PVirtualNode> lFiles = FileNodes(pGroup);
   for (PVirtualNode lFile : lFiles)
     lChecked += NodeChecked(lFile) ? 1 : 0;
-  fView->SetCheckState(pGroup, lChecked == 0                ? csUncheckedNormal
+  fView->SetCheckState(pGroup, lChecked == 0               ? csUncheckedNormal
                                : lChecked == lFiles.size() ? csCheckedNormal
                                                            : csMixedNormal);
 }
 
-void TDuplicateSearchPresenter::Check(TCheckAmount pAmount, TCheckSpecification pSpecification,
-                                      TMarkState pMarkState)
+void TDuplicateSearchPresenter::Check(TCheckAmount pAmount, TCheckSpecification pSpecification, TMarkState pMarkState)
 {
   fView->BeginUpdate();
   const QList<PVirtualNode> lGroups = GroupNodes();
@@ -217,7 +216,8 @@ void TDuplicateSearchPresenter::EnsureOneUncheckedDuplicate()
 {
   for (PVirtualNode lGroup : GroupNodes()) {
     const QList<PVirtualNode> lFiles = FileNodes(lGroup);
-    if (lFiles.size() < 2 || std::any_of(lFiles.cbegin(), lFiles.cend(), [](PVirtualNode p) { return !NodeChecked(p); }))
+    if (lFiles.size() < 2 ||
+        std::any_of(lFiles.cbegin(), lFiles.cend(), [](PVirtualNode p) { return !NodeChecked(p); }))
       continue;
     SetNodeChecked(lFiles.first(), false);
     UpdateGroupCheckState(lGroup);
@@ -240,8 +240,7 @@ void TDuplicateSearchPresenter::SetFileChecked(PVirtualNode pNode, bool pChecked
   UpdateGroupCheckState(lGroup);
 }
 
-void TDuplicateSearchPresenter::CheckDuplicatesOutsideFolder(const QString& pFolder, bool pValue,
-                                                             TMarkState pMarkState)
+void TDuplicateSearchPresenter::CheckDuplicatesOutsideFolder(const QString& pFolder, bool pValue, TMarkState pMarkState)
 {
   fView->BeginUpdate();
   const auto lInside = [&pFolder](PVirtualNode pFile) {
@@ -268,7 +267,8 @@ void TDuplicateSearchPresenter::RemoveFromView(const Ref<IHierarchicalObject>& p
   if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(pItem)) {
     for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray()) {
       ItemRemoved(Ref<IMetaDataFormatter>(lMember));
-      if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lChild = Supports<IHasParent<Ref<IHierarchicalObject>>>(lMember))
+      if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lChild =
+              Supports<IHasParent<Ref<IHierarchicalObject>>>(lMember))
         lChild->SetParent(nullptr);
     }
     ItemRemoved(Ref<IMetaDataFormatter>(pItem));

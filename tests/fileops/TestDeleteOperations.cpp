@@ -18,6 +18,17 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+class TDeleteOperationsTestSeam
+{
+public:
+  // Ends the calling process with exit code 42 where a replacement has made its temporary link
+  // and not yet renamed it: a run that dies there.
+  static void DieAfterTheLink()
+  {
+    TDeleteOperations::SetLinkPlacedHook([](const QString&) { ::_exit(42); });
+  }
+};
+
 namespace {
 
 // One CSV line's fields: a field in double quotes may hold commas and doubled quotes.
@@ -365,7 +376,7 @@ TEST_F(DeleteOperations, ARunThatDiesBetweenLinkAndRenameLeavesTheDuplicateAndAL
   const pid_t lChild = ::fork();
   ASSERT_GE(lChild, 0);
   if (lChild == 0) {
-    TDeleteOperations::SetLinkPlacedHookForTests([](const QString&) { ::_exit(42); });
+    TDeleteOperationsTestSeam::DieAfterTheLink();
     TDeleteOperations::ReplaceFileByHardLink(lDuplicate, lKept, false, nullptr);
     ::_exit(1);
   }

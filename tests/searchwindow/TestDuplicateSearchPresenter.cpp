@@ -66,7 +66,10 @@ protected:
       lOut.write(lFile.Content);
       lOut.close();
       const time_t lTime = time(nullptr) - lFile.Age;
-      const struct utimbuf lTimes{lTime, lTime};
+      const struct utimbuf lTimes
+      {
+        lTime, lTime
+      };
       EXPECT_EQ(::utime(EncodeFileName(lPath).constData(), &lTimes), 0);
       TByHandleFileInformation lInformation;
       TFile::GetFileInformation(lPath, lInformation);
@@ -223,10 +226,7 @@ TEST_F(DuplicateSearchPresenter, TheVerificationKeepsEqualFilesTogetherAndTakesT
        {S("a1: a1 a2"), S("b1: b1 b2")}},
       {"one file differs", {{"c1", lA, 1}, {"x", lB, 1}, {"c2", lA, 1}}, 1, {S("c1: c1 c2")}},
       {"two different files: no group is left", {{"d1", lA, 1}, {"d2", lB, 1}}, 2, {}},
-      {"the first file differs from the others",
-       {{"e0", lB, 1}, {"e1", lA, 1}, {"e2", lA, 1}},
-       1,
-       {S("e1: e1 e2")}},
+      {"the first file differs from the others", {{"e0", lB, 1}, {"e1", lA, 1}, {"e2", lA, 1}}, 1, {S("e1: e1 e2")}},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
