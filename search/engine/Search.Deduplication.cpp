@@ -109,14 +109,31 @@ std::optional<uint64_t> TDeduplicationWorkItem::DriveOf(const Ref<IHierarchicalO
 
 QList<TDeduplicationMember> TDeduplicationWorkItem::NewestFirst() const
 {
-  QList<TDeduplicationMember> lSorted = fMembers;
-  std::stable_sort(
-      lSorted.begin(), lSorted.end(), [](const TDeduplicationMember& pLeft, const TDeduplicationMember& pRight) {
-        const uint64_t lLeft = pLeft.Item->GetLastChangeDate().Date, lRight = pRight.Item->GetLastChangeDate().Date;
-        if (lLeft != lRight)
-          return lLeft > lRight;
-        return pLeft.Item->GetObjectName().compare(pRight.Item->GetObjectName(), Qt::CaseInsensitive) > 0;
-      });
+  // A row without a time (read from a path list) is as new as its file is now.
+  const auto lTimeOf = [this](const Ref<IHierarchicalObject>& pItem) {
+    uint64_t lTime = pItem->GetLastChangeDate().Date;
+    if (lTime == 0) {
+      TByHandleFileInformation lInformation;
+      try {
+        TFile::GetFileInformation(PathOf(pItem), lInformation);
+        lTime = lInformation.LastWriteTime.Date;
+      } catch (const EOSError&) {
+        // Gone: the oldest.
+      }
+    }
+    return lTime;
+  };
+  QList<std::pair<uint64_t, TDeduplicationMember>> lTimed;
+  for (const TDeduplicationMember& lMember : fMembers)
+    lTimed.append({lTimeOf(lMember.Item), lMember});
+  std::stable_sort(lTimed.begin(), lTimed.end(), [](const auto& pLeft, const auto& pRight) {
+    if (pLeft.first != pRight.first)
+      return pLeft.first > pRight.first;
+    return pLeft.second.Item->GetObjectName().compare(pRight.second.Item->GetObjectName(), Qt::CaseInsensitive) > 0;
+  });
+  QList<TDeduplicationMember> lSorted;
+  for (const auto& lEntry : std::as_const(lTimed))
+    lSorted.append(lEntry.second);
   return lSorted;
 }
 

@@ -78,7 +78,8 @@ public:
   const THierarchicalObjects& OperationErrors() const { return fOperationErrors; }
 
 private:
-  // The members sorted newest first (time of last change, then name, both descending).
+  // The members sorted newest first (time of last change, then name, both descending); a
+  // row without a time takes its file's.
   QList<TDeduplicationMember> NewestFirst() const;
   // Replaces each of pFiles by a link to pKept.
   void ReplaceByLinks(const THierarchicalObjects& pFiles, const Ref<IHierarchicalObject>& pKept);

@@ -78,6 +78,12 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   WriteFile(lDuplicate, lData, 500);
   WriteFile(lDifferent1, lData, 100);
   WriteFile(lDifferent2, lOtherData, 500);
+  // A group of three: both others become names of its newest file.
+  const QString lTriple1 = InHome(S("t/three/x1.bin")), lTriple2 = InHome(S("t/three/x2.bin")),
+                lTriple3 = InHome(S("t/x3.bin"));
+  WriteFile(lTriple1, lOtherData, 300);
+  WriteFile(lTriple2, lOtherData, 50);
+  WriteFile(lTriple3, lOtherData, 200);
   // What a run that died between link and rename left beside the duplicate: a link to the
   // kept file under the temporary prefix. This run takes it away.
   const QString lLeftover = InHome(S("t/sub/") + TDeleteOperations::TemporaryLinkPrefix() + S("0123456789abcdef"));
@@ -87,13 +93,16 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
     QFile lFile(lList);
     ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
     lFile.write(EncodeFileName(S("equal\n   ") + lKept + S("\n   ") + lDuplicate + S("\n\ndifferent\n   ") +
-                               lDifferent1 + S("\n   ") + lDifferent2 + S("\n")));
+                               lDifferent1 + S("\n   ") + lDifferent2 + S("\n\nthree\n   ") + lTriple1 + S("\n   ") +
+                               lTriple2 + S("\n   ") + lTriple3 + S("\n")));
   }
-  const QStringList lAll{lKept, lDuplicate, lDifferent1, lDifferent2};
+  const QStringList lAll{lKept, lDuplicate, lDifferent1, lDifferent2, lTriple1, lTriple2, lTriple3};
   QMap<QString, QByteArray> lSha;
   for (const QString& lPath : lAll)
     lSha[lPath] = Sha256(lPath);
-  const int64_t lReplacedBytes = int64_t(Stat(lDuplicate).st_blocks) * 512;
+  int64_t lReplacedBytes = 0;
+  for (const QString& lPath : {lDuplicate, lTriple1, lTriple3})
+    lReplacedBytes += int64_t(Stat(lPath).st_blocks) * 512;
   const int64_t lUsedBefore = DiskUsage(InHome(S("t")));
 
   const KorvalinRun::TRun lRun = KorvalinRun::Run(
@@ -104,7 +113,7 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   EXPECT_TRUE(lRun.ErrorText().contains(EncodeFileName(lDifferent1)) ||
               lRun.ErrorText().contains(EncodeFileName(lDifferent2)))
       << lRun.ErrorText().toStdString();
-  EXPECT_TRUE(lRun.ErrorText().contains("1 files have been replaced.")) << lRun.ErrorText().toStdString();
+  EXPECT_TRUE(lRun.ErrorText().contains("3 files have been replaced.")) << lRun.ErrorText().toStdString();
 
   for (const QString& lPath : lAll)
     EXPECT_EQ(Sha256(lPath), lSha[lPath]) << lPath.toStdString();
@@ -115,6 +124,9 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   EXPECT_EQ(Stat(lDifferent2).st_nlink, 1u);
   EXPECT_FALSE(QFileInfo::exists(lLeftover));
   EXPECT_EQ(Stat(lKept).st_nlink, 2u);
+  EXPECT_EQ(Stat(lTriple1).st_ino, Stat(lTriple2).st_ino);
+  EXPECT_EQ(Stat(lTriple3).st_ino, Stat(lTriple2).st_ino);
+  EXPECT_EQ(Stat(lTriple2).st_nlink, 3u);
   if (lUsedBefore >= 0)
     EXPECT_EQ(DiskUsage(InHome(S("t"))), lUsedBefore - lReplacedBytes);
 
@@ -132,6 +144,9 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   };
   EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lDuplicate), EncodeFileName(lKept), "Success."}));
   EXPECT_TRUE(lHasLine({"Remove leftover link", EncodeFileName(lLeftover)}));
+  for (const QString& lReplaced : {lTriple1, lTriple3})
+    EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lReplaced), EncodeFileName(lTriple2), "Success."}))
+        << lReplaced.toStdString();
   // The refused file is named with the file it would have been linked to.
   EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lDifferent1), EncodeFileName(lDifferent2), "differs"}));
   EXPECT_TRUE(lHasLine({"Operation finished."}));
