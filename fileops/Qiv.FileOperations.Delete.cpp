@@ -79,15 +79,14 @@ struct TLinkReplacement
   const Ref<IFileOperationLogFile>& Log;
   QString* Message;
 
-  // pText empty: the system message of pCode after "Failed to create link: ".
-  uint32_t Fail(uint32_t pCode, const QString& pText = QString()) const
+  // pReason empty: the system message of pCode. The log gets it after "Failed to create
+  // link: ", the caller the reason alone.
+  uint32_t Fail(uint32_t pCode, const QString& pReason = QString()) const
   {
-    const QString lText =
-        pText.isEmpty() ? ResStr("Failed to create link: {0}").replace(QStringLiteral("{0}"), SysErrorMessage(pCode))
-                        : pText;
-    LogLinkReplacement(Log, Source, Destination, lText);
+    const QString lReason = pReason.isEmpty() ? SysErrorMessage(pCode) : pReason;
+    TDeleteOperations::LogLinkFailure(Log, Source, Destination, lReason);
     if (Message)
-      *Message = lText;
+      *Message = lReason;
     return pCode;
   }
 };
@@ -243,9 +242,7 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
     } catch (const EOSError& lError) {
       if ((lError.ErrorCode == ERROR_ALREADY_EXISTS || lError.ErrorCode == ERROR_FILE_EXISTS) && lAttempt < 16)
         continue;
-      if (pMessage)
-        *pMessage = lError.Message();
-      return lError.ErrorCode;
+      return lReplacement.Fail(lError.ErrorCode, lError.Message());
     }
   }
   if (const auto lHook = gLinkPlacedHook.load())
@@ -262,6 +259,13 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
   }
   LogLinkReplacement(pLog, pSource, pDestination, ResStr("Success."));
   return 0;
+}
+
+void TDeleteOperations::LogLinkFailure(const Ref<IFileOperationLogFile>& pLog, const QString& pSource,
+                                       const QString& pKept, const QString& pReason)
+{
+  LogLinkReplacement(pLog, pSource, pKept,
+                     ResStr("Failed to create link: {0}").replace(QStringLiteral("{0}"), pReason));
 }
 
 int TDeleteOperations::RemoveLeftoverLinks(const QString& pFolder, const Ref<IFileOperationLogFile>& pLog)

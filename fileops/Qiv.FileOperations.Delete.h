@@ -70,7 +70,7 @@ public:
   // Replaces the duplicate pSource by a link to pDestination, the file that remains: a
   // hard link when both lie on one volume, else, with pSymbolicLinksOnOtherVolumes, a
   // symbolic link to pDestination (both absolute paths). The link is made under a new
-  // temporary name beside pSource (cTemporaryLinkPrefix and a random part, never over an
+  // temporary name beside pSource (TemporaryLinkPrefix and a random part, never over an
   // existing name) and then renamed over it, so pSource keeps its data whenever the link
   // cannot be made or put in place, and a run that dies in between leaves at most that
   // temporary link (RemoveLeftoverLinks takes it away). Returns 0 or the Windows code
@@ -79,12 +79,17 @@ public:
   // already, 50 when pSource has other hard links (its data stays reachable through
   // them, so replacing this name frees nothing and would part it from them), 32 when
   // pSource is open for writing somewhere (asked through a read lease where the file
-  // system and the file's owner allow it). Every result but the failure to make the
-  // temporary link is logged ("Replace by link", pSource, pDestination). pMessage (may be
-  // nil) gets the text of a failure.
+  // system and the file's owner allow it). Every result is logged ("Replace by link",
+  // pSource, pDestination, "Success." or LogLinkFailure's text). pMessage (may be nil)
+  // gets the reason of a failure.
   static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
                                         bool pSymbolicLinksOnOtherVolumes, const Ref<IFileOperationLogFile>& pLog,
                                         QString* pMessage = nullptr);
+
+  // The log line of a duplicate pSource that is not replaced by a link to pKept:
+  // "Replace by link", both names, "Failed to create link: " and pReason.
+  static void LogLinkFailure(const Ref<IFileOperationLogFile>& pLog, const QString& pSource, const QString& pKept,
+                             const QString& pReason);
 
   // The start of the name of every temporary link ReplaceFileByHardLink makes.
   static QString TemporaryLinkPrefix() { return QStringLiteral(".korvalin-link-"); }

@@ -16,11 +16,6 @@
 
 namespace {
 
-QString ReplaceFailureText(const QString& pMessage)
-{
-  return ResStr("Failed to create link: {0}").replace(QStringLiteral("{0}"), pMessage);
-}
-
 QString UnsupportedDriveText()
 {
   return ResStr("This file is located on a drive, which does not support the operation \"Replace by hardlinks\".");
@@ -271,7 +266,7 @@ void TDeduplicationWorkItem::Fail(const Ref<IHierarchicalObject>& pFile, const Q
     pMessage = SysErrorMessage(pCode);
   // The link operation logs its own failures with both names.
   if (fLog && !pLogged)
-    fLog->WriteEntry(true, ResStr("Replace by link"), PathOf(pFile), pKeptPath, ReplaceFailureText(pMessage));
+    TDeleteOperations::LogLinkFailure(fLog, PathOf(pFile), pKeptPath, pMessage);
   if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pFile)) {
     lSetter->SetValue(Own(vt_ErrorCode), QVariant::fromValue<qint64>(pCode));
     lSetter->SetValue(Own(vt_Error), pMessage);

@@ -358,7 +358,7 @@ TEST_F(DeleteOperations, ADuplicateWithOtherNamesOrWritersIsReportedAndKeptAsItI
     const QList<QStringList> lLines = LogLines();
     ASSERT_EQ(lLines.size(), 1);
     EXPECT_EQ(lLines[0].mid(0, 3), (QStringList{S("Replace by link"), lDuplicate, lKept}));
-    EXPECT_EQ(lLines[0][3], lMessage);
+    EXPECT_EQ(lLines[0][3], S("Failed to create link: ") + lMessage);
     EXPECT_FALSE(lMessage.isEmpty());
     for (const QString& lPath : {lKept, lDuplicate, lOtherName, In(S("log.csv"))})
       QFile::remove(lPath);
