@@ -6,6 +6,8 @@
 #include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "core/threading/ThreadPool.h"
 #include "search/engine/Search.Results.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
 
@@ -428,15 +430,38 @@ void TDuplicateSearchPresenter::DeduplicateFiles(TMarkState pMarkState)
       lMembers.append({ObjectOf(lFile), GetViewStates(lFile->Data)});
     lWorkItems.append(fDeduplicationRun->CreateWorkItem(ObjectOf(lGroup), pMarkState, std::move(lMembers), nullptr));
   }
-  for (const Ref<TDeduplicationWorkItem>& lWorkItem : std::as_const(lWorkItems)) {
-    lWorkItem->DoWork();
-    fDeduplicationRun->Collect(*lWorkItem);
+  // Without a user, in this thread and in order; otherwise on a pool of one thread, each
+  // work item's results collected on the main thread before the end is handled there.
+  if (TQIVCommonGlobalOptions::SilentMode()) {
+    for (const Ref<TDeduplicationWorkItem>& lWorkItem : std::as_const(lWorkItems)) {
+      lWorkItem->DoWork();
+      fDeduplicationRun->Collect(*lWorkItem);
+    }
+    DeduplicationFinished(false);
+    return;
   }
-  DeduplicationFinished(false);
+  const Ref<TDuplicateSearchPresenter> lSelf(this);
+  TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
+  lConfig.MaxRunningThreads = 1;
+  lConfig.OnAllWorkItemsFinished = [lSelf](bool pCancelled) {
+    QueueOnMainThread([lSelf, pCancelled] { lSelf->DeduplicationFinished(pCancelled); });
+  };
+  IWorkItems lQueued;
+  for (const Ref<TDeduplicationWorkItem>& lWorkItem : std::as_const(lWorkItems)) {
+    lWorkItem->SetOnWorkDone([lSelf](const Ref<IWorkItem>& pDone) {
+      if (lSelf->fDeduplicationRun)
+        if (auto* lDone = dynamic_cast<TDeduplicationWorkItem*>(pDone.get()))
+          lSelf->fDeduplicationRun->Collect(*lDone);
+    });
+    lQueued.push_back(Ref<IWorkItem>(lWorkItem));
+  }
+  fDeduplicationThreadPool = Make<TWorkerThreadPoolRefCounted>(lConfig);
+  fDeduplicationThreadPool->AddWorkItems(lQueued, TPriority::Normal);
 }
 
 void TDuplicateSearchPresenter::DeduplicationFinished(bool pCancelled)
 {
+  fDeduplicationThreadPool = nullptr;
   fDeduplicationRun->Finish(pCancelled);
   fLastDeduplicated = fDeduplicationRun->DeduplicatedItems();
   fLastErrors = fDeduplicationRun->DeduplicationErrors();

@@ -9,9 +9,10 @@
 // - TDuplicatesSearchViewModelProvider: the group number column and the summary line that
 //   tells what a deduplication would remove.
 //
-// Threads: main thread (the list tree's). A deduplication runs its work items one after
-// another on the calling thread, as a run without a user does; the window's progress and
-// its pool of one thread come with the window.
+// Threads: main thread (the list tree's). A deduplication without a user runs its work
+// items one after another on the calling thread; with a user they run on a pool of one
+// thread, each one's results are collected on the main thread, and the end of the run is
+// handled there after them.
 #pragma once
 
 #include "presenters/viewmodels/Qiv.ViewModels.Search.h"
@@ -123,6 +124,8 @@ private:
   void DeduplicationFinished(bool pCancelled);
 
   std::unique_ptr<TDeduplicationRun> fDeduplicationRun;
+  // Assigned while a run with a user is active.
+  Ref<IWorkerThreadPool> fDeduplicationThreadPool;
   QString fLogFileName;
   THierarchicalObjects fLastDeduplicated;
   THierarchicalObjects fLastErrors;

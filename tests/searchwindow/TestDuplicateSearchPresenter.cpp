@@ -299,7 +299,7 @@ TEST_F(DuplicateSearchPresenter, AnUnattendedDeduplicationLinksTheCheckedFilesAn
   EXPECT_FALSE(fPresenter->DeduplicationRunning());
 }
 
-TEST_F(DuplicateSearchPresenter, ARunWithAUserDeduplicatesNothingWithoutConsent)
+TEST_F(DuplicateSearchPresenter, ARunWithAUserDeduplicatesOnlyWithConsentOnAPoolOfItsOwn)
 {
   const QByteArray lSame(100, 's');
   Group({{"k", lSame, 300}, {"d1", lSame, 100}});
@@ -309,8 +309,20 @@ TEST_F(DuplicateSearchPresenter, ARunWithAUserDeduplicatesNothingWithoutConsent)
   EXPECT_NE(Inode(In(S("d1"))), Inode(In(S("k"))));
   fPresenter->SetDeduplicationConfirmation([](TMarkState pState) { return pState == ms_Checked; });
   fSettings->DeduplicateLogFile = In(S("dedup.log"));
+  // With consent the run goes to its own pool and ends on the main thread.
   fPresenter->DeduplicateFiles(ms_Checked);
+  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  for (;;) {
+    TMainThreadWait lWait;
+    ProcessMainThreadQueue();
+    if (!fPresenter->DeduplicationRunning() || !lWait.Wait(lDeadline))
+      break;
+  }
+  ProcessMainThreadQueue();
+  ASSERT_FALSE(fPresenter->DeduplicationRunning());
   EXPECT_EQ(Inode(In(S("d1"))), Inode(In(S("k"))));
+  EXPECT_EQ(fPresenter->LastDeduplicated().size(), 1);
+  EXPECT_TRUE(Shown().isEmpty());
 }
 
 } // namespace
