@@ -1027,6 +1027,17 @@ void TSearchFormCore::DeduplicateResults()
     }
   }
   lRun.Finish(false);
+  // The replaced files leave the results, and a group left with one file goes with it, so
+  // that a file operation after this one meets only what is still a duplicate.
+  for (const Ref<IHierarchicalObject>& lReplaced : lRun.DeduplicatedItems())
+    if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lMember =
+            Supports<IHasParent<Ref<IHierarchicalObject>>>(lReplaced))
+      lMember->SetParent(nullptr);
+  for (const TPresenterID& lID : RunSearchIDs())
+    if (const Ref<TSearchResults> lList = lLists ? lLists->GetItem(lID) : nullptr)
+      for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
+        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lRow); lGroup && lGroup->GetChildList()->GetCount() < 2)
+          lList->Remove(lRow);
   if (lRun.DeduplicationErrors().isEmpty())
     TCommonMessageManager::WriteInformation(lRun.ResultText());
   else

@@ -171,7 +171,8 @@ private:
   // DEDUPLICATE: every group of this run's result lists keeps its newest file and its
   // other members become links to it (TDeduplicationRun, all members marked). The log is
   // the command line's OPERATIONLOG when given, else the settings' deduplication log. The
-  // count of replaced files is reported; files that could not be replaced are named with
+  // replaced files leave the result lists (a group left with one file too). The count of
+  // replaced files is reported; files that could not be replaced are named with
   // their reasons on standard error and set the exit code.
   void DeduplicateResults();
   // Some search of this run found something (the items that could not be read count).

@@ -152,4 +152,31 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   EXPECT_TRUE(lHasLine({"Operation finished."}));
 }
 
+// A file operation after the deduplication meets only what is still a duplicate: the
+// replaced files and the groups left with one file have left the results.
+TEST_F(SearchWindowDeduplication, AFileOperationAfterwardsTakesOnlyTheFilesNotReplaced)
+{
+  WriteFile(InHome(S("t/a1.bin")), "equal", 100);
+  WriteFile(InHome(S("t/a2.bin")), "equal", 200);
+  WriteFile(InHome(S("t/b1.bin")), "one", 100);
+  WriteFile(InHome(S("t/b2.bin")), "two", 200);
+  const QString lList = InHome(S("list.txt"));
+  {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(S("a\n   ") + InHome(S("t/a1.bin")) + S("\n   ") + InHome(S("t/a2.bin")) +
+                               S("\n\nb\n   ") + InHome(S("t/b1.bin")) + S("\n   ") + InHome(S("t/b2.bin")) + S("\n")));
+  }
+  const QString lTarget = InHome(S("copies"));
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/DEDUPLICATE"), S("/COPYTO"), lTarget},
+                       KorvalinRun::Options(fHome.path()));
+  EXPECT_EQ(Stat(InHome(S("t/a1.bin"))).st_ino, Stat(InHome(S("t/a2.bin"))).st_ino) << lRun.ErrorText().toStdString();
+  const TProgramRun lFind = RunProgram(S("find"), {lTarget, S("-type"), S("f"), S("-printf"), S("%f\n")});
+  ASSERT_TRUE(lFind.Succeeded());
+  QStringList lCopied = QString::fromUtf8(lFind.Output).split(u'\n', Qt::SkipEmptyParts);
+  lCopied.sort();
+  EXPECT_EQ(lCopied, (QStringList{S("b1.bin"), S("b2.bin")})) << lRun.ErrorText().toStdString();
+}
+
 } // namespace
