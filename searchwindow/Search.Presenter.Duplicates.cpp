@@ -120,6 +120,33 @@ TMetaDataArray TDuplicateSearchPresenter::GetDefaultVisibleMetaData() const
   return TInherited::GetDefaultVisibleMetaData() + OwnColumns({vt_Files});
 }
 
+Ref<IViewTypeColumns> TDuplicateSearchPresenter::GetColumnsForMedia(TMediaType pMediaType)
+{
+  const Ref<IViewTypeColumns> lColumns = TInherited::GetColumnsForMedia(pMediaType);
+  if (pMediaType != cmCSV)
+    return lColumns;
+  Ref<IColumn> lGroupID;
+  if (!lColumns->TryGetValue(Own(vt_GroupID), lGroupID)) {
+    lColumns->AddColumn(Own(vt_GroupID), TMediaTypes{});
+    lGroupID = lColumns->GetColumn(Own(vt_GroupID));
+  }
+  const Ref<IEnumerator<Ref<IColumn>>> lAll = lColumns->GetEnumerator();
+  while (lAll->MoveNext()) {
+    Ref<IColumnSettings> lSettings;
+    if (lAll->GetCurrent().get() != lGroupID.get() && lAll->GetCurrent()->GetMedia()->TryGetValue(cmCSV, lSettings))
+      lSettings->SetOrder(lSettings->GetOrder() + 1);
+  }
+  Ref<IColumnSettings> lSettings;
+  if (!lGroupID->GetMedia()->TryGetValue(cmCSV, lSettings)) {
+    lGroupID->AddMediaType(cmCSV);
+    lSettings = lGroupID->GetMedia()->GetItem(cmCSV);
+  }
+  lSettings->SetVisible(true);
+  lSettings->SetOrder(0);
+  lColumns->InvalidateVisibleOrder();
+  return lColumns;
+}
+
 QList<PVirtualNode> TDuplicateSearchPresenter::GroupNodes() const
 {
   QList<PVirtualNode> lGroups;

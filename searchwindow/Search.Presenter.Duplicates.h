@@ -108,6 +108,9 @@ public:
   int GetGroupID(const Ref<IMetaDataFormatter>& pElement) override;
   TMetaDataArray GetDefaultAvailableMetaData() const override;
   TMetaDataArray GetDefaultVisibleMetaData() const override;
+  // For cmCSV the group number comes first, so that a spreadsheet can sort the files by
+  // group; other media as inherited.
+  Ref<IViewTypeColumns> GetColumnsForMedia(TMediaType pMediaType) override;
 
   // The group nodes, in list order, and the file nodes of one.
   QList<PVirtualNode> GroupNodes() const;

@@ -325,4 +325,25 @@ TEST_F(DuplicateSearchPresenter, ARunWithAUserDeduplicatesOnlyWithConsentOnAPool
   EXPECT_TRUE(Shown().isEmpty());
 }
 
+TEST_F(DuplicateSearchPresenter, ACsvExportStartsWithTheGroupNumberOtherMediaDoNot)
+{
+  const auto lVisible = [this](TMediaType pMedia) {
+    TMetaDataArray lIds;
+    const Ref<IEnumerator<Ref<IColumn>>> lColumns =
+        fPresenter->GetColumnsForMedia(pMedia)->GetVisibleEnumerator(pMedia);
+    while (lColumns->MoveNext())
+      lIds.append(lColumns->GetCurrent()->GetMetaData());
+    return lIds;
+  };
+  const TMetaDataArray lScreen = lVisible(cmScreen);
+  ASSERT_FALSE(lScreen.isEmpty());
+  EXPECT_FALSE(lScreen.contains(Own(vt_GroupID)));
+  const TMetaDataArray lCsv = lVisible(cmCSV);
+  ASSERT_FALSE(lCsv.isEmpty());
+  EXPECT_EQ(lCsv.first(), Own(vt_GroupID));
+  EXPECT_EQ(lCsv.count(Own(vt_GroupID)), 1);
+  EXPECT_EQ(lCsv.mid(1), lVisible(cmCSV).mid(1)); // asked again: the same columns
+  EXPECT_FALSE(lVisible(cmText).contains(Own(vt_GroupID)));
+}
+
 } // namespace
