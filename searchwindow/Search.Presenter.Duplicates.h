@@ -86,8 +86,12 @@ public:
   // on: checking the last unchecked file of its group unchecks the file after it (the
   // first when it is the last). The group row follows its files.
   void SetFileChecked(PVirtualNode pNode, bool pChecked);
-  // Verifies the files pFiles (one group's, in order): see the Part's verification; pCreateNew
-  // makes a new group for the files equal to the first. Answers the files taken out.
+  // Verifies the files pFiles (one group's, in order) against the first (which leaves the
+  // list when it cannot be opened):
+  // files that differ from it leave the group and are verified among themselves (with
+  // pCreateNew their equal ones form a group of their own, named after the first); a file
+  // without any equal partner leaves the list; a file that cannot be opened stays as it
+  // is. Answers the number of files taken out of groups for good.
   int VerifyFiles(THierarchicalObjects pFiles, bool pCreateNew);
   // Takes pItem out of the list: a group with its files; a file out of its group, and the
   // group too when one file is left.
