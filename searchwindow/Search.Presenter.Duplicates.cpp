@@ -179,6 +179,14 @@ void TDuplicateSearchPresenter::NodeAdded(PVirtualNode pNode)
   fView->SetExpanded(pNode, true);
 }
 
+void TDuplicateSearchPresenter::AddToSelection(PVirtualNode pNode)
+{
+  TInherited::AddToSelection(pNode);
+  if (IsGroupNode(pNode) && fView->UpdateCount() == 0)
+    for (PVirtualNode lFile : FileNodes(pNode))
+      fView->SetSelected(lFile, true);
+}
+
 int TDuplicateSearchPresenter::GetGroupID(const Ref<IMetaDataFormatter>& pElement)
 {
   PVirtualNode lNode = nullptr;

@@ -123,6 +123,8 @@ public:
 protected:
   // A group's node gets its files' nodes below it.
   void NodeAdded(PVirtualNode pNode) override;
+  // Selecting a group row selects its file rows too (not while the tree is updating).
+  void AddToSelection(PVirtualNode pNode) override;
 
 private:
   void SetNodeChecked(PVirtualNode pNode, bool pChecked);

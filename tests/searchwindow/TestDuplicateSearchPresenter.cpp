@@ -346,4 +346,26 @@ TEST_F(DuplicateSearchPresenter, ACsvExportStartsWithTheGroupNumberOtherMediaDoN
   EXPECT_FALSE(lVisible(cmText).contains(Own(vt_GroupID)));
 }
 
+TEST_F(DuplicateSearchPresenter, SelectingAGroupSelectsItsFilesUnlessTheListIsUpdating)
+{
+  Group({{"f1", "a", 1}, {"f2", "a", 1}});
+  Group({{"g1", "b", 1}, {"g2", "b", 1}});
+  Show();
+  const QList<PVirtualNode> lGroups = fPresenter->GroupNodes();
+  ASSERT_EQ(lGroups.size(), 2);
+  const auto lSelected = [this] {
+    QStringList lNames;
+    for (PVirtualNode lNode = fPresenter->GetView()->GetFirstSelected(); lNode;
+         lNode = fPresenter->GetView()->GetNextSelected(lNode))
+      lNames.append(Name(lNode));
+    return lNames;
+  };
+  fPresenter->GetView()->SetSelected(lGroups[0], true);
+  EXPECT_EQ(lSelected(), (QStringList{S("f1"), S("f1"), S("f2")}));
+  fPresenter->GetView()->BeginUpdate();
+  fPresenter->GetView()->SetSelected(lGroups[1], true);
+  fPresenter->GetView()->EndUpdate();
+  EXPECT_EQ(lSelected(), (QStringList{S("f1"), S("f1"), S("f2"), S("g1")}));
+}
+
 } // namespace
