@@ -133,7 +133,8 @@ void TDuplicateQueryHashWorkItem::ReportError(uint32_t pCode, const QString& pMe
 
 Ref<IEnumerable<Ref<IHierarchicalObject>>> TDuplicateQueryHashWorkItem::GetErrors()
 {
-  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lErrors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lErrors =
+      TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
   if (!fParameters.HierarchicalObject->GetFormattedString(Own(vt_Error)).isEmpty())
     lErrors->Add(fParameters.HierarchicalObject);
   return lErrors;
@@ -181,8 +182,8 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
   if (pItem->GetSize() == 0)
     return MD5OfEmptyInput();
   if (IsLocalFileSystem(pItem)) {
-    fSHA256Hash = TSHA256::Calculate(MapForHashing(pItem->GetFullPath(), CancellationIndicator()),
-                                     fParameters.ReadLength);
+    fSHA256Hash =
+        TSHA256::Calculate(MapForHashing(pItem->GetFullPath(), CancellationIndicator()), fParameters.ReadLength);
   } else if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     fSHA256Hash = TSHA256::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);
   } else {

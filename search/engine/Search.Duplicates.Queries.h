@@ -28,7 +28,7 @@ struct TDuplicatesWorkItemParameters
   Ref<ISearch> Search;
   Ref<IHierarchicalObject> HierarchicalObject; // the candidate
   Ref<IDuplicatesGroupGenerator> DuplicatesGroupGenerator;
-  int64_t ReadLength = 0; // bytes to hash; 0: all
+  int64_t ReadLength = 0;  // bytes to hash; 0: all
   TMetaDataArray MetaData; // the compared columns
 };
 

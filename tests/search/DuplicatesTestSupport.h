@@ -66,7 +66,8 @@ inline std::string PeerUnavailableReason(const char* pProgram)
 
 inline TGroups JdupesGroups(const QString& pFolder)
 {
-  const TProgramRun lRun = RunProgram(QStringLiteral("/usr/bin/jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), pFolder});
+  const TProgramRun lRun =
+      RunProgram(QStringLiteral("/usr/bin/jdupes"), {QStringLiteral("-r"), QStringLiteral("-q"), pFolder});
   EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
   return GroupsOfFdupesText(lRun.Output);
 }
@@ -74,9 +75,9 @@ inline TGroups JdupesGroups(const QString& pFolder)
 // rmlint writes its fdupes-style list to pListFile (in the test's own folder).
 inline TGroups RmlintGroups(const QString& pFolder, const QString& pListFile)
 {
-  const TProgramRun lRun = RunProgram(
-      QStringLiteral("/usr/bin/rmlint"),
-      {QStringLiteral("-T"), QStringLiteral("df"), QStringLiteral("-o"), QStringLiteral("fdupes:") + pListFile, pFolder});
+  const TProgramRun lRun =
+      RunProgram(QStringLiteral("/usr/bin/rmlint"), {QStringLiteral("-T"), QStringLiteral("df"), QStringLiteral("-o"),
+                                                     QStringLiteral("fdupes:") + pListFile, pFolder});
   EXPECT_TRUE(lRun.Started && !lRun.TimedOut) << lRun.Errors.toStdString();
   QFile lList(pListFile);
   EXPECT_TRUE(lList.open(QIODevice::ReadOnly)) << pListFile.toStdString();

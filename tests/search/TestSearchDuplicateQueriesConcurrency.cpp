@@ -98,7 +98,7 @@ TEST(DuplicateQueries, ContentKeysAreCompleteOrNotHandedOn)
     const char* Name;
     TViewType Column;
     int64_t ReadLength;
-    QString Key; // empty: not handed on
+    QString Key;   // empty: not handed on
     QString Shown; // the row's checksum column afterwards; empty: no checksum of its own
   };
   const QString lExactSHA = HexDigest(lExact, QCryptographicHash::Sha256);
@@ -119,7 +119,8 @@ TEST(DuplicateQueries, ContentKeysAreCompleteOrNotHandedOn)
     if (const Ref<IHasMD5Hash> lHash = Supports<IHasMD5Hash>(lRow))
       lHash->SetMD5Hash(TMD5Hash());
     const Ref<TRecordingGenerator> lGenerator = Make<TRecordingGenerator>();
-    const Ref<TDuplicateQueryHashWorkItem> lItem = RunQuery(lRows, lName, lGenerator, lCase.ReadLength, {Own(lCase.Column)});
+    const Ref<TDuplicateQueryHashWorkItem> lItem =
+        RunQuery(lRows, lName, lGenerator, lCase.ReadLength, {Own(lCase.Column)});
     EXPECT_EQ(lGenerator->Added.value(lName), lCase.Key);
     EXPECT_EQ(lGenerator->Added.contains(lName), !lCase.Key.isEmpty());
     EXPECT_TRUE(lItem->GetErrors()->GetEnumerator()->MoveNext() == false);
@@ -145,7 +146,8 @@ TEST(DuplicateQueries, AnUnreadableFileIsAScanErrorAndNotHandedOn)
     SCOPED_TRACE(lColumn == vt_MD5 ? "md5" : "sha256");
     const Ref<TRecordingGenerator> lGenerator = Make<TRecordingGenerator>();
     TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lTree.Path(QStringLiteral("locked")), 32);
-    const Ref<TDuplicateQueryHashWorkItem> lItem = RunQuery(lRows, QStringLiteral("locked"), lGenerator, 0, {Own(lColumn)});
+    const Ref<TDuplicateQueryHashWorkItem> lItem =
+        RunQuery(lRows, QStringLiteral("locked"), lGenerator, 0, {Own(lColumn)});
     TFaultInjection::ClearAnyThread();
     const Ref<IHierarchicalObject> lRow = lRows.ByName.value(QStringLiteral("locked"));
     EXPECT_TRUE(lGenerator->Added.isEmpty());

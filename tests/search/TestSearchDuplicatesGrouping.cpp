@@ -65,8 +65,8 @@ TEST_F(DuplicatesGroupGenerator, PairsMakeGroupsFurtherItemsJoinThem)
   lGenerator->Add(lThird, GroupingKey(1));
   ASSERT_EQ(lSeen.Texts, (QStringList{QStringLiteral("group:second.txt"), QStringLiteral("/e/third.txt")}));
   const Ref<IHierarchicalObject> lGroup = lSeen.Items.first();
-  EXPECT_EQ(MemberPaths(lGroup),
-            (QStringList{QStringLiteral("/d/first.txt"), QStringLiteral("/d/second.txt"), QStringLiteral("/e/third.txt")}));
+  EXPECT_EQ(MemberPaths(lGroup), (QStringList{QStringLiteral("/d/first.txt"), QStringLiteral("/d/second.txt"),
+                                              QStringLiteral("/e/third.txt")}));
   EXPECT_EQ(Supports<IHasParent<Ref<IHierarchicalObject>>>(lAlone)->GetParent(), nullptr);
 
   // Added again: announced again, still one member of the same group.
