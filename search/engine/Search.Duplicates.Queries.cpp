@@ -19,15 +19,6 @@ namespace {
 // The last-change time in blocks of 2^24 ticks (about 1.68 s).
 constexpr uint64_t cDuplicateChangeTimeMask = 0xFFFFFFFFFF000000ULL;
 
-TMD5Hash MD5OfText(const QString& pText)
-{
-  const QByteArray lBytes = pText.toUtf8();
-  QBuffer lBuffer;
-  lBuffer.setData(lBytes);
-  lBuffer.open(QIODevice::ReadOnly);
-  return TMD5::Calculate(&lBuffer, 0);
-}
-
 TMD5Hash MD5OfEmptyInput()
 {
   TMD5Hash lHash;
@@ -70,6 +61,14 @@ TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem(TDuplicatesWorkItemPara
     , fParameters(std::move(pParameters))
 {
   SetFireOnWorkDoneSynchronized(false);
+}
+
+TMD5Hash TDuplicateQueryHashWorkItem::KeyOfText(const QString& pText)
+{
+  QBuffer lBuffer;
+  lBuffer.setData(pText.toUtf8());
+  lBuffer.open(QIODevice::ReadOnly);
+  return TMD5::Calculate(&lBuffer, 0);
 }
 
 bool TDuplicateQueryHashWorkItem::IsLocalFileSystem(const Ref<IHierarchicalObject>& pItem)
@@ -176,7 +175,7 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
 {
   if (const QString lCached = CachedChecksumText(pItem, Own(vt_SHA256)); !lCached.isEmpty()) {
     fSHA256Hash.Assign(lCached);
-    return MD5OfText(lCached);
+    return KeyOfText(lCached);
   }
   CheckNotOffline(pItem);
   if (pItem->GetSize() == 0)
@@ -195,7 +194,7 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
     fSHA256Hash = TSHA256Hash();
     fSHA256Hash.Assign(lStored);
   }
-  return fSHA256Hash.IsInvalid() ? TMD5Hash() : MD5OfText(fSHA256Hash.ToString());
+  return fSHA256Hash.IsInvalid() ? TMD5Hash() : KeyOfText(fSHA256Hash.ToString());
 }
 
 void TDuplicateQuerySHA256WorkItem::Publish()
@@ -240,7 +239,7 @@ TMD5Hash TDuplicateQueryMetaDataWorkItem::CalculateHash(const Ref<IHierarchicalO
       lText += pItem->GetFormattedString(lColumn);
     }
   }
-  return MD5OfText(lText);
+  return KeyOfText(lText);
 }
 
 Ref<TDuplicateQueryHashWorkItem> CreateDuplicateQueryWorkItem(const TDuplicatesWorkItemParameters& pParameters)

@@ -58,6 +58,8 @@ public:
   bool IsPartial();
   const TDuplicatesWorkItemParameters& Parameters() const { return fParameters; }
 
+  // The MD5 of the UTF-8 bytes of pText.
+  static TMD5Hash KeyOfText(const QString& pText);
   // Whether pItem lies on a local file system ("file:", "webdav:" or "vdisk:" roots).
   static bool IsLocalFileSystem(const Ref<IHierarchicalObject>& pItem);
 

@@ -4,6 +4,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/containers/Qiv.Generics.Lists.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/threading/ThreadPool.h"
 #include "model/Qiv.ModelSettings.h"
@@ -125,6 +126,10 @@ Ref<TSearchResults> TDuplicateSearchWorkItem::ResultList()
 
 void TDuplicateSearchWorkItem::DoWork()
 {
+  if (fSearchMode == TDuplicatesSearchMode::DuplicateFolders) {
+    RunFolderPass();
+    return;
+  }
   const bool lTwoPasses = ComparesChecksums() && fSmallChecksumSize != 0;
   if (ComparesChecksums())
     Filter({Own(vt_Size)}, 0);
@@ -157,9 +162,8 @@ void TDuplicateSearchWorkItem::Filter(const TMetaDataArray& pColumns, int64_t pM
     if ((lChecksums && lSize == 0) || lSize < pMinSize || lLeft->GetPlainValue(Own(vt_ErrorCode)) != 0)
       continue;
     const Ref<IHierarchicalObject>& lRight = lItems[i + 1];
-    if (!std::all_of(pColumns.cbegin(), pColumns.cend(), [&](const TShellColumnId& pColumn) {
-          return DuplicateCandidatesEqualIn(lLeft, lRight, pColumn);
-        }))
+    if (!std::all_of(pColumns.cbegin(), pColumns.cend(),
+                     [&](const TShellColumnId& pColumn) { return DuplicateCandidatesEqualIn(lLeft, lRight, pColumn); }))
       continue;
     if (lKept.isEmpty() || lKept.last() != lLeft)
       lKept.append(lLeft);
@@ -251,6 +255,53 @@ void TDuplicateSearchWorkItem::RemoveFailed(const IWorkItems& pItems)
   }
 }
 
+void TDuplicateSearchWorkItem::RunFolderPass()
+{
+  if (ComparesChecksums() || fDuplicatesCompareTypes.contains(Own(vt_Size)))
+    Filter({Own(vt_Files), Own(vt_Folders), Own(vt_Size)}, 0);
+  else
+    Filter({Own(vt_Files), Own(vt_Folders)}, 0);
+  QList<Ref<IHierarchicalObject>> lCandidates = fCandidatesList->ToArray();
+  const Ref<TDuplicateFileListEntryComparer> lByPath =
+      Make<TDuplicateFileListEntryComparer>(TMetaDataArray{Own(vt_FullPath)});
+  std::stable_sort(lCandidates.begin(), lCandidates.end(),
+                   [&](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+                     return lByPath->Compare(pLeft, pRight) < 0;
+                   });
+  const Ref<TKnownFolderKeys> lKnown = Make<TKnownFolderKeys>();
+  IWorkItems lParallel, lSequential;
+  for (qsizetype i = lCandidates.size() - 1; i >= 0; --i) {
+    const QString lPath = lCandidates[i]->GetFullPath();
+    const bool lHasInner = i + 1 < lCandidates.size() && TPath::IsSubPathOf(lPath, lCandidates[i + 1]->GetFullPath());
+    const bool lIsInner = i > 0 && TPath::IsSubPathOf(lCandidates[i - 1]->GetFullPath(), lPath);
+    const Ref<IWorkItem> lItem = Make<TDuplicateFolderWorkItem>(
+        TDuplicatesWorkItemParameters{Ref<ISearch>(fSearch), lCandidates[i], fDuplicateGroupGenerator, 0,
+                                      fDuplicatesCompareTypes},
+        lKnown);
+    (lHasInner || lIsInner ? lSequential : lParallel).push_back(lItem);
+  }
+  fFolderWorkItemsRunning = true;
+  const int lAll = int(lParallel.size() + lSequential.size());
+  RunItems(lParallel, true);
+  fItemsInPass = lAll;
+  fItemsRemaining = int(lSequential.size());
+  RunItems(lSequential, false);
+  fItemsInPass = lAll;
+  fFolderWorkItemsRunning = false;
+  WaitWhilePaused();
+  if (IsCancellationRequested())
+    return;
+  QList<Ref<IHierarchicalObject>> lGroups;
+  {
+    // The announcements have ended with the items.
+    lGroups = fDuplicateFolderGroups;
+  }
+  RemoveNestedFolderGroups(lGroups);
+  if (const Ref<TSearchResults> lResults = ResultList())
+    for (const Ref<IHierarchicalObject>& lGroup : lGroups)
+      lResults->Add(lGroup);
+}
+
 void TDuplicateSearchWorkItem::NewDuplicateAdded(const Ref<IHierarchicalObject>& pItem)
 {
   const bool lGroup = Supports<IFileGroup>(pItem) != nullptr;
@@ -265,6 +316,9 @@ void TDuplicateSearchWorkItem::NewDuplicateAdded(const Ref<IHierarchicalObject>&
     }
     break;
   case TDuplicatesSearchMode::DuplicateFolders:
+    if (lGroup)
+      fDuplicateFolderGroups.append(pItem);
+    break;
   case TDuplicatesSearchMode::UniqueFiles: break;
   }
 }
@@ -290,7 +344,10 @@ void TDuplicateSearchWorkItem::UpdateStatus()
 {
   QString lLine;
   const QString lRemaining = QString::number(fItemsRemaining.load());
-  if (ComparesChecksums())
+  if (fSearchMode == TDuplicatesSearchMode::DuplicateFolders)
+    lLine = ResStr("Calculating folder checksums.") + u' ' +
+            ResStr("{0} folders remaining").replace(QStringLiteral("{0}"), lRemaining);
+  else if (ComparesChecksums())
     lLine = (fSmallChecksumSize >= 1 ? ResStr("Calculating small file checksums.")
                                      : ResStr("Calculating big file checksums.")) +
             u' ' + ResStr("{0} files remaining").replace(QStringLiteral("{0}"), lRemaining);
@@ -301,8 +358,7 @@ void TDuplicateSearchWorkItem::UpdateStatus()
   if (const auto* lPool = dynamic_cast<TWorkerThreadPool*>(fChecksumThreadPool.get()))
     lThreads = std::max(1, const_cast<TWorkerThreadPool*>(lPool)->ActiveThreadCount());
   if (const Ref<IHasStatusInformation> lStatus = Supports<IHasStatusInformation>(fSearch))
-    lStatus->SetStatusInformation(
-        QString::asprintf("%d thread(s) running     ", lThreads) + lLine);
+    lStatus->SetStatusInformation(QString::asprintf("%d thread(s) running     ", lThreads) + lLine);
 }
 
 void RegisterDuplicateSearch()

@@ -1,11 +1,11 @@
 // The duplicate search: TDuplicateSearchWorkItem takes the candidates the search run
 // collected for the duplicates search, narrows them, works out their keys on a private
-// pool (Search.Duplicates.Queries), forms the groups
+// pool (Search.Duplicates.Queries, Search.Duplicates.Folders), forms the groups
 // (Search.Duplicates.Grouping) and publishes them into the result list of the
 // duplicates search id.
 //
-// - Modes: duplicate files, unique files (one group "Unique Files" of the candidates in no
-//   group).
+// - Modes: duplicate files, duplicate folders (groups published at the end, nested ones
+//   dropped), unique files (one group "Unique Files" of the candidates in no group).
 // - Contents are compared in two passes: the first reads at most the small checksum size
 //   of each file, which is final for files no larger; the second reads only the larger
 //   files whose size and first-pass key both equal another's. Metadata comparisons take
@@ -17,9 +17,9 @@
 // is set on the main thread at most every 500 ms.
 #pragma once
 
-#include "core/threading/Qiv.Threading.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
-#include "search/engine/Search.Duplicates.Queries.h"
+#include "core/threading/Qiv.Threading.h"
+#include "search/engine/Search.Duplicates.Folders.h"
 #include "search/engine/Search.Duplicates.Grouping.h"
 #include "search/engine/Search.Threads.h"
 
@@ -55,6 +55,7 @@ private:
   // The candidates of pItems that were hashed only partly and whose size and partial key
   // equal another's.
   void KeepEqualPartialKeys(const QList<Ref<TDuplicateQueryHashWorkItem>>& pItems);
+  void RunFolderPass();
   void RunItems(const IWorkItems& pItems, bool pOnPool);
   void RemoveFailed(const IWorkItems& pItems);
   void PublishUniqueFiles();
@@ -70,6 +71,8 @@ private:
   Ref<IWorkerThreadPool> fChecksumThreadPool;
   TDuplicatesSearchMode fSearchMode = TDuplicatesSearchMode::DuplicateFiles;
   Ref<IDuplicatesGroupGenerator> fDuplicateGroupGenerator;
+  QList<Ref<IHierarchicalObject>> fDuplicateFolderGroups; // guarded by the generator's announcement
+  std::atomic<bool> fFolderWorkItemsRunning{false};
   std::atomic<int> fItemsRemaining{0};
   std::atomic<int> fItemsInPass{0};
   Ref<TUpdateAggregator> fUpdateAggregator;

@@ -1,7 +1,7 @@
 // Whole duplicate searches over local trees: the groups published for the duplicates
 // search id equal those of jdupes and rmlint (as sets of sets) on a hostile set and on
 // make-dupes sets, for one pass and two; unreadable files are scan errors, not members;
-// unique files.
+// unique files; duplicate folders found once.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
@@ -176,4 +176,39 @@ TEST_F(DuplicateSearch, UniqueFilesAreTheNonEmptyCandidatesInNoGroup)
   std::map<std::set<std::string>, QString> lNames;
   EXPECT_EQ(PublishedGroups(&lNames), TGroups{lUnique});
   EXPECT_EQ(lNames[lUnique], QStringLiteral("Unique Files"));
+}
+
+TEST_F(DuplicateSearch, FolderModeFindsACopiedSubtreeOnce)
+{
+  const QString lTree = InHome("tree");
+  const auto Write = [&lTree](const char* pName, const QByteArray& pContent) {
+    DuplicatesTest::WriteDuplicateFile(lTree + u'/' + QString::fromUtf8(pName), pContent);
+  };
+  // A and its copy B, each with the subtree X; C holds a third copy of X alone; D differs
+  // from A in one byte of one file.
+  for (const char* lTop : {"A", "B"}) {
+    const QString lPrefix = QString::fromUtf8(lTop);
+    Write((lPrefix + QStringLiteral("/top.bin")).toUtf8().constData(), DuplicatesTest::DuplicateContent(900, 1));
+    Write((lPrefix + QStringLiteral("/X/one.bin")).toUtf8().constData(), DuplicatesTest::DuplicateContent(500, 2));
+    Write((lPrefix + QStringLiteral("/X/Y/two.bin")).toUtf8().constData(), DuplicatesTest::DuplicateContent(700, 3));
+  }
+  Write("C/X/one.bin", DuplicatesTest::DuplicateContent(500, 2));
+  Write("C/X/Y/two.bin", DuplicatesTest::DuplicateContent(700, 3));
+  Write("D/top.bin", DuplicatesTest::DuplicateContent(900, 1));
+  Write("D/X/one.bin", DuplicatesTest::DuplicateContent(500, 2));
+  Write("D/X/Y/two.bin", DuplicatesTest::LastByteChanged(DuplicatesTest::DuplicateContent(700, 3)));
+  const auto Paths = [&lTree](std::initializer_list<const char*> pNames) {
+    std::set<std::string> lPaths;
+    for (const char* lName : pNames)
+      lPaths.insert(EncodeFileName(lTree + u'/' + QString::fromUtf8(lName)).toStdString());
+    return lPaths;
+  };
+  TSearchSettingsScope lSettings;
+  SetDuplicateSearch(lSettings, lTree, 0, TDuplicatesSearchMode::DuplicateFolders);
+  RunDuplicateSearch();
+  const TGroups lGroups = PublishedGroups();
+  // The groups of X/Y repeat those of X; the copies of X are not all inside A and B, so
+  // they stay a group of their own. D differs in its last byte below X/Y.
+  const TGroups lExpected{Paths({"A", "B"}), Paths({"A/X", "B/X", "C/X"})};
+  EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
 }
