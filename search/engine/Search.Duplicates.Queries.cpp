@@ -12,6 +12,7 @@
 #include "search/engine/Search.Results.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QLocale>
 
 namespace {
@@ -44,12 +45,27 @@ void CheckNotOffline(const Ref<IHierarchicalObject>& pItem)
     throw EOSError(ResStr("Cloud storage file cannot be accessed without downloading and will be skipped"), 4350);
 }
 
-// The mapped contents of a local file, opened without changing its times.
-Ref<IReadOnlyMemoryMappedFile> MapForHashing(const QString& pPath, const Ref<ICancellationIndicator>& pToken)
+// Files up to this size are read into a buffer instead of being mapped: mapping and
+// unmapping every small file takes the process's address-space lock, for which the pool's
+// threads would then queue.
+constexpr int64_t cDuplicateReadInOneBuffer = 4 * 1024 * 1024;
+
+// The digest of pReadLength bytes (0: all) of a local file, opened without changing its
+// times; pSize is the size the search saw.
+void HashLocalFile(const QString& pPath, int64_t pSize, THashType pType, int64_t pReadLength,
+                   const Ref<ICancellationIndicator>& pToken, std::span<uint8_t> pHash)
 {
   const Ref<IHandle> lHandle = TFileHandle::Construct(pPath);
   lHandle->CheckValid();
-  return Make<TReadOnlyMemoryMappedFile>(lHandle, THashUtils::cFileWindowSize, pToken);
+  if (pSize <= cDuplicateReadInOneBuffer) {
+    QFile lFile;
+    if (!lFile.open(lHandle->GetHandle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_IO_DEVICE, QString());
+    THashUtils::Calculate(&lFile, pType, pReadLength, pHash, pSize + 1);
+    return;
+  }
+  THashUtils::Calculate(Make<TReadOnlyMemoryMappedFile>(lHandle, THashUtils::cFileWindowSize, pToken), pType,
+                        pReadLength, pHash);
 }
 
 } // namespace
@@ -151,8 +167,12 @@ TMD5Hash TDuplicateQueryMD5WorkItem::CalculateHash(const Ref<IHierarchicalObject
   CheckNotOffline(pItem);
   if (pItem->GetSize() == 0)
     return MD5OfEmptyInput();
-  if (IsLocalFileSystem(pItem) && !pItem->GetFormattedString(Own(vt_PathWithoutName)).contains(QStringLiteral(".zip")))
-    return TMD5::Calculate(MapForHashing(pItem->GetFullPath(), CancellationIndicator()), fParameters.ReadLength);
+  if (IsLocalFileSystem(pItem) &&
+      !pItem->GetFormattedString(Own(vt_PathWithoutName)).contains(QStringLiteral(".zip"))) {
+    HashLocalFile(pItem->GetFullPath(), pItem->GetSize(), ht_md5, fParameters.ReadLength, CancellationIndicator(),
+                  lHash.HashByteArray);
+    return lHash;
+  }
   if (const Ref<IStream> lStream = Supports<IStream>(pItem))
     return TMD5::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);
   const QString lStored = pItem->GetFormattedString(Own(vt_MD5));
@@ -181,8 +201,8 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
   if (pItem->GetSize() == 0)
     return MD5OfEmptyInput();
   if (IsLocalFileSystem(pItem)) {
-    fSHA256Hash =
-        TSHA256::Calculate(MapForHashing(pItem->GetFullPath(), CancellationIndicator()), fParameters.ReadLength);
+    HashLocalFile(pItem->GetFullPath(), pItem->GetSize(), ht_sha256, fParameters.ReadLength, CancellationIndicator(),
+                  fSHA256Hash.HashByteArray);
   } else if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     fSHA256Hash = TSHA256::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);
   } else {
