@@ -106,6 +106,15 @@ bool TDuplicateQueryHashWorkItem::IsPartial()
 
 void TDuplicateQueryHashWorkItem::DoWork()
 {
+  struct TQueried
+  {
+    TDuplicateQueryHashWorkItem& Item;
+    ~TQueried()
+    {
+      if (Item.fParameters.OnQueried)
+        Item.fParameters.OnQueried(Item);
+    }
+  } lQueried{*this};
   try {
     WaitWhilePaused();
     if (IsCancellationRequested())

@@ -22,6 +22,9 @@
 #include "search/engine/Search.Duplicates.Grouping.h"
 
 #include <QList>
+#include <functional>
+
+class TDuplicateQueryHashWorkItem;
 
 struct TDuplicatesWorkItemParameters
 {
@@ -30,6 +33,8 @@ struct TDuplicatesWorkItemParameters
   Ref<IDuplicatesGroupGenerator> DuplicatesGroupGenerator;
   int64_t ReadLength = 0;  // bytes to hash; 0: all
   TMetaDataArray MetaData; // the compared columns
+  // Called on the item's thread at the end of its DoWork, whatever came of it; may be empty.
+  std::function<void(TDuplicateQueryHashWorkItem& pItem)> OnQueried;
 };
 
 // Works out the grouping key of an item.

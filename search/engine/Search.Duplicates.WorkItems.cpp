@@ -78,6 +78,10 @@ TDuplicateSearchWorkItem::TDuplicateSearchWorkItem(const Ref<IKRVSearch>& pSearc
   TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
   lConfig.MaxCpuUsage = 90;
   lConfig.MaxRunningThreads = std::max(1, TModelSettings::Current()->MaximumThreads);
+  // Every thread at once: the pool lives for this one search, whose items are all queued
+  // in one batch, and growing by one thread per check interval would leave most of them
+  // waiting on a single worker.
+  lConfig.MinRunningThreads = lConfig.MaxRunningThreads;
   fChecksumThreadPool = TWorkerPool::CreateInstance(lConfig);
   fDuplicateGroupGenerator = Make<TDuplicatesGroupGenerator>();
   fDuplicateGroupGenerator->SetOnNewDuplicateAdded(
@@ -130,15 +134,12 @@ void TDuplicateSearchWorkItem::DoWork()
     RunFolderPass();
     return;
   }
-  const bool lTwoPasses = ComparesChecksums() && fSmallChecksumSize != 0;
   if (ComparesChecksums())
     Filter({Own(vt_Size)}, 0);
-  const QList<Ref<TDuplicateQueryHashWorkItem>> lFirstPass = RunQueryPass();
-  if (lTwoPasses && !IsCancellationRequested()) {
-    KeepEqualPartialKeys(lFirstPass);
-    fSmallChecksumSize = 0;
+  if (ComparesChecksums() && fSmallChecksumSize != 0)
+    RunTwoPasses();
+  else
     RunQueryPass();
-  }
   WaitWhilePaused();
   if (IsCancellationRequested())
     return;
@@ -176,45 +177,120 @@ void TDuplicateSearchWorkItem::Filter(const TMetaDataArray& pColumns, int64_t pM
   TDebug::Log(QString::number(lFiltered->GetCount()) + QStringLiteral(" items in filtered candidates list"));
 }
 
-void TDuplicateSearchWorkItem::KeepEqualPartialKeys(const QList<Ref<TDuplicateQueryHashWorkItem>>& pItems)
+void TDuplicateSearchWorkItem::RunQueryPass()
 {
-  // Size and first-pass key of every candidate that was hashed only partly.
-  QHash<QPair<qint64, QPair<quint64, quint64>>, QList<Ref<IHierarchicalObject>>> lByKey;
-  QList<QPair<qint64, QPair<quint64, quint64>>> lOrder;
-  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : pItems) {
-    if (lItem->GetStatus() == TTaskStatus::Canceled || !lItem->IsPartial() || lItem->GetHash().IsInvalid())
-      continue;
+  IWorkItems lItems;
+  for (const Ref<IHierarchicalObject>& lCandidate : fCandidatesList->ToArray())
+    lItems.push_back(CreateDuplicateQueryWorkItem(
+        {Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator, fSmallChecksumSize, fDuplicatesCompareTypes}));
+  RunItems(lItems, ComparesChecksums());
+}
+
+// The first-pass items of the candidates of one size larger than the read length.
+struct TDuplicateSearchWorkItem::TPartialKeyGroup
+{
+  std::atomic<int> Pending{0};
+  std::mutex Lock;
+  QList<Ref<TDuplicateQueryHashWorkItem>> Items; // guarded by Lock; emptied once evaluated
+};
+
+void TDuplicateSearchWorkItem::RunTwoPasses()
+{
+  QList<Ref<IHierarchicalObject>> lCandidates = fCandidatesList->ToArray();
+  // The largest files first, so that their second pass overlaps the rest of the first.
+  std::stable_sort(lCandidates.begin(), lCandidates.end(),
+                   [](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
+                     return pLeft->GetSize() > pRight->GetSize();
+                   });
+  QHash<int64_t, std::shared_ptr<TPartialKeyGroup>> lGroups;
+  IWorkItems lFirstPass;
+  for (const Ref<IHierarchicalObject>& lCandidate : lCandidates) {
+    TDuplicatesWorkItemParameters lParameters{
+        Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator, fSmallChecksumSize, fDuplicatesCompareTypes, {}};
+    std::shared_ptr<TPartialKeyGroup> lGroup;
+    if (lCandidate->GetSize() > fSmallChecksumSize) {
+      std::shared_ptr<TPartialKeyGroup>& lEntry = lGroups[lCandidate->GetSize()];
+      if (!lEntry)
+        lEntry = std::make_shared<TPartialKeyGroup>();
+      lGroup = lEntry;
+      lParameters.OnQueried = [this, lGroup](TDuplicateQueryHashWorkItem&) {
+        if (lGroup->Pending.fetch_sub(1) == 1)
+          PartialKeysKnown(*lGroup);
+      };
+    }
+    const Ref<TDuplicateQueryHashWorkItem> lItem = CreateDuplicateQueryWorkItem(lParameters);
+    if (lGroup) {
+      lGroup->Pending.fetch_add(1);
+      lGroup->Items.append(lItem);
+    }
+    lFirstPass.push_back(lItem);
+  }
+  RunItems(lFirstPass, true);
+  // Every first-pass item has ended its DoWork, so every second-pass item is queued.
+  IWorkItems lSecondPass;
+  if (!IsCancellationRequested()) {
+    const std::lock_guard lGuard(fSecondPassLock);
+    lSecondPass = fSecondPassItems;
+  }
+  WaitForWorkItems(lSecondPass);
+  fSmallChecksumSize = 0;
+  RemoveFailed(lSecondPass);
+  for (const std::shared_ptr<TPartialKeyGroup>& lGroup : std::as_const(lGroups)) {
+    const std::lock_guard lGuard(lGroup->Lock);
+    lGroup->Items.clear();
+  }
+  const std::lock_guard lGuard(fSecondPassLock);
+  fSecondPassItems.clear();
+}
+
+void TDuplicateSearchWorkItem::PartialKeysKnown(TPartialKeyGroup& pGroup)
+{
+  QList<Ref<TDuplicateQueryHashWorkItem>> lItems;
+  {
+    const std::lock_guard lGuard(pGroup.Lock);
+    lItems = std::exchange(pGroup.Items, {});
+  }
+  if (IsCancellationRequested())
+    return;
+  // The files of one size whose first-pass keys are equal, in the order met.
+  QHash<QPair<quint64, quint64>, QList<Ref<IHierarchicalObject>>> lByKey;
+  QList<QPair<quint64, quint64>> lOrder;
+  for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(lItems)) {
     const Ref<IHierarchicalObject>& lCandidate = lItem->Parameters().HierarchicalObject;
-    if (!lCandidate->GetFormattedString(Own(vt_Error)).isEmpty())
+    if (lItem->GetHash().IsInvalid() || !lCandidate->GetFormattedString(Own(vt_Error)).isEmpty())
       continue;
-    const QPair<qint64, QPair<quint64, quint64>> lKey{
-        lCandidate->GetSize(), {lItem->GetHash().HashValueHigh(), lItem->GetHash().HashValueLow()}};
-    auto& lMembers = lByKey[lKey];
+    const QPair<quint64, quint64> lKey{lItem->GetHash().HashValueHigh(), lItem->GetHash().HashValueLow()};
+    QList<Ref<IHierarchicalObject>>& lMembers = lByKey[lKey];
     if (lMembers.isEmpty())
       lOrder.append(lKey);
     lMembers.append(lCandidate);
   }
-  const Ref<TSearchResults> lSecondPass = NewDuplicateCandidatesList();
-  for (const auto& lKey : lOrder)
-    if (const auto& lMembers = lByKey[lKey]; lMembers.size() > 1)
+  IWorkItems lWhole;
+  for (const QPair<quint64, quint64>& lKey : std::as_const(lOrder))
+    if (const QList<Ref<IHierarchicalObject>>& lMembers = lByKey[lKey]; lMembers.size() > 1)
       for (const Ref<IHierarchicalObject>& lCandidate : lMembers)
-        lSecondPass->Add(lCandidate);
-  fCandidatesList = lSecondPass;
-  TDebug::Log(QString::number(lSecondPass->GetCount()) + QStringLiteral(" items in filtered candidates list"));
+        lWhole.push_back(CreateDuplicateQueryWorkItem(
+            {Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator, 0, fDuplicatesCompareTypes, {}}));
+  QueueSecondPass(lWhole);
 }
 
-QList<Ref<TDuplicateQueryHashWorkItem>> TDuplicateSearchWorkItem::RunQueryPass()
+void TDuplicateSearchWorkItem::QueueSecondPass(const IWorkItems& pItems)
 {
-  QList<Ref<TDuplicateQueryHashWorkItem>> lQueries;
-  IWorkItems lItems;
-  for (const Ref<IHierarchicalObject>& lCandidate : fCandidatesList->ToArray()) {
-    TDuplicatesWorkItemParameters lParameters{Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator,
-                                              fSmallChecksumSize, fDuplicatesCompareTypes};
-    lQueries.append(CreateDuplicateQueryWorkItem(lParameters));
-    lItems.push_back(lQueries.last());
+  if (pItems.empty())
+    return;
+  fItemsInPass.fetch_add(int(pItems.size()));
+  fItemsRemaining.fetch_add(int(pItems.size()));
+  for (const Ref<IWorkItem>& lItem : pItems)
+    lItem->SetOnWorkDone([this](const Ref<IWorkItem>&) {
+      fItemsRemaining.fetch_sub(1);
+      fUpdateAggregator->Execute();
+    });
+  {
+    const std::lock_guard lGuard(fSecondPassLock);
+    fSecondPassItems.insert(fSecondPassItems.end(), pItems.begin(), pItems.end());
   }
-  RunItems(lItems, ComparesChecksums());
-  return lQueries;
+  // Ahead of the first pass still queued: these files are the longest to hash.
+  fChecksumThreadPool->AddWorkItems(pItems, TPriority::Highest);
 }
 
 void TDuplicateSearchWorkItem::RunItems(const IWorkItems& pItems, bool pOnPool)

@@ -24,6 +24,7 @@
 #include "search/engine/Search.Threads.h"
 
 #include <atomic>
+#include <mutex>
 
 class TDuplicateSearchWorkItem : public TBasicWorkItem, public virtual IProgressive
 {
@@ -50,11 +51,16 @@ private:
   // are compared, empty files.
   void Filter(const TMetaDataArray& pColumns, int64_t pMinSize);
   // One query item per candidate, run on the pool (checksums) or here (metadata); the
-  // failed candidates are removed afterwards. Answers the items.
-  QList<Ref<TDuplicateQueryHashWorkItem>> RunQueryPass();
-  // The candidates of pItems that were hashed only partly and whose size and partial key
-  // equal another's.
-  void KeepEqualPartialKeys(const QList<Ref<TDuplicateQueryHashWorkItem>>& pItems);
+  // failed candidates are removed afterwards.
+  void RunQueryPass();
+  // The first pass over every candidate and, for the larger files, the second: as soon as
+  // every file of one size has its first-pass key, those whose keys equal another's are
+  // queued to be hashed whole, while the first pass goes on.
+  void RunTwoPasses();
+  struct TPartialKeyGroup;
+  // The last first-pass item of pGroup has ended.
+  void PartialKeysKnown(TPartialKeyGroup& pGroup);
+  void QueueSecondPass(const IWorkItems& pItems);
   void RunFolderPass();
   void RunItems(const IWorkItems& pItems, bool pOnPool);
   void RemoveFailed(const IWorkItems& pItems);
@@ -75,6 +81,8 @@ private:
   std::atomic<bool> fFolderWorkItemsRunning{false};
   std::atomic<int> fItemsRemaining{0};
   std::atomic<int> fItemsInPass{0};
+  std::mutex fSecondPassLock;
+  IWorkItems fSecondPassItems; // guarded by fSecondPassLock
   Ref<TUpdateAggregator> fUpdateAggregator;
   Ref<IKRVSearch> fSearch;
 };
