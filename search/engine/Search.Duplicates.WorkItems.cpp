@@ -356,22 +356,13 @@ void TDuplicateSearchWorkItem::RunFolderPass()
         lKnown);
     (lHasInner || lIsInner ? lSequential : lParallel).push_back(lItem);
   }
-  fFolderWorkItemsRunning = true;
-  const int lAll = int(lParallel.size() + lSequential.size());
   RunItems(lParallel, true);
-  fItemsInPass = lAll;
-  fItemsRemaining = int(lSequential.size());
   RunItems(lSequential, false);
-  fItemsInPass = lAll;
-  fFolderWorkItemsRunning = false;
   WaitWhilePaused();
   if (IsCancellationRequested())
     return;
-  QList<Ref<IHierarchicalObject>> lGroups;
-  {
-    // The announcements have ended with the items.
-    lGroups = fDuplicateFolderGroups;
-  }
+  // The announcements ended with the items.
+  QList<Ref<IHierarchicalObject>> lGroups = fDuplicateFolderGroups;
   RemoveNestedFolderGroups(lGroups);
   if (const Ref<TSearchResults> lResults = ResultList())
     for (const Ref<IHierarchicalObject>& lGroup : lGroups)
@@ -431,8 +422,8 @@ void TDuplicateSearchWorkItem::UpdateStatus()
     lLine = ResStr("Identifying duplicates.") + u' ' +
             ResStr("{0} files remaining").replace(QStringLiteral("{0}"), lRemaining);
   int lThreads = 1;
-  if (const auto* lPool = dynamic_cast<TWorkerThreadPool*>(fChecksumThreadPool.get()))
-    lThreads = std::max(1, const_cast<TWorkerThreadPool*>(lPool)->ActiveThreadCount());
+  if (auto* lPool = dynamic_cast<TWorkerThreadPool*>(fChecksumThreadPool.get()))
+    lThreads = std::max(1, lPool->ActiveThreadCount());
   if (const Ref<IHasStatusInformation> lStatus = Supports<IHasStatusInformation>(fSearch))
     lStatus->SetStatusInformation(QString::asprintf("%d thread(s) running     ", lThreads) + lLine);
 }

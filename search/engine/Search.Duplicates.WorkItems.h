@@ -78,7 +78,6 @@ private:
   TDuplicatesSearchMode fSearchMode = TDuplicatesSearchMode::DuplicateFiles;
   Ref<IDuplicatesGroupGenerator> fDuplicateGroupGenerator;
   QList<Ref<IHierarchicalObject>> fDuplicateFolderGroups; // guarded by the generator's announcement
-  std::atomic<bool> fFolderWorkItemsRunning{false};
   std::atomic<int> fItemsRemaining{0};
   std::atomic<int> fItemsInPass{0};
   std::mutex fSecondPassLock;
