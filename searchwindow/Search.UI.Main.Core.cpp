@@ -929,7 +929,16 @@ bool TSearchFormCore::WritePathList(const QString& pFileName)
   lSettings.RecursionLevel = ResultListLevel();
   lSettings.RootFolder = ExportRows();
   try {
-    TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+    if (RunSearchIDs() == TPresenterIDs{PresenterIDDuplicatesSearch} &&
+        TModelSettings::Current()->SaveDuplicatesWithGroups) {
+      // Without a window there is no presenter to tell the exporter that the rows are
+      // groups of duplicates: the list keeps its group lines itself.
+      const Ref<TPathListExport> lExporter = Make<TPathListExport>(QFileInfo(pFileName).absoluteFilePath(), true);
+      lExporter->PerformExport(lSettings);
+      lExporter->Dispose();
+    } else {
+      TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+    }
     return true;
   } catch (const std::exception& lError) {
     TDialog::ShowError(lError, QString(), true);
