@@ -2,13 +2,17 @@
 // duplicates by links (DEDUPLICATE): a path list of groups is imported, every group keeps
 // its newest file, and what is not equal byte for byte stays as it is. Checked on disk
 // (inodes, SHA-256 sums, the allocated bytes du counts), in the log and in the report.
+#include "expressions/Qiv.Expressions.Numeric.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "platform/Platform.FileNames.h"
+#include "search/settings/Search.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
+#include "tests/search/DuplicatesTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -177,6 +181,101 @@ TEST_F(SearchWindowDeduplication, AFileOperationAfterwardsTakesOnlyTheFilesNotRe
   QStringList lCopied = QString::fromUtf8(lFind.Output).split(u'\n', Qt::SkipEmptyParts);
   lCopied.sort();
   EXPECT_EQ(lCopied, (QStringList{S("b1.bin"), S("b2.bin")})) << lRun.ErrorText().toStdString();
+}
+
+// Groups of a path list written with its groups, each as its members in list order.
+QList<QStringList> DedupListedGroups(const QString& pFile)
+{
+  QFile lFile(pFile);
+  EXPECT_TRUE(lFile.open(QIODevice::ReadOnly)) << pFile.toStdString();
+  QByteArray lText = lFile.readAll();
+  if (lText.startsWith("\xEF\xBB\xBF"))
+    lText = lText.mid(3);
+  QList<QStringList> lGroups{{}};
+  for (QByteArray lLine : lText.split('\n')) {
+    if (lLine.endsWith('\r'))
+      lLine.chop(1);
+    if (lLine.startsWith("   "))
+      lGroups.last().append(DecodeFileName(lLine.mid(3)));
+    else if (!lGroups.last().isEmpty())
+      lGroups.append(QStringList());
+  }
+  lGroups.removeAll(QStringList());
+  return lGroups;
+}
+
+// The duplicate search over a generated set and a hostile one, then the deduplication:
+// the bytes of every name stay, each group ends as one file (one inode), du counts the
+// replaced files' blocks less, and the log names every replaced file with its kept one.
+TEST_F(SearchWindowDeduplication, ADuplicateSearchThenDeduplicationLeavesOneFilePerGroup)
+{
+  const QString lTree = InHome(S("T"));
+  std::string lWhyNot;
+  if (!DuplicatesTest::BuildMakeDupesSet(
+          lTree + S("/generated"),
+          {S("--seed"), S("13"), S("--files"), S("300"), S("--folders"), S("6"), S("--big-mib"), S("21")}, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  DuplicatesTest::BuildHostileDuplicates(lTree + S("/hostile"), 20971520 / 1024);
+  struct TBefore
+  {
+    QByteArray Sha256;
+    uint64_t Inode = 0;
+    int64_t Bytes = 0; // allocated
+  };
+  QMap<QString, TBefore> lBefore;
+  for (QDirIterator lFiles(lTree, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+       lFiles.hasNext();) {
+    const QString lPath = lFiles.next();
+    const struct stat lStat = Stat(lPath);
+    lBefore[lPath] = {Sha256(lPath), uint64_t(lStat.st_ino), int64_t(lStat.st_blocks) * 512};
+  }
+  const int64_t lUsedBefore = DiskUsage(lTree);
+  // The duplicate search of the settings file takes files of every size.
+  const QString lSettingsFile = InHome(S("every-size.xml"));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->DuplicateSearchOptions()->ExpressionTree =
+      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
+  lOptions->WriteOptions(lSettingsFile);
+
+  const QString lList = InHome(S("groups.txt"));
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), lSettingsFile, S("/TABS"), S("DuplicatesSearch"), S("/SCAN"), lTree,
+                        S("/EXPORTPATHSLIST"), lList, S("/DEDUPLICATE"), S("/OPERATIONLOG"), S("l.txt")},
+                       KorvalinRun::Options(fHome.path()));
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QList<QStringList> lGroups = DedupListedGroups(lList);
+  ASSERT_GT(lGroups.size(), 30);
+
+  for (auto lIt = lBefore.cbegin(); lIt != lBefore.cend(); ++lIt)
+    EXPECT_EQ(Sha256(lIt.key()), lIt.value().Sha256) << lIt.key().toStdString();
+  QFile lLogFile(InHome(S("l.txt")));
+  ASSERT_TRUE(lLogFile.open(QIODevice::ReadOnly));
+  const QByteArray lLog = lLogFile.readAll();
+  int64_t lReplacedBytes = 0;
+  int lReplaced = 0;
+  for (const QStringList& lGroup : lGroups) {
+    const uint64_t lInode = Stat(lGroup.first()).st_ino;
+    QString lKept;
+    for (const QString& lMember : lGroup) {
+      EXPECT_EQ(Stat(lMember).st_ino, lInode) << lMember.toStdString();
+      if (Stat(lMember).st_ino == lBefore.value(lMember).Inode)
+        lKept = lMember;
+    }
+    ASSERT_FALSE(lKept.isEmpty()) << lGroup.join(u' ').toStdString();
+    for (const QString& lMember : lGroup) {
+      if (lMember == lKept)
+        continue;
+      ++lReplaced;
+      lReplacedBytes += lBefore.value(lMember).Bytes;
+      const QByteArray lLine = "Replace by link " + EncodeFileName(lMember) + ' ' + EncodeFileName(lKept) + " Success.";
+      EXPECT_TRUE(lLog.contains(lLine)) << lLine.toStdString();
+    }
+  }
+  // Nothing else was replaced, and nothing failed.
+  EXPECT_EQ(lLog.count(" Success."), lReplaced);
+  EXPECT_FALSE(lLog.contains("Failed to create link"));
+  if (lUsedBefore >= 0)
+    EXPECT_EQ(DiskUsage(lTree), lUsedBefore - lReplacedBytes);
 }
 
 } // namespace
