@@ -6,8 +6,17 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Trash.h"
+
+#include <QRandomGenerator>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -61,12 +70,66 @@ void LogLinkReplacement(const Ref<IFileOperationLogFile>& pLog, const QString& p
     pLog->WriteEntry(true, ReplaceByLinkCaption(), pSource, pDestination, pInformation);
 }
 
-uint32_t LogLinkFailure(const Ref<IFileOperationLogFile>& pLog, const QString& pSource, const QString& pDestination,
-                        uint32_t pCode)
+// The replacement of one duplicate: its failures are logged with both names and handed
+// back as text.
+struct TLinkReplacement
 {
-  LogLinkReplacement(pLog, pSource, pDestination,
-                     ResStr("Failed to create link: {0}").replace(QStringLiteral("{0}"), SysErrorMessage(pCode)));
-  return pCode;
+  const QString& Source;
+  const QString& Destination;
+  const Ref<IFileOperationLogFile>& Log;
+  QString* Message;
+
+  // pReason empty: the system message of pCode. The log gets it after "Failed to create
+  // link: ", the caller the reason alone.
+  uint32_t Fail(uint32_t pCode, const QString& pReason = QString()) const
+  {
+    const QString lReason = pReason.isEmpty() ? SysErrorMessage(pCode) : pReason;
+    TDeleteOperations::LogLinkFailure(Log, Source, Destination, lReason);
+    if (Message)
+      *Message = lReason;
+    return pCode;
+  }
+};
+
+std::atomic<void (*)(const QString&)> gLinkPlacedHook{nullptr};
+
+bool PathIsSymbolicLink(const QString& pPath)
+{
+  struct statx lStat;
+  return StatPath(pPath, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode);
+}
+
+// A new name beside pSource for its temporary link: the prefix and 64 random bits.
+QString TemporaryLinkPath(const QString& pSource)
+{
+  QString lFolder = pSource;
+  while (lFolder.size() > 1 && lFolder.endsWith(QLatin1Char('/')))
+    lFolder.chop(1);
+  lFolder.truncate(lFolder.lastIndexOf(QLatin1Char('/')) + 1);
+  return lFolder + TDeleteOperations::TemporaryLinkPrefix() +
+         QString::number(QRandomGenerator::system()->generate64(), 16).rightJustified(16, QLatin1Char('0'));
+}
+
+// Whether another open description of pPath may write to it: a read lease is refused
+// (EAGAIN) while the file is open for writing anywhere. The lease is given back at once.
+// While it is held, a writer's open would break it with a signal; SIGURG is asked for
+// instead of SIGIO, since its default is to be ignored. Where no lease can be taken (not
+// the file's owner, a file system without leases), the answer is false.
+bool IsOpenForWriting(const QString& pPath)
+{
+  const int lFile =
+      ::open(EncodeFileName(pPath).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (lFile < 0)
+    return false;
+  bool lWriters = false;
+  if (::fcntl(lFile, F_SETSIG, SIGURG) == 0) {
+    if (::fcntl(lFile, F_SETLEASE, F_RDLCK) == 0)
+      ::fcntl(lFile, F_SETLEASE, F_UNLCK);
+    else
+      lWriters = errno == EAGAIN;
+  }
+  ::close(lFile);
+  return lWriters;
 }
 
 } // namespace
@@ -137,45 +200,53 @@ QString TDeleteOperations::BackupFile(const QString& pPath, int pNumberOfBackups
 
 uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
                                                   bool pSymbolicLinksOnOtherVolumes,
-                                                  const Ref<IFileOperationLogFile>& pLog)
+                                                  const Ref<IFileOperationLogFile>& pLog, QString* pMessage)
 {
+  TLinkReplacement lReplacement{pSource, pDestination, pLog, pMessage};
   // Without a file to link to, the duplicate is all that is left of its data.
   if (pDestination.isEmpty() || pSource.isEmpty())
-    return LogLinkFailure(pLog, pSource, pDestination, ERROR_INVALID_PARAMETER);
-  if (PathExists(pSource, TItemKind::Folder, TFollowLinks::No)) {
-    LogLinkReplacement(pLog, pSource, pDestination, SysErrorMessage(cDeleteErrorDirectoryNotSupported));
-    return cDeleteErrorDirectoryNotSupported;
-  }
+    return lReplacement.Fail(ERROR_INVALID_PARAMETER);
+  if (PathExists(pSource, TItemKind::Folder, TFollowLinks::No))
+    return lReplacement.Fail(cDeleteErrorDirectoryNotSupported, SysErrorMessage(cDeleteErrorDirectoryNotSupported));
   if (!PathExists(pSource, TItemKind::Any, TFollowLinks::No) ||
       !PathExists(pDestination, TItemKind::RegularFile, TFollowLinks::Yes))
-    return LogLinkFailure(pLog, pSource, pDestination, ERROR_FILE_NOT_FOUND);
+    return lReplacement.Fail(ERROR_FILE_NOT_FOUND);
   TByHandleFileInformation lSourceInformation, lDestinationInformation;
   try {
     TFile::GetFileInformation(pSource, lSourceInformation);
     TFile::GetFileInformation(pDestination, lDestinationInformation);
   } catch (const EOSError& lError) {
-    return LogLinkFailure(pLog, pSource, pDestination, lError.ErrorCode);
+    return lReplacement.Fail(lError.ErrorCode);
   }
   // One file already: nothing to replace, and deleting either name would lose it.
   if (lSourceInformation.VolumeSerialNumber == lDestinationInformation.VolumeSerialNumber &&
       lSourceInformation.FileIndex == lDestinationInformation.FileIndex)
-    return LogLinkFailure(pLog, pSource, pDestination, ERROR_ALREADY_EXISTS);
+    return lReplacement.Fail(ERROR_ALREADY_EXISTS);
   const bool lSameVolume = lSourceInformation.VolumeSerialNumber == lDestinationInformation.VolumeSerialNumber;
-  if (!lSameVolume && !pSymbolicLinksOnOtherVolumes) {
-    LogLinkReplacement(pLog, pSource, pDestination, ResStr("Root paths are not equal"));
-    return ERROR_NOT_SAME_DEVICE;
-  }
-  QString lTemporary = pSource;
-  while (lTemporary.size() > 1 && lTemporary.endsWith(QLatin1Char('/')))
-    lTemporary.chop(1);
-  lTemporary += QStringLiteral(".temp");
+  if (!lSameVolume && !pSymbolicLinksOnOtherVolumes)
+    return lReplacement.Fail(ERROR_NOT_SAME_DEVICE, ResStr("Root paths are not equal"));
+  if (lSourceInformation.NumberOfLinks > 1 && !PathIsSymbolicLink(pSource))
+    return lReplacement.Fail(ERROR_NOT_SUPPORTED, ResStr("The file has other hard links; replacing this name would "
+                                                         "free nothing and part it from them."));
+  if (IsOpenForWriting(pSource))
+    return lReplacement.Fail(ERROR_SHARING_VIOLATION,
+                             ResStr("The file is open for writing by another program; it is not replaced."));
   TLinkType lLinkType = lSameVolume ? TLinkType::ltHardLink : TLinkType::ltSymbolicLink;
-  try {
-    // Never over an existing name: a taken temporary name fails here.
-    TFile::CreateLink(lTemporary, pDestination, lLinkType, true);
-  } catch (const EOSError& lError) {
-    return lError.ErrorCode;
+  QString lTemporary;
+  for (int lAttempt = 0;; ++lAttempt) {
+    lTemporary = TemporaryLinkPath(pSource);
+    try {
+      // Never over an existing name: a name taken meanwhile is tried again with another.
+      TFile::CreateLink(lTemporary, pDestination, lLinkType, true);
+      break;
+    } catch (const EOSError& lError) {
+      if ((lError.ErrorCode == ERROR_ALREADY_EXISTS || lError.ErrorCode == ERROR_FILE_EXISTS) && lAttempt < 16)
+        continue;
+      return lReplacement.Fail(lError.ErrorCode, lError.Message());
+    }
   }
+  if (const auto lHook = gLinkPlacedHook.load())
+    lHook(lTemporary);
   TFileMoveOptions lReplace;
   lReplace.MoveFlags = MOVEFILE_REPLACE_EXISTING;
   lReplace.CreateTargetFolder = false;
@@ -184,8 +255,48 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
     TFile::Move(lTemporary, pSource, lReplace);
   } catch (const EOSError& lError) {
     TFile::TryDelete(lTemporary, false);
-    return LogLinkFailure(pLog, pSource, pDestination, lError.ErrorCode);
+    return lReplacement.Fail(lError.ErrorCode);
   }
   LogLinkReplacement(pLog, pSource, pDestination, ResStr("Success."));
   return 0;
+}
+
+void TDeleteOperations::LogLinkFailure(const Ref<IFileOperationLogFile>& pLog, const QString& pSource,
+                                       const QString& pKept, const QString& pReason)
+{
+  LogLinkReplacement(pLog, pSource, pKept,
+                     ResStr("Failed to create link: {0}").replace(QStringLiteral("{0}"), pReason));
+}
+
+int TDeleteOperations::RemoveLeftoverLinks(const QString& pFolder, const Ref<IFileOperationLogFile>& pLog)
+{
+  const QByteArray lPrefix = EncodeFileName(TemporaryLinkPrefix());
+  QStringList lLeftovers;
+  ListFolder(pFolder, TFollowLinks::No, [&](int pDir, const char* pName, unsigned char) {
+    if (std::strncmp(pName, lPrefix.constData(), size_t(lPrefix.size())) != 0)
+      return true;
+    struct statx lStat;
+    if (StatAt(pDir, pName, TFollowLinks::No, STATX_TYPE | STATX_NLINK, lStat) != 0)
+      return true;
+    // A regular file without another name may be someone's data: it stays.
+    if (S_ISLNK(lStat.stx_mode) || (S_ISREG(lStat.stx_mode) && lStat.stx_nlink > 1))
+      lLeftovers.append(DecodeFileName(QByteArray(pName)));
+    return true;
+  });
+  int lRemoved = 0;
+  const QString lFolder = pFolder.endsWith(QLatin1Char('/')) ? pFolder : pFolder + QLatin1Char('/');
+  for (const QString& lName : std::as_const(lLeftovers)) {
+    const uint32_t lCode = TFile::TryDelete(lFolder + lName, false);
+    if (pLog)
+      pLog->WriteEntry(true, ResStr("Remove leftover link"), lFolder + lName, QString(),
+                       lCode == 0 ? ResStr("Success.") : SysErrorMessage(lCode));
+    if (lCode == 0)
+      ++lRemoved;
+  }
+  return lRemoved;
+}
+
+void TDeleteOperations::SetLinkPlacedHook(void (*pHook)(const QString& pTemporaryLink))
+{
+  gLinkPlacedHook = pHook;
 }

@@ -69,13 +69,41 @@ public:
 
   // Replaces the duplicate pSource by a link to pDestination, the file that remains: a
   // hard link when both lie on one volume, else, with pSymbolicLinksOnOtherVolumes, a
-  // symbolic link to pDestination (both absolute paths). The link is made under a temporary name
-  // beside pSource and then renamed over it, so pSource keeps its data whenever the link
-  // cannot be made or put in place. Returns 0 or the Windows code (never raises): 87 for
-  // an empty pDestination, 2 when either file is gone, 336 for a folder, 17 across volumes
-  // without symbolic links, 183 when both names are one file already. Every result but
-  // the failure to make the temporary link is logged ("Replace by link", pSource,
-  // pDestination).
+  // symbolic link to pDestination (both absolute paths). The link is made under a new
+  // temporary name beside pSource (TemporaryLinkPrefix and a random part, never over an
+  // existing name) and then renamed over it, so pSource keeps its data whenever the link
+  // cannot be made or put in place, and a run that dies in between leaves at most that
+  // temporary link (RemoveLeftoverLinks takes it away). Returns 0 or the Windows code
+  // (never raises): 87 for an empty pDestination, 2 when either file is gone, 336 for a
+  // folder, 17 across volumes without symbolic links, 183 when both names are one file
+  // already, 50 when pSource has other hard links (its data stays reachable through
+  // them, so replacing this name frees nothing and would part it from them), 32 when
+  // pSource is open for writing somewhere (asked through a read lease where the file
+  // system and the file's owner allow it). Every result is logged ("Replace by link",
+  // pSource, pDestination, "Success." or LogLinkFailure's text). pMessage (may be nil)
+  // gets the reason of a failure.
   static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
-                                        bool pSymbolicLinksOnOtherVolumes, const Ref<IFileOperationLogFile>& pLog);
+                                        bool pSymbolicLinksOnOtherVolumes, const Ref<IFileOperationLogFile>& pLog,
+                                        QString* pMessage = nullptr);
+
+  // The log line of a duplicate pSource that is not replaced by a link to pKept:
+  // "Replace by link", both names, "Failed to create link: " and pReason.
+  static void LogLinkFailure(const Ref<IFileOperationLogFile>& pLog, const QString& pSource, const QString& pKept,
+                             const QString& pReason);
+
+  // The start of the name of every temporary link ReplaceFileByHardLink makes.
+  static QString TemporaryLinkPrefix() { return QStringLiteral(".korvalin-link-"); }
+  // Removes what a replacement that died between its link and its rename left in
+  // pFolder: entries named with TemporaryLinkPrefix that are symbolic links or files with
+  // another hard link (the kept file), so that no data goes with them; anything else of
+  // that name stays. Each removal is logged ("Remove leftover link"). Returns the count.
+  static int RemoveLeftoverLinks(const QString& pFolder, const Ref<IFileOperationLogFile>& pLog);
+
+private:
+  // The tests reach SetLinkPlacedHook through it.
+  friend class TDeleteOperationsTestSeam;
+  // pHook is called with the temporary link's path once it exists and before it is renamed
+  // over the duplicate (nil: nothing), so that tests can end a run right there. Set before
+  // the replacements run.
+  static void SetLinkPlacedHook(void (*pHook)(const QString& pTemporaryLink));
 };

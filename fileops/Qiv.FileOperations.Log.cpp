@@ -36,6 +36,20 @@ Ref<IFileOperationLogFile> TTextLog::Open(const QString& pFilename)
   return Make<TTextLog>(pFilename);
 }
 
+Ref<IFileOperationLogFile> TTextLog::OpenPrivate(const QString& pFilename)
+{
+  const Ref<IFileOperationLogFile> lLog = Open(pFilename);
+  static_cast<TTextLog*>(lLog.get())->SetPermissions(0600);
+  return lLog;
+}
+
+void TTextLog::SetPermissions(mode_t pMode)
+{
+  TWriteLockGuard lGuard(fLock);
+  if (fFile)
+    fFile->SetPermissions(pMode);
+}
+
 QString TTextLog::WithoutCredentials(const QString& pText)
 {
   const auto lIsSchemeChar = [](QChar pChar, bool pFirst) {

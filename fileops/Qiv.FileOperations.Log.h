@@ -63,6 +63,9 @@ public:
   // A TCSVLog for a name with the extension ".csv" (any case), otherwise a TTextLog. The
   // folder of pFilename is created when missing. Raises EOSError.
   static Ref<IFileOperationLogFile> Open(const QString& pFilename);
+  // As Open, for a log that only its user may read (a deduplication's: it names every
+  // file that was kept and replaced): the file's permissions become 0600.
+  static Ref<IFileOperationLogFile> OpenPrivate(const QString& pFilename);
 
   // The record as one line of this log's format, without the line end.
   virtual QByteArray FormatLine(const QStringList& pFields) const;
@@ -96,6 +99,9 @@ protected:
   virtual bool WritesEmptyLines() const { return true; }
 
 private:
+  // The permissions of the log file; raises EOSError.
+  void SetPermissions(mode_t pMode);
+
   TSlimReaderWriterLock fLock; // guards the fields below
   std::unique_ptr<TReportFile> fFile;
   qint64 fWritten = 0;

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Errors.h"
@@ -300,4 +301,16 @@ int TFileOperation::ExitCodeOf(const THierarchicalObjects& pFailed, bool pCancel
         return lCode;
   }
   return 1;
+}
+
+uint32_t TFileOperation::ReplaceFileByHardLink(const QString& pSource, const QString& pKept,
+                                               bool pSymbolicLinksOnOtherVolumes,
+                                               const Ref<IQivProgressControl>& pProgress,
+                                               const Ref<IFileOperationLogFile>& pLog, QString* pMessage)
+{
+  const uint32_t lResult =
+      TDeleteOperations::ReplaceFileByHardLink(pSource, pKept, pSymbolicLinksOnOtherVolumes, pLog, pMessage);
+  if (pProgress)
+    pProgress->StepIt(1, TPath::ExtractFileName(pSource), QString());
+  return lResult;
 }

@@ -62,6 +62,16 @@ public:
                       const TFileOperationOptions& pFileOperationOptions,
                       const TOnOperationFinishedEvent& pOnOperationFinished);
 
+  // ---- Deduplication ----
+  // Replaces the duplicate pSource by a link to pKept: a hard link (linkat) on one file
+  // system, a symbolic link across file systems when pSymbolicLinksOnOtherVolumes allows
+  // it (TDeleteOperations::ReplaceFileByHardLink gives the codes and the log line).
+  // pProgress (may be nil) steps once with pSource's name. Returns 0 or the Windows code;
+  // pMessage (may be nil) gets the text of a failure.
+  static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pKept, bool pSymbolicLinksOnOtherVolumes,
+                                        const Ref<IQivProgressControl>& pProgress,
+                                        const Ref<IFileOperationLogFile>& pLog, QString* pMessage = nullptr);
+
   // ---- Target paths ----
   // The target of pSourcePath below pDestinationFolderPath keeping the parts of the source
   // path from index pPreserveSourceDirLevel on (GetPathTail). A destination ending in

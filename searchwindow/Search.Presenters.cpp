@@ -74,7 +74,13 @@ Ref<IViewModelProvider<IHierarchicalObject>> SearchListViewModel(const TSearchPr
 } // namespace
 
 TFileSearchPresenter::TFileSearchPresenter(const TSearchPresenterCreationParams& pParams)
-    : TInherited(nullptr, pParams.PresenterManager, SearchListViewModel(pParams), pParams.PresenterID, nullptr)
+    : TFileSearchPresenter(pParams, SearchListViewModel(pParams))
+{
+}
+
+TFileSearchPresenter::TFileSearchPresenter(const TSearchPresenterCreationParams& pParams,
+                                           const Ref<IViewModelProvider<IHierarchicalObject>>& pViewModelProvider)
+    : TInherited(nullptr, pParams.PresenterManager, pViewModelProvider, pParams.PresenterID, nullptr)
     , fSearchID(pParams.PresenterID)
     , fOnChange(pParams.OnChange)
     , fMatchOptions(Make<TKRVFileMatchOptions>())

@@ -115,6 +115,11 @@ public:
   TMetaDataArray GetDefaultVisibleMetaData() const override { return DefaultVisibleMetaData(); }
   TMetaDataArray GetDefaultAvailableMetaData() const override { return DefaultAvailableMetaData(); }
 
+protected:
+  // A search list with a view model of its own kind (the duplicates list).
+  TFileSearchPresenter(const TSearchPresenterCreationParams& pParams,
+                       const Ref<IViewModelProvider<IHierarchicalObject>>& pViewModelProvider);
+
 private:
   const TPresenterID fSearchID;
   std::function<void()> fOnChange;

@@ -35,6 +35,7 @@
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/engine/Search.Deduplication.h"
 #include "search/engine/Search.Importing.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
@@ -583,12 +584,16 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       lOptions->DisableAllSearchTypes();
       fImportFileName = TCommandLineHandler::ScanPath(lNext);
       i += 2;
-    } else if (IsAnySearchSwitch(lArgument, {u"EMAIL", u"DEDUPLICATE"})) {
+    } else if (Is(u"DEDUPLICATE")) {
+      TQIVCommonGlobalOptions::SetSilentMode(true);
+      fDeduplicate = true;
+      ++i;
+    } else if (Is(u"EMAIL")) {
       // What this version cannot carry out refuses the run before anything is searched.
       TQIVCommonGlobalOptions::SetSilentMode(true);
       Fail(Format(ResStr("The command line parameter %s is not available in this version."), {lArgument}));
       fPreventScheduledStart = true;
-      i += Is(u"DEDUPLICATE") ? 1 : 2;
+      i += 2;
     } else if (Is(u"ATTACH")) {
       ++i;
       TCommandLineHandler::CheckFileName(pParams, i, false);
@@ -924,7 +929,16 @@ bool TSearchFormCore::WritePathList(const QString& pFileName)
   lSettings.RecursionLevel = ResultListLevel();
   lSettings.RootFolder = ExportRows();
   try {
-    TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+    if (RunSearchIDs() == TPresenterIDs{PresenterIDDuplicatesSearch} &&
+        TModelSettings::Current()->SaveDuplicatesWithGroups) {
+      // Without a window there is no presenter to tell the exporter that the rows are
+      // groups of duplicates: the list keeps its group lines itself.
+      const Ref<TPathListExport> lExporter = Make<TPathListExport>(QFileInfo(pFileName).absoluteFilePath(), true);
+      lExporter->PerformExport(lSettings);
+      lExporter->Dispose();
+    } else {
+      TQivExportHelper::PerformPathListExport(pFileName, cmText, lSettings);
+    }
     return true;
   } catch (const std::exception& lError) {
     TDialog::ShowError(lError, QString(), true);
@@ -957,7 +971,7 @@ void TSearchFormCore::RunPostSearchActions()
     if (TGlobalOptions* lSettings = MainSettings())
       lSettings->SetExportTitle(lWindow->ExportTitle);
   const bool lFileOperation = fScheduledFileOperation.OperationType != TFileOperationType::NoOperation;
-  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !lFileOperation) {
+  if (fExports.isEmpty() && fExportPathListFileName.isEmpty() && !lFileOperation && !fDeduplicate) {
     try {
       PrintConsoleReport();
     } catch (const std::exception& lError) {
@@ -973,8 +987,11 @@ void TSearchFormCore::RunPostSearchActions()
   if (!HasResults()) {
     // Nothing found: nothing to operate on.
     fScheduledFileOperation.OperationType = TFileOperationType::NoOperation;
+    fDeduplicate = false;
     TCommonMessageManager::WriteInformation(ResStr("No results have been found."));
   }
+  if (fDeduplicate)
+    DeduplicateResults();
   if (fScheduledFileOperation.OperationType != TFileOperationType::NoOperation) {
     // The run ends with the operation's completion.
     FileOperationUnattended(fScheduledFileOperation);
@@ -982,6 +999,58 @@ void TSearchFormCore::RunPostSearchActions()
   }
   // Without a window, nothing stays open once the reports are written.
   TApplicationHelper::Terminate();
+}
+
+void TSearchFormCore::DeduplicateResults()
+{
+  const Ref<TFileSearchOptions> lInstance = TFileSearchOptions::Instance();
+  // The file operation's log of the command line is the deduplication's log too.
+  if (!fScheduledFileOperation.LogFileName.isEmpty()) {
+    lInstance->DeduplicateLogOperations = true;
+    lInstance->DeduplicateLogFile = QFileInfo(fScheduledFileOperation.LogFileName).absoluteFilePath();
+  }
+  const Ref<TFileSearchOptions> lSettings = Make<TFileSearchOptions>();
+  lSettings->Assign(*lInstance);
+  TDeduplicationRun lRun(lSettings);
+  QString lError;
+  if (!lRun.OpenLog(lError) && lSettings->DeduplicateLogOperations)
+    TDialog::ShowError(ResStr("Error while creating log file"),
+                       lError + QStringLiteral("\n\n") + ResStr("The process will continue without a log file"));
+  // Every member of every group is marked (ms_All); each group keeps its newest file.
+  const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists =
+      fContainer ? fContainer->SearchCollection() : nullptr;
+  for (const TPresenterID& lID : RunSearchIDs()) {
+    const Ref<TSearchResults> lList = lLists ? lLists->GetItem(lID) : nullptr;
+    if (!lList)
+      continue;
+    for (const Ref<IHierarchicalObject>& lRow : lList->ToArray()) {
+      const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lRow);
+      if (!lGroup)
+        continue;
+      QList<TDeduplicationMember> lMembers;
+      for (const Ref<IHierarchicalObject>& lMember : lGroup->GetChildList()->ToArray())
+        lMembers.append({lMember, TDeduplicationViewStates{vsVisible}});
+      const Ref<TDeduplicationWorkItem> lWorkItem = lRun.CreateWorkItem(lRow, ms_All, std::move(lMembers), nullptr);
+      lWorkItem->DoWork();
+      lRun.Collect(*lWorkItem);
+    }
+  }
+  lRun.Finish(false);
+  // The replaced files leave the results, and a group left with one file goes with it, so
+  // that a file operation after this one meets only what is still a duplicate.
+  for (const Ref<IHierarchicalObject>& lReplaced : lRun.DeduplicatedItems())
+    if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lMember =
+            Supports<IHasParent<Ref<IHierarchicalObject>>>(lReplaced))
+      lMember->SetParent(nullptr);
+  for (const TPresenterID& lID : RunSearchIDs())
+    if (const Ref<TSearchResults> lList = lLists ? lLists->GetItem(lID) : nullptr)
+      for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
+        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lRow); lGroup && lGroup->GetChildList()->GetCount() < 2)
+          lList->Remove(lRow);
+  if (lRun.DeduplicationErrors().isEmpty())
+    TCommonMessageManager::WriteInformation(lRun.ResultText());
+  else
+    Fail(lRun.ResultText());
 }
 
 bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)

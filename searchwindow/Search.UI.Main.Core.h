@@ -168,6 +168,13 @@ private:
   // The path list of the results into pFileName; false after the message (and the exit
   // code) when it cannot be written.
   bool WritePathList(const QString& pFileName);
+  // DEDUPLICATE: every group of this run's result lists keeps its newest file and its
+  // other members become links to it (TDeduplicationRun, all members marked). The log is
+  // the command line's OPERATIONLOG when given, else the settings' deduplication log. The
+  // replaced files leave the result lists (a group left with one file too). The count of
+  // replaced files is reported; files that could not be replaced are named with
+  // their reasons on standard error and set the exit code.
+  void DeduplicateResults();
   // Some search of this run found something (the items that could not be read count).
   bool HasResults() const;
   // The text report of the results on standard output.
@@ -194,6 +201,8 @@ private:
   QList<TSearchExportRequest> fExports;
   QStringList fSearchPaths;
   QString fExportPathListFileName;
+  // The command line asked for the duplicates to be replaced by links (DEDUPLICATE).
+  bool fDeduplicate = false;
   // The command line asked for the result lists in the order of the settings' SortBy.
   bool fSortResults = false;
   QString fBasicSearchText;

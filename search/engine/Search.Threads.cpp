@@ -13,6 +13,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
+#include "search/engine/Search.Duplicates.WorkItems.h"
 #include "search/engine/Search.Progress.h"
 #include "search/engine/Search.Results.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
@@ -657,6 +658,7 @@ int TSearch::GetProgress()
 void RegisterFileSearch()
 {
   TQivGlobalContainer::RegisterType<ISearch, TSearch>();
+  RegisterDuplicateSearch();
 }
 
 // ---- topmost filter -----------------------------------------------------------------------------

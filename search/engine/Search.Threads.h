@@ -193,7 +193,7 @@ private:
   std::mutex fCountLock; // makes each update of a path's processed count one step
 };
 
-// Registers TSearch as the ISearch of the service container.
+// Registers TSearch as the ISearch of the service container, and the duplicate search.
 void RegisterFileSearch();
 
 class TTopmostWorkItemPerSearch : public TBasicWorkItem

@@ -68,8 +68,8 @@ public:
   }
 };
 
-// The deduplication's log in the user's settings folder; the bare name when that folder
-// cannot be told (no home folder), so that making settings never fails.
+} // namespace
+
 QString DefaultDeduplicateLogFile()
 {
   const QString lName = QStringLiteral("DeduplicationLog.txt");
@@ -82,8 +82,6 @@ QString DefaultDeduplicateLogFile()
     return lName;
   }
 }
-
-} // namespace
 
 // Read from older files only; writing deletes them.
 QIV_PROPERTY_ATTRIBUTES(TFileSearchOptions, "DuplicateSearchFilesAndFolders", TQIVDeprecatedAttribute());

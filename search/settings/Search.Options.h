@@ -78,6 +78,10 @@ bool RefuseSearchSettingsFile(const QString& pReason, QString* pError);
 QString NoSearchSettingsFileReason(const QString& pXMLFileName);
 QString UnreadableSearchSettingsFileReason(const QString& pXMLFileName, const QString& pDetail);
 
+// The deduplication's log in the user's settings folder ("DeduplicationLog.txt"); the bare
+// name when that folder cannot be told (no home folder), so that making settings never fails.
+QString DefaultDeduplicateLogFile();
+
 // Called with an advanced search and its id.
 using TIterateCustomSearchProcedure =
     std::function<void(const Ref<TKRVFileMatchOptions>& pSearch, const TPresenterID& pID)>;

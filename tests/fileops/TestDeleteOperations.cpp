@@ -15,7 +15,19 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+class TDeleteOperationsTestSeam
+{
+public:
+  // Ends the calling process with exit code 42 where a replacement has made its temporary link
+  // and not yet renamed it: a run that dies there.
+  static void DieAfterTheLink()
+  {
+    TDeleteOperations::SetLinkPlacedHook([](const QString&) { ::_exit(42); });
+  }
+};
 
 namespace {
 
@@ -72,6 +84,13 @@ bool DeleteTestIsLink(const QString& pPath)
 {
   struct stat lStat;
   return ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0 && S_ISLNK(lStat.st_mode);
+}
+
+// The names in pFolder that begin with the prefix of the temporary links.
+QStringList DeleteTestTemporaryLinks(const QString& pFolder)
+{
+  return QDir(pFolder).entryList({TDeleteOperations::TemporaryLinkPrefix() + QStringLiteral("*")},
+                                 QDir::AllEntries | QDir::Hidden | QDir::System);
 }
 
 bool DeleteTestExists(const QString& pPath)
@@ -252,7 +271,7 @@ TEST_F(DeleteOperations, ADuplicateBecomesALinkToTheFileThatRemains)
     ASSERT_EQ(::lstat(EncodeFileName(lKept).constData(), &lKeptStat), 0);
     ASSERT_EQ(::lstat(EncodeFileName(lDuplicate).constData(), &lDuplicateStat), 0);
     EXPECT_EQ(lKeptStat.st_ino, lDuplicateStat.st_ino);
-    EXPECT_FALSE(DeleteTestExists(lDuplicate + S(".temp")));
+    EXPECT_TRUE(DeleteTestTemporaryLinks(fTemp.path()).isEmpty());
     const QList<QStringList> lLines = LogLines();
     ASSERT_EQ(lLines.size(), 1);
     EXPECT_EQ(lLines[0], (QStringList{S("Replace by link"), lDuplicate, lKept, S("Success.")}));
@@ -287,20 +306,108 @@ TEST_F(DeleteOperations, ALinkThatCannotBeMadeOrPlacedLeavesTheDuplicateIntact)
     SCOPED_TRACE(lCase.Name);
     ASSERT_TRUE(DeleteTestWrite(lDuplicate, "duplicate data"));
     if (lCase.Fault != 0)
-      TFaultInjection::Arm(TFaultPoint::Move, lDuplicate + S(".temp"), lCase.Fault);
+      TFaultInjection::Arm(TFaultPoint::Move, QString(), lCase.Fault); // the one move: the rename over
     EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lCase.Source, lCase.Destination, false, Log()), lCase.Expected);
     TFaultInjection::Clear();
     EXPECT_EQ(DeleteTestRead(lDuplicate), "duplicate data");
     EXPECT_FALSE(DeleteTestIsLink(lDuplicate));
     EXPECT_EQ(DeleteTestRead(lKept), "kept data");
     EXPECT_TRUE(QDir(lFolder).exists());
-    EXPECT_FALSE(DeleteTestExists(lCase.Source + S(".temp")));
+    EXPECT_TRUE(DeleteTestTemporaryLinks(fTemp.path()).isEmpty());
     const QList<QStringList> lLines = LogLines();
     ASSERT_EQ(lLines.size(), 1);
     EXPECT_EQ(lLines[0][0], S("Replace by link"));
     EXPECT_NE(lLines[0][3], S("Success."));
     QFile::remove(In(S("log.csv")));
   }
+}
+
+TEST_F(DeleteOperations, ADuplicateWithOtherNamesOrWritersIsReportedAndKeptAsItIs)
+{
+  const QString lKept = In(S("kept.bin")), lDuplicate = In(S("dup.bin")), lOtherName = In(S("other-name.bin"));
+  struct TCase
+  {
+    const char* Name;
+    bool OtherHardLink;
+    bool OpenForWriting;
+    uint32_t Expected;
+  };
+  const QList<TCase> lCases = {
+      {"another hard link keeps its data reachable", true, false, 50},
+      {"open for writing", false, true, 32},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    ASSERT_TRUE(DeleteTestWrite(lKept, "same content"));
+    ASSERT_TRUE(DeleteTestWrite(lDuplicate, "same content"));
+    if (lCase.OtherHardLink)
+      ASSERT_EQ(::link(EncodeFileName(lDuplicate).constData(), EncodeFileName(lOtherName).constData()), 0);
+    QFile lWriter(lDuplicate);
+    if (lCase.OpenForWriting)
+      ASSERT_TRUE(lWriter.open(QIODevice::ReadWrite));
+    QString lMessage;
+    EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lDuplicate, lKept, false, Log(), &lMessage), lCase.Expected);
+    lWriter.close();
+    struct stat lKeptStat, lDuplicateStat;
+    ASSERT_EQ(::lstat(EncodeFileName(lKept).constData(), &lKeptStat), 0);
+    ASSERT_EQ(::lstat(EncodeFileName(lDuplicate).constData(), &lDuplicateStat), 0);
+    EXPECT_NE(lKeptStat.st_ino, lDuplicateStat.st_ino);
+    EXPECT_EQ(lKeptStat.st_nlink, 1u);
+    EXPECT_EQ(DeleteTestRead(lDuplicate), "same content");
+    EXPECT_TRUE(DeleteTestTemporaryLinks(fTemp.path()).isEmpty());
+    const QList<QStringList> lLines = LogLines();
+    ASSERT_EQ(lLines.size(), 1);
+    EXPECT_EQ(lLines[0].mid(0, 3), (QStringList{S("Replace by link"), lDuplicate, lKept}));
+    EXPECT_EQ(lLines[0][3], S("Failed to create link: ") + lMessage);
+    EXPECT_FALSE(lMessage.isEmpty());
+    for (const QString& lPath : {lKept, lDuplicate, lOtherName, In(S("log.csv"))})
+      QFile::remove(lPath);
+  }
+}
+
+TEST_F(DeleteOperations, ARunThatDiesBetweenLinkAndRenameLeavesTheDuplicateAndALinkTheNextRunRemoves)
+{
+  const QString lKept = In(S("kept.bin")), lDuplicate = In(S("dup.bin"));
+  ASSERT_TRUE(DeleteTestWrite(lKept, "same content"));
+  ASSERT_TRUE(DeleteTestWrite(lDuplicate, "same content"));
+  // A file of someone else's that merely carries the prefix: no link, so it stays.
+  const QString lStranger = In(TDeleteOperations::TemporaryLinkPrefix() + S("stranger"));
+  ASSERT_TRUE(DeleteTestWrite(lStranger, "not ours"));
+  const pid_t lChild = ::fork();
+  ASSERT_GE(lChild, 0);
+  if (lChild == 0) {
+    TDeleteOperationsTestSeam::DieAfterTheLink();
+    TDeleteOperations::ReplaceFileByHardLink(lDuplicate, lKept, false, nullptr);
+    ::_exit(1);
+  }
+  int lStatus = 0;
+  ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
+  ASSERT_TRUE(WIFEXITED(lStatus));
+  ASSERT_EQ(WEXITSTATUS(lStatus), 42);
+
+  struct stat lKeptStat, lDuplicateStat;
+  ASSERT_EQ(::lstat(EncodeFileName(lKept).constData(), &lKeptStat), 0);
+  ASSERT_EQ(::lstat(EncodeFileName(lDuplicate).constData(), &lDuplicateStat), 0);
+  EXPECT_NE(lKeptStat.st_ino, lDuplicateStat.st_ino);
+  EXPECT_EQ(DeleteTestRead(lDuplicate), "same content");
+  QStringList lLeft = DeleteTestTemporaryLinks(fTemp.path());
+  lLeft.removeAll(QFileInfo(lStranger).fileName());
+  ASSERT_EQ(lLeft.size(), 1);
+  struct stat lLeftStat;
+  ASSERT_EQ(::lstat(EncodeFileName(In(lLeft[0])).constData(), &lLeftStat), 0);
+  EXPECT_EQ(lLeftStat.st_ino, lKeptStat.st_ino);
+
+  // The next run: the leftover goes, the stranger stays, and the replacement succeeds.
+  EXPECT_EQ(TDeleteOperations::RemoveLeftoverLinks(fTemp.path(), Log()), 1);
+  EXPECT_EQ(DeleteTestTemporaryLinks(fTemp.path()), QStringList{QFileInfo(lStranger).fileName()});
+  EXPECT_EQ(DeleteTestRead(lStranger), "not ours");
+  EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lDuplicate, lKept, false, Log()), 0u);
+  ASSERT_EQ(::lstat(EncodeFileName(lDuplicate).constData(), &lDuplicateStat), 0);
+  EXPECT_EQ(lDuplicateStat.st_ino, lKeptStat.st_ino);
+  const QList<QStringList> lLines = LogLines();
+  ASSERT_EQ(lLines.size(), 2);
+  EXPECT_EQ(lLines[0], (QStringList{S("Remove leftover link"), In(lLeft[0]), QString(), S("Success.")}));
+  EXPECT_EQ(lLines[1], (QStringList{S("Replace by link"), lDuplicate, lKept, S("Success.")}));
 }
 
 // ---- Removing emptied folders --------------------------------------------------------------------

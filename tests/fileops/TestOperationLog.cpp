@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -203,6 +204,30 @@ TEST(OperationLog, AddressesLoseTheirCredentials)
   for (const TCase& lCase : lCases)
     EXPECT_EQ(TTextLog::WithoutCredentials(QString::fromUtf8(lCase.Address)), QString::fromUtf8(lCase.Logged))
         << lCase.Address;
+}
+
+TEST(OperationLog, APrivateLogIsReadableByItsUserAloneWhetherNewOrAppendedTo)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  for (const char* lName : {"new.txt", "new.csv", "existing.txt"}) {
+    SCOPED_TRACE(lName);
+    const QString lPath = lFolder.filePath(QString::fromLatin1(lName));
+    if (QString::fromLatin1(lName).startsWith(QLatin1String("existing"))) {
+      QFile lFile(lPath);
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+      lFile.write("earlier\n");
+      lFile.close();
+      ASSERT_TRUE(lFile.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+    }
+    const Ref<IFileOperationLogFile> lLog = TTextLog::OpenPrivate(lPath);
+    lLog->WriteEntry(true, QStringLiteral("Replace by link"), QStringLiteral("/a"), QStringLiteral("/b"),
+                     QStringLiteral("Success."));
+    lLog->Dispose();
+    struct stat lStat;
+    ASSERT_EQ(::stat(QFile::encodeName(lPath).constData(), &lStat), 0);
+    EXPECT_EQ(lStat.st_mode & 07777, 0600u);
+  }
 }
 
 } // namespace

@@ -1,0 +1,342 @@
+#include "search/engine/Search.Deduplication.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Streams.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
+#include "fileops/Qiv.FileOperations.h"
+#include "platform/Platform.Errors.h"
+
+#include <QMap>
+#include <algorithm>
+
+namespace {
+
+QString UnsupportedDriveText()
+{
+  return ResStr("This file is located on a drive, which does not support the operation \"Replace by hardlinks\".");
+}
+
+bool SupportsLinks(const Ref<IHierarchicalObject>& pItem)
+{
+  const Ref<IHierarchicalRoot> lRoot = pItem->GetRoot();
+  const QString lPrefix = lRoot ? lRoot->GetFormattedString(Own(vt_ProtocolPrefix)) : QString();
+  if (lPrefix.isEmpty())
+    return true;
+  for (const char* lSupported : {"file:", "webdav:", "vdisk:"})
+    if (lPrefix.compare(QLatin1StringView(lSupported), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+// The folder of a file path, ending with its delimiter.
+QString FolderOf(const QString& pPath)
+{
+  return pPath.left(pPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+} // namespace
+
+TMarkState OppositeMarkState(TMarkState pMarkState)
+{
+  switch (pMarkState) {
+  case ms_Checked: return ms_UnChecked;
+  case ms_UnChecked: return ms_Checked;
+  case ms_Selected: return ms_UnSelected;
+  case ms_UnSelected: return ms_Selected;
+  default: return pMarkState;
+  }
+}
+
+bool HasMarkState(TDeduplicationViewStates pViewStates, TMarkState pMarkState)
+{
+  switch (pMarkState) {
+  case ms_All: return pViewStates.Contains(vsVisible);
+  case ms_Checked: return pViewStates.Contains(vsChecked);
+  case ms_Selected: return pViewStates.Contains(vsSelected);
+  case ms_UnChecked: return !pViewStates.Contains(vsChecked);
+  case ms_UnSelected: return !pViewStates.Contains(vsSelected);
+  default: return true; // ms_UnSpecified: no mark state is asked for
+  }
+}
+
+// ---- TDeduplicationWorkItem ----------------------------------------------------------------------
+
+TDeduplicationWorkItem::TDeduplicationWorkItem(const Ref<IHierarchicalObject>& pDuplicatesGroup, TMarkState pMarkState,
+                                               QList<TDeduplicationMember> pMembers,
+                                               const Ref<TFileSearchOptions>& pSettings,
+                                               const Ref<IFileOperationLogFile>& pLog,
+                                               const Ref<IQivProgressControl>& pProgress)
+    : TBasicWorkItem(pProgress)
+    , fDuplicatesGroup(pDuplicatesGroup)
+    , fMarkState(pMarkState)
+    , fMembers(std::move(pMembers))
+    , fSettings(pSettings)
+    , fLog(pLog)
+    , fProgressDialog(pProgress)
+{
+}
+
+QString TDeduplicationWorkItem::PathOf(const Ref<IHierarchicalObject>& pItem) const
+{
+  if (fSettings && fSettings->FollowReparsePoints) {
+    const QString lEffective = pItem->GetFormattedString(Own(vt_EffectiveFullPath));
+    if (!lEffective.isEmpty())
+      return lEffective;
+  }
+  return pItem->GetFullPath();
+}
+
+std::optional<uint64_t> TDeduplicationWorkItem::DriveOf(const Ref<IHierarchicalObject>& pItem) const
+{
+  TByHandleFileInformation lInformation;
+  try {
+    TFile::GetFileInformation(PathOf(pItem), lInformation);
+  } catch (const EOSError&) {
+    return std::nullopt;
+  }
+  return lInformation.VolumeSerialNumber;
+}
+
+QList<TDeduplicationMember> TDeduplicationWorkItem::NewestFirst() const
+{
+  // A row without a time (read from a path list) is as new as its file is now.
+  const auto lTimeOf = [this](const Ref<IHierarchicalObject>& pItem) {
+    uint64_t lTime = pItem->GetLastChangeDate().Date;
+    if (lTime == 0) {
+      TByHandleFileInformation lInformation;
+      try {
+        TFile::GetFileInformation(PathOf(pItem), lInformation);
+        lTime = lInformation.LastWriteTime.Date;
+      } catch (const EOSError&) {
+        // Gone: the oldest.
+      }
+    }
+    return lTime;
+  };
+  QList<std::pair<uint64_t, TDeduplicationMember>> lTimed;
+  for (const TDeduplicationMember& lMember : fMembers)
+    lTimed.append({lTimeOf(lMember.Item), lMember});
+  std::stable_sort(lTimed.begin(), lTimed.end(), [](const auto& pLeft, const auto& pRight) {
+    if (pLeft.first != pRight.first)
+      return pLeft.first > pRight.first;
+    return pLeft.second.Item->GetObjectName().compare(pRight.second.Item->GetObjectName(), Qt::CaseInsensitive) > 0;
+  });
+  QList<TDeduplicationMember> lSorted;
+  for (const auto& lEntry : std::as_const(lTimed))
+    lSorted.append(lEntry.second);
+  return lSorted;
+}
+
+Ref<IHierarchicalObject> TDeduplicationWorkItem::LinkTarget(std::optional<uint64_t> pDrive) const
+{
+  const QList<TDeduplicationMember> lSorted = NewestFirst();
+  const TMarkState lOpposite = OppositeMarkState(fMarkState);
+  const auto lFind = [&](TMarkState pState, bool pOnDrive) -> Ref<IHierarchicalObject> {
+    for (const TDeduplicationMember& lMember : lSorted)
+      if (HasMarkState(lMember.ViewStates, pState) && (!pOnDrive || !pDrive || DriveOf(lMember.Item) == pDrive))
+        return lMember.Item;
+    return nullptr;
+  };
+  for (const auto& [lState, lOnDrive] : {std::pair{lOpposite, true}, std::pair{fMarkState, true},
+                                         std::pair{lOpposite, false}, std::pair{fMarkState, false}})
+    if (Ref<IHierarchicalObject> lKept = lFind(lState, lOnDrive))
+      return lKept;
+  return nullptr;
+}
+
+void TDeduplicationWorkItem::DoWork()
+{
+  if (IsCancellationRequested()) {
+    fLog = nullptr;
+    return;
+  }
+  THierarchicalObjects lMarked;
+  for (const TDeduplicationMember& lMember : fMembers)
+    if (HasMarkState(lMember.ViewStates, fMarkState))
+      lMarked.append(lMember.Item);
+  if (fSettings->DeduplicateUseSymLinksForOtherDrives) {
+    std::optional<uint64_t> lReference;
+    if (!fSettings->DeduplicateReferenceDrive.isEmpty()) {
+      TByHandleFileInformation lInformation;
+      try {
+        TFile::GetFileInformation(fSettings->DeduplicateReferenceDrive, lInformation);
+        lReference = lInformation.VolumeSerialNumber;
+      } catch (const EOSError&) {
+        // A reference drive that is gone: any drive.
+      }
+    }
+    ReplaceByLinks(lMarked, LinkTarget(lReference));
+  } else {
+    // Each drive keeps a file of its own; files whose drive cannot be told fail below.
+    QMap<uint64_t, THierarchicalObjects> lByDrive;
+    THierarchicalObjects lUnknown;
+    for (const Ref<IHierarchicalObject>& lFile : std::as_const(lMarked))
+      if (const std::optional<uint64_t> lDrive = DriveOf(lFile))
+        lByDrive[*lDrive].append(lFile);
+      else
+        lUnknown.append(lFile);
+    for (auto lIt = lByDrive.cbegin(); lIt != lByDrive.cend() && !IsCancellationRequested(); ++lIt)
+      ReplaceByLinks(lIt.value(), LinkTarget(lIt.key()));
+    if (!IsCancellationRequested())
+      ReplaceByLinks(lUnknown, LinkTarget(std::nullopt));
+  }
+  fLog = nullptr;
+}
+
+QString TDeduplicationWorkItem::VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile,
+                                                 const Ref<IHierarchicalObject>& pKept) const
+{
+  // What the search saw must still be there: a row that carries a time of last change
+  // carries the size of that moment too.
+  for (const Ref<IHierarchicalObject>& lItem : {pFile, pKept}) {
+    const TQivFileTime lSearched = lItem->GetLastChangeDate();
+    if (lSearched.Date == 0)
+      continue;
+    TByHandleFileInformation lNow;
+    try {
+      TFile::GetFileInformation(PathOf(lItem), lNow);
+    } catch (const EOSError& lError) {
+      return lError.Message();
+    }
+    if (lNow.FileSize != lItem->GetSize() || lNow.LastWriteTime.Date != lSearched.Date)
+      return ResStr("\"{0}\" has changed since the search (its size or time of last change differs); nothing is "
+                    "replaced.")
+          .replace(QStringLiteral("{0}"), PathOf(lItem));
+  }
+  try {
+    TQivFileStream lFile(PathOf(pFile), uint32_t(fmOpenRead | fmShareDenyNone));
+    TQivFileStream lKept(PathOf(pKept), uint32_t(fmOpenRead | fmShareDenyNone));
+    if (!lFile.HasSameContent(lKept))
+      return ResStr("The file's content differs from the kept file \"{0}\"; nothing is replaced.")
+          .replace(QStringLiteral("{0}"), PathOf(pKept));
+  } catch (const EOSError& lError) {
+    return lError.Message();
+  }
+  return QString();
+}
+
+void TDeduplicationWorkItem::ReplaceByLinks(const THierarchicalObjects& pFiles, const Ref<IHierarchicalObject>& pKept)
+{
+  const QString lKeptPath = pKept ? PathOf(pKept) : QString();
+  for (const Ref<IHierarchicalObject>& lFile : pFiles) {
+    if (IsCancellationRequested())
+      return;
+    if (!pKept) {
+      Fail(lFile, lKeptPath, cUnsupportedCode, QString(), false);
+      continue;
+    }
+    if (lFile.get() == pKept.get())
+      continue;
+    if (!SupportsLinks(lFile)) {
+      Fail(lFile, lKeptPath, cUnsupportedCode, QString(), false);
+      continue;
+    }
+    const QString lPath = PathOf(lFile);
+    const QString lFolder = FolderOf(lPath);
+    if (!fFoldersCleaned.contains(lFolder)) {
+      fFoldersCleaned.append(lFolder);
+      TDeleteOperations::RemoveLeftoverLinks(lFolder, fLog);
+    }
+    if (const QString lMismatch = VerifyBeforeLink(lFile, pKept); !lMismatch.isEmpty()) {
+      Fail(lFile, lKeptPath, cChangedCode, lMismatch, false);
+      continue;
+    }
+    QString lMessage;
+    const uint32_t lResult = TFileOperation::ReplaceFileByHardLink(
+        lPath, lKeptPath, fSettings->DeduplicateUseSymLinksForOtherDrives, fProgressDialog, fLog, &lMessage);
+    if (lResult == 0)
+      fProcessedFiles.append(lFile);
+    else
+      Fail(lFile, lKeptPath, lResult, lMessage, true);
+  }
+}
+
+void TDeduplicationWorkItem::Fail(const Ref<IHierarchicalObject>& pFile, const QString& pKeptPath, uint32_t pCode,
+                                  QString pMessage, bool pLogged)
+{
+  if (pCode == cUnsupportedCode || !SupportsLinks(pFile)) {
+    pCode = cUnsupportedCode;
+    pMessage = UnsupportedDriveText();
+  } else if (pMessage.isEmpty())
+    pMessage = SysErrorMessage(pCode);
+  // The link operation logs its own failures with both names.
+  if (fLog && !pLogged)
+    TDeleteOperations::LogLinkFailure(fLog, PathOf(pFile), pKeptPath, pMessage);
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pFile)) {
+    lSetter->SetValue(Own(vt_ErrorCode), QVariant::fromValue<qint64>(pCode));
+    lSetter->SetValue(Own(vt_Error), pMessage);
+  }
+  fOperationErrors.append(pFile);
+}
+
+// ---- TDeduplicationRun ---------------------------------------------------------------------------
+
+TDeduplicationRun::TDeduplicationRun(const Ref<TFileSearchOptions>& pSettings)
+    : fSettings(pSettings)
+{
+}
+
+bool TDeduplicationRun::OpenLog(QString& pError)
+{
+  fLogFileName = fSettings->DeduplicateLogOperations && !fSettings->DeduplicateLogFile.isEmpty()
+                     ? fSettings->DeduplicateLogFile
+                     : TTemporaryFiles::Get(QStringLiteral("txt"));
+  try {
+    fLog = TTextLog::OpenPrivate(fLogFileName);
+  } catch (const EOSError& lError) {
+    pError = lError.Message();
+    fLog = nullptr;
+    return false;
+  }
+  fLog->WriteEntry(true, ResStr("Start replacing duplicates by links."), QString(), QString(), QString());
+  fLog->WriteEntry(true, ResStr("Every replaced name then shows the mode, owner and times of its kept file."),
+                   QString(), QString(), QString());
+  return true;
+}
+
+Ref<TDeduplicationWorkItem> TDeduplicationRun::CreateWorkItem(const Ref<IHierarchicalObject>& pGroup,
+                                                              TMarkState pMarkState,
+                                                              QList<TDeduplicationMember> pMembers,
+                                                              const Ref<IQivProgressControl>& pProgress) const
+{
+  return Make<TDeduplicationWorkItem>(pGroup, pMarkState, std::move(pMembers), fSettings, fLog, pProgress);
+}
+
+void TDeduplicationRun::Collect(const TDeduplicationWorkItem& pWorkItem)
+{
+  fDeduplicatedItems.append(pWorkItem.ProcessedFiles());
+  fDeduplicationErrors.append(pWorkItem.OperationErrors());
+}
+
+void TDeduplicationRun::Finish(bool pCancelled)
+{
+  if (fLog) {
+    fLog->WriteEntry(true, pCancelled ? ResStr("Operation aborted by user.") : ResStr("Operation finished."), QString(),
+                     QString(), QString());
+    fLog->Dispose();
+    fLog = nullptr;
+  }
+  if (!fDeduplicatedItems.isEmpty())
+    if (const Ref<TFileSearchOptions> lInstance = TFileSearchOptions::Instance())
+      lInstance->AutoActivateDuplicatesIgnoreHardLinks();
+}
+
+QString TDeduplicationRun::ResultText() const
+{
+  const QString lReplaced = ResStr("{0} files have been replaced.")
+                                .replace(QStringLiteral("{0}"), QString::number(fDeduplicatedItems.size()));
+  if (fDeduplicationErrors.isEmpty())
+    return lReplaced;
+  QString lText = ResStr("Deduplication failed for some files") + QStringLiteral("\n\n") + lReplaced + u'\n' +
+                  ResStr("The following files could not be replaced by a link:");
+  for (const Ref<IHierarchicalObject>& lFailed : fDeduplicationErrors)
+    lText += u'\n' + lFailed->GetFullPath() + QStringLiteral(": ") + lFailed->GetFormattedString(Own(vt_Error));
+  if (!fLogFileName.isEmpty())
+    lText += u'\n' + ResStr("Log file") + QStringLiteral(": ") + fLogFileName;
+  return lText;
+}

@@ -1,0 +1,281 @@
+#include "search/engine/Search.Duplicates.Queries.h"
+
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/containers/Qiv.Generics.Lists.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.MemoryMappedFile.h"
+#include "core/files/Qiv.Streams.h"
+#include "core/logging/Qiv.Debug.h"
+#include "platform/Platform.Errors.h"
+#include "search/engine/Search.Results.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QLocale>
+
+namespace {
+
+// The last-change time in blocks of 2^24 ticks (about 1.68 s).
+constexpr uint64_t cDuplicateChangeTimeMask = 0xFFFFFFFFFF000000ULL;
+
+TMD5Hash MD5OfEmptyInput()
+{
+  TMD5Hash lHash;
+  THashUtils::GetEmptyHash(ht_md5, lHash.HashByteArray);
+  return lHash;
+}
+
+// The stored text of pColumn in pItem's metadata cache, without computing it.
+QString CachedChecksumText(const Ref<IHierarchicalObject>& pItem, const TShellColumnId& pColumn)
+{
+  const Ref<IMetaDataCache> lCache = Supports<IMetaDataCache>(pItem);
+  if (!lCache)
+    return QString();
+  QVariant lValue;
+  lCache->GetValue(lValue, pColumn, Ref<IMetaDataFormatter>(pItem), false);
+  return lValue.typeId() == QMetaType::QString ? lValue.toString() : QString();
+}
+
+// Refuses an offline file: reading it would download it.
+void CheckNotOffline(const Ref<IHierarchicalObject>& pItem)
+{
+  if ((pItem->GetAttributes() & FILE_ATTRIBUTE_OFFLINE) != 0)
+    throw EOSError(ResStr("Cloud storage file cannot be accessed without downloading and will be skipped"), 4350);
+}
+
+// Files up to this size are read into a buffer instead of being mapped: mapping and
+// unmapping every small file takes the process's address-space lock, for which the pool's
+// threads would then queue.
+constexpr int64_t cDuplicateReadInOneBuffer = 4 * 1024 * 1024;
+
+// The digest of pReadLength bytes (0: all) of a local file, opened without changing its
+// times; pSize is the size the search saw.
+void HashLocalFile(const QString& pPath, int64_t pSize, THashType pType, int64_t pReadLength,
+                   const Ref<ICancellationIndicator>& pToken, std::span<uint8_t> pHash)
+{
+  const Ref<IHandle> lHandle = TFileHandle::Construct(pPath);
+  lHandle->CheckValid();
+  if (pSize <= cDuplicateReadInOneBuffer) {
+    QFile lFile;
+    if (!lFile.open(lHandle->GetHandle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_IO_DEVICE, QString());
+    THashUtils::Calculate(&lFile, pType, pReadLength, pHash, pSize + 1);
+    return;
+  }
+  THashUtils::Calculate(Make<TReadOnlyMemoryMappedFile>(lHandle, THashUtils::cFileWindowSize, pToken), pType,
+                        pReadLength, pHash);
+}
+
+} // namespace
+
+// ---- TDuplicateQueryHashWorkItem -----------------------------------------------------------
+
+TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem(TDuplicatesWorkItemParameters pParameters)
+    : TBasicWorkItem(Supports<ICancellationIndicator>(pParameters.Search))
+    , fParameters(std::move(pParameters))
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+TMD5Hash TDuplicateQueryHashWorkItem::KeyOfText(const QString& pText)
+{
+  QBuffer lBuffer;
+  lBuffer.setData(pText.toUtf8());
+  lBuffer.open(QIODevice::ReadOnly);
+  return TMD5::Calculate(&lBuffer, 0);
+}
+
+bool TDuplicateQueryHashWorkItem::IsLocalFileSystem(const Ref<IHierarchicalObject>& pItem)
+{
+  const Ref<IHierarchicalRoot> lRoot = pItem->GetRoot();
+  if (!lRoot)
+    return false;
+  const QString lPrefix = lRoot->GetFormattedString(Own(vt_ProtocolPrefix));
+  for (const char* lLocal : {"file:", "webdav:", "vdisk:"})
+    if (lPrefix.compare(QLatin1String(lLocal), Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+bool TDuplicateQueryHashWorkItem::IsPartial()
+{
+  return fParameters.ReadLength != 0 && fParameters.ReadLength < fParameters.HierarchicalObject->GetSize();
+}
+
+void TDuplicateQueryHashWorkItem::DoWork()
+{
+  struct TQueried
+  {
+    TDuplicateQueryHashWorkItem& Item;
+    ~TQueried()
+    {
+      if (Item.fParameters.OnQueried)
+        Item.fParameters.OnQueried(Item);
+    }
+  } lQueried{*this};
+  try {
+    WaitWhilePaused();
+    if (IsCancellationRequested())
+      return;
+    QueryHash();
+    WaitWhilePaused();
+    if (IsCancellationRequested() || IsPartial())
+      return;
+    if (fMD5Hash.IsInvalid())
+      ReportError(30, SysErrorMessage(30));
+    else
+      Publish();
+  } catch (EOSError& lError) {
+    ReportError(lError.ErrorCode, lError.MessageWithoutPath());
+  }
+}
+
+void TDuplicateQueryHashWorkItem::QueryHash()
+{
+  fMD5Hash = CalculateHash(fParameters.HierarchicalObject);
+}
+
+void TDuplicateQueryHashWorkItem::Publish()
+{
+  fParameters.DuplicatesGroupGenerator->Add(fParameters.HierarchicalObject, fMD5Hash);
+}
+
+void TDuplicateQueryHashWorkItem::ReportError(uint32_t pCode, const QString& pMessage)
+{
+  const Ref<IHierarchicalObject>& lItem = fParameters.HierarchicalObject;
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lItem)) {
+    lSetter->SetValue(Own(vt_Error), pMessage);
+    lSetter->SetValue(Own(vt_ErrorCode), QVariant::fromValue<qint64>(pCode));
+  }
+  if (fParameters.Search)
+    if (const Ref<TSearchResults> lErrors = fParameters.Search->GetScanErrors())
+      lErrors->Add(lItem);
+  TDebug::Log(QStringLiteral("Failed to open file \"%1\". %2").arg(lItem->GetFullPath(), pMessage));
+}
+
+Ref<IEnumerable<Ref<IHierarchicalObject>>> TDuplicateQueryHashWorkItem::GetErrors()
+{
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lErrors =
+      TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  if (!fParameters.HierarchicalObject->GetFormattedString(Own(vt_Error)).isEmpty())
+    lErrors->Add(fParameters.HierarchicalObject);
+  return lErrors;
+}
+
+// ---- the checksum variants -------------------------------------------------------------------
+
+TMD5Hash TDuplicateQueryMD5WorkItem::CalculateHash(const Ref<IHierarchicalObject>& pItem)
+{
+  TMD5Hash lHash;
+  if (const QString lCached = CachedChecksumText(pItem, Own(vt_MD5)); !lCached.isEmpty()) {
+    lHash.Assign(lCached);
+    return lHash;
+  }
+  CheckNotOffline(pItem);
+  if (pItem->GetSize() == 0)
+    return MD5OfEmptyInput();
+  if (IsLocalFileSystem(pItem) &&
+      !pItem->GetFormattedString(Own(vt_PathWithoutName)).contains(QStringLiteral(".zip"))) {
+    HashLocalFile(pItem->GetFullPath(), pItem->GetSize(), ht_md5, fParameters.ReadLength, CancellationIndicator(),
+                  lHash.HashByteArray);
+    return lHash;
+  }
+  if (const Ref<IStream> lStream = Supports<IStream>(pItem))
+    return TMD5::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);
+  const QString lStored = pItem->GetFormattedString(Own(vt_MD5));
+  if (lStored.isEmpty()) {
+    Terminate();
+    return lHash;
+  }
+  lHash.Assign(lStored);
+  return lHash;
+}
+
+void TDuplicateQueryMD5WorkItem::Publish()
+{
+  TDuplicateQueryHashWorkItem::Publish();
+  if (const Ref<IHasMD5Hash> lRow = Supports<IHasMD5Hash>(fParameters.HierarchicalObject))
+    lRow->SetMD5Hash(fMD5Hash);
+}
+
+TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObject>& pItem)
+{
+  if (const QString lCached = CachedChecksumText(pItem, Own(vt_SHA256)); !lCached.isEmpty()) {
+    fSHA256Hash.Assign(lCached);
+    return KeyOfText(lCached);
+  }
+  CheckNotOffline(pItem);
+  if (pItem->GetSize() == 0)
+    return MD5OfEmptyInput();
+  if (IsLocalFileSystem(pItem)) {
+    HashLocalFile(pItem->GetFullPath(), pItem->GetSize(), ht_sha256, fParameters.ReadLength, CancellationIndicator(),
+                  fSHA256Hash.HashByteArray);
+  } else if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
+    fSHA256Hash = TSHA256::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);
+  } else {
+    const QString lStored = pItem->GetFormattedString(Own(vt_SHA256));
+    if (lStored.isEmpty()) {
+      Terminate();
+      return TMD5Hash();
+    }
+    fSHA256Hash = TSHA256Hash();
+    fSHA256Hash.Assign(lStored);
+  }
+  return fSHA256Hash.IsInvalid() ? TMD5Hash() : KeyOfText(fSHA256Hash.ToString());
+}
+
+void TDuplicateQuerySHA256WorkItem::Publish()
+{
+  TDuplicateQueryHashWorkItem::Publish();
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(fParameters.HierarchicalObject))
+    lSetter->SetValue(Own(vt_SHA256), fSHA256Hash.ToString());
+}
+
+// ---- the metadata variant ------------------------------------------------------------------
+
+TMD5Hash TDuplicateQueryMetaDataWorkItem::CalculateHash(const Ref<IHierarchicalObject>& pItem)
+{
+  static const TViewTypes lSizesAndDates{vt_Size,
+                                         vt_Allocated,
+                                         vt_Wasted,
+                                         vt_CDSize,
+                                         vt_LastChange,
+                                         vt_LastAccess,
+                                         vt_CreationDate,
+                                         vt_AverageFileSize,
+                                         vt_CurrentDate,
+                                         vt_ADS,
+                                         vt_OfficeLastSaveDate,
+                                         vt_SizeChange,
+                                         vt_SizeChangeLastWeek,
+                                         vt_SizeChangeLastMonth};
+  const bool lFolder = pItem->IsFolder();
+  QString lText;
+  for (const TShellColumnId& lColumn : fParameters.MetaData) {
+    if (lFolder && TMetaDataHelper::IsInViewTypes(lColumn, lSizesAndDates)) {
+      lText += QLatin1Char('0');
+    } else if (lColumn == Own(vt_Name) || lColumn == Own(vt_NameWithoutExtension)) {
+      lText += QLocale().toUpper(pItem->GetFormattedString(lColumn));
+    } else if (lColumn == Own(vt_Size)) {
+      lText += QString::number(pItem->GetSize());
+    } else if (lColumn == Own(vt_LastChange)) {
+      lText += QString::number(pItem->GetLastChangeDate().Date & cDuplicateChangeTimeMask);
+    } else if (lColumn == Own(vt_SimilarFilename)) {
+      lText += SimilarFileName(Ref<IHierarchicalBase>(pItem));
+    } else {
+      lText += pItem->GetFormattedString(lColumn);
+    }
+  }
+  return KeyOfText(lText);
+}
+
+Ref<TDuplicateQueryHashWorkItem> CreateDuplicateQueryWorkItem(const TDuplicatesWorkItemParameters& pParameters)
+{
+  if (pParameters.MetaData == TMetaDataArray{Own(vt_MD5)})
+    return Make<TDuplicateQueryMD5WorkItem>(pParameters);
+  if (pParameters.MetaData == TMetaDataArray{Own(vt_SHA256)})
+    return Make<TDuplicateQuerySHA256WorkItem>(pParameters);
+  return Make<TDuplicateQueryMetaDataWorkItem>(pParameters);
+}

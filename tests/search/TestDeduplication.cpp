@@ -1,0 +1,316 @@
+// Deduplication by links on real files in a temporary folder: which file a group keeps,
+// which files become links to it, and what is refused and left as it was.
+#include "core/files/Qiv.IO.Files.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
+#include "platform/Platform.FileNames.h"
+#include "search/engine/Search.Deduplication.h"
+#include "search/engine/Search.Results.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+namespace {
+
+const TDeduplicationViewStates cShown{vsVisible};
+const TDeduplicationViewStates cShownChecked{vsVisible, vsChecked};
+
+struct TDedupFile
+{
+  const char* Name;
+  QByteArray Content;
+  int64_t Age; // seconds before now of its time of last change
+  TDeduplicationViewStates Marks;
+};
+
+class Deduplication : public ::testing::Test
+{
+protected:
+  void SetUp() override { ASSERT_TRUE(fTemp.isValid()); }
+
+  QString In(const QString& pName) const { return fTemp.path() + u'/' + pName; }
+
+  // The file on disk and its row, with the size and time the search saw.
+  TDeduplicationMember Member(const TDedupFile& pFile)
+  {
+    const QString lPath = In(QString::fromUtf8(pFile.Name));
+    QFile lFile(lPath);
+    EXPECT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(pFile.Content);
+    lFile.close();
+    const time_t lTime = time(nullptr) - pFile.Age;
+    const struct utimbuf lTimes
+    {
+      lTime, lTime
+    };
+    EXPECT_EQ(::utime(EncodeFileName(lPath).constData(), &lTimes), 0);
+    // A file of the file system, as a row of the search's results.
+    const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
+    lItem->SetFullPath(lPath);
+    const Ref<IHierarchicalObject> lRow = Make<TSearchResultData>(lItem, nullptr, nullptr);
+    Seen(lRow);
+    return {lRow, pFile.Marks};
+  }
+  // The row takes the file's size and time as they are now: what a search saw.
+  static void Seen(const Ref<IHierarchicalObject>& pRow)
+  {
+    TByHandleFileInformation lInformation;
+    TFile::GetFileInformation(pRow->GetFullPath(), lInformation);
+    const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pRow);
+    ASSERT_TRUE(lSetter);
+    lSetter->SetValue(Own(vt_Size), QVariant::fromValue<qint64>(lInformation.FileSize));
+    lSetter->SetValue(Own(vt_LastChange), QVariant::fromValue<qint64>(int64_t(lInformation.LastWriteTime.Date)));
+  }
+  QList<TDeduplicationMember> Members(const QList<TDedupFile>& pFiles)
+  {
+    QList<TDeduplicationMember> lMembers;
+    for (const TDedupFile& lFile : pFiles)
+      lMembers.append(Member(lFile));
+    return lMembers;
+  }
+  Ref<TFileSearchOptions> Settings(bool pSymbolicLinks = true) const
+  {
+    const Ref<TFileSearchOptions> lSettings = Make<TFileSearchOptions>();
+    lSettings->DeduplicateUseSymLinksForOtherDrives = pSymbolicLinks;
+    lSettings->DeduplicateLogFile = In(QStringLiteral("log.csv"));
+    return lSettings;
+  }
+  static uint64_t Inode(const QString& pPath)
+  {
+    struct stat lStat;
+    return ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0 ? lStat.st_ino : 0;
+  }
+  static QByteArray Sha256(const QString& pPath)
+  {
+    QFile lFile(pPath);
+    return lFile.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(lFile.readAll(), QCryptographicHash::Sha256)
+                                           : QByteArray();
+  }
+  static QString NameOf(const Ref<IHierarchicalObject>& pItem)
+  {
+    return pItem ? QFileInfo(pItem->GetFullPath()).fileName() : QStringLiteral("<none>");
+  }
+
+  QTemporaryDir fTemp;
+};
+
+TEST_F(Deduplication, TheKeptFileIsAnUnmarkedOneOnTheDriveElseAMarkedOneNewestFirst)
+{
+  const QByteArray lSame = "same bytes";
+  struct TCase
+  {
+    const char* Name;
+    TMarkState MarkState;
+    QList<TDedupFile> Files;
+    bool OtherDrive; // asked for a drive none of the files is on
+    const char* Kept;
+  };
+  const QList<TCase> lCases = {
+      {"all marked: the newest",
+       ms_Checked,
+       {{"a1", lSame, 300, cShownChecked}, {"a2", lSame, 100, cShownChecked}, {"a3", lSame, 200, cShownChecked}},
+       false,
+       "a2"},
+      {"an unmarked older file before a marked newer one",
+       ms_Checked,
+       {{"b1", lSame, 300, cShown}, {"b2", lSame, 100, cShownChecked}},
+       false,
+       "b1"},
+      {"the newest of several unmarked",
+       ms_Checked,
+       {{"c1", lSame, 300, cShown}, {"c2", lSame, 200, cShown}, {"c3", lSame, 100, cShownChecked}},
+       false,
+       "c2"},
+      {"every file of ms_All: the newest",
+       ms_All,
+       {{"d1", lSame, 100, cShown}, {"d2", lSame, 200, cShown}},
+       false,
+       "d1"},
+      {"equal times: the greater name", ms_All, {{"e1", lSame, 100, cShown}, {"e2", lSame, 100, cShown}}, false, "e2"},
+      {"unselected before selected",
+       ms_Selected,
+       {{"f1", lSame, 100, TDeduplicationViewStates{vsVisible, vsSelected}}, {"f2", lSame, 200, cShown}},
+       false,
+       "f2"},
+      {"no file on the drive: the unmarked one anywhere",
+       ms_Checked,
+       {{"g1", lSame, 300, cShown}, {"g2", lSame, 100, cShownChecked}},
+       true,
+       "g1"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QList<TDeduplicationMember> lMembers = Members(lCase.Files);
+    const Ref<TDeduplicationWorkItem> lWorkItem =
+        Make<TDeduplicationWorkItem>(Ref<IHierarchicalObject>(Make<TDuplicatesGroup>(QStringLiteral("g"))),
+                                     lCase.MarkState, lMembers, Settings(), nullptr, nullptr);
+    const std::optional<uint64_t> lDrive = lWorkItem->DriveOf(lMembers.first().Item);
+    ASSERT_TRUE(lDrive.has_value());
+    EXPECT_EQ(NameOf(lWorkItem->LinkTarget(lCase.OtherDrive ? std::optional<uint64_t>(*lDrive + 1) : lDrive)),
+              QString::fromUtf8(lCase.Kept));
+    EXPECT_EQ(NameOf(lWorkItem->LinkTarget(std::nullopt)), QString::fromUtf8(lCase.Kept));
+  }
+}
+
+TEST_F(Deduplication, MarkedEqualFilesBecomeLinksToTheKeptOneAndAnythingElseIsRefusedUnchanged)
+{
+  const QByteArray lSame(3 * 1024 * 1024 + 17, 'x'); // beyond one compare block
+  QByteArray lLastByte = lSame;
+  lLastByte[lLastByte.size() - 1] = 'y';
+  struct TCase
+  {
+    const char* Name;
+    TMarkState MarkState;
+    QList<TDedupFile> Files;
+    // Applied after the "search": the member to change, and how.
+    const char* Changed;
+    bool ChangeKeepsSize;
+    QStringList Replaced;
+    QStringList Refused;
+    uint32_t RefusedCode;
+  };
+  const QList<TCase> lCases = {
+      {"three equal files",
+       ms_All,
+       {{"a1", lSame, 300, cShown}, {"a2", lSame, 100, cShown}, {"a3", lSame, 200, cShown}},
+       nullptr,
+       false,
+       {QStringLiteral("a1"), QStringLiteral("a3")},
+       {},
+       0},
+      {"the unchecked file stays and is kept",
+       ms_Checked,
+       {{"b1", lSame, 300, cShown}, {"b2", lSame, 100, cShownChecked}, {"b3", lSame, 200, cShownChecked}},
+       nullptr,
+       false,
+       {QStringLiteral("b2"), QStringLiteral("b3")},
+       {},
+       0},
+      {"a member differing in its last byte",
+       ms_All,
+       {{"c1", lSame, 300, cShown}, {"c2", lSame, 100, cShown}, {"c3", lLastByte, 200, cShown}},
+       nullptr,
+       false,
+       {QStringLiteral("c1")},
+       {QStringLiteral("c3")},
+       TDeduplicationWorkItem::cChangedCode},
+      {"a member grown since the search",
+       ms_All,
+       {{"d1", lSame, 300, cShown}, {"d2", lSame, 100, cShown}},
+       "d1",
+       false,
+       {},
+       {QStringLiteral("d1")},
+       TDeduplicationWorkItem::cChangedCode},
+      {"a member rewritten with its size since the search",
+       ms_All,
+       {{"e1", lSame, 300, cShown}, {"e2", lSame, 100, cShown}},
+       "e1",
+       true,
+       {},
+       {QStringLiteral("e1")},
+       TDeduplicationWorkItem::cChangedCode},
+      {"the kept file changed since the search",
+       ms_All,
+       {{"f1", lSame, 300, cShown}, {"f2", lSame, 100, cShown}},
+       "f2",
+       true,
+       {},
+       {QStringLiteral("f1")},
+       TDeduplicationWorkItem::cChangedCode},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QList<TDeduplicationMember> lMembers = Members(lCase.Files);
+    if (lCase.Changed) {
+      QFile lFile(In(QString::fromUtf8(lCase.Changed)));
+      ASSERT_TRUE(lFile.open(lCase.ChangeKeepsSize ? QIODevice::ReadWrite : QIODevice::Append));
+      lFile.write(lCase.ChangeKeepsSize ? "z" : "more");
+      lFile.close();
+    }
+    QMap<QString, QByteArray> lSha;
+    for (const TDedupFile& lFile : lCase.Files)
+      lSha[QString::fromUtf8(lFile.Name)] = Sha256(In(QString::fromUtf8(lFile.Name)));
+    TDeduplicationRun lRun(Settings());
+    QString lError;
+    ASSERT_TRUE(lRun.OpenLog(lError)) << lError.toStdString();
+    const Ref<TDeduplicationWorkItem> lWorkItem = lRun.CreateWorkItem(
+        Ref<IHierarchicalObject>(Make<TDuplicatesGroup>(QStringLiteral("g"))), lCase.MarkState, lMembers, nullptr);
+    lWorkItem->DoWork();
+    lRun.Collect(*lWorkItem);
+    lRun.Finish(false);
+
+    QStringList lReplaced, lRefused;
+    for (const Ref<IHierarchicalObject>& lItem : lRun.DeduplicatedItems())
+      lReplaced.append(NameOf(lItem));
+    for (const Ref<IHierarchicalObject>& lItem : lRun.DeduplicationErrors()) {
+      lRefused.append(NameOf(lItem));
+      EXPECT_EQ(lItem->GetPlainValue(Own(vt_ErrorCode)), lCase.RefusedCode);
+      EXPECT_FALSE(lItem->GetFormattedString(Own(vt_Error)).isEmpty());
+    }
+    EXPECT_EQ(lReplaced, lCase.Replaced);
+    EXPECT_EQ(lRefused, lCase.Refused);
+    // Every name keeps its bytes; the replaced ones share the kept file's inode, the refused
+    // ones keep their own.
+    const Ref<IHierarchicalObject> lKept = lWorkItem->LinkTarget(std::nullopt);
+    for (const TDedupFile& lFile : lCase.Files) {
+      const QString lName = QString::fromUtf8(lFile.Name);
+      EXPECT_EQ(Sha256(In(lName)), lSha[lName]) << lFile.Name;
+      if (lName != NameOf(lKept))
+        EXPECT_EQ(Inode(In(lName)) == Inode(lKept->GetFullPath()), lCase.Replaced.contains(lName)) << lFile.Name;
+    }
+    // The log names each replaced or refused file with the kept one; the run's own lines.
+    QFile lLog(In(QStringLiteral("log.csv")));
+    ASSERT_TRUE(lLog.open(QIODevice::ReadOnly));
+    const QString lText = QString::fromUtf8(lLog.readAll());
+    for (const QString& lName : lCase.Replaced + lCase.Refused)
+      EXPECT_TRUE(lText.contains(In(lName) + QStringLiteral("\",\"") + lKept->GetFullPath()) ||
+                  lText.contains(In(lName) + QStringLiteral(",") + lKept->GetFullPath()))
+          << lName.toStdString() << "\n"
+          << lText.toStdString();
+    EXPECT_TRUE(lText.contains(QStringLiteral("Start replacing duplicates by links.")));
+    EXPECT_TRUE(lText.contains(QStringLiteral("Operation finished.")));
+    EXPECT_TRUE(QFileInfo(lLog).permissions() ==
+                (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
+    lLog.close();
+    QFile::remove(In(QStringLiteral("log.csv")));
+  }
+}
+
+TEST(DeduplicationMarks, AMarkStateTakesTheFilesWithItsViewStateOrWithoutItsOpposites)
+{
+  struct TCase
+  {
+    TMarkState MarkState;
+    TDeduplicationViewStates ViewStates;
+    bool Has;
+  };
+  const QList<TCase> lCases = {
+      {ms_All, {vsVisible}, true},
+      {ms_All, {}, false},
+      {ms_Checked, {vsVisible, vsChecked}, true},
+      {ms_Checked, {vsVisible}, false},
+      {ms_UnChecked, {vsVisible}, true},
+      {ms_UnChecked, {vsChecked}, false},
+      {ms_Selected, {vsSelected}, true},
+      {ms_UnSelected, {vsSelected}, false},
+      {ms_UnSelected, {vsChecked}, true},
+      {ms_UnSpecified, {}, true},
+  };
+  for (const TCase& lCase : lCases)
+    EXPECT_EQ(HasMarkState(lCase.ViewStates, lCase.MarkState), lCase.Has)
+        << int(lCase.MarkState) << " " << int(lCase.ViewStates.Bits());
+  for (const auto& [lState, lOpposite] :
+       {std::pair{ms_All, ms_All}, std::pair{ms_Checked, ms_UnChecked}, std::pair{ms_Selected, ms_UnSelected},
+        std::pair{ms_UnSpecified, ms_UnSpecified}}) {
+    EXPECT_EQ(OppositeMarkState(lState), lOpposite);
+    EXPECT_EQ(OppositeMarkState(lOpposite), lState);
+  }
+}
+
+} // namespace

@@ -1,0 +1,214 @@
+// Whole duplicate searches over local trees: the groups published for the duplicates
+// search id equal those of jdupes and rmlint (as sets of sets) on a hostile set and on
+// make-dupes sets, for one pass and two; unreadable files are scan errors, not members;
+// unique files; duplicate folders found once.
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "search/engine/Search.Results.h"
+#include "tests/search/DuplicatesTestSupport.h"
+#include "tests/search/SearchRunTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace SearchRunTest;
+using DuplicatesTest::TGroups;
+
+namespace {
+
+// The settings of a duplicate search of every file size over pTree.
+void SetDuplicateSearch(const TSearchSettingsScope& pSettings, const QString& pTree, int64_t pReadLength,
+                        TDuplicatesSearchMode pMode = TDuplicatesSearchMode::DuplicateFiles)
+{
+  pSettings->ScanPaths = {pTree};
+  pSettings->DuplicatesSearchMode = pMode;
+  pSettings->SetDuplicatesSmallCheckSumSize(pReadLength);
+  pSettings->DuplicateSearchOptions()->ExpressionTree =
+      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
+}
+
+Ref<ISearch> RunDuplicateSearch()
+{
+  const Ref<ISearch> lSearch = TSearchContainer::Instance()->StartSearch({PresenterIDDuplicatesSearch}, {});
+  EXPECT_TRUE(WaitForSearchState(lSearch, ssFinished, std::chrono::seconds(300)));
+  return lSearch;
+}
+
+std::string PathBytes(const Ref<IHierarchicalObject>& pItem)
+{
+  return EncodeFileName(pItem->GetFullPath()).toStdString();
+}
+
+// The groups of the duplicates result list; pNames: the groups' names by their members.
+TGroups PublishedGroups(std::map<std::set<std::string>, QString>* pNames = nullptr)
+{
+  TGroups lGroups;
+  for (const Ref<IHierarchicalObject>& lGroup : ResultsOf(PresenterIDDuplicatesSearch)->ToArray()) {
+    EXPECT_TRUE(Supports<IFileGroup>(lGroup));
+    std::set<std::string> lMembers;
+    for (const Ref<IHierarchicalObject>& lMember : Supports<IHierarchicalParent>(lGroup)->GetChildList()->ToArray())
+      lMembers.insert(PathBytes(lMember));
+    EXPECT_FALSE(lGroups.count(lMembers)) << "a group published twice";
+    lGroups.insert(lMembers);
+    if (pNames)
+      (*pNames)[lMembers] = lGroup->GetFormattedString(Own(vt_Name));
+  }
+  return lGroups;
+}
+
+std::string GroupsText(const TGroups& pGroups)
+{
+  std::string lText;
+  for (const auto& lGroup : pGroups) {
+    lText += "{";
+    for (const std::string& lPath : lGroup)
+      lText += " " + lPath;
+    lText += " }\n";
+  }
+  return lText;
+}
+
+class DuplicateSearch : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterSearchServices();
+    for (const char* lPeer : {"jdupes", "rmlint"})
+      if (const std::string lWhyNot = DuplicatesTest::PeerUnavailableReason(lPeer); !lWhyNot.empty())
+        GTEST_SKIP() << lWhyNot;
+    ASSERT_TRUE(fHome.isValid());
+  }
+  void TearDown() override { TFaultInjection::ClearAnyThread(); }
+
+  QString InHome(const char* pName) const { return fHome.path() + u'/' + QString::fromUtf8(pName); }
+
+  // The peers' groups of pTree, which must agree; without the paths pLeftOut.
+  TGroups PeerGroups(const QString& pTree, const std::set<std::string>& pLeftOut = {})
+  {
+    const TGroups lJdupes = DuplicatesTest::JdupesGroups(pTree);
+    const TGroups lRmlint = DuplicatesTest::RmlintGroups(pTree, InHome("rmlint.txt"));
+    EXPECT_EQ(lJdupes, lRmlint) << "jdupes:\n" << GroupsText(lJdupes) << "rmlint:\n" << GroupsText(lRmlint);
+    return DuplicatesTest::GroupsWithout(lJdupes, pLeftOut);
+  }
+
+  QTemporaryDir fHome;
+};
+
+} // namespace
+
+TEST_F(DuplicateSearch, HostileSetGivesThePeersGroupsAndUnreadableFilesAreErrors)
+{
+  const QString lTree = InHome("tree");
+  const int cReadLength = 4096;
+  const QString lUnreadable = DuplicatesTest::BuildHostileDuplicates(lTree, cReadLength);
+  const TGroups lExpected = PeerGroups(lTree, {EncodeFileName(lUnreadable).toStdString()});
+  ASSERT_GE(lExpected.size(), 3u);
+  // A whole pass, a first pass of exactly the read length, and one shorter than the files.
+  for (const int64_t lReadLength : {int64_t(0), int64_t(cReadLength), int64_t(100)}) {
+    SCOPED_TRACE("read length " + std::to_string(lReadLength));
+    TSearchSettingsScope lSettings;
+    SetDuplicateSearch(lSettings, lTree, lReadLength);
+    TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lUnreadable, 32, 1000);
+    const Ref<ISearch> lSearch = RunDuplicateSearch();
+    TFaultInjection::ClearAnyThread();
+    const TGroups lGroups = PublishedGroups();
+    EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
+    QStringList lErrors;
+    for (const Ref<IHierarchicalObject>& lError : lSearch->GetScanErrors()->ToArray()) {
+      lErrors.append(lError->GetFullPath());
+      EXPECT_EQ(lError->GetPlainValue(Own(vt_ErrorCode)), 32);
+      EXPECT_TRUE(Supports<IHasMD5Hash>(lError)->GetMD5Hash().IsInvalid());
+    }
+    EXPECT_EQ(lErrors, QStringList{lUnreadable});
+    // Every member shows the digest of its whole contents.
+    for (const Ref<IHierarchicalObject>& lGroup : ResultsOf(PresenterIDDuplicatesSearch)->ToArray())
+      for (const Ref<IHierarchicalObject>& lMember : Supports<IHierarchicalParent>(lGroup)->GetChildList()->ToArray()) {
+        QFile lFile(lMember->GetFullPath());
+        ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(lMember->GetFormattedString(Own(vt_MD5)),
+                  QString::fromLatin1(QCryptographicHash::hash(lFile.readAll(), QCryptographicHash::Md5).toHex()));
+      }
+  }
+}
+
+TEST_F(DuplicateSearch, MakeDupesSetGivesThePeersGroups)
+{
+  const QString lTree = InHome("dupes");
+  std::string lWhyNot;
+  if (!DuplicatesTest::BuildMakeDupesSet(lTree,
+                                         {QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--files"),
+                                          QStringLiteral("400"), QStringLiteral("--folders"), QStringLiteral("8"),
+                                          QStringLiteral("--big-mib"), QStringLiteral("21")},
+                                         lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  const TGroups lExpected = PeerGroups(lTree);
+  ASSERT_GT(lExpected.size(), 50u);
+  TSearchSettingsScope lSettings;
+  SetDuplicateSearch(lSettings, lTree, 20971520);
+  RunDuplicateSearch();
+  const TGroups lGroups = PublishedGroups();
+  EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
+}
+
+TEST_F(DuplicateSearch, UniqueFilesAreTheNonEmptyCandidatesInNoGroup)
+{
+  const QString lTree = InHome("tree");
+  DuplicatesTest::BuildHostileDuplicates(lTree, 512);
+  const TGroups lDuplicates = PeerGroups(lTree);
+  std::set<std::string> lInGroups;
+  for (const auto& lGroup : lDuplicates)
+    lInGroups.insert(lGroup.begin(), lGroup.end());
+  std::set<std::string> lUnique;
+  QDirIterator lFiles(lTree, QDir::Files, QDirIterator::Subdirectories);
+  while (lFiles.hasNext()) {
+    const QFileInfo lFile(lFiles.next());
+    const std::string lPath = EncodeFileName(lFile.filePath()).toStdString();
+    if (lFile.size() > 0 && !lInGroups.count(lPath))
+      lUnique.insert(lPath);
+  }
+  TSearchSettingsScope lSettings;
+  SetDuplicateSearch(lSettings, lTree, 100, TDuplicatesSearchMode::UniqueFiles);
+  RunDuplicateSearch();
+  std::map<std::set<std::string>, QString> lNames;
+  EXPECT_EQ(PublishedGroups(&lNames), TGroups{lUnique});
+  EXPECT_EQ(lNames[lUnique], QStringLiteral("Unique Files"));
+}
+
+TEST_F(DuplicateSearch, FolderModeFindsACopiedSubtreeOnce)
+{
+  const QString lTree = InHome("tree");
+  const auto Write = [&lTree](const char* pName, const QByteArray& pContent) {
+    DuplicatesTest::WriteDuplicateFile(lTree + u'/' + QString::fromUtf8(pName), pContent);
+  };
+  // A and its copy B, each with the subtree X; C holds a third copy of X alone; D differs
+  // from A in one byte of one file.
+  for (const char* lTop : {"A", "B"}) {
+    const QString lPrefix = QString::fromUtf8(lTop);
+    Write((lPrefix + QStringLiteral("/top.bin")).toUtf8().constData(), DuplicatesTest::DuplicateContent(900, 1));
+    Write((lPrefix + QStringLiteral("/X/one.bin")).toUtf8().constData(), DuplicatesTest::DuplicateContent(500, 2));
+    Write((lPrefix + QStringLiteral("/X/Y/two.bin")).toUtf8().constData(), DuplicatesTest::DuplicateContent(700, 3));
+  }
+  Write("C/X/one.bin", DuplicatesTest::DuplicateContent(500, 2));
+  Write("C/X/Y/two.bin", DuplicatesTest::DuplicateContent(700, 3));
+  Write("D/top.bin", DuplicatesTest::DuplicateContent(900, 1));
+  Write("D/X/one.bin", DuplicatesTest::DuplicateContent(500, 2));
+  Write("D/X/Y/two.bin", DuplicatesTest::LastByteChanged(DuplicatesTest::DuplicateContent(700, 3)));
+  const auto Paths = [&lTree](std::initializer_list<const char*> pNames) {
+    std::set<std::string> lPaths;
+    for (const char* lName : pNames)
+      lPaths.insert(EncodeFileName(lTree + u'/' + QString::fromUtf8(lName)).toStdString());
+    return lPaths;
+  };
+  TSearchSettingsScope lSettings;
+  SetDuplicateSearch(lSettings, lTree, 0, TDuplicatesSearchMode::DuplicateFolders);
+  RunDuplicateSearch();
+  const TGroups lGroups = PublishedGroups();
+  // The groups of X/Y repeat those of X; the copies of X are not all inside A and B, so
+  // they stay a group of their own. D differs in its last byte below X/Y.
+  const TGroups lExpected{Paths({"A", "B"}), Paths({"A/X", "B/X", "C/X"})};
+  EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
+}
