@@ -8,7 +8,7 @@
 // - "action-searcher": the results popup open over a small window, a query typed (the small
 //   window's id is printed, the popup lies inside its area);
 // - "interval-picker": its field in a small window, the popup open (the popup is the window named);
-// - "navigation-panel": a navigation area of scan targets beside a card.
+// - "navigation-panel": a navigation area of scan targets beside a card;
 // - "controls": the common controls together on one page;
 // - "combo-boxes": the combo boxes and the string list view, the file-mask list open;
 // - "about", "splash": the About window and the start-up splash window;
@@ -18,6 +18,7 @@
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/ui/ControlsSample.h"
+#include "tests/ui/DialogSamples.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -57,47 +58,24 @@
 namespace {
 
 // The names --window knows, one a line.
+// clang-format off
 const char* const cKnownWindows[] = {
-    "task-dialog",     "message-box",     "input-query",      "scan-progress",
-    "action-searcher", "interval-picker", "navigation-panel",
+    "task-dialog",
+    "message-box",
+    "input-query",
+    "scan-progress",
+    "action-searcher",
+    "interval-picker",
+    "navigation-panel",
+    "controls",
+    "combo-boxes",
+    "about",
+    "splash",
+    "web-view",
+    "save-dialog",
+    "dialog-header",
 };
-
-// The task dialog of an existing log file (append, replace or cancel), with notes and the
-// verification box: every part of a task dialog at once.
-TTaskDialogProperties SampleTaskDialog()
-{
-  TTaskDialogProperties lProperties;
-  lProperties.Title = QStringLiteral("A file named \"report.txt\" already exists.");
-  lProperties.Text = QStringLiteral("Would you like to replace this file or append to it?");
-  lProperties.IconType = diWarning;
-  lProperties.DefaultButton = 101;
-  lProperties.CommandButtons = {{QStringLiteral("Append"), QStringLiteral("Append to this file"), 101},
-                                {QStringLiteral("Replace"), QStringLiteral("Replace the existing file"), 100},
-                                {QStringLiteral("&Cancel"), QStringLiteral("Cancel the current operation"), 102}};
-  lProperties.VerificationText = QStringLiteral("&Do not show again");
-  return lProperties;
-}
-
-// The message box of a question with three answers (TDialog::Show's window).
-TTaskDialogProperties SampleMessageBox()
-{
-  return TDialog::MessageBoxProperties(QStringLiteral("Replace the report?"),
-                                       QStringLiteral("\"report.txt\" was written an hour ago by another scan."),
-                                       dtConfirmation, {dbYes, dbNo, dbCancel}, drNo);
-}
-
-// The sign-in query of a user name with a password: two prompts, two fields, OK and Cancel.
-TInputQueryRequest SampleInputQuery()
-{
-  TInputQueryRequest lRequest;
-  lRequest.Kind = TInputQueryKind::UserAndPassword;
-  lRequest.Caption = QStringLiteral("Connect to server");
-  lRequest.Prompt = QStringLiteral("&Username");
-  lRequest.PasswordPrompt = QStringLiteral("&Password");
-  lRequest.Text = QStringLiteral("alice");
-  lRequest.Password = QStringLiteral("sample");
-  return lRequest;
-}
+// clang-format on
 
 // The combo boxes on one page: the image box, an editable box whose text is no item (red
 // border), a typed box, the list separator box and the check-list field with groups; the

@@ -2,6 +2,7 @@
 // element that is shown has a role and a name.
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/DialogSamples.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.InputQuery.h"
@@ -13,20 +14,6 @@
 #include <memory>
 
 namespace {
-
-TTaskDialogProperties AccessibleTaskDialog()
-{
-  TTaskDialogProperties lProperties;
-  lProperties.Title = QStringLiteral("A file named \"report.txt\" already exists.");
-  lProperties.Text = QStringLiteral("Would you like to replace this file or append to it?");
-  lProperties.IconType = diWarning;
-  lProperties.DefaultButton = 101;
-  lProperties.CommandButtons = {{QStringLiteral("Append"), QStringLiteral("Append to this file"), 101},
-                                {QStringLiteral("Replace"), QStringLiteral("Replace the existing file"), 100},
-                                {QStringLiteral("&Cancel"), QStringLiteral("Cancel the current operation"), 102}};
-  lProperties.VerificationText = QStringLiteral("&Do not show again");
-  return lProperties;
-}
 
 TInputQueryRequest AccessibleQuery(TInputQueryKind pKind)
 {
@@ -54,7 +41,7 @@ TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
     return [pKind] { return std::unique_ptr<QDialog>(new TInputQueryWindow(AccessibleQuery(pKind))); };
   };
   const TCase cCases[] = {
-      {"task dialog", [] { return std::unique_ptr<QDialog>(new TTaskDialogWindow(AccessibleTaskDialog())); }, 4},
+      {"task dialog", [] { return std::unique_ptr<QDialog>(new TTaskDialogWindow(SampleTaskDialog())); }, 4},
       {"message box",
        [] {
          return std::unique_ptr<QDialog>(new TTaskDialogWindow(

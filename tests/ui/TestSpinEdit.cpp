@@ -1,6 +1,7 @@
 // The number, size and date edits: values shown in their largest exact unit, units listed
 // by the maximum, typed numbers times the unit, limits that apply only when not 0, the
 // check box a number box works for, and page measures by the locale.
+#include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.SizeValueEdit.h"
 #include "ui/Qiv.UI.SpinEdit.h"
 
@@ -21,25 +22,6 @@ QStringList UnitsOf(const TCustomInt64Edit& pEdit)
     lUnits << pEdit.UnitPart()->itemText(i);
   return lUnits;
 }
-
-// An edit of kind T in a shown, active window, as a user types into it.
-template <class T>
-class TShownEdit
-{
-public:
-  TShownEdit()
-  {
-    Edit = new T(&Window);
-    Edit->resize(240, Edit->sizeHint().height());
-    Window.show();
-    QApplication::setActiveWindow(&Window);
-    Edit->setFocus();
-  }
-  bool Active() { return QTest::qWaitForWindowActive(&Window); }
-
-  QWidget Window;
-  T* Edit = nullptr;
-};
 
 // Replaces the number part's text by pText, typed.
 void TypeNumber(TCustomInt64Edit& pEdit, const QString& pText)

@@ -2,6 +2,7 @@
 // icon before and after the first validation, the balloon and tool tip texts, the cleaning
 // of an address as it is typed, and the red frame of an invalid regular expression.
 #include "exporting/Qiv.Validators.Net.h"
+#include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.Validators.h"
 
@@ -28,25 +29,6 @@ QList<QIcon> StateIcons()
 constexpr int cHintIndex = 0;
 constexpr int cErrorIndex = 1;
 constexpr int cOkIndex = 2;
-
-// An edit of kind T in a shown, active window with the focus.
-template <class T>
-class TShownValidationEdit
-{
-public:
-  TShownValidationEdit()
-  {
-    Edit = new T(&Window);
-    Edit->resize(240, Edit->sizeHint().height());
-    Window.show();
-    QApplication::setActiveWindow(&Window);
-    Edit->setFocus();
-  }
-  bool Active() { return QTest::qWaitForWindowActive(&Window); }
-
-  QWidget Window;
-  T* Edit = nullptr;
-};
 
 } // namespace
 
@@ -94,7 +76,7 @@ TEST(ValidationEditTest, OutcomesByValidationType)
 // with the error text; a right one the ok icon.
 TEST(ValidationEditTest, StateIconAndBalloonFollowWhatIsTyped)
 {
-  TShownValidationEdit<TValidationEdit> lShown;
+  TShownEdit<TValidationEdit> lShown;
   ASSERT_TRUE(lShown.Active());
   TValidationEdit& lEdit = *lShown.Edit;
   lEdit.SetStateTextError(QStringLiteral("Not a mail address"));
@@ -123,7 +105,7 @@ TEST(ValidationEditTest, StateIconAndBalloonFollowWhatIsTyped)
 
 TEST(ValidationEditTest, AClearedTextShowsTheNotEmptyMessage)
 {
-  TShownValidationEdit<TValidationEdit> lShown;
+  TShownEdit<TValidationEdit> lShown;
   ASSERT_TRUE(lShown.Active());
   TValidationEdit& lEdit = *lShown.Edit;
   lEdit.SetShowStateHints(false);
@@ -144,7 +126,7 @@ TEST(ValidationEditTest, AClearedTextShowsTheNotEmptyMessage)
 
 TEST(ValidationEditTest, ALetterTypedIntoAnAddressIsRemovedAgain)
 {
-  TShownValidationEdit<TValidationEdit> lShown;
+  TShownEdit<TValidationEdit> lShown;
   ASSERT_TRUE(lShown.Active());
   TValidationEdit& lEdit = *lShown.Edit;
   lEdit.SetShowStateHints(false);
@@ -194,7 +176,7 @@ TEST(ValidationEditTest, ACustomValidatorGoesWithTheNextRebuild)
 // the text brings the earlier tool tip back.
 TEST(RegExEditTest, AnUnbalancedParenthesisGetsARedFrameAndTheErrorAsItsHint)
 {
-  TShownValidationEdit<TRegExEdit> lShown;
+  TShownEdit<TRegExEdit> lShown;
   ASSERT_TRUE(lShown.Active());
   TRegExEdit& lEdit = *lShown.Edit;
   lEdit.setToolTip(QStringLiteral("A pattern"));

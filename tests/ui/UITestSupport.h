@@ -101,6 +101,25 @@ inline QList<TKeyPress> TypedKeys(const QString& pText)
   return lKeys;
 }
 
+// A widget of kind T in a shown, active window with the focus, as a user types into it.
+template <class T>
+class TShownEdit
+{
+public:
+  TShownEdit()
+  {
+    Edit = new T(&Window);
+    Edit->resize(240, Edit->sizeHint().height());
+    Window.show();
+    QApplication::setActiveWindow(&Window);
+    Edit->setFocus();
+  }
+  bool Active() { return QTest::qWaitForWindowActive(&Window); }
+
+  QWidget Window;
+  T* Edit = nullptr;
+};
+
 // Space on the verification box of a task dialog: ticks or clears it.
 inline const TKeyPress cToggleVerification{Qt::Key_Space, Qt::NoModifier, QStringLiteral("TaskDialogVerification")};
 
