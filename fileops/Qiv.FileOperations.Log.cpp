@@ -21,24 +21,24 @@ QString ErrorDetailOnOneLine(const QString& pDetail)
 
 } // namespace
 
-TTextLog::TTextLog(const QString& pFilename)
-    : fFile(std::make_unique<TReportFile>(pFilename, TReportFile::TKind::Append))
+TTextLog::TTextLog(const QString& pFilename, mode_t pCreateMode)
+    : fFile(std::make_unique<TReportFile>(pFilename, TReportFile::TKind::Append, pCreateMode))
 {
 }
 
-Ref<IFileOperationLogFile> TTextLog::Open(const QString& pFilename)
+Ref<IFileOperationLogFile> TTextLog::Open(const QString& pFilename, mode_t pCreateMode)
 {
   const qsizetype lDelimiter = pFilename.lastIndexOf(QLatin1Char('/'));
   if (lDelimiter > 0)
     TFile::ForceDirectories(pFilename.left(lDelimiter));
   if (TFile::HasExtension(pFilename, QStringLiteral(".csv")))
-    return Make<TCSVLog>(pFilename);
-  return Make<TTextLog>(pFilename);
+    return Make<TCSVLog>(pFilename, pCreateMode);
+  return Make<TTextLog>(pFilename, pCreateMode);
 }
 
 Ref<IFileOperationLogFile> TTextLog::OpenPrivate(const QString& pFilename)
 {
-  const Ref<IFileOperationLogFile> lLog = Open(pFilename);
+  const Ref<IFileOperationLogFile> lLog = Open(pFilename, 0600);
   static_cast<TTextLog*>(lLog.get())->SetPermissions(0600);
   return lLog;
 }

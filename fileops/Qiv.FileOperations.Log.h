@@ -57,14 +57,16 @@ public:
 class TTextLog : public TDisposableObject, public IFileOperationLogFile
 {
 public:
-  // Opens pFilename for appending; raises EOSError.
-  explicit TTextLog(const QString& pFilename);
+  // Opens pFilename for appending (a missing file is created with pCreateMode, less the
+  // umask); raises EOSError.
+  explicit TTextLog(const QString& pFilename, mode_t pCreateMode = 0666);
 
   // A TCSVLog for a name with the extension ".csv" (any case), otherwise a TTextLog. The
   // folder of pFilename is created when missing. Raises EOSError.
-  static Ref<IFileOperationLogFile> Open(const QString& pFilename);
+  static Ref<IFileOperationLogFile> Open(const QString& pFilename, mode_t pCreateMode = 0666);
   // As Open, for a log that only its user may read (a deduplication's: it names every
-  // file that was kept and replaced): the file's permissions become 0600.
+  // file that was kept and replaced): a new file is created 0600, an existing one becomes
+  // 0600.
   static Ref<IFileOperationLogFile> OpenPrivate(const QString& pFilename);
 
   // The record as one line of this log's format, without the line end.
@@ -111,8 +113,8 @@ private:
 class TCSVLog : public TTextLog
 {
 public:
-  explicit TCSVLog(const QString& pFilename)
-      : TTextLog(pFilename)
+  explicit TCSVLog(const QString& pFilename, mode_t pCreateMode = 0666)
+      : TTextLog(pFilename, pCreateMode)
   {
   }
 

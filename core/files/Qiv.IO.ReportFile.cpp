@@ -50,9 +50,10 @@ constexpr qint64 cWritebackStep = 8 * 1024 * 1024;
 
 } // namespace
 
-TReportFile::TReportFile(const QString& pTarget, TKind pKind)
+TReportFile::TReportFile(const QString& pTarget, TKind pKind, mode_t pCreateMode)
     : fTarget(pTarget)
     , fKind(pKind)
+    , fCreateMode(pCreateMode)
 {
   if (pKind == TKind::Append)
     OpenForAppending();
@@ -84,7 +85,7 @@ void TReportFile::OpenForAppending()
     if (lPath.Error() != 0)
       Raise(lPath.Error());
     int lHandle =
-        ::openat(lPath.Dir(), lPath.Name(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        ::openat(lPath.Dir(), lPath.Name(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, fCreateMode);
     fCreated = lHandle >= 0;
     if (!fCreated) {
       if (errno != EEXIST)

@@ -32,8 +32,10 @@ public:
     Replace // a new file beside the target, renamed over it by Commit
   };
 
-  // Opens (or creates) the file; raises EOSError.
-  TReportFile(const QString& pTarget, TKind pKind);
+  // Opens (or creates) the file; raises EOSError. pCreateMode: the permission bits a target
+  // that Append creates is made with (less the umask), so that a private file is never
+  // readable by others, not even while it is empty.
+  TReportFile(const QString& pTarget, TKind pKind, mode_t pCreateMode = 0666);
   // Discards what Commit did not keep.
   ~TReportFile();
   TReportFile(const TReportFile&) = delete;
@@ -78,7 +80,8 @@ private:
   TDescriptor fFile;
   qint64 fFormerLength = 0;
   bool fCreated = false; // Append: the target was made by this object
-  QByteArray fCutTail;   // Append: what ReplaceTail cut off the former end
+  mode_t fCreateMode = 0666;
+  QByteArray fCutTail; // Append: what ReplaceTail cut off the former end
   bool fWritten = false;
   // Replace: the bytes written so far, and how many of them were handed to the disk's
   // writeback already (Write starts it in steps, so that Commit's flush finds little left).

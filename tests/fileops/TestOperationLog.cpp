@@ -1,6 +1,7 @@
 // The operation log: the CSV form read back by a strict RFC 4180 reader (hostile names,
 // error texts with line breaks, addresses with credentials), and the text form's layout.
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "fileops/Qiv.FileOperations.Log.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
@@ -228,6 +229,24 @@ TEST(OperationLog, APrivateLogIsReadableByItsUserAloneWhetherNewOrAppendedTo)
     ASSERT_EQ(::stat(QFile::encodeName(lPath).constData(), &lStat), 0);
     EXPECT_EQ(lStat.st_mode & 07777, 0600u);
   }
+}
+
+// A private log is made 0600, not made readable and narrowed afterwards: one who opened
+// it in between could read every line written later through that descriptor.
+TEST(OperationLog, APrivateLogIsCreatedWithoutRightsForOthers)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const mode_t lFormerMask = ::umask(022);
+  const QString lPath = lFolder.filePath(QStringLiteral("created.txt"));
+  {
+    TReportFile lFile(lPath, TReportFile::TKind::Append, 0600);
+    struct stat lStat;
+    ASSERT_EQ(::stat(QFile::encodeName(lPath).constData(), &lStat), 0);
+    EXPECT_EQ(lStat.st_mode & 07777, 0600u);
+    lFile.Commit();
+  }
+  ::umask(lFormerMask);
 }
 
 } // namespace
