@@ -291,6 +291,37 @@ void TSearchContainer::RegisterSearch(const Ref<ISearch>& pSearch, const TPresen
     fSearches->AddOrSetValue(lID, pSearch);
 }
 
+void DissolveResultGroups(const QList<Ref<IHierarchicalObject>>& pRows)
+{
+  for (const Ref<IHierarchicalObject>& lRow : pRows) {
+    const Ref<IHierarchicalParent> lGroup = Supports<IHierarchicalParent>(lRow);
+    if (!lGroup)
+      continue;
+    const Ref<TSearchResults> lMembers = lGroup->GetChildList();
+    if (!lMembers)
+      continue;
+    for (const Ref<IHierarchicalObject>& lMember : lMembers->ToArray())
+      if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lChild =
+              Supports<IHasParent<Ref<IHierarchicalObject>>>(lMember))
+        lChild->SetParent(nullptr);
+    lMembers->Clear();
+  }
+}
+
+namespace {
+
+// Lets one result list go: its groups dissolved, then the list disposed.
+void DisposeResultList(const Ref<TSearchResults>& pRows)
+{
+  if (!pRows)
+    return;
+  DissolveResultGroups(pRows->ToArray());
+  if (Ref<IDisposable> lDisposable = Supports<IDisposable>(pRows))
+    lDisposable->Dispose();
+}
+
+} // namespace
+
 void TSearchContainer::UnregisterSearches(const TPresenterIDs& pSearchIDs)
 {
   for (const TPresenterID& lID : pSearchIDs) {
@@ -305,8 +336,7 @@ void TSearchContainer::UnregisterSearches(const TPresenterIDs& pSearchIDs)
     if (fSearchCollection->ContainsKey(lID)) {
       Ref<TSearchResults> lResults;
       fSearchCollection->TryGetValue(lID, lResults);
-      if (Ref<IDisposable> lDisposable = Supports<IDisposable>(lResults))
-        lDisposable->Dispose();
+      DisposeResultList(lResults);
       fSearchCollection->Remove(lID);
     }
   }
@@ -379,8 +409,7 @@ void TSearchContainer::Dispose()
   for (const TPresenterID& lID : lListIDs) {
     Ref<TSearchResults> lResults;
     if (fSearchCollection->TryGetValue(lID, lResults))
-      if (Ref<IDisposable> lDisposable = Supports<IDisposable>(lResults))
-        lDisposable->Dispose();
+      DisposeResultList(lResults);
     fSearchCollection->Remove(lID);
   }
   Ref<IScanRoots> lRoots;

@@ -120,6 +120,11 @@ private:
   QStringList fSearchPaths;
 };
 
+// A group row (duplicates) holds its members and each member holds its group: before a
+// result list is let go, its groups' members leave them, or neither would ever be freed.
+// Rows that are not groups, and rows another holder keeps, are not otherwise changed.
+void DissolveResultGroups(const QList<Ref<IHierarchicalObject>>& pRows);
+
 // The result lists of the presenter ids.
 class TSearchCollection : public TConcurrentObservableDictionary<TPresenterID, Ref<TSearchResults>>,
                           public virtual IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>

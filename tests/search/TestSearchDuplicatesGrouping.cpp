@@ -35,6 +35,8 @@ QStringList MemberPaths(const Ref<IHierarchicalObject>& pGroup)
 // its path.
 struct TAnnouncements
 {
+  // A group and its members hold each other.
+  ~TAnnouncements() { DissolveResultGroups(Items); }
   QStringList Texts;
   QList<Ref<IHierarchicalObject>> Items;
   void Record(const Ref<IHierarchicalObject>& pItem)

@@ -66,5 +66,7 @@ TEST(DuplicatesGroupGeneratorConcurrency, ConcurrentAddsFormOneGroupPerKey)
         EXPECT_EQ(lOwn, lParent);
       }
     EXPECT_EQ(Supports<IHierarchicalParent>(lParent)->GetChildList()->GetCount(), cPerKey);
+    // A group and its members hold each other.
+    DissolveResultGroups({lParent});
   }
 }

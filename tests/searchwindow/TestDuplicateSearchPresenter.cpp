@@ -51,6 +51,8 @@ protected:
   {
     TQIVCommonGlobalOptions::SetSilentMode(false);
     fManager->Dispose();
+    // A group and its members hold each other.
+    DissolveResultGroups(fGroups);
   }
 
   QString In(const QString& pName) const { return fTemp.path() + u'/' + pName; }
@@ -80,6 +82,7 @@ protected:
       Make<TSearchResultData>(lItem, Ref<IHierarchicalObject>(lGroup), nullptr);
     }
     fList->Add(Ref<IHierarchicalObject>(lGroup));
+    fGroups.append(Ref<IHierarchicalObject>(lGroup));
     return lGroup;
   }
   // Shows the groups made so far.
@@ -121,6 +124,7 @@ protected:
   Ref<TDuplicatesListShown> fView = Make<TDuplicatesListShown>();
   Ref<TFileSearchPresenterManager> fManager = Make<TFileSearchPresenterManager>(fView.get());
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> fList;
+  QList<Ref<IHierarchicalObject>> fGroups; // every group made, dissolved at the end
   Ref<TDuplicateSearchPresenter> fPresenter;
 };
 

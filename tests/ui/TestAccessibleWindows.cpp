@@ -9,6 +9,7 @@
 #include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QDialog>
+#include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -40,6 +41,8 @@ TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
   const auto lQuery = [](TInputQueryKind pKind) {
     return [pKind] { return std::unique_ptr<QDialog>(new TInputQueryWindow(AccessibleQuery(pKind))); };
   };
+  const QTemporaryDir lEmptyFolder;
+  ASSERT_TRUE(lEmptyFolder.isValid());
   const TCase cCases[] = {
       {"task dialog", [] { return std::unique_ptr<QDialog>(new TTaskDialogWindow(SampleTaskDialog())); }, 4},
       {"message box",
@@ -58,9 +61,11 @@ TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
       {"user and password query", lQuery(TInputQueryKind::UserAndPassword), 4},
       {"about window", [] { return std::unique_ptr<QDialog>(new TQivAboutForm); }, 5},
       {"save dialog with check boxes",
-       [] {
-         auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(
-             nullptr, TQivSaveDialogProperties::GraphicExport(QStringLiteral("chart"), true), nullptr);
+       [&lEmptyFolder] {
+         // In an empty folder: the rows of another folder's files are not the dialog's.
+         TQivSaveDialogProperties lProperties = TQivSaveDialogProperties::GraphicExport(QStringLiteral("chart"), true);
+         lProperties.DefaultFolder = lEmptyFolder.path();
+         auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(nullptr, lProperties, nullptr);
          lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
          lDialog->PrepareWindow();
          return std::unique_ptr<QDialog>(std::move(lDialog));
