@@ -1045,8 +1045,11 @@ void TSearchFormCore::DeduplicateResults()
   for (const TPresenterID& lID : RunSearchIDs())
     if (const Ref<TSearchResults> lList = lLists ? lLists->GetItem(lID) : nullptr)
       for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
-        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lRow); lGroup && lGroup->GetChildList()->GetCount() < 2)
+        if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lRow);
+            lGroup && lGroup->GetChildList()->GetCount() < 2) {
+          DissolveResultGroups({lRow}); // its last member and the group hold each other
           lList->Remove(lRow);
+        }
   if (lRun.DeduplicationErrors().isEmpty())
     TCommonMessageManager::WriteInformation(lRun.ResultText());
   else
@@ -1202,8 +1205,10 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
       if (Ref<TSearchResults> lList; !lID.isNull() && lLists->TryGetValue(lID, lList) && lList)
         for (const Ref<IHierarchicalObject>& lRow : lList->ToArray())
           if (lAffected.contains(lRow.get()) ||
-              (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath())))
+              (!Supports<IFileGroup>(lRow) && lAffectedPaths.contains(lRow->GetFullPath()))) {
+            DissolveResultGroups({lRow}); // a group and its members hold each other
             lList->Remove(lRow);
+          }
   }
   if (pCancelled || !pOperationErrors.isEmpty()) {
     QStringList lLines;

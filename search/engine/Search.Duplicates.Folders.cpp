@@ -6,6 +6,7 @@
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Lists.h"
+#include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Results.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -144,5 +145,12 @@ void RemoveNestedFolderGroups(QList<Ref<IHierarchicalObject>>& pGroups)
   QList<Ref<IHierarchicalObject>> lResult;
   for (const qsizetype lIndex : lKept)
     lResult.append(pGroups[lIndex]);
+  // The groups left out are never published: their members leave them, or a group and its
+  // members, holding each other, would never be freed.
+  QList<Ref<IHierarchicalObject>> lDropped;
+  for (qsizetype i = 0; i < pGroups.size(); ++i)
+    if (!lKept.contains(i))
+      lDropped.append(pGroups[i]);
+  DissolveResultGroups(lDropped);
   pGroups = lResult;
 }
