@@ -13,6 +13,7 @@
 #include "search/engine/Search.Results.h"
 
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 
@@ -394,14 +395,27 @@ void TDuplicateSearchWorkItem::PublishUniqueFiles()
 {
   const Ref<TDuplicatesGroup> lUnique = Make<TDuplicatesGroup>(ResStr("Unique Files"));
   int lCount = 0;
+  // The groups of duplicates are not published in this mode: once the unique files are
+  // known, their members leave them (a group and its members hold each other).
+  QList<Ref<IHierarchicalObject>> lDuplicateGroups;
+  QSet<IHierarchicalObject*> lSeenGroups;
   for (const Ref<IHierarchicalObject>& lCandidate : fOriginalCandidatesList->ToArray()) {
     const Ref<IHasParent<Ref<IHierarchicalObject>>> lChild = Supports<IHasParent<Ref<IHierarchicalObject>>>(lCandidate);
-    if (!lChild || lChild->GetParent() || lCandidate->GetSize() < 1 ||
-        !lCandidate->GetFormattedString(Own(vt_Error)).isEmpty())
+    if (!lChild)
+      continue;
+    if (const Ref<IHierarchicalObject> lGroup = lChild->GetParent()) {
+      if (!lSeenGroups.contains(lGroup.get())) {
+        lSeenGroups.insert(lGroup.get());
+        lDuplicateGroups.append(lGroup);
+      }
+      continue;
+    }
+    if (lCandidate->GetSize() < 1 || !lCandidate->GetFormattedString(Own(vt_Error)).isEmpty())
       continue;
     lChild->SetParent(Ref<IHierarchicalObject>(lUnique));
     ++lCount;
   }
+  DissolveResultGroups(lDuplicateGroups);
   if (lCount > 0)
     if (const Ref<TSearchResults> lResults = ResultList())
       lResults->Add(Ref<IHierarchicalObject>(lUnique));
