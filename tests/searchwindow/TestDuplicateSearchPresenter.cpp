@@ -53,6 +53,7 @@ protected:
     fManager->Dispose();
     // A group and its members hold each other.
     DissolveResultGroups(fGroups);
+    DissolveResultGroups(fList->ToArray());
   }
 
   QString In(const QString& pName) const { return fTemp.path() + u'/' + pName; }
@@ -234,6 +235,7 @@ TEST_F(DuplicateSearchPresenter, TheVerificationKeepsEqualFilesTogetherAndTakesT
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
+    DissolveResultGroups(fList->ToArray()); // the groups the last case's verification made
     fList->Clear();
     Group(lCase.Files);
     fPresenter->SetResultList(nullptr);
