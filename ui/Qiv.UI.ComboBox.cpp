@@ -27,7 +27,6 @@ namespace {
 const QColor cComboInvalidBorderColor = QColor(0xFF, 0x00, 0x00);
 // Room beside the widest entry of an open check list (check box and scroll bar).
 constexpr int cCheckListExtraWidth = 60;
-constexpr int cCheckListPopupHeight = 110;
 constexpr int cCheckListItemHeight = 24;
 
 // Entries of the image combo box at least as high as their pictures and as Round(1.44 x the
@@ -136,6 +135,7 @@ void TQivComboBox::keyPressEvent(QKeyEvent* pEvent)
 
 void TQivComboBox::showPopup()
 {
+  Q_EMIT DropDown();
   fIsDroppedDown = true;
   if (!Focused())
     setFocus(Qt::PopupFocusReason);
@@ -281,7 +281,7 @@ TCheckListCombobox::TCheckListCombobox(QWidget* pParent)
   lLayout->addWidget(fDropButton);
   setFocusProxy(fCaptionEdit);
   fPopup = new TAutoHideCheckList(this);
-  fPopup->resize(width(), cCheckListPopupHeight);
+  fPopup->resize(width(), fPopupHeight);
   connect(fDropButton, &QToolButton::clicked, this, [this] { IsPopupShown() ? HidePopup() : ShowPopup(); });
   connect(fCaptionEdit, &QLineEdit::textEdited, this, &TCheckListCombobox::CaptionEditChange);
   connect(fPopup->CheckListBox(), &QListWidget::itemChanged, this, [this] {
@@ -457,12 +457,13 @@ bool TCheckListCombobox::IsPopupShown() const
 
 void TCheckListCombobox::ShowPopup()
 {
+  Q_EMIT PopupShow();
   QListWidget* lList = fPopup->CheckListBox();
   const QFontMetrics lMetrics(lList->font());
   int lWidest = 0;
   for (int lIndex = 0; lIndex < lList->count(); ++lIndex)
     lWidest = std::max(lWidest, lMetrics.horizontalAdvance(lList->item(lIndex)->text()));
-  fPopup->resize(cCheckListExtraWidth + std::max(width(), lWidest), cCheckListPopupHeight);
+  fPopup->resize(cCheckListExtraWidth + std::max(width(), lWidest), fPopupHeight);
   fPopup->move(mapToGlobal(QPoint(0, height())));
   fPopup->show();
   lList->setFocus(Qt::PopupFocusReason);

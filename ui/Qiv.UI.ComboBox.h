@@ -79,6 +79,10 @@ public:
   void showPopup() override;
   void hidePopup() override;
 
+Q_SIGNALS:
+  // The list is about to open; the entries may still be changed.
+  void DropDown();
+
 protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
   void wheelEvent(QWheelEvent* pEvent) override;
@@ -363,6 +367,10 @@ public:
   // (in the group named before it, where one was named).
   virtual void UpdateChecksFromText();
 
+  // The height of the open check list (110).
+  int PopupHeight() const { return fPopupHeight; }
+  void SetPopupHeight(int pValue) { fPopupHeight = pValue; }
+
   bool IsPopupShown() const;
   void ShowPopup();
   void HidePopup();
@@ -371,6 +379,8 @@ public:
 
 Q_SIGNALS:
   void Changed();
+  // The check list is about to open; its entries may still be changed.
+  void PopupShow();
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -384,5 +394,6 @@ private:
   QToolButton* fDropButton;
   TAutoHideCheckList* fPopup; // owned (child window)
   int fColumns = 1;
+  int fPopupHeight = 110;
   Ref<IUpdatable> fUpdatable = Make<TUpdatable>();
 };
