@@ -61,10 +61,10 @@ TQivComboBox::TQivComboBox(QWidget* pParent)
   connect(this, &QComboBox::editTextChanged, this, &TQivComboBox::Validate);
 }
 
-void TQivComboBox::SetPanelStyle(TQivComboPanelStyle pValue)
+void TQivComboBox::SetPanelStyle(TPanelStyle pValue)
 {
   fPanelStyle = pValue;
-  setFrame(pValue == TQivComboPanelStyle::Normal);
+  setFrame(pValue == TPanelStyle::Normal);
   update();
 }
 
@@ -162,12 +162,12 @@ void TQivComboBox::wheelEvent(QWheelEvent* pEvent)
 void TQivComboBox::paintEvent(QPaintEvent* pEvent)
 {
   QComboBox::paintEvent(pEvent);
-  if (!fIsInvalid && fPanelStyle != TQivComboPanelStyle::Rounded)
+  if (!fIsInvalid && fPanelStyle != TPanelStyle::Rounded)
     return;
   QPainter lPainter(this);
   lPainter.setBrush(Qt::NoBrush);
   const QColor lColor = fIsInvalid ? cComboInvalidBorderColor : palette().color(QPalette::Mid);
-  if (fPanelStyle == TQivComboPanelStyle::Normal) {
+  if (fPanelStyle == TPanelStyle::Normal) {
     lPainter.setPen(QPen(lColor, 2));
     lPainter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
   } else {

@@ -13,6 +13,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Debug.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "ui/Qiv.UI.Panel.h" // TPanelStyle
 
 #include <QComboBox>
 #include <QFrame>
@@ -31,9 +32,6 @@ class QListWidgetItem;
 class QToolButton;
 class TQivVirtualImageList;
 
-// How the program's own controls draw their frame.
-enum class TQivComboPanelStyle { Normal, Rounded };
-
 class TQivComboBox : public QComboBox
 {
   Q_OBJECT
@@ -41,8 +39,8 @@ class TQivComboBox : public QComboBox
 public:
   explicit TQivComboBox(QWidget* pParent = nullptr);
 
-  TQivComboPanelStyle PanelStyle() const { return fPanelStyle; }
-  void SetPanelStyle(TQivComboPanelStyle pValue);
+  TPanelStyle PanelStyle() const { return fPanelStyle; }
+  void SetPanelStyle(TPanelStyle pValue);
   // When not empty, the only characters (besides control characters) that may be typed.
   QString ValidChars() const { return fValidChars; }
   void SetValidChars(const QString& pValue) { fValidChars = pValue; }
@@ -93,7 +91,7 @@ private:
   const QString* Replacement(QChar pChar, QString& pValue) const;
   void Validate();
 
-  TQivComboPanelStyle fPanelStyle = TQivComboPanelStyle::Normal;
+  TPanelStyle fPanelStyle = TPanelStyle::Normal;
   QString fValidChars;
   bool fScrollable = false;
   QStringList fCharacterReplacementMap;

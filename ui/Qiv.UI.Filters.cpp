@@ -106,7 +106,7 @@ TQivComboBox* TMultiFilterPanel::CreateListField(const QStringList& pValues)
   lField->setEditable(true);
   lField->setInsertPolicy(QComboBox::NoInsert);
   lField->setCompleter(nullptr);
-  lField->SetPanelStyle(TQivComboPanelStyle::Rounded);
+  lField->SetPanelStyle(TPanelStyle::Rounded);
   lField->addItems(pValues);
   lField->setCurrentIndex(-1);
   lField->setEditText(NoFilterText());

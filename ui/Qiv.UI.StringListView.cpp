@@ -92,7 +92,7 @@ TQivStringListView::TQivStringListView(QWidget* pParent)
   });
   connect(fListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TQivStringListView::UpdateButtonStates);
-  SetStyle(TQivComboPanelStyle::Normal);
+  SetStyle(TPanelStyle::Normal);
 }
 
 QToolButton* TQivStringListView::MakeButton(const QString& pName)
@@ -116,10 +116,10 @@ void TQivStringListView::SetCaption(const QString& pValue)
   fGroupBox->setTitle(pValue);
 }
 
-void TQivStringListView::SetStyle(TQivComboPanelStyle pValue)
+void TQivStringListView::SetStyle(TPanelStyle pValue)
 {
   fStyle = pValue;
-  const bool lRounded = pValue == TQivComboPanelStyle::Rounded;
+  const bool lRounded = pValue == TPanelStyle::Rounded;
   fContentPanel->setFrameShape(lRounded ? QFrame::StyledPanel : QFrame::NoFrame);
 }
 

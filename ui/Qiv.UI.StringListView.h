@@ -5,7 +5,7 @@
 // icons (light variants while the palette is dark). Main thread only.
 #pragma once
 
-#include "ui/Qiv.UI.ComboBox.h" // TQivComboPanelStyle
+#include "ui/Qiv.UI.Panel.h" // TPanelStyle
 #include "ui/Qiv.UI.VirtualTree.h"
 
 #include <QWidget>
@@ -43,8 +43,8 @@ public:
   // New entries get a check box.
   bool ShowCheckboxes() const { return fShowCheckboxes; }
   void SetShowCheckboxes(bool pValue) { fShowCheckboxes = pValue; }
-  TQivComboPanelStyle Style() const { return fStyle; }
-  void SetStyle(TQivComboPanelStyle pValue);
+  TPanelStyle Style() const { return fStyle; }
+  void SetStyle(TPanelStyle pValue);
 
   // Appends an entry (with a check box when ShowCheckboxes is on).
   TVirtualNode* AddEntry(const QString& pText);
@@ -88,5 +88,5 @@ private:
   QToolButton* fMenuButton = nullptr;
   QMenu* fPopupMenu = nullptr;
   bool fShowCheckboxes = false;
-  TQivComboPanelStyle fStyle = TQivComboPanelStyle::Normal;
+  TPanelStyle fStyle = TPanelStyle::Normal;
 };

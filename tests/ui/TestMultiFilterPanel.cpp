@@ -111,7 +111,7 @@ TEST(MultiFilterPanel, EachColumnGetsTheFieldOfItsKind)
     if (lList) {
       EXPECT_EQ(ListItems(*lList), lValues);
       EXPECT_EQ(lList->currentText(), QStringLiteral("No filter"));
-      EXPECT_EQ(lList->PanelStyle(), TQivComboPanelStyle::Rounded);
+      EXPECT_EQ(lList->PanelStyle(), TPanelStyle::Rounded);
     }
   }
 }
