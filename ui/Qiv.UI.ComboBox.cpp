@@ -1,6 +1,7 @@
 #include "ui/Qiv.UI.ComboBox.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ImageList.h"
 
 #include <QAbstractItemView>
@@ -65,7 +66,22 @@ void TQivComboBox::SetPanelStyle(TPanelStyle pValue)
 {
   fPanelStyle = pValue;
   setFrame(pValue == TPanelStyle::Normal);
+  UpdateRoundedRegion();
   update();
+}
+
+void TQivComboBox::UpdateRoundedRegion()
+{
+  if (fPanelStyle == TPanelStyle::Rounded)
+    TControlHelper::SetRoundedCorners(this, 4);
+  else
+    clearMask();
+}
+
+void TQivComboBox::resizeEvent(QResizeEvent* pEvent)
+{
+  QComboBox::resizeEvent(pEvent);
+  UpdateRoundedRegion();
 }
 
 void TQivComboBox::SetIsInvalid(bool pValue)

@@ -85,11 +85,13 @@ protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
   void wheelEvent(QWheelEvent* pEvent) override;
   void paintEvent(QPaintEvent* pEvent) override;
+  void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
   // The value pChar is replaced by, or nullptr when it is no name of the map.
   const QString* Replacement(QChar pChar, QString& pValue) const;
   void Validate();
+  void UpdateRoundedRegion();
 
   TPanelStyle fPanelStyle = TPanelStyle::Normal;
   QString fValidChars;
