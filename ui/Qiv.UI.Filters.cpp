@@ -65,7 +65,10 @@ QWidget* TMultiFilterPanel::AddFilterPanel(const TShellColumnId& pMetaData, cons
     lField = CreateCheckListField(pAvailableFilterValues);
   else
     lField = CreateListField(pAvailableFilterValues);
-  lField->setAccessibleName(ResStr("Filter of ") + TMetaDataHelper::GetCaption(pMetaData));
+  const QString lName = ResStr("Filter of ") + TMetaDataHelper::GetCaption(pMetaData);
+  lField->setAccessibleName(lName);
+  if (auto* lList = qobject_cast<TQivComboBox*>(lField))
+    lList->lineEdit()->setAccessibleName(lName);
   Stack()->addWidget(lField);
   fFilterPanelToMetaDataMapper.insert(lField, pMetaData);
   return lField;

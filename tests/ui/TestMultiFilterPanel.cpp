@@ -1,14 +1,17 @@
 // The row of filter fields, offscreen: the kind of field each column gets, fields added,
 // moved and removed (a column with two fields, a column without one), the values asked of
-// the owner when a field opens, and the filters reported for each kind of field.
+// the owner when a field opens, the filters reported for each kind of field, and the names
+// a screen reader reads.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "core/time/Qiv.FileTime.h"
+#include "tests/ui/AccessibleWalk.h"
 #include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.Filters.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -254,4 +257,15 @@ TEST(MultiFilterPanel, EveryKindOfFieldReportsItsFilter)
   lRow.Panel.SetOnFilterChanged({});
   lList->setEditText(QStringLiteral("pdf"));
   EXPECT_EQ(lRow.Reported.back().Column, lDateColumn);
+}
+
+TEST(MultiFilterPanel, EveryListFieldOfTheRowHasARoleAndAName)
+{
+  TFilterRow lRow;
+  lRow.Panel.AddFilterPanel(cExtension, {QStringLiteral("txt")}, false);
+  lRow.Panel.AddFilterPanel(cOwner, {QStringLiteral("root")}, true);
+  QApplication::processEvents(); // fields added to a shown row show once the events run
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(&lRow.Panel);
+  EXPECT_GE(lWalk.Interactive, 3);
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
 }
