@@ -1,6 +1,7 @@
 #include "ui/Qiv.UI.ComboBox.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ImageList.h"
 
 #include <QAbstractItemView>
@@ -27,7 +28,6 @@ namespace {
 const QColor cComboInvalidBorderColor = QColor(0xFF, 0x00, 0x00);
 // Room beside the widest entry of an open check list (check box and scroll bar).
 constexpr int cCheckListExtraWidth = 60;
-constexpr int cCheckListPopupHeight = 110;
 constexpr int cCheckListItemHeight = 24;
 
 // Entries of the image combo box at least as high as their pictures and as Round(1.44 x the
@@ -62,11 +62,26 @@ TQivComboBox::TQivComboBox(QWidget* pParent)
   connect(this, &QComboBox::editTextChanged, this, &TQivComboBox::Validate);
 }
 
-void TQivComboBox::SetPanelStyle(TQivComboPanelStyle pValue)
+void TQivComboBox::SetPanelStyle(TPanelStyle pValue)
 {
   fPanelStyle = pValue;
-  setFrame(pValue == TQivComboPanelStyle::Normal);
+  setFrame(pValue == TPanelStyle::Normal);
+  UpdateRoundedRegion();
   update();
+}
+
+void TQivComboBox::UpdateRoundedRegion()
+{
+  if (fPanelStyle == TPanelStyle::Rounded)
+    TControlHelper::SetRoundedCorners(this, 4);
+  else
+    clearMask();
+}
+
+void TQivComboBox::resizeEvent(QResizeEvent* pEvent)
+{
+  QComboBox::resizeEvent(pEvent);
+  UpdateRoundedRegion();
 }
 
 void TQivComboBox::SetIsInvalid(bool pValue)
@@ -136,6 +151,7 @@ void TQivComboBox::keyPressEvent(QKeyEvent* pEvent)
 
 void TQivComboBox::showPopup()
 {
+  Q_EMIT DropDown();
   fIsDroppedDown = true;
   if (!Focused())
     setFocus(Qt::PopupFocusReason);
@@ -162,12 +178,12 @@ void TQivComboBox::wheelEvent(QWheelEvent* pEvent)
 void TQivComboBox::paintEvent(QPaintEvent* pEvent)
 {
   QComboBox::paintEvent(pEvent);
-  if (!fIsInvalid && fPanelStyle != TQivComboPanelStyle::Rounded)
+  if (!fIsInvalid && fPanelStyle != TPanelStyle::Rounded)
     return;
   QPainter lPainter(this);
   lPainter.setBrush(Qt::NoBrush);
   const QColor lColor = fIsInvalid ? cComboInvalidBorderColor : palette().color(QPalette::Mid);
-  if (fPanelStyle == TQivComboPanelStyle::Normal) {
+  if (fPanelStyle == TPanelStyle::Normal) {
     lPainter.setPen(QPen(lColor, 2));
     lPainter.drawRect(QRectF(1, 1, width() - 2, height() - 2));
   } else {
@@ -281,7 +297,7 @@ TCheckListCombobox::TCheckListCombobox(QWidget* pParent)
   lLayout->addWidget(fDropButton);
   setFocusProxy(fCaptionEdit);
   fPopup = new TAutoHideCheckList(this);
-  fPopup->resize(width(), cCheckListPopupHeight);
+  fPopup->resize(width(), fPopupHeight);
   connect(fDropButton, &QToolButton::clicked, this, [this] { IsPopupShown() ? HidePopup() : ShowPopup(); });
   connect(fCaptionEdit, &QLineEdit::textEdited, this, &TCheckListCombobox::CaptionEditChange);
   connect(fPopup->CheckListBox(), &QListWidget::itemChanged, this, [this] {
@@ -457,12 +473,13 @@ bool TCheckListCombobox::IsPopupShown() const
 
 void TCheckListCombobox::ShowPopup()
 {
+  Q_EMIT PopupShow();
   QListWidget* lList = fPopup->CheckListBox();
   const QFontMetrics lMetrics(lList->font());
   int lWidest = 0;
   for (int lIndex = 0; lIndex < lList->count(); ++lIndex)
     lWidest = std::max(lWidest, lMetrics.horizontalAdvance(lList->item(lIndex)->text()));
-  fPopup->resize(cCheckListExtraWidth + std::max(width(), lWidest), cCheckListPopupHeight);
+  fPopup->resize(cCheckListExtraWidth + std::max(width(), lWidest), fPopupHeight);
   fPopup->move(mapToGlobal(QPoint(0, height())));
   fPopup->show();
   lList->setFocus(Qt::PopupFocusReason);

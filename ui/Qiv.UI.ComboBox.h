@@ -13,6 +13,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Debug.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "ui/Qiv.UI.Panel.h" // TPanelStyle
 
 #include <QComboBox>
 #include <QFrame>
@@ -31,9 +32,6 @@ class QListWidgetItem;
 class QToolButton;
 class TQivVirtualImageList;
 
-// How the program's own controls draw their frame.
-enum class TQivComboPanelStyle { Normal, Rounded };
-
 class TQivComboBox : public QComboBox
 {
   Q_OBJECT
@@ -41,8 +39,8 @@ class TQivComboBox : public QComboBox
 public:
   explicit TQivComboBox(QWidget* pParent = nullptr);
 
-  TQivComboPanelStyle PanelStyle() const { return fPanelStyle; }
-  void SetPanelStyle(TQivComboPanelStyle pValue);
+  TPanelStyle PanelStyle() const { return fPanelStyle; }
+  void SetPanelStyle(TPanelStyle pValue);
   // When not empty, the only characters (besides control characters) that may be typed.
   QString ValidChars() const { return fValidChars; }
   void SetValidChars(const QString& pValue) { fValidChars = pValue; }
@@ -79,17 +77,23 @@ public:
   void showPopup() override;
   void hidePopup() override;
 
+Q_SIGNALS:
+  // The list is about to open; the entries may still be changed.
+  void DropDown();
+
 protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
   void wheelEvent(QWheelEvent* pEvent) override;
   void paintEvent(QPaintEvent* pEvent) override;
+  void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
   // The value pChar is replaced by, or nullptr when it is no name of the map.
   const QString* Replacement(QChar pChar, QString& pValue) const;
   void Validate();
+  void UpdateRoundedRegion();
 
-  TQivComboPanelStyle fPanelStyle = TQivComboPanelStyle::Normal;
+  TPanelStyle fPanelStyle = TPanelStyle::Normal;
   QString fValidChars;
   bool fScrollable = false;
   QStringList fCharacterReplacementMap;
@@ -363,6 +367,10 @@ public:
   // (in the group named before it, where one was named).
   virtual void UpdateChecksFromText();
 
+  // The height of the open check list (110).
+  int PopupHeight() const { return fPopupHeight; }
+  void SetPopupHeight(int pValue) { fPopupHeight = pValue; }
+
   bool IsPopupShown() const;
   void ShowPopup();
   void HidePopup();
@@ -371,6 +379,8 @@ public:
 
 Q_SIGNALS:
   void Changed();
+  // The check list is about to open; its entries may still be changed.
+  void PopupShow();
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
@@ -384,5 +394,6 @@ private:
   QToolButton* fDropButton;
   TAutoHideCheckList* fPopup; // owned (child window)
   int fColumns = 1;
+  int fPopupHeight = 110;
   Ref<IUpdatable> fUpdatable = Make<TUpdatable>();
 };

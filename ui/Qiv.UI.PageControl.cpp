@@ -104,9 +104,9 @@ TQivCardPanel::TQivCardPanel(QWidget* pParent)
   connect(this, &QStackedWidget::currentChanged, this, &TQivCardPanel::OnCurrentChanged);
 }
 
-void TQivCardPanel::SetRoundedBorder(bool pRounded)
+void TQivCardPanel::SetStyle(TPanelStyle pStyle)
 {
-  fRounded = pRounded;
+  fStyle = pStyle;
   update();
 }
 
@@ -148,10 +148,10 @@ void TQivCardPanel::paintEvent(QPaintEvent* pEvent)
   lPainter.setPen(palette().color(QPalette::Mid));
   lPainter.setBrush(Qt::NoBrush);
   const QRect lBorder = rect().adjusted(0, 0, -1, -1);
-  if (fRounded) {
+  if (fStyle == TPanelStyle::Rounded) {
     lPainter.setRenderHint(QPainter::Antialiasing);
     const qreal lRadius = ScaleValue(this, 6) / 2.0;
-    lPainter.drawRoundedRect(QRectF(lBorder).adjusted(0.5, 0.5, -0.5, -0.5), lRadius, lRadius);
+    lPainter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), lRadius, lRadius);
     lPainter.setRenderHint(QPainter::Antialiasing, false);
   } else
     lPainter.drawRect(lBorder);

@@ -5,6 +5,8 @@
 // open, so that the tab leads into the card. Main thread.
 #pragma once
 
+#include "ui/Qiv.UI.Panel.h" // TPanelStyle
+
 #include <QHash>
 #include <QPixmap>
 #include <QPointer>
@@ -67,8 +69,9 @@ class TQivCardPanel : public QStackedWidget
 public:
   explicit TQivCardPanel(QWidget* pParent = nullptr);
 
-  bool RoundedBorder() const { return fRounded; }
-  void SetRoundedBorder(bool pRounded);
+  // The border: a rounded rectangle (Rounded) or a plain one (Normal).
+  TPanelStyle Style() const { return fStyle; }
+  void SetStyle(TPanelStyle pStyle);
   // The tab button that shows pCard (checkable; clicking it shows the card). The buttons
   // live in the row of tabs; the panel does not own them.
   void AddTab(QAbstractButton* pTab, QWidget* pCard);
@@ -84,7 +87,7 @@ protected:
 private:
   void OnCurrentChanged(int pIndex);
 
-  bool fRounded = false;
+  TPanelStyle fStyle = TPanelStyle::Normal;
   QList<QPair<QPointer<QAbstractButton>, QPointer<QWidget>>> fTabs;
   QPointer<QWidget> fShownCard;
 };

@@ -1,6 +1,7 @@
 #include "ui/Qiv.UI.Panel.h"
 
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QApplication>
@@ -21,23 +22,6 @@ constexpr int cHighlightOutset = 4;
 constexpr int cHighlightRing = 2;
 
 } // namespace
-
-void SetRoundedCorners(QWidget* pWidget, int pRadius)
-{
-  if (pRadius <= 0) {
-    pWidget->clearMask();
-    return;
-  }
-  const QRect lRect = pWidget->rect();
-  const int d = 2 * pRadius;
-  QRegion lRegion(lRect.adjusted(pRadius, 0, -pRadius, 0));
-  lRegion += QRegion(lRect.adjusted(0, pRadius, 0, -pRadius));
-  lRegion += QRegion(QRect(lRect.left(), lRect.top(), d, d), QRegion::Ellipse);
-  lRegion += QRegion(QRect(lRect.right() - d + 1, lRect.top(), d, d), QRegion::Ellipse);
-  lRegion += QRegion(QRect(lRect.left(), lRect.bottom() - d + 1, d, d), QRegion::Ellipse);
-  lRegion += QRegion(QRect(lRect.right() - d + 1, lRect.bottom() - d + 1, d, d), QRegion::Ellipse);
-  pWidget->setMask(lRegion);
-}
 
 // --- TQivRoundablePanel ----------------------------------------------------------------
 
@@ -110,7 +94,10 @@ QColor TQivRoundablePanel::FrameColor() const
 
 void TQivRoundablePanel::UpdateRoundedRegion()
 {
-  SetRoundedCorners(this, fStyle == TPanelStyle::Rounded ? cPanelCornerRadius : 0);
+  if (fStyle == TPanelStyle::Rounded)
+    TControlHelper::SetRoundedCorners(this, cPanelCornerRadius);
+  else
+    clearMask();
 }
 
 void TQivRoundablePanel::PaintBackground(QPainter& pPainter) const
@@ -198,7 +185,7 @@ void TRoundStackPanel::paintEvent(QPaintEvent*)
 void TRoundStackPanel::resizeEvent(QResizeEvent* pEvent)
 {
   QWidget::resizeEvent(pEvent);
-  SetRoundedCorners(this, cPanelCornerRadius);
+  TControlHelper::SetRoundedCorners(this, cPanelCornerRadius);
 }
 
 // --- TQivPanel -------------------------------------------------------------------------

@@ -25,10 +25,6 @@ class QBoxLayout;
 enum class TPanelStyle : uint8_t { Normal, Rounded };
 enum TBorderStyle : uint8_t { bsNone, bsSingle };
 
-// Gives pWidget a rounded shape (corner ellipses 2 x pRadius wide), or its rectangle back
-// for a radius of 0.
-void SetRoundedCorners(QWidget* pWidget, int pRadius);
-
 class TQivRoundablePanel : public QWidget
 {
   Q_OBJECT

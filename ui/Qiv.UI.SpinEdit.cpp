@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.Controls.h"
 
 #include <QAbstractButton>
@@ -9,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <cmath>
 #include <limits>
 
@@ -49,6 +51,43 @@ void TQivSpinEditEx::OnValueChanged(double pValue)
     return;
   }
   Q_EMIT ValueChanged(pValue);
+}
+
+void TQivSpinEditEx::SetStyle(TPanelStyle pStyle)
+{
+  fStyle = pStyle;
+  setFrame(pStyle == TPanelStyle::Normal);
+  UpdateRoundedRegion();
+  update();
+}
+
+void TQivSpinEditEx::UpdateRoundedRegion()
+{
+  if (fStyle == TPanelStyle::Rounded)
+    TControlHelper::SetRoundedCorners(this, 4);
+  else
+    clearMask();
+}
+
+void TQivSpinEditEx::resizeEvent(QResizeEvent* pEvent)
+{
+  QDoubleSpinBox::resizeEvent(pEvent);
+  UpdateRoundedRegion();
+}
+
+void TQivSpinEditEx::paintEvent(QPaintEvent* pEvent)
+{
+  QDoubleSpinBox::paintEvent(pEvent);
+  if (fStyle != TPanelStyle::Rounded)
+    return;
+  // The field's own colour over the edge, in a rounded line: what is left is a rounded field.
+  QPainter lPainter(this);
+  lPainter.setRenderHint(QPainter::Antialiasing);
+  const int lPen = ScaleValue(this, 3);
+  lPainter.setPen(QPen(palette().color(QPalette::Base), lPen));
+  lPainter.setBrush(Qt::NoBrush);
+  const qreal lCorner = ScaleValue(this, 6) / 2.0;
+  lPainter.drawRoundedRect(QRectF(rect()).adjusted(lPen / 2.0, lPen / 2.0, -lPen / 2.0, -lPen / 2.0), lCorner, lCorner);
 }
 
 void TQivSpinEditEx::MoveCaretToEndLater()
@@ -123,12 +162,13 @@ void TQivMeasureEdit::SetInternalValue(double pValue)
 TCustomInt64Edit::TCustomInt64Edit(QWidget* pParent)
     : QWidget(pParent)
     , fSpinEdit(new TQivSpinEditEx(this))
-    , fComboBox(new QComboBox(this))
+    , fComboBox(new TQivComboBox(this))
 {
   fSpinEdit->setMinimum(0);
   fComboBox->setEditable(false);
   fComboBox->setAccessibleName(ResStr("Unit"));
   fComboBox->installEventFilter(this);
+  fSpinEdit->installEventFilter(this);
   setFocusProxy(fSpinEdit);
   QWidget::setTabOrder(fSpinEdit, fComboBox);
   connect(fSpinEdit, &TQivSpinEditEx::ValueChanged, this, &TCustomInt64Edit::OnPartChanged);
@@ -262,6 +302,7 @@ void TCustomInt64Edit::UpdateLayout()
   const int lHeight = height();
   fSpinEdit->setGeometry(0, 0, lNumberWidth, lHeight);
   fComboBox->setGeometry(lNumberWidth + fGap, 0, width() - lNumberWidth - fGap, lHeight);
+  UpdateRoundedRegion();
 }
 
 QSize TCustomInt64Edit::sizeHint() const
@@ -283,10 +324,42 @@ void TCustomInt64Edit::resizeEvent(QResizeEvent* pEvent)
   UpdateLayout();
 }
 
+QComboBox* TCustomInt64Edit::UnitPart() const
+{
+  return fComboBox;
+}
+
+void TCustomInt64Edit::SetStyle(TPanelStyle pStyle)
+{
+  fStyle = pStyle;
+  fSpinEdit->SetStyle(pStyle);
+  fComboBox->SetPanelStyle(pStyle);
+  const bool lRounded = pStyle == TPanelStyle::Rounded;
+  fComboBox->setEditable(lRounded);
+  if (lRounded)
+    fComboBox->lineEdit()->setReadOnly(true);
+  UpdateRoundedRegion();
+}
+
+void TCustomInt64Edit::UpdateRoundedRegion()
+{
+  if (fStyle != TPanelStyle::Rounded) {
+    clearMask();
+    return;
+  }
+  QRegion lShape;
+  for (QWidget* lPart : std::initializer_list<QWidget*>{fSpinEdit, fComboBox})
+    lShape += (lPart->mask().isEmpty() ? QRegion(lPart->rect()) : lPart->mask()).translated(lPart->pos());
+  setMask(lShape);
+}
+
 bool TCustomInt64Edit::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
   if (pWatched == fComboBox && pEvent->type() == QEvent::MouseButtonPress)
     fSpinEdit->SetCheckboxChecked(true);
+  // A part's shape is set when it gets its size, which a hidden part gets only when shown.
+  if ((pWatched == fComboBox || pWatched == fSpinEdit) && pEvent->type() == QEvent::Resize)
+    ExecuteLater(this, [this] { UpdateRoundedRegion(); });
   return QWidget::eventFilter(pWatched, pEvent);
 }
 

@@ -7,6 +7,8 @@
 // Main thread.
 #pragma once
 
+#include "ui/Qiv.UI.Panel.h" // TPanelStyle
+
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QPointer>
@@ -15,6 +17,7 @@
 #include <span>
 
 class QComboBox;
+class TQivComboBox;
 
 class TQivSpinEditEx : public QDoubleSpinBox
 {
@@ -35,6 +38,10 @@ public:
   void SetCheckBox(QAbstractButton* pCheckBox);
   // Checks or clears the check box, when there is one and it is enabled.
   void SetCheckboxChecked(bool pChecked);
+  // Rounded: no frame of the style; the box paints a rounded field and is clipped to
+  // rounded corners.
+  TPanelStyle Style() const { return fStyle; }
+  void SetStyle(TPanelStyle pStyle);
 
   // Puts the caret at the end of the text once the current event is done (after a value
   // was replaced by the maximum).
@@ -48,14 +55,18 @@ Q_SIGNALS:
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+  void paintEvent(QPaintEvent* pEvent) override;
+  void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
   void OnValueChanged(double pValue);
   void UpdateCheckBoxLook();
+  void UpdateRoundedRegion();
 
   double fMin = 0;
   double fMax = 0;
   QPointer<QAbstractButton> fCheckBox;
+  TPanelStyle fStyle = TPanelStyle::Normal;
 };
 
 class TQivMeasureEdit : public TQivSpinEditEx
@@ -103,9 +114,13 @@ public:
   void SetGap(int pGap);
   QAbstractButton* CheckBox() const;
   void SetCheckBox(QAbstractButton* pCheckBox);
+  // Given to both parts; a rounded edit shows only its two rounded parts, the unit part
+  // as a drop-down whose text is not typed.
+  TPanelStyle Style() const { return fStyle; }
+  void SetStyle(TPanelStyle pStyle);
 
   TQivSpinEditEx* NumberPart() const { return fSpinEdit; }
-  QComboBox* UnitPart() const { return fComboBox; }
+  QComboBox* UnitPart() const;
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
@@ -135,14 +150,17 @@ protected:
 
 private:
   void OnPartChanged();
+  // A rounded edit: the union of its parts' shapes, each at its place.
+  void UpdateRoundedRegion();
 
   TQivSpinEditEx* fSpinEdit;
-  QComboBox* fComboBox;
+  TQivComboBox* fComboBox;
   int64_t fMinValue = 0;
   int64_t fMaxValue = cDefaultMax;
   float fAspectRatio = 0.4F;
   int fGap = 1;
   bool fInValueHandler = false;
+  TPanelStyle fStyle = TPanelStyle::Normal;
 };
 
 // A number of days in days, weeks (7), months (30) or years (365).

@@ -3,17 +3,17 @@
 #include "core/base/Qiv.Graphics.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "ui/Qiv.UI.GroupBox.h"
 #include "ui/Qiv.UI.Resources.h"
+#include "ui/Qiv.UI.SpeedButtonEx.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QMenu>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -39,11 +39,11 @@ TQivStringListView::TQivStringListView(QWidget* pParent)
 {
   auto* lOuter = new QVBoxLayout(this);
   lOuter->setContentsMargins(9, 0, 0, 9);
-  fGroupBox = new QGroupBox(ResStr("Insert Caption"), this);
+  fGroupBox = new TQivGroupBox(ResStr("Insert Caption"), this);
+  fGroupBox->SetAutoSize(false);
   lOuter->addWidget(fGroupBox);
   auto* lGroupLayout = new QVBoxLayout(fGroupBox);
-  lGroupLayout->setContentsMargins(9, 2, 0, 0);
-  fContentPanel = new QFrame(fGroupBox);
+  fContentPanel = new TQivRoundablePanel(fGroupBox);
   lGroupLayout->addWidget(fContentPanel);
   auto* lContentLayout = new QVBoxLayout(fContentPanel);
   lContentLayout->setContentsMargins(2, 2, 2, 2);
@@ -69,37 +69,36 @@ TQivStringListView::TQivStringListView(QWidget* pParent)
   fMoveUpButton = MakeButton(ResStr("Move up"));
   fMoveDownButton = MakeButton(ResStr("Move down"));
   fMenuButton = MakeButton(ResStr("Menu"));
-  for (QToolButton* lButton : {fButtonAdd, fButtonDelete, fMoveUpButton, fMoveDownButton, fMenuButton})
+  for (TQivSpeedButton* lButton : {fButtonAdd, fButtonDelete, fMoveUpButton, fMoveDownButton, fMenuButton})
     lButtons->addWidget(lButton);
   fButtonDelete->setEnabled(false);
   fMoveUpButton->setEnabled(false);
   fMoveDownButton->setEnabled(false);
 
-  connect(fButtonAdd, &QToolButton::clicked, this, &TQivStringListView::ButtonAddClicked);
-  connect(fButtonDelete, &QToolButton::clicked, this, &TQivStringListView::ButtonDeleteClicked);
-  connect(fMoveUpButton, &QToolButton::clicked, this, [this] {
+  connect(fButtonAdd, &TQivSpeedButton::clicked, this, &TQivStringListView::ButtonAddClicked);
+  connect(fButtonDelete, &TQivSpeedButton::clicked, this, &TQivStringListView::ButtonDeleteClicked);
+  connect(fMoveUpButton, &TQivSpeedButton::clicked, this, [this] {
     MoveSelectionUp();
     Q_EMIT ButtonUpClicked();
   });
-  connect(fMoveDownButton, &QToolButton::clicked, this, [this] {
+  connect(fMoveDownButton, &TQivSpeedButton::clicked, this, [this] {
     MoveSelectionDown();
     Q_EMIT ButtonDownClicked();
   });
-  connect(fMenuButton, &QToolButton::clicked, this, [this] {
+  connect(fMenuButton, &TQivSpeedButton::clicked, this, [this] {
     if (fPopupMenu)
       fPopupMenu->popup(fMenuButton->mapToGlobal(QPoint(0, fMenuButton->height())));
     Q_EMIT ButtonMenuClicked();
   });
   connect(fListView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TQivStringListView::UpdateButtonStates);
-  SetStyle(TQivComboPanelStyle::Normal);
+  SetStyle(TPanelStyle::Normal);
 }
 
-QToolButton* TQivStringListView::MakeButton(const QString& pName)
+TQivSpeedButton* TQivStringListView::MakeButton(const QString& pName)
 {
-  auto* lButton = new QToolButton(fButtonPanel);
+  auto* lButton = new TQivSpeedButton(fButtonPanel);
   lButton->setFixedSize(cButtonSize, cButtonSize);
-  lButton->setAutoRaise(true);
   lButton->setAccessibleName(pName);
   lButton->setToolTip(pName);
   lButton->installEventFilter(this); // showing or hiding one resizes the bar
@@ -116,11 +115,14 @@ void TQivStringListView::SetCaption(const QString& pValue)
   fGroupBox->setTitle(pValue);
 }
 
-void TQivStringListView::SetStyle(TQivComboPanelStyle pValue)
+void TQivStringListView::SetStyle(TPanelStyle pValue)
 {
   fStyle = pValue;
-  const bool lRounded = pValue == TQivComboPanelStyle::Rounded;
-  fContentPanel->setFrameShape(lRounded ? QFrame::StyledPanel : QFrame::NoFrame);
+  const bool lRounded = pValue == TPanelStyle::Rounded;
+  fContentPanel->SetStyle(pValue);
+  fContentPanel->SetBorderStyle(lRounded ? bsSingle : bsNone);
+  // The margins only count for the rounded panel.
+  fGroupBox->layout()->setContentsMargins(lRounded ? QMargins(9, 2, 0, 0) : QMargins());
 }
 
 TVirtualNode* TQivStringListView::AddEntry(const QString& pText)
@@ -190,7 +192,7 @@ void TQivStringListView::AlignButtons()
   if (!fMenuButton)
     return; // still being built
   int lVisible = 0;
-  for (QToolButton* lButton : {fButtonAdd, fButtonDelete, fMoveUpButton, fMoveDownButton, fMenuButton})
+  for (TQivSpeedButton* lButton : {fButtonAdd, fButtonDelete, fMoveUpButton, fMoveDownButton, fMenuButton})
     lVisible += !lButton->isHidden();
   const int lWidth = StringListButtonBarWidth(lVisible);
   fButtonPanel->setGeometry(width() - lWidth - 3, 6, lWidth, cButtonSize + 2);
@@ -202,11 +204,11 @@ void TQivStringListView::ApplyButtonImages()
   TQivResources& lResources = TQivResources::Instance();
   TQivVirtualImageList* lImages = TQivResources::GetVirtualImageList(this);
   const bool lDark = StringListPaletteIsDark(this);
-  const std::pair<QToolButton*, int> lPictures[] = {{fButtonAdd, TQivResources::cPlusSimpleIndex},
-                                                    {fButtonDelete, TQivResources::cMinusSimpleIndex},
-                                                    {fMoveUpButton, TQivResources::cArrowUpSimpleIndex},
-                                                    {fMoveDownButton, TQivResources::cArrowDownSimpleIndex},
-                                                    {fMenuButton, TQivResources::cMenuDotsIndex}};
+  const std::pair<TQivSpeedButton*, int> lPictures[] = {{fButtonAdd, TQivResources::cPlusSimpleIndex},
+                                                        {fButtonDelete, TQivResources::cMinusSimpleIndex},
+                                                        {fMoveUpButton, TQivResources::cArrowUpSimpleIndex},
+                                                        {fMoveDownButton, TQivResources::cArrowDownSimpleIndex},
+                                                        {fMenuButton, TQivResources::cMenuDotsIndex}};
   for (const auto& [lButton, lIndex] : lPictures) {
     const int lShown = lDark ? lResources.GetDarkModeIndex(lIndex) : lIndex;
     lButton->setIcon(lImages->Icon(lShown));

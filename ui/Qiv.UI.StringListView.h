@@ -1,19 +1,19 @@
-// TQivStringListView: a captioned frame around a one-column list of entries with a small bar
-// of Add, Delete, Move up, Move down and Menu buttons in its top-right corner. The control
+// TQivStringListView: a captioned group box around a rounded panel holding a one-column list
+// of entries, with a small bar of Add, Delete, Move up, Move down and Menu speed buttons in its
+// top-right corner. The control
 // moves the selected entries itself (by the buttons or by dragging inside the list); adding and
 // deleting are the owner's, through the click signals. The buttons' pictures are the named
 // icons (light variants while the palette is dark). Main thread only.
 #pragma once
 
-#include "ui/Qiv.UI.ComboBox.h" // TQivComboPanelStyle
+#include "ui/Qiv.UI.Panel.h"
 #include "ui/Qiv.UI.VirtualTree.h"
 
 #include <QWidget>
 
-class QFrame;
-class QGroupBox;
 class QMenu;
-class QToolButton;
+class TQivGroupBox;
+class TQivSpeedButton;
 
 class TQivStringListView : public QWidget
 {
@@ -25,13 +25,14 @@ public:
   explicit TQivStringListView(QWidget* pParent = nullptr);
 
   TVirtualStringTreeEx* ListView() const { return fListView; }
-  QFrame* ContentPanel() const { return fContentPanel; }
+  TQivGroupBox* GroupBox() const { return fGroupBox; }
+  TQivRoundablePanel* ContentPanel() const { return fContentPanel; }
   QWidget* ButtonPanel() const { return fButtonPanel; }
-  QToolButton* ButtonAdd() const { return fButtonAdd; }
-  QToolButton* ButtonDelete() const { return fButtonDelete; }
-  QToolButton* MoveUpButton() const { return fMoveUpButton; }
-  QToolButton* MoveDownButton() const { return fMoveDownButton; }
-  QToolButton* MenuButton() const { return fMenuButton; }
+  TQivSpeedButton* ButtonAdd() const { return fButtonAdd; }
+  TQivSpeedButton* ButtonDelete() const { return fButtonDelete; }
+  TQivSpeedButton* MoveUpButton() const { return fMoveUpButton; }
+  TQivSpeedButton* MoveDownButton() const { return fMoveDownButton; }
+  TQivSpeedButton* MenuButton() const { return fMenuButton; }
 
   QString Caption() const;
   void SetCaption(const QString& pValue);
@@ -43,8 +44,10 @@ public:
   // New entries get a check box.
   bool ShowCheckboxes() const { return fShowCheckboxes; }
   void SetShowCheckboxes(bool pValue) { fShowCheckboxes = pValue; }
-  TQivComboPanelStyle Style() const { return fStyle; }
-  void SetStyle(TQivComboPanelStyle pValue);
+  // Rounded: the content panel is rounded, framed and kept off the group box's edges;
+  // Normal: a plain panel filling the group box.
+  TPanelStyle Style() const { return fStyle; }
+  void SetStyle(TPanelStyle pValue);
 
   // Appends an entry (with a check box when ShowCheckboxes is on).
   TVirtualNode* AddEntry(const QString& pText);
@@ -73,20 +76,20 @@ protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-  QToolButton* MakeButton(const QString& pName);
+  TQivSpeedButton* MakeButton(const QString& pName);
   void ApplyButtonImages();
   void AlignButtons();
 
-  QGroupBox* fGroupBox = nullptr;
-  QFrame* fContentPanel = nullptr;
+  TQivGroupBox* fGroupBox = nullptr;
+  TQivRoundablePanel* fContentPanel = nullptr;
   QWidget* fButtonPanel = nullptr;
   TVirtualStringTreeEx* fListView = nullptr;
-  QToolButton* fButtonAdd = nullptr;
-  QToolButton* fButtonDelete = nullptr;
-  QToolButton* fMoveUpButton = nullptr;
-  QToolButton* fMoveDownButton = nullptr;
-  QToolButton* fMenuButton = nullptr;
+  TQivSpeedButton* fButtonAdd = nullptr;
+  TQivSpeedButton* fButtonDelete = nullptr;
+  TQivSpeedButton* fMoveUpButton = nullptr;
+  TQivSpeedButton* fMoveDownButton = nullptr;
+  TQivSpeedButton* fMenuButton = nullptr;
   QMenu* fPopupMenu = nullptr;
   bool fShowCheckboxes = false;
-  TQivComboPanelStyle fStyle = TQivComboPanelStyle::Normal;
+  TPanelStyle fStyle = TPanelStyle::Normal;
 };

@@ -14,7 +14,8 @@
 // - "about", "splash": the About window and the start-up splash window;
 // - "web-view": the page window over a local help page;
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
-// - "dialog-header": a dialog with the header banner above its page.
+// - "dialog-header": a dialog with the header banner above its page;
+// - "multi-filter-panel": the row of filter fields over the columns of a file list.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/ui/ControlsSample.h"
@@ -26,6 +27,7 @@
 #include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
+#include "ui/Qiv.UI.Filters.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
@@ -51,6 +53,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <memory>
@@ -74,6 +77,7 @@ const char* const cKnownWindows[] = {
     "web-view",
     "save-dialog",
     "dialog-header",
+    "multi-filter-panel",
 };
 // clang-format on
 
@@ -177,6 +181,49 @@ std::unique_ptr<QDialog> SampleHeaderDialog()
   lPage->setContentsMargins(16, 8, 16, 8);
   lLayout->addWidget(lPage);
   lDialog->resize(720, 200);
+  return lDialog;
+}
+
+// A file list with a filter field over each of its columns: a list of extensions, a check
+// list of owners with two checked, the interval of the last change, and a list of names.
+std::unique_ptr<QDialog> SampleMultiFilterPanel()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Largest files"));
+  auto* lLayout = new QVBoxLayout(lDialog.get());
+  auto* lFilters = new TMultiFilterPanel(lDialog.get());
+  lLayout->addWidget(lFilters);
+  auto* lList = new QTreeWidget(lDialog.get());
+  lList->setRootIsDecorated(false);
+  lList->setHeaderLabels(
+      {QStringLiteral("Name"), QStringLiteral("Extension"), QStringLiteral("Owner"), QStringLiteral("Last Modified")});
+  const char* const lRows[][4] = {{"backup-2026.tar", "tar", "root", "12/11/2026 08:12"},
+                                  {"holiday.mkv", "mkv", "anna", "03/08/2026 19:40"},
+                                  {"thesis.pdf", "pdf", "anna", "15/12/2026 22:05"},
+                                  {"disk.img", "img", "build", "01/12/2026 10:00"}};
+  for (const auto& lRow : lRows)
+    new QTreeWidgetItem(lList, {QString::fromUtf8(lRow[0]), QString::fromUtf8(lRow[1]), QString::fromUtf8(lRow[2]),
+                                QString::fromUtf8(lRow[3])});
+  const int lWidths[] = {170, 110, 150, 210};
+  for (int lColumn = 0; lColumn < 4; ++lColumn)
+    lList->setColumnWidth(lColumn, lWidths[lColumn]);
+  lLayout->addWidget(lList);
+  struct TSampleField
+  {
+    TShellColumnId Column;
+    bool MultiSelect;
+  };
+  const TSampleField lFields[] = {
+      {Own(vt_Name), false}, {Own(vt_Extension), false}, {Own(vt_Owner), true}, {Own(vt_LastChange), false}};
+  for (int lColumn = 0; lColumn < 4; ++lColumn) {
+    QStringList lValues;
+    for (const auto& lRow : lRows)
+      lValues.append(QString::fromUtf8(lRow[lColumn]));
+    QWidget* lField = lFilters->AddFilterPanel(lFields[lColumn].Column, lValues, lFields[lColumn].MultiSelect);
+    lField->setFixedWidth(lWidths[lColumn] - 5);
+  }
+  qobject_cast<TCheckListCombobox*>(lFilters->GetFilterPanelFromIndex(2))->SetText(QStringLiteral("anna, root"));
+  lDialog->resize(680, 220);
   return lDialog;
 }
 
@@ -414,6 +461,8 @@ int main(int argc, char** argv)
     lWindow = std::move(lDialog);
   } else if (lName == QLatin1String("dialog-header"))
     lWindow = SampleHeaderDialog();
+  else if (lName == QLatin1String("multi-filter-panel"))
+    lWindow = SampleMultiFilterPanel();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

@@ -235,3 +235,21 @@ TEST(CardPanelTest, TheShownCardSelectsItsTabAndOpensTheBorderUnderIt)
   EXPECT_EQ(lPrevious, lUsers);
   EXPECT_EQ(lCards->grab().toImage().pixel(140, 0), lBorder);
 }
+
+TEST(CardPanelTest, TheRoundedStyleRoundsTheBorderTheNormalStyleKeepsItsCorners)
+{
+  TQivCardPanel lCards;
+  lCards.resize(200, 120);
+  lCards.addWidget(new QLabel(QStringLiteral("card")));
+  const QRgb lBorder = lCards.palette().color(QPalette::Mid).rgb();
+  EXPECT_EQ(lCards.Style(), TPanelStyle::Normal);
+  QImage lPicture = lCards.grab().toImage();
+  EXPECT_EQ(lPicture.pixel(0, 0), lBorder) << "a plain rectangle has its corner";
+  EXPECT_EQ(lPicture.pixel(0, 60), lBorder);
+
+  lCards.SetStyle(TPanelStyle::Rounded);
+  lPicture = lCards.grab().toImage();
+  EXPECT_NE(lPicture.pixel(0, 0), lBorder) << "the rounded border passes inside the corner";
+  EXPECT_EQ(lPicture.pixel(0, 60), lBorder);
+  EXPECT_EQ(lPicture.pixel(100, lPicture.height() - 1), lBorder);
+}

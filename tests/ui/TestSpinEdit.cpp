@@ -212,3 +212,45 @@ TEST(MeasureEditTest, KeepsTenthsOfAMillimetreByTheLocale)
   }
   QLocale::setDefault(lBefore);
 }
+
+TEST(Int64EditTest, TheRoundedStyleShowsOnlyTheTwoRoundedParts)
+{
+  TShownEdit<TSizeValueEdit> lShown;
+  TSizeValueEdit& lEdit = *lShown.Edit;
+  TQivSpinEditEx* lNumber = lEdit.NumberPart();
+  QComboBox* lUnit = lEdit.UnitPart();
+  EXPECT_TRUE(lEdit.mask().isEmpty());
+  EXPECT_TRUE(lNumber->hasFrame());
+
+  lEdit.SetStyle(TPanelStyle::Rounded);
+  QApplication::processEvents();
+  EXPECT_EQ(lNumber->Style(), TPanelStyle::Rounded);
+  EXPECT_FALSE(lNumber->hasFrame()) << "the number part paints its own rounded field";
+  ASSERT_FALSE(lNumber->mask().isEmpty());
+  EXPECT_FALSE(lNumber->mask().contains(QPoint(0, 0)));
+  // The unit part drops down but is not typed into.
+  ASSERT_TRUE(lUnit->isEditable());
+  EXPECT_TRUE(lUnit->lineEdit()->isReadOnly());
+  // The edit's shape: both rounded parts, each with its own corners.
+  const QRegion lShape = lEdit.mask();
+  ASSERT_FALSE(lShape.isEmpty());
+  EXPECT_FALSE(lShape.contains(QPoint(0, 0)));
+  EXPECT_FALSE(lShape.contains(QPoint(lUnit->x(), 0))) << "the unit part's corner";
+  EXPECT_TRUE(lShape.contains(QPoint(lUnit->x() + 10, 0)));
+  EXPECT_TRUE(lShape.contains(lNumber->geometry().center()));
+  EXPECT_TRUE(lShape.contains(lUnit->geometry().center()));
+  // The number part's edge is the field's own colour, not the style's frame.
+  const QImage lPicture = lNumber->grab().toImage();
+  EXPECT_EQ(lPicture.pixelColor(1, lPicture.height() / 2), lNumber->palette().color(QPalette::Base));
+
+  // The value still comes from both parts.
+  lEdit.SetValue(2048);
+  EXPECT_EQ(lEdit.DisplayText(), QStringLiteral("2 KB"));
+
+  lEdit.SetStyle(TPanelStyle::Normal);
+  QApplication::processEvents();
+  EXPECT_TRUE(lEdit.mask().isEmpty());
+  EXPECT_TRUE(lNumber->mask().isEmpty());
+  EXPECT_TRUE(lNumber->hasFrame());
+  EXPECT_FALSE(lUnit->isEditable());
+}

@@ -164,3 +164,30 @@ TEST_F(TStringListViewTest, EveryPartHasAName)
   EXPECT_EQ(fView->ListView()->EmptyListMessage(), QStringLiteral("No rules yet."));
   EXPECT_EQ(fView->Caption(), QStringLiteral("Insert Caption"));
 }
+
+TEST_F(TStringListViewTest, TheRoundedStyleRoundsAndFramesTheContentPanelOffTheEdges)
+{
+  TQivRoundablePanel* lPanel = fView->ContentPanel();
+  fView->SetStyle(TPanelStyle::Normal);
+  QApplication::processEvents();
+  EXPECT_EQ(lPanel->Style(), TPanelStyle::Normal);
+  EXPECT_EQ(lPanel->BorderStyle(), bsNone);
+  EXPECT_TRUE(lPanel->mask().isEmpty()) << "a plain rectangle";
+  const QRect lPlain = lPanel->geometry();
+
+  fView->SetStyle(TPanelStyle::Rounded);
+  QApplication::processEvents();
+  EXPECT_EQ(lPanel->Style(), TPanelStyle::Rounded);
+  EXPECT_EQ(lPanel->BorderStyle(), bsSingle);
+  const QRegion lShape = lPanel->mask();
+  ASSERT_FALSE(lShape.isEmpty());
+  EXPECT_FALSE(lShape.contains(QPoint(0, 0))) << "the corner is cut off";
+  EXPECT_TRUE(lShape.contains(lPanel->rect().center()));
+  const QRect lRounded = lPanel->geometry();
+  EXPECT_EQ(lRounded.left() - lPlain.left(), 9);
+  EXPECT_EQ(lRounded.top() - lPlain.top(), 2);
+  EXPECT_EQ(lRounded.right(), lPlain.right());
+  // The frame is drawn in the panel's frame colour at the middle of its left edge.
+  const QImage lPicture = lPanel->grab().toImage();
+  EXPECT_EQ(lPicture.pixelColor(0, lPicture.height() / 2), lPanel->FrameColor());
+}
