@@ -13,8 +13,8 @@ QStringList TSystemDomainAccountSource::UserNames(const QString& pDomain, size_t
   QStringList lNames;
   for (const QString& lName : ListAccountNames(TAccountDatabase::Users, pMaxCount, pDeadline, &pTimedOut)) {
     const qsizetype lSeparator = lName.indexOf(u'\\');
-    const bool lOfDomain = lSeparator < 0 ? lOwnDomain
-                                          : QStringView(lName).left(lSeparator).compare(pDomain, Qt::CaseInsensitive) == 0;
+    const bool lOfDomain =
+        lSeparator < 0 ? lOwnDomain : QStringView(lName).left(lSeparator).compare(pDomain, Qt::CaseInsensitive) == 0;
     if (lOfDomain)
       lNames.append(lName);
   }
