@@ -15,8 +15,10 @@
 // - "web-view": the page window over a local help page;
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page.
+// - "owner-prompt": the prompt for the new owner of files, over sample users.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
@@ -28,6 +30,7 @@
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
+#include "ui/Qiv.UI.QueryOwner.h"
 #include "ui/Qiv.UI.Resources.h"
 #include "ui/Qiv.UI.SplashScreen.h"
 #include "ui/Qiv.UI.StringListView.h"
@@ -59,7 +62,7 @@ namespace {
 // The names --window knows, one a line.
 const char* const cKnownWindows[] = {
     "task-dialog",     "message-box",     "input-query",      "scan-progress",
-    "action-searcher", "interval-picker", "navigation-panel",
+    "action-searcher", "interval-picker", "navigation-panel", "owner-prompt",
 };
 
 // The task dialog of an existing log file (append, replace or cancel), with notes and the
@@ -365,6 +368,39 @@ int ShowNavigationPanel(QApplication& pApplication)
   return pApplication.exec();
 }
 
+// Reports the first modal window that shows once it is painted.
+class TModalWindowReporter : public QObject
+{
+public:
+  TModalWindowReporter() { qApp->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::Show && pWatched->isWidgetType()) {
+      auto* lWidget = static_cast<QWidget*>(pWatched);
+      if (lWidget->isWindow() && lWidget->isModal()) {
+        qApp->removeEventFilter(this);
+        new TPaintedWindowReporter(lWidget);
+      }
+    }
+    return false;
+  }
+};
+
+// The owner prompt as the program shows it, over a few sample users; its answer ends the run.
+int ShowOwnerPrompt(QApplication& pApplication)
+{
+  const TModalWindowReporter lReporter;
+  QTimer::singleShot(0, &pApplication, [] {
+    TQueryOwner::PromptForOwner(
+        Make<TFixedAccountSource>(QStringList{QStringLiteral("alice"), QStringLiteral("backup"), QStringLiteral("bob"),
+                                              QStringLiteral("carol"), QStringLiteral("Administrator")}));
+    QApplication::quit();
+  });
+  return pApplication.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -388,6 +424,8 @@ int main(int argc, char** argv)
     return ShowIntervalPicker(lApplication);
   if (lName == QLatin1String("navigation-panel"))
     return ShowNavigationPanel(lApplication);
+  if (lName == QLatin1String("owner-prompt"))
+    return ShowOwnerPrompt(lApplication);
   // Sample files of the windows that show files.
   QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;
