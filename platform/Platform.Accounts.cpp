@@ -548,3 +548,79 @@ bool ParseDecimalId(QStringView pText, uint32_t& pId)
   pId = pText.toUInt(&lOk);
   return lOk;
 }
+
+namespace {
+
+std::mutex& AccountWalkLock()
+{
+  static std::mutex sLock;
+  return sLock;
+}
+
+// One walk over a database with getpwent_r or getgrent_r: pNext(entry buffer, size) answers
+// 0 and appends a name, ENOENT at the end, ERANGE to be asked again with a larger buffer
+// (the cursor stays on that entry), another errno for a failure, which ends the walk too.
+template <typename TNext>
+QStringList WalkAccountDatabase(TNext pNext, size_t pMaxCount, std::chrono::steady_clock::time_point pDeadline,
+                                bool* pTimedOut)
+{
+  QStringList lNames;
+  bool lTimedOut = false;
+  std::vector<char> lBuffer(cFirstBuffer);
+  while (size_t(lNames.size()) < pMaxCount) {
+    if (std::chrono::steady_clock::now() >= pDeadline) {
+      lTimedOut = true;
+      break;
+    }
+    const int lError = pNext(lNames, lBuffer.data(), lBuffer.size());
+    if (lError == ERANGE && lBuffer.size() < cLastBuffer) {
+      lBuffer.resize(lBuffer.size() * 2);
+      continue;
+    }
+    if (lError != 0)
+      break;
+  }
+  if (pTimedOut)
+    *pTimedOut = lTimedOut;
+  return lNames;
+}
+
+} // namespace
+
+QStringList ListAccountNames(TAccountDatabase pDatabase, size_t pMaxCount,
+                             std::chrono::steady_clock::time_point pDeadline, bool* pTimedOut)
+{
+  std::lock_guard lLock(AccountWalkLock());
+  if (pDatabase == TAccountDatabase::Users) {
+    ::setpwent();
+    QStringList lNames = WalkAccountDatabase(
+        [](QStringList& pNames, char* pBuffer, size_t pSize) {
+          struct passwd lEntry
+          {
+          };
+          struct passwd* lResult = nullptr;
+          const int lError = ::getpwent_r(&lEntry, pBuffer, pSize, &lResult);
+          if (lError == 0 && lResult)
+            pNames.append(DecodeFileName(lResult->pw_name));
+          return lError == 0 && !lResult ? ENOENT : lError;
+        },
+        pMaxCount, pDeadline, pTimedOut);
+    ::endpwent();
+    return lNames;
+  }
+  ::setgrent();
+  QStringList lNames = WalkAccountDatabase(
+      [](QStringList& pNames, char* pBuffer, size_t pSize) {
+        struct group lEntry
+        {
+        };
+        struct group* lResult = nullptr;
+        const int lError = ::getgrent_r(&lEntry, pBuffer, pSize, &lResult);
+        if (lError == 0 && lResult)
+          pNames.append(DecodeFileName(lResult->gr_name));
+        return lError == 0 && !lResult ? ENOENT : lError;
+      },
+      pMaxCount, pDeadline, pTimedOut);
+  ::endgrent();
+  return lNames;
+}

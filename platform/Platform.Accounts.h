@@ -12,7 +12,9 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <chrono>
 #include <cstdint>
 #include <sys/types.h>
 #include <vector>
@@ -59,6 +61,14 @@ bool UserIdOfName(const QString& pName, uid_t& pUser);
 // when there is no such user.
 bool UserAccountOfName(const QString& pName, uid_t& pUser, gid_t& pGroup, std::vector<gid_t>& pGroups);
 bool GroupIdOfName(const QString& pName, gid_t& pGroup);
+
+// The names of the user (or group) database in its own order, read afresh: at most
+// pMaxCount of them, and none after pDeadline has passed (pTimedOut then tells so). A name
+// the database holds more than once is listed each time. One walk of a database runs at a
+// time (they share the C library's cursor).
+enum class TAccountDatabase : uint8_t { Users, Groups };
+QStringList ListAccountNames(TAccountDatabase pDatabase, size_t pMaxCount,
+                             std::chrono::steady_clock::time_point pDeadline, bool* pTimedOut = nullptr);
 
 // SID texts of POSIX ids and back. Parsing takes the exact form only (decimal digits after
 // the prefix, nothing else).

@@ -178,8 +178,10 @@ int TSingleControlDialog::Show()
       std::max(lMargin + fControlHeight + lButtonHeight + lMargin, lButtonHeight + fButtonTop + lMargin);
   // Never narrower than two buttons side by side, nor smaller than the widget allows.
   fDialog->setMinimumWidth(2 * fButtonWidth + 36);
-  fDialog->resize(std::max(lClientWidth, fDialog->minimumSizeHint().width()),
-                  std::max(lClientHeight, fDialog->minimumSizeHint().height()));
+  const int lWidth = std::max(lClientWidth, fDialog->minimumSizeHint().width());
+  // A wrapped message needs the height of all its lines at that width.
+  const int lWrappedHeight = lLayout->hasHeightForWidth() ? lLayout->totalHeightForWidth(lWidth) : 0;
+  fDialog->resize(lWidth, std::max({lClientHeight, fDialog->minimumSizeHint().height(), lWrappedHeight}));
   if (fOwnsDialog)
     new TSingleControlDialogHelpKey(fDialog, fControl);
   if (fControl)

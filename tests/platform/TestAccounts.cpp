@@ -205,3 +205,38 @@ TEST(Accounts, UnknownAccountsHaveNoDetails)
   EXPECT_EQ(UserFullNameOf(QStringLiteral("no such account here")), QStringLiteral("no such account here"));
   EXPECT_TRUE(UserCommentOf(QString()).isEmpty());
 }
+
+TEST(Accounts, ListsTheNamesOfEachDatabaseBoundedInCountAndTime)
+{
+  struct TCase
+  {
+    TAccountDatabase Database;
+    bool (*IdOfName)(const QString&, uint32_t&);
+  };
+  const TCase cCases[] = {
+      {TAccountDatabase::Users, [](const QString& pName, uint32_t& pId) { return UserIdOfName(pName, pId); }},
+      {TAccountDatabase::Groups, [](const QString& pName, uint32_t& pId) { return GroupIdOfName(pName, pId); }},
+  };
+  const auto lNoLimit = std::chrono::steady_clock::time_point::max();
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(int(lCase.Database));
+    bool lTimedOut = true;
+    const QStringList lAll = ListAccountNames(lCase.Database, 100000, lNoLimit, &lTimedOut);
+    EXPECT_FALSE(lTimedOut);
+    // Every Linux system has a root user and group, and every name listed is one the
+    // database resolves.
+    EXPECT_TRUE(lAll.contains(QStringLiteral("root")));
+    for (const QString& lName : lAll) {
+      uint32_t lId = 0;
+      EXPECT_TRUE(lCase.IdOfName(lName, lId)) << lName.toStdString();
+    }
+    // A second walk starts from the beginning again.
+    EXPECT_EQ(ListAccountNames(lCase.Database, 100000, lNoLimit), lAll);
+    ASSERT_GE(lAll.size(), 2) << "the test needs two accounts";
+    EXPECT_EQ(ListAccountNames(lCase.Database, 2, lNoLimit), lAll.mid(0, 2));
+    const QStringList lLate = ListAccountNames(lCase.Database, 100000,
+                                               std::chrono::steady_clock::now() - std::chrono::seconds(1), &lTimedOut);
+    EXPECT_TRUE(lLate.isEmpty());
+    EXPECT_TRUE(lTimedOut);
+  }
+}

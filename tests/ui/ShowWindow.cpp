@@ -15,9 +15,11 @@
 // - "web-view": the page window over a local help page;
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page;
-// - "multi-filter-panel": the row of filter fields over the columns of a file list.
+// - "multi-filter-panel": the row of filter fields over the columns of a file list;
+// - "owner-prompt": the prompt for the new owner of files, over sample users.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
 #include "ui/Qiv.UI.About.h"
@@ -31,6 +33,7 @@
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
+#include "ui/Qiv.UI.QueryOwner.h"
 #include "ui/Qiv.UI.Resources.h"
 #include "ui/Qiv.UI.SplashScreen.h"
 #include "ui/Qiv.UI.StringListView.h"
@@ -78,6 +81,7 @@ const char* const cKnownWindows[] = {
     "save-dialog",
     "dialog-header",
     "multi-filter-panel",
+    "owner-prompt",
 };
 // clang-format on
 
@@ -390,6 +394,39 @@ int ShowNavigationPanel(QApplication& pApplication)
   return pApplication.exec();
 }
 
+// Reports the first modal window that shows once it is painted.
+class TModalWindowReporter : public QObject
+{
+public:
+  TModalWindowReporter() { qApp->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::Show && pWatched->isWidgetType()) {
+      auto* lWidget = static_cast<QWidget*>(pWatched);
+      if (lWidget->isWindow() && lWidget->isModal()) {
+        qApp->removeEventFilter(this);
+        new TPaintedWindowReporter(lWidget);
+      }
+    }
+    return false;
+  }
+};
+
+// The owner prompt as the program shows it, over a few sample users; its answer ends the run.
+int ShowOwnerPrompt(QApplication& pApplication)
+{
+  const TModalWindowReporter lReporter;
+  QTimer::singleShot(0, &pApplication, [] {
+    TQueryOwner::PromptForOwner(
+        Make<TFixedAccountSource>(QStringList{QStringLiteral("alice"), QStringLiteral("backup"), QStringLiteral("bob"),
+                                              QStringLiteral("carol"), QStringLiteral("Administrator")}));
+    QApplication::quit();
+  });
+  return pApplication.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -413,6 +450,8 @@ int main(int argc, char** argv)
     return ShowIntervalPicker(lApplication);
   if (lName == QLatin1String("navigation-panel"))
     return ShowNavigationPanel(lApplication);
+  if (lName == QLatin1String("owner-prompt"))
+    return ShowOwnerPrompt(lApplication);
   // Sample files of the windows that show files.
   QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;

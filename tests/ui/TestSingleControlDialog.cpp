@@ -7,7 +7,10 @@
 #include "ui/Qiv.UI.SingleControlDialog.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -153,4 +156,27 @@ TEST_F(SingleControlDialogTest, F1ShowsTheHelpTopicOfTheWidget)
   lOther->setProperty("HelpContext", 99);
   TSingleControlDialog::ShowDialog(lOther, QString(), QStringLiteral("Owner"), &lOwn);
   EXPECT_EQ(TRecordingWidgetHelp::Topics(), QList<int>{4711});
+}
+
+TEST_F(SingleControlDialogTest, AWrappedMessageShowsAllItsLines)
+{
+  int lLabelHeight = 0;
+  int lNeeded = 0;
+  int lLabelTop = -1;
+  const auto lAnswerer = AnswerNextModalWindow({{Qt::Key_Escape}}, [&](QWidget* pWindow) {
+    if (const auto* lLabel = pWindow->findChild<QLabel*>(QStringLiteral("MessageLabel"))) {
+      lLabelHeight = lLabel->height();
+      lNeeded = lLabel->heightForWidth(lLabel->width());
+      lLabelTop = lLabel->y();
+    }
+  });
+  auto* lEdit = new QLineEdit;
+  lEdit->resize(120, lEdit->sizeHint().height());
+  TSingleControlDialog::ShowDialog(lEdit,
+                                   QStringLiteral("Choose a new name for each of the files that are selected in the "
+                                                  "list, then press OK to rename them all at once:"),
+                                   QStringLiteral("Rename"));
+  ASSERT_GT(lNeeded, QFontMetrics(QApplication::font()).height()) << "the message wraps";
+  EXPECT_GE(lLabelHeight, lNeeded);
+  EXPECT_GE(lLabelTop, 0);
 }
