@@ -91,11 +91,17 @@ bool TFormAssistant::CloseQuery(const std::function<bool()>& pInheritedCloseQuer
 
 void TFormAssistant::QueryEndSession(QSessionManager* pManager)
 {
+  // The close query may ask the user: the session manager is asked for that first (it may
+  // let the program wait its turn), and told when the program is done.
+  const bool lMayCancel = !pManager || pManager->allowsInteraction();
   const bool lAllowed = fForm->CloseQuery();
   fQueryEndSessionResult = lAllowed;
   fDoNotQueryClose = true;
-  if (!lAllowed && pManager)
-    pManager->cancel();
+  if (pManager) {
+    if (!lAllowed && lMayCancel)
+      pManager->cancel();
+    pManager->release();
+  }
 }
 
 void TFormAssistant::EndSession(bool pEnding)
