@@ -7,6 +7,7 @@
 #include "enumerators/Qiv.Net.URL.h"
 #include "settings/Qiv.GlobalOptions.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -302,4 +303,19 @@ void TQivAboutBox::Execute(QWidget* pOwner) const
   lForm.SetProductHomeLinkUrl(ProductHomeUrl.isEmpty() ? TProductInfo::ProductPage() : ProductHomeUrl);
   lForm.SetShowBitness(ShowBitness);
   lForm.exec();
+}
+
+// --- TAboutAction ----------------------------------------------------------------------------------
+
+TAboutAction::TAboutAction(QObject* pOwner)
+    : TQivCustomAction(pOwner)
+{
+  setText(ResStr("&About..."));
+  SetDisableIfNoHandler(false);
+  setEnabled(true);
+}
+
+void TAboutAction::ExecuteTarget()
+{
+  fAboutBox.Execute(QApplication::activeWindow());
 }

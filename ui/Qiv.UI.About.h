@@ -9,6 +9,8 @@
 // form's design (AboutLabel, ProductNameLabel, VersionLabel, ..., ClosePanel). Main thread.
 #pragma once
 
+#include "ui/Qiv.UI.Actions.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -92,4 +94,28 @@ public:
   bool ShowBitness = false;
 
   void Execute(QWidget* pOwner = nullptr) const;
+};
+
+// The action that shows the About window ("&About..."): enabled, never disabled for want
+// of a handler; its box (AboutBox) lives as long as the action. The window opens over the
+// active window.
+class TAboutAction : public TQivCustomAction
+{
+  Q_OBJECT
+  // Whether the About window shows the program's bitness; false after construction.
+  Q_PROPERTY(bool ShowBitness READ ShowBitness WRITE SetShowBitness)
+
+public:
+  explicit TAboutAction(QObject* pOwner = nullptr);
+
+  TQivAboutBox& AboutBox() { return fAboutBox; }
+  bool ShowBitness() const { return fAboutBox.ShowBitness; }
+  // Passed on to the box.
+  void SetShowBitness(bool pValue) { fAboutBox.ShowBitness = pValue; }
+
+protected:
+  void ExecuteTarget() override;
+
+private:
+  TQivAboutBox fAboutBox;
 };

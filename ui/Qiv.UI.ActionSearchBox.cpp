@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "ui/Qiv.UI.Actions.h"
+#include "ui/Qiv.UI.Panel.h"
 
 #include <QAction>
 #include <QEvent>
@@ -113,6 +114,7 @@ void TSearchBoxHelper::SwitchToControl(QWidget* pControl)
     pControl->show();
   if (pControl->isEnabled() && pControl->focusPolicy() != Qt::NoFocus)
     pControl->setFocus(Qt::OtherFocusReason);
+  TControlHighlighter::HighlightControl(pControl, cFoundControlHighlightMs);
 }
 
 TActionSearchBox::TActionSearchBox(QWidget* pParent)

@@ -38,8 +38,10 @@ public:
   // The box in pBounds: filled, outlined, a magnifier glass at its right end and the hint
   // in the border colour; pScale is the control's resolution over 96 dpi.
   void DrawSearchBox(QPainter& pPainter, const QRect& pBounds, const QColor& pFillColor, double pScale) const;
+  // How long a found control is ringed, in ms.
+  static constexpr int cFoundControlHighlightMs = 1000;
   // The navigation of found controls: shows the tab pages that hold pControl, shows and
-  // focuses it.
+  // focuses it, and rings it for cFoundControlHighlightMs.
   static void SwitchToControl(QWidget* pControl);
   // The empty-list message once a box has registered its window.
   static QString NoMatchMessage();

@@ -17,9 +17,6 @@
 #include <QUrl>
 #include <unistd.h>
 
-namespace {
-
-// Hands pUrl to the dialog host's web page opener; false when the host opens no pages.
 bool OpenAddressThroughHost(const QString& pUrl)
 {
   const Ref<IQivWebPageHost> lHost = Supports<IQivWebPageHost>(TDialog::Host());
@@ -28,6 +25,8 @@ bool OpenAddressThroughHost(const QString& pUrl)
   lHost->OpenWebPage(pUrl);
   return true;
 }
+
+namespace {
 
 QString ActionApplicationTitle()
 {

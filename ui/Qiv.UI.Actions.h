@@ -195,6 +195,10 @@ public:
   explicit TGiveFeedbackAction(QObject* pOwner = nullptr);
 };
 
+// Hands pUrl to the dialog host's web page opener (IQivWebPageHost); false when the host
+// opens no pages.
+bool OpenAddressThroughHost(const QString& pUrl);
+
 // Gives pAction the key pShortCut: as its shortcut when it has none, else as one more
 // (secondary) shortcut; the main one stays.
 void AddActionShortCut(QAction* pAction, const QKeySequence& pShortCut);

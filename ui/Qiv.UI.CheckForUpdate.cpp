@@ -153,11 +153,11 @@ QString TCheckForUpdate::VersionRequestUrl()
                      .arg(TProductInfo::ArticleNumber());
 }
 
-bool TCheckForUpdate::IsAutomaticCheckDue()
+bool TCheckForUpdate::IsAutomaticCheckDue(int pIntervalDays)
 {
   const TCheckForUpdateOptions* lOptions = UpdateOptions();
   return OffReason().isEmpty() && lOptions->CheckForUpdatesAutomatically() &&
-         Now() > lOptions->LastAutomaticCheckForUpdate() + cAutomaticCheckInterval;
+         Now() > lOptions->LastAutomaticCheckForUpdate() + pIntervalDays;
 }
 
 TVersion TCheckForUpdate::ParseVersionText(const QString& pText)
@@ -316,9 +316,9 @@ TUpdateCheckResult TCheckForUpdate::QueryCurrentVersion()
   return lResult;
 }
 
-TUpdateCheckResult TCheckForUpdate::RunAutomaticCheck()
+TUpdateCheckResult TCheckForUpdate::RunAutomaticCheck(int pIntervalDays)
 {
-  if (!IsAutomaticCheckDue()) {
+  if (!IsAutomaticCheckDue(pIntervalDays)) {
     TUpdateCheckResult lResult;
     lResult.Error = ResStr("No automatic update check is due.");
     return lResult;

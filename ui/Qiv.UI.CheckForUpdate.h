@@ -50,8 +50,8 @@ public:
   // "?article=" + the article number + "&full=1&version=1"; empty while the check is off.
   static QString VersionRequestUrl();
   // A background check is due: the check may run, the user wants regular checks, and the
-  // last one is more than cAutomaticCheckInterval days ago.
-  static bool IsAutomaticCheckDue();
+  // last one is more than pIntervalDays days ago.
+  static bool IsAutomaticCheckDue(int pIntervalDays = cAutomaticCheckInterval);
 
   // The request, without dialogs: fetches and reads the answer, stores the online version
   // in the settings (LatestOnlineVersion), logs failures to the event log.
@@ -60,7 +60,7 @@ public:
   // the service; no dialog (failures are only logged). Off when none is due. Runs on a
   // worker thread while nothing else writes the update options; the caller shows the offer
   // of a newer version on the main thread (ShowNewerExistsMessage).
-  static TUpdateCheckResult RunAutomaticCheck();
+  static TUpdateCheckResult RunAutomaticCheck(int pIntervalDays = cAutomaticCheckInterval);
   // QueryCurrentVersion with its dialogs (main thread): the offer when newer (or always with
   // pShowOfferAlways), else the up-to-date message unless pSilentWhenCurrent, or the error.
   static TUpdateCheckResult CheckInteractively(bool pShowOfferAlways = false, bool pSilentWhenCurrent = false);

@@ -2,6 +2,8 @@
 
 #include "core/system/Qiv.Registry.h"
 #include "settings/Qiv.GlobalOptions.h"
+#include "ui/Qiv.UI.Form.Assistant.h"
+#include "ui/Qiv.UI.Form.Help.h"
 #include "ui/Qiv.UI.SplashScreen.h"
 
 #include <QCloseEvent>
@@ -127,7 +129,23 @@ TWindowPlacement TWindowPlacement::FromBytes(const QByteArray& pBytes, const TWi
 
 TQIVForm::TQIVForm(QWidget* pParent, Qt::WindowFlags pFlags)
     : QWidget(pParent, pFlags)
+    , fFormAssistant(new TFormAssistant(this))
 {
+}
+
+bool TQIVForm::CloseQuery()
+{
+  return fFormAssistant->CloseQuery([this] { return DoCloseQuery(); });
+}
+
+void TQIVForm::OpenConfigFile()
+{
+  TFormAssistant::OpenGlobalOptionsFile();
+}
+
+void TQIVForm::ShowHelp(QObject* pSender)
+{
+  ShowContextHelp(this, pSender);
 }
 
 QString TQIVForm::GetSettingsName() const
@@ -182,6 +200,10 @@ void TQIVForm::showEvent(QShowEvent* pEvent)
 
 void TQIVForm::closeEvent(QCloseEvent* pEvent)
 {
+  if (!CloseQuery()) {
+    pEvent->ignore();
+    return;
+  }
   QWidget::closeEvent(pEvent);
   if (pEvent->isAccepted() && fPreserveFormSettings)
     SaveWindowPlacement(this);

@@ -18,6 +18,10 @@
 // Every show fits the window into the work area of its target screen (FitIntoMonitor), so
 // a placement stored on a screen that has gone since comes back on one that exists.
 //
+// Beside its placement every window has a companion (TFormAssistant,
+// Qiv.UI.Form.Assistant): F1 help, the hidden shortcuts, mnemonic cycling, the mouse wheel
+// over controls that are not focused, and the close query at the session's end.
+//
 // Main thread only (the settings live there).
 #pragma once
 
@@ -33,6 +37,7 @@
 #include <optional>
 
 class QScreen;
+class TFormAssistant;
 
 // The platform's placement record as the settings hold it.
 struct TWindowPlacement
@@ -100,16 +105,32 @@ public:
   static QWidget* MainForm();
   static void SetMainForm(QWidget* pForm);
 
+  // The window's companion: hidden shortcuts, mnemonics, the wheel, the session's end.
+  TFormAssistant* FormAssistant() const { return fFormAssistant; }
+  // Whether the window may close now: the answer given to the session's end when one is
+  // kept, else DoCloseQuery. Every close asks it (closeEvent).
+  bool CloseQuery();
+  // Opens the window's settings file (Ctrl+Alt+C): the global settings file unless a
+  // descendant has its own.
+  virtual void OpenConfigFile();
+  // The help of pSender (F1: the focused control): ShowContextHelp.
+  virtual void ShowHelp(QObject* pSender);
+
 protected:
+  // The window's own close query (true: it may close); descendants ask the user here.
+  virtual bool DoCloseQuery() { return true; }
+
   // Runs on every show: the stored placement (with PreserveFormSettings), the centring of
   // Position, then FitIntoMonitor with the target screen.
   virtual void PlaceOnMonitor();
 
   void showEvent(QShowEvent* pEvent) override;
-  // Saves the placement (with PreserveFormSettings) once the close is accepted.
+  // Refused when CloseQuery says no; saves the placement (with PreserveFormSettings) once
+  // the close is accepted.
   void closeEvent(QCloseEvent* pEvent) override;
 
 private:
+  TFormAssistant* fFormAssistant; // a child of the window
   bool fPreserveFormSettings = true;
   TFormPosition fPosition = poDesigned;
   TDefaultMonitor fDefaultMonitor = dmActiveForm;

@@ -15,11 +15,21 @@ public:
     Topics().append(pHelpContext);
     return true;
   }
-  bool ShowHelpContents() override { return true; }
+  bool ShowHelpContents() override
+  {
+    ++ContentsShown();
+    return true;
+  }
   static QList<int>& Topics()
   {
     static QList<int> sTopics;
     return sTopics;
+  }
+  // How often the help's contents were shown.
+  static int& ContentsShown()
+  {
+    static int sCount = 0;
+    return sCount;
   }
 };
 
@@ -29,6 +39,7 @@ public:
   TRecordingHelpScope()
   {
     TRecordingWidgetHelp::Topics().clear();
+    TRecordingWidgetHelp::ContentsShown() = 0;
     TQivGlobalContainer::RegisterType<IQivHelp, TRecordingWidgetHelp>();
     TQivGlobalContainer::Build();
   }

@@ -130,6 +130,32 @@ TEST(AboutFormTest, AboutBoxFallsBackToTheProductPage)
   }
 }
 
+// The About action opens the About window modally, with the bitness shown exactly when the
+// action says so.
+TEST(AboutFormTest, AboutActionShowsTheAboutWindow)
+{
+  TAboutAction lAction;
+  EXPECT_EQ(lAction.text(), QStringLiteral("&About..."));
+  EXPECT_TRUE(lAction.isEnabled());
+  EXPECT_FALSE(lAction.DisableIfNoHandler());
+  EXPECT_FALSE(lAction.ShowBitness());
+  for (const bool lShowBitness : {false, true}) {
+    SCOPED_TRACE(lShowBitness);
+    lAction.SetShowBitness(lShowBitness);
+    EXPECT_EQ(lAction.AboutBox().ShowBitness, lShowBitness);
+    bool lAbout = false;
+    bool lBitnessShown = !lShowBitness;
+    const auto lAnswerer = AnswerNextModalWindow({{Qt::Key_Escape}}, [&](QWidget* pWindow) {
+      lAbout = qobject_cast<TQivAboutForm*>(pWindow) != nullptr;
+      if (QLabel* lBitness = AboutChild(pWindow, "BitnessLabel"))
+        lBitnessShown = lBitness->isVisible();
+    });
+    lAction.trigger();
+    EXPECT_TRUE(lAbout);
+    EXPECT_EQ(lBitnessShown, lShowBitness);
+  }
+}
+
 // Enter closes the window as Esc does.
 TEST(AboutFormTest, EnterClosesTheWindowAsEscDoes)
 {

@@ -5,6 +5,7 @@
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "ui/Qiv.UI.ActionSearchBox.h"
 #include "ui/Qiv.UI.Actions.h"
+#include "ui/Qiv.UI.Panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -175,7 +176,7 @@ TEST(ActionSearchBoxTest, NarrowWindowHidesTheBoxAndItsClick)
   EXPECT_TRUE(lSample.Box->isVisible());
 }
 
-TEST(ActionSearchBoxTest, FoundControlIsBroughtToFrontAndFocused)
+TEST(ActionSearchBoxTest, FoundControlIsBroughtToFrontFocusedAndRinged)
 {
   TSearchBoxSampleWindow lSample;
   lSample.Box->Initialize();
@@ -186,6 +187,13 @@ TEST(ActionSearchBoxTest, FoundControlIsBroughtToFrontAndFocused)
   EXPECT_EQ(lSample.Tabs->currentIndex(), 1);
   EXPECT_TRUE(lSample.Option->isVisible());
   EXPECT_TRUE(lSample.Option->hasFocus());
+  // Ringed for one second, and only the found control.
+  const QList<TControlHighlighter*> lRings = lSample.Window.findChildren<TControlHighlighter*>();
+  ASSERT_EQ(lRings.size(), 1);
+  EXPECT_EQ(lRings[0]->Owner(), lSample.Option);
+  EXPECT_EQ(lRings[0]->OpenMode(), ToplevelPanelOpenMode::Duration);
+  EXPECT_EQ(lRings[0]->Duration(), 1000);
+  EXPECT_TRUE(lRings[0]->isVisible());
 }
 
 TEST(ActionSearchBoxTest, PanelBoxRegistersAtOnceWhenOpened)

@@ -2,7 +2,8 @@
 // of the test that holds the service's answer): a newer and the current version, malformed
 // answers and answers with a document type as clear errors, an answer over 64 KiB refused,
 // nothing sent while the check is off (no service address, NOGUI, RESTRICTED), plain http
-// refused beyond this machine, and the offer's buttons lead to the product page.
+// refused beyond this machine, and the offer's buttons lead to the product page. The
+// command's background check runs on short times of the test's own.
 #include "core/files/Qiv.Product.h"
 #include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -13,9 +14,12 @@
 #include "tests/exporting/SmtpSinkTestSupport.h"
 #include "tests/ui/HttpServerPeer.h"
 #include "ui/Qiv.UI.CheckForUpdate.h"
+#include "ui/Qiv.UI.CheckForUpdateAction.h"
+#include "ui/Qiv.UI.Form.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -305,4 +309,97 @@ TEST_F(CheckForUpdateTest, TheOfferLeadsToTheProductPage)
   EXPECT_EQ(fHost->Titles.last(), QStringLiteral("Update Available"));
   EXPECT_EQ(fHost->Pages.last(), TProductInfo::ProductPage() + QStringLiteral("/changes.shtml"));
   EXPECT_TRUE(fSettings->CheckForUpdateOptions()->CheckForUpdatesAutomatically());
+}
+
+// The background check: after its start delay it waits for the main window (woken by the
+// window's show), asks the service once when a check is due, and offers a newer version;
+// in every other case nothing is sent and no dialog shows.
+TEST_F(CheckForUpdateTest, TheBackgroundCheckAsksOnceTheMainWindowIsReady)
+{
+  SetAnswer("<update><version>99.12</version></update>");
+  struct TCase
+  {
+    const char* Name;
+    bool On;
+    bool Deactivated;
+    bool CheckedYesterday;
+    bool NoGui;
+    bool MainWindowShown; // when the check starts
+    bool MainWindowLater; // shown while the check waits
+    TUpdateCheckOutcome Outcome;
+  };
+  const TCase lCases[] = {
+      {"due", true, false, false, false, true, false, TUpdateCheckOutcome::Newer},
+      {"window shown later", true, false, false, false, false, true, TUpdateCheckOutcome::Newer},
+      {"window never shown", true, false, false, false, false, false, TUpdateCheckOutcome::Off},
+      {"off", false, false, false, false, true, false, TUpdateCheckOutcome::Off},
+      {"deactivated by the user", true, true, false, false, true, false, TUpdateCheckOutcome::Off},
+      {"checked yesterday", true, false, true, false, true, false, TUpdateCheckOutcome::Off},
+      {"no user interface", true, false, false, true, true, false, TUpdateCheckOutcome::Off},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TCheckForUpdateOptions* lOptions = fSettings->CheckForUpdateOptions();
+    lOptions->Reset();
+    if (lCase.On)
+      TurnOn();
+    lOptions->SetCheckForUpdatesAutomatically(!lCase.Deactivated);
+    if (lCase.CheckedYesterday)
+      lOptions->SetLastAutomaticCheckForUpdate(Now() - 1);
+    fSettings->SetNOGUI(lCase.NoGui);
+    const qsizetype lRequestsBefore = fServer->Requests().size();
+    fHost->Titles.clear();
+
+    TQIVForm lMain;
+    lMain.SetPreserveFormSettings(false);
+    TQIVForm::SetMainForm(&lMain);
+    if (lCase.MainWindowShown)
+      lMain.show();
+    TCheckForUpdateAction lAction(nullptr, {5, 300, 5});
+    EXPECT_TRUE(lAction.AutomaticCheckPending());
+    QList<TUpdateCheckOutcome> lEnded;
+    QObject::connect(&lAction, &TCheckForUpdateAction::AutomaticCheckEnded,
+                     [&lEnded](TUpdateCheckOutcome pOutcome) { lEnded.append(pOutcome); });
+    QSignalSpy lSpy(&lAction, &TCheckForUpdateAction::AutomaticCheckEnded);
+    if (lCase.MainWindowLater)
+      QTimer::singleShot(50, &lMain, [&lMain] { lMain.show(); });
+    EXPECT_TRUE(lSpy.wait(10000));
+    fSettings->SetNOGUI(false);
+    TQIVForm::SetMainForm(nullptr);
+
+    EXPECT_EQ(lEnded, QList<TUpdateCheckOutcome>{lCase.Outcome});
+    EXPECT_FALSE(lAction.AutomaticCheckPending());
+    const bool lAsked = lCase.Outcome == TUpdateCheckOutcome::Newer;
+    EXPECT_EQ(fServer->Requests().size() - lRequestsBefore, lAsked ? 1 : 0);
+    EXPECT_EQ(fHost->Titles, lAsked ? QStringList{QStringLiteral("Update Available")} : QStringList());
+  }
+}
+
+// Executing the command checks at once, interactively, and ends the pending background
+// check; turning AutomaticCheck off ends it too, and on again schedules it.
+TEST_F(CheckForUpdateTest, TheCommandChecksAtOnceAndEndsTheBackgroundCheck)
+{
+  TurnOn();
+  SetAnswer("<update><version>99.12</version></update>");
+  TCheckForUpdateAction lAction;
+  EXPECT_EQ(lAction.text(), QStringLiteral("Check for &Update..."));
+  EXPECT_FALSE(lAction.DisableIfNoHandler());
+  EXPECT_TRUE(lAction.AutomaticCheckPending());
+  lAction.trigger();
+  EXPECT_FALSE(lAction.AutomaticCheckPending());
+  EXPECT_EQ(fServer->Requests().size(), 1);
+  EXPECT_EQ(fHost->Titles, QStringList{QStringLiteral("Update Available")});
+  // A manual check does not count as the background one.
+  EXPECT_EQ(fSettings->CheckForUpdateOptions()->LastAutomaticCheckForUpdate(), 0.0);
+
+  lAction.SetAutomaticCheck(false);
+  lAction.SetAutomaticCheck(true);
+  EXPECT_TRUE(lAction.AutomaticCheckPending());
+  lAction.SetAutomaticCheck(false);
+  EXPECT_FALSE(lAction.AutomaticCheckPending());
+
+  // The user's choice is the settings' regular-check value, negated.
+  lAction.SetAutoCheckDeactivatedByUser(true);
+  EXPECT_FALSE(fSettings->CheckForUpdateOptions()->CheckForUpdatesAutomatically());
+  EXPECT_TRUE(lAction.AutoCheckDeactivatedByUser());
 }
