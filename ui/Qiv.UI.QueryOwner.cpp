@@ -41,7 +41,8 @@ QString TQueryOwner::PromptForOwner(Ref<IDomainAccountSource> pSource)
   lCombo->lineEdit()->setAccessibleName(PromptText());
   // The dialog takes its width from the box: wide enough for the prompt on one line, with
   // room to spare.
-  lCombo->resize(std::max(ScaleValue(lCombo.data(), cComboWidth), QFontMetrics(lCombo->font()).horizontalAdvance(PromptText()) + ScaleValue(lCombo.data(), 24)),
+  lCombo->resize(std::max(ScaleValue(lCombo.data(), cComboWidth),
+                          QFontMetrics(lCombo->font()).horizontalAdvance(PromptText()) + ScaleValue(lCombo.data(), 24)),
                  lCombo->sizeHint().height());
   auto lDialog = std::make_unique<TSingleControlDialog>(lCombo.data());
   lDialog->SetMessageText(PromptText());

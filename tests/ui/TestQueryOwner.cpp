@@ -15,8 +15,8 @@ namespace {
 class QueryOwnerTest : public TWindowedDialogTest
 {
 protected:
-  Ref<TFixedAccountSource> fUsers = Make<TFixedAccountSource>(
-      QStringList{QStringLiteral("carol"), QStringLiteral("alice"), QStringLiteral("bob")});
+  Ref<TFixedAccountSource> fUsers =
+      Make<TFixedAccountSource>(QStringList{QStringLiteral("carol"), QStringLiteral("alice"), QStringLiteral("bob")});
 };
 
 } // namespace
@@ -32,11 +32,11 @@ TEST_F(QueryOwnerTest, OkGivesTheChosenOrTypedNameCancelAnEmptyOne)
   const TCase cCases[] = {
       {"first user", {{Qt::Key_Return}}, QStringLiteral("alice")},
       {"the next one", {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Return}}, QStringLiteral("carol")},
-      {"typed", {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_D}, {Qt::Key_A}, {Qt::Key_N}, {Qt::Key_Return}},
+      {"typed",
+       {{Qt::Key_A, Qt::ControlModifier}, {Qt::Key_D}, {Qt::Key_A}, {Qt::Key_N}, {Qt::Key_Return}},
        QStringLiteral("dan")},
       {"Esc", {{Qt::Key_Down}, {Qt::Key_Escape}}, QString()},
-      {"Cancel button", {{Qt::Key_Down}, {Qt::Key_Space, Qt::NoModifier, QStringLiteral("CancelButton")}},
-       QString()},
+      {"Cancel button", {{Qt::Key_Down}, {Qt::Key_Space, Qt::NoModifier, QStringLiteral("CancelButton")}}, QString()},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
