@@ -3,12 +3,17 @@
 // by its splitter, a popup resized through its grip, and check boxes acting on a selection.
 #include "ui/Qiv.UI.ControlList.h"
 #include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.ProductIcon.h"
 #include "ui/Qiv.UI.ResizerPanel.h"
 #include "ui/Qiv.UI.Splitter.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -166,4 +171,41 @@ TEST(CheckGroupTest, ItemsKeepTheHeightTheyWereGiven)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&lGroup));
   EXPECT_EQ(lGroup.visualItemRect(lGroup.item(1)).height(), 31);
   EXPECT_EQ(lGroup.item(0)->checkState(), Qt::Checked);
+}
+
+// The program's icon is drawn at the control's size whenever that changes, from the
+// application's window icon when there is one; the calendar takes its parent's font.
+TEST(SmallControlsTest, TheProductIconFollowsItsSizeAndTheCalendarItsParentsFont)
+{
+  const QIcon lFormerIcon = QApplication::windowIcon();
+  QWidget lWindow;
+  auto* lIcon = new TProductIcon(&lWindow);
+  EXPECT_EQ(lIcon->ResourceName(), QStringLiteral("MAINICON"));
+  lWindow.resize(200, 200);
+  lWindow.show(); // a hidden widget gets no resize events
+  struct TCase
+  {
+    int Size;
+  };
+  for (const TCase lCase : {TCase{16}, TCase{48}, TCase{128}}) {
+    SCOPED_TRACE(lCase.Size);
+    lIcon->resize(lCase.Size, lCase.Size);
+    const QPixmap lShown = lIcon->pixmap();
+    ASSERT_FALSE(lShown.isNull());
+    EXPECT_EQ(lShown.deviceIndependentSize().toSize(), QSize(lCase.Size, lCase.Size));
+  }
+  // A window icon of one colour: the control shows that picture, not the drawn mark.
+  QPixmap lRed(64, 64);
+  lRed.fill(Qt::red);
+  QApplication::setWindowIcon(QIcon(lRed));
+  lIcon->SetResourceName(QStringLiteral("OTHERICON"));
+  const QImage lShown = lIcon->pixmap().toImage();
+  EXPECT_EQ(lShown.pixelColor(lShown.width() / 2, lShown.height() / 2), QColor(Qt::red));
+  QApplication::setWindowIcon(lFormerIcon);
+
+  QFont lFont = lWindow.font();
+  lFont.setPointSize(lFont.pointSize() + 5);
+  lWindow.setFont(lFont);
+  const TQivCalendarView lCalendar(&lWindow);
+  EXPECT_EQ(lCalendar.font().pointSize(), lFont.pointSize());
 }
