@@ -10,8 +10,6 @@ namespace {
 std::mutex gSettingsLock;
 std::shared_ptr<const TModelSettings> gSettings; // guarded by gSettingsLock
 std::atomic<int> gThrottleOverrides{0};
-// Raised by every SetCurrent, under gSettingsLock.
-std::atomic<uint64_t> gVersion{1};
 
 } // namespace
 
@@ -27,57 +25,61 @@ namespace {
 // read it at the same time (the workers of an export) do not count references on one
 // shared block. Renewed on the next read after a change; a replaced snapshot that a
 // TThreadSnapshot of the thread may still point to waits in Retired until the thread's
-// last TThreadSnapshot ends.
+// last TThreadSnapshot ends. The pointer, the version and the holders are the thread's
+// THeld words, which TThreadSnapshot reads inline.
 struct TThreadSettings
 {
   std::shared_ptr<const TModelSettings> Settings;
-  uint64_t Version = 0;
-  int Holders = 0;
   std::vector<std::shared_ptr<const TModelSettings>> Retired;
 };
 
 thread_local TThreadSettings tThreadSettings;
 
-// The calling thread's snapshot, renewed first when a change was published since.
-TThreadSettings& RenewedThreadSettings()
+} // namespace
+
+const std::shared_ptr<const TModelSettings>& TModelSettings::RenewedThreadSettings()
 {
-  if (!tThreadSettings.Settings || gVersion.load(std::memory_order_acquire) != tThreadSettings.Version) {
+  THeld& lHeld = tHeld;
+  if (!lHeld.Settings || gVersion.load(std::memory_order_acquire) != lHeld.Version) {
     std::shared_ptr<const TModelSettings> lPublished;
+    uint64_t lVersion = 0;
     {
       std::lock_guard lGuard(gSettingsLock);
       if (!gSettings)
         gSettings = std::make_shared<const TModelSettings>();
       lPublished = gSettings;
-      tThreadSettings.Version = gVersion.load(std::memory_order_relaxed);
+      lVersion = gVersion.load(std::memory_order_relaxed);
     }
     std::shared_ptr<const TModelSettings> lOld =
         std::exchange(tThreadSettings.Settings, std::make_shared<const TModelSettings>(*lPublished));
-    if (lOld && tThreadSettings.Holders > 0)
+    lHeld.Settings = tThreadSettings.Settings.get();
+    lHeld.Version = lVersion;
+    if (lOld && lHeld.Holders > 0) {
       tThreadSettings.Retired.push_back(std::move(lOld));
+      lHeld.HasRetired = true;
+    }
   }
-  return tThreadSettings;
+  return tThreadSettings.Settings;
 }
-
-} // namespace
 
 std::shared_ptr<const TModelSettings> TModelSettings::Current()
 {
   // Readers ask for the snapshot several times per cell of a list or report: each thread
   // keeps the one it was last given and takes the lock only after a change.
-  return RenewedThreadSettings().Settings;
+  return RenewedThreadSettings();
 }
 
-TModelSettings::TThreadSnapshot::TThreadSnapshot()
+const TModelSettings* TModelSettings::TThreadSnapshot::RenewAndHold()
 {
-  TThreadSettings& lThread = RenewedThreadSettings();
-  ++lThread.Holders;
-  fSettings = lThread.Settings.get();
+  const TModelSettings* const lSettings = RenewedThreadSettings().get();
+  ++tHeld.Holders;
+  return lSettings;
 }
 
-TModelSettings::TThreadSnapshot::~TThreadSnapshot()
+void TModelSettings::TThreadSnapshot::ReleaseRetired() noexcept
 {
-  if (--tThreadSettings.Holders == 0 && !tThreadSettings.Retired.empty())
-    tThreadSettings.Retired.clear();
+  tHeld.HasRetired = false;
+  tThreadSettings.Retired.clear();
 }
 
 void TModelSettings::SetCurrent(std::shared_ptr<const TModelSettings> pSettings)

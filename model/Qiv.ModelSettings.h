@@ -29,6 +29,7 @@
 #include <QList>
 #include <QLocale>
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -200,19 +201,59 @@ struct TModelSettings
   // snapshot after a change (the replaced one is kept until the thread's last
   // TThreadSnapshot ends). Lives on the stack of the thread that made it: never stored or
   // handed to another thread.
+  // Made several times per cell: the common case (no change since the thread's last read)
+  // is inline and touches only the thread's own words.
   class TThreadSnapshot
   {
   public:
-    TThreadSnapshot();
-    ~TThreadSnapshot();
+    TThreadSnapshot()
+    {
+      THeld& lHeld = tHeld;
+      if (lHeld.Settings && lHeld.Version == gVersion.load(std::memory_order_acquire)) {
+        ++lHeld.Holders;
+        fSettings = lHeld.Settings;
+      } else
+        fSettings = RenewAndHold();
+    }
+    ~TThreadSnapshot()
+    {
+      THeld& lHeld = tHeld;
+      if (--lHeld.Holders == 0 && lHeld.HasRetired)
+        ReleaseRetired();
+    }
     TThreadSnapshot(const TThreadSnapshot&) = delete;
     TThreadSnapshot& operator=(const TThreadSnapshot&) = delete;
     const TModelSettings& operator*() const noexcept { return *fSettings; }
     const TModelSettings* operator->() const noexcept { return fSettings; }
 
   private:
+    // Renews the thread's snapshot and counts one more holder of it.
+    static const TModelSettings* RenewAndHold();
+    // Drops the snapshots replaced while the thread held one.
+    static void ReleaseRetired() noexcept;
+
     const TModelSettings* fSettings;
   };
   // Publishes pSettings; nil restores the defaults.
   static void SetCurrent(std::shared_ptr<const TModelSettings> pSettings);
+
+private:
+  // The calling thread's snapshot (its record in the .cpp), renewed first when a change was
+  // published since.
+  static const std::shared_ptr<const TModelSettings>& RenewedThreadSettings();
+  // What the inline part of TThreadSnapshot reads: the calling thread's snapshot (owned by
+  // the thread's record in the .cpp, mirrored here as a plain pointer), the version it was
+  // copied at, its holders and whether replaced ones wait for the last holder.
+  // Zero at a thread's start (no member initializers: the record is made constant inside
+  // this class).
+  struct THeld
+  {
+    const TModelSettings* Settings;
+    uint64_t Version;
+    int Holders;
+    bool HasRetired;
+  };
+  static inline thread_local constinit THeld tHeld{};
+  // Raised by every SetCurrent, under the settings lock.
+  static inline constinit std::atomic<uint64_t> gVersion{1};
 };

@@ -459,11 +459,17 @@ bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHiera
   return IsParentOf(Ref<IHierarchicalObject>(Parent), Ref<IHierarchicalObject>(Child), MaxLevels);
 }
 
-QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item)
+QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item, IHierarchicalRoot* pRoot)
 {
   const QString lName = Item->GetObjectName();
-  Ref<IHierarchicalRoot> lRoot = Item->GetRoot();
-  if (!lRoot || !HasState(lRoot->GetState(), 14))
+  // The root's count is shared by every thread that reads its nodes: a known root is
+  // asked without one.
+  Ref<IHierarchicalRoot> lAsked;
+  if (!pRoot) {
+    lAsked = Item->GetRoot();
+    pRoot = lAsked.get();
+  }
+  if (!pRoot || !HasState(pRoot->GetState(), 14))
     return lName;
   QString lEncoded = QString::fromLatin1(QUrl::toPercentEncoding(lName));
   if (lEncoded.startsWith(QLatin1Char('/')))
@@ -604,7 +610,7 @@ TFullPathMemoScope::~TFullPathMemoScope()
   }
 }
 
-QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, IHierarchicalRoot* pRoot)
 {
   if (tFullPathQuestion.Asked && tFullPathQuestion.Asked == Element.get()) {
     tFullPathQuestion = {nullptr, true}; // the asking walk builds it
@@ -641,13 +647,13 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element)
     lPath = BuildEncodedFullPath(*lBelow, std::move(lPath));
     KeepMemoPath(*lBelow, lPath);
   }
-  QString lFullPath = BuildEncodedFullPath(Element, std::move(lPath));
+  QString lFullPath = BuildEncodedFullPath(Element, std::move(lPath), pRoot);
   if (lFolder)
     KeepMemoPath(Element, lFullPath);
   return lFullPath;
 }
 
-QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath)
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath, IHierarchicalRoot* pRoot)
 {
   QString& lPath = pParentPath;
   const QString lDelimiter = Element->GetFormattedString(Own(vt_PathDelimiter));
@@ -658,10 +664,10 @@ QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString p
   switch (Element->GetHierarchicalObjectType()) {
   case htFolder:
     lEnsureDelimiter(lPath);
-    lPath += GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
+    lPath += GetEncodedObjectName(Ref<IHierarchicalObject>(Element), pRoot);
     lEnsureDelimiter(lPath);
     return lPath;
-  case htFile: lEnsureDelimiter(lPath); return lPath + GetEncodedObjectName(Ref<IHierarchicalObject>(Element));
+  case htFile: lEnsureDelimiter(lPath); return lPath + GetEncodedObjectName(Ref<IHierarchicalObject>(Element), pRoot);
   case htFileCollection: return lPath;
   }
   return lPath;

@@ -380,12 +380,17 @@ struct THierarchicalObjectsHelper
 bool IsParentOf(const Ref<IHierarchicalObject>& Parent, const Ref<IHierarchicalObject>& Child, int MaxLevels);
 bool IsParentElementOf(const Ref<IHierarchicalElement>& Parent, const Ref<IHierarchicalElement>& Child, int MaxLevels);
 // The item's name; URL-encoded as a path segment when its root is addressed by URL.
-QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item);
+// pRoot: the item's root, when the caller holds the item and knows it (read without a
+// count, as a root outlives the reads of its nodes); nil asks the item for it.
+QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item, IHierarchicalRoot* pRoot = nullptr);
 // The element's full path text built from its parent's; empty without a parent. The
 // parents are walked in a loop, not a call per level: any depth fits on a thread's stack.
-QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element);
+// pRoot: the element's root as in GetEncodedObjectName (for the element's own name; each
+// parent is asked for its own).
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, IHierarchicalRoot* pRoot = nullptr);
 // The same below pParentPath, the full path its parent has (a reader that knows it).
-QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath);
+QString BuildEncodedFullPath(const Ref<IHierarchicalElement>& Element, QString pParentPath,
+                             IHierarchicalRoot* pRoot = nullptr);
 
 // ---- Observables --------------------------------------------------------------------------
 

@@ -80,7 +80,7 @@ QString TBaseHierarchicalElement::GetFullPath()
   }
   IHierarchicalRoot* lRoot = RootPointer();
   if (!lRoot || !IsRoot())
-    return BuildEncodedFullPath(Ref<IHierarchicalElement>(this));
+    return BuildEncodedFullPath(Ref<IHierarchicalElement>(this), lRoot);
   const QString lPath = lRoot->GetPath();
   if (lPath.isEmpty() || lPath.endsWith(QLatin1Char('*')))
     return lPath;
