@@ -23,6 +23,7 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/system/Qiv.RegUtils.h"
+#include "core/system/Qiv.WindowsEventLog.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Enumerators.Drive.h"
@@ -91,6 +92,7 @@ TMainPresenterRegistrations MainPresenters()
 void RegisterServices()
 {
   RegisterCryptProvider();                     // core
+  RegisterDialogEventLog();                    // core: dialogs not shown leave their text in the event log
   RegisterMetaDataSuppliers();                 // model
   RegisterSuppliedUserLogon();                 // enumerators: USERNAME hands its account to TUser
   TNTApiEnumerator::Register();                // enumerators: local folders, native
