@@ -2,8 +2,10 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.SizeValueEdit.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -43,6 +45,19 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
   case TInputQueryKind::UserAndPassword:
     fText = AddLineEdit(pRequest.Prompt, pRequest.Text, QStringLiteral("InputQueryText"));
     fPassword = AddLineEdit(pRequest.PasswordPrompt, pRequest.Password, QStringLiteral("InputQueryPassword"));
+    break;
+  case TInputQueryKind::Credentials:
+    if (!pRequest.AdditionalText.isEmpty())
+      AddPrompt(pRequest.AdditionalText, nullptr);
+    fText = AddLineEdit(pRequest.Prompt, pRequest.Text, QStringLiteral("InputQueryText"));
+    fPassword = AddLineEdit(pRequest.PasswordPrompt, pRequest.Password, QStringLiteral("InputQueryPassword"));
+    AddCheckBox(pRequest);
+    break;
+  case TInputQueryKind::ThreeStrings:
+    fText = AddLineEdit(pRequest.Prompt, pRequest.Text, QStringLiteral("InputQueryText"));
+    fSecondText = AddLineEdit(pRequest.SecondPrompt, pRequest.SecondText, QStringLiteral("InputQuerySecondText"));
+    fPassword = AddLineEdit(pRequest.PasswordPrompt, pRequest.Password, QStringLiteral("InputQueryPassword"));
+    AddCheckBox(pRequest);
     break;
   case TInputQueryKind::Integer:
     fNumber = new QDoubleSpinBox(this);
@@ -91,9 +106,20 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
   connect(lButtons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(lButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   fLayout->addWidget(lButtons);
-  setMinimumWidth(320);
+  setMinimumWidth(pRequest.DialogWidth >= 1 ? ScaleValue(this, pRequest.DialogWidth) : 320);
+  if (pRequest.Kind == TInputQueryKind::Credentials) {
+    // A user is needed, and a password unless the user names a certificate.
+    const auto lUpdateOk = [this, lOk] {
+      lOk->setEnabled(!fText->text().isEmpty() &&
+                      (!fPassword->text().isEmpty() || fText->text().startsWith(QLatin1String("certificate:"))));
+    };
+    connect(fText, &QLineEdit::textChanged, this, lUpdateOk);
+    connect(fPassword, &QLineEdit::textChanged, this, lUpdateOk);
+    lUpdateOk();
+  }
   // A user name given: the password is what is missing.
-  if (fPassword && fText && !fText->text().isEmpty())
+  if ((pRequest.Kind == TInputQueryKind::UserAndPassword || pRequest.Kind == TInputQueryKind::Credentials) &&
+      !fText->text().isEmpty())
     fPassword->setFocus(Qt::OtherFocusReason);
 }
 
@@ -107,11 +133,23 @@ void TInputQueryWindow::AddPrompt(const QString& pPrompt, QWidget* pField)
 {
   auto* lPrompt = new QLabel(pPrompt, this);
   lPrompt->setWordWrap(true);
-  lPrompt->setBuddy(pField);
   fLayout->addWidget(lPrompt);
+  if (!pField)
+    return;
+  lPrompt->setBuddy(pField);
   fLayout->addWidget(pField);
   if (!focusWidget())
     pField->setFocus(Qt::OtherFocusReason);
+}
+
+void TInputQueryWindow::AddCheckBox(const TInputQueryRequest& pRequest)
+{
+  if (pRequest.CheckBoxPrompt.isEmpty())
+    return;
+  fCheckBox = new QCheckBox(pRequest.CheckBoxPrompt, this);
+  fCheckBox->setObjectName(QStringLiteral("InputQueryCheckBox"));
+  fCheckBox->setChecked(pRequest.CheckBoxChecked);
+  fLayout->addWidget(fCheckBox);
 }
 
 QLineEdit* TInputQueryWindow::AddLineEdit(const QString& pPrompt, const QString& pText, const QString& pName)
@@ -127,6 +165,10 @@ void TInputQueryWindow::WriteAnswer(TInputQueryRequest& pRequest) const
 {
   if (fText)
     pRequest.Text = fText->text();
+  if (fSecondText)
+    pRequest.SecondText = fSecondText->text();
+  if (fCheckBox)
+    pRequest.CheckBoxChecked = fCheckBox->isChecked();
   if (fPassword)
     pRequest.Password = fPassword->text();
   if (fNumber)

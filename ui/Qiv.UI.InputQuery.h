@@ -1,6 +1,8 @@
 // The window of an input query (TInputQueryRequest, core/logging/Qiv.Dialogs.Input.h): the
 // prompt above its field (a text or password edit, a number, a size edit, a date, a list),
-// for a user name with password two of them, and OK (the default button) and Cancel below.
+// for a user name with password two of them, for credentials the additional text, user,
+// password and the "save" check box, for three texts three fields (the third masked) and
+// the check box, and OK (the default button) and Cancel below.
 // Enter answers OK, Esc and the close box Cancel. A password field masks its text, keeps no
 // completer or recent entries, and is emptied when the window has handed its text back.
 // Main thread.
@@ -10,6 +12,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
@@ -31,11 +34,15 @@ public:
 private:
   void AddPrompt(const QString& pPrompt, QWidget* pField);
   QLineEdit* AddLineEdit(const QString& pPrompt, const QString& pText, const QString& pName);
+  // The check box of the request, when it has a prompt.
+  void AddCheckBox(const TInputQueryRequest& pRequest);
 
   TInputQueryKind fKind;
   QVBoxLayout* fLayout = nullptr;
   QLineEdit* fText = nullptr;
+  QLineEdit* fSecondText = nullptr;
   QLineEdit* fPassword = nullptr;
+  QCheckBox* fCheckBox = nullptr;
   QDoubleSpinBox* fNumber = nullptr;
   TSizeValueEdit* fSize = nullptr;
   QDateEdit* fDate = nullptr;

@@ -1,5 +1,6 @@
 // Input queries (TInputQuery): small modal dialogs that ask for a text, an integer, a size, a
-// date, a choice from a list, a password, or a user name with a password. The user
+// date, a choice from a list, a password, a user name with a password, stored-credential
+// sign-ins, or three texts. The user
 // interface's dialog host shows them when it offers IQivInputQueryHost; without one (the
 // headless host), and while the run is unattended, nobody can answer: the query writes its
 // caption and prompt to the message manager at level mlInfo, shows nothing and answers as
@@ -18,7 +19,17 @@
 #include <QStringList>
 #include <cstdint>
 
-enum class TInputQueryKind : uint8_t { Text, Integer, Size, Date, List, Password, UserAndPassword };
+enum class TInputQueryKind : uint8_t {
+  Text,
+  Integer,
+  Size,
+  Date,
+  List,
+  Password,
+  UserAndPassword,
+  Credentials,
+  ThreeStrings
+};
 
 // One query: what it shows and, after OK, what the user entered.
 struct TInputQueryRequest
@@ -26,11 +37,18 @@ struct TInputQueryRequest
   TInputQueryKind Kind = TInputQueryKind::Text;
   QString Caption;
   QString Prompt;
-  // The password's prompt of UserAndPassword.
+  // Credentials: a word-wrapped text above the fields; none when empty.
+  QString AdditionalText;
+  // The password's prompt of UserAndPassword and Credentials; ThreeStrings: the second
+  // and the third prompt.
   QString PasswordPrompt;
-  // Text: the text; List: the chosen or typed text; UserAndPassword: the user name.
+  QString SecondPrompt;
+  // Text: the text; List: the chosen or typed text; UserAndPassword, Credentials: the user
+  // name; ThreeStrings: the first text, and the second one in SecondText.
   QString Text;
-  // Password, UserAndPassword; masked by PasswordChar (the null character shows it in clear).
+  QString SecondText;
+  // Password, UserAndPassword, Credentials, and the third text of ThreeStrings; masked by
+  // PasswordChar (the null character shows it in clear).
   QString Password;
   QChar PasswordChar = u'*';
   // Integer and Size: the value; Integer: its bounds and small step.
@@ -46,6 +64,47 @@ struct TInputQueryRequest
   int SelectedIndex = -1;
   bool FixedList = true;
   bool ShowCancel = true;
+  // Credentials, ThreeStrings: a check box under the fields (none when its prompt is empty)
+  // and its state.
+  QString CheckBoxPrompt;
+  bool CheckBoxChecked = false;
+  // Credentials: the client width at 96 dpi; below 1 the default width.
+  int DialogWidth = 0;
+};
+
+// The sign-in of Credentials: what it shows, and after OK what was entered.
+struct TInputQuerySettings
+{
+  QString Caption;
+  QString AdditionalText;
+  QString UserPrompt;
+  QString PwdPrompt;
+  QString PersistPrompt;
+  QChar PasswordChar = u'*';
+  int DialogWidth = 0;
+  QString User;
+  QString Password;
+  bool Persist = false;
+
+  // Caption pCaption (the application's title when empty), the additional text, the
+  // prompts "&Username", "&Password" and "Save these credentials for future usage".
+  static TInputQuerySettings Create(const QString& pCaption, const QString& pAdditionalText);
+};
+
+// Three texts, the third masked by PasswordChar, and a check box under them (none when
+// CheckBoxPrompt is empty).
+struct TQuery3StringsSettings
+{
+  QString Caption;
+  QString Prompt1;
+  QString Prompt2;
+  QString Prompt3;
+  QChar PasswordChar = u'*';
+  QString Value1;
+  QString Value2;
+  QString Value3;
+  QString CheckBoxPrompt;
+  bool CheckBoxChecked = false;
 };
 
 // A dialog host that shows input queries (the installed IQivDialogHost is asked for it).
@@ -72,6 +131,16 @@ public:
   static bool Password(const QString& pCaption, const QString& pPrompt, QChar pPasswordChar, QString& pValue);
   static bool UserAndPwd(const QString& pCaption, const QString& pUserPrompt, const QString& pPwdPrompt,
                          QChar pPasswordChar, QString& pUser, QString& pPassword);
+  // The additional text, the user and the masked password field, the "save" check box
+  // when PersistPrompt is not empty. OK is offered once a user is given and either a
+  // password or a user that starts with "certificate:". OK writes User, Password and, with
+  // the check box, Persist. Any thread.
+  static bool Credentials(TInputQuerySettings& pSettings);
+  // OK writes the three values and the check box's state. Main thread.
+  static bool Query3Strings(TQuery3StringsSettings& pSettings);
+  static bool Query3Strings(const QString& pCaption, const QString& pValue1Prompt, const QString& pValue2Prompt,
+                            const QString& pValue3Prompt, QChar pPasswordChar, QString& pValue1, QString& pValue2,
+                            QString& pValue3);
   static bool DatePicker(const QString& pCaption, const QString& pPrompt, TDateTime& pValue);
   // The index chosen (-1 for a typed text that is no entry) and its text in pSelectedText;
   // -2 for Cancel, and pSelectedText stays.
