@@ -10,9 +10,13 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,6 +57,58 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     fPassword = AddLineEdit(pRequest.PasswordPrompt, pRequest.Password, QStringLiteral("InputQueryPassword"));
     AddCheckBox(pRequest);
     break;
+  case TInputQueryKind::Certificate: {
+    if (!pRequest.AdditionalText.isEmpty())
+      AddPrompt(pRequest.AdditionalText, nullptr);
+    AddPrompt(ResStr("Login with:"), nullptr);
+    fAccount = new QRadioButton(ResStr("My Windows account"), this);
+    fAccount->setObjectName(QStringLiteral("InputQueryAccount"));
+    fAccount->setChecked(true);
+    auto* lNamed = new QRadioButton(ResStr("User name or certificate"), this);
+    lNamed->setObjectName(QStringLiteral("InputQueryNamedLogin"));
+    fLayout->addWidget(fAccount);
+    fLayout->addWidget(lNamed);
+    fAccount->setFocus(Qt::OtherFocusReason);
+    auto* lPathRow = new QWidget(this);
+    auto* lPathLayout = new QHBoxLayout(lPathRow);
+    lPathLayout->setContentsMargins(0, 0, 0, 0);
+    fText = new QLineEdit(lPathRow);
+    fText->setObjectName(QStringLiteral("InputQueryText"));
+    auto* lBrowse = new QToolButton(lPathRow);
+    lBrowse->setObjectName(QStringLiteral("InputQueryBrowse"));
+    lBrowse->setText(QStringLiteral("..."));
+    lBrowse->setAccessibleName(ResStr("Browse"));
+    connect(lBrowse, &QToolButton::clicked, this, [this] {
+      const QString lFile = QFileDialog::getOpenFileName(this, QString(), fText->text(), QStringLiteral("*.pfx"),
+                                                         nullptr, QFileDialog::DontUseNativeDialog);
+      if (!lFile.isEmpty())
+        fText->setText(lFile);
+    });
+    lPathLayout->addWidget(fText, 1);
+    lPathLayout->addWidget(lBrowse);
+    auto* lUserPrompt = new QLabel(pRequest.Prompt, this);
+    lUserPrompt->setWordWrap(true);
+    lUserPrompt->setBuddy(fText);
+    fLayout->addWidget(lUserPrompt);
+    fLayout->addWidget(lPathRow);
+    auto* lPasswordPrompt = new QLabel(pRequest.PasswordPrompt, this);
+    lPasswordPrompt->setWordWrap(true);
+    fPassword = new QLineEdit(pRequest.Password, this);
+    fPassword->setObjectName(QStringLiteral("InputQueryPassword"));
+    lPasswordPrompt->setBuddy(fPassword);
+    fLayout->addWidget(lPasswordPrompt);
+    fLayout->addWidget(fPassword);
+    AddCheckBox(pRequest);
+    // The user's fields count only for the named login.
+    const auto lEnableNamedLogin = [this, lUserPrompt, lPathRow, lPasswordPrompt](bool pNamed) {
+      for (QWidget* lWidget : {static_cast<QWidget*>(lUserPrompt), lPathRow, static_cast<QWidget*>(lPasswordPrompt),
+                               static_cast<QWidget*>(fPassword)})
+        lWidget->setEnabled(pNamed);
+    };
+    connect(lNamed, &QRadioButton::toggled, this, lEnableNamedLogin);
+    lEnableNamedLogin(false);
+    break;
+  }
   case TInputQueryKind::ThreeStrings:
     fText = AddLineEdit(pRequest.Prompt, pRequest.Text, QStringLiteral("InputQueryText"));
     fSecondText = AddLineEdit(pRequest.SecondPrompt, pRequest.SecondText, QStringLiteral("InputQuerySecondText"));
@@ -117,6 +173,14 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     connect(fPassword, &QLineEdit::textChanged, this, lUpdateOk);
     lUpdateOk();
   }
+  if (pRequest.Kind == TInputQueryKind::Certificate) {
+    // The account needs nothing more; a radio click looks at both, typing only at the path.
+    connect(fAccount, &QRadioButton::toggled, this,
+            [this, lOk] { lOk->setEnabled(!fText->text().isEmpty() || fAccount->isChecked()); });
+    const auto lPathGiven = [this, lOk] { lOk->setEnabled(!fText->text().isEmpty()); };
+    connect(fText, &QLineEdit::textChanged, this, lPathGiven);
+    connect(fPassword, &QLineEdit::textChanged, this, lPathGiven);
+  }
   // A user name given: the password is what is missing.
   if ((pRequest.Kind == TInputQueryKind::UserAndPassword || pRequest.Kind == TInputQueryKind::Credentials) &&
       !fText->text().isEmpty())
@@ -169,6 +233,8 @@ void TInputQueryWindow::WriteAnswer(TInputQueryRequest& pRequest) const
     pRequest.SecondText = fSecondText->text();
   if (fCheckBox)
     pRequest.CheckBoxChecked = fCheckBox->isChecked();
+  if (fAccount)
+    pRequest.SignInWithAccount = fAccount->isChecked();
   if (fPassword)
     pRequest.Password = fPassword->text();
   if (fNumber)

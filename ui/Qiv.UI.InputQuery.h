@@ -1,8 +1,9 @@
 // The window of an input query (TInputQueryRequest, core/logging/Qiv.Dialogs.Input.h): the
 // prompt above its field (a text or password edit, a number, a size edit, a date, a list),
 // for a user name with password two of them, for credentials the additional text, user,
-// password and the "save" check box, for three texts three fields (the third masked) and
-// the check box, and OK (the default button) and Cancel below.
+// password and the "save" check box, for a certificate sign-in the choice of the desktop's
+// account or a user name or certificate file with its password and the "save" box, for
+// three texts three fields (the third masked) and the check box, and OK (the default button) and Cancel below.
 // Enter answers OK, Esc and the close box Cancel. A password field masks its text, keeps no
 // completer or recent entries, and is emptied when the window has handed its text back.
 // Main thread.
@@ -17,6 +18,7 @@ class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
 class QLineEdit;
+class QRadioButton;
 class QVBoxLayout;
 class TSizeValueEdit;
 
@@ -43,6 +45,7 @@ private:
   QLineEdit* fSecondText = nullptr;
   QLineEdit* fPassword = nullptr;
   QCheckBox* fCheckBox = nullptr;
+  QRadioButton* fAccount = nullptr;
   QDoubleSpinBox* fNumber = nullptr;
   TSizeValueEdit* fSize = nullptr;
   QDateEdit* fDate = nullptr;

@@ -147,6 +147,34 @@ bool TInputQuery::Credentials(TInputQuerySettings& pSettings)
   return true;
 }
 
+bool TInputQuery::Certificate(TInputQuerySettings& pSettings)
+{
+  TInputQueryRequest lRequest;
+  const TPasswordWipe lWipe{lRequest};
+  lRequest.Kind = TInputQueryKind::Certificate;
+  lRequest.Caption = pSettings.Caption;
+  lRequest.AdditionalText = pSettings.AdditionalText;
+  lRequest.Prompt = pSettings.UserPrompt;
+  lRequest.PasswordPrompt = pSettings.PwdPrompt;
+  lRequest.CheckBoxPrompt = pSettings.PersistPrompt;
+  lRequest.CheckBoxChecked = pSettings.Persist;
+  lRequest.PasswordChar = pSettings.PasswordChar;
+  lRequest.DialogWidth = pSettings.DialogWidth;
+  lRequest.Password = pSettings.Password;
+  if (!Ask(lRequest))
+    return false;
+  if (lRequest.SignInWithAccount)
+    pSettings.User = QStringLiteral("auth:MSAL") + lRequest.Text;
+  else if (lRequest.Text.contains(QLatin1String(".pfx")))
+    pSettings.User = QStringLiteral("certificate:") + lRequest.Text;
+  else
+    pSettings.User = lRequest.Text;
+  pSettings.Password = lRequest.Password;
+  if (!pSettings.PersistPrompt.isEmpty())
+    pSettings.Persist = lRequest.CheckBoxChecked;
+  return true;
+}
+
 bool TInputQuery::Query3Strings(TQuery3StringsSettings& pSettings)
 {
   RequireMainThreadForInputQuery();

@@ -28,7 +28,8 @@ enum class TInputQueryKind : uint8_t {
   Password,
   UserAndPassword,
   Credentials,
-  ThreeStrings
+  ThreeStrings,
+  Certificate
 };
 
 // One query: what it shows and, after OK, what the user entered.
@@ -68,8 +69,11 @@ struct TInputQueryRequest
   // and its state.
   QString CheckBoxPrompt;
   bool CheckBoxChecked = false;
-  // Credentials: the client width at 96 dpi; below 1 the default width.
+  // Credentials, Certificate: the client width at 96 dpi; below 1 the default width.
   int DialogWidth = 0;
+  // Certificate: the sign-in with the desktop's own account was chosen (else the user name
+  // or certificate file in Text).
+  bool SignInWithAccount = true;
 };
 
 // The sign-in of Credentials: what it shows, and after OK what was entered.
@@ -136,6 +140,13 @@ public:
   // password or a user that starts with "certificate:". OK writes User, Password and, with
   // the check box, Persist. Any thread.
   static bool Credentials(TInputQuerySettings& pSettings);
+  // A choice between "My Windows account" (chosen at start) and "User name or certificate"
+  // with a path field (starts empty; browses for "*.pfx" files) and the masked password,
+  // and the "save" check box. OK is offered with the account, or once the path field holds
+  // text. OK writes User: "auth:MSAL" followed by the path field's text for the account,
+  // else "certificate:" followed by the text when it contains ".pfx", else the text; and
+  // Password and, with the check box, Persist. Any thread.
+  static bool Certificate(TInputQuerySettings& pSettings);
   // OK writes the three values and the check box's state. Main thread.
   static bool Query3Strings(TQuery3StringsSettings& pSettings);
   static bool Query3Strings(const QString& pCaption, const QString& pValue1Prompt, const QString& pValue2Prompt,

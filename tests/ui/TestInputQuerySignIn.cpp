@@ -1,5 +1,6 @@
 // The sign-in queries in the windowed host: Credentials (the additional text, user, password
-// and the "save" box; OK only with a user and either a password or a certificate user) and
+// and the "save" box; OK only with a user and either a password or a certificate user),
+// Certificate (the desktop's account or a user name or certificate file) and
 // Query3Strings (three texts, the third masked, and a check box), each opened offscreen and
 // answered with keys. Their secrets reach neither a log nor the settings' recent lists.
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
@@ -9,10 +10,12 @@
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.InputQuery.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -68,6 +71,16 @@ TInputQuerySettings SignInSettings(const QString& pUser, const QString& pPasswor
   return lSettings;
 }
 
+// The keys of pKeys, each sent to the window's widget pTarget.
+QList<TKeyPress> KeysInto(QList<TKeyPress> pKeys, const QString& pTarget)
+{
+  for (TKeyPress& lPress : pKeys)
+    lPress.Target = pTarget;
+  return pKeys;
+}
+
+const TKeyPress cChooseNamedLogin{Qt::Key_Space, Qt::NoModifier, QStringLiteral("InputQueryNamedLogin")};
+
 // A settings object whose recent lists a secret must not reach, and a log of every message.
 class TSignInLogRecorder : public TAbstractStringMessageHandler
 {
@@ -100,6 +113,12 @@ TEST_F(InputQuerySignInTest, EachKindOpensAndIsAnsweredWithKeys)
   const QString lText = QStringLiteral("InputQueryText");
   const QString lPassword = QStringLiteral("InputQueryPassword");
   const QString lCheckBox = QStringLiteral("InputQueryCheckBox");
+  const QStringList lCertificateFields{QStringLiteral("InputQueryAccount"),
+                                       QStringLiteral("InputQueryNamedLogin"),
+                                       lText,
+                                       QStringLiteral("InputQueryBrowse"),
+                                       lPassword,
+                                       lCheckBox};
   const TCase cCases[] = {
       {"credentials: a given user leaves the password to type",
        TypedKeys(QStringLiteral("pw1")) << TKeyPress{Qt::Key_Return},
@@ -177,6 +196,59 @@ TEST_F(InputQuerySignInTest, EachKindOpensAndIsAnsweredWithKeys)
        {lPassword},
        true,
        lPassword},
+      {"certificate: the account",
+       {{Qt::Key_Return}},
+       [] {
+         TInputQuerySettings lSettings = SignInSettings(QStringLiteral("zed"), QString());
+         const bool lOk = TInputQuery::Certificate(lSettings);
+         return DescribeCredentials(lOk, lSettings);
+       },
+       QStringLiteral("1 auth:MSAL||0"),
+       lCertificateFields,
+       {lPassword},
+       true,
+       QStringLiteral("InputQueryAccount")},
+      {"certificate: a certificate file with its password, saved",
+       QList<TKeyPress>{cChooseNamedLogin}
+           << KeysInto({{Qt::Key_A}, {Qt::Key_Period}, {Qt::Key_P}, {Qt::Key_F}, {Qt::Key_X}}, lText)
+           << KeysInto(TypedKeys(QStringLiteral("pw4")), lPassword) << cToggleSignInCheckBox
+           << TKeyPress{Qt::Key_Return},
+       [] {
+         TInputQuerySettings lSettings = SignInSettings(QStringLiteral("zed"), QString());
+         const bool lOk = TInputQuery::Certificate(lSettings);
+         return DescribeCredentials(lOk, lSettings);
+       },
+       QStringLiteral("1 certificate:a.pfx|pw4|1"),
+       lCertificateFields,
+       {lPassword},
+       true,
+       QStringLiteral("InputQueryAccount")},
+      {"certificate: a user name",
+       QList<TKeyPress>{cChooseNamedLogin} << KeysInto(TypedKeys(QStringLiteral("eve")), lText)
+                                           << TKeyPress{Qt::Key_Return},
+       [] {
+         TInputQuerySettings lSettings = SignInSettings(QStringLiteral("zed"), QString());
+         const bool lOk = TInputQuery::Certificate(lSettings);
+         return DescribeCredentials(lOk, lSettings);
+       },
+       QStringLiteral("1 eve||0"),
+       lCertificateFields,
+       {lPassword},
+       true,
+       QStringLiteral("InputQueryAccount")},
+      // The named login without a path: Enter does nothing, Esc cancels.
+      {"certificate: the named login needs a path",
+       {cChooseNamedLogin, {Qt::Key_Return}},
+       [] {
+         TInputQuerySettings lSettings = SignInSettings(QStringLiteral("zed"), QString());
+         const bool lOk = TInputQuery::Certificate(lSettings);
+         return DescribeCredentials(lOk, lSettings);
+       },
+       QStringLiteral("0 zed||0"),
+       lCertificateFields,
+       {lPassword},
+       true,
+       QStringLiteral("InputQueryAccount")},
       {"three strings with the check box",
        TypedKeys(QStringLiteral("host")) << TKeyPress{Qt::Key_Tab} << TypedKeys(QStringLiteral("share"))
                                          << TKeyPress{Qt::Key_Tab} << TypedKeys(QStringLiteral("pw2"))
@@ -229,6 +301,40 @@ TEST_F(InputQuerySignInTest, EachKindOpensAndIsAnsweredWithKeys)
     EXPECT_EQ(lShown.FocusedField, lCase.ExpectedFocus);
     EXPECT_EQ(TDialog::ModalLevel(), 0);
   }
+}
+
+// The certificate sign-in's user fields count only for the named login: disabled with the
+// account; OK follows the path field once one of them is typed in.
+TEST_F(InputQuerySignInTest, CertificateFieldsFollowTheChosenLogin)
+{
+  TInputQueryRequest lRequest;
+  lRequest.Kind = TInputQueryKind::Certificate;
+  lRequest.Prompt = QStringLiteral("&Username");
+  lRequest.PasswordPrompt = QStringLiteral("&Password");
+  TInputQueryWindow lWindow(lRequest);
+  auto* lNamed = lWindow.findChild<QRadioButton*>(QStringLiteral("InputQueryNamedLogin"));
+  auto* lAccount = lWindow.findChild<QRadioButton*>(QStringLiteral("InputQueryAccount"));
+  auto* lPath = lWindow.findChild<QLineEdit*>(QStringLiteral("InputQueryText"));
+  auto* lPassword = lWindow.findChild<QLineEdit*>(QStringLiteral("InputQueryPassword"));
+  const auto* lOk = lWindow.findChild<QPushButton*>(QStringLiteral("InputQueryOk"));
+  ASSERT_TRUE(lNamed && lAccount && lPath && lPassword && lOk);
+  EXPECT_FALSE(lPath->isEnabled());
+  EXPECT_FALSE(lPassword->isEnabled());
+  EXPECT_TRUE(lOk->isEnabled());
+  lNamed->click();
+  EXPECT_TRUE(lPath->isEnabled());
+  EXPECT_TRUE(lPassword->isEnabled());
+  EXPECT_FALSE(lOk->isEnabled());
+  QTest::keyClicks(lPath, QStringLiteral("b.pfx"));
+  EXPECT_TRUE(lOk->isEnabled());
+  lPath->clear();
+  EXPECT_FALSE(lOk->isEnabled());
+  lAccount->click();
+  EXPECT_FALSE(lPath->isEnabled());
+  EXPECT_TRUE(lOk->isEnabled());
+  // Typing only looks at the path, whichever login is chosen.
+  lPassword->setText(QStringLiteral("x"));
+  EXPECT_FALSE(lOk->isEnabled());
 }
 
 // The additional text shows above the fields; the record's defaults name the fields.
@@ -299,9 +405,20 @@ TEST_F(InputQuerySignInTest, SecretsReachNoLogAndNoRecentList)
                                            lPassword));
     EXPECT_EQ(lPassword, lSecret);
   }
+  {
+    const auto lAnswerer =
+        AnswerNextModalWindow(QList<TKeyPress>{cChooseNamedLogin}
+                              << KeysInto(TypedKeys(QStringLiteral("dave")), QStringLiteral("InputQueryText"))
+                              << KeysInto(TypedKeys(lSecret), QStringLiteral("InputQueryPassword"))
+                              << TKeyPress{Qt::Key_Return} << TKeyPress{Qt::Key_Escape});
+    TInputQuerySettings lCertificate = SignInSettings(QString(), QString());
+    ASSERT_TRUE(TInputQuery::Certificate(lCertificate));
+    EXPECT_EQ(lCertificate.Password, lSecret);
+  }
   TRunMode::SetUnattended(true);
   TInputQuerySettings lGiven = SignInSettings(QStringLiteral("dave"), lSecret);
   EXPECT_FALSE(TInputQuery::Credentials(lGiven));
+  EXPECT_FALSE(TInputQuery::Certificate(lGiven));
   EXPECT_EQ(lGiven.Password, lSecret);
   TQuery3StringsSettings lThree;
   lThree.Value3 = lSecret;
