@@ -3,13 +3,13 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.Int64SpinBox.h"
 #include "ui/Qiv.UI.SizeValueEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -116,12 +116,11 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     AddCheckBox(pRequest);
     break;
   case TInputQueryKind::Integer:
-    fNumber = new QDoubleSpinBox(this);
+    fNumber = new TInt64SpinBox(this);
     fNumber->setObjectName(QStringLiteral("InputQueryNumber"));
-    fNumber->setDecimals(0);
-    fNumber->setRange(double(pRequest.Minimum), double(pRequest.Maximum));
-    fNumber->setSingleStep(double(pRequest.Increment));
-    fNumber->setValue(double(pRequest.Number));
+    fNumber->SetRange(pRequest.Minimum, pRequest.Maximum);
+    fNumber->SetSingleStep(pRequest.Increment);
+    fNumber->SetValue(pRequest.Number);
     AddPrompt(pRequest.Prompt, fNumber);
     break;
   case TInputQueryKind::Size:
@@ -238,7 +237,7 @@ void TInputQueryWindow::WriteAnswer(TInputQueryRequest& pRequest) const
   if (fPassword)
     pRequest.Password = fPassword->text();
   if (fNumber)
-    pRequest.Number = int64_t(fNumber->value());
+    pRequest.Number = fNumber->Value();
   if (fSize)
     pRequest.Number = fSize->Value();
   if (fDate) {

@@ -16,10 +16,10 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
-class QDoubleSpinBox;
 class QLineEdit;
 class QRadioButton;
 class QVBoxLayout;
+class TInt64SpinBox;
 class TSizeValueEdit;
 
 class TInputQueryWindow : public QDialog
@@ -46,7 +46,7 @@ private:
   QLineEdit* fPassword = nullptr;
   QCheckBox* fCheckBox = nullptr;
   QRadioButton* fAccount = nullptr;
-  QDoubleSpinBox* fNumber = nullptr;
+  TInt64SpinBox* fNumber = nullptr;
   TSizeValueEdit* fSize = nullptr;
   QDateEdit* fDate = nullptr;
   QComboBox* fList = nullptr;
