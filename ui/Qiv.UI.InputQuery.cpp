@@ -69,12 +69,11 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     fLayout->addWidget(fAccount);
     fLayout->addWidget(lNamed);
     fAccount->setFocus(Qt::OtherFocusReason);
-    auto* lPathRow = new QWidget(this);
-    auto* lPathLayout = new QHBoxLayout(lPathRow);
-    lPathLayout->setContentsMargins(0, 0, 0, 0);
-    fText = new QLineEdit(lPathRow);
+    // The path field is the window's own child, so that its prompt names it.
+    auto* lPathRow = new QHBoxLayout;
+    fText = new QLineEdit(this);
     fText->setObjectName(QStringLiteral("InputQueryText"));
-    auto* lBrowse = new QToolButton(lPathRow);
+    auto* lBrowse = new QToolButton(this);
     lBrowse->setObjectName(QStringLiteral("InputQueryBrowse"));
     lBrowse->setText(QStringLiteral("..."));
     lBrowse->setAccessibleName(ResStr("Browse"));
@@ -84,13 +83,13 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
       if (!lFile.isEmpty())
         fText->setText(lFile);
     });
-    lPathLayout->addWidget(fText, 1);
-    lPathLayout->addWidget(lBrowse);
+    lPathRow->addWidget(fText, 1);
+    lPathRow->addWidget(lBrowse);
     auto* lUserPrompt = new QLabel(pRequest.Prompt, this);
     lUserPrompt->setWordWrap(true);
     lUserPrompt->setBuddy(fText);
     fLayout->addWidget(lUserPrompt);
-    fLayout->addWidget(lPathRow);
+    fLayout->addLayout(lPathRow);
     auto* lPasswordPrompt = new QLabel(pRequest.PasswordPrompt, this);
     lPasswordPrompt->setWordWrap(true);
     fPassword = new QLineEdit(pRequest.Password, this);
@@ -100,9 +99,10 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     fLayout->addWidget(fPassword);
     AddCheckBox(pRequest);
     // The user's fields count only for the named login.
-    const auto lEnableNamedLogin = [this, lUserPrompt, lPathRow, lPasswordPrompt](bool pNamed) {
-      for (QWidget* lWidget : {static_cast<QWidget*>(lUserPrompt), lPathRow, static_cast<QWidget*>(lPasswordPrompt),
-                               static_cast<QWidget*>(fPassword)})
+    const auto lEnableNamedLogin = [this, lUserPrompt, lBrowse, lPasswordPrompt](bool pNamed) {
+      for (QWidget* lWidget :
+           {static_cast<QWidget*>(lUserPrompt), static_cast<QWidget*>(fText), static_cast<QWidget*>(lBrowse),
+            static_cast<QWidget*>(lPasswordPrompt), static_cast<QWidget*>(fPassword)})
         lWidget->setEnabled(pNamed);
     };
     connect(lNamed, &QRadioButton::toggled, this, lEnableNamedLogin);
