@@ -14,8 +14,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimeEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,14 @@ QDate InputQueryDateOf(TDateTime pValue)
   if (!TryDecodeDateTime(pValue, lParts))
     return QDate::currentDate();
   return QDate(lParts.Year, lParts.Month, lParts.Day);
+}
+
+QTime InputQueryTimeOf(TDateTime pValue)
+{
+  TDateTimeParts lParts;
+  if (!TryDecodeDateTime(pValue, lParts))
+    return QTime(0, 0);
+  return QTime(lParts.Hour, lParts.Minute, lParts.Second, lParts.MilliSecond);
 }
 
 } // namespace
@@ -129,12 +139,30 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     fSize->SetValue(pRequest.Number);
     AddPrompt(pRequest.Prompt, fSize);
     break;
-  case TInputQueryKind::Date:
-    fDate = new QDateEdit(InputQueryDateOf(pRequest.Date), this);
-    fDate->setObjectName(QStringLiteral("InputQueryDate"));
-    fDate->setCalendarPopup(true);
-    AddPrompt(pRequest.Prompt, fDate);
+  case TInputQueryKind::Date: {
+    fGivenDate = pRequest.Date;
+    // The pickers are the window's own children, so that the prompt names the first.
+    auto* lRow = new QHBoxLayout;
+    if (pRequest.Pickers != TDatePickers::Time) {
+      fDate = new QDateEdit(this);
+      fDate->setObjectName(QStringLiteral("InputQueryDate"));
+      fDate->setCalendarPopup(true);
+      if (pRequest.MaximumDate > pRequest.MinimumDate)
+        fDate->setDateRange(InputQueryDateOf(pRequest.MinimumDate), InputQueryDateOf(pRequest.MaximumDate));
+      // A day outside the bounds shows the nearer bound.
+      fDate->setDate(InputQueryDateOf(pRequest.Date));
+      lRow->addWidget(fDate);
+    }
+    if (pRequest.Pickers != TDatePickers::Date) {
+      fTime = new QTimeEdit(InputQueryTimeOf(pRequest.Date), this);
+      fTime->setObjectName(QStringLiteral("InputQueryTime"));
+      fTime->setAccessibleName(ResStr("Time"));
+      fTime->setDisplayFormat(QLocale().timeFormat(QLocale::ShortFormat));
+      lRow->addWidget(fTime);
+    }
+    AddPrompt(pRequest.Prompt, fDate ? static_cast<QWidget*>(fDate) : fTime, lRow);
     break;
+  }
   case TInputQueryKind::List:
     fList = new QComboBox(this);
     fList->setObjectName(QStringLiteral("InputQueryList"));
@@ -192,7 +220,7 @@ TInputQueryWindow::~TInputQueryWindow()
     fPassword->clear();
 }
 
-void TInputQueryWindow::AddPrompt(const QString& pPrompt, QWidget* pField)
+void TInputQueryWindow::AddPrompt(const QString& pPrompt, QWidget* pField, QLayout* pRow)
 {
   auto* lPrompt = new QLabel(pPrompt, this);
   lPrompt->setWordWrap(true);
@@ -200,7 +228,10 @@ void TInputQueryWindow::AddPrompt(const QString& pPrompt, QWidget* pField)
   if (!pField)
     return;
   lPrompt->setBuddy(pField);
-  fLayout->addWidget(pField);
+  if (pRow)
+    fLayout->addLayout(pRow);
+  else
+    fLayout->addWidget(pField);
   if (!focusWidget())
     pField->setFocus(Qt::OtherFocusReason);
 }
@@ -240,9 +271,18 @@ void TInputQueryWindow::WriteAnswer(TInputQueryRequest& pRequest) const
     pRequest.Number = fNumber->Value();
   if (fSize)
     pRequest.Number = fSize->Value();
-  if (fDate) {
-    const QDate lDate = fDate->date();
-    pRequest.Date = EncodeDate(lDate.year(), lDate.month(), lDate.day());
+  if (fDate || fTime) {
+    TDateTime lDay = DateOf(fGivenDate);
+    if (fDate) {
+      const QDate lDate = fDate->date();
+      lDay = EncodeDate(lDate.year(), lDate.month(), lDate.day());
+    }
+    if (fTime) {
+      const QTime lTime = fTime->time();
+      pRequest.Date = ComposeDateTime(lDay, EncodeTime(lTime.hour(), lTime.minute(), lTime.second(), lTime.msec()));
+    } else {
+      pRequest.Date = lDay;
+    }
   }
   if (fList) {
     pRequest.Text = fList->currentText();

@@ -16,7 +16,9 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QLayout;
 class QLineEdit;
+class QTimeEdit;
 class QRadioButton;
 class QVBoxLayout;
 class TInt64SpinBox;
@@ -34,7 +36,9 @@ public:
   void WriteAnswer(TInputQueryRequest& pRequest) const;
 
 private:
-  void AddPrompt(const QString& pPrompt, QWidget* pField);
+  // A word-wrapped prompt for pField (none: a text alone), then pField, or pRow when the field
+  // sits in a row of several; the first field takes the focus.
+  void AddPrompt(const QString& pPrompt, QWidget* pField, QLayout* pRow = nullptr);
   QLineEdit* AddLineEdit(const QString& pPrompt, const QString& pText, const QString& pName);
   // The check box of the request, when it has a prompt.
   void AddCheckBox(const TInputQueryRequest& pRequest);
@@ -49,5 +53,7 @@ private:
   TInt64SpinBox* fNumber = nullptr;
   TSizeValueEdit* fSize = nullptr;
   QDateEdit* fDate = nullptr;
+  QTimeEdit* fTime = nullptr;
+  TDateTime fGivenDate = 0;
   QComboBox* fList = nullptr;
 };

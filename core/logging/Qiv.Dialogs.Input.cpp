@@ -7,6 +7,8 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 
+#include <cmath>
+
 namespace {
 
 void RequireMainThreadForInputQuery()
@@ -231,6 +233,39 @@ bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TD
   lRequest.Date = DateOf(pValue);
   if (!Ask(lRequest))
     return false;
+  pValue = lRequest.Date;
+  return true;
+}
+
+bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TDateTime& pValue, TDateTime pMinValue,
+                             TDateTime pMaxValue, TDateTimeKind pDateKind, bool pReturnFalseIfValueNotChanged)
+{
+  RequireMainThreadForInputQuery();
+  TInputQueryRequest lRequest;
+  lRequest.Kind = TInputQueryKind::Date;
+  lRequest.Caption = pCaption;
+  lRequest.Prompt = pPrompt;
+  lRequest.Date = pValue;
+  if (pValue > 1 && TimeOf(pValue) != 0)
+    lRequest.Pickers = TDatePickers::DateAndTime;
+  else
+    lRequest.Pickers = pDateKind == dtkTime ? TDatePickers::Time : TDatePickers::Date;
+  if (pMaxValue > pMinValue) {
+    lRequest.MinimumDate = DateOf(pMinValue);
+    lRequest.MaximumDate = pMaxValue;
+  }
+  if (!Ask(lRequest))
+    return false;
+  if (pReturnFalseIfValueNotChanged) {
+    // The pickers hold whole milliseconds: compare at that grain.
+    const auto lMilliseconds = [](TDateTime pTime) { return std::llround(double(pTime) * 86400000.0); };
+    const bool lSameDay = DateOf(lRequest.Date) == DateOf(pValue);
+    const bool lSameTime = lMilliseconds(TimeOf(lRequest.Date)) == lMilliseconds(TimeOf(pValue));
+    if ((lRequest.Pickers == TDatePickers::Date && lSameDay) ||
+        (lRequest.Pickers == TDatePickers::Time && lMilliseconds(lRequest.Date) == lMilliseconds(pValue)) ||
+        (lRequest.Pickers == TDatePickers::DateAndTime && lSameDay && lSameTime))
+      return false;
+  }
   pValue = lRequest.Date;
   return true;
 }

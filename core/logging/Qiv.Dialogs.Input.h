@@ -19,6 +19,12 @@
 #include <QStringList>
 #include <cstdint>
 
+// What the date query's one picker shows (a value with a date and a time of day shows both).
+enum TDateTimeKind : uint8_t { dtkDate, dtkTime };
+
+// The pickers of a date query.
+enum class TDatePickers : uint8_t { Date, Time, DateAndTime };
+
 enum class TInputQueryKind : uint8_t {
   Text,
   Integer,
@@ -57,8 +63,12 @@ struct TInputQueryRequest
   int64_t Minimum = 0;
   int64_t Maximum = 0;
   int64_t Increment = 1;
-  // Date: the day (the time of day is dropped).
+  // Date: the value, its pickers, and the bounds of the date picker (none unless
+  // MaximumDate > MinimumDate).
   TDateTime Date = 0;
+  TDatePickers Pickers = TDatePickers::Date;
+  TDateTime MinimumDate = 0;
+  TDateTime MaximumDate = 0;
   // List: the entries, the index chosen (-1: a typed text that is no entry), whether only
   // entries can be chosen, and whether the dialog offers Cancel.
   QStringList Values;
@@ -152,7 +162,16 @@ public:
   static bool Query3Strings(const QString& pCaption, const QString& pValue1Prompt, const QString& pValue2Prompt,
                             const QString& pValue3Prompt, QChar pPasswordChar, QString& pValue1, QString& pValue2,
                             QString& pValue3);
+  // The day of pValue (the time of day is dropped). Main thread.
   static bool DatePicker(const QString& pCaption, const QString& pPrompt, TDateTime& pValue);
+  // A value after day 1 with a time of day shows a date picker beside a time picker (the
+  // locale's short time format); any other value one picker of pDateKind. The date picker
+  // is held between the days of pMinValue and pMaxValue when pMaxValue > pMinValue. OK
+  // reports a change, and writes pValue (the date plus the time), unless
+  // pReturnFalseIfValueNotChanged and the pickers still show pValue's date and time of day
+  // (a date picker alone: its day). Main thread.
+  static bool DatePicker(const QString& pCaption, const QString& pPrompt, TDateTime& pValue, TDateTime pMinValue,
+                         TDateTime pMaxValue, TDateTimeKind pDateKind, bool pReturnFalseIfValueNotChanged);
   // The index chosen (-1 for a typed text that is no entry) and its text in pSelectedText;
   // -2 for Cancel, and pSelectedText stays.
   static int ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,

@@ -74,6 +74,13 @@ TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
       {"credentials query", lQuery(TInputQueryKind::Credentials), 5},
       {"certificate query", lQuery(TInputQueryKind::Certificate), 8},
       {"three strings query", lQuery(TInputQueryKind::ThreeStrings), 6},
+      {"date and time query",
+       [] {
+         TInputQueryRequest lRequest = AccessibleQuery(TInputQueryKind::Date);
+         lRequest.Pickers = TDatePickers::DateAndTime;
+         return std::unique_ptr<QDialog>(new TInputQueryWindow(lRequest));
+       },
+       4},
       {"about window", [] { return std::unique_ptr<QDialog>(new TQivAboutForm); }, 5},
       {"save dialog with check boxes",
        [] {
