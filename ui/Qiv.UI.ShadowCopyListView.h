@@ -6,6 +6,7 @@
 // its completion. Main thread only.
 #pragma once
 
+#include "core/base/Qiv.Graphics.h"
 #include "model/Qiv.ShadowCopy.Interfaces.h"
 #include "ui/Qiv.UI.VirtualTree.h"
 
