@@ -57,6 +57,7 @@
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
 
 #include <QApplication>
@@ -187,6 +188,10 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
       lMain->WriteOptionsIfIntended();
   });
   TGlobalOptions::CountProgramStart();
+  // The windows' look follows the UI style from here on (a run with windows only).
+  if (auto* lWidgets = qobject_cast<QApplication*>(&pApp);
+      lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    TUIStyleFollower::Follow(*lWidgets, *lSettings);
 
   bool lAlwaysAsAdmin = false;
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,
