@@ -4,6 +4,7 @@
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
 // desktop's scheme). The windows, one a line (cKnownWindows holds their names):
 // - "task-dialog", "message-box", "input-query": the dialogs with sample questions;
+// - "credentials-query", "certificate-query": the sign-in queries of stored logins;
 // - "scan-progress": the progress dialog of a walk over the folders of --tree DIR, held at 40 %;
 // - "action-searcher": the results popup open over a small window, a query typed (the small
 //   window's id is printed, the popup lies inside its area);
@@ -58,8 +59,8 @@ namespace {
 
 // The names --window knows, one a line.
 const char* const cKnownWindows[] = {
-    "task-dialog",     "message-box",     "input-query",      "scan-progress",
-    "action-searcher", "interval-picker", "navigation-panel",
+    "task-dialog",     "message-box",      "input-query",       "scan-progress",     "action-searcher",
+    "interval-picker", "navigation-panel", "credentials-query", "certificate-query",
 };
 
 // The task dialog of an existing log file (append, replace or cancel), with notes and the
@@ -94,6 +95,22 @@ TInputQueryRequest SampleInputQuery()
   lRequest.Caption = QStringLiteral("Connect to server");
   lRequest.Prompt = QStringLiteral("&Username");
   lRequest.PasswordPrompt = QStringLiteral("&Password");
+  lRequest.Text = QStringLiteral("alice");
+  lRequest.Password = QStringLiteral("sample");
+  return lRequest;
+}
+
+// The sign-ins to stored logins: credentials with the explanatory text and the "save" box,
+// and the certificate sign-in with the named login chosen.
+TInputQueryRequest SampleSignInQuery(TInputQueryKind pKind)
+{
+  TInputQueryRequest lRequest;
+  lRequest.Kind = pKind;
+  lRequest.Caption = QStringLiteral("Sign in");
+  lRequest.AdditionalText = QStringLiteral("The share //nas/media asks for a login.");
+  lRequest.Prompt = QStringLiteral("&Username");
+  lRequest.PasswordPrompt = QStringLiteral("&Password");
+  lRequest.CheckBoxPrompt = QStringLiteral("Save these credentials for future usage");
   lRequest.Text = QStringLiteral("alice");
   lRequest.Password = QStringLiteral("sample");
   return lRequest;
@@ -415,7 +432,13 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
-  else if (lName == QLatin1String("combo-boxes"))
+  else if (lName == QLatin1String("credentials-query"))
+    lWindow = std::make_unique<TInputQueryWindow>(SampleSignInQuery(TInputQueryKind::Credentials));
+  else if (lName == QLatin1String("certificate-query")) {
+    lWindow = std::make_unique<TInputQueryWindow>(SampleSignInQuery(TInputQueryKind::Certificate));
+    if (auto* lNamed = lWindow->findChild<QAbstractButton*>(QStringLiteral("InputQueryNamedLogin")))
+      lNamed->click();
+  } else if (lName == QLatin1String("combo-boxes"))
     lWindow = SampleComboBoxes();
   else if (lName == QLatin1String("controls"))
     lWindow = CreateControlsSample();
