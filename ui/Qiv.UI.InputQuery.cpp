@@ -2,7 +2,9 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.ImageList.h"
 #include "ui/Qiv.UI.Int64SpinBox.h"
 #include "ui/Qiv.UI.SizeValueEdit.h"
 
@@ -163,15 +165,28 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     AddPrompt(pRequest.Prompt, fDate ? static_cast<QWidget*>(fDate) : fTime, lRow);
     break;
   }
-  case TInputQueryKind::List:
-    fList = new QComboBox(this);
+  case TInputQueryKind::List: {
+    const Ref<IQivImageListReference> lImages = Supports<IQivImageListReference>(pRequest.Images);
+    if (lImages && lImages->ImageList()) {
+      // Entry i shows picture i; only entries can be chosen.
+      auto* lImageList = new TQivComboBoxEx(this);
+      lImageList->SetImages(lImages->ImageList());
+      for (int i = 0; i < pRequest.Values.size(); ++i)
+        lImageList->AddImageItem(pRequest.Values.at(i), i);
+      fList = lImageList;
+    } else {
+      fList = new QComboBox(this);
+      fList->addItems(pRequest.Values);
+      fList->setEditable(!pRequest.FixedList);
+      if (!pRequest.FixedList)
+        fList->setEditText(pRequest.Text);
+    }
     fList->setObjectName(QStringLiteral("InputQueryList"));
-    fList->addItems(pRequest.Values);
-    fList->setEditable(!pRequest.FixedList);
-    if (!pRequest.FixedList)
-      fList->setEditText(pRequest.Text);
+    if (pRequest.DropDownCount > 0)
+      fList->setMaxVisibleItems(pRequest.DropDownCount);
     AddPrompt(pRequest.Prompt, fList);
     break;
+  }
   }
   if (fPassword)
     fPassword->setEchoMode(pRequest.PasswordChar.isNull() ? QLineEdit::Normal : QLineEdit::Password);

@@ -273,6 +273,13 @@ bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TD
 int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
                           QString& pSelectedText, bool pFixedList, bool pShowCancel)
 {
+  return ComboBox(pCaption, pPrompt, pValues, pSelectedText, Ref<IInterface>(), pFixedList, pShowCancel, 0);
+}
+
+int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
+                          QString& pSelectedText, const Ref<IInterface>& pImageList, bool pFixedList, bool pShowCancel,
+                          int pDropDownCount)
+{
   RequireMainThreadForInputQuery();
   TInputQueryRequest lRequest;
   lRequest.Kind = TInputQueryKind::List;
@@ -282,6 +289,8 @@ int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const
   lRequest.Text = pSelectedText;
   lRequest.FixedList = pFixedList;
   lRequest.ShowCancel = pShowCancel;
+  lRequest.Images = pImageList;
+  lRequest.DropDownCount = pDropDownCount;
   if (!Ask(lRequest))
     return -2;
   pSelectedText = lRequest.Text;

@@ -75,6 +75,11 @@ struct TInputQueryRequest
   int SelectedIndex = -1;
   bool FixedList = true;
   bool ShowCancel = true;
+  // List: entry i shows picture i of this image list (an image list of the user interface
+  // handed through as an opaque object; none when empty), and the entries shown at once (0:
+  // the box's own count).
+  Ref<IInterface> Images;
+  int DropDownCount = 0;
   // Credentials, ThreeStrings: a check box under the fields (none when its prompt is empty)
   // and its state.
   QString CheckBoxPrompt;
@@ -176,6 +181,11 @@ public:
   // -2 for Cancel, and pSelectedText stays.
   static int ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
                       QString& pSelectedText, bool pFixedList, bool pShowCancel);
+  // The same with a picture per entry from pImageList (entry i shows picture i; with
+  // pictures only entries can be chosen) and pDropDownCount entries shown at once.
+  static int ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
+                      QString& pSelectedText, const Ref<IInterface>& pImageList, bool pFixedList, bool pShowCancel,
+                      int pDropDownCount);
 
   // Overwrites the characters of pText (its own copy) and empties it.
   static void WipeText(QString& pText) noexcept;
