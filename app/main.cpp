@@ -23,6 +23,7 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/system/Qiv.RegUtils.h"
+#include "core/system/Qiv.WindowsEventLog.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Enumerators.Drive.h"
@@ -56,6 +57,7 @@
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
 
 #include <QApplication>
@@ -91,6 +93,7 @@ TMainPresenterRegistrations MainPresenters()
 void RegisterServices()
 {
   RegisterCryptProvider();                     // core
+  RegisterDialogEventLog();                    // core: dialogs not shown leave their text in the event log
   RegisterMetaDataSuppliers();                 // model
   RegisterSuppliedUserLogon();                 // enumerators: USERNAME hands its account to TUser
   TNTApiEnumerator::Register();                // enumerators: local folders, native
@@ -185,6 +188,10 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
       lMain->WriteOptionsIfIntended();
   });
   TGlobalOptions::CountProgramStart();
+  // The windows' look follows the UI style from here on (a run with windows only).
+  if (auto* lWidgets = qobject_cast<QApplication*>(&pApp);
+      lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    TUIStyleFollower::Follow(*lWidgets, *lSettings);
 
   bool lAlwaysAsAdmin = false;
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,

@@ -97,6 +97,29 @@ TColorScheme TUIAppearance::ChosenColorScheme()
   return DesktopColorScheme().value_or(TColorScheme::Light);
 }
 
+TColorScheme TUIAppearance::SchemeOfStyle(TUIStyle pStyle, std::optional<TColorScheme> pOverride,
+                                          std::optional<TColorScheme> pDesktop)
+{
+  if (pOverride)
+    return *pOverride;
+  switch (pStyle) {
+  case TUIStyle::Light: return TColorScheme::Light;
+  case TUIStyle::Dark:
+  case TUIStyle::DarkDirectoryTree: return TColorScheme::Dark;
+  case TUIStyle::Auto: break;
+  }
+  return pDesktop.value_or(TColorScheme::Light);
+}
+
+TColorScheme TUIAppearance::ChosenColorScheme(TUIStyle pStyle)
+{
+  const std::optional<TColorScheme> lOverride = ParseColorScheme(qEnvironmentVariable("KORVALIN_STYLE"));
+  // The desktop is asked only when its answer counts.
+  const std::optional<TColorScheme> lDesktop =
+      !lOverride && pStyle == TUIStyle::Auto ? DesktopColorScheme() : std::nullopt;
+  return SchemeOfStyle(pStyle, lOverride, lDesktop);
+}
+
 QPalette TUIAppearance::Palette(TColorScheme pScheme)
 {
   QStyle* lFusion = QStyleFactory::create(QStringLiteral("Fusion"));

@@ -1,9 +1,13 @@
 // The look of every window: the Fusion style with a light or a dark palette. The colour
 // scheme is the desktop's where it can be read (the freedesktop portal's "color-scheme"
-// setting over the session bus); without an answer it is light. The environment variable
-// KORVALIN_STYLE ("light" or "dark") overrides it, for tests and screenshots. Widgets paint
+// setting over the session bus); without an answer it is light. Once the settings exist their
+// UI style chooses (light, dark, or the desktop's for Auto; TUIStyleFollower). The
+// environment variable KORVALIN_STYLE ("light" or "dark") overrides both, for tests and
+// screenshots. Widgets paint
 // with the palette's roles only, so the scheme reaches all of them. Main thread.
 #pragma once
+
+#include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 
 #include <QPalette>
 #include <QString>
@@ -25,6 +29,13 @@ public:
   static std::optional<TColorScheme> DesktopColorScheme();
   // KORVALIN_STYLE when it names a scheme, else the desktop's, else light.
   static TColorScheme ChosenColorScheme();
+  // The scheme of the settings' UI style: pOverride (KORVALIN_STYLE) when given; else light
+  // for Light, dark for Dark and DarkDirectoryTree, and for Auto the desktop's (pDesktop),
+  // else light.
+  static TColorScheme SchemeOfStyle(TUIStyle pStyle, std::optional<TColorScheme> pOverride,
+                                    std::optional<TColorScheme> pDesktop);
+  // SchemeOfStyle with KORVALIN_STYLE and, for Auto only, the desktop's preference.
+  static TColorScheme ChosenColorScheme(TUIStyle pStyle);
 
   // The palette of a scheme: Fusion's own for light, a dark one with the same roles.
   static QPalette Palette(TColorScheme pScheme);

@@ -3,8 +3,11 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+
+#include <cmath>
 
 namespace {
 
@@ -111,6 +114,115 @@ bool TInputQuery::UserAndPwd(const QString& pCaption, const QString& pUserPrompt
   return true;
 }
 
+TInputQuerySettings TInputQuerySettings::Create(const QString& pCaption, const QString& pAdditionalText)
+{
+  TInputQuerySettings lSettings;
+  lSettings.Caption = pCaption.isEmpty() ? TPath::ApplicationTitle() : pCaption;
+  lSettings.AdditionalText = pAdditionalText;
+  lSettings.UserPrompt = ResStr("&Username");
+  lSettings.PwdPrompt = ResStr("&Password");
+  lSettings.PersistPrompt = ResStr("Save these credentials for future usage");
+  return lSettings;
+}
+
+bool TInputQuery::Credentials(TInputQuerySettings& pSettings)
+{
+  TInputQueryRequest lRequest;
+  const TPasswordWipe lWipe{lRequest};
+  lRequest.Kind = TInputQueryKind::Credentials;
+  lRequest.Caption = pSettings.Caption;
+  lRequest.AdditionalText = pSettings.AdditionalText;
+  lRequest.Prompt = pSettings.UserPrompt;
+  lRequest.PasswordPrompt = pSettings.PwdPrompt;
+  lRequest.CheckBoxPrompt = pSettings.PersistPrompt;
+  lRequest.CheckBoxChecked = pSettings.Persist;
+  lRequest.PasswordChar = pSettings.PasswordChar;
+  lRequest.DialogWidth = pSettings.DialogWidth;
+  lRequest.Text = pSettings.User;
+  lRequest.Password = pSettings.Password;
+  if (!Ask(lRequest))
+    return false;
+  pSettings.User = lRequest.Text;
+  pSettings.Password = lRequest.Password;
+  if (!pSettings.PersistPrompt.isEmpty())
+    pSettings.Persist = lRequest.CheckBoxChecked;
+  return true;
+}
+
+bool TInputQuery::Certificate(TInputQuerySettings& pSettings)
+{
+  TInputQueryRequest lRequest;
+  const TPasswordWipe lWipe{lRequest};
+  lRequest.Kind = TInputQueryKind::Certificate;
+  lRequest.Caption = pSettings.Caption;
+  lRequest.AdditionalText = pSettings.AdditionalText;
+  lRequest.Prompt = pSettings.UserPrompt;
+  lRequest.PasswordPrompt = pSettings.PwdPrompt;
+  lRequest.CheckBoxPrompt = pSettings.PersistPrompt;
+  lRequest.CheckBoxChecked = pSettings.Persist;
+  lRequest.PasswordChar = pSettings.PasswordChar;
+  lRequest.DialogWidth = pSettings.DialogWidth;
+  lRequest.Password = pSettings.Password;
+  if (!Ask(lRequest))
+    return false;
+  if (lRequest.SignInWithAccount)
+    pSettings.User = QStringLiteral("auth:MSAL") + lRequest.Text;
+  else if (lRequest.Text.contains(QLatin1String(".pfx")))
+    pSettings.User = QStringLiteral("certificate:") + lRequest.Text;
+  else
+    pSettings.User = lRequest.Text;
+  pSettings.Password = lRequest.Password;
+  if (!pSettings.PersistPrompt.isEmpty())
+    pSettings.Persist = lRequest.CheckBoxChecked;
+  return true;
+}
+
+bool TInputQuery::Query3Strings(TQuery3StringsSettings& pSettings)
+{
+  RequireMainThreadForInputQuery();
+  TInputQueryRequest lRequest;
+  const TPasswordWipe lWipe{lRequest};
+  lRequest.Kind = TInputQueryKind::ThreeStrings;
+  lRequest.Caption = pSettings.Caption;
+  lRequest.Prompt = pSettings.Prompt1;
+  lRequest.SecondPrompt = pSettings.Prompt2;
+  lRequest.PasswordPrompt = pSettings.Prompt3;
+  lRequest.PasswordChar = pSettings.PasswordChar;
+  lRequest.Text = pSettings.Value1;
+  lRequest.SecondText = pSettings.Value2;
+  lRequest.Password = pSettings.Value3;
+  lRequest.CheckBoxPrompt = pSettings.CheckBoxPrompt;
+  lRequest.CheckBoxChecked = pSettings.CheckBoxChecked;
+  if (!Ask(lRequest))
+    return false;
+  pSettings.Value1 = lRequest.Text;
+  pSettings.Value2 = lRequest.SecondText;
+  pSettings.Value3 = lRequest.Password;
+  pSettings.CheckBoxChecked = lRequest.CheckBoxChecked;
+  return true;
+}
+
+bool TInputQuery::Query3Strings(const QString& pCaption, const QString& pValue1Prompt, const QString& pValue2Prompt,
+                                const QString& pValue3Prompt, QChar pPasswordChar, QString& pValue1, QString& pValue2,
+                                QString& pValue3)
+{
+  TQuery3StringsSettings lSettings;
+  lSettings.Caption = pCaption;
+  lSettings.Prompt1 = pValue1Prompt;
+  lSettings.Prompt2 = pValue2Prompt;
+  lSettings.Prompt3 = pValue3Prompt;
+  lSettings.PasswordChar = pPasswordChar;
+  lSettings.Value1 = pValue1;
+  lSettings.Value2 = pValue2;
+  lSettings.Value3 = pValue3;
+  const bool lOk = Query3Strings(lSettings);
+  pValue1 = lSettings.Value1;
+  pValue2 = lSettings.Value2;
+  pValue3 = lSettings.Value3;
+  WipeText(lSettings.Value3);
+  return lOk;
+}
+
 bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TDateTime& pValue)
 {
   RequireMainThreadForInputQuery();
@@ -125,8 +237,48 @@ bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TD
   return true;
 }
 
+bool TInputQuery::DatePicker(const QString& pCaption, const QString& pPrompt, TDateTime& pValue, TDateTime pMinValue,
+                             TDateTime pMaxValue, TDateTimeKind pDateKind, bool pReturnFalseIfValueNotChanged)
+{
+  RequireMainThreadForInputQuery();
+  TInputQueryRequest lRequest;
+  lRequest.Kind = TInputQueryKind::Date;
+  lRequest.Caption = pCaption;
+  lRequest.Prompt = pPrompt;
+  lRequest.Date = pValue;
+  if (pValue > 1 && TimeOf(pValue) != 0)
+    lRequest.Pickers = TDatePickers::DateAndTime;
+  else
+    lRequest.Pickers = pDateKind == dtkTime ? TDatePickers::Time : TDatePickers::Date;
+  if (pMaxValue > pMinValue) {
+    lRequest.MinimumDate = DateOf(pMinValue);
+    lRequest.MaximumDate = pMaxValue;
+  }
+  if (!Ask(lRequest))
+    return false;
+  if (pReturnFalseIfValueNotChanged) {
+    // The pickers hold whole milliseconds: compare at that grain.
+    const auto lMilliseconds = [](TDateTime pTime) { return std::llround(double(pTime) * 86400000.0); };
+    const bool lSameDay = DateOf(lRequest.Date) == DateOf(pValue);
+    const bool lSameTime = lMilliseconds(TimeOf(lRequest.Date)) == lMilliseconds(TimeOf(pValue));
+    if ((lRequest.Pickers == TDatePickers::Date && lSameDay) ||
+        (lRequest.Pickers == TDatePickers::Time && lMilliseconds(lRequest.Date) == lMilliseconds(pValue)) ||
+        (lRequest.Pickers == TDatePickers::DateAndTime && lSameDay && lSameTime))
+      return false;
+  }
+  pValue = lRequest.Date;
+  return true;
+}
+
 int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
                           QString& pSelectedText, bool pFixedList, bool pShowCancel)
+{
+  return ComboBox(pCaption, pPrompt, pValues, pSelectedText, Ref<IInterface>(), pFixedList, pShowCancel, 0);
+}
+
+int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const QStringList& pValues,
+                          QString& pSelectedText, const Ref<IInterface>& pImageList, bool pFixedList, bool pShowCancel,
+                          int pDropDownCount)
 {
   RequireMainThreadForInputQuery();
   TInputQueryRequest lRequest;
@@ -137,6 +289,8 @@ int TInputQuery::ComboBox(const QString& pCaption, const QString& pPrompt, const
   lRequest.Text = pSelectedText;
   lRequest.FixedList = pFixedList;
   lRequest.ShowCancel = pShowCancel;
+  lRequest.Images = pImageList;
+  lRequest.DropDownCount = pDropDownCount;
   if (!Ask(lRequest))
     return -2;
   pSelectedText = lRequest.Text;

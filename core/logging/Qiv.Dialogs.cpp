@@ -7,6 +7,7 @@
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "platform/Platform.EventLog.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -16,6 +17,38 @@
 
 namespace {
 
+class TNoDialogEventLog : public TInterfacedObject, public virtual IQivDialogEventLog
+{
+public:
+  void WriteDialogText(const QString&, int32_t) override {}
+};
+
+TInstallableService<IQivDialogEventLog, TNoDialogEventLog> gDialogEventLog;
+
+// A dialog's answer never depends on the event log: a refused entry costs a debug line.
+void WriteDialogTextToEventLog(const QString& pText, int32_t pEventType)
+{
+  try {
+    gDialogEventLog.Get()->WriteDialogText(pText, pEventType);
+  } catch (const std::exception& lError) {
+    TDebug::Log(QStringLiteral("TDialog: the event log refused a dialog's text: ") + ExceptionMessage(lError));
+  }
+}
+
+int32_t TaskDialogEventType(int pIconType)
+{
+  if (pIconType == diWarning)
+    return EVENTLOG_WARNING_TYPE;
+  if (pIconType == diError)
+    return EVENTLOG_ERROR_TYPE;
+  return EVENTLOG_INFORMATION_TYPE;
+}
+
+void WriteTaskDialogToEventLog(const QString& pTitle, const QString& pText, int pIconType)
+{
+  WriteDialogTextToEventLog(pTitle + QStringLiteral("\r\n\r\n") + pText, TaskDialogEventType(pIconType));
+}
+
 class THeadlessDialogHost : public TInterfacedObject, public virtual IQivDialogHost
 {
 public:
@@ -23,6 +56,7 @@ public:
   {
     const QString lLine = ConsoleLine(pTitle, pMessage);
     TCommonMessageManager::WriteError(lLine);
+    WriteTaskDialogToEventLog(pTitle, pMessage, diError);
     TConsole::WriteError(lLine);
   }
 
@@ -124,6 +158,7 @@ int TDialog::ShowTaskDialog(const TTaskDialogProperties& pProperties)
 int TDialog::ShowTaskDialogWithoutWindow(const TTaskDialogProperties& pProperties)
 {
   TCommonMessageManager::WriteInformation(pProperties.Title);
+  WriteTaskDialogToEventLog(pProperties.Title, pProperties.Text, pProperties.IconType);
   // Standard output holds the run's reports: a dialog's text, whatever its icon, is no part
   // of them.
   TConsole::WriteError(THeadlessDialogHost::ConsoleLine(pProperties.Title, pProperties.Text));
@@ -253,12 +288,16 @@ TQivDialogResult TDialog::Show(const QString& pUpperText, const QString& pLowerT
   const Ref<IQivTaskDialogHost> lHost = Supports<IQivTaskDialogHost>(Host());
   if (TRunMode::Unattended() || !lHost) {
     const QString lText = pUpperText.isEmpty() ? pLowerText : pUpperText + QStringLiteral("\r\n") + pLowerText;
-    if (pDlgType == dtWarning)
+    if (pDlgType == dtWarning) {
       TCommonMessageManager::WriteWarning(lText);
-    else if (pDlgType == dtInformation)
+      WriteDialogTextToEventLog(lText, EVENTLOG_WARNING_TYPE);
+    } else if (pDlgType == dtInformation) {
       TCommonMessageManager::WriteInformation(lText);
-    else
+      WriteDialogTextToEventLog(lText, EVENTLOG_INFORMATION_TYPE);
+    } else {
       TCommonMessageManager::WriteError(lText);
+      WriteDialogTextToEventLog(lText, EVENTLOG_ERROR_TYPE);
+    }
     TConsole::WriteError(THeadlessDialogHost::ConsoleLine(pUpperText, pLowerText));
     return pDefaultButton;
   }
@@ -297,4 +336,9 @@ void TDialog::SetHost(Ref<IQivDialogHost> pHost)
 Ref<IQivDialogHost> TDialog::Host()
 {
   return gHost.Get();
+}
+
+void TDialog::SetEventLog(Ref<IQivDialogEventLog> pEventLog)
+{
+  gDialogEventLog.Install(std::move(pEventLog));
 }

@@ -1,12 +1,14 @@
 // The error dialogs that core code asks for. The user interface installs the host that
 // shows them (modal, on the main thread); until then, and in runs without a user
 // interface, a headless host writes the dialog's text to the message manager at level
-// mlError and, as "title: text" (the text alone without a title), as an error line to the
-// console (TConsole, core/logging/Qiv.Console.h). Any thread may call; the installed host
+// mlError, to the event log as an error entry (the form of ShowTaskDialog's) and, as
+// "title: text" (the text alone without a title), as an error line to the console (TConsole,
+// core/logging/Qiv.Console.h). Any thread may call; the installed host
 // decides how it reaches the main thread.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/logging/Qiv.Dialogs.EventLog.h"
 #include "core/time/Qiv.DateUtils.h"
 
 #include <QList>
@@ -142,9 +144,9 @@ public:
   // EInvalidArgumentValue before anything is shown or written. Silent (an unattended run,
   // a host without task dialogs): nothing is shown, the text (pUpperText, a line break,
   // pLowerText; pLowerText alone without an upper text) goes to the message manager as a
-  // warning for dtWarning, a notice for dtInformation and an error otherwise, the line
-  // "upper: lower" to the console's standard error, and the answer is pDefaultButton. Any
-  // thread.
+  // warning for dtWarning, a notice for dtInformation and an error otherwise, and to the
+  // event log as a warning, an information or an error entry alike; the line "upper: lower"
+  // goes to the console's standard error, and the answer is pDefaultButton. Any thread.
   static TQivDialogResult Show(const QString& pUpperText, const QString& pLowerText, TQivDialogType pDlgType,
                                TQivDialogButtons pButtons, TQivDialogResult pDefaultButton);
   // The same with an empty upper text.
@@ -189,9 +191,11 @@ public:
 
   // Shows a task dialog through the installed host and answers the id of the button
   // pressed. A host without task dialogs (the headless one among them) shows nothing,
-  // writes the title to the message manager at level mlInfo, writes "title: text" (the text
-  // alone without a title) as an error line to the console's standard error, whatever the
-  // icon, and answers the default button without waiting.
+  // writes the title to the message manager at level mlInfo, the entry "title", two line
+  // breaks, "text" (always this form) to the event log (a warning for diWarning, an error
+  // for diError, an information otherwise), and "title: text" (the text alone without a
+  // title) as an error line to the console's standard error, whatever the icon, and answers
+  // the default button without waiting.
   static int ShowTaskDialog(const TTaskDialogProperties& pProperties);
   // What ShowTaskDialog does without a task-dialog host; a windowed host takes this way
   // while the run is unattended.
@@ -209,4 +213,6 @@ public:
   // Installs the host; nullptr restores the headless one.
   static void SetHost(Ref<IQivDialogHost> pHost);
   static Ref<IQivDialogHost> Host();
+  // Installs the event log that dialogs not shown write to; nullptr restores none.
+  static void SetEventLog(Ref<IQivDialogEventLog> pEventLog);
 };

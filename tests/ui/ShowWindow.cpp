@@ -4,6 +4,7 @@
 // The look is the windows' own (InstallWindowedUserInterface: KORVALIN_STYLE, else the
 // desktop's scheme). The windows, one a line (cKnownWindows holds their names):
 // - "task-dialog", "message-box", "input-query": the dialogs with sample questions;
+// - "credentials-query", "certificate-query": the sign-in queries of stored logins;
 // - "scan-progress": the progress dialog of a walk over the folders of --tree DIR, held at 40 %;
 // - "action-searcher": the results popup open over a small window, a query typed (the small
 //   window's id is printed, the popup lies inside its area);
@@ -82,8 +83,26 @@ const char* const cKnownWindows[] = {
     "dialog-header",
     "multi-filter-panel",
     "owner-prompt",
+    "credentials-query",
+    "certificate-query",
 };
 // clang-format on
+
+// The sign-ins to stored logins: credentials with the explanatory text and the "save" box,
+// and the certificate sign-in with the named login chosen.
+TInputQueryRequest SampleSignInQuery(TInputQueryKind pKind)
+{
+  TInputQueryRequest lRequest;
+  lRequest.Kind = pKind;
+  lRequest.Caption = QStringLiteral("Sign in");
+  lRequest.AdditionalText = QStringLiteral("The share //nas/media asks for a login.");
+  lRequest.Prompt = QStringLiteral("&Username");
+  lRequest.PasswordPrompt = QStringLiteral("&Password");
+  lRequest.CheckBoxPrompt = QStringLiteral("Save these credentials for future usage");
+  lRequest.Text = QStringLiteral("alice");
+  lRequest.Password = QStringLiteral("sample");
+  return lRequest;
+}
 
 // The combo boxes on one page: the image box, an editable box whose text is no item (red
 // border), a typed box, the list separator box and the check-list field with groups; the
@@ -479,7 +498,13 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
-  else if (lName == QLatin1String("combo-boxes"))
+  else if (lName == QLatin1String("credentials-query"))
+    lWindow = std::make_unique<TInputQueryWindow>(SampleSignInQuery(TInputQueryKind::Credentials));
+  else if (lName == QLatin1String("certificate-query")) {
+    lWindow = std::make_unique<TInputQueryWindow>(SampleSignInQuery(TInputQueryKind::Certificate));
+    if (auto* lNamed = lWindow->findChild<QAbstractButton*>(QStringLiteral("InputQueryNamedLogin")))
+      lNamed->click();
+  } else if (lName == QLatin1String("combo-boxes"))
     lWindow = SampleComboBoxes();
   else if (lName == QLatin1String("controls"))
     lWindow = CreateControlsSample();

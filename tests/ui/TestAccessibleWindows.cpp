@@ -23,6 +23,8 @@ TInputQueryRequest AccessibleQuery(TInputQueryKind pKind)
   lRequest.Caption = QStringLiteral("Query");
   lRequest.Prompt = QStringLiteral("&Value");
   lRequest.PasswordPrompt = QStringLiteral("&Password");
+  lRequest.SecondPrompt = QStringLiteral("&Share");
+  lRequest.CheckBoxPrompt = QStringLiteral("&Remember");
   lRequest.Values = {QStringLiteral("first"), QStringLiteral("second")};
   lRequest.Maximum = 100;
   return lRequest;
@@ -59,6 +61,16 @@ TEST(AccessibleWindowsTest, EveryInteractiveElementHasARoleAndAName)
       {"list query", lQuery(TInputQueryKind::List), 3},
       {"password query", lQuery(TInputQueryKind::Password), 3},
       {"user and password query", lQuery(TInputQueryKind::UserAndPassword), 4},
+      {"credentials query", lQuery(TInputQueryKind::Credentials), 5},
+      {"certificate query", lQuery(TInputQueryKind::Certificate), 8},
+      {"three strings query", lQuery(TInputQueryKind::ThreeStrings), 6},
+      {"date and time query",
+       [] {
+         TInputQueryRequest lRequest = AccessibleQuery(TInputQueryKind::Date);
+         lRequest.Pickers = TDatePickers::DateAndTime;
+         return std::unique_ptr<QDialog>(new TInputQueryWindow(lRequest));
+       },
+       4},
       {"about window", [] { return std::unique_ptr<QDialog>(new TQivAboutForm); }, 5},
       {"save dialog with check boxes",
        [&lEmptyFolder] {
