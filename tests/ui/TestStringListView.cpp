@@ -2,6 +2,7 @@
 // button bar's width, the icons of a dark palette and the names a screen reader reads.
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.Resources.h"
+#include "ui/Qiv.UI.SpeedButtonEx.h"
 #include "ui/Qiv.UI.StringListView.h"
 
 #include <QAbstractItemModelTester>
