@@ -125,19 +125,30 @@ TInputQuerySettings TInputQuerySettings::Create(const QString& pCaption, const Q
   return lSettings;
 }
 
+namespace {
+
+// The fields a sign-in query shares with its settings: texts, the "save" box, the password
+// character and the width.
+void FillSignInRequest(TInputQueryKind pKind, const TInputQuerySettings& pSettings, TInputQueryRequest& pRequest)
+{
+  pRequest.Kind = pKind;
+  pRequest.Caption = pSettings.Caption;
+  pRequest.AdditionalText = pSettings.AdditionalText;
+  pRequest.Prompt = pSettings.UserPrompt;
+  pRequest.PasswordPrompt = pSettings.PwdPrompt;
+  pRequest.CheckBoxPrompt = pSettings.PersistPrompt;
+  pRequest.CheckBoxChecked = pSettings.Persist;
+  pRequest.PasswordChar = pSettings.PasswordChar;
+  pRequest.DialogWidth = pSettings.DialogWidth;
+}
+
+} // namespace
+
 bool TInputQuery::Credentials(TInputQuerySettings& pSettings)
 {
   TInputQueryRequest lRequest;
   const TPasswordWipe lWipe{lRequest};
-  lRequest.Kind = TInputQueryKind::Credentials;
-  lRequest.Caption = pSettings.Caption;
-  lRequest.AdditionalText = pSettings.AdditionalText;
-  lRequest.Prompt = pSettings.UserPrompt;
-  lRequest.PasswordPrompt = pSettings.PwdPrompt;
-  lRequest.CheckBoxPrompt = pSettings.PersistPrompt;
-  lRequest.CheckBoxChecked = pSettings.Persist;
-  lRequest.PasswordChar = pSettings.PasswordChar;
-  lRequest.DialogWidth = pSettings.DialogWidth;
+  FillSignInRequest(TInputQueryKind::Credentials, pSettings, lRequest);
   lRequest.Text = pSettings.User;
   lRequest.Password = pSettings.Password;
   if (!Ask(lRequest))
@@ -153,15 +164,7 @@ bool TInputQuery::Certificate(TInputQuerySettings& pSettings)
 {
   TInputQueryRequest lRequest;
   const TPasswordWipe lWipe{lRequest};
-  lRequest.Kind = TInputQueryKind::Certificate;
-  lRequest.Caption = pSettings.Caption;
-  lRequest.AdditionalText = pSettings.AdditionalText;
-  lRequest.Prompt = pSettings.UserPrompt;
-  lRequest.PasswordPrompt = pSettings.PwdPrompt;
-  lRequest.CheckBoxPrompt = pSettings.PersistPrompt;
-  lRequest.CheckBoxChecked = pSettings.Persist;
-  lRequest.PasswordChar = pSettings.PasswordChar;
-  lRequest.DialogWidth = pSettings.DialogWidth;
+  FillSignInRequest(TInputQueryKind::Certificate, pSettings, lRequest);
   lRequest.Password = pSettings.Password;
   if (!Ask(lRequest))
     return false;

@@ -4,6 +4,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.Actions.h"
 
 #include <QCoreApplication>
@@ -14,32 +15,18 @@
 
 namespace {
 
-// Records the web pages opened and the error dialogs shown while installed.
-class TRecordingActionHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivWebPageHost
-{
-public:
-  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
-  {
-    Errors.append(pTitle + QStringLiteral(": ") + pMessage);
-  }
-  void OpenWebPage(const QString& pUrl) override { Opened.append(pUrl); }
-
-  QStringList Errors;
-  QStringList Opened;
-};
-
 class ActionsTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
     TRunMode::SetUnattended(false);
-    fHost = Make<TRecordingActionHost>();
+    fHost = Make<TRecordingWebPageHost>();
     TDialog::SetHost(fHost);
   }
   void TearDown() override { TDialog::SetHost(nullptr); }
 
-  Ref<TRecordingActionHost> fHost;
+  Ref<TRecordingWebPageHost> fHost;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "tests/ui/RecordingHelp.h"
+#include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.Form.Assistant.h"
 #include "ui/Qiv.UI.Form.Help.h"
 #include "ui/Qiv.UI.Form.h"
@@ -32,20 +33,6 @@
 #include <memory>
 
 namespace {
-
-// Records the web pages opened and the error dialogs shown while installed.
-class TRecordingFormHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivWebPageHost
-{
-public:
-  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
-  {
-    Errors.append(pTitle + QStringLiteral(": ") + pMessage);
-  }
-  void OpenWebPage(const QString& pUrl) override { Opened.append(pUrl); }
-
-  QStringList Errors;
-  QStringList Opened;
-};
 
 // Records the exceptions that reach the crash reporter.
 class TRecordingCrashReporter : public TInterfacedObject, public virtual ICrashReporter
@@ -96,7 +83,7 @@ protected:
   void SetUp() override
   {
     TRunMode::SetUnattended(false);
-    fHost = Make<TRecordingFormHost>();
+    fHost = Make<TRecordingWebPageHost>();
     TDialog::SetHost(fHost);
     fForm = std::make_unique<TQueriedForm>();
     fForm->setGeometry(100, 100, 400, 300);
@@ -130,7 +117,7 @@ protected:
     QTest::keyClick(QApplication::focusWidget(), pKey, pModifiers);
   }
 
-  Ref<TRecordingFormHost> fHost;
+  Ref<TRecordingWebPageHost> fHost;
   std::unique_ptr<TQueriedForm> fForm;
 };
 

@@ -215,24 +215,6 @@ TEST_F(InputQueryTest, SizeEditShowsTheLargestExactUnit)
   }
 }
 
-namespace {
-
-// Every line written to the message manager, at every level.
-class TInputQueryLogRecorder : public TAbstractStringMessageHandler
-{
-public:
-  TInputQueryLogRecorder() { SetMessageLevel(mlDebug); }
-  QStringList Lines;
-
-protected:
-  void DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel, const QString&) override
-  {
-    Lines << pMessage + u' ' + pExceptionText;
-  }
-};
-
-} // namespace
-
 // A typed password comes back to the caller and nowhere else: masked while typed, without a
 // completer, in no log line and in none of the settings' recent lists, with a window and
 // without one.
@@ -240,7 +222,7 @@ TEST_F(InputQueryTest, PasswordReachesNoLogAndNoRecentList)
 {
   const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
   lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-  const Ref<TInputQueryLogRecorder> lLog = Make<TInputQueryLogRecorder>();
+  const Ref<TMessageLineRecorder> lLog = Make<TMessageLineRecorder>();
   TMessageManager::Enregister(lLog);
   const QString lSecret = QStringLiteral("tr0ub4dor");
 

@@ -81,20 +81,6 @@ QList<TKeyPress> KeysInto(QList<TKeyPress> pKeys, const QString& pTarget)
 
 const TKeyPress cChooseNamedLogin{Qt::Key_Space, Qt::NoModifier, QStringLiteral("InputQueryNamedLogin")};
 
-// A settings object whose recent lists a secret must not reach, and a log of every message.
-class TSignInLogRecorder : public TAbstractStringMessageHandler
-{
-public:
-  TSignInLogRecorder() { SetMessageLevel(mlDebug); }
-  QStringList Lines;
-
-protected:
-  void DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel, const QString&) override
-  {
-    Lines << pMessage + u' ' + pExceptionText;
-  }
-};
-
 } // namespace
 
 TEST_F(InputQuerySignInTest, EachKindOpensAndIsAnsweredWithKeys)
@@ -385,7 +371,7 @@ TEST_F(InputQuerySignInTest, SecretsReachNoLogAndNoRecentList)
 {
   const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
   lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-  const Ref<TSignInLogRecorder> lLog = Make<TSignInLogRecorder>();
+  const Ref<TMessageLineRecorder> lLog = Make<TMessageLineRecorder>();
   TMessageManager::Enregister(lLog);
   const QString lSecret = QStringLiteral("hunter7");
   {

@@ -1,6 +1,7 @@
 // What the window tests share: answering the next modal window with keys, as a user would.
 #pragma once
 
+#include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -11,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -100,6 +102,35 @@ inline QList<TKeyPress> TypedKeys(const QString& pText)
   }
   return lKeys;
 }
+
+// Every line written to the message manager, at every level (install it as a handler).
+class TMessageLineRecorder : public TAbstractStringMessageHandler
+{
+public:
+  TMessageLineRecorder() { SetMessageLevel(mlDebug); }
+  QStringList Lines;
+
+protected:
+  void DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel, const QString&) override
+  {
+    Lines << pMessage + u' ' + pExceptionText;
+  }
+};
+
+// A dialog host that records the web pages opened and the error dialogs shown while
+// installed.
+class TRecordingWebPageHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivWebPageHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    Errors.append(pTitle + QStringLiteral(": ") + pMessage);
+  }
+  void OpenWebPage(const QString& pUrl) override { Opened.append(pUrl); }
+
+  QStringList Errors;
+  QStringList Opened;
+};
 
 // A widget of kind T in a shown, active window with the focus, as a user types into it.
 template <class T>
