@@ -148,6 +148,14 @@ Ref<IQivFrontEnd> CreateFrontEnd(TFrontEnd pFrontEnd)
   return nullptr;
 }
 
+// The application of a run that shows windows: a widgets application with a display (a run
+// without one draws offscreen and shows nothing); nil for every other run.
+QApplication* WindowedApplication(QCoreApplication* pApp)
+{
+  auto* lWidgets = qobject_cast<QApplication*>(pApp);
+  return lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen") ? lWidgets : nullptr;
+}
+
 // The start-up sequence after the registrations; pSettings receives the main settings
 // object, which lives until the shutdown. Raises what ends the start-up.
 void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlobalOptions>& pSettings)
@@ -189,8 +197,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   });
   TGlobalOptions::CountProgramStart();
   // The windows' look follows the UI style from here on (a run with windows only).
-  if (auto* lWidgets = qobject_cast<QApplication*>(&pApp);
-      lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen"))
+  if (QApplication* lWidgets = WindowedApplication(&pApp))
     TUIStyleFollower::Follow(*lWidgets, *lSettings);
 
   bool lAlwaysAsAdmin = false;
@@ -269,7 +276,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
   if (lWithoutWindows)
     return std::make_unique<QGuiApplication>(pArgc, pArgv);
   auto lApplication = std::make_unique<QApplication>(pArgc, pArgv);
-  if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+  if (WindowedApplication(lApplication.get()))
     InstallWindowedUserInterface(*lApplication);
   return lApplication;
 }
