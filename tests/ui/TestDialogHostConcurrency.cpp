@@ -2,6 +2,7 @@
 // for the answer and the verification box's state.
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DialogHost.h"
 
@@ -32,7 +33,7 @@ TEST(DialogHostThreads, WorkerThreadsDialogRunsOnTheMainThreadAndWaitsForTheAnsw
   int lAnswer = 0;
   std::thread lWorker([&] {
     lAnswer = TDialog::ShowTaskDialog(lProperties);
-    QMetaObject::invokeMethod(&lLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    QueueOnMainThread([&lLoop] { lLoop.quit(); });
   });
   lLoop.exec();
   lWorker.join();

@@ -6,6 +6,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -288,7 +289,7 @@ TEST_F(InputQueryTest, WorkerThreadsTextQueryRunsOnTheMainThread)
       lIntegerRefused = true;
     }
     lOk = TInputQuery::QueryString(cCaption, QStringLiteral("Name:"), lText);
-    QMetaObject::invokeMethod(&lLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    QueueOnMainThread([&lLoop] { lLoop.quit(); });
   });
   lLoop.exec();
   lWorker.join();

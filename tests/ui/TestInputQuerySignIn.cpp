@@ -8,6 +8,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.InputQuery.h"
@@ -356,7 +357,7 @@ TEST_F(InputQuerySignInTest, WorkerThreadsCredentialsRunOnTheMainThread)
       lThreeStringsRefused = true;
     }
     lOk = TInputQuery::Credentials(lSettings);
-    QMetaObject::invokeMethod(&lLoop, &QEventLoop::quit, Qt::QueuedConnection);
+    QueueOnMainThread([&lLoop] { lLoop.quit(); });
   });
   lLoop.exec();
   lWorker.join();
