@@ -169,7 +169,8 @@ bool TShowKnowledgeBaseAction::Execute()
 
 bool TShowKnowledgeBaseAction::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-  if (pEvent->type() == QEvent::LanguageChange && pWatched == QCoreApplication::instance())
+  // The receiver first (see TFormAssistant::eventFilter).
+  if (pWatched == QCoreApplication::instance() && pEvent->type() == QEvent::LanguageChange)
     Retranslate();
   return false;
 }

@@ -216,6 +216,11 @@ bool TFormAssistant::HandleWheel(QWidget* pReceiver, const QWheelEvent* pEvent)
 
 bool TFormAssistant::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+  // Only widgets' events are judged. The receiver is asked first: the events of other
+  // objects include the main-thread queue's, made on other threads (QueueOnMainThread),
+  // which only their receiver may read.
+  if (!pWatched->isWidgetType())
+    return false;
   switch (pEvent->type()) {
   case QEvent::ShortcutOverride:
   case QEvent::KeyPress: {

@@ -378,8 +378,9 @@ void TTopLevelPanel::leaveEvent(QEvent* pEvent)
 
 bool TTopLevelPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-  if (fOpenMode == ToplevelPanelOpenMode::Popup && pEvent->type() == QEvent::MouseButtonPress &&
-      pWatched->isWidgetType() && static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
+  // The receiver first (see TFormAssistant::eventFilter).
+  if (fOpenMode == ToplevelPanelOpenMode::Popup && pWatched->isWidgetType() &&
+      pEvent->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(pEvent)->button() == Qt::LeftButton) {
     const QPointF lAt = static_cast<QMouseEvent*>(pEvent)->globalPosition();
     if (!rect().contains(mapFromGlobal(lAt.toPoint())))
       Remove();

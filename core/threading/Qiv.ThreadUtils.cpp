@@ -274,7 +274,8 @@ public:
   void Enqueue(std::function<void()> pProcedure)
   {
     // Posted under the lock: Drain takes it, which orders the event's allocation before
-    // Qt frees it on the main thread.
+    // Qt frees it on the main thread. An application event filter sees the event before
+    // Drain runs: filters look at the receiver (a QObject, no widget) before the event.
     std::lock_guard lGuard(fLock);
     const bool lWasEmpty = fProcedures.empty();
     fProcedures.push_back(std::move(pProcedure));

@@ -422,7 +422,7 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pEvent->type() == QEvent::Show && pWatched->isWidgetType()) {
+    if (pWatched->isWidgetType() && pEvent->type() == QEvent::Show) {
       auto* lWidget = static_cast<QWidget*>(pWatched);
       if (lWidget->isWindow() && lWidget->isModal()) {
         qApp->removeEventFilter(this);

@@ -72,7 +72,7 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pEvent->type() == QEvent::Show && qobject_cast<TProgressDialogWindow*>(pWatched)) {
+    if (qobject_cast<TProgressDialogWindow*>(pWatched) && pEvent->type() == QEvent::Show) {
       fShown = true;
       fLoop.quit();
     }

@@ -48,7 +48,9 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pEvent->type() != QEvent::Show || !pWatched->isWidgetType())
+    // The receiver first: the events of non-widgets include the main-thread queue's, made on
+    // other threads (QueueOnMainThread), which only their receiver may read.
+    if (!pWatched->isWidgetType() || pEvent->type() != QEvent::Show)
       return false;
     auto* lWidget = static_cast<QWidget*>(pWatched);
     if (!lWidget->isWindow() || !lWidget->isModal())
