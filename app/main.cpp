@@ -276,6 +276,7 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
   if (lWithoutWindows)
     return std::make_unique<QGuiApplication>(pArgc, pArgv);
   auto lApplication = std::make_unique<QApplication>(pArgc, pArgv);
+  PrepareMainThreadQueue();
   if (WindowedApplication(lApplication.get()))
     InstallWindowedUserInterface(*lApplication);
   return lApplication;

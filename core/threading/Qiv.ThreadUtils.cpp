@@ -335,6 +335,12 @@ TMainThreadQueue* MainThreadQueue(QCoreApplication* pApp)
 
 } // namespace
 
+void PrepareMainThreadQueue()
+{
+  if (QCoreApplication* lApp = QCoreApplication::instance(); lApp && IsMainThread())
+    (void)MainThreadQueue(lApp);
+}
+
 void QueueOnMainThread(std::function<void()> pProcedure)
 {
   QCoreApplication* lApp = QCoreApplication::instance();

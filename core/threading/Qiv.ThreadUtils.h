@@ -227,6 +227,11 @@ bool IsApplicationTerminated() noexcept;
 // waits). Runs when the main thread processes its queued calls (event loop,
 // TSystem::Delay, pool waits). Dropped when no QCoreApplication exists. Any thread.
 void QueueOnMainThread(std::function<void()> pProcedure);
+// Makes the queue of QueueOnMainThread on the main thread (called there once the
+// application exists, before other threads hand procedures over). Made by another thread's
+// first call instead, the queue object would be read unordered by application event
+// filters on the main thread, which see its events before it runs them.
+void PrepareMainThreadQueue();
 // Runs the procedures queued to the main thread so far. Main thread only; no-op elsewhere.
 void ProcessMainThreadQueue();
 
