@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -249,6 +250,12 @@ void TActionSearcher::RegisterControls(QWidget* pControl, const TExecuteItemProc
 void TActionSearcher::RegisterItem(const Ref<IActionSearcherItem>& pItem)
 {
   fItems.append(pItem);
+}
+
+void TActionSearcher::SortItems(
+    const std::function<bool(const Ref<IActionSearcherItem>&, const Ref<IActionSearcherItem>&)>& pLess)
+{
+  std::stable_sort(fItems.begin(), fItems.end(), pLess);
 }
 
 TActionSearcherItems TActionSearcher::MatchingItems(const QString& pQuery, bool pIncludeHints) const

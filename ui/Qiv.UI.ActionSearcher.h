@@ -165,6 +165,8 @@ public:
   void RegisterItem(const Ref<IActionSearcherItem>& pItem);
 
   const TActionSearcherItems& Items() const { return fItems; }
+  // Puts the items into the order pLess gives (stable); searches list them in that order.
+  void SortItems(const std::function<bool(const Ref<IActionSearcherItem>&, const Ref<IActionSearcherItem>&)>& pLess);
 
   // The visible items whose caption or category contains pQuery (ignoring case, the query
   // taken as typed); with fewer than cHintSearchThreshold of them, the items whose hint
