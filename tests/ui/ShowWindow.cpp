@@ -17,9 +17,12 @@
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
-// - "owner-prompt": the prompt for the new owner of files, over sample users.
+// - "owner-prompt": the prompt for the new owner of files, over sample users;
+// - "column-chooser": the lists' "Select visible columns" dialog over sample columns of
+//   every type, some of them shown.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
@@ -27,6 +30,7 @@
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
+#include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -85,6 +89,7 @@ const char* const cKnownWindows[] = {
     "owner-prompt",
     "credentials-query",
     "certificate-query",
+    "column-chooser",
 };
 // clang-format on
 
@@ -446,6 +451,37 @@ int ShowOwnerPrompt(QApplication& pApplication)
   return pApplication.exec();
 }
 
+// The column chooser of a file list: own columns (name, size and owner shown), the shell
+// columns of a local folder, file groups and extensions, as a manager offers them.
+int ShowColumnChooser(QApplication& pApplication)
+{
+  TColumnSelectionDialog lDialog(nullptr);
+  const auto lOwn = [](TViewType pColumn, bool pShown) {
+    return TCanonicalColumnInfo{Own(pColumn), pShown, TMetaDataHelper::GetCaption(Own(pColumn)),
+                                TMetaDataHelper::GetCanonicalName(Own(pColumn))};
+  };
+  const Ref<IColumnManager> lShell = Make<TBaseColumnManager>(TMetaDataArray{});
+  lDialog.RegisterColumns(lShell->GetColumns(TBaseColumnManager::ShellColumnType()),
+                          TBaseColumnManager::ShellColumnType());
+  lDialog.RegisterColumns({lOwn(vt_Name, true), lOwn(vt_Size, true), lOwn(vt_Owner, true), lOwn(vt_Allocated, false),
+                           lOwn(vt_LastChange, false), lOwn(vt_Attributes, false), lOwn(vt_Files, false)},
+                          TColumnManager::OwnColumnType());
+  lDialog.RegisterColumns(
+      {TCanonicalColumnInfo{TShellColumnId(FileTypeGroupColumnsFormatId, 0), false, QStringLiteral("Documents"),
+                            QStringLiteral("FileTypeGroups.Documents")},
+       TCanonicalColumnInfo{TShellColumnId(FileTypeGroupColumnsFormatId, 1), false, QStringLiteral("Pictures"),
+                            QStringLiteral("FileTypeGroups.Pictures")}},
+      TColumnManager::FileTypeGroupColumnType());
+  lDialog.RegisterColumns({TCanonicalColumnInfo{TShellColumnId(ExtensionColumnsFormatId, 2), false,
+                                                QStringLiteral("*.txt"), QStringLiteral("Extensions.Documents.txt")}},
+                          TColumnManager::ExtensionColumnType());
+  TQivActionSearcherResultsForm* lForm = lDialog.SelectionDialog();
+  new TPaintedWindowReporter(lForm);
+  QTimer::singleShot(0, lForm, [&lDialog] { lDialog.ShowModal(); });
+  QObject::connect(lForm, &QDialog::finished, &pApplication, &QApplication::quit);
+  return pApplication.exec();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -471,6 +507,8 @@ int main(int argc, char** argv)
     return ShowNavigationPanel(lApplication);
   if (lName == QLatin1String("owner-prompt"))
     return ShowOwnerPrompt(lApplication);
+  if (lName == QLatin1String("column-chooser"))
+    return ShowColumnChooser(lApplication);
   // Sample files of the windows that show files.
   QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;
