@@ -71,15 +71,6 @@ bool HoldsColumn(const TColumnInfoArray& pResult, const TCanonicalColumnInfo& pC
   });
 }
 
-QString WithoutEdgeChars(QString pText, const QString& pChars)
-{
-  while (!pText.isEmpty() && pChars.contains(pText.front()))
-    pText.remove(0, 1);
-  while (!pText.isEmpty() && pChars.contains(pText.back()))
-    pText.chop(1);
-  return pText;
-}
-
 } // namespace
 
 TColumnManager::TColumnManager(const Ref<IHierarchicalRoot>& pRoot, const TMetaDataArray& pZORColumns,
@@ -294,7 +285,7 @@ TColumnInfoArray TColumnManager::GetKeyStatisticColumns(const TFormatId& pType)
                     [&lColumn](const TCanonicalColumnInfo& pHeld) { return pHeld.ColumnID == lColumn; }))
       continue;
     const QString lTitle = TMetaDataHelper::GetColumnInfo(lColumn).fTitle;
-    const QString lName = WithoutEdgeChars(lTitle, QStringLiteral("*."));
+    const QString lName = TrimCharsOf(lTitle, QStringLiteral("*."));
     lResult.append(
         {lColumn, true, lTitle,
          QStringLiteral("Extensions.") + GroupCaptionOfExtension(lGroups, lName) + QLatin1Char('.') + lName});
@@ -353,9 +344,7 @@ bool TColumnManager::ApplyChange(const TCanonicalColumnInfo& pColumn, bool pVisi
   } else if (pVisible) {
     lChanged = true;
     if (lId.Column.pid == cUnmappedPid) {
-      QString lName = pColumn.Caption;
-      while (lName.startsWith(QLatin1Char('*')))
-        lName.remove(0, 1);
+      const QString lName = TrimCharsOf(pColumn.Caption, QStringLiteral("*"), true, false);
       const Ref<IColumnsMapper> lMapper = TModelSettings::Current()->CustomColumnsMapper;
       if (!lMapper)
         throw EInvalidOperation(QStringLiteral("No columns mapper to name the column ") + pColumn.Caption);
