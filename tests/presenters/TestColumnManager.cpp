@@ -2,6 +2,7 @@
 // columns of a local folder, own columns, statistic columns of a scanned root), the
 // application of a choice to a column set, and a choice that survives a restart of the
 // program through the settings file, per presenter id.
+#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
@@ -52,8 +53,9 @@ bool ShownOnScreen(const Ref<IViewTypeColumns>& pSet, const TShellColumnId& pCol
   return pSet->TryGetValue(pColumn, lColumn) && lColumn->GetMedia()->GetItem(cmScreen)->GetVisible();
 }
 
-// A columns mapper that knows ".dat" (0) in the settings, the column info providers in the
-// container; restored afterwards.
+// A columns mapper that knows ".dat" (0) and "alice" (1) and the file-age intervals 1, 7
+// and 30 days in the settings, the column info providers in the container; restored
+// afterwards.
 class ColumnManagerTest : public ::testing::Test
 {
 protected:
@@ -62,8 +64,12 @@ protected:
     fFormer = TModelSettings::Current();
     fMapper = Make<TColumnsMapper>();
     fMapper->GetIndex(QStringLiteral(".dat"));
+    fMapper->GetIndex(QStringLiteral("alice"));
+    const Ref<TFileAges> lAges = Make<TFileAges>(false);
+    lAges->SetAsString(QStringLiteral("1;7;30"));
     auto lSettings = std::make_shared<TModelSettings>(*fFormer);
     lSettings->CustomColumnsMapper = fMapper;
+    lSettings->FileAges = lAges;
     TModelSettings::SetCurrent(lSettings);
     RegisterColumnInfoProviders();
     TQivGlobalContainer::Build();
@@ -154,6 +160,42 @@ TEST_F(ColumnManagerTest, TypesWithoutRootsFollowTheSupportedListAndTheShownColu
   EXPECT_EQ(TColumnManager::OwnColumnType().Caption, QStringLiteral("Korvalin columns"));
 }
 
+// Columns a list shows stay selectable when no root's statistics hold them (here: no roots
+// at all), ticked and titled by their family's describer.
+TEST_F(ColumnManagerTest, ShownStatisticColumnsAreOfferedWithoutStatistics)
+{
+  struct TCase
+  {
+    TColumnType Type;
+    TShellColumnId Column;
+    QString Caption;
+    QString CanonicalName;
+  };
+  const TCase cCases[] = {
+      {TColumnManager::ExtensionColumnType(), TShellColumnId(ExtensionColumnsFormatId, 0), QStringLiteral("*.dat"),
+       QStringLiteral("Extensions..dat")},
+      {TColumnManager::UserColumnType(), TShellColumnId(UserColumnsFormatId, 1), QStringLiteral("alice"),
+       QStringLiteral("Users.alice")},
+      {TColumnManager::FileAgeColumnType(), TShellColumnId(FileAgeColumnsFormatId, 7), QStringLiteral("1 day - 1 week"),
+       QStringLiteral("FileAges.1 day - 1 week")},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Type.Caption.toStdString());
+    const Ref<TViewTypeListColumns> lSet = Make<TViewTypeListColumns>(TMetaDataArray{Own(vt_Name)});
+    const Ref<IColumnManager> lManager =
+        Make<TColumnManager>(nullptr, TMetaDataArray{}, lSet, cmScreen, QList<TFormatId>{});
+    EXPECT_FALSE(TypeIdsOf(lManager->GetColumnTypes()).contains(lCase.Type.ID));
+    lSet->AddColumn(lCase.Column, TMediaTypes());
+    EXPECT_TRUE(TypeIdsOf(lManager->GetColumnTypes()).contains(lCase.Type.ID));
+    const TColumnInfoArray lOffered = lManager->GetColumns(lCase.Type);
+    ASSERT_EQ(lOffered.size(), 1);
+    EXPECT_EQ(lOffered[0].ColumnID, lCase.Column);
+    EXPECT_TRUE(lOffered[0].Visible);
+    EXPECT_EQ(lOffered[0].Caption, lCase.Caption);
+    EXPECT_EQ(lOffered[0].CanonicalName, lCase.CanonicalName);
+  }
+}
+
 TEST_F(ColumnManagerTest, ApplyingAChangeReportsWhetherItChangedTheSet)
 {
   struct TCase
@@ -223,8 +265,8 @@ TEST_F(ColumnManagerTest, ExtensionsOfAScannedRootNewOnesNamedWhenShown)
   TCanonicalColumnInfo lChosen = *lTxt;
   lChosen.Visible = true;
   EXPECT_TRUE(lManager->ApplyChanges({lChosen}));
-  const TShellColumnId lAdded(ExtensionColumnsFormatId, 1);
-  EXPECT_EQ(fMapper->GetName(1), QStringLiteral(".txt"));
+  const TShellColumnId lAdded(ExtensionColumnsFormatId, 2);
+  EXPECT_EQ(fMapper->GetName(2), QStringLiteral(".txt"));
   EXPECT_TRUE(ShownOnScreen(lSet, lAdded));
   const TCanonicalColumnInfo* lNow =
       FindColumn(lManager->GetColumns(TColumnManager::ExtensionColumnType()), QStringLiteral("*.txt"));
