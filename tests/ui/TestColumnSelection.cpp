@@ -242,6 +242,28 @@ TEST_F(ColumnChooserTest, EveryElementOfTheDialogHasARoleAndAName)
   EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
 }
 
+TEST(ColumnSelectionDialog, WithoutTickBoxesEnterPicksOneColumn)
+{
+  TColumnSelectionDialog lDialog(nullptr);
+  lDialog.RegisterColumns(
+      {Offered(Own(vt_Size), QStringLiteral("Size")), Offered(Own(vt_Owner), QStringLiteral("Owner"))},
+      TColumnManager::OwnColumnType());
+  lDialog.SelectionDialog()->SetShowCheckboxes(false);
+  const auto lAnswer = AnswerNextModalWindow({}, [](QWidget* pWindow) {
+    auto* lForm = qobject_cast<TQivActionSearcherResultsForm*>(pWindow);
+    ASSERT_TRUE(lForm);
+    QTest::keyClicks(lForm->SearchInputEdit(), QStringLiteral("own"));
+    QTest::keyClick(lForm->SearchInputEdit(), Qt::Key_Down);
+    QTest::keyClick(lForm->SearchInputEdit(), Qt::Key_Return);
+  });
+  EXPECT_EQ(lDialog.ShowModal(), QDialog::Accepted);
+  QStringList lPicked;
+  for (const TCanonicalColumnInfo& lColumn : lDialog.GetColumns())
+    if (lColumn.Visible)
+      lPicked.append(lColumn.Caption);
+  EXPECT_EQ(lPicked, QStringList{QStringLiteral("Owner")});
+}
+
 // ---- Shell column values --------------------------------------------------------------------------
 
 TEST(ShellColumnValues, MimeDescriptionAndDimensionsOfSampleFiles)
