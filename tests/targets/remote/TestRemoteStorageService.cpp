@@ -1,5 +1,8 @@
 #include "RemoteServiceTestSupport.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/diagnostics/Qiv.Messages.MessageHandler.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/logging/Qiv.Debug.h"
 
 #include <QHash>
 #include <stdexcept>
@@ -35,6 +38,29 @@ private:
 
 class RemoteStorageService : public TRemoteSignInTest
 {
+};
+
+// Every line written to the message manager while installed, at every level.
+class TSignInLogRecorder : public TAbstractStringMessageHandler
+{
+public:
+  TSignInLogRecorder() { SetMessageLevel(mlDebug); }
+  QStringList Lines() const
+  {
+    std::lock_guard lGuard(fLock);
+    return fLines;
+  }
+
+protected:
+  void DoWrite(const QString& pMessage, const QString& pExceptionText, TMessageLevel, const QString&) override
+  {
+    std::lock_guard lGuard(fLock);
+    fLines << pMessage + u' ' + pExceptionText;
+  }
+
+private:
+  mutable std::mutex fLock;
+  QStringList fLines;
 };
 
 } // namespace
@@ -273,6 +299,35 @@ TEST_F(RemoteStorageService, AWindowlessSignInEndsFailedOrCancelled)
     EXPECT_EQ(lService->GetAuthenticationState(), lCase.State);
     EXPECT_TRUE(lService->Attempts().isEmpty());
   }
+}
+
+// No password reaches the log, with the debug log on: not the address's, not the command
+// line's, not a typed one, not in the headless answer's note.
+TEST_F(RemoteStorageService, SignInsWriteNoPasswordToTheLog)
+{
+  const Ref<TSignInLogRecorder> lLog = Make<TSignInLogRecorder>();
+  TMessageManager::Enregister(lLog);
+  TDebug::SetActive(true);
+  fLoginHost->Answer({{true, QStringLiteral("bob"), QStringLiteral("Typed-pw-0815"), false}});
+  const Ref<TOneLoginService> lTyped = Make<TOneLoginService>(RemoteAddress(QStringLiteral("bob:Address-pw-0815")),
+                                                              QStringLiteral("bob"), QStringLiteral("Typed-pw-0815"));
+  lTyped->Authenticate(false);
+  SetCommandLine({QStringLiteral("-USERNAME"), QStringLiteral("bob"), QStringLiteral("-PASSWORD"),
+                  QStringLiteral("Command-pw-0815"), QStringLiteral("-ShowAuthGui")});
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  TDialog::SetHost(Make<TCapturingDialogHost>());
+  const Ref<TOneLoginService> lHeadless =
+      Make<TOneLoginService>(RemoteAddress(), QStringLiteral("bob"), QStringLiteral("right"));
+  EXPECT_EQ(RaisedCode([&] { lHeadless->Authenticate(false); }), ERROR_CANCELLED);
+  TDebug::SetActive(false);
+  TMessageManager::Deregister(lLog);
+
+  const QStringList lLines = lLog->Lines();
+  EXPECT_TRUE(lLines.join(u'\n').contains(QStringLiteral("RemoteStorageservice: Perform auth attempt")))
+      << lLines.join(u'\n').toStdString();
+  for (const QString& lLine : lLines)
+    for (const char* lPassword : {"Typed-pw-0815", "Address-pw-0815", "Command-pw-0815"})
+      EXPECT_FALSE(lLine.contains(QString::fromLatin1(lPassword))) << lLine.toStdString();
 }
 
 // A text that is no address is a local path of protocol "file"; an address is parsed.
