@@ -196,6 +196,28 @@ TEST_F(UserLoginHelper, StoredLoginsAreKeyedByUserProtocolAndHost)
   EXPECT_THROW(TUserLoginHelper::StoreCredentials(lNoUser, true), EInvalidArgumentValue);
 }
 
+// The Google Drive login is one token per user account of the program, under its own key,
+// found for any Google Drive address without a user name, and removed on request.
+TEST_F(UserLoginHelper, TheGoogleDriveLoginIsStoredFoundAndRemoved)
+{
+  const QString lKey = TUserLoginHelper::DefaultLogonUser() + QStringLiteral("\tgdrive");
+  TUserLoginHelper::StoreCredentials(TURL::Create(QStringLiteral("gdrive://:temp-token@drive/")), false);
+  EXPECT_EQ(Entries(TUserLoginHelper::GetTempLogins()), QStringList{lKey + QStringLiteral("=temp-token")});
+  TUserLoginHelper::StoreCredentials(TURL::Create(QStringLiteral("gdrive://:token@drive/")), true);
+  EXPECT_TRUE(Entries(TUserLoginHelper::GetTempLogins()).isEmpty());
+  EXPECT_EQ(Entries(TUserLoginHelper::GetPermanentLogins()), QStringList{lKey + QStringLiteral("=token")});
+
+  TURL lURL = TURL::Create(QStringLiteral("https://drive.google.com/drive/my-drive"));
+  ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lURL, TUserLoginHelper::GetPermanentLogins()));
+  EXPECT_EQ(lURL.Username, TUserLoginHelper::DefaultLogonUser());
+  EXPECT_EQ(lURL.Password, QStringLiteral("token"));
+
+  EXPECT_FALSE(TUserLoginHelper::TryRemoveGoogleDriveLogin(nullptr));
+  EXPECT_TRUE(TUserLoginHelper::TryRemoveGoogleDriveLogin(TUserLoginHelper::GetPermanentLogins()));
+  EXPECT_TRUE(Entries(TUserLoginHelper::GetPermanentLogins()).isEmpty());
+  EXPECT_FALSE(TUserLoginHelper::TryRemoveGoogleDriveLogin(TUserLoginHelper::GetPermanentLogins()));
+}
+
 // The dialog's "save" box decides the store a typed login goes to.
 TEST_F(UserLoginHelper, ATypedLoginIsStoredWhereTheDialogSays)
 {
