@@ -309,6 +309,11 @@ QString TMainFormCore::CommandLineUsage()
       {"/USECOLUMNS \"Name,Size\"", "shows and exports exactly those columns, in that order"},
       {"/EXPORTDRIVELIST FILE", "writes the drives of the mount table (text, CSV or Excel)"},
       {"/EMPTYRECYCLEBIN", "empties the user's trash"},
+      {"/USERNAME NAME", "the user name for remote scan targets"},
+      {"/PASSWORD PASSWORD",
+       "its password; every local user can read it in /proc while the program runs (prefer /ENCRYPTEDPASSWORD or a "
+       "stored login); the program never prints, logs or records it"},
+      {"/ENCRYPTEDPASSWORD TEXT", "its password encrypted with the key CommandLinePassPhrase"},
       {"/HELP, /?, --help, -h", "prints this text and the address of the online help"},
       {"/NOGUI", "runs without a window"},
   };

@@ -864,6 +864,28 @@ TEST_F(CommandLineRun, HelpWithoutAWindowPrintsTheUsageAndSaysWhereTheHelpIs)
   }
 }
 
+// The help names the switches of remote sign-ins and says that a password on the command
+// line is readable by every local user; the password itself is never echoed.
+TEST_F(CommandLineRun, TheHelpSaysThatACommandLinePasswordIsVisibleInProc)
+{
+  const QByteArray lSecret = "help-Secret-4711";
+  const TRunResult lRun =
+      Run({S("/HELP"), S("/NOGUI"), S("/USERNAME"), S("bob"), S("/PASSWORD"), QString::fromLatin1(lSecret)});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  const QList<QByteArray> lLines = lRun.Output.split('\n');
+  const auto lLineOf = [&](const char* pSwitch) {
+    const auto lFound = std::find_if(lLines.cbegin(), lLines.cend(), [&](const QByteArray& pLine) {
+      return pLine.trimmed().startsWith(QByteArray(pSwitch) + ' ');
+    });
+    return lFound == lLines.cend() ? QByteArray() : *lFound;
+  };
+  EXPECT_FALSE(lLineOf("/USERNAME").isEmpty()) << lRun.Output.toStdString();
+  EXPECT_FALSE(lLineOf("/ENCRYPTEDPASSWORD").isEmpty()) << lRun.Output.toStdString();
+  EXPECT_TRUE(lLineOf("/PASSWORD").contains("/proc")) << lRun.Output.toStdString();
+  EXPECT_FALSE(lRun.Output.contains(lSecret));
+  EXPECT_FALSE(lRun.Error.contains(lSecret));
+}
+
 // A relative path to scan is taken against the working folder: the root is the one the
 // absolute form gives, after "/SCAN" and as a free argument alike.
 TEST_F(CommandLineRun, RelativePathsToScanAreTakenAgainstTheWorkingFolder)
