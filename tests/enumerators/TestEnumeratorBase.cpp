@@ -7,6 +7,7 @@
 #include "model/Qiv.SizeData.h"
 #include "tests/core/TimeTestSupport.h"
 #include "tests/enumerators/EnumeratorTestSupport.h"
+#include "tests/support/NullStorageService.h"
 
 #include <QHash>
 #include <gtest/gtest.h>
@@ -450,7 +451,7 @@ TEST(EnumeratorBase, FileSystemProtocolsAreFileWebDavAndVirtualDisks)
   EXPECT_FALSE(TBaseHierarchicalEnumerator::IsFileSystemProtocol(nullptr));
 }
 
-class TFakeStorageService : public TInterfacedObject, public virtual IRemoteStorageService
+class TFakeStorageService : public TNullStorageService
 {
 public:
   explicit TFakeStorageService(const QVariantList& pArguments)

@@ -14,6 +14,7 @@
 #include "scanning/Qiv.Roots.List.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "scanning/Qiv.Roots.Virtual.h"
+#include "tests/support/NullStorageService.h"
 
 #include <QHash>
 #include <QList>
@@ -153,7 +154,7 @@ private:
 };
 
 // A storage service object; every request makes a new one.
-class TStorageService : public TInterfacedObject, public virtual IRemoteStorageService
+class TStorageService : public TNullStorageService
 {
 };
 
