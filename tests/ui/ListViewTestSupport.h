@@ -18,7 +18,7 @@ using ListTest::TTestElement;
 // Rows above cLargeRow are bold and drawn in cLargeRowColor, like the scan tree's large
 // items.
 inline constexpr int64_t cLargeRow = 1000;
-inline constexpr TColor cLargeRowColor = 0x000000C0;
+inline constexpr TColor cLargeRowColor = 0x000070E0;
 
 class TStyledViewModel : public ListTest::TValueViewModel
 {

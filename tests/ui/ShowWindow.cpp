@@ -17,12 +17,14 @@
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
-// - "owner-prompt": the prompt for the new owner of files, over sample users.
+// - "owner-prompt": the prompt for the new owner of files, over sample users;
+// - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches).
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
+#include "tests/ui/ListSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -85,6 +87,7 @@ const char* const cKnownWindows[] = {
     "owner-prompt",
     "credentials-query",
     "certificate-query",
+    "list-view",
 };
 // clang-format on
 
@@ -527,6 +530,8 @@ int main(int argc, char** argv)
     lWindow = SampleHeaderDialog();
   else if (lName == QLatin1String("multi-filter-panel"))
     lWindow = SampleMultiFilterPanel();
+  else if (lName == QLatin1String("list-view"))
+    lWindow = SampleListPresenterWindow();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

@@ -2,6 +2,7 @@
 // selection model and the tree's nodes, a header click sorting through the presenter,
 // the column set written into the header and read back, and the accessibility walk.
 #include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "ui/Qiv.UI.ListHeader.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
@@ -100,7 +101,9 @@ TEST(ListPresenterView, HeaderClickSortsThroughThePresenter)
   };
   // Size sorts largest first, a second click turns it; Name sorts ascending first.
   const TStep cSteps[] = {
-      {lSize, {QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")}, Qt::DescendingOrder},
+      {lSize,
+       {QStringLiteral("d"), QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("b")},
+       Qt::DescendingOrder},
       {lSize, {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("d")}, Qt::AscendingOrder},
   };
   for (const TStep& lStep : cSteps) {
@@ -159,4 +162,18 @@ TEST(ListPresenterView, EveryCellAndSectionHasANameForAssistiveTechnology)
   EXPECT_GT(lWalk.Interactive, 0);
   EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(lList.View->accessibleName(), QStringLiteral("Test list"));
+}
+
+TEST(ListPresenterView, TheSampleWindowPassesTheAccessibilityWalk)
+{
+  const std::unique_ptr<QDialog> lWindow = SampleListPresenterWindow();
+  lWindow->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lWindow.get()));
+  const auto* lView = lWindow->findChild<TListPresenterView*>();
+  ASSERT_NE(lView, nullptr);
+  EXPECT_EQ(lView->model()->rowCount(), 6);
+  EXPECT_EQ(lView->selectionModel()->selectedRows().size(), 1);
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(lWindow.get());
+  EXPECT_GT(lWalk.Interactive, 0);
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
 }

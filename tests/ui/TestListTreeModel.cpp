@@ -101,7 +101,8 @@ TEST(ListTreeModel, CellsValuesAndStylesComeFromTheViewModel)
   };
   const TCase cCases[] = {{"small", 10, false}, {"edge", cLargeRow, false}, {"large", cLargeRow + 1, true}};
   for (const TCase& lCase : cCases)
-    lList.Add(QString::fromLatin1(lCase.Name), lCase.Size)->SetText(Own(vt_Size), QStringLiteral("%1 B").arg(lCase.Size));
+    lList.Add(QString::fromLatin1(lCase.Name), lCase.Size)
+        ->SetText(Own(vt_Size), QStringLiteral("%1 B").arg(lCase.Size));
   lList.Show();
   TListTreeModel lModel(CellsOf(lList));
   QAbstractItemModelTester lTester(&lModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -119,7 +120,7 @@ TEST(ListTreeModel, CellsValuesAndStylesComeFromTheViewModel)
     EXPECT_EQ(lFont.isValid() && lFont.value<QFont>().bold(), lCase.Large);
     EXPECT_EQ(lColor.isValid(), lCase.Large);
     if (lCase.Large)
-      EXPECT_EQ(lColor.value<QColor>(), QColor(0xC0, 0, 0));
+      EXPECT_EQ(lColor.value<QColor>(), QColor(0xE0, 0x70, 0x00));
   }
   // Captions are the column set's, the Size column right-aligned as the set says.
   const Ref<IColumn> lSizeColumn = lList.Presenter->GetColumns()->GetColumn(Own(vt_Size));
