@@ -124,10 +124,7 @@ struct TBenchList
     QCoreApplication::processEvents();
     View->viewport()->repaint();
   }
-  int SizeColumn() const
-  {
-    return static_cast<int>(Presenter->GetView()->HeaderColumns().indexOf(Own(vt_Size)));
-  }
+  int SizeColumn() const { return static_cast<int>(Presenter->GetView()->HeaderColumns().indexOf(Own(vt_Size))); }
 
   Ref<TValueViewModel> ViewModel;
   Ref<TCountingListPresenter> Presenter;

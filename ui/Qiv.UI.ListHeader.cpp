@@ -69,8 +69,8 @@ void ApplyColumnsToHeader(const Ref<IViewTypeColumns>& pColumns, QHeaderView* pH
     pTree->SetMainColumn(pColumns->GetUIListMapper()->IndexOfColumn(Own(vt_Name), false));
     pHeader->setSortIndicatorShown(lSortColumn >= 0);
     if (lSortColumn >= 0)
-      pHeader->setSortIndicator(lSortColumn, pTree->SortDirection() == sdDescending ? Qt::DescendingOrder
-                                                                                     : Qt::AscendingOrder);
+      pHeader->setSortIndicator(lSortColumn,
+                                pTree->SortDirection() == sdDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
   }
 }
 

@@ -184,8 +184,8 @@ void TListPresenterView::SyncSortIndicator()
   const int lColumn = lTree ? lTree->SortColumn() : -1;
   header()->setSortIndicatorShown(lColumn >= 0);
   if (lColumn >= 0)
-    header()->setSortIndicator(lColumn, lTree->SortDirection() == sdDescending ? Qt::DescendingOrder
-                                                                                : Qt::AscendingOrder);
+    header()->setSortIndicator(lColumn,
+                               lTree->SortDirection() == sdDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TListPresenterView::HeaderClicked(int pSection)

@@ -129,9 +129,8 @@ void TListViewEx::ShowSortIndicator()
   const bool lShown = fSortColumn >= 0 && fSortDirection != TListViewSortDirection::None;
   header()->setSortIndicatorShown(lShown);
   if (lShown)
-    header()->setSortIndicator(fSortColumn, fSortDirection == TListViewSortDirection::Descending
-                                                ? Qt::DescendingOrder
-                                                : Qt::AscendingOrder);
+    header()->setSortIndicator(fSortColumn, fSortDirection == TListViewSortDirection::Descending ? Qt::DescendingOrder
+                                                                                                 : Qt::AscendingOrder);
 }
 
 void TListViewEx::HeaderClicked(int pSection)

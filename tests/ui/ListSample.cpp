@@ -31,16 +31,16 @@ public:
     const Ref<ListViewTest::TStyledViewModel> lViewModel =
         Make<ListViewTest::TStyledViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(fRows.List));
     fRows.Presenter->Dispose();
-    fRows.Presenter = Make<TSampleListPresenter>(nullptr, nullptr,
-                                                 Ref<IViewModelProvider<IHierarchicalElement>>(lViewModel),
-                                                 ListTest::NewPresenterID(), nullptr);
+    fRows.Presenter =
+        Make<TSampleListPresenter>(nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(lViewModel),
+                                   ListTest::NewPresenterID(), nullptr);
     struct TRow
     {
       const char* Name;
       int64_t Size;
       const char* Date;
     };
-    const TRow cRows[] = {{"backup-2026.tar", 4812, "12/11/2026 08:12"}, {"holiday.mkv", 2930, "03/08/2026 19:40"},
+    const TRow cRows[] = {{"backup-2026.tar", 4812, "12/11/2026 08:12"},  {"holiday.mkv", 2930, "03/08/2026 19:40"},
                           {"report-annual.pdf", 640, "15/12/2026 22:05"}, {"disk.img", 512, "01/12/2026 10:00"},
                           {"report-draft.odt", 96, "20/12/2026 16:31"},   {"notes.txt", 12, "27/12/2026 09:02"}};
     int64_t lTotal = 0;
