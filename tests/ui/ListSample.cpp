@@ -1,7 +1,7 @@
 #include "tests/ui/ListSample.h"
 
 #include "tests/ui/ListViewTestSupport.h"
-#include "ui/Qiv.UI.ListPresenterView.h"
+#include "ui/Qiv.UI.ThumbnailView.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -25,7 +25,7 @@ public:
 class TSampleListWindow : public QDialog
 {
 public:
-  TSampleListWindow()
+  explicit TSampleListWindow(bool pThumbnails)
   {
     setWindowTitle(QStringLiteral("Largest items"));
     const Ref<ListViewTest::TStyledViewModel> lViewModel =
@@ -56,7 +56,8 @@ public:
     fRows.Presenter->SetNoSortDelay(true);
     fRows.Show();
     auto* lLayout = new QVBoxLayout(this);
-    auto* lView = new TListPresenterView(Ref<IListPresenterCells>(fRows.Presenter), this);
+    auto* lPane = new TListPresenterPane(Ref<IListPresenterCells>(fRows.Presenter), this);
+    TListPresenterView* lView = lPane->ListView();
     lView->setObjectName(QStringLiteral("largestItemsList"));
     lView->CellDelegate()->SetHighlighter([](const QString& pText) {
       TTextMatches lMatches;
@@ -65,13 +66,15 @@ public:
         lMatches.append({static_cast<int>(lAt), 6});
       return lMatches;
     });
-    lLayout->addWidget(lView);
+    lLayout->addWidget(lPane);
     fRows.Presenter->SortBy(Own(vt_Size));
     const int lWidths[] = {200, 90, 160, 150};
     for (int i = 0; i < 4; ++i)
       lView->header()->resizeSection(i, lWidths[i]);
     lView->selectionModel()->select(lView->model()->index(1, 0),
                                     QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (pThumbnails)
+      lPane->SetThumbnailMode(TThumbnailMode::small);
     resize(640, 240);
   }
 
@@ -81,7 +84,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<QDialog> SampleListPresenterWindow()
+std::unique_ptr<QDialog> SampleListPresenterWindow(bool pThumbnails)
 {
-  return std::make_unique<TSampleListWindow>();
+  return std::make_unique<TSampleListWindow>(pThumbnails);
 }

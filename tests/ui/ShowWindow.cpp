@@ -18,7 +18,8 @@
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
 // - "owner-prompt": the prompt for the new owner of files, over sample users;
-// - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches).
+// - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches);
+// - "list-thumbnails": the same rows as thumbnails.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/support/TestAccountSource.h"
@@ -88,6 +89,7 @@ const char* const cKnownWindows[] = {
     "credentials-query",
     "certificate-query",
     "list-view",
+    "list-thumbnails",
 };
 // clang-format on
 
@@ -532,6 +534,8 @@ int main(int argc, char** argv)
     lWindow = SampleMultiFilterPanel();
   else if (lName == QLatin1String("list-view"))
     lWindow = SampleListPresenterWindow();
+  else if (lName == QLatin1String("list-thumbnails"))
+    lWindow = SampleListPresenterWindow(true);
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
