@@ -3,9 +3,12 @@
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
+#include "ui/Qiv.UI.ImageList.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QIcon>
 #include <QPalette>
 #include <algorithm>
 
@@ -121,8 +124,22 @@ QVariant TListTreeModel::data(const QModelIndex& pIndex, int pRole) const
     return static_cast<size_t>(lColumn) < fAlignments.size() ? QVariant::fromValue(fAlignments[lColumn]) : QVariant();
   case Qt::FontRole:
   case Qt::ForegroundRole: return StyleData(lNode, lColumn, pRole);
+  case Qt::DecorationRole: return lColumn == fTree->MainColumn() ? ImageData(lNode) : QVariant();
   default: return QVariant();
   }
+}
+
+QVariant TListTreeModel::ImageData(PVirtualNode pNode) const
+{
+  // The row's icon at the height of the text, from the image list the view model names.
+  TImageIndex lIndex = -1;
+  Ref<IInterface> lImages;
+  fCells->GetCellImage(pNode, ikNormal, QFontMetrics(qApp->font()).height(), lIndex, lImages);
+  const Ref<IQivImageListReference> lReference = Supports<IQivImageListReference>(lImages);
+  if (lIndex < 0 || !lReference || !lReference->ImageList())
+    return QVariant();
+  const QIcon lIcon = lReference->ImageList()->Icon(lIndex);
+  return lIcon.isNull() ? QVariant() : QVariant(lIcon);
 }
 
 QVariant TListTreeModel::StyleData(PVirtualNode pNode, int pColumn, int pRole) const

@@ -60,6 +60,7 @@ private:
   // The rows of pChange that the model shows (the top level without the pending rows).
   bool ShownPart(const TListTreeChange& pChange, int& pFirst, int& pLast) const;
   QVariant StyleData(PVirtualNode pNode, int pColumn, int pRole) const;
+  QVariant ImageData(PVirtualNode pNode) const;
 
   Ref<IListPresenterCells> fCells;
   TListTree* fTree;

@@ -2,6 +2,8 @@
 // presenter fills, adds, removes, sorts, repaints and clears; fills told as one insert;
 // cells, values and styles as the view model gives them.
 #include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.ImageList.h"
+#include "ui/Qiv.UI.Resources.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -10,6 +12,32 @@
 using namespace ListViewTest;
 
 namespace {
+
+// A row with the folder icon of the program's 16-pixel list.
+class TIconItem : public TListItem, public virtual IImageProvider
+{
+public:
+  using TListItem::TListItem;
+  void GetImage(TImageKind, int, TImageIndex& pImageIndex, Ref<IInterface>& pImageList) override
+  {
+    pImageIndex = TQivResources::cFolderIndex;
+    pImageList = Make<TQivImageListReference>(TQivResources::Instance().GetImageListForSize(16));
+  }
+};
+
+// The view model of the rows' own icons (the base view model's rule).
+class TIconViewModel : public ListTest::TValueViewModel
+{
+public:
+  using TValueViewModel::TValueViewModel;
+  void GetImageIndex(const Ref<IMetaDataFormatter>& pObject, TImageKind pKind, int pImageSize, TImageIndex& pImageIndex,
+                     Ref<IInterface>& pImages) override
+  {
+    pImageIndex = -1;
+    if (const Ref<IImageProvider> lProvider = Supports<IImageProvider>(pObject))
+      lProvider->GetImage(pKind, pImageSize, pImageIndex, pImages);
+  }
+};
 
 Ref<IListPresenterCells> CellsOf(const TListFixture& pFixture)
 {
@@ -127,4 +155,26 @@ TEST(ListTreeModel, CellsValuesAndStylesComeFromTheViewModel)
   EXPECT_EQ(lModel.headerData(lSize, Qt::Horizontal).toString(), lSizeColumn->GetCaption());
   EXPECT_EQ(lModel.index(0, lSize).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
             lSizeColumn->GetAlignment() == taRightJustify ? Qt::AlignRight : Qt::AlignLeft);
+}
+
+TEST(ListTreeModel, TheMainColumnShowsTheRowsIcon)
+{
+  TNamedListFixture lList;
+  lList.ViewModel = Make<TIconViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList.List));
+  lList.Presenter->Dispose();
+  lList.Presenter = Make<ListTest::TCountingListPresenter>(
+      nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(lList.ViewModel), ListTest::NewPresenterID(),
+      nullptr);
+  const Ref<TIconItem> lWithIcon = Make<TIconItem>(lList.Root.get(), QStringLiteral("folder"), 10);
+  lList.List->Add(Ref<IHierarchicalObject>(lWithIcon));
+  lList.Add(QStringLiteral("plain"), 5);
+  lList.Show();
+  TListTreeModel lModel(CellsOf(lList));
+  QAbstractItemModelTester lTester(&lModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  const int lMain = lList.Presenter->GetView()->MainColumn();
+  const int lSize = lList.ColumnOf(vt_Size);
+  ASSERT_NE(lMain, lSize);
+  EXPECT_FALSE(lModel.index(0, lMain).data(Qt::DecorationRole).value<QIcon>().isNull());
+  EXPECT_FALSE(lModel.index(0, lSize).data(Qt::DecorationRole).isValid());
+  EXPECT_FALSE(lModel.index(1, lMain).data(Qt::DecorationRole).isValid());
 }
