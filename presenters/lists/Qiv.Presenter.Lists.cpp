@@ -495,6 +495,63 @@ TShellColumnId TQivBaseListPresenter<T>::GetColumnId(int pColumn)
   return GetColumns()->GetUIListMapper()->GetColumnIdByIndex(pColumn);
 }
 
+// ---- cells ---------------------------------------------------------------------------------
+
+namespace {
+
+// The data of a node whose cell is asked for; a nil node or one without data is refused.
+const Ref<IMetaDataFormatter>& CellDataOf(PVirtualNode pNode)
+{
+  if (!pNode)
+    throw EArgumentNilException(QStringLiteral("Node"));
+  if (!pNode->Data)
+    throw EArgumentNilException(QStringLiteral("Node.GetData"));
+  return pNode->Data;
+}
+
+} // namespace
+
+template <class T>
+QString TQivBaseListPresenter<T>::GetText(PVirtualNode pNode, int pColumn, const TSizeFormat& pSizeFormat)
+{
+  const Ref<IMetaDataFormatter>& lData = CellDataOf(pNode);
+  TShellColumnId lColumn = GetColumnId(pColumn);
+  if (lColumn == Own(vt_Name))
+    lColumn = Own(vt_Title);
+  const Ref<IViewModelProvider<T>> lProvider = fViewModelProvider ? fViewModelProvider : GetViewModelProvider();
+  if (lProvider)
+    return lProvider->GetText(lData, lColumn, this->GetCurrentHierarchicalObject(), pSizeFormat);
+  return TInherited::GetFilteredFormattedString(lData, lColumn, TModelSettings::Current()->FilteredViewType);
+}
+
+template <class T>
+int64_t TQivBaseListPresenter<T>::GetCellValue(PVirtualNode pNode, int pColumn)
+{
+  const Ref<IMetaDataFormatter>& lData = CellDataOf(pNode);
+  const TShellColumnId lColumn = GetColumnId(pColumn);
+  const Ref<IViewModelProvider<T>> lProvider = fViewModelProvider ? fViewModelProvider : GetViewModelProvider();
+  return lProvider ? lProvider->GetValue(lData, lColumn, this->GetCurrentHierarchicalObject())
+                   : lData->GetPlainValue(lColumn);
+}
+
+template <class T>
+void TQivBaseListPresenter<T>::GetCellStyle(PVirtualNode pNode, int pColumn, TCustomStyleSettings& pStyles)
+{
+  const Ref<IMetaDataFormatter>& lData = CellDataOf(pNode);
+  if (fViewModelProvider)
+    fViewModelProvider->GetStyleSettings(lData, GetColumnId(pColumn), this->GetCurrentHierarchicalObject(), pStyles);
+}
+
+template <class T>
+void TQivBaseListPresenter<T>::GetCellImage(PVirtualNode pNode, TImageKind pKind, int pImageSize,
+                                            TImageIndex& pImageIndex, Ref<IInterface>& pImages)
+{
+  pImageIndex = -1;
+  const Ref<IMetaDataFormatter>& lData = CellDataOf(pNode);
+  if (fViewModelProvider)
+    fViewModelProvider->GetImageIndex(lData, pKind, pImageSize, pImageIndex, pImages);
+}
+
 template <class T>
 TMetaDataArray TQivBaseListPresenter<T>::GetDefaultVisibleMetaData() const
 {

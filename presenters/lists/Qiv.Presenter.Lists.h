@@ -26,6 +26,7 @@
 #include "core/containers/Qiv.Generics.Ring.h"
 #include "core/threading/Qiv.ThreadUtils.UpdateAggregator.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "presenters/lists/Qiv.VizoZorerEvorizizuz.ViewStateProvider.h"
 
@@ -59,7 +60,8 @@ class TQivBaseListPresenter : public TVizoZorerEvorizizuzPresenter<T>,
                               public virtual IRenamable,
                               public virtual ISortableBy<TShellColumnId>,
                               public virtual ISelectable<IBasicSizeData>,
-                              public virtual IExportInformationProvider<T>
+                              public virtual IExportInformationProvider<T>,
+                              public virtual IListPresenterCells
 {
   using TInherited = TVizoZorerEvorizizuzPresenter<T>;
 
@@ -78,6 +80,7 @@ public:
 
   // ---- the tree
   TListTree* GetView() const { return fView.get(); }
+  TListTree* GetListTree() const override { return fView.get(); }
   const Ref<IFormatterMapper>& GetModelViewMapper() const { return fModelViewMapper; }
   // Adds pElement under pParent's node (top level when nil or unmapped); nothing when
   // pElement is mapped already.
@@ -101,17 +104,26 @@ public:
   // Runs the delayed passes now when they are due (tests, a run without event loop).
   void SelectionChanged();
 
+  // ---- cells (a window's model and view read them)
+  // The view model's text with the current object (vt_Name shown as vt_Title); without a
+  // view model, the filtered formatted value with the setting FilteredViewType.
+  QString GetText(PVirtualNode pNode, int pColumn, const TSizeFormat& pSizeFormat) override;
+  int64_t GetCellValue(PVirtualNode pNode, int pColumn) override;
+  void GetCellStyle(PVirtualNode pNode, int pColumn, TCustomStyleSettings& pStyles) override;
+  void GetCellImage(PVirtualNode pNode, TImageKind pKind, int pImageSize, TImageIndex& pImageIndex,
+                    Ref<IInterface>& pImages) override;
+
   // ---- columns and sorting
-  virtual Ref<IViewTypeColumns> GetColumns();
+  Ref<IViewTypeColumns> GetColumns() override;
   virtual void CreateDefaultColumns();
   void SetColumns(const Ref<IViewTypeColumns>& pColumns);
   Ref<IViewTypeColumns> GetColumnsForMedia(TMediaType pMediaType) override;
   // The column id of a header index (vt_Name for a negative one).
-  virtual TShellColumnId GetColumnId(int pColumn);
+  TShellColumnId GetColumnId(int pColumn) override;
   virtual TSortDirection GetDefaultSortDirection(const TShellColumnId& pColumn);
   void SortBy(const TShellColumnId& pColumn) override;
   // A left click on the header of column pColumn (the direction rule of a header click).
-  virtual void HeaderClick(int pColumn);
+  void HeaderClick(int pColumn) override;
   virtual int CompareNodes(PVirtualNode pNode1, PVirtualNode pNode2, int pColumn);
   Ref<IViewModelProvider<T>> GetViewModelProvider() override;
   // Ends a pending re-sort and a running sort preparation.

@@ -19,13 +19,16 @@
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
 // - "owner-prompt": the prompt for the new owner of files, over sample users;
 // - "column-chooser": the lists' "Select visible columns" dialog over sample columns of
-//   every type, some of them shown.
+//   every type, some of them shown;
+// - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches);
+// - "list-thumbnails": the same rows as thumbnails.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
+#include "tests/ui/ListSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -90,6 +93,8 @@ const char* const cKnownWindows[] = {
     "credentials-query",
     "certificate-query",
     "column-chooser",
+    "list-view",
+    "list-thumbnails",
 };
 // clang-format on
 
@@ -565,6 +570,10 @@ int main(int argc, char** argv)
     lWindow = SampleHeaderDialog();
   else if (lName == QLatin1String("multi-filter-panel"))
     lWindow = SampleMultiFilterPanel();
+  else if (lName == QLatin1String("list-view"))
+    lWindow = SampleListPresenterWindow();
+  else if (lName == QLatin1String("list-thumbnails"))
+    lWindow = SampleListPresenterWindow(true);
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

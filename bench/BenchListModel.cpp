@@ -1,0 +1,208 @@
+// A list presenter of a million result rows, shown in its list view (offscreen, 1920 x 1080)
+// and without a view, in the same run:
+// - ListFill / HeadlessListFill: the list filled from its result list (the old rows cleared
+//   in the same pass), then the first paint of the view;
+// - ListSort / HeadlessListSort: a re-sort by size through the header click, then the repaint.
+// The view may cost at most 1.3 times the headless case. Counters (heap bytes per row):
+// what the rows take themselves (RowBytes), what the presenter's tree adds (TreeBytes) and
+// what the view with its model adds (ViewBytes; the model keeps nothing per row, this is
+// the view's own layout of the rows).
+#include "tests/presenters/ListPresenterTestSupport.h"
+#include "ui/Qiv.UI.ListPresenterView.h"
+#include "ui/Qiv.UI.ListTreeModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <memory>
+
+namespace {
+
+using ListTest::TCountingListPresenter;
+using ListTest::TTestElement;
+using ListTest::TTestRoot;
+using ListTest::TValueViewModel;
+
+// A row of a result list: a name and a size, read without a lock.
+class TBenchRow : public TTestElement
+{
+public:
+  TBenchRow(TTestRoot* pRoot, QString pName, int64_t pSize)
+      : TTestElement(pRoot, nullptr, std::move(pName), htFile)
+      , fSize(pSize)
+  {
+  }
+  int64_t GetPlainValue(const TShellColumnId& pColumn) override
+  {
+    return pColumn == Own(vt_Size) ? fSize : NoPlainValue;
+  }
+  QString GetFormattedString(const TShellColumnId& pColumn) override
+  {
+    if (pColumn == Own(vt_Name) || pColumn == Own(vt_Title))
+      return GetObjectName();
+    return pColumn == Own(vt_Size) ? QString::number(fSize) : QString();
+  }
+
+private:
+  const int64_t fSize;
+};
+
+// The heap bytes in use (the allocator's count, not the resident set, which keeps what
+// earlier cases freed).
+int64_t HeapBytesInUse()
+{
+  const struct mallinfo2 lInfo = mallinfo2();
+  return static_cast<int64_t>(lInfo.uordblks + lInfo.hblkhd);
+}
+
+// The rows, made once for every case (their memory measured as they are made).
+struct TBenchRows
+{
+  explicit TBenchRows(int pCount)
+      : Root(Make<TTestRoot>(QStringLiteral("/bench")))
+      , List(TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList())
+  {
+    const int64_t lBefore = HeapBytesInUse();
+    uint64_t lSeed = 7;
+    for (int i = 0; i < pCount; ++i) {
+      lSeed = lSeed * 6364136223846793005ull + 1442695040888963407ull;
+      List->Add(Ref<IHierarchicalObject>(
+          Make<TBenchRow>(Root.get(), QStringLiteral("file%1.dat").arg(i), static_cast<int64_t>(lSeed >> 40))));
+    }
+    BytesPerRow = static_cast<double>(HeapBytesInUse() - lBefore) / pCount;
+  }
+  Ref<TTestRoot> Root;
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> List;
+  double BytesPerRow = 0;
+};
+
+TBenchRows& Rows(int pCount)
+{
+  static std::unique_ptr<TBenchRows> sRows;
+  if (!sRows || sRows->List->GetCount() != pCount)
+    sRows = std::make_unique<TBenchRows>(pCount);
+  return *sRows;
+}
+
+// A list presenter over the rows, with or without its view.
+struct TBenchList
+{
+  TBenchList(TBenchRows& pRows, bool pWithView)
+      : ViewModel(Make<TValueViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(pRows.List)))
+      , Presenter(Make<TCountingListPresenter>(nullptr, nullptr,
+                                               Ref<IViewModelProvider<IHierarchicalElement>>(ViewModel),
+                                               ListTest::NewPresenterID(), nullptr))
+  {
+    Presenter->SetNoSortDelay(true);
+    if (pWithView) {
+      View = std::make_unique<TListPresenterView>(Ref<IListPresenterCells>(Presenter));
+      View->resize(1920, 1080);
+      View->show();
+      Paint();
+    }
+    Rows = pRows.List;
+  }
+  ~TBenchList()
+  {
+    View.reset();
+    Presenter->Dispose();
+  }
+  void Fill()
+  {
+    if (!Filled) {
+      Presenter->SetResultList(Ref<ISimpleList<Ref<IHierarchicalObject>>>(Rows));
+      Filled = true;
+    } else
+      Presenter->FillList();
+  }
+  // The view's layout and one paint of what it shows.
+  void Paint()
+  {
+    if (!View)
+      return;
+    QCoreApplication::processEvents();
+    View->viewport()->repaint();
+  }
+  int SizeColumn() const { return static_cast<int>(Presenter->GetView()->HeaderColumns().indexOf(Own(vt_Size))); }
+
+  Ref<TValueViewModel> ViewModel;
+  Ref<TCountingListPresenter> Presenter;
+  std::unique_ptr<TListPresenterView> View;
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> Rows;
+  bool Filled = false;
+};
+
+void FillCase(benchmark::State& pState, bool pWithView)
+{
+  TBenchRows& lRows = Rows(static_cast<int>(pState.range(0)));
+  TBenchList lList(lRows, pWithView);
+  for (auto _ : pState) {
+    lList.Fill();
+    lList.Paint();
+  }
+  // What the view and its model hold, then what the presenter's tree holds.
+  const double lCount = static_cast<double>(pState.range(0));
+  const int64_t lFilled = HeapBytesInUse();
+  lList.View.reset();
+  const int64_t lWithoutView = HeapBytesInUse();
+  lList.Presenter->GetView()->Clear();
+  pState.counters["RowBytes"] = lRows.BytesPerRow;
+  pState.counters["TreeBytes"] = static_cast<double>(lWithoutView - HeapBytesInUse()) / lCount;
+  if (pWithView)
+    pState.counters["ViewBytes"] = static_cast<double>(lFilled - lWithoutView) / lCount;
+  pState.SetItemsProcessed(pState.iterations() * pState.range(0));
+}
+
+void SortCase(benchmark::State& pState, bool pWithView)
+{
+  TBenchRows& lRows = Rows(static_cast<int>(pState.range(0)));
+  TBenchList lList(lRows, pWithView);
+  lList.Fill();
+  lList.Paint();
+  const int lSize = lList.SizeColumn();
+  for (auto _ : pState) {
+    lList.Presenter->HeaderClick(lSize);
+    if (lList.View)
+      lList.View->SyncSortIndicator();
+    lList.Paint();
+  }
+  pState.SetItemsProcessed(pState.iterations() * pState.range(0));
+}
+
+void ListFill(benchmark::State& pState)
+{
+  FillCase(pState, true);
+}
+void HeadlessListFill(benchmark::State& pState)
+{
+  FillCase(pState, false);
+}
+void ListSort(benchmark::State& pState)
+{
+  SortCase(pState, true);
+}
+void HeadlessListSort(benchmark::State& pState)
+{
+  SortCase(pState, false);
+}
+
+} // namespace
+
+BENCHMARK(HeadlessListFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ListFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(HeadlessListSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ListSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+int main(int argc, char** argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication lApplication(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,135 @@
+// The thumbnail view of a list: the size steps of zooming, pictures asked only for painted
+// rows and once per size, late answers of an older size dropped, Ctrl+wheel bounded, and
+// the pane's switch sharing the list's rows and selection.
+#include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.ThumbnailView.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QWheelEvent>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace ListViewTest;
+
+namespace {
+
+// Keeps the requests; answers them when the test says.
+class THeldThumbnailSource : public TInterfacedObject, public virtual IThumbnailSource
+{
+public:
+  struct TRequest
+  {
+    QString Path;
+    int Size;
+    std::function<void(const QImage&)> Done;
+  };
+  void RequestThumbnail(const QString& pPath, int pSize, std::function<void(const QImage&)> pDone) override
+  {
+    Requests.append({pPath, pSize, std::move(pDone)});
+  }
+  static QImage Picture(int pSize)
+  {
+    QImage lImage(pSize, pSize, QImage::Format_ARGB32);
+    lImage.fill(Qt::darkCyan);
+    return lImage;
+  }
+  QList<TRequest> Requests;
+};
+
+// Sends a wheel turn with Ctrl to pView; whether it was taken.
+bool CtrlWheel(QWidget* pView, int pDelta)
+{
+  QWheelEvent lEvent(QPointF(10, 10), pView->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, pDelta), Qt::NoButton,
+                     Qt::ControlModifier, Qt::NoScrollPhase, false);
+  lEvent.ignore();
+  QApplication::sendEvent(pView, &lEvent);
+  return lEvent.isAccepted();
+}
+
+} // namespace
+
+TEST(ThumbnailView, ZoomStepsBetweenTheListAndTheLargestSize)
+{
+  using enum TThumbnailMode;
+  const std::pair<TThumbnailMode, TThumbnailMode> cIn[] = {
+      {disabled, verySmall}, {verySmall, small}, {large, veryLarge}, {veryLarge, veryLarge}};
+  const std::pair<TThumbnailMode, TThumbnailMode> cOut[] = {
+      {veryLarge, large}, {small, verySmall}, {verySmall, disabled}, {disabled, disabled}};
+  for (const auto& [lFrom, lTo] : cIn)
+    EXPECT_EQ(ZoomedThumbnailMode(lFrom, true), lTo) << int(lFrom);
+  for (const auto& [lFrom, lTo] : cOut)
+    EXPECT_EQ(ZoomedThumbnailMode(lFrom, false), lTo) << int(lFrom);
+  EXPECT_EQ(ThumbnailEdge(verySmall), 66);
+  EXPECT_EQ(ThumbnailEdge(veryLarge), 194);
+}
+
+TEST(ThumbnailView, PicturesAreAskedForPaintedRowsOncePerSize)
+{
+  TNamedListFixture lList;
+  for (int i = 0; i < 200; ++i)
+    lList.Add(QStringLiteral("picture%1.png").arg(i), i);
+  lList.Show();
+  TListTreeModel lModel(Ref<IListPresenterCells>(lList.Presenter));
+  const Ref<THeldThumbnailSource> lSource = Make<THeldThumbnailSource>();
+  TListThumbnailView lView(&lModel, nullptr);
+  lView.SetThumbnailSource(Ref<IThumbnailSource>(lSource));
+  lView.resize(400, 300);
+  lView.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lView));
+  QApplication::processEvents();
+  const qsizetype lAsked = lSource->Requests.size();
+  EXPECT_GT(lAsked, 0);
+  EXPECT_LT(lAsked, 200); // only what shows
+  lView.viewport()->repaint();
+  EXPECT_EQ(lSource->Requests.size(), lAsked); // once per row
+
+  const QModelIndex lFirst = lModel.index(0, lView.modelColumn());
+  EXPECT_TRUE(lView.ThumbnailOf(lFirst).isNull()); // loading
+  const int lSize = lSource->Requests.at(0).Size;
+  lSource->Requests.at(0).Done(THeldThumbnailSource::Picture(lSize));
+  EXPECT_EQ(lView.ThumbnailOf(lFirst).size(), QSize(lSize, lSize));
+
+  // A new size asks again; an answer of the old size that comes late is dropped.
+  const auto lLate = lSource->Requests.at(1).Done;
+  lView.SetThumbnailMode(TThumbnailMode::veryLarge);
+  lView.viewport()->repaint();
+  EXPECT_GT(lSource->Requests.size(), lAsked);
+  EXPECT_GT(lSource->Requests.last().Size, lSize);
+  lLate(THeldThumbnailSource::Picture(lSize));
+  EXPECT_TRUE(lView.ThumbnailOf(lModel.index(1, lView.modelColumn())).isNull());
+}
+
+TEST(ThumbnailView, CtrlWheelIsBoundedAndThePaneSharesTheSelection)
+{
+  TNamedListFixture lList;
+  lList.Add(QStringLiteral("a.txt"), 1);
+  lList.Add(QStringLiteral("b.txt"), 2);
+  lList.Show();
+  TListPresenterPane lPane(Ref<IListPresenterCells>(lList.Presenter));
+  lPane.resize(400, 300);
+  lPane.show();
+  EXPECT_EQ(lPane.ThumbnailView(), nullptr); // made on first use
+  lPane.SetThumbnailMode(TThumbnailMode::large);
+  TListThumbnailView* lThumbnails = lPane.ThumbnailView();
+  ASSERT_NE(lThumbnails, nullptr);
+  EXPECT_TRUE(lThumbnails->isVisible());
+  EXPECT_FALSE(lPane.ListView()->isVisible());
+
+  // Selecting a thumbnail selects the list's row and its node.
+  lThumbnails->selectionModel()->select(lThumbnails->model()->index(1, lThumbnails->modelColumn()),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  EXPECT_TRUE(lList.Presenter->GetView()->RootNode(1)->Selected);
+  EXPECT_TRUE(lPane.ListView()->selectionModel()->isRowSelected(1, QModelIndex()));
+
+  EXPECT_TRUE(CtrlWheel(lThumbnails->viewport(), 120));
+  EXPECT_EQ(lThumbnails->ThumbnailMode(), TThumbnailMode::veryLarge);
+  EXPECT_FALSE(CtrlWheel(lThumbnails->viewport(), 120)); // at the largest: unhandled
+  lThumbnails->SetThumbnailMode(TThumbnailMode::verySmall);
+  EXPECT_FALSE(CtrlWheel(lThumbnails->viewport(), -120)); // at the smallest: unhandled
+  EXPECT_EQ(lThumbnails->ThumbnailMode(), TThumbnailMode::verySmall);
+
+  lPane.SetThumbnailMode(TThumbnailMode::disabled);
+  EXPECT_TRUE(lPane.ListView()->isVisible());
+  EXPECT_EQ(lPane.ThumbnailMode(), TThumbnailMode::disabled);
+}

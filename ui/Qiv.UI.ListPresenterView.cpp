@@ -1,0 +1,316 @@
+#include "ui/Qiv.UI.ListPresenterView.h"
+
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.ListHeader.h"
+#include "ui/Qiv.UI.ListTreeModel.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+
+namespace {
+
+// Rows a repaint may name for the selection to be compared row by row; a longer range
+// (a whole list after an update bracket) compares the counts first.
+constexpr int cRowWiseSelectionCheck = 4096;
+
+// Shares are millionths (1,000,000 = 100 %).
+constexpr double cShareUnit = 1000000.0;
+
+} // namespace
+
+// ---- delegate --------------------------------------------------------------------------------
+
+TListCellDelegate::TListCellDelegate(QObject* pParent)
+    : QStyledItemDelegate(pParent)
+{
+}
+
+void TListCellDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const
+{
+  if (PaintSizeBar(pPainter, pOption, pIndex) || PaintHighlighted(pPainter, pOption, pIndex))
+    return;
+  QStyledItemDelegate::paint(pPainter, pOption, pIndex);
+}
+
+bool TListCellDelegate::PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption,
+                                     const QModelIndex& pIndex) const
+{
+  const auto* lModel = qobject_cast<const TListTreeModel*>(pIndex.model());
+  if (!lModel || lModel->Cells()->GetColumnId(pIndex.column()) != Own(vt_Percent))
+    return false;
+  QStyleOptionViewItem lOption = pOption;
+  initStyleOption(&lOption, pIndex);
+  const QString lText = lOption.text;
+  lOption.text.clear();
+  // The row's own background and selection first, then the bar inside the cell.
+  const QWidget* lWidget = pOption.widget;
+  QStyle* lStyle = lWidget ? lWidget->style() : QApplication::style();
+  lStyle->drawControl(QStyle::CE_ItemViewItem, &lOption, pPainter, lWidget);
+  const double lFraction =
+      std::clamp(static_cast<double>(pIndex.data(TListTreeModel::RawValueRole).toLongLong()) / cShareUnit, 0.0, 1.0);
+  pPainter->save();
+  pPainter->setBrush(pOption.palette.color(QPalette::Base));
+  pPainter->setPen(pOption.palette.color(QPalette::Text));
+  pPainter->setFont(lOption.font);
+  DrawPercentBar(*pPainter, pOption.rect.adjusted(2, 2, -2, -2), lFraction, lText);
+  pPainter->restore();
+  return true;
+}
+
+bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionViewItem& pOption,
+                                         const QModelIndex& pIndex) const
+{
+  if (!fHighlighter)
+    return false;
+  QStyleOptionViewItem lOption = pOption;
+  initStyleOption(&lOption, pIndex);
+  const TTextMatches lMatches = fHighlighter(lOption.text);
+  if (lMatches.isEmpty())
+    return false;
+  const QString lText = lOption.text;
+  lOption.text.clear();
+  const QWidget* lWidget = pOption.widget;
+  QStyle* lStyle = lWidget ? lWidget->style() : QApplication::style();
+  lStyle->drawControl(QStyle::CE_ItemViewItem, &lOption, pPainter, lWidget);
+  const QRect lTextRect = lStyle->subElementRect(QStyle::SE_ItemViewItemText, &lOption, lWidget).adjusted(2, 0, -2, 0);
+  const QFontMetrics lMetrics(lOption.font);
+  const bool lSelected = lOption.state.testFlag(QStyle::State_Selected);
+  const QColor lTextColor = lOption.palette.color(lSelected ? QPalette::HighlightedText : QPalette::Text);
+  pPainter->save();
+  pPainter->setFont(lOption.font);
+  pPainter->setClipRect(lTextRect);
+  // Matches are drawn as the palette's link colour on a frame of it, plain text between.
+  int lPosition = 0;
+  int x = lTextRect.left();
+  auto lDraw = [&](int pFrom, int pLength, bool pMatch) {
+    if (pLength <= 0)
+      return;
+    const QString lPart = lText.mid(pFrom, pLength);
+    const int lWidth = lMetrics.horizontalAdvance(lPart);
+    const QRect lPartRect(x, lTextRect.top(), lWidth, lTextRect.height());
+    if (pMatch) {
+      QColor lBack = lOption.palette.color(QPalette::Link);
+      lBack.setAlpha(60);
+      pPainter->fillRect(lPartRect, lBack);
+    }
+    pPainter->setPen(pMatch && !lSelected ? lOption.palette.color(QPalette::Link) : lTextColor);
+    pPainter->drawText(lPartRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lPart);
+    x += lWidth;
+  };
+  for (const auto& [lStart, lLength] : lMatches) {
+    const int lFrom = std::clamp(lStart, lPosition, static_cast<int>(lText.size()));
+    const int lTo = std::clamp(lStart + lLength, lFrom, static_cast<int>(lText.size()));
+    lDraw(lPosition, lFrom - lPosition, false);
+    lDraw(lFrom, lTo - lFrom, true);
+    lPosition = lTo;
+  }
+  lDraw(lPosition, static_cast<int>(lText.size()) - lPosition, false);
+  pPainter->restore();
+  return true;
+}
+
+// ---- view ------------------------------------------------------------------------------------
+
+TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, QWidget* pParent)
+    : QTreeView(pParent)
+    , fModel(new TListTreeModel(pCells, this))
+    , fDelegate(new TListCellDelegate(this))
+{
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setAllColumnsShowFocus(true);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSortingEnabled(false); // the presenter sorts
+  setItemDelegate(fDelegate);
+  setModel(fModel);
+  header()->setSectionsClickable(true);
+  header()->setSectionsMovable(true);
+  header()->setStretchLastSection(false);
+  if (const Ref<IHasTitle> lTitle = Supports<IHasTitle>(pCells))
+    setAccessibleName(lTitle->GetTitle());
+
+  connect(header(), &QHeaderView::sectionClicked, this, &TListPresenterView::HeaderClicked);
+  connect(header(), &QHeaderView::sectionResized, this, &TListPresenterView::SectionResized);
+  connect(header(), &QHeaderView::sectionMoved, this, [this] {
+    if (!fApplying)
+      TakeOverColumns();
+  });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPresenterView::ViewSelectionChanged);
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& pCurrent) {
+    if (TListTree* lTree = fModel->Tree())
+      lTree->SetFocusedNode(TListTreeModel::NodeOf(pCurrent));
+  });
+  connect(fModel, &QAbstractItemModel::dataChanged, this, &TListPresenterView::TreeRowsRepainted);
+  connect(fModel, &QAbstractItemModel::layoutChanged, this, &TListPresenterView::SyncSortIndicator);
+  connect(fModel, &QAbstractItemModel::rowsInserted, this, [this] { TakeOverWholeTreeSelection(); });
+  ApplyColumns();
+  TakeOverWholeTreeSelection();
+}
+
+TListPresenterView::~TListPresenterView() = default;
+
+void TListPresenterView::ApplyColumns()
+{
+  TListTree* lTree = fModel->Tree();
+  if (!lTree)
+    return;
+  const Ref<IViewTypeColumns> lColumns = fModel->Cells()->GetColumns();
+  fModel->SyncColumns();
+  fApplying = true;
+  ApplyColumnsToHeader(lColumns, header(), lTree, true);
+  fApplying = false;
+  SyncSortIndicator();
+}
+
+void TListPresenterView::TakeOverColumns()
+{
+  TListTree* lTree = fModel->Tree();
+  const Ref<IViewTypeColumns> lColumns = fModel->Cells()->GetColumns();
+  if (!lTree || !lColumns || header()->count() < lColumns->GetCount())
+    return;
+  ExtractColumnSettings(lColumns, header(), lTree);
+}
+
+void TListPresenterView::SyncSortIndicator()
+{
+  const TListTree* lTree = fModel->Tree();
+  const int lColumn = lTree ? lTree->SortColumn() : -1;
+  header()->setSortIndicatorShown(lColumn >= 0);
+  if (lColumn >= 0)
+    header()->setSortIndicator(lColumn,
+                               lTree->SortDirection() == sdDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TListPresenterView::HeaderClicked(int pSection)
+{
+  fModel->Cells()->HeaderClick(pSection);
+  SyncSortIndicator();
+}
+
+void TListPresenterView::SectionResized(int pSection, int, int pNewSize)
+{
+  if (fApplying)
+    return;
+  // The Name column keeps its least width.
+  const int lMinimum = ScaleValue(this, cNameColumnMinWidth);
+  if (fModel->Cells()->GetColumnId(pSection) == Own(vt_Name) && pNewSize > 0 && pNewSize < lMinimum) {
+    header()->resizeSection(pSection, lMinimum);
+    return;
+  }
+  TakeOverColumns();
+}
+
+// ---- selection -------------------------------------------------------------------------------
+
+void TListPresenterView::ViewSelectionChanged(const QItemSelection& pSelected, const QItemSelection& pDeselected)
+{
+  TListTree* lTree = fModel->Tree();
+  if (fMirroring || !lTree)
+    return;
+  fMirroring = true;
+  lTree->BeginUpdate();
+  auto lApply = [lTree](const QItemSelection& pRanges, bool pValue) {
+    for (const QItemSelectionRange& lRange : pRanges)
+      for (int lRow = lRange.top(); lRow <= lRange.bottom(); ++lRow)
+        lTree->SetSelected(TListTreeModel::NodeOf(lRange.model()->index(lRow, 0, lRange.parent())), pValue);
+  };
+  lApply(pDeselected, false);
+  lApply(pSelected, true);
+  lTree->EndUpdate();
+  fMirroring = false;
+}
+
+void TListPresenterView::TreeRowsRepainted(const QModelIndex& pTopLeft, const QModelIndex& pBottomRight)
+{
+  if (fMirroring || !fModel->Tree())
+    return;
+  if (pBottomRight.row() - pTopLeft.row() < cRowWiseSelectionCheck)
+    TakeOverTreeSelection(pTopLeft.parent(), pTopLeft.row(), pBottomRight.row());
+  else if (fModel->Tree()->SelectedCount() != SelectedRowCount())
+    TakeOverWholeTreeSelection();
+}
+
+void TListPresenterView::TakeOverTreeSelection(const QModelIndex& pParent, int pFirst, int pLast)
+{
+  QItemSelection lSelect;
+  QItemSelection lDeselect;
+  const int lLastColumn = fModel->columnCount() - 1;
+  if (lLastColumn < 0)
+    return;
+  for (int lRow = pFirst; lRow <= pLast; ++lRow) {
+    const QModelIndex lIndex = fModel->index(lRow, 0, pParent);
+    const PVirtualNode lNode = TListTreeModel::NodeOf(lIndex);
+    if (!lNode || lNode->Selected == selectionModel()->isRowSelected(lRow, pParent))
+      continue;
+    (lNode->Selected ? lSelect : lDeselect).select(lIndex, fModel->index(lRow, lLastColumn, pParent));
+  }
+  if (lSelect.isEmpty() && lDeselect.isEmpty())
+    return;
+  fMirroring = true;
+  selectionModel()->select(lDeselect, QItemSelectionModel::Deselect);
+  selectionModel()->select(lSelect, QItemSelectionModel::Select);
+  fMirroring = false;
+}
+
+void TListPresenterView::TakeOverWholeTreeSelection()
+{
+  TListTree* lTree = fModel->Tree();
+  if (fMirroring || !lTree || fModel->columnCount() == 0)
+    return;
+  if (lTree->SelectedCount() == 0 && !selectionModel()->hasSelection())
+    return;
+  // Runs of selected rows per level, in tree order.
+  QItemSelection lSelection;
+  const int lLastColumn = fModel->columnCount() - 1;
+  PVirtualNode lRunStart = nullptr;
+  PVirtualNode lRunEnd = nullptr;
+  auto lCloseRun = [&] {
+    if (lRunStart)
+      lSelection.select(fModel->IndexOf(lRunStart), fModel->IndexOf(lRunEnd, lLastColumn));
+    lRunStart = lRunEnd = nullptr;
+  };
+  for (PVirtualNode lNode = lTree->GetFirstSelected(); lNode; lNode = lTree->GetNextSelected(lNode)) {
+    if (!fModel->IndexOf(lNode).isValid() || (!lNode->Parent && static_cast<int>(lNode->Index) >= fModel->rowCount()))
+      continue; // not told to the view yet
+    if (lRunEnd && lRunEnd->Parent == lNode->Parent && lRunEnd->Index + 1 == lNode->Index) {
+      lRunEnd = lNode;
+      continue;
+    }
+    lCloseRun();
+    lRunStart = lRunEnd = lNode;
+  }
+  lCloseRun();
+  fMirroring = true;
+  selectionModel()->select(lSelection, QItemSelectionModel::ClearAndSelect);
+  fMirroring = false;
+}
+
+int TListPresenterView::SelectedRowCount() const
+{
+  int lCount = 0;
+  for (const QItemSelectionRange& lRange : selectionModel()->selection())
+    if (lRange.left() == 0)
+      lCount += lRange.height();
+  return lCount;
+}
+
+// ---- painting --------------------------------------------------------------------------------
+
+void TListPresenterView::paintEvent(QPaintEvent* pEvent)
+{
+  QTreeView::paintEvent(pEvent);
+  const TListTree* lTree = fModel->Tree();
+  if (!lTree || fModel->rowCount() > 0 || lTree->EmptyListMessage().isEmpty())
+    return;
+  QPainter lPainter(viewport());
+  lPainter.setPen(palette().color(QPalette::PlaceholderText));
+  lPainter.drawText(viewport()->rect().adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                    lTree->EmptyListMessage());
+}
