@@ -17,7 +17,8 @@
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
-// - "owner-prompt": the prompt for the new owner of files, over sample users.
+// - "owner-prompt": the prompt for the new owner of files, over sample users;
+// - "gradient-selector": the gradient selector of the options, one with colours, one disabled.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/support/TestAccountSource.h"
@@ -31,6 +32,7 @@
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.Filters.h"
+#include "ui/Qiv.UI.GradientSelector.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
@@ -85,6 +87,7 @@ const char* const cKnownWindows[] = {
     "owner-prompt",
     "credentials-query",
     "certificate-query",
+    "gradient-selector",
 };
 // clang-format on
 
@@ -204,6 +207,32 @@ std::unique_ptr<QDialog> SampleHeaderDialog()
   lPage->setContentsMargins(16, 8, 16, 8);
   lLayout->addWidget(lPage);
   lDialog->resize(720, 200);
+  return lDialog;
+}
+
+// The bar colours of the options: a blue-to-white gradient, a red one, and a disabled one.
+std::unique_ptr<QDialog> SampleGradientSelector()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Bar colors"));
+  auto* lLayout = new QFormLayout(lDialog.get());
+  const struct
+  {
+    const char* Caption;
+    TColor Color1;
+    TColor Color2;
+    bool Enabled;
+  } cSelectors[] = {{"Folders:", 0xC08040, 0xFFF0E0, true},
+                    {"Files:", 0x2020C0, 0xE0E0FF, true},
+                    {"Compared:", 0x208020, 0xE0FFE0, false}};
+  for (const auto& lSample : cSelectors) {
+    auto* lSelector = new TQivGradientSelector(lDialog.get());
+    lSelector->SetColor1(lSample.Color1);
+    lSelector->SetColor2(lSample.Color2);
+    lSelector->setEnabled(lSample.Enabled);
+    lSelector->setMinimumWidth(260);
+    lLayout->addRow(QString::fromUtf8(lSample.Caption), lSelector);
+  }
   return lDialog;
 }
 
@@ -527,6 +556,8 @@ int main(int argc, char** argv)
     lWindow = SampleHeaderDialog();
   else if (lName == QLatin1String("multi-filter-panel"))
     lWindow = SampleMultiFilterPanel();
+  else if (lName == QLatin1String("gradient-selector"))
+    lWindow = SampleGradientSelector();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
