@@ -18,7 +18,8 @@
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
 // - "owner-prompt": the prompt for the new owner of files, over sample users;
-// - "gradient-selector": the gradient selector of the options, one with colours, one disabled.
+// - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
+// - "navigation-list": the page navigation list of a multi-page dialog beside its pages.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/support/TestAccountSource.h"
@@ -35,6 +36,8 @@
 #include "ui/Qiv.UI.GradientSelector.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
+#include "ui/Qiv.UI.ListViewNavigation.h"
+#include "ui/Qiv.UI.PageControl.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/Qiv.UI.QueryOwner.h"
 #include "ui/Qiv.UI.Resources.h"
@@ -56,6 +59,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -88,6 +92,7 @@ const char* const cKnownWindows[] = {
     "credentials-query",
     "certificate-query",
     "gradient-selector",
+    "navigation-list",
 };
 // clang-format on
 
@@ -233,6 +238,41 @@ std::unique_ptr<QDialog> SampleGradientSelector()
     lSelector->setMinimumWidth(260);
     lLayout->addRow(QString::fromUtf8(lSample.Caption), lSelector);
   }
+  return lDialog;
+}
+
+// A multi-page dialog: the navigation list beside four pages under two headings, the
+// second page active.
+std::unique_ptr<QDialog> SampleNavigationList()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Options"));
+  auto* lLayout = new QHBoxLayout(lDialog.get());
+  auto* lList = new TListViewNavigation(lDialog.get());
+  auto* lPages = new TQivPageControl(lDialog.get());
+  lPages->tabBar()->hide();
+  const char* const cPages[] = {"General", "Scanning", "Columns", "Export"};
+  for (const char* lName : cPages) {
+    auto* lPage = new QLabel(QStringLiteral("Settings of ") + QString::fromUtf8(lName));
+    lPage->setObjectName(QString::fromUtf8(lName));
+    lPage->setAlignment(Qt::AlignCenter);
+    lPages->addTab(lPage, QString::fromUtf8(lName));
+  }
+  TNavigationGroups lGroups(2);
+  lGroups[0].Caption = QStringLiteral("Program");
+  lGroups[0].GroupIndex = 0;
+  lGroups[1].Caption = QStringLiteral("Reports");
+  lGroups[1].GroupIndex = 1;
+  lList->MenuGroups() = lGroups;
+  lList->SetPageControl(lPages);
+  lList->SetAutoWidth(true);
+  lList->Loaded();
+  lList->MenuItems()[3].GroupIndex = 1;
+  lList->Update();
+  lList->SetSelectedItemIndex(1);
+  lLayout->addWidget(lList);
+  lLayout->addWidget(lPages, 1);
+  lDialog->resize(520, 260);
   return lDialog;
 }
 
@@ -558,6 +598,8 @@ int main(int argc, char** argv)
     lWindow = SampleMultiFilterPanel();
   else if (lName == QLatin1String("gradient-selector"))
     lWindow = SampleGradientSelector();
+  else if (lName == QLatin1String("navigation-list"))
+    lWindow = SampleNavigationList();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
