@@ -64,6 +64,7 @@ TEST_F(GradientSelector, AColourSetFromCodeReachesThePreviewAtOnce)
   const TCase lCases[] = {{0x0000FF, 0xFF0000}, {0xFFFFFF, 0x000000}, {0x00FF00, 0x00FF00}};
   for (const TCase& lCase : lCases) {
     fSelector->SetColor1(lCase.Color1);
+    EXPECT_EQ(fSelector->GradientPanel()->GradientColor1(), lCase.Color1) << "before the other colour is set";
     fSelector->SetColor2(lCase.Color2);
     EXPECT_EQ(fSelector->Color1(), lCase.Color1);
     EXPECT_EQ(fSelector->Color2(), lCase.Color2);
