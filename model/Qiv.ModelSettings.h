@@ -98,6 +98,9 @@ struct TModelSettings
   bool NOGUI = false;
   // The switch RESTRICTED was given (disk-space settings): a run with the restricted options.
   bool RestrictedMode = false;
+  // Views take drags and drops (disk-space settings EnableDragDrop and the main settings'
+  // user-interface level).
+  bool AllowDragDrop = true;
   // Presenters (disk-space settings): the refresh interval of the views while a scan runs
   // (ms), whether that refresh runs, and the item kinds the screen shows (the cmScreen
   // medium's IncludedObjectTypes).

@@ -392,6 +392,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.UnloadFiles = fUnloadFiles;
   pSettings.NOGUI = NOGUI();
   pSettings.RestrictedMode = fRestrictedMode;
+  pSettings.AllowDragDrop = AllowDragDrop();
   pSettings.RefreshInterval = fRefreshInterval;
   pSettings.UpdateRightPane = fUpdateRightPane;
   if (fMediaSettings) // reading makes no media settings

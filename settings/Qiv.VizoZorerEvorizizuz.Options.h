@@ -316,7 +316,7 @@ public:
   virtual bool ThemedContextMenus() const { return fThemedContextMenus; }
   virtual void SetThemedContextMenus(bool pValue) { fThemedContextMenus = pValue; }
   virtual bool EnableDragDrop() const { return fEnableDragDrop; }
-  virtual void SetEnableDragDrop(bool pValue) { fEnableDragDrop = pValue; }
+  virtual void SetEnableDragDrop(bool pValue) { SetValue(fEnableDragDrop, pValue, ualConfigChanged); }
   bool TreemapEnableDragDrop() const { return fTreemapEnableDragDrop; }
   void SetTreemapEnableDragDrop(bool pValue);
   int8_t OptionsTabIndex() const { return fOptionsTabIndex; }

@@ -4,8 +4,10 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Network.Windows.h"
+#include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,13 @@ template <class T>
 TBaseZORPresenterManager<T>::TBaseZORPresenterManager(IPresenterView* pView)
     : TPresenterManager<T>(pView)
 {
+  const std::shared_ptr<typename TPresenterManager<T>::TLink> lLink = this->Link();
+  fDragmanager = Make<TDragManager>([lLink]() -> Ref<IInterface> {
+    std::lock_guard lGuard(lLink->Lock);
+    if (!lLink->Manager)
+      return nullptr;
+    return Supports<IRefreshable>(lLink->Manager->GetCurrentHierarchicalObject());
+  });
   TAsyncProcedure::CreateAndQueue([] { TNetwork::RefreshNetworkDriveMappings(); });
 }
 

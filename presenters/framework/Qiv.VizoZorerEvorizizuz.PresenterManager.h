@@ -1,5 +1,5 @@
 // The presenter managers of the two windows. TBaseZORPresenterManager<T> is the base of
-// both: it holds the window's drag manager (installed by the views) and refreshes the
+// both: it makes and holds the window's drag manager (TDragManager) and refreshes the
 // network drive mappings once in the background. TVizoZorerEvorizizuzPresenterManager is
 // the main window's: it refuses current objects the screen settings exclude or that are
 // being removed, skips updates with objects being removed, suppresses refreshes in runs
@@ -23,11 +23,12 @@ template <class T>
 class TBaseZORPresenterManager : public TPresenterManager<T>
 {
 public:
-  // The inherited construction, then the network drive mappings are refreshed on the
-  // global pool (not waited for).
+  // The inherited construction and the window's TDragManager (its default refreshable:
+  // the current object), then the network drive mappings are refreshed on the global
+  // pool (not waited for).
   explicit TBaseZORPresenterManager(IPresenterView* pView);
 
-  // Answers IDragManager with the window's drag manager (nil until the views install one).
+  // Answers IDragManager with the window's drag manager; a window may replace it.
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
   Ref<IDragManager> GetDragManager() const { return fDragmanager; }
   void SetDragManager(const Ref<IDragManager>& pDragManager) { fDragmanager = pDragManager; }

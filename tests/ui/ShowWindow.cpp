@@ -22,6 +22,8 @@
 //   every type, some of them shown;
 // - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches);
 // - "list-thumbnails": the same rows as thumbnails.
+// - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
+// - "navigation-list": the page navigation list of a multi-page dialog beside its pages.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
@@ -38,8 +40,11 @@
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.Filters.h"
+#include "ui/Qiv.UI.GradientSelector.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
+#include "ui/Qiv.UI.ListViewNavigation.h"
+#include "ui/Qiv.UI.PageControl.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/Qiv.UI.QueryOwner.h"
 #include "ui/Qiv.UI.Resources.h"
@@ -61,6 +66,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -95,6 +101,8 @@ const char* const cKnownWindows[] = {
     "column-chooser",
     "list-view",
     "list-thumbnails",
+    "gradient-selector",
+    "navigation-list",
 };
 // clang-format on
 
@@ -214,6 +222,67 @@ std::unique_ptr<QDialog> SampleHeaderDialog()
   lPage->setContentsMargins(16, 8, 16, 8);
   lLayout->addWidget(lPage);
   lDialog->resize(720, 200);
+  return lDialog;
+}
+
+// The bar colours of the options: a blue-to-white gradient, a red one, and a disabled one.
+std::unique_ptr<QDialog> SampleGradientSelector()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Bar colors"));
+  auto* lLayout = new QFormLayout(lDialog.get());
+  const struct
+  {
+    const char* Caption;
+    TColor Color1;
+    TColor Color2;
+    bool Enabled;
+  } cSelectors[] = {{"Folders:", 0xC08040, 0xFFF0E0, true},
+                    {"Files:", 0x2020C0, 0xE0E0FF, true},
+                    {"Compared:", 0x208020, 0xE0FFE0, false}};
+  for (const auto& lSample : cSelectors) {
+    auto* lSelector = new TQivGradientSelector(lDialog.get());
+    lSelector->SetColor1(lSample.Color1);
+    lSelector->SetColor2(lSample.Color2);
+    lSelector->setEnabled(lSample.Enabled);
+    lSelector->setMinimumWidth(260);
+    lLayout->addRow(QString::fromUtf8(lSample.Caption), lSelector);
+  }
+  return lDialog;
+}
+
+// A multi-page dialog: the navigation list beside four pages under two headings, the
+// second page active.
+std::unique_ptr<QDialog> SampleNavigationList()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Options"));
+  auto* lLayout = new QHBoxLayout(lDialog.get());
+  auto* lList = new TListViewNavigation(lDialog.get());
+  auto* lPages = new TQivPageControl(lDialog.get());
+  lPages->tabBar()->hide();
+  const char* const cPages[] = {"General", "Scanning", "Columns", "Export"};
+  for (const char* lName : cPages) {
+    auto* lPage = new QLabel(QStringLiteral("Settings of ") + QString::fromUtf8(lName));
+    lPage->setObjectName(QString::fromUtf8(lName));
+    lPage->setAlignment(Qt::AlignCenter);
+    lPages->addTab(lPage, QString::fromUtf8(lName));
+  }
+  TNavigationGroups lGroups(2);
+  lGroups[0].Caption = QStringLiteral("Program");
+  lGroups[0].GroupIndex = 0;
+  lGroups[1].Caption = QStringLiteral("Reports");
+  lGroups[1].GroupIndex = 1;
+  lList->MenuGroups() = lGroups;
+  lList->SetPageControl(lPages);
+  lList->SetAutoWidth(true);
+  lList->Loaded();
+  lList->MenuItems()[3].GroupIndex = 1;
+  lList->Update();
+  lList->SetSelectedItemIndex(1);
+  lLayout->addWidget(lList);
+  lLayout->addWidget(lPages, 1);
+  lDialog->resize(520, 260);
   return lDialog;
 }
 
@@ -574,6 +643,10 @@ int main(int argc, char** argv)
     lWindow = SampleListPresenterWindow();
   else if (lName == QLatin1String("list-thumbnails"))
     lWindow = SampleListPresenterWindow(true);
+  else if (lName == QLatin1String("gradient-selector"))
+    lWindow = SampleGradientSelector();
+  else if (lName == QLatin1String("navigation-list"))
+    lWindow = SampleNavigationList();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

@@ -1,0 +1,170 @@
+#include "ui/Qiv.UI.ViewDragDrop.h"
+
+#include "model/Qiv.Enumerators.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.DragData.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QItemSelectionModel>
+#include <QMouseEvent>
+#include <QSet>
+
+TViewDragDrop::TViewDragDrop(QAbstractItemView* pView, const Ref<IDragManager>& pDragManager,
+                             TElementOfIndex pElementOfIndex, const Ref<IBackgroundDroppable>& pBackground)
+    : QObject(pView)
+    , fView(pView)
+    , fDragManager(pDragManager)
+    , fElementOfIndex(std::move(pElementOfIndex))
+    , fBackground(pBackground)
+{
+  fView->setDragEnabled(false); // the drags start here, not from the model's mime data
+  fView->viewport()->setAcceptDrops(true);
+  fView->viewport()->installEventFilter(this);
+}
+
+QList<Ref<IInterface>> TViewDragDrop::SelectedElements() const
+{
+  QList<Ref<IInterface>> lElements;
+  const QItemSelectionModel* lSelection = fView->selectionModel();
+  if (!lSelection || !fElementOfIndex)
+    return lElements;
+  QSet<QPair<int, QModelIndex>> lRows;
+  for (const QModelIndex& lIndex : lSelection->selectedIndexes()) {
+    if (!lIndex.isValid())
+      continue;
+    const QPair<int, QModelIndex> lRow(lIndex.row(), lIndex.parent());
+    if (lRows.contains(lRow))
+      continue;
+    lRows.insert(lRow);
+    if (const Ref<IInterface> lElement = fElementOfIndex(lIndex))
+      lElements.append(lElement);
+  }
+  return lElements;
+}
+
+std::unique_ptr<QMimeData> TViewDragDrop::CreateMimeDataOfSelection(bool pCut) const
+{
+  QStringList lPaths;
+  for (const Ref<IInterface>& lElement : SelectedElements())
+    if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lElement))
+      lPaths.append(lObject->GetFullPath());
+  return TDragData::CreateMimeData(lPaths, pCut);
+}
+
+void TViewDragDrop::StartDrag(Qt::DropActions pSupportedActions)
+{
+  std::unique_ptr<QMimeData> lData = CreateMimeDataOfSelection(false);
+  if (!lData->hasFormat(QString::fromLatin1(TDragData::cUriListFormat)))
+    return;
+  if (fDragManager)
+    fDragManager->SetDraggedItems(SelectedElements());
+  auto* lDrag = new QDrag(fView);
+  lDrag->setMimeData(lData.release());
+  lDrag->exec(pSupportedActions, Qt::CopyAction);
+  if (fDragManager)
+    fDragManager->SetDraggedItems({});
+}
+
+int TViewDragDrop::KeyStateOf(Qt::KeyboardModifiers pModifiers, Qt::MouseButtons pButtons) noexcept
+{
+  int lState = 0;
+  if (pButtons & Qt::LeftButton)
+    lState |= MK_LBUTTON;
+  if (pButtons & Qt::RightButton)
+    lState |= MK_RBUTTON;
+  if (pModifiers & Qt::ShiftModifier)
+    lState |= MK_SHIFT;
+  if (pModifiers & Qt::ControlModifier)
+    lState |= MK_CONTROL;
+  return lState;
+}
+
+int TViewDragDrop::EffectsOf(Qt::DropActions pActions) noexcept
+{
+  int lEffects = DROPEFFECT_NONE;
+  if (pActions & Qt::CopyAction)
+    lEffects |= DROPEFFECT_COPY;
+  if (pActions & Qt::MoveAction)
+    lEffects |= DROPEFFECT_MOVE;
+  if (pActions & Qt::LinkAction)
+    lEffects |= DROPEFFECT_LINK;
+  return lEffects;
+}
+
+Qt::DropAction TViewDragDrop::ActionOf(int pEffect) noexcept
+{
+  if (pEffect & DROPEFFECT_MOVE)
+    return Qt::MoveAction;
+  if (pEffect & DROPEFFECT_COPY)
+    return Qt::CopyAction;
+  if (pEffect & DROPEFFECT_LINK)
+    return Qt::LinkAction;
+  return Qt::IgnoreAction;
+}
+
+Ref<IInterface> TViewDragDrop::ElementAt(const QPoint& pPosition) const
+{
+  const QModelIndex lIndex = fView->indexAt(pPosition);
+  return lIndex.isValid() && fElementOfIndex ? fElementOfIndex(lIndex) : nullptr;
+}
+
+bool TViewDragDrop::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  if (pWatched != fView->viewport() || !fDragManager)
+    return QObject::eventFilter(pWatched, pEvent);
+  switch (pEvent->type()) {
+  case QEvent::MouseButtonPress: {
+    auto* lMouse = static_cast<QMouseEvent*>(pEvent);
+    const QModelIndex lIndex = fView->indexAt(lMouse->position().toPoint());
+    fPressedOnSelection = lMouse->button() == Qt::LeftButton && lIndex.isValid() && fView->selectionModel() &&
+                          fView->selectionModel()->isSelected(lIndex);
+    fPressPosition = lMouse->position().toPoint();
+    return false;
+  }
+  case QEvent::MouseMove: {
+    auto* lMouse = static_cast<QMouseEvent*>(pEvent);
+    if (fPressedOnSelection && (lMouse->buttons() & Qt::LeftButton) &&
+        (lMouse->position().toPoint() - fPressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+      fPressedOnSelection = false;
+      StartDrag();
+      return true;
+    }
+    return false;
+  }
+  case QEvent::MouseButtonRelease: fPressedOnSelection = false; return false;
+  case QEvent::DragEnter:
+  case QEvent::DragMove: {
+    auto* lDrag = static_cast<QDragMoveEvent*>(pEvent);
+    const Ref<IDataObject> lData = Make<TMimeDataObject>(*lDrag->mimeData());
+    QPoint lPoint = fView->viewport()->mapToGlobal(lDrag->position().toPoint());
+    int lEffect = EffectsOf(lDrag->possibleActions());
+    if (fDragManager->DragOver(lData, fBackground, ElementAt(lDrag->position().toPoint()),
+                               KeyStateOf(lDrag->modifiers(), lDrag->buttons()), lPoint, lEffect)) {
+      lDrag->setDropAction(ActionOf(lEffect));
+      lDrag->accept();
+    } else {
+      lDrag->ignore();
+    }
+    return true;
+  }
+  case QEvent::DragLeave: fDragManager->DragLeave(); return true;
+  case QEvent::Drop: {
+    auto* lDrop = static_cast<QDropEvent*>(pEvent);
+    const Ref<IDataObject> lData = Make<TMimeDataObject>(*lDrop->mimeData());
+    QPoint lPoint = fView->viewport()->mapToGlobal(lDrop->position().toPoint());
+    const int lEffect =
+        fDragManager->DragDrop(lData, fBackground, lPoint, KeyStateOf(lDrop->modifiers(), lDrop->buttons()));
+    if (lEffect != DROPEFFECT_NONE) {
+      lDrop->setDropAction(ActionOf(lEffect));
+      lDrop->accept();
+    } else {
+      lDrop->ignore();
+    }
+    return true;
+  }
+  default: return QObject::eventFilter(pWatched, pEvent);
+  }
+}

@@ -1,0 +1,60 @@
+// TViewDragDrop: joins any QAbstractItemView (a list or the directory tree) to its
+// window's drag manager. It starts drags of the view's selection (file URIs of the
+// selected elements, TDragData) and hands the drag events on its viewport to the drag
+// manager with the element under the cursor, converting Qt's actions and keys to the
+// drop effects and key states of IDragManager.
+//
+// The view's side is one function: the element of an index of its model (the element a
+// row shows, nil for none). The selection is read from the view's QItemSelectionModel, one
+// element per selected row. A view whose empty area takes drops passes its
+// IBackgroundDroppable.
+//
+// Ownership: a child QObject of the view; it holds the drag manager counted. Main thread.
+#pragma once
+
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
+
+#include <QAbstractItemView>
+#include <QList>
+#include <QMimeData>
+#include <QObject>
+#include <QPoint>
+#include <functional>
+#include <memory>
+
+class TViewDragDrop : public QObject
+{
+public:
+  // The element a row of the view's model shows (any column of it); nil for none.
+  using TElementOfIndex = std::function<Ref<IInterface>(const QModelIndex& pIndex)>;
+
+  TViewDragDrop(QAbstractItemView* pView, const Ref<IDragManager>& pDragManager, TElementOfIndex pElementOfIndex,
+                const Ref<IBackgroundDroppable>& pBackground = nullptr);
+
+  // The elements of the selected rows, in the order of the rows' selection.
+  QList<Ref<IInterface>> SelectedElements() const;
+  // The drag data of the selection (also what a cut or copy puts on the clipboard).
+  std::unique_ptr<QMimeData> CreateMimeDataOfSelection(bool pCut) const;
+  // Starts a drag of the selection (nothing without a selected element of a local file):
+  // tells the drag manager what is dragged and runs the window system's drag.
+  void StartDrag(Qt::DropActions pSupportedActions = Qt::CopyAction | Qt::MoveAction);
+
+  // Conversions between Qt and the drag manager's terms.
+  static int KeyStateOf(Qt::KeyboardModifiers pModifiers, Qt::MouseButtons pButtons) noexcept;
+  static int EffectsOf(Qt::DropActions pActions) noexcept;
+  static Qt::DropAction ActionOf(int pEffect) noexcept;
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+  // The element under pPosition of the viewport; nil over the empty area.
+  Ref<IInterface> ElementAt(const QPoint& pPosition) const;
+
+  QAbstractItemView* fView; // the parent
+  Ref<IDragManager> fDragManager;
+  TElementOfIndex fElementOfIndex;
+  Ref<IBackgroundDroppable> fBackground;
+  QPoint fPressPosition; // of the left button on a selected row
+  bool fPressedOnSelection = false;
+};
