@@ -181,26 +181,51 @@ private:
   }
 
   // Reads up to pLength bytes at the offset; 0 at the end of the size taken at the open (a
-  // file that grew is read as it was).
+  // file that grew is read as it was). Small reads are served from a buffer of the next
+  // cReadAhead bytes: opening an archive reads the local header of every entry, a few
+  // bytes each, and one system call per header would cost more than the rest of a listing.
   zip_int64_t Read(void* pData, zip_uint64_t pLength)
   {
     const int64_t lLeft = fSize - fOffset;
     if (lLeft <= 0)
       return 0;
     const size_t lWanted = size_t(std::min<zip_uint64_t>(pLength, zip_uint64_t(lLeft)));
+    if (lWanted >= cReadAhead) {
+      const ssize_t lRead = ReadAt(pData, lWanted, fOffset);
+      if (lRead > 0)
+        fOffset += lRead;
+      return lRead;
+    }
+    if (fOffset < fBufferStart || fOffset + int64_t(lWanted) > fBufferStart + int64_t(fBufferLength)) {
+      fBuffer.resize(cReadAhead);
+      const ssize_t lRead = ReadAt(fBuffer.data(), fBuffer.size(), fOffset);
+      if (lRead < 0)
+        return lRead;
+      fBufferStart = fOffset;
+      fBufferLength = size_t(lRead);
+    }
+    const size_t lServed = std::min(lWanted, fBufferLength - size_t(fOffset - fBufferStart));
+    ::memcpy(pData, fBuffer.data() + (fOffset - fBufferStart), lServed);
+    fOffset += int64_t(lServed);
+    return zip_int64_t(lServed);
+  }
+
+  ssize_t ReadAt(void* pData, size_t pLength, int64_t pOffset)
+  {
     for (;;) {
-      const ssize_t lRead = ::pread(fFd, pData, lWanted, off_t(fOffset));
+      const ssize_t lRead = ::pread(fFd, pData, pLength, off_t(pOffset));
       if (lRead < 0 && errno == EINTR)
         continue;
-      if (lRead < 0) {
+      if (lRead < 0)
         zip_error_set(&fError, ZIP_ER_READ, errno);
-        return -1;
-      }
-      fOffset += lRead;
       return lRead;
     }
   }
 
+  static constexpr size_t cReadAhead = size_t(64) * 1024;
+  std::vector<char> fBuffer;
+  int64_t fBufferStart = 0;
+  size_t fBufferLength = 0;
   int fFd;
   int64_t fSize;
   int64_t fOffset = 0;
