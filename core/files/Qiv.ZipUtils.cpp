@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
@@ -91,9 +92,7 @@ QByteArray LibZipName(const TAtPath& pAt)
 
 bool IsValidUtf8(const QByteArray& pBytes)
 {
-  QStringDecoder lDecoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
-  const QString lIgnored = lDecoder(pBytes);
-  return !lDecoder.hasError();
+  return QByteArrayView(pBytes).isValidUtf8();
 }
 
 bool IsWindowsHost(zip_uint8_t pOpSys)
@@ -182,31 +181,86 @@ private:
   }
 
   // Reads up to pLength bytes at the offset; 0 at the end of the size taken at the open (a
-  // file that grew is read as it was).
+  // file that grew is read as it was). Small reads are served from a buffer of the next
+  // cReadAhead bytes: opening an archive reads the local header of every entry, a few
+  // bytes each, and one system call per header would cost more than the rest of a listing.
   zip_int64_t Read(void* pData, zip_uint64_t pLength)
   {
     const int64_t lLeft = fSize - fOffset;
     if (lLeft <= 0)
       return 0;
     const size_t lWanted = size_t(std::min<zip_uint64_t>(pLength, zip_uint64_t(lLeft)));
+    if (lWanted >= cReadAhead) {
+      const ssize_t lRead = ReadAt(pData, lWanted, fOffset);
+      if (lRead > 0)
+        fOffset += lRead;
+      return lRead;
+    }
+    if (fOffset < fBufferStart || fOffset + int64_t(lWanted) > fBufferStart + int64_t(fBufferLength)) {
+      fBuffer.resize(cReadAhead);
+      const ssize_t lRead = ReadAt(fBuffer.data(), fBuffer.size(), fOffset);
+      if (lRead < 0)
+        return lRead;
+      fBufferStart = fOffset;
+      fBufferLength = size_t(lRead);
+    }
+    const size_t lServed = std::min(lWanted, fBufferLength - size_t(fOffset - fBufferStart));
+    ::memcpy(pData, fBuffer.data() + (fOffset - fBufferStart), lServed);
+    fOffset += int64_t(lServed);
+    return zip_int64_t(lServed);
+  }
+
+  ssize_t ReadAt(void* pData, size_t pLength, int64_t pOffset)
+  {
     for (;;) {
-      const ssize_t lRead = ::pread(fFd, pData, lWanted, off_t(fOffset));
+      const ssize_t lRead = ::pread(fFd, pData, pLength, off_t(pOffset));
       if (lRead < 0 && errno == EINTR)
         continue;
-      if (lRead < 0) {
+      if (lRead < 0)
         zip_error_set(&fError, ZIP_ER_READ, errno);
-        return -1;
-      }
-      fOffset += lRead;
       return lRead;
     }
   }
 
+  static constexpr size_t cReadAhead = size_t(64) * 1024;
+  std::vector<char> fBuffer;
+  int64_t fBufferStart = 0;
+  size_t fBufferLength = 0;
   int fFd;
   int64_t fSize;
   int64_t fOffset = 0;
   zip_error_t fError;
 };
+
+// The name of entry pIndex of pZip: valid UTF-8 is text; otherwise code page 437 from
+// Windows hosts, bytes (kept exactly by the file-name codec) from every other host.
+// Windows hosts delimit with "\" too.
+QString DecodedEntryName(zip_t* pZip, zip_uint64_t pIndex, zip_uint8_t pOpSys, const QString& pZipPath)
+{
+  const char* lRaw = zip_get_name(pZip, pIndex, ZIP_FL_ENC_RAW);
+  if (lRaw == nullptr)
+    throw EZipException(ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ZipErrorText(zip_get_error(pZip))));
+  const QByteArray lBytes(lRaw);
+  QString lName;
+  if (IsValidUtf8(lBytes) || !IsWindowsHost(pOpSys))
+    lName = DecodeFileName(lBytes);
+  else
+    lName = QString::fromUtf8(zip_get_name(pZip, pIndex, ZIP_FL_ENC_STRICT));
+  if (IsWindowsHost(pOpSys))
+    lName.replace(cBackslash, cSlash);
+  return lName;
+}
+
+// An entry that could not be opened for reading: without a password or with a wrong one
+// EOSError 1244 (the password is never part of the text), anything else EZipEntryError.
+[[noreturn]] void RaiseEntryOpenError(zip_error_t* pError, const QString& pEntryName)
+{
+  const int lCode = zip_error_code_zip(pError);
+  if (lCode == ZIP_ER_NOPASSWD || lCode == ZIP_ER_WRONGPASSWD)
+    throw EOSError(SysErrorMessage(ERROR_NOT_AUTHENTICATED) + QStringLiteral(": ") + pEntryName,
+                   ERROR_NOT_AUTHENTICATED);
+  throw EZipEntryError(ZipErrorText(pError), pEntryName);
+}
 
 struct TZipEntry
 {
@@ -214,8 +268,11 @@ struct TZipEntry
   QString Name;
   bool IsFolder = false;
   bool IsLink = false;
+  bool IsEncrypted = false;
   // Permission bits for the extracted file; 0 when the archive has none.
   mode_t Permissions = 0;
+  zip_uint8_t OpSys = ZIP_OPSYS_UNIX;
+  zip_uint32_t ExternalAttributes = 0;
   time_t MTime = 0;
   // The sizes the central directory declares.
   int64_t Size = 0;
@@ -287,9 +344,28 @@ public:
                               .arg(fPath, QString::number(lCount), QString::number(pMaxEntries)));
     std::vector<TZipEntry> lEntries;
     lEntries.reserve(size_t(std::max<zip_int64_t>(lCount, 0)));
-    for (zip_int64_t i = 0; i < lCount; ++i)
+    // A name met twice (a folder "a/" and a file "a" included) would make two items of one
+    // path, and an extraction write one over the other.
+    QSet<QString> lNames;
+    lNames.reserve(qsizetype(lEntries.capacity()));
+    for (zip_int64_t i = 0; i < lCount; ++i) {
       lEntries.push_back(Entry(zip_uint64_t(i)));
+      const QString& lName = lEntries.back().Name;
+      const QString lKey = lName.endsWith(cSlash) ? lName.chopped(1) : lName;
+      const qsizetype lBefore = lNames.size();
+      lNames.insert(lKey);
+      if (lNames.size() == lBefore)
+        throw EZipException(
+            ResStr("\"%1\" holds the entry name \"%2\" more than once; it is not read.").arg(fPath, lKey));
+    }
     return lEntries;
+  }
+
+  QString Comment(const TZipEntry& pEntry) const
+  {
+    zip_uint32_t lLength = 0;
+    const char* lComment = zip_file_get_comment(fZip, pEntry.Index, &lLength, 0);
+    return lComment == nullptr || lLength == 0 ? QString() : QString::fromUtf8(lComment, qsizetype(lLength));
   }
 
   // The content of a small entry (a symbolic link's target).
@@ -321,7 +397,9 @@ private:
       lOpSys = ZIP_OPSYS_DOS;
       lAttributes = 0;
     }
-    lEntry.Name = DecodedName(pIndex, lOpSys);
+    lEntry.OpSys = lOpSys;
+    lEntry.ExternalAttributes = lAttributes;
+    lEntry.Name = DecodedEntryName(fZip, pIndex, lOpSys, fPath);
     lEntry.IsFolder = lEntry.Name.endsWith(cSlash);
     if (HasUnixMode(lOpSys)) {
       const mode_t lMode = mode_t(lAttributes >> 16);
@@ -337,26 +415,10 @@ private:
         lEntry.Size = ClampedSize(lStat.size);
       if (lStat.valid & ZIP_STAT_COMP_SIZE)
         lEntry.CompressedSize = ClampedSize(lStat.comp_size);
+      if (lStat.valid & ZIP_STAT_ENCRYPTION_METHOD)
+        lEntry.IsEncrypted = lStat.encryption_method != ZIP_EM_NONE;
     }
     return lEntry;
-  }
-
-  // Valid UTF-8 is text; otherwise code page 437 from Windows hosts, bytes (kept exactly
-  // by the file-name codec) from every other host. Windows hosts delimit with "\" too.
-  QString DecodedName(zip_uint64_t pIndex, zip_uint8_t pOpSys) const
-  {
-    const char* lRaw = zip_get_name(fZip, pIndex, ZIP_FL_ENC_RAW);
-    if (lRaw == nullptr)
-      throw EZipException(ResStr("\"%1\" is not a valid ZIP file: %2").arg(fPath, ZipErrorText(zip_get_error(fZip))));
-    const QByteArray lBytes(lRaw);
-    QString lName;
-    if (IsValidUtf8(lBytes) || !IsWindowsHost(pOpSys))
-      lName = DecodeFileName(lBytes);
-    else
-      lName = QString::fromUtf8(zip_get_name(fZip, pIndex, ZIP_FL_ENC_STRICT));
-    if (IsWindowsHost(pOpSys))
-      lName.replace(cBackslash, cSlash);
-    return lName;
   }
 
   QString fPath;
@@ -622,7 +684,7 @@ private:
   {
     zip_file_t* lSource = zip_fopen_index(fReader.Handle(), pEntry.Entry.Index, 0);
     if (lSource == nullptr)
-      throw EZipEntryError(ZipErrorText(zip_get_error(fReader.Handle())), pEntry.Entry.Name);
+      RaiseEntryOpenError(zip_get_error(fReader.Handle()), pEntry.Entry.Name);
     const QByteArray lName = EncodeFileName(pEntry.Parts.last());
     TDescriptor lTarget;
     try {
@@ -910,7 +972,8 @@ private:
 };
 
 // pPathInsideZip empty: the first entry that is neither a folder nor a link.
-std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QString& pPathInsideZip)
+std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QString& pPathInsideZip,
+                                           const QByteArray& pPassword = QByteArray())
 {
   auto lReader = std::make_unique<TZipReader>(pZipPath);
   // The caller reads as much as it wants: no total, but the ratios hold.
@@ -939,9 +1002,11 @@ std::unique_ptr<QIODevice> OpenEntryDevice(const QString& pZipPath, const QStrin
   if (lFound == nullptr)
     return nullptr;
   CheckSizes(*lReader, {TPlannedEntry{*lFound, {}, {}, {}}}, lLimits);
-  zip_file_t* lFile = zip_fopen_index(lReader->Handle(), lFound->Index, 0);
+  zip_file_t* lFile = pPassword.isEmpty()
+                          ? zip_fopen_index(lReader->Handle(), lFound->Index, 0)
+                          : zip_fopen_index_encrypted(lReader->Handle(), lFound->Index, 0, pPassword.constData());
   if (lFile == nullptr)
-    throw EZipEntryError(ZipErrorText(zip_get_error(lReader->Handle())), lFound->Name);
+    RaiseEntryOpenError(zip_get_error(lReader->Handle()), lFound->Name);
   return std::make_unique<TZipEntryDevice>(std::move(lReader), lFile, lFound->Size);
 }
 
@@ -986,12 +1051,16 @@ bool ZipFileAndDelete(const QString& pSourcePath, const QString& pZipPath)
 
 // --- Extracting --------------------------------------------------------------------------
 
-void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs, const TZipLimits& pLimits)
+void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs, const TZipLimits& pLimits,
+               const QString& pFileMask)
 {
   const TZipReader lReader(TPath::GetUnicodeAPICallPath(pZipPath, true, true));
   std::vector<TZipEntry> lEntries = lReader.Entries(pLimits.MaxEntries);
   if (!pCreateSubdirs)
     std::erase_if(lEntries, [](const TZipEntry& pEntry) { return pEntry.IsFolder; });
+  if (!pFileMask.isEmpty())
+    std::erase_if(lEntries,
+                  [&](const TZipEntry& pEntry) { return !WildcardMatches(pEntry.Name, pFileMask, cShellMaskRules); });
   const std::vector<TPlannedEntry> lPlan = PlanExtraction(lReader, lEntries, pCreateSubdirs, pLimits);
   TExtractor lExtractor(lReader, TPath::GetUnicodeAPICallPath(pDestFolder, true, true));
   try {
@@ -1078,11 +1147,50 @@ QStringList ZipEntryNames(const QString& pZipPath)
   return lNames;
 }
 
-std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& pEntryName)
+std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& pEntryName, const QByteArray& pPassword)
 {
   if (pEntryName.isEmpty())
     return nullptr;
-  return OpenEntryDevice(pZipPath, pEntryName);
+  return OpenEntryDevice(pZipPath, pEntryName, pPassword);
+}
+
+namespace {
+
+// The file attribute bits of a listed entry (see TZipEntryInfo).
+uint32_t ZipEntryAttributes(const TZipEntry& pEntry)
+{
+  uint32_t lAttributes = pEntry.ExternalAttributes & 0xFFFFu;
+  if (HasUnixMode(pEntry.OpSys)) {
+    const mode_t lMode = mode_t(pEntry.ExternalAttributes >> 16);
+    if (lMode != 0 && (lMode & S_IWUSR) == 0)
+      lAttributes |= FILE_ATTRIBUTE_READONLY;
+    if (S_ISDIR(lMode))
+      lAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+  }
+  if (pEntry.IsFolder)
+    lAttributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (pEntry.IsLink)
+    lAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (pEntry.IsEncrypted)
+    lAttributes |= FILE_ATTRIBUTE_ENCRYPTED;
+  return lAttributes;
+}
+
+} // namespace
+
+std::vector<TZipEntryInfo> ListZipEntries(const QString& pZipPath)
+{
+  const TZipReader lReader(pZipPath);
+  const std::vector<TZipEntry> lEntries = lReader.Entries(cZipMaxListedEntries);
+  std::vector<TZipEntryInfo> lInfos;
+  lInfos.reserve(lEntries.size());
+  for (const TZipEntry& lEntry : lEntries) {
+    const uint32_t lAttributes = ZipEntryAttributes(lEntry);
+    lInfos.push_back(TZipEntryInfo{
+        lEntry.Name, lReader.Comment(lEntry), lEntry.IsFolder || (lAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+        lEntry.IsLink, lEntry.IsEncrypted, lAttributes, int64_t(lEntry.MTime), lEntry.Size, lEntry.CompressedSize});
+  }
+  return lInfos;
 }
 
 bool IsValidZipFile(const QString& pPath)
@@ -1105,9 +1213,26 @@ struct TZipArchiveUpdate::TState
   zip_t* Zip = nullptr;
   bool Existed = false;
 
+  // The entry of that name: its raw bytes, else its name as the readers decode it (names in
+  // code page 437 or with "\" delimiters from Windows hosts).
   zip_int64_t Locate(const QString& pEntryName) const
   {
-    return zip_name_locate(Zip, EncodeFileName(pEntryName).constData(), ZIP_FL_ENC_RAW);
+    const zip_int64_t lIndex = zip_name_locate(Zip, EncodeFileName(pEntryName).constData(), ZIP_FL_ENC_RAW);
+    if (lIndex >= 0)
+      return lIndex;
+    const zip_int64_t lCount = zip_get_num_entries(Zip, 0);
+    for (zip_int64_t i = 0; i < lCount; ++i)
+      if (zip_get_name(Zip, zip_uint64_t(i), ZIP_FL_ENC_RAW) != nullptr && DecodedName(zip_uint64_t(i)) == pEntryName)
+        return i;
+    return -1;
+  }
+  QString DecodedName(zip_uint64_t pIndex) const
+  {
+    zip_uint8_t lOpSys = ZIP_OPSYS_UNIX;
+    zip_uint32_t lAttributes = 0;
+    if (zip_file_get_external_attributes(Zip, pIndex, 0, &lOpSys, &lAttributes) != 0)
+      lOpSys = ZIP_OPSYS_DOS;
+    return DecodedEntryName(Zip, pIndex, lOpSys, Path);
   }
   void CheckFree(const QString& pEntryName) const
   {
@@ -1195,6 +1320,23 @@ int64_t TZipArchiveUpdate::EntryModified(const QString& pEntryName) const
       (lStat.valid & ZIP_STAT_MTIME) == 0)
     return -1;
   return int64_t(lStat.mtime);
+}
+
+QStringList TZipArchiveUpdate::EntryNames() const
+{
+  QStringList lNames;
+  const zip_int64_t lCount = zip_get_num_entries(fState->Zip, 0);
+  for (zip_int64_t i = 0; i < lCount; ++i)
+    // Deleted entries keep their place without a name.
+    if (zip_get_name(fState->Zip, zip_uint64_t(i), ZIP_FL_ENC_RAW) != nullptr)
+      lNames.append(fState->DecodedName(zip_uint64_t(i)));
+  return lNames;
+}
+
+void TZipArchiveUpdate::DeleteEntry(const QString& pEntryName)
+{
+  if (zip_delete(fState->Zip, fState->Existing(pEntryName)) != 0)
+    RaiseArchiveError(zip_get_error(fState->Zip), fState->Path, true);
 }
 
 void TZipArchiveUpdate::RenameEntry(const QString& pEntryName, const QString& pNewName)

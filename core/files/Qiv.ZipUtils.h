@@ -33,23 +33,52 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/time/Qiv.FileTime.h"
 
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The archive service: made by the container with the ZIP file's path; Dispose writes and
-// closes the archive.
+// closes the archive. Positions are places in the list of names (GetFileNames): the stored
+// entries in archive order first, then the folders they imply without storing them. Names
+// are "/"-delimited, folders end in "/". A change makes a new list: positions taken from an
+// earlier one must be asked for again. Any thread may call.
 class IQivZipFile : public virtual IDisposable
 {
 public:
+  // The list of names, built on first use.
+  virtual QStringList GetFileNames() = 0;
+  // Values of one position; one outside the list raises EListError.
+  virtual QString GetFileName(int pIndex) = 0;
+  virtual QString GetFileComment(int pIndex) = 0;
+  // File attribute bits (FILE_ATTRIBUTE_*): folder $10, read-only, link, encrypted.
+  virtual uint32_t GetAttributes(int pIndex) = 0;
+  virtual TQivFileTime GetLastModified(int pIndex) = 0;
+  virtual int64_t GetUncompressedSize(int pIndex) = 0;
+  virtual int64_t GetCompressedSize(int pIndex) = 0;
+  virtual bool IsFolder(int pIndex) = 0;
+  // False only for a stored entry of that name that is no folder.
+  virtual bool IsFolderByName(const QString& pName) = 0;
+  // The password of encrypted entries; never shown, wiped by Dispose.
+  virtual void SetPassword(const QString& pPassword) = 0;
   // Adds a file, or a folder with its content, under pEntryName.
   virtual void Add(const QString& pPath, const QString& pEntryName) = 0;
   // The entry (its path inside the archive, "/"-delimited) as a stream owned by the
   // caller; nil when there is no such entry.
   virtual std::unique_ptr<QIODevice> OpenStream(const QString& pPathInsideZip) = 0;
+  // Creates the folder entries of pParentFolder + "/" + pName that are missing.
+  virtual void CreateFolder(const QString& pName, const QString& pParentFolder) = 0;
+  // Removes an entry, or (pPath ending in "/") a folder with everything below it.
+  virtual void Delete(const QString& pPath) = 0;
+  // Gives an entry or a folder (ending in "/") the new last name part pNewName.
+  virtual void Rename(const QString& pOldPath, const QString& pNewName) = 0;
+  // Extracts the entries whose names match pFileMask ("*": all) below pFolder, with their
+  // folders, safely and within the limits of UnzipFile.
+  virtual void ExtractTo(const QString& pFolder, const QString& pFileMask) = 0;
 };
 
 // Files larger than this are not zipped without the archive service.
@@ -60,8 +89,11 @@ constexpr int64_t cMaxZipSingleFileSize = 4294967295LL;
 // written; an entry whose data grows past its declared size is stopped there. A breach
 // raises EZipException naming the archive or the entry.
 //
-// The most entries an archive may hold (what a ZIP file without ZIP64 can count).
+// The most entries an archive may hold to be extracted (what a ZIP file without ZIP64 can
+// count). An archive that holds one name twice is refused by every way of reading.
 constexpr int64_t cZipMaxEntries = 65535;
+// The most entries an archive may hold to be listed (ZIP64 counts more than the above).
+constexpr int64_t cZipMaxListedEntries = int64_t(1) << 22;
 // The most bytes that the files of one extraction may hold together (4 GiB).
 constexpr int64_t cZipMaxTotalBytes = int64_t(4) << 30;
 // The most an archive may expand: an entry to at most cZipMaxRatio times its compressed
@@ -98,9 +130,10 @@ bool ZipFileAndDelete(const QString& pSourcePath, const QString& pZipPath);
 // overwrite earlier ones of the same name; folder entries are skipped). Raises EOSError
 // when the ZIP file cannot be opened or a file cannot be written, EZipException for an
 // invalid ZIP file (a damaged entry included), an unsafe entry (naming the entry) or an
-// archive beyond pLimits.
+// archive beyond pLimits. With pFileMask only the entries whose names match it (shell mask
+// rules, "*" crossing "/") are extracted; an encrypted entry raises EOSError 1244.
 void UnzipFile(const QString& pZipPath, const QString& pDestFolder, bool pCreateSubdirs,
-               const TZipLimits& pLimits = TZipLimits());
+               const TZipLimits& pLimits = TZipLimits(), const QString& pFileMask = QString());
 // Extracts the first entry whose last name segment equals pFileName (ignoring case) into
 // pDestFolder, with its folders when pKeepFolders; pExtractedPath becomes the written
 // file's path. Raises EOSError: 110 when the ZIP file cannot be opened, 13 when the entry
@@ -128,8 +161,31 @@ std::unique_ptr<QIODevice> OpenFirstZipEntryStream(const QString& pZipPath);
 QStringList ZipEntryNames(const QString& pZipPath);
 // The entry pEntryName of pZipPath (exact name first, then ignoring case) as a read-only
 // stream owned by the caller, read through libzip; nil when there is no such entry. The
-// ratio limits hold as for OpenFirstZipEntryStream.
-std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& pEntryName);
+// ratio limits hold as for OpenFirstZipEntryStream. An encrypted entry is read with
+// pPassword; none or a wrong one raises EOSError 1244 (the password is in no message).
+std::unique_ptr<QIODevice> OpenZipEntry(const QString& pZipPath, const QString& pEntryName,
+                                        const QByteArray& pPassword = QByteArray());
+
+// One stored entry of an archive as its central directory describes it.
+struct TZipEntryInfo
+{
+  QString Name; // decoded as the readers do (folders end in "/")
+  QString Comment;
+  bool IsFolder = false;
+  bool IsLink = false;
+  bool IsEncrypted = false;
+  // File attribute bits: the MS-DOS attributes stored with the entry, the folder bit $10,
+  // read-only $1 for a Unix mode without the owner's write bit, $400 for a link, $4000 for
+  // an encrypted entry.
+  uint32_t Attributes = 0;
+  int64_t MTime = 0; // seconds since 1970, UTC
+  int64_t Size = 0;
+  int64_t CompressedSize = 0;
+};
+// The stored entries of pZipPath in archive order. Raises EOSError when the file cannot be
+// opened and EZipException for an invalid archive, one of more than cZipMaxListedEntries
+// entries or one that holds a name twice.
+std::vector<TZipEntryInfo> ListZipEntries(const QString& pZipPath);
 
 // True when libzip can open pPath as a ZIP file (the central directory is found).
 bool IsValidZipFile(const QString& pPath);
@@ -158,10 +214,15 @@ public:
   bool Existed() const;
   // True when an entry (file or folder) of that exact name is in the archive.
   bool HasEntry(const QString& pEntryName) const;
+  // The names of the entries now in the archive, in archive order, decoded as the readers
+  // do; the name operations below find entries by these names.
+  QStringList EntryNames() const;
   // The modification time of the entry (seconds since 1970, UTC); -1 when there is none.
   int64_t EntryModified(const QString& pEntryName) const;
   // Raises EOSError 2 for a missing entry, 183 for a taken new name.
   void RenameEntry(const QString& pEntryName, const QString& pNewName);
+  // Raises EOSError 2 for a missing entry.
+  void DeleteEntry(const QString& pEntryName);
   // Adds a regular file (read at Commit; deflated) under pEntryName; raises EOSError when
   // it cannot be opened or is a folder, 183 when the name is taken and not pReplace (with
   // pReplace the entry of that name goes, once the file was found fit).

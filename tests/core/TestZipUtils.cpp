@@ -613,6 +613,21 @@ public:
   {
     TServiceLog::Calls.append(S("add ") + fZipPath + u' ' + pPath + u' ' + pEntryName);
   }
+  // What the ZIP utilities never call.
+  QStringList GetFileNames() override { throw EInvalidOperation(S("not called")); }
+  QString GetFileName(int) override { throw EInvalidOperation(S("not called")); }
+  QString GetFileComment(int) override { throw EInvalidOperation(S("not called")); }
+  uint32_t GetAttributes(int) override { throw EInvalidOperation(S("not called")); }
+  TQivFileTime GetLastModified(int) override { throw EInvalidOperation(S("not called")); }
+  int64_t GetUncompressedSize(int) override { throw EInvalidOperation(S("not called")); }
+  int64_t GetCompressedSize(int) override { throw EInvalidOperation(S("not called")); }
+  bool IsFolder(int) override { throw EInvalidOperation(S("not called")); }
+  bool IsFolderByName(const QString&) override { throw EInvalidOperation(S("not called")); }
+  void SetPassword(const QString&) override { throw EInvalidOperation(S("not called")); }
+  void CreateFolder(const QString&, const QString&) override { throw EInvalidOperation(S("not called")); }
+  void Delete(const QString&) override { throw EInvalidOperation(S("not called")); }
+  void Rename(const QString&, const QString&) override { throw EInvalidOperation(S("not called")); }
+  void ExtractTo(const QString&, const QString&) override { throw EInvalidOperation(S("not called")); }
   std::unique_ptr<QIODevice> OpenStream(const QString& pPathInsideZip) override
   {
     TServiceLog::Calls.append(S("open ") + fZipPath + u' ' + pPathInsideZip);
