@@ -13,6 +13,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/containers/Qiv.Interfaces.h"
 #include "core/threading/Qiv.Progress.h"
+#include "presenters/lists/Qiv.Presenter.Lists.CheckState.h"
 
 #include <QAbstractItemModel>
 #include <QHeaderView>
@@ -23,17 +24,6 @@
 #include <vector>
 
 enum TCheckType { ctNone, ctCheckBox };
-enum TCheckState {
-  csUncheckedNormal,
-  csUncheckedPressed,
-  csCheckedNormal,
-  csCheckedPressed,
-  csMixedNormal,
-  csMixedPressed,
-  csUncheckedDisabled,
-  csCheckedDisabled,
-  csMixedDisabled
-};
 
 struct TVirtualNode
 {

@@ -15,6 +15,7 @@
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.CheckState.h"
 
 #include <QString>
 #include <atomic>
@@ -25,17 +26,6 @@
 #include <vector>
 
 class TListTree;
-
-// Check marks of a node.
-enum TCheckState : uint8_t {
-  csUncheckedNormal,
-  csUncheckedPressed,
-  csCheckedNormal,
-  csCheckedPressed,
-  csMixedNormal,
-  csMixedPressed,
-  csUncheckedDisabled
-};
 
 // What the tree is doing at length (its start can be refused by the start handler).
 enum TVTOperationKind : uint8_t { okSortTree, okGetMaxColumnWidth, okExport };
