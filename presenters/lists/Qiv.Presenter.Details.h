@@ -23,6 +23,7 @@
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.h"
 
+#include <QPoint>
 #include <QString>
 #include <mutex>
 #include <optional>
@@ -158,6 +159,20 @@ class TFolderContentPreviewPresenter : public TQivDetailsListPresenter
 {
 public:
   using TQivDetailsListPresenter::TQivDetailsListPresenter;
+};
+
+// The folder content preview as the directory tree uses it (the popup itself is a window's,
+// ui/Qiv.UI.FolderContentPreview). Main thread.
+class IFolderContentPreviewForm : public virtual IInterface
+{
+public:
+  // Lists pFolder in the popup with its top-left corner at pPosition (screen
+  // coordinates); the list joins pPresenterManager. Opens the popup, or moves the open
+  // one to the new folder and position.
+  virtual void Show(const QPoint& pPosition, const Ref<IHierarchicalElement>& pFolder,
+                    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager) = 0;
+  // Closes the popup; the next Show opens a new one.
+  virtual void Hide() = 0;
 };
 
 // The details list for pManager on a tree of its own, with the details view model titled

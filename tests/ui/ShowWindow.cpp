@@ -17,12 +17,14 @@
 // - "save-dialog": the save dialog of a chart picture with the program's check boxes;
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
-// - "owner-prompt": the prompt for the new owner of files, over sample users.
+// - "owner-prompt": the prompt for the new owner of files, over sample users;
+// - "folder-content-preview": the popup list of a scanned sample folder's content.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
+#include "tests/ui/FolderPreviewSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -83,6 +85,7 @@ const char* const cKnownWindows[] = {
     "dialog-header",
     "multi-filter-panel",
     "owner-prompt",
+    "folder-content-preview",
     "credentials-query",
     "certificate-query",
 };
@@ -471,6 +474,9 @@ int main(int argc, char** argv)
     return ShowNavigationPanel(lApplication);
   if (lName == QLatin1String("owner-prompt"))
     return ShowOwnerPrompt(lApplication);
+  if (lName == QLatin1String("folder-content-preview"))
+    return ShowFolderContentPreview(
+        lApplication, [](QWidget* pPainted, QWidget* pReported) { new TPaintedWindowReporter(pPainted, pReported); });
   // Sample files of the windows that show files.
   QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;
