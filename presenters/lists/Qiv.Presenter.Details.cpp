@@ -112,6 +112,17 @@ void TQivDetailsListPresenter::CreateDefaultColumns()
   TInherited::CreateDefaultColumns();
 }
 
+void TQivDetailsListPresenter::HeaderColumnsChanged(bool pAllViews)
+{
+  if (fView)
+    if (const Ref<IViewTypeColumns> lColumns = GetColumns())
+      fView->SetHeaderColumns(lColumns->GetColumnIds());
+  if (!pAllViews)
+    return;
+  if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = GetPresenterManager())
+    lManager->UpdatePresenters(GetCurrentHierarchicalObject(), ualFull);
+}
+
 // ---- updates ---------------------------------------------------------------------------------
 
 Ref<IHierarchicalElement> TQivDetailsListPresenter::ExchangeUpcomingNode(Ref<IHierarchicalElement> pNode)

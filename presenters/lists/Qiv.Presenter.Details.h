@@ -84,6 +84,11 @@ public:
   TMetaDataArray GetAdditionallyAvailableMetaData() const override;
   // The available columns, without an instance (the main window's column choice, exports).
   static TMetaDataArray DetailsAvailableColumns();
+  // The header's columns were changed by the user and their state taken into the column
+  // set (GetColumns) by the view: a moved, shown or hidden column (pAllViews) refreshes every
+  // view of the window with the shown object, so that the directory tree shows the same
+  // columns; a resized one refreshes nothing.
+  void HeaderColumnsChanged(bool pAllViews);
 
   // ---- filling and updating
   using TInherited::Update;

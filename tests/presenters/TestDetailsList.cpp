@@ -415,3 +415,27 @@ TEST_F(TScannedDetails, TheSelectionIsASnapshotOfTheRowsSizes)
   EXPECT_THROW(lList->SetStateInView(lView->RootNode(0)->Data, vsExpanded, true), ENotImplemented);
   lList->Dispose();
 }
+
+TEST(DetailsListColumns, AChangedHeaderRefreshesEveryViewUnlessOnlyResized)
+{
+  const Ref<TPresenterManager<IHierarchicalElement>> lManager = Make<TPresenterManager<IHierarchicalElement>>(nullptr);
+  const Ref<IPresenterManager<IHierarchicalElement>> lAsManager(lManager);
+  const Ref<PresenterTest::TRecordingPresenter> lTree = Make<PresenterTest::TRecordingPresenter>(
+      lAsManager, PresenterIDScantree, Ref<IPresenterDelayQueue>(Make<PresenterTest::TManualDelayQueue>()));
+  lManager->RegisterPresenter(PresenterIDScantree, Ref<IPresenter<IHierarchicalElement>>(lTree), true);
+  TShownFolder lShown;
+  const Ref<TProbedDetails> lList =
+      NewDetails(Ref<IViewModelProvider<IHierarchicalElement>>(
+                     Make<ListTest::TValueViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lShown.Rows))),
+                 lAsManager);
+  lList->Update(Ref<IHierarchicalElement>(lShown.Root->Folder().get()), ualFull);
+  RunQueuedUpdates();
+  lTree->ClearRecords();
+  lList->HeaderColumnsChanged(false);
+  EXPECT_TRUE(lTree->Updates().isEmpty()) << "a resized column changes no other view";
+  lList->HeaderColumnsChanged(true);
+  ASSERT_EQ(lTree->Updates().size(), 1);
+  EXPECT_EQ(lTree->Updates().first().Level, ualFull);
+  lList->Dispose();
+  lManager->Dispose();
+}
