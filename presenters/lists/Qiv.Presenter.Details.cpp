@@ -288,6 +288,9 @@ void TQivDetailsListPresenter::ItemAdded(const Ref<IMetaDataFormatter>& pItem)
   if (!pItem || (lElement && !IsShownInList(lElement)))
     return;
   AddToView(pItem, nullptr);
+  // A row added after the fill takes its place in the list's order with the next re-sort.
+  if (fView && fView->SortColumn() >= 0)
+    ReSort();
 }
 
 void TQivDetailsListPresenter::ItemChanged(const Ref<IMetaDataFormatter>& pItem)

@@ -182,10 +182,15 @@ TEST_F(TFolderPreview, ColumnsAndOrderFollowThePercentageSetting)
     TListTree* lRows = lPreview->Presenter()->GetView();
     EXPECT_EQ(lRows->HeaderColumns(), OwnColumns({vt_Name, lCase.Second})) << lCase.PercentOf;
     ASSERT_EQ(lRows->SortColumn(), 1) << lCase.PercentOf;
-    for (int i = 1; i < lRows->RootNodeCount(); ++i)
-      EXPECT_GE(lRows->RootNode(i - 1)->Data->GetPlainValue(Own(lCase.Second)),
-                lRows->RootNode(i)->Data->GetPlainValue(Own(lCase.Second)))
-          << lCase.PercentOf << " row " << i;
+    // Rows that came after the first fill take their places with the list's re-sort.
+    const auto lSortedBySecond = [&] {
+      for (int i = 1; i < lRows->RootNodeCount(); ++i)
+        if (lRows->RootNode(i - 1)->Data->GetPlainValue(Own(lCase.Second)) <
+            lRows->RootNode(i)->Data->GetPlainValue(Own(lCase.Second)))
+          return false;
+      return true;
+    };
+    EXPECT_TRUE(ProcessUntil(lSortedBySecond)) << lCase.PercentOf;
     lPreview->Hide();
   }
 }
