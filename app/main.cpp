@@ -46,6 +46,7 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "reports/Qiv.Hierarchical.Exporting.Excel.h"
 #include "reports/Qiv.Hierarchical.Exporting.HTML.h"
@@ -80,6 +81,8 @@ TMainPresenterRegistrations MainPresenters()
        [](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
          return Make<TDirectoryTreePresenter>(pContext.Roots, pContext.PresenterManager, PresenterIDScantree);
        }},
+      {PresenterIDDetailsList, true, false,
+       [](const TMainPresenterContext& pContext) { return CreateDetailsListPresenter(pContext.PresenterManager); }},
       {PresenterIDExtensionsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateExtensionsListPresenter(pContext.PresenterManager); }},
       {PresenterIDUsersList, true, false,

@@ -26,6 +26,7 @@
 #include "platform/Platform.Network.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Filter.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
 #include "scanning/Korvalin.Root.Refresh.h"
 #include "scanning/Korvalin.Root.h"
@@ -371,6 +372,18 @@ public:
   }
 };
 
+// The statistics lists' filter goes into the main settings (FilteredViewType); without
+// main settings it goes nowhere.
+class TFilteredViewTypeSetting : public TInterfacedObject, public virtual IFilteredViewTypeSetting
+{
+public:
+  void SetFilteredViewType(const TShellColumnId& pColumn) override
+  {
+    if (TGlobalOptions* lSettings = MainSettings())
+      lSettings->SetFilteredViewType(pColumn);
+  }
+};
+
 // The history's location changes go into the main settings on the main thread, where they
 // live; without main settings they go nowhere.
 class THistorySettings : public TInterfacedObject, public virtual IHistorySettings
@@ -426,6 +439,7 @@ void RegisterMainOptionsServices()
   TQivGlobalContainer::RegisterType<IRecentlyUsedFilePaths, TRecentlyUsedFilePaths>();
   TQivGlobalContainer::RegisterType<IDoNotAskAgainList, TDoNotAskAgainAnswers>();
   TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, TTreeElementVisibility>();
+  TQivGlobalContainer::RegisterType<IFilteredViewTypeSetting, TFilteredViewTypeSetting>();
   TQivGlobalContainer::RegisterType<IFileOperationEngineSettings, TFileOperationEngineSettings>();
 }
 

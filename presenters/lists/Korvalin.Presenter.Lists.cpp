@@ -8,6 +8,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "presenters/viewmodels/Qiv.ViewModels.TopFiles.h"
 
@@ -214,4 +215,5 @@ void RegisterListPresenters(const Ref<IPresenterManager<IHierarchicalElement>>& 
   pManager->RegisterPresenter(PresenterIDTopFilesList, CreateTopFilesListPresenter(pManager), true);
   pManager->RegisterPresenter(PresenterIDUsersList, CreateUsersListPresenter(pManager), true);
   pManager->RegisterPresenter(PresenterIDExtensionsList, CreateExtensionsListPresenter(pManager), true);
+  pManager->RegisterPresenter(PresenterIDDetailsList, CreateDetailsListPresenter(pManager), true);
 }

@@ -5,9 +5,9 @@
 // - TKRVUsersListPresenter, TKRVExtensionsListPresenter: the owners and extensions of the
 //   shown folder, from its statistics arrays; when the scan did not gather a statistic,
 //   the list stays empty and its empty-list text names the reason and the remedy.
-// RegisterListPresenters creates the three with their view models and registers them in a
-// window's presenter manager under their ids, as a window without controls (a run
-// without a window) has them.
+// RegisterListPresenters creates the three and the details list (Qiv.Presenter.Details)
+// with their view models and registers them in a window's presenter manager under their
+// ids, as a window without controls (a run without a window) has them.
 //
 // Threads: as the base list presenter.
 #pragma once
@@ -61,6 +61,6 @@ CreateUsersListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pMa
 Ref<IPresenter<IHierarchicalElement>>
 CreateExtensionsListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);
 
-// Creates the three lists and registers them in pManager with auto refresh. Raises the
-// manager's duplicate error for an id registered already.
+// Creates the three lists and the details list and registers them in pManager with auto
+// refresh. Raises the manager's duplicate error for an id registered already.
 void RegisterListPresenters(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);

@@ -2,13 +2,18 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "platform/Platform.FileTypes.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Filter.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 
 #include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -247,7 +252,123 @@ bool TQivSizeArrayBaseListPresenter::GetStateInView(const Ref<IMetaDataFormatter
   return lResult;
 }
 
+// ---- commands on the selection ---------------------------------------------------------------
+
+namespace {
+
+// The column of the entry pNode stands for: a group's of its file type group, any other
+// of pList's kind.
+TShellColumnId EntryColumnOf(const TQivSizeArrayBaseListPresenter& pList, PVirtualNode pNode)
+{
+  const QString lName = NameOf(pNode->Data);
+  return TQivSizeArrayBaseListPresenter::NodeIsFileTypeGroup(pNode)
+             ? TQivExtensionsListPresenter::GetGroupedDetailsColumn(lName)
+             : pList.GetDetailsColumn(lName);
+}
+
+} // namespace
+
+void TQivSizeArrayBaseListPresenter::LimitToCriteria()
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  PVirtualNode lFirst = fView ? fView->GetFirstSelected() : nullptr;
+  if (!lCurrent || !lCurrent->GetRoot() || !lFirst || !lFirst->Data)
+    return;
+  Ref<IFilteredViewTypeSetting> lSetting;
+  if (TQivGlobalContainer::TryResolve(lSetting) && lSetting)
+    lSetting->SetFilteredViewType(EntryColumnOf(*this, lFirst));
+}
+
+TListCommandState TQivSizeArrayBaseListPresenter::GetLimitToCriteriaState()
+{
+  const int lSelected = fView ? fView->SelectedCount() : 0;
+  return TListCommandState{lSelected == 1, GetLimitToCriteriaCaption(lSelected > 1)};
+}
+
+TListCommandState TQivSizeArrayBaseListPresenter::GetAddDetailsColumnState()
+{
+  const int lSelected = fView ? fView->SelectedCount() : 0;
+  return TListCommandState{lSelected >= 1, GetAddDetailsColumnCaption(lSelected > 1)};
+}
+
+void TQivSizeArrayBaseListPresenter::AddDetailsColumns()
+{
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const Ref<IViewTypeColumns> lMain = Supports<IViewTypeColumns>(lSettings->Columns);
+  if (!lMain || !fView)
+    return;
+  const TMediaType lScreen = lSettings->DefaultScreenMediaType;
+  for (PVirtualNode lNode = fView->GetFirstSelected(); lNode; lNode = fView->GetNextSelected(lNode)) {
+    if (!lNode->Data)
+      continue;
+    const TShellColumnId lColumnId = EntryColumnOf(*this, lNode);
+    Ref<IColumn> lColumn;
+    Ref<IColumnSettings> lOnScreen;
+    if (lMain->TryGetValue(lColumnId, lColumn) && lColumn) {
+      if (lColumn->GetMedia()->TryGetValue(lScreen, lOnScreen) && lOnScreen)
+        lOnScreen->SetVisible(true);
+      continue;
+    }
+    TMediaTypes lHidden;
+    for (int lMedium = cmScreen; lMedium <= cmSQLite; ++lMedium)
+      if (static_cast<TMediaType>(lMedium) != lScreen)
+        lHidden.Include(static_cast<TMediaType>(lMedium));
+    lMain->AddColumn(lColumnId, lHidden);
+  }
+}
+
+void TQivSizeArrayBaseListPresenter::DblClick()
+{
+  PVirtualNode lFirst = fView ? fView->GetFirstSelected() : nullptr;
+  if (lFirst && !NodeIsFileTypeGroup(lFirst))
+    LimitToCriteria();
+}
+
+bool TQivSizeArrayBaseListPresenter::KeyDown(int pKeyCode)
+{
+  if (pKeyCode != cListKeyReturn)
+    return false;
+  LimitToCriteria();
+  return true;
+}
+
+// ---- what a view draws ------------------------------------------------------------------------
+
+QString TQivSizeArrayBaseListPresenter::GetHintAt(PVirtualNode pNode)
+{
+  return pNode && pNode->Data ? NameOf(pNode->Data) : QString();
+}
+
+bool TQivSizeArrayBaseListPresenter::IsLimitedRow(PVirtualNode pNode)
+{
+  if (!pNode || !pNode->Data || NodeIsFileTypeGroup(pNode))
+    return false;
+  const QString lLimited = GetLimitedCriteriaName();
+  return !lLimited.isEmpty() && lLimited.compare(NameOf(pNode->Data), Qt::CaseInsensitive) == 0;
+}
+
+std::optional<double> TQivSizeArrayBaseListPresenter::GetPercentBar(PVirtualNode pNode)
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (!lCurrent || !pNode || !pNode->Data)
+    return std::nullopt;
+  const TShellColumnId lBase = TModelSettings::Current()->DefaultViewTypeForPercent;
+  const double lRatio = static_cast<double>(pNode->Data->GetPlainValue(lBase)) /
+                        (static_cast<double>(lCurrent->GetPlainValue(lBase)) + 1e-8);
+  return std::clamp(lRatio, 0.0, 1.0);
+}
+
 // ---- TQivExtensionsListPresenter -------------------------------------------------------------
+
+QString TQivExtensionsListPresenter::GetHintAt(PVirtualNode pNode)
+{
+  if (!pNode || !pNode->Data || NodeIsFileTypeGroup(pNode))
+    return TQivSizeArrayBaseListPresenter::GetHintAt(pNode);
+  const QString lKey = NameOf(pNode->Data);
+  if (lKey.isEmpty() || lKey == QStringLiteral(".") || lKey == ResStr("(none)"))
+    return ResStr("No file extension");
+  return QStringLiteral("%1 (%2)").arg(FileTypeOfExtension(lKey), lKey);
+}
 
 Ref<IExpression> TQivExtensionsListPresenter::ExtractSearchExpression()
 {

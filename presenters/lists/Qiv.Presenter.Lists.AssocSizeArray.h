@@ -4,7 +4,10 @@
 // - TQivSizeArrayBaseListPresenter: the common base. The list is rebuilt as a whole, and
 //   only when the shown folder itself changes (tvoChanged of the current object, merged by
 //   the 500 ms update aggregator) or finishes; repaint and quick updates only re-sort.
-//   Groups are identified by name (across refills and in exported view states).
+//   Groups are identified by name (across refills and in exported view states). Its
+//   commands on the selection: filter the window by an entry (Return, double click), add
+//   the entries' columns to the Details list, build a file search; a view learns from it
+//   the hint, the highlighted row of the active filter and the percentage bars.
 // - TQivExtensionsListPresenter: extensions, grouped by file type while the setting
 //   GroupExtensionsByFileType is on (groups at the top level, their extensions below);
 //   the expanded groups stay expanded across refills.
@@ -21,6 +24,14 @@
 #include "presenters/lists/Qiv.Presenter.Lists.h"
 
 #include <QStringList>
+#include <optional>
+
+// What a command on a list's selection looks like now: enabled, and its caption.
+struct TListCommandState
+{
+  bool Enabled = false;
+  QString Caption;
+};
 
 class TQivSizeArrayBaseListPresenter : public TQivBaseListPresenter<IHierarchicalElement>,
                                        public virtual ISearchExpressionExtractable
@@ -52,6 +63,33 @@ public:
   // The column of an entry (the extension format; users: the user format).
   virtual TShellColumnId GetDetailsColumn(const QString& pName) const;
   bool CanExtractSearchExpression() override;
+
+  // ---- commands on the selection (main thread)
+  // Filters the window's views by the first selected entry (the setting FilteredViewType
+  // through IFilteredViewTypeSetting); nothing without a current object with a root or
+  // without a selection.
+  virtual void LimitToCriteria();
+  // Enabled with exactly one selected row.
+  TListCommandState GetLimitToCriteriaState();
+  // Shows a column for each selected entry in the main column set (the Details list's and
+  // the directory tree's, the setting Columns): a column it holds becomes visible on the
+  // default screen medium; a new one is added, hidden on every other medium.
+  void AddDetailsColumns();
+  // Enabled with at least one selected row.
+  TListCommandState GetAddDetailsColumnState();
+  // A double click: filters by the first selected entry unless it is a group.
+  void DblClick();
+  // Return filters by the selection and is consumed (true); other keys are not.
+  virtual bool KeyDown(int pKeyCode);
+
+  // ---- what a view draws
+  // The hint over pNode: its name.
+  virtual QString GetHintAt(PVirtualNode pNode);
+  // Whether pNode is the entry the window is filtered by (drawn highlighted).
+  bool IsLimitedRow(PVirtualNode pNode);
+  // The filled share (0 ... 1) of pNode's percentage bar: the entry's value of the setting
+  // DefaultViewTypeForPercent against the current object's; none without a current object.
+  std::optional<double> GetPercentBar(PVirtualNode pNode);
   // The file search for the selected entries: an OR of one condition per entry on
   // pPatternTarget with pOperator (a group: its file type group; the key "." the array's
   // pattern of files without extension); an empty OR without selection.
@@ -88,6 +126,9 @@ public:
   Ref<IExpression> ExtractSearchExpression() override;
   // The column of a file type group.
   static TShellColumnId GetGroupedDetailsColumn(const QString& pName);
+  // A group's hint is its name; an extension's its file type and the extension
+  // ("No file extension" for files without one).
+  QString GetHintAt(PVirtualNode pNode) override;
 
   // The names of the groups expanded before the last refill.
   QStringList ExpandedGroups() const { return fExpandedGroups; }

@@ -21,9 +21,10 @@
 // - "column-chooser": the lists' "Select visible columns" dialog over sample columns of
 //   every type, some of them shown;
 // - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches);
-// - "list-thumbnails": the same rows as thumbnails.
+// - "list-thumbnails": the same rows as thumbnails;
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
-// - "navigation-list": the page navigation list of a multi-page dialog beside its pages.
+// - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
+// - "folder-content-preview": the popup list of a scanned sample folder's content.
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
@@ -31,6 +32,7 @@
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
 #include "tests/ui/ListSample.h"
+#include "tests/ui/FolderPreviewSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -96,6 +98,7 @@ const char* const cKnownWindows[] = {
     "dialog-header",
     "multi-filter-panel",
     "owner-prompt",
+    "folder-content-preview",
     "credentials-query",
     "certificate-query",
     "column-chooser",
@@ -583,6 +586,9 @@ int main(int argc, char** argv)
     return ShowOwnerPrompt(lApplication);
   if (lName == QLatin1String("column-chooser"))
     return ShowColumnChooser(lApplication);
+  if (lName == QLatin1String("folder-content-preview"))
+    return ShowFolderContentPreview(
+        lApplication, [](QWidget* pPainted, QWidget* pReported) { new TPaintedWindowReporter(pPainted, pReported); });
   // Sample files of the windows that show files.
   QTemporaryDir lPages;
   std::unique_ptr<QDialog> lWindow;
