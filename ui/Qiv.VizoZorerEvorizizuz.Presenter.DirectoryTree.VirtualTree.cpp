@@ -4,6 +4,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.NameEditor.h"
 
 #include <cmath>
 
@@ -21,13 +22,27 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
 {
   TDirectoryTreePresenter::AfterConstruction();
   // The model lives as long as the presenter holds it; its handlers end with Dispose.
-  fModel->SetFetchHandler([this](const Ref<IHierarchicalElement>& pElement) {
-    SetStateInView(pElement, vsExpanded, true);
-  });
+  fModel->SetFetchHandler(
+      [this](const Ref<IHierarchicalElement>& pElement) { SetStateInView(pElement, vsExpanded, true); });
   fModel->SetTextHandler([this](const Ref<IHierarchicalElement>& pElement) { return NodeText(pElement); });
   if (!fTree)
     return;
   fModel->AttachView(fTree);
+  TDirectoryTreeModel* const lModel = fModel.get();
+  fNameEditor = new TNameEditDelegate(
+      [lModel](const QModelIndex& pIndex) -> Ref<IHierarchicalObject> {
+        const Ref<IHierarchicalElement> lElement = lModel->ElementOf(pIndex);
+        // A scan root is never renamed in place; neither is anything in a restricted run.
+        if (!lElement || lElement->GetFolderState().Contains(fsIsRoot) || TModelSettings::Current()->RestrictedMode)
+          return nullptr;
+        return Ref<IHierarchicalObject>(lElement);
+      },
+      fTree);
+  fNameEditor->SetRenamed([this](const Ref<IHierarchicalObject>& pObject) {
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pObject))
+      HandleElement(lElement, tvoChanged);
+  });
+  fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
   if (const Ref<IScanRoots> lRoots = GetRoots())
     if (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator())
@@ -47,9 +62,12 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
   }
   if (fTree) {
     fTree->SetCommandHandler(nullptr);
+    if (fNameEditor)
+      fTree->setItemDelegateForColumn(0, nullptr);
     if (fModel)
       fModel->AttachView(nullptr);
   }
+  fNameEditor = nullptr;
   fTree = nullptr;
   TDirectoryTreePresenter::Dispose();
 }

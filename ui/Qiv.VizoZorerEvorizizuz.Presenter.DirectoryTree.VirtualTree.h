@@ -3,7 +3,8 @@
 // shows them: a row's text is the value right-aligned to its split position, two blanks and
 // the title; expanding a row in the control fills its children through the presenter;
 // re-sorts order the model's rows (names ascending, every value descending, the roots as
-// added); the control's command keys run on the selection.
+// added); F2 renames in place through the name editor (Qiv.UI.NameEditor.h), and the
+// control's command keys run on the selection.
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -15,6 +16,7 @@
 
 class TDirectoryTreeControl;
 class TDirectoryTreeModel;
+class TNameEditDelegate;
 
 class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter
 {
@@ -40,4 +42,5 @@ public:
 private:
   QPointer<TDirectoryTreeControl> fTree;
   Ref<TDirectoryTreeModel> fModel;
+  TNameEditDelegate* fNameEditor = nullptr; // owned by the control
 };

@@ -1,6 +1,6 @@
 // The directory tree in its window: the item model under QAbstractItemModelTester while a
 // scan fills it and roots come and go, the keys of the tree control (Right and Left, typing
-// to search), and the accessibility walk.
+// to search), F2 renaming in place with the refused names, and the accessibility walk.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
@@ -255,6 +255,101 @@ TEST_F(DirectoryTreeWindow, TypingFindsTheNextRowWhoseNameBeginsWithTheText)
     if (QString::fromUtf8(lCase.Expected) == QStringLiteral("alpha"))
       fControl->expand(fControl->currentIndex());
     Settle();
+  }
+}
+
+// ---- F2 ---------------------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, F2RenamesInPlaceAndTheEditorStartsWithTheWholeFolderName)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  const QModelIndex lRow = RowOf(lDisk.Path(QStringLiteral("gamma.dir")));
+  ASSERT_TRUE(lRow.isValid());
+  fControl->setFocus();
+  QTest::keyClick(fControl.get(), Qt::Key_F2);
+  auto* lEdit = fControl->findChild<QLineEdit*>();
+  ASSERT_TRUE(lEdit) << "F2 opens the name editor";
+  EXPECT_EQ(lEdit->selectedText(), QStringLiteral("gamma.dir")) << "a folder's name is selected whole";
+  lEdit->setText(QStringLiteral("delta.dir"));
+  QTest::keyClick(lEdit, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(lDisk.Entries(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("delta.dir"),
+                                          QStringLiteral("report.txt")}));
+}
+
+TEST_F(DirectoryTreeWindow, F2OnAFileSelectsTheNameWithoutItsExtensionAndTypingKeepsIt)
+{
+  TSettingsScope lScope([](TModelSettings& pSettings) {
+    pSettings.FilesInTree = true;
+    pSettings.ScreenIncludedObjectTypes.Include(htFile);
+  });
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IFolderData> lTop = Supports<IFolderData>(lRoot->GetRootFolder());
+  ASSERT_TRUE(lTop && lTop->GetFilesNode());
+  const Ref<IHierarchicalElement> lFiles(lTop->GetFilesNode().get());
+  // The files of a node are read when asked for.
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFill = lFiles->GetEnumeratorFiltered(
+      TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder, htFileCollection, htFile}, nullptr));
+  ASSERT_TRUE(lFill && lFill->GetValue());
+  fControl->expand(fTree->Model()->IndexOf(lFiles));
+  Settle();
+  const QModelIndex lFilesRow = fTree->Model()->IndexOf(lFiles);
+  ASSERT_EQ(fTree->Model()->rowCount(lFilesRow), 1);
+  const QModelIndex lFile = fTree->Model()->index(0, 0, lFilesRow);
+  ASSERT_EQ(NameAt(lFile), QStringLiteral("report.txt"));
+  fControl->setFocus();
+  fControl->selectionModel()->setCurrentIndex(lFile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QTest::keyClick(fControl.get(), Qt::Key_F2);
+  auto* lEdit = fControl->findChild<QLineEdit*>();
+  ASSERT_TRUE(lEdit);
+  EXPECT_EQ(lEdit->selectedText(), QStringLiteral("report"));
+  QTest::keyClicks(lEdit, QStringLiteral("summary"));
+  QTest::keyClick(lEdit, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(lDisk.Entries(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma.dir"),
+                                          QStringLiteral("summary.txt")}));
+}
+
+TEST_F(DirectoryTreeWindow, ARefusedNameShowsWhyAndRenamesNothing)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  const QStringList lBefore = lDisk.Entries();
+  const QString lLong = QString(NAME_MAX / 2 + 1, QChar(0xE9)); // two bytes each: one over
+  struct TCase
+  {
+    QString Name;
+    QString Why;
+  };
+  const QList<TCase> lCases = {
+      {QStringLiteral(".."), QStringLiteral("reserved")},
+      {QStringLiteral("."), QStringLiteral("reserved")},
+      {QStringLiteral("a/b"), QStringLiteral("\"/\"")},
+      {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("NUL")},
+      {lLong, QString::number(NAME_MAX)},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Why.toStdString());
+    const QModelIndex lRow = RowOf(lDisk.Path(QStringLiteral("beta")));
+    ASSERT_TRUE(lRow.isValid());
+    fControl->setFocus();
+    QTest::keyClick(fControl.get(), Qt::Key_F2);
+    auto* lEdit = fControl->findChild<QLineEdit*>();
+    ASSERT_TRUE(lEdit);
+    lEdit->setText(lCase.Name);
+    QString lShown;
+    const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+      for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+        lShown += lLabel->text() + QLatin1Char('\n');
+    });
+    QTest::keyClick(lEdit, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(lShown.contains(QStringLiteral("\"beta\" cannot be renamed."))) << lShown.toStdString();
+    EXPECT_TRUE(lShown.contains(lCase.Why)) << lShown.toStdString();
+    EXPECT_EQ(lDisk.Entries(), lBefore);
+    EXPECT_EQ(lDisk.Entries(QStringLiteral("beta")), QStringList{QStringLiteral("b1")});
   }
 }
 
