@@ -19,6 +19,12 @@ TDirectoryTreeControl::TDirectoryTreeControl(QWidget* pParent)
   setAnimated(false);
   setAccessibleName(ResStr("Directory tree"));
   header()->setStretchLastSection(true);
+  // An expansion asked for while a layout is pending is only recorded by QTreeView, which
+  // then fetches nothing: the rows are fetched here.
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& pIndex) {
+    if (model() && model()->canFetchMore(pIndex))
+      model()->fetchMore(pIndex);
+  });
 }
 
 bool TDirectoryTreeControl::RunCommand(TShellAction pAction)

@@ -224,6 +224,10 @@ void TDirectoryTreeModel::Clear()
 
 bool TDirectoryTreeModel::ExpandedInView(const TNode* pNode) const
 {
+  // The view marks a folder expanded before it asks for its rows: the presenter, asked to
+  // fill them, is to see it closed until it has.
+  if (pNode == fFetching)
+    return false;
   if (fView) {
     const QModelIndex lIndex = IndexOfNode(pNode);
     return lIndex.isValid() && fView->isExpanded(lIndex);

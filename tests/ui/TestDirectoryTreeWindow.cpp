@@ -141,6 +141,19 @@ protected:
   }
   QString NameAt(const QModelIndex& pIndex) const { return pIndex.data(Qt::EditRole).toString(); }
   QString CurrentName() const { return NameAt(fControl->currentIndex()); }
+  // The names of every row below pParent, sorted.
+  QStringList RowNames(const QModelIndex& pParent) const
+  {
+    QStringList lNames;
+    const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+    for (int lRow = 0; lRow < lModel->rowCount(pParent); ++lRow) {
+      const QModelIndex lChild = lModel->index(lRow, 0, pParent);
+      lNames += NameAt(lChild);
+      lNames += RowNames(lChild);
+    }
+    lNames.sort();
+    return lNames;
+  }
   // Expands every folder the tree shows, level by level, through the control.
   void ExpandEverything()
   {
@@ -182,6 +195,11 @@ TEST_F(DirectoryTreeWindow, TheModelStaysValidWhileAScanFillsItAndRootsComeAndGo
   ExpandEverything();
   const Ref<TDirectoryTreeModel> lModel = fTree->Model();
   ASSERT_EQ(lModel->rowCount(), 1);
+  EXPECT_EQ(RowNames(QModelIndex()),
+            (QStringList{lRoot->GetRootFolder()->GetObjectName(), QStringLiteral("[1 Files]"), QStringLiteral("a1"),
+                         QStringLiteral("a2"), QStringLiteral("alpha"), QStringLiteral("b1"), QStringLiteral("beta"),
+                         QStringLiteral("gamma.dir")}))
+      << "every folder expanded through the control brings its rows";
   const QModelIndex lTop = lModel->index(0, 0);
   QStringList lFolders;
   for (int lRow = 0; lRow < lModel->rowCount(lTop); ++lRow)
