@@ -39,7 +39,8 @@ public:
   // The column the names are in (0 unless set).
   void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
 
-  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
+  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
+                        const QModelIndex& pIndex) const override;
   void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override;
   void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override;
 
