@@ -35,11 +35,28 @@ public:
   // The order of two rows under one parent (see the header).
   static bool NodeLess(const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight);
 
+  // The find-in-tree walk: depth first from the element after pStart (pStart is never
+  // tested), children before the next sibling, each folder's children in the tree's default
+  // order; a match is selected through NavigateToPath. A files node never matches; a text
+  // that is a path is compared with display paths, any other with names; pMatchCase
+  // compares letter case, pWholeWord (not for paths) asks for a blank-delimited word. When
+  // nothing matches (or the match cannot be selected) the user is asked whether to start
+  // again at pStart's top folder. A progress window shows the walk and can stop it.
+  void SearchDirectoryTree(const Ref<IHierarchicalElement>& pStart, const QString& pText) override;
+  void SearchDirectoryTree(const Ref<IHierarchicalElement>& pStart, const QString& pText, bool pMatchCase,
+                           bool pWholeWord);
+  // Expands (or collapses) pStart and every folder below it whose node the view has made, as
+  // pExpandLevel includes it; folders without sub-folders and files nodes are collapsed. One
+  // update of the presenter around it; the progress window can stop it.
+  void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
   void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
   void RenameSelected() override;
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
 
 private:
+  void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
+                     const Ref<IQivProgressControl>& pProgress);
+
   QPointer<TDirectoryTreeControl> fTree;
   Ref<TDirectoryTreeModel> fModel;
   TNameEditDelegate* fNameEditor = nullptr; // owned by the control

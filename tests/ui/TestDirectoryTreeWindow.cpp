@@ -371,6 +371,84 @@ TEST_F(DirectoryTreeWindow, ARefusedNameShowsWhyAndRenamesNothing)
   }
 }
 
+// ---- expand to level, find in tree -------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, ExpandToLevelOpensTheFoldersWithSubFoldersAndClosesTheRest)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  fTree->SetStateInView(lTop, vsExpanded, false);
+  Settle();
+  fTree->ExpandToLevel(lTop, TRecursionLevel::Full());
+  Settle();
+  const auto lExpanded = [&](const QString& pRelative) {
+    const Ref<IHierarchicalElement> lElement =
+        pRelative.isEmpty() ? lTop : Ref<IHierarchicalElement>(lTop->GetSubFolder(pRelative, false, {htFolder}));
+    return lElement && fControl->isExpanded(fTree->Model()->IndexOf(lElement));
+  };
+  EXPECT_TRUE(lExpanded(QString()));
+  EXPECT_TRUE(lExpanded(QStringLiteral("alpha")));
+  EXPECT_TRUE(lExpanded(QStringLiteral("beta")));
+  EXPECT_FALSE(lExpanded(QStringLiteral("gamma.dir"))) << "a folder without sub-folders stays closed";
+  EXPECT_EQ(
+      RowNames(fTree->Model()->IndexOf(lTop)),
+      (QStringList{QStringLiteral("[1 Files]"), QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("alpha"),
+                   QStringLiteral("b1"), QStringLiteral("beta"), QStringLiteral("gamma.dir")}));
+}
+
+TEST_F(DirectoryTreeWindow, FindInTreeSelectsTheNextMatchAndAsksToRestartWhenNoneFollows)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  struct TCase
+  {
+    const char* Text;
+    bool MatchCase;
+    bool WholeWord;
+    const char* Expected; // empty: nothing found
+  };
+  const TCase lCases[] = {
+      {"B1", false, false, "b1"}, {"B1", true, false, ""},   {"amma", false, false, "gamma.dir"},
+      {"amma", false, true, ""},  {"a2", false, true, "a2"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Text);
+    ASSERT_TRUE(fTree->NavigateToPath(lDisk.Path()));
+    Settle();
+    QString lAsked;
+    // Return answers the restart question with its default, No.
+    const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+      for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+        lAsked += lLabel->text() + QLatin1Char('\n');
+    });
+    fTree->SearchDirectoryTree(lTop, QString::fromUtf8(lCase.Text), lCase.MatchCase, lCase.WholeWord);
+    Settle();
+    const Ref<IHierarchicalElement> lCurrent = fTree->GetCurrentHierarchicalObject();
+    if (*lCase.Expected) {
+      ASSERT_TRUE(lCurrent);
+      EXPECT_EQ(lCurrent->GetObjectName(), QString::fromUtf8(lCase.Expected));
+      EXPECT_TRUE(lAsked.isEmpty()) << lAsked.toStdString();
+      EXPECT_TRUE(fTree->GetStateInView(lCurrent, vsSelected));
+    } else {
+      EXPECT_EQ(lCurrent.get(), lTop.get()) << "the selection stays";
+      EXPECT_TRUE(lAsked.contains(QStringLiteral("Start again at the beginning?"))) << lAsked.toStdString();
+    }
+  }
+  // The start itself is never tested.
+  const Ref<IHierarchicalElement> lBeta(lTop->GetSubFolder(QStringLiteral("beta"), false, {htFolder}));
+  ASSERT_TRUE(lBeta);
+  QString lAsked;
+  const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+    for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+      lAsked += lLabel->text();
+  });
+  fTree->SearchDirectoryTree(lBeta, QStringLiteral("beta"), false, true);
+  Settle();
+  EXPECT_TRUE(lAsked.contains(QStringLiteral("Cannot find \"beta\"."))) << lAsked.toStdString();
+}
+
 // ---- accessibility ----------------------------------------------------------------------------
 
 TEST_F(DirectoryTreeWindow, TheTreeAndItsRowsPassTheAccessibilityWalk)
