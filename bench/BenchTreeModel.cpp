@@ -95,10 +95,9 @@ void TreeExpandPaint(benchmark::State& pState)
         Make<TPresenterManager<IHierarchicalElement>>(lWindow.get());
     auto lControl = std::make_unique<TDirectoryTreeControl>();
     lControl->resize(cViewWidth, cViewHeight);
-    const Ref<TDirectoryTreePresenterVirtualTree> lTree =
-        Make<TDirectoryTreePresenterVirtualTree>(lControl.get(), Ref<IScanRoots>(lFolder.Roots),
-                                                 Ref<IPresenterManager<IHierarchicalElement>>(lManager),
-                                                 PresenterIDScantree);
+    const Ref<TDirectoryTreePresenterVirtualTree> lTree = Make<TDirectoryTreePresenterVirtualTree>(
+        lControl.get(), Ref<IScanRoots>(lFolder.Roots), Ref<IPresenterManager<IHierarchicalElement>>(lManager),
+        PresenterIDScantree);
     lTree->AddToView(lTop);
     lControl->show();
     QCoreApplication::processEvents();
