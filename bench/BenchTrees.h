@@ -1,8 +1,9 @@
 // The trees of the whole-tree benchmarks (exports, scan files, snapshots): the tree given
 // on the command line or a small generated one, and a file-system root whose end of scan
-// can be waited for, made directly or by the container (from the root arguments).
+// can be waited for (bench/BenchScanRoot.h).
 #pragma once
 
+#include "bench/BenchScanRoot.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "model/Qiv.ModelSettings.h"
@@ -56,39 +57,6 @@ inline void BuildSmallTree(const QString& pPath)
     }
   }
 }
-
-class TBenchScanRoot : public TFileSystemRoot
-{
-public:
-  using TFileSystemRoot::TFileSystemRoot;
-  explicit TBenchScanRoot(const QVariantList& pArguments)
-      : TFileSystemRoot(TRootArguments::From(pArguments))
-  {
-  }
-  void ScanFinished() override
-  {
-    TFileSystemRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fDone = true;
-    fFinished.notify_all();
-  }
-  // Scans and waits for this scan's end (a root may be scanned again).
-  void ScanAndWait()
-  {
-    {
-      std::lock_guard lLock(fLock);
-      fDone = false;
-    }
-    Scan();
-    std::unique_lock lLock(fLock);
-    fFinished.wait(lLock, [this] { return fDone; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fFinished;
-  bool fDone = false;
-};
 
 // The tree given on the command line, or else a small one built as "tree" in pScratch.
 inline QString TreeOrSmallOne(const QString& pGiven, const QString& pScratch)

@@ -1,24 +1,43 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+QString RenameTargetNameError(const QString& pName)
+{
+  if (pName.isEmpty())
+    return ResStr("A name must not be empty.");
+  if (pName == QStringLiteral(".") || pName == QStringLiteral(".."))
+    return Format(ResStr("The name \"%s\" is reserved for the folder itself or its parent."), {pName});
+  if (pName.contains(QLatin1Char('/')))
+    return ResStr("A name must not contain \"/\".");
+  if (pName.contains(QChar(0)))
+    return ResStr("A name must not contain a NUL character.");
+  if (const qsizetype lBytes = EncodeFileName(pName).size(); lBytes > NAME_MAX)
+    return Format(ResStr("The name is %d bytes long; a name may have at most %d bytes."),
+                  {QString::number(lBytes), QString::number(NAME_MAX)});
+  return QString();
+}
 
 namespace {
 
 // A name that a rename may give: one path component.
 bool IsRenameTargetName(const QString& pName)
 {
-  return !pName.isEmpty() && pName != QStringLiteral(".") && pName != QStringLiteral("..") &&
-         !pName.contains(QLatin1Char('/')) && !pName.contains(QChar(0));
+  return RenameTargetNameError(pName).isEmpty();
 }
 
 // The plain move: never over an existing item, across file systems by copy and delete.

@@ -18,6 +18,11 @@ public:
   virtual void DeleteWithUndo(const QString& pPath) = 0;
 };
 
+// Why pName cannot be the new name of an item renamed or made in its folder: empty, "." or
+// "..", holding "/" or NUL, or longer than NAME_MAX bytes as the file name is written. An
+// empty text when it can; otherwise the message shown to the user.
+QString RenameTargetNameError(const QString& pName);
+
 class TBaseShellRootOperations : public TBaseRootOperations
 {
 public:
@@ -34,8 +39,8 @@ public:
 
   // False for a "[Files]" node and an item that is not there.
   bool CanRename(const Ref<IHierarchicalObject>& pObject);
-  // Renames the item within its folder; nothing when the name is its own. A name that is
-  // empty, ".", ".." or holds "/" or NUL raises EOSError 123; a taken name EOSError 183.
+  // Renames the item within its folder; nothing when the name is its own. A name that
+  // RenameTargetNameError refuses raises EOSError 123; a taken name EOSError 183.
   void Rename(const Ref<IHierarchicalObject>& pObject, const QString& pNewName, TOperationOptions pOptions);
   // Copies (or moves) pSourcePath to pDestinationPath, making the missing folders above it;
   // an existing target is never replaced (EOSError 183).

@@ -129,6 +129,10 @@ TEST(FileSystemRootOperations, CommandsOnRealFilesNeverReplaceNorFollowALinkAtTh
     uint32_t Error;
     QStringList After;
   };
+  // 128 two-byte characters: short in characters, one byte over NAME_MAX as written.
+  std::string lLongName;
+  for (int lIndex = 0; lIndex < 128; ++lIndex)
+    lLongName += "\xC3\xA9";
   const QList<TCase> lCases = {
       {"delete a file",
        {S("f.txt=x"), S("g.txt=y")},
@@ -183,6 +187,14 @@ TEST(FileSystemRootOperations, CommandsOnRealFilesNeverReplaceNorFollowALinkAtTh
        123,
        {S("f.txt=x"), S("!d/g.txt")}},
       {"rename to the parent", {S("f.txt=x")}, "f.txt", false, saRename, "..", 123, {S("f.txt=x")}},
+      {"rename to a name of more than NAME_MAX bytes",
+       {S("f.txt=x")},
+       "f.txt",
+       false,
+       saRename,
+       lLongName.c_str(),
+       123,
+       {S("f.txt=x")}},
       {"copy a file into a folder",
        {S("f.txt=x"), S("to/")},
        "f.txt",

@@ -24,15 +24,22 @@
 // - "list-thumbnails": the same rows as thumbnails;
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
 // - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
-// - "folder-content-preview": the popup list of a scanned sample folder's content.
+// - "folder-content-preview": the popup list of a scanned sample folder's content;
+// - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
+//   first folder open and the first folder selected.
+#include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "scanning/Qiv.Roots.List.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
-#include "tests/ui/ListSample.h"
 #include "tests/ui/FolderPreviewSample.h"
+#include "tests/ui/ListSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -41,6 +48,8 @@
 #include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.Filters.h"
 #include "ui/Qiv.UI.GradientSelector.h"
 #include "ui/Qiv.UI.InputQuery.h"
@@ -55,6 +64,7 @@
 #include "ui/Qiv.UI.TaskDialog.h"
 #include "ui/Qiv.UI.WebView.h"
 #include "ui/Qiv.UI.WinProgressDialog.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -106,6 +116,7 @@ const char* const cKnownWindows[] = {
     "list-thumbnails",
     "gradient-selector",
     "navigation-list",
+    "directory-tree",
 };
 // clang-format on
 
@@ -557,6 +568,60 @@ int ShowColumnChooser(QApplication& pApplication)
   QTimer::singleShot(0, lForm, [&lDialog] { lDialog.ShowModal(); });
   QObject::connect(lForm, &QDialog::finished, &pApplication, &QApplication::quit);
   return pApplication.exec();
+// The main window's views as far as the directory tree needs them: it is the one shown.
+class TDirectoryTreeSampleView : public TInterfacedObject, public virtual IPresenterView
+{
+public:
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) override { return pPresenterID == PresenterIDScantree; }
+  void ActivateViewState(const TPresenterID&) override {}
+};
+
+// The directory tree over a finished scan of pTree, in a window of its own.
+int ShowDirectoryTree(const QString& pTree, QApplication& pApplication)
+{
+  TNTApiEnumerator::Register();
+  TFileSystemEnumerator::Register();
+  TQivGlobalContainer::Build();
+  // The generated files are sparse: the sample shows and sorts by their sizes.
+  auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
+  lSettings->ViewMode = Own(vt_Size);
+  lSettings->SortBy = Own(vt_Size);
+  TModelSettings::SetCurrent(lSettings);
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<TDirectoryTreeSampleView> lView = Make<TDirectoryTreeSampleView>();
+  const Ref<TPresenterManager<IHierarchicalElement>> lManager =
+      Make<TPresenterManager<IHierarchicalElement>>(lView.get());
+  TDirectoryTreeControl lControl;
+  lControl.setWindowTitle(QStringLiteral("Directory tree"));
+  lControl.setHeaderHidden(true);
+  lControl.resize(560, 420);
+  const Ref<TDirectoryTreePresenterVirtualTree> lTree = Make<TDirectoryTreePresenterVirtualTree>(
+      &lControl, Ref<IScanRoots>(lRoots), Ref<IPresenterManager<IHierarchicalElement>>(lManager), PresenterIDScantree);
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      pTree, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  const Ref<TBenchScanRoot> lRoot = Make<TBenchScanRoot>(TRootArguments{Ref<IScanRoots>(lRoots), lEnumerator, pTree});
+  lRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  lRoot->ScanAndWait();
+  ProcessMainThreadQueue();
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  lTree->AddToView(lTop);
+  lTree->SetStateInView(lTop, vsExpanded, true);
+  lTree->SortDirectoryTree(nullptr, true);
+  const Ref<TDirectoryTreeModel> lModel = lTree->Model();
+  const QModelIndex lFirst = lModel->index(0, 0, lModel->IndexOf(lTop));
+  if (lFirst.isValid()) {
+    lControl.expand(lFirst);
+    lTree->SortDirectoryTree(lModel->ElementOf(lFirst), false);
+    lControl.selectionModel()->setCurrentIndex(lFirst, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  new TPaintedWindowReporter(&lControl);
+  lControl.show();
+  const int lResult = pApplication.exec();
+  lTree->Dispose();
+  lManager->Dispose();
+  lRoots->Dispose();
+  TModelSettings::SetCurrent(nullptr);
+  return lResult;
 }
 
 } // namespace
@@ -577,6 +642,14 @@ int main(int argc, char** argv)
       return 2;
     }
     return lApplication.exec();
+  }
+  if (lName == QLatin1String("directory-tree")) {
+    const qsizetype lTreeAt = lArguments.indexOf(QStringLiteral("--tree"));
+    if (lTreeAt < 0 || lTreeAt + 1 >= lArguments.size()) {
+      std::fprintf(stderr, "korvalin_show_window: directory-tree needs --tree DIR\n");
+      return 2;
+    }
+    return ShowDirectoryTree(lArguments[lTreeAt + 1], lApplication);
   }
   if (lName == QLatin1String("interval-picker"))
     return ShowIntervalPicker(lApplication);

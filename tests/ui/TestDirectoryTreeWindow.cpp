@@ -1,0 +1,464 @@
+// The directory tree in its window: the item model under QAbstractItemModelTester while a
+// scan fills it and roots come and go, the keys of the tree control (Right and Left, typing
+// to search), F2 renaming in place with the refused names, and the accessibility walk.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "scanning/Qiv.Roots.List.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <climits>
+#include <gtest/gtest.h>
+
+using namespace PresenterTest;
+
+namespace {
+
+// top/{alpha/{a1/, a2/}, beta/b1/, gamma.dir/, report.txt}
+class TTreeOnDisk
+{
+public:
+  TTreeOnDisk()
+  {
+    fPath = fFolder.path() + QStringLiteral("/top");
+    for (const char* lFolder : {"alpha/a1", "alpha/a2", "beta/b1", "gamma.dir"})
+      QDir().mkpath(fPath + QLatin1Char('/') + QString::fromUtf8(lFolder));
+    for (const char* lFile : {"alpha/a1/x.bin", "beta/b1/y.bin", "report.txt"}) {
+      QFile lOut(fPath + QLatin1Char('/') + QString::fromUtf8(lFile));
+      if (lOut.open(QIODevice::WriteOnly))
+        lOut.write(QByteArray(100, 'x'));
+    }
+  }
+  QString Path(const QString& pRelative = QString()) const
+  {
+    return pRelative.isEmpty() ? fPath : fPath + QLatin1Char('/') + pRelative;
+  }
+  QStringList Entries(const QString& pRelative = QString()) const
+  {
+    return QDir(Path(pRelative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  }
+
+private:
+  QTemporaryDir fFolder;
+  QString fPath;
+};
+
+class DirectoryTreeWindow : public TWindowedDialogTest
+{
+protected:
+  void SetUp() override
+  {
+    TWindowedDialogTest::SetUp();
+    ScanTest::RegisterLocalEnumerators();
+    RegisterRootOperations();
+    TQivGlobalContainer::Build();
+    fRoots = Make<TDSMCustomRoots>();
+    fView = Make<TTestView>();
+    fView->SetVisible(PresenterIDScantree, true);
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fControl = std::make_unique<TDirectoryTreeControl>();
+    fControl->resize(640, 480);
+    fTree = Make<TDirectoryTreePresenterVirtualTree>(fControl.get(), Ref<IScanRoots>(fRoots),
+                                                     Ref<IPresenterManager<IHierarchicalElement>>(fManager),
+                                                     PresenterIDScantree);
+    fTree->SetDelayQueue(fQueue);
+    fTester = std::make_unique<QAbstractItemModelTester>(fTree->Model().get(),
+                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fControl->show();
+  }
+  void TearDown() override
+  {
+    fTester.reset();
+    fTree->Dispose();
+    fManager->Dispose();
+    fRoots->Dispose();
+    Settle();
+    fControl.reset();
+    TQivGlobalContainer::Finalize();
+    TWindowedDialogTest::TearDown();
+  }
+
+  // The main thread's queue and the delayed element notifications, until nothing is left;
+  // the wait wakes on every hand-over, two minutes only keep a broken tree from hanging.
+  void Settle()
+  {
+    TMainThreadWait lWait;
+    const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+      ProcessMainThreadQueue();
+      fQueue->Drain();
+      QCoreApplication::processEvents();
+      if (fTree->PendingMainThreadProcedures() == 0)
+        break;
+      if (std::chrono::steady_clock::now() >= lGiveUp)
+        break;
+      lWait.Wait(lGiveUp);
+    }
+    ASSERT_EQ(fTree->PendingMainThreadProcedures(), 0) << "the tree did not settle";
+    ASSERT_TRUE(fTree->Model()->IsConsistent());
+  }
+  Ref<ScanTest::TScanRoot> AddRoot(const QString& pPath)
+  {
+    const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+        pPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+    const Ref<ScanTest::TScanRoot> lRoot =
+        Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, pPath});
+    fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+    Settle();
+    return lRoot;
+  }
+  Ref<ScanTest::TScanRoot> ScannedRoot(const QString& pPath)
+  {
+    const Ref<ScanTest::TScanRoot> lRoot = AddRoot(pPath);
+    EXPECT_TRUE(lRoot->ScanAndWait());
+    Settle();
+    lRoot->SetState(lRoot->GetState() | rsModifiable);
+    return lRoot;
+  }
+  // The row of the folder at pPath (below a scanned root), its ancestors expanded.
+  QModelIndex RowOf(const QString& pPath)
+  {
+    EXPECT_TRUE(fTree->NavigateToPath(pPath)) << pPath.toStdString();
+    Settle();
+    const Ref<IHierarchicalElement> lCurrent = fTree->GetCurrentHierarchicalObject();
+    return lCurrent ? fTree->Model()->IndexOf(lCurrent) : QModelIndex();
+  }
+  QString NameAt(const QModelIndex& pIndex) const { return pIndex.data(Qt::EditRole).toString(); }
+  QString CurrentName() const { return NameAt(fControl->currentIndex()); }
+  // The names of every row below pParent, sorted.
+  QStringList RowNames(const QModelIndex& pParent) const
+  {
+    QStringList lNames;
+    const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+    for (int lRow = 0; lRow < lModel->rowCount(pParent); ++lRow) {
+      const QModelIndex lChild = lModel->index(lRow, 0, pParent);
+      lNames += NameAt(lChild);
+      lNames += RowNames(lChild);
+    }
+    lNames.sort();
+    return lNames;
+  }
+  // Expands every folder the tree shows, level by level, through the control.
+  void ExpandEverything()
+  {
+    for (bool lMore = true; lMore;) {
+      lMore = false;
+      QList<QModelIndex> lOpen{QModelIndex()};
+      while (!lOpen.isEmpty()) {
+        const QModelIndex lParent = lOpen.takeLast();
+        const int lRows = fTree->Model()->rowCount(lParent);
+        for (int lRow = 0; lRow < lRows; ++lRow) {
+          const QModelIndex lChild = fTree->Model()->index(lRow, 0, lParent);
+          if (fTree->Model()->hasChildren(lChild) && !fControl->isExpanded(lChild)) {
+            fControl->expand(lChild);
+            lMore = true;
+          }
+          lOpen.append(lChild);
+        }
+      }
+      Settle();
+    }
+  }
+
+  Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
+  Ref<TDSMCustomRoots> fRoots;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  std::unique_ptr<TDirectoryTreeControl> fControl;
+  Ref<TDirectoryTreePresenterVirtualTree> fTree;
+  std::unique_ptr<QAbstractItemModelTester> fTester;
+};
+
+// ---- the model under the tester -------------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, TheModelStaysValidWhileAScanFillsItAndRootsComeAndGo)
+{
+  TTreeOnDisk lFirst;
+  TTreeOnDisk lSecond;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lFirst.Path());
+  ExpandEverything();
+  const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+  ASSERT_EQ(lModel->rowCount(), 1);
+  EXPECT_EQ(RowNames(QModelIndex()),
+            (QStringList{lRoot->GetRootFolder()->GetObjectName(), QStringLiteral("[1 Files]"), QStringLiteral("a1"),
+                         QStringLiteral("a2"), QStringLiteral("alpha"), QStringLiteral("b1"), QStringLiteral("beta"),
+                         QStringLiteral("gamma.dir")}))
+      << "every folder expanded through the control brings its rows";
+  const QModelIndex lTop = lModel->index(0, 0);
+  QStringList lFolders;
+  for (int lRow = 0; lRow < lModel->rowCount(lTop); ++lRow)
+    lFolders.append(NameAt(lModel->index(lRow, 0, lTop)));
+  lFolders.sort();
+  EXPECT_EQ(lFolders, (QStringList{QStringLiteral("[1 Files]"), QStringLiteral("alpha"), QStringLiteral("beta"),
+                                   QStringLiteral("gamma.dir")}));
+  const QModelIndex lAlpha = RowOf(lFirst.Path(QStringLiteral("alpha")));
+  ASSERT_TRUE(lAlpha.isValid());
+  EXPECT_EQ(lModel->rowCount(lAlpha), 2) << "a1 and a2, fetched when alpha expanded";
+  EXPECT_EQ(lAlpha.data(TDirectoryTreeModel::RawValueRole).toLongLong(), 100);
+
+  const Ref<ScanTest::TScanRoot> lOther = ScannedRoot(lSecond.Path());
+  EXPECT_EQ(lModel->rowCount(), 2);
+  ASSERT_TRUE(lRoot->ScanAndWait()) << "a rescan replaces the first root's rows";
+  Settle();
+  ExpandEverything();
+  EXPECT_EQ(lModel->rowCount(), 2);
+  fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lRoot));
+  Settle();
+  EXPECT_EQ(lModel->rowCount(), 1);
+  EXPECT_EQ(lModel->index(0, 0).data(Qt::EditRole).toString(), lOther->GetRootFolder()->GetObjectName());
+  fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lOther));
+  Settle();
+  EXPECT_EQ(lModel->rowCount(), 0);
+}
+
+// ---- keys -----------------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, RightAndLeftExpandGoDownCollapseAndGoUp)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  const QModelIndex lBeta = RowOf(lDisk.Path(QStringLiteral("beta")));
+  ASSERT_TRUE(lBeta.isValid());
+  fControl->setFocus();
+  fControl->setCurrentIndex(lBeta);
+  ASSERT_FALSE(fControl->isExpanded(lBeta));
+  QTest::keyClick(fControl.get(), Qt::Key_Right);
+  Settle();
+  EXPECT_TRUE(fControl->isExpanded(lBeta)) << "Right expands a closed folder";
+  EXPECT_EQ(CurrentName(), QStringLiteral("beta"));
+  QTest::keyClick(fControl.get(), Qt::Key_Right);
+  EXPECT_EQ(CurrentName(), QStringLiteral("b1")) << "Right on an open folder goes to its first child";
+  QTest::keyClick(fControl.get(), Qt::Key_Left);
+  EXPECT_EQ(CurrentName(), QStringLiteral("beta")) << "Left on a closed row goes to the parent";
+  QTest::keyClick(fControl.get(), Qt::Key_Left);
+  EXPECT_FALSE(fControl->isExpanded(lBeta)) << "Left collapses an open folder";
+  EXPECT_FALSE(fTree->GetStateInView(fTree->GetCurrentHierarchicalObject(), vsExpanded));
+}
+
+TEST_F(DirectoryTreeWindow, TypingFindsTheNextRowWhoseNameBeginsWithTheText)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  const QModelIndex lAlpha = RowOf(lDisk.Path(QStringLiteral("alpha")));
+  fControl->setFocus();
+  fControl->setCurrentIndex(lAlpha);
+  struct TCase
+  {
+    const char* Typed;
+    const char* Expected;
+  };
+  const TCase lCases[] = {{"g", "gamma.dir"}, {"be", "beta"}, {"ALP", "alpha"}, {"a2", "a2"}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Typed);
+    // A pause longer than the input interval starts a new search.
+    fControl->keyboardSearch(QString());
+    QTest::keyClicks(fControl.get(), QString::fromUtf8(lCase.Typed));
+    EXPECT_EQ(CurrentName(), QString::fromUtf8(lCase.Expected));
+    if (QString::fromUtf8(lCase.Expected) == QStringLiteral("alpha"))
+      fControl->expand(fControl->currentIndex());
+    Settle();
+  }
+}
+
+// ---- F2 ---------------------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, F2RenamesInPlaceAndTheEditorStartsWithTheWholeFolderName)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  const QModelIndex lRow = RowOf(lDisk.Path(QStringLiteral("gamma.dir")));
+  ASSERT_TRUE(lRow.isValid());
+  fControl->setFocus();
+  QTest::keyClick(fControl.get(), Qt::Key_F2);
+  auto* lEdit = fControl->findChild<QLineEdit*>();
+  ASSERT_TRUE(lEdit) << "F2 opens the name editor";
+  EXPECT_EQ(lEdit->selectedText(), QStringLiteral("gamma.dir")) << "a folder's name is selected whole";
+  lEdit->setText(QStringLiteral("delta.dir"));
+  QTest::keyClick(lEdit, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(lDisk.Entries(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("delta.dir"),
+                                          QStringLiteral("report.txt")}));
+}
+
+TEST_F(DirectoryTreeWindow, F2OnAFileSelectsTheNameWithoutItsExtensionAndTypingKeepsIt)
+{
+  TSettingsScope lScope([](TModelSettings& pSettings) {
+    pSettings.FilesInTree = true;
+    pSettings.ScreenIncludedObjectTypes.Include(htFile);
+  });
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IFolderData> lTop = Supports<IFolderData>(lRoot->GetRootFolder());
+  ASSERT_TRUE(lTop && lTop->GetFilesNode());
+  const Ref<IHierarchicalElement> lFiles(lTop->GetFilesNode().get());
+  // The files of a node are read when asked for.
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFill = lFiles->GetEnumeratorFiltered(
+      TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder, htFileCollection, htFile}, nullptr));
+  ASSERT_TRUE(lFill && lFill->GetValue());
+  fControl->expand(fTree->Model()->IndexOf(lFiles));
+  Settle();
+  const QModelIndex lFilesRow = fTree->Model()->IndexOf(lFiles);
+  ASSERT_EQ(fTree->Model()->rowCount(lFilesRow), 1);
+  const QModelIndex lFile = fTree->Model()->index(0, 0, lFilesRow);
+  ASSERT_EQ(NameAt(lFile), QStringLiteral("report.txt"));
+  fControl->setFocus();
+  fControl->selectionModel()->setCurrentIndex(lFile, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  QTest::keyClick(fControl.get(), Qt::Key_F2);
+  auto* lEdit = fControl->findChild<QLineEdit*>();
+  ASSERT_TRUE(lEdit);
+  EXPECT_EQ(lEdit->selectedText(), QStringLiteral("report"));
+  QTest::keyClicks(lEdit, QStringLiteral("summary"));
+  QTest::keyClick(lEdit, Qt::Key_Return);
+  Settle();
+  EXPECT_EQ(lDisk.Entries(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma.dir"),
+                                          QStringLiteral("summary.txt")}));
+}
+
+TEST_F(DirectoryTreeWindow, ARefusedNameShowsWhyAndRenamesNothing)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  const QStringList lBefore = lDisk.Entries();
+  const QString lLong = QString(NAME_MAX / 2 + 1, QChar(0xE9)); // two bytes each: one over
+  struct TCase
+  {
+    QString Name;
+    QString Why;
+  };
+  const QList<TCase> lCases = {
+      {QStringLiteral(".."), QStringLiteral("reserved")},
+      {QStringLiteral("."), QStringLiteral("reserved")},
+      {QStringLiteral("a/b"), QStringLiteral("\"/\"")},
+      {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("NUL")},
+      {lLong, QString::number(NAME_MAX)},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Why.toStdString());
+    const QModelIndex lRow = RowOf(lDisk.Path(QStringLiteral("beta")));
+    ASSERT_TRUE(lRow.isValid());
+    fControl->setFocus();
+    QTest::keyClick(fControl.get(), Qt::Key_F2);
+    auto* lEdit = fControl->findChild<QLineEdit*>();
+    ASSERT_TRUE(lEdit);
+    lEdit->setText(lCase.Name);
+    QString lShown;
+    const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+      for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+        lShown += lLabel->text() + QLatin1Char('\n');
+    });
+    QTest::keyClick(lEdit, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(lShown.contains(QStringLiteral("\"beta\" cannot be renamed."))) << lShown.toStdString();
+    EXPECT_TRUE(lShown.contains(lCase.Why)) << lShown.toStdString();
+    EXPECT_EQ(lDisk.Entries(), lBefore);
+    EXPECT_EQ(lDisk.Entries(QStringLiteral("beta")), QStringList{QStringLiteral("b1")});
+  }
+}
+
+// ---- expand to level, find in tree -------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, ExpandToLevelOpensTheFoldersWithSubFoldersAndClosesTheRest)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  fTree->SetStateInView(lTop, vsExpanded, false);
+  Settle();
+  fTree->ExpandToLevel(lTop, TRecursionLevel::Full());
+  Settle();
+  const auto lExpanded = [&](const QString& pRelative) {
+    const Ref<IHierarchicalElement> lElement =
+        pRelative.isEmpty() ? lTop : Ref<IHierarchicalElement>(lTop->GetSubFolder(pRelative, false, {htFolder}));
+    return lElement && fControl->isExpanded(fTree->Model()->IndexOf(lElement));
+  };
+  EXPECT_TRUE(lExpanded(QString()));
+  EXPECT_TRUE(lExpanded(QStringLiteral("alpha")));
+  EXPECT_TRUE(lExpanded(QStringLiteral("beta")));
+  EXPECT_FALSE(lExpanded(QStringLiteral("gamma.dir"))) << "a folder without sub-folders stays closed";
+  EXPECT_EQ(
+      RowNames(fTree->Model()->IndexOf(lTop)),
+      (QStringList{QStringLiteral("[1 Files]"), QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("alpha"),
+                   QStringLiteral("b1"), QStringLiteral("beta"), QStringLiteral("gamma.dir")}));
+}
+
+TEST_F(DirectoryTreeWindow, FindInTreeSelectsTheNextMatchAndAsksToRestartWhenNoneFollows)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  struct TCase
+  {
+    const char* Text;
+    bool MatchCase;
+    bool WholeWord;
+    const char* Expected; // empty: nothing found
+  };
+  const TCase lCases[] = {
+      {"B1", false, false, "b1"}, {"B1", true, false, ""},   {"amma", false, false, "gamma.dir"},
+      {"amma", false, true, ""},  {"a2", false, true, "a2"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Text);
+    ASSERT_TRUE(fTree->NavigateToPath(lDisk.Path()));
+    Settle();
+    QString lAsked;
+    // Return answers the restart question with its default, No.
+    const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+      for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+        lAsked += lLabel->text() + QLatin1Char('\n');
+    });
+    fTree->SearchDirectoryTree(lTop, QString::fromUtf8(lCase.Text), lCase.MatchCase, lCase.WholeWord);
+    Settle();
+    const Ref<IHierarchicalElement> lCurrent = fTree->GetCurrentHierarchicalObject();
+    if (*lCase.Expected) {
+      ASSERT_TRUE(lCurrent);
+      EXPECT_EQ(lCurrent->GetObjectName(), QString::fromUtf8(lCase.Expected));
+      EXPECT_TRUE(lAsked.isEmpty()) << lAsked.toStdString();
+      EXPECT_TRUE(fTree->GetStateInView(lCurrent, vsSelected));
+    } else {
+      EXPECT_EQ(lCurrent.get(), lTop.get()) << "the selection stays";
+      EXPECT_TRUE(lAsked.contains(QStringLiteral("Start again at the beginning?"))) << lAsked.toStdString();
+    }
+  }
+  // The start itself is never tested.
+  const Ref<IHierarchicalElement> lBeta(lTop->GetSubFolder(QStringLiteral("beta"), false, {htFolder}));
+  ASSERT_TRUE(lBeta);
+  QString lAsked;
+  const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+    for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+      lAsked += lLabel->text();
+  });
+  fTree->SearchDirectoryTree(lBeta, QStringLiteral("beta"), false, true);
+  Settle();
+  EXPECT_TRUE(lAsked.contains(QStringLiteral("Cannot find \"beta\"."))) << lAsked.toStdString();
+}
+
+// ---- accessibility ----------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeWindow, TheTreeAndItsRowsPassTheAccessibilityWalk)
+{
+  TTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  ExpandEverything();
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(fControl.get());
+  EXPECT_GE(lWalk.Interactive, 1);
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
+}
+
+} // namespace

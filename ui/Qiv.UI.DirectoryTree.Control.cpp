@@ -1,0 +1,136 @@
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
+#include "model/Qiv.ModelSettings.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+TDirectoryTreeControl::TDirectoryTreeControl(QWidget* pParent)
+    : QTreeView(pParent)
+{
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  // F2 is decided here (one row: in place; more: the bulk renamer).
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setAnimated(false);
+  setAccessibleName(ResStr("Directory tree"));
+  header()->setStretchLastSection(true);
+  // An expansion asked for while a layout is pending is only recorded by QTreeView, which
+  // then fetches nothing: the rows are fetched here.
+  connect(this, &QTreeView::expanded, this, [this](const QModelIndex& pIndex) {
+    if (model() && model()->canFetchMore(pIndex))
+      model()->fetchMore(pIndex);
+  });
+}
+
+bool TDirectoryTreeControl::RunCommand(TShellAction pAction)
+{
+  return fCommandHandler && fCommandHandler(TShellCommand::Create(pAction));
+}
+
+void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
+{
+  const Qt::KeyboardModifiers lModifiers = pEvent->modifiers() & ~Qt::KeypadModifier;
+  const bool lControl = lModifiers.testFlag(Qt::ControlModifier);
+  if (pEvent->key() == Qt::Key_V && lControl) {
+    RunCommand(saPaste);
+    pEvent->accept();
+    return;
+  }
+  const qsizetype lSelected = selectionModel() ? selectionModel()->selectedRows().size() : 0;
+  if (lSelected == 0) {
+    QTreeView::keyPressEvent(pEvent);
+    return;
+  }
+  const bool lRestricted = TModelSettings::Current()->RestrictedMode;
+  bool lTaken = true;
+  switch (pEvent->key()) {
+  case Qt::Key_F2:
+    if (lSelected == 1) {
+      const QModelIndex lIndex = selectionModel()->selectedRows().constFirst();
+      setCurrentIndex(lIndex);
+      edit(lIndex);
+    } else if (fBulkRenameHandler)
+      fBulkRenameHandler();
+    break;
+  case Qt::Key_Delete:
+    if (lRestricted)
+      lTaken = false;
+    else
+      RunCommand(lModifiers.testFlag(Qt::ShiftModifier) ? saDeleteNoUndo : saDelete);
+    break;
+  case Qt::Key_Return:
+  case Qt::Key_Enter:
+    if (state() == QAbstractItemView::EditingState)
+      lTaken = false;
+    else
+      RunCommand(lModifiers == Qt::AltModifier ? saProperties : saDefault);
+    break;
+  case Qt::Key_X:
+    lTaken = lControl && !lRestricted;
+    if (lTaken)
+      RunCommand(saCut);
+    break;
+  case Qt::Key_C:
+    lTaken = lControl;
+    if (lTaken)
+      RunCommand(saCopy);
+    break;
+  default: lTaken = false; break;
+  }
+  if (lTaken) {
+    pEvent->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(pEvent);
+}
+
+QModelIndex TDirectoryTreeControl::FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const
+{
+  if (!model() || pText.isEmpty())
+    return QModelIndex();
+  const auto lMatches = [&](const QModelIndex& pIndex) {
+    const QString lName = pIndex.data(Qt::EditRole).toString();
+    return CompareTextLogical(pText, QStringView(lName).left(pText.size())) == 0;
+  };
+  const QModelIndex lFirst = model()->index(0, 0, rootIndex());
+  QModelIndex lStart = pStart.isValid() ? pStart.siblingAtColumn(0) : lFirst;
+  if (!lStart.isValid())
+    return QModelIndex();
+  QModelIndex lIndex = pIncludeStart ? lStart : indexBelow(lStart);
+  // Down to the last row shown, then from the top back to the start.
+  for (bool lWrapped = false;;) {
+    if (!lIndex.isValid()) {
+      if (lWrapped)
+        return QModelIndex();
+      lWrapped = true;
+      lIndex = lFirst;
+    }
+    if (lMatches(lIndex))
+      return lIndex;
+    if (lWrapped && lIndex == lStart)
+      return QModelIndex();
+    lIndex = indexBelow(lIndex);
+  }
+}
+
+void TDirectoryTreeControl::keyboardSearch(const QString& pSearch)
+{
+  if (pSearch.isEmpty()) {
+    fSearchText.clear();
+    return;
+  }
+  if (!fSearchTyped.isValid() || fSearchTyped.elapsed() > QApplication::keyboardInputInterval())
+    fSearchText.clear();
+  fSearchTyped.start();
+  // A new search moves on from the current row; a longer text may stay on it.
+  const bool lContinued = !fSearchText.isEmpty();
+  fSearchText += pSearch;
+  const QModelIndex lFound = FindByName(fSearchText, currentIndex(), lContinued);
+  if (lFound.isValid())
+    setCurrentIndex(lFound);
+}

@@ -1,0 +1,55 @@
+// TDirectoryTreeControl: the tree control the directory tree is shown in, a QTreeView with
+// the keys every tree of the program shares (the tree event hub):
+// - Right and Left as QTreeView has them: expand, or go to the first child; collapse, or go
+//   to the parent.
+// - F2 with exactly one row selected edits its name in place (the item delegate, see
+//   Qiv.UI.NameEditor.h); with more rows the bulk rename handler, when one is set.
+// - Ctrl+V pastes (also with nothing selected); with a selection Delete, Shift+Delete
+//   (without undo), Return, Alt+Return (properties), Ctrl+X and Ctrl+C run their shell
+//   command through the command handler; in a restricted run Delete, Shift+Delete and
+//   Ctrl+X do nothing and the key passes on.
+// - Typing searches incrementally: the typed text, collected while keys follow each other
+//   within the keyboard input interval, is compared with the same-length beginning of the
+//   rows' names (EditRole) by the logical comparison (case ignored, digits as numbers),
+//   from the current row down and around; the first match becomes current.
+//
+// Rows are of uniform height, so that a folder of many rows lays out at once. Main thread.
+#pragma once
+
+#include "core/shell/Qiv.Shell.Types.Commands.h"
+
+#include <QElapsedTimer>
+#include <QTreeView>
+#include <functional>
+
+class TDirectoryTreeControl : public QTreeView
+{
+  Q_OBJECT
+
+public:
+  // Runs the command on the selection; true when it was taken.
+  using TCommandHandler = std::function<bool(const TShellCommand&)>;
+
+  explicit TDirectoryTreeControl(QWidget* pParent = nullptr);
+
+  void SetCommandHandler(TCommandHandler pHandler) { fCommandHandler = std::move(pHandler); }
+  void SetBulkRenameHandler(std::function<void()> pHandler) { fBulkRenameHandler = std::move(pHandler); }
+  // The text typed so far in the incremental search.
+  QString SearchText() const { return fSearchText; }
+  // A name is being edited in place.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+  void keyboardSearch(const QString& pSearch) override;
+
+protected:
+  void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+  bool RunCommand(TShellAction pAction);
+  QModelIndex FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const;
+
+  TCommandHandler fCommandHandler;
+  std::function<void()> fBulkRenameHandler;
+  QString fSearchText;
+  QElapsedTimer fSearchTyped;
+};

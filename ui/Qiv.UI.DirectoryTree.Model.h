@@ -1,0 +1,165 @@
+// TDirectoryTreeModel: the one item model of the directory tree, and the tree view contract
+// of the directory tree presenter (IDirectoryTreeView, ITreeSelection, ITreeCanvas of
+// presenters/directorytree/Qiv.DirectoryTree.View.Interfaces.h) in place of the headless
+// view. A row is a small node that holds its element; the element's values are read from
+// the size tree when a row is drawn, never copied.
+//
+// - Children are lazy: a folder's rows enter the model when the view expands it
+//   (canFetchMore/fetchMore asks the fetch handler, normally the presenter's expansion).
+//   Nodes the presenter adds under a folder the view has not fetched wait there; nodes added
+//   under a fetched folder enter the model together, as one insert range per folder, at
+//   the next turn of the event loop (or before the next change that needs them).
+// - The selection is the QItemSelectionModel's (SelectionModel(); a view uses it), the
+//   expansion the attached view's (AttachView); without a view the node keeps the bit.
+// - Roles: display (column 0: the text handler's text, the element's name without one;
+//   other columns: the formatted value of their column), edit (the name), decoration (a
+//   folder or file picture), font and foreground from the scan tree's styling rules, and
+//   RawValueRole (the plain value of the column's id; column 0: vt_Size).
+//
+// Reference counted (Make<TDirectoryTreeModel>()): the presenter holds it as its view, a
+// view only points at it. Never give it a QObject parent. Threads: main thread only.
+#pragma once
+
+#include "presenters/directorytree/Qiv.DirectoryTree.View.Interfaces.h"
+
+#include <QAbstractItemModel>
+#include <QFont>
+#include <QHash>
+#include <QIcon>
+#include <QPointer>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QItemSelectionModel;
+
+class TDirectoryTreeModel : public QAbstractItemModel,
+                            public TInterfacedObject,
+                            public virtual IDirectoryTreeView,
+                            public virtual ITreeSelection,
+                            public virtual ITreeCanvas
+{
+  Q_OBJECT
+
+public:
+  // The plain value (qint64) of a column's id for the row; NoPlainValue when it has none.
+  static constexpr int RawValueRole = Qt::UserRole + 1;
+  // The element of a row as a raw IHierarchicalElement* (quintptr), for the widgets of the
+  // tree; nothing outside the main thread may keep it.
+  static constexpr int ElementRole = Qt::UserRole + 2;
+
+  using TElementHandler = std::function<void(const Ref<IHierarchicalElement>&)>;
+  using TTextHandler = std::function<QString(const Ref<IHierarchicalElement>&)>;
+  using TElementLess = std::function<bool(const Ref<IHierarchicalElement>&, const Ref<IHierarchicalElement>&)>;
+
+  TDirectoryTreeModel();
+  ~TDirectoryTreeModel() override;
+
+  // The view whose expansion and font the model follows; nil detaches. The view is not
+  // owned; it is given this model and its selection model.
+  void AttachView(QTreeView* pView);
+  QTreeView* View() const { return fView; }
+  QItemSelectionModel* SelectionModel() const { return fSelection; }
+  // Called by fetchMore for the element whose rows the view wants; it adds the children
+  // (AddNode) and marks the element expanded (SetState vsExpanded).
+  void SetFetchHandler(TElementHandler pHandler) { fFetchHandler = std::move(pHandler); }
+  // The text of column 0; nil: the element's name.
+  void SetTextHandler(TTextHandler pHandler) { fTextHandler = std::move(pHandler); }
+  // The column ids after the tree column (their headers are the column ids' captions).
+  void SetDetailColumns(const QList<TShellColumnId>& pColumns);
+  TShellColumnId ColumnId(int pColumn) const;
+
+  QModelIndex IndexOf(const Ref<IHierarchicalElement>& pElement, int pColumn = 0);
+  Ref<IHierarchicalElement> ElementOf(const QModelIndex& pIndex) const;
+  // Orders pParent's rows (nil: the top-level rows) by pLess, a strict weak order; with
+  // pRecursive the rows of every folder below as well. One layout change.
+  void SortChildren(const Ref<IHierarchicalElement>& pParent, const TElementLess& pLess, bool pRecursive);
+  // Moves the waiting rows of fetched folders into the model now.
+  void FlushPending();
+  // Bytes the nodes, their lookup and their child lists take (not the elements).
+  qint64 MemoryUsage() const;
+  // The model agrees with itself: every node's row is its place in its parent, every
+  // lookup entry is a node, and the counts add up. For tests.
+  bool IsConsistent() const;
+
+  // ---- QAbstractItemModel
+  QModelIndex index(int pRow, int pColumn, const QModelIndex& pParent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& pChild) const override;
+  int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
+  bool hasChildren(const QModelIndex& pParent = QModelIndex()) const override;
+  bool canFetchMore(const QModelIndex& pParent) const override;
+  void fetchMore(const QModelIndex& pParent) override;
+  QVariant data(const QModelIndex& pIndex, int pRole = Qt::DisplayRole) const override;
+  QVariant headerData(int pSection, Qt::Orientation pOrientation, int pRole = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+
+  // ---- IDirectoryTreeView
+  bool HasNode(const Ref<IHierarchicalElement>& pElement) override;
+  void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override;
+  QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
+  void Clear() override;
+  bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) override;
+  void SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable) override;
+  int ChildCount(const Ref<IHierarchicalElement>& pElement) override;
+  QList<Ref<IHierarchicalElement>> Elements() override;
+  Ref<ITreeSelection> Selection() override { return Ref<ITreeSelection>(this); }
+  // No menu of its own: the window's presenter shows the context menu.
+  bool ShowContextMenu(const QPoint&) override { return false; }
+  Ref<ITreeCanvas> Canvas() override { return Ref<ITreeCanvas>(this); }
+
+  // ---- ITreeSelection
+  bool IsSelected(const Ref<IHierarchicalElement>& pElement) override;
+  void SetSelected(const Ref<IHierarchicalElement>& pElement, bool pSelected) override;
+  int SelectedCount() override;
+  QList<Ref<IHierarchicalElement>> SelectedElements() override;
+
+  // ---- ITreeCanvas: the attached view's font, else the application's.
+  int TextWidth(const QString& pText) override;
+  bool IsFontBold() override;
+
+private:
+  struct TNode
+  {
+    Ref<IHierarchicalElement> Element;
+    TNode* Parent = nullptr; // nil: a top-level row
+    // Rows in the model first (Shown of them), then the nodes waiting for the folder's fetch.
+    std::unique_ptr<std::vector<TNode*>> Children;
+    uint32_t Sequence = 0; // the order of adding
+    int Row = 0;           // the place in the parent's Children
+    int Shown = 0;         // Children in the model
+    uint8_t States = 0;    // bit n = TViewState n; vsSelected is the selection model's
+    bool Fetched = false;  // the view asked for the rows
+  };
+
+  TNode* Find(const Ref<IHierarchicalElement>& pElement) const;
+  TNode* NodeOf(const QModelIndex& pIndex) const { return static_cast<TNode*>(pIndex.internalPointer()); }
+  QModelIndex IndexOfNode(const TNode* pNode, int pColumn = 0) const;
+  std::vector<TNode*>& ChildrenOf(TNode* pNode);
+  const std::vector<TNode*>* ChildrenOf(const TNode* pNode) const;
+  int ShownOf(const TNode* pNode) const { return pNode ? pNode->Shown : fTopShown; }
+  bool IsFetched(const TNode* pNode) const { return !pNode || pNode->Fetched; }
+  void Flush(TNode* pParent);
+  void ScheduleFlush();
+  void ForgetSubtree(TNode* pNode, QList<Ref<IHierarchicalElement>>& pRemoved);
+  void SortLevel(TNode* pParent, const TElementLess& pLess, bool pRecursive);
+  bool ExpandedInView(const TNode* pNode) const;
+  QFont CanvasFont() const;
+  static constexpr uint8_t StateBit(TViewState pState) { return uint8_t(1u << unsigned(pState)); }
+
+  QHash<IInterface*, TNode*> fNodes; // owns the nodes
+  std::vector<TNode*> fTop;          // the top-level rows (shown and waiting)
+  int fTopShown = 0;
+  std::vector<TNode*> fPendingParents; // fetched folders with waiting rows (nil: top level)
+  bool fFlushQueued = false;
+  uint32_t fNextSequence = 0;
+  TNode* fFetching = nullptr; // the folder fetchMore is filling
+  QList<TShellColumnId> fDetailColumns;
+  QItemSelectionModel* fSelection = nullptr; // owned (child QObject)
+  QPointer<QTreeView> fView;
+  TElementHandler fFetchHandler;
+  TTextHandler fTextHandler;
+  QIcon fFolderIcon;
+  QIcon fFileIcon;
+};

@@ -1,0 +1,324 @@
+#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/threading/Qiv.Progress.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.NameEditor.h"
+
+#include <QCoreApplication>
+#include <QHash>
+#include <cmath>
+
+TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
+    TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
+    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
+    : TDirectoryTreePresenter(pScanRoots, pPresenterManager, pPresenterID)
+    , fTree(pTree)
+    , fModel(Make<TDirectoryTreeModel>())
+{
+  SetTreeView(fModel);
+}
+
+void TDirectoryTreePresenterVirtualTree::AfterConstruction()
+{
+  TDirectoryTreePresenter::AfterConstruction();
+  // The model lives as long as the presenter holds it; its handlers end with Dispose.
+  fModel->SetFetchHandler(
+      [this](const Ref<IHierarchicalElement>& pElement) { SetStateInView(pElement, vsExpanded, true); });
+  fModel->SetTextHandler([this](const Ref<IHierarchicalElement>& pElement) { return NodeText(pElement); });
+  if (!fTree)
+    return;
+  fModel->AttachView(fTree);
+  TDirectoryTreeModel* const lModel = fModel.get();
+  fNameEditor = new TNameEditDelegate(
+      [lModel](const QModelIndex& pIndex) -> Ref<IHierarchicalObject> {
+        const Ref<IHierarchicalElement> lElement = lModel->ElementOf(pIndex);
+        // A scan root is never renamed in place; neither is anything in a restricted run.
+        if (!lElement || lElement->GetFolderState().Contains(fsIsRoot) || TModelSettings::Current()->RestrictedMode)
+          return nullptr;
+        return Ref<IHierarchicalObject>(lElement);
+      },
+      fTree);
+  fNameEditor->SetRenamed([this](const Ref<IHierarchicalObject>& pObject) {
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pObject))
+      HandleElement(lElement, tvoChanged);
+  });
+  fTree->setItemDelegateForColumn(0, fNameEditor);
+  fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
+  if (const Ref<IScanRoots> lRoots = GetRoots())
+    if (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator())
+      while (lWalk->MoveNext())
+        if (const Ref<IHierarchicalRoot> lRoot = lWalk->GetCurrent())
+          if (const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder()) {
+            AddToView(lTop);
+            SetStateInView(lTop, vsExpanded, true);
+          }
+}
+
+void TDirectoryTreePresenterVirtualTree::Dispose()
+{
+  if (fModel) {
+    fModel->SetFetchHandler(nullptr);
+    fModel->SetTextHandler(nullptr);
+  }
+  if (fTree) {
+    fTree->SetCommandHandler(nullptr);
+    if (fNameEditor)
+      fTree->setItemDelegateForColumn(0, nullptr);
+    if (fModel)
+      fModel->AttachView(nullptr);
+  }
+  fNameEditor = nullptr;
+  fTree = nullptr;
+  TDirectoryTreePresenter::Dispose();
+}
+
+QString TDirectoryTreePresenterVirtualTree::NodeText(const Ref<IHierarchicalElement>& pElement)
+{
+  const QString lTitle = pElement->GetFormattedString(Own(vt_Title));
+  const QString lValue = FormatDisplayedValue(pElement);
+  const int lPad = GetSplitPosition(pElement, fModel.get()) - fModel->TextWidth(lValue);
+  const int lBlanks = SpaceWidth() > 0 ? int(std::lround(double(lPad) / SpaceWidth())) : 0;
+  return QString(std::max(0, lBlanks), QLatin1Char(' ')) + lValue + QStringLiteral("  ") + lTitle;
+}
+
+bool TDirectoryTreePresenterVirtualTree::NodeLess(const Ref<IHierarchicalElement>& pLeft,
+                                                  const Ref<IHierarchicalElement>& pRight)
+{
+  // The roots keep the order they were added in.
+  if (!pLeft->GetParent() || !pRight->GetParent())
+    return false;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (lSettings->SortBy == Own(vt_Name))
+    return THierarchicalComparer::Compare(pLeft, pRight, lSettings->SortBy) < 0;
+  bool lChange = false;
+  return GetDisplayedValue(pLeft, lChange) > GetDisplayedValue(pRight, lChange);
+}
+
+void TDirectoryTreePresenterVirtualTree::ScrollToElement(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!fTree)
+    return;
+  const QModelIndex lIndex = fModel->IndexOf(pElement);
+  if (lIndex.isValid())
+    fTree->scrollTo(lIndex);
+}
+
+void TDirectoryTreePresenterVirtualTree::RenameSelected()
+{
+  if (!fTree)
+    return;
+  const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
+  if (lSelected.isEmpty())
+    return;
+  const QModelIndex lIndex = fModel->IndexOf(lSelected.constFirst());
+  fTree->setCurrentIndex(lIndex);
+  fTree->edit(lIndex);
+}
+
+void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel,
+                                                           bool pRecursive)
+{
+  if (IsCancellationRequested() || fModel->rowCount() == 0)
+    return;
+  if (fTree && fTree->IsEditing())
+    return;
+  if (!pBelowLevel || pBelowLevel->GetFolderState().Contains(fsRemoving)) {
+    fModel->SortChildren(nullptr, &NodeLess, true);
+    return;
+  }
+  if (!fModel->HasNode(pBelowLevel))
+    return;
+  fModel->SortChildren(pRecursive ? nullptr : pBelowLevel, &NodeLess, pRecursive);
+}
+
+// ---- expansion to a level -----------------------------------------------------------------
+
+void TDirectoryTreePresenterVirtualTree::ExpandElement(const Ref<IHierarchicalElement>& pElement,
+                                                       const TRecursionLevel& pLevel,
+                                                       const Ref<IQivProgressControl>& pProgress)
+{
+  if (pElement->GetHierarchicalObjectType() == htFile)
+    return;
+  pProgress->StepIt(1, QString(), QString());
+  if (pElement->GetPlainValue(Own(vt_Folders)) == 0 || pElement->GetHierarchicalObjectType() == htFileCollection) {
+    SetStateInView(pElement, vsExpanded, false);
+    return;
+  }
+  // Folders whose nodes the view never made are not descended into.
+  if (!GetStateInView(pElement, vsInitialized))
+    return;
+  SetStateInView(pElement, vsExpanded, pLevel.ShouldInclude(pElement, false));
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pElement->GetEnumeratorFiltered(
+      TRecursionLevel::Create(Own(vt_DirLevel), 2147483647, false, {htFolder, htFileCollection}, nullptr));
+  Ref<IHierarchicalElementEnumerator> lChildren;
+  if (lFuture)
+    lFuture->TryGetValue(0, lChildren);
+  if (!lChildren)
+    return;
+  while (!pProgress->IsCancellationRequested() && lChildren->MoveNext())
+    if (const Ref<IHierarchicalElement> lChild = lChildren->GetCurrent())
+      ExpandElement(lChild, pLevel, pProgress);
+}
+
+void TDirectoryTreePresenterVirtualTree::ExpandToLevel(const Ref<IHierarchicalElement>& pStart,
+                                                       const TRecursionLevel& pExpandLevel)
+{
+  if (!pStart)
+    return;
+  const Ref<IQivProgressControl> lProgress = GetProgressControl();
+  lProgress->SetCaption(QCoreApplication::applicationName() + QLatin1Char(' ') + ResStr("Expanding"));
+  PrepareProgress(lProgress, pStart);
+  BeginUpdate();
+  try {
+    ExpandElement(pStart, pExpandLevel, lProgress);
+  } catch (...) {
+    lProgress->Cancel();
+    EndUpdate();
+    throw;
+  }
+  lProgress->Cancel();
+  EndUpdate();
+}
+
+// ---- find in tree -------------------------------------------------------------------------
+
+namespace {
+
+bool ContainsWord(const QString& pText, const QString& pWord, Qt::CaseSensitivity pCase)
+{
+  if (!pText.contains(QLatin1Char(' ')))
+    return pText.compare(pWord, pCase) == 0;
+  const QString lBlank = QStringLiteral(" ");
+  return pText.startsWith(pWord + lBlank, pCase) || pText.contains(lBlank + pWord + lBlank, pCase) ||
+         pText.endsWith(lBlank + pWord, pCase);
+}
+
+// The walk's children of each folder, each enumerated once (the siblings continue it).
+class TTreeSearchWalk
+{
+public:
+  explicit TTreeSearchWalk(THierarchicalObjectTypes pTypes)
+      : fTypes(pTypes)
+  {
+  }
+  Ref<IHierarchicalElementEnumerator> ChildrenOf(const Ref<IHierarchicalElement>& pElement)
+  {
+    IInterface* const lKey = ObjectIdentity(pElement.get());
+    if (const auto lIt = fChildren.constFind(lKey); lIt != fChildren.cend())
+      return lIt.value();
+    Ref<IHierarchicalElementEnumerator> lChildren;
+    const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+        pElement->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647, false, fTypes, nullptr));
+    if (lFuture)
+      lChildren = lFuture->GetValue();
+    if (const Ref<ISortable<Ref<IHierarchicalObject>>> lSortable =
+            Supports<ISortable<Ref<IHierarchicalObject>>>(lChildren))
+      lSortable->Sort(THierarchicalComparer::GetInstance());
+    fChildren.insert(lKey, lChildren);
+    fHeld.append(pElement);
+    return lChildren;
+  }
+  Ref<IHierarchicalElement> NextSibling(const Ref<IHierarchicalElement>& pElement)
+  {
+    const Ref<IHierarchicalElement> lParent = pElement->GetParent();
+    if (!lParent)
+      return nullptr;
+    const bool lKnown = fChildren.contains(ObjectIdentity(lParent.get()));
+    const Ref<IHierarchicalElementEnumerator> lSiblings = ChildrenOf(lParent);
+    if (!lSiblings)
+      return nullptr;
+    if (!lKnown)
+      while (lSiblings->MoveNext())
+        if (ObjectIdentity(lSiblings->GetCurrent().get()) == ObjectIdentity(pElement.get()))
+          break;
+    return lSiblings->MoveNext() ? lSiblings->GetCurrent() : nullptr;
+  }
+  Ref<IHierarchicalElement> NextAfterParent(const Ref<IHierarchicalElement>& pElement)
+  {
+    for (Ref<IHierarchicalElement> lWalk = pElement->GetParent(); lWalk; lWalk = lWalk->GetParent())
+      if (const Ref<IHierarchicalElement> lNext = NextSibling(lWalk))
+        return lNext;
+    return nullptr;
+  }
+
+private:
+  THierarchicalObjectTypes fTypes;
+  QHash<IInterface*, Ref<IHierarchicalElementEnumerator>> fChildren;
+  QList<Ref<IHierarchicalElement>> fHeld; // the keys stay alive for the walk
+};
+
+} // namespace
+
+void TDirectoryTreePresenterVirtualTree::SearchDirectoryTree(const Ref<IHierarchicalElement>& pStart,
+                                                             const QString& pText)
+{
+  SearchDirectoryTree(pStart, pText, false, false);
+}
+
+void TDirectoryTreePresenterVirtualTree::SearchDirectoryTree(const Ref<IHierarchicalElement>& pStart,
+                                                             const QString& pText, bool pMatchCase, bool pWholeWord)
+{
+  if (!pStart || pText.isEmpty())
+    return;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const bool lFilesShown = lSettings->ScreenIncludedObjectTypes.Contains(htFile);
+  const bool lIsPath = TPath::IsPath(pText);
+  const bool lWholeWord = pWholeWord && !lIsPath;
+  const Qt::CaseSensitivity lCase = pMatchCase ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  const auto lMatches = [&](const Ref<IHierarchicalElement>& pElement) {
+    if (pElement->GetHierarchicalObjectType() == htFileCollection)
+      return false;
+    const QString lText = pElement->GetFormattedString(Own(lIsPath ? vt_DisplayPath : vt_Name));
+    return lWholeWord ? ContainsWord(lText, pText, lCase) : lText.contains(pText, lCase);
+  };
+
+  TTreeSearchWalk lWalk(lSettings->ScreenIncludedObjectTypes);
+  const Ref<IQivProgressControl> lProgress = GetProgressControl();
+  lProgress->SetCaption(ResStr("Searching..."));
+  lProgress->Show();
+  const QString lLine = Format(ResStr("Searching for \"%s\""), {pText});
+  Ref<IHierarchicalElement> lCurrent = pStart;
+  Ref<IHierarchicalElement> lFound;
+  while (!lFound && !lProgress->IsCancellationRequested()) {
+    Ref<IHierarchicalElement> lNext;
+    const bool lDescend =
+        lCurrent->GetPlainValue(Own(vt_Folders)) > 0 ||
+        (lCurrent->GetHierarchicalObjectType() != htFile && lFilesShown && lCurrent->GetPlainValue(Own(vt_Files)) > 0);
+    if (lDescend)
+      if (const Ref<IHierarchicalElementEnumerator> lChildren = lWalk.ChildrenOf(lCurrent);
+          lChildren && lChildren->MoveNext())
+        lNext = lChildren->GetCurrent();
+    if (!lNext && !lDescend)
+      lNext = lWalk.NextSibling(lCurrent);
+    if (!lNext)
+      lNext = lWalk.NextAfterParent(lCurrent);
+    if (!lNext)
+      break;
+    lCurrent = lNext;
+    if (lMatches(lCurrent))
+      lFound = lCurrent;
+    lProgress->StepIt(1, lLine, QString());
+  }
+  const bool lCancelled = lProgress->IsCancellationRequested();
+  lProgress->Close();
+  if (lCancelled)
+    return;
+  if (lFound && NavigateToPath(lFound->GetFullPath()))
+    return;
+  const QString lQuestion =
+      Format(ResStr("Cannot find \"%s\"."), {pText}) + QStringLiteral("\r\n") + ResStr("Start again at the beginning?");
+  if (TDialog::Show(ResStr("Search finished"), lQuestion, dtConfirmation, TQivDialogButtons{dbYes, dbNo}, drNo) !=
+      drYes)
+    return;
+  Ref<IHierarchicalElement> lTop = pStart;
+  while (const Ref<IHierarchicalElement> lParent = lTop->GetParent())
+    lTop = lParent;
+  SearchDirectoryTree(lTop, pText, pMatchCase, pWholeWord);
+}

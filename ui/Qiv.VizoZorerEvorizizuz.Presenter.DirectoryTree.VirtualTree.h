@@ -1,0 +1,63 @@
+// TDirectoryTreePresenterVirtualTree: the directory tree presenter bound to a tree control.
+// Its nodes are the rows of a TDirectoryTreeModel (the presenter's tree view), the control
+// shows them: a row's text is the value right-aligned to its split position, two blanks and
+// the title; expanding a row in the control fills its children through the presenter;
+// re-sorts order the model's rows (names ascending, every value descending, the roots as
+// added); F2 renames in place through the name editor (Qiv.UI.NameEditor.h), and the
+// control's command keys run on the selection.
+//
+// The control is not owned; the presenter lets go of it in Dispose. Threads: as the
+// presenter (main thread).
+#pragma once
+
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+
+#include <QPointer>
+
+class TDirectoryTreeControl;
+class TDirectoryTreeModel;
+class TNameEditDelegate;
+
+class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter
+{
+public:
+  TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
+                                     const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+                                     const TPresenterID& pPresenterID);
+  // Binds the control, then shows and expands every root's top folder.
+  void AfterConstruction() override;
+  void Dispose() override;
+
+  TDirectoryTreeControl* Tree() const { return fTree; }
+  Ref<TDirectoryTreeModel> Model() const { return fModel; }
+  // The text of pElement's row in the tree column.
+  QString NodeText(const Ref<IHierarchicalElement>& pElement);
+  // The order of two rows under one parent (see the header).
+  static bool NodeLess(const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight);
+
+  // The find-in-tree walk: depth first from the element after pStart (pStart is never
+  // tested), children before the next sibling, each folder's children in the tree's default
+  // order; a match is selected through NavigateToPath. A files node never matches; a text
+  // that is a path is compared with display paths, any other with names; pMatchCase
+  // compares letter case, pWholeWord (not for paths) asks for a blank-delimited word. When
+  // nothing matches (or the match cannot be selected) the user is asked whether to start
+  // again at pStart's top folder. A progress window shows the walk and can stop it.
+  void SearchDirectoryTree(const Ref<IHierarchicalElement>& pStart, const QString& pText) override;
+  void SearchDirectoryTree(const Ref<IHierarchicalElement>& pStart, const QString& pText, bool pMatchCase,
+                           bool pWholeWord);
+  // Expands (or collapses) pStart and every folder below it whose node the view has made, as
+  // pExpandLevel includes it; folders without sub-folders and files nodes are collapsed. One
+  // update of the presenter around it; the progress window can stop it.
+  void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
+  void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
+  void RenameSelected() override;
+  void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
+
+private:
+  void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
+                     const Ref<IQivProgressControl>& pProgress);
+
+  QPointer<TDirectoryTreeControl> fTree;
+  Ref<TDirectoryTreeModel> fModel;
+  TNameEditDelegate* fNameEditor = nullptr; // owned by the control
+};
