@@ -568,6 +568,8 @@ int ShowColumnChooser(QApplication& pApplication)
   QTimer::singleShot(0, lForm, [&lDialog] { lDialog.ShowModal(); });
   QObject::connect(lForm, &QDialog::finished, &pApplication, &QApplication::quit);
   return pApplication.exec();
+}
+
 // The main window's views as far as the directory tree needs them: it is the one shown.
 class TDirectoryTreeSampleView : public TInterfacedObject, public virtual IPresenterView
 {
