@@ -368,14 +368,6 @@ void TDirectoryTreePresenter::QueueOnMainThreadCounted(std::function<void()> pPr
   QueueOnMainThread([lToken, lProcedure = std::move(pProcedure)] { lProcedure(); });
 }
 
-bool TDirectoryTreePresenter::IsShownInTree(const Ref<IHierarchicalElement>& pElement)
-{
-  Ref<IHierarchicalElementVisibility> lFilter;
-  if (!TQivGlobalContainer::TryResolve(lFilter) || !lFilter)
-    return true;
-  return lFilter->IsVisible(pElement);
-}
-
 void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation)
 {
   if (!pElement)
@@ -399,7 +391,7 @@ void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pEl
     }
     break;
   case tvoChanged: {
-    bool lVisible = IsShownInTree(pElement);
+    bool lVisible = IsShownInViews(pElement);
     if (lVisible && lSettings->HideSmallFolders && lSettings->FinalExpandLevel &&
         !lSettings->FinalExpandLevel->ShouldInclude(pElement, false))
       lVisible = HasState(pElement, fsIsRoot) && (RootStateOf(pElement) & cStopped) == 0;

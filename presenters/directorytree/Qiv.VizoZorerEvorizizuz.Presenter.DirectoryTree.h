@@ -258,7 +258,6 @@ protected:
   void HandleElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation);
 
 private:
-  bool IsShownInTree(const Ref<IHierarchicalElement>& pElement);
   void ProcessPendingElements();
   // QueueOnMainThread, counted in fQueuedToMainThread until the procedure has run or is
   // dropped.

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/shell/Qiv.Shell.Types.Commands.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
@@ -64,3 +65,13 @@ class IHierarchicalElementVisibility : public virtual IInterface
 public:
   virtual bool IsVisible(const Ref<IHierarchicalElement>& pElement) = 0;
 };
+
+// Whether the registered display filter shows pElement; every element is shown while none
+// is registered. Any thread.
+inline bool IsShownInViews(const Ref<IHierarchicalElement>& pElement)
+{
+  Ref<IHierarchicalElementVisibility> lFilter;
+  if (!TQivGlobalContainer::TryResolve(lFilter) || !lFilter)
+    return true;
+  return lFilter->IsVisible(pElement);
+}

@@ -228,14 +228,6 @@ void TQivDetailsListPresenter::AddToView(const Ref<IMetaDataFormatter>& pElement
   TInherited::AddToView(pElement, pParent);
 }
 
-bool TQivDetailsListPresenter::IsShownInList(const Ref<IHierarchicalElement>& pElement)
-{
-  Ref<IHierarchicalElementVisibility> lFilter;
-  if (!TQivGlobalContainer::TryResolve(lFilter) || !lFilter)
-    return true;
-  return lFilter->IsVisible(pElement);
-}
-
 void TQivDetailsListPresenter::DoUpdateElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation)
 {
   if (!pElement)
@@ -285,7 +277,7 @@ void TQivDetailsListPresenter::ItemAdded(const Ref<IMetaDataFormatter>& pItem)
   }
   if (!lCurrent || !lCurrent->GetFolderState().Contains(fsUpdatePending))
     fBusyHint.clear();
-  if (!pItem || (lElement && !IsShownInList(lElement)))
+  if (!pItem || (lElement && !IsShownInViews(lElement)))
     return;
   AddToView(pItem, nullptr);
   // A row added after the fill takes its place in the list's order with the next re-sort.

@@ -151,8 +151,6 @@ protected:
 
 private:
   Ref<IHierarchicalElement> ExchangeUpcomingNode(Ref<IHierarchicalElement> pNode);
-  // Whether the settings' display filter shows pElement (every element without one).
-  static bool IsShownInList(const Ref<IHierarchicalElement>& pElement);
 
   mutable std::mutex fUpcomingLock; // guards fUpcomingNode only
   Ref<IHierarchicalElement> fUpcomingNode;
