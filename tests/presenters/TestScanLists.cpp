@@ -41,38 +41,21 @@ class TScannedLists : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    sTree = new ScanTest::TTree({QStringLiteral("--files"), QStringLiteral("150"), QStringLiteral("--dirs"),
-                                 QStringLiteral("12"), QStringLiteral("--seed"), QStringLiteral("11")});
-    if (!sTree->Valid())
-      return;
     // The generated files are sparse (no blocks): the largest files are measured by size.
     const std::shared_ptr<const TModelSettings> lFormer = TModelSettings::Current();
     auto lBySize = std::make_shared<TModelSettings>(*lFormer);
     lBySize->UseSizeOnStorageforCompare = false;
     TModelSettings::SetCurrent(lBySize);
-    sRoot = ScanTest::TScanRoot::Create(sTree->Path()).Detach();
-    if (!sRoot->ScanAndWait()) {
-      sRoot->Release();
-      sRoot = nullptr;
-    }
+    ScanTest::ScanSharedTree({QStringLiteral("--files"), QStringLiteral("150"), QStringLiteral("--dirs"),
+                              QStringLiteral("12"), QStringLiteral("--seed"), QStringLiteral("11")},
+                             sTree, sRoot);
     TModelSettings::SetCurrent(lFormer);
   }
-  static void TearDownTestSuite()
-  {
-    if (sRoot) {
-      sRoot->Dispose();
-      sRoot->Release();
-    }
-    sRoot = nullptr;
-    delete sTree;
-    sTree = nullptr;
-  }
+  static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
   void SetUp() override
   {
-    if (!sTree->Valid())
-      GTEST_SKIP() << sTree->WhyNot();
-    if (!sRoot)
-      GTEST_SKIP() << "the generated tree could not be scanned";
+    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
+      GTEST_SKIP() << lMissing;
   }
   static Ref<IHierarchicalElement> RootFolder() { return sRoot->GetRootFolder(); }
   static Ref<IConcurrentList<Ref<IHierarchicalObject>>> TopFiles()

@@ -37,32 +37,15 @@ class TScannedExtensions : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    sTree = new ScanTest::TTree({QStringLiteral("--files"), QStringLiteral("80"), QStringLiteral("--dirs"),
-                                 QStringLiteral("5"), QStringLiteral("--seed"), QStringLiteral("9")});
-    if (!sTree->Valid())
-      return;
-    sRoot = ScanTest::TScanRoot::Create(sTree->Path()).Detach();
-    if (!sRoot->ScanAndWait()) {
-      sRoot->Release();
-      sRoot = nullptr;
-    }
+    ScanTest::ScanSharedTree({QStringLiteral("--files"), QStringLiteral("80"), QStringLiteral("--dirs"),
+                              QStringLiteral("5"), QStringLiteral("--seed"), QStringLiteral("9")},
+                             sTree, sRoot);
   }
-  static void TearDownTestSuite()
-  {
-    if (sRoot) {
-      sRoot->Dispose();
-      sRoot->Release();
-    }
-    sRoot = nullptr;
-    delete sTree;
-    sTree = nullptr;
-  }
+  static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
   void SetUp() override
   {
-    if (!sTree->Valid())
-      GTEST_SKIP() << sTree->WhyNot();
-    if (!sRoot)
-      GTEST_SKIP() << "the generated tree could not be scanned";
+    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
+      GTEST_SKIP() << lMissing;
     fFormer = TModelSettings::Current();
     auto lSettings = std::make_shared<TModelSettings>(*fFormer);
     lSettings->GroupExtensionsByFileType = false;

@@ -216,4 +216,38 @@ private:
   int fFinishedScans = 0;
 };
 
+// A generated tree that the tests of a suite share: SetUpTestSuite makes it from make-tree's
+// options pArguments and scans it (pRoot stays nil when the tree could not be made or
+// scanned), TearDownTestSuite frees both, and each test's SetUp skips with the reason the
+// tree is not there (SharedTreeMissing).
+inline void ScanSharedTree(const QStringList& pArguments, TTree*& pTree, TScanRoot*& pRoot)
+{
+  pTree = new TTree(pArguments);
+  if (!pTree->Valid())
+    return;
+  pRoot = TScanRoot::Create(pTree->Path()).Detach();
+  if (!pRoot->ScanAndWait()) {
+    pRoot->Release();
+    pRoot = nullptr;
+  }
+}
+
+inline void FreeSharedTree(TTree*& pTree, TScanRoot*& pRoot)
+{
+  if (pRoot) {
+    pRoot->Dispose();
+    pRoot->Release();
+  }
+  pRoot = nullptr;
+  delete pTree;
+  pTree = nullptr;
+}
+
+inline std::string SharedTreeMissing(const TTree* pTree, const TScanRoot* pRoot)
+{
+  if (!pTree || !pTree->Valid())
+    return pTree ? pTree->WhyNot() : std::string("no generated tree");
+  return pRoot ? std::string() : std::string("the generated tree could not be scanned");
+}
+
 } // namespace ScanTest

@@ -69,32 +69,15 @@ class TFolderPreview : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    sTree = new ScanTest::TTree({QStringLiteral("--files"), QStringLiteral("60"), QStringLiteral("--dirs"),
-                                 QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("3")});
-    if (!sTree->Valid())
-      return;
-    sRoot = ScanTest::TScanRoot::Create(sTree->Path()).Detach();
-    if (!sRoot->ScanAndWait()) {
-      sRoot->Release();
-      sRoot = nullptr;
-    }
+    ScanTest::ScanSharedTree({QStringLiteral("--files"), QStringLiteral("60"), QStringLiteral("--dirs"),
+                              QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("3")},
+                             sTree, sRoot);
   }
-  static void TearDownTestSuite()
-  {
-    if (sRoot) {
-      sRoot->Dispose();
-      sRoot->Release();
-    }
-    sRoot = nullptr;
-    delete sTree;
-    sTree = nullptr;
-  }
+  static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
   void SetUp() override
   {
-    if (!sTree->Valid())
-      GTEST_SKIP() << sTree->WhyNot();
-    if (!sRoot)
-      GTEST_SKIP() << "the generated tree could not be scanned";
+    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
+      GTEST_SKIP() << lMissing;
     // The view every list would give the preview, with the model tester on its model.
     SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
       QAbstractItemView* lView = ListViewSample::MakeListTreeView(pPresenter, pParent);
