@@ -121,20 +121,29 @@ void TUnixCommunicator::Connect()
   const QByteArray lHost = fSettings.Host.toUtf8();
   const QByteArray lUser = fSettings.User.toUtf8();
   const unsigned int lPort = unsigned(fSettings.Port);
-  const long lTimeout = cSshConnectTimeoutSeconds;
+  // The connect and the sign-in give up after 30 seconds, or after the time-out of one
+  // command when that is shorter, so a host that goes silent ends in 1460 within SSHTimeOut.
+  const int64_t lTimeoutMs = std::min<int64_t>(cSshConnectTimeoutSeconds * 1000, int64_t(fSettings.TimeWait));
+  const long lTimeout = long(lTimeoutMs / 1000);
+  const long lTimeoutUsec = long(lTimeoutMs % 1000) * 1000;
   const int lNo = 0;
   ssh_options_set(fSession, SSH_OPTIONS_HOST, lHost.constData());
   ssh_options_set(fSession, SSH_OPTIONS_PORT, &lPort);
   if (!lUser.isEmpty())
     ssh_options_set(fSession, SSH_OPTIONS_USER, lUser.constData());
   ssh_options_set(fSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
+  ssh_options_set(fSession, SSH_OPTIONS_TIMEOUT_USEC, &lTimeoutUsec);
   // Only what the settings say: no ~/.ssh/config, and no known_hosts of libssh's own.
   ssh_options_set(fSession, SSH_OPTIONS_PROCESS_CONFIG, &lNo);
+  const auto lStarted = std::chrono::steady_clock::now();
   try {
-    if (ssh_connect(fSession) != SSH_OK)
-      throw EQIVSSHConnectionError(Format(ResStr("Could not connect to %s: %s"),
-                                          {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
-                                   1);
+    if (ssh_connect(fSession) != SSH_OK) {
+      const QString lError = QString::fromUtf8(ssh_get_error(fSession));
+      if (std::chrono::steady_clock::now() - lStarted >= std::chrono::milliseconds(lTimeoutMs))
+        throw EQIVSSHConnectionError(Format(ResStr("Timeout while connecting to %s: %s"), {DisplayName(), lError}),
+                                     1460);
+      throw EQIVSSHConnectionError(Format(ResStr("Could not connect to %s: %s"), {DisplayName(), lError}), 1);
+    }
     CheckHostKey();
     SignIn();
     OpenShell();
@@ -163,8 +172,7 @@ void TUnixCommunicator::CheckHostKey()
   const QString lFingerprint = TSshKnownHosts::Fingerprint(lBlob);
   const TSshKnownHosts::TLookup lLookup = lStore.Find(lName, lType, lBlob);
   switch (lLookup.Match) {
-  case TSshKnownHosts::TMatch::Known:
-    return;
+  case TSshKnownHosts::TMatch::Known: return;
   case TSshKnownHosts::TMatch::Changed:
     throw EQIVSSHConnectionError(
         Format(ResStr("The host key of %s has changed: it offered %s %s, but %s %s is stored in \"%s\". "
@@ -172,13 +180,12 @@ void TUnixCommunicator::CheckHostKey()
                {lName, lType, lFingerprint, lLookup.StoredType, TSshKnownHosts::Fingerprint(lLookup.StoredBlob),
                 lStore.Path()}),
         1);
-  case TSshKnownHosts::TMatch::Unknown:
-    break;
+  case TSshKnownHosts::TMatch::Unknown: break;
   }
   const QString lUnknown = Format(ResStr("The host key of %s is not known: %s %s."), {lName, lType, lFingerprint});
   if (TRunMode::Unattended())
-    throw EQIVSSHConnectionError(lUnknown + QLatin1Char(' ') + ResStr("No key is accepted without a user to confirm it."),
-                                 1);
+    throw EQIVSSHConnectionError(
+        lUnknown + QLatin1Char(' ') + ResStr("No key is accepted without a user to confirm it."), 1);
   if (TDialog::Show(lUnknown, ResStr("Do you trust this host and want to store its key?"), dtConfirmation,
                     TQivDialogButtons{dbYes, dbNo}, drNo) != drYes)
     throw EQIVSSHConnectionError(lUnknown + QLatin1Char(' ') + ResStr("The key was not accepted."), 1);
@@ -202,8 +209,7 @@ void TUnixCommunicator::SignIn()
       if (lResult == SSH_AUTH_ERROR)
         break;
       ssh_key lRawKey = nullptr;
-      if (ssh_pki_import_privkey_file(EncodeFileName(lFile).constData(), nullptr, nullptr, nullptr, &lRawKey) !=
-          SSH_OK)
+      if (ssh_pki_import_privkey_file(EncodeFileName(lFile).constData(), nullptr, nullptr, nullptr, &lRawKey) != SSH_OK)
         continue;
       const TSshKey lKey(lRawKey);
       lResult = ssh_userauth_publickey(fSession, nullptr, lKey.get());
@@ -234,9 +240,8 @@ void TUnixCommunicator::SignIn()
       return;
   }
   if (lResult == SSH_AUTH_ERROR)
-    throw EQIVSSHConnectionError(Format(ResStr("The sign-in to %s failed: %s"),
-                                        {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
-                                 1);
+    throw EQIVSSHConnectionError(
+        Format(ResStr("The sign-in to %s failed: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}), 1);
   throw EQIVSSHConnectionError(Format(ResStr("The host %s refused the sign-in."), {DisplayName()}), 1244);
 }
 
@@ -339,8 +344,9 @@ void TUnixCommunicator::Delete(const QString& pFolder, const QString& pName, boo
 
 void TUnixCommunicator::Rename(const QString& pFolder, const QString& pName, const QString& pNewName)
 {
-  const TShellResult lResult = ExecuteCommand(TShellText::JoinAll(
-      {"cd -- " + TShellText::Quote(pFolder), "mv -T -- " + TShellText::Quote(pName) + ' ' + TShellText::Quote(pNewName)}));
+  const TShellResult lResult =
+      ExecuteCommand(TShellText::JoinAll({"cd -- " + TShellText::Quote(pFolder),
+                                          "mv -T -- " + TShellText::Quote(pName) + ' ' + TShellText::Quote(pNewName)}));
   if (lResult.ExitStatus != 0)
     RaiseCommandFailure(lResult);
 }
@@ -401,14 +407,13 @@ QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
   Connect();
   const TSftpSession lSftp(sftp_new(fSession));
   if (!lSftp || sftp_init(lSftp.get()) != SSH_OK)
-    throw EQIVCommunicatorError(Format(ResStr("Could not start SFTP on %s: %s"),
-                                       {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
-                                1);
+    throw EQIVCommunicatorError(
+        Format(ResStr("Could not start SFTP on %s: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
+        1);
   sftp_file lFile = sftp_open(lSftp.get(), EncodeFileName(pPath).constData(), O_RDONLY, 0);
   if (!lFile)
-    throw EQIVCommunicatorError(Format(ResStr("Could not open \"%s\": %s"),
-                                       {pPath, QString::fromUtf8(ssh_get_error(fSession))}),
-                                1);
+    throw EQIVCommunicatorError(
+        Format(ResStr("Could not open \"%s\": %s"), {pPath, QString::fromUtf8(ssh_get_error(fSession))}), 1);
   QByteArray lContent;
   char lBuffer[65536];
   for (;;) {
@@ -422,9 +427,8 @@ QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
     if (lCount < 0 || lContent.size() + lCount > pMaxSize) {
       sftp_close(lFile);
       if (lCount < 0)
-        throw EQIVCommunicatorError(Format(ResStr("Could not read \"%s\": %s"),
-                                           {pPath, QString::fromUtf8(ssh_get_error(fSession))}),
-                                    1);
+        throw EQIVCommunicatorError(
+            Format(ResStr("Could not read \"%s\": %s"), {pPath, QString::fromUtf8(ssh_get_error(fSession))}), 1);
       throw EOSError::CreateFromCodeWithInfo(223, pPath);
     }
     lContent.append(lBuffer, lCount);

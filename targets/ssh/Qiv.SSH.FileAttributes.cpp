@@ -51,10 +51,10 @@ uint32_t TUnixFileAttributes::GetAttributes() const
 
 QByteArray TUnixListing::Command(const QString& pPath)
 {
-  return TShellText::JoinAll({"{ cd -- " + TShellText::Quote(pPath) + " || (exit " +
-                                  QByteArray::number(cFolderNotEntered) + "); }",
-                              "find . -mindepth 1 -maxdepth 1 -exec stat --printf "
-                              "'item:%A,%h,%U,%G,%s,%b,%B,%W,%X,%Y,%Z,%n\\0' -- {} +"});
+  return TShellText::JoinAll(
+      {"{ cd -- " + TShellText::Quote(pPath) + " || (exit " + QByteArray::number(cFolderNotEntered) + "); }",
+       "find . -mindepth 1 -maxdepth 1 -exec stat --printf "
+       "'item:%A,%h,%U,%G,%s,%b,%B,%W,%X,%Y,%Z,%n\\0' -- {} +"});
 }
 
 std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)

@@ -3,8 +3,8 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.IO.ReportFile.h"
-#include "platform/Platform.FileNames.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QCryptographicHash>

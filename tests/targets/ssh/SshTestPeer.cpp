@@ -114,7 +114,8 @@ void StopPeerProcess(pid_t& pChild, int& pOutput) noexcept
 
 QString PeerFingerprint(const QString& pPublicKey)
 {
-  const TProgramRun lRun = RunProgram(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), pPublicKey});
+  const TProgramRun lRun =
+      RunProgram(QStringLiteral("ssh-keygen"), {QStringLiteral("-l"), QStringLiteral("-f"), pPublicKey});
   const QList<QByteArray> lFields = lRun.Output.split(' ');
   return lFields.size() > 1 ? QString::fromLatin1(lFields[1]) : QString();
 }
@@ -199,9 +200,15 @@ bool TSshTestPeer::Start(std::string& pWhyNot)
   fPort = FreeLoopbackPort();
   const QByteArray lConfig = "Port " + QByteArray::number(fPort) +
                              "\nListenAddress 127.0.0.1\n"
-                             "HostKey " + lFolderBytes + "/hostkey\n"
-                             "AuthorizedKeysFile " + lFolderBytes + "/authorized_keys\n"
-                             "PidFile " + lFolderBytes + "/sshd.pid\n"
+                             "HostKey " +
+                             lFolderBytes +
+                             "/hostkey\n"
+                             "AuthorizedKeysFile " +
+                             lFolderBytes +
+                             "/authorized_keys\n"
+                             "PidFile " +
+                             lFolderBytes +
+                             "/sshd.pid\n"
                              "PasswordAuthentication no\nUsePAM no\nStrictModes no\n"
                              "Subsystem sftp /usr/lib/openssh/sftp-server\n";
   if (fPort == 0 ||
@@ -243,7 +250,8 @@ bool TSshTestPeer::Start(std::string& pWhyNot)
     return false;
   }
   fAgentSocket = std::make_unique<TScopedEnvironmentVariable>("SSH_AUTH_SOCK", EncodeFileName(lSocket));
-  if (!RunProgram(QStringLiteral("/usr/bin/ssh-add"), {QStringLiteral("-q"), lFolder.filePath(QStringLiteral("userkey"))})
+  if (!RunProgram(QStringLiteral("/usr/bin/ssh-add"),
+                  {QStringLiteral("-q"), lFolder.filePath(QStringLiteral("userkey"))})
            .Succeeded()) {
     pWhyNot = "ssh-add failed";
     return false;

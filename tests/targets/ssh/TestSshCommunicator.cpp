@@ -63,7 +63,8 @@ protected:
     std::string lWhyNot;
     if (!fPeer.Start(lWhyNot))
       GTEST_SKIP() << lWhyNot;
-    fKnownHosts = QDir(EnvironmentPath("TMPDIR")).filePath(QStringLiteral("config-%1/korvalin/ssh/known_hosts").arg(fPeer.Port()));
+    fKnownHosts = QDir(EnvironmentPath("TMPDIR"))
+                      .filePath(QStringLiteral("config-%1/korvalin/ssh/known_hosts").arg(fPeer.Port()));
     fWasUnattended = TRunMode::Unattended();
   }
   void TearDown() override
@@ -130,8 +131,9 @@ protected:
 // find's view of pTree: the relative path's bytes, type, size, allocated bytes and links.
 TSshTree FindTree(const QString& pTree)
 {
-  const TProgramRun lRun = RunProgram(QStringLiteral("find"), {pTree, QStringLiteral("-mindepth"), QStringLiteral("1"),
-                                                               QStringLiteral("-printf"), QStringLiteral("%y %s %b %n %P\\0")});
+  const TProgramRun lRun =
+      RunProgram(QStringLiteral("find"), {pTree, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                          QStringLiteral("-printf"), QStringLiteral("%y %s %b %n %P\\0")});
   EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
   TSshTree lTree;
   for (const QByteArray& lRecord : lRun.Output.split('\0')) {
@@ -181,8 +183,8 @@ TEST_F(SshCommunicatorTest, HostileTreeListsAsFindSeesIt)
   ListTree(*lCommunicator, lTree, QByteArray(), lListed);
   const TSshTree lFound = FindTree(lTree);
   ASSERT_GT(lFound.size(), 60);
-  for (const char* lName : {"-x", "$(touch PWNED)", "new\nline", "it's", "it's/in it's", "it's/hard",
-                            "$(touch PWNED) `touch PWNED`/f"})
+  for (const char* lName :
+       {"-x", "$(touch PWNED)", "new\nline", "it's", "it's/in it's", "it's/hard", "$(touch PWNED) `touch PWNED`/f"})
     EXPECT_TRUE(lListed.contains(QByteArray(lName))) << lName;
   EXPECT_EQ(lListed.keys(), lFound.keys());
   for (auto lIt = lFound.cbegin(); lIt != lFound.cend(); ++lIt) {
@@ -220,7 +222,8 @@ TEST_F(SshCommunicatorTest, DeletesExactlyTheHostileNames)
     ADD_FAILURE() << "a removed folder was listed";
   } catch (const EQIVCommunicatorError& lError) {
     EXPECT_EQ(lError.ErrorCode, 5u);
-    EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("Invalid Catalog (Path: \""))) << lError.Message().toStdString();
+    EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("Invalid Catalog (Path: \"")))
+        << lError.Message().toStdString();
   }
 }
 
@@ -284,7 +287,9 @@ TEST_F(SshCommunicatorTest, HostKeysAreCheckedAgainstThePerUserFile)
     const QByteArray lStoredAfter = lAfter.open(QIODevice::ReadOnly) ? lAfter.readAll() : QByteArray();
     if (lCase.Seed == TSeed::None && lCase.Connects) {
       EXPECT_EQ(lStoredAfter, fPeer.KnownHostsLine());
-      struct stat lFile{}, lFolder{};
+      struct stat lFile
+      {
+      }, lFolder{};
       ASSERT_EQ(::stat(EncodeFileName(fKnownHosts).constData(), &lFile), 0);
       ASSERT_EQ(::stat(EncodeFileName(QFileInfo(fKnownHosts).path()).constData(), &lFolder), 0);
       EXPECT_EQ(lFile.st_mode & 07777, 0600u);

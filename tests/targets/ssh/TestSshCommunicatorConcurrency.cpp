@@ -14,8 +14,8 @@
 #include <thread>
 #include <unistd.h>
 
-// The read of a command that runs until its input ends (it waits on the shell's input) ends soon after Cancel, with 995; the
-// command is known to run on the host (it made a file the test waits for) before Cancel.
+// The read of a command that runs until its input ends (it waits on the shell's input) ends soon after Cancel, with
+// 995; the command is known to run on the host (it made a file the test waits for) before Cancel.
 TEST(SshCommunicatorCancel, CancelEndsARunningRead)
 {
   TSshTestPeer lPeer;

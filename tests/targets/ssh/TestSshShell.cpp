@@ -14,9 +14,9 @@ namespace {
 
 // Names that break careless quoting; the last ones are bytes that are not UTF-8.
 const QList<QByteArray> cHostileShellNames = {
-    "plain",         "-x",         "$(touch PWNED)", "`touch PWNED`", "it's",  "'", "''", "a\nb", "tab\there",
-    "back\\slash",   "\"quoted\"", "$HOME",          "*",             "a b  c", "!x", ";rm", "&&", "\x80\xff",
-    "caf\xc3\xa9",   "\\0\\1\\2"};
+    "plain",     "-x",          "$(touch PWNED)", "`touch PWNED`", "it's", "'",      "''", "a\nb",
+    "tab\there", "back\\slash", "\"quoted\"",     "$HOME",         "*",    "a b  c", "!x", ";rm",
+    "&&",        "\x80\xff",    "caf\xc3\xa9",    "\\0\\1\\2"};
 
 } // namespace
 
@@ -29,7 +29,8 @@ TEST(SshShellQuoting, ShReadsEveryNameBackAsItsBytes)
     const QByteArray lScript = "printf '%s|' " + TShellText::Quote(lDecoded);
     TProgramOptions lOptions;
     lOptions.WorkingDirectory = EnvironmentPath("TMPDIR");
-    const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), DecodeFileName(lScript)}, lOptions);
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), DecodeFileName(lScript)}, lOptions);
     ASSERT_TRUE(lRun.Succeeded()) << lName.toStdString();
     EXPECT_EQ(lRun.Output, lName + '|') << lName.toStdString();
   }
