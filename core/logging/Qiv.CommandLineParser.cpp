@@ -793,6 +793,15 @@ void SetShortDateFormat(const QString& pIsoFormat)
 
 } // namespace
 
+QString TQivCommandLineParser::CommandLinePassword(const QStringList& pParams)
+{
+  const QString lPassword = FindPathAfterSwitch(QStringLiteral("PASSWORD"), pParams);
+  if (!lPassword.isEmpty())
+    return lPassword;
+  const QString lEncrypted = FindPathAfterSwitch(QStringLiteral("ENCRYPTEDPASSWORD"), pParams);
+  return lEncrypted.isEmpty() ? QString() : DecryptPassword(lEncrypted);
+}
+
 void TQivCommandLineParser::RegisterStandardOptions()
 {
   // The commands live in this parser's own registry, so the parser outlives them.

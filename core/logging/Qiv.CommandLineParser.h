@@ -219,6 +219,11 @@ public:
   static void SetOnSupplyUser(TSupplyUserEvent pEvent);
   // The key for ENCRYPTEDPASSWORD values; comes from the configuration, never from code.
   static void SetDecryptionKey(const QString& pKey);
+  // The password pParams give for later log-ons: the value of PASSWORD, else the value of
+  // ENCRYPTEDPASSWORD decrypted with the key above; empty when neither is given. A value
+  // that cannot be decrypted raises the critical error the USERNAME switch raises for it.
+  // Any thread.
+  static QString CommandLinePassword(const QStringList& pParams);
   // Whether a name (without indicator) is a published setting; once settings exist they
   // set this, so that "/SETTING" counts as a switch in the query operations.
   static void SetPublishedSettingTest(std::function<bool(const QString& pName)> pTest);
