@@ -120,9 +120,8 @@ void TSshSignInServer::Serve()
           lAnswered = true;
         } else {
           ++fAttempts;
-          const char* lAnswer = ssh_userauth_kbdint_getnanswers(lSession) == 1
-                                    ? ssh_userauth_kbdint_getanswer(lSession, 0)
-                                    : nullptr;
+          const char* lAnswer =
+              ssh_userauth_kbdint_getnanswers(lSession) == 1 ? ssh_userauth_kbdint_getanswer(lSession, 0) : nullptr;
           lSignedIn = lAskedRightUser && lAnswer && fPassword == lAnswer;
         }
       }
