@@ -289,10 +289,17 @@ TShellResult TUnixCommunicator::ReadReply(const QByteArray& pSentinel)
       Disconnect();
       throw EQIVCommunicatorError(ResStr("Timeout while reading from SSH"), 1460);
     }
-    const int lCount =
-        ssh_channel_read_timeout(fShell, lBuffer, sizeof(lBuffer), 0, int(std::min<int64_t>(lLeft, cSshReadStepMs)));
-    if (lCount > 0)
-      lReply.AddOutput(lBuffer, lCount);
+    // Wait on the stream whose end is still missing (standard error's sentinel may come
+    // after standard output's), and take what the other one holds without waiting.
+    const int lWaitOnErrors = lReply.OutputComplete() ? 1 : 0;
+    const int lCount = ssh_channel_read_timeout(fShell, lBuffer, sizeof(lBuffer), lWaitOnErrors,
+                                                int(std::min<int64_t>(lLeft, cSshReadStepMs)));
+    if (lCount > 0) {
+      if (lWaitOnErrors)
+        lReply.AddErrors(lBuffer, lCount);
+      else
+        lReply.AddOutput(lBuffer, lCount);
+    }
     int lErrors = 0;
     while ((lErrors = ssh_channel_read_nonblocking(fShell, lBuffer, sizeof(lBuffer), 1)) > 0)
       lReply.AddErrors(lBuffer, lErrors);

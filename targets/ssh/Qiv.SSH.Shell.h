@@ -44,6 +44,8 @@ public:
 
   void AddOutput(const char* pData, qsizetype pSize);
   void AddErrors(const char* pData, qsizetype pSize);
+  // Standard output ended with its sentinel and the status.
+  bool OutputComplete() const { return fExitStatus.has_value(); }
   // Both streams ended with their sentinel.
   bool IsComplete() const { return fExitStatus.has_value() && fErrorsComplete; }
 

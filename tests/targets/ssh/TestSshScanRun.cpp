@@ -59,7 +59,8 @@ protected:
 bool PwnedAnywhere(const QStringList& pFolders)
 {
   for (const QString& lFolder : pFolders) {
-    const TProgramRun lRun = RunProgram(QStringLiteral("find"), {lFolder, QStringLiteral("-name"), QStringLiteral("PWNED")});
+    const TProgramRun lRun =
+        RunProgram(QStringLiteral("find"), {lFolder, QStringLiteral("-name"), QStringLiteral("PWNED")});
     if (!lRun.Succeeded() || !lRun.Output.isEmpty())
       return true;
   }
@@ -75,10 +76,10 @@ TEST_F(SshScanRunTest, ScanReportsTheTreeAndKeepsThePasswordOut)
   TrustPeer();
   const QString lPassword = QStringLiteral("Zq8pW0rdX");
   const QString lReport = fHome + QStringLiteral("/report.csv");
-  const KorvalinRun::TRun lRun = KorvalinRun::Run(
-      {QStringLiteral("/SCAN"), Address(TSshTestPeer::User() + QLatin1Char(':') + lPassword), QStringLiteral("/NOGUI"),
-       QStringLiteral("/CSV"), lReport},
-      Options());
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({QStringLiteral("/SCAN"), Address(TSshTestPeer::User() + QLatin1Char(':') + lPassword),
+                        QStringLiteral("/NOGUI"), QStringLiteral("/CSV"), lReport},
+                       Options());
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   QFile lFile(lReport);
   ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
