@@ -64,6 +64,16 @@ QString TFileSystemEnumeratorUnix::GetEnumeratedPath() const
   return TBaseRemoteStorageService::ShownAddress(fUrl);
 }
 
+QString TFileSystemEnumeratorUnix::GetFullPath()
+{
+  return IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodePath(GetObjectName()).mid(1);
+}
+
+Ref<IRemoteStorageService> TFileSystemEnumeratorUnix::GetRemoteStorageService()
+{
+  return fCommunicator;
+}
+
 bool TFileSystemEnumeratorUnix::Next()
 {
   if (!fIsInitialized) {

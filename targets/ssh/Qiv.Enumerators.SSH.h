@@ -36,6 +36,11 @@ public:
 
   QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
   QString GetEnumeratedPath() const override;
+  // The enumerated address and the percent-encoded name, so that the address reads back
+  // as exactly the name ("%" in a name included).
+  QString GetFullPath() override;
+  // The communicator (the target's IRemoteStorageService).
+  Ref<IRemoteStorageService> GetRemoteStorageService() override;
   bool Next() override;
   void Reset(THierarchicalEnumeratorFlags pFlags) override;
   Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;

@@ -3,6 +3,8 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "platform/Platform.FileNames.h"
@@ -11,6 +13,7 @@
 #include "targets/ssh/Qiv.SSH.Shell.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
@@ -47,7 +50,10 @@ using TSshKey = std::unique_ptr<ssh_key_struct, TSshKeyDeleter>;
 } // namespace
 
 TUnixCommunicator::TUnixCommunicator(TSshConnectionSettings pSettings)
-    : fSettings(std::move(pSettings))
+    : TBaseUnixRemoteStorageService(TURL::Construct(pSettings.Host, QStringLiteral("/"), uint32_t(pSettings.Port),
+                                                    QStringLiteral("ssh"), pSettings.User, pSettings.Password,
+                                                    QString()))
+    , fSettings(std::move(pSettings))
 {
   if (fSettings.KnownHostsPath.isEmpty())
     fSettings.KnownHostsPath = TSshKnownHosts::DefaultPath();
@@ -254,8 +260,36 @@ void TUnixCommunicator::OpenShell()
                                  1);
 }
 
+void TUnixCommunicator::PerformAuthAttempt(const TURL& pURL)
+{
+  std::lock_guard lLock(fCommandLock);
+  SetBaseURL(pURL);
+  fSettings.User = pURL.Username;
+  fSettings.Password = pURL.Password;
+  Connect();
+}
+
+void TUnixCommunicator::EnsureConnected()
+{
+  if (fConnected.load())
+    return;
+  if (GetAuthenticationState() == TAuthenticationState::None && !fTerminating.load()) {
+    try {
+      Connect();
+      return;
+    } catch (const EOSError& lError) {
+      if (lError.ErrorCode != 1244)
+        throw;
+    }
+  }
+  // The sign-in lock is taken before the command lock (PerformAuthAttempt), never after.
+  Authenticate(false);
+  Connect();
+}
+
 TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand)
 {
+  EnsureConnected();
   std::lock_guard lLock(fCommandLock);
   Connect();
   const QByteArray lSentinel = TShellText::NewSentinel();
@@ -410,6 +444,7 @@ bool TUnixCommunicator::GetVolumeInformation(const QString& pPath, int64_t& pFre
 
 QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
 {
+  EnsureConnected();
   std::lock_guard lLock(fCommandLock);
   Connect();
   const TSftpSession lSftp(sftp_new(fSession));
@@ -442,4 +477,87 @@ QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
   }
   sftp_close(lFile);
   return lContent;
+}
+
+QString TUnixCommunicator::HostPath(const QString& pAddress)
+{
+  TURL lUrl;
+  if (TURL::IsURL(pAddress) && TURL::TryParse(pAddress, lUrl))
+    return lUrl.Path.isEmpty() ? QStringLiteral("/") : lUrl.Path;
+  return pAddress;
+}
+
+void TUnixCommunicator::Delete(const Ref<IHierarchicalBase>& pObject, bool /*pPermanently*/)
+{
+  QString lPath = HostPath(pObject->GetFullPath());
+  while (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
+    lPath.chop(1);
+  const qsizetype lSlash = lPath.lastIndexOf(QLatin1Char('/'));
+  if (lSlash < 0 || lSlash == lPath.size() - 1)
+    throw EQIVCommunicatorError(Format(ResStr("Cannot delete \"%s\"."), {ShownAddress(pObject->GetFullPath())}), 5);
+  Delete(lSlash == 0 ? QStringLiteral("/") : lPath.left(lSlash), lPath.mid(lSlash + 1), pObject->IsFolder());
+}
+
+void TUnixCommunicator::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+                               bool /*pPreserveTimeStamps*/)
+{
+  if (!pTargetFolder->IsFolder())
+    throw EArgumentException(
+        Format(QStringLiteral("Destination \"%s\" is no directory."), {ShownAddress(pTargetFolder->GetFullPath())}));
+  const QString lFolder = HostPath(pTargetFolder->GetFullPath());
+  const QByteArray lContent = TFile::ReadAllBytes(pLocalFile);
+  EnsureConnected();
+  std::lock_guard lLock(fCommandLock);
+  Connect();
+  if (!Exists(lFolder))
+    MakeDirectory(lFolder);
+  const TSftpSession lSftp(sftp_new(fSession));
+  const QString lTarget = IncludeTrailingSlash(lFolder) + QFileInfo(pLocalFile).fileName();
+  sftp_file lFile =
+      lSftp && sftp_init(lSftp.get()) == SSH_OK
+          ? sftp_open(lSftp.get(), EncodeFileName(lTarget).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+          : nullptr;
+  if (!lFile)
+    throw EQIVCommunicatorError(
+        Format(ResStr("Could not open \"%s\": %s"), {lTarget, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+  qsizetype lWritten = 0;
+  while (lWritten < lContent.size()) {
+    const ssize_t lCount = sftp_write(lFile, lContent.constData() + lWritten,
+                                      size_t(std::min<qsizetype>(lContent.size() - lWritten, 65536)));
+    if (lCount <= 0) {
+      sftp_close(lFile);
+      throw EQIVCommunicatorError(
+          Format(ResStr("Could not write \"%s\": %s"), {lTarget, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+    }
+    lWritten += lCount;
+  }
+  sftp_close(lFile);
+}
+
+void TUnixCommunicator::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)
+{
+  const QByteArray lContent = ReadFile(HostPath(pObject->GetFullPath()), TFile::cReadAllBytesLimit);
+  QDir().mkpath(QFileInfo(pLocalPath).path());
+  TReportFile lFile(pLocalPath, TReportFile::TKind::Replace);
+  lFile.Write(lContent.constData(), lContent.size());
+  lFile.Commit();
+}
+
+void TUnixCommunicator::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  QString lSource = HostPath(pSource);
+  const bool lRecursive = lSource.size() > 1 && lSource.endsWith(QLatin1Char('/'));
+  if (lRecursive)
+    lSource.chop(1);
+  const QString lDestination = HostPath(pDestination);
+  const QString lParent = QFileInfo(lDestination).path();
+  if (!Exists(lParent))
+    MakeDirectory(lParent);
+  CopyFile(lSource, lDestination, lRecursive);
+}
+
+void TUnixCommunicator::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
+                                     const QString& /*pTemplateFolder*/)
+{
+  MakeDirectory(IncludeTrailingSlash(HostPath(pBasePath)) + pRelativePath);
 }

@@ -11,6 +11,12 @@
 // password and keyboard-interactive, in that order, as far as the server offers them.
 // Error texts name the user and the host, never the password.
 //
+// The communicator is the target's IRemoteStorageService (TBaseUnixRemoteStorageService):
+// a connection is first tried with the login it was made with (the agent and key files
+// need no password); a refused sign-in (1244) then goes through the shared sign-in, which
+// asks the login helper (command line, stores, login dialog; 1244 in a silent run) and
+// tries again with what it gives (PerformAuthAttempt).
+//
 // Threads: every command, transfer and the connect hold the command lock (re-entrant), so a
 // command and its reply never interleave with another's. Reads wait on the channel with a
 // time-out of at most 50 ms at a time, so Cancel (any thread) ends a running read within
@@ -21,6 +27,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "core/threading/Qiv.Threading.h"
+#include "targets/remote/Qiv.RemoteStorage.Service.h"
 #include "targets/ssh/Qiv.SSH.FileAttributes.h"
 
 #include <QByteArray>
@@ -56,11 +63,22 @@ struct TShellResult
   int ExitStatus = -1;
 };
 
-class TUnixCommunicator : public TDisposableObject, public ICancellationToken
+class TUnixCommunicator : public TBaseUnixRemoteStorageService, public virtual ICancellationToken
 {
 public:
   explicit TUnixCommunicator(TSshConnectionSettings pSettings);
   ~TUnixCommunicator() override;
+
+  // IRemoteStorageService. Objects are items of this host (their full paths are its
+  // addresses); deletes are final whatever pPermanently says.
+  void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
+  void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+              bool pPreserveTimeStamps) override;
+  void Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath) override;
+  void CopyFile(const QString& pSource, const QString& pDestination) override;
+  void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
+  // The path on the host of an address of this target (or a plain path).
+  static QString HostPath(const QString& pAddress);
 
   // The files of ~/.ssh that are private keys ("id_*" without ".pub").
   static QStringList DefaultKeyFiles();
@@ -102,7 +120,14 @@ public:
   // Cancels and ends the connection; a running command is not waited for.
   void Dispose() override;
 
+protected:
+  // One sign-in with the login pURL carries.
+  void PerformAuthAttempt(const TURL& pURL) override;
+
 private:
+  // Connects when not connected: first with the login at hand, then through the shared
+  // sign-in when that was refused.
+  void EnsureConnected();
   void Disconnect() noexcept;
   void CheckHostKey();
   void SignIn();

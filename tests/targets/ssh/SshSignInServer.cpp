@@ -29,8 +29,22 @@ TSshSignInServer::TSshSignInServer(TMode pMode, QByteArray pUser, QByteArray pPa
 
 TSshSignInServer::~TSshSignInServer()
 {
-  if (fThread.joinable())
+  if (fThread.joinable()) {
+    // A server nobody connected to still waits in accept: a connection that closes at once
+    // ends it (its key exchange fails).
+    if (!fAccepted.load()) {
+      const int lSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in lAddress{};
+      lAddress.sin_family = AF_INET;
+      lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      lAddress.sin_port = htons(uint16_t(fPort));
+      if (lSocket >= 0) {
+        ::connect(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress));
+        ::close(lSocket);
+      }
+    }
     fThread.join();
+  }
   if (fBind)
     ssh_bind_free(fBind);
   if (fHostKey)
@@ -91,7 +105,9 @@ QByteArray TSshSignInServer::KnownHostsLine() const
 void TSshSignInServer::Serve()
 {
   ssh_session lSession = ssh_new();
-  if (ssh_bind_accept(fBind, lSession) != SSH_OK || ssh_handle_key_exchange(lSession) != SSH_OK) {
+  const bool lAccepted = ssh_bind_accept(fBind, lSession) == SSH_OK;
+  fAccepted.store(true);
+  if (!lAccepted || ssh_handle_key_exchange(lSession) != SSH_OK) {
     ssh_free(lSession);
     return;
   }

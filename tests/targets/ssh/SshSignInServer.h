@@ -45,5 +45,6 @@ private:
   ssh_key_struct* fHostKey = nullptr;
   std::thread fThread;
   std::atomic<int> fAttempts{0};
+  std::atomic<bool> fAccepted{false};
   QByteArray fHostKeyLine; // type and base64, without the host
 };

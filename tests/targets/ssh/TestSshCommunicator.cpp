@@ -4,6 +4,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "platform/Platform.FileNames.h"
+#include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/ssh/Qiv.SSH.Communicator.h"
 #include "targets/ssh/Qiv.SSH.Errors.h"
 #include "targets/ssh/Qiv.SSH.KnownHosts.h"
@@ -338,4 +339,49 @@ TEST_F(SshCommunicatorTest, AReadEndsAtTheTimeOut)
   }
   EXPECT_FALSE(lCommunicator->IsConnected());
   EXPECT_EQ(lCommunicator->ExecuteCommand("echo again").Output, QByteArray("again\n"));
+}
+
+// The target's storage service deletes the items its enumerators hand out: exactly the
+// named ones go, whatever their names hold ("%" included, which addresses encode).
+TEST_F(SshCommunicatorTest, TheStorageServiceDeletesEnumeratedItemsExactly)
+{
+  TrustPeer();
+  const QString lTree = MakeHostileTree();
+  ASSERT_FALSE(lTree.isEmpty());
+  {
+    QFile lFile(lTree + QStringLiteral("/100%41 it's"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(fPeer.GiveToAccount(lTree));
+  const TSshTree lBefore = FindTree(lTree);
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(Settings());
+  TURL lUrl = TURL::Construct(QStringLiteral("127.0.0.1"), lTree, uint32_t(fPeer.Port()), QStringLiteral("ssh"),
+                              TSshTestPeer::User(), QString(), QString());
+  const QStringList lDoomed = {QStringLiteral("-x"), QStringLiteral("$(touch PWNED)"), QStringLiteral("100%41 it's"),
+                               QStringLiteral("$(touch PWNED) `touch PWNED`")};
+  const Ref<TFileSystemEnumeratorUnix> lEnumerator =
+      Make<TFileSystemEnumeratorUnix>(lUrl, THierarchicalEnumeratorOptions(), lCommunicator);
+  EXPECT_EQ(Ref<IRemoteStorageService>(lEnumerator->GetRemoteStorageService()).get(),
+            static_cast<IRemoteStorageService*>(lCommunicator.get()));
+  int lDeleted = 0;
+  while (lEnumerator->Next()) {
+    if (!lDoomed.contains(lEnumerator->GetObjectName()))
+      continue;
+    EXPECT_FALSE(lEnumerator->GetFullPath().contains(QStringLiteral("korvtest")))
+        << lEnumerator->GetFullPath().toStdString();
+    lCommunicator->Delete(Ref<IHierarchicalBase>(lEnumerator), false);
+    ++lDeleted;
+  }
+  EXPECT_EQ(lDeleted, lDoomed.size());
+  TSshTree lExpected = lBefore;
+  for (auto lIt = lBefore.cbegin(); lIt != lBefore.cend(); ++lIt) {
+    for (const QString& lName : lDoomed) {
+      const QByteArray lBytes = EncodeFileName(lName);
+      if (lIt.key() == lBytes || lIt.key().startsWith(lBytes + '/'))
+        lExpected.remove(lIt.key());
+    }
+  }
+  EXPECT_EQ(FindTree(lTree).keys(), lExpected.keys());
+  EXPECT_TRUE(FindTree(lTree).contains("100A it's") == lBefore.contains("100A it's"));
+  EXPECT_FALSE(PwnedExistsBelow(fPeer.Folder()));
 }

@@ -3,9 +3,11 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "platform/Platform.FileNames.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 #include "targets/ssh/Qiv.SSH.Communicator.h"
 #include "targets/ssh/Qiv.SSH.Errors.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/remote/RemoteSignInTestSupport.h"
 #include "tests/targets/ssh/SshSignInServer.h"
 
 #include <QDir>
@@ -114,4 +116,78 @@ TEST(SshSignIn, ASilentDropEndsAtTheTimeOut)
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - lStart).count();
   RecordProperty("SilentDropMs", int(lTaken));
   EXPECT_LT(lTaken, 15000) << "the client's own 30 s passed, not SSHTimeOut";
+}
+
+// A connection without a password in its settings takes the login from the login helper
+// (here its temporary store) through the shared sign-in; a wrong one leaves the sign-in
+// Failed after one attempt, and later commands raise 1244 without trying again.
+class SshSharedSignInTest : public TRemoteSignInTest
+{
+};
+
+TEST_F(SshSharedSignInTest, TakesTheLoginFromTheLoginHelper)
+{
+  struct TCase
+  {
+    const char* User;
+    const char* StoredPassword;
+    TAuthenticationState State;
+  };
+  const TCase lCases[] = {{"korvstore", "right pass", TAuthenticationState::Authenticated},
+                          {"korvwrong", "wrong pass", TAuthenticationState::Failed}};
+  TScopedEnvironmentVariable lNoAgent("SSH_AUTH_SOCK", QByteArray(), true);
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.User);
+    TSshSignInServer lServer(TSshSignInServer::TMode::Password, lCase.User, "right pass");
+    std::string lWhyNot;
+    if (!lServer.Start(lWhyNot))
+      GTEST_SKIP() << lWhyNot;
+    const QString lKnownHosts = EnvironmentPath("TMPDIR") + QStringLiteral("/known_hosts_%1").arg(lServer.Port());
+    {
+      QFile lFile(lKnownHosts);
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+      lFile.write(lServer.KnownHostsLine());
+    }
+    TUserLoginHelper::StoreCredentials(TURL::Construct(QStringLiteral("127.0.0.1"), QStringLiteral("/"),
+                                                       uint32_t(lServer.Port()), QStringLiteral("ssh"),
+                                                       QString::fromUtf8(lCase.User),
+                                                       QString::fromUtf8(lCase.StoredPassword), QString()),
+                                       false);
+    TSshConnectionSettings lSettings;
+    lSettings.Host = QStringLiteral("127.0.0.1");
+    lSettings.Port = lServer.Port();
+    lSettings.User = QString::fromUtf8(lCase.User);
+    lSettings.KeyFiles = {QStringLiteral("/nonexistent-key")};
+    lSettings.KnownHostsPath = lKnownHosts;
+    lSettings.TimeWait = 20000;
+    const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(lSettings);
+    lCommunicator->Authenticate(true);
+    EXPECT_EQ(lCommunicator->GetAuthenticationState(), lCase.State);
+    EXPECT_EQ(lCommunicator->IsConnected(), lCase.State == TAuthenticationState::Authenticated);
+    EXPECT_EQ(lServer.Attempts(), 1);
+    if (lCase.State == TAuthenticationState::Failed) {
+      try {
+        lCommunicator->ExecuteCommand("true");
+        ADD_FAILURE() << "a failed sign-in ran a command";
+      } catch (const EOSError& lError) {
+        EXPECT_EQ(lError.ErrorCode, 1244u);
+      }
+      EXPECT_EQ(lServer.Attempts(), 1) << "no new attempt after Failed";
+    }
+  }
+  // Nothing stored and no one to ask: 1244 before any attempt.
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  TSshSignInServer lServer(TSshSignInServer::TMode::Password, "korvnone", "right pass");
+  std::string lWhyNot;
+  ASSERT_TRUE(lServer.Start(lWhyNot)) << lWhyNot;
+  TSshConnectionSettings lSettings;
+  lSettings.Host = QStringLiteral("127.0.0.1");
+  lSettings.Port = lServer.Port();
+  lSettings.User = QStringLiteral("korvnone");
+  lSettings.KeyFiles = {QStringLiteral("/nonexistent-key")};
+  lSettings.KnownHostsPath = EnvironmentPath("TMPDIR") + QStringLiteral("/known_hosts_none");
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(lSettings);
+  EXPECT_EQ(RaisedCode([&] { lCommunicator->Authenticate(false); }), 1244u);
+  EXPECT_EQ(lServer.Attempts(), 0);
+  EXPECT_TRUE(fLoginHost->Shown().isEmpty()) << "no login dialog in a silent run";
 }
