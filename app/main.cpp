@@ -59,6 +59,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "targets/zip/Qiv.ZipFile.h"
+#include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
 
@@ -105,6 +106,7 @@ void RegisterServices()
   TSQLiteEnumerator::Register();               // enumerators: snapshot files, asked before the folders
   TFileSystemEnumerator::Register();           // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
+  TFileSystemEnumeratorUnix::Register();       // targets/ssh: "ssh:" folders of Unix hosts, and their root
   RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();                 // sizetree
   RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)

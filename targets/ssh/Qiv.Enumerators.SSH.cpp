@@ -1,0 +1,173 @@
+#include "targets/ssh/Qiv.Enumerators.SSH.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "scanning/Korvalin.Root.h"
+#include "targets/remote/Qiv.RemoteStorage.Service.h"
+
+namespace {
+
+// The time-out of one command when the settings give none (SSHTimeOut's default).
+constexpr uint64_t cSshDefaultTimeWait = 60000;
+
+} // namespace
+
+TFileSystemEnumeratorUnix::TFileSystemEnumeratorUnix(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
+                                                     Ref<TUnixCommunicator> pCommunicator)
+    : TBaseHierarchicalEnumeratorUnix(pOptions)
+    , fUrl(pUrl)
+    , fCommunicator(std::move(pCommunicator))
+{
+  // An enumerator made from a path below the root's (the root's path no longer carries the
+  // login) shares the connection of the scan's root enumerator.
+  if (!fCommunicator && !IsRootEnumeratorSelf()) {
+    if (const auto* lRoot = dynamic_cast<const TFileSystemEnumeratorUnix*>(GetRootEnumerator()))
+      fCommunicator = lRoot->Communicator();
+  }
+  if (!fCommunicator)
+    fCommunicator = Make<TUnixCommunicator>(ConnectionSettingsFor(fUrl));
+}
+
+TSshConnectionSettings TFileSystemEnumeratorUnix::ConnectionSettingsFor(const TURL& pUrl)
+{
+  TSshConnectionSettings lSettings;
+  lSettings.Host = pUrl.Host;
+  lSettings.Port = pUrl.Port == 0 ? 22 : int(pUrl.Port);
+  lSettings.User = pUrl.Username;
+  lSettings.Password = pUrl.Password;
+  lSettings.TimeWait = cSshDefaultTimeWait;
+  return lSettings;
+}
+
+Ref<IHierarchicalEnumerator> TFileSystemEnumeratorUnix::CreateForPath(QString& pPath,
+                                                                      const THierarchicalEnumeratorOptions& pOptions)
+{
+  TURL lUrl;
+  if (!pPath.startsWith(QStringLiteral("ssh:"), Qt::CaseInsensitive) || !TURL::TryParse(pPath, lUrl) ||
+      lUrl.Protocol.compare(QStringLiteral("ssh"), Qt::CaseInsensitive) != 0)
+    return nullptr;
+  if (lUrl.Path.isEmpty())
+    lUrl.Path = QStringLiteral("/");
+  return Make<TFileSystemEnumeratorUnix>(lUrl, pOptions, nullptr);
+}
+
+void TFileSystemEnumeratorUnix::Register()
+{
+  // At the front: the local-folder enumerators take any text for a path, and this class
+  // answers only "ssh:" addresses, so nothing else changes hands.
+  THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TFileSystemEnumeratorUnix>(),
+                                                     true);
+  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TCustomUnixRoot>(ProtocolPrefix());
+}
+
+QString TFileSystemEnumeratorUnix::GetEnumeratedPath() const
+{
+  return TBaseRemoteStorageService::ShownAddress(fUrl);
+}
+
+QString TFileSystemEnumeratorUnix::GetFullPath()
+{
+  return IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodePath(GetObjectName()).mid(1);
+}
+
+Ref<IRemoteStorageService> TFileSystemEnumeratorUnix::GetRemoteStorageService()
+{
+  return fCommunicator;
+}
+
+bool TFileSystemEnumeratorUnix::Next()
+{
+  if (!fIsInitialized) {
+    fEntries = fCommunicator->ListFolder(fUrl.Path);
+    fIsInitialized = true;
+    fCurrentIndex = -1;
+  }
+  if (fCurrentIndex + 1 >= qsizetype(fEntries.size()))
+    return false;
+  ++fCurrentIndex;
+  return true;
+}
+
+void TFileSystemEnumeratorUnix::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  TBaseHierarchicalEnumeratorUnix::Reset(pFlags);
+  fIsInitialized = false;
+  fEntries.clear();
+  fCurrentIndex = -1;
+}
+
+const TUnixFileAttributes& TFileSystemEnumeratorUnix::Current() const
+{
+  static const TUnixFileAttributes cNoEntry;
+  if (fCurrentIndex < 0 || fCurrentIndex >= qsizetype(fEntries.size()))
+    return cNoEntry;
+  return fEntries[size_t(fCurrentIndex)];
+}
+
+Ref<IHierarchicalEnumerator> TFileSystemEnumeratorUnix::GetChildHierarchicalEnumerator()
+{
+  const TUnixFileAttributes& lEntry = Current();
+  if (!lEntry.IsDirectory())
+    return nullptr;
+  TURL lChild = fUrl;
+  lChild.Path = IncludeTrailingPathDelimiter(fUrl.Path) + lEntry.ObjectName;
+  return Make<TFileSystemEnumeratorUnix>(lChild, GetOptions(), fCommunicator);
+}
+
+QString TFileSystemEnumeratorUnix::GetObjectName()
+{
+  return Current().ObjectName;
+}
+
+TAttributes TFileSystemEnumeratorUnix::GetAttributes()
+{
+  return TAttributes(Current().GetAttributes());
+}
+
+bool TFileSystemEnumeratorUnix::IsFolder()
+{
+  return Current().IsDirectory();
+}
+
+int64_t TFileSystemEnumeratorUnix::GetSize()
+{
+  return Current().FileSize;
+}
+
+int64_t TFileSystemEnumeratorUnix::GetAllocated()
+{
+  return Current().Allocated;
+}
+
+TQivFileTime TFileSystemEnumeratorUnix::GetLastAccessDate()
+{
+  return Current().LastAccess;
+}
+
+TQivFileTime TFileSystemEnumeratorUnix::GetLastChangeDate()
+{
+  return Current().LastModification;
+}
+
+TQivFileTime TFileSystemEnumeratorUnix::GetCreationDate() const
+{
+  return Current().CreationDate;
+}
+
+QString TFileSystemEnumeratorUnix::GetOwner() const
+{
+  return Current().Owner;
+}
+
+int64_t TFileSystemEnumeratorUnix::GetPlainValue(const TShellColumnId& pViewType)
+{
+  if (TMetaDataHelper::IsViewType(pViewType) && TMetaDataHelper::AsViewType(pViewType) == vt_Hardlinks)
+    return Current().LinkCount;
+  return TBaseHierarchicalEnumeratorUnix::GetPlainValue(pViewType);
+}
+
+QString TFileSystemEnumeratorUnix::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (TMetaDataHelper::IsViewType(pViewType) && TMetaDataHelper::AsViewType(pViewType) == vt_Permissions)
+    return Current().Permissions;
+  return TBaseHierarchicalEnumeratorUnix::GetFormattedString(pViewType);
+}

@@ -1,0 +1,71 @@
+// TFileSystemEnumeratorUnix: the SSH target's enumerator. One instance lists one folder of
+// a Unix host, addressed as "ssh://user@host:port/path"; the instance is the current item.
+// The root enumerator of a scan makes the communicator (one connection per scan root) and
+// hands it to every enumerator below it, which list their folders through it one command
+// each (TUnixListing). Paths the enumerator shows (enumerated and full paths) are
+// addresses without user name and password; the communicator keeps the login.
+//
+// A folder that cannot be listed raises from the first Next (the scan engine records it on
+// the folder). Symbolic links are items of their own and are not descended into.
+//
+// Threads: an enumerator is used by one thread at a time; the enumerators of one root
+// share the communicator, whose command lock orders their listings.
+#pragma once
+
+#include "enumerators/Qiv.Enumerators.Base.h"
+#include "enumerators/Qiv.Net.URL.h"
+#include "targets/ssh/Qiv.SSH.Communicator.h"
+#include "targets/ssh/Qiv.SSH.FileAttributes.h"
+
+#include <vector>
+
+class TFileSystemEnumeratorUnix : public TBaseHierarchicalEnumeratorUnix
+{
+public:
+  TFileSystemEnumeratorUnix(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
+                            Ref<TUnixCommunicator> pCommunicator);
+
+  static QString ProtocolPrefix() { return QStringLiteral("ssh:"); }
+  // An enumerator for an "ssh:" address (with a communicator of its own); nil otherwise.
+  static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
+  // Registers the class with the enumerator factory (asked first: it answers only "ssh:"
+  // addresses) and TCustomUnixRoot as the root of "ssh:" scans.
+  static void Register();
+  // The settings of a connection to the address pUrl (its host, port, user and password).
+  static TSshConnectionSettings ConnectionSettingsFor(const TURL& pUrl);
+
+  QString GetProtocolPrefix() const override { return ProtocolPrefix(); }
+  QString GetEnumeratedPath() const override;
+  // The enumerated address and the percent-encoded name, so that the address reads back
+  // as exactly the name ("%" in a name included).
+  QString GetFullPath() override;
+  // The communicator (the target's IRemoteStorageService).
+  Ref<IRemoteStorageService> GetRemoteStorageService() override;
+  bool Next() override;
+  void Reset(THierarchicalEnumeratorFlags pFlags) override;
+  Ref<IHierarchicalEnumerator> GetChildHierarchicalEnumerator() override;
+  QString GetObjectName() override;
+  TAttributes GetAttributes() override;
+  bool IsFolder() override;
+  int64_t GetSize() override;
+  int64_t GetAllocated() override;
+  TQivFileTime GetLastAccessDate() override;
+  TQivFileTime GetLastChangeDate() override;
+  TQivFileTime GetCreationDate() const override;
+  QString GetOwner() const override;
+  int64_t GetPlainValue(const TShellColumnId& pViewType) override;
+  QString GetFormattedString(const TShellColumnId& pViewType) override;
+
+  const Ref<TUnixCommunicator>& Communicator() const { return fCommunicator; }
+  // The entry the cursor stands on (a copy).
+  TUnixFileAttributes GetRecUnixFileAtt() const { return Current(); }
+
+private:
+  const TUnixFileAttributes& Current() const;
+
+  TURL fUrl;
+  Ref<TUnixCommunicator> fCommunicator;
+  std::vector<TUnixFileAttributes> fEntries;
+  bool fIsInitialized = false;
+  qsizetype fCurrentIndex = -1;
+};

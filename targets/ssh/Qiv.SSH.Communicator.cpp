@@ -1,0 +1,563 @@
+#include "targets/ssh/Qiv.SSH.Communicator.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.IO.ReportFile.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "platform/Platform.FileNames.h"
+#include "targets/ssh/Qiv.SSH.Errors.h"
+#include "targets/ssh/Qiv.SSH.KnownHosts.h"
+#include "targets/ssh/Qiv.SSH.Shell.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <chrono>
+#include <fcntl.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The longest single wait on the channel: a cancel is seen at the latest after it.
+constexpr int cSshReadStepMs = 50;
+// The SSH client gives up connecting after this.
+constexpr long cSshConnectTimeoutSeconds = 30;
+
+void InitialiseLibSsh()
+{
+  static std::once_flag lOnce;
+  std::call_once(lOnce, [] { ssh_init(); });
+}
+
+struct TSftpSessionDeleter
+{
+  void operator()(sftp_session pSession) const noexcept { sftp_free(pSession); }
+};
+using TSftpSession = std::unique_ptr<sftp_session_struct, TSftpSessionDeleter>;
+
+struct TSshKeyDeleter
+{
+  void operator()(ssh_key pKey) const noexcept { ssh_key_free(pKey); }
+};
+using TSshKey = std::unique_ptr<ssh_key_struct, TSshKeyDeleter>;
+
+} // namespace
+
+TUnixCommunicator::TUnixCommunicator(TSshConnectionSettings pSettings)
+    : TBaseUnixRemoteStorageService(TURL::Construct(pSettings.Host, QStringLiteral("/"), uint32_t(pSettings.Port),
+                                                    QStringLiteral("ssh"), pSettings.User, pSettings.Password,
+                                                    QString()))
+    , fSettings(std::move(pSettings))
+{
+  if (fSettings.KnownHostsPath.isEmpty())
+    fSettings.KnownHostsPath = TSshKnownHosts::DefaultPath();
+  TDebug::Log(QStringLiteral("Unix communicator created (Current Thread ID %1)")
+                  .arg(qulonglong(std::hash<std::thread::id>()(std::this_thread::get_id()))));
+}
+
+TUnixCommunicator::~TUnixCommunicator()
+{
+  Disconnect();
+}
+
+QStringList TUnixCommunicator::DefaultKeyFiles()
+{
+  const QDir lFolder(EnvironmentPath("HOME") + QStringLiteral("/.ssh"));
+  QStringList lFiles;
+  for (const QString& lName : lFolder.entryList({QStringLiteral("id_*")}, QDir::Files, QDir::Name)) {
+    if (!lName.endsWith(QStringLiteral(".pub")))
+      lFiles.append(lFolder.filePath(lName));
+  }
+  return lFiles;
+}
+
+QString TUnixCommunicator::DisplayName() const
+{
+  return QStringLiteral("%1@%2:%3").arg(fSettings.User, fSettings.Host).arg(fSettings.Port);
+}
+
+void TUnixCommunicator::Cancel()
+{
+  fTerminating.store(true);
+}
+
+void TUnixCommunicator::Dispose()
+{
+  Cancel();
+  // A running command sees the cancel flag within one read step and ends the connection
+  // itself; only an idle one is ended here.
+  std::unique_lock lLock(fCommandLock, std::try_to_lock);
+  if (lLock.owns_lock())
+    Disconnect();
+}
+
+void TUnixCommunicator::Disconnect() noexcept
+{
+  std::lock_guard lLock(fCommandLock);
+  fConnected.store(false);
+  if (fShell) {
+    ssh_channel_free(fShell);
+    fShell = nullptr;
+  }
+  if (fSession) {
+    ssh_disconnect(fSession);
+    ssh_free(fSession);
+    fSession = nullptr;
+  }
+}
+
+void TUnixCommunicator::Connect()
+{
+  std::lock_guard lLock(fCommandLock);
+  if (fConnected.load())
+    return;
+  if (fTerminating.load())
+    throw EQIVSSHConnectionError::CreateFromCode<EQIVSSHConnectionError>(995);
+  Disconnect();
+  InitialiseLibSsh();
+  fSession = ssh_new();
+  if (!fSession)
+    throw EQIVSSHConnectionError(ResStr("Could not create an SSH session."), 1);
+  const QByteArray lHost = fSettings.Host.toUtf8();
+  const QByteArray lUser = fSettings.User.toUtf8();
+  const unsigned int lPort = unsigned(fSettings.Port);
+  // The connect and the sign-in give up after 30 seconds, or after the time-out of one
+  // command when that is shorter, so a host that goes silent ends in 1460 within SSHTimeOut.
+  const int64_t lTimeoutMs = std::min<int64_t>(cSshConnectTimeoutSeconds * 1000, int64_t(fSettings.TimeWait));
+  const long lTimeout = long(lTimeoutMs / 1000);
+  const long lTimeoutUsec = long(lTimeoutMs % 1000) * 1000;
+  const int lNo = 0;
+  ssh_options_set(fSession, SSH_OPTIONS_HOST, lHost.constData());
+  ssh_options_set(fSession, SSH_OPTIONS_PORT, &lPort);
+  if (!lUser.isEmpty())
+    ssh_options_set(fSession, SSH_OPTIONS_USER, lUser.constData());
+  ssh_options_set(fSession, SSH_OPTIONS_TIMEOUT, &lTimeout);
+  ssh_options_set(fSession, SSH_OPTIONS_TIMEOUT_USEC, &lTimeoutUsec);
+  // Only what the settings say: no ~/.ssh/config, and no known_hosts of libssh's own.
+  ssh_options_set(fSession, SSH_OPTIONS_PROCESS_CONFIG, &lNo);
+  const auto lStarted = std::chrono::steady_clock::now();
+  try {
+    if (ssh_connect(fSession) != SSH_OK) {
+      const QString lError = QString::fromUtf8(ssh_get_error(fSession));
+      if (std::chrono::steady_clock::now() - lStarted >= std::chrono::milliseconds(lTimeoutMs))
+        throw EQIVSSHConnectionError(Format(ResStr("Timeout while connecting to %s: %s"), {DisplayName(), lError}),
+                                     1460);
+      throw EQIVSSHConnectionError(Format(ResStr("Could not connect to %s: %s"), {DisplayName(), lError}), 1);
+    }
+    CheckHostKey();
+    SignIn();
+    OpenShell();
+  } catch (...) {
+    Disconnect();
+    throw;
+  }
+  fConnected.store(true);
+}
+
+void TUnixCommunicator::CheckHostKey()
+{
+  ssh_key lRawKey = nullptr;
+  if (ssh_get_server_publickey(fSession, &lRawKey) != SSH_OK)
+    throw EQIVSSHConnectionError(Format(ResStr("The host %s sent no host key."), {DisplayName()}), 1);
+  const TSshKey lKey(lRawKey);
+  char* lBase64 = nullptr;
+  if (ssh_pki_export_pubkey_base64(lKey.get(), &lBase64) != SSH_OK)
+    throw EQIVSSHConnectionError(Format(ResStr("The host key of %s cannot be read."), {DisplayName()}), 1);
+  const QByteArray lBlob = QByteArray::fromBase64(QByteArray(lBase64));
+  ssh_string_free_char(lBase64);
+  const QString lType = QString::fromLatin1(ssh_key_type_to_char(ssh_key_type(lKey.get())));
+
+  const TSshKnownHosts lStore(fSettings.KnownHostsPath);
+  const QString lName = TSshKnownHosts::HostKeyName(fSettings.Host, fSettings.Port);
+  const QString lFingerprint = TSshKnownHosts::Fingerprint(lBlob);
+  const TSshKnownHosts::TLookup lLookup = lStore.Find(lName, lType, lBlob);
+  switch (lLookup.Match) {
+  case TSshKnownHosts::TMatch::Known: return;
+  case TSshKnownHosts::TMatch::Changed:
+    throw EQIVSSHConnectionError(
+        Format(ResStr("The host key of %s has changed: it offered %s %s, but %s %s is stored in \"%s\". "
+                      "The connection was refused."),
+               {lName, lType, lFingerprint, lLookup.StoredType, TSshKnownHosts::Fingerprint(lLookup.StoredBlob),
+                lStore.Path()}),
+        1);
+  case TSshKnownHosts::TMatch::Unknown: break;
+  }
+  const QString lUnknown = Format(ResStr("The host key of %s is not known: %s %s."), {lName, lType, lFingerprint});
+  if (TRunMode::Unattended())
+    throw EQIVSSHConnectionError(
+        lUnknown + QLatin1Char(' ') + ResStr("No key is accepted without a user to confirm it."), 1);
+  if (TDialog::Show(lUnknown, ResStr("Do you trust this host and want to store its key?"), dtConfirmation,
+                    TQivDialogButtons{dbYes, dbNo}, drNo) != drYes)
+    throw EQIVSSHConnectionError(lUnknown + QLatin1Char(' ') + ResStr("The key was not accepted."), 1);
+  lStore.Add(lName, lType, lBlob);
+}
+
+void TUnixCommunicator::SignIn()
+{
+  int lResult = ssh_userauth_none(fSession, nullptr);
+  if (lResult == SSH_AUTH_SUCCESS)
+    return;
+  const int lMethods = ssh_userauth_list(fSession, nullptr);
+  if (lResult != SSH_AUTH_ERROR && (lMethods & SSH_AUTH_METHOD_PUBLICKEY)) {
+    if (!qEnvironmentVariableIsEmpty("SSH_AUTH_SOCK")) {
+      lResult = ssh_userauth_agent(fSession, nullptr);
+      if (lResult == SSH_AUTH_SUCCESS)
+        return;
+    }
+    const QStringList lKeyFiles = fSettings.KeyFiles.isEmpty() ? DefaultKeyFiles() : fSettings.KeyFiles;
+    for (const QString& lFile : lKeyFiles) {
+      if (lResult == SSH_AUTH_ERROR)
+        break;
+      ssh_key lRawKey = nullptr;
+      if (ssh_pki_import_privkey_file(EncodeFileName(lFile).constData(), nullptr, nullptr, nullptr, &lRawKey) != SSH_OK)
+        continue;
+      const TSshKey lKey(lRawKey);
+      lResult = ssh_userauth_publickey(fSession, nullptr, lKey.get());
+      if (lResult == SSH_AUTH_SUCCESS)
+        return;
+    }
+  }
+  const QByteArray lPassword = fSettings.Password.toUtf8();
+  if (lResult != SSH_AUTH_ERROR && !lPassword.isEmpty() && (lMethods & SSH_AUTH_METHOD_PASSWORD)) {
+    lResult = ssh_userauth_password(fSession, nullptr, lPassword.constData());
+    if (lResult == SSH_AUTH_SUCCESS)
+      return;
+  }
+  if (lResult != SSH_AUTH_ERROR && !lPassword.isEmpty() && (lMethods & SSH_AUTH_METHOD_INTERACTIVE)) {
+    // Every prompt that does not echo is asked for the password; one that echoes (a user
+    // name, a question) gets an empty answer.
+    lResult = ssh_userauth_kbdint(fSession, nullptr, nullptr);
+    for (int lRound = 0; lResult == SSH_AUTH_INFO && lRound < 8; ++lRound) {
+      const int lPrompts = ssh_userauth_kbdint_getnprompts(fSession);
+      for (int i = 0; i < lPrompts; ++i) {
+        char lEcho = 0;
+        ssh_userauth_kbdint_getprompt(fSession, unsigned(i), &lEcho);
+        ssh_userauth_kbdint_setanswer(fSession, unsigned(i), lEcho ? "" : lPassword.constData());
+      }
+      lResult = ssh_userauth_kbdint(fSession, nullptr, nullptr);
+    }
+    if (lResult == SSH_AUTH_SUCCESS)
+      return;
+  }
+  if (lResult == SSH_AUTH_ERROR)
+    throw EQIVSSHConnectionError(
+        Format(ResStr("The sign-in to %s failed: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}), 1);
+  throw EQIVSSHConnectionError(Format(ResStr("The host %s refused the sign-in."), {DisplayName()}), 1244);
+}
+
+void TUnixCommunicator::OpenShell()
+{
+  fShell = ssh_channel_new(fSession);
+  if (!fShell || ssh_channel_open_session(fShell) != SSH_OK || ssh_channel_request_exec(fShell, "sh -s") != SSH_OK)
+    throw EQIVSSHConnectionError(Format(ResStr("Could not start the shell on %s: %s"),
+                                        {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
+                                 1);
+}
+
+void TUnixCommunicator::PerformAuthAttempt(const TURL& pURL)
+{
+  std::lock_guard lLock(fCommandLock);
+  SetBaseURL(pURL);
+  fSettings.User = pURL.Username;
+  fSettings.Password = pURL.Password;
+  Connect();
+}
+
+void TUnixCommunicator::EnsureConnected()
+{
+  if (fConnected.load())
+    return;
+  if (GetAuthenticationState() == TAuthenticationState::None && !fTerminating.load()) {
+    try {
+      Connect();
+      return;
+    } catch (const EOSError& lError) {
+      if (lError.ErrorCode != 1244)
+        throw;
+    }
+  }
+  // The sign-in lock is taken before the command lock (PerformAuthAttempt), never after.
+  Authenticate(false);
+  Connect();
+}
+
+TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand)
+{
+  EnsureConnected();
+  std::lock_guard lLock(fCommandLock);
+  Connect();
+  const QByteArray lSentinel = TShellText::NewSentinel();
+  const QByteArray lFramed = TShellText::Framed(pCommand, lSentinel);
+  qsizetype lWritten = 0;
+  while (lWritten < lFramed.size()) {
+    const int lCount = ssh_channel_write(fShell, lFramed.constData() + lWritten, uint32_t(lFramed.size() - lWritten));
+    if (lCount <= 0) {
+      const QString lError = QString::fromUtf8(ssh_get_error(fSession));
+      Disconnect();
+      throw EQIVSSHConnectionError(Format(ResStr("Could not send a command to %s: %s"), {DisplayName(), lError}), 1);
+    }
+    lWritten += lCount;
+  }
+  return ReadReply(lSentinel);
+}
+
+TShellResult TUnixCommunicator::ReadReply(const QByteArray& pSentinel)
+{
+  TShellReply lReply(pSentinel);
+  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fSettings.TimeWait);
+  char lBuffer[65536];
+  while (!lReply.IsComplete()) {
+    if (fTerminating.load()) {
+      Disconnect();
+      throw EQIVCommunicatorError::CreateFromCode<EQIVCommunicatorError>(995);
+    }
+    const auto lLeft =
+        std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now()).count();
+    if (lLeft <= 0) {
+      Disconnect();
+      throw EQIVCommunicatorError(ResStr("Timeout while reading from SSH"), 1460);
+    }
+    // Wait on the stream whose end is still missing (standard error's sentinel may come
+    // after standard output's), and take what the other one holds without waiting.
+    const int lWaitOnErrors = lReply.OutputComplete() ? 1 : 0;
+    const int lCount = ssh_channel_read_timeout(fShell, lBuffer, sizeof(lBuffer), lWaitOnErrors,
+                                                int(std::min<int64_t>(lLeft, cSshReadStepMs)));
+    if (lCount > 0) {
+      if (lWaitOnErrors)
+        lReply.AddErrors(lBuffer, lCount);
+      else
+        lReply.AddOutput(lBuffer, lCount);
+    }
+    int lErrors = 0;
+    while ((lErrors = ssh_channel_read_nonblocking(fShell, lBuffer, sizeof(lBuffer), 1)) > 0)
+      lReply.AddErrors(lBuffer, lErrors);
+    if (lCount == SSH_ERROR || lErrors == SSH_ERROR || (lCount == 0 && ssh_channel_is_eof(fShell))) {
+      if (lReply.IsComplete())
+        break;
+      Disconnect();
+      throw EQIVSSHConnectionError(Format(ResStr("The connection to %s was closed."), {DisplayName()}), 2250);
+    }
+  }
+  return TShellResult{lReply.Output(), lReply.Errors(), lReply.ExitStatus()};
+}
+
+void TUnixCommunicator::RaiseCommandFailure(const TShellResult& pResult)
+{
+  const qsizetype lEnd = pResult.Errors.indexOf('\n');
+  QString lMessage = DecodeFileName(lEnd < 0 ? pResult.Errors : pResult.Errors.left(lEnd)).trimmed();
+  if (lMessage.isEmpty())
+    lMessage = Format(ResStr("The command ended with the status %s."), {QString::number(pResult.ExitStatus)});
+  throw EQIVCommunicatorError(lMessage, 1);
+}
+
+std::vector<TUnixFileAttributes> TUnixCommunicator::ListFolder(const QString& pPath)
+{
+  // What was listed is kept when an entry went away while listed (find and stat end with 1).
+  const TShellResult lResult = ExecuteCommand(TUnixListing::Command(pPath));
+  if (lResult.ExitStatus == TUnixListing::cFolderNotEntered)
+    throw EQIVCommunicatorError(Format(ResStr("Invalid Catalog (Path: \"%s\")"), {pPath}), 5);
+  if (lResult.ExitStatus != 0 && lResult.Output.isEmpty())
+    RaiseCommandFailure(lResult);
+  return TUnixListing::Parse(lResult.Output);
+}
+
+QString TUnixCommunicator::ReadLinkTarget(const QString& pPath)
+{
+  const TShellResult lResult = ExecuteCommand("readlink -n -- " + TShellText::Quote(pPath));
+  if (lResult.ExitStatus != 0)
+    RaiseCommandFailure(lResult);
+  return DecodeFileName(lResult.Output);
+}
+
+void TUnixCommunicator::Delete(const QString& pFolder, const QString& pName, bool pIsFolder)
+{
+  const QByteArray lRemove = QByteArray(pIsFolder ? "rm -rf -- " : "rm -f -- ") + TShellText::Quote(pName);
+  const TShellResult lResult = ExecuteCommand(TShellText::JoinAll({"cd -- " + TShellText::Quote(pFolder), lRemove}));
+  if (lResult.ExitStatus != 0)
+    RaiseCommandFailure(lResult);
+}
+
+void TUnixCommunicator::Rename(const QString& pFolder, const QString& pName, const QString& pNewName)
+{
+  const TShellResult lResult =
+      ExecuteCommand(TShellText::JoinAll({"cd -- " + TShellText::Quote(pFolder),
+                                          "mv -T -- " + TShellText::Quote(pName) + ' ' + TShellText::Quote(pNewName)}));
+  if (lResult.ExitStatus != 0)
+    RaiseCommandFailure(lResult);
+}
+
+void TUnixCommunicator::MakeDirectory(const QString& pPath)
+{
+  const TShellResult lResult = ExecuteCommand("mkdir -p -- " + TShellText::Quote(pPath));
+  if (lResult.ExitStatus != 0)
+    RaiseCommandFailure(lResult);
+}
+
+void TUnixCommunicator::CopyFile(const QString& pSource, const QString& pDestination, bool pRecursive)
+{
+  const TShellResult lResult = ExecuteCommand(QByteArray(pRecursive ? "cp -R -- " : "cp -- ") +
+                                              TShellText::Quote(pSource) + ' ' + TShellText::Quote(pDestination));
+  if (lResult.ExitStatus != 0)
+    RaiseCommandFailure(lResult);
+}
+
+bool TUnixCommunicator::Exists(const QString& pPath)
+{
+  try {
+    const QByteArray lPath = TShellText::Quote(pPath);
+    return ExecuteCommand("test -e " + lPath + " || test -L " + lPath).ExitStatus == 0;
+  } catch (const EOSError&) {
+    return false;
+  }
+}
+
+bool TUnixCommunicator::GetVolumeInformation(const QString& pPath, int64_t& pFreeBytes, int64_t& pTotalBytes,
+                                             int64_t& pBlockSize)
+{
+  std::lock_guard lLock(fCommandLock);
+  if (!fConnected.load())
+    throw EOSError::CreateFromCode(2250);
+  const TSftpSession lSftp(sftp_new(fSession));
+  if (!lSftp || sftp_init(lSftp.get()) != SSH_OK ||
+      !sftp_extension_supported(lSftp.get(), "statvfs@openssh.com", "2")) {
+    TDebug::Log(QStringLiteral("Error: Could not obtain volume information"));
+    return false;
+  }
+  const QByteArray lPath = EncodeFileName(pPath.isEmpty() ? QStringLiteral("/") : pPath);
+  sftp_statvfs_t lFigures = sftp_statvfs(lSftp.get(), lPath.constData());
+  if (!lFigures) {
+    TDebug::Log(QStringLiteral("Error: Could not obtain volume information"));
+    return false;
+  }
+  pBlockSize = int64_t(lFigures->f_frsize ? lFigures->f_frsize : lFigures->f_bsize);
+  pTotalBytes = int64_t(lFigures->f_blocks) * pBlockSize;
+  pFreeBytes = int64_t(lFigures->f_bfree) * pBlockSize;
+  sftp_statvfs_free(lFigures);
+  return true;
+}
+
+QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
+{
+  EnsureConnected();
+  std::lock_guard lLock(fCommandLock);
+  Connect();
+  const TSftpSession lSftp(sftp_new(fSession));
+  if (!lSftp || sftp_init(lSftp.get()) != SSH_OK)
+    throw EQIVCommunicatorError(
+        Format(ResStr("Could not start SFTP on %s: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
+        1);
+  sftp_file lFile = sftp_open(lSftp.get(), EncodeFileName(pPath).constData(), O_RDONLY, 0);
+  if (!lFile)
+    throw EQIVCommunicatorError(
+        Format(ResStr("Could not open \"%s\": %s"), {pPath, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+  QByteArray lContent;
+  char lBuffer[65536];
+  for (;;) {
+    if (fTerminating.load()) {
+      sftp_close(lFile);
+      throw EQIVCommunicatorError::CreateFromCode<EQIVCommunicatorError>(995);
+    }
+    const ssize_t lCount = sftp_read(lFile, lBuffer, sizeof(lBuffer));
+    if (lCount == 0)
+      break;
+    if (lCount < 0 || lContent.size() + lCount > pMaxSize) {
+      sftp_close(lFile);
+      if (lCount < 0)
+        throw EQIVCommunicatorError(
+            Format(ResStr("Could not read \"%s\": %s"), {pPath, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+      throw EOSError::CreateFromCodeWithInfo(223, pPath);
+    }
+    lContent.append(lBuffer, lCount);
+  }
+  sftp_close(lFile);
+  return lContent;
+}
+
+QString TUnixCommunicator::HostPath(const QString& pAddress)
+{
+  TURL lUrl;
+  if (TURL::IsURL(pAddress) && TURL::TryParse(pAddress, lUrl))
+    return lUrl.Path.isEmpty() ? QStringLiteral("/") : lUrl.Path;
+  return pAddress;
+}
+
+void TUnixCommunicator::Delete(const Ref<IHierarchicalBase>& pObject, bool /*pPermanently*/)
+{
+  QString lPath = HostPath(pObject->GetFullPath());
+  while (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
+    lPath.chop(1);
+  const qsizetype lSlash = lPath.lastIndexOf(QLatin1Char('/'));
+  if (lSlash < 0 || lSlash == lPath.size() - 1)
+    throw EQIVCommunicatorError(Format(ResStr("Cannot delete \"%s\"."), {ShownAddress(pObject->GetFullPath())}), 5);
+  Delete(lSlash == 0 ? QStringLiteral("/") : lPath.left(lSlash), lPath.mid(lSlash + 1), pObject->IsFolder());
+}
+
+void TUnixCommunicator::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+                               bool /*pPreserveTimeStamps*/)
+{
+  if (!pTargetFolder->IsFolder())
+    throw EArgumentException(
+        Format(QStringLiteral("Destination \"%s\" is no directory."), {ShownAddress(pTargetFolder->GetFullPath())}));
+  const QString lFolder = HostPath(pTargetFolder->GetFullPath());
+  const QByteArray lContent = TFile::ReadAllBytes(pLocalFile);
+  EnsureConnected();
+  std::lock_guard lLock(fCommandLock);
+  Connect();
+  if (!Exists(lFolder))
+    MakeDirectory(lFolder);
+  const TSftpSession lSftp(sftp_new(fSession));
+  const QString lTarget = IncludeTrailingSlash(lFolder) + QFileInfo(pLocalFile).fileName();
+  sftp_file lFile =
+      lSftp && sftp_init(lSftp.get()) == SSH_OK
+          ? sftp_open(lSftp.get(), EncodeFileName(lTarget).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+          : nullptr;
+  if (!lFile)
+    throw EQIVCommunicatorError(
+        Format(ResStr("Could not open \"%s\": %s"), {lTarget, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+  qsizetype lWritten = 0;
+  while (lWritten < lContent.size()) {
+    const ssize_t lCount = sftp_write(lFile, lContent.constData() + lWritten,
+                                      size_t(std::min<qsizetype>(lContent.size() - lWritten, 65536)));
+    if (lCount <= 0) {
+      sftp_close(lFile);
+      throw EQIVCommunicatorError(
+          Format(ResStr("Could not write \"%s\": %s"), {lTarget, QString::fromUtf8(ssh_get_error(fSession))}), 1);
+    }
+    lWritten += lCount;
+  }
+  sftp_close(lFile);
+}
+
+void TUnixCommunicator::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)
+{
+  const QByteArray lContent = ReadFile(HostPath(pObject->GetFullPath()), TFile::cReadAllBytesLimit);
+  QDir().mkpath(QFileInfo(pLocalPath).path());
+  TReportFile lFile(pLocalPath, TReportFile::TKind::Replace);
+  lFile.Write(lContent.constData(), lContent.size());
+  lFile.Commit();
+}
+
+void TUnixCommunicator::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  QString lSource = HostPath(pSource);
+  const bool lRecursive = lSource.size() > 1 && lSource.endsWith(QLatin1Char('/'));
+  if (lRecursive)
+    lSource.chop(1);
+  const QString lDestination = HostPath(pDestination);
+  const QString lParent = QFileInfo(lDestination).path();
+  if (!Exists(lParent))
+    MakeDirectory(lParent);
+  CopyFile(lSource, lDestination, lRecursive);
+}
+
+void TUnixCommunicator::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
+                                     const QString& /*pTemplateFolder*/)
+{
+  MakeDirectory(IncludeTrailingSlash(HostPath(pBasePath)) + pRelativePath);
+}
