@@ -58,8 +58,8 @@
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
-#include "targets/zip/Qiv.ZipFile.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
+#include "targets/zip/Qiv.ZipFile.h"
 #include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
 
