@@ -799,10 +799,13 @@ QString TPath::RemoveDriveIndicatorChar(const QString& pPath)
 
 QString TPath::ApplicationTitle()
 {
-  // Until the program sets a name, Qt answers the executable's file name (argv[0]).
+  // Until the program sets a name, Qt answers the executable's file name, taken from its
+  // own argv[0]: compared with that, never with the recorded program arguments, whose first
+  // entry may be another (a process that records a command line of its own), so that the
+  // title, and with it the settings file, stays the same for the life of the process.
   if (QCoreApplication::instance()) {
     const QString lName = QCoreApplication::applicationName();
-    if (!lName.isEmpty() && lName != ProgramArguments().value(0).section(cSlash, -1))
+    if (!lName.isEmpty() && lName != QCoreApplication::arguments().value(0).section(cSlash, -1))
       return lName;
   }
   return TVersion::ProductVersionInfo().ProductName.section(cSlash, 0, 0).trimmed();

@@ -3,8 +3,11 @@
 #include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.RegUtils.OptionsReader.h"
+#include "platform/Platform.FileNames.h"
 
+#include <QByteArrayList>
 #include <QCoreApplication>
+#include <vector>
 
 namespace {
 
@@ -19,10 +22,28 @@ protected:
   void TearDown() override
   {
     QCoreApplication::setApplicationName(fQtName);
+    RecordProgramArguments(QString());
     TSettingsTestBase::TearDown();
   }
 
+  // Records Qt's own arguments as the program's, the first replaced by pProgram unless it
+  // is empty (as a process does that records a command line of its own).
+  void RecordProgramArguments(const QString& pProgram)
+  {
+    fArguments.clear();
+    for (const QString& lArgument : QCoreApplication::arguments())
+      fArguments.append(lArgument.toLocal8Bit());
+    if (!pProgram.isEmpty())
+      fArguments[0] = pProgram.toLocal8Bit();
+    fArgv.clear();
+    for (const QByteArray& lArgument : std::as_const(fArguments))
+      fArgv.push_back(lArgument.constData());
+    SetProgramArguments(static_cast<int>(fArgv.size()), fArgv.data());
+  }
+
   QString fQtName;
+  QByteArrayList fArguments;
+  std::vector<const char*> fArgv;
 };
 
 TEST_F(ApplicationTitleTest, SettingsFolderRegistryKeysAndLogsUseOneName)
@@ -31,17 +52,24 @@ TEST_F(ApplicationTitleTest, SettingsFolderRegistryKeysAndLogsUseOneName)
   const QString lExecutableName = QCoreApplication::arguments().value(0).section(u'/', -1);
   struct TCase
   {
-    QString QtName; // what the program set as its Qt application name
+    QString QtName;          // what the program set as its Qt application name
+    QString RecordedProgram; // the first recorded program argument; empty: Qt's own
     QString ExpectedTitle;
   };
   // A test program or a second front end that set no name of its own finds the product's
-  // settings, presets and logs; a name the program sets is used by all of them alike.
-  const TCase lCases[] = {{lExecutableName, lProductName},
-                          {QString(), lProductName},
-                          {QStringLiteral("Korvalin Search"), QStringLiteral("Korvalin Search")}};
+  // settings, presets and logs; a name the program sets is used by all of them alike. A
+  // recorded command line whose first entry is not the executable's changes neither: a
+  // settings object made before the recording and one made after it share one file.
+  const TCase lCases[] = {
+      {lExecutableName, QString(), lProductName},
+      {lExecutableName, QStringLiteral("korvalin"), lProductName},
+      {QString(), QString(), lProductName},
+      {QStringLiteral("Korvalin Search"), QString(), QStringLiteral("Korvalin Search")},
+      {QStringLiteral("Korvalin Search"), QStringLiteral("korvalin"), QStringLiteral("Korvalin Search")}};
   for (const TCase& lCase : lCases) {
-    SCOPED_TRACE(lCase.QtName.toStdString());
+    SCOPED_TRACE((lCase.QtName + u'/' + lCase.RecordedProgram).toStdString());
     QCoreApplication::setApplicationName(lCase.QtName);
+    RecordProgramArguments(lCase.RecordedProgram);
     const QString lTitle = TPath::ApplicationTitle();
     EXPECT_EQ(lTitle, lCase.ExpectedTitle);
 

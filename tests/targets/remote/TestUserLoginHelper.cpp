@@ -234,7 +234,9 @@ TEST_F(UserLoginHelper, ATypedLoginIsStoredWhereTheDialogSays)
   }
 }
 
-// A permanently stored password goes to the settings file only encrypted, and comes back.
+// A permanently stored password goes to the settings file only encrypted, and comes back
+// in a new settings object, which reads that file (the fixture records its command line
+// only after it made the first one: the second must still find the first one's file).
 TEST_F(UserLoginHelper, AStoredPasswordIsNeverInTheClearInTheSettingsFile)
 {
   const QString lPassword = QStringLiteral("Tr0ub4dor&3-unique");
@@ -249,12 +251,23 @@ TEST_F(UserLoginHelper, AStoredPasswordIsNeverInTheClearInTheSettingsFile)
   EXPECT_TRUE(lText.contains("UserLogins"));
   EXPECT_FALSE(lText.contains(lPassword.toUtf8()));
   EXPECT_FALSE(lText.contains(lPassword.toUtf8().toBase64()));
+  // Both entries, the user's login and the host's default, are kept under their keys.
+  for (const QString& lKey : {Key("ann", "ssh", "h1"), Key("%QIV_DEFAULT_LOGON_USER%", "ssh", "h1")})
+    EXPECT_TRUE(lText.contains((QStringLiteral("<Key>") + lKey + QStringLiteral("</Key>")).toUtf8()))
+        << lKey.toStdString();
 
   fSettings = nullptr;
+  ASSERT_EQ(TQivGlobalOptions::Instance(), nullptr);
   fSettings = NewSettings();
+  ASSERT_EQ(TQivGlobalOptions::Instance(), fSettings.get());
+  EXPECT_EQ(fSettings->XMLFileName(), lFileName);
   TURL lRead = TURL::Create(QStringLiteral("ssh://ann@h1/x"));
   ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lRead, TUserLoginHelper::GetPermanentLogins()));
   EXPECT_EQ(lRead.Password, lPassword);
+  TURL lDefault = TURL::Create(QStringLiteral("ssh://h1/x"));
+  ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lDefault, TUserLoginHelper::GetPermanentLogins()));
+  EXPECT_EQ(lDefault.Username, QStringLiteral("ann"));
+  EXPECT_EQ(lDefault.Password, lPassword);
 }
 
 // ENCRYPTEDPASSWORD is decrypted with the pass phrase of command-line passwords, a setting
