@@ -7,6 +7,7 @@
 #include "enumerators/Qiv.IO.Drive.h"
 #include "enumerators/Qiv.IO.FileInfo.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 
 #include <QCoreApplication>
@@ -41,14 +42,15 @@ constexpr TViewTypes cFileSystemOwnerColumns{vt_Owner, vt_OwnerSID, vt_Permissio
 void TFileSystemMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter,
                                               const TShellColumnId& Column, bool& Cacheable)
 {
-  if (TMetaDataHelper::IsViewType(Column, vt_Owner))
-    if (TCustomFileData* lFile = DynamicCast<TCustomFileData>(Formatter.get())) {
-      QString lOwner;
-      if (lFile->GetFilledOwnerText(lOwner)) {
-        Value = lOwner;
-        return;
-      }
+  if (TMetaDataHelper::IsViewType(Column, vt_Owner)) {
+    QString lOwner;
+    TCustomFileData* lFile = DynamicCast<TCustomFileData>(Formatter.get());
+    TCustomFolderData* lFolder = lFile ? nullptr : DynamicCast<TCustomFolderData>(Formatter.get());
+    if ((lFile && lFile->GetFilledOwnerText(lOwner)) || (lFolder && lFolder->GetScannedOwnerText(lOwner))) {
+      Value = lOwner;
+      return;
     }
+  }
   if (Formatter && TMetaDataHelper::IsInViewTypes(Column, cFileSystemOwnerColumns) &&
       GetObjectType(Formatter) != htFileCollection) {
     const QString lPath = Formatter->GetFormattedString(Own(vt_FullPath));

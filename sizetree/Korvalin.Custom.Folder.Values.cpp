@@ -3,6 +3,7 @@
 // with the file node are in TNodeValues.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
@@ -90,8 +91,24 @@ int64_t TCustomFolderData::GetPlainValue(const TShellColumnId& pViewType)
   }
 }
 
+bool TCustomFolderData::GetScannedOwnerText(QString& pText)
+{
+  const uint32_t lUser = fScannedOwnerId.load(std::memory_order_relaxed);
+  if (lUser == cNoKeptOwnerId || !RootPointer())
+    return false;
+  pText = TFile::GetOwnerNameOfId(lUser);
+  return true;
+}
+
 QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
 {
+  // As a file's filled owner: a value stored on the node wins, and a root without security
+  // information shows none.
+  QString lOwner;
+  QVariant lStored;
+  if (TMetaDataHelper::IsViewType(pViewType, vt_Owner) && (RootState() & RootStateNoSecurity) == 0 &&
+      !TryGetMetaData(pViewType, lStored) && GetScannedOwnerText(lOwner))
+    return lOwner;
   return TNodeValues::FormattedString(*this, pViewType);
 }
 

@@ -1698,6 +1698,12 @@ void TCustomFolderData::Assign(const Ref<IHierarchicalBase>& Source)
     lRaw = nullptr;
     SetName(Source->GetObjectName());
   }
+  // The owner the entry tells of a folder below a local root; none from any other source.
+  uint32_t lOwner = cNoKeptOwnerId;
+  IKorvalinRoot* lRoot = lRaw ? KorvalinRoot() : nullptr;
+  if (!lRoot || !TCustomFileData::IsLocalOwnerPath(lRoot->GetPath()) || !RawOwnerOfEntry(*lRaw, lOwner))
+    lOwner = cNoKeptOwnerId;
+  fScannedOwnerId.store(lOwner, std::memory_order_relaxed);
   SetAttributes(Source->GetAttributes());
   SetCreationDateField(TQivFileTime(Source->GetPlainValue(Own(vt_CreationDate))));
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
@@ -1806,6 +1812,8 @@ void TCustomFolderData::CopyFrom(const Ref<IFolderData>& pSource)
 
 void TCustomFolderData::InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive)
 {
+  if (TMetaDataHelper::IsViewType(pColumn, vt_Owner))
+    fScannedOwnerId.store(cNoKeptOwnerId, std::memory_order_relaxed);
   if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Remove(pColumn);
   if (!pRecursive)

@@ -133,6 +133,14 @@ public:
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
+  // The owner column's text from the user id the scan read with the folder's entry (the
+  // user's cached name, else its SID text), so that the owner is named without asking the
+  // file system again; false when the node keeps none (the scan's top folder, assigned
+  // from an entry that tells no status or is a link, below a root that is no local path,
+  // or its owner column invalidated): the root's supplier then reads the owner. Any
+  // thread.
+  bool GetScannedOwnerText(QString& pText);
+
   // ---- column values ----
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
   QString GetFormattedString(const TShellColumnId& pViewType) override;
@@ -388,6 +396,9 @@ private:
   static constexpr uint8_t cUsers = 0x4;
 
   mutable TSlimReaderWriterLock fLock;
+  // The owner's user id read with the folder's entry (see GetScannedOwnerText);
+  // cNoKeptOwnerId for none.
+  std::atomic<uint32_t> fScannedOwnerId{cNoKeptOwnerId};
   // The statistics kinds the node collects (cCollects, cExtensions, cUsers) and its
   // number of file-age intervals (0: no file ages).
   uint8_t fStatisticFlags = 0;

@@ -9,11 +9,25 @@
 #include "model/Korvalin.Interfaces.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
+#include <sys/stat.h>
+
 // Tells the observers of pRoot (when it is observable) of an operation on pNode.
 inline void NotifyRoot(IHierarchicalRoot* pRoot, const Ref<IHierarchicalObject>& pNode, TElementOperation pOperation)
 {
   if (Ref<IObservable<Ref<IHierarchicalObject>>> lObservable = Supports<IObservable<Ref<IHierarchicalObject>>>(pRoot))
     lObservable->Notify(pNode, pOperation);
+}
+
+// No owner's user id kept by a node: (uid_t)-1 names no user.
+inline constexpr uint32_t cNoKeptOwnerId = UINT32_MAX;
+
+// The owner's user id of pRaw's current entry, when pRaw tells it of an entry that is no
+// link: the status is not followed, while the owner of a link is its target's. What a
+// file's fill and a folder's scan keep on the node.
+inline bool RawOwnerOfEntry(IRawEntrySource& pRaw, uint32_t& pUser) noexcept
+{
+  const struct statx* lStatus = pRaw.GetRawStatus();
+  return lStatus && (lStatus->stx_mask & STATX_TYPE) != 0 && !S_ISLNK(lStatus->stx_mode) && pRaw.GetRawOwnerId(pUser);
 }
 
 template <class TBase>

@@ -146,14 +146,14 @@ void TCustomFileData::SetNewSize(const Ref<IFolderData>& pSizes)
 
 void TCustomFileData::AssignFrom(const Ref<IHierarchicalBase>& pSource)
 {
-  fFilledOwnerId.store(cNoFilledOwner, std::memory_order_relaxed);
+  fFilledOwnerId.store(cNoKeptOwnerId, std::memory_order_relaxed);
   Assign(pSource);
 }
 
 bool TCustomFileData::GetFilledOwnerId(uint32_t& pUser) const noexcept
 {
   const uint32_t lUser = fFilledOwnerId.load(std::memory_order_relaxed);
-  if (lUser == cNoFilledOwner)
+  if (lUser == cNoKeptOwnerId)
     return false;
   pUser = lUser;
   return true;
@@ -161,9 +161,8 @@ bool TCustomFileData::GetFilledOwnerId(uint32_t& pUser) const noexcept
 
 void TCustomFileData::KeepFilledOwner(IRawEntrySource& pRaw) noexcept
 {
-  const struct statx* lStatus = pRaw.GetRawStatus();
   uint32_t lUser = 0;
-  if (lStatus && (lStatus->stx_mask & STATX_TYPE) != 0 && !S_ISLNK(lStatus->stx_mode) && pRaw.GetRawOwnerId(lUser))
+  if (RawOwnerOfEntry(pRaw, lUser))
     fFilledOwnerId.store(lUser, std::memory_order_relaxed);
 }
 
@@ -179,7 +178,7 @@ bool TCustomFileData::GetFilledOwnerText(QString& pText)
 void TCustomFileData::InvalidateColumn(const TShellColumnId& pColumn, bool)
 {
   if (TMetaDataHelper::IsViewType(pColumn, vt_Owner))
-    fFilledOwnerId.store(cNoFilledOwner, std::memory_order_relaxed);
+    fFilledOwnerId.store(cNoKeptOwnerId, std::memory_order_relaxed);
   if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
     lCache->Remove(pColumn);
 }

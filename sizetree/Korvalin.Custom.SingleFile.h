@@ -96,13 +96,11 @@ protected:
   void BeforeDestruction() override;
 
 private:
-  static constexpr uint32_t cNoFilledOwner = UINT32_MAX; // (uid_t)-1 names no user
-
   int64_t StatisticValue(const TShellColumnId& pViewType);
   void ApplySizes(const Ref<IFolderData>& pSource, int pSign);
 
   // In the tail padding of the element base: a file node grows by nothing.
-  std::atomic<uint32_t> fFilledOwnerId{cNoFilledOwner};
+  std::atomic<uint32_t> fFilledOwnerId{cNoKeptOwnerId};
 };
 
 class TFileData : public TCustomFileData

@@ -724,14 +724,16 @@ uid_t UnnamedUserId()
   return 0;
 }
 
-// The file nodes of pFolder by name, filled on demand.
-QHash<QString, Ref<IHierarchicalElement>> FilledFilesOf(const Ref<IHierarchicalElement>& pFolder)
+// The file nodes of pFolder by name, filled on demand (with pType htFolder: its folder
+// nodes).
+QHash<QString, Ref<IHierarchicalElement>> FilledFilesOf(const Ref<IHierarchicalElement>& pFolder,
+                                                        THierarchicalObjectType pType = htFile)
 {
   QHash<QString, Ref<IHierarchicalElement>> lFiles;
   const TRecursionLevel lLevel = TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder, htFile}, nullptr);
   const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(lLevel)->GetValue();
   while (lChildren->MoveNext())
-    if (lChildren->GetCurrent()->GetHierarchicalObjectType() == htFile)
+    if (lChildren->GetCurrent()->GetHierarchicalObjectType() == pType)
       lFiles.insert(lChildren->GetCurrent()->GetObjectName(), lChildren->GetCurrent());
   return lFiles;
 }
@@ -792,6 +794,64 @@ TEST(CustomRoot, TheOwnerOfAFilledFileIsTheOwnerTheSupplierReads)
   if (lOthers) {
     const Ref<IFolderData> lMine = Supports<IFolderData>(lFiles.value(QStringLiteral("mine.txt")));
     ASSERT_TRUE(lMine && lChown("mine.txt", 65534));
+    EXPECT_EQ(lMine->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(::geteuid()));
+    lMine->InvalidateColumn(Own(vt_Owner), false);
+    EXPECT_EQ(lMine->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(65534));
+  }
+  lRoot->Dispose();
+}
+
+// The owner of a folder node is the one its entry told the scan, the same the supplier reads
+// of the folder: this user's folders, another user's below one of this user's, a user
+// without a name (its SID text) below another user's. The node keeps what the scan read: a
+// folder removed after the scan still shows it, and only an invalidated owner column reads
+// the file system again. The scan's top folder, which no entry told of, is read by path.
+TEST(CustomRoot, TheOwnerOfAScannedFolderIsTheOwnerItsEntryTold)
+{
+  TMetaDataCache::BeginNoAsync();
+  const auto lAsync = qScopeGuard([] { TMetaDataCache::EndNoAsync(); });
+  QTemporaryDir lTop;
+  ASSERT_TRUE(lTop.isValid());
+  const QString lPath = lTop.path();
+  const auto lFolderPath = [&lPath](const char* pName) {
+    return EncodeFileName(lPath + QLatin1Char('/') + QLatin1String(pName));
+  };
+  for (const char* lName : {"mine", "other", "other/unnamed", "removed"})
+    ASSERT_EQ(::mkdir(lFolderPath(lName).constData(), 0755), 0) << lName;
+  const auto lChown = [&lFolderPath](const char* pName, uid_t pUser) {
+    return ::lchown(lFolderPath(pName).constData(), pUser, gid_t(-1)) == 0;
+  };
+  const uid_t lUnnamed = UnnamedUserId();
+  const bool lOthers = ::geteuid() == 0 && lUnnamed != 0 && lChown("other", 65534) && lChown("other/unnamed", lUnnamed);
+  const QHash<QString, uid_t> lOwners{{QStringLiteral("mine"), ::geteuid()},
+                                      {QStringLiteral("other"), lOthers ? 65534 : ::geteuid()},
+                                      {QStringLiteral("unnamed"), lOthers ? lUnnamed : ::geteuid()},
+                                      {QStringLiteral("removed"), ::geteuid()}};
+
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPath);
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  QHash<QString, Ref<IHierarchicalElement>> lFolders = FilledFilesOf(lRoot->GetRootFolder(), htFolder);
+  ASSERT_EQ(lFolders.size(), 3);
+  lFolders.insert(FilledFilesOf(lFolders.value(QStringLiteral("other")), htFolder));
+  ASSERT_EQ(lFolders.size(), 4);
+  ASSERT_EQ(::rmdir(lFolderPath("removed").constData()), 0);
+  for (auto lOwner = lOwners.cbegin(); lOwner != lOwners.cend(); ++lOwner) {
+    SCOPED_TRACE(lOwner.key().toStdString());
+    const Ref<IHierarchicalElement> lFolder = lFolders.value(lOwner.key());
+    ASSERT_TRUE(lFolder);
+    EXPECT_EQ(lFolder->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(lOwner.value()));
+    if (lOwner.key() != QStringLiteral("removed")) {
+      EXPECT_EQ(lFolder->GetFormattedString(Own(vt_Owner)), TFile::GetOwnerText(lFolder->GetFullPath()));
+    }
+  }
+  EXPECT_TRUE(
+      TFile::GetOwnerText(lFolders.value(QStringLiteral("removed"))->GetFullPath()).startsWith(ResStr("Error")));
+  EXPECT_EQ(lRoot->GetRootFolder()->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(::geteuid()));
+
+  // A changed owner is read again once the column is invalidated.
+  if (lOthers) {
+    const Ref<IFolderData> lMine = Supports<IFolderData>(lFolders.value(QStringLiteral("mine")));
+    ASSERT_TRUE(lMine && lChown("mine", 65534));
     EXPECT_EQ(lMine->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(::geteuid()));
     lMine->InvalidateColumn(Own(vt_Owner), false);
     EXPECT_EQ(lMine->GetFormattedString(Own(vt_Owner)), ExpectedOwnerText(65534));
