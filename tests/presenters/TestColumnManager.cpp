@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -39,12 +40,13 @@ QList<TFormatId> TypeIdsOf(const TColumnTypes& pTypes)
   return lIds;
 }
 
-const TCanonicalColumnInfo* FindColumn(const TColumnInfoArray& pColumns, const QString& pCaption)
+// A copy of the column captioned pCaption: the lists the managers hand out are temporaries.
+std::optional<TCanonicalColumnInfo> FindColumn(const TColumnInfoArray& pColumns, const QString& pCaption)
 {
   for (const TCanonicalColumnInfo& lColumn : pColumns)
     if (lColumn.Caption == pCaption)
-      return &lColumn;
-  return nullptr;
+      return lColumn;
+  return std::nullopt;
 }
 
 bool ShownOnScreen(const Ref<IViewTypeColumns>& pSet, const TShellColumnId& pColumn)
@@ -254,8 +256,8 @@ TEST_F(ColumnManagerTest, ExtensionsOfAScannedRootNewOnesNamedWhenShown)
   QStringList lCaptions = CaptionsOf(lExtensions);
   lCaptions.sort();
   EXPECT_EQ(lCaptions, (QStringList{QStringLiteral("*.dat"), QStringLiteral("*.txt")}));
-  const TCanonicalColumnInfo* lTxt = FindColumn(lExtensions, QStringLiteral("*.txt"));
-  const TCanonicalColumnInfo* lDat = FindColumn(lExtensions, QStringLiteral("*.dat"));
+  const std::optional<TCanonicalColumnInfo> lTxt = FindColumn(lExtensions, QStringLiteral("*.txt"));
+  const std::optional<TCanonicalColumnInfo> lDat = FindColumn(lExtensions, QStringLiteral("*.dat"));
   ASSERT_TRUE(lTxt && lDat);
   EXPECT_EQ(lDat->ColumnID, TShellColumnId(ExtensionColumnsFormatId, 0));
   EXPECT_EQ(lTxt->ColumnID.Column.pid, uint32_t(-1)); // the mapper does not know it yet
@@ -268,7 +270,7 @@ TEST_F(ColumnManagerTest, ExtensionsOfAScannedRootNewOnesNamedWhenShown)
   const TShellColumnId lAdded(ExtensionColumnsFormatId, 2);
   EXPECT_EQ(fMapper->GetName(2), QStringLiteral(".txt"));
   EXPECT_TRUE(ShownOnScreen(lSet, lAdded));
-  const TCanonicalColumnInfo* lNow =
+  const std::optional<TCanonicalColumnInfo> lNow =
       FindColumn(lManager->GetColumns(TColumnManager::ExtensionColumnType()), QStringLiteral("*.txt"));
   ASSERT_TRUE(lNow);
   EXPECT_EQ(lNow->ColumnID, lAdded);
