@@ -16,13 +16,14 @@ TViewDragDrop::TViewDragDrop(QAbstractItemView* pView, const Ref<IDragManager>& 
                              TElementOfIndex pElementOfIndex, const Ref<IBackgroundDroppable>& pBackground)
     : QObject(pView)
     , fView(pView)
+    , fViewport(pView->viewport())
     , fDragManager(pDragManager)
     , fElementOfIndex(std::move(pElementOfIndex))
     , fBackground(pBackground)
 {
   fView->setDragEnabled(false); // the drags start here, not from the model's mime data
-  fView->viewport()->setAcceptDrops(true);
-  fView->viewport()->installEventFilter(this);
+  fViewport->setAcceptDrops(true);
+  fViewport->installEventFilter(this);
 }
 
 QList<Ref<IInterface>> TViewDragDrop::SelectedElements() const
@@ -113,7 +114,7 @@ Ref<IInterface> TViewDragDrop::ElementAt(const QPoint& pPosition) const
 
 bool TViewDragDrop::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-  if (pWatched != fView->viewport() || !fDragManager)
+  if (!fViewport || pWatched != fViewport.data() || !fDragManager)
     return QObject::eventFilter(pWatched, pEvent);
   switch (pEvent->type()) {
   case QEvent::MouseButtonPress: {

@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -52,6 +53,9 @@ private:
   Ref<IInterface> ElementAt(const QPoint& pPosition) const;
 
   QAbstractItemView* fView; // the parent
+  // The viewport the filter watches, kept apart from the view: while the view is destroyed
+  // its viewport still sends events (its hiding) after the view's own parts are gone.
+  QPointer<QWidget> fViewport;
   Ref<IDragManager> fDragManager;
   TElementOfIndex fElementOfIndex;
   Ref<IBackgroundDroppable> fBackground;
