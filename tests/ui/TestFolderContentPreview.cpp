@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <chrono>
@@ -85,7 +86,21 @@ protected:
       return lView;
     });
   }
-  void TearDown() override { SetFolderContentPreviewListView(nullptr); }
+  void TearDown() override
+  {
+    SetFolderContentPreviewListView(nullptr);
+    // A closed popup is released a moment after it closes (through the event loop): none
+    // outlives its test.
+    QList<QPointer<QWidget>> lPopups;
+    for (QWidget* lWindow : QApplication::topLevelWidgets())
+      if (lWindow->objectName() == QLatin1String("FolderContentPreview"))
+        lPopups.append(lWindow);
+    for (const QPointer<QWidget>& lPopup : std::as_const(lPopups))
+      if (lPopup) {
+        QSignalSpy lReleased(lPopup.data(), &QObject::destroyed);
+        EXPECT_TRUE(lReleased.wait(10000));
+      }
+  }
 
   static Ref<IHierarchicalElement> RootFolder() { return sRoot->GetRootFolder(); }
   static Ref<IHierarchicalElement> SubFolderNamed(const QString& pName)
