@@ -111,7 +111,7 @@ TEST(SshListing, ParsesRecordsWithAnyNameBytes)
   QByteArray lOutput;
   for (const TCase& lCase : lCases)
     lOutput += "item:" + lCase.Record + '\0';
-  lOutput += QByteArray("item:prw-r--r--,1,u,g,0,0,512,0,5,6,7,./fifo\0", 47);
+  lOutput += QByteArray("item:prw-r--r--,1,u,g,0,0,512,0,5,6,7,./fifo") + '\0';
   const std::vector<TUnixFileAttributes> lEntries = TUnixListing::Parse(lOutput);
   ASSERT_EQ(lEntries.size(), std::size(lCases)) << "the pipe is left out";
   for (size_t i = 0; i < lEntries.size(); ++i) {
