@@ -94,12 +94,13 @@ endfunction()
 # picks a free display itself, so "ctest -j" may run them side by side), "atspi" runs each
 # on an X server and a private D-Bus session with the AT-SPI bus (scripts/run-on-atspi), where
 # an assistive program reads the windows, "dbus" runs each test case offscreen on a private
-# session bus (dbus-run-session).
+# session bus (dbus-run-session). SUPPORT names sources that both executables need (a test
+# peer the concurrency tests start too).
 set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(KORVALIN_SANITIZE STREQUAL "thread")
     # Test environments (set-up and tear-down around all tests) go into both executables,
@@ -112,6 +113,7 @@ function(korvalin_test name)
     endif()
     list(APPEND sources ${environments})
   endif()
+  list(APPEND sources ${ARG_SUPPORT})
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${KORVALIN_TEST_OPTIMIZATION})
