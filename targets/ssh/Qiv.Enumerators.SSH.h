@@ -31,7 +31,8 @@ public:
   // Registers the class with the enumerator factory (asked first: it answers only "ssh:"
   // addresses) and TCustomUnixRoot as the root of "ssh:" scans.
   static void Register();
-  // The settings of a connection to the address pUrl (its host, port, user and password).
+  // The settings of a connection to the address pUrl (its host, port, user and password)
+  // with the command time-out of the setting SSHTimeOut (60000 ms without settings).
   static TSshConnectionSettings ConnectionSettingsFor(const TURL& pUrl);
 
   QString GetProtocolPrefix() const override { return ProtocolPrefix(); }

@@ -1,6 +1,8 @@
 #include "enumerators/Qiv.Net.URL.h"
+#include "settings/Korvalin.Options.h"
+#include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/ssh/Qiv.SSH.Config.h"
-#include "settings/Qiv.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -109,4 +111,29 @@ TEST(SshLoginInformation, EmptyAndEqualCompareEveryPart)
     EXPECT_EQ(lLogin->Equals(SshAddress(QString::fromUtf8(lCase.Address), QString::fromUtf8(lCase.Password))),
               lCase.Equal)
         << lCase.Address << " " << lCase.Password;
+}
+
+class SshCommandTimeOut : public TSettingsTestBase
+{
+};
+
+// A connection waits for one command as long as the setting SSHTimeOut says, and 60000 ms
+// when the process has no settings object.
+TEST_F(SshCommandTimeOut, TheConnectionTakesTheSettingOrItsDefault)
+{
+  const TURL lUrl = TURL::Create(QStringLiteral("ssh://ann@127.0.0.1:2222/srv"));
+  ASSERT_EQ(TQivGlobalOptions::Instance(), nullptr);
+  EXPECT_EQ(TFileSystemEnumeratorUnix::ConnectionSettingsFor(lUrl).TimeWait, 60000u);
+  {
+    const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
+    lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    ASSERT_EQ(TQivGlobalOptions::Instance(), lSettings.get());
+    EXPECT_EQ(TFileSystemEnumeratorUnix::ConnectionSettingsFor(lUrl).TimeWait, 60000u);
+    lSettings->SetSSHTimeOut(1234);
+    const TSshConnectionSettings lConnection = TFileSystemEnumeratorUnix::ConnectionSettingsFor(lUrl);
+    EXPECT_EQ(lConnection.TimeWait, 1234u);
+    EXPECT_EQ(lConnection.Host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(lConnection.Port, 2222);
+  }
+  EXPECT_EQ(TQivGlobalOptions::Instance(), nullptr);
 }
