@@ -9,7 +9,9 @@
 // the folder). Symbolic links are items of their own and are not descended into.
 //
 // Threads: an enumerator is used by one thread at a time; the enumerators of one root
-// share the communicator, whose command lock orders their listings.
+// share the communicator, which runs the listings of several threads at once on shells of
+// its own. It is a high-latency enumerator (each listing waits on the host), so the scan
+// keeps enough threads to overlap them.
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -19,7 +21,7 @@
 
 #include <vector>
 
-class TFileSystemEnumeratorUnix : public TBaseHierarchicalEnumeratorUnix
+class TFileSystemEnumeratorUnix : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency
 {
 public:
   TFileSystemEnumeratorUnix(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
