@@ -32,7 +32,8 @@ TURL SshAddress(const QString& pText, const QString& pPassword)
 TEST(SshLoginInformation, TheStoredFormKeepsTheLoginButNeverThePassword)
 {
   const QString lPassword = QStringLiteral("s3cr3t-only-in-memory");
-  const Ref<TSSHLoginInformation> lLogin = NewLogin(QStringLiteral("host.example"), 2222, QStringLiteral("ann"), lPassword);
+  const Ref<TSSHLoginInformation> lLogin =
+      NewLogin(QStringLiteral("host.example"), 2222, QStringLiteral("ann"), lPassword);
   const QString lText = TQivGlobalOptions::WriteObjectToXMLString(lLogin.get());
   EXPECT_FALSE(lText.contains(lPassword)) << lText.toStdString();
   EXPECT_FALSE(lText.contains(QStringLiteral("Password"))) << lText.toStdString();
@@ -51,7 +52,8 @@ TEST(SshLoginInformation, TheStoredFormKeepsTheLoginButNeverThePassword)
 // address without a port gives 22.
 TEST(SshLoginInformation, AssignCopiesThePasswordOnlyWhenAsked)
 {
-  const Ref<TSSHLoginInformation> lSource = NewLogin(QStringLiteral("h1"), 2200, QStringLiteral("bob"), QStringLiteral("pw"));
+  const Ref<TSSHLoginInformation> lSource =
+      NewLogin(QStringLiteral("h1"), 2200, QStringLiteral("bob"), QStringLiteral("pw"));
   const TURL lAddress = SshAddress(QStringLiteral("ssh://carl@h2/srv"), QStringLiteral("pw2"));
   for (const bool lIgnorePassword : {false, true}) {
     SCOPED_TRACE(lIgnorePassword);
@@ -91,7 +93,8 @@ TEST(SshLoginInformation, EmptyAndEqualCompareEveryPart)
   for (const TEmptyCase& lCase : lNotEmpty)
     EXPECT_FALSE(lCase.Login->IsEmpty()) << lCase.Name;
 
-  const Ref<TSSHLoginInformation> lLogin = NewLogin(QStringLiteral("Host.Example"), 22, QStringLiteral("Ann"), QStringLiteral("Pw"));
+  const Ref<TSSHLoginInformation> lLogin =
+      NewLogin(QStringLiteral("Host.Example"), 22, QStringLiteral("Ann"), QStringLiteral("Pw"));
   struct TEqualCase
   {
     const char* Address;
@@ -99,13 +102,13 @@ TEST(SshLoginInformation, EmptyAndEqualCompareEveryPart)
     bool Equal;
   };
   const TEqualCase lCases[] = {
-      {"ssh://ann@host.example/x", "Pw", true},     // host and user without case, no port: 22
-      {"ssh://ANN@HOST.EXAMPLE:22/", "Pw", true},   // the default port named
+      {"ssh://ann@host.example/x", "Pw", true},      // host and user without case, no port: 22
+      {"ssh://ANN@HOST.EXAMPLE:22/", "Pw", true},    // the default port named
       {"ssh://ann@host.example:2222/", "Pw", false}, // another port
-      {"ssh://bob@host.example/", "Pw", false},     // another user
-      {"ssh://ann@other.example/", "Pw", false},    // another host
-      {"ssh://ann@host.example/", "pw", false},     // a password differing in case is another one
-      {"ssh://ann@host.example/", "", false},       // no password
+      {"ssh://bob@host.example/", "Pw", false},      // another user
+      {"ssh://ann@other.example/", "Pw", false},     // another host
+      {"ssh://ann@host.example/", "pw", false},      // a password differing in case is another one
+      {"ssh://ann@host.example/", "", false},        // no password
   };
   for (const TEqualCase& lCase : lCases)
     EXPECT_EQ(lLogin->Equals(SshAddress(QString::fromUtf8(lCase.Address), QString::fromUtf8(lCase.Password))),
