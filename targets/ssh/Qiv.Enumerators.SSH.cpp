@@ -2,12 +2,21 @@
 
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "scanning/Korvalin.Root.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 
 namespace {
 
-// The time-out of one command when the settings give none (SSHTimeOut's default).
+// The time-out of one command when there are no settings (SSHTimeOut's default).
 constexpr uint64_t cSshDefaultTimeWait = 60000;
+
+// The setting SSHTimeOut of the process's settings object; the default without one.
+uint64_t SshCommandTimeWait()
+{
+  if (const auto* lSettings = dynamic_cast<const TQIVDiskSpaceGlobalOptions*>(TQivGlobalOptions::Instance()))
+    return lSettings->SSHTimeOut();
+  return cSshDefaultTimeWait;
+}
 
 } // namespace
 
@@ -34,7 +43,7 @@ TSshConnectionSettings TFileSystemEnumeratorUnix::ConnectionSettingsFor(const TU
   lSettings.Port = pUrl.Port == 0 ? 22 : int(pUrl.Port);
   lSettings.User = pUrl.Username;
   lSettings.Password = pUrl.Password;
-  lSettings.TimeWait = cSshDefaultTimeWait;
+  lSettings.TimeWait = SshCommandTimeWait();
   return lSettings;
 }
 

@@ -9,7 +9,9 @@
 // the folder). Symbolic links are items of their own and are not descended into.
 //
 // Threads: an enumerator is used by one thread at a time; the enumerators of one root
-// share the communicator, whose command lock orders their listings.
+// share the communicator, which runs the listings of several threads at once on shells of
+// its own. It is a high-latency enumerator (each listing waits on the host), so the scan
+// keeps enough threads to overlap them.
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -19,7 +21,7 @@
 
 #include <vector>
 
-class TFileSystemEnumeratorUnix : public TBaseHierarchicalEnumeratorUnix
+class TFileSystemEnumeratorUnix : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency
 {
 public:
   TFileSystemEnumeratorUnix(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
@@ -31,7 +33,8 @@ public:
   // Registers the class with the enumerator factory (asked first: it answers only "ssh:"
   // addresses) and TCustomUnixRoot as the root of "ssh:" scans.
   static void Register();
-  // The settings of a connection to the address pUrl (its host, port, user and password).
+  // The settings of a connection to the address pUrl (its host, port, user and password)
+  // with the command time-out of the setting SSHTimeOut (60000 ms without settings).
   static TSshConnectionSettings ConnectionSettingsFor(const TURL& pUrl);
 
   QString GetProtocolPrefix() const override { return ProtocolPrefix(); }

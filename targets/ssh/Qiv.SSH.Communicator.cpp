@@ -7,6 +7,7 @@
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "targets/ssh/Qiv.SSH.Errors.h"
 #include "targets/ssh/Qiv.SSH.KnownHosts.h"
@@ -14,13 +15,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <memory>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +62,9 @@ TUnixCommunicator::TUnixCommunicator(TSshConnectionSettings pSettings)
 {
   if (fSettings.KnownHostsPath.isEmpty())
     fSettings.KnownHostsPath = TSshKnownHosts::DefaultPath();
+  fWakeReader = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (fWakeReader < 0)
+    throw EOSError::CreateFromCode(WindowsErrorFromErrno(errno));
   TDebug::Log(QStringLiteral("Unix communicator created (Current Thread ID %1)")
                   .arg(qulonglong(std::hash<std::thread::id>()(std::this_thread::get_id()))));
 }
@@ -64,6 +72,13 @@ TUnixCommunicator::TUnixCommunicator(TSshConnectionSettings pSettings)
 TUnixCommunicator::~TUnixCommunicator()
 {
   Disconnect();
+  ::close(fWakeReader);
+}
+
+void TUnixCommunicator::WakeReader() noexcept
+{
+  const uint64_t lOne = 1;
+  [[maybe_unused]] const ssize_t lWritten = ::write(fWakeReader, &lOne, sizeof(lOne));
 }
 
 QStringList TUnixCommunicator::DefaultKeyFiles()
@@ -101,10 +116,15 @@ void TUnixCommunicator::Disconnect() noexcept
 {
   std::lock_guard lLock(fCommandLock);
   fConnected.store(false);
-  if (fShell) {
-    ssh_channel_free(fShell);
-    fShell = nullptr;
+  if (!fShells.empty()) {
+    // The commands still running on these shells see the new generation and end.
+    for (const TShell& lShell : fShells)
+      ssh_channel_free(lShell.Channel);
+    fShells.clear();
+    ++fGeneration;
+    fShellEvent.notify_all();
   }
+  fShellLimit = cSshMaxShells;
   if (fSession) {
     ssh_disconnect(fSession);
     ssh_free(fSession);
@@ -152,7 +172,12 @@ void TUnixCommunicator::Connect()
     }
     CheckHostKey();
     SignIn();
-    OpenShell();
+    ssh_channel lShell = OpenShell();
+    if (!lShell)
+      throw EQIVSSHConnectionError(Format(ResStr("Could not start the shell on %s: %s"),
+                                          {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
+                                   1);
+    fShells.push_back(TShell{lShell});
   } catch (...) {
     Disconnect();
     throw;
@@ -251,13 +276,14 @@ void TUnixCommunicator::SignIn()
   throw EQIVSSHConnectionError(Format(ResStr("The host %s refused the sign-in."), {DisplayName()}), 1244);
 }
 
-void TUnixCommunicator::OpenShell()
+ssh_channel TUnixCommunicator::OpenShell()
 {
-  fShell = ssh_channel_new(fSession);
-  if (!fShell || ssh_channel_open_session(fShell) != SSH_OK || ssh_channel_request_exec(fShell, "sh -s") != SSH_OK)
-    throw EQIVSSHConnectionError(Format(ResStr("Could not start the shell on %s: %s"),
-                                        {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}),
-                                 1);
+  ssh_channel lShell = ssh_channel_new(fSession);
+  if (lShell && ssh_channel_open_session(lShell) == SSH_OK && ssh_channel_request_exec(lShell, "sh -s") == SSH_OK)
+    return lShell;
+  if (lShell)
+    ssh_channel_free(lShell);
+  return nullptr;
 }
 
 void TUnixCommunicator::PerformAuthAttempt(const TURL& pURL)
@@ -290,13 +316,32 @@ void TUnixCommunicator::EnsureConnected()
 TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand)
 {
   EnsureConnected();
-  std::lock_guard lLock(fCommandLock);
+  std::unique_lock lLock(fCommandLock);
   Connect();
   const QByteArray lSentinel = TShellText::NewSentinel();
+  TShellReply lReply(lSentinel);
+  const size_t lShell = AcquireShell(lLock, lReply);
+  const uint64_t lGeneration = fGeneration;
+  // The shell is free again when the command ends, however it ends (a closed connection
+  // took it along).
+  struct TShellRelease
+  {
+    TUnixCommunicator& Owner;
+    size_t Shell;
+    uint64_t Generation;
+    ~TShellRelease()
+    {
+      if (Owner.fGeneration == Generation) {
+        Owner.fShells[Shell].Reply = nullptr;
+        Owner.fShellEvent.notify_all();
+      }
+    }
+  } lRelease{*this, lShell, lGeneration};
   const QByteArray lFramed = TShellText::Framed(pCommand, lSentinel);
   qsizetype lWritten = 0;
   while (lWritten < lFramed.size()) {
-    const int lCount = ssh_channel_write(fShell, lFramed.constData() + lWritten, uint32_t(lFramed.size() - lWritten));
+    const int lCount =
+        ssh_channel_write(fShells[lShell].Channel, lFramed.constData() + lWritten, uint32_t(lFramed.size() - lWritten));
     if (lCount <= 0) {
       const QString lError = QString::fromUtf8(ssh_get_error(fSession));
       Disconnect();
@@ -304,18 +349,86 @@ TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand)
     }
     lWritten += lCount;
   }
-  return ReadReply(lSentinel);
+  // The write may have taken in replies of other shells.
+  WakeReader();
+  ReadReply(lLock, lShell, lGeneration, lReply);
+  return TShellResult{lReply.Output(), lReply.Errors(), lReply.ExitStatus()};
 }
 
-TShellResult TUnixCommunicator::ReadReply(const QByteArray& pSentinel)
+size_t TUnixCommunicator::AcquireShell(std::unique_lock<std::recursive_mutex>& pLock, TShellReply& pReply)
 {
-  TShellReply lReply(pSentinel);
-  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fSettings.TimeWait);
+  for (;;) {
+    if (fTerminating.load())
+      throw EQIVCommunicatorError::CreateFromCode<EQIVCommunicatorError>(995);
+    // Closed meanwhile (another command timed out): connected again, as a command that
+    // comes later would be.
+    Connect();
+    for (size_t i = 0; i < fShells.size(); ++i) {
+      if (!fShells[i].Reply && !fShells[i].Failed) {
+        fShells[i].Reply = &pReply;
+        return i;
+      }
+    }
+    if (fShells.size() < fShellLimit) {
+      ssh_channel lShell = OpenShell();
+      WakeReader();
+      if (lShell) {
+        fShells.push_back(TShell{lShell, &pReply});
+        return fShells.size() - 1;
+      }
+      // The host allows no more sessions on one connection: the open shells serve.
+      fShellLimit = fShells.size();
+    }
+    // A busy shell is freed when its command ends, which its own time-out bounds.
+    fShellEvent.wait_for(pLock, std::chrono::milliseconds(cSshReadStepMs));
+  }
+}
+
+void TUnixCommunicator::TakeInReplies()
+{
   char lBuffer[65536];
-  while (!lReply.IsComplete()) {
+  // Reading one shell may take in what came for another one already looked at: again
+  // until a round brings nothing.
+  for (bool lMore = true; lMore;) {
+    lMore = false;
+    for (TShell& lShell : fShells) {
+      if (!lShell.Reply || lShell.Failed || lShell.Reply->IsComplete())
+        continue;
+      for (const int lStream : {0, 1}) {
+        int lCount = 0;
+        while ((lCount = ssh_channel_read_nonblocking(lShell.Channel, lBuffer, sizeof(lBuffer), lStream)) > 0) {
+          if (lStream == 0)
+            lShell.Reply->AddOutput(lBuffer, lCount);
+          else
+            lShell.Reply->AddErrors(lBuffer, lCount);
+          lMore = true;
+        }
+        if (lCount < 0 && !lShell.Reply->IsComplete())
+          lShell.Failed = true;
+      }
+      if (!lShell.Failed && !lShell.Reply->IsComplete() && ssh_channel_is_eof(lShell.Channel) &&
+          ssh_channel_poll(lShell.Channel, 0) <= 0 && ssh_channel_poll(lShell.Channel, 1) <= 0)
+        lShell.Failed = true;
+    }
+  }
+}
+
+void TUnixCommunicator::ReadReply(std::unique_lock<std::recursive_mutex>& pLock, size_t pShell, uint64_t pGeneration,
+                                  TShellReply& pReply)
+{
+  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fSettings.TimeWait);
+  for (;;) {
     if (fTerminating.load()) {
       Disconnect();
       throw EQIVCommunicatorError::CreateFromCode<EQIVCommunicatorError>(995);
+    }
+    if (fGeneration != pGeneration)
+      throw EQIVSSHConnectionError(Format(ResStr("The connection to %s was closed."), {DisplayName()}), 2250);
+    if (pReply.IsComplete())
+      return;
+    if (fShells[pShell].Failed) {
+      Disconnect();
+      throw EQIVSSHConnectionError(Format(ResStr("The connection to %s was closed."), {DisplayName()}), 2250);
     }
     const auto lLeft =
         std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now()).count();
@@ -323,28 +436,27 @@ TShellResult TUnixCommunicator::ReadReply(const QByteArray& pSentinel)
       Disconnect();
       throw EQIVCommunicatorError(ResStr("Timeout while reading from SSH"), 1460);
     }
-    // Wait on the stream whose end is still missing (standard error's sentinel may come
-    // after standard output's), and take what the other one holds without waiting.
-    const int lWaitOnErrors = lReply.OutputComplete() ? 1 : 0;
-    const int lCount = ssh_channel_read_timeout(fShell, lBuffer, sizeof(lBuffer), lWaitOnErrors,
-                                                int(std::min<int64_t>(lLeft, cSshReadStepMs)));
-    if (lCount > 0) {
-      if (lWaitOnErrors)
-        lReply.AddErrors(lBuffer, lCount);
-      else
-        lReply.AddOutput(lBuffer, lCount);
+    const int lStep = int(std::min<int64_t>(lLeft, cSshReadStepMs));
+    if (fReading) {
+      // The reader takes in this reply too and says so.
+      fShellEvent.wait_for(pLock, std::chrono::milliseconds(lStep));
+      continue;
     }
-    int lErrors = 0;
-    while ((lErrors = ssh_channel_read_nonblocking(fShell, lBuffer, sizeof(lBuffer), 1)) > 0)
-      lReply.AddErrors(lBuffer, lErrors);
-    if (lCount == SSH_ERROR || lErrors == SSH_ERROR || (lCount == 0 && ssh_channel_is_eof(fShell))) {
-      if (lReply.IsComplete())
-        break;
-      Disconnect();
-      throw EQIVSSHConnectionError(Format(ResStr("The connection to %s was closed."), {DisplayName()}), 2250);
-    }
+    TakeInReplies();
+    fShellEvent.notify_all();
+    if (pReply.IsComplete() || fShells[pShell].Failed)
+      continue;
+    // Wait for the host (or for a thread whose call may have taken in replies) without
+    // the lock, so that other threads send their commands meanwhile.
+    pollfd lWaits[2] = {{ssh_get_fd(fSession), POLLIN, 0}, {fWakeReader, POLLIN, 0}};
+    fReading = true;
+    pLock.unlock();
+    ::poll(lWaits, 2, lStep);
+    uint64_t lWakes = 0;
+    [[maybe_unused]] const ssize_t lRead = ::read(fWakeReader, &lWakes, sizeof(lWakes));
+    pLock.lock();
+    fReading = false;
   }
-  return TShellResult{lReply.Output(), lReply.Errors(), lReply.ExitStatus()};
 }
 
 void TUnixCommunicator::RaiseCommandFailure(const TShellResult& pResult)
@@ -423,6 +535,7 @@ bool TUnixCommunicator::GetVolumeInformation(const QString& pPath, int64_t& pFre
   std::lock_guard lLock(fCommandLock);
   if (!fConnected.load())
     throw EOSError::CreateFromCode(2250);
+  const auto lWake = qScopeGuard([this] { WakeReader(); });
   const TSftpSession lSftp(sftp_new(fSession));
   if (!lSftp || sftp_init(lSftp.get()) != SSH_OK ||
       !sftp_extension_supported(lSftp.get(), "statvfs@openssh.com", "2")) {
@@ -447,6 +560,8 @@ QByteArray TUnixCommunicator::ReadFile(const QString& pPath, int64_t pMaxSize)
   EnsureConnected();
   std::lock_guard lLock(fCommandLock);
   Connect();
+  // The transfer may take in replies of the shells.
+  const auto lWake = qScopeGuard([this] { WakeReader(); });
   const TSftpSession lSftp(sftp_new(fSession));
   if (!lSftp || sftp_init(lSftp.get()) != SSH_OK)
     throw EQIVCommunicatorError(
@@ -506,11 +621,13 @@ void TUnixCommunicator::Upload(const QString& pLocalFile, const Ref<IHierarchica
         Format(QStringLiteral("Destination \"%s\" is no directory."), {ShownAddress(pTargetFolder->GetFullPath())}));
   const QString lFolder = HostPath(pTargetFolder->GetFullPath());
   const QByteArray lContent = TFile::ReadAllBytes(pLocalFile);
+  if (!Exists(lFolder))
+    MakeDirectory(lFolder);
   EnsureConnected();
   std::lock_guard lLock(fCommandLock);
   Connect();
-  if (!Exists(lFolder))
-    MakeDirectory(lFolder);
+  // The transfer may take in replies of the shells.
+  const auto lWake = qScopeGuard([this] { WakeReader(); });
   const TSftpSession lSftp(sftp_new(fSession));
   const QString lTarget = IncludeTrailingSlash(lFolder) + QFileInfo(pLocalFile).fileName();
   sftp_file lFile =

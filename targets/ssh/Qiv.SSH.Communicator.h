@@ -17,12 +17,18 @@
 // asks the login helper (command line, stores, login dialog; 1244 in a silent run) and
 // tries again with what it gives (PerformAuthAttempt).
 //
-// Threads: every command, transfer and the connect hold the command lock (re-entrant), so a
-// command and its reply never interleave with another's. Reads wait on the channel with a
-// time-out of at most 50 ms at a time, so Cancel (any thread) ends a running read within
-// 100 ms; a command whose reply is not complete within the time-out (SSHTimeOut) raises
-// 1460. A timed-out or cancelled command leaves the channel out of step, so the connection
-// is closed then and the next command connects again.
+// Threads: every call into libssh holds the command lock (re-entrant); a transfer and the
+// connect hold it throughout. Commands of several threads overlap: each runs alone on a
+// shell of its own, the first opened with the connection, more (up to cSshMaxShells exec
+// channels on the one connection) when every open one is busy, so the host runs several
+// listings at once while each shell still sees one framed command after the other. One
+// waiting thread at a time (the reader) waits on the connection's socket without the
+// lock and takes in the replies of all busy shells; the others wait for it on a condition
+// variable. No wait is longer than 50 ms at a time, so Cancel (any thread) ends a running
+// read within 100 ms; a command whose reply is not complete within the time-out
+// (SSHTimeOut) raises 1460. A timed-out or cancelled command leaves its shell out of step,
+// so the connection is closed then (the commands still running on it end with 2250) and
+// the next command connects again.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -34,12 +40,14 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <vector>
 
 struct ssh_session_struct;
 struct ssh_channel_struct;
+class TShellReply;
 
 // Where and how to sign in.
 struct TSshConnectionSettings
@@ -66,6 +74,9 @@ struct TShellResult
 class TUnixCommunicator : public TBaseUnixRemoteStorageService, public virtual ICancellationToken
 {
 public:
+  // The most shells (exec channels running "sh -s") one connection opens.
+  static constexpr size_t cSshMaxShells = 10;
+
   explicit TUnixCommunicator(TSshConnectionSettings pSettings);
   ~TUnixCommunicator() override;
 
@@ -131,14 +142,40 @@ private:
   void Disconnect() noexcept;
   void CheckHostKey();
   void SignIn();
-  void OpenShell();
-  TShellResult ReadReply(const QByteArray& pSentinel);
+  // A new shell on the connection; nil when the host refuses one.
+  ssh_channel_struct* OpenShell();
+  // A shell no other command uses, marked as used by pReply; opens one when all are busy
+  // and fewer than cSshMaxShells are open, else waits for one. Command lock held by pLock.
+  size_t AcquireShell(std::unique_lock<std::recursive_mutex>& pLock, TShellReply& pReply);
+  // Waits until pReply (the command on the shell pShell) is complete.
+  void ReadReply(std::unique_lock<std::recursive_mutex>& pLock, size_t pShell, uint64_t pGeneration,
+                 TShellReply& pReply);
+  // Takes in what arrived for every busy shell; marks a shell that failed.
+  void TakeInReplies();
+  // Wakes the reader: the lock was held by a call that may have taken in replies.
+  void WakeReader() noexcept;
   [[noreturn]] void RaiseCommandFailure(const TShellResult& pResult);
+
+  // One shell: its channel and the reply of the command running there (nil: free).
+  struct TShell
+  {
+    ssh_channel_struct* Channel = nullptr;
+    TShellReply* Reply = nullptr;
+    bool Failed = false; // the channel ended or failed before the reply was complete
+  };
 
   TSshConnectionSettings fSettings;
   std::recursive_mutex fCommandLock;
+  // A reply taken in, a shell freed, the reader's wait ended, the connection closed.
+  std::condition_variable_any fShellEvent;
   std::atomic<bool> fTerminating{false};
   std::atomic<bool> fConnected{false};
   ssh_session_struct* fSession = nullptr;
-  ssh_channel_struct* fShell = nullptr;
+  // Guarded by the command lock:
+  std::vector<TShell> fShells;
+  size_t fShellLimit = cSshMaxShells; // lowered when the host refuses a further shell
+  uint64_t fGeneration = 0;           // counts the connections closed
+  bool fReading = false;              // a thread waits on the socket as the reader
+  // An eventfd that wakes the reader's wait on the socket (WakeReader).
+  int fWakeReader = -1;
 };

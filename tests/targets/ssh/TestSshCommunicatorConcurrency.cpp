@@ -1,4 +1,5 @@
-// Cancelling a communicator from another thread while its command runs on the host.
+// Cancelling a communicator from another thread while its command runs on the host, and
+// commands of several threads running on the host at the same time.
 #include "platform/Platform.FileNames.h"
 #include "targets/ssh/Qiv.SSH.Communicator.h"
 #include "targets/ssh/Qiv.SSH.Errors.h"
@@ -62,4 +63,71 @@ TEST(SshCommunicatorCancel, CancelEndsARunningRead)
   RecordProperty("CancelLatencyMs", int(lLatency));
   EXPECT_LT(lLatency, 10000) << "the read waited for the command";
   EXPECT_THROW(lCommunicator->Connect(), EQIVSSHConnectionError);
+}
+
+namespace {
+
+// A communicator signed in to pPeer (its host key known), waiting pTimeWait ms for a reply.
+Ref<TUnixCommunicator> ConnectedToOverlapPeer(const TSshTestPeer& pPeer, uint64_t pTimeWait)
+{
+  const QString lKnownHosts = pPeer.Folder() + QStringLiteral("/overlap_known_hosts");
+  QFile lFile(lKnownHosts);
+  if (lFile.open(QIODevice::WriteOnly))
+    lFile.write(pPeer.KnownHostsLine());
+  lFile.close();
+  TSshConnectionSettings lSettings;
+  lSettings.Host = QStringLiteral("127.0.0.1");
+  lSettings.Port = pPeer.Port();
+  lSettings.User = TSshTestPeer::User();
+  lSettings.KnownHostsPath = lKnownHosts;
+  lSettings.TimeWait = pTimeWait;
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(lSettings);
+  lCommunicator->Connect();
+  return lCommunicator;
+}
+
+} // namespace
+
+// Commands of two threads run on the host at the same time: the first waits in a FIFO for
+// what the second writes there, which it can only do while the first still runs. Run one
+// after the other, the first would wait until its time-out (1460).
+TEST(SshCommunicatorOverlap, ACommandRunsWhileAnotherOneWaitsOnTheHost)
+{
+  TSshTestPeer lPeer;
+  std::string lWhyNot;
+  if (!lPeer.Start(lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  const Ref<TUnixCommunicator> lCommunicator = ConnectedToOverlapPeer(lPeer, 15000);
+  ASSERT_EQ(lCommunicator->ExecuteCommand("cd && mkfifo gate").ExitStatus, 0);
+
+  const QString lHome = lPeer.Folder() + QStringLiteral("/home");
+  const int lWatch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(lWatch, 0);
+  ASSERT_GE(::inotify_add_watch(lWatch, EncodeFileName(lHome).constData(), IN_CREATE), 0);
+  TShellResult lReader;
+  uint32_t lReaderCode = 0;
+  std::thread lFirst([&] {
+    try {
+      lReader = lCommunicator->ExecuteCommand("cd && : > reading && cat gate");
+    } catch (const EOSError& lError) {
+      lReaderCode = lError.ErrorCode;
+    }
+  });
+  pollfd lWait{lWatch, POLLIN, 0};
+  const bool lStarted = ::poll(&lWait, 1, 20000) == 1;
+  ::close(lWatch);
+  uint32_t lWriterCode = 0;
+  TShellResult lWriter;
+  try {
+    lWriter = lCommunicator->ExecuteCommand("cd && printf 'through the gate' > gate && printf written");
+  } catch (const EOSError& lError) {
+    lWriterCode = lError.ErrorCode;
+  }
+  lFirst.join();
+  ASSERT_TRUE(lStarted) << "the first command did not start on the host";
+  EXPECT_EQ(lReaderCode, 0u);
+  EXPECT_EQ(lWriterCode, 0u);
+  EXPECT_EQ(lReader.Output, QByteArray("through the gate"));
+  EXPECT_EQ(lReader.ExitStatus, 0);
+  EXPECT_EQ(lWriter.Output, QByteArray("written"));
 }
