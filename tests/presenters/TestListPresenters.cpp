@@ -211,6 +211,31 @@ TEST(ListSorting, EqualValuesKeepTheirOrderInBothDirections)
   EXPECT_EQ(lFixture.Names().join(QLatin1Char(',')), QStringLiteral("x1,x2,x3,y1,y2"));
 }
 
+TEST(ListSorting, ColumnsWithKeysCompareOnlyRowsWhoseKeysAreEqual)
+{
+  TListFixture lFixture;
+  lFixture.Presenter->SetNoSortDelay(true);
+  // 300 sizes in a scattered order, each twice but for the first 100.
+  for (int i = 0; i < 500; ++i)
+    lFixture.AddItem(QStringLiteral("r%1").arg(i), (i < 100 ? i : 100 + (i - 100) % 200) * 7919 % 1000);
+  lFixture.Show();
+  TListTree* lView = lFixture.Presenter->GetView();
+  lFixture.Presenter->SortBy(Own(vt_Size));
+  ASSERT_GE(lView->SortColumn(), 0);
+  for (const TSortDirection lDirection : {sdAscending, sdDescending}) {
+    const int64_t lCompares = lFixture.ViewModel->Compares.load();
+    lView->SetSortDirection(lDirection);
+    lView->SortTree(lView->SortColumn(), lDirection);
+    // Fewer compares than rows: the rows are not compared pairwise.
+    EXPECT_LT(lFixture.ViewModel->Compares.load() - lCompares, lView->RootNodeCount());
+    for (int i = 1; i < lView->RootNodeCount(); ++i) {
+      const int64_t lBefore = lView->RootNode(i - 1)->Data->GetPlainValue(Own(vt_Size));
+      const int64_t lAfter = lView->RootNode(i)->Data->GetPlainValue(Own(vt_Size));
+      EXPECT_TRUE(lDirection == sdDescending ? lBefore >= lAfter : lBefore <= lAfter) << i;
+    }
+  }
+}
+
 TEST(ListSorting, SortByAColumnTheSetDoesNotHoldChangesNothing)
 {
   TListFixture lFixture;
