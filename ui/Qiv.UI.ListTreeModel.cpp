@@ -85,7 +85,9 @@ int TListTreeModel::rowCount(const QModelIndex& pParent) const
     return 0;
   if (!pParent.isValid())
     return fShownRoots;
-  if (pParent.column() != 0)
+  // A flat list answers without reading the node: a view's layout asks about every row,
+  // and the nodes lie scattered in memory.
+  if (pParent.column() != 0 || fTree->TotalCount() == fTree->RootNodeCount())
     return 0;
   return static_cast<int>(NodeOf(pParent)->Children.size());
 }

@@ -10,6 +10,7 @@ TListTree::~TListTree()
   OnFreeNode = nullptr;
   OnChange = nullptr;
   OnCompareNodes = nullptr;
+  OnGetSortKeys = nullptr;
   OnAddToSelection = nullptr;
   OnRemoveFromSelection = nullptr;
   OnUpdating = nullptr;
@@ -368,9 +369,45 @@ void TListTree::InvalidateNode(PVirtualNode pNode)
   NotifyAfter(lChange);
 }
 
+bool TListTree::SortLevelByKeys(TChildren& pLevel, int pColumn, TSortDirection pDirection)
+{
+  if (!OnGetSortKeys)
+    return false;
+  std::vector<PVirtualNode> lNodes;
+  lNodes.reserve(pLevel.size());
+  for (const std::unique_ptr<TListNode>& lNode : pLevel)
+    lNodes.push_back(lNode.get());
+  std::vector<int64_t> lKeys;
+  if (!OnGetSortKeys(lNodes, pColumn, lKeys) || lKeys.size() != lNodes.size())
+    return false;
+  // The keys and places side by side, so that the sort reads no node but for equal keys.
+  struct TKeyedPlace
+  {
+    int64_t Key;
+    size_t Place;
+  };
+  std::vector<TKeyedPlace> lOrder(lNodes.size());
+  for (size_t i = 0; i < lNodes.size(); ++i)
+    lOrder[i] = TKeyedPlace{lKeys[i], i};
+  lKeys = {};
+  const bool lDescending = pDirection == sdDescending;
+  std::stable_sort(lOrder.begin(), lOrder.end(), [&](const TKeyedPlace& pLeft, const TKeyedPlace& pRight) {
+    int lResult = pLeft.Key < pRight.Key ? -1 : (pLeft.Key > pRight.Key ? 1 : 0);
+    if (lResult == 0 && OnCompareNodes)
+      lResult = OnCompareNodes(lNodes[pLeft.Place], lNodes[pRight.Place], pColumn);
+    return lDescending ? lResult > 0 : lResult < 0;
+  });
+  TChildren lSorted;
+  lSorted.reserve(pLevel.size());
+  for (const TKeyedPlace& lPlace : lOrder)
+    lSorted.push_back(std::move(pLevel[lPlace.Place]));
+  pLevel = std::move(lSorted);
+  return true;
+}
+
 void TListTree::SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection)
 {
-  if (pLevel.size() > 1 && OnCompareNodes)
+  if (pLevel.size() > 1 && OnCompareNodes && !SortLevelByKeys(pLevel, pColumn, pDirection))
     std::stable_sort(pLevel.begin(), pLevel.end(),
                      [&](const std::unique_ptr<TListNode>& pLeft, const std::unique_ptr<TListNode>& pRight) {
                        const int lResult = OnCompareNodes(pLeft.get(), pRight.get(), pColumn);

@@ -185,6 +185,11 @@ public:
   std::function<void(PVirtualNode)> OnFreeNode;
   std::function<void()> OnChange;
   std::function<int(PVirtualNode, PVirtualNode, int)> OnCompareNodes;
+  // The sort keys of the nodes pNodes by column pColumn into pKeys (one per node, in
+  // order), or false when they have none. With keys a level is sorted by them, and
+  // OnCompareNodes decides between equal keys only: a key that is less must mean the node
+  // compares less.
+  std::function<bool(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<int64_t>& pKeys)> OnGetSortKeys;
   std::function<void(PVirtualNode)> OnAddToSelection;
   std::function<void(PVirtualNode)> OnRemoveFromSelection;
   // true at the start of the outermost update bracket, false at its end.
@@ -205,6 +210,8 @@ private:
   // The top level as one change, if it has rows.
   bool TopLevelChange(TListTreeChangeKind pKind, TListTreeChange& pChange) const;
   void SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection);
+  // SortLevel's sort of the level itself by the nodes' keys; false when they have none.
+  bool SortLevelByKeys(TChildren& pLevel, int pColumn, TSortDirection pDirection);
   static void Renumber(TChildren& pLevel, size_t pFrom);
   void Changed();
 

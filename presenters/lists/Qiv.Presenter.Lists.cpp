@@ -164,6 +164,9 @@ void TQivBaseListPresenter<T>::BindView()
   lView->OnCompareNodes = [this](PVirtualNode p1, PVirtualNode p2, int pColumn) {
     return CompareNodes(p1, p2, pColumn);
   };
+  lView->OnGetSortKeys = [this](const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<int64_t>& pKeys) {
+    return GetSortKeys(pNodes, pColumn, pKeys);
+  };
   lView->OnChange = [this] { SelectionChanged(); };
   lView->OnAddToSelection = [this](PVirtualNode pNode) { AddToSelection(pNode); };
   lView->OnRemoveFromSelection = [this](PVirtualNode pNode) { RemoveFromSelection(pNode); };
@@ -179,6 +182,7 @@ void TQivBaseListPresenter<T>::UnbindView()
     return;
   TListTree* lView = fView.get();
   lView->OnCompareNodes = nullptr;
+  lView->OnGetSortKeys = nullptr;
   lView->OnChange = nullptr;
   lView->OnAddToSelection = nullptr;
   lView->OnRemoveFromSelection = nullptr;
@@ -770,6 +774,25 @@ int TQivBaseListPresenter<T>::CompareNodes(PVirtualNode pNode1, PVirtualNode pNo
   const QString lText1 = pNode1->Data ? pNode1->Data->GetFormattedString(lColumn) : QString();
   const QString lText2 = pNode2->Data ? pNode2->Data->GetFormattedString(lColumn) : QString();
   return CompareTextLogical(lText1, lText2);
+}
+
+template <class T>
+bool TQivBaseListPresenter<T>::GetSortKeys(const std::vector<PVirtualNode>& pNodes, int pColumn,
+                                           std::vector<int64_t>& pKeys)
+{
+  // CompareNodes' view model with the same sort column and direction.
+  const Ref<IViewModelProvider<T>> lProvider = fViewModelProvider;
+  if (pColumn < 0 || !lProvider)
+    return false;
+  lProvider->SetSortColumn(GetColumnId(pColumn), HeaderDirection());
+  const Ref<IViewModelSortKeys> lKeys = Supports<IViewModelSortKeys>(lProvider);
+  if (!lKeys || !lKeys->HasSortKey())
+    return false;
+  pKeys.resize(pNodes.size());
+  for (size_t i = 0; i < pNodes.size(); ++i)
+    if (!pNodes[i]->Data || !lKeys->TryGetSortKey(pNodes[i]->Data, pKeys[i]))
+      return false;
+  return true;
 }
 
 template <class T>

@@ -29,12 +29,14 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "presenters/lists/Qiv.VizoZorerEvorizizuz.ViewStateProvider.h"
+#include "presenters/viewmodels/Qiv.ViewModels.SortKeys.h"
 
 #include <QStringList>
 #include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 using IFormatterMapper = IModelViewMapper<IMetaDataFormatter, PVirtualNode>;
 using ISelectionObservable = IObservable<Ref<ISelectable<IBasicSizeData>>>;
@@ -125,6 +127,10 @@ public:
   // A left click on the header of column pColumn (the direction rule of a header click).
   void HeaderClick(int pColumn) override;
   virtual int CompareNodes(PVirtualNode pNode1, PVirtualNode pNode2, int pColumn);
+  // The view model's sort keys of pNodes by pColumn (IViewModelSortKeys), read once per
+  // sort; false when the view model has none for the column or a row has none, and the
+  // rows are compared pairwise through CompareNodes.
+  virtual bool GetSortKeys(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<int64_t>& pKeys);
   Ref<IViewModelProvider<T>> GetViewModelProvider() override;
   // Ends a pending re-sort and a running sort preparation.
   void CancelSortWork();

@@ -140,6 +140,24 @@ int TBaseViewModelProvider<T>::Compare(const Ref<IMetaDataFormatter>& pItem1, co
 }
 
 template <class T>
+bool TBaseViewModelProvider<T>::HasSortKey()
+{
+  const TModelSettings::TThreadSnapshot lSettings;
+  return TMetaDataHelper::IsInViewTypes(GetSortColumn(), TViewTypes{vt_Size, vt_Allocated, vt_CDSize, vt_Files}) &&
+         !lSettings->FilteredViewType.IsValid();
+}
+
+template <class T>
+bool TBaseViewModelProvider<T>::TryGetSortKey(const Ref<IMetaDataFormatter>& pItem, int64_t& pKey)
+{
+  const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
+  if (!lObject)
+    return false;
+  pKey = lObject->GetPlainValue(GetSortColumn());
+  return true;
+}
+
+template <class T>
 int64_t TBaseViewModelProvider<T>::GetExportItemCount(const Ref<T>& pObject, const TRecursionLevel& pRecursionLevel,
                                                       bool& pIncludesSubItems)
 {

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "model/Qiv.VizoZorerEvorizizuz.ViewModel.Interfaces.h"
+#include "presenters/viewmodels/Qiv.ViewModels.SortKeys.h"
 
 #include <QHash>
 #include <QList>
@@ -48,7 +49,8 @@ template <class T>
 class TBaseViewModelProvider : public TInterfacedObject,
                                public virtual IViewModelProvider<T>,
                                public virtual ICloneable<IViewModelProvider<T>>,
-                               public virtual IRenamable
+                               public virtual IRenamable,
+                               public virtual IViewModelSortKeys
 {
 public:
   // Sorted by vt_Name, direction not set (0).
@@ -68,6 +70,12 @@ public:
   TSignedSortDirection GetSortDirection() override;
   int Compare(const Ref<IMetaDataFormatter>& pItem1, const Ref<IMetaDataFormatter>& pItem2,
               const Ref<T>& pCurrentObject) override;
+  // The sizes and the file count have a key while no filter applies: the plain value that
+  // Compare's first step compares. A class that compares otherwise answers for its own
+  // Compare.
+  bool HasSortKey() override;
+  // The plain value of the sort column; false for a row that is no hierarchical object.
+  bool TryGetSortKey(const Ref<IMetaDataFormatter>& pItem, int64_t& pKey) override;
   int64_t GetExportItemCount(const Ref<T>& pObject, const TRecursionLevel& pRecursionLevel,
                              bool& pIncludesSubItems) override;
   void GetStyleSettings(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,

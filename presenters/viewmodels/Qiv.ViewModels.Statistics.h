@@ -47,6 +47,8 @@ public:
   // every other column by the natural order of the texts.
   int Compare(const Ref<IMetaDataFormatter>& pItem1, const Ref<IMetaDataFormatter>& pItem2,
               const Ref<IHierarchicalElement>& pCurrentObject) override;
+  // No key: this Compare is not the base's.
+  bool HasSortKey() override { return false; }
   // The number of non-zero entries of the array; pIncludesSubItems is left alone.
   int64_t GetExportItemCount(const Ref<IHierarchicalElement>& pObject, const TRecursionLevel& pRecursionLevel,
                              bool& pIncludesSubItems) override;

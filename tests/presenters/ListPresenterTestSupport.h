@@ -77,8 +77,10 @@ private:
 };
 
 // Rows are the items of a list; the order is the plain value of the sort column (ties
-// compare equal); texts are the items' own.
-class TValueViewModel : public TInterfacedObject, public virtual IViewModelProvider<IHierarchicalElement>
+// compare equal), which is also each row's sort key; texts are the items' own.
+class TValueViewModel : public TInterfacedObject,
+                        public virtual IViewModelProvider<IHierarchicalElement>,
+                        public virtual IViewModelSortKeys
 {
 public:
   explicit TValueViewModel(Ref<ISimpleList<Ref<IHierarchicalObject>>> pRows = nullptr)
@@ -118,6 +120,12 @@ public:
     const int64_t l1 = pItem1->GetPlainValue(fSortColumn);
     const int64_t l2 = pItem2->GetPlainValue(fSortColumn);
     return l1 < l2 ? -1 : (l1 > l2 ? 1 : 0);
+  }
+  bool HasSortKey() override { return true; }
+  bool TryGetSortKey(const Ref<IMetaDataFormatter>& pItem, int64_t& pKey) override
+  {
+    pKey = pItem->GetPlainValue(fSortColumn);
+    return true;
   }
   int64_t GetExportItemCount(const Ref<IHierarchicalElement>&, const TRecursionLevel&, bool& pIncludesSubItems) override
   {

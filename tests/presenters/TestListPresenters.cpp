@@ -4,6 +4,7 @@
 // result list's refill rules.
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
+#include "presenters/viewmodels/Qiv.ViewModels.TopFiles.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 
 #include <algorithm>
@@ -209,6 +210,91 @@ TEST(ListSorting, EqualValuesKeepTheirOrderInBothDirections)
   EXPECT_EQ(lFixture.Names().join(QLatin1Char(',')), QStringLiteral("y1,y2,x1,x2,x3"));
   lFixture.Presenter->HeaderClick(1);
   EXPECT_EQ(lFixture.Names().join(QLatin1Char(',')), QStringLiteral("x1,x2,x3,y1,y2"));
+}
+
+TEST(ListSorting, ColumnsWithKeysCompareOnlyRowsWhoseKeysAreEqual)
+{
+  TListFixture lFixture;
+  lFixture.Presenter->SetNoSortDelay(true);
+  // 300 sizes in a scattered order, each twice but for the first 100.
+  for (int i = 0; i < 500; ++i)
+    lFixture.AddItem(QStringLiteral("r%1").arg(i), (i < 100 ? i : 100 + (i - 100) % 200) * 7919 % 1000);
+  lFixture.Show();
+  TListTree* lView = lFixture.Presenter->GetView();
+  lFixture.Presenter->SortBy(Own(vt_Size));
+  ASSERT_GE(lView->SortColumn(), 0);
+  for (const TSortDirection lDirection : {sdAscending, sdDescending}) {
+    const int64_t lCompares = lFixture.ViewModel->Compares.load();
+    lView->SetSortDirection(lDirection);
+    lView->SortTree(lView->SortColumn(), lDirection);
+    // Fewer compares than rows: the rows are not compared pairwise.
+    EXPECT_LT(lFixture.ViewModel->Compares.load() - lCompares, lView->RootNodeCount());
+    for (int i = 1; i < lView->RootNodeCount(); ++i) {
+      const int64_t lBefore = lView->RootNode(i - 1)->Data->GetPlainValue(Own(vt_Size));
+      const int64_t lAfter = lView->RootNode(i)->Data->GetPlainValue(Own(vt_Size));
+      EXPECT_TRUE(lDirection == sdDescending ? lBefore >= lAfter : lBefore <= lAfter) << i;
+    }
+  }
+}
+
+// Rows whose values and names make ties, extremes and awkward names: the order of a sort
+// with the view model's keys is that of a stable sort through its Compare alone.
+TEST(ListSorting, KeysGiveTheComparersOrderForHostileValues)
+{
+  struct TRowCase
+  {
+    const char* Name;
+    int64_t Size;
+    int64_t Files;
+  };
+  const TRowCase cRows[] = {
+      {"file10", 5, 2},
+      {"file9", 5, 2},
+      {"File9", 5, 0},
+      {"file09", 0, 0},
+      {"", 0, 0},
+      {"a b", -1, 7},
+      {"\xc3\xa4", 5, 7},
+      {"file9", 5, 2},
+      {"z", INT64_MAX, 0},
+      {"y", INT64_MIN, 0},
+      {"x", NoPlainValue, NoPlainValue},
+      {"10", INT64_MAX, 1},
+      {"9", 0, INT64_MAX},
+      {"file 9", 5, 1},
+      {"FILE10", 5, -1},
+  };
+  TListFixture lFixture;
+  lFixture.Presenter->Dispose();
+  const Ref<TTopFilesViewModelProvider> lViewModel = Make<TTopFilesViewModelProvider>(QStringLiteral("Top"));
+  lFixture.Presenter = Make<TCountingListPresenter>(
+      nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(lViewModel), ListTest::NewPresenterID(), nullptr);
+  lFixture.Presenter->SetNoSortDelay(true);
+  for (const TRowCase& lRow : cRows)
+    lFixture.AddItem(QString::fromUtf8(lRow.Name), lRow.Size)->SetValue(Own(vt_Files), lRow.Files);
+  lFixture.Show();
+  TListTree* lView = lFixture.Presenter->GetView();
+  const Ref<TTopFilesViewModelProvider> lComparer = Make<TTopFilesViewModelProvider>(QStringLiteral("Top"));
+  for (const TViewType lColumn : {vt_Size, vt_Files}) {
+    lFixture.Presenter->SortBy(Own(lColumn));
+    ASSERT_GE(lView->SortColumn(), 0);
+    for (int lClick = 0; lClick < 2; ++lClick) {
+      QList<Ref<IMetaDataFormatter>> lExpected;
+      for (int i = 0; i < lView->RootNodeCount(); ++i)
+        lExpected.append(lView->RootNode(i)->Data);
+      lFixture.Presenter->HeaderClick(lView->SortColumn());
+      const bool lDescending = lView->SortDirection() == sdDescending;
+      lComparer->SetSortColumn(Own(lColumn), lDescending ? -1 : 1);
+      std::stable_sort(lExpected.begin(), lExpected.end(), [&](const auto& pLeft, const auto& pRight) {
+        const int lResult = lComparer->Compare(pLeft, pRight, nullptr);
+        return lDescending ? lResult > 0 : lResult < 0;
+      });
+      ASSERT_EQ(lView->RootNodeCount(), lExpected.size());
+      for (int i = 0; i < lView->RootNodeCount(); ++i)
+        EXPECT_EQ(lView->RootNode(i)->Data.get(), lExpected.at(i).get())
+            << lColumn << " " << lClick << " " << i << " " << NameOf(lExpected.at(i)).toStdString();
+    }
+  }
 }
 
 TEST(ListSorting, SortByAColumnTheSetDoesNotHoldChangesNothing)
