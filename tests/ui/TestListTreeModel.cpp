@@ -147,8 +147,9 @@ TEST(ListTreeModel, CellsValuesAndStylesComeFromTheViewModel)
     const QVariant lColor = lModel.index(lRow, lName).data(Qt::ForegroundRole);
     EXPECT_EQ(lFont.isValid() && lFont.value<QFont>().bold(), lCase.Large);
     EXPECT_EQ(lColor.isValid(), lCase.Large);
-    if (lCase.Large)
+    if (lCase.Large) {
       EXPECT_EQ(lColor.value<QColor>(), QColor(0xE0, 0x70, 0x00));
+    }
   }
   // Captions are the column set's, the Size column right-aligned as the set says.
   const Ref<IColumn> lSizeColumn = lList.Presenter->GetColumns()->GetColumn(Own(vt_Size));

@@ -120,8 +120,9 @@ TEST(ListView, HeaderClicksTurnTheSortOfTheSameColumnOnly)
     Q_EMIT lList->header()->sectionClicked(lStep.Section);
     EXPECT_EQ(lList->SortColumn(), lStep.Section);
     EXPECT_EQ(lList->SortDirection(), lStep.Direction);
-    if (lStep.Order)
+    if (lStep.Order) {
       EXPECT_EQ(FirstColumn(*lList), QString::fromLatin1(lStep.Order));
+    }
     EXPECT_EQ(lList->header()->sortIndicatorSection(), lStep.Section);
   }
 }
