@@ -6,6 +6,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "targets/zip/Korvalin.Zip.h"
+#include "targets/zip/Qiv.RootOperations.Zip.h"
 
 namespace {
 
@@ -22,7 +23,8 @@ bool LeadsOutsideArchive(QStringView pName)
 {
   while (pName.endsWith(u'/'))
     pName.chop(1);
-  if (pName.startsWith(u'/') || pName.startsWith(u'\\') || (pName.size() >= 2 && pName[0].isLetter() && pName[1] == u':' && (pName.size() == 2 || pName[2] == u'/')))
+  if (pName.startsWith(u'/') || pName.startsWith(u'\\') ||
+      (pName.size() >= 2 && pName[0].isLetter() && pName[1] == u':' && (pName.size() == 2 || pName[2] == u'/')))
     return true;
   for (QStringView lSegment : pName.split(u'/'))
     if (lSegment.isEmpty() || lSegment == u"." || lSegment == u"..")
@@ -43,7 +45,8 @@ TZipEnumerator::TZipEnumerator(const QString& pZipPath, const THierarchicalEnume
 {
 }
 
-Ref<IHierarchicalEnumerator> TZipEnumerator::CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
+Ref<IHierarchicalEnumerator> TZipEnumerator::CreateForPath(QString& pPath,
+                                                           const THierarchicalEnumeratorOptions& pOptions)
 {
   if (!pPath.contains(QStringLiteral(".zip"), Qt::CaseInsensitive))
     return nullptr;
@@ -152,8 +155,8 @@ Ref<IHierarchicalEnumerator> TZipEnumerator::GetChildHierarchicalEnumerator()
   const int lCurrent = Current();
   if (lCurrent < 0 || !fListing->ZipFile->IsFolder(lCurrent))
     return nullptr;
-  return Make<TZipEnumerator>(fZipPath, GetOptions(), FolderPrefixOf(fListing->Names[lCurrent]),
-                              GetZipStorageService(), fListing);
+  return Make<TZipEnumerator>(fZipPath, GetOptions(), FolderPrefixOf(fListing->Names[lCurrent]), GetZipStorageService(),
+                              fListing);
 }
 
 QString TZipEnumerator::GetObjectName()
@@ -208,4 +211,5 @@ void RegisterZipTarget()
 {
   THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TZipEnumerator>(), true);
   TQivGlobalContainer::RegisterType<IHierarchicalRoot, TZipRoot>(TZipEnumerator::ProtocolPrefix());
+  RegisterZipOperations();
 }

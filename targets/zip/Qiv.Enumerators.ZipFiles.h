@@ -93,5 +93,5 @@ private:
 };
 
 // Registers the ZIP target: the enumerator with the factory (asked first), TZipRoot as
-// "IHierarchicalRoot" + "zip:".
+// "IHierarchicalRoot" + "zip:" and TZipOperations as "IRootOperations" + "zip:".
 void RegisterZipTarget();
