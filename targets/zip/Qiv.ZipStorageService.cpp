@@ -103,9 +103,19 @@ Ref<IQivZipFile> TZipStorageService::GetZipFile()
 {
   std::lock_guard lGuard(fZipFileLock);
   if (!fZipFile) {
-    if (!TPath::IsZipFilePath(fZipPath))
+    if (!TFile::Exists(fZipPath) || TFile::DirectoryExists(fZipPath))
       throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_DATA, fZipPath);
-    fZipFile = TQivGlobalContainer::Resolve<IQivZipFile>(QString(), QVariantList{fZipPath});
+    const Ref<IQivZipFile> lZipFile = TQivGlobalContainer::Resolve<IQivZipFile>(QString(), QVariantList{fZipPath});
+    // Reading the list of names is the test of a valid archive (one opening of the file
+    // instead of two); its errors name the archive and the fault.
+    try {
+      lZipFile->GetFileNames();
+    } catch (const EOSError& lError) {
+      EOSError lInvalid(lError.Message(), ERROR_INVALID_DATA);
+      lInvalid.SetInnerException(std::current_exception());
+      throw lInvalid;
+    }
+    fZipFile = lZipFile;
   }
   return fZipFile;
 }

@@ -193,6 +193,14 @@ TEST_F(ZipScanRun, HostileArchivesGiveClearErrorsOrTheirRightNamesAndWriteNothin
     EXPECT_EQ(ListFolder(fHome.path() + S("/..")).filter(S("evil")), QStringList());
     EXPECT_FALSE(QFile::exists(S("/tmp/evil.txt")));
   }
+  // A file named ".zip" that is no archive.
+  const QString lNoArchive = InHome(S("no_archive/plain.zip"));
+  WriteFile(lNoArchive, QByteArray(4096, 'x'));
+  TZipRows lNothing;
+  QByteArray lNoArchiveErrors;
+  EXPECT_EQ(ScanEverything(lNoArchive, InHome(S("no_archive.csv")), lNothing, {}, &lNoArchiveErrors), 13);
+  EXPECT_TRUE(lNoArchiveErrors.contains(lNoArchive.toUtf8())) << lNoArchiveErrors.toStdString();
+  EXPECT_EQ(ListFolder(InHome(S("no_archive"))), QStringList{S("plain.zip")});
   // The declared size is what the report shows; nothing was inflated to find it.
   TZipRows lBomb;
   ScanEverything(InHome(S("declared_ten_thousand_to_one/hostile.zip")), InHome(S("bomb.csv")), lBomb);
