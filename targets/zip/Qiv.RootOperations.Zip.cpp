@@ -6,10 +6,10 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "core/system/Qiv.System.Process.h"
 #include "platform/Platform.Errors.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -171,6 +171,11 @@ void TZipOperations::OpenEntry(const Ref<IZipStorageService>& pService, const Re
       return;
     lExtractAll = lAnswer == cExtractFilesAnswer;
   }
+  // The desktop's handler is the dialog host's: a run without a window has none, and then
+  // nothing is extracted either.
+  const Ref<IQivWebPageHost> lOpener = Supports<IQivWebPageHost>(TDialog::Host());
+  if (!lOpener)
+    return;
   // A new folder of its own, removed when the program ends.
   const QString lPlaced = TTemporaryFiles::Get(TPath::ExtractFileExtension(lName).mid(1),
                                                TPath::ExtractFullPathWithoutExtension(lName), true);
@@ -183,7 +188,7 @@ void TZipOperations::OpenEntry(const Ref<IZipStorageService>& pService, const Re
     lToOpen = lFolder + u'/' + lName;
     pService->Download(pObject, lToOpen);
   }
-  TProcess::Start(lToOpen, QString(), false, lFolder, false, QStringLiteral("open"));
+  lOpener->OpenWebPage(QUrl::fromLocalFile(lToOpen).toString(QUrl::FullyEncoded));
 }
 
 void RegisterZipOperations()

@@ -4,8 +4,9 @@
 // archive at once (TQivZipFile writes beside it and renames over it), then the size tree is
 // told.
 //
-// Opening an entry extracts it into a new temporary folder and opens it with the desktop's
-// handler; an ".exe" entry first asks through the task dialog whether to extract the whole
+// Opening an entry extracts it into a new temporary folder and hands it to the desktop's
+// handler, the dialog host's IQivWebPageHost (a run without a window has none and opens
+// nothing); an ".exe" entry first asks through the task dialog whether to extract the whole
 // archive, run it anyway or cancel (the default, which a run without a window answers).
 // Pasting is not offered: the clipboard's file list has no reader here yet.
 //

@@ -5,6 +5,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.FileOperations.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -224,7 +226,32 @@ TEST_F(ZipOperations, BadRequestsAreRefusedAndTheArchiveStaysAsItWas)
   }
 }
 
-TEST_F(ZipOperations, OpeningAProgramAsksFirstAndCancelDoesNothing)
+// A window's dialog host: answers the task dialog with Answer and records what it was asked
+// and what it opened.
+class TZipOpenHost : public TInterfacedObject,
+                     public virtual IQivDialogHost,
+                     public virtual IQivTaskDialogHost,
+                     public virtual IQivWebPageHost
+{
+public:
+  explicit TZipOpenHost(int pAnswer)
+      : Answer(pAnswer)
+  {
+  }
+  void ShowErrorDialog(const QString&, const QString&) override {}
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    Asked.append(pProperties.Caption);
+    return Answer;
+  }
+  void OpenWebPage(const QString& pUrl) override { Opened.append(QUrl(pUrl).toLocalFile()); }
+
+  int Answer;
+  QStringList Asked;
+  QStringList Opened;
+};
+
+TEST_F(ZipOperations, OpeningAnEntryExtractsItOnlyWhenAskedAndAWindowCanShowIt)
 {
   const QString lSource = In(S("programs"));
   QDir().mkpath(lSource);
@@ -233,11 +260,58 @@ TEST_F(ZipOperations, OpeningAProgramAsksFirstAndCancelDoesNothing)
   lProgram.write("MZ");
   lProgram.close();
   ASSERT_EQ(RunTool(lSource, S("zip"), {S("-q"), fZip, S("setup.exe")}), 0);
-  const QStringList lTemporaryBefore = TTemporaryFiles::ExitList();
-  // No window: the question is answered by its default, Cancel.
-  Operations()->InvokeOperation(Item(S("setup.exe")), TShellCommand(saOpen));
-  EXPECT_EQ(TTemporaryFiles::ExitList(), lTemporaryBefore);
-  EXPECT_TRUE(Operations()->SupportsCommand(TShellCommand(saOpen), Item(S("setup.exe"))));
+  const int lCancel = TDialog::ModalResultOf(drCancel);
+  struct TCase
+  {
+    const char* Label;
+    const char* Entry;
+    int Answer; // -1: no window (the headless host)
+    bool Asked;
+    // The file opened, relative to its new folder, and what that folder holds; empty:
+    // nothing is opened or extracted.
+    QString Opened;
+    QStringList Extracted;
+  };
+  const QList<TCase> lCases{
+      {"program without a window", "setup.exe", -1, false, {}, {}},
+      {"program, cancelled", "setup.exe", lCancel, true, {}, {}},
+      {"program run anyway", "setup.exe", TZipOperations::cRunAnywayAnswer, true, S("setup.exe"), {S("setup.exe")}},
+      {"program with its files",
+       "setup.exe",
+       TZipOperations::cExtractFilesAnswer,
+       true,
+       S("setup.exe"),
+       {S("docs"), S("setup.exe"), S("top.txt")}},
+      {"document", "docs/a.txt", 7, false, S("a.txt"), {S("a.txt")}},
+      {"document without a window", "docs/a.txt", -1, false, {}, {}},
+  };
+  const Ref<IQivDialogHost> lHeadless = TDialog::Host();
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    const Ref<TZipOpenHost> lHost = lCase.Answer < 0 ? nullptr : Make<TZipOpenHost>(lCase.Answer);
+    if (lHost)
+      TDialog::SetHost(lHost);
+    const QStringList lTemporaryBefore = TTemporaryFiles::ExitList();
+    Operations()->InvokeOperation(Item(S(lCase.Entry)), TShellCommand(saOpen));
+    TDialog::SetHost(lHeadless);
+    if (lHost) {
+      EXPECT_EQ(lHost->Asked, lCase.Asked ? QStringList{S("ZIP-compressed folder")} : QStringList());
+      EXPECT_EQ(lHost->Opened.size(), lCase.Opened.isEmpty() ? 0 : 1);
+    }
+    if (lCase.Opened.isEmpty()) {
+      EXPECT_EQ(TTemporaryFiles::ExitList(), lTemporaryBefore);
+      continue;
+    }
+    ASSERT_TRUE(lHost && lHost->Opened.size() == 1);
+    const QString lOpened = lHost->Opened.first();
+    const QString lFolder = lOpened.left(lOpened.size() - lCase.Opened.size() - 1);
+    EXPECT_TRUE(lOpened.endsWith(u'/' + lCase.Opened)) << lOpened.toStdString();
+    EXPECT_EQ(ListFolder(lFolder), lCase.Extracted);
+    EXPECT_EQ(ReadFile(lOpened), QByteArray(lCase.Entry == QByteArrayView("setup.exe") ? "MZ" : "alpha"));
+    if (lCase.Answer != TZipOperations::cExtractFilesAnswer)
+      EXPECT_EQ(QFile::permissions(lOpened) & QFileDevice::WriteOwner, 0) << "read-only";
+    EXPECT_NE(TTemporaryFiles::ExitList(), lTemporaryBefore) << "the folder goes when the program ends";
+  }
   EXPECT_FALSE(Operations()->SupportsCommand(TShellCommand(saPaste), nullptr));
 }
 
