@@ -139,6 +139,37 @@ TEST_F(ZipScanRun, TheReportListsUnzipsNamesAndTheImpliedFoldersWithTheirSizes)
   EXPECT_EQ(lRows, lExpected);
 }
 
+TEST_F(ZipScanRun, AFolderInsideAnArchiveIsATargetOfItsOwn)
+{
+  const QString lSource = InHome(S("source"));
+  WriteFile(lSource + S("/docs/a.txt"), "alpha!");
+  WriteFile(lSource + S("/docs/sub/b.bin"), QByteArray(50, 'b'));
+  WriteFile(lSource + S("/top.txt"), "top");
+  const QString lZip = InHome(S("archive.zip"));
+  ASSERT_EQ(RunTool(lSource, S("zip"), {S("-q"), S("-r"), lZip, S("docs"), S("top.txt")}), 0);
+  struct TCase
+  {
+    const char* Inside;
+    int Exit;
+    TZipRows Rows; // below the folder
+  };
+  const TZipRows lDocs{{S("a.txt"), 6}, {S("sub/"), 50}, {S("sub/b.bin"), 50}};
+  const QList<TCase> lCases{{"docs", 0, lDocs}, {"docs/", 0, lDocs}, {"missing", 3, {}}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Inside);
+    const QString lTarget = lZip + u'/' + S(lCase.Inside);
+    const QString lCsv = InHome(S("folder.csv"));
+    QFile::remove(lCsv);
+    TZipRows lRows;
+    QByteArray lErrors;
+    EXPECT_EQ(ScanEverything(lTarget, lCsv, lRows, {}, &lErrors), lCase.Exit) << lErrors.toStdString();
+    if (lCase.Exit != 0)
+      EXPECT_TRUE(lErrors.contains(lTarget.toUtf8())) << lErrors.toStdString();
+    // The rows below the folder, read with the folder as the prefix.
+    EXPECT_EQ(QFile::exists(lCsv) ? ReportRows(lCsv, lZip + S("/docs")) : TZipRows(), lCase.Rows);
+  }
+}
+
 struct THostileScan
 {
   const char* Label;
