@@ -193,6 +193,40 @@ TEST_F(ZipOperations, RenamesNewFoldersAndUploadsAreWrittenToTheArchive)
   EXPECT_EQ(QByteArray(lBuffer, 5), "alpha");
 }
 
+TEST_F(ZipOperations, CopiesGoWithinTheArchiveIntoAnotherOneOrOut)
+{
+  const Ref<IZipStorageService> lService = Operations()->GetZipStorageService();
+  const QString lOther = In(S("made/other.zip"));
+  struct TCase
+  {
+    const char* Label;
+    QString Source;
+    QString Destination;
+    QString Archive; // where the copy is read back; empty: a local file
+    QString Entry;   // its name there
+    QByteArray Content;
+  };
+  const QList<TCase> lCases{
+      {"within", fZip + S("/top.txt"), fZip + S("/docs/top-copy.txt"), fZip, S("docs/top-copy.txt"), "top"},
+      {"into another archive", fZip + S("/docs/a.txt"), lOther + S("/in/a.txt"), lOther, S("in/a.txt"), "alpha"},
+      {"out", fZip + S("/docs/sub/b.txt"), In(S("local/deep/b.txt")), QString(), QString(), "beta"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    lService->CopyFile(lCase.Source, lCase.Destination);
+    if (lCase.Archive.isEmpty()) {
+      EXPECT_EQ(ReadFile(lCase.Destination), lCase.Content);
+      continue;
+    }
+    QByteArray lOutput;
+    EXPECT_EQ(RunTool(fDir.path(), S("unzip"), {S("-p"), lCase.Archive, lCase.Entry}, &lOutput), 0);
+    EXPECT_EQ(lOutput, lCase.Content);
+  }
+  // The source archive lost nothing.
+  EXPECT_EQ(Names(), (QStringList{S("docs/"), S("docs/a.txt"), S("docs/sub/"), S("docs/sub/b.txt"),
+                                  S("docs/top-copy.txt"), S("top.txt")}));
+}
+
 TEST_F(ZipOperations, BadRequestsAreRefusedAndTheArchiveStaysAsItWas)
 {
   const Ref<TZipOperations> lOperations = Operations();
