@@ -59,6 +59,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
+#include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
 #include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -131,6 +132,7 @@ void RegisterServices()
   RegisterHeadlessFrontEnds(MainPresenters()); // the front ends (the main window's core), until the windows exist
   TCommandLineHandler::RegisterSwitches();     // startup: the switches of the main module's command line
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
+  RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   TQivGlobalContainer::Build();
 }
 

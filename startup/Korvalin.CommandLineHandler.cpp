@@ -1679,10 +1679,12 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
       if (const Ref<IRequiresGlobalResources> lRequires = Supports<IRequiresGlobalResources>(lAction))
         lRequires->AddResourceReferences();
   // Local paths that are not there are named once and skipped; an unattended run fails.
+  // A path into a ZIP archive is there when the archive is (its enumerator checks the rest).
   QStringList lMissing;
   QStringList lPaths;
   for (const QString& lPath : lState.PathsToScan) {
-    if (lPath.startsWith(QLatin1Char('/')) && !PathExists(lPath, TItemKind::Any, TFollowLinks::No))
+    if (lPath.startsWith(QLatin1Char('/')) && !PathExists(lPath, TItemKind::Any, TFollowLinks::No) &&
+        !TPath::IsZipFilePath(lPath))
       lMissing.append(lPath);
     else
       lPaths.append(lPath);

@@ -1,0 +1,215 @@
+#include "targets/zip/Qiv.Enumerators.ZipFiles.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "platform/Platform.Errors.h"
+#include "targets/zip/Korvalin.Zip.h"
+#include "targets/zip/Qiv.RootOperations.Zip.h"
+
+namespace {
+
+QString FolderPrefixOf(QString pInside)
+{
+  while (pInside.endsWith(u'/'))
+    pInside.chop(1);
+  return pInside.isEmpty() ? pInside : pInside + u'/';
+}
+
+// A name that could address something outside the archive's tree: rooted ("/", "\\" or a
+// drive letter), or holding an empty, "." or ".." segment.
+bool LeadsOutsideArchive(QStringView pName)
+{
+  while (pName.endsWith(u'/'))
+    pName.chop(1);
+  if (pName.startsWith(u'/') || pName.startsWith(u'\\') ||
+      (pName.size() >= 2 && pName[0].isLetter() && pName[1] == u':' && (pName.size() == 2 || pName[2] == u'/')))
+    return true;
+  for (QStringView lSegment : pName.split(u'/'))
+    if (lSegment.isEmpty() || lSegment == u"." || lSegment == u"..")
+      return true;
+  return false;
+}
+
+} // namespace
+
+TZipEnumerator::TZipEnumerator(const QString& pZipPath, const THierarchicalEnumeratorOptions& pOptions,
+                               const QString& pChildEnumPrefix, Ref<TZipStorageService> pService,
+                               std::shared_ptr<const TListing> pListing)
+    : TBaseVisualHierarchicalEnumerator(pOptions)
+    , fZipPath(pZipPath)
+    , fChildEnumPrefix(pChildEnumPrefix)
+    , fService(std::move(pService))
+    , fListing(std::move(pListing))
+{
+}
+
+Ref<IHierarchicalEnumerator> TZipEnumerator::CreateForPath(QString& pPath,
+                                                           const THierarchicalEnumeratorOptions& pOptions)
+{
+  if (!pPath.contains(QStringLiteral(".zip"), Qt::CaseInsensitive))
+    return nullptr;
+  QString lZipPath = TPath::ExtractZipFilePath(pPath);
+  if (!lZipPath.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+    return nullptr;
+  const QString lPrefix = FolderPrefixOf(TPath::ExtractPathInsideZip(pPath));
+  // A folder of the archive a scan reads shares that scan's service and list.
+  const Ref<TZipEnumerator> lRoot = Supports<TZipEnumerator>(pOptions.RootEnumerator);
+  if (lRoot && lRoot->fZipPath == lZipPath)
+    return Make<TZipEnumerator>(lZipPath, pOptions, lPrefix, lRoot->GetZipStorageService(), lRoot->fListing);
+  return Make<TZipEnumerator>(lZipPath, pOptions, lPrefix);
+}
+
+QString TZipEnumerator::GetEnumeratedPath() const
+{
+  if (fChildEnumPrefix.isEmpty())
+    return fZipPath;
+  return fZipPath + u'/' + fChildEnumPrefix.chopped(1);
+}
+
+TEnumeratorCapabilities TZipEnumerator::GetCapabilities() const
+{
+  return TEnumeratorCapabilities{ecNoSecurityInfo};
+}
+
+Ref<TZipStorageService> TZipEnumerator::GetZipStorageService()
+{
+  if (!fService)
+    fService = Make<TZipStorageService>(fZipPath);
+  return fService;
+}
+
+Ref<IRemoteStorageService> TZipEnumerator::GetRemoteStorageService()
+{
+  return GetZipStorageService();
+}
+
+std::shared_ptr<const TZipEnumerator::TListing> TZipEnumerator::ReadListing()
+{
+  const Ref<TZipStorageService> lService = GetZipStorageService();
+  auto lListing = std::make_shared<TListing>();
+  lListing->ZipFile = lService->GetZipFile();
+  lService->AuthenticateWhenEncrypted();
+  lListing->Names = lListing->ZipFile->GetFileNames();
+  bool lPrefixFound = fChildEnumPrefix.isEmpty();
+  for (int i = 0; i < int(lListing->Names.size()); ++i) {
+    QStringView lName = lListing->Names[i];
+    lPrefixFound = lPrefixFound || lName.startsWith(fChildEnumPrefix);
+    while (lName.endsWith(u'/'))
+      lName.chop(1);
+    if (lName.isEmpty())
+      continue;
+    if (LeadsOutsideArchive(lName)) {
+      lListing->LeftOut.append(lListing->Names[i]);
+      continue;
+    }
+    lListing->Children[lName.left(lName.lastIndexOf(u'/') + 1).toString()].append(i);
+  }
+  if (!lPrefixFound)
+    throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, GetEnumeratedPath());
+  return lListing;
+}
+
+bool TZipEnumerator::Next()
+{
+  if (!fListing)
+    fListing = ReadListing();
+  if (!fChildren) {
+    static const QList<int> cNone;
+    const auto lFound = fListing->Children.constFind(fChildEnumPrefix);
+    fChildren = lFound == fListing->Children.constEnd() ? &cNone : &lFound.value();
+  }
+  if (fEnumIndex + 1 >= int(fChildren->size())) {
+    fEnumIndex = int(fChildren->size());
+    if (fChildEnumPrefix.isEmpty() && !fListing->LeftOut.isEmpty())
+      throw EOSError(QStringLiteral("The archive \"%1\" holds entries whose names lead outside it; they were left "
+                                    "out: \"%2\"")
+                         .arg(fZipPath, fListing->LeftOut.join(QStringLiteral("\", \""))),
+                     ERROR_INVALID_DATA);
+    return false;
+  }
+  ++fEnumIndex;
+  return true;
+}
+
+void TZipEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  TBaseVisualHierarchicalEnumerator::Reset(pFlags);
+  fEnumIndex = -1;
+  fChildren = nullptr;
+  fListing.reset();
+  if (fService)
+    fService->DisposeZipFile();
+}
+
+int TZipEnumerator::Current() const
+{
+  if (!fChildren || fEnumIndex < 0 || fEnumIndex >= int(fChildren->size()))
+    return -1;
+  return (*fChildren)[fEnumIndex];
+}
+
+Ref<IHierarchicalEnumerator> TZipEnumerator::GetChildHierarchicalEnumerator()
+{
+  const int lCurrent = Current();
+  if (lCurrent < 0 || !fListing->ZipFile->IsFolder(lCurrent))
+    return nullptr;
+  return Make<TZipEnumerator>(fZipPath, GetOptions(), FolderPrefixOf(fListing->Names[lCurrent]), GetZipStorageService(),
+                              fListing);
+}
+
+QString TZipEnumerator::GetObjectName()
+{
+  const int lCurrent = Current();
+  if (lCurrent < 0)
+    return TPath::ExtractFileName(GetEnumeratedPath());
+  QString lName = fListing->Names[lCurrent].mid(fChildEnumPrefix.size());
+  while (lName.endsWith(u'/'))
+    lName.chop(1);
+  return lName;
+}
+
+TAttributes TZipEnumerator::GetAttributes()
+{
+  const int lCurrent = Current();
+  return lCurrent < 0 ? FILE_ATTRIBUTE_DIRECTORY : fListing->ZipFile->GetAttributes(lCurrent);
+}
+
+bool TZipEnumerator::IsFolder()
+{
+  const int lCurrent = Current();
+  return lCurrent < 0 ? true : fListing->ZipFile->IsFolder(lCurrent);
+}
+
+int64_t TZipEnumerator::GetSize()
+{
+  const int lCurrent = Current();
+  return lCurrent < 0 ? 0 : fListing->ZipFile->GetUncompressedSize(lCurrent);
+}
+
+int64_t TZipEnumerator::GetAllocated()
+{
+  const int lCurrent = Current();
+  return lCurrent < 0 ? 0 : fListing->ZipFile->GetCompressedSize(lCurrent);
+}
+
+TQivFileTime TZipEnumerator::GetLastChangeDate()
+{
+  const int lCurrent = Current();
+  return lCurrent < 0 ? TQivFileTime() : fListing->ZipFile->GetLastModified(lCurrent);
+}
+
+QString TZipEnumerator::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_Description))
+    return Current() < 0 ? QString() : fListing->ZipFile->GetFileComment(Current());
+  return TBaseVisualHierarchicalEnumerator::GetFormattedString(pViewType);
+}
+
+void RegisterZipTarget()
+{
+  THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TZipEnumerator>(), true);
+  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TZipRoot>(TZipEnumerator::ProtocolPrefix());
+  RegisterZipOperations();
+}

@@ -1,0 +1,291 @@
+// The built korvalin scanning ZIP archives from outside, without a display: the CSV report
+// of an archive against Info-ZIP's list of names and the folders they imply, hostile
+// archives (names leading out, links, bombs, names met twice, code page 437) read by a scan
+// without writing anything, and encrypted archives with and without the password.
+#include "platform/Platform.Errors.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/core/ZipTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Relative path inside the archive (folders ending in "/") to its size, as a report lists it.
+using TZipRows = QMap<QString, qint64>;
+
+class ZipScanRun : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fHome.isValid());
+    if (RunTool(fHome.path(), S("zip"), {S("-v")}) != 0 || RunTool(fHome.path(), S("unzip"), {S("-v")}) != 0)
+      GTEST_SKIP() << "Info-ZIP's zip and unzip are not installed";
+  }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  KorvalinRun::TRun Run(const QStringList& pArguments) const
+  {
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+
+  static void WriteFile(const QString& pPath, const QByteArray& pContent)
+  {
+    QDir().mkpath(pPath.left(pPath.lastIndexOf(u'/')));
+    QFile lFile(pPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(lFile.write(pContent), pContent.size());
+  }
+
+  // Every row of the CSV report pCsv below pZip, "*.*" rows left out: its path inside the
+  // archive and its size.
+  static TZipRows ReportRows(const QString& pCsv, const QString& pZip)
+  {
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                              "for r in rows[head+1:]:\n"
+                              "  if r: sys.stdout.write(r[0]+'\\t'+r[rows[head].index('Size')]+'\\n')\n");
+    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv});
+    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    TZipRows lRows;
+    for (const QString& lLine : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts)) {
+      const QStringList lParts = lLine.split(u'\t');
+      if (lParts.size() != 2 || lParts[0].endsWith(S("/*.*")) || !lParts[0].startsWith(pZip + u'/'))
+        continue;
+      lRows.insert(lParts[0].mid(pZip.size() + 1), lParts[1].toLongLong());
+    }
+    return lRows;
+  }
+
+  // The scan of pZip with every file and folder in the report; the run's exit code.
+  int ScanEverything(const QString& pZip, const QString& pCsv, TZipRows& pRows,
+                     const QStringList& pMore = QStringList(), QByteArray* pErrors = nullptr) const
+  {
+    const KorvalinRun::TRun lRun = Run(
+        QStringList{S("/SCAN"), pZip, S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"), S("/EXPAND"), S("/CSV"), pCsv} +
+        pMore);
+    pRows = QFile::exists(pCsv) ? ReportRows(pCsv, pZip) : TZipRows();
+    if (pErrors != nullptr)
+      *pErrors = lRun.ErrorText() + lRun.Output;
+    return lRun.ExitCode;
+  }
+
+  QTemporaryDir fHome;
+};
+
+TEST_F(ZipScanRun, TheReportListsUnzipsNamesAndTheImpliedFoldersWithTheirSizes)
+{
+  const QString lSource = InHome(S("source"));
+  const QMap<QString, QByteArray> lFiles{
+      {S("top.txt"), "top"},
+      {S("docs/a.txt"), QByteArray(1500, 'a')},
+      {S("docs/sub/deep/b.bin"), QByteArray(70000, 'b')},
+      {S("docs/sub/c d.txt"), "spaced name"},
+      {S("noten/zürich.txt"), "utf-8"},
+  };
+  for (auto lFile = lFiles.cbegin(); lFile != lFiles.cend(); ++lFile)
+    WriteFile(lSource + u'/' + lFile.key(), lFile.value());
+  QDir().mkpath(lSource + S("/empty"));
+  const QString lZip = InHome(S("archive.zip"));
+  ASSERT_EQ(RunTool(lSource, S("zip"),
+                    {S("-q"), S("-r"), lZip, S("top.txt"), S("docs/a.txt"), S("docs/sub/deep/b.bin"),
+                     S("docs/sub/c d.txt"), S("noten"), S("empty")}),
+            0);
+  QByteArray lListed;
+  ASSERT_EQ(RunTool(fHome.path(), S("unzip"), {S("-Z1"), lZip}, &lListed), 0);
+
+  // What unzip lists, every folder a name implies, and the sizes: a file its own, a folder
+  // the sum of the files below it.
+  TZipRows lExpected;
+  qint64 lTotal = 0;
+  for (const QString& lName : QString::fromUtf8(lListed).split(u'\n', Qt::SkipEmptyParts)) {
+    QString lParent = lName.endsWith(u'/') ? lName.chopped(1) : lName;
+    const qint64 lSize = lName.endsWith(u'/') ? 0 : lFiles.value(lName).size();
+    lExpected[lName] += lSize;
+    lTotal += lSize;
+    for (qsizetype lCut = lParent.lastIndexOf(u'/'); lCut > 0; lCut = lParent.lastIndexOf(u'/')) {
+      lParent.truncate(lCut);
+      lExpected[lParent + u'/'] += lSize;
+    }
+  }
+  ASSERT_TRUE(lExpected.contains(S("docs/sub/"))) << "an implied folder";
+
+  // The plain report: the archive's totals.
+  const QString lPlain = InHome(S("plain.csv"));
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), lZip, S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lPlain});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QByteArray lReport = [&] {
+    QFile lFile(lPlain);
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+  }();
+  qint64 lFolders = 0;
+  for (auto lRow = lExpected.cbegin(); lRow != lExpected.cend(); ++lRow)
+    lFolders += lRow.key().endsWith(u'/') ? 1 : 0;
+  EXPECT_TRUE(lReport.contains(QStringLiteral("\"%1\",%2,").arg(lZip).arg(lTotal).toUtf8())) << lReport.toStdString();
+  EXPECT_TRUE(lReport.contains(QStringLiteral(",%1,%2,").arg(lFiles.size()).arg(lFolders).toUtf8()))
+      << lReport.toStdString();
+
+  // Every item in the report.
+  TZipRows lRows;
+  ASSERT_EQ(ScanEverything(lZip, InHome(S("all.csv")), lRows), 0);
+  EXPECT_EQ(lRows, lExpected);
+}
+
+TEST_F(ZipScanRun, AFolderInsideAnArchiveIsATargetOfItsOwn)
+{
+  const QString lSource = InHome(S("source"));
+  WriteFile(lSource + S("/docs/a.txt"), "alpha!");
+  WriteFile(lSource + S("/docs/sub/b.bin"), QByteArray(50, 'b'));
+  WriteFile(lSource + S("/top.txt"), "top");
+  const QString lZip = InHome(S("archive.zip"));
+  ASSERT_EQ(RunTool(lSource, S("zip"), {S("-q"), S("-r"), lZip, S("docs"), S("top.txt")}), 0);
+  struct TCase
+  {
+    const char* Inside;
+    int Exit;
+    TZipRows Rows; // below the folder
+  };
+  const TZipRows lDocs{{S("a.txt"), 6}, {S("sub/"), 50}, {S("sub/b.bin"), 50}};
+  const QList<TCase> lCases{{"docs", 0, lDocs}, {"docs/", 0, lDocs}, {"missing", 3, {}}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Inside);
+    const QString lTarget = lZip + u'/' + S(lCase.Inside);
+    const QString lCsv = InHome(S("folder.csv"));
+    QFile::remove(lCsv);
+    TZipRows lRows;
+    QByteArray lErrors;
+    EXPECT_EQ(ScanEverything(lTarget, lCsv, lRows, {}, &lErrors), lCase.Exit) << lErrors.toStdString();
+    if (lCase.Exit != 0)
+      EXPECT_TRUE(lErrors.contains(lTarget.toUtf8())) << lErrors.toStdString();
+    // The rows below the folder, read with the folder as the prefix.
+    EXPECT_EQ(QFile::exists(lCsv) ? ReportRows(lCsv, lZip + S("/docs")) : TZipRows(), lCase.Rows);
+  }
+}
+
+struct THostileScan
+{
+  const char* Label;
+  QList<TRawZipEntry> Entries;
+  // The names a scan lists (none when it fails: no report is written).
+  QStringList Listed;
+  // Part of the error the scan ends with; nil: the scan succeeds.
+  const char* Error;
+};
+
+TEST_F(ZipScanRun, HostileArchivesGiveClearErrorsOrTheirRightNamesAndWriteNothing)
+{
+  const QList<THostileScan> lCases{
+      {"traversal", {{"ok.txt", "ok"}, {"../evil.txt", "evil"}}, {}, "\"../evil.txt\""},
+      {"deep traversal", {{"ok.txt", "ok"}, {"a/../../evil.txt", "evil"}}, {}, "\"a/../../evil.txt\""},
+      {"absolute", {{"ok.txt", "ok"}, {"/tmp/evil.txt", "evil"}}, {}, "\"/tmp/evil.txt\""},
+      {"windows traversal", {{"ok.txt", "ok"}, {"..\\evil.txt", "evil", 0}}, {}, "\"../evil.txt\""},
+      {"link leading outside",
+       {{"ok.txt", "ok"}, {"out", "../../outside", 3, 0120777}},
+       {S("ok.txt"), S("out")},
+       nullptr},
+      {"name met twice", {{"ok.txt", "ok"}, {"twice.txt", "1"}, {"twice.txt", "2"}}, {}, "more than once"},
+      {"code page 437", {{"caf\x82/na\x8bve.txt", "dos", 0}}, {S("café/"), S("café/naïve.txt")}, nullptr},
+      {"declared ten thousand to one",
+       {{"zeros.bin", QByteArray(1000, '\0'), 3, 0100644, 10000000}},
+       {S("zeros.bin")},
+       nullptr},
+  };
+  for (const THostileScan& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lBase = InHome(S(lCase.Label).replace(u' ', u'_'));
+    const QString lZip = lBase + S("/hostile.zip");
+    WriteFile(lZip, BuildRawZip(lCase.Entries));
+    TZipRows lRows;
+    QByteArray lErrors;
+    const int lExit = ScanEverything(lZip, lBase + S("/report.csv"), lRows, {}, &lErrors);
+    if (lCase.Error == nullptr) {
+      EXPECT_EQ(lExit, 0) << lErrors.toStdString();
+    } else {
+      EXPECT_NE(lExit, 0);
+      EXPECT_TRUE(lErrors.contains(lCase.Error)) << lErrors.toStdString();
+    }
+    QStringList lNames = lRows.keys();
+    lNames.sort();
+    QStringList lExpected = lCase.Listed;
+    lExpected.sort();
+    EXPECT_EQ(lNames, lExpected);
+    QStringList lLeft = ListFolder(lBase);
+    lLeft.removeAll(S("report.csv"));
+    EXPECT_EQ(lLeft, QStringList{S("hostile.zip")});
+    EXPECT_EQ(ListFolder(fHome.path()).filter(S("evil")), QStringList());
+    EXPECT_EQ(ListFolder(fHome.path() + S("/..")).filter(S("evil")), QStringList());
+    EXPECT_FALSE(QFile::exists(S("/tmp/evil.txt")));
+  }
+  // A file named ".zip" that is no archive.
+  const QString lNoArchive = InHome(S("no_archive/plain.zip"));
+  WriteFile(lNoArchive, QByteArray(4096, 'x'));
+  TZipRows lNothing;
+  QByteArray lNoArchiveErrors;
+  EXPECT_EQ(ScanEverything(lNoArchive, InHome(S("no_archive.csv")), lNothing, {}, &lNoArchiveErrors), 13);
+  EXPECT_TRUE(lNoArchiveErrors.contains(lNoArchive.toUtf8())) << lNoArchiveErrors.toStdString();
+  EXPECT_EQ(ListFolder(InHome(S("no_archive"))), QStringList{S("plain.zip")});
+  // The declared size is what the report shows; nothing was inflated to find it.
+  TZipRows lBomb;
+  ScanEverything(InHome(S("declared_ten_thousand_to_one/hostile.zip")), InHome(S("bomb.csv")), lBomb);
+  EXPECT_EQ(lBomb.value(S("zeros.bin")), 10000000);
+}
+
+TEST_F(ZipScanRun, AnEncryptedArchiveNeedsThePasswordWhichNothingShows)
+{
+  const QString lSource = InHome(S("source"));
+  WriteFile(lSource + S("/secret.txt"), QByteArray(3000, 's'));
+  WriteFile(lSource + S("/docs/plan.txt"), "plan");
+  const QString lPassword = S("Opal-7-quartz");
+  const QString lZip = InHome(S("locked.zip"));
+  ASSERT_EQ(RunTool(lSource, S("zip"), {S("-q"), S("-P"), lPassword, lZip, S("secret.txt"), S("docs/plan.txt")}), 0);
+
+  struct TCase
+  {
+    const char* Label;
+    QStringList Login;
+    bool Reads;
+  };
+  const QList<TCase> lCases{
+      {"no password", {}, false},
+      {"wrong password", {S("/USERNAME"), S("zip"), S("/PASSWORD"), S("opal-7-quartz")}, false},
+      {"right password", {S("/USERNAME"), S("zip"), S("/PASSWORD"), lPassword}, true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lCsv = InHome(S(lCase.Label).replace(u' ', u'_') + S(".csv"));
+    TZipRows lRows;
+    QByteArray lErrors;
+    const int lExit = ScanEverything(lZip, lCsv, lRows, lCase.Login, &lErrors);
+    EXPECT_FALSE(lErrors.contains(lPassword.toUtf8()));
+    if (lCase.Reads) {
+      EXPECT_EQ(lExit, 0) << lErrors.toStdString();
+      EXPECT_EQ(lRows, (TZipRows{{S("secret.txt"), 3000}, {S("docs/"), 4}, {S("docs/plan.txt"), 4}}));
+      QFile lReport(lCsv);
+      ASSERT_TRUE(lReport.open(QIODevice::ReadOnly));
+      EXPECT_FALSE(lReport.readAll().contains(lPassword.toUtf8()));
+    } else {
+      EXPECT_NE(lExit, 0);
+      EXPECT_TRUE(lErrors.contains(SysErrorMessage(ERROR_NOT_AUTHENTICATED).toUtf8())) << lErrors.toStdString();
+      EXPECT_EQ(lRows, TZipRows());
+    }
+  }
+  // Nothing the runs wrote (reports, settings, logs, history) holds the password.
+  for (QDirIterator lFiles(fHome.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); lFiles.hasNext();) {
+    const QString lPath = lFiles.next();
+    if (lPath == lZip || lPath.startsWith(lSource + u'/'))
+      continue;
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lPath.toStdString();
+    EXPECT_FALSE(lFile.readAll().contains(lPassword.toUtf8())) << lPath.toStdString();
+  }
+}
+
+} // namespace
