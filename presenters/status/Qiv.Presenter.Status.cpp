@@ -243,9 +243,9 @@ void TStatusBarPresenter::ShowFreeSpace(const Ref<IHierarchicalElement>& pShown)
   }
   const int64_t lFree = pShown->GetPlainValue(TShellColumns::Volume_FreeSpace());
   const TSizeFormat lFormat = TSizeFormat::Create(suAuto, 1, iuSizeValues);
-  fView->SetPanelText(0, ResStr("Free Space") + QStringLiteral(": ") + lFormat.Format(lFree == NoPlainValue ? 0 : lFree) +
-                             QStringLiteral("  (") + ResStr("of") + QLatin1Char(' ') + lFormat.Format(lCapacity) +
-                             QLatin1Char(')'));
+  fView->SetPanelText(0, ResStr("Free Space") + QStringLiteral(": ") +
+                             lFormat.Format(lFree == NoPlainValue ? 0 : lFree) + QStringLiteral("  (") + ResStr("of") +
+                             QLatin1Char(' ') + lFormat.Format(lCapacity) + QLatin1Char(')'));
 }
 
 void TStatusBarPresenter::ShowFiles(const Ref<IHierarchicalElement>& pShown, const Ref<IHierarchicalRoot>& pRoot)
@@ -350,14 +350,15 @@ void TStatusBarPresenter::RefreshHintPanel()
       StatusCountText(StatusRootValue(lRoot, RootClusterSizeColumn)) + ResStr(" Bytes per Cluster");
   const QString lFileSystem = lRoot->GetFormattedString(RootFileSystemColumn);
   if ((lRoot->GetState() & rsInitializing) == 0 && !lFileSystem.isEmpty())
-    fView->SetPanelText(
-        3, QStringLiteral("{0} ({1})").replace(QStringLiteral("{0}"), lCluster).replace(QStringLiteral("{1}"), lFileSystem));
+    fView->SetPanelText(3, QStringLiteral("{0} ({1})")
+                               .replace(QStringLiteral("{0}"), lCluster)
+                               .replace(QStringLiteral("{1}"), lFileSystem));
   else
     fView->SetPanelText(3, lCluster);
 }
 
 QList<Ref<IBasicSizeData>> TStatusBarPresenter::SelectedEntries(const Ref<ISelectable<IBasicSizeData>>& pElement,
-                                                                 bool& pAllInside)
+                                                                bool& pAllInside)
 {
   pAllInside = true;
   const Ref<IFolderSelectable> lFolders = Supports<IFolderSelectable>(pElement);

@@ -15,8 +15,8 @@
 // where the bar is written.
 #pragma once
 
-#include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
 #include "core/base/Qiv.Graphics.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
 #include "presenters/lists/Qiv.Presenter.Lists.h"
 
 #include <QList>

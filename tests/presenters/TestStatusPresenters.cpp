@@ -2,8 +2,11 @@
 // of the shown folder, their changes with the shown folder, with multi-selections of the
 // views (visible or hidden, folders nested in each other, percentages) and at the end of
 // the shown object's scan; the application hint in panel 3.
+#include "core/containers/Qiv.Generics.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
+#include "presenters/status/Qiv.Presenter.OverviewPanel.h"
 #include "presenters/status/Qiv.Presenter.Status.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -12,6 +15,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -75,7 +79,8 @@ protected:
   {
     ASSERT_TRUE(fFolder.isValid());
     const QDir lTop(fFolder.path());
-    ASSERT_TRUE(lTop.mkpath(QStringLiteral("tree/a/sub")) && lTop.mkpath(QStringLiteral("tree/a/sub2")) && lTop.mkpath(QStringLiteral("tree/b")));
+    ASSERT_TRUE(lTop.mkpath(QStringLiteral("tree/a/sub")) && lTop.mkpath(QStringLiteral("tree/a/sub2")) &&
+                lTop.mkpath(QStringLiteral("tree/b")));
     const QString lTree = fFolder.filePath(QStringLiteral("tree"));
     WriteStatusTestFile(lTree + QStringLiteral("/a/1"), 1000);
     WriteStatusTestFile(lTree + QStringLiteral("/a/2"), 2000);
@@ -102,8 +107,8 @@ protected:
     fView->SetVisible(cListA, true);
     fView->SetVisible(cListB, true);
     fBar = Make<THeadlessStatusBarView>(4);
-    fPresenter = Make<TStatusBarPresenter>(Ref<IStatusBarView>(fBar), fManager, PresenterIDStatusBar, nullptr,
-                                           [this] { ++fExcludeClicks; }, nullptr);
+    fPresenter = Make<TStatusBarPresenter>(
+        Ref<IStatusBarView>(fBar), fManager, PresenterIDStatusBar, nullptr, [this] { ++fExcludeClicks; }, nullptr);
     fManager->RegisterPresenter(PresenterIDStatusBar, Ref<IPresenter<IHierarchicalElement>>(fPresenter), true);
   }
   void TearDown() override
@@ -280,4 +285,145 @@ TEST(StatusPresenterTest, TheEndOfTheShownObjectsScanRefreshesTheBar)
   lPresenter->UpdateElement(Ref<IHierarchicalObject>(lFolder), tvoFinished);
   EXPECT_EQ(lBar->GetPanelText(1), QStringLiteral("99 Files"));
   lPresenter->Dispose();
+}
+
+namespace {
+
+// The status bar's tree with a column set of own and other columns in the settings.
+class TOverviewPanelTest : public TStatusBarTest
+{
+protected:
+  void SetUp() override
+  {
+    TStatusBarTest::SetUp();
+    if (HasFatalFailure())
+      return;
+    fColumns = Make<TViewTypeColumns>();
+    for (const TShellColumnId& lColumn :
+         {Own(vt_Name), Own(vt_Size), TShellColumns::FullCapacity(), Own(vt_Files), Own(vt_Allocated)})
+      fColumns->AddColumn(lColumn, TMediaTypes());
+    fSettings.emplace([this](TModelSettings& pSettings) { pSettings.Columns = Ref<IInterface>(fColumns); });
+    fPanel = Make<THeadlessOverviewPanelView>();
+    fOverview =
+        Make<TOverviewPanelPresenter>(Ref<IOverviewPanelView>(fPanel), fManager, PresenterIDOverviewPanel, nullptr);
+  }
+  void TearDown() override
+  {
+    if (fOverview)
+      fOverview->Dispose();
+    fSettings.reset();
+    TStatusBarTest::TearDown();
+  }
+  QStringList Captions() const
+  {
+    QStringList lCaptions;
+    for (const TOverviewPair& lPair : fPanel->Pairs)
+      lCaptions.append(lPair.Caption);
+    return lCaptions;
+  }
+  QString Value(TViewType pType) const
+  {
+    for (const TOverviewPair& lPair : fPanel->Pairs)
+      if (lPair.Column == Own(pType))
+        return lPair.Value;
+    return QString();
+  }
+  void SetScreenSettings(TViewType pType, bool pVisible, int pOrder)
+  {
+    const Ref<IColumnSettings> lScreen = fColumns->GetColumn(Own(pType))->GetMedia()->GetItem(cmScreen);
+    lScreen->SetVisible(pVisible);
+    if (pOrder >= 0)
+      lScreen->SetOrder(pOrder);
+    fColumns->InvalidateVisibleOrder();
+  }
+
+  Ref<TViewTypeColumns> fColumns;
+  std::optional<TSettingsScope> fSettings;
+  Ref<THeadlessOverviewPanelView> fPanel;
+  Ref<TOverviewPanelPresenter> fOverview;
+};
+
+} // namespace
+
+TEST_F(TOverviewPanelTest, PairsShowTheWholeRootForTheVisibleOwnColumns)
+{
+  fOverview->Update(fSub, ualFull);
+  const QString lSize = TMetaDataHelper::GetCaption(Own(vt_Size)) + QLatin1Char(':');
+  const QString lFiles = TMetaDataHelper::GetCaption(Own(vt_Files)) + QLatin1Char(':');
+  const QString lAllocated = TMetaDataHelper::GetCaption(Own(vt_Allocated)) + QLatin1Char(':');
+  EXPECT_EQ(Captions(), (QStringList{lSize, lFiles, lAllocated})); // no name, no property column
+  // The values are the root's, whatever is shown, with four blanks after each.
+  const TShellColumnId lFilter = TModelSettings::Current()->FilteredViewType;
+  EXPECT_EQ(Value(vt_Files),
+            TStatusPresenter::GetFilteredFormattedString(Ref<IMetaDataFormatter>(fTop), Own(vt_Files), lFilter) +
+                QStringLiteral("    "));
+  EXPECT_TRUE(Value(vt_Files).startsWith(QStringLiteral("6"))) << Value(vt_Files).toStdString();
+  EXPECT_EQ(fPanel->Hint, lSize + QStringLiteral("    ") + Value(vt_Size) + QStringLiteral("\r\n") + lFiles +
+                              QStringLiteral("    ") + Value(vt_Files) + QStringLiteral("\r\n") + lAllocated +
+                              QStringLiteral("    ") + Value(vt_Allocated));
+  EXPECT_TRUE(TGenerics::IsSameObject(fPanel->ImageOf, fTop));
+  EXPECT_EQ(fPanel->Rebuilds, 2); // cleared, then built
+
+  // Showing nothing clears the panel.
+  fOverview->Update(nullptr, ualFull);
+  EXPECT_TRUE(fPanel->Pairs.isEmpty());
+  EXPECT_TRUE(fPanel->Hint.isEmpty());
+  EXPECT_FALSE(fPanel->ImageOf);
+}
+
+TEST_F(TOverviewPanelTest, ValueAndVisibilityChangesKeepThePairsANewOrderRebuildsThem)
+{
+  fOverview->Update(fTop, ualFull);
+  const int lBuilt = fPanel->Rebuilds;
+  fOverview->Update(fTop, ualFull);
+  fOverview->Update(fTop, ualQuick);
+  EXPECT_EQ(fPanel->Rebuilds, lBuilt);
+
+  // A hidden column goes at the next refresh, without a rebuild.
+  SetScreenSettings(vt_Files, false, -1);
+  fOverview->Update(fTop, ualFull);
+  EXPECT_EQ(fPanel->Rebuilds, lBuilt);
+  EXPECT_TRUE(Value(vt_Files).isEmpty());
+  EXPECT_EQ(fPanel->Pairs.size(), 2);
+
+  // Allocated before Size: the pairs are out of order and built anew.
+  SetScreenSettings(vt_Allocated, true, 0);
+  SetScreenSettings(vt_Size, true, 5);
+  fOverview->Update(fTop, ualFull);
+  EXPECT_GT(fPanel->Rebuilds, lBuilt);
+  ASSERT_EQ(fPanel->Pairs.size(), 2);
+  EXPECT_EQ(fPanel->Pairs[0].Column, Own(vt_Allocated));
+  EXPECT_EQ(fPanel->Pairs[1].Column, Own(vt_Size));
+
+  // The shown object's removal clears it.
+  fOverview->UpdateElement(Ref<IHierarchicalObject>(fTop), tvoRemove);
+  EXPECT_TRUE(fPanel->Pairs.isEmpty());
+}
+
+TEST(OverviewPanelColumns, OnlyOwnColumnsThatDescribeAWholeRoot)
+{
+  const Ref<PresenterTest::TTestRoot> lLocal = Make<PresenterTest::TTestRoot>(QStringLiteral("/data"));
+  const Ref<PresenterTest::TTestRoot> lServers = Make<PresenterTest::TTestRoot>(QStringLiteral("\\"));
+  struct TCase
+  {
+    TShellColumnId Column;
+    bool Local;
+    bool Servers;
+  };
+  const TCase lCases[] = {
+      {Own(vt_Size), true, true},
+      {Own(vt_Owner), true, false},
+      {Own(vt_Permissions), true, false},
+      {Own(vt_Name), false, false},
+      {Own(vt_MD5), false, false},
+      {Own(vt_LinkTarget), false, false},
+      {TShellColumns::FullCapacity(), false, false},
+  };
+  for (const TCase& lCase : lCases) {
+    const std::string lName = TMetaDataHelper::GetCanonicalName(lCase.Column).toStdString();
+    EXPECT_EQ(TOverviewPanelPresenter::IsOverviewColumn(lCase.Column, Ref<IHierarchicalRoot>(lLocal)), lCase.Local)
+        << lName;
+    EXPECT_EQ(TOverviewPanelPresenter::IsOverviewColumn(lCase.Column, Ref<IHierarchicalRoot>(lServers)), lCase.Servers)
+        << lName;
+  }
 }
