@@ -6,13 +6,30 @@
 namespace {
 
 // The own columns that make no sense for a whole root.
-constexpr TViewType cNoOverviewColumns[] = {
-    vt_Name,         vt_Percent,         vt_DirLevel,        vt_DisplayPath,
-    vt_CreationDate, vt_OfficeAuthor,    vt_OfficeLastSaveDate, vt_Attributes,
-    vt_Version,      vt_FileType,        vt_Extension,       vt_CurrentDate,
-    vt_Hardlinks,    vt_PathWithoutName, vt_DisplayPathWithoutName, vt_UserFullName,
-    vt_UserComment,  vt_ADS,             vt_MD5,             vt_SHA256,
-    vt_InheritPermissions, vt_OwnPermissions, vt_FRN,        vt_LinkTarget};
+constexpr TViewType cNoOverviewColumns[] = {vt_Name,
+                                            vt_Percent,
+                                            vt_DirLevel,
+                                            vt_DisplayPath,
+                                            vt_CreationDate,
+                                            vt_OfficeAuthor,
+                                            vt_OfficeLastSaveDate,
+                                            vt_Attributes,
+                                            vt_Version,
+                                            vt_FileType,
+                                            vt_Extension,
+                                            vt_CurrentDate,
+                                            vt_Hardlinks,
+                                            vt_PathWithoutName,
+                                            vt_DisplayPathWithoutName,
+                                            vt_UserFullName,
+                                            vt_UserComment,
+                                            vt_ADS,
+                                            vt_MD5,
+                                            vt_SHA256,
+                                            vt_InheritPermissions,
+                                            vt_OwnPermissions,
+                                            vt_FRN,
+                                            vt_LinkTarget};
 static_assert(std::size(cNoOverviewColumns) == 24);
 
 // The blanks after a value, and between caption and value in the hint.
