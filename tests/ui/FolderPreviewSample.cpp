@@ -12,9 +12,6 @@
 #include <QTemporaryDir>
 #include <thread>
 
-namespace {
-
-// A sample folder written into pFolder: sub-folders and files of a few sizes.
 void WriteSampleFolder(const QString& pFolder)
 {
   QDir lDir(pFolder);
@@ -30,8 +27,6 @@ void WriteSampleFolder(const QString& pFolder)
       lFile.write(QByteArray(lSize, 'x'));
   }
 }
-
-} // namespace
 
 // The folder content preview over a scanned sample folder, its list filled.
 int ShowFolderContentPreview(QApplication& pApplication,

@@ -8,6 +8,10 @@
 #include <QWidget>
 #include <functional>
 
+// A sample folder written into pFolder: sub-folders and files of a few sizes (the status
+// windows' samples scan it too).
+void WriteSampleFolder(const QString& pFolder);
+
 // Opens the preview and runs the application; pReportWhenPainted(painted, reported) is
 // called once with the list's viewport and the popup, whose id is reported once painted.
 int ShowFolderContentPreview(QApplication& pApplication,

@@ -26,7 +26,10 @@
 // - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
 // - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
-//   first folder open and the first folder selected.
+//   first folder open and the first folder selected;
+// - "overview-panel": the overview panel over a scanned sample folder, wide, too narrow and
+//   wrapped;
+// - "status-bar": the overview panel and the status bar with its panels for that sample.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -40,6 +43,7 @@
 #include "tests/ui/DialogSamples.h"
 #include "tests/ui/FolderPreviewSample.h"
 #include "tests/ui/ListSample.h"
+#include "tests/ui/StatusSample.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -117,6 +121,8 @@ const char* const cKnownWindows[] = {
     "gradient-selector",
     "navigation-list",
     "directory-tree",
+    "overview-panel",
+    "status-bar",
 };
 // clang-format on
 
@@ -728,6 +734,10 @@ int main(int argc, char** argv)
     lWindow = SampleGradientSelector();
   else if (lName == QLatin1String("navigation-list"))
     lWindow = SampleNavigationList();
+  else if (lName == QLatin1String("overview-panel"))
+    lWindow = SampleOverviewPanels();
+  else if (lName == QLatin1String("status-bar"))
+    lWindow = SampleStatusBar();
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
