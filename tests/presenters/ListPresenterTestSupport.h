@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -23,26 +24,33 @@ using PresenterTest::TTestElement;
 using PresenterTest::TTestRoot;
 
 // Waits (processing the main thread's queue) until pDone holds; false after a generous
-// guard (a hang, not a timing).
+// guard (a hang, not a timing). Wakes on each hand-over to the main thread; the short
+// bound of each wait covers a pDone that turns true on a worker alone.
 inline bool WaitFor(const std::function<bool()>& pDone)
 {
   const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!pDone()) {
-    if (std::chrono::steady_clock::now() > lDeadline)
-      return false;
+  for (;;) {
+    TMainThreadWait lWait;
     ProcessMainThreadQueue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (pDone())
+      return true;
+    const auto lNow = std::chrono::steady_clock::now();
+    if (lNow > lDeadline)
+      return false;
+    (void)lWait.Wait(std::min(lDeadline, lNow + std::chrono::milliseconds(20)));
   }
-  return true;
 }
 
 // Lets the pool and the main thread run what is due for pMilliseconds (queued passes).
 inline void Settle(int pMilliseconds)
 {
   const auto lEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(pMilliseconds);
-  while (std::chrono::steady_clock::now() < lEnd) {
+  for (;;) {
+    TMainThreadWait lWait;
     ProcessMainThreadQueue();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::chrono::steady_clock::now() >= lEnd)
+      return;
+    (void)lWait.Wait(lEnd);
   }
 }
 
