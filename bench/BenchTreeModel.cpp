@@ -4,9 +4,10 @@
 //   the view for the first time.
 // - FlatModelExpandPaint/N: the floor a QTreeView allows: a minimal model over a vector of
 //   the same row texts, expanded and painted the same way.
-// Counters of the tree case: the heap the model holds for its rows (mallinfo2 before and
-// after the expansion), the heap of the scanned tree, and the first as a share of the
-// second in percent.
+// Counters of the tree case: the heap the expansion adds (mallinfo2 before and after: the
+// model's rows, the presenter's work and the view's own layout of the rows), the heap of the
+// scanned tree, and the first as a share of the second in percent; rows_bytes and
+// rows_share_pct: the model's own account of its rows (MemoryUsage) and its share.
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -88,6 +89,7 @@ void TreeExpandPaint(benchmark::State& pState)
   TScannedFolder& lFolder = ScannedFolder(lCount);
   const Ref<IHierarchicalElement> lTop = lFolder.Root->GetRootFolder();
   size_t lModelBytes = 0;
+  size_t lOwnBytes = 0;
   for (auto _ : pState) {
     pState.PauseTiming();
     const Ref<TBenchWindow> lWindow = Make<TBenchWindow>();
@@ -112,6 +114,7 @@ void TreeExpandPaint(benchmark::State& pState)
     if (lTree->Model()->rowCount(lTopRow) != lCount)
       pState.SkipWithError("the folder's rows did not arrive");
     lModelBytes = HeapInUse() - lBefore;
+    lOwnBytes = size_t(lTree->Model()->MemoryUsage());
     lTree->Dispose();
     lManager->Dispose();
     lControl.reset();
@@ -120,6 +123,8 @@ void TreeExpandPaint(benchmark::State& pState)
   pState.counters["model_bytes"] = double(lModelBytes);
   pState.counters["scan_tree_bytes"] = double(lFolder.TreeBytes);
   pState.counters["model_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lModelBytes) / double(lFolder.TreeBytes) : 0;
+  pState.counters["rows_bytes"] = double(lOwnBytes);
+  pState.counters["rows_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lOwnBytes) / double(lFolder.TreeBytes) : 0;
 }
 
 // One top row with the texts of its children in a vector.

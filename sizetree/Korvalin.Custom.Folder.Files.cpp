@@ -346,9 +346,10 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
       while (lWalk->MoveNext())
         lChildren.append(lWalk->GetCurrent());
     }
-    for (const Ref<IFolderData>& lChild : std::as_const(lChildren))
+    // The included children move over: the snapshot's end then touches only the others.
+    for (Ref<IFolderData>& lChild : lChildren)
       if (pIncludedObjects.ShouldInclude(lChild, false))
-        lResult.append(lChild);
+        lResult.append(Ref<IHierarchicalElement>(std::move(lChild)));
   };
   lAddIncluded(pFolder);
   if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)

@@ -756,6 +756,10 @@ void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pEleme
       pElement, uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement) ? Bit(vsExpandable) : 0)));
   // The mark first: a child the element takes after the walk gets its own from the tree.
   pElement->ChangeFolderStatesInterlocked({fsShownInView}, {});
+  // A size-tree node without a child list has nothing to mark: no walk (a folder's fill
+  // inserts a node per child, most of them without children).
+  if (const Ref<IFolderData> lFolder = Supports<IFolderData>(pElement); lFolder && !lFolder->GetSubFolders())
+    return;
   if (const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
           Supports<IEnumerable<Ref<IHierarchicalElement>>>(pElement)) {
     const Ref<IEnumerator<Ref<IHierarchicalElement>>> lWalk = lEnumerable->GetEnumerator();
@@ -864,13 +868,16 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
 {
   if (!pChildren || !fTreeView->HasNode(pParent))
     return false;
+  // A parent without child nodes (a folder's first fill) has none of its children in the
+  // view: they need no lookup each.
+  const bool lMayHaveNodes = fTreeView->ChildCount(pParent) > 0;
   bool lAny = false;
   while (pChildren->MoveNext()) {
     const Ref<IHierarchicalElement> lChild = pChildren->GetCurrent();
     if (!lChild)
       continue;
     lAny = true;
-    if (!fTreeView->HasNode(lChild))
+    if (!lMayHaveNodes || !fTreeView->HasNode(lChild))
       InsertNode(lChild);
   }
   return lAny;
