@@ -347,7 +347,7 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
         lChildren.append(lWalk->GetCurrent());
     }
     for (const Ref<IFolderData>& lChild : std::as_const(lChildren))
-      if (pIncludedObjects.ShouldInclude(lChild, false))
+      if (pIncludedObjects.ShouldIncludeElement(lChild, false))
         lResult.append(lChild);
   };
   lAddIncluded(pFolder);
