@@ -976,7 +976,7 @@ void TBaseExport::PrepareFolder(TPreparedFolder& pFolder)
       continue; // the writer's own
     TPreparedFolder::TRow& lInfo = pFolder.Info[static_cast<size_t>(i)];
     try {
-      lInfo.Included = fListLevel.ShouldInclude(lRow, false);
+      lInfo.Included = fListLevel.ShouldIncludeElement(lElement, false);
       lInfo.Begin = pFolder.Text.size();
       if (lInfo.Included)
         AppendRowText(lRow, pFolder.Text);

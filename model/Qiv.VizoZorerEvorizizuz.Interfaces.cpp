@@ -171,25 +171,38 @@ TRecursionLevel TRecursionLevel::Maximize(const TRecursionLevel& pMergeWith) con
 
 bool TRecursionLevel::ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool pForEnumeration) const
 {
-  if (Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pData)) {
-    if (Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lObject))
-      if (lElement->GetFolderState().Contains(fsRemoving))
-        return false;
-    if (!pForEnumeration && !HierarchicalObjectTypes.Contains(lObject->GetHierarchicalObjectType()))
+  const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pData);
+  const Ref<IHierarchicalElement> lElement = lObject ? Supports<IHierarchicalElement>(lObject) : nullptr;
+  return Includes(*pData, lObject.get(), lElement.get(), pForEnumeration);
+}
+
+bool TRecursionLevel::ShouldIncludeElement(const Ref<IHierarchicalElement>& pElement, bool pForEnumeration) const
+{
+  return Includes(*pElement, pElement.get(), pElement.get(), pForEnumeration);
+}
+
+bool TRecursionLevel::Includes(IMetaDataFormatter& pData, IHierarchicalObject* pObject, IHierarchicalElement* pElement,
+                               bool pForEnumeration) const
+{
+  if (pObject) {
+    if (pElement && pElement->GetFolderState().Contains(fsRemoving))
+      return false;
+    if (!pForEnumeration && !HierarchicalObjectTypes.Contains(pObject->GetHierarchicalObjectType()))
       return false;
   }
   if (MetaData != Own(vt_DirLevel)) {
-    if (!(Value <= static_cast<double>(pData->GetPlainValue(MetaData))))
+    if (!(Value <= static_cast<double>(pData.GetPlainValue(MetaData))))
       return false;
   } else if (Round(Value) != cUnlimited) {
-    const int64_t lLevel = pData->GetPlainValue(MetaData);
+    const int64_t lLevel = pData.GetPlainValue(MetaData);
     if (lLevel == NoPlainValue || static_cast<double>(lLevel) > Value)
       return false;
   }
-  if (FilterSmallerThan > 0 && pData->GetPlainValue(FilterSmallerThanMetaData) < FilterSmallerThan)
+  if (FilterSmallerThan > 0 && pData.GetPlainValue(FilterSmallerThanMetaData) < FilterSmallerThan)
     return false;
+  // The presenter is asked through a counted reference; most walks have none.
   auto lHas = [this, &pData](TViewState pState) {
-    return QueryablePresenter && QueryablePresenter->HasViewState(pData, pState);
+    return QueryablePresenter && QueryablePresenter->HasViewState(Ref<IMetaDataFormatter>(&pData), pState);
   };
   if (MarkState == ms_Selected && !lHas(vsSelected))
     return false;
@@ -198,8 +211,7 @@ bool TRecursionLevel::ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool p
   if (IncludeInitializedOnly && !lHas(vsInitialized))
     return false;
   if (IncludeExpandedOnly) {
-    Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pData);
-    Ref<IHierarchicalElement> lParent = lElement ? lElement->GetParent() : nullptr;
+    Ref<IHierarchicalElement> lParent = pElement ? pElement->GetParent() : nullptr;
     if (!pForEnumeration && lParent)
       return QueryablePresenter && QueryablePresenter->HasViewState(Ref<IMetaDataFormatter>(lParent), vsExpanded);
     return lHas(vsExpanded);

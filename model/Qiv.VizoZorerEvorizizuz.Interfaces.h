@@ -155,6 +155,9 @@ public:
   // The level that includes everything either level includes.
   TRecursionLevel Maximize(const TRecursionLevel& pMergeWith) const;
   bool ShouldInclude(const Ref<IMetaDataFormatter>& pData, bool pForEnumeration) const;
+  // ShouldInclude for an element the caller already holds as one: the same answer, without
+  // asking the element for its interfaces again (a walk asks it of every row).
+  bool ShouldIncludeElement(const Ref<IHierarchicalElement>& pElement, bool pForEnumeration) const;
   // Whether a child of pData may pass ShouldInclude: false when this is a depth limit that
   // pData's children lie below (a folder's children are one level deeper than the folder,
   // the files of a "[Files]" node on its own level). A walk need not ask for them then.
@@ -166,6 +169,11 @@ public:
   // The stored form of FilterSmallerThan (a 64-bit integer).
   qint64 GetFilterSmallerThan() const noexcept { return FilterSmallerThan; }
   void SetFilterSmallerThan(qint64 pValue) noexcept { FilterSmallerThan = pValue; }
+
+private:
+  // pObject and pElement are pData as those interfaces, or null; borrowed from the caller.
+  bool Includes(IMetaDataFormatter& pData, IHierarchicalObject* pObject, IHierarchicalElement* pElement,
+                bool pForEnumeration) const;
 };
 Q_DECLARE_METATYPE(TRecursionLevel)
 

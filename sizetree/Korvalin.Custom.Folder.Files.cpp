@@ -348,7 +348,7 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
     }
     // The included children move over: the snapshot's end then touches only the others.
     for (Ref<IFolderData>& lChild : lChildren)
-      if (pIncludedObjects.ShouldInclude(lChild, false))
+      if (pIncludedObjects.ShouldIncludeElement(lChild, false))
         lResult.append(Ref<IHierarchicalElement>(std::move(lChild)));
   };
   lAddIncluded(pFolder);

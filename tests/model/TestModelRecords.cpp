@@ -286,6 +286,59 @@ TEST(ModelRecords, ShouldIncludeByThresholdAndState)
   EXPECT_FALSE(lSelected.ShouldInclude(lTree.Top, false));
 }
 
+// A walk asks a row it holds as an element through ShouldIncludeElement: every level gives it
+// the answer ShouldInclude gives the same row, for each kind of node and each filter.
+TEST(ModelRecords, ShouldIncludeElementAnswersAsShouldInclude)
+{
+  TFakeTree lTree;
+  lTree.Sub->SetPlainValue(vt_DirLevel, 1);
+  lTree.SubFiles->SetPlainValue(vt_DirLevel, 2);
+  lTree.File->SetPlainValue(vt_DirLevel, 2);
+  lTree.RootFiles->SetPlainValue(vt_DirLevel, 1);
+  lTree.Top->SetPlainValue(vt_DirLevel, 1);
+  lTree.File->SetPlainValue(vt_Allocated, 8192);
+  lTree.Top->SetPlainValue(vt_Allocated, 100);
+  lTree.File->SetPlainValue(vt_Size, 5000);
+  const THierarchicalObjectTypes cAll{htFolder, htFile, htFileCollection};
+  TRecursionLevel lSmall = TRecursionLevel::Unrestricted();
+  lSmall.FilterSmallerThan = 4096;
+  TRecursionLevel lSelected = TRecursionLevel::Unrestricted();
+  lSelected.MarkState = ms_Selected;
+  TRecursionLevel lExpanded = TRecursionLevel::Unrestricted();
+  lExpanded.IncludeExpandedOnly = true;
+  const TRecursionLevel cLevels[] = {
+      TRecursionLevel::Unrestricted(),
+      TRecursionLevel::Full(),
+      TRecursionLevel::AllFiles(),
+      TRecursionLevel::Create(Own(vt_DirLevel), 1, false, cAll, nullptr),
+      TRecursionLevel::Create(Own(vt_DirLevel), 2, false, {htFile}, nullptr),
+      TRecursionLevel::Create(Own(vt_Size), 4000, false, {htFile}, nullptr),
+      lSmall,
+      lSelected,
+      lExpanded,
+  };
+  const Ref<TFakeNode> cNodes[] = {lTree.RootFolder, lTree.Sub, lTree.SubFiles, lTree.File, lTree.RootFiles, lTree.Top};
+  int lIncluded = 0;
+  int lLeftOut = 0;
+  auto lCompare = [&](const char* pWhen) {
+    for (size_t i = 0; i < std::size(cLevels); ++i)
+      for (const Ref<TFakeNode>& lNode : cNodes)
+        for (const bool lForEnumeration : {false, true}) {
+          const bool lGeneric = cLevels[i].ShouldInclude(Ref<IMetaDataFormatter>(lNode), lForEnumeration);
+          EXPECT_EQ(cLevels[i].ShouldIncludeElement(Ref<IHierarchicalElement>(lNode), lForEnumeration), lGeneric)
+              << pWhen << ": level " << i << ", " << lNode->GetObjectName().toStdString()
+              << (lForEnumeration ? ", for the enumeration" : "");
+          ++(lGeneric ? lIncluded : lLeftOut);
+        }
+  };
+  lCompare("live");
+  lTree.File->SetRemoving();
+  lCompare("a file being removed");
+  // The table asks questions with both answers.
+  EXPECT_GT(lIncluded, 0);
+  EXPECT_GT(lLeftOut, 0);
+}
+
 // A level answers that a node's children may pass exactly when the children the tree gives
 // it (a folder's one level deeper, the files of a "[Files]" node on its level) would.
 TEST(ModelRecords, ChildrenMayPassWhereTheLevelWouldTakeThem)
