@@ -10,6 +10,7 @@
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.NameEditor.h"
+#include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -37,20 +38,17 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   fModel->AttachView(fTree);
   TDirectoryTreeModel* const lModel = fModel.get();
   fNameEditor = new TNameEditDelegate(
-      [lModel](const QModelIndex& pIndex) -> Ref<IHierarchicalObject> {
-        const Ref<IHierarchicalElement> lElement = lModel->ElementOf(pIndex);
-        // A scan root is never renamed in place; neither is anything in a restricted run.
-        if (!lElement || lElement->GetFolderState().Contains(fsIsRoot) || TModelSettings::Current()->RestrictedMode)
-          return nullptr;
-        return Ref<IHierarchicalObject>(lElement);
-      },
-      fTree);
+      [lModel](const QModelIndex& pIndex) { return RenamableInPlace(lModel->ElementOf(pIndex)); }, fTree);
   fNameEditor->SetRenamed([this](const Ref<IHierarchicalObject>& pObject) {
     if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pObject))
       HandleElement(lElement, tvoChanged);
   });
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
+  if (const Ref<IDragManager> lDragManager = Supports<IDragManager>(GetPresenterManager()))
+    fDragDrop = new TViewDragDrop(fTree, lDragManager, [lModel](const QModelIndex& pIndex) -> Ref<IInterface> {
+      return Ref<IInterface>(lModel->ElementOf(pIndex));
+    });
   if (const Ref<IScanRoots> lRoots = GetRoots())
     if (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator())
       while (lWalk->MoveNext())
@@ -71,6 +69,7 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
     fTree->SetCommandHandler(nullptr);
     if (fNameEditor)
       fTree->setItemDelegateForColumn(0, nullptr);
+    delete fDragDrop;
     if (fModel)
       fModel->AttachView(nullptr);
   }

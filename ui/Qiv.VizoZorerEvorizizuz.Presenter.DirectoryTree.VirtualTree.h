@@ -4,7 +4,9 @@
 // the title; expanding a row in the control fills its children through the presenter;
 // re-sorts order the model's rows (names ascending, every value descending, the roots as
 // added); F2 renames in place through the name editor (Qiv.UI.NameEditor.h), and the
-// control's command keys run on the selection.
+// control's command keys run on the selection. When the presenter manager has a drag
+// manager (the window's), the control's rows are dragged and take drops through it
+// (TViewDragDrop: drops on folder rows).
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -17,6 +19,7 @@
 class TDirectoryTreeControl;
 class TDirectoryTreeModel;
 class TNameEditDelegate;
+class TViewDragDrop;
 
 class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter
 {
@@ -60,4 +63,5 @@ private:
   QPointer<TDirectoryTreeControl> fTree;
   Ref<TDirectoryTreeModel> fModel;
   TNameEditDelegate* fNameEditor = nullptr; // owned by the control
+  QPointer<TViewDragDrop> fDragDrop;        // owned by the control
 };
