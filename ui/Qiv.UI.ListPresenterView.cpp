@@ -2,6 +2,7 @@
 
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "ui/Qiv.UI.Controls.h"
@@ -170,7 +171,7 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   connect(header(), &QHeaderView::sectionResized, this, &TListPresenterView::SectionResized);
   connect(header(), &QHeaderView::sectionMoved, this, [this] {
     if (!fApplying)
-      TakeOverColumns();
+      HeaderColumnsTaken(true);
   });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPresenterView::ViewSelectionChanged);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& pCurrent) {
@@ -249,7 +250,14 @@ void TListPresenterView::SectionResized(int pSection, int, int pNewSize)
     header()->resizeSection(pSection, lMinimum);
     return;
   }
+  HeaderColumnsTaken(false);
+}
+
+void TListPresenterView::HeaderColumnsTaken(bool pAllViews)
+{
   TakeOverColumns();
+  if (const Ref<TQivDetailsListPresenter> lDetails = Supports<TQivDetailsListPresenter>(fModel->Cells()))
+    lDetails->HeaderColumnsChanged(pAllViews);
 }
 
 // ---- selection -------------------------------------------------------------------------------

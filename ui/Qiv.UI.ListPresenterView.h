@@ -3,7 +3,9 @@
 // - the header shows the presenter's column set (ApplyColumns) and gives what the user
 //   changes there back to it (widths, order); a click on a section is the presenter's
 //   header click, which sorts through the presenter; the sort indicator shows the tree's
-//   sort column and direction;
+//   sort column and direction; a details list hears of each change the user made there
+//   (TQivDetailsListPresenter::HeaderColumnsChanged: a moved column for every view of the
+//   window, a resized one for itself);
 // - the selection is owned by the view's QItemSelectionModel and mirrored to the tree's
 //   nodes (one update bracket per change, so the presenter hears one selection change);
 //   a selection the presenter makes in the tree (a removed row's neighbour, select all)
@@ -102,6 +104,9 @@ private:
   void TakeOverWholeTreeSelection();
   int SelectedRowCount() const;
   void SectionResized(int pSection, int pOldSize, int pNewSize);
+  // The header's state taken into the column set after the user changed it; pAllViews: a
+  // column was moved (or columns were chosen), not only resized.
+  void HeaderColumnsTaken(bool pAllViews);
 
   TListTreeModel* fModel;
   TListCellDelegate* fDelegate;

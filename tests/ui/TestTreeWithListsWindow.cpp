@@ -2,7 +2,9 @@
 // main window holds them, offscreen, with the model tester on both models: in the list F2
 // renames in place (a file's name without its extension selected), a refused name shows
 // why and renames nothing, typing finds a row by its name; the list's selection dragged
-// onto a folder row of the tree or of the list itself is copied into that folder.
+// onto a folder row of the tree or of the list itself is copied into that folder; a column
+// of the details list moved in its header refreshes the window's other views, a resized one
+// does not.
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -26,6 +28,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -164,7 +167,8 @@ protected:
   {
     fManager->SetCurrentHierarchicalObject(pFolder);
     fDetailsPresenter->Update(pFolder, ualFull);
-    ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == pDisk.Entries(); })) << DetailsNames().join(u',').toStdString();
+    ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == pDisk.Entries(); }))
+        << DetailsNames().join(u',').toStdString();
   }
   // The column of the names in the details list (its tree's main column).
   int NameColumn() const { return fDetailsPresenter->GetView()->MainColumn(); }
@@ -198,8 +202,7 @@ protected:
     const QModelIndex lRow = DetailsRowNamed(pName);
     ASSERT_TRUE(lRow.isValid()) << pName.toStdString();
     fDetails->setFocus();
-    fDetails->selectionModel()->setCurrentIndex(lRow,
-                                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    fDetails->selectionModel()->setCurrentIndex(lRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
   // F2 in the list; the name editor it opened.
   QLineEdit* RenameInDetails(const QString& pName)
@@ -224,8 +227,7 @@ protected:
     QApplication::sendEvent(lViewport, &lEnter);
     if (!lEnter.isAccepted())
       return false;
-    QDropEvent lDrop(QPointF(pPosition), Qt::CopyAction | Qt::MoveAction, &pData, Qt::LeftButton,
-                     Qt::ControlModifier);
+    QDropEvent lDrop(QPointF(pPosition), Qt::CopyAction | Qt::MoveAction, &pData, Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(lViewport, &lDrop);
     return lDrop.isAccepted();
   }
@@ -360,16 +362,54 @@ TEST_F(TreeWithListsWindow, TheListsSelectionDroppedOnAFolderRowIsCopiedIntoThat
     const std::unique_ptr<QMimeData> lData = lSource->CreateMimeDataOfSelection(false);
     fManager->GetDragManager()->SetDraggedItems(lSource->SelectedElements());
     QAbstractItemView* lTarget = lCase.OnTree ? static_cast<QAbstractItemView*>(fControl) : fDetails;
-    const QModelIndex lRow =
-        lCase.OnTree ? TreeRowOf(lDisk.Path(lCase.Folder)) : DetailsRowNamed(lCase.Folder);
+    const QModelIndex lRow = lCase.OnTree ? TreeRowOf(lDisk.Path(lCase.Folder)) : DetailsRowNamed(lCase.Folder);
     ASSERT_TRUE(lRow.isValid());
     lTarget->scrollTo(lRow);
     fDropEnd.Reset();
     EXPECT_TRUE(DropOnto(lTarget, *lData, lTarget->visualRect(lRow).center()));
     ASSERT_TRUE(fDropEnd.Wait());
     EXPECT_EQ(fDropEnd.Failed, 0);
-    EXPECT_EQ(lDisk.Entries(lCase.Folder).filter(QStringLiteral("report.txt")), QStringList{QStringLiteral("report.txt")});
+    EXPECT_EQ(lDisk.Entries(lCase.Folder).filter(QStringLiteral("report.txt")),
+              QStringList{QStringLiteral("report.txt")});
     EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("report.txt"))) << "a copy";
   }
 }
 
+// ---- the details list's header ------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedOneDoesNot)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  // Another view of the window, which hears of the manager's refreshes.
+  const Ref<TRecordingPresenter> lOther =
+      Make<TRecordingPresenter>(Ref<IPresenterManager<IHierarchicalElement>>(fManager), PresenterIDScantree,
+                                Ref<IPresenterDelayQueue>(Make<TManualDelayQueue>()));
+  fManager->RegisterPresenter(PresenterIDScantree, Ref<IPresenter<IHierarchicalElement>>(lOther), true);
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  QHeaderView* lHeader = fDetails->header();
+  ASSERT_GE(lHeader->count(), 3);
+  lHeader->resizeSection(1, 80);
+  struct TCase
+  {
+    const char* Change;
+    std::function<void()> Make;
+    int Refreshes;
+  };
+  const QList<TCase> lCases = {
+      {"resized", [&] { lHeader->resizeSection(1, lHeader->sectionSize(1) + 40); }, 0},
+      {"moved", [&] { lHeader->moveSection(lHeader->visualIndex(1), 0); }, 1},
+      {"moved back", [&] { lHeader->moveSection(0, lHeader->visualIndex(2)); }, 1},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Change);
+    lOther->ClearRecords();
+    lCase.Make();
+    const QList<TUpdateRecord> lUpdates = lOther->Updates();
+    ASSERT_EQ(lUpdates.size(), lCase.Refreshes);
+    if (lCase.Refreshes > 0)
+      EXPECT_EQ(lUpdates.first().Level, ualFull);
+  }
+  fManager->UnregisterPresenter(PresenterIDScantree);
+  lOther->Dispose();
+}
