@@ -1,10 +1,11 @@
-// The directory tree and the details list in one window over one presenter manager, as the
-// main window holds them, offscreen, with the model tester on both models: in the list F2
-// renames in place (a file's name without its extension selected), a refused name shows
-// why and renames nothing, typing finds a row by its name; the list's selection dragged
-// onto a folder row of the tree or of the list itself is copied into that folder; a column
-// of the details list moved in its header refreshes the window's other views, a resized one
-// does not.
+// The directory tree beside the details list, the extensions, users and top files lists
+// below it, in one window over one presenter manager as the main window holds them,
+// offscreen, with the model tester on every model: a scan of a hostile generated tree runs
+// to the end with all of them shown; in the details list F2 renames in place (a file's
+// name without its extension selected), a refused name shows why and renames nothing,
+// typing finds a row by its name; the list's selection dragged onto a folder row of the
+// tree or of the list itself is copied into that folder; a column of the details list
+// moved in its header refreshes the window's other views, a resized one does not.
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -14,6 +15,7 @@
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -33,8 +35,11 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 #include <chrono>
 #include <climits>
+#include <cstring>
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 namespace TreeWithListsTest {
@@ -107,13 +112,30 @@ protected:
     lLayout->addWidget(fControl);
     fTree = Make<TDirectoryTreePresenterVirtualTree>(fControl, Ref<IScanRoots>(fRoots), lManager, PresenterIDScantree);
     fTree->SetDelayQueue(fQueue);
-    fDetails = new TListPresenterView(Supports<IListPresenterCells>(fDetailsPresenter), fWindow.get());
-    fDetails->SetDragManager(Supports<IDragManager>(fManager));
-    lLayout->addWidget(fDetails);
+    // The details list beside the tree, the statistics lists and the top files below it.
+    auto* lLists = new QVBoxLayout;
+    lLayout->addLayout(lLists);
+    auto* lStatistics = new QHBoxLayout;
+    for (const TPresenterID& lID :
+         {PresenterIDDetailsList, PresenterIDExtensionsList, PresenterIDUsersList, PresenterIDTopFilesList}) {
+      Ref<IPresenter<IHierarchicalElement>> lPresenter;
+      ASSERT_TRUE(lManager->TryGetPresenter(lID, lPresenter));
+      fView->SetVisible(lID, true);
+      auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), fWindow.get());
+      lList->SetDragManager(Supports<IDragManager>(fManager));
+      fLists.append({lID, lPresenter, lList});
+      if (lID == PresenterIDDetailsList)
+        lLists->addWidget(lList, 2);
+      else
+        lStatistics->addWidget(lList);
+    }
+    lLists->addLayout(lStatistics, 1);
+    fDetails = fLists.constFirst().View;
     fTesters.push_back(std::make_unique<QAbstractItemModelTester>(
         fTree->Model().get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
-    fTesters.push_back(std::make_unique<QAbstractItemModelTester>(
-        fDetails->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    for (const TShownList& lList : std::as_const(fLists))
+      fTesters.push_back(std::make_unique<QAbstractItemModelTester>(
+          lList.View->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
     fWindow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
   }
@@ -126,6 +148,7 @@ protected:
     if (fManager)
       fManager->Dispose();
     fDetailsPresenter = nullptr;
+    fLists.clear();
     if (fRoots)
       fRoots->Dispose();
     ProcessMainThreadQueue();
@@ -232,6 +255,41 @@ protected:
     return lDrop.isAccepted();
   }
 
+  // Every folder the tree shows expanded through the control, level by level.
+  void ExpandEverything()
+  {
+    for (bool lMore = true; lMore;) {
+      lMore = false;
+      QList<QModelIndex> lOpen{QModelIndex()};
+      while (!lOpen.isEmpty()) {
+        const QModelIndex lParent = lOpen.takeLast();
+        for (int lRow = 0; lRow < fTree->Model()->rowCount(lParent); ++lRow) {
+          const QModelIndex lChild = fTree->Model()->index(lRow, 0, lParent);
+          if (fTree->Model()->hasChildren(lChild) && !fControl->isExpanded(lChild)) {
+            fControl->expand(lChild);
+            lMore = true;
+          }
+          lOpen.append(lChild);
+        }
+      }
+      EXPECT_TRUE(SettleUntil([] { return true; }));
+    }
+  }
+  // Every list of the window shows pFolder (the window's current object).
+  void ShowInEveryList(const Ref<IHierarchicalElement>& pFolder)
+  {
+    fManager->SetCurrentHierarchicalObject(pFolder);
+    for (const TShownList& lList : std::as_const(fLists))
+      lList.Presenter->Update(pFolder, ualFull);
+  }
+
+  struct TShownList
+  {
+    TPresenterID ID;
+    Ref<IPresenter<IHierarchicalElement>> Presenter;
+    TListPresenterView* View; // a child of the window
+  };
+
   Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
   Ref<TDSMCustomRoots> fRoots;
   Ref<TTestView> fView;
@@ -242,12 +300,71 @@ protected:
   TDirectoryTreeControl* fControl = nullptr; // children of the window
   TListPresenterView* fDetails = nullptr;
   Ref<TDirectoryTreePresenterVirtualTree> fTree;
+  QList<TShownList> fLists; // details, extensions, users, top files
   std::vector<std::unique_ptr<QAbstractItemModelTester>> fTesters;
 };
+
+// The names in the folder at the bytes pPath, as many as readdir gives (any bytes).
+int EntryCountAt(const QByteArray& pPath)
+{
+  DIR* lDir = ::opendir(pPath.constData());
+  if (!lDir)
+    return -1;
+  int lCount = 0;
+  while (const dirent* lEntry = ::readdir(lDir))
+    if (std::strcmp(lEntry->d_name, ".") != 0 && std::strcmp(lEntry->d_name, "..") != 0)
+      ++lCount;
+  ::closedir(lDir);
+  return lCount;
+}
 
 } // namespace TreeWithListsTest
 
 using namespace TreeWithListsTest;
+
+// ---- the whole window under the model tester ------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryListShown)
+{
+  QTemporaryDir lFolder;
+  const QString lPath = lFolder.path() + QStringLiteral("/hostile");
+  const TGeneratedTree lMade = BuildGeneratedTree(
+      lPath, {QStringLiteral("--files"), QStringLiteral("300"), QStringLiteral("--dirs"), QStringLiteral("30"),
+              QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")});
+  if (!lMade.Built)
+    GTEST_SKIP() << lMade.WhyNot;
+  // The scan gathers the owners and extensions that the statistics lists show.
+  const TSettingsScope lGather([](TModelSettings& pSettings) {
+    pSettings.GroupUsers = true;
+    pSettings.GroupExtensions = true;
+  });
+  // The root is shown everywhere before its scan starts, so that every view follows it.
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  const Ref<ScanTest::TScanRoot> lRoot =
+      Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, lPath});
+  fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  ShowInEveryList(lRoot->GetRootFolder());
+  ASSERT_TRUE(SettleUntil([] { return true; }));
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  ShowInEveryList(lRoot->GetRootFolder());
+  const int lOnDisk = EntryCountAt(lPath.toUtf8());
+  ASSERT_GT(lOnDisk, 0);
+  // The details list holds every entry, the users and the top files lists rows of them.
+  const auto lListsFilled = [&] {
+    for (const TShownList& lList : std::as_const(fLists))
+      if (lList.View != fDetails && lList.ID != PresenterIDExtensionsList && lList.View->model()->rowCount() == 0)
+        return false;
+    return fDetails->model()->rowCount() == lOnDisk;
+  };
+  EXPECT_TRUE(SettleUntil(lListsFilled)) << fDetails->model()->rowCount() << " of " << lOnDisk;
+  ExpandEverything();
+  EXPECT_TRUE(fTree->Model()->IsConsistent());
+  EXPECT_GT(fTree->Model()->rowCount(fTree->Model()->index(0, 0)), 0);
+  fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lRoot));
+  EXPECT_TRUE(SettleUntil([] { return true; }));
+  EXPECT_TRUE(RemoveTreeAt(lPath.toUtf8()));
+}
 
 // ---- names in the list ------------------------------------------------------------------------
 
