@@ -1,11 +1,10 @@
 // The directory tree beside the details list, the extensions, users and top files lists
 // below it, in one window over one presenter manager as the main window holds them,
 // offscreen, with the model tester on every model: a scan of a hostile generated tree runs
-// to the end with all of them shown; in the details list F2 renames in place (a file's
-// name without its extension selected), a refused name shows why and renames nothing,
-// typing finds a row by its name; the list's selection dragged onto a folder row of the
-// tree or of the list itself is copied into that folder; a column of the details list
-// moved in its header refreshes the window's other views, a resized one does not.
+// to the end with all of them shown, and they pass the accessibility walk; in the details list F2 renames in place (a
+// file's name without its extension selected), a refused name shows why and renames nothing, typing finds a row by its
+// name; the list's selection dragged onto a folder row of the tree or of the list itself is copied into that folder; a
+// column of the details list moved in its header refreshes the window's other views, a resized one does not.
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -16,6 +15,7 @@
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -364,6 +364,20 @@ TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryLi
   fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lRoot));
   EXPECT_TRUE(SettleUntil([] { return true; }));
   EXPECT_TRUE(RemoveTreeAt(lPath.toUtf8()));
+}
+
+TEST_F(TreeWithListsWindow, TheTreeAndEveryListPassTheAccessibilityWalk)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInEveryList(lRoot->GetRootFolder());
+  ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == lDisk.Entries(); }));
+  ExpandEverything();
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(fWindow.get());
+  EXPECT_GE(lWalk.Interactive, 1 + fLists.size());
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
+  for (const TShownList& lList : std::as_const(fLists))
+    EXPECT_FALSE(lList.View->accessibleName().isEmpty());
 }
 
 // ---- names in the list ------------------------------------------------------------------------
