@@ -1,10 +1,14 @@
 // The directory tree beside the details list, the extensions, users and top files lists
 // below it, in one window over one presenter manager as the main window holds them,
 // offscreen, with the model tester on every model: a scan of a hostile generated tree runs
-// to the end with all of them shown, and they pass the accessibility walk; in the details list F2 renames in place (a
-// file's name without its extension selected), a refused name shows why and renames nothing, typing finds a row by its
-// name; the list's selection dragged onto a folder row of the tree or of the list itself is copied into that folder; a
-// column of the details list moved in its header refreshes the window's other views, a resized one does not.
+// to the end with all of them shown, and they pass the accessibility walk. In the details
+// list F2 renames in place (a file's name without its extension selected), a refused name
+// shows why and renames nothing, typing finds a row by its name; the list's selection
+// dragged onto a folder row of the tree or of the list itself is copied into that folder;
+// a column of the details list moved in its header refreshes the window's other views, a
+// resized one does not. The pointer on a folder row of the tree opens the folder's content
+// preview below the row, which closes on a row that is no folder and when the pointer
+// leaves the tree.
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -19,6 +23,8 @@
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.FolderContentPreview.h"
+#include "ui/Qiv.UI.Form.AutoHide.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
@@ -26,6 +32,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
@@ -33,6 +40,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -543,4 +551,57 @@ TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedO
   }
   fManager->UnregisterPresenter(PresenterIDScantree);
   lOther->Dispose();
+}
+
+// ---- the folder content preview ---------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, ThePointerOnATreeFolderRowOpensItsPreviewAndLeavingTheTreeClosesIt)
+{
+  // The preview shows its rows in the lists' view, as the window installs it.
+  SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
+    auto* lView = new TListPresenterView(Supports<IListPresenterCells>(pPresenter), pParent);
+    new QAbstractItemModelTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, lView);
+    return lView;
+  });
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const QModelIndex lBeta = TreeRowOf(lDisk.Path(QStringLiteral("beta")));
+  ASSERT_TRUE(lBeta.isValid());
+  // The top folder's files row beside beta.
+  QModelIndex lFiles;
+  for (int lRow = 0; lRow < fTree->Model()->rowCount(lBeta.parent()); ++lRow)
+    if (const Ref<IHierarchicalElement> lElement = fTree->Model()->ElementOf(lBeta.siblingAtRow(lRow)))
+      if (lElement->GetHierarchicalObjectType() != htFolder)
+        lFiles = lBeta.siblingAtRow(lRow);
+  ASSERT_TRUE(lFiles.isValid());
+  QWidget* lViewport = fControl->viewport();
+  const auto lPointAt = [&](const QModelIndex& pRow) {
+    const QPoint lAt = fControl->visualRect(pRow).center();
+    QMouseEvent lMove(QEvent::MouseMove, QPointF(lAt), QPointF(lViewport->mapToGlobal(lAt)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(lViewport, &lMove);
+  };
+  const auto lOpenOn = [&](const QString& pFolder) {
+    const Ref<TFolderContentPreviewForm> lPreview = fTree->FolderPreview();
+    return lPreview && lPreview->Form() && lPreview->Form()->isVisible() && lPreview->Folder() &&
+           lPreview->Folder()->GetObjectName() == pFolder && lPreview->ListView() &&
+           lPreview->ListView()->model()->rowCount() == lDisk.Entries(pFolder).size();
+  };
+
+  lPointAt(lBeta);
+  EXPECT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); })) << "a folder row opens its preview";
+  const QRect lRow = fControl->visualRect(lBeta);
+  EXPECT_EQ(fTree->FolderPreview()->Form()->pos().y(), lViewport->mapToGlobal(QPoint(0, lRow.bottom() + 1)).y())
+      << "below the row";
+  lPointAt(lFiles);
+  EXPECT_TRUE(SettleUntil([&] { return !fTree->FolderPreview()->Form(); })) << "a row that is no folder closes it";
+
+  lPointAt(lBeta);
+  ASSERT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); }));
+  // The pointer leaves the tree, and not into the preview.
+  QCursor::setPos(fWindow->mapToGlobal(QPoint(fWindow->width() - 5, fWindow->height() - 5)));
+  QEvent lLeave(QEvent::Leave);
+  QApplication::sendEvent(lViewport, &lLeave);
+  EXPECT_TRUE(SettleUntil([&] { return !fTree->FolderPreview()->Form(); })) << "leaving the tree closes it";
+  SetFolderContentPreviewListView(nullptr);
 }
