@@ -106,7 +106,8 @@ TNamedSizeData::TNamedSizeData(const QString& pName)
 
 QString TNamedSizeData::GetFormattedString(const TShellColumnId& pViewType)
 {
-  if (TMetaDataHelper::IsViewType(pViewType, vt_Name))
+  // The lists show a row's name as its title.
+  if (TMetaDataHelper::IsViewType(pViewType, vt_Name) || TMetaDataHelper::IsViewType(pViewType, vt_Title))
     return GetName();
   return TBasicSizeData::GetFormattedString(pViewType);
 }

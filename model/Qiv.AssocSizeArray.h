@@ -96,7 +96,7 @@ public:
 
   virtual QString GetName() const { return fName; }
   virtual void SetName(const QString& pName) { fName.Assign(pName); }
-  // vt_Name answers the name.
+  // vt_Name and vt_Title answer the name.
   QString GetFormattedString(const TShellColumnId& pViewType) override;
   // Atomic per counter.
   void Add(const Ref<IBasicSizeData>& Other) override;

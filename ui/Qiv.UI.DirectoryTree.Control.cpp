@@ -51,7 +51,7 @@ void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
   switch (pEvent->key()) {
   case Qt::Key_F2:
     if (lSelected == 1) {
-      const QModelIndex lIndex = selectionModel()->selectedRows().constFirst();
+      const QModelIndex lIndex = selectionModel()->selectedRows().constFirst().siblingAtColumn(fNameColumn);
       setCurrentIndex(lIndex);
       edit(lIndex);
     } else if (fBulkRenameHandler)
@@ -94,7 +94,7 @@ QModelIndex TDirectoryTreeControl::FindByName(const QString& pText, const QModel
   if (!model() || pText.isEmpty())
     return QModelIndex();
   const auto lMatches = [&](const QModelIndex& pIndex) {
-    const QString lName = pIndex.data(Qt::EditRole).toString();
+    const QString lName = pIndex.siblingAtColumn(fNameColumn).data(Qt::EditRole).toString();
     return CompareTextLogical(pText, QStringView(lName).left(pText.size())) == 0;
   };
   const QModelIndex lFirst = model()->index(0, 0, rootIndex());

@@ -2,7 +2,7 @@
 // the keys every tree of the program shares (the tree event hub):
 // - Right and Left as QTreeView has them: expand, or go to the first child; collapse, or go
 //   to the parent.
-// - F2 with exactly one row selected edits its name in place (the item delegate, see
+// - F2 with exactly one row selected edits its name (the name column's cell) in place (the item delegate, see
 //   Qiv.UI.NameEditor.h); with more rows the bulk rename handler, when one is set.
 // - Ctrl+V pastes (also with nothing selected); with a selection Delete, Shift+Delete
 //   (without undo), Return, Alt+Return (properties), Ctrl+X and Ctrl+C run their shell
@@ -10,8 +10,11 @@
 //   Ctrl+X do nothing and the key passes on.
 // - Typing searches incrementally: the typed text, collected while keys follow each other
 //   within the keyboard input interval, is compared with the same-length beginning of the
-//   rows' names (EditRole) by the logical comparison (case ignored, digits as numbers),
+//   rows' names (EditRole of the name column) by the logical comparison (case ignored, digits as numbers),
 //   from the current row down and around; the first match becomes current.
+//
+// The lists share these keys: they are trees of rows whose names may be in another column
+// than the first (SetNameColumn).
 //
 // Rows are of uniform height, so that a folder of many rows lays out at once. Main thread.
 #pragma once
@@ -34,6 +37,9 @@ public:
 
   void SetCommandHandler(TCommandHandler pHandler) { fCommandHandler = std::move(pHandler); }
   void SetBulkRenameHandler(std::function<void()> pHandler) { fBulkRenameHandler = std::move(pHandler); }
+  // The column of the names that F2 edits and typing searches (0 unless set).
+  int NameColumn() const { return fNameColumn; }
+  void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
   // The text typed so far in the incremental search.
   QString SearchText() const { return fSearchText; }
   // A name is being edited in place.
@@ -51,5 +57,6 @@ private:
   TCommandHandler fCommandHandler;
   std::function<void()> fBulkRenameHandler;
   QString fSearchText;
+  int fNameColumn = 0;
   QElapsedTimer fSearchTyped;
 };

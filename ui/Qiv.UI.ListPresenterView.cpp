@@ -1,11 +1,15 @@
 #include "ui/Qiv.UI.ListPresenterView.h"
 
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ListHeader.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
+#include "ui/Qiv.UI.NameEditor.h"
+#include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -36,6 +40,24 @@ void TListCellDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pO
   if (PaintSizeBar(pPainter, pOption, pIndex) || PaintHighlighted(pPainter, pOption, pIndex))
     return;
   QStyledItemDelegate::paint(pPainter, pOption, pIndex);
+}
+
+QWidget* TListCellDelegate::createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
+                                         const QModelIndex& pIndex) const
+{
+  return fNameEditor ? fNameEditor->createEditor(pParent, pOption, pIndex) : nullptr;
+}
+
+void TListCellDelegate::setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const
+{
+  if (fNameEditor)
+    fNameEditor->setEditorData(pEditor, pIndex);
+}
+
+void TListCellDelegate::setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const
+{
+  if (fNameEditor)
+    fNameEditor->setModelData(pEditor, pModel, pIndex);
 }
 
 bool TListCellDelegate::PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption,
@@ -118,9 +140,11 @@ bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionV
 // ---- view ------------------------------------------------------------------------------------
 
 TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, QWidget* pParent)
-    : QTreeView(pParent)
+    : TDirectoryTreeControl(pParent)
     , fModel(new TListTreeModel(pCells, this))
     , fDelegate(new TListCellDelegate(this))
+    , fNameEditor(
+          new TNameEditDelegate([](const QModelIndex& pIndex) { return RenamableInPlace(ElementOf(pIndex)); }, this))
 {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
@@ -128,19 +152,26 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSortingEnabled(false); // the presenter sorts
+  fDelegate->SetNameEditor(fNameEditor);
   setItemDelegate(fDelegate);
   setModel(fModel);
   header()->setSectionsClickable(true);
   header()->setSectionsMovable(true);
   header()->setStretchLastSection(false);
+  setAccessibleName(QString());
   if (const Ref<IHasTitle> lTitle = Supports<IHasTitle>(pCells))
     setAccessibleName(lTitle->GetTitle());
+  if (const Ref<IUICommandInvokable> lCommands = Supports<IUICommandInvokable>(pCells))
+    SetCommandHandler([lPresenter = lCommands.get()](const TShellCommand& pCommand) {
+      // The view lives inside the presenter's lifetime: the model holds the presenter.
+      return lPresenter->InvokeCommandOnSelected(pCommand);
+    });
 
   connect(header(), &QHeaderView::sectionClicked, this, &TListPresenterView::HeaderClicked);
   connect(header(), &QHeaderView::sectionResized, this, &TListPresenterView::SectionResized);
   connect(header(), &QHeaderView::sectionMoved, this, [this] {
     if (!fApplying)
-      TakeOverColumns();
+      HeaderColumnsTaken(true);
   });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPresenterView::ViewSelectionChanged);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& pCurrent) {
@@ -156,6 +187,20 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
 
 TListPresenterView::~TListPresenterView() = default;
 
+Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)
+{
+  const PVirtualNode lNode = TListTreeModel::NodeOf(pIndex);
+  return lNode ? Ref<IInterface>(lNode->Data) : nullptr;
+}
+
+void TListPresenterView::SetDragManager(const Ref<IDragManager>& pDragManager)
+{
+  delete fDragDrop;
+  fDragDrop = nullptr;
+  if (pDragManager)
+    fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf);
+}
+
 void TListPresenterView::ApplyColumns()
 {
   TListTree* lTree = fModel->Tree();
@@ -163,6 +208,7 @@ void TListPresenterView::ApplyColumns()
     return;
   const Ref<IViewTypeColumns> lColumns = fModel->Cells()->GetColumns();
   fModel->SyncColumns();
+  SetNameColumn(lTree->MainColumn());
   fApplying = true;
   ApplyColumnsToHeader(lColumns, header(), lTree, true);
   fApplying = false;
@@ -204,7 +250,14 @@ void TListPresenterView::SectionResized(int pSection, int, int pNewSize)
     header()->resizeSection(pSection, lMinimum);
     return;
   }
+  HeaderColumnsTaken(false);
+}
+
+void TListPresenterView::HeaderColumnsTaken(bool pAllViews)
+{
   TakeOverColumns();
+  if (const Ref<TQivDetailsListPresenter> lDetails = Supports<TQivDetailsListPresenter>(fModel->Cells()))
+    lDetails->HeaderColumnsChanged(pAllViews);
 }
 
 // ---- selection -------------------------------------------------------------------------------

@@ -3,28 +3,39 @@
 // - the header shows the presenter's column set (ApplyColumns) and gives what the user
 //   changes there back to it (widths, order); a click on a section is the presenter's
 //   header click, which sorts through the presenter; the sort indicator shows the tree's
-//   sort column and direction;
+//   sort column and direction; a details list hears of each change the user made there
+//   (TQivDetailsListPresenter::HeaderColumnsChanged: a moved column for every view of the
+//   window, a resized one for itself);
 // - the selection is owned by the view's QItemSelectionModel and mirrored to the tree's
 //   nodes (one update bracket per change, so the presenter hears one selection change);
 //   a selection the presenter makes in the tree (a removed row's neighbour, select all)
 //   is taken over by the selection model;
 // - the delegate paints the percent columns as size bars (the bar colours are data) and
 //   marks matches of a highlighter in the text, with palette roles;
-// - the tree's empty-list message is drawn into an empty list.
+// - the tree's empty-list message is drawn into an empty list;
+// - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
+//   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), typing
+//   searches the names, the command keys run on the presenter's selection
+//   (IUICommandInvokable);
+// - with the window's drag manager (SetDragManager) the selection is dragged as the items'
+//   files and the rows take drops (the drag manager takes them on folder rows).
 //
 // The view holds the presenter through the model (counted). Main thread only.
 #pragma once
 
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
 
 #include <QItemSelection>
 #include <QList>
 #include <QStyledItemDelegate>
-#include <QTreeView>
 #include <functional>
 #include <utility>
 
 class TListTreeModel;
+class TNameEditDelegate;
+class TViewDragDrop;
 
 // The parts of a cell's text that match what the user searches for: (start, length).
 using TTextMatches = QList<std::pair<int, int>>;
@@ -38,16 +49,24 @@ public:
   explicit TListCellDelegate(QObject* pParent = nullptr);
 
   void SetHighlighter(TTextHighlighter pHighlighter) { fHighlighter = std::move(pHighlighter); }
+  // The editor of the names (not owned; nil: no cell is edited).
+  void SetNameEditor(TNameEditDelegate* pNameEditor) { fNameEditor = pNameEditor; }
   void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
+  // Editing is the name editor's.
+  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
+                        const QModelIndex& pIndex) const override;
+  void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override;
+  void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override;
 
 private:
   bool PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const;
   bool PaintHighlighted(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const;
 
   TTextHighlighter fHighlighter;
+  TNameEditDelegate* fNameEditor = nullptr;
 };
 
-class TListPresenterView : public QTreeView
+class TListPresenterView : public TDirectoryTreeControl
 {
   Q_OBJECT
 
@@ -57,6 +76,13 @@ public:
 
   TListTreeModel* ListModel() const { return fModel; }
   TListCellDelegate* CellDelegate() const { return fDelegate; }
+  TNameEditDelegate* NameEditor() const { return fNameEditor; }
+  // Joins the view to the window's drag manager (nil: no drags, no drops).
+  void SetDragManager(const Ref<IDragManager>& pDragManager);
+  // The drag binding; nil without a drag manager.
+  TViewDragDrop* DragDrop() const { return fDragDrop; }
+  // The element a row shows (the node's data); nil for none.
+  static Ref<IInterface> ElementOf(const QModelIndex& pIndex);
   // Shows the presenter's column set in the header (captions, order, widths, visibility,
   // sort indicator).
   void ApplyColumns();
@@ -78,9 +104,14 @@ private:
   void TakeOverWholeTreeSelection();
   int SelectedRowCount() const;
   void SectionResized(int pSection, int pOldSize, int pNewSize);
+  // The header's state taken into the column set after the user changed it; pAllViews: a
+  // column was moved (or columns were chosen), not only resized.
+  void HeaderColumnsTaken(bool pAllViews);
 
   TListTreeModel* fModel;
   TListCellDelegate* fDelegate;
+  TNameEditDelegate* fNameEditor;
+  TViewDragDrop* fDragDrop = nullptr;
   bool fMirroring = false; // a selection change is passed on in either direction
   bool fApplying = false;  // the column set is being written into the header
 };

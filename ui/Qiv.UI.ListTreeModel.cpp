@@ -101,7 +101,11 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& pIndex) const
 {
   if (!pIndex.isValid())
     return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+  // The names can be edited in place (the view's name editor decides which rows).
+  if (pIndex.column() == fTree->MainColumn())
+    lFlags |= Qt::ItemIsEditable;
+  return lFlags;
 }
 
 // ---- cells -----------------------------------------------------------------------------------
@@ -120,6 +124,12 @@ QVariant TListTreeModel::data(const QModelIndex& pIndex, int pRole) const
     const QString lText = fCells->GetText(lNode, lColumn, TModelSettings::Current()->SizeFormat);
     return lText.isEmpty() ? fCaptions.value(lColumn) : lText;
   }
+  case Qt::EditRole:
+    // The name column's item name, which an in-place rename starts from.
+    if (lColumn == fTree->MainColumn())
+      if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lNode->Data))
+        return lObject->GetObjectName();
+    return QVariant();
   case RawValueRole: return QVariant::fromValue<qlonglong>(fCells->GetCellValue(lNode, lColumn));
   case NodeRole: return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(lNode));
   case Qt::TextAlignmentRole:

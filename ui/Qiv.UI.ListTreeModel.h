@@ -1,7 +1,8 @@
 // TListTreeModel: the one item model of every list presenter. It stands over the
 // presenter's TListTree and keeps nothing per row: an index carries its node, so index,
 // parent, rowCount and data are answered from the node; texts, values and styles come from
-// the presenter's cells (its view model) when a view asks.
+// the presenter's cells (its view model) when a view asks. The main column's cells are
+// editable, their EditRole the item's name (what an in-place rename starts from).
 //
 // Changes reach the model through the tree's observer hooks, as contiguous ranges: rows
 // appended to the top level inside an update bracket of the tree are told as one insert

@@ -6,6 +6,7 @@
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "model/Korvalin.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "ui/Qiv.UI.Edit.h"
 
@@ -72,6 +73,16 @@ bool RenameInPlace(const Ref<IHierarchicalObject>& pObject, const QString& pNewN
       },
       QString(), mlError);
   return lDone;
+}
+
+Ref<IHierarchicalObject> RenamableInPlace(const Ref<IInterface>& pElement)
+{
+  if (!pElement || TModelSettings::Current()->RestrictedMode)
+    return nullptr;
+  if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pElement))
+    if (lElement->GetFolderState().Contains(fsIsRoot))
+      return nullptr;
+  return Supports<IHierarchicalObject>(pElement);
 }
 
 bool EditsNameWithoutExtension(const Ref<IHierarchicalObject>& pObject)

@@ -9,11 +9,65 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.FolderContentPreview.h"
 #include "ui/Qiv.UI.NameEditor.h"
+#include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHash>
+#include <QMouseEvent>
 #include <cmath>
+
+namespace {
+
+// The pointer over the tree's rows: a folder row it rests on gets the folder content
+// preview, any other row or the tree's edge closes it.
+class TTreeFolderHoverWatch : public QObject
+{
+public:
+  TTreeFolderHoverWatch(TDirectoryTreePresenterVirtualTree* pPresenter, TDirectoryTreeControl* pTree)
+      : QObject(pTree)
+      , fPresenter(pPresenter)
+      , fTree(pTree)
+  {
+    fTree->viewport()->setMouseTracking(true);
+    fTree->viewport()->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::MouseMove)
+      Hovered(static_cast<QMouseEvent*>(pEvent)->position().toPoint());
+    else if (pEvent->type() == QEvent::Leave) {
+      fHovered = nullptr;
+      if (const Ref<TFolderContentPreviewForm> lPreview = fPresenter->FolderPreview())
+        lPreview->CheckMouseLeave();
+    }
+    return QObject::eventFilter(pWatched, pEvent);
+  }
+
+private:
+  void Hovered(const QPoint& pPosition)
+  {
+    const QModelIndex lIndex = fTree->indexAt(pPosition);
+    Ref<IHierarchicalElement> lElement = fPresenter->Model()->ElementOf(lIndex);
+    if (lElement && lElement->GetHierarchicalObjectType() != htFolder)
+      lElement = nullptr;
+    if (lElement.get() == fHovered.get())
+      return;
+    fHovered = lElement;
+    const QRect lRow = fTree->visualRect(lIndex);
+    fPresenter->ShowFolderPreview(lElement, fTree->viewport()->mapToGlobal(QPoint(pPosition.x(), lRow.bottom() + 1)));
+  }
+
+  TDirectoryTreePresenterVirtualTree* const fPresenter; // lets go of the watch in Dispose
+  TDirectoryTreeControl* const fTree;                   // the parent
+  Ref<IHierarchicalElement> fHovered;
+};
+
+} // namespace
 
 TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
     TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -37,20 +91,18 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   fModel->AttachView(fTree);
   TDirectoryTreeModel* const lModel = fModel.get();
   fNameEditor = new TNameEditDelegate(
-      [lModel](const QModelIndex& pIndex) -> Ref<IHierarchicalObject> {
-        const Ref<IHierarchicalElement> lElement = lModel->ElementOf(pIndex);
-        // A scan root is never renamed in place; neither is anything in a restricted run.
-        if (!lElement || lElement->GetFolderState().Contains(fsIsRoot) || TModelSettings::Current()->RestrictedMode)
-          return nullptr;
-        return Ref<IHierarchicalObject>(lElement);
-      },
-      fTree);
+      [lModel](const QModelIndex& pIndex) { return RenamableInPlace(lModel->ElementOf(pIndex)); }, fTree);
   fNameEditor->SetRenamed([this](const Ref<IHierarchicalObject>& pObject) {
     if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pObject))
       HandleElement(lElement, tvoChanged);
   });
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
+  fHoverWatch = new TTreeFolderHoverWatch(this, fTree);
+  if (const Ref<IDragManager> lDragManager = Supports<IDragManager>(GetPresenterManager()))
+    fDragDrop = new TViewDragDrop(fTree, lDragManager, [lModel](const QModelIndex& pIndex) -> Ref<IInterface> {
+      return Ref<IInterface>(lModel->ElementOf(pIndex));
+    });
   if (const Ref<IScanRoots> lRoots = GetRoots())
     if (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lWalk = lRoots->GetEnumerator())
       while (lWalk->MoveNext())
@@ -71,9 +123,14 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
     fTree->SetCommandHandler(nullptr);
     if (fNameEditor)
       fTree->setItemDelegateForColumn(0, nullptr);
+    delete fDragDrop;
+    delete fHoverWatch;
     if (fModel)
       fModel->AttachView(nullptr);
   }
+  if (fPreview)
+    fPreview->Dispose();
+  fPreview = nullptr;
   fNameEditor = nullptr;
   fTree = nullptr;
   TDirectoryTreePresenter::Dispose();
@@ -120,6 +177,21 @@ void TDirectoryTreePresenterVirtualTree::RenameSelected()
   const QModelIndex lIndex = fModel->IndexOf(lSelected.constFirst());
   fTree->setCurrentIndex(lIndex);
   fTree->edit(lIndex);
+}
+
+void TDirectoryTreePresenterVirtualTree::ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder,
+                                                           const QPoint& pPosition)
+{
+  if (!pFolder) {
+    if (fPreview)
+      fPreview->Hide();
+    return;
+  }
+  if (!fTree)
+    return;
+  if (!fPreview)
+    fPreview = Make<TFolderContentPreviewForm>();
+  fPreview->Show(pPosition, pFolder, GetPresenterManager());
 }
 
 void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel,

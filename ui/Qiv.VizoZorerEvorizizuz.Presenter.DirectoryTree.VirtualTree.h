@@ -4,19 +4,25 @@
 // the title; expanding a row in the control fills its children through the presenter;
 // re-sorts order the model's rows (names ascending, every value descending, the roots as
 // added); F2 renames in place through the name editor (Qiv.UI.NameEditor.h), and the
-// control's command keys run on the selection.
+// control's command keys run on the selection. When the presenter manager has a drag
+// manager (the window's), the control's rows are dragged and take drops through it
+// (TViewDragDrop: drops on folder rows). The pointer resting on a folder row opens the
+// folder content preview below the row (TFolderContentPreviewForm); it closes when the
+// pointer leaves the tree without going into it, or rests on a row that is no folder.
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
 #pragma once
 
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "ui/Qiv.UI.FolderContentPreview.h"
 
 #include <QPointer>
 
 class TDirectoryTreeControl;
 class TDirectoryTreeModel;
 class TNameEditDelegate;
+class TViewDragDrop;
 
 class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter
 {
@@ -52,6 +58,10 @@ public:
   void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
   void RenameSelected() override;
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
+  // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
+  void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;
+  // The preview; nil before the first one was asked for.
+  const Ref<TFolderContentPreviewForm>& FolderPreview() const { return fPreview; }
 
 private:
   void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
@@ -60,4 +70,7 @@ private:
   QPointer<TDirectoryTreeControl> fTree;
   Ref<TDirectoryTreeModel> fModel;
   TNameEditDelegate* fNameEditor = nullptr; // owned by the control
+  QPointer<TViewDragDrop> fDragDrop;        // owned by the control
+  QPointer<QObject> fHoverWatch;            // owned by the control
+  Ref<TFolderContentPreviewForm> fPreview;
 };

@@ -444,3 +444,10 @@ CreateDetailsListPresenter(const Ref<IPresenterManager<IHierarchicalElement>>& p
                                             TPresenterIDHelper::ToDisplayName(PresenterIDDetailsList))),
                                         PresenterIDDetailsList, nullptr);
 }
+
+// ---- the folder content preview's list ---------------------------------------------------------
+
+QString TFolderContentPreviewPresenter::GetTitle(TMarkState)
+{
+  return ResStr("Folder content list");
+}

@@ -157,11 +157,14 @@ private:
   QString fBusyHint;
 };
 
-// The list of the folder content preview: a details list under its own id.
+// The list of the folder content preview: a details list under its own id, which has no
+// display name; the list is titled "Folder content list".
 class TFolderContentPreviewPresenter : public TQivDetailsListPresenter
 {
 public:
+  using TQivDetailsListPresenter::GetTitle;
   using TQivDetailsListPresenter::TQivDetailsListPresenter;
+  QString GetTitle(TMarkState pMarkState) override;
 };
 
 // The folder content preview as the directory tree uses it (the popup itself is a window's,

@@ -27,6 +27,8 @@
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
 // - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
 //   first folder open and the first folder selected;
+// - "tree-with-lists": the same tree with the details list of its top folder beside it and
+//   the extensions and users lists below that, in one window over one presenter manager;
 // - "overview-panel": the overview panel over a scanned sample folder, wide, too narrow and
 //   wrapped;
 // - "status-bar": the overview panel and the status bar with its panels for that sample.
@@ -37,6 +39,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
@@ -58,6 +61,7 @@
 #include "ui/Qiv.UI.GradientSelector.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
+#include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListViewNavigation.h"
 #include "ui/Qiv.UI.PageControl.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
@@ -121,6 +125,7 @@ const char* const cKnownWindows[] = {
     "gradient-selector",
     "navigation-list",
     "directory-tree",
+    "tree-with-lists",
     "overview-panel",
     "status-bar",
 };
@@ -576,16 +581,58 @@ int ShowColumnChooser(QApplication& pApplication)
   return pApplication.exec();
 }
 
-// The main window's views as far as the directory tree needs them: it is the one shown.
+// The main window's views as far as the directory tree and the lists beside it need them:
+// they are the ones shown.
 class TDirectoryTreeSampleView : public TInterfacedObject, public virtual IPresenterView
 {
 public:
-  bool IsPresenterVisible(const TPresenterID& pPresenterID) override { return pPresenterID == PresenterIDScantree; }
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) override
+  {
+    return pPresenterID == PresenterIDScantree || pPresenterID == PresenterIDDetailsList ||
+           pPresenterID == PresenterIDExtensionsList || pPresenterID == PresenterIDUsersList;
+  }
   void ActivateViewState(const TPresenterID&) override {}
 };
 
-// The directory tree over a finished scan of pTree, in a window of its own.
-int ShowDirectoryTree(const QString& pTree, QApplication& pApplication)
+// The details list of the top folder beside the tree, the extensions and users lists below
+// it; the window shows the tree's control in its place.
+QWidget* MakeTreeWithListsWindow(TDirectoryTreeControl& pControl,
+                                 const Ref<IPresenterManager<IHierarchicalElement>>& pManager,
+                                 const Ref<IHierarchicalElement>& pTop)
+{
+  RegisterListPresenters(pManager);
+  pManager->SetCurrentHierarchicalObject(pTop);
+  auto* lWindow = new QWidget;
+  lWindow->setWindowTitle(QStringLiteral("Directory tree with lists"));
+  lWindow->resize(1100, 640);
+  auto* lLayout = new QHBoxLayout(lWindow);
+  lLayout->addWidget(&pControl, 2);
+  auto* lLists = new QVBoxLayout;
+  auto* lStatistics = new QHBoxLayout;
+  for (const TPresenterID& lID : {PresenterIDDetailsList, PresenterIDExtensionsList, PresenterIDUsersList}) {
+    Ref<IPresenter<IHierarchicalElement>> lPresenter;
+    if (!pManager->TryGetPresenter(lID, lPresenter))
+      continue;
+    auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), lWindow);
+    if (lID == PresenterIDDetailsList)
+      lLists->addWidget(lList, 3);
+    else
+      lStatistics->addWidget(lList);
+    lPresenter->Update(pTop, ualFull);
+  }
+  lLists->addLayout(lStatistics, 2);
+  lLayout->addLayout(lLists, 3);
+  // The lists fill after the caller's event.
+  for (int i = 0; i < 3; ++i) {
+    ProcessMainThreadQueue();
+    QCoreApplication::processEvents();
+  }
+  return lWindow;
+}
+
+// The directory tree over a finished scan of pTree, in a window of its own, or with the
+// lists (pWithLists).
+int ShowDirectoryTree(const QString& pTree, bool pWithLists, QApplication& pApplication)
 {
   TNTApiEnumerator::Register();
   TFileSystemEnumerator::Register();
@@ -594,6 +641,7 @@ int ShowDirectoryTree(const QString& pTree, QApplication& pApplication)
   auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
   lSettings->ViewMode = Own(vt_Size);
   lSettings->SortBy = Own(vt_Size);
+  lSettings->GroupUsers = pWithLists; // the users list shows the owners the scan gathered
   TModelSettings::SetCurrent(lSettings);
   const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
   const Ref<TDirectoryTreeSampleView> lView = Make<TDirectoryTreeSampleView>();
@@ -622,9 +670,16 @@ int ShowDirectoryTree(const QString& pTree, QApplication& pApplication)
     lTree->SortDirectoryTree(lModel->ElementOf(lFirst), false);
     lControl.selectionModel()->setCurrentIndex(lFirst, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   }
-  new TPaintedWindowReporter(&lControl);
-  lControl.show();
+  std::unique_ptr<QWidget> lWindow(
+      pWithLists ? MakeTreeWithListsWindow(lControl, Ref<IPresenterManager<IHierarchicalElement>>(lManager), lTop)
+                 : nullptr);
+  QWidget* lShown = lWindow ? lWindow.get() : &lControl;
+  new TPaintedWindowReporter(lShown);
+  lShown->show();
   const int lResult = pApplication.exec();
+  if (lWindow)
+    lControl.setParent(nullptr); // the control outlives the window
+  lWindow.reset();
   lTree->Dispose();
   lManager->Dispose();
   lRoots->Dispose();
@@ -651,13 +706,13 @@ int main(int argc, char** argv)
     }
     return lApplication.exec();
   }
-  if (lName == QLatin1String("directory-tree")) {
+  if (lName == QLatin1String("directory-tree") || lName == QLatin1String("tree-with-lists")) {
     const qsizetype lTreeAt = lArguments.indexOf(QStringLiteral("--tree"));
     if (lTreeAt < 0 || lTreeAt + 1 >= lArguments.size()) {
-      std::fprintf(stderr, "korvalin_show_window: directory-tree needs --tree DIR\n");
+      std::fprintf(stderr, "korvalin_show_window: %s needs --tree DIR\n", qPrintable(lName));
       return 2;
     }
-    return ShowDirectoryTree(lArguments[lTreeAt + 1], lApplication);
+    return ShowDirectoryTree(lArguments[lTreeAt + 1], lName == QLatin1String("tree-with-lists"), lApplication);
   }
   if (lName == QLatin1String("interval-picker"))
     return ShowIntervalPicker(lApplication);

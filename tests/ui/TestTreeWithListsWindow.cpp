@@ -1,0 +1,607 @@
+// The directory tree beside the details list, the extensions, users and top files lists
+// below it, in one window over one presenter manager as the main window holds them,
+// offscreen, with the model tester on every model: a scan of a hostile generated tree runs
+// to the end with all of them shown, and they pass the accessibility walk. In the details
+// list F2 renames in place (a file's name without its extension selected), a refused name
+// shows why and renames nothing, typing finds a row by its name; the list's selection
+// dragged onto a folder row of the tree or of the list itself is copied into that folder;
+// a column of the details list moved in its header refreshes the window's other views, a
+// resized one does not. The pointer on a folder row of the tree opens the folder's content
+// preview below the row, which closes on a row that is no folder and when the pointer
+// leaves the tree.
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
+#include "presenters/lists/Korvalin.Presenter.Lists.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "scanning/Qiv.Roots.List.h"
+#include "tests/presenters/DragDropTestSupport.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.FolderContentPreview.h"
+#include "ui/Qiv.UI.Form.AutoHide.h"
+#include "ui/Qiv.UI.ListPresenterView.h"
+#include "ui/Qiv.UI.ListTreeModel.h"
+#include "ui/Qiv.UI.ViewDragDrop.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+namespace TreeWithListsTest {
+
+using namespace PresenterTest;
+
+// top/{alpha/a1/, beta/b1/, gamma.dir/, report.txt, notes.md}
+class TFolderOnDisk
+{
+public:
+  TFolderOnDisk()
+  {
+    fPath = fFolder.path() + QStringLiteral("/top");
+    for (const char* lFolder : {"alpha/a1", "beta/b1", "gamma.dir"})
+      QDir().mkpath(fPath + QLatin1Char('/') + QString::fromUtf8(lFolder));
+    for (const char* lFile : {"alpha/a1/x.bin", "report.txt", "notes.md"}) {
+      QFile lOut(fPath + QLatin1Char('/') + QString::fromUtf8(lFile));
+      if (lOut.open(QIODevice::WriteOnly))
+        lOut.write(QByteArray(100, 'x'));
+    }
+  }
+  QString Path(const QString& pRelative = QString()) const
+  {
+    return pRelative.isEmpty() ? fPath : fPath + QLatin1Char('/') + pRelative;
+  }
+  QStringList Entries(const QString& pRelative = QString()) const
+  {
+    return QDir(Path(pRelative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+  }
+
+private:
+  QTemporaryDir fFolder;
+  QString fPath;
+};
+
+// The drag binding a view was given (a child of the view).
+TViewDragDrop* DragBindingOf(QAbstractItemView* pView)
+{
+  for (QObject* lChild : pView->children())
+    if (auto* lBinding = dynamic_cast<TViewDragDrop*>(lChild))
+      return lBinding;
+  return nullptr;
+}
+
+class TreeWithListsWindow : public TWindowedDialogTest
+{
+protected:
+  void SetUp() override
+  {
+    TWindowedDialogTest::SetUp();
+    DragDropTest::RegisterDropServices();
+    fRoots = Make<TDSMCustomRoots>();
+    fView = Make<TTestView>();
+    fView->SetVisible(PresenterIDScantree, true);
+    fManager = Make<TBaseZORPresenterManager<IHierarchicalElement>>(fView.get());
+    if (const Ref<TDragManager> lDrags = Supports<TDragManager>(fManager->GetDragManager()))
+      lDrags->SetOnDropFinished(fDropEnd.Event());
+    const Ref<IPresenterManager<IHierarchicalElement>> lManager(fManager);
+    RegisterListPresenters(lManager);
+    Ref<IPresenter<IHierarchicalElement>> lDetails;
+    ASSERT_TRUE(lManager->TryGetPresenter(PresenterIDDetailsList, lDetails));
+    fDetailsPresenter = Supports<TQivDetailsListPresenter>(lDetails);
+    ASSERT_TRUE(fDetailsPresenter);
+    fDetailsPresenter->SetNoSortDelay(true);
+
+    fWindow = std::make_unique<QWidget>();
+    fWindow->resize(1000, 600);
+    auto* lLayout = new QHBoxLayout(fWindow.get());
+    fControl = new TDirectoryTreeControl(fWindow.get());
+    lLayout->addWidget(fControl);
+    fTree = Make<TDirectoryTreePresenterVirtualTree>(fControl, Ref<IScanRoots>(fRoots), lManager, PresenterIDScantree);
+    fTree->SetDelayQueue(fQueue);
+    // The details list beside the tree, the statistics lists and the top files below it.
+    auto* lLists = new QVBoxLayout;
+    lLayout->addLayout(lLists);
+    auto* lStatistics = new QHBoxLayout;
+    for (const TPresenterID& lID :
+         {PresenterIDDetailsList, PresenterIDExtensionsList, PresenterIDUsersList, PresenterIDTopFilesList}) {
+      Ref<IPresenter<IHierarchicalElement>> lPresenter;
+      ASSERT_TRUE(lManager->TryGetPresenter(lID, lPresenter));
+      fView->SetVisible(lID, true);
+      auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), fWindow.get());
+      lList->SetDragManager(Supports<IDragManager>(fManager));
+      fLists.append({lID, lPresenter, lList});
+      if (lID == PresenterIDDetailsList)
+        lLists->addWidget(lList, 2);
+      else
+        lStatistics->addWidget(lList);
+    }
+    lLists->addLayout(lStatistics, 1);
+    fDetails = fLists.constFirst().View;
+    fTesters.push_back(std::make_unique<QAbstractItemModelTester>(
+        fTree->Model().get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    for (const TShownList& lList : std::as_const(fLists))
+      fTesters.push_back(std::make_unique<QAbstractItemModelTester>(
+          lList.View->model(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    fWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fWindow.get()));
+  }
+  void TearDown() override
+  {
+    fTesters.clear();
+    if (fTree)
+      fTree->Dispose();
+    fWindow.reset();
+    if (fManager)
+      fManager->Dispose();
+    fDetailsPresenter = nullptr;
+    fLists.clear();
+    if (fRoots)
+      fRoots->Dispose();
+    ProcessMainThreadQueue();
+    TWindowedDialogTest::TearDown();
+  }
+
+  // The main thread's queue, the delayed notifications and the event loop until pDone
+  // holds; the wait wakes on every hand-over, two minutes only keep a broken window from
+  // hanging.
+  bool SettleUntil(const std::function<bool()>& pDone)
+  {
+    const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (;;) {
+      TMainThreadWait lWait;
+      ProcessMainThreadQueue();
+      fQueue->Drain();
+      QCoreApplication::processEvents();
+      if (fTree->PendingMainThreadProcedures() == 0 && pDone())
+        return true;
+      if (std::chrono::steady_clock::now() >= lGiveUp)
+        return false;
+      (void)lWait.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    }
+  }
+  Ref<ScanTest::TScanRoot> ScannedRoot(const QString& pPath)
+  {
+    const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+        pPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+    const Ref<ScanTest::TScanRoot> lRoot =
+        Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, pPath});
+    fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+    EXPECT_TRUE(lRoot->ScanAndWait());
+    lRoot->SetState(lRoot->GetState() | rsModifiable);
+    EXPECT_TRUE(SettleUntil([] { return true; }));
+    return lRoot;
+  }
+  // The details list shows pFolder with every entry on disk.
+  void ShowInDetails(const Ref<IHierarchicalElement>& pFolder, const TFolderOnDisk& pDisk)
+  {
+    fManager->SetCurrentHierarchicalObject(pFolder);
+    fDetailsPresenter->Update(pFolder, ualFull);
+    ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == pDisk.Entries(); }))
+        << DetailsNames().join(u',').toStdString();
+  }
+  // The column of the names in the details list (its tree's main column).
+  int NameColumn() const { return fDetailsPresenter->GetView()->MainColumn(); }
+  // The names of the details rows (the main column's EditRole), sorted.
+  QStringList DetailsNames() const
+  {
+    QStringList lNames;
+    const QAbstractItemModel* lModel = fDetails->model();
+    for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+      lNames.append(lModel->index(lRow, NameColumn()).data(Qt::EditRole).toString());
+    lNames.sort();
+    return lNames;
+  }
+  QModelIndex DetailsRowNamed(const QString& pName) const
+  {
+    const QAbstractItemModel* lModel = fDetails->model();
+    for (int lRow = 0; lRow < lModel->rowCount(); ++lRow) {
+      const QModelIndex lIndex = lModel->index(lRow, NameColumn());
+      if (lIndex.data(Qt::EditRole).toString() == pName)
+        return lIndex;
+    }
+    return QModelIndex();
+  }
+  QString DetailsCurrentName() const
+  {
+    return fDetails->currentIndex().siblingAtColumn(NameColumn()).data(Qt::EditRole).toString();
+  }
+  // Makes the row of pName the list's only selected and current row, the focus in the list.
+  void SelectInDetails(const QString& pName)
+  {
+    const QModelIndex lRow = DetailsRowNamed(pName);
+    ASSERT_TRUE(lRow.isValid()) << pName.toStdString();
+    fDetails->setFocus();
+    fDetails->selectionModel()->setCurrentIndex(lRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  // F2 in the list; the name editor it opened.
+  QLineEdit* RenameInDetails(const QString& pName)
+  {
+    SelectInDetails(pName);
+    QTest::keyClick(fDetails, Qt::Key_F2);
+    return fDetails->findChild<QLineEdit*>();
+  }
+  QModelIndex TreeRowOf(const QString& pPath)
+  {
+    EXPECT_TRUE(fTree->NavigateToPath(pPath)) << pPath.toStdString();
+    EXPECT_TRUE(SettleUntil([] { return true; }));
+    const Ref<IHierarchicalElement> lCurrent = fTree->GetCurrentHierarchicalObject();
+    return lCurrent ? fTree->Model()->IndexOf(lCurrent) : QModelIndex();
+  }
+  // A drag-enter and, when it was accepted, the drop at pPosition of pView's viewport with
+  // Ctrl held (a copy); whether the drop was taken.
+  static bool DropOnto(QAbstractItemView* pView, const QMimeData& pData, const QPoint& pPosition)
+  {
+    QWidget* lViewport = pView->viewport();
+    QDragEnterEvent lEnter(pPosition, Qt::CopyAction | Qt::MoveAction, &pData, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(lViewport, &lEnter);
+    if (!lEnter.isAccepted())
+      return false;
+    QDropEvent lDrop(QPointF(pPosition), Qt::CopyAction | Qt::MoveAction, &pData, Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(lViewport, &lDrop);
+    return lDrop.isAccepted();
+  }
+
+  // Every folder the tree shows expanded through the control, level by level.
+  void ExpandEverything()
+  {
+    for (bool lMore = true; lMore;) {
+      lMore = false;
+      QList<QModelIndex> lOpen{QModelIndex()};
+      while (!lOpen.isEmpty()) {
+        const QModelIndex lParent = lOpen.takeLast();
+        for (int lRow = 0; lRow < fTree->Model()->rowCount(lParent); ++lRow) {
+          const QModelIndex lChild = fTree->Model()->index(lRow, 0, lParent);
+          if (fTree->Model()->hasChildren(lChild) && !fControl->isExpanded(lChild)) {
+            fControl->expand(lChild);
+            lMore = true;
+          }
+          lOpen.append(lChild);
+        }
+      }
+      EXPECT_TRUE(SettleUntil([] { return true; }));
+    }
+  }
+  // Every list of the window shows pFolder (the window's current object).
+  void ShowInEveryList(const Ref<IHierarchicalElement>& pFolder)
+  {
+    fManager->SetCurrentHierarchicalObject(pFolder);
+    for (const TShownList& lList : std::as_const(fLists))
+      lList.Presenter->Update(pFolder, ualFull);
+  }
+
+  struct TShownList
+  {
+    TPresenterID ID;
+    Ref<IPresenter<IHierarchicalElement>> Presenter;
+    TListPresenterView* View; // a child of the window
+  };
+
+  Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
+  Ref<TDSMCustomRoots> fRoots;
+  Ref<TTestView> fView;
+  Ref<TBaseZORPresenterManager<IHierarchicalElement>> fManager;
+  Ref<TQivDetailsListPresenter> fDetailsPresenter;
+  DragDropTest::TDropEnd fDropEnd;
+  std::unique_ptr<QWidget> fWindow;
+  TDirectoryTreeControl* fControl = nullptr; // children of the window
+  TListPresenterView* fDetails = nullptr;
+  Ref<TDirectoryTreePresenterVirtualTree> fTree;
+  QList<TShownList> fLists; // details, extensions, users, top files
+  std::vector<std::unique_ptr<QAbstractItemModelTester>> fTesters;
+};
+
+// The names in the folder at the bytes pPath, as many as readdir gives (any bytes).
+int EntryCountAt(const QByteArray& pPath)
+{
+  DIR* lDir = ::opendir(pPath.constData());
+  if (!lDir)
+    return -1;
+  int lCount = 0;
+  while (const dirent* lEntry = ::readdir(lDir))
+    if (std::strcmp(lEntry->d_name, ".") != 0 && std::strcmp(lEntry->d_name, "..") != 0)
+      ++lCount;
+  ::closedir(lDir);
+  return lCount;
+}
+
+} // namespace TreeWithListsTest
+
+using namespace TreeWithListsTest;
+
+// ---- the whole window under the model tester ------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryListShown)
+{
+  QTemporaryDir lFolder;
+  const QString lPath = lFolder.path() + QStringLiteral("/hostile");
+  const TGeneratedTree lMade = BuildGeneratedTree(
+      lPath, {QStringLiteral("--files"), QStringLiteral("300"), QStringLiteral("--dirs"), QStringLiteral("30"),
+              QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")});
+  if (!lMade.Built)
+    GTEST_SKIP() << lMade.WhyNot;
+  // The scan gathers the owners and extensions that the statistics lists show.
+  const TSettingsScope lGather([](TModelSettings& pSettings) {
+    pSettings.GroupUsers = true;
+    pSettings.GroupExtensions = true;
+  });
+  // The root is shown everywhere before its scan starts, so that every view follows it.
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  const Ref<ScanTest::TScanRoot> lRoot =
+      Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, lPath});
+  fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+  ShowInEveryList(lRoot->GetRootFolder());
+  ASSERT_TRUE(SettleUntil([] { return true; }));
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  ShowInEveryList(lRoot->GetRootFolder());
+  const int lOnDisk = EntryCountAt(lPath.toUtf8());
+  ASSERT_GT(lOnDisk, 0);
+  // The details list holds every entry, the users and the top files lists rows of them.
+  const auto lListsFilled = [&] {
+    for (const TShownList& lList : std::as_const(fLists))
+      if (lList.View != fDetails && lList.ID != PresenterIDExtensionsList && lList.View->model()->rowCount() == 0)
+        return false;
+    return fDetails->model()->rowCount() == lOnDisk;
+  };
+  EXPECT_TRUE(SettleUntil(lListsFilled)) << fDetails->model()->rowCount() << " of " << lOnDisk;
+  ExpandEverything();
+  EXPECT_TRUE(fTree->Model()->IsConsistent());
+  EXPECT_GT(fTree->Model()->rowCount(fTree->Model()->index(0, 0)), 0);
+  fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lRoot));
+  EXPECT_TRUE(SettleUntil([] { return true; }));
+  EXPECT_TRUE(RemoveTreeAt(lPath.toUtf8()));
+}
+
+TEST_F(TreeWithListsWindow, TheTreeAndEveryListPassTheAccessibilityWalk)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInEveryList(lRoot->GetRootFolder());
+  ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == lDisk.Entries(); }));
+  ExpandEverything();
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(fWindow.get());
+  EXPECT_GE(lWalk.Interactive, 1 + fLists.size());
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
+  for (const TShownList& lList : std::as_const(fLists))
+    EXPECT_FALSE(lList.View->accessibleName().isEmpty());
+}
+
+// ---- names in the list ------------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, F2InTheListRenamesInPlaceFromTheNameWithoutItsExtension)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  struct TCase
+  {
+    QString Row;
+    QString Selected; // what the editor starts with selected
+    QString Typed;    // replaces the selection
+    QString Expected; // the new name on disk
+  };
+  const QList<TCase> lCases = {
+      {QStringLiteral("report.txt"), QStringLiteral("report"), QStringLiteral("summary"),
+       QStringLiteral("summary.txt")},
+      {QStringLiteral("gamma.dir"), QStringLiteral("gamma.dir"), QStringLiteral("delta"), QStringLiteral("delta")},
+  };
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Row.toStdString());
+    QLineEdit* lEdit = RenameInDetails(lCase.Row);
+    ASSERT_TRUE(lEdit) << "F2 opens the name editor";
+    EXPECT_EQ(lEdit->selectedText(), lCase.Selected);
+    QTest::keyClicks(lEdit, lCase.Typed);
+    QTest::keyClick(lEdit, Qt::Key_Return);
+    EXPECT_TRUE(SettleUntil([] { return true; }));
+    QStringList lExpected = lDisk.Entries();
+    EXPECT_TRUE(lExpected.contains(lCase.Expected)) << lExpected.join(u',').toStdString();
+    EXPECT_FALSE(lExpected.contains(lCase.Row));
+  }
+  EXPECT_TRUE(DetailsNames().contains(QStringLiteral("delta"))) << "the list shows a renamed folder's new name";
+}
+
+TEST_F(TreeWithListsWindow, ARefusedNameInTheListShowsWhyAndRenamesNothing)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  const QStringList lBefore = lDisk.Entries();
+  struct TCase
+  {
+    QString Name;
+    QString Why;
+  };
+  const QList<TCase> lCases = {
+      {QStringLiteral(".."), QStringLiteral("reserved")},
+      {QStringLiteral("a/b"), QStringLiteral("\"/\"")},
+      {QString(NAME_MAX / 2 + 1, QChar(0xE9)), QString::number(NAME_MAX)}, // two bytes each: one over
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Why.toStdString());
+    QLineEdit* lEdit = RenameInDetails(QStringLiteral("notes.md"));
+    ASSERT_TRUE(lEdit);
+    lEdit->setText(lCase.Name);
+    QString lShown;
+    const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Return}}, [&](QWidget* pWindow) {
+      for (const QLabel* lLabel : pWindow->findChildren<QLabel*>())
+        lShown += lLabel->text() + QLatin1Char('\n');
+    });
+    QTest::keyClick(lEdit, Qt::Key_Return);
+    EXPECT_TRUE(SettleUntil([] { return true; }));
+    EXPECT_TRUE(lShown.contains(QStringLiteral("\"notes.md\" cannot be renamed."))) << lShown.toStdString();
+    EXPECT_TRUE(lShown.contains(lCase.Why)) << lShown.toStdString();
+    EXPECT_EQ(lDisk.Entries(), lBefore);
+    EXPECT_EQ(DetailsNames(), lBefore) << "the list keeps its rows";
+  }
+}
+
+TEST_F(TreeWithListsWindow, TypingInTheListFindsTheNextRowWhoseNameBeginsWithTheText)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  SelectInDetails(QStringLiteral("alpha"));
+  struct TCase
+  {
+    const char* Typed;
+    const char* Expected;
+  };
+  const TCase lCases[] = {{"g", "gamma.dir"}, {"REP", "report.txt"}, {"no", "notes.md"}, {"be", "beta"}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Typed);
+    fDetails->keyboardSearch(QString()); // a pause longer than the input interval
+    QTest::keyClicks(fDetails, QString::fromUtf8(lCase.Typed));
+    EXPECT_EQ(DetailsCurrentName(), QString::fromUtf8(lCase.Expected));
+  }
+}
+
+// ---- drag from the list -----------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, TheListsSelectionDroppedOnAFolderRowIsCopiedIntoThatFolder)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  struct TCase
+  {
+    const char* Name;
+    bool OnTree; // else on a folder row of the list itself
+    QString Folder;
+  };
+  const TCase lCases[] = {{"onto the tree", true, QStringLiteral("beta")},
+                          {"onto the list", false, QStringLiteral("gamma.dir")}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    ShowInDetails(lRoot->GetRootFolder(), lDisk);
+    SelectInDetails(QStringLiteral("report.txt"));
+    TViewDragDrop* lSource = DragBindingOf(fDetails);
+    ASSERT_TRUE(lSource) << "the list takes the window's drag manager";
+    ASSERT_EQ(lSource->SelectedElements().size(), 1);
+    const std::unique_ptr<QMimeData> lData = lSource->CreateMimeDataOfSelection(false);
+    fManager->GetDragManager()->SetDraggedItems(lSource->SelectedElements());
+    QAbstractItemView* lTarget = lCase.OnTree ? static_cast<QAbstractItemView*>(fControl) : fDetails;
+    const QModelIndex lRow = lCase.OnTree ? TreeRowOf(lDisk.Path(lCase.Folder)) : DetailsRowNamed(lCase.Folder);
+    ASSERT_TRUE(lRow.isValid());
+    lTarget->scrollTo(lRow);
+    fDropEnd.Reset();
+    EXPECT_TRUE(DropOnto(lTarget, *lData, lTarget->visualRect(lRow).center()));
+    ASSERT_TRUE(fDropEnd.Wait());
+    EXPECT_EQ(fDropEnd.Failed, 0);
+    EXPECT_EQ(lDisk.Entries(lCase.Folder).filter(QStringLiteral("report.txt")),
+              QStringList{QStringLiteral("report.txt")});
+    EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("report.txt"))) << "a copy";
+  }
+}
+
+// ---- the details list's header ------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedOneDoesNot)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  // Another view of the window, which hears of the manager's refreshes.
+  const Ref<TRecordingPresenter> lOther =
+      Make<TRecordingPresenter>(Ref<IPresenterManager<IHierarchicalElement>>(fManager), PresenterIDScantree,
+                                Ref<IPresenterDelayQueue>(Make<TManualDelayQueue>()));
+  fManager->RegisterPresenter(PresenterIDScantree, Ref<IPresenter<IHierarchicalElement>>(lOther), true);
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  QHeaderView* lHeader = fDetails->header();
+  ASSERT_GE(lHeader->count(), 3);
+  lHeader->resizeSection(1, 80);
+  struct TCase
+  {
+    const char* Change;
+    std::function<void()> Make;
+    int Refreshes;
+  };
+  const QList<TCase> lCases = {
+      {"resized", [&] { lHeader->resizeSection(1, lHeader->sectionSize(1) + 40); }, 0},
+      {"moved", [&] { lHeader->moveSection(lHeader->visualIndex(1), 0); }, 1},
+      {"moved back", [&] { lHeader->moveSection(0, lHeader->visualIndex(2)); }, 1},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Change);
+    lOther->ClearRecords();
+    lCase.Make();
+    const QList<TUpdateRecord> lUpdates = lOther->Updates();
+    ASSERT_EQ(lUpdates.size(), lCase.Refreshes);
+    if (lCase.Refreshes > 0)
+      EXPECT_EQ(lUpdates.first().Level, ualFull);
+  }
+  fManager->UnregisterPresenter(PresenterIDScantree);
+  lOther->Dispose();
+}
+
+// ---- the folder content preview ---------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, ThePointerOnATreeFolderRowOpensItsPreviewAndLeavingTheTreeClosesIt)
+{
+  // The preview shows its rows in the lists' view, as the window installs it.
+  SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
+    auto* lView = new TListPresenterView(Supports<IListPresenterCells>(pPresenter), pParent);
+    new QAbstractItemModelTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, lView);
+    return lView;
+  });
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const QModelIndex lBeta = TreeRowOf(lDisk.Path(QStringLiteral("beta")));
+  ASSERT_TRUE(lBeta.isValid());
+  // The top folder's files row beside beta.
+  QModelIndex lFiles;
+  for (int lRow = 0; lRow < fTree->Model()->rowCount(lBeta.parent()); ++lRow)
+    if (const Ref<IHierarchicalElement> lElement = fTree->Model()->ElementOf(lBeta.siblingAtRow(lRow)))
+      if (lElement->GetHierarchicalObjectType() != htFolder)
+        lFiles = lBeta.siblingAtRow(lRow);
+  ASSERT_TRUE(lFiles.isValid());
+  QWidget* lViewport = fControl->viewport();
+  const auto lPointAt = [&](const QModelIndex& pRow) {
+    const QPoint lAt = fControl->visualRect(pRow).center();
+    QMouseEvent lMove(QEvent::MouseMove, QPointF(lAt), QPointF(lViewport->mapToGlobal(lAt)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(lViewport, &lMove);
+  };
+  const auto lOpenOn = [&](const QString& pFolder) {
+    const Ref<TFolderContentPreviewForm> lPreview = fTree->FolderPreview();
+    return lPreview && lPreview->Form() && lPreview->Form()->isVisible() && lPreview->Folder() &&
+           lPreview->Folder()->GetObjectName() == pFolder && lPreview->ListView() &&
+           lPreview->ListView()->model()->rowCount() == lDisk.Entries(pFolder).size();
+  };
+
+  lPointAt(lBeta);
+  EXPECT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); })) << "a folder row opens its preview";
+  const QRect lRow = fControl->visualRect(lBeta);
+  EXPECT_EQ(fTree->FolderPreview()->Form()->pos().y(), lViewport->mapToGlobal(QPoint(0, lRow.bottom() + 1)).y())
+      << "below the row";
+  lPointAt(lFiles);
+  EXPECT_TRUE(SettleUntil([&] { return !fTree->FolderPreview()->Form(); })) << "a row that is no folder closes it";
+
+  lPointAt(lBeta);
+  ASSERT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); }));
+  // The pointer leaves the tree, and not into the preview.
+  QCursor::setPos(fWindow->mapToGlobal(QPoint(fWindow->width() - 5, fWindow->height() - 5)));
+  QEvent lLeave(QEvent::Leave);
+  QApplication::sendEvent(lViewport, &lLeave);
+  EXPECT_TRUE(SettleUntil([&] { return !fTree->FolderPreview()->Form(); })) << "leaving the tree closes it";
+  SetFolderContentPreviewListView(nullptr);
+}
