@@ -14,6 +14,9 @@
 //   line, as PathListText gives them) uploads each under its own name; an item of that
 //   name on the host is never replaced (183).
 //
+// A stream over a file's content reads the whole file once through SFTP (at most
+// TFile::cReadAllBytesLimit bytes); with NoRecall a file above 1 MiB gives none.
+//
 // Without a communicator (a root that is no SSH scan) every command raises EOSError 50.
 // Any thread; the communicator serialises what it must.
 #pragma once
@@ -36,6 +39,11 @@ public:
   // Copy, cut, new folder and delete without undo; paste into a folder; rename of anything
   // but a "[Files]" node. Never a delete to a recycle bin.
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+  // A read-only stream over the content of a file; nil for anything else.
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
+
+  // The largest file whose content a stream brings with NoRecall.
+  static constexpr int64_t cNoRecallMaxBytes = 1048576;
 
   // The communicator of the root's scan; raises EOSError 50 naming pPath without one.
   Ref<TUnixCommunicator> GetCommunicator(const QString& pPath);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRandomGenerator>
 #include <chrono>
 #include <condition_variable>
@@ -123,6 +124,13 @@ protected:
       ASSERT_EQ(lFile.write(fContent), fContent.size());
     }
     ASSERT_TRUE(QDir(fTree).mkdir(QStringLiteral("it's")));
+    for (const auto& [lName, lSize] : {std::pair{"one MiB", 1048576}, std::pair{"two MiB", 2097152}}) {
+      QFile lFile(fTree + QLatin1Char('/') + QString::fromUtf8(lName));
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+      const QByteArray lBytes = SshRootOperationsContent(lSize);
+      ASSERT_EQ(lFile.write(lBytes), lBytes.size());
+      fStreamed.insert(QString::fromUtf8(lName), lBytes);
+    }
     ASSERT_TRUE(fPeer.GiveToAccount(fTree));
 
     const QString lAddress =
@@ -161,6 +169,7 @@ protected:
   QString fLocal;
   QString fTree;
   QByteArray fContent;
+  QMap<QString, QByteArray> fStreamed;
   std::unique_ptr<TScopedEnvironmentVariable> fConfigHome;
   std::unique_ptr<TScopedEnvironmentVariable> fUserHome;
   Ref<TSshWaitableRoot> fRoot;
@@ -273,4 +282,35 @@ TEST_F(SshRootOperationsTest, CopiesOutAndInAreByteIdentical)
   ASSERT_TRUE(lOnHost.open(QIODevice::ReadOnly));
   EXPECT_EQ(lOnHost.readAll(), lUpload);
   EXPECT_TRUE(NothingRan());
+}
+
+// A stream brings a file's content; with NoRecall only up to 1 MiB; folders have none.
+TEST_F(SshRootOperationsTest, StreamsReadFilesUpToTheLimitAsked)
+{
+  const struct
+  {
+    const char* Name;
+    TStreamRetrieval Retrieval;
+    bool Content;
+  } cCases[] = {{"one MiB", TStreamRetrieval::NoRecall, true},
+                {"two MiB", TStreamRetrieval::NoRecall, false},
+                {"two MiB", TStreamRetrieval::Always, true},
+                {"it's", TStreamRetrieval::Always, false}};
+  for (const auto& lCase : cCases) {
+    const QString lName = QString::fromUtf8(lCase.Name);
+    const Ref<IHierarchicalObject> lItem = Item(lName);
+    ASSERT_TRUE(lItem) << lCase.Name;
+    const Ref<IStream> lStream = fOperations->GetStream(lItem, lCase.Retrieval);
+    ASSERT_EQ(bool(lStream), lCase.Content) << lCase.Name;
+    if (!lStream)
+      continue;
+    EXPECT_EQ(lStream->Size(), fStreamed.value(lName).size()) << lCase.Name;
+    QByteArray lRead;
+    char lBuffer[70000];
+    for (qint64 lCount; (lCount = lStream->Read(lBuffer, sizeof(lBuffer))) > 0;)
+      lRead.append(lBuffer, lCount);
+    EXPECT_EQ(lRead, fStreamed.value(lName)) << lCase.Name;
+    EXPECT_EQ(lStream->Seek(-3, 2), lRead.size() - 3);
+    EXPECT_EQ(lStream->Read(lBuffer, sizeof(lBuffer)), 3);
+  }
 }
