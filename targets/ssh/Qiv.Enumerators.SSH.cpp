@@ -4,6 +4,7 @@
 #include "scanning/Korvalin.Root.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
+#include "targets/ssh/Qiv.VizoZorerEvorizizuz.SSH.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ void TFileSystemEnumeratorUnix::Register()
   THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TFileSystemEnumeratorUnix>(),
                                                      true);
   TQivGlobalContainer::RegisterType<IHierarchicalRoot, TCustomUnixRoot>(ProtocolPrefix());
+  TSSHRootOperations::Register();
 }
 
 QString TFileSystemEnumeratorUnix::GetEnumeratedPath() const

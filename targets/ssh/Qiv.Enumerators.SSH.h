@@ -31,7 +31,8 @@ public:
   // An enumerator for an "ssh:" address (with a communicator of its own); nil otherwise.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
   // Registers the class with the enumerator factory (asked first: it answers only "ssh:"
-  // addresses) and TCustomUnixRoot as the root of "ssh:" scans.
+  // addresses), TCustomUnixRoot as the root of "ssh:" scans and TSSHRootOperations as
+  // their operations.
   static void Register();
   // The settings of a connection to the address pUrl (its host, port, user and password)
   // with the command time-out of the setting SSHTimeOut (60000 ms without settings).

@@ -602,15 +602,26 @@ QString TUnixCommunicator::HostPath(const QString& pAddress)
   return pAddress;
 }
 
-void TUnixCommunicator::Delete(const Ref<IHierarchicalBase>& pObject, bool /*pPermanently*/)
+bool TUnixCommunicator::SplitHostPath(const QString& pAddress, QString& pFolder, QString& pName)
 {
-  QString lPath = HostPath(pObject->GetFullPath());
+  QString lPath = HostPath(pAddress);
   while (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
     lPath.chop(1);
   const qsizetype lSlash = lPath.lastIndexOf(QLatin1Char('/'));
   if (lSlash < 0 || lSlash == lPath.size() - 1)
+    return false;
+  pFolder = lSlash == 0 ? QStringLiteral("/") : lPath.left(lSlash);
+  pName = lPath.mid(lSlash + 1);
+  return true;
+}
+
+void TUnixCommunicator::Delete(const Ref<IHierarchicalBase>& pObject, bool /*pPermanently*/)
+{
+  QString lFolder;
+  QString lName;
+  if (!SplitHostPath(pObject->GetFullPath(), lFolder, lName))
     throw EQIVCommunicatorError(Format(ResStr("Cannot delete \"%s\"."), {ShownAddress(pObject->GetFullPath())}), 5);
-  Delete(lSlash == 0 ? QStringLiteral("/") : lPath.left(lSlash), lPath.mid(lSlash + 1), pObject->IsFolder());
+  Delete(lFolder, lName, pObject->IsFolder());
 }
 
 void TUnixCommunicator::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,

@@ -90,6 +90,9 @@ public:
   void CreateFolder(const QString& pBasePath, const QString& pRelativePath, const QString& pTemplateFolder) override;
   // The path on the host of an address of this target (or a plain path).
   static QString HostPath(const QString& pAddress);
+  // The folder on the host and the name of the item at pAddress (an address of this target
+  // or a plain path); false for the root folder, which has no name in a folder.
+  static bool SplitHostPath(const QString& pAddress, QString& pFolder, QString& pName);
 
   // The files of ~/.ssh that are private keys ("id_*" without ".pub").
   static QStringList DefaultKeyFiles();

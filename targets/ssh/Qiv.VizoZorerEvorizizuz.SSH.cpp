@@ -1,0 +1,199 @@
+#include "targets/ssh/Qiv.VizoZorerEvorizizuz.SSH.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.Utils.Debug.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The content of a remote file, read once, as a read-only stream.
+class TSshFileContentStream : public TInterfacedObject, public virtual IStream
+{
+public:
+  explicit TSshFileContentStream(QByteArray pContent)
+      : fContent(std::move(pContent))
+  {
+  }
+  qint64 Read(char* pBuffer, qint64 pCount) override
+  {
+    const qint64 lCount = std::max<qint64>(0, std::min<qint64>(pCount, fContent.size() - fPosition));
+    std::memcpy(pBuffer, fContent.constData() + fPosition, size_t(lCount));
+    fPosition += lCount;
+    return lCount;
+  }
+  qint64 Write(const char*, qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
+  qint64 Seek(qint64 pOffset, int pOrigin) override
+  {
+    const qint64 lBase = pOrigin == 2 ? fContent.size() : pOrigin == 1 ? fPosition : 0;
+    if (lBase + pOffset < 0)
+      throw EOSError::CreateFromCode(ERROR_INVALID_PARAMETER);
+    fPosition = lBase + pOffset;
+    return fPosition;
+  }
+  qint64 Size() override { return fContent.size(); }
+  void SetSize(qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
+
+private:
+  const QByteArray fContent;
+  qint64 fPosition = 0;
+};
+
+} // namespace
+
+void TSSHRootOperations::Register()
+{
+  TQivGlobalContainer::RegisterType<IRootOperations, TSSHRootOperations>(QStringLiteral("ssh:"));
+}
+
+bool TSSHRootOperations::IsSameProtocol(const QString& pPath)
+{
+  return pPath.startsWith(QStringLiteral("ssh:"), Qt::CaseInsensitive);
+}
+
+Ref<TUnixCommunicator> TSSHRootOperations::GetCommunicator(const QString& pPath)
+{
+  Ref<IRemoteStorageService> lService;
+  if (const Ref<IRemoteStorageServiceProvider> lProvider = Supports<IRemoteStorageServiceProvider>(fRoot))
+    lService = lProvider->GetRemoteStorageService();
+  if (auto* lCommunicator = dynamic_cast<TUnixCommunicator*>(lService.get()))
+    return Ref<TUnixCommunicator>(lCommunicator);
+  throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(pPath));
+}
+
+void TSSHRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
+{
+  TDebugLog::LogMessage(ClassName() + QStringLiteral(".InvokeOperation(") + pOperation.ToString(true) +
+                        QStringLiteral(") ") + pObject->GetFullPath());
+  if (pOperation == saRename) {
+    Rename(pObject, pOperation.Destination);
+    return;
+  }
+  if (pOperation == saCreateNewFolder) {
+    CreateNewFolder(pObject, pOperation.Destination);
+    return;
+  }
+  if (pOperation == saDelete || pOperation == saDeleteNoUndo) {
+    GetCommunicator(pObject->GetFullPath())->Delete(pObject, true);
+    NotifyObjectsRemoved({pObject});
+    return;
+  }
+  if (pOperation == saCopy && !pOperation.Destination.isEmpty()) {
+    CopyOut(pObject, pOperation.Destination);
+    return;
+  }
+  if (pOperation == saPaste && !pOperation.Destination.isEmpty()) {
+    UploadInto(pObject, pOperation.Destination);
+    return;
+  }
+  TBaseRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+void TSSHRootOperations::Rename(const Ref<IHierarchicalObject>& pObject, const QString& pNewName)
+{
+  if (pNewName == pObject->GetObjectName())
+    return;
+  if (!RenameTargetNameError(pNewName).isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pNewName);
+  const QString lAddress = pObject->GetFullPath();
+  QString lFolder;
+  QString lName;
+  if (!TUnixCommunicator::SplitHostPath(lAddress, lFolder, lName))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, TBaseRemoteStorageService::ShownAddress(lAddress));
+  const Ref<TUnixCommunicator> lCommunicator = GetCommunicator(lAddress);
+  if (lCommunicator->Exists(TBaseUnixRemoteStorageService::IncludeTrailingSlash(lFolder) + pNewName))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, pNewName);
+  lCommunicator->Rename(lFolder, lName, pNewName);
+  if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))
+    lSetter->SetValue(Own(vt_Name), pNewName);
+}
+
+void TSSHRootOperations::CreateNewFolder(const Ref<IHierarchicalObject>& pParentFolder, const QString& pName)
+{
+  const QString lAddress = pParentFolder->GetFullPath();
+  if (!IsSameProtocol(lAddress))
+    return;
+  if (!RenameTargetNameError(pName).isEmpty())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pName);
+  GetCommunicator(lAddress)->CreateFolder(lAddress, pName, QString());
+  NotifyViaRoot(pParentFolder, tvoChanged);
+}
+
+void TSSHRootOperations::CopyOut(const Ref<IHierarchicalObject>& pObject, const QString& pDestination)
+{
+  const QString lAddress = pObject->GetFullPath();
+  const Ref<TUnixCommunicator> lCommunicator = GetCommunicator(lAddress);
+  if (IsSameProtocol(pDestination)) {
+    lCommunicator->CopyFile(lAddress, pDestination);
+    NotifyViaRoot(pDestination, tvoAdd);
+    return;
+  }
+  if (pObject->IsFolder())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(lAddress));
+  // The destination is the new local path, or a folder (not a link to one) to copy into.
+  QString lTarget = pDestination;
+  if (PathExists(lTarget, TItemKind::Folder, TFollowLinks::No))
+    lTarget = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lTarget) + pObject->GetObjectName();
+  if (PathExists(lTarget, TItemKind::Any, TFollowLinks::No))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lTarget);
+  lCommunicator->Download(pObject, lTarget);
+}
+
+void TSSHRootOperations::UploadInto(const Ref<IHierarchicalObject>& pFolder, const QString& pLocalFiles)
+{
+  const QString lAddress = pFolder->GetFullPath();
+  if (!pFolder->IsFolder())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(lAddress));
+  const Ref<TUnixCommunicator> lCommunicator = GetCommunicator(lAddress);
+  const QString lFolder = TBaseUnixRemoteStorageService::IncludeTrailingSlash(TUnixCommunicator::HostPath(lAddress));
+  for (const QString& lLocalFile : pLocalFiles.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
+    if (lCommunicator->Exists(lFolder + QFileInfo(lLocalFile).fileName()))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lFolder + QFileInfo(lLocalFile).fileName());
+    lCommunicator->Upload(lLocalFile, pFolder, true);
+  }
+  NotifyViaRoot(pFolder, tvoChanged);
+}
+
+bool TSSHRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
+{
+  TBaseRootOperations::CheckIfValid(pObject);
+  const QString lAddress = pObject->GetFullPath();
+  return GetCommunicator(lAddress)->Exists(TUnixCommunicator::HostPath(lAddress));
+}
+
+Ref<IStream> TSSHRootOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
+{
+  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
+    return nullptr;
+  const bool lNoRecall = pRetrieval == TStreamRetrieval::NoRecall;
+  if (lNoRecall && pObject->GetSize() > cNoRecallMaxBytes)
+    return nullptr;
+  // The item's size may be unknown or out of date: the read itself stops at the limit.
+  const QString lAddress = pObject->GetFullPath();
+  try {
+    return Make<TSshFileContentStream>(GetCommunicator(lAddress)->ReadFile(
+        TUnixCommunicator::HostPath(lAddress), lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
+  } catch (const EOSError& lError) {
+    if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)
+      return nullptr;
+    throw;
+  }
+}
+
+bool TSSHRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
+{
+  if (pCommand == saCopy || pCommand == saCut || pCommand == saCreateNewFolder || pCommand == saDeleteNoUndo)
+    return true;
+  if (pCommand == saPaste)
+    return pObject && pObject->IsFolder(); // no file list reaches this program through a clipboard yet
+  if (pCommand == saRename)
+    return !pObject || pObject->GetHierarchicalObjectType() != htFileCollection;
+  return false;
+}
