@@ -27,21 +27,6 @@ void RunQueuedUpdates()
   ProcessMainThreadQueue();
 }
 
-// Runs what reaches the main thread until pDone holds; false after a generous guard (a
-// hang, not a timing). Wakes on each hand-over to the main thread.
-bool RunUntil(const std::function<bool()>& pDone)
-{
-  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  for (;;) {
-    TMainThreadWait lWait;
-    ProcessMainThreadQueue();
-    if (pDone())
-      return true;
-    if (!lWait.Wait(lDeadline) && std::chrono::steady_clock::now() >= lDeadline)
-      return pDone();
-  }
-}
-
 // A details list whose queued notifications the test takes itself.
 class TProbedDetails : public TQivDetailsListPresenter
 {
@@ -139,14 +124,16 @@ TEST_F(TScannedDetails, ListsTheShownFoldersSubFoldersAndFilesAfterTheCallersEve
   // Rows the folder had not enumerated yet come with the refill its files node's
   // appearance asks for.
   const QStringList lOnDisk = EntriesOnDisk(RootFolder());
-  EXPECT_TRUE(RunUntil([&] { return RowPaths(lView) == lOnDisk; })) << RowPaths(lView).join(u' ').toStdString();
+  EXPECT_TRUE(ListTest::WaitFor([&] { return RowPaths(lView) == lOnDisk; }))
+      << RowPaths(lView).join(u' ').toStdString();
 
   // A sub-folder: its own entries, nothing of the level above.
   const Ref<IHierarchicalElement> lFolder = FirstSubFolder(lView);
   ASSERT_TRUE(lFolder);
   lList->Update(lFolder, ualFull);
   const QStringList lInFolder = EntriesOnDisk(lFolder);
-  EXPECT_TRUE(RunUntil([&] { return RowPaths(lView) == lInFolder; })) << RowPaths(lView).join(u' ').toStdString();
+  EXPECT_TRUE(ListTest::WaitFor([&] { return RowPaths(lView) == lInFolder; }))
+      << RowPaths(lView).join(u' ').toStdString();
 
   // Without settings the list keeps a column set of its own with the details columns.
   EXPECT_EQ(lList->GetColumns()->GetColumnIds(), TQivDetailsListPresenter::DetailsAvailableColumns());
@@ -192,7 +179,7 @@ TEST_F(TScannedDetails, ThePreviewsListKeepsItsOwnColumnsAndListsTheFolder)
           Make<TViewTypeListColumns>(OwnColumns({vt_Name, vt_Allocated}), OwnColumns({vt_Name, vt_Allocated}))));
   lPreview->Update(RootFolder(), ualFull);
   const QStringList lOnDisk = EntriesOnDisk(RootFolder());
-  EXPECT_TRUE(RunUntil([&] { return RowPaths(lPreview->GetView()) == lOnDisk; }));
+  EXPECT_TRUE(ListTest::WaitFor([&] { return RowPaths(lPreview->GetView()) == lOnDisk; }));
   EXPECT_EQ(lPreview->GetColumns()->GetColumnIds(), OwnColumns({vt_Name, vt_Allocated}));
   lPreview->Dispose();
 }
@@ -380,7 +367,7 @@ TEST_F(TScannedDetails, TheSelectionIsASnapshotOfTheRowsSizes)
   const Ref<TProbedDetails> lList = NewDetails(DetailsViewModel());
   lList->Update(RootFolder(), ualFull);
   TListTree* lView = lList->GetView();
-  ASSERT_TRUE(RunUntil([&] { return lView->RootNodeCount() >= 2; }));
+  ASSERT_TRUE(ListTest::WaitFor([&] { return lView->RootNodeCount() >= 2; }));
   for (int i = 0; i < 2; ++i)
     lView->SetSelected(lView->RootNode(i), true);
   const QList<Ref<IBasicSizeData>> lSelected = lList->GetSelectedItems();

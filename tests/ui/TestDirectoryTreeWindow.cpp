@@ -10,6 +10,7 @@
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -31,32 +32,14 @@ using namespace PresenterTest;
 namespace {
 
 // top/{alpha/{a1/, a2/}, beta/b1/, gamma.dir/, report.txt}
-class TTreeOnDisk
+class TTreeOnDisk : public TreeWindowTest::TFolderOnDisk
 {
 public:
   TTreeOnDisk()
+      : TFolderOnDisk({"alpha/a1", "alpha/a2", "beta/b1", "gamma.dir"},
+                      {"alpha/a1/x.bin", "beta/b1/y.bin", "report.txt"})
   {
-    fPath = fFolder.path() + QStringLiteral("/top");
-    for (const char* lFolder : {"alpha/a1", "alpha/a2", "beta/b1", "gamma.dir"})
-      QDir().mkpath(fPath + QLatin1Char('/') + QString::fromUtf8(lFolder));
-    for (const char* lFile : {"alpha/a1/x.bin", "beta/b1/y.bin", "report.txt"}) {
-      QFile lOut(fPath + QLatin1Char('/') + QString::fromUtf8(lFile));
-      if (lOut.open(QIODevice::WriteOnly))
-        lOut.write(QByteArray(100, 'x'));
-    }
   }
-  QString Path(const QString& pRelative = QString()) const
-  {
-    return pRelative.isEmpty() ? fPath : fPath + QLatin1Char('/') + pRelative;
-  }
-  QStringList Entries(const QString& pRelative = QString()) const
-  {
-    return QDir(Path(pRelative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-  }
-
-private:
-  QTemporaryDir fFolder;
-  QString fPath;
 };
 
 class DirectoryTreeWindow : public TWindowedDialogTest
@@ -94,32 +77,15 @@ protected:
     TWindowedDialogTest::TearDown();
   }
 
-  // The main thread's queue and the delayed element notifications, until nothing is left;
-  // the wait wakes on every hand-over, two minutes only keep a broken tree from hanging.
+  // The main thread's queue and the delayed element notifications, until nothing is left.
   void Settle()
   {
-    TMainThreadWait lWait;
-    const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (;;) {
-      ProcessMainThreadQueue();
-      fQueue->Drain();
-      QCoreApplication::processEvents();
-      if (fTree->PendingMainThreadProcedures() == 0)
-        break;
-      if (std::chrono::steady_clock::now() >= lGiveUp)
-        break;
-      lWait.Wait(lGiveUp);
-    }
-    ASSERT_EQ(fTree->PendingMainThreadProcedures(), 0) << "the tree did not settle";
+    ASSERT_TRUE(TreeWindowTest::SettleTree(*fTree, *fQueue)) << "the tree did not settle";
     ASSERT_TRUE(fTree->Model()->IsConsistent());
   }
   Ref<ScanTest::TScanRoot> AddRoot(const QString& pPath)
   {
-    const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
-        pPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
-    const Ref<ScanTest::TScanRoot> lRoot =
-        Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, pPath});
-    fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+    const Ref<ScanTest::TScanRoot> lRoot = TreeWindowTest::AddScanRoot(fRoots, pPath);
     Settle();
     return lRoot;
   }
@@ -134,10 +100,7 @@ protected:
   // The row of the folder at pPath (below a scanned root), its ancestors expanded.
   QModelIndex RowOf(const QString& pPath)
   {
-    EXPECT_TRUE(fTree->NavigateToPath(pPath)) << pPath.toStdString();
-    Settle();
-    const Ref<IHierarchicalElement> lCurrent = fTree->GetCurrentHierarchicalObject();
-    return lCurrent ? fTree->Model()->IndexOf(lCurrent) : QModelIndex();
+    return TreeWindowTest::TreeRowOfPath(*fTree, pPath, [this] { Settle(); });
   }
   QString NameAt(const QModelIndex& pIndex) const { return pIndex.data(Qt::EditRole).toString(); }
   QString CurrentName() const { return NameAt(fControl->currentIndex()); }
@@ -157,23 +120,7 @@ protected:
   // Expands every folder the tree shows, level by level, through the control.
   void ExpandEverything()
   {
-    for (bool lMore = true; lMore;) {
-      lMore = false;
-      QList<QModelIndex> lOpen{QModelIndex()};
-      while (!lOpen.isEmpty()) {
-        const QModelIndex lParent = lOpen.takeLast();
-        const int lRows = fTree->Model()->rowCount(lParent);
-        for (int lRow = 0; lRow < lRows; ++lRow) {
-          const QModelIndex lChild = fTree->Model()->index(lRow, 0, lParent);
-          if (fTree->Model()->hasChildren(lChild) && !fControl->isExpanded(lChild)) {
-            fControl->expand(lChild);
-            lMore = true;
-          }
-          lOpen.append(lChild);
-        }
-      }
-      Settle();
-    }
+    TreeWindowTest::ExpandEveryFolder(*fTree, *fControl, [this] { Settle(); });
   }
 
   Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();

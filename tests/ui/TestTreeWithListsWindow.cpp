@@ -20,6 +20,7 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -54,33 +55,15 @@ namespace TreeWithListsTest {
 
 using namespace PresenterTest;
 
-// top/{alpha/a1/, beta/b1/, gamma.dir/, report.txt, notes.md}
-class TFolderOnDisk
+// top/{alpha/a1/x.bin, beta/b1/, gamma.dir/, report.txt, notes.md}
+class TFolderOnDisk : public TreeWindowTest::TFolderOnDisk
 {
 public:
   TFolderOnDisk()
+      : TreeWindowTest::TFolderOnDisk({"alpha/a1", "beta/b1", "gamma.dir"},
+                                      {"alpha/a1/x.bin", "report.txt", "notes.md"})
   {
-    fPath = fFolder.path() + QStringLiteral("/top");
-    for (const char* lFolder : {"alpha/a1", "beta/b1", "gamma.dir"})
-      QDir().mkpath(fPath + QLatin1Char('/') + QString::fromUtf8(lFolder));
-    for (const char* lFile : {"alpha/a1/x.bin", "report.txt", "notes.md"}) {
-      QFile lOut(fPath + QLatin1Char('/') + QString::fromUtf8(lFile));
-      if (lOut.open(QIODevice::WriteOnly))
-        lOut.write(QByteArray(100, 'x'));
-    }
   }
-  QString Path(const QString& pRelative = QString()) const
-  {
-    return pRelative.isEmpty() ? fPath : fPath + QLatin1Char('/') + pRelative;
-  }
-  QStringList Entries(const QString& pRelative = QString()) const
-  {
-    return QDir(Path(pRelative)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-  }
-
-private:
-  QTemporaryDir fFolder;
-  QString fPath;
 };
 
 // The drag binding a view was given (a child of the view).
@@ -164,33 +147,14 @@ protected:
   }
 
   // The main thread's queue, the delayed notifications and the event loop until pDone
-  // holds; the wait wakes on every hand-over, two minutes only keep a broken window from
-  // hanging.
-  bool SettleUntil(const std::function<bool()>& pDone)
-  {
-    const auto lGiveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (;;) {
-      TMainThreadWait lWait;
-      ProcessMainThreadQueue();
-      fQueue->Drain();
-      QCoreApplication::processEvents();
-      if (fTree->PendingMainThreadProcedures() == 0 && pDone())
-        return true;
-      if (std::chrono::steady_clock::now() >= lGiveUp)
-        return false;
-      (void)lWait.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
-    }
-  }
+  // holds.
+  bool SettleUntil(const std::function<bool()>& pDone) { return TreeWindowTest::SettleTree(*fTree, *fQueue, pDone); }
   Ref<ScanTest::TScanRoot> ScannedRoot(const QString& pPath)
   {
-    const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
-        pPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
-    const Ref<ScanTest::TScanRoot> lRoot =
-        Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, pPath});
-    fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
+    const Ref<ScanTest::TScanRoot> lRoot = TreeWindowTest::AddScanRoot(fRoots, pPath);
     EXPECT_TRUE(lRoot->ScanAndWait());
     lRoot->SetState(lRoot->GetState() | rsModifiable);
-    EXPECT_TRUE(SettleUntil([] { return true; }));
+    EXPECT_TRUE(SettleUntil({}));
     return lRoot;
   }
   // The details list shows pFolder with every entry on disk.
@@ -244,10 +208,7 @@ protected:
   }
   QModelIndex TreeRowOf(const QString& pPath)
   {
-    EXPECT_TRUE(fTree->NavigateToPath(pPath)) << pPath.toStdString();
-    EXPECT_TRUE(SettleUntil([] { return true; }));
-    const Ref<IHierarchicalElement> lCurrent = fTree->GetCurrentHierarchicalObject();
-    return lCurrent ? fTree->Model()->IndexOf(lCurrent) : QModelIndex();
+    return TreeWindowTest::TreeRowOfPath(*fTree, pPath, [this] { EXPECT_TRUE(SettleUntil({})); });
   }
   // A drag-enter and, when it was accepted, the drop at pPosition of pView's viewport with
   // Ctrl held (a copy); whether the drop was taken.
@@ -266,22 +227,7 @@ protected:
   // Every folder the tree shows expanded through the control, level by level.
   void ExpandEverything()
   {
-    for (bool lMore = true; lMore;) {
-      lMore = false;
-      QList<QModelIndex> lOpen{QModelIndex()};
-      while (!lOpen.isEmpty()) {
-        const QModelIndex lParent = lOpen.takeLast();
-        for (int lRow = 0; lRow < fTree->Model()->rowCount(lParent); ++lRow) {
-          const QModelIndex lChild = fTree->Model()->index(lRow, 0, lParent);
-          if (fTree->Model()->hasChildren(lChild) && !fControl->isExpanded(lChild)) {
-            fControl->expand(lChild);
-            lMore = true;
-          }
-          lOpen.append(lChild);
-        }
-      }
-      EXPECT_TRUE(SettleUntil([] { return true; }));
-    }
+    TreeWindowTest::ExpandEveryFolder(*fTree, *fControl, [this] { EXPECT_TRUE(SettleUntil({})); });
   }
   // Every list of the window shows pFolder (the window's current object).
   void ShowInEveryList(const Ref<IHierarchicalElement>& pFolder)
@@ -353,7 +299,7 @@ TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryLi
       Make<ScanTest::TScanRoot>(TRootArguments{Ref<IScanRoots>(fRoots), lEnumerator, lPath});
   fRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
   ShowInEveryList(lRoot->GetRootFolder());
-  ASSERT_TRUE(SettleUntil([] { return true; }));
+  ASSERT_TRUE(SettleUntil({}));
   ASSERT_TRUE(lRoot->ScanAndWait());
   ShowInEveryList(lRoot->GetRootFolder());
   const int lOnDisk = EntryCountAt(lPath.toUtf8());
@@ -370,7 +316,7 @@ TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryLi
   EXPECT_TRUE(fTree->Model()->IsConsistent());
   EXPECT_GT(fTree->Model()->rowCount(fTree->Model()->index(0, 0)), 0);
   fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lRoot));
-  EXPECT_TRUE(SettleUntil([] { return true; }));
+  EXPECT_TRUE(SettleUntil({}));
   EXPECT_TRUE(RemoveTreeAt(lPath.toUtf8()));
 }
 
@@ -414,7 +360,7 @@ TEST_F(TreeWithListsWindow, F2InTheListRenamesInPlaceFromTheNameWithoutItsExtens
     EXPECT_EQ(lEdit->selectedText(), lCase.Selected);
     QTest::keyClicks(lEdit, lCase.Typed);
     QTest::keyClick(lEdit, Qt::Key_Return);
-    EXPECT_TRUE(SettleUntil([] { return true; }));
+    EXPECT_TRUE(SettleUntil({}));
     QStringList lExpected = lDisk.Entries();
     EXPECT_TRUE(lExpected.contains(lCase.Expected)) << lExpected.join(u',').toStdString();
     EXPECT_FALSE(lExpected.contains(lCase.Row));
@@ -449,7 +395,7 @@ TEST_F(TreeWithListsWindow, ARefusedNameInTheListShowsWhyAndRenamesNothing)
         lShown += lLabel->text() + QLatin1Char('\n');
     });
     QTest::keyClick(lEdit, Qt::Key_Return);
-    EXPECT_TRUE(SettleUntil([] { return true; }));
+    EXPECT_TRUE(SettleUntil({}));
     EXPECT_TRUE(lShown.contains(QStringLiteral("\"notes.md\" cannot be renamed."))) << lShown.toStdString();
     EXPECT_TRUE(lShown.contains(lCase.Why)) << lShown.toStdString();
     EXPECT_EQ(lDisk.Entries(), lBefore);
