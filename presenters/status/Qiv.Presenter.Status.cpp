@@ -147,6 +147,8 @@ void TStatusBarPresenter::Dispose()
   TInherited::Dispose();
   fSizeData = nullptr;
   fPercentagesRelativeTo = nullptr;
+  // The panels' click handlers hold the presenter: letting go of the bar ends the cycle.
+  fView = nullptr;
 }
 
 double TStatusBarPresenter::GetScanProgress(const Ref<IHierarchicalElement>& pShown,
