@@ -39,4 +39,7 @@ public:
   // A left click on the header of column pColumn.
   virtual void HeaderClick(int pColumn) = 0;
   virtual Ref<IViewTypeColumns> GetColumns() = 0;
+  // The columns the column chooser offers besides the shell's: the class's default
+  // columns, then its additional ones.
+  virtual TMetaDataArray GetChoosableColumns() const = 0;
 };

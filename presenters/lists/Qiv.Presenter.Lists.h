@@ -147,6 +147,10 @@ public:
   virtual TMetaDataArray GetDefaultVisibleMetaData() const;
   virtual TMetaDataArray GetDefaultAvailableMetaData() const;
   virtual TMetaDataArray GetAdditionallyAvailableMetaData() const;
+  TMetaDataArray GetChoosableColumns() const override
+  {
+    return GetDefaultAvailableMetaData() + GetAdditionallyAvailableMetaData();
+  }
 
   // ---- iteration, selection, view states, export
   void IterateItems(const TIterateItemsProc& pProcedureToCall, TMarkState pMarkState, TIterateNodes pKind,
