@@ -1,10 +1,13 @@
 #include "ui/Qiv.UI.ListPresenterView.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ListHeader.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -145,6 +149,7 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
     , fDelegate(new TListCellDelegate(this))
     , fNameEditor(
           new TNameEditDelegate([](const QModelIndex& pIndex) { return RenamableInPlace(ElementOf(pIndex)); }, this))
+    , fHeaderMenu(new QMenu(this))
 {
   setRootIsDecorated(false);
   setUniformRowHeights(true);
@@ -167,6 +172,10 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
       return lPresenter->InvokeCommandOnSelected(pCommand);
     });
 
+  fHeaderMenu->addAction(ResStr("Select visible columns..."), this, &TListPresenterView::ChooseColumns);
+  header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pPos) { fHeaderMenu->popup(header()->mapToGlobal(pPos)); });
   connect(header(), &QHeaderView::sectionClicked, this, &TListPresenterView::HeaderClicked);
   connect(header(), &QHeaderView::sectionResized, this, &TListPresenterView::SectionResized);
   connect(header(), &QHeaderView::sectionMoved, this, [this] {
@@ -251,6 +260,20 @@ void TListPresenterView::SectionResized(int pSection, int, int pNewSize)
     return;
   }
   HeaderColumnsTaken(false);
+}
+
+bool TListPresenterView::ChooseColumns()
+{
+  const Ref<IViewTypeColumns> lColumns = fModel->Cells()->GetColumns();
+  if (!fModel->Tree() || !lColumns)
+    return false;
+  const Ref<IColumnManager> lManager =
+      Make<TColumnManager>(nullptr, fModel->Cells()->GetChoosableColumns(), lColumns, cmScreen, QList<TFormatId>{});
+  return ShowColumnSelection(this, lManager, lColumns, header(), [this] {
+    ApplyColumns();
+    if (const Ref<TQivDetailsListPresenter> lDetails = Supports<TQivDetailsListPresenter>(fModel->Cells()))
+      lDetails->HeaderColumnsChanged(true);
+  });
 }
 
 void TListPresenterView::HeaderColumnsTaken(bool pAllViews)

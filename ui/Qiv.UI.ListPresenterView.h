@@ -5,7 +5,8 @@
 //   header click, which sorts through the presenter; the sort indicator shows the tree's
 //   sort column and direction; a details list hears of each change the user made there
 //   (TQivDetailsListPresenter::HeaderColumnsChanged: a moved column for every view of the
-//   window, a resized one for itself);
+//   window, a resized one for itself); the header's context menu runs the column chooser
+//   over the set ("Select visible columns...", Qiv.UI.ColumnSelection.h);
 // - the selection is owned by the view's QItemSelectionModel and mirrored to the tree's
 //   nodes (one update bracket per change, so the presenter hears one selection change);
 //   a selection the presenter makes in the tree (a removed row's neighbour, select all)
@@ -33,6 +34,7 @@
 #include <functional>
 #include <utility>
 
+class QMenu;
 class TListTreeModel;
 class TNameEditDelegate;
 class TViewDragDrop;
@@ -90,6 +92,11 @@ public:
   void TakeOverColumns();
   // Gives the sort indicator the tree's sort column and direction.
   void SyncSortIndicator();
+  // The header's context menu: "Select visible columns...".
+  QMenu* HeaderMenu() const { return fHeaderMenu; }
+  // Runs the column chooser over the presenter's column set; after a change the header
+  // shows the chosen columns (and a details list hears of it). True when anything changed.
+  bool ChooseColumns();
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -112,6 +119,7 @@ private:
   TListCellDelegate* fDelegate;
   TNameEditDelegate* fNameEditor;
   TViewDragDrop* fDragDrop = nullptr;
+  QMenu* fHeaderMenu;
   bool fMirroring = false; // a selection change is passed on in either direction
   bool fApplying = false;  // the column set is being written into the header
 };

@@ -245,12 +245,13 @@ inline TPresenterID NewPresenterID()
 // presenter.
 struct TListFixture
 {
-  TListFixture()
+  // pID: the presenter id, whose column set is the stored one when the lists hold one.
+  explicit TListFixture(const TPresenterID& pID = NewPresenterID())
       : Root(Make<TTestRoot>(QStringLiteral("/list")))
       , List(TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList())
       , ViewModel(Make<TValueViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(List)))
-      , Presenter(Make<TCountingListPresenter>(
-            nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(ViewModel), NewPresenterID(), nullptr))
+      , Presenter(Make<TCountingListPresenter>(nullptr, nullptr,
+                                               Ref<IViewModelProvider<IHierarchicalElement>>(ViewModel), pID, nullptr))
   {
   }
   ~TListFixture()

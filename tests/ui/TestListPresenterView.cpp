@@ -1,16 +1,30 @@
 // The list view of a list presenter: the selection mirrored both ways between the view's
 // selection model and the tree's nodes, a header click sorting through the presenter,
-// the column set written into the header and read back, and the accessibility walk.
+// the column set written into the header and read back, columns chosen from the header's
+// menu kept per presenter id through a restart, and the accessibility walk.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "model/Qiv.ModelSettings.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
+#include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.ListHeader.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,7 +58,128 @@ struct TShownList : TNamedListFixture
   std::unique_ptr<QAbstractItemModelTester> Tester;
 };
 
+// The captions of the sections a view shows, in their order on screen.
+QStringList ShownCaptions(const TListPresenterView& pView)
+{
+  QStringList lCaptions;
+  const QHeaderView* lHeader = pView.header();
+  for (int lVisual = 0; lVisual < lHeader->count(); ++lVisual) {
+    const int lSection = lHeader->logicalIndex(lVisual);
+    if (!lHeader->isSectionHidden(lSection))
+      lCaptions.append(pView.model()->headerData(lSection, Qt::Horizontal).toString());
+  }
+  return lCaptions;
+}
+
+// A presenter of id pID shown in a view, over the lists' column sets the settings hold.
+struct TStoredList : TListFixture
+{
+  explicit TStoredList(const TPresenterID& pID)
+      : TListFixture(pID)
+  {
+    Show();
+    View = std::make_unique<TListPresenterView>(Ref<IListPresenterCells>(Presenter));
+  }
+  std::unique_ptr<TListPresenterView> View;
+};
+
+// The lists' column sets published in the settings, with the column families the chooser
+// offers.
+class ListColumnChooser : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    fFormer = TModelSettings::Current();
+    PublishColumnSets(Make<TPresenterColumnsDictionary>(false));
+    RegisterColumnInfoProviders();
+    TQivGlobalContainer::Build();
+  }
+  void TearDown() override
+  {
+    TQivGlobalContainer::Finalize();
+    TModelSettings::SetCurrent(fFormer);
+  }
+  void PublishColumnSets(const Ref<TPresenterColumnsDictionary>& pSets)
+  {
+    auto lSettings = std::make_shared<TModelSettings>(*fFormer);
+    lSettings->CustomColumnsMapper = Make<TColumnsMapper>();
+    lSettings->ListPresenterColumns = Ref<IInterface>(pSets);
+    TModelSettings::SetCurrent(lSettings);
+    fSets = pSets;
+  }
+  // The settings file as a new start finds it.
+  static Ref<TXMLOptionsReaderWriter> SettingsFile(const QString& pFileName)
+  {
+    return Make<TXMLOptionsReaderWriter>(pFileName, QStringLiteral("Settings"), false, true, 0, false);
+  }
+
+  std::shared_ptr<const TModelSettings> fFormer;
+  Ref<TPresenterColumnsDictionary> fSets;
+};
+
 } // namespace
+
+TEST_F(ListColumnChooser, ChosenColumnsSurviveARestartPerPresenterId)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lFileName = lDir.filePath(QStringLiteral("settings.xml"));
+  const TPresenterID lChosenID = ListTest::NewPresenterID();
+  const TPresenterID lOtherID = ListTest::NewPresenterID();
+  QStringList lChosen;
+  QStringList lOthers;
+  QString lAdded;
+  {
+    TStoredList lList(lChosenID);
+    const TStoredList lOther(lOtherID);
+    lOthers = ShownCaptions(*lOther.View);
+    ASSERT_TRUE(lOthers.contains(QStringLiteral("Owner")));
+    // One of the additional columns, as the chooser titles it.
+    const Ref<TColumnManager> lManager = Make<TColumnManager>(
+        nullptr, lList.Presenter->GetChoosableColumns(), lList.Presenter->GetColumns(), cmScreen, QList<TFormatId>{});
+    for (const TCanonicalColumnInfo& lInfo : lManager->GetColumns(TColumnManager::OwnColumnType()))
+      if (lInfo.ColumnID == Own(vt_MD5))
+        lAdded = lInfo.Caption;
+    ASSERT_FALSE(lAdded.isEmpty());
+    ASSERT_FALSE(lOthers.contains(lAdded));
+
+    // The header's menu runs the chooser: Owner is unticked, the new column ticked.
+    QMenu* lMenu = lList.View->HeaderMenu();
+    ASSERT_EQ(lMenu->actions().size(), 1);
+    EXPECT_EQ(lMenu->actions().front()->text(), QStringLiteral("Select visible columns..."));
+    const auto lAnswer = AnswerNextModalWindow({}, [&](QWidget* pWindow) {
+      auto* lForm = qobject_cast<TQivActionSearcherResultsForm*>(pWindow);
+      ASSERT_TRUE(lForm);
+      for (const QString& lCaption : {QStringLiteral("Owner"), lAdded}) {
+        lForm->SearchInputEdit()->clear();
+        QTest::keyClicks(lForm->SearchInputEdit(), lCaption);
+        QTest::keyClick(lForm->SearchInputEdit(), Qt::Key_Down);
+        ASSERT_EQ(lForm->ResultList()->currentIndex().data().toString(), lCaption);
+        QTest::keyClick(lForm->ResultList(), Qt::Key_Space);
+      }
+      lForm->findChild<QPushButton*>(QStringLiteral("OkButton"))->click();
+    });
+    lMenu->actions().front()->trigger();
+    lChosen = ShownCaptions(*lList.View);
+    EXPECT_FALSE(lChosen.contains(QStringLiteral("Owner")));
+    EXPECT_TRUE(lChosen.contains(lAdded)) << qPrintable(lChosen.join(QLatin1Char(',')));
+    EXPECT_EQ(ShownCaptions(*lOther.View).join(QStringLiteral(", ")), lOthers.join(QStringLiteral(", ")));
+
+    const Ref<TXMLOptionsReaderWriter> lStore = SettingsFile(lFileName);
+    fSets->WriteProperties(lStore.get(), QStringLiteral("ListPresenterColumns"));
+    lStore->EnsureWriteSettings(false);
+  }
+
+  // A new start: the column sets read from the file, new presenters and views.
+  const Ref<TPresenterColumnsDictionary> lRead = Make<TPresenterColumnsDictionary>(false);
+  ASSERT_TRUE(lRead->ReadProperties(SettingsFile(lFileName).get(), QStringLiteral("ListPresenterColumns")));
+  PublishColumnSets(lRead);
+  const TStoredList lAgain(lChosenID);
+  EXPECT_EQ(ShownCaptions(*lAgain.View).join(QStringLiteral(", ")), lChosen.join(QStringLiteral(", ")));
+  const TStoredList lOtherAgain(lOtherID);
+  EXPECT_EQ(ShownCaptions(*lOtherAgain.View).join(QStringLiteral(", ")), lOthers.join(QStringLiteral(", ")));
+}
 
 TEST(ListPresenterView, SelectionIsMirroredBothWays)
 {
