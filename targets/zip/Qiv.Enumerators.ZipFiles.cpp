@@ -8,6 +8,8 @@
 #include "targets/zip/Korvalin.Zip.h"
 #include "targets/zip/Qiv.RootOperations.Zip.h"
 
+#include <utility>
+
 namespace {
 
 QString FolderPrefixOf(QString pInside)
@@ -56,8 +58,15 @@ Ref<IHierarchicalEnumerator> TZipEnumerator::CreateForPath(QString& pPath,
   const QString lPrefix = FolderPrefixOf(TPath::ExtractPathInsideZip(pPath));
   // A folder of the archive a scan reads shares that scan's service and list.
   const Ref<TZipEnumerator> lRoot = Supports<TZipEnumerator>(pOptions.RootEnumerator);
-  if (lRoot && lRoot->fZipPath == lZipPath)
-    return Make<TZipEnumerator>(lZipPath, pOptions, lPrefix, lRoot->GetZipStorageService(), lRoot->fListing);
+  if (lRoot && lRoot->fZipPath == lZipPath) {
+    const Ref<TZipEnumerator> lEnumerator =
+        Make<TZipEnumerator>(lZipPath, pOptions, lPrefix, lRoot->GetZipStorageService(), lRoot->fListing);
+    // A second enumerator of the root's own folder (the progress estimate's) reads the list
+    // through the root, which keeps it for its first pass.
+    if (!lRoot->fListing && lPrefix == lRoot->fChildEnumPrefix)
+      lEnumerator->fListingSource = lRoot;
+    return lEnumerator;
+  }
   return Make<TZipEnumerator>(lZipPath, pOptions, lPrefix);
 }
 
@@ -111,10 +120,22 @@ std::shared_ptr<const TZipEnumerator::TListing> TZipEnumerator::ReadListing()
   return lListing;
 }
 
+std::shared_ptr<const TZipEnumerator::TListing> TZipEnumerator::ListingForPeer()
+{
+  if (!fListing) {
+    fListing = ReadListing();
+    fKeepListingOnReset = true;
+  }
+  return fListing;
+}
+
 bool TZipEnumerator::Next()
 {
-  if (!fListing)
-    fListing = ReadListing();
+  fKeepListingOnReset = false;
+  if (!fListing) {
+    fListing = fListingSource ? fListingSource->ListingForPeer() : ReadListing();
+    fListingSource = nullptr;
+  }
   if (!fChildren) {
     static const QList<int> cNone;
     const auto lFound = fListing->Children.constFind(fChildEnumPrefix);
@@ -138,6 +159,9 @@ void TZipEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   TBaseVisualHierarchicalEnumerator::Reset(pFlags);
   fEnumIndex = -1;
   fChildren = nullptr;
+  // A list read for a peer before this enumerator moved is as fresh as a new one: kept once.
+  if (std::exchange(fKeepListingOnReset, false))
+    return;
   fListing.reset();
   if (fService)
     fService->DisposeZipFile();

@@ -10,7 +10,9 @@
 // folder costs its own children only and no content is read while scanning. An archive
 // with encrypted entries signs in first (the service's Authenticate: 1244 without the right
 // password). Reset drops the archive object and the list: the next listing reads the
-// archive again.
+// archive again. A second enumerator of the root's own folder made before the root has read
+// (the progress estimate's) reads the list through the root, and the root's next Reset keeps
+// that list for its first pass, so a scan reads the archive once.
 //
 // Threads: an enumerator is moved by one thread at a time; what its levels share is read
 // only, and the archive object guards itself.
@@ -80,6 +82,8 @@ public:
 
 private:
   std::shared_ptr<const TListing> ReadListing();
+  // The list, read now when there is none; a Reset before the next Next keeps it.
+  std::shared_ptr<const TListing> ListingForPeer();
   // The archive position of the current item; -1 before the first Next and after the last
   // (the item is then the enumerated folder itself).
   int Current() const;
@@ -90,6 +94,8 @@ private:
   std::shared_ptr<const TListing> fListing;
   const QList<int>* fChildren = nullptr; // the positions of this folder's entries in fListing
   int fEnumIndex = -1;                   // into fChildren
+  Ref<TZipEnumerator> fListingSource;    // the root whose list the first Next takes
+  bool fKeepListingOnReset = false;      // the list was read for a peer and is still unused here
 };
 
 // Registers the ZIP target: the enumerator with the factory (asked first), TZipRoot as
