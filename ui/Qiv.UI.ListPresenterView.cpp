@@ -9,6 +9,7 @@
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.FolderPreviewHover.h"
 #include "ui/Qiv.UI.ListHeader.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
 #include "ui/Qiv.UI.NameEditor.h"
@@ -208,6 +209,14 @@ void TListPresenterView::SetDragManager(const Ref<IDragManager>& pDragManager)
   fDragDrop = nullptr;
   if (pDragManager)
     fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf);
+}
+
+void TListPresenterView::SetFolderPreview(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
+{
+  delete fFolderPreview;
+  fFolderPreview = nullptr;
+  if (pManager)
+    fFolderPreview = new TFolderPreviewHover(this, &TListPresenterView::ElementOf, pManager);
 }
 
 void TListPresenterView::ApplyColumns()

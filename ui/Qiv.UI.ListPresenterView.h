@@ -19,7 +19,10 @@
 //   searches the names, the command keys run on the presenter's selection
 //   (IUICommandInvokable);
 // - with the window's drag manager (SetDragManager) the selection is dragged as the items'
-//   files and the rows take drops (the drag manager takes them on folder rows).
+//   files and the rows take drops (the drag manager takes them on folder rows);
+// - with the window's presenter manager (SetFolderPreview) the pointer resting on a folder
+//   row opens the folder content preview below it, as in the directory tree
+//   (TFolderPreviewHover).
 //
 // The view holds the presenter through the model (counted). Main thread only.
 #pragma once
@@ -35,6 +38,7 @@
 #include <utility>
 
 class QMenu;
+class TFolderPreviewHover;
 class TListTreeModel;
 class TNameEditDelegate;
 class TViewDragDrop;
@@ -83,6 +87,11 @@ public:
   void SetDragManager(const Ref<IDragManager>& pDragManager);
   // The drag binding; nil without a drag manager.
   TViewDragDrop* DragDrop() const { return fDragDrop; }
+  // Opens the folder content preview over the folder rows, its list joining pManager (nil:
+  // no preview). The preview's own list is left without one.
+  void SetFolderPreview(const Ref<IPresenterManager<IHierarchicalElement>>& pManager);
+  // The preview binding; nil without a presenter manager.
+  TFolderPreviewHover* FolderPreviewHover() const { return fFolderPreview; }
   // The element a row shows (the node's data); nil for none.
   static Ref<IInterface> ElementOf(const QModelIndex& pIndex);
   // Shows the presenter's column set in the header (captions, order, widths, visibility,
@@ -120,6 +129,7 @@ private:
   TNameEditDelegate* fNameEditor;
   TViewDragDrop* fDragDrop = nullptr;
   QMenu* fHeaderMenu;
+  TFolderPreviewHover* fFolderPreview = nullptr;
   bool fMirroring = false; // a selection change is passed on in either direction
   bool fApplying = false;  // the column set is being written into the header
 };

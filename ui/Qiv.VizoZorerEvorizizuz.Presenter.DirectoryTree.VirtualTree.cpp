@@ -9,65 +9,13 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.UI.FolderContentPreview.h"
+#include "ui/Qiv.UI.FolderPreviewHover.h"
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QHash>
-#include <QMouseEvent>
 #include <cmath>
-
-namespace {
-
-// The pointer over the tree's rows: a folder row it rests on gets the folder content
-// preview, any other row or the tree's edge closes it.
-class TTreeFolderHoverWatch : public QObject
-{
-public:
-  TTreeFolderHoverWatch(TDirectoryTreePresenterVirtualTree* pPresenter, TDirectoryTreeControl* pTree)
-      : QObject(pTree)
-      , fPresenter(pPresenter)
-      , fTree(pTree)
-  {
-    fTree->viewport()->setMouseTracking(true);
-    fTree->viewport()->installEventFilter(this);
-  }
-
-protected:
-  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-  {
-    if (pEvent->type() == QEvent::MouseMove)
-      Hovered(static_cast<QMouseEvent*>(pEvent)->position().toPoint());
-    else if (pEvent->type() == QEvent::Leave) {
-      fHovered = nullptr;
-      if (const Ref<TFolderContentPreviewForm> lPreview = fPresenter->FolderPreview())
-        lPreview->CheckMouseLeave();
-    }
-    return QObject::eventFilter(pWatched, pEvent);
-  }
-
-private:
-  void Hovered(const QPoint& pPosition)
-  {
-    const QModelIndex lIndex = fTree->indexAt(pPosition);
-    Ref<IHierarchicalElement> lElement = fPresenter->Model()->ElementOf(lIndex);
-    if (lElement && lElement->GetHierarchicalObjectType() != htFolder)
-      lElement = nullptr;
-    if (lElement.get() == fHovered.get())
-      return;
-    fHovered = lElement;
-    const QRect lRow = fTree->visualRect(lIndex);
-    fPresenter->ShowFolderPreview(lElement, fTree->viewport()->mapToGlobal(QPoint(pPosition.x(), lRow.bottom() + 1)));
-  }
-
-  TDirectoryTreePresenterVirtualTree* const fPresenter; // lets go of the watch in Dispose
-  TDirectoryTreeControl* const fTree;                   // the parent
-  Ref<IHierarchicalElement> fHovered;
-};
-
-} // namespace
 
 TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
     TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -98,7 +46,9 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   });
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
-  fHoverWatch = new TTreeFolderHoverWatch(this, fTree);
+  fHover = new TFolderPreviewHover(
+      fTree, [lModel](const QModelIndex& pIndex) { return Ref<IInterface>(lModel->ElementOf(pIndex)); },
+      GetPresenterManager());
   if (const Ref<IDragManager> lDragManager = Supports<IDragManager>(GetPresenterManager()))
     fDragDrop = new TViewDragDrop(fTree, lDragManager, [lModel](const QModelIndex& pIndex) -> Ref<IInterface> {
       return Ref<IInterface>(lModel->ElementOf(pIndex));
@@ -124,13 +74,10 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
     if (fNameEditor)
       fTree->setItemDelegateForColumn(0, nullptr);
     delete fDragDrop;
-    delete fHoverWatch;
+    delete fHover; // closes its preview
     if (fModel)
       fModel->AttachView(nullptr);
   }
-  if (fPreview)
-    fPreview->Dispose();
-  fPreview = nullptr;
   fNameEditor = nullptr;
   fTree = nullptr;
   TDirectoryTreePresenter::Dispose();
@@ -182,16 +129,13 @@ void TDirectoryTreePresenterVirtualTree::RenameSelected()
 void TDirectoryTreePresenterVirtualTree::ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder,
                                                            const QPoint& pPosition)
 {
-  if (!pFolder) {
-    if (fPreview)
-      fPreview->Hide();
-    return;
-  }
-  if (!fTree)
-    return;
-  if (!fPreview)
-    fPreview = Make<TFolderContentPreviewForm>();
-  fPreview->Show(pPosition, pFolder, GetPresenterManager());
+  if (fHover)
+    fHover->ShowFolderPreview(pFolder, pPosition);
+}
+
+Ref<TFolderContentPreviewForm> TDirectoryTreePresenterVirtualTree::FolderPreview() const
+{
+  return fHover ? fHover->Preview() : nullptr;
 }
 
 void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel,

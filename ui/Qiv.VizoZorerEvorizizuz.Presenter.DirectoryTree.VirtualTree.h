@@ -7,8 +7,9 @@
 // control's command keys run on the selection. When the presenter manager has a drag
 // manager (the window's), the control's rows are dragged and take drops through it
 // (TViewDragDrop: drops on folder rows). The pointer resting on a folder row opens the
-// folder content preview below the row (TFolderContentPreviewForm); it closes when the
-// pointer leaves the tree without going into it, or rests on a row that is no folder.
+// folder content preview below the row (TFolderPreviewHover, as over the lists' rows); it
+// closes when the pointer leaves the tree without going into it, or rests on a row that is
+// no folder.
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -21,6 +22,7 @@
 
 class TDirectoryTreeControl;
 class TDirectoryTreeModel;
+class TFolderPreviewHover;
 class TNameEditDelegate;
 class TViewDragDrop;
 
@@ -61,7 +63,7 @@ public:
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;
   // The preview; nil before the first one was asked for.
-  const Ref<TFolderContentPreviewForm>& FolderPreview() const { return fPreview; }
+  Ref<TFolderContentPreviewForm> FolderPreview() const;
 
 private:
   void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
@@ -71,6 +73,5 @@ private:
   Ref<TDirectoryTreeModel> fModel;
   TNameEditDelegate* fNameEditor = nullptr; // owned by the control
   QPointer<TViewDragDrop> fDragDrop;        // owned by the control
-  QPointer<QObject> fHoverWatch;            // owned by the control
-  Ref<TFolderContentPreviewForm> fPreview;
+  QPointer<TFolderPreviewHover> fHover;     // owned by the control
 };

@@ -6,9 +6,9 @@
 // shows why and renames nothing, typing finds a row by its name; the list's selection
 // dragged onto a folder row of the tree or of the list itself is copied into that folder;
 // a column of the details list moved in its header refreshes the window's other views, a
-// resized one does not. The pointer on a folder row of the tree opens the folder's content
-// preview below the row, which closes on a row that is no folder and when the pointer
-// leaves the tree.
+// resized one does not. The pointer on a folder row of the tree or of the details list opens
+// the folder's content preview below the row, which closes on a row that is no folder and
+// when the pointer leaves the view.
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -25,6 +25,7 @@
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
+#include "ui/Qiv.UI.FolderPreviewHover.h"
 #include "ui/Qiv.UI.Form.AutoHide.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
@@ -114,6 +115,7 @@ protected:
       fView->SetVisible(lID, true);
       auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), fWindow.get());
       lList->SetDragManager(Supports<IDragManager>(fManager));
+      lList->SetFolderPreview(lManager);
       fLists.append({lID, lPresenter, lList});
       if (lID == PresenterIDDetailsList)
         lLists->addWidget(lList, 2);
@@ -228,6 +230,55 @@ protected:
   void ExpandEverything()
   {
     TreeWindowTest::ExpandEveryFolder(*fTree, *fControl, [this] { EXPECT_TRUE(SettleUntil({})); });
+  }
+  // The pointer on pBeta (the folder beta's row) of pView opens beta's preview below the row,
+  // showing beta's content; on pOther (a row that is no folder) it closes, and so it does
+  // when the pointer leaves the view, not into the preview. pPreview: the view's preview.
+  void ExpectPreviewFollowsThePointer(QAbstractItemView* pView, const QModelIndex& pBeta, const QModelIndex& pOther,
+                                      const std::function<Ref<TFolderContentPreviewForm>()>& pPreview,
+                                      const TFolderOnDisk& pDisk)
+  {
+    ASSERT_TRUE(pBeta.isValid());
+    ASSERT_TRUE(pOther.isValid());
+    // The preview shows its rows in the lists' view, as the window installs it.
+    SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
+      auto* lView = new TListPresenterView(Supports<IListPresenterCells>(pPresenter), pParent);
+      new QAbstractItemModelTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, lView);
+      return lView;
+    });
+    QWidget* lViewport = pView->viewport();
+    const auto lPointAt = [&](const QModelIndex& pRow) {
+      const QPoint lAt = pView->visualRect(pRow).center();
+      QMouseEvent lMove(QEvent::MouseMove, QPointF(lAt), QPointF(lViewport->mapToGlobal(lAt)), Qt::NoButton,
+                        Qt::NoButton, Qt::NoModifier);
+      QApplication::sendEvent(lViewport, &lMove);
+    };
+    const auto lOpenOn = [&](const QString& pFolder) {
+      const Ref<TFolderContentPreviewForm> lPreview = pPreview();
+      return lPreview && lPreview->Form() && lPreview->Form()->isVisible() && lPreview->Folder() &&
+             lPreview->Folder()->GetObjectName() == pFolder && lPreview->ListView() &&
+             lPreview->ListView()->model()->rowCount() == pDisk.Entries(pFolder).size();
+    };
+    const auto lClosed = [&] { return pPreview() && !pPreview()->Form(); };
+
+    lPointAt(pBeta);
+    EXPECT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); })) << "a folder row opens its preview";
+    const QRect lRow = pView->visualRect(pBeta);
+    if (pPreview() && pPreview()->Form()) {
+      EXPECT_EQ(pPreview()->Form()->pos().y(), lViewport->mapToGlobal(QPoint(0, lRow.bottom() + 1)).y())
+          << "below the row";
+    }
+    lPointAt(pOther);
+    EXPECT_TRUE(SettleUntil(lClosed)) << "a row that is no folder closes it";
+
+    lPointAt(pBeta);
+    ASSERT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); }));
+    // The pointer leaves the view, and not into the preview.
+    QCursor::setPos(fWindow->mapToGlobal(QPoint(fWindow->width() - 5, fWindow->height() - 5)));
+    QEvent lLeave(QEvent::Leave);
+    QApplication::sendEvent(lViewport, &lLeave);
+    EXPECT_TRUE(SettleUntil(lClosed)) << "leaving the view closes it";
+    SetFolderContentPreviewListView(nullptr);
   }
   // Every list of the window shows pFolder (the window's current object).
   void ShowInEveryList(const Ref<IHierarchicalElement>& pFolder)
@@ -503,12 +554,6 @@ TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedO
 
 TEST_F(TreeWithListsWindow, ThePointerOnATreeFolderRowOpensItsPreviewAndLeavingTheTreeClosesIt)
 {
-  // The preview shows its rows in the lists' view, as the window installs it.
-  SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
-    auto* lView = new TListPresenterView(Supports<IListPresenterCells>(pPresenter), pParent);
-    new QAbstractItemModelTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal, lView);
-    return lView;
-  });
   TFolderOnDisk lDisk;
   const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
   const QModelIndex lBeta = TreeRowOf(lDisk.Path(QStringLiteral("beta")));
@@ -520,34 +565,17 @@ TEST_F(TreeWithListsWindow, ThePointerOnATreeFolderRowOpensItsPreviewAndLeavingT
       if (lElement->GetHierarchicalObjectType() != htFolder)
         lFiles = lBeta.siblingAtRow(lRow);
   ASSERT_TRUE(lFiles.isValid());
-  QWidget* lViewport = fControl->viewport();
-  const auto lPointAt = [&](const QModelIndex& pRow) {
-    const QPoint lAt = fControl->visualRect(pRow).center();
-    QMouseEvent lMove(QEvent::MouseMove, QPointF(lAt), QPointF(lViewport->mapToGlobal(lAt)), Qt::NoButton, Qt::NoButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(lViewport, &lMove);
-  };
-  const auto lOpenOn = [&](const QString& pFolder) {
-    const Ref<TFolderContentPreviewForm> lPreview = fTree->FolderPreview();
-    return lPreview && lPreview->Form() && lPreview->Form()->isVisible() && lPreview->Folder() &&
-           lPreview->Folder()->GetObjectName() == pFolder && lPreview->ListView() &&
-           lPreview->ListView()->model()->rowCount() == lDisk.Entries(pFolder).size();
-  };
+  ExpectPreviewFollowsThePointer(
+      fControl, lBeta, lFiles, [this] { return fTree->FolderPreview(); }, lDisk);
+}
 
-  lPointAt(lBeta);
-  EXPECT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); })) << "a folder row opens its preview";
-  const QRect lRow = fControl->visualRect(lBeta);
-  EXPECT_EQ(fTree->FolderPreview()->Form()->pos().y(), lViewport->mapToGlobal(QPoint(0, lRow.bottom() + 1)).y())
-      << "below the row";
-  lPointAt(lFiles);
-  EXPECT_TRUE(SettleUntil([&] { return !fTree->FolderPreview()->Form(); })) << "a row that is no folder closes it";
-
-  lPointAt(lBeta);
-  ASSERT_TRUE(SettleUntil([&] { return lOpenOn(QStringLiteral("beta")); }));
-  // The pointer leaves the tree, and not into the preview.
-  QCursor::setPos(fWindow->mapToGlobal(QPoint(fWindow->width() - 5, fWindow->height() - 5)));
-  QEvent lLeave(QEvent::Leave);
-  QApplication::sendEvent(lViewport, &lLeave);
-  EXPECT_TRUE(SettleUntil([&] { return !fTree->FolderPreview()->Form(); })) << "leaving the tree closes it";
-  SetFolderContentPreviewListView(nullptr);
+TEST_F(TreeWithListsWindow, ThePointerOnADetailsFolderRowOpensItsPreviewAndAFileRowOrLeavingTheListClosesIt)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  ASSERT_TRUE(fDetails->FolderPreviewHover()) << "the window's lists open the preview";
+  ExpectPreviewFollowsThePointer(
+      fDetails, DetailsRowNamed(QStringLiteral("beta")), DetailsRowNamed(QStringLiteral("report.txt")),
+      [this] { return fDetails->FolderPreviewHover()->Preview(); }, lDisk);
 }
