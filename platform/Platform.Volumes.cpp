@@ -248,18 +248,20 @@ std::optional<TMountEntry> FindMountOfPath(const QList<TMountEntry>& pTable, con
 
 bool IsPseudoFileSystemType(const QString& pFileSystemType)
 {
-  static const QSet<QString> cPseudo{
-      QStringLiteral("proc"),       QStringLiteral("sysfs"),       QStringLiteral("cgroup"),
-      QStringLiteral("cgroup2"),    QStringLiteral("cpuset"),      QStringLiteral("devtmpfs"),
-      QStringLiteral("devpts"),     QStringLiteral("securityfs"),  QStringLiteral("debugfs"),
-      QStringLiteral("tracefs"),    QStringLiteral("pstore"),      QStringLiteral("bpf"),
-      QStringLiteral("mqueue"),     QStringLiteral("hugetlbfs"),   QStringLiteral("configfs"),
-      QStringLiteral("fusectl"),    QStringLiteral("binfmt_misc"), QStringLiteral("autofs"),
-      QStringLiteral("efivarfs"),   QStringLiteral("rpc_pipefs"),  QStringLiteral("nfsd"),
-      QStringLiteral("nsfs"),       QStringLiteral("selinuxfs"),   QStringLiteral("smackfs"),
-      QStringLiteral("apparmorfs"), QStringLiteral("xenfs"),       QStringLiteral("usbfs"),
-      QStringLiteral("fuse.lxcfs"), QStringLiteral("fuse.portal"), QStringLiteral("fuse.gvfsd-fuse"),
-      QStringLiteral("rootfs"),     QStringLiteral("ipathfs"),     QStringLiteral("oprofilefs")};
+  // Never destroyed: a change watcher's thread may still list the drives while the process
+  // runs its exit handlers.
+  static const QSet<QString>& cPseudo =
+      *new QSet<QString>{QStringLiteral("proc"),       QStringLiteral("sysfs"),       QStringLiteral("cgroup"),
+                         QStringLiteral("cgroup2"),    QStringLiteral("cpuset"),      QStringLiteral("devtmpfs"),
+                         QStringLiteral("devpts"),     QStringLiteral("securityfs"),  QStringLiteral("debugfs"),
+                         QStringLiteral("tracefs"),    QStringLiteral("pstore"),      QStringLiteral("bpf"),
+                         QStringLiteral("mqueue"),     QStringLiteral("hugetlbfs"),   QStringLiteral("configfs"),
+                         QStringLiteral("fusectl"),    QStringLiteral("binfmt_misc"), QStringLiteral("autofs"),
+                         QStringLiteral("efivarfs"),   QStringLiteral("rpc_pipefs"),  QStringLiteral("nfsd"),
+                         QStringLiteral("nsfs"),       QStringLiteral("selinuxfs"),   QStringLiteral("smackfs"),
+                         QStringLiteral("apparmorfs"), QStringLiteral("xenfs"),       QStringLiteral("usbfs"),
+                         QStringLiteral("fuse.lxcfs"), QStringLiteral("fuse.portal"), QStringLiteral("fuse.gvfsd-fuse"),
+                         QStringLiteral("rootfs"),     QStringLiteral("ipathfs"),     QStringLiteral("oprofilefs")};
   return cPseudo.contains(pFileSystemType);
 }
 
@@ -331,26 +333,27 @@ QList<TMountEntry> ListDrives()
 
 TVolumeKind GetVolumeKind(const TMountEntry& pMount, const QString& pSysRoot)
 {
-  static const QSet<QString> cRemote{QStringLiteral("nfs"),
-                                     QStringLiteral("nfs4"),
-                                     QStringLiteral("cifs"),
-                                     QStringLiteral("smb3"),
-                                     QStringLiteral("smbfs"),
-                                     QStringLiteral("ncpfs"),
-                                     QStringLiteral("afs"),
-                                     QStringLiteral("9p"),
-                                     QStringLiteral("ceph"),
-                                     QStringLiteral("glusterfs"),
-                                     QStringLiteral("lustre"),
-                                     QStringLiteral("davfs"),
-                                     QStringLiteral("sshfs"),
-                                     QStringLiteral("fuse.sshfs"),
-                                     QStringLiteral("fuse.glusterfs"),
-                                     QStringLiteral("fuse.rclone"),
-                                     QStringLiteral("fuse.s3fs"),
-                                     QStringLiteral("fuse.cephfs"),
-                                     QStringLiteral("fuse.davfs2"),
-                                     QStringLiteral("fuse.curlftpfs")};
+  // Never destroyed, as the pseudo file systems' set.
+  static const QSet<QString>& cRemote = *new QSet<QString>{QStringLiteral("nfs"),
+                                                           QStringLiteral("nfs4"),
+                                                           QStringLiteral("cifs"),
+                                                           QStringLiteral("smb3"),
+                                                           QStringLiteral("smbfs"),
+                                                           QStringLiteral("ncpfs"),
+                                                           QStringLiteral("afs"),
+                                                           QStringLiteral("9p"),
+                                                           QStringLiteral("ceph"),
+                                                           QStringLiteral("glusterfs"),
+                                                           QStringLiteral("lustre"),
+                                                           QStringLiteral("davfs"),
+                                                           QStringLiteral("sshfs"),
+                                                           QStringLiteral("fuse.sshfs"),
+                                                           QStringLiteral("fuse.glusterfs"),
+                                                           QStringLiteral("fuse.rclone"),
+                                                           QStringLiteral("fuse.s3fs"),
+                                                           QStringLiteral("fuse.cephfs"),
+                                                           QStringLiteral("fuse.davfs2"),
+                                                           QStringLiteral("fuse.curlftpfs")};
   const QString& lType = pMount.FileSystemType;
   if (cRemote.contains(lType))
     return TVolumeKind::Remote;
