@@ -9,6 +9,7 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListTreeSampleModel.h"
+#include "tests/ui/PopupTestSupport.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
 #include "ui/Qiv.UI.Form.AutoHide.h"
 
@@ -89,17 +90,7 @@ protected:
   void TearDown() override
   {
     SetFolderContentPreviewListView(nullptr);
-    // A closed popup is released a moment after it closes (through the event loop): none
-    // outlives its test.
-    QList<QPointer<QWidget>> lPopups;
-    for (QWidget* lWindow : QApplication::topLevelWidgets())
-      if (lWindow->objectName() == QLatin1String("FolderContentPreview"))
-        lPopups.append(lWindow);
-    for (const QPointer<QWidget>& lPopup : std::as_const(lPopups))
-      if (lPopup) {
-        QSignalSpy lReleased(lPopup.data(), &QObject::destroyed);
-        EXPECT_TRUE(lReleased.wait(10000));
-      }
+    EXPECT_TRUE(WaitUntilPopupsReleased(QStringLiteral("FolderContentPreview")));
   }
 
   static Ref<IHierarchicalElement> RootFolder() { return sRoot->GetRootFolder(); }

@@ -21,6 +21,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
+#include "tests/ui/PopupTestSupport.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -145,6 +146,7 @@ protected:
     if (fRoots)
       fRoots->Dispose();
     ProcessMainThreadQueue();
+    EXPECT_TRUE(WaitUntilPopupsReleased(QStringLiteral("FolderContentPreview")));
     TWindowedDialogTest::TearDown();
   }
 
