@@ -8,6 +8,7 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.ZipDirectory.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -232,23 +233,24 @@ private:
   zip_error_t fError;
 };
 
-// The name of entry pIndex of pZip: valid UTF-8 is text; otherwise code page 437 from
-// Windows hosts, bytes (kept exactly by the file-name codec) from every other host.
-// Windows hosts delimit with "\" too.
+// An entry name as stored: valid UTF-8 is text; otherwise code page 437 from Windows hosts,
+// bytes (kept exactly by the file-name codec) from every other host. Windows hosts delimit
+// with "\\" too. (A name flagged UTF-8 that is not is refused by both readers before.)
+QString DecodedEntryName(const QByteArray& pBytes, zip_uint8_t pOpSys)
+{
+  QString lName = IsValidUtf8(pBytes) || !IsWindowsHost(pOpSys) ? DecodeFileName(pBytes) : DecodeCodePage437(pBytes);
+  if (IsWindowsHost(pOpSys))
+    lName.replace(cBackslash, cSlash);
+  return lName;
+}
+
+// The name of entry pIndex of pZip, decoded as above.
 QString DecodedEntryName(zip_t* pZip, zip_uint64_t pIndex, zip_uint8_t pOpSys, const QString& pZipPath)
 {
   const char* lRaw = zip_get_name(pZip, pIndex, ZIP_FL_ENC_RAW);
   if (lRaw == nullptr)
     throw EZipException(ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ZipErrorText(zip_get_error(pZip))));
-  const QByteArray lBytes(lRaw);
-  QString lName;
-  if (IsValidUtf8(lBytes) || !IsWindowsHost(pOpSys))
-    lName = DecodeFileName(lBytes);
-  else
-    lName = QString::fromUtf8(zip_get_name(pZip, pIndex, ZIP_FL_ENC_STRICT));
-  if (IsWindowsHost(pOpSys))
-    lName.replace(cBackslash, cSlash);
-  return lName;
+  return DecodedEntryName(QByteArray(lRaw), pOpSys);
 }
 
 // An entry that could not be opened for reading: without a password or with a wrong one
@@ -282,6 +284,54 @@ struct TZipEntry
   QString LastSegment() const { return Name.mid(Name.lastIndexOf(cSlash) + 1); }
 };
 
+// The archive file at pZipPath opened for reading into pFd, pSize its size. Regular files only, opened
+// without waiting: a FIFO would wait for a writer. Raises EOSError when it cannot be opened,
+// EZipException when it is no regular file.
+void OpenArchiveForReading(const QString& pZipPath, TDescriptor& pFd, int64_t& pSize)
+{
+  const TAtPath lAt(pZipPath);
+  if (lAt.Error() != 0)
+    RaiseOpenError(pZipPath, lAt.Error());
+  struct stat lStat
+  {
+  };
+  pFd.Reset(OpenRegularFileAt(lAt.Dir(), lAt.Name(), &lStat));
+  if (pFd.Get() < 0 && errno == EOPNOTSUPP)
+    throw EZipException(
+        ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ResStr("it is not a regular file.")));
+  if (pFd.Get() < 0)
+    RaiseOpenError(pZipPath, errno);
+  pSize = int64_t(lStat.st_size);
+}
+
+// The kind of an entry from its name and the host's attributes: folder, link, permissions.
+void DescribeEntryKind(TZipEntry& pEntry)
+{
+  pEntry.IsFolder = pEntry.Name.endsWith(cSlash);
+  if (HasUnixMode(pEntry.OpSys)) {
+    const mode_t lMode = mode_t(pEntry.ExternalAttributes >> 16);
+    pEntry.IsLink = S_ISLNK(lMode) && !pEntry.IsFolder;
+    pEntry.Permissions = lMode & 0777;
+  }
+}
+
+// A name met twice (a folder "a/" and a file "a" included) would make two items of one path,
+// and an extraction write one over the other: such an archive is not read.
+void RefuseNamesMetTwice(const std::vector<TZipEntry>& pEntries, const QString& pZipPath)
+{
+  QSet<QString> lNames;
+  lNames.reserve(qsizetype(pEntries.size()));
+  for (const TZipEntry& lEntry : pEntries) {
+    const QString& lName = lEntry.Name;
+    const QString lKey = lName.endsWith(cSlash) ? lName.chopped(1) : lName;
+    const qsizetype lBefore = lNames.size();
+    lNames.insert(lKey);
+    if (lNames.size() == lBefore)
+      throw EZipException(
+          ResStr("\"%1\" holds the entry name \"%2\" more than once; it is not read.").arg(pZipPath, lKey));
+  }
+}
+
 // An archive opened for reading through the file-name codec; owns the libzip handle.
 class TZipReader
 {
@@ -290,20 +340,8 @@ public:
   explicit TZipReader(const QString& pZipPath)
       : fPath(pZipPath)
   {
-    const TAtPath lAt(pZipPath);
-    if (lAt.Error() != 0)
-      RaiseOpenError(pZipPath, lAt.Error());
-    // Regular files only, opened without waiting: a FIFO would wait for a writer.
-    struct stat lStat
-    {
-    };
-    TDescriptor lFd(OpenRegularFileAt(lAt.Dir(), lAt.Name(), &lStat));
-    if (lFd.Get() < 0 && errno == EOPNOTSUPP)
-      throw EZipException(
-          ResStr("\"%1\" is not a valid ZIP file: %2").arg(pZipPath, ResStr("it is not a regular file.")));
-    if (lFd.Get() < 0)
-      RaiseOpenError(pZipPath, errno);
-    fFileSize = int64_t(lStat.st_size);
+    TDescriptor lFd;
+    OpenArchiveForReading(pZipPath, lFd, fFileSize);
     zip_error_t lError;
     zip_error_init(&lError);
     // The source owns the descriptor from here, also when it cannot be made.
@@ -344,28 +382,10 @@ public:
                               .arg(fPath, QString::number(lCount), QString::number(pMaxEntries)));
     std::vector<TZipEntry> lEntries;
     lEntries.reserve(size_t(std::max<zip_int64_t>(lCount, 0)));
-    // A name met twice (a folder "a/" and a file "a" included) would make two items of one
-    // path, and an extraction write one over the other.
-    QSet<QString> lNames;
-    lNames.reserve(qsizetype(lEntries.capacity()));
-    for (zip_int64_t i = 0; i < lCount; ++i) {
+    for (zip_int64_t i = 0; i < lCount; ++i)
       lEntries.push_back(Entry(zip_uint64_t(i)));
-      const QString& lName = lEntries.back().Name;
-      const QString lKey = lName.endsWith(cSlash) ? lName.chopped(1) : lName;
-      const qsizetype lBefore = lNames.size();
-      lNames.insert(lKey);
-      if (lNames.size() == lBefore)
-        throw EZipException(
-            ResStr("\"%1\" holds the entry name \"%2\" more than once; it is not read.").arg(fPath, lKey));
-    }
+    RefuseNamesMetTwice(lEntries, fPath);
     return lEntries;
-  }
-
-  QString Comment(const TZipEntry& pEntry) const
-  {
-    zip_uint32_t lLength = 0;
-    const char* lComment = zip_file_get_comment(fZip, pEntry.Index, &lLength, 0);
-    return lComment == nullptr || lLength == 0 ? QString() : QString::fromUtf8(lComment, qsizetype(lLength));
   }
 
   // The content of a small entry (a symbolic link's target).
@@ -400,12 +420,7 @@ private:
     lEntry.OpSys = lOpSys;
     lEntry.ExternalAttributes = lAttributes;
     lEntry.Name = DecodedEntryName(fZip, pIndex, lOpSys, fPath);
-    lEntry.IsFolder = lEntry.Name.endsWith(cSlash);
-    if (HasUnixMode(lOpSys)) {
-      const mode_t lMode = mode_t(lAttributes >> 16);
-      lEntry.IsLink = S_ISLNK(lMode) && !lEntry.IsFolder;
-      lEntry.Permissions = lMode & 0777;
-    }
+    DescribeEntryKind(lEntry);
     zip_stat_t lStat;
     zip_stat_init(&lStat);
     if (zip_stat_index(fZip, pIndex, 0, &lStat) == 0) {
@@ -1180,15 +1195,38 @@ uint32_t ZipEntryAttributes(const TZipEntry& pEntry)
 
 std::vector<TZipEntryInfo> ListZipEntries(const QString& pZipPath)
 {
-  const TZipReader lReader(pZipPath);
-  const std::vector<TZipEntry> lEntries = lReader.Entries(cZipMaxListedEntries);
+  // The central directory read directly (Qiv.ZipDirectory), not through libzip's open.
+  int64_t lFileSize = 0;
+  TDescriptor lFd;
+  OpenArchiveForReading(pZipPath, lFd, lFileSize);
+  std::vector<TZipDirectoryRecord> lRecords = ReadZipDirectory(lFd.Get(), lFileSize, pZipPath, cZipMaxListedEntries);
+  std::vector<TZipEntry> lEntries;
+  lEntries.reserve(lRecords.size());
+  TDosTimeConverter lTimes;
+  for (size_t i = 0; i < lRecords.size(); ++i) {
+    const TZipDirectoryRecord& lRecord = lRecords[i];
+    TZipEntry& lEntry = lEntries.emplace_back();
+    lEntry.Index = zip_uint64_t(i);
+    lEntry.OpSys = lRecord.HostSystem;
+    lEntry.ExternalAttributes = lRecord.ExternalAttributes;
+    lEntry.Name = DecodedEntryName(lRecord.Name, lRecord.HostSystem);
+    DescribeEntryKind(lEntry);
+    lEntry.MTime = lTimes.ToUnixTime(lRecord.DosDate, lRecord.DosTime);
+    lEntry.Size = ClampedSize(lRecord.Size);
+    lEntry.CompressedSize = ClampedSize(lRecord.CompressedSize);
+    lEntry.IsEncrypted = (lRecord.Flags & 1) != 0;
+  }
+  RefuseNamesMetTwice(lEntries, pZipPath);
   std::vector<TZipEntryInfo> lInfos;
   lInfos.reserve(lEntries.size());
-  for (const TZipEntry& lEntry : lEntries) {
+  for (size_t i = 0; i < lEntries.size(); ++i) {
+    TZipEntry& lEntry = lEntries[i];
+    const QByteArray& lComment = lRecords[i].Comment;
     const uint32_t lAttributes = ZipEntryAttributes(lEntry);
     lInfos.push_back(TZipEntryInfo{
-        lEntry.Name, lReader.Comment(lEntry), lEntry.IsFolder || (lAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
-        lEntry.IsLink, lEntry.IsEncrypted, lAttributes, int64_t(lEntry.MTime), lEntry.Size, lEntry.CompressedSize});
+        std::move(lEntry.Name), IsValidUtf8(lComment) ? QString::fromUtf8(lComment) : DecodeCodePage437(lComment),
+        lEntry.IsFolder || (lAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0, lEntry.IsLink, lEntry.IsEncrypted,
+        lAttributes, int64_t(lEntry.MTime), lEntry.Size, lEntry.CompressedSize});
   }
   return lInfos;
 }

@@ -4,7 +4,8 @@
 //
 // Two implementations: the archive service IQivZipFile, when the container has one
 // registered (resolved with the ZIP file's path as its argument), and libzip, which does
-// the rest (lists, extraction, and everything when no service is registered).
+// the rest (lists, extraction, and everything when no service is registered). The listing
+// of every entry's values (ListZipEntries) reads the central directory itself.
 //
 // Local paths reach the system and libzip through the file-name codec; deep paths through
 // TAtPath. Entry names:
@@ -182,9 +183,11 @@ struct TZipEntryInfo
   int64_t Size = 0;
   int64_t CompressedSize = 0;
 };
-// The stored entries of pZipPath in archive order. Raises EOSError when the file cannot be
-// opened and EZipException for an invalid archive, one of more than cZipMaxListedEntries
-// entries or one that holds a name twice.
+// The stored entries of pZipPath in archive order, read from its central directory directly
+// (Qiv.ZipDirectory) with the names decoded as above. Raises EOSError when the file cannot be
+// opened and EZipException for an invalid archive (a central directory that does not fit the
+// file or its counts), one of more than cZipMaxListedEntries entries or one that holds a name
+// twice.
 std::vector<TZipEntryInfo> ListZipEntries(const QString& pZipPath);
 
 // True when libzip can open pPath as a ZIP file (the central directory is found).
