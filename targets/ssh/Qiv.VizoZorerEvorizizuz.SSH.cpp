@@ -53,11 +53,6 @@ void TSSHRootOperations::Register()
   TQivGlobalContainer::RegisterType<IRootOperations, TSSHRootOperations>(QStringLiteral("ssh:"));
 }
 
-bool TSSHRootOperations::IsSameProtocol(const QString& pPath)
-{
-  return pPath.startsWith(QStringLiteral("ssh:"), Qt::CaseInsensitive);
-}
-
 Ref<TUnixCommunicator> TSSHRootOperations::GetCommunicator(const QString& pPath)
 {
   Ref<IRemoteStorageService> lService;
@@ -68,10 +63,13 @@ Ref<TUnixCommunicator> TSSHRootOperations::GetCommunicator(const QString& pPath)
   throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(pPath));
 }
 
+Ref<IRemoteStorageService> TSSHRootOperations::RequireService(const QString& pPath)
+{
+  return GetCommunicator(pPath);
+}
+
 void TSSHRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
 {
-  TDebugLog::LogMessage(ClassName() + QStringLiteral(".InvokeOperation(") + pOperation.ToString(true) +
-                        QStringLiteral(") ") + pObject->GetFullPath());
   if (pOperation == saRename) {
     Rename(pObject, pOperation.Destination);
     return;
@@ -80,20 +78,12 @@ void TSSHRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject
     CreateNewFolder(pObject, pOperation.Destination);
     return;
   }
-  if (pOperation == saDelete || pOperation == saDeleteNoUndo) {
-    GetCommunicator(pObject->GetFullPath())->Delete(pObject, true);
-    NotifyObjectsRemoved({pObject});
+  // The host has no recycle bin: every delete is final.
+  if (pOperation == saDelete) {
+    DeleteRemoteObject(pObject, true);
     return;
   }
-  if (pOperation == saCopy && !pOperation.Destination.isEmpty()) {
-    CopyOut(pObject, pOperation.Destination);
-    return;
-  }
-  if (pOperation == saPaste && !pOperation.Destination.isEmpty()) {
-    UploadInto(pObject, pOperation.Destination);
-    return;
-  }
-  TBaseRootOperations::InvokeOperation(pObject, pOperation);
+  TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
 }
 
 void TSSHRootOperations::Rename(const Ref<IHierarchicalObject>& pObject, const QString& pNewName)
@@ -126,44 +116,20 @@ void TSSHRootOperations::CreateNewFolder(const Ref<IHierarchicalObject>& pParent
   NotifyViaRoot(pParentFolder, tvoChanged);
 }
 
-void TSSHRootOperations::CopyOut(const Ref<IHierarchicalObject>& pObject, const QString& pDestination)
-{
-  const QString lAddress = pObject->GetFullPath();
-  const Ref<TUnixCommunicator> lCommunicator = GetCommunicator(lAddress);
-  if (IsSameProtocol(pDestination)) {
-    lCommunicator->CopyFile(lAddress, pDestination);
-    NotifyViaRoot(pDestination, tvoAdd);
-    return;
-  }
-  if (pObject->IsFolder())
-    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(lAddress));
-  // The destination is the new local path, or a folder (not a link to one) to copy into.
-  QString lTarget = pDestination;
-  if (PathExists(lTarget, TItemKind::Folder, TFollowLinks::No))
-    lTarget = TBaseUnixRemoteStorageService::IncludeTrailingSlash(lTarget) + pObject->GetObjectName();
-  if (PathExists(lTarget, TItemKind::Any, TFollowLinks::No))
-    throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lTarget);
-  lCommunicator->Download(pObject, lTarget);
-}
-
-void TSSHRootOperations::UploadInto(const Ref<IHierarchicalObject>& pFolder, const QString& pLocalFiles)
+void TSSHRootOperations::UploadInto(const QString& pLocalFile, const Ref<IHierarchicalObject>& pFolder)
 {
   const QString lAddress = pFolder->GetFullPath();
-  if (!pFolder->IsFolder())
-    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(lAddress));
   const Ref<TUnixCommunicator> lCommunicator = GetCommunicator(lAddress);
-  const QString lFolder = TBaseUnixRemoteStorageService::IncludeTrailingSlash(TUnixCommunicator::HostPath(lAddress));
-  for (const QString& lLocalFile : pLocalFiles.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
-    if (lCommunicator->Exists(lFolder + QFileInfo(lLocalFile).fileName()))
-      throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lFolder + QFileInfo(lLocalFile).fileName());
-    lCommunicator->Upload(lLocalFile, pFolder, true);
-  }
-  NotifyViaRoot(pFolder, tvoChanged);
+  const QString lTarget = TBaseUnixRemoteStorageService::IncludeTrailingSlash(TUnixCommunicator::HostPath(lAddress)) +
+                          QFileInfo(pLocalFile).fileName();
+  if (lCommunicator->Exists(lTarget))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lTarget);
+  lCommunicator->Upload(pLocalFile, pFolder, true);
 }
 
 bool TSSHRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
 {
-  TBaseRootOperations::CheckIfValid(pObject);
+  TBaseRemoteStorageRootOperations::CheckIfValid(pObject);
   const QString lAddress = pObject->GetFullPath();
   return GetCommunicator(lAddress)->Exists(TUnixCommunicator::HostPath(lAddress));
 }
@@ -192,7 +158,7 @@ bool TSSHRootOperations::SupportsCommand(const TShellCommand& pCommand, const Re
   if (pCommand == saCopy || pCommand == saCut || pCommand == saCreateNewFolder || pCommand == saDeleteNoUndo)
     return true;
   if (pCommand == saPaste)
-    return pObject && pObject->IsFolder(); // no file list reaches this program through a clipboard yet
+    return CanPaste(pObject);
   if (pCommand == saRename)
     return !pObject || pObject->GetHierarchicalObjectType() != htFileCollection;
   return false;

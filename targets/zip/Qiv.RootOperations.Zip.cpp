@@ -48,10 +48,7 @@ private:
 
 Ref<IZipStorageService> TZipOperations::GetZipStorageService()
 {
-  Ref<IRemoteStorageService> lService;
-  if (const Ref<IRemoteStorageServiceProvider> lProvider = Supports<IRemoteStorageServiceProvider>(fRoot))
-    lService = lProvider->GetRemoteStorageService();
-  const Ref<IZipStorageService> lZip = Supports<IZipStorageService>(lService);
+  const Ref<IZipStorageService> lZip = Supports<IZipStorageService>(GetRemoteStorageService());
   if (!lZip)
     throw EInvalidOperation(ResStr("A ZipStorageService is required to perform operations."));
   return lZip;
@@ -75,6 +72,7 @@ bool TZipOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IH
   case saCopy:
   case saDelete:
   case saDeleteNoUndo: return true;
+  case saPaste: return pObject && CanPaste(pObject);
   case saRename:
     return !pObject || pObject->GetHierarchicalObjectType() == htFolder ||
            pObject->GetHierarchicalObjectType() == htFile;
@@ -87,7 +85,7 @@ bool TZipOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IH
 
 bool TZipOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
 {
-  if (!TBaseRootOperations::CheckIfValid(pObject))
+  if (!TBaseRemoteStorageRootOperations::CheckIfValid(pObject))
     return false;
   if (!pObject)
     return true;
@@ -122,7 +120,7 @@ void TZipOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, co
   case saOpen: OpenEntry(lService, pObject); return;
   case saCopy:
     if (pOperation.Destination.isEmpty()) {
-      TBaseRootOperations::InvokeOperation(pObject, pOperation); // the path to the clipboard
+      TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation); // the path to the clipboard
       return;
     }
     lService->CopyFile(pObject->GetFullPath(), pOperation.Destination);
@@ -130,9 +128,7 @@ void TZipOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, co
     return;
   case saDelete:
   case saDeleteNoUndo:
-    lService->Delete(pObject, true);
-    NotifyViaRoot(pObject, tvoRemove);
-    return;
+  case saPaste: TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation); return;
   case saRename:
     lService->Rename(pObject, pOperation.Destination);
     NotifyViaRoot(pObject, tvoChanged);
@@ -189,6 +185,11 @@ void TZipOperations::OpenEntry(const Ref<IZipStorageService>& pService, const Re
     pService->Download(pObject, lToOpen);
   }
   lOpener->OpenWebPage(QUrl::fromLocalFile(lToOpen).toString(QUrl::FullyEncoded));
+}
+
+QString TZipOperations::ProtocolPrefix() const
+{
+  return TZipEnumerator::ProtocolPrefix();
 }
 
 void RegisterZipOperations()

@@ -8,34 +8,39 @@
 // handler, the dialog host's IQivWebPageHost (a run without a window has none and opens
 // nothing); an ".exe" entry first asks through the task dialog whether to extract the whole
 // archive, run it anyway or cancel (the default, which a run without a window answers).
-// Pasting is not offered: the clipboard's file list has no reader here yet.
+// Pasting into a folder of the archive uploads the clipboard's files; paste and delete are
+// those of TBaseRemoteStorageRootOperations.
 //
 // The file-operation engine plans copies from this target on one thread (ISingleThreaded).
 #pragma once
 
-#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
+#include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
 #include "targets/zip/Qiv.ZipStorageService.h"
 
-class TZipOperations : public TBaseRootOperations, public virtual ISingleThreaded
+class TZipOperations : public TBaseRemoteStorageRootOperations, public virtual ISingleThreaded
 {
 public:
   // The ids the ".exe" question answers besides Cancel.
   static constexpr int cExtractFilesAnswer = 100;
   static constexpr int cRunAnywayAnswer = 101;
 
-  using TBaseRootOperations::TBaseRootOperations;
+  using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
   // The root's service; EInvalidOperation when it offers none for ZIP archives.
   Ref<IZipStorageService> GetZipStorageService();
 
-  // Open, copy, delete (always final), rename and new folder; anything else false.
+  // Open, copy, delete (always final), rename and new folder; paste into a folder when the
+  // clipboard holds files; anything else false.
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
   // The inherited checks, then: the archive itself, or an entry its list of names holds.
   bool CheckIfValid(const Ref<IHierarchicalObject>& pObject) override;
   // The content of a file entry; nil for anything else.
   Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
-  using TBaseRootOperations::InvokeOperation;
+  using TBaseRemoteStorageRootOperations::InvokeOperation;
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
+
+protected:
+  QString ProtocolPrefix() const override;
 
 private:
   void OpenEntry(const Ref<IZipStorageService>& pService, const Ref<IHierarchicalObject>& pObject);

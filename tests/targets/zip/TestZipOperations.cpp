@@ -5,14 +5,17 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Errors.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
+#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/zip/Korvalin.Zip.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.RootOperations.Zip.h"
@@ -347,6 +350,69 @@ TEST_F(ZipOperations, OpeningAnEntryExtractsItOnlyWhenAskedAndAWindowCanShowIt)
     EXPECT_NE(TTemporaryFiles::ExitList(), lTemporaryBefore) << "the folder goes when the program ends";
   }
   EXPECT_FALSE(Operations()->SupportsCommand(TShellCommand(saPaste), nullptr));
+}
+
+// The clipboard's source for one test: set while the object lives.
+struct TZipTestClipboard
+{
+  explicit TZipTestClipboard(TRemoteClipboardContent pContent)
+  {
+    SetRemoteClipboardSource([pContent] { return pContent; });
+  }
+  ~TZipTestClipboard() { SetRemoteClipboardSource(nullptr); }
+};
+
+TEST_F(ZipOperations, PastingTheClipboardsFilesUploadsThemAndForeignContentIsRefused)
+{
+  const Ref<TZipOperations> lOperations = Operations();
+  ASSERT_TRUE(lOperations);
+  const QStringList lStored{S("docs/"), S("docs/a.txt"), S("docs/sub/"), S("docs/sub/b.txt"), S("top.txt")};
+  const QString lOne = In(S("one.txt"));
+  const QString lTwo = In(S("zwei ä #1.txt"));
+  for (const QString& lPath : {lOne, lTwo}) {
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(TPath::ExtractFileName(lPath).toUtf8());
+  }
+  const Ref<IHierarchicalObject> lFolder = Item(S("docs/sub"), true);
+  EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(saPaste), lFolder)) << "no window: an empty clipboard";
+
+  struct TRefused
+  {
+    const char* Label;
+    TRemoteClipboardContent Content;
+  };
+  const QString lFileUri = QUrl::fromLocalFile(lOne).toString(QUrl::FullyEncoded);
+  const QList<TRefused> lRefused{
+      {"a web address", {{lFileUri, S("https://example.org/x.txt")}, {}}},
+      {"a file of another host", {{S("file://elsewhere/etc/passwd")}, {}}},
+      {"a relative file", {{S("file:one.txt")}, {}}},
+      {"too many files", {QStringList(int(cMaxClipboardEntries) + 1, lFileUri), {}}},
+      {"too much text", {{lFileUri}, QString(int(cMaxClipboardBytes), u'x')}},
+  };
+  for (const TRefused& lCase : lRefused) {
+    SCOPED_TRACE(lCase.Label);
+    const TZipTestClipboard lClipboard(lCase.Content);
+    EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(saPaste), lFolder));
+    try {
+      lOperations->InvokeOperation(lFolder, TShellCommand(saPaste));
+      ADD_FAILURE() << "pasted";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_PARAMETER)) << lError.Message().toStdString();
+    }
+    EXPECT_EQ(Names(), lStored) << "nothing pasted in part";
+  }
+
+  const TZipTestClipboard lClipboard(
+      {{lFileUri, QUrl::fromLocalFile(lTwo).toString(QUrl::FullyEncoded)}, S("some text")});
+  EXPECT_TRUE(lOperations->SupportsCommand(TShellCommand(saPaste), lFolder));
+  EXPECT_FALSE(lOperations->SupportsCommand(TShellCommand(saPaste), Item(S("top.txt")))) << "into a folder only";
+  lOperations->InvokeOperation(lFolder, TShellCommand(saPaste));
+  QStringList lExpected = lStored + QStringList{S("docs/sub/one.txt"), S("docs/sub/zwei ä #1.txt")};
+  lExpected.sort();
+  EXPECT_EQ(Names(), lExpected);
+  EXPECT_EQ(Entry(S("docs/sub/one.txt")), "one.txt");
+  EXPECT_EQ(Entry(S("docs/sub/zwei ä #1.txt")), "zwei ä #1.txt");
 }
 
 } // namespace
