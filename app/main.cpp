@@ -58,6 +58,7 @@
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
@@ -65,8 +66,12 @@
 #include "ui/Qiv.UI.DialogHost.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMimeData>
+#include <QThread>
+#include <QUrl>
 #include <memory>
 
 namespace {
@@ -165,6 +170,25 @@ QApplication* WindowedApplication(QCoreApplication* pApp)
   return lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen") ? lWidgets : nullptr;
 }
 
+// The clipboard's file list and text for the remote targets' pastes, read on the main
+// thread (a worker's call waits for it there).
+TRemoteClipboardContent ReadWindowClipboard()
+{
+  TRemoteClipboardContent lContent;
+  auto lRead = [&lContent] {
+    if (const QMimeData* lData = QGuiApplication::clipboard()->mimeData()) {
+      for (const QUrl& lUrl : lData->urls())
+        lContent.Uris.append(lUrl.toString(QUrl::FullyEncoded));
+      lContent.Text = lData->text();
+    }
+  };
+  if (QThread::currentThread() == qApp->thread())
+    lRead();
+  else
+    QMetaObject::invokeMethod(qApp, lRead, Qt::BlockingQueuedConnection);
+  return lContent;
+}
+
 // The start-up sequence after the registrations; pSettings receives the main settings
 // object, which lives until the shutdown. Raises what ends the start-up.
 void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlobalOptions>& pSettings)
@@ -206,8 +230,10 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   });
   TGlobalOptions::CountProgramStart();
   // The windows' look follows the UI style from here on (a run with windows only).
-  if (QApplication* lWidgets = WindowedApplication(&pApp))
+  if (QApplication* lWidgets = WindowedApplication(&pApp)) {
     TUIStyleFollower::Follow(*lWidgets, *lSettings);
+    SetRemoteClipboardSource(ReadWindowClipboard);
+  }
 
   bool lAlwaysAsAdmin = false;
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,
