@@ -474,9 +474,7 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
       continue;
     }
     if (pSourceFileSystem) {
-      // Uploads to remote destinations come with the remote storage services.
-      pRemoveSourceFolder = false;
-      ReportError(fSettings, lItem, lTarget, ResStr("Operation is not supported."));
+      UploadItem(lItem, lTarget, lIsMove, pRemoveSourceFolder);
       continue;
     }
     const Ref<IRootOperations> lSourceOperations = Supports<IRootOperations>(lItem->GetRoot());
@@ -503,6 +501,70 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
       ReportError(fSettings, lItem, lTarget, GetErrorText(lError), lError.ErrorCode);
     }
   }
+}
+
+void TMoveCopyOperation::UploadItem(const Ref<IHierarchicalObject>& pItem, QString pTarget, bool pIsMove,
+                                    bool& pRemoveSourceFolder)
+{
+  const Ref<IHierarchicalRoot>& lRoot = fSettings.FileOperationOptions.DestinationRoot;
+  Ref<IRemoteStorageService> lService = Supports<IRemoteStorageService>(lRoot);
+  if (const Ref<IRemoteStorageServiceProvider> lProvider = Supports<IRemoteStorageServiceProvider>(lRoot))
+    lService = lProvider->GetRemoteStorageService();
+  if (!lService) {
+    pRemoveSourceFolder = false;
+    ReportError(fSettings, pItem, pTarget, ResStr("Operation is not supported."));
+    return;
+  }
+  try {
+    bool lReplace = false;
+    if (!HandleCollision(pItem, pTarget, lReplace)) {
+      pRemoveSourceFolder = false;
+      return;
+    }
+    const QString lFolder = TPath::GetParentFolder(pTarget);
+    const QString lName = TPath::ExtractFileName(TPath::ExcludeTrailingPathDelimiter(pTarget));
+    const bool lIsFolder = pItem->IsFolder() && !TFileOperation::IsLink(pItem);
+    EnsureRemoteFolder(lService, lIsFolder ? TPath::ExcludeTrailingPathDelimiter(pTarget) : lFolder);
+    if (!lIsFolder) {
+      // The service uploads under the local name and never replaces what is there.
+      if (lName != pItem->GetObjectName())
+        throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, pTarget);
+      if (lReplace && DestinationOperations()->CheckIfValid(TFileOperation::CreateObjectForPath(pTarget, lRoot, false)))
+        throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, pTarget);
+      lService->Upload(pItem->GetFullPath(), TFileOperation::CreateObjectForPath(lFolder, lRoot, true),
+                       fSettings.FileOperationOptions.Flags.Contains(PreserveTimestamps));
+      if (pIsMove) {
+        const uint32_t lCode = TFile::TryDelete(pItem->GetFullPath(), false);
+        if (lCode != ERROR_SUCCESS)
+          throw EOSError::CreateFromCodeWithInfo(lCode, pItem->GetFullPath());
+      }
+    }
+    TBaseRootOperations::NotifyViaRoot(pTarget, tvoAdd);
+    ReportSuccess(fSettings, pItem, pTarget, QString());
+  } catch (const EOSError& lError) {
+    pRemoveSourceFolder = false;
+    ReportError(fSettings, pItem, pTarget, GetErrorText(lError), lError.ErrorCode);
+  }
+}
+
+void TMoveCopyOperation::EnsureRemoteFolder(const Ref<IRemoteStorageService>& pService, const QString& pFolder)
+{
+  if (pFolder == fEnsuredFolder)
+    return;
+  const Ref<IHierarchicalRoot>& lRoot = fSettings.FileOperationOptions.DestinationRoot;
+  const Ref<IRootOperations> lOperations = DestinationOperations();
+  const QString lRootPath = TPath::ExcludeTrailingPathDelimiter(lRoot->GetPath());
+  // The folders that are not there, up to the root's own folder.
+  QStringList lMissing;
+  for (QString lFolder = pFolder; TPath::IsSubPathOf(lRootPath, lFolder) && !TPath::Equals(lFolder, lRootPath, true);
+       lFolder = TPath::GetParentFolder(lFolder)) {
+    if (lOperations->CheckIfValid(TFileOperation::CreateObjectForPath(lFolder, lRoot, true)))
+      break;
+    lMissing.prepend(lFolder);
+  }
+  for (const QString& lFolder : lMissing)
+    pService->CreateFolder(TPath::GetParentFolder(lFolder), TPath::ExtractFileName(lFolder), QString());
+  fEnsuredFolder = pFolder;
 }
 
 void TMoveCopyOperation::FinishSource(const Ref<IHierarchicalObject>& pSource, const THierarchicalObjects& pItems,

@@ -22,6 +22,7 @@
 
 #include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "fileops/Qiv.FileOperations.h"
+#include "model/Qiv.RemoteStorage.Interfaces.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 
 #include <QSet>
@@ -91,6 +92,14 @@ private:
   // The destination is of file-system kind: no root, or a root of that kind.
   bool DestinationIsFileSystem() const;
   Ref<IRootOperations> DestinationOperations() const;
+  // A local item into a destination of remote storage, through the destination root's
+  // IRemoteStorageService: a folder is created there, a file uploaded under its own name
+  // (a target of another name, or one that exists when it is to be replaced, is refused);
+  // a move then deletes the local file. Reported once; pRemoveSourceFolder cleared on a
+  // failure.
+  void UploadItem(const Ref<IHierarchicalObject>& pItem, QString pTarget, bool pIsMove, bool& pRemoveSourceFolder);
+  // Creates the folders of pFolder below the destination root that its target lacks.
+  void EnsureRemoteFolder(const Ref<IRemoteStorageService>& pService, const QString& pFolder);
   // The backup of an existing target on a root that is no file system; raises EOSError.
   void BackupOnRoot(const Ref<IHierarchicalObject>& pTarget, const Ref<IRootOperations>& pRootOperations);
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.

@@ -143,11 +143,14 @@ protected:
     return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
   }
 
-  void RunEngine(const THierarchicalObjects& pItems, TFileOperationType pType, const QString& pDestination)
+  // pDestinationRoot: the root the destination lies in (nil: a local folder).
+  void RunEngine(const THierarchicalObjects& pItems, TFileOperationType pType, const QString& pDestination,
+                 const Ref<IHierarchicalRoot>& pDestinationRoot = nullptr)
   {
     TZipOperationEnd lEnd;
-    TFileOperation::Execute(pItems, TFileOperationOptions::Create(pDestination, pType, {}, KeepExisting, -1),
-                            lEnd.Event());
+    TFileOperationOptions lOptions = TFileOperationOptions::Create(pDestination, pType, {}, KeepExisting, -1);
+    lOptions.DestinationRoot = pDestinationRoot;
+    TFileOperation::Execute(pItems, lOptions, lEnd.Event());
     ASSERT_TRUE(lEnd.Wait());
     EXPECT_EQ(lEnd.Failed, QStringList());
   }
@@ -350,6 +353,55 @@ TEST_F(ZipOperations, OpeningAnEntryExtractsItOnlyWhenAskedAndAWindowCanShowIt)
     EXPECT_NE(TTemporaryFiles::ExitList(), lTemporaryBefore) << "the folder goes when the program ends";
   }
   EXPECT_FALSE(Operations()->SupportsCommand(TShellCommand(saPaste), nullptr));
+}
+
+TEST_F(ZipOperations, LocalFilesAndFoldersCopyIntoAnArchiveFolderThroughTheEngine)
+{
+  ASSERT_TRUE(Operations());
+  const QStringList lStored = Names();
+  for (const auto& [lName, lContent] :
+       {std::pair{"local/up/one.txt", "one"}, {"local/up/deep/two.txt", "two"}, {"local/loose.txt", "loose"}}) {
+    QDir().mkpath(In(S(lName)).section(u'/', 0, -2));
+    QFile lFile(In(S(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lContent);
+  }
+  QDir().mkpath(In(S("local/up/empty")));
+  const Ref<IHierarchicalRoot> lLocal =
+      TQivGlobalContainer::Resolve<IScanRoots>()->CreateRootIfNotExists(In(S("local")), true);
+  ASSERT_TRUE(lLocal);
+  auto lLocalItem = [&](const QString& pPath, bool pFolder) {
+    const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(lLocal);
+    lItem->SetFullPath(In(pPath));
+    lItem->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(pFolder ? 0x10 : 0x20));
+    return Ref<IHierarchicalObject>(lItem);
+  };
+
+  RunEngine({lLocalItem(S("local/up"), true), lLocalItem(S("local/loose.txt"), false)}, CopyOperation,
+            fZip + S("/docs/sub"), fRoot);
+  QStringList lExpected =
+      lStored + QStringList{S("docs/sub/loose.txt"),       S("docs/sub/up/"),       S("docs/sub/up/deep/"),
+                            S("docs/sub/up/deep/two.txt"), S("docs/sub/up/empty/"), S("docs/sub/up/one.txt")};
+  lExpected.sort();
+  EXPECT_EQ(Names(), lExpected);
+  EXPECT_EQ(Entry(S("docs/sub/up/one.txt")), "one");
+  EXPECT_EQ(Entry(S("docs/sub/up/deep/two.txt")), "two");
+  EXPECT_EQ(Entry(S("docs/sub/loose.txt")), "loose");
+  EXPECT_EQ(ReadFile(In(S("local/loose.txt"))), "loose") << "a copy keeps its source";
+
+  // A name that is there already is kept (the collision rule of the run).
+  QFile lLoose(In(S("local/loose.txt")));
+  ASSERT_TRUE(lLoose.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  lLoose.write("changed");
+  lLoose.close();
+  RunEngine({lLocalItem(S("local/loose.txt"), false)}, CopyOperation, fZip + S("/docs/sub"), fRoot);
+  EXPECT_EQ(Entry(S("docs/sub/loose.txt")), "loose");
+  EXPECT_EQ(Names(), lExpected);
+
+  // A move takes the local file away once it is in the archive.
+  RunEngine({lLocalItem(S("local/loose.txt"), false)}, MoveOperation, fZip, fRoot);
+  EXPECT_EQ(Entry(S("loose.txt")), "changed");
+  EXPECT_FALSE(QFile::exists(In(S("local/loose.txt"))));
 }
 
 // The clipboard's source for one test: set while the object lives.
