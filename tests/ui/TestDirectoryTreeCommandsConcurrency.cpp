@@ -1,0 +1,158 @@
+// The directory tree's commands in its window, offscreen, over a scanned folder written in the
+// test's folder:
+// - the check before an in-place rename (run on the pool, waited for within its bound);
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "scanning/Qiv.Roots.List.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/ui/DirectoryTreeTestSupport.h"
+#include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.NameEditor.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+
+#include <QAbstractItemModelTester>
+#include <QLineEdit>
+#include <QTest>
+#include <chrono>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace PresenterTest;
+
+namespace {
+
+// top/{alpha/{a1/, a2/}, beta/b1/, gamma.dir/, report.txt}
+class TCommandsTreeOnDisk : public TreeWindowTest::TFolderOnDisk
+{
+public:
+  TCommandsTreeOnDisk()
+      : TFolderOnDisk({"alpha/a1", "alpha/a2", "beta/b1", "gamma.dir"},
+                      {"alpha/a1/x.bin", "beta/b1/y.bin", "report.txt"})
+  {
+  }
+};
+
+class DirectoryTreeCommands : public TWindowedDialogTest
+{
+protected:
+  void SetUp() override
+  {
+    TWindowedDialogTest::SetUp();
+    ScanTest::RegisterLocalEnumerators();
+    RegisterRootOperations();
+    TQivGlobalContainer::Build();
+    fRoots = Make<TDSMCustomRoots>();
+    fView = Make<TTestView>();
+    fView->SetVisible(PresenterIDScantree, true);
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fControl = std::make_unique<TDirectoryTreeControl>();
+    fControl->resize(640, 480);
+    fTree = Make<TDirectoryTreePresenterVirtualTree>(fControl.get(), Ref<IScanRoots>(fRoots),
+                                                     Ref<IPresenterManager<IHierarchicalElement>>(fManager),
+                                                     PresenterIDScantree);
+    fTree->SetDelayQueue(fQueue);
+    fTester = std::make_unique<QAbstractItemModelTester>(fTree->Model().get(),
+                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fControl->show();
+  }
+  void TearDown() override
+  {
+    fTester.reset();
+    fTree->Dispose();
+    fManager->Dispose();
+    fRoots->Dispose();
+    Settle();
+    fControl.reset();
+    TQivGlobalContainer::Finalize();
+    TWindowedDialogTest::TearDown();
+  }
+
+  void Settle()
+  {
+    ASSERT_TRUE(TreeWindowTest::SettleTree(*fTree, *fQueue)) << "the tree did not settle";
+    ASSERT_TRUE(fTree->Model()->IsConsistent());
+  }
+  Ref<ScanTest::TScanRoot> ScannedRoot(const QString& pPath)
+  {
+    const Ref<ScanTest::TScanRoot> lRoot = TreeWindowTest::AddScanRoot(fRoots, pPath);
+    Settle();
+    EXPECT_TRUE(lRoot->ScanAndWait());
+    Settle();
+    lRoot->SetState(lRoot->GetState() | rsModifiable);
+    return lRoot;
+  }
+  QModelIndex RowOf(const QString& pPath)
+  {
+    return TreeWindowTest::TreeRowOfPath(*fTree, pPath, [this] { Settle(); });
+  }
+  TNameEditDelegate* NameEditor() const { return dynamic_cast<TNameEditDelegate*>(fControl->itemDelegateForColumn(0)); }
+
+  Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
+  Ref<TDSMCustomRoots> fRoots;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  std::unique_ptr<TDirectoryTreeControl> fControl;
+  Ref<TDirectoryTreePresenterVirtualTree> fTree;
+  std::unique_ptr<QAbstractItemModelTester> fTester;
+};
+
+// ---- the rename check -------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeCommands, TheRenameCheckDecidesWithinItsBoundWhetherTheEditStarts)
+{
+  TCommandsTreeOnDisk lDisk;
+  ScannedRoot(lDisk.Path());
+  struct TCase
+  {
+    const char* Name;
+    bool Answer;
+    bool Late; // answers only after the bound, when the test lets it
+    bool Renamed;
+  };
+  const TCase lCases[] = {
+      {"answers no", false, false, false},
+      {"answers yes after the bound", true, true, false},
+      {"answers yes", true, false, true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QModelIndex lRow = RowOf(lDisk.Path(QStringLiteral("beta")));
+    ASSERT_TRUE(lRow.isValid());
+    auto lGate = std::make_shared<std::promise<void>>();
+    auto lAsked = std::make_shared<std::promise<QString>>();
+    std::shared_future<void> lOpened = lGate->get_future().share();
+    ASSERT_TRUE(NameEditor());
+    NameEditor()->SetRenameCheck(
+        [lCase, lOpened, lAsked](const Ref<IHierarchicalObject>& pObject) {
+          lAsked->set_value(pObject ? pObject->GetObjectName() : QString());
+          if (lCase.Late)
+            lOpened.wait();
+          return lCase.Answer;
+        },
+        200);
+    fControl->setFocus();
+    QTest::keyClick(fControl.get(), Qt::Key_F2);
+    lGate->set_value(); // a late check ends now; its answer is dropped
+    EXPECT_EQ(fControl->IsEditing(), lCase.Renamed);
+    std::future<QString> lAskedFor = lAsked->get_future();
+    ASSERT_EQ(lAskedFor.wait_for(std::chrono::minutes(1)), std::future_status::ready) << "no check was asked";
+    EXPECT_EQ(lAskedFor.get(), QStringLiteral("beta"));
+    if (lCase.Renamed) {
+      auto* lEdit = fControl->findChild<QLineEdit*>();
+      ASSERT_TRUE(lEdit);
+      lEdit->setText(QStringLiteral("renamed"));
+      QTest::keyClick(lEdit, Qt::Key_Return);
+      Settle();
+      EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("renamed"))) << lDisk.Entries().join(u',').toStdString();
+      EXPECT_FALSE(lDisk.Entries().contains(QStringLiteral("beta")));
+    } else
+      EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("beta")));
+  }
+}
+
+} // namespace
