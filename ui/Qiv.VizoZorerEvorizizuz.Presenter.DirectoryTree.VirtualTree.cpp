@@ -6,6 +6,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -13,8 +14,10 @@
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
+#include <QItemSelectionModel>
 #include <cmath>
 
 TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
@@ -23,8 +26,16 @@ TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
     : TDirectoryTreePresenter(pScanRoots, pPresenterManager, pPresenterID)
     , fTree(pTree)
     , fModel(Make<TDirectoryTreeModel>())
+    , fSelectionObservers(Make<TObservable<Ref<ISelectable<IBasicSizeData>>>>())
 {
   SetTreeView(fModel);
+}
+
+void* TDirectoryTreePresenterVirtualTree::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<ISelectionObservable>())
+    return fSelectionObservers ? fSelectionObservers->QueryInterface(pQuery) : nullptr;
+  return TDirectoryTreePresenter::QueryInterface(pQuery);
 }
 
 void TDirectoryTreePresenterVirtualTree::AfterConstruction()
@@ -46,6 +57,8 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   });
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
+  QObject::connect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree,
+                   [this] { SelectionChanged(); });
   fHover = new TFolderPreviewHover(
       fTree, [lModel](const QModelIndex& pIndex) { return Ref<IInterface>(lModel->ElementOf(pIndex)); },
       GetPresenterManager());
@@ -69,6 +82,8 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
     fModel->SetFetchHandler(nullptr);
     fModel->SetTextHandler(nullptr);
   }
+  if (fModel)
+    QObject::disconnect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree, nullptr);
   if (fTree) {
     fTree->SetCommandHandler(nullptr);
     if (fNameEditor)
@@ -80,6 +95,8 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
   }
   fNameEditor = nullptr;
   fTree = nullptr;
+  if (fSelectionObservers)
+    fSelectionObservers->Dispose();
   TDirectoryTreePresenter::Dispose();
 }
 
@@ -152,6 +169,35 @@ void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchic
   if (!fModel->HasNode(pBelowLevel))
     return;
   fModel->SortChildren(pRecursive ? nullptr : pBelowLevel, &NodeLess, pRecursive);
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+void TDirectoryTreePresenterVirtualTree::SelectionChanged()
+{
+  if (!fTree || IsCancellationRequested())
+    return;
+  const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
+  if (lSelected.size() == 1) {
+    // The focus follows a single selection.
+    const QModelIndex lIndex = fModel->IndexOf(lSelected.constFirst());
+    if (lIndex.isValid() && fModel->SelectionModel()->currentIndex() != lIndex)
+      fModel->SelectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::NoUpdate);
+    SetCurrentHierarchicalObject(lSelected.constFirst());
+  } else if (lSelected.size() == 2 && !lSelected.constFirst()->GetParent() &&
+             QApplication::keyboardModifiers().testFlag(Qt::ControlModifier))
+    SetStateInView(lSelected.constFirst(), vsSelected, false);
+  else if (lSelected.isEmpty() && fModel->rowCount() == 0)
+    SetCurrentHierarchicalObject(nullptr);
+  fSelectionObservers->Notify(Ref<ISelectable<IBasicSizeData>>(this), tvoChanged);
+}
+
+QList<Ref<IBasicSizeData>> TDirectoryTreePresenterVirtualTree::GetSelectedItems()
+{
+  QList<Ref<IBasicSizeData>> lResult;
+  for (const Ref<IHierarchicalElement>& lElement : fModel->SelectedElements())
+    lResult.append(Ref<IBasicSizeData>(Make<TBasicSizeData>(Ref<IMetaDataFormatter>(lElement), TMetaDataArray())));
+  return lResult;
 }
 
 // ---- expansion to a level -----------------------------------------------------------------

@@ -11,11 +11,19 @@
 // closes when the pointer leaves the tree without going into it, or rests on a row that is
 // no folder.
 //
+// - Selecting one row makes its element the current object; with two rows selected while
+//   Ctrl is held and the first is a root's top folder, the root drops out of the selection;
+//   after every change the selection's observers hear of it (the status bar): the tree
+//   answers the selection as the lists do (ISelectable<IBasicSizeData>, IFolderSelectable,
+//   ISelectionObservable).
+//
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
 #pragma once
 
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
+#include "presenters/lists/Qiv.Presenter.Lists.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
 
 #include <QPointer>
@@ -26,7 +34,9 @@ class TFolderPreviewHover;
 class TNameEditDelegate;
 class TViewDragDrop;
 
-class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter
+class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter,
+                                           public virtual ISelectable<IBasicSizeData>,
+                                           public virtual IFolderSelectable
 {
 public:
   TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -35,6 +45,9 @@ public:
   // Binds the control, then shows and expands every root's top folder.
   void AfterConstruction() override;
   void Dispose() override;
+
+  // ISelectionObservable: the observers of the selection.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
   TDirectoryTreeControl* Tree() const { return fTree; }
   Ref<TDirectoryTreeModel> Model() const { return fModel; }
@@ -59,6 +72,12 @@ public:
   void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
   void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
   void RenameSelected() override;
+
+  // ---- the selection (ISelectable<IBasicSizeData>, IFolderSelectable)
+  // The selected elements, each as the size data of its element.
+  QList<Ref<IBasicSizeData>> GetSelectedItems() override;
+  int GetSelectedCount() override { return GetSelectionCount(); }
+  THierarchicalObjects GetSelectedObjects() override { return TDirectoryTreePresenter::GetSelectedObjects(); }
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;
@@ -66,6 +85,7 @@ public:
   Ref<TFolderContentPreviewForm> FolderPreview() const;
 
 private:
+  void SelectionChanged();
   void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
                      const Ref<IQivProgressControl>& pProgress);
 
@@ -74,4 +94,5 @@ private:
   TNameEditDelegate* fNameEditor = nullptr; // owned by the control
   QPointer<TViewDragDrop> fDragDrop;        // owned by the control
   QPointer<TFolderPreviewHover> fHover;     // owned by the control
+  Ref<TObservable<Ref<ISelectable<IBasicSizeData>>>> fSelectionObservers;
 };
