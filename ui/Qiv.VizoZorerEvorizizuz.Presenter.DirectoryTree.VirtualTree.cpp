@@ -200,6 +200,23 @@ QList<Ref<IBasicSizeData>> TDirectoryTreePresenterVirtualTree::GetSelectedItems(
   return lResult;
 }
 
+Ref<IFormatterViewStateProvider> TDirectoryTreePresenterVirtualTree::CaptureViewStates()
+{
+  using TStates = TConcurrentDictionary<Ref<IMetaDataFormatter>, TViewStates>;
+  const Ref<TStates> lStates = Make<TStates>(500, ElementIdentityComparer<IMetaDataFormatter>());
+  TQivThread::Synchronize([&] {
+    for (const Ref<IHierarchicalElement>& lElement : fModel->Elements()) {
+      TViewStates lElementStates;
+      for (TViewState lState : {vsSelected, vsExpanded, vsVisible, vsExpandable, vsChecked, vsInitialized})
+        if (GetStateInView(lElement, lState))
+          lElementStates.Include(lState);
+      lStates->AddOrSetValue(Ref<IMetaDataFormatter>(lElement), lElementStates);
+    }
+  });
+  return Make<TViewStateProvider<IMetaDataFormatter>>(
+      Ref<ISimpleDictionary<Ref<IMetaDataFormatter>, TViewStates>>(lStates));
+}
+
 // ---- expansion to a level -----------------------------------------------------------------
 
 void TDirectoryTreePresenterVirtualTree::ExpandElement(const Ref<IHierarchicalElement>& pElement,

@@ -16,6 +16,8 @@
 //   after every change the selection's observers hear of it (the status bar): the tree
 //   answers the selection as the lists do (ISelectable<IBasicSizeData>, IFolderSelectable,
 //   ISelectionObservable).
+// - CaptureViewStates freezes the six view states of every element the tree shows, for an
+//   exporter on another thread.
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -78,6 +80,11 @@ public:
   QList<Ref<IBasicSizeData>> GetSelectedItems() override;
   int GetSelectedCount() override { return GetSelectionCount(); }
   THierarchicalObjects GetSelectedObjects() override { return TDirectoryTreePresenter::GetSelectedObjects(); }
+
+  // The states of every element of the tree now (main thread; from another thread the
+  // capture is handed to the main thread). Elements it does not hold answer false for
+  // every state.
+  Ref<IFormatterViewStateProvider> CaptureViewStates();
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;

@@ -1,6 +1,7 @@
 // The directory tree's commands in its window, offscreen, over a scanned folder written in the
 // test's folder:
 // - the check before an in-place rename (run on the pool, waited for within its bound);
+// - the frozen snapshot of the view states;
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -90,6 +91,11 @@ protected:
   {
     return TreeWindowTest::TreeRowOfPath(*fTree, pPath, [this] { Settle(); });
   }
+  Ref<IHierarchicalElement> Folder(const Ref<ScanTest::TScanRoot>& pRoot, const char* pRelative)
+  {
+    return Ref<IHierarchicalElement>(
+        pRoot->GetRootFolder()->GetSubFolder(QString::fromUtf8(pRelative), false, {htFolder}));
+  }
   TNameEditDelegate* NameEditor() const { return dynamic_cast<TNameEditDelegate*>(fControl->itemDelegateForColumn(0)); }
 
   Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
@@ -100,6 +106,52 @@ protected:
   Ref<TDirectoryTreePresenterVirtualTree> fTree;
   std::unique_ptr<QAbstractItemModelTester> fTester;
 };
+
+// ---- the view-state snapshot ----------------------------------------------------------------
+
+TEST_F(DirectoryTreeCommands, AViewStateSnapshotAnswersWhatTheTreeShowedWhenItWasTaken)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("beta"))).isValid());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const QList<Ref<IHierarchicalElement>> lShown{lTop, Folder(lRoot, "alpha"), Folder(lRoot, "beta"),
+                                                Folder(lRoot, "gamma.dir")};
+  const TViewState cStates[] = {vsSelected, vsExpanded, vsVisible, vsExpandable, vsChecked, vsInitialized};
+  const auto lLive = [&] {
+    QList<bool> lStates;
+    for (const Ref<IHierarchicalElement>& lElement : lShown)
+      for (const TViewState lState : cStates)
+        lStates.append(fTree->GetStateInView(lElement, lState));
+    return lStates;
+  };
+  const QList<bool> lAtCapture = lLive();
+  const Ref<IFormatterViewStateProvider> lSnapshot = fTree->CaptureViewStates();
+  ASSERT_TRUE(lSnapshot);
+  const auto lFrozen = [&] {
+    QList<bool> lStates;
+    for (const Ref<IHierarchicalElement>& lElement : lShown)
+      for (const TViewState lState : cStates)
+        lStates.append(lSnapshot->HasViewState(Ref<IMetaDataFormatter>(lElement), lState));
+    return lStates;
+  };
+  EXPECT_EQ(lFrozen(), lAtCapture);
+  EXPECT_TRUE(lSnapshot->HasViewState(Ref<IMetaDataFormatter>(lShown[2]), vsSelected));
+  EXPECT_TRUE(lSnapshot->HasViewState(Ref<IMetaDataFormatter>(lTop), vsExpanded));
+
+  // The tree changes: another folder selected, the top folder closed, a folder gone.
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("alpha"))).isValid());
+  fTree->RemoveFromView(lShown[3]);
+  fControl->collapse(fTree->Model()->IndexOf(lTop));
+  Settle();
+  ASSERT_NE(lLive(), lAtCapture) << "the tree was to change";
+  EXPECT_EQ(lFrozen(), lAtCapture);
+  // An element the snapshot does not hold (one of no tree) is in no state, not even
+  // expandable.
+  const Ref<IHierarchicalElement> lNeverShown(Make<TTestElement>(nullptr, nullptr, QStringLiteral("elsewhere")));
+  for (const TViewState lState : cStates)
+    EXPECT_FALSE(lSnapshot->HasViewState(Ref<IMetaDataFormatter>(lNeverShown), lState)) << int(lState);
+}
 
 // ---- the rename check -------------------------------------------------------------------------
 
