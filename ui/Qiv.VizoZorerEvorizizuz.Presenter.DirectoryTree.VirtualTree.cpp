@@ -8,6 +8,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
@@ -57,6 +58,7 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   });
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
+  fTree->SetBulkRenameHandler([this] { ShowBulkRenamer(GetSelectedObjects()); });
   QObject::connect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree,
                    [this] { SelectionChanged(); });
   fHover = new TFolderPreviewHover(
@@ -86,6 +88,7 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
     QObject::disconnect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree, nullptr);
   if (fTree) {
     fTree->SetCommandHandler(nullptr);
+    fTree->SetBulkRenameHandler(nullptr);
     if (fNameEditor)
       fTree->setItemDelegateForColumn(0, nullptr);
     delete fDragDrop;
@@ -138,6 +141,10 @@ void TDirectoryTreePresenterVirtualTree::RenameSelected()
   const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
   if (lSelected.isEmpty())
     return;
+  if (lSelected.size() > 1) {
+    ShowBulkRenamer(GetSelectedObjects());
+    return;
+  }
   const QModelIndex lIndex = fModel->IndexOf(lSelected.constFirst());
   fTree->setCurrentIndex(lIndex);
   fTree->edit(lIndex);

@@ -16,6 +16,8 @@
 //   after every change the selection's observers hear of it (the status bar): the tree
 //   answers the selection as the lists do (ISelectable<IBasicSizeData>, IFolderSelectable,
 //   ISelectionObservable).
+// - F2 or the rename command with several rows selected hands the selected items to the
+//   window's bulk renamer (Qiv.UI.BulkRenamer.h); without one nothing happens.
 // - CaptureViewStates freezes the six view states of every element the tree shows, for an
 //   exporter on another thread.
 //
@@ -73,6 +75,7 @@ public:
   // update of the presenter around it; the progress window can stop it.
   void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
   void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
+  // One row selected: its name is edited in place; several: the bulk renamer.
   void RenameSelected() override;
 
   // ---- the selection (ISelectable<IBasicSizeData>, IFolderSelectable)

@@ -2,6 +2,7 @@
 // test's folder:
 // - the check before an in-place rename (run on the pool, waited for within its bound);
 // - the frozen snapshot of the view states;
+// - several rows with F2 handed to the bulk renamer;
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -10,12 +11,14 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <chrono>
@@ -63,6 +66,7 @@ protected:
   }
   void TearDown() override
   {
+    SetBulkRenamer(nullptr);
     fTester.reset();
     fTree->Dispose();
     fManager->Dispose();
@@ -97,6 +101,14 @@ protected:
         pRoot->GetRootFolder()->GetSubFolder(QString::fromUtf8(pRelative), false, {htFolder}));
   }
   TNameEditDelegate* NameEditor() const { return dynamic_cast<TNameEditDelegate*>(fControl->itemDelegateForColumn(0)); }
+  static QStringList NamesOf(const THierarchicalObjects& pObjects)
+  {
+    QStringList lNames;
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      lNames.append(lObject->GetObjectName());
+    lNames.sort();
+    return lNames;
+  }
 
   Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
   Ref<TDSMCustomRoots> fRoots;
@@ -205,6 +217,39 @@ TEST_F(DirectoryTreeCommands, TheRenameCheckDecidesWithinItsBoundWhetherTheEditS
     } else
       EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("beta")));
   }
+}
+
+// ---- the bulk renamer -------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeCommands, F2WithSeveralRowsSelectedHandsExactlyThoseItemsToTheBulkRenamer)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("alpha"))).isValid());
+  for (const char* lName : {"beta", "gamma.dir"})
+    fTree->Model()->SelectionModel()->select(fTree->Model()->IndexOf(Folder(lRoot, lName)),
+                                             QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  ASSERT_EQ(fTree->GetSelectionCount(), 3);
+  const QStringList lBefore = lDisk.Entries();
+  const QStringList lSelected{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma.dir")};
+
+  QList<QStringList> lHanded;
+  SetBulkRenamer([&](const THierarchicalObjects& pObjects) { lHanded.append(NamesOf(pObjects)); });
+  fControl->setFocus();
+  QTest::keyClick(fControl.get(), Qt::Key_F2);
+  EXPECT_EQ(lHanded, QList<QStringList>{lSelected});
+  EXPECT_FALSE(fControl->IsEditing());
+  fTree->RenameSelected();
+  EXPECT_EQ(lHanded, (QList<QStringList>{lSelected, lSelected}));
+
+  // Without a renamer nothing happens.
+  SetBulkRenamer(nullptr);
+  QTest::keyClick(fControl.get(), Qt::Key_F2);
+  fTree->RenameSelected();
+  Settle();
+  EXPECT_EQ(lHanded.size(), 2);
+  EXPECT_FALSE(fControl->IsEditing());
+  EXPECT_EQ(lDisk.Entries(), lBefore);
 }
 
 } // namespace
