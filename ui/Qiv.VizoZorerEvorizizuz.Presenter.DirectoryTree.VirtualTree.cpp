@@ -4,8 +4,10 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "ui/Qiv.UI.BulkRenamer.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <cmath>
 
 TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
@@ -59,6 +62,7 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
   fTree->SetBulkRenameHandler([this] { ShowBulkRenamer(GetSelectedObjects()); });
+  fTree->SetContextMenuHandler([this](const QPoint& pPosition) { ShowContextMenuAt(pPosition); });
   QObject::connect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree,
                    [this] { SelectionChanged(); });
   fHover = new TFolderPreviewHover(
@@ -89,6 +93,7 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
   if (fTree) {
     fTree->SetCommandHandler(nullptr);
     fTree->SetBulkRenameHandler(nullptr);
+    fTree->SetContextMenuHandler(nullptr);
     if (fNameEditor)
       fTree->setItemDelegateForColumn(0, nullptr);
     delete fDragDrop;
@@ -222,6 +227,82 @@ Ref<IFormatterViewStateProvider> TDirectoryTreePresenterVirtualTree::CaptureView
   });
   return Make<TViewStateProvider<IMetaDataFormatter>>(
       Ref<ISimpleDictionary<Ref<IMetaDataFormatter>, TViewStates>>(lStates));
+}
+
+// ---- rename, find, context menu ------------------------------------------------------------
+
+namespace {
+
+// The commands of the directory tree's context menu, in their order.
+constexpr TShellAction cTreeMenuCommands[] = {saOpen,     saCut,    saCopy,   saPaste,
+                                              saCopyPath, saDelete, saRename, saProperties};
+
+} // namespace
+
+std::unique_ptr<QMenu> TDirectoryTreePresenterVirtualTree::CreateContextMenu(const QPoint& pPosition)
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (!fTree || !lCurrent)
+    return nullptr;
+  Ref<IHierarchicalElement> lClicked = fModel->ElementOf(fTree->indexAt(pPosition));
+  if (!lClicked)
+    lClicked = lCurrent;
+  THierarchicalObjects lObjects{Ref<IHierarchicalObject>(lClicked)};
+  const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
+  if (lSelected.size() > 1)
+    for (const Ref<IHierarchicalElement>& lElement : lSelected)
+      if (ObjectIdentity(lElement.get()) != ObjectIdentity(lClicked.get()))
+        lObjects.append(Ref<IHierarchicalObject>(lElement));
+  auto lMenu = std::make_unique<QMenu>(fTree);
+  lMenu->setAccessibleName(ResStr("Directory tree"));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lClicked->GetRoot());
+  if (lOperations && !TModelSettings::Current()->RestrictedMode)
+    for (const TShellAction lAction : cTreeMenuCommands) {
+      if (!lOperations->CanInvoke(TShellCommand::Create(lAction), Ref<IHierarchicalObject>(lClicked)))
+        continue;
+      if (lAction == saDelete && lClicked->GetFolderState().Contains(fsIsRoot))
+        continue; // a root's top folder is never deleted from the tree
+      QAction* const lItem = lMenu->addAction(ShellActionToCaption(lAction));
+      QObject::connect(lItem, &QAction::triggered, lMenu.get(),
+                       [this, lAction, lObjects] { RunMenuCommand(TShellCommand::Create(lAction), lObjects); });
+    }
+  if (QMenu* const lOwn = fTree->PopupMenu(); lOwn && !lOwn->isEmpty()) {
+    if (!lMenu->isEmpty())
+      lMenu->addSeparator();
+    lMenu->addActions(lOwn->actions());
+  }
+  if (lMenu->isEmpty())
+    return nullptr;
+  return lMenu;
+}
+
+void TDirectoryTreePresenterVirtualTree::ShowContextMenuAt(const QPoint& pPosition)
+{
+  if (std::unique_ptr<QMenu> lMenu = CreateContextMenu(pPosition))
+    lMenu->exec(fTree->viewport()->mapToGlobal(pPosition));
+}
+
+void TDirectoryTreePresenterVirtualTree::RunMenuCommand(const TShellCommand& pCommand,
+                                                        const THierarchicalObjects& pObjects)
+{
+  if (pCommand == saRename) {
+    RenameSelected();
+    return;
+  }
+  THierarchicalObjects lObjects = pObjects;
+  if (pCommand == saDelete || pCommand == saDeleteNoUndo)
+    lObjects.removeIf([](const Ref<IHierarchicalObject>& pItem) {
+      const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
+      return lElement && lElement->GetFolderState().Contains(fsIsRoot);
+    });
+  THierarchicalObjectsHelper::ExpandFileCollections(lObjects);
+  if (lObjects.isEmpty())
+    return;
+  const Ref<IHierarchicalRoot> lRoot = lObjects.constFirst()->GetRoot();
+  if (!lRoot)
+    return;
+  TExceptionHandler::HandleDefaultExceptions([&] { InvokeRootOperation(lRoot, lObjects, pCommand); }, QString(),
+                                             mlError);
 }
 
 // ---- expansion to a level -----------------------------------------------------------------

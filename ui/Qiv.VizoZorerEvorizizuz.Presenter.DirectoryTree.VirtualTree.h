@@ -18,6 +18,9 @@
 //   ISelectionObservable).
 // - F2 or the rename command with several rows selected hands the selected items to the
 //   window's bulk renamer (Qiv.UI.BulkRenamer.h); without one nothing happens.
+// - The context menu offers the commands the clicked item's root can run (on the clicked item
+//   and, with several rows selected, the others), followed by the control's own menu; in a
+//   restricted run, or for a root without file operations, only the control's own menu.
 // - CaptureViewStates freezes the six view states of every element the tree shows, for an
 //   exporter on another thread.
 //
@@ -31,9 +34,11 @@
 #include "ui/Qiv.UI.FolderContentPreview.h"
 
 #include <QPointer>
+#include <memory>
 
 class TDirectoryTreeControl;
 class TDirectoryTreeModel;
+class QMenu;
 class TFolderPreviewHover;
 class TNameEditDelegate;
 class TViewDragDrop;
@@ -84,6 +89,12 @@ public:
   int GetSelectedCount() override { return GetSelectionCount(); }
   THierarchicalObjects GetSelectedObjects() override { return TDirectoryTreePresenter::GetSelectedObjects(); }
 
+  // The context menu for the viewport position pPosition; nil when there is none to show
+  // (no current object, nothing offered). Its actions run their command when triggered.
+  std::unique_ptr<QMenu> CreateContextMenu(const QPoint& pPosition);
+  // Shows CreateContextMenu's menu at pPosition and runs the command chosen.
+  void ShowContextMenuAt(const QPoint& pPosition);
+
   // The states of every element of the tree now (main thread; from another thread the
   // capture is handed to the main thread). Elements it does not hold answer false for
   // every state.
@@ -96,6 +107,8 @@ public:
 
 private:
   void SelectionChanged();
+  // Runs pCommand from the context menu on pObjects through the root of the first.
+  void RunMenuCommand(const TShellCommand& pCommand, const THierarchicalObjects& pObjects);
   void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
                      const Ref<IQivProgressControl>& pProgress);
 

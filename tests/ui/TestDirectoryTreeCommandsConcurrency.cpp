@@ -3,8 +3,10 @@
 // - the check before an in-place rename (run on the pool, waited for within its bound);
 // - the frozen snapshot of the view states;
 // - several rows with F2 handed to the bulk renamer;
+// - the context menu's commands;
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -20,6 +22,7 @@
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <chrono>
 #include <future>
@@ -41,6 +44,18 @@ public:
   }
 };
 
+// The clipboard of the root operations: the last text put there.
+class TRecordingClipboard : public TInterfacedObject, public virtual IRootOperationsClipboard
+{
+public:
+  void SetText(const QString& pText, bool) override { LastText() = pText; }
+  static QString& LastText()
+  {
+    static QString sText;
+    return sText;
+  }
+};
+
 class DirectoryTreeCommands : public TWindowedDialogTest
 {
 protected:
@@ -49,7 +64,9 @@ protected:
     TWindowedDialogTest::SetUp();
     ScanTest::RegisterLocalEnumerators();
     RegisterRootOperations();
+    TQivGlobalContainer::RegisterType<IRootOperationsClipboard, TRecordingClipboard>().AsSingleton();
     TQivGlobalContainer::Build();
+    TRecordingClipboard::LastText().clear();
     fRoots = Make<TDSMCustomRoots>();
     fView = Make<TTestView>();
     fView->SetVisible(PresenterIDScantree, true);
@@ -108,6 +125,21 @@ protected:
       lNames.append(lObject->GetObjectName());
     lNames.sort();
     return lNames;
+  }
+  static QStringList CaptionsOf(const QMenu& pMenu)
+  {
+    QStringList lCaptions;
+    for (const QAction* lAction : pMenu.actions())
+      if (!lAction->isSeparator())
+        lCaptions.append(lAction->text());
+    return lCaptions;
+  }
+  static QAction* ActionNamed(const QMenu& pMenu, const QString& pCaption)
+  {
+    for (QAction* lAction : pMenu.actions())
+      if (lAction->text() == pCaption)
+        return lAction;
+    return nullptr;
   }
 
   Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
@@ -250,6 +282,65 @@ TEST_F(DirectoryTreeCommands, F2WithSeveralRowsSelectedHandsExactlyThoseItemsToT
   EXPECT_EQ(lHanded.size(), 2);
   EXPECT_FALSE(fControl->IsEditing());
   EXPECT_EQ(lDisk.Entries(), lBefore);
+}
+
+// ---- the context menu -----------------------------------------------------------------------
+
+TEST_F(DirectoryTreeCommands, TheContextMenuOffersTheRootsCommandsForAFolderAndTheyRun)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const QModelIndex lBeta = RowOf(lDisk.Path(QStringLiteral("beta")));
+  ASSERT_TRUE(lBeta.isValid());
+  const QPoint lOnBeta = fControl->visualRect(lBeta).center();
+  {
+    const std::unique_ptr<QMenu> lMenu = fTree->CreateContextMenu(lOnBeta);
+    ASSERT_TRUE(lMenu);
+    // No paste: no file list reaches the program through a clipboard.
+    EXPECT_EQ(CaptionsOf(*lMenu), (QStringList{QStringLiteral("&Open"), QStringLiteral("Cu&t"), QStringLiteral("&Copy"),
+                                               QStringLiteral("Cop&y as Path"), QStringLiteral("&Delete"),
+                                               QStringLiteral("&Rename"), QStringLiteral("P&roperties")}));
+    QAction* lCopyPath = ActionNamed(*lMenu, QStringLiteral("Cop&y as Path"));
+    ASSERT_TRUE(lCopyPath);
+    lCopyPath->trigger();
+    EXPECT_EQ(TRecordingClipboard::LastText(), lDisk.Path(QStringLiteral("beta/")));
+  }
+  {
+    const std::unique_ptr<QMenu> lMenu = fTree->CreateContextMenu(lOnBeta);
+    ASSERT_TRUE(lMenu);
+    QAction* lRename = ActionNamed(*lMenu, QStringLiteral("&Rename"));
+    ASSERT_TRUE(lRename);
+    lRename->trigger();
+    ASSERT_TRUE(fControl->IsEditing());
+    auto* lEdit = fControl->findChild<QLineEdit*>();
+    ASSERT_TRUE(lEdit);
+    EXPECT_EQ(lEdit->text(), QStringLiteral("beta"));
+    QTest::keyClick(lEdit, Qt::Key_Escape);
+    Settle();
+  }
+  // The top folder of a root is not deleted from the tree; the control's own menu follows
+  // the commands.
+  QMenu lOwn;
+  lOwn.addAction(QStringLiteral("Scan again"));
+  fControl->SetPopupMenu(&lOwn);
+  const QModelIndex lTop = fTree->Model()->IndexOf(lRoot->GetRootFolder());
+  {
+    const std::unique_ptr<QMenu> lMenu = fTree->CreateContextMenu(fControl->visualRect(lTop).center());
+    ASSERT_TRUE(lMenu);
+    const QStringList lCaptions = CaptionsOf(*lMenu);
+    EXPECT_FALSE(lCaptions.contains(QStringLiteral("&Delete")));
+    EXPECT_TRUE(lCaptions.contains(QStringLiteral("Cop&y as Path")));
+    EXPECT_EQ(lCaptions.constLast(), QStringLiteral("Scan again"));
+  }
+  // A restricted run shows only the control's own menu.
+  TSettingsScope lRestricted([](TModelSettings& pSettings) { pSettings.RestrictedMode = true; });
+  {
+    const std::unique_ptr<QMenu> lMenu = fTree->CreateContextMenu(lOnBeta);
+    ASSERT_TRUE(lMenu);
+    EXPECT_EQ(CaptionsOf(*lMenu), QStringList{QStringLiteral("Scan again")});
+  }
+  fControl->SetPopupMenu(nullptr);
+  EXPECT_FALSE(fTree->CreateContextMenu(lOnBeta)) << "nothing to offer";
 }
 
 } // namespace
