@@ -231,6 +231,15 @@ Ref<IFormatterViewStateProvider> TDirectoryTreePresenterVirtualTree::CaptureView
 
 // ---- rename, find, context menu ------------------------------------------------------------
 
+bool TDirectoryTreePresenterVirtualTree::ShowFindDialog()
+{
+  if (!ExecuteFindDialog(fFindRequest))
+    return false;
+  SearchDirectoryTree(GetCurrentHierarchicalObject(), fFindRequest.Text, fFindRequest.MatchCase,
+                      fFindRequest.WholeWord);
+  return true;
+}
+
 namespace {
 
 // The commands of the directory tree's context menu, in their order.

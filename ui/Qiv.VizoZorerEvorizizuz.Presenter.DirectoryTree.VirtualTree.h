@@ -21,6 +21,8 @@
 // - The context menu offers the commands the clicked item's root can run (on the clicked item
 //   and, with several rows selected, the others), followed by the control's own menu; in a
 //   restricted run, or for a root without file operations, only the control's own menu.
+// - The find window (ShowFindDialog) searches from the current object for the text it was
+//   given (SearchDirectoryTree).
 // - CaptureViewStates freezes the six view states of every element the tree shows, for an
 //   exporter on another thread.
 //
@@ -31,6 +33,7 @@
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.h"
+#include "ui/Qiv.UI.FindDialog.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
 
 #include <QPointer>
@@ -82,6 +85,8 @@ public:
   void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
   // One row selected: its name is edited in place; several: the bulk renamer.
   void RenameSelected() override;
+  // The find window; true when a search ran.
+  bool ShowFindDialog() override;
 
   // ---- the selection (ISelectable<IBasicSizeData>, IFolderSelectable)
   // The selected elements, each as the size data of its element.
@@ -118,4 +123,5 @@ private:
   QPointer<TViewDragDrop> fDragDrop;        // owned by the control
   QPointer<TFolderPreviewHover> fHover;     // owned by the control
   Ref<TObservable<Ref<ISelectable<IBasicSizeData>>>> fSelectionObservers;
+  TFindRequest fFindRequest; // the find window's last text and options
 };

@@ -4,6 +4,7 @@
 // - the frozen snapshot of the view states;
 // - several rows with F2 handed to the bulk renamer;
 // - the context menu's commands;
+// - the find window.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
@@ -11,6 +12,7 @@
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.BulkRenamer.h"
@@ -19,6 +21,7 @@
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -341,6 +344,49 @@ TEST_F(DirectoryTreeCommands, TheContextMenuOffersTheRootsCommandsForAFolderAndT
   }
   fControl->SetPopupMenu(nullptr);
   EXPECT_FALSE(fTree->CreateContextMenu(lOnBeta)) << "nothing to offer";
+}
+
+// ---- the find window ------------------------------------------------------------------------
+
+TEST_F(DirectoryTreeCommands, TheFindWindowFindsAndSelectsAFolderByName)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ASSERT_TRUE(fTree->NavigateToPath(lDisk.Path()));
+  Settle();
+  QString lTitle;
+  QStringList lOptions;
+  QStringList lFaults;
+  {
+    QList<TKeyPress> lKeys = TypedKeys(QStringLiteral("b1"));
+    lKeys.append(TKeyPress{Qt::Key_Return});
+    const auto lAnswer = AnswerNextModalWindow(lKeys, [&](QWidget* pWindow) {
+      lTitle = pWindow->windowTitle();
+      lFaults = WalkAccessibleWindow(pWindow).Faults;
+      for (const QAbstractButton* lButton : pWindow->findChildren<QAbstractButton*>())
+        lOptions.append(lButton->text());
+    });
+    EXPECT_TRUE(fTree->ShowFindDialog());
+  }
+  Settle();
+  EXPECT_EQ(lTitle, QStringLiteral("Find"));
+  EXPECT_TRUE(lFaults.isEmpty()) << qPrintable(lFaults.join(QLatin1Char('\n')));
+  lOptions.sort();
+  EXPECT_EQ(lOptions, (QStringList{QStringLiteral("&Find Next"), QStringLiteral("Cancel"),
+                                   QStringLiteral("Match &case"), QStringLiteral("Match &whole word only")}));
+  const Ref<IHierarchicalElement> lFound = fTree->GetCurrentHierarchicalObject();
+  ASSERT_TRUE(lFound);
+  EXPECT_EQ(lFound->GetObjectName(), QStringLiteral("b1"));
+  EXPECT_TRUE(fTree->GetStateInView(lFound, vsSelected));
+  EXPECT_EQ(fControl->currentIndex().data(Qt::EditRole).toString(), QStringLiteral("b1"));
+
+  // Cancel searches nothing and leaves the selection.
+  {
+    const auto lAnswer = AnswerNextModalWindow({TKeyPress{Qt::Key_Escape}});
+    EXPECT_FALSE(fTree->ShowFindDialog());
+  }
+  Settle();
+  EXPECT_EQ(fTree->GetCurrentHierarchicalObject().get(), lFound.get());
 }
 
 } // namespace
