@@ -5,8 +5,10 @@
 #include "model/Qiv.ModelSettings.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMenu>
 
 TDirectoryTreeControl::TDirectoryTreeControl(QWidget* pParent)
     : QTreeView(pParent)
@@ -87,6 +89,32 @@ void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
     return;
   }
   QTreeView::keyPressEvent(pEvent);
+}
+
+QMenu* TDirectoryTreeControl::PopupMenu() const
+{
+  return fPopupMenu;
+}
+
+void TDirectoryTreeControl::SetPopupMenu(QMenu* pMenu)
+{
+  fPopupMenu = pMenu;
+}
+
+void TDirectoryTreeControl::contextMenuEvent(QContextMenuEvent* pEvent)
+{
+  if (!fContextMenuHandler) {
+    QTreeView::contextMenuEvent(pEvent);
+    return;
+  }
+  QPoint lPosition = pEvent->pos();
+  if (pEvent->reason() == QContextMenuEvent::Keyboard && selectionModel() && selectionModel()->hasSelection()) {
+    const QModelIndexList lSelected = selectionModel()->selectedRows();
+    if (!lSelected.isEmpty())
+      lPosition = visualRect(lSelected.constFirst()).bottomRight() - QPoint(1, 1);
+  }
+  pEvent->accept();
+  fContextMenuHandler(lPosition);
 }
 
 QModelIndex TDirectoryTreeControl::FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const

@@ -13,6 +13,10 @@
 //   rows' names (EditRole of the name column) by the logical comparison (case ignored, digits as numbers),
 //   from the current row down and around; the first match becomes current.
 //
+// - The context menu (the menu key, Shift+F10 or a right click) goes to the context menu
+//   handler with a position in the viewport: the click's, or for the keyboard the bottom
+//   right corner of the first selected row, one pixel in.
+//
 // The lists share these keys: they are trees of rows whose names may be in another column
 // than the first (SetNameColumn).
 //
@@ -22,8 +26,11 @@
 #include "core/shell/Qiv.Shell.Types.Commands.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTreeView>
 #include <functional>
+
+class QMenu;
 
 class TDirectoryTreeControl : public QTreeView
 {
@@ -37,6 +44,11 @@ public:
 
   void SetCommandHandler(TCommandHandler pHandler) { fCommandHandler = std::move(pHandler); }
   void SetBulkRenameHandler(std::function<void()> pHandler) { fBulkRenameHandler = std::move(pHandler); }
+  // Shows the context menu asked for at the viewport position; none: QTreeView's own.
+  void SetContextMenuHandler(std::function<void(const QPoint&)> pHandler) { fContextMenuHandler = std::move(pHandler); }
+  // The control's own menu (not owned): what the window offers beside the items' commands.
+  QMenu* PopupMenu() const;
+  void SetPopupMenu(QMenu* pMenu);
   // The column of the names that F2 edits and typing searches (0 unless set).
   int NameColumn() const { return fNameColumn; }
   void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
@@ -49,6 +61,7 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
+  void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
   bool RunCommand(TShellAction pAction);
@@ -56,6 +69,8 @@ private:
 
   TCommandHandler fCommandHandler;
   std::function<void()> fBulkRenameHandler;
+  std::function<void(const QPoint&)> fContextMenuHandler;
+  QPointer<QMenu> fPopupMenu;
   QString fSearchText;
   int fNameColumn = 0;
   QElapsedTimer fSearchTyped;

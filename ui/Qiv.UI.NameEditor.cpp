@@ -101,7 +101,10 @@ TNameEditDelegate::TNameEditDelegate(TObjectOfIndex pObjectOf, QObject* pParent)
 
 QWidget* TNameEditDelegate::createEditor(QWidget* pParent, const QStyleOptionViewItem&, const QModelIndex& pIndex) const
 {
-  if (pIndex.column() != fNameColumn || !fObjectOf || !fObjectOf(pIndex))
+  if (pIndex.column() != fNameColumn || !fObjectOf)
+    return nullptr;
+  const Ref<IHierarchicalObject> lObject = fObjectOf(pIndex);
+  if (!lObject || !RenameCheckAllows(lObject, fRenameCheck, fRenameCheckTimeout))
     return nullptr;
   auto* lEdit = new TInPlaceNameLineEdit(pParent);
   lEdit->setFrame(false);

@@ -8,12 +8,15 @@
 // of fileops: empty, "." or "..", "/" or NUL in it, more than NAME_MAX bytes) with a
 // message and renames nothing; an item that names itself (IRenamable, a root's title) takes
 // any text; other items are renamed by their root's IRootOperations (saRename), whose
-// errors are shown through the default exception handler.
+// errors are shown through the default exception handler. Before an edit starts, the
+// item's root is asked whether it can rename it, for at most 3 s (Qiv.UI.RenameCheck.h): a
+// late or negative answer opens no editor.
 //
 // Threads: main thread only.
 #pragma once
 
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "ui/Qiv.UI.RenameCheck.h"
 
 #include <QStyledItemDelegate>
 #include <functional>
@@ -41,6 +44,12 @@ public:
   void SetRenamed(TRenamed pRenamed) { fRenamed = std::move(pRenamed); }
   // The column the names are in (0 unless set).
   void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
+  // The check an edit waits for, and how long (empty: the root's own, 3 s).
+  void SetRenameCheck(TRenameCheck pCheck, uint64_t pTimeout = cRenameCheckTimeout)
+  {
+    fRenameCheck = std::move(pCheck);
+    fRenameCheckTimeout = pTimeout;
+  }
 
   QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
                         const QModelIndex& pIndex) const override;
@@ -50,5 +59,7 @@ public:
 private:
   TObjectOfIndex fObjectOf;
   TRenamed fRenamed;
+  TRenameCheck fRenameCheck;
+  uint64_t fRenameCheckTimeout = cRenameCheckTimeout;
   int fNameColumn = 0;
 };

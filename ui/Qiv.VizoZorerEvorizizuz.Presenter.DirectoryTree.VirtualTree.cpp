@@ -4,17 +4,24 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
+#include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
+#include <QItemSelectionModel>
+#include <QMenu>
 #include <cmath>
 
 TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
@@ -23,8 +30,16 @@ TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
     : TDirectoryTreePresenter(pScanRoots, pPresenterManager, pPresenterID)
     , fTree(pTree)
     , fModel(Make<TDirectoryTreeModel>())
+    , fSelectionObservers(Make<TObservable<Ref<ISelectable<IBasicSizeData>>>>())
 {
   SetTreeView(fModel);
+}
+
+void* TDirectoryTreePresenterVirtualTree::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (pQuery.Is<ISelectionObservable>())
+    return fSelectionObservers ? fSelectionObservers->QueryInterface(pQuery) : nullptr;
+  return TDirectoryTreePresenter::QueryInterface(pQuery);
 }
 
 void TDirectoryTreePresenterVirtualTree::AfterConstruction()
@@ -46,6 +61,10 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   });
   fTree->setItemDelegateForColumn(0, fNameEditor);
   fTree->SetCommandHandler([this](const TShellCommand& pCommand) { return InvokeCommandOnSelected(pCommand); });
+  fTree->SetBulkRenameHandler([this] { ShowBulkRenamer(GetSelectedObjects()); });
+  fTree->SetContextMenuHandler([this](const QPoint& pPosition) { ShowContextMenuAt(pPosition); });
+  QObject::connect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree,
+                   [this] { SelectionChanged(); });
   fHover = new TFolderPreviewHover(
       fTree, [lModel](const QModelIndex& pIndex) { return Ref<IInterface>(lModel->ElementOf(pIndex)); },
       GetPresenterManager());
@@ -69,8 +88,12 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
     fModel->SetFetchHandler(nullptr);
     fModel->SetTextHandler(nullptr);
   }
+  if (fModel)
+    QObject::disconnect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree, nullptr);
   if (fTree) {
     fTree->SetCommandHandler(nullptr);
+    fTree->SetBulkRenameHandler(nullptr);
+    fTree->SetContextMenuHandler(nullptr);
     if (fNameEditor)
       fTree->setItemDelegateForColumn(0, nullptr);
     delete fDragDrop;
@@ -80,6 +103,8 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
   }
   fNameEditor = nullptr;
   fTree = nullptr;
+  if (fSelectionObservers)
+    fSelectionObservers->Dispose();
   TDirectoryTreePresenter::Dispose();
 }
 
@@ -121,6 +146,10 @@ void TDirectoryTreePresenterVirtualTree::RenameSelected()
   const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
   if (lSelected.isEmpty())
     return;
+  if (lSelected.size() > 1) {
+    ShowBulkRenamer(GetSelectedObjects());
+    return;
+  }
   const QModelIndex lIndex = fModel->IndexOf(lSelected.constFirst());
   fTree->setCurrentIndex(lIndex);
   fTree->edit(lIndex);
@@ -152,6 +181,137 @@ void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchic
   if (!fModel->HasNode(pBelowLevel))
     return;
   fModel->SortChildren(pRecursive ? nullptr : pBelowLevel, &NodeLess, pRecursive);
+}
+
+// ---- selection ------------------------------------------------------------------------------
+
+void TDirectoryTreePresenterVirtualTree::SelectionChanged()
+{
+  if (!fTree || IsCancellationRequested())
+    return;
+  const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
+  if (lSelected.size() == 1) {
+    // The focus follows a single selection.
+    const QModelIndex lIndex = fModel->IndexOf(lSelected.constFirst());
+    if (lIndex.isValid() && fModel->SelectionModel()->currentIndex() != lIndex)
+      fModel->SelectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::NoUpdate);
+    SetCurrentHierarchicalObject(lSelected.constFirst());
+  } else if (lSelected.size() == 2 && !lSelected.constFirst()->GetParent() &&
+             QApplication::keyboardModifiers().testFlag(Qt::ControlModifier))
+    SetStateInView(lSelected.constFirst(), vsSelected, false);
+  else if (lSelected.isEmpty() && fModel->rowCount() == 0)
+    SetCurrentHierarchicalObject(nullptr);
+  fSelectionObservers->Notify(Ref<ISelectable<IBasicSizeData>>(this), tvoChanged);
+}
+
+QList<Ref<IBasicSizeData>> TDirectoryTreePresenterVirtualTree::GetSelectedItems()
+{
+  QList<Ref<IBasicSizeData>> lResult;
+  for (const Ref<IHierarchicalElement>& lElement : fModel->SelectedElements())
+    lResult.append(Ref<IBasicSizeData>(Make<TBasicSizeData>(Ref<IMetaDataFormatter>(lElement), TMetaDataArray())));
+  return lResult;
+}
+
+Ref<IFormatterViewStateProvider> TDirectoryTreePresenterVirtualTree::CaptureViewStates()
+{
+  using TStates = TConcurrentDictionary<Ref<IMetaDataFormatter>, TViewStates>;
+  const Ref<TStates> lStates = Make<TStates>(500, ElementIdentityComparer<IMetaDataFormatter>());
+  TQivThread::Synchronize([&] {
+    for (const Ref<IHierarchicalElement>& lElement : fModel->Elements()) {
+      TViewStates lElementStates;
+      for (TViewState lState : {vsSelected, vsExpanded, vsVisible, vsExpandable, vsChecked, vsInitialized})
+        if (GetStateInView(lElement, lState))
+          lElementStates.Include(lState);
+      lStates->AddOrSetValue(Ref<IMetaDataFormatter>(lElement), lElementStates);
+    }
+  });
+  return Make<TViewStateProvider<IMetaDataFormatter>>(
+      Ref<ISimpleDictionary<Ref<IMetaDataFormatter>, TViewStates>>(lStates));
+}
+
+// ---- rename, find, context menu ------------------------------------------------------------
+
+bool TDirectoryTreePresenterVirtualTree::ShowFindDialog()
+{
+  if (!ExecuteFindDialog(fFindRequest))
+    return false;
+  SearchDirectoryTree(GetCurrentHierarchicalObject(), fFindRequest.Text, fFindRequest.MatchCase,
+                      fFindRequest.WholeWord);
+  return true;
+}
+
+namespace {
+
+// The commands of the directory tree's context menu, in their order.
+constexpr TShellAction cTreeMenuCommands[] = {saOpen,     saCut,    saCopy,   saPaste,
+                                              saCopyPath, saDelete, saRename, saProperties};
+
+} // namespace
+
+std::unique_ptr<QMenu> TDirectoryTreePresenterVirtualTree::CreateContextMenu(const QPoint& pPosition)
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (!fTree || !lCurrent)
+    return nullptr;
+  Ref<IHierarchicalElement> lClicked = fModel->ElementOf(fTree->indexAt(pPosition));
+  if (!lClicked)
+    lClicked = lCurrent;
+  THierarchicalObjects lObjects{Ref<IHierarchicalObject>(lClicked)};
+  const QList<Ref<IHierarchicalElement>> lSelected = fModel->SelectedElements();
+  if (lSelected.size() > 1)
+    for (const Ref<IHierarchicalElement>& lElement : lSelected)
+      if (ObjectIdentity(lElement.get()) != ObjectIdentity(lClicked.get()))
+        lObjects.append(Ref<IHierarchicalObject>(lElement));
+  auto lMenu = std::make_unique<QMenu>(fTree);
+  lMenu->setAccessibleName(ResStr("Directory tree"));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lClicked->GetRoot());
+  if (lOperations && !TModelSettings::Current()->RestrictedMode)
+    for (const TShellAction lAction : cTreeMenuCommands) {
+      if (!lOperations->CanInvoke(TShellCommand::Create(lAction), Ref<IHierarchicalObject>(lClicked)))
+        continue;
+      if (lAction == saDelete && lClicked->GetFolderState().Contains(fsIsRoot))
+        continue; // a root's top folder is never deleted from the tree
+      QAction* const lItem = lMenu->addAction(ShellActionToCaption(lAction));
+      QObject::connect(lItem, &QAction::triggered, lMenu.get(),
+                       [this, lAction, lObjects] { RunMenuCommand(TShellCommand::Create(lAction), lObjects); });
+    }
+  if (QMenu* const lOwn = fTree->PopupMenu(); lOwn && !lOwn->isEmpty()) {
+    if (!lMenu->isEmpty())
+      lMenu->addSeparator();
+    lMenu->addActions(lOwn->actions());
+  }
+  if (lMenu->isEmpty())
+    return nullptr;
+  return lMenu;
+}
+
+void TDirectoryTreePresenterVirtualTree::ShowContextMenuAt(const QPoint& pPosition)
+{
+  if (std::unique_ptr<QMenu> lMenu = CreateContextMenu(pPosition))
+    lMenu->exec(fTree->viewport()->mapToGlobal(pPosition));
+}
+
+void TDirectoryTreePresenterVirtualTree::RunMenuCommand(const TShellCommand& pCommand,
+                                                        const THierarchicalObjects& pObjects)
+{
+  if (pCommand == saRename) {
+    RenameSelected();
+    return;
+  }
+  THierarchicalObjects lObjects = pObjects;
+  if (pCommand == saDelete || pCommand == saDeleteNoUndo)
+    lObjects.removeIf([](const Ref<IHierarchicalObject>& pItem) {
+      const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
+      return lElement && lElement->GetFolderState().Contains(fsIsRoot);
+    });
+  THierarchicalObjectsHelper::ExpandFileCollections(lObjects);
+  if (lObjects.isEmpty())
+    return;
+  const Ref<IHierarchicalRoot> lRoot = lObjects.constFirst()->GetRoot();
+  if (!lRoot)
+    return;
+  TExceptionHandler::HandleDefaultExceptions([&] { InvokeRootOperation(lRoot, lObjects, pCommand); }, QString(),
+                                             mlError);
 }
 
 // ---- expansion to a level -----------------------------------------------------------------

@@ -11,22 +11,44 @@
 // closes when the pointer leaves the tree without going into it, or rests on a row that is
 // no folder.
 //
+// - Selecting one row makes its element the current object; with two rows selected while
+//   Ctrl is held and the first is a root's top folder, the root drops out of the selection;
+//   after every change the selection's observers hear of it (the status bar): the tree
+//   answers the selection as the lists do (ISelectable<IBasicSizeData>, IFolderSelectable,
+//   ISelectionObservable).
+// - F2 or the rename command with several rows selected hands the selected items to the
+//   window's bulk renamer (Qiv.UI.BulkRenamer.h); without one nothing happens.
+// - The context menu offers the commands the clicked item's root can run (on the clicked item
+//   and, with several rows selected, the others), followed by the control's own menu; in a
+//   restricted run, or for a root without file operations, only the control's own menu.
+// - The find window (ShowFindDialog) searches from the current object for the text it was
+//   given (SearchDirectoryTree).
+// - CaptureViewStates freezes the six view states of every element the tree shows, for an
+//   exporter on another thread.
+//
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
 #pragma once
 
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
+#include "presenters/lists/Qiv.Presenter.Lists.h"
+#include "ui/Qiv.UI.FindDialog.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
 
 #include <QPointer>
+#include <memory>
 
 class TDirectoryTreeControl;
 class TDirectoryTreeModel;
+class QMenu;
 class TFolderPreviewHover;
 class TNameEditDelegate;
 class TViewDragDrop;
 
-class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter
+class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter,
+                                           public virtual ISelectable<IBasicSizeData>,
+                                           public virtual IFolderSelectable
 {
 public:
   TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -35,6 +57,9 @@ public:
   // Binds the control, then shows and expands every root's top folder.
   void AfterConstruction() override;
   void Dispose() override;
+
+  // ISelectionObservable: the observers of the selection.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
   TDirectoryTreeControl* Tree() const { return fTree; }
   Ref<TDirectoryTreeModel> Model() const { return fModel; }
@@ -58,7 +83,27 @@ public:
   // update of the presenter around it; the progress window can stop it.
   void ExpandToLevel(const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pExpandLevel) override;
   void ScrollToElement(const Ref<IHierarchicalElement>& pElement) override;
+  // One row selected: its name is edited in place; several: the bulk renamer.
   void RenameSelected() override;
+  // The find window; true when a search ran.
+  bool ShowFindDialog() override;
+
+  // ---- the selection (ISelectable<IBasicSizeData>, IFolderSelectable)
+  // The selected elements, each as the size data of its element.
+  QList<Ref<IBasicSizeData>> GetSelectedItems() override;
+  int GetSelectedCount() override { return GetSelectionCount(); }
+  THierarchicalObjects GetSelectedObjects() override { return TDirectoryTreePresenter::GetSelectedObjects(); }
+
+  // The context menu for the viewport position pPosition; nil when there is none to show
+  // (no current object, nothing offered). Its actions run their command when triggered.
+  std::unique_ptr<QMenu> CreateContextMenu(const QPoint& pPosition);
+  // Shows CreateContextMenu's menu at pPosition and runs the command chosen.
+  void ShowContextMenuAt(const QPoint& pPosition);
+
+  // The states of every element of the tree now (main thread; from another thread the
+  // capture is handed to the main thread). Elements it does not hold answer false for
+  // every state.
+  Ref<IFormatterViewStateProvider> CaptureViewStates();
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;
@@ -66,6 +111,9 @@ public:
   Ref<TFolderContentPreviewForm> FolderPreview() const;
 
 private:
+  void SelectionChanged();
+  // Runs pCommand from the context menu on pObjects through the root of the first.
+  void RunMenuCommand(const TShellCommand& pCommand, const THierarchicalObjects& pObjects);
   void ExpandElement(const Ref<IHierarchicalElement>& pElement, const TRecursionLevel& pLevel,
                      const Ref<IQivProgressControl>& pProgress);
 
@@ -74,4 +122,6 @@ private:
   TNameEditDelegate* fNameEditor = nullptr; // owned by the control
   QPointer<TViewDragDrop> fDragDrop;        // owned by the control
   QPointer<TFolderPreviewHover> fHover;     // owned by the control
+  Ref<TObservable<Ref<ISelectable<IBasicSizeData>>>> fSelectionObservers;
+  TFindRequest fFindRequest; // the find window's last text and options
 };

@@ -27,6 +27,9 @@
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
 // - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
 //   first folder open and the first folder selected;
+// - "directory-tree-menu": the same tree with the context menu of its first folder open (the
+//   tree's id is printed, the menu lies inside its area);
+// - "find-dialog": the find window of the directory tree with a text entered;
 // - "tree-with-lists": the same tree with the details list of its top folder beside it and
 //   the extensions and users lists below that, in one window over one presenter manager;
 // - "overview-panel": the overview panel over a scanned sample folder, wide, too narrow and
@@ -37,6 +40,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -58,6 +62,7 @@
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.Filters.h"
+#include "ui/Qiv.UI.FindDialog.h"
 #include "ui/Qiv.UI.GradientSelector.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.IntervalPickerPopup.h"
@@ -67,6 +72,7 @@
 #include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/Qiv.UI.QueryOwner.h"
 #include "ui/Qiv.UI.Resources.h"
+#include "ui/Qiv.UI.SingleControlDialog.h"
 #include "ui/Qiv.UI.SplashScreen.h"
 #include "ui/Qiv.UI.StringListView.h"
 #include "ui/Qiv.UI.TaskDialog.h"
@@ -85,6 +91,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -126,6 +133,8 @@ const char* const cKnownWindows[] = {
     "navigation-list",
     "directory-tree",
     "tree-with-lists",
+    "directory-tree-menu",
+    "find-dialog",
     "overview-panel",
     "status-bar",
 };
@@ -631,11 +640,12 @@ QWidget* MakeTreeWithListsWindow(TDirectoryTreeControl& pControl,
 }
 
 // The directory tree over a finished scan of pTree, in a window of its own, or with the
-// lists (pWithLists).
-int ShowDirectoryTree(const QString& pTree, bool pWithLists, QApplication& pApplication)
+// lists (pWithLists), or with the context menu of its first folder open (pWithMenu).
+int ShowDirectoryTree(const QString& pTree, bool pWithLists, bool pWithMenu, QApplication& pApplication)
 {
   TNTApiEnumerator::Register();
   TFileSystemEnumerator::Register();
+  RegisterRootOperations();
   TQivGlobalContainer::Build();
   // The generated files are sparse: the sample shows and sorts by their sizes.
   auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
@@ -658,6 +668,7 @@ int ShowDirectoryTree(const QString& pTree, bool pWithLists, QApplication& pAppl
   const Ref<TBenchScanRoot> lRoot = Make<TBenchScanRoot>(TRootArguments{Ref<IScanRoots>(lRoots), lEnumerator, pTree});
   lRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
   lRoot->ScanAndWait();
+  lRoot->SetState(lRoot->GetState() | rsModifiable);
   ProcessMainThreadQueue();
   const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
   lTree->AddToView(lTop);
@@ -674,9 +685,22 @@ int ShowDirectoryTree(const QString& pTree, bool pWithLists, QApplication& pAppl
       pWithLists ? MakeTreeWithListsWindow(lControl, Ref<IPresenterManager<IHierarchicalElement>>(lManager), lTop)
                  : nullptr);
   QWidget* lShown = lWindow ? lWindow.get() : &lControl;
-  new TPaintedWindowReporter(lShown);
+  std::unique_ptr<QMenu> lMenu;
+  if (pWithMenu && lFirst.isValid()) {
+    lShown->show();
+    const QPoint lAt = lControl.visualRect(lFirst).center();
+    lMenu = lTree->CreateContextMenu(lAt);
+  }
+  if (lMenu) {
+    new TPaintedWindowReporter(lMenu.get(), lShown);
+    QTimer::singleShot(0, lMenu.get(), [&lMenu, &lControl, lFirst] {
+      lMenu->popup(lControl.viewport()->mapToGlobal(lControl.visualRect(lFirst).center()));
+    });
+  } else
+    new TPaintedWindowReporter(lShown);
   lShown->show();
   const int lResult = pApplication.exec();
+  lMenu.reset();
   if (lWindow)
     lControl.setParent(nullptr); // the control outlives the window
   lWindow.reset();
@@ -685,6 +709,19 @@ int ShowDirectoryTree(const QString& pTree, bool pWithLists, QApplication& pAppl
   lRoots->Dispose();
   TModelSettings::SetCurrent(nullptr);
   return lResult;
+}
+
+// The find window of the directory tree, a text entered.
+int ShowFindDialogSample(QApplication& pApplication)
+{
+  auto* lPanel = new TFindPanel(TFindRequest{QStringLiteral("holiday"), false, false});
+  TSingleControlDialog lDialog(lPanel);
+  lDialog.SetTitle(FindDialogTitle());
+  lDialog.SetCommitButtonCaption(FindNextCaption());
+  new TPaintedWindowReporter(lDialog.Dialog());
+  QObject::connect(lDialog.Dialog(), &QDialog::finished, &pApplication, &QApplication::quit);
+  QTimer::singleShot(0, lDialog.Dialog(), [&lDialog] { lDialog.Show(); });
+  return pApplication.exec();
 }
 
 } // namespace
@@ -706,14 +743,18 @@ int main(int argc, char** argv)
     }
     return lApplication.exec();
   }
-  if (lName == QLatin1String("directory-tree") || lName == QLatin1String("tree-with-lists")) {
+  if (lName == QLatin1String("directory-tree") || lName == QLatin1String("tree-with-lists") ||
+      lName == QLatin1String("directory-tree-menu")) {
     const qsizetype lTreeAt = lArguments.indexOf(QStringLiteral("--tree"));
     if (lTreeAt < 0 || lTreeAt + 1 >= lArguments.size()) {
       std::fprintf(stderr, "korvalin_show_window: %s needs --tree DIR\n", qPrintable(lName));
       return 2;
     }
-    return ShowDirectoryTree(lArguments[lTreeAt + 1], lName == QLatin1String("tree-with-lists"), lApplication);
+    return ShowDirectoryTree(lArguments[lTreeAt + 1], lName == QLatin1String("tree-with-lists"),
+                             lName == QLatin1String("directory-tree-menu"), lApplication);
   }
+  if (lName == QLatin1String("find-dialog"))
+    return ShowFindDialogSample(lApplication);
   if (lName == QLatin1String("interval-picker"))
     return ShowIntervalPicker(lApplication);
   if (lName == QLatin1String("navigation-panel"))

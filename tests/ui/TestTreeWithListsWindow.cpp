@@ -8,12 +8,13 @@
 // a column of the details list moved in its header refreshes the window's other views, a
 // resized one does not. The pointer on a folder row of the tree or of the details list opens
 // the folder's content preview below the row, which closes on a row that is no folder and
-// when the pointer leaves the view.
+// when the pointer leaves the view. The status bar follows the tree's selection.
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "presenters/status/Qiv.Presenter.Status.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -30,6 +31,8 @@
 #include "ui/Qiv.UI.Form.AutoHide.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
+#include "ui/Qiv.UI.StatusBarView.h"
+#include "ui/Qiv.UI.Statusbar.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
@@ -580,4 +583,58 @@ TEST_F(TreeWithListsWindow, ThePointerOnADetailsFolderRowOpensItsPreviewAndAFile
   ExpectPreviewFollowsThePointer(
       fDetails, DetailsRowNamed(QStringLiteral("beta")), DetailsRowNamed(QStringLiteral("report.txt")),
       [this] { return fDetails->FolderPreviewHover()->Preview(); }, lDisk);
+}
+
+// ---- the status bar ---------------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, TheStatusBarFollowsTheTreesSelection)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  // The bar of the window, its presenter registered after the tree, as the main window does.
+  TQivStatusBar lBar;
+  for (int i = 0; i < 4; ++i)
+    lBar.AddPanel()->SetWidth(150);
+  const Ref<IPresenterManager<IHierarchicalElement>> lManager(fManager);
+  lManager->RegisterPresenter(PresenterIDScantree, Ref<IPresenter<IHierarchicalElement>>(fTree), false);
+  const Ref<TStatusBarPresenter> lStatus = Make<TStatusBarPresenter>(
+      Ref<IStatusBarView>(Make<TQivStatusBarView>(&lBar)), lManager, PresenterIDStatusBar, nullptr, nullptr, nullptr);
+  fView->SetVisible(PresenterIDStatusBar, true);
+  lManager->RegisterPresenter(PresenterIDStatusBar, Ref<IPresenter<IHierarchicalElement>>(lStatus), true);
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const auto lFolder = [&](const char* pName) {
+    return Ref<IHierarchicalElement>(lTop->GetSubFolder(QString::fromUtf8(pName), false, {htFolder}));
+  };
+  const auto lClick = [&](const Ref<IHierarchicalElement>& pElement, Qt::KeyboardModifiers pModifiers) {
+    const QModelIndex lRow = fTree->Model()->IndexOf(pElement);
+    ASSERT_TRUE(lRow.isValid());
+    QTest::mouseClick(fControl->viewport(), Qt::LeftButton, pModifiers, fControl->visualRect(lRow).center());
+    EXPECT_TRUE(SettleUntil({}));
+  };
+  // One folder selected in the tree: the bar shows it.
+  struct TCase
+  {
+    const char* Folder; // empty: the top folder
+    const char* Files;
+  };
+  const TCase lCases[] = {{"alpha", "1 Files"}, {"beta", "0 Files"}, {"", "3 Files"}, {"alpha", "1 Files"}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Folder);
+    const Ref<IHierarchicalElement> lSelected = *lCase.Folder ? lFolder(lCase.Folder) : lTop;
+    lClick(lSelected, {});
+    EXPECT_EQ(fTree->GetCurrentHierarchicalObject().get(), lSelected.get());
+    EXPECT_EQ(lBar.Panel(1)->Text(), QString::fromUtf8(lCase.Files));
+    EXPECT_EQ(lBar.Panel(2)->Text(), QStringLiteral("0 Excluded"));
+  }
+  // Two folders: the bar shows the selection's sum.
+  const QString lAlone = lBar.Panel(2)->Text();
+  lClick(lFolder("gamma.dir"), Qt::ControlModifier);
+  ASSERT_EQ(fTree->GetSelectedCount(), 2);
+  ASSERT_TRUE(lStatus->GetSelectionSum());
+  EXPECT_EQ(lStatus->GetSelectionSum()->GetPlainValue(Own(vt_Files)), 1);
+  EXPECT_EQ(lBar.Panel(1)->Text(), QStringLiteral("1 Files"));
+  EXPECT_NE(lBar.Panel(2)->Text(), lAlone);
+  lStatus->Dispose();
+  lManager->UnregisterPresenter(PresenterIDStatusBar);
+  lManager->UnregisterPresenter(PresenterIDScantree);
 }
