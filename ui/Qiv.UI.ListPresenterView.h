@@ -12,7 +12,8 @@
 //   a selection the presenter makes in the tree (a removed row's neighbour, select all)
 //   is taken over by the selection model;
 // - the delegate paints the percent columns as size bars (the bar colours are data) and
-//   marks matches of a highlighter in the text, with palette roles;
+//   marks matches of a highlighter in the text, with palette roles; group rows, row
+//   colours, compressed and disabled rows as Qiv.UI.ListRowLook.h draws them;
 // - the tree's empty-list message is drawn into an empty list;
 // - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
 //   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), typing
@@ -63,6 +64,10 @@ public:
                         const QModelIndex& pIndex) const override;
   void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override;
   void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override;
+
+protected:
+  // The model's roles, then the list's row rules (Qiv.UI.ListRowLook.h).
+  void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& pIndex) const override;
 
 private:
   bool PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const;
