@@ -199,7 +199,7 @@ bool TListViewPrint::PrintListView(const QTreeWidget* pListView, int pFontHeight
     ~TEndDoc() { TPrinterHelper::EndDoc(); }
   } lEndDoc;
   const QSize lPage = TPrinterHelper::GetPageSize();
-  TListPrintState lState{pListView, TPrinterHelper::Canvas(), pFontHeight, pFontHeight + pFontHeight / 8,
+  TListPrintState lState{pListView,     TPrinterHelper::Canvas(), pFontHeight, pFontHeight + pFontHeight / 8,
                          lPage.width(), lPage.height() - 100};
   // The title, centred over the page.
   const int lTitleHeight = pFontHeight + pFontHeight / 2;

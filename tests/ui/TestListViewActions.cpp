@@ -25,9 +25,9 @@ std::unique_ptr<TListViewEx> MakeReportList(int pRows)
   lList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date")});
   lList->headerItem()->setTextAlignment(1, Qt::AlignRight);
   for (int i = 0; i < pRows; ++i)
-    lList->addTopLevelItem(new QTreeWidgetItem(
-        QStringList{QStringLiteral("file-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("%1 KB").arg(i * 10),
-                    QStringLiteral("2026-12-%1").arg(i % 28 + 1)}));
+    lList->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("file-%1").arg(i, 3, 10, QLatin1Char('0')),
+                                                           QStringLiteral("%1 KB").arg(i * 10),
+                                                           QStringLiteral("2026-12-%1").arg(i % 28 + 1)}));
   lList->resize(600, 300);
   for (int i = 0; i < 3; ++i)
     lList->header()->resizeSection(i, 120);
