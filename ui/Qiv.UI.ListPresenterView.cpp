@@ -395,6 +395,12 @@ int TListPresenterView::SelectedRowCount() const
 
 // ---- painting --------------------------------------------------------------------------------
 
+void TListPresenterView::drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const
+{
+  PaintListBranchArea(*pPainter, pRect, pIndex, palette());
+  TDirectoryTreeControl::drawBranches(pPainter, pRect, pIndex);
+}
+
 void TListPresenterView::paintEvent(QPaintEvent* pEvent)
 {
   QTreeView::paintEvent(pEvent);

@@ -114,6 +114,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
+  // The indentation of member rows in their row colour (Qiv.UI.ListRowLook.h).
+  void drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const override;
 
 private:
   void HeaderClicked(int pSection);

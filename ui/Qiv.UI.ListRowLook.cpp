@@ -81,6 +81,13 @@ void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
   pOption.palette.setColor(QPalette::Text, lText);
 }
 
+void PaintListBranchArea(QPainter& pPainter, const QRect& pRect, const QModelIndex& pIndex, const QPalette& pPalette)
+{
+  const Ref<IListPresenterLook> lLook = LookOfModel(pIndex.model());
+  if (lLook && lLook->GetEnableRowColors())
+    pPainter.fillRect(pRect, ListRowColor(pIndex.row(), pPalette));
+}
+
 void PaintListGroupRowLine(QPainter& pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
 {
   const Ref<IListPresenterLook> lLook = LookOfModel(pIndex.model());

@@ -18,6 +18,7 @@
 class QModelIndex;
 class QPainter;
 class QPalette;
+class QRect;
 class QStyleOptionViewItem;
 class QTreeView;
 
@@ -27,6 +28,8 @@ class QTreeView;
 QColor ListRowColor(int pRowIndex, const QPalette& pPalette);
 // The rules above applied to a cell's option, after the model's roles were taken into it.
 void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex);
+// The indentation left of a row's first cell in its row colour (with row colours on).
+void PaintListBranchArea(QPainter& pPainter, const QRect& pRect, const QModelIndex& pIndex, const QPalette& pPalette);
 // The line along the top of a group row's cell (not when the view draws grid lines).
 void PaintListGroupRowLine(QPainter& pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex);
 // With row colours on: the row colours right of the last column and below the last row of

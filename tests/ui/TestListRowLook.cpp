@@ -180,6 +180,14 @@ TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
   EXPECT_EQ(lImage.pixelColor(70, lRect.top()).rgb(), lPalette.color(QPalette::Shadow).rgb());
 
   // A list that does not highlight first-level nodes draws the same row plainly.
+  // With row colours, a member's indentation takes its row's colour too.
+  const PVirtualNode lSecondMember =
+      lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("n"), 1)));
+  lList.Presenter->SetEnableRowColors(true);
+  const QRect lMemberRect = lList.View->visualRect(lModel->IndexOf(lSecondMember));
+  ASSERT_GT(lMemberRect.left(), 2);
+  EXPECT_EQ(lList.Grab().pixelColor(1, lMemberRect.center().y()).rgb(), ListRowColor(1, lPalette).rgb());
+
   lList.Presenter->SetHighlightFirstLevelNodes(false);
   const QStyleOptionViewItem lPlain = lDelegate.OptionOf(lList.View.get(), lGroupIndex, false);
   EXPECT_FALSE(lPlain.font.bold());
