@@ -104,6 +104,12 @@ void PrintListRow(const TListPrintState& pState, const QTreeWidgetItem* pItem, i
   }
 }
 
+// Ends the print job when the printing of a list leaves, also by an error.
+struct TListPrintJobEnd
+{
+  ~TListPrintJobEnd() { TPrinterHelper::EndDoc(); }
+};
+
 } // namespace
 
 QString ListViewToText(const QTreeWidget* pListView, bool pIncludeHeader, const QString& pSeparator,
@@ -181,23 +187,28 @@ void TListViewPrint::ExecuteTarget()
     return;
   if (fOnBeforePrint)
     fOnBeforePrint(lListView);
-  if (fShowPrintDialog) {
-    // The dialog's choice stays with the printer; the job itself starts below.
-    if (!TPrinterHelper::TryBeginDocWithDialog(true, fHeader, false))
-      return;
-    TPrinterHelper::EndDoc();
+  if (!fShowPrintDialog) {
+    PrintListView(lListView, fFontHeight, fHeader);
+    return;
   }
-  PrintListView(lListView, fFontHeight, fHeader);
+  // The job starts once the print dialog was confirmed; cancelled, nothing is printed.
+  if (!TPrinterHelper::TryBeginDocWithDialog(true, fHeader, false))
+    return;
+  const TListPrintJobEnd lEnd;
+  PrintListViewPages(lListView, fFontHeight, fHeader);
 }
 
 bool TListViewPrint::PrintListView(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine)
 {
   if (!pListView || !TPrinterHelper::TryBeginDoc(pHeaderLine))
     return false;
-  struct TEndDoc
-  {
-    ~TEndDoc() { TPrinterHelper::EndDoc(); }
-  } lEndDoc;
+  const TListPrintJobEnd lEnd;
+  PrintListViewPages(pListView, pFontHeight, pHeaderLine);
+  return true;
+}
+
+void TListViewPrint::PrintListViewPages(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine)
+{
   const QSize lPage = TPrinterHelper::GetPageSize();
   TListPrintState lState{pListView,     TPrinterHelper::Canvas(), pFontHeight, pFontHeight + pFontHeight / 8,
                          lPage.width(), lPage.height() - 100};
@@ -219,5 +230,4 @@ bool TListViewPrint::PrintListView(const QTreeWidget* pListView, int pFontHeight
     PrintListRow(lState, pListView->topLevelItem(lRow), y);
   }
   PrintListFooter(lState);
-  return true;
 }

@@ -91,9 +91,13 @@ public:
   static bool PrintListView(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine);
 
 protected:
+  // OnBeforePrint; with ShowPrintDialog the print dialog first (cancelled: nothing).
   void ExecuteTarget() override;
 
 private:
+  // The pages of pListView into the running print job.
+  static void PrintListViewPages(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine);
+
   QString fHeader;
   int fFontHeight = 34;
   bool fShowPrintDialog = false;

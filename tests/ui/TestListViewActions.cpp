@@ -1,6 +1,8 @@
 // The actions of any report list: the list copied as text (a column of 2 pixels left out
 // of header and rows, values quoted and separated as asked), and printed as a paged table
-// into a PDF file (the headings and the footer "Page n" on every page, every row once).
+// into a PDF file (the headings and the footer "Page n" on every page, every row once),
+// nothing printed when the print dialog is cancelled.
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "reports/Qiv.PrintUtils.h"
 #include "ui/Qiv.UI.ListView.Actions.h"
 #include "ui/Qiv.UI.ListView.h"
@@ -58,6 +60,19 @@ public:
 private:
   QPrinter::OutputFormat fFormat;
   QString fFile;
+};
+
+// The print dialog of the test: answers as told, and counts its showings.
+class TAnsweringListPrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
+{
+public:
+  static inline bool Answer = true;
+  static inline int Shown = 0;
+  bool Execute(QPrinter&, int, int, bool) override
+  {
+    ++Shown;
+    return Answer;
+  }
 };
 
 } // namespace
@@ -139,4 +154,29 @@ TEST(ListViewActions, PrintRepeatsHeadingsAndFootersOnEveryPage)
     EXPECT_EQ(lText.count(lName), 1) << lName.toStdString();
   }
   EXPECT_TRUE(lText.contains(QStringLiteral("1490 KB")));
+}
+
+TEST(ListViewActions, PrintDialogCancelledPrintsNothing)
+{
+  TQivGlobalContainer::RegisterType<IQivPrintDialog, TAnsweringListPrintDialog>();
+  TQivGlobalContainer::Build();
+  const auto lList = MakeReportList(3);
+  for (const bool lAnswer : {false, true}) {
+    SCOPED_TRACE(lAnswer);
+    QTemporaryDir lDir;
+    ASSERT_TRUE(lDir.isValid());
+    const QString lFile = lDir.filePath(QStringLiteral("list.pdf"));
+    TAnsweringListPrintDialog::Answer = lAnswer;
+    TAnsweringListPrintDialog::Shown = 0;
+    {
+      const TListPrinterToFile lPrinter(lFile);
+      TListViewPrint lPrint;
+      lPrint.SetListView(lList.get());
+      lPrint.SetShowPrintDialog(true);
+      lPrint.trigger();
+    }
+    EXPECT_EQ(TAnsweringListPrintDialog::Shown, 1);
+    EXPECT_EQ(QFileInfo::exists(lFile), lAnswer);
+  }
+  TQivGlobalContainer::Finalize();
 }
