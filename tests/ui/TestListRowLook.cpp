@@ -2,11 +2,14 @@
 // tinted with row colours on (right of the last column and below the last row too), group
 // rows bold on the group background with a line along their top, a compressed item in the
 // compression colour unless the view model colours it, and a disabled unchecked row faded;
-// a selected row keeps the selection's text colour. In the light and the dark palette.
+// a selected row keeps the selection's text colour. In the light and the dark palette. The
+// sample windows of the grouped list and of the report list pass the accessibility walk.
 #include "core/base/Qiv.FileAttributes.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
@@ -15,6 +18,7 @@
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QImage>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -255,4 +259,33 @@ TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
       }
     }
   }
+}
+
+TEST(ListRowLook, TheSampleWindowsPassTheAccessibilityWalk)
+{
+  struct TWindowCase
+  {
+    const char* Name;
+    std::unique_ptr<QDialog> (*Make)();
+  };
+  const TWindowCase cWindows[] = {{"list-groups", &SampleGroupedListWindow}, {"report-list", &SampleReportListWindow}};
+  for (const TWindowCase& lCase : cWindows) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<QDialog> lWindow = lCase.Make();
+    lWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lWindow.get()));
+    const TAccessibleWalk lWalk = WalkAccessibleWindow(lWindow.get());
+    EXPECT_GT(lWalk.Interactive, 0);
+    EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
+  }
+  // The column menu names each column.
+  const std::unique_ptr<QDialog> lReport = SampleReportListWindow();
+  auto* lMenu = qobject_cast<QMenu*>(OpenSampleColumnMenu(lReport.get()));
+  ASSERT_NE(lMenu, nullptr);
+  QStringList lEntries;
+  for (const QAction* lAction : lMenu->actions())
+    lEntries.append(lAction->text());
+  EXPECT_EQ(lEntries, (QStringList{QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
+                                   QStringLiteral("Last change")}));
+  lMenu->close();
 }
