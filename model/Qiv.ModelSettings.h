@@ -81,6 +81,8 @@ struct TModelSettings
   TColor ColorFullCompressed = 0x00FF2020;
   TColor ColorPartialCompressed = 0x00A00000;
   bool IsDarkMode = false;
+  // The background of a list's group rows (as the settings answer it for the mode).
+  TColor GroupBackgroundColor = 0x00D1C2AB;
   int BoldFactor = 15;
   TBoldFactorType BoldFactorType = bftPercent;
 

@@ -381,6 +381,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.ColorFullCompressed = ColorFullCompressed();
   pSettings.ColorPartialCompressed = ColorPartialCompressed();
   pSettings.IsDarkMode = IsDarkMode();
+  pSettings.GroupBackgroundColor = GetGroupBackgroundColor();
   pSettings.BoldFactor = fBoldFactor;
   pSettings.BoldFactorType = fBoldFactorType;
   // Scanning and the size tree

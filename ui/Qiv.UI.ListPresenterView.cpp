@@ -11,6 +11,7 @@
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
 #include "ui/Qiv.UI.ListHeader.h"
+#include "ui/Qiv.UI.ListRowLook.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
@@ -42,9 +43,15 @@ TListCellDelegate::TListCellDelegate(QObject* pParent)
 
 void TListCellDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const
 {
-  if (PaintSizeBar(pPainter, pOption, pIndex) || PaintHighlighted(pPainter, pOption, pIndex))
-    return;
-  QStyledItemDelegate::paint(pPainter, pOption, pIndex);
+  if (!PaintSizeBar(pPainter, pOption, pIndex) && !PaintHighlighted(pPainter, pOption, pIndex))
+    QStyledItemDelegate::paint(pPainter, pOption, pIndex);
+  PaintListGroupRowLine(*pPainter, pOption, pIndex);
+}
+
+void TListCellDelegate::initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& pIndex) const
+{
+  QStyledItemDelegate::initStyleOption(pOption, pIndex);
+  ApplyListRowLook(*pOption, pIndex);
 }
 
 QWidget* TListCellDelegate::createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
@@ -388,13 +395,20 @@ int TListPresenterView::SelectedRowCount() const
 
 // ---- painting --------------------------------------------------------------------------------
 
+void TListPresenterView::drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const
+{
+  PaintListBranchArea(*pPainter, pRect, pIndex, palette());
+  TDirectoryTreeControl::drawBranches(pPainter, pRect, pIndex);
+}
+
 void TListPresenterView::paintEvent(QPaintEvent* pEvent)
 {
   QTreeView::paintEvent(pEvent);
+  QPainter lPainter(viewport());
+  PaintListRowStripes(lPainter, *this);
   const TListTree* lTree = fModel->Tree();
   if (!lTree || fModel->rowCount() > 0 || lTree->EmptyListMessage().isEmpty())
     return;
-  QPainter lPainter(viewport());
   lPainter.setPen(palette().color(QPalette::PlaceholderText));
   lPainter.drawText(viewport()->rect().adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                     lTree->EmptyListMessage());

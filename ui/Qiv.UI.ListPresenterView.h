@@ -12,7 +12,8 @@
 //   a selection the presenter makes in the tree (a removed row's neighbour, select all)
 //   is taken over by the selection model;
 // - the delegate paints the percent columns as size bars (the bar colours are data) and
-//   marks matches of a highlighter in the text, with palette roles;
+//   marks matches of a highlighter in the text, with palette roles; group rows, row
+//   colours, compressed and disabled rows as Qiv.UI.ListRowLook.h draws them;
 // - the tree's empty-list message is drawn into an empty list;
 // - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
 //   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), typing
@@ -64,6 +65,10 @@ public:
   void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override;
   void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override;
 
+protected:
+  // The model's roles, then the list's row rules (Qiv.UI.ListRowLook.h).
+  void initStyleOption(QStyleOptionViewItem* pOption, const QModelIndex& pIndex) const override;
+
 private:
   bool PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const;
   bool PaintHighlighted(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const;
@@ -109,6 +114,8 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
+  // The indentation of member rows in their row colour (Qiv.UI.ListRowLook.h).
+  void drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const override;
 
 private:
   void HeaderClicked(int pSection);

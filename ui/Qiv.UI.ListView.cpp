@@ -2,8 +2,12 @@
 
 #include "core/files/Qiv.PathUtils.h"
 #include "core/system/Qiv.Registry.h"
+#include "core/time/Qiv.FormatSettings.h"
+#include "core/time/Qiv.StringUtils.Numbers.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <algorithm>
 
@@ -16,7 +20,43 @@ QString ListColumnSection(int pIndex)
   return QStringLiteral("ListColumn") + QString::number(pIndex);
 }
 
+// The text pItem shows in column pColumn (empty beyond its columns).
+QString ListViewItemText(const QTreeWidgetItem* pItem, int pColumn)
+{
+  return pColumn < pItem->columnCount() ? pItem->text(pColumn) : QString();
+}
+
+int CompareListViewTexts(const QString& pText1, const QString& pText2)
+{
+  TDateTime lDate1 = 0;
+  TDateTime lDate2 = 0;
+  if (TryReadDateTime(pText1, lDate1) && TryReadDateTime(pText2, lDate2))
+    return lDate1 < lDate2 ? -1 : lDate1 > lDate2 ? 1 : 0;
+  double lNumber1 = 0;
+  double lNumber2 = 0;
+  QString lUnit;
+  if (TryParseNumberWithUnit(pText1, lNumber1, lUnit) && TryParseNumberWithUnit(pText2, lNumber2, lUnit))
+    return lNumber1 < lNumber2 ? -1 : lNumber1 > lNumber2 ? 1 : 0;
+  const int lResult = QString::localeAwareCompare(pText1, pText2);
+  return lResult < 0 ? -1 : lResult > 0 ? 1 : 0;
+}
+
 } // namespace
+
+bool TryReadDateTime(const QString& pText, TDateTime& pValue)
+{
+  const std::shared_ptr<const TFormatSettings> lSettings = TFormatSettings::Current();
+  const bool lHasDate =
+      pText.count(lSettings->DateSeparator) >= 2 || (!pText.isEmpty() && pText.endsWith(lSettings->DateSeparator));
+  const bool lHasTime = pText.contains(lSettings->TimeSeparator);
+  if (!lHasDate && !lHasTime)
+    return false;
+  TDateTime lValue = 0;
+  if (!TryStrToDateTime(pText, lValue, *lSettings) || lValue == 0)
+    return false;
+  pValue = lValue;
+  return true;
+}
 
 // ---- remembered state ------------------------------------------------------------------------
 
@@ -88,6 +128,12 @@ TListViewEx::TListViewEx(QWidget* pParent)
   setAllColumnsShowFocus(true);
   header()->setSectionsClickable(true);
   connect(header(), &QHeaderView::sectionClicked, this, &TListViewEx::HeaderClicked);
+  fCurrentSortProc = [this](QTreeWidgetItem* pItem1, QTreeWidgetItem* pItem2, int pSortColumn) {
+    return CompareListViewItems(pItem1, pItem2, pSortColumn);
+  };
+  header()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(header(), &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pPos) { BuildColumnHeaderMenu()->popup(header()->mapToGlobal(pPos)); });
 }
 
 TListViewEx::~TListViewEx()
@@ -120,8 +166,93 @@ void TListViewEx::Resort()
 {
   if (fSortColumn < 0 || fSortColumn >= columnCount() || fSortDirection == TListViewSortDirection::None)
     return;
-  sortItems(fSortColumn,
-            fSortDirection == TListViewSortDirection::Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  if (fOnCompare)
+    CustomSortWith(nullptr, fSortColumn);
+  else
+    CustomSortWith(fCurrentSortProc, fSortColumn);
+}
+
+bool TListViewEx::CustomSortWith(const TListViewCompare& pCompare, int pSortColumn)
+{
+  if (pCompare)
+    fCurrentSortProc = pCompare;
+  const TListViewCompare lCompare =
+      pCompare ? pCompare : [this](QTreeWidgetItem* p1, QTreeWidgetItem* p2, int pColumn) {
+        return CompareListViewItems(p1, p2, pColumn);
+      };
+  // The items are taken out, ordered and put back; selection and current item stay theirs.
+  QTreeWidgetItem* lCurrent = currentItem();
+  const QList<QTreeWidgetItem*> lSelected = selectedItems();
+  QList<QTreeWidgetItem*> lItems;
+  lItems.reserve(topLevelItemCount());
+  while (topLevelItemCount() > 0)
+    lItems.append(takeTopLevelItem(0));
+  std::stable_sort(lItems.begin(), lItems.end(),
+                   [&](QTreeWidgetItem* p1, QTreeWidgetItem* p2) { return lCompare(p1, p2, pSortColumn) < 0; });
+  addTopLevelItems(lItems);
+  for (QTreeWidgetItem* lItem : lSelected)
+    lItem->setSelected(true);
+  if (lCurrent)
+    setCurrentItem(lCurrent, currentColumn(), QItemSelectionModel::NoUpdate);
+  return true;
+}
+
+int TListViewEx::CompareListViewItems(QTreeWidgetItem* pItem1, QTreeWidgetItem* pItem2, int pSortColumn) const
+{
+  if (!pItem1 || !pItem2)
+    return 0;
+  int lResult = 0;
+  if (fOnCompare)
+    lResult = fOnCompare(const_cast<TListViewEx*>(this), pItem1, pItem2, pSortColumn);
+  else {
+    const int lColumn = std::max(0, pSortColumn);
+    lResult = CompareListViewTexts(ListViewItemText(pItem1, lColumn), ListViewItemText(pItem2, lColumn));
+  }
+  return fSortDirection == TListViewSortDirection::Descending ? -lResult : lResult;
+}
+
+// ---- column menu -----------------------------------------------------------------------------
+
+QMenu* TListViewEx::BuildColumnHeaderMenu()
+{
+  delete fColumnHeaderMenu;
+  fColumnHeaderMenu = new QMenu(this);
+  fColumnHeaderMenu->setAccessibleName(QStringLiteral("Columns"));
+  QTreeWidgetItem* lHeaderItem = headerItem();
+  for (int lColumn = 0; lColumn < columnCount(); ++lColumn) {
+    const bool lShown = !header()->isSectionHidden(lColumn) && header()->sectionSize(lColumn) > 0;
+    if (lShown) {
+      TColumnExInfo& lInfo = fColumnsWidth[lColumn];
+      lInfo.Width = header()->sectionSize(lColumn);
+      lInfo.Visible = true;
+    }
+    QAction* lAction = fColumnHeaderMenu->addAction(lHeaderItem->text(lColumn));
+    lAction->setCheckable(true);
+    lAction->setChecked(lShown);
+    lAction->setData(lColumn);
+    connect(lAction, &QAction::triggered, this, [this, lColumn, lShown] { ColumnMenuClicked(lColumn, lShown); });
+  }
+  return fColumnHeaderMenu;
+}
+
+void TListViewEx::ColumnMenuClicked(int pColumn, bool pShown)
+{
+  if (pColumn < 0 || pColumn >= columnCount())
+    return;
+  const auto lEntry = fColumnsWidth.find(pColumn);
+  if (pShown) {
+    header()->setSectionHidden(pColumn, true);
+    if (lEntry != fColumnsWidth.end())
+      lEntry->Visible = false;
+    return;
+  }
+  const int lWidth = lEntry != fColumnsWidth.end() && lEntry->Width > 0
+                         ? lEntry->Width
+                         : fontMetrics().horizontalAdvance(headerItem()->text(pColumn));
+  header()->setSectionHidden(pColumn, false);
+  header()->resizeSection(pColumn, lWidth);
+  if (lEntry != fColumnsWidth.end())
+    lEntry->Visible = true;
 }
 
 void TListViewEx::ShowSortIndicator()

@@ -4,6 +4,13 @@
 // with AutoSaveSettings remembers its sort state and column widths in the registry under
 // HKEY_CURRENT_USER "Software\QIV Software\<application title>\<object name>".
 //
+// The default sort (CompareListViewItems) compares the sort column's texts as dates and
+// times when both read as such (TryReadDateTime), else as numbers when both read as
+// numbers (a unit after them, thousands groups of the user's format), else as text by the
+// user's locale, case-sensitive; an OnCompare handler replaces it. A right click on the
+// header opens the column menu: one checked entry per shown column; unticking one hides it
+// (its width is remembered), ticking it shows it again with that width (or its caption's).
+//
 // TListViewColumnState is what is remembered, in the registry's names: "SortColumn" and
 // "SortOrder" (the ordinal of TListViewSortDirection) in the key, and per column index i
 // the subkey "ListColumn<i>" with "Width". Reading it back is bounded by the view: only the
@@ -13,12 +20,17 @@
 // Main thread only.
 #pragma once
 
+#include "core/time/Qiv.DateTime.h"
+
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTreeWidget>
 #include <cstdint>
+#include <functional>
 
 class QHeaderView;
+class QMenu;
 
 enum class TListViewSortDirection : uint8_t { None, Ascending, Descending };
 
@@ -41,6 +53,24 @@ struct TListViewColumnState
   void ApplyWidthsTo(QHeaderView* pHeader) const;
 };
 
+// Reads pText as a date, a time, or both, with the user's format settings: a date needs the
+// date separator twice (or once as the last character), a time the time separator. A text
+// with neither, one that does not read, and the value 0 answer false.
+bool TryReadDateTime(const QString& pText, TDateTime& pValue);
+
+// The width and visibility the column menu remembers of a column.
+struct TColumnExInfo
+{
+  int Width = 0;
+  bool Visible = true;
+};
+
+class TListViewEx;
+
+// pItem1 against pItem2 (-1, 0, 1) by the list's sort column and direction (see above); 0
+// when either is nil.
+using TListViewCompare = std::function<int(QTreeWidgetItem* pItem1, QTreeWidgetItem* pItem2, int pSortColumn)>;
+
 class TListViewEx : public QTreeWidget
 {
   Q_OBJECT
@@ -57,8 +87,21 @@ public:
   // Sorts again whenever the sort state changes (default true).
   bool AutoResort() const { return fAutoResort; }
   void SetAutoResort(bool pValue) { fAutoResort = pValue; }
-  // Sorts by the sort state now.
+  // Sorts by the sort state now: with CurrentSortProc, or through OnCompare when one is set.
   void Resort();
+  // Sorts with pCompare (which becomes CurrentSortProc unless nil); true when sorted.
+  virtual bool CustomSortWith(const TListViewCompare& pCompare, int pSortColumn);
+  // The default sort of two items by pSortColumn, the direction applied.
+  int CompareListViewItems(QTreeWidgetItem* pItem1, QTreeWidgetItem* pItem2, int pSortColumn) const;
+  // Replaces the default comparison of two texts; its result is turned for a descending sort.
+  using TCompareHandler =
+      std::function<int(TListViewEx* pList, QTreeWidgetItem* pItem1, QTreeWidgetItem* pItem2, int pSortColumn)>;
+  void SetOnCompare(TCompareHandler pHandler) { fOnCompare = std::move(pHandler); }
+
+  // The column menu of the header, built anew for each use (owned by the list).
+  QMenu* BuildColumnHeaderMenu();
+  // What the column menu remembers per column index.
+  const QHash<int, TColumnExInfo>& ColumnsWidth() const { return fColumnsWidth; }
 
   // Remember the sort state and widths (read by LoadSettings, written when the list goes).
   bool AutoSaveSettings() const { return fAutoSaveSettings; }
@@ -76,10 +119,15 @@ protected:
 private:
   void HeaderClicked(int pSection);
   void ShowSortIndicator();
+  void ColumnMenuClicked(int pColumn, bool pShown);
 
   int fSortColumn = -1;
   TListViewSortDirection fSortDirection = TListViewSortDirection::None;
   bool fAutoResort = true;
   bool fAutoSaveSettings = false;
   QString fEmptyListMessage;
+  TListViewCompare fCurrentSortProc;
+  TCompareHandler fOnCompare;
+  QMenu* fColumnHeaderMenu = nullptr;
+  QHash<int, TColumnExInfo> fColumnsWidth;
 };

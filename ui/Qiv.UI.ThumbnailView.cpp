@@ -1,7 +1,9 @@
 #include "ui/Qiv.UI.ThumbnailView.h"
 
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Look.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ImageList.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
@@ -41,6 +43,12 @@ QImage TypeIconThumbnail(const Ref<IMetaDataFormatter>& pItem, int pSize)
       lIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   }
   return lIcon.pixmap(pSize, pSize).toImage();
+}
+
+// The disk-space settings when the program has them (not in every test).
+TQIVDiskSpaceGlobalOptions* ThumbnailModeSettings()
+{
+  return dynamic_cast<TQIVDiskSpaceGlobalOptions*>(TQivGlobalOptions::Instance());
 }
 
 } // namespace
@@ -268,7 +276,62 @@ TListPresenterPane::TListPresenterPane(const Ref<IListPresenterCells>& pCells, Q
   }
   fListButton->setChecked(true);
   fToggle->adjustSize();
+  fList->viewport()->installEventFilter(this);
+  if (const Ref<IListPresenterLook> lLook = Supports<IListPresenterLook>(pCells))
+    fPresenterID = lLook->GetListPresenterID();
   PlaceToggle();
+  SetThumbnailMode(StoredThumbnailMode(fPresenterID));
+}
+
+TThumbnailMode TListPresenterPane::StoredThumbnailMode(const TPresenterID& pPresenterID)
+{
+  TQIVDiskSpaceGlobalOptions* lSettings = ThumbnailModeSettings();
+  int32_t lMode = 0;
+  if (pPresenterID.isNull() || !lSettings || !lSettings->ThumbnailModes()->TryGetValue(pPresenterID, lMode))
+    return TThumbnailMode::disabled;
+  // A value the modes do not have (a damaged file) is the list.
+  return lMode > 0 && lMode <= static_cast<int32_t>(TThumbnailMode::veryLarge) ? static_cast<TThumbnailMode>(lMode)
+                                                                               : TThumbnailMode::disabled;
+}
+
+void TListPresenterPane::RememberThumbnailMode()
+{
+  if (TQIVDiskSpaceGlobalOptions* lSettings = ThumbnailModeSettings(); lSettings && !fPresenterID.isNull())
+    lSettings->ThumbnailModes()->AddOrSetValue(fPresenterID, static_cast<int32_t>(ThumbnailMode()));
+}
+
+void TListPresenterPane::ZoomThumbnails(bool pIn)
+{
+  SetThumbnailMode(ZoomedThumbnailMode(ThumbnailMode(), pIn));
+}
+
+void TListPresenterPane::SetSupportsThumbnailView(bool pValue)
+{
+  if (fSupportsThumbnailView == pValue)
+    return;
+  if (!pValue)
+    SetThumbnailMode(TThumbnailMode::disabled);
+  fSupportsThumbnailView = pValue;
+  fToggle->setVisible(pValue);
+  if (pValue)
+    SetThumbnailMode(StoredThumbnailMode(fPresenterID));
+  PlaceToggle();
+}
+
+bool TListPresenterPane::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  if (pEvent->type() != QEvent::Wheel || pWatched != fList->viewport())
+    return QWidget::eventFilter(pWatched, pEvent);
+  auto* lWheel = static_cast<QWheelEvent*>(pEvent);
+  const int lDelta = lWheel->angleDelta().y();
+  if (!fSupportsThumbnailView || !lWheel->modifiers().testFlag(Qt::ControlModifier) || lDelta == 0)
+    return false;
+  // The switch runs after the wheel event, never inside it.
+  const bool lIn = lDelta > 0;
+  QMetaObject::invokeMethod(
+      this, [this, lIn] { ZoomThumbnails(lIn); }, Qt::QueuedConnection);
+  lWheel->accept();
+  return true;
 }
 
 TThumbnailMode TListPresenterPane::ThumbnailMode() const
@@ -279,18 +342,25 @@ TThumbnailMode TListPresenterPane::ThumbnailMode() const
 
 void TListPresenterPane::SetThumbnailMode(TThumbnailMode pMode)
 {
+  if (!fSupportsThumbnailView || pMode == ThumbnailMode())
+    return;
   if (pMode != TThumbnailMode::disabled) {
     if (!fThumbnails) {
       fThumbnails = new TListThumbnailView(fList->ListModel(), fList->selectionModel(), fStack);
       fThumbnails->SetThumbnailSource(fSource);
       fStack->addWidget(fThumbnails);
-      connect(fThumbnails, &TListThumbnailView::ThumbnailModeChanged, this, [this] { PlaceToggle(); });
+      // Its own Ctrl+wheel steps are the list's mode too.
+      connect(fThumbnails, &TListThumbnailView::ThumbnailModeChanged, this, [this] {
+        PlaceToggle();
+        RememberThumbnailMode();
+      });
     }
     fThumbnails->SetThumbnailMode(pMode);
     fStack->setCurrentWidget(fThumbnails);
   } else
     fStack->setCurrentWidget(fList);
   PlaceToggle();
+  RememberThumbnailMode();
 }
 
 void TListPresenterPane::SetThumbnailSource(const Ref<IThumbnailSource>& pSource)

@@ -9,7 +9,11 @@
 //   source has none for shows the icon of its type. Ctrl+wheel changes the size one step
 //   (never below verySmall or above veryLarge; the wheel stays unhandled at the ends).
 // - TListPresenterPane: the list view and, from its first use, the thumbnail view, with the
-//   switch between them at the bottom right (the list, or large thumbnails).
+//   switch between them at the bottom right (the list, or large thumbnails). The mode is
+//   the presenter's: the settings' ThumbnailModes keep it under the presenter id, and a
+//   new pane of a presenter of that id starts in it. Ctrl+wheel over the list zooms in
+//   one step, queued to after the wheel event. A list without thumbnail support
+//   (SetSupportsThumbnailView(false)) shows neither the switch nor thumbnails.
 //
 // Main thread only.
 #pragma once
@@ -104,15 +108,29 @@ public:
   // Nil until thumbnails were shown once.
   TListThumbnailView* ThumbnailView() const { return fThumbnails; }
   TThumbnailMode ThumbnailMode() const;
-  // The list shows exactly when pMode is disabled; the thumbnail view is made on first use.
+  // Nothing without thumbnail support or when unchanged. The list shows exactly when pMode
+  // is disabled; the thumbnail view is made on first use; the mode is remembered for the
+  // presenter id.
   void SetThumbnailMode(TThumbnailMode pMode);
+  // One mode larger (pIn, from the list to verySmall, at most veryLarge) or smaller
+  // (verySmall back to the list).
+  void ZoomThumbnails(bool pIn);
+  // On by default; off hides the switch and leaves the list.
+  bool SupportsThumbnailView() const { return fSupportsThumbnailView; }
+  void SetSupportsThumbnailView(bool pValue);
   void SetThumbnailSource(const Ref<IThumbnailSource>& pSource);
+  // The mode the settings keep for pPresenterID (disabled when none or no settings).
+  static TThumbnailMode StoredThumbnailMode(const TPresenterID& pPresenterID);
 
 protected:
   void resizeEvent(QResizeEvent* pEvent) override;
+  // Ctrl+wheel over the list's rows.
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
   void PlaceToggle();
+  // The shown mode into the settings under the presenter id.
+  void RememberThumbnailMode();
 
   TListPresenterView* fList;
   TListThumbnailView* fThumbnails = nullptr;
@@ -121,4 +139,6 @@ private:
   QToolButton* fListButton;
   QToolButton* fThumbnailButton;
   Ref<IThumbnailSource> fSource;
+  TPresenterID fPresenterID;
+  bool fSupportsThumbnailView = true;
 };

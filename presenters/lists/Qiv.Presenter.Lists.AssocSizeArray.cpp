@@ -29,6 +29,8 @@ bool IsGroup(const Ref<IMetaDataFormatter>& pEntry)
 void TQivSizeArrayBaseListPresenter::AfterConstruction()
 {
   TInherited::AfterConstruction();
+  // File type groups are drawn as group rows.
+  fHighlightFirstLevelNodes = true;
 }
 
 bool TQivSizeArrayBaseListPresenter::NodeIsFileTypeGroup(PVirtualNode pNode)

@@ -28,6 +28,7 @@
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.Presenter.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Look.h"
 #include "presenters/lists/Qiv.VizoZorerEvorizizuz.ViewStateProvider.h"
 #include "presenters/viewmodels/Qiv.ViewModels.SortKeys.h"
 
@@ -63,7 +64,8 @@ class TQivBaseListPresenter : public TVizoZorerEvorizizuzPresenter<T>,
                               public virtual ISortableBy<TShellColumnId>,
                               public virtual ISelectable<IBasicSizeData>,
                               public virtual IExportInformationProvider<T>,
-                              public virtual IListPresenterCells
+                              public virtual IListPresenterCells,
+                              public virtual IListPresenterLook
 {
   using TInherited = TVizoZorerEvorizizuzPresenter<T>;
 
@@ -178,6 +180,13 @@ public:
   // The base copies nothing.
   virtual bool CopyToClipboard() { return false; }
 
+  // ---- how a window draws the rows (both off after construction)
+  bool GetHighlightFirstLevelNodes() const override { return fHighlightFirstLevelNodes; }
+  void SetHighlightFirstLevelNodes(bool pValue) { fHighlightFirstLevelNodes = pValue; }
+  bool GetEnableRowColors() const override { return fEnableRowColors; }
+  void SetEnableRowColors(bool pValue) { fEnableRowColors = pValue; }
+  TPresenterID GetListPresenterID() const override { return this->GetPresenterID(); }
+
   // ---- IRenamable: the list's view model, not an item
   bool CanRename() const override;
   void Rename(const QString& pNewName) override;
@@ -211,6 +220,8 @@ protected:
   std::shared_ptr<TListTree> fView;
   Ref<IViewModelProvider<T>> fViewModelProvider;
   bool fNoSortDelay = false;
+  bool fHighlightFirstLevelNodes = false;
+  bool fEnableRowColors = false;
   Ref<TUpdateAggregator> fUpdateAggregator;
   Ref<TUpdateAggregator> fFullRefreshAggregator;
 

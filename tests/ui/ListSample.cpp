@@ -1,9 +1,14 @@
 #include "tests/ui/ListSample.h"
 
+#include "core/base/Qiv.FileAttributes.h"
+#include "model/Qiv.ModelSettings.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.ListView.h"
 #include "ui/Qiv.UI.ThumbnailView.h"
 
 #include <QHeaderView>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,9 +87,156 @@ private:
   ListViewTest::TNamedListFixture fRows;
 };
 
+// The grouped sample's columns: name and size.
+class TGroupedSamplePresenter : public ListTest::TCountingListPresenter
+{
+public:
+  using TCountingListPresenter::TCountingListPresenter;
+  QString GetTitle(TMarkState) override { return QStringLiteral("File types"); }
+  TMetaDataArray GetDefaultVisibleMetaData() const override { return {Own(vt_Name), Own(vt_Size)}; }
+  TMetaDataArray GetDefaultAvailableMetaData() const override { return GetDefaultVisibleMetaData(); }
+};
+
+// A file of the sample with the compressed attribute.
+class TCompressedSampleItem : public ListTest::TListItem
+{
+public:
+  using TListItem::TListItem;
+  TAttributes GetAttributes() override { return FILE_ATTRIBUTE_COMPRESSED; }
+};
+
+// File types as group rows with their extensions below them, on row colours.
+class TGroupedListWindow : public QDialog
+{
+public:
+  TGroupedListWindow()
+  {
+    setWindowTitle(QStringLiteral("File types"));
+    // The colours as the settings answer them in the window's mode (no settings here).
+    fFormerSettings = TModelSettings::Current();
+    if (palette().color(QPalette::Base).lightness() < 128) {
+      auto lSettings = std::make_shared<TModelSettings>(*fFormerSettings);
+      lSettings->IsDarkMode = true;
+      lSettings->GroupBackgroundColor = 0x00695D4C;
+      lSettings->ColorFullCompressed = 0x00FFDD99;
+      TModelSettings::SetCurrent(lSettings);
+    }
+    fRows.Presenter->Dispose();
+    fRows.Presenter =
+        Make<TGroupedSamplePresenter>(nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(fRows.ViewModel),
+                                      ListTest::NewPresenterID(), nullptr);
+    fRows.Presenter->SetNoSortDelay(true);
+    fRows.Presenter->SetEnableRowColors(true);
+    fRows.Presenter->SetHighlightFirstLevelNodes(true);
+    struct TGroup
+    {
+      const char* Name;
+      int64_t Size;
+      std::vector<std::pair<const char*, int64_t>> Members;
+    };
+    const TGroup cGroups[] = {{"Videos", 7400, {{".mkv", 5200}, {".mp4", 2200}}},
+                              {"Archives", 4812, {{".tar", 4100}, {".zip", 712}}},
+                              {"Documents", 736, {{".pdf", 640}, {".odt", 96}}}};
+    std::vector<std::pair<Ref<ListTest::TListItem>, std::vector<Ref<ListTest::TListItem>>>> lGroups;
+    for (const TGroup& lGroup : cGroups) {
+      auto& lEntry = lGroups.emplace_back(fRows.Add(QString::fromLatin1(lGroup.Name), lGroup.Size),
+                                          std::vector<Ref<ListTest::TListItem>>{});
+      for (const auto& [lName, lSize] : lGroup.Members) {
+        const Ref<ListTest::TListItem> lMember =
+            Make<ListTest::TListItem>(fRows.Root.get(), QString::fromLatin1(lName), lSize);
+        lMember->SetText(Own(vt_Title), QString::fromLatin1(lName));
+        lEntry.second.push_back(lMember);
+      }
+    }
+    const Ref<ListTest::TListItem> lCompressed =
+        Make<TCompressedSampleItem>(fRows.Root.get(), QStringLiteral("backup.img"), 420);
+    lCompressed->SetText(Own(vt_Title), QStringLiteral("backup.img"));
+    fRows.List->Add(Ref<IHierarchicalObject>(lCompressed));
+    const Ref<ListTest::TListItem> lDisabled = fRows.Add(QStringLiteral("locked.db"), 180);
+    fRows.Add(QStringLiteral("notes.txt"), 12);
+    fRows.Show();
+    TListTree* lTree = fRows.Presenter->GetView();
+    for (const auto& [lGroup, lMembers] : lGroups) {
+      const PVirtualNode lNode = fRows.NodeOf(lGroup);
+      for (const Ref<ListTest::TListItem>& lMember : lMembers)
+        lTree->AddChild(lNode, Ref<IMetaDataFormatter>(lMember));
+    }
+    lTree->SetCheckState(fRows.NodeOf(lDisabled), csUncheckedDisabled);
+    auto* lLayout = new QVBoxLayout(this);
+    auto* lView = new TListPresenterView(Ref<IListPresenterCells>(fRows.Presenter), this);
+    lView->setObjectName(QStringLiteral("fileTypesList"));
+    lLayout->addWidget(lView);
+    lView->expandAll();
+    lView->header()->resizeSection(0, 260);
+    lView->header()->resizeSection(1, 120);
+    resize(520, 340);
+  }
+  ~TGroupedListWindow() override { TModelSettings::SetCurrent(fFormerSettings); }
+
+private:
+  std::shared_ptr<const TModelSettings> fFormerSettings;
+  ListViewTest::TNamedListFixture fRows;
+};
+
 } // namespace
 
 std::unique_ptr<QDialog> SampleListPresenterWindow(bool pThumbnails)
 {
   return std::make_unique<TSampleListWindow>(pThumbnails);
+}
+
+std::unique_ptr<QDialog> SampleGroupedListWindow()
+{
+  return std::make_unique<TGroupedListWindow>();
+}
+
+std::unique_ptr<QDialog> SampleReportListWindow()
+{
+  auto lWindow = std::make_unique<QDialog>();
+  lWindow->setWindowTitle(QStringLiteral("Largest files"));
+  auto* lLayout = new QVBoxLayout(lWindow.get());
+  auto* lList = new TListViewEx(lWindow.get());
+  lList->setObjectName(QStringLiteral("largestFilesList"));
+  lList->setAccessibleName(QStringLiteral("Largest files"));
+  lList->setHeaderLabels(
+      {QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"), QStringLiteral("Last change")});
+  lList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  struct TRow
+  {
+    const char* Name;
+    const char* Size;
+    const char* Type;
+    const char* Date;
+  };
+  const TRow cRows[] = {{"holiday.mkv", "2,930 MB", "Video", "08/03/2026 19:40"},
+                        {"backup-2026.tar", "4,812 MB", "Archive", "11/12/2026 08:12"},
+                        {"disk.img", "512 MB", "Disk image", "12/01/2026 10:00"},
+                        {"report-annual.pdf", "640 KB", "Document", "12/15/2026 22:05"},
+                        {"notes.txt", "12 KB", "Text", "12/27/2026 09:02"}};
+  for (const TRow& lRow : cRows) {
+    auto* lItem = new QTreeWidgetItem(QStringList{QString::fromLatin1(lRow.Name), QString::fromLatin1(lRow.Size),
+                                                  QString::fromLatin1(lRow.Type), QString::fromLatin1(lRow.Date)});
+    lItem->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    lList->addTopLevelItem(lItem);
+  }
+  lLayout->addWidget(lList);
+  const int lWidths[] = {180, 100, 110, 150};
+  for (int i = 0; i < 4; ++i)
+    lList->header()->resizeSection(i, lWidths[i]);
+  lList->SetSortDirection(TListViewSortDirection::Descending);
+  lList->SetSortColumn(1);
+  lWindow->resize(600, 300);
+  return lWindow;
+}
+
+QWidget* OpenSampleColumnMenu(QDialog* pWindow)
+{
+  auto* lList = pWindow->findChild<TListViewEx*>();
+  if (!lList)
+    return nullptr;
+  // The date column hidden through the menu, then the menu open over the list.
+  lList->BuildColumnHeaderMenu()->actions().at(3)->trigger();
+  QMenu* lMenu = lList->BuildColumnHeaderMenu();
+  lMenu->popup(lList->viewport()->mapToGlobal(QPoint(330, 90)));
+  return lMenu;
 }

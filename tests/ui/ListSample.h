@@ -9,3 +9,10 @@
 #include <memory>
 
 std::unique_ptr<QDialog> SampleListPresenterWindow(bool pThumbnails = false);
+// "list-groups": file types as group rows with their extensions below them, on alternating
+// row colours; one row disabled, one compressed file.
+std::unique_ptr<QDialog> SampleGroupedListWindow();
+// "report-list": the plain report list (TListViewEx) of files, sizes and dates, sorted by
+// size; OpenSampleColumnMenu opens its header's column menu with the date column hidden.
+std::unique_ptr<QDialog> SampleReportListWindow();
+QWidget* OpenSampleColumnMenu(QDialog* pWindow);

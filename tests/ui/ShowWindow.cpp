@@ -22,6 +22,8 @@
 //   every type, some of them shown;
 // - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches);
 // - "list-thumbnails": the same rows as thumbnails;
+// - "list-groups": a list of file types as group rows over their extensions, on row colours;
+// - "report-list": the plain report list of the dialogs, its column menu open;
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
 // - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
@@ -129,6 +131,8 @@ const char* const cKnownWindows[] = {
     "column-chooser",
     "list-view",
     "list-thumbnails",
+    "list-groups",
+    "report-list",
     "gradient-selector",
     "navigation-list",
     "directory-tree",
@@ -826,7 +830,15 @@ int main(int argc, char** argv)
     lWindow = SampleListPresenterWindow();
   else if (lName == QLatin1String("list-thumbnails"))
     lWindow = SampleListPresenterWindow(true);
-  else if (lName == QLatin1String("gradient-selector"))
+  else if (lName == QLatin1String("list-groups"))
+    lWindow = SampleGroupedListWindow();
+  else if (lName == QLatin1String("report-list")) {
+    lWindow = SampleReportListWindow();
+    QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
+      if (QWidget* lMenu = OpenSampleColumnMenu(lWindow))
+        new TPaintedWindowReporter(lMenu, lWindow);
+    });
+  } else if (lName == QLatin1String("gradient-selector"))
     lWindow = SampleGradientSelector();
   else if (lName == QLatin1String("navigation-list"))
     lWindow = SampleNavigationList();
@@ -844,7 +856,7 @@ int main(int argc, char** argv)
   }
   if (auto* lOpened = lWindow->findChild<TQivComboBox*>(QStringLiteral("FileMask")))
     new TPaintedWindowReporter(lOpened->view()->viewport(), lWindow.get());
-  else
+  else if (lName != QLatin1String("report-list")) // reported once its menu is painted
     new TPaintedWindowReporter(lWindow.get());
   lWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   QObject::connect(lWindow.get(), &QDialog::finished, &lApplication, &QApplication::quit);

@@ -1,11 +1,15 @@
 // The plain report list: sort state and column widths remembered across instances under
 // the registry's names, the stored state read back bounded by the view (columns it lacks
 // dropped, widths clamped, a sort column or order out of range read as none), and the
-// header-click rule of the sort direction.
+// header-click rule of the sort direction, the default sort of dates and numbers, and the
+// column menu hiding and showing columns.
 #include "core/system/Qiv.Registry.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "ui/Qiv.UI.ListView.h"
 
 #include <QHeaderView>
+#include <QLocale>
+#include <QMenu>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -125,4 +129,87 @@ TEST(ListView, HeaderClicksTurnTheSortOfTheSameColumnOnly)
     }
     EXPECT_EQ(lList->header()->sortIndicatorSection(), lStep.Section);
   }
+}
+
+TEST(ListView, DefaultSortReadsDatesAndNumbers)
+{
+  // "," groups thousands, "." is the decimal separator, dates are month/day/year.
+  const QLocale lFormer;
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  auto lDate = [](int pYear, int pMonth, int pDay, int pHour, int pMinute) {
+    return FormatDateTime(QStringLiteral("ddddd t"), EncodeDateTime(pYear, pMonth, pDay, pHour, pMinute, 0, 0));
+  };
+  struct TCase
+  {
+    const char* What;
+    QStringList Texts;
+    QStringList Ascending;
+  };
+  auto L = [](std::initializer_list<const char*> pTexts) {
+    QStringList lTexts;
+    for (const char* lText : pTexts)
+      lTexts.append(QString::fromUtf8(lText));
+    return lTexts;
+  };
+  const TCase cCases[] = {
+      {"numbers with a unit", L({"999 KB", "1,234 KB", "12 KB"}), L({"12 KB", "999 KB", "1,234 KB"})},
+      {"a group of two digits is no number", L({"9", "12,34"}), L({"12,34", "9"})},
+      {"amounts in percent", L({"50%", "7%", "100%"}), L({"7%", "50%", "100%"})},
+      {"dates and times",
+       {lDate(2026, 2, 1, 9, 0), lDate(2025, 12, 31, 23, 59), lDate(2026, 1, 15, 8, 30)},
+       {lDate(2025, 12, 31, 23, 59), lDate(2026, 1, 15, 8, 30), lDate(2026, 2, 1, 9, 0)}},
+      {"plain text", L({"beta", "alpha", "Gamma"}), L({"alpha", "beta", "Gamma"})},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    TListViewEx lList;
+    lList.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Value")});
+    for (const QString& lText : lCase.Texts)
+      lList.addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("item"), lText}));
+    lList.SetSortColumn(1);
+    lList.SetSortDirection(TListViewSortDirection::Ascending);
+    QStringList lShown;
+    for (int i = 0; i < lList.topLevelItemCount(); ++i)
+      lShown.append(lList.topLevelItem(i)->text(1));
+    EXPECT_EQ(lShown, lCase.Ascending);
+    lList.SetSortDirection(TListViewSortDirection::Descending);
+    QStringList lReversed;
+    for (int i = lList.topLevelItemCount() - 1; i >= 0; --i)
+      lReversed.append(lList.topLevelItem(i)->text(1));
+    EXPECT_EQ(lReversed, lCase.Ascending);
+  }
+  TDateTime lValue = 0;
+  EXPECT_TRUE(TryReadDateTime(lDate(2026, 3, 4, 5, 6), lValue));
+  EXPECT_FALSE(TryReadDateTime(QStringLiteral("12,34"), lValue));
+  QLocale::setDefault(lFormer);
+}
+
+TEST(ListView, ColumnMenuHidesAndShowsColumnsWithTheirWidth)
+{
+  const auto lList = MakeList(NewListName());
+  lList->header()->resizeSection(1, 90);
+  lList->header()->setSectionHidden(2, true); // never shown with a width
+  auto lEntries = [&lList] {
+    QStringList lTexts;
+    for (QAction* lAction : lList->BuildColumnHeaderMenu()->actions())
+      lTexts.append(lAction->text() + (lAction->isChecked() ? QStringLiteral("+") : QStringLiteral("-")));
+    return lTexts;
+  };
+  auto lClick = [&lList](int pColumn) { lList->BuildColumnHeaderMenu()->actions().at(pColumn)->trigger(); };
+  EXPECT_EQ(lEntries(), (QStringList{QStringLiteral("Name+"), QStringLiteral("Size+"), QStringLiteral("Date-")}));
+
+  lClick(1);
+  EXPECT_TRUE(lList->header()->isSectionHidden(1));
+  EXPECT_EQ(lList->header()->sectionSize(1), 0);
+  EXPECT_EQ(lEntries(), (QStringList{QStringLiteral("Name+"), QStringLiteral("Size-"), QStringLiteral("Date-")}));
+  EXPECT_FALSE(lList->ColumnsWidth().value(1).Visible);
+
+  lClick(1);
+  EXPECT_FALSE(lList->header()->isSectionHidden(1));
+  EXPECT_EQ(lList->header()->sectionSize(1), 90); // its remembered width
+  EXPECT_TRUE(lList->ColumnsWidth().value(1).Visible);
+
+  lClick(2);
+  EXPECT_FALSE(lList->header()->isSectionHidden(2));
+  EXPECT_EQ(lList->header()->sectionSize(2), lList->fontMetrics().horizontalAdvance(QStringLiteral("Date")));
 }

@@ -1,6 +1,8 @@
 // The thumbnail view of a list: the size steps of zooming, pictures asked only for painted
 // rows and once per size, late answers of an older size dropped, Ctrl+wheel bounded, and
-// the pane's switch sharing the list's rows and selection.
+// the pane's switch sharing the list's rows and selection; the mode kept per presenter id
+// for a new presenter, the pane's zoom steps, and Ctrl+wheel over the list queued.
+#include "settings/Korvalin.Options.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "ui/Qiv.UI.ThumbnailView.h"
 
@@ -132,4 +134,101 @@ TEST(ThumbnailView, CtrlWheelIsBoundedAndThePaneSharesTheSelection)
   lPane.SetThumbnailMode(TThumbnailMode::disabled);
   EXPECT_TRUE(lPane.ListView()->isVisible());
   EXPECT_EQ(lPane.ThumbnailMode(), TThumbnailMode::disabled);
+}
+
+namespace {
+
+// The program's settings for the test (nothing saved), gone afterwards.
+class ThumbnailModeTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+  }
+  void TearDown() override { fSettings = nullptr; }
+
+  Ref<TGlobalOptions> fSettings;
+};
+
+// A list of presenter id pID with two rows.
+struct TThumbnailList : TNamedListFixture
+{
+  explicit TThumbnailList(const TPresenterID& pID)
+  {
+    Presenter->Dispose();
+    Presenter = Make<ListTest::TCountingListPresenter>(
+        nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(ViewModel), pID, nullptr);
+    Add(QStringLiteral("a.png"), 1);
+    Add(QStringLiteral("b.png"), 2);
+    Show();
+  }
+};
+
+} // namespace
+
+TEST_F(ThumbnailModeTest, TheModeIsKeptPerPresenterIdForANewPresenter)
+{
+  const TPresenterID lID = ListTest::NewPresenterID();
+  {
+    TThumbnailList lList(lID);
+    TListPresenterPane lPane(Ref<IListPresenterCells>(lList.Presenter));
+    EXPECT_EQ(lPane.ThumbnailMode(), TThumbnailMode::disabled);
+    lPane.SetThumbnailMode(TThumbnailMode::small);
+  }
+  int32_t lStored = -1;
+  ASSERT_TRUE(fSettings->ThumbnailModes()->TryGetValue(lID, lStored));
+  EXPECT_EQ(lStored, static_cast<int32_t>(TThumbnailMode::small));
+
+  TThumbnailList lAgain(lID);
+  TListPresenterPane lPane(Ref<IListPresenterCells>(lAgain.Presenter));
+  EXPECT_EQ(lPane.ThumbnailMode(), TThumbnailMode::small);
+  ASSERT_NE(lPane.ThumbnailView(), nullptr);
+  EXPECT_FALSE(lPane.ListView()->isVisibleTo(&lPane));
+
+  // Another id keeps its own (none: the list); a stored value no mode has is the list too.
+  TThumbnailList lOther(ListTest::NewPresenterID());
+  EXPECT_EQ(TListPresenterPane(Ref<IListPresenterCells>(lOther.Presenter)).ThumbnailMode(), TThumbnailMode::disabled);
+  const TPresenterID lDamaged = ListTest::NewPresenterID();
+  fSettings->ThumbnailModes()->AddOrSetValue(lDamaged, 77);
+  EXPECT_EQ(TListPresenterPane::StoredThumbnailMode(lDamaged), TThumbnailMode::disabled);
+}
+
+TEST_F(ThumbnailModeTest, ZoomStepsAndCtrlWheelOverTheListAfterTheEvent)
+{
+  TThumbnailList lList(ListTest::NewPresenterID());
+  TListPresenterPane lPane(Ref<IListPresenterCells>(lList.Presenter));
+  lPane.resize(400, 300);
+  using enum TThumbnailMode;
+  struct TStep
+  {
+    TThumbnailMode From;
+    bool In;
+    TThumbnailMode To;
+  };
+  const TStep cSteps[] = {{disabled, true, verySmall}, {large, true, veryLarge},     {veryLarge, true, veryLarge},
+                          {small, false, verySmall},   {verySmall, false, disabled}, {disabled, false, disabled}};
+  for (const TStep& lStep : cSteps) {
+    SCOPED_TRACE(int(lStep.From));
+    lPane.SetThumbnailMode(lStep.From);
+    lPane.ZoomThumbnails(lStep.In);
+    EXPECT_EQ(lPane.ThumbnailMode(), lStep.To);
+  }
+
+  // Over the list, Ctrl+wheel is taken at once and zooms once the event has returned.
+  lPane.SetThumbnailMode(disabled);
+  EXPECT_TRUE(CtrlWheel(lPane.ListView()->viewport(), 120));
+  EXPECT_EQ(lPane.ThumbnailMode(), disabled);
+  QCoreApplication::sendPostedEvents(&lPane);
+  EXPECT_EQ(lPane.ThumbnailMode(), verySmall);
+
+  // Without thumbnail support: no switch, no zoom, the wheel left to the list.
+  lPane.SetSupportsThumbnailView(false);
+  EXPECT_EQ(lPane.ThumbnailMode(), disabled);
+  lPane.SetThumbnailMode(large);
+  EXPECT_EQ(lPane.ThumbnailMode(), disabled);
+  EXPECT_FALSE(CtrlWheel(lPane.ListView()->viewport(), 120));
+  QCoreApplication::sendPostedEvents(&lPane);
+  EXPECT_EQ(lPane.ThumbnailMode(), disabled);
 }

@@ -1,0 +1,291 @@
+// How a list presenter's view draws its rows beyond the view model's styles: odd rows
+// tinted with row colours on (right of the last column and below the last row too), group
+// rows bold on the group background with a line along their top, a compressed item in the
+// compression colour unless the view model colours it, and a disabled unchecked row faded;
+// a selected row keeps the selection's text colour. In the light and the dark palette. The
+// sample windows of the grouped list and of the report list pass the accessibility walk.
+#include "core/base/Qiv.FileAttributes.h"
+#include "model/Qiv.ModelSettings.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/ListSample.h"
+#include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.ListPresenterView.h"
+#include "ui/Qiv.UI.ListRowLook.h"
+
+#include <QAbstractItemModelTester>
+#include <QHeaderView>
+#include <QImage>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ListViewTest;
+
+namespace {
+
+constexpr TColor cTestGroupBackground = 0x00336699; // $00BBGGRR
+constexpr TColor cTestCompressedColor = 0x000000C0;
+
+// A file with the compressed attribute.
+class TCompressedListItem : public ListTest::TListItem
+{
+public:
+  using TListItem::TListItem;
+  TAttributes GetAttributes() override { return FILE_ATTRIBUTE_COMPRESSED; }
+};
+
+// The delegate's cell options as it paints them.
+class TOpenCellDelegate : public TListCellDelegate
+{
+public:
+  using TListCellDelegate::TListCellDelegate;
+  QStyleOptionViewItem OptionOf(const QWidget* pView, const QModelIndex& pIndex, bool pSelected) const
+  {
+    QStyleOptionViewItem lOption;
+    lOption.initFrom(pView);
+    if (pSelected)
+      lOption.state |= QStyle::State_Selected;
+    initStyleOption(&lOption, pIndex);
+    return lOption;
+  }
+};
+
+// The settings snapshot with the test's colours; the former one comes back.
+class TRowLookSettings
+{
+public:
+  explicit TRowLookSettings(bool pColorForCompressed = true)
+      : fFormer(TModelSettings::Current())
+  {
+    auto lSettings = std::make_shared<TModelSettings>(*fFormer);
+    lSettings->GroupBackgroundColor = cTestGroupBackground;
+    lSettings->ColorForCompressed = pColorForCompressed;
+    lSettings->ColorFullCompressed = cTestCompressedColor;
+    TModelSettings::SetCurrent(lSettings);
+  }
+  ~TRowLookSettings() { TModelSettings::SetCurrent(fFormer); }
+
+private:
+  std::shared_ptr<const TModelSettings> fFormer;
+};
+
+// A list of pRows rows shown in a view of pPalette, the model tester attached.
+struct TLookList : TNamedListFixture
+{
+  explicit TLookList(int pRows)
+  {
+    for (int i = 0; i < pRows; ++i)
+      Items.append(Add(QString(QChar(u'a' + i)), 10 * (i + 1)));
+  }
+  void ShowView(const QPalette& pPalette)
+  {
+    Show();
+    View = std::make_unique<TListPresenterView>(Ref<IListPresenterCells>(Presenter));
+    Tester = std::make_unique<QAbstractItemModelTester>(View->model(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    View->setPalette(pPalette);
+    View->resize(500, 300);
+    for (int i = 0; i < View->header()->count(); ++i)
+      View->header()->resizeSection(i, 80);
+  }
+  QImage Grab() const { return View->viewport()->grab().toImage(); }
+
+  QList<Ref<TListItem>> Items;
+  std::unique_ptr<TListPresenterView> View;
+  std::unique_ptr<QAbstractItemModelTester> Tester;
+};
+
+struct TPaletteCase
+{
+  const char* Name;
+  TColorScheme Scheme;
+};
+const TPaletteCase cPalettes[] = {{"light", TColorScheme::Light}, {"dark", TColorScheme::Dark}};
+
+} // namespace
+
+TEST(ListRowLook, OddRowsAreTintedAlsoRightOfTheColumnsAndBelowTheLastRow)
+{
+  for (const TPaletteCase& lCase : cPalettes) {
+    SCOPED_TRACE(lCase.Name);
+    const QPalette lPalette = TUIAppearance::Palette(lCase.Scheme);
+    const QColor lBase = lPalette.color(QPalette::Base);
+    const QColor lOdd = ListRowColor(1, lPalette);
+    ASSERT_NE(lOdd.rgb(), lBase.rgb()) << "odd rows are tinted";
+    EXPECT_EQ(ListRowColor(3, lPalette), lOdd);
+    EXPECT_EQ(ListRowColor(2, lPalette), lBase);
+
+    TLookList lList(3);
+    lList.Presenter->SetEnableRowColors(true);
+    lList.ShowView(lPalette);
+    const QImage lImage = lList.Grab();
+    const int lRowHeight = lList.View->visualRect(lList.View->model()->index(0, 0)).height();
+    ASSERT_GT(lRowHeight, 0);
+    const int lCellX = 70;   // inside the first column, right of the short name
+    const int lRightX = 450; // right of the last column (4 x 80)
+    auto lPixel = [&](int pX, int pRow) { return lImage.pixelColor(pX, pRow * lRowHeight + lRowHeight / 2).rgb(); };
+    for (int lRow = 0; lRow < 3; ++lRow) {
+      const QColor lExpected = lRow % 2 ? lOdd : lBase;
+      EXPECT_EQ(lPixel(lCellX, lRow), lExpected.rgb()) << "cell of row " << lRow;
+      EXPECT_EQ(lPixel(lRightX, lRow), lExpected.rgb()) << "right of the columns, row " << lRow;
+    }
+    // Below the last row the stripes go on across the whole width.
+    EXPECT_EQ(lPixel(lCellX, 3), lOdd.rgb());
+    EXPECT_EQ(lPixel(lCellX, 4), lBase.rgb());
+    EXPECT_EQ(lPixel(lRightX, 5), lOdd.rgb());
+
+    // Without row colours every row and the space below are the list's colour.
+    lList.Presenter->SetEnableRowColors(false);
+    const QImage lPlain = lList.Grab();
+    EXPECT_EQ(lPlain.pixelColor(lCellX, lRowHeight + lRowHeight / 2).rgb(), lBase.rgb());
+    EXPECT_EQ(lPlain.pixelColor(lRightX, 5 * lRowHeight + lRowHeight / 2).rgb(), lBase.rgb());
+  }
+}
+
+TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
+{
+  const TRowLookSettings lSettings;
+  const QPalette lPalette = TUIAppearance::Palette(TColorScheme::Light);
+  TLookList lList(3);
+  lList.Presenter->SetHighlightFirstLevelNodes(true);
+  lList.ShowView(lPalette);
+  TListTree* lTree = lList.Presenter->GetView();
+  // Row 1 gets a member: it is a group row; its member and the other rows are not.
+  const PVirtualNode lGroup = lList.NodeOf(lList.Items.at(1));
+  const PVirtualNode lMember = lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("m"), 1)));
+  lTree->SetExpanded(lGroup, true);
+  lList.View->expandAll();
+  TOpenCellDelegate lDelegate;
+  const TListTreeModel* lModel = lList.View->ListModel();
+  const QModelIndex lGroupIndex = lModel->IndexOf(lGroup);
+  struct TRowCase
+  {
+    const char* Name;
+    QModelIndex Index;
+    bool Group;
+  };
+  const TRowCase cRows[] = {{"leaf at the top level", lModel->IndexOf(lList.NodeOf(lList.Items.at(0))), false},
+                            {"parent at the top level", lGroupIndex, true},
+                            {"member of the group", lModel->IndexOf(lMember), false}};
+  for (const TRowCase& lRow : cRows) {
+    SCOPED_TRACE(lRow.Name);
+    ASSERT_TRUE(lRow.Index.isValid());
+    const QStyleOptionViewItem lOption = lDelegate.OptionOf(lList.View.get(), lRow.Index, false);
+    EXPECT_EQ(lOption.font.bold(), lRow.Group);
+    EXPECT_EQ(lOption.backgroundBrush.color() == ToQColor(cTestGroupBackground), lRow.Group);
+  }
+  // On screen: the group background, and the line along the row's top.
+  const QRect lRect = lList.View->visualRect(lGroupIndex);
+  const QImage lImage = lList.Grab();
+  EXPECT_EQ(lImage.pixelColor(70, lRect.center().y()).rgb(), ToQColor(cTestGroupBackground).rgb());
+  EXPECT_EQ(lImage.pixelColor(70, lRect.top()).rgb(), lPalette.color(QPalette::Shadow).rgb());
+
+  // A list that does not highlight first-level nodes draws the same row plainly.
+  // With row colours, a member's indentation takes its row's colour too.
+  const PVirtualNode lSecondMember =
+      lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("n"), 1)));
+  lList.Presenter->SetEnableRowColors(true);
+  const QRect lMemberRect = lList.View->visualRect(lModel->IndexOf(lSecondMember));
+  ASSERT_GT(lMemberRect.left(), 2);
+  EXPECT_EQ(lList.Grab().pixelColor(1, lMemberRect.center().y()).rgb(), ListRowColor(1, lPalette).rgb());
+
+  lList.Presenter->SetHighlightFirstLevelNodes(false);
+  const QStyleOptionViewItem lPlain = lDelegate.OptionOf(lList.View.get(), lGroupIndex, false);
+  EXPECT_FALSE(lPlain.font.bold());
+  EXPECT_NE(lPlain.backgroundBrush.color(), ToQColor(cTestGroupBackground));
+}
+
+TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
+{
+  for (const TPaletteCase& lPaletteCase : cPalettes) {
+    SCOPED_TRACE(lPaletteCase.Name);
+    const QPalette lPalette = TUIAppearance::Palette(lPaletteCase.Scheme);
+    const QColor lText = lPalette.color(QPalette::Text);
+    // Each channel of a disabled row's colour moves 178 away from its darkness.
+    auto lFaded = [](const QColor& pColor) {
+      const bool lDark = pColor.lightness() < 128;
+      auto lMove = [lDark](int pChannel) { return std::clamp(pChannel + (lDark ? 178 : -178), 0, 255); };
+      return QColor(lMove(pColor.red()), lMove(pColor.green()), lMove(pColor.blue()));
+    };
+    struct TCase
+    {
+      const char* Name;
+      bool Compressed;
+      bool ColorForCompressed;
+      bool StyledByViewModel; // the view model gives a colour of its own
+      bool Disabled;
+      bool Selected;
+      QColor Expected; // invalid: the palette's text colour is left alone
+    };
+    const QColor lCompressed = ToQColor(cTestCompressedColor);
+    const TCase cCases[] = {
+        {"plain", false, true, false, false, false, lText},
+        {"compressed", true, true, false, false, false, lCompressed},
+        {"compressed, colouring off", true, false, false, false, false, lText},
+        {"compressed, styled by the view model", true, true, true, false, false, ToQColor(cLargeRowColor)},
+        {"disabled", false, true, false, true, false, lFaded(lText)},
+        {"disabled and compressed", true, true, false, true, false, lFaded(lCompressed)},
+        {"disabled and selected", false, true, false, true, true, lText},
+    };
+    for (const TCase& lCase : cCases) {
+      SCOPED_TRACE(lCase.Name);
+      const TRowLookSettings lSettings(lCase.ColorForCompressed);
+      TNamedListFixture lList;
+      const Ref<ListTest::TListItem> lItem =
+          lCase.Compressed ? Ref<ListTest::TListItem>(Make<TCompressedListItem>(lList.Root.get(), QStringLiteral("x"),
+                                                                                lCase.StyledByViewModel ? 5000 : 5))
+                           : lList.Add(QStringLiteral("x"), lCase.StyledByViewModel ? 5000 : 5);
+      lItem->SetText(Own(vt_Title), QStringLiteral("x"));
+      if (lCase.Compressed)
+        lList.List->Add(Ref<IHierarchicalObject>(lItem));
+      lList.Presenter->Dispose();
+      lList.ViewModel = Make<TStyledViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList.List));
+      lList.Presenter = Make<ListTest::TCountingListPresenter>(
+          nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(lList.ViewModel), ListTest::NewPresenterID(),
+          nullptr);
+      lList.Show();
+      TListPresenterView lView(Ref<IListPresenterCells>(lList.Presenter));
+      lView.setPalette(lPalette);
+      if (lCase.Disabled)
+        lList.Presenter->GetView()->SetCheckState(lList.NodeOf(lItem), csUncheckedDisabled);
+      TOpenCellDelegate lDelegate;
+      const QStyleOptionViewItem lOption = lDelegate.OptionOf(&lView, lView.model()->index(0, 0), lCase.Selected);
+      EXPECT_EQ(lOption.palette.color(QPalette::Text).rgb(), lCase.Expected.rgb());
+      if (lCase.Selected) {
+        EXPECT_EQ(lOption.palette.color(QPalette::HighlightedText), lPalette.color(QPalette::HighlightedText));
+      }
+    }
+  }
+}
+
+TEST(ListRowLook, TheSampleWindowsPassTheAccessibilityWalk)
+{
+  struct TWindowCase
+  {
+    const char* Name;
+    std::unique_ptr<QDialog> (*Make)();
+  };
+  const TWindowCase cWindows[] = {{"list-groups", &SampleGroupedListWindow}, {"report-list", &SampleReportListWindow}};
+  for (const TWindowCase& lCase : cWindows) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<QDialog> lWindow = lCase.Make();
+    lWindow->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lWindow.get()));
+    const TAccessibleWalk lWalk = WalkAccessibleWindow(lWindow.get());
+    EXPECT_GT(lWalk.Interactive, 0);
+    EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
+  }
+  // The column menu names each column.
+  const std::unique_ptr<QDialog> lReport = SampleReportListWindow();
+  auto* lMenu = qobject_cast<QMenu*>(OpenSampleColumnMenu(lReport.get()));
+  ASSERT_NE(lMenu, nullptr);
+  QStringList lEntries;
+  for (const QAction* lAction : lMenu->actions())
+    lEntries.append(lAction->text());
+  EXPECT_EQ(lEntries, (QStringList{QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
+                                   QStringLiteral("Last change")}));
+  lMenu->close();
+}

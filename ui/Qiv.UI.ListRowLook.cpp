@@ -1,0 +1,129 @@
+#include "ui/Qiv.UI.ListRowLook.h"
+
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Look.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
+#include "ui/Qiv.UI.ListTreeModel.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QTreeView>
+
+namespace {
+
+// The amounts by which odd rows are lighter than the scroll-bar shade.
+constexpr int cRowTintLight = 38;
+constexpr int cRowTintDark = 10;
+// What each channel of a disabled row's text colour moves by.
+constexpr uint8_t cDisabledRowFade = 178;
+
+Ref<IListPresenterLook> LookOfModel(const QAbstractItemModel* pModel)
+{
+  const auto* lModel = qobject_cast<const TListTreeModel*>(pModel);
+  return lModel ? Supports<IListPresenterLook>(lModel->Cells()) : nullptr;
+}
+
+bool IsGroupRowOf(const IListPresenterLook* pLook, PVirtualNode pNode)
+{
+  return pLook && pLook->GetHighlightFirstLevelNodes() && pNode && !pNode->Parent && TListTree::HasChildren(pNode);
+}
+
+bool IsCompressedItem(PVirtualNode pNode)
+{
+  const Ref<IHierarchicalObject> lObject = pNode ? Supports<IHierarchicalObject>(pNode->Data) : nullptr;
+  return lObject && (lObject->GetAttributes() & FILE_ATTRIBUTE_COMPRESSED) != 0;
+}
+
+} // namespace
+
+QColor ListRowColor(int pRowIndex, const QPalette& pPalette)
+{
+  const QColor lBase = pPalette.color(QPalette::Base);
+  if (pRowIndex % 2 == 0)
+    return lBase;
+  const int lTint = TColorHelper::IsDark(FromQColor(lBase)) ? cRowTintDark : cRowTintLight;
+  return ToQColor(TColorHelper::IncreaseRgbValues(FromQColor(pPalette.color(QPalette::Midlight)), lTint, lTint, lTint));
+}
+
+void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
+{
+  const Ref<IListPresenterLook> lLook = LookOfModel(pIndex.model());
+  const PVirtualNode lNode = TListTreeModel::NodeOf(pIndex);
+  if (!lLook || !lNode)
+    return;
+  const bool lGroupRow = IsGroupRowOf(lLook.get(), lNode);
+  // Backgrounds: the row colour, a group row's own over it.
+  if (lGroupRow)
+    pOption.backgroundBrush = ToQColor(TModelSettings::Current()->GroupBackgroundColor);
+  else if (lLook->GetEnableRowColors())
+    pOption.backgroundBrush = ListRowColor(pIndex.row(), pOption.palette);
+  if (lGroupRow)
+    pOption.font.setBold(true);
+  if (pOption.state.testFlag(QStyle::State_Selected))
+    return; // the selection's text colour stays
+  QColor lText = pOption.palette.color(QPalette::Text);
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (lSettings->ColorForCompressed && IsCompressedItem(lNode) && !pIndex.data(Qt::ForegroundRole).isValid())
+    lText = ToQColor(lSettings->ColorFullCompressed);
+  if (lNode->CheckState == csUncheckedDisabled) {
+    const TColor lColor = FromQColor(lText);
+    lText =
+        ToQColor(TColorHelper::IsDark(lColor)
+                     ? TColorHelper::IncreaseRgbValues(lColor, cDisabledRowFade, cDisabledRowFade, cDisabledRowFade)
+                     : TColorHelper::DecreaseRgbValues(lColor, cDisabledRowFade, cDisabledRowFade, cDisabledRowFade));
+  }
+  pOption.palette.setColor(QPalette::Text, lText);
+}
+
+void PaintListBranchArea(QPainter& pPainter, const QRect& pRect, const QModelIndex& pIndex, const QPalette& pPalette)
+{
+  const Ref<IListPresenterLook> lLook = LookOfModel(pIndex.model());
+  if (lLook && lLook->GetEnableRowColors())
+    pPainter.fillRect(pRect, ListRowColor(pIndex.row(), pPalette));
+}
+
+void PaintListGroupRowLine(QPainter& pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
+{
+  const Ref<IListPresenterLook> lLook = LookOfModel(pIndex.model());
+  if (!IsGroupRowOf(lLook.get(), TListTreeModel::NodeOf(pIndex)))
+    return;
+  pPainter.save();
+  pPainter.setPen(pOption.palette.color(QPalette::Shadow));
+  pPainter.drawLine(pOption.rect.topLeft(), pOption.rect.topRight());
+  pPainter.restore();
+}
+
+void PaintListRowStripes(QPainter& pPainter, const QTreeView& pView)
+{
+  const Ref<IListPresenterLook> lLook = LookOfModel(pView.model());
+  if (!lLook || !lLook->GetEnableRowColors())
+    return;
+  const QRect lClient = pView.viewport()->rect();
+  const QHeaderView* lHeader = pView.header();
+  // Right of the last visible column.
+  const int lRight = std::max(0, lHeader->length() - lHeader->offset());
+  if (lRight <= 0)
+    return;
+  QModelIndex lRow = pView.indexAt(QPoint(lRight - 1, 0));
+  int lTop = 0;
+  int lRowIndex = 0;
+  int lHeight = pView.fontMetrics().height() + 4;
+  for (; lRow.isValid() && lTop < lClient.height(); lRow = pView.indexBelow(lRow)) {
+    const QRect lRect = pView.visualRect(lRow);
+    lHeight = std::max(1, lRect.height());
+    if (lRight < lClient.width())
+      pPainter.fillRect(QRect(lRight, lRect.top(), lClient.width() - lRight, lRect.height()),
+                        ListRowColor(lRow.row(), pView.palette()));
+    lTop = lRect.bottom() + 1;
+    lRowIndex = lRow.row() + 1;
+  }
+  // Below the last row: whole stripes of the default row height, the counting going on.
+  for (; lTop < lClient.height(); lTop += lHeight, ++lRowIndex)
+    pPainter.fillRect(QRect(0, lTop, lClient.width(), lHeight), ListRowColor(lRowIndex, pView.palette()));
+}

@@ -1,0 +1,37 @@
+// How the rows of a list presenter's view are drawn beyond what the view model's styles
+// give (IListPresenterLook says which rules a list uses):
+// - group rows (a top-level row with children, when the list highlights first-level
+//   nodes) are bold, on the settings' group background, with a line along their top;
+// - with row colours, odd rows are tinted (ListRowColor), and the stripes go on right of
+//   the last column and below the last row (PaintListRowStripes);
+// - a compressed item is drawn in the settings' compression colour where the view model
+//   gives no colour of its own;
+// - a row whose check state is csUncheckedDisabled is drawn faded.
+// A selected row keeps the selection's text colour. Colours come from the palette (the
+// settings' colours are data: group background, compression).
+//
+// Main thread only.
+#pragma once
+
+#include <QColor>
+
+class QModelIndex;
+class QPainter;
+class QPalette;
+class QRect;
+class QStyleOptionViewItem;
+class QTreeView;
+
+// The background of row pRowIndex with row colours on: the list's colour (Base) for even
+// rows; for odd rows the palette's scroll-bar shade (Midlight) with each channel raised by
+// 38, by 10 on a dark list.
+QColor ListRowColor(int pRowIndex, const QPalette& pPalette);
+// The rules above applied to a cell's option, after the model's roles were taken into it.
+void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex);
+// The indentation left of a row's first cell in its row colour (with row colours on).
+void PaintListBranchArea(QPainter& pPainter, const QRect& pRect, const QModelIndex& pIndex, const QPalette& pPalette);
+// The line along the top of a group row's cell (not when the view draws grid lines).
+void PaintListGroupRowLine(QPainter& pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex);
+// With row colours on: the row colours right of the last column and below the last row of
+// pView's viewport (over what QTreeView left in the list's colour).
+void PaintListRowStripes(QPainter& pPainter, const QTreeView& pView);
