@@ -14,7 +14,7 @@
 //   from the current row down and around; the first match becomes current.
 //
 // The lists share these keys: they are trees of rows whose names may be in another column
-// than the first (SetNameColumn).
+// than the first (SetNameColumn). A flat list (a table) has them through TItemViewKeys.
 //
 // Rows are of uniform height, so that a folder of many rows lays out at once. Main thread.
 #pragma once
@@ -25,38 +25,64 @@
 #include <QTreeView>
 #include <functional>
 
-class TDirectoryTreeControl : public QTreeView
+// The keys above for any item view: the view hands its key presses to KeyPress (and does
+// its own handling when the key was not taken) and its keyboardSearch to Search.
+class TItemViewKeys
 {
-  Q_OBJECT
-
 public:
   // Runs the command on the selection; true when it was taken.
   using TCommandHandler = std::function<bool(const TShellCommand&)>;
+  // The row shown below a row (invalid after the last).
+  using TRowBelow = std::function<QModelIndex(const QModelIndex&)>;
 
-  explicit TDirectoryTreeControl(QWidget* pParent = nullptr);
+  TItemViewKeys(QAbstractItemView* pView, TRowBelow pRowBelow);
 
   void SetCommandHandler(TCommandHandler pHandler) { fCommandHandler = std::move(pHandler); }
   void SetBulkRenameHandler(std::function<void()> pHandler) { fBulkRenameHandler = std::move(pHandler); }
-  // The column of the names that F2 edits and typing searches (0 unless set).
   int NameColumn() const { return fNameColumn; }
   void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
-  // The text typed so far in the incremental search.
   QString SearchText() const { return fSearchText; }
-  // A name is being edited in place.
-  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
-
-  void keyboardSearch(const QString& pSearch) override;
-
-protected:
-  void keyPressEvent(QKeyEvent* pEvent) override;
+  // True when the key was taken; pEditing: a name is being edited in place.
+  bool KeyPress(QKeyEvent* pEvent, bool pEditing);
+  void Search(const QString& pSearch);
 
 private:
   bool RunCommand(TShellAction pAction);
   QModelIndex FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const;
 
+  QAbstractItemView* fView;
+  TRowBelow fRowBelow;
   TCommandHandler fCommandHandler;
   std::function<void()> fBulkRenameHandler;
   QString fSearchText;
   int fNameColumn = 0;
   QElapsedTimer fSearchTyped;
+};
+
+class TDirectoryTreeControl : public QTreeView
+{
+  Q_OBJECT
+
+public:
+  using TCommandHandler = TItemViewKeys::TCommandHandler;
+
+  explicit TDirectoryTreeControl(QWidget* pParent = nullptr);
+
+  void SetCommandHandler(TCommandHandler pHandler) { fKeys.SetCommandHandler(std::move(pHandler)); }
+  void SetBulkRenameHandler(std::function<void()> pHandler) { fKeys.SetBulkRenameHandler(std::move(pHandler)); }
+  // The column of the names that F2 edits and typing searches (0 unless set).
+  int NameColumn() const { return fKeys.NameColumn(); }
+  void SetNameColumn(int pColumn) { fKeys.SetNameColumn(pColumn); }
+  // The text typed so far in the incremental search.
+  QString SearchText() const { return fKeys.SearchText(); }
+  // A name is being edited in place.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+
+  void keyboardSearch(const QString& pSearch) override { fKeys.Search(pSearch); }
+
+protected:
+  void keyPressEvent(QKeyEvent* pEvent) override;
+
+private:
+  TItemViewKeys fKeys;
 };
