@@ -6,7 +6,8 @@
 // The view may cost at most 1.3 times the headless case. Counters (heap bytes per row):
 // what the rows take themselves (RowBytes), what the presenter's tree adds (TreeBytes) and
 // what the view with its model adds (ViewBytes; the model keeps nothing per row, this is
-// the view's own layout of the rows).
+// the view's own layout of the rows, and its window's backing store of 1920 x 1080 pixels,
+// some 8.3 MB whatever the number of rows).
 #include "tests/presenters/ListPresenterTestSupport.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"

@@ -10,8 +10,15 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+TItemViewKeys::TItemViewKeys(QAbstractItemView* pView, TRowBelow pRowBelow)
+    : fView(pView)
+    , fRowBelow(std::move(pRowBelow))
+{
+}
+
 TDirectoryTreeControl::TDirectoryTreeControl(QWidget* pParent)
     : QTreeView(pParent)
+    , fKeys(this, [this](const QModelIndex& pIndex) { return indexBelow(pIndex); })
 {
   setUniformRowHeights(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -29,33 +36,40 @@ TDirectoryTreeControl::TDirectoryTreeControl(QWidget* pParent)
   });
 }
 
-bool TDirectoryTreeControl::RunCommand(TShellAction pAction)
+void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
+{
+  if (fKeys.KeyPress(pEvent, state() == QAbstractItemView::EditingState)) {
+    pEvent->accept();
+    return;
+  }
+  QTreeView::keyPressEvent(pEvent);
+}
+
+bool TItemViewKeys::RunCommand(TShellAction pAction)
 {
   return fCommandHandler && fCommandHandler(TShellCommand::Create(pAction));
 }
 
-void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
+bool TItemViewKeys::KeyPress(QKeyEvent* pEvent, bool pEditing)
 {
   const Qt::KeyboardModifiers lModifiers = pEvent->modifiers() & ~Qt::KeypadModifier;
   const bool lControl = lModifiers.testFlag(Qt::ControlModifier);
   if (pEvent->key() == Qt::Key_V && lControl) {
     RunCommand(saPaste);
-    pEvent->accept();
-    return;
+    return true;
   }
-  const qsizetype lSelected = selectionModel() ? selectionModel()->selectedRows().size() : 0;
-  if (lSelected == 0) {
-    QTreeView::keyPressEvent(pEvent);
-    return;
-  }
+  QItemSelectionModel* lSelection = fView->selectionModel();
+  const qsizetype lSelected = lSelection ? lSelection->selectedRows().size() : 0;
+  if (lSelected == 0)
+    return false;
   const bool lRestricted = TModelSettings::Current()->RestrictedMode;
   bool lTaken = true;
   switch (pEvent->key()) {
   case Qt::Key_F2:
     if (lSelected == 1) {
-      const QModelIndex lIndex = selectionModel()->selectedRows().constFirst().siblingAtColumn(fNameColumn);
-      setCurrentIndex(lIndex);
-      edit(lIndex);
+      const QModelIndex lIndex = lSelection->selectedRows().constFirst().siblingAtColumn(fNameColumn);
+      fView->setCurrentIndex(lIndex);
+      fView->edit(lIndex);
     } else if (fBulkRenameHandler)
       fBulkRenameHandler();
     break;
@@ -67,7 +81,7 @@ void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
     break;
   case Qt::Key_Return:
   case Qt::Key_Enter:
-    if (state() == QAbstractItemView::EditingState)
+    if (pEditing)
       lTaken = false;
     else
       RunCommand(lModifiers == Qt::AltModifier ? saProperties : saDefault);
@@ -84,11 +98,7 @@ void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
     break;
   default: lTaken = false; break;
   }
-  if (lTaken) {
-    pEvent->accept();
-    return;
-  }
-  QTreeView::keyPressEvent(pEvent);
+  return lTaken;
 }
 
 QMenu* TDirectoryTreeControl::PopupMenu() const
@@ -117,19 +127,20 @@ void TDirectoryTreeControl::contextMenuEvent(QContextMenuEvent* pEvent)
   fContextMenuHandler(lPosition);
 }
 
-QModelIndex TDirectoryTreeControl::FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const
+QModelIndex TItemViewKeys::FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const
 {
-  if (!model() || pText.isEmpty())
+  const QAbstractItemModel* lModel = fView->model();
+  if (!lModel || pText.isEmpty())
     return QModelIndex();
   const auto lMatches = [&](const QModelIndex& pIndex) {
     const QString lName = pIndex.siblingAtColumn(fNameColumn).data(Qt::EditRole).toString();
     return CompareTextLogical(pText, QStringView(lName).left(pText.size())) == 0;
   };
-  const QModelIndex lFirst = model()->index(0, 0, rootIndex());
+  const QModelIndex lFirst = lModel->index(0, 0, fView->rootIndex());
   QModelIndex lStart = pStart.isValid() ? pStart.siblingAtColumn(0) : lFirst;
   if (!lStart.isValid())
     return QModelIndex();
-  QModelIndex lIndex = pIncludeStart ? lStart : indexBelow(lStart);
+  QModelIndex lIndex = pIncludeStart ? lStart : fRowBelow(lStart);
   // Down to the last row shown, then from the top back to the start.
   for (bool lWrapped = false;;) {
     if (!lIndex.isValid()) {
@@ -142,11 +153,11 @@ QModelIndex TDirectoryTreeControl::FindByName(const QString& pText, const QModel
       return lIndex;
     if (lWrapped && lIndex == lStart)
       return QModelIndex();
-    lIndex = indexBelow(lIndex);
+    lIndex = fRowBelow(lIndex);
   }
 }
 
-void TDirectoryTreeControl::keyboardSearch(const QString& pSearch)
+void TItemViewKeys::Search(const QString& pSearch)
 {
   if (pSearch.isEmpty()) {
     fSearchText.clear();
@@ -158,7 +169,7 @@ void TDirectoryTreeControl::keyboardSearch(const QString& pSearch)
   // A new search moves on from the current row; a longer text may stay on it.
   const bool lContinued = !fSearchText.isEmpty();
   fSearchText += pSearch;
-  const QModelIndex lFound = FindByName(fSearchText, currentIndex(), lContinued);
+  const QModelIndex lFound = FindByName(fSearchText, fView->currentIndex(), lContinued);
   if (lFound.isValid())
-    setCurrentIndex(lFound);
+    fView->setCurrentIndex(lFound);
 }

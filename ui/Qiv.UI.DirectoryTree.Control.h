@@ -18,7 +18,7 @@
 //   right corner of the first selected row, one pixel in.
 //
 // The lists share these keys: they are trees of rows whose names may be in another column
-// than the first (SetNameColumn).
+// than the first (SetNameColumn). A flat list (a table) has them through TItemViewKeys.
 //
 // Rows are of uniform height, so that a folder of many rows lays out at once. Main thread.
 #pragma once
@@ -32,46 +32,72 @@
 
 class QMenu;
 
+// The keys above for any item view: the view hands its key presses to KeyPress (and does
+// its own handling when the key was not taken) and its keyboardSearch to Search.
+class TItemViewKeys
+{
+public:
+  // Runs the command on the selection; true when it was taken.
+  using TCommandHandler = std::function<bool(const TShellCommand&)>;
+  // The row shown below a row (invalid after the last).
+  using TRowBelow = std::function<QModelIndex(const QModelIndex&)>;
+
+  TItemViewKeys(QAbstractItemView* pView, TRowBelow pRowBelow);
+
+  void SetCommandHandler(TCommandHandler pHandler) { fCommandHandler = std::move(pHandler); }
+  void SetBulkRenameHandler(std::function<void()> pHandler) { fBulkRenameHandler = std::move(pHandler); }
+  int NameColumn() const { return fNameColumn; }
+  void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
+  QString SearchText() const { return fSearchText; }
+  // True when the key was taken; pEditing: a name is being edited in place.
+  bool KeyPress(QKeyEvent* pEvent, bool pEditing);
+  void Search(const QString& pSearch);
+
+private:
+  bool RunCommand(TShellAction pAction);
+  QModelIndex FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const;
+
+  QAbstractItemView* fView;
+  TRowBelow fRowBelow;
+  TCommandHandler fCommandHandler;
+  std::function<void()> fBulkRenameHandler;
+  QString fSearchText;
+  int fNameColumn = 0;
+  QElapsedTimer fSearchTyped;
+};
+
 class TDirectoryTreeControl : public QTreeView
 {
   Q_OBJECT
 
 public:
-  // Runs the command on the selection; true when it was taken.
-  using TCommandHandler = std::function<bool(const TShellCommand&)>;
+  using TCommandHandler = TItemViewKeys::TCommandHandler;
 
   explicit TDirectoryTreeControl(QWidget* pParent = nullptr);
 
-  void SetCommandHandler(TCommandHandler pHandler) { fCommandHandler = std::move(pHandler); }
-  void SetBulkRenameHandler(std::function<void()> pHandler) { fBulkRenameHandler = std::move(pHandler); }
+  void SetCommandHandler(TCommandHandler pHandler) { fKeys.SetCommandHandler(std::move(pHandler)); }
+  void SetBulkRenameHandler(std::function<void()> pHandler) { fKeys.SetBulkRenameHandler(std::move(pHandler)); }
   // Shows the context menu asked for at the viewport position; none: QTreeView's own.
   void SetContextMenuHandler(std::function<void(const QPoint&)> pHandler) { fContextMenuHandler = std::move(pHandler); }
   // The control's own menu (not owned): what the window offers beside the items' commands.
   QMenu* PopupMenu() const;
   void SetPopupMenu(QMenu* pMenu);
   // The column of the names that F2 edits and typing searches (0 unless set).
-  int NameColumn() const { return fNameColumn; }
-  void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
+  int NameColumn() const { return fKeys.NameColumn(); }
+  void SetNameColumn(int pColumn) { fKeys.SetNameColumn(pColumn); }
   // The text typed so far in the incremental search.
-  QString SearchText() const { return fSearchText; }
+  QString SearchText() const { return fKeys.SearchText(); }
   // A name is being edited in place.
   bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
 
-  void keyboardSearch(const QString& pSearch) override;
+  void keyboardSearch(const QString& pSearch) override { fKeys.Search(pSearch); }
 
 protected:
   void keyPressEvent(QKeyEvent* pEvent) override;
   void contextMenuEvent(QContextMenuEvent* pEvent) override;
 
 private:
-  bool RunCommand(TShellAction pAction);
-  QModelIndex FindByName(const QString& pText, const QModelIndex& pStart, bool pIncludeStart) const;
-
-  TCommandHandler fCommandHandler;
-  std::function<void()> fBulkRenameHandler;
+  TItemViewKeys fKeys;
   std::function<void(const QPoint&)> fContextMenuHandler;
   QPointer<QMenu> fPopupMenu;
-  QString fSearchText;
-  int fNameColumn = 0;
-  QElapsedTimer fSearchTyped;
 };

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
@@ -31,6 +32,63 @@ constexpr int cRowWiseSelectionCheck = 4096;
 
 // Shares are millionths (1,000,000 = 100 %).
 constexpr double cShareUnit = 1000000.0;
+
+// The tree form's delegate: paints and edits through the view's cell delegate, so that
+// what is set there (the highlighter, the name editor) holds for both forms; the editors'
+// signals are its own, for the tree form to hear.
+// The tree form: a tree control that draws the list's row colours in the indentation of
+// member rows and beside and below the rows (Qiv.UI.ListRowLook.h).
+class TListTreeForm : public TDirectoryTreeControl
+{
+public:
+  using TDirectoryTreeControl::TDirectoryTreeControl;
+
+protected:
+  void drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const override
+  {
+    PaintListBranchArea(*pPainter, pRect, pIndex, palette());
+    TDirectoryTreeControl::drawBranches(pPainter, pRect, pIndex);
+  }
+  void paintEvent(QPaintEvent* pEvent) override
+  {
+    TDirectoryTreeControl::paintEvent(pEvent);
+    QPainter lPainter(viewport());
+    PaintListRowStripes(lPainter, *this, *header(), [this](const QModelIndex& pRow) { return indexBelow(pRow); });
+  }
+};
+
+class TListTreeFormDelegate : public QStyledItemDelegate
+{
+public:
+  TListTreeFormDelegate(const TListCellDelegate* pCells, QObject* pParent)
+      : QStyledItemDelegate(pParent)
+      , fCells(pCells)
+  {
+  }
+  void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+  {
+    fCells->paint(pPainter, pOption, pIndex);
+  }
+  QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+  {
+    return fCells->sizeHint(pOption, pIndex);
+  }
+  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+  {
+    return fCells->createEditor(pParent, pOption, pIndex);
+  }
+  void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override
+  {
+    fCells->setEditorData(pEditor, pIndex);
+  }
+  void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override
+  {
+    fCells->setModelData(pEditor, pModel, pIndex);
+  }
+
+private:
+  const TListCellDelegate* fCells;
+};
 
 } // namespace
 
@@ -152,44 +210,24 @@ bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionV
 // ---- view ------------------------------------------------------------------------------------
 
 TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, QWidget* pParent)
-    : TDirectoryTreeControl(pParent)
+    : TListTableControl(pParent)
     , fModel(new TListTreeModel(pCells, this))
     , fDelegate(new TListCellDelegate(this))
     , fNameEditor(
           new TNameEditDelegate([](const QModelIndex& pIndex) { return RenamableInPlace(ElementOf(pIndex)); }, this))
     , fHeaderMenu(new QMenu(this))
 {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
-  setAllColumnsShowFocus(true);
-  setSelectionBehavior(QAbstractItemView::SelectRows);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSortingEnabled(false); // the presenter sorts
   fDelegate->SetNameEditor(fNameEditor);
   setItemDelegate(fDelegate);
   setModel(fModel);
-  header()->setSectionsClickable(true);
-  header()->setSectionsMovable(true);
-  header()->setStretchLastSection(false);
+  BindHeader(horizontalHeader());
   setAccessibleName(QString());
   if (const Ref<IHasTitle> lTitle = Supports<IHasTitle>(pCells))
     setAccessibleName(lTitle->GetTitle());
-  if (const Ref<IUICommandInvokable> lCommands = Supports<IUICommandInvokable>(pCells))
-    SetCommandHandler([lPresenter = lCommands.get()](const TShellCommand& pCommand) {
-      // The view lives inside the presenter's lifetime: the model holds the presenter.
-      return lPresenter->InvokeCommandOnSelected(pCommand);
-    });
+  SetCommandHandler(PresenterCommands());
 
   fHeaderMenu->addAction(ResStr("Select visible columns..."), this, &TListPresenterView::ChooseColumns);
-  header()->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(header(), &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pPos) { fHeaderMenu->popup(header()->mapToGlobal(pPos)); });
-  connect(header(), &QHeaderView::sectionClicked, this, &TListPresenterView::HeaderClicked);
-  connect(header(), &QHeaderView::sectionResized, this, &TListPresenterView::SectionResized);
-  connect(header(), &QHeaderView::sectionMoved, this, [this] {
-    if (!fApplying)
-      HeaderColumnsTaken(true);
-  });
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPresenterView::ViewSelectionChanged);
   connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& pCurrent) {
     if (TListTree* lTree = fModel->Tree())
@@ -197,9 +235,113 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   });
   connect(fModel, &QAbstractItemModel::dataChanged, this, &TListPresenterView::TreeRowsRepainted);
   connect(fModel, &QAbstractItemModel::layoutChanged, this, &TListPresenterView::SyncSortIndicator);
-  connect(fModel, &QAbstractItemModel::rowsInserted, this, [this] { TakeOverWholeTreeSelection(); });
+  connect(fModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& pParent) {
+    if (pParent.isValid())
+      ShowTreeForm(true);
+    TakeOverWholeTreeSelection();
+  });
+  connect(fModel, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& pParent) {
+    if (!pParent.isValid() && fModel->rowCount() == 0)
+      ShowTreeForm(false);
+  });
+  connect(fModel, &QAbstractItemModel::modelReset, this, [this] { ShowTreeForm(false); });
   ApplyColumns();
+  if (fModel->Tree())
+    for (PVirtualNode lNode = fModel->Tree()->GetFirstChild(nullptr); lNode && !fTreeShown;
+         lNode = fModel->Tree()->GetNextSibling(lNode))
+      if (!lNode->Children.empty())
+        ShowTreeForm(true);
   TakeOverWholeTreeSelection();
+}
+
+void TListPresenterView::BindHeader(QHeaderView* pHeader)
+{
+  pHeader->setSectionsClickable(true);
+  pHeader->setSectionsMovable(true);
+  pHeader->setStretchLastSection(false);
+  pHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(pHeader, &QWidget::customContextMenuRequested, this,
+          [this, pHeader](const QPoint& pPos) { fHeaderMenu->popup(pHeader->mapToGlobal(pPos)); });
+  connect(pHeader, &QHeaderView::sectionClicked, this, &TListPresenterView::HeaderClicked);
+  connect(pHeader, &QHeaderView::sectionResized, this,
+          [this, pHeader](int pSection, int, int pNewSize) { SectionResized(pHeader, pSection, pNewSize); });
+  connect(pHeader, &QHeaderView::sectionMoved, this, [this] {
+    if (!fApplying)
+      HeaderColumnsTaken(true);
+  });
+}
+
+TListTableControl::TCommandHandler TListPresenterView::PresenterCommands() const
+{
+  const Ref<IUICommandInvokable> lCommands = Supports<IUICommandInvokable>(fModel->Cells());
+  if (!lCommands)
+    return nullptr;
+  return [lPresenter = lCommands.get()](const TShellCommand& pCommand) {
+    // The view lives inside the presenter's lifetime: the model holds the presenter.
+    return lPresenter->InvokeCommandOnSelected(pCommand);
+  };
+}
+
+QHeaderView* TListPresenterView::header() const
+{
+  return fTreeShown ? fTreeForm->header() : horizontalHeader();
+}
+
+void TListPresenterView::keyboardSearch(const QString& pSearch)
+{
+  if (fTreeShown)
+    fTreeForm->keyboardSearch(pSearch);
+  else
+    TListTableControl::keyboardSearch(pSearch);
+}
+
+void TListPresenterView::keyPressEvent(QKeyEvent* pEvent)
+{
+  if (!fTreeShown) {
+    TListTableControl::keyPressEvent(pEvent);
+    return;
+  }
+  // A key the tree form leaves comes back here on its way to the window.
+  if (fForwardingKey) {
+    pEvent->ignore();
+    return;
+  }
+  fForwardingKey = true;
+  QApplication::sendEvent(fTreeForm, pEvent);
+  fForwardingKey = false;
+}
+
+void TListPresenterView::ShowTreeForm(bool pShow)
+{
+  if (pShow == fTreeShown || (!pShow && !fTreeForm))
+    return;
+  if (!fTreeForm) {
+    fTreeForm = new TListTreeForm(this);
+    fTreeForm->setObjectName(QStringLiteral("listTreeForm"));
+    fTreeForm->setAllColumnsShowFocus(true);
+    fTreeForm->setSortingEnabled(false);
+    fTreeForm->setItemDelegate(new TListTreeFormDelegate(fDelegate, fTreeForm));
+    fTreeForm->setModel(fModel);
+    fTreeForm->setSelectionModel(selectionModel());
+    fTreeForm->SetCommandHandler(PresenterCommands());
+    BindHeader(fTreeForm->header());
+    if (fDragManager)
+      fTreeDragDrop = new TViewDragDrop(fTreeForm, fDragManager, &TListPresenterView::ElementOf);
+    if (fPreviewManager)
+      fTreeFolderPreview = new TFolderPreviewHover(fTreeForm, &TListPresenterView::ElementOf, fPreviewManager);
+  }
+  const bool lHadFocus = hasFocus() || fTreeForm->hasFocus();
+  fTreeShown = pShow;
+  fTreeForm->setAccessibleName(accessibleName());
+  fTreeForm->setGeometry(rect());
+  fTreeForm->setVisible(pShow);
+  if (pShow)
+    fTreeForm->raise();
+  setFocusProxy(pShow ? fTreeForm : nullptr);
+  if (lHadFocus)
+    (pShow ? static_cast<QWidget*>(fTreeForm) : this)->setFocus();
+  // The header shown now takes the column set, with what the other one gave it.
+  ApplyColumns();
 }
 
 TListPresenterView::~TListPresenterView() = default;
@@ -213,17 +355,27 @@ Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)
 void TListPresenterView::SetDragManager(const Ref<IDragManager>& pDragManager)
 {
   delete fDragDrop;
-  fDragDrop = nullptr;
-  if (pDragManager)
+  delete fTreeDragDrop;
+  fDragDrop = fTreeDragDrop = nullptr;
+  fDragManager = pDragManager;
+  if (pDragManager) {
     fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf);
+    if (fTreeForm)
+      fTreeDragDrop = new TViewDragDrop(fTreeForm, pDragManager, &TListPresenterView::ElementOf);
+  }
 }
 
 void TListPresenterView::SetFolderPreview(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
 {
   delete fFolderPreview;
-  fFolderPreview = nullptr;
-  if (pManager)
+  delete fTreeFolderPreview;
+  fFolderPreview = fTreeFolderPreview = nullptr;
+  fPreviewManager = pManager;
+  if (pManager) {
     fFolderPreview = new TFolderPreviewHover(this, &TListPresenterView::ElementOf, pManager);
+    if (fTreeForm)
+      fTreeFolderPreview = new TFolderPreviewHover(fTreeForm, &TListPresenterView::ElementOf, pManager);
+  }
 }
 
 void TListPresenterView::ApplyColumns()
@@ -234,8 +386,12 @@ void TListPresenterView::ApplyColumns()
   const Ref<IViewTypeColumns> lColumns = fModel->Cells()->GetColumns();
   fModel->SyncColumns();
   SetNameColumn(lTree->MainColumn());
+  if (fTreeForm)
+    fTreeForm->SetNameColumn(lTree->MainColumn());
   fApplying = true;
-  ApplyColumnsToHeader(lColumns, header(), lTree, true);
+  ApplyColumnsToHeader(lColumns, horizontalHeader(), lTree, true);
+  if (fTreeForm)
+    ApplyColumnsToHeader(lColumns, fTreeForm->header(), lTree, true);
   fApplying = false;
   SyncSortIndicator();
 }
@@ -253,10 +409,14 @@ void TListPresenterView::SyncSortIndicator()
 {
   const TListTree* lTree = fModel->Tree();
   const int lColumn = lTree ? lTree->SortColumn() : -1;
-  header()->setSortIndicatorShown(lColumn >= 0);
-  if (lColumn >= 0)
-    header()->setSortIndicator(lColumn,
-                               lTree->SortDirection() == sdDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  for (QHeaderView* lHeader : {horizontalHeader(), fTreeForm ? fTreeForm->header() : nullptr}) {
+    if (!lHeader)
+      continue;
+    lHeader->setSortIndicatorShown(lColumn >= 0);
+    if (lColumn >= 0)
+      lHeader->setSortIndicator(lColumn,
+                                lTree->SortDirection() == sdDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
 }
 
 void TListPresenterView::HeaderClicked(int pSection)
@@ -265,14 +425,14 @@ void TListPresenterView::HeaderClicked(int pSection)
   SyncSortIndicator();
 }
 
-void TListPresenterView::SectionResized(int pSection, int, int pNewSize)
+void TListPresenterView::SectionResized(QHeaderView* pHeader, int pSection, int pNewSize)
 {
   if (fApplying)
     return;
   // The Name column keeps its least width.
   const int lMinimum = ScaleValue(this, cNameColumnMinWidth);
   if (fModel->Cells()->GetColumnId(pSection) == Own(vt_Name) && pNewSize > 0 && pNewSize < lMinimum) {
-    header()->resizeSection(pSection, lMinimum);
+    pHeader->resizeSection(pSection, lMinimum);
     return;
   }
   HeaderColumnsTaken(false);
@@ -395,17 +555,19 @@ int TListPresenterView::SelectedRowCount() const
 
 // ---- painting --------------------------------------------------------------------------------
 
-void TListPresenterView::drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const
+void TListPresenterView::resizeEvent(QResizeEvent* pEvent)
 {
-  PaintListBranchArea(*pPainter, pRect, pIndex, palette());
-  TDirectoryTreeControl::drawBranches(pPainter, pRect, pIndex);
+  TListTableControl::resizeEvent(pEvent);
+  if (fTreeForm)
+    fTreeForm->setGeometry(rect());
 }
 
 void TListPresenterView::paintEvent(QPaintEvent* pEvent)
 {
-  QTreeView::paintEvent(pEvent);
+  TListTableControl::paintEvent(pEvent);
   QPainter lPainter(viewport());
-  PaintListRowStripes(lPainter, *this);
+  PaintListRowStripes(lPainter, *this, *horizontalHeader(),
+                      [this](const QModelIndex& pRow) { return fModel->index(pRow.row() + 1, 0); });
   const TListTree* lTree = fModel->Tree();
   if (!lTree || fModel->rowCount() > 0 || lTree->EmptyListMessage().isEmpty())
     return;

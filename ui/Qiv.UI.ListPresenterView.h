@@ -1,5 +1,10 @@
-// TListPresenterView: the list view of a list presenter. A QTreeView over the one list
-// model (TListTreeModel) of the presenter's tree:
+// TListPresenterView: the list view of a list presenter, over the one list model
+// (TListTreeModel) of the presenter's tree. A flat list is shown as a table
+// (TListTableControl), which keeps next to nothing per row; while rows have child rows (the
+// groups of a list) they are shown by a tree control (TDirectoryTreeControl, the tree
+// form) over the same model, selection model, header binding, keys and cell painting,
+// laid over the table until the list is flat again (emptied or reset); while it shows, the
+// rows on screen are its own (TreeForm()), and the view hands it its keys:
 // - the header shows the presenter's column set (ApplyColumns) and gives what the user
 //   changes there back to it (widths, order); a click on a section is the presenter's
 //   header click, which sorts through the presenter; the sort indicator shows the tree's
@@ -30,7 +35,7 @@
 
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.ListTableControl.h"
 
 #include <QItemSelection>
 #include <QList>
@@ -38,6 +43,7 @@
 #include <functional>
 #include <utility>
 
+class QHeaderView;
 class QMenu;
 class TFolderPreviewHover;
 class TListTreeModel;
@@ -77,7 +83,7 @@ private:
   TNameEditDelegate* fNameEditor = nullptr;
 };
 
-class TListPresenterView : public TDirectoryTreeControl
+class TListPresenterView : public TListTableControl
 {
   Q_OBJECT
 
@@ -86,6 +92,11 @@ public:
   ~TListPresenterView() override;
 
   TListTreeModel* ListModel() const { return fModel; }
+  // The header of the columns shown (the tree form's while it shows).
+  QHeaderView* header() const;
+  // The tree control while rows have child rows; nil otherwise.
+  TDirectoryTreeControl* TreeForm() const { return fTreeShown ? fTreeForm : nullptr; }
+  void keyboardSearch(const QString& pSearch) override;
   TListCellDelegate* CellDelegate() const { return fDelegate; }
   TNameEditDelegate* NameEditor() const { return fNameEditor; }
   // Joins the view to the window's drag manager (nil: no drags, no drops).
@@ -114,10 +125,16 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
-  // The indentation of member rows in their row colour (Qiv.UI.ListRowLook.h).
-  void drawBranches(QPainter* pPainter, const QRect& pRect, const QModelIndex& pIndex) const override;
+  void resizeEvent(QResizeEvent* pEvent) override;
+  // While the tree form shows, the keys are its own.
+  void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
+  // The header's sections clickable and movable, its clicks, sizes, moves and menu bound.
+  void BindHeader(QHeaderView* pHeader);
+  TCommandHandler PresenterCommands() const;
+  // The tree form shows (made on first use) or the table does.
+  void ShowTreeForm(bool pShow);
   void HeaderClicked(int pSection);
   void ViewSelectionChanged(const QItemSelection& pSelected, const QItemSelection& pDeselected);
   void TreeRowsRepainted(const QModelIndex& pTopLeft, const QModelIndex& pBottomRight);
@@ -126,7 +143,7 @@ private:
   void TakeOverTreeSelection(const QModelIndex& pParent, int pFirst, int pLast);
   void TakeOverWholeTreeSelection();
   int SelectedRowCount() const;
-  void SectionResized(int pSection, int pOldSize, int pNewSize);
+  void SectionResized(QHeaderView* pHeader, int pSection, int pNewSize);
   // The header's state taken into the column set after the user changed it; pAllViews: a
   // column was moved (or columns were chosen), not only resized.
   void HeaderColumnsTaken(bool pAllViews);
@@ -137,6 +154,14 @@ private:
   TViewDragDrop* fDragDrop = nullptr;
   QMenu* fHeaderMenu;
   TFolderPreviewHover* fFolderPreview = nullptr;
-  bool fMirroring = false; // a selection change is passed on in either direction
-  bool fApplying = false;  // the column set is being written into the header
+  // The tree form with its own drag and preview bindings (over the same managers).
+  TDirectoryTreeControl* fTreeForm = nullptr;
+  TViewDragDrop* fTreeDragDrop = nullptr;
+  TFolderPreviewHover* fTreeFolderPreview = nullptr;
+  Ref<IDragManager> fDragManager;
+  Ref<IPresenterManager<IHierarchicalElement>> fPreviewManager;
+  bool fTreeShown = false;
+  bool fForwardingKey = false; // a key is handed to the tree form
+  bool fMirroring = false;     // a selection change is passed on in either direction
+  bool fApplying = false;      // the column set is being written into the header
 };

@@ -99,22 +99,22 @@ void PaintListGroupRowLine(QPainter& pPainter, const QStyleOptionViewItem& pOpti
   pPainter.restore();
 }
 
-void PaintListRowStripes(QPainter& pPainter, const QTreeView& pView)
+void PaintListRowStripes(QPainter& pPainter, const QAbstractItemView& pView, const QHeaderView& pHeader,
+                         const std::function<QModelIndex(const QModelIndex&)>& pRowBelow)
 {
   const Ref<IListPresenterLook> lLook = LookOfModel(pView.model());
   if (!lLook || !lLook->GetEnableRowColors())
     return;
   const QRect lClient = pView.viewport()->rect();
-  const QHeaderView* lHeader = pView.header();
   // Right of the last visible column.
-  const int lRight = std::max(0, lHeader->length() - lHeader->offset());
+  const int lRight = std::max(0, pHeader.length() - pHeader.offset());
   if (lRight <= 0)
     return;
   QModelIndex lRow = pView.indexAt(QPoint(lRight - 1, 0));
   int lTop = 0;
   int lRowIndex = 0;
   int lHeight = pView.fontMetrics().height() + 4;
-  for (; lRow.isValid() && lTop < lClient.height(); lRow = pView.indexBelow(lRow)) {
+  for (; lRow.isValid() && lTop < lClient.height(); lRow = pRowBelow(lRow)) {
     const QRect lRect = pView.visualRect(lRow);
     lHeight = std::max(1, lRect.height());
     if (lRight < lClient.width())

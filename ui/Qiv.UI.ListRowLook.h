@@ -14,13 +14,15 @@
 #pragma once
 
 #include <QColor>
+#include <functional>
 
 class QModelIndex;
 class QPainter;
 class QPalette;
 class QRect;
 class QStyleOptionViewItem;
-class QTreeView;
+class QAbstractItemView;
+class QHeaderView;
 
 // The background of row pRowIndex with row colours on: the list's colour (Base) for even
 // rows; for odd rows the palette's scroll-bar shade (Midlight) with each channel raised by
@@ -33,5 +35,7 @@ void PaintListBranchArea(QPainter& pPainter, const QRect& pRect, const QModelInd
 // The line along the top of a group row's cell (not when the view draws grid lines).
 void PaintListGroupRowLine(QPainter& pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex);
 // With row colours on: the row colours right of the last column and below the last row of
-// pView's viewport (over what QTreeView left in the list's colour).
-void PaintListRowStripes(QPainter& pPainter, const QTreeView& pView);
+// pView's viewport (over what the view left in the list's colour). pHeader is the view's
+// column header, pRowBelow the row shown below a row (invalid after the last).
+void PaintListRowStripes(QPainter& pPainter, const QAbstractItemView& pView, const QHeaderView& pHeader,
+                         const std::function<QModelIndex(const QModelIndex&)>& pRowBelow);

@@ -166,7 +166,8 @@ public:
     auto* lView = new TListPresenterView(Ref<IListPresenterCells>(fRows.Presenter), this);
     lView->setObjectName(QStringLiteral("fileTypesList"));
     lLayout->addWidget(lView);
-    lView->expandAll();
+    if (QTreeView* lTreeForm = lView->TreeForm())
+      lTreeForm->expandAll();
     lView->header()->resizeSection(0, 260);
     lView->header()->resizeSection(1, 120);
     resize(520, 340);

@@ -91,7 +91,14 @@ struct TLookList : TNamedListFixture
     for (int i = 0; i < View->header()->count(); ++i)
       View->header()->resizeSection(i, 80);
   }
-  QImage Grab() const { return View->viewport()->grab().toImage(); }
+  // The form that shows the rows: the table, or the tree form once rows have members.
+  QAbstractItemView* Shown() const
+  {
+    if (QAbstractItemView* lTreeForm = View->TreeForm())
+      return lTreeForm;
+    return View.get();
+  }
+  QImage Grab() const { return Shown()->viewport()->grab().toImage(); }
 
   QList<Ref<TListItem>> Items;
   std::unique_ptr<TListPresenterView> View;
@@ -157,7 +164,8 @@ TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
   const PVirtualNode lGroup = lList.NodeOf(lList.Items.at(1));
   const PVirtualNode lMember = lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("m"), 1)));
   lTree->SetExpanded(lGroup, true);
-  lList.View->expandAll();
+  ASSERT_NE(lList.View->TreeForm(), nullptr);
+  lList.View->TreeForm()->expandAll();
   TOpenCellDelegate lDelegate;
   const TListTreeModel* lModel = lList.View->ListModel();
   const QModelIndex lGroupIndex = lModel->IndexOf(lGroup);
@@ -178,7 +186,7 @@ TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
     EXPECT_EQ(lOption.backgroundBrush.color() == ToQColor(cTestGroupBackground), lRow.Group);
   }
   // On screen: the group background, and the line along the row's top.
-  const QRect lRect = lList.View->visualRect(lGroupIndex);
+  const QRect lRect = lList.Shown()->visualRect(lGroupIndex);
   const QImage lImage = lList.Grab();
   EXPECT_EQ(lImage.pixelColor(70, lRect.center().y()).rgb(), ToQColor(cTestGroupBackground).rgb());
   EXPECT_EQ(lImage.pixelColor(70, lRect.top()).rgb(), lPalette.color(QPalette::Shadow).rgb());
@@ -188,7 +196,7 @@ TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
   const PVirtualNode lSecondMember =
       lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("n"), 1)));
   lList.Presenter->SetEnableRowColors(true);
-  const QRect lMemberRect = lList.View->visualRect(lModel->IndexOf(lSecondMember));
+  const QRect lMemberRect = lList.Shown()->visualRect(lModel->IndexOf(lSecondMember));
   ASSERT_GT(lMemberRect.left(), 2);
   EXPECT_EQ(lList.Grab().pixelColor(1, lMemberRect.center().y()).rgb(), ListRowColor(1, lPalette).rgb());
 

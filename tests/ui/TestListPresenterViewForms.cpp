@@ -1,0 +1,207 @@
+// The two forms of a list view: a flat list is shown as a table, rows with child rows by
+// the tree form laid over it until the list is flat again; in either form the selection
+// reaches the nodes, the keys move, search and rename as in a tree, and the accessibility
+// walk finds every element named.
+#include "tests/ui/AccessibleWalk.h"
+#include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.ListPresenterView.h"
+#include "ui/Qiv.UI.NameEditor.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+using namespace ListViewTest;
+
+namespace {
+
+// A member of a group row: its name is its title, and its parent's row is its group.
+class TGroupMember : public TTestElement
+{
+public:
+  TGroupMember(ListTest::TTestRoot* pRoot, TTestElement* pGroup, const QString& pName)
+      : TTestElement(pRoot, pGroup, pName, htFile)
+  {
+  }
+  QString GetFormattedString(const TShellColumnId& pColumn) override
+  {
+    if (pColumn == Own(vt_Name) || pColumn == Own(vt_Title))
+      return GetObjectName();
+    return TTestElement::GetFormattedString(pColumn);
+  }
+};
+
+// The rows a, b.txt, c, d shown in a view under the model tester; with pGroups b.txt holds
+// b1.txt and b2.txt (added after the view was made, as rows a scan finds later).
+struct TFormsList : TNamedListFixture
+{
+  explicit TFormsList(bool pGroups)
+  {
+    for (const char* lName : {"a", "b.txt", "c", "d"})
+      Rows.append(Add(QString::fromLatin1(lName), 10));
+    Show();
+    View = std::make_unique<TListPresenterView>(Ref<IListPresenterCells>(Presenter));
+    Tester = std::make_unique<QAbstractItemModelTester>(View->model(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    View->setObjectName(QStringLiteral("formsList"));
+    // The sample root has no file operations to ask; the rename check has tests of its own.
+    View->NameEditor()->SetRenameCheck([](const Ref<IHierarchicalObject>&) { return true; });
+    View->resize(640, 300);
+    View->show();
+    if (pGroups)
+      for (const char* lName : {"b1.txt", "b2.txt"}) {
+        const Ref<TGroupMember> lMember = Make<TGroupMember>(Root.get(), Rows.at(1).get(), QString::fromLatin1(lName));
+        Members.append(lMember);
+        List->Add(Ref<IHierarchicalObject>(lMember));
+        Presenter->ItemAdded(Ref<IMetaDataFormatter>(lMember));
+      }
+  }
+  // The item view that shows the rows: the tree form while it shows, else the view.
+  QAbstractItemView* Shown() const
+  {
+    if (auto* lTree = View->findChild<QTreeView*>(); lTree && lTree->isVisible())
+      return lTree;
+    return View.get();
+  }
+  QModelIndex RowNamed(const QString& pName) const
+  {
+    const QModelIndexList lFound = View->model()->match(View->model()->index(0, ColumnOf(vt_Name)), Qt::EditRole, pName,
+                                                        1, Qt::MatchExactly | Qt::MatchRecursive);
+    return lFound.isEmpty() ? QModelIndex() : lFound.constFirst().siblingAtColumn(0);
+  }
+  QString CurrentName() const
+  {
+    return Shown()->currentIndex().siblingAtColumn(ColumnOf(vt_Name)).data(Qt::EditRole).toString();
+  }
+  PVirtualNode NodeOfRow(const QString& pName) const { return TListTreeModel::NodeOf(RowNamed(pName)); }
+
+  QList<Ref<TListItem>> Rows;
+  QList<Ref<TGroupMember>> Members;
+  std::unique_ptr<TListPresenterView> View;
+  std::unique_ptr<QAbstractItemModelTester> Tester;
+};
+
+struct TFormCase
+{
+  const char* Form;
+  bool Groups;
+  QString Selected; // the row selected, renamed and moved from
+  QString Below;    // the row Down reaches from it
+  QString Edited;   // what the name editor starts with selected
+};
+
+const TFormCase cFormCases[] = {
+    {"flat", false, QStringLiteral("b.txt"), QStringLiteral("c"), QStringLiteral("b")},
+    {"tree", true, QStringLiteral("b1.txt"), QStringLiteral("b2.txt"), QStringLiteral("b1")},
+};
+
+} // namespace
+
+TEST(ListPresenterViewForms, AFlatListIsATableAndRowsBelowRowsShowTheTreeFormUntilTheListIsFlatAgain)
+{
+  TFormsList lList(false);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+  // A QTreeView lays out a record for every row; a flat list's view is none.
+  EXPECT_EQ(qobject_cast<QTreeView*>(lList.View.get()), nullptr);
+  EXPECT_EQ(lList.Shown(), lList.View.get());
+  const QHeaderView* lFlatHeader = lList.View->header();
+  ASSERT_TRUE(lFlatHeader->isVisible());
+
+  // A row below a row: the tree form shows it, with the columns in its header.
+  const Ref<TGroupMember> lMember = Make<TGroupMember>(lList.Root.get(), lList.Rows.at(0).get(), QStringLiteral("a1"));
+  lList.List->Add(Ref<IHierarchicalObject>(lMember));
+  lList.Presenter->ItemAdded(Ref<IMetaDataFormatter>(lMember));
+  auto* lTree = qobject_cast<QTreeView*>(lList.Shown());
+  ASSERT_NE(lTree, nullptr);
+  EXPECT_EQ(lTree->model(), lList.View->model());
+  EXPECT_EQ(lTree->selectionModel(), lList.View->selectionModel());
+  EXPECT_EQ(lTree->geometry(), lList.View->rect());
+  EXPECT_EQ(lList.View->header(), lTree->header());
+  EXPECT_EQ(lTree->header()->count(), lFlatHeader->count());
+  // The table's rows are as high as the tree form's (the first row's height).
+  EXPECT_EQ(lList.View->rowHeight(2), lTree->visualRect(lList.RowNamed(QStringLiteral("c"))).height());
+  const QModelIndex lGroup = lList.RowNamed(QStringLiteral("a"));
+  lTree->expand(lGroup);
+  EXPECT_TRUE(lTree->visualRect(lList.RowNamed(QStringLiteral("a1"))).isValid());
+  EXPECT_FALSE(lTree->accessibleName().isEmpty());
+
+  // Emptied, the list is flat again.
+  lList.Presenter->GetView()->Clear();
+  EXPECT_EQ(lList.Shown(), lList.View.get());
+  EXPECT_EQ(lList.View->header(), lFlatHeader);
+  EXPECT_FALSE(lTree->isVisible());
+}
+
+TEST(ListPresenterViewForms, SelectionKeysTypingAndRenameWorkInEitherForm)
+{
+  for (const TFormCase& lCase : cFormCases) {
+    SCOPED_TRACE(lCase.Form);
+    TFormsList lList(lCase.Groups);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+    QAbstractItemView* lShown = lList.Shown();
+    ASSERT_EQ(qobject_cast<QTreeView*>(lShown) != nullptr, lCase.Groups);
+    if (auto* lTree = qobject_cast<QTreeView*>(lShown))
+      lTree->expandAll();
+    lList.View->setFocus();
+
+    // The selection reaches the nodes, and the nodes' selection the view.
+    const QModelIndex lRow = lList.RowNamed(lCase.Selected);
+    ASSERT_TRUE(lRow.isValid());
+    lShown->selectionModel()->setCurrentIndex(lRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(lList.NodeOfRow(lCase.Selected)->Selected);
+    EXPECT_EQ(lList.Presenter->GetSelectedCount(), 1);
+    lList.Presenter->GetView()->SelectAll();
+    EXPECT_EQ(lShown->selectionModel()->selectedRows().size(), lCase.Groups ? 6 : 4);
+    lShown->selectionModel()->setCurrentIndex(lRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    // Down moves to the row below; Right and Left keep the row and its column (a group
+    // member has no children to open); on a group they close and open it.
+    QTest::keyClick(lList.View.get(), Qt::Key_Down);
+    EXPECT_EQ(lList.CurrentName(), lCase.Below);
+    QTest::keyClick(lList.View.get(), Qt::Key_Up);
+    const int lColumn = lShown->currentIndex().column();
+    QTest::keyClick(lList.View.get(), Qt::Key_Right);
+    EXPECT_EQ(lList.CurrentName(), lCase.Selected);
+    EXPECT_EQ(lShown->currentIndex().column(), lColumn);
+    QTest::keyClick(lList.View.get(), Qt::Key_Left);
+    EXPECT_EQ(lList.CurrentName(), lCase.Selected);
+    EXPECT_EQ(lShown->currentIndex().column(), lColumn);
+    if (auto* lTree = qobject_cast<QTreeView*>(lShown)) {
+      const QModelIndex lGroup = lList.RowNamed(QStringLiteral("b.txt"));
+      lTree->setCurrentIndex(lGroup);
+      QTest::keyClick(lList.View.get(), Qt::Key_Left);
+      EXPECT_FALSE(lTree->isExpanded(lGroup));
+      QTest::keyClick(lList.View.get(), Qt::Key_Right);
+      EXPECT_TRUE(lTree->isExpanded(lGroup));
+    }
+
+    // Typing finds the next row whose name begins with the text.
+    lList.View->keyboardSearch(QString());
+    QTest::keyClicks(lList.View.get(), QStringLiteral("d"));
+    EXPECT_EQ(lList.CurrentName(), QStringLiteral("d"));
+
+    // F2 edits the one selected row's name in place, from the name without its extension;
+    // Escape leaves it.
+    lShown->selectionModel()->setCurrentIndex(lRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(lList.View.get(), Qt::Key_F2);
+    auto* lEdit = lShown->findChild<QLineEdit*>();
+    ASSERT_NE(lEdit, nullptr) << "F2 opens the name editor";
+    EXPECT_EQ(lEdit->text(), lCase.Selected);
+    EXPECT_EQ(lEdit->selectedText(), lCase.Edited);
+    EXPECT_TRUE(lShown->viewport()->isAncestorOf(lEdit));
+    const QPointer<QLineEdit> lClosing(lEdit);
+    QTest::keyClick(lEdit, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(lClosing.isNull());
+
+    // Every element of the view is named for assistive technology.
+    const TAccessibleWalk lWalk = WalkAccessibleWindow(lList.View.get());
+    EXPECT_GT(lWalk.Interactive, 0);
+    EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
+  }
+}
