@@ -890,14 +890,10 @@ void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TSt
 
 void TCustomFolderData::StatisticsChanged()
 {
-  TCustomFolderData* lNode = this;
-  Ref<IHierarchicalElement> lHold;
-  while (lNode) {
+  const TParentWalk lWalk;
+  for (TCustomFolderData* lNode = this; lNode; lNode = AsFolderNode(lNode->ParentDuring(lWalk)))
     if (lNode->CollectsStatistics())
       lNode->fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
-    lHold = lNode->GetParent();
-    lNode = AsFolderNode(lHold.get());
-  }
 }
 
 std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
@@ -1348,34 +1344,25 @@ TQivFileTime TCustomFolderData::PlausibleDateLimit() const
   return lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
 }
 
-// The ancestors of a folder node, parent after child: counted references, so that they stay
-// while a walk uses them, and the folder nodes behind them.
+// The ancestors of a folder node, parent after child, read during one walk up (TParentWalk):
+// no counts while the walk lasts.
 namespace {
 
-struct TFolderChainLink
-{
-  Ref<IHierarchicalElement> Element;
-  TCustomFolderData* Folder;
-};
+using TFolderChain = QVarLengthArray<TCustomFolderData*, 32>;
 
 // pFirst and its ancestors as long as they are folder nodes; the first other kind of
-// parent as IFolderData in pOther (nil when the chain ends at the top).
-void CollectFolderChain(TCustomFolderData* pFirst, QVarLengthArray<TFolderChainLink, 32>& pChain,
+// parent, counted, as IFolderData in pOther (nil when the chain ends at the top).
+void CollectFolderChain(const TParentWalk& pWalk, TCustomFolderData* pFirst, TFolderChain& pChain,
                         Ref<IFolderData>& pOther)
 {
-  Ref<IHierarchicalElement> lElement(static_cast<IHierarchicalElement*>(pFirst));
-  TCustomFolderData* lFolder = pFirst;
-  for (;;) {
-    Ref<IHierarchicalElement> lParent = lFolder->GetParent();
-    pChain.append({std::move(lElement), lFolder});
+  for (TCustomFolderData* lFolder = pFirst; lFolder;) {
+    pChain.append(lFolder);
+    IHierarchicalElement* const lParent = lFolder->ParentDuring(pWalk);
     if (!lParent)
       return;
-    lFolder = AsFolderNode(lParent.get());
-    if (!lFolder) {
-      pOther = Supports<IFolderData>(lParent);
-      return;
-    }
-    lElement = std::move(lParent);
+    lFolder = AsFolderNode(lParent);
+    if (!lFolder)
+      pOther = Supports<IFolderData>(Ref<IHierarchicalElement>(lParent));
   }
 }
 
@@ -1383,19 +1370,35 @@ void CollectFolderChain(TCustomFolderData* pFirst, QVarLengthArray<TFolderChainL
 
 void TCustomFolderData::AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource)
 {
-  // The chain from this node up, so that the topmost ancestor is updated first.
-  QVarLengthArray<TFolderChainLink, 32> lChain;
+  // The chain from this node up, so that the topmost ancestor is updated first. Another
+  // kind of node above carries the sizes on to its own ancestors before that, outside the
+  // walk (it may call anywhere): the chain is counted for that while.
+  TFolderChain lChain;
   Ref<IFolderData> lOther;
-  CollectFolderChain(this, lChain, lOther);
-  // Another kind of node carries the sizes on to its own ancestors.
-  if (lOther)
-    lOther->AddSizesRecursive(pSource());
+  QVarLengthArray<Ref<IHierarchicalElement>, 32> lHeld;
+  {
+    const TParentWalk lWalk;
+    CollectFolderChain(lWalk, this, lChain, lOther);
+    if (!lOther) {
+      ApplyTotalsDownward(lChain.data(), lChain.size(), pTotals);
+      return;
+    }
+    for (TCustomFolderData* lFolder : lChain)
+      lHeld.append(Ref<IHierarchicalElement>(static_cast<IHierarchicalElement*>(lFolder)));
+  }
+  lOther->AddSizesRecursive(pSource());
+  ApplyTotalsDownward(lChain.data(), lChain.size(), pTotals);
+}
+
+// Asks no more of a node than its root's date limit (an atomic read): a walk may be under way.
+void TCustomFolderData::ApplyTotalsDownward(TCustomFolderData* const* pChain, qsizetype pCount, const TTotals& pTotals)
+{
   // The nodes of a chain mostly share their root: its limit is asked once per root.
   IHierarchicalRoot* lRoot = nullptr;
   TQivFileTime lLimit;
-  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
-    TCustomFolderData* lFolder = lChain[lIndex].Folder;
-    if (lIndex == lChain.size() - 1 || lFolder->RootPointer() != lRoot) {
+  for (qsizetype lIndex = pCount - 1; lIndex >= 0; --lIndex) {
+    TCustomFolderData* lFolder = pChain[lIndex];
+    if (lIndex == pCount - 1 || lFolder->RootPointer() != lRoot) {
       lRoot = lFolder->RootPointer();
       lLimit = lFolder->PlausibleDateLimit();
     }
@@ -1509,18 +1512,24 @@ void TCustomFolderData::CompactChildren()
 int64_t TCustomFolderData::IncrementFolderCount()
 {
   const int64_t lCount = AddToFoldersCount(1);
-  // Every ancestor in a loop; another kind of node counts on to its own ancestors.
-  Ref<IHierarchicalElement> lParent = GetParent();
-  while (lParent) {
-    TCustomFolderData* lFolder = AsFolderNode(lParent.get());
-    if (!lFolder) {
-      if (const Ref<IFolderData> lOther = Supports<IFolderData>(lParent))
-        lOther->IncrementFolderCount();
-      break;
+  // Every ancestor in one walk; another kind of node counts on to its own ancestors, after
+  // the walk.
+  Ref<IFolderData> lOther;
+  {
+    const TParentWalk lWalk;
+    IHierarchicalElement* lParent = ParentDuring(lWalk);
+    while (lParent) {
+      TCustomFolderData* lFolder = AsFolderNode(lParent);
+      if (!lFolder) {
+        lOther = Supports<IFolderData>(Ref<IHierarchicalElement>(lParent));
+        break;
+      }
+      lFolder->AddToFoldersCount(1);
+      lParent = lFolder->ParentDuring(lWalk);
     }
-    lFolder->AddToFoldersCount(1);
-    lParent = lFolder->GetParent();
   }
+  if (lOther)
+    lOther->IncrementFolderCount();
   return lCount;
 }
 

@@ -331,6 +331,9 @@ private:
   // ancestor of another kind takes the sizes of pSource (made when needed) to its own
   // ancestors.
   void AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource);
+  // pTotals added to each of the pCount folders of pChain (a node and its ancestors, parent
+  // after child), the last first. Also during a walk up (TParentWalk).
+  static void ApplyTotalsDownward(TCustomFolderData* const* pChain, qsizetype pCount, const TTotals& pTotals);
   // Remove in two parts around the children: the first takes the folder out of the tree's
   // totals (pUpdateParent) and its children away (nil when the folder is gone already);
   // the second, after the children, leaves the parent and ends the node.
