@@ -306,7 +306,8 @@ private:
   struct TStatisticSum;
   struct TStoredStatistics;
   struct TTotals;
-  // Adds the own part's entries (tagged) to the kinds of pSum, keys without the kind.
+  // Adds the own part's entries (tagged, sorted) to the kinds of pSum, keys without the
+  // kind (merged with what pSum holds).
   static void SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum);
   // The subtree sum at the current generation; kept on the node when pKeep.
   Ref<TStatisticSum> SubtreeSum(bool pKeep);
