@@ -104,15 +104,18 @@ private:
 // a big subtree again is then cheap, and the kept sums stay a small part of the tree.
 constexpr int64_t cKeptSumFolders = 256;
 
-// pAdd added to (pSign > 0) or subtracted from pInto; both sorted by key id. A new key takes
+// The pCount entries at pAdd added to (pSign > 0) or subtracted from pInto; both sorted by
+// key id, pAdd's keys taken through pKeyMask (which drops a kind tag). A new key takes
 // pAdd's name. Merged in place (a subtree sum merges every folder's sum into its parent's,
 // and a new list per merge cost an allocation and a copy per folder and kind): the keys
 // pAdd brings in are counted first, pInto grows by them once and is filled from its end.
-void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatisticEntry>& pAdd, int pSign)
+void MergeEntries(std::vector<TStatisticEntry>& pInto, const TStatisticEntry* pAdd, size_t pCount, int pSign,
+                  TStatisticKeyId pKeyMask)
 {
-  if (pAdd.empty())
+  if (pCount == 0)
     return;
-  const auto lSigned = [pSign](TStatisticEntry pEntry) {
+  const auto lSigned = [pSign, pKeyMask](TStatisticEntry pEntry) {
+    pEntry.Key &= pKeyMask;
     if (pSign < 0) {
       pEntry.Files = -pEntry.Files;
       pEntry.Size = -pEntry.Size;
@@ -126,10 +129,10 @@ void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatis
     pSum.Allocated += pEntry.Allocated;
   };
   size_t lNew = 0;
-  for (size_t lLeft = 0, lRight = 0; lRight < pAdd.size();) {
-    if (lLeft < pInto.size() && pInto[lLeft].Key < pAdd[lRight].Key)
+  for (size_t lLeft = 0, lRight = 0; lRight < pCount;) {
+    if (lLeft < pInto.size() && pInto[lLeft].Key < (pAdd[lRight].Key & pKeyMask))
       ++lLeft;
-    else if (lLeft < pInto.size() && pInto[lLeft].Key == pAdd[lRight].Key)
+    else if (lLeft < pInto.size() && pInto[lLeft].Key == (pAdd[lRight].Key & pKeyMask))
       ++lLeft, ++lRight;
     else
       ++lNew, ++lRight;
@@ -138,7 +141,7 @@ void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatis
   pInto.resize(lOld + lNew);
   // From the end: an entry of pInto moves only to a place at or after its own.
   size_t lLeft = lOld;
-  size_t lRight = pAdd.size();
+  size_t lRight = pCount;
   size_t lTarget = pInto.size();
   while (lRight > 0) {
     const TStatisticEntry lEntry = lSigned(pAdd[lRight - 1]);
@@ -155,6 +158,11 @@ void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatis
       pInto[--lTarget] = lEntry;
     }
   }
+}
+
+void MergeEntries(std::vector<TStatisticEntry>& pInto, const std::vector<TStatisticEntry>& pAdd, int pSign)
+{
+  MergeEntries(pInto, pAdd.data(), pAdd.size(), pSign, ~TStatisticKeyId(0));
 }
 
 constexpr auto cPendingWalkLimit = std::chrono::milliseconds(250);
@@ -872,32 +880,23 @@ void TCustomFolderData::SetOwnEntryName(TStatisticKeyId pKey, TStatisticKeyId pN
 
 void TCustomFolderData::SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum)
 {
-  // Room for each kind at once: no list grows entry by entry.
-  size_t lCounts[cStatisticKinds] = {};
-  for (const TStatisticEntry& lEntry : pOwn)
-    if (const TStatisticKeyId lKind = lEntry.Key >> cKindShift; lKind < TStatisticKeyId(cStatisticKinds))
-      ++lCounts[lKind];
-  for (int lKind = 0; lKind < cStatisticKinds; ++lKind)
-    pSum.Kinds[lKind].reserve(pSum.Kinds[lKind].size() + lCounts[lKind]);
-  for (const TStatisticEntry& lEntry : pOwn) {
-    TStatisticEntry lPlain = lEntry;
-    lPlain.Key = lEntry.Key & cKindKeyMask;
-    const TStatisticKeyId lKind = lEntry.Key >> cKindShift;
+  // The entries are sorted by their tagged keys: each kind is one run, its keys sorted.
+  for (size_t lBegin = 0, lEnd = 0; lBegin < pOwn.size(); lBegin = lEnd) {
+    const TStatisticKeyId lKind = pOwn[lBegin].Key >> cKindShift;
+    lEnd = lBegin + 1;
+    while (lEnd < pOwn.size() && (pOwn[lEnd].Key >> cKindShift) == lKind)
+      ++lEnd;
     if (lKind < TStatisticKeyId(cStatisticKinds))
-      pSum.Kinds[lKind].push_back(lPlain);
+      MergeEntries(pSum.Kinds[lKind], pOwn.data() + lBegin, lEnd - lBegin, 1, cKindKeyMask);
   }
 }
 
 void TCustomFolderData::StatisticsChanged()
 {
-  TCustomFolderData* lNode = this;
-  Ref<IHierarchicalElement> lHold;
-  while (lNode) {
+  const TParentWalk lWalk;
+  for (TCustomFolderData* lNode = this; lNode; lNode = AsFolderNode(lNode->ParentDuring(lWalk)))
     if (lNode->CollectsStatistics())
       lNode->fStatisticGeneration.fetch_add(1, std::memory_order_acq_rel);
-    lHold = lNode->GetParent();
-    lNode = AsFolderNode(lHold.get());
-  }
 }
 
 std::vector<TStatisticEntry> TCustomFolderData::SubtreeStatistics(int pKind)
@@ -921,35 +920,44 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     size_t Next = 0;                        // the first not yet added
   };
   std::vector<TPart> lUnderWay;
-  // The finished sum of pFolder, or nil when its part is under way (the last one).
-  const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder, bool pKeepSum) -> Ref<TStatisticSum> {
-    Ref<TStatisticSum> lSum = Make<TStatisticSum>();
+  // The finished sum of pFolder; nil when its part is under way (the last one), or when
+  // its entries went into pInto, the sum of its parent under way, already: a folder
+  // without sub-folders (most of them) needs no sum of its own.
+  const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder, bool pKeepSum,
+                                   TStatisticSum* pInto) -> Ref<TStatisticSum> {
     if (!pFolder.CollectsStatistics())
-      return lSum;
+      return Make<TStatisticSum>();
     TPart lPart;
     lPart.Folder = &pFolder;
     lPart.Keep = pKeepSum;
     lPart.Generation = pFolder.fStatisticGeneration.load(std::memory_order_acquire);
+    Ref<TStatisticSum> lSum;
     {
       TReadLockGuard lGuard(pFolder.fLock);
       TStatistics* lStatistics = pFolder.fStatistics.load(std::memory_order_acquire);
       if (TStatisticSum* lKept = pFolder.KeptSum(lStatistics); lKept && lKept->Generation == lPart.Generation)
         return Ref<TStatisticSum>(lKept);
-      if (lStatistics)
-        SplitKinds(pFolder.OwnEntries(*lStatistics), *lSum);
       if (pFolder.fSubItems)
         for (int lIndex = 0; lIndex < pFolder.fSubItems->GetCount(); ++lIndex) {
           Ref<IFolderData> lChild = pFolder.fSubItems->GetItem(lIndex);
           if (AsFolderNode(lChild.get()))
             lPart.Children.push_back(std::move(lChild));
         }
+      if (lPart.Children.empty() && pInto) {
+        if (lStatistics)
+          SplitKinds(pFolder.OwnEntries(*lStatistics), *pInto);
+        return nullptr;
+      }
+      lSum = Make<TStatisticSum>();
+      if (lStatistics)
+        SplitKinds(pFolder.OwnEntries(*lStatistics), *lSum);
     }
     lSum->Generation = lPart.Generation;
     lPart.Sum = std::move(lSum);
     lUnderWay.push_back(std::move(lPart));
     return nullptr;
   };
-  Ref<TStatisticSum> lFinished = lBegin(*this, pKeep);
+  Ref<TStatisticSum> lFinished = lBegin(*this, pKeep, nullptr);
   while (!lUnderWay.empty()) {
     if (lFinished) {
       // The sum of the last sub-folder begun goes into its parent's.
@@ -961,7 +969,7 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     TPart& lPart = lUnderWay.back();
     if (lPart.Next < lPart.Children.size()) {
       TCustomFolderData* lChild = AsFolderNode(lPart.Children[lPart.Next++].get());
-      lFinished = lBegin(*lChild, lChild->GetFoldersCount() >= cKeptSumFolders);
+      lFinished = lBegin(*lChild, lChild->GetFoldersCount() >= cKeptSumFolders, lPart.Sum.get());
       continue;
     }
     // A folder without sub-folders keeps no sum: its sum is its own entries, read as fast
@@ -1348,34 +1356,25 @@ TQivFileTime TCustomFolderData::PlausibleDateLimit() const
   return lRoot ? lRoot->GetLatestPlausibleItemDate() : TQivFileTime();
 }
 
-// The ancestors of a folder node, parent after child: counted references, so that they stay
-// while a walk uses them, and the folder nodes behind them.
+// The ancestors of a folder node, parent after child, read during one walk up (TParentWalk):
+// no counts while the walk lasts.
 namespace {
 
-struct TFolderChainLink
-{
-  Ref<IHierarchicalElement> Element;
-  TCustomFolderData* Folder;
-};
+using TFolderChain = QVarLengthArray<TCustomFolderData*, 32>;
 
 // pFirst and its ancestors as long as they are folder nodes; the first other kind of
-// parent as IFolderData in pOther (nil when the chain ends at the top).
-void CollectFolderChain(TCustomFolderData* pFirst, QVarLengthArray<TFolderChainLink, 32>& pChain,
+// parent, counted, as IFolderData in pOther (nil when the chain ends at the top).
+void CollectFolderChain(const TParentWalk& pWalk, TCustomFolderData* pFirst, TFolderChain& pChain,
                         Ref<IFolderData>& pOther)
 {
-  Ref<IHierarchicalElement> lElement(static_cast<IHierarchicalElement*>(pFirst));
-  TCustomFolderData* lFolder = pFirst;
-  for (;;) {
-    Ref<IHierarchicalElement> lParent = lFolder->GetParent();
-    pChain.append({std::move(lElement), lFolder});
+  for (TCustomFolderData* lFolder = pFirst; lFolder;) {
+    pChain.append(lFolder);
+    IHierarchicalElement* const lParent = lFolder->ParentDuring(pWalk);
     if (!lParent)
       return;
-    lFolder = AsFolderNode(lParent.get());
-    if (!lFolder) {
-      pOther = Supports<IFolderData>(lParent);
-      return;
-    }
-    lElement = std::move(lParent);
+    lFolder = AsFolderNode(lParent);
+    if (!lFolder)
+      pOther = Supports<IFolderData>(Ref<IHierarchicalElement>(lParent));
   }
 }
 
@@ -1383,19 +1382,35 @@ void CollectFolderChain(TCustomFolderData* pFirst, QVarLengthArray<TFolderChainL
 
 void TCustomFolderData::AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource)
 {
-  // The chain from this node up, so that the topmost ancestor is updated first.
-  QVarLengthArray<TFolderChainLink, 32> lChain;
+  // The chain from this node up, so that the topmost ancestor is updated first. Another
+  // kind of node above carries the sizes on to its own ancestors before that, outside the
+  // walk (it may call anywhere): the chain is counted for that while.
+  TFolderChain lChain;
   Ref<IFolderData> lOther;
-  CollectFolderChain(this, lChain, lOther);
-  // Another kind of node carries the sizes on to its own ancestors.
-  if (lOther)
-    lOther->AddSizesRecursive(pSource());
+  QVarLengthArray<Ref<IHierarchicalElement>, 32> lHeld;
+  {
+    const TParentWalk lWalk;
+    CollectFolderChain(lWalk, this, lChain, lOther);
+    if (!lOther) {
+      ApplyTotalsDownward(lChain.data(), lChain.size(), pTotals);
+      return;
+    }
+    for (TCustomFolderData* lFolder : lChain)
+      lHeld.append(Ref<IHierarchicalElement>(static_cast<IHierarchicalElement*>(lFolder)));
+  }
+  lOther->AddSizesRecursive(pSource());
+  ApplyTotalsDownward(lChain.data(), lChain.size(), pTotals);
+}
+
+// Asks no more of a node than its root's date limit (an atomic read): a walk may be under way.
+void TCustomFolderData::ApplyTotalsDownward(TCustomFolderData* const* pChain, qsizetype pCount, const TTotals& pTotals)
+{
   // The nodes of a chain mostly share their root: its limit is asked once per root.
   IHierarchicalRoot* lRoot = nullptr;
   TQivFileTime lLimit;
-  for (qsizetype lIndex = lChain.size() - 1; lIndex >= 0; --lIndex) {
-    TCustomFolderData* lFolder = lChain[lIndex].Folder;
-    if (lIndex == lChain.size() - 1 || lFolder->RootPointer() != lRoot) {
+  for (qsizetype lIndex = pCount - 1; lIndex >= 0; --lIndex) {
+    TCustomFolderData* lFolder = pChain[lIndex];
+    if (lIndex == pCount - 1 || lFolder->RootPointer() != lRoot) {
       lRoot = lFolder->RootPointer();
       lLimit = lFolder->PlausibleDateLimit();
     }
@@ -1509,18 +1524,24 @@ void TCustomFolderData::CompactChildren()
 int64_t TCustomFolderData::IncrementFolderCount()
 {
   const int64_t lCount = AddToFoldersCount(1);
-  // Every ancestor in a loop; another kind of node counts on to its own ancestors.
-  Ref<IHierarchicalElement> lParent = GetParent();
-  while (lParent) {
-    TCustomFolderData* lFolder = AsFolderNode(lParent.get());
-    if (!lFolder) {
-      if (const Ref<IFolderData> lOther = Supports<IFolderData>(lParent))
-        lOther->IncrementFolderCount();
-      break;
+  // Every ancestor in one walk; another kind of node counts on to its own ancestors, after
+  // the walk.
+  Ref<IFolderData> lOther;
+  {
+    const TParentWalk lWalk;
+    IHierarchicalElement* lParent = ParentDuring(lWalk);
+    while (lParent) {
+      TCustomFolderData* lFolder = AsFolderNode(lParent);
+      if (!lFolder) {
+        lOther = Supports<IFolderData>(Ref<IHierarchicalElement>(lParent));
+        break;
+      }
+      lFolder->AddToFoldersCount(1);
+      lParent = lFolder->ParentDuring(lWalk);
     }
-    lFolder->AddToFoldersCount(1);
-    lParent = lFolder->GetParent();
   }
+  if (lOther)
+    lOther->IncrementFolderCount();
   return lCount;
 }
 

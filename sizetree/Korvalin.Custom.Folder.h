@@ -306,7 +306,8 @@ private:
   struct TStatisticSum;
   struct TStoredStatistics;
   struct TTotals;
-  // Adds the own part's entries (tagged) to the kinds of pSum, keys without the kind.
+  // Adds the own part's entries (tagged, sorted) to the kinds of pSum, keys without the
+  // kind (merged with what pSum holds).
   static void SplitKinds(const std::vector<TStatisticEntry>& pOwn, TStatisticSum& pSum);
   // The subtree sum at the current generation; kept on the node when pKeep.
   Ref<TStatisticSum> SubtreeSum(bool pKeep);
@@ -331,6 +332,9 @@ private:
   // ancestor of another kind takes the sizes of pSource (made when needed) to its own
   // ancestors.
   void AddTotalsUpward(const TTotals& pTotals, const std::function<Ref<IFolderData>()>& pSource);
+  // pTotals added to each of the pCount folders of pChain (a node and its ancestors, parent
+  // after child), the last first. Also during a walk up (TParentWalk).
+  static void ApplyTotalsDownward(TCustomFolderData* const* pChain, qsizetype pCount, const TTotals& pTotals);
   // Remove in two parts around the children: the first takes the folder out of the tree's
   // totals (pUpdateParent) and its children away (nil when the folder is gone already);
   // the second, after the children, leaves the parent and ends the node.

@@ -41,12 +41,12 @@ public:
   void UpdateLastAccessDate(TQivFileTime pDate) override
   {
     if (RaiseOwnDate(pDate, true))
-      RaiseAncestorDates(GetParentFolder(), pDate, true);
+      RaiseAncestorDates(pDate, true);
   }
   void UpdateLastChangeDate(TQivFileTime pDate) override
   {
     if (RaiseOwnDate(pDate, false))
-      RaiseAncestorDates(GetParentFolder(), pDate, false);
+      RaiseAncestorDates(pDate, false);
   }
 
   // Raises this node's last-access (pAccess) or last-change date alone, when pDate is
@@ -59,24 +59,34 @@ public:
   }
 
 protected:
-  // Raises the date of pParent and its ancestors, one after the other, up to the first one
-  // that is not raised: a loop, not a call per level, so that no thread's stack limits the
-  // depth of a tree. Another kind of node carries the date on to its own ancestors.
-  static void RaiseAncestorDates(Ref<IFolderData> pParent, TQivFileTime pDate, bool pAccess)
+  // Raises the date of pParent and it  // Raises the date of the parent and its ancestors, one after the other, up to
+  // the first one that is not raised: one walk up without counts (TParentWalk), a loop, not a call per level, so that
+  // no thread's stack limits the depth of a tree. Another kind of node carries the date on to its own ancestors, after
+  // the walk.
+  void RaiseAncestorDates(TQivFileTime pDate, bool pAccess)
   {
-    while (pParent) {
-      auto* lFolder = DynamicCast<TKorvalinNode<TContainerHierarchicalElement>>(pParent.get());
-      if (!lFolder) {
-        if (pAccess)
-          pParent->UpdateLastAccessDate(pDate);
-        else
-          pParent->UpdateLastChangeDate(pDate);
-        return;
+    using TNode = TKorvalinNode<TContainerHierarchicalElement>;
+    Ref<IFolderData> lOther;
+    {
+      const TParentWalk lWalk;
+      IHierarchicalElement* lParent = this->ParentDuring(lWalk);
+      while (lParent) {
+        TNode* const lFolder = DynamicCast<TNode>(lParent);
+        if (!lFolder) {
+          lOther = Supports<IFolderData>(Ref<IHierarchicalElement>(lParent));
+          break;
+        }
+        if (!lFolder->RaiseOwnDate(pDate, pAccess))
+          break;
+        lParent = lFolder->ParentDuring(lWalk);
       }
-      if (!lFolder->RaiseOwnDate(pDate, pAccess))
-        return;
-      pParent = lFolder->GetParentFolder();
     }
+    if (!lOther)
+      return;
+    if (pAccess)
+      lOther->UpdateLastAccessDate(pDate);
+    else
+      lOther->UpdateLastChangeDate(pDate);
   }
 
   // The root as the main module's scan root; nil for another kind of root.

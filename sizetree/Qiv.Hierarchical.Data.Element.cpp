@@ -51,8 +51,15 @@ public:
 TBaseHierarchicalElement::TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot,
                                                    const Ref<IHierarchicalElement>& pParent)
     : TBaseHierarchicalObject(pRoot)
-    , fParentFolder(pParent)
+    , fParentFolder(Ref<IHierarchicalElement>(pParent).Detach())
 {
+}
+
+TBaseHierarchicalElement::~TBaseHierarchicalElement()
+{
+  // Nobody walks up from a node that is no longer referenced: the count goes at once.
+  if (IHierarchicalElement* lParent = fParentFolder.load(std::memory_order_relaxed))
+    lParent->Release();
 }
 
 void TBaseHierarchicalElement::Assign(const Ref<IHierarchicalBase>& Source)
@@ -191,39 +198,73 @@ void TBaseHierarchicalElement::SubSizes(const Ref<IMetaDataFormatter>& pFormatta
 
 namespace {
 
-// The parent locks: a node's is picked by its address. Each on a cache line of its own,
-// so that walks up in different subtrees do not share one.
-struct alignas(64) TParentLock
+// The walkers' counters: a thread keeps to one, picked when it first walks. Each on a cache
+// line of its own, so that walks on different threads write no shared line. More threads
+// than counters share them (a counter counts every walk under way on it).
+struct alignas(64) TParentWalkCounter
 {
-  std::mutex Lock;
+  std::atomic<uint32_t> Walkers{0};
 };
-constexpr size_t cParentLockCount = 64;
-TParentLock gParentLocks[cParentLockCount];
+constexpr uint32_t cParentWalkCounters = 16;
+TParentWalkCounter gParentWalkCounters[cParentWalkCounters];
+// The swaps waiting in WaitForWalksUnderWay: a walk that ends wakes them only when there
+// are some.
+alignas(64) std::atomic<uint32_t> gParentSwapsWaiting{0};
+std::atomic<uint32_t> gParentWalkThreads{0};
 
-std::mutex& ParentLockOf(const void* pNode) noexcept
+std::atomic<uint32_t>& OwnParentWalkCounter() noexcept
 {
-  // Nodes are heap blocks of more than 64 bytes: the low bits say little; a multiplicative
-  // hash spreads the rest over the set.
-  const auto lAddress = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(pNode));
-  return gParentLocks[((lAddress >> 4) * 0x9E3779B97F4A7C15ull) >> 58].Lock;
+  thread_local std::atomic<uint32_t>& tCounter =
+      gParentWalkCounters[gParentWalkThreads.fetch_add(1, std::memory_order_relaxed) % cParentWalkCounters].Walkers;
+  return tCounter;
 }
-static_assert(cParentLockCount == 64, "the hash takes the top 6 bits");
+
+// How deep this thread is in walks: a swap from inside one would wait for itself.
+thread_local uint32_t tParentWalkDepth = 0;
 
 } // namespace
 
+// The counters and the parent pointers are seq_cst on both sides: a walk's add comes before
+// its reads of parents, a swap's exchange before its reads of the counters, so either the
+// walk reads the new parent or the swap sees the walk and waits for its end.
+TParentWalk::TParentWalk() noexcept
+    : fWalkers(OwnParentWalkCounter())
+{
+  ++tParentWalkDepth;
+  fWalkers.fetch_add(1, std::memory_order_seq_cst);
+}
+
+TParentWalk::~TParentWalk()
+{
+  --tParentWalkDepth;
+  if (fWalkers.fetch_sub(1, std::memory_order_seq_cst) == 1 && gParentSwapsWaiting.load(std::memory_order_seq_cst) != 0)
+    fWalkers.notify_all();
+}
+
+void TParentWalk::WaitForWalksUnderWay() noexcept
+{
+  Q_ASSERT(tParentWalkDepth == 0);
+  gParentSwapsWaiting.fetch_add(1, std::memory_order_seq_cst);
+  for (TParentWalkCounter& lCounter : gParentWalkCounters)
+    for (uint32_t lWalkers; (lWalkers = lCounter.Walkers.load(std::memory_order_seq_cst)) != 0;)
+      lCounter.Walkers.wait(lWalkers, std::memory_order_seq_cst);
+  gParentSwapsWaiting.fetch_sub(1, std::memory_order_seq_cst);
+}
+
 Ref<IHierarchicalElement> TBaseHierarchicalElement::GetParent()
 {
-  std::lock_guard lGuard(ParentLockOf(this));
-  return fParentFolder;
+  const TParentWalk lWalk;
+  return Ref<IHierarchicalElement>(ParentDuring(lWalk));
 }
 
 Ref<IHierarchicalElement> TBaseHierarchicalElement::ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept
 {
-  {
-    std::lock_guard lGuard(ParentLockOf(this));
-    fParentFolder.Swap(pParent);
-  }
-  return pParent;
+  IHierarchicalElement* const lNew = pParent.Detach();
+  IHierarchicalElement* const lOld = fParentFolder.exchange(lNew, std::memory_order_seq_cst);
+  // The same parent again stays counted by the new reference; nil has nothing to let go.
+  if (lOld && lOld != lNew)
+    TParentWalk::WaitForWalksUnderWay();
+  return Ref<IHierarchicalElement>::Adopt(lOld);
 }
 
 TFolderStates TBaseHierarchicalElement::GetFolderState()
@@ -238,7 +279,7 @@ bool TBaseHierarchicalElement::IsRoot()
 
 void TBaseHierarchicalElement::ReleaseParent() noexcept
 {
-  // The old parent goes after the lock: its last release may run any code.
+  // The old parent goes here, once no walk reads it: its last release may run any code.
   Ref<IHierarchicalElement> lOld = ExchangeParent(nullptr);
 }
 

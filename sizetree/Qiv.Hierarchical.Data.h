@@ -28,12 +28,12 @@
 // Threads: column queries come from the main thread and from scan, export and metadata
 // workers at once. The cache is made once (compare-and-swap from nil; a losing thread
 // drops its own); the folder-state word is read plainly and changed only by
-// ChangeFolderStatesInterlocked (compare-and-swap). The parent reference is read and
-// replaced under a mutex chosen by the node's address from a small fixed set, so a walk up
-// from a node never meets a parent released under it. Sizes and counts are relaxed atomics:
-// AddSizes/SubSizes of one node come from one thread at a time (its folder serialises
-// them), and readers on other threads never see a torn value. Names, dates and attributes
-// are set by the node's owner (construction, Assign, scan) before other threads read them.
+// ChangeFolderStatesInterlocked (compare-and-swap). The parent reference is an atomic
+// pointer; a replaced parent is let go only once the walks up that might still read it have
+// ended (TParentWalk), so a walk up from a node never meets a parent released under it. Sizes and counts are relaxed
+// atomics: AddSizes/SubSizes of one node come from one thread at a time (its folder serialises them), and readers on
+// other threads never see a torn value. Names, dates and attributes are set by the node's owner (construction, Assign,
+// scan) before other threads read them.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -199,6 +199,39 @@ private:
   std::atomic<IMetaDataCache*> fMetaDataCache{nullptr};
 };
 
+// ---- TParentWalk ----------------------------------------------------------------------------
+
+// A walk up a node's parents that takes no count and no lock on them (the scan threads walk
+// up from every folder they finish, and all of them pass the top nodes).
+//
+// Why it is sound: a node holds a counted reference to its parent, so while no parent
+// reference on the way is let go, every node a walk reaches stays alive as long as the node
+// it started from, which its caller keeps alive. The parent references change only in
+// ExchangeParent (moves through SetParentFolder, the scan's AttachLevel, ReleaseParent in
+// removals and unloads): it swaps the pointer at once and, when there was an old parent,
+// waits until every walk under way at the swap has ended before it hands the old reference
+// back; a walk that begins after the swap reads the new pointer. Any thread may swap, except
+// from inside a walk of its own; a walk calls out to nothing that swaps, takes a lock or
+// waits, and lasts only as long as its loop. Walks on one thread may nest.
+//
+// Cost: entering and leaving is one atomic add each on a counter of the thread's own (one of
+// a few, each on a cache line of its own); a swap that lets a parent go reads those counters.
+class TParentWalk
+{
+public:
+  TParentWalk() noexcept;
+  ~TParentWalk();
+  TParentWalk(const TParentWalk&) = delete;
+  TParentWalk& operator=(const TParentWalk&) = delete;
+
+  // Returns once every walk that was under way at the call has ended; at once when none
+  // is. Wakes on the walks' ends, not on a timer. Never from inside a walk.
+  static void WaitForWalksUnderWay() noexcept;
+
+private:
+  std::atomic<uint32_t>& fWalkers;
+};
+
 // ---- TBaseHierarchicalElement ---------------------------------------------------------------
 
 class TBaseHierarchicalElement : public TBaseHierarchicalObject, public virtual IHierarchicalElement
@@ -206,6 +239,7 @@ class TBaseHierarchicalElement : public TBaseHierarchicalObject, public virtual 
 public:
   // pParent is counted; nil at the top.
   TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot, const Ref<IHierarchicalElement>& pParent);
+  ~TBaseHierarchicalElement() override;
 
   // The base assignment, then fsContainsLongPaths when the source's full path is longer
   // than 259 characters.
@@ -239,6 +273,12 @@ public:
 
   // ---- non-virtual operations ----
   Ref<IHierarchicalElement> GetParent() final;
+  // The parent without a count: alive until pWalk ends (see TParentWalk).
+  IHierarchicalElement* ParentDuring(const TParentWalk& pWalk) const noexcept
+  {
+    (void)pWalk;
+    return fParentFolder.load(std::memory_order_seq_cst);
+  }
   TFolderStates GetFolderState() final;
   bool IsRoot();
   // The root's supplier's answer for this element (no cache); Null without a root.
@@ -258,14 +298,14 @@ protected:
   // Drops the parent reference (breaks the parent/child cycle); for Dispose of the node
   // classes.
   void ReleaseParent() noexcept;
-  // Replaces the parent reference and answers the old one (released by the caller, after
-  // the parent lock). Any thread, also while others walk up from this node.
+  // Replaces the parent reference and answers the old one, once no walk up can still read
+  // it (TParentWalk); the caller releases it. Any thread, also while others walk up from
+  // this node, but not from inside a walk.
   Ref<IHierarchicalElement> ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept;
 
 private:
-  // Read and changed under one of a few mutexes shared by address (a node stays small: no
-  // lock of its own); the lock is held only to copy or swap the pointer, never to call out.
-  Ref<IHierarchicalElement> fParentFolder;
+  // Holds one count of the parent (nil at the top). Swapped only by ExchangeParent.
+  std::atomic<IHierarchicalElement*> fParentFolder;
   std::atomic<uint16_t> fFolderState{0};
 };
 

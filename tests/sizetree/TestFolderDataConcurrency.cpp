@@ -193,4 +193,66 @@ TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)
   lFolder->Remove(false);
 }
 
+// Scan threads walk up from folders deep in a tree (sizes, folder counts, dates) while
+// another thread moves the subtree above them from one new folder to the next and removes
+// the folder it left: the removed folder's last reference goes with it, so a walk that
+// still passed it would meet a freed node. Every walk ends, and the moved subtree's totals
+// hold exactly what its walks added.
+TEST(FolderDataConcurrency, WalksUpMeetOnlyLiveFoldersWhileTheirSubtreeIsMovedAndRemoved)
+{
+  constexpr int cRounds = 4000;
+  constexpr int cWalkers = 6;
+  constexpr int64_t cFileSize = 10;
+  Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
+  lRoot->Extensions = true;
+  Ref<TFolderData> lTop = MakeRootFolder(lRoot.get());
+  Ref<IFolderData> lHolder = AddFolder(lTop, QStringLiteral("holder"));
+  const Ref<IFolderData> lMoved = AddFolder(lHolder, QStringLiteral("moved"));
+  const Ref<IFolderData> lDeep =
+      AddFolder(AddFolder(AddFolder(lMoved, QStringLiteral("a")), QStringLiteral("b")), QStringLiteral("c"));
+  std::vector<Ref<IFolderData>> lLeaves;
+  std::vector<Ref<IFolderData>> lLevels;
+  for (int lWalker = 0; lWalker < cWalkers; ++lWalker) {
+    lLeaves.push_back(AddFolder(lDeep, QStringLiteral("t%1").arg(lWalker)));
+    lLevels.push_back(MakeLevel(lRoot.get(), 1, cFileSize));
+  }
+  std::atomic<int> lWalking{cWalkers};
+  std::atomic<int> lMoves{0};
+  std::vector<std::thread> lThreads;
+  for (int lWalker = 0; lWalker < cWalkers; ++lWalker)
+    lThreads.emplace_back([&, lWalker] {
+      const Ref<IFolderData>& lLeaf = lLeaves[size_t(lWalker)];
+      for (int lRound = 1; lRound <= cRounds; ++lRound) {
+        lLeaf->AddSizesRecursive(lLevels[size_t(lWalker)]);
+        AddFolder(lLeaf, QStringLiteral("s%1").arg(lRound));
+        lLeaf->UpdateLastChangeDate(TQivFileTime(uint64_t(lRound)));
+      }
+      lWalking--;
+    });
+  lThreads.emplace_back([&] {
+    for (int lMove = 0; lWalking.load() > 0 || lMove < 10; ++lMove) {
+      Ref<IFolderData> lNext = AddFolder(lTop, QStringLiteral("holder%1").arg(lMove));
+      lMoved->SetParentFolder(lNext, true);
+      lHolder->Remove(true);
+      lHolder = std::move(lNext); // the old holder's last reference goes here
+      lMoves++;
+    }
+  });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+
+  EXPECT_GE(lMoves.load(), 10);
+  for (const Ref<IFolderData>& lLeaf : lLeaves) {
+    EXPECT_EQ(Value(lLeaf, vt_Size), cRounds * cFileSize);
+    EXPECT_EQ(Value(lLeaf, vt_Folders), cRounds);
+    EXPECT_EQ(lLeaf->GetLastChangeDate().Date, uint64_t(cRounds));
+  }
+  EXPECT_EQ(Value(lMoved, vt_Size), cWalkers * cRounds * cFileSize);
+  EXPECT_EQ(Value(lMoved, vt_Files), cWalkers * cRounds);
+  EXPECT_EQ(Value(lMoved, vt_Folders), 3 + cWalkers + cWalkers * cRounds);
+  EXPECT_EQ(lMoved->GetLastChangeDate().Date, uint64_t(cRounds));
+  EXPECT_EQ(lMoved->GetParentFolder(), lHolder);
+  lTop->Remove(false);
+}
+
 } // namespace

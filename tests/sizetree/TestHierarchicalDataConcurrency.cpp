@@ -174,6 +174,56 @@ TEST(HierarchicalDataConcurrency, ParentReadWhileReplacedIsAliveOrAbsent)
   EXPECT_FALSE(lNode->GetParent());
 }
 
+// A container that says when it is destroyed.
+class TFlaggedParent : public TTestContainer
+{
+public:
+  TFlaggedParent(const Ref<IHierarchicalRoot>& pRoot, std::atomic<bool>& pDestroyed)
+      : TTestContainer(pRoot, nullptr)
+      , fDestroyed(pDestroyed)
+  {
+  }
+  ~TFlaggedParent() override { fDestroyed.store(true, std::memory_order_release); }
+
+private:
+  std::atomic<bool>& fDestroyed;
+};
+
+// A walk up holds no count: a parent replaced while the walk reads it (its only reference
+// was the node's) lives until the walk ends, and the replacing thread returns only then.
+TEST(HierarchicalDataConcurrency, AParentReplacedDuringAWalkUpLivesUntilTheWalkEnds)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  Ref<TTestElement> lNode = Make<TTestElement>(lRoot, nullptr);
+  for (int lRound = 0; lRound < 50; ++lRound) {
+    std::atomic<bool> lDestroyed{false};
+    Ref<TFlaggedParent> lOld = Make<TFlaggedParent>(lRoot, lDestroyed);
+    lOld->SetTestName(QStringLiteral("old"));
+    lNode->SetTestParent(Ref<IHierarchicalElement>(lOld));
+    lOld.Reset();
+    std::atomic<bool> lWalking{false};
+    bool lAliveAfterSwap = false;
+    std::thread lWalker([&] {
+      const TParentWalk lWalk;
+      IHierarchicalElement* const lParent = lNode->ParentDuring(lWalk);
+      lWalking.store(true, std::memory_order_release);
+      // Until the other thread has swapped the pointer (it cannot let the parent go yet).
+      while (lNode->ParentDuring(lWalk) == lParent)
+        std::this_thread::yield();
+      lAliveAfterSwap =
+          !lDestroyed.load(std::memory_order_acquire) && lParent->GetObjectName() == QStringLiteral("old");
+    });
+    while (!lWalking.load(std::memory_order_acquire))
+      std::this_thread::yield();
+    lNode->SetTestParent(Ref<IHierarchicalElement>(Make<TTestContainer>(lRoot, nullptr)));
+    lWalker.join();
+    EXPECT_TRUE(lAliveAfterSwap) << lRound;
+    EXPECT_TRUE(lDestroyed.load()) << lRound; // let go once the walk ended
+  }
+  lNode->ReleaseTestParent();
+}
+
 } // namespace
 
 // A free-standing item's full path is worked out by its first reader and kept: readers on
