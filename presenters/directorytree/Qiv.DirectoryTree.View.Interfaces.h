@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <utility>
+#include <vector>
 
 // What the value part of a node text is measured on: the tree's canvas with its font.
 class ITreeCanvas : public virtual IInterface
@@ -47,6 +49,15 @@ public:
   // Adds a node for pElement with pStates (bit n = TViewState n); nothing when it has one.
   // Its parent's node, if shown, counts one child more.
   virtual void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) = 0;
+  // AddNode for each element with its states, in order: one step for a folder's fill. The
+  // elements are taken (the list is left empty). A view that keeps its nodes one by one
+  // needs no own version.
+  virtual void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes)
+  {
+    for (const auto& [lElement, lStates] : pNodes)
+      AddNode(lElement, lStates);
+    pNodes.clear();
+  }
   // Removes pElement's node and the nodes of every element below it (any depth); its
   // parent's node counts one child less. Returns the elements removed.
   virtual QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) = 0;
