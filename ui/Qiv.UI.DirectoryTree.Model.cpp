@@ -150,14 +150,48 @@ bool TDirectoryTreeModel::HasNode(const Ref<IHierarchicalElement>& pElement)
 
 void TDirectoryTreeModel::AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates)
 {
-  if (!pElement || Find(pElement))
+  IInterface* const lIdentity = ObjectIdentity(pElement.get());
+  if (!lIdentity || fNodes.contains(lIdentity))
     return;
+  AppendNode(Ref<IHierarchicalElement>(pElement), lIdentity, pStates, Find(pElement->GetParent()));
+}
+
+void TDirectoryTreeModel::AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes)
+{
+  fNodes.reserve(fNodes.size() + qsizetype(pNodes.size()));
+  const IHierarchicalElement* lLastParent = nullptr;
+  TNode* lParentNode = nullptr;
+  bool lReserved = false;
+  for (auto& [lElement, lStates] : pNodes) {
+    IInterface* const lIdentity = ObjectIdentity(lElement.get());
+    if (!lIdentity || fNodes.contains(lIdentity))
+      continue;
+    // Siblings come in runs: their parent is looked up once per run.
+    const Ref<IHierarchicalElement> lParent = lElement->GetParent();
+    if (!lParent || lParent.get() != lLastParent) {
+      lLastParent = lParent.get();
+      lParentNode = Find(lParent);
+      // The first run is the folder's own children, nearly always all of them.
+      if (!lReserved) {
+        std::vector<TNode*>& lSiblings = ChildrenOf(lParentNode);
+        lSiblings.reserve(lSiblings.size() + pNodes.size());
+        lReserved = true;
+      }
+    }
+    AppendNode(std::move(lElement), lIdentity, lStates, lParentNode);
+  }
+  pNodes.clear();
+}
+
+void TDirectoryTreeModel::AppendNode(Ref<IHierarchicalElement>&& pElement, IInterface* pIdentity, uint8_t pStates,
+                                     TNode* pParent)
+{
   auto* lNode = new TNode;
-  lNode->Element = pElement;
-  lNode->Parent = Find(pElement->GetParent());
+  lNode->Element = std::move(pElement);
+  lNode->Parent = pParent;
   lNode->Sequence = fNextSequence++;
   lNode->States = uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
-  fNodes.insert(ObjectIdentity(pElement.get()), lNode);
+  fNodes.insert(pIdentity, lNode);
   std::vector<TNode*>& lSiblings = ChildrenOf(lNode->Parent);
   lNode->Row = int(lSiblings.size());
   lSiblings.push_back(lNode);

@@ -98,6 +98,9 @@ public:
   // ---- IDirectoryTreeView
   bool HasNode(const Ref<IHierarchicalElement>& pElement) override;
   void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override;
+  // The nodes of a folder's fill: the lookup and the child lists grow once, the parent is
+  // looked up once per run of siblings, and each folder's new rows are one insert range.
+  void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
   void Clear() override;
   bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) override;
@@ -134,6 +137,9 @@ private:
   };
 
   TNode* Find(const Ref<IHierarchicalElement>& pElement) const;
+  // Adds the node of pElement (object identity pIdentity), which has none, under pParent
+  // (nil: top level); the view learns of it as AddNode tells.
+  void AppendNode(Ref<IHierarchicalElement>&& pElement, IInterface* pIdentity, uint8_t pStates, TNode* pParent);
   TNode* NodeOf(const QModelIndex& pIndex) const { return static_cast<TNode*>(pIndex.internalPointer()); }
   QModelIndex IndexOfNode(const TNode* pNode, int pColumn = 0) const;
   std::vector<TNode*>& ChildrenOf(TNode* pNode);
