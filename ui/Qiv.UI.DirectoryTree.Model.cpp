@@ -196,9 +196,10 @@ void TDirectoryTreeModel::AppendNode(Ref<IHierarchicalElement>&& pElement, IInte
   lNode->Row = int(lSiblings.size());
   lSiblings.push_back(lNode);
   if (!IsFetched(lNode->Parent)) {
-    // The view learns of the rows when it fetches the folder; until then the button.
-    if (lSiblings.size() == 1)
-      Q_EMIT dataChanged(IndexOfNode(lNode->Parent), IndexOfNode(lNode->Parent));
+    // The view learns of the rows when it fetches the folder; until then the button (of a
+    // folder the view has a row of: one still waiting for its own insert has none to draw).
+    if (const QModelIndex lParentRow = IndexOfNode(lNode->Parent); lSiblings.size() == 1 && lParentRow.isValid())
+      Q_EMIT dataChanged(lParentRow, lParentRow);
     return;
   }
   if (lNode->Parent == fFetching && fFetching)
