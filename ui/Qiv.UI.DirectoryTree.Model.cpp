@@ -1,13 +1,20 @@
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 
+#include "core/threading/ThreadPool.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
+#include "ui/Qiv.UI.Resources.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 TDirectoryTreeModel::TDirectoryTreeModel()
     : fSelection(new QItemSelectionModel(this, this))
@@ -257,6 +264,14 @@ void TDirectoryTreeModel::Clear()
   endResetModel();
 }
 
+void TDirectoryTreeModel::NodeChanged(const Ref<IHierarchicalElement>& pElement)
+{
+  const TNode* const lNode = Find(pElement);
+  const QModelIndex lFirst = IndexOfNode(lNode);
+  if (lFirst.isValid())
+    Q_EMIT dataChanged(lFirst, IndexOfNode(lNode, columnCount() - 1));
+}
+
 bool TDirectoryTreeModel::ExpandedInView(const TNode* pNode) const
 {
   // The view marks a folder expanded before it asks for its rows: the presenter, asked to
@@ -403,6 +418,72 @@ bool TDirectoryTreeModel::IsFontBold()
   return CanvasFont().bold();
 }
 
+// ---- the scan's images ----------------------------------------------------------------------
+
+int TDirectoryTreeModel::StateImageIndex(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return -1;
+  const TFolderStates lStates = pElement->GetFolderState();
+  if (!lStates.Contains(fsIsRoot) || lStates.Contains(fsRemoving))
+    return -1;
+  const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+  if (!lRoot || (lRoot->GetState() & (rsScanning | rsComparing)) == 0)
+    return -1;
+  if (const Ref<IPausable> lPausable = Supports<IPausable>(lRoot); lPausable && lPausable->GetPaused())
+    return TQivResources::cPausedIndex;
+  const double lProgress = double(lRoot->GetPlainValue(RootProgressColumn));
+  const int lFrame = int(std::floor(lProgress / 1000000.0 * 15.0));
+  return std::clamp(TQivResources::cFirstProgressIndex + lFrame, TQivResources::cFirstProgressIndex,
+                    TQivResources::cFirstProgressIndex + TQivResources::cProgressFrameCount - 1);
+}
+
+int TDirectoryTreeModel::OverlayImageIndex(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return -1;
+  const TFolderStates lStates = pElement->GetFolderState();
+  if (lStates.Contains(fsIsRoot) || lStates.Contains(fsRemoving))
+    return -1;
+  if (lStates.Contains(fsScanning))
+    return TQivResources::cPendingOverlayIndex;
+  const Ref<IPending> lPending = Supports<IPending>(pElement);
+  return lPending && lPending->IsPending() ? TQivResources::cPendingOverlayIndex : -1;
+}
+
+QIcon TDirectoryTreeModel::Decoration(const Ref<IHierarchicalElement>& pElement) const
+{
+  const bool lFile = pElement->GetHierarchicalObjectType() == htFile;
+  const QIcon& lIcon = lFile ? fFileIcon : fFolderIcon;
+  // Without a widget application there are no pictures to draw on.
+  if (lIcon.isNull())
+    return lIcon;
+  const int lState = StateImageIndex(pElement);
+  const int lOverlay = lState < 0 ? OverlayImageIndex(pElement) : -1;
+  if (lState < 0 && lOverlay < 0)
+    return lIcon;
+  const QSize lViewSize = fView ? fView->iconSize() : QSize();
+  const int lSize = lViewSize.isValid() ? lViewSize.height()
+                                        : QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, fView);
+  TQivVirtualImageList* const lImages = TQivResources::Instance().GetImageListForSize(lSize);
+  if (lState >= 0)
+    return lImages->Icon(lState);
+  const int lKey = lSize * 2 + (lFile ? 1 : 0);
+  if (const auto lCached = fOverlaidIcons.constFind(lKey); lCached != fOverlaidIcons.cend())
+    return *lCached;
+  QPixmap lPixmap = lIcon.pixmap(lSize, lSize);
+  {
+    QPainter lPainter(&lPixmap);
+    lPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The overlay takes the lower left corner, as the overlays of the other views do.
+    const int lMark = std::max(6, int(std::lround(lSize * 0.6)));
+    lPainter.drawImage(QRect(0, lSize - lMark, lMark, lMark), lImages->Image(lOverlay));
+  }
+  const QIcon lOverlaid(lPixmap);
+  fOverlaidIcons.insert(lKey, lOverlaid);
+  return lOverlaid;
+}
+
 // ---- sorting ----------------------------------------------------------------------------
 
 void TDirectoryTreeModel::SortLevel(TNode* pParent, const TElementLess& pLess, bool pRecursive)
@@ -537,7 +618,14 @@ QVariant TDirectoryTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case Qt::DecorationRole:
     if (lColumn != 0)
       return QVariant();
-    return lElement->GetHierarchicalObjectType() == htFile ? fFileIcon : fFolderIcon;
+    return Decoration(lElement);
+  case ScanImageRole: {
+    if (lColumn != 0)
+      return QVariant();
+    const int lState = StateImageIndex(lElement);
+    const int lImage = lState >= 0 ? lState : OverlayImageIndex(lElement);
+    return lImage >= 0 ? QVariant(lImage) : QVariant();
+  }
   case Qt::FontRole:
   case Qt::ForegroundRole: {
     TCustomStyleSettings lStyles = TCustomStyleSettings::Create();

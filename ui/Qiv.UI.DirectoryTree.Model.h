@@ -13,8 +13,14 @@
 //   expansion the attached view's (AttachView); without a view the node keeps the bit.
 // - Roles: display (column 0: the text handler's text, the element's name without one;
 //   other columns: the formatted value of their column), edit (the name), decoration (a
-//   folder or file picture), font and foreground from the scan tree's styling rules, and
-//   RawValueRole (the plain value of the column's id; column 0: vt_Size).
+//   folder or file picture; see the scan's images below), font and foreground from the scan
+//   tree's styling rules, RawValueRole (the plain value of the column's id; column 0:
+//   vt_Size) and ScanImageRole.
+// - The scan's images, from the named image collection (TQivResources): a root's top folder
+//   shows its state image in place of its picture while the root scans or loads a
+//   comparison (the scan's progress, or the paused picture); a folder being scanned or
+//   waiting for its scan carries the pending overlay in its picture's corner. A view redraws
+//   them when the presenter tells a node changed (NodeChanged: one change range per row).
 //
 // Reference counted (Make<TDirectoryTreeModel>()): the presenter holds it as its view, a
 // view only points at it. Never give it a QObject parent. Threads: main thread only.
@@ -48,6 +54,9 @@ public:
   // The element of a row as a raw IHierarchicalElement* (quintptr), for the widgets of the
   // tree; nothing outside the main thread may keep it.
   static constexpr int ElementRole = Qt::UserRole + 2;
+  // Column 0: the collection index of the scan's image the row shows (StateImageIndex, else
+  // OverlayImageIndex); none when it shows none.
+  static constexpr int ScanImageRole = Qt::UserRole + 3;
 
   using TElementHandler = std::function<void(const Ref<IHierarchicalElement>&)>;
   using TTextHandler = std::function<QString(const Ref<IHierarchicalElement>&)>;
@@ -77,6 +86,15 @@ public:
   void SortChildren(const Ref<IHierarchicalElement>& pParent, const TElementLess& pLess, bool pRecursive);
   // Moves the waiting rows of fetched folders into the model now.
   void FlushPending();
+  // The state image of pElement's row: for a root's top folder while its root scans or loads
+  // a comparison, TQivResources::cPausedIndex when the scan is paused, else the progress
+  // frame (cFirstProgressIndex + progress in millionths x 15 / 1000000, within the 17
+  // frames); -1 otherwise and for an element being removed.
+  static int StateImageIndex(const Ref<IHierarchicalElement>& pElement);
+  // The overlay of pElement's row: TQivResources::cPendingOverlayIndex for an element other
+  // than a root's top folder that is being scanned (fsScanning) or waits for a scan below it
+  // (IPending); -1 otherwise.
+  static int OverlayImageIndex(const Ref<IHierarchicalElement>& pElement);
   // Bytes the nodes, their lookup and their child lists take (not the elements).
   qint64 MemoryUsage() const;
   // The model agrees with itself: every node's row is its place in its parent, every
@@ -103,6 +121,7 @@ public:
   void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
   void Clear() override;
+  void NodeChanged(const Ref<IHierarchicalElement>& pElement) override;
   bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) override;
   void SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable) override;
   int ChildCount(const Ref<IHierarchicalElement>& pElement) override;
@@ -152,6 +171,8 @@ private:
   void SortLevel(TNode* pParent, const TElementLess& pLess, bool pRecursive);
   bool ExpandedInView(const TNode* pNode) const;
   QFont CanvasFont() const;
+  // The decoration of column 0 (see the header).
+  QIcon Decoration(const Ref<IHierarchicalElement>& pElement) const;
   static constexpr uint8_t StateBit(TViewState pState) { return uint8_t(1u << unsigned(pState)); }
 
   QHash<IInterface*, TNode*> fNodes; // owns the nodes
@@ -168,4 +189,6 @@ private:
   TTextHandler fTextHandler;
   QIcon fFolderIcon;
   QIcon fFileIcon;
+  // The pictures with the pending overlay, by icon size and picture (folder, file).
+  mutable QHash<int, QIcon> fOverlaidIcons;
 };

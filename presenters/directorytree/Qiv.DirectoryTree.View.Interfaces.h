@@ -63,6 +63,9 @@ public:
   virtual QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) = 0;
   // Removes every node.
   virtual void Clear() = 0;
+  // pElement's values or its scan's state changed: a view that draws them draws its node
+  // again. Nothing for an element without node, and nothing by default.
+  virtual void NodeChanged(const Ref<IHierarchicalElement>& pElement) { (void)pElement; }
   // False for an element without node.
   virtual bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) = 0;
   // Nothing for an element without node.

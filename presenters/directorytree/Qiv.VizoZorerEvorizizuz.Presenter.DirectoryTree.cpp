@@ -279,8 +279,12 @@ void TDirectoryTreePresenter::UpdateElement(const Ref<IHierarchicalRoot>& pRoot,
              lTop->GetPlainValue(Own(vt_Folders)) < cAutoExpandFolderLimit && GetChildCountInView(lTop) == 0)
       SetStateInView(lTop, vsExpanded, true);
     UpdateFolderParent(lTop);
+    // The top folder's row shows the scan's progress.
+    fTreeView->NodeChanged(lTop);
     break;
   case tvoFinished:
+    if (lTop)
+      fTreeView->NodeChanged(lTop);
     if ((lState & (cVirtual | cTerminated)) != 0 || !lTop)
       break;
     if (lNoFilesYet)
@@ -396,6 +400,7 @@ void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pEl
         !lSettings->FinalExpandLevel->ShouldInclude(pElement, false))
       lVisible = HasState(pElement, fsIsRoot) && (RootStateOf(pElement) & cStopped) == 0;
     SetStateInView(pElement, vsVisible, lVisible);
+    fTreeView->NodeChanged(pElement);
     if (lVisible && (!lParent || GetStateInView(lParent, vsVisible))) {
       AddToView(pElement);
       SetStateInView(pElement, vsExpandable, HasVisibleChildren(pElement));
@@ -406,6 +411,7 @@ void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pEl
     break;
   }
   case tvoFinished:
+    fTreeView->NodeChanged(pElement);
     if (lParent && HasState(lParent, fsSubFolderScanningFinished))
       SortDirectoryTree(lParent, false);
     if (HasState(pElement, fsIsRoot)) {
