@@ -1,7 +1,8 @@
 // TDirectoryTreeModel: the one item model of the directory tree, and the tree view contract
 // of the directory tree presenter (IDirectoryTreeView, ITreeSelection, ITreeCanvas of
 // presenters/directorytree/Qiv.DirectoryTree.View.Interfaces.h) in place of the headless
-// view. A row is a small node that holds its element; the element's values are read from
+// view. A row holds its element and its view states and nothing else, in its folder's row
+// list (no object per row, no lookup entry per row); the element's values are read from
 // the size tree when a row is drawn, never copied.
 //
 // - Children are lazy: a folder's rows enter the model when the view expands it
@@ -95,10 +96,10 @@ public:
   // than a root's top folder that is being scanned (fsScanning) or waits for a scan below it
   // (IPending); -1 otherwise.
   static int OverlayImageIndex(const Ref<IHierarchicalElement>& pElement);
-  // Bytes the nodes, their lookup and their child lists take (not the elements).
+  // Bytes the rows, their levels and the levels' lookups take (not the elements).
   qint64 MemoryUsage() const;
-  // The model agrees with itself: every node's row is its place in its parent, every
-  // lookup entry is a node, and the counts add up. For tests.
+  // The model agrees with itself: every row is found where it is, every level hangs at its
+  // folder's row, and the counts add up. For tests.
   bool IsConsistent() const;
 
   // ---- QAbstractItemModel
@@ -116,8 +117,9 @@ public:
   // ---- IDirectoryTreeView
   bool HasNode(const Ref<IHierarchicalElement>& pElement) override;
   void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override;
-  // The nodes of a folder's fill: the lookup and the child lists grow once, the parent is
-  // looked up once per run of siblings, and each folder's new rows are one insert range.
+  // The nodes of a folder's fill: the row list grows once, the parent's rows are found once
+  // per run of siblings, a folder's first fill looks up no row, and each folder's new rows
+  // are one insert range.
   void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
   void Clear() override;
@@ -142,46 +144,82 @@ public:
   bool IsFontBold() override;
 
 private:
-  struct TNode
+  // One row: its element (a counted reference) and its view states, 16 bytes.
+  struct TRow
   {
     Ref<IHierarchicalElement> Element;
-    TNode* Parent = nullptr; // nil: a top-level row
-    // Rows in the model first (Shown of them), then the nodes waiting for the folder's fetch.
-    std::unique_ptr<std::vector<TNode*>> Children;
     uint32_t Sequence = 0; // the order of adding
-    int Row = 0;           // the place in the parent's Children
-    int Shown = 0;         // Children in the model
     uint8_t States = 0;    // bit n = TViewState n; vsSelected is the selection model's
     bool Fetched = false;  // the view asked for the rows
+    bool HasLevel = false; // rows were added below it (fLevels)
+  };
+  // The rows below one folder row, or the top-level rows: those in the model first (Shown of
+  // them), then the rows waiting for the folder's fetch. An index's internal pointer is the
+  // level its row is in; a level exists only for a folder that got rows.
+  struct TLevel
+  {
+    TLevel* Parent = nullptr; // the level of the folder's own row; nil: the top level
+    int Row = 0;              // the folder's row in Parent
+    int Shown = 0;
+    std::vector<TRow> Rows;
+    // Element to row, made when a row of the level is looked up; dropped when rows move.
+    std::unique_ptr<QHash<IInterface*, int>> Lookup; // by object identity
+  };
+  struct TPlace
+  {
+    TLevel* Level = nullptr;
+    int Row = -1;
+    explicit operator bool() const { return Level != nullptr; }
+    TRow& Get() const { return Level->Rows[size_t(Row)]; }
   };
 
-  TNode* Find(const Ref<IHierarchicalElement>& pElement) const;
-  // Adds the node of pElement (object identity pIdentity), which has none, under pParent
-  // (nil: top level); the view learns of it as AddNode tells.
-  void AppendNode(Ref<IHierarchicalElement>&& pElement, IInterface* pIdentity, uint8_t pStates, TNode* pParent);
-  TNode* NodeOf(const QModelIndex& pIndex) const { return static_cast<TNode*>(pIndex.internalPointer()); }
-  QModelIndex IndexOfNode(const TNode* pNode, int pColumn = 0) const;
-  std::vector<TNode*>& ChildrenOf(TNode* pNode);
-  const std::vector<TNode*>* ChildrenOf(const TNode* pNode) const;
-  int ShownOf(const TNode* pNode) const { return pNode ? pNode->Shown : fTopShown; }
-  bool IsFetched(const TNode* pNode) const { return !pNode || pNode->Fetched; }
-  void Flush(TNode* pParent);
+  TPlace Find(const Ref<IHierarchicalElement>& pElement) const;
+  // The row of the element of object identity pIdentity in pLevel; -1 when it has none.
+  int RowIn(TLevel& pLevel, IInterface* pIdentity) const;
+  // The level of the rows below pPlace's row; nil when it has none.
+  TLevel* LevelBelow(const TPlace& pPlace) const;
+  TLevel* LevelBelow(const QModelIndex& pIndex) const;
+  TLevel* MakeLevelBelow(const TPlace& pPlace);
+  // The rows of pLevel moved: the levels below them learn their new rows, the lookup goes.
+  void RowsMoved(TLevel& pLevel, int pFrom);
+  // Adds the row of pElement, which has none, to pLevel; the view learns of it as AddNode
+  // tells. True when it is the first row of a folder the view has not fetched: the
+  // folder's button changed (told to the view with pNotify).
+  bool AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify);
+  TLevel* LevelOf(const QModelIndex& pIndex) const { return static_cast<TLevel*>(pIndex.internalPointer()); }
+  const TRow& RowOf(const QModelIndex& pIndex) const { return LevelOf(pIndex)->Rows[size_t(pIndex.row())]; }
+  QModelIndex IndexAt(const TPlace& pPlace, int pColumn = 0) const;
+  // The index of the folder row pLevel is below; invalid for the top level.
+  QModelIndex IndexAbove(const TLevel& pLevel) const;
+  // The folder row above pLevel is fetched (the top level always is).
+  bool IsFetched(const TLevel& pLevel) const
+  {
+    return !pLevel.Parent || pLevel.Parent->Rows[size_t(pLevel.Row)].Fetched;
+  }
+  void Flush(TLevel& pLevel);
+  // The rows below pPlace's row into the model, and with them the row itself when it waits.
+  void FlushBelow(const TPlace& pPlace);
   void ScheduleFlush();
-  void ForgetSubtree(TNode* pNode, QList<Ref<IHierarchicalElement>>& pRemoved);
-  void SortLevel(TNode* pParent, const TElementLess& pLess, bool pRecursive);
-  bool ExpandedInView(const TNode* pNode) const;
+  void ForgetLevel(TLevel* pLevel, QList<Ref<IHierarchicalElement>>& pRemoved);
+  void SortLevel(TLevel& pLevel, const TElementLess& pLess, bool pRecursive);
+  bool ExpandedInView(const TPlace& pPlace) const;
   QFont CanvasFont() const;
   // The decoration of column 0 (see the header).
   QIcon Decoration(const Ref<IHierarchicalElement>& pElement) const;
   static constexpr uint8_t StateBit(TViewState pState) { return uint8_t(1u << unsigned(pState)); }
 
-  QHash<IInterface*, TNode*> fNodes; // owns the nodes
-  std::vector<TNode*> fTop;          // the top-level rows (shown and waiting)
-  int fTopShown = 0;
-  std::vector<TNode*> fPendingParents; // fetched folders with waiting rows (nil: top level)
+  TLevel fTop;
+  QHash<IInterface*, TLevel*> fLevels; // by the folder row's element's identity; owns the levels
+  qsizetype fRowCount = 0;
+  std::vector<TLevel*> fPendingLevels; // levels of fetched folders with waiting rows
   bool fFlushQueued = false;
   uint32_t fNextSequence = 0;
-  TNode* fFetching = nullptr; // the folder fetchMore is filling
+  const IHierarchicalElement* fFetching = nullptr; // the folder fetchMore is filling
+  // The last answer of LevelBelow for an index: the view asks for the rows of one folder
+  // many times in a row.
+  mutable const TLevel* fLevelCacheOf = nullptr;
+  mutable int fLevelCacheRow = -1;
+  mutable TLevel* fLevelCache = nullptr;
   QList<TShellColumnId> fDetailColumns;
   QItemSelectionModel* fSelection = nullptr; // owned (child QObject)
   QPointer<QTreeView> fView;

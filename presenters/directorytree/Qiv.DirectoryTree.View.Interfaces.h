@@ -50,7 +50,7 @@ public:
   // Its parent's node, if shown, counts one child more.
   virtual void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) = 0;
   // AddNode for each element with its states, in order: one step for a folder's fill. The
-  // elements are taken (the list is left empty). A view that keeps its nodes one by one
+  // elements are distinct, and taken (the list is left empty). A view that keeps its nodes one by one
   // needs no own version.
   virtual void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes)
   {
