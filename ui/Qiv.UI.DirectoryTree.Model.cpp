@@ -216,41 +216,47 @@ void TDirectoryTreeModel::AddNode(const Ref<IHierarchicalElement>& pElement, uin
 {
   if (!pElement || Find(pElement))
     return;
-  const TPlace lParent = Find(pElement->GetParent());
-  AppendRow(Ref<IHierarchicalElement>(pElement), pStates, lParent ? *MakeLevelBelow(lParent) : fTop, true);
+  const Ref<IHierarchicalElement> lParentElement = pElement->GetParent();
+  const TPlace lParent = Find(lParentElement);
+  TLevel& lLevel = lParent ? *MakeLevelBelow(lParent) : fTop;
+  AppendRow(Ref<IHierarchicalElement>(pElement), pStates, lLevel, true);
+  if (&lLevel == &fTop && lParentElement) {
+    fTop.Rows.back().Orphan = true;
+    ++fOrphans;
+  }
 }
 
-void TDirectoryTreeModel::AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes)
+void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
 {
   const IHierarchicalElement* lLastParent = nullptr;
   TLevel* lLevel = nullptr;
-  bool lFresh = false;
-  bool lReserved = false;
   std::vector<const TLevel*> lButtons; // folders that got their first row
-  for (auto& [lElement, lStates] : pNodes) {
-    if (!lElement)
+  for (TNewTreeNode& lNode : pNodes) {
+    if (!lNode.Element)
       continue;
     // Siblings come in runs: their parent's rows are found once per run.
-    const Ref<IHierarchicalElement> lParent = lElement->GetParent();
-    if (!lLevel || lParent.get() != lLastParent) {
-      lLastParent = lParent.get();
-      const TPlace lParentPlace = Find(lParent);
+    if (!lLevel || lNode.Parent != lLastParent) {
+      lLastParent = lNode.Parent;
+      const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(lNode.Parent));
       lLevel = lParentPlace ? MakeLevelBelow(lParentPlace) : &fTop;
-      lFresh = lLevel != &fTop && lLevel->Rows.empty();
-      // The first run is the folder's own children, nearly always all of them.
-      if (!lReserved) {
-        lLevel->Rows.reserve(lLevel->Rows.size() + pNodes.size());
-        lReserved = true;
-      }
+      // The row list grows once for the run, geometrically over several fills.
+      const size_t lWanted = lLevel->Rows.size() + pNodes.size();
+      if (lWanted > lLevel->Rows.capacity())
+        lLevel->Rows.reserve(std::max(lWanted, 2 * lLevel->Rows.capacity()));
     }
-    // A folder's first fill (the elements are distinct) has no rows yet that a child could
-    // have, except a top-level one it got before its parent had a row.
-    if (lFresh ? RowIn(fTop, ObjectIdentity(lElement.get())) >= 0 : static_cast<bool>(Find(lElement)))
+    // Elements without a node: only a top-level row can stand for one (it came before its
+    // parent had a row), and at the top level every row is looked up.
+    if (lLevel == &fTop ? static_cast<bool>(Find(lNode.Element))
+                        : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lNode.Element.get())) >= 0)
       continue;
     // No signal inside the loop: a view that answered it could come back for rows of the
     // same folder.
-    if (AppendRow(std::move(lElement), lStates, *lLevel, false))
+    if (AppendRow(std::move(lNode.Element), lNode.States, *lLevel, false))
       lButtons.push_back(lLevel);
+    if (lLevel == &fTop && lNode.Parent) {
+      fTop.Rows.back().Orphan = true;
+      ++fOrphans;
+    }
   }
   pNodes.clear();
   for (const TLevel* lButton : lButtons)
@@ -313,6 +319,7 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
   TRow lRow = std::move(lPlace.Get());
   lLevel.Rows.erase(lLevel.Rows.begin() + lPlace.Row);
   --fRowCount;
+  fOrphans -= lRow.Orphan ? 1 : 0;
   RowsMoved(lLevel, lPlace.Row);
   if (lInModel)
     --lLevel.Shown;
@@ -339,6 +346,7 @@ void TDirectoryTreeModel::Clear()
   fTop.Lookup.reset();
   fTop.Shown = 0;
   fRowCount = 0;
+  fOrphans = 0;
   endResetModel();
 }
 
@@ -808,5 +816,7 @@ bool TDirectoryTreeModel::IsConsistent() const
     }
     return true;
   };
-  return lCheck(fTop, true) && lCounted == fRowCount && lLevels == fLevels.size();
+  const qsizetype lOrphans =
+      std::count_if(fTop.Rows.begin(), fTop.Rows.end(), [](const TRow& pRow) { return pRow.Orphan; });
+  return lCheck(fTop, true) && lCounted == fRowCount && lLevels == fLevels.size() && lOrphans == fOrphans;
 }

@@ -117,10 +117,10 @@ public:
   // ---- IDirectoryTreeView
   bool HasNode(const Ref<IHierarchicalElement>& pElement) override;
   void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override;
-  // The nodes of a folder's fill: the row list grows once, the parent's rows are found once
-  // per run of siblings, a folder's first fill looks up no row, and each folder's new rows
-  // are one insert range.
-  void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes) override;
+  // The nodes of a folder's fill: the parent's rows are found once per run of siblings, no
+  // row is looked up (and no element touched) unless a top-level row may stand for one of
+  // them, and each folder's new rows are one insert range.
+  void AddNodes(std::vector<TNewTreeNode>& pNodes) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
   void Clear() override;
   void NodeChanged(const Ref<IHierarchicalElement>& pElement) override;
@@ -152,6 +152,7 @@ private:
     uint8_t States = 0;    // bit n = TViewState n; vsSelected is the selection model's
     bool Fetched = false;  // the view asked for the rows
     bool HasLevel = false; // rows were added below it (fLevels)
+    bool Orphan = false;   // a top-level row of an element that has a parent
   };
   // The rows below one folder row, or the top-level rows: those in the model first (Shown of
   // them), then the rows waiting for the folder's fetch. An index's internal pointer is the
@@ -211,6 +212,7 @@ private:
   TLevel fTop;
   QHash<IInterface*, TLevel*> fLevels; // by the folder row's element's identity; owns the levels
   qsizetype fRowCount = 0;
+  qsizetype fOrphans = 0;              // top-level rows of elements that have a parent
   std::vector<TLevel*> fPendingLevels; // levels of fetched folders with waiting rows
   bool fFlushQueued = false;
   uint32_t fNextSequence = 0;

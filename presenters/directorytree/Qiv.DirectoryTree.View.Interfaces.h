@@ -39,6 +39,15 @@ public:
   virtual QList<Ref<IHierarchicalElement>> SelectedElements() = 0;
 };
 
+// A node for IDirectoryTreeView::AddNodes: the element, its parent as the element gave it
+// when it was listed (not counted: the element keeps it), and the node's states.
+struct TNewTreeNode
+{
+  Ref<IHierarchicalElement> Element;
+  IHierarchicalElement* Parent = nullptr;
+  uint8_t States = 0;
+};
+
 // The nodes of the tree, one per element (keyed by object identity), each with its view
 // states other than the selection (vsSelected is the selection's: asked or set here it is
 // passed on to it).
@@ -50,12 +59,12 @@ public:
   // Its parent's node, if shown, counts one child more.
   virtual void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) = 0;
   // AddNode for each element with its states, in order: one step for a folder's fill. The
-  // elements are distinct, and taken (the list is left empty). A view that keeps its nodes one by one
-  // needs no own version.
-  virtual void AddNodes(std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>>& pNodes)
+  // elements are distinct and have no node yet; they are taken (the list is left empty).
+  // A view that keeps its nodes one by one needs no own version.
+  virtual void AddNodes(std::vector<TNewTreeNode>& pNodes)
   {
-    for (const auto& [lElement, lStates] : pNodes)
-      AddNode(lElement, lStates);
+    for (const TNewTreeNode& lNode : pNodes)
+      AddNode(lNode.Element, lNode.States);
     pNodes.clear();
   }
   // Removes pElement's node and the nodes of every element below it (any depth); its

@@ -889,7 +889,7 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
   // view: they need no lookup each. The new nodes go to the view together, in one step.
   const bool lMayHaveNodes = fTreeView->ChildCount(pParent) > 0;
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
-  std::vector<std::pair<Ref<IHierarchicalElement>, uint8_t>> lNew;
+  std::vector<TNewTreeNode> lNew;
   bool lAny = false;
   while (pChildren->MoveNext()) {
     Ref<IHierarchicalElement> lChild = pChildren->GetCurrent();
@@ -897,8 +897,10 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
       continue;
     lAny = true;
     if (!lMayHaveNodes || !fTreeView->HasNode(lChild)) {
+      // Everything the view needs of the child is read now, while it is at hand.
       const uint8_t lStates = MarkShown(lChild, *lSettings);
-      lNew.emplace_back(std::move(lChild), lStates);
+      IHierarchicalElement* const lParent = lChild->GetParent().get();
+      lNew.push_back({std::move(lChild), lParent, lStates});
     }
   }
   if (!lNew.empty())
