@@ -1,13 +1,20 @@
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 
+#include "core/threading/ThreadPool.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
+#include "ui/Qiv.UI.Resources.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 TDirectoryTreeModel::TDirectoryTreeModel()
     : fSelection(new QItemSelectionModel(this, this))
@@ -20,7 +27,7 @@ TDirectoryTreeModel::TDirectoryTreeModel()
 
 TDirectoryTreeModel::~TDirectoryTreeModel()
 {
-  qDeleteAll(fNodes);
+  qDeleteAll(fLevels);
 }
 
 void TDirectoryTreeModel::AttachView(QTreeView* pView)
@@ -52,81 +59,138 @@ TShellColumnId TDirectoryTreeModel::ColumnId(int pColumn) const
   return fDetailColumns.at(pColumn - 1);
 }
 
-// ---- nodes ------------------------------------------------------------------------------
+// ---- rows -------------------------------------------------------------------------------
 
-TDirectoryTreeModel::TNode* TDirectoryTreeModel::Find(const Ref<IHierarchicalElement>& pElement) const
+int TDirectoryTreeModel::RowIn(TLevel& pLevel, IInterface* pIdentity) const
 {
-  if (!pElement)
-    return nullptr;
-  return fNodes.value(ObjectIdentity(pElement.get()), nullptr);
+  if (!pLevel.Lookup) {
+    pLevel.Lookup = std::make_unique<QHash<IInterface*, int>>();
+    pLevel.Lookup->reserve(qsizetype(pLevel.Rows.size()));
+    for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow)
+      pLevel.Lookup->insert(ObjectIdentity(pLevel.Rows[lRow].Element.get()), int(lRow));
+  }
+  return pLevel.Lookup->value(pIdentity, -1);
 }
 
-std::vector<TDirectoryTreeModel::TNode*>& TDirectoryTreeModel::ChildrenOf(TNode* pNode)
+TDirectoryTreeModel::TPlace TDirectoryTreeModel::Find(const Ref<IHierarchicalElement>& pElement) const
 {
-  if (!pNode)
-    return fTop;
-  if (!pNode->Children)
-    pNode->Children = std::make_unique<std::vector<TNode*>>();
-  return *pNode->Children;
+  IInterface* const lIdentity = ObjectIdentity(pElement.get());
+  if (!lIdentity)
+    return {};
+  auto& lSelf = const_cast<TDirectoryTreeModel&>(*this);
+  // Below its parent's row; an element whose parent had no row when it came is a top-level
+  // row.
+  if (const Ref<IHierarchicalElement> lParent = pElement->GetParent())
+    if (TLevel* const lLevel = fLevels.value(ObjectIdentity(lParent.get()), nullptr))
+      if (const int lRow = RowIn(*lLevel, lIdentity); lRow >= 0)
+        return {lLevel, lRow};
+  const int lRow = RowIn(lSelf.fTop, lIdentity);
+  return lRow >= 0 ? TPlace{&lSelf.fTop, lRow} : TPlace{};
 }
 
-const std::vector<TDirectoryTreeModel::TNode*>* TDirectoryTreeModel::ChildrenOf(const TNode* pNode) const
+TDirectoryTreeModel::TLevel* TDirectoryTreeModel::LevelBelow(const TPlace& pPlace) const
 {
-  return pNode ? pNode->Children.get() : &fTop;
+  return pPlace && pPlace.Get().HasLevel ? fLevels.value(ObjectIdentity(pPlace.Get().Element.get()), nullptr) : nullptr;
 }
 
-QModelIndex TDirectoryTreeModel::IndexOfNode(const TNode* pNode, int pColumn) const
+TDirectoryTreeModel::TLevel* TDirectoryTreeModel::LevelBelow(const QModelIndex& pIndex) const
 {
-  if (!pNode || pNode->Row >= ShownOf(pNode->Parent))
+  const TLevel* const lLevel = LevelOf(pIndex);
+  if (lLevel != fLevelCacheOf || pIndex.row() != fLevelCacheRow) {
+    fLevelCacheOf = lLevel;
+    fLevelCacheRow = pIndex.row();
+    fLevelCache = LevelBelow(TPlace{const_cast<TLevel*>(lLevel), pIndex.row()});
+  }
+  return fLevelCache;
+}
+
+TDirectoryTreeModel::TLevel* TDirectoryTreeModel::MakeLevelBelow(const TPlace& pPlace)
+{
+  if (TLevel* const lLevel = LevelBelow(pPlace))
+    return lLevel;
+  auto* const lLevel = new TLevel;
+  lLevel->Parent = pPlace.Level;
+  lLevel->Row = pPlace.Row;
+  fLevels.insert(ObjectIdentity(pPlace.Get().Element.get()), lLevel);
+  pPlace.Get().HasLevel = true;
+  fLevelCacheOf = nullptr;
+  return lLevel;
+}
+
+void TDirectoryTreeModel::RowsMoved(TLevel& pLevel, int pFrom)
+{
+  pLevel.Lookup.reset();
+  fLevelCacheOf = nullptr;
+  for (size_t lRow = size_t(std::max(0, pFrom)); lRow < pLevel.Rows.size(); ++lRow)
+    if (pLevel.Rows[lRow].HasLevel)
+      fLevels.value(ObjectIdentity(pLevel.Rows[lRow].Element.get()))->Row = int(lRow);
+}
+
+QModelIndex TDirectoryTreeModel::IndexAt(const TPlace& pPlace, int pColumn) const
+{
+  if (!pPlace || pPlace.Row >= pPlace.Level->Shown)
     return QModelIndex();
-  return createIndex(pNode->Row, pColumn, const_cast<TNode*>(pNode));
+  return createIndex(pPlace.Row, pColumn, pPlace.Level);
+}
+
+QModelIndex TDirectoryTreeModel::IndexAbove(const TLevel& pLevel) const
+{
+  return pLevel.Parent ? IndexAt(TPlace{pLevel.Parent, pLevel.Row}) : QModelIndex();
 }
 
 QModelIndex TDirectoryTreeModel::IndexOf(const Ref<IHierarchicalElement>& pElement, int pColumn)
 {
-  TNode* const lNode = Find(pElement);
-  if (lNode && lNode->Row >= ShownOf(lNode->Parent))
-    Flush(lNode->Parent);
-  return IndexOfNode(lNode, pColumn);
+  const TPlace lPlace = Find(pElement);
+  if (lPlace && lPlace.Row >= lPlace.Level->Shown)
+    Flush(*lPlace.Level);
+  return IndexAt(lPlace, pColumn);
 }
 
 Ref<IHierarchicalElement> TDirectoryTreeModel::ElementOf(const QModelIndex& pIndex) const
 {
   if (!pIndex.isValid() || pIndex.model() != this)
     return nullptr;
-  return NodeOf(pIndex)->Element;
+  return RowOf(pIndex).Element;
 }
 
-void TDirectoryTreeModel::Flush(TNode* pParent)
+void TDirectoryTreeModel::Flush(TLevel& pLevel)
 {
   // Rows exist only under a folder in the model: a folder outside it is flushed with its
   // own parent's rows.
-  if (pParent && pParent->Row >= ShownOf(pParent->Parent)) {
-    if (IsFetched(pParent->Parent))
-      Flush(pParent->Parent);
+  if (pLevel.Parent && pLevel.Row >= pLevel.Parent->Shown) {
+    if (IsFetched(*pLevel.Parent))
+      Flush(*pLevel.Parent);
     return;
   }
-  std::vector<TNode*>& lChildren = ChildrenOf(pParent);
-  const int lShown = ShownOf(pParent);
-  const int lCount = int(lChildren.size());
+  const int lShown = pLevel.Shown;
+  const int lCount = int(pLevel.Rows.size());
   if (lCount <= lShown)
     return;
-  beginInsertRows(IndexOfNode(pParent), lShown, lCount - 1);
-  (pParent ? pParent->Shown : fTopShown) = lCount;
+  beginInsertRows(IndexAbove(pLevel), lShown, lCount - 1);
+  pLevel.Shown = lCount;
   endInsertRows();
   // Fetched folders among the new rows bring the rows that waited for them.
-  for (int lRow = lShown; lRow < lCount && lRow < int(lChildren.size()); ++lRow)
-    if (TNode* const lChild = lChildren[size_t(lRow)]; lChild->Fetched && lChild->Children)
-      Flush(lChild);
+  for (int lRow = lShown; lRow < lCount && lRow < int(pLevel.Rows.size()); ++lRow)
+    if (const TRow& lChild = pLevel.Rows[size_t(lRow)]; lChild.Fetched && lChild.HasLevel)
+      if (TLevel* const lBelow = LevelBelow(TPlace{&pLevel, lRow}))
+        Flush(*lBelow);
+}
+
+void TDirectoryTreeModel::FlushBelow(const TPlace& pPlace)
+{
+  if (TLevel* const lBelow = LevelBelow(pPlace))
+    Flush(*lBelow);
+  else if (pPlace.Row >= pPlace.Level->Shown && IsFetched(*pPlace.Level))
+    Flush(*pPlace.Level); // the row itself waits: it enters with its level
 }
 
 void TDirectoryTreeModel::FlushPending()
 {
-  std::vector<TNode*> lParents;
-  lParents.swap(fPendingParents);
-  for (TNode* lParent : lParents)
-    // A folder removed meanwhile left the list (ForgetSubtree).
-    Flush(lParent);
+  std::vector<TLevel*> lLevels;
+  lLevels.swap(fPendingLevels);
+  for (TLevel* lLevel : lLevels)
+    // A folder removed meanwhile left the list (ForgetLevel).
+    Flush(*lLevel);
 }
 
 void TDirectoryTreeModel::ScheduleFlush()
@@ -145,66 +209,126 @@ void TDirectoryTreeModel::ScheduleFlush()
 
 bool TDirectoryTreeModel::HasNode(const Ref<IHierarchicalElement>& pElement)
 {
-  return Find(pElement) != nullptr;
+  return static_cast<bool>(Find(pElement));
 }
 
 void TDirectoryTreeModel::AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates)
 {
   if (!pElement || Find(pElement))
     return;
-  auto* lNode = new TNode;
-  lNode->Element = pElement;
-  lNode->Parent = Find(pElement->GetParent());
-  lNode->Sequence = fNextSequence++;
-  lNode->States = uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
-  fNodes.insert(ObjectIdentity(pElement.get()), lNode);
-  std::vector<TNode*>& lSiblings = ChildrenOf(lNode->Parent);
-  lNode->Row = int(lSiblings.size());
-  lSiblings.push_back(lNode);
-  if (!IsFetched(lNode->Parent)) {
-    // The view learns of the rows when it fetches the folder; until then the button.
-    if (lSiblings.size() == 1)
-      Q_EMIT dataChanged(IndexOfNode(lNode->Parent), IndexOfNode(lNode->Parent));
-    return;
+  const Ref<IHierarchicalElement> lParentElement = pElement->GetParent();
+  const TPlace lParent = Find(lParentElement);
+  TLevel& lLevel = lParent ? *MakeLevelBelow(lParent) : fTop;
+  AppendRow(Ref<IHierarchicalElement>(pElement), pStates, lLevel, true);
+  if (&lLevel == &fTop && lParentElement) {
+    fTop.Rows.back().Orphan = true;
+    ++fOrphans;
   }
-  if (lNode->Parent == fFetching && fFetching)
-    return; // fetchMore inserts them together
-  if (std::find(fPendingParents.begin(), fPendingParents.end(), lNode->Parent) == fPendingParents.end())
-    fPendingParents.push_back(lNode->Parent);
-  ScheduleFlush();
 }
 
-void TDirectoryTreeModel::ForgetSubtree(TNode* pNode, QList<Ref<IHierarchicalElement>>& pRemoved)
+void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
 {
-  if (pNode->Children)
-    for (TNode* lChild : *pNode->Children)
-      ForgetSubtree(lChild, pRemoved);
-  fPendingParents.erase(std::remove(fPendingParents.begin(), fPendingParents.end(), pNode), fPendingParents.end());
-  if (fFetching == pNode)
-    fFetching = nullptr;
-  fNodes.remove(ObjectIdentity(pNode->Element.get()));
-  pRemoved.append(pNode->Element);
-  delete pNode;
+  const IHierarchicalElement* lLastParent = nullptr;
+  TLevel* lLevel = nullptr;
+  std::vector<const TLevel*> lButtons; // folders that got their first row
+  for (TNewTreeNode& lNode : pNodes) {
+    if (!lNode.Element)
+      continue;
+    // Siblings come in runs: their parent's rows are found once per run.
+    if (!lLevel || lNode.Parent != lLastParent) {
+      lLastParent = lNode.Parent;
+      const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(lNode.Parent));
+      lLevel = lParentPlace ? MakeLevelBelow(lParentPlace) : &fTop;
+      // The row list grows once for the run, geometrically over several fills.
+      const size_t lWanted = lLevel->Rows.size() + pNodes.size();
+      if (lWanted > lLevel->Rows.capacity())
+        lLevel->Rows.reserve(std::max(lWanted, 2 * lLevel->Rows.capacity()));
+    }
+    // Elements without a node: only a top-level row can stand for one (it came before its
+    // parent had a row), and at the top level every row is looked up.
+    if (lLevel == &fTop ? static_cast<bool>(Find(lNode.Element))
+                        : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lNode.Element.get())) >= 0)
+      continue;
+    // No signal inside the loop: a view that answered it could come back for rows of the
+    // same folder.
+    if (AppendRow(std::move(lNode.Element), lNode.States, *lLevel, false))
+      lButtons.push_back(lLevel);
+    if (lLevel == &fTop && lNode.Parent) {
+      fTop.Rows.back().Orphan = true;
+      ++fOrphans;
+    }
+  }
+  pNodes.clear();
+  for (const TLevel* lButton : lButtons)
+    if (const QModelIndex lParentRow = IndexAbove(*lButton); lParentRow.isValid())
+      Q_EMIT dataChanged(lParentRow, lParentRow);
+}
+
+bool TDirectoryTreeModel::AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify)
+{
+  TRow lRow;
+  lRow.Element = std::move(pElement);
+  lRow.Sequence = fNextSequence++;
+  lRow.States = uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
+  if (pLevel.Lookup)
+    pLevel.Lookup->insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
+  pLevel.Rows.push_back(std::move(lRow));
+  ++fRowCount;
+  if (!IsFetched(pLevel)) {
+    // The view learns of the rows when it fetches the folder; until then the button (of a
+    // folder the view has a row of: one still waiting for its own insert has none to draw).
+    if (pLevel.Rows.size() != 1)
+      return false;
+    if (const QModelIndex lParentRow = IndexAbove(pLevel); pNotify && lParentRow.isValid())
+      Q_EMIT dataChanged(lParentRow, lParentRow);
+    return true;
+  }
+  if (fFetching && pLevel.Parent && pLevel.Parent->Rows[size_t(pLevel.Row)].Element.get() == fFetching)
+    return false; // fetchMore inserts them together
+  if (std::find(fPendingLevels.begin(), fPendingLevels.end(), &pLevel) == fPendingLevels.end())
+    fPendingLevels.push_back(&pLevel);
+  ScheduleFlush();
+  return false;
+}
+
+void TDirectoryTreeModel::ForgetLevel(TLevel* pLevel, QList<Ref<IHierarchicalElement>>& pRemoved)
+{
+  for (size_t lRow = 0; lRow < pLevel->Rows.size(); ++lRow) {
+    const TRow& lChild = pLevel->Rows[lRow];
+    if (lChild.HasLevel)
+      ForgetLevel(fLevels.take(ObjectIdentity(lChild.Element.get())), pRemoved);
+    if (fFetching == lChild.Element.get())
+      fFetching = nullptr;
+    pRemoved.append(lChild.Element);
+  }
+  fRowCount -= qsizetype(pLevel->Rows.size());
+  fPendingLevels.erase(std::remove(fPendingLevels.begin(), fPendingLevels.end(), pLevel), fPendingLevels.end());
+  delete pLevel;
 }
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHierarchicalElement>& pElement)
 {
   QList<Ref<IHierarchicalElement>> lRemoved;
-  TNode* const lNode = Find(pElement);
-  if (!lNode)
+  const TPlace lPlace = Find(pElement);
+  if (!lPlace)
     return lRemoved;
-  TNode* const lParent = lNode->Parent;
-  std::vector<TNode*>& lSiblings = ChildrenOf(lParent);
-  const int lRow = lNode->Row;
-  const bool lInModel = lRow < ShownOf(lParent);
+  TLevel& lLevel = *lPlace.Level;
+  const bool lInModel = lPlace.Row < lLevel.Shown;
   if (lInModel)
-    beginRemoveRows(IndexOfNode(lParent), lRow, lRow);
-  lSiblings.erase(lSiblings.begin() + lRow);
-  for (int lIndex = lRow; lIndex < int(lSiblings.size()); ++lIndex)
-    lSiblings[size_t(lIndex)]->Row = lIndex;
+    beginRemoveRows(IndexAbove(lLevel), lPlace.Row, lPlace.Row);
+  TRow lRow = std::move(lPlace.Get());
+  lLevel.Rows.erase(lLevel.Rows.begin() + lPlace.Row);
+  --fRowCount;
+  fOrphans -= lRow.Orphan ? 1 : 0;
+  RowsMoved(lLevel, lPlace.Row);
   if (lInModel)
-    --(lParent ? lParent->Shown : fTopShown);
-  ForgetSubtree(lNode, lRemoved);
+    --lLevel.Shown;
+  // The rows below it, at any depth, then the row itself.
+  if (lRow.HasLevel)
+    ForgetLevel(fLevels.take(ObjectIdentity(lRow.Element.get())), lRemoved);
+  if (fFetching == lRow.Element.get())
+    fFetching = nullptr;
+  lRemoved.append(lRow.Element);
   if (lInModel)
     endRemoveRows();
   return lRemoved;
@@ -213,38 +337,50 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
 void TDirectoryTreeModel::Clear()
 {
   beginResetModel();
-  fPendingParents.clear();
+  fPendingLevels.clear();
   fFetching = nullptr;
-  fTop.clear();
-  fTopShown = 0;
-  qDeleteAll(fNodes);
-  fNodes.clear();
+  fLevelCacheOf = nullptr;
+  qDeleteAll(fLevels);
+  fLevels.clear();
+  fTop.Rows.clear();
+  fTop.Lookup.reset();
+  fTop.Shown = 0;
+  fRowCount = 0;
+  fOrphans = 0;
   endResetModel();
 }
 
-bool TDirectoryTreeModel::ExpandedInView(const TNode* pNode) const
+void TDirectoryTreeModel::NodeChanged(const Ref<IHierarchicalElement>& pElement)
+{
+  const TPlace lPlace = Find(pElement);
+  const QModelIndex lFirst = IndexAt(lPlace);
+  if (lFirst.isValid())
+    Q_EMIT dataChanged(lFirst, IndexAt(lPlace, columnCount() - 1));
+}
+
+bool TDirectoryTreeModel::ExpandedInView(const TPlace& pPlace) const
 {
   // The view marks a folder expanded before it asks for its rows: the presenter, asked to
   // fill them, is to see it closed until it has.
-  if (pNode == fFetching)
+  if (pPlace.Get().Element.get() == fFetching)
     return false;
   if (fView) {
-    const QModelIndex lIndex = IndexOfNode(pNode);
+    const QModelIndex lIndex = IndexAt(pPlace);
     return lIndex.isValid() && fView->isExpanded(lIndex);
   }
-  return (pNode->States & StateBit(vsExpanded)) != 0;
+  return (pPlace.Get().States & StateBit(vsExpanded)) != 0;
 }
 
 bool TDirectoryTreeModel::GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState)
 {
   if (pState == vsSelected)
     return IsSelected(pElement);
-  const TNode* const lNode = Find(pElement);
-  if (!lNode)
+  const TPlace lPlace = Find(pElement);
+  if (!lPlace)
     return false;
   if (pState == vsExpanded)
-    return ExpandedInView(lNode);
-  return (lNode->States & StateBit(pState)) != 0;
+    return ExpandedInView(lPlace);
+  return (lPlace.Get().States & StateBit(pState)) != 0;
 }
 
 void TDirectoryTreeModel::SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable)
@@ -253,33 +389,36 @@ void TDirectoryTreeModel::SetState(const Ref<IHierarchicalElement>& pElement, TV
     SetSelected(pElement, pEnable);
     return;
   }
-  TNode* const lNode = Find(pElement);
-  if (!lNode)
+  const TPlace lPlace = Find(pElement);
+  if (!lPlace)
     return;
-  const uint8_t lBefore = lNode->States;
-  lNode->States = pEnable ? uint8_t(lNode->States | StateBit(pState)) : uint8_t(lNode->States & ~StateBit(pState));
+  TRow& lRow = lPlace.Get();
+  const uint8_t lBefore = lRow.States;
+  lRow.States = pEnable ? uint8_t(lRow.States | StateBit(pState)) : uint8_t(lRow.States & ~StateBit(pState));
+  const bool lChanged = lBefore != lRow.States;
   switch (pState) {
   case vsExpanded: {
+    const bool lFetching = lRow.Element.get() == fFetching;
     if (pEnable) {
       // The rows of an expanded folder are in the model.
-      lNode->Fetched = true;
-      Flush(lNode);
+      lRow.Fetched = true;
+      FlushBelow(lPlace);
     }
-    const QModelIndex lIndex = IndexOfNode(lNode);
-    if (fView && lIndex.isValid() && lNode != fFetching && fView->isExpanded(lIndex) != pEnable)
+    const QModelIndex lIndex = IndexAt(lPlace);
+    if (fView && lIndex.isValid() && !lFetching && fView->isExpanded(lIndex) != pEnable)
       fView->setExpanded(lIndex, pEnable);
     return;
   }
   case vsVisible:
-    if (fView && lBefore != lNode->States) {
-      const QModelIndex lIndex = IndexOfNode(lNode);
+    if (fView && lChanged) {
+      const QModelIndex lIndex = IndexAt(lPlace);
       if (lIndex.isValid())
         fView->setRowHidden(lIndex.row(), lIndex.parent(), !pEnable);
     }
     return;
   case vsExpandable:
-    if (lBefore != lNode->States) {
-      const QModelIndex lIndex = IndexOfNode(lNode);
+    if (lChanged) {
+      const QModelIndex lIndex = IndexAt(lPlace);
       if (lIndex.isValid())
         Q_EMIT dataChanged(lIndex, lIndex);
     }
@@ -290,22 +429,27 @@ void TDirectoryTreeModel::SetState(const Ref<IHierarchicalElement>& pElement, TV
 
 int TDirectoryTreeModel::ChildCount(const Ref<IHierarchicalElement>& pElement)
 {
-  const TNode* const lNode = Find(pElement);
-  return lNode && lNode->Children ? int(lNode->Children->size()) : 0;
+  const TLevel* const lBelow = LevelBelow(Find(pElement));
+  return lBelow ? int(lBelow->Rows.size()) : 0;
 }
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::Elements()
 {
-  std::vector<const TNode*> lNodes;
-  lNodes.reserve(size_t(fNodes.size()));
-  for (const TNode* lNode : std::as_const(fNodes))
-    lNodes.push_back(lNode);
-  std::sort(lNodes.begin(), lNodes.end(),
-            [](const TNode* pLeft, const TNode* pRight) { return pLeft->Sequence < pRight->Sequence; });
+  std::vector<const TRow*> lRows;
+  lRows.reserve(size_t(fRowCount));
+  const auto lAdd = [&lRows](const TLevel& pLevel) {
+    for (const TRow& lRow : pLevel.Rows)
+      lRows.push_back(&lRow);
+  };
+  lAdd(fTop);
+  for (const TLevel* lLevel : std::as_const(fLevels))
+    lAdd(*lLevel);
+  std::sort(lRows.begin(), lRows.end(),
+            [](const TRow* pLeft, const TRow* pRight) { return pLeft->Sequence < pRight->Sequence; });
   QList<Ref<IHierarchicalElement>> lResult;
-  lResult.reserve(qsizetype(lNodes.size()));
-  for (const TNode* lNode : lNodes)
-    lResult.append(lNode->Element);
+  lResult.reserve(qsizetype(lRows.size()));
+  for (const TRow* lRow : lRows)
+    lResult.append(lRow->Element);
   return lResult;
 }
 
@@ -313,7 +457,7 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::Elements()
 
 bool TDirectoryTreeModel::IsSelected(const Ref<IHierarchicalElement>& pElement)
 {
-  const QModelIndex lIndex = IndexOfNode(Find(pElement));
+  const QModelIndex lIndex = IndexAt(Find(pElement));
   return lIndex.isValid() && fSelection->isSelected(lIndex);
 }
 
@@ -340,14 +484,14 @@ int TDirectoryTreeModel::SelectedCount()
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::SelectedElements()
 {
-  std::vector<const TNode*> lNodes;
+  std::vector<const TRow*> lRows;
   for (const QModelIndex& lIndex : fSelection->selectedRows())
-    lNodes.push_back(NodeOf(lIndex));
-  std::sort(lNodes.begin(), lNodes.end(),
-            [](const TNode* pLeft, const TNode* pRight) { return pLeft->Sequence < pRight->Sequence; });
+    lRows.push_back(&RowOf(lIndex));
+  std::sort(lRows.begin(), lRows.end(),
+            [](const TRow* pLeft, const TRow* pRight) { return pLeft->Sequence < pRight->Sequence; });
   QList<Ref<IHierarchicalElement>> lResult;
-  for (const TNode* lNode : lNodes)
-    lResult.append(lNode->Element);
+  for (const TRow* lRow : lRows)
+    lResult.append(lRow->Element);
   return lResult;
 }
 
@@ -368,43 +512,116 @@ bool TDirectoryTreeModel::IsFontBold()
   return CanvasFont().bold();
 }
 
+// ---- the scan's images ----------------------------------------------------------------------
+
+int TDirectoryTreeModel::StateImageIndex(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return -1;
+  const TFolderStates lStates = pElement->GetFolderState();
+  if (!lStates.Contains(fsIsRoot) || lStates.Contains(fsRemoving))
+    return -1;
+  const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+  if (!lRoot || (lRoot->GetState() & (rsScanning | rsComparing)) == 0)
+    return -1;
+  if (const Ref<IPausable> lPausable = Supports<IPausable>(lRoot); lPausable && lPausable->GetPaused())
+    return TQivResources::cPausedIndex;
+  const double lProgress = double(lRoot->GetPlainValue(RootProgressColumn));
+  const int lFrame = int(std::floor(lProgress / 1000000.0 * 15.0));
+  return std::clamp(TQivResources::cFirstProgressIndex + lFrame, TQivResources::cFirstProgressIndex,
+                    TQivResources::cFirstProgressIndex + TQivResources::cProgressFrameCount - 1);
+}
+
+int TDirectoryTreeModel::OverlayImageIndex(const Ref<IHierarchicalElement>& pElement)
+{
+  if (!pElement)
+    return -1;
+  const TFolderStates lStates = pElement->GetFolderState();
+  if (lStates.Contains(fsIsRoot) || lStates.Contains(fsRemoving))
+    return -1;
+  if (lStates.Contains(fsScanning))
+    return TQivResources::cPendingOverlayIndex;
+  const Ref<IPending> lPending = Supports<IPending>(pElement);
+  return lPending && lPending->IsPending() ? TQivResources::cPendingOverlayIndex : -1;
+}
+
+QIcon TDirectoryTreeModel::Decoration(const Ref<IHierarchicalElement>& pElement) const
+{
+  const bool lFile = pElement->GetHierarchicalObjectType() == htFile;
+  const QIcon& lIcon = lFile ? fFileIcon : fFolderIcon;
+  // Without a widget application there are no pictures to draw on.
+  if (lIcon.isNull())
+    return lIcon;
+  const int lState = StateImageIndex(pElement);
+  const int lOverlay = lState < 0 ? OverlayImageIndex(pElement) : -1;
+  if (lState < 0 && lOverlay < 0)
+    return lIcon;
+  const QSize lViewSize = fView ? fView->iconSize() : QSize();
+  const int lSize = lViewSize.isValid() ? lViewSize.height()
+                                        : QApplication::style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, fView);
+  TQivVirtualImageList* const lImages = TQivResources::Instance().GetImageListForSize(lSize);
+  if (lState >= 0)
+    return lImages->Icon(lState);
+  const int lKey = lSize * 2 + (lFile ? 1 : 0);
+  if (const auto lCached = fOverlaidIcons.constFind(lKey); lCached != fOverlaidIcons.cend())
+    return *lCached;
+  QPixmap lPixmap = lIcon.pixmap(lSize, lSize);
+  {
+    QPainter lPainter(&lPixmap);
+    lPainter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The overlay takes the lower left corner, as the overlays of the other views do.
+    const int lMark = std::max(6, int(std::lround(lSize * 0.6)));
+    lPainter.drawImage(QRect(0, lSize - lMark, lMark, lMark), lImages->Image(lOverlay));
+  }
+  const QIcon lOverlaid(lPixmap);
+  fOverlaidIcons.insert(lKey, lOverlaid);
+  return lOverlaid;
+}
+
 // ---- sorting ----------------------------------------------------------------------------
 
-void TDirectoryTreeModel::SortLevel(TNode* pParent, const TElementLess& pLess, bool pRecursive)
+void TDirectoryTreeModel::SortLevel(TLevel& pLevel, const TElementLess& pLess, bool pRecursive)
 {
-  std::vector<TNode*>* const lChildren = pParent ? pParent->Children.get() : &fTop;
-  if (!lChildren)
-    return;
-  const int lShown = ShownOf(pParent);
-  std::stable_sort(lChildren->begin(), lChildren->begin() + lShown,
-                   [&](const TNode* pLeft, const TNode* pRight) { return pLess(pLeft->Element, pRight->Element); });
-  for (int lIndex = 0; lIndex < lShown; ++lIndex)
-    (*lChildren)[size_t(lIndex)]->Row = lIndex;
+  std::stable_sort(pLevel.Rows.begin(), pLevel.Rows.begin() + pLevel.Shown,
+                   [&](const TRow& pLeft, const TRow& pRight) { return pLess(pLeft.Element, pRight.Element); });
+  RowsMoved(pLevel, 0);
   if (pRecursive)
-    for (TNode* lChild : *lChildren)
-      SortLevel(lChild, pLess, true);
+    for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow)
+      if (TLevel* const lBelow = LevelBelow(TPlace{&pLevel, int(lRow)}))
+        SortLevel(*lBelow, pLess, true);
 }
 
 void TDirectoryTreeModel::SortChildren(const Ref<IHierarchicalElement>& pParent, const TElementLess& pLess,
                                        bool pRecursive)
 {
-  TNode* const lParent = Find(pParent);
+  const TPlace lParent = Find(pParent);
   if (pParent && !lParent)
     return;
   FlushPending();
+  TLevel* const lLevel = pParent ? LevelBelow(lParent) : &fTop;
   const QList<QPersistentModelIndex> lParents =
-      lParent && !pRecursive ? QList<QPersistentModelIndex>{IndexOfNode(lParent)} : QList<QPersistentModelIndex>();
+      pParent && !pRecursive ? QList<QPersistentModelIndex>{IndexAt(lParent)} : QList<QPersistentModelIndex>();
   Q_EMIT layoutAboutToBeChanged(lParents, QAbstractItemModel::VerticalSortHint);
+  // The rows of the persistent indexes by their elements: their levels stay, their rows move.
   const QModelIndexList lBefore = persistentIndexList();
-  QList<TNode*> lNodes;
-  lNodes.reserve(lBefore.size());
+  QList<IInterface*> lElements;
+  lElements.reserve(lBefore.size());
   for (const QModelIndex& lIndex : lBefore)
-    lNodes.append(NodeOf(lIndex));
-  SortLevel(lParent, pLess, pRecursive);
+    lElements.append(ObjectIdentity(RowOf(lIndex).Element.get()));
+  if (lLevel)
+    SortLevel(*lLevel, pLess, pRecursive);
   QModelIndexList lAfter;
   lAfter.reserve(lBefore.size());
-  for (qsizetype lIndex = 0; lIndex < lBefore.size(); ++lIndex)
-    lAfter.append(IndexOfNode(lNodes.at(lIndex), lBefore.at(lIndex).column()));
+  std::vector<TLevel*> lLooked;
+  for (qsizetype lIndex = 0; lIndex < lBefore.size(); ++lIndex) {
+    TLevel* const lIn = LevelOf(lBefore.at(lIndex));
+    if (!lIn->Lookup)
+      lLooked.push_back(lIn);
+    lAfter.append(IndexAt(TPlace{lIn, RowIn(*lIn, lElements.at(lIndex))}, lBefore.at(lIndex).column()));
+  }
+  // The lookups made for the remapping go again: a level is looked up rarely.
+  for (TLevel* lLevel : lLooked)
+    lLevel->Lookup.reset();
   changePersistentIndexList(lBefore, lAfter);
   Q_EMIT layoutChanged(lParents, QAbstractItemModel::VerticalSortHint);
 }
@@ -415,28 +632,29 @@ QModelIndex TDirectoryTreeModel::index(int pRow, int pColumn, const QModelIndex&
 {
   if (pColumn < 0 || pColumn >= columnCount() || pRow < 0)
     return QModelIndex();
-  const TNode* const lParent = pParent.isValid() ? NodeOf(pParent) : nullptr;
   if (pParent.isValid() && pParent.column() != 0)
     return QModelIndex();
-  if (pRow >= ShownOf(lParent))
+  TLevel* const lLevel = pParent.isValid() ? LevelBelow(pParent) : const_cast<TLevel*>(&fTop);
+  if (!lLevel || pRow >= lLevel->Shown)
     return QModelIndex();
-  return createIndex(pRow, pColumn, (*ChildrenOf(lParent))[size_t(pRow)]);
+  return createIndex(pRow, pColumn, lLevel);
 }
 
 QModelIndex TDirectoryTreeModel::parent(const QModelIndex& pChild) const
 {
   if (!pChild.isValid())
     return QModelIndex();
-  return IndexOfNode(NodeOf(pChild)->Parent);
+  return IndexAbove(*LevelOf(pChild));
 }
 
 int TDirectoryTreeModel::rowCount(const QModelIndex& pParent) const
 {
   if (!pParent.isValid())
-    return fTopShown;
+    return fTop.Shown;
   if (pParent.column() != 0)
     return 0;
-  return NodeOf(pParent)->Shown;
+  const TLevel* const lBelow = LevelBelow(pParent);
+  return lBelow ? lBelow->Shown : 0;
 }
 
 int TDirectoryTreeModel::columnCount(const QModelIndex&) const
@@ -447,31 +665,31 @@ int TDirectoryTreeModel::columnCount(const QModelIndex&) const
 bool TDirectoryTreeModel::hasChildren(const QModelIndex& pParent) const
 {
   if (!pParent.isValid())
-    return fTopShown > 0;
+    return fTop.Shown > 0;
   if (pParent.column() != 0)
     return false;
-  const TNode* const lNode = NodeOf(pParent);
-  return lNode->Shown > 0 || (lNode->Children && !lNode->Children->empty()) ||
-         (lNode->States & StateBit(vsExpandable)) != 0;
+  const TRow& lRow = RowOf(pParent);
+  if ((lRow.States & StateBit(vsExpandable)) != 0)
+    return true;
+  const TLevel* const lBelow = lRow.HasLevel ? LevelBelow(pParent) : nullptr;
+  return lBelow && !lBelow->Rows.empty();
 }
 
 bool TDirectoryTreeModel::canFetchMore(const QModelIndex& pParent) const
 {
   if (!pParent.isValid() || pParent.column() != 0)
     return false;
-  const TNode* const lNode = NodeOf(pParent);
-  return !lNode->Fetched && hasChildren(pParent);
+  return !RowOf(pParent).Fetched && hasChildren(pParent);
 }
 
 void TDirectoryTreeModel::fetchMore(const QModelIndex& pParent)
 {
   if (!canFetchMore(pParent))
     return;
-  TNode* const lNode = NodeOf(pParent);
-  lNode->Fetched = true;
-  const Ref<IHierarchicalElement> lElement = lNode->Element;
+  LevelOf(pParent)->Rows[size_t(pParent.row())].Fetched = true;
+  const Ref<IHierarchicalElement> lElement = RowOf(pParent).Element;
   if (fFetchHandler) {
-    fFetching = lNode;
+    fFetching = lElement.get();
     try {
       fFetchHandler(lElement);
     } catch (...) {
@@ -480,17 +698,16 @@ void TDirectoryTreeModel::fetchMore(const QModelIndex& pParent)
     }
     fFetching = nullptr;
   }
-  // The handler may have taken the node away (a removed folder).
-  if (TNode* const lStill = Find(lElement))
-    Flush(lStill);
+  // The handler may have taken the row away (a removed folder).
+  if (const TPlace lStill = Find(lElement))
+    FlushBelow(lStill);
 }
 
 QVariant TDirectoryTreeModel::data(const QModelIndex& pIndex, int pRole) const
 {
   if (!pIndex.isValid())
     return QVariant();
-  const TNode* const lNode = NodeOf(pIndex);
-  const Ref<IHierarchicalElement>& lElement = lNode->Element;
+  const Ref<IHierarchicalElement>& lElement = RowOf(pIndex).Element;
   const int lColumn = pIndex.column();
   switch (pRole) {
   case Qt::DisplayRole:
@@ -502,7 +719,14 @@ QVariant TDirectoryTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case Qt::DecorationRole:
     if (lColumn != 0)
       return QVariant();
-    return lElement->GetHierarchicalObjectType() == htFile ? fFileIcon : fFolderIcon;
+    return Decoration(lElement);
+  case ScanImageRole: {
+    if (lColumn != 0)
+      return QVariant();
+    const int lState = StateImageIndex(lElement);
+    const int lImage = lState >= 0 ? lState : OverlayImageIndex(lElement);
+    return lImage >= 0 ? QVariant(lImage) : QVariant();
+  }
   case Qt::FontRole:
   case Qt::ForegroundRole: {
     TCustomStyleSettings lStyles = TCustomStyleSettings::Create();
@@ -550,35 +774,49 @@ Qt::ItemFlags TDirectoryTreeModel::flags(const QModelIndex& pIndex) const
 
 qint64 TDirectoryTreeModel::MemoryUsage() const
 {
-  qint64 lBytes = qint64(sizeof(TNode)) * fNodes.size();
-  // A hash entry: the key, the value and the span's offset byte, at QHash's load.
-  lBytes += qint64(sizeof(IInterface*) + sizeof(TNode*) + 1) * fNodes.capacity();
-  lBytes += qint64(fTop.capacity() * sizeof(TNode*));
-  for (const TNode* lNode : std::as_const(fNodes))
-    if (lNode->Children)
-      lBytes += qint64(sizeof(std::vector<TNode*>) + lNode->Children->capacity() * sizeof(TNode*));
+  // The rows' lists (as allocated), the levels and their lookups, and the level index: a hash
+  // entry is its key, its value and the span's offset byte, at QHash's load.
+  const auto lLevelBytes = [](const TLevel& pLevel) {
+    qint64 lBytes = qint64(pLevel.Rows.capacity() * sizeof(TRow));
+    if (pLevel.Lookup)
+      lBytes += qint64(sizeof(IInterface*) + sizeof(int) + 1) * pLevel.Lookup->capacity();
+    return lBytes;
+  };
+  qint64 lBytes = lLevelBytes(fTop);
+  for (const TLevel* lLevel : std::as_const(fLevels))
+    lBytes += qint64(sizeof(TLevel)) + lLevelBytes(*lLevel);
+  lBytes += qint64(sizeof(IInterface*) + sizeof(TLevel*) + 1) * fLevels.capacity();
   return lBytes;
 }
 
 bool TDirectoryTreeModel::IsConsistent() const
 {
   qsizetype lCounted = 0;
-  // A folder outside the model has no rows in it; an unfetched one has none either.
-  const std::function<bool(const TNode*, bool)> lCheck = [&](const TNode* pParent, bool pInModel) {
-    const std::vector<TNode*>* const lChildren = ChildrenOf(pParent);
-    if (!lChildren)
-      return ShownOf(pParent) == 0;
-    if (ShownOf(pParent) > int(lChildren->size()) || ((!pInModel || !IsFetched(pParent)) && ShownOf(pParent) != 0))
+  qsizetype lLevels = 0;
+  // A folder outside the model has no rows in it; an unfetched one has none either. Every
+  // row is found where it is, and every level hangs at its folder's row.
+  const std::function<bool(const TLevel&, bool)> lCheck = [&](const TLevel& pLevel, bool pInModel) {
+    if (pLevel.Shown > int(pLevel.Rows.size()) || ((!pInModel || !IsFetched(pLevel)) && pLevel.Shown != 0))
       return false;
-    for (size_t lIndex = 0; lIndex < lChildren->size(); ++lIndex) {
-      const TNode* const lChild = (*lChildren)[lIndex];
-      if (lChild->Parent != pParent || lChild->Row != int(lIndex) || Find(lChild->Element) != lChild)
+    for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow) {
+      const TRow& lChild = pLevel.Rows[lRow];
+      const TPlace lFound = Find(lChild.Element);
+      if (lFound.Level != &pLevel || lFound.Row != int(lRow))
         return false;
       ++lCounted;
-      if (!lCheck(lChild, pInModel && int(lIndex) < ShownOf(pParent)))
+      TLevel* const lBelow = fLevels.value(ObjectIdentity(lChild.Element.get()), nullptr);
+      if (lChild.HasLevel != (lBelow != nullptr))
+        return false;
+      if (!lBelow)
+        continue;
+      ++lLevels;
+      if (lBelow->Parent != &pLevel || lBelow->Row != int(lRow) ||
+          !lCheck(*lBelow, pInModel && int(lRow) < pLevel.Shown))
         return false;
     }
     return true;
   };
-  return lCheck(nullptr, true) && lCounted == fNodes.size();
+  const qsizetype lOrphans =
+      std::count_if(fTop.Rows.begin(), fTop.Rows.end(), [](const TRow& pRow) { return pRow.Orphan; });
+  return lCheck(fTop, true) && lCounted == fRowCount && lLevels == fLevels.size() && lOrphans == fOrphans;
 }

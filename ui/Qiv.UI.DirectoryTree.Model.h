@@ -1,7 +1,8 @@
 // TDirectoryTreeModel: the one item model of the directory tree, and the tree view contract
 // of the directory tree presenter (IDirectoryTreeView, ITreeSelection, ITreeCanvas of
 // presenters/directorytree/Qiv.DirectoryTree.View.Interfaces.h) in place of the headless
-// view. A row is a small node that holds its element; the element's values are read from
+// view. A row holds its element and its view states and nothing else, in its folder's row
+// list (no object per row, no lookup entry per row); the element's values are read from
 // the size tree when a row is drawn, never copied.
 //
 // - Children are lazy: a folder's rows enter the model when the view expands it
@@ -13,8 +14,14 @@
 //   expansion the attached view's (AttachView); without a view the node keeps the bit.
 // - Roles: display (column 0: the text handler's text, the element's name without one;
 //   other columns: the formatted value of their column), edit (the name), decoration (a
-//   folder or file picture), font and foreground from the scan tree's styling rules, and
-//   RawValueRole (the plain value of the column's id; column 0: vt_Size).
+//   folder or file picture; see the scan's images below), font and foreground from the scan
+//   tree's styling rules, RawValueRole (the plain value of the column's id; column 0:
+//   vt_Size) and ScanImageRole.
+// - The scan's images, from the named image collection (TQivResources): a root's top folder
+//   shows its state image in place of its picture while the root scans or loads a
+//   comparison (the scan's progress, or the paused picture); a folder being scanned or
+//   waiting for its scan carries the pending overlay in its picture's corner. A view redraws
+//   them when the presenter tells a node changed (NodeChanged: one change range per row).
 //
 // Reference counted (Make<TDirectoryTreeModel>()): the presenter holds it as its view, a
 // view only points at it. Never give it a QObject parent. Threads: main thread only.
@@ -48,6 +55,9 @@ public:
   // The element of a row as a raw IHierarchicalElement* (quintptr), for the widgets of the
   // tree; nothing outside the main thread may keep it.
   static constexpr int ElementRole = Qt::UserRole + 2;
+  // Column 0: the collection index of the scan's image the row shows (StateImageIndex, else
+  // OverlayImageIndex); none when it shows none.
+  static constexpr int ScanImageRole = Qt::UserRole + 3;
 
   using TElementHandler = std::function<void(const Ref<IHierarchicalElement>&)>;
   using TTextHandler = std::function<QString(const Ref<IHierarchicalElement>&)>;
@@ -77,10 +87,19 @@ public:
   void SortChildren(const Ref<IHierarchicalElement>& pParent, const TElementLess& pLess, bool pRecursive);
   // Moves the waiting rows of fetched folders into the model now.
   void FlushPending();
-  // Bytes the nodes, their lookup and their child lists take (not the elements).
+  // The state image of pElement's row: for a root's top folder while its root scans or loads
+  // a comparison, TQivResources::cPausedIndex when the scan is paused, else the progress
+  // frame (cFirstProgressIndex + progress in millionths x 15 / 1000000, within the 17
+  // frames); -1 otherwise and for an element being removed.
+  static int StateImageIndex(const Ref<IHierarchicalElement>& pElement);
+  // The overlay of pElement's row: TQivResources::cPendingOverlayIndex for an element other
+  // than a root's top folder that is being scanned (fsScanning) or waits for a scan below it
+  // (IPending); -1 otherwise.
+  static int OverlayImageIndex(const Ref<IHierarchicalElement>& pElement);
+  // Bytes the rows, their levels and the levels' lookups take (not the elements).
   qint64 MemoryUsage() const;
-  // The model agrees with itself: every node's row is its place in its parent, every
-  // lookup entry is a node, and the counts add up. For tests.
+  // The model agrees with itself: every row is found where it is, every level hangs at its
+  // folder's row, and the counts add up. For tests.
   bool IsConsistent() const;
 
   // ---- QAbstractItemModel
@@ -98,8 +117,13 @@ public:
   // ---- IDirectoryTreeView
   bool HasNode(const Ref<IHierarchicalElement>& pElement) override;
   void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) override;
+  // The nodes of a folder's fill: the parent's rows are found once per run of siblings, no
+  // row is looked up (and no element touched) unless a top-level row may stand for one of
+  // them, and each folder's new rows are one insert range.
+  void AddNodes(std::vector<TNewTreeNode>& pNodes) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
   void Clear() override;
+  void NodeChanged(const Ref<IHierarchicalElement>& pElement) override;
   bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) override;
   void SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable) override;
   int ChildCount(const Ref<IHierarchicalElement>& pElement) override;
@@ -120,41 +144,84 @@ public:
   bool IsFontBold() override;
 
 private:
-  struct TNode
+  // One row: its element (a counted reference) and its view states, 16 bytes.
+  struct TRow
   {
     Ref<IHierarchicalElement> Element;
-    TNode* Parent = nullptr; // nil: a top-level row
-    // Rows in the model first (Shown of them), then the nodes waiting for the folder's fetch.
-    std::unique_ptr<std::vector<TNode*>> Children;
     uint32_t Sequence = 0; // the order of adding
-    int Row = 0;           // the place in the parent's Children
-    int Shown = 0;         // Children in the model
     uint8_t States = 0;    // bit n = TViewState n; vsSelected is the selection model's
     bool Fetched = false;  // the view asked for the rows
+    bool HasLevel = false; // rows were added below it (fLevels)
+    bool Orphan = false;   // a top-level row of an element that has a parent
+  };
+  // The rows below one folder row, or the top-level rows: those in the model first (Shown of
+  // them), then the rows waiting for the folder's fetch. An index's internal pointer is the
+  // level its row is in; a level exists only for a folder that got rows.
+  struct TLevel
+  {
+    TLevel* Parent = nullptr; // the level of the folder's own row; nil: the top level
+    int Row = 0;              // the folder's row in Parent
+    int Shown = 0;
+    std::vector<TRow> Rows;
+    // Element to row, made when a row of the level is looked up; dropped when rows move.
+    std::unique_ptr<QHash<IInterface*, int>> Lookup; // by object identity
+  };
+  struct TPlace
+  {
+    TLevel* Level = nullptr;
+    int Row = -1;
+    explicit operator bool() const { return Level != nullptr; }
+    TRow& Get() const { return Level->Rows[size_t(Row)]; }
   };
 
-  TNode* Find(const Ref<IHierarchicalElement>& pElement) const;
-  TNode* NodeOf(const QModelIndex& pIndex) const { return static_cast<TNode*>(pIndex.internalPointer()); }
-  QModelIndex IndexOfNode(const TNode* pNode, int pColumn = 0) const;
-  std::vector<TNode*>& ChildrenOf(TNode* pNode);
-  const std::vector<TNode*>* ChildrenOf(const TNode* pNode) const;
-  int ShownOf(const TNode* pNode) const { return pNode ? pNode->Shown : fTopShown; }
-  bool IsFetched(const TNode* pNode) const { return !pNode || pNode->Fetched; }
-  void Flush(TNode* pParent);
+  TPlace Find(const Ref<IHierarchicalElement>& pElement) const;
+  // The row of the element of object identity pIdentity in pLevel; -1 when it has none.
+  int RowIn(TLevel& pLevel, IInterface* pIdentity) const;
+  // The level of the rows below pPlace's row; nil when it has none.
+  TLevel* LevelBelow(const TPlace& pPlace) const;
+  TLevel* LevelBelow(const QModelIndex& pIndex) const;
+  TLevel* MakeLevelBelow(const TPlace& pPlace);
+  // The rows of pLevel moved: the levels below them learn their new rows, the lookup goes.
+  void RowsMoved(TLevel& pLevel, int pFrom);
+  // Adds the row of pElement, which has none, to pLevel; the view learns of it as AddNode
+  // tells. True when it is the first row of a folder the view has not fetched: the
+  // folder's button changed (told to the view with pNotify).
+  bool AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify);
+  TLevel* LevelOf(const QModelIndex& pIndex) const { return static_cast<TLevel*>(pIndex.internalPointer()); }
+  const TRow& RowOf(const QModelIndex& pIndex) const { return LevelOf(pIndex)->Rows[size_t(pIndex.row())]; }
+  QModelIndex IndexAt(const TPlace& pPlace, int pColumn = 0) const;
+  // The index of the folder row pLevel is below; invalid for the top level.
+  QModelIndex IndexAbove(const TLevel& pLevel) const;
+  // The folder row above pLevel is fetched (the top level always is).
+  bool IsFetched(const TLevel& pLevel) const
+  {
+    return !pLevel.Parent || pLevel.Parent->Rows[size_t(pLevel.Row)].Fetched;
+  }
+  void Flush(TLevel& pLevel);
+  // The rows below pPlace's row into the model, and with them the row itself when it waits.
+  void FlushBelow(const TPlace& pPlace);
   void ScheduleFlush();
-  void ForgetSubtree(TNode* pNode, QList<Ref<IHierarchicalElement>>& pRemoved);
-  void SortLevel(TNode* pParent, const TElementLess& pLess, bool pRecursive);
-  bool ExpandedInView(const TNode* pNode) const;
+  void ForgetLevel(TLevel* pLevel, QList<Ref<IHierarchicalElement>>& pRemoved);
+  void SortLevel(TLevel& pLevel, const TElementLess& pLess, bool pRecursive);
+  bool ExpandedInView(const TPlace& pPlace) const;
   QFont CanvasFont() const;
+  // The decoration of column 0 (see the header).
+  QIcon Decoration(const Ref<IHierarchicalElement>& pElement) const;
   static constexpr uint8_t StateBit(TViewState pState) { return uint8_t(1u << unsigned(pState)); }
 
-  QHash<IInterface*, TNode*> fNodes; // owns the nodes
-  std::vector<TNode*> fTop;          // the top-level rows (shown and waiting)
-  int fTopShown = 0;
-  std::vector<TNode*> fPendingParents; // fetched folders with waiting rows (nil: top level)
+  TLevel fTop;
+  QHash<IInterface*, TLevel*> fLevels; // by the folder row's element's identity; owns the levels
+  qsizetype fRowCount = 0;
+  qsizetype fOrphans = 0;              // top-level rows of elements that have a parent
+  std::vector<TLevel*> fPendingLevels; // levels of fetched folders with waiting rows
   bool fFlushQueued = false;
   uint32_t fNextSequence = 0;
-  TNode* fFetching = nullptr; // the folder fetchMore is filling
+  const IHierarchicalElement* fFetching = nullptr; // the folder fetchMore is filling
+  // The last answer of LevelBelow for an index: the view asks for the rows of one folder
+  // many times in a row.
+  mutable const TLevel* fLevelCacheOf = nullptr;
+  mutable int fLevelCacheRow = -1;
+  mutable TLevel* fLevelCache = nullptr;
   QList<TShellColumnId> fDetailColumns;
   QItemSelectionModel* fSelection = nullptr; // owned (child QObject)
   QPointer<QTreeView> fView;
@@ -162,4 +229,6 @@ private:
   TTextHandler fTextHandler;
   QIcon fFolderIcon;
   QIcon fFileIcon;
+  // The pictures with the pending overlay, by icon size and picture (folder, file).
+  mutable QHash<int, QIcon> fOverlaidIcons;
 };

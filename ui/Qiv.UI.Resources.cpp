@@ -100,6 +100,8 @@ constexpr TResourceEntry cResourceEntries[] = {
     {TQivResources::cViewExtraLargeIndex, "ViewExtraLarge", "view-extra-large", nullptr},
     {TQivResources::cViewDetailsIndex, "viewDetails", "view-details", nullptr},
     {TQivResources::cSuggestedPathsIndex, "SuggestedPaths", "suggested-paths", nullptr},
+    {TQivResources::cPendingOverlayIndex, "Pending", "pending", nullptr},
+    {TQivResources::cPausedIndex, "Paused", "paused", nullptr},
 };
 // clang-format on
 

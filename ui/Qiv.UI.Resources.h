@@ -34,6 +34,8 @@ public:
   // Indices whose purpose code relies on.
   static constexpr int cTransparentIndex = 0;
   static constexpr int cFolderIndex = 54;
+  static constexpr int cPendingOverlayIndex = 116; // a folder being scanned or waiting for its scan
+  static constexpr int cPausedIndex = 200;         // a paused scan
   static constexpr int cMenuDotsIndex = 231;
   static constexpr int cPlusSimpleIndex = 275;
   static constexpr int cMinusSimpleIndex = 276;

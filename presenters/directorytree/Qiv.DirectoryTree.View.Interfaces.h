@@ -15,6 +15,8 @@
 #include <QList>
 #include <QPoint>
 #include <QString>
+#include <utility>
+#include <vector>
 
 // What the value part of a node text is measured on: the tree's canvas with its font.
 class ITreeCanvas : public virtual IInterface
@@ -37,6 +39,15 @@ public:
   virtual QList<Ref<IHierarchicalElement>> SelectedElements() = 0;
 };
 
+// A node for IDirectoryTreeView::AddNodes: the element, its parent as the element gave it
+// when it was listed (not counted: the element keeps it), and the node's states.
+struct TNewTreeNode
+{
+  Ref<IHierarchicalElement> Element;
+  IHierarchicalElement* Parent = nullptr;
+  uint8_t States = 0;
+};
+
 // The nodes of the tree, one per element (keyed by object identity), each with its view
 // states other than the selection (vsSelected is the selection's: asked or set here it is
 // passed on to it).
@@ -47,11 +58,23 @@ public:
   // Adds a node for pElement with pStates (bit n = TViewState n); nothing when it has one.
   // Its parent's node, if shown, counts one child more.
   virtual void AddNode(const Ref<IHierarchicalElement>& pElement, uint8_t pStates) = 0;
+  // AddNode for each element with its states, in order: one step for a folder's fill. The
+  // elements are distinct and have no node yet; they are taken (the list is left empty).
+  // A view that keeps its nodes one by one needs no own version.
+  virtual void AddNodes(std::vector<TNewTreeNode>& pNodes)
+  {
+    for (const TNewTreeNode& lNode : pNodes)
+      AddNode(lNode.Element, lNode.States);
+    pNodes.clear();
+  }
   // Removes pElement's node and the nodes of every element below it (any depth); its
   // parent's node counts one child less. Returns the elements removed.
   virtual QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) = 0;
   // Removes every node.
   virtual void Clear() = 0;
+  // pElement's values or its scan's state changed: a view that draws them draws its node
+  // again. Nothing for an element without node, and nothing by default.
+  virtual void NodeChanged(const Ref<IHierarchicalElement>& pElement) { (void)pElement; }
   // False for an element without node.
   virtual bool GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState) = 0;
   // Nothing for an element without node.

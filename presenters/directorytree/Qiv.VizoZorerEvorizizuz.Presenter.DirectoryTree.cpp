@@ -279,8 +279,12 @@ void TDirectoryTreePresenter::UpdateElement(const Ref<IHierarchicalRoot>& pRoot,
              lTop->GetPlainValue(Own(vt_Folders)) < cAutoExpandFolderLimit && GetChildCountInView(lTop) == 0)
       SetStateInView(lTop, vsExpanded, true);
     UpdateFolderParent(lTop);
+    // The top folder's row shows the scan's progress.
+    fTreeView->NodeChanged(lTop);
     break;
   case tvoFinished:
+    if (lTop)
+      fTreeView->NodeChanged(lTop);
     if ((lState & (cVirtual | cTerminated)) != 0 || !lTop)
       break;
     if (lNoFilesYet)
@@ -396,6 +400,7 @@ void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pEl
         !lSettings->FinalExpandLevel->ShouldInclude(pElement, false))
       lVisible = HasState(pElement, fsIsRoot) && (RootStateOf(pElement) & cStopped) == 0;
     SetStateInView(pElement, vsVisible, lVisible);
+    fTreeView->NodeChanged(pElement);
     if (lVisible && (!lParent || GetStateInView(lParent, vsVisible))) {
       AddToView(pElement);
       SetStateInView(pElement, vsExpandable, HasVisibleChildren(pElement));
@@ -406,6 +411,7 @@ void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pEl
     break;
   }
   case tvoFinished:
+    fTreeView->NodeChanged(pElement);
     if (lParent && HasState(lParent, fsSubFolderScanningFinished))
       SortDirectoryTree(lParent, false);
     if (HasState(pElement, fsIsRoot)) {
@@ -435,12 +441,17 @@ bool TDirectoryTreePresenter::NeedsResort(const Ref<IHierarchicalElement>& pPare
 
 bool TDirectoryTreePresenter::HasVisibleChildren(const Ref<IHierarchicalElement>& pElement)
 {
+  return HasVisibleChildren(pElement, *TModelSettings::Current());
+}
+
+bool TDirectoryTreePresenter::HasVisibleChildren(const Ref<IHierarchicalElement>& pElement,
+                                                 const TModelSettings& pSettings)
+{
   if (!pElement)
     return false;
-  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
-  if (lSettings->HideSmallFolders && lSettings->FinalExpandLevel) {
+  if (pSettings.HideSmallFolders && pSettings.FinalExpandLevel) {
     const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
-        pElement->GetEnumeratorFiltered(*lSettings->FinalExpandLevel);
+        pElement->GetEnumeratorFiltered(*pSettings.FinalExpandLevel);
     Ref<IHierarchicalElementEnumerator> lChildren;
     if (lFuture)
       lFuture->TryGetValue(100, lChildren);
@@ -448,7 +459,7 @@ bool TDirectoryTreePresenter::HasVisibleChildren(const Ref<IHierarchicalElement>
   }
   if (pElement->GetPlainValue(Own(vt_Folders)) >= 1)
     return true;
-  return lSettings->FilesInTree && pElement->GetHierarchicalObjectType() != htFile &&
+  return pSettings.FilesInTree && pElement->GetHierarchicalObjectType() != htFile &&
          pElement->GetPlainValue(Own(vt_Files)) > 0;
 }
 
@@ -752,14 +763,19 @@ void TDirectoryTreePresenter::SetTreeView(const Ref<IDirectoryTreeView>& pView)
 
 void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pElement)
 {
-  fTreeView->AddNode(
-      pElement, uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement) ? Bit(vsExpandable) : 0)));
+  fTreeView->AddNode(pElement, MarkShown(pElement, *TModelSettings::Current()));
+}
+
+uint8_t TDirectoryTreePresenter::MarkShown(const Ref<IHierarchicalElement>& pElement, const TModelSettings& pSettings)
+{
+  const uint8_t lStates =
+      uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement, pSettings) ? Bit(vsExpandable) : 0));
   // The mark first: a child the element takes after the walk gets its own from the tree.
   pElement->ChangeFolderStatesInterlocked({fsShownInView}, {});
   // A size-tree node without a child list has nothing to mark: no walk (a folder's fill
   // inserts a node per child, most of them without children).
-  if (const Ref<IFolderData> lFolder = Supports<IFolderData>(pElement); lFolder && !lFolder->GetSubFolders())
-    return;
+  if (IFolderData* const lFolder = DynamicCast<IFolderData>(pElement.get()); lFolder && !lFolder->GetSubFolders())
+    return lStates;
   if (const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
           Supports<IEnumerable<Ref<IHierarchicalElement>>>(pElement)) {
     const Ref<IEnumerator<Ref<IHierarchicalElement>>> lWalk = lEnumerable->GetEnumerator();
@@ -767,6 +783,7 @@ void TDirectoryTreePresenter::InsertNode(const Ref<IHierarchicalElement>& pEleme
       if (const Ref<IHierarchicalElement> lChild = lWalk->GetCurrent())
         lChild->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
   }
+  return lStates;
 }
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreePresenter::ElementsInView() const
@@ -869,17 +886,25 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
   if (!pChildren || !fTreeView->HasNode(pParent))
     return false;
   // A parent without child nodes (a folder's first fill) has none of its children in the
-  // view: they need no lookup each.
+  // view: they need no lookup each. The new nodes go to the view together, in one step.
   const bool lMayHaveNodes = fTreeView->ChildCount(pParent) > 0;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  std::vector<TNewTreeNode> lNew;
   bool lAny = false;
   while (pChildren->MoveNext()) {
-    const Ref<IHierarchicalElement> lChild = pChildren->GetCurrent();
+    Ref<IHierarchicalElement> lChild = pChildren->GetCurrent();
     if (!lChild)
       continue;
     lAny = true;
-    if (!lMayHaveNodes || !fTreeView->HasNode(lChild))
-      InsertNode(lChild);
+    if (!lMayHaveNodes || !fTreeView->HasNode(lChild)) {
+      // Everything the view needs of the child is read now, while it is at hand.
+      const uint8_t lStates = MarkShown(lChild, *lSettings);
+      IHierarchicalElement* const lParent = lChild->GetParent().get();
+      lNew.push_back({std::move(lChild), lParent, lStates});
+    }
   }
+  if (!lNew.empty())
+    fTreeView->AddNodes(lNew);
   return lAny;
 }
 

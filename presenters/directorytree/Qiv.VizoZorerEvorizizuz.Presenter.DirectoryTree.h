@@ -275,6 +275,9 @@ private:
 
   // Adds pElement to the view and marks it and its children for ViewMayShow.
   void InsertNode(const Ref<IHierarchicalElement>& pElement);
+  // The marks of InsertNode; returns the states pElement's node is to get.
+  uint8_t MarkShown(const Ref<IHierarchicalElement>& pElement, const TModelSettings& pSettings);
+  bool HasVisibleChildren(const Ref<IHierarchicalElement>& pElement, const TModelSettings& pSettings);
 
   // The nodes shown (main thread); never nil.
   Ref<IDirectoryTreeView> fTreeView;
