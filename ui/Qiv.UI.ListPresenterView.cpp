@@ -167,6 +167,12 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   setAccessibleName(QString());
   if (const Ref<IHasTitle> lTitle = Supports<IHasTitle>(pCells))
     setAccessibleName(lTitle->GetTitle());
+  // A renamed item is told to the presenter as changed, so that its row is drawn and
+  // sorted anew.
+  if (const Ref<IElementObserver> lObserver = Supports<IElementObserver>(pCells))
+    fNameEditor->SetRenamed([lPresenter = lObserver.get()](const Ref<IHierarchicalObject>& pObject) {
+      lPresenter->Update(pObject, tvoChanged);
+    });
   if (const Ref<IUICommandInvokable> lCommands = Supports<IUICommandInvokable>(pCells))
     SetCommandHandler([lPresenter = lCommands.get()](const TShellCommand& pCommand) {
       // The view lives inside the presenter's lifetime: the model holds the presenter.

@@ -417,8 +417,12 @@ TEST_F(TreeWithListsWindow, F2InTheListRenamesInPlaceFromTheNameWithoutItsExtens
     QStringList lExpected = lDisk.Entries();
     EXPECT_TRUE(lExpected.contains(lCase.Expected)) << lExpected.join(u',').toStdString();
     EXPECT_FALSE(lExpected.contains(lCase.Row));
+    // The row shows the new name, as the disk has it.
+    EXPECT_EQ(DetailsNames(), lExpected);
+    const QModelIndex lRenamed = DetailsRowNamed(lCase.Expected);
+    ASSERT_TRUE(lRenamed.isValid()) << DetailsNames().join(u',').toStdString();
+    EXPECT_EQ(lRenamed.data(Qt::DisplayRole).toString(), lCase.Expected);
   }
-  EXPECT_TRUE(DetailsNames().contains(QStringLiteral("delta"))) << "the list shows a renamed folder's new name";
 }
 
 TEST_F(TreeWithListsWindow, ARefusedNameInTheListShowsWhyAndRenamesNothing)
