@@ -1,9 +1,11 @@
 // The directory tree beside the details list, the extensions, users and top files lists
 // below it, in one window over one presenter manager as the main window holds them,
 // offscreen, with the model tester on every model: a scan of a hostile generated tree runs
-// to the end with all of them shown, and they pass the accessibility walk. In the details
-// list F2 renames in place (a file's name without its extension selected), a refused name
-// shows why and renames nothing, typing finds a row by its name; the list's selection
+// to the end with all of them shown and filled, and they pass the accessibility walk; the
+// extensions list holds the scanned tree's extensions also where no file type groups are in
+// force. In the details list F2 renames in place (a file's name without its extension
+// selected) and the row shows the new name, a refused name shows why and renames nothing,
+// typing finds a row by its name; the list's selection
 // dragged onto a folder row of the tree or of the list itself is copied into that folder;
 // a column of the details list moved in its header refreshes the window's other views, a
 // resized one does not. The pointer on a folder row of the tree or of the details list opens
@@ -360,7 +362,7 @@ TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryLi
   // The details list holds every entry, the users and the top files lists rows of them.
   const auto lListsFilled = [&] {
     for (const TShownList& lList : std::as_const(fLists))
-      if (lList.View != fDetails && lList.ID != PresenterIDExtensionsList && lList.View->model()->rowCount() == 0)
+      if (lList.View != fDetails && lList.View->model()->rowCount() == 0)
         return false;
     return fDetails->model()->rowCount() == lOnDisk;
   };
@@ -385,6 +387,35 @@ TEST_F(TreeWithListsWindow, TheTreeAndEveryListPassTheAccessibilityWalk)
   EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
   for (const TShownList& lList : std::as_const(fLists))
     EXPECT_FALSE(lList.View->accessibleName().isEmpty());
+}
+
+// ---- the statistics lists ----------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AfterTheWindowsScanTheExtensionsListHoldsTheTreesExtensions)
+{
+  // Grouped by file type, as the settings have it by default, in a window where no file
+  // type groups are in force.
+  const TSettingsScope lGrouped([](TModelSettings& pSettings) {
+    pSettings.GroupExtensions = true;
+    pSettings.GroupExtensionsByFileType = true;
+  });
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInEveryList(lRoot->GetRootFolder());
+  const QAbstractItemModel* lExtensions = nullptr;
+  for (const TShownList& lList : std::as_const(fLists))
+    if (lList.ID == PresenterIDExtensionsList)
+      lExtensions = lList.View->model();
+  ASSERT_TRUE(lExtensions);
+  const auto lShown = [&] {
+    QStringList lNames;
+    for (int lRow = 0; lRow < lExtensions->rowCount(); ++lRow)
+      lNames.append(lExtensions->index(lRow, 0).data(Qt::DisplayRole).toString());
+    lNames.sort();
+    return lNames;
+  };
+  const QStringList lExpected = {QStringLiteral(".bin"), QStringLiteral(".md"), QStringLiteral(".txt")};
+  EXPECT_TRUE(SettleUntil([&] { return lShown() == lExpected; })) << lShown().join(u',').toStdString();
 }
 
 // ---- names in the list ------------------------------------------------------------------------
