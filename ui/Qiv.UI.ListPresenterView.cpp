@@ -214,7 +214,8 @@ void TListPresenterView::SetDragManager(const Ref<IDragManager>& pDragManager)
   delete fDragDrop;
   fDragDrop = nullptr;
   if (pDragManager)
-    fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf);
+    fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf,
+                                  Supports<IBackgroundDroppable>(fModel->Cells()));
 }
 
 void TListPresenterView::SetFolderPreview(const Ref<IPresenterManager<IHierarchicalElement>>& pManager)

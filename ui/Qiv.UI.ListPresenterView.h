@@ -19,7 +19,8 @@
 //   searches the names, the command keys run on the presenter's selection
 //   (IUICommandInvokable);
 // - with the window's drag manager (SetDragManager) the selection is dragged as the items'
-//   files and the rows take drops (the drag manager takes them on folder rows);
+//   files and the rows take drops (the drag manager takes them on folder rows), and so does
+//   the empty area of a list whose presenter takes them there (IBackgroundDroppable);
 // - with the window's presenter manager (SetFolderPreview) the pointer resting on a folder
 //   row opens the folder content preview below it, as in the directory tree
 //   (TFolderPreviewHover).

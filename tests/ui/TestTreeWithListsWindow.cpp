@@ -6,7 +6,8 @@
 // force. In the details list F2 renames in place (a file's name without its extension
 // selected) and the row shows the new name, a refused name shows why and renames nothing,
 // typing finds a row by its name; the list's selection
-// dragged onto a folder row of the tree or of the list itself is copied into that folder;
+// dragged onto a folder row of the tree or of the list itself is copied into that folder,
+// files dropped on the list's empty area into the folder it shows (foreign data refused);
 // a column of the details list moved in its header refreshes the window's other views, a
 // resized one does not. The pointer on a folder row of the tree or of the details list opens
 // the folder's content preview below the row, which closes on a row that is no folder and
@@ -545,6 +546,52 @@ TEST_F(TreeWithListsWindow, TheListsSelectionDroppedOnAFolderRowIsCopiedIntoThat
     EXPECT_EQ(lDisk.Entries(lCase.Folder).filter(QStringLiteral("report.txt")),
               QStringList{QStringLiteral("report.txt")});
     EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("report.txt"))) << "a copy";
+  }
+}
+
+TEST_F(TreeWithListsWindow, FilesDroppedOnTheListsEmptyAreaGoIntoTheFolderShownForeignDataIsRefused)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lBeta =
+      lRoot->GetElementByPath(lDisk.Path(QStringLiteral("beta")), false, {htFolder}, nullptr);
+  ASSERT_TRUE(lBeta);
+  fManager->SetCurrentHierarchicalObject(lBeta);
+  fDetailsPresenter->Update(lBeta, ualFull);
+  ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == lDisk.Entries(QStringLiteral("beta")); }));
+  // Below the last row.
+  const QPoint lEmpty(10, fDetails->viewport()->height() - 5);
+  ASSERT_FALSE(fDetails->indexAt(lEmpty).isValid());
+  const auto lLocalAndForeign = [&] {
+    auto lData = std::make_unique<QMimeData>();
+    lData->setData(QString::fromLatin1(TDragData::cUriListFormat),
+                   TDragData::FileUriOfPath(lDisk.Path(QStringLiteral("notes.md"))) +
+                       "\r\nhttp://127.0.0.1/notes.md\r\n");
+    return lData;
+  };
+  struct TCase
+  {
+    const char* Name;
+    std::function<std::unique_ptr<QMimeData>()> Data;
+    QString File;
+    bool Taken;
+  };
+  const QList<TCase> lCases = {
+      {"a foreign URI beside a local file", lLocalAndForeign, QStringLiteral("notes.md"), false},
+      {"local files", [&] { return TDragData::CreateMimeData({lDisk.Path(QStringLiteral("report.txt"))}, false); },
+       QStringLiteral("report.txt"), true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<QMimeData> lData = lCase.Data();
+    fDropEnd.Reset();
+    EXPECT_EQ(DropOnto(fDetails, *lData, lEmpty), lCase.Taken);
+    if (lCase.Taken) {
+      ASSERT_TRUE(fDropEnd.Wait());
+      EXPECT_EQ(fDropEnd.Failed, 0);
+    }
+    EXPECT_EQ(lDisk.Entries(QStringLiteral("beta")).contains(lCase.File), lCase.Taken);
+    EXPECT_TRUE(lDisk.Entries().contains(lCase.File)) << "a copy";
   }
 }
 
