@@ -46,7 +46,9 @@ void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
     QTreeView::keyPressEvent(pEvent);
     return;
   }
-  const bool lRestricted = TModelSettings::Current()->RestrictedMode;
+  // Deletes and cuts change the disk: not in a restricted or read-only run.
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const bool lRestricted = lSettings->RestrictedMode || lSettings->ReadOnlyMode;
   bool lTaken = true;
   switch (pEvent->key()) {
   case Qt::Key_F2:

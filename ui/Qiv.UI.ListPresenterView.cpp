@@ -1,12 +1,14 @@
 #include "ui/Qiv.UI.ListPresenterView.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
@@ -63,6 +65,14 @@ void TListCellDelegate::setModelData(QWidget* pEditor, QAbstractItemModel* pMode
 {
   if (fNameEditor)
     fNameEditor->setModelData(pEditor, pModel, pIndex);
+}
+
+QSize TListCellDelegate::sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const
+{
+  QSize lSize = QStyledItemDelegate::sizeHint(pOption, pIndex);
+  if (fRowHeight > 0)
+    lSize.setHeight(fRowHeight);
+  return lSize;
 }
 
 bool TListCellDelegate::PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption,
@@ -199,9 +209,29 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   connect(fModel, &QAbstractItemModel::rowsInserted, this, [this] { TakeOverWholeTreeSelection(); });
   ApplyColumns();
   TakeOverWholeTreeSelection();
+  ApplyViewOptions();
+  // Changes arrive on any thread; the view takes them on its own. Queued calls to a view
+  // that has gone are dropped with it.
+  fSettingsChangeCookie = TModelSettingsChange::Subscribe([this](TUpdateLevel) {
+    QMetaObject::invokeMethod(
+        this, [this] { ApplyViewOptions(); }, Qt::QueuedConnection);
+  });
 }
 
-TListPresenterView::~TListPresenterView() = default;
+TListPresenterView::~TListPresenterView()
+{
+  TModelSettingsChange::Unsubscribe(fSettingsChangeCookie);
+}
+
+void TListPresenterView::ApplyViewOptions()
+{
+  const int lHeight = ScaleValue(this, TTouchModeHelper::GetNodeHeight(TModelSettings::Current()->TouchMode));
+  if (lHeight == fDelegate->RowHeight())
+    return;
+  fDelegate->SetRowHeight(lHeight);
+  header()->setMinimumHeight(lHeight + 1);
+  scheduleDelayedItemsLayout();
+}
 
 Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)
 {

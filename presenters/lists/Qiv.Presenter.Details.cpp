@@ -126,6 +126,13 @@ void TQivDetailsListPresenter::HeaderColumnsChanged(bool pAllViews)
 
 // ---- updates ---------------------------------------------------------------------------------
 
+void TQivDetailsListPresenter::ApplyViewOptions()
+{
+  TInherited::ApplyViewOptions();
+  if (fView)
+    fView->SetCheckSupport(TModelSettings::Current()->ShowCheckBoxesInDetails);
+}
+
 Ref<IHierarchicalElement> TQivDetailsListPresenter::ExchangeUpcomingNode(Ref<IHierarchicalElement> pNode)
 {
   std::lock_guard lGuard(fUpcomingLock);

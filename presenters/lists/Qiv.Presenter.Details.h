@@ -94,6 +94,8 @@ public:
   void HeaderColumnsChanged(bool pAllViews);
 
   // ---- filling and updating
+  // The tree has check boxes while the setting ShowCheckBoxesInDetails is on.
+  void ApplyViewOptions() override;
   using TInherited::Update;
   // Remembers pToDisplay as the upcoming object and carries the update out on the main
   // thread after the caller's event. After Dispose only Update(nil) still runs (at once),

@@ -9,9 +9,15 @@
 // dragged onto a folder row of the tree or of the list itself is copied into that folder,
 // files dropped on the list's empty area into the folder it shows (foreign data refused);
 // a column of the details list moved in its header refreshes the window's other views, a
-// resized one does not. The pointer on a folder row of the tree or of the details list opens
+// resized one does not. A change of the settings' view options reaches the open lists (check
+// boxes, the touch mode's rows, the highlighted row of the active filter); a read-only run
+// renames, deletes and cuts nothing from the list, nor does a run that does not allow
+// renaming rename. The pointer on a folder row of the tree or of the details list opens
 // the folder's content preview below the row, which closes on a row that is no folder and
 // when the pointer leaves the view.
+#include "model/Qiv.ModelSettings.Changes.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -26,6 +32,7 @@
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/PopupTestSupport.h"
 #include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
@@ -632,6 +639,122 @@ TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedO
   }
   fManager->UnregisterPresenter(PresenterIDScantree);
   lOther->Dispose();
+}
+
+// ---- the view options of the settings -----------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AChangeOfTheViewOptionsReachesTheOpenLists)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInEveryList(lRoot->GetRootFolder());
+  ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == lDisk.Entries(); }));
+  QAbstractItemView* lExtensions = nullptr;
+  for (const TShownList& lList : std::as_const(fLists))
+    if (lList.ID == PresenterIDExtensionsList)
+      lExtensions = lList.View;
+  ASSERT_TRUE(lExtensions);
+  const auto lExtensionRow = [&](const QString& pName) {
+    const QAbstractItemModel* lModel = lExtensions->model();
+    for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+      if (lModel->index(lRow, 0).data().toString() == pName)
+        return lModel->index(lRow, 0);
+    return QModelIndex();
+  };
+  const auto lReport = [&] { return DetailsRowNamed(QStringLiteral("report.txt")); };
+  const auto lChecks = [&] {
+    const QModelIndex lRow = lReport();
+    return lRow.flags().testFlag(Qt::ItemIsUserCheckable) && lRow.data(Qt::CheckStateRole).isValid();
+  };
+  const auto lRowsAre = [&](int pHeight) {
+    const int lHeight = ScaleValue(fDetails, pHeight);
+    return fDetails->visualRect(lReport()).height() == lHeight && fDetails->header()->height() >= lHeight + 1;
+  };
+  const Ref<TColumnsMapper> lMapper = Make<TColumnsMapper>();
+  const auto lHighlighted = [&](const QString& pName) {
+    return lExtensionRow(pName).data(Qt::BackgroundRole).value<QBrush>().color() == QColor(0, 255, 0);
+  };
+  TSettingsScope lSettings([](TModelSettings&) {});
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TModelSettings&)> Change;
+    std::function<bool()> Shown;
+  };
+  const QList<TCase> lCases = {
+      {"check boxes in the details list", [](TModelSettings& p) { p.ShowCheckBoxesInDetails = true; }, lChecks},
+      {"no check boxes", [](TModelSettings& p) { p.ShowCheckBoxesInDetails = false; }, [&] { return !lChecks(); }},
+      {"touch rows", [](TModelSettings& p) { p.TouchMode = tmTouch; }, [&] { return lRowsAre(35); }},
+      {"normal rows", [](TModelSettings& p) { p.TouchMode = tmNormal; }, [&] { return lRowsAre(20); }},
+      {"the row the window is filtered by",
+       [&](TModelSettings& p) {
+         p.CustomColumnsMapper = lMapper;
+         p.FilteredViewType =
+             TShellColumnId(THierarchicalComparer::ExtensionsFilterFormatId, lMapper->GetIndex(QStringLiteral(".txt")));
+         p.LimitElementHighlightColor = 0x0000FF00; // green
+       },
+       [&] { return lHighlighted(QStringLiteral(".txt")) && !lHighlighted(QStringLiteral(".md")); }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lSettings.Apply(lCase.Change);
+    TModelSettingsChange::Notify(ualConfigChanged);
+    EXPECT_TRUE(SettleUntil(lCase.Shown));
+  }
+}
+
+TEST_F(TreeWithListsWindow, InAReadOnlyRunOrWithoutRenamingTheListKeepsItsItems)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  // The commands the keys run are only recorded.
+  QList<TShellAction> lRun;
+  fDetails->SetCommandHandler([&](const TShellCommand& pCommand) {
+    lRun.append(TShellAction(pCommand));
+    return true;
+  });
+  struct TKey
+  {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  };
+  const TKey lKeys[] = {{Qt::Key_Delete, Qt::NoModifier},
+                        {Qt::Key_Delete, Qt::ShiftModifier},
+                        {Qt::Key_X, Qt::ControlModifier},
+                        {Qt::Key_C, Qt::ControlModifier}};
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TModelSettings&)> Change;
+    bool Renames;
+    QList<TShellAction> Run; // by the keys above
+  };
+  const QList<TCase> lCases = {
+      {"read-only", [](TModelSettings& p) { p.ReadOnlyMode = true; }, false, {saCopy}},
+      {"renaming not allowed",
+       [](TModelSettings& p) { p.AllowRenaming = false; },
+       false,
+       {saDelete, saDeleteNoUndo, saCut, saCopy}},
+      {"both allowed", [](TModelSettings&) {}, true, {saDelete, saDeleteNoUndo, saCut, saCopy}},
+  };
+  const QStringList lBefore = lDisk.Entries();
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TSettingsScope lSettings(lCase.Change);
+    QLineEdit* lEdit = RenameInDetails(QStringLiteral("notes.md"));
+    EXPECT_EQ(lEdit != nullptr, lCase.Renames);
+    if (lEdit) {
+      QTest::keyClick(lEdit, Qt::Key_Escape);
+      EXPECT_TRUE(SettleUntil([&] { return !fDetails->IsEditing(); }));
+    }
+    lRun.clear();
+    SelectInDetails(QStringLiteral("notes.md"));
+    for (const TKey& lKey : lKeys)
+      QTest::keyClick(fDetails, lKey.Key, lKey.Modifiers);
+    EXPECT_EQ(lRun, lCase.Run);
+    EXPECT_EQ(lDisk.Entries(), lBefore) << "nothing renamed";
+  }
 }
 
 // ---- the folder content preview ---------------------------------------------------------------
