@@ -40,6 +40,11 @@ enum TMediaType : uint8_t; // model/Qiv.VizoZorerEvorizizuz.Interfaces.h (which 
 enum TBoldFactorType : uint8_t { bftPercent, bftAllocated, bftSize };
 QIV_ENUM_NAMES(TBoldFactorType, "bftPercent", "bftAllocated", "bftSize");
 
+// The row height of the lists and trees: touch (35 pixels), normal (20), or automatic
+// (touch while the desktop is in tablet mode).
+enum TTouchMode : uint8_t { tmAuto = 0, tmTouch = 1, tmNormal = 2 };
+QIV_ENUM_NAMES(TTouchMode, "tmAuto", "tmTouch", "tmNormal");
+
 struct TModelSettings
 {
   // How sizes are written (common settings): automatic unit, 1 decimal, unit shown.
@@ -103,6 +108,16 @@ struct TModelSettings
   // Views take drags and drops (disk-space settings EnableDragDrop and the main settings'
   // user-interface level).
   bool AllowDragDrop = true;
+  // The lists' view options (disk-space settings): check boxes in the Details list, the
+  // touch mode of the rows, the background of a statistics list's row that the window is
+  // filtered by; renaming in place (the settings' AllowRenaming: neither restricted nor
+  // read-only, and the main settings' user-interface level allows it), and the read-only
+  // mode (no deletes and no cuts from the views).
+  bool ShowCheckBoxesInDetails = false;
+  TTouchMode TouchMode = tmAuto;
+  TColor LimitElementHighlightColor = 0x00D0FFFF;
+  bool AllowRenaming = true;
+  bool ReadOnlyMode = false;
   // Presenters (disk-space settings): the refresh interval of the views while a scan runs
   // (ms), whether that refresh runs, and the item kinds the screen shows (the cmScreen
   // medium's IncludedObjectTypes).

@@ -398,7 +398,12 @@ public:
   // Stores a different value, then Changed(ualConfigChanged).
   void SetCompareAdjustView(TVisibleChangesAfterCompare pValue);
   IUIOptions* InternalUILevelOptions() const { return fUILevelOptions.get(); }
-  void SetInternalUILevelOptions(IUIOptions* pValue) { fUILevelOptions = pValue; }
+  // The level decides AllowRenaming and AllowDragDrop: the snapshot is published again.
+  void SetInternalUILevelOptions(IUIOptions* pValue)
+  {
+    fUILevelOptions = pValue;
+    PublishModelSettings();
+  }
   bool ShowUILevelDialog() const { return fShowUILevelDialog; }
   void SetShowUILevelDialog(bool pValue) { fShowUILevelDialog = pValue; }
   int LongPathLength() const { return fLongPathLength; }

@@ -394,6 +394,11 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.NOGUI = NOGUI();
   pSettings.RestrictedMode = fRestrictedMode;
   pSettings.AllowDragDrop = AllowDragDrop();
+  pSettings.ShowCheckBoxesInDetails = fShowCheckBoxesInDetails;
+  pSettings.TouchMode = TouchMode();
+  pSettings.LimitElementHighlightColor = fLimitElementHighlightColor;
+  pSettings.AllowRenaming = AllowRenaming();
+  pSettings.ReadOnlyMode = fReadOnlyMode;
   pSettings.RefreshInterval = fRefreshInterval;
   pSettings.UpdateRightPane = fUpdateRightPane;
   if (fMediaSettings) // reading makes no media settings

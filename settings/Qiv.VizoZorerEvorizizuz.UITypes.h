@@ -6,15 +6,13 @@
 #pragma once
 
 #include "core/base/Qiv.Exceptions.h"
+#include "model/Qiv.ModelSettings.h" // TTouchMode
 
 #include <QString>
 #include <cstdint>
 
 enum class TUIStyle : uint8_t { Auto = 0, Light = 1, Dark = 2, DarkDirectoryTree = 3 };
 QIV_ENUM_NAMES(TUIStyle, "Auto", "Light", "Dark", "DarkDirectoryTree");
-
-enum TTouchMode : uint8_t { tmAuto = 0, tmTouch = 1, tmNormal = 2 };
-QIV_ENUM_NAMES(TTouchMode, "tmAuto", "tmTouch", "tmNormal");
 
 class TUIStyleHelper
 {

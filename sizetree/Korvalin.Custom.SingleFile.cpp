@@ -39,6 +39,18 @@ private:
   const Ref<IStream> fStream;
 };
 
+// The node's values as a scan file, an enumerator or a rename sets them (a new name shows
+// at once, as a folder's does).
+class TFileValueSetterView : public TOwnerView<TCustomFileData, IViewTypeSetter>
+{
+public:
+  using TOwnerView::TOwnerView;
+  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override
+  {
+    Owner().SetValue(pViewType, pValue);
+  }
+};
+
 } // namespace
 
 TCustomFileData::TCustomFileData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
@@ -424,5 +436,7 @@ void* TCustomFileData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
     }
     return nullptr;
   }
+  if (pQuery.Is<IViewTypeSetter>())
+    return QueryView<TFileValueSetterView>(this, pQuery);
   return TBaseHierarchicalElement::QueryInterface(pQuery);
 }

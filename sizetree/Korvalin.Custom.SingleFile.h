@@ -63,7 +63,8 @@ public:
   // nil when the root has no file operations or no stream for the file.
   Ref<IStream> GetStream();
 
-  // Answers IStream with a view on GetStream's stream (nil without one).
+  // Answers IStream with a view on GetStream's stream (nil without one), and
+  // IViewTypeSetter (SetValue) with a view.
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
   // The owner's user id that the folder's fill read with the entry, so that the owner is

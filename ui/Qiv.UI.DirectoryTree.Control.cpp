@@ -62,7 +62,9 @@ bool TItemViewKeys::KeyPress(QKeyEvent* pEvent, bool pEditing)
   const qsizetype lSelected = lSelection ? lSelection->selectedRows().size() : 0;
   if (lSelected == 0)
     return false;
-  const bool lRestricted = TModelSettings::Current()->RestrictedMode;
+  // Deletes and cuts change the disk: not in a restricted or read-only run.
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const bool lRestricted = lSettings->RestrictedMode || lSettings->ReadOnlyMode;
   bool lTaken = true;
   switch (pEvent->key()) {
   case Qt::Key_F2:

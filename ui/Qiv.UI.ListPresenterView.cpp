@@ -1,12 +1,14 @@
 #include "ui/Qiv.UI.ListPresenterView.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
@@ -130,6 +132,14 @@ void TListCellDelegate::setModelData(QWidget* pEditor, QAbstractItemModel* pMode
     fNameEditor->setModelData(pEditor, pModel, pIndex);
 }
 
+QSize TListCellDelegate::sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const
+{
+  QSize lSize = QStyledItemDelegate::sizeHint(pOption, pIndex);
+  if (fRowHeight > 0)
+    lSize.setHeight(fRowHeight);
+  return lSize;
+}
+
 bool TListCellDelegate::PaintSizeBar(QPainter* pPainter, const QStyleOptionViewItem& pOption,
                                      const QModelIndex& pIndex) const
 {
@@ -225,6 +235,12 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   setAccessibleName(QString());
   if (const Ref<IHasTitle> lTitle = Supports<IHasTitle>(pCells))
     setAccessibleName(lTitle->GetTitle());
+  // A renamed item is told to the presenter as changed, so that its row is drawn and
+  // sorted anew.
+  if (const Ref<IElementObserver> lObserver = Supports<IElementObserver>(pCells))
+    fNameEditor->SetRenamed([lPresenter = lObserver.get()](const Ref<IHierarchicalObject>& pObject) {
+      lPresenter->Update(pObject, tvoChanged);
+    });
   SetCommandHandler(PresenterCommands());
 
   fHeaderMenu->addAction(ResStr("Select visible columns..."), this, &TListPresenterView::ChooseColumns);
@@ -252,6 +268,13 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
       if (!lNode->Children.empty())
         ShowTreeForm(true);
   TakeOverWholeTreeSelection();
+  ApplyViewOptions();
+  // Changes arrive on any thread; the view takes them on its own. Queued calls to a view
+  // that has gone are dropped with it.
+  fSettingsChangeCookie = TModelSettingsChange::Subscribe([this](TUpdateLevel) {
+    QMetaObject::invokeMethod(
+        this, [this] { ApplyViewOptions(); }, Qt::QueuedConnection);
+  });
 }
 
 void TListPresenterView::BindHeader(QHeaderView* pHeader)
@@ -326,7 +349,8 @@ void TListPresenterView::ShowTreeForm(bool pShow)
     fTreeForm->SetCommandHandler(PresenterCommands());
     BindHeader(fTreeForm->header());
     if (fDragManager)
-      fTreeDragDrop = new TViewDragDrop(fTreeForm, fDragManager, &TListPresenterView::ElementOf);
+      fTreeDragDrop = new TViewDragDrop(fTreeForm, fDragManager, &TListPresenterView::ElementOf,
+                                        Supports<IBackgroundDroppable>(fModel->Cells()));
     if (fPreviewManager)
       fTreeFolderPreview = new TFolderPreviewHover(fTreeForm, &TListPresenterView::ElementOf, fPreviewManager);
   }
@@ -344,7 +368,25 @@ void TListPresenterView::ShowTreeForm(bool pShow)
   ApplyColumns();
 }
 
-TListPresenterView::~TListPresenterView() = default;
+TListPresenterView::~TListPresenterView()
+{
+  TModelSettingsChange::Unsubscribe(fSettingsChangeCookie);
+}
+
+void TListPresenterView::ApplyViewOptions()
+{
+  const int lHeight = ScaleValue(this, TTouchModeHelper::GetNodeHeight(TModelSettings::Current()->TouchMode));
+  if (lHeight == fDelegate->RowHeight())
+    return;
+  fDelegate->SetRowHeight(lHeight);
+  horizontalHeader()->setMinimumHeight(lHeight + 1);
+  FitRowHeight();
+  scheduleDelayedItemsLayout();
+  if (fTreeForm) {
+    fTreeForm->header()->setMinimumHeight(lHeight + 1);
+    fTreeForm->doItemsLayout();
+  }
+}
 
 Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)
 {
@@ -359,9 +401,11 @@ void TListPresenterView::SetDragManager(const Ref<IDragManager>& pDragManager)
   fDragDrop = fTreeDragDrop = nullptr;
   fDragManager = pDragManager;
   if (pDragManager) {
-    fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf);
+    fDragDrop = new TViewDragDrop(this, pDragManager, &TListPresenterView::ElementOf,
+                                  Supports<IBackgroundDroppable>(fModel->Cells()));
     if (fTreeForm)
-      fTreeDragDrop = new TViewDragDrop(fTreeForm, pDragManager, &TListPresenterView::ElementOf);
+      fTreeDragDrop = new TViewDragDrop(fTreeForm, pDragManager, &TListPresenterView::ElementOf,
+                                        Supports<IBackgroundDroppable>(fModel->Cells()));
   }
 }
 

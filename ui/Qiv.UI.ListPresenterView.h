@@ -20,12 +20,16 @@
 //   marks matches of a highlighter in the text, with palette roles; group rows, row
 //   colours, compressed and disabled rows as Qiv.UI.ListRowLook.h draws them;
 // - the tree's empty-list message is drawn into an empty list;
+// - the rows are as high as the settings' touch mode has them, following its changes
+//   (ApplyViewOptions); the check boxes are the tree's (a details list shows them while the
+//   setting ShowCheckBoxesInDetails is on);
 // - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
 //   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), typing
 //   searches the names, the command keys run on the presenter's selection
 //   (IUICommandInvokable);
 // - with the window's drag manager (SetDragManager) the selection is dragged as the items'
-//   files and the rows take drops (the drag manager takes them on folder rows);
+//   files and the rows take drops (the drag manager takes them on folder rows), and so does
+//   the empty area of a list whose presenter takes them there (IBackgroundDroppable);
 // - with the window's presenter manager (SetFolderPreview) the pointer resting on a folder
 //   row opens the folder content preview below it, as in the directory tree
 //   (TFolderPreviewHover).
@@ -62,6 +66,10 @@ public:
   explicit TListCellDelegate(QObject* pParent = nullptr);
 
   void SetHighlighter(TTextHighlighter pHighlighter) { fHighlighter = std::move(pHighlighter); }
+  // The height of every row (0: the style's own).
+  int RowHeight() const { return fRowHeight; }
+  void SetRowHeight(int pHeight) { fRowHeight = pHeight; }
+  QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
   // The editor of the names (not owned; nil: no cell is edited).
   void SetNameEditor(TNameEditDelegate* pNameEditor) { fNameEditor = pNameEditor; }
   void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
@@ -81,6 +89,7 @@ private:
 
   TTextHighlighter fHighlighter;
   TNameEditDelegate* fNameEditor = nullptr;
+  int fRowHeight = 0;
 };
 
 class TListPresenterView : public TListTableControl
@@ -122,6 +131,10 @@ public:
   // Runs the column chooser over the presenter's column set; after a change the header
   // shows the chosen columns (and a details list hears of it). True when anything changed.
   bool ChooseColumns();
+  // The settings' view options: the rows as high as the touch mode has them (20 pixels
+  // normal, 35 touch, scaled), the header at least one pixel higher. Follows every change of
+  // the settings.
+  void ApplyViewOptions();
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -160,6 +173,7 @@ private:
   TFolderPreviewHover* fTreeFolderPreview = nullptr;
   Ref<IDragManager> fDragManager;
   Ref<IPresenterManager<IHierarchicalElement>> fPreviewManager;
+  int fSettingsChangeCookie = 0;
   bool fTreeShown = false;
   bool fForwardingKey = false; // a key is handed to the tree form
   bool fMirroring = false;     // a selection change is passed on in either direction

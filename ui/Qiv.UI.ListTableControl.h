@@ -36,10 +36,9 @@ protected:
   QModelIndex moveCursor(CursorAction pAction, Qt::KeyboardModifiers pModifiers) override;
   void rowsInserted(const QModelIndex& pParent, int pStart, int pEnd) override;
   void changeEvent(QEvent* pEvent) override;
-
-private:
-  // Every row takes the first row's height.
+  // Every row takes the first row's height (again after the delegate's height changed).
   void FitRowHeight();
 
+private:
   TItemViewKeys fKeys;
 };

@@ -11,6 +11,7 @@
 #include <QIcon>
 #include <QPalette>
 #include <algorithm>
+#include <cstdlib>
 
 class TListTreeModel::TTreeObserver : public IListTreeObserver
 {
@@ -102,10 +103,24 @@ Qt::ItemFlags TListTreeModel::flags(const QModelIndex& pIndex) const
   if (!pIndex.isValid())
     return Qt::NoItemFlags;
   Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-  // The names can be edited in place (the view's name editor decides which rows).
-  if (pIndex.column() == fTree->MainColumn())
+  // The names can be edited in place (the view's name editor decides which rows), and carry
+  // the check boxes of a tree that has them.
+  if (pIndex.column() == fTree->MainColumn()) {
     lFlags |= Qt::ItemIsEditable;
+    if (fTree->CheckSupport())
+      lFlags |= Qt::ItemIsUserCheckable;
+  }
   return lFlags;
+}
+
+bool TListTreeModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole)
+{
+  const PVirtualNode lNode = NodeOf(pIndex);
+  if (pRole != Qt::CheckStateRole || !lNode || !fTree->CheckSupport() || pIndex.column() != fTree->MainColumn())
+    return false;
+  // The tree repaints the node, which the model passes on as a change of the row.
+  fTree->SetCheckState(lNode, pValue.value<Qt::CheckState>() == Qt::Checked ? csCheckedNormal : csUncheckedNormal);
+  return true;
 }
 
 // ---- cells -----------------------------------------------------------------------------------
@@ -134,8 +149,21 @@ QVariant TListTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case NodeRole: return QVariant::fromValue<quintptr>(reinterpret_cast<quintptr>(lNode));
   case Qt::TextAlignmentRole:
     return static_cast<size_t>(lColumn) < fAlignments.size() ? QVariant::fromValue(fAlignments[lColumn]) : QVariant();
+  case Qt::CheckStateRole:
+    if (lColumn != fTree->MainColumn() || !fTree->CheckSupport())
+      return QVariant();
+    switch (lNode->CheckState) {
+    case csCheckedNormal:
+    case csCheckedPressed:
+    case csCheckedDisabled: return Qt::Checked;
+    case csMixedNormal:
+    case csMixedPressed:
+    case csMixedDisabled: return Qt::PartiallyChecked;
+    default: return Qt::Unchecked;
+    }
   case Qt::FontRole:
-  case Qt::ForegroundRole: return StyleData(lNode, lColumn, pRole);
+  case Qt::ForegroundRole:
+  case Qt::BackgroundRole: return StyleData(lNode, lColumn, pRole);
   case Qt::DecorationRole: return lColumn == fTree->MainColumn() ? ImageData(lNode) : QVariant();
   default: return QVariant();
   }
@@ -156,12 +184,28 @@ QVariant TListTreeModel::ImageData(PVirtualNode pNode) const
 
 QVariant TListTreeModel::StyleData(PVirtualNode pNode, int pColumn, int pRole) const
 {
-  // The view model changes what a canvas would start with: the window's text, no style.
+  // The view model changes what a canvas would start with: the window's text on the
+  // window's colour, no style.
   TCustomStyleSettings lStyles;
   lStyles.FontColor = clWindowText;
+  lStyles.BackGroundColor = clWindow;
   fCells->GetCellStyle(pNode, pColumn, lStyles);
-  if (pRole == Qt::ForegroundRole)
-    return lStyles.FontColor == clWindowText ? QVariant() : QVariant(ResolvedColor(lStyles.FontColor, qApp->palette()));
+  const QPalette lPalette = qApp->palette();
+  const bool lOwnBackground = lStyles.BackGroundColor != clWindow;
+  if (pRole == Qt::BackgroundRole)
+    return lOwnBackground ? QVariant(QBrush(ResolvedColor(lStyles.BackGroundColor, lPalette))) : QVariant();
+  if (pRole == Qt::ForegroundRole) {
+    if (lStyles.FontColor != clWindowText)
+      return QVariant(ResolvedColor(lStyles.FontColor, lPalette));
+    if (!lOwnBackground)
+      return QVariant();
+    // On a background of its own the text takes whichever of the palette's text and base
+    // colours stands out from it.
+    const int lBack = ResolvedColor(lStyles.BackGroundColor, lPalette).lightness();
+    const QColor lText = lPalette.color(QPalette::Text);
+    const QColor lBase = lPalette.color(QPalette::Base);
+    return std::abs(lText.lightness() - lBack) >= std::abs(lBase.lightness() - lBack) ? lText : lBase;
+  }
   if (lStyles.FontStyle.IsEmpty())
     return QVariant();
   QFont lFont;

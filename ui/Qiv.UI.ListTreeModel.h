@@ -2,7 +2,8 @@
 // presenter's TListTree and keeps nothing per row: an index carries its node, so index,
 // parent, rowCount and data are answered from the node; texts, values and styles come from
 // the presenter's cells (its view model) when a view asks. The main column's cells are
-// editable, their EditRole the item's name (what an in-place rename starts from).
+// editable, their EditRole the item's name (what an in-place rename starts from); while the
+// tree has check boxes they are checkable, the mark the node's check state.
 //
 // Changes reach the model through the tree's observer hooks, as contiguous ranges: rows
 // appended to the top level inside an update bracket of the tree are told as one insert
@@ -51,6 +52,8 @@ public:
   int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
   QVariant data(const QModelIndex& pIndex, int pRole = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+  // The check mark of a row's main column, while the tree has check boxes.
+  bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole = Qt::EditRole) override;
   QVariant headerData(int pSection, Qt::Orientation pOrientation, int pRole = Qt::DisplayRole) const override;
 
 private:

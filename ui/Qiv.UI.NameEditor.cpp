@@ -77,7 +77,8 @@ bool RenameInPlace(const Ref<IHierarchicalObject>& pObject, const QString& pNewN
 
 Ref<IHierarchicalObject> RenamableInPlace(const Ref<IInterface>& pElement)
 {
-  if (!pElement || TModelSettings::Current()->RestrictedMode)
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (!pElement || lSettings->RestrictedMode || lSettings->ReadOnlyMode || !lSettings->AllowRenaming)
     return nullptr;
   if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pElement))
     if (lElement->GetFolderState().Contains(fsIsRoot))

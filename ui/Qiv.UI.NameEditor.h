@@ -24,7 +24,8 @@
 // True when pObject now carries pNewName (or already did).
 bool RenameInPlace(const Ref<IHierarchicalObject>& pObject, const QString& pNewName);
 // The object of a view's row that may be renamed in place: pElement as an item, nil for a
-// scan root and for everything in a restricted run. The tree and the lists ask here.
+// scan root and for everything in a restricted or read-only run or where the settings do
+// not allow renaming (AllowRenaming). The tree and the lists ask here.
 Ref<IHierarchicalObject> RenamableInPlace(const Ref<IInterface>& pElement);
 // Whether pObject's name edit starts with the name without its extension selected: every
 // item without the folder attribute ($10; unknown attributes count as none).

@@ -8,6 +8,7 @@
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Details.h"
 
@@ -124,6 +125,13 @@ void TQivDetailsListPresenter::HeaderColumnsChanged(bool pAllViews)
 }
 
 // ---- updates ---------------------------------------------------------------------------------
+
+void TQivDetailsListPresenter::ApplyViewOptions()
+{
+  TInherited::ApplyViewOptions();
+  if (fView)
+    fView->SetCheckSupport(TModelSettings::Current()->ShowCheckBoxesInDetails);
+}
 
 Ref<IHierarchicalElement> TQivDetailsListPresenter::ExchangeUpcomingNode(Ref<IHierarchicalElement> pNode)
 {
@@ -329,6 +337,16 @@ bool TQivDetailsListPresenter::InvokeCommandOnSelected(const TShellCommand& pOpe
         return true;
       }
   return TInherited::InvokeCommandOnSelected(pOperation);
+}
+
+Ref<IDropTarget> TQivDetailsListPresenter::GetBackgroundDropTarget()
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  const Ref<IHierarchicalRoot> lRoot = lCurrent ? lCurrent->GetRoot() : nullptr;
+  if (!lRoot || !Supports<IRootOperations>(lRoot))
+    return nullptr;
+  const Ref<TDragManager> lDrags = Supports<TDragManager>(Supports<IDragManager>(GetPresenterManager()));
+  return lDrags ? lDrags->GetDropTarget(Ref<IHierarchicalObject>(lCurrent)) : nullptr;
 }
 
 // ---- selection, states, export ---------------------------------------------------------------

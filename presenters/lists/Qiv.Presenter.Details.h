@@ -8,7 +8,8 @@
 //   event (queued there; the object to be shown next is kept as the upcoming one). During
 //   a scan it takes only the notifications of the rows it shows. Steps into a sub-folder
 //   (the default command on one selected folder) and back out (Backspace, NavigateUp) by
-//   moving the whole window through the presenter manager.
+//   moving the whole window through the presenter manager. Files dropped on the list's
+//   empty area go into the folder shown (IBackgroundDroppable).
 // - TFolderContentPreviewPresenter: the list inside the folder content preview; a details
 //   list with its own id, so its column set is kept under that id.
 //
@@ -65,7 +66,9 @@ public:
   virtual bool KeyDown(int pKeyCode);
 };
 
-class TQivDetailsListPresenter : public TQivDiskSpaceListPresenter, public virtual ICanNavigateUp
+class TQivDetailsListPresenter : public TQivDiskSpaceListPresenter,
+                                 public virtual ICanNavigateUp,
+                                 public virtual IBackgroundDroppable
 {
   using TInherited = TQivDiskSpaceListPresenter;
 
@@ -91,6 +94,8 @@ public:
   void HeaderColumnsChanged(bool pAllViews);
 
   // ---- filling and updating
+  // The tree has check boxes while the setting ShowCheckBoxesInDetails is on.
+  void ApplyViewOptions() override;
   using TInherited::Update;
   // Remembers pToDisplay as the upcoming object and carries the update out on the main
   // thread after the caller's event. After Dispose only Update(nil) still runs (at once),
@@ -117,6 +122,10 @@ public:
   // The default command on exactly one selected folder makes it the window's current
   // object; everything else as the base.
   bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
+  // ---- IBackgroundDroppable: what is dropped on the list's empty area goes into the folder
+  // shown. The window's drag manager's drop target of the current object when its root has
+  // file operations (TDragManager::GetDropTarget); nil otherwise, and without a drag manager.
+  Ref<IDropTarget> GetBackgroundDropTarget() override;
 
   // ---- selection, states, export
   // A snapshot of the sizes and counts of each selected row, in selection order.

@@ -349,6 +349,13 @@ bool TQivSizeArrayBaseListPresenter::IsLimitedRow(PVirtualNode pNode)
   return !lLimited.isEmpty() && lLimited.compare(NameOf(pNode->Data), Qt::CaseInsensitive) == 0;
 }
 
+void TQivSizeArrayBaseListPresenter::GetCellStyle(PVirtualNode pNode, int pColumn, TCustomStyleSettings& pStyles)
+{
+  TInherited::GetCellStyle(pNode, pColumn, pStyles);
+  if (IsLimitedRow(pNode))
+    pStyles.BackGroundColor = TModelSettings::Current()->LimitElementHighlightColor;
+}
+
 std::optional<double> TQivSizeArrayBaseListPresenter::GetPercentBar(PVirtualNode pNode)
 {
   const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();

@@ -87,6 +87,9 @@ public:
   virtual QString GetHintAt(PVirtualNode pNode);
   // Whether pNode is the entry the window is filtered by (drawn highlighted).
   bool IsLimitedRow(PVirtualNode pNode);
+  // The view model's style; the row the window is filtered by has the background of the
+  // setting LimitElementHighlightColor.
+  void GetCellStyle(PVirtualNode pNode, int pColumn, TCustomStyleSettings& pStyles) override;
   // The filled share (0 ... 1) of pNode's percentage bar: the entry's value of the setting
   // DefaultViewTypeForPercent against the current object's; none without a current object.
   std::optional<double> GetPercentBar(PVirtualNode pNode);

@@ -155,6 +155,8 @@ void TQivBaseListPresenter<T>::AfterConstruction()
     SetColumns(lColumns);
   else
     GetColumns();
+  if (fView)
+    ApplyViewOptions();
 }
 
 template <class T>
@@ -428,6 +430,7 @@ void TQivBaseListPresenter<T>::Update(const Ref<T>& pToDisplay, TUpdateLevel pUp
       lSelf->fView->SetHeaderColumns(lSelf->GetColumns()->GetColumnIds());
       lSelf->fLastDefaultViewType = lPercent;
     }
+    lSelf->ApplyViewOptions();
     if (lSelf->IsEmpty())
       return;
     lSelf->fObservers->Notify(Ref<ISelectable<IBasicSizeData>>(lSelf.get()), tvoChanged);

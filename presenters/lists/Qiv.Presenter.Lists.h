@@ -95,6 +95,9 @@ public:
   virtual void FillList() = 0;
   // Whether the current object can be listed; leaves the reason in the empty-list text.
   virtual bool CanFillList();
+  // Gives the tree the settings' view options (after construction and with every update
+  // but a repaint); nothing here.
+  virtual void ApplyViewOptions() {}
 
   // ---- updates
   using TInherited::Update;

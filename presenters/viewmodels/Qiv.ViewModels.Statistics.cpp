@@ -344,7 +344,9 @@ QString TExtensionsViewModelProvider::GetLimitElement()
 Ref<IViewModelRows> TExtensionsViewModelProvider::ComputeViewModel(const Ref<IHierarchicalElement>& pObject)
 {
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
-  if (!lSettings->GroupExtensionsByFileType)
+  // Without groups to put them in, the extensions would all be left out.
+  const Ref<IFileTypeGroups> lGroups = TExtensionSizeArray::CurrentFileTypeGroups();
+  if (!lSettings->GroupExtensionsByFileType || !lGroups || lGroups->GetCount() == 0)
     return ComputeEntryRows(*lSettings, pObject);
   return ComputeGroupRows(*lSettings, pObject);
 }

@@ -8,8 +8,10 @@
 //   change columns green for a decrease and red for an increase.
 // - TExtensionsViewModelProvider: the extension array; with the setting
 //   GroupExtensionsByFileType the rows are one group row per file type group, holding its
-//   extensions as children (an extension in two groups is a separate child in each). The
-//   type column names the file type of an extension (Platform.FileTypes).
+//   extensions as children (an extension in two groups is a separate child in each);
+//   while no file type group is in force (none defined, or no provider of them), the
+//   extensions are rows of their own as without the setting. The type column names the
+//   file type of an extension (Platform.FileTypes).
 // - TUsersViewModelProvider: the owner array.
 //
 // The rows are the live entries of the folder's array (values change while a scan runs);
@@ -97,9 +99,9 @@ class TExtensionsViewModelProvider : public TAssocSizeArrayViewModelProvider
 public:
   using TAssocSizeArrayViewModelProvider::TAssocSizeArrayViewModelProvider;
 
-  // Grouped by file type while the setting GroupExtensionsByFileType is on: the group rows
-  // only (their members are reached through the groups), in the order the groups were
-  // first met.
+  // Grouped by file type while the setting GroupExtensionsByFileType is on and file type
+  // groups are in force: the group rows only (their members are reached through the
+  // groups), in the order the groups were first met. Otherwise one row per extension.
   Ref<IViewModelRows> ComputeViewModel(const Ref<IHierarchicalElement>& pObject) override;
   QString GetText(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,
                   const Ref<IHierarchicalElement>& pCurrentObject, const TSizeFormat& pSizeFormat) override;

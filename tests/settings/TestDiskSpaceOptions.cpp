@@ -259,6 +259,23 @@ TEST_F(DiskSpaceOptionsTest, TreeStylingSettingsArePublishedToTheModel)
   EXPECT_EQ(TModelSettings::Current()->IsDarkMode, lOptions->IsDarkMode());
 }
 
+TEST_F(DiskSpaceOptionsTest, TheListsViewOptionsArePublishedToTheModel)
+{
+  const auto lOptions = Create();
+  EXPECT_EQ(TModelSettings::Current()->LimitElementHighlightColor, lOptions->LimitElementHighlightColor());
+  lOptions->SetShowCheckBoxesInDetails(true);
+  EXPECT_TRUE(TModelSettings::Current()->ShowCheckBoxesInDetails);
+  lOptions->SetTouchMode(tmTouch);
+  EXPECT_EQ(TModelSettings::Current()->TouchMode, tmTouch);
+  EXPECT_TRUE(TModelSettings::Current()->AllowRenaming);
+  lOptions->SetReadOnlyMode(true);
+  EXPECT_TRUE(TModelSettings::Current()->ReadOnlyMode);
+  EXPECT_FALSE(TModelSettings::Current()->AllowRenaming);
+  lOptions->SetReadOnlyMode(false);
+  lOptions->SetRestrictedMode(true);
+  EXPECT_FALSE(TModelSettings::Current()->AllowRenaming);
+}
+
 TEST_F(DiskSpaceOptionsTest, SmallFolderSettingsArePublishedToTheModel)
 {
   const auto lOptions = Create();

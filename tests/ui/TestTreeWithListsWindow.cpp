@@ -1,14 +1,23 @@
 // The directory tree beside the details list, the extensions, users and top files lists
 // below it, in one window over one presenter manager as the main window holds them,
 // offscreen, with the model tester on every model: a scan of a hostile generated tree runs
-// to the end with all of them shown, and they pass the accessibility walk. In the details
-// list F2 renames in place (a file's name without its extension selected), a refused name
-// shows why and renames nothing, typing finds a row by its name; the list's selection
-// dragged onto a folder row of the tree or of the list itself is copied into that folder;
+// to the end with all of them shown and filled, and they pass the accessibility walk; the
+// extensions list holds the scanned tree's extensions also where no file type groups are in
+// force. In the details list F2 renames in place (a file's name without its extension
+// selected) and the row shows the new name, a refused name shows why and renames nothing,
+// typing finds a row by its name; the list's selection
+// dragged onto a folder row of the tree or of the list itself is copied into that folder,
+// files dropped on the list's empty area into the folder it shows (foreign data refused);
 // a column of the details list moved in its header refreshes the window's other views, a
-// resized one does not. The pointer on a folder row of the tree or of the details list opens
+// resized one does not. A change of the settings' view options reaches the open lists (check
+// boxes, the touch mode's rows, the highlighted row of the active filter); a read-only run
+// renames, deletes and cuts nothing from the list, nor does a run that does not allow
+// renaming rename. The pointer on a folder row of the tree or of the details list opens
 // the folder's content preview below the row, which closes on a row that is no folder and
 // when the pointer leaves the view. The status bar follows the tree's selection.
+#include "model/Qiv.ModelSettings.Changes.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -24,6 +33,7 @@
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/PopupTestSupport.h"
 #include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
@@ -363,7 +373,7 @@ TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryLi
   // The details list holds every entry, the users and the top files lists rows of them.
   const auto lListsFilled = [&] {
     for (const TShownList& lList : std::as_const(fLists))
-      if (lList.View != fDetails && lList.ID != PresenterIDExtensionsList && lList.View->model()->rowCount() == 0)
+      if (lList.View != fDetails && lList.View->model()->rowCount() == 0)
         return false;
     return fDetails->model()->rowCount() == lOnDisk;
   };
@@ -388,6 +398,35 @@ TEST_F(TreeWithListsWindow, TheTreeAndEveryListPassTheAccessibilityWalk)
   EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
   for (const TShownList& lList : std::as_const(fLists))
     EXPECT_FALSE(lList.View->accessibleName().isEmpty());
+}
+
+// ---- the statistics lists ----------------------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AfterTheWindowsScanTheExtensionsListHoldsTheTreesExtensions)
+{
+  // Grouped by file type, as the settings have it by default, in a window where no file
+  // type groups are in force.
+  const TSettingsScope lGrouped([](TModelSettings& pSettings) {
+    pSettings.GroupExtensions = true;
+    pSettings.GroupExtensionsByFileType = true;
+  });
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInEveryList(lRoot->GetRootFolder());
+  const QAbstractItemModel* lExtensions = nullptr;
+  for (const TShownList& lList : std::as_const(fLists))
+    if (lList.ID == PresenterIDExtensionsList)
+      lExtensions = lList.View->model();
+  ASSERT_TRUE(lExtensions);
+  const auto lShown = [&] {
+    QStringList lNames;
+    for (int lRow = 0; lRow < lExtensions->rowCount(); ++lRow)
+      lNames.append(lExtensions->index(lRow, 0).data(Qt::DisplayRole).toString());
+    lNames.sort();
+    return lNames;
+  };
+  const QStringList lExpected = {QStringLiteral(".bin"), QStringLiteral(".md"), QStringLiteral(".txt")};
+  EXPECT_TRUE(SettleUntil([&] { return lShown() == lExpected; })) << lShown().join(u',').toStdString();
 }
 
 // ---- names in the list ------------------------------------------------------------------------
@@ -420,8 +459,12 @@ TEST_F(TreeWithListsWindow, F2InTheListRenamesInPlaceFromTheNameWithoutItsExtens
     QStringList lExpected = lDisk.Entries();
     EXPECT_TRUE(lExpected.contains(lCase.Expected)) << lExpected.join(u',').toStdString();
     EXPECT_FALSE(lExpected.contains(lCase.Row));
+    // The row shows the new name, as the disk has it.
+    EXPECT_EQ(DetailsNames(), lExpected);
+    const QModelIndex lRenamed = DetailsRowNamed(lCase.Expected);
+    ASSERT_TRUE(lRenamed.isValid()) << DetailsNames().join(u',').toStdString();
+    EXPECT_EQ(lRenamed.data(Qt::DisplayRole).toString(), lCase.Expected);
   }
-  EXPECT_TRUE(DetailsNames().contains(QStringLiteral("delta"))) << "the list shows a renamed folder's new name";
 }
 
 TEST_F(TreeWithListsWindow, ARefusedNameInTheListShowsWhyAndRenamesNothing)
@@ -516,6 +559,52 @@ TEST_F(TreeWithListsWindow, TheListsSelectionDroppedOnAFolderRowIsCopiedIntoThat
   }
 }
 
+TEST_F(TreeWithListsWindow, FilesDroppedOnTheListsEmptyAreaGoIntoTheFolderShownForeignDataIsRefused)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lBeta =
+      lRoot->GetElementByPath(lDisk.Path(QStringLiteral("beta")), false, {htFolder}, nullptr);
+  ASSERT_TRUE(lBeta);
+  fManager->SetCurrentHierarchicalObject(lBeta);
+  fDetailsPresenter->Update(lBeta, ualFull);
+  ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == lDisk.Entries(QStringLiteral("beta")); }));
+  // Below the last row.
+  const QPoint lEmpty(10, fDetails->viewport()->height() - 5);
+  ASSERT_FALSE(fDetails->indexAt(lEmpty).isValid());
+  const auto lLocalAndForeign = [&] {
+    auto lData = std::make_unique<QMimeData>();
+    lData->setData(QString::fromLatin1(TDragData::cUriListFormat),
+                   TDragData::FileUriOfPath(lDisk.Path(QStringLiteral("notes.md"))) +
+                       "\r\nhttp://127.0.0.1/notes.md\r\n");
+    return lData;
+  };
+  struct TCase
+  {
+    const char* Name;
+    std::function<std::unique_ptr<QMimeData>()> Data;
+    QString File;
+    bool Taken;
+  };
+  const QList<TCase> lCases = {
+      {"a foreign URI beside a local file", lLocalAndForeign, QStringLiteral("notes.md"), false},
+      {"local files", [&] { return TDragData::CreateMimeData({lDisk.Path(QStringLiteral("report.txt"))}, false); },
+       QStringLiteral("report.txt"), true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const std::unique_ptr<QMimeData> lData = lCase.Data();
+    fDropEnd.Reset();
+    EXPECT_EQ(DropOnto(fDetails, *lData, lEmpty), lCase.Taken);
+    if (lCase.Taken) {
+      ASSERT_TRUE(fDropEnd.Wait());
+      EXPECT_EQ(fDropEnd.Failed, 0);
+    }
+    EXPECT_EQ(lDisk.Entries(QStringLiteral("beta")).contains(lCase.File), lCase.Taken);
+    EXPECT_TRUE(lDisk.Entries().contains(lCase.File)) << "a copy";
+  }
+}
+
 // ---- the details list's header ------------------------------------------------------------------
 
 TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedOneDoesNot)
@@ -553,6 +642,122 @@ TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedO
   }
   fManager->UnregisterPresenter(PresenterIDScantree);
   lOther->Dispose();
+}
+
+// ---- the view options of the settings -----------------------------------------------------------
+
+TEST_F(TreeWithListsWindow, AChangeOfTheViewOptionsReachesTheOpenLists)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInEveryList(lRoot->GetRootFolder());
+  ASSERT_TRUE(SettleUntil([&] { return DetailsNames() == lDisk.Entries(); }));
+  QAbstractItemView* lExtensions = nullptr;
+  for (const TShownList& lList : std::as_const(fLists))
+    if (lList.ID == PresenterIDExtensionsList)
+      lExtensions = lList.View;
+  ASSERT_TRUE(lExtensions);
+  const auto lExtensionRow = [&](const QString& pName) {
+    const QAbstractItemModel* lModel = lExtensions->model();
+    for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+      if (lModel->index(lRow, 0).data().toString() == pName)
+        return lModel->index(lRow, 0);
+    return QModelIndex();
+  };
+  const auto lReport = [&] { return DetailsRowNamed(QStringLiteral("report.txt")); };
+  const auto lChecks = [&] {
+    const QModelIndex lRow = lReport();
+    return lRow.flags().testFlag(Qt::ItemIsUserCheckable) && lRow.data(Qt::CheckStateRole).isValid();
+  };
+  const auto lRowsAre = [&](int pHeight) {
+    const int lHeight = ScaleValue(fDetails, pHeight);
+    return fDetails->visualRect(lReport()).height() == lHeight && fDetails->header()->height() >= lHeight + 1;
+  };
+  const Ref<TColumnsMapper> lMapper = Make<TColumnsMapper>();
+  const auto lHighlighted = [&](const QString& pName) {
+    return lExtensionRow(pName).data(Qt::BackgroundRole).value<QBrush>().color() == QColor(0, 255, 0);
+  };
+  TSettingsScope lSettings([](TModelSettings&) {});
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TModelSettings&)> Change;
+    std::function<bool()> Shown;
+  };
+  const QList<TCase> lCases = {
+      {"check boxes in the details list", [](TModelSettings& p) { p.ShowCheckBoxesInDetails = true; }, lChecks},
+      {"no check boxes", [](TModelSettings& p) { p.ShowCheckBoxesInDetails = false; }, [&] { return !lChecks(); }},
+      {"touch rows", [](TModelSettings& p) { p.TouchMode = tmTouch; }, [&] { return lRowsAre(35); }},
+      {"normal rows", [](TModelSettings& p) { p.TouchMode = tmNormal; }, [&] { return lRowsAre(20); }},
+      {"the row the window is filtered by",
+       [&](TModelSettings& p) {
+         p.CustomColumnsMapper = lMapper;
+         p.FilteredViewType =
+             TShellColumnId(THierarchicalComparer::ExtensionsFilterFormatId, lMapper->GetIndex(QStringLiteral(".txt")));
+         p.LimitElementHighlightColor = 0x0000FF00; // green
+       },
+       [&] { return lHighlighted(QStringLiteral(".txt")) && !lHighlighted(QStringLiteral(".md")); }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lSettings.Apply(lCase.Change);
+    TModelSettingsChange::Notify(ualConfigChanged);
+    EXPECT_TRUE(SettleUntil(lCase.Shown));
+  }
+}
+
+TEST_F(TreeWithListsWindow, InAReadOnlyRunOrWithoutRenamingTheListKeepsItsItems)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  // The commands the keys run are only recorded.
+  QList<TShellAction> lRun;
+  fDetails->SetCommandHandler([&](const TShellCommand& pCommand) {
+    lRun.append(TShellAction(pCommand));
+    return true;
+  });
+  struct TKey
+  {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  };
+  const TKey lKeys[] = {{Qt::Key_Delete, Qt::NoModifier},
+                        {Qt::Key_Delete, Qt::ShiftModifier},
+                        {Qt::Key_X, Qt::ControlModifier},
+                        {Qt::Key_C, Qt::ControlModifier}};
+  struct TCase
+  {
+    const char* Name;
+    std::function<void(TModelSettings&)> Change;
+    bool Renames;
+    QList<TShellAction> Run; // by the keys above
+  };
+  const QList<TCase> lCases = {
+      {"read-only", [](TModelSettings& p) { p.ReadOnlyMode = true; }, false, {saCopy}},
+      {"renaming not allowed",
+       [](TModelSettings& p) { p.AllowRenaming = false; },
+       false,
+       {saDelete, saDeleteNoUndo, saCut, saCopy}},
+      {"both allowed", [](TModelSettings&) {}, true, {saDelete, saDeleteNoUndo, saCut, saCopy}},
+  };
+  const QStringList lBefore = lDisk.Entries();
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TSettingsScope lSettings(lCase.Change);
+    QLineEdit* lEdit = RenameInDetails(QStringLiteral("notes.md"));
+    EXPECT_EQ(lEdit != nullptr, lCase.Renames);
+    if (lEdit) {
+      QTest::keyClick(lEdit, Qt::Key_Escape);
+      EXPECT_TRUE(SettleUntil([&] { return !fDetails->IsEditing(); }));
+    }
+    lRun.clear();
+    SelectInDetails(QStringLiteral("notes.md"));
+    for (const TKey& lKey : lKeys)
+      QTest::keyClick(fDetails, lKey.Key, lKey.Modifiers);
+    EXPECT_EQ(lRun, lCase.Run);
+    EXPECT_EQ(lDisk.Entries(), lBefore) << "nothing renamed";
+  }
 }
 
 // ---- the folder content preview ---------------------------------------------------------------
