@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QStringEncoder>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -102,6 +104,24 @@ bool AppendUngroupedNumber(QByteArray& pOut, QStringView pValue, const QString& 
   }
   pOut.truncate(lTo - pOut.constData());
   return true;
+}
+
+// The decimal digits of pValue (a sign first when negative) appended to pOut, as
+// QString::number writes them; nothing for NoPlainValue, whose text is empty.
+void AppendDecimalNumber(QByteArray& pOut, int64_t pValue)
+{
+  if (pValue == NoPlainValue)
+    return;
+  char lDigits[24];
+  const std::to_chars_result lEnd = std::to_chars(std::begin(lDigits), std::end(lDigits), pValue);
+  pOut.append(lDigits, lEnd.ptr - lDigits);
+}
+
+// Whether a separator could meet the text of a number: it holds a digit or a minus sign.
+bool SeparatorMeetsNumbers(const QString& pSeparator)
+{
+  return std::any_of(pSeparator.begin(), pSeparator.end(),
+                     [](QChar pChar) { return pChar.isDigit() || pChar == QLatin1Char('-'); });
 }
 
 } // namespace
@@ -245,15 +265,24 @@ void TTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray
     return;
   }
   const qsizetype lStart = pText.size();
-  bool lFirst = true;
-  for (const TShellColumnId& lId : ListColumnIds()) {
-    if (!lFirst)
+  const QList<TShellColumnId>& lColumns = ListColumnIds();
+  const Ref<IHierarchicalObject> lObject = RowObject(pItem);
+  for (qsizetype i = 0; i < lColumns.size(); ++i) {
+    if (i > 0)
       AppendUtf8Text(pText, fListSeparator);
-    lFirst = false;
-    AppendCell(lId, GetFormattedValue(pItem, lId, ListViewModel()), pText);
+    if (ListCellIsNumber(i))
+      AppendNumberCell(lColumns.at(i), ListCellNumber(pItem, lObject.get(), i), pText);
+    else
+      AppendCell(lColumns.at(i), ListCellText(pItem, lObject.get(), i), pText);
   }
   if (pText.size() > lStart) // an empty line is not written
     pText += "\r\n";
+}
+
+void TTextExport::AppendNumberCell(const TShellColumnId&, int64_t pValue, QByteArray& pText) const
+{
+  // Digits have no control characters to show.
+  AppendDecimalNumber(pText, pValue);
 }
 
 // ---- TCSVExport ----------------------------------------------------------------------------
@@ -359,6 +388,17 @@ void TCSVExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue
   } else
     AppendUtf8Text(pText, pValue);
   pText += '"';
+}
+
+void TCSVExport::AppendNumberCell(const TShellColumnId& pColumn, int64_t pValue, QByteArray& pText) const
+{
+  // Digits alone are written as they are: no quotes, and no separator to take out, unless a
+  // separator could be part of them or the column is quoted.
+  if (IsTextColumn(pColumn) || SeparatorMeetsNumbers(ListSeparator()) || SeparatorMeetsNumbers(fGroupSeparator)) {
+    AppendCell(pColumn, pValue == NoPlainValue ? QString() : QString::number(pValue), pText);
+    return;
+  }
+  AppendDecimalNumber(pText, pValue);
 }
 
 // ---- TFormattedTextExport --------------------------------------------------------------
