@@ -2,6 +2,7 @@
 // once per list) against the view model's text of every cell, over a tree of awkward names,
 // a table of columns, size formats and percentage bases; and whole CSV and text reports
 // written by the rules against those written cell by cell through the view model.
+#include "model/Qiv.MetaData.Cache.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QRegularExpression>
@@ -125,6 +126,13 @@ TEST_F(TCellRules, EveryCellByItsColumnsRuleIsTheViewModelsText)
   const QList<Ref<IMetaDataFormatter>> lRows = Rows();
   ASSERT_GT(lRows.size(), 50);
   TPublishedExportSettings lPublished;
+  // Values are read as an export reads them: at once, never by a background query that
+  // answers the first question with nothing.
+  TMetaDataCache::BeginNoAsync();
+  struct TEndNoAsync
+  {
+    ~TEndNoAsync() { TMetaDataCache::EndNoAsync(); }
+  } lEndNoAsync;
   const Ref<TDefaultHierarchicalViewModelProvider> lViewModel = Make<TDefaultHierarchicalViewModelProvider>(QString());
   ASSERT_TRUE(lViewModel->TextsAreCellRules());
   EXPECT_FALSE(Make<TCellByCellViewModel>(QString())->TextsAreCellRules());
