@@ -511,23 +511,28 @@ QString TFormattedTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pIte
                                              const Ref<IViewTypeColumns>& pColumns,
                                              const Ref<IExportViewModel>& pViewModel, const QString& pSeparator)
 {
-  return Line(pItem, CellColumns(pColumns), pViewModel, pSeparator);
+  return Line(pItem, CellColumns(pColumns), pViewModel, pSeparator,
+              pColumns && pColumns == ListColumns() && pViewModel == ListViewModel());
 }
 
 void TFormattedTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
 {
-  AppendLine(Line(pItem, fCellColumns, ListViewModel(), fListSeparator), pText);
+  AppendLine(Line(pItem, fCellColumns, ListViewModel(), fListSeparator, true), pText);
 }
 
 QString TFormattedTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const std::vector<TCellColumn>& pColumns,
-                                   const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const
+                                   const Ref<IExportViewModel>& pViewModel, const QString& pSeparator,
+                                   bool pListColumns) const
 {
   QString lLine;
   lLine.reserve(cLineReserve);
   bool lIndented = false;
   bool lFirst = true;
-  for (const TCellColumn& lColumn : pColumns) {
-    QString lText = ControlCharactersAsSymbols(GetFormattedValue(pItem, lColumn.Id, pViewModel));
+  const Ref<IHierarchicalObject> lObject = pListColumns ? RowObject(pItem) : nullptr;
+  for (size_t i = 0; i < pColumns.size(); ++i) {
+    const TCellColumn& lColumn = pColumns[i];
+    QString lText = ControlCharactersAsSymbols(pListColumns ? ListCellText(pItem, lObject.get(), qsizetype(i))
+                                                            : GetFormattedValue(pItem, lColumn.Id, pViewModel));
     if (lFirst && IsGroupMember(pItem)) {
       lText.prepend(QStringLiteral("    "));
       lIndented = true;

@@ -141,8 +141,9 @@ private:
     bool PathLike = false;
   };
   const std::vector<TCellColumn>& CellColumns(const Ref<IViewTypeColumns>& pColumns);
+  // pListColumns: pColumns are those of the list being written (ListCellText).
   QString Line(const Ref<IMetaDataFormatter>& pItem, const std::vector<TCellColumn>& pColumns,
-               const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const;
+               const Ref<IExportViewModel>& pViewModel, const QString& pSeparator, bool pListColumns) const;
   // The list's separator (taken when the list begins, with its cell columns).
   QString fListSeparator;
   Ref<IViewTypeColumns> fCellColumnSet;

@@ -95,7 +95,7 @@ protected:
     return lRows;
   }
 
-  // Every column of the table visible in text and CSV reports.
+  // Every column of the table visible in text and CSV reports, 40 characters wide in text.
   static Ref<IViewTypeColumns> RuleColumns()
   {
     const Ref<TViewTypeColumns> lSet = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmText, cmCSV});
@@ -103,6 +103,8 @@ protected:
       lSet->AddColumn(Own(lType), TMediaTypes());
       for (TMediaType lMedia : {cmText, cmCSV})
         lSet->GetColumn(Own(lType))->GetMedia()->GetItem(lMedia)->SetVisible(true);
+      // Wide enough for most cells of the fixed-width report, too narrow for long paths.
+      lSet->GetColumn(Own(lType))->GetMedia()->GetItem(cmText)->SetWidth(40);
     }
     lSet->InvalidateVisibleOrder();
     return lSet;
@@ -175,9 +177,10 @@ TEST_F(TCellRules, EveryCellByItsColumnsRuleIsTheViewModelsText)
   EXPECT_GT(lNumbers, 0);
 }
 
-// The reports of the scan tree's view model (cells by their rules, numbers written as
-// digits) are those of a view model asked cell by cell, byte for byte, with and without
-// units, in every percentage base, with a separator that numbers hold too.
+// The CSV, tab-separated and fixed-width reports of the scan tree's view model (cells by
+// their rules, numbers written as digits) are those of a view model asked cell by cell,
+// byte for byte, with and without units, in every percentage base, with a separator that
+// numbers hold too.
 TEST_F(TCellRules, ReportsByTheRulesAreTheReportsWrittenCellByCell)
 {
   struct TCase
@@ -205,12 +208,15 @@ TEST_F(TCellRules, ReportsByTheRulesAreTheReportsWrittenCellByCell)
       }
       lPublished.Medium(cmCSV).SetListSeparator(QString::fromLatin1(lCase.Separator));
       lPublished.Publish(RuleColumns(), [&](TModelSettings& pSettings) { SetPercentBase(pSettings, lBase); });
-      for (bool lCsv : {true, false}) {
+      for (const char* lKind : {"csv", "tab-separated", "fixed-width"}) {
         QByteArray lTexts[2];
         for (int lByRules = 0; lByRules < 2; ++lByRules) {
           const QString lFile = fTree->Report(QStringLiteral("report-%1-%2.txt").arg(lReports).arg(lByRules));
-          const Ref<TFileStreamExport> lExporter =
-              lCsv ? Ref<TFileStreamExport>(Make<TCSVExport>(lFile)) : Ref<TFileStreamExport>(Make<TTextExport>(lFile));
+          const std::string_view lName(lKind);
+          const Ref<TFileStreamExport> lExporter = lName == "csv" ? Ref<TFileStreamExport>(Make<TCSVExport>(lFile))
+                                                   : lName == "tab-separated"
+                                                       ? Ref<TFileStreamExport>(Make<TTextExport>(lFile))
+                                                       : Ref<TFileStreamExport>(Make<TFormattedTextExport>(lFile));
           TExportSettings lSettings = TreeSettings(fTree->RootFolder());
           if (!lByRules)
             lSettings.Presenter = {Ref<IInterface>(Make<TCellByCellViewModel>(QString()))};
@@ -218,8 +224,8 @@ TEST_F(TCellRules, ReportsByTheRulesAreTheReportsWrittenCellByCell)
           lTexts[lByRules] = WithoutDriveLine(ReadBytes(lFile));
         }
         ++lReports;
-        ASSERT_GT(lTexts[0].count("\r\n"), 50) << (lCsv ? "CSV" : "text");
-        EXPECT_EQ(lTexts[1].toStdString(), lTexts[0].toStdString()) << (lCsv ? "CSV" : "text");
+        ASSERT_GT(lTexts[0].count("\r\n"), 50) << lKind;
+        EXPECT_EQ(lTexts[1].toStdString(), lTexts[0].toStdString()) << lKind;
       }
     }
 }
