@@ -57,17 +57,17 @@ void AppendUtf8Text(QByteArray& pOut, QStringView pText)
 {
   if (pText.isEmpty())
     return;
-  // Most cells are ASCII (numbers, dates, most names): those are their own UTF-8.
+  // Most cells are ASCII (numbers, dates, most names): those are their own UTF-8, copied
+  // without a test per character.
   const qsizetype lAt = pOut.size();
-  pOut.resize(lAt + pText.size());
-  char* lTo = pOut.data() + lAt;
-  const char16_t* const lFrom = pText.utf16();
-  qsizetype i = 0;
-  for (; i < pText.size() && lFrom[i] < 0x80; ++i)
-    lTo[i] = static_cast<char>(lFrom[i]);
-  if (i == pText.size())
+  if (QtPrivate::isAscii(pText)) {
+    pOut.resize(lAt + pText.size());
+    char* const lTo = pOut.data() + lAt;
+    const char16_t* const lFrom = pText.utf16();
+    for (qsizetype i = 0; i < pText.size(); ++i)
+      lTo[i] = static_cast<char>(lFrom[i]);
     return;
-  pOut.truncate(lAt);
+  }
   if (std::any_of(pText.begin(), pText.end(), [](QChar pChar) { return pChar.isSurrogate(); })) {
     pOut += pText.toUtf8();
     return;
@@ -357,18 +357,11 @@ void TCSVExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue
       AppendUtf8Text(pText, FormatCsvCell(lTextColumn, pValue, lSeparator, fGroupSeparator));
     return;
   }
-  // The decision of FormatCsvCell, on the value as it is.
-  bool lQuote = lTextColumn;
-  bool lQuotes = false;
-  for (const QChar lChar : pValue) {
-    if (lChar == QLatin1Char('"'))
-      lQuotes = true;
-    else if (lChar != QLatin1Char('\r') && lChar != QLatin1Char('\n'))
-      continue;
-    lQuote = true;
-  }
-  if (!lQuote && !lSeparator.isEmpty() && pValue.contains(lSeparator))
-    lQuote = true;
+  // The decision of FormatCsvCell, on the value as it is: a text column is quoted anyway, so
+  // only its double quotes are looked for.
+  const bool lQuotes = pValue.contains(QLatin1Char('"'));
+  const bool lQuote = lTextColumn || lQuotes || pValue.contains(QLatin1Char('\r')) ||
+                      pValue.contains(QLatin1Char('\n')) || (!lSeparator.isEmpty() && pValue.contains(lSeparator));
   if (!lQuote) {
     AppendUtf8Text(pText, pValue);
     return;
