@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QStringEncoder>
 #include <algorithm>
+#include <charconv>
+#include <iterator>
 #include <typeinfo>
 
 namespace {
@@ -55,17 +57,17 @@ void AppendUtf8Text(QByteArray& pOut, QStringView pText)
 {
   if (pText.isEmpty())
     return;
-  // Most cells are ASCII (numbers, dates, most names): those are their own UTF-8.
+  // Most cells are ASCII (numbers, dates, most names): those are their own UTF-8, copied
+  // without a test per character.
   const qsizetype lAt = pOut.size();
-  pOut.resize(lAt + pText.size());
-  char* lTo = pOut.data() + lAt;
-  const char16_t* const lFrom = pText.utf16();
-  qsizetype i = 0;
-  for (; i < pText.size() && lFrom[i] < 0x80; ++i)
-    lTo[i] = static_cast<char>(lFrom[i]);
-  if (i == pText.size())
+  if (QtPrivate::isAscii(pText)) {
+    pOut.resize(lAt + pText.size());
+    char* const lTo = pOut.data() + lAt;
+    const char16_t* const lFrom = pText.utf16();
+    for (qsizetype i = 0; i < pText.size(); ++i)
+      lTo[i] = static_cast<char>(lFrom[i]);
     return;
-  pOut.truncate(lAt);
+  }
   if (std::any_of(pText.begin(), pText.end(), [](QChar pChar) { return pChar.isSurrogate(); })) {
     pOut += pText.toUtf8();
     return;
@@ -102,6 +104,24 @@ bool AppendUngroupedNumber(QByteArray& pOut, QStringView pValue, const QString& 
   }
   pOut.truncate(lTo - pOut.constData());
   return true;
+}
+
+// The decimal digits of pValue (a sign first when negative) appended to pOut, as
+// QString::number writes them; nothing for NoPlainValue, whose text is empty.
+void AppendDecimalNumber(QByteArray& pOut, int64_t pValue)
+{
+  if (pValue == NoPlainValue)
+    return;
+  char lDigits[24];
+  const std::to_chars_result lEnd = std::to_chars(std::begin(lDigits), std::end(lDigits), pValue);
+  pOut.append(lDigits, lEnd.ptr - lDigits);
+}
+
+// Whether a separator could meet the text of a number: it holds a digit or a minus sign.
+bool SeparatorMeetsNumbers(const QString& pSeparator)
+{
+  return std::any_of(pSeparator.begin(), pSeparator.end(),
+                     [](QChar pChar) { return pChar.isDigit() || pChar == QLatin1Char('-'); });
 }
 
 } // namespace
@@ -245,15 +265,24 @@ void TTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray
     return;
   }
   const qsizetype lStart = pText.size();
-  bool lFirst = true;
-  for (const TShellColumnId& lId : ListColumnIds()) {
-    if (!lFirst)
+  const QList<TShellColumnId>& lColumns = ListColumnIds();
+  const Ref<IHierarchicalObject> lObject = RowObject(pItem);
+  for (qsizetype i = 0; i < lColumns.size(); ++i) {
+    if (i > 0)
       AppendUtf8Text(pText, fListSeparator);
-    lFirst = false;
-    AppendCell(lId, GetFormattedValue(pItem, lId, ListViewModel()), pText);
+    if (ListCellIsNumber(i))
+      AppendNumberCell(lColumns.at(i), ListCellNumber(pItem, lObject.get(), i), pText);
+    else
+      AppendCell(lColumns.at(i), ListCellText(pItem, lObject.get(), i), pText);
   }
   if (pText.size() > lStart) // an empty line is not written
     pText += "\r\n";
+}
+
+void TTextExport::AppendNumberCell(const TShellColumnId&, int64_t pValue, QByteArray& pText) const
+{
+  // Digits have no control characters to show.
+  AppendDecimalNumber(pText, pValue);
 }
 
 // ---- TCSVExport ----------------------------------------------------------------------------
@@ -328,18 +357,11 @@ void TCSVExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue
       AppendUtf8Text(pText, FormatCsvCell(lTextColumn, pValue, lSeparator, fGroupSeparator));
     return;
   }
-  // The decision of FormatCsvCell, on the value as it is.
-  bool lQuote = lTextColumn;
-  bool lQuotes = false;
-  for (const QChar lChar : pValue) {
-    if (lChar == QLatin1Char('"'))
-      lQuotes = true;
-    else if (lChar != QLatin1Char('\r') && lChar != QLatin1Char('\n'))
-      continue;
-    lQuote = true;
-  }
-  if (!lQuote && !lSeparator.isEmpty() && pValue.contains(lSeparator))
-    lQuote = true;
+  // The decision of FormatCsvCell, on the value as it is: a text column is quoted anyway, so
+  // only its double quotes are looked for.
+  const bool lQuotes = pValue.contains(QLatin1Char('"'));
+  const bool lQuote = lTextColumn || lQuotes || pValue.contains(QLatin1Char('\r')) ||
+                      pValue.contains(QLatin1Char('\n')) || (!lSeparator.isEmpty() && pValue.contains(lSeparator));
   if (!lQuote) {
     AppendUtf8Text(pText, pValue);
     return;
@@ -359,6 +381,17 @@ void TCSVExport::AppendCell(const TShellColumnId& pColumn, const QString& pValue
   } else
     AppendUtf8Text(pText, pValue);
   pText += '"';
+}
+
+void TCSVExport::AppendNumberCell(const TShellColumnId& pColumn, int64_t pValue, QByteArray& pText) const
+{
+  // Digits alone are written as they are: no quotes, and no separator to take out, unless a
+  // separator could be part of them or the column is quoted.
+  if (IsTextColumn(pColumn) || SeparatorMeetsNumbers(ListSeparator()) || SeparatorMeetsNumbers(fGroupSeparator)) {
+    AppendCell(pColumn, pValue == NoPlainValue ? QString() : QString::number(pValue), pText);
+    return;
+  }
+  AppendDecimalNumber(pText, pValue);
 }
 
 // ---- TFormattedTextExport --------------------------------------------------------------
@@ -471,23 +504,28 @@ QString TFormattedTextExport::GetElementLine(const Ref<IMetaDataFormatter>& pIte
                                              const Ref<IViewTypeColumns>& pColumns,
                                              const Ref<IExportViewModel>& pViewModel, const QString& pSeparator)
 {
-  return Line(pItem, CellColumns(pColumns), pViewModel, pSeparator);
+  return Line(pItem, CellColumns(pColumns), pViewModel, pSeparator,
+              pColumns && pColumns == ListColumns() && pViewModel == ListViewModel());
 }
 
 void TFormattedTextExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const
 {
-  AppendLine(Line(pItem, fCellColumns, ListViewModel(), fListSeparator), pText);
+  AppendLine(Line(pItem, fCellColumns, ListViewModel(), fListSeparator, true), pText);
 }
 
 QString TFormattedTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const std::vector<TCellColumn>& pColumns,
-                                   const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const
+                                   const Ref<IExportViewModel>& pViewModel, const QString& pSeparator,
+                                   bool pListColumns) const
 {
   QString lLine;
   lLine.reserve(cLineReserve);
   bool lIndented = false;
   bool lFirst = true;
-  for (const TCellColumn& lColumn : pColumns) {
-    QString lText = ControlCharactersAsSymbols(GetFormattedValue(pItem, lColumn.Id, pViewModel));
+  const Ref<IHierarchicalObject> lObject = pListColumns ? RowObject(pItem) : nullptr;
+  for (size_t i = 0; i < pColumns.size(); ++i) {
+    const TCellColumn& lColumn = pColumns[i];
+    QString lText = ControlCharactersAsSymbols(pListColumns ? ListCellText(pItem, lObject.get(), qsizetype(i))
+                                                            : GetFormattedValue(pItem, lColumn.Id, pViewModel));
     if (lFirst && IsGroupMember(pItem)) {
       lText.prepend(QStringLiteral("    "));
       lIndented = true;

@@ -58,6 +58,9 @@ protected:
   // The cell FormatCell makes of pValue, appended to pText in UTF-8 (the list's separator
   // stands between the cells). Any thread while a list is written.
   virtual void AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const;
+  // The cell of a whole number (ListCellIsNumber; NoPlainValue: an empty cell) appended as
+  // AppendCell appends its decimal text.
+  virtual void AppendNumberCell(const TShellColumnId& pColumn, int64_t pValue, QByteArray& pText) const;
   bool RowTextIsPure() const override { return true; }
   // The row's cells written one by one into pText, with no line made first.
   void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override;
@@ -93,6 +96,7 @@ protected:
   QString FormatCell(const TShellColumnId& pColumn, const QString& pValue, const QString& pSeparator) const override;
   // FormatCsvCell's text written without a copy of the value.
   void AppendCell(const TShellColumnId& pColumn, const QString& pValue, QByteArray& pText) const override;
+  void AppendNumberCell(const TShellColumnId& pColumn, int64_t pValue, QByteArray& pText) const override;
   // Takes the thousands separator this export's numbers lose from the process locale and
   // the medium's list separator (PerformExport, before the rows).
   void TakeGroupSeparator();
@@ -137,8 +141,9 @@ private:
     bool PathLike = false;
   };
   const std::vector<TCellColumn>& CellColumns(const Ref<IViewTypeColumns>& pColumns);
+  // pListColumns: pColumns are those of the list being written (ListCellText).
   QString Line(const Ref<IMetaDataFormatter>& pItem, const std::vector<TCellColumn>& pColumns,
-               const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) const;
+               const Ref<IExportViewModel>& pViewModel, const QString& pSeparator, bool pListColumns) const;
   // The list's separator (taken when the list begins, with its cell columns).
   QString fListSeparator;
   Ref<IViewTypeColumns> fCellColumnSet;

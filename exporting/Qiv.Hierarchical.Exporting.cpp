@@ -389,6 +389,28 @@ QString TBaseExport::GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, con
   return pItem->GetFormattedString(pColumn);
 }
 
+QString TBaseExport::ListCellText(const Ref<IMetaDataFormatter>& pItem, IHierarchicalObject* pObject,
+                                  qsizetype pColumn) const
+{
+  if (pColumn >= qsizetype(fListCellRules.size()) || fListCellRules[size_t(pColumn)].Kind == TViewModelCells::ckOwn)
+    return GetFormattedValue(pItem, fListColumnIds.at(pColumn), fListViewModel);
+  const TViewModelCells::TRule& lRule = fListCellRules[size_t(pColumn)];
+  if (lRule.Kind == TViewModelCells::ckFormatted && lRule.Formatted == THierarchicalComparer::fkObjectText)
+    return pItem->GetFormattedString(lRule.Column);
+  return TViewModelCells::Text(*fOptions, lRule, pItem.get(), pObject, *fListSizeFormat);
+}
+
+Ref<IHierarchicalObject> TBaseExport::RowObject(const Ref<IMetaDataFormatter>& pItem) const
+{
+  return fListCellRules.empty() ? nullptr : Supports<IHierarchicalObject>(pItem);
+}
+
+int64_t TBaseExport::ListCellNumber(const Ref<IMetaDataFormatter>& pItem, IHierarchicalObject* pObject,
+                                    qsizetype pColumn) const
+{
+  return TViewModelCells::PlainNumber(*fOptions, fListCellRules[size_t(pColumn)], pItem.get(), pObject);
+}
+
 QString TBaseExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia,
                                     const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel,
                                     const QString& pSeparator)
@@ -1278,6 +1300,16 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     fListColumnIds.append(lColumn->GetMetaData());
   fListViewModel = pViewModel;
   fListSizeFormat = fMedia->SizeFormat(); // one for every cell of the list
+  fListCellRules.clear();
+  fListNumberCells.clear();
+  // The scan tree's view model writes its texts by the columns' rules: decided once here,
+  // not again in every cell.
+  if (const auto lDefault = DynamicCast<TDefaultHierarchicalViewModelProvider>(pViewModel.get());
+      lDefault && lDefault->TextsAreCellRules())
+    for (const TShellColumnId& lId : std::as_const(fListColumnIds)) {
+      fListCellRules.push_back(TViewModelCells::RuleOf(*fOptions, lId));
+      fListNumberCells.push_back(TViewModelCells::IsPlainNumber(fListCellRules.back(), *fListSizeFormat));
+    }
   fLevel = 0;
   fCountSkipped = true;
   if (pViewModel) {
@@ -1362,6 +1394,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   fListColumns = nullptr;
   fListVisibleColumns.clear();
   fListColumnIds.clear();
+  fListCellRules.clear();
+  fListNumberCells.clear();
   fListSizeFormat.reset();
 }
 

@@ -27,6 +27,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.ViewModel.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 
 #include <QByteArray>
 #include <QString>
@@ -142,6 +143,20 @@ protected:
   // One cell: the view model's text (or the item's own) in the medium's size format.
   QString GetFormattedValue(const Ref<IMetaDataFormatter>& pItem, const TShellColumnId& pColumn,
                             const Ref<IExportViewModel>& pViewModel) const;
+  // The cells of the list being written, column pColumn of ListColumnIds: GetFormattedValue's
+  // text, made by the column's rule (TViewModelCells, decided when the list began) where the
+  // list's view model writes its texts so. pObject is RowObject(pItem). Any thread while a
+  // list is written.
+  QString ListCellText(const Ref<IMetaDataFormatter>& pItem, IHierarchicalObject* pObject, qsizetype pColumn) const;
+  // pItem's hierarchical object, read once per row for ListCellText (nil without rules).
+  Ref<IHierarchicalObject> RowObject(const Ref<IMetaDataFormatter>& pItem) const;
+  // Whether column pColumn's text is a whole number in decimal digits alone: then
+  // ListCellNumber is its number (NoPlainValue for an empty cell).
+  bool ListCellIsNumber(qsizetype pColumn) const
+  {
+    return pColumn < qsizetype(fListNumberCells.size()) && fListNumberCells[size_t(pColumn)];
+  }
+  int64_t ListCellNumber(const Ref<IMetaDataFormatter>& pItem, IHierarchicalObject* pObject, qsizetype pColumn) const;
   QString GetColumnHeaderLine(const Ref<IViewTypeColumns>& pColumns, const QString& pSeparator);
   bool IncludeColumnHeaders() const;
   bool IncludeSummary() const;
@@ -254,6 +269,10 @@ private:
   Ref<IExportViewModel> fListViewModel;
   // The medium's size format while a list is written.
   std::optional<TSizeFormat> fListSizeFormat;
+  // The rules of the list's cells, one per column of fListColumnIds, while the list's view
+  // model writes its texts by them (else empty), and which of them are plain numbers.
+  std::vector<TViewModelCells::TRule> fListCellRules;
+  std::vector<bool> fListNumberCells;
   Ref<IDataModelUnloader> fUnloader;
   // The read-ahead: while a list that includes files is written, the children of the next
   // folders of the walk (in the walk's order) are asked for ahead of the writer, so that

@@ -366,20 +366,51 @@ QString THierarchicalComparer::GetFilteredFormattedString(const Ref<IMetaDataFor
                                                           const TSizeFormat& pSizeFormat)
 {
   const TModelSettings::TThreadSnapshot lSettings;
+  const TFormattedKind lKind = FormattedKindOf(*lSettings, pViewType);
+  if (lKind == fkObjectText)
+    return pObject->GetFormattedString(pViewType);
+  const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pObject);
+  return FilteredFormattedString(*lSettings, lKind, pObject.get(), lObject.get(), pViewType, pFilterViewType,
+                                 pSizeFormat);
+}
+
+THierarchicalComparer::TFormattedKind THierarchicalComparer::FormattedKindOf(const TModelSettings& pSettings,
+                                                                             const TShellColumnId& pViewType)
+{
   const bool lSizeFormatted = TMetaDataHelper::IsInViewTypes(pViewType, cSizeFormattedViewTypes) ||
                               pViewType == TShellColumns::Volume_FreeSpace() ||
                               pViewType == TShellColumns::Volume_TotalSpace();
   if (!lSizeFormatted || (TMetaDataHelper::IsChangeColumn(pViewType) &&
-                          TMetaDataHelper::IsViewType(lSettings->DefaultViewTypeForPercent, vt_Files)))
-    return pObject->GetFormattedString(pViewType);
-  Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pObject);
-  const int64_t lValue = lObject ? GetFilteredValue(*lSettings, lObject.get(), pViewType, pFilterViewType)
-                                 : pObject->GetPlainValue(pViewType);
+                          TMetaDataHelper::IsViewType(pSettings.DefaultViewTypeForPercent, vt_Files)))
+    return fkObjectText;
+  if (TMetaDataHelper::IsViewType(pViewType, vt_Files))
+    return fkCount;
+  if (TMetaDataHelper::IsViewType(pViewType, vt_Percent))
+    return fkPercent;
+  return fkSize;
+}
+
+int64_t THierarchicalComparer::FilteredValueOf(const TModelSettings& pSettings, IMetaDataFormatter* pRow,
+                                               IHierarchicalObject* pObject, const TShellColumnId& pViewType,
+                                               const TShellColumnId& pFilterViewType)
+{
+  return pObject ? GetFilteredValue(pSettings, pObject, pViewType, pFilterViewType) : pRow->GetPlainValue(pViewType);
+}
+
+QString THierarchicalComparer::FilteredFormattedString(const TModelSettings& pSettings, TFormattedKind pKind,
+                                                       IMetaDataFormatter* pRow, IHierarchicalObject* pObject,
+                                                       const TShellColumnId& pViewType,
+                                                       const TShellColumnId& pFilterViewType,
+                                                       const TSizeFormat& pSizeFormat)
+{
+  if (pKind == fkObjectText)
+    return pRow->GetFormattedString(pViewType);
+  const int64_t lValue = FilteredValueOf(pSettings, pRow, pObject, pViewType, pFilterViewType);
   if (lValue == NoPlainValue)
     return QString();
-  if (TMetaDataHelper::IsViewType(pViewType, vt_Files))
-    return FormatFloatWithSeparators(static_cast<double>(lValue), 0);
-  if (TMetaDataHelper::IsViewType(pViewType, vt_Percent))
-    return TSizeFormat::FormatPercent(lValue, static_cast<unsigned>(std::max(pSizeFormat.Decimals, 0)));
-  return pSizeFormat.Format(lValue);
+  switch (pKind) {
+  case fkCount: return FormatFloatWithSeparators(static_cast<double>(lValue), 0);
+  case fkPercent: return TSizeFormat::FormatPercent(lValue, static_cast<unsigned>(std::max(pSizeFormat.Decimals, 0)));
+  default: return pSizeFormat.Format(lValue);
+  }
 }

@@ -65,6 +65,22 @@ public:
   // object writes them. Empty for no value.
   static QString GetFilteredFormattedString(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pViewType,
                                             const TShellColumnId& pFilterViewType, const TSizeFormat& pSizeFormat);
+  // What GetFilteredFormattedString writes in a column, decided by the column and the
+  // settings alone (so that a writer of many rows decides it once per column): the
+  // object's own text, or the filtered value as a count, a percentage or a size.
+  enum TFormattedKind : uint8_t { fkObjectText, fkCount, fkPercent, fkSize };
+  static TFormattedKind FormattedKindOf(const TModelSettings& pSettings, const TShellColumnId& pViewType);
+  // GetFilteredFormattedString's text by its kind; pObject is pRow's hierarchical object
+  // (nil when it is none).
+  static QString FilteredFormattedString(const TModelSettings& pSettings, TFormattedKind pKind,
+                                         IMetaDataFormatter* pRow, IHierarchicalObject* pObject,
+                                         const TShellColumnId& pViewType, const TShellColumnId& pFilterViewType,
+                                         const TSizeFormat& pSizeFormat);
+  // The value those texts are made of: GetFilteredValue for a hierarchical object, else
+  // the row's plain value.
+  static int64_t FilteredValueOf(const TModelSettings& pSettings, IMetaDataFormatter* pRow,
+                                 IHierarchicalObject* pObject, const TShellColumnId& pViewType,
+                                 const TShellColumnId& pFilterViewType);
 
   // The column comparison with the given settings (the implementation of the others).
   static int CompareBy(const TModelSettings& pSettings, IHierarchicalBase* pItem1, IHierarchicalBase* pItem2,

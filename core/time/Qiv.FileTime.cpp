@@ -93,9 +93,15 @@ private:
            lComputed.tm_min == pLocal.tm_min && lComputed.tm_sec == pLocal.tm_sec;
   }
 
-  // Forgets every day when the zone is not the one they were converted in.
+  // Forgets every day when the zone is not the one they were converted in. Inside a locale
+  // scope the zone is compared once, when the scope begins (reading TZ walks the whole
+  // environment, which cost more than the conversion itself).
   void CheckZone()
   {
+    const uint64_t lScope = TLocaleScope::ThisThreadScope();
+    if (lScope != 0 && lScope == fCheckedScope)
+      return;
+    fCheckedScope = lScope;
     const char* lTZ = getenv("TZ");
     const bool lSame = fZone.TZSet == (lTZ != nullptr) && (!lTZ || fZone.TZ == lTZ) &&
                        fZone.StandardName == tzname[0] && fZone.SummerName == tzname[1] &&
@@ -135,6 +141,8 @@ private:
   }
 
   TZoneKey fZone;
+  // The locale scope the zone was compared in last (0: none).
+  uint64_t fCheckedScope = 0;
   std::array<TDay, cDayCount> fDays{};
 };
 

@@ -63,10 +63,11 @@ struct TFormatSettings
 };
 
 // While one lives on a thread, the caches of the process locale on that thread (the format
-// settings, the number formats of core/columns) compare the locale once, when the
-// outermost scope begins, instead of building a QLocale for every text: for the jobs that
-// write the rows of a report, during which the locale does not change. The program's own
-// date format is followed inside a scope too. Scopes nest; other threads are not affected.
+// settings, the number formats of core/columns, the time zone of the local file times)
+// compare the locale once, when the outermost scope begins, instead of building a QLocale
+// (or reading TZ) for every text: for the jobs that write the rows of a report, during
+// which the locale and the zone do not change. The program's own date format is followed
+// inside a scope too. Scopes nest; other threads are not affected.
 class TLocaleScope
 {
 public:

@@ -46,6 +46,68 @@ Ref<IViewModelRows> TBaseViewModelProvider<T>::ComputeViewModel(const Ref<T>& pO
   return Make<TDeletionSafeEnumerator<Ref<IMetaDataFormatter>>>(std::move(lRows));
 }
 
+// ---- TViewModelCells -------------------------------------------------------------------------
+
+TViewModelCells::TRule TViewModelCells::RuleOf(const TModelSettings& pSettings, const TShellColumnId& pColumn)
+{
+  TRule lRule;
+  if (TMetaDataHelper::IsViewType(pColumn, vt_Cost))
+    return lRule;
+  const TShellColumnId lDisplayColumn = TMetaDataHelper::IsViewType(pColumn, vt_Name) ? Own(vt_Title) : pColumn;
+  const bool lValueCell = TMetaDataHelper::IsInViewTypes(pColumn, cSizeColumns) ||
+                          (!TMetaDataHelper::IsInViewTypes(lDisplayColumn, cRatioColumns) &&
+                           TColumn::ShouldIncludeRelativeViewType(pColumn) &&
+                           TMetaDataHelper::IsInViewTypes(pSettings.DefaultViewTypeForPercent, cSizeColumns));
+  if (!lValueCell) {
+    lRule.Kind = ckFormatted;
+    lRule.Column = lDisplayColumn;
+    lRule.Formatted = THierarchicalComparer::FormattedKindOf(pSettings, lDisplayColumn);
+    return lRule;
+  }
+  // Changes counted in files: a whole number with separators, the view model's own.
+  if (TMetaDataHelper::IsViewType(pColumn, vt_SizeChange) &&
+      TMetaDataHelper::IsViewType(pSettings.DefaultViewTypeForPercent, vt_Files))
+    return lRule;
+  lRule.Kind = ckValue;
+  lRule.Column = pColumn;
+  return lRule;
+}
+
+int64_t TViewModelCells::ValueOf(const TModelSettings& pSettings, IMetaDataFormatter* pRow,
+                                 IHierarchicalObject* pObject, const TShellColumnId& pColumn)
+{
+  if (pObject)
+    return THierarchicalComparer::GetFilteredValue(pSettings, pObject, pColumn, pSettings.FilteredViewType);
+  return pRow->GetPlainValue(pColumn);
+}
+
+QString TViewModelCells::Text(const TModelSettings& pSettings, const TRule& pRule, IMetaDataFormatter* pRow,
+                              IHierarchicalObject* pObject, const TSizeFormat& pSizeFormat)
+{
+  if (pRule.Kind == ckValue)
+    return pSizeFormat.Format(ValueOf(pSettings, pRow, pObject, pRule.Column));
+  return THierarchicalComparer::FilteredFormattedString(pSettings, pRule.Formatted, pRow, pObject, pRule.Column,
+                                                        pSettings.FilteredViewType, pSizeFormat);
+}
+
+bool TViewModelCells::IsPlainNumber(const TRule& pRule, const TSizeFormat& pSizeFormat)
+{
+  // TSizeFormat::Format of whole bytes without unit: QString::number.
+  const bool lSizeText =
+      pRule.Kind == ckValue || (pRule.Kind == ckFormatted && pRule.Formatted == THierarchicalComparer::fkSize);
+  return lSizeText && pSizeFormat.SizeUnit == suByte && pSizeFormat.IncludeUnit == iuNoUnit;
+}
+
+int64_t TViewModelCells::PlainNumber(const TModelSettings& pSettings, const TRule& pRule, IMetaDataFormatter* pRow,
+                                     IHierarchicalObject* pObject)
+{
+  if (pRule.Kind == ckValue)
+    return ValueOf(pSettings, pRow, pObject, pRule.Column);
+  return THierarchicalComparer::FilteredValueOf(pSettings, pRow, pObject, pRule.Column, pSettings.FilteredViewType);
+}
+
+// ---- TBaseViewModelProvider (values and texts) -----------------------------------------------
+
 template <class T>
 int64_t TBaseViewModelProvider<T>::GetValue(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,
                                             const Ref<T>& pCurrentObject)
@@ -57,9 +119,8 @@ int64_t TBaseViewModelProvider<T>::GetValue(const Ref<IMetaDataFormatter>& pObje
     const double lSize = static_cast<double>(pObject->GetPlainValue(lSettings->CostViewType));
     return static_cast<int64_t>(std::nearbyint(lSize / cBytesPerGiB * lSettings->DefaultCostPerGB * cMillionths));
   }
-  if (Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pObject))
-    return THierarchicalComparer::GetFilteredValue(*lSettings, lObject.get(), pColumn, lSettings->FilteredViewType);
-  return pObject->GetPlainValue(pColumn);
+  const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pObject);
+  return TViewModelCells::ValueOf(*lSettings, pObject.get(), lObject.get(), pColumn);
 }
 
 template <class T>
@@ -67,29 +128,27 @@ QString TBaseViewModelProvider<T>::GetText(const Ref<IMetaDataFormatter>& pObjec
                                            const Ref<T>& pCurrentObject, const TSizeFormat& pSizeFormat)
 {
   const TModelSettings::TThreadSnapshot lSettings;
+  const TViewModelCells::TRule lRule = TViewModelCells::RuleOf(*lSettings, pColumn);
+  switch (lRule.Kind) {
+  case TViewModelCells::ckValue: return pSizeFormat.Format(GetValue(pObject, pColumn, pCurrentObject));
+  case TViewModelCells::ckFormatted: {
+    if (lRule.Formatted == THierarchicalComparer::fkObjectText)
+      return pObject->GetFormattedString(lRule.Column);
+    const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pObject);
+    return TViewModelCells::Text(*lSettings, lRule, pObject.get(), lObject.get(), pSizeFormat);
+  }
+  case TViewModelCells::ckOwn: break;
+  }
   if (TMetaDataHelper::IsViewType(pColumn, vt_Cost)) {
     const double lCost = static_cast<double>(GetValue(pObject, pColumn, pCurrentObject)) / cMillionths;
     return TSizeFormat::FormatCost(lCost, static_cast<unsigned>(std::max(0, pSizeFormat.Decimals)),
                                    pSizeFormat.IncludeUnit == iuNoUnit ? iuNoUnit : iuAlways,
                                    lSettings->DefaultCostUnit);
   }
-  const TShellColumnId lDisplayColumn = TMetaDataHelper::IsViewType(pColumn, vt_Name) ? Own(vt_Title) : pColumn;
-  const bool lValueCell = TMetaDataHelper::IsInViewTypes(pColumn, cSizeColumns) ||
-                          (!TMetaDataHelper::IsInViewTypes(lDisplayColumn, cRatioColumns) &&
-                           TColumn::ShouldIncludeRelativeViewType(pColumn) &&
-                           TMetaDataHelper::IsInViewTypes(lSettings->DefaultViewTypeForPercent, cSizeColumns));
-  if (!lValueCell)
-    return THierarchicalComparer::GetFilteredFormattedString(pObject, lDisplayColumn, lSettings->FilteredViewType,
-                                                             pSizeFormat);
-  const int64_t lValue = GetValue(pObject, pColumn, pCurrentObject);
-  if (TMetaDataHelper::IsViewType(pColumn, vt_SizeChange) &&
-      TMetaDataHelper::IsViewType(lSettings->DefaultViewTypeForPercent, vt_Files)) {
-    // Changes counted in files: a whole number with separators.
-    return TSizeFormat::FormatNumber(static_cast<double>(lValue), pSizeFormat.IncludeUnit == iuAlways
-                                                                      ? TViewTypeHelper::GetCaption(vt_Files)
-                                                                      : QString());
-  }
-  return pSizeFormat.Format(lValue);
+  // Changes counted in files: a whole number with separators.
+  return TSizeFormat::FormatNumber(static_cast<double>(GetValue(pObject, pColumn, pCurrentObject)),
+                                   pSizeFormat.IncludeUnit == iuAlways ? TViewTypeHelper::GetCaption(vt_Files)
+                                                                       : QString());
 }
 
 template <class T>
@@ -273,6 +332,11 @@ bool TDefaultHierarchicalViewModelProvider::SortRowsByKeys(QList<Ref<IMetaDataFo
     lSorted.append(std::move(pRows[i]));
   pRows = std::move(lSorted);
   return true;
+}
+
+bool TDefaultHierarchicalViewModelProvider::TextsAreCellRules() const
+{
+  return typeid(*this) == typeid(TDefaultHierarchicalViewModelProvider);
 }
 
 Ref<IViewModelProvider<IHierarchicalElement>> TDefaultHierarchicalViewModelProvider::Clone()

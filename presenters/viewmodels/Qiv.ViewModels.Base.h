@@ -17,6 +17,7 @@
 // be called from any thread.
 #pragma once
 
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "model/Qiv.VizoZorerEvorizizuz.ViewModel.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.SortKeys.h"
 
@@ -44,6 +45,41 @@ inline QString NameOf(const Ref<IMetaDataFormatter>& pItem)
 {
   return pItem ? pItem->GetFormattedString(Own(vt_Name)) : QString();
 }
+
+// The texts of cells as TBaseViewModelProvider::GetText writes them, in two steps: the rule
+// of a column, which the column and the settings alone decide, and the text of a row's
+// cell by that rule. A writer of many rows decides each column's rule once and reads every
+// row's object once. GetText is made of the same two steps, so the two never differ.
+// Stateless: any thread.
+struct TViewModelCells
+{
+  enum TKind : uint8_t {
+    ckOwn,      // only the view model answers (costs, size changes counted in files)
+    ckValue,    // the size format's text of the filtered value of Column
+    ckFormatted // THierarchicalComparer::FilteredFormattedString of Column
+  };
+  struct TRule
+  {
+    TKind Kind = ckOwn;
+    // The column the text is read from (vt_Title for vt_Name).
+    TShellColumnId Column;
+    THierarchicalComparer::TFormattedKind Formatted = THierarchicalComparer::fkObjectText;
+  };
+  static TRule RuleOf(const TModelSettings& pSettings, const TShellColumnId& pColumn);
+  // The value of a ckValue cell (GetValue's, which no view model of this base changes for
+  // such a column); pObject is pRow's hierarchical object (nil when it is none).
+  static int64_t ValueOf(const TModelSettings& pSettings, IMetaDataFormatter* pRow, IHierarchicalObject* pObject,
+                         const TShellColumnId& pColumn);
+  // The text of pRow's cell by pRule (not ckOwn).
+  static QString Text(const TModelSettings& pSettings, const TRule& pRule, IMetaDataFormatter* pRow,
+                      IHierarchicalObject* pObject, const TSizeFormat& pSizeFormat);
+  // Whether pRule's text in pSizeFormat is a whole number written in decimal digits alone
+  // (an empty text for NoPlainValue): the value's text in bytes without unit.
+  static bool IsPlainNumber(const TRule& pRule, const TSizeFormat& pSizeFormat);
+  // The number of such a cell.
+  static int64_t PlainNumber(const TModelSettings& pSettings, const TRule& pRule, IMetaDataFormatter* pRow,
+                             IHierarchicalObject* pObject);
+};
 
 template <class T>
 class TBaseViewModelProvider : public TInterfacedObject,
@@ -127,6 +163,9 @@ public:
   // model derived from this one, a sort column other than the sizes, the file count and
   // the name, a filtered view, or a row that is no hierarchical object.
   bool SortRowsByKeys(QList<Ref<IMetaDataFormatter>>& pRows, int pDirection);
+  // Whether GetText of this view model is TViewModelCells' text wherever a column's rule
+  // is not ckOwn: true for this class, false for a derived one (which may write its own).
+  bool TextsAreCellRules() const;
 
   // The style of pElement's cell in pColumn: nothing for an element being removed;
   // otherwise the colour of long paths or of compression, bold for large items, and the

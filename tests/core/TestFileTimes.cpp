@@ -2,6 +2,7 @@
 // comparisons, texts, ISO parsing and statx time stamps.
 #include "core/logging/Qiv.Debug.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "tests/core/TimeTestSupport.h"
 
 #include <QTemporaryDir>
@@ -312,6 +313,30 @@ TEST(FileTimeConversions, LocalTimesFollowAChangedZone)
     EXPECT_EQ(Unix(lSummer1975).ToLocalDateTime(), EncodeDateTime(1975, 7, 1, 13, 0, 0, 0));
     EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), EncodeDateTime(2024, 7, 1, 14, 0, 0, 0));
   }
+}
+
+// A locale scope (the rows of a report) reads the zone once, when it begins: a zone changed
+// between two scopes is followed by the next, also for a day the former scope converted,
+// and in a scope nested in it.
+TEST(FileTimeConversions, LocaleScopesFollowAZoneChangedBetweenThem)
+{
+  const int64_t lSummer2024 = UtcSeconds(2024, 7, 1, 12, 0, 0);
+  const TDateTime lNoon = EncodeDateTime(2024, 7, 1, 12, 0, 0, 0);
+  const TDateTime lTwoHoursOn = EncodeDateTime(2024, 7, 1, 14, 0, 0, 0);
+  TPinnedTimeZone lUtc("UTC");
+  {
+    const TLocaleScope lScope;
+    EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), lNoon);
+  }
+  {
+    TPinnedTimeZone lZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    const TLocaleScope lScope;
+    EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), lTwoHoursOn);
+    const TLocaleScope lNested;
+    EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), lTwoHoursOn);
+  }
+  const TLocaleScope lScope;
+  EXPECT_EQ(Unix(lSummer2024).ToLocalDateTime(), lNoon);
 }
 
 // Every day of 1960 to 2040 in zones with half-hour offsets, half-hour summer time,
