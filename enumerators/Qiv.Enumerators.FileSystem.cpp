@@ -162,11 +162,16 @@ void TBaseFileSystemEnumerator::TakeParentFolder(TBaseFileSystemEnumerator& pPar
     const int lFolder = pParent.FolderDescriptor();
     if (lFolder < 0)
       return;
-    // A descriptor of its own: the reader's position and its closing stay the parent's.
-    const int lHandle = ::openat(lFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (lHandle < 0)
-      return; // the child goes by its path
-    pParent.fFolderForChildren = Make<TFileHandle>(lHandle, 0);
+    if (pParent.LendsFolderDescriptor()) {
+      // An open relative to the folder does not move the parent's read position.
+      pParent.fFolderForChildren = Make<TFileHandle>(lFolder, 0);
+    } else {
+      // A descriptor of its own: the reader's closing stays the parent's.
+      const int lHandle = ::openat(lFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (lHandle < 0)
+        return; // the child goes by its path
+      pParent.fFolderForChildren = Make<TFileHandle>(lHandle, 0);
+    }
   }
   fParentFolder = pParent.fFolderForChildren;
   fNameInParent = QByteArray(pParent.fEntryName, qsizetype(pParent.fEntryNameLength));
