@@ -114,10 +114,13 @@ QString TBaseFileSystemEnumerator::IncludeTrailingPathDelimiter(const QString& p
 bool TBaseFileSystemEnumerator::LoadEntry(int pFolder, const char* pStatName, const char* pName, size_t pNameLength,
                                           unsigned char pType)
 {
-  ClearEntry();
+  // statx writes the whole record; where it fails, the record is cleared here.
+  ClearEntryButStatus();
   const int lError = StatAt(pFolder, pStatName, TFollowLinks::No, cEntryStatMask, fStat, TStatSync::DontSync);
-  if (lError == ENOENT)
+  if (lError == ENOENT) {
+    fStat = {};
     return false;
+  }
   if (lError != 0) {
     // The entry is there but tells nothing more: keep its name and the type the folder gave.
     fStat = {};
@@ -190,10 +193,15 @@ int TBaseFileSystemEnumerator::OpenFolderAt(const QString& pPath,
 
 void TBaseFileSystemEnumerator::ClearEntry() noexcept
 {
+  ClearEntryButStatus();
+  fStat = {};
+}
+
+void TBaseFileSystemEnumerator::ClearEntryButStatus() noexcept
+{
   fHasEntry = false;
   fLinkToFolder = false;
   fAttributes = 0;
-  fStat = {};
   fEntryName = nullptr;
   fEntryNameLength = 0;
   fNameDecoded = false;

@@ -196,6 +196,9 @@ protected:
   TAttributes fAttributes = 0;
 
 private:
+  // ClearEntry but the status, for a load that writes the status whole.
+  void ClearEntryButStatus() noexcept;
+
   bool fHasEntry = false;
   bool fLinkToFolder = false;
   struct statx fStat
