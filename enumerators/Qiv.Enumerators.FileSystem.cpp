@@ -114,10 +114,13 @@ QString TBaseFileSystemEnumerator::IncludeTrailingPathDelimiter(const QString& p
 bool TBaseFileSystemEnumerator::LoadEntry(int pFolder, const char* pStatName, const char* pName, size_t pNameLength,
                                           unsigned char pType)
 {
-  ClearEntry();
+  // statx writes the whole record; where it fails, the record is cleared here.
+  ClearEntryButStatus();
   const int lError = StatAt(pFolder, pStatName, TFollowLinks::No, cEntryStatMask, fStat, TStatSync::DontSync);
-  if (lError == ENOENT)
+  if (lError == ENOENT) {
+    fStat = {};
     return false;
+  }
   if (lError != 0) {
     // The entry is there but tells nothing more: keep its name and the type the folder gave.
     fStat = {};
@@ -162,11 +165,16 @@ void TBaseFileSystemEnumerator::TakeParentFolder(TBaseFileSystemEnumerator& pPar
     const int lFolder = pParent.FolderDescriptor();
     if (lFolder < 0)
       return;
-    // A descriptor of its own: the reader's position and its closing stay the parent's.
-    const int lHandle = ::openat(lFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (lHandle < 0)
-      return; // the child goes by its path
-    pParent.fFolderForChildren = Make<TFileHandle>(lHandle, 0);
+    if (pParent.LendsFolderDescriptor()) {
+      // An open relative to the folder does not move the parent's read position.
+      pParent.fFolderForChildren = Make<TFileHandle>(lFolder, 0);
+    } else {
+      // A descriptor of its own: the reader's closing stays the parent's.
+      const int lHandle = ::openat(lFolder, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (lHandle < 0)
+        return; // the child goes by its path
+      pParent.fFolderForChildren = Make<TFileHandle>(lHandle, 0);
+    }
   }
   fParentFolder = pParent.fFolderForChildren;
   fNameInParent = QByteArray(pParent.fEntryName, qsizetype(pParent.fEntryNameLength));
@@ -185,10 +193,15 @@ int TBaseFileSystemEnumerator::OpenFolderAt(const QString& pPath,
 
 void TBaseFileSystemEnumerator::ClearEntry() noexcept
 {
+  ClearEntryButStatus();
+  fStat = {};
+}
+
+void TBaseFileSystemEnumerator::ClearEntryButStatus() noexcept
+{
   fHasEntry = false;
   fLinkToFolder = false;
   fAttributes = 0;
-  fStat = {};
   fEntryName = nullptr;
   fEntryNameLength = 0;
   fNameDecoded = false;

@@ -162,6 +162,15 @@ protected:
   // The descriptor the folder is read through while it is open (-1 otherwise, and for
   // enumerators that read no folder of their own).
   virtual int FolderDescriptor() const noexcept { return -1; }
+  // Whether the children may hold FolderDescriptor itself instead of a descriptor of their
+  // own (one openat and one close less per folder with sub-folders); the enumerator then
+  // gives the descriptor up without closing it while FolderDescriptorIsLent (its last
+  // holder closes it).
+  virtual bool LendsFolderDescriptor() const noexcept { return false; }
+  bool FolderDescriptorIsLent(int pDescriptor) const noexcept
+  {
+    return pDescriptor >= 0 && fFolderForChildren && fFolderForChildren->GetHandle() == pDescriptor;
+  }
   // In a child's constructor: the parent's current entry is this enumerator's folder; its
   // first open goes relative to the parent's folder (when the parent has it open).
   void TakeParentFolder(TBaseFileSystemEnumerator& pParent);
@@ -187,6 +196,9 @@ protected:
   TAttributes fAttributes = 0;
 
 private:
+  // ClearEntry but the status, for a load that writes the status whole.
+  void ClearEntryButStatus() noexcept;
+
   bool fHasEntry = false;
   bool fLinkToFolder = false;
   struct statx fStat
@@ -197,8 +209,9 @@ private:
   QByteArray fObjectName; // the single object's name
   QString fName;          // decoded on first request
   bool fNameDecoded = false;
-  // An O_PATH descriptor of the folder being read, shared by the children made from it;
-  // made by the first child, let go when the folder is closed.
+  // A descriptor of the folder being read, shared by the children made from it: the read
+  // descriptor itself where the enumerator lends it, else one opened O_PATH by the first
+  // child; let go when the folder is closed.
   Ref<IHandle> fFolderForChildren;
   // The parent's shared descriptor and this folder's name in it, until the first open.
   Ref<IHandle> fParentFolder;

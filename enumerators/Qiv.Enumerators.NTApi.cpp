@@ -100,6 +100,9 @@ Ref<IHierarchicalEnumerator> TCustomNTApiEnumerator::CreateForPath(QString& pPat
 
 void TCustomNTApiEnumerator::CloseDirectory() noexcept
 {
+  // Children that still hold the folder's descriptor close it when the last one lets go.
+  if (FolderDescriptorIsLent(fReader.Descriptor()))
+    fReader.GiveUpDescriptor();
   fReader.Close();
   ReleaseFolderForChildren();
   ClearEntry();

@@ -73,6 +73,7 @@ public:
 
 protected:
   int FolderDescriptor() const noexcept override { return fReader.Descriptor(); }
+  bool LendsFolderDescriptor() const noexcept override { return true; }
 
 private:
   void CloseDirectory() noexcept;

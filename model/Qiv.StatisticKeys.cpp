@@ -319,12 +319,25 @@ TStatisticKey TStatisticKeys::ExtensionKeyOf(const QString& pFileName)
 namespace {
 
 // FNV-1a: extensions are a few bytes, for which it costs less than the library's hash.
+constexpr uint64_t cExtensionHashBasis = 14695981039346656037ull;
+constexpr uint64_t cExtensionHashPrime = 1099511628211ull;
+
 uint64_t ExtensionBytesHashOf(std::string_view pText) noexcept
 {
-  uint64_t lHash = 14695981039346656037ull;
+  uint64_t lHash = cExtensionHashBasis;
   for (const char lByte : pText)
-    lHash = (lHash ^ uint8_t(lByte)) * 1099511628211ull;
+    lHash = (lHash ^ uint8_t(lByte)) * cExtensionHashPrime;
   return lHash;
+}
+
+// Whether a slot's bytes are pBytes (as long as they: the lengths are compared first). A
+// loop over the few bytes of an extension costs less than a call of memcmp.
+bool SlotHoldsBytes(const char* pSlot, std::string_view pBytes) noexcept
+{
+  for (size_t i = 0; i < pBytes.size(); ++i)
+    if (pSlot[i] != pBytes[i])
+      return false;
+  return true;
 }
 
 struct TExtensionBytesHash
@@ -356,26 +369,30 @@ thread_local TThreadExtensionKeys tExtensionKeys;
 
 TStatisticKey TStatisticKeys::ExtensionKeyOfName(std::string_view pNameBytes)
 {
-  // The bytes from the last dot on, in one pass from the end. A "\" or ":" after the dot
-  // may end the extension of a name in a Windows form: the whole name decides then.
+  // The bytes from the last dot on, in one pass from the end, which also hashes them for
+  // the thread's table (from the last byte back, the dot left out). A "\" or ":" after
+  // the dot may end the extension of a name in a Windows form: the whole name decides then.
   size_t lDot = pNameBytes.size();
+  uint64_t lSlotHash = cExtensionHashBasis;
+  bool lHasDot = false;
   bool lWindowsDelimiter = false;
   while (lDot > 0) {
     const char lByte = pNameBytes[--lDot];
-    if (lByte == '.')
+    if (lByte == '.') {
+      lHasDot = true;
       break;
+    }
     lWindowsDelimiter = lWindowsDelimiter || lByte == '\\' || lByte == ':';
+    lSlotHash = (lSlotHash ^ uint8_t(lByte)) * cExtensionHashPrime;
   }
   if (lWindowsDelimiter)
     return ExtensionKeyOf(DecodeFileName(pNameBytes));
-  const std::string_view lExtension =
-      pNameBytes.empty() || pNameBytes[lDot] != '.' ? std::string_view() : pNameBytes.substr(lDot);
+  if (!lHasDot)
+    lSlotHash = cExtensionHashBasis;
+  const std::string_view lExtension = lHasDot ? pNameBytes.substr(lDot) : std::string_view();
   TThreadExtensionKeys& lCache = tExtensionKeys;
-  const uint64_t lHash = ExtensionBytesHashOf(lExtension);
-  TThreadExtensionKeys::TSlot& lSlot = lCache.Slots[lHash % lCache.Slots.size()];
-  // An empty view may have no data at all: memcmp and memcpy are not asked about it.
-  if (lSlot.Used && lSlot.Length == lExtension.size() &&
-      (lExtension.empty() || std::memcmp(lSlot.Bytes, lExtension.data(), lExtension.size()) == 0))
+  TThreadExtensionKeys::TSlot& lSlot = lCache.Slots[lSlotHash % lCache.Slots.size()];
+  if (lSlot.Used && lSlot.Length == lExtension.size() && SlotHoldsBytes(lSlot.Bytes, lExtension))
     return lSlot.Key;
   auto lFound = lCache.Keys.find(lExtension);
   if (lFound == lCache.Keys.end())

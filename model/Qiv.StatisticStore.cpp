@@ -427,13 +427,19 @@ int TStatisticStore::NonZeroCount() const
 std::vector<TStatisticEntry> TStatisticStore::Snapshot() const
 {
   std::vector<TStatisticEntry> lEntries;
+  SnapshotInto(lEntries);
+  return lEntries;
+}
+
+void TStatisticStore::SnapshotInto(std::vector<TStatisticEntry>& pInto) const
+{
+  pInto.clear();
   TReadLockGuard lGuard(fLock);
   if (fBlock) {
-    lEntries.reserve(fBlock->Count);
+    pInto.reserve(fBlock->Count);
     for (uint32_t i = 0; i < fBlock->Count; ++i)
-      lEntries.push_back(LoadEntry(fBlock->Entries()[i]));
+      pInto.push_back(LoadEntry(fBlock->Entries()[i]));
   }
-  return lEntries;
 }
 
 size_t TStatisticStore::HeapBytes() const

@@ -128,6 +128,8 @@ public:
   int NonZeroCount() const;
   // Copies of all entries, sorted by key id.
   std::vector<TStatisticEntry> Snapshot() const;
+  // The same copies in pInto (what it held before is dropped, its memory kept).
+  void SnapshotInto(std::vector<TStatisticEntry>& pInto) const;
   // Heap bytes held (the block), for measurements.
   size_t HeapBytes() const;
 

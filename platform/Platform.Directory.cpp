@@ -120,6 +120,12 @@ void TDirectoryReader::Close() noexcept
   fType = DT_UNKNOWN;
 }
 
+void TDirectoryReader::GiveUpDescriptor() noexcept
+{
+  fHandle = -1;
+  Close();
+}
+
 int TDirectoryReader::Stat(unsigned pMask, struct statx& pStat, TFollowLinks pFollow) const
 {
   if (fHandle < 0 || !fName)

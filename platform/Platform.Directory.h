@@ -45,6 +45,8 @@ public:
   void Rewind();
   // Releases the descriptor and the buffer; there is no current entry afterwards.
   void Close() noexcept;
+  // Close, but the descriptor is left open: another owner holds it and closes it.
+  void GiveUpDescriptor() noexcept;
 
   bool IsOpen() const noexcept { return fHandle >= 0; }
   bool HasBuffer() const noexcept { return fBuffer != nullptr; }

@@ -108,10 +108,25 @@ constexpr int64_t cKeptSumFolders = 256;
 // key id, pAdd's keys taken through pKeyMask (which drops a kind tag). A new key takes
 // pAdd's name. Merged in place (a subtree sum merges every folder's sum into its parent's,
 // and a new list per merge cost an allocation and a copy per folder and kind): the keys
-// pAdd brings in are counted first, pInto grows by them once and is filled from its end.
+// pInto holds already are added where they are, from the front; from the first key it
+// lacks on, the keys pAdd brings in are counted, pInto grows by them once and is filled
+// from its end.
 void MergeEntries(std::vector<TStatisticEntry>& pInto, const TStatisticEntry* pAdd, size_t pCount, int pSign,
                   TStatisticKeyId pKeyMask)
 {
+  // Most merges bring no new key (a parent's sum soon holds the keys of its children).
+  const int64_t lFactor = pSign < 0 ? -1 : 1;
+  for (size_t lLeft = 0; pCount > 0; ++pAdd, --pCount) {
+    const TStatisticKeyId lKey = pAdd->Key & pKeyMask;
+    while (lLeft < pInto.size() && pInto[lLeft].Key < lKey)
+      ++lLeft;
+    if (lLeft == pInto.size() || pInto[lLeft].Key != lKey)
+      break;
+    TStatisticEntry& lSum = pInto[lLeft];
+    lSum.Files += lFactor * pAdd->Files;
+    lSum.Size += lFactor * pAdd->Size;
+    lSum.Allocated += lFactor * pAdd->Allocated;
+  }
   if (pCount == 0)
     return;
   const auto lSigned = [pSign, pKeyMask](TStatisticEntry pEntry) {
@@ -569,31 +584,30 @@ TCustomFolderData::TStatisticSum* TCustomFolderData::KeptSum(const TStatistics* 
   return pStatistics->Sum;
 }
 
-std::vector<TStatisticEntry> TCustomFolderData::OwnEntries(const TStatistics& pStatistics) const
+void TCustomFolderData::OwnEntries(const TStatistics& pStatistics, std::vector<TStatisticEntry>& pInto) const
 {
-  std::vector<TStatisticEntry> lEntries = pStatistics.Own.Snapshot();
+  pStatistics.Own.SnapshotInto(pInto);
   const uint8_t lImplied = fImplied.load(std::memory_order_acquire);
   if (lImplied == 0)
-    return lEntries;
+    return;
   TStatisticValues lLevel;
-  for (const TStatisticEntry& lEntry : lEntries)
+  for (const TStatisticEntry& lEntry : pInto)
     if ((lEntry.Key >> cKindShift) == TStatisticKeyId(cExtensionKind)) {
       lLevel.Files += lEntry.Files;
       lLevel.Size += lEntry.Size;
       lLevel.Allocated += lEntry.Allocated;
     }
-  auto lInsert = [&lEntries, &lLevel](int pKind, TStatisticKeyId pKey) {
+  auto lInsert = [&pInto, &lLevel](int pKind, TStatisticKeyId pKey) {
     const TStatisticEntry lEntry{KindKey(pKind, pKey), pKey, lLevel.Files, lLevel.Size, lLevel.Allocated};
     const auto lAt =
-        std::lower_bound(lEntries.begin(), lEntries.end(), lEntry.Key,
+        std::lower_bound(pInto.begin(), pInto.end(), lEntry.Key,
                          [](const TStatisticEntry& pEntry, TStatisticKeyId pId) { return pEntry.Key < pId; });
-    lEntries.insert(lAt, lEntry);
+    pInto.insert(lAt, lEntry);
   };
   if ((lImplied & cImpliedUser) != 0)
     lInsert(cUserKind, pStatistics.Implied.User);
   if ((lImplied & cImpliedAge) != 0)
     lInsert(cAgeKind, pStatistics.Implied.Age);
-  return lEntries;
 }
 
 void TCustomFolderData::StoreImpliedEntries()
@@ -601,7 +615,8 @@ void TCustomFolderData::StoreImpliedEntries()
   if (fImplied.load(std::memory_order_acquire) == 0)
     return;
   TStatistics* lStatistics = fStatistics.load(std::memory_order_acquire);
-  const std::vector<TStatisticEntry> lEntries = OwnEntries(*lStatistics);
+  std::vector<TStatisticEntry> lEntries;
+  OwnEntries(*lStatistics, lEntries);
   lStatistics->Own.AssignSorted(lEntries.data(), lEntries.size());
   lStatistics->Sum = nullptr;
   fImplied.store(0, std::memory_order_release);
@@ -920,11 +935,13 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
     size_t Next = 0;                        // the first not yet added
   };
   std::vector<TPart> lUnderWay;
+  // The own entries of the folder begun last (one buffer for the whole walk).
+  std::vector<TStatisticEntry> lOwn;
   // The finished sum of pFolder; nil when its part is under way (the last one), or when
   // its entries went into pInto, the sum of its parent under way, already: a folder
   // without sub-folders (most of them) needs no sum of its own.
-  const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder, bool pKeepSum,
-                                   TStatisticSum* pInto) -> Ref<TStatisticSum> {
+  const auto lBegin = [&lUnderWay, &lOwn](TCustomFolderData& pFolder, bool pKeepSum,
+                                          TStatisticSum* pInto) -> Ref<TStatisticSum> {
     if (!pFolder.CollectsStatistics())
       return Make<TStatisticSum>();
     TPart lPart;
@@ -944,13 +961,17 @@ Ref<TCustomFolderData::TStatisticSum> TCustomFolderData::SubtreeSum(bool pKeep)
             lPart.Children.push_back(std::move(lChild));
         }
       if (lPart.Children.empty() && pInto) {
-        if (lStatistics)
-          SplitKinds(pFolder.OwnEntries(*lStatistics), *pInto);
+        if (lStatistics) {
+          pFolder.OwnEntries(*lStatistics, lOwn);
+          SplitKinds(lOwn, *pInto);
+        }
         return nullptr;
       }
       lSum = Make<TStatisticSum>();
-      if (lStatistics)
-        SplitKinds(pFolder.OwnEntries(*lStatistics), *lSum);
+      if (lStatistics) {
+        pFolder.OwnEntries(*lStatistics, lOwn);
+        SplitKinds(lOwn, *lSum);
+      }
     }
     lSum->Generation = lPart.Generation;
     lPart.Sum = std::move(lSum);

@@ -341,8 +341,9 @@ private:
   struct TRemoval;
   std::unique_ptr<TRemoval> BeginRemove(bool pUpdateParent);
   void EndRemove(TRemoval& pRemoval);
-  // The own part's entries, the implied ones (see fImplied) included; under the node lock.
-  std::vector<TStatisticEntry> OwnEntries(const TStatistics& pStatistics) const;
+  // The own part's entries, the implied ones (see fImplied) included, in pInto (its memory
+  // reused); under the node lock.
+  void OwnEntries(const TStatistics& pStatistics, std::vector<TStatisticEntry>& pInto) const;
   // The implied entries become stored ones (fImplied 0): before any change of the own part
   // and before a sum is kept. The caller holds the node lock exclusively.
   void StoreImpliedEntries();

@@ -14,6 +14,7 @@
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QStandardPaths>
@@ -431,6 +432,44 @@ TEST_F(FileSystemEnumerator, ANewPassStartsAfterTheEndAndAfterReset)
       ++lCount;
     EXPECT_EQ(lCount, 2);
   }
+}
+
+// The children of a folder open their folders relative to the folder's own read
+// descriptor: while the folder is read they add none, and the descriptor stays open for
+// the children that have not opened yet until the last of them lets it go.
+TEST_F(FileSystemEnumerator, ChildrenOpenThroughTheFoldersOwnDescriptor)
+{
+  const auto lOpenDescriptors = [] {
+    return QDir(QStringLiteral("/proc/self/fd"))
+        .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)
+        .size();
+  };
+  const QStringList lNames{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")};
+  MakeFolder(PathOf(QStringLiteral("p")));
+  for (const QString& lName : lNames) {
+    MakeFolder(PathOf(QStringLiteral("p/") + lName));
+    WriteFile(PathOf(QStringLiteral("p/") + lName + QStringLiteral("/in-") + lName), "1");
+  }
+  const qsizetype lBefore = lOpenDescriptors();
+  const auto lParent = Make<TNTApiEnumerator>(PathOf(QStringLiteral("p")));
+  std::map<QString, Ref<IHierarchicalEnumerator>> lChildren;
+  while (lParent->Next()) {
+    lChildren[lParent->GetObjectName()] = lParent->GetChildHierarchicalEnumerator();
+    EXPECT_EQ(lOpenDescriptors(), lBefore + 1);
+  }
+  ASSERT_EQ(lChildren.size(), size_t(lNames.size()));
+  EXPECT_FALSE(lParent->HasCurrentHandle());
+  EXPECT_EQ(lOpenDescriptors(), lBefore + 1);
+  for (const auto& [lName, lChild] : lChildren) {
+    SCOPED_TRACE(lName.toStdString());
+    ASSERT_TRUE(lChild);
+    QStringList lFound;
+    while (lChild->Next())
+      lFound.append(lChild->GetObjectName());
+    EXPECT_EQ(lFound, QStringList{QStringLiteral("in-") + lName});
+  }
+  lChildren.clear();
+  EXPECT_EQ(lOpenDescriptors(), lBefore);
 }
 
 // The raw answers of an entry say what its columns say: the name's bytes, the status, and
