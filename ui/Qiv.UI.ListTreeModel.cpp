@@ -152,15 +152,7 @@ QVariant TListTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case Qt::CheckStateRole:
     if (lColumn != fTree->MainColumn() || !fTree->CheckSupport())
       return QVariant();
-    switch (lNode->CheckState) {
-    case csCheckedNormal:
-    case csCheckedPressed:
-    case csCheckedDisabled: return Qt::Checked;
-    case csMixedNormal:
-    case csMixedPressed:
-    case csMixedDisabled: return Qt::PartiallyChecked;
-    default: return Qt::Unchecked;
-    }
+    return QtCheckStateOf(lNode->CheckState);
   case Qt::FontRole:
   case Qt::ForegroundRole:
   case Qt::BackgroundRole: return StyleData(lNode, lColumn, pRole);

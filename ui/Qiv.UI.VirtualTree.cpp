@@ -22,19 +22,6 @@ bool IsDisabledCheckState(TCheckState pState)
   return pState == csUncheckedDisabled || pState == csCheckedDisabled || pState == csMixedDisabled;
 }
 
-Qt::CheckState QtCheckStateOf(TCheckState pState)
-{
-  switch (pState) {
-  case csCheckedNormal:
-  case csCheckedPressed:
-  case csCheckedDisabled: return Qt::Checked;
-  case csMixedNormal:
-  case csMixedPressed:
-  case csMixedDisabled: return Qt::PartiallyChecked;
-  default: return Qt::Unchecked;
-  }
-}
-
 QColor TreeQColorOf(TColor pColor)
 {
   return QColor(pColor & 0xFF, (pColor >> 8) & 0xFF, (pColor >> 16) & 0xFF);

@@ -3,6 +3,7 @@
 // list tree and the tree control together.
 #pragma once
 
+#include <QtCore/qnamespace.h>
 #include <cstdint>
 
 enum TCheckState : uint8_t {
@@ -16,3 +17,18 @@ enum TCheckState : uint8_t {
   csCheckedDisabled,
   csMixedDisabled
 };
+
+// The check mark as Qt's item views show it: pressed and disabled marks show as their
+// plain state.
+inline Qt::CheckState QtCheckStateOf(TCheckState pState)
+{
+  switch (pState) {
+  case csCheckedNormal:
+  case csCheckedPressed:
+  case csCheckedDisabled: return Qt::Checked;
+  case csMixedNormal:
+  case csMixedPressed:
+  case csMixedDisabled: return Qt::PartiallyChecked;
+  default: return Qt::Unchecked;
+  }
+}
