@@ -10,6 +10,7 @@
 #include "reports/Qiv.Hierarchical.Exporting.Printer.h"
 #include "reports/Qiv.PrintUtils.h"
 #include "tests/reports/ReportTestSupport.h"
+#include "tests/support/PrinterToFile.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -28,34 +29,6 @@ class TRecordingDialogHost : public TInterfacedObject, public virtual IQivDialog
 public:
   void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override { Messages.append(pMessage); }
   QStringList Messages;
-};
-
-// The process-wide printer writes pFile on A4 without margins, as the PDF export does;
-// the former state comes back afterwards.
-class TPrinterToFile
-{
-public:
-  explicit TPrinterToFile(const QString& pFile)
-  {
-    QPrinter& lPrinter = TPrinterHelper::Printer();
-    fFormat = lPrinter.outputFormat();
-    fFile = lPrinter.outputFileName();
-    lPrinter.setOutputFormat(QPrinter::PdfFormat);
-    lPrinter.setOutputFileName(pFile);
-    lPrinter.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-  }
-  ~TPrinterToFile()
-  {
-    QPrinter& lPrinter = TPrinterHelper::Printer();
-    TPrinterHelper::SetPageRange(0, 0);
-    lPrinter.setOutputFileName(fFile);
-    lPrinter.setOutputFormat(fFormat);
-  }
-
-private:
-  QPrinter::OutputFormat fFormat;
-  QString fFile;
 };
 
 class TPrinterExportTest : public ::testing::Test

@@ -4,6 +4,7 @@
 // nothing printed when the print dialog is cancelled.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "reports/Qiv.PrintUtils.h"
+#include "tests/support/PrinterToFile.h"
 #include "ui/Qiv.UI.ListView.Actions.h"
 #include "ui/Qiv.UI.ListView.h"
 
@@ -35,32 +36,6 @@ std::unique_ptr<TListViewEx> MakeReportList(int pRows)
     lList->header()->resizeSection(i, 120);
   return lList;
 }
-
-// The process-wide printer writes pFile on A4; the former output comes back afterwards.
-class TListPrinterToFile
-{
-public:
-  explicit TListPrinterToFile(const QString& pFile)
-  {
-    QPrinter& lPrinter = TPrinterHelper::Printer();
-    fFormat = lPrinter.outputFormat();
-    fFile = lPrinter.outputFileName();
-    lPrinter.setOutputFormat(QPrinter::PdfFormat);
-    lPrinter.setOutputFileName(pFile);
-    lPrinter.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter));
-  }
-  ~TListPrinterToFile()
-  {
-    QPrinter& lPrinter = TPrinterHelper::Printer();
-    lPrinter.setOutputFileName(fFile);
-    lPrinter.setOutputFormat(fFormat);
-  }
-
-private:
-  QPrinter::OutputFormat fFormat;
-  QString fFile;
-};
 
 // The print dialog of the test: answers as told, and counts its showings.
 class TAnsweringListPrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
@@ -123,7 +98,7 @@ TEST(ListViewActions, PrintRepeatsHeadingsAndFootersOnEveryPage)
   const int cRows = 150;
   const auto lList = MakeReportList(cRows);
   {
-    const TListPrinterToFile lPrinter(lFile);
+    const TPrinterToFile lPrinter(lFile);
     TListViewPrint lPrint;
     lPrint.SetListView(lList.get());
     lPrint.SetHeader(QStringLiteral("Largest files"));
@@ -169,7 +144,7 @@ TEST(ListViewActions, PrintDialogCancelledPrintsNothing)
     TAnsweringListPrintDialog::Answer = lAnswer;
     TAnsweringListPrintDialog::Shown = 0;
     {
-      const TListPrinterToFile lPrinter(lFile);
+      const TPrinterToFile lPrinter(lFile);
       TListViewPrint lPrint;
       lPrint.SetListView(lList.get());
       lPrint.SetShowPrintDialog(true);
