@@ -36,16 +36,6 @@ int TSortArrayElement::Compare(const TSortArrayElement& pA, const TSortArrayElem
   return lCaptions < 0 ? 1 : (lCaptions > 0 ? -1 : 0);
 }
 
-QRect TSortArrayElement::RoundedRect() const
-{
-  const int lLeft = static_cast<int>(Round(X));
-  const int lTop = static_cast<int>(Round(Y));
-  const int lRight = static_cast<int>(Round(double(X) + double(Width)));
-  const int lBottom = static_cast<int>(Round(double(Y) + double(Height)));
-  // QRect's right and bottom are inclusive: the rectangle (L, T, R, B) covers R - L columns.
-  return QRect(QPoint(lLeft, lTop), QPoint(lRight - 1, lBottom - 1));
-}
-
 void THintData::Initialize()
 {
   TreemapItem.Initialize();

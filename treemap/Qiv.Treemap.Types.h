@@ -126,8 +126,6 @@ struct TSortArrayElement
   // comparison of the captions, so a descending sort puts larger values first and equal
   // ones in ascending caption order.
   static int Compare(const TSortArrayElement& pA, const TSortArrayElement& pB);
-  // The accepted rectangle with each edge rounded.
-  QRect RoundedRect() const;
 };
 
 using THierarchyRects = QList<QRect>;
