@@ -1,13 +1,14 @@
 #include "treemap/Qiv.Treemap.Worker.h"
 
 #include "core/base/Qiv.StringUtils.h"
+#include "treemap/Qiv.Treemap.Painting.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 
-namespace
-{
+namespace {
 // The path delimiter between the captions of a hint path.
 constexpr QChar cTreemapHintPathDelimiter = u'/';
 
@@ -63,7 +64,7 @@ bool TTreemapWorkItem::IsLargeEnough(const TTreemapRect& pRect) const
   if (lWidth < lMinimumEdge || lHeight < lMinimumEdge)
     return false;
   const double lSquareness =
-    lWidth == 0 || lHeight == 0 ? 0.0 : std::min(double(lWidth) / lHeight, double(lHeight) / lWidth);
+      lWidth == 0 || lHeight == 0 ? 0.0 : std::min(double(lWidth) / lHeight, double(lHeight) / lWidth);
   const double lTo96 = 96.0 / fCanvasPPI;
   const int64_t lArea96 = Round(lTo96 * lWidth) * Round(lTo96 * lHeight);
   return std::sqrt(lSquareness) * double(lArea96) >= double(fMinimumSize);
@@ -72,8 +73,7 @@ bool TTreemapWorkItem::IsLargeEnough(const TTreemapRect& pRect) const
 bool TTreemapWorkItem::CheckCanceled()
 {
   WaitWhilePaused();
-  if (GetStatus() != TTaskStatus::Canceled && !fFlags.Contains(tmfExporting))
-  {
+  if (GetStatus() != TTaskStatus::Canceled && !fFlags.Contains(tmfExporting)) {
     int64_t lLatest = 0;
     int64_t lCurrent = 0;
     if (OnGetCurrentLogicalTime)
@@ -88,8 +88,7 @@ bool TTreemapWorkItem::CheckCanceled()
 bool TTreemapWorkItem::GetChildCount(TTreemapElementID pParentID, int& pCount)
 {
   pCount = 0;
-  if (!OnGetChildCount)
-  {
+  if (!OnGetChildCount) {
     Terminate();
     return false;
   }
@@ -103,8 +102,7 @@ bool TTreemapWorkItem::GetChildCount(TTreemapElementID pParentID, int& pCount)
 bool TTreemapWorkItem::GetChildData(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious,
                                     TTreemapItem& pItem)
 {
-  if (!OnGetChildData)
-  {
+  if (!OnGetChildData) {
     Terminate();
     return false;
   }
@@ -124,34 +122,68 @@ void TTreemapWorkItem::DoWork()
 {
   if (CheckCanceled())
     return;
-  try
-  {
-    if (fPaintingEnabled)
-    {
+  try {
+    if (fPaintingEnabled) {
       if (!fClientRect.IsEmpty())
         fClientBitmap = QImage(fClientRect.Width(), fClientRect.Height(), QImage::Format_RGB32);
       if (!fLegendRect.IsEmpty())
         fLegendBitmap = QImage(fLegendRect.Width(), fLegendRect.Height(), QImage::Format_RGB32);
-      if (!fClientBitmap.isNull())
-      {
+      if (!fClientBitmap.isNull()) {
         const int lPPI = static_cast<int>(Round(fClientBitmap.dotsPerMeterY() * 0.0254));
         if (lPPI > 0)
           fCanvasPPI = lPPI;
       }
     }
-    PaintTreemap(fZoomRect);
-  }
-  catch (...)
-  {
+    if (fClientBitmap.isNull()) {
+      PaintTreemap(fZoomRect);
+      return;
+    }
+    fClientBitmap.fill(Qt::black);
+    TTreemapCushionSurface lSurface;
+    {
+      QPainter lCanvas(&fClientBitmap);
+      lCanvas.translate(-fScrollOffset);
+      TTreemapPainter lPainter(*this, lCanvas, VisibleWindow());
+      fPainter = &lPainter;
+      fRootSurface = &lSurface;
+      try {
+        PaintTreemap(fZoomRect);
+      } catch (...) {
+        fPainter = nullptr;
+        fRootSurface = nullptr;
+        throw;
+      }
+      fPainter = nullptr;
+      fRootSurface = nullptr;
+    }
+    if (fFlags.Contains(tmfLegend) && !fLegendBitmap.isNull() && !CheckCanceled()) {
+      PrepareLegendContent();
+      fLegendBitmap.fill(Qt::white);
+      QPainter lCanvas(&fLegendBitmap);
+      const TTreemapRect lLegend{0, 0, fLegendRect.Width(), fLegendRect.Height()};
+      TTreemapPainter(*this, lCanvas, lLegend).PaintLegend(lLegend, fDeepestLayer);
+    }
+  } catch (...) {
     SetStatus(TTaskStatus::Canceled);
     throw;
   }
 }
 
+TTreemapRect TTreemapWorkItem::VisibleWindow() const
+{
+  return {fScrollOffset.x(), fScrollOffset.y(), fScrollOffset.x() + fClientRect.Width(),
+          fScrollOffset.y() + fClientRect.Height()};
+}
+
+void TTreemapWorkItem::PaintElement(const TTreemapRect& pRect, const TTreemapItem& pItem, int pLevel, bool pFrameOnly)
+{
+  if (fPainter)
+    fPainter->PaintElement(pRect, pItem, pLevel, pFrameOnly, false);
+}
+
 void TTreemapWorkItem::PaintTreemap(const TTreemapRect& pRect)
 {
-  if (!fRootFetched)
-  {
+  if (!fRootFetched) {
     fRoot.Data.Initialize();
     fRoot.Data.Color = fColors->GetItem(0);
     fRoot.Children.clear();
@@ -164,9 +196,12 @@ void TTreemapWorkItem::PaintTreemap(const TTreemapRect& pRect)
   fRoot.Width = float(pRect.Width());
   fRoot.Height = float(pRect.Height());
   fDeepestLayer = 0;
+  if (fPainter && TTreemapPainter::IsCushionMode(fPaintAlgorithm))
+    fPainter->AddCushionRidge(pRect, *fRootSurface, 0, fRoot.Data, false);
+  else
+    PaintElement(pRect, fRoot.Data, 0, false);
   TTreemapRect lContent = pRect;
-  if (fFlags.Contains(tmfParents))
-  {
+  if (fFlags.Contains(tmfParents)) {
     if (fFlags.Contains(tmfShowRoot))
       lContent = ApplyPaddingAndHeader(lContent, fPadding + fLayerDependentPadding);
     else
@@ -188,18 +223,15 @@ void TTreemapWorkItem::FetchChildren(TTreemapElementID pParentID, int pColorLeve
 {
   pChildren.resize(static_cast<size_t>(std::max(pCount, 0)));
   TTreemapElementID lPrevious = cNoTreemapElement;
-  for (size_t i = 0; i < pChildren.size(); ++i)
-  {
+  for (size_t i = 0; i < pChildren.size(); ++i) {
     TSortArrayElement& lChild = pChildren[i];
-    if (CheckCanceled())
-    {
+    if (CheckCanceled()) {
       pChildren.resize(i);
       return;
     }
     lChild.Data.Initialize();
     lChild.Data.Color = fColors->GetItem(pColorLevel + 1);
-    if (!GetChildData(pParentID, static_cast<int>(i), lPrevious, lChild.Data))
-    {
+    if (!GetChildData(pParentID, static_cast<int>(i), lPrevious, lChild.Data)) {
       pChildren.resize(i);
       return;
     }
@@ -214,11 +246,13 @@ void TTreemapWorkItem::FetchChildren(TTreemapElementID pParentID, int pColorLeve
 
 void TTreemapWorkItem::LayoutLevel(TSortArrayElement& pElement, TTreemapRect pRect, int pLevel)
 {
-  if (CheckCanceled() || !IsLargeEnough(pRect))
+  if (CheckCanceled())
+    return;
+  PaintElement(pRect, pElement.Data, pLevel - 1, true);
+  if (!IsLargeEnough(pRect))
     return;
   const TTreemapRect lOuter = pRect;
-  if (fPaintAlgorithm == paBevelStyle)
-  {
+  if (fPaintAlgorithm == paBevelStyle) {
     pRect.Left += 1;
     pRect.Top += 1;
   }
@@ -247,16 +281,14 @@ void TTreemapWorkItem::LayoutLevel(TSortArrayElement& pElement, TTreemapRect pRe
   // Area shares in hundredths of a pixel; the factor cancels in the row thickness.
   const double lUnit = double(int64_t(pRect.Width()) * pRect.Height()) / double(lTotal) / 100.0;
   float lRunning = 0;
-  for (size_t i = 0; i < lPositive; ++i)
-  {
+  for (size_t i = 0; i < lPositive; ++i) {
     lRunning = float(double(lRunning) + double(float(lUnit * double(lChildren[i].Data.Value))));
     lChildren[i].TotalSizeToIndex = lRunning;
   }
   SquarifyLevel(lChildren, lPositive, pRect, lOuter);
   PaintChildren(pLevel, lChildren);
 
-  for (size_t k = 0; k < lPositive; ++k)
-  {
+  for (size_t k = 0; k < lPositive; ++k) {
     TSortArrayElement& lChild = lChildren[k];
     TTreemapRect lChildRect = TTreemapRect::OfElement(lChild);
     if (fFlags.Contains(tmfParents))
@@ -267,6 +299,8 @@ void TTreemapWorkItem::LayoutLevel(TSortArrayElement& pElement, TTreemapRect pRe
       continue;
     if (lZeroWeight)
       lChild.Data.Value = 0;
+    if (fPainter && TTreemapPainter::IsCushionMode(fPaintAlgorithm))
+      fPainter->RenderCushion(lChildRect, *fRootSurface, pLevel + 1, true, lChild.Data, false);
     LayoutLevel(lChild, lChildRect, pLevel + 1);
   }
 }
@@ -291,16 +325,12 @@ void TTreemapWorkItem::SquarifyLevel(TSortArray& pChildren, size_t pCount, const
     if (!(lRowArea > 0))
       return 0;
     const float lThickness = float(double(lRowArea) / (pColumn ? pHeight : pWidth) * 100.0);
-    for (size_t j = pFrom; j <= pTo; ++j)
-    {
+    for (size_t j = pFrom; j <= pTo; ++j) {
       const float lShare = float(double(lArea(j, j)) / lRowArea);
-      if (pColumn)
-      {
+      if (pColumn) {
         pChildren[j].TempWidth = lThickness;
         pChildren[j].TempHeight = float(double(pHeight) * lShare);
-      }
-      else
-      {
+      } else {
         pChildren[j].TempHeight = lThickness;
         pChildren[j].TempWidth = float(double(pWidth) * lShare);
       }
@@ -313,8 +343,7 @@ void TTreemapWorkItem::SquarifyLevel(TSortArray& pChildren, size_t pCount, const
   };
   auto lPlaceRow = [&](size_t pFrom, size_t pEnd, bool pColumn, float pConsumedX, float pConsumedY) {
     float lOffset = 0;
-    for (size_t j = pFrom; j < pEnd; ++j)
-    {
+    for (size_t j = pFrom; j < pEnd; ++j) {
       pChildren[j].X = float(double(pRect.Left) + pConsumedX + (pColumn ? 0 : lOffset));
       pChildren[j].Y = float(double(pRect.Top) + pConsumedY + (pColumn ? lOffset : 0));
       lOffset = float(double(lOffset) + (pColumn ? pChildren[j].Height : pChildren[j].Width));
@@ -334,11 +363,9 @@ void TTreemapWorkItem::SquarifyLevel(TSortArray& pChildren, size_t pCount, const
   float lHeight = lFullHeight;
   bool lColumn = lRowIsVertical(lWidth, lHeight);
   bool lCut = false;
-  for (; i < pCount; ++i)
-  {
+  for (; i < pCount; ++i) {
     const float lRatio = lRowAspectRatio(lStart, i, lColumn, lWidth, lHeight);
-    if (lRatio > lPrevious || lRatio < 0)
-    {
+    if (lRatio > lPrevious || lRatio < 0) {
       lPlaceRow(lStart, i, lColumn, lConsumedX, lConsumedY);
       if (lColumn)
         lConsumedX = float(double(lConsumedX) + pChildren[lStart].Width);
@@ -349,11 +376,8 @@ void TTreemapWorkItem::SquarifyLevel(TSortArray& pChildren, size_t pCount, const
       lColumn = lRowIsVertical(lWidth, lHeight);
       lStart = i;
       lPrevious = FLT_MAX;
-    }
-    else
-    {
-      for (size_t j = lStart; j <= i; ++j)
-      {
+    } else {
+      for (size_t j = lStart; j <= i; ++j) {
         pChildren[j].Width = pChildren[j].TempWidth;
         pChildren[j].Height = pChildren[j].TempHeight;
       }
@@ -361,12 +385,10 @@ void TTreemapWorkItem::SquarifyLevel(TSortArray& pChildren, size_t pCount, const
     }
     // Level of detail: once the last element of the previous row is too small, all later
     // (smaller) elements stay empty.
-    if (lStart > 0)
-    {
+    if (lStart > 0) {
       const TSortArrayElement& lLast = pChildren[lStart - 1];
       const TTreemapRect lTest{0, 0, RoundTreemapCoordinate(lLast.Width), RoundTreemapCoordinate(lLast.Height)};
-      if (!IsLargeEnough(lTest))
-      {
+      if (!IsLargeEnough(lTest)) {
         for (size_t j = lStart; j <= i; ++j)
           pChildren[j].Width = pChildren[j].Height = 0;
         lCut = true;
@@ -384,34 +406,67 @@ void TTreemapWorkItem::SquarifyLevel(TSortArray& pChildren, size_t pCount, const
 
 void TTreemapWorkItem::PaintChildren(int pLevel, TSortArray& pChildren)
 {
-  for (const TSortArrayElement& lChild : pChildren)
-  {
+  const bool lCushion = TTreemapPainter::IsCushionMode(fPaintAlgorithm);
+  const bool lShowLeafs = fFlags.Contains(tmfShowLeafs);
+  const TTreemapRect lVisible = VisibleWindow();
+  for (size_t i = 0; i < pChildren.size(); ++i) {
+    TSortArrayElement& lChild = pChildren[i];
     if (!(lChild.Width > 0) || !(lChild.Height > 0))
       continue;
-    if (lChild.Data.Value > 0 && IsLargeEnough(TTreemapRect::OfElement(lChild)))
-      fDeepestLayer = std::max(fDeepestLayer, pLevel);
+    TTreemapRect lRect = TTreemapRect::OfElement(lChild);
+    if (fPaintAlgorithm == paBevelStyle) {
+      lRect.Left -= 1;
+      lRect.Top -= 1;
+    }
+    if (fPainter && !lRect.Intersects(lVisible))
+      continue;
+    if (fPainter && lCushion) {
+      TTreemapCushionSurface lSurface = *fRootSurface;
+      fPainter->AddCushionRidge(lRect, lSurface, pLevel, lChild.Data, false);
+    }
+    if (lChild.Data.Value <= 0 || !IsLargeEnough(lRect))
+      continue;
+    fDeepestLayer = std::max(fDeepestLayer, pLevel);
+    if (lShowLeafs || lChild.Data.HasChildren) {
+      PaintElement(lRect, lChild.Data, pLevel, false);
+      continue;
+    }
+    // A hidden leaf: the leaves of the level are shown as one block with their total.
+    int64_t lLeafTotal = 0;
+    bool lLaterParent = false;
+    for (size_t k = 0; k < pChildren.size(); ++k) {
+      if (!pChildren[k].Data.HasChildren)
+        lLeafTotal += std::max<int64_t>(0, pChildren[k].Data.Value);
+      else if (k >= i)
+        lLaterParent = true;
+    }
+    if (!lLaterParent) {
+      if (fPainter)
+        fPainter->PaintRestBlock(lRect, lLeafTotal, lChild.Data.Color);
+      break;
+    }
+    if (i == 0 && fPainter)
+      fPainter->PaintRestBlock(lRect, lLeafTotal, lChild.Data.Color);
   }
 }
 
-void TTreemapWorkItem::CalculateHint(const TSortArrayElement& pCachedElements, const QRect& pSearchRect,
-                                     QPoint pPoint, THintData& pHintData)
+void TTreemapWorkItem::CalculateHint(const TSortArrayElement& pCachedElements, const QRect& pSearchRect, QPoint pPoint,
+                                     THintData& pHintData)
 {
   HitTestLevel(pCachedElements, TTreemapRect::FromQRect(pSearchRect), 0, pPoint, pHintData);
 }
 
-void TTreemapWorkItem::HitTestLevel(const TSortArrayElement& pElement, TTreemapRect pRect, int pLevel,
-                                    QPoint pPoint, THintData& pHint)
+void TTreemapWorkItem::HitTestLevel(const TSortArrayElement& pElement, TTreemapRect pRect, int pLevel, QPoint pPoint,
+                                    THintData& pHint)
 {
   if (CheckCanceled() || !IsLargeEnough(pRect))
     return;
   const bool lBevel = fPaintAlgorithm == paBevelStyle;
   const bool lZeroWeight = pElement.Data.Value == 0 && !pElement.Children.empty();
   HitTestChildren(pLevel, pElement, pElement.Children, pPoint, pHint);
-  for (const TSortArrayElement& lChild : pElement.Children)
-  {
+  for (const TSortArrayElement& lChild : pElement.Children) {
     TTreemapRect lChildRect = TTreemapRect::OfElement(lChild);
-    if (lBevel)
-    {
+    if (lBevel) {
       lChildRect.Left -= 1;
       lChildRect.Top -= 1;
     }
@@ -421,9 +476,9 @@ void TTreemapWorkItem::HitTestLevel(const TSortArrayElement& pElement, TTreemapR
       break;
     if ((lZeroWeight || lChild.Data.Value > 0) && lChild.Data.HasChildren &&
         (lChildRect.Contains(pPoint) || CheckHighlight(lChild)))
-      HitTestLevel(lChild, lBevel ? TTreemapRect{lChildRect.Left + 1, lChildRect.Top + 1, lChildRect.Right,
-                                                 lChildRect.Bottom}
-                                  : lChildRect,
+      HitTestLevel(lChild,
+                   lBevel ? TTreemapRect{lChildRect.Left + 1, lChildRect.Top + 1, lChildRect.Right, lChildRect.Bottom}
+                          : lChildRect,
                    pLevel + 1, pPoint, pHint);
   }
 }
@@ -434,11 +489,9 @@ bool TTreemapWorkItem::HitTestChildren(int pLevel, const TSortArrayElement& pPar
   const bool lShowLeafs = fFlags.Contains(tmfShowLeafs);
   const TTreemapRect lVisible{fScrollOffset.x(), fScrollOffset.y(), fScrollOffset.x() + fClientRect.Width(),
                               fScrollOffset.y() + fClientRect.Height()};
-  for (const TSortArrayElement& lChild : pChildren)
-  {
+  for (const TSortArrayElement& lChild : pChildren) {
     TTreemapRect lRect = TTreemapRect::OfElement(lChild);
-    if (fPaintAlgorithm == paBevelStyle)
-    {
+    if (fPaintAlgorithm == paBevelStyle) {
       lRect.Left -= 1;
       lRect.Top -= 1;
     }
@@ -449,8 +502,7 @@ bool TTreemapWorkItem::HitTestChildren(int pLevel, const TSortArrayElement& pPar
       continue;
     const qsizetype lPathLength = pHint.HintPath.size();
     const bool lNamed = lShowLeafs || lChild.Data.HasChildren;
-    if (lNamed)
-    {
+    if (lNamed) {
       if (!pHint.HintPath.isEmpty() && !pHint.HintPath.endsWith(cTreemapHintPathDelimiter))
         pHint.HintPath += cTreemapHintPathDelimiter;
       pHint.HintPath += lChild.Data.Caption;
@@ -466,13 +518,10 @@ bool TTreemapWorkItem::HitTestChildren(int pLevel, const TSortArrayElement& pPar
       lInner = lRect.Shrunk(2 * fBevelWidth + fBorder);
     pHint.Layer = pLevel + 1;
     pHint.ParentID = pParent.Data.ID;
-    if (IsLargeEnough(lInner) && lNamed)
-    {
+    if (IsLargeEnough(lInner) && lNamed) {
       pHint.TreemapItem = lChild.Data;
       pHint.Index = lChild.TreemapItemIndex;
-    }
-    else
-    {
+    } else {
       pHint.HintPath.truncate(lPathLength);
       pHint.TreemapItem = pParent.Data;
       if (fPaintAlgorithm == paCushion || fPaintAlgorithm == paCushionPhong)

@@ -15,9 +15,13 @@
 #include "core/threading/Qiv.Threading.h"
 #include "treemap/Qiv.Treemap.Types.h"
 
+#include <QFont>
 #include <QImage>
+#include <QPair>
 
 class ITreeMapWorkItem;
+class TTreemapPainter;
+struct TTreemapCushionSurface;
 
 // A rectangle as the layout computes it: Right and Bottom are exclusive, so the width is
 // Right - Left. Turned into a QRect only at the edges of the treemap.
@@ -50,10 +54,10 @@ struct TTreemapRect
 
 // The data provider's callbacks, called on the thread that runs the item.
 using TTreemapGetChildCountEvent =
-  std::function<void(TTreemapElementID pParentID, ITreeMapWorkItem& pWorkItem, int& pChildCount)>;
-using TTreemapGetChildDataEvent = std::function<void(TTreemapElementID pParentID, int pIndex,
-                                                     TTreemapElementID pPreviousElementID,
-                                                     ITreeMapWorkItem& pWorkItem, TTreemapItem& pData)>;
+    std::function<void(TTreemapElementID pParentID, ITreeMapWorkItem& pWorkItem, int& pChildCount)>;
+using TTreemapGetChildDataEvent =
+    std::function<void(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPreviousElementID,
+                       ITreeMapWorkItem& pWorkItem, TTreemapItem& pData)>;
 // The control's latest request counter and the logical time of the picture it shows.
 using TTreemapOnGetCurrentLogicalTime = std::function<void(int64_t& pLatestLogicalTime, int64_t& pCurrentLogicalTime)>;
 using TTreemapCheckHighlightEvent = std::function<bool(const TSortArrayElement& pElement)>;
@@ -123,6 +127,18 @@ public:
   void SetBevelWidth(int pValue) { fBevelWidth = pValue; }
   void SetMinimumSize(int64_t pValue) { fMinimumSize = pValue; }
   void SetMinimumEdgeSize(int64_t pValue) { fMinimumEdgeSize = pValue; }
+  void SetTextMode(TTextMode pValue) { fTextMode = pValue; }
+  // Percent, 0 to 100.
+  void SetCushionHeight(int pValue) { fCushionHeight = pValue; }
+  void SetCushionScale(int pValue) { fCushionScale = pValue; }
+  // Shared with the control, which must not change it while the item runs.
+  void SetPhongShading(Ref<TPhongProperties> pValue) { fPhong = std::move(pValue); }
+  // The caption font, copied from the control.
+  void SetFont(const QFont& pValue) { fFont = pValue; }
+  void SetCaptionRest(const QString& pValue) { fCaptionRest = pValue; }
+  void SetLegendBackgroundColor(TColor pValue) { fLegendBackgroundColor = pValue; }
+  // The legend's entries (colour, text); empty: one entry per level drawn.
+  void SetLegendContent(const QList<QPair<TColor, QString>>& pValue) { fLegendContent = pValue; }
   // A layout without painting: the laid-out tree only (hit tests, measurements).
   void SetPaintingEnabled(bool pValue) { fPaintingEnabled = pValue; }
   // The laid-out tree to start from; also marks it as fetched (the root is not asked for).
@@ -144,16 +160,21 @@ protected:
   // Called for each laid-out level with its children before they are descended into; the
   // painting hooks in here.
   virtual void PaintChildren(int pLevel, TSortArray& pChildren);
+  // Called before the legend is painted; fills the legend content where a subclass has one.
+  virtual void PrepareLegendContent() {}
 
 private:
+  friend class TTreemapPainter;
+
   void PaintTreemap(const TTreemapRect& pRect);
+  TTreemapRect VisibleWindow() const;
+  void PaintElement(const TTreemapRect& pRect, const TTreemapItem& pItem, int pLevel, bool pFrameOnly);
   void FetchChildren(TTreemapElementID pParentID, int pColorLevel, int pCount, TSortArray& pChildren);
   void SquarifyLevel(TSortArray& pChildren, size_t pCount, const TTreemapRect& pRect, const TTreemapRect& pOuter);
   TTreemapRect ApplyPaddingAndHeader(TTreemapRect pRect, int pTotalPadding) const;
   bool GetChildCount(TTreemapElementID pParentID, int& pCount);
   bool GetChildData(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious, TTreemapItem& pItem);
-  void HitTestLevel(const TSortArrayElement& pElement, TTreemapRect pRect, int pLevel, QPoint pPoint,
-                    THintData& pHint);
+  void HitTestLevel(const TSortArrayElement& pElement, TTreemapRect pRect, int pLevel, QPoint pPoint, THintData& pHint);
   bool HitTestChildren(int pLevel, const TSortArrayElement& pParent, const TSortArray& pChildren, QPoint pPoint,
                        THintData& pHint);
   bool CheckHighlight(const TSortArrayElement& pElement) const;
@@ -177,4 +198,15 @@ private:
   int64_t fMinimumSize = 1;
   int64_t fMinimumEdgeSize = 0;
   bool fPaintingEnabled = true;
+  TTextMode fTextMode = tmCutOff;
+  int fCushionHeight = 50;
+  int fCushionScale = 95;
+  Ref<TPhongProperties> fPhong = Make<TPhongProperties>();
+  QFont fFont;
+  QString fCaptionRest;
+  TColor fLegendBackgroundColor = 0xFFFFFF;
+  QList<QPair<TColor, QString>> fLegendContent;
+  // Set while DoWork paints: the painter over the client picture, and the root's cushion.
+  TTreemapPainter* fPainter = nullptr;
+  TTreemapCushionSurface* fRootSurface = nullptr;
 };

@@ -1,15 +1,12 @@
-#include "tests/treemap/TreemapTestSupport.h"
-
 #include "core/threading/ThreadPool.h"
-
-#include <gtest/gtest.h>
+#include "tests/treemap/TreemapTestSupport.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <gtest/gtest.h>
 #include <mutex>
 
-namespace
-{
+namespace {
 // Holds the provider's thread at its first child until the test opens it.
 class TTreemapTestGate
 {
