@@ -8,8 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
+namespace {
 // The system colours of a raised edge, resolved by the style in force.
 constexpr TColor cTreemapEdgeHighlight = 0xFF000014; // button highlight
 constexpr TColor cTreemapEdgeDarkShadow = 0xFF000015;
@@ -24,24 +23,15 @@ QColor TreemapQColor(TColor pColor)
 
 Qt::BrushStyle TreemapQtBrushStyle(TTreemapBrushStyle pStyle)
 {
-  switch (pStyle)
-  {
-  case tbsClear:
-    return Qt::NoBrush;
-  case tbsHorizontal:
-    return Qt::HorPattern;
-  case tbsVertical:
-    return Qt::VerPattern;
-  case tbsFDiagonal:
-    return Qt::FDiagPattern;
-  case tbsBDiagonal:
-    return Qt::BDiagPattern;
-  case tbsCross:
-    return Qt::CrossPattern;
-  case tbsDiagCross:
-    return Qt::DiagCrossPattern;
-  default:
-    return Qt::SolidPattern;
+  switch (pStyle) {
+  case tbsClear: return Qt::NoBrush;
+  case tbsHorizontal: return Qt::HorPattern;
+  case tbsVertical: return Qt::VerPattern;
+  case tbsFDiagonal: return Qt::FDiagPattern;
+  case tbsBDiagonal: return Qt::BDiagPattern;
+  case tbsCross: return Qt::CrossPattern;
+  case tbsDiagCross: return Qt::DiagCrossPattern;
+  default: return Qt::SolidPattern;
   }
 }
 
@@ -100,13 +90,11 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
   const bool lHighlight = fItem.fFlags.Contains(tmfHighlightCellBorders);
   FillRect(pRect, lHighlight ? TColorHelper::GetReducedColor(pItem.Color, 0.12) : pItem.Color);
   const TTreemapRect lInner = pRect.Shrunk(lBorder);
-  if (pFrameOnly)
-  {
+  if (pFrameOnly) {
     FillBackgroundPattern(lInner, pItem.Color);
     return;
   }
-  if (lAlgorithm == paStandard)
-  {
+  if (lAlgorithm == paStandard) {
     if (lBevel == 0)
       return;
     const TTreemapRect lRing = lBorder > 0 ? lInner.Shrunk(lBevel) : lInner;
@@ -117,8 +105,7 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
     return;
   }
   // paBevelStyle: the face in the item's brush over its background colour, a raised edge.
-  if (!lInner.IsEmpty())
-  {
+  if (!lInner.IsEmpty()) {
     const Qt::BrushStyle lStyle = TreemapQtBrushStyle(pItem.BrushStyle);
     if (lStyle != Qt::SolidPattern)
       FillRect(lInner, pItem.BrushBkColor);
@@ -133,8 +120,7 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
     lLine(lEdge.left(), lEdge.top(), lEdge.left(), lEdge.bottom(), cTreemapEdgeHighlight);
     lLine(lEdge.left(), lEdge.bottom(), lEdge.right(), lEdge.bottom(), cTreemapEdgeDarkShadow);
     lLine(lEdge.right(), lEdge.top(), lEdge.right(), lEdge.bottom(), cTreemapEdgeDarkShadow);
-    if (lEdge.width() > 2 && lEdge.height() > 2)
-    {
+    if (lEdge.width() > 2 && lEdge.height() > 2) {
       const QRect lIn = lEdge.adjusted(1, 1, -1, -1);
       lLine(lIn.left(), lIn.top(), lIn.right(), lIn.top(), cTreemapEdgeLight);
       lLine(lIn.left(), lIn.top(), lIn.left(), lIn.bottom(), cTreemapEdgeLight);
@@ -148,8 +134,7 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
 void TTreemapPainter::DrawCaptionText(const TTreemapRect& pRect, const QString& pText, bool pWhite)
 {
   const QRect lRect = pRect.ToQRect();
-  if (pWhite)
-  {
+  if (pWhite) {
     fCanvas.setPen(Qt::black);
     fCanvas.drawText(lRect.translated(fPx, fPx).intersected(lRect.adjusted(0, 0, fPx, fPx)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, pText);
@@ -163,8 +148,8 @@ void TTreemapPainter::PaintCaption(const TTreemapRect& pRect, const TTreemapItem
   const TTreemapFlags lFlags = fItem.fFlags;
   if (pItem.ID == fItem.fRoot.Data.ID && pItem.ID != cNoTreemapElement && !lFlags.Contains(tmfShowRoot))
     return;
-  const bool lShown = pItem.ID == cNoTreemapElement ||
-                      (pItem.HasChildren ? lFlags.Contains(tmfShowNonLeafCaptions) : lFlags.Contains(tmfShowLeafCaptions));
+  const bool lShown = pItem.ID == cNoTreemapElement || (pItem.HasChildren ? lFlags.Contains(tmfShowNonLeafCaptions)
+                                                                          : lFlags.Contains(tmfShowLeafCaptions));
   if (!lShown || pItem.Caption.isEmpty())
     return;
   const TTreemapRect lText{pRect.Left + fPx, pRect.Top + fPx, pRect.Right, pRect.Bottom};
@@ -215,15 +200,12 @@ uint32_t TTreemapPainter::PhongPixel(const TTreemapCushionSurface& pSurface, int
   const double lKd = lPhong.PhongDiffuseCoeff() / 100.0;
   const double lKs = lPhong.PhongSpecularCoeff() / 100.0;
   uint32_t lChannels[3];
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     double lValue;
-    if (lPhong.PhongDifferentLayerColors())
-    {
+    if (lPhong.PhongDifferentLayerColors()) {
       const double lComponent = (pColor >> (8 * i) & 0xFF) / 255.0;
       lValue = lComponent * lKa + lComponent * lKd * lDiffuse + lKs * lSpecular;
-    }
-    else
+    } else
       lValue = lPhong.AmbientColor(i) / 100.0 * lKa + lPhong.DiffuseColor(i) / 100.0 * lKd * lDiffuse +
                lKs * lPhong.SpecularColor(i) / 100.0 * lSpecular;
     lChannels[i] = TreemapChannel(lValue * 255);
@@ -237,19 +219,17 @@ void TTreemapPainter::SmoothPhong(QImage& pPixels) const
 {
   const int lWidth = pPixels.width();
   const int lHeight = pPixels.height();
-  for (int y = 1; y < lHeight - 1; ++y)
-  {
+  for (int y = 1; y < lHeight - 1; ++y) {
     const uint32_t* lAbove = reinterpret_cast<const uint32_t*>(pPixels.constScanLine(y - 1));
     uint32_t* lRow = reinterpret_cast<uint32_t*>(pPixels.scanLine(y));
     const uint32_t* lBelow = reinterpret_cast<const uint32_t*>(pPixels.constScanLine(y + 1));
-    for (int x = 2; x < lWidth - 2; ++x)
-    {
+    for (int x = 2; x < lWidth - 2; ++x) {
       uint32_t lResult = 0xFF000000u;
-      for (int lShift = 0; lShift <= 16; lShift += 8)
-      {
+      for (int lShift = 0; lShift <= 16; lShift += 8) {
         uint32_t lSum = 0;
         for (int dx = -1; dx <= 1; ++dx)
-          lSum += (lAbove[x + dx] >> lShift & 0xFF) + (lRow[x + dx] >> lShift & 0xFF) + (lBelow[x + dx] >> lShift & 0xFF);
+          lSum +=
+              (lAbove[x + dx] >> lShift & 0xFF) + (lRow[x + dx] >> lShift & 0xFF) + (lBelow[x + dx] >> lShift & 0xFF);
         lResult |= (lSum / 9) << lShift;
       }
       lRow[x] = lResult;
@@ -260,16 +240,14 @@ void TTreemapPainter::SmoothPhong(QImage& pPixels) const
 int TTreemapPainter::AddCushionRidge(const TTreemapRect& pRect, TTreemapCushionSurface& pSurface, int pLevel,
                                      const TTreemapItem& pItem, bool pSkipSizeCheck)
 {
-  const double lHeight = std::min<double>(fItem.fCushionHeight, fItem.fCushionHeight / 100.0 *
-                                                                   std::pow(fItem.fCushionScale / 100.0, pLevel));
+  const double lHeight = std::min<double>(fItem.fCushionHeight,
+                                          fItem.fCushionHeight / 100.0 * std::pow(fItem.fCushionScale / 100.0, pLevel));
   const double lF = 4 * lHeight;
-  if (pRect.Width() > 0)
-  {
+  if (pRect.Width() > 0) {
     pSurface.X1 += lF * (pRect.Right + pRect.Left) / pRect.Width();
     pSurface.X2 -= lF / pRect.Width();
   }
-  if (pRect.Height() > 0)
-  {
+  if (pRect.Height() > 0) {
     pSurface.Y1 += lF * (pRect.Bottom + pRect.Top) / pRect.Height();
     pSurface.Y2 -= lF / pRect.Height();
   }
@@ -297,23 +275,19 @@ int TTreemapPainter::RenderCushion(const TTreemapRect& pRect, const TTreemapCush
                             std::max(lArea.height(), fCushionPixels.height()), QImage::Format_RGB32);
   const bool lPhong = fItem.fPaintAlgorithm == paCushionPhong;
   const TColor lColor = ColorToRGB(pItem.Color);
-  for (int lRow = 0; lRow < lArea.height(); ++lRow)
-  {
+  for (int lRow = 0; lRow < lArea.height(); ++lRow) {
     uint32_t* lLine = reinterpret_cast<uint32_t*>(fCushionPixels.scanLine(lRow));
     const int lY = lArea.top() + lRow;
-    for (int lColumn = 0; lColumn < lArea.width(); ++lColumn)
-    {
+    for (int lColumn = 0; lColumn < lArea.width(); ++lColumn) {
       const int lX = lArea.left() + lColumn;
       lLine[lColumn] = lPhong ? PhongPixel(pSurface, lX, lY, lColor) : CushionPixel(pSurface, lX, lY, lColor);
     }
   }
-  if (lPhong)
-  {
+  if (lPhong) {
     QImage lCell = fCushionPixels.copy(0, 0, lArea.width(), lArea.height());
     SmoothPhong(lCell);
     fCanvas.drawImage(lArea.topLeft(), lCell);
-  }
-  else
+  } else
     fCanvas.drawImage(lArea.topLeft(), fCushionPixels, QRect(0, 0, lArea.width(), lArea.height()));
   PaintCaption(pRect, pItem);
   return pLevel;
@@ -346,53 +320,45 @@ void TTreemapPainter::PaintLegend(const TTreemapRect& pRect, int pDeepestLayer)
   const int lItemHeight = pRect.Height() - lMargin;
   const int lAvailable = pRect.Width() - lMargin;
   const QString lLevel = ResStr("Level");
-  const int lSlot = static_cast<int>(Round(
-    fItem.fCanvasPPI / 96.0 * (lMargin + 2 * fItem.fBorder + 4 * fItem.fBevelWidth +
-                               fCanvas.fontMetrics().horizontalAdvance(u' ' + lLevel + u" XX"_qs) + 1)));
+  const int lSlot = static_cast<int>(Round(fItem.fCanvasPPI / 96.0 *
+                                           (lMargin + 2 * fItem.fBorder + 4 * fItem.fBevelWidth +
+                                            fCanvas.fontMetrics().horizontalAdvance(u' ' + lLevel + u" XX"_qs) + 1)));
   const int lCount = lSlot > 0 ? lAvailable / lSlot : 0;
   if (lCount < 1)
     return;
   const QList<QPair<TColor, QString>>& lContent = fItem.fLegendContent;
-  const int lItems = lContent.isEmpty() ? std::min(lCount, pDeepestLayer + 1)
-                                        : std::min(lCount, static_cast<int>(lContent.size()));
+  const int lItems =
+      lContent.isEmpty() ? std::min(lCount, pDeepestLayer + 1) : std::min(lCount, static_cast<int>(lContent.size()));
   if (lItems < 1)
     return;
   const int lWidth = lAvailable / lItems;
   const int lRest = lAvailable - lItems * lWidth;
-  for (int i = 0; i < lItems; ++i)
-  {
+  for (int i = 0; i < lItems; ++i) {
     const int lX = pRect.Left + i * lWidth + std::min(i, lRest);
     const TTreemapRect lRect{lX + lMargin, pRect.Top + lMargin, lX + lWidth + (i < lRest ? 1 : 0),
                              pRect.Top + lItemHeight};
     TTreemapItem lEntry;
     lEntry.Initialize();
-    if (lContent.isEmpty())
-    {
+    if (lContent.isEmpty()) {
       lEntry.Caption = u' ' + lLevel + u' ' + QString::number(i);
       lEntry.Color = fItem.fColors->GetItem(i);
-    }
-    else
-    {
+    } else {
       lEntry.Caption = u' ' + lContent[i].second;
       lEntry.Color = lContent[i].first;
     }
-    if (IsCushionMode(fItem.fPaintAlgorithm))
-    {
+    if (IsCushionMode(fItem.fPaintAlgorithm)) {
       TTreemapCushionSurface lSurface;
       const double lF = 4.0 * fItem.fCushionHeight / 100.0;
-      if (lRect.Width() > 0)
-      {
+      if (lRect.Width() > 0) {
         lSurface.X1 = lF * (lRect.Right + lRect.Left) / lRect.Width();
         lSurface.X2 = -lF / lRect.Width();
       }
-      if (lRect.Height() > 0)
-      {
+      if (lRect.Height() > 0) {
         lSurface.Y1 = lF * (lRect.Bottom + lRect.Top) / lRect.Height();
         lSurface.Y2 = -lF / lRect.Height();
       }
       RenderCushion(lRect, lSurface, i, false, lEntry, true);
-    }
-    else
+    } else
       PaintElement(lRect, lEntry, i, false, true);
   }
 }

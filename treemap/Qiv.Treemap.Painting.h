@@ -63,6 +63,6 @@ private:
   const TTreemapWorkItem& fItem;
   QPainter& fCanvas;
   TTreemapRect fVisible;
-  int fPx; // one pixel at 96 dpi
+  int fPx;               // one pixel at 96 dpi
   QImage fCushionPixels; // reused across elements
 };

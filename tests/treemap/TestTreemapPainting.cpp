@@ -1,15 +1,12 @@
-#include "tests/treemap/TreemapTestSupport.h"
-
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "model/Qiv.AssocSizeArray.h"
-
-#include <gtest/gtest.h>
+#include "tests/treemap/TreemapTestSupport.h"
 
 #include <QFileInfo>
+#include <gtest/gtest.h>
 #include <set>
 
-namespace
-{
+namespace {
 // A folder of files coloured by extension, as the extension treemap colours them.
 struct TTreemapPaintingFixture
 {
@@ -68,8 +65,7 @@ TEST(TreemapPainting, StandardCellCentreHasItsExtensionColour)
   const TSortArrayElement lRoot = lItem->CachedElementsRoot();
   ASSERT_EQ(lRoot.Children.size(), 4u);
   std::set<QRgb> lSeen;
-  for (const TSortArrayElement& lChild : lRoot.Children)
-  {
+  for (const TSortArrayElement& lChild : lRoot.Children) {
     SCOPED_TRACE(lChild.Data.Caption.toStdString());
     const QRgb lExpected = TreemapTestRgb(TTreemapPaintingFixture::ExtensionColor(lChild.Data.Caption));
     EXPECT_EQ(lPicture.pixel(CentreOf(lChild)), lExpected);
@@ -85,8 +81,7 @@ TEST(TreemapPainting, CushionAndPhongShadeTheSameCellDifferently)
   Ref<TTreemapWorkItem> lCushionItem = lFixture.Render(paCushion);
   const QImage lCushion = lCushionItem->ClientBitmap();
   const QImage lPhong = lFixture.Render(paCushionPhong)->ClientBitmap();
-  for (const TSortArrayElement& lChild : lCushionItem->CachedElementsRoot().Children)
-  {
+  for (const TSortArrayElement& lChild : lCushionItem->CachedElementsRoot().Children) {
     SCOPED_TRACE(lChild.Data.Caption.toStdString());
     const QPoint lCentre = CentreOf(lChild);
     EXPECT_NE(lCushion.pixel(lCentre), lStandard.pixel(lCentre));
@@ -95,8 +90,7 @@ TEST(TreemapPainting, CushionAndPhongShadeTheSameCellDifferently)
     // shaded: the colour changes across the cell, where a flat cell shows its rings only
     const TTreemapRect lRect = TTreemapRect::OfElement(lChild);
     std::set<QRgb> lCushionRow, lStandardRow;
-    for (int x = lRect.Left; x < lRect.Right; ++x)
-    {
+    for (int x = lRect.Left; x < lRect.Right; ++x) {
       lCushionRow.insert(lCushion.pixel(x, lCentre.y()));
       lStandardRow.insert(lStandard.pixel(x, lCentre.y()));
     }
@@ -133,8 +127,7 @@ TEST(TreemapPainting, StandardCellShowsItsReducedBorderRings)
                           {2, TColorHelper::GetReducedColor(lColor, 0.1)},
                           {3, lColor},
                           {30, lColor}};
-  for (const TCase& lCase : lCases)
-  {
+  for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.X);
     EXPECT_EQ(lPicture.pixel(lCase.X, 20), TreemapTestRgb(lCase.Expected));
   }
@@ -178,14 +171,13 @@ TEST(TreemapPainting, LegendItemsShareTheWidth)
   lItem->SetClientRect(QRect(0, 0, 200, 100));
   lItem->SetLegendRect(QRect(0, 0, 2000, 40));
   const QList<QPair<TColor, QString>> lContent = {
-    {0x0000FF, u"red"_qs}, {0x00FF00, u"green"_qs}, {0xFF0000, u"blue"_qs}};
+      {0x0000FF, u"red"_qs}, {0x00FF00, u"green"_qs}, {0xFF0000, u"blue"_qs}};
   lItem->SetLegendContent(lContent);
   lItem->DoWork();
   const QImage lLegend = lItem->LegendBitmap();
   ASSERT_EQ(lLegend.size(), QSize(2000, 40));
   // m = 5 at 96 dpi: A = 1995 spread over three items of 665 pixels
-  for (int i = 0; i < 3; ++i)
-  {
+  for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const int lLeft = i * 665 + 5;
     const int lRight = (i + 1) * 665;
