@@ -10,6 +10,7 @@
 //
 // Run: bench_size_tree [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
 // change the shape.
+#include "bench/BenchTreeShape.h"
 #include "classification/Qiv.FileAge.h"
 #include "model/Qiv.FileAgeCounters.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
@@ -25,10 +26,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#ifndef KORVALIN_SCRIPTS_DIR
-#error "KORVALIN_SCRIPTS_DIR must name the scripts folder"
-#endif
 
 namespace {
 
@@ -85,33 +82,23 @@ const TShape& Shape()
 {
   static const TShape lShape = [] {
     TShape lResult;
-    const QByteArray lCommand = QByteArrayLiteral("'" KORVALIN_SCRIPTS_DIR "/make-tree' --list --files ") +
-                                QByteArray::number(EnvOr("KORVALIN_TREE_FILES", 1000000)) + " --dirs " +
-                                QByteArray::number(EnvOr("KORVALIN_TREE_DIRS", 100000)) + " --seed 7";
-    FILE* lListing = popen(lCommand.constData(), "r");
-    if (!lListing)
-      qFatal("cannot run scripts/make-tree --list");
     lResult.Folders.emplace_back();
-    char lLine[256];
-    while (fgets(lLine, sizeof lLine, lListing)) {
-      int lParent = 0;
-      char lExtension[64];
-      long long lSize = 0;
-      if (lLine[0] == 'D' && sscanf(lLine, "D %d", &lParent) == 1) {
-        lResult.Folders[lParent].Children.push_back(int(lResult.Folders.size()));
-        lResult.Folders.emplace_back();
-      } else if (lLine[0] == 'F' && sscanf(lLine, "F %d %63s %lld", &lParent, lExtension, &lSize) == 3) {
-        const QString lKey = lExtension[0] == '-' ? QString() : QLatin1Char('.') + QString::fromLatin1(lExtension);
-        qsizetype lIndex = lResult.Extensions.indexOf(lKey);
-        if (lIndex < 0) {
-          lIndex = lResult.Extensions.size();
-          lResult.Extensions.append(lKey);
-        }
-        lResult.Folders[lParent].Files.push_back({int(lIndex), lSize, AgeOfFile(lParent, lResult.FileCount)});
-        ++lResult.FileCount;
-      }
-    }
-    pclose(lListing);
+    ReadMakeTreeListing(
+        EnvOr("KORVALIN_TREE_FILES", 1000000), EnvOr("KORVALIN_TREE_DIRS", 100000), 7,
+        [&lResult](int pParent) {
+          lResult.Folders[pParent].Children.push_back(int(lResult.Folders.size()));
+          lResult.Folders.emplace_back();
+        },
+        [&lResult](int pParent, const char* pExtension, int64_t pSize) {
+          const QString lKey = pExtension[0] == '-' ? QString() : QLatin1Char('.') + QString::fromLatin1(pExtension);
+          qsizetype lIndex = lResult.Extensions.indexOf(lKey);
+          if (lIndex < 0) {
+            lIndex = lResult.Extensions.size();
+            lResult.Extensions.append(lKey);
+          }
+          lResult.Folders[pParent].Files.push_back({int(lIndex), pSize, AgeOfFile(pParent, lResult.FileCount)});
+          ++lResult.FileCount;
+        });
     return lResult;
   }();
   return lShape;

@@ -1,0 +1,186 @@
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "model/Qiv.AssocSizeArray.h"
+#include "tests/treemap/TreemapTestSupport.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+// A folder of files coloured by extension, as the extension treemap colours them.
+struct TTreemapPaintingFixture
+{
+  TTreemapTestTree Tree{u"root"_qs, 1000};
+  TTreemapPaintingFixture()
+  {
+    Tree.Add(0, u"notes.txt"_qs, 400);
+    Tree.Add(0, u"photo.jpg"_qs, 300);
+    Tree.Add(0, u"tool.bin"_qs, 200);
+    Tree.Add(0, u"song.ogg"_qs, 100);
+  }
+
+  static TColor ExtensionColor(const QString& pCaption)
+  {
+    return TCustomAssocSizeArray::GetColorForKey(u'.' + QFileInfo(pCaption).suffix().toLower());
+  }
+
+  Ref<TTreemapWorkItem> Render(TPaintAlgorithm pAlgorithm, TTreemapFlags pFlags = {tmfShowLeafs}) const
+  {
+    Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+    Tree.Attach(*lItem);
+    lItem->OnGetChildData = [this](TTreemapElementID pParentID, int pIndex, TTreemapElementID, ITreeMapWorkItem&,
+                                   TTreemapItem& pData) {
+      Tree.Fill(pParentID, pIndex, pData);
+      if (pParentID != 0)
+        pData.Color = ExtensionColor(pData.Caption);
+    };
+    lItem->SetFlags(pFlags);
+    lItem->SetPaintAlgorithm(pAlgorithm);
+    lItem->SetZoomRect(QRect(0, 0, 480, 320));
+    lItem->SetClientRect(QRect(0, 0, 480, 320));
+    lItem->DoWork();
+    EXPECT_EQ(lItem->GetStatus() == TTaskStatus::Canceled, false);
+    return lItem;
+  }
+};
+
+QRgb TreemapTestRgb(TColor pColor)
+{
+  return qRgb(int(pColor & 0xFF), int(pColor >> 8 & 0xFF), int(pColor >> 16 & 0xFF));
+}
+
+QPoint CentreOf(const TSortArrayElement& pElement)
+{
+  const TTreemapRect lRect = TTreemapRect::OfElement(pElement);
+  return QPoint((lRect.Left + lRect.Right) / 2, (lRect.Top + lRect.Bottom) / 2);
+}
+} // namespace
+
+TEST(TreemapPainting, StandardCellCentreHasItsExtensionColour)
+{
+  TTreemapPaintingFixture lFixture;
+  Ref<TTreemapWorkItem> lItem = lFixture.Render(paStandard);
+  const QImage lPicture = lItem->ClientBitmap();
+  ASSERT_EQ(lPicture.size(), QSize(480, 320));
+  const TSortArrayElement lRoot = lItem->CachedElementsRoot();
+  ASSERT_EQ(lRoot.Children.size(), 4u);
+  std::set<QRgb> lSeen;
+  for (const TSortArrayElement& lChild : lRoot.Children) {
+    SCOPED_TRACE(lChild.Data.Caption.toStdString());
+    const QRgb lExpected = TreemapTestRgb(TTreemapPaintingFixture::ExtensionColor(lChild.Data.Caption));
+    EXPECT_EQ(lPicture.pixel(CentreOf(lChild)), lExpected);
+    lSeen.insert(lExpected);
+  }
+  EXPECT_GT(lSeen.size(), 1u) << "the extensions fall on different colours";
+}
+
+TEST(TreemapPainting, CushionAndPhongShadeTheSameCellDifferently)
+{
+  TTreemapPaintingFixture lFixture;
+  const QImage lStandard = lFixture.Render(paStandard).get()->ClientBitmap();
+  Ref<TTreemapWorkItem> lCushionItem = lFixture.Render(paCushion);
+  const QImage lCushion = lCushionItem->ClientBitmap();
+  const QImage lPhong = lFixture.Render(paCushionPhong)->ClientBitmap();
+  for (const TSortArrayElement& lChild : lCushionItem->CachedElementsRoot().Children) {
+    SCOPED_TRACE(lChild.Data.Caption.toStdString());
+    const QPoint lCentre = CentreOf(lChild);
+    EXPECT_NE(lCushion.pixel(lCentre), lStandard.pixel(lCentre));
+    EXPECT_NE(lPhong.pixel(lCentre), lStandard.pixel(lCentre));
+    EXPECT_NE(lPhong.pixel(lCentre), lCushion.pixel(lCentre));
+    // shaded: the colour changes across the cell, where a flat cell shows its rings only
+    const TTreemapRect lRect = TTreemapRect::OfElement(lChild);
+    std::set<QRgb> lCushionRow, lStandardRow;
+    for (int x = lRect.Left; x < lRect.Right; ++x) {
+      lCushionRow.insert(lCushion.pixel(x, lCentre.y()));
+      lStandardRow.insert(lStandard.pixel(x, lCentre.y()));
+    }
+    EXPECT_GT(lCushionRow.size(), 10u);
+    EXPECT_LE(lStandardRow.size(), 3u);
+  }
+}
+
+TEST(TreemapPainting, StandardCellShowsItsReducedBorderRings)
+{
+  TTreemapTestTree lTree(u"root"_qs, 10);
+  lTree.Add(0, u"only"_qs, 10);
+  const TColor lColor = 0x3080C0;
+  Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+  lTree.Attach(*lItem);
+  lItem->OnGetChildData = [&](TTreemapElementID pParentID, int pIndex, TTreemapElementID, ITreeMapWorkItem&,
+                              TTreemapItem& pData) {
+    lTree.Fill(pParentID, pIndex, pData);
+    pData.Color = lColor;
+  };
+  lItem->SetFlags(TTreemapFlags{tmfShowLeafs, tmfHighlightCellBorders});
+  lItem->SetPaintAlgorithm(paStandard);
+  lItem->SetZoomRect(QRect(0, 0, 60, 40));
+  lItem->SetClientRect(QRect(0, 0, 60, 40));
+  lItem->DoWork();
+  const QImage lPicture = lItem->ClientBitmap();
+  struct TCase
+  {
+    int X;
+    TColor Expected;
+  };
+  const TCase lCases[] = {{0, TColorHelper::GetReducedColor(lColor, 0.12)},
+                          {1, TColorHelper::GetReducedColor(lColor, 0.12)},
+                          {2, TColorHelper::GetReducedColor(lColor, 0.1)},
+                          {3, lColor},
+                          {30, lColor}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.X);
+    EXPECT_EQ(lPicture.pixel(lCase.X, 20), TreemapTestRgb(lCase.Expected));
+  }
+}
+
+TEST(TreemapPainting, BevelHatchShowsOverItsBackgroundColour)
+{
+  TTreemapTestTree lTree(u"root"_qs, 10);
+  lTree.Add(0, u"hatched"_qs, 10);
+  Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+  lTree.Attach(*lItem);
+  lItem->OnGetChildData = [&](TTreemapElementID pParentID, int pIndex, TTreemapElementID, ITreeMapWorkItem&,
+                              TTreemapItem& pData) {
+    lTree.Fill(pParentID, pIndex, pData);
+    pData.Color = 0x0000FF;
+    pData.BrushStyle = tbsCross;
+    pData.BrushBkColor = 0x00FF00;
+  };
+  lItem->SetFlags(TTreemapFlags{tmfShowLeafs});
+  lItem->SetPaintAlgorithm(paBevelStyle);
+  lItem->SetZoomRect(QRect(0, 0, 80, 60));
+  lItem->SetClientRect(QRect(0, 0, 80, 60));
+  lItem->DoWork();
+  const QImage lPicture = lItem->ClientBitmap().copy(20, 20, 40, 20);
+  std::set<QRgb> lColors;
+  for (int y = 0; y < lPicture.height(); ++y)
+    for (int x = 0; x < lPicture.width(); ++x)
+      lColors.insert(lPicture.pixel(x, y));
+  EXPECT_TRUE(lColors.count(qRgb(255, 0, 0)));
+  EXPECT_TRUE(lColors.count(qRgb(0, 255, 0)));
+}
+
+TEST(TreemapPainting, LegendItemsShareTheWidth)
+{
+  TTreemapPaintingFixture lFixture;
+  Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+  lFixture.Tree.Attach(*lItem);
+  lItem->SetFlags(TTreemapFlags{tmfShowLeafs, tmfLegend});
+  lItem->SetPaintAlgorithm(paStandard);
+  lItem->SetZoomRect(QRect(0, 0, 200, 100));
+  lItem->SetClientRect(QRect(0, 0, 200, 100));
+  lItem->SetLegendRect(QRect(0, 0, 2000, 40));
+  const QList<QPair<TColor, QString>> lContent = {
+      {0x0000FF, u"red"_qs}, {0x00FF00, u"green"_qs}, {0xFF0000, u"blue"_qs}};
+  lItem->SetLegendContent(lContent);
+  lItem->DoWork();
+  const QImage lLegend = lItem->LegendBitmap();
+  ASSERT_EQ(lLegend.size(), QSize(2000, 40));
+  // m = 5 at 96 dpi: A = 1995 spread over three items of 665 pixels
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const int lLeft = i * 665 + 5;
+    const int lRight = (i + 1) * 665;
+    EXPECT_EQ(lLegend.pixel((lLeft + lRight) / 2, 30), TreemapTestRgb(lContent[i].first));
+  }
+}

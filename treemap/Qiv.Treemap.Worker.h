@@ -1,0 +1,212 @@
+// One request of the treemap: the work item pulls the element tree from its data provider
+// through callbacks, lays it out level by level as a squarified treemap, paints it into its
+// own pictures (QImage, never widgets or pixmaps) and keeps the laid-out tree, on which later
+// hit tests walk without fetching data again.
+//
+// Threads: DoWork runs on a pool thread (or on the caller's for exports and hit tests); the
+// data callbacks are called on that thread. A newer request makes an older item stop at its
+// next check (CheckCanceled: before each level and each fetched element), compared by
+// LogicalTime against the counters OnGetCurrentLogicalTime reports. A cancelled item reports
+// no completion, so only the newest picture reaches the control. Configure the item before it
+// is queued; afterwards the pictures and the laid-out tree belong to it until it completes.
+#pragma once
+
+#include "core/persistence/Qiv.GraphicsUtils.h"
+#include "core/threading/Qiv.Threading.h"
+#include "treemap/Qiv.Treemap.Types.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPair>
+
+class ITreeMapWorkItem;
+class TTreemapPainter;
+struct TTreemapCushionSurface;
+
+// A rectangle as the layout computes it: Right and Bottom are exclusive, so the width is
+// Right - Left. Turned into a QRect only at the edges of the treemap.
+struct TTreemapRect
+{
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+  int Width() const { return Right - Left; }
+  int Height() const { return Bottom - Top; }
+  bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+  bool Contains(QPoint pPoint) const
+  {
+    return pPoint.x() >= Left && pPoint.x() < Right && pPoint.y() >= Top && pPoint.y() < Bottom;
+  }
+  bool Intersects(const TTreemapRect& pOther) const
+  {
+    return Left < pOther.Right && pOther.Left < Right && Top < pOther.Bottom && pOther.Top < Bottom;
+  }
+  QRect ToQRect() const { return QRect(Left, Top, Width(), Height()); }
+  static TTreemapRect FromQRect(const QRect& pRect)
+  {
+    return {pRect.left(), pRect.top(), pRect.left() + pRect.width(), pRect.top() + pRect.height()};
+  }
+  // The accepted rectangle of a laid-out element, each edge rounded half to even; a value
+  // that is no finite number counts as 0.
+  static TTreemapRect OfElement(const TSortArrayElement& pElement);
+  // Shrunk by pBy on every side; a side pair that crosses meets in its middle.
+  TTreemapRect Shrunk(int pBy) const;
+};
+
+// The data provider's callbacks, called on the thread that runs the item.
+using TTreemapGetChildCountEvent =
+    std::function<void(TTreemapElementID pParentID, ITreeMapWorkItem& pWorkItem, int& pChildCount)>;
+using TTreemapGetChildDataEvent =
+    std::function<void(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPreviousElementID,
+                       ITreeMapWorkItem& pWorkItem, TTreemapItem& pData)>;
+// The control's latest request counter and the logical time of the picture it shows.
+using TTreemapOnGetCurrentLogicalTime = std::function<void(int64_t& pLatestLogicalTime, int64_t& pCurrentLogicalTime)>;
+using TTreemapCheckHighlightEvent = std::function<bool(const TSortArrayElement& pElement)>;
+
+// What the control reads of a finished (or synchronously run) item.
+class ITreeMapWorkItem : public virtual IWorkItem
+{
+public:
+  virtual QPoint ScrollOffset() = 0;
+  virtual int DeepestLayer() = 0;
+  virtual int CanvasPPI() = 0;
+  // A copy of the laid-out root.
+  virtual TSortArrayElement CachedElementsRoot() = 0;
+  virtual QImage ClientBitmap() = 0;
+  virtual QImage LegendBitmap() = 0;
+  virtual int64_t LogicalTime() = 0;
+  virtual QRect ZoomRect() = 0;
+  virtual QRect LegendRect() = 0;
+  virtual QRect ClientRect() = 0;
+  virtual TTreemapFlags Flags() = 0;
+};
+
+class TTreemapWorkItem : public TBasicWorkItem, public virtual ITreeMapWorkItem
+{
+public:
+  explicit TTreemapWorkItem(Ref<ICancellationIndicator> pCancellationToken = nullptr);
+
+  // ITreeMapWorkItem
+  QPoint ScrollOffset() override { return fScrollOffset; }
+  int DeepestLayer() override { return fDeepestLayer; }
+  int CanvasPPI() override { return fCanvasPPI; }
+  TSortArrayElement CachedElementsRoot() override { return fRoot; }
+  QImage ClientBitmap() override { return fClientBitmap; }
+  QImage LegendBitmap() override { return fLegendBitmap; }
+  int64_t LogicalTime() override { return fLogicalTime; }
+  QRect ZoomRect() override { return fZoomRect.ToQRect(); }
+  QRect LegendRect() override { return fLegendRect.ToQRect(); }
+  QRect ClientRect() override { return fClientRect.ToQRect(); }
+  TTreemapFlags Flags() override { return fFlags; }
+
+  // Renders the map and the legend; see the header comment. An error cancels the item and
+  // passes on.
+  void DoWork() override;
+  // The hit test on a laid-out tree (pCachedElements), without fetching data: fills
+  // pHintData with the element under pPoint inside pSearchRect. The caller has stored the
+  // root's item in pHintData.
+  void CalculateHint(const TSortArrayElement& pCachedElements, const QRect& pSearchRect, QPoint pPoint,
+                     THintData& pHintData);
+  // Whether the item should stop: waits out a pause, then compares LogicalTime with the
+  // control's counters (unless tmfExporting) and terminates itself when it is outdated.
+  bool CheckCanceled();
+
+  // The request; set before the item runs.
+  void SetLogicalTime(int64_t pValue) { fLogicalTime = pValue; }
+  void SetFlags(TTreemapFlags pValue) { fFlags = pValue; }
+  void SetScrollOffset(QPoint pValue) { fScrollOffset = pValue; }
+  void SetZoomRect(const QRect& pValue) { fZoomRect = TTreemapRect::FromQRect(pValue); }
+  void SetClientRect(const QRect& pValue) { fClientRect = TTreemapRect::FromQRect(pValue); }
+  void SetLegendRect(const QRect& pValue) { fLegendRect = TTreemapRect::FromQRect(pValue); }
+  // Replaces the level colours (read cyclically; the list must not be empty).
+  void SetColors(const QList<TColor>& pColors) { fColors->Assign(pColors); }
+  void SetPaintAlgorithm(TPaintAlgorithm pValue) { fPaintAlgorithm = pValue; }
+  void SetPadding(int pValue) { fPadding = pValue; }
+  void SetLayerDependentPadding(int pValue) { fLayerDependentPadding = pValue; }
+  void SetCaptionPadding(int pValue) { fCaptionPadding = pValue; }
+  void SetBorder(int pValue) { fBorder = pValue; }
+  void SetBevelWidth(int pValue) { fBevelWidth = pValue; }
+  void SetMinimumSize(int64_t pValue) { fMinimumSize = pValue; }
+  void SetMinimumEdgeSize(int64_t pValue) { fMinimumEdgeSize = pValue; }
+  void SetTextMode(TTextMode pValue) { fTextMode = pValue; }
+  // Percent, 0 to 100.
+  void SetCushionHeight(int pValue) { fCushionHeight = pValue; }
+  void SetCushionScale(int pValue) { fCushionScale = pValue; }
+  // Shared with the control, which must not change it while the item runs.
+  void SetPhongShading(Ref<TPhongProperties> pValue) { fPhong = std::move(pValue); }
+  // The caption font, copied from the control.
+  void SetFont(const QFont& pValue) { fFont = pValue; }
+  void SetCaptionRest(const QString& pValue) { fCaptionRest = pValue; }
+  void SetLegendBackgroundColor(TColor pValue) { fLegendBackgroundColor = pValue; }
+  // The legend's entries (colour, text); empty: one entry per level drawn.
+  void SetLegendContent(const QList<QPair<TColor, QString>>& pValue) { fLegendContent = pValue; }
+  // A layout without painting: the laid-out tree only (hit tests, measurements).
+  void SetPaintingEnabled(bool pValue) { fPaintingEnabled = pValue; }
+  // The laid-out tree to start from; also marks it as fetched (the root is not asked for).
+  void SetCachedElementsRoot(const TSortArrayElement& pRoot);
+
+  TTreemapGetChildCountEvent OnGetChildCount;
+  TTreemapGetChildDataEvent OnGetChildData;
+  TTreemapOnGetCurrentLogicalTime OnGetCurrentLogicalTime;
+  TTreemapCheckHighlightEvent OnCheckHighlight;
+
+  // Pixels of the canvas for pValue pixels at 96 dpi (half to even).
+  int ScaleToCanvas(double pValue) const;
+  // The size test every element passes before it is laid out, painted or hit.
+  bool IsLargeEnough(const TTreemapRect& pRect) const;
+
+protected:
+  // The level's children laid out in pRect, then each large enough child's own level.
+  virtual void LayoutLevel(TSortArrayElement& pElement, TTreemapRect pRect, int pLevel);
+  // Called for each laid-out level with its children before they are descended into; the
+  // painting hooks in here.
+  virtual void PaintChildren(int pLevel, TSortArray& pChildren);
+  // Called before the legend is painted; fills the legend content where a subclass has one.
+  virtual void PrepareLegendContent() {}
+
+private:
+  friend class TTreemapPainter;
+
+  void PaintTreemap(const TTreemapRect& pRect);
+  TTreemapRect VisibleWindow() const;
+  void PaintElement(const TTreemapRect& pRect, const TTreemapItem& pItem, int pLevel, bool pFrameOnly);
+  void FetchChildren(TTreemapElementID pParentID, int pColorLevel, int pCount, TSortArray& pChildren);
+  void SquarifyLevel(TSortArray& pChildren, size_t pCount, const TTreemapRect& pRect, const TTreemapRect& pOuter);
+  TTreemapRect ApplyPaddingAndHeader(TTreemapRect pRect, int pTotalPadding) const;
+  bool GetChildCount(TTreemapElementID pParentID, int& pCount);
+  bool GetChildData(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious, TTreemapItem& pItem);
+  void HitTestLevel(const TSortArrayElement& pElement, TTreemapRect pRect, int pLevel, QPoint pPoint, THintData& pHint);
+  bool HitTestChildren(int pLevel, const TSortArrayElement& pParent, const TSortArray& pChildren, QPoint pPoint,
+                       THintData& pHint);
+  bool CheckHighlight(const TSortArrayElement& pElement) const;
+
+  int64_t fLogicalTime = 0;
+  TTreemapFlags fFlags;
+  QPoint fScrollOffset;
+  TTreemapRect fZoomRect, fClientRect, fLegendRect;
+  QImage fClientBitmap, fLegendBitmap;
+  TSortArrayElement fRoot;
+  bool fRootFetched = false;
+  int fCanvasPPI = 96;
+  int fDeepestLayer = 0;
+  Ref<TQivColorList> fColors = Make<TQivColorList>();
+  TPaintAlgorithm fPaintAlgorithm = paBevelStyle;
+  int fPadding = 3;
+  int fLayerDependentPadding = 6;
+  int fCaptionPadding = 0;
+  int fBorder = 1;
+  int fBevelWidth = 1;
+  int64_t fMinimumSize = 1;
+  int64_t fMinimumEdgeSize = 0;
+  bool fPaintingEnabled = true;
+  TTextMode fTextMode = tmCutOff;
+  int fCushionHeight = 50;
+  int fCushionScale = 95;
+  Ref<TPhongProperties> fPhong = Make<TPhongProperties>();
+  QFont fFont;
+  QString fCaptionRest;
+  TColor fLegendBackgroundColor = 0xFFFFFF;
+  QList<QPair<TColor, QString>> fLegendContent;
+  // Set while DoWork paints: the painter over the client picture, and the root's cushion.
+  TTreemapPainter* fPainter = nullptr;
+  TTreemapCushionSurface* fRootSurface = nullptr;
+};
