@@ -73,7 +73,9 @@ void TQivBarChart::SetStyle(int32_t pValue)
 qsizetype TQivBarChart::ShownCount()
 {
   const qsizetype lCount = AllSeries().front()->Points().size();
-  return fSegmentsPerInterval > 0 ? std::min<qsizetype>(lCount, fSegmentsPerInterval) : lCount;
+  const qsizetype lAtFull = fSegmentsPerInterval > 0 ? std::min<qsizetype>(lCount, fSegmentsPerInterval) : lCount;
+  const auto lZoomed = static_cast<qsizetype>(std::floor(static_cast<double>(lAtFull) * 100.0 / GetZoom()));
+  return lCount == 0 ? 0 : std::clamp<qsizetype>(lZoomed, 1, lCount);
 }
 
 double TQivBarChart::LeftAxisWidth(const QFontMetricsF& pMetrics)

@@ -13,7 +13,9 @@ class TQivBarChart : public TQivBaseChart, public virtual IBarChart
 public:
   explicit TQivBarChart(QWidget* pParent = nullptr);
 
-  int32_t GetSegmentsPerInterval() override { return fSegmentsPerInterval; }
+  // The bars on a page at the current zoom: those set (all for 0) at 100 %, fewer and wider
+  // when zoomed in.
+  int32_t GetSegmentsPerInterval() override { return static_cast<int32_t>(ShownCount()); }
   void SetSegmentsPerInterval(int32_t pValue) override;
   int32_t GetOrientation() override { return fOrientation; }
   void SetOrientation(int32_t pValue) override;
@@ -23,10 +25,11 @@ public:
 protected:
   void LayOut(TQivChartLayout& pLayout, const QRectF& pZoomedPlot) override;
   bool HasAxes() const override { return true; }
+  bool ZoomsByScaling() const override { return false; }
   double LeftAxisWidth(const QFontMetricsF& pMetrics) override;
 
 private:
-  // The points on the page shown (SegmentsPerInterval of them, all for 0).
+  // The points on the page shown at the current zoom.
   qsizetype ShownCount();
 
   int32_t fSegmentsPerInterval = 0;

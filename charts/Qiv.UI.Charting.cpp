@@ -430,7 +430,7 @@ TQivChartLayout TQivBaseChart::MakeLayout(const QRectF& pBounds)
   }
   lLayout.Plot = lArea.width() > 0 && lArea.height() > 0 ? lArea : QRectF();
   if (!lLayout.Plot.isEmpty()) {
-    const double lScale = fZoom / 100.0;
+    const double lScale = ZoomsByScaling() ? fZoom / 100.0 : 1.0;
     QRectF lZoomed(0, 0, lLayout.Plot.width() * lScale, lLayout.Plot.height() * lScale);
     lZoomed.moveCenter(lLayout.Plot.center());
     LayOut(lLayout, lZoomed);

@@ -224,6 +224,9 @@ protected:
     return 0;
   }
   virtual bool HasAxes() const { return false; }
+  // Whether zoom magnifies the plot (pies, lines) or the kind zooms its own way (bars: fewer
+  // bars per page).
+  virtual bool ZoomsByScaling() const { return true; }
   // pLabel with the keywords #PERCENT{Pn}, #LEGENDTEXT and #VALY{pattern} replaced.
   static QString ResolveLabel(const QString& pLabel, const QString& pLegend, double pValue, double pPercent);
   // The fill of a point without a colour of its own: one of a few hues by its position.
