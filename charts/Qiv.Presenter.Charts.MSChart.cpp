@@ -3,11 +3,11 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/logging/Qiv.Dialogs.h"
-#include "platform/Platform.Errors.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "platform/Platform.Errors.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QCoreApplication>
@@ -143,8 +143,8 @@ void TQivChartBasePresenter::_UpdateChartInternal()
                                     [this](const TQivMouseEvent& pEvent) { DoChartClick(pEvent); }));
   fBindings.append(
       QObject::connect(lChart, &TQivBaseChart::Hint, lChart, [this](TQivHintEvent& pEvent) { DoChartHint(pEvent); }));
-  fBindings.append(
-      QObject::connect(lChart, &TQivBaseChart::Key, lChart, [this](const TQivKeyEvent& pEvent) { DoChartKey(pEvent); }));
+  fBindings.append(QObject::connect(lChart, &TQivBaseChart::Key, lChart,
+                                    [this](const TQivKeyEvent& pEvent) { DoChartKey(pEvent); }));
   fBindings.append(QObject::connect(lChart, &TQivBaseChart::PropertyChanged, lChart, [this] { DoZoomChanged(); }));
   SetInternalZoom(100);
   if (!GetCurrentHierarchicalObject())
@@ -330,11 +330,11 @@ bool TQivChartBasePresenter::ExportOnMainThread(const TExportOptions& pOptions)
   try {
     lChart->ExportWithResolution(pOptions.FilePath, lSize.width(), lSize.height());
   } catch (const EOSError& lError) {
-    TDialog::ShowError(ResStr("Error"), SysErrorMessage(lError.ErrorCode) + QLatin1String("\r\n") +
-                                            Format(QStringLiteral("%s: %s"),
-                                                   {TMetaDataHelper::GetCaption(TViewTypeHelper::ToMetaData(
-                                                        vt_DisplayPathWithoutName)),
-                                                    pOptions.FilePath}));
+    TDialog::ShowError(ResStr("Error"),
+                       SysErrorMessage(lError.ErrorCode) + QLatin1String("\r\n") +
+                           Format(QStringLiteral("%s: %s"),
+                                  {TMetaDataHelper::GetCaption(TViewTypeHelper::ToMetaData(vt_DisplayPathWithoutName)),
+                                   pOptions.FilePath}));
     return false;
   }
   return true;

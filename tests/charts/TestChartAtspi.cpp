@@ -59,7 +59,8 @@ TEST(ChartAtspiTest, TheDumpListsThePieSlicesAndTheBarsByKey)
     QString lError;
     const QStringList lTree = AtspiChartTreeOfThisProgram(lError);
     ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
-    EXPECT_TRUE(lTree.contains(QStringLiteral("chart\t/home/sample (Size)"))) << qPrintable(lTree.join(QLatin1Char('\n')));
+    EXPECT_TRUE(lTree.contains(QStringLiteral("chart\t/home/sample (Size)")))
+        << qPrintable(lTree.join(QLatin1Char('\n')));
     for (const char* lKey : lCase.Keys)
       EXPECT_TRUE(lTree.contains(QStringLiteral("list item\t") + QString::fromLatin1(lKey)))
           << lKey << "\n"

@@ -215,12 +215,14 @@ TEST_F(ChartPresenterBaseTest, ExportsWritePicturesOfTheExportSizeAndShowTheMana
   lChart->Update(X(), ualFull);
   // Another type writes nothing.
   const QString lText = lFolder.filePath(QStringLiteral("chart.txt"));
-  EXPECT_FALSE(lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(lOther.get()), lText, 400, -1)));
+  EXPECT_FALSE(
+      lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(lOther.get()), lText, 400, -1)));
   EXPECT_FALSE(QFile::exists(lText));
   // A picture at the width asked and the height of the aspect ratio, drawn for its element.
   lChart->Shown.clear();
   const QString lPicture = lFolder.filePath(QStringLiteral("chart.png"));
-  EXPECT_TRUE(lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(lOther.get()), lPicture, 400, -1)));
+  EXPECT_TRUE(lChart->ExportToFile(
+      TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(lOther.get()), lPicture, 400, -1)));
   EXPECT_EQ(QImage(lPicture).size(), QSize(400, 300));
   ASSERT_GE(lChart->Shown.size(), 2);
   EXPECT_EQ(lChart->Shown.front(), ObjectIdentity(lOther.get()));
@@ -229,7 +231,8 @@ TEST_F(ChartPresenterBaseTest, ExportsWritePicturesOfTheExportSizeAndShowTheMana
   auto* lBars = dynamic_cast<IBarChart*>(lChart->GetChart());
   lBars->SetSegmentsPerInterval(20);
   TRunMode::SetUnattended(true);
-  EXPECT_TRUE(lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(fX.get()), lPicture, -1, -1)));
+  EXPECT_TRUE(
+      lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(fX.get()), lPicture, -1, -1)));
   EXPECT_EQ(QImage(lPicture).size(), QSize(800, 800));
   EXPECT_EQ(lBars->GetSegmentsPerInterval(), 20);
 }
@@ -249,7 +252,8 @@ TEST_F(ChartPresenterBaseTest, AReleasedChartIsMadeAgainOnTheNextUse)
 
 TEST_F(ChartPresenterBaseTest, TheTitleShowsTheElementAndTheViewTypeBelow)
 {
-  TSettingsScope lSettings([](TModelSettings& pSettings) { pSettings.ViewMode = TViewTypeHelper::ToMetaData(vt_Size); });
+  TSettingsScope lSettings(
+      [](TModelSettings& pSettings) { pSettings.ViewMode = TViewTypeHelper::ToMetaData(vt_Size); });
   const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
   lChart->Update(X(), ualFull);
   EXPECT_EQ(lChart->GetViewTypeCaption(), QStringLiteral("(Size)"));
