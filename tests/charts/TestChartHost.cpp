@@ -326,7 +326,11 @@ TEST(ChartHost, ExportsWritePicturesOfTheSizeAskedAndRefuseOtherTypes)
   // Another type, and sizes out of range, write nothing.
   const QString lText = lFolder.filePath(QStringLiteral("chart.txt"));
   EXPECT_THROW(lChart.ExportWithResolution(lText, 320, 200), EInOutError);
-  EXPECT_THROW(lChart.ExportWithResolution(lFolder.filePath(QStringLiteral("big.png")), 20000, 10), EInOutError);
+  for (const QSize lSize : {QSize(20000, 10), QSize(0, 10), QSize(10000, 10000)})
+    EXPECT_THROW(
+        lChart.ExportWithResolution(lFolder.filePath(QStringLiteral("big.png")), lSize.width(), lSize.height()),
+        EInOutError)
+        << lSize.width() << " x " << lSize.height();
   EXPECT_FALSE(QFile::exists(lText));
   EXPECT_FALSE(QFile::exists(lFolder.filePath(QStringLiteral("big.png"))));
   // A link at the target is replaced, the file it points to left alone.
