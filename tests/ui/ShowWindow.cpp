@@ -37,6 +37,8 @@
 // - "overview-panel": the overview panel over a scanned sample folder, wide, too narrow and
 //   wrapped;
 // - "status-bar": the overview panel and the status bar with its panels for that sample.
+// - "chart-pie", "chart-bar-vertical", "chart-bar-horizontal", "chart-line": the chart host
+//   of each kind over a small sample of file types (the line: three measures over dates).
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -47,6 +49,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "tests/charts/ChartSamples.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
@@ -141,6 +144,10 @@ const char* const cKnownWindows[] = {
     "find-dialog",
     "overview-panel",
     "status-bar",
+    "chart-pie",
+    "chart-bar-vertical",
+    "chart-bar-horizontal",
+    "chart-line",
 };
 // clang-format on
 
@@ -846,6 +853,8 @@ int main(int argc, char** argv)
     lWindow = SampleOverviewPanels();
   else if (lName == QLatin1String("status-bar"))
     lWindow = SampleStatusBar();
+  else if (lName.startsWith(QLatin1String("chart-")))
+    lWindow = SampleChartWindow(lName.mid(6));
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)

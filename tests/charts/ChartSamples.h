@@ -1,0 +1,32 @@
+// Charts over small samples, for the chart tests and for korvalin_show_window: a pie of
+// file types with an exploded slice and an "Others" segment, the same values as vertical
+// and horizontal bars, and a line of three measures over dates.
+#pragma once
+
+#include "charts/Qiv.UI.Charting.Kinds.h"
+
+#include <QDialog>
+#include <memory>
+
+// The sample's slices: keys, sizes in MB and colours (ARGB).
+struct TChartSampleValue
+{
+  const char* Key;
+  double Value;
+  int64_t Color;
+};
+inline constexpr TChartSampleValue cChartSampleValues[] = {
+    {".mkv", 4200, 0xFF4E79A7}, {".iso", 2600, 0xFFF28E2B}, {".jpg", 1500, 0xFF59A14F}, {".pdf", 900, 0xFFE15759},
+    {".zip", 640, 0xFF76B7B2},  {".txt", 40, 0xFFEDC948},   {".ini", 12, 0xFFB07AA1},
+};
+
+// Fills pChart's default series with the sample (label: key and percent); the "Others"
+// segment collects values below 2 %.
+void FillSamplePie(TQivPieChart& pChart);
+void FillSampleBars(TQivBarChart& pChart);
+// Three measures (size, allocated, files) at five scan dates in 2024.
+void FillSampleLines(TQivLineChart& pChart);
+
+// A window showing one chart kind over its sample: "pie", "bar-vertical", "bar-horizontal",
+// "line"; nil for another name.
+std::unique_ptr<QDialog> SampleChartWindow(const QString& pKind);

@@ -1,0 +1,260 @@
+// The base of the chart-host presenters, offscreen: the host made on first use only, the
+// zoom clamp and the bar chart's zoom steps, colouring of segments into the settings, the
+// clipboard copy's modes, picture exports and the release of the host.
+#include "charts/Qiv.Presenter.Charts.MSChart.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace PresenterTest;
+
+namespace {
+
+// A chart presenter of pies or bars that fills pValues into the default series.
+class TSampleChartPresenter : public TQivChartBasePresenter
+{
+public:
+  TSampleChartPresenter(QWidget* pParent, bool pBars, QList<double> pValues,
+                        const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
+      : TQivChartBasePresenter(pParent, nullptr, nullptr, pManager, PresenterIDPieChart)
+      , fBars(pBars)
+      , fValues(std::move(pValues))
+  {
+  }
+
+  int Redraws = 0;
+  QList<IInterface*> Shown; // the element shown at each redraw
+
+protected:
+  TQivBaseChart* NewChart() override
+  {
+    if (fBars)
+      return new TQivBarChart();
+    return new TQivPieChart();
+  }
+  void _UpdateChartInternal() override
+  {
+    TQivChartBasePresenter::_UpdateChartInternal();
+    ++Redraws;
+    Shown.append(ObjectIdentity(GetCurrentHierarchicalObject().get()));
+    for (qsizetype i = 0; i < fValues.size(); ++i)
+      GetChart()->GetSeries()->AddValueWithLabel(fValues[i], static_cast<double>(i), QStringLiteral("v%1").arg(i),
+                                                 0xFF3060C0, QString());
+  }
+
+private:
+  bool fBars;
+  QList<double> fValues;
+};
+
+class ChartPresenterBaseTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TRunMode::SetUnattended(false);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetChartColor(QList<TColor>(10, 0x808080));
+    fPanel = std::make_unique<QWidget>();
+    new QVBoxLayout(fPanel.get());
+    fPanel->resize(400, 300);
+    fView = Make<TTestView>();
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fRoot = Make<TTestRoot>(QStringLiteral("/data"));
+    fX = fRoot->Folder()->Add(QStringLiteral("x"));
+  }
+  void TearDown() override
+  {
+    if (fChart) {
+      fChart->ReleaseChartControl();
+      fChart->Dispose();
+    }
+    fManager->Dispose();
+    fRoot->Dispose();
+    fSettings = nullptr;
+    TRunMode::SetUnattended(false);
+  }
+  Ref<TSampleChartPresenter> Presenter(bool pBars, QList<double> pValues)
+  {
+    fChart = Make<TSampleChartPresenter>(fPanel.get(), pBars, std::move(pValues), fManager);
+    return fChart;
+  }
+  Ref<IHierarchicalElement> X() const { return Ref<IHierarchicalElement>(fX.get()); }
+
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<QWidget> fPanel;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  Ref<TTestRoot> fRoot;
+  Ref<TTestElement> fX;
+  Ref<TSampleChartPresenter> fChart;
+};
+
+} // namespace
+
+TEST_F(ChartPresenterBaseTest, AnUpdateForNothingMakesNoChartAndTheFirstElementMakesOne)
+{
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
+  lChart->Update(nullptr, ualFull);
+  EXPECT_FALSE(lChart->HasChart());
+  EXPECT_EQ(lChart->Redraws, 0);
+  EXPECT_EQ(lChart->GetZoom(), 100);
+  EXPECT_FALSE(lChart->HasChart());
+  lChart->Update(X(), ualFull);
+  ASSERT_TRUE(lChart->HasChart());
+  EXPECT_EQ(lChart->GetChart()->parentWidget(), fPanel.get());
+  EXPECT_EQ(lChart->Redraws, 1);
+  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 3);
+  // Once there is a chart, an update for nothing passes on and redraws it.
+  lChart->Update(nullptr, ualFull);
+  EXPECT_EQ(lChart->Redraws, 2);
+  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 3);
+}
+
+TEST_F(ChartPresenterBaseTest, AZoomTheChartReportsIsKeptWithinTheRange)
+{
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
+  lChart->Update(X(), ualFull);
+  const struct
+  {
+    int Reported, Kept;
+  } lCases[] = {{20, 35}, {300, 200}, {150, 150}, {35, 35}, {201, 200}};
+  for (const auto& lCase : lCases) {
+    lChart->GetChart()->SetZoom(lCase.Reported);
+    EXPECT_EQ(lChart->GetZoom(), lCase.Kept) << lCase.Reported;
+    EXPECT_EQ(lChart->GetInternalZoom(), lCase.Kept) << lCase.Reported;
+  }
+  // The presenter's own zoom is not clamped by the report it causes.
+  lChart->SetZoom(20);
+  EXPECT_EQ(lChart->GetZoom(), 20);
+}
+
+TEST_F(ChartPresenterBaseTest, AZoomStepOfABarChartStopsWhereTheBarsPerPageChange)
+{
+  const Ref<TSampleChartPresenter> lTen = Presenter(true, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
+  lTen->Update(X(), ualFull);
+  auto* lBars = dynamic_cast<IBarChart*>(lTen->GetChart());
+  ASSERT_NE(lBars, nullptr);
+  EXPECT_EQ(lBars->GetSegmentsPerInterval(), 10);
+  // 10 bars at 100 %, 9 from 101 %, 8 from 112 %; back out to 10 at 100 %; 100 resets.
+  const struct
+  {
+    int32_t Towards;
+    int Zoom;
+    int32_t Bars;
+  } lSteps[] = {{150, 101, 9}, {150, 112, 8}, {50, 111, 9}, {50, 100, 10}, {150, 101, 9}, {100, 100, 10}};
+  for (const auto& lStep : lSteps) {
+    lTen->StepZoom(lStep.Towards);
+    EXPECT_EQ(lTen->GetZoom(), lStep.Zoom) << lStep.Towards;
+    EXPECT_EQ(lBars->GetSegmentsPerInterval(), lStep.Bars) << lStep.Towards;
+  }
+  // One bar never changes: the step leaves the range one percent beyond it.
+  lTen->ReleaseChartControl();
+  const Ref<TSampleChartPresenter> lOne = Presenter(true, {5});
+  lOne->Update(X(), ualFull);
+  lOne->StepZoom(150);
+  EXPECT_EQ(lOne->GetZoom(), 201);
+}
+
+TEST_F(ChartPresenterBaseTest, ColouringASegmentStoresThePickedColourForItsKind)
+{
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
+  lChart->Update(X(), ualFull);
+  const TColor cPicked = 0x0000FF; // red as $00BBGGRR
+  const int64_t cPickedArgb = 0xFFFF0000;
+  fSettings->SetChartColorizeColor(cPicked);
+  lChart->ColorizeSegment(cChartOthersSegment);
+  EXPECT_EQ(fSettings->ChartOtherSliceColor(), cPicked);
+  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetOthersSegment().SegmentColor, cPickedArgb);
+  EXPECT_EQ(fSettings->ChartColorizeColor(), clNone);
+  fSettings->SetChartColorizeColor(cPicked);
+  lChart->ColorizeSegment(cChartFreeSpaceSegment);
+  EXPECT_EQ(fSettings->ChartFreeSpaceColor(), cPicked);
+  fSettings->SetChartColorizeColor(cPicked);
+  lChart->ColorizeSegment(12);
+  QList<TColor> lExpected(10, 0x808080);
+  lExpected[2] = cPicked;
+  EXPECT_EQ(fSettings->ChartColor(), lExpected);
+  EXPECT_EQ(fSettings->ChartColorizeColor(), clNone);
+  // Nothing picked: nothing changes.
+  lChart->ColorizeSegment(3);
+  EXPECT_EQ(fSettings->ChartColor(), lExpected);
+}
+
+TEST_F(ChartPresenterBaseTest, TheClipboardGetsThePictureAndNoText)
+{
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
+  lChart->Update(X(), ualFull);
+  QApplication::clipboard()->clear();
+  for (const TCopyToClipBoardMode lMode : {ctmAuto, ctmImage}) {
+    QApplication::clipboard()->clear();
+    EXPECT_TRUE(lChart->CopyToClipboard(lMode));
+    EXPECT_EQ(QApplication::clipboard()->image().size(), lChart->GetChart()->size());
+  }
+  EXPECT_THROW(lChart->CopyToClipboard(ctmText), EUnknownEnumException);
+}
+
+TEST_F(ChartPresenterBaseTest, ExportsWritePicturesOfTheExportSizeAndShowTheManagersElementAgain)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const Ref<TSampleChartPresenter> lChart = Presenter(true, QList<double>(250, 1.0));
+  fView->SetVisible(PresenterIDPieChart, true);
+  const Ref<TTestElement> lOther = fRoot->Folder()->Add(QStringLiteral("other"));
+  fManager->SetCurrentHierarchicalObject(X());
+  lChart->Update(X(), ualFull);
+  // Another type writes nothing.
+  const QString lText = lFolder.filePath(QStringLiteral("chart.txt"));
+  EXPECT_FALSE(
+      lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(lOther.get()), lText, 400, -1)));
+  EXPECT_FALSE(QFile::exists(lText));
+  // A picture at the width asked and the height of the aspect ratio, drawn for its element.
+  lChart->Shown.clear();
+  const QString lPicture = lFolder.filePath(QStringLiteral("chart.png"));
+  EXPECT_TRUE(lChart->ExportToFile(
+      TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(lOther.get()), lPicture, 400, -1)));
+  EXPECT_EQ(QImage(lPicture).size(), QSize(400, 300));
+  ASSERT_GE(lChart->Shown.size(), 2);
+  EXPECT_EQ(lChart->Shown.front(), ObjectIdentity(lOther.get()));
+  EXPECT_EQ(lChart->Shown.back(), ObjectIdentity(fX.get()));
+  // Unattended, all 250 bars go onto the picture; the page is given back afterwards.
+  auto* lBars = dynamic_cast<IBarChart*>(lChart->GetChart());
+  lBars->SetSegmentsPerInterval(20);
+  TRunMode::SetUnattended(true);
+  EXPECT_TRUE(
+      lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(fX.get()), lPicture, -1, -1)));
+  EXPECT_EQ(QImage(lPicture).size(), QSize(800, 800));
+  EXPECT_EQ(lBars->GetSegmentsPerInterval(), 20);
+}
+
+TEST_F(ChartPresenterBaseTest, AReleasedChartIsMadeAgainOnTheNextUse)
+{
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
+  lChart->Update(X(), ualFull);
+  QPointer<TQivBaseChart> lFirst = lChart->GetChart();
+  lChart->ReleaseChartControl();
+  EXPECT_TRUE(lFirst.isNull());
+  EXPECT_FALSE(lChart->HasChart());
+  lChart->Update(X(), ualFull);
+  ASSERT_TRUE(lChart->HasChart());
+  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 3);
+}
+
+TEST_F(ChartPresenterBaseTest, TheTitleShowsTheElementAndTheViewTypeBelow)
+{
+  TSettingsScope lSettings(
+      [](TModelSettings& pSettings) { pSettings.ViewMode = TViewTypeHelper::ToMetaData(vt_Size); });
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
+  lChart->Update(X(), ualFull);
+  EXPECT_EQ(lChart->GetViewTypeCaption(), QStringLiteral("(Size)"));
+}
