@@ -316,3 +316,57 @@ void TListViewEx::paintEvent(QPaintEvent* pEvent)
   lPainter.drawText(viewport()->rect().adjusted(5, 0, -5, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                     fEmptyListMessage);
 }
+
+// ---- items -----------------------------------------------------------------------------------
+
+QTreeWidgetItem* TListViewEx::Add(const QString& pCaption, bool pChecked)
+{
+  QTreeWidgetItem* lItem = nullptr;
+  if (!fAllowDuplicates)
+    for (int i = 0; i < topLevelItemCount() && !lItem; ++i)
+      if (topLevelItem(i)->text(0) == pCaption)
+        lItem = topLevelItem(i);
+  if (!lItem) {
+    lItem = new QTreeWidgetItem(QStringList{pCaption});
+    addTopLevelItem(lItem);
+  }
+  lItem->setCheckState(0, pChecked ? Qt::Checked : Qt::Unchecked);
+  return lItem;
+}
+
+void TListViewEx::Add(const QStringList& pCaptions, bool pChecked)
+{
+  for (const QString& lCaption : pCaptions)
+    Add(lCaption, pChecked);
+}
+
+void TListViewEx::CheckAll()
+{
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+void TListViewEx::UncheckAll()
+{
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}
+
+int TListViewEx::GetTextWidth(const QString& pText) const
+{
+  return fontMetrics().horizontalAdvance(pText);
+}
+
+QRect TListViewEx::GetSubItemRect(const QTreeWidgetItem* pItem, int pSubItem, int pBorder) const
+{
+  if (!pItem)
+    return {};
+  QRect lRect = visualItemRect(pItem);
+  for (int i = 1; i <= pSubItem && i < columnCount(); ++i) {
+    lRect.moveLeft(lRect.left() + header()->sectionSize(i - 1));
+    lRect.setWidth(header()->sectionSize(i));
+  }
+  if (pBorder > 0)
+    lRect.adjust(pBorder, pBorder, -pBorder, -pBorder);
+  return lRect;
+}

@@ -17,6 +17,8 @@
 // view's columns are read (a stored column beyond them is dropped), widths are clamped to
 // the view's width, a sort column or order outside the view's range reads as none.
 //
+// Add reuses an item of exactly the same caption unless AllowDuplicates.
+//
 // Main thread only.
 #pragma once
 
@@ -24,7 +26,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
@@ -113,6 +117,21 @@ public:
   QString EmptyListMessage() const { return fEmptyListMessage; }
   void SetEmptyListMessage(const QString& pValue);
 
+  // The item captioned pCaption (an existing one unless AllowDuplicates, else a new one at
+  // the end), its check box set to pChecked. Owned by the list.
+  QTreeWidgetItem* Add(const QString& pCaption, bool pChecked = false);
+  void Add(const QStringList& pCaptions, bool pChecked = false);
+  bool AllowDuplicates() const { return fAllowDuplicates; }
+  void SetAllowDuplicates(bool pValue) { fAllowDuplicates = pValue; }
+  void CheckAll();
+  void UncheckAll();
+
+  // The width of pText in the list's font.
+  int GetTextWidth(const QString& pText) const;
+  // The rectangle of pItem's column pSubItem in viewport coordinates (the whole row for 0),
+  // shrunk by pBorder on every side when pBorder is above 0.
+  QRect GetSubItemRect(const QTreeWidgetItem* pItem, int pSubItem, int pBorder = 0) const;
+
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
 
@@ -125,6 +144,7 @@ private:
   TListViewSortDirection fSortDirection = TListViewSortDirection::None;
   bool fAutoResort = true;
   bool fAutoSaveSettings = false;
+  bool fAllowDuplicates = false;
   QString fEmptyListMessage;
   TListViewCompare fCurrentSortProc;
   TCompareHandler fOnCompare;

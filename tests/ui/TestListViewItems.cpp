@@ -1,0 +1,105 @@
+// The plain report list's items and looks:
+// - Add reusing a listed caption unless duplicates are allowed, the check boxes of all
+//   items, the rectangle of a column of an item;
+#include "ui/Qiv.UI.ListView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTest>
+#include <QUuid>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// A shown list of three columns (a long name, a short size, a date) under a name of its own.
+std::unique_ptr<TListViewEx> ShownReportList()
+{
+  auto lList = std::make_unique<TListViewEx>();
+  lList->setObjectName(QStringLiteral("items") + QUuid::createUuid().toString(QUuid::Id128));
+  lList->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date")});
+  lList->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("a-rather-long-file-name-for-its-column.txt"),
+                                                         QStringLiteral("12 KB"), QStringLiteral("x")}));
+  lList->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("b"), QStringLiteral("4 MB")}));
+  lList->resize(500, 200);
+  lList->header()->resizeSection(0, 80);
+  lList->header()->resizeSection(1, 120);
+  lList->header()->resizeSection(2, 90);
+  lList->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(lList.get()));
+  return lList;
+}
+
+QString ListCaptions(const TListViewEx& pList)
+{
+  QStringList lCaptions;
+  for (int i = 0; i < pList.topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* lItem = pList.topLevelItem(i);
+    lCaptions.append(lItem->text(0) + (lItem->checkState(0) == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-")));
+  }
+  return lCaptions.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+TEST(ListViewItems, AddReusesAListedCaptionUnlessDuplicatesAreAllowed)
+{
+  struct TCase
+  {
+    const char* What;
+    bool AllowDuplicates;
+    const char* Captions; // added in this order, split at "|"
+    bool Checked;
+    const char* Expected; // "caption+" checked, "caption-" not
+  };
+  const TCase cCases[] = {
+      {"a listed caption is reused", false, "b|d", true, "a- b+ c+ d+"},
+      {"duplicates allowed", true, "b|a", true, "a- b- c+ b+ a+"},
+      {"the caption must match exactly", false, "B|a ", false, "a- b- c+ B- a -"},
+      {"unchecking a listed caption", false, "c", false, "a- b- c-"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    TListViewEx lList;
+    lList.setHeaderLabels({QStringLiteral("Name")});
+    lList.Add(QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    lList.topLevelItem(2)->setCheckState(0, Qt::Checked);
+    lList.SetAllowDuplicates(lCase.AllowDuplicates);
+    lList.Add(QString::fromLatin1(lCase.Captions).split(QLatin1Char('|')), lCase.Checked);
+    EXPECT_EQ(ListCaptions(lList), QString::fromLatin1(lCase.Expected));
+  }
+  TListViewEx lList;
+  EXPECT_EQ(lList.Add(QStringLiteral("x")), lList.Add(QStringLiteral("x"), true));
+  lList.Add(QStringLiteral("y"));
+  lList.CheckAll();
+  EXPECT_EQ(ListCaptions(lList), QStringLiteral("x+ y+"));
+  lList.UncheckAll();
+  EXPECT_EQ(ListCaptions(lList), QStringLiteral("x- y-"));
+}
+
+TEST(ListViewItems, SubItemRectIsTheColumnOfTheRowShrunkByTheBorder)
+{
+  const auto lList = ShownReportList();
+  lList->horizontalScrollBar()->setValue(0);
+  struct TCase
+  {
+    int Row;
+    int SubItem;
+    int Border;
+  };
+  const TCase cCases[] = {{0, 0, 0}, {1, 0, 2}, {0, 1, 0}, {1, 2, 0}, {0, 2, 3}, {1, 2, -4}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(testing::Message() << "row " << lCase.Row << " sub-item " << lCase.SubItem << " border "
+                                    << lCase.Border);
+    const QTreeWidgetItem* lItem = lList->topLevelItem(lCase.Row);
+    // The view's own rectangle of the cell (the whole row for the caption).
+    QRect lExpected = lCase.SubItem == 0 ? lList->visualItemRect(lItem)
+                                         : lList->visualRect(lList->model()->index(lCase.Row, lCase.SubItem));
+    if (lCase.Border > 0)
+      lExpected.adjust(lCase.Border, lCase.Border, -lCase.Border, -lCase.Border);
+    EXPECT_EQ(lList->GetSubItemRect(lItem, lCase.SubItem, lCase.Border), lExpected);
+  }
+  EXPECT_EQ(lList->GetTextWidth(QStringLiteral("Name")), lList->fontMetrics().horizontalAdvance(QStringLiteral("Name")));
+}
+
