@@ -7,8 +7,11 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -369,4 +372,36 @@ QRect TListViewEx::GetSubItemRect(const QTreeWidgetItem* pItem, int pSubItem, in
   if (pBorder > 0)
     lRect.adjust(pBorder, pBorder, -pBorder, -pBorder);
   return lRect;
+}
+
+// ---- tooltips --------------------------------------------------------------------------------
+
+bool TListViewEx::IsCellTextTruncated(const QModelIndex& pIndex) const
+{
+  QAbstractItemDelegate* lDelegate = itemDelegateForIndex(pIndex);
+  if (!lDelegate)
+    return false;
+  QStyleOptionViewItem lOption;
+  initViewItemOption(&lOption);
+  const QRect lCell = visualRect(pIndex);
+  lOption.rect = lCell;
+  return lDelegate->sizeHint(lOption, pIndex).width() > lCell.width();
+}
+
+bool TListViewEx::viewportEvent(QEvent* pEvent)
+{
+  if (pEvent->type() == QEvent::ToolTip) {
+    const auto* lHelp = static_cast<QHelpEvent*>(pEvent);
+    const QModelIndex lIndex = indexAt(lHelp->pos());
+    // A cell with a tooltip of its own keeps it; for the others the tooltip is the text
+    // that does not fit.
+    if (lIndex.isValid() && !lIndex.data(Qt::ToolTipRole).isValid()) {
+      if (fShowLongLineToolTip && IsCellTextTruncated(lIndex))
+        QToolTip::showText(lHelp->globalPos(), lIndex.data(Qt::DisplayRole).toString(), viewport(), visualRect(lIndex));
+      else
+        QToolTip::hideText();
+      return true;
+    }
+  }
+  return QTreeWidget::viewportEvent(pEvent);
 }

@@ -18,6 +18,7 @@
 // the view's width, a sort column or order outside the view's range reads as none.
 //
 // Add reuses an item of exactly the same caption unless AllowDuplicates.
+// A cell whose text does not fit shows the whole text as its tooltip (ShowLongLineToolTip).
 //
 // Main thread only.
 #pragma once
@@ -132,10 +133,17 @@ public:
   // shrunk by pBorder on every side when pBorder is above 0.
   QRect GetSubItemRect(const QTreeWidgetItem* pItem, int pSubItem, int pBorder = 0) const;
 
+  // A cell whose text does not fit shows it whole as its tooltip (default true).
+  bool ShowLongLineToolTip() const { return fShowLongLineToolTip; }
+  void SetShowLongLineToolTip(bool pValue) { fShowLongLineToolTip = pValue; }
+
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
+  bool viewportEvent(QEvent* pEvent) override;
 
 private:
+  // Whether the text of pIndex is wider than its cell.
+  bool IsCellTextTruncated(const QModelIndex& pIndex) const;
   void HeaderClicked(int pSection);
   void ShowSortIndicator();
   void ColumnMenuClicked(int pColumn, bool pShown);
@@ -144,6 +152,7 @@ private:
   TListViewSortDirection fSortDirection = TListViewSortDirection::None;
   bool fAutoResort = true;
   bool fAutoSaveSettings = false;
+  bool fShowLongLineToolTip = true;
   bool fAllowDuplicates = false;
   QString fEmptyListMessage;
   TListViewCompare fCurrentSortProc;

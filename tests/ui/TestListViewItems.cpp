@@ -1,12 +1,15 @@
 // The plain report list's items and looks:
 // - Add reusing a listed caption unless duplicates are allowed, the check boxes of all
 //   items, the rectangle of a column of an item;
+// - the tooltip of a text that does not fit its cell;
 #include "ui/Qiv.UI.ListView.h"
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -36,7 +39,8 @@ QString ListCaptions(const TListViewEx& pList)
   QStringList lCaptions;
   for (int i = 0; i < pList.topLevelItemCount(); ++i) {
     const QTreeWidgetItem* lItem = pList.topLevelItem(i);
-    lCaptions.append(lItem->text(0) + (lItem->checkState(0) == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-")));
+    lCaptions.append(lItem->text(0) +
+                     (lItem->checkState(0) == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-")));
   }
   return lCaptions.join(QLatin1Char(' '));
 }
@@ -100,6 +104,39 @@ TEST(ListViewItems, SubItemRectIsTheColumnOfTheRowShrunkByTheBorder)
       lExpected.adjust(lCase.Border, lCase.Border, -lCase.Border, -lCase.Border);
     EXPECT_EQ(lList->GetSubItemRect(lItem, lCase.SubItem, lCase.Border), lExpected);
   }
-  EXPECT_EQ(lList->GetTextWidth(QStringLiteral("Name")), lList->fontMetrics().horizontalAdvance(QStringLiteral("Name")));
+  EXPECT_EQ(lList->GetTextWidth(QStringLiteral("Name")),
+            lList->fontMetrics().horizontalAdvance(QStringLiteral("Name")));
 }
 
+TEST(ListViewItems, TooltipShowsTheTextThatDoesNotFitItsCell)
+{
+  const auto lList = ShownReportList();
+  lList->topLevelItem(1)->setToolTip(1, QStringLiteral("its own tip"));
+  const QString cNoTip = QStringLiteral("(no tip)");
+  struct TCase
+  {
+    const char* What;
+    int Row;
+    int Column;
+    bool ShowLongLineToolTip;
+    QString Expected; // empty: no tooltip
+  };
+  const TCase cCases[] = {
+      {"truncated", 0, 0, true, QStringLiteral("a-rather-long-file-name-for-its-column.txt")},
+      {"fits", 0, 1, true, QString()},
+      {"truncated, tooltips off", 0, 0, false, QString()},
+      {"a tip of its own", 1, 1, true, QStringLiteral("its own tip")},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    lList->SetShowLongLineToolTip(lCase.ShowLongLineToolTip);
+    const QPoint lPos = lList->visualRect(lList->model()->index(lCase.Row, lCase.Column)).center();
+    const QPoint lGlobal = lList->viewport()->mapToGlobal(lPos);
+    // A tip shown before: a cell without a tooltip leaves its text as it is.
+    QToolTip::showText(lGlobal, cNoTip, lList->viewport());
+    QHelpEvent lEvent(QEvent::ToolTip, lPos, lGlobal);
+    QApplication::sendEvent(lList->viewport(), &lEvent);
+    EXPECT_EQ(QToolTip::text(), lCase.Expected.isEmpty() ? cNoTip : lCase.Expected);
+  }
+  QToolTip::hideText();
+}
