@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
@@ -137,6 +138,8 @@ TListViewEx::TListViewEx(QWidget* pParent)
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header(), &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pPos) { BuildColumnHeaderMenu()->popup(header()->mapToGlobal(pPos)); });
+  connect(header(), &QHeaderView::sectionResized, this, &TListViewEx::SectionResized);
+  header()->viewport()->installEventFilter(this);
 }
 
 TListViewEx::~TListViewEx()
@@ -404,4 +407,54 @@ bool TListViewEx::viewportEvent(QEvent* pEvent)
     }
   }
   return QTreeWidget::viewportEvent(pEvent);
+}
+
+// ---- column resizing -------------------------------------------------------------------------
+
+bool TListViewEx::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  if (pWatched == header()->viewport()) {
+    if (pEvent->type() == QEvent::MouseButtonPress)
+      fHeaderPressed = true;
+    else if (pEvent->type() == QEvent::MouseButtonRelease) {
+      fHeaderPressed = false;
+      const int lColumn = std::exchange(fResizingColumn, -1);
+      if (lColumn >= 0)
+        DoEndColumnResize(lColumn, lColumn < header()->count() ? header()->sectionSize(lColumn) : -1);
+    }
+  }
+  return QTreeWidget::eventFilter(pWatched, pEvent);
+}
+
+void TListViewEx::SectionResized(int pSection, int pOldSize, int pNewSize)
+{
+  // Only a drag on the header reports; widths set by code (and the header's own fitting on
+  // a double click) do not. The first column resized after the press is the dragged one;
+  // the others move with it (a stretched last column) and report nothing.
+  if (!fHeaderPressed)
+    return;
+  if (fResizingColumn < 0) {
+    fResizingColumn = pSection;
+    DoBeginColumnResize(pSection, pOldSize);
+  }
+  if (pSection == fResizingColumn)
+    DoColumnResize(pSection, pNewSize);
+}
+
+void TListViewEx::DoBeginColumnResize(int pColumnIndex, int pColumnWidth)
+{
+  if (fBeginColumnResizeEvent)
+    fBeginColumnResizeEvent(this, pColumnIndex, pColumnWidth);
+}
+
+void TListViewEx::DoEndColumnResize(int pColumnIndex, int pColumnWidth)
+{
+  if (fEndColumnResizeEvent)
+    fEndColumnResizeEvent(this, pColumnIndex, pColumnWidth);
+}
+
+void TListViewEx::DoColumnResize(int pColumnIndex, int pColumnWidth)
+{
+  if (fColumnResizeEvent)
+    fColumnResizeEvent(this, pColumnIndex, pColumnWidth);
 }

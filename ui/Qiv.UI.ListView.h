@@ -19,6 +19,9 @@
 //
 // Add reuses an item of exactly the same caption unless AllowDuplicates.
 // A cell whose text does not fit shows the whole text as its tooltip (ShowLongLineToolTip).
+// Columns resized by a drag on the header report it: OnBeginColumnResize with the width
+// the drag starts from, OnColumnResize with each new width, OnEndColumnResize with the
+// final one (a width set by code reports nothing).
 //
 // Main thread only.
 #pragma once
@@ -71,6 +74,9 @@ struct TColumnExInfo
 };
 
 class TListViewEx;
+
+// pColumnIndex is the logical column, pColumnWidth its width in pixels (-1: not known).
+using TColumnResizeEvent = std::function<void(TListViewEx* pSender, int pColumnIndex, int pColumnWidth)>;
 
 // pItem1 against pItem2 (-1, 0, 1) by the list's sort column and direction (see above); 0
 // when either is nil.
@@ -136,12 +142,21 @@ public:
   // A cell whose text does not fit shows it whole as its tooltip (default true).
   bool ShowLongLineToolTip() const { return fShowLongLineToolTip; }
   void SetShowLongLineToolTip(bool pValue) { fShowLongLineToolTip = pValue; }
+  void SetOnBeginColumnResize(TColumnResizeEvent pHandler) { fBeginColumnResizeEvent = std::move(pHandler); }
+  void SetOnColumnResize(TColumnResizeEvent pHandler) { fColumnResizeEvent = std::move(pHandler); }
+  void SetOnEndColumnResize(TColumnResizeEvent pHandler) { fEndColumnResizeEvent = std::move(pHandler); }
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
   bool viewportEvent(QEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+  // Each fires its event when one is set.
+  virtual void DoBeginColumnResize(int pColumnIndex, int pColumnWidth);
+  virtual void DoEndColumnResize(int pColumnIndex, int pColumnWidth);
+  virtual void DoColumnResize(int pColumnIndex, int pColumnWidth);
 
 private:
+  void SectionResized(int pSection, int pOldSize, int pNewSize);
   // Whether the text of pIndex is wider than its cell.
   bool IsCellTextTruncated(const QModelIndex& pIndex) const;
   void HeaderClicked(int pSection);
@@ -154,9 +169,15 @@ private:
   bool fAutoSaveSettings = false;
   bool fShowLongLineToolTip = true;
   bool fAllowDuplicates = false;
+  // A mouse button is down on the header; the column its drag resizes (-1: none yet).
+  bool fHeaderPressed = false;
+  int fResizingColumn = -1;
   QString fEmptyListMessage;
   TListViewCompare fCurrentSortProc;
   TCompareHandler fOnCompare;
   QMenu* fColumnHeaderMenu = nullptr;
   QHash<int, TColumnExInfo> fColumnsWidth;
+  TColumnResizeEvent fColumnResizeEvent;
+  TColumnResizeEvent fEndColumnResizeEvent;
+  TColumnResizeEvent fBeginColumnResizeEvent;
 };

@@ -2,11 +2,13 @@
 // - Add reusing a listed caption unless duplicates are allowed, the check boxes of all
 //   items, the rectangle of a column of an item;
 // - the tooltip of a text that does not fit its cell;
+// - the reports of a column dragged wider on the header;
 #include "ui/Qiv.UI.ListView.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
@@ -43,6 +45,14 @@ QString ListCaptions(const TListViewEx& pList)
                      (lItem->checkState(0) == Qt::Checked ? QStringLiteral("+") : QStringLiteral("-")));
   }
   return lCaptions.join(QLatin1Char(' '));
+}
+
+void SendHeaderMouse(QHeaderView* pHeader, QEvent::Type pType, int pX)
+{
+  const QPoint lPos(pX, pHeader->height() / 2);
+  const Qt::MouseButtons lButtons = pType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+  QMouseEvent lEvent(pType, lPos, pHeader->viewport()->mapToGlobal(lPos), Qt::LeftButton, lButtons, Qt::NoModifier);
+  QApplication::sendEvent(pHeader->viewport(), &lEvent);
 }
 
 } // namespace
@@ -139,4 +149,29 @@ TEST(ListViewItems, TooltipShowsTheTextThatDoesNotFitItsCell)
     EXPECT_EQ(QToolTip::text(), lCase.Expected.isEmpty() ? cNoTip : lCase.Expected);
   }
   QToolTip::hideText();
+}
+
+TEST(ListViewItems, ColumnDraggedOnTheHeaderReportsItsResizing)
+{
+  const auto lList = ShownReportList();
+  QStringList lReports;
+  auto lReporter = [&lReports](const char* pKind) {
+    return [&lReports, pKind](TListViewEx*, int pColumn, int pWidth) {
+      lReports.append(QStringLiteral("%1 %2 %3").arg(QLatin1String(pKind)).arg(pColumn).arg(pWidth));
+    };
+  };
+  lList->SetOnBeginColumnResize(lReporter("begin"));
+  lList->SetOnColumnResize(lReporter("resize"));
+  lList->SetOnEndColumnResize(lReporter("end"));
+  lList->header()->resizeSection(2, 70); // by code: nothing reported
+
+  QHeaderView* lHeader = lList->header();
+  const int lDivider = lHeader->sectionViewportPosition(1) + lHeader->sectionSize(1) - 1;
+  SendHeaderMouse(lHeader, QEvent::MouseButtonPress, lDivider);
+  SendHeaderMouse(lHeader, QEvent::MouseMove, lDivider + 10);
+  SendHeaderMouse(lHeader, QEvent::MouseMove, lDivider + 30);
+  SendHeaderMouse(lHeader, QEvent::MouseButtonRelease, lDivider + 30);
+  EXPECT_EQ(lReports, (QStringList{QStringLiteral("begin 1 120"), QStringLiteral("resize 1 130"),
+                                   QStringLiteral("resize 1 150"), QStringLiteral("end 1 150")}));
+  EXPECT_EQ(lHeader->sectionSize(1), 150);
 }
