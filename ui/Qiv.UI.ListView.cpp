@@ -458,3 +458,16 @@ void TListViewEx::DoColumnResize(int pColumnIndex, int pColumnWidth)
   if (fColumnResizeEvent)
     fColumnResizeEvent(this, pColumnIndex, pColumnWidth);
 }
+
+// ---- looks -----------------------------------------------------------------------------------
+
+void TListViewEx::SetTransparentItems(bool pValue)
+{
+  if (fTransparentItems == pValue)
+    return;
+  fTransparentItems = pValue;
+  // The rows fill nothing themselves; the viewport's own fill in the base colour is all
+  // that hides what lies behind the list.
+  viewport()->setAutoFillBackground(!pValue);
+  viewport()->update();
+}

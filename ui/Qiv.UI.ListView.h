@@ -22,6 +22,8 @@
 // Columns resized by a drag on the header report it: OnBeginColumnResize with the width
 // the drag starts from, OnColumnResize with each new width, OnEndColumnResize with the
 // final one (a width set by code reports nothing).
+// With TransparentItems the rows paint no background of their own, so what lies behind
+// the list shows through.
 //
 // Main thread only.
 #pragma once
@@ -142,6 +144,10 @@ public:
   // A cell whose text does not fit shows it whole as its tooltip (default true).
   bool ShowLongLineToolTip() const { return fShowLongLineToolTip; }
   void SetShowLongLineToolTip(bool pValue) { fShowLongLineToolTip = pValue; }
+  // The rows paint no background (default false).
+  bool TransparentItems() const { return fTransparentItems; }
+  void SetTransparentItems(bool pValue);
+
   void SetOnBeginColumnResize(TColumnResizeEvent pHandler) { fBeginColumnResizeEvent = std::move(pHandler); }
   void SetOnColumnResize(TColumnResizeEvent pHandler) { fColumnResizeEvent = std::move(pHandler); }
   void SetOnEndColumnResize(TColumnResizeEvent pHandler) { fEndColumnResizeEvent = std::move(pHandler); }
@@ -168,6 +174,7 @@ private:
   bool fAutoResort = true;
   bool fAutoSaveSettings = false;
   bool fShowLongLineToolTip = true;
+  bool fTransparentItems = false;
   bool fAllowDuplicates = false;
   // A mouse button is down on the header; the column its drag resizes (-1: none yet).
   bool fHeaderPressed = false;

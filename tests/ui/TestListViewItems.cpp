@@ -3,11 +3,13 @@
 //   items, the rectangle of a column of an item;
 // - the tooltip of a text that does not fit its cell;
 // - the reports of a column dragged wider on the header;
+// - rows that let the list's background show through;
 #include "ui/Qiv.UI.ListView.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
@@ -174,4 +176,36 @@ TEST(ListViewItems, ColumnDraggedOnTheHeaderReportsItsResizing)
   EXPECT_EQ(lReports, (QStringList{QStringLiteral("begin 1 120"), QStringLiteral("resize 1 130"),
                                    QStringLiteral("resize 1 150"), QStringLiteral("end 1 150")}));
   EXPECT_EQ(lHeader->sectionSize(1), 150);
+}
+
+TEST(ListViewItems, TransparentItemsShowTheBackgroundBehindTheList)
+{
+  QWidget lBehind;
+  QPalette lPalette = lBehind.palette();
+  const QColor cBehind(200, 40, 160);
+  lPalette.setColor(QPalette::Window, cBehind);
+  lBehind.setPalette(lPalette);
+  lBehind.setAutoFillBackground(true);
+  lBehind.resize(400, 200);
+  auto* lList = new TListViewEx(&lBehind);
+  lList->setHeaderLabels({QStringLiteral("Name")});
+  lList->Add(QStringList{QStringLiteral("a"), QStringLiteral("b")});
+  lList->setGeometry(0, 0, 400, 200);
+  lBehind.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lBehind));
+  // A point of the second row beside its text (the first is the current one and shows as
+  // such), and one below the rows.
+  const QRect lRow = lList->visualItemRect(lList->topLevelItem(1));
+  const QPoint cPoints[] = {lRow.center(), QPoint(lRow.center().x(), lRow.bottom() + 40)};
+  for (const bool lTransparent : {false, true, false}) {
+    SCOPED_TRACE(lTransparent ? "transparent" : "opaque");
+    lList->SetTransparentItems(lTransparent);
+    EXPECT_EQ(lList->TransparentItems(), lTransparent);
+    const QImage lImage = lBehind.grab().toImage();
+    for (const QPoint& lPoint : cPoints) {
+      const QRgb lPixel = lImage.pixel(lList->viewport()->mapTo(&lBehind, lPoint) * lImage.devicePixelRatio());
+      EXPECT_EQ(lPixel == cBehind.rgb(), lTransparent)
+          << std::hex << lPixel << " at " << lPoint.x() << "," << lPoint.y();
+    }
+  }
 }
