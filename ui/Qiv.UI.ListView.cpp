@@ -471,3 +471,23 @@ void TListViewEx::SetTransparentItems(bool pValue)
   viewport()->setAutoFillBackground(!pValue);
   viewport()->update();
 }
+
+bool TListViewEx::UseExplorerFontSettings() const
+{
+  return !testAttribute(Qt::WA_SetFont);
+}
+
+void TListViewEx::SetUseExplorerFontSettings(bool pValue)
+{
+  if (pValue == UseExplorerFontSettings())
+    return;
+  if (pValue) {
+    setFont(QFont());
+    setAttribute(Qt::WA_SetFont, false);
+    return;
+  }
+  // The font it has now becomes its own.
+  QFont lFont = font();
+  lFont.setResolveMask(QFont::AllPropertiesResolved);
+  setFont(lFont);
+}

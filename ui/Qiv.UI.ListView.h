@@ -147,6 +147,9 @@ public:
   // The rows paint no background (default false).
   bool TransparentItems() const { return fTransparentItems; }
   void SetTransparentItems(bool pValue);
+  // The list takes the font it inherits (the desktop's) rather than one of its own.
+  bool UseExplorerFontSettings() const;
+  void SetUseExplorerFontSettings(bool pValue);
 
   void SetOnBeginColumnResize(TColumnResizeEvent pHandler) { fBeginColumnResizeEvent = std::move(pHandler); }
   void SetOnColumnResize(TColumnResizeEvent pHandler) { fColumnResizeEvent = std::move(pHandler); }

@@ -3,7 +3,8 @@
 //   items, the rectangle of a column of an item;
 // - the tooltip of a text that does not fit its cell;
 // - the reports of a column dragged wider on the header;
-// - rows that let the list's background show through;
+// - the font that follows the inherited one, rows that let the list's background show
+//   through;
 #include "ui/Qiv.UI.ListView.h"
 
 #include <QApplication>
@@ -176,6 +177,24 @@ TEST(ListViewItems, ColumnDraggedOnTheHeaderReportsItsResizing)
   EXPECT_EQ(lReports, (QStringList{QStringLiteral("begin 1 120"), QStringLiteral("resize 1 130"),
                                    QStringLiteral("resize 1 150"), QStringLiteral("end 1 150")}));
   EXPECT_EQ(lHeader->sectionSize(1), 150);
+}
+
+TEST(ListViewItems, ExplorerFontSettingsFollowTheInheritedFont)
+{
+  QWidget lParent;
+  QFont lParentFont = lParent.font();
+  lParentFont.setPointSize(lParentFont.pointSize() + 7);
+  lParent.setFont(lParentFont);
+  auto* lList = new TListViewEx(&lParent);
+  EXPECT_TRUE(lList->UseExplorerFontSettings());
+  lList->SetUseExplorerFontSettings(false);
+  EXPECT_FALSE(lList->UseExplorerFontSettings());
+  lParentFont.setPointSize(lParentFont.pointSize() + 3);
+  lParent.setFont(lParentFont);
+  EXPECT_NE(lList->font().pointSize(), lParentFont.pointSize()); // its own font stays
+  lList->SetUseExplorerFontSettings(true);
+  EXPECT_TRUE(lList->UseExplorerFontSettings());
+  EXPECT_EQ(lList->font().pointSize(), lParentFont.pointSize());
 }
 
 TEST(ListViewItems, TransparentItemsShowTheBackgroundBehindTheList)
