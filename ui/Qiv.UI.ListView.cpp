@@ -288,6 +288,7 @@ void TListViewEx::HeaderClicked(int pSection)
 
 void TListViewEx::LoadSettings()
 {
+  fSettingsLoaded = true;
   if (objectName().isEmpty())
     return;
   const TListViewColumnState lState =
@@ -490,4 +491,14 @@ void TListViewEx::SetUseExplorerFontSettings(bool pValue)
   QFont lFont = font();
   lFont.setResolveMask(QFont::AllPropertiesResolved);
   setFont(lFont);
+}
+
+void TListViewEx::showEvent(QShowEvent* pEvent)
+{
+  // The first showing is when the list has its columns and its size: the remembered state
+  // is read then, once.
+  if (!fSettingsLoaded && fAutoSaveSettings)
+    LoadSettings();
+  fSettingsLoaded = true;
+  QTreeWidget::showEvent(pEvent);
 }

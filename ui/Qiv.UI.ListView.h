@@ -116,7 +116,8 @@ public:
   // What the column menu remembers per column index.
   const QHash<int, TColumnExInfo>& ColumnsWidth() const { return fColumnsWidth; }
 
-  // Remember the sort state and widths (read by LoadSettings, written when the list goes).
+  // Remember the sort state and widths (read when the list is first shown, written when it
+  // goes).
   bool AutoSaveSettings() const { return fAutoSaveSettings; }
   void SetAutoSaveSettings(bool pValue) { fAutoSaveSettings = pValue; }
   // Reads the remembered state (bounded by the columns and the list's width) and applies it.
@@ -157,6 +158,7 @@ public:
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
+  void showEvent(QShowEvent* pEvent) override;
   bool viewportEvent(QEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
   // Each fires its event when one is set.
@@ -176,6 +178,7 @@ private:
   TListViewSortDirection fSortDirection = TListViewSortDirection::None;
   bool fAutoResort = true;
   bool fAutoSaveSettings = false;
+  bool fSettingsLoaded = false;
   bool fShowLongLineToolTip = true;
   bool fTransparentItems = false;
   bool fAllowDuplicates = false;

@@ -5,6 +5,7 @@
 // - the reports of a column dragged wider on the header;
 // - the font that follows the inherited one, rows that let the list's background show
 //   through;
+// - the remembered state read when the list is first shown.
 #include "ui/Qiv.UI.ListView.h"
 
 #include <QApplication>
@@ -226,5 +227,32 @@ TEST(ListViewItems, TransparentItemsShowTheBackgroundBehindTheList)
       EXPECT_EQ(lPixel == cBehind.rgb(), lTransparent)
           << std::hex << lPixel << " at " << lPoint.x() << "," << lPoint.y();
     }
+  }
+}
+
+TEST(ListViewItems, RememberedStateIsReadWhenTheListIsFirstShown)
+{
+  QString lName;
+  {
+    const auto lList = ShownReportList();
+    lName = lList->objectName();
+    lList->SetAutoSaveSettings(true);
+    lList->header()->resizeSection(1, 100);
+    lList->SetSortDirection(TListViewSortDirection::Descending);
+    lList->SetSortColumn(1);
+  }
+  for (const bool lAutoSave : {true, false}) {
+    SCOPED_TRACE(lAutoSave ? "remembered" : "not remembered");
+    TListViewEx lList;
+    lList.setObjectName(lName);
+    lList.setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Date")});
+    lList.header()->resizeSection(1, 60);
+    lList.SetAutoSaveSettings(lAutoSave);
+    lList.resize(500, 200);
+    lList.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lList));
+    EXPECT_EQ(lList.header()->sectionSize(1), lAutoSave ? 100 : 60);
+    EXPECT_EQ(lList.SortColumn(), lAutoSave ? 1 : -1);
+    lList.SetAutoSaveSettings(false); // leaves the stored state as it is
   }
 }
