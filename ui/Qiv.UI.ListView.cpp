@@ -7,8 +7,12 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -134,6 +138,8 @@ TListViewEx::TListViewEx(QWidget* pParent)
   header()->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(header(), &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pPos) { BuildColumnHeaderMenu()->popup(header()->mapToGlobal(pPos)); });
+  connect(header(), &QHeaderView::sectionResized, this, &TListViewEx::SectionResized);
+  header()->viewport()->installEventFilter(this);
 }
 
 TListViewEx::~TListViewEx()
@@ -282,6 +288,7 @@ void TListViewEx::HeaderClicked(int pSection)
 
 void TListViewEx::LoadSettings()
 {
+  fSettingsLoaded = true;
   if (objectName().isEmpty())
     return;
   const TListViewColumnState lState =
@@ -315,4 +322,183 @@ void TListViewEx::paintEvent(QPaintEvent* pEvent)
   lPainter.setPen(palette().color(QPalette::PlaceholderText));
   lPainter.drawText(viewport()->rect().adjusted(5, 0, -5, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                     fEmptyListMessage);
+}
+
+// ---- items -----------------------------------------------------------------------------------
+
+QTreeWidgetItem* TListViewEx::Add(const QString& pCaption, bool pChecked)
+{
+  QTreeWidgetItem* lItem = nullptr;
+  if (!fAllowDuplicates)
+    for (int i = 0; i < topLevelItemCount() && !lItem; ++i)
+      if (topLevelItem(i)->text(0) == pCaption)
+        lItem = topLevelItem(i);
+  if (!lItem) {
+    lItem = new QTreeWidgetItem(QStringList{pCaption});
+    addTopLevelItem(lItem);
+  }
+  lItem->setCheckState(0, pChecked ? Qt::Checked : Qt::Unchecked);
+  return lItem;
+}
+
+void TListViewEx::Add(const QStringList& pCaptions, bool pChecked)
+{
+  for (const QString& lCaption : pCaptions)
+    Add(lCaption, pChecked);
+}
+
+void TListViewEx::CheckAll()
+{
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    topLevelItem(i)->setCheckState(0, Qt::Checked);
+}
+
+void TListViewEx::UncheckAll()
+{
+  for (int i = 0; i < topLevelItemCount(); ++i)
+    topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+}
+
+int TListViewEx::GetTextWidth(const QString& pText) const
+{
+  return fontMetrics().horizontalAdvance(pText);
+}
+
+QRect TListViewEx::GetSubItemRect(const QTreeWidgetItem* pItem, int pSubItem, int pBorder) const
+{
+  if (!pItem)
+    return {};
+  QRect lRect = visualItemRect(pItem);
+  for (int i = 1; i <= pSubItem && i < columnCount(); ++i) {
+    lRect.moveLeft(lRect.left() + header()->sectionSize(i - 1));
+    lRect.setWidth(header()->sectionSize(i));
+  }
+  if (pBorder > 0)
+    lRect.adjust(pBorder, pBorder, -pBorder, -pBorder);
+  return lRect;
+}
+
+// ---- tooltips --------------------------------------------------------------------------------
+
+bool TListViewEx::IsCellTextTruncated(const QModelIndex& pIndex) const
+{
+  QAbstractItemDelegate* lDelegate = itemDelegateForIndex(pIndex);
+  if (!lDelegate)
+    return false;
+  QStyleOptionViewItem lOption;
+  initViewItemOption(&lOption);
+  const QRect lCell = visualRect(pIndex);
+  lOption.rect = lCell;
+  return lDelegate->sizeHint(lOption, pIndex).width() > lCell.width();
+}
+
+bool TListViewEx::viewportEvent(QEvent* pEvent)
+{
+  if (pEvent->type() == QEvent::ToolTip) {
+    const auto* lHelp = static_cast<QHelpEvent*>(pEvent);
+    const QModelIndex lIndex = indexAt(lHelp->pos());
+    // A cell with a tooltip of its own keeps it; for the others the tooltip is the text
+    // that does not fit.
+    if (lIndex.isValid() && !lIndex.data(Qt::ToolTipRole).isValid()) {
+      if (fShowLongLineToolTip && IsCellTextTruncated(lIndex))
+        QToolTip::showText(lHelp->globalPos(), lIndex.data(Qt::DisplayRole).toString(), viewport(), visualRect(lIndex));
+      else
+        QToolTip::hideText();
+      return true;
+    }
+  }
+  return QTreeWidget::viewportEvent(pEvent);
+}
+
+// ---- column resizing -------------------------------------------------------------------------
+
+bool TListViewEx::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  if (pWatched == header()->viewport()) {
+    if (pEvent->type() == QEvent::MouseButtonPress)
+      fHeaderPressed = true;
+    else if (pEvent->type() == QEvent::MouseButtonRelease) {
+      fHeaderPressed = false;
+      const int lColumn = std::exchange(fResizingColumn, -1);
+      if (lColumn >= 0)
+        DoEndColumnResize(lColumn, lColumn < header()->count() ? header()->sectionSize(lColumn) : -1);
+    }
+  }
+  return QTreeWidget::eventFilter(pWatched, pEvent);
+}
+
+void TListViewEx::SectionResized(int pSection, int pOldSize, int pNewSize)
+{
+  // Only a drag on the header reports; widths set by code (and the header's own fitting on
+  // a double click) do not. The first column resized after the press is the dragged one;
+  // the others move with it (a stretched last column) and report nothing.
+  if (!fHeaderPressed)
+    return;
+  if (fResizingColumn < 0) {
+    fResizingColumn = pSection;
+    DoBeginColumnResize(pSection, pOldSize);
+  }
+  if (pSection == fResizingColumn)
+    DoColumnResize(pSection, pNewSize);
+}
+
+void TListViewEx::DoBeginColumnResize(int pColumnIndex, int pColumnWidth)
+{
+  if (fBeginColumnResizeEvent)
+    fBeginColumnResizeEvent(this, pColumnIndex, pColumnWidth);
+}
+
+void TListViewEx::DoEndColumnResize(int pColumnIndex, int pColumnWidth)
+{
+  if (fEndColumnResizeEvent)
+    fEndColumnResizeEvent(this, pColumnIndex, pColumnWidth);
+}
+
+void TListViewEx::DoColumnResize(int pColumnIndex, int pColumnWidth)
+{
+  if (fColumnResizeEvent)
+    fColumnResizeEvent(this, pColumnIndex, pColumnWidth);
+}
+
+// ---- looks -----------------------------------------------------------------------------------
+
+void TListViewEx::SetTransparentItems(bool pValue)
+{
+  if (fTransparentItems == pValue)
+    return;
+  fTransparentItems = pValue;
+  // The rows fill nothing themselves; the viewport's own fill in the base colour is all
+  // that hides what lies behind the list.
+  viewport()->setAutoFillBackground(!pValue);
+  viewport()->update();
+}
+
+bool TListViewEx::UseExplorerFontSettings() const
+{
+  return !testAttribute(Qt::WA_SetFont);
+}
+
+void TListViewEx::SetUseExplorerFontSettings(bool pValue)
+{
+  if (pValue == UseExplorerFontSettings())
+    return;
+  if (pValue) {
+    setFont(QFont());
+    setAttribute(Qt::WA_SetFont, false);
+    return;
+  }
+  // The font it has now becomes its own.
+  QFont lFont = font();
+  lFont.setResolveMask(QFont::AllPropertiesResolved);
+  setFont(lFont);
+}
+
+void TListViewEx::showEvent(QShowEvent* pEvent)
+{
+  // The first showing is when the list has its columns and its size: the remembered state
+  // is read then, once.
+  if (!fSettingsLoaded && fAutoSaveSettings)
+    LoadSettings();
+  fSettingsLoaded = true;
+  QTreeWidget::showEvent(pEvent);
 }

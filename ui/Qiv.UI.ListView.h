@@ -17,6 +17,14 @@
 // view's columns are read (a stored column beyond them is dropped), widths are clamped to
 // the view's width, a sort column or order outside the view's range reads as none.
 //
+// Add reuses an item of exactly the same caption unless AllowDuplicates.
+// A cell whose text does not fit shows the whole text as its tooltip (ShowLongLineToolTip).
+// Columns resized by a drag on the header report it: OnBeginColumnResize with the width
+// the drag starts from, OnColumnResize with each new width, OnEndColumnResize with the
+// final one (a width set by code reports nothing).
+// With TransparentItems the rows paint no background of their own, so what lies behind
+// the list shows through.
+//
 // Main thread only.
 #pragma once
 
@@ -24,7 +32,9 @@
 
 #include <QHash>
 #include <QList>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QTreeWidget>
 #include <cstdint>
 #include <functional>
@@ -67,6 +77,9 @@ struct TColumnExInfo
 
 class TListViewEx;
 
+// pColumnIndex is the logical column, pColumnWidth its width in pixels (-1: not known).
+using TColumnResizeEvent = std::function<void(TListViewEx* pSender, int pColumnIndex, int pColumnWidth)>;
+
 // pItem1 against pItem2 (-1, 0, 1) by the list's sort column and direction (see above); 0
 // when either is nil.
 using TListViewCompare = std::function<int(QTreeWidgetItem* pItem1, QTreeWidgetItem* pItem2, int pSortColumn)>;
@@ -103,7 +116,8 @@ public:
   // What the column menu remembers per column index.
   const QHash<int, TColumnExInfo>& ColumnsWidth() const { return fColumnsWidth; }
 
-  // Remember the sort state and widths (read by LoadSettings, written when the list goes).
+  // Remember the sort state and widths (read when the list is first shown, written when it
+  // goes).
   bool AutoSaveSettings() const { return fAutoSaveSettings; }
   void SetAutoSaveSettings(bool pValue) { fAutoSaveSettings = pValue; }
   // Reads the remembered state (bounded by the columns and the list's width) and applies it.
@@ -113,10 +127,49 @@ public:
   QString EmptyListMessage() const { return fEmptyListMessage; }
   void SetEmptyListMessage(const QString& pValue);
 
+  // The item captioned pCaption (an existing one unless AllowDuplicates, else a new one at
+  // the end), its check box set to pChecked. Owned by the list.
+  QTreeWidgetItem* Add(const QString& pCaption, bool pChecked = false);
+  void Add(const QStringList& pCaptions, bool pChecked = false);
+  bool AllowDuplicates() const { return fAllowDuplicates; }
+  void SetAllowDuplicates(bool pValue) { fAllowDuplicates = pValue; }
+  void CheckAll();
+  void UncheckAll();
+
+  // The width of pText in the list's font.
+  int GetTextWidth(const QString& pText) const;
+  // The rectangle of pItem's column pSubItem in viewport coordinates (the whole row for 0),
+  // shrunk by pBorder on every side when pBorder is above 0.
+  QRect GetSubItemRect(const QTreeWidgetItem* pItem, int pSubItem, int pBorder = 0) const;
+
+  // A cell whose text does not fit shows it whole as its tooltip (default true).
+  bool ShowLongLineToolTip() const { return fShowLongLineToolTip; }
+  void SetShowLongLineToolTip(bool pValue) { fShowLongLineToolTip = pValue; }
+  // The rows paint no background (default false).
+  bool TransparentItems() const { return fTransparentItems; }
+  void SetTransparentItems(bool pValue);
+  // The list takes the font it inherits (the desktop's) rather than one of its own.
+  bool UseExplorerFontSettings() const;
+  void SetUseExplorerFontSettings(bool pValue);
+
+  void SetOnBeginColumnResize(TColumnResizeEvent pHandler) { fBeginColumnResizeEvent = std::move(pHandler); }
+  void SetOnColumnResize(TColumnResizeEvent pHandler) { fColumnResizeEvent = std::move(pHandler); }
+  void SetOnEndColumnResize(TColumnResizeEvent pHandler) { fEndColumnResizeEvent = std::move(pHandler); }
+
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
+  void showEvent(QShowEvent* pEvent) override;
+  bool viewportEvent(QEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+  // Each fires its event when one is set.
+  virtual void DoBeginColumnResize(int pColumnIndex, int pColumnWidth);
+  virtual void DoEndColumnResize(int pColumnIndex, int pColumnWidth);
+  virtual void DoColumnResize(int pColumnIndex, int pColumnWidth);
 
 private:
+  void SectionResized(int pSection, int pOldSize, int pNewSize);
+  // Whether the text of pIndex is wider than its cell.
+  bool IsCellTextTruncated(const QModelIndex& pIndex) const;
   void HeaderClicked(int pSection);
   void ShowSortIndicator();
   void ColumnMenuClicked(int pColumn, bool pShown);
@@ -125,9 +178,19 @@ private:
   TListViewSortDirection fSortDirection = TListViewSortDirection::None;
   bool fAutoResort = true;
   bool fAutoSaveSettings = false;
+  bool fSettingsLoaded = false;
+  bool fShowLongLineToolTip = true;
+  bool fTransparentItems = false;
+  bool fAllowDuplicates = false;
+  // A mouse button is down on the header; the column its drag resizes (-1: none yet).
+  bool fHeaderPressed = false;
+  int fResizingColumn = -1;
   QString fEmptyListMessage;
   TListViewCompare fCurrentSortProc;
   TCompareHandler fOnCompare;
   QMenu* fColumnHeaderMenu = nullptr;
   QHash<int, TColumnExInfo> fColumnsWidth;
+  TColumnResizeEvent fColumnResizeEvent;
+  TColumnResizeEvent fEndColumnResizeEvent;
+  TColumnResizeEvent fBeginColumnResizeEvent;
 };
