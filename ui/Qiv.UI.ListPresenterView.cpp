@@ -7,8 +7,10 @@
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "presenters/lists/Qiv.Presenter.Lists.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
@@ -242,6 +244,7 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
       lPresenter->Update(pObject, tvoChanged);
     });
   SetCommandHandler(PresenterCommands());
+  SetBulkRenameHandler([this] { RenameSelected(); });
 
   fHeaderMenu->addAction(ResStr("Select visible columns..."), this, &TListPresenterView::ChooseColumns);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPresenterView::ViewSelectionChanged);
@@ -347,6 +350,7 @@ void TListPresenterView::ShowTreeForm(bool pShow)
     fTreeForm->setModel(fModel);
     fTreeForm->setSelectionModel(selectionModel());
     fTreeForm->SetCommandHandler(PresenterCommands());
+    fTreeForm->SetBulkRenameHandler([this] { RenameSelected(); });
     BindHeader(fTreeForm->header());
     if (fDragManager)
       fTreeDragDrop = new TViewDragDrop(fTreeForm, fDragManager, &TListPresenterView::ElementOf,
@@ -386,6 +390,21 @@ void TListPresenterView::ApplyViewOptions()
     fTreeForm->header()->setMinimumHeight(lHeight + 1);
     fTreeForm->doItemsLayout();
   }
+}
+
+void TListPresenterView::RenameSelected()
+{
+  const QModelIndexList lSelected = selectionModel()->selectedRows();
+  if (lSelected.size() > 1) {
+    ShowBulkRenamer(TVTCommonEvents<IHierarchicalObject>::GetSelection(fModel->Tree()));
+    return;
+  }
+  if (lSelected.isEmpty())
+    return;
+  QAbstractItemView* const lShown = fTreeShown ? static_cast<QAbstractItemView*>(fTreeForm) : this;
+  const QModelIndex lIndex = lSelected.constFirst().siblingAtColumn(NameColumn());
+  lShown->setCurrentIndex(lIndex);
+  lShown->edit(lIndex);
 }
 
 Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)

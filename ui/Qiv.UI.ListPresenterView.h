@@ -24,8 +24,9 @@
 //   (ApplyViewOptions); the check boxes are the tree's (a details list shows them while the
 //   setting ShowCheckBoxesInDetails is on);
 // - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
-//   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), typing
-//   searches the names, the command keys run on the presenter's selection
+//   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), with several
+//   rows selected it hands their items to the window's bulk renamer (Qiv.UI.BulkRenamer.h),
+//   typing searches the names, the command keys run on the presenter's selection
 //   (IUICommandInvokable);
 // - with the window's drag manager (SetDragManager) the selection is dragged as the items'
 //   files and the rows take drops (the drag manager takes them on folder rows), and so does
@@ -135,6 +136,9 @@ public:
   // normal, 35 touch, scaled), the header at least one pixel higher. Follows every change of
   // the settings.
   void ApplyViewOptions();
+  // The rename command, as F2: the one selected row's name is edited in place; several
+  // rows' items (a duplicate group standing for its members) go to the bulk renamer.
+  void RenameSelected();
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;

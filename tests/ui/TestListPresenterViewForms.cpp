@@ -4,6 +4,7 @@
 // walk finds every element named.
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.NameEditor.h"
 
@@ -99,6 +100,15 @@ const TFormCase cFormCases[] = {
     {"flat", false, QStringLiteral("b.txt"), QStringLiteral("c"), QStringLiteral("b")},
     {"tree", true, QStringLiteral("b1.txt"), QStringLiteral("b2.txt"), QStringLiteral("b1")},
 };
+
+// The names of the items handed to the bulk renamer, in their order.
+QStringList RenamerNames(const THierarchicalObjects& pObjects)
+{
+  QStringList lNames;
+  for (const Ref<IHierarchicalObject>& lObject : pObjects)
+    lNames.append(lObject->GetObjectName());
+  return lNames;
+}
 
 } // namespace
 
@@ -203,5 +213,52 @@ TEST(ListPresenterViewForms, SelectionKeysTypingAndRenameWorkInEitherForm)
     const TAccessibleWalk lWalk = WalkAccessibleWindow(lList.View.get());
     EXPECT_GT(lWalk.Interactive, 0);
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+TEST(ListPresenterViewForms, SeveralSelectedRowsGoToTheBulkRenamerOnF2AndTheRenameCommandInEitherForm)
+{
+  struct TBulkCase
+  {
+    const char* Form;
+    bool Groups;
+    QStringList Selected;
+  };
+  const TBulkCase cBulkCases[] = {
+      {"flat", false, {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}},
+      {"tree", true, {QStringLiteral("b1.txt"), QStringLiteral("b2.txt")}},
+  };
+  for (const TBulkCase& lCase : cBulkCases) {
+    SCOPED_TRACE(lCase.Form);
+    TFormsList lList(lCase.Groups);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+    QAbstractItemView* lShown = lList.Shown();
+    ASSERT_EQ(qobject_cast<QTreeView*>(lShown) != nullptr, lCase.Groups);
+    if (auto* lTree = qobject_cast<QTreeView*>(lShown))
+      lTree->expandAll();
+    lList.View->setFocus();
+    lShown->selectionModel()->clearSelection();
+    for (const QString& lName : lCase.Selected)
+      lShown->selectionModel()->select(lList.RowNamed(lName), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(lShown->selectionModel()->selectedRows().size(), lCase.Selected.size());
+
+    QList<QStringList> lHanded;
+    SetBulkRenamer([&](const THierarchicalObjects& pObjects) { lHanded.append(RenamerNames(pObjects)); });
+    QTest::keyClick(lList.View.get(), Qt::Key_F2);
+    EXPECT_EQ(lHanded, QList<QStringList>{lCase.Selected});
+    EXPECT_EQ(lShown->findChild<QLineEdit*>(), nullptr) << "no name is edited in place";
+    lList.View->RenameSelected();
+    EXPECT_EQ(lHanded, (QList<QStringList>{lCase.Selected, lCase.Selected}));
+    SetBulkRenamer(nullptr);
+
+    // One row selected: the rename command edits its name in place.
+    lShown->selectionModel()->setCurrentIndex(lList.RowNamed(lCase.Selected.constFirst()),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lList.View->RenameSelected();
+    auto* lEdit = lShown->findChild<QLineEdit*>();
+    ASSERT_NE(lEdit, nullptr) << "the rename command opens the name editor";
+    EXPECT_EQ(lEdit->text(), lCase.Selected.constFirst());
+    QTest::keyClick(lEdit, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 }
