@@ -24,7 +24,9 @@
 // - The find window (ShowFindDialog) searches from the current object for the text it was
 //   given (SearchDirectoryTree).
 // - CaptureViewStates freezes the six view states of every element the tree shows, for an
-//   exporter on another thread.
+//   exporter on another thread (IViewStatesCapturable: the export helper takes the snapshot
+//   as the export's view states, so that the tree changing meanwhile leaves the export as
+//   the tree was).
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -48,7 +50,8 @@ class TViewDragDrop;
 
 class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter,
                                            public virtual ISelectable<IBasicSizeData>,
-                                           public virtual IFolderSelectable
+                                           public virtual IFolderSelectable,
+                                           public virtual IViewStatesCapturable
 {
 public:
   TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -103,7 +106,7 @@ public:
   // The states of every element of the tree now (main thread; from another thread the
   // capture is handed to the main thread). Elements it does not hold answer false for
   // every state.
-  Ref<IFormatterViewStateProvider> CaptureViewStates();
+  Ref<IFormatterViewStateProvider> CaptureViewStates() override;
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;

@@ -1,11 +1,12 @@
 // The directory tree's commands in its window, offscreen, over a scanned folder written in the
 // test's folder:
 // - the check before an in-place rename (run on the pool, waited for within its bound);
-// - the frozen snapshot of the view states;
+// - the frozen snapshot of the view states, and an export's view states taken from it;
 // - several rows with F2 handed to the bulk renamer;
 // - the context menu's commands;
 // - the find window.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -252,6 +253,36 @@ TEST_F(DirectoryTreeCommands, TheRenameCheckDecidesWithinItsBoundWhetherTheEditS
     } else
       EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("beta")));
   }
+}
+
+TEST_F(DirectoryTreeCommands, AnExportOfTheTreeReadsTheStatesTheTreeHadWhenTheExportWasSetUp)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("beta"))).isValid());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const Ref<IHierarchicalElement> lAlpha = Folder(lRoot, "alpha");
+  const Ref<IHierarchicalElement> lBeta = Folder(lRoot, "beta");
+  fManager->RegisterPresenter(PresenterIDScantree, Ref<IElementPresenter>(fTree), false);
+  const TExportSettings lSettings =
+      TQivExportHelper::ConstructExportSettings(lTop, cmText, Ref<IElementPresenterManager>(fManager));
+  fManager->UnregisterPresenter(PresenterIDScantree);
+  const Ref<IFormatterViewStateProvider> lStates = lSettings.RecursionLevel.QueryablePresenter;
+  ASSERT_TRUE(lStates) << "the export reads the tree's view states";
+  const auto lExported = [&] {
+    return QList<bool>{lStates->HasViewState(Ref<IMetaDataFormatter>(lBeta), vsSelected),
+                       lStates->HasViewState(Ref<IMetaDataFormatter>(lAlpha), vsSelected),
+                       lStates->HasViewState(Ref<IMetaDataFormatter>(lTop), vsExpanded)};
+  };
+  EXPECT_EQ(lExported(), (QList<bool>{true, false, true}));
+
+  // The tree changes while the export runs: the export still sees what the tree showed.
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("alpha"))).isValid());
+  fControl->collapse(fTree->Model()->IndexOf(lTop));
+  Settle();
+  ASSERT_FALSE(fTree->GetStateInView(lBeta, vsSelected));
+  ASSERT_FALSE(fTree->GetStateInView(lTop, vsExpanded));
+  EXPECT_EQ(lExported(), (QList<bool>{true, false, true}));
 }
 
 // ---- the bulk renamer -------------------------------------------------------------------------
