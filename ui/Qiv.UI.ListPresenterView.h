@@ -22,7 +22,9 @@
 // - the tree's empty-list message is drawn into an empty list;
 // - the rows are as high as the settings' touch mode has them, following its changes
 //   (ApplyViewOptions); the check boxes are the tree's (a details list shows them while the
-//   setting ShowCheckBoxesInDetails is on);
+//   setting ShowCheckBoxesInDetails is on), and while they show, the header's name column
+//   starts with the master check box (TVTHeaderEx): checked when every row is, partial when
+//   some are; a click on it checks or unchecks every row;
 // - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
 //   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), with several
 //   rows selected it hands their items to the window's bulk renamer (Qiv.UI.BulkRenamer.h),
@@ -40,6 +42,7 @@
 
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
+#include "presenters/lists/Qiv.Presenter.Lists.CheckState.h"
 #include "ui/Qiv.UI.ListTableControl.h"
 
 #include <QItemSelection>
@@ -164,6 +167,12 @@ private:
   // The header's state taken into the column set after the user changed it; pAllViews: a
   // column was moved (or columns were chosen), not only resized.
   void HeaderColumnsTaken(bool pAllViews);
+  // The master check box of both headers shown while the tree has check boxes, with the
+  // rows' overall state (unchecked for none; the first row's when every row has it; else
+  // mixed).
+  void SyncMasterCheckbox();
+  // Every row whose check box is not disabled gets pState.
+  void CheckAllRows(TCheckState pState);
 
   TListTreeModel* fModel;
   TListCellDelegate* fDelegate;
@@ -182,4 +191,5 @@ private:
   bool fForwardingKey = false; // a key is handed to the tree form
   bool fMirroring = false;     // a selection change is passed on in either direction
   bool fApplying = false;      // the column set is being written into the header
+  bool fCheckingAll = false;   // every row's check box is being set
 };

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
@@ -389,19 +390,40 @@ void TVTHeaderEx::SetMasterCheckState(TCheckState pValue)
   viewport()->update();
 }
 
+void TVTHeaderEx::SetMasterColumn(int pColumn)
+{
+  if (fMasterColumn == pColumn)
+    return;
+  fMasterColumn = pColumn;
+  fRoomForMasterCheckbox = true;
+  viewport()->update();
+}
+
+void TVTHeaderEx::initStyleOptionForIndex(QStyleOptionHeader* pOption, int pLogicalIndex) const
+{
+  QHeaderView::initStyleOptionForIndex(pOption, pLogicalIndex);
+  if (!fHasMasterCheckbox || !fRoomForMasterCheckbox || pLogicalIndex != fMasterColumn || !pOption->icon.isNull())
+    return;
+  // An empty picture of the box's width (and a gap) before the caption: the box is drawn there.
+  const QSize lBox = MasterCheckboxRect().size();
+  QPixmap lRoom(lBox.width() + 2, lBox.height());
+  lRoom.fill(Qt::transparent);
+  pOption->icon = QIcon(lRoom);
+}
+
 QRect TVTHeaderEx::MasterCheckboxRect() const
 {
   QStyleOptionButton lOption;
   lOption.initFrom(this);
   const QRect lIndicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &lOption, this);
-  const int lLeft = sectionViewportPosition(0) + 4;
+  const int lLeft = sectionViewportPosition(fMasterColumn) + 4;
   return QRect(QPoint(lLeft, (height() - lIndicator.height()) / 2), lIndicator.size());
 }
 
 void TVTHeaderEx::paintSection(QPainter* pPainter, const QRect& pRect, int pLogicalIndex) const
 {
   QHeaderView::paintSection(pPainter, pRect, pLogicalIndex);
-  if (pLogicalIndex != 0 || !fHasMasterCheckbox)
+  if (pLogicalIndex != fMasterColumn || !fHasMasterCheckbox)
     return;
   QStyleOptionButton lOption;
   lOption.initFrom(this);

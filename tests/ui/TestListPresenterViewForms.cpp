@@ -7,6 +7,7 @@
 #include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.NameEditor.h"
+#include "ui/Qiv.UI.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -260,5 +261,57 @@ TEST(ListPresenterViewForms, SeveralSelectedRowsGoToTheBulkRenamerOnF2AndTheRena
     EXPECT_EQ(lEdit->text(), lCase.Selected.constFirst());
     QTest::keyClick(lEdit, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST(ListPresenterViewForms, WithCheckBoxesTheNameColumnsHeaderChecksAndUnchecksEveryRowAndShowsTheirState)
+{
+  for (const TFormCase& lCase : cFormCases) {
+    SCOPED_TRACE(lCase.Form);
+    TFormsList lList(lCase.Groups);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+    TListTree* const lTree = lList.Presenter->GetView();
+    auto* lHeader = qobject_cast<TVTHeaderEx*>(lList.View->header());
+    ASSERT_NE(lHeader, nullptr);
+    EXPECT_FALSE(lHeader->HasMasterCheckbox()) << "no check boxes, no master check box";
+
+    lTree->SetCheckSupport(true);
+    lList.View->ApplyViewOptions();
+    ASSERT_TRUE(lHeader->HasMasterCheckbox());
+    EXPECT_EQ(lHeader->MasterColumn(), lTree->MainColumn());
+    EXPECT_EQ(lHeader->MasterCheckState(), csUncheckedNormal);
+    int lRows = 0;
+    for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+      ++lRows;
+    const auto lChecked = [&] {
+      int lCount = 0;
+      for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+        lCount += lNode->CheckState == csCheckedNormal ? 1 : 0;
+      return lCount;
+    };
+    const auto lClickMaster = [&] {
+      QTest::mouseClick(lHeader->viewport(), Qt::LeftButton, {}, lHeader->MasterCheckboxRect().center());
+    };
+
+    // One row checked in its cell: some are, the box shows partial.
+    const QModelIndex lName = lList.RowNamed(lCase.Selected).siblingAtColumn(lTree->MainColumn());
+    ASSERT_TRUE(lList.View->model()->setData(lName, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(lChecked(), 1);
+    EXPECT_EQ(lHeader->MasterCheckState(), csMixedNormal);
+    // A click on the box checks every row, the next unchecks every row.
+    lClickMaster();
+    EXPECT_EQ(lChecked(), lRows);
+    EXPECT_EQ(lHeader->MasterCheckState(), csCheckedNormal);
+    lClickMaster();
+    EXPECT_EQ(lChecked(), 0);
+    EXPECT_EQ(lHeader->MasterCheckState(), csUncheckedNormal);
+    lClickMaster();
+    ASSERT_TRUE(lList.View->model()->setData(lName, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(lHeader->MasterCheckState(), csMixedNormal);
+
+    // The check boxes go: so does the master check box.
+    lTree->SetCheckSupport(false);
+    lList.View->ApplyViewOptions();
+    EXPECT_FALSE(lHeader->HasMasterCheckbox());
   }
 }
