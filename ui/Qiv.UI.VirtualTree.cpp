@@ -392,7 +392,7 @@ void TVTHeaderEx::SetMasterCheckState(TCheckState pValue)
 
 void TVTHeaderEx::SetMasterColumn(int pColumn)
 {
-  if (fMasterColumn == pColumn)
+  if (fMasterColumn == pColumn && fRoomForMasterCheckbox)
     return;
   fMasterColumn = pColumn;
   fRoomForMasterCheckbox = true;
@@ -432,8 +432,11 @@ void TVTHeaderEx::paintSection(QPainter* pPainter, const QRect& pRect, int pLogi
   lOption.state |= lState == Qt::Checked            ? QStyle::State_On
                    : lState == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                     : QStyle::State_Off;
-  // The box paints over the section's caption start: the caption is indented in the model.
+  // The box paints over the section's caption start: the caption is indented in the model
+  // (or by the header, in a master column set). The section's drawing leaves the painter
+  // clipped to nothing: the box clips to the section.
   pPainter->save();
+  pPainter->setClipRect(pRect);
   style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &lOption, pPainter, this);
   pPainter->restore();
 }

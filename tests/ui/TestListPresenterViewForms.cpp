@@ -298,6 +298,15 @@ TEST(ListPresenterViewForms, WithCheckBoxesTheNameColumnsHeaderChecksAndUnchecks
     ASSERT_TRUE(lList.View->model()->setData(lName, Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(lChecked(), 1);
     EXPECT_EQ(lHeader->MasterCheckState(), csMixedNormal);
+    // The box is drawn at the start of the name column's caption.
+    {
+      QImage lPicture(lHeader->viewport()->size(), QImage::Format_ARGB32);
+      lHeader->viewport()->render(&lPicture);
+      const QRect lBox = lHeader->MasterCheckboxRect();
+      const int lEmptyX =
+          lHeader->sectionViewportPosition(lTree->MainColumn()) + lHeader->sectionSize(lTree->MainColumn()) - 4;
+      EXPECT_NE(lPicture.pixel(lBox.center()), lPicture.pixel(lEmptyX, lBox.center().y())) << "the box shows";
+    }
     // A click on the box checks every row, the next unchecks every row.
     lClickMaster();
     EXPECT_EQ(lChecked(), lRows);
