@@ -16,6 +16,7 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Volumes.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -39,6 +40,15 @@ QString AbsoluteName(const QString& pFileName)
   if (pFileName.isEmpty() || TPath::IsRooted(pFileName))
     return pFileName;
   return QDir::current().absoluteFilePath(pFileName);
+}
+
+// The view states an export of pPresenter's view reads: a snapshot taken now of a view that
+// can freeze them, else the view's own answers.
+Ref<IFormatterViewStateProvider> ExportedViewStatesOf(const Ref<IInterface>& pPresenter)
+{
+  if (const Ref<IViewStatesCapturable> lCapturable = Supports<IViewStatesCapturable>(pPresenter))
+    return lCapturable->CaptureViewStates();
+  return Supports<IFormatterViewStateProvider>(pPresenter);
 }
 
 // A copy of the medium's settings as the settings hold them now.
@@ -263,7 +273,7 @@ Ref<IExportMaster> TQivExportHelper::PerformExportWithMaster(const Ref<IHierarch
   const Ref<IExportMaster> lExporter = CreateExportMaster(lMedia, pFileName, QString());
   const Ref<TMediaSettings> lMediaSettings = MediaSettingsOf(lMedia);
   TRecursionLevel lLevel = lMediaSettings->RecursionLevel();
-  lLevel.QueryablePresenter = Supports<IFormatterViewStateProvider>(pPresenter);
+  lLevel.QueryablePresenter = ExportedViewStatesOf(pPresenter);
   TExportPresenters lViews;
   if (pPresenter)
     lViews.append(Ref<IInterface>(pPresenter));
@@ -360,7 +370,7 @@ TExportSettings TQivExportHelper::ConstructExportSettings(const Ref<IHierarchica
   lSettings.Presenter = GetPresentersSorted(MediaSettingsOf(pMediaType)->PresenterIDs(), pPresenterManager);
   Ref<IElementPresenter> lTree;
   if (pPresenterManager && pPresenterManager->TryGetPresenter(PresenterIDScantree, lTree))
-    if (const Ref<IFormatterViewStateProvider> lStates = Supports<IFormatterViewStateProvider>(lTree))
+    if (const Ref<IFormatterViewStateProvider> lStates = ExportedViewStatesOf(lTree))
       lSettings.RecursionLevel.QueryablePresenter = lStates;
   return lSettings;
 }

@@ -537,12 +537,23 @@ int TDirectoryTreeModel::OverlayImageIndex(const Ref<IHierarchicalElement>& pEle
   if (!pElement)
     return -1;
   const TFolderStates lStates = pElement->GetFolderState();
-  if (lStates.Contains(fsIsRoot) || lStates.Contains(fsRemoving))
+  if (lStates.Contains(fsRemoving))
     return -1;
+  if (lStates.Contains(fsIsRoot)) {
+    const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+    return lRoot && lRoot->GetPlainValue(RootExcludedObjectsColumn) >= 1
+               ? TQivResources::Instance().GetFilterOverlayIndex()
+               : -1;
+  }
   if (lStates.Contains(fsScanning))
     return TQivResources::cPendingOverlayIndex;
-  const Ref<IPending> lPending = Supports<IPending>(pElement);
-  return lPending && lPending->IsPending() ? TQivResources::cPendingOverlayIndex : -1;
+  if (const Ref<IPending> lPending = Supports<IPending>(pElement); lPending && lPending->IsPending())
+    return TQivResources::cPendingOverlayIndex;
+  if (lStates.Contains(fsIsDummyForComparison))
+    return TQivResources::cComparisonPlaceholderIndex;
+  if (!pElement->GetFormattedString(Own(vt_Error)).isEmpty())
+    return TQivResources::cErrorOverlayIndex;
+  return -1;
 }
 
 QIcon TDirectoryTreeModel::Decoration(const Ref<IHierarchicalElement>& pElement) const
@@ -562,16 +573,21 @@ QIcon TDirectoryTreeModel::Decoration(const Ref<IHierarchicalElement>& pElement)
   TQivVirtualImageList* const lImages = TQivResources::Instance().GetImageListForSize(lSize);
   if (lState >= 0)
     return lImages->Icon(lState);
-  const int lKey = lSize * 2 + (lFile ? 1 : 0);
+  const int lKey = (lOverlay * 1024 + lSize) * 2 + (lFile ? 1 : 0);
   if (const auto lCached = fOverlaidIcons.constFind(lKey); lCached != fOverlaidIcons.cend())
     return *lCached;
   QPixmap lPixmap = lIcon.pixmap(lSize, lSize);
   {
     QPainter lPainter(&lPixmap);
     lPainter.setRenderHint(QPainter::SmoothPixmapTransform);
-    // The overlay takes the lower left corner, as the overlays of the other views do.
-    const int lMark = std::max(6, int(std::lround(lSize * 0.6)));
-    lPainter.drawImage(QRect(0, lSize - lMark, lMark, lMark), lImages->Image(lOverlay));
+    if (lOverlay == TQivResources::Instance().GetFilterOverlayIndex()) {
+      // The filter overlay is a whole picture with its mark in the corner already.
+      lPainter.drawImage(QRect(0, 0, lSize, lSize), lImages->Image(lOverlay));
+    } else {
+      // The overlay takes the lower left corner, as the overlays of the other views do.
+      const int lMark = std::max(6, int(std::lround(lSize * 0.6)));
+      lPainter.drawImage(QRect(0, lSize - lMark, lMark, lMark), lImages->Image(lOverlay));
+    }
   }
   const QIcon lOverlaid(lPixmap);
   fOverlaidIcons.insert(lKey, lOverlaid);

@@ -92,9 +92,13 @@ public:
   // frame (cFirstProgressIndex + progress in millionths x 15 / 1000000, within the 17
   // frames); -1 otherwise and for an element being removed.
   static int StateImageIndex(const Ref<IHierarchicalElement>& pElement);
-  // The overlay of pElement's row: TQivResources::cPendingOverlayIndex for an element other
-  // than a root's top folder that is being scanned (fsScanning) or waits for a scan below it
-  // (IPending); -1 otherwise.
+  // The overlay of pElement's row: for a root's top folder the filter overlay
+  // (TQivResources::GetFilterOverlayIndex) while its root left at least one item out
+  // (RootExcludedObjectsColumn), else none; for other elements
+  // TQivResources::cPendingOverlayIndex while being scanned (fsScanning) or waiting for a
+  // scan below (IPending), cComparisonPlaceholderIndex for a placeholder of the comparison
+  // data (fsIsDummyForComparison), cErrorOverlayIndex when its vt_Error text is not empty;
+  // -1 otherwise and for an element being removed.
   static int OverlayImageIndex(const Ref<IHierarchicalElement>& pElement);
   // Bytes the rows, their levels and the levels' lookups take (not the elements).
   qint64 MemoryUsage() const;

@@ -7,8 +7,10 @@
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "presenters/lists/Qiv.Presenter.Lists.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.FolderPreviewHover.h"
@@ -17,6 +19,7 @@
 #include "ui/Qiv.UI.ListTreeModel.h"
 #include "ui/Qiv.UI.NameEditor.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
+#include "ui/Qiv.UI.VirtualTree.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -34,6 +37,16 @@ constexpr int cRowWiseSelectionCheck = 4096;
 
 // Shares are millionths (1,000,000 = 100 %).
 constexpr double cShareUnit = 1000000.0;
+
+// The header of either form: the captions at the left, no highlight of the selected
+// rows' sections, and the master check box of the check boxes.
+TVTHeaderEx* MakeListHeader(QWidget* pParent)
+{
+  auto* lHeader = new TVTHeaderEx(pParent);
+  lHeader->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  lHeader->setHighlightSections(false);
+  return lHeader;
+}
 
 // The tree form's delegate: paints and edits through the view's cell delegate, so that
 // what is set there (the highlighter, the name editor) holds for both forms; the editors'
@@ -231,6 +244,7 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   fDelegate->SetNameEditor(fNameEditor);
   setItemDelegate(fDelegate);
   setModel(fModel);
+  setHorizontalHeader(MakeListHeader(this));
   BindHeader(horizontalHeader());
   setAccessibleName(QString());
   if (const Ref<IHasTitle> lTitle = Supports<IHasTitle>(pCells))
@@ -242,6 +256,7 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
       lPresenter->Update(pObject, tvoChanged);
     });
   SetCommandHandler(PresenterCommands());
+  SetBulkRenameHandler([this] { RenameSelected(); });
 
   fHeaderMenu->addAction(ResStr("Select visible columns..."), this, &TListPresenterView::ChooseColumns);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListPresenterView::ViewSelectionChanged);
@@ -261,6 +276,9 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
       ShowTreeForm(false);
   });
   connect(fModel, &QAbstractItemModel::modelReset, this, [this] { ShowTreeForm(false); });
+  for (const auto lRowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(fModel, lRowsChanged, this, &TListPresenterView::SyncMasterCheckbox);
+  connect(fModel, &QAbstractItemModel::modelReset, this, &TListPresenterView::SyncMasterCheckbox);
   ApplyColumns();
   if (fModel->Tree())
     for (PVirtualNode lNode = fModel->Tree()->GetFirstChild(nullptr); lNode && !fTreeShown;
@@ -286,6 +304,8 @@ void TListPresenterView::BindHeader(QHeaderView* pHeader)
   connect(pHeader, &QWidget::customContextMenuRequested, this,
           [this, pHeader](const QPoint& pPos) { fHeaderMenu->popup(pHeader->mapToGlobal(pPos)); });
   connect(pHeader, &QHeaderView::sectionClicked, this, &TListPresenterView::HeaderClicked);
+  if (auto* lHeader = qobject_cast<TVTHeaderEx*>(pHeader))
+    connect(lHeader, &TVTHeaderEx::MasterCheckboxClicked, this, &TListPresenterView::CheckAllRows);
   connect(pHeader, &QHeaderView::sectionResized, this,
           [this, pHeader](int pSection, int, int pNewSize) { SectionResized(pHeader, pSection, pNewSize); });
   connect(pHeader, &QHeaderView::sectionMoved, this, [this] {
@@ -345,8 +365,10 @@ void TListPresenterView::ShowTreeForm(bool pShow)
     fTreeForm->setSortingEnabled(false);
     fTreeForm->setItemDelegate(new TListTreeFormDelegate(fDelegate, fTreeForm));
     fTreeForm->setModel(fModel);
+    fTreeForm->setHeader(MakeListHeader(fTreeForm));
     fTreeForm->setSelectionModel(selectionModel());
     fTreeForm->SetCommandHandler(PresenterCommands());
+    fTreeForm->SetBulkRenameHandler([this] { RenameSelected(); });
     BindHeader(fTreeForm->header());
     if (fDragManager)
       fTreeDragDrop = new TViewDragDrop(fTreeForm, fDragManager, &TListPresenterView::ElementOf,
@@ -366,6 +388,45 @@ void TListPresenterView::ShowTreeForm(bool pShow)
     (pShow ? static_cast<QWidget*>(fTreeForm) : this)->setFocus();
   // The header shown now takes the column set, with what the other one gave it.
   ApplyColumns();
+  SyncMasterCheckbox();
+}
+
+void TListPresenterView::SyncMasterCheckbox()
+{
+  TListTree* const lTree = fModel->Tree();
+  if (fCheckingAll || !lTree)
+    return;
+  const bool lShown = lTree->CheckSupport();
+  TCheckState lState = csUncheckedNormal;
+  if (lShown)
+    if (PVirtualNode lNode = lTree->GetFirst()) {
+      lState = lNode->CheckState;
+      for (lNode = lTree->GetNext(lNode); lNode && lState != csMixedNormal; lNode = lTree->GetNext(lNode))
+        if (lNode->CheckState != lState)
+          lState = csMixedNormal;
+    }
+  for (QHeaderView* const lHeader : {static_cast<QHeaderView*>(horizontalHeader()),
+                                     fTreeForm ? fTreeForm->header() : static_cast<QHeaderView*>(nullptr)})
+    if (auto* lMaster = qobject_cast<TVTHeaderEx*>(lHeader)) {
+      lMaster->SetMasterColumn(lTree->MainColumn());
+      lMaster->SetHasMasterCheckbox(lShown);
+      lMaster->SetMasterCheckState(lState);
+    }
+}
+
+void TListPresenterView::CheckAllRows(TCheckState pState)
+{
+  TListTree* const lTree = fModel->Tree();
+  if (!lTree || !lTree->CheckSupport())
+    return;
+  fCheckingAll = true;
+  lTree->BeginUpdate();
+  for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+    if (lNode->CheckState < csUncheckedDisabled)
+      lTree->SetCheckState(lNode, pState);
+  lTree->EndUpdate();
+  fCheckingAll = false;
+  SyncMasterCheckbox();
 }
 
 TListPresenterView::~TListPresenterView()
@@ -375,6 +436,7 @@ TListPresenterView::~TListPresenterView()
 
 void TListPresenterView::ApplyViewOptions()
 {
+  SyncMasterCheckbox();
   const int lHeight = ScaleValue(this, TTouchModeHelper::GetNodeHeight(TModelSettings::Current()->TouchMode));
   if (lHeight == fDelegate->RowHeight())
     return;
@@ -386,6 +448,21 @@ void TListPresenterView::ApplyViewOptions()
     fTreeForm->header()->setMinimumHeight(lHeight + 1);
     fTreeForm->doItemsLayout();
   }
+}
+
+void TListPresenterView::RenameSelected()
+{
+  const QModelIndexList lSelected = selectionModel()->selectedRows();
+  if (lSelected.size() > 1) {
+    ShowBulkRenamer(TVTCommonEvents<IHierarchicalObject>::GetSelection(fModel->Tree()));
+    return;
+  }
+  if (lSelected.isEmpty())
+    return;
+  QAbstractItemView* const lShown = fTreeShown ? static_cast<QAbstractItemView*>(fTreeForm) : this;
+  const QModelIndex lIndex = lSelected.constFirst().siblingAtColumn(NameColumn());
+  lShown->setCurrentIndex(lIndex);
+  lShown->edit(lIndex);
 }
 
 Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)
@@ -525,6 +602,7 @@ void TListPresenterView::ViewSelectionChanged(const QItemSelection& pSelected, c
 
 void TListPresenterView::TreeRowsRepainted(const QModelIndex& pTopLeft, const QModelIndex& pBottomRight)
 {
+  SyncMasterCheckbox();
   if (fMirroring || !fModel->Tree())
     return;
   if (pBottomRight.row() - pTopLeft.row() < cRowWiseSelectionCheck)

@@ -22,10 +22,13 @@
 // - the tree's empty-list message is drawn into an empty list;
 // - the rows are as high as the settings' touch mode has them, following its changes
 //   (ApplyViewOptions); the check boxes are the tree's (a details list shows them while the
-//   setting ShowCheckBoxesInDetails is on);
+//   setting ShowCheckBoxesInDetails is on), and while they show, the header's name column
+//   starts with the master check box (TVTHeaderEx): checked when every row is, partial when
+//   some are; a click on it checks or unchecks every row;
 // - the keys are the trees' (TDirectoryTreeControl): F2 renames the one selected row's item
-//   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), typing
-//   searches the names, the command keys run on the presenter's selection
+//   in place (the name editor, Qiv.UI.NameEditor.h, in the tree's main column), with several
+//   rows selected it hands their items to the window's bulk renamer (Qiv.UI.BulkRenamer.h),
+//   typing searches the names, the command keys run on the presenter's selection
 //   (IUICommandInvokable);
 // - with the window's drag manager (SetDragManager) the selection is dragged as the items'
 //   files and the rows take drops (the drag manager takes them on folder rows), and so does
@@ -39,6 +42,7 @@
 
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
+#include "presenters/lists/Qiv.Presenter.Lists.CheckState.h"
 #include "ui/Qiv.UI.ListTableControl.h"
 
 #include <QItemSelection>
@@ -135,6 +139,9 @@ public:
   // normal, 35 touch, scaled), the header at least one pixel higher. Follows every change of
   // the settings.
   void ApplyViewOptions();
+  // The rename command, as F2: the one selected row's name is edited in place; several
+  // rows' items (a duplicate group standing for its members) go to the bulk renamer.
+  void RenameSelected();
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -160,6 +167,12 @@ private:
   // The header's state taken into the column set after the user changed it; pAllViews: a
   // column was moved (or columns were chosen), not only resized.
   void HeaderColumnsTaken(bool pAllViews);
+  // The master check box of both headers shown while the tree has check boxes, with the
+  // rows' overall state (unchecked for none; the first row's when every row has it; else
+  // mixed).
+  void SyncMasterCheckbox();
+  // Every row whose check box is not disabled gets pState.
+  void CheckAllRows(TCheckState pState);
 
   TListTreeModel* fModel;
   TListCellDelegate* fDelegate;
@@ -178,4 +191,5 @@ private:
   bool fForwardingKey = false; // a key is handed to the tree form
   bool fMirroring = false;     // a selection change is passed on in either direction
   bool fApplying = false;      // the column set is being written into the header
+  bool fCheckingAll = false;   // every row's check box is being set
 };

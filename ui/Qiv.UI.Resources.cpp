@@ -102,6 +102,8 @@ constexpr TResourceEntry cResourceEntries[] = {
     {TQivResources::cSuggestedPathsIndex, "SuggestedPaths", "suggested-paths", nullptr},
     {TQivResources::cPendingOverlayIndex, "Pending", "pending", nullptr},
     {TQivResources::cPausedIndex, "Paused", "paused", nullptr},
+    {TQivResources::cErrorOverlayIndex, "Error", "error", nullptr},
+    {TQivResources::cComparisonPlaceholderIndex, "ComparisonPlaceholder", "comparison-placeholder", nullptr},
 };
 // clang-format on
 
@@ -289,6 +291,13 @@ int TQivResources::GetIndexForCurrentTheme(int pIndex)
   if (TColorHelper::IsDark(ResourceColorOf(QApplication::palette().color(QPalette::Window))))
     return GetDarkModeIndex(pIndex);
   return pIndex;
+}
+
+int TQivResources::GetFilterOverlayIndex()
+{
+  if (fFilterOverlayIndex < 0)
+    fFilterOverlayIndex = fImageCollection.AddOverlayIcon(cFolderIndex, 0.7, TOverlayPosition::bottomLeft);
+  return fFilterOverlayIndex;
 }
 
 int TQivResources::GetDarkModeIndex(int pIndex)

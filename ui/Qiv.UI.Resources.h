@@ -34,8 +34,10 @@ public:
   // Indices whose purpose code relies on.
   static constexpr int cTransparentIndex = 0;
   static constexpr int cFolderIndex = 54;
-  static constexpr int cPendingOverlayIndex = 116; // a folder being scanned or waiting for its scan
-  static constexpr int cPausedIndex = 200;         // a paused scan
+  static constexpr int cErrorOverlayIndex = 67;           // an item whose reading failed
+  static constexpr int cComparisonPlaceholderIndex = 100; // a folder only the comparison data holds
+  static constexpr int cPendingOverlayIndex = 116;        // a folder being scanned or waiting for its scan
+  static constexpr int cPausedIndex = 200;                // a paused scan
   static constexpr int cMenuDotsIndex = 231;
   static constexpr int cPlusSimpleIndex = 275;
   static constexpr int cMinusSimpleIndex = 276;
@@ -90,6 +92,10 @@ public:
   // The index of the light variant of pIndex, made on first request. The first request that
   // finds no variant also makes those of the standard set (in one update of the collection).
   int GetDarkModeIndex(int pIndex);
+  // The filter overlay of a root whose scan left items out: the folder picture shrunk to 0.7
+  // in the lower left corner of a transparent picture, added to the collection on first
+  // request; the same index afterwards.
+  int GetFilterOverlayIndex();
 
   // The icon of ours for a path shown by a shell control: the "Suggested paths" entry and
   // SharePoint online addresses (their caption: the last part of the folder address, else
@@ -106,6 +112,7 @@ private:
   TQivVirtualImageList* fDesignTimeImageListLage;        // owned (child)
   QMap<int, TQivVirtualImageList*> fSizedImageListCache; // children of the module
   QHash<int, int> fDarkModeIndexMapper;
+  int fFilterOverlayIndex = -1;
 };
 
 // The module while it exists, else nullptr.

@@ -1,6 +1,7 @@
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 
@@ -57,6 +58,10 @@ std::unique_ptr<QMimeData> TViewDragDrop::CreateMimeDataOfSelection(bool pCut) c
 
 void TViewDragDrop::StartDrag(Qt::DropActions pSupportedActions)
 {
+  // Nothing leaves a restricted or read-only run, nor a run whose settings forbid drags.
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (lSettings->RestrictedMode || lSettings->ReadOnlyMode || !lSettings->AllowDragDrop)
+    return;
   std::unique_ptr<QMimeData> lData = CreateMimeDataOfSelection(false);
   if (!lData->hasFormat(QString::fromLatin1(TDragData::cUriListFormat)))
     return;

@@ -37,7 +37,9 @@ public:
   // The drag data of the selection (also what a cut or copy puts on the clipboard).
   std::unique_ptr<QMimeData> CreateMimeDataOfSelection(bool pCut) const;
   // Starts a drag of the selection (nothing without a selected element of a local file):
-  // tells the drag manager what is dragged and runs the window system's drag.
+  // tells the drag manager what is dragged and runs the window system's drag. In a
+  // restricted or read-only run, or with the settings' AllowDragDrop off, no drag starts
+  // and the drag manager hears of nothing; drops are the drag manager's to refuse.
   void StartDrag(Qt::DropActions pSupportedActions = Qt::CopyAction | Qt::MoveAction);
 
   // Conversions between Qt and the drag manager's terms.

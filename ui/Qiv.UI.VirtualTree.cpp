@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
@@ -376,19 +377,40 @@ void TVTHeaderEx::SetMasterCheckState(TCheckState pValue)
   viewport()->update();
 }
 
+void TVTHeaderEx::SetMasterColumn(int pColumn)
+{
+  if (fMasterColumn == pColumn && fRoomForMasterCheckbox)
+    return;
+  fMasterColumn = pColumn;
+  fRoomForMasterCheckbox = true;
+  viewport()->update();
+}
+
+void TVTHeaderEx::initStyleOptionForIndex(QStyleOptionHeader* pOption, int pLogicalIndex) const
+{
+  QHeaderView::initStyleOptionForIndex(pOption, pLogicalIndex);
+  if (!fHasMasterCheckbox || !fRoomForMasterCheckbox || pLogicalIndex != fMasterColumn || !pOption->icon.isNull())
+    return;
+  // An empty picture of the box's width (and a gap) before the caption: the box is drawn there.
+  const QSize lBox = MasterCheckboxRect().size();
+  QPixmap lRoom(lBox.width() + 2, lBox.height());
+  lRoom.fill(Qt::transparent);
+  pOption->icon = QIcon(lRoom);
+}
+
 QRect TVTHeaderEx::MasterCheckboxRect() const
 {
   QStyleOptionButton lOption;
   lOption.initFrom(this);
   const QRect lIndicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &lOption, this);
-  const int lLeft = sectionViewportPosition(0) + 4;
+  const int lLeft = sectionViewportPosition(fMasterColumn) + 4;
   return QRect(QPoint(lLeft, (height() - lIndicator.height()) / 2), lIndicator.size());
 }
 
 void TVTHeaderEx::paintSection(QPainter* pPainter, const QRect& pRect, int pLogicalIndex) const
 {
   QHeaderView::paintSection(pPainter, pRect, pLogicalIndex);
-  if (pLogicalIndex != 0 || !fHasMasterCheckbox)
+  if (pLogicalIndex != fMasterColumn || !fHasMasterCheckbox)
     return;
   QStyleOptionButton lOption;
   lOption.initFrom(this);
@@ -397,8 +419,11 @@ void TVTHeaderEx::paintSection(QPainter* pPainter, const QRect& pRect, int pLogi
   lOption.state |= lState == Qt::Checked            ? QStyle::State_On
                    : lState == Qt::PartiallyChecked ? QStyle::State_NoChange
                                                     : QStyle::State_Off;
-  // The box paints over the section's caption start: the caption is indented in the model.
+  // The box paints over the section's caption start: the caption is indented in the model
+  // (or by the header, in a master column set). The section's drawing leaves the painter
+  // clipped to nothing: the box clips to the section.
   pPainter->save();
+  pPainter->setClipRect(pRect);
   style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &lOption, pPainter, this);
   pPainter->restore();
 }

@@ -100,8 +100,8 @@ private:
   QStringList fHeaderTexts;
 };
 
-// The header of a TVirtualStringTreeEx: the master check box of column 0 and the tint of the
-// sort column.
+// The header of a TVirtualStringTreeEx: the master check box of column 0 (of the master
+// column where one is set: the lists' name column) and the tint of the sort column.
 class TVTHeaderEx : public QHeaderView
 {
   Q_OBJECT
@@ -115,6 +115,11 @@ public:
   void SetHasMasterCheckbox(bool pValue);
   TCheckState MasterCheckState() const { return fMasterCheckState; }
   void SetMasterCheckState(TCheckState pValue);
+  // The logical section whose caption starts with the master check box (0 unless set). In
+  // a section set here the header itself makes room for the box before the caption (column
+  // 0 of a TVirtualStringTreeEx has its caption indented in the model).
+  int MasterColumn() const { return fMasterColumn; }
+  void SetMasterColumn(int pColumn);
   // The place of the master check box in header coordinates.
   QRect MasterCheckboxRect() const;
 
@@ -124,12 +129,15 @@ Q_SIGNALS:
 
 protected:
   void paintSection(QPainter* pPainter, const QRect& pRect, int pLogicalIndex) const override;
+  void initStyleOptionForIndex(QStyleOptionHeader* pOption, int pLogicalIndex) const override;
   void mousePressEvent(QMouseEvent* pEvent) override;
 
 private:
   bool fColorizeSortColumn = true;
+  bool fRoomForMasterCheckbox = false;
   bool fHasMasterCheckbox = false;
   TCheckState fMasterCheckState = csUncheckedNormal;
+  int fMasterColumn = 0;
 };
 
 class TVirtualStringTreeEx : public QTreeView

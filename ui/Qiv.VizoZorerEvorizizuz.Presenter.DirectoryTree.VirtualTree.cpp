@@ -64,7 +64,7 @@ void TDirectoryTreePresenterVirtualTree::AfterConstruction()
   fTree->SetBulkRenameHandler([this] { ShowBulkRenamer(GetSelectedObjects()); });
   fTree->SetContextMenuHandler([this](const QPoint& pPosition) { ShowContextMenuAt(pPosition); });
   QObject::connect(fModel->SelectionModel(), &QItemSelectionModel::selectionChanged, fTree,
-                   [this] { SelectionChanged(); });
+                   [this] { QueueSelectionChanged(); });
   fHover = new TFolderPreviewHover(
       fTree, [lModel](const QModelIndex& pIndex) { return Ref<IInterface>(lModel->ElementOf(pIndex)); },
       GetPresenterManager());
@@ -184,6 +184,22 @@ void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchic
 }
 
 // ---- selection ------------------------------------------------------------------------------
+
+void TDirectoryTreePresenterVirtualTree::QueueSelectionChanged()
+{
+  if (fSelectionChangeQueued || IsCancellationRequested())
+    return;
+  fSelectionChangeQueued = true;
+  const Ref<TDirectoryTreePresenterVirtualTree> lSelf(this);
+  GetDelayQueue()->QueueDelayed(
+      [lSelf] {
+        lSelf->ExecuteInMainThread([lSelf] {
+          lSelf->fSelectionChangeQueued = false;
+          lSelf->SelectionChanged();
+        });
+      },
+      cSelectionChangeDelay, Ref<ICancellationIndicator>(this));
+}
 
 void TDirectoryTreePresenterVirtualTree::SelectionChanged()
 {

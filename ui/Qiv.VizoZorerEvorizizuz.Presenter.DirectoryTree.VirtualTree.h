@@ -13,9 +13,12 @@
 //
 // - Selecting one row makes its element the current object; with two rows selected while
 //   Ctrl is held and the first is a root's top folder, the root drops out of the selection;
-//   after every change the selection's observers hear of it (the status bar): the tree
-//   answers the selection as the lists do (ISelectable<IBasicSizeData>, IFolderSelectable,
-//   ISelectionObservable).
+//   then the selection's observers hear of it (the status bar): the tree answers the
+//   selection as the lists do (ISelectable<IBasicSizeData>, IFolderSelectable,
+//   ISelectionObservable). Changes of the selection are merged: the first of a burst is
+//   taken cSelectionChangeDelay ms later (through the presenter's delay queue, on the main
+//   thread) with every change made meanwhile, so that walking the tree with the keys does
+//   not refill the other views at every row.
 // - F2 or the rename command with several rows selected hands the selected items to the
 //   window's bulk renamer (Qiv.UI.BulkRenamer.h); without one nothing happens.
 // - The context menu offers the commands the clicked item's root can run (on the clicked item
@@ -24,7 +27,9 @@
 // - The find window (ShowFindDialog) searches from the current object for the text it was
 //   given (SearchDirectoryTree).
 // - CaptureViewStates freezes the six view states of every element the tree shows, for an
-//   exporter on another thread.
+//   exporter on another thread (IViewStatesCapturable: the export helper takes the snapshot
+//   as the export's view states, so that the tree changing meanwhile leaves the export as
+//   the tree was).
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -48,7 +53,8 @@ class TViewDragDrop;
 
 class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter,
                                            public virtual ISelectable<IBasicSizeData>,
-                                           public virtual IFolderSelectable
+                                           public virtual IFolderSelectable,
+                                           public virtual IViewStatesCapturable
 {
 public:
   TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -103,14 +109,19 @@ public:
   // The states of every element of the tree now (main thread; from another thread the
   // capture is handed to the main thread). Elements it does not hold answer false for
   // every state.
-  Ref<IFormatterViewStateProvider> CaptureViewStates();
+  Ref<IFormatterViewStateProvider> CaptureViewStates() override;
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;
   // The preview; nil before the first one was asked for.
   Ref<TFolderContentPreviewForm> FolderPreview() const;
 
+  // The control's change delay in ms: how long changes of the selection are merged.
+  static constexpr int32_t cSelectionChangeDelay = 500;
+
 private:
+  // The first change of a burst queues SelectionChanged after the change delay.
+  void QueueSelectionChanged();
   void SelectionChanged();
   // Runs pCommand from the context menu on pObjects through the root of the first.
   void RunMenuCommand(const TShellCommand& pCommand, const THierarchicalObjects& pObjects);
@@ -123,5 +134,6 @@ private:
   QPointer<TViewDragDrop> fDragDrop;        // owned by the control
   QPointer<TFolderPreviewHover> fHover;     // owned by the control
   Ref<TObservable<Ref<ISelectable<IBasicSizeData>>>> fSelectionObservers;
-  TFindRequest fFindRequest; // the find window's last text and options
+  TFindRequest fFindRequest;           // the find window's last text and options
+  bool fSelectionChangeQueued = false; // main thread
 };

@@ -13,6 +13,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/shell/Qiv.Shell.Types.Commands.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <QPoint>
 
@@ -26,6 +27,15 @@ class IViewStateManager : public virtual IInterface
 public:
   virtual bool GetStateInView(const Ref<T>& pElement, TViewState pViewState) = 0;
   virtual void SetStateInView(const Ref<T>& pElement, TViewState pViewState, bool pEnable) = 0;
+};
+
+// A view whose states change while an export reads them (the directory tree): it hands an
+// export a frozen snapshot of the states of every element it shows, taken on the main
+// thread (a call on another thread waits for it there).
+class IViewStatesCapturable : public virtual IInterface
+{
+public:
+  virtual Ref<IFormatterViewStateProvider> CaptureViewStates() = 0;
 };
 
 // Runs shell commands on what the view has selected.

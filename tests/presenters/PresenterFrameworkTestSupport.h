@@ -113,7 +113,20 @@ public:
     fValues.insert(pColumn, pValue);
   }
 
-  QString GetFormattedString(const TShellColumnId& pColumn) override { return QString::number(GetPlainValue(pColumn)); }
+  // The error text the element answers for vt_Error (none: empty, as an element without error).
+  void SetError(const QString& pError)
+  {
+    std::lock_guard lGuard(fLock);
+    fError = pError;
+  }
+  QString GetFormattedString(const TShellColumnId& pColumn) override
+  {
+    if (pColumn == Own(vt_Error)) {
+      std::lock_guard lGuard(fLock);
+      return fError;
+    }
+    return QString::number(GetPlainValue(pColumn));
+  }
   int64_t GetPlainValue(const TShellColumnId& pColumn) override
   {
     std::lock_guard lGuard(fLock);
@@ -159,6 +172,7 @@ private:
   QList<Ref<TTestElement>> fChildren;
   std::mutex fLock;
   QHash<TShellColumnId, int64_t> fValues; // guarded by fLock
+  QString fError;                         // guarded by fLock
 };
 
 // A scan root with a fixed tree; the test switches its state and scan time and counts the

@@ -1,11 +1,13 @@
 // The directory tree's commands in its window, offscreen, over a scanned folder written in the
 // test's folder:
 // - the check before an in-place rename (run on the pool, waited for within its bound);
-// - the frozen snapshot of the view states;
+// - the frozen snapshot of the view states, and an export's view states taken from it;
+// - changes of the selection merged over the change delay before the other views hear;
 // - several rows with F2 handed to the bulk renamer;
 // - the context menu's commands;
 // - the find window.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -252,6 +254,85 @@ TEST_F(DirectoryTreeCommands, TheRenameCheckDecidesWithinItsBoundWhetherTheEditS
     } else
       EXPECT_TRUE(lDisk.Entries().contains(QStringLiteral("beta")));
   }
+}
+
+TEST_F(DirectoryTreeCommands, AnExportOfTheTreeReadsTheStatesTheTreeHadWhenTheExportWasSetUp)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("beta"))).isValid());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const Ref<IHierarchicalElement> lAlpha = Folder(lRoot, "alpha");
+  const Ref<IHierarchicalElement> lBeta = Folder(lRoot, "beta");
+  fManager->RegisterPresenter(PresenterIDScantree, Ref<IElementPresenter>(fTree), false);
+  const TExportSettings lSettings =
+      TQivExportHelper::ConstructExportSettings(lTop, cmText, Ref<IElementPresenterManager>(fManager));
+  fManager->UnregisterPresenter(PresenterIDScantree);
+  const Ref<IFormatterViewStateProvider> lStates = lSettings.RecursionLevel.QueryablePresenter;
+  ASSERT_TRUE(lStates) << "the export reads the tree's view states";
+  const auto lExported = [&] {
+    return QList<bool>{lStates->HasViewState(Ref<IMetaDataFormatter>(lBeta), vsSelected),
+                       lStates->HasViewState(Ref<IMetaDataFormatter>(lAlpha), vsSelected),
+                       lStates->HasViewState(Ref<IMetaDataFormatter>(lTop), vsExpanded)};
+  };
+  EXPECT_EQ(lExported(), (QList<bool>{true, false, true}));
+
+  // The tree changes while the export runs: the export still sees what the tree showed.
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("alpha"))).isValid());
+  fControl->collapse(fTree->Model()->IndexOf(lTop));
+  Settle();
+  ASSERT_FALSE(fTree->GetStateInView(lBeta, vsSelected));
+  ASSERT_FALSE(fTree->GetStateInView(lTop, vsExpanded));
+  EXPECT_EQ(lExported(), (QList<bool>{true, false, true}));
+}
+
+// Counts the selection notifications the tree sends and keeps the selection's size at each.
+class TSelectionCounter : public TInterfacedObject, public virtual IObserver<Ref<ISelectable<IBasicSizeData>>>
+{
+public:
+  void Update(const Ref<ISelectable<IBasicSizeData>>& pValue, TElementOperation) override
+  {
+    Sizes.append(int(pValue->GetSelectedItems().size()));
+  }
+  QList<int> Sizes;
+};
+
+TEST_F(DirectoryTreeCommands, ABurstOfSelectionChangesReachesTheOtherViewsOnceAfterTheChangeDelay)
+{
+  TCommandsTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ASSERT_TRUE(RowOf(lDisk.Path(QStringLiteral("alpha"))).isValid());
+  ASSERT_EQ(fTree->GetCurrentHierarchicalObject()->GetObjectName(), QStringLiteral("alpha"));
+  ASSERT_TRUE(fQueue->Delays().isEmpty());
+  const Ref<TSelectionCounter> lCounter = Make<TSelectionCounter>();
+  const Ref<ISelectionObservable> lObservable = Supports<ISelectionObservable>(Ref<IInterface>(fTree));
+  ASSERT_TRUE(lObservable);
+  lObservable->Subscribe(Ref<IObserver<Ref<ISelectable<IBasicSizeData>>>>(lCounter));
+
+  // The keys walk down three rows: nothing is told before the delay has passed.
+  fControl->setFocus();
+  for (int lStep = 0; lStep < 3; ++lStep)
+    QTest::keyClick(fControl.get(), Qt::Key_Down);
+  const QString lReached = fControl->currentIndex().data(Qt::EditRole).toString();
+  ASSERT_NE(lReached, QStringLiteral("alpha"));
+  QCoreApplication::processEvents();
+  ProcessMainThreadQueue();
+  EXPECT_EQ(fQueue->Delays(), QList<int32_t>{TDirectoryTreePresenterVirtualTree::cSelectionChangeDelay});
+  EXPECT_TRUE(lCounter->Sizes.isEmpty());
+  EXPECT_EQ(fTree->GetCurrentHierarchicalObject()->GetObjectName(), QStringLiteral("alpha"));
+
+  // Once it has passed, the other views hear once, of the row the keys reached.
+  Settle();
+  EXPECT_EQ(lCounter->Sizes, QList<int>{1});
+  EXPECT_EQ(fTree->GetCurrentHierarchicalObject()->GetObjectName(), lReached);
+  // The next change starts the next burst.
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  fControl->setCurrentIndex(fTree->Model()->IndexOf(lTop));
+  EXPECT_EQ(fTree->GetCurrentHierarchicalObject()->GetObjectName(), lReached);
+  Settle();
+  EXPECT_EQ(lCounter->Sizes, (QList<int>{1, 1}));
+  EXPECT_EQ(fTree->GetCurrentHierarchicalObject().get(), lTop.get());
+  lObservable->Unsubscribe(Ref<IObserver<Ref<ISelectable<IBasicSizeData>>>>(lCounter));
 }
 
 // ---- the bulk renamer -------------------------------------------------------------------------

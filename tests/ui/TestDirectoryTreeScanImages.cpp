@@ -1,7 +1,8 @@
 // The scan's images in the directory tree: a root's top folder shows the scan's progress (or
 // the paused picture) while its root scans, a folder in its scan or waiting for it carries
-// the pending overlay, a finished one shows its plain picture; the presenter's notifications
-// redraw the rows whose scan state changed.
+// the pending overlay, a finished one shows its plain picture; a placeholder of the
+// comparison data, an item whose reading failed and a root that left items out carry their
+// overlays; the presenter's notifications redraw the rows whose scan state changed.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/ThreadPool.h"
 #include "model/Korvalin.Folder.Interfaces.h"
@@ -17,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QMap>
 #include <QSignalSpy>
 #include <QStyle>
 #include <functional>
@@ -36,12 +38,15 @@ public:
 
   int64_t GetPlainValue(const TShellColumnId& pColumn) override
   {
+    if (pColumn == RootExcludedObjectsColumn)
+      return Excluded;
     return pColumn == RootProgressColumn ? Progress : TTestRoot::GetPlainValue(pColumn);
   }
   bool GetPaused() override { return Paused; }
   void SetPaused(bool pValue) override { Paused = pValue; }
 
   int64_t Progress = -1;
+  int64_t Excluded = 0;
   bool Paused = false;
 };
 
@@ -172,6 +177,68 @@ TEST_F(DirectoryTreeScanImages, ARowInItsScanShowsTheScansImageAndAFinishedOneIt
     else
       EXPECT_NE(Picture(lRow), lFolder) << "the scan's image on the row";
     // The rows that are not in the case keep their plain picture.
+    EXPECT_EQ(ScanImage(fPlain), -1);
+    EXPECT_EQ(Picture(fPlain), lFolder);
+  }
+}
+
+TEST_F(DirectoryTreeScanImages, PlaceholdersErrorsAndRootsThatLeftItemsOutCarryTheirOverlays)
+{
+  const int cFilter = TQivResources::Instance().GetFilterOverlayIndex();
+  ASSERT_GE(cFilter, TQivResources::cEntryCount) << "the filter overlay is an entry of its own";
+  EXPECT_EQ(TQivResources::Instance().GetFilterOverlayIndex(), cFilter) << "made once";
+  const TScanImageCase lCases[] = {
+      {"a placeholder of the comparison data",
+       [this] { fBusy->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {}); }, fBusy,
+       TQivResources::cComparisonPlaceholderIndex},
+      {"a folder whose reading failed", [this] { fBusy->SetError(QStringLiteral("Access is denied")); }, fBusy,
+       TQivResources::cErrorOverlayIndex},
+      {"a folder being scanned whose reading failed",
+       [this] {
+         fBusy->SetError(QStringLiteral("Access is denied"));
+         fBusy->ChangeFolderStatesInterlocked({fsScanning}, {});
+       },
+       fBusy, TQivResources::cPendingOverlayIndex},
+      {"a placeholder whose reading failed",
+       [this] {
+         fBusy->SetError(QStringLiteral("Access is denied"));
+         fBusy->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {});
+       },
+       fBusy, TQivResources::cComparisonPlaceholderIndex},
+      {"a root that left one item out", [this] { fRoot->Excluded = 1; }, fTop, cFilter},
+      {"a root that left nothing out", [] {}, fTop, -1},
+      {"a scanning root that left items out",
+       [this] {
+         fRoot->Excluded = 3;
+         fRoot->IncludeStates(rsScanning);
+         fRoot->Progress = 0;
+       },
+       fTop, TQivResources::cFirstProgressIndex},
+      {"a root's top folder with an error text", [this] { fTop->SetError(QStringLiteral("Access is denied")); }, fTop,
+       -1},
+  };
+  const QImage lFolder = PictureOf(QApplication::style()->standardIcon(QStyle::SP_DirIcon));
+  QMap<int, QImage> lOverlaid; // by overlay
+  for (const TScanImageCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    fRoot->ExcludeStates(rsScanning | rsComparing);
+    fRoot->Progress = -1;
+    fRoot->Excluded = 0;
+    fBusy->ChangeFolderStatesInterlocked({}, {fsScanning, fsIsDummyForComparison});
+    fBusy->SetError(QString());
+    fTop->SetError(QString());
+    lCase.Arrange();
+    EXPECT_EQ(ScanImage(lCase.Row), lCase.Expected);
+    const QImage lPicture = Picture(lCase.Row);
+    if (lCase.Expected < 0) {
+      EXPECT_EQ(lPicture, lFolder) << "the plain folder picture";
+      continue;
+    }
+    EXPECT_NE(lPicture, lFolder) << "the overlay on the row";
+    // Each overlay looks different from the others, and the same wherever it shows.
+    for (auto lOther = lOverlaid.cbegin(); lOther != lOverlaid.cend(); ++lOther)
+      EXPECT_EQ(lPicture == lOther.value(), lOther.key() == lCase.Expected) << lOther.key();
+    lOverlaid.insert(lCase.Expected, lPicture);
     EXPECT_EQ(ScanImage(fPlain), -1);
     EXPECT_EQ(Picture(fPlain), lFolder);
   }

@@ -4,8 +4,10 @@
 // walk finds every element named.
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.NameEditor.h"
+#include "ui/Qiv.UI.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -99,6 +101,15 @@ const TFormCase cFormCases[] = {
     {"flat", false, QStringLiteral("b.txt"), QStringLiteral("c"), QStringLiteral("b")},
     {"tree", true, QStringLiteral("b1.txt"), QStringLiteral("b2.txt"), QStringLiteral("b1")},
 };
+
+// The names of the items handed to the bulk renamer, in their order.
+QStringList RenamerNames(const THierarchicalObjects& pObjects)
+{
+  QStringList lNames;
+  for (const Ref<IHierarchicalObject>& lObject : pObjects)
+    lNames.append(lObject->GetObjectName());
+  return lNames;
+}
 
 } // namespace
 
@@ -203,5 +214,113 @@ TEST(ListPresenterViewForms, SelectionKeysTypingAndRenameWorkInEitherForm)
     const TAccessibleWalk lWalk = WalkAccessibleWindow(lList.View.get());
     EXPECT_GT(lWalk.Interactive, 0);
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
+  }
+}
+
+TEST(ListPresenterViewForms, SeveralSelectedRowsGoToTheBulkRenamerOnF2AndTheRenameCommandInEitherForm)
+{
+  struct TBulkCase
+  {
+    const char* Form;
+    bool Groups;
+    QStringList Selected;
+  };
+  const TBulkCase cBulkCases[] = {
+      {"flat", false, {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}},
+      {"tree", true, {QStringLiteral("b1.txt"), QStringLiteral("b2.txt")}},
+  };
+  for (const TBulkCase& lCase : cBulkCases) {
+    SCOPED_TRACE(lCase.Form);
+    TFormsList lList(lCase.Groups);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+    QAbstractItemView* lShown = lList.Shown();
+    ASSERT_EQ(qobject_cast<QTreeView*>(lShown) != nullptr, lCase.Groups);
+    if (auto* lTree = qobject_cast<QTreeView*>(lShown))
+      lTree->expandAll();
+    lList.View->setFocus();
+    lShown->selectionModel()->clearSelection();
+    for (const QString& lName : lCase.Selected)
+      lShown->selectionModel()->select(lList.RowNamed(lName), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ASSERT_EQ(lShown->selectionModel()->selectedRows().size(), lCase.Selected.size());
+
+    QList<QStringList> lHanded;
+    SetBulkRenamer([&](const THierarchicalObjects& pObjects) { lHanded.append(RenamerNames(pObjects)); });
+    QTest::keyClick(lList.View.get(), Qt::Key_F2);
+    EXPECT_EQ(lHanded, QList<QStringList>{lCase.Selected});
+    EXPECT_EQ(lShown->findChild<QLineEdit*>(), nullptr) << "no name is edited in place";
+    lList.View->RenameSelected();
+    EXPECT_EQ(lHanded, (QList<QStringList>{lCase.Selected, lCase.Selected}));
+    SetBulkRenamer(nullptr);
+
+    // One row selected: the rename command edits its name in place.
+    lShown->selectionModel()->setCurrentIndex(lList.RowNamed(lCase.Selected.constFirst()),
+                                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lList.View->RenameSelected();
+    auto* lEdit = lShown->findChild<QLineEdit*>();
+    ASSERT_NE(lEdit, nullptr) << "the rename command opens the name editor";
+    EXPECT_EQ(lEdit->text(), lCase.Selected.constFirst());
+    QTest::keyClick(lEdit, Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+}
+
+TEST(ListPresenterViewForms, WithCheckBoxesTheNameColumnsHeaderChecksAndUnchecksEveryRowAndShowsTheirState)
+{
+  for (const TFormCase& lCase : cFormCases) {
+    SCOPED_TRACE(lCase.Form);
+    TFormsList lList(lCase.Groups);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+    TListTree* const lTree = lList.Presenter->GetView();
+    auto* lHeader = qobject_cast<TVTHeaderEx*>(lList.View->header());
+    ASSERT_NE(lHeader, nullptr);
+    EXPECT_FALSE(lHeader->HasMasterCheckbox()) << "no check boxes, no master check box";
+
+    lTree->SetCheckSupport(true);
+    lList.View->ApplyViewOptions();
+    ASSERT_TRUE(lHeader->HasMasterCheckbox());
+    EXPECT_EQ(lHeader->MasterColumn(), lTree->MainColumn());
+    EXPECT_EQ(lHeader->MasterCheckState(), csUncheckedNormal);
+    int lRows = 0;
+    for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+      ++lRows;
+    const auto lChecked = [&] {
+      int lCount = 0;
+      for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+        lCount += lNode->CheckState == csCheckedNormal ? 1 : 0;
+      return lCount;
+    };
+    const auto lClickMaster = [&] {
+      QTest::mouseClick(lHeader->viewport(), Qt::LeftButton, {}, lHeader->MasterCheckboxRect().center());
+    };
+
+    // One row checked in its cell: some are, the box shows partial.
+    const QModelIndex lName = lList.RowNamed(lCase.Selected).siblingAtColumn(lTree->MainColumn());
+    ASSERT_TRUE(lList.View->model()->setData(lName, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(lChecked(), 1);
+    EXPECT_EQ(lHeader->MasterCheckState(), csMixedNormal);
+    // The box is drawn at the start of the name column's caption.
+    {
+      QImage lPicture(lHeader->viewport()->size(), QImage::Format_ARGB32);
+      lHeader->viewport()->render(&lPicture);
+      const QRect lBox = lHeader->MasterCheckboxRect();
+      const int lEmptyX =
+          lHeader->sectionViewportPosition(lTree->MainColumn()) + lHeader->sectionSize(lTree->MainColumn()) - 4;
+      EXPECT_NE(lPicture.pixel(lBox.center()), lPicture.pixel(lEmptyX, lBox.center().y())) << "the box shows";
+    }
+    // A click on the box checks every row, the next unchecks every row.
+    lClickMaster();
+    EXPECT_EQ(lChecked(), lRows);
+    EXPECT_EQ(lHeader->MasterCheckState(), csCheckedNormal);
+    lClickMaster();
+    EXPECT_EQ(lChecked(), 0);
+    EXPECT_EQ(lHeader->MasterCheckState(), csUncheckedNormal);
+    lClickMaster();
+    ASSERT_TRUE(lList.View->model()->setData(lName, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(lHeader->MasterCheckState(), csMixedNormal);
+
+    // The check boxes go: so does the master check box.
+    lTree->SetCheckSupport(false);
+    lList.View->ApplyViewOptions();
+    EXPECT_FALSE(lHeader->HasMasterCheckbox());
   }
 }

@@ -1,8 +1,10 @@
 // Drag and drop between two item views of one window, offscreen: the selection of one view
 // dragged onto a folder row of another is copied into that folder by the file-operation
 // engine (whose pool reports the end); data with a URI that is no local file is ignored
-// by the view and changes nothing; Qt's actions and keys become the drag manager's terms.
+// by the view and changes nothing; no drag starts in a restricted or read-only run or with
+// drags forbidden; Qt's actions and keys become the drag manager's terms.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
@@ -11,6 +13,7 @@
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QListView>
 #include <QStandardItemModel>
@@ -18,6 +21,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -49,6 +53,20 @@ struct TElementList
   QStringListModel Model;
   QListView View;
   TViewDragDrop* Binding = nullptr; // a child of the view
+};
+
+// The drag manager of the window, counting the drags it was told of (items handed over).
+class TCountingDragManager : public TDragManager
+{
+public:
+  using TDragManager::TDragManager;
+  void SetDraggedItems(const QList<Ref<IInterface>>& pItems) override
+  {
+    if (!pItems.isEmpty())
+      ++Started;
+    TDragManager::SetDraggedItems(pItems);
+  }
+  int Started = 0;
 };
 
 class ViewDragDrop : public ::testing::Test
@@ -113,7 +131,7 @@ protected:
   QTemporaryDir fDir;
   Ref<IHierarchicalRoot> fRoot;
   TDropEnd fEnd;
-  Ref<TDragManager> fManager = Make<TDragManager>(nullptr);
+  Ref<TCountingDragManager> fManager = Make<TCountingDragManager>(nullptr);
   std::unique_ptr<TElementList> fSource;
   std::unique_ptr<TElementList> fTarget;
 };
@@ -170,6 +188,37 @@ TEST_F(ViewDragDrop, ASelectedRowCountsOnceWhateverItsColumns)
   const std::unique_ptr<QMimeData> lData = lBinding->CreateMimeDataOfSelection(true);
   EXPECT_TRUE(lData->data(QString::fromLatin1(TDragData::cCopiedFilesFormat)).startsWith("cut\n"));
   EXPECT_EQ(TDragData::ReadMimeData(*lData).Paths.size(), 2);
+}
+
+TEST_F(ViewDragDrop, NoDragStartsInARestrictedOrReadOnlyRunOrWithDragsForbidden)
+{
+  struct TModeCase
+  {
+    const char* Mode;
+    std::function<void(TModelSettings&)> Change;
+    bool Starts;
+  };
+  const TModeCase cModeCases[] = {
+      {"read-only", [](TModelSettings& p) { p.ReadOnlyMode = true; }, false},
+      {"restricted", [](TModelSettings& p) { p.RestrictedMode = true; }, false},
+      {"drags forbidden", [](TModelSettings& p) { p.AllowDragDrop = false; }, false},
+      {"allowed", [](TModelSettings&) {}, true},
+  };
+  fSource->View.selectAll();
+  for (const TModeCase& lCase : cModeCases) {
+    SCOPED_TRACE(lCase.Mode);
+    auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
+    lCase.Change(*lSettings);
+    TModelSettings::SetCurrent(std::move(lSettings));
+    const int lBefore = fManager->Started;
+    // A drag that starts runs the window system's loop: it is ended from there.
+    QTimer::singleShot(0, &fSource->View, [] { QDrag::cancel(); });
+    fSource->Binding->StartDrag();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fManager->Started - lBefore, lCase.Starts ? 1 : 0);
+    EXPECT_TRUE(fManager->GetDraggedItems().isEmpty());
+    TModelSettings::SetCurrent(nullptr);
+  }
 }
 
 TEST(ViewDragDropTerms, QtActionsAndKeysBecomeDropEffectsAndKeyStates)
