@@ -48,9 +48,6 @@ TVTHeaderEx* MakeListHeader(QWidget* pParent)
   return lHeader;
 }
 
-// The tree form's delegate: paints and edits through the view's cell delegate, so that
-// what is set there (the highlighter, the name editor) holds for both forms; the editors'
-// signals are its own, for the tree form to hear.
 // The tree form: a tree control that draws the list's row colours in the indentation of
 // member rows and beside and below the rows (Qiv.UI.ListRowLook.h).
 class TListTreeForm : public TDirectoryTreeControl
@@ -72,6 +69,9 @@ protected:
   }
 };
 
+// The tree form's delegate: paints and edits through the view's cell delegate, so that
+// what is set there (the highlighter, the name editor) holds for both forms; the editors'
+// signals are its own, for the tree form to hear.
 class TListTreeFormDelegate : public QStyledItemDelegate
 {
 public:
