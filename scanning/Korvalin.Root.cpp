@@ -508,7 +508,26 @@ void TCustomRoot::AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref
     fKeptFiles.Drop();
   pFolder->ChangeFolderStatesInterlocked({fsScanning}, {});
   ExchangeSlot(fSlotLock, fLastScannedFolder, pFolder);
-  IncludeStates(rsScanning);
+  // Until an engine holds the job, the folder's mark and a scan state begun here are this
+  // call's: every way out before (no enumerator, one that fails, an engine that a Terminate
+  // on another thread stopped meanwhile) takes them off again, or a removal of the folder
+  // would wait for a scan that nobody runs. The root's state goes first: the folder's
+  // change wakes the waiters, which then see both.
+  struct TUnqueuedJob
+  {
+    TCustomRoot& Root;
+    const Ref<IHierarchicalElement>& Folder;
+    const bool ScanBegun;
+    bool Queued = false;
+    ~TUnqueuedJob()
+    {
+      if (Queued)
+        return;
+      if (ScanBegun)
+        Root.ExcludeStates(rsScanning);
+      Folder->ChangeFolderStatesInterlocked({}, {fsScanning});
+    }
+  } lUnqueued{*this, pFolder, IncludeStates(rsScanning)};
 
   Ref<IHierarchicalEnumerator> lEnumerator = pEnumerator;
   if (!lEnumerator)
@@ -549,8 +568,16 @@ void TCustomRoot::AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref
       },
       lTuning);
   ExchangeScanEngine(lEngine);
-  lEngine->QueueJob(Supports<IFolderData>(pFolder), lEnumerator, Ref<IScanConfiguration>(this),
-                    lSettings->FolderDateBasedOnFilesOnly);
+  try {
+    lEngine->QueueJob(Supports<IFolderData>(pFolder), lEnumerator, Ref<IScanConfiguration>(this),
+                      lSettings->FolderDateBasedOnFilesOnly);
+  } catch (const EInvalidOperation&) {
+    // The root was terminated since the engine was made: the scan stops before it began.
+    if (HasState(rsTerminated | rsDisposed))
+      return;
+    throw;
+  }
+  lUnqueued.Queued = true;
 }
 
 void TCustomRoot::ExchangeScanEngine(const Ref<IScanEngine>& pEngine)

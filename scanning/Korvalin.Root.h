@@ -110,7 +110,9 @@ public:
   void Scan() override;
   // Scans pFolder (the root folder, or any folder of the tree for a partial rescan) with
   // pEnumerator (nil: one made for the folder). Nothing happens for a closed root or a
-  // folder being removed.
+  // folder being removed. A job that no engine takes (no enumerator, a failing one, the
+  // root terminated meanwhile, also from another thread) leaves neither the folder
+  // "scanning" nor the root in a scan it began.
   void AddScanJob(const Ref<IHierarchicalElement>& pFolder, const Ref<IHierarchicalEnumerator>& pEnumerator) override;
   // ---- IKeptFilesHolder: kept by a whole scan started while KeepsFilesOfScans holds; a
   // refresh, a rescan of a branch, a followed change and the next scan let them go.

@@ -1,16 +1,53 @@
 // The main module's scan root under parallel readers: its state, values, error list,
 // top-size list and root folder are read on other threads while scans start and end and
-// errors are reported from several threads.
+// errors are reported from several threads. And its disposal on a thread of its own after
+// a rescan of a folder that no engine took.
+#include "core/base/Qiv.Exceptions.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "platform/Platform.Errors.h"
 #include "scanning/Korvalin.Root.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
+#include <QDir>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
 using namespace ScanTest;
+
+namespace {
+
+// How the listings of a root fail once it has been scanned.
+enum class TListingFailure { None, NoEnumerator, Raises };
+
+// A root whose listings fail as set after its scan.
+class TFailingListingsRoot : public TScanRoot
+{
+public:
+  using TScanRoot::TScanRoot;
+  static Ref<TFailingListingsRoot> Create(const QString& pPath)
+  {
+    RegisterLocalEnumerators();
+    return Make<TFailingListingsRoot>(TRootArguments{nullptr, nullptr, pPath});
+  }
+  Ref<IHierarchicalEnumerator> CreateEnumerator(THierarchicalEnumeratorFlags pExtraFlags,
+                                                const Ref<IHierarchicalBase>& pElement) override
+  {
+    switch (Failure.load()) {
+    case TListingFailure::NoEnumerator: return nullptr;
+    case TListingFailure::Raises:
+      throw EOSError::CreateFromCodeWithInfo(ERROR_ACCESS_DENIED, pElement ? pElement->GetFullPath() : QString());
+    case TListingFailure::None: break;
+    }
+    return TScanRoot::CreateEnumerator(pExtraFlags, pElement);
+  }
+  std::atomic<TListingFailure> Failure{TListingFailure::None};
+};
+
+} // namespace
 
 TEST(CustomRootConcurrency, ReadersSeeAConsistentRootWhileScansComeAndGo)
 {
@@ -88,4 +125,54 @@ TEST(CustomRootConcurrency, ReadersSeeAConsistentRootWhileScansComeAndGo)
     lRoot->HandleError(lItem);
   EXPECT_EQ(lRoot->ErrorCount(), int(lItems.size()));
   lRoot->Dispose();
+}
+
+TEST(CustomRootConcurrency, ARescanThatNoEngineTookHoldsUpNoDisposal)
+{
+  const TTree lTree({QStringLiteral("--files"), QStringLiteral("30"), QStringLiteral("--dirs"), QStringLiteral("4"),
+                     QStringLiteral("--seed"), QStringLiteral("3")});
+  if (!lTree.Valid())
+    GTEST_SKIP() << lTree.WhyNot();
+  const QStringList lFolders = QDir(lTree.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  ASSERT_FALSE(lFolders.isEmpty());
+
+  const struct
+  {
+    const char* Name;
+    TListingFailure Failure;
+  } cCases[] = {{"no enumerator", TListingFailure::NoEnumerator},
+                {"an enumerator that raises", TListingFailure::Raises}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFailingListingsRoot> lRoot = TFailingListingsRoot::Create(lTree.Path());
+    ASSERT_TRUE(lRoot->ScanAndWait());
+    const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder()->GetSubFolder(lFolders.first(), false, {htFolder});
+    ASSERT_TRUE(lFolder);
+
+    lRoot->Failure = lCase.Failure;
+    bool lRaised = false;
+    try {
+      lRoot->AddScanJob(lFolder, nullptr);
+    } catch (const EOSError& lError) {
+      lRaised = true;
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_ACCESS_DENIED));
+    }
+    EXPECT_EQ(lRaised, lCase.Failure == TListingFailure::Raises);
+    EXPECT_FALSE(lFolder->GetFolderState().Contains(fsScanning));
+    EXPECT_EQ(lRoot->GetState() & RootStateScanRunning, TRootStates(0));
+
+    // The disposal waits for the scans of the tree: here for none (a guard against a hang,
+    // not a timing).
+    std::promise<void> lDisposed;
+    std::future<void> lEnd = lDisposed.get_future();
+    std::thread lDisposal([&] {
+      lRoot->Dispose();
+      lDisposed.set_value();
+    });
+    const bool lEnded = lEnd.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+    if (!lEnded)
+      lFolder->ChangeFolderStatesInterlocked({}, {fsScanning}); // lets the wait go, so that the test ends
+    lDisposal.join();
+    EXPECT_TRUE(lEnded) << "the disposal waited for a scan that nobody runs";
+  }
 }
