@@ -349,9 +349,14 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
     }
     // The included children move over: the snapshot's end then touches only the others.
     lResult.reserve(lResult.size() + lChildren.size());
-    for (Ref<IFolderData>& lChild : lChildren)
-      if (pIncludedObjects.ShouldIncludeElement(lChild, false))
-        lResult.append(Ref<IHierarchicalElement>::Adopt(lChild.Detach()));
+    // Each child is converted once, with its snapshot's count: the test takes the element
+    // itself, not a counted copy.
+    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+      TChildList::PrefetchAhead(lChildren, lIndex);
+      Ref<IHierarchicalElement> lElement = Ref<IHierarchicalElement>::Adopt(lChildren[lIndex].Detach());
+      if (pIncludedObjects.ShouldIncludeElement(lElement, false))
+        lResult.append(std::move(lElement));
+    }
   };
   lAddIncluded(pFolder);
   if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)

@@ -21,6 +21,17 @@ public:
   {
   }
 
+  // For a loop that reads every child of pChildren (counted pointers) in turn: asks for the
+  // node a few children after pIndex. The nodes lie scattered in the heap; a walk that waits
+  // for each in turn spends most of its time waiting for memory.
+  template <class TList>
+  static void PrefetchAhead(const TList& pChildren, qsizetype pIndex) noexcept
+  {
+    constexpr qsizetype cDistance = 16;
+    if (pIndex + cDistance < pChildren.size())
+      __builtin_prefetch(pChildren[pIndex + cDistance].get());
+  }
+
   // The children after the cursor, in walk order, moved out; the list is empty afterwards
   // (every later MoveNext answers false).
   QList<Ref<IHierarchicalElement>> TakeRemaining()

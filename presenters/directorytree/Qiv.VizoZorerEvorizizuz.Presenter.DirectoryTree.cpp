@@ -908,8 +908,10 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
   if (TChildList* const lList = DynamicCast<TChildList>(pChildren.get())) {
     QList<Ref<IHierarchicalElement>> lChildren = lList->TakeRemaining();
     lNew.reserve(size_t(lChildren.size()));
-    for (Ref<IHierarchicalElement>& lChild : lChildren)
-      lAdd(std::move(lChild));
+    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+      TChildList::PrefetchAhead(std::as_const(lChildren), lIndex);
+      lAdd(std::move(lChildren[lIndex]));
+    }
   } else
     while (pChildren->MoveNext())
       lAdd(pChildren->GetCurrent());
