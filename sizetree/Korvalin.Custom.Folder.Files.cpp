@@ -9,6 +9,7 @@
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
 #include "sizetree/Korvalin.KeptFiles.h"
+#include "sizetree/Qiv.Hierarchical.ChildList.h"
 
 #include <optional>
 
@@ -334,7 +335,7 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
 {
   QList<Ref<IHierarchicalElement>> lResult;
   if (!pFolder)
-    return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lResult));
+    return Make<TChildList>(std::move(lResult));
   auto lAddIncluded = [&lResult, &pIncludedObjects](const Ref<IFolderData>& pFrom) {
     // The children as the folder holds them under its lock: a fill of its files may add
     // to the list meanwhile (a reader of the sub-folders alone does not wait for it).
@@ -347,13 +348,19 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
         lChildren.append(lWalk->GetCurrent());
     }
     // The included children move over: the snapshot's end then touches only the others.
-    for (Ref<IFolderData>& lChild : lChildren)
-      if (pIncludedObjects.ShouldIncludeElement(lChild, false))
-        lResult.append(Ref<IHierarchicalElement>(std::move(lChild)));
+    lResult.reserve(lResult.size() + lChildren.size());
+    // Each child is converted once, with its snapshot's count: the test takes the element
+    // itself, not a counted copy.
+    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+      TChildList::PrefetchAhead(lChildren, lIndex);
+      Ref<IHierarchicalElement> lElement = Ref<IHierarchicalElement>::Adopt(lChildren[lIndex].Detach());
+      if (pIncludedObjects.ShouldIncludeElement(lElement, false))
+        lResult.append(std::move(lElement));
+    }
   };
   lAddIncluded(pFolder);
   if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)
     if (Ref<IFolderData> lFiles = pFolder->GetFilesNode())
       lAddIncluded(lFiles);
-  return Make<TDeletionSafeEnumerator<Ref<IHierarchicalElement>>>(std::move(lResult));
+  return Make<TChildList>(std::move(lResult));
 }

@@ -11,6 +11,7 @@
 #include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "sizetree/Qiv.Hierarchical.ChildList.h"
 
 #include <QtMath>
 #include <algorithm>
@@ -891,18 +892,29 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   std::vector<TNewTreeNode> lNew;
   bool lAny = false;
-  while (pChildren->MoveNext()) {
-    Ref<IHierarchicalElement> lChild = pChildren->GetCurrent();
-    if (!lChild)
-      continue;
+  const auto lAdd = [&](Ref<IHierarchicalElement>&& pChild) {
+    if (!pChild)
+      return;
     lAny = true;
-    if (!lMayHaveNodes || !fTreeView->HasNode(lChild)) {
+    if (!lMayHaveNodes || !fTreeView->HasNode(pChild)) {
       // Everything the view needs of the child is read now, while it is at hand.
-      const uint8_t lStates = MarkShown(lChild, *lSettings);
-      IHierarchicalElement* const lParent = lChild->GetParent().get();
-      lNew.push_back({std::move(lChild), lParent, lStates});
+      const uint8_t lStates = MarkShown(pChild, *lSettings);
+      IHierarchicalElement* const lParent = pChild->GetParent().get();
+      lNew.push_back({std::move(pChild), lParent, lStates});
     }
-  }
+  };
+  // The size tree's own child list is taken over whole: its references move into the
+  // rows instead of being counted again for each child.
+  if (TChildList* const lList = DynamicCast<TChildList>(pChildren.get())) {
+    QList<Ref<IHierarchicalElement>> lChildren = lList->TakeRemaining();
+    lNew.reserve(size_t(lChildren.size()));
+    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+      TChildList::PrefetchAhead(std::as_const(lChildren), lIndex);
+      lAdd(std::move(lChildren[lIndex]));
+    }
+  } else
+    while (pChildren->MoveNext())
+      lAdd(pChildren->GetCurrent());
   if (!lNew.empty())
     fTreeView->AddNodes(lNew);
   return lAny;

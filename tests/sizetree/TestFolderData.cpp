@@ -5,6 +5,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalElements.Helper.h"
 #include "platform/Platform.FileNames.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
+#include "sizetree/Qiv.Hierarchical.ChildList.h"
 #include "tests/sizetree/FolderTestSupport.h"
 
 #include <algorithm>
@@ -429,6 +430,40 @@ TEST_F(FolderData, AFolderOutsideTheLevelHasNoChildren)
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = fTop->GetEnumeratorFiltered(lLevel);
   EXPECT_EQ(lFuture->GetStatus(), TTaskStatus::Completed);
   EXPECT_FALSE(lFuture->GetValue()->MoveNext());
+}
+
+// The directory tree's fill takes a folder's filtered children over whole: the included
+// children after the cursor, in their order, and nothing is walked afterwards.
+TEST_F(FolderData, TheFilteredChildrenAreHandedOverFromTheCursorOn)
+{
+  for (const QString& lName : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}) {
+    Ref<IFolderData> lChild = AddFolder(fTop, lName);
+    if (lName != QStringLiteral("b"))
+      lChild->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 10));
+  }
+  TRecursionLevel lLevel = TRecursionLevel::Full();
+  lLevel.FilterSmallerThan = 1;
+  lLevel.FilterSmallerThanMetaData = Own(vt_Size);
+  struct TCase
+  {
+    int Steps; // MoveNext calls before the hand-over
+    QStringList Expected;
+  };
+  for (const TCase& lCase : {TCase{0, {QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}},
+                             TCase{2, {QStringLiteral("d")}}, TCase{3, {}}}) {
+    SCOPED_TRACE(lCase.Steps);
+    const Ref<IHierarchicalElementEnumerator> lChildren = fTop->GetEnumeratorFiltered(lLevel)->GetValue();
+    for (int lStep = 0; lStep < lCase.Steps; ++lStep)
+      ASSERT_TRUE(lChildren->MoveNext());
+    TChildList* const lList = DynamicCast<TChildList>(lChildren.get());
+    ASSERT_NE(lList, nullptr);
+    QStringList lNames;
+    for (const Ref<IHierarchicalElement>& lChild : lList->TakeRemaining())
+      lNames.append(lChild->GetObjectName());
+    EXPECT_EQ(lNames, lCase.Expected);
+    EXPECT_FALSE(lChildren->MoveNext());
+    EXPECT_FALSE(lChildren->GetCurrent());
+  }
 }
 
 TEST_F(FolderData, FillingFilesCreatesTheFileNodesOnce)
