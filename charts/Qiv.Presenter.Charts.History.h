@@ -1,0 +1,60 @@
+// The history chart: how the scan root of the current folder grew, as one line per measure
+// (size, allocated space, or number of files) through the points that the scan history
+// holds for that root, optionally with the average line. THistoryBaseChartPresenter holds
+// the line-chart options and the text form; TKRVHistoryChartPresenter reads the history
+// document, fills the lines and builds the hints.
+//
+// Values are drawn in the automatic unit of the root folder's size (or as plain counts in
+// the file-count view); each point's X position is its scan date.
+//
+// Threads: main thread only; the document's read lock is held while the points are read.
+#pragma once
+
+#include "charts/Qiv.Presenter.Charts.MSChart.h"
+#include "model/Korvalin.History.Interfaces.h"
+
+class THistoryBaseChartPresenter : public TQivChartBasePresenter, public virtual IHasTextualRepresentation
+{
+public:
+  THistoryBaseChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+                             const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+                             const TPresenterID& pPresenterID);
+
+  // "History of " and the title, a blank line, then "Date" and the line chart's table. The
+  // format 2 keeps the tabs; any other puts the locale's list separator in their place.
+  QString GetTextualRepresentation(int32_t pFormat) override;
+  // ctmText puts the text form (with tabs) on the clipboard; the rest is the picture.
+  bool CopyToClipboard(TCopyToClipBoardMode pMode) override;
+
+  static constexpr int64_t cDefaultAverageSeriesColor = 0xFF008000;
+
+protected:
+  TQivBaseChart* NewChart() override;
+  // The line options of the settings, and the value axis in the unit drawn.
+  void ConfigureChart(TQivBaseChart& pChart) override;
+  TQivLineChart* LineChart();
+
+  // The unit the sizes are drawn in (the last update's).
+  TSizeUnit fUnit = suMega;
+};
+
+class TKRVHistoryChartPresenter : public THistoryBaseChartPresenter
+{
+public:
+  TKRVHistoryChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+                            const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+                            const TPresenterID& pPresenterID, const Ref<IHistoryDocument>& pHistoryDocument);
+
+  int32_t GetMaxZoom() override { return 500; }
+
+protected:
+  void _UpdateChartInternal() override;
+  // The point's scan date (long date and time), then its value in the unit drawn.
+  void DoChartHint(TQivHintEvent& pEvent) override;
+
+private:
+  // The unit the sizes are drawn in: the automatic unit of the root folder's size.
+  TSizeUnit AutoUnitOfRoot(const Ref<IHierarchicalRoot>& pRoot);
+
+  const Ref<IHistoryDocument> fHistoryDocument;
+};
