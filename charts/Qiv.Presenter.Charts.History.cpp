@@ -5,6 +5,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
+#include "history/Korvalin.History.Document.h"
 #include "model/Qiv.ModelSettings.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
@@ -97,6 +98,38 @@ TKRVHistoryChartPresenter::TKRVHistoryChartPresenter(
     : THistoryBaseChartPresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
     , fHistoryDocument(pHistoryDocument)
 {
+}
+
+void TKRVHistoryChartPresenter::Dispose()
+{
+  Observe(false);
+  THistoryBaseChartPresenter::Dispose();
+}
+
+void TKRVHistoryChartPresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
+{
+  THistoryBaseChartPresenter::Update(pToDisplay, pUpdateLevel);
+  Observe(bool(pToDisplay));
+}
+
+void TKRVHistoryChartPresenter::Update(const int& pValue, TElementOperation pOperation)
+{
+  (void)pValue;
+  if (pOperation != tvoRemove)
+    UpdateChart();
+}
+
+void TKRVHistoryChartPresenter::Observe(bool pObserve)
+{
+  if (fObserving.exchange(pObserve) == pObserve)
+    return;
+  if (const Ref<IHistoryElementIndexObservable> lObservable =
+          Supports<IHistoryElementIndexObservable>(fHistoryDocument)) {
+    if (pObserve)
+      lObservable->Subscribe(Ref<IObserver<int>>(this));
+    else
+      lObservable->Unsubscribe(Ref<IObserver<int>>(this));
+  }
 }
 
 TSizeUnit TKRVHistoryChartPresenter::AutoUnitOfRoot(const Ref<IHierarchicalRoot>& pRoot)

@@ -13,6 +13,8 @@
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
 #include "model/Korvalin.History.Interfaces.h"
 
+#include <atomic>
+
 class THistoryBaseChartPresenter : public TQivChartBasePresenter, public virtual IHasTextualRepresentation
 {
 public:
@@ -38,7 +40,9 @@ protected:
   TSizeUnit fUnit = suMega;
 };
 
-class TKRVHistoryChartPresenter : public THistoryBaseChartPresenter
+// While it shows a folder, the presenter observes the history document and draws again
+// when the document reports a change (a recorded scan, an import).
+class TKRVHistoryChartPresenter : public THistoryBaseChartPresenter, public virtual IObserver<int>
 {
 public:
   TKRVHistoryChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
@@ -46,6 +50,16 @@ public:
                             const TPresenterID& pPresenterID, const Ref<IHistoryDocument>& pHistoryDocument);
 
   int32_t GetMaxZoom() override { return 500; }
+  // Ends the observation of the document.
+  void Dispose() override;
+
+  using THistoryBaseChartPresenter::Update;
+  // Observes the document from the first folder shown until nothing is shown.
+  void Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel) override;
+  // ---- IObserver of the document's point indexes: a change draws the chart again (from
+  // any thread). The removal of a point is asked for by the popup menu's delete entry,
+  // which this presenter does not offer yet; it is ignored.
+  void Update(const int& pValue, TElementOperation pOperation) override;
 
 protected:
   void _UpdateChartInternal() override;
@@ -56,5 +70,9 @@ private:
   // The unit the sizes are drawn in: the automatic unit of the root folder's size.
   TSizeUnit AutoUnitOfRoot(const Ref<IHierarchicalRoot>& pRoot);
 
+  // Subscribes to or unsubscribes from the document's notifications.
+  void Observe(bool pObserve);
+
   const Ref<IHistoryDocument> fHistoryDocument;
+  std::atomic<bool> fObserving{false};
 };

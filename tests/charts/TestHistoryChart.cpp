@@ -210,3 +210,25 @@ TEST_F(HistoryChartTest, LabelsThatWouldCollideAreLeftOut)
     lRoot->Dispose();
   }
 }
+
+// While the chart shows a folder, a change the document reports (a scan recorded) draws it
+// again with the new point; once nothing is shown, the reports no longer reach it.
+TEST_F(HistoryChartTest, AScanRecordedLaterIsDrawnWhenTheDocumentReportsIt)
+{
+  Show();
+  ASSERT_EQ(FirstLine().size(), 3);
+  auto lSizes = Make<TSizeData>();
+  lSizes->SetSize(9 * cMiB);
+  fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, 45040);
+  fDocument->Notify(-1, tvoChanged);
+  QList<QPair<double, double>> lExpected;
+  for (const THistoryChartScan& lScan : cHistoryChartScans)
+    lExpected.append({lScan.Date, static_cast<double>(lScan.Size) / cMiB});
+  lExpected.append({45040, 9});
+  EXPECT_EQ(FirstLine(), lExpected);
+  // Nothing shown: a point put on the chart by hand stays, as no report redraws it.
+  fChart->Update(nullptr, ualFull);
+  fChart->GetChart()->GetSeries()->AddValue(1, 45050, QString(), 0);
+  fDocument->Notify(-1, tvoChanged);
+  EXPECT_EQ(FirstLine().size(), 1);
+}
