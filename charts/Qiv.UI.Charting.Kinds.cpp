@@ -329,7 +329,8 @@ void TQivLineChart::LayOut(TQivChartLayout& pLayout, const QRectF& pZoomedPlot)
         lShape.Color = lColor;
         lShape.Legend = DateText(lPoint.X);
         lShape.Value = lPoint.Value;
-        if (!lPoint.Label.isEmpty() && lPoint.Label != lPoint.Legend)
+        // A point's label is its own text (AddValue gives it as the legend as well).
+        if (!lPoint.Label.isEmpty())
           lShape.Label = ResolveLabel(lPoint.Label, lShape.Legend, lPoint.Value, 0);
         lShape.LabelAt = lAt - QPointF(0, lMetrics.height());
         pLayout.Shapes.append(lShape);

@@ -176,6 +176,22 @@ TEST(ChartHost, TheLineChartDrawsItsSeriesOverADateAxis)
   EXPECT_TRUE(lFirstDate);
 }
 
+// A point added with a label shows that label, its keywords replaced; one without shows none.
+TEST(ChartHost, ALinePointShowsTheLabelItWasAddedWith)
+{
+  TQivLineChart lChart;
+  lChart.resize(cChartTestSize);
+  lChart.SetAxisYFormat(QStringLiteral("{#,##0} MB"));
+  const Ref<IQivSeries> lSeries = lChart.GetSeries();
+  lSeries->AddValue(10, 45000, QStringLiteral("ten"), 0);
+  lSeries->AddValue(20, 45010, QString(), 0);
+  lSeries->AddValue(30, 45020, QStringLiteral("#VALY{#,##0} MB"), 0);
+  QStringList lLabels;
+  for (const TQivChartShape& lShape : lChart.CurrentLayout().Shapes)
+    lLabels.append(lShape.Label);
+  EXPECT_EQ(lLabels, (QStringList{QStringLiteral("ten"), QString(), QStringLiteral("30 MB")}));
+}
+
 TEST(ChartHost, TheTextFormListsTheSegmentsWithTheirLabels)
 {
   TQivPieChart lChart;

@@ -39,6 +39,7 @@
 // - "status-bar": the overview panel and the status bar with its panels for that sample.
 // - "chart-pie", "chart-bar-vertical", "chart-bar-horizontal", "chart-line": the chart host
 //   of each kind over a small sample of file types (the line: three measures over dates).
+// - "chart-history": the history chart presenter over a history database of six scans.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -50,6 +51,7 @@
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/charts/ChartSamples.h"
+#include "tests/charts/HistoryChartSample.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
@@ -148,6 +150,7 @@ const char* const cKnownWindows[] = {
     "chart-bar-vertical",
     "chart-bar-horizontal",
     "chart-line",
+    "chart-history",
 };
 // clang-format on
 
@@ -766,6 +769,8 @@ int main(int argc, char** argv)
   }
   if (lName == QLatin1String("find-dialog"))
     return ShowFindDialogSample(lApplication);
+  if (lName == QLatin1String("chart-history"))
+    return ShowHistoryChartSample(lApplication, [](QWidget* pWindow) { new TPaintedWindowReporter(pWindow); });
   if (lName == QLatin1String("interval-picker"))
     return ShowIntervalPicker(lApplication);
   if (lName == QLatin1String("navigation-panel"))

@@ -1,0 +1,297 @@
+#include "charts/Qiv.Presenter.Charts.History.h"
+
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
+#include "history/Korvalin.History.Document.h"
+#include "model/Qiv.ModelSettings.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+
+namespace {
+
+// The settings object when there is one; nil in tests and early start-up.
+TQIVDiskSpaceGlobalOptions* HistoryChartSettingsOrNil()
+{
+  try {
+    return TQIVDiskSpaceGlobalOptions::Instance();
+  } catch (const EInvalidOperation&) {
+    return nullptr;
+  }
+}
+
+// The separator of list items in the user's number format: ";" where the comma is the
+// decimal separator, "," otherwise.
+QChar HistoryTextListSeparator()
+{
+  return TFormatSettings::Current()->DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+}
+
+bool HistoryChartShowsFiles()
+{
+  return TModelSettings::Current()->ViewMode == TViewTypeHelper::ToMetaData(vt_Files);
+}
+
+} // namespace
+
+// ---- THistoryBaseChartPresenter -------------------------------------------------------------
+
+THistoryBaseChartPresenter::THistoryBaseChartPresenter(
+    QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
+    : TQivChartBasePresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
+{
+}
+
+TQivBaseChart* THistoryBaseChartPresenter::NewChart()
+{
+  return new TQivLineChart();
+}
+
+TQivLineChart* THistoryBaseChartPresenter::LineChart()
+{
+  return static_cast<TQivLineChart*>(GetChart());
+}
+
+void THistoryBaseChartPresenter::ConfigureChart(TQivBaseChart& pChart)
+{
+  TQivChartBasePresenter::ConfigureChart(pChart);
+  auto& lLines = static_cast<TQivLineChart&>(pChart);
+  const TQIVDiskSpaceGlobalOptions* lSettings = HistoryChartSettingsOrNil();
+  lLines.SetShowMarkers(!lSettings || lSettings->ChartShowPointsInLineSeries());
+  lLines.SetShowZeroPoint(!lSettings || lSettings->ChartShowZeroInHistory());
+  pChart.setOption(qcoShowScrollBar, true);
+  pChart.setOption(qcoThreeD, false);
+  pChart.setOption(qcoShowLegend, true);
+  pChart.SetAxisYFormat(HistoryChartShowsFiles() ? QStringLiteral("{#,##0}")
+                                                 : QStringLiteral("{#,##0.##}") + TSizeUnitHelper::GetSuffix(fUnit));
+}
+
+QString THistoryBaseChartPresenter::GetTextualRepresentation(int32_t pFormat)
+{
+  QString lText = ResStr("History of ") + GetChart()->GetTitle() + QLatin1String("\r\n\r\n") + ResStr("Date") +
+                  LineChart()->CreateTextualRepresentation();
+  if (pFormat != 2)
+    lText.replace(QLatin1Char('\t'), HistoryTextListSeparator());
+  return lText;
+}
+
+bool THistoryBaseChartPresenter::CopyToClipboard(TCopyToClipBoardMode pMode)
+{
+  if (pMode != ctmText)
+    return TQivChartBasePresenter::CopyToClipboard(pMode);
+  QApplication::clipboard()->setText(GetTextualRepresentation(2));
+  return true;
+}
+
+// ---- TKRVHistoryChartPresenter --------------------------------------------------------------
+
+TKRVHistoryChartPresenter::TKRVHistoryChartPresenter(
+    QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID,
+    const Ref<IHistoryDocument>& pHistoryDocument)
+    : THistoryBaseChartPresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
+    , fHistoryDocument(pHistoryDocument)
+{
+}
+
+void TKRVHistoryChartPresenter::Dispose()
+{
+  Observe(false);
+  THistoryBaseChartPresenter::Dispose();
+}
+
+void TKRVHistoryChartPresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
+{
+  THistoryBaseChartPresenter::Update(pToDisplay, pUpdateLevel);
+  Observe(bool(pToDisplay));
+}
+
+void TKRVHistoryChartPresenter::Update(const int& pValue, TElementOperation pOperation)
+{
+  (void)pValue;
+  if (pOperation != tvoRemove)
+    UpdateChart();
+}
+
+void TKRVHistoryChartPresenter::Observe(bool pObserve)
+{
+  if (fObserving.exchange(pObserve) == pObserve)
+    return;
+  if (const Ref<IHistoryElementIndexObservable> lObservable =
+          Supports<IHistoryElementIndexObservable>(fHistoryDocument)) {
+    if (pObserve)
+      lObservable->Subscribe(Ref<IObserver<int>>(this));
+    else
+      lObservable->Unsubscribe(Ref<IObserver<int>>(this));
+  }
+}
+
+TSizeUnit TKRVHistoryChartPresenter::AutoUnitOfRoot(const Ref<IHierarchicalRoot>& pRoot)
+{
+  TSizeUnit lUnit = suMega;
+  const Ref<IHierarchicalElement> lTop = pRoot ? pRoot->GetRootFolder() : nullptr;
+  const int64_t lSize = lTop ? lTop->GetPlainValue(TViewTypeHelper::ToMetaData(vt_Size)) : NoPlainValue;
+  TSizeFormat lFormat = TModelSettings::Current()->SizeFormat;
+  if (lFormat.SizeUnit != suAuto && lFormat.SizeUnit != suDefault)
+    return lFormat.SizeUnit;
+  lFormat.SizeUnit = suAuto;
+  lFormat.FormatValue(lSize == NoPlainValue ? 0 : lSize, lUnit);
+  return lUnit;
+}
+
+void TKRVHistoryChartPresenter::_UpdateChartInternal()
+{
+  THistoryBaseChartPresenter::_UpdateChartInternal();
+  TQivLineChart* lChart = LineChart();
+  lChart->BeginEdit();
+  struct TEndEdit
+  {
+    TKRVHistoryChartPresenter& Presenter;
+    TQivLineChart& Chart;
+    ~TEndEdit()
+    {
+      Presenter.ConfigureChart(Chart);
+      Chart.EndEdit();
+    }
+  } lEndEdit{*this, *lChart};
+  lChart->Reset();
+
+  const std::shared_ptr<const TModelSettings> lModel = TModelSettings::Current();
+  const TQIVDiskSpaceGlobalOptions* lSettings = HistoryChartSettingsOrNil();
+  const bool lFiles = HistoryChartShowsFiles();
+  THistoryShowTypes lShown = lSettings ? lSettings->HistoryShowTypes() : THistoryShowTypes{};
+  const bool lAverage = lShown.Contains(st_average);
+  lShown.Include(lModel->ViewMode == TViewTypeHelper::ToMetaData(vt_Allocated) ? st_alloc : st_size);
+
+  const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
+  if (!lFolder || lFolder->GetFolderState().Contains(fsRemoving))
+    return;
+  lChart->SetAxisXFormat(TDateUtils::IsoFormatToNative(TDateUtils::GetDateFormat(lModel->DateTimeFormat)));
+  const Ref<IHierarchicalRoot> lRoot = lFolder->GetRoot();
+  if (!lRoot)
+    return;
+  fUnit = AutoUnitOfRoot(lRoot);
+  QString lTitle = lRoot->GetPath();
+  if (fHistoryDocument && fHistoryDocument->GetHistoryCount(lRoot) <= 0)
+    lTitle += QLatin1String("\r\n") + ResStr("No history statistic available.");
+  else if (lModel->ChartHistoryIgnoreExcludePattern)
+    lTitle += QLatin1String("\r\n(") + ResStr("Scan filter ignored") + QLatin1Char(')');
+  lChart->SetTitle(lTitle);
+
+  Ref<IQivSeries> lSizeSeries;
+  Ref<IQivSeries> lAllocSeries;
+  if (lFiles)
+    lShown = THistoryShowTypes{st_size};
+  if (lShown.Contains(st_size)) {
+    lSizeSeries = lChart->GetSeries();
+    lSizeSeries->SetSeriesTitle(TMetaDataHelper::GetCaption(TViewTypeHelper::ToMetaData(lFiles ? vt_Files : vt_Size)));
+  }
+  if (lShown.Contains(st_alloc)) {
+    lAllocSeries = lSizeSeries ? lChart->AddSeries() : lChart->GetSeries();
+    lAllocSeries->SetSeriesTitle(TMetaDataHelper::GetCaption(TViewTypeHelper::ToMetaData(vt_Allocated)));
+  }
+  if (!fHistoryDocument || (lRoot->GetState() & rsDisposed) != 0)
+    return;
+
+  const double lFactor = static_cast<double>(TSizeUnitHelper::GetFactor(fUnit));
+  TSizeFormat lLabelFormat = lModel->SizeFormat;
+  lLabelFormat.SizeUnit = fUnit;
+  lLabelFormat.IncludeUnit = iuAlways;
+  const bool lMarks = lSettings && lSettings->ChartHistoryShowMarks();
+
+  fHistoryDocument->BeginRead();
+  struct TEndRead
+  {
+    IHistoryDocument& Document;
+    ~TEndRead() { Document.EndRead(); }
+  } lEndRead{*fHistoryDocument};
+  const int lCount = fHistoryDocument->GetHistoryCount(lRoot);
+  if (lCount <= 0)
+    return;
+  QList<Ref<IHistoryData>> lPoints;
+  for (int i = 0; i < lCount; ++i)
+    if (const Ref<IHistoryData> lPoint = fHistoryDocument->GetHistoryData(i, lRoot))
+      lPoints.append(lPoint);
+  if (lPoints.isEmpty())
+    return;
+  TDateTime lFirst = lPoints.front()->GetDate();
+  TDateTime lLast = lFirst;
+  for (const Ref<IHistoryData>& lPoint : std::as_const(lPoints)) {
+    lFirst = std::min(lFirst, lPoint->GetDate());
+    lLast = std::max(lLast, lPoint->GetDate());
+  }
+  // A label is kept only when it lies at least its own width and 10 pixels to the right of
+  // the last label kept, at the width the dates take on the axis.
+  const double lSpan = (lLast - lFirst) * 86400.0;
+  const double lWidth = lChart->GetWidth();
+  const double lMargin = 10.0 * lChart->logicalDpiX() / 96.0;
+  const QFontMetricsF lMetrics(lChart->font());
+  TDateTime lLastLabelled = lFirst;
+  for (qsizetype i = 0; i < lPoints.size(); ++i) {
+    const Ref<ISizeData> lSizes = lPoints[i]->GetSizeData();
+    const TDateTime lDate = lPoints[i]->GetDate();
+    QString lSizeLabel;
+    QString lAllocLabel;
+    if (lMarks) {
+      lSizeLabel = lFiles ? FormatFloatWithSeparators(static_cast<double>(lSizes->GetFiles()), 0)
+                          : lLabelFormat.Format(lSizes->GetSize());
+      lAllocLabel = lFiles ? QString() : lLabelFormat.Format(lSizes->GetAllocated());
+      const double lLabelWidth =
+          std::max(lMetrics.horizontalAdvance(lSizeLabel), lMetrics.horizontalAdvance(lAllocLabel));
+      const double lApart = (lDate - lLastLabelled) * 86400.0;
+      if (i == 0 || (lSpan > 0 && lWidth * 0.75 * lApart / lSpan >= lLabelWidth + lMargin))
+        lLastLabelled = lDate;
+      else {
+        lSizeLabel.clear();
+        lAllocLabel.clear();
+      }
+    }
+    if (lFiles)
+      lSizeSeries->AddValue(static_cast<double>(lSizes->GetFiles()), lDate, lSizeLabel, 0);
+    else {
+      if (lSizeSeries)
+        lSizeSeries->AddValue(static_cast<double>(lSizes->GetSize()) / lFactor, lDate, lSizeLabel, 0);
+      if (lAllocSeries)
+        lAllocSeries->AddValue(static_cast<double>(lSizes->GetAllocated()) / lFactor, lDate, lAllocLabel, 0);
+    }
+  }
+  if (lAverage) {
+    const QString lSuffix = lFiles ? QStringLiteral(" ") + ResStr("Files") : TSizeUnitHelper::GetSuffix(fUnit);
+    const QString lFormat = lMarks ? QStringLiteral("#VALY{#,##0.#}") + lSuffix : QString();
+    const bool lOnSize = lModel->ViewMode != TViewTypeHelper::ToMetaData(vt_Allocated) && lSizeSeries;
+    const Ref<IQivSeries> lOf = lOnSize ? lSizeSeries : lAllocSeries;
+    if (lOf) {
+      const Ref<IQivSeries> lAverageSeries = lChart->AddAverageSeries(
+          lOf, Format(ResStr("Average (%s)"), {lOf->GetSeriesTitle()}), lOnSize ? lFormat : QString());
+      lAverageSeries->SetSeriesColor(cDefaultAverageSeriesColor);
+    }
+  }
+}
+
+void TKRVHistoryChartPresenter::DoChartHint(TQivHintEvent& pEvent)
+{
+  const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
+  const Ref<IHierarchicalRoot> lRoot = lFolder ? lFolder->GetRoot() : nullptr;
+  const bool lIsPoint =
+      lRoot && fHistoryDocument && pEvent.Segment >= 0 && pEvent.Segment < fHistoryDocument->GetHistoryCount(lRoot);
+  const Ref<IHistoryData> lPoint = lIsPoint ? fHistoryDocument->GetHistoryData(pEvent.Segment, lRoot) : nullptr;
+  if (!lPoint) {
+    pEvent.Clear = true;
+    GetChart()->SetHint(QString());
+    return;
+  }
+  QString lText = TDateUtils::DateTimeToString(lPoint->GetDate(), dfDateTimeLong, true) + QLatin1String(":\r\n");
+  if (HistoryChartShowsFiles())
+    lText += FormatFloatWithSeparators(pEvent.Value, 0) + QLatin1Char(' ') + ResStr("Files");
+  else
+    lText += FormatFloatWithSeparators(pEvent.Value, TModelSettings::Current()->SizeFormat.Decimals) +
+             TSizeUnitHelper::GetSuffix(fUnit);
+  pEvent.HintText = lText;
+  GetChart()->SetHint(lText);
+}

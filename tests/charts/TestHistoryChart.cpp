@@ -1,0 +1,234 @@
+// The history chart over a real history database: the points of each measure as the scans
+// were recorded, the file-count view, the hint of a point and the text form.
+#include "charts/Qiv.Presenter.Charts.History.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "history/Korvalin.History.Document.h"
+#include "model/Qiv.SizeData.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace PresenterTest;
+
+namespace {
+
+struct THistoryChartScan
+{
+  TDateTime Date;
+  int64_t Size;
+  int64_t Allocated;
+  int64_t Files;
+};
+constexpr int64_t cMiB = 1024 * 1024;
+const THistoryChartScan cHistoryChartScans[] = {
+    {45000.25, 3 * cMiB, 4 * cMiB, 120},
+    {45010.5, 5 * cMiB, 6 * cMiB, 150},
+    {45031.75, 8 * cMiB, 9 * cMiB, 210},
+};
+
+class HistoryChartTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fFolder.isValid());
+    // The settings object publishes the snapshot the history and the chart read.
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetScanHistoryDatabase(fFolder.filePath(QStringLiteral("scanhistory.sqlite")));
+    fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Size));
+    fSettings->SetHistoryShowTypes({st_size, st_alloc});
+    fPanel = std::make_unique<QWidget>();
+    new QVBoxLayout(fPanel.get());
+    fPanel->resize(600, 400);
+    fView = Make<TTestView>();
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fRoot = Make<TTestRoot>(fFolder.filePath(QStringLiteral("scanned")));
+    fRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 8 * cMiB);
+    fDocument = Make<THistoryDocument>();
+    for (const THistoryChartScan& lScan : cHistoryChartScans) {
+      auto lSizes = Make<TSizeData>();
+      lSizes->SetSize(lScan.Size);
+      lSizes->SetAllocated(lScan.Allocated);
+      lSizes->SetFiles(lScan.Files);
+      fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, lScan.Date);
+    }
+    fChart = Make<TKRVHistoryChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, PresenterIDHistoryChart,
+                                             Ref<IHistoryDocument>(fDocument.get()));
+  }
+  void TearDown() override
+  {
+    fChart->ReleaseChartControl();
+    fChart->Dispose();
+    fDocument->Dispose();
+    fManager->Dispose();
+    fRoot->Dispose();
+    fSettings = nullptr;
+    TModelSettings::SetCurrent(nullptr);
+  }
+  void Show() { fChart->Update(Ref<IHierarchicalElement>(fRoot->Folder().get()), ualFull); }
+  // The points of the first line as (date, value).
+  QList<QPair<double, double>> FirstLine()
+  {
+    QList<QPair<double, double>> lPoints;
+    const Ref<IQivSeries> lSeries = fChart->GetChart()->GetSeries();
+    for (const TQivChartPoint& lPoint : dynamic_cast<TQivChartSeries&>(*lSeries).Points())
+      lPoints.append({lPoint.X, lPoint.Value});
+    return lPoints;
+  }
+  // The rows of the text form after its heading lines: date and one value per line.
+  QList<QStringList> TableRows()
+  {
+    QStringList lLines = fChart->GetTextualRepresentation(2).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QList<QStringList> lRows;
+    for (const QString& lLine : lLines.mid(2))
+      lRows.append(lLine.split(u'\t'));
+    return lRows;
+  }
+
+  QTemporaryDir fFolder;
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<QWidget> fPanel;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  Ref<TTestRoot> fRoot;
+  Ref<THistoryDocument> fDocument;
+  Ref<TKRVHistoryChartPresenter> fChart;
+};
+
+} // namespace
+
+// Three recorded scans give three points on each measure, at the scans' dates, with the
+// sizes of each scan in the unit of the root folder's size.
+TEST_F(HistoryChartTest, ThreeScansGiveThreePointsPerMeasureDatedAsTheScans)
+{
+  Show();
+  QList<QPair<double, double>> lExpected;
+  for (const THistoryChartScan& lScan : cHistoryChartScans)
+    lExpected.append({lScan.Date, static_cast<double>(lScan.Size) / cMiB});
+  EXPECT_EQ(FirstLine(), lExpected);
+  const QList<QStringList> lRows = TableRows();
+  ASSERT_EQ(lRows.size(), 3) << fChart->GetTextualRepresentation(2).toStdString();
+  auto* lLines = dynamic_cast<TQivLineChart*>(fChart->GetChart());
+  for (int i = 0; i < 3; ++i) {
+    const THistoryChartScan& lScan = cHistoryChartScans[i];
+    EXPECT_EQ(lRows[i], (QStringList{lLines->DateText(lScan.Date), lLines->FormatValue(double(lScan.Size) / cMiB),
+                                     lLines->FormatValue(double(lScan.Allocated) / cMiB)}));
+  }
+  const QString lText = fChart->GetTextualRepresentation(2);
+  EXPECT_TRUE(lText.startsWith(QStringLiteral("History of ") + lLines->GetTitle() + QStringLiteral("\r\n\r\nDate\t")))
+      << lText.toStdString();
+  // Another format than 2 puts the list separator in place of the tabs.
+  EXPECT_FALSE(fChart->GetTextualRepresentation(1).contains(u'\t'));
+  QApplication::clipboard()->clear();
+  EXPECT_TRUE(fChart->CopyToClipboard(ctmText));
+  EXPECT_EQ(QApplication::clipboard()->text(), lText);
+}
+
+// In the file-count view one line shows the scans' file counts, whatever else is chosen.
+TEST_F(HistoryChartTest, TheFileCountViewDrawsOneLineOfFileCounts)
+{
+  fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Files));
+  Show();
+  QList<QPair<double, double>> lExpected;
+  for (const THistoryChartScan& lScan : cHistoryChartScans)
+    lExpected.append({lScan.Date, static_cast<double>(lScan.Files)});
+  EXPECT_EQ(FirstLine(), lExpected);
+  const QList<QStringList> lRows = TableRows();
+  ASSERT_EQ(lRows.size(), 3);
+  for (const QStringList& lRow : lRows)
+    EXPECT_EQ(lRow.size(), 2) << lRow.join(u'|').toStdString();
+}
+
+// The hint of a point names its scan's date and time and its value; beside the points the
+// hint is cleared.
+TEST_F(HistoryChartTest, TheHintOfAPointGivesTheScanDateAndItsValue)
+{
+  Show();
+  TQivBaseChart* lChart = fChart->GetChart();
+  const struct
+  {
+    int32_t Segment;
+    double Value;
+    const char* Text;
+  } lCases[] = {{0, 3, "3.0 MB"}, {2, 8, "8.0 MB"}};
+  for (const auto& lCase : lCases) {
+    TQivHintEvent lHint;
+    lHint.Segment = lCase.Segment;
+    lHint.Value = lCase.Value;
+    Q_EMIT lChart->Hint(lHint);
+    EXPECT_FALSE(lHint.Clear);
+    EXPECT_EQ(lHint.HintText,
+              TDateUtils::DateTimeToString(cHistoryChartScans[lCase.Segment].Date, dfDateTimeLong, true) +
+                  QStringLiteral(":\r\n") + QString::fromLatin1(lCase.Text));
+  }
+  TQivHintEvent lBeside;
+  lBeside.Segment = 7;
+  Q_EMIT lChart->Hint(lBeside);
+  EXPECT_TRUE(lBeside.Clear);
+}
+
+// With the values shown on the points, a label is left out when it would lie closer than
+// its own width and 10 pixels to the last one shown; the first point always keeps its own.
+TEST_F(HistoryChartTest, LabelsThatWouldCollideAreLeftOut)
+{
+  fSettings->SetChartHistoryShowMarks(true);
+  fSettings->SetHistoryShowTypes({st_size});
+  fPanel->show();
+  const struct
+  {
+    const char* Path;
+    QList<TDateTime> Dates;
+    QList<int32_t> Labelled;
+  } lCases[] = {
+      {"/one", {45000}, {0}},
+      {"/close", {45000, 45000.001, 45030}, {0, 2}},
+      {"/apart", {45000, 45015, 45030}, {0, 1, 2}},
+  };
+  for (const auto& lCase : lCases) {
+    const Ref<TTestRoot> lRoot = Make<TTestRoot>(QString::fromLatin1(lCase.Path));
+    lRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 8 * cMiB);
+    for (const TDateTime lDate : lCase.Dates) {
+      auto lSizes = Make<TSizeData>();
+      lSizes->SetSize(3 * cMiB);
+      fDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot.get()), lSizes, lDate);
+    }
+    fChart->Update(Ref<IHierarchicalElement>(lRoot->Folder().get()), ualFull);
+    QList<int32_t> lLabelled;
+    for (const TQivChartShape& lShape : fChart->GetChart()->CurrentLayout().Shapes)
+      if (!lShape.Label.isEmpty()) {
+        lLabelled.append(lShape.Point);
+        EXPECT_EQ(lShape.Label, QStringLiteral("3.0 MB")) << lCase.Path;
+      }
+    EXPECT_EQ(lLabelled, lCase.Labelled) << lCase.Path;
+    lRoot->Dispose();
+  }
+}
+
+// While the chart shows a folder, a change the document reports (a scan recorded) draws it
+// again with the new point; once nothing is shown, the reports no longer reach it.
+TEST_F(HistoryChartTest, AScanRecordedLaterIsDrawnWhenTheDocumentReportsIt)
+{
+  Show();
+  ASSERT_EQ(FirstLine().size(), 3);
+  auto lSizes = Make<TSizeData>();
+  lSizes->SetSize(9 * cMiB);
+  fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, 45040);
+  fDocument->Notify(-1, tvoChanged);
+  QList<QPair<double, double>> lExpected;
+  for (const THistoryChartScan& lScan : cHistoryChartScans)
+    lExpected.append({lScan.Date, static_cast<double>(lScan.Size) / cMiB});
+  lExpected.append({45040, 9});
+  EXPECT_EQ(FirstLine(), lExpected);
+  // Nothing shown: a point put on the chart by hand stays, as no report redraws it.
+  fChart->Update(nullptr, ualFull);
+  fChart->GetChart()->GetSeries()->AddValue(1, 45050, QString(), 0);
+  fDocument->Notify(-1, tvoChanged);
+  EXPECT_EQ(FirstLine().size(), 1);
+}
