@@ -26,8 +26,9 @@ public:
 
 TTreemapChart::TTreemapChart(QWidget* pParent)
     : QWidget(pParent)
-    , fFlags{tmfShowRoot,  tmfShowLeafCaptions, tmfShowNonLeafCaptions, tmfHighlightCellBorders, tmfParents,
-             tmfShowLeafs, tmfCacheInvalid,     tmfShowHint,            tmfKeepOrientation,      tmfPaintConcurrent}
+    , fFlags{tmfShowRoot,        tmfShowLeafCaptions, tmfShowNonLeafCaptions, tmfHighlightCellBorders,
+             tmfParents,         tmfShowLeafs,        tmfCacheInvalid,        tmfShowHint,
+             tmfKeepOrientation, tmfPaintConcurrent}
     , fColors2D(TreemapLevelColors(TTreemapColorScheme::Default))
     , fColors3D(TreemapCushionPalette())
     , fSelf(std::make_shared<TTreemapChart*>(this))
@@ -267,7 +268,8 @@ void TTreemapChart::TrackHover(QPoint pPoint)
 
 void TTreemapChart::paintEvent(QPaintEvent*)
 {
-  if (CacheInvalid() && fFlags.Contains(tmfPaintConcurrent))
+  // queued on the pool, or (without tmfPaintConcurrent) rendered here before the blit
+  if (CacheInvalid())
     StartWorkItem();
   QPainter lPainter(this);
   lPainter.fillRect(rect(), palette().color(QPalette::Window));
