@@ -20,6 +20,9 @@
 #include <QPair>
 
 class ITreeMapWorkItem;
+
+// The delimiter between the captions of a hint path (and of a cell's accessible name).
+inline constexpr QChar cTreemapHintPathDelimiter = u'/';
 class TTreemapPainter;
 struct TTreemapCushionSurface;
 

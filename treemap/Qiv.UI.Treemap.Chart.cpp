@@ -2,7 +2,9 @@
 
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
+#include "treemap/Qiv.UI.Treemap.Accessibility.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -37,11 +39,13 @@ TTreemapChart::TTreemapChart(QWidget* pParent)
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
   fPhong->OnChange = [this](TPhongProperties*) { MarkStale(); };
+  InstallTreemapAccessibleFactory();
 }
 
 TTreemapChart::~TTreemapChart()
 {
   *fSelf = nullptr;
+  ForgetCells();
   Dispose();
   fPhong->OnChange = nullptr;
 }
@@ -95,6 +99,7 @@ void TTreemapChart::Render()
 
 void TTreemapChart::Dispose()
 {
+  ForgetCells();
   fCachedRoot = TSortArrayElement();
   fHasCachedRoot = false;
   fToken.Cancel();
@@ -215,6 +220,7 @@ void TTreemapChart::WorkItemDone(const Ref<IWorkItem>& pWorkItem)
     pWorkItem->Terminate();
     return;
   }
+  ForgetCells();
   fCachedRoot = lItem->CachedElementsRoot();
   fHasCachedRoot = true;
   if (OnWorkItemDone)
@@ -303,4 +309,75 @@ void TTreemapChart::leaveEvent(QEvent* pEvent)
     update();
   }
   QWidget::leaveEvent(pEvent);
+}
+
+namespace {
+void CollectTreemapCells(const TSortArrayElement& pElement, const QString& pPath, QList<TTreemapChart::TCell>& pCells)
+{
+  for (const TSortArrayElement& lChild : pElement.Children) {
+    const TTreemapRect lRect = TTreemapRect::OfElement(lChild);
+    if (lRect.IsEmpty())
+      continue;
+    const QString lPath =
+        pPath.isEmpty() ? lChild.Data.Caption : pPath + cTreemapHintPathDelimiter + lChild.Data.Caption;
+    pCells.append({lPath, lChild.Data.Value, lRect.ToQRect()});
+    CollectTreemapCells(lChild, lPath, pCells);
+  }
+}
+} // namespace
+
+const QList<TTreemapChart::TCell>& TTreemapChart::Cells() const
+{
+  if (!fCellsValid) {
+    fCells.clear();
+    if (fHasCachedRoot)
+      CollectTreemapCells(fCachedRoot, QString(), fCells);
+    fCellsValid = true;
+    fAccessibleCells = QList<QAccessible::Id>(fCells.size(), 0);
+  }
+  return fCells;
+}
+
+void TTreemapChart::ForgetCells()
+{
+  for (const QAccessible::Id lId : std::as_const(fAccessibleCells))
+    if (lId != 0)
+      QAccessible::deleteAccessibleInterface(lId);
+  fAccessibleCells.clear();
+  fCells.clear();
+  fCellsValid = false;
+  fFocusedCell = -1;
+}
+
+void TTreemapChart::SetFocusedCell(int pIndex)
+{
+  const QList<TCell>& lCells = Cells();
+  if (pIndex < 0 || pIndex >= lCells.size() || pIndex == fFocusedCell)
+    return;
+  fFocusedCell = pIndex;
+  fHoverRect = lCells[pIndex].Rect;
+  update();
+  if (QAccessible::isActive() && hasFocus()) {
+    QAccessibleEvent lEvent(this, QAccessible::Focus);
+    lEvent.setChild(pIndex);
+    QAccessible::updateAccessibility(&lEvent);
+  }
+}
+
+void TTreemapChart::keyPressEvent(QKeyEvent* pEvent)
+{
+  const int lCount = static_cast<int>(Cells().size());
+  switch (pEvent->key()) {
+  case Qt::Key_Right:
+  case Qt::Key_Down:
+    if (lCount > 0)
+      SetFocusedCell(fFocusedCell < 0 ? 0 : std::min(fFocusedCell + 1, lCount - 1));
+    return;
+  case Qt::Key_Left:
+  case Qt::Key_Up:
+    if (lCount > 0)
+      SetFocusedCell(std::max(fFocusedCell - 1, 0));
+    return;
+  default: QWidget::keyPressEvent(pEvent);
+  }
 }

@@ -16,6 +16,7 @@
 
 #include "treemap/Qiv.Treemap.Worker.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QWidget>
 #include <atomic>
@@ -79,6 +80,22 @@ public:
   // Moves the hover frame to the element under pPoint (mouse moves call it).
   void TrackHover(QPoint pPoint);
 
+  // The laid-out cells of the shown picture, depth first (the root's children and below), as
+  // a screen reader walks them; made when first asked after a picture was taken over.
+  struct TCell
+  {
+    QString Path; // captions from below the root, joined with cTreemapHintPathDelimiter
+    int64_t Size = 0;
+    QRect Rect;
+  };
+  const QList<TCell>& Cells() const;
+  // The cell the keyboard has moved to (-1: none); arrow keys move it in Cells' order.
+  int FocusedCell() const { return fFocusedCell; }
+  void SetFocusedCell(int pIndex);
+  // The registered accessible interfaces of the cells (0 until a reader asks), kept by the
+  // control's accessible interface and dropped with the picture.
+  QList<QAccessible::Id>& AccessibleCells() const { return fAccessibleCells; }
+
 Q_SIGNALS:
   // A picture has been taken over and is shown.
   void PictureTaken();
@@ -90,6 +107,7 @@ protected:
   void resizeEvent(QResizeEvent* pEvent) override;
   void mouseMoveEvent(QMouseEvent* pEvent) override;
   void leaveEvent(QEvent* pEvent) override;
+  void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
   void StartWorkItem();
@@ -97,6 +115,7 @@ private:
   void WorkItemDone(const Ref<IWorkItem>& pWorkItem);
   void WorkItemEnded();
   void Dispose();
+  void ForgetCells();
 
   TTreemapFlags fFlags;
   TPaintAlgorithm fPaintAlgorithm = paBevelStyle;
@@ -122,6 +141,10 @@ private:
   TSortArrayElement fCachedRoot;
   bool fHasCachedRoot = false;
   QRect fHoverRect;
+  mutable QList<TCell> fCells;
+  mutable bool fCellsValid = false;
+  mutable QList<QAccessible::Id> fAccessibleCells;
+  int fFocusedCell = -1;
   // Shared with the work items' queued notices: cleared when the control goes.
   std::shared_ptr<TTreemapChart*> fSelf;
 };
