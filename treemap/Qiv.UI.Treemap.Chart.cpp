@@ -221,7 +221,7 @@ void TTreemapChart::WorkItemDone(const Ref<IWorkItem>& pWorkItem)
     return;
   }
   ForgetCells();
-  fCachedRoot = lItem->CachedElementsRoot();
+  fCachedRoot = lItem->TakeCachedElementsRoot();
   fHasCachedRoot = true;
   if (OnWorkItemDone)
     OnWorkItemDone(*lItem);
@@ -278,7 +278,10 @@ void TTreemapChart::paintEvent(QPaintEvent*)
   if (CacheInvalid())
     StartWorkItem();
   QPainter lPainter(this);
-  lPainter.fillRect(rect(), palette().color(QPalette::Window));
+  // only what the picture leaves uncovered gets the background
+  const QRegion lUncovered = QRegion(rect()) - QRect(fMapRect.topLeft(), fMapImage.size());
+  for (const QRect& lPart : lUncovered)
+    lPainter.fillRect(lPart, palette().color(QPalette::Window));
   if (!fMapImage.isNull())
     lPainter.drawImage(fMapRect.topLeft(), fMapImage);
   if (!fHoverRect.isEmpty()) {

@@ -39,7 +39,8 @@ public:
   TTreemapGetChildDataEvent OnGetChildData;
   // Called on the main thread with each configured item before it is queued.
   std::function<void(TTreemapWorkItem& pWorkItem)> OnNewWorkItem;
-  // Called on the main thread when a picture has been taken over.
+  // Called on the main thread when a picture has been taken over; the item's laid-out tree has
+  // moved to the control by then (CachedElementsRoot).
   std::function<void(ITreeMapWorkItem& pWorkItem)> OnWorkItemDone;
 
   TPaintAlgorithm PaintAlgorithm() const { return fPaintAlgorithm; }
@@ -77,6 +78,9 @@ public:
   THintData HitTest(QPoint pPoint) const;
   // The rectangle framed as the element under the pointer; empty when none.
   QRect HoverRect() const { return fHoverRect; }
+  // The completion step (main thread): takes pWorkItem's picture over when it is newer than
+  // the shown one. The pool's queued completion calls it.
+  void WorkItemDone(const Ref<IWorkItem>& pWorkItem);
   // Moves the hover frame to the element under pPoint (mouse moves call it).
   void TrackHover(QPoint pPoint);
 
@@ -112,7 +116,6 @@ protected:
 private:
   void StartWorkItem();
   Ref<TTreemapWorkItem> CreateWorkItem();
-  void WorkItemDone(const Ref<IWorkItem>& pWorkItem);
   void WorkItemEnded();
   void Dispose();
   void ForgetCells();
