@@ -70,8 +70,8 @@ TEST(TreemapAccessibility, FocusedCellFollowsTheKeyboard)
   {
     Qt::Key Key;
     int Cell;
-  } lSteps[] = {{Qt::Key_Right, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 2}, {Qt::Key_Left, 1}, {Qt::Key_Up, 0},
-                {Qt::Key_Up, 0}};
+  } lSteps[] = {{Qt::Key_Right, 0}, {Qt::Key_Right, 1}, {Qt::Key_Down, 2},
+                {Qt::Key_Left, 1},  {Qt::Key_Up, 0},    {Qt::Key_Up, 0}};
   for (const auto& lStep : lSteps) {
     QTest::keyClick(&lChart, lStep.Key);
     EXPECT_EQ(lChart.FocusedCell(), lStep.Cell);
