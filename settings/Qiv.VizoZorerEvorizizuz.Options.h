@@ -55,6 +55,7 @@
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "settings/Korvalin.Options.UITypes.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
+#include "settings/Qiv.Options.TreeMap.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 
@@ -87,31 +88,6 @@ using THistoryShowTypes = TEnumSet<THistoryShowType, 3>;
 
 enum class TTooltipStlye : uint8_t { TruncatedLabels, LongText, ContentPreview };
 QIV_ENUM_NAMES(TTooltipStlye, "TruncatedLabels", "LongText", "ContentPreview");
-
-enum TTreeMapAdditionalOption : uint8_t {
-  tmoShowExtensionGroups,
-  tmoColorizeExtensionGroups,
-  tmoShowExtensions,
-  tmoColorizeExtensions,
-  tmoShowSingleFiles,
-  tmoColorizeSingleFiles,
-  tmoShowLeafCaptions,
-  tmoShowNonLeafCaptions,
-  tmoHighlightCellBorders,
-  tmoCacheSingleFiles,
-  tmoExpandedElementsOnly,
-  tmoShowEmptySpaceOnDrive,
-  tmoShowLegend,
-  tmoShowUsers,
-  tmoColorizeUsers,
-  tmoIgnoreGlobalFilters
-};
-QIV_ENUM_NAMES(TTreeMapAdditionalOption, "tmoShowExtensionGroups", "tmoColorizeExtensionGroups", "tmoShowExtensions",
-               "tmoColorizeExtensions", "tmoShowSingleFiles", "tmoColorizeSingleFiles", "tmoShowLeafCaptions",
-               "tmoShowNonLeafCaptions", "tmoHighlightCellBorders", "tmoCacheSingleFiles", "tmoExpandedElementsOnly",
-               "tmoShowEmptySpaceOnDrive", "tmoShowLegend", "tmoShowUsers", "tmoColorizeUsers",
-               "tmoIgnoreGlobalFilters");
-using TTreeMapAdditionalOptions = TEnumSet<TTreeMapAdditionalOption, 16>;
 
 class IHierarchicalElement;
 class IScanRoots;

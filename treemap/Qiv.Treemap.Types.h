@@ -12,6 +12,7 @@
 #include "core/base/Qiv.Graphics.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "settings/Qiv.Options.TreeMap.h"
 
 #include <QList>
 #include <QPoint>
@@ -48,27 +49,6 @@ enum TTreemapFlag : uint8_t {
 };
 // Stored in 32 bits, bit n for member n.
 using TTreemapFlags = TEnumSet<TTreemapFlag, 32>;
-
-// The presenters' option set, kept by the settings (16 bits, ordinals in this order).
-enum TTreeMapAdditionalOption : uint8_t {
-  tmoShowExtensionGroups,
-  tmoColorizeExtensionGroups,
-  tmoShowExtensions,
-  tmoColorizeExtensions,
-  tmoShowSingleFiles,
-  tmoColorizeSingleFiles,
-  tmoShowLeafCaptions,
-  tmoShowNonLeafCaptions,
-  tmoHighlightCellBorders,
-  tmoCacheSingleFiles,
-  tmoExpandedElementsOnly,
-  tmoShowEmptySpaceOnDrive,
-  tmoShowLegend,
-  tmoShowUsers,
-  tmoColorizeUsers,
-  tmoIgnoreGlobalFilters
-};
-using TTreeMapAdditionalOptions = TEnumSet<TTreeMapAdditionalOption, 16>;
 
 // Includes (pValue) or excludes pFlag; true only when the set changed.
 bool UpdateTreemapFlag(TTreemapFlags& pFlags, TTreemapFlag pFlag, bool pValue) noexcept;
