@@ -39,6 +39,8 @@
 // - "status-bar": the overview panel and the status bar with its panels for that sample.
 // - "chart-pie", "chart-bar-vertical", "chart-bar-horizontal", "chart-line": the chart host
 //   of each kind over a small sample of file types (the line: three measures over dates).
+// - "chart-extensions-pie", "chart-users-pie": the pies of the main window over the scan of
+//   a small generated tree.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -49,6 +51,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
@@ -148,6 +151,8 @@ const char* const cKnownWindows[] = {
     "chart-bar-vertical",
     "chart-bar-horizontal",
     "chart-line",
+    "chart-extensions-pie",
+    "chart-users-pie",
 };
 // clang-format on
 
@@ -853,8 +858,11 @@ int main(int argc, char** argv)
     lWindow = SampleOverviewPanels();
   else if (lName == QLatin1String("status-bar"))
     lWindow = SampleStatusBar();
-  else if (lName.startsWith(QLatin1String("chart-")))
-    lWindow = SampleChartWindow(lName.mid(6));
+  else if (lName.startsWith(QLatin1String("chart-"))) {
+    lWindow = SampleScannedChartWindow(lName.mid(6));
+    if (!lWindow)
+      lWindow = SampleChartWindow(lName.mid(6));
+  }
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
