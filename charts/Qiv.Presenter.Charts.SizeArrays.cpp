@@ -90,10 +90,10 @@ void TSizeArrayBaseChartPresenter::PrepareKeys()
     // The unit the shown folder's own value is written in.
     TSizeUnit lUnit = suMega;
     if (const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject())
-      lSettings->SizeFormat.FormatValue(
-          THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(lFolder), lSettings->DefaultViewTypeForPercent,
-                                                  lSettings->FilteredViewType),
-          lUnit);
+      lSettings->SizeFormat.FormatValue(THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(lFolder),
+                                                                                lSettings->DefaultViewTypeForPercent,
+                                                                                lSettings->FilteredViewType),
+                                        lUnit);
     fSizeFormat.SizeUnit = lUnit == suAuto || lUnit == suDefault ? suMega : lUnit;
   }
 }
@@ -310,8 +310,7 @@ void TSizeArrayPieBaseChartPresenter::_UpdateChartInternal()
   };
   {
     TEndEdit lEnd{*this};
-    if ((GetPresenterID() != PresenterIDExtensionsPieChart && GetPresenterID() != PresenterIDUsersPieChart) ||
-        !lFolder)
+    if ((GetPresenterID() != PresenterIDExtensionsPieChart && GetPresenterID() != PresenterIDUsersPieChart) || !lFolder)
       return;
     PrepareKeys();
     UpdateTitle();
@@ -390,8 +389,8 @@ void TSizeArrayPieBaseChartPresenter::DoChartClick(const TQivMouseEvent& pEvent)
           if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = GetPresenterManager())
             lManager->SetCurrentHierarchicalObject(lParent);
       }
-    } else if (GetPresenterID() == PresenterIDExtensionsPieChart && fArray && IsGroupedView() &&
-               pEvent.Segment >= 0 && pEvent.Segment < fGroupedKeys.size()) {
+    } else if (GetPresenterID() == PresenterIDExtensionsPieChart && fArray && IsGroupedView() && pEvent.Segment >= 0 &&
+               pEvent.Segment < fGroupedKeys.size()) {
       fFilterGroup = fGroupedKeys.at(pEvent.Segment);
       UpdateChart();
     }

@@ -69,8 +69,7 @@ protected:
   TSizeFormat fSizeFormat = TSizeFormat::Create(suMega, 1, iuAlways);
 };
 
-class TSizeArrayPieBaseChartPresenter : public TSizeArrayBaseChartPresenter,
-                                        public virtual ISelectable<IBasicSizeData>
+class TSizeArrayPieBaseChartPresenter : public TSizeArrayBaseChartPresenter, public virtual ISelectable<IBasicSizeData>
 {
 public:
   TSizeArrayPieBaseChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
