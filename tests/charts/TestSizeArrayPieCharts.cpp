@@ -1,16 +1,19 @@
-// The pies of a folder's extension and owner distributions over a scanned generated tree:
-// the segments against the generator's own listing of the tree (keys, sizes, colours, the
-// "Others" segment), the clicks (up to the parent folder, colouring a key), and the title
-// when the shown scan has no distribution.
+// The chart presenters of the main window over a scanned generated tree. The pies of a
+// folder's extension and owner distributions: the segments against the generator's own
+// listing of the tree (keys, sizes, colours, the "Others" segment), the clicks (up to the
+// parent folder, colouring a key), and the title when the shown scan has no distribution.
+// The folder pie and bars: the segments against the sub-folders on disk, the "Others" rule,
+// the clicks that open a sub-folder and go up, the title of an empty folder.
 #include "charts/Korvalin.Presenter.Charts.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
-#include "settings/Korvalin.Options.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
+#include <QDirIterator>
 #include <QMap>
 #include <QProcess>
 #include <QVBoxLayout>
@@ -21,8 +24,8 @@ using namespace PresenterTest;
 
 namespace {
 
-const QStringList cPieTreeOptions = {QStringLiteral("--files"), QStringLiteral("120"), QStringLiteral("--dirs"),
-                                     QStringLiteral("12"), QStringLiteral("--seed"), QStringLiteral("11")};
+const QStringList cPieTreeOptions = {QStringLiteral("--files"), QStringLiteral("120"),    QStringLiteral("--dirs"),
+                                     QStringLiteral("12"),      QStringLiteral("--seed"), QStringLiteral("11")};
 
 // Bytes per extension key (".txt"; the caption "(none)", under which the scan counts names
 // without one) of the tree as the generator lists it.
@@ -80,6 +83,7 @@ protected:
   }
   void TearDown() override
   {
+    ReleaseFolderChart();
     if (fPie) {
       fPie->ReleaseChartControl();
       fPie->Dispose();
@@ -90,9 +94,9 @@ protected:
     fSettings = nullptr;
   }
   // Scans the generated tree; false (with the reason in fWhyNot) when it cannot be made.
-  bool ScanTree()
+  bool ScanTree(const QStringList& pOptions = cPieTreeOptions)
   {
-    fTree = std::make_unique<ScanTest::TTree>(cPieTreeOptions);
+    fTree = std::make_unique<ScanTest::TTree>(pOptions);
     if (!fTree->Valid()) {
       fWhyNot = fTree->WhyNot();
       return false;
@@ -109,6 +113,23 @@ protected:
     fPie = Make<TKRVSizeArrayPieChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
     return fPie;
   }
+  // The folder pie (PieChart) or bars (BarChart); released by TearDown.
+  Ref<TQivFoldersChartBasePresenter> FolderChart(const TPresenterID& pID)
+  {
+    if (pID == PresenterIDBarChart)
+      fFolders = Make<TKRVFoldersBarChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+    else
+      fFolders = Make<TKRVFoldersPieChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+    return fFolders;
+  }
+  void ReleaseFolderChart()
+  {
+    if (fFolders) {
+      fFolders->ReleaseChartControl();
+      fFolders->Dispose();
+    }
+    fFolders = nullptr;
+  }
 
   Ref<TGlobalOptions> fSettings;
   std::unique_ptr<QWidget> fPanel;
@@ -117,6 +138,7 @@ protected:
   std::unique_ptr<ScanTest::TTree> fTree;
   Ref<ScanTest::TScanRoot> fRoot;
   Ref<TKRVSizeArrayPieChartPresenter> fPie;
+  Ref<TQivFoldersChartBasePresenter> fFolders;
   std::string fWhyNot;
 };
 
@@ -207,8 +229,8 @@ TEST_F(SizeArrayPieChartTest, ADoubleClickBesideTheSegmentsGoesUpAndAColouredSeg
   const Ref<IHierarchicalElement> lSub = [&] {
     const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lChildren =
         fRoot->GetRootFolder()->GetEnumeratorFiltered(TRecursionLevel::Create(
-            Own(vt_DirLevel), static_cast<double>(fRoot->GetRootFolder()->GetPlainValue(Own(vt_DirLevel))) + 1,
-            false, THierarchicalObjectTypes{htFolder}, nullptr));
+            Own(vt_DirLevel), static_cast<double>(fRoot->GetRootFolder()->GetPlainValue(Own(vt_DirLevel))) + 1, false,
+            THierarchicalObjectTypes{htFolder}, nullptr));
     const Ref<IHierarchicalElementEnumerator> lElements = lChildren->GetValue();
     return lElements && lElements->MoveNext() ? lElements->GetCurrent() : Ref<IHierarchicalElement>();
   }();
@@ -257,6 +279,130 @@ TEST_F(SizeArrayPieChartTest, WithoutADistributionTheTitleTellsWhetherTheStatist
     lPie->ReleaseChartControl();
     lPie->Dispose();
     fPie = nullptr;
+  }
+  lRoot->Dispose();
+}
+
+// ---- the folder charts -------------------------------------------------------------------------
+
+namespace {
+
+// A root with many sub-folders directly below it and files of its own.
+const QStringList cFolderTreeOptions = {QStringLiteral("--files"), QStringLiteral("150"),     QStringLiteral("--dirs"),
+                                        QStringLiteral("24"),      QStringLiteral("--depth"), QStringLiteral("1"),
+                                        QStringLiteral("--seed"),  QStringLiteral("9")};
+
+// The bytes of the regular files below pFolder (all levels, or its own files only).
+double BytesOnDisk(const QString& pFolder, bool pRecursive)
+{
+  double lBytes = 0;
+  QDirIterator lFiles(pFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                      pRecursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (lFiles.hasNext())
+    lBytes += static_cast<double>(lFiles.nextFileInfo().size());
+  return lBytes;
+}
+
+} // namespace
+
+TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSizesLargestFirst)
+{
+  if (!ScanTree(cFolderTreeOptions))
+    GTEST_SKIP() << fWhyNot;
+  const QString lTop = fRoot->GetRootFolder()->GetFullPath();
+  const QStringList lSubFolders =
+      QDir(lTop).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  ASSERT_GE(lSubFolders.size(), 16); // more than get a label, more than the pie shows alone
+  const double lOwnFiles = BytesOnDisk(lTop, false);
+  ASSERT_GT(lOwnFiles, 0);
+  const double lWhole = BytesOnDisk(lTop, true);
+  for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
+    const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
+    lChart->Update(fRoot->GetRootFolder(), ualFull);
+    ASSERT_TRUE(lChart->HasChart());
+    const QList<Ref<IHierarchicalElement>>& lShown = lChart->GetCurrentChartFolders();
+    // The sub-folders and one files node.
+    ASSERT_EQ(lShown.size(), lSubFolders.size() + 1);
+    auto* lSeries = dynamic_cast<TQivChartSeries*>(lChart->GetChart()->GetSeries().get());
+    ASSERT_TRUE(lSeries);
+    ASSERT_EQ(lSeries->Points().size(), lShown.size());
+    QStringList lSeen;
+    double lPrevious = std::numeric_limits<double>::max();
+    for (const TQivChartPoint& lPoint : lSeries->Points()) {
+      ASSERT_GE(lPoint.Segment, 0);
+      ASSERT_LT(lPoint.Segment, lShown.size());
+      const Ref<IHierarchicalElement>& lElement = lShown.at(lPoint.Segment);
+      const bool lFilesNode = lElement->GetHierarchicalObjectType() == htFileCollection;
+      const QString lName = lFilesNode ? QString() : lElement->GetObjectName();
+      if (!lFilesNode)
+        EXPECT_TRUE(lSubFolders.contains(lName)) << lName.toStdString();
+      lSeen.append(lName);
+      const double lExpected = lFilesNode ? lOwnFiles : BytesOnDisk(lTop + QLatin1Char('/') + lName, true);
+      EXPECT_EQ(lPoint.Value, lExpected) << lName.toStdString();
+      // Largest first, as the series is sorted by value.
+      EXPECT_LE(lPoint.Value, lPrevious);
+      lPrevious = lPoint.Value;
+      if (lID == PresenterIDPieChart && lPoint.Segment >= 15)
+        EXPECT_TRUE(lPoint.Legend.isEmpty() && lPoint.Label.isEmpty()) << lPoint.Segment;
+    }
+    lSeen.removeDuplicates();
+    EXPECT_EQ(lSeen.size(), lShown.size());
+    if (lID == PresenterIDPieChart) {
+      // "Others" collects below the larger of the tenth child's share and the setting (3 %).
+      QList<double> lValues;
+      for (const TQivChartPoint& lPoint : lSeries->Points())
+        lValues.append(lPoint.Value);
+      std::sort(lValues.begin(), lValues.end(), std::greater<>());
+      const double lTenth = lValues.at(9) * 100 / lWhole;
+      EXPECT_DOUBLE_EQ(lSeries->GetOthersSegment().ThresholdPercent, std::max(lTenth, 3.0));
+      EXPECT_EQ(lSeries->GetOthersSegment().MaxSegmentCount, 10);
+    }
+    ReleaseFolderChart();
+  }
+}
+
+TEST_F(SizeArrayPieChartTest, ADoubleClickOnAFolderSegmentOpensItAndBesideTheSegmentsGoesUp)
+{
+  if (!ScanTree(cFolderTreeOptions))
+    GTEST_SKIP() << fWhyNot;
+  for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
+    const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
+    fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
+    lChart->Update(fRoot->GetRootFolder(), ualFull);
+    const QList<Ref<IHierarchicalElement>> lShown = lChart->GetCurrentChartFolders();
+    qsizetype lFolder = 0;
+    while (lFolder < lShown.size() && lShown.at(lFolder)->GetHierarchicalObjectType() != htFolder)
+      ++lFolder;
+    ASSERT_LT(lFolder, lShown.size());
+    TQivMouseEvent lDouble;
+    lDouble.DoubleClick = true;
+    lDouble.NoSegment = false;
+    lDouble.Segment = static_cast<int32_t>(lFolder);
+    Q_EMIT lChart->GetChart()->Click(lDouble);
+    EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()), ObjectIdentity(lShown.at(lFolder).get()));
+    lChart->Update(lShown.at(lFolder), ualFull);
+    lDouble.NoSegment = true;
+    Q_EMIT lChart->GetChart()->Click(lDouble);
+    EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()),
+              ObjectIdentity(fRoot->GetRootFolder().get()));
+    ReleaseFolderChart();
+  }
+}
+
+TEST_F(SizeArrayPieChartTest, AnEmptyFolderGetsNoSegmentAndSaysSoInTheTitle)
+{
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"));
+  for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
+    const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
+    lChart->Update(lRoot->GetRootFolder(), ualFull);
+    ASSERT_TRUE(lChart->HasChart());
+    EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 0);
+    EXPECT_TRUE(lChart->GetChart()->GetTitle().endsWith(QStringLiteral("\r\n(This folder is empty)")))
+        << lChart->GetChart()->GetTitle().toStdString();
+    ReleaseFolderChart();
   }
   lRoot->Dispose();
 }
