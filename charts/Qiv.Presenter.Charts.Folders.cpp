@@ -324,7 +324,7 @@ void TQivFoldersBarChartBasePresenter::FillSeries(const Ref<IQivSeries>& pSeries
     const QString lLabel = lSmallLabels
                                ? QStringLiteral(" ")
                                : lMetrics.elidedText(lElement->GetFormattedString(Own(vt_Name)), Qt::ElideMiddle, 100);
-    pSeries->AddValueWithLabel(lValue, static_cast<double>(i), lLabel, 0, lText);
+    pSeries->AddValueWithLabel(lValue, static_cast<double>(i), lLabel, cChartNoColor, lText);
   }
   pSeries->SetSeriesOption(qsoHideSmallLabels, !lSmallLabels);
   const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
@@ -339,7 +339,7 @@ void TQivFoldersBarChartBasePresenter::ConfigureChart(TQivBaseChart& pChart)
     lBars->SetStyle(0);
   }
   if (TQIVDiskSpaceGlobalOptions* lOptions = ChartSettings())
-    pChart.GetSeries()->SetSegmentColor(-1, FolderChartColor(lOptions->UniChartColor()));
+    pChart.GetSeries()->SetSeriesColor(FolderChartColor(lOptions->UniChartColor()));
   pChart.setOption(qcoShowLegend, false);
 }
 

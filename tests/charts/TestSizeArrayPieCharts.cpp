@@ -345,9 +345,18 @@ TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSize
       lPrevious = lPoint.Value;
       if (lID == PresenterIDPieChart && lPoint.Segment >= 15)
         EXPECT_TRUE(lPoint.Legend.isEmpty() && lPoint.Label.isEmpty()) << lPoint.Segment;
+      // Pie segments take the chart colours in turn; bars all take the one bar colour.
+      const QList<TColor> lColors = fSettings->ChartColor();
+      ASSERT_FALSE(lColors.isEmpty());
+      if (lID == PresenterIDPieChart)
+        EXPECT_EQ(lPoint.Color, TColorHelper::ToARGB(lColors.at(lPoint.Segment % lColors.size()), 255));
+      else
+        EXPECT_EQ(TQivBaseChart::ChartColor(lPoint.Color).isValid(), false);
     }
     lSeen.removeDuplicates();
     EXPECT_EQ(lSeen.size(), lShown.size());
+    if (lID == PresenterIDBarChart)
+      EXPECT_EQ(lSeries->GetSeriesColor(), TColorHelper::ToARGB(fSettings->UniChartColor(), 255));
     if (lID == PresenterIDPieChart) {
       // "Others" collects below the larger of the tenth child's share and the setting (3 %).
       QList<double> lValues;
