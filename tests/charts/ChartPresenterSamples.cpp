@@ -2,6 +2,7 @@
 
 #include "charts/Korvalin.Presenter.Charts.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
@@ -19,15 +20,14 @@ public:
       , fTree(QStringList{QStringLiteral("--files"), QStringLiteral("90"), QStringLiteral("--dirs"),
                           QStringLiteral("8"), QStringLiteral("--seed"), QStringLiteral("5")})
   {
-    auto lSettings = std::make_shared<TModelSettings>(*TModelSettings::Current());
-    lSettings->GroupExtensions = true;
-    lSettings->GroupUsers = true;
-    lSettings->GroupExtensionsByFileType = false;
-    lSettings->ViewMode = Own(vt_Size);
-    lSettings->DefaultViewTypeForPercent = Own(vt_Size);
-    lSettings->ChartColors = {0x00A77946, 0x002B8EF2, 0x004FA159, 0x005957E1, 0x00B2B776,
-                              0x0049C9ED, 0x00A17AB0, 0x00A79DFF, 0x00615E9C, 0x00ACB0BA};
-    TModelSettings::SetCurrent(std::move(lSettings));
+    // The program's settings with their chart colours, never saved.
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetGroupExtensions(true);
+    fSettings->SetGroupUsers(true);
+    fSettings->SetGroupExtensionsByFileType(false);
+    fSettings->SetSortBy(Own(vt_Size));
+    fSettings->SetViewMode(Own(vt_Size));
     if (!fTree.Valid())
       return;
     fRoot = ScanTest::TScanRoot::Create(fTree.Path());
@@ -35,28 +35,34 @@ public:
       return;
     fView = Make<PresenterTest::TTestView>();
     fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fPie = Make<TKRVSizeArrayPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
-    fPie->Update(fRoot->GetRootFolder(), ualFull);
+    if (pID == PresenterIDPieChart)
+      fChart = Make<TKRVFoldersPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+    else if (pID == PresenterIDBarChart)
+      fChart = Make<TKRVFoldersBarChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+    else
+      fChart = Make<TKRVSizeArrayPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+    fChart->Update(fRoot->GetRootFolder(), ualFull);
   }
   ~TScannedChartSample() override
   {
-    if (fPie) {
-      fPie->ReleaseChartControl();
-      fPie->Dispose();
+    if (fChart) {
+      fChart->ReleaseChartControl();
+      fChart->Dispose();
     }
     if (fManager)
       fManager->Dispose();
     if (fRoot)
       fRoot->Dispose();
   }
-  bool Shown() const { return fPie && fPie->HasChart(); }
+  bool Shown() const { return fChart && fChart->HasChart(); }
 
 private:
+  Ref<TGlobalOptions> fSettings;
   ScanTest::TTree fTree;
   Ref<ScanTest::TScanRoot> fRoot;
   Ref<PresenterTest::TTestView> fView;
   Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  Ref<TKRVSizeArrayPieChartPresenter> fPie;
+  Ref<TQivChartBasePresenter> fChart;
 };
 
 } // namespace
@@ -68,6 +74,10 @@ std::unique_ptr<QDialog> SampleScannedChartWindow(const QString& pKind)
     lID = PresenterIDExtensionsPieChart;
   else if (pKind == QLatin1String("users-pie"))
     lID = PresenterIDUsersPieChart;
+  else if (pKind == QLatin1String("folders-pie"))
+    lID = PresenterIDPieChart;
+  else if (pKind == QLatin1String("folders-bar"))
+    lID = PresenterIDBarChart;
   else
     return nullptr;
   auto lWindow = std::make_unique<QDialog>();

@@ -39,8 +39,8 @@
 // - "status-bar": the overview panel and the status bar with its panels for that sample.
 // - "chart-pie", "chart-bar-vertical", "chart-bar-horizontal", "chart-line": the chart host
 //   of each kind over a small sample of file types (the line: three measures over dates).
-// - "chart-extensions-pie", "chart-users-pie": the pies of the main window over the scan of
-//   a small generated tree.
+// - "chart-folders-pie", "chart-folders-bar", "chart-extensions-pie", "chart-users-pie": the
+//   chart presenters of the main window over the scan of a small generated tree.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -151,6 +151,8 @@ const char* const cKnownWindows[] = {
     "chart-bar-vertical",
     "chart-bar-horizontal",
     "chart-line",
+    "chart-folders-pie",
+    "chart-folders-bar",
     "chart-extensions-pie",
     "chart-users-pie",
 };
