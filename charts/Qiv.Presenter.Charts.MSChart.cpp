@@ -33,6 +33,11 @@ int64_t OpaqueChartColor(TColor pColor)
 
 } // namespace
 
+TQIVDiskSpaceGlobalOptions* TQivChartBasePresenter::ChartSettings()
+{
+  return ChartSettingsOrNil();
+}
+
 TQivChartBasePresenter::TQivChartBasePresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
                                                const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                                                const TPresenterID& pPresenterID)

@@ -20,6 +20,8 @@
 
 #include <QPointer>
 
+class TQIVDiskSpaceGlobalOptions;
+
 class TQivChartBasePresenter : public TChartBasePresenter,
                                public virtual IOleControlHost,
                                public virtual IZoomable,
@@ -92,6 +94,8 @@ protected:
   void _UpdateChartInternal() override;
   void RefreshChartOptions() override;
   void SetLastClickedIndex(int32_t pIndex) { fLastClickedIndex = pIndex; }
+  // The settings object when there is one; nil otherwise (tests, early start-up).
+  static TQIVDiskSpaceGlobalOptions* ChartSettings();
   // The background of a chart without gradient: dark or white by the settings' mode.
   static void ApplyPlainBackground(TQivBaseChart& pChart);
 

@@ -1033,6 +1033,12 @@ void TQIVDiskSpaceGlobalOptions::ResetChartColors()
   PublishModelSettings();
 }
 
+void TQIVDiskSpaceGlobalOptions::SetCustomSliceColor(const QString& pKey, TColor pColor)
+{
+  CustomSliceColors()->AddOrSetValue(pKey, pColor);
+  PublishModelSettings();
+}
+
 // --- Export, print and mail ------------------------------------------------------------------------
 
 IMediaOptions* TQIVDiskSpaceGlobalOptions::Media()

@@ -137,6 +137,8 @@ public:
   void EnableSystemStyleHooks(bool pEnabled) override;
   void EnableTaskDialogStyles(bool pEnabled) override;
   virtual void ResetChartColors();
+  // The user's colour of a chart segment's key (CustomSliceColors), in force at once.
+  void SetCustomSliceColor(const QString& pKey, TColor pColor);
   // The content search's default include expression: OR of the file type groups of
   // fFileContentDefaultIncludes, starting from an empty AND.
   Ref<IExpression> GetContentIncludeExpression() const;

@@ -42,6 +42,8 @@
 // - "chart-history": the history chart presenter over a history database of six scans.
 // - "treemap-standard", "treemap-bevel", "treemap-cushion", "treemap-phong": the treemap
 //   control over its sample tree in each paint mode, the frame of a cell under the pointer.
+// - "chart-folders-pie", "chart-folders-bar", "chart-extensions-pie", "chart-users-pie": the
+//   chart presenters of the main window over the scan of a small generated tree.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -52,6 +54,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
 #include "tests/support/TestAccountSource.h"
@@ -159,6 +162,10 @@ const char* const cKnownWindows[] = {
     "treemap-bevel",
     "treemap-cushion",
     "treemap-phong",
+    "chart-folders-pie",
+    "chart-folders-bar",
+    "chart-extensions-pie",
+    "chart-users-pie",
 };
 // clang-format on
 
@@ -897,9 +904,11 @@ int main(int argc, char** argv)
     lWindow = SampleOverviewPanels();
   else if (lName == QLatin1String("status-bar"))
     lWindow = SampleStatusBar();
-  else if (lName.startsWith(QLatin1String("chart-")))
-    lWindow = SampleChartWindow(lName.mid(6));
-  else if (lName.startsWith(QLatin1String("treemap-")))
+  else if (lName.startsWith(QLatin1String("chart-"))) {
+    lWindow = SampleScannedChartWindow(lName.mid(6));
+    if (!lWindow)
+      lWindow = SampleChartWindow(lName.mid(6));
+  } else if (lName.startsWith(QLatin1String("treemap-")))
     lWindow = SampleTreemapWindow(lName.mid(8));
   if (!lWindow) {
     QStringList lKnown;

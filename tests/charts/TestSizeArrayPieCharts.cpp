@@ -1,0 +1,417 @@
+// The chart presenters of the main window over a scanned generated tree. The pies of a
+// folder's extension and owner distributions: the segments against the generator's own
+// listing of the tree (keys, sizes, colours, the "Others" segment), the clicks (up to the
+// parent folder, colouring a key), and the title when the shown scan has no distribution.
+// The folder pie and bars: the segments against the sub-folders on disk, the "Others" rule,
+// the clicks that open a sub-folder and go up, the title of an empty folder.
+#include "charts/Korvalin.Presenter.Charts.h"
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+
+#include <QDirIterator>
+#include <QMap>
+#include <QProcess>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <pwd.h>
+
+using namespace PresenterTest;
+
+namespace {
+
+const QStringList cPieTreeOptions = {QStringLiteral("--files"), QStringLiteral("120"),    QStringLiteral("--dirs"),
+                                     QStringLiteral("12"),      QStringLiteral("--seed"), QStringLiteral("11")};
+
+// Bytes per extension key (".txt"; the caption "(none)", under which the scan counts names
+// without one) of the tree as the generator lists it.
+QMap<QString, double> ListedBytesByExtension()
+{
+  QProcess lList;
+  lList.start(QStringLiteral("/usr/bin/python3"),
+              QStringList{MakeTreeScriptPath(), QStringLiteral("--list")} + cPieTreeOptions);
+  QMap<QString, double> lBytes;
+  if (!lList.waitForFinished(120000) || lList.exitCode() != 0)
+    return lBytes;
+  for (const QString& lLine : QString::fromUtf8(lList.readAllStandardOutput()).split(u'\n')) {
+    const QStringList lFields = lLine.split(u' ');
+    if (lFields.size() != 4 || lFields.at(0) != QLatin1String("F"))
+      continue;
+    // The last part of a double extension ("tar.gz") is the file's extension.
+    const QString lExtension = lFields.at(2) == QLatin1String("-")
+                                   ? TSizeArrayBaseChartPresenter::KeyCaption(QStringLiteral("."))
+                                   : QLatin1Char('.') + lFields.at(2).section(u'.', -1);
+    lBytes[lExtension] += lFields.at(3).toDouble();
+  }
+  return lBytes;
+}
+
+QMap<QString, TQivChartPoint> PointsByLegend(TQivBaseChart& pChart)
+{
+  QMap<QString, TQivChartPoint> lPoints;
+  const auto* lSeries = dynamic_cast<TQivChartSeries*>(pChart.GetSeries().get());
+  if (lSeries)
+    for (const TQivChartPoint& lPoint : lSeries->Points())
+      lPoints.insert(lPoint.Legend, lPoint);
+  return lPoints;
+}
+
+class SizeArrayPieChartTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TRunMode::SetUnattended(false);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetGroupUsers(true);
+    fSettings->SetGroupExtensions(true);
+    fSettings->SetGroupExtensionsByFileType(false);
+    fSettings->SetChartOtherSliceValue(3);
+    fSettings->SetChartOtherSliceColor(0x00C0C0C0);
+    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
+    fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
+    fPanel = std::make_unique<QWidget>();
+    new QVBoxLayout(fPanel.get());
+    fPanel->resize(500, 400);
+    fView = Make<TTestView>();
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+  }
+  void TearDown() override
+  {
+    ReleaseFolderChart();
+    if (fPie) {
+      fPie->ReleaseChartControl();
+      fPie->Dispose();
+    }
+    fManager->Dispose();
+    if (fRoot)
+      fRoot->Dispose();
+    fSettings = nullptr;
+  }
+  // Scans the generated tree; false (with the reason in fWhyNot) when it cannot be made.
+  bool ScanTree(const QStringList& pOptions = cPieTreeOptions)
+  {
+    fTree = std::make_unique<ScanTest::TTree>(pOptions);
+    if (!fTree->Valid()) {
+      fWhyNot = fTree->WhyNot();
+      return false;
+    }
+    fRoot = ScanTest::TScanRoot::Create(fTree->Path());
+    if (!fRoot->ScanAndWait()) {
+      fWhyNot = "the generated tree could not be scanned";
+      return false;
+    }
+    return true;
+  }
+  Ref<TKRVSizeArrayPieChartPresenter> Pie(const TPresenterID& pID)
+  {
+    fPie = Make<TKRVSizeArrayPieChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+    return fPie;
+  }
+  // The folder pie (PieChart) or bars (BarChart); released by TearDown.
+  Ref<TQivFoldersChartBasePresenter> FolderChart(const TPresenterID& pID)
+  {
+    if (pID == PresenterIDBarChart)
+      fFolders = Make<TKRVFoldersBarChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+    else
+      fFolders = Make<TKRVFoldersPieChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+    return fFolders;
+  }
+  void ReleaseFolderChart()
+  {
+    if (fFolders) {
+      fFolders->ReleaseChartControl();
+      fFolders->Dispose();
+    }
+    fFolders = nullptr;
+  }
+
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<QWidget> fPanel;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  std::unique_ptr<ScanTest::TTree> fTree;
+  Ref<ScanTest::TScanRoot> fRoot;
+  Ref<TKRVSizeArrayPieChartPresenter> fPie;
+  Ref<TQivFoldersChartBasePresenter> fFolders;
+  std::string fWhyNot;
+};
+
+} // namespace
+
+TEST_F(SizeArrayPieChartTest, TheSegmentsAreTheScannedTreesExtensionsAndOwnersWithTheirSizesAndColours)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  const QMap<QString, double> lListed = ListedBytesByExtension();
+  ASSERT_FALSE(lListed.isEmpty());
+  double lTotal = 0;
+  for (const double lBytes : lListed)
+    lTotal += lBytes;
+  const passwd* lUser = ::getpwuid(::geteuid());
+  ASSERT_TRUE(lUser);
+  struct TCase
+  {
+    TPresenterID ID;
+    QMap<QString, double> Expected; // by key
+  };
+  const TCase lCases[] = {
+      {PresenterIDExtensionsPieChart, lListed},
+      {PresenterIDUsersPieChart, {{QString::fromLocal8Bit(lUser->pw_name), lTotal}}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lCase.ID).toStdString());
+    const Ref<TKRVSizeArrayPieChartPresenter> lPie = Pie(lCase.ID);
+    lPie->Update(fRoot->GetRootFolder(), ualFull);
+    ASSERT_TRUE(lPie->HasChart());
+    const QMap<QString, TQivChartPoint> lPoints = PointsByLegend(*lPie->GetChart());
+    ASSERT_EQ(lPoints.size(), lCase.Expected.size());
+    for (auto lKey = lCase.Expected.cbegin(); lKey != lCase.Expected.cend(); ++lKey) {
+      const QString lLegend = TSizeArrayBaseChartPresenter::KeyCaption(lKey.key());
+      ASSERT_TRUE(lPoints.contains(lLegend)) << lLegend.toStdString();
+      const TQivChartPoint& lPoint = lPoints[lLegend];
+      EXPECT_EQ(lPoint.Value, lKey.value()) << lLegend.toStdString();
+      EXPECT_EQ(lPoint.Color, TColorHelper::ToARGB(TCustomAssocSizeArray::GetColorForKey(lKey.key()), 255))
+          << lLegend.toStdString();
+      // The segment index is the key's position in the presenter's keys.
+      ASSERT_GE(lPoint.Segment, 0);
+      ASSERT_LT(lPoint.Segment, lPie->GetKeys().size());
+      EXPECT_EQ(lPie->GetKeys().at(lPoint.Segment), lKey.key());
+    }
+    const TOthersSegmentProperties lOthers = lPie->GetChart()->GetSeries()->GetOthersSegment();
+    EXPECT_EQ(lOthers.ThresholdPercent, 3);
+    EXPECT_EQ(lOthers.MaxSegmentCount, 10);
+    EXPECT_EQ(lOthers.MaxValueCount, 1000);
+    EXPECT_EQ(lOthers.SegmentColor, TColorHelper::ToARGB(0x00C0C0C0, 255));
+    EXPECT_EQ(lOthers.SegmentTitle, QStringLiteral("Others"));
+    // The pie collects exactly what lies below the threshold or beyond the tenth segment.
+    QList<double> lValues = lCase.Expected.values();
+    std::sort(lValues.begin(), lValues.end(), std::greater<>());
+    double lCollected = 0;
+    for (qsizetype i = 0; i < lValues.size(); ++i)
+      if (i >= 10 || lValues.at(i) * 100 < 3 * lTotal)
+        lCollected += lValues.at(i);
+    lPie->GetChart()->CurrentLayout();
+    EXPECT_DOUBLE_EQ(dynamic_cast<IPieChart*>(lPie->GetChart())->GetCollectedValue(), lCollected);
+    lPie->ReleaseChartControl();
+    lPie->Dispose();
+    fPie = nullptr;
+  }
+}
+
+TEST_F(SizeArrayPieChartTest, ADoubleClickBesideTheSegmentsGoesUpAndAColouredSegmentKeepsItsKeysColour)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  const Ref<TKRVSizeArrayPieChartPresenter> lPie = Pie(PresenterIDExtensionsPieChart);
+  lPie->Update(fRoot->GetRootFolder(), ualFull);
+  ASSERT_FALSE(lPie->GetKeys().isEmpty());
+  const QString lKey = lPie->GetKeys().first();
+
+  // A pending colour goes to the clicked segment's key, for this and later charts.
+  fSettings->SetChartColorizeColor(0x00123456);
+  TQivMouseEvent lClick;
+  lClick.NoSegment = false;
+  lClick.Segment = 0;
+  Q_EMIT lPie->GetChart()->Click(lClick);
+  EXPECT_EQ(fSettings->ChartColorizeColor(), clNone);
+  EXPECT_EQ(TCustomAssocSizeArray::GetColorForKey(lKey), TColor(0x00123456));
+  lPie->Update(fRoot->GetRootFolder(), ualFull);
+  EXPECT_EQ(PointsByLegend(*lPie->GetChart()).value(TSizeArrayBaseChartPresenter::KeyCaption(lKey)).Color,
+            TColorHelper::ToARGB(0x00123456, 255));
+
+  // A double click on a segment of the flat pie stays; beside the segments it goes up.
+  const Ref<IHierarchicalElement> lSub = [&] {
+    const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lChildren =
+        fRoot->GetRootFolder()->GetEnumeratorFiltered(TRecursionLevel::Create(
+            Own(vt_DirLevel), static_cast<double>(fRoot->GetRootFolder()->GetPlainValue(Own(vt_DirLevel))) + 1, false,
+            THierarchicalObjectTypes{htFolder}, nullptr));
+    const Ref<IHierarchicalElementEnumerator> lElements = lChildren->GetValue();
+    return lElements && lElements->MoveNext() ? lElements->GetCurrent() : Ref<IHierarchicalElement>();
+  }();
+  ASSERT_TRUE(lSub);
+  fManager->SetCurrentHierarchicalObject(lSub);
+  lPie->Update(lSub, ualFull);
+  TQivMouseEvent lDouble;
+  lDouble.DoubleClick = true;
+  lDouble.NoSegment = false;
+  lDouble.Segment = 0;
+  Q_EMIT lPie->GetChart()->Click(lDouble);
+  EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()), ObjectIdentity(lSub.get()));
+  lDouble.NoSegment = true;
+  Q_EMIT lPie->GetChart()->Click(lDouble);
+  EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()),
+            ObjectIdentity(fRoot->GetRootFolder().get()));
+}
+
+TEST_F(SizeArrayPieChartTest, WithoutADistributionTheTitleTellsWhetherTheStatisticsAreOffOrNeedARescan)
+{
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"));
+  struct TCase
+  {
+    TPresenterID ID;
+    bool Gathered;
+    QString Title;
+  };
+  const QString lRescan = QStringLiteral("A rescan must be performed to gather this information.");
+  const QString lOff = QStringLiteral("The option to create this statistics is currently not activated.");
+  const TCase lCases[] = {
+      {PresenterIDExtensionsPieChart, true, lRescan},
+      {PresenterIDExtensionsPieChart, false, lOff},
+      {PresenterIDUsersPieChart, true, lRescan},
+      {PresenterIDUsersPieChart, false, lOff},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lCase.ID).toStdString() + (lCase.Gathered ? " gathered" : " off"));
+    fSettings->SetGroupExtensions(lCase.Gathered);
+    fSettings->SetGroupUsers(lCase.Gathered);
+    const Ref<TKRVSizeArrayPieChartPresenter> lPie = Pie(lCase.ID);
+    // A folder that holds no distribution: a scan made before the statistics were on.
+    lPie->Update(lRoot->GetRootFolder(), ualFull);
+    ASSERT_TRUE(lPie->HasChart());
+    EXPECT_EQ(lPie->GetChart()->GetTitle(), lCase.Title);
+    EXPECT_EQ(lPie->GetChart()->GetSeries()->GetValueCount(), 0);
+    lPie->ReleaseChartControl();
+    lPie->Dispose();
+    fPie = nullptr;
+  }
+  lRoot->Dispose();
+}
+
+// ---- the folder charts -------------------------------------------------------------------------
+
+namespace {
+
+// A root with many sub-folders directly below it and files of its own.
+const QStringList cFolderTreeOptions = {QStringLiteral("--files"), QStringLiteral("150"),     QStringLiteral("--dirs"),
+                                        QStringLiteral("24"),      QStringLiteral("--depth"), QStringLiteral("1"),
+                                        QStringLiteral("--seed"),  QStringLiteral("9")};
+
+// The bytes of the regular files below pFolder (all levels, or its own files only).
+double BytesOnDisk(const QString& pFolder, bool pRecursive)
+{
+  double lBytes = 0;
+  QDirIterator lFiles(pFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
+                      pRecursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+  while (lFiles.hasNext())
+    lBytes += static_cast<double>(lFiles.nextFileInfo().size());
+  return lBytes;
+}
+
+} // namespace
+
+TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSizesLargestFirst)
+{
+  if (!ScanTree(cFolderTreeOptions))
+    GTEST_SKIP() << fWhyNot;
+  const QString lTop = fRoot->GetRootFolder()->GetFullPath();
+  const QStringList lSubFolders =
+      QDir(lTop).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+  ASSERT_GE(lSubFolders.size(), 16); // more than get a label, more than the pie shows alone
+  const double lOwnFiles = BytesOnDisk(lTop, false);
+  ASSERT_GT(lOwnFiles, 0);
+  const double lWhole = BytesOnDisk(lTop, true);
+  for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
+    const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
+    lChart->Update(fRoot->GetRootFolder(), ualFull);
+    ASSERT_TRUE(lChart->HasChart());
+    const QList<Ref<IHierarchicalElement>>& lShown = lChart->GetCurrentChartFolders();
+    // The sub-folders and one files node.
+    ASSERT_EQ(lShown.size(), lSubFolders.size() + 1);
+    auto* lSeries = dynamic_cast<TQivChartSeries*>(lChart->GetChart()->GetSeries().get());
+    ASSERT_TRUE(lSeries);
+    ASSERT_EQ(lSeries->Points().size(), lShown.size());
+    QStringList lSeen;
+    double lPrevious = std::numeric_limits<double>::max();
+    for (const TQivChartPoint& lPoint : lSeries->Points()) {
+      ASSERT_GE(lPoint.Segment, 0);
+      ASSERT_LT(lPoint.Segment, lShown.size());
+      const Ref<IHierarchicalElement>& lElement = lShown.at(lPoint.Segment);
+      const bool lFilesNode = lElement->GetHierarchicalObjectType() == htFileCollection;
+      const QString lName = lFilesNode ? QString() : lElement->GetObjectName();
+      if (!lFilesNode)
+        EXPECT_TRUE(lSubFolders.contains(lName)) << lName.toStdString();
+      lSeen.append(lName);
+      const double lExpected = lFilesNode ? lOwnFiles : BytesOnDisk(lTop + QLatin1Char('/') + lName, true);
+      EXPECT_EQ(lPoint.Value, lExpected) << lName.toStdString();
+      // Largest first, as the series is sorted by value.
+      EXPECT_LE(lPoint.Value, lPrevious);
+      lPrevious = lPoint.Value;
+      if (lID == PresenterIDPieChart && lPoint.Segment >= 15)
+        EXPECT_TRUE(lPoint.Legend.isEmpty() && lPoint.Label.isEmpty()) << lPoint.Segment;
+      // Pie segments take the chart colours in turn; bars all take the one bar colour.
+      const QList<TColor> lColors = fSettings->ChartColor();
+      ASSERT_FALSE(lColors.isEmpty());
+      if (lID == PresenterIDPieChart)
+        EXPECT_EQ(lPoint.Color, TColorHelper::ToARGB(lColors.at(lPoint.Segment % lColors.size()), 255));
+      else
+        EXPECT_EQ(TQivBaseChart::ChartColor(lPoint.Color).isValid(), false);
+    }
+    lSeen.removeDuplicates();
+    EXPECT_EQ(lSeen.size(), lShown.size());
+    if (lID == PresenterIDBarChart)
+      EXPECT_EQ(lSeries->GetSeriesColor(), TColorHelper::ToARGB(fSettings->UniChartColor(), 255));
+    if (lID == PresenterIDPieChart) {
+      // "Others" collects below the larger of the tenth child's share and the setting (3 %).
+      QList<double> lValues;
+      for (const TQivChartPoint& lPoint : lSeries->Points())
+        lValues.append(lPoint.Value);
+      std::sort(lValues.begin(), lValues.end(), std::greater<>());
+      const double lTenth = lValues.at(9) * 100 / lWhole;
+      EXPECT_DOUBLE_EQ(lSeries->GetOthersSegment().ThresholdPercent, std::max(lTenth, 3.0));
+      EXPECT_EQ(lSeries->GetOthersSegment().MaxSegmentCount, 10);
+    }
+    ReleaseFolderChart();
+  }
+}
+
+TEST_F(SizeArrayPieChartTest, ADoubleClickOnAFolderSegmentOpensItAndBesideTheSegmentsGoesUp)
+{
+  if (!ScanTree(cFolderTreeOptions))
+    GTEST_SKIP() << fWhyNot;
+  for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
+    const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
+    fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
+    lChart->Update(fRoot->GetRootFolder(), ualFull);
+    const QList<Ref<IHierarchicalElement>> lShown = lChart->GetCurrentChartFolders();
+    qsizetype lFolder = 0;
+    while (lFolder < lShown.size() && lShown.at(lFolder)->GetHierarchicalObjectType() != htFolder)
+      ++lFolder;
+    ASSERT_LT(lFolder, lShown.size());
+    TQivMouseEvent lDouble;
+    lDouble.DoubleClick = true;
+    lDouble.NoSegment = false;
+    lDouble.Segment = static_cast<int32_t>(lFolder);
+    Q_EMIT lChart->GetChart()->Click(lDouble);
+    EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()), ObjectIdentity(lShown.at(lFolder).get()));
+    lChart->Update(lShown.at(lFolder), ualFull);
+    lDouble.NoSegment = true;
+    Q_EMIT lChart->GetChart()->Click(lDouble);
+    EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()),
+              ObjectIdentity(fRoot->GetRootFolder().get()));
+    ReleaseFolderChart();
+  }
+}
+
+TEST_F(SizeArrayPieChartTest, AnEmptyFolderGetsNoSegmentAndSaysSoInTheTitle)
+{
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"));
+  for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
+    SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
+    const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
+    lChart->Update(lRoot->GetRootFolder(), ualFull);
+    ASSERT_TRUE(lChart->HasChart());
+    EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 0);
+    EXPECT_TRUE(lChart->GetChart()->GetTitle().endsWith(QStringLiteral("\r\n(This folder is empty)")))
+        << lChart->GetChart()->GetTitle().toStdString();
+    ReleaseFolderChart();
+  }
+  lRoot->Dispose();
+}
