@@ -2,6 +2,7 @@
 // (scripts/atspi-dump with pyatspi), while this program's event loop answers. Runs under
 // scripts/run-on-atspi (label atspi).
 #include "core/logging/Qiv.Dialogs.h"
+#include "tests/ui/AtspiDump.h"
 #include "ui/Qiv.UI.InputQuery.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
@@ -16,34 +17,6 @@
 #include <memory>
 
 namespace {
-
-// The accessible tree of this program as the dump prints it ("role<TAB>name" a line,
-// indented by depth), or an empty list with the dump's complaint in pError.
-QStringList AtspiTreeOfThisProgram(QString& pError)
-{
-  QProcess lDump;
-  lDump.setProgram(QStringLiteral("/usr/bin/python3"));
-  lDump.setArguments({QStringLiteral(KORVALIN_ATSPI_DUMP), QString::number(QCoreApplication::applicationPid())});
-  QEventLoop lLoop;
-  QObject::connect(&lDump, &QProcess::finished, &lLoop, &QEventLoop::quit);
-  QObject::connect(&lDump, &QProcess::errorOccurred, &lLoop, &QEventLoop::quit);
-  // The dump gives up after its own 20 s; this is only the upper bound behind it.
-  QTimer::singleShot(120000, &lLoop, &QEventLoop::quit);
-  lDump.start();
-  lLoop.exec();
-  if (lDump.state() != QProcess::NotRunning) {
-    lDump.kill();
-    lDump.waitForFinished();
-  }
-  pError = QString::fromUtf8(lDump.readAllStandardError());
-  if (lDump.exitStatus() != QProcess::NormalExit || lDump.exitCode() != 0)
-    return {};
-  QStringList lLines;
-  for (const QString& lLine : QString::fromUtf8(lDump.readAllStandardOutput()).split(QLatin1Char('\n')))
-    if (!lLine.trimmed().isEmpty())
-      lLines.append(lLine.trimmed());
-  return lLines;
-}
 
 TTaskDialogProperties AtspiTaskDialog()
 {
