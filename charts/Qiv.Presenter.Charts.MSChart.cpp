@@ -9,6 +9,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -24,6 +25,13 @@ TQIVDiskSpaceGlobalOptions* ChartSettingsOrNil()
   } catch (const EInvalidOperation&) {
     return nullptr;
   }
+}
+
+// The dark mode of a chart is the scheme of the palette its host shows, the one of the
+// window it sits in; the settings' UI style may say otherwise (Auto, KORVALIN_STYLE).
+bool ChartIsDark(const TQivBaseChart& pChart)
+{
+  return TUIAppearance::IsDark(pChart.palette());
 }
 
 int64_t OpaqueChartColor(TColor pColor)
@@ -104,15 +112,14 @@ void TQivChartBasePresenter::ReleaseChartControl()
 
 void TQivChartBasePresenter::ApplyPlainBackground(TQivBaseChart& pChart)
 {
-  const TQIVDiskSpaceGlobalOptions* lSettings = ChartSettingsOrNil();
-  const int64_t lColor = lSettings && lSettings->IsDarkMode() ? 0xFF1F1F1F : 0xFFFFFFFF;
+  const int64_t lColor = ChartIsDark(pChart) ? 0xFF1F1F1F : 0xFFFFFFFF;
   pChart.setBackground(lColor, lColor);
 }
 
 void TQivChartBasePresenter::ConfigureChart(TQivBaseChart& pChart)
 {
   const TQIVDiskSpaceGlobalOptions* lSettings = ChartSettingsOrNil();
-  const bool lDark = lSettings && lSettings->IsDarkMode();
+  const bool lDark = ChartIsDark(pChart);
   pChart.setOption(qcoThreeD, lSettings && lSettings->Chart3D());
   pChart.setOption(qcoShowLegend, lSettings && lSettings->ChartShowLegend());
   pChart.setOption(qcoVerticalGrid, lSettings && lSettings->ChartShowGrid() && lSettings->ChartVerticalGrid());

@@ -1,5 +1,7 @@
 #include "ui/Qiv.UI.Appearance.h"
 
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QApplication>
@@ -118,6 +120,11 @@ TColorScheme TUIAppearance::ChosenColorScheme(TUIStyle pStyle)
   const std::optional<TColorScheme> lDesktop =
       !lOverride && pStyle == TUIStyle::Auto ? DesktopColorScheme() : std::nullopt;
   return SchemeOfStyle(pStyle, lOverride, lDesktop);
+}
+
+bool TUIAppearance::IsDark(const QPalette& pPalette)
+{
+  return TColorHelper::IsDark(FromQColor(pPalette.color(QPalette::Window)));
 }
 
 QPalette TUIAppearance::Palette(TColorScheme pScheme)

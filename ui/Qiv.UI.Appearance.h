@@ -37,6 +37,11 @@ public:
   // SchemeOfStyle with KORVALIN_STYLE and, for Auto only, the desktop's preference.
   static TColorScheme ChosenColorScheme(TUIStyle pStyle);
 
+  // The scheme a palette shows: dark when its Window colour is dark (TColorHelper::IsDark).
+  // What a widget draws for the dark mode is chosen from the palette it has, so that it
+  // matches the windows around it whatever chose their scheme.
+  static bool IsDark(const QPalette& pPalette);
+
   // The palette of a scheme: Fusion's own for light, a dark one with the same roles.
   static QPalette Palette(TColorScheme pScheme);
   // Fusion and the scheme's palette for the whole application.

@@ -1,11 +1,13 @@
 // The base of the chart-host presenters, offscreen: the host made on first use only, the
 // zoom clamp and the bar chart's zoom steps, colouring of segments into the settings, the
-// clipboard copy's modes, picture exports and the release of the host.
+// clipboard copy's modes, picture exports, the release of the host and its colours in the
+// window's scheme.
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -65,9 +67,7 @@ protected:
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     fSettings->SetChartColor(QList<TColor>(10, 0x808080));
-    fPanel = std::make_unique<QWidget>();
-    new QVBoxLayout(fPanel.get());
-    fPanel->resize(400, 300);
+    NewPanel();
     fView = Make<TTestView>();
     fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
     fRoot = Make<TTestRoot>(QStringLiteral("/data"));
@@ -83,6 +83,13 @@ protected:
     fRoot->Dispose();
     fSettings = nullptr;
     TRunMode::SetUnattended(false);
+  }
+  // The panel the charts sit in; a panel made after a change of the colour scheme starts in it.
+  void NewPanel()
+  {
+    fPanel = std::make_unique<QWidget>();
+    new QVBoxLayout(fPanel.get());
+    fPanel->resize(400, 300);
   }
   Ref<TSampleChartPresenter> Presenter(bool pBars, QList<double> pValues)
   {
@@ -257,4 +264,53 @@ TEST_F(ChartPresenterBaseTest, TheTitleShowsTheElementAndTheViewTypeBelow)
   const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
   lChart->Update(X(), ualFull);
   EXPECT_EQ(lChart->GetViewTypeCaption(), QStringLiteral("(Size)"));
+}
+
+// The chart follows the scheme the window shows, whatever the settings' UI style says: the
+// application's palette is switched the way the windows' look switches it.
+TEST_F(ChartPresenterBaseTest, ThePlotAreaAndTextFollowTheSchemeOfTheWindow)
+{
+  struct TCase
+  {
+    TColorScheme Scheme;
+    bool Bars;
+    bool Gradient;
+  };
+  const TCase lCases[] = {
+      {TColorScheme::Dark, false, false},  {TColorScheme::Dark, true, false}, {TColorScheme::Dark, false, true},
+      {TColorScheme::Light, false, false}, {TColorScheme::Light, true, true},
+  };
+  auto* lApplication = qobject_cast<QApplication*>(QCoreApplication::instance());
+  ASSERT_NE(lApplication, nullptr);
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(testing::Message() << (lCase.Scheme == TColorScheme::Dark ? "dark" : "light")
+                                    << (lCase.Bars ? " bars" : " pie") << (lCase.Gradient ? " gradient" : ""));
+    TUIAppearance::Apply(*lApplication, lCase.Scheme);
+    // The settings' style says the other scheme: the window's one counts.
+    fSettings->SetUIStyle(lCase.Scheme == TColorScheme::Dark ? TUIStyle::Light : TUIStyle::Dark);
+    fSettings->SetChartShowGradient(lCase.Gradient);
+    if (fChart) {
+      fChart->ReleaseChartControl();
+      fChart->Dispose();
+    }
+    NewPanel();
+    const Ref<TSampleChartPresenter> lChart = Presenter(lCase.Bars, {3, 2, 1});
+    lChart->Update(X(), ualFull);
+    TQivBaseChart* lHost = lChart->GetChart();
+    lHost->SetTitle(QStringLiteral("Title"));
+    const QImage lPicture = lHost->grab().toImage();
+    const QRect lPlot = lHost->CurrentLayout().Plot.toAlignedRect();
+    ASSERT_FALSE(lPlot.isEmpty());
+    const QColor lBackground = lPicture.pixelColor(lPlot.topLeft() + QPoint(3, 3));
+    int lLightest = 0;
+    for (int y = 0; y < lPlot.top(); ++y)
+      for (int x = 0; x < lPicture.width(); ++x)
+        lLightest = std::max(lLightest, lPicture.pixelColor(x, y).lightness());
+    if (lCase.Scheme == TColorScheme::Dark) {
+      EXPECT_LT(lBackground.lightness(), 80) << lBackground.name().toStdString();
+      EXPECT_GT(lLightest, 200);
+    } else
+      EXPECT_GT(lBackground.lightness(), 200) << lBackground.name().toStdString();
+  }
+  TUIAppearance::Apply(*lApplication, TColorScheme::Light);
 }

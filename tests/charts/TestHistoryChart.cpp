@@ -1,5 +1,6 @@
 // The history chart over a real history database: the points of each measure as the scans
-// were recorded, the file-count view, the hint of a point and the text form.
+// were recorded, the file-count view, the hint of a point, the text form and the plot area
+// in the window's colour scheme.
 #include "charts/Qiv.Presenter.Charts.History.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "history/Korvalin.History.Document.h"
@@ -7,6 +8,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -231,4 +233,26 @@ TEST_F(HistoryChartTest, AScanRecordedLaterIsDrawnWhenTheDocumentReportsIt)
   fChart->GetChart()->GetSeries()->AddValue(1, 45050, QString(), 0);
   fDocument->Notify(-1, tvoChanged);
   EXPECT_EQ(FirstLine().size(), 1);
+}
+
+// The history chart's plot area takes the scheme of the window it sits in, not the one the
+// settings' UI style names.
+TEST_F(HistoryChartTest, ThePlotAreaFollowsTheSchemeOfTheWindow)
+{
+  for (const TColorScheme lScheme : {TColorScheme::Dark, TColorScheme::Light}) {
+    const bool lDark = lScheme == TColorScheme::Dark;
+    SCOPED_TRACE(lDark ? "dark" : "light");
+    fPanel->setPalette(TUIAppearance::Palette(lScheme));
+    fSettings->SetUIStyle(lDark ? TUIStyle::Light : TUIStyle::Dark);
+    Show();
+    TQivBaseChart* lHost = fChart->GetChart();
+    const QImage lPicture = lHost->grab().toImage();
+    const QRect lPlot = lHost->CurrentLayout().Plot.toAlignedRect();
+    ASSERT_FALSE(lPlot.isEmpty());
+    const QColor lBackground = lPicture.pixelColor(lPlot.topLeft() + QPoint(3, 3));
+    if (lDark)
+      EXPECT_LT(lBackground.lightness(), 80) << lBackground.name().toStdString();
+    else
+      EXPECT_GT(lBackground.lightness(), 200) << lBackground.name().toStdString();
+  }
 }
