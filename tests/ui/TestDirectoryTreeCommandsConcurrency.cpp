@@ -16,6 +16,7 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
+#include "tests/ui/DirectoryTreeWindowFixture.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -38,16 +39,7 @@ using namespace PresenterTest;
 
 namespace {
 
-// top/{alpha/{a1/, a2/}, beta/b1/, gamma.dir/, report.txt}
-class TCommandsTreeOnDisk : public TreeWindowTest::TFolderOnDisk
-{
-public:
-  TCommandsTreeOnDisk()
-      : TFolderOnDisk({"alpha/a1", "alpha/a2", "beta/b1", "gamma.dir"},
-                      {"alpha/a1/x.bin", "beta/b1/y.bin", "report.txt"})
-  {
-  }
-};
+using TCommandsTreeOnDisk = TreeWindowTest::TSampleTreeOnDisk;
 
 // The clipboard of the root operations: the last text put there.
 class TRecordingClipboard : public TInterfacedObject, public virtual IRootOperationsClipboard
@@ -61,62 +53,20 @@ public:
   }
 };
 
-class DirectoryTreeCommands : public TWindowedDialogTest
+class DirectoryTreeCommands : public TreeWindowTest::TTreeWindowFixture
 {
 protected:
-  void SetUp() override
+  void RegisterServices() override
   {
-    TWindowedDialogTest::SetUp();
-    ScanTest::RegisterLocalEnumerators();
-    RegisterRootOperations();
     TQivGlobalContainer::RegisterType<IRootOperationsClipboard, TRecordingClipboard>().AsSingleton();
-    TQivGlobalContainer::Build();
     TRecordingClipboard::LastText().clear();
-    fRoots = Make<TDSMCustomRoots>();
-    fView = Make<TTestView>();
-    fView->SetVisible(PresenterIDScantree, true);
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fControl = std::make_unique<TDirectoryTreeControl>();
-    fControl->resize(640, 480);
-    fTree = Make<TDirectoryTreePresenterVirtualTree>(fControl.get(), Ref<IScanRoots>(fRoots),
-                                                     Ref<IPresenterManager<IHierarchicalElement>>(fManager),
-                                                     PresenterIDScantree);
-    fTree->SetDelayQueue(fQueue);
-    fTester = std::make_unique<QAbstractItemModelTester>(fTree->Model().get(),
-                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
-    fControl->show();
   }
   void TearDown() override
   {
     SetBulkRenamer(nullptr);
-    fTester.reset();
-    fTree->Dispose();
-    fManager->Dispose();
-    fRoots->Dispose();
-    Settle();
-    fControl.reset();
-    TQivGlobalContainer::Finalize();
-    TWindowedDialogTest::TearDown();
+    TTreeWindowFixture::TearDown();
   }
 
-  void Settle()
-  {
-    ASSERT_TRUE(TreeWindowTest::SettleTree(*fTree, *fQueue)) << "the tree did not settle";
-    ASSERT_TRUE(fTree->Model()->IsConsistent());
-  }
-  Ref<ScanTest::TScanRoot> ScannedRoot(const QString& pPath)
-  {
-    const Ref<ScanTest::TScanRoot> lRoot = TreeWindowTest::AddScanRoot(fRoots, pPath);
-    Settle();
-    EXPECT_TRUE(lRoot->ScanAndWait());
-    Settle();
-    lRoot->SetState(lRoot->GetState() | rsModifiable);
-    return lRoot;
-  }
-  QModelIndex RowOf(const QString& pPath)
-  {
-    return TreeWindowTest::TreeRowOfPath(*fTree, pPath, [this] { Settle(); });
-  }
   Ref<IHierarchicalElement> Folder(const Ref<ScanTest::TScanRoot>& pRoot, const char* pRelative)
   {
     return Ref<IHierarchicalElement>(
@@ -146,14 +96,6 @@ protected:
         return lAction;
     return nullptr;
   }
-
-  Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
-  Ref<TDSMCustomRoots> fRoots;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  std::unique_ptr<TDirectoryTreeControl> fControl;
-  Ref<TDirectoryTreePresenterVirtualTree> fTree;
-  std::unique_ptr<QAbstractItemModelTester> fTester;
 };
 
 // ---- the view-state snapshot ----------------------------------------------------------------

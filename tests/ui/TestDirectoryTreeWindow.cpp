@@ -11,6 +11,7 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
+#include "tests/ui/DirectoryTreeWindowFixture.h"
 #include "tests/ui/UITestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -31,77 +32,11 @@ using namespace PresenterTest;
 
 namespace {
 
-// top/{alpha/{a1/, a2/}, beta/b1/, gamma.dir/, report.txt}
-class TTreeOnDisk : public TreeWindowTest::TFolderOnDisk
-{
-public:
-  TTreeOnDisk()
-      : TFolderOnDisk({"alpha/a1", "alpha/a2", "beta/b1", "gamma.dir"},
-                      {"alpha/a1/x.bin", "beta/b1/y.bin", "report.txt"})
-  {
-  }
-};
+using TTreeOnDisk = TreeWindowTest::TSampleTreeOnDisk;
 
-class DirectoryTreeWindow : public TWindowedDialogTest
+class DirectoryTreeWindow : public TreeWindowTest::TTreeWindowFixture
 {
 protected:
-  void SetUp() override
-  {
-    TWindowedDialogTest::SetUp();
-    ScanTest::RegisterLocalEnumerators();
-    RegisterRootOperations();
-    TQivGlobalContainer::Build();
-    fRoots = Make<TDSMCustomRoots>();
-    fView = Make<TTestView>();
-    fView->SetVisible(PresenterIDScantree, true);
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fControl = std::make_unique<TDirectoryTreeControl>();
-    fControl->resize(640, 480);
-    fTree = Make<TDirectoryTreePresenterVirtualTree>(fControl.get(), Ref<IScanRoots>(fRoots),
-                                                     Ref<IPresenterManager<IHierarchicalElement>>(fManager),
-                                                     PresenterIDScantree);
-    fTree->SetDelayQueue(fQueue);
-    fTester = std::make_unique<QAbstractItemModelTester>(fTree->Model().get(),
-                                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
-    fControl->show();
-  }
-  void TearDown() override
-  {
-    fTester.reset();
-    fTree->Dispose();
-    fManager->Dispose();
-    fRoots->Dispose();
-    Settle();
-    fControl.reset();
-    TQivGlobalContainer::Finalize();
-    TWindowedDialogTest::TearDown();
-  }
-
-  // The main thread's queue and the delayed element notifications, until nothing is left.
-  void Settle()
-  {
-    ASSERT_TRUE(TreeWindowTest::SettleTree(*fTree, *fQueue)) << "the tree did not settle";
-    ASSERT_TRUE(fTree->Model()->IsConsistent());
-  }
-  Ref<ScanTest::TScanRoot> AddRoot(const QString& pPath)
-  {
-    const Ref<ScanTest::TScanRoot> lRoot = TreeWindowTest::AddScanRoot(fRoots, pPath);
-    Settle();
-    return lRoot;
-  }
-  Ref<ScanTest::TScanRoot> ScannedRoot(const QString& pPath)
-  {
-    const Ref<ScanTest::TScanRoot> lRoot = AddRoot(pPath);
-    EXPECT_TRUE(lRoot->ScanAndWait());
-    Settle();
-    lRoot->SetState(lRoot->GetState() | rsModifiable);
-    return lRoot;
-  }
-  // The row of the folder at pPath (below a scanned root), its ancestors expanded.
-  QModelIndex RowOf(const QString& pPath)
-  {
-    return TreeWindowTest::TreeRowOfPath(*fTree, pPath, [this] { Settle(); });
-  }
   QString NameAt(const QModelIndex& pIndex) const { return pIndex.data(Qt::EditRole).toString(); }
   QString CurrentName() const { return NameAt(fControl->currentIndex()); }
   // The names of every row below pParent, sorted.
@@ -122,14 +57,6 @@ protected:
   {
     TreeWindowTest::ExpandEveryFolder(*fTree, *fControl, [this] { Settle(); });
   }
-
-  Ref<TManualDelayQueue> fQueue = Make<TManualDelayQueue>();
-  Ref<TDSMCustomRoots> fRoots;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  std::unique_ptr<TDirectoryTreeControl> fControl;
-  Ref<TDirectoryTreePresenterVirtualTree> fTree;
-  std::unique_ptr<QAbstractItemModelTester> fTester;
 };
 
 // ---- the model under the tester -------------------------------------------------------------
