@@ -1,0 +1,365 @@
+#include "tests/support/CloudTestPeers.h"
+
+#include "platform/Platform.FileNames.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The account a peer that must not run as root runs as when the tests do.
+constexpr uid_t cUnprivilegedUser = 65534;
+constexpr gid_t cUnprivilegedGroup = 65534;
+
+QString PeerFolderTemplate(const char* pName)
+{
+  return QDir::tempPath() + QStringLiteral("/%1-XXXXXX").arg(QLatin1String(pName));
+}
+
+// Writes pText into the new file pPath (a link there is not followed).
+bool WritePeerFile(const QString& pPath, const QByteArray& pText)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) && lFile.write(pText) == pText.size();
+}
+
+// The command line of an npm peer of tests/peers: node and the package's program.
+bool NpmPeerCommand(const QString& pProgram, QStringList& pCommand, std::string& pWhyNot)
+{
+  const QString lNode = QStandardPaths::findExecutable(QStringLiteral("node"));
+  if (lNode.isEmpty()) {
+    pWhyNot = "node is not installed (scripts/setup installs nodejs)";
+    return false;
+  }
+  const QString lProgram = TestPeersFolder() + QStringLiteral("/node_modules/.bin/") + pProgram;
+  if (!QFile::exists(lProgram)) {
+    pWhyNot = lProgram.toStdString() + " is missing (scripts/setup installs the npm peers with npm ci)";
+    return false;
+  }
+  pCommand = {lNode, lProgram};
+  return true;
+}
+
+bool FolderMade(const QTemporaryDir& pFolder, std::string& pWhyNot)
+{
+  if (pFolder.isValid())
+    return true;
+  pWhyNot = "the peer's temporary folder cannot be made: " + pFolder.errorString().toStdString();
+  return false;
+}
+
+} // namespace
+
+QString TestPeersFolder()
+{
+  return QStringLiteral(KORVALIN_TEST_PEERS_DIR);
+}
+
+// S3 ---------------------------------------------------------------------------------------
+
+TS3TestPeer::TS3TestPeer(QStringList pBuckets)
+    : fBuckets(std::move(pBuckets))
+    , fFolder(PeerFolderTemplate("s3peer"))
+{
+}
+
+TS3TestPeer::~TS3TestPeer()
+{
+  Stop();
+}
+
+QString TS3TestPeer::Endpoint() const
+{
+  return QStringLiteral("http://127.0.0.1:%1").arg(fPort);
+}
+
+QString TS3TestPeer::DataFolder() const
+{
+  return fFolder.filePath(QStringLiteral("data"));
+}
+
+bool TS3TestPeer::Start(std::string& pWhyNot)
+{
+  QStringList lCommand;
+  if (!NpmPeerCommand(QStringLiteral("s3rver"), lCommand, pWhyNot) || !FolderMade(fFolder, pWhyNot))
+    return false;
+  if (!QDir().mkpath(DataFolder())) {
+    pWhyNot = "the S3 peer's data folder cannot be made";
+    return false;
+  }
+  fPort = FreeLoopbackPort();
+  lCommand << QStringLiteral("--address") << QStringLiteral("127.0.0.1") << QStringLiteral("--port")
+           << QString::number(fPort) << QStringLiteral("--directory") << DataFolder() << QStringLiteral("--silent");
+  for (const QString& lBucket : fBuckets)
+    lCommand << QStringLiteral("--configure-bucket") << lBucket;
+  TPeerReadiness lReady;
+  lReady.Printed = "S3rver listening on";
+  return fPort != 0 && fProcess.Start(lCommand, ProgramEnvironment({}), lReady, pWhyNot);
+}
+
+// Azure Blob -------------------------------------------------------------------------------
+
+TAzuriteTestPeer::TAzuriteTestPeer()
+    : fFolder(PeerFolderTemplate("azuritepeer"))
+{
+}
+
+TAzuriteTestPeer::~TAzuriteTestPeer()
+{
+  Stop();
+}
+
+QString TAzuriteTestPeer::Endpoint() const
+{
+  return QStringLiteral("http://127.0.0.1:%1/%2").arg(fPort).arg(Account());
+}
+
+bool TAzuriteTestPeer::Start(std::string& pWhyNot)
+{
+  QStringList lCommand;
+  if (!NpmPeerCommand(QStringLiteral("azurite-blob"), lCommand, pWhyNot) || !FolderMade(fFolder, pWhyNot))
+    return false;
+  fPort = FreeLoopbackPort();
+  // Without --loose every request must be signed (SharedKey of the development account, or
+  // a SAS): a wrong or missing signature is answered with 403.
+  lCommand << QStringLiteral("--blobHost") << QStringLiteral("127.0.0.1") << QStringLiteral("--blobPort")
+           << QString::number(fPort) << QStringLiteral("--location") << fFolder.path() << QStringLiteral("--silent")
+           << QStringLiteral("--disableTelemetry");
+  TPeerReadiness lReady;
+  lReady.Printed = "successfully listens on";
+  // The development account only: no AZURITE_ACCOUNTS of the caller's environment.
+  TProgramOptions lOptions;
+  lOptions.Environment = {{"AZURITE_ACCOUNTS", std::nullopt}};
+  return fPort != 0 && fProcess.Start(lCommand, ProgramEnvironment(lOptions), lReady, pWhyNot);
+}
+
+// WebDAV -----------------------------------------------------------------------------------
+
+TWebDavTestPeer::TWebDavTestPeer()
+    : fFolder(PeerFolderTemplate("davpeer"))
+{
+}
+
+TWebDavTestPeer::~TWebDavTestPeer()
+{
+  Stop();
+}
+
+QString TWebDavTestPeer::HttpUrl() const
+{
+  return QStringLiteral("http://127.0.0.1:%1/dav/").arg(fHttpPort);
+}
+
+QString TWebDavTestPeer::HttpsUrl() const
+{
+  return QStringLiteral("https://127.0.0.1:%1/dav/").arg(fHttpsPort);
+}
+
+QString TWebDavTestPeer::DavFolder() const
+{
+  return fFolder.filePath(QStringLiteral("dav"));
+}
+
+QString TWebDavTestPeer::CertificateFile() const
+{
+  return fFolder.filePath(QStringLiteral("cert.pem"));
+}
+
+bool TWebDavTestPeer::GiveToServer(const QString& pPath) const
+{
+  if (::geteuid() != 0)
+    return true;
+  return RunProgram(QStringLiteral("chown"),
+                    {QStringLiteral("-R"), QStringLiteral("%1:%2").arg(cUnprivilegedUser).arg(cUnprivilegedGroup),
+                     QStringLiteral("--"), pPath})
+      .Succeeded();
+}
+
+bool TWebDavTestPeer::Start(std::string& pWhyNot)
+{
+  for (const char* lTool : {"/usr/sbin/apache2", "/usr/bin/htpasswd", "/usr/bin/openssl", "/usr/bin/setpriv"}) {
+    if (::access(lTool, X_OK) != 0) {
+      pWhyNot = std::string(lTool) + " is not installed (scripts/setup installs apache2, apache2-utils and openssl)";
+      return false;
+    }
+  }
+  const QString lModules = QStringLiteral("/usr/lib/apache2/modules");
+  if (!QFile::exists(lModules + QStringLiteral("/mod_dav_fs.so"))) {
+    pWhyNot = "apache2's modules are missing (scripts/setup installs apache2)";
+    return false;
+  }
+  if (!FolderMade(fFolder, pWhyNot))
+    return false;
+  const QString lFolder = fFolder.path();
+  if (!QDir().mkpath(DavFolder())) {
+    pWhyNot = "the WebDAV peer's folders cannot be made";
+    return false;
+  }
+  const TProgramRun lCertificate =
+      RunProgram(QStringLiteral("/usr/bin/openssl"),
+                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                  QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                  QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                  QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-keyout"),
+                  fFolder.filePath(QStringLiteral("key.pem")), QStringLiteral("-out"), CertificateFile()});
+  if (!lCertificate.Succeeded()) {
+    pWhyNot = "openssl req failed: " + lCertificate.Errors.toStdString();
+    return false;
+  }
+  // The password reaches htpasswd on its standard input, not on its command line.
+  TProgramOptions lInput;
+  lInput.Input = Password().toUtf8() + '\n';
+  const TProgramRun lPasswords = RunProgram(QStringLiteral("/usr/bin/htpasswd"),
+                                            {QStringLiteral("-i"), QStringLiteral("-c"), QStringLiteral("-B"),
+                                             fFolder.filePath(QStringLiteral("htpasswd")), User()},
+                                            lInput);
+  if (!lPasswords.Succeeded()) {
+    pWhyNot = "htpasswd failed: " + lPasswords.Errors.toStdString();
+    return false;
+  }
+
+  fHttpPort = FreeLoopbackPort();
+  fHttpsPort = FreeLoopbackPort();
+  if (fHttpPort == 0 || fHttpsPort == 0 || fHttpPort == fHttpsPort) {
+    pWhyNot = "no free ports on 127.0.0.1";
+    return false;
+  }
+  const QByteArray lRoot = EncodeFileName(lFolder);
+  const QByteArray lHttp = QByteArray::number(fHttpPort);
+  const QByteArray lHttps = QByteArray::number(fHttpsPort);
+  QByteArray lConfig = "ServerRoot \"" + lRoot + "\"\nServerName 127.0.0.1\nPidFile \"" + lRoot +
+                       "/httpd.pid\"\n"
+                       "DefaultRuntimeDir \"" +
+                       lRoot + "\"\nMutex file:" + lRoot + " default\nErrorLog \"" + lRoot +
+                       "/error.log\"\nLogLevel warn\n";
+  for (const char* lModule : {"mpm_prefork", "authz_core", "authn_core", "authn_file", "authz_user", "auth_basic",
+                              "alias", "dav", "dav_fs", "ssl", "socache_shmcb"})
+    lConfig +=
+        "LoadModule " + QByteArray(lModule) + "_module " + EncodeFileName(lModules) + "/mod_" + lModule + ".so\n";
+  lConfig += "Listen 127.0.0.1:" + lHttp + "\nListen 127.0.0.1:" + lHttps + "\nDavLockDB \"" + lRoot +
+             "/davlock\"\nSSLSessionCache \"shmcb:" + lRoot +
+             "/ssl_scache(512000)\"\n"
+             "DocumentRoot \"" +
+             lRoot + "/dav\"\n<Directory />\n  Require all denied\n  AllowOverride None\n</Directory>\n" +
+             "<VirtualHost 127.0.0.1:" + lHttps + ">\n  ServerName 127.0.0.1\n  SSLEngine on\n  SSLCertificateFile \"" +
+             lRoot + "/cert.pem\"\n  SSLCertificateKeyFile \"" + lRoot + "/key.pem\"\n</VirtualHost>\n" +
+             "Alias /dav \"" + lRoot + "/dav\"\n<Directory \"" + lRoot +
+             "/dav\">\n  Dav On\n  AuthType Basic\n  AuthName \"korvalin\"\n  AuthBasicProvider file\n"
+             "  AuthUserFile \"" +
+             lRoot + "/htpasswd\"\n  Require valid-user\n</Directory>\n";
+  if (!WritePeerFile(fFolder.filePath(QStringLiteral("httpd.conf")), lConfig)) {
+    pWhyNot = "the WebDAV peer's configuration cannot be written";
+    return false;
+  }
+  const bool lRootUser = ::geteuid() == 0;
+  if (lRootUser && (!GiveToServer(lFolder) || ::chmod(lRoot.constData(), 0755) != 0)) {
+    pWhyNot = "the WebDAV peer's folder cannot be given to 65534";
+    return false;
+  }
+  QStringList lCommand = {QStringLiteral("/usr/sbin/apache2"), QStringLiteral("-X"), QStringLiteral("-f"),
+                          fFolder.filePath(QStringLiteral("httpd.conf"))};
+  if (lRootUser)
+    lCommand = QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=%1").arg(cUnprivilegedUser),
+                           QStringLiteral("--regid=%1").arg(cUnprivilegedGroup), QStringLiteral("--clear-groups"),
+                           QStringLiteral("--")} +
+               lCommand;
+  // apache2 writes its PID file once it listens.
+  TPeerReadiness lReady;
+  lReady.File = fFolder.filePath(QStringLiteral("httpd.pid"));
+  if (!fProcess.Start(lCommand, ProgramEnvironment({}), lReady, pWhyNot)) {
+    QFile lLog(fFolder.filePath(QStringLiteral("error.log")));
+    if (lLog.open(QIODevice::ReadOnly))
+      pWhyNot += " " + lLog.read(8192).toStdString();
+    return false;
+  }
+  return true;
+}
+
+// Fault proxy ------------------------------------------------------------------------------
+
+TFaultProxy::TFaultProxy()
+    : fFolder(PeerFolderTemplate("faultproxy"))
+{
+}
+
+TFaultProxy::~TFaultProxy()
+{
+  Stop();
+}
+
+QString TFaultProxy::Endpoint() const
+{
+  return QStringLiteral("http://127.0.0.1:%1").arg(fPort);
+}
+
+bool TFaultProxy::Start(int pUpstreamPort, const TFault& pFault, std::string& pWhyNot)
+{
+  const QString lPython = QStringLiteral("/usr/bin/python3");
+  if (::access("/usr/bin/python3", X_OK) != 0) {
+    pWhyNot = "/usr/bin/python3 is not installed (scripts/setup installs python3)";
+    return false;
+  }
+  if (!FolderMade(fFolder, pWhyNot))
+    return false;
+  static const char* const cKinds[] = {"none", "slowdown", "throttle", "truncate", "reset", "stall"};
+  QStringList lCommand = {lPython,
+                          TestPeersFolder() + QStringLiteral("/fault-proxy.py"),
+                          QStringLiteral("--upstream"),
+                          QStringLiteral("127.0.0.1:%1").arg(pUpstreamPort),
+                          QStringLiteral("--fault"),
+                          QLatin1String(cKinds[int(pFault.Kind)]),
+                          QStringLiteral("--retry-after"),
+                          QString::number(pFault.RetryAfter),
+                          QStringLiteral("--counts"),
+                          fFolder.filePath(QStringLiteral("counts"))};
+  if (pFault.First >= 0)
+    lCommand << QStringLiteral("--first") << QString::number(pFault.First);
+  if (!pFault.Match.isEmpty())
+    lCommand << QStringLiteral("--match") << pFault.Match;
+  TPeerReadiness lReady;
+  lReady.Printed = "fault-proxy listening on 127.0.0.1:";
+  if (!fProcess.Start(lCommand, ProgramEnvironment({}), lReady, pWhyNot))
+    return false;
+  const QByteArray& lPrinted = fProcess.Printed();
+  const qsizetype lAt = lPrinted.indexOf(lReady.Printed) + lReady.Printed.size();
+  qsizetype lEnd = lAt;
+  while (lEnd < lPrinted.size() && lPrinted[lEnd] >= '0' && lPrinted[lEnd] <= '9')
+    ++lEnd;
+  fPort = lPrinted.mid(lAt, lEnd - lAt).toInt();
+  if (fPort <= 0 || lEnd == lPrinted.size()) {
+    // The port's digits may not all have arrived yet only when the line did not end: the
+    // proxy prints it in one write with its line end, so this is a failure.
+    pWhyNot = "the fault proxy printed no port: " + lPrinted.toStdString();
+    Stop();
+    return false;
+  }
+  return true;
+}
+
+TFaultProxy::TCounts TFaultProxy::Counts() const
+{
+  TCounts lCounts;
+  QFile lFile(fFolder.filePath(QStringLiteral("counts")));
+  if (!lFile.open(QIODevice::ReadOnly))
+    return lCounts;
+  for (const QByteArray& lLine : lFile.readAll().split('\n')) {
+    const QList<QByteArray> lFields = lLine.split(' ');
+    if (lFields.size() != 2)
+      continue;
+    bool lNumber = false;
+    const int lValue = lFields[1].toInt(&lNumber);
+    if (!lNumber)
+      continue;
+    if (lFields[0] == "requests")
+      lCounts.Requests = lValue;
+    else if (lFields[0] == "faulted")
+      lCounts.Faulted = lValue;
+    else if (lFields[0] == "forwarded")
+      lCounts.Forwarded = lValue;
+  }
+  return lCounts;
+}
