@@ -16,7 +16,8 @@ KIND is one of
 A request is faulted while fewer than K requests have been faulted (--first; without it,
 every request) and when its target (path and query) matches REGEX (--match; without it,
 every request). The proxy listens on 127.0.0.1 on a port of its own choice and prints
-"fault-proxy listening on 127.0.0.1:PORT" when it accepts connections. After each request
+"fault-proxy listening on 127.0.0.1:PORT" and "fault-proxy ready" when it accepts
+connections. After each request
 has been seen, and before it is answered, FILE holds "requests N", "faulted M" and
 "forwarded F" lines (replaced whole, so a reader never sees half of it).
 """
@@ -231,7 +232,9 @@ def main():
     server.upstream_port = int(port)
     server.counts = Counts(options.counts)
     server.counts.write()
-    print("fault-proxy listening on 127.0.0.1:%d" % server.server_address[1], flush=True)
+    # One write: the port's line is whole once "ready" has been read.
+    sys.stdout.write("fault-proxy listening on 127.0.0.1:%d\nfault-proxy ready\n" % server.server_address[1])
+    sys.stdout.flush()
     server.serve_forever()
 
 

@@ -320,19 +320,17 @@ bool TFaultProxy::Start(int pUpstreamPort, const TFault& pFault, std::string& pW
     lCommand << QStringLiteral("--first") << QString::number(pFault.First);
   if (!pFault.Match.isEmpty())
     lCommand << QStringLiteral("--match") << pFault.Match;
+  // The proxy chooses its port and prints it before "ready", in the same write.
   TPeerReadiness lReady;
-  lReady.Printed = "fault-proxy listening on 127.0.0.1:";
+  lReady.Printed = "fault-proxy ready\n";
   if (!fProcess.Start(lCommand, ProgramEnvironment({}), lReady, pWhyNot))
     return false;
   const QByteArray& lPrinted = fProcess.Printed();
-  const qsizetype lAt = lPrinted.indexOf(lReady.Printed) + lReady.Printed.size();
-  qsizetype lEnd = lAt;
-  while (lEnd < lPrinted.size() && lPrinted[lEnd] >= '0' && lPrinted[lEnd] <= '9')
-    ++lEnd;
-  fPort = lPrinted.mid(lAt, lEnd - lAt).toInt();
-  if (fPort <= 0 || lEnd == lPrinted.size()) {
-    // The port's digits may not all have arrived yet only when the line did not end: the
-    // proxy prints it in one write with its line end, so this is a failure.
+  const QByteArray lListening = "fault-proxy listening on 127.0.0.1:";
+  const qsizetype lLine = lPrinted.indexOf(lListening);
+  const qsizetype lEnd = lPrinted.indexOf('\n', lLine);
+  fPort = lLine < 0 || lEnd < 0 ? 0 : lPrinted.mid(lLine + lListening.size(), lEnd - lLine - lListening.size()).toInt();
+  if (fPort <= 0) {
     pWhyNot = "the fault proxy printed no port: " + lPrinted.toStdString();
     Stop();
     return false;
@@ -346,7 +344,7 @@ TFaultProxy::TCounts TFaultProxy::Counts() const
   QFile lFile(fFolder.filePath(QStringLiteral("counts")));
   if (!lFile.open(QIODevice::ReadOnly))
     return lCounts;
-  for (const QByteArray& lLine : lFile.readAll().split('\n')) {
+  for (const QByteArray& lLine : lFile.read(4096).split('\n')) {
     const QList<QByteArray> lFields = lLine.split(' ');
     if (lFields.size() != 2)
       continue;
