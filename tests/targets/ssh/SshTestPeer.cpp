@@ -6,111 +6,10 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
-
-// A free TCP port on 127.0.0.1 at this moment.
-int FreeLoopbackPort()
-{
-  const int lSocket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (lSocket < 0)
-    return 0;
-  sockaddr_in lAddress{};
-  lAddress.sin_family = AF_INET;
-  lAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t lLength = sizeof(lAddress);
-  int lPort = 0;
-  if (::bind(lSocket, reinterpret_cast<sockaddr*>(&lAddress), sizeof(lAddress)) == 0 &&
-      ::getsockname(lSocket, reinterpret_cast<sockaddr*>(&lAddress), &lLength) == 0)
-    lPort = ntohs(lAddress.sin_port);
-  ::close(lSocket);
-  return lPort;
-}
-
-// Starts pArguments[0] with pEnvironment, its standard output and error on a pipe, and
-// waits (woken by the pipe, at most 20 s) until pReady has been printed. The pipe's read
-// end stays with the caller in pOutput, so the child never writes into a closed pipe.
-pid_t StartPeerProcess(const QStringList& pArguments, const std::vector<QByteArray>& pEnvironment,
-                       const QByteArray& pReady, int& pOutput, QByteArray& pPrinted)
-{
-  int lPipe[2];
-  if (::pipe2(lPipe, O_CLOEXEC) != 0)
-    return -1;
-  std::vector<QByteArray> lArguments;
-  for (const QString& lArgument : pArguments)
-    lArguments.push_back(EncodeFileName(lArgument));
-  std::vector<char*> lArgv;
-  for (QByteArray& lArgument : lArguments)
-    lArgv.push_back(lArgument.data());
-  lArgv.push_back(nullptr);
-  std::vector<QByteArray> lEnvironment = pEnvironment;
-  std::vector<char*> lEnvp;
-  for (QByteArray& lEntry : lEnvironment)
-    lEnvp.push_back(lEntry.data());
-  lEnvp.push_back(nullptr);
-  const pid_t lChild = ::fork();
-  if (lChild == 0) {
-    ::dup2(lPipe[1], 1);
-    ::dup2(lPipe[1], 2);
-    const int lNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(lNull, 0);
-    ::setpgid(0, 0);
-    ::execve(lArgv[0], lArgv.data(), lEnvp.data());
-    _exit(127);
-  }
-  ::close(lPipe[1]);
-  if (lChild < 0) {
-    ::close(lPipe[0]);
-    return -1;
-  }
-  pOutput = lPipe[0];
-  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!pPrinted.contains(pReady)) {
-    const auto lLeft =
-        std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now()).count();
-    pollfd lWait{pOutput, POLLIN, 0};
-    if (lLeft <= 0 || ::poll(&lWait, 1, int(lLeft)) <= 0)
-      break;
-    char lBuffer[4096];
-    const ssize_t lCount = ::read(pOutput, lBuffer, sizeof(lBuffer));
-    if (lCount <= 0)
-      break;
-    pPrinted.append(lBuffer, lCount);
-  }
-  if (!pPrinted.contains(pReady)) {
-    ::kill(lChild, SIGTERM);
-    ::waitpid(lChild, nullptr, 0);
-    ::close(pOutput);
-    pOutput = -1;
-    return -1;
-  }
-  return lChild;
-}
-
-void StopPeerProcess(pid_t& pChild, int& pOutput) noexcept
-{
-  if (pChild > 0) {
-    ::kill(pChild, SIGTERM);
-    ::waitpid(pChild, nullptr, 0);
-    pChild = -1;
-  }
-  if (pOutput >= 0) {
-    ::close(pOutput);
-    pOutput = -1;
-  }
-}
 
 QString PeerFingerprint(const QString& pPublicKey)
 {
@@ -142,8 +41,8 @@ TSshTestPeer::~TSshTestPeer()
 
 void TSshTestPeer::Stop() noexcept
 {
-  StopPeerProcess(fSshd, fSshdOutput);
-  StopPeerProcess(fAgent, fAgentOutput);
+  fSshd.Stop();
+  fAgent.Stop();
   fAgentSocket.reset();
 }
 
@@ -234,19 +133,20 @@ bool TSshTestPeer::Start(std::string& pWhyNot)
     lSshd = QStringList{QStringLiteral("/usr/bin/setpriv"), QStringLiteral("--reuid=65534"),
                         QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")} +
             lSshd;
-  QByteArray lPrinted;
-  fSshd = StartPeerProcess(lSshd, ProgramEnvironment(lOptions), "Server listening on", fSshdOutput, lPrinted);
-  if (fSshd < 0) {
-    pWhyNot = "sshd did not start: " + lPrinted.toStdString();
+  TPeerReadiness lListening;
+  lListening.Printed = "Server listening on";
+  std::string lWhyNot;
+  if (!fSshd.Start(lSshd, ProgramEnvironment(lOptions), lListening, lWhyNot)) {
+    pWhyNot = "sshd did not start: " + lWhyNot;
     return false;
   }
 
   const QString lSocket = lFolder.filePath(QStringLiteral("agent.sock"));
-  lPrinted.clear();
-  fAgent = StartPeerProcess({QStringLiteral("/usr/bin/ssh-agent"), QStringLiteral("-D"), QStringLiteral("-a"), lSocket},
-                            ProgramEnvironment({}), "SSH_AUTH_SOCK", fAgentOutput, lPrinted);
-  if (fAgent < 0) {
-    pWhyNot = "ssh-agent did not start: " + lPrinted.toStdString();
+  TPeerReadiness lAgentReady;
+  lAgentReady.Printed = "SSH_AUTH_SOCK";
+  if (!fAgent.Start({QStringLiteral("/usr/bin/ssh-agent"), QStringLiteral("-D"), QStringLiteral("-a"), lSocket},
+                    ProgramEnvironment({}), lAgentReady, lWhyNot)) {
+    pWhyNot = "ssh-agent did not start: " + lWhyNot;
     return false;
   }
   fAgentSocket = std::make_unique<TScopedEnvironmentVariable>("SSH_AUTH_SOCK", EncodeFileName(lSocket));

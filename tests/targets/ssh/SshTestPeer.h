@@ -11,6 +11,8 @@
 // by their process ids when the peer goes, also when a test fails.
 #pragma once
 
+#include "tests/support/TestPeerProcess.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -53,9 +55,7 @@ private:
   int fPort = 0;
   uid_t fUid = 0;
   gid_t fGid = 0;
-  pid_t fSshd = -1;
-  pid_t fAgent = -1;
-  int fSshdOutput = -1;
-  int fAgentOutput = -1;
+  TPeerProcess fSshd;
+  TPeerProcess fAgent;
   std::unique_ptr<TScopedEnvironmentVariable> fAgentSocket;
 };
