@@ -140,6 +140,23 @@ TEST(TestPeerProcess, APeerThatEndsBeforeItIsReadyIsReportedWithWhatItPrinted)
   EXPECT_FALSE(lPeer.Running());
 }
 
+TEST(TestPeerProcess, APeerThatPrintsMuchBeforeItIsReadyIsSeenReadyWithItsOutputBounded)
+{
+  TPeerProcess lPeer;
+  TPeerReadiness lReady;
+  lReady.Printed = "listening";
+  std::string lWhyNot;
+  ASSERT_TRUE(
+      lPeer.Start({QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                   QStringLiteral("head -c 4000000 /dev/zero | tr '\\0' x; echo; echo listening; exec sleep 600")},
+                  ProgramEnvironment({}), lReady, lWhyNot))
+      << lWhyNot;
+  EXPECT_TRUE(lPeer.Printed().endsWith("listening\n"));
+  EXPECT_LE(lPeer.Printed().size(), 128 * 1024);
+  lPeer.Stop();
+  EXPECT_FALSE(lPeer.Running());
+}
+
 TEST(TestPeerProcess, StopEndsAPeerThatIgnoresTermAndWhatItStarted)
 {
   QTemporaryDir lFolder;

@@ -18,6 +18,9 @@
 
 namespace {
 
+// How much of what a peer prints before it is ready is kept.
+constexpr qsizetype cPrintedKept = 64 * 1024;
+
 void CloseIfOpen(int& pDescriptor) noexcept
 {
   if (pDescriptor >= 0)
@@ -146,9 +149,12 @@ bool TPeerProcess::Start(const QStringList& pArguments, const std::vector<QByteA
       if (lPolls[i].fd == lOutput) {
         char lBuffer[4096];
         const ssize_t lRead = ::read(lOutput, lBuffer, sizeof(lBuffer));
-        if (lRead > 0)
+        if (lRead > 0) {
           fPrinted.append(lBuffer, lRead);
-        else if (lRead == 0 || errno != EINTR)
+          // A talkative peer keeps only its last words (enough for any sign and the reason).
+          if (fPrinted.size() > cPrintedKept * 2)
+            fPrinted.remove(0, fPrinted.size() - cPrintedKept);
+        } else if (lRead == 0 || errno != EINTR)
           lOutput = -1; // the peer closed its output (it may still run: its log went to a file)
       } else if (lPolls[i].fd == lWatch) {
         char lEvents[4096];

@@ -45,7 +45,7 @@ public:
 
   bool Running() const { return fProcess > 0; }
   pid_t ProcessId() const { return fProcess; }
-  // What the peer printed until it was ready.
+  // What the peer printed until it was ready (its last 64 KiB at least, at most 128 KiB).
   const QByteArray& Printed() const { return fPrinted; }
 
 private:
