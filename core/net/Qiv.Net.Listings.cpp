@@ -138,7 +138,6 @@ TNameValueList NameValues(const TNode* pNode)
 TAmazonObjectResult ParseObjectEntry(const TNode& pNode)
 {
   TAmazonObjectResult lResult;
-  lResult.IsDeleted = pNode.Is(QLatin1StringView("DeleteMarker"));
   for (const TNode& lChild : pNode.Children) {
     if (lChild.Is(QLatin1StringView("Key")))
       lResult.Name = lChild.Text;
