@@ -165,6 +165,7 @@ public:
       , fReadAhead(pReadAhead)
       , fRawEvents(bool(pParser.OnStartElementRaw))
       , fSkipBlankText(pParser.fSkipBlankText)
+      , fRefuseDocumentType(pParser.fRefuseDocumentType)
   {
   }
 
@@ -426,8 +427,9 @@ private:
   TxmlParserMS& fParser;
   QIODevice& fInput;
   const bool fReadAhead;
-  const bool fRawEvents;     // start tags go to OnStartElementRaw
-  const bool fSkipBlankText; // runs of white space give no event
+  const bool fRawEvents;          // start tags go to OnStartElementRaw
+  const bool fSkipBlankText;      // runs of white space give no event
+  const bool fRefuseDocumentType; // a document type declaration is an error
   // Read-ahead: the batch being filled (by the reading-ahead thread), the queue between the
   // threads (under fQueueLock), and the attributes handed to the raw event (parser's thread).
   std::unique_ptr<TBatch> fBatch;
@@ -1030,6 +1032,10 @@ void TXMLTokenizer::Tag()
     return;
   }
   if (lStart.starts_with("<!DOCTYPE")) {
+    if (fRefuseDocumentType) {
+      Advance(fPos + 2);
+      Error(ResStr("A document type declaration is not allowed in this document."));
+    }
     if (fRootSeen) {
       Advance(fPos + 2);
       Error(ResStr("A document type declaration is allowed only before the top element."));

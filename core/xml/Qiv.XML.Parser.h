@@ -166,6 +166,10 @@ public:
   // owners that ignore such text).
   void SetSkipBlankText(bool pSkip) { fSkipBlankText = pSkip; }
   bool SkipBlankText() const { return fSkipBlankText; }
+  // Whether a document type declaration is an error instead of being passed over (off by
+  // default; for answers of servers, which never need one).
+  void SetRefuseDocumentType(bool pRefuse) { fRefuseDocumentType = pRefuse; }
+  bool RefuseDocumentType() const { return fRefuseDocumentType; }
 
   const TXMLError& LastError() const { return fLastError; }
   // The position of the token being handled (inside an event), or of the error.
@@ -188,4 +192,5 @@ private:
   bool fStopRequested = false;
   bool fReadAhead = false;
   bool fSkipBlankText = false;
+  bool fRefuseDocumentType = false;
 };

@@ -88,6 +88,23 @@ TEST(XMLParserBase, AnErrorIsRecordedWithItsPositionAndEndsTheParse)
   }
 }
 
+TEST(XMLParserBase, ADocumentTypeIsRefusedWhereAsked)
+{
+  // Passed over by default, with its entity declarations unused; an error before any
+  // element where the owner refuses it.
+  const QByteArray lBytes = "<?xml version=\"1.0\"?>\n<!DOCTYPE a [<!ENTITY e \"x\">]>\n<a>t</a>";
+  const Ref<TRecordingParser> lPassing = Make<TRecordingParser>();
+  ParseBytes(*lPassing, lBytes);
+  EXPECT_TRUE(lPassing->Events.contains(QStringLiteral("text t")));
+
+  const Ref<TRecordingParser> lRefusing = Make<TRecordingParser>();
+  lRefusing->SetRefuseDocumentType(true);
+  EXPECT_THROW(ParseBytes(*lRefusing, lBytes), EXMLParseError);
+  EXPECT_EQ(lRefusing->Errors, 1);
+  EXPECT_EQ(lRefusing->LastError().Line, 2);
+  EXPECT_FALSE(lRefusing->Events.contains(QStringLiteral("</a")));
+}
+
 TEST(XMLParserBase, AStopEndsTheParseWithoutError)
 {
   const Ref<TRecordingParser> lParser = Make<TRecordingParser>();
