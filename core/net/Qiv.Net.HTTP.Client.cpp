@@ -60,7 +60,10 @@ private:
   {
     static_cast<TCurlShare*>(pShare)->LockOf(pData).lock();
   }
-  static void Unlock(CURL*, curl_lock_data pData, void* pShare) { static_cast<TCurlShare*>(pShare)->LockOf(pData).unlock(); }
+  static void Unlock(CURL*, curl_lock_data pData, void* pShare)
+  {
+    static_cast<TCurlShare*>(pShare)->LockOf(pData).unlock();
+  }
   std::mutex& LockOf(curl_lock_data pData)
   {
     return fLocks[pData >= 0 && pData < CURL_LOCK_DATA_LAST ? pData : CURL_LOCK_DATA_SHARE];
@@ -247,9 +250,9 @@ QUrl CheckedUrl(const QString& pText, bool pAllowPlainHttp)
   if (lUrl.host().isEmpty())
     throw Refusal(ResStr("The address \"%1\" names no host.").arg(THTTPClient::RedactedUrl(pText)), 87);
   if (lScheme == QLatin1String("http") && !pAllowPlainHttp && !IsLoopbackHost(lUrl.host()))
-    throw Refusal(ResStr("The address \"%1\" uses plain http, which is allowed only to this machine.")
-                      .arg(DisplayAddress(lUrl)),
-                  13);
+    throw Refusal(
+        ResStr("The address \"%1\" uses plain http, which is allowed only to this machine.").arg(DisplayAddress(lUrl)),
+        13);
   return lUrl;
 }
 
@@ -340,8 +343,7 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     if (!pRequest.Body.isEmpty()) {
       lBodySize = pRequest.Body.size();
     } else if (!pRequest.BodyFile.isEmpty()) {
-      if (const int lError = OpenFileDescriptor(lBodyFile, pRequest.BodyFile, O_RDONLY,
-                                                QIODevice::ReadOnly))
+      if (const int lError = OpenFileDescriptor(lBodyFile, pRequest.BodyFile, O_RDONLY, QIODevice::ReadOnly))
         throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), pRequest.BodyFile);
       lTransfer.BodyFile = &lBodyFile;
       lBodySize = lBodyFile.size();
@@ -385,7 +387,8 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   curl_easy_setopt(lHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, pRequest.ConnectTimeoutMs)));
   // Stalled: less than one byte per second for the whole stall time.
   curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(std::max(1, (pRequest.StallTimeoutMs + 999) / 1000)));
+  curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(std::max(1, (pRequest.StallTimeoutMs + 999) / 1000)));
   curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, lErrorText);
   curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
   curl_easy_setopt(lHandle, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -428,10 +431,9 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, nullptr);
   pResponse.Url = DisplayAddress(pUrl);
   if (lTransfer.TooLarge)
-    throw EHTTPError(ResStr("The answer of %1 is larger than %2 bytes.")
-                         .arg(DisplayAddress(pUrl))
-                         .arg(pRequest.MaxResponseSize),
-                     12030, THTTPFailure::Response);
+    throw EHTTPError(
+        ResStr("The answer of %1 is larger than %2 bytes.").arg(DisplayAddress(pUrl)).arg(pRequest.MaxResponseSize),
+        12030, THTTPFailure::Response);
   if (lTransfer.SinkFailed && lTransfer.ResponseFile)
     throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pRequest.ResponseFile);
   if (lTransfer.Cancelled)
@@ -467,7 +469,9 @@ void TNetSettings::SetCurrent(std::shared_ptr<const TNetSettings> pSettings)
 
 void THTTPHeaders::Set(const QByteArray& pName, const QByteArray& pValue)
 {
-  fFields.removeIf([&](const QPair<QByteArray, QByteArray>& pField) { return pField.first.compare(pName, Qt::CaseInsensitive) == 0; });
+  fFields.removeIf([&](const QPair<QByteArray, QByteArray>& pField) {
+    return pField.first.compare(pName, Qt::CaseInsensitive) == 0;
+  });
   Add(pName, pValue);
 }
 

@@ -114,12 +114,12 @@ struct THTTPResponse
 
 // Why a request failed: the EOSError codes of the remote targets.
 enum class THTTPFailure : uint8_t {
-  Refused,         // the request itself was not acceptable (address, scheme, body file); code 87 or 13
-  Client,          // resolve, connect, TLS, certificate; 12007
-  Response,        // the answer failed for another reason (too large, redirect refused); 12030
-  InvalidOrReset,  // the answer was invalid or empty, or the connection was reset; 12030
-  Timeout,         // 1460
-  Cancelled,       // 995
+  Refused,        // the request itself was not acceptable (address, scheme, body file); code 87 or 13
+  Client,         // resolve, connect, TLS, certificate; 12007
+  Response,       // the answer failed for another reason (too large, redirect refused); 12030
+  InvalidOrReset, // the answer was invalid or empty, or the connection was reset; 12030
+  Timeout,        // 1460
+  Cancelled,      // 995
 };
 
 class EHTTPError : public EOSError

@@ -63,8 +63,9 @@ TEST(HTTPStatusError, StatusesBecomeCodedErrors)
       {429, std::nullopt, true, false, 170, cThrottled + QStringLiteral(" (") + m + QLatin1Char(')')},
       {503, std::nullopt, true, false, 170, cThrottled + QStringLiteral(" (") + m + QLatin1Char(')')},
       // the threshold error wins over every error status
-      {404, QStringLiteral("<m:error><m:code>-2147024860, Microsoft.SharePoint.SPQueryThrottledException</m:code>"
-                           "<m:message xml:lang=\"en-US\">Too many items.</m:message></m:error>"),
+      {404,
+       QStringLiteral("<m:error><m:code>-2147024860, Microsoft.SharePoint.SPQueryThrottledException</m:code>"
+                      "<m:message xml:lang=\"en-US\">Too many items.</m:message></m:error>"),
        true, true, 68, m + QStringLiteral(" - -2147024860: Too many items.")},
       {500, QStringLiteral("<m:code>-2147024860</m:code>"), true, true, 68, m + QStringLiteral(" - -2147024860")},
       // up to 399 the body is not looked at
