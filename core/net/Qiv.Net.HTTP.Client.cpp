@@ -147,11 +147,19 @@ size_t OnHeader(char* pData, size_t pSize, size_t pCount, void* pTransfer)
   return lBytes;
 }
 
+bool IsRedirect(int pStatus)
+{
+  return pStatus == 301 || pStatus == 302 || pStatus == 303 || pStatus == 307 || pStatus == 308;
+}
+
 size_t OnBody(char* pData, size_t pSize, size_t pCount, void* pTransfer)
 {
   auto* lTransfer = static_cast<TTransfer*>(pTransfer);
   const THTTPRequest& lRequest = *lTransfer->Request;
   const qint64 lBytes = static_cast<qint64>(pSize * pCount);
+  // The body of a redirect that is followed belongs to no one.
+  if (lRequest.Redirects == THTTPRedirects::SameOrigin && IsRedirect(lTransfer->Response->Status))
+    return static_cast<size_t>(lBytes);
   if (lTransfer->ResponseFile) {
     if (lTransfer->ResponseFile->write(pData, lBytes) != lBytes) {
       lTransfer->SinkFailed = true;
@@ -275,11 +283,6 @@ bool SameOrigin(const QUrl& pA, const QUrl& pB)
          pA.host().compare(pB.host(), Qt::CaseInsensitive) == 0 && lPort(pA) == lPort(pB);
 }
 
-bool IsRedirect(int pStatus)
-{
-  return pStatus == 301 || pStatus == 302 || pStatus == 303 || pStatus == 307 || pStatus == 308;
-}
-
 // --- Errors ---------------------------------------------------------------------------
 
 EHTTPError CurlFailure(CURLcode pCode, const char* pErrorText, const QUrl& pUrl)
@@ -316,7 +319,8 @@ EHTTPError CurlFailure(CURLcode pCode, const char* pErrorText, const QUrl& pUrl)
     break;
   default: break; // resolve, connect, TLS, certificate, proxy
   }
-  const QString lDetail = QString::fromUtf8(pErrorText && *pErrorText ? pErrorText : curl_easy_strerror(pCode));
+  const QString lDetail = TLogRedaction::RedactHttpTrace(
+      QString::fromUtf8(pErrorText && *pErrorText ? pErrorText : curl_easy_strerror(pCode)));
   return EHTTPError(ResStr("The HTTP request to %1 failed: %2").arg(DisplayAddress(pUrl), lDetail), lCode, lFailure);
 }
 
@@ -337,8 +341,11 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   pResponse = THTTPResponse();
 
   TDescriptorFile lBodyFile;
-  const bool lHasBody = !pAsGet && (!pRequest.Body.isEmpty() || !pRequest.BodyFile.isEmpty() || pRequest.BodyReader);
-  qint64 lBodySize = -1;
+  const QByteArray lMethod = pAsGet ? QByteArrayLiteral("GET") : pRequest.Method.toUpper();
+  // PUT, POST and PATCH always send a body, if an empty one (with its length 0).
+  const bool lHasBody = !pAsGet && (!pRequest.Body.isEmpty() || !pRequest.BodyFile.isEmpty() || pRequest.BodyReader ||
+                                    lMethod == "PUT" || lMethod == "POST" || lMethod == "PATCH");
+  qint64 lBodySize = 0;
   if (lHasBody) {
     if (!pRequest.Body.isEmpty()) {
       lBodySize = pRequest.Body.size();
@@ -347,7 +354,7 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
         throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), pRequest.BodyFile);
       lTransfer.BodyFile = &lBodyFile;
       lBodySize = lBodyFile.size();
-    } else {
+    } else if (pRequest.BodyReader) {
       lBodySize = pRequest.BodySize;
     }
   }
@@ -403,7 +410,6 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     curl_easy_setopt(lHandle, CURLOPT_VERBOSE, 1L);
   }
 
-  const QByteArray lMethod = pAsGet ? QByteArrayLiteral("GET") : pRequest.Method.toUpper();
   if (lMethod == "HEAD") {
     curl_easy_setopt(lHandle, CURLOPT_NOBODY, 1L);
   } else if (lHasBody) {
@@ -418,9 +424,6 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
       if (lMethod != "PUT")
         curl_easy_setopt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
     }
-  } else if (lMethod == "POST") {
-    curl_easy_setopt(lHandle, CURLOPT_POST, 1L);
-    curl_easy_setopt(lHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(0));
   } else if (lMethod != "GET") {
     curl_easy_setopt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
   }

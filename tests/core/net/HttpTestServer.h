@@ -7,7 +7,7 @@
 //   /trickle        one byte every 0.2 s for 60 s
 //   /status/N       status N with an empty body
 //   /to-http/PORT   302 to http://127.0.0.1:PORT/hello
-//   /to-hello       302 to /hello
+//   /to-hello       302 to /hello, body "moved"
 //   /echo           200, the request line and headers as body (any method; the body
 //                   received is appended after a blank line)
 // Every request is one line "METHOD PATH" on the peer's standard error. Stopped by its
@@ -62,7 +62,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p.startswith("/to-http/"):
             self.reply(302, b"", [("Location", "http://127.0.0.1:%s/hello" % p[9:])])
         elif p == "/to-hello":
-            self.reply(302, b"", [("Location", "/hello")])
+            self.reply(302, b"moved", [("Location", "/hello")])
         elif p == "/echo":
             text = "%s %s\n%s\n" % (self.command, self.path, str(self.headers))
             self.reply(200, text.encode() + received)

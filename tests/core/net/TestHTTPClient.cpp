@@ -83,7 +83,10 @@ TEST_F(HTTPClientTest, StatusReasonHeadersAndBody)
   EXPECT_TRUE(lEcho.startsWith("PUT /echo\n")) << lEcho.constData();
   EXPECT_TRUE(lEcho.contains("X-Custom: a b")) << lEcho.constData();
   EXPECT_TRUE(lEcho.endsWith("payload-bytes")) << lEcho.constData();
+  // A PUT without body still says its length.
   lRequest.Body.clear();
+  lEcho = THTTPClient::Execute(lRequest).Body;
+  EXPECT_TRUE(lEcho.contains("Content-Length: 0")) << lEcho.constData();
   lRequest.Method = "POST";
   int lCalls = 0;
   lRequest.BodyReader = [&](char* pBuffer, qint64 pMax) -> qint64 {
@@ -232,9 +235,16 @@ TEST_F(HTTPClientTest, TlsRedirectsAndTheCAFile)
   EXPECT_EQ(FailureOf(lRequest, &lCode, &lMessage), THTTPFailure::Response);
   EXPECT_TRUE(lMessage.contains(QLatin1String("not followed"))) << lMessage.toStdString();
   EXPECT_TRUE(fServer->Requests().isEmpty());
-  // Within the same origin the redirect is followed.
+  // Within the same origin the redirect is followed; its own body reaches no one.
   lRequest.Url = lTls.Url(QStringLiteral("https"), QStringLiteral("/to-hello"));
   EXPECT_EQ(THTTPClient::Execute(lRequest).Body, QByteArray("hello world"));
+  QByteArray lWritten;
+  lRequest.ResponseWriter = [&](const char* pData, qint64 pSize) {
+    lWritten.append(pData, pSize);
+    return true;
+  };
+  EXPECT_EQ(THTTPClient::Execute(lRequest).Status, 200);
+  EXPECT_EQ(lWritten, QByteArray("hello world"));
 }
 
 TEST_F(HTTPClientTest, TheDebugLogHoldsNoSecret)
