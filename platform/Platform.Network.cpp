@@ -240,3 +240,30 @@ bool ReverseLookupIPv4(const QString& pAddress, QString& pHostName)
   pHostName = QString::fromUtf8(lHost, static_cast<qsizetype>(::strnlen(lHost, sizeof(lHost))));
   return !pHostName.isEmpty();
 }
+
+bool LookupHostIPv4(const QString& pHostName, QString& pAddress)
+{
+  pAddress.clear();
+  // A host name holds at most 253 characters; longer texts are no name.
+  if (pHostName.isEmpty() || pHostName.size() > 253)
+    return false;
+  addrinfo lHints{};
+  lHints.ai_family = AF_INET;
+  lHints.ai_socktype = SOCK_STREAM;
+  addrinfo* lResult = nullptr;
+  if (::getaddrinfo(pHostName.toUtf8().constData(), nullptr, &lHints, &lResult) != 0)
+    return false;
+  for (const addrinfo* lEntry = lResult; lEntry; lEntry = lEntry->ai_next)
+    if (lEntry->ai_family == AF_INET && lEntry->ai_addr) {
+      const auto* lAddress = reinterpret_cast<const sockaddr_in*>(lEntry->ai_addr);
+      const uint32_t lValue = ntohl(lAddress->sin_addr.s_addr);
+      pAddress = QStringLiteral("%1.%2.%3.%4")
+                     .arg(lValue >> 24)
+                     .arg((lValue >> 16) & 0xFF)
+                     .arg((lValue >> 8) & 0xFF)
+                     .arg(lValue & 0xFF);
+      break;
+    }
+  ::freeaddrinfo(lResult);
+  return !pAddress.isEmpty();
+}

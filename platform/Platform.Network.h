@@ -41,3 +41,7 @@ QString ReadDomainController(const QString& pDomain, const QString& pRootFolder 
 // The host name the resolver gives for an IPv4 address text (the forms inet_aton takes);
 // false when the text is no such address or no name is registered for it.
 bool ReverseLookupIPv4(const QString& pAddress, QString& pHostName);
+
+// The first IPv4 address the resolver gives for pHostName (getaddrinfo, AF_INET), as
+// "%d.%d.%d.%d"; false when the name does not resolve to one.
+bool LookupHostIPv4(const QString& pHostName, QString& pAddress);

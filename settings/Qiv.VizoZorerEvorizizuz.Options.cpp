@@ -8,6 +8,7 @@
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/system/Qiv.System.Process.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -237,6 +238,7 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fNumberOfTopFiles = 100;
   fUseSizeOnStorageforCompare = true;
   fSSHTimeOut = 60000;
+  fHTTPCAFile.clear();
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;
@@ -349,6 +351,22 @@ void TQIVDiskSpaceGlobalOptions::PublishModelSettings() const
   auto lSettings = std::make_shared<TModelSettings>();
   FillModelSettings(*lSettings);
   TModelSettings::SetCurrent(std::move(lSettings));
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
+{
+  if (TQivGlobalOptions::Instance() != this)
+    return;
+  auto lSettings = std::make_shared<TNetSettings>();
+  lSettings->CAFile = fHTTPCAFile;
+  TNetSettings::SetCurrent(std::move(lSettings));
+}
+
+void TQIVDiskSpaceGlobalOptions::SetHTTPCAFile(const QString& pValue)
+{
+  fHTTPCAFile = pValue;
+  PublishNetSettings();
 }
 
 void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) const

@@ -5,7 +5,7 @@
 // Published here (written by every descendant): UseRibbonUI, ExportFontSize, PrefetchFiles,
 // UnloadFiles, ShowDrivesPanel, DateTimeFormat, SizeUnit, Decimals, AclStringFormat,
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
-// SSHTimeOut, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every other setting
+// SSHTimeOut, HTTPCAFile, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every other setting
 // is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
 // CheckAllMatchingPatterns) carry TQIVDeprecatedAttribute under the property name.
@@ -16,8 +16,8 @@
 // Process-wide copies written by setters: the date display format (DateTimeFormat), the
 // Excel writer's size format (Decimals and InitializeDefaults only), the content search's
 // text-file patterns (TextExtensions), the ACL text format (AclStringFormat has no field),
-// and the snapshot the libraries below the settings read (TModelSettings, see
-// PublishModelSettings).
+// and the snapshots the libraries below the settings read (TModelSettings, see
+// PublishModelSettings; TNetSettings, see PublishNetSettings).
 //
 // Registry-backed (no field): DisableSharePointSiteCollections, AADApplicationID,
 // AADRedirectURI, under DefaultRegPath() in HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
@@ -112,6 +112,7 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool PDFEmbedFonts READ PDFEmbedFonts WRITE SetPDFEmbedFonts)
   Q_PROPERTY(bool ThemedContextMenus READ ThemedContextMenus WRITE SetThemedContextMenus)
   Q_PROPERTY(quint64 SSHTimeOut READ SSHTimeOut WRITE SetSSHTimeOut)
+  Q_PROPERTY(QString HTTPCAFile READ HTTPCAFile WRITE SetHTTPCAFile)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
@@ -378,6 +379,10 @@ public:
   virtual TUserLoginDictionary* UserLogins();
   uint64_t SSHTimeOut() const { return fSSHTimeOut; }
   void SetSSHTimeOut(uint64_t pValue) { fSSHTimeOut = pValue; }
+  // The PEM file of the certificate authorities that https requests of the cloud targets
+  // and downloads trust; empty: the system's store. Published to the HTTP layer.
+  QString HTTPCAFile() const { return fHTTPCAFile; }
+  void SetHTTPCAFile(const QString& pValue);
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
   virtual void SetMaxThrottleWaitTime(int pValue)
   {
@@ -690,6 +695,8 @@ protected:
   // this is the process-wide settings object. Every setter of a value the snapshot holds
   // calls it, and so do reading, assigning and resetting.
   void PublishModelSettings() const;
+  // The HTTP layer's snapshot (TNetSettings), for the process-wide settings only.
+  void PublishNetSettings() const;
   // Fills the snapshot from these settings; a subclass adds its own values after the
   // inherited step.
   virtual void FillModelSettings(TModelSettings& pSettings) const;
@@ -770,6 +777,7 @@ private:
   Ref<TEstimatedItemCountDictionary> fEstimatedItemCount;
   Ref<TUserLoginDictionary> fUserLogins;
   uint64_t fSSHTimeOut = 0;
+  QString fHTTPCAFile;
   int fMaxThrottleWaitTime = 0;
   TAuthTypes fAuthTypesToTest;
   bool fSaveGoogleDriveToken = false;

@@ -7,6 +7,8 @@
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/net/Qiv.Net.Download.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/system/Qiv.WindowsEventLog.h"
 #include "core/time/Qiv.DateTime.h"
 #include "platform/Platform.FileNames.h"
@@ -14,10 +16,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QUrl>
 #include <QXmlStreamReader>
-#include <curl/curl.h>
-#include <memory>
 
 namespace {
 
@@ -54,54 +53,6 @@ TCheckForUpdateOptions* UpdateOptions()
   TQivGlobalOptions* lSettings = TQivGlobalOptions::Instance();
   return lSettings ? lSettings->CheckForUpdateOptions() : nullptr;
 }
-
-// Plain http leaves this machine only encrypted: loopback names and addresses only.
-bool IsLoopbackHost(const QString& pHost)
-{
-  if (pHost.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-    return true;
-  if (pHost == QLatin1String("::1"))
-    return true;
-  // 127.0.0.0/8, written as four decimal numbers.
-  const QStringList lParts = pHost.split(QLatin1Char('.'));
-  if (lParts.size() != 4 || lParts[0] != QLatin1String("127"))
-    return false;
-  for (const QString& lPart : lParts) {
-    bool lOk = false;
-    const int lValue = lPart.toInt(&lOk);
-    if (!lOk || lValue < 0 || lValue > 255 || lPart.size() > 3)
-      return false;
-  }
-  return true;
-}
-
-struct TAnswerBuffer
-{
-  QByteArray Data;
-  bool TooLarge = false;
-};
-
-size_t CollectAnswer(char* pData, size_t pSize, size_t pCount, void* pBuffer)
-{
-  auto* lBuffer = static_cast<TAnswerBuffer*>(pBuffer);
-  const size_t lBytes = pSize * pCount;
-  if (lBuffer->Data.size() + static_cast<qsizetype>(lBytes) > TCheckForUpdate::cMaxAnswerSize) {
-    lBuffer->TooLarge = true;
-    return 0; // ends the transfer
-  }
-  lBuffer->Data.append(pData, static_cast<qsizetype>(lBytes));
-  return lBytes;
-}
-
-struct TCurlHandleDeleter
-{
-  void operator()(CURL* pHandle) const { curl_easy_cleanup(pHandle); }
-};
-
-struct TCurlHeaderListDeleter
-{
-  void operator()(curl_slist* pList) const { curl_slist_free_all(pList); }
-};
 
 // The task dialog of the check: the product's full name as caption, pButtons, and the
 // "check regularly" box.
@@ -223,52 +174,21 @@ bool TCheckForUpdate::ParseAnswer(const QByteArray& pAnswer, TVersion& pVersion,
 
 QByteArray TCheckForUpdate::Fetch(const QString& pUrl)
 {
-  const QUrl lUrl(pUrl, QUrl::StrictMode);
-  const QString lScheme = lUrl.scheme().toLower();
-  if (!lUrl.isValid() || lUrl.host().isEmpty() ||
-      (lScheme != QLatin1String("https") && lScheme != QLatin1String("http")))
-    throw Exception(ResStr("The update service address \"%1\" is no http or https address.").arg(pUrl));
-  if (lScheme == QLatin1String("http") && !IsLoopbackHost(lUrl.host()))
-    throw Exception(
-        ResStr("The update service address \"%1\" uses plain http, which is allowed only to this machine.").arg(pUrl));
-  if (!lUrl.userInfo().isEmpty())
-    throw Exception(ResStr("The update service address must not hold a user name or password."));
-
-  static const CURLcode sInitialised = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (sInitialised != CURLE_OK)
-    throw Exception(NoAnswerText());
-  std::unique_ptr<CURL, TCurlHandleDeleter> lCurl(curl_easy_init());
-  if (!lCurl)
-    throw Exception(NoAnswerText());
-  CURL* lHandle = lCurl.get();
-  const QByteArray lAddress = lUrl.toEncoded();
-  TAnswerBuffer lBuffer;
-  std::unique_ptr<curl_slist, TCurlHeaderListDeleter> lHeaders(curl_slist_append(nullptr, "Cache-Control: no-cache"));
-  char lErrorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(lHandle, CURLOPT_URL, lAddress.constData());
-  // Redirects are not followed: they could lead to another scheme or host.
-  curl_easy_setopt(lHandle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(lHandle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(lHandle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_CONNECTTIMEOUT, 30L);
-  curl_easy_setopt(lHandle, CURLOPT_TIMEOUT, 120L);
-  curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
-  curl_easy_setopt(lHandle, CURLOPT_WRITEFUNCTION, CollectAnswer);
-  curl_easy_setopt(lHandle, CURLOPT_WRITEDATA, &lBuffer);
-  curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, lErrorText);
-  const CURLcode lResult = curl_easy_perform(lHandle);
-  if (lBuffer.TooLarge)
+  QString lAnswer;
+  try {
+    // One byte more than allowed tells an answer that is too large.
+    lAnswer = DownloadURLAsString(pUrl, true, cMaxAnswerSize + 1);
+  } catch (const EHTTPError& lError) {
+    if (lError.Failure == THTTPFailure::Refused)
+      throw;
+    throw Exception(NoAnswerText() + QLatin1Char(' ') + lError.Message());
+  } catch (const EOSError& lError) {
+    throw Exception(NoAnswerText() + QLatin1Char(' ') + lError.Message());
+  }
+  QByteArray lBytes = lAnswer.toUtf8();
+  if (lBytes.size() > cMaxAnswerSize)
     throw Exception(ResStr("The answer of the update service is larger than %1 KiB.").arg(cMaxAnswerSize / 1024));
-  if (lResult != CURLE_OK)
-    throw Exception(NoAnswerText() + QLatin1Char(' ') +
-                    QString::fromUtf8(lErrorText[0] ? lErrorText : curl_easy_strerror(lResult)));
-  long lStatus = 0;
-  curl_easy_getinfo(lHandle, CURLINFO_RESPONSE_CODE, &lStatus);
-  if (lStatus >= 400)
-    throw Exception(NoAnswerText() + QStringLiteral(" (HTTP %1)").arg(lStatus));
-  return lBuffer.Data;
+  return lBytes;
 }
 
 TUpdateCheckResult TCheckForUpdate::QueryCurrentVersion()

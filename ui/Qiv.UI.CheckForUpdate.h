@@ -71,9 +71,9 @@ public:
   // letter case, the first of each counting). False with pError for text that is no XML or
   // has a document type declaration; a missing version leaves pVersion invalid.
   static bool ParseAnswer(const QByteArray& pAnswer, TVersion& pVersion, int32_t& pMinOSBuildNumber, QString& pError);
-  // The GET of pUrl, at most cMaxAnswerSize bytes; raises EQivNetworkError (an Exception)
-  // with a text for the user when the address is refused, the transfer fails, the server
-  // answers an error status or the answer is larger.
+  // The GET of pUrl (DownloadURLAsString), at most cMaxAnswerSize bytes; raises an
+  // Exception with a text for the user when the address is refused, the transfer fails,
+  // the server answers an error status or the answer is larger.
   static QByteArray Fetch(const QString& pUrl);
 
   // The dialogs; the answer is the button pressed.

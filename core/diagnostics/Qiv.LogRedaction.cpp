@@ -179,3 +179,21 @@ QString TLogRedaction::RedactAddress(const QString& pAddress)
   const QString lResult = RedactAddressesIn(RedactCredentialsOfArgument(pAddress));
   return lResult != pAddress ? lResult : RedactCredentialsAfterSlashes(pAddress);
 }
+
+QString TLogRedaction::RedactHttpTrace(const QString& pText)
+{
+  static const QRegularExpression sHeaders(
+      QStringLiteral(R"(^([ \t]*(?:Authorization|Proxy-Authorization|Cookie|Set-Cookie|x-amz-security-token|)"
+                     R"(x-ms-[A-Za-z0-9-]*(?:key|token|authorization|signature)[A-Za-z0-9-]*)[ \t]*:)[^\r\n]*)"),
+      QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+  static const QRegularExpression sQuery(
+      QStringLiteral(R"(([?&;](?:X-Amz-Signature|X-Amz-Credential|X-Amz-Security-Token|sig|signature|)"
+                     R"(AWSAccessKeyId|access_token|token|code)=)[^&\s#"']*)"),
+      QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sUserInfo(QStringLiteral(R"(([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\s]+@)"));
+  QString lText = pText;
+  lText.replace(sHeaders, QStringLiteral("\\1 ") + Mask());
+  lText.replace(sQuery, QStringLiteral("\\1") + Mask());
+  lText.replace(sUserInfo, QStringLiteral("\\1") + Mask() + QLatin1Char('@'));
+  return lText;
+}

@@ -44,4 +44,12 @@ public:
   // not parse so ("//user:password@host", a scheme with a blank) loses the part between
   // the first ":" after its "//" and its last "@".
   static QString RedactAddress(const QString& pAddress);
+
+  // A trace of HTTP requests (curl's texts and header lines, or one address): the
+  // values of the header fields that carry credentials (Authorization,
+  // Proxy-Authorization, Cookie, Set-Cookie, x-amz-security-token, the x-ms-* keys,
+  // tokens and authorizations), the query values of signatures, credentials and tokens
+  // (X-Amz-Signature, X-Amz-Credential, X-Amz-Security-Token, sig, ...) and every URL
+  // user info masked.
+  static QString RedactHttpTrace(const QString& pText);
 };

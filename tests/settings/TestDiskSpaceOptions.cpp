@@ -1,6 +1,7 @@
 #include "classification/content/Qiv.SearchUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/system/Qiv.Registry.h"
@@ -257,6 +258,18 @@ TEST_F(DiskSpaceOptionsTest, TreeStylingSettingsArePublishedToTheModel)
   EXPECT_EQ(TModelSettings::Current()->ColorFullCompressed, lOptions->ColorFullCompressed());
   EXPECT_EQ(TModelSettings::Current()->ColorPartialCompressed, lOptions->ColorPartialCompressed());
   EXPECT_EQ(TModelSettings::Current()->IsDarkMode, lOptions->IsDarkMode());
+}
+
+// The CA file of https requests reaches the HTTP layer from the process-wide settings only.
+TEST_F(DiskSpaceOptionsTest, TheCAFileIsPublishedToTheHTTPLayer)
+{
+  const auto lOptions = Create();
+  EXPECT_TRUE(lOptions->HTTPCAFile().isEmpty());
+  EXPECT_TRUE(TNetSettings::Current()->CAFile.isEmpty());
+  lOptions->SetHTTPCAFile(QStringLiteral("/etc/ssl/private-ca.pem"));
+  EXPECT_EQ(TNetSettings::Current()->CAFile, QStringLiteral("/etc/ssl/private-ca.pem"));
+  lOptions->SetHTTPCAFile(QString());
+  EXPECT_TRUE(TNetSettings::Current()->CAFile.isEmpty());
 }
 
 TEST_F(DiskSpaceOptionsTest, TheListsViewOptionsArePublishedToTheModel)

@@ -1,0 +1,533 @@
+#include "core/net/Qiv.Net.HTTP.Client.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.DebugFlag.h"
+#include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.Streams.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/net/Qiv.Net.HTTP.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
+
+#include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <curl/curl.h>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// --- Process-wide state ---------------------------------------------------------------
+
+std::mutex gSettingsLock;
+std::shared_ptr<const TNetSettings>& SettingsSlot()
+{
+  static std::shared_ptr<const TNetSettings> sSettings = std::make_shared<const TNetSettings>();
+  return sSettings;
+}
+
+// curl_global_init once, before any handle exists.
+void InitializeCurl()
+{
+  static const CURLcode sResult = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (sResult != CURLE_OK)
+    throw EHTTPError(ResStr("The HTTP client could not be started: ") + QString::fromUtf8(curl_easy_strerror(sResult)),
+                     12007, THTTPFailure::Client);
+}
+
+// The DNS answers and TLS sessions all threads' handles share, each kind under its own
+// lock. Lives until the process ends (handles of threads still running may use it).
+class TCurlShare
+{
+public:
+  TCurlShare()
+      : fHandle(curl_share_init())
+  {
+    if (!fHandle)
+      return;
+    curl_share_setopt(fHandle, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
+    curl_share_setopt(fHandle, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
+    curl_share_setopt(fHandle, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(fHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(fHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  }
+  CURLSH* Handle() const { return fHandle; }
+
+private:
+  static void Lock(CURL*, curl_lock_data pData, curl_lock_access, void* pShare)
+  {
+    static_cast<TCurlShare*>(pShare)->LockOf(pData).lock();
+  }
+  static void Unlock(CURL*, curl_lock_data pData, void* pShare)
+  {
+    static_cast<TCurlShare*>(pShare)->LockOf(pData).unlock();
+  }
+  std::mutex& LockOf(curl_lock_data pData)
+  {
+    return fLocks[pData >= 0 && pData < CURL_LOCK_DATA_LAST ? pData : CURL_LOCK_DATA_SHARE];
+  }
+
+  CURLSH* fHandle;
+  std::mutex fLocks[CURL_LOCK_DATA_LAST];
+};
+
+CURLSH* SharedCache()
+{
+  static TCurlShare* const sShare = new TCurlShare(); // never freed: see TCurlShare
+  return sShare->Handle();
+}
+
+// The calling thread's handle, made on its first request and reused (keep-alive).
+class TThreadHandle
+{
+public:
+  ~TThreadHandle()
+  {
+    if (fHandle)
+      curl_easy_cleanup(fHandle);
+  }
+  CURL* Get()
+  {
+    if (!fHandle)
+      fHandle = curl_easy_init();
+    else
+      curl_easy_reset(fHandle); // keeps open connections and caches
+    return fHandle;
+  }
+
+private:
+  CURL* fHandle = nullptr;
+};
+
+thread_local TThreadHandle tHandle;
+
+struct TCurlListDeleter
+{
+  void operator()(curl_slist* pList) const { curl_slist_free_all(pList); }
+};
+using TCurlList = std::unique_ptr<curl_slist, TCurlListDeleter>;
+
+// --- One transfer ---------------------------------------------------------------------
+
+struct TTransfer
+{
+  const THTTPRequest* Request = nullptr;
+  THTTPResponse* Response = nullptr;
+  // body source
+  qint64 BodyOffset = 0;
+  QFile* BodyFile = nullptr;
+  // response sink
+  TDescriptorFile* ResponseFile = nullptr;
+  bool TooLarge = false;
+  bool SinkFailed = false;
+  bool WriterStopped = false;
+  bool SourceFailed = false;
+  bool Cancelled = false;
+};
+
+size_t OnHeader(char* pData, size_t pSize, size_t pCount, void* pTransfer)
+{
+  auto* lTransfer = static_cast<TTransfer*>(pTransfer);
+  const size_t lBytes = pSize * pCount;
+  QByteArray lLine(pData, static_cast<qsizetype>(lBytes));
+  lLine = lLine.trimmed();
+  if (lLine.startsWith("HTTP/")) {
+    // A new header block (after 100 Continue, or of the next response).
+    THTTPResponse& lResponse = *lTransfer->Response;
+    lResponse.Headers.Clear();
+    const QList<QByteArray> lParts = lLine.split(' ');
+    lResponse.Status = lParts.size() > 1 ? lParts[1].toInt() : 0;
+    const qsizetype lReason = lLine.indexOf(' ', lParts.isEmpty() ? 0 : lParts[0].size() + 1);
+    lResponse.Reason = lReason < 0 || lParts.size() < 3 ? QString() : QString::fromLatin1(lLine.mid(lReason + 1));
+  } else if (const qsizetype lColon = lLine.indexOf(':'); lColon > 0) {
+    lTransfer->Response->Headers.Add(lLine.left(lColon).trimmed(), lLine.mid(lColon + 1).trimmed());
+  }
+  return lBytes;
+}
+
+bool IsRedirect(int pStatus)
+{
+  return pStatus == 301 || pStatus == 302 || pStatus == 303 || pStatus == 307 || pStatus == 308;
+}
+
+size_t OnBody(char* pData, size_t pSize, size_t pCount, void* pTransfer)
+{
+  auto* lTransfer = static_cast<TTransfer*>(pTransfer);
+  const THTTPRequest& lRequest = *lTransfer->Request;
+  const qint64 lBytes = static_cast<qint64>(pSize * pCount);
+  // The body of a redirect that is followed belongs to no one.
+  if (lRequest.Redirects == THTTPRedirects::SameOrigin && IsRedirect(lTransfer->Response->Status))
+    return static_cast<size_t>(lBytes);
+  if (lTransfer->ResponseFile) {
+    if (lTransfer->ResponseFile->write(pData, lBytes) != lBytes) {
+      lTransfer->SinkFailed = true;
+      return 0;
+    }
+  } else if (lRequest.ResponseWriter) {
+    if (!lRequest.ResponseWriter(pData, lBytes)) {
+      lTransfer->WriterStopped = true;
+      return 0;
+    }
+  } else {
+    QByteArray& lBody = lTransfer->Response->Body;
+    if (lBody.size() + lBytes > lRequest.MaxResponseSize) {
+      lTransfer->TooLarge = true;
+      return 0; // ends the transfer
+    }
+    lBody.append(pData, lBytes);
+  }
+  return static_cast<size_t>(lBytes);
+}
+
+size_t OnRead(char* pBuffer, size_t pSize, size_t pCount, void* pTransfer)
+{
+  auto* lTransfer = static_cast<TTransfer*>(pTransfer);
+  const THTTPRequest& lRequest = *lTransfer->Request;
+  const qint64 lMax = static_cast<qint64>(pSize * pCount);
+  qint64 lRead = 0;
+  if (!lRequest.Body.isEmpty()) {
+    lRead = std::min(lMax, lRequest.Body.size() - lTransfer->BodyOffset);
+    memcpy(pBuffer, lRequest.Body.constData() + lTransfer->BodyOffset, static_cast<size_t>(lRead));
+    lTransfer->BodyOffset += lRead;
+  } else if (lTransfer->BodyFile) {
+    lRead = lTransfer->BodyFile->read(pBuffer, lMax);
+  } else if (lRequest.BodyReader) {
+    lRead = lRequest.BodyReader(pBuffer, lMax);
+  }
+  if (lRead < 0 || lRead > lMax) {
+    lTransfer->SourceFailed = true;
+    return CURL_READFUNC_ABORT;
+  }
+  return static_cast<size_t>(lRead);
+}
+
+int OnProgress(void* pTransfer, curl_off_t pDownloadTotal, curl_off_t pDownloaded, curl_off_t, curl_off_t)
+{
+  auto* lTransfer = static_cast<TTransfer*>(pTransfer);
+  const THTTPRequest& lRequest = *lTransfer->Request;
+  if ((lRequest.CancelFlag && lRequest.CancelFlag->load(std::memory_order_acquire)) ||
+      (lRequest.CancelCheck && lRequest.CancelCheck())) {
+    lTransfer->Cancelled = true;
+    return 1;
+  }
+  if (lRequest.Progress)
+    lRequest.Progress(pDownloaded, pDownloadTotal);
+  return 0;
+}
+
+// curl's trace into the debug log: texts and headers only, with the secrets masked.
+int OnTrace(CURL*, curl_infotype pType, char* pData, size_t pSize, void*)
+{
+  const char* lPrefix = nullptr;
+  switch (pType) {
+  case CURLINFO_TEXT: lPrefix = "HTTP * "; break;
+  case CURLINFO_HEADER_IN: lPrefix = "HTTP < "; break;
+  case CURLINFO_HEADER_OUT: lPrefix = "HTTP > "; break;
+  default: return 0; // bodies and TLS records are not logged
+  }
+  const QString lText = QString::fromUtf8(pData, static_cast<qsizetype>(pSize)).trimmed();
+  if (!lText.isEmpty())
+    TDebug::Log(QLatin1String(lPrefix) + TLogRedaction::RedactHttpTrace(lText));
+  return 0;
+}
+
+// --- Addresses ------------------------------------------------------------------------
+
+// Scheme, host, port and path: how messages name a request.
+QString DisplayAddress(const QUrl& pUrl)
+{
+  return pUrl.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+}
+
+EHTTPError Refusal(const QString& pMessage, uint32_t pCode)
+{
+  return EHTTPError(pMessage, pCode, THTTPFailure::Refused);
+}
+
+// The checked address of pText; raises for every address the layer does not send to.
+QUrl CheckedUrl(const QString& pText, bool pAllowPlainHttp)
+{
+  const QUrl lUrl(pText);
+  const QString lScheme = lUrl.scheme().toLower();
+  if (!lUrl.isValid() || (lScheme != QLatin1String("https") && lScheme != QLatin1String("http")))
+    throw Refusal(ResStr("The address \"%1\" is no http or https address.").arg(THTTPClient::RedactedUrl(pText)), 13);
+  if (!lUrl.userInfo().isEmpty())
+    throw Refusal(ResStr("The address must not hold a user name or password."), 87);
+  if (lUrl.host().isEmpty())
+    throw Refusal(ResStr("The address \"%1\" names no host.").arg(THTTPClient::RedactedUrl(pText)), 87);
+  if (lScheme == QLatin1String("http") && !pAllowPlainHttp && !IsLoopbackHost(lUrl.host()))
+    throw Refusal(
+        ResStr("The address \"%1\" uses plain http, which is allowed only to this machine.").arg(DisplayAddress(lUrl)),
+        13);
+  return lUrl;
+}
+
+// The bytes curl gets: the caller's text when it is plain printable ASCII (signatures
+// were computed over exactly that form), else the address encoded.
+QByteArray WireUrl(const QString& pText, const QUrl& pUrl)
+{
+  for (const QChar lChar : pText)
+    if (lChar.unicode() <= 0x20 || lChar.unicode() >= 0x7F)
+      return pUrl.toEncoded();
+  return pText.toLatin1();
+}
+
+bool SameOrigin(const QUrl& pA, const QUrl& pB)
+{
+  const auto lPort = [](const QUrl& pUrl) {
+    return pUrl.port(pUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
+  };
+  return pA.scheme().compare(pB.scheme(), Qt::CaseInsensitive) == 0 &&
+         pA.host().compare(pB.host(), Qt::CaseInsensitive) == 0 && lPort(pA) == lPort(pB);
+}
+
+// --- Errors ---------------------------------------------------------------------------
+
+EHTTPError CurlFailure(CURLcode pCode, const char* pErrorText, const QUrl& pUrl)
+{
+  uint32_t lCode = 12007;
+  THTTPFailure lFailure = THTTPFailure::Client;
+  switch (pCode) {
+  case CURLE_OPERATION_TIMEDOUT:
+    lCode = 1460;
+    lFailure = THTTPFailure::Timeout;
+    break;
+  case CURLE_ABORTED_BY_CALLBACK:
+    lCode = 995;
+    lFailure = THTTPFailure::Cancelled;
+    break;
+  case CURLE_RECV_ERROR:
+  case CURLE_SEND_ERROR:
+  case CURLE_GOT_NOTHING:
+  case CURLE_PARTIAL_FILE:
+  case CURLE_WEIRD_SERVER_REPLY:
+  case CURLE_HTTP2:
+  case CURLE_HTTP2_STREAM:
+  case CURLE_HTTP3:
+  case CURLE_BAD_CONTENT_ENCODING:
+    lCode = 12030;
+    lFailure = THTTPFailure::InvalidOrReset;
+    break;
+  case CURLE_WRITE_ERROR:
+  case CURLE_READ_ERROR:
+  case CURLE_FILESIZE_EXCEEDED:
+  case CURLE_TOO_MANY_REDIRECTS:
+    lCode = 12030;
+    lFailure = THTTPFailure::Response;
+    break;
+  default: break; // resolve, connect, TLS, certificate, proxy
+  }
+  const QString lDetail = TLogRedaction::RedactHttpTrace(
+      QString::fromUtf8(pErrorText && *pErrorText ? pErrorText : curl_easy_strerror(pCode)));
+  return EHTTPError(ResStr("The HTTP request to %1 failed: %2").arg(DisplayAddress(pUrl), lDetail), lCode, lFailure);
+}
+
+// --- One request on the thread's handle ---------------------------------------------
+
+void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& pUrl, bool pAsGet,
+             THTTPResponse& pResponse)
+{
+  InitializeCurl();
+  CURL* lHandle = tHandle.Get();
+  if (!lHandle)
+    throw EHTTPError(ResStr("The HTTP client could not be started."), 12007, THTTPFailure::Client);
+  const std::shared_ptr<const TNetSettings> lSettings = TNetSettings::Current();
+
+  TTransfer lTransfer;
+  lTransfer.Request = &pRequest;
+  lTransfer.Response = &pResponse;
+  pResponse = THTTPResponse();
+
+  TDescriptorFile lBodyFile;
+  const QByteArray lMethod = pAsGet ? QByteArrayLiteral("GET") : pRequest.Method.toUpper();
+  // PUT, POST and PATCH always send a body, if an empty one (with its length 0).
+  const bool lHasBody = !pAsGet && (!pRequest.Body.isEmpty() || !pRequest.BodyFile.isEmpty() || pRequest.BodyReader ||
+                                    lMethod == "PUT" || lMethod == "POST" || lMethod == "PATCH");
+  qint64 lBodySize = 0;
+  if (lHasBody) {
+    if (!pRequest.Body.isEmpty()) {
+      lBodySize = pRequest.Body.size();
+    } else if (!pRequest.BodyFile.isEmpty()) {
+      if (const int lError = OpenFileDescriptor(lBodyFile, pRequest.BodyFile, O_RDONLY, QIODevice::ReadOnly))
+        throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), pRequest.BodyFile);
+      lTransfer.BodyFile = &lBodyFile;
+      lBodySize = lBodyFile.size();
+    } else if (pRequest.BodyReader) {
+      lBodySize = pRequest.BodySize;
+    }
+  }
+
+  TDescriptorFile lResponseFile;
+  if (!pRequest.ResponseFile.isEmpty()) {
+    if (const int lError = OpenFileDescriptor(lResponseFile, pRequest.ResponseFile,
+                                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, QIODevice::WriteOnly))
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), pRequest.ResponseFile);
+    lTransfer.ResponseFile = &lResponseFile;
+  }
+
+  TCurlList lHeaders;
+  for (const auto& [lName, lValue] : pRequest.Headers.Fields()) {
+    const QByteArray lLine = lValue.isEmpty() ? lName + ';' : lName + ": " + lValue;
+    curl_slist* lNext = curl_slist_append(lHeaders.get(), lLine.constData());
+    if (!lNext)
+      throw EHTTPError(ResStr("The HTTP client ran out of memory."), 12007, THTTPFailure::Client);
+    lHeaders.release();
+    lHeaders.reset(lNext);
+  }
+
+  const QByteArray lWireUrl = WireUrl(pUrlText, pUrl);
+  const QByteArray lCAFile = lSettings->CAFile.toUtf8();
+  char lErrorText[CURL_ERROR_SIZE] = {};
+  curl_easy_setopt(lHandle, CURLOPT_SHARE, SharedCache());
+  curl_easy_setopt(lHandle, CURLOPT_URL, lWireUrl.constData());
+  curl_easy_setopt(lHandle, CURLOPT_PATH_AS_IS, 1L);
+  curl_easy_setopt(lHandle, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(lHandle, CURLOPT_FOLLOWLOCATION, 0L);
+  curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!lCAFile.isEmpty())
+    curl_easy_setopt(lHandle, CURLOPT_CAINFO, lCAFile.constData());
+  curl_easy_setopt(lHandle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(lHandle, CURLOPT_TCP_KEEPALIVE, 1L);
+  curl_easy_setopt(lHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, pRequest.ConnectTimeoutMs)));
+  // Stalled: less than one byte per second for the whole stall time.
+  curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_TIME,
+                   static_cast<long>(std::max(1, (pRequest.StallTimeoutMs + 999) / 1000)));
+  curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, lErrorText);
+  curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
+  curl_easy_setopt(lHandle, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(lHandle, CURLOPT_HEADERDATA, &lTransfer);
+  curl_easy_setopt(lHandle, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(lHandle, CURLOPT_WRITEDATA, &lTransfer);
+  curl_easy_setopt(lHandle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(lHandle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(lHandle, CURLOPT_XFERINFODATA, &lTransfer);
+  if (TDebugFlag::Active()) {
+    curl_easy_setopt(lHandle, CURLOPT_DEBUGFUNCTION, &OnTrace);
+    curl_easy_setopt(lHandle, CURLOPT_VERBOSE, 1L);
+  }
+
+  if (lMethod == "HEAD") {
+    curl_easy_setopt(lHandle, CURLOPT_NOBODY, 1L);
+  } else if (lHasBody) {
+    curl_easy_setopt(lHandle, CURLOPT_READFUNCTION, &OnRead);
+    curl_easy_setopt(lHandle, CURLOPT_READDATA, &lTransfer);
+    if (lMethod == "POST") {
+      curl_easy_setopt(lHandle, CURLOPT_POST, 1L);
+      curl_easy_setopt(lHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(lBodySize));
+    } else {
+      curl_easy_setopt(lHandle, CURLOPT_UPLOAD, 1L);
+      curl_easy_setopt(lHandle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(lBodySize));
+      if (lMethod != "PUT")
+        curl_easy_setopt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
+    }
+  } else if (lMethod != "GET") {
+    curl_easy_setopt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
+  }
+
+  const CURLcode lResult = curl_easy_perform(lHandle);
+  // No pointer into this frame stays with the handle.
+  curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, nullptr);
+  curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, nullptr);
+  pResponse.Url = DisplayAddress(pUrl);
+  if (lTransfer.TooLarge)
+    throw EHTTPError(
+        ResStr("The answer of %1 is larger than %2 bytes.").arg(DisplayAddress(pUrl)).arg(pRequest.MaxResponseSize),
+        12030, THTTPFailure::Response);
+  if (lTransfer.SinkFailed && lTransfer.ResponseFile)
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pRequest.ResponseFile);
+  if (lTransfer.Cancelled)
+    throw EHTTPError(ResStr("The HTTP request to %1 was cancelled.").arg(DisplayAddress(pUrl)), 995,
+                     THTTPFailure::Cancelled);
+  if (lTransfer.WriterStopped && lResult == CURLE_WRITE_ERROR)
+    return;
+  if (lResult != CURLE_OK)
+    throw CurlFailure(lResult, lErrorText, pUrl);
+  if (lResponseFile.isOpen() && !lResponseFile.flush())
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pRequest.ResponseFile);
+}
+
+} // namespace
+
+// --- TNetSettings -----------------------------------------------------------------------
+
+std::shared_ptr<const TNetSettings> TNetSettings::Current()
+{
+  std::lock_guard lLock(gSettingsLock);
+  return SettingsSlot();
+}
+
+void TNetSettings::SetCurrent(std::shared_ptr<const TNetSettings> pSettings)
+{
+  if (!pSettings)
+    pSettings = std::make_shared<const TNetSettings>();
+  std::lock_guard lLock(gSettingsLock);
+  SettingsSlot() = std::move(pSettings);
+}
+
+// --- THTTPHeaders -----------------------------------------------------------------------
+
+void THTTPHeaders::Set(const QByteArray& pName, const QByteArray& pValue)
+{
+  fFields.removeIf([&](const QPair<QByteArray, QByteArray>& pField) {
+    return pField.first.compare(pName, Qt::CaseInsensitive) == 0;
+  });
+  Add(pName, pValue);
+}
+
+QByteArray THTTPHeaders::Value(const QByteArray& pName) const
+{
+  for (const auto& lField : fFields)
+    if (lField.first.compare(pName, Qt::CaseInsensitive) == 0)
+      return lField.second;
+  return QByteArray();
+}
+
+bool THTTPHeaders::Contains(const QByteArray& pName) const
+{
+  for (const auto& lField : fFields)
+    if (lField.first.compare(pName, Qt::CaseInsensitive) == 0)
+      return true;
+  return false;
+}
+
+// --- THTTPClient ------------------------------------------------------------------------
+
+QString THTTPClient::RedactedUrl(const QString& pUrl)
+{
+  return TLogRedaction::RedactHttpTrace(pUrl);
+}
+
+THTTPResponse THTTPClient::Execute(const THTTPRequest& pRequest)
+{
+  QString lUrlText = pRequest.Url;
+  QUrl lUrl = CheckedUrl(lUrlText, pRequest.AllowPlainHttp);
+  bool lAsGet = false;
+  THTTPResponse lResponse;
+  for (int lRedirects = 0;; ++lRedirects) {
+    Perform(pRequest, lUrlText, lUrl, lAsGet, lResponse);
+    if (pRequest.Redirects == THTTPRedirects::Return || !IsRedirect(lResponse.Status))
+      return lResponse;
+    const QByteArray lLocation = lResponse.Header("Location");
+    // A body read from a callback cannot be sent again: the caller gets the redirect.
+    const bool lReplayable = !pRequest.BodyReader || lResponse.Status == 303;
+    if (lLocation.isEmpty() || !lReplayable)
+      return lResponse;
+    const QUrl lTarget = lUrl.resolved(QUrl::fromEncoded(lLocation));
+    if (!SameOrigin(lUrl, lTarget))
+      throw EHTTPError(ResStr("The server at %1 redirected the request to %2, which is not followed.")
+                           .arg(DisplayAddress(lUrl), DisplayAddress(lTarget)),
+                       12030, THTTPFailure::Response);
+    if (lRedirects >= pRequest.MaxRedirects)
+      throw EHTTPError(ResStr("The server at %1 redirected the request too often.").arg(DisplayAddress(lUrl)), 12030,
+                       THTTPFailure::Response);
+    if (lResponse.Status == 303 || ((lResponse.Status == 301 || lResponse.Status == 302) &&
+                                    pRequest.Method.compare("POST", Qt::CaseInsensitive) == 0))
+      lAsGet = true;
+    lUrl = lTarget;
+    lUrlText = QString::fromLatin1(lTarget.toEncoded());
+  }
+}

@@ -1,0 +1,152 @@
+// The one HTTP request layer of the program's cloud targets and downloads, over libcurl.
+//
+// THTTPClient::Execute sends one THTTPRequest and answers its THTTPResponse. Each thread
+// keeps one curl handle and reuses it (connections stay open between requests); all
+// threads share one cache of DNS answers and TLS sessions. Nothing a caller gives is
+// trusted: only http and https, https unless the host is this machine or the request
+// allows plain http; no URL user info; certificate and host name always checked, against
+// the CA file of the net settings or the system's store; redirects are handed back to the
+// caller, or followed only to the same scheme, host and port.
+//
+// With the debug log on, curl's trace goes to the debug log with credentials, keys,
+// tokens and signatures masked; bodies are never logged.
+//
+// Threads: any thread; a request runs on the calling thread and blocks it. Cancellation
+// and progress callbacks are called on that thread.
+#pragma once
+
+#include "core/base/Qiv.Exceptions.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// The process-wide settings of the HTTP layer: an immutable snapshot that the settings
+// push down when they change (SetCurrent); requests read the snapshot of their start.
+struct TNetSettings
+{
+  // A PEM file of the certificate authorities to trust; empty: the system's store.
+  QString CAFile;
+
+  static std::shared_ptr<const TNetSettings> Current();
+  // nullptr restores the defaults. Any thread.
+  static void SetCurrent(std::shared_ptr<const TNetSettings> pSettings);
+};
+
+// Header fields in the order given; names compare case-insensitively (ASCII).
+class THTTPHeaders
+{
+public:
+  void Add(const QByteArray& pName, const QByteArray& pValue) { fFields.append({pName, pValue}); }
+  // Replaces every field of that name by one.
+  void Set(const QByteArray& pName, const QByteArray& pValue);
+  // The value of the first field of that name; empty when there is none.
+  QByteArray Value(const QByteArray& pName) const;
+  bool Contains(const QByteArray& pName) const;
+  const QList<QPair<QByteArray, QByteArray>>& Fields() const { return fFields; }
+  void Clear() { fFields.clear(); }
+
+private:
+  QList<QPair<QByteArray, QByteArray>> fFields;
+};
+
+// Returns the count of bytes put into pBuffer (at most pMaxSize), 0 at the end, -1 to
+// fail the request.
+using THTTPBodyReader = std::function<qint64(char* pBuffer, qint64 pMaxSize)>;
+// Takes the next bytes of the response body; false stops the transfer, and the response
+// (status, headers) is answered as it stands.
+using THTTPBodyWriter = std::function<bool(const char* pData, qint64 pSize)>;
+// Bytes received so far and the expected total (0 when unknown).
+using THTTPProgress = std::function<void(qint64 pReceived, qint64 pTotal)>;
+
+enum class THTTPRedirects : uint8_t {
+  Return,     // a 3xx answer goes back to the caller, nothing is followed
+  SameOrigin, // followed while scheme, host and port stay the same; any other is an error
+};
+
+struct THTTPRequest
+{
+  static constexpr qint64 cDefaultMaxResponseSize = 16 * 1024 * 1024;
+
+  QByteArray Method = QByteArrayLiteral("GET");
+  QString Url; // the full address, encoded or not; never with user info
+  THTTPHeaders Headers;
+  // The body: Body, else the file BodyFile, else BodyReader with BodySize bytes (-1:
+  // unknown, sent chunked). Without any, no body.
+  QByteArray Body;
+  QString BodyFile;
+  THTTPBodyReader BodyReader;
+  qint64 BodySize = -1;
+  // The response body: into ResponseFile (created, or emptied; a final symbolic link is
+  // not followed), else into ResponseWriter, else into THTTPResponse::Body up to
+  // MaxResponseSize bytes (more is an error).
+  QString ResponseFile;
+  THTTPBodyWriter ResponseWriter;
+  qint64 MaxResponseSize = cDefaultMaxResponseSize;
+  // Upper bounds: to set up the connection (TLS included), and without any byte moving
+  // in either direction.
+  int ConnectTimeoutMs = 10000;
+  int StallTimeoutMs = 15000;
+  // Polled while the request runs (at least about once a second); true cancels it.
+  std::function<bool()> CancelCheck;
+  const std::atomic<bool>* CancelFlag = nullptr;
+  THTTPProgress Progress;
+  // Plain http to a host other than this machine; a target's explicit setting only.
+  bool AllowPlainHttp = false;
+  THTTPRedirects Redirects = THTTPRedirects::Return;
+  int MaxRedirects = 5;
+};
+
+struct THTTPResponse
+{
+  int Status = 0;
+  QString Reason;
+  THTTPHeaders Headers;
+  QByteArray Body; // empty when the body went to a file or writer
+  QString Url;     // the address that answered (after followed redirects), without query
+
+  QByteArray Header(const QByteArray& pName) const { return Headers.Value(pName); }
+};
+
+// Why a request failed: the EOSError codes of the remote targets.
+enum class THTTPFailure : uint8_t {
+  Refused,        // the request itself was not acceptable (address, scheme, body file); code 87 or 13
+  Client,         // resolve, connect, TLS, certificate; 12007
+  Response,       // the answer failed for another reason (too large, redirect refused); 12030
+  InvalidOrReset, // the answer was invalid or empty, or the connection was reset; 12030
+  Timeout,        // 1460
+  Cancelled,      // 995
+};
+
+class EHTTPError : public EOSError
+{
+public:
+  EHTTPError(const QString& pMessage, uint32_t pErrorCode, THTTPFailure pFailure)
+      : EOSError(pMessage, pErrorCode)
+      , Failure(pFailure)
+  {
+  }
+  // The retry rules of the object stores repeat these.
+  bool IsInvalidResponseOrReset() const noexcept { return Failure == THTTPFailure::InvalidOrReset; }
+
+  THTTPFailure Failure;
+};
+
+class THTTPClient
+{
+public:
+  THTTPClient() = delete;
+
+  // Sends pRequest and answers the response, whatever its status. Raises EHTTPError for
+  // every failure below HTTP (the message names the host and path, never a secret), and
+  // EOSError for a response file that cannot be written.
+  static THTTPResponse Execute(const THTTPRequest& pRequest);
+
+  // The address as the debug log and error texts show it: without user info, and with
+  // the values of signatures and tokens in the query masked.
+  static QString RedactedUrl(const QString& pUrl);
+};
