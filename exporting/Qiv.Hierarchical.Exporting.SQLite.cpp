@@ -106,7 +106,7 @@ constexpr int cSortThreads = 8;
 // A row's record (AppendRowText): a kind byte, the number of value rows, then the values of
 // the row in the order of its statement's markers, without the numbers that depend on the
 // walk, and the texts of its value rows. A value is a tag and its payload: an integer
-// (8 bytes), a null, or a text (4 bytes of length and its UTF-8 bytes).
+// (8 bytes), a real (8 bytes), a null, or a text (4 bytes of length and its UTF-8 bytes).
 enum TRecordKind : uint8_t {
   rkFile = 0,
   rkFolder = 1,     // a folder: its children name it as their parent
@@ -114,7 +114,7 @@ enum TRecordKind : uint8_t {
   rkKindMask = 3,
   rkSizeChange = 0x80 // the last value row is the compared growth
 };
-enum TRecordTag : char { rtInteger = 'i', rtNull = 'n', rtText = 't' };
+enum TRecordTag : char { rtInteger = 'i', rtReal = 'r', rtNull = 'n', rtText = 't' };
 
 // The UTF-8 of pText (a null QString is an empty text), valid until the thread's next
 // call: ASCII copied as it is, any other through Qt's conversion.
@@ -146,6 +146,18 @@ public:
     fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
   }
   void Null() { fOut.append(char(rtNull)); }
+  // A date's text (DateAscii) for a REAL column: the number the engine would read from it,
+  // so that the engine neither takes nor converts the text.
+  void Date(std::string_view pText)
+  {
+    double lValue = 0;
+    if (!TQIVSQLiteDatabase::TryRealOfNumberText(pText, lValue)) {
+      Utf8(pText);
+      return;
+    }
+    fOut.append(char(rtReal));
+    fOut.append(reinterpret_cast<const char*>(&lValue), qsizetype(sizeof lValue));
+  }
   void Utf8(std::string_view pText)
   {
     const auto lLength = uint32_t(pText.size());
@@ -183,9 +195,10 @@ void SyncFile(const QString& pPath)
 // the batch outlives every run of its rows.
 struct TCustomSQLiteExport::TRowBatch
 {
-  enum TKind : uint8_t { vkInteger, vkNull, vkText };
+  enum TKind : uint8_t { vkInteger, vkReal, vkNull, vkText };
   struct TValue
   {
+    // The real's bits for vkReal.
     int64_t Integer;
     uint32_t Offset;
     uint32_t Length;
@@ -205,6 +218,13 @@ struct TCustomSQLiteExport::TRowBatch
   void Integer(int64_t pValue)
   {
     Values.push_back({pValue, 0, 0, vkInteger});
+    ++Runs.back().Count;
+  }
+  void Real(double pValue)
+  {
+    int64_t lBits;
+    std::memcpy(&lBits, &pValue, sizeof lBits);
+    Values.push_back({lBits, 0, 0, vkReal});
     ++Runs.back().Count;
   }
   void Null()
@@ -507,11 +527,11 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     // LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE (FI_ID before the name, PARENT_ID and
     // PARENT_NS_LEFT after it come in walk order).
     lOut.Utf16(lElement->GetObjectName());
-    lOut.Utf8(lCreationText);
+    lOut.Date(lCreationText);
     lOut.Integer(lSize);
     lOut.Integer(lAllocated);
-    lOut.Utf8(lAccessText);
-    lOut.Utf8(lChangeText);
+    lOut.Date(lAccessText);
+    lOut.Date(lChangeText);
     lOwner();
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFormattedString(Own(vt_Extension)));
@@ -524,9 +544,9 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     lOut.Integer(lAllocated);
     lOut.Integer(lElement->GetPlainValue(Own(vt_Files)));
     lOut.Integer(lElement->GetPlainValue(Own(vt_Folders)));
-    lOut.Utf8(lCreationText);
-    lOut.Utf8(lAccessText);
-    lOut.Utf8(lChangeText);
+    lOut.Date(lCreationText);
+    lOut.Date(lAccessText);
+    lOut.Date(lChangeText);
     lOwner();
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFullPath());
@@ -594,6 +614,14 @@ public:
         std::memcpy(&lValue, fAt, sizeof lValue);
         fAt += sizeof lValue;
         fBatch.Integer(lValue);
+        break;
+      }
+      case rtReal: {
+        double lValue;
+        Need(sizeof lValue);
+        std::memcpy(&lValue, fAt, sizeof lValue);
+        fAt += sizeof lValue;
+        fBatch.Real(lValue);
         break;
       }
       case rtNull: fBatch.Null(); break;
@@ -787,6 +815,12 @@ void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)
       const int lMarker = int(i) + 1;
       switch (lValue.Kind) {
       case TRowBatch::vkInteger: lQuery.BindInteger(lMarker, lValue.Integer); break;
+      case TRowBatch::vkReal: {
+        double lReal;
+        std::memcpy(&lReal, &lValue.Integer, sizeof lReal);
+        lQuery.BindFloat(lMarker, lReal);
+        break;
+      }
       case TRowBatch::vkNull: lQuery.BindNull(lMarker); break;
       case TRowBatch::vkText:
         lQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));

@@ -8,7 +8,8 @@
 //
 // A row's values are a pure function of the row and the list's columns (AppendRowText):
 // the base walk has them read on its row pool, folder by folder ahead of the walk, into a
-// compact record of ready values (UTF-8 texts, numbers, date texts). On the caller's
+// compact record of ready values (UTF-8 texts, numbers, and dates as the reals the engine
+// reads from their texts, so that it stores the same without converting). On the caller's
 // thread, in walk order, WriteRowText adds what depends on the order (row numbers,
 // nested-set numbers, parent references) and collects the rows into batches; a row the
 // pool did not make goes through the same record on the caller's thread. A writer thread

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <sqlite3.h>
 #include <thread>
@@ -659,6 +660,82 @@ QString TQIVSQLiteDatabase::GetSimpleSelectSQL(const QString& pTable, const QStr
 QVariant TQIVSQLiteDatabase::TextOrNull(const QString& pText)
 {
   return pText.isEmpty() ? QVariant() : QVariant(pText);
+}
+
+bool TQIVSQLiteDatabase::TryRealOfNumberText(std::string_view pText, double& pValue) noexcept
+{
+  // The engine's reading, step by step: its integer significand takes digits until it
+  // reaches (2^63 - 10) / 10; later digits of the integer part only move the point, later
+  // ones of the fraction are dropped.
+  constexpr int64_t cLargest = std::numeric_limits<int64_t>::max();
+  const char* p = pText.data();
+  const char* const lEnd = p + pText.size();
+  const auto lDigit = [&] { return p < lEnd && *p >= '0' && *p <= '9'; };
+  int lSign = 1;
+  if (p < lEnd && (*p == '-' || *p == '+'))
+    lSign = *p++ == '-' ? -1 : 1;
+  int64_t lSignificand = 0;
+  int lShift = 0;
+  int lDigits = 0;
+  for (; lDigit(); ++p, ++lDigits) {
+    if (lSignificand < (cLargest - 9) / 10)
+      lSignificand = lSignificand * 10 + (*p - '0');
+    else
+      ++lShift;
+  }
+  if (p < lEnd && *p == '.')
+    for (++p; lDigit(); ++p, ++lDigits)
+      if (lSignificand < (cLargest - 9) / 10) {
+        lSignificand = lSignificand * 10 + (*p - '0');
+        --lShift;
+      }
+  int lExponent = 0;
+  if (p < lEnd && (*p == 'E' || *p == 'e')) {
+    ++p;
+    int lExponentSign = 1;
+    if (p < lEnd && (*p == '-' || *p == '+'))
+      lExponentSign = *p++ == '-' ? -1 : 1;
+    if (!lDigit())
+      return false;
+    for (; lDigit(); ++p)
+      lExponent = lExponent < 10000 ? lExponent * 10 + (*p - '0') : 10000;
+    lExponent *= lExponentSign;
+  }
+  if (p != lEnd || lDigits == 0)
+    return false;
+  lExponent += lShift;
+  if (lSignificand == 0) {
+    pValue = lSign < 0 ? -0.0 : 0.0;
+    return true;
+  }
+  // Trailing zeros leave the significand, or the significand takes up the exponent.
+  while (lExponent > 0 && lSignificand < cLargest / 10) {
+    lSignificand *= 10;
+    --lExponent;
+  }
+  while (lExponent < 0 && lSignificand % 10 == 0) {
+    lSignificand /= 10;
+    ++lExponent;
+  }
+  lSignificand *= lSign;
+  if (lExponent == 0) {
+    pValue = double(lSignificand);
+    return true;
+  }
+  if (lExponent > 307 || lExponent < -307)
+    return false;
+  // Ten to the power by squaring, in extended precision.
+  int lPower = lExponent < 0 ? -lExponent : lExponent;
+  long double lScale = 1.0L;
+  for (long double lTen = 10.0L;; lTen *= lTen) {
+    if ((lPower & 1) != 0)
+      lScale *= lTen;
+    lPower >>= 1;
+    if (lPower == 0)
+      break;
+  }
+  pValue = double(lExponent < 0 ? lSignificand / lScale : lSignificand * lScale);
+  return true;
 }
 
 bool TQIVSQLiteDatabase::CheckTableExists(const QString& pTableName, TSQLiteConnection& pConnection)

@@ -258,6 +258,12 @@ public:
   // A null value for an empty text, else the text: for columns where an empty text means
   // "none".
   static QVariant TextOrNull(const QString& pText);
+  // The REAL the engine stores for pText in a column of numeric affinity: a decimal number
+  // ("-", digits, a "." and digits, "E" and an exponent), read as the engine reads one (the
+  // first 18 significant digits as an integer, scaled by a power of ten in extended
+  // precision), so that binding pValue stores bit for bit what binding the text stored.
+  // False for any other text (and for exponents beyond ±307), which is to be bound as it is.
+  static bool TryRealOfNumberText(std::string_view pText, double& pValue) noexcept;
 
   // Whether pPath is a regular file that begins with the SQLite header (a FIFO, socket or
   // device is never opened for more than this test, and never blocks). pOpenError, when

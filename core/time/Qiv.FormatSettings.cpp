@@ -3,9 +3,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -749,6 +752,77 @@ bool TryStrToDateTime(const QString& pText, TDateTime& pValue, const TFormatSett
   return true;
 }
 
+namespace {
+
+// 5^0 … 5^32.
+constexpr auto cPowersOfFive = [] {
+  std::array<unsigned __int128, 33> lPowers{};
+  lPowers[0] = 1;
+  for (size_t i = 1; i < lPowers.size(); ++i)
+    lPowers[i] = lPowers[i - 1] * 5;
+  return lPowers;
+}();
+
+// pValue (finite, above 0) rounded to 15 significant digits: pDigits in [10^14, 10^15) and
+// the decimal exponent of its first digit, rounded as printf's "%.14e" rounds (the exact
+// binary value, half to even). Exact in 128-bit integers for values from 10^-18 to below
+// 10^15 (dates and sizes); false for the others.
+bool FifteenDigits(double pValue, int64_t& pDigits, int& pExponent) noexcept
+{
+  constexpr int64_t cLow = 100000000000000;   // 10^14
+  constexpr int64_t cHigh = 1000000000000000; // 10^15
+  if (!(pValue >= 1e-18 && pValue < 1e15))
+    return false;
+  // A normal double: pValue = lMantissa * 2^lTwos, lMantissa of 53 bits.
+  const auto lBits = std::bit_cast<uint64_t>(pValue);
+  const uint64_t lMantissa = (lBits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52);
+  const int lTwos = int((lBits >> 52) & 0x7FF) - 1075;
+  // 2^(lTwos + 52) <= pValue: the decimal exponent is floor((lTwos + 52) * log10(2)) or one
+  // more (78913 / 2^18 lies just below log10(2)).
+  int lExponent = ((lTwos + 52) * 78913) >> 18;
+  for (int lTry = 0; lTry < 3; ++lTry) {
+    // pValue * 10^(14 - lExponent) = lMantissa * 5^k * 2^(lTwos + k)
+    const int k = 14 - lExponent;
+    if (k < 0 || k > 32)
+      return false;
+    const unsigned __int128 lScaled = lMantissa * cPowersOfFive[k];
+    const int lShift = lTwos + k;
+    unsigned __int128 lWhole = 0;
+    bool lRoundUp = false;
+    if (lShift >= 0) {
+      if (lShift > 20)
+        return false;
+      lWhole = lScaled << lShift;
+    } else {
+      const int lRight = -lShift;
+      if (lRight >= 127)
+        return false;
+      lWhole = lScaled >> lRight;
+      const unsigned __int128 lRest = lScaled - (lWhole << lRight);
+      const unsigned __int128 lHalf = static_cast<unsigned __int128>(1) << (lRight - 1);
+      lRoundUp = lRest > lHalf || (lRest == lHalf && (lWhole & 1) != 0);
+    }
+    if (lWhole < static_cast<unsigned __int128>(cLow)) {
+      --lExponent;
+      continue;
+    }
+    if (lWhole >= static_cast<unsigned __int128>(cHigh)) {
+      ++lExponent;
+      continue;
+    }
+    pDigits = static_cast<int64_t>(lWhole) + (lRoundUp ? 1 : 0);
+    pExponent = lExponent;
+    if (pDigits == cHigh) { // 9.99…95 rounds up to the next power of ten
+      pDigits = cLow;
+      ++pExponent;
+    }
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
 int FloatToGeneralAscii(double pValue, char* pBuffer) noexcept
 {
   auto lPut = [pBuffer](int pAt, std::string_view pText) {
@@ -761,25 +835,30 @@ int FloatToGeneralAscii(double pValue, char* pBuffer) noexcept
     return lPut(0, pValue > 0 ? "INF" : "-INF");
   if (pValue == 0)
     return lPut(0, "0");
-  // "d.dddddddddddddde±x": 15 significant digits, rounded as printf's "%.14e" rounds.
-  char lScientific[cFloatTextSize];
-  const std::to_chars_result lEnd = std::to_chars(lScientific, lScientific + sizeof(lScientific), std::fabs(pValue),
-                                                  std::chars_format::scientific, 14);
-  const char* lE = std::find(lScientific, lEnd.ptr, 'e');
+  // 15 significant digits, rounded as printf's "%.14e" rounds: in integers where they are
+  // exact, else through the library's "d.dddddddddddddde±x".
   char lDigits[16];
   int lDigitCount = 0;
-  for (const char* p = lScientific; p < lE; ++p)
-    if (*p != '.')
-      lDigits[lDigitCount++] = *p;
-  while (lDigitCount > 1 && lDigits[lDigitCount - 1] == '0')
-    --lDigitCount;
   int lExponent = 0;
-  {
+  if (int64_t lFifteen = 0; FifteenDigits(std::fabs(pValue), lFifteen, lExponent)) {
+    lDigitCount = 15;
+    for (int i = 14; i >= 0; --i, lFifteen /= 10)
+      lDigits[i] = char('0' + lFifteen % 10);
+  } else {
+    char lScientific[cFloatTextSize];
+    const std::to_chars_result lEnd = std::to_chars(lScientific, lScientific + sizeof(lScientific), std::fabs(pValue),
+                                                    std::chars_format::scientific, 14);
+    const char* lE = std::find(lScientific, lEnd.ptr, 'e');
+    for (const char* p = lScientific; p < lE; ++p)
+      if (*p != '.')
+        lDigits[lDigitCount++] = *p;
     const char* p = lE + 1;
     if (*p == '+')
       ++p;
     std::from_chars(p, lEnd.ptr, lExponent);
   }
+  while (lDigitCount > 1 && lDigits[lDigitCount - 1] == '0')
+    --lDigitCount;
   const std::string_view lAll(lDigits, size_t(lDigitCount));
   int lAt = pValue < 0 ? lPut(0, "-") : 0;
   if (lExponent >= 15 || lExponent < -5) {

@@ -368,6 +368,18 @@ TEST(DateUtils, TheAsciiGeneralTextIsPrintfsRoundingInEveryForm)
     lValues.push_back(lDates(lRandom));
     lValues.push_back((i % 2 ? -1 : 1) * std::pow(10.0, lExponents(lRandom)));
   }
+  // Exact halves at the 15th digit (half to even), the neighbours of every power of ten
+  // (the exponent changes, 9.99...95 rounds up to the next power), and the ends of the
+  // double range.
+  for (const double lHalf :
+       {123456789012345.5, 123456789012344.5, 100000000000000.5, 999999999999999.5, 12345678901234.25, 1.5, 2.5})
+    lValues.push_back(lHalf);
+  for (int lPower = -25; lPower <= 25; ++lPower) {
+    const double lTen = std::pow(10.0, lPower);
+    lValues.insert(lValues.end(), {lTen, std::nextafter(lTen, 0.0), std::nextafter(lTen, HUGE_VAL), lTen * (1 - 5e-16),
+                                   lTen * (1 - 4e-16)});
+  }
+  lValues.insert(lValues.end(), {5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 1e-18, 9.99e-19});
   char lText[cFloatTextSize];
   for (const double lValue : lValues) {
     const std::string lExpected = GeneralTextByPrintf(lValue);

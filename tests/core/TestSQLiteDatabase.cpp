@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <random>
 #include <sqlite3.h>
 #include <thread>
 
@@ -254,6 +257,54 @@ TEST_F(SQLiteDatabaseTest, ValuesBoundOneByOneAreStoredAsGivenAndStayBoundAcross
   const QByteArray lHex = lHostile.toUtf8().toHex().toUpper();
   EXPECT_EQ(lRun.Output, "5000000000|0.25|" + lHex + "|text|'45418.5'|text\n-1|0.25|" + lHex +
                              "|text|'45418.5'|text\n-1|0.25||text|NULL|null\n");
+}
+
+// A number text bound as the real TryRealOfNumberText makes of it is stored exactly as the
+// text itself: same value to the last bit, same type. Random dates (days since 1899 with
+// a time of day, 15 significant digits) cover the cases where the engine's reading is not
+// the nearest double; texts that are no plain number are left to be bound as text.
+TEST_F(SQLiteDatabaseTest, NumberTextsReadAsRealsAreStoredAsTheTextWouldBe)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("CREATE TABLE DATES (T REAL, R REAL)"), *fConnection);
+  TSQLiteQueryPtr lInsert =
+      TQIVSQLiteDatabase::PrepareQuery(QStringLiteral("INSERT INTO DATES (T, R) VALUES (?, ?)"), *fConnection);
+  int lStored = 0;
+  const auto lStore = [&](const std::string& pText) {
+    double lReal = 0;
+    ASSERT_TRUE(TQIVSQLiteDatabase::TryRealOfNumberText(pText, lReal)) << pText;
+    lInsert->BindUtf8(1, pText);
+    lInsert->BindFloat(2, lReal);
+    lInsert->Execute();
+    ++lStored;
+  };
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("BEGIN"), *fConnection);
+  for (const char* lText :
+       {"0", "45000", "45000.5", "-1.5", "0.000123456789012345", "1.5E-7", "4.5E+20", "1E300",
+        "12345678901234567890123", "3.14159265358979323846264", ".5", "7.", "+2", "1e22", "9.99999999999999E-5"})
+    lStore(lText);
+  std::mt19937_64 lRandom(7);
+  std::uniform_real_distribution<double> lDays(10000.0, 80000.0);
+  std::uniform_real_distribution<double> lMantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> lPower(-30, 30);
+  char lText[64];
+  for (int i = 0; i < 200000; ++i) {
+    const double lValue = i % 4 == 3 ? lMantissa(lRandom) * std::pow(10.0, lPower(lRandom)) : lDays(lRandom);
+    std::snprintf(lText, sizeof lText, "%.15G", lValue);
+    lStore(lText);
+  }
+  TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("COMMIT"), *fConnection);
+  lInsert.reset();
+
+  TSQLiteQueryPtr lCheck = TQIVSQLiteDatabase::PrepareQuery(
+      QStringLiteral("SELECT COUNT(*), SUM(T IS NOT R OR typeof(T) <> typeof(R)) FROM DATES"), *fConnection);
+  TQIVSQLiteDatabase::RunPreparedQuery(*lCheck, {}, false);
+  ASSERT_FALSE(lCheck->Eof());
+  EXPECT_EQ(lCheck->FieldAsInteger(0), lStored);
+  EXPECT_EQ(lCheck->FieldAsInteger(1), 0);
+
+  double lReal = 0;
+  for (const char* lNoNumber : {"", "-", ".", "1e", "1E+", "abc", "1.5x", " 1", "1,5", "NAN", "INF", "1E400"})
+    EXPECT_FALSE(TQIVSQLiteDatabase::TryRealOfNumberText(lNoNumber, lReal)) << lNoNumber;
 }
 
 TEST_F(SQLiteDatabaseTest, AFailedRunNamesItsStatementAndTheNextRunWorks)

@@ -106,6 +106,16 @@ TEST_F(TSnapshot, TheSqliteToolAcceptsTheFileAndItsSchemaIsTheFormat)
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES WHERE typeof(LASTMODIFIED_TIME) <> 'real' "
                                                 "OR LASTMODIFIED_TIME < 30000")),
             0);
+  // Each date is the engine's reading of its 15-digit text, not the nearer double of the
+  // time itself: read back as that text and read again, it stays the same to the last bit.
+  for (const QString& lTable : {QStringLiteral("FILES"), QStringLiteral("FOLDERS")})
+    EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ").arg(lTable) +
+                                       QStringLiteral("CAST(printf('%.15g', CREATION_TIME) AS REAL) IS NOT "
+                                                      "CREATION_TIME OR CAST(printf('%.15g', LASTACCESSED_TIME) AS "
+                                                      "REAL) IS NOT LASTACCESSED_TIME OR CAST(printf('%.15g', "
+                                                      "LASTMODIFIED_TIME) AS REAL) IS NOT LASTMODIFIED_TIME")),
+              0)
+        << lTable.toStdString();
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FOLDERS WHERE FULL_PATH NOT LIKE '%/'")), 0);
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES WHERE OWNER IS NULL")), 0);
 
