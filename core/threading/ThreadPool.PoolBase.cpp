@@ -1,6 +1,7 @@
 #include "core/threading/ThreadPool.h"
 
 #include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.Resources.h"
 
 #include <QtDebug>
 #include <algorithm>
@@ -110,8 +111,9 @@ int TCustomThreadPool::ProcessorCountFrom(const QByteArray& pEnvironmentValue, i
 
 int TCustomThreadPool::ProcessorCount()
 {
-  static const int sCount = ProcessorCountFrom(qgetenv("NUMBER_OF_PROCESSORS"),
-                                               std::max(1, static_cast<int>(std::thread::hardware_concurrency())));
+  // The processors this process may use (its affinity and CPU quota), not the machine's:
+  // a pool sized for every processor of a machine the process shares only oversubscribes.
+  static const int sCount = ProcessorCountFrom(qgetenv("NUMBER_OF_PROCESSORS"), UsableProcessorCount());
   return sCount;
 }
 

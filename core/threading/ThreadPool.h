@@ -206,7 +206,8 @@ public:
   // 3 × processor count + 2.
   static int DefaultMaxRunningThreads();
   static int DefaultMaxRunningThreadsFor(int pProcessorCount) { return 3 * pProcessorCount + 2; }
-  // "NUMBER_OF_PROCESSORS" when it is a number, else the hardware's count; read once.
+  // "NUMBER_OF_PROCESSORS" when it is a number, else the processors this process may use
+  // (its affinity mask and CPU quota: UsableProcessorCount); read once.
   static int ProcessorCount();
   static int ProcessorCountFrom(const QByteArray& pEnvironmentValue, int pPlatformCount);
 

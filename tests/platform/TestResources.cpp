@@ -1,9 +1,11 @@
-// The process's resource limits: the soft limit of open files raised to the hard limit.
+// The process's resource limits: the soft limit of open files raised to the hard limit; the
+// processors it may use (affinity and CPU quota).
 #include "platform/Platform.Resources.h"
 #include "tests/support/TestSupport.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
@@ -47,6 +49,54 @@ TEST(Resources, RaiseOpenFileLimitLiftsTheSoftLimitToTheHardOne)
   });
   if (lResult == 125)
     GTEST_SKIP() << "the hard limit of open files is below 256";
+  EXPECT_EQ(lResult, 0);
+}
+
+TEST(Resources, CpuQuotaGivesWholeProcessorsRoundedUp)
+{
+  struct
+  {
+    const char* CpuMax;
+    bool Caps;
+    int Processors;
+  } const cCases[] = {
+      {"max 100000\n", false, 0}, {"200000 100000\n", true, 2}, {"150000 100000", true, 2}, {"50000 100000\n", true, 1},
+      {"100000 100000", true, 1}, {"0 100000", false, 0},       {"-1 100000", false, 0},    {"", false, 0},
+      {"garbage", false, 0},      {"400000 0", false, 0},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.CpuMax);
+    int64_t lQuota = 0, lPeriod = 0;
+    const bool lCaps = ParseCpuMax(lCase.CpuMax, lQuota, lPeriod);
+    EXPECT_EQ(lCaps, lCase.Caps);
+    EXPECT_EQ(lCaps ? ProcessorsOfQuota(lQuota, lPeriod) : 0, lCase.Processors);
+  }
+  // cgroup v1: a quota of -1 is no cap.
+  EXPECT_EQ(ProcessorsOfQuota(-1, 100000), 0);
+  EXPECT_EQ(ProcessorsOfQuota(250000, 100000), 3);
+}
+
+// In a child whose affinity is narrowed to one of the processors it may use.
+TEST(Resources, UsableProcessorsFollowTheAffinityMask)
+{
+  cpu_set_t lAllowed;
+  CPU_ZERO(&lAllowed);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof lAllowed, &lAllowed), 0);
+  const int lCount = UsableProcessorCount();
+  EXPECT_GE(lCount, 1);
+  EXPECT_LE(lCount, CPU_COUNT(&lAllowed));
+  const int lResult = RunInChild([&]() -> int {
+    cpu_set_t lOne;
+    CPU_ZERO(&lOne);
+    for (int i = 0; i < CPU_SETSIZE; ++i)
+      if (CPU_ISSET(i, &lAllowed)) {
+        CPU_SET(i, &lOne);
+        break;
+      }
+    if (::sched_setaffinity(0, sizeof lOne, &lOne) != 0)
+      return 10;
+    return UsableProcessorCount() == 1 ? 0 : 11;
+  });
   EXPECT_EQ(lResult, 0);
 }
 
