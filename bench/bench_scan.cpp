@@ -5,9 +5,9 @@
 //
 //   bench_scan DIR [--threads N] [--uncapped]
 //
-// --threads: the running threads (default: the pool's default for the machine's
-// processors). --uncapped: the CPU cap lifted to 100 % and every thread started at once
-// (normal runs are polite: 60-80 % and one more thread per growth interval).
+// --threads: the running threads (default: the pool's default for the processors the
+// process may use, so that taskset narrows it). --uncapped: the CPU cap lifted to 100 % and every thread started at
+// once (normal runs are polite: 60-80 % and one more thread per growth interval).
 //
 // The last line printed is "files=N folders=N size=N allocated=N" of the root.
 #include "classification/Qiv.FileAge.h"

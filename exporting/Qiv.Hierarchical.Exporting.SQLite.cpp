@@ -8,6 +8,7 @@
 #include "core/files/Qiv.Version.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/threading/Qiv.Progress.h"
+#include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -884,9 +885,9 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     // index and sorts its keys on several threads, instead of searching every index for
     // the place of each row as it goes in (on the 1.1 M rows of a large tree about half
     // the time of the whole write).
-    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA threads = %1")
-                                         .arg(std::clamp(int(std::thread::hardware_concurrency()), 1, cSortThreads)),
-                                     *fConnection);
+    TQIVSQLiteDatabase::ExecuteQuery(
+        QStringLiteral("PRAGMA threads = %1").arg(std::clamp(TCustomThreadPool::ProcessorCount(), 1, cSortThreads)),
+        *fConnection);
     for (int i = SnapshotTableCount - 1; i >= 0; --i) {
       const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
       if (!lIndexes.isEmpty())

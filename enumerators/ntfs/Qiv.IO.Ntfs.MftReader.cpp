@@ -2,6 +2,7 @@
 
 #include "core/containers/Qiv.Generics.Cache.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/ThreadPool.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
@@ -348,7 +349,7 @@ void TReadFileMftEnumerator::Open()
   fCurrentMftDataRunBytesRead = 0;
   fTotalMftBytesRead = 0;
   fTotalMftBytesProcessed = 0;
-  const int lSlots = int(std::min<int64_t>(std::clamp(int(std::thread::hardware_concurrency()), 2, 4),
+  const int lSlots = int(std::min<int64_t>(std::clamp(TCustomThreadPool::ProcessorCount(), 2, 4),
                                            fEndOffset / int64_t(TOverlappedBufferListItem::cBufferSize) + 1));
   fPendingOverlappedList = std::make_unique<TOverlappedBufferList>(lSlots);
 }
