@@ -4,6 +4,8 @@
 #include "core/threading/ThreadPool.h"
 #include "treemap/Qiv.UI.Treemap.Accessibility.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -126,28 +128,7 @@ void TTreemapChart::SetScanRunning(bool pValue)
 Ref<TTreemapWorkItem> TTreemapChart::CreateWorkItem()
 {
   Ref<TTreemapChartWorkItem> lItem = Make<TTreemapChartWorkItem>(fToken);
-  lItem->SetLogicalTime(fTimes->Latest.load());
-  lItem->OnGetCurrentLogicalTime = [lTimes = fTimes](int64_t& pLatest, int64_t& pCurrent) {
-    pLatest = lTimes->Latest.load();
-    pCurrent = lTimes->Current.load();
-  };
-  lItem->SetFont(font());
-  TTreemapFlags lFlags = fFlags;
-  lFlags.Exclude(tmfCacheInvalid);
-  lItem->SetFlags(lFlags);
-  lItem->SetPaintAlgorithm(fPaintAlgorithm);
-  lItem->SetPadding(fPadding);
-  lItem->SetLayerDependentPadding(fLayerDependentPadding);
-  lItem->SetBorder(fBorder);
-  lItem->SetPhongShading(fPhong);
-  lItem->SetLegendBackgroundColor(palette().color(QPalette::Base).rgb() & 0xFFFFFF);
-  const bool lCushion = fPaintAlgorithm == paCushion || fPaintAlgorithm == paCushionPhong;
-  lItem->SetColors(lCushion ? fColors3D : fColors2D);
-  const QRect lRect(0, 0, width(), height());
-  lItem->SetZoomRect(lRect);
-  lItem->SetClientRect(lRect);
-  lItem->OnGetChildCount = OnGetChildCount;
-  lItem->OnGetChildData = OnGetChildData;
+  ConfigureWorkItem(*lItem);
   std::weak_ptr<TTreemapChart*> lSelf = fSelf;
   lItem->SetOnWorkDone([lSelf](const Ref<IWorkItem>& pWorkItem) {
     if (std::shared_ptr<TTreemapChart*> lControl = lSelf.lock(); lControl && *lControl)
@@ -160,6 +141,32 @@ Ref<TTreemapWorkItem> TTreemapChart::CreateWorkItem()
   if (OnNewWorkItem)
     OnNewWorkItem(*lItem);
   return Ref<TTreemapWorkItem>(lItem);
+}
+
+void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
+{
+  pItem.SetLogicalTime(fTimes->Latest.load());
+  pItem.OnGetCurrentLogicalTime = [lTimes = fTimes](int64_t& pLatest, int64_t& pCurrent) {
+    pLatest = lTimes->Latest.load();
+    pCurrent = lTimes->Current.load();
+  };
+  pItem.SetFont(font());
+  TTreemapFlags lFlags = fFlags;
+  lFlags.Exclude(tmfCacheInvalid);
+  pItem.SetFlags(lFlags);
+  pItem.SetPaintAlgorithm(fPaintAlgorithm);
+  pItem.SetPadding(fPadding);
+  pItem.SetLayerDependentPadding(fLayerDependentPadding);
+  pItem.SetBorder(fBorder);
+  pItem.SetPhongShading(fPhong);
+  pItem.SetLegendBackgroundColor(palette().color(QPalette::Base).rgb() & 0xFFFFFF);
+  const bool lCushion = fPaintAlgorithm == paCushion || fPaintAlgorithm == paCushionPhong;
+  pItem.SetColors(lCushion ? fColors3D : fColors2D);
+  const QRect lRect(0, 0, width(), height());
+  pItem.SetZoomRect(lRect);
+  pItem.SetClientRect(lRect);
+  pItem.OnGetChildCount = OnGetChildCount;
+  pItem.OnGetChildData = OnGetChildData;
 }
 
 void TTreemapChart::StartWorkItem()
@@ -260,6 +267,61 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
   if (lHint.HierarchyRects.isEmpty())
     lHint.HierarchyRects.append(lSearch);
   return lHint;
+}
+
+namespace {
+// The format of a picture file by its extension: "jpeg", "png", else "bmp".
+QByteArray TreemapPictureFormat(QString pPath)
+{
+  while (pPath.endsWith(u'/'))
+    pPath.chop(1);
+  if (pPath.endsWith(u".jpg", Qt::CaseInsensitive) || pPath.endsWith(u".jpeg", Qt::CaseInsensitive))
+    return QByteArrayLiteral("jpeg");
+  if (pPath.endsWith(u".png", Qt::CaseInsensitive))
+    return QByteArrayLiteral("png");
+  return QByteArrayLiteral("bmp");
+}
+} // namespace
+
+void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExportHeight)
+{
+  Ref<TTreemapWorkItem> lItem;
+  TQivThread::Synchronize([&] {
+    // an item of its own: the control's requests and its picture are left alone
+    lItem = Make<TTreemapWorkItem>(fToken);
+    ConfigureWorkItem(*lItem);
+    if (OnNewWorkItem)
+      OnNewWorkItem(*lItem);
+    TTreemapFlags lFlags = lItem->Flags();
+    lFlags.Include(tmfExporting);
+    lItem->SetFlags(lFlags);
+    const QSize lShown = fMapImage.isNull() ? size() : fMapImage.size();
+    const QRect lRect(0, 0, pExportWidth < 0 ? lShown.width() : pExportWidth,
+                      pExportHeight < 0 ? lShown.height() : pExportHeight);
+    CheckTreemapPictureSize(lRect.size());
+    lItem->SetZoomRect(lRect);
+    lItem->SetClientRect(lRect);
+  });
+  lItem->SetFireOnWorkDoneSynchronized(false);
+  lItem->DoWork();
+  const QImage lPicture = lItem->ClientBitmap();
+  lItem->Terminate();
+  QString lPath = pPath;
+  bool lDoSave = true;
+  if (OnBeforeSave)
+    OnBeforeSave(lPath, lDoSave);
+  if (!lDoSave || lPath.isEmpty())
+    return;
+  if (lPicture.isNull())
+    throw ETreemapPictureError(
+        Format(ResStr("The picture could not be written to %s: %s"), {lPath, ResStr("nothing could be rendered")}));
+  SaveTreemapPicture(lPicture, lPath, TreemapPictureFormat(lPath), 100);
+}
+
+void TTreemapChart::CopyToClipboardBitmap() const
+{
+  if (!fMapImage.isNull())
+    QGuiApplication::clipboard()->setImage(fMapImage);
 }
 
 void TTreemapChart::TrackHover(QPoint pPoint)

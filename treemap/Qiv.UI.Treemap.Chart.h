@@ -14,6 +14,7 @@
 // and the callbacks, paint into QImages, and their completion comes back queued.
 #pragma once
 
+#include "treemap/Qiv.Treemap.Export.h"
 #include "treemap/Qiv.Treemap.Worker.h"
 
 #include <QAccessible>
@@ -84,6 +85,16 @@ public:
   // Moves the hover frame to the element under pPoint (mouse moves call it).
   void TrackHover(QPoint pPoint);
 
+  // Writes the picture, rendered again at pExportWidth x pExportHeight (a negative side: the
+  // shown one), to pPath: JPEG (quality 100) for ".jpg" and ".jpeg", PNG for ".png", a bitmap
+  // for any other extension (compared ignoring case). OnBeforeSave may change the path or
+  // veto; an empty path writes nothing. Any thread: the item is made on the main thread, and
+  // rendered and written on the calling one. Raises ETreemapPictureError or EOSError.
+  void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1);
+  std::function<void(QString& pFilePath, bool& pDoSave)> OnBeforeSave;
+  // Puts the shown picture on the clipboard. Main thread.
+  void CopyToClipboardBitmap() const;
+
   // The laid-out cells of the shown picture, depth first (the root's children and below), as
   // a screen reader walks them; made when first asked after a picture was taken over.
   struct TCell
@@ -116,6 +127,8 @@ protected:
 private:
   void StartWorkItem();
   Ref<TTreemapWorkItem> CreateWorkItem();
+  // The control's values and data callbacks, as every item of it gets them.
+  void ConfigureWorkItem(TTreemapWorkItem& pItem) const;
   void WorkItemEnded();
   void Dispose();
   void ForgetCells();

@@ -1,7 +1,12 @@
 #include "tests/treemap/TreemapTestSupport.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -201,4 +206,64 @@ TEST(TreemapChart, HoverFrameFollowsTheCellUnderThePointer)
   EXPECT_EQ(lScreen.pixelColor(lFrame.left() + 1, lFrame.center().y()).rgb(),
             lChart.palette().color(QPalette::Highlight).rgb());
   EXPECT_EQ(lScreen.pixelColor(lFrame.center()).rgb(), lChart.MapImage().pixelColor(lFrame.center()).rgb());
+}
+
+// A picture written to a file is rendered again: at the shown size when a side is negative,
+// else at the size asked for, in the format of its extension whatever the case (a bitmap for
+// any other); the owner may redirect it or veto, and an empty path writes nothing. The
+// clipboard gets the shown picture.
+TEST(TreemapChart, SaveToFileAndClipboardCopy)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.resize(200, 100);
+  lChart.Render();
+  ASSERT_EQ(lChart.MapImage().size(), QSize(200, 100));
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+
+  const struct
+  {
+    const char* Name;
+    int Width, Height;
+    QByteArray Format;
+    QSize Size;
+  } cCases[] = {
+      {"map.PnG", -1, -1, "png", {200, 100}},
+      {"map.jpeg", 1600, 1200, "jpeg", {1600, 1200}},
+      {"map.JPG", 200, -1, "jpeg", {200, 100}},
+      {"map.tiff", 300, -1, "bmp", {300, 100}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lPath = lFolder.filePath(QString::fromLatin1(lCase.Name));
+    lChart.SaveToFile(lPath, lCase.Width, lCase.Height);
+    QImageReader lReader(lPath);
+    lReader.setDecideFormatFromContent(true);
+    EXPECT_EQ(lReader.format(), lCase.Format);
+    EXPECT_EQ(lReader.size(), lCase.Size);
+  }
+  // the shown size, losslessly: the same picture the control shows
+  EXPECT_EQ(QImage(lFolder.filePath(u"map.PnG"_qs)).convertToFormat(QImage::Format_RGB32), lChart.MapImage());
+  EXPECT_THROW(lChart.SaveToFile(lFolder.filePath(u"huge.png"_qs), 100000, 10), ETreemapPictureError);
+  EXPECT_FALSE(QFile::exists(lFolder.filePath(u"huge.png"_qs)));
+
+  const QString lAsked = lFolder.filePath(u"asked.png"_qs);
+  const QString lRedirected = lFolder.filePath(u"redirected.png"_qs);
+  lChart.OnBeforeSave = [&](QString& pPath, bool&) { pPath = lRedirected; };
+  lChart.SaveToFile(lAsked);
+  EXPECT_FALSE(QFile::exists(lAsked));
+  EXPECT_TRUE(QFile::exists(lRedirected));
+  lChart.OnBeforeSave = [](QString&, bool& pDoSave) { pDoSave = false; };
+  lChart.SaveToFile(lAsked);
+  EXPECT_FALSE(QFile::exists(lAsked)) << "vetoed";
+  lChart.OnBeforeSave = [](QString& pPath, bool&) { pPath.clear(); };
+  lChart.SaveToFile(lAsked);
+  EXPECT_FALSE(QFile::exists(lAsked)) << "no path";
+  EXPECT_EQ(lChart.CurrentLogicalTime(), 2) << "an export leaves the shown picture alone";
+
+  lChart.CopyToClipboardBitmap();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), lChart.MapImage());
 }
