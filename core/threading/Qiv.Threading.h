@@ -318,7 +318,8 @@ class TWorkerPool
 {
 public:
   // The process-wide pool, created on first use; it does not count references and lives
-  // until Finalize (called by the composition root, and at process exit otherwise).
+  // until Finalize: called by the composition root, otherwise when the application object
+  // that existed at the pool's creation is destroyed, and at process exit when none did.
   static Ref<IWorkerThreadPool> GlobalInstance();
   // A private pool that lives as long as references to it exist.
   static Ref<IWorkerThreadPool> CreateInstance(const TWorkerPoolConfig& pWorkerPoolConfig);
@@ -326,7 +327,9 @@ public:
   // Ends the process-wide pool: running items are cancelled and waited for up to the
   // hard-terminate time, then abandoned (logged). Also waits for private pools whose
   // destruction was handed to a helper thread. Call on the main thread before
-  // QCoreApplication goes; later calls do nothing. GlobalInstance afterwards raises.
+  // QCoreApplication goes (its destructor calls it first thing otherwise): Qt frees the
+  // data a worker kept from it (font caches) only when the worker ends while Qt's globals
+  // exist. Later calls do nothing. GlobalInstance afterwards raises.
   // In a forked child (which runs it at exit too) it does nothing: the pool's threads
   // live in the parent only.
   static void Finalize();

@@ -1,5 +1,6 @@
 #include "core/threading/ThreadPool.h"
 
+#include <QCoreApplication>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -15,7 +16,13 @@ bool gGlobalPoolFinalized = false; // guarded by gGlobalPoolLock
 // a child leaves the pool alone.
 std::atomic<pid_t> gGlobalPoolOwner{0};
 
-void FinalizeAtExit()
+// Ends the pool with the application object, or at process exit when none existed. Qt
+// frees what a thread of ours kept from it (the font cache a worker filled while it drew
+// text, the record Qt made of the thread) when the thread ends, but only while Qt's own
+// globals still exist; the exit handlers destroy those made after the pool before they
+// reach this one, and a worker ending then leaves all of it behind. The application
+// object runs its post routines first when it is destroyed, with Qt still whole.
+void FinalizeAtEnd()
 {
   TWorkerPool::Finalize();
 }
@@ -38,8 +45,10 @@ TWorkerThreadPool* TWorkerThreadPool::Instance()
   lPool->SetMinWorkerThreads(lBase * 2);
   gGlobalPoolOwner.store(::getpid(), std::memory_order_release);
   gGlobalPool.store(lPool, std::memory_order_release);
-  static const bool sAtExit = (std::atexit(&FinalizeAtExit), true);
+  static const bool sAtExit = (std::atexit(&FinalizeAtEnd), true);
   (void)sAtExit;
+  if (QCoreApplication::instance())
+    qAddPostRoutine(&FinalizeAtEnd);
   return lPool;
 }
 

@@ -409,6 +409,19 @@ TEST(WorkerPool, FinalizingInAForkedChildEndsAtOnce)
   EXPECT_TRUE(lRunOne());
 }
 
+// Qt frees what a worker kept from it (the font cache of a worker that drew text) only when
+// the worker ends while Qt's globals exist, not in the exit handlers after them: a program
+// that never ends the process-wide pool itself still has its workers ended, and their data
+// freed, by the time its application object is gone.
+TEST(WorkerPool, EndsWithTheApplicationObject)
+{
+  const TProgramRun lRun = RunProgram(QStringLiteral(KORVALIN_POOL_ENDS_WITH_APPLICATION), {});
+  ASSERT_TRUE(lRun.Started);
+  EXPECT_FALSE(lRun.TimedOut);
+  EXPECT_EQ(lRun.Output, "released\n") << lRun.Errors.constData();
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.constData(); // under the sanitizers: no leak either
+}
+
 TEST(WorkerPool, PrivatePoolFromConfigAndReleaseOnItsOwnWorker)
 {
   TWorkerPoolConfig lConfig = TWorkerPoolConfig::Create();
