@@ -2,8 +2,10 @@
 //   scripts/make-tree DEST --files 1000000 --dirs 100000 --seed 7
 // at 1920 x 1080: the layout alone (TreemapLayout) against a plain recursive squarify of the
 // same tree without padding, cancellation or painting (PlainSquarify), the layout with the
-// cushion paint (TreemapCushion) and with the standard paint (TreemapFlat), and one hit test
-// on the laid-out tree (TreemapHitTest). Files are coloured by extension, as the extension
+// cushion paint (TreemapCushion) and with the standard paint (TreemapFlat), one hit test
+// on the laid-out tree (TreemapHitTest), and the control's main-thread share once the cushion
+// item has completed (TreemapMainThread: the picture taken over, blitted, the hover frame
+// found and drawn). Files are coloured by extension, as the extension
 // colours of the program give them.
 //
 // Run: bench_treemap [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
@@ -11,8 +13,9 @@
 #include "bench/BenchTreeShape.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "treemap/Qiv.Treemap.Worker.h"
+#include "treemap/Qiv.UI.Treemap.Chart.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cfloat>
@@ -292,6 +295,32 @@ void TreemapHitTest(benchmark::State& pState)
   }
   pState.counters["layer"] = benchmark::Counter(double(lFound), benchmark::Counter::kAvgIterations);
 }
+void TreemapMainThread(benchmark::State& pState)
+{
+  Shape();
+  Ref<TTreemapWorkItem> lItem = MakeBenchItem(paCushion, true);
+  lItem->SetLogicalTime(1);
+  lItem->DoWork();
+  const TSortArrayElement lRoot = lItem->CachedElementsRoot();
+  QImage lScreen(cBenchTreemapSize, QImage::Format_ARGB32_Premultiplied);
+  const QPoint lPoint(cBenchTreemapSize.width() / 3, cBenchTreemapSize.height() / 3);
+  for (auto _ : pState) {
+    pState.PauseTiming();
+    auto lChart = std::make_unique<TTreemapChart>();
+    lChart->SetPaintAlgorithm(paCushion);
+    lChart->resize(cBenchTreemapSize);
+    lItem->SetCachedElementsRoot(lRoot); // the take-over moves it out
+    pState.ResumeTiming();
+    lChart->WorkItemDone(Ref<IWorkItem>(lItem));
+    lChart->TrackHover(lPoint);
+    lChart->render(&lScreen);
+    pState.PauseTiming();
+    if (lChart->HoverRect().isEmpty())
+      pState.SkipWithError("no cell under the pointer");
+    lChart.reset();
+    pState.ResumeTiming();
+  }
+}
 } // namespace
 
 BENCHMARK(TreemapLayout)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -299,12 +328,13 @@ BENCHMARK(PlainSquarifyReference)->Name("PlainSquarify")->Unit(benchmark::kMilli
 BENCHMARK(TreemapCushion)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(TreemapFlat)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(TreemapHitTest)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TreemapMainThread)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 int main(int argc, char** argv)
 {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  QGuiApplication lApplication(argc, argv);
+  QApplication lApplication(argc, argv);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

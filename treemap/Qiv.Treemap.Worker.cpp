@@ -9,9 +9,6 @@
 #include <cmath>
 
 namespace {
-// The path delimiter between the captions of a hint path.
-constexpr QChar cTreemapHintPathDelimiter = u'/';
-
 int RoundTreemapCoordinate(double pValue)
 {
   if (!std::isfinite(pValue))

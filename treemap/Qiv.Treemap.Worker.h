@@ -20,6 +20,9 @@
 #include <QPair>
 
 class ITreeMapWorkItem;
+
+// The delimiter between the captions of a hint path (and of a cell's accessible name).
+inline constexpr QChar cTreemapHintPathDelimiter = u'/';
 class TTreemapPainter;
 struct TTreemapCushionSurface;
 
@@ -71,6 +74,9 @@ public:
   virtual int CanvasPPI() = 0;
   // A copy of the laid-out root.
   virtual TSortArrayElement CachedElementsRoot() = 0;
+  // The laid-out root moved out (the item keeps an empty one): the control's take-over of a
+  // finished item, which would otherwise copy every laid-out element on the main thread.
+  virtual TSortArrayElement TakeCachedElementsRoot() = 0;
   virtual QImage ClientBitmap() = 0;
   virtual QImage LegendBitmap() = 0;
   virtual int64_t LogicalTime() = 0;
@@ -90,6 +96,7 @@ public:
   int DeepestLayer() override { return fDeepestLayer; }
   int CanvasPPI() override { return fCanvasPPI; }
   TSortArrayElement CachedElementsRoot() override { return fRoot; }
+  TSortArrayElement TakeCachedElementsRoot() override { return std::move(fRoot); }
   QImage ClientBitmap() override { return fClientBitmap; }
   QImage LegendBitmap() override { return fLegendBitmap; }
   int64_t LogicalTime() override { return fLogicalTime; }

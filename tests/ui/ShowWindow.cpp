@@ -40,6 +40,8 @@
 // - "chart-pie", "chart-bar-vertical", "chart-bar-horizontal", "chart-line": the chart host
 //   of each kind over a small sample of file types (the line: three measures over dates).
 // - "chart-history": the history chart presenter over a history database of six scans.
+// - "treemap-standard", "treemap-bevel", "treemap-cushion", "treemap-phong": the treemap
+//   control over its sample tree in each paint mode, the frame of a cell under the pointer.
 // - "chart-folders-pie", "chart-folders-bar", "chart-extensions-pie", "chart-users-pie": the
 //   chart presenters of the main window over the scan of a small generated tree.
 #include "bench/BenchScanRoot.h"
@@ -61,6 +63,8 @@
 #include "tests/ui/FolderPreviewSample.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/StatusSample.h"
+#include "treemap/Qiv.UI.Treemap.Chart.h"
+#include "treemap/Qiv.UI.Treemap.SampleData.h"
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -154,6 +158,10 @@ const char* const cKnownWindows[] = {
     "chart-bar-horizontal",
     "chart-line",
     "chart-history",
+    "treemap-standard",
+    "treemap-bevel",
+    "treemap-cushion",
+    "treemap-phong",
     "chart-folders-pie",
     "chart-folders-bar",
     "chart-extensions-pie",
@@ -745,6 +753,37 @@ int ShowFindDialogSample(QApplication& pApplication)
   return pApplication.exec();
 }
 
+// The treemap control over its sample tree in the paint mode pMode ("standard", "bevel",
+// "cushion", "phong"), rendered on the first paint so that the picture is shown at once; the
+// hover frame on the largest folder's first cell.
+std::unique_ptr<QDialog> SampleTreemapWindow(const QString& pMode)
+{
+  static const std::pair<const char*, TPaintAlgorithm> cModes[] = {
+      {"standard", paStandard}, {"bevel", paBevelStyle}, {"cushion", paCushion}, {"phong", paCushionPhong}};
+  const auto lMode = std::find_if(std::begin(cModes), std::end(cModes),
+                                  [&](const auto& pEntry) { return pMode == QLatin1String(pEntry.first); });
+  if (lMode == std::end(cModes))
+    return nullptr;
+  auto lWindow = std::make_unique<QDialog>();
+  auto* lLayout = new QVBoxLayout(lWindow.get());
+  auto* lChart = new TTreemapChart(lWindow.get());
+  lChart->SetFlag(tmfPaintConcurrent, false);
+  lChart->SetPaintAlgorithm(lMode->second);
+  TInitSampleData::Instance().AttachTo(*lChart);
+  lLayout->addWidget(lChart);
+  lWindow->setWindowTitle(QStringLiteral("Treemap"));
+  lWindow->resize(640, 440);
+  QObject::connect(lChart, &TTreemapChart::PictureTaken, lChart, [lChart] {
+    const TSortArrayElement& lRoot = lChart->CachedElementsRoot();
+    if (!lRoot.Children.empty() && !lRoot.Children[0].Children.empty())
+      QTimer::singleShot(0, lChart, [lChart] {
+        const TSortArrayElement& lFirst = lChart->CachedElementsRoot().Children[0];
+        if (!lFirst.Children.empty())
+          lChart->TrackHover(TTreemapRect::OfElement(lFirst.Children[0]).ToQRect().center());
+      });
+  });
+  return lWindow;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -869,7 +908,8 @@ int main(int argc, char** argv)
     lWindow = SampleScannedChartWindow(lName.mid(6));
     if (!lWindow)
       lWindow = SampleChartWindow(lName.mid(6));
-  }
+  } else if (lName.startsWith(QLatin1String("treemap-")))
+    lWindow = SampleTreemapWindow(lName.mid(8));
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
