@@ -538,8 +538,27 @@ void TTreeMapChartBasePresenter::TreeMapGetChildCount(TTreemapElementID pParentI
 int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalElement>& pNode,
                                                         TTreemapLayoutData& pLayout, int pChildCount)
 {
-  TTreeMapAdditionalOptions& lOptions = pLayout.Options;
   const TModelSettings& lSettings = *pLayout.Settings;
+  TTreeMapAdditionalOptions lOptions = pLayout.Options;
+  // The view's filter by an extension or an owner keeps only the cells and files of that key.
+  QString lFilterString;
+  bool lFilterByOwner = false;
+  if (!lOptions.Contains(tmoIgnoreGlobalFilters) && lSettings.FilteredViewType.IsValid() &&
+      lSettings.CustomColumnsMapper) {
+    const TShellColumnId& lFilter = lSettings.FilteredViewType;
+    try {
+      lFilterString = lSettings.CustomColumnsMapper->GetName(static_cast<int32_t>(lFilter.Column.pid));
+    } catch (const Exception&) {
+      lFilterString.clear(); // a column the mapper does not know filters nothing
+    }
+    if (lFilter.Column.fmtid == THierarchicalComparer::UsersFilterFormatId) {
+      lFilterByOwner = true;
+      lOptions.Exclude(tmoShowExtensionGroups);
+      lOptions.Exclude(tmoShowExtensions);
+    } else if (lFilter.Column.fmtid != THierarchicalComparer::ExtensionsFilterFormatId) {
+      lFilterString.clear(); // file type groups are not filtered here
+    }
+  }
   const TTreemapElementID lNodeID = IdentityOf(pNode);
   const int64_t lFiles = pNode->GetPlainValue(Own(vt_Files));
   if (pLayout.AdditionalElements.contains({lNodeID, 0})) {
@@ -555,9 +574,11 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
       lSizeArray = lOptions.Contains(tmoShowUsers) ? lProvider->GetUserSizeArray() : lProvider->GetExtensionSizeArray();
     if (!lSizeArray || (lSizeArray->IsEmpty() && lFiles > 0)) {
       // Without a distribution here the layout shows no such cells further down either.
-      lOptions.Exclude(tmoShowExtensionGroups);
-      lOptions.Exclude(tmoShowExtensions);
-      lOptions.Exclude(tmoShowUsers);
+      for (TTreeMapAdditionalOptions* lSet : {&lOptions, &pLayout.Options}) {
+        lSet->Exclude(tmoShowExtensionGroups);
+        lSet->Exclude(tmoShowExtensions);
+        lSet->Exclude(tmoShowUsers);
+      }
     }
   }
   QHash<QString, Ref<ITreeMapElement>> lByKey;
@@ -567,6 +588,8 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
     const Ref<IBasicSizeData> lReference = Supports<IBasicSizeData>(pNode);
     int lCount = 0;
     for (const QString& lKey : lSizeArray->GetKeys(true)) {
+      if (!lFilterString.isEmpty() && lKey.compare(lFilterString, Qt::CaseInsensitive) != 0)
+        continue;
       Ref<ITreeMapElement> lElement;
       if (lExtensions)
         lElement = Make<TTreemapElementExtension>(pNode);
@@ -581,12 +604,13 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
         lElement->SetColor(TCustomAssocSizeArray::GetColorForKey(lKey));
       pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lElement));
       ++lCount;
-      lByKey.insert(lKey, lElement);
+      lByKey.insert(lKey.toLower(), lElement);
     }
     pChildCount = lCount;
   }
   if (lOptions.Contains(tmoShowSingleFiles) && lFiles > 0) {
-    if (!HasAny(lOptions, {tmoShowExtensionGroups, tmoShowExtensions, tmoCacheSingleFiles, tmoShowUsers}))
+    if (!HasAny(lOptions, {tmoShowExtensionGroups, tmoShowExtensions, tmoCacheSingleFiles, tmoShowUsers}) &&
+        lFilterString.isEmpty())
       return GetFolderChildCount(pNode, pLayout);
     const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pNode->GetEnumeratorFiltered(
         TRecursionLevel::Create(Own(vt_DirLevel), 2147483647, false, THierarchicalObjectTypes{htFile}, nullptr));
@@ -596,12 +620,15 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
       const Ref<IHierarchicalElement> lFile = lEnumerator->GetCurrent();
       if (!lFile)
         continue;
-      const QString lKey =
-          lOptions.Contains(tmoShowUsers) ? lFile->GetFormattedString(Own(vt_Owner)).toLower() : FileKey(lFile);
+      const QString lOwner = lFile->GetFormattedString(Own(vt_Owner));
+      if (!lFilterString.isEmpty() &&
+          (lFilterByOwner ? lOwner : FileKey(lFile)).compare(lFilterString, Qt::CaseInsensitive) != 0)
+        continue;
+      const QString lKey = lOptions.Contains(tmoShowUsers) ? lOwner.toLower() : FileKey(lFile);
       if (const Ref<ITreeMapElement> lParent = lByKey.value(lKey.isEmpty() ? QStringLiteral(".") : lKey)) {
         pLayout.AdditionalElements.insert({IdentityOf(lParent), lParent->GetChildCount()}, Ref<IInterface>(lFile));
         lParent->SetChildCount(lParent->GetChildCount() + 1);
-      } else if (lByKey.isEmpty() && lOptions.Contains(tmoCacheSingleFiles)) {
+      } else if (lByKey.isEmpty() && (lOptions.Contains(tmoCacheSingleFiles) || !lFilterString.isEmpty())) {
         pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lFile));
         pChildCount = ++lCount;
       }

@@ -4,6 +4,7 @@
 // which element notifications lead to a redraw (the shown element and what lies below it),
 // the highlight of the cells that hold an element, the context menu's search expression,
 // and the settings applied to the control and taken back.
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "tests/treemap/TreemapPresenterTestSupport.h"
 
 #include <pwd.h>
@@ -136,6 +137,60 @@ TEST_F(TreemapPresenterTest, AFolderWithoutSubFoldersShowsItsExtensionsOwnersAnd
   EXPECT_EQ(lBCells.at(QStringLiteral("sub")), 700);
   for (const auto& [lName, lValue] : lBCells)
     EXPECT_FALSE(lName.startsWith(u'*')) << lName.toStdString();
+}
+
+TEST_F(TreemapPresenterTest, TheViewsFilterKeepsTheCellsAndFilesOfItsKey)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  const passwd* lUser = ::getpwuid(::geteuid());
+  ASSERT_TRUE(lUser);
+  const QString lOwner = QString::fromLocal8Bit(lUser->pw_name);
+  const Ref<IColumnsMapper> lMapper = TModelSettings::Current()->CustomColumnsMapper;
+  ASSERT_TRUE(lMapper);
+  const auto lFilter = [&](const TFormatId& pKind, const QString& pKey) {
+    TShellColumnId lColumn;
+    lColumn.Column.fmtid = pKind;
+    lColumn.Column.pid = static_cast<uint32_t>(lMapper->GetIndex(pKey));
+    return lColumn;
+  };
+  fManager->SetCurrentHierarchicalObject(Element(QStringLiteral("a")));
+  struct TCase
+  {
+    const char* Name;
+    TShellColumnId Filter;
+    TTreeMapAdditionalOptions Options;
+    std::map<QString, int64_t> Expected;
+  };
+  const std::map<QString, int64_t> lTextFiles = {{QStringLiteral("x.txt"), 3000}, {QStringLiteral("y.txt"), 1000}};
+  const TCase lCases[] = {
+      {"the extension's cell",
+       lFilter(THierarchicalComparer::ExtensionsFilterFormatId, QStringLiteral(".txt")),
+       {tmoShowExtensions},
+       {{QStringLiteral("*.txt"), 4000}}},
+      {"the extension's files",
+       lFilter(THierarchicalComparer::ExtensionsFilterFormatId, QStringLiteral(".txt")),
+       {tmoShowSingleFiles},
+       lTextFiles},
+      {"an owner's files without extension cells",
+       lFilter(THierarchicalComparer::UsersFilterFormatId, lOwner),
+       {tmoShowExtensions, tmoShowSingleFiles},
+       {{QStringLiteral("x.txt"), 3000}, {QStringLiteral("y.txt"), 1000}, {QStringLiteral("z.log"), 2000}}},
+      {"ignored",
+       lFilter(THierarchicalComparer::ExtensionsFilterFormatId, QStringLiteral(".txt")),
+       {tmoShowExtensions, tmoIgnoreGlobalFilters},
+       {{QStringLiteral("*.txt"), 4000}, {QStringLiteral("*.log"), 2000}}},
+  };
+  // The snapshot of the fixture's settings with the filter of each case.
+  TSettingsScope lScope([](TModelSettings&) {});
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lScope.Apply([&](TModelSettings& pSettings) { pSettings.FilteredViewType = lCase.Filter; });
+    TTreemapItem lRoot;
+    const Ref<TTreemapLayoutData> lLayout = Layout(lCase.Options, lRoot);
+    ASSERT_NE(lRoot.ID, cNoTreemapElement);
+    EXPECT_EQ(Children(*lLayout, lRoot.ID), lCase.Expected);
+  }
 }
 
 TEST_F(TreemapPresenterTest, OnlyChangesOfTheShownElementOrBelowItRedraw)
