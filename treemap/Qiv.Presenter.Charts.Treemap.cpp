@@ -581,6 +581,47 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
       }
     }
   }
+  // File type groups: one cell per group the keys fall into, holding the keys' cells.
+  QHash<QString, Ref<ITreeMapElement>> lGroupElements; // by group caption
+  QHash<QString, QStringList> lGroupsOfKey;            // key -> captions of its groups
+  QList<Ref<ITreeMapElement>> lGroupOrder;
+  const bool lGroups = lOptions.Contains(tmoShowExtensionGroups);
+  if (lGroups) {
+    const Ref<IFileTypeGroups> lFileTypes = TExtensionSizeArray::CurrentFileTypeGroups();
+    const Ref<ICustomAssocSizeArray> lGroupSizeData = Make<TExtensionSizeArray>();
+    const Ref<IBasicSizeData> lReference = Supports<IBasicSizeData>(pNode);
+    TCustomAssocSizeArray::FillCustomAssocSizeArrayGrouped(
+        lSizeArray,
+        [&](const QString& pKey, int pGroupIndex, bool) {
+          if (!lFilterString.isEmpty() && pKey.compare(lFilterString, Qt::CaseInsensitive) != 0)
+            return;
+          const Ref<IFileTypeGroup> lGroup = lFileTypes ? lFileTypes->GetItem(pGroupIndex) : nullptr;
+          if (!lGroup)
+            return;
+          const QString lName = lGroup->GetCaption();
+          lGroupSizeData->GetOrCreate(lName)->Add(lSizeArray->GetOrCreate(pKey));
+          lGroupsOfKey[pKey].append(lName);
+          Ref<ITreeMapElement> lElement = lGroupElements.value(lName);
+          if (!lElement) {
+            lElement = Make<TTreemapElementExtensionGroup>(pNode);
+            if (lOptions.Contains(tmoColorizeExtensionGroups))
+              lElement->SetColor(TCustomAssocSizeArray::GetColorForKey(lName.toLower()));
+            pLayout.AdditionalElements.insert({lNodeID, lGroupOrder.size()}, Ref<IInterface>(lElement));
+            lGroupOrder.append(lElement);
+            lGroupElements.insert(lName, lElement);
+          }
+          lElement->SetFilterString(lElement->GetFilterString().isEmpty()
+                                        ? QLatin1Char('*') + pKey
+                                        : lElement->GetFilterString() + QStringLiteral(";*") + pKey);
+          lElement->SetValue(lGroupSizeData->GetValue(lName, lSettings.DefaultViewTypeForPercent, lReference));
+          lElement->SetCaption(
+              lName + QStringLiteral(" (") +
+              lGroupSizeData->GetFormattedString(lName, lSettings.ViewMode, lSettings.SizeFormat, lReference) +
+              QLatin1Char(')'));
+        },
+        true, lFileTypes);
+    pChildCount = static_cast<int>(lGroupOrder.size());
+  }
   QHash<QString, Ref<ITreeMapElement>> lByKey;
   if (lOptions.Contains(tmoShowExtensions) || lOptions.Contains(tmoShowUsers)) {
     const bool lExtensions = lOptions.Contains(tmoShowExtensions);
@@ -590,6 +631,8 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
     for (const QString& lKey : lSizeArray->GetKeys(true)) {
       if (!lFilterString.isEmpty() && lKey.compare(lFilterString, Qt::CaseInsensitive) != 0)
         continue;
+      if (lGroups && !lGroupsOfKey.contains(lKey))
+        return pChildCount; // a key in no group: the groups stand alone
       Ref<ITreeMapElement> lElement;
       if (lExtensions)
         lElement = Make<TTreemapElementExtension>(pNode);
@@ -602,11 +645,21 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
       lElement->SetFilterString(QLatin1Char('*') + lKey);
       if (lColorize)
         lElement->SetColor(TCustomAssocSizeArray::GetColorForKey(lKey));
-      pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lElement));
+      if (lGroups) {
+        // Inside each group the key belongs to.
+        for (const QString& lName : lGroupsOfKey.value(lKey)) {
+          const Ref<ITreeMapElement>& lGroup = lGroupElements[lName];
+          pLayout.AdditionalElements.insert({IdentityOf(lGroup), lGroup->GetChildCount()}, Ref<IInterface>(lElement));
+          lGroup->SetChildCount(lGroup->GetChildCount() + 1);
+        }
+      } else {
+        pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lElement));
+      }
       ++lCount;
       lByKey.insert(lKey.toLower(), lElement);
     }
-    pChildCount = lCount;
+    if (!lGroups)
+      pChildCount = lCount;
   }
   if (lOptions.Contains(tmoShowSingleFiles) && lFiles > 0) {
     if (!HasAny(lOptions, {tmoShowExtensionGroups, tmoShowExtensions, tmoCacheSingleFiles, tmoShowUsers}) &&
@@ -625,10 +678,18 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
           (lFilterByOwner ? lOwner : FileKey(lFile)).compare(lFilterString, Qt::CaseInsensitive) != 0)
         continue;
       const QString lKey = lOptions.Contains(tmoShowUsers) ? lOwner.toLower() : FileKey(lFile);
-      if (const Ref<ITreeMapElement> lParent = lByKey.value(lKey.isEmpty() ? QStringLiteral(".") : lKey)) {
+      QList<Ref<ITreeMapElement>> lParents;
+      if (const Ref<ITreeMapElement> lParent = lByKey.value(lKey.isEmpty() ? QStringLiteral(".") : lKey))
+        lParents.append(lParent);
+      else if (lGroups && lByKey.isEmpty())
+        for (const QString& lName : lGroupsOfKey.value(lKey))
+          lParents.append(lGroupElements.value(lName));
+      for (const Ref<ITreeMapElement>& lParent : std::as_const(lParents)) {
         pLayout.AdditionalElements.insert({IdentityOf(lParent), lParent->GetChildCount()}, Ref<IInterface>(lFile));
         lParent->SetChildCount(lParent->GetChildCount() + 1);
-      } else if (lByKey.isEmpty() && (lOptions.Contains(tmoCacheSingleFiles) || !lFilterString.isEmpty())) {
+      }
+      if (lParents.isEmpty() && lByKey.isEmpty() &&
+          (lOptions.Contains(tmoCacheSingleFiles) || !lFilterString.isEmpty())) {
         pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lFile));
         pChildCount = ++lCount;
       }

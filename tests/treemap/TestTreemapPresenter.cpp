@@ -139,6 +139,44 @@ TEST_F(TreemapPresenterTest, AFolderWithoutSubFoldersShowsItsExtensionsOwnersAnd
     EXPECT_FALSE(lName.startsWith(u'*')) << lName.toStdString();
 }
 
+TEST_F(TreemapPresenterTest, FileTypeGroupsHoldTheCellsOfTheirExtensions)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  fManager->SetCurrentHierarchicalObject(Element(QStringLiteral("a")));
+  TTreemapItem lRoot;
+  const Ref<TTreemapLayoutData> lLayout = Layout({tmoShowExtensionGroups, tmoShowExtensions}, lRoot);
+  QList<TTreemapItem> lGroups;
+  const std::map<QString, int64_t> lGroupCells = Children(*lLayout, lRoot.ID, &lGroups);
+  ASSERT_FALSE(lGroupCells.empty());
+  // Every extension sits in at least one group, each group holds exactly its extensions.
+  std::map<QString, int> lSeen;
+  for (const TTreemapItem& lGroup : std::as_const(lGroups)) {
+    SCOPED_TRACE(lGroup.Caption.toStdString());
+    const Ref<ITreeMapElementExtensionGroup> lElement =
+        Supports<ITreeMapElementExtensionGroup>(lGroup.InterfaceReference);
+    ASSERT_TRUE(lElement);
+    const std::map<QString, int64_t> lExtensions = Children(*lLayout, lGroup.ID);
+    ASSERT_FALSE(lExtensions.empty());
+    int64_t lSum = 0;
+    QStringList lPatterns;
+    for (const auto& [lName, lValue] : lExtensions) {
+      lSum += lValue;
+      lPatterns.append(lName);
+      ++lSeen[lName];
+    }
+    EXPECT_EQ(lSum, lGroup.Value);
+    QStringList lFilter = lElement->GetFilterString().split(u';');
+    lFilter.sort();
+    EXPECT_EQ(lFilter, lPatterns); // the map's names come sorted
+  }
+  EXPECT_EQ(lSeen.size(), 2u); // *.txt and *.log
+  // Asked again: the same groups, none built twice.
+  const qsizetype lBuilt = lLayout->AdditionalElements.size();
+  EXPECT_EQ(Children(*lLayout, lRoot.ID), lGroupCells);
+  EXPECT_EQ(lLayout->AdditionalElements.size(), lBuilt);
+}
+
 TEST_F(TreemapPresenterTest, TheViewsFilterKeepsTheCellsAndFilesOfItsKey)
 {
   if (!ScanTree())
