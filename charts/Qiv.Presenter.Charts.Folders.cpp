@@ -15,25 +15,6 @@
 
 namespace {
 
-// The children of pFolder of these types, one level below it.
-QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElement>& pFolder,
-                                                     THierarchicalObjectTypes pTypes)
-{
-  QList<Ref<IHierarchicalElement>> lChildren;
-  const double lChildLevel = static_cast<double>(pFolder->GetPlainValue(Own(vt_DirLevel))) + 1;
-  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
-      pFolder->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), lChildLevel, false, pTypes, nullptr));
-  if (!lFuture)
-    return lChildren;
-  const Ref<IHierarchicalElementEnumerator> lElements = lFuture->GetValue();
-  if (!lElements)
-    return lChildren;
-  while (lElements->MoveNext())
-    if (const Ref<IHierarchicalElement> lElement = lElements->GetCurrent())
-      lChildren.append(lElement);
-  return lChildren;
-}
-
 int64_t FolderChartColor(TColor pColor)
 {
   return TColorHelper::ToARGB(pColor, 255);
@@ -61,10 +42,7 @@ int64_t TQivFoldersChartBasePresenter::FilteredMeasure(const Ref<IHierarchicalEl
 QList<Ref<IHierarchicalElement>>
 TQivFoldersChartBasePresenter::CollectChildren(const Ref<IHierarchicalElement>& pFolder)
 {
-  QList<Ref<IHierarchicalElement>> lChildren =
-      FolderChartChildren(pFolder, THierarchicalObjectTypes{htFolder, htFileCollection});
-  if (lChildren.isEmpty() && pFolder->GetPlainValue(Own(vt_Files)) > 0)
-    lChildren = FolderChartChildren(pFolder, THierarchicalObjectTypes{htFile});
+  QList<Ref<IHierarchicalElement>> lChildren = FolderChartChildren(pFolder);
   // Largest first; a sort by name is the series' own (SortChart).
   const TShellColumnId lSortBy =
       TMetaDataHelper::IsViewType(TModelSettings::Current()->SortBy, vt_Size) ? Own(vt_Size) : Own(vt_Allocated);

@@ -150,6 +150,10 @@ public:
   void SetPaintingEnabled(bool pValue) { fPaintingEnabled = pValue; }
   // The laid-out tree to start from; also marks it as fetched (the root is not asked for).
   void SetCachedElementsRoot(const TSortArrayElement& pRoot);
+  // What the data provider keeps with this request (its own snapshot of what the callbacks
+  // read); set before the item is queued, read by the callbacks on the item's thread.
+  void SetProviderData(Ref<IInterface> pValue) { fProviderData = std::move(pValue); }
+  const Ref<IInterface>& ProviderData() const { return fProviderData; }
 
   TTreemapGetChildCountEvent OnGetChildCount;
   TTreemapGetChildDataEvent OnGetChildData;
@@ -213,6 +217,7 @@ private:
   QString fCaptionRest;
   TColor fLegendBackgroundColor = 0xFFFFFF;
   QList<QPair<TColor, QString>> fLegendContent;
+  Ref<IInterface> fProviderData;
   // Set while DoWork paints: the painter over the client picture, and the root's cushion.
   TTreemapPainter* fPainter = nullptr;
   TTreemapCushionSurface* fRootSurface = nullptr;

@@ -7,6 +7,33 @@
 #include <algorithm>
 #include <cmath>
 
+QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElement>& pFolder,
+                                                     THierarchicalObjectTypes pTypes)
+{
+  QList<Ref<IHierarchicalElement>> lChildren;
+  const double lChildLevel = static_cast<double>(pFolder->GetPlainValue(Own(vt_DirLevel))) + 1;
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+      pFolder->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), lChildLevel, false, pTypes, nullptr));
+  if (!lFuture)
+    return lChildren;
+  const Ref<IHierarchicalElementEnumerator> lElements = lFuture->GetValue();
+  if (!lElements)
+    return lChildren;
+  while (lElements->MoveNext())
+    if (const Ref<IHierarchicalElement> lElement = lElements->GetCurrent())
+      lChildren.append(lElement);
+  return lChildren;
+}
+
+QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElement>& pFolder)
+{
+  QList<Ref<IHierarchicalElement>> lChildren =
+      FolderChartChildren(pFolder, THierarchicalObjectTypes{htFolder, htFileCollection});
+  if (lChildren.isEmpty() && pFolder->GetPlainValue(Own(vt_Files)) > 0)
+    lChildren = FolderChartChildren(pFolder, THierarchicalObjectTypes{htFile});
+  return lChildren;
+}
+
 TChartBasePresenter::TChartBasePresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                                          const TPresenterID& pPresenterID)
     : TVizoZorerEvorizizuzPresenter<IHierarchicalElement>(pPresenterManager, pPresenterID)

@@ -29,6 +29,14 @@
 #include <QSize>
 #include <atomic>
 
+// The children of pFolder of pTypes, one level below it, in the tree's order: what the folder
+// charts and the folder treemap show of a folder. Empty when the folder cannot be listed.
+QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElement>& pFolder,
+                                                     THierarchicalObjectTypes pTypes);
+// What a folder is made of: its sub-folders and its files node; the files themselves when it
+// has neither but holds files.
+QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElement>& pFolder);
+
 class TChartBasePresenter : public TVizoZorerEvorizizuzPresenter<IHierarchicalElement>, public virtual IChartPresenter
 {
 public:

@@ -1,0 +1,190 @@
+// The fixture of the treemap presenter tests: a small tree written and scanned by the test,
+// the folder treemap presenter registered with a manager whose view shows it, and helpers
+// that paint the map and walk the presenter's answers as a layout asks for them.
+#pragma once
+
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+#include "treemap/Qiv.Presenter.Charts.Treemap.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace TreemapPresenterTestSupport {
+
+using namespace PresenterTest;
+
+// name -> bytes; a name ending in "/" is a folder.
+inline const std::map<QString, int> cTreeFiles = {
+    {QStringLiteral("a/x.txt"), 3000},   {QStringLiteral("a/y.txt"), 1000},    {QStringLiteral("a/z.log"), 2000},
+    {QStringLiteral("b/big.bin"), 8000}, {QStringLiteral("b/sub/s.txt"), 700}, {QStringLiteral("c.txt"), 500},
+};
+
+// The name in a cell's caption ("a (6,000 Bytes)" gives "a").
+inline QString CellName(const TSortArrayElement& pElement)
+{
+  return pElement.Data.Caption.section(QStringLiteral(" ("), 0, 0);
+}
+
+// The laid-out children of pElement: name -> value.
+inline std::map<QString, int64_t> Cells(const TSortArrayElement& pElement)
+{
+  std::map<QString, int64_t> lCells;
+  for (const TSortArrayElement& lChild : pElement.Children)
+    lCells[CellName(lChild)] = lChild.Data.Value;
+  return lCells;
+}
+
+inline const TSortArrayElement* FindCell(const TSortArrayElement& pElement, const QString& pName)
+{
+  for (const TSortArrayElement& lChild : pElement.Children)
+    if (CellName(lChild) == pName)
+      return &lChild;
+  return nullptr;
+}
+
+class TreemapPresenterTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    TRunMode::SetUnattended(false);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetGroupUsers(true);
+    fSettings->SetGroupExtensions(true);
+    fSettings->SetGroupExtensionsByFileType(false);
+    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
+    fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{});
+    fSettings->SetChartShowFreeSpace(false);
+    fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
+    fPanel = std::make_unique<QWidget>();
+    new QVBoxLayout(fPanel.get());
+    fPanel->resize(480, 360);
+    fView = Make<TTestView>();
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fPresenter = Make<TKorvalinTreeMapChartPresenter>(
+        fPanel.get(), nullptr, [this](TTreemapChart*) { ++fOpened; }, fManager, PresenterIDTreemap);
+    fManager->RegisterPresenter(PresenterIDTreemap, fPresenter, true);
+    fView->SetVisible(PresenterIDTreemap, true);
+  }
+  void TearDown() override
+  {
+    fPresenter->Dispose();
+    fManager->Dispose();
+    if (fRoot)
+      fRoot->Dispose();
+    fSettings = nullptr;
+  }
+
+  // Writes and scans the tree; false with the reason in fWhyNot.
+  bool ScanTree()
+  {
+    if (!fFolder.isValid()) {
+      fWhyNot = "no temporary folder";
+      return false;
+    }
+    for (const auto& [lName, lBytes] : cTreeFiles) {
+      const QString lPath = fFolder.filePath(lName);
+      QDir().mkpath(QFileInfo(lPath).path());
+      QFile lFile(lPath);
+      if (!lFile.open(QIODevice::WriteOnly) || lFile.write(QByteArray(lBytes, 'k')) != lBytes) {
+        fWhyNot = "the tree could not be written";
+        return false;
+      }
+    }
+    fRoot = ScanTest::TScanRoot::Create(fFolder.path());
+    if (!fRoot->ScanAndWait()) {
+      fWhyNot = "the tree could not be scanned";
+      return false;
+    }
+    return true;
+  }
+  // The node of a path below the tree's folder ("" is the root folder), walked down by name;
+  // files may sit in their folder's files node.
+  Ref<IHierarchicalElement> Element(const QString& pRelative)
+  {
+    Ref<IHierarchicalElement> lNode = fRoot->GetRootFolder();
+    const THierarchicalObjectTypes lAll{htFolder, htFileCollection, htFile};
+    for (const QString& lName : pRelative.split(u'/', Qt::SkipEmptyParts)) {
+      Ref<IHierarchicalElement> lNext;
+      QList<Ref<IHierarchicalElement>> lCandidates = FolderChartChildren(lNode, lAll);
+      for (qsizetype i = 0; i < lCandidates.size() && !lNext; ++i) {
+        const Ref<IHierarchicalElement>& lChild = lCandidates.at(i);
+        if (lChild->GetHierarchicalObjectType() == htFileCollection)
+          lCandidates.append(FolderChartChildren(lChild, THierarchicalObjectTypes{htFile}));
+        else if (lChild->GetFormattedString(Own(vt_Name)) == lName)
+          lNext = lChild;
+      }
+      if (!lNext)
+        return nullptr;
+      lNode = lNext;
+    }
+    return lNode;
+  }
+  // Shows pElement through the manager, as a navigation of the main window does, and
+  // paints the map on this thread.
+  void Show(const Ref<IHierarchicalElement>& pElement)
+  {
+    fManager->SetCurrentHierarchicalObject(pElement);
+    Paint();
+  }
+  const TSortArrayElement& Paint()
+  {
+    TTreemapChart* lChart = fPresenter->GetChart();
+    // The panel is not shown: the control gets its size here.
+    lChart->resize(fPanel->size());
+    lChart->SetFlag(tmfPaintConcurrent, false);
+    lChart->Render();
+    return lChart->CachedElementsRoot();
+  }
+  // The presenter's answers for the children of pParentID, as a layout asks for them.
+  std::map<QString, int64_t> Children(TTreemapLayoutData& pLayout, TTreemapElementID pParentID,
+                                      QList<TTreemapItem>* pItems = nullptr)
+  {
+    int lCount = 0;
+    fPresenter->TreeMapGetChildCount(pParentID, &pLayout, lCount);
+    std::map<QString, int64_t> lCells;
+    TTreemapElementID lPrevious = cNoPreviousTreemapElement;
+    for (int i = 0; i < lCount; ++i) {
+      TTreemapItem lItem;
+      fPresenter->TreeMapGetChildData(pParentID, i, lPrevious, &pLayout, lItem);
+      lPrevious = lItem.ID;
+      if (lItem.ID == cNoTreemapElement)
+        continue;
+      lCells[lItem.Caption.section(QStringLiteral(" ("), 0, 0)] = lItem.Value;
+      if (pItems)
+        pItems->append(lItem);
+    }
+    return lCells;
+  }
+  // A new layout of the shown element with pOptions; its root item in pRoot.
+  Ref<TTreemapLayoutData> Layout(TTreeMapAdditionalOptions pOptions, TTreemapItem& pRoot)
+  {
+    Ref<TTreemapLayoutData> lLayout = Make<TTreemapLayoutData>();
+    lLayout->Options = pOptions;
+    lLayout->Shown = fManager->GetCurrentHierarchicalObject();
+    lLayout->Settings = TModelSettings::Current();
+    fPresenter->TreeMapGetChildData(0, -1, cNoPreviousTreemapElement, lLayout.get(), pRoot);
+    return lLayout;
+  }
+
+  QTemporaryDir fFolder;
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<QWidget> fPanel;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  Ref<TKorvalinTreeMapChartPresenter> fPresenter;
+  Ref<ScanTest::TScanRoot> fRoot;
+  int fOpened = 0;
+  std::string fWhyNot;
+};
+
+} // namespace TreemapPresenterTestSupport

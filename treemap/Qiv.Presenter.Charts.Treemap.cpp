@@ -1,0 +1,819 @@
+#include "treemap/Qiv.Presenter.Charts.Treemap.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "expressions/Qiv.Expressions.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMouseEvent>
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+TQIVDiskSpaceGlobalOptions* TreemapSettingsOrNil()
+{
+  try {
+    return TQIVDiskSpaceGlobalOptions::Instance();
+  } catch (const EInvalidOperation&) {
+    return nullptr;
+  }
+}
+
+TTreemapElementID IdentityOf(const Ref<IInterface>& pElement)
+{
+  return pElement ? static_cast<TTreemapElementID>(reinterpret_cast<intptr_t>(ObjectIdentity(pElement.get())))
+                  : cNoTreemapElement;
+}
+
+bool HasAny(TTreeMapAdditionalOptions pOptions, std::initializer_list<TTreeMapAdditionalOption> pAny)
+{
+  for (const TTreeMapAdditionalOption lOption : pAny)
+    if (pOptions.Contains(lOption))
+      return true;
+  return false;
+}
+
+// The key of a file: its extension in lower case, "." for none.
+QString FileKey(const Ref<IHierarchicalElement>& pFile)
+{
+  const QString lExtension = TPath::FileExtensionOf(pFile->GetFormattedString(Own(vt_Name))).toLower();
+  return lExtension.isEmpty() ? QStringLiteral(".") : lExtension;
+}
+
+} // namespace
+
+// ---- TTreemapLayoutData --------------------------------------------------------------------------
+
+TTreemapElementID TTreemapLayoutData::Hand(const Ref<IInterface>& pElement)
+{
+  const TTreemapElementID lID = IdentityOf(pElement);
+  if (lID != cNoTreemapElement)
+    fHanded.insert(lID, pElement);
+  return lID;
+}
+
+Ref<IInterface> TTreemapLayoutData::ElementFromID(TTreemapElementID pID) const
+{
+  return pID == cNoTreemapElement ? nullptr : fHanded.value(pID);
+}
+
+const QList<Ref<IHierarchicalElement>>& TTreemapLayoutData::ChildrenOf(
+    const Ref<IHierarchicalElement>& pFolder,
+    const std::function<QList<Ref<IHierarchicalElement>>(const Ref<IHierarchicalElement>&)>& pList)
+{
+  auto lFound = fChildren.find(pFolder);
+  if (lFound == fChildren.end())
+    lFound = fChildren.insert(pFolder, pList(pFolder));
+  return *lFound;
+}
+
+// ---- the control's events ------------------------------------------------------------------------
+
+// The double click and the context menu of the control, handed to the presenter.
+class TTreeMapChartBasePresenter::TEventFilter : public QObject
+{
+public:
+  explicit TEventFilter(TTreeMapChartBasePresenter& pPresenter)
+      : fPresenter(pPresenter)
+  {
+  }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::MouseButtonDblClick) {
+      const auto* lMouse = static_cast<QMouseEvent*>(pEvent);
+      if (lMouse->button() == Qt::LeftButton)
+        fPresenter.ChartDblClick(lMouse->position().toPoint());
+    } else if (pEvent->type() == QEvent::ContextMenu) {
+      const auto* lMenu = static_cast<QContextMenuEvent*>(pEvent);
+      if (fPresenter.ChartContextPopup(lMenu->pos()))
+        return true;
+    }
+    return QObject::eventFilter(pWatched, pEvent);
+  }
+
+private:
+  TTreeMapChartBasePresenter& fPresenter;
+};
+
+// ---- TTreeMapChartBasePresenter --------------------------------------------------------------------
+
+TTreeMapChartBasePresenter::TTreeMapChartBasePresenter(
+    QWidget* pParent, TChartEvent pOnInitChart, TChartEvent pOnAdditionalElementDblClick,
+    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
+    : TChartBasePresenter(pPresenterManager, pPresenterID)
+    , fChartParent(pParent)
+    , fOnInitChart(std::move(pOnInitChart))
+    , fOnAdditionalElementDoubleClick(std::move(pOnAdditionalElementDblClick))
+    , fLayout(Make<TTreemapLayoutData>())
+{
+}
+
+TTreeMapChartBasePresenter::TTreeMapChartBasePresenter(
+    TTreemapChart* pChart, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+    const TPresenterID& pPresenterID)
+    : TTreeMapChartBasePresenter(nullptr, nullptr, nullptr, pPresenterManager, pPresenterID)
+{
+  if (!pChart)
+    throw EArgumentException(QStringLiteral("You may pass Presenter and TreeMap as Parameters"));
+  fChart = pChart;
+  AssignChartEvents();
+}
+
+TTreeMapChartBasePresenter::~TTreeMapChartBasePresenter()
+{
+  if (fChart && fEventFilter)
+    fChart->removeEventFilter(fEventFilter.get());
+}
+
+TTreemapChart* TTreeMapChartBasePresenter::GetChart()
+{
+  if (!fChart)
+    CreateChart();
+  return fChart;
+}
+
+void TTreeMapChartBasePresenter::CreateChart()
+{
+  auto* lChart = new TTreemapChart(fChartParent);
+  fChart = lChart;
+  SetUpChart(*lChart);
+  if (fChartParent) {
+    if (QLayout* lLayout = fChartParent->layout())
+      lLayout->addWidget(lChart);
+    lChart->lower();
+    lChart->setVisible(true);
+  }
+  if (fOnInitChart)
+    fOnInitChart(lChart);
+  AssignChartEvents();
+}
+
+void TTreeMapChartBasePresenter::SetUpChart(TTreemapChart& pChart)
+{
+  pChart.setFocusPolicy(Qt::StrongFocus);
+  pChart.SetPadding(5);
+  pChart.SetFlag(tmfLegend, false);
+  pChart.SetFlag(tmfOLEDragDrop, true);
+}
+
+void TTreeMapChartBasePresenter::AssignChartEvents()
+{
+  TTreemapChart* lChart = fChart;
+  if (!lChart)
+    return;
+  // The data callbacks hold the presenter: work items copy them and may still run when the
+  // presenter has been let go. Dispose clears them.
+  const Ref<TTreeMapChartBasePresenter> lSelf(this);
+  lChart->OnGetChildCount = [lSelf](TTreemapElementID pParentID, ITreeMapWorkItem& pWorkItem, int& pChildCount) {
+    lSelf->TreeMapGetChildCount(pParentID, LayoutOf(pWorkItem), pChildCount);
+  };
+  lChart->OnGetChildData = [lSelf](TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious,
+                                   ITreeMapWorkItem& pWorkItem, TTreemapItem& pData) {
+    lSelf->TreeMapGetChildData(pParentID, pIndex, pPrevious, LayoutOf(pWorkItem), pData);
+  };
+  lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
+  lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
+  if (!fEventFilter) {
+    fEventFilter = std::make_unique<TEventFilter>(*this);
+    lChart->installEventFilter(fEventFilter.get());
+  }
+}
+
+void TTreeMapChartBasePresenter::Dispose()
+{
+  TChartBasePresenter::Dispose();
+  if (TTreemapChart* lChart = fChart) {
+    // Layouts still running stop at their next check and ask the presenter no more.
+    lChart->RequestNewToken();
+    lChart->OnGetChildCount = nullptr;
+    lChart->OnGetChildData = nullptr;
+    lChart->OnNewWorkItem = nullptr;
+    lChart->OnWorkItemDone = nullptr;
+    if (fEventFilter)
+      lChart->removeEventFilter(fEventFilter.get());
+  }
+  fEventFilter.reset();
+  fChart = nullptr;
+}
+
+void TTreeMapChartBasePresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
+{
+  if (pToDisplay != GetCurrentHierarchicalObject() && HasChart())
+    fChart->RequestNewToken();
+  if (!pToDisplay) {
+    fLayout = Make<TTreemapLayoutData>();
+    fHighlightedElement = nullptr;
+  }
+  TChartBasePresenter::Update(pToDisplay, pUpdateLevel);
+}
+
+void TTreeMapChartBasePresenter::DoUpdateElement(const Ref<IHierarchicalElement>& pElement,
+                                                 TElementOperation pOperation)
+{
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (!pElement || !lCurrent)
+    return;
+  // Only what happens to the shown element and below it changes the map.
+  if (pElement != lCurrent && !IsParentElementOf(lCurrent, pElement, 2147483647))
+    return;
+  TChartBasePresenter::DoUpdateElement(pElement, pOperation);
+}
+
+int32_t TTreeMapChartBasePresenter::GetUpdateDelay(TElementOperation)
+{
+  return 200;
+}
+
+void TTreeMapChartBasePresenter::_UpdateChartInternal()
+{
+  if (IsCancellationRequested() || !TreemapSettingsOrNil())
+    return;
+  const TTreeMapAdditionalOptions lOptions = fAdditionalOptions;
+  if ((lOptions.Contains(tmoShowSingleFiles) && lOptions.Contains(tmoColorizeSingleFiles)) ||
+      (lOptions.Contains(tmoShowExtensions) && lOptions.Contains(tmoColorizeExtensions)) ||
+      (lOptions.Contains(tmoShowUsers) && lOptions.Contains(tmoColorizeUsers))) {
+    if (const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(GetCurrentHierarchicalObject())) {
+      const Ref<ICustomAssocSizeArray> lArray =
+          lOptions.Contains(tmoShowUsers) ? lProvider->GetUserSizeArray() : lProvider->GetExtensionSizeArray();
+      if (lArray && !lArray->IsEmpty())
+        FillLegend(lArray);
+    }
+  }
+  GetChart()->MarkStale();
+  RefreshChartOptions();
+}
+
+void TTreeMapChartBasePresenter::RefreshChartOptions()
+{
+  TQIVDiskSpaceGlobalOptions* lSettings = TreemapSettingsOrNil();
+  if (!lSettings)
+    return;
+  TTreemapChart* lChart = GetChart();
+  if (lSettings->ChartTreemap3D()) {
+    fMinimumSize = 0;
+    if (lChart->PaintAlgorithm() != paCushion)
+      lChart->SetPaintAlgorithm(paCushion);
+  } else {
+    fMinimumSize = std::llround(std::pow(static_cast<double>(lSettings->TreeMap2DMinimumSize()), 1.5));
+    if (lChart->PaintAlgorithm() != paStandard)
+      lChart->SetPaintAlgorithm(paStandard);
+  }
+  lChart->SetFlag(tmfOLEDragDrop, lSettings->AllowDragDrop() && lSettings->TreemapEnableDragDrop());
+  lChart->SetFlag(tmfHotTrackRectangles, true);
+  lChart->SetFlag(tmfShowHint, true);
+  lChart->SetPadding(lSettings->TreeMapCellPadding());
+  if (fBorder != lSettings->TreeMapBorderWidth()) {
+    fBorder = lSettings->TreeMapBorderWidth();
+    lChart->MarkStale();
+  }
+
+  const bool lExpandedOnly = fAdditionalOptions.Contains(tmoExpandedElementsOnly);
+  TTreeMapAdditionalOptions lOptions = lSettings->TreeMapAdditionalOptions();
+  if (lExpandedOnly)
+    lOptions.Include(tmoExpandedElementsOnly);
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(lCurrent);
+  if ((lOptions.Contains(tmoShowExtensionGroups) || lOptions.Contains(tmoShowExtensions)) &&
+      (!lProvider || !lProvider->GetExtensionSizeArray())) {
+    lOptions.Exclude(tmoShowExtensionGroups);
+    lOptions.Exclude(tmoShowExtensions);
+  }
+  if (lOptions.Contains(tmoShowUsers) && (!lProvider || !lProvider->GetUserSizeArray()))
+    lOptions.Exclude(tmoShowUsers);
+  if (lSettings->ChartShowFreeSpace())
+    lOptions.Include(tmoShowEmptySpaceOnDrive);
+  else
+    lOptions.Exclude(tmoShowEmptySpaceOnDrive);
+  fAdditionalOptions = lOptions;
+
+  lChart->SetFlag(tmfLegend, lOptions.Contains(tmoShowLegend));
+  lChart->SetFlag(tmfShowLeafCaptions, lOptions.Contains(tmoShowLeafCaptions));
+  lChart->SetFlag(tmfShowNonLeafCaptions, lOptions.Contains(tmoShowNonLeafCaptions));
+  lChart->SetFlag(tmfHighlightCellBorders, lOptions.Contains(tmoHighlightCellBorders));
+  lChart->SetFlag(tmfShowRoot, !FreeSpaceApplies(lCurrent, lOptions, *TModelSettings::Current()));
+}
+
+bool TTreeMapChartBasePresenter::FreeSpaceApplies(const Ref<IHierarchicalElement>& pElement,
+                                                  TTreeMapAdditionalOptions pOptions, const TModelSettings& pSettings)
+{
+  if (!pOptions.Contains(tmoShowEmptySpaceOnDrive) || !pElement)
+    return false;
+  const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+  return lRoot && (lRoot->GetState() & rsDriveRoot) != 0 && pElement->GetFolderState().Contains(fsIsRoot) &&
+         !TMetaDataHelper::IsViewType(pSettings.ViewMode, vt_Files);
+}
+
+void TTreeMapChartBasePresenter::SetAdditionalOptions(TTreeMapAdditionalOptions pOptions)
+{
+  if (pOptions == fAdditionalOptions)
+    return;
+  fAdditionalOptions = pOptions;
+  UpdateChart();
+}
+
+void TTreeMapChartBasePresenter::ResetColors()
+{
+  GetChart()->SetColorScheme(TTreemapColorScheme::Default);
+}
+
+bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions&)
+{
+  return false;
+}
+
+void TTreeMapChartBasePresenter::SetColorScheme(TTreemapColorScheme pScheme)
+{
+  GetChart()->SetColorScheme(pScheme);
+}
+
+bool TTreeMapChartBasePresenter::IsSchemeActive(TTreemapColorScheme pScheme)
+{
+  return GetChart()->IsSchemeActive(pScheme);
+}
+
+void TTreeMapChartBasePresenter::SetHighlighted(const Ref<IHierarchicalElement>& pElement)
+{
+  if (pElement == fHighlightedElement)
+    return;
+  fHighlightedElement = pElement;
+  if (HasChart())
+    fChart->MarkStale();
+}
+
+bool TTreeMapChartBasePresenter::CheckHighlight(const Ref<IInterface>& pCell,
+                                                const Ref<IHierarchicalElement>& pHighlighted) const
+{
+  const Ref<IHierarchicalElement> lCell = Supports<IHierarchicalElement>(pCell);
+  if (!lCell || !pHighlighted || !GetCurrentHierarchicalObject())
+    return false;
+  return lCell == pHighlighted || IsParentElementOf(lCell, pHighlighted, 2147483647);
+}
+
+Ref<IExpression> TTreeMapChartBasePresenter::ExtractSearchExpression()
+{
+  Ref<IExpression> lResult = Make<TExpressionOr>();
+  if (!CanExtractSearchExpression())
+    return lResult;
+  const Ref<IExpression> lPattern = Make<TStringExpression>(TStringExpressionParameters::Create(
+      fFocusElement->GetFilterString(), TStringOperator::Matches, Own(vt_Name), false, false, false));
+  return TMultiExpression::Combine<TExpressionOr>({lResult, lPattern});
+}
+
+bool TTreeMapChartBasePresenter::CanExtractSearchExpression()
+{
+  return fFocusElement && !fFocusElement->GetFilterString().isEmpty();
+}
+
+bool TTreeMapChartBasePresenter::CopyToClipboard(TCopyToClipBoardMode)
+{
+  if (!HasChart() || fChart->MapImage().isNull())
+    return false;
+  QGuiApplication::clipboard()->setImage(fChart->MapImage());
+  return true;
+}
+
+void TTreeMapChartBasePresenter::ChartDblClick(QPoint pPoint)
+{
+  if (!HasChart())
+    return;
+  const Ref<IInterface> lCell = fChart->HitTest(pPoint).TreemapItem.InterfaceReference;
+  const Ref<IPresenterManager<IHierarchicalElement>> lManager = GetPresenterManager();
+  if (!lCell || !lManager)
+    return;
+  if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lCell)) {
+    lManager->SetCurrentHierarchicalObject(lElement);
+  } else if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lCell)) {
+    lManager->SetCurrentHierarchicalObject(lAdditional->HierarchicalElement());
+    if (fOnAdditionalElementDoubleClick)
+      fOnAdditionalElementDoubleClick(fChart);
+  }
+}
+
+bool TTreeMapChartBasePresenter::ChartContextPopup(QPoint pPoint)
+{
+  fFocusElement = nullptr;
+  fTreeMapShowFilesPath.clear();
+  if (!HasChart() || !GetCurrentHierarchicalObject())
+    return false;
+  const Ref<IInterface> lCell = fChart->HitTest(pPoint).TreemapItem.InterfaceReference;
+  if (!lCell)
+    return false;
+  if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lCell)) {
+    fFocusElement = lAdditional;
+    if (const Ref<IHierarchicalElement> lTarget = lAdditional->HierarchicalElement())
+      fTreeMapShowFilesPath = lTarget->GetFormattedString(Own(vt_FullPath));
+  }
+  return true;
+}
+
+bool TTreeMapChartBasePresenter::IsElementExpanded(const Ref<IHierarchicalElement>& pElement)
+{
+  const Ref<IPresenterManager<IHierarchicalElement>> lManager = GetPresenterManager();
+  if (!lManager)
+    return true;
+  const QList<Ref<IPresenter<IHierarchicalElement>>> lPresenters =
+      lManager->GetPresenters({InterfaceQueryOf<IViewStateManager<IHierarchicalElement>>()}, true, {});
+  if (lPresenters.isEmpty())
+    return true;
+  const Ref<IViewStateManager<IHierarchicalElement>> lStates =
+      Supports<IViewStateManager<IHierarchicalElement>>(lPresenters.first());
+  return !lStates || lStates->GetStateInView(pElement, vsExpanded);
+}
+
+// ---- layouts -----------------------------------------------------------------------------------------
+
+TTreemapLayoutData& TTreeMapChartBasePresenter::OwnLayoutData()
+{
+  if (!fLayout)
+    fLayout = Make<TTreemapLayoutData>();
+  if (!fLayout->Settings) {
+    fLayout->Settings = TModelSettings::Current();
+    fLayout->Options = fAdditionalOptions;
+    fLayout->Shown = GetCurrentHierarchicalObject();
+  }
+  return *fLayout;
+}
+
+TTreemapLayoutData* TTreeMapChartBasePresenter::LayoutOf(ITreeMapWorkItem& pWorkItem)
+{
+  auto* lItem = dynamic_cast<TTreemapWorkItem*>(&pWorkItem);
+  return lItem ? dynamic_cast<TTreemapLayoutData*>(lItem->ProviderData().get()) : nullptr;
+}
+
+void TTreeMapChartBasePresenter::NewWorkItem(TTreemapWorkItem& pWorkItem)
+{
+  Ref<TTreemapLayoutData> lLayout = Make<TTreemapLayoutData>();
+  lLayout->Options = fAdditionalOptions;
+  lLayout->Shown = GetCurrentHierarchicalObject();
+  lLayout->Settings = TModelSettings::Current();
+  if (fAdditionalOptions.Contains(tmoExpandedElementsOnly)) {
+    // The directory tree's states are read once, here on the main thread.
+    lLayout->ExpandedOnly = true;
+    QSet<Ref<IHierarchicalElement>> lExpanded;
+    QList<Ref<IHierarchicalElement>> lPending;
+    if (lLayout->Shown)
+      lPending.append(lLayout->Shown);
+    while (!lPending.isEmpty()) {
+      const Ref<IHierarchicalElement> lNode = lPending.takeLast();
+      if (!IsElementExpanded(lNode))
+        continue;
+      lExpanded.insert(lNode);
+      lPending.append(FolderChartChildren(lNode, THierarchicalObjectTypes{htFolder, htFileCollection}));
+    }
+    lLayout->IsExpanded = [lExpanded](const Ref<IHierarchicalElement>& pNode) { return lExpanded.contains(pNode); };
+  }
+  pWorkItem.SetProviderData(Ref<IInterface>(lLayout));
+  pWorkItem.SetMinimumSize(fMinimumSize);
+  pWorkItem.SetBorder(fBorder);
+  pWorkItem.SetLegendContent(fLegendContent);
+  const Ref<IHierarchicalElement> lHighlighted = fHighlightedElement;
+  if (lHighlighted) {
+    const Ref<TTreeMapChartBasePresenter> lSelf(this);
+    pWorkItem.OnCheckHighlight = [lSelf, lHighlighted](const TSortArrayElement& pElement) {
+      return lSelf->CheckHighlight(pElement.Data.InterfaceReference, lHighlighted);
+    };
+  }
+}
+
+void TTreeMapChartBasePresenter::WorkItemDone(ITreeMapWorkItem& pWorkItem)
+{
+  if (pWorkItem.GetStatus() == TTaskStatus::Canceled)
+    return;
+  if (TTreemapLayoutData* lLayout = LayoutOf(pWorkItem))
+    fLayout = Ref<TTreemapLayoutData>(lLayout);
+}
+
+bool TTreeMapChartBasePresenter::IsUnavailable(const Ref<IHierarchicalElement>& pElement)
+{
+  if (pElement->GetFolderState().Contains(fsRemoving))
+    return true;
+  const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+  return lRoot && (lRoot->GetState() & RootStateStopped) != 0;
+}
+
+void TTreeMapChartBasePresenter::TreeMapGetChildCount(TTreemapElementID pParentID, TTreemapLayoutData* pLayout,
+                                                      int& pChildCount)
+{
+  TTreemapLayoutData& lLayout = pLayout ? *pLayout : OwnLayoutData();
+  Ref<IInterface> lUnknown = lLayout.ElementFromID(pParentID);
+  if (!lUnknown)
+    lUnknown = lLayout.Shown;
+  if (!lUnknown)
+    return;
+  const Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lUnknown);
+  if (!lNode) {
+    if (const Ref<ITreeMapElement> lElement = Supports<ITreeMapElement>(lUnknown))
+      pChildCount = lElement->GetChildCount();
+    return;
+  }
+  pChildCount = 0;
+  if (lNode->GetHierarchicalObjectType() == htFile || IsUnavailable(lNode))
+    return;
+  if (lNode->GetPlainValue(Own(vt_Folders)) > 0) {
+    if (lLayout.ExpandedOnly && lLayout.IsExpanded && !lLayout.IsExpanded(lNode)) {
+      pChildCount = 0;
+      return;
+    }
+    pChildCount = GetFolderChildCount(lNode, lLayout);
+    if (pChildCount > 0)
+      return;
+  }
+  pChildCount = BuildAdditionalElements(lNode, lLayout, pChildCount);
+}
+
+// The cells below a node without sub-folders: one per extension or owner of its
+// distribution, and its single files (inside those cells when there are any). Built once
+// per layout: a second request finds them in the dictionary.
+int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalElement>& pNode,
+                                                        TTreemapLayoutData& pLayout, int pChildCount)
+{
+  const TModelSettings& lSettings = *pLayout.Settings;
+  TTreeMapAdditionalOptions lOptions = pLayout.Options;
+  // The view's filter by an extension or an owner keeps only the cells and files of that key.
+  QString lFilterString;
+  bool lFilterByOwner = false;
+  if (!lOptions.Contains(tmoIgnoreGlobalFilters) && lSettings.FilteredViewType.IsValid() &&
+      lSettings.CustomColumnsMapper) {
+    const TShellColumnId& lFilter = lSettings.FilteredViewType;
+    try {
+      lFilterString = lSettings.CustomColumnsMapper->GetName(static_cast<int32_t>(lFilter.Column.pid));
+    } catch (const Exception&) {
+      lFilterString.clear(); // a column the mapper does not know filters nothing
+    }
+    if (lFilter.Column.fmtid == THierarchicalComparer::UsersFilterFormatId) {
+      lFilterByOwner = true;
+      lOptions.Exclude(tmoShowExtensionGroups);
+      lOptions.Exclude(tmoShowExtensions);
+    } else if (lFilter.Column.fmtid != THierarchicalComparer::ExtensionsFilterFormatId) {
+      lFilterString.clear(); // file type groups are not filtered here
+    }
+  }
+  const TTreemapElementID lNodeID = IdentityOf(pNode);
+  const int64_t lFiles = pNode->GetPlainValue(Own(vt_Files));
+  if (pLayout.AdditionalElements.contains({lNodeID, 0})) {
+    // Built before for this layout: the same cells again.
+    int lCount = 0;
+    while (pLayout.AdditionalElements.contains({lNodeID, lCount}))
+      ++lCount;
+    return lCount;
+  }
+  Ref<ICustomAssocSizeArray> lSizeArray;
+  if (HasAny(lOptions, {tmoShowExtensionGroups, tmoShowExtensions, tmoShowUsers})) {
+    if (const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(pNode))
+      lSizeArray = lOptions.Contains(tmoShowUsers) ? lProvider->GetUserSizeArray() : lProvider->GetExtensionSizeArray();
+    if (!lSizeArray || (lSizeArray->IsEmpty() && lFiles > 0)) {
+      // Without a distribution here the layout shows no such cells further down either.
+      for (TTreeMapAdditionalOptions* lSet : {&lOptions, &pLayout.Options}) {
+        lSet->Exclude(tmoShowExtensionGroups);
+        lSet->Exclude(tmoShowExtensions);
+        lSet->Exclude(tmoShowUsers);
+      }
+    }
+  }
+  // File type groups: one cell per group the keys fall into, holding the keys' cells.
+  QHash<QString, Ref<ITreeMapElement>> lGroupElements; // by group caption
+  QHash<QString, QStringList> lGroupsOfKey;            // key -> captions of its groups
+  QList<Ref<ITreeMapElement>> lGroupOrder;
+  const bool lGroups = lOptions.Contains(tmoShowExtensionGroups);
+  if (lGroups) {
+    const Ref<IFileTypeGroups> lFileTypes = TExtensionSizeArray::CurrentFileTypeGroups();
+    const Ref<ICustomAssocSizeArray> lGroupSizeData = Make<TExtensionSizeArray>();
+    const Ref<IBasicSizeData> lReference = Supports<IBasicSizeData>(pNode);
+    TCustomAssocSizeArray::FillCustomAssocSizeArrayGrouped(
+        lSizeArray,
+        [&](const QString& pKey, int pGroupIndex, bool) {
+          if (!lFilterString.isEmpty() && pKey.compare(lFilterString, Qt::CaseInsensitive) != 0)
+            return;
+          const Ref<IFileTypeGroup> lGroup = lFileTypes ? lFileTypes->GetItem(pGroupIndex) : nullptr;
+          if (!lGroup)
+            return;
+          const QString lName = lGroup->GetCaption();
+          lGroupSizeData->GetOrCreate(lName)->Add(lSizeArray->GetOrCreate(pKey));
+          lGroupsOfKey[pKey].append(lName);
+          Ref<ITreeMapElement> lElement = lGroupElements.value(lName);
+          if (!lElement) {
+            lElement = Make<TTreemapElementExtensionGroup>(pNode);
+            if (lOptions.Contains(tmoColorizeExtensionGroups))
+              lElement->SetColor(TCustomAssocSizeArray::GetColorForKey(lName.toLower()));
+            pLayout.AdditionalElements.insert({lNodeID, lGroupOrder.size()}, Ref<IInterface>(lElement));
+            lGroupOrder.append(lElement);
+            lGroupElements.insert(lName, lElement);
+          }
+          lElement->SetFilterString(lElement->GetFilterString().isEmpty()
+                                        ? QLatin1Char('*') + pKey
+                                        : lElement->GetFilterString() + QStringLiteral(";*") + pKey);
+          lElement->SetValue(lGroupSizeData->GetValue(lName, lSettings.DefaultViewTypeForPercent, lReference));
+          lElement->SetCaption(
+              lName + QStringLiteral(" (") +
+              lGroupSizeData->GetFormattedString(lName, lSettings.ViewMode, lSettings.SizeFormat, lReference) +
+              QLatin1Char(')'));
+        },
+        true, lFileTypes);
+    pChildCount = static_cast<int>(lGroupOrder.size());
+  }
+  QHash<QString, Ref<ITreeMapElement>> lByKey;
+  if (lOptions.Contains(tmoShowExtensions) || lOptions.Contains(tmoShowUsers)) {
+    const bool lExtensions = lOptions.Contains(tmoShowExtensions);
+    const bool lColorize = lOptions.Contains(tmoColorizeExtensions) || lOptions.Contains(tmoColorizeUsers);
+    const Ref<IBasicSizeData> lReference = Supports<IBasicSizeData>(pNode);
+    int lCount = 0;
+    for (const QString& lKey : lSizeArray->GetKeys(true)) {
+      if (!lFilterString.isEmpty() && lKey.compare(lFilterString, Qt::CaseInsensitive) != 0)
+        continue;
+      if (lGroups && !lGroupsOfKey.contains(lKey))
+        return pChildCount; // a key in no group: the groups stand alone
+      Ref<ITreeMapElement> lElement;
+      if (lExtensions)
+        lElement = Make<TTreemapElementExtension>(pNode);
+      else
+        lElement = Make<TTreemapElementUser>(pNode);
+      lElement->SetValue(lSizeArray->GetValue(lKey, lSettings.DefaultViewTypeForPercent, lReference));
+      lElement->SetCaption(lElement->GetCaption() + lKey + QStringLiteral(" (") +
+                           lSizeArray->GetFormattedString(lKey, lSettings.ViewMode, lSettings.SizeFormat, lReference) +
+                           QLatin1Char(')'));
+      lElement->SetFilterString(QLatin1Char('*') + lKey);
+      if (lColorize)
+        lElement->SetColor(TCustomAssocSizeArray::GetColorForKey(lKey));
+      if (lGroups) {
+        // Inside each group the key belongs to.
+        for (const QString& lName : lGroupsOfKey.value(lKey)) {
+          const Ref<ITreeMapElement>& lGroup = lGroupElements[lName];
+          pLayout.AdditionalElements.insert({IdentityOf(lGroup), lGroup->GetChildCount()}, Ref<IInterface>(lElement));
+          lGroup->SetChildCount(lGroup->GetChildCount() + 1);
+        }
+      } else {
+        pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lElement));
+      }
+      ++lCount;
+      lByKey.insert(lKey.toLower(), lElement);
+    }
+    if (!lGroups)
+      pChildCount = lCount;
+  }
+  if (lOptions.Contains(tmoShowSingleFiles) && lFiles > 0) {
+    if (!HasAny(lOptions, {tmoShowExtensionGroups, tmoShowExtensions, tmoCacheSingleFiles, tmoShowUsers}) &&
+        lFilterString.isEmpty())
+      return GetFolderChildCount(pNode, pLayout);
+    const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pNode->GetEnumeratorFiltered(
+        TRecursionLevel::Create(Own(vt_DirLevel), 2147483647, false, THierarchicalObjectTypes{htFile}, nullptr));
+    const Ref<IHierarchicalElementEnumerator> lEnumerator = lFuture ? lFuture->GetValue() : nullptr;
+    int lCount = 0;
+    while (lEnumerator && lEnumerator->MoveNext()) {
+      const Ref<IHierarchicalElement> lFile = lEnumerator->GetCurrent();
+      if (!lFile)
+        continue;
+      const QString lOwner = lFile->GetFormattedString(Own(vt_Owner));
+      if (!lFilterString.isEmpty() &&
+          (lFilterByOwner ? lOwner : FileKey(lFile)).compare(lFilterString, Qt::CaseInsensitive) != 0)
+        continue;
+      const QString lKey = lOptions.Contains(tmoShowUsers) ? lOwner.toLower() : FileKey(lFile);
+      QList<Ref<ITreeMapElement>> lParents;
+      if (const Ref<ITreeMapElement> lParent = lByKey.value(lKey.isEmpty() ? QStringLiteral(".") : lKey))
+        lParents.append(lParent);
+      else if (lGroups && lByKey.isEmpty())
+        for (const QString& lName : lGroupsOfKey.value(lKey))
+          lParents.append(lGroupElements.value(lName));
+      for (const Ref<ITreeMapElement>& lParent : std::as_const(lParents)) {
+        pLayout.AdditionalElements.insert({IdentityOf(lParent), lParent->GetChildCount()}, Ref<IInterface>(lFile));
+        lParent->SetChildCount(lParent->GetChildCount() + 1);
+      }
+      if (lParents.isEmpty() && lByKey.isEmpty() &&
+          (lOptions.Contains(tmoCacheSingleFiles) || !lFilterString.isEmpty())) {
+        pLayout.AdditionalElements.insert({lNodeID, lCount}, Ref<IInterface>(lFile));
+        pChildCount = ++lCount;
+      }
+    }
+  }
+  return pChildCount;
+}
+
+void TTreeMapChartBasePresenter::TreeMapGetChildData(TTreemapElementID pParentID, int pIndex,
+                                                     TTreemapElementID pPreviousElementID, TTreemapLayoutData* pLayout,
+                                                     TTreemapItem& pData)
+{
+  TTreemapLayoutData& lLayout = pLayout ? *pLayout : OwnLayoutData();
+  pData.ID = cNoTreemapElement;
+  Ref<IInterface> lElement = lLayout.AdditionalElements.value({pParentID, pIndex});
+  const bool lFound = static_cast<bool>(lElement);
+  if (!lElement && pParentID != cNoTreemapElement)
+    lElement = lLayout.ElementFromID(pParentID);
+  if (!lElement) {
+    // The root request.
+    lElement = lLayout.Shown;
+    if (!lElement)
+      return;
+  }
+  if (Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lElement)) {
+    if (IsUnavailable(lNode))
+      return;
+    if (pIndex >= 0 && !lFound) {
+      lNode = GetFolderChild(lNode, pPreviousElementID, pIndex, lLayout);
+      if (!lNode)
+        return;
+    }
+    FillNodeItem(lNode, lLayout, pData);
+  } else if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement)) {
+    FillAdditionalItem(lAdditional, lLayout, pData);
+  }
+}
+
+void TTreeMapChartBasePresenter::FillNodeItem(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout,
+                                              TTreemapItem& pData)
+{
+  const TModelSettings& lSettings = *pLayout.Settings;
+  const TTreeMapAdditionalOptions lOptions = pLayout.Options;
+  const TShellColumnId lFilter =
+      lOptions.Contains(tmoIgnoreGlobalFilters) ? TShellColumns::Invalid() : lSettings.FilteredViewType;
+  pData.ID = pLayout.Hand(Ref<IInterface>(pNode));
+  pData.InterfaceReference = pNode;
+  const int64_t lValue = THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(pNode),
+                                                                 lSettings.DefaultViewTypeForPercent, lFilter);
+  pData.Value = lValue == NoPlainValue ? 0 : lValue;
+  const bool lFile = pNode->GetHierarchicalObjectType() == htFile;
+  if (lFile)
+    pData.HasChildren = false;
+  else if (pNode->GetPlainValue(Own(vt_Folders)) > 0)
+    pData.HasChildren = true;
+  else
+    pData.HasChildren = pNode->GetPlainValue(Own(vt_Files)) > 0 &&
+                        HasAny(lOptions, {tmoShowExtensionGroups, tmoShowExtensions, tmoShowSingleFiles, tmoShowUsers});
+  const bool lShown = pNode == pLayout.Shown;
+  QString lCaption = lShown && pNode->GetFolderState().Contains(fsIsRoot) ? pNode->GetFormattedString(Own(vt_Title))
+                                                                          : pNode->GetFormattedString(Own(vt_Name));
+  lCaption += QStringLiteral(" (") + THierarchicalComparer::GetFilteredFormattedString(Ref<IMetaDataFormatter>(pNode),
+                                                                                       lSettings.ViewMode, lFilter,
+                                                                                       lSettings.SizeFormat)
+                                         .trimmed();
+  if (lShown)
+    lCaption += QStringLiteral(" - ") + TMetaDataHelper::GetCaption(lSettings.ViewMode);
+  pData.Caption = lCaption + QLatin1Char(')');
+  if (lFile && lOptions.Contains(tmoColorizeSingleFiles)) {
+    const QString lKey = FileKey(pNode);
+    pData.Color = TCustomAssocSizeArray::GetColorForKey(lKey == QLatin1String(".") ? ResStr("(none)") : lKey);
+  }
+}
+
+void TTreeMapChartBasePresenter::FillAdditionalItem(const Ref<ITreeMapElement>& pElement, TTreemapLayoutData& pLayout,
+                                                    TTreemapItem& pData)
+{
+  const TTreeMapAdditionalOptions lOptions = pLayout.Options;
+  pData.ID = pLayout.Hand(Ref<IInterface>(pElement));
+  pData.Value = pElement->GetValue();
+  pData.Caption = pElement->GetCaption();
+  pData.HasChildren = pElement->GetChildCount() > 0;
+  pData.InterfaceReference = pElement;
+  const bool lColored =
+      (lOptions.Contains(tmoColorizeExtensions) && Supports<ITreeMapElementExtension>(pElement)) ||
+      (lOptions.Contains(tmoColorizeExtensionGroups) && Supports<ITreeMapElementExtensionGroup>(pElement)) ||
+      (lOptions.Contains(tmoColorizeUsers) && Supports<ITreeMapElementUser>(pElement)) ||
+      (HasAny(lOptions, {tmoColorizeExtensionGroups, tmoColorizeExtensions, tmoColorizeSingleFiles}) &&
+       Supports<ITreeMapElementFreeSpace>(pElement));
+  if (lColored)
+    pData.Color = pElement->GetColor();
+}
+
+void TTreeMapChartBasePresenter::FillLegend(const Ref<ICustomAssocSizeArray>& pSizeArray)
+{
+  if (!pSizeArray || !TreemapSettingsOrNil())
+    return;
+  fLegendContent.clear();
+  for (const QString& lKey : TCustomAssocSizeArray::GetKeysSorted(pSizeArray, TModelSettings::Current()->ViewMode))
+    fLegendContent.append({TCustomAssocSizeArray::GetColorForKey(lKey), lKey});
+}
+
+// ---- TKorvalinTreeMapChartPresenter -----------------------------------------------------------------
+
+int TKorvalinTreeMapChartPresenter::GetFolderChildCount(const Ref<IHierarchicalElement>& pElement,
+                                                        TTreemapLayoutData& pLayout)
+{
+  if (!pElement)
+    return 0;
+  return static_cast<int>(
+      pLayout
+          .ChildrenOf(pElement, [](const Ref<IHierarchicalElement>& pFolder) { return FolderChartChildren(pFolder); })
+          .size());
+}
+
+Ref<IHierarchicalElement> TKorvalinTreeMapChartPresenter::GetFolderChild(const Ref<IHierarchicalElement>& pParent,
+                                                                         TTreemapElementID, int pIndex,
+                                                                         TTreemapLayoutData& pLayout)
+{
+  if (!pParent || pIndex < 0 || pParent->GetFolderState().Contains(fsRemoving))
+    return nullptr;
+  if (const Ref<IHierarchicalRoot> lRoot = pParent->GetRoot(); lRoot && (lRoot->GetState() & RootStateStopped) != 0)
+    return nullptr;
+  const QList<Ref<IHierarchicalElement>>& lChildren = pLayout.ChildrenOf(
+      pParent, [](const Ref<IHierarchicalElement>& pFolder) { return FolderChartChildren(pFolder); });
+  return pIndex < lChildren.size() ? lChildren.at(pIndex) : nullptr;
+}

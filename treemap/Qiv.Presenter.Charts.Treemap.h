@@ -1,0 +1,303 @@
+// The treemap presenters: they connect one treemap control (TTreemapChart) to the size tree.
+// The control never reads the tree; the presenter answers its data callbacks from the shown
+// element down, and adds below the folders without sub-folders the cells that are no nodes
+// of the tree: extensions, owners (users) and single files, each an ITreeMapElement.
+//
+// Element ids: the id of a cell is the identity of the interface the presenter hands out for
+// it; every layout keeps the elements it handed out (id to element), so an id is only ever
+// turned back into an element that the layout still holds. -2 is no element; the root is
+// asked for with the parent id 0 and the index -1.
+//
+// When the map is drawn again: an element notification is taken only for the shown element
+// and the elements below it, merged for 200 ms, and then marks the control's picture stale (the base
+// class decides when an update is due); showing another element also cancels the layouts of
+// the old one.
+//
+// Threads: the data callbacks run on the pool threads of the control's work items. Each
+// layout works on its own snapshot (TTreemapLayoutData: the shown element, the options, the
+// settings and the dictionary of additional elements it builds), set up on the main thread
+// before the item is queued; when the item's picture is taken over, its dictionary becomes
+// the presenter's. Everything else runs on the main thread.
+#pragma once
+
+#include "model/Qiv.AssocSizeArray.h"
+#include "model/Qiv.ModelSettings.h"
+#include "presenters/charts/Qiv.Presenter.Charts.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
+#include "treemap/Qiv.UI.Treemap.Chart.h"
+
+#include <QHash>
+#include <QPair>
+#include <QPointer>
+#include <memory>
+
+// ---- additional elements ------------------------------------------------------------------------
+
+// A cell that is no node of the size tree; it stands under the node HierarchicalElement.
+class ITreeMapElement : public virtual IInterface
+{
+public:
+  virtual Ref<IHierarchicalElement> HierarchicalElement() = 0;
+  virtual int64_t GetValue() = 0;
+  virtual QString GetCaption() = 0;
+  virtual TColor GetColor() = 0;
+  virtual int GetChildCount() = 0;
+  // Wildcard patterns of the files the cell stands for, ";"-separated.
+  virtual QString GetFilterString() = 0;
+  virtual void SetValue(int64_t pValue) = 0;
+  virtual void SetCaption(const QString& pValue) = 0;
+  virtual void SetColor(TColor pValue) = 0;
+  virtual void SetChildCount(int pValue) = 0;
+  virtual void SetFilterString(const QString& pValue) = 0;
+};
+// The kinds of cells, told apart by these markers.
+class ITreeMapElementExtension : public virtual ITreeMapElement
+{
+};
+class ITreeMapElementExtensionGroup : public virtual ITreeMapElement
+{
+};
+class ITreeMapElementFreeSpace : public virtual ITreeMapElement
+{
+};
+class ITreeMapElementUser : public virtual ITreeMapElement
+{
+};
+
+class TTreeMapElement : public TInterfacedObject, public virtual ITreeMapElement
+{
+public:
+  explicit TTreeMapElement(Ref<IHierarchicalElement> pHierarchicalElement)
+      : fHierarchicalElement(std::move(pHierarchicalElement))
+  {
+  }
+
+  Ref<IHierarchicalElement> HierarchicalElement() override { return fHierarchicalElement; }
+  int64_t GetValue() override { return fValue; }
+  QString GetCaption() override { return fCaption; }
+  TColor GetColor() override { return fColor; }
+  int GetChildCount() override { return fChildCount; }
+  QString GetFilterString() override { return fFilterString; }
+  void SetValue(int64_t pValue) override { fValue = pValue; }
+  void SetCaption(const QString& pValue) override { fCaption = pValue; }
+  void SetColor(TColor pValue) override { fColor = pValue; }
+  void SetChildCount(int pValue) override { fChildCount = pValue; }
+  void SetFilterString(const QString& pValue) override { fFilterString = pValue; }
+
+private:
+  Ref<IHierarchicalElement> fHierarchicalElement;
+  int fChildCount = 0;
+  int64_t fValue = 0;
+  QString fCaption;
+  TColor fColor = 0;
+  QString fFilterString;
+};
+
+// The cell of one extension; its caption starts as "*".
+class TTreemapElementExtension : public TTreeMapElement, public virtual ITreeMapElementExtension
+{
+public:
+  explicit TTreemapElementExtension(Ref<IHierarchicalElement> pHierarchicalElement)
+      : TTreeMapElement(std::move(pHierarchicalElement))
+  {
+    SetCaption(QStringLiteral("*"));
+  }
+};
+class TTreemapElementExtensionGroup : public TTreeMapElement, public virtual ITreeMapElementExtensionGroup
+{
+public:
+  using TTreeMapElement::TTreeMapElement;
+};
+class TTreemapElementFreeSpace : public TTreeMapElement, public virtual ITreeMapElementFreeSpace
+{
+public:
+  using TTreeMapElement::TTreeMapElement;
+};
+class TTreemapElementUser : public TTreeMapElement, public virtual ITreeMapElementUser
+{
+public:
+  using TTreeMapElement::TTreeMapElement;
+};
+
+// The highlight of the cells that contain one element (the element the directory tree has
+// selected). Main thread.
+class IHighlight : public virtual IInterface
+{
+public:
+  virtual void SetHighlighted(const Ref<IHierarchicalElement>& pElement) = 0;
+};
+
+// ---- one layout's data ----------------------------------------------------------------------
+
+// Key of the additional-elements dictionary: (parent id, child index).
+using TTreemapChildKey = QPair<int64_t, int64_t>;
+
+// What one layout reads and builds; used by one thread at a time (the item's, or the main
+// thread for the presenter's own).
+class TTreemapLayoutData : public TInterfacedObject
+{
+public:
+  // The cells built below nodes: additional elements, and file nodes placed under them.
+  QHash<TTreemapChildKey, Ref<IInterface>> AdditionalElements;
+  TTreeMapAdditionalOptions Options;
+  Ref<IHierarchicalElement> Shown;
+  // The settings in force when the layout began.
+  std::shared_ptr<const TModelSettings> Settings;
+  // Only the elements the directory tree shows expanded get sub-folders (an export's rule).
+  bool ExpandedOnly = false;
+  std::function<bool(const Ref<IHierarchicalElement>&)> IsExpanded;
+
+  // The id of pElement, which is remembered as handed out; -2 for nil.
+  TTreemapElementID Hand(const Ref<IInterface>& pElement);
+  // The element of an id handed out before; nil for -2 and unknown ids.
+  Ref<IInterface> ElementFromID(TTreemapElementID pID) const;
+  // The children of pFolder as listed once for this layout (pList makes the list).
+  const QList<Ref<IHierarchicalElement>>&
+  ChildrenOf(const Ref<IHierarchicalElement>& pFolder,
+             const std::function<QList<Ref<IHierarchicalElement>>(const Ref<IHierarchicalElement>&)>& pList);
+
+private:
+  QHash<TTreemapElementID, Ref<IInterface>> fHanded;
+  QHash<Ref<IHierarchicalElement>, QList<Ref<IHierarchicalElement>>> fChildren;
+};
+
+// ---- the presenter base -----------------------------------------------------------------------
+
+class TTreeMapChartBasePresenter : public TChartBasePresenter,
+                                   public virtual ITreemapSchemeable,
+                                   public virtual IHighlight,
+                                   public virtual ISearchExpressionExtractable,
+                                   public virtual IToClipboardCopyable
+{
+public:
+  using TChartEvent = std::function<void(TTreemapChart* pChart)>;
+
+  // The main window's constructor: the control is made in pParent at first use; pOnInitChart
+  // is called with it once made, pOnAdditionalElementDblClick after a double click on an
+  // additional element.
+  TTreeMapChartBasePresenter(QWidget* pParent, TChartEvent pOnInitChart, TChartEvent pOnAdditionalElementDblClick,
+                             const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+                             const TPresenterID& pPresenterID);
+  // Over a control made by the caller (not owned); a nil pChart raises EArgumentException.
+  TTreeMapChartBasePresenter(TTreemapChart* pChart,
+                             const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+                             const TPresenterID& pPresenterID);
+  ~TTreeMapChartBasePresenter() override;
+
+  // Detaches the presenter from the control, which stays with its parent.
+  void Dispose() override;
+  using TChartBasePresenter::Update;
+  void Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel) override;
+
+  // The control, made on first use (main thread).
+  TTreemapChart* GetChart();
+  bool HasChart() const { return !fChart.isNull(); }
+
+  int32_t GetMaxZoom() override { return 400; }
+  int32_t GetMinZoom() override { return 100; }
+  void ResetColors() override;
+  // Picture files are not written by the treemap presenters yet: false.
+  bool ExportToFile(const TExportOptions& pOptions) override;
+
+  TTreeMapAdditionalOptions GetAdditionalOptions() const { return fAdditionalOptions; }
+  // Replaces the options and redraws when they differ.
+  virtual void SetAdditionalOptions(TTreeMapAdditionalOptions pOptions);
+
+  // ---- ITreemapSchemeable: the control's
+  void SetColorScheme(TTreemapColorScheme pScheme) override;
+  bool IsSchemeActive(TTreemapColorScheme pScheme) override;
+  // ---- IHighlight
+  void SetHighlighted(const Ref<IHierarchicalElement>& pElement) override;
+  Ref<IHierarchicalElement> GetHighlighted() const { return fHighlightedElement; }
+  // Whether the cell of pCell (its InterfaceReference) is drawn highlighted: it is the
+  // highlighted element or one of its ancestors. Any thread.
+  bool CheckHighlight(const Ref<IInterface>& pCell, const Ref<IHierarchicalElement>& pHighlighted) const;
+  // ---- ISearchExpressionExtractable: the files of the additional element last
+  // right-clicked, by its filter string.
+  Ref<IExpression> ExtractSearchExpression() override;
+  bool CanExtractSearchExpression() override;
+  // ---- IToClipboardCopyable: the picture shown, whatever mode is asked; false without one.
+  bool CopyToClipboard(TCopyToClipBoardMode pMode) override;
+
+  // ---- the user's work on the map (main thread; points in the control's coordinates)
+  // A node under pPoint becomes the manager's current element; an additional element's node
+  // too, and then the additional-element handler runs.
+  virtual void ChartDblClick(QPoint pPoint);
+  // Notes the additional element under pPoint (GetFocusElement) and the path of its node
+  // (GetTreeMapShowFilesPath); true when there was a cell.
+  virtual bool ChartContextPopup(QPoint pPoint);
+  Ref<ITreeMapElement> GetFocusElement() const { return fFocusElement; }
+  QString GetTreeMapShowFilesPath() const { return fTreeMapShowFilesPath; }
+
+  // ---- the control's data callbacks; pLayout nil takes the presenter's own data (main
+  // thread).
+  void TreeMapGetChildCount(TTreemapElementID pParentID, TTreemapLayoutData* pLayout, int& pChildCount);
+  void TreeMapGetChildData(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPreviousElementID,
+                           TTreemapLayoutData* pLayout, TTreemapItem& pData);
+  // The presenter's own layout data: the dictionary of the last picture taken over.
+  TTreemapLayoutData& OwnLayoutData();
+
+  // The number of sub-folder children of a folder, and the one at pIndex (nil past the end).
+  virtual int GetFolderChildCount(const Ref<IHierarchicalElement>& pElement, TTreemapLayoutData& pLayout) = 0;
+  virtual Ref<IHierarchicalElement> GetFolderChild(const Ref<IHierarchicalElement>& pParent,
+                                                   TTreemapElementID pPreviousElementID, int pIndex,
+                                                   TTreemapLayoutData& pLayout) = 0;
+  // Whether the directory tree (the first visible presenter that keeps view states) shows
+  // pElement expanded; true when there is none. Main thread.
+  virtual bool IsElementExpanded(const Ref<IHierarchicalElement>& pElement);
+
+  // The element shown with the free space of its drive: the option is on, the element is its
+  // drive's root folder and the view is not the file count.
+  static bool FreeSpaceApplies(const Ref<IHierarchicalElement>& pElement, TTreeMapAdditionalOptions pOptions,
+                               const TModelSettings& pSettings);
+
+protected:
+  int32_t GetUpdateDelay(TElementOperation pOperation) override;
+  void DoUpdateElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation) override;
+  void _UpdateChartInternal() override;
+  void RefreshChartOptions() override;
+  // Makes the control in the parent and sets it up.
+  virtual void CreateChart();
+  // Wires the control's callbacks to the presenter.
+  virtual void AssignChartEvents();
+
+private:
+  class TEventFilter;
+  void SetUpChart(TTreemapChart& pChart);
+  void NewWorkItem(TTreemapWorkItem& pWorkItem);
+  void WorkItemDone(ITreeMapWorkItem& pWorkItem);
+  static TTreemapLayoutData* LayoutOf(ITreeMapWorkItem& pWorkItem);
+  static bool IsUnavailable(const Ref<IHierarchicalElement>& pElement);
+  void FillNodeItem(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout, TTreemapItem& pData);
+  void FillAdditionalItem(const Ref<ITreeMapElement>& pElement, TTreemapLayoutData& pLayout, TTreemapItem& pData);
+  int BuildAdditionalElements(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout, int pChildCount);
+  void FillLegend(const Ref<ICustomAssocSizeArray>& pSizeArray);
+
+  QPointer<TTreemapChart> fChart;
+  QPointer<QWidget> fChartParent;
+  TChartEvent fOnInitChart;
+  QString fTreeMapShowFilesPath;
+  TChartEvent fOnAdditionalElementDoubleClick;
+  Ref<TTreemapLayoutData> fLayout;
+  QList<QPair<TColor, QString>> fLegendContent;
+  Ref<IHierarchicalElement> fHighlightedElement;
+  TTreeMapAdditionalOptions fAdditionalOptions{tmoShowExtensions};
+  Ref<ITreeMapElement> fFocusElement;
+  // What RefreshChartOptions took from the settings for the work items.
+  int64_t fMinimumSize = 0;
+  int fBorder = 1;
+  std::unique_ptr<TEventFilter> fEventFilter;
+};
+
+// The folder treemap: below each folder its sub-folders and the node that holds its files
+// (the files themselves where it has no sub-folders), as the folder charts select them.
+class TKorvalinTreeMapChartPresenter : public TTreeMapChartBasePresenter
+{
+public:
+  using TTreeMapChartBasePresenter::TTreeMapChartBasePresenter;
+
+  int GetFolderChildCount(const Ref<IHierarchicalElement>& pElement, TTreemapLayoutData& pLayout) override;
+  Ref<IHierarchicalElement> GetFolderChild(const Ref<IHierarchicalElement>& pParent,
+                                           TTreemapElementID pPreviousElementID, int pIndex,
+                                           TTreemapLayoutData& pLayout) override;
+};
