@@ -3,11 +3,15 @@
 //   control expands it (the model fetches the N rows through the presenter) and paints
 //   the view for the first time.
 // - FlatModelExpandPaint/N: the floor a QTreeView allows: a minimal model over a vector of
-//   the same row texts, expanded and painted the same way.
+//   the same row texts, expanded and painted the same way. Its view_bytes counter is the
+//   heap the expansion adds there: the view's own record of each row it laid out, which
+//   the tree case pays as well, so model_bytes - view_bytes is what the tree adds to it.
 // Counters of the tree case: the heap the expansion adds (mallinfo2 before and after: the
 // model's rows, the presenter's work and the view's own layout of the rows), the heap of the
 // scanned tree, and the first as a share of the second in percent; rows_bytes and
-// rows_share_pct: the model's own account of its rows (MemoryUsage) and its share.
+// rows_share_pct: the model's own account of its rows (MemoryUsage) and its share;
+// selected_bytes: the heap added once a row of the folder was selected and its state asked
+// for, as a click does.
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -90,6 +94,7 @@ void TreeExpandPaint(benchmark::State& pState)
   const Ref<IHierarchicalElement> lTop = lFolder.Root->GetRootFolder();
   size_t lModelBytes = 0;
   size_t lOwnBytes = 0;
+  size_t lSelectedBytes = 0;
   for (auto _ : pState) {
     pState.PauseTiming();
     const Ref<TBenchWindow> lWindow = Make<TBenchWindow>();
@@ -115,6 +120,12 @@ void TreeExpandPaint(benchmark::State& pState)
       pState.SkipWithError("the folder's rows did not arrive");
     lModelBytes = HeapInUse() - lBefore;
     lOwnBytes = size_t(lTree->Model()->MemoryUsage());
+    // A click on a row of the folder: the presenter finds the row of the element.
+    const QModelIndex lMiddle = lTree->Model()->index(lCount / 2, 0, lTopRow);
+    lControl->selectionModel()->setCurrentIndex(lMiddle, QItemSelectionModel::ClearAndSelect);
+    (void)lTree->GetStateInView(lTree->Model()->ElementOf(lMiddle), vsExpanded);
+    QCoreApplication::processEvents();
+    lSelectedBytes = HeapInUse() - lBefore;
     lTree->Dispose();
     lManager->Dispose();
     lControl.reset();
@@ -123,6 +134,7 @@ void TreeExpandPaint(benchmark::State& pState)
   pState.counters["model_bytes"] = double(lModelBytes);
   pState.counters["scan_tree_bytes"] = double(lFolder.TreeBytes);
   pState.counters["model_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lModelBytes) / double(lFolder.TreeBytes) : 0;
+  pState.counters["selected_bytes"] = double(lSelectedBytes);
   pState.counters["rows_bytes"] = double(lOwnBytes);
   pState.counters["rows_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lOwnBytes) / double(lFolder.TreeBytes) : 0;
 }
@@ -172,6 +184,7 @@ void FlatModelExpandPaint(benchmark::State& pState)
   lRows.reserve(lCount);
   for (int lIndex = 0; lIndex < lCount; ++lIndex)
     lRows.append(QStringLiteral("      0 Bytes  folder%1").arg(lIndex, 6, 10, QLatin1Char('0')));
+  size_t lViewBytes = 0;
   for (auto _ : pState) {
     pState.PauseTiming();
     TFlatModel lModel(lRows);
@@ -181,15 +194,18 @@ void FlatModelExpandPaint(benchmark::State& pState)
     lView->setModel(&lModel);
     lView->show();
     QCoreApplication::processEvents();
+    const size_t lBefore = HeapInUse();
     pState.ResumeTiming();
 
     lView->expand(lModel.index(0, 0, QModelIndex()));
     PaintOnce(*lView);
 
     pState.PauseTiming();
+    lViewBytes = HeapInUse() - lBefore;
     lView.reset();
     pState.ResumeTiming();
   }
+  pState.counters["view_bytes"] = double(lViewBytes);
 }
 
 BENCHMARK(TreeExpandPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
