@@ -159,6 +159,49 @@ TEST_F(DirectoryTreeWindow, AWideFolderStaysValidWhenExpandedSortedSelectedAndRe
   EXPECT_EQ(RowNames(lModel->index(0, 0)), lLeft);
 }
 
+// Rows that come to a folder after one of its rows was looked up (the lookup then grows
+// with them, several times over) are each found at their place, and so are the old ones;
+// after a removal moved the rows, every row is found again at its new place.
+TEST_F(DirectoryTreeWindow, RowsAddedAfterALookupAreFoundWhereTheyAre)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  fControl->expand(lModel->IndexOf(lTop));
+  Settle();
+  const QModelIndex lTopRow = lModel->IndexOf(lTop);
+  const int lBefore = lModel->rowCount(lTopRow);
+  ASSERT_GT(lBefore, 0);
+  const Ref<IHierarchicalElement> lFirst = lModel->ElementOf(lModel->index(0, 0, lTopRow));
+  ASSERT_TRUE(lModel->HasNode(lFirst)) << "the folder's rows are looked up from here on";
+
+  QList<Ref<IHierarchicalElement>> lAdded;
+  for (int lIndex = 0; lIndex < 200; ++lIndex) {
+    lAdded.append(lTop->GetSubFolder(QStringLiteral("new%1").arg(lIndex), true, {htFolder}));
+    ASSERT_TRUE(lAdded.last());
+    lModel->AddNode(lAdded.last(), uint8_t(1u << unsigned(vsVisible)));
+  }
+  Settle();
+  ASSERT_EQ(lModel->rowCount(lTopRow), lBefore + int(lAdded.size()));
+  for (const Ref<IHierarchicalElement>& lElement : std::as_const(lAdded)) {
+    const QModelIndex lRow = lModel->IndexOf(lElement);
+    ASSERT_TRUE(lRow.isValid()) << lElement->GetObjectName().toStdString();
+    EXPECT_EQ(lRow.parent(), lTopRow);
+    EXPECT_EQ(ObjectIdentity(lModel->ElementOf(lRow).get()), ObjectIdentity(lElement.get()));
+  }
+  EXPECT_EQ(lModel->IndexOf(lFirst).row(), 0);
+
+  const int lBelowFirst = lModel->ChildCount(lFirst);
+  EXPECT_EQ(lModel->RemoveNode(lFirst).size(), 1 + lBelowFirst);
+  Settle();
+  EXPECT_FALSE(lModel->HasNode(lFirst));
+  for (int lRow = 0; lRow < lModel->rowCount(lTopRow); ++lRow) {
+    const QModelIndex lIndex = lModel->index(lRow, 0, lTopRow);
+    EXPECT_EQ(lModel->IndexOf(lModel->ElementOf(lIndex)), lIndex) << lRow;
+  }
+}
+
 // ---- keys -----------------------------------------------------------------------------------
 
 TEST_F(DirectoryTreeWindow, RightAndLeftExpandGoDownCollapseAndGoUp)
