@@ -3,11 +3,16 @@
 //   control expands it (the model fetches the N rows through the presenter) and paints
 //   the view for the first time.
 // - FlatModelExpandPaint/N: the floor a QTreeView allows: a minimal model over a vector of
-//   the same row texts, expanded and painted the same way.
+//   the same row texts, expanded and painted the same way. Its view_bytes counter is the
+//   heap the expansion adds there: the view's own record of each row it laid out, which
+//   the tree case pays as well, so model_bytes - view_bytes is what the tree adds to it.
 // Counters of the tree case: the heap the expansion adds (mallinfo2 before and after: the
 // model's rows, the presenter's work and the view's own layout of the rows), the heap of the
 // scanned tree, and the first as a share of the second in percent; rows_bytes and
-// rows_share_pct: the model's own account of its rows (MemoryUsage) and its share.
+// rows_share_pct: the model's own account of its rows (MemoryUsage) and its share;
+// - TreeFirstClick/N: the tree case untimed, then timed: the first click on a row of the
+//   folder (the row selected and its state asked for: the model then looks the folder's
+//   rows up); click_bytes and click_share_pct: the heap that adds.
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -40,9 +45,11 @@ public:
   void ActivateViewState(const TPresenterID&) override {}
 };
 
+// The blocks in use, those the allocator mapped on their own included.
 size_t HeapInUse()
 {
-  return mallinfo2().uordblks;
+  const struct mallinfo2 lInfo = mallinfo2();
+  return lInfo.uordblks + lInfo.hblkhd;
 }
 
 // The first paint of the view, into an image of the view's size.
@@ -83,13 +90,17 @@ TScannedFolder& ScannedFolder(int pCount)
   return *lFolder;
 }
 
-void TreeExpandPaint(benchmark::State& pState)
+// The tree over the scanned folder, expanded and painted; with pTimeClick the timing is of
+// the first click on a row of the folder instead: the row is selected and the presenter asks
+// for its state, so the model finds the row of an element of the wide level.
+void RunTree(benchmark::State& pState, bool pTimeClick)
 {
   const int lCount = int(pState.range(0));
   TScannedFolder& lFolder = ScannedFolder(lCount);
   const Ref<IHierarchicalElement> lTop = lFolder.Root->GetRootFolder();
   size_t lModelBytes = 0;
   size_t lOwnBytes = 0;
+  size_t lClickBytes = 0;
   for (auto _ : pState) {
     pState.PauseTiming();
     const Ref<TBenchWindow> lWindow = Make<TBenchWindow>();
@@ -105,16 +116,29 @@ void TreeExpandPaint(benchmark::State& pState)
     QCoreApplication::processEvents();
     const QModelIndex lTopRow = lTree->Model()->IndexOf(lTop);
     const size_t lBefore = HeapInUse();
-    pState.ResumeTiming();
+    if (!pTimeClick)
+      pState.ResumeTiming();
 
     lControl->expand(lTopRow);
     PaintOnce(*lControl);
 
-    pState.PauseTiming();
+    if (!pTimeClick)
+      pState.PauseTiming();
     if (lTree->Model()->rowCount(lTopRow) != lCount)
       pState.SkipWithError("the folder's rows did not arrive");
     lModelBytes = HeapInUse() - lBefore;
     lOwnBytes = size_t(lTree->Model()->MemoryUsage());
+    if (pTimeClick) {
+      const QModelIndex lMiddle = lTree->Model()->index(lCount / 2, 0, lTopRow);
+      pState.ResumeTiming();
+
+      lControl->selectionModel()->setCurrentIndex(lMiddle, QItemSelectionModel::ClearAndSelect);
+      const bool lExpanded = lTree->GetStateInView(lTree->Model()->ElementOf(lMiddle), vsExpanded);
+
+      pState.PauseTiming();
+      benchmark::DoNotOptimize(lExpanded);
+      lClickBytes = HeapInUse() - lBefore - lModelBytes;
+    }
     lTree->Dispose();
     lManager->Dispose();
     lControl.reset();
@@ -125,6 +149,21 @@ void TreeExpandPaint(benchmark::State& pState)
   pState.counters["model_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lModelBytes) / double(lFolder.TreeBytes) : 0;
   pState.counters["rows_bytes"] = double(lOwnBytes);
   pState.counters["rows_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lOwnBytes) / double(lFolder.TreeBytes) : 0;
+  if (pTimeClick) {
+    pState.counters["click_bytes"] = double(lClickBytes);
+    pState.counters["click_share_pct"] =
+        lFolder.TreeBytes ? 100.0 * double(lClickBytes) / double(lFolder.TreeBytes) : 0;
+  }
+}
+
+void TreeExpandPaint(benchmark::State& pState)
+{
+  RunTree(pState, false);
+}
+
+void TreeFirstClick(benchmark::State& pState)
+{
+  RunTree(pState, true);
 }
 
 // One top row with the texts of its children in a vector.
@@ -172,6 +211,7 @@ void FlatModelExpandPaint(benchmark::State& pState)
   lRows.reserve(lCount);
   for (int lIndex = 0; lIndex < lCount; ++lIndex)
     lRows.append(QStringLiteral("      0 Bytes  folder%1").arg(lIndex, 6, 10, QLatin1Char('0')));
+  size_t lViewBytes = 0;
   for (auto _ : pState) {
     pState.PauseTiming();
     TFlatModel lModel(lRows);
@@ -181,19 +221,23 @@ void FlatModelExpandPaint(benchmark::State& pState)
     lView->setModel(&lModel);
     lView->show();
     QCoreApplication::processEvents();
+    const size_t lBefore = HeapInUse();
     pState.ResumeTiming();
 
     lView->expand(lModel.index(0, 0, QModelIndex()));
     PaintOnce(*lView);
 
     pState.PauseTiming();
+    lViewBytes = HeapInUse() - lBefore;
     lView.reset();
     pState.ResumeTiming();
   }
+  pState.counters["view_bytes"] = double(lViewBytes);
 }
 
 BENCHMARK(TreeExpandPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FlatModelExpandPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TreeFirstClick)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -61,15 +61,76 @@ TShellColumnId TDirectoryTreeModel::ColumnId(int pColumn) const
 
 // ---- rows -------------------------------------------------------------------------------
 
+void TDirectoryTreeModel::TRowIndex::Resize(size_t pRows)
+{
+  // Four slots of five used for pRows rows; more rows grow the table to twice as many.
+  const size_t lSlots = std::max<size_t>(8, pRows * 5 / 4 + 1);
+  std::vector<IInterface*> lKeys(lSlots, nullptr);
+  std::vector<int32_t> lRows(lSlots, -1);
+  lKeys.swap(fKeys);
+  lRows.swap(fRows);
+  fCount = 0;
+  for (size_t lSlot = 0; lSlot < lKeys.size(); ++lSlot)
+    if (lKeys[lSlot])
+      Insert(lKeys[lSlot], lRows[lSlot]);
+}
+
+size_t TDirectoryTreeModel::TRowIndex::Slot(IInterface* pIdentity) const
+{
+  // Objects are at least 16 bytes apart: the low bits carry nothing. The high half of the
+  // mixed bits is scaled to the table's size (no power of two needed).
+  const uint64_t lMixed = (uint64_t(quintptr(pIdentity)) >> 4) * 0x9E3779B97F4A7C15ull;
+  return size_t(((lMixed >> 32) * uint64_t(fKeys.size())) >> 32);
+}
+
+void TDirectoryTreeModel::TRowIndex::Insert(IInterface* pIdentity, int pRow)
+{
+  if (!pIdentity)
+    return;
+  if ((fCount + 1) * 5 > fKeys.size() * 4)
+    Resize(fCount * 2);
+  for (size_t lSlot = Slot(pIdentity);; lSlot = lSlot + 1 == fKeys.size() ? 0 : lSlot + 1) {
+    if (!fKeys[lSlot]) {
+      fKeys[lSlot] = pIdentity;
+      fRows[lSlot] = int32_t(pRow);
+      ++fCount;
+      return;
+    }
+    if (fKeys[lSlot] == pIdentity) {
+      fRows[lSlot] = int32_t(pRow);
+      return;
+    }
+  }
+}
+
+int TDirectoryTreeModel::TRowIndex::Find(IInterface* pIdentity) const
+{
+  if (!pIdentity)
+    return -1;
+  // Never full: a free slot ends every probe.
+  for (size_t lSlot = Slot(pIdentity);; lSlot = lSlot + 1 == fKeys.size() ? 0 : lSlot + 1) {
+    if (fKeys[lSlot] == pIdentity)
+      return fRows[lSlot];
+    if (!fKeys[lSlot])
+      return -1;
+  }
+}
+
 int TDirectoryTreeModel::RowIn(TLevel& pLevel, IInterface* pIdentity) const
 {
   if (!pLevel.Lookup) {
-    pLevel.Lookup = std::make_unique<QHash<IInterface*, int>>();
-    pLevel.Lookup->reserve(qsizetype(pLevel.Rows.size()));
-    for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow)
-      pLevel.Lookup->insert(ObjectIdentity(pLevel.Rows[lRow].Element.get()), int(lRow));
+    pLevel.Lookup = std::make_unique<TRowIndex>(pLevel.Rows.size());
+    // Each element is asked for its identity once; the elements further on are fetched
+    // meanwhile (they lie wherever the scan made them).
+    constexpr size_t cAhead = 16;
+    const size_t lCount = pLevel.Rows.size();
+    for (size_t lRow = 0; lRow < lCount; ++lRow) {
+      if (lRow + cAhead < lCount)
+        __builtin_prefetch(pLevel.Rows[lRow + cAhead].Element.get());
+      pLevel.Lookup->Insert(ObjectIdentity(pLevel.Rows[lRow].Element.get()), int(lRow));
+    }
   }
-  return pLevel.Lookup->value(pIdentity, -1);
+  return pLevel.Lookup->Find(pIdentity);
 }
 
 TDirectoryTreeModel::TPlace TDirectoryTreeModel::Find(const Ref<IHierarchicalElement>& pElement) const
@@ -271,7 +332,7 @@ bool TDirectoryTreeModel::AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_
   lRow.Sequence = fNextSequence++;
   lRow.States = uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
   if (pLevel.Lookup)
-    pLevel.Lookup->insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
+    pLevel.Lookup->Insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
   pLevel.Rows.push_back(std::move(lRow));
   ++fRowCount;
   if (!IsFetched(pLevel)) {
@@ -795,7 +856,7 @@ qint64 TDirectoryTreeModel::MemoryUsage() const
   const auto lLevelBytes = [](const TLevel& pLevel) {
     qint64 lBytes = qint64(pLevel.Rows.capacity() * sizeof(TRow));
     if (pLevel.Lookup)
-      lBytes += qint64(sizeof(IInterface*) + sizeof(int) + 1) * pLevel.Lookup->capacity();
+      lBytes += qint64(sizeof(TRowIndex) + pLevel.Lookup->Bytes());
     return lBytes;
   };
   qint64 lBytes = lLevelBytes(fTop);

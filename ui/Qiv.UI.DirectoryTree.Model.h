@@ -35,6 +35,7 @@
 #include <QIcon>
 #include <QPointer>
 #include <QTreeView>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -158,6 +159,26 @@ private:
     bool HasLevel = false; // rows were added below it (fLevels)
     bool Orphan = false;   // a top-level row of an element that has a parent
   };
+  // The rows of one level by their elements' object identity: an open-addressed table of
+  // identities and rows side by side (12 bytes a slot, at most four of five slots used:
+  // about 15 bytes a row where a QHash takes about 25). Finding a row touches no element.
+  class TRowIndex
+  {
+  public:
+    explicit TRowIndex(size_t pRows) { Resize(pRows); }
+    void Insert(IInterface* pIdentity, int pRow);
+    // -1 when pIdentity has no row.
+    int Find(IInterface* pIdentity) const;
+    size_t Bytes() const { return fKeys.capacity() * sizeof(IInterface*) + fRows.capacity() * sizeof(int32_t); }
+
+  private:
+    void Resize(size_t pRows);
+    size_t Slot(IInterface* pIdentity) const;
+
+    std::vector<IInterface*> fKeys; // nil: a free slot
+    std::vector<int32_t> fRows;
+    size_t fCount = 0;
+  };
   // The rows below one folder row, or the top-level rows: those in the model first (Shown of
   // them), then the rows waiting for the folder's fetch. An index's internal pointer is the
   // level its row is in; a level exists only for a folder that got rows.
@@ -168,7 +189,7 @@ private:
     int Shown = 0;
     std::vector<TRow> Rows;
     // Element to row, made when a row of the level is looked up; dropped when rows move.
-    std::unique_ptr<QHash<IInterface*, int>> Lookup; // by object identity
+    std::unique_ptr<TRowIndex> Lookup;
   };
   struct TPlace
   {

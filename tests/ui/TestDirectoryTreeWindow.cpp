@@ -5,6 +5,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -26,7 +27,9 @@
 #include <QTest>
 #include <chrono>
 #include <climits>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace PresenterTest;
 
@@ -99,6 +102,104 @@ TEST_F(DirectoryTreeWindow, TheModelStaysValidWhileAScanFillsItAndRootsComeAndGo
   fRoots->RemoveRoot(Ref<IHierarchicalRoot>(lOther));
   Settle();
   EXPECT_EQ(lModel->rowCount(), 0);
+}
+
+// A folder of thousands of sub-folders, the shape where a view's layout of the rows counts:
+// the tester follows its expansion, selection, re-sort, collapse and rescan.
+TEST_F(DirectoryTreeWindow, AWideFolderStaysValidWhenExpandedSortedSelectedAndRescanned)
+{
+  constexpr int cWide = 1000;
+  // Names order the rows: the folders are all of one size.
+  const std::shared_ptr<const TModelSettings> lSaved = TModelSettings::Current();
+  TModelSettings lByName = *lSaved;
+  lByName.SortBy = Own(vt_Name);
+  TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lByName));
+  const std::unique_ptr<void, std::function<void(void*)>> lRestore(
+      this, [lSaved](void*) { TModelSettings::SetCurrent(lSaved); });
+  QTemporaryDir lScratch;
+  const QString lPath = lScratch.path() + QStringLiteral("/wide");
+  QStringList lNames;
+  for (int lIndex = 0; lIndex < cWide; ++lIndex) {
+    lNames.append(QStringLiteral("folder%1").arg(lIndex, 5, 10, QLatin1Char('0')));
+    ASSERT_TRUE(QDir().mkpath(lPath + QLatin1Char('/') + lNames.last()));
+  }
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lPath);
+  const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+  ASSERT_EQ(lModel->rowCount(), 1);
+  const QModelIndex lTop = lModel->index(0, 0);
+  fControl->collapse(lTop);
+  Settle();
+  fControl->expand(lTop);
+  Settle();
+  ASSERT_EQ(lModel->rowCount(lTop), cWide) << "every sub-folder has its row once";
+  EXPECT_EQ(RowNames(lTop), lNames);
+
+  // The rows in the tree's order, the current row kept.
+  const QModelIndex lPicked = lModel->index(cWide / 2, 0, lTop);
+  const QString lPickedName = NameAt(lPicked);
+  fControl->setCurrentIndex(lPicked);
+  fTree->SortDirectoryTree(lRoot->GetRootFolder(), false);
+  Settle();
+  for (int lRow = 1; lRow < cWide; ++lRow)
+    ASSERT_LT(NameAt(lModel->index(lRow - 1, 0, lTop)), NameAt(lModel->index(lRow, 0, lTop))) << lRow;
+  EXPECT_EQ(CurrentName(), lPickedName) << "the current row follows its element through the sort";
+
+  // A rescan after folders went: only the rest come back, each once.
+  for (int lIndex = 0; lIndex < cWide; lIndex += 3)
+    ASSERT_TRUE(QDir(lPath + QLatin1Char('/') + lNames.at(lIndex)).removeRecursively());
+  QStringList lLeft;
+  for (int lIndex = 0; lIndex < cWide; ++lIndex)
+    if (lIndex % 3 != 0)
+      lLeft.append(lNames.at(lIndex));
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  Settle();
+  ExpandEverything();
+  ASSERT_EQ(lModel->rowCount(), 1);
+  EXPECT_EQ(lModel->rowCount(lModel->index(0, 0)), int(lLeft.size()));
+  EXPECT_EQ(RowNames(lModel->index(0, 0)), lLeft);
+}
+
+// Rows that come to a folder after one of its rows was looked up (the lookup then grows
+// with them, several times over) are each found at their place, and so are the old ones;
+// after a removal moved the rows, every row is found again at its new place.
+TEST_F(DirectoryTreeWindow, RowsAddedAfterALookupAreFoundWhereTheyAre)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  fControl->expand(lModel->IndexOf(lTop));
+  Settle();
+  const QModelIndex lTopRow = lModel->IndexOf(lTop);
+  const int lBefore = lModel->rowCount(lTopRow);
+  ASSERT_GT(lBefore, 0);
+  const Ref<IHierarchicalElement> lFirst = lModel->ElementOf(lModel->index(0, 0, lTopRow));
+  ASSERT_TRUE(lModel->HasNode(lFirst)) << "the folder's rows are looked up from here on";
+
+  QList<Ref<IHierarchicalElement>> lAdded;
+  for (int lIndex = 0; lIndex < 200; ++lIndex) {
+    lAdded.append(lTop->GetSubFolder(QStringLiteral("new%1").arg(lIndex), true, {htFolder}));
+    ASSERT_TRUE(lAdded.last());
+    lModel->AddNode(lAdded.last(), uint8_t(1u << unsigned(vsVisible)));
+  }
+  Settle();
+  ASSERT_EQ(lModel->rowCount(lTopRow), lBefore + int(lAdded.size()));
+  for (const Ref<IHierarchicalElement>& lElement : std::as_const(lAdded)) {
+    const QModelIndex lRow = lModel->IndexOf(lElement);
+    ASSERT_TRUE(lRow.isValid()) << lElement->GetObjectName().toStdString();
+    EXPECT_EQ(lRow.parent(), lTopRow);
+    EXPECT_EQ(ObjectIdentity(lModel->ElementOf(lRow).get()), ObjectIdentity(lElement.get()));
+  }
+  EXPECT_EQ(lModel->IndexOf(lFirst).row(), 0);
+
+  const int lBelowFirst = lModel->ChildCount(lFirst);
+  EXPECT_EQ(lModel->RemoveNode(lFirst).size(), 1 + lBelowFirst);
+  Settle();
+  EXPECT_FALSE(lModel->HasNode(lFirst));
+  for (int lRow = 0; lRow < lModel->rowCount(lTopRow); ++lRow) {
+    const QModelIndex lIndex = lModel->index(lRow, 0, lTopRow);
+    EXPECT_EQ(lModel->IndexOf(lModel->ElementOf(lIndex)), lIndex) << lRow;
+  }
 }
 
 // ---- keys -----------------------------------------------------------------------------------
