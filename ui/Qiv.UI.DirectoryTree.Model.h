@@ -2,8 +2,9 @@
 // of the directory tree presenter (IDirectoryTreeView, ITreeSelection, ITreeCanvas of
 // presenters/directorytree/Qiv.DirectoryTree.View.Interfaces.h) in place of the headless
 // view. A row holds its element and its view states and nothing else, in its folder's row
-// list (no object per row, no lookup entry per row); the element's values are read from
-// the size tree when a row is drawn, never copied.
+// list (no object per row; a folder's table from element to row is made only when one of
+// its rows is first looked up); the element's values are read from the size tree when a
+// row is drawn, never copied.
 //
 // - Children are lazy: a folder's rows enter the model when the view expands it
 //   (canFetchMore/fetchMore asks the fetch handler, normally the presenter's expansion).
