@@ -25,8 +25,8 @@ TEndpoint SplitEndpoint(const QString& pEndpoint)
   const QUrl lUrl(pEndpoint, QUrl::StrictMode);
   if (!lUrl.isValid() || lUrl.host().isEmpty() || !lUrl.userInfo().isEmpty() ||
       (lUrl.scheme() != u"https" && lUrl.scheme() != u"http") || lUrl.hasQuery() || lUrl.hasFragment())
-    throw EOSError(ResStr("The address of the blob service is not valid: ") + lUrl.toDisplayString(QUrl::RemoveUserInfo),
-                   87);
+    throw EOSError(
+        ResStr("The address of the blob service is not valid: ") + lUrl.toDisplayString(QUrl::RemoveUserInfo), 87);
   TEndpoint lResult;
   lResult.Scheme = lUrl.scheme();
   lResult.Host = lUrl.host(QUrl::FullyEncoded);
@@ -144,7 +144,8 @@ THTTPResponse TAzureBlobService::Send(const TCall& pCall, TCloudResponseInfo& pR
     for (const auto& [lName, lValue] : lResponse.Headers.Fields())
       pResponse.Headers.append({QString::fromLatin1(lName), QString::fromUtf8(lValue)});
     pResponse.StatusMessage = StatusMessageOf(lResponse);
-    if (TThrottleWait::IsThrottled(lResponse.Status) && lThrottle.WaitOut(lResponse.Status, lResponse.Header("Retry-After")))
+    if (TThrottleWait::IsThrottled(lResponse.Status) &&
+        lThrottle.WaitOut(lResponse.Status, lResponse.Header("Retry-After")))
       continue;
     return lResponse;
   }

@@ -316,9 +316,7 @@ void TAzureRemoteStorageService::Download(const Ref<IHierarchicalBase>& pObject,
   });
 }
 
-void TAzureRemoteStorageService::CreateFolder(const QString&, const QString&, const QString&)
-{
-}
+void TAzureRemoteStorageService::CreateFolder(const QString&, const QString&, const QString&) {}
 
 void TAzureRemoteStorageService::CopyFile(const QString& pSource, const QString& pDestination)
 {

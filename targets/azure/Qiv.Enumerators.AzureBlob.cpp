@@ -143,9 +143,8 @@ const QList<TAzureBlobItem>& TAzureBlobEnumerator::GetBlobItems()
       lItems.append(std::move(lFolder));
     }
     if (lItems.size() > cMaxEntriesPerLevel)
-      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_DATA,
-                                             ResStr("The folder lists more entries than a scan reads: ") +
-                                                 GetEnumeratedPath());
+      throw EOSError::CreateFromCodeWithInfo(
+          ERROR_INVALID_DATA, ResStr("The folder lists more entries than a scan reads: ") + GetEnumeratedPath());
     lMarker = NextMarker(lPage.NextMarker, lMarker);
   } while (!lMarker.isEmpty());
   TAzureRemoteStorageService::RaiseForListingStatus(lResponse);

@@ -99,9 +99,9 @@ void TAzureBlobOperations::DeleteFolderContents(const QString& pContainer, const
 {
   const Ref<IAzureStorageService> lService = GetAzureService();
   TCloudRetry::Run(TCloudRetry::BlobForm(), [&] {
-    const Ref<TAzureBlobEnumerator> lLevel = Make<TAzureBlobEnumerator>(
-        lService, pContainer, TBaseUnixRemoteStorageService::IncludeTrailingSlash(pPath),
-        THierarchicalEnumeratorOptions::Empty(), true);
+    const Ref<TAzureBlobEnumerator> lLevel =
+        Make<TAzureBlobEnumerator>(lService, pContainer, TBaseUnixRemoteStorageService::IncludeTrailingSlash(pPath),
+                                   THierarchicalEnumeratorOptions::Empty(), true);
     while (lLevel->Next()) {
       if (lLevel->IsFolder())
         DeleteFolderContents(pContainer, TAzureRemoteStorageService::GetFullBlobName(lLevel->GetFullPath(), false));
@@ -118,8 +118,8 @@ void TAzureBlobOperations::CopyFolder(const QString& pContainer, const QString& 
   const QString lTargetPrefix =
       TBaseUnixRemoteStorageService::IncludeTrailingSlash(TAzureRemoteStorageService::GetFullBlobName(pTo, false));
   TCloudRetry::Run(TCloudRetry::BlobForm(), [&] {
-    const Ref<TAzureBlobEnumerator> lLevel = Make<TAzureBlobEnumerator>(
-        lService, pContainer, lSourcePrefix, THierarchicalEnumeratorOptions::Empty(), true);
+    const Ref<TAzureBlobEnumerator> lLevel =
+        Make<TAzureBlobEnumerator>(lService, pContainer, lSourcePrefix, THierarchicalEnumeratorOptions::Empty(), true);
     while (lLevel->Next()) {
       const QString lSource =
           BlobAddress(pContainer, TAzureRemoteStorageService::GetFullBlobName(lLevel->GetFullPath(), false));
