@@ -31,9 +31,9 @@ protected:
   KorvalinRun::TRun Run(const QString& pContainer, const QStringList& pLogin, const QString& pCsv,
                         const QString& pLog) const
   {
-    return KorvalinRun::Run(QStringList{S("/SCAN"), S("azureblob://devstoreaccount1@") + pContainer + u'/',
-                                        S("/NOGUI"), S("/NOUNITS"), S("/CSV"), pCsv, S("-AzureBlobEndpoint"),
-                                        fPeer.Endpoint(), S("-DEBUGLOG"), pLog} +
+    return KorvalinRun::Run(QStringList{S("/SCAN"), S("azureblob://devstoreaccount1@") + pContainer + u'/', S("/NOGUI"),
+                                        S("/NOUNITS"), S("/CSV"), pCsv, S("-AzureBlobEndpoint"), fPeer.Endpoint(),
+                                        S("-DEBUGLOG"), pLog} +
                                 pLogin,
                             KorvalinRun::Options(fHome.path()));
   }
@@ -108,14 +108,15 @@ TEST_F(AzureBlobScanRun, TheReportHoldsTheSizesAndCountsOfTheUploadedTree)
   ASSERT_EQ(BlobsOf(S("c3k")).size(), cBlobs);
 
   const QString lCsv = InHome(S("r.csv"));
-  const KorvalinRun::TRun lRun = Run(
-      S("c3k"), {S("-USERNAME"), TAzuriteTestPeer::Account(), S("-ENCRYPTEDPASSWORD"), EncryptedKey()}, lCsv,
-      InHome(S("debug.txt")));
+  const KorvalinRun::TRun lRun =
+      Run(S("c3k"), {S("-USERNAME"), TAzuriteTestPeer::Account(), S("-ENCRYPTEDPASSWORD"), EncryptedKey()}, lCsv,
+          InHome(S("debug.txt")));
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   QFile lFile(lCsv);
   ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
   const QByteArray lReport = lFile.readAll();
-  EXPECT_TRUE(lReport.contains(QStringLiteral("\"azureblob://c3k/\",%1,").arg(lTotal).toUtf8())) << lReport.toStdString();
+  EXPECT_TRUE(lReport.contains(QStringLiteral("\"azureblob://c3k/\",%1,").arg(lTotal).toUtf8()))
+      << lReport.toStdString();
   EXPECT_TRUE(lReport.contains(QStringLiteral(",%1,%2,").arg(cBlobs).arg(lFolders.size()).toUtf8()))
       << lFolders.size() << " folders\n"
       << lReport.toStdString();

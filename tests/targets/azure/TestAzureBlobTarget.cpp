@@ -129,7 +129,8 @@ TEST(AzureBlobAddresses, OnlyContainersOfTheTargetAreItsAddresses)
 TEST(AzureBlobAddresses, LastModifiedTextsAreUtcTimesOrClearErrors)
 {
   const TQivFileTime lTime = TAzureBlobEnumerator::ParseLastModified(S("Wed, 09 Jun 2021 10:18:14 GMT"));
-  EXPECT_EQ(lTime, TQivFileTime::FromUnixTime(QDateTime(QDate(2021, 6, 9), QTime(10, 18, 14), Qt::UTC).toSecsSinceEpoch(), 0));
+  EXPECT_EQ(lTime,
+            TQivFileTime::FromUnixTime(QDateTime(QDate(2021, 6, 9), QTime(10, 18, 14), Qt::UTC).toSecsSinceEpoch(), 0));
   try {
     TAzureBlobEnumerator::ParseLastModified(S("Wed, 09 Jun 2021 10:18:14"));
     ADD_FAILURE() << "five parts accepted";
@@ -184,13 +185,13 @@ TEST_F(AzureBlobPeerTest, TheSignedClientPutsGetsCopiesAndDeletes)
 TEST_F(AzureBlobPeerTest, TheEnumeratorListsLevelsWithTheFoldersNamesImply)
 {
   const QMap<QString, QByteArray> lBlobs{
-      {S("a/x.txt"), "xxx"},    {S("a/y/z.txt"), "zzzzz"}, {S("d1/d2/f.txt"), "fffffff"},
-      {S("top.bin"), "t"},      {S("sp ace/%#.txt"), "pp"},
+      {S("a/x.txt"), "xxx"}, {S("a/y/z.txt"), "zzzzz"},  {S("d1/d2/f.txt"), "fffffff"},
+      {S("top.bin"), "t"},   {S("sp ace/%#.txt"), "pp"},
   };
   MakeContainer(S("levels"), lBlobs);
-  const Ref<TAzureBlobEnumerator> lEnumerator = Make<TAzureBlobEnumerator>(
-      TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), S("levels"), QString(),
-      THierarchicalEnumeratorOptions::Empty());
+  const Ref<TAzureBlobEnumerator> lEnumerator =
+      Make<TAzureBlobEnumerator>(TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), S("levels"), QString(),
+                                 THierarchicalEnumeratorOptions::Empty());
   using TItem = std::pair<bool, qint64>;
   const QMap<QString, TItem> lExpectedTop{
       {S("a"), {true, 0}}, {S("d1"), {true, 0}}, {S("sp ace"), {true, 0}}, {S("top.bin"), {false, 1}}};
@@ -222,8 +223,8 @@ TEST_F(AzureBlobPeerTest, TheEnumeratorListsLevelsWithTheFoldersNamesImply)
   EXPECT_EQ(Level(lSpace), (QMap<QString, TItem>{{S("%#.txt"), {false, 2}}}));
 
   // A level below: a file and a virtual folder; a folder implied only by a deeper name.
-  const Ref<TAzureBlobEnumerator> lA = Make<TAzureBlobEnumerator>(
-      lEnumerator->GetAzureService(), S("levels"), S("a/"), THierarchicalEnumeratorOptions::Empty());
+  const Ref<TAzureBlobEnumerator> lA = Make<TAzureBlobEnumerator>(lEnumerator->GetAzureService(), S("levels"), S("a/"),
+                                                                  THierarchicalEnumeratorOptions::Empty());
   EXPECT_EQ(Level(lA), (QMap<QString, TItem>{{S("x.txt"), {false, 3}}, {S("y"), {true, 0}}}));
   const Ref<TAzureBlobEnumerator> lD2 = Make<TAzureBlobEnumerator>(
       lEnumerator->GetAzureService(), S("levels"), S("d1/d2/"), THierarchicalEnumeratorOptions::Empty());
@@ -314,10 +315,9 @@ protected:
     if (IsSkipped())
       return;
     ASSERT_TRUE(fLocal.isValid());
-    MakeContainer(S("ops"), {{S("keep.txt"), "keep"},
-                             {S("f/one.txt"), "one"},
-                             {S("f/sub/two.txt"), "two!"},
-                             {S("g/three.txt"), "three"}});
+    MakeContainer(
+        S("ops"),
+        {{S("keep.txt"), "keep"}, {S("f/one.txt"), "one"}, {S("f/sub/two.txt"), "two!"}, {S("g/three.txt"), "three"}});
     QString lAddress = S("azureblob://devstoreaccount1@ops/");
     const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
         lAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
@@ -394,8 +394,9 @@ TEST_F(AzureBlobOperationsTest, DeleteRenameCopyUploadAndDownloadChangeTheContai
   EXPECT_EQ(CodeOf([&] { fOperations->InvokeOperation(lStale, TShellCommand(saDeleteNoUndo)); }),
             uint32_t(ERROR_FILE_NOT_FOUND));
   // No empty folders on the service.
-  EXPECT_EQ(CodeOf([&] { fOperations->InvokeOperation(Item(S("g")), TShellCommand::Create(saCreateNewFolder, S("n"))); }),
-            uint32_t(ERROR_NOT_SUPPORTED));
+  EXPECT_EQ(
+      CodeOf([&] { fOperations->InvokeOperation(Item(S("g")), TShellCommand::Create(saCreateNewFolder, S("n"))); }),
+      uint32_t(ERROR_NOT_SUPPORTED));
   // The stream of a small file.
   const Ref<IStream> lStream = fOperations->GetStream(Item(S("g/kept.txt")), TStreamRetrieval::Always);
   ASSERT_TRUE(lStream);
