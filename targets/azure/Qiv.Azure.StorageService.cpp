@@ -337,6 +337,13 @@ void TAzureRemoteStorageService::CopyFile(const QString& pSource, const QString&
     TCloudResponseInfo lResponse;
     CreateBlobService()->CopyBlob(fContainerName, lTargetBlob, lSourceContainer, lSourceBlob, lResponse);
     RaiseForStatus(lResponse);
+    // A large copy may still run on the server when the answer comes: it is no finished
+    // copy, and a rename must not delete its source.
+    const QString lStatus = lResponse.Header(QStringLiteral("x-ms-copy-status"));
+    if (!lStatus.isEmpty() && lStatus.compare(QStringLiteral("success"), Qt::CaseInsensitive) != 0)
+      throw EOSError(ResStr("The blob service has not finished the copy yet (%1): ").arg(lStatus) +
+                         ShownAddress(pDestination),
+                     ERROR_BUSY);
   });
 }
 

@@ -10,7 +10,9 @@
 // (TCloudRetry::BlobForm: failures below HTTP are repeated three times with growing
 // waits, then raised as EOSError 12007). Every error answer raises its EOSError
 // (RaiseHTTPStatusError): a failed delete is a failure. The virtual folder of a folder item
-// has no blob of its own, so deleting one that the service does not know is no failure.
+// has no blob of its own, so deleting one that the service does not know is no failure. A
+// copy the server has not finished when it answers raises EOSError 170, so that a rename
+// (copy, then delete) never deletes the source of an unfinished copy.
 //
 // Threads: any thread. The connection is written by the sign-in attempt (under the base's
 // sign-in lock) and read by the operations through a copy taken under a lock of its own.

@@ -244,7 +244,7 @@ bool TAzureBlobEnumerator::IsFolder()
 
 TAttributes TAzureBlobEnumerator::GetAttributes()
 {
-  return IsFolder() ? FILE_ATTRIBUTE_DIRECTORY : 0;
+  return IsFolder() ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : TAttributes(0);
 }
 
 int64_t TAzureBlobEnumerator::GetSize()
