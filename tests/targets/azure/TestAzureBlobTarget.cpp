@@ -21,10 +21,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,8 +117,9 @@ TEST(AzureBlobAddresses, OnlyContainersOfTheTargetAreItsAddresses)
     const Ref<IHierarchicalEnumerator> lEnumerator =
         TAzureBlobEnumerator::CreateForPath(lPath, THierarchicalEnumeratorOptions::Empty());
     EXPECT_EQ(bool(lEnumerator), lCase.Enumerated) << lCase.Address;
-    if (lEnumerator)
+    if (lEnumerator) {
       EXPECT_FALSE(Supports<TAzureBlobEnumerator>(lEnumerator)->GetEnumeratedPath().contains(u'@')) << lCase.Address;
+    }
   }
   // A container named in mixed case is the lower-case container.
   QString lMixed = S("azureblob://acct@Photos/x/");
@@ -260,8 +263,9 @@ TEST_F(AzureBlobPeerTest, AWrongKeyIsTheSignInErrorWithTheContainerText)
       ADD_FAILURE() << "listed with a wrong key";
     } catch (const EOSError& lError) {
       EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_AUTHENTICATED));
-      if (lKey.size() == TAzuriteTestPeer::Key().size())
+      if (lKey.size() == TAzuriteTestPeer::Key().size()) {
         EXPECT_EQ(lError.Message(), TAzureRemoteStorageService::ContainerConnectionText());
+      }
       EXPECT_FALSE(lError.Message().contains(lKey));
     }
   }
@@ -448,9 +452,49 @@ TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
     });
     lWorker.join();
     EXPECT_EQ(lCode, lCase.Code) << lCase.Name;
-    if (lCase.Code == 0)
+    if (lCase.Code == 0) {
       EXPECT_EQ(lListed, (QMap<QString, std::pair<bool, qint64>>{{S("a"), {true, 0}}, {S("b.txt"), {false, 3}}}))
           << lCase.Name;
+    }
     EXPECT_GE(lProxy.Counts().Faulted, 1) << lCase.Name;
   }
+}
+
+// A container behind more than one page of containers, and a level of more than one page
+// of blobs: the pages are joined, nothing is listed twice.
+TEST_F(AzureBlobPeerTest, ListingsOfSeveralPagesAreJoined)
+{
+  const TAzureBlobService lClient(Account());
+  TCloudResponseInfo lResponse;
+  constexpr int cContainers = TAzureBlobEnumerator::cContainersPerPage + 20;
+  for (int i = 0; i < cContainers; ++i) {
+    lClient.CreateContainer(QStringLiteral("page%1").arg(i, 3, 10, QLatin1Char('0')), lResponse);
+    ASSERT_EQ(lResponse.StatusCode, 201);
+  }
+  const QString lLast = QStringLiteral("page%1").arg(cContainers - 1, 3, 10, QLatin1Char('0'));
+  constexpr int cBlobs = TAzureBlobService::cMaxResultsPerPage + 3;
+  std::atomic<int> lFailed{0};
+  std::vector<std::thread> lUploaders;
+  for (int lPart = 0; lPart < 8; ++lPart)
+    lUploaders.emplace_back([&, lPart] {
+      const TAzureBlobService lOwn(Account());
+      for (int i = lPart; i < cBlobs; i += 8) {
+        TCloudResponseInfo lPut;
+        lOwn.PutBlockBlob(lLast, QStringLiteral("b%1").arg(i), QByteArray(i % 3, 'x'), lPut);
+        lFailed += lPut.StatusCode == 201 ? 0 : 1;
+      }
+    });
+  for (std::thread& lUploader : lUploaders)
+    lUploader.join();
+  ASSERT_EQ(lFailed.load(), 0);
+  const QMap<QString, std::pair<bool, qint64>> lLevel = Level(Make<TAzureBlobEnumerator>(
+      TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), lLast, QString(), THierarchicalEnumeratorOptions::Empty()));
+  EXPECT_EQ(lLevel.size(), cBlobs);
+  qint64 lTotal = 0;
+  for (const auto& lItem : lLevel)
+    lTotal += lItem.second;
+  qint64 lExpected = 0;
+  for (int i = 0; i < cBlobs; ++i)
+    lExpected += i % 3;
+  EXPECT_EQ(lTotal, lExpected);
 }
