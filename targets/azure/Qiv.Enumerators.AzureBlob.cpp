@@ -155,11 +155,10 @@ const QList<TAzureBlobItem>& TAzureBlobEnumerator::GetBlobItems()
 
 std::shared_ptr<const TAzureBlobEnumerator::TBlobNames> TAzureBlobEnumerator::GetBlobNames()
 {
-  {
-    std::lock_guard lGuard(fBlobNamesLock);
-    if (fBlobNames)
-      return fBlobNames;
-  }
+  // One list is built: a thread that asks meanwhile waits for it (the listing included).
+  std::lock_guard lGuard(fBlobNamesLock);
+  if (fBlobNames)
+    return fBlobNames;
   auto lNames = std::make_shared<TBlobNames>();
   for (const TAzureBlobItem& lItem : GetBlobItems())
     if (!lNames->Set.contains(lItem.Name)) {
@@ -178,9 +177,7 @@ std::shared_ptr<const TAzureBlobEnumerator::TBlobNames> TAzureBlobEnumerator::Ge
       }
     }
   }
-  std::lock_guard lGuard(fBlobNamesLock);
-  if (!fBlobNames)
-    fBlobNames = std::move(lNames);
+  fBlobNames = std::move(lNames);
   return fBlobNames;
 }
 
@@ -208,9 +205,9 @@ void TAzureBlobEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   TBaseHierarchicalEnumeratorUnix::Reset(pFlags);
   fCurrentIndex = -1;
+  std::lock_guard lGuard(fBlobNamesLock);
   fBlobItems.clear();
   fBlobItemsLoaded = false;
-  std::lock_guard lGuard(fBlobNamesLock);
   fBlobNames.reset();
 }
 

@@ -15,7 +15,8 @@
 // ("azureblob://container/dir/"), names percent-encoded.
 //
 // Threads: one scan thread moves an enumerator; the tree may ask item properties from
-// others, which read the name list built once (the first list made is kept).
+// others, which read the name list built once under a lock (a thread that asks while it
+// is built waits for it; the level's listing is made then, once).
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
@@ -65,7 +66,7 @@ public:
   static TQivFileTime ParseLastModified(const QString& pText);
 
   // This level's blobs (virtual sub-folders as entries whose name ends in "/"), loaded on
-  // first use.
+  // first use; other threads reach it through GetBlobNames.
   const QList<TAzureBlobItem>& GetBlobItems();
   // The name list the cursor walks: the entries' names, then the ancestor folders they
   // imply, each once.
@@ -88,7 +89,7 @@ private:
   bool fBlobItemsLoaded = false;
   QList<TAzureBlobItem> fBlobItems;
   std::mutex fBlobNamesLock;
-  std::shared_ptr<const TBlobNames> fBlobNames; // under fBlobNamesLock
+  std::shared_ptr<const TBlobNames> fBlobNames; // under fBlobNamesLock, which also guards the loading of fBlobItems
   QString fPath;
   std::unique_ptr<TAzureBlobService> fAzureBlobService;
   Ref<IAzureStorageService> fRemoteStorageService;

@@ -216,8 +216,9 @@ TEST_F(AzureBlobPeerTest, TheEnumeratorListsLevelsWithTheFoldersNamesImply)
     }
     if (lEnumerator->GetObjectName() == S("sp ace"))
       lSpace = lEnumerator->GetChildHierarchicalEnumerator();
-    if (lEnumerator->GetObjectName() == S("top.bin"))
+    if (lEnumerator->GetObjectName() == S("top.bin")) {
       EXPECT_FALSE(lEnumerator->GetChildHierarchicalEnumerator());
+    }
   }
   EXPECT_EQ(lFullPaths.value(S("a")), S("azureblob://levels/a/"));
   EXPECT_EQ(lFullPaths.value(S("sp ace")), S("azureblob://levels/sp%20ace/"));
