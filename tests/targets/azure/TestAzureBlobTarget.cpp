@@ -499,3 +499,39 @@ TEST_F(AzureBlobPeerTest, ListingsOfSeveralPagesAreJoined)
     lExpected += i % 3;
   EXPECT_EQ(lTotal, lExpected);
 }
+
+// https by default: an endpoint in plain http to another machine, or one that carries a
+// login, is refused before anything is sent (no request leaves this machine).
+TEST(AzureBlobAddresses, EndpointsThatAreNotSafeAreRefusedBeforeAnyRequest)
+{
+  const struct
+  {
+    const char* Endpoint;
+    uint32_t Code;
+  } cCases[] = {
+      {"http://192.0.2.10/acct", 13},
+      {"http://user:secret@127.0.0.1:1/acct", 87},
+      {"ftp://127.0.0.1/acct", 87},
+  };
+  for (const auto& lCase : cCases) {
+    const TAzureEndpointScope lEndpoint(S(lCase.Endpoint));
+    TAzureConnectionInfo lConnection;
+    lConnection.AccountName = S("acct");
+    lConnection.AccountKey = TAzuriteTestPeer::Key();
+    TCloudResponseInfo lResponse;
+    try {
+      TAzureBlobService(lConnection).ListContainers(QString(), QString(), 1, false, lResponse);
+      ADD_FAILURE() << lCase.Endpoint << " was used";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, lCase.Code) << lCase.Endpoint << " " << lError.Message().toStdString();
+      EXPECT_FALSE(lError.Message().contains(S("secret"))) << lCase.Endpoint;
+      if (const auto* lHttp = dynamic_cast<const EHTTPError*>(&lError)) {
+        EXPECT_EQ(lHttp->Failure, THTTPFailure::Refused) << lCase.Endpoint;
+      }
+    }
+  }
+  // The default: the account's public address, in https.
+  TAzureConnectionInfo lDefault;
+  lDefault.AccountName = S("acct");
+  EXPECT_EQ(lDefault.BlobEndpoint(), S("https://acct.blob.core.windows.net"));
+}
