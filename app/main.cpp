@@ -58,6 +58,7 @@
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
@@ -113,6 +114,7 @@ void RegisterServices()
   TFileSystemEnumerator::Register();           // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
   TFileSystemEnumeratorUnix::Register();       // targets/ssh: "ssh:" folders of Unix hosts, and their root
+  RegisterAzureBlobTarget();                   // targets/azure: "azureblob:" containers (asked first)
   RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();                 // sizetree
   RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)

@@ -9,6 +9,7 @@
 #include "core/diagnostics/Qiv.LogRedaction.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "enumerators/Qiv.Enumerators.Nested.h"
 #include "enumerators/Qiv.Security.Sid.h"
 
@@ -22,7 +23,7 @@ namespace {
 // letter case).
 QString AzureBlobHostSuffix()
 {
-  return QStringLiteral(".blob.core.windows.net");
+  return TNetSettings::Current()->AzureBlobHostSuffix;
 }
 QString SharepointOnlineHostSuffix()
 {

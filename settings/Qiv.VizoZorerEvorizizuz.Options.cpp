@@ -239,6 +239,9 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fUseSizeOnStorageforCompare = true;
   fSSHTimeOut = 60000;
   fHTTPCAFile.clear();
+  fAzureBlobHostSuffix = TNetSettings().AzureBlobHostSuffix;
+  fAzureBlobEndpoint.clear();
+  fAzureBlobAllowPlainHttp = false;
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;
@@ -360,12 +363,33 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
     return;
   auto lSettings = std::make_shared<TNetSettings>();
   lSettings->CAFile = fHTTPCAFile;
+  lSettings->AzureBlobHostSuffix = fAzureBlobHostSuffix;
+  lSettings->AzureBlobEndpoint = fAzureBlobEndpoint;
+  lSettings->AzureBlobAllowPlainHttp = fAzureBlobAllowPlainHttp;
   TNetSettings::SetCurrent(std::move(lSettings));
 }
 
 void TQIVDiskSpaceGlobalOptions::SetHTTPCAFile(const QString& pValue)
 {
   fHTTPCAFile = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetAzureBlobHostSuffix(const QString& pValue)
+{
+  fAzureBlobHostSuffix = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetAzureBlobEndpoint(const QString& pValue)
+{
+  fAzureBlobEndpoint = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetAzureBlobAllowPlainHttp(bool pValue)
+{
+  fAzureBlobAllowPlainHttp = pValue;
   PublishNetSettings();
 }
 

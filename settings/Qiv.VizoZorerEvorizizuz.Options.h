@@ -5,7 +5,8 @@
 // Published here (written by every descendant): UseRibbonUI, ExportFontSize, PrefetchFiles,
 // UnloadFiles, ShowDrivesPanel, DateTimeFormat, SizeUnit, Decimals, AclStringFormat,
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
-// SSHTimeOut, HTTPCAFile, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every other setting
+// SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
+// IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every other setting
 // is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
 // CheckAllMatchingPatterns) carry TQIVDeprecatedAttribute under the property name.
@@ -113,6 +114,9 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool ThemedContextMenus READ ThemedContextMenus WRITE SetThemedContextMenus)
   Q_PROPERTY(quint64 SSHTimeOut READ SSHTimeOut WRITE SetSSHTimeOut)
   Q_PROPERTY(QString HTTPCAFile READ HTTPCAFile WRITE SetHTTPCAFile)
+  Q_PROPERTY(QString AzureBlobHostSuffix READ AzureBlobHostSuffix WRITE SetAzureBlobHostSuffix)
+  Q_PROPERTY(QString AzureBlobEndpoint READ AzureBlobEndpoint WRITE SetAzureBlobEndpoint)
+  Q_PROPERTY(bool AzureBlobAllowPlainHttp READ AzureBlobAllowPlainHttp WRITE SetAzureBlobAllowPlainHttp)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
@@ -383,6 +387,16 @@ public:
   // and downloads trust; empty: the system's store. Published to the HTTP layer.
   QString HTTPCAFile() const { return fHTTPCAFile; }
   void SetHTTPCAFile(const QString& pValue);
+  // The Blob service target: the host suffix of the accounts' public addresses
+  // (".blob.core.windows.net"); the blob service's address that replaces "https://" +
+  // account + suffix when not empty (an emulator's or a private endpoint); whether that
+  // address may be plain http to another machine. Published to the HTTP layer.
+  QString AzureBlobHostSuffix() const { return fAzureBlobHostSuffix; }
+  void SetAzureBlobHostSuffix(const QString& pValue);
+  QString AzureBlobEndpoint() const { return fAzureBlobEndpoint; }
+  void SetAzureBlobEndpoint(const QString& pValue);
+  bool AzureBlobAllowPlainHttp() const { return fAzureBlobAllowPlainHttp; }
+  void SetAzureBlobAllowPlainHttp(bool pValue);
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
   virtual void SetMaxThrottleWaitTime(int pValue)
   {
@@ -778,6 +792,9 @@ private:
   Ref<TUserLoginDictionary> fUserLogins;
   uint64_t fSSHTimeOut = 0;
   QString fHTTPCAFile;
+  QString fAzureBlobHostSuffix = QStringLiteral(".blob.core.windows.net");
+  QString fAzureBlobEndpoint;
+  bool fAzureBlobAllowPlainHttp = false;
   int fMaxThrottleWaitTime = 0;
   TAuthTypes fAuthTypesToTest;
   bool fSaveGoogleDriveToken = false;

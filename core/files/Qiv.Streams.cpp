@@ -10,6 +10,7 @@
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -432,4 +433,33 @@ std::unique_ptr<QIODevice> CreateOleStream(const Ref<IStream>& pStream)
   if (!pStream)
     throw EArgumentNilException(QStringLiteral("pStream"));
   return std::make_unique<TOleStream>(pStream);
+}
+
+// ---- TReadOnlyBytesStream ------------------------------------------------------------------
+
+qint64 TReadOnlyBytesStream::Read(char* pBuffer, qint64 pCount)
+{
+  const qint64 lCount = std::max<qint64>(0, std::min<qint64>(pCount, fContent.size() - fPosition));
+  std::memcpy(pBuffer, fContent.constData() + fPosition, size_t(lCount));
+  fPosition += lCount;
+  return lCount;
+}
+
+qint64 TReadOnlyBytesStream::Write(const char*, qint64)
+{
+  throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED);
+}
+
+qint64 TReadOnlyBytesStream::Seek(qint64 pOffset, int pOrigin)
+{
+  const qint64 lBase = pOrigin == 2 ? fContent.size() : pOrigin == 1 ? fPosition : 0;
+  if (lBase + pOffset < 0)
+    throw EOSError::CreateFromCode(ERROR_INVALID_PARAMETER);
+  fPosition = lBase + pOffset;
+  return fPosition;
+}
+
+void TReadOnlyBytesStream::SetSize(qint64)
+{
+  throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED);
 }

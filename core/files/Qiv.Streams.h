@@ -115,6 +115,26 @@ public:
   virtual void SetSize(qint64 pSize) = 0;
 };
 
+// Bytes read whole (a remote file's content) as a read-only stream that owns them; writes
+// and SetSize raise EOSError 5.
+class TReadOnlyBytesStream : public TInterfacedObject, public virtual IStream
+{
+public:
+  explicit TReadOnlyBytesStream(QByteArray pContent)
+      : fContent(std::move(pContent))
+  {
+  }
+  qint64 Read(char* pBuffer, qint64 pCount) override;
+  qint64 Write(const char* pBuffer, qint64 pCount) override;
+  qint64 Seek(qint64 pOffset, int pOrigin) override;
+  qint64 Size() override { return fContent.size(); }
+  void SetSize(qint64 pSize) override;
+
+private:
+  const QByteArray fContent;
+  qint64 fPosition = 0;
+};
+
 // A device, opened for reading and writing (unbuffered), that reads, writes and seeks
 // through pStream and holds a reference to it. A failing stream operation makes the device
 // call fail (-1, or false for seek) with the exception's message as its error string.

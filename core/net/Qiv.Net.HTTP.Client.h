@@ -32,6 +32,15 @@ struct TNetSettings
   // A PEM file of the certificate authorities to trust; empty: the system's store.
   QString CAFile;
 
+  // The Blob service target ("azureblob:"): the host suffix of the accounts' public
+  // addresses (account + suffix); the address of the blob service that replaces
+  // "https://" + account + suffix when not empty (an emulator's "http://127.0.0.1:10000/
+  // devstoreaccount1", a private endpoint); and whether that address may be plain http
+  // to a host other than this machine.
+  QString AzureBlobHostSuffix = QStringLiteral(".blob.core.windows.net");
+  QString AzureBlobEndpoint;
+  bool AzureBlobAllowPlainHttp = false;
+
   static std::shared_ptr<const TNetSettings> Current();
   // nullptr restores the defaults. Any thread.
   static void SetCurrent(std::shared_ptr<const TNetSettings> pSettings);

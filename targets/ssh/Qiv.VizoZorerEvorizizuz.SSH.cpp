@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
@@ -11,42 +12,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
-
-namespace {
-
-// The content of a remote file, read once, as a read-only stream.
-class TSshFileContentStream : public TInterfacedObject, public virtual IStream
-{
-public:
-  explicit TSshFileContentStream(QByteArray pContent)
-      : fContent(std::move(pContent))
-  {
-  }
-  qint64 Read(char* pBuffer, qint64 pCount) override
-  {
-    const qint64 lCount = std::max<qint64>(0, std::min<qint64>(pCount, fContent.size() - fPosition));
-    std::memcpy(pBuffer, fContent.constData() + fPosition, size_t(lCount));
-    fPosition += lCount;
-    return lCount;
-  }
-  qint64 Write(const char*, qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
-  qint64 Seek(qint64 pOffset, int pOrigin) override
-  {
-    const qint64 lBase = pOrigin == 2 ? fContent.size() : pOrigin == 1 ? fPosition : 0;
-    if (lBase + pOffset < 0)
-      throw EOSError::CreateFromCode(ERROR_INVALID_PARAMETER);
-    fPosition = lBase + pOffset;
-    return fPosition;
-  }
-  qint64 Size() override { return fContent.size(); }
-  void SetSize(qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
-
-private:
-  const QByteArray fContent;
-  qint64 fPosition = 0;
-};
-
-} // namespace
 
 void TSSHRootOperations::Register()
 {
@@ -144,7 +109,7 @@ Ref<IStream> TSSHRootOperations::GetStream(const Ref<IHierarchicalObject>& pObje
   // The item's size may be unknown or out of date: the read itself stops at the limit.
   const QString lAddress = pObject->GetFullPath();
   try {
-    return Make<TSshFileContentStream>(GetCommunicator(lAddress)->ReadFile(
+    return Make<TReadOnlyBytesStream>(GetCommunicator(lAddress)->ReadFile(
         TUnixCommunicator::HostPath(lAddress), lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
   } catch (const EOSError& lError) {
     if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)

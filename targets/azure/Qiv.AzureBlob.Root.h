@@ -1,0 +1,20 @@
+// The root of a Blob service scan ("azureblob:"): a root of "/"-separated addresses that
+// marks its kind by the state rsLastChangeDatesOnly (the service keeps modification dates
+// only).
+#pragma once
+
+#include "scanning/Korvalin.Root.h"
+
+#include <QVariantList>
+
+class TAzureBlobRoot : public TCustomUnixRoot
+{
+public:
+  using TCustomUnixRoot::TCustomUnixRoot;
+
+  void AfterConstruction() override
+  {
+    TCustomUnixRoot::AfterConstruction();
+    IncludeStates(rsLastChangeDatesOnly);
+  }
+};

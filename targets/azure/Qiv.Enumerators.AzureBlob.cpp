@@ -1,0 +1,323 @@
+#include "targets/azure/Qiv.Enumerators.AzureBlob.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Errors.h"
+#include "targets/azure/Qiv.AzureBlob.Root.h"
+#include "targets/azure/Qiv.RootOperations.AzureBlob.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The marker of the next page; raises when the service names the one just asked for again
+// (it would list the same page forever).
+QString NextMarker(const QString& pNext, const QString& pAsked)
+{
+  if (!pNext.isEmpty() && pNext == pAsked)
+    throw EOSError(ResStr("The blob service answered the same listing page twice; the listing stops."),
+                   ERROR_INVALID_DATA);
+  return pNext;
+}
+
+} // namespace
+
+TAzureBlobEnumerator::TAzureBlobEnumerator(const QString& pName, const QString& pAccessKey,
+                                           const QString& pContainerName, const QString& pPath,
+                                           const THierarchicalEnumeratorOptions& pOptions)
+    : TAzureBlobEnumerator(nullptr, pContainerName, pPath, pOptions)
+{
+  if (const auto* lRoot = dynamic_cast<const TAzureBlobEnumerator*>(GetRootEnumerator()); lRoot && lRoot != this)
+    fRemoteStorageService = lRoot->GetAzureService();
+  if (!fRemoteStorageService)
+    fRemoteStorageService = Make<TAzureRemoteStorageService>(pName, pAccessKey, pContainerName);
+}
+
+TAzureBlobEnumerator::TAzureBlobEnumerator(Ref<IAzureStorageService> pService, const QString& pContainerName,
+                                           const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
+                                           bool pContainerChecked)
+    : TBaseHierarchicalEnumeratorUnix(pOptions)
+    , fContainerName(pContainerName)
+    , fContainerChecked(pContainerChecked)
+    , fPath(pPath)
+    , fRemoteStorageService(std::move(pService))
+{
+}
+
+Ref<IHierarchicalEnumerator> TAzureBlobEnumerator::CreateForPath(QString& pPath,
+                                                                 const THierarchicalEnumeratorOptions& pOptions)
+{
+  TURL lUrl;
+  if (!TURL::TryParse(pPath, lUrl) || !TAzureRemoteStorageService::IsValid(lUrl))
+    return nullptr;
+  const QString lSuffix = TNetSettings::Current()->AzureBlobHostSuffix;
+  if (!lSuffix.isEmpty() && lUrl.Host.endsWith(lSuffix, Qt::CaseInsensitive))
+    lUrl = TAzureRemoteStorageService::ConvertToInternalURL(lUrl);
+  const QString lContainer = lUrl.Host;
+  if (lContainer.isEmpty() || lContainer == u"*")
+    return nullptr;
+  return Make<TAzureBlobEnumerator>(lUrl.Username, lUrl.Password, lContainer.toLower(),
+                                    TAzureRemoteStorageService::ExtractSubPath(lUrl), pOptions);
+}
+
+QString TAzureBlobEnumerator::GetEnumeratedPath() const
+{
+  TURL lUrl = TAzureRemoteStorageService::GetAzureUrl(fContainerName);
+  lUrl.Path = u'/' + fPath;
+  return lUrl.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
+}
+
+QString TAzureBlobEnumerator::GetFullPath()
+{
+  if (fCurrentIndex < 0)
+    return GetEnumeratedPath();
+  QString lPath = IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodePath(GetObjectName()).mid(1);
+  if (IsFolder())
+    lPath += u'/';
+  return lPath;
+}
+
+Ref<IRemoteStorageService> TAzureBlobEnumerator::GetRemoteStorageService()
+{
+  return fRemoteStorageService;
+}
+
+void TAzureBlobEnumerator::OpenContainer()
+{
+  fRemoteStorageService->SignIn();
+  fAzureBlobService = fRemoteStorageService->CreateBlobService();
+  if (fContainerChecked)
+    return;
+  // The containers of the account, page after page.
+  QList<TAzureContainerItem> lContainers;
+  QString lMarker;
+  TCloudResponseInfo lResponse;
+  do {
+    const TAzureContainerListing lPage =
+        fAzureBlobService->ListContainers(QString(), lMarker, cContainersPerPage, true, lResponse);
+    if (lResponse.StatusCode >= 400)
+      break;
+    lContainers.append(lPage.Containers);
+    if (lContainers.size() > cMaxEntriesPerLevel)
+      throw EOSError(ResStr("The storage account lists more containers than a scan reads."), ERROR_INVALID_DATA);
+    lMarker = NextMarker(lPage.NextMarker, lMarker);
+  } while (!lMarker.isEmpty());
+  TAzureRemoteStorageService::RaiseForListingStatus(lResponse);
+  bool lFound = false;
+  for (const TAzureContainerItem& lContainer : lContainers)
+    if (lContainer.Name == fContainerName) {
+      fContainer = lContainer;
+      lFound = true;
+      break;
+    }
+  if (!lFound)
+    throw EOSError(
+        ResStr("The selected container does not exist or cannot be accessed with the provided credentials: ") +
+        fContainerName);
+  if (!TAzureRemoteStorageService::CheckFolderPath(fContainer.Name, fPath, *fAzureBlobService))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, GetEnumeratedPath());
+  fContainerChecked = true;
+}
+
+const QList<TAzureBlobItem>& TAzureBlobEnumerator::GetBlobItems()
+{
+  if (fBlobItemsLoaded)
+    return fBlobItems;
+  if (!fAzureBlobService)
+    OpenContainer();
+  QList<TAzureBlobItem> lItems;
+  QString lMarker;
+  TCloudResponseInfo lResponse;
+  do {
+    const TAzureBlobListing lPage = fAzureBlobService->ListBlobs(fContainerName, fPath, QStringLiteral("/"), lMarker,
+                                                                 TAzureBlobService::cMaxResultsPerPage, lResponse);
+    if (lResponse.StatusCode >= 400)
+      break;
+    lItems.append(lPage.Blobs);
+    for (const QString& lPrefix : lPage.BlobPrefixes) {
+      TAzureBlobItem lFolder;
+      lFolder.Name = lPrefix.endsWith(u'/') ? lPrefix : lPrefix + u'/';
+      lItems.append(std::move(lFolder));
+    }
+    if (lItems.size() > cMaxEntriesPerLevel)
+      throw EOSError::CreateFromCodeWithInfo(
+          ERROR_INVALID_DATA, ResStr("The folder lists more entries than a scan reads: ") + GetEnumeratedPath());
+    lMarker = NextMarker(lPage.NextMarker, lMarker);
+  } while (!lMarker.isEmpty());
+  TAzureRemoteStorageService::RaiseForListingStatus(lResponse);
+  fBlobItems = std::move(lItems);
+  fBlobItemsLoaded = true;
+  return fBlobItems;
+}
+
+std::shared_ptr<const TAzureBlobEnumerator::TBlobNames> TAzureBlobEnumerator::GetBlobNames()
+{
+  // One list is built: a thread that asks meanwhile waits for it (the listing included).
+  std::lock_guard lGuard(fBlobNamesLock);
+  if (fBlobNames)
+    return fBlobNames;
+  auto lNames = std::make_shared<TBlobNames>();
+  for (const TAzureBlobItem& lItem : GetBlobItems())
+    if (!lNames->Set.contains(lItem.Name)) {
+      lNames->List.append(lItem.Name);
+      lNames->Set.insert(lItem.Name);
+    }
+  const qsizetype lListed = lNames->List.size();
+  for (qsizetype i = 0; i < lListed; ++i) {
+    const QStringList lParts = lNames->List[i].split(u'/', Qt::SkipEmptyParts);
+    QString lPrefix;
+    for (qsizetype lPart = 0; lPart + 1 < lParts.size(); ++lPart) {
+      lPrefix += lParts[lPart] + u'/';
+      if (!lNames->Set.contains(lPrefix)) {
+        lNames->List.append(lPrefix);
+        lNames->Set.insert(lPrefix);
+      }
+    }
+  }
+  fBlobNames = std::move(lNames);
+  return fBlobNames;
+}
+
+bool TAzureBlobEnumerator::Next()
+{
+  if (!fAzureBlobService)
+    OpenContainer();
+  const std::shared_ptr<const TBlobNames> lNames = GetBlobNames();
+  for (;;) {
+    ++fCurrentIndex;
+    if (fCurrentIndex >= int(lNames->List.size())) {
+      fCurrentIndex = int(lNames->List.size());
+      return false;
+    }
+    const QString& lName = lNames->List[fCurrentIndex];
+    if (!lName.startsWith(fPath, Qt::CaseInsensitive))
+      continue;
+    const QString lRest = lName.mid(fPath.size());
+    if (!lRest.isEmpty() && !TAzureRemoteStorageService::ExcludeTrailingSlashes(lRest).contains(u'/'))
+      return true;
+  }
+}
+
+void TAzureBlobEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
+{
+  TBaseHierarchicalEnumeratorUnix::Reset(pFlags);
+  fCurrentIndex = -1;
+  std::lock_guard lGuard(fBlobNamesLock);
+  fBlobItems.clear();
+  fBlobItemsLoaded = false;
+  fBlobNames.reset();
+}
+
+QString TAzureBlobEnumerator::CurrentName()
+{
+  const std::shared_ptr<const TBlobNames> lNames = GetBlobNames();
+  if (fCurrentIndex < 0 || fCurrentIndex >= int(lNames->List.size()))
+    return QString();
+  return lNames->List[fCurrentIndex];
+}
+
+const TAzureBlobItem* TAzureBlobEnumerator::CurrentBlob()
+{
+  if (fCurrentIndex < 0 || fCurrentIndex >= int(fBlobItems.size()) || IsFolder())
+    return nullptr;
+  return &fBlobItems[fCurrentIndex];
+}
+
+QString TAzureBlobEnumerator::GetObjectName()
+{
+  if (fCurrentIndex < 0)
+    return TPath::ExtractFileName(TAzureRemoteStorageService::ExcludeTrailingSlashes(fPath));
+  return TAzureRemoteStorageService::ExcludeTrailingSlashes(CurrentName().mid(fPath.size()));
+}
+
+bool TAzureBlobEnumerator::IsFolder()
+{
+  // Folder names are kept with their trailing "/", blob names never end in one here.
+  return fCurrentIndex < 0 || CurrentName().endsWith(u'/');
+}
+
+TAttributes TAzureBlobEnumerator::GetAttributes()
+{
+  return IsFolder() ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : TAttributes(0);
+}
+
+int64_t TAzureBlobEnumerator::GetSize()
+{
+  const TAzureBlobItem* lBlob = CurrentBlob();
+  if (!lBlob)
+    return 0;
+  const QString lLength = ValueOf(lBlob->Properties, QStringLiteral("Content-Length"));
+  bool lNumber = false;
+  const qlonglong lSize = lLength.toLongLong(&lNumber);
+  if (!lNumber)
+    throw EConvertError(ResStr("'%1' is not a valid integer value").arg(lLength));
+  return lSize;
+}
+
+TQivFileTime TAzureBlobEnumerator::ParseLastModified(const QString& pText)
+{
+  const QStringList lParts = pText.split(u' ', Qt::SkipEmptyParts);
+  if (lParts.size() < 6)
+    throw EOSError(ResStr("The following date time did not match the expected format: ") + pText);
+  static const char* const cMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int lMonth = 0;
+  for (int i = 0; i < 12 && lMonth == 0; ++i)
+    if (lParts[2].compare(QLatin1StringView(cMonths[i]), Qt::CaseInsensitive) == 0)
+      lMonth = i + 1;
+  if (lMonth == 0)
+    throw EOSError(ResStr("Month was not found: ") + lParts[2]);
+  const QDate lDate(lParts[3].toInt(), lMonth, lParts[1].toInt());
+  const QTime lTime = QTime::fromString(lParts[4], QStringLiteral("HH:mm:ss"));
+  if (!lDate.isValid() || !lTime.isValid())
+    return TQivFileTime();
+  return TQivFileTime::FromUnixTime(QDateTime(lDate, lTime, Qt::UTC).toSecsSinceEpoch(), 0);
+}
+
+TQivFileTime TAzureBlobEnumerator::GetLastChangeDate()
+{
+  const TAzureBlobItem* lBlob = CurrentBlob();
+  if (!lBlob)
+    return TQivFileTime();
+  return ParseLastModified(ValueOf(lBlob->Properties, QStringLiteral("Last-Modified")));
+}
+
+QString TAzureBlobEnumerator::GetFormattedString(const TShellColumnId& pViewType)
+{
+  if (pViewType == Own(vt_MD5)) {
+    const TAzureBlobItem* lBlob = CurrentBlob();
+    if (!lBlob)
+      return QString();
+    const auto lDigest = QByteArray::fromBase64Encoding(
+        ValueOf(lBlob->Properties, QStringLiteral("Content-MD5")).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    return lDigest && lDigest.decoded.size() == 16 ? QString::fromLatin1(lDigest.decoded.toHex()) : QString();
+  }
+  if (pViewType == RootVolumeNameColumn)
+    return fContainerName;
+  return TBaseHierarchicalEnumeratorUnix::GetFormattedString(pViewType);
+}
+
+TMetaDataArray TAzureBlobEnumerator::GetAdditionalMetaData()
+{
+  return {Own(vt_MD5)};
+}
+
+Ref<IHierarchicalEnumerator> TAzureBlobEnumerator::GetChildHierarchicalEnumerator()
+{
+  if (fCurrentIndex < 0 || !IsFolder())
+    return nullptr;
+  return Make<TAzureBlobEnumerator>(fRemoteStorageService, fContainerName, fPath + GetObjectName() + u'/', GetOptions(),
+                                    true);
+}
+
+void RegisterAzureBlobTarget()
+{
+  THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TAzureBlobEnumerator>(), true);
+  TQivGlobalContainer::RegisterType<IRootOperations, TAzureBlobOperations>(TAzureBlobEnumerator::ProtocolPrefix());
+  TQivGlobalContainer::RegisterType<IRemoteStorageService, TAzureRemoteStorageService>(
+      TAzureBlobEnumerator::ProtocolPrefix());
+  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TAzureBlobRoot>(TAzureBlobEnumerator::ProtocolPrefix());
+}

@@ -1,0 +1,215 @@
+#include "targets/azure/Qiv.RootOperations.AzureBlob.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/net/Qiv.Net.Retry.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "platform/Platform.Errors.h"
+#include "targets/azure/Qiv.Enumerators.AzureBlob.h"
+
+#include <QUrl>
+
+namespace {
+
+bool MeansExistsButUnreachable(uint32_t pCode)
+{
+  return pCode == 5 || pCode == 53 || pCode == 64 || pCode == 65 || pCode == 1326 || pCode == 1920;
+}
+
+// The address of a container's blob or folder, the name percent-encoded.
+QString BlobAddress(const QString& pContainer, const QString& pBlobName)
+{
+  return TAzureBlobEnumerator::ProtocolPrefix() + QStringLiteral("//") + pContainer +
+         (pBlobName.isEmpty() ? QStringLiteral("/") : TURL::EncodePath(pBlobName));
+}
+
+} // namespace
+
+Ref<IAzureStorageService> TAzureBlobOperations::GetAzureService()
+{
+  const Ref<IAzureStorageService> lService = Supports<IAzureStorageService>(GetRemoteStorageService());
+  if (!lService)
+    throw EInvalidOperation(ResStr("An AzureStorageService is required to perform this operation."));
+  return lService;
+}
+
+bool TAzureBlobOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
+{
+  switch (TShellAction(pCommand)) {
+  case saDefault:
+  case saOpen: return !pObject || pObject->GetHierarchicalObjectType() == htFile;
+  case saCopy:
+  case saCut:
+  case saRename:
+  case saDeleteNoUndo: return true;
+  case saPaste: return CanPaste(pObject);
+  default: return false;
+  }
+}
+
+bool TAzureBlobOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
+{
+  if (!TBaseRemoteStorageRootOperations::CheckIfValid(pObject))
+    return false;
+  const QString lPath = pObject->GetFullPath();
+  if (lPath.isEmpty() || !lPath.startsWith(QStringLiteral("azureblob://")))
+    return false;
+  Ref<IAzureStorageService> lClone;
+  try {
+    lClone = GetAzureService()->Clone();
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode == ERROR_CANCELLED)
+      GetAzureService()->SetWasCanceled(true);
+    return MeansExistsButUnreachable(lError.ErrorCode);
+  }
+  TURL lUrl;
+  if (lClone->GetWasCanceled() || !TURL::TryParse(lPath, lUrl))
+    return false;
+  const QString lContainer = lUrl.Host.toLower();
+  const QString lFolderPath = TAzureRemoteStorageService::ExtractSubPath(lUrl);
+  if (lClone->GetAuthenticationState() != TAuthenticationState::Authenticated) {
+    try {
+      lClone->Authenticate(false);
+    } catch (const EOSError& lError) {
+      if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED)
+        return false;
+    }
+    if (lClone->GetAuthenticationState() != TAuthenticationState::Authenticated)
+      return false;
+  }
+  const std::unique_ptr<TAzureBlobService> lClient = lClone->CreateBlobService();
+  if (pObject->IsFolder())
+    return TAzureRemoteStorageService::CheckFolderPath(lContainer, lFolderPath, *lClient);
+  TCloudResponseInfo lResponse;
+  lClient->GetBlobProperties(lContainer, TAzureRemoteStorageService::ExcludeTrailingSlashes(lFolderPath), lResponse);
+  return lResponse.StatusCode == 200;
+}
+
+bool TAzureBlobOperations::FolderExists(const QString& pContainer, const QString& pPath)
+{
+  return TAzureRemoteStorageService::CheckFolderPath(pContainer, pPath, *GetAzureService()->CreateBlobService());
+}
+
+void TAzureBlobOperations::DeleteFolderContents(const QString& pContainer, const QString& pPath)
+{
+  const Ref<IAzureStorageService> lService = GetAzureService();
+  TCloudRetry::Run(TCloudRetry::BlobForm(), [&] {
+    const Ref<TAzureBlobEnumerator> lLevel =
+        Make<TAzureBlobEnumerator>(lService, pContainer, TBaseUnixRemoteStorageService::IncludeTrailingSlash(pPath),
+                                   THierarchicalEnumeratorOptions::Empty(), true);
+    while (lLevel->Next()) {
+      if (lLevel->IsFolder())
+        DeleteFolderContents(pContainer, TAzureRemoteStorageService::GetFullBlobName(lLevel->GetFullPath(), false));
+      lService->Delete(lLevel, false);
+    }
+  });
+}
+
+void TAzureBlobOperations::CopyFolder(const QString& pContainer, const QString& pFrom, const QString& pTo)
+{
+  const Ref<IAzureStorageService> lService = GetAzureService();
+  const QString lSourcePrefix =
+      TBaseUnixRemoteStorageService::IncludeTrailingSlash(TAzureRemoteStorageService::GetFullBlobName(pFrom, false));
+  const QString lTargetPrefix =
+      TBaseUnixRemoteStorageService::IncludeTrailingSlash(TAzureRemoteStorageService::GetFullBlobName(pTo, false));
+  TCloudRetry::Run(TCloudRetry::BlobForm(), [&] {
+    const Ref<TAzureBlobEnumerator> lLevel =
+        Make<TAzureBlobEnumerator>(lService, pContainer, lSourcePrefix, THierarchicalEnumeratorOptions::Empty(), true);
+    while (lLevel->Next()) {
+      const QString lSource =
+          BlobAddress(pContainer, TAzureRemoteStorageService::GetFullBlobName(lLevel->GetFullPath(), false));
+      const QString lTarget = BlobAddress(pContainer, lTargetPrefix + lLevel->GetObjectName());
+      if (lLevel->IsFolder())
+        CopyFolder(pContainer, TBaseUnixRemoteStorageService::IncludeTrailingSlash(lSource),
+                   TBaseUnixRemoteStorageService::IncludeTrailingSlash(lTarget));
+      else
+        lService->CopyFile(lSource, lTarget);
+    }
+  });
+}
+
+void TAzureBlobOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
+{
+  TURL lUrl;
+  const QString lFullPath = pObject ? pObject->GetFullPath() : QString();
+  try {
+    lUrl = TURL::Create(lFullPath);
+  } catch (const EConvertError& lError) {
+    throw EOSError(lError.Message(), ERROR_NOT_SUPPORTED);
+  }
+  const QString lContainer = lUrl.Host.toLower();
+  const QString lFolderPath = TAzureRemoteStorageService::ExtractSubPath(lUrl);
+  const bool lFolder = pObject->IsFolder();
+  // A folder's address after a rename: its parent's address and the new name.
+  const auto lRenamedFolder = [&] {
+    const QString lOwn = TAzureRemoteStorageService::ExcludeTrailingSlashes(lFolderPath);
+    const QString lParent = lOwn.contains(u'/') ? lOwn.left(lOwn.lastIndexOf(u'/') + 1) : QString();
+    return BlobAddress(lContainer, lParent + pOperation.Destination + u'/');
+  };
+  switch (TShellAction(pOperation)) {
+  case saDefault:
+  case saOpen: Open(pObject); return;
+  case saDelete:
+  case saDeleteNoUndo:
+    if (lFolder) {
+      if (!FolderExists(lContainer, lFolderPath))
+        return; // gone already: nothing to delete
+      DeleteFolderContents(lContainer, lFolderPath);
+    }
+    DeleteRemoteObject(pObject, true);
+    return;
+  case saRename:
+    if (!lFolder)
+      break; // a blob: the server-side copy and the delete of the base
+    if (!RenameTargetNameError(pOperation.Destination).isEmpty())
+      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pOperation.Destination);
+    CopyFolder(lContainer, BlobAddress(lContainer, lFolderPath), lRenamedFolder());
+    if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))
+      lSetter->SetValue(Own(vt_Name), pOperation.Destination);
+    DeleteFolderContents(lContainer, lFolderPath);
+    return;
+  case saCreateNewFolder:
+    throw EOSError(ResStr("Azure Blob Storage does not support adding empty folders."), ERROR_NOT_SUPPORTED);
+  default: break;
+  }
+  TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+void TAzureBlobOperations::Open(const Ref<IHierarchicalObject>& pObject)
+{
+  if (!pObject || pObject->IsFolder())
+    return; // folders are browsed, not opened
+  const Ref<IAzureStorageService> lService = GetAzureService();
+  // The desktop's handler is the dialog host's: a run without a window has none, and then
+  // nothing is downloaded either.
+  const Ref<IQivWebPageHost> lOpener = Supports<IQivWebPageHost>(TDialog::Host());
+  if (!lOpener)
+    return;
+  const QString lName = pObject->GetObjectName();
+  const QString lPlaced = TTemporaryFiles::Get(TPath::ExtractFileExtension(lName).mid(1),
+                                               TPath::ExtractFullPathWithoutExtension(lName), true);
+  const QString lLocal = TPath::GetParentFolder(lPlaced) + u'/' + lName;
+  lService->Download(pObject, lLocal);
+  TFile::AddAttributes(lLocal, FILE_ATTRIBUTE_READONLY);
+  lOpener->OpenWebPage(QUrl::fromLocalFile(lLocal).toString(QUrl::FullyEncoded));
+}
+
+Ref<IStream> TAzureBlobOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
+{
+  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
+    return nullptr;
+  if (pRetrieval == TStreamRetrieval::NoRecall && pObject->GetSize() > cNoRecallMaxBytes)
+    return nullptr;
+  try {
+    return GetAzureService()->GetStream(pObject);
+  } catch (const EOSError& lError) {
+    if ((lError.ErrorCode == ERROR_CANCELLED || lError.ErrorCode == ERROR_NOT_AUTHENTICATED) && fRoot)
+      fRoot->SetState(fRoot->GetState() & ~rsModifiable);
+    throw;
+  }
+}

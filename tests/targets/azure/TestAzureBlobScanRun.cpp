@@ -1,0 +1,146 @@
+// The built korvalin scanning a container of azurite without a window, the endpoint setting
+// given as a switch: the report's totals against what the test uploaded, the key given
+// encrypted on the command line found in no file the run wrote (report, settings, debug
+// log) nor in its output, and a wrong key ending the run with the sign-in error.
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "platform/Platform.Errors.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/targets/azure/AzureBlobTestSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class AzureBlobScanRun : public AzureBlobPeerTest
+{
+protected:
+  void SetUp() override
+  {
+    AzureBlobPeerTest::SetUp();
+    if (IsSkipped())
+      return;
+    ASSERT_TRUE(fHome.isValid());
+  }
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+  KorvalinRun::TRun Run(const QString& pContainer, const QStringList& pLogin, const QString& pCsv,
+                        const QString& pLog) const
+  {
+    return KorvalinRun::Run(QStringList{S("/SCAN"), S("azureblob://devstoreaccount1@") + pContainer + u'/', S("/NOGUI"),
+                                        S("/NOUNITS"), S("/CSV"), pCsv, S("-AzureBlobEndpoint"), fPeer.Endpoint(),
+                                        S("-DEBUGLOG"), pLog} +
+                                pLogin,
+                            KorvalinRun::Options(fHome.path()));
+  }
+  // Every file the run wrote below its home holds no pSecret.
+  void ExpectSecretNowhere(const KorvalinRun::TRun& pRun, const QByteArray& pSecret) const
+  {
+    EXPECT_FALSE(pRun.Output.contains(pSecret));
+    EXPECT_FALSE(pRun.Error.contains(pSecret));
+    int lFiles = 0;
+    QDirIterator lWritten(fHome.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+    while (lWritten.hasNext()) {
+      const QString lPath = lWritten.next();
+      QFile lFile(lPath);
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lPath.toStdString();
+      EXPECT_FALSE(lFile.readAll().contains(pSecret)) << lPath.toStdString();
+      ++lFiles;
+    }
+    EXPECT_GE(lFiles, 2) << "the report and the debug log at least";
+  }
+
+  QTemporaryDir fHome;
+};
+
+QString EncryptedKey()
+{
+  QString lText;
+  Make<TCryptProvider>()->Encrypt(TAzuriteTestPeer::Key(), QString::fromLatin1(cDefaultCommandLinePassPhrase), lText);
+  return lText;
+}
+
+} // namespace
+
+TEST_F(AzureBlobScanRun, TheReportHoldsTheSizesAndCountsOfTheUploadedTree)
+{
+  // 3,000 blobs in nested prefixes, put by four clients at once.
+  constexpr int cBlobs = 3000;
+  const auto lNameOf = [](int i) {
+    return i % 7 == 0 ? QStringLiteral("top %1.bin").arg(i)
+                      : QStringLiteral("d%1/e%2/f %3.bin").arg(i % 10).arg((i / 10) % 6).arg(i);
+  };
+  const auto lSizeOf = [](int i) { return (i * 37) % 1000 + 1; };
+  {
+    TCloudResponseInfo lResponse;
+    TAzureBlobService(Account()).CreateContainer(S("c3k"), lResponse);
+    ASSERT_EQ(lResponse.StatusCode, 201);
+  }
+  std::atomic<int> lFailed{0};
+  std::vector<std::thread> lUploaders;
+  for (int lPart = 0; lPart < 4; ++lPart)
+    lUploaders.emplace_back([&, lPart] {
+      const TAzureBlobService lClient(Account());
+      for (int i = lPart; i < cBlobs; i += 4) {
+        TCloudResponseInfo lResponse;
+        lClient.PutBlockBlob(S("c3k"), lNameOf(i), QByteArray(lSizeOf(i), 'x'), lResponse);
+        if (lResponse.StatusCode != 201)
+          ++lFailed;
+      }
+    });
+  for (std::thread& lUploader : lUploaders)
+    lUploader.join();
+  ASSERT_EQ(lFailed.load(), 0);
+  qint64 lTotal = 0;
+  QSet<QString> lFolders;
+  for (int i = 0; i < cBlobs; ++i) {
+    lTotal += lSizeOf(i);
+    const QStringList lParts = lNameOf(i).split(u'/');
+    QString lPrefix;
+    for (qsizetype p = 0; p + 1 < lParts.size(); ++p)
+      lFolders.insert(lPrefix += lParts[p] + u'/');
+  }
+  ASSERT_EQ(BlobsOf(S("c3k")).size(), cBlobs);
+
+  const QString lCsv = InHome(S("r.csv"));
+  const KorvalinRun::TRun lRun =
+      Run(S("c3k"), {S("-USERNAME"), TAzuriteTestPeer::Account(), S("-ENCRYPTEDPASSWORD"), EncryptedKey()}, lCsv,
+          InHome(S("debug.txt")));
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  QFile lFile(lCsv);
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QByteArray lReport = lFile.readAll();
+  EXPECT_TRUE(lReport.contains(QStringLiteral("\"azureblob://c3k/\",%1,").arg(lTotal).toUtf8()))
+      << lReport.toStdString();
+  EXPECT_TRUE(lReport.contains(QStringLiteral(",%1,%2,").arg(cBlobs).arg(lFolders.size()).toUtf8()))
+      << lFolders.size() << " folders\n"
+      << lReport.toStdString();
+  ExpectSecretNowhere(lRun, TAzuriteTestPeer::Key().toUtf8());
+  QFile lLog(InHome(S("debug.txt")));
+  ASSERT_TRUE(lLog.open(QIODevice::ReadOnly));
+  const QByteArray lLogText = lLog.readAll();
+  EXPECT_TRUE(lLogText.contains("HTTP > GET")) << "the requests are in the debug log";
+  EXPECT_FALSE(lLogText.contains(TAzuriteTestPeer::Key().toUtf8()));
+}
+
+TEST_F(AzureBlobScanRun, AWrongKeyEndsTheRunWithTheSignInError)
+{
+  MakeContainer(S("wrongkey"), {{S("a.txt"), "a"}});
+  QByteArray lOtherKey = QByteArray::fromBase64(TAzuriteTestPeer::Key().toLatin1());
+  lOtherKey[5] = char(lOtherKey[5] ^ 0x40);
+  const QString lWrong = QString::fromLatin1(lOtherKey.toBase64());
+  const QString lCsv = InHome(S("r.csv"));
+  const KorvalinRun::TRun lRun =
+      Run(S("wrongkey"), {S("-USERNAME"), TAzuriteTestPeer::Account(), S("-PASSWORD"), lWrong}, lCsv,
+          InHome(S("debug.txt")));
+  EXPECT_EQ(lRun.ExitCode, int(ERROR_NOT_AUTHENTICATED % 256)) << lRun.ErrorText().toStdString();
+  EXPECT_TRUE(QString::fromUtf8(lRun.ErrorText())
+                  .contains(S("The connection to the chosen container could not be established")))
+      << lRun.ErrorText().toStdString();
+  ExpectSecretNowhere(lRun, lWrong.toUtf8());
+}
