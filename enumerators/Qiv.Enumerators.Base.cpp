@@ -16,10 +16,6 @@
 #include <QUrl>
 #include <cmath>
 
-namespace {
-
-// The hosts by which web addresses of special targets are recognised (compared without
-// letter case).
 QString AzureBlobHostSuffix()
 {
   return QStringLiteral(".blob.core.windows.net");
@@ -28,6 +24,9 @@ QString SharepointOnlineHostSuffix()
 {
   return QStringLiteral(".sharepoint.com");
 }
+
+namespace {
+
 QString GoogleDriveWebHost()
 {
   return QStringLiteral("drive.google.com");
