@@ -3,9 +3,11 @@
 // with awkward names compared with the files the server serves, the failures (no server,
 // a wrong password, a certificate not trusted) and the storage service's operations.
 #include "core/base/Qiv.Exceptions.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "enumerators/Qiv.Enumerators.WebDav.h"
 #include "platform/Platform.Errors.h"
+#include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -20,7 +22,10 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -96,6 +101,9 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
+    // The settings object whose logins a sign-in reads and refreshes.
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     std::string lWhyNot;
     if (!fPeer.Start(lWhyNot))
       GTEST_SKIP() << lWhyNot;
@@ -117,6 +125,7 @@ protected:
   }
   void TearDown() override
   {
+    fSettings = nullptr;
     TNetSettings::SetCurrent(nullptr);
     TSettingsTestBase::TearDown();
   }
@@ -158,6 +167,76 @@ protected:
   }
 
   TWebDavTestPeer fPeer;
+  Ref<TGlobalOptions> fSettings;
+};
+
+// A "webdav:" root whose end of scan can be waited for.
+class TWebDavWaitableRoot : public TCustomUnixRoot
+{
+public:
+  using TCustomUnixRoot::TCustomUnixRoot;
+  void ScanFinished() override
+  {
+    TCustomUnixRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fFinished = true;
+    fEvent.notify_all();
+  }
+  // Scans and waits for the end (a guard against a hang, not a timing).
+  bool ScanAndWait()
+  {
+    Scan();
+    std::unique_lock lLock(fLock);
+    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fEvent;
+  bool fFinished = false;
+};
+
+// A scanned root of the peer's folder with the operations the container gives "webdav:".
+class WebDavRootOperations : public WebDavTarget
+{
+protected:
+  void SetUp() override
+  {
+    WebDavTarget::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    static const bool lRegistered = [] {
+      RegisterWebDavTarget();
+      TQivGlobalContainer::Build();
+      return true;
+    }();
+    (void)lRegistered;
+    fSettings->SetHTTPCAFile(fPeer.CertificateFile());
+    const QString lAddress = Login(fPeer.HttpsUrl());
+    const Ref<IHierarchicalEnumerator> lEnumerator =
+        THierarchicalEnumeratorFactory::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+    ASSERT_TRUE(dynamic_cast<TWebDavEnumerator*>(lEnumerator.get()));
+    fRoot = Make<TWebDavWaitableRoot>(TRootArguments{nullptr, lEnumerator, lAddress});
+    ASSERT_TRUE(fRoot->ScanAndWait());
+    fOperations = Supports<IRootOperations>(Ref<IHierarchicalRoot>(fRoot));
+    ASSERT_TRUE(dynamic_cast<TWebDavRootOperations*>(fOperations.get())) << "no WebDAV operations for webdav:";
+  }
+  void TearDown() override
+  {
+    fOperations = nullptr;
+    if (fRoot)
+      fRoot->Dispose();
+    fRoot = nullptr;
+    WebDavTarget::TearDown();
+  }
+  Ref<IHierarchicalObject> Item(const QString& pRelativePath) const
+  {
+    return Ref<IHierarchicalObject>(fRoot->GetElementByPath(fPeer.HttpsUrl() + TURL::EncodePath(pRelativePath).mid(1),
+                                                            true, THierarchicalObjectTypes{htFolder, htFile}, nullptr));
+  }
+
+  Ref<TWebDavWaitableRoot> fRoot;
+  Ref<IRootOperations> fOperations;
 };
 
 } // namespace
@@ -261,11 +340,8 @@ TEST_F(WebDavTarget, FailuresNameTheAddressAndNeverThePassword)
 // server's folder holds afterwards is looked at directly.
 TEST_F(WebDavTarget, TheServiceUploadsDownloadsCopiesMakesFoldersAndDeletes)
 {
-  // The settings object whose logins the sign-in reads and refreshes, and whose CA file
-  // the requests trust.
-  const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
-  lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-  lSettings->SetHTTPCAFile(fPeer.CertificateFile());
+  // The CA file the requests trust, given as the setting.
+  fSettings->SetHTTPCAFile(fPeer.CertificateFile());
   const QString lBase = fPeer.HttpsUrl();
   const Ref<TWebDavStorageService> lService = Make<TWebDavStorageService>(QVariantList{QVariant(Login(lBase))});
   const QString lDav = fPeer.DavFolder();
@@ -340,4 +416,37 @@ TEST_F(WebDavTarget, TheServiceUploadsDownloadsCopiesMakesFoldersAndDeletes)
   }
   // An address of another server is refused before anything is sent.
   EXPECT_THROW(lService->CopyFile(QStringLiteral("https://elsewhere.example/a"), lCopy), EOSError);
+}
+
+// The operations of the root reach the server: a copy on it, a download, a new folder and
+// deletes, each item found in the scanned tree by its address.
+TEST_F(WebDavRootOperations, CopyDownloadNewFolderAndDeleteReachTheServer)
+{
+  const QString lDav = fPeer.DavFolder();
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saDeleteNoUndo), nullptr));
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saCreateNewFolder), nullptr));
+
+  const Ref<IHierarchicalObject> lFile = Item(QStringLiteral("a b.txt"));
+  ASSERT_TRUE(lFile);
+  fOperations->InvokeOperation(lFile, TShellCommand::Create(saCopy, fPeer.HttpsUrl() + QStringLiteral("empty/")));
+  EXPECT_EQ(QFileInfo(lDav + QStringLiteral("/empty/a b.txt")).size(), 100);
+
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  fOperations->InvokeOperation(lFile, TShellCommand::Create(saCopy, lLocal.path()));
+  EXPECT_EQ(QFileInfo(lLocal.filePath(QStringLiteral("a b.txt"))).size(), 100);
+  // The local copy is never replaced.
+  EXPECT_THROW(fOperations->InvokeOperation(lFile, TShellCommand::Create(saCopy, lLocal.path())), EOSError);
+
+  const Ref<IHierarchicalObject> lFolder = Item(QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lFolder);
+  fOperations->InvokeOperation(lFolder, TShellCommand::Create(saCreateNewFolder, QStringLiteral("new #1 €")));
+  EXPECT_TRUE(QFileInfo(lDav + QStringLiteral("/sub dir #1/new #1 €")).isDir());
+  EXPECT_THROW(fOperations->InvokeOperation(lFolder, TShellCommand::Create(saCreateNewFolder, QStringLiteral("../x"))),
+               EOSError);
+
+  fOperations->InvokeOperation(Item(QStringLiteral("ünï €.bin")), TShellCommand(saDeleteNoUndo));
+  EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/ünï €.bin")));
+  fOperations->InvokeOperation(lFolder, TShellCommand(saDelete));
+  EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/sub dir #1")));
 }
