@@ -161,3 +161,25 @@ TEST_F(WebDavScanRun, AnUntrustedCertificateOrAWrongPasswordFailsTheRun)
     ExpectSecretInNoFile(lSecret);
   }
 }
+
+// An address without a login signs in with the user and password of the command line, as
+// the other remote targets do; the password is again found nowhere.
+TEST_F(WebDavScanRun, TheCommandLineLoginSignsIn)
+{
+  const QString lReport = InHome(QStringLiteral("cl.csv"));
+  const QString lAddress = QStringLiteral("https://127.0.0.1:%1/dav/").arg(fPeer.HttpsPort());
+  const KorvalinRun::TRun lRun = KorvalinRun::Run(
+      {QStringLiteral("/SCAN"), lAddress, QStringLiteral("/NOGUI"), QStringLiteral("/NOUNITS"),
+       QStringLiteral("/USERNAME"), TWebDavTestPeer::User(), QStringLiteral("/PASSWORD"), TWebDavTestPeer::Password(),
+       QStringLiteral("/HTTPCAFile"), fPeer.CertificateFile(), QStringLiteral("/CSV"), lReport},
+      KorvalinRun::Options(fHome.path()));
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(fPeer.DavFolder());
+  const KorvalinRun::TCount lTotals = CsvRootTotals(lReport, lAddress);
+  EXPECT_EQ(lTotals.Size, lExpected.Size);
+  EXPECT_EQ(lTotals.Files, lExpected.Files);
+  const QByteArray lSecret = TWebDavTestPeer::Password().toUtf8();
+  EXPECT_FALSE(lRun.Output.contains(lSecret));
+  EXPECT_FALSE(lRun.Error.contains(lSecret));
+  ExpectSecretInNoFile(lSecret);
+}
