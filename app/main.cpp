@@ -60,6 +60,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
+#include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
@@ -121,6 +122,7 @@ void RegisterServices()
   RegisterScanRoots();                         // scanning: the list of roots, the virtual root
   RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();                    // fileops: the operations of file-system roots and of all scans
+  RegisterWebDavTarget();                      // targets/remote: WebDAV folders (after the file-system ones)
   RegisterRecycleBinPutter();                  // fileops: deletes with undo go to the desktop's trash
   RegisterFileOperationEngine();               // fileops: every file operation runs through the engine
   RegisterFileSearchServices();                // scanning, search: the search container and its searches

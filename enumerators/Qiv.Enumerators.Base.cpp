@@ -17,10 +17,6 @@
 #include <QUrl>
 #include <cmath>
 
-namespace {
-
-// The hosts by which web addresses of special targets are recognised (compared without
-// letter case).
 QString AzureBlobHostSuffix()
 {
   return TNetSettings::Current()->AzureBlobHostSuffix;
@@ -29,6 +25,9 @@ QString SharepointOnlineHostSuffix()
 {
   return QStringLiteral(".sharepoint.com");
 }
+
+namespace {
+
 QString GoogleDriveWebHost()
 {
   return QStringLiteral("drive.google.com");

@@ -58,6 +58,11 @@ struct THierarchicalEnumeratorAddress
   QString RootKey() const;
 };
 
+// The host suffixes by which web addresses of the SharePoint online service and of Azure
+// Blob storage are told from other web addresses (the targets of their own).
+QString AzureBlobHostSuffix();
+QString SharepointOnlineHostSuffix();
+
 // A reference to an enumerator class. A class that lacks one of the two operations raises
 // ENotImplemented with the texts the base enumerator gives when they are called.
 class THierarchicalEnumeratorClass

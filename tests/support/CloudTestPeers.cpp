@@ -235,7 +235,10 @@ bool TWebDavTestPeer::Start(std::string& pWhyNot)
                        "/httpd.pid\"\n"
                        "DefaultRuntimeDir \"" +
                        lRoot + "\"\nMutex file:" + lRoot + " default\nErrorLog \"" + lRoot +
-                       "/error.log\"\nLogLevel warn\n";
+                       "/error.log\"\nLogLevel warn\n"
+                       // One process serves one connection at a time (-X): a client's idle
+                       // connection would keep the others of a scan's threads waiting.
+                       "KeepAlive Off\n";
   for (const char* lModule : {"mpm_prefork", "authz_core", "authn_core", "authn_file", "authz_user", "auth_basic",
                               "alias", "dav", "dav_fs", "ssl", "socache_shmcb"})
     lConfig +=

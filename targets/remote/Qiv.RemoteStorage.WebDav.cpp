@@ -1,0 +1,164 @@
+#include "targets/remote/Qiv.RemoteStorage.WebDav.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "platform/Platform.Errors.h"
+#include "scanning/Korvalin.Root.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString WithTrailingSlash(const QString& pPath)
+{
+  return pPath.endsWith(QLatin1Char('/')) ? pPath : pPath + QLatin1Char('/');
+}
+
+bool IsWebAddress(const QString& pText)
+{
+  return pText.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive) ||
+         pText.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+// ---- TWebDavStorageService ----------------------------------------------------------------
+
+TWebDavStorageService::TWebDavStorageService(const QVariantList& pArguments)
+    : TBaseUnixRemoteStorageService(pArguments)
+{
+  TURL lServer = GetBaseURL();
+  lServer.Username.clear();
+  lServer.Password.clear();
+  fClient = std::make_shared<TWebDavClient>(lServer);
+}
+
+std::shared_ptr<const TWebDavClient> TWebDavStorageService::SignedInClient()
+{
+  try {
+    Authenticate(false);
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED || lError.ErrorCode == ERROR_CANCELLED)
+      throw EOSError(ShownAddress(GetBaseURL()) + QStringLiteral(": ") + lError.Message(), lError.ErrorCode);
+    throw;
+  }
+  return fClient;
+}
+
+void TWebDavStorageService::PerformAuthAttempt(const TURL& pURL)
+{
+  fClient->SetLogin(pURL.Username, pURL.Password);
+  QString lPath = pURL.Path.isEmpty() ? QStringLiteral("/") : pURL.Path;
+  fClient->Stat(lPath);
+}
+
+QString TWebDavStorageService::ServerPath(const QString& pAddress) const
+{
+  QString lPath;
+  if (!fClient->IsOwnAddress(pAddress, lPath))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_PARAMETER, ShownAddress(pAddress));
+  return lPath;
+}
+
+void TWebDavStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently)
+{
+  (void)pPermanently; // the server has no recycle bin
+  const QString lPath = ServerPath(pObject->GetFullPath());
+  SignedInClient()->Delete(pObject->IsFolder() ? WithTrailingSlash(lPath) : lPath);
+}
+
+void TWebDavStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
+                                   bool pPreserveTimeStamps)
+{
+  (void)pPreserveTimeStamps; // the server sets the times of what it receives
+  const QString lFolder = WithTrailingSlash(ServerPath(pTargetFolder->GetFullPath()));
+  SignedInClient()->Upload(pLocalFile, lFolder + QFileInfo(pLocalFile).fileName());
+}
+
+void TWebDavStorageService::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)
+{
+  if (pObject->IsFolder())
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, ShownAddress(pObject->GetFullPath()));
+  SignedInClient()->Download(ServerPath(pObject->GetFullPath()), pLocalPath);
+}
+
+void TWebDavStorageService::CopyFile(const QString& pSource, const QString& pDestination)
+{
+  SignedInClient()->Copy(ServerPath(pSource), ServerPath(pDestination));
+}
+
+void TWebDavStorageService::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
+                                         const QString& pTemplateFolder)
+{
+  (void)pTemplateFolder;
+  const std::shared_ptr<const TWebDavClient> lClient = SignedInClient();
+  QString lPath = WithTrailingSlash(ServerPath(pBasePath));
+  for (const QString& lPart : pRelativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    if (!RenameTargetNameError(lPart).isEmpty())
+      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, lPart);
+    lPath += lPart + QLatin1Char('/');
+    if (!lClient->Exists(lPath))
+      lClient->MakeFolder(lPath);
+  }
+}
+
+// ---- TWebDavRootOperations ----------------------------------------------------------------
+
+TWebDavStorageService& TWebDavRootOperations::Service(const QString& pPath)
+{
+  if (auto* lService = dynamic_cast<TWebDavStorageService*>(GetRemoteStorageService().get()))
+    return *lService;
+  throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(pPath));
+}
+
+Ref<IRemoteStorageService> TWebDavRootOperations::RequireService(const QString& pPath)
+{
+  return Ref<IRemoteStorageService>(&Service(pPath));
+}
+
+void TWebDavRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation)
+{
+  if (pOperation == saCopy && IsWebAddress(pOperation.Destination)) {
+    QString lTarget = pOperation.Destination;
+    if (lTarget.endsWith(QLatin1Char('/')))
+      lTarget += TURL::EncodePath(pObject->GetObjectName()).mid(1);
+    Service(pObject->GetFullPath()).CopyFile(pObject->GetFullPath(), lTarget);
+    NotifyViaRoot(lTarget, tvoAdd);
+    return;
+  }
+  if (pOperation == saCreateNewFolder) {
+    const QString lAddress = pObject->GetFullPath();
+    if (!RenameTargetNameError(pOperation.Destination).isEmpty())
+      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pOperation.Destination);
+    TWebDavStorageService& lService = Service(lAddress);
+    const QString lFolder = WithTrailingSlash(lService.ServerPath(lAddress)) + pOperation.Destination;
+    lService.SignedInClient()->MakeFolder(lFolder);
+    NotifyViaRoot(pObject, tvoChanged);
+    return;
+  }
+  if (pOperation == saDelete) {
+    DeleteRemoteObject(pObject, true); // no recycle bin on the server
+    return;
+  }
+  TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+bool TWebDavRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
+{
+  if (pCommand == saCopy || pCommand == saCut || pCommand == saCreateNewFolder || pCommand == saDeleteNoUndo)
+    return true;
+  if (pCommand == saPaste)
+    return CanPaste(pObject);
+  if (pCommand == saRename)
+    return pObject && !pObject->IsFolder() && pObject->GetHierarchicalObjectType() != htFileCollection;
+  return false;
+}
+
+void RegisterWebDavTarget()
+{
+  TWebDavEnumerator::Register();
+  const QString lPrefix = TWebDavEnumerator::ProtocolPrefix();
+  TQivGlobalContainer::RegisterType<IRemoteStorageService, TWebDavStorageService>(lPrefix);
+  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TCustomUnixRoot>(lPrefix);
+  TQivGlobalContainer::RegisterType<IRootOperations, TWebDavRootOperations>(lPrefix);
+}

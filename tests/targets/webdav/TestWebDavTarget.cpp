@@ -1,0 +1,452 @@
+// The WebDAV target in this process against Debian's apache2 (TWebDavTestPeer, http and
+// https with Basic sign-in): which addresses the enumerator takes, the listing of a tree
+// with awkward names compared with the files the server serves, the failures (no server,
+// a wrong password, a certificate not trusted) and the storage service's operations.
+#include "core/base/Qiv.Exceptions.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
+#include "enumerators/Qiv.Enumerators.WebDav.h"
+#include "platform/Platform.Errors.h"
+#include "scanning/Korvalin.Root.h"
+#include "settings/Korvalin.Options.h"
+#include "targets/remote/Qiv.RemoteStorage.WebDav.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/CloudTestPeers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <mutex>
+
+namespace {
+
+struct TItem
+{
+  qint64 Size = 0;
+  bool Folder = false;
+  qint64 Modified = 0; // seconds since 1970
+
+  friend bool operator==(const TItem&, const TItem&) = default;
+};
+using TItems = QMap<QString, TItem>;
+
+std::ostream& operator<<(std::ostream& pStream, const TItems& pItems)
+{
+  for (auto lIt = pItems.cbegin(); lIt != pItems.cend(); ++lIt)
+    pStream << lIt.key().toStdString() << " " << lIt->Size << (lIt->Folder ? "/" : "") << " " << lIt->Modified << "\n";
+  return pStream;
+}
+
+qint64 SecondsOf(const TQivFileTime& pTime)
+{
+  return pTime.ToUnixTime().tv_sec;
+}
+
+// What the enumerators list below pEnumerator, by path relative to the root.
+void Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, const QString& pPrefix, TItems& pItems)
+{
+  while (pEnumerator->Next()) {
+    const QString lName = pPrefix + pEnumerator->GetObjectName();
+    const bool lFolder = pEnumerator->IsFolder();
+    EXPECT_EQ((pEnumerator->GetAttributes() & 0x10) != 0, lFolder) << lName.toStdString();
+    pItems.insert(lName, {lFolder ? 0 : pEnumerator->GetSize(), lFolder,
+                          lFolder ? 0 : SecondsOf(pEnumerator->GetLastChangeDate())});
+    if (lFolder)
+      Walk(pEnumerator->GetChildHierarchicalEnumerator(), lName + QLatin1Char('/'), pItems);
+  }
+}
+
+TItems WalkLocal(const QString& pRoot)
+{
+  TItems lItems;
+  QDirIterator lIt(pRoot, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (lIt.hasNext()) {
+    const QFileInfo lInfo(lIt.next());
+    const bool lFolder = lInfo.isDir();
+    lItems.insert(QDir(pRoot).relativeFilePath(lInfo.filePath()),
+                  {lFolder ? 0 : lInfo.size(), lFolder, lFolder ? 0 : lInfo.lastModified().toSecsSinceEpoch()});
+  }
+  return lItems;
+}
+
+bool WriteFile(const QString& pPath, const QByteArray& pContent, qint64 pModified = 0)
+{
+  QFile lFile(pPath);
+  if (!lFile.open(QIODevice::WriteOnly) || lFile.write(pContent) != pContent.size())
+    return false;
+  lFile.close();
+  if (pModified != 0 && !lFile.open(QIODevice::ReadWrite))
+    return false;
+  return pModified == 0 || lFile.setFileTime(QDateTime::fromSecsSinceEpoch(pModified, QTimeZone::utc()),
+                                             QFileDevice::FileModificationTime);
+}
+
+Ref<IHierarchicalEnumerator> EnumeratorForText(QString pPath)
+{
+  return TWebDavEnumerator::CreateForPath(pPath, THierarchicalEnumeratorOptions());
+}
+
+class WebDavTarget : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    // The settings object whose logins a sign-in reads and refreshes.
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    std::string lWhyNot;
+    if (!fPeer.Start(lWhyNot))
+      GTEST_SKIP() << lWhyNot;
+    const QString lDav = fPeer.DavFolder();
+    ASSERT_TRUE(QDir(lDav).mkpath(QStringLiteral("sub dir #1/deep/€")));
+    ASSERT_TRUE(QDir(lDav).mkpath(QStringLiteral("empty")));
+    ASSERT_TRUE(WriteFile(lDav + QStringLiteral("/a b.txt"), QByteArray(100, 'a'), 1500000000));
+    ASSERT_TRUE(WriteFile(lDav + QStringLiteral("/ünï €.bin"), QByteArray(2000, 'u'), 1600000000));
+    ASSERT_TRUE(WriteFile(lDav + QStringLiteral("/50% off.txt"), QByteArray(7, 'p'), 1400000000));
+    ASSERT_TRUE(WriteFile(lDav + QStringLiteral("/#hash#.dat"), QByteArray(), 1300000000));
+    ASSERT_TRUE(WriteFile(lDav + QStringLiteral("/sub dir #1/x%41y"), QByteArray(33, 'x'), 1550000000));
+    ASSERT_TRUE(WriteFile(lDav + QStringLiteral("/sub dir #1/deep/€/f"), QByteArray(5, 'f'), 1450000000));
+    const TGeneratedTree lBuilt = BuildGeneratedTree(
+        lDav + QStringLiteral("/generated"), {QStringLiteral("--files"), QStringLiteral("60"), QStringLiteral("--dirs"),
+                                              QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("7")});
+    if (!lBuilt.Built)
+      GTEST_SKIP() << lBuilt.WhyNot;
+    ASSERT_TRUE(fPeer.GiveToServer(lDav));
+  }
+  void TearDown() override
+  {
+    fSettings = nullptr;
+    TNetSettings::SetCurrent(nullptr);
+    TSettingsTestBase::TearDown();
+  }
+
+  void TrustPeer() const
+  {
+    auto lSettings = std::make_shared<TNetSettings>();
+    lSettings->CAFile = fPeer.CertificateFile();
+    TNetSettings::SetCurrent(lSettings);
+  }
+  // pUrl ("http://127.0.0.1:P/dav/") with the login pUser:pPassword.
+  static QString WithLogin(const QString& pUrl, const QString& pUser, const QString& pPassword)
+  {
+    TURL lUrl = TURL::Create(pUrl);
+    lUrl.Username = pUser;
+    lUrl.Password = pPassword;
+    return lUrl.AsUrl();
+  }
+  QString Login(const QString& pUrl) const
+  {
+    return WithLogin(pUrl, TWebDavTestPeer::User(), TWebDavTestPeer::Password());
+  }
+  static Ref<IHierarchicalEnumerator> EnumeratorFor(QString pAddress)
+  {
+    return TWebDavEnumerator::CreateForPath(pAddress, THierarchicalEnumeratorOptions());
+  }
+  // The error the first Next of the folder raises; code 0 when it lists.
+  static EOSError ListingError(const QString& pAddress)
+  {
+    const Ref<IHierarchicalEnumerator> lEnumerator = EnumeratorFor(pAddress);
+    EXPECT_TRUE(lEnumerator);
+    try {
+      if (lEnumerator)
+        lEnumerator->Next();
+    } catch (const EOSError& lError) {
+      return lError;
+    }
+    return EOSError(QString(), 0);
+  }
+
+  TWebDavTestPeer fPeer;
+  Ref<TGlobalOptions> fSettings;
+};
+
+// A "webdav:" root whose end of scan can be waited for.
+class TWebDavWaitableRoot : public TCustomUnixRoot
+{
+public:
+  using TCustomUnixRoot::TCustomUnixRoot;
+  void ScanFinished() override
+  {
+    TCustomUnixRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fFinished = true;
+    fEvent.notify_all();
+  }
+  // Scans and waits for the end (a guard against a hang, not a timing).
+  bool ScanAndWait()
+  {
+    Scan();
+    std::unique_lock lLock(fLock);
+    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fEvent;
+  bool fFinished = false;
+};
+
+// A scanned root of the peer's folder with the operations the container gives "webdav:".
+class WebDavRootOperations : public WebDavTarget
+{
+protected:
+  void SetUp() override
+  {
+    WebDavTarget::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    static const bool lRegistered = [] {
+      RegisterWebDavTarget();
+      TQivGlobalContainer::Build();
+      return true;
+    }();
+    (void)lRegistered;
+    fSettings->SetHTTPCAFile(fPeer.CertificateFile());
+    const QString lAddress = Login(fPeer.HttpsUrl());
+    const Ref<IHierarchicalEnumerator> lEnumerator =
+        THierarchicalEnumeratorFactory::CreateForPath(lAddress, THierarchicalEnumeratorOptions());
+    ASSERT_TRUE(dynamic_cast<TWebDavEnumerator*>(lEnumerator.get()));
+    fRoot = Make<TWebDavWaitableRoot>(TRootArguments{nullptr, lEnumerator, lAddress});
+    ASSERT_TRUE(fRoot->ScanAndWait());
+    fOperations = Supports<IRootOperations>(Ref<IHierarchicalRoot>(fRoot));
+    ASSERT_TRUE(dynamic_cast<TWebDavRootOperations*>(fOperations.get())) << "no WebDAV operations for webdav:";
+  }
+  void TearDown() override
+  {
+    fOperations = nullptr;
+    if (fRoot)
+      fRoot->Dispose();
+    fRoot = nullptr;
+    WebDavTarget::TearDown();
+  }
+  Ref<IHierarchicalObject> Item(const QString& pRelativePath) const
+  {
+    return Ref<IHierarchicalObject>(fRoot->GetElementByPath(fPeer.HttpsUrl() + TURL::EncodePath(pRelativePath).mid(1),
+                                                            true, THierarchicalObjectTypes{htFolder, htFile}, nullptr));
+  }
+
+  Ref<TWebDavWaitableRoot> fRoot;
+  Ref<IRootOperations> fOperations;
+};
+
+} // namespace
+
+TEST(WebDavAddresses, TheEnumeratorTakesWebDavAddressesOnly)
+{
+  struct TCase
+  {
+    const char* Path;
+    const char* Expected; // the folder's address, or "" when the class declines
+  };
+  const TCase cCases[] = {
+      {"https://dav.example.org/a b/", "https://dav.example.org/a%20b/"},
+      {"http://127.0.0.1:8080/dav", "http://127.0.0.1:8080/dav/"},
+      {"webdav:https://dav.example.org:8443/x/", "https://dav.example.org:8443/x/"},
+      {"HTTPS://Dav.Example.org/", "https://Dav.Example.org/"},
+      {"\\\\dav.example.org@SSL@8443\\DavWWWRoot\\team\\docs", "https://dav.example.org:8443/team/docs/"},
+      {"webdav:\\\\host@8080\\share", "http://host:8080/share/"},
+      {"\\\\host\\DavWWWRoot", "http://host/"},
+      // Targets of their own, a web page's query, and what is no WebDAV address at all.
+      {"https://contoso.sharepoint.com/sites/x/", ""},
+      {"https://account.blob.core.windows.net/container/", ""},
+      {"https://host/page.aspx?id=1", ""},
+      {"webdav:/home/user", ""},
+      {"\\\\server\\share\\dir", ""},
+      {"/home/user/dav", ""},
+      {"ssh://host/dir", ""},
+      {"webdav:\\\\host@99999\\x", ""},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Path);
+    const Ref<IHierarchicalEnumerator> lEnumerator = EnumeratorForText(QString::fromUtf8(lCase.Path));
+    if (*lCase.Expected == '\0') {
+      EXPECT_FALSE(lEnumerator);
+      continue;
+    }
+    ASSERT_TRUE(lEnumerator);
+    EXPECT_EQ(dynamic_cast<TWebDavEnumerator*>(lEnumerator.get())->GetEnumeratedPath(),
+              QString::fromUtf8(lCase.Expected));
+    EXPECT_EQ(lEnumerator->GetFormattedString(Own(vt_ProtocolPrefix)), QStringLiteral("webdav:"));
+    // No owners or permissions on the target.
+    EXPECT_TRUE(dynamic_cast<TWebDavEnumerator*>(lEnumerator.get())->GetCapabilities().Contains(ecNoSecurityInfo));
+  }
+}
+
+// The tree below the served folder, over http and over https with the CA file: every name
+// as the server holds it, sizes and modification times of the files.
+TEST_F(WebDavTarget, ListsTheTreeWithNamesSizesAndDates)
+{
+  const TItems lExpected = WalkLocal(fPeer.DavFolder());
+  ASSERT_EQ(lExpected.size(), 10 + 60 + 6) << lExpected; // the generated tree: its folder and 5 below it
+  TrustPeer();
+  for (const QString& lUrl : {fPeer.HttpUrl(), fPeer.HttpsUrl()}) {
+    SCOPED_TRACE(lUrl.toStdString());
+    const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(Login(lUrl));
+    ASSERT_TRUE(lRoot);
+    // The login stays inside: the addresses shown have none.
+    EXPECT_EQ(dynamic_cast<TWebDavEnumerator*>(lRoot.get())->GetEnumeratedPath(), lUrl);
+    TItems lListed;
+    Walk(lRoot, QString(), lListed);
+    EXPECT_EQ(lListed, lExpected) << "listed:\n" << lListed << "expected:\n" << lExpected;
+    // A name's address reads back as exactly the name.
+    lRoot->Reset({});
+    while (lRoot->Next()) {
+      if (lRoot->GetObjectName() == QStringLiteral("50% off.txt")) {
+        EXPECT_EQ(lRoot->GetFullPath(), lUrl + QStringLiteral("50%25%20off.txt"));
+      }
+    }
+  }
+}
+
+TEST_F(WebDavTarget, FailuresNameTheAddressAndNeverThePassword)
+{
+  const QString lWrong = QStringLiteral("not-the-Pass 9");
+  struct TCase
+  {
+    const char* Label;
+    QString Address;
+    bool Trusted;
+    uint32_t Code;
+  };
+  const QString lNoServer = QStringLiteral("http://127.0.0.1:%1/dav/").arg(FreeLoopbackPort());
+  const TCase cCases[] = {
+      {"wrong password", WithLogin(fPeer.HttpUrl(), TWebDavTestPeer::User(), lWrong), false, 1244},
+      {"no login", fPeer.HttpUrl(), false, 1244},
+      {"certificate not trusted", WithLogin(fPeer.HttpsUrl(), TWebDavTestPeer::User(), lWrong), false, 12007},
+      {"missing folder", Login(fPeer.HttpUrl() + QStringLiteral("none/")), false, ERROR_FILE_NOT_FOUND},
+      {"no server", WithLogin(lNoServer, TWebDavTestPeer::User(), lWrong), false, 12007},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Label);
+    const EOSError lError = ListingError(lCase.Address);
+    EXPECT_EQ(lError.ErrorCode, lCase.Code) << lError.Message().toStdString();
+    EXPECT_TRUE(lError.Message().contains(QStringLiteral("127.0.0.1"))) << lError.Message().toStdString();
+    EXPECT_FALSE(lError.Message().contains(lWrong)) << lError.Message().toStdString();
+    EXPECT_FALSE(lError.Message().contains(TWebDavTestPeer::Password())) << lError.Message().toStdString();
+  }
+}
+
+// Upload, download, copy, new folders and deletes through the storage service; what the
+// server's folder holds afterwards is looked at directly.
+TEST_F(WebDavTarget, TheServiceUploadsDownloadsCopiesMakesFoldersAndDeletes)
+{
+  // The CA file the requests trust, given as the setting.
+  fSettings->SetHTTPCAFile(fPeer.CertificateFile());
+  const QString lBase = fPeer.HttpsUrl();
+  const Ref<TWebDavStorageService> lService = Make<TWebDavStorageService>(QVariantList{QVariant(Login(lBase))});
+  const QString lDav = fPeer.DavFolder();
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+
+  // Find an item of the root folder by name (the enumerator stands on it).
+  const auto lItem = [&](const QString& pFolderAddress, const QString& pName) -> Ref<IHierarchicalEnumerator> {
+    const Ref<IHierarchicalEnumerator> lEnumerator = EnumeratorFor(Login(pFolderAddress));
+    while (lEnumerator->Next())
+      if (lEnumerator->GetObjectName() == pName)
+        return lEnumerator;
+    return nullptr;
+  };
+
+  // Upload under the local name; an existing name is never replaced.
+  const QString lUpload = lLocal.filePath(QStringLiteral("up #1 €.txt"));
+  ASSERT_TRUE(WriteFile(lUpload, QByteArray("uploaded content")));
+  const Ref<IHierarchicalEnumerator> lSub = lItem(lBase, QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lSub);
+  lService->Upload(lUpload, lSub, true);
+  QFile lUploaded(lDav + QStringLiteral("/sub dir #1/up #1 €.txt"));
+  ASSERT_TRUE(lUploaded.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lUploaded.readAll(), QByteArray("uploaded content"));
+  try {
+    lService->Upload(lUpload, lSub, true);
+    ADD_FAILURE() << "a second upload replaced the file";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_ALREADY_EXISTS);
+  }
+
+  // Download into a new local file; an existing local file stays as it is.
+  const Ref<IHierarchicalEnumerator> lFile = lItem(lBase, QStringLiteral("ünï €.bin"));
+  ASSERT_TRUE(lFile);
+  const QString lDownload = lLocal.filePath(QStringLiteral("down.bin"));
+  lService->Download(lFile, lDownload);
+  EXPECT_EQ(QFileInfo(lDownload).size(), 2000);
+  const QString lKept = lLocal.filePath(QStringLiteral("kept.bin"));
+  ASSERT_TRUE(WriteFile(lKept, QByteArray("mine")));
+  EXPECT_THROW(lService->Download(lFile, lKept), EOSError);
+  QFile lKeptFile(lKept);
+  ASSERT_TRUE(lKeptFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lKeptFile.readAll(), QByteArray("mine"));
+
+  // Copy on the server, never over an existing item.
+  const QString lCopy = lBase + QStringLiteral("sub%20dir%20%231/copy%25.bin");
+  lService->CopyFile(lFile->GetFullPath(), lCopy);
+  EXPECT_EQ(QFileInfo(lDav + QStringLiteral("/sub dir #1/copy%.bin")).size(), 2000);
+  try {
+    lService->CopyFile(lItem(lBase, QStringLiteral("a b.txt"))->GetFullPath(), lCopy);
+    ADD_FAILURE() << "a copy replaced the file";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_ALREADY_EXISTS);
+  }
+  EXPECT_EQ(QFileInfo(lDav + QStringLiteral("/sub dir #1/copy%.bin")).size(), 2000);
+
+  // New folders with the missing ones above them.
+  lService->CreateFolder(lBase + QStringLiteral("empty"), QStringLiteral("n 1/n #2"), QString());
+  EXPECT_TRUE(QFileInfo(lDav + QStringLiteral("/empty/n 1/n #2")).isDir());
+
+  // Deletes: a file, and a folder with its content.
+  lService->Delete(lItem(lBase, QStringLiteral("50% off.txt")), true);
+  EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/50% off.txt")));
+  lService->Delete(lSub, true);
+  EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/sub dir #1")));
+  // What is gone cannot be deleted again: a failure, not a success.
+  try {
+    lService->Delete(lSub, true);
+    ADD_FAILURE() << "deleting a missing folder succeeded";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_FILE_NOT_FOUND);
+  }
+  // An address of another server is refused before anything is sent.
+  EXPECT_THROW(lService->CopyFile(QStringLiteral("https://elsewhere.example/a"), lCopy), EOSError);
+}
+
+// The operations of the root reach the server: a copy on it, a download, a new folder and
+// deletes, each item found in the scanned tree by its address.
+TEST_F(WebDavRootOperations, CopyDownloadNewFolderAndDeleteReachTheServer)
+{
+  const QString lDav = fPeer.DavFolder();
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saDeleteNoUndo), nullptr));
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saCreateNewFolder), nullptr));
+
+  const Ref<IHierarchicalObject> lFile = Item(QStringLiteral("a b.txt"));
+  ASSERT_TRUE(lFile);
+  fOperations->InvokeOperation(lFile, TShellCommand::Create(saCopy, fPeer.HttpsUrl() + QStringLiteral("empty/")));
+  EXPECT_EQ(QFileInfo(lDav + QStringLiteral("/empty/a b.txt")).size(), 100);
+
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  fOperations->InvokeOperation(lFile, TShellCommand::Create(saCopy, lLocal.path()));
+  EXPECT_EQ(QFileInfo(lLocal.filePath(QStringLiteral("a b.txt"))).size(), 100);
+  // The local copy is never replaced.
+  EXPECT_THROW(fOperations->InvokeOperation(lFile, TShellCommand::Create(saCopy, lLocal.path())), EOSError);
+
+  const Ref<IHierarchicalObject> lFolder = Item(QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lFolder);
+  fOperations->InvokeOperation(lFolder, TShellCommand::Create(saCreateNewFolder, QStringLiteral("new #1 €")));
+  EXPECT_TRUE(QFileInfo(lDav + QStringLiteral("/sub dir #1/new #1 €")).isDir());
+  EXPECT_THROW(fOperations->InvokeOperation(lFolder, TShellCommand::Create(saCreateNewFolder, QStringLiteral("../x"))),
+               EOSError);
+
+  fOperations->InvokeOperation(Item(QStringLiteral("ünï €.bin")), TShellCommand(saDeleteNoUndo));
+  EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/ünï €.bin")));
+  fOperations->InvokeOperation(lFolder, TShellCommand(saDelete));
+  EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/sub dir #1")));
+}
