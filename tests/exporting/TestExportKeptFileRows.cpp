@@ -74,8 +74,7 @@ QByteArray SnapshotRows(const QString& pFile)
     const TSQLiteQueryPtr lQuery = TQIVSQLiteDatabase::OpenQuery(
         QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1, 2").arg(QLatin1String(lTable)), *lConnection, {});
     for (; !lQuery->Eof(); lQuery->Next()) {
-      for (int i = 0; i < lQuery->FieldCount(); ++i)
-        {
+      for (int i = 0; i < lQuery->FieldCount(); ++i) {
         const std::string_view lField = lQuery->FieldAsUtf8(i);
         lRows += QByteArray(lField.data(), qsizetype(lField.size())) + '|';
       }
@@ -227,15 +226,15 @@ TEST_F(TKeptFileRowsExport, RowsOfKeptRecordsAreTheRowsOfFilledNodes)
       const QByteArray lRecords = Report(lKind, false, lCase.SortBy, lCase.Level, lRecordAdds, lRecordsLeft);
       ASSERT_FALSE(lFilled.isEmpty());
       EXPECT_EQ(lRecords, lFilled);
-      // Both take the kept list of every folder whose files they list (the snapshot's
-      // filled report keeps none).
-      if (lKind != TRowsKind::SQLite) {
-        EXPECT_EQ(lRecordsLeft, lFilledLeft);
-      }
       if (lCase.Everything) {
-        // Awkward names reach the rows (a name that is no valid UTF-8 among them).
+        // Awkward names reach the rows (a name that is no valid UTF-8 among them), and
+        // both take the kept list of every folder (a folder a filtered report passes by
+        // may keep its list, depending on how far the read-ahead had got).
         EXPECT_TRUE(lFilled.contains("quote'single")) << lFilled.left(400).constData();
         EXPECT_EQ(lRecordsLeft, 0u);
+        if (lKind != TRowsKind::SQLite) {
+          EXPECT_EQ(lFilledLeft, 0u);
+        }
       }
       if (lKind != TRowsKind::SQLite)
         EXPECT_GT(lFilledAdds, 0) << "the filtered report fills its folders";
