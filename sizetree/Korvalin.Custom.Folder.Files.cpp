@@ -210,6 +210,10 @@ bool TCustomFolderData::TakeKeptFileRecords(QList<Ref<IHierarchicalElement>>& pR
   IKorvalinRoot* const lRoot = KorvalinRoot();
   if (!lRoot || !FillNeeded() || RootHas(RootStateLoadedScan) || IsLoadedScanFolder())
     return false;
+  // A root that keeps no lists (a run that asked for no files) leaves the claim alone.
+  IKeptFilesHolder* const lHolder = DynamicCast<IKeptFilesHolder>(lRoot);
+  if (!lHolder || !lHolder->KeptFiles().IsKeeping())
+    return false;
   // Fills and refreshes take the claim: the children stay as they are while it is held.
   // One that holds it now makes the files itself; they are then read from the tree.
   if (!TryClaimUpdate())
