@@ -63,6 +63,8 @@ protected:
   bool RowTextIsPure() const override { return fPureRows; }
   void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const override;
   void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) override;
+  // A row's record names its parent's row number; nothing else reads the tree around it.
+  bool FileRowsMayBeRecords() const override { return true; }
   void EndLevel(const Ref<IMetaDataFormatter>& pElement, const TExportRowFlags& pFlags) override;
   void EndList(const Ref<IViewTypeColumns>& pColumns) override;
   // A presenter writes nothing into a snapshot.

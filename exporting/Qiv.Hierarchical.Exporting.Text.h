@@ -39,6 +39,8 @@ protected:
   void WriteDivider();
   // ProcessNode's filter, then the ready line.
   void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) override;
+  // Without a filter: a row's line is its own cells.
+  bool FileRowsMayBeRecords() const override { return !fFilterPredicate; }
   // A non-empty line and CR LF.
   static void AppendLine(const QString& pLine, QByteArray& pText);
 };

@@ -873,11 +873,22 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
       lAdvance = true;
     }
   }
-  TChildrenFuture lChildren = pElement->GetEnumeratorFiltered(pLevel);
+  TChildrenFuture lChildren = FolderChildren(pElement, pLevel);
   pFilled = IsFill(lChildren);
   if (lAdvance)
     AdvanceReadAhead();
   return lChildren;
+}
+
+TChildrenFuture TBaseExport::FolderChildren(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel)
+{
+  // The files the scan kept are written from records that never enter the tree: no node
+  // is made, told to the root and let go again per file.
+  if (FileRowsMayBeRecords())
+    if (const Ref<IFolderData> lKept = Supports<IFolderData>(pFolder))
+      if (Ref<IHierarchicalElementEnumerator> lRows = lKept->KeptFileRows(pLevel))
+        return Make<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(std::move(lRows));
+  return pFolder->GetEnumeratorFiltered(pLevel);
 }
 
 void TBaseExport::AdvanceReadAhead()
@@ -945,7 +956,7 @@ void TBaseExport::QueuePrepared(std::vector<TPreparedRef> pFolders)
 void TBaseExport::StartFolder(TPreparedFolder& pFolder)
 {
   try {
-    pFolder.Children = pFolder.Folder->GetEnumeratorFiltered(pFolder.Level);
+    pFolder.Children = FolderChildren(pFolder.Folder, pFolder.Level);
     pFolder.Filled = IsFill(pFolder.Children);
   } catch (...) {
     pFolder.Error = std::current_exception();

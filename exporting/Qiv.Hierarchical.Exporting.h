@@ -22,6 +22,7 @@
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "core/threading/Qiv.Threading.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
@@ -137,6 +138,11 @@ protected:
   virtual void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const {}
   // Writes the text AppendRowText made for pItem.
   virtual void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) {}
+  // Whether the file rows the row pool prepares may be records of the files the scan kept
+  // rather than nodes of the tree (IFolderData::KeptFileRows): they answer every cell, their parent
+  // and path as the nodes do, but are no children of their folder. Not for a writer that
+  // hands the rows to code of others (a filter) or that reads the tree around a row.
+  virtual bool FileRowsMayBeRecords() const { return false; }
   // Inside the walk's WriteRowText: the flags of the row being written.
   const TExportRowFlags& RowTextFlags() const { return fRowTextFlags; }
 
@@ -219,6 +225,10 @@ private:
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> TakeChildren(const Ref<IHierarchicalElement>& pElement,
                                                                  const TRecursionLevel& pLevel, bool& pFilled,
                                                                  TPreparedRef* pReady);
+  // The children of pFolder as the walk asks for them (GetEnumeratorFiltered), the kept
+  // files as records where FileRowsMayBeRecords.
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> FolderChildren(const Ref<IHierarchicalElement>& pFolder,
+                                                                   const TRecursionLevel& pLevel);
   // Asks for the children of the next folders of the walk until the window is full.
   void AdvanceReadAhead();
   // The rows of a list (in the walk's order) become the read-ahead's next folders.

@@ -112,6 +112,15 @@ public:
                                                 const Ref<IHierarchicalElement>& pFolder) = 0;
   // Frees the subtree's nodes; the totals stay (pForce: same as Remove(true)).
   virtual void Unload(bool pForce) = 0;
+  // For a run that writes every file once: where a folder's files are not in the tree and
+  // its scan kept them, the included children in the order GetEnumeratorFiltered gives
+  // them after a fill (the folder's own children, then its files), the files as records of
+  // the kept entries that never enter the tree (no node is added, told to the root or
+  // unloaded again), each answering what the file node of a fill would (parent, path,
+  // values, owner). The kept list is taken as that fill takes it, under the folder's
+  // update claim. Nil where GetEnumeratorFiltered must be asked: the files are in the tree
+  // or were not kept, the folder is being changed, a loaded scan, a file.
+  virtual Ref<IHierarchicalElementEnumerator> KeptFileRows(const TRecursionLevel& pIncludedObjects) = 0;
 };
 
 // The children of a folder node in the order they were added, with the "[Files]" child

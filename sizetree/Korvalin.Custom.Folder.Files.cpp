@@ -113,12 +113,15 @@ Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& 
   }
   if (!lNeeded || !RootPointer())
     return nullptr;
-  const bool lLive =
-      GetFilesCount() > 0 && RootHas(RootStateValid) && !RootHas(RootStateScanning | RootStateSingleItems);
-  if (!lLive && !RootHas(RootStateLoadedScan))
+  if (!FillNeeded() && !RootHas(RootStateLoadedScan))
     return nullptr;
   Ref<TCustomFolderData> lSelf(this);
   return TFillChildrenFuture::CreateAndQueue(pFolder, pIncludedObjects, [lSelf]() { lSelf->FillFiles(); });
+}
+
+bool TCustomFolderData::FillNeeded()
+{
+  return GetFilesCount() > 0 && RootHas(RootStateValid) && !RootHas(RootStateScanning | RootStateSingleItems);
 }
 
 void TCustomFolderData::FillFiles()
@@ -200,6 +203,71 @@ void TCustomFolderData::FillFiles()
     CreateChild(lSelf, lRoot, htFileCollection, lStarted);
     lStarted->Remove(false);
   }
+}
+
+bool TCustomFolderData::TakeKeptFileRecords(QList<Ref<IHierarchicalElement>>& pRecords)
+{
+  IKorvalinRoot* const lRoot = KorvalinRoot();
+  if (!lRoot || !FillNeeded() || RootHas(RootStateLoadedScan) || IsLoadedScanFolder())
+    return false;
+  // A root that keeps no lists (a run that asked for no files) leaves the claim alone.
+  IKeptFilesHolder* const lHolder = DynamicCast<IKeptFilesHolder>(lRoot);
+  if (!lHolder || !lHolder->KeptFiles().IsKeeping())
+    return false;
+  // Fills and refreshes take the claim: the children stay as they are while it is held.
+  // One that holds it now makes the files itself; they are then read from the tree.
+  if (!TryClaimUpdate())
+    return false;
+  const TUpdateClaimScope lClaim(*this);
+  {
+    TReadLockGuard lGuard(fLock);
+    const TFolderStates lState = GetFolderState();
+    if (lState.Contains(fsScanning) || lState.Contains(fsRemoving) || fSubItems)
+      return false;
+  }
+  const TKeptFileList lKept = TakeKeptFiles(lRoot);
+  if (lKept.IsEmpty())
+    return false;
+  // As FillFiles makes its file nodes, without putting them in the child list: each record
+  // names this node its parent, so that its path and shares are the node's.
+  const Ref<TKeptFileList::TReader> lReader = Make<TKeptFileList::TReader>(lKept, KeptFilesFolder()->GetFullPath());
+  const Ref<IHierarchicalBase> lItem(lReader);
+  const bool lOwners = TCustomFileData::IsLocalOwnerPath(lRoot->GetPath());
+  const Ref<IHierarchicalElement> lSelf(this);
+  while (lReader->Next() && !RootHas(RootStateStopped)) {
+    const Ref<TFileData> lFile = Make<TFileData>(lSelf, lRoot, lItem);
+    if (lOwners)
+      lFile->KeepFilledOwner(*lReader);
+    pRecords.append(Ref<IHierarchicalElement>(lFile));
+  }
+  return true;
+}
+
+Ref<IHierarchicalElementEnumerator> TCustomFolderData::KeptFileRows(const TRecursionLevel& pIncludedObjects)
+{
+  const Ref<IFolderData> lSelf(this);
+  if (!pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) || !pIncludedObjects.ShouldInclude(lSelf, true))
+    return nullptr;
+  // The files lie below the "[Files]" node of a folder that has one, else below the folder.
+  const Ref<IFolderData> lFilesNode = GetHierarchicalObjectType() == htFolder ? GetFilesNode() : nullptr;
+  TCustomFolderData* const lHolder = lFilesNode ? DynamicCast<TCustomFolderData>(lFilesNode.get()) : this;
+  if (!lHolder)
+    return nullptr;
+  QList<Ref<IHierarchicalElement>> lRecords;
+  if (!lHolder->TakeKeptFileRecords(lRecords))
+    return nullptr;
+  // The order of GetFilteredResult after a fill: the node's children (a fill appends its
+  // files after them), then those of its "[Files]" node.
+  QList<Ref<IHierarchicalElement>> lResult;
+  for (const Ref<IFolderData>& lChild : ChildrenSnapshot()) {
+    Ref<IHierarchicalElement> lElement(lChild);
+    if (pIncludedObjects.ShouldIncludeElement(lElement, false))
+      lResult.append(std::move(lElement));
+  }
+  for (Ref<IHierarchicalElement>& lRecord : lRecords)
+    if (pIncludedObjects.ShouldIncludeElement(lRecord, false))
+      lResult.append(std::move(lRecord));
+  return Make<TChildList>(std::move(lResult));
 }
 
 Ref<IFolderData> TCustomFolderData::KeptFilesFolder()

@@ -89,6 +89,9 @@ public:
   // a live scan that has ended. False when nothing was dropped: a fill, refresh or removal
   // runs, the children are more than files, or the root could not fill them again.
   bool ReleaseFilledFiles();
+  // The kept files of this folder, or of its "[Files]" node, as records out of the tree,
+  // after the folder's own included children (see IFolderData).
+  Ref<IHierarchicalElementEnumerator> KeptFileRows(const TRecursionLevel& pIncludedObjects) override;
   // The tree changes after its scan: the root's store lets go of every file list its scan
   // kept (Korvalin.KeptFiles.h), so that each fill reads its folder again.
   void DropKeptFiles();
@@ -384,6 +387,12 @@ private:
   void FillFiles();
   // The folder whose files this node lists: itself, or the folder of a "[Files]" node.
   Ref<IFolderData> KeptFilesFolder();
+  // Whether CheckFillFiles would fill this node's files from its source now (a live scan
+  // that has ended, files not in the tree, no scan or removal running).
+  bool FillNeeded();
+  // Under the update claim: the records of the kept files, not in the tree, appended to
+  // pRecords; false (nothing appended) when the files are in the tree or were not kept.
+  bool TakeKeptFileRecords(QList<Ref<IHierarchicalElement>>& pRecords);
   // The files the scan of pRoot kept of KeptFilesFolder, taken from the root's store; empty
   // when it keeps none.
   TKeptFileList TakeKeptFiles(IKorvalinRoot* pRoot);

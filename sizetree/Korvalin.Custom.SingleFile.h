@@ -51,6 +51,7 @@ public:
     return nullptr;
   }
   void Unload(bool pForce) override;
+  Ref<IHierarchicalElementEnumerator> KeptFileRows(const TRecursionLevel&) override { return nullptr; }
 
   // ---- node operations ----
   void Dispose() override;
