@@ -156,7 +156,8 @@ void TSmtpMetaMail::Send()
   const int lPort = fTransportSettings->ServerPort();
   if (lLoginRequired && lUsername.isEmpty())
     throw EMailException(ResStr("The SMTP server requires a login, but no user name has been set."));
-  QString lHost = fTransportSettings->ServerAddress();
+  // The address check allows blanks around an IPv6 address; the address itself goes out.
+  QString lHost = fTransportSettings->ServerAddress().trimmed();
   if (lHost.contains(QLatin1Char(':')))
     lHost = QLatin1Char('[') + lHost + QLatin1Char(']');
   const QStringList lRecipients = RecipientList(MailTo());

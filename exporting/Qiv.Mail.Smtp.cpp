@@ -7,10 +7,10 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "core/net/Qiv.Net.HTTP.h"
 #include "exporting/Qiv.Mail.Cdo.h"
 
 #include <QRegularExpression>
-#include <arpa/inet.h>
 
 QIV_REGISTER_CLASS(TSmtpTransportSettings, "Qiv.Mail.Smtp");
 QIV_REGISTER_INTERFACE_TYPE(ISmtpTransportSettings);
@@ -39,21 +39,6 @@ bool IsWordName(const QString& pAddress)
   static const QRegularExpression sPattern(QStringLiteral(R"re(^([A-Za-z0-9_][A-Za-z0-9_\-.]+[A-Za-z0-9_])$)re"));
   const QRegularExpressionMatch lMatch = sPattern.match(pAddress);
   return lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length();
-}
-
-// IPv4 in dotted decimal (each number 0..255) or IPv6.
-bool IsIpAddress(const QString& pAddress)
-{
-  static const QRegularExpression sIPv4(QStringLiteral(
-      R"re(^(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])(\.(25[0-5]|2[0-4][0-9]|1[0-9][0-9]|[1-9]?[0-9])){3}$)re"));
-  const QRegularExpressionMatch lMatch = sIPv4.match(pAddress);
-  if (lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length())
-    return true;
-  if (!pAddress.contains(QLatin1Char(':')))
-    return false;
-  in6_addr lAddress{};
-  return inet_pton(AF_INET6, pAddress.toLatin1().constData(), &lAddress) == 1 &&
-         QString::fromLatin1(pAddress.toLatin1()) == pAddress;
 }
 
 } // namespace
@@ -85,7 +70,7 @@ bool TSmtpTransportSettings::IsValid()
   const QString lAddress = ServerAddress();
   if (lAddress.isEmpty())
     fErrorMessage = ResStr("No SMTP mail server address has been set.");
-  else if (!IsDottedHostName(lAddress) && !IsWordName(lAddress) && !IsIpAddress(lAddress))
+  else if (!IsDottedHostName(lAddress) && !IsWordName(lAddress) && !IsIPAddress(lAddress))
     fErrorMessage = Format(ResStr("\"%s\" is not a valid server address."), {lAddress});
   else if (ServerPort() < 0 || ServerPort() > 65535)
     fErrorMessage = Format(ResStr("%d is not a valid port."), {QString::number(ServerPort())});

@@ -70,6 +70,7 @@ bool DownloadURLToFile(const QString& pUrl, const QString& pTargetFile, bool /*p
   lRequest.Url = pUrl;
   lRequest.Headers.Add("User-Agent", UserAgent());
   lRequest.ResponseFile = pTargetFile;
+  lRequest.Redirects = THTTPRedirects::SameOrigin;
   lRequest.ConnectTimeoutMs = cConnectTimeoutMs;
   lRequest.StallTimeoutMs = cStallTimeoutMs;
   lRequest.Progress = [&](qint64 pReceived, qint64 pTotal) {
@@ -82,6 +83,13 @@ bool DownloadURLToFile(const QString& pUrl, const QString& pTargetFile, bool /*p
     if (lProgressBar)
       lProgressBar->Close();
     RaiseForStatus(lResponse);
+    // Only a success wrote the file; a redirect that is not followed wrote nothing.
+    if (lResponse.Status < 200 || lResponse.Status > 299)
+      throw EOSError(ResStr("The download from %1 was answered with HTTP %2 %3; no file was written.")
+                         .arg(lResponse.Url)
+                         .arg(lResponse.Status)
+                         .arg(lResponse.Reason),
+                     1);
     return true;
   } catch (const EHTTPError& lError) {
     if (lProgressBar)

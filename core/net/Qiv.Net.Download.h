@@ -11,11 +11,14 @@
 
 class IQivProgressControl;
 
-// Writes the body of a GET of pUrl into pTargetFile (created or emptied; a final symbolic
-// link is not followed). True when the file was written, false when the user cancelled
-// the progress control. pUseInternetAPI picks the same client (both ways end in one
-// transfer here). Raises EHTTPError for transfer failures and the EOSError of
-// RaiseHTTPStatusError for an error status.
+// Writes the body of a GET of pUrl into pTargetFile: into a new file beside it that
+// replaces it once the whole body has come (a symbolic link at that name is refused), so
+// that a failed or cancelled download or an error answer leaves the former file as it was.
+// Redirects are followed while scheme, host and port stay the same. True when the file was
+// written, false when the user cancelled the progress control. pUseInternetAPI picks the
+// same client (both ways end in one transfer here). Raises EHTTPError for transfer
+// failures, the EOSError of RaiseHTTPStatusError for an error status and EOSError (code 1)
+// for another answer that is no success.
 bool DownloadURLToFile(const QString& pUrl, const QString& pTargetFile, bool pUseInternetAPI = false,
                        bool pShowProgress = true);
 

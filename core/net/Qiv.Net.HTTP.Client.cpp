@@ -3,6 +3,8 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/diagnostics/Qiv.DebugFlag.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.HTTP.h"
@@ -13,9 +15,12 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <curl/curl.h>
+#include <exception>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -119,9 +124,9 @@ struct TTransfer
   qint64 BodyOffset = 0;
   QFile* BodyFile = nullptr;
   // response sink
-  TDescriptorFile* ResponseFile = nullptr;
+  TReportFile* ResponseFile = nullptr;
+  std::exception_ptr SinkError; // of writing the response file
   bool TooLarge = false;
-  bool SinkFailed = false;
   bool WriterStopped = false;
   bool SourceFailed = false;
   bool Cancelled = false;
@@ -152,6 +157,11 @@ bool IsRedirect(int pStatus)
   return pStatus == 301 || pStatus == 302 || pStatus == 303 || pStatus == 307 || pStatus == 308;
 }
 
+bool IsSuccess(int pStatus)
+{
+  return pStatus >= 200 && pStatus <= 299;
+}
+
 size_t OnBody(char* pData, size_t pSize, size_t pCount, void* pTransfer)
 {
   auto* lTransfer = static_cast<TTransfer*>(pTransfer);
@@ -160,9 +170,20 @@ size_t OnBody(char* pData, size_t pSize, size_t pCount, void* pTransfer)
   // The body of a redirect that is followed belongs to no one.
   if (lRequest.Redirects == THTTPRedirects::SameOrigin && IsRedirect(lTransfer->Response->Status))
     return static_cast<size_t>(lBytes);
-  if (lTransfer->ResponseFile) {
-    if (lTransfer->ResponseFile->write(pData, lBytes) != lBytes) {
-      lTransfer->SinkFailed = true;
+  if (lTransfer->ResponseFile && IsSuccess(lTransfer->Response->Status)) {
+    try {
+      lTransfer->ResponseFile->Write(pData, lBytes);
+    } catch (...) {
+      lTransfer->SinkError = std::current_exception();
+      return 0;
+    }
+  } else if (lTransfer->ResponseFile) {
+    // The body of any other answer says what went wrong; the file stays as it was.
+    QByteArray& lBody = lTransfer->Response->Body;
+    const qint64 lRoom = THTTPRequest::cMaxErrorBodySize - lBody.size();
+    lBody.append(pData, std::min(lRoom, lBytes));
+    if (lBytes > lRoom) {
+      lTransfer->WriterStopped = true; // the rest is not wanted
       return 0;
     }
   } else if (lRequest.ResponseWriter) {
@@ -359,12 +380,14 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     }
   }
 
-  TDescriptorFile lResponseFile;
+  // Written beside the target and renamed over it only when the whole body has come.
+  std::optional<TReportFile> lResponseFile;
   if (!pRequest.ResponseFile.isEmpty()) {
-    if (const int lError = OpenFileDescriptor(lResponseFile, pRequest.ResponseFile,
-                                              O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, QIODevice::WriteOnly))
-      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), pRequest.ResponseFile);
-    lTransfer.ResponseFile = &lResponseFile;
+    struct statx lNamed;
+    if (StatDeepPath(pRequest.ResponseFile, TFollowLinks::No, STATX_TYPE, lNamed) == 0 && S_ISLNK(lNamed.stx_mode))
+      throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(ELOOP), pRequest.ResponseFile);
+    lResponseFile.emplace(pRequest.ResponseFile, TReportFile::TKind::Replace);
+    lTransfer.ResponseFile = &*lResponseFile;
   }
 
   TCurlList lHeaders;
@@ -437,8 +460,8 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     throw EHTTPError(
         ResStr("The answer of %1 is larger than %2 bytes.").arg(DisplayAddress(pUrl)).arg(pRequest.MaxResponseSize),
         12030, THTTPFailure::Response);
-  if (lTransfer.SinkFailed && lTransfer.ResponseFile)
-    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pRequest.ResponseFile);
+  if (lTransfer.SinkError)
+    std::rethrow_exception(lTransfer.SinkError);
   if (lTransfer.Cancelled)
     throw EHTTPError(ResStr("The HTTP request to %1 was cancelled.").arg(DisplayAddress(pUrl)), 995,
                      THTTPFailure::Cancelled);
@@ -446,8 +469,8 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     return;
   if (lResult != CURLE_OK)
     throw CurlFailure(lResult, lErrorText, pUrl);
-  if (lResponseFile.isOpen() && !lResponseFile.flush())
-    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(errno), pRequest.ResponseFile);
+  if (lResponseFile && IsSuccess(pResponse.Status))
+    lResponseFile->Commit();
 }
 
 } // namespace

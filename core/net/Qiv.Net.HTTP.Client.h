@@ -80,6 +80,8 @@ enum class THTTPRedirects : uint8_t {
 struct THTTPRequest
 {
   static constexpr qint64 cDefaultMaxResponseSize = 16 * 1024 * 1024;
+  // What is kept of the body of an answer that is no success when a file was to be written.
+  static constexpr qint64 cMaxErrorBodySize = 64 * 1024;
 
   QByteArray Method = QByteArrayLiteral("GET");
   QString Url; // the full address, encoded or not; never with user info
@@ -90,9 +92,13 @@ struct THTTPRequest
   QString BodyFile;
   THTTPBodyReader BodyReader;
   qint64 BodySize = -1;
-  // The response body: into ResponseFile (created, or emptied; a final symbolic link is
-  // not followed), else into ResponseWriter, else into THTTPResponse::Body up to
-  // MaxResponseSize bytes (more is an error).
+  // The response body: into ResponseFile, else into ResponseWriter, else into
+  // THTTPResponse::Body up to MaxResponseSize bytes (more is an error). ResponseFile takes
+  // the body of a success (2xx) only, written to a new file beside it (TReportFile) that
+  // replaces it once the whole body has come: a transfer that fails or is cancelled, and
+  // any other answer, leave the file as it was (the temporary file is removed). A symbolic
+  // link at that name is refused, never followed. The body of another answer goes to
+  // THTTPResponse::Body, at most cMaxErrorBodySize bytes of it.
   QString ResponseFile;
   THTTPBodyWriter ResponseWriter;
   qint64 MaxResponseSize = cDefaultMaxResponseSize;
@@ -115,7 +121,7 @@ struct THTTPResponse
   int Status = 0;
   QString Reason;
   THTTPHeaders Headers;
-  QByteArray Body; // empty when the body went to a file or writer
+  QByteArray Body; // empty when the body went to a writer, or as a success to a file
   QString Url;     // the address that answered (after followed redirects), without query
 
   QByteArray Header(const QByteArray& pName) const { return Headers.Value(pName); }

@@ -143,18 +143,20 @@ void TQivThread::EndOfThread()
   WithThreadPool([&lOnTerminated](TCustomThreadPool& pPool) { lOnTerminated = pPool.OnThreadTerminated; });
   if (lOnTerminated)
     RunOnMainThreadAndWait([lOnTerminated, this] { lOnTerminated(this); });
-  // The pool takes the handle and joins it later; it may free itself in here.
-  if (!WithThreadPool([this](TCustomThreadPool& pPool) { pPool.HandleThreadTermination(this); })) {
-    std::lock_guard lHandleGuard(fHandleLock);
-    if (fHandle.joinable())
-      fHandle.detach(); // no pool (or abandoned): nobody joins it
-  }
+  // Finished before the pool lets the thread go: whoever finds it gone from the pool's list
+  // (or the list empty) finds it finished.
   {
     std::lock_guard lGuard(fStateLock);
     fFinished.store(true, std::memory_order_release);
   }
   fStateChanged.notify_all();
   SignalMainThreadWait(); // a main thread waiting for this end looks again
+  // The pool takes the handle and joins it later; it may free itself in here.
+  if (!WithThreadPool([this](TCustomThreadPool& pPool) { pPool.HandleThreadTermination(this); })) {
+    std::lock_guard lHandleGuard(fHandleLock);
+    if (fHandle.joinable())
+      fHandle.detach(); // no pool (or abandoned): nobody joins it
+  }
 }
 
 TCustomThreadPool* TQivThread::EnterPool()

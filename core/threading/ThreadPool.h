@@ -74,7 +74,9 @@ public:
   bool Terminated() const noexcept { return fTerminated.load(std::memory_order_acquire); }
   // Not started yet.
   bool Suspended() const noexcept { return !fStarted.load(std::memory_order_acquire); }
-  // Execute returned and the end-of-thread step ran.
+  // Execute returned and the end-of-thread step ran (DoTerminate, OnThreadTerminated).
+  // Set before the thread leaves its pool's list: a thread the pool no longer counts is
+  // finished (its pool's bookkeeping may still run on it; the pool waits for that).
   bool Finished() const noexcept { return fFinished.load(std::memory_order_acquire); }
   // Blocks without processing messages until Finished or pTimeOut ms passed; true when
   // finished.

@@ -774,6 +774,31 @@ TEST(ThreadPool, RunsAtMostMaxRunningThreadsAndStartsTheNextWhenOneEnds)
     EXPECT_TRUE(lThread->Finished());
 }
 
+TEST(ThreadPool, AThreadIsFinishedOnceItsPoolNoLongerCountsIt)
+{
+  // The ending thread is held in OnAllThreadsTerminated, after it has left the list: a
+  // waiter that sees the pool empty then must find the thread finished.
+  TCounter lStarted, lPoolEmpty;
+  TGate lGate, lHold;
+  TThreadPool lPool;
+  lPool.OnAllThreadsTerminated = [&](TObject*) {
+    lPoolEmpty.Increment();
+    lHold.Wait();
+  };
+  Ref<TQivThread> lThread = Make<TGatedThread>(lStarted, lGate);
+  lPool.Add(lThread);
+  ASSERT_TRUE(lStarted.WaitFor(1));
+  EXPECT_FALSE(lThread->Finished());
+  lGate.Open();
+  ASSERT_TRUE(lPoolEmpty.WaitFor(1));
+  EXPECT_EQ(lPool.Count(), 0);
+  EXPECT_TRUE(lThread->Finished());
+  EXPECT_EQ(lThread->Status(), TTaskStatus::Completed);
+  lHold.Open();
+  lPool.TerminateAllThreads(true);
+  EXPECT_TRUE(lThread->WaitForFinished(60000));
+}
+
 class TStubbornThread : public TQivThread
 {
 public:

@@ -1,7 +1,8 @@
 // The SMTP sender against an aiosmtpd peer on 127.0.0.1: a delivered message read back with
 // Python's email module, and the refusals of an unsafe or failing dialogue (untrusted
 // certificate, no STARTTLS, a login without TLS, a wrong password, a login the server does
-// not offer), each with what reached the peer; line breaks in header fields.
+// not offer), each with what reached the peer; an IPv6 address written with blanks; line
+// breaks in header fields.
 #include "exporting/Qiv.Mail.Smtp.Sender.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
 
@@ -165,6 +166,20 @@ struct THeaderCase
   const char* To;
   const char* Subject;
 };
+
+TEST_F(SmtpSender, DeliversToAnIPv6AddressWrittenWithBlanks)
+{
+  // The address check allows blanks around an IPv6 address; the mail goes to the address.
+  // The IPv4 form of the last 32 bits reaches the peer on 127.0.0.1.
+  const auto lSink = StartSink(QStringLiteral("sink"), {});
+  auto lSettings = Settings(lSink->Port());
+  lSettings->SetUseSSL(false);
+  lSettings->SetServerAddress(QStringLiteral(" ::ffff:127.0.0.1 "));
+  ASSERT_TRUE(lSettings->IsValid()) << lSettings->ErrorMessage().toStdString();
+  auto lMail = Message(lSettings);
+  EXPECT_EQ(SendError(lMail.get()), QString());
+  EXPECT_EQ(lSink->Messages().size(), 1);
+}
 
 TEST_F(SmtpSender, RefusesLineBreaksInHeaderFields)
 {

@@ -34,6 +34,12 @@ TEST(TransportSettings, SmtpValidation)
       {"127.0.0.1", 587, ""},
       {"::1", 465, ""},
       {"fe80::1:2", 25, ""},
+      // The one address check of the program: a zone, the IPv4 form of the last 32 bits,
+      // blanks around; no second "::".
+      {"fe80::1%12", 25, ""},
+      {"::ffff:192.168.0.1", 25, ""},
+      {" ::1 ", 25, ""},
+      {"1::2::3", 25, "\"1::2::3\" is not a valid server address."},
       {"smtp example", 25, "\"smtp example\" is not a valid server address."},
       {"smtp.example.com", 0, ""},
       {"smtp.example.com", 65535, ""},

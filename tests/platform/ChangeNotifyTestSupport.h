@@ -1,6 +1,7 @@
-// Shared by the change-watcher tests: a receiver that keeps every record and lets the
-// test wait (with a generous guard) until a wanted record has arrived, and a temporary
-// folder removed through descriptors (hostile names included).
+// Shared by the change-watcher tests: a receiver that keeps every record (and which call
+// brought it), lets the test wait (with a generous guard) until a wanted record has
+// arrived and can hold the reader thread in a call while the test makes changes; and a
+// temporary folder removed through descriptors (hostile names included).
 #pragma once
 
 #include "platform/Platform.ChangeNotify.h"
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
@@ -26,11 +28,52 @@ public:
   TChangeWatcher::TReceiver Receiver()
   {
     return [this](std::vector<TFileChange>& pChanges) {
-      std::lock_guard lGuard(fLock);
+      std::unique_lock lGuard(fLock);
+      fCallStarts.push_back(fChanges.size());
       for (TFileChange& lChange : pChanges)
         fChanges.push_back(std::move(lChange));
       fArrived.notify_all();
+      if (!fHoldNext)
+        return;
+      fHoldNext = false;
+      fHeld = true;
+      fArrived.notify_all();
+      fArrived.wait_for(lGuard, cChangeGuard, [this] { return !fHeld; });
     };
+  }
+
+  // The next receiver call keeps its records and then holds the reader thread until
+  // Release: what happens meanwhile queues up in the kernel and comes in the next read.
+  void HoldNextCall()
+  {
+    std::lock_guard lGuard(fLock);
+    fHoldNext = true;
+  }
+  // Waits until a call is held; false when the guard ran out.
+  bool WaitUntilHeld()
+  {
+    std::unique_lock lGuard(fLock);
+    return fArrived.wait_for(lGuard, cChangeGuard, [this] { return fHeld; });
+  }
+  // Lets a held call return (and cancels a hold not yet used).
+  void Release()
+  {
+    std::lock_guard lGuard(fLock);
+    fHoldNext = false;
+    fHeld = false;
+    fArrived.notify_all();
+  }
+
+  // The records of each receiver call, in the order of the calls.
+  std::vector<std::vector<TFileChange>> Calls() const
+  {
+    std::lock_guard lGuard(fLock);
+    std::vector<std::vector<TFileChange>> lCalls;
+    for (size_t i = 0; i < fCallStarts.size(); ++i) {
+      const size_t lEnd = i + 1 < fCallStarts.size() ? fCallStarts[i + 1] : fChanges.size();
+      lCalls.emplace_back(fChanges.begin() + std::ptrdiff_t(fCallStarts[i]), fChanges.begin() + std::ptrdiff_t(lEnd));
+    }
+    return lCalls;
   }
 
   // Waits until a record satisfies pWanted; false when the guard ran out.
@@ -74,6 +117,9 @@ private:
   mutable std::mutex fLock;
   std::condition_variable fArrived;
   std::vector<TFileChange> fChanges;
+  std::vector<size_t> fCallStarts; // where the records of each call begin in fChanges
+  bool fHoldNext = false;
+  bool fHeld = false;
 };
 
 // A temporary folder whose content is removed through descriptors.

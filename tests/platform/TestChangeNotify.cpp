@@ -5,6 +5,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -77,18 +78,52 @@ TEST(ChangeWatcherTest, WritesToOneFileAreCoalescedWithinARead)
 {
   TChangeTestFolder lRoot;
   ASSERT_TRUE(MakeFile(lRoot / u"f"_s));
+  ASSERT_TRUE(MakeFile(lRoot / u"g"_s));
   TWatched w(lRoot.Path());
-  const int lFile = ::open(EncodeFileName(lRoot / u"f"_s).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(lFile, 0);
-  for (int i = 0; i < 200; ++i)
-    ASSERT_EQ(::write(lFile, "y", 1), 1);
-  ::close(lFile);
+  TDescriptor lF(::open(EncodeFileName(lRoot / u"f"_s).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  TDescriptor lG(::open(EncodeFileName(lRoot / u"g"_s).constData(), O_WRONLY | O_APPEND | O_CLOEXEC));
+  ASSERT_GE(lF.Get(), 0);
+  ASSERT_GE(lG.Get(), 0);
+  // What one read brings is up to the scheduler: a reader that keeps up reads each write
+  // alone. So the reader is held in the call of the first write while the others are
+  // made; they then come in one read. The writes alternate between two files, so that the
+  // kernel cannot merge them itself (it merges an event only with an equal last one).
+  struct TReleaseAtEnd
+  {
+    TChangeCollector& Collector;
+    ~TReleaseAtEnd() { Collector.Release(); }
+  } lRelease{w.Collector};
+  w.Collector.HoldNextCall();
+  ASSERT_EQ(::write(lF.Get(), "y", 1), 1);
+  ASSERT_TRUE(w.Collector.WaitUntilHeld());
+  for (int i = 0; i < 100; ++i) {
+    ASSERT_EQ(::write(lF.Get(), "y", 1), 1);
+    ASSERT_EQ(::write(lG.Get(), "y", 1), 1);
+  }
+  EXPECT_EQ(lF.Close(), 0);
+  EXPECT_EQ(lG.Close(), 0);
   ASSERT_TRUE(MakeFile(lRoot / u"marker"_s));
+  w.Collector.Release();
   ASSERT_TRUE(w.Collector.WaitFor(K::Created, lRoot / u"marker"_s));
-  const int lModified =
-      w.Collector.Count([&](const TFileChange& c) { return c.Kind == K::Modified && c.Path == lRoot / u"f"_s; });
-  EXPECT_GE(lModified, 1);
-  EXPECT_LT(lModified, 201); // 200 writes and a close, far fewer records
+
+  const auto lModifies = [&](const std::vector<TFileChange>& pCall, const QString& pPath) {
+    return std::count_if(pCall.begin(), pCall.end(),
+                         [&](const TFileChange& c) { return c.Kind == K::Modified && c.Path == pPath; });
+  };
+  const std::vector<std::vector<TFileChange>> lCalls = w.Collector.Calls();
+  ASSERT_GE(lCalls.size(), 2u);
+  ASSERT_EQ(lCalls[0].size(), 1u);
+  EXPECT_EQ(lModifies(lCalls[0], lRoot / u"f"_s), 1);
+  // 200 writes and two closes, read at once: one record per file, before the marker's.
+  const std::vector<TFileChange>& lRest = lCalls[1];
+  EXPECT_EQ(lModifies(lRest, lRoot / u"f"_s), 1);
+  EXPECT_EQ(lModifies(lRest, lRoot / u"g"_s), 1);
+  ASSERT_FALSE(lRest.empty());
+  EXPECT_EQ(lRest.front().Kind, K::Modified);
+  EXPECT_EQ(lRest.front().Path, lRoot / u"f"_s);
+  EXPECT_EQ(std::count_if(lRest.begin(), lRest.end(),
+                          [&](const TFileChange& c) { return c.Kind == K::Created && c.Path == lRoot / u"marker"_s; }),
+            1);
 }
 
 TEST(ChangeWatcherTest, FilesInANewSubFolderAreSeenAtOnce)

@@ -4,8 +4,12 @@
 //   /hello          200 "hello world", header "X-Test: Value", reason "Fine"
 //   /size/N         200 with N bytes "x"
 //   /stall          headers for 100 bytes, then 10 bytes, then nothing for 60 s
+//   /stall/N        headers for N + 100 bytes, then N bytes, then nothing for 60 s
+//   /cut            headers for 100 bytes, then 10 bytes, then the connection closes
 //   /trickle        one byte every 0.2 s for 60 s
 //   /status/N       status N with an empty body
+//   /fail/N         status N with a body in the form of the list service's errors, code
+//                   "-1" and message "broken"
 //   /to-http/PORT   302 to http://127.0.0.1:PORT/hello
 //   /to-hello       302 to /hello, body "moved"
 //   /echo           200, the request line and headers as body (any method; the body
@@ -53,12 +57,21 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif p == "/stall":
             self.send_response(200); self.send_header("Content-Length", "100"); self.end_headers()
             self.wfile.write(b"0123456789"); self.wfile.flush(); time.sleep(60)
+        elif p.startswith("/stall/"):
+            size = int(p[7:])
+            self.send_response(200); self.send_header("Content-Length", str(size + 100)); self.end_headers()
+            self.wfile.write(b"s" * size); self.wfile.flush(); time.sleep(60)
+        elif p == "/cut":
+            self.send_response(200); self.send_header("Content-Length", "100"); self.end_headers()
+            self.wfile.write(b"0123456789"); self.wfile.flush(); self.close_connection = True
         elif p == "/trickle":
             self.send_response(200); self.send_header("Content-Length", "300"); self.end_headers()
             for i in range(300):
                 self.wfile.write(b"x"); self.wfile.flush(); time.sleep(0.2)
         elif p.startswith("/status/"):
             self.reply(int(p[8:]))
+        elif p.startswith("/fail/"):
+            self.reply(int(p[6:]), b"<m:error><m:code>-1, x</m:code><m:message>broken</m:message></m:error>")
         elif p.startswith("/to-http/"):
             self.reply(302, b"", [("Location", "http://127.0.0.1:%s/hello" % p[9:])])
         elif p == "/to-hello":

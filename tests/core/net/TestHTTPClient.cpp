@@ -2,10 +2,12 @@
 // reason, headers and body; the bounded body; a stalled body times out; cancellation;
 // plain http only to this machine; redirects handed back or followed only to the same
 // origin, never to http; TLS checked against the CA file of the net settings; no secret
-// in the debug log's trace; downloads into files and texts.
+// in the debug log's trace; downloads into files (replaced only by a complete success)
+// and texts.
 #include "core/logging/Qiv.Debug.h"
 #include "core/net/Qiv.Net.Download.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
+#include "core/threading/Qiv.Progress.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/net/HttpTestServer.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
@@ -268,6 +270,79 @@ TEST_F(HTTPClientTest, TheDebugLogHoldsNoSecret)
   EXPECT_TRUE(lTrace.contains("x-amz-security-token: *****")) << lTrace.constData();
   for (const char* lSecret : {"deadbeef01", "c2lnbmF0dXJl", "AKIDSECRET", "feedface02", "TOKENSECRET03", "KEYSECRET04"})
     EXPECT_FALSE(lTrace.contains(lSecret)) << lSecret;
+}
+
+namespace {
+
+// The progress control of a download that the user cancels once 4 KB have come.
+class TCancellingProgress : public TDummyProgressControl
+{
+public:
+  void StepIt(int32_t pDelta, const QString& pLine1, const QString& pLine2) override
+  {
+    TDummyProgressControl::StepIt(pDelta, pLine1, pLine2);
+    if (Position() >= 4)
+      Cancel();
+  }
+};
+
+Ref<IQivProgressControl> CreateCancellingProgress(QObject*, TProgressDialogOptions, uint32_t, const QString&)
+{
+  return Make<TCancellingProgress>();
+}
+
+} // namespace
+
+TEST_F(HTTPClientTest, ADownloadReplacesTheFileOnlyWhenItIsComplete)
+{
+  struct TCase
+  {
+    const char* Path;
+    bool Cancel;             // the user cancels in the progress control
+    bool Written;            // the download answers true, the target holds Content
+    QByteArray Content;      // when written
+    uint32_t ErrorCode;      // else: the EOSError raised (0: false returned)
+    const char* MessagePart; // in the error's text
+  };
+  const TCase lCases[] = {
+      {"/size/3000", false, true, QByteArray(3000, 'x'), 0, ""},
+      {"/to-hello", false, true, "hello world", 0, ""}, // followed, the redirect's body is not kept
+      {"/fail/404", false, false, {}, 2, "broken"},     // the error body explains the error
+      {"/status/503", false, false, {}, 170, "503"},
+      {"/status/304", false, false, {}, 1, "304"},    // no success, nothing to write
+      {"/cut", false, false, {}, 12030, "127.0.0.1"}, // the connection closed early
+      {"/stall/8192", true, false, {}, 0, ""},        // cancelled with 8 KB written
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Path);
+    QTemporaryDir lFolder;
+    ASSERT_TRUE(lFolder.isValid());
+    const QString lTarget = lFolder.filePath(QStringLiteral("target"));
+    QFile lOld(lTarget);
+    ASSERT_TRUE(lOld.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lOld.write("former content"), 14);
+    lOld.close();
+    RegisterProgressDialogCreator(lCase.Cancel ? &CreateCancellingProgress : nullptr, nullptr);
+    uint32_t lCode = 0;
+    QString lMessage;
+    bool lResult = false;
+    try {
+      lResult = DownloadURLToFile(Url(QString::fromLatin1(lCase.Path)), lTarget, false, true);
+    } catch (const EOSError& lError) {
+      lCode = lError.ErrorCode;
+      lMessage = lError.Message();
+    }
+    RegisterProgressDialogCreator(nullptr, nullptr);
+    EXPECT_EQ(lResult, lCase.Written);
+    EXPECT_EQ(lCode, lCase.ErrorCode) << lMessage.toStdString();
+    EXPECT_TRUE(lMessage.contains(QLatin1String(lCase.MessagePart))) << lMessage.toStdString();
+    QFile lFile(lTarget);
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lFile.readAll(), lCase.Written ? lCase.Content : QByteArray("former content"));
+    // Nothing else is left in the folder: the temporary file went.
+    EXPECT_EQ(QDir(lFolder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("target")});
+  }
 }
 
 TEST_F(HTTPClientTest, DownloadsIntoFilesAndTexts)
