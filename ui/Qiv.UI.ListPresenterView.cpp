@@ -441,6 +441,11 @@ void TListPresenterView::ApplyViewOptions()
   if (lHeight == fDelegate->RowHeight())
     return;
   fDelegate->SetRowHeight(lHeight);
+  // Drags start manually while the desktop is in tablet mode, whatever the touch setting.
+  const bool lManualDrags = IsTabletModeEnabled();
+  for (TViewDragDrop* lBinding : {fDragDrop, fTreeDragDrop})
+    if (lBinding)
+      lBinding->SetManualDragStart(lManualDrags);
   horizontalHeader()->setMinimumHeight(lHeight + 1);
   FitRowHeight();
   scheduleDelayedItemsLayout();

@@ -33,6 +33,8 @@
 // - with the window's drag manager (SetDragManager) the selection is dragged as the items'
 //   files and the rows take drops (the drag manager takes them on folder rows), and so does
 //   the empty area of a list whose presenter takes them there (IBackgroundDroppable);
+//   while the desktop is in tablet mode drags start manually, from a press on any row
+//   (TViewDragDrop::SetManualDragStart, set with the row height in ApplyViewOptions);
 // - with the window's presenter manager (SetFolderPreview) the pointer resting on a folder
 //   row opens the folder content preview below it, as in the directory tree
 //   (TFolderPreviewHover).

@@ -4,6 +4,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -11,6 +12,7 @@
 #include <QDropEvent>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPointingDevice>
 #include <QSet>
 
 TViewDragDrop::TViewDragDrop(QAbstractItemView* pView, const Ref<IDragManager>& pDragManager,
@@ -21,6 +23,7 @@ TViewDragDrop::TViewDragDrop(QAbstractItemView* pView, const Ref<IDragManager>& 
     , fDragManager(pDragManager)
     , fElementOfIndex(std::move(pElementOfIndex))
     , fBackground(pBackground)
+    , fManualDragStart(IsTabletModeEnabled())
 {
   fView->setDragEnabled(false); // the drags start here, not from the model's mime data
   fViewport->setAcceptDrops(true);
@@ -125,22 +128,27 @@ bool TViewDragDrop::eventFilter(QObject* pWatched, QEvent* pEvent)
   case QEvent::MouseButtonPress: {
     auto* lMouse = static_cast<QMouseEvent*>(pEvent);
     const QModelIndex lIndex = fView->indexAt(lMouse->position().toPoint());
-    fPressedOnSelection = lMouse->button() == Qt::LeftButton && lIndex.isValid() && fView->selectionModel() &&
-                          fView->selectionModel()->isSelected(lIndex);
+    // A finger or a pen has no press-then-drag of its own: its press starts the drag too.
+    const QPointingDevice* lDevice = lMouse->pointingDevice();
+    const bool lTouchOrPen = lDevice && (lDevice->type() == QInputDevice::DeviceType::TouchScreen ||
+                                         lDevice->type() == QInputDevice::DeviceType::Stylus ||
+                                         lDevice->type() == QInputDevice::DeviceType::Airbrush);
+    fDragPending = lMouse->button() == Qt::LeftButton && lIndex.isValid() && fView->selectionModel() &&
+                   (fManualDragStart || lTouchOrPen || fView->selectionModel()->isSelected(lIndex));
     fPressPosition = lMouse->position().toPoint();
     return false;
   }
   case QEvent::MouseMove: {
     auto* lMouse = static_cast<QMouseEvent*>(pEvent);
-    if (fPressedOnSelection && (lMouse->buttons() & Qt::LeftButton) &&
+    if (fDragPending && (lMouse->buttons() & Qt::LeftButton) &&
         (lMouse->position().toPoint() - fPressPosition).manhattanLength() >= QApplication::startDragDistance()) {
-      fPressedOnSelection = false;
+      fDragPending = false;
       StartDrag();
       return true;
     }
     return false;
   }
-  case QEvent::MouseButtonRelease: fPressedOnSelection = false; return false;
+  case QEvent::MouseButtonRelease: fDragPending = false; return false;
   case QEvent::DragEnter:
   case QEvent::DragMove: {
     auto* lDrag = static_cast<QDragMoveEvent*>(pEvent);

@@ -9,6 +9,12 @@
 // element per selected row. A view whose empty area takes drops passes its
 // IBackgroundDroppable.
 //
+// Drags start from a left press on a row moved past the start distance. With the mouse
+// the press must be on a selected row (a press elsewhere selects, as the view has it). A
+// drag starts manually (ManualDragStart: while the desktop is in tablet mode, and for any
+// press of a finger or a pen) from a press on any row: the view's press selects the row,
+// and the move drags the selection, so one stroke picks a row up.
+//
 // Ownership: a child QObject of the view; it holds the drag manager counted. Main thread.
 #pragma once
 
@@ -42,6 +48,11 @@ public:
   // and the drag manager hears of nothing; drops are the drag manager's to refuse.
   void StartDrag(Qt::DropActions pSupportedActions = Qt::CopyAction | Qt::MoveAction);
 
+  // Whether a press on any row starts a drag when moved (the manual drag start), not only a
+  // press on a selected row. From the desktop's tablet mode at construction.
+  bool ManualDragStart() const { return fManualDragStart; }
+  void SetManualDragStart(bool pManual) { fManualDragStart = pManual; }
+
   // Conversions between Qt and the drag manager's terms.
   static int KeyStateOf(Qt::KeyboardModifiers pModifiers, Qt::MouseButtons pButtons) noexcept;
   static int EffectsOf(Qt::DropActions pActions) noexcept;
@@ -61,6 +72,7 @@ private:
   Ref<IDragManager> fDragManager;
   TElementOfIndex fElementOfIndex;
   Ref<IBackgroundDroppable> fBackground;
-  QPoint fPressPosition; // of the left button on a selected row
-  bool fPressedOnSelection = false;
+  QPoint fPressPosition; // of the left button on a row that may start a drag
+  bool fDragPending = false;
+  bool fManualDragStart = false;
 };

@@ -47,8 +47,17 @@ bool TQivDiskSpaceListPresenter::InvokeCommandOnSelected(const TShellCommand& pO
   const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lRoot);
   if (!lOperations)
     return false;
-  THierarchicalObjects lSelection = GetSelectedObjects();
   const TShellAction lAction = pOperation;
+  // A list whose empty area takes drops takes pastes the same way: into the folder it
+  // shows, whatever is selected. Any other list pastes only into its one selected folder.
+  if (lAction == saPaste && dynamic_cast<const IBackgroundDroppable*>(this)) {
+    lOperations->InvokeOperation(THierarchicalObjects{Ref<IHierarchicalObject>(lCurrent)}, pOperation);
+    return true;
+  }
+  THierarchicalObjects lSelection = GetSelectedObjects();
+  if (lAction == saPaste && (lSelection.size() != 1 || !lSelection.constFirst() ||
+                             lSelection.constFirst()->GetHierarchicalObjectType() != htFolder))
+    return false;
   lSelection.removeIf([lAction](const Ref<IHierarchicalObject>& pItem) {
     if (!pItem)
       return true;

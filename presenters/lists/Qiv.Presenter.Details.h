@@ -56,7 +56,9 @@ public:
   // ---- IUICommandInvokable
   // Runs pOperation on the selected items through the current root's operations (files
   // nodes stand for their files; a root's top folder is never deleted); false when there
-  // is no root with operations or nothing to act on.
+  // is no root with operations or nothing to act on. A paste goes into the folder shown
+  // when the list takes drops on its empty area (IBackgroundDroppable), else only into
+  // the one selected folder.
   bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
   int GetSelectionCount() override { return GetSelectedCount(); }
   // A window's view shows the menu; headless there is none.

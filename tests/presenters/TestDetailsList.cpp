@@ -285,6 +285,122 @@ TEST(DetailsListNotifications, ANewScanRootIsShownWhenNothingIs)
   EXPECT_EQ(lShown.List->GetCurrentHierarchicalObject().get(), lNew->Folder().get());
 }
 
+// ---- commands on the shown folder ----------------------------------------------------------
+
+namespace DetailsListTest {
+
+// A root that is its own file operations and writes down what it was asked to run.
+class TRecordingRoot : public TTestRoot, public virtual IRootOperations
+{
+public:
+  using TTestRoot::TTestRoot;
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    return pQuery.Is<IRootOperations>() ? TDisposableObject::QueryInterface(pQuery) : TTestRoot::QueryInterface(pQuery);
+  }
+  bool CheckIfValid(const Ref<IHierarchicalObject>&) override { return true; }
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>&, TStreamRetrieval) override { return nullptr; }
+  void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override
+  {
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      Invoked.append(pOperation.ToString(true) + u' ' + lObject->GetObjectName());
+  }
+  QStringList Invoked;
+};
+
+// A file list without a target of its own for its empty area (no IBackgroundDroppable),
+// filled with the view model's rows.
+class TPlainFileList : public TQivDiskSpaceListPresenter
+{
+public:
+  using TQivDiskSpaceListPresenter::TQivDiskSpaceListPresenter;
+  void FillList() override
+  {
+    const Ref<IViewModelRows> lRows =
+        GetView() ? fViewModelProvider->ComputeViewModel(GetCurrentHierarchicalObject()) : nullptr;
+    if (!lRows)
+      return;
+    const Ref<IEnumerator<Ref<IMetaDataFormatter>>> lWalk = lRows->GetEnumerator();
+    while (lWalk->MoveNext())
+      AddToView(lWalk->GetCurrent(), nullptr);
+  }
+};
+
+// A list presenter of the kind T showing the folder /shown with the rows sub, other and file.
+template <class T>
+struct TPasteList
+{
+  TPasteList()
+      : Root(Make<TRecordingRoot>(QStringLiteral("/shown")))
+  {
+    const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lRows =
+        TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+    for (const auto& [lName, lType] : {std::pair{"sub", htFolder}, {"other", htFolder}, {"file", htFile}})
+      lRows->Add(Ref<IHierarchicalObject>(Root->Folder()->Add(QString::fromLatin1(lName), lType).get()));
+    List = Make<T>(nullptr, nullptr,
+                   Ref<IViewModelProvider<IHierarchicalElement>>(
+                       Make<ListTest::TValueViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lRows))),
+                   PresenterIDDetailsList, nullptr);
+    List->SetNoSortDelay(true);
+    List->Update(Ref<IHierarchicalElement>(Root->Folder().get()), ualFull);
+    RunQueuedUpdates();
+    if (List->GetView()->RootNodeCount() == 0)
+      List->FillList(); // the plain list fills when asked
+  }
+  ~TPasteList() { List->Dispose(); }
+  // Selects exactly the rows named.
+  void Select(const QStringList& pNames)
+  {
+    TListTree* lView = List->GetView();
+    for (int i = 0; i < lView->RootNodeCount(); ++i)
+      lView->SetSelected(lView->RootNode(i),
+                         pNames.contains(Supports<IHierarchicalObject>(lView->RootNode(i)->Data)->GetObjectName()));
+  }
+  Ref<TRecordingRoot> Root;
+  Ref<T> List;
+};
+
+} // namespace DetailsListTest
+
+TEST(DetailsListCommands, APasteGoesIntoTheShownFolderWhereTheListTakesDropsOnItsEmptyArea)
+{
+  struct TCase
+  {
+    const char* Name;
+    QStringList Selected;
+    bool DetailsTaken; // the details list (IBackgroundDroppable): always into the folder shown
+    bool PlainTaken;   // a list without a background target: only into one selected folder
+    QString PlainTarget;
+  };
+  const TCase cCases[] = {
+      {"nothing selected", {}, true, false, {}},
+      {"one folder", {QStringLiteral("sub")}, true, true, QStringLiteral("sub")},
+      {"one file", {QStringLiteral("file")}, true, false, {}},
+      {"two folders", {QStringLiteral("sub"), QStringLiteral("other")}, true, false, {}},
+  };
+  const QString lPaste = TShellCommand(saPaste).ToString(true) + u' ';
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TPasteList<TQivDetailsListPresenter> lDetails;
+    ASSERT_EQ(lDetails.List->GetView()->RootNodeCount(), 3);
+    lDetails.Select(lCase.Selected);
+    EXPECT_EQ(lDetails.List->InvokeCommandOnSelected(TShellCommand(saPaste)), lCase.DetailsTaken);
+    EXPECT_EQ(lDetails.Root->Invoked, QStringList{lPaste + QStringLiteral("/shown")}) << "the folder shown";
+
+    TPasteList<TPlainFileList> lPlain;
+    ASSERT_EQ(lPlain.List->GetView()->RootNodeCount(), 3);
+    lPlain.Select(lCase.Selected);
+    ASSERT_EQ(lPlain.List->GetSelectedObjects().size(), lCase.Selected.size());
+    EXPECT_EQ(lPlain.List->InvokeCommandOnSelected(TShellCommand(saPaste)), lCase.PlainTaken);
+    EXPECT_EQ(lPlain.Root->Invoked, lCase.PlainTaken ? QStringList{lPaste + lCase.PlainTarget} : QStringList{});
+  }
+  // Other commands still act on the selection.
+  TPasteList<TQivDetailsListPresenter> lDetails;
+  lDetails.Select({QStringLiteral("file")});
+  EXPECT_TRUE(lDetails.List->InvokeCommandOnSelected(TShellCommand(saCopy)));
+  EXPECT_EQ(lDetails.Root->Invoked, QStringList{TShellCommand(saCopy).ToString(true) + QStringLiteral(" file")});
+}
+
 // ---- what a view draws ----------------------------------------------------------------------
 
 TEST(DetailsListDrawing, ATooltipShowsAValuesPartsOneALine)

@@ -1,7 +1,8 @@
 // The list view of a list presenter: the selection mirrored both ways between the view's
 // selection model and the tree's nodes, a header click sorting through the presenter,
 // the column set written into the header and read back, columns chosen from the header's
-// menu kept per presenter id through a restart, and the accessibility walk.
+// menu kept per presenter id through a restart, Ctrl+V after a click on the details list's
+// empty area pasting into the folder it shows, and the accessibility walk.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.ModelSettings.h"
@@ -9,6 +10,8 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
@@ -213,6 +216,61 @@ TEST(ListPresenterView, SelectionIsMirroredBothWays)
   EXPECT_EQ(lList.NodeOf(lList.A)->Index, 1u);
   EXPECT_TRUE(lList.RowSelected(lList.A));
   EXPECT_EQ(lList.View->selectionModel()->selectedRows().size(), 1);
+}
+
+// A root that is its own file operations and writes down what it was asked to run.
+class TRecordingRoot : public PresenterTest::TTestRoot, public virtual IRootOperations
+{
+public:
+  using TTestRoot::TTestRoot;
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override
+  {
+    return pQuery.Is<IRootOperations>() ? TDisposableObject::QueryInterface(pQuery) : TTestRoot::QueryInterface(pQuery);
+  }
+  bool CheckIfValid(const Ref<IHierarchicalObject>&) override { return true; }
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>&, TStreamRetrieval) override { return nullptr; }
+  void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override
+  {
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      Invoked.append(pOperation.ToString(true) + u' ' + lObject->GetObjectName());
+  }
+  QStringList Invoked;
+};
+
+TEST(ListPresenterView, CtrlVOnTheDetailsListsEmptyAreaPastesIntoTheFolderShown)
+{
+  const Ref<TRecordingRoot> lRoot = Make<TRecordingRoot>(QStringLiteral("/shown"));
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lRows =
+      TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+  lRows->Add(Ref<IHierarchicalObject>(lRoot->Folder()->Add(QStringLiteral("sub")).get()));
+  lRows->Add(Ref<IHierarchicalObject>(lRoot->Folder()->Add(QStringLiteral("file"), htFile).get()));
+  const Ref<TQivDetailsListPresenter> lDetails =
+      Make<TQivDetailsListPresenter>(nullptr, nullptr,
+                                     Ref<IViewModelProvider<IHierarchicalElement>>(Make<ListTest::TValueViewModel>(
+                                         Ref<ISimpleList<Ref<IHierarchicalObject>>>(lRows))),
+                                     PresenterIDDetailsList, nullptr);
+  lDetails->SetNoSortDelay(true);
+  lDetails->Update(Ref<IHierarchicalElement>(lRoot->Folder().get()), ualFull);
+  ProcessMainThreadQueue();
+  {
+    TListPresenterView lView{Ref<IListPresenterCells>(lDetails)};
+    const QAbstractItemModelTester lTester(lView.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    lView.resize(640, 300);
+    lView.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lView));
+    ASSERT_EQ(lView.model()->rowCount(), 2);
+    // The file's row selected, then a click below the rows: nothing is selected.
+    QTest::mouseClick(lView.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      lView.visualRect(lView.model()->index(1, 0)).center());
+    ASSERT_EQ(lDetails->GetSelectedCount(), 1);
+    const QPoint lEmpty(10, lView.viewport()->height() - 5);
+    ASSERT_FALSE(lView.indexAt(lEmpty).isValid());
+    QTest::mouseClick(lView.viewport(), Qt::LeftButton, Qt::NoModifier, lEmpty);
+    EXPECT_EQ(lDetails->GetSelectedCount(), 0);
+    QTest::keyClick(&lView, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(lRoot->Invoked, QStringList{TShellCommand(saPaste).ToString(true) + QStringLiteral(" /shown")});
+  }
+  lDetails->Dispose();
 }
 
 TEST(ListPresenterView, HeaderClickSortsThroughThePresenter)

@@ -2,12 +2,16 @@
 // dragged onto a folder row of another is copied into that folder by the file-operation
 // engine (whose pool reports the end); data with a URI that is no local file is ignored
 // by the view and changes nothing; no drag starts in a restricted or read-only run or with
-// drags forbidden; Qt's actions and keys become the drag manager's terms.
+// drags forbidden; a press on a row that is not selected drags it in one stroke when the
+// drag starts manually (tablet mode) or the press is a finger's or a pen's, while the
+// mouse must press on the selection; Qt's actions and keys become the drag manager's terms.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/system/Qiv.RegUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
+#include "tests/platform/RegistryTestFolder.h"
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
@@ -16,6 +20,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QListView>
+#include <QPointingDevice>
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QTableView>
@@ -62,11 +67,14 @@ public:
   using TDragManager::TDragManager;
   void SetDraggedItems(const QList<Ref<IInterface>>& pItems) override
   {
-    if (!pItems.isEmpty())
+    if (!pItems.isEmpty()) {
       ++Started;
+      LastDragged = pItems;
+    }
     TDragManager::SetDraggedItems(pItems);
   }
   int Started = 0;
+  QList<Ref<IInterface>> LastDragged; // the items of the last drag that started
 };
 
 class ViewDragDrop : public ::testing::Test
@@ -218,6 +226,72 @@ TEST_F(ViewDragDrop, NoDragStartsInARestrictedOrReadOnlyRunOrWithDragsForbidden)
     EXPECT_EQ(fManager->Started - lBefore, lCase.Starts ? 1 : 0);
     EXPECT_TRUE(fManager->GetDraggedItems().isEmpty());
     TModelSettings::SetCurrent(nullptr);
+  }
+}
+
+TEST_F(ViewDragDrop, APressOnAnUnselectedRowDragsItWhenTheDragStartsManuallyOrByFingerOrPen)
+{
+  QPointingDevice lTouch(QStringLiteral("test touch screen"), 901, QInputDevice::DeviceType::TouchScreen,
+                         QPointingDevice::PointerType::Finger, QInputDevice::Capability::Position, 1, 0);
+  QPointingDevice lPen(QStringLiteral("test pen"), 902, QInputDevice::DeviceType::Stylus,
+                       QPointingDevice::PointerType::Pen, QInputDevice::Capability::Position, 1, 0);
+  struct TCase
+  {
+    const char* Name;
+    const QPointingDevice* Device;
+    bool Manual;
+    bool PressOnSelected; // the pressed row (1) was the selected one before
+    bool Starts;
+  };
+  const TCase cCases[] = {
+      {"mouse on an unselected row", QPointingDevice::primaryPointingDevice(), false, false, false},
+      {"mouse on the selected row", QPointingDevice::primaryPointingDevice(), false, true, true},
+      {"mouse, manual drag start", QPointingDevice::primaryPointingDevice(), true, false, true},
+      {"finger", &lTouch, false, false, true},
+      {"pen", &lPen, false, false, true},
+  };
+  QWidget* lViewport = fSource->View.viewport();
+  const Ref<IInterface> lSecond(fSource->Elements.at(1).get());
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    fSource->Binding->SetManualDragStart(lCase.Manual);
+    const QModelIndex lSelected = fSource->Model.index(lCase.PressOnSelected ? 1 : 0);
+    fSource->View.selectionModel()->select(lSelected, QItemSelectionModel::ClearAndSelect);
+    fManager->LastDragged.clear();
+    const int lBefore = fManager->Started;
+    const QPoint lFrom = fSource->RowCentre(1);
+    const QPoint lTo = lFrom + QPoint(QApplication::startDragDistance() + 2, 0);
+    QMouseEvent lPress(QEvent::MouseButtonPress, QPointF(lFrom), QPointF(lViewport->mapToGlobal(lFrom)), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier, lCase.Device);
+    QApplication::sendEvent(lViewport, &lPress);
+    QTimer::singleShot(0, &fSource->View, [] { QDrag::cancel(); });
+    QMouseEvent lMove(QEvent::MouseMove, QPointF(lTo), QPointF(lViewport->mapToGlobal(lTo)), Qt::NoButton,
+                      Qt::LeftButton, Qt::NoModifier, lCase.Device);
+    QApplication::sendEvent(lViewport, &lMove);
+    QMouseEvent lRelease(QEvent::MouseButtonRelease, QPointF(lTo), QPointF(lViewport->mapToGlobal(lTo)), Qt::LeftButton,
+                         Qt::NoButton, Qt::NoModifier, lCase.Device);
+    QApplication::sendEvent(lViewport, &lRelease);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fManager->Started - lBefore, lCase.Starts ? 1 : 0);
+    if (lCase.Starts) {
+      // The press selected the row first: the drag carries it alone.
+      ASSERT_EQ(fManager->LastDragged.size(), 1);
+      EXPECT_EQ(fManager->LastDragged.constFirst().get(), lSecond.get());
+    }
+    EXPECT_TRUE(fManager->GetDraggedItems().isEmpty()) << "the drag is over";
+  }
+}
+
+TEST_F(ViewDragDrop, TheDragStartsManuallyWhileTheDesktopIsInTabletMode)
+{
+  const QString lTabletPath =
+      QStringLiteral("SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\ImmersiveShell\\TabletMode\\TabletMode");
+  for (const int lValue : {0, 1}) {
+    SCOPED_TRACE(lValue);
+    TRegistryTestFolder lRegistry;
+    TRegUtils::SetKeyValue(lTabletPath, lValue);
+    const TElementList lList(Ref<IDragManager>(fManager.get()), fSource->Elements);
+    EXPECT_EQ(lList.Binding->ManualDragStart(), lValue == 1);
   }
 }
 
