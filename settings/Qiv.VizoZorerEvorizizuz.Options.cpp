@@ -239,6 +239,11 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fUseSizeOnStorageforCompare = true;
   fSSHTimeOut = 60000;
   fHTTPCAFile.clear();
+  fS3DefaultEndpoint = QStringLiteral("s3.amazonaws.com");
+  fS3Endpoint.clear();
+  fS3AllowPlainHttp = false;
+  fS3CompatibleEndpoint.clear();
+  fS3CompatibleAllowPlainHttp = false;
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;
