@@ -59,6 +59,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
+#include "targets/s3/Qiv.Enumerators.S3.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
@@ -113,6 +114,7 @@ void RegisterServices()
   TFileSystemEnumerator::Register();           // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
   TFileSystemEnumeratorUnix::Register();       // targets/ssh: "ssh:" folders of Unix hosts, and their root
+  RegisterS3Targets();                         // targets/s3: "s3:" and "s3c:" object stores (asked first)
   RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();                 // sizetree
   RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)

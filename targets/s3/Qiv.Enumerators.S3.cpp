@@ -257,8 +257,9 @@ void TAmazonS3FolderEnumerator::LoadPage(const QString& pMarker)
     QStringList lHeaders;
     for (const auto& [lName, lValue] : lInfo.Headers)
       lHeaders << lName + QStringLiteral(": ") + lValue;
-    throw EOSError(QStringLiteral("No bucket result was returned for path: ") + fPath + QStringLiteral("\r\nResponse: ") +
-                       lInfo.StatusMessage + QStringLiteral("\r\n") + lHeaders.join(QStringLiteral("\r\n")),
+    throw EOSError(QStringLiteral("No bucket result was returned for path: ") + fPath +
+                       QStringLiteral("\r\nResponse: ") + lInfo.StatusMessage + QStringLiteral("\r\n") +
+                       lHeaders.join(QStringLiteral("\r\n")),
                    1);
   }
 }
@@ -381,16 +382,16 @@ Ref<IHierarchicalEnumerator> TAmazonS3FolderEnumerator::GetChildHierarchicalEnum
 
 // ---- TS3CompatibleBucketEnumerator ---------------------------------------------------------
 
-Ref<IHierarchicalEnumerator> TS3CompatibleBucketEnumerator::CreateForPath(QString& pPath,
-                                                                          const THierarchicalEnumeratorOptions& pOptions)
+Ref<IHierarchicalEnumerator>
+TS3CompatibleBucketEnumerator::CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
 {
   TURL lURL;
   if (!TURL::TryParse(pPath, lURL))
     return nullptr;
   Ref<IS3Service> lService = ServiceOfRoot(pOptions, QString());
   if (!lService)
-    lService =
-        Make<TS3CompatibleRemoteStorageService>(EndpointOfURL(lURL), QString(), lURL.Username, lURL.Password, QString());
+    lService = Make<TS3CompatibleRemoteStorageService>(EndpointOfURL(lURL), QString(), lURL.Username, lURL.Password,
+                                                       QString());
   return Make<TS3CompatibleBucketEnumerator>(lService, pOptions);
 }
 
@@ -415,8 +416,8 @@ QString TS3CompatibleBucketEnumerator::GetFormattedString(const TShellColumnId& 
 
 // ---- TS3CompatibleFolderEnumerator ---------------------------------------------------------
 
-Ref<IHierarchicalEnumerator> TS3CompatibleFolderEnumerator::CreateForPath(QString& pPath,
-                                                                          const THierarchicalEnumeratorOptions& pOptions)
+Ref<IHierarchicalEnumerator>
+TS3CompatibleFolderEnumerator::CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions)
 {
   if (!pPath.startsWith(QStringLiteral("s3c:"), Qt::CaseInsensitive) || !TURL::IsURL(pPath))
     return nullptr;
@@ -473,8 +474,8 @@ void RegisterS3Targets()
 {
   THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TAmazonS3FolderEnumerator>(),
                                                      true);
-  THierarchicalEnumeratorFactory::RegisterEnumerator(
-      THierarchicalEnumeratorClass::Of<TS3CompatibleFolderEnumerator>(), true);
+  THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TS3CompatibleFolderEnumerator>(),
+                                                     true);
   TQivGlobalContainer::RegisterType<IHierarchicalRoot, TAmazonS3Root>(QStringLiteral("s3:"));
   TQivGlobalContainer::RegisterType<IHierarchicalRoot, TS3CompatibleRoot>(QStringLiteral("s3c:"));
   RegisterS3Operations();

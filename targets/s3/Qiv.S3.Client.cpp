@@ -61,8 +61,8 @@ QString TS3Client::ChooseProtocol(const QString& pRequested, const QString& pEnd
   if (pAllowPlainHttp || IsLoopbackHost(EndpointHost(pEndpoint)))
     return QStringLiteral("http");
   throw EOSError::CreateFromCodeWithInfo(
-      ERROR_INVALID_DATA, QStringLiteral("plain http to %1 is not allowed (the target's setting allows it)")
-                              .arg(pEndpoint));
+      ERROR_INVALID_DATA,
+      QStringLiteral("plain http to %1 is not allowed (the target's setting allows it)").arg(pEndpoint));
 }
 
 TS3Client::TS3Client(TS3Connection pConnection, std::function<bool()> pCancelled)
@@ -122,7 +122,8 @@ THTTPResponse TS3Client::Send(THTTPRequest pRequest, const QString& pBucket, con
         lRequest.Headers.Add(lName, lValue);
     }
     THTTPResponse lAnswer = THTTPClient::Execute(lRequest);
-    if (TThrottleWait::IsThrottled(lAnswer.Status) && lThrottle.WaitOut(lAnswer.Status, lAnswer.Header("Retry-After"), fCancelled))
+    if (TThrottleWait::IsThrottled(lAnswer.Status) &&
+        lThrottle.WaitOut(lAnswer.Status, lAnswer.Header("Retry-After"), fCancelled))
       continue;
     FillResponse(lAnswer, pResponse);
     return lAnswer;
@@ -134,7 +135,8 @@ QList<TAmazonBucketItem> TS3Client::ListBuckets(TCloudResponseInfo* pResponse)
   THTTPRequest lRequest;
   lRequest.MaxResponseSize = cMaxListingBytes;
   TCloudResponseInfo lInfo;
-  const THTTPResponse lAnswer = Send(lRequest, QString(), QString(), {}, QString(), &lInfo, TS3SigV4Signer::PayloadHash({}));
+  const THTTPResponse lAnswer =
+      Send(lRequest, QString(), QString(), {}, QString(), &lInfo, TS3SigV4Signer::PayloadHash({}));
   if (pResponse)
     *pResponse = lInfo;
   if (lAnswer.Status >= 300)
@@ -147,8 +149,8 @@ QString TS3Client::GetBucketLocation(const QString& pBucket, TCloudResponseInfo*
   THTTPRequest lRequest;
   lRequest.MaxResponseSize = 1 << 16;
   TCloudResponseInfo lInfo;
-  const THTTPResponse lAnswer = Send(lRequest, pBucket, QString(), {{QStringLiteral("location"), QString()}},
-                                     QString(), &lInfo, TS3SigV4Signer::PayloadHash({}));
+  const THTTPResponse lAnswer = Send(lRequest, pBucket, QString(), {{QStringLiteral("location"), QString()}}, QString(),
+                                     &lInfo, TS3SigV4Signer::PayloadHash({}));
   if (pResponse)
     *pResponse = lInfo;
   if (lAnswer.Status >= 300)
@@ -215,9 +217,9 @@ bool TS3Client::CopyObject(const QString& pBucket, const QString& pKey, const QS
 {
   THTTPRequest lRequest;
   lRequest.Method = "PUT";
-  lRequest.Headers.Add("x-amz-copy-source", TS3SigV4Signer::UriEncode(QLatin1Char('/') + pSourceBucket +
-                                                                          QLatin1Char('/') + pSourceKey,
-                                                                      true));
+  lRequest.Headers.Add(
+      "x-amz-copy-source",
+      TS3SigV4Signer::UriEncode(QLatin1Char('/') + pSourceBucket + QLatin1Char('/') + pSourceKey, true));
   lRequest.Headers.Add("x-amz-acl", "private");
   const THTTPResponse lAnswer = Send(lRequest, pBucket, pKey, {}, pRegion, pResponse, TS3SigV4Signer::PayloadHash({}));
   // A copy can fail after its 200 has been sent: the body is then an error document.

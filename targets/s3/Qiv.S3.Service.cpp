@@ -155,8 +155,8 @@ TURL TS3BaseService::GetS3Url(const QString& pBucketName, const QString& pProtoc
     return TURL::Construct(QString(), QStringLiteral("//"), 0, pProtocolID, QString(), QString(), QString());
   const qsizetype lSlash = pBucketName.indexOf(u'/');
   if (lSlash >= 0)
-    return TURL::Construct(pBucketName.left(lSlash), pBucketName.mid(lSlash + 1), 0, pProtocolID, QString(),
-                           QString(), QString());
+    return TURL::Construct(pBucketName.left(lSlash), pBucketName.mid(lSlash + 1), 0, pProtocolID, QString(), QString(),
+                           QString());
   return TURL::Construct(pBucketName, QString(), 0, pProtocolID, QString(), QString(), QString());
 }
 
@@ -260,7 +260,7 @@ void TS3BaseService::EnsureBucketLocation()
   CheckResponse(lInfo);
   // An empty answer is the first region: the connection's own, or Amazon's first.
   const TS3Connection lConnection = GetConnection();
-  fBucketLocation.Assign(!lRegion.isEmpty()                ? lRegion
+  fBucketLocation.Assign(!lRegion.isEmpty()              ? lRegion
                          : !lConnection.Region.isEmpty() ? lConnection.Region
                                                          : QStringLiteral("us-east-1"));
 }
@@ -271,9 +271,8 @@ QString TS3BaseService::GetBucketLocation()
   return fBucketLocation;
 }
 
-std::unique_ptr<TAmazonBucketResult> TS3BaseService::GetBucket(const QString& pPrefix,
-                                                               TCloudResponseInfo& pResponseInfo,
-                                                               const QString& pMarker)
+std::unique_ptr<TAmazonBucketResult>
+TS3BaseService::GetBucket(const QString& pPrefix, TCloudResponseInfo& pResponseInfo, const QString& pMarker)
 {
   const QString lBucket = GetBucketName();
   if (lBucket.isEmpty())
@@ -426,9 +425,8 @@ void TS3BaseService::UploadObject(const QByteArray& pContent, const QString& pNa
   }
   Authenticate(false);
   TCloudResponseInfo lInfo;
-  TCloudRetry::Run(TCloudRetry::S3Form(), [&] {
-    return NewClient().PutObject(GetBucketName(), lKey, pContent, &lInfo, GetBucketLocation());
-  });
+  TCloudRetry::Run(TCloudRetry::S3Form(),
+                   [&] { return NewClient().PutObject(GetBucketName(), lKey, pContent, &lInfo, GetBucketLocation()); });
   CheckResponse(lInfo);
 }
 
@@ -439,9 +437,8 @@ void TS3BaseService::Download(const Ref<IHierarchicalBase>& pObject, const QStri
   const QString lBucket = BucketOf(pObject);
   Authenticate(false);
   TCloudResponseInfo lInfo;
-  TCloudRetry::Run(TCloudRetry::S3Form(), [&] {
-    return NewClient().GetObjectToFile(lBucket, lKey, pLocalPath, &lInfo, GetBucketLocation());
-  });
+  TCloudRetry::Run(TCloudRetry::S3Form(),
+                   [&] { return NewClient().GetObjectToFile(lBucket, lKey, pLocalPath, &lInfo, GetBucketLocation()); });
   if (lInfo.StatusCode >= 400)
     QFile::remove(pLocalPath); // the error document is no content
   CheckResponse(lInfo);
@@ -648,9 +645,9 @@ TS3CompatibleRemoteStorageService::TS3CompatibleRemoteStorageService(const QVari
 Ref<IS3Service> TS3CompatibleRemoteStorageService::Clone()
 {
   const TS3Connection lConnection = GetConnection();
-  const Ref<TS3CompatibleRemoteStorageService> lClone = Make<TS3CompatibleRemoteStorageService>(
-      lConnection.Protocol + QStringLiteral("://") + lConnection.Endpoint, QString(), lConnection.AccessKey,
-      lConnection.SecretKey, GetBucketName());
+  const Ref<TS3CompatibleRemoteStorageService> lClone =
+      Make<TS3CompatibleRemoteStorageService>(lConnection.Protocol + QStringLiteral("://") + lConnection.Endpoint,
+                                              QString(), lConnection.AccessKey, lConnection.SecretKey, GetBucketName());
   CopyStateTo(*lClone);
   return lClone;
 }
