@@ -2,12 +2,15 @@
 // the service's storage operations and the enumerators against s3rver, the listing through
 // each fault of the fault proxy, and the built korvalin scanning an "s3c:" bucket without a
 // window (the report's figures against what the test uploaded, the secret in no output).
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
+#include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
+#include "settings/Korvalin.Options.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
 #include "targets/s3/Qiv.Enumerators.S3.h"
 #include "targets/s3/Qiv.RootOperations.S3.h"
-#include "settings/Korvalin.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
@@ -17,13 +20,17 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -116,7 +123,11 @@ Ref<IHierarchicalEnumerator> EnumeratorFor(const QString& pAddress)
 class S3Registration : public ::testing::Environment
 {
 public:
-  void SetUp() override { RegisterS3Targets(); }
+  void SetUp() override
+  {
+    RegisterS3Targets();
+    TQivGlobalContainer::Build();
+  }
 };
 [[maybe_unused]] ::testing::Environment* const gS3Registration =
     ::testing::AddGlobalTestEnvironment(new S3Registration);
@@ -159,10 +170,14 @@ TEST(S3Rules, PlainHttpOnlyForThisMachineOrWhenAllowed)
     bool Allowed;
     const char* Protocol; // nullptr: refused
   } const cCases[] = {
-      {"", "s3.example.com", false, "https"},         {"https", "127.0.0.1:9000", false, "https"},
-      {"http", "127.0.0.1:9000", false, "http"},      {"http", "localhost", false, "http"},
-      {"http", "[::1]:9000", false, "http"},          {"http", "store.example.com:9000", false, nullptr},
-      {"http", "store.example.com:9000", true, "http"}, {"http", "127.0.0.1.example.com", false, nullptr},
+      {"", "s3.example.com", false, "https"},
+      {"https", "127.0.0.1:9000", false, "https"},
+      {"http", "127.0.0.1:9000", false, "http"},
+      {"http", "localhost", false, "http"},
+      {"http", "[::1]:9000", false, "http"},
+      {"http", "store.example.com:9000", false, nullptr},
+      {"http", "store.example.com:9000", true, "http"},
+      {"http", "127.0.0.1.example.com", false, nullptr},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(std::string(lCase.Requested) + " " + lCase.Endpoint);
@@ -178,10 +193,12 @@ TEST(S3Rules, PlainHttpOnlyForThisMachineOrWhenAllowed)
     }
   }
   // A compatible endpoint without a scheme that is not this machine goes over https.
-  EXPECT_EQ(TS3CompatibleRemoteStorageService::CreateConnection(S("store.example.com:9000"), {}, S("k"), S("s")).Protocol,
-            S("https"));
-  EXPECT_EQ(TS3CompatibleRemoteStorageService::CreateConnection(S("http://127.0.0.1:9000"), {}, S("k"), S("s")).Endpoint,
-            S("127.0.0.1:9000"));
+  EXPECT_EQ(
+      TS3CompatibleRemoteStorageService::CreateConnection(S("store.example.com:9000"), {}, S("k"), S("s")).Protocol,
+      S("https"));
+  EXPECT_EQ(
+      TS3CompatibleRemoteStorageService::CreateConnection(S("http://127.0.0.1:9000"), {}, S("k"), S("s")).Endpoint,
+      S("127.0.0.1:9000"));
   EXPECT_EQ(TAmazonRemoteStorageService::CreateConnection(S("k"), S("s")).Protocol, S("https"));
 }
 
@@ -257,7 +274,8 @@ protected:
   }
   QString Address(int pPort, const QString& pRest = {}) const
   {
-    return QStringLiteral("s3c://%1:%2@127.0.0.1:%3/b1").arg(TS3TestPeer::AccessKey(), TS3TestPeer::SecretKey())
+    return QStringLiteral("s3c://%1:%2@127.0.0.1:%3/b1")
+               .arg(TS3TestPeer::AccessKey(), TS3TestPeer::SecretKey())
                .arg(pPort) +
            pRest;
   }
@@ -289,8 +307,8 @@ TEST_F(S3PeerTest, TheEnumeratorsListTheUploadedTreeWithItsPathsAndColumns)
       continue;
     lFoundFile = true;
     const QString lName = lTop->GetObjectName();
-    EXPECT_EQ(lTop->GetFullPath(), QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()) +
-                                       TURL::EncodePath(lName).mid(1));
+    EXPECT_EQ(lTop->GetFullPath(),
+              QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()) + TURL::EncodePath(lName).mid(1));
     auto* lFolder = dynamic_cast<TAmazonS3FolderEnumerator*>(lTop.get());
     EXPECT_EQ(lFolder->GetFormattedString(RootVolumeNameColumn), S("b1"));
     EXPECT_EQ(lFolder->GetFormattedString(Own(vt_ProtocolPrefix)), S("s3c:"));
@@ -324,8 +342,8 @@ TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
     lFile.write("uploaded content");
   }
   const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(Address(fPeer.Port()));
-  const Ref<IS3Service> lService = Supports<IS3Service>(
-      Supports<IRemoteStorageServiceProvider>(lRoot)->GetRemoteStorageService());
+  const Ref<IS3Service> lService =
+      Supports<IS3Service>(Supports<IRemoteStorageServiceProvider>(lRoot)->GetRemoteStorageService());
   ASSERT_TRUE(lService);
   lService->UploadObject(QByteArray("x"), S("dir/placeholder-sibling.txt"), nullptr);
   lService->Upload(lSource, lRoot, false); // into the bucket's top level
@@ -369,6 +387,102 @@ TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
   Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lAfter);
   EXPECT_TRUE(lAfter.Sizes.empty());
   EXPECT_TRUE(lAfter.Folders.isEmpty());
+}
+
+// An "s3c:" root whose end of scan can be waited for.
+class TS3WaitableRoot : public TS3CompatibleRoot
+{
+public:
+  using TS3CompatibleRoot::TS3CompatibleRoot;
+
+  void ScanFinished() override
+  {
+    TS3CompatibleRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fFinished = true;
+    fEvent.notify_all();
+  }
+  // Scans and waits for the end (a guard against a hang, not a timing).
+  bool ScanAndWait()
+  {
+    Scan();
+    std::unique_lock lLock(fLock);
+    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fEvent;
+  bool fFinished = false;
+};
+
+// Download, upload, rename and delete through the root operations of a scanned root: a
+// folder goes depth first with its placeholder last, a folder is never renamed.
+TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
+{
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  TS3Client lClient(PeerConnection(fPeer.Port()));
+  for (const char* lKey : {"a/", "a/one.txt", "a/b/", "a/b/two.txt", "a/b/c/three.txt", "keep.txt"}) {
+    TCloudResponseInfo lInfo;
+    ASSERT_TRUE(lClient.PutObject(S("b1"), S(lKey), QByteArray(lKey), &lInfo, QString()));
+  }
+  const QString lAddress = Address(fPeer.Port());
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(lEnumerator);
+  const Ref<TS3WaitableRoot> lRoot = Make<TS3WaitableRoot>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_FALSE(lRoot->GetPath().contains(TS3TestPeer::SecretKey() + u'@'));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(Ref<IHierarchicalRoot>(lRoot));
+  ASSERT_TRUE(lOperations);
+  const auto lItem = [&](const QString& pRelative) {
+    QString lPath = lRoot->GetRootFolder()->GetFullPath();
+    if (!lPath.endsWith(u'/'))
+      lPath += u'/';
+    return Ref<IHierarchicalObject>(lRoot->GetElementByPath(lPath + TURL::EncodePath(pRelative).mid(1), true,
+                                                            THierarchicalObjectTypes{htFolder, htFile}, nullptr));
+  };
+  const Ref<IHierarchicalObject> lKeep = lItem(S("keep.txt"));
+  ASSERT_TRUE(lKeep);
+  EXPECT_TRUE(lOperations->CheckIfValid(lKeep));
+
+  // Download.
+  lOperations->InvokeOperation(lKeep, TShellCommand::Create(saCopy, lLocal.path()));
+  QFile lDownloaded(lLocal.path() + S("/keep.txt"));
+  ASSERT_TRUE(lDownloaded.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lDownloaded.readAll(), QByteArray("keep.txt"));
+
+  // Upload into the top level.
+  const QString lUpload = lLocal.path() + S("/new file.bin");
+  {
+    QFile lFile(lUpload);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("fresh");
+  }
+  lOperations->InvokeOperation(Ref<IHierarchicalObject>(lRoot->GetRootFolder()),
+                               TShellCommand::Create(saPaste, lUpload));
+
+  // A folder is not renamed; a file is (a copy and a delete).
+  const Ref<IHierarchicalObject> lFolder = lItem(S("a"));
+  ASSERT_TRUE(lFolder);
+  try {
+    lOperations->InvokeOperation(lFolder, TShellCommand::Create(saRename, S("z")));
+    ADD_FAILURE() << "renamed";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED));
+  }
+  lOperations->InvokeOperation(lKeep, TShellCommand::Create(saRename, S("kept.txt")));
+
+  // The folder and all below it.
+  lOperations->InvokeOperation(lFolder, TShellCommand(saDeleteNoUndo));
+
+  TUploaded lSeen;
+  Walk(EnumeratorFor(lAddress), QString(), lSeen);
+  const std::map<QString, qint64> lExpected{{S("kept.txt"), 8}, {S("new file.bin"), 5}};
+  EXPECT_EQ(lSeen.Sizes, lExpected);
+  EXPECT_TRUE(lSeen.Folders.isEmpty());
+  lRoot->Dispose();
 }
 
 // Each fault of the proxy ends in a correct listing or in the documented code, within the
@@ -503,8 +617,8 @@ TEST_F(S3ScanRun, ScanReportsTheUploadedTreeAndKeepsTheSecretOut)
   Make<TCryptProvider>()->Encrypt(lSecret, QString::fromLatin1(cDefaultCommandLinePassPhrase), lEncrypted);
   const QString lCsv = InHome(S("r.csv"));
   const KorvalinRun::TRun lRun =
-      Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv, S("/USERNAME"), TS3TestPeer::AccessKey(),
-           S("/ENCRYPTEDPASSWORD"), lEncrypted, S("-DEBUGLOG"), InHome(S("debug.log"))});
+      Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv, S("/USERNAME"),
+           TS3TestPeer::AccessKey(), S("/ENCRYPTEDPASSWORD"), lEncrypted, S("-DEBUGLOG"), InHome(S("debug.log"))});
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   const QJsonObject lRow = RootRow(lCsv);
   EXPECT_EQ(lRow.value(S("Path")).toString(), QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()))
@@ -516,6 +630,36 @@ TEST_F(S3ScanRun, ScanReportsTheUploadedTreeAndKeepsTheSecretOut)
   ASSERT_TRUE(QFile::exists(InHome(S("debug.log"))));
   ExpectSecretNowhere(lSecret.toUtf8(), lRun);
   ExpectSecretNowhere(lEncrypted.toUtf8(), lRun);
+}
+
+// The secret from the login store: the permanent login of the access key at the
+// endpoint's host, which the settings file keeps encrypted.
+TEST_F(S3ScanRun, TheSecretComesFromTheLoginStore)
+{
+  const QString lSecret = S("Sk-stored-Secret-77");
+  TURL lLogin = TURL::Create(ScanAddress());
+  lLogin.Password = lSecret;
+  TUserLoginHelper::StoreCredentials(lLogin, true);
+  fSettings->WriteOptions();
+  // The run reads the settings of its own home: the same files below its config folder.
+  const QString lConfig = fTemp.path() + S("/config");
+  QDirIterator lFiles(lConfig, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  int lCopied = 0;
+  while (lFiles.hasNext()) {
+    const QString lFrom = lFiles.next();
+    const QString lTo = InHome(S("config")) + lFrom.mid(lConfig.size());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lTo).absolutePath()));
+    ASSERT_TRUE(QFile::copy(lFrom, lTo)) << lTo.toStdString();
+    ++lCopied;
+  }
+  ASSERT_GE(lCopied, 1);
+  const QString lCsv = InHome(S("r.csv"));
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QJsonObject lRow = RootRow(lCsv);
+  EXPECT_EQ(lRow.value(S("Files")).toString().remove(u',').toLongLong(), qint64(fTree.Sizes.size()));
+  EXPECT_EQ(lRow.value(S("Size")).toString().remove(u',').remove(u'.').toLongLong(), fTree.TotalSize());
+  ExpectSecretNowhere(lSecret.toUtf8(), lRun);
 }
 
 // Without a secret a run without a window cannot sign in: 1244, the run's exit code is
