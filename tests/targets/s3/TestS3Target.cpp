@@ -319,6 +319,24 @@ TEST_F(S3PeerTest, TheEnumeratorsListTheUploadedTreeWithItsPathsAndColumns)
   }
   EXPECT_TRUE(lFoundFile);
 
+  // The account level lists the bucket; its child level is the bucket's top.
+  const Ref<IHierarchicalEnumerator> lAccount =
+      EnumeratorFor(QStringLiteral("s3c://%1:%2@127.0.0.1:%3/*")
+                        .arg(TS3TestPeer::AccessKey(), TS3TestPeer::SecretKey())
+                        .arg(fPeer.Port()));
+  ASSERT_TRUE(lAccount->Next());
+  EXPECT_EQ(lAccount->GetObjectName(), S("b1"));
+  EXPECT_TRUE(lAccount->IsFolder());
+  EXPECT_EQ(dynamic_cast<TS3CompatibleBucketEnumerator*>(lAccount.get())->GetEnumeratedPath(),
+            QStringLiteral("s3c://127.0.0.1:%1").arg(fPeer.Port()));
+  const Ref<IHierarchicalEnumerator> lBucketTop = lAccount->GetChildHierarchicalEnumerator();
+  EXPECT_EQ(dynamic_cast<TS3CompatibleFolderEnumerator*>(lBucketTop.get())->GetEnumeratedPath(),
+            QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()));
+  TUploaded lFromAccount;
+  Walk(lBucketTop, QString(), lFromAccount);
+  EXPECT_EQ(lFromAccount.Sizes, lTree.Sizes);
+  EXPECT_FALSE(lAccount->Next());
+
   // A prefix that is not a folder of its parent.
   const Ref<IHierarchicalEnumerator> lMissing = EnumeratorFor(Address(fPeer.Port(), S("/nothere")));
   try {
