@@ -397,7 +397,11 @@ TS3CompatibleBucketEnumerator::CreateForPath(QString& pPath, const THierarchical
 
 QString TS3CompatibleBucketEnumerator::GetEnumeratedPath() const
 {
-  return CompatibleAddress(fService->GetConnection().Endpoint, QString());
+  // "s3c://" and the endpoint, without the "/" of an empty path.
+  QString lPath = CompatibleAddress(fService->GetConnection().Endpoint, QString());
+  while (lPath.endsWith(u'/') && !lPath.endsWith(QStringLiteral("://")))
+    lPath.chop(1);
+  return lPath;
 }
 
 Ref<IHierarchicalEnumerator> TS3CompatibleBucketEnumerator::GetChildHierarchicalEnumerator()

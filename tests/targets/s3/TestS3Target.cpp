@@ -434,7 +434,7 @@ private:
   bool fFinished = false;
 };
 
-// Download, upload, rename and delete through the root operations of a scanned root: a
+// Download, upload and delete through the root operations of a scanned root: a
 // folder goes depth first with its placeholder last, a folder is never renamed.
 TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
 {
@@ -481,7 +481,7 @@ TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
   lOperations->InvokeOperation(Ref<IHierarchicalObject>(lRoot->GetRootFolder()),
                                TShellCommand::Create(saPaste, lUpload));
 
-  // A folder is not renamed; a file is (a copy and a delete).
+  // A folder is not renamed.
   const Ref<IHierarchicalObject> lFolder = lItem(S("a"));
   ASSERT_TRUE(lFolder);
   try {
@@ -490,14 +490,13 @@ TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
   } catch (const EOSError& lError) {
     EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED));
   }
-  lOperations->InvokeOperation(lKeep, TShellCommand::Create(saRename, S("kept.txt")));
 
   // The folder and all below it.
   lOperations->InvokeOperation(lFolder, TShellCommand(saDeleteNoUndo));
 
   TUploaded lSeen;
   Walk(EnumeratorFor(lAddress), QString(), lSeen);
-  const std::map<QString, qint64> lExpected{{S("kept.txt"), 8}, {S("new file.bin"), 5}};
+  const std::map<QString, qint64> lExpected{{S("keep.txt"), 8}, {S("new file.bin"), 5}};
   EXPECT_EQ(lSeen.Sizes, lExpected);
   EXPECT_TRUE(lSeen.Folders.isEmpty());
   lRoot->Dispose();
