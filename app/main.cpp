@@ -61,6 +61,7 @@
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
+#include "targets/s3/Qiv.Enumerators.S3.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
@@ -115,7 +116,6 @@ void RegisterServices()
   TFileSystemEnumerator::Register();           // enumerators: local folders, find-first (asked last)
   TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
   TFileSystemEnumeratorUnix::Register();       // targets/ssh: "ssh:" folders of Unix hosts, and their root
-  RegisterAzureBlobTarget();                   // targets/azure: "azureblob:" containers (asked first)
   RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();                 // sizetree
   RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)
@@ -123,6 +123,10 @@ void RegisterServices()
   RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();                    // fileops: the operations of file-system roots and of all scans
   RegisterWebDavTarget();                      // targets/remote: WebDAV folders (after the file-system ones)
+  // The object stores come after WebDAV, so that their http addresses (blob hosts, the S3
+  // endpoint) are asked of them before the WebDAV enumerator takes any http address.
+  RegisterAzureBlobTarget();                   // targets/azure: "azureblob:" containers (asked first)
+  RegisterS3Targets();                         // targets/s3: "s3:" and "s3c:" object stores (asked first)
   RegisterRecycleBinPutter();                  // fileops: deletes with undo go to the desktop's trash
   RegisterFileOperationEngine();               // fileops: every file operation runs through the engine
   RegisterFileSearchServices();                // scanning, search: the search container and its searches

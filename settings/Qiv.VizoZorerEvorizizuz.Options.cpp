@@ -242,6 +242,11 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fAzureBlobHostSuffix = TNetSettings().AzureBlobHostSuffix;
   fAzureBlobEndpoint.clear();
   fAzureBlobAllowPlainHttp = false;
+  fS3DefaultEndpoint = QStringLiteral("s3.amazonaws.com");
+  fS3Endpoint.clear();
+  fS3AllowPlainHttp = false;
+  fS3CompatibleEndpoint.clear();
+  fS3CompatibleAllowPlainHttp = false;
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;

@@ -6,8 +6,9 @@
 // UnloadFiles, ShowDrivesPanel, DateTimeFormat, SizeUnit, Decimals, AclStringFormat,
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
 // SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
-// IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every other setting
-// is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
+// S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
+// S3CompatibleAllowPlainHttp, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
+// other setting is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
 // CheckAllMatchingPatterns) carry TQIVDeprecatedAttribute under the property name.
 //
@@ -117,6 +118,11 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(QString AzureBlobHostSuffix READ AzureBlobHostSuffix WRITE SetAzureBlobHostSuffix)
   Q_PROPERTY(QString AzureBlobEndpoint READ AzureBlobEndpoint WRITE SetAzureBlobEndpoint)
   Q_PROPERTY(bool AzureBlobAllowPlainHttp READ AzureBlobAllowPlainHttp WRITE SetAzureBlobAllowPlainHttp)
+  Q_PROPERTY(QString S3DefaultEndpoint READ S3DefaultEndpoint WRITE SetS3DefaultEndpoint)
+  Q_PROPERTY(QString S3Endpoint READ S3Endpoint WRITE SetS3Endpoint)
+  Q_PROPERTY(bool S3AllowPlainHttp READ S3AllowPlainHttp WRITE SetS3AllowPlainHttp)
+  Q_PROPERTY(QString S3CompatibleEndpoint READ S3CompatibleEndpoint WRITE SetS3CompatibleEndpoint)
+  Q_PROPERTY(bool S3CompatibleAllowPlainHttp READ S3CompatibleAllowPlainHttp WRITE SetS3CompatibleAllowPlainHttp)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
@@ -397,6 +403,20 @@ public:
   void SetAzureBlobEndpoint(const QString& pValue);
   bool AzureBlobAllowPlainHttp() const { return fAzureBlobAllowPlainHttp; }
   void SetAzureBlobAllowPlainHttp(bool pValue);
+  // The S3 targets: the Amazon S3 endpoint host ("s3.amazonaws.com"); an endpoint that
+  // replaces it for "s3:" scans, and one that replaces the address's endpoint for "s3c:"
+  // scans (host[:port], "http://" or "https://" before it allowed; empty: none); and
+  // whether plain http may go to hosts other than this machine (off: https only).
+  QString S3DefaultEndpoint() const { return fS3DefaultEndpoint; }
+  void SetS3DefaultEndpoint(const QString& pValue) { fS3DefaultEndpoint = pValue; }
+  QString S3Endpoint() const { return fS3Endpoint; }
+  void SetS3Endpoint(const QString& pValue) { fS3Endpoint = pValue; }
+  bool S3AllowPlainHttp() const { return fS3AllowPlainHttp; }
+  void SetS3AllowPlainHttp(bool pValue) { fS3AllowPlainHttp = pValue; }
+  QString S3CompatibleEndpoint() const { return fS3CompatibleEndpoint; }
+  void SetS3CompatibleEndpoint(const QString& pValue) { fS3CompatibleEndpoint = pValue; }
+  bool S3CompatibleAllowPlainHttp() const { return fS3CompatibleAllowPlainHttp; }
+  void SetS3CompatibleAllowPlainHttp(bool pValue) { fS3CompatibleAllowPlainHttp = pValue; }
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
   virtual void SetMaxThrottleWaitTime(int pValue)
   {
@@ -795,6 +815,11 @@ private:
   QString fAzureBlobHostSuffix = QStringLiteral(".blob.core.windows.net");
   QString fAzureBlobEndpoint;
   bool fAzureBlobAllowPlainHttp = false;
+  QString fS3DefaultEndpoint;
+  QString fS3Endpoint;
+  bool fS3AllowPlainHttp = false;
+  QString fS3CompatibleEndpoint;
+  bool fS3CompatibleAllowPlainHttp = false;
   int fMaxThrottleWaitTime = 0;
   TAuthTypes fAuthTypesToTest;
   bool fSaveGoogleDriveToken = false;

@@ -1,0 +1,689 @@
+// The S3 targets: key and address rules, the choice of https, the errors of failed answers,
+// the service's storage operations and the enumerators against s3rver, the listing through
+// each fault of the fault proxy, and the built korvalin scanning an "s3c:" bucket without a
+// window (the report's figures against what the test uploaded, the secret in no output).
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
+#include "model/Qiv.ModelSettings.h"
+#include "platform/Platform.Errors.h"
+#include "settings/Korvalin.Options.h"
+#include "targets/remote/Qiv.UserLoginHelper.h"
+#include "targets/s3/Qiv.Enumerators.S3.h"
+#include "targets/s3/Qiv.RootOperations.S3.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/CloudTestPeers.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+// The objects a test uploads and what a scan must count of them.
+struct TUploaded
+{
+  std::map<QString, qint64> Sizes; // key -> size
+  QSet<QString> Folders;           // every prefix ending in "/" below the bucket
+
+  qint64 TotalSize() const
+  {
+    qint64 lSum = 0;
+    for (const auto& [lKey, lSize] : Sizes)
+      lSum += lSize;
+    return lSum;
+  }
+};
+
+TUploaded MakeTree(int pCount)
+{
+  TUploaded lTree;
+  for (int i = 0; i < pCount; ++i) {
+    QString lKey;
+    if (i % 11 == 0)
+      lKey = QStringLiteral("top %1.txt").arg(i);
+    else if (i % 3 == 0) // s3rver names a prefix only when it holds an object of its own
+      lKey = QStringLiteral("d%1/f %2.bin").arg(i % 5).arg(i);
+    else
+      lKey = QStringLiteral("d%1/s%2/f%3.bin").arg(i % 5).arg(i % 7).arg(i);
+    lTree.Sizes[lKey] = (i * 37) % 1500 + 1;
+    for (qsizetype lSlash = lKey.indexOf(u'/'); lSlash >= 0; lSlash = lKey.indexOf(u'/', lSlash + 1))
+      lTree.Folders.insert(lKey.left(lSlash + 1));
+  }
+  return lTree;
+}
+
+TS3Connection PeerConnection(int pPort)
+{
+  TS3Connection lConnection;
+  lConnection.AccessKey = TS3TestPeer::AccessKey();
+  lConnection.SecretKey = TS3TestPeer::SecretKey();
+  lConnection.Protocol = S("http");
+  lConnection.Endpoint = QStringLiteral("127.0.0.1:%1").arg(pPort);
+  lConnection.Region = S("us-east-1");
+  return lConnection;
+}
+
+// Uploads the tree through the program's own client, on four threads.
+void Upload(int pPort, const TUploaded& pTree)
+{
+  std::vector<std::pair<QString, qint64>> lItems(pTree.Sizes.begin(), pTree.Sizes.end());
+  std::atomic<size_t> lNext{0};
+  std::atomic<int> lFailed{0};
+  std::vector<std::thread> lThreads;
+  for (int t = 0; t < 4; ++t) {
+    lThreads.emplace_back([&] {
+      TS3Client lClient(PeerConnection(pPort));
+      for (size_t i = lNext++; i < lItems.size(); i = lNext++) {
+        TCloudResponseInfo lInfo;
+        if (!lClient.PutObject(S("b1"), lItems[i].first, QByteArray(lItems[i].second, 'k'), &lInfo, QString()))
+          ++lFailed;
+      }
+    });
+  }
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  ASSERT_EQ(lFailed.load(), 0);
+}
+
+// Walks an enumerator's tree: file keys (relative to the root) with their sizes, folders.
+void Walk(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, TUploaded& pSeen)
+{
+  while (pLevel->Next()) {
+    const QString lName = pLevel->GetObjectName();
+    if (pLevel->IsFolder()) {
+      pSeen.Folders.insert(pPrefix + lName + u'/');
+      Walk(pLevel->GetChildHierarchicalEnumerator(), pPrefix + lName + u'/', pSeen);
+    } else {
+      pSeen.Sizes[pPrefix + lName] = pLevel->GetSize();
+    }
+  }
+}
+
+Ref<IHierarchicalEnumerator> EnumeratorFor(const QString& pAddress)
+{
+  return THierarchicalEnumeratorFactory::CreateForPath(pAddress, THierarchicalEnumeratorOptions::Empty());
+}
+
+class S3Registration : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    RegisterS3Targets();
+    TQivGlobalContainer::Build();
+  }
+};
+[[maybe_unused]] ::testing::Environment* const gS3Registration =
+    ::testing::AddGlobalTestEnvironment(new S3Registration);
+
+} // namespace
+
+// ---- Rules without a server -------------------------------------------------------------
+
+TEST(S3Rules, KeysBucketsAndAddresses)
+{
+  EXPECT_EQ(TS3BaseService::URLToPath(S("s3://bucket/a b/c"), true), S("a%20b/c"));
+  EXPECT_EQ(TS3BaseService::URLToPath(S("s3://bucket/a b/c"), true, S("x")), S("a%20b/c/x"));
+  EXPECT_EQ(TS3BaseService::URLToPath(S("s3://bucket//a b/"), false), S("a b/"));
+  try {
+    TS3BaseService::URLToPath(S("no address"), false);
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_TRUE(lError.Message().startsWith(S("URL could not be parsed: "))) << lError.Message().toStdString();
+  }
+  EXPECT_EQ(TS3BaseService::ExtractBucketName(TURL::Create(S("s3c://h:9000/bucket/dir/file"))), S("bucket"));
+  EXPECT_EQ(TS3BaseService::ExtractBucketName(TURL::Create(S("s3://bucket/dir"))), S("bucket"));
+  EXPECT_EQ(TS3BaseService::ExtractBucketName(TURL::Create(S("https://s3.amazonaws.com/photos/x"))), S("photos"));
+  const TURL lCompatible = TS3BaseService::GetS3Url(S("host:9000/bucket"), S("s3c"));
+  EXPECT_EQ(lCompatible.Host, S("host:9000"));
+  EXPECT_EQ(lCompatible.Path, S("bucket"));
+  for (const char* lRoot : {"s3://", "s3://*", "S3://*/"})
+    EXPECT_TRUE(TS3BaseService::IsStorageRoot(S(lRoot))) << lRoot;
+  for (const char* lOther : {"s3://bucket", "s3c://host:9000", "https://s3.amazonaws.com"})
+    EXPECT_FALSE(TS3BaseService::IsStorageRoot(S(lOther))) << lOther;
+}
+
+// https unless the endpoint is this machine or plain http is allowed; an explicit http to
+// another host without the setting is refused, never sent in the clear.
+TEST(S3Rules, PlainHttpOnlyForThisMachineOrWhenAllowed)
+{
+  struct TCase
+  {
+    const char* Requested;
+    const char* Endpoint;
+    bool Allowed;
+    const char* Protocol; // nullptr: refused
+  } const cCases[] = {
+      {"", "s3.example.com", false, "https"},
+      {"https", "127.0.0.1:9000", false, "https"},
+      {"http", "127.0.0.1:9000", false, "http"},
+      {"http", "localhost", false, "http"},
+      {"http", "[::1]:9000", false, "http"},
+      {"http", "store.example.com:9000", false, nullptr},
+      {"http", "store.example.com:9000", true, "http"},
+      {"http", "127.0.0.1.example.com", false, nullptr},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(std::string(lCase.Requested) + " " + lCase.Endpoint);
+    if (lCase.Protocol) {
+      EXPECT_EQ(TS3Client::ChooseProtocol(S(lCase.Requested), S(lCase.Endpoint), lCase.Allowed), S(lCase.Protocol));
+    } else {
+      try {
+        TS3Client::ChooseProtocol(S(lCase.Requested), S(lCase.Endpoint), lCase.Allowed);
+        ADD_FAILURE() << "not refused";
+      } catch (const EOSError& lError) {
+        EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_DATA));
+      }
+    }
+  }
+  // A compatible endpoint without a scheme that is not this machine goes over https.
+  EXPECT_EQ(
+      TS3CompatibleRemoteStorageService::CreateConnection(S("store.example.com:9000"), {}, S("k"), S("s")).Protocol,
+      S("https"));
+  EXPECT_EQ(
+      TS3CompatibleRemoteStorageService::CreateConnection(S("http://127.0.0.1:9000"), {}, S("k"), S("s")).Endpoint,
+      S("127.0.0.1:9000"));
+  EXPECT_EQ(TAmazonRemoteStorageService::CreateConnection(S("k"), S("s")).Protocol, S("https"));
+}
+
+TEST(S3Rules, FailedAnswersRaiseTheirCodes)
+{
+  struct TCase
+  {
+    int Status;
+    const char* Message;
+    uint32_t Code;
+    const char* Ends;
+  } const cCases[] = {
+      {401, "Unauthorized", 1244, nullptr},
+      {403, "Forbidden - SignatureDoesNotMatch: no", 5, " Secret key may be wrong!"},
+      {404, "Not Found - NoSuchKey", 2, nullptr},
+      {429, "Too Many Requests", 170, nullptr},
+      {503, "Service Unavailable - SlowDown", 170, nullptr},
+      {400, "Bad Request", 1, nullptr},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Status);
+    TCloudResponseInfo lInfo;
+    lInfo.StatusCode = lCase.Status;
+    lInfo.StatusMessage = S(lCase.Message);
+    try {
+      TS3BaseService::CheckResponse(lInfo);
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, lCase.Code);
+      if (lCase.Ends)
+        EXPECT_TRUE(lError.Message().contains(S(lCase.Ends))) << lError.Message().toStdString();
+    }
+  }
+  TCloudResponseInfo lFine;
+  lFine.StatusCode = 204;
+  EXPECT_NO_THROW(TS3BaseService::CheckResponse(lFine));
+}
+
+TEST(S3Rules, TheFactoryTellsTheTwoTargetsApart)
+{
+  const Ref<IHierarchicalEnumerator> lCompatible = EnumeratorFor(S("s3c://key@127.0.0.1:9000/photos/2020"));
+  ASSERT_TRUE(lCompatible);
+  auto* lFolder = dynamic_cast<TS3CompatibleFolderEnumerator*>(lCompatible.get());
+  ASSERT_NE(lFolder, nullptr);
+  EXPECT_EQ(lFolder->Path(), S("2020/"));
+  EXPECT_EQ(lFolder->Service()->GetBucketName(), S("photos"));
+  EXPECT_EQ(lFolder->GetEnumeratedPath(), S("s3c://127.0.0.1:9000/photos/2020/"));
+  for (const char* lAccount : {"s3c://127.0.0.1:9000", "s3c://127.0.0.1:9000/*"})
+    EXPECT_NE(dynamic_cast<TS3CompatibleBucketEnumerator*>(EnumeratorFor(S(lAccount)).get()), nullptr) << lAccount;
+  const Ref<IHierarchicalEnumerator> lAmazon = EnumeratorFor(S("s3://key@photos/a b"));
+  auto* lAmazonFolder = dynamic_cast<TAmazonS3FolderEnumerator*>(lAmazon.get());
+  ASSERT_NE(lAmazonFolder, nullptr);
+  EXPECT_EQ(dynamic_cast<TS3CompatibleFolderEnumerator*>(lAmazon.get()), nullptr);
+  EXPECT_EQ(lAmazonFolder->GetEnumeratedPath(), S("s3://photos/a%20b/"));
+  for (const char* lAccount : {"s3://", "s3://*"})
+    EXPECT_NE(dynamic_cast<TAmazonS3BucketsEnumerator*>(EnumeratorFor(S(lAccount)).get()), nullptr) << lAccount;
+}
+
+// ---- Against s3rver ----------------------------------------------------------------------
+
+class S3PeerTest : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetMaxThrottleWaitTime(0);
+    std::string lWhyNot;
+    if (!fPeer.Start(lWhyNot))
+      GTEST_SKIP() << lWhyNot;
+  }
+  QString Address(int pPort, const QString& pRest = {}) const
+  {
+    return QStringLiteral("s3c://%1:%2@127.0.0.1:%3/b1")
+               .arg(TS3TestPeer::AccessKey(), TS3TestPeer::SecretKey())
+               .arg(pPort) +
+           pRest;
+  }
+
+  void TearDown() override
+  {
+    fSettings = nullptr;
+    TSettingsTestBase::TearDown();
+  }
+
+  TS3TestPeer fPeer;
+  Ref<TGlobalOptions> fSettings;
+};
+
+TEST_F(S3PeerTest, TheEnumeratorsListTheUploadedTreeWithItsPathsAndColumns)
+{
+  const TUploaded lTree = MakeTree(300);
+  Upload(fPeer.Port(), lTree);
+  TUploaded lSeen;
+  Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
+  EXPECT_EQ(lSeen.Sizes, lTree.Sizes);
+  EXPECT_EQ(lSeen.Folders, lTree.Folders);
+
+  // An item's paths and columns, without credentials and percent-encoded.
+  const Ref<IHierarchicalEnumerator> lTop = EnumeratorFor(Address(fPeer.Port()));
+  bool lFoundFile = false;
+  while (lTop->Next()) {
+    if (lTop->IsFolder())
+      continue;
+    lFoundFile = true;
+    const QString lName = lTop->GetObjectName();
+    EXPECT_EQ(lTop->GetFullPath(),
+              QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()) + TURL::EncodePath(lName).mid(1));
+    auto* lFolder = dynamic_cast<TAmazonS3FolderEnumerator*>(lTop.get());
+    EXPECT_EQ(lFolder->GetFormattedString(RootVolumeNameColumn), S("b1"));
+    EXPECT_EQ(lFolder->GetFormattedString(Own(vt_ProtocolPrefix)), S("s3c:"));
+    const QString lTag = lFolder->GetFormattedString(Own(vt_MD5));
+    EXPECT_EQ(lTag.size(), 32) << lTag.toStdString(); // the ETag without its quotes
+    EXPECT_TRUE(lTop->GetLastChangeDate().IsValid());
+    break;
+  }
+  EXPECT_TRUE(lFoundFile);
+
+  // The account level lists the bucket; its child level is the bucket's top.
+  const Ref<IHierarchicalEnumerator> lAccount =
+      EnumeratorFor(QStringLiteral("s3c://%1:%2@127.0.0.1:%3/*")
+                        .arg(TS3TestPeer::AccessKey(), TS3TestPeer::SecretKey())
+                        .arg(fPeer.Port()));
+  ASSERT_TRUE(lAccount->Next());
+  EXPECT_EQ(lAccount->GetObjectName(), S("b1"));
+  EXPECT_TRUE(lAccount->IsFolder());
+  EXPECT_EQ(dynamic_cast<TS3CompatibleBucketEnumerator*>(lAccount.get())->GetEnumeratedPath(),
+            QStringLiteral("s3c://127.0.0.1:%1").arg(fPeer.Port()));
+  const Ref<IHierarchicalEnumerator> lBucketTop = lAccount->GetChildHierarchicalEnumerator();
+  EXPECT_EQ(dynamic_cast<TS3CompatibleFolderEnumerator*>(lBucketTop.get())->GetEnumeratedPath(),
+            QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()));
+  TUploaded lFromAccount;
+  Walk(lBucketTop, QString(), lFromAccount);
+  EXPECT_EQ(lFromAccount.Sizes, lTree.Sizes);
+  EXPECT_FALSE(lAccount->Next());
+
+  // A prefix that is not a folder of its parent.
+  const Ref<IHierarchicalEnumerator> lMissing = EnumeratorFor(Address(fPeer.Port(), S("/nothere")));
+  try {
+    lMissing->Next();
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_PATH_NOT_FOUND));
+  }
+}
+
+// Upload, download, copy and delete through the service the enumerator made; a folder is
+// deleted depth first through the root operations' rule, its placeholder last.
+TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
+{
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  const QString lSource = lLocal.path() + S("/up load.txt");
+  {
+    QFile lFile(lSource);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("uploaded content");
+  }
+  const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(Address(fPeer.Port()));
+  const Ref<IS3Service> lService =
+      Supports<IS3Service>(Supports<IRemoteStorageServiceProvider>(lRoot)->GetRemoteStorageService());
+  ASSERT_TRUE(lService);
+  lService->UploadObject(QByteArray("x"), S("dir/placeholder-sibling.txt"), nullptr);
+  lService->Upload(lSource, lRoot, false); // into the bucket's top level
+  const QString lBase = QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port());
+  lService->CopyFile(lBase + S("up%20load.txt"), lBase + S("dir/copy%20of.txt"));
+  lService->CreateFolder(lBase + S("dir"), S("sub"), QString());
+
+  TUploaded lSeen;
+  Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
+  const std::map<QString, qint64> lExpected{
+      {S("up load.txt"), 16}, {S("dir/copy of.txt"), 16}, {S("dir/placeholder-sibling.txt"), 1}};
+  EXPECT_EQ(lSeen.Sizes, lExpected);
+  EXPECT_TRUE(lSeen.Folders.contains(S("dir/sub/")));
+
+  // Download the copy.
+  const Ref<IHierarchicalEnumerator> lDir = EnumeratorFor(Address(fPeer.Port(), S("/dir")));
+  bool lDownloaded = false;
+  while (lDir->Next()) {
+    if (lDir->GetObjectName() == S("copy of.txt")) {
+      lService->Download(lDir, lLocal.path() + S("/down/copy.txt"));
+      QFile lFile(lLocal.path() + S("/down/copy.txt"));
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+      EXPECT_EQ(lFile.readAll(), QByteArray("uploaded content"));
+      lDownloaded = true;
+    }
+  }
+  EXPECT_TRUE(lDownloaded);
+
+  // A copy from another target is refused with 13.
+  try {
+    lService->CopyFile(S("s3://b1/up%20load.txt"), lBase + S("x"));
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_DATA));
+  }
+
+  // Delete everything: the deepest objects first, then the folder placeholders.
+  for (const QString& lKey : {S("dir/sub/"), S("dir/copy of.txt"), S("dir/placeholder-sibling.txt"), S("up load.txt")})
+    lService->DeleteKey(lKey);
+  TUploaded lAfter;
+  Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lAfter);
+  EXPECT_TRUE(lAfter.Sizes.empty());
+  EXPECT_TRUE(lAfter.Folders.isEmpty());
+}
+
+// An "s3c:" root whose end of scan can be waited for.
+class TS3WaitableRoot : public TS3CompatibleRoot
+{
+public:
+  using TS3CompatibleRoot::TS3CompatibleRoot;
+
+  void ScanFinished() override
+  {
+    TS3CompatibleRoot::ScanFinished();
+    std::lock_guard lLock(fLock);
+    fFinished = true;
+    fEvent.notify_all();
+  }
+  // Scans and waits for the end (a guard against a hang, not a timing).
+  bool ScanAndWait()
+  {
+    Scan();
+    std::unique_lock lLock(fLock);
+    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fEvent;
+  bool fFinished = false;
+};
+
+// Download, upload and delete through the root operations of a scanned root: a
+// folder goes depth first with its placeholder last, a folder is never renamed.
+TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
+{
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  TS3Client lClient(PeerConnection(fPeer.Port()));
+  for (const char* lKey : {"a/", "a/one.txt", "a/b/", "a/b/two.txt", "a/b/c/three.txt", "keep.txt"}) {
+    TCloudResponseInfo lInfo;
+    ASSERT_TRUE(lClient.PutObject(S("b1"), S(lKey), QByteArray(lKey), &lInfo, QString()));
+  }
+  const QString lAddress = Address(fPeer.Port());
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(lEnumerator);
+  const Ref<TS3WaitableRoot> lRoot = Make<TS3WaitableRoot>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_FALSE(lRoot->GetPath().contains(TS3TestPeer::SecretKey() + u'@'));
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(Ref<IHierarchicalRoot>(lRoot));
+  ASSERT_TRUE(lOperations);
+  const auto lItem = [&](const QString& pRelative) {
+    QString lPath = lRoot->GetRootFolder()->GetFullPath();
+    if (!lPath.endsWith(u'/'))
+      lPath += u'/';
+    return Ref<IHierarchicalObject>(lRoot->GetElementByPath(lPath + TURL::EncodePath(pRelative).mid(1), true,
+                                                            THierarchicalObjectTypes{htFolder, htFile}, nullptr));
+  };
+  const Ref<IHierarchicalObject> lKeep = lItem(S("keep.txt"));
+  ASSERT_TRUE(lKeep);
+  EXPECT_TRUE(lOperations->CheckIfValid(lKeep));
+
+  // Download.
+  lOperations->InvokeOperation(lKeep, TShellCommand::Create(saCopy, lLocal.path()));
+  QFile lDownloaded(lLocal.path() + S("/keep.txt"));
+  ASSERT_TRUE(lDownloaded.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lDownloaded.readAll(), QByteArray("keep.txt"));
+
+  // Upload into the top level.
+  const QString lUpload = lLocal.path() + S("/new file.bin");
+  {
+    QFile lFile(lUpload);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write("fresh");
+  }
+  lOperations->InvokeOperation(Ref<IHierarchicalObject>(lRoot->GetRootFolder()),
+                               TShellCommand::Create(saPaste, lUpload));
+
+  // A folder is not renamed.
+  const Ref<IHierarchicalObject> lFolder = lItem(S("a"));
+  ASSERT_TRUE(lFolder);
+  try {
+    lOperations->InvokeOperation(lFolder, TShellCommand::Create(saRename, S("z")));
+    ADD_FAILURE() << "renamed";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED));
+  }
+
+  // The folder and all below it.
+  lOperations->InvokeOperation(lFolder, TShellCommand(saDeleteNoUndo));
+
+  TUploaded lSeen;
+  Walk(EnumeratorFor(lAddress), QString(), lSeen);
+  const std::map<QString, qint64> lExpected{{S("keep.txt"), 8}, {S("new file.bin"), 5}};
+  EXPECT_EQ(lSeen.Sizes, lExpected);
+  EXPECT_TRUE(lSeen.Folders.isEmpty());
+  lRoot->Dispose();
+}
+
+// Each fault of the proxy ends in a correct listing or in the documented code, within the
+// time the retry and throttle rules allow.
+TEST_F(S3PeerTest, EachFaultEndsInACorrectListingOrTheDocumentedCode)
+{
+  const TUploaded lTree = MakeTree(1100); // two pages of s3rver's 1000
+  Upload(fPeer.Port(), lTree);
+  std::map<QString, qint64> lTop;
+  for (const auto& [lKey, lSize] : lTree.Sizes) {
+    if (!lKey.contains(u'/'))
+      lTop[lKey] = lSize;
+  }
+  using TKind = TFaultProxy::TKind;
+  struct TCase
+  {
+    const char* Name;
+    TKind Kind;
+    int First;
+    int RetryAfter;
+    int ThrottleMinutes;
+    uint32_t Code; // 0: the listing is correct
+    qint64 BudgetMs;
+  } const cCases[] = {
+      {"none", TKind::None, -1, 1, 0, 0, 10000},
+      {"503 SlowDown waited out", TKind::SlowDown, 2, 1, 10, 0, 20000},
+      {"503 SlowDown without waits", TKind::SlowDown, -1, 1, 0, 170, 10000},
+      {"429 Retry-After", TKind::Throttle, 2, 1, 10, 0, 15000},
+      {"429 Retry-After beyond the limit", TKind::Throttle, -1, 120, 1, 170, 10000},
+      {"truncated once", TKind::Truncate, 1, 1, 0, 0, 10000},
+      {"truncated always", TKind::Truncate, -1, 1, 0, 1, 20000},
+      {"reset", TKind::Reset, 1, 1, 0, 0, 15000},
+      {"stalled body", TKind::Stall, 1, 1, 0, 0, 40000},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    fSettings->SetMaxThrottleWaitTime(lCase.ThrottleMinutes);
+    TFaultProxy lProxy;
+    TFaultProxy::TFault lFault;
+    lFault.Kind = lCase.Kind;
+    lFault.First = lCase.First;
+    lFault.RetryAfter = lCase.RetryAfter;
+    lFault.Match = S("prefix=");
+    std::string lWhyNot;
+    ASSERT_TRUE(lProxy.Start(fPeer.Port(), lFault, lWhyNot)) << lWhyNot;
+    QElapsedTimer lTimer;
+    lTimer.start();
+    // On a worker thread, as scans list: the main thread never waits out a throttled answer.
+    TUploaded lSeen;
+    uint32_t lCode = 0;
+    QString lMessage;
+    std::thread lScan([&] {
+      try {
+        const Ref<IHierarchicalEnumerator> lLevel = EnumeratorFor(Address(lProxy.Port()));
+        while (lLevel->Next()) {
+          if (!lLevel->IsFolder())
+            lSeen.Sizes[lLevel->GetObjectName()] = lLevel->GetSize();
+        }
+      } catch (const EOSError& lError) {
+        lCode = lError.ErrorCode;
+        lMessage = lError.Message();
+      }
+    });
+    lScan.join();
+    EXPECT_EQ(lCode, lCase.Code) << lMessage.toStdString();
+    if (lCase.Code == 0)
+      EXPECT_EQ(lSeen.Sizes, lTop);
+    EXPECT_LT(lTimer.elapsed(), lCase.BudgetMs);
+  }
+}
+
+// ---- The built program ------------------------------------------------------------------
+
+class S3ScanRun : public S3PeerTest
+{
+protected:
+  void SetUp() override
+  {
+    S3PeerTest::SetUp();
+    if (IsSkipped())
+      return;
+    ASSERT_TRUE(fHome.isValid());
+    fTree = MakeTree(3000);
+    Upload(fPeer.Port(), fTree);
+  }
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+  QString ScanAddress() const
+  {
+    return QStringLiteral("s3c://%1@127.0.0.1:%2/b1").arg(TS3TestPeer::AccessKey()).arg(fPeer.Port());
+  }
+  KorvalinRun::TRun Run(const QStringList& pArguments) const
+  {
+    return KorvalinRun::Run(pArguments, KorvalinRun::Options(fHome.path()));
+  }
+  // The report's first row (the scanned root) as column name -> text.
+  static QJsonObject RootRow(const QString& pCsv)
+  {
+    const QString lScript = S("import csv,sys,json\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                              "print(json.dumps(dict(zip(rows[head],rows[head+1]))))\n");
+    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv});
+    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    return QJsonDocument::fromJson(lPython.Output).object();
+  }
+  // No file of the run's home holds pSecret.
+  void ExpectSecretNowhere(const QByteArray& pSecret, const KorvalinRun::TRun& pRun) const
+  {
+    EXPECT_FALSE(pRun.Output.contains(pSecret));
+    EXPECT_FALSE(pRun.Error.contains(pSecret));
+    int lFiles = 0;
+    QDirIterator lWritten(fHome.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+    while (lWritten.hasNext()) {
+      const QString lPath = lWritten.next();
+      QFile lFile(lPath);
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lPath.toStdString();
+      EXPECT_FALSE(lFile.readAll().contains(pSecret)) << lPath.toStdString();
+      ++lFiles;
+    }
+    EXPECT_GE(lFiles, 2) << "the report and the debug log at least";
+  }
+
+  QTemporaryDir fHome;
+  TUploaded fTree;
+};
+
+TEST_F(S3ScanRun, ScanReportsTheUploadedTreeAndKeepsTheSecretOut)
+{
+  const QString lSecret = S("Sk-9f2e-Secret-Value");
+  QString lEncrypted;
+  Make<TCryptProvider>()->Encrypt(lSecret, QString::fromLatin1(cDefaultCommandLinePassPhrase), lEncrypted);
+  const QString lCsv = InHome(S("r.csv"));
+  const KorvalinRun::TRun lRun =
+      Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv, S("/USERNAME"),
+           TS3TestPeer::AccessKey(), S("/ENCRYPTEDPASSWORD"), lEncrypted, S("-DEBUGLOG"), InHome(S("debug.log"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QJsonObject lRow = RootRow(lCsv);
+  EXPECT_EQ(lRow.value(S("Path")).toString(), QStringLiteral("s3c://127.0.0.1:%1/b1/").arg(fPeer.Port()))
+      << QJsonDocument(lRow).toJson().toStdString();
+  EXPECT_EQ(lRow.value(S("Size")).toString().remove(u',').remove(u'.').toLongLong(), fTree.TotalSize())
+      << QJsonDocument(lRow).toJson().toStdString();
+  EXPECT_EQ(lRow.value(S("Files")).toString().remove(u',').toLongLong(), qint64(fTree.Sizes.size()));
+  EXPECT_EQ(lRow.value(S("Folders")).toString().remove(u',').toLongLong(), qint64(fTree.Folders.size()));
+  ASSERT_TRUE(QFile::exists(InHome(S("debug.log"))));
+  ExpectSecretNowhere(lSecret.toUtf8(), lRun);
+  ExpectSecretNowhere(lEncrypted.toUtf8(), lRun);
+}
+
+// The secret from the login store: the permanent login of the access key at the
+// endpoint's host, which the settings file keeps encrypted.
+TEST_F(S3ScanRun, TheSecretComesFromTheLoginStore)
+{
+  const QString lSecret = S("Sk-stored-Secret-77");
+  TURL lLogin = TURL::Create(ScanAddress());
+  lLogin.Password = lSecret;
+  TUserLoginHelper::StoreCredentials(lLogin, true);
+  fSettings->WriteOptions();
+  // The run reads the settings of its own home: the same files below its config folder.
+  const QString lConfig = fTemp.path() + S("/config");
+  QDirIterator lFiles(lConfig, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  int lCopied = 0;
+  while (lFiles.hasNext()) {
+    const QString lFrom = lFiles.next();
+    const QString lTo = InHome(S("config")) + lFrom.mid(lConfig.size());
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lTo).absolutePath()));
+    ASSERT_TRUE(QFile::copy(lFrom, lTo)) << lTo.toStdString();
+    ++lCopied;
+  }
+  ASSERT_GE(lCopied, 1);
+  const QString lCsv = InHome(S("r.csv"));
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QJsonObject lRow = RootRow(lCsv);
+  EXPECT_EQ(lRow.value(S("Files")).toString().remove(u',').toLongLong(), qint64(fTree.Sizes.size()));
+  EXPECT_EQ(lRow.value(S("Size")).toString().remove(u',').remove(u'.').toLongLong(), fTree.TotalSize());
+  ExpectSecretNowhere(lSecret.toUtf8(), lRun);
+}
+
+// Without a secret a run without a window cannot sign in: 1244, the run's exit code is
+// 1244 mod 256, and the sign-in error is on standard error.
+TEST_F(S3ScanRun, AMissingSecretEndsTheRunWithTheSignInCode)
+{
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/CSV"), InHome(S("r.csv"))});
+  EXPECT_EQ(lRun.ExitCode, 1244 % 256) << lRun.ErrorText().toStdString();
+  EXPECT_FALSE(lRun.ErrorText().trimmed().isEmpty());
+}
