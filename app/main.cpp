@@ -106,23 +106,23 @@ TMainPresenterRegistrations MainPresenters()
 // nothing resolves a service before this has run.
 void RegisterServices()
 {
-  RegisterCryptProvider();                     // core
-  RegisterDialogEventLog();                    // core: dialogs not shown leave their text in the event log
-  RegisterMetaDataSuppliers();                 // model
-  RegisterSuppliedUserLogon();                 // enumerators: USERNAME hands its account to TUser
-  TNTApiEnumerator::Register();                // enumerators: local folders, native
-  TMixedFileSystemEnumerator::Register();      // enumerators: NTFS volume roots through the MFT (asked first)
-  TSQLiteEnumerator::Register();               // enumerators: snapshot files, asked before the folders
-  TFileSystemEnumerator::Register();           // enumerators: local folders, find-first (asked last)
-  TDriveEnumerator::Register();                // enumerators: the drives folder (after the folder ones)
-  TFileSystemEnumeratorUnix::Register();       // targets/ssh: "ssh:" folders of Unix hosts, and their root
-  RegisterPermissionsReader();                 // enumerators: access lists of permission conditions
-  RegisterDataModelUnloader();                 // sizetree
-  RegisterHistoryDocument();                   // history: records finished scans (before any roots list exists)
-  RegisterScanRoots();                         // scanning: the list of roots, the virtual root
-  RegisterRootClasses();                       // scanning: the roots of local folders and snapshot files
-  RegisterRootOperations();                    // fileops: the operations of file-system roots and of all scans
-  RegisterWebDavTarget();                      // targets/remote: WebDAV folders (after the file-system ones)
+  RegisterCryptProvider();                // core
+  RegisterDialogEventLog();               // core: dialogs not shown leave their text in the event log
+  RegisterMetaDataSuppliers();            // model
+  RegisterSuppliedUserLogon();            // enumerators: USERNAME hands its account to TUser
+  TNTApiEnumerator::Register();           // enumerators: local folders, native
+  TMixedFileSystemEnumerator::Register(); // enumerators: NTFS volume roots through the MFT (asked first)
+  TSQLiteEnumerator::Register();          // enumerators: snapshot files, asked before the folders
+  TFileSystemEnumerator::Register();      // enumerators: local folders, find-first (asked last)
+  TDriveEnumerator::Register();           // enumerators: the drives folder (after the folder ones)
+  TFileSystemEnumeratorUnix::Register();  // targets/ssh: "ssh:" folders of Unix hosts, and their root
+  RegisterPermissionsReader();            // enumerators: access lists of permission conditions
+  RegisterDataModelUnloader();            // sizetree
+  RegisterHistoryDocument();              // history: records finished scans (before any roots list exists)
+  RegisterScanRoots();                    // scanning: the list of roots, the virtual root
+  RegisterRootClasses();                  // scanning: the roots of local folders and snapshot files
+  RegisterRootOperations();               // fileops: the operations of file-system roots and of all scans
+  RegisterWebDavTarget();                 // targets/remote: WebDAV folders (after the file-system ones)
   // The object stores come after WebDAV, so that their http addresses (blob hosts, the S3
   // endpoint) are asked of them before the WebDAV enumerator takes any http address.
   RegisterAzureBlobTarget();                   // targets/azure: "azureblob:" containers (asked first)
