@@ -2,12 +2,15 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
+#include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+#include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -15,6 +18,7 @@
 #include <QLayout>
 #include <QMouseEvent>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -184,6 +188,43 @@ void TTreeMapChartBasePresenter::AssignChartEvents()
   };
   lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
   lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
+  lChart->OnCreateDataObject = [this](TTreemapElementID pElementID, TTreemapElementID, int) {
+    return CreateDataObject(pElementID);
+  };
+  lChart->OnDragStarting = [this](const THintData& pDragged) {
+    if (const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager())) {
+      const Ref<IInterface> lElement = pDragged.TreemapItem.ID == cNoTreemapElement
+                                           ? nullptr
+                                           : OwnLayoutData().ElementFromID(pDragged.TreemapItem.ID);
+      lManager->SetDraggedItems(lElement ? QList<Ref<IInterface>>{lElement} : QList<Ref<IInterface>>{});
+    }
+  };
+  lChart->OnDragOver = [this](const QMimeData& pData, const THintData& pTarget, const QDragMoveEvent& pEvent,
+                              Qt::DropAction& pAction) {
+    const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager());
+    if (!lManager)
+      return false;
+    QPoint lPoint = fChart->mapToGlobal(pEvent.position().toPoint());
+    int lEffect = TViewDragDrop::EffectsOf(pEvent.possibleActions());
+    const bool lAccept =
+        lManager->DragOver(Make<TMimeDataObject>(pData), nullptr, DropTargetOf(pTarget.TreemapItem.ID),
+                           TViewDragDrop::KeyStateOf(pEvent.modifiers(), pEvent.buttons()), lPoint, lEffect);
+    pAction = TViewDragDrop::ActionOf(lEffect);
+    return lAccept;
+  };
+  lChart->OnDrop = [this](const QMimeData& pData, const THintData&, const QDropEvent& pEvent) {
+    const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager());
+    if (!lManager)
+      return Qt::IgnoreAction;
+    QPoint lPoint = fChart->mapToGlobal(pEvent.position().toPoint());
+    const int lEffect = lManager->DragDrop(Make<TMimeDataObject>(pData), nullptr, lPoint,
+                                           TViewDragDrop::KeyStateOf(pEvent.modifiers(), pEvent.buttons()));
+    return lEffect == 0 ? Qt::IgnoreAction : TViewDragDrop::ActionOf(lEffect);
+  };
+  lChart->OnDragLeave = [this] {
+    if (const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager()))
+      lManager->DragLeave();
+  };
   if (!fEventFilter) {
     fEventFilter = std::make_unique<TEventFilter>(*this);
     lChart->installEventFilter(fEventFilter.get());
@@ -327,9 +368,78 @@ void TTreeMapChartBasePresenter::ResetColors()
   GetChart()->SetColorScheme(TTreemapColorScheme::Default);
 }
 
-bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions&)
+std::unique_ptr<QMimeData> TTreeMapChartBasePresenter::CreateDataObject(TTreemapElementID pElementID)
 {
-  return false;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  if (lSettings->RestrictedMode || lSettings->ReadOnlyMode || pElementID == cNoTreemapElement)
+    return nullptr;
+  const Ref<IInterface> lElement = OwnLayoutData().ElementFromID(pElementID);
+  Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lElement);
+  if (!lObject)
+    if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement))
+      lObject = Supports<IHierarchicalObject>(lAdditional->HierarchicalElement());
+  if (!lObject || lObject->GetFullPath().isEmpty())
+    return nullptr;
+  return TDragData::CreateMimeData({lObject->GetFullPath()}, false);
+}
+
+Ref<IInterface> TTreeMapChartBasePresenter::DropTargetOf(TTreemapElementID pElementID)
+{
+  const Ref<IInterface> lElement =
+      pElementID == cNoTreemapElement ? nullptr : OwnLayoutData().ElementFromID(pElementID);
+  Ref<IHierarchicalElement> lTarget = Supports<IHierarchicalElement>(lElement);
+  if (!lTarget)
+    if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement))
+      lTarget = lAdditional->HierarchicalElement();
+  if (!lTarget)
+    lTarget = GetCurrentHierarchicalObject();
+  // files are dropped into their folder
+  if (lTarget && lTarget->GetHierarchicalObjectType() == htFile)
+    lTarget = lTarget->GetParent();
+  return Ref<IInterface>(lTarget);
+}
+
+int TTreeMapChartBasePresenter::GetZoom()
+{
+  return HasChart() ? fChart->ZoomFactor() : 100;
+}
+
+void TTreeMapChartBasePresenter::SetZoom(int pValue)
+{
+  GetChart()->SetZoomFactor(std::clamp<int>(pValue, GetMinZoom(), GetMaxZoom()));
+}
+
+bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
+{
+  bool lResult = true;
+  QSize lSize;
+  TTreeMapAdditionalOptions lSavedOptions;
+  TTreemapChart* lChart = nullptr;
+  TQivThread::Synchronize([&] {
+    lSavedOptions = fAdditionalOptions;
+    lChart = GetChart();
+    lSize = GetExportImageSize(pOptions, lChart->size());
+    if (lSize.width() < 1 || lSize.height() < 1)
+      lResult = false;
+    Update(Supports<IHierarchicalElement>(pOptions.Settings.HierarchicalObject()), ualFull);
+  });
+  struct TShowManagersElementAgain
+  {
+    TTreeMapChartBasePresenter& Presenter;
+    TTreeMapAdditionalOptions Options;
+    ~TShowManagersElementAgain()
+    {
+      TQivThread::Synchronize([this] {
+        if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = Presenter.GetPresenterManager())
+          Presenter.Update(lManager->GetCurrentHierarchicalObject(), ualFull);
+        Presenter.SetAdditionalOptions(Options);
+      });
+    }
+  } lAgain{*this, lSavedOptions};
+  // a size below one pixel stands for the shown one
+  lChart->SaveToFile(pOptions.FilePath, lSize.width() < 1 ? -1 : lSize.width(),
+                     lSize.height() < 1 ? -1 : lSize.height());
+  return lResult;
 }
 
 void TTreeMapChartBasePresenter::SetColorScheme(TTreemapColorScheme pScheme)
@@ -379,7 +489,7 @@ bool TTreeMapChartBasePresenter::CopyToClipboard(TCopyToClipBoardMode)
 {
   if (!HasChart() || fChart->MapImage().isNull())
     return false;
-  QGuiApplication::clipboard()->setImage(fChart->MapImage());
+  fChart->CopyToClipboardBitmap();
   return true;
 }
 

@@ -24,6 +24,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/charts/Qiv.Presenter.Charts.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
+#include "reports/Qiv.UI.PrintPreview.Presenter.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 
 #include <QHash>
@@ -167,7 +168,8 @@ class TTreeMapChartBasePresenter : public TChartBasePresenter,
                                    public virtual ITreemapSchemeable,
                                    public virtual IHighlight,
                                    public virtual ISearchExpressionExtractable,
-                                   public virtual IToClipboardCopyable
+                                   public virtual IToClipboardCopyable,
+                                   public virtual IZoomable
 {
 public:
   using TChartEvent = std::function<void(TTreemapChart* pChart)>;
@@ -193,10 +195,24 @@ public:
   TTreemapChart* GetChart();
   bool HasChart() const { return !fChart.isNull(); }
 
+  // ---- drag and drop through the presenter manager's drag manager
+  // The drag data (file URIs) of the element of pElementID; nil for none, in a restricted or
+  // read-only run and for an element without a path.
+  std::unique_ptr<QMimeData> CreateDataObject(TTreemapElementID pElementID);
+  // What a drop over the element of pElementID goes to: the element, an additional
+  // element's folder, else the shown element; a file's folder for a file.
+  Ref<IInterface> DropTargetOf(TTreemapElementID pElementID);
+
+  // ---- IZoomable: the control's zoom, set within GetMinZoom..GetMaxZoom.
+  int GetZoom() override;
+  void SetZoom(int pValue) override;
   int32_t GetMaxZoom() override { return 400; }
   int32_t GetMinZoom() override { return 100; }
   void ResetColors() override;
-  // Picture files are not written by the treemap presenters yet: false.
+  // Writes the picture of the export's root folder, at the export size, through the
+  // control's SaveToFile, then shows the manager's element again. Any thread: the steps
+  // around the save run on the main thread. False when the export size is below one pixel
+  // (the save is still attempted); errors of the save pass on.
   bool ExportToFile(const TExportOptions& pOptions) override;
 
   TTreeMapAdditionalOptions GetAdditionalOptions() const { return fAdditionalOptions; }

@@ -154,13 +154,21 @@ void TTreemapPainter::PaintCaption(const TTreemapRect& pRect, const TTreemapItem
     return;
   const TTreemapRect lText{pRect.Left + fPx, pRect.Top + fPx, pRect.Right, pRect.Bottom};
   const QFontMetrics lMetrics = fCanvas.fontMetrics();
-  if (lMetrics.height() >= pRect.Height() || lText.IsEmpty())
+  // only a caption that fits whole in height is drawn, never a clipped strip of it
+  if (lText.IsEmpty() || lMetrics.height() > lText.Height())
     return;
   QString lCaption = pItem.Caption;
   if (fItem.fTextMode == tmDontShow && lMetrics.horizontalAdvance(lCaption) >= pRect.Width())
     return;
-  if (fItem.fTextMode == tmShowPossible)
+  if (fItem.fTextMode == tmShowPossible) {
+    // what is left after eliding must fit, else the cell stays without a caption
     lCaption = lMetrics.elidedText(lCaption, Qt::ElideRight, lText.Width());
+    // what is left after eliding must fit and keep more than one character of the caption,
+    // else the cell stays without one
+    const bool lElided = lCaption != pItem.Caption;
+    if (lCaption.size() < (lElided ? 3 : 1) || lMetrics.horizontalAdvance(lCaption) > lText.Width())
+      return;
+  }
   const bool lWhite = IsCushionMode(fItem.fPaintAlgorithm) || TColorHelper::IsDark(pItem.Color);
   fCanvas.save();
   fCanvas.setClipRect(lText.ToQRect());

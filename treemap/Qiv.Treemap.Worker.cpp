@@ -3,6 +3,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "treemap/Qiv.Treemap.Painting.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <cfloat>
@@ -129,6 +130,7 @@ void TTreemapWorkItem::DoWork()
         const int lPPI = static_cast<int>(Round(fClientBitmap.dotsPerMeterY() * 0.0254));
         if (lPPI > 0)
           fCanvasPPI = lPPI;
+        fHeaderHeight = -1;
       }
     }
     if (fClientBitmap.isNull()) {
@@ -200,20 +202,35 @@ void TTreemapWorkItem::PaintTreemap(const TTreemapRect& pRect)
   TTreemapRect lContent = pRect;
   if (fFlags.Contains(tmfParents)) {
     if (fFlags.Contains(tmfShowRoot))
-      lContent = ApplyPaddingAndHeader(lContent, fPadding + fLayerDependentPadding);
+      lContent = ApplyPaddingAndHeader(lContent, fPadding + fLayerDependentPadding, true);
     else
       lContent = lContent.Shrunk(std::max(0, ScaleToCanvas(fLayerDependentPadding)));
   }
   LayoutLevel(fRoot, lContent, 1);
 }
 
-TTreemapRect TTreemapWorkItem::ApplyPaddingAndHeader(TTreemapRect pRect, int pTotalPadding) const
+TTreemapRect TTreemapWorkItem::ApplyPaddingAndHeader(TTreemapRect pRect, int pTotalPadding, bool pNested) const
 {
   pRect = pRect.Shrunk(std::max(0, ScaleToCanvas(pTotalPadding)));
-  // The header strip of a nested element's caption is reserved only beside element icons,
-  // which this work item does not draw.
+  // A nested element's caption gets a strip of its own above the children, which would
+  // otherwise cover it.
+  if (pNested)
+    pRect.Top = std::min(pRect.Bottom, pRect.Top + CaptionHeaderHeight());
   pRect.Top += fCaptionPadding;
   return pRect;
+}
+
+int TTreemapWorkItem::CaptionHeaderHeight() const
+{
+  if (!fFlags.Contains(tmfShowNonLeafCaptions))
+    return 0;
+  if (fHeaderHeight < 0) {
+    // measured as the painting draws the caption: on a picture of the client bitmap's kind,
+    // below the caption's offset of one pixel
+    const QImage lDevice(1, 1, QImage::Format_RGB32);
+    fHeaderHeight = QFontMetrics(fFont, &lDevice).height() + std::max(1, ScaleToCanvas(1));
+  }
+  return fHeaderHeight;
 }
 
 void TTreemapWorkItem::FetchChildren(TTreemapElementID pParentID, int pColorLevel, int pCount, TSortArray& pChildren)
@@ -289,7 +306,7 @@ void TTreemapWorkItem::LayoutLevel(TSortArrayElement& pElement, TTreemapRect pRe
     TSortArrayElement& lChild = lChildren[k];
     TTreemapRect lChildRect = TTreemapRect::OfElement(lChild);
     if (fFlags.Contains(tmfParents))
-      lChildRect = ApplyPaddingAndHeader(lChildRect, fPadding);
+      lChildRect = ApplyPaddingAndHeader(lChildRect, fPadding, lChild.Data.HasChildren);
     if (!IsLargeEnough(lChildRect))
       break;
     if (lChildRect.IsEmpty() || lChild.Data.Value <= 0 || !lChild.Data.HasChildren)
@@ -468,7 +485,7 @@ void TTreemapWorkItem::HitTestLevel(const TSortArrayElement& pElement, TTreemapR
       lChildRect.Top -= 1;
     }
     if (fFlags.Contains(tmfParents))
-      lChildRect = ApplyPaddingAndHeader(lChildRect, fPadding);
+      lChildRect = ApplyPaddingAndHeader(lChildRect, fPadding, lChild.Data.HasChildren);
     if (!IsLargeEnough(lChildRect))
       break;
     if ((lZeroWeight || lChild.Data.Value > 0) && lChild.Data.HasChildren &&

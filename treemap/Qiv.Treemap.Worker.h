@@ -119,7 +119,11 @@ public:
 
   // The request; set before the item runs.
   void SetLogicalTime(int64_t pValue) { fLogicalTime = pValue; }
-  void SetFlags(TTreemapFlags pValue) { fFlags = pValue; }
+  void SetFlags(TTreemapFlags pValue)
+  {
+    fFlags = pValue;
+    fHeaderHeight = -1;
+  }
   void SetScrollOffset(QPoint pValue) { fScrollOffset = pValue; }
   void SetZoomRect(const QRect& pValue) { fZoomRect = TTreemapRect::FromQRect(pValue); }
   void SetClientRect(const QRect& pValue) { fClientRect = TTreemapRect::FromQRect(pValue); }
@@ -141,7 +145,11 @@ public:
   // Shared with the control, which must not change it while the item runs.
   void SetPhongShading(Ref<TPhongProperties> pValue) { fPhong = std::move(pValue); }
   // The caption font, copied from the control.
-  void SetFont(const QFont& pValue) { fFont = pValue; }
+  void SetFont(const QFont& pValue)
+  {
+    fFont = pValue;
+    fHeaderHeight = -1;
+  }
   void SetCaptionRest(const QString& pValue) { fCaptionRest = pValue; }
   void SetLegendBackgroundColor(TColor pValue) { fLegendBackgroundColor = pValue; }
   // The legend's entries (colour, text); empty: one entry per level drawn.
@@ -162,6 +170,8 @@ public:
 
   // Pixels of the canvas for pValue pixels at 96 dpi (half to even).
   int ScaleToCanvas(double pValue) const;
+  // The strip above a nested element's children for its caption; 0 without non-leaf captions.
+  int CaptionHeaderHeight() const;
   // The size test every element passes before it is laid out, painted or hit.
   bool IsLargeEnough(const TTreemapRect& pRect) const;
 
@@ -182,7 +192,9 @@ private:
   void PaintElement(const TTreemapRect& pRect, const TTreemapItem& pItem, int pLevel, bool pFrameOnly);
   void FetchChildren(TTreemapElementID pParentID, int pColorLevel, int pCount, TSortArray& pChildren);
   void SquarifyLevel(TSortArray& pChildren, size_t pCount, const TTreemapRect& pRect, const TTreemapRect& pOuter);
-  TTreemapRect ApplyPaddingAndHeader(TTreemapRect pRect, int pTotalPadding) const;
+  // pRect less the padding and, for an element with children (pNested), the caption header.
+  TTreemapRect ApplyPaddingAndHeader(TTreemapRect pRect, int pTotalPadding, bool pNested) const;
+
   bool GetChildCount(TTreemapElementID pParentID, int& pCount);
   bool GetChildData(TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious, TTreemapItem& pItem);
   void HitTestLevel(const TSortArrayElement& pElement, TTreemapRect pRect, int pLevel, QPoint pPoint, THintData& pHint);
@@ -214,6 +226,7 @@ private:
   int fCushionScale = 95;
   Ref<TPhongProperties> fPhong = Make<TPhongProperties>();
   QFont fFont;
+  mutable int fHeaderHeight = -1;
   QString fCaptionRest;
   TColor fLegendBackgroundColor = 0xFFFFFF;
   QList<QPair<TColor, QString>> fLegendContent;

@@ -18,7 +18,12 @@
 #include "treemap/Qiv.Treemap.Worker.h"
 
 #include <QAccessible>
+#include <QDropEvent>
+#include <QFontMetrics>
 #include <QImage>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <memory>
@@ -46,6 +51,9 @@ public:
 
   TPaintAlgorithm PaintAlgorithm() const { return fPaintAlgorithm; }
   void SetPaintAlgorithm(TPaintAlgorithm pValue);
+  // How captions that do not fit are treated; tmShowPossible elides them at a word.
+  TTextMode TextMode() const { return fTextMode; }
+  void SetTextMode(TTextMode pValue);
   int Padding() const { return fPadding; }
   void SetPadding(int pValue);
   TTreemapFlags Flags() const { return fFlags; }
@@ -71,8 +79,47 @@ public:
   // A request waiting for the item in flight (only while a scan runs).
   bool HasQueuedRequest() const { return fQueuedRequest; }
 
+  // The legend strip below the map (tmfLegend): its entries are the items' legend content,
+  // else one per level drawn.
+  bool Legend() const { return fFlags.Contains(tmfLegend); }
+  void SetLegend(bool pValue) { SetFlag(tmfLegend, pValue); }
+
+  // The rectangles of the map, of the map in zoomed coordinates and of the legend strip for a
+  // control of pSize (the map fills what the legend leaves; empty legend without tmfLegend).
+  struct TRects
+  {
+    QRect Zoom, Map, Legend;
+  };
+  TRects CalculateRects(QSize pSize) const;
+
+  // Zoom in percent; 100 shows the whole map. Values of 99 or less, and those whose zoomed
+  // area would reach 2147483647 pixels, are refused (false; also false when unchanged). The
+  // scroll bars keep the point under the pointer (else the map's centre) in place.
+  int ZoomFactor() const { return fZoomFactor; }
+  bool SetZoomFactor(int pValue);
+  // Called after ZoomFactor has changed.
+  std::function<void()> OnZoom;
+  // Moves each visible scroll bar by the delta, within its range; a change marks the picture
+  // stale.
+  void ScrollBy(int pDeltaX, int pDeltaY);
+  // The visible window's offset in the zoomed map (the scroll bars' positions; (0, 0) at 100).
+  QPoint ScrollOffset() const;
+  QScrollBar* HorizontalScrollBar() const { return fHorizontalBar; }
+  QScrollBar* VerticalScrollBar() const { return fVerticalBar; }
+
+  // The hint of the element under pPoint: OnGetHint's text, else OnGetHintExt's, else its
+  // name, path and size; empty where there is no element. Shown as the tooltip once the
+  // pointer has rested on one element for a second (while tmfShowHint is set).
+  QString HintText(QPoint pPoint) const;
+  std::function<void(TTreemapElementID pElementID, QString& pHintText)> OnGetHint;
+  std::function<void(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex, QString& pHintText)>
+      OnGetHintExt;
+
   // The picture shown and the laid-out tree it was painted from.
   QImage MapImage() const { return fMapImage; }
+  QImage LegendImage() const { return fLegendImage; }
+  QRect MapRect() const { return fMapRect; }
+  QRect LegendRect() const { return fLegendRect; }
   const TSortArrayElement& CachedElementsRoot() const { return fCachedRoot; }
   // The hit test on the shown picture's laid-out tree; nothing (ID cNoTreemapElement) while
   // the picture is stale or no picture is shown.
@@ -92,8 +139,33 @@ public:
   // rendered and written on the calling one. Raises ETreemapPictureError or EOSError.
   void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1);
   std::function<void(QString& pFilePath, bool& pDoSave)> OnBeforeSave;
-  // Puts the shown picture on the clipboard. Main thread.
+  // Puts the shown picture on the clipboard, with the legend strip below the map when it is
+  // shown. Main thread.
   void CopyToClipboardBitmap() const;
+
+  // ---- drag and drop (tmfOLEDragDrop). A drag of the element pressed on starts once the
+  // pointer has moved beyond the drag distance with a button down; OnCreateDataObject gives
+  // its data, and without data no drag starts until the next press. Drops over the control
+  // go to OnDragOver and OnDrop with the element under the pointer (ID cNoTreemapElement on
+  // the legend strip); no hint is shown while something is dragged over.
+  bool OLEDragDrop() const { return fFlags.Contains(tmfOLEDragDrop); }
+  void SetOLEDragDrop(bool pValue);
+  std::function<std::unique_ptr<QMimeData>(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex)>
+      OnCreateDataObject;
+  // Answers whether a drop here is accepted; pAction comes in as the proposed action and
+  // goes out as the one to take.
+  std::function<bool(const QMimeData& pData, const THintData& pTarget, const QDragMoveEvent& pEvent,
+                     Qt::DropAction& pAction)>
+      OnDragOver;
+  // The action performed; Qt::IgnoreAction when nothing was dropped.
+  std::function<Qt::DropAction(const QMimeData& pData, const THintData& pTarget, const QDropEvent& pEvent)> OnDrop;
+  std::function<void()> OnDragLeave;
+  // Called on the main thread around the window system's drag loop of a drag from the map:
+  // with the dragged element before, with nothing (ID cNoTreemapElement) after.
+  std::function<void(const THintData& pDragged)> OnDragStarting;
+  // The picture of the element at pPoint for the drag cursor: its part of the shown map,
+  // at most 200 pixels on its longer side; null outside the map.
+  QImage DragImage(QPoint pPoint) const;
 
   // The laid-out cells of the shown picture, depth first (the root's children and below), as
   // a screen reader walks them; made when first asked after a picture was taken over.
@@ -123,6 +195,15 @@ protected:
   void mouseMoveEvent(QMouseEvent* pEvent) override;
   void leaveEvent(QEvent* pEvent) override;
   void keyPressEvent(QKeyEvent* pEvent) override;
+  void keyReleaseEvent(QKeyEvent* pEvent) override;
+  void mousePressEvent(QMouseEvent* pEvent) override;
+  void mouseReleaseEvent(QMouseEvent* pEvent) override;
+  void wheelEvent(QWheelEvent* pEvent) override;
+  void dragEnterEvent(QDragEnterEvent* pEvent) override;
+  void dragMoveEvent(QDragMoveEvent* pEvent) override;
+  void dragLeaveEvent(QDragLeaveEvent* pEvent) override;
+  void dropEvent(QDropEvent* pEvent) override;
+  bool event(QEvent* pEvent) override;
 
 private:
   void StartWorkItem();
@@ -132,9 +213,20 @@ private:
   void WorkItemEnded();
   void Dispose();
   void ForgetCells();
+  // Shows or hides the bars for the zoom and sets their ranges; pOldZoom is the zoomed map's
+  // size before the change.
+  void UpdateScrollBars(QSize pOldZoom);
+  void PlaceScrollBars();
+  bool ZoomedIn() const { return fZoomFactor > 100; }
+  void UpdateHint(QPoint pPoint);
+  void EndPanning();
+  // Runs the drag of the element at pPoint (the press point).
+  void StartDrag(QPoint pPoint);
+  void EndDragOver();
 
   TTreemapFlags fFlags;
   TPaintAlgorithm fPaintAlgorithm = paBevelStyle;
+  TTextMode fTextMode = tmShowPossible;
   int fPadding = 3;
   int fLayerDependentPadding = 6;
   int fBorder = 1;
@@ -152,11 +244,22 @@ private:
   bool fScanRunning = false;
   int fItemsInFlight = 0;
   bool fQueuedRequest = false;
-  QImage fMapImage;
-  QRect fMapRect;
+  QImage fMapImage, fLegendImage;
+  QRect fMapRect, fLegendRect;
+  // The zoomed map and the visible window's offset in it of the picture shown.
+  QRect fZoomRectShown;
+  QPoint fShownScrollOffset;
   TSortArrayElement fCachedRoot;
   bool fHasCachedRoot = false;
   QRect fHoverRect;
+  int fZoomFactor = 100;
+  QScrollBar* fHorizontalBar = nullptr;
+  QScrollBar* fVerticalBar = nullptr;
+  QPoint fLastMousePos;
+  QPoint fMouseDownPos;
+  bool fPanning = false;
+  QString fHintText;
+  QTimer* fHintTimer = nullptr;
   mutable QList<TCell> fCells;
   mutable bool fCellsValid = false;
   mutable QList<QAccessible::Id> fAccessibleCells;

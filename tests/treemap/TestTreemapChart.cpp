@@ -1,13 +1,19 @@
 #include "tests/treemap/TreemapTestSupport.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QDrag>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -266,4 +272,289 @@ TEST(TreemapChart, SaveToFileAndClipboardCopy)
 
   lChart.CopyToClipboardBitmap();
   EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), lChart.MapImage());
+}
+
+// With the legend the map gives the strip at the bottom its height: the strip is painted in
+// the legend background (the palette's base colour) with one entry per level or per legend
+// entry, hits there name no element, and the file and the clipboard get map and legend as
+// one picture, at the size asked for.
+TEST(TreemapChart, LegendStripBelowTheMap)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  QPalette lPalette = lChart.palette();
+  lPalette.setColor(QPalette::Base, QColor(0x20, 0x30, 0x40));
+  lChart.setPalette(lPalette);
+  lChart.resize(400, 300);
+  const TTreemapChart::TRects lNone = lChart.CalculateRects(lChart.size());
+  EXPECT_TRUE(lNone.Legend.isEmpty());
+  EXPECT_EQ(lNone.Map, QRect(0, 0, 400, 300));
+  lChart.SetLegend(true);
+  lChart.OnNewWorkItem = [](TTreemapWorkItem& pItem) {
+    pItem.SetLegendContent({{0x0000FF, u".txt"_qs}, {0x00FF00, u".bin"_qs}});
+  };
+  lChart.Render();
+  const QRect lLegend = lChart.LegendRect();
+  ASSERT_FALSE(lLegend.isEmpty());
+  EXPECT_EQ(lLegend.bottom(), 299);
+  EXPECT_EQ(lLegend.width(), 400);
+  EXPECT_EQ(lChart.MapRect(), QRect(0, 0, 400, 300 - lLegend.height()));
+  EXPECT_GT(lLegend.height(), QFontMetrics(lChart.font()).height());
+  ASSERT_EQ(lChart.LegendImage().size(), lLegend.size());
+  // background inside the frame, and each entry's colour inside its rectangle
+  const QImage lStrip = lChart.LegendImage();
+  EXPECT_EQ(lStrip.pixelColor(2, 2), QColor(0x20, 0x30, 0x40));
+  EXPECT_EQ(lStrip.pixelColor(400 / 4, lLegend.height() / 2).rgb(), QColor(0xFF, 0, 0).rgb());
+  EXPECT_EQ(lStrip.pixelColor(400 * 3 / 4, lLegend.height() / 2).rgb(), QColor(0, 0xFF, 0).rgb());
+  EXPECT_EQ(lChart.HitTest(lLegend.center()).TreemapItem.ID, cNoTreemapElement);
+  // the window shows both
+  const QImage lScreen = lChart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(lScreen.copy(lLegend), lStrip);
+
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lShown = lFolder.filePath(u"shown.png"_qs);
+  lChart.SaveToFile(lShown);
+  const QImage lShownPicture = QImage(lShown).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(lShownPicture.size(), QSize(400, 300));
+  EXPECT_EQ(lShownPicture.copy(lLegend), lStrip);
+  EXPECT_EQ(lShownPicture.copy(lChart.MapRect()), lChart.MapImage());
+  const QString lLarge = lFolder.filePath(u"large.png"_qs);
+  lChart.SaveToFile(lLarge, 800, 600);
+  const QImage lLargePicture(lLarge);
+  ASSERT_EQ(lLargePicture.size(), QSize(800, 600));
+  EXPECT_EQ(lLargePicture.pixelColor(2, 600 - lLegend.height() + 2), QColor(0x20, 0x30, 0x40));
+
+  lChart.CopyToClipboardBitmap();
+  EXPECT_EQ(QGuiApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32), lScreen);
+}
+
+// Zoom: refused at 99 and below and where the zoomed area would be too large; zoomed in, the
+// scroll bars cover the whole zoomed map, the picture is the visible window of it, and the
+// hit test and the hover frame follow the scroll offset. Ctrl+wheel steps by 10, Ctrl+Alt+0
+// resets, and scrolling stays within the bars' ranges.
+TEST(TreemapChart, ZoomScrollsTheVisibleWindowOfTheZoomedMap)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.resize(400, 300);
+  lChart.show();
+  lChart.Render();
+  ASSERT_FALSE(lChart.MapImage().isNull());
+  int lZooms = 0;
+  lChart.OnZoom = [&] { ++lZooms; };
+  EXPECT_FALSE(lChart.SetZoomFactor(99));
+  EXPECT_FALSE(lChart.SetZoomFactor(100)) << "unchanged";
+  EXPECT_FALSE(lChart.SetZoomFactor(100000)) << "the zoomed area would reach 2^31 pixels";
+  EXPECT_EQ(lZooms, 0);
+  EXPECT_TRUE(lChart.HorizontalScrollBar()->isHidden());
+
+  // Ctrl+wheel down at 100 is refused, up gives 110
+  QWheelEvent lDown(QPointF(200, 150), lChart.mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&lChart, &lDown);
+  EXPECT_EQ(lChart.ZoomFactor(), 100);
+  QWheelEvent lUp(QPointF(200, 150), lChart.mapToGlobal(QPointF(200, 150)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                  Qt::ControlModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&lChart, &lUp);
+  EXPECT_EQ(lChart.ZoomFactor(), 110);
+  EXPECT_EQ(lZooms, 1);
+
+  ASSERT_TRUE(lChart.SetZoomFactor(200));
+  lChart.Render();
+  QScrollBar* lHorizontal = lChart.HorizontalScrollBar();
+  QScrollBar* lVertical = lChart.VerticalScrollBar();
+  ASSERT_FALSE(lHorizontal->isHidden());
+  ASSERT_FALSE(lVertical->isHidden());
+  const TTreemapChart::TRects lRects = lChart.CalculateRects(lChart.size());
+  EXPECT_EQ(lRects.Map.width(), 400 - lVertical->sizeHint().width() - 2);
+  EXPECT_EQ(lRects.Zoom.width(), 800 - lVertical->sizeHint().width() - 2);
+  EXPECT_EQ(lHorizontal->maximum(), lRects.Zoom.width() - lRects.Map.width());
+  EXPECT_EQ(lHorizontal->pageStep(), lRects.Map.width());
+  EXPECT_EQ(lChart.MapImage().size(), lRects.Map.size());
+  // the laid-out tree is twice as large as the control
+  const TSortArrayElement& lRoot = lChart.CachedElementsRoot();
+  EXPECT_EQ(TTreemapRect::OfElement(lRoot).ToQRect().size(), lRects.Zoom.size());
+
+  // to the far end: the hit at a point is the element at that point plus the offset
+  QKeyEvent lEnd(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lEnd);
+  EXPECT_EQ(lHorizontal->value(), lHorizontal->maximum());
+  EXPECT_EQ(lVertical->value(), lVertical->maximum());
+  lChart.ScrollBy(1000, 1000);
+  EXPECT_EQ(lHorizontal->value(), lHorizontal->maximum()) << "never past the end";
+  lChart.Render();
+  EXPECT_EQ(lChart.ScrollOffset(), QPoint(lHorizontal->maximum(), lVertical->maximum()));
+  const QPoint lPoint(lRects.Map.width() - 20, lRects.Map.height() - 20);
+  const THintData lHit = lChart.HitTest(lPoint);
+  ASSERT_FALSE(lHit.HierarchyRects.isEmpty());
+  EXPECT_TRUE(lHit.HierarchyRects.last().contains(lPoint + lChart.ScrollOffset()));
+  lChart.TrackHover(lPoint);
+  EXPECT_TRUE(lChart.HoverRect().contains(lPoint));
+  EXPECT_TRUE(lRects.Map.contains(lChart.HoverRect()));
+  // below the map (the bar) there is no element
+  EXPECT_EQ(lChart.HitTest(QPoint(10, 299)).TreemapItem.ID, cNoTreemapElement);
+
+  QKeyEvent lReset(QEvent::KeyPress, Qt::Key_0, Qt::ControlModifier | Qt::AltModifier);
+  QCoreApplication::sendEvent(&lChart, &lReset);
+  EXPECT_EQ(lChart.ZoomFactor(), 100);
+  EXPECT_TRUE(lHorizontal->isHidden());
+  EXPECT_EQ(lChart.ScrollOffset(), QPoint(0, 0));
+  lChart.Render();
+  EXPECT_EQ(lChart.MapImage().size(), QSize(400, 300));
+}
+
+// An export while zoomed with both sides negative writes the visible window; at a size of
+// its own it writes the whole map, unzoomed.
+TEST(TreemapChart, ExportWhileZoomed)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.resize(400, 300);
+  lChart.show();
+  ASSERT_TRUE(lChart.SetZoomFactor(300));
+  lChart.ScrollBy(100, 50);
+  lChart.Render();
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lShown = lFolder.filePath(u"shown.png"_qs);
+  lChart.SaveToFile(lShown);
+  EXPECT_EQ(QImage(lShown).convertToFormat(QImage::Format_RGB32), lChart.MapImage());
+  const QString lWhole = lFolder.filePath(u"whole.png"_qs);
+  lChart.SaveToFile(lWhole, 1600, 1200);
+  const QImage lPicture(lWhole);
+  EXPECT_EQ(lPicture.size(), QSize(1600 - lChart.VerticalScrollBar()->sizeHint().width() - 2,
+                                   1200 - lChart.HorizontalScrollBar()->sizeHint().height() - 2));
+}
+
+// The hint names the element under the pointer (name, path, size) unless the owner gives
+// its own text; none outside the map and none while something is dragged over.
+TEST(TreemapChart, HintTexts)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.resize(400, 300);
+  lChart.Render();
+  const TSortArrayElement& lFolder = lChart.CachedElementsRoot().Children[0];
+  ASSERT_FALSE(lFolder.Children.empty());
+  const TSortArrayElement& lLeaf = lFolder.Children[0];
+  const QPoint lInLeaf = TTreemapRect::OfElement(lLeaf).ToQRect().center();
+  const QString lText = lChart.HintText(lInLeaf);
+  EXPECT_TRUE(lText.startsWith(u"Name: "_qs + lLeaf.Data.Caption + u'\n')) << lText.toStdString();
+  EXPECT_TRUE(lText.contains(u"Path: "_qs)) << lText.toStdString();
+  EXPECT_TRUE(lText.endsWith(u"Size: "_qs + QString::number(lLeaf.Data.Value))) << lText.toStdString();
+  EXPECT_TRUE(lChart.HintText(QPoint(-3, -3)).isEmpty());
+
+  TTreemapElementID lAsked = cNoTreemapElement;
+  lChart.OnGetHintExt = [&](TTreemapElementID pID, TTreemapElementID, int, QString& pText) {
+    lAsked = pID;
+    pText = u"own"_qs;
+  };
+  EXPECT_EQ(lChart.HintText(lInLeaf), u"own"_qs);
+  EXPECT_EQ(lAsked, lLeaf.Data.ID);
+  lChart.OnGetHint = [](TTreemapElementID, QString& pText) { pText = u"first"_qs; };
+  EXPECT_EQ(lChart.HintText(lInLeaf), u"first"_qs) << "OnGetHint comes before OnGetHintExt";
+}
+
+// A drag from a cell carries the data its owner makes for the pressed element and starts
+// only once the pointer has gone beyond the drag distance; without data no drag starts until
+// the next press. Drops are offered with the element under the pointer, the legend strip
+// naming none, and no hint shows meanwhile.
+TEST(TreemapChart, DragFromACellAndDropsOnCells)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.SetOLEDragDrop(true);
+  lChart.SetLegend(true);
+  lChart.resize(400, 300);
+  lChart.show();
+  lChart.Render();
+  EXPECT_TRUE(lChart.acceptDrops());
+  const TSortArrayElement& lOther = lChart.CachedElementsRoot().Children[1];
+  const QPoint lPress = TTreemapRect::OfElement(lOther).ToQRect().center();
+  const QImage lDragImage = lChart.DragImage(lPress);
+  ASSERT_FALSE(lDragImage.isNull());
+  EXPECT_LE(std::max(lDragImage.width(), lDragImage.height()), 200);
+
+  int lAsked = 0;
+  QList<TTreemapElementID> lStarted;
+  lChart.OnCreateDataObject = [&](TTreemapElementID pID, TTreemapElementID, int) -> std::unique_ptr<QMimeData> {
+    ++lAsked;
+    if (pID != lOther.Data.ID)
+      return nullptr;
+    auto lData = std::make_unique<QMimeData>();
+    lData->setUrls({QUrl::fromLocalFile(u"/data/c.bin"_qs)});
+    return lData;
+  };
+  lChart.OnDragStarting = [&](const THintData& pDragged) {
+    lStarted.append(pDragged.TreemapItem.ID);
+    if (pDragged.TreemapItem.ID != cNoTreemapElement)
+      QTimer::singleShot(0, &lChart, [] { QDrag::cancel(); });
+  };
+  QTest::mousePress(&lChart, Qt::LeftButton, Qt::NoModifier, lPress);
+  QMouseEvent lSmall(QEvent::MouseMove, QPointF(lPress + QPoint(1, 0)), lChart.mapToGlobal(QPointF(lPress)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lSmall);
+  EXPECT_EQ(lAsked, 0) << "within the drag distance";
+  const QPoint lFar = lPress + QPoint(QApplication::startDragDistance() + 2, 0);
+  QMouseEvent lMove(QEvent::MouseMove, QPointF(lFar), lChart.mapToGlobal(QPointF(lFar)), Qt::NoButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lMove);
+  EXPECT_EQ(lAsked, 1);
+  EXPECT_EQ(lStarted, (QList<TTreemapElementID>{lOther.Data.ID, cNoTreemapElement}));
+  QTest::mouseRelease(&lChart, Qt::LeftButton, Qt::NoModifier, lFar);
+
+  // a press on an element without data: no drag, and the next moves ask no more
+  const QPoint lOnFolder =
+      TTreemapRect::OfElement(lChart.CachedElementsRoot().Children[0].Children[0]).ToQRect().center();
+  QTest::mousePress(&lChart, Qt::LeftButton, Qt::NoModifier, lOnFolder);
+  for (int lStep : {10, 20}) {
+    const QPoint lTo = lOnFolder + QPoint(0, lStep);
+    QMouseEvent lAway(QEvent::MouseMove, QPointF(lTo), lChart.mapToGlobal(QPointF(lTo)), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&lChart, &lAway);
+  }
+  EXPECT_EQ(lAsked, 2);
+  QTest::mouseRelease(&lChart, Qt::LeftButton, Qt::NoModifier, lOnFolder);
+
+  // drops: the element under the pointer, -2 over the legend strip
+  QList<TTreemapElementID> lOver;
+  bool lHintsWhileOver = true;
+  lChart.OnDragOver = [&](const QMimeData&, const THintData& pTarget, const QDragMoveEvent&, Qt::DropAction& pAction) {
+    lOver.append(pTarget.TreemapItem.ID);
+    lHintsWhileOver = lChart.Flags().Contains(tmfShowHint);
+    pAction = Qt::MoveAction;
+    return pTarget.TreemapItem.ID != cNoTreemapElement;
+  };
+  TTreemapElementID lDroppedOn = 0;
+  lChart.OnDrop = [&](const QMimeData& pData, const THintData& pTarget, const QDropEvent&) {
+    lDroppedOn = pTarget.TreemapItem.ID;
+    return pData.hasUrls() ? Qt::MoveAction : Qt::IgnoreAction;
+  };
+  QMimeData lData;
+  lData.setUrls({QUrl::fromLocalFile(u"/data/x.txt"_qs)});
+  QDragEnterEvent lEnter(lPress, Qt::CopyAction | Qt::MoveAction, &lData, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lEnter);
+  EXPECT_TRUE(lEnter.isAccepted());
+  EXPECT_EQ(lEnter.dropAction(), Qt::MoveAction);
+  EXPECT_FALSE(lHintsWhileOver);
+  const QPoint lOnLegend = lChart.LegendRect().center();
+  QDragMoveEvent lOverLegend(lOnLegend, Qt::CopyAction | Qt::MoveAction, &lData, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lOverLegend);
+  EXPECT_FALSE(lOverLegend.isAccepted());
+  EXPECT_EQ(lOver, (QList<TTreemapElementID>{lOther.Data.ID, cNoTreemapElement}));
+  QDropEvent lDrop(QPointF(lOnLegend), Qt::CopyAction | Qt::MoveAction, &lData, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lDrop);
+  EXPECT_EQ(lDroppedOn, cNoTreemapElement);
+  EXPECT_TRUE(lChart.Flags().Contains(tmfShowHint)) << "hints come back after the drop";
 }

@@ -403,3 +403,60 @@ TEST_F(TreemapPresenterTest, ZoomLimitsAndTheControlItIsGiven)
   lPresenter->Dispose();
   EXPECT_FALSE(lChart->OnGetChildCount || lChart->OnGetChildData);
 }
+
+// The presenter's zoom is the control's, within 100..400; an export shows the export's root
+// folder, writes it through the control at the export size (legend included) and shows the
+// manager's element again.
+TEST_F(TreemapPresenterTest, ZoomAndExportGoThroughTheControl)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  Show(Element(QStringLiteral("b")));
+  TTreemapChart* lChart = fPresenter->GetChart();
+  lChart->show();
+  IZoomable& lZoomable = *fPresenter;
+  EXPECT_EQ(lZoomable.GetZoom(), 100);
+  lZoomable.SetZoom(150);
+  EXPECT_EQ(lChart->ZoomFactor(), 150);
+  lZoomable.SetZoom(1000);
+  EXPECT_EQ(lZoomable.GetZoom(), 400);
+  lZoomable.SetZoom(50);
+  EXPECT_EQ(lZoomable.GetZoom(), 100);
+
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lPath = lFolder.filePath(QStringLiteral("map.png"));
+  const TExportOptions lOptions = TExportOptions::ChartExportOptions(fRoot->GetRootFolder(), lPath, 640, 480);
+  EXPECT_TRUE(fPresenter->ExportToFile(lOptions));
+  const QImage lPicture(lPath);
+  EXPECT_EQ(lPicture.size(), QSize(640, 480));
+  EXPECT_EQ(fPresenter->GetCurrentHierarchicalObject(), Element(QStringLiteral("b")))
+      << "the manager's element is shown again";
+  // the picture is the root folder's: a second export of the shown folder differs
+  const QString lShownPath = lFolder.filePath(QStringLiteral("b.png"));
+  EXPECT_TRUE(
+      fPresenter->ExportToFile(TExportOptions::ChartExportOptions(Element(QStringLiteral("b")), lShownPath, 640, 480)));
+  EXPECT_NE(QImage(lShownPath), lPicture);
+}
+
+// A cell dragged out carries the file URI of its node; nothing in a read-only run or for no
+// element. Drops over a file go to its folder.
+TEST_F(TreemapPresenterTest, DragDataAndDropTargetsOfCells)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  Show(fRoot->GetRootFolder());
+  const TSortArrayElement* lA = FindCell(Paint(), QStringLiteral("a"));
+  ASSERT_TRUE(lA);
+  const std::unique_ptr<QMimeData> lData = fPresenter->CreateDataObject(lA->Data.ID);
+  ASSERT_TRUE(lData);
+  ASSERT_EQ(lData->urls().size(), 1);
+  EXPECT_EQ(lData->urls().first().toLocalFile(), Element(QStringLiteral("a"))->GetFullPath());
+  EXPECT_FALSE(fPresenter->CreateDataObject(cNoTreemapElement));
+  EXPECT_EQ(fPresenter->DropTargetOf(cNoTreemapElement), Ref<IInterface>(fRoot->GetRootFolder()))
+      << "no element: the shown one";
+  EXPECT_EQ(fPresenter->DropTargetOf(lA->Data.ID), Ref<IInterface>(Element(QStringLiteral("a"))));
+  fSettings->SetReadOnlyMode(true);
+  EXPECT_FALSE(fPresenter->CreateDataObject(lA->Data.ID));
+  fSettings->SetReadOnlyMode(false);
+}

@@ -12,7 +12,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <map>

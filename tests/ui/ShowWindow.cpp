@@ -96,6 +96,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCursor>
 #include <QDialog>
 #include <QDirIterator>
 #include <QEvent>
@@ -755,7 +756,7 @@ int ShowFindDialogSample(QApplication& pApplication)
 
 // The treemap control over its sample tree in the paint mode pMode ("standard", "bevel",
 // "cushion", "phong"), rendered on the first paint so that the picture is shown at once; the
-// hover frame on the largest folder's first cell.
+// hover frame on the largest folder's first cell, the legend of the levels below.
 std::unique_ptr<QDialog> SampleTreemapWindow(const QString& pMode)
 {
   static const std::pair<const char*, TPaintAlgorithm> cModes[] = {
@@ -769,18 +770,23 @@ std::unique_ptr<QDialog> SampleTreemapWindow(const QString& pMode)
   auto* lChart = new TTreemapChart(lWindow.get());
   lChart->SetFlag(tmfPaintConcurrent, false);
   lChart->SetPaintAlgorithm(lMode->second);
+  // with the legend strip, as a control placed in a form starts
+  lChart->SetLegend(true);
   TInitSampleData::Instance().AttachTo(*lChart);
   lLayout->addWidget(lChart);
   lWindow->setWindowTitle(QStringLiteral("Treemap"));
   lWindow->resize(640, 440);
+  // at once, so that the paint that takes the picture over draws the frame too (the window
+  // is reported after its first paint); the pointer is put there as well, or the window
+  // system's leave notice would take the frame away again. No hint pops up meanwhile.
+  lChart->SetFlag(tmfShowHint, false);
   QObject::connect(lChart, &TTreemapChart::PictureTaken, lChart, [lChart] {
     const TSortArrayElement& lRoot = lChart->CachedElementsRoot();
-    if (!lRoot.Children.empty() && !lRoot.Children[0].Children.empty())
-      QTimer::singleShot(0, lChart, [lChart] {
-        const TSortArrayElement& lFirst = lChart->CachedElementsRoot().Children[0];
-        if (!lFirst.Children.empty())
-          lChart->TrackHover(TTreemapRect::OfElement(lFirst.Children[0]).ToQRect().center());
-      });
+    if (lRoot.Children.empty() || lRoot.Children[0].Children.empty())
+      return;
+    const QPoint lPoint = TTreemapRect::OfElement(lRoot.Children[0].Children[0]).ToQRect().center();
+    QCursor::setPos(lChart->mapToGlobal(lPoint));
+    lChart->TrackHover(lPoint);
   });
   return lWindow;
 }
