@@ -15,6 +15,7 @@
 #include "targets/azure/Qiv.RootOperations.AzureBlob.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "tests/targets/azure/AzureBlobTestSupport.h"
+#include "tests/targets/remote/WaitableRoot.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -274,36 +275,7 @@ TEST_F(AzureBlobPeerTest, AWrongKeyIsTheSignInErrorWithTheContainerText)
 
 namespace {
 
-// A Blob service root whose end of scan can be waited for.
-class TAzureWaitableRoot : public TAzureBlobRoot
-{
-public:
-  using TAzureBlobRoot::TAzureBlobRoot;
-
-  void ScanFinished() override
-  {
-    TAzureBlobRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fFinished = true;
-    fEvent.notify_all();
-  }
-  // Scans and waits for the end (a guard against a hang, not a timing).
-  bool ScanAndWait()
-  {
-    {
-      std::lock_guard lLock(fLock);
-      fFinished = false;
-    }
-    Scan();
-    std::unique_lock lLock(fLock);
-    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fEvent;
-  bool fFinished = false;
-};
+using TAzureWaitableRoot = TWaitableRoot<TAzureBlobRoot>;
 
 class AzureBlobOperationsTest : public AzureBlobPeerTest
 {

@@ -15,6 +15,7 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/remote/WaitableRoot.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -407,32 +408,7 @@ TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
   EXPECT_TRUE(lAfter.Folders.isEmpty());
 }
 
-// An "s3c:" root whose end of scan can be waited for.
-class TS3WaitableRoot : public TS3CompatibleRoot
-{
-public:
-  using TS3CompatibleRoot::TS3CompatibleRoot;
-
-  void ScanFinished() override
-  {
-    TS3CompatibleRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fFinished = true;
-    fEvent.notify_all();
-  }
-  // Scans and waits for the end (a guard against a hang, not a timing).
-  bool ScanAndWait()
-  {
-    Scan();
-    std::unique_lock lLock(fLock);
-    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fEvent;
-  bool fFinished = false;
-};
+using TS3WaitableRoot = TWaitableRoot<TS3CompatibleRoot>;
 
 // Download, upload and delete through the root operations of a scanned root: a
 // folder goes depth first with its placeholder last, a folder is never renamed.

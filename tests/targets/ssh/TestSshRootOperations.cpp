@@ -12,6 +12,7 @@
 #include "scanning/Korvalin.Root.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/remote/WaitableRoot.h"
 #include "tests/targets/ssh/SshTestPeer.h"
 
 #include <QDir>
@@ -27,32 +28,7 @@
 
 namespace {
 
-// An "ssh:" root whose end of scan can be waited for.
-class TSshWaitableRoot : public TCustomUnixRoot
-{
-public:
-  using TCustomUnixRoot::TCustomUnixRoot;
-
-  void ScanFinished() override
-  {
-    TCustomUnixRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fFinished = true;
-    fEvent.notify_all();
-  }
-  // Scans and waits for the end (a guard against a hang, not a timing).
-  bool ScanAndWait()
-  {
-    Scan();
-    std::unique_lock lLock(fLock);
-    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fEvent;
-  bool fFinished = false;
-};
+using TSshWaitableRoot = TWaitableRoot<TCustomUnixRoot>;
 
 QByteArray SshRootOperationsContent(int pSize)
 {

@@ -13,6 +13,7 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/remote/WaitableRoot.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -170,31 +171,7 @@ protected:
   Ref<TGlobalOptions> fSettings;
 };
 
-// A "webdav:" root whose end of scan can be waited for.
-class TWebDavWaitableRoot : public TCustomUnixRoot
-{
-public:
-  using TCustomUnixRoot::TCustomUnixRoot;
-  void ScanFinished() override
-  {
-    TCustomUnixRoot::ScanFinished();
-    std::lock_guard lLock(fLock);
-    fFinished = true;
-    fEvent.notify_all();
-  }
-  // Scans and waits for the end (a guard against a hang, not a timing).
-  bool ScanAndWait()
-  {
-    Scan();
-    std::unique_lock lLock(fLock);
-    return fEvent.wait_for(lLock, std::chrono::minutes(2), [this] { return fFinished; });
-  }
-
-private:
-  std::mutex fLock;
-  std::condition_variable fEvent;
-  bool fFinished = false;
-};
+using TWebDavWaitableRoot = TWaitableRoot<TCustomUnixRoot>;
 
 // A scanned root of the peer's folder with the operations the container gives "webdav:".
 class WebDavRootOperations : public WebDavTarget
