@@ -8,6 +8,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -90,6 +93,24 @@ inline TRun Run(const QStringList& pArguments, const TProgramOptions& pOptions)
   lRun.Output = lProgram.Output;
   lRun.Error = lProgram.Errors;
   return lRun;
+}
+
+// pSecret is in neither of pRun's output streams nor in any file the run wrote below its
+// home pHome (the report and the debug log at least).
+inline void ExpectSecretNowhere(const TRun& pRun, const QString& pHome, const QByteArray& pSecret)
+{
+  EXPECT_FALSE(pRun.Output.contains(pSecret));
+  EXPECT_FALSE(pRun.Error.contains(pSecret));
+  int lFiles = 0;
+  QDirIterator lWritten(pHome, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (lWritten.hasNext()) {
+    const QString lPath = lWritten.next();
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lPath.toStdString();
+    EXPECT_FALSE(lFile.readAll().contains(pSecret)) << lPath.toStdString();
+    ++lFiles;
+  }
+  EXPECT_GE(lFiles, 2) << "the report and the debug log at least";
 }
 
 } // namespace KorvalinRun

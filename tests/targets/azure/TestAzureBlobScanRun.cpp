@@ -40,19 +40,7 @@ protected:
   // Every file the run wrote below its home holds no pSecret.
   void ExpectSecretNowhere(const KorvalinRun::TRun& pRun, const QByteArray& pSecret) const
   {
-    EXPECT_FALSE(pRun.Output.contains(pSecret));
-    EXPECT_FALSE(pRun.Error.contains(pSecret));
-    int lFiles = 0;
-    QDirIterator lWritten(fHome.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
-    while (lWritten.hasNext()) {
-      const QString lPath = lWritten.next();
-      QFile lFile(lPath);
-      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lPath.toStdString();
-      EXPECT_FALSE(lFile.readAll().contains(pSecret)) << lPath.toStdString();
-      ++lFiles;
-    }
-    EXPECT_GE(lFiles, 2) << "the report and the debug log at least";
+    KorvalinRun::ExpectSecretNowhere(pRun, fHome.path(), pSecret);
   }
 
   QTemporaryDir fHome;

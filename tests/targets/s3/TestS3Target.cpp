@@ -584,19 +584,7 @@ protected:
   // No file of the run's home holds pSecret.
   void ExpectSecretNowhere(const QByteArray& pSecret, const KorvalinRun::TRun& pRun) const
   {
-    EXPECT_FALSE(pRun.Output.contains(pSecret));
-    EXPECT_FALSE(pRun.Error.contains(pSecret));
-    int lFiles = 0;
-    QDirIterator lWritten(fHome.path(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
-                          QDirIterator::Subdirectories);
-    while (lWritten.hasNext()) {
-      const QString lPath = lWritten.next();
-      QFile lFile(lPath);
-      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lPath.toStdString();
-      EXPECT_FALSE(lFile.readAll().contains(pSecret)) << lPath.toStdString();
-      ++lFiles;
-    }
-    EXPECT_GE(lFiles, 2) << "the report and the debug log at least";
+    KorvalinRun::ExpectSecretNowhere(pRun, fHome.path(), pSecret);
   }
 
   QTemporaryDir fHome;
