@@ -70,10 +70,12 @@ TEST_F(NativeChildrenConcurrency, ChildrenReadOnOtherThreadsWhileTheParentReads)
   }
   const qsizetype lBefore = lOpenDescriptors();
   std::atomic<int> lWrongCounts{0};
+  // The gate outlives the threads: a released waiter may still be reading it after the
+  // count reached zero, so it must not go with the parent's scope.
+  std::latch lGate(cFolders / 2 + 1);
   std::vector<std::thread> lThreads;
   {
     const auto lParent = Make<TNTApiEnumerator>(PathOf(QStringLiteral("p")));
-    std::latch lGate(cFolders / 2 + 1);
     while (lParent->Next()) {
       Ref<IHierarchicalEnumerator> lChild = lParent->GetChildHierarchicalEnumerator();
       if (!lChild) {
