@@ -55,6 +55,19 @@ const TCloudRetryRule& TCloudRetry::S3Form()
   return sRule;
 }
 
+const TCloudRetryRule& TCloudRetry::S3RegionForm()
+{
+  static const TCloudRetryRule sRule{&RepeatsInvalidOrReset, 0, 1, 1, 2, 1};
+  return sRule;
+}
+
+uint32_t TCloudRetry::WaitBefore(const TCloudRetryRule& pRule, uint32_t pWait, int pRetry) noexcept
+{
+  for (int i = 0; i < pRetry; ++i)
+    pWait *= pRule.WaitGrowth;
+  return pWait * pRule.WaitScale;
+}
+
 const TCloudRetryRule& TCloudRetry::BlobForm()
 {
   static const TCloudRetryRule sRule{&RepeatsClientFailures, 1, 12007, 0};

@@ -3,11 +3,13 @@
 // TCloudRetry::Run runs an operation and repeats it when it fails in a way the rule
 // repeats: the first wait is 900 ms plus a random part below 200 ms, each retry writes
 // "Retry: " and the budget left to the debug log, waits on the calling thread and runs
-// the operation again from its start with the wait doubled. When the budget is used the
+// the operation again from its start with the wait doubled (but in the region form). When the budget is used the
 // last failure is raised as an EOSError with the rule's code. Two forms:
 //   S3Form: repeats an answer that was invalid or a connection that was reset (budget 3:
 //     five attempts, retries logged with 3, 2, 1 and 0); another failure of the HTTP layer
 //     becomes EOSError code 1 with its message; a cancelled request passes unchanged.
+//   S3RegionForm: the S3 form with a fixed wait: every retry waits twice the first wait,
+//     the wait does not grow (the bucket-region lookup).
 //   BlobForm: repeats the failures of the HTTP client below HTTP (resolve, connect, TLS,
 //     an invalid answer or a reset, a time-out: four attempts, retries logged with 3, 2
 //     and 1); once the budget is used the failure becomes EOSError 12007; a failed answer
@@ -41,6 +43,10 @@ struct TCloudRetryRule
   uint32_t GiveUpCode;
   // The code a failure of the HTTP layer that is not repeated becomes; 0 keeps it as it is.
   uint32_t OtherNetworkFailureCode;
+  // A retry waits WaitScale times the current wait; after it the current wait is
+  // multiplied by WaitGrowth.
+  uint32_t WaitScale = 1;
+  uint32_t WaitGrowth = 2;
 };
 
 class TCloudRetry
@@ -54,7 +60,12 @@ public:
   static uint32_t FirstWait();
 
   static const TCloudRetryRule& S3Form();
+  static const TCloudRetryRule& S3RegionForm();
   static const TCloudRetryRule& BlobForm();
+
+  // The wait before retry pRetry (0 for the first) of an operation whose first wait is
+  // pWait.
+  static uint32_t WaitBefore(const TCloudRetryRule& pRule, uint32_t pWait, int pRetry) noexcept;
 
   // Runs pOperation under pRule with the wait pWait before the first retry and the budget
   // pRetriesLeft. pCancelled (may be empty) ends a wait early; the operation then runs
@@ -69,8 +80,8 @@ public:
       } catch (const std::exception& lFailure) {
         HandleFailure(pRule, lFailure, pRetriesLeft);
       }
-      WaitBeforeRetry(pRetriesLeft, pWait, pCancelled);
-      pWait *= 2;
+      WaitBeforeRetry(pRetriesLeft, pWait * pRule.WaitScale, pCancelled);
+      pWait *= pRule.WaitGrowth;
       --pRetriesLeft;
     }
   }

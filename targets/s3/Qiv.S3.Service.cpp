@@ -245,7 +245,8 @@ void TS3BaseService::EnsureBucketLocation()
   if (!QString(fBucketLocation).isEmpty() || lBucket.isEmpty() || GetConnection().SecretKey.isEmpty())
     return;
   TCloudResponseInfo lInfo;
-  const QString lRegion = TCloudRetry::Run(TCloudRetry::S3Form(), [&] {
+  // The lookup's retries wait the same (twice the first wait) each time.
+  const QString lRegion = TCloudRetry::Run(TCloudRetry::S3RegionForm(), [&] {
     TS3Client lClient = NewClient();
     // The server's spelling of the bucket's name counts.
     for (const TAmazonBucketItem& lItem : lClient.ListBuckets(nullptr)) {

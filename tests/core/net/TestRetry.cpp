@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -97,6 +98,50 @@ TEST(CloudRetry, TheFirstWaitIsBetween900And1099Milliseconds)
     const uint32_t lWait = TCloudRetry::FirstWait();
     EXPECT_GE(lWait, 900u);
     EXPECT_LT(lWait, 1100u);
+  }
+}
+
+// The waits between attempts: doubled from the first wait for the storage operations;
+// twice the first wait each time, without growth, for the bucket-region lookup.
+TEST(CloudRetry, WaitsDoubleExceptForTheRegionLookupWhichWaitsTwiceTheFirstEachTime)
+{
+  const struct
+  {
+    const char* Name;
+    const TCloudRetryRule* Rule;
+    uint32_t Expected[4];
+  } cCases[] = {
+      {"S3", &TCloudRetry::S3Form(), {900, 1800, 3600, 7200}},
+      {"Blob", &TCloudRetry::BlobForm(), {900, 1800, 3600, 7200}},
+      {"S3Region", &TCloudRetry::S3RegionForm(), {1800, 1800, 1800, 1800}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    for (int lRetry = 0; lRetry < 4; ++lRetry)
+      EXPECT_EQ(TCloudRetry::WaitBefore(*lCase.Rule, 900, lRetry), lCase.Expected[lRetry]) << lRetry;
+  }
+}
+
+// The region lookup repeats what the S3 form repeats, within the same budget.
+TEST(CloudRetry, TheRegionLookupRepeatsAsTheS3FormDoes)
+{
+  for (const auto& [lFailure, lAttempts, lCode] :
+       {std::tuple{TRaise::InvalidOrReset, 5, 1u}, std::tuple{TRaise::Client, 1, 1u},
+        std::tuple{TRaise::Cancelled, 1, 995u}}) {
+    int lMade = 0;
+    try {
+      TCloudRetry::Run(
+          TCloudRetry::S3RegionForm(),
+          [&]() -> int {
+            ++lMade;
+            RaiseFailure(lFailure);
+          },
+          1, TCloudRetry::cRetries);
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, lCode);
+    }
+    EXPECT_EQ(lMade, lAttempts);
   }
 }
 
