@@ -6,6 +6,7 @@
 #include "core/containers/Qiv.Generics.Decorators.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Streams.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
@@ -18,26 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The file's content as the node hands it out: a stream of the root's file operations,
-// held counted by the view; identity and every other interface stay with the node.
-class TFileStreamView : public TOwnerView<TCustomFileData, IStream>
-{
-public:
-  TFileStreamView(TCustomFileData* pOwner, Ref<IStream> pStream)
-      : TOwnerView(pOwner)
-      , fStream(std::move(pStream))
-  {
-  }
-  qint64 Read(char* pBuffer, qint64 pCount) override { return fStream->Read(pBuffer, pCount); }
-  qint64 Write(const char* pBuffer, qint64 pCount) override { return fStream->Write(pBuffer, pCount); }
-  qint64 Seek(qint64 pOffset, int pOrigin) override { return fStream->Seek(pOffset, pOrigin); }
-  qint64 Size() override { return fStream->Size(); }
-  void SetSize(qint64 pSize) override { fStream->SetSize(pSize); }
-
-private:
-  const Ref<IStream> fStream;
-};
 
 // The node's values as a scan file, an enumerator or a rename sets them (a new name shows
 // at once, as a folder's does).
@@ -431,7 +412,7 @@ void* TCustomFileData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
   if (pQuery.Is<IStream>()) {
     try {
       if (Ref<IStream> lStream = GetStream())
-        return QueryView<TFileStreamView>(this, pQuery, std::move(lStream));
+        return QueryView<TOwnedStreamView<TCustomFileData>>(this, pQuery, std::move(lStream));
     } catch (...) {
     }
     return nullptr;

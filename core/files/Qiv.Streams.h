@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/containers/Qiv.Generics.Decorators.h"
 #include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.Files.h"
 
@@ -133,6 +134,28 @@ public:
 private:
   const QByteArray fContent;
   qint64 fPosition = 0;
+};
+
+// A stream an object hands out as its own IStream (for QueryInterface overrides, through
+// QueryView): the view holds the stream counted; identity and every other interface stay
+// with the owner.
+template <class TOwner>
+class TOwnedStreamView : public TOwnerView<TOwner, IStream>
+{
+public:
+  TOwnedStreamView(TOwner* pOwner, Ref<IStream> pStream)
+      : TOwnerView<TOwner, IStream>(pOwner)
+      , fStream(std::move(pStream))
+  {
+  }
+  qint64 Read(char* pBuffer, qint64 pCount) override { return fStream->Read(pBuffer, pCount); }
+  qint64 Write(const char* pBuffer, qint64 pCount) override { return fStream->Write(pBuffer, pCount); }
+  qint64 Seek(qint64 pOffset, int pOrigin) override { return fStream->Seek(pOffset, pOrigin); }
+  qint64 Size() override { return fStream->Size(); }
+  void SetSize(qint64 pSize) override { fStream->SetSize(pSize); }
+
+private:
+  const Ref<IStream> fStream;
 };
 
 // A device, opened for reading and writing (unbuffered), that reads, writes and seeks
