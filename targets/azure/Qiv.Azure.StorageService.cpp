@@ -294,7 +294,7 @@ void TAzureRemoteStorageService::Delete(const Ref<IHierarchicalBase>& pObject, b
 void TAzureRemoteStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
                                         bool /*pPreserveTimeStamps*/)
 {
-  const QByteArray lContent = TFile::ReadAllBytes(pLocalFile);
+  const QByteArray lContent = ReadUploadContent(pLocalFile);
   const QString lName = TPath::ExtractFileName(pLocalFile);
   const QString lBlob =
       pTargetFolder ? IncludeTrailingSlash(GetFullBlobName(pTargetFolder->GetFullPath(), false)) + lName : lName;

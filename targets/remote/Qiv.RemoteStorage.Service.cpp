@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Debug.h"
 #include "platform/Platform.Errors.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
@@ -33,6 +34,20 @@ TURL TBaseRemoteStorageService::BaseURLFromPath(const QString& pBasePath)
   lURL.Path = pBasePath;
   lURL.Protocol = QStringLiteral("file");
   return lURL;
+}
+
+QByteArray TBaseRemoteStorageService::ReadUploadContent(const QString& pLocalFile)
+{
+  try {
+    return TFile::ReadAllBytes(pLocalFile);
+  } catch (const EOSError& lError) {
+    if (lError.ErrorCode != ERROR_FILE_TOO_LARGE)
+      throw;
+    throw EOSError(ResStr("The file is larger than the %1 MB one upload to this target can take: ")
+                           .arg(TFile::cReadAllBytesLimit >> 20) +
+                       pLocalFile,
+                   ERROR_FILE_TOO_LARGE);
+  }
 }
 
 QString TBaseRemoteStorageService::ShownAddress(const QString& pAddressOrPath)

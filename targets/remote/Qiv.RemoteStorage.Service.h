@@ -45,6 +45,10 @@ public:
   // does not parse as an address still loses what looks like credentials.
   static QString ShownAddress(const QString& pAddressOrPath);
   static QString ShownAddress(const TURL& pURL);
+  // The whole content of a local file to upload in one request (at most
+  // TFile::cReadAllBytesLimit bytes). A larger file raises EOSError 223 naming the file and
+  // the limit; other read errors pass as TFile raises them.
+  static QByteArray ReadUploadContent(const QString& pLocalFile);
 
   void Authenticate(bool pSingleAttempt) final;
   TAuthenticationState GetAuthenticationState() final;

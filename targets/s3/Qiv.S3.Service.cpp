@@ -405,7 +405,7 @@ void TS3BaseService::DeleteKey(const QString& lKey)
 
 void TS3BaseService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder, bool)
 {
-  UploadObject(TFile::ReadAllBytes(pLocalFile), QFileInfo(pLocalFile).fileName(), pTargetFolder);
+  UploadObject(ReadUploadContent(pLocalFile), QFileInfo(pLocalFile).fileName(), pTargetFolder);
 }
 
 void TS3BaseService::UploadObject(const QByteArray& pContent, const QString& pName,

@@ -4,6 +4,7 @@
 // window (the report's figures against what the test uploaded, the secret in no output).
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "core/files/Qiv.IO.Files.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Errors.h"
@@ -650,4 +651,35 @@ TEST_F(S3ScanRun, AMissingSecretEndsTheRunWithTheSignInCode)
   const KorvalinRun::TRun lRun = Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/CSV"), InHome(S("r.csv"))});
   EXPECT_EQ(lRun.ExitCode, 1244 % 256) << lRun.ErrorText().toStdString();
   EXPECT_FALSE(lRun.ErrorText().trimmed().isEmpty());
+}
+
+// ---- The upload limit ---------------------------------------------------------------------
+
+// An upload reads the file whole: a file above the limit is refused with a clear error
+// before anything is sent.
+TEST_F(S3PeerTest, AnUploadAboveTheLimitIsRefusedWithAClearError)
+{
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  const QString lBig = lLocal.path() + S("/big.bin");
+  {
+    QFile lFile(lBig);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(lFile.resize(TFile::cReadAllBytesLimit + 1)); // sparse: no disk space taken
+  }
+  const Ref<IHierarchicalEnumerator> lTop = EnumeratorFor(Address(fPeer.Port()));
+  const Ref<IS3Service> lService =
+      Supports<IS3Service>(Supports<IRemoteStorageServiceProvider>(lTop)->GetRemoteStorageService());
+  ASSERT_TRUE(lService);
+  try {
+    lService->Upload(lBig, nullptr, false);
+    ADD_FAILURE() << "uploaded";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_FILE_TOO_LARGE));
+    EXPECT_TRUE(lError.Message().contains(S("64 MB"))) << lError.Message().toStdString();
+    EXPECT_TRUE(lError.Message().contains(lBig)) << lError.Message().toStdString();
+  }
+  TUploaded lSeen;
+  Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
+  EXPECT_TRUE(lSeen.Sizes.empty());
 }
