@@ -57,6 +57,20 @@ TAmazonS3Enumerator::TAmazonS3Enumerator(Ref<IS3Service> pService, const THierar
 {
 }
 
+void* TAmazonS3Enumerator::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (!pQuery.Is<IStream>())
+    return TBaseHierarchicalEnumeratorUnix::QueryInterface(pQuery);
+  try {
+    if (GetObjectName().isEmpty() || IsFolder())
+      return nullptr;
+    if (Ref<IStream> lStream = fService->GetStream(Ref<IHierarchicalBase>(this)))
+      return QueryView<TOwnedStreamView<TAmazonS3Enumerator>>(this, pQuery, std::move(lStream));
+  } catch (...) {
+  }
+  return nullptr;
+}
+
 void TAmazonS3Enumerator::PrepareListing()
 {
   fService->Authenticate(false);
@@ -340,6 +354,14 @@ TQivFileTime TAmazonS3FolderEnumerator::GetLastChangeDate()
 
 QString TAmazonS3FolderEnumerator::GetFormattedString(const TShellColumnId& pViewType)
 {
+  // First, without the current item: the root asks for it from other threads.
+  if (pViewType == RootVolumeNameColumn) {
+    const QString lBucket = fService->GetBucketName();
+    if (!lBucket.isEmpty())
+      return lBucket;
+    TURL lURL;
+    return TURL::TryParse(GetFullPath(), lURL) ? lURL.Host : QString();
+  }
   if (const TAmazonObjectResult* lObject = CurrentObject()) {
     if (IsColumn(pViewType, vt_Version))
       return lObject->VersionId;
@@ -355,13 +377,6 @@ QString TAmazonS3FolderEnumerator::GetFormattedString(const TShellColumnId& pVie
       return lObject->OwnerDisplayName.isEmpty() ? lObject->OwnerID : lObject->OwnerDisplayName;
     if (IsColumn(pViewType, vt_Description))
       return lObject->StorageClass;
-  }
-  if (pViewType == RootVolumeNameColumn) {
-    const QString lBucket = fService->GetBucketName();
-    if (!lBucket.isEmpty())
-      return lBucket;
-    TURL lURL;
-    return TURL::TryParse(GetFullPath(), lURL) ? lURL.Host : QString();
   }
   if (IsColumn(pViewType, vt_ProtocolPrefix))
     return GetProtocolPrefix();
@@ -472,6 +487,34 @@ void TS3CompatibleRoot::AfterConstruction()
 {
   TCustomUnixRoot::AfterConstruction();
   IncludeStates(rsLastChangeDatesOnly);
+}
+
+namespace {
+
+// The volume-name column of an S3 root: its root enumerator's, when it has one.
+bool RootEnumeratorVolumeName(const TBaseRoot& pRoot, const TShellColumnId& pColumn, QString& pName)
+{
+  if (pColumn != RootVolumeNameColumn)
+    return false;
+  const Ref<IHierarchicalEnumerator> lEnumerator = pRoot.GetRootEnumerator();
+  if (!lEnumerator)
+    return false;
+  pName = lEnumerator->GetFormattedString(pColumn);
+  return true;
+}
+
+} // namespace
+
+QString TAmazonS3Root::GetFormattedString(const TShellColumnId& pColumn)
+{
+  QString lName;
+  return RootEnumeratorVolumeName(*this, pColumn, lName) ? lName : TCustomUnixRoot::GetFormattedString(pColumn);
+}
+
+QString TS3CompatibleRoot::GetFormattedString(const TShellColumnId& pColumn)
+{
+  QString lName;
+  return RootEnumeratorVolumeName(*this, pColumn, lName) ? lName : TCustomUnixRoot::GetFormattedString(pColumn);
 }
 
 void RegisterS3Targets()

@@ -29,6 +29,9 @@ public:
   TAmazonS3Enumerator(Ref<IS3Service> pService, const THierarchicalEnumeratorOptions& pOptions);
 
   Ref<IRemoteStorageService> GetRemoteStorageService() override { return fService; }
+  // IStream: the current object's content (the service's GetStream, at most
+  // TFile::cReadAllBytesLimit bytes); nil for a folder, past the end or when the read fails.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
   const Ref<IS3Service>& Service() const noexcept { return fService; }
   // Signs in.
   virtual void PrepareListing();
@@ -141,12 +144,14 @@ protected:
   QString AddressOf(const QString& pRest) const override;
 };
 
-// The scan roots: "/"-delimited, only modification dates.
+// The scan roots: "/"-delimited, only modification dates; the volume-name column is the
+// root enumerator's (the bucket name).
 class TAmazonS3Root : public TCustomUnixRoot
 {
 public:
   using TCustomUnixRoot::TCustomUnixRoot;
   void AfterConstruction() override;
+  QString GetFormattedString(const TShellColumnId& pColumn) override;
 };
 
 class TS3CompatibleRoot : public TCustomUnixRoot
@@ -154,6 +159,7 @@ class TS3CompatibleRoot : public TCustomUnixRoot
 public:
   using TCustomUnixRoot::TCustomUnixRoot;
   void AfterConstruction() override;
+  QString GetFormattedString(const TShellColumnId& pColumn) override;
 };
 
 // Registers both targets: the folder enumerators with the factory (asked first), the roots

@@ -44,38 +44,6 @@ QString SplitScheme(QString pEndpoint, QString& pScheme)
   return pEndpoint;
 }
 
-// The object's whole content, read once, as a read-only stream.
-class TS3ContentStream : public TInterfacedObject, public virtual IStream
-{
-public:
-  explicit TS3ContentStream(QByteArray pContent)
-      : fContent(std::move(pContent))
-  {
-  }
-  qint64 Read(char* pBuffer, qint64 pCount) override
-  {
-    const qint64 lCount = std::max<qint64>(0, std::min<qint64>(pCount, fContent.size() - fPosition));
-    std::memcpy(pBuffer, fContent.constData() + fPosition, size_t(lCount));
-    fPosition += lCount;
-    return lCount;
-  }
-  qint64 Write(const char*, qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
-  qint64 Seek(qint64 pOffset, int pOrigin) override
-  {
-    const qint64 lBase = pOrigin == 2 ? fContent.size() : pOrigin == 1 ? fPosition : 0;
-    if (lBase + pOffset < 0)
-      throw EOSError::CreateFromCode(ERROR_INVALID_PARAMETER);
-    fPosition = lBase + pOffset;
-    return fPosition;
-  }
-  qint64 Size() override { return fContent.size(); }
-  void SetSize(qint64) override { throw EOSError::CreateFromCode(ERROR_ACCESS_DENIED); }
-
-private:
-  const QByteArray fContent;
-  qint64 fPosition = 0;
-};
-
 QString FullPathOf(const Ref<IHierarchicalBase>& pObject)
 {
   return pObject ? pObject->GetFullPath() : QString();
@@ -494,7 +462,7 @@ Ref<IStream> TS3BaseService::GetStream(const Ref<IHierarchicalBase>& pObject)
     throw EOSError(lError.Message(), 12007);
   }
   CheckResponse(lInfo);
-  return Make<TS3ContentStream>(std::move(lContent));
+  return Make<TReadOnlyBytesStream>(std::move(lContent));
 }
 
 void TS3BaseService::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter,
@@ -521,10 +489,58 @@ void TS3BaseService::GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>&
       Value = QVariant();
       Cacheable = true;
       return;
+    case vt_LastChange:
+      if (GetBucketName().isEmpty())
+        break;
+      Value = LastChangeFromListing(Formatter);
+      Cacheable = true;
+      return;
     default: break;
     }
   }
   TBaseUnixRemoteStorageService::GetMetaData(Value, Formatter, Column, Cacheable);
+}
+
+QVariant TS3BaseService::LastChangeFromListing(const Ref<IMetaDataFormatter>& pItem)
+{
+  TURL lURL;
+  if (!pItem || !TURL::TryParse(pItem->GetFormattedString(TViewTypeHelper::ToMetaData(vt_FullPath)), lURL))
+    return QVariant();
+  QString lKey = lURL.Path + lURL.Params;
+  if (lKey.startsWith(u'/'))
+    lKey.remove(0, 1);
+  // Keys go to a compatible store without their bucket segment, as every key it is sent.
+  lKey = StripBucketPrefix(lKey);
+  if (lKey.isEmpty())
+    return QVariant();
+  TCloudResponseInfo lInfo;
+  const std::unique_ptr<TAmazonBucketResult> lPage = GetBucket(lKey, lInfo, QString());
+  if (!lPage || lPage->Objects.isEmpty())
+    return QVariant();
+  const QDateTime lValue = LastChangeOf(lPage->Objects, lKey);
+  return lValue.isValid() ? QVariant(lValue) : QVariant();
+}
+
+QDateTime TS3BaseService::LastChangeOf(const QList<TAmazonObjectResult>& pObjects, const QString& pKey)
+{
+  // The first object's date, replaced by a later object's only when that falls on a later
+  // day; the object whose key is the item's own sets it when met. A file's own object is
+  // its date: objects after it only share its name's start ("a.txt.bak" for "a.txt").
+  const bool lFile = !pKey.endsWith(u'/');
+  QDateTime lValue;
+  for (const TAmazonObjectResult& lObject : pObjects) {
+    const QDateTime lModified = QDateTime::fromString(lObject.LastModified, Qt::ISODateWithMs).toLocalTime();
+    if (!lModified.isValid())
+      continue;
+    if (lObject.Name == pKey) {
+      lValue = lModified;
+      if (lFile)
+        break;
+    } else if (!lValue.isValid() || lModified.date() > lValue.date()) {
+      lValue = lModified;
+    }
+  }
+  return lValue;
 }
 
 // ---- TAmazonRemoteStorageService -----------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 #include "targets/s3/Qiv.S3.Client.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <atomic>
 #include <memory>
@@ -98,6 +99,13 @@ public:
 
   void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
                    bool& Cacheable) override;
+
+  // The item's vt_LastChange from a listing below its key: the date of its own object, or,
+  // for a folder, of the object listed first, replaced by one on a later day; Null without
+  // an object.
+  QVariant LastChangeFromListing(const Ref<IMetaDataFormatter>& pItem);
+  // That date among the objects of such a listing (local time); invalid without one.
+  static QDateTime LastChangeOf(const QList<TAmazonObjectResult>& pObjects, const QString& pKey);
 
   // The region of the bucket, found on first use.
   QString GetBucketLocation();

@@ -30,10 +30,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -682,4 +684,122 @@ TEST_F(S3PeerTest, AnUploadAboveTheLimitIsRefusedWithAClearError)
   TUploaded lSeen;
   Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
   EXPECT_TRUE(lSeen.Sizes.empty());
+}
+
+// ---- Items' content, dates and bucket ------------------------------------------------------
+
+// An item's date from the listing below its key: a folder's is the first object's,
+// replaced by one on a later day only, and set by its own placeholder when met; a file's
+// is its own object's, whatever shares the start of its name.
+TEST(S3Rules, TheLastChangeOfAnItemComesFromItsObjectsByDay)
+{
+  struct TCase
+  {
+    const char* Name;
+    const char* Key;
+    std::vector<std::pair<const char*, const char*>> Objects; // key, LastModified
+    const char* Expected;                                     // UTC; nullptr: no date
+  } const cCases[] = {
+      {"LaterDayReplaces",
+       "d/",
+       {{"d/a", "2021-01-01T12:00:00.000Z"}, {"d/b", "2021-03-01T12:00:00.000Z"}, {"d/c", "2021-02-01T12:00:00.000Z"}},
+       "2021-03-01T12:00:00.000Z"},
+      {"SameDayKeepsTheFirst",
+       "d/",
+       {{"d/a", "2021-01-01T12:00:00.000Z"}, {"d/b", "2021-01-01T12:20:00.000Z"}},
+       "2021-01-01T12:00:00.000Z"},
+      {"OwnPlaceholderSetsItWhenMet",
+       "d/",
+       {{"d/x", "2021-05-01T12:00:00.000Z"}, {"d/", "2021-01-01T12:00:00.000Z"}},
+       "2021-01-01T12:00:00.000Z"},
+      {"LaterDayAfterThePlaceholder",
+       "d/",
+       {{"d/", "2021-01-01T12:00:00.000Z"}, {"d/x", "2021-05-01T12:00:00.000Z"}},
+       "2021-05-01T12:00:00.000Z"},
+      {"AFileIsItsOwnObject",
+       "a.txt",
+       {{"a.txt", "2021-01-01T12:00:00.000Z"}, {"a.txt.bak", "2021-06-01T12:00:00.000Z"}},
+       "2021-01-01T12:00:00.000Z"},
+      {"NoReadableDate", "d/", {{"d/a", "yesterday"}}, nullptr},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    QList<TAmazonObjectResult> lObjects;
+    for (const auto& [lKey, lModified] : lCase.Objects) {
+      TAmazonObjectResult lObject;
+      lObject.Name = S(lKey);
+      lObject.LastModified = S(lModified);
+      lObjects.append(lObject);
+    }
+    const QDateTime lValue = TS3BaseService::LastChangeOf(lObjects, S(lCase.Key));
+    if (!lCase.Expected) {
+      EXPECT_FALSE(lValue.isValid());
+      continue;
+    }
+    EXPECT_EQ(lValue.toUTC(), QDateTime::fromString(S(lCase.Expected), Qt::ISODateWithMs).toUTC());
+  }
+}
+
+// Through the enumerator an object hands out its content, through the service its date
+// (its own object's, as the listing gives the enumerator, not that of the object that
+// shares the start of its name); folders have no content; the root's volume name is the
+// bucket.
+TEST_F(S3PeerTest, ItemsHandOutTheirContentAndDateAndTheRootItsBucket)
+{
+  TS3Client lClient(PeerConnection(fPeer.Port()));
+  const std::map<QString, QByteArray> lObjects{
+      {S("d/a.txt"), "alpha"}, {S("d/a.txt.bak"), "older"}, {S("top one.txt"), "top content"}};
+  for (const auto& [lKey, lContent] : lObjects) {
+    TCloudResponseInfo lInfo;
+    ASSERT_TRUE(lClient.PutObject(S("b1"), lKey, lContent, &lInfo, QString()));
+  }
+  const Ref<IHierarchicalEnumerator> lTop = EnumeratorFor(Address(fPeer.Port()));
+  ASSERT_TRUE(lTop);
+  auto* lService = dynamic_cast<TS3BaseService*>(
+      Supports<IS3Service>(Supports<IRemoteStorageServiceProvider>(lTop)->GetRemoteStorageService()).get());
+  ASSERT_NE(lService, nullptr);
+  const auto lLastChange = [&](const Ref<IHierarchicalEnumerator>& pItem) {
+    QVariant lValue;
+    bool lCacheable = false;
+    lService->GetMetaData(lValue, Supports<IMetaDataFormatter>(pItem), Own(vt_LastChange), lCacheable);
+    return lValue.toDateTime();
+  };
+  const auto lContentOf = [](const Ref<IStream>& pStream) {
+    QByteArray lAll;
+    char lBuffer[4];
+    for (qint64 lRead; (lRead = pStream->Read(lBuffer, sizeof lBuffer)) > 0;)
+      lAll.append(lBuffer, lRead);
+    return lAll;
+  };
+  std::map<QString, QByteArray> lSeen;
+  const std::function<void(const Ref<IHierarchicalEnumerator>&, const QString&)> lWalk =
+      [&](const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix) {
+        while (pLevel->Next()) {
+          const QString lKey = pPrefix + pLevel->GetObjectName();
+          const Ref<IStream> lStream = Supports<IStream>(pLevel);
+          if (pLevel->IsFolder()) {
+            EXPECT_FALSE(lStream) << lKey.toStdString();
+            lWalk(pLevel->GetChildHierarchicalEnumerator(), lKey + u'/');
+            continue;
+          }
+          ASSERT_TRUE(lStream) << lKey.toStdString();
+          lSeen[lKey] = lContentOf(lStream);
+          const QDateTime lDate = lLastChange(pLevel);
+          ASSERT_TRUE(lDate.isValid()) << lKey.toStdString();
+          const TQivFileTime lListed = pLevel->GetLastChangeDate();
+          EXPECT_EQ(lDate.toMSecsSinceEpoch(),
+                    int64_t((lListed.Date - TQivFileTime::UnixEpoch) / TQivFileTime::TicksPerMilliSecond))
+              << lKey.toStdString();
+        }
+        EXPECT_FALSE(Supports<IStream>(pLevel)) << "past the end";
+      };
+  lWalk(lTop, QString());
+  EXPECT_EQ(lSeen, lObjects);
+
+  QString lAddress = Address(fPeer.Port());
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  const Ref<TS3WaitableRoot> lRoot = Make<TS3WaitableRoot>(TRootArguments{nullptr, lEnumerator, lAddress});
+  EXPECT_EQ(lRoot->GetFormattedString(RootVolumeNameColumn), S("b1"));
+  lRoot->Dispose();
 }
