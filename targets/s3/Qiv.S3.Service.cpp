@@ -7,13 +7,13 @@
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/xml/Qiv.XMLUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QFileInfo>
-#include <cstring>
 
 namespace {
 
@@ -259,7 +259,8 @@ TS3BaseService::GetBucket(const QString& pPrefix, TCloudResponseInfo& pResponseI
     const QByteArray lXML = NewClient().GetBucketXML(lBucket, lParameters, &pResponseInfo, lRegion);
     if (pResponseInfo.StatusCode >= 300)
       return nullptr;
-    return ParseBucketListing(lXML, &pResponseInfo);
+    // A key may hold characters XML does not allow: they go, the rest of the page is read.
+    return ParseBucketListing(TXMLUtils::FilterInvalidChars(QString::fromUtf8(lXML)).toUtf8(), &pResponseInfo);
   };
   // A failed fetch (no listing, a server error, a network failure) is asked once more after
   // two seconds; what that one gives counts.

@@ -803,3 +803,19 @@ TEST_F(S3PeerTest, ItemsHandOutTheirContentAndDateAndTheRootItsBucket)
   EXPECT_EQ(lRoot->GetFormattedString(RootVolumeNameColumn), S("b1"));
   lRoot->Dispose();
 }
+
+// A key holding a character XML does not allow loses it in the listing; the page, and the
+// level, stay readable.
+TEST_F(S3PeerTest, AKeyWithACharacterXMLDoesNotAllowLeavesItsPageReadable)
+{
+  TS3Client lClient(PeerConnection(fPeer.Port()));
+  for (const QString& lKey : {S("plain.txt"), QStringLiteral("ctl%1name.txt").arg(QChar(0x01))}) {
+    TCloudResponseInfo lInfo;
+    ASSERT_TRUE(lClient.PutObject(S("b1"), lKey, QByteArray("1234"), &lInfo, QString()))
+        << lInfo.StatusMessage.toStdString();
+  }
+  TUploaded lSeen;
+  Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
+  const std::map<QString, qint64> lExpected{{S("ctlname.txt"), 4}, {S("plain.txt"), 4}};
+  EXPECT_EQ(lSeen.Sizes, lExpected);
+}
