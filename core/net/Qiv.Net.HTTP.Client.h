@@ -41,6 +41,10 @@ struct TNetSettings
   QString AzureBlobEndpoint;
   bool AzureBlobAllowPlainHttp = false;
 
+  // The web host of the Google Drive service, as the scan-target picker recognises its
+  // addresses (compared without case).
+  QString GoogleDriveWebHost = QStringLiteral("drive.google.com");
+
   static std::shared_ptr<const TNetSettings> Current();
   // nullptr restores the defaults. Any thread.
   static void SetCurrent(std::shared_ptr<const TNetSettings> pSettings);

@@ -137,6 +137,14 @@ bool TAzureRemoteStorageService::IsValid(const TURL& pUrl)
          pUrl.Host.endsWith(lSuffix, Qt::CaseInsensitive);
 }
 
+bool TAzureRemoteStorageService::IsGoogleDriveURL(const TURL& pURL)
+{
+  if (pURL.Protocol.compare(QStringLiteral("gdrive"), Qt::CaseInsensitive) == 0)
+    return true;
+  return !pURL.Host.isEmpty() && pURL.Protocol.startsWith(QStringLiteral("http"), Qt::CaseInsensitive) &&
+         pURL.Host.compare(TNetSettings::Current()->GoogleDriveWebHost, Qt::CaseInsensitive) == 0;
+}
+
 bool TAzureRemoteStorageService::CheckFolderPath(const QString& pContainerName, const QString& pPath,
                                                  const TAzureBlobService& pAzureBlobService)
 {

@@ -66,6 +66,9 @@ public:
   static QString ExcludeTrailingSlashes(QString pText);
   static TURL GetAzureUrl(const QString& pContainerName);
   static bool IsValid(const TURL& pUrl);
+  // For the scan-target picker: the protocol "gdrive", or an http(s) address whose host is
+  // the Google Drive web host of the HTTP layer's settings (both without case).
+  static bool IsGoogleDriveURL(const TURL& pURL);
   // Whether a listing of pPath in pContainerName holds at least one entry.
   static bool CheckFolderPath(const QString& pContainerName, const QString& pPath,
                               const TAzureBlobService& pAzureBlobService);

@@ -80,6 +80,20 @@ QString TAzureBlobEnumerator::GetFullPath()
   return lPath;
 }
 
+void* TAzureBlobEnumerator::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  if (!pQuery.Is<IStream>())
+    return TBaseHierarchicalEnumeratorUnix::QueryInterface(pQuery);
+  try {
+    if (IsFolder() || CurrentName().isEmpty() || !fRemoteStorageService)
+      return nullptr;
+    if (Ref<IStream> lStream = fRemoteStorageService->GetStream(Ref<IHierarchicalBase>(this)))
+      return QueryView<TOwnedStreamView<TAzureBlobEnumerator>>(this, pQuery, std::move(lStream));
+  } catch (...) {
+  }
+  return nullptr;
+}
+
 Ref<IRemoteStorageService> TAzureBlobEnumerator::GetRemoteStorageService()
 {
   return fRemoteStorageService;

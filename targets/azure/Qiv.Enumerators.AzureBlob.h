@@ -48,6 +48,10 @@ public:
   QString GetEnumeratedPath() const override;
   QString GetFullPath() override;
   Ref<IRemoteStorageService> GetRemoteStorageService() override;
+  // IStream: the current blob's content (the service's GetStream, at most
+  // TFile::cReadAllBytesLimit bytes); nil for a folder, before the first item or when the
+  // read fails.
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
   const Ref<IAzureStorageService>& GetAzureService() const { return fRemoteStorageService; }
 
   bool Next() override;

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -506,4 +507,58 @@ TEST(AzureBlobAddresses, EndpointsThatAreNotSafeAreRefusedBeforeAnyRequest)
   TAzureConnectionInfo lDefault;
   lDefault.AccountName = S("acct");
   EXPECT_EQ(lDefault.BlobEndpoint(), S("https://acct.blob.core.windows.net"));
+}
+
+// The picker's check for Google Drive addresses.
+TEST(AzureBlobAddresses, GoogleDriveAddressesAreTheProtocolOrTheWebHost)
+{
+  const struct
+  {
+    const char* Address;
+    bool Expected;
+  } cCases[] = {
+      {"gdrive://anything", true},
+      {"GDRIVE://x/y", true},
+      {"https://drive.google.com/x", true},
+      {"HTTP://Drive.Google.Com", true},
+      {"https://docs.google.com/x", false},
+      {"ftp://drive.google.com/x", false},
+      {"azureblob://drive.google.com/x", false},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TAzureRemoteStorageService::IsGoogleDriveURL(Parsed(S(lCase.Address))), lCase.Expected) << lCase.Address;
+}
+
+// Through the enumerator a blob hands out its content; a folder, and the level before
+// its first item or past its end, have none.
+TEST_F(AzureBlobPeerTest, TheEnumeratorHandsOutTheCurrentBlobsContent)
+{
+  MakeContainer(S("content"), {{S("a/x.txt"), "xxx"}, {S("a/y/z.txt"), "zz"}, {S("top.bin"), "top content"}});
+  const Ref<TAzureBlobEnumerator> lTop =
+      Make<TAzureBlobEnumerator>(TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), S("content"), QString(),
+                                 THierarchicalEnumeratorOptions::Empty());
+  EXPECT_FALSE(Supports<IStream>(lTop)) << "before the first item";
+  QMap<QString, QByteArray> lContents;
+  int lFolders = 0;
+  const std::function<void(const Ref<IHierarchicalEnumerator>&, const QString&)> lWalk =
+      [&](const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix) {
+        while (pLevel->Next()) {
+          const Ref<IStream> lStream = Supports<IStream>(pLevel);
+          if (pLevel->IsFolder()) {
+            EXPECT_FALSE(lStream);
+            ++lFolders;
+            lWalk(pLevel->GetChildHierarchicalEnumerator(), pPrefix + pLevel->GetObjectName() + u'/');
+            continue;
+          }
+          ASSERT_TRUE(lStream) << pLevel->GetObjectName().toStdString();
+          QByteArray lAll(int(lStream->Size()), '\0');
+          EXPECT_EQ(lStream->Read(lAll.data(), lAll.size()), lAll.size());
+          lContents.insert(pPrefix + pLevel->GetObjectName(), lAll);
+        }
+        EXPECT_FALSE(Supports<IStream>(pLevel)) << "past the end";
+      };
+  lWalk(lTop, QString());
+  EXPECT_EQ(lContents,
+            (QMap<QString, QByteArray>{{S("a/x.txt"), "xxx"}, {S("a/y/z.txt"), "zz"}, {S("top.bin"), "top content"}}));
+  EXPECT_EQ(lFolders, 2);
 }
