@@ -11,6 +11,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
+#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 
 #include <QUrl>
 
@@ -173,11 +174,57 @@ void TAzureBlobOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObje
       lSetter->SetValue(Own(vt_Name), pOperation.Destination);
     DeleteFolderContents(lContainer, lFolderPath);
     return;
+  case saPaste:
+    if (!lFolder)
+      break; // a blob: the inherited paste refuses it
+    if (IsFolderCopyName(pOperation.Destination)) {
+      // A copy of the folder beside it (inside it for the container's top) under the name.
+      const QString lCopy =
+          lFolderPath.isEmpty() ? BlobAddress(lContainer, pOperation.Destination + u'/') : lRenamedFolder();
+      if (FolderExists(lContainer, lFolderPath)) {
+        CopyFolder(lContainer, BlobAddress(lContainer, lFolderPath), lCopy);
+        NotifyViaRoot(lCopy, tvoAdd);
+      }
+      return;
+    }
+    if (pOperation.Destination.isEmpty()) {
+      PasteClipboardInto(pObject, lContainer);
+      return;
+    }
+    break; // local files named by the command: uploads
   case saCreateNewFolder:
     throw EOSError(ResStr("Azure Blob Storage does not support adding empty folders."), ERROR_NOT_SUPPORTED);
   default: break;
   }
   TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+bool TAzureBlobOperations::IsFolderCopyName(const QString& pDestination)
+{
+  return !pDestination.isEmpty() && !pDestination.contains(u'/') && !pDestination.contains(u'\r') &&
+         !pDestination.contains(u'\n') && RenameTargetNameError(pDestination).isEmpty();
+}
+
+void TAzureBlobOperations::PasteClipboardInto(const Ref<IHierarchicalObject>& pFolder, const QString& pContainer)
+{
+  const TRemoteClipboard lClipboard = ReadRemoteClipboard(ProtocolPrefix());
+  // Folders of the container are copied blob by blob; files and blobs as the base pastes.
+  QStringList lBlobs;
+  const QString lTarget =
+      TBaseUnixRemoteStorageService::IncludeTrailingSlash(TURL::Create(pFolder->GetFullPath()).Path.mid(1));
+  for (const QString& lSource : lClipboard.Addresses) {
+    if (!lSource.endsWith(u'/')) {
+      lBlobs << lSource;
+      continue;
+    }
+    TURL lUrl;
+    if (!TURL::TryParse(lSource, lUrl) || lUrl.Host.toLower() != pContainer)
+      throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(lSource));
+    const QString lName = TPath::ExtractFileName(TAzureRemoteStorageService::ExcludeTrailingSlashes(lUrl.Path));
+    CopyFolder(pContainer, BlobAddress(pContainer, TAzureRemoteStorageService::ExtractSubPath(lUrl)),
+               BlobAddress(pContainer, lTarget + lName + u'/'));
+  }
+  PasteInto(pFolder, lClipboard.Files, lBlobs);
 }
 
 void TAzureBlobOperations::Open(const Ref<IHierarchicalObject>& pObject)

@@ -2,9 +2,11 @@
 // cut, rename and delete (always final: the service has no recycle bin) on listed blobs and
 // virtual folders, all through the root's IAzureStorageService. A folder is renamed by
 // copying every blob below it to the new prefix on the server, then deleting the old ones;
-// a folder is deleted by deleting every blob below it. New folders are refused (EOSError
-// 50): the service has no empty folders. Copy to a local folder (download), paste of local
-// files (upload) and rename of a blob (server-side copy, then delete) are those of
+// a folder is deleted by deleting every blob below it. A paste into a folder with one name
+// copies the folder beside it under that name; a pasted folder of the container is copied
+// blob by blob. New folders are refused (EOSError 50): the service has no empty folders.
+// Copy to a local folder (download), paste of local files (upload) and of blobs (a
+// server-side copy) and rename of a blob (server-side copy, then delete) are those of
 // TBaseRemoteStorageRootOperations.
 //
 // Any thread; the service serialises what it must.
@@ -45,4 +47,9 @@ protected:
 
 private:
   void Open(const Ref<IHierarchicalObject>& pObject);
+  // Whether a paste's destination is the name of a folder copy (one valid name).
+  static bool IsFolderCopyName(const QString& pDestination);
+  // The clipboard's local files (uploads) and blob addresses (server-side copies) into
+  // pFolder; a folder address of the container is copied with everything below it.
+  void PasteClipboardInto(const Ref<IHierarchicalObject>& pFolder, const QString& pContainer);
 };

@@ -13,6 +13,7 @@
 #include "targets/azure/Qiv.AzureBlob.Root.h"
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/azure/Qiv.RootOperations.AzureBlob.h"
+#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "tests/targets/azure/AzureBlobTestSupport.h"
 #include "tests/targets/remote/WaitableRoot.h"
@@ -561,4 +562,38 @@ TEST_F(AzureBlobPeerTest, TheEnumeratorHandsOutTheCurrentBlobsContent)
   EXPECT_EQ(lContents,
             (QMap<QString, QByteArray>{{S("a/x.txt"), "xxx"}, {S("a/y/z.txt"), "zz"}, {S("top.bin"), "top content"}}));
   EXPECT_EQ(lFolders, 2);
+}
+
+// A paste into a folder with one name copies the folder beside it on the server (inside
+// the container's top for the top); a folder address on the clipboard is copied with all
+// below it into the folder pasted into, a blob address as a blob.
+TEST_F(AzureBlobOperationsTest, PasteCopiesFoldersOnTheServer)
+{
+  TURL lLogin = TAzureRemoteStorageService::GetAzureUrl(S("ops"));
+  lLogin.Username = TAzuriteTestPeer::Account();
+  lLogin.Password = TAzuriteTestPeer::Key();
+  TUserLoginHelper::StoreCredentials(lLogin, false);
+  ASSERT_TRUE(fRoot->ScanAndWait());
+  fOperations->InvokeOperation(Ref<IHierarchicalObject>(fRoot->GetRootFolder()),
+                               TShellCommand::Create(saPaste, S("all")));
+  fOperations->InvokeOperation(Item(S("f")), TShellCommand::Create(saPaste, S("f copy")));
+  SetRemoteClipboardSource([] {
+    TRemoteClipboardContent lContent;
+    lContent.Text = S("azureblob://ops/g/\r\nazureblob://ops/keep.txt");
+    return lContent;
+  });
+  fOperations->InvokeOperation(Item(S("f/sub")), TShellCommand(saPaste));
+  SetRemoteClipboardSource(nullptr);
+  EXPECT_EQ(BlobsOf(S("ops")), (QMap<QString, qint64>{{S("all/f/one.txt"), 3},
+                                                      {S("all/f/sub/two.txt"), 4},
+                                                      {S("all/g/three.txt"), 5},
+                                                      {S("all/keep.txt"), 4},
+                                                      {S("f copy/one.txt"), 3},
+                                                      {S("f copy/sub/two.txt"), 4},
+                                                      {S("f/one.txt"), 3},
+                                                      {S("f/sub/g/three.txt"), 5},
+                                                      {S("f/sub/keep.txt"), 4},
+                                                      {S("f/sub/two.txt"), 4},
+                                                      {S("g/three.txt"), 5},
+                                                      {S("keep.txt"), 4}}));
 }
