@@ -220,9 +220,12 @@ void TAzureBlobOperations::PasteClipboardInto(const Ref<IHierarchicalObject>& pF
     TURL lUrl;
     if (!TURL::TryParse(lSource, lUrl) || lUrl.Host.toLower() != pContainer)
       throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(lSource));
+    const QString lSourcePrefix = TAzureRemoteStorageService::ExtractSubPath(lUrl);
+    // A folder does not go into itself or below itself.
+    if (lTarget.startsWith(lSourcePrefix))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_PARAMETER, TBaseRemoteStorageService::ShownAddress(lSource));
     const QString lName = TPath::ExtractFileName(TAzureRemoteStorageService::ExcludeTrailingSlashes(lUrl.Path));
-    CopyFolder(pContainer, BlobAddress(pContainer, TAzureRemoteStorageService::ExtractSubPath(lUrl)),
-               BlobAddress(pContainer, lTarget + lName + u'/'));
+    CopyFolder(pContainer, BlobAddress(pContainer, lSourcePrefix), BlobAddress(pContainer, lTarget + lName + u'/'));
   }
   PasteInto(pFolder, lClipboard.Files, lBlobs);
 }

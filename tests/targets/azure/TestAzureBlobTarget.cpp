@@ -583,6 +583,16 @@ TEST_F(AzureBlobOperationsTest, PasteCopiesFoldersOnTheServer)
     return lContent;
   });
   fOperations->InvokeOperation(Item(S("f/sub")), TShellCommand(saPaste));
+  // A folder is not pasted into itself or below itself.
+  SetRemoteClipboardSource([] {
+    TRemoteClipboardContent lContent;
+    lContent.Text = S("azureblob://ops/f/");
+    return lContent;
+  });
+  EXPECT_EQ(CodeOf([&] { fOperations->InvokeOperation(Item(S("f/sub")), TShellCommand(saPaste)); }),
+            uint32_t(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(CodeOf([&] { fOperations->InvokeOperation(Item(S("f")), TShellCommand(saPaste)); }),
+            uint32_t(ERROR_INVALID_PARAMETER));
   SetRemoteClipboardSource(nullptr);
   EXPECT_EQ(BlobsOf(S("ops")), (QMap<QString, qint64>{{S("all/f/one.txt"), 3},
                                                       {S("all/f/sub/two.txt"), 4},
