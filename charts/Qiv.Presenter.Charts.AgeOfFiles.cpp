@@ -56,12 +56,17 @@ void TAgeOfFilesBaseChartPresenter::Dispose()
 
 void TAgeOfFilesBaseChartPresenter::WireMenuActions(bool pConnect)
 {
+  if (!pConnect) {
+    // Every handler this presenter gave the menu's actions (the right click gives some).
+    for (TQivCustomAction* lAction : TopLevelActionsOfMenu(fMenu))
+      if (qobject_cast<TAddDetailsColumnAction*>(lAction) || qobject_cast<TChartShowFilesOfFileAgeAction*>(lAction) ||
+          qobject_cast<TChartLimitDistributionAction*>(lAction) || qobject_cast<TChartCopyPlainTextAction*>(lAction)) {
+        lAction->SetOnExecute(nullptr);
+        lAction->SetOnUpdate(nullptr);
+      }
+    return;
+  }
   for (TAddDetailsColumnAction* lAction : ActionsOfMenu<TAddDetailsColumnAction>(fMenu)) {
-    if (!pConnect) {
-      lAction->SetOnExecute(nullptr);
-      lAction->SetOnUpdate(nullptr);
-      continue;
-    }
     lAction->SetOnExecute([this](TQivCustomAction*) {
       if (GetCurrentHierarchicalObject())
         if (const Ref<IFileAges> lAges = RootFileAges())
@@ -190,7 +195,7 @@ bool TAgeOfFilesBaseChartPresenter::IsComparedView()
   const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
   const Ref<IHierarchicalRoot> lRoot = lFolder ? lFolder->GetRoot() : nullptr;
   const TQIVDiskSpaceGlobalOptions* lSettings = ChartSettings();
-  return lRoot && (lRoot->GetState() & 0x80) != 0 && lSettings && lSettings->ShowSizeChangesIfCompared();
+  return lRoot && (lRoot->GetState() & rsCompared) != 0 && lSettings && lSettings->ShowSizeChangesIfCompared();
 }
 
 Ref<IFileAgeDistribution> TAgeOfFilesBaseChartPresenter::GetFileAgeDistribution()

@@ -326,6 +326,18 @@ TEST_F(AgeOfFilesChartTest, AMarkedBarDrivesThePopupMenusSearchAndItsDetailsColu
   Click(-1, 0);
   EXPECT_EQ(Bars().at(lBar).Color, cChartNoColor);
   EXPECT_EQ(lChart->GetLastClickedIndex(), -1);
+  // A presenter let go of leaves the menu's actions without its handlers.
+  Click(lBar, 1);
+  lMenu.hide();
+  lChart->ReleaseChartControl();
+  lChart->Dispose();
+  lShowFiles->trigger();
+  lColumn->trigger();
+  EXPECT_EQ(fSearch->Starts, 1);
+  EXPECT_FALSE(lShowFiles->HasExecuteHandler());
+  EXPECT_FALSE(lColumn->HasExecuteHandler());
+  fManager->UnregisterPresenter(PresenterIDAgeOfFilesChart);
+  fChart = nullptr;
 }
 
 TEST_F(AgeOfFilesChartTest, DatesTheScanDoesNotMeasureGiveNoSearch)
