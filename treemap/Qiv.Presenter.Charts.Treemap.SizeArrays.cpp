@@ -1,6 +1,7 @@
 #include "treemap/Qiv.Presenter.Charts.Treemap.SizeArrays.h"
 
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Filter.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
@@ -153,7 +154,9 @@ void TExtensionSizeArrayMapPresenter::RefreshChartOptions()
     return;
   TTreeMapAdditionalOptions lOptions = GetAdditionalOptions();
   lOptions.Include(tmoShowExtensions);
-  if (lSettings->GroupExtensionsByFileType())
+  // Without file type groups in force there is nothing to group by: the extensions alone.
+  const Ref<IFileTypeGroups> lGroups = TExtensionSizeArray::CurrentFileTypeGroups();
+  if (lSettings->GroupExtensionsByFileType() && lGroups && lGroups->GetCount() > 0)
     lOptions.Include(tmoShowExtensionGroups);
   ReplaceAdditionalOptions(lOptions);
 }

@@ -270,6 +270,18 @@ TEST_F(SizeArrayTreemapTest, FileTypeGroupsHoldTheExtensionCellsAndADoubleClickF
   EXPECT_EQ(TSizeArrayMapBasePresenter::GetFilterColumn(nullptr), TShellColumns::Invalid());
 }
 
+TEST_F(SizeArrayTreemapTest, WithoutFileTypeGroupsInForceGroupingShowsTheExtensions)
+{
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<IFilteredViewTypeSetting, TRecordingFilterSetting>();
+  TQivGlobalContainer::Build();
+  ASSERT_FALSE(TExtensionSizeArray::CurrentFileTypeGroups());
+  fSettings->SetGroupExtensionsByFileType(true);
+  const TSortArrayElement& lRoot = ShowMap(PresenterIDExtensionsMap);
+  EXPECT_FALSE(fMap->GetAdditionalOptions().Contains(tmoShowExtensionGroups));
+  EXPECT_EQ(CellsByKey(lRoot).size(), static_cast<size_t>(ListedBytesByKey().size()));
+}
+
 TEST_F(SizeArrayTreemapTest, TheLimitActionOfThePopupMenuFiltersByTheCellAndIsOffBesideTheCells)
 {
   QMenu lMenu;
