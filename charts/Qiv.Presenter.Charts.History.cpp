@@ -27,11 +27,6 @@ TQIVDiskSpaceGlobalOptions* HistoryChartSettingsOrNil()
 
 // The separator of list items in the user's number format: ";" where the comma is the
 // decimal separator, "," otherwise.
-QChar HistoryTextListSeparator()
-{
-  return TFormatSettings::Current()->DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
-}
-
 bool HistoryChartShowsFiles()
 {
   return TModelSettings::Current()->ViewMode == TViewTypeHelper::ToMetaData(vt_Files);
@@ -77,7 +72,7 @@ QString THistoryBaseChartPresenter::GetTextualRepresentation(int32_t pFormat)
   QString lText = ResStr("History of ") + GetChart()->GetTitle() + QLatin1String("\r\n\r\n") + ResStr("Date") +
                   LineChart()->CreateTextualRepresentation();
   if (pFormat != 2)
-    lText.replace(QLatin1Char('\t'), HistoryTextListSeparator());
+    lText.replace(QLatin1Char('\t'), TextListSeparator());
   return lText;
 }
 

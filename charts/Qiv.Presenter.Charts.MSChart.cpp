@@ -7,6 +7,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "platform/Platform.Errors.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "ui/Qiv.UI.Appearance.h"
@@ -166,6 +167,11 @@ void TQivChartBasePresenter::_UpdateChartInternal()
 void TQivChartBasePresenter::UpdateTitle()
 {
   GetChart()->SetTitle(GetChartTitle() + QLatin1String("\r\n") + GetViewTypeCaption());
+}
+
+QChar TQivChartBasePresenter::TextListSeparator()
+{
+  return TFormatSettings::Current()->DecimalSeparator == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
 }
 
 QString TQivChartBasePresenter::GetViewTypeCaption()

@@ -75,6 +75,9 @@ public:
 
   // The view type caption in parentheses: "(Size)".
   QString GetViewTypeCaption() override;
+  // What the text forms of charts separate their values with outside the tab format (the
+  // exporters' format 2): ";" where the locale writes decimals with ",", else ",".
+  static QChar TextListSeparator();
 
 protected:
   // The subclass's kind of host, without parent.

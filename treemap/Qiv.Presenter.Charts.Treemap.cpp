@@ -742,7 +742,7 @@ int TTreeMapChartBasePresenter::BuildAdditionalElements(const Ref<IHierarchicalE
       if (!lFilterString.isEmpty() && lKey.compare(lFilterString, Qt::CaseInsensitive) != 0)
         continue;
       if (lGroups && !lGroupsOfKey.contains(lKey))
-        return pChildCount; // a key in no group: the groups stand alone
+        continue; // a key in no group has no cell; the keys after it still fill their groups
       Ref<ITreeMapElement> lElement;
       if (lExtensions)
         lElement = Make<TTreemapElementExtension>(pNode);

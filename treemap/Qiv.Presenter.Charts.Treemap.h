@@ -276,6 +276,10 @@ protected:
   virtual void CreateChart();
   // Wires the control's callbacks to the presenter.
   virtual void AssignChartEvents();
+  // For descendants whose RefreshChartOptions fixes the options and the minimum cell size
+  // of the work items instead of taking them from the settings.
+  void ReplaceAdditionalOptions(TTreeMapAdditionalOptions pOptions) { fAdditionalOptions = pOptions; }
+  void SetMinimumSize(int64_t pValue) { fMinimumSize = pValue; }
 
 private:
   class TEventFilter;

@@ -46,7 +46,7 @@ int32_t TQivSizeArrayBaseListPresenter::MapperIndexOf(const QString& pName)
 
 TShellColumnId TQivSizeArrayBaseListPresenter::GetDetailsColumn(const QString& pName) const
 {
-  return TShellColumnId(THierarchicalComparer::ExtensionsFilterFormatId, MapperIndexOf(pName));
+  return TQivExtensionsListPresenter::GetExtensionDetailsColumn(pName);
 }
 
 QString TQivSizeArrayBaseListPresenter::GetLimitedCriteriaName()
@@ -389,6 +389,11 @@ TShellColumnId TQivExtensionsListPresenter::GetGroupedDetailsColumn(const QStrin
   return TShellColumnId(THierarchicalComparer::GroupsFilterFormatId, MapperIndexOf(pName));
 }
 
+TShellColumnId TQivExtensionsListPresenter::GetExtensionDetailsColumn(const QString& pName)
+{
+  return TShellColumnId(THierarchicalComparer::ExtensionsFilterFormatId, MapperIndexOf(pName));
+}
+
 bool TQivExtensionsListPresenter::IsOwnFilterFormat(const TFormatId& pFormat) const
 {
   return pFormat == THierarchicalComparer::ExtensionsFilterFormatId ||
@@ -480,6 +485,11 @@ Ref<IExpression> TQivUsersListPresenter::ExtractSearchExpression()
 }
 
 TShellColumnId TQivUsersListPresenter::GetDetailsColumn(const QString& pName) const
+{
+  return GetUserDetailsColumn(pName);
+}
+
+TShellColumnId TQivUsersListPresenter::GetUserDetailsColumn(const QString& pName)
 {
   return TShellColumnId(THierarchicalComparer::UsersFilterFormatId, MapperIndexOf(pName));
 }

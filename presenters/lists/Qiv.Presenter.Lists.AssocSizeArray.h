@@ -129,6 +129,8 @@ public:
   Ref<IExpression> ExtractSearchExpression() override;
   // The column of a file type group.
   static TShellColumnId GetGroupedDetailsColumn(const QString& pName);
+  // The column of an extension (".txt"), what GetDetailsColumn answers.
+  static TShellColumnId GetExtensionDetailsColumn(const QString& pName);
   // A group's hint is its name; an extension's its file type and the extension
   // ("No file extension" for files without one).
   QString GetHintAt(PVirtualNode pNode) override;
@@ -156,6 +158,8 @@ public:
   QString GetLimitToCriteriaCaption(bool pPlural) override;
   QString GetAddDetailsColumnCaption(bool pPlural) override;
   TShellColumnId GetDetailsColumn(const QString& pName) const override;
+  // The column of an owner, what GetDetailsColumn answers.
+  static TShellColumnId GetUserDetailsColumn(const QString& pName);
   // Owners equal to the selected users.
   Ref<IExpression> ExtractSearchExpression() override;
 

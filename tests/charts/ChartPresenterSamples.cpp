@@ -5,7 +5,11 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "treemap/Korvalin.Presenter.Charts.Treemap.h"
 
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,9 +31,12 @@ public:
     fSettings->SetGroupUsers(true);
     fSettings->SetGroupExtensionsByFileType(false);
     fSettings->SetSortBy(Own(vt_Size));
+    fSettings->SetFileAgeStatistics(true);
     fSettings->SetViewMode(Own(vt_Size));
     if (!fTree.Valid())
       return;
+    if (pID == PresenterIDAgeOfFilesChart)
+      SpreadFileAges(fTree.Path());
     fRoot = ScanTest::TScanRoot::Create(fTree.Path());
     if (!fRoot->ScanAndWait())
       return;
@@ -39,30 +46,58 @@ public:
       fChart = Make<TKRVFoldersPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
     else if (pID == PresenterIDBarChart)
       fChart = Make<TKRVFoldersBarChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+    else if (pID == PresenterIDAgeOfFilesChart)
+      fChart = Make<TKRVAgeOfFilesChartPresenter>(pWindow, nullptr, nullptr, fManager, nullptr, pID);
+    else if (pID == PresenterIDExtensionsMap)
+      fChart = Make<TKorvalinExtensionsTreeMapChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+    else if (pID == PresenterIDUsersMap)
+      fChart = Make<TKorvalinUsersTreeMapChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
     else
       fChart = Make<TKRVSizeArrayPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
     fChart->Update(fRoot->GetRootFolder(), ualFull);
   }
   ~TScannedChartSample() override
   {
-    if (fChart) {
-      fChart->ReleaseChartControl();
+    if (const Ref<TQivChartBasePresenter> lHost =
+            Ref<TQivChartBasePresenter>(dynamic_cast<TQivChartBasePresenter*>(fChart.get())))
+      lHost->ReleaseChartControl();
+    if (fChart)
       fChart->Dispose();
-    }
     if (fManager)
       fManager->Dispose();
     if (fRoot)
       fRoot->Dispose();
   }
-  bool Shown() const { return fChart && fChart->HasChart(); }
+  bool Shown() const
+  {
+    if (const auto* lHost = dynamic_cast<const TQivChartBasePresenter*>(fChart.get()))
+      return lHost->HasChart();
+    const auto* lMap = dynamic_cast<const TTreeMapChartBasePresenter*>(fChart.get());
+    return lMap && lMap->HasChart();
+  }
 
 private:
+  // Files of every age: the n-th file of the tree was last changed (n * 37) mod 900 days ago,
+  // so that each interval up to two years holds some.
+  static void SpreadFileAges(const QString& pPath)
+  {
+    const QDateTime lNow = QDateTime::currentDateTime();
+    int lIndex = 0;
+    QDirIterator lFiles(pPath, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (lFiles.hasNext()) {
+      QFile lFile(lFiles.next());
+      if (lFile.open(QIODevice::ReadWrite))
+        lFile.setFileTime(lNow.addDays(-((lIndex * 37) % 900)), QFileDevice::FileModificationTime);
+      ++lIndex;
+    }
+  }
+
   Ref<TGlobalOptions> fSettings;
   ScanTest::TTree fTree;
   Ref<ScanTest::TScanRoot> fRoot;
   Ref<PresenterTest::TTestView> fView;
   Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  Ref<TQivChartBasePresenter> fChart;
+  Ref<TChartBasePresenter> fChart;
 };
 
 } // namespace
@@ -78,6 +113,12 @@ std::unique_ptr<QDialog> SampleScannedChartWindow(const QString& pKind)
     lID = PresenterIDPieChart;
   else if (pKind == QLatin1String("folders-bar"))
     lID = PresenterIDBarChart;
+  else if (pKind == QLatin1String("age-of-files"))
+    lID = PresenterIDAgeOfFilesChart;
+  else if (pKind == QLatin1String("extensions-map"))
+    lID = PresenterIDExtensionsMap;
+  else if (pKind == QLatin1String("users-map"))
+    lID = PresenterIDUsersMap;
   else
     return nullptr;
   auto lWindow = std::make_unique<QDialog>();
@@ -86,6 +127,7 @@ std::unique_ptr<QDialog> SampleScannedChartWindow(const QString& pKind)
   if (!lSample->Shown())
     return nullptr;
   lWindow->setWindowTitle(QStringLiteral("Chart"));
-  lWindow->resize(640, 440);
+  // The interval labels of the age-of-files bars need the width.
+  lWindow->resize(pKind == QLatin1String("age-of-files") ? 900 : 640, 440);
   return lWindow;
 }

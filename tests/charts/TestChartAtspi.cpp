@@ -1,12 +1,15 @@
-// The charts as an assistive program reads them: over AT-SPI, from another process
+// The charts and maps as an assistive program reads them: over AT-SPI, from another process
 // (scripts/atspi-dump with pyatspi), while this program's event loop answers. Runs under
 // scripts/run-on-atspi (label atspi).
+#include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/ui/AtspiDump.h"
+#include "treemap/Qiv.UI.Treemap.Chart.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -36,4 +39,40 @@ TEST(ChartAtspiTest, TheDumpListsThePieSlicesAndTheBarsByKey)
           << qPrintable(lTree.join(QLatin1Char('\n')));
     lWindow->close();
   }
+}
+
+// The views of the main window over a scanned tree: the age-of-files bars by interval, the
+// extension map's cells by their captions.
+TEST(ChartAtspiTest, TheDumpListsTheAgeIntervalsAndTheExtensionCells)
+{
+  {
+    const std::unique_ptr<QDialog> lWindow = SampleScannedChartWindow(QStringLiteral("age-of-files"));
+    ASSERT_TRUE(lWindow) << "the sample tree could not be made";
+    lWindow->show();
+    QString lError;
+    const QStringList lTree = AtspiTreeOfThisProgram(lError);
+    ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+    for (const char* lInterval :
+         {"1 day", "1 day - 1 week", "1 week - 1 month", "1 month - 6 months", "6 months - 1 year", "> 2 years"})
+      EXPECT_TRUE(lTree.contains(QStringLiteral("list item\t") + QString::fromLatin1(lInterval)))
+          << lInterval << "\n"
+          << qPrintable(lTree.join(QLatin1Char('\n')));
+    lWindow->close();
+  }
+  const std::unique_ptr<QDialog> lWindow = SampleScannedChartWindow(QStringLiteral("extensions-map"));
+  ASSERT_TRUE(lWindow) << "the sample tree could not be made";
+  auto* lMap = lWindow->findChild<TTreemapChart*>();
+  ASSERT_TRUE(lMap);
+  QSignalSpy lTaken(lMap, &TTreemapChart::PictureTaken);
+  lWindow->show();
+  ASSERT_TRUE(lTaken.wait(30000));
+  ASSERT_FALSE(lMap->Cells().isEmpty());
+  QString lError;
+  const QStringList lTree = AtspiTreeOfThisProgram(lError);
+  ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+  for (const TTreemapChart::TCell& lCell : lMap->Cells())
+    EXPECT_TRUE(lTree.contains(QStringLiteral("list item\t") + lCell.Path))
+        << qPrintable(lCell.Path) << "\n"
+        << qPrintable(lTree.join(QLatin1Char('\n')));
+  lWindow->close();
 }

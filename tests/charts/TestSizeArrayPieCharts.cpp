@@ -10,12 +10,12 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/GeneratedTreeListing.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QDirIterator>
 #include <QMap>
-#include <QProcess>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -31,22 +31,11 @@ const QStringList cPieTreeOptions = {QStringLiteral("--files"), QStringLiteral("
 // without one) of the tree as the generator lists it.
 QMap<QString, double> ListedBytesByExtension()
 {
-  QProcess lList;
-  lList.start(QStringLiteral("/usr/bin/python3"),
-              QStringList{MakeTreeScriptPath(), QStringLiteral("--list")} + cPieTreeOptions);
   QMap<QString, double> lBytes;
-  if (!lList.waitForFinished(120000) || lList.exitCode() != 0)
-    return lBytes;
-  for (const QString& lLine : QString::fromUtf8(lList.readAllStandardOutput()).split(u'\n')) {
-    const QStringList lFields = lLine.split(u' ');
-    if (lFields.size() != 4 || lFields.at(0) != QLatin1String("F"))
-      continue;
-    // The last part of a double extension ("tar.gz") is the file's extension.
-    const QString lExtension = lFields.at(2) == QLatin1String("-")
-                                   ? TSizeArrayBaseChartPresenter::KeyCaption(QStringLiteral("."))
-                                   : QLatin1Char('.') + lFields.at(2).section(u'.', -1);
-    lBytes[lExtension] += lFields.at(3).toDouble();
-  }
+  const QMap<QString, double> lListed = GeneratedTreeListing::BytesByExtension(cPieTreeOptions);
+  for (auto lKey = lListed.cbegin(); lKey != lListed.cend(); ++lKey)
+    lBytes[lKey.key() == QLatin1String(".") ? TSizeArrayBaseChartPresenter::KeyCaption(lKey.key()) : lKey.key()] +=
+        lKey.value();
   return lBytes;
 }
 

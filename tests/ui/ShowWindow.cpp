@@ -42,8 +42,9 @@
 // - "chart-history": the history chart presenter over a history database of six scans.
 // - "treemap-standard", "treemap-bevel", "treemap-cushion", "treemap-phong": the treemap
 //   control over its sample tree in each paint mode, the frame of a cell under the pointer.
-// - "chart-folders-pie", "chart-folders-bar", "chart-extensions-pie", "chart-users-pie": the
-//   chart presenters of the main window over the scan of a small generated tree.
+// - "chart-folders-pie", "chart-folders-bar", "chart-extensions-pie", "chart-users-pie",
+//   "chart-extensions-map", "chart-users-map", "chart-age-of-files": the chart and map
+//   presenters of the main window over the scan of a small generated tree.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -167,6 +168,9 @@ const char* const cKnownWindows[] = {
     "chart-folders-bar",
     "chart-extensions-pie",
     "chart-users-pie",
+    "chart-extensions-map",
+    "chart-users-map",
+    "chart-age-of-files",
 };
 // clang-format on
 

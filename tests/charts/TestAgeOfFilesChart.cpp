@@ -1,0 +1,388 @@
+// The age-of-files chart over the scan of a generated tree whose files the test dated into
+// every interval: the bars against the files on disk and against the scan's file-age
+// distribution, the measure of each view, the text form, the marked bar and the popup
+// menu's search and details-column actions, the titles without statistics, and the bars'
+// names for a screen reader.
+#include "charts/Korvalin.Presenter.Charts.h"
+#include "classification/Qiv.FileAge.h"
+#include "core/base/Qiv.Exceptions.h"
+#include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Qiv.ModelSettings.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "search/settings/Search.Options.MatchOptions.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+#include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QSet>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace PresenterTest;
+
+namespace {
+
+const QStringList cAgeTreeOptions = {QStringLiteral("--files"), QStringLiteral("70"),     QStringLiteral("--dirs"),
+                                     QStringLiteral("6"),       QStringLiteral("--seed"), QStringLiteral("31")};
+// Days back for the files of interval i of the default intervals (1, 7, 30, 182, 365, 730,
+// older): each well inside its interval.
+const int cDaysBack[] = {0, 4, 18, 100, 270, 540, 1500};
+constexpr int cIntervals = 7;
+
+struct TExpected
+{
+  int64_t Size[cIntervals] = {};
+  int64_t Files[cIntervals] = {};
+};
+
+class TRecordingSearchStarter : public TInterfacedObject, public virtual IFileSearchStarter
+{
+public:
+  bool StartFileSearch(const Ref<IHierarchicalElement>& pHierarchicalElement, const Ref<IInterface>& pSearchOptions,
+                       const TPresenterID& pSearchType, bool pRunSearch) override
+  {
+    Element = pHierarchicalElement;
+    Options = Ref<TKRVFileMatchOptions>(dynamic_cast<TKRVFileMatchOptions*>(pSearchOptions.get()));
+    SearchType = pSearchType;
+    Run = pRunSearch;
+    ++Starts;
+    return true;
+  }
+  Ref<IHierarchicalElement> Element;
+  Ref<TKRVFileMatchOptions> Options;
+  TPresenterID SearchType;
+  bool Run = false;
+  int Starts = 0;
+};
+
+class AgeOfFilesChartTest : public ::testing::Test
+{
+protected:
+  static void SetUpTestSuite()
+  {
+    sTree = new ScanTest::TTree(cAgeTreeOptions);
+    if (!sTree->Valid())
+      return;
+    // The n-th file goes into interval n mod 7.
+    const QDateTime lNow = QDateTime::currentDateTime();
+    int lIndex = 0;
+    QDirIterator lFiles(sTree->Path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (lFiles.hasNext()) {
+      QFile lFile(lFiles.next());
+      const int lInterval = lIndex++ % cIntervals;
+      if (!lFile.open(QIODevice::ReadWrite) ||
+          !lFile.setFileTime(lNow.addDays(-cDaysBack[lInterval]), QFileDevice::FileModificationTime)) {
+        sWhyNot = "the files could not be dated";
+        return;
+      }
+      sExpected.Size[lInterval] += lFile.size();
+      ++sExpected.Files[lInterval];
+    }
+  }
+  static void TearDownTestSuite()
+  {
+    delete sTree;
+    sTree = nullptr;
+  }
+  void SetUp() override
+  {
+    if (!sTree->Valid())
+      GTEST_SKIP() << sTree->WhyNot();
+    if (!sWhyNot.empty())
+      GTEST_SKIP() << sWhyNot;
+    TRunMode::SetUnattended(false);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetFileAgeStatistics(true);
+    fSettings->SetChartShowCosts(false);
+    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
+    fSettings->SetViewMode(Own(vt_Size)); // publishes the snapshot
+    fPanel = std::make_unique<QWidget>();
+    new QVBoxLayout(fPanel.get());
+    fPanel->resize(640, 440);
+    fView = Make<TTestView>();
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fSearch = Make<TRecordingSearchStarter>();
+  }
+  void TearDown() override
+  {
+    if (fChart) {
+      fChart->ReleaseChartControl();
+      fChart->Dispose();
+    }
+    if (fManager)
+      fManager->Dispose();
+    if (fRoot)
+      fRoot->Dispose();
+    fSettings = nullptr;
+  }
+  bool Scan()
+  {
+    fRoot = ScanTest::TScanRoot::Create(sTree->Path());
+    return fRoot->ScanAndWait();
+  }
+  Ref<TKRVAgeOfFilesChartPresenter> Chart(QMenu* pMenu = nullptr)
+  {
+    fChart =
+        Make<TKRVAgeOfFilesChartPresenter>(fPanel.get(), pMenu, nullptr, fManager, fSearch, PresenterIDAgeOfFilesChart);
+    fManager->RegisterPresenter(PresenterIDAgeOfFilesChart, fChart, true);
+    fView->SetVisible(PresenterIDAgeOfFilesChart, true);
+    fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
+    fChart->Update(fRoot->GetRootFolder(), ualFull);
+    return fChart;
+  }
+  QList<TQivChartPoint> Bars() const
+  {
+    const auto* lSeries = dynamic_cast<TQivChartSeries*>(fChart->GetChart()->GetSeries().get());
+    return lSeries ? lSeries->Points() : QList<TQivChartPoint>();
+  }
+  void Click(int32_t pSegment, int32_t pButton, bool pDoubleClick = false)
+  {
+    TQivMouseEvent lEvent;
+    lEvent.Segment = pSegment;
+    lEvent.NoSegment = pSegment < 0;
+    lEvent.Button = pButton;
+    lEvent.DoubleClick = pDoubleClick;
+    Q_EMIT fChart->GetChart()->Click(lEvent);
+  }
+
+  static inline ScanTest::TTree* sTree = nullptr;
+  static inline TExpected sExpected;
+  static inline std::string sWhyNot;
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<QWidget> fPanel;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  Ref<TRecordingSearchStarter> fSearch;
+  Ref<ScanTest::TScanRoot> fRoot;
+  Ref<TKRVAgeOfFilesChartPresenter> fChart;
+};
+
+// Every file node below pFolder, its files nodes opened.
+QList<Ref<IHierarchicalElement>> FilesBelow(const Ref<IHierarchicalElement>& pFolder)
+{
+  QList<Ref<IHierarchicalElement>> lFiles;
+  QSet<Ref<IHierarchicalElement>> lSeen;
+  QList<Ref<IHierarchicalElement>> lPending{pFolder};
+  while (!lPending.isEmpty()) {
+    const Ref<IHierarchicalElement> lNode = lPending.takeLast();
+    for (const Ref<IHierarchicalElement>& lChild :
+         FolderChartChildren(lNode, THierarchicalObjectTypes{htFolder, htFileCollection, htFile})) {
+      if (lSeen.contains(lChild))
+        continue;
+      lSeen.insert(lChild);
+      (lChild->GetHierarchicalObjectType() == htFile ? lFiles : lPending).append(lChild);
+    }
+  }
+  return lFiles;
+}
+
+} // namespace
+
+TEST_F(AgeOfFilesChartTest, TheBarsAreTheFilesOfEachIntervalAsOnDiskAndInTheScansDistribution)
+{
+  ASSERT_TRUE(Scan());
+  struct TCase
+  {
+    TShellColumnId View;
+    TShellColumnId Measured;
+  };
+  // A percent view measures allocated space.
+  const TCase lCases[] = {{Own(vt_Size), Own(vt_Size)},
+                          {Own(vt_Files), Own(vt_Files)},
+                          {Own(vt_Allocated), Own(vt_Allocated)},
+                          {Own(vt_Percent), Own(vt_Allocated)}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(TMetaDataHelper::GetCaption(lCase.View).toStdString());
+    fSettings->SetViewMode(lCase.View);
+    const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
+    const Ref<IFileAgeDistribution> lDistribution = lChart->GetFileAgeDistribution();
+    ASSERT_TRUE(lDistribution);
+    const QList<TQivChartPoint> lBars = Bars();
+    ASSERT_EQ(lBars.size(), cIntervals);
+    const Ref<IFileAges> lAges = lDistribution->GetFileAges();
+    for (int i = 0; i < cIntervals; ++i) {
+      const TQivChartPoint& lBar = lBars.at(i);
+      const Ref<IBasicSizeData> lItem = lDistribution->GetItem(i);
+      EXPECT_EQ(lBar.Legend, lAges->GetLabel(i));
+      EXPECT_EQ(lBar.Value, static_cast<double>(lItem->GetPlainValue(lCase.Measured))) << i;
+      // The scan put exactly the files dated into the interval there.
+      EXPECT_EQ(lItem->GetFiles(), sExpected.Files[i]) << i;
+      EXPECT_EQ(lItem->GetSize(), sExpected.Size[i]) << i;
+      if (TMetaDataHelper::IsViewType(lCase.Measured, vt_Files)) {
+        EXPECT_EQ(lBar.Value, static_cast<double>(sExpected.Files[i])) << i;
+      } else if (TMetaDataHelper::IsViewType(lCase.Measured, vt_Size)) {
+        EXPECT_EQ(lBar.Value, static_cast<double>(sExpected.Size[i])) << i;
+      }
+    }
+    // The bars add up to the folder.
+    double lSum = 0;
+    for (const TQivChartPoint& lBar : lBars)
+      lSum += lBar.Value;
+    EXPECT_EQ(lSum, static_cast<double>(fRoot->GetRootFolder()->GetPlainValue(lCase.Measured)));
+    lChart->ReleaseChartControl();
+    lChart->Dispose();
+    fManager->UnregisterPresenter(PresenterIDAgeOfFilesChart);
+    fChart = nullptr;
+  }
+}
+
+TEST_F(AgeOfFilesChartTest, TheTextFormKeepsTabsForFormatTwoAndCopiesToTheClipboard)
+{
+  ASSERT_TRUE(Scan());
+  const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
+  const QStringList lLines = lChart->GetTextualRepresentation(2).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  // The title's lines, then one line per interval: label, value, percentage.
+  ASSERT_GE(lLines.size(), cIntervals);
+  const Ref<IFileAges> lAges = lChart->GetFileAgeDistribution()->GetFileAges();
+  const QStringList lRows = lLines.mid(lLines.size() - cIntervals);
+  for (int i = 0; i < cIntervals; ++i) {
+    const QStringList lFields = lRows.at(i).split(u'\t');
+    ASSERT_EQ(lFields.size(), 4) << lRows.at(i).toStdString();
+    EXPECT_EQ(lFields.at(0), lAges->GetLabel(i));
+    EXPECT_TRUE(lFields.at(2).endsWith(QLatin1String(" %"))) << lFields.at(2).toStdString();
+    EXPECT_TRUE(lFields.at(3).isEmpty());
+  }
+  const QString lOther = lChart->GetTextualRepresentation(1);
+  EXPECT_FALSE(lOther.contains(u'\t'));
+  EXPECT_EQ(lOther.count(TQivChartBasePresenter::TextListSeparator()),
+            lChart->GetTextualRepresentation(2).count(u'\t') +
+                lChart->GetTextualRepresentation(2).count(TQivChartBasePresenter::TextListSeparator()));
+  ASSERT_TRUE(lChart->CopyToClipboard(ctmText));
+  EXPECT_EQ(QApplication::clipboard()->text(), lChart->GetTextualRepresentation(2));
+}
+
+TEST_F(AgeOfFilesChartTest, AMarkedBarDrivesThePopupMenusSearchAndItsDetailsColumn)
+{
+  ASSERT_TRUE(Scan());
+  QMenu lMenu;
+  auto* lShowFiles = new TChartShowFilesOfFileAgeAction(&lMenu);
+  auto* lCopy = new TChartCopyPlainTextAction(&lMenu);
+  auto* lColumn = new TAddDetailsColumnAction(&lMenu);
+  lMenu.addActions({lShowFiles, lCopy, lColumn});
+  const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart(&lMenu);
+  const Ref<IFileAges> lAges = lChart->GetFileAgeDistribution()->GetFileAges();
+
+  // Beside the bars: nothing marked, the search and the column need a bar.
+  Click(-1, 1);
+  lMenu.hide();
+  EXPECT_EQ(lChart->GetLastClickedIndex(), -1);
+  EXPECT_FALSE(lShowFiles->isEnabled());
+  EXPECT_TRUE(lCopy->isEnabled());
+  lColumn->Update();
+  EXPECT_FALSE(lColumn->isEnabled());
+  EXPECT_FALSE(lChart->CanExtractSearchExpression());
+
+  const int lBar = 2;
+  Click(lBar, 1);
+  lMenu.hide();
+  EXPECT_EQ(lChart->GetLastClickedIndex(), lBar);
+  EXPECT_TRUE(lShowFiles->isEnabled());
+  EXPECT_EQ(Bars().at(lBar).Color,
+            TColorHelper::ToARGB(TColorHelper::GetReducedColor(fSettings->UniChartColor(), 0.12), 255));
+  ASSERT_TRUE(lChart->CanExtractSearchExpression());
+  lShowFiles->trigger();
+  ASSERT_EQ(fSearch->Starts, 1);
+  EXPECT_EQ(fSearch->Element, fRoot->GetRootFolder());
+  EXPECT_TRUE(fSearch->Run);
+  ASSERT_TRUE(fSearch->Options);
+  EXPECT_EQ(fSearch->Options->Title, lAges->GetLabel(lBar));
+  // The search finds the files of that interval and no others.
+  const Ref<IExpression> lExpression = fSearch->Options->ExpressionTree;
+  ASSERT_TRUE(lExpression);
+  int lMatched = 0;
+  const QList<Ref<IHierarchicalElement>> lAll = FilesBelow(fRoot->GetRootFolder());
+  int64_t lTotal = 0;
+  for (const int64_t lFilesOfInterval : sExpected.Files)
+    lTotal += lFilesOfInterval;
+  ASSERT_EQ(lAll.size(), lTotal);
+  for (const Ref<IHierarchicalElement>& lFile : lAll)
+    if (lExpression->Matches(lFile.get())->Value() == TMatchResultValue::Match)
+      ++lMatched;
+  EXPECT_EQ(lMatched, sExpected.Files[lBar]);
+
+  // The interval's column: added, then hidden on the screen again.
+  lColumn->Update();
+  EXPECT_TRUE(lColumn->isEnabled());
+  EXPECT_EQ(lColumn->text(), QStringLiteral("Add column for this interval to the &Details list"));
+  lColumn->trigger();
+  EXPECT_TRUE(TAgeOfFilesBaseChartPresenter::IsFileAgeColumnVisibleInDetails(lAges, lBar));
+  lColumn->Update();
+  EXPECT_EQ(lColumn->text(), QStringLiteral("Remove column for this interval from the &Details list"));
+  lColumn->trigger();
+  EXPECT_FALSE(TAgeOfFilesBaseChartPresenter::IsFileAgeColumnVisibleInDetails(lAges, lBar));
+
+  // Clicking beside the bars gives the marked bar its colour back.
+  Click(-1, 0);
+  EXPECT_EQ(Bars().at(lBar).Color, cChartNoColor);
+  EXPECT_EQ(lChart->GetLastClickedIndex(), -1);
+  // A presenter let go of leaves the menu's actions without its handlers.
+  Click(lBar, 1);
+  lMenu.hide();
+  lChart->ReleaseChartControl();
+  lChart->Dispose();
+  lShowFiles->trigger();
+  lColumn->trigger();
+  EXPECT_EQ(fSearch->Starts, 1);
+  EXPECT_FALSE(lShowFiles->HasExecuteHandler());
+  EXPECT_FALSE(lColumn->HasExecuteHandler());
+  fManager->UnregisterPresenter(PresenterIDAgeOfFilesChart);
+  fChart = nullptr;
+}
+
+TEST_F(AgeOfFilesChartTest, DatesTheScanDoesNotMeasureGiveNoSearch)
+{
+  const Ref<IFileAges> lAges = Make<TFileAges>(true);
+  EXPECT_TRUE(TAgeOfFilesBaseChartPresenter::GetExpressionForIntervalIndex(lAges, dtLastChange, 1));
+  try {
+    TAgeOfFilesBaseChartPresenter::GetExpressionForIntervalIndex(lAges, dtLastSave, 1);
+    ADD_FAILURE() << "no error for the last-save date";
+  } catch (const ERangeError& lError) {
+    EXPECT_EQ(lError.Message(), QStringLiteral("Unknown Date type 3"));
+  }
+  // Indexes outside the intervals name no column.
+  EXPECT_FALSE(TAgeOfFilesBaseChartPresenter::IsFileAgeColumnVisibleInDetails(lAges, -1));
+  EXPECT_FALSE(TAgeOfFilesBaseChartPresenter::IsFileAgeColumnVisibleInDetails(lAges, lAges->GetCount()));
+  EXPECT_FALSE(TAgeOfFilesBaseChartPresenter::IsFileAgeColumnVisibleInDetails(nullptr, 0));
+}
+
+TEST_F(AgeOfFilesChartTest, WithoutStatisticsTheTitleSaysWhetherTheyAreOffOrNeedARescan)
+{
+  fSettings->SetFileAgeStatistics(false);
+  fSettings->SetViewMode(Own(vt_Allocated)); // publishes the snapshot
+  ASSERT_TRUE(Scan());
+  const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
+  EXPECT_FALSE(lChart->GetFileAgeDistribution());
+  EXPECT_EQ(lChart->GetChart()->GetTitle(),
+            QStringLiteral("The option to create this statistics is currently not activated."));
+  EXPECT_TRUE(Bars().isEmpty());
+  fSettings->SetFileAgeStatistics(true);
+  fSettings->SetViewMode(Own(vt_Size));
+  lChart->Update(fRoot->GetRootFolder(), ualFull);
+  EXPECT_EQ(lChart->GetChart()->GetTitle(), QStringLiteral("A rescan must be performed to gather this information."));
+}
+
+TEST_F(AgeOfFilesChartTest, AScreenReaderFindsTheBarsByTheirIntervals)
+{
+  ASSERT_TRUE(Scan());
+  const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
+  fPanel->show();
+  QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lChart->GetChart());
+  ASSERT_TRUE(lAccessible);
+  const Ref<IFileAges> lAges = lChart->GetFileAgeDistribution()->GetFileAges();
+  ASSERT_EQ(lAccessible->childCount(), cIntervals);
+  for (int i = 0; i < cIntervals; ++i)
+    EXPECT_EQ(lAccessible->child(i)->text(QAccessible::Name), lAges->GetLabel(i));
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(fPanel.get());
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
+}
