@@ -47,6 +47,15 @@ void TTreemapWorkItem::SetCachedElementsRoot(const TSortArrayElement& pRoot)
   fRootFetched = true;
 }
 
+QImage TreemapCanvasImage(QSize pSize, int pPPI)
+{
+  QImage lImage(pSize, QImage::Format_RGB32);
+  const int lDotsPerMeter = static_cast<int>(Round(pPPI / 0.0254));
+  lImage.setDotsPerMeterX(lDotsPerMeter);
+  lImage.setDotsPerMeterY(lDotsPerMeter);
+  return lImage;
+}
+
 int TTreemapWorkItem::ScaleToCanvas(double pValue) const
 {
   return static_cast<int>(Round(fCanvasPPI / 96.0 * pValue));
@@ -122,16 +131,13 @@ void TTreemapWorkItem::DoWork()
     return;
   try {
     if (fPaintingEnabled) {
+      // The pictures are made at the item's resolution (a new QImage says 72 dpi), so that
+      // text, paddings and the hit tests all count in the same pixels.
       if (!fClientRect.IsEmpty())
-        fClientBitmap = QImage(fClientRect.Width(), fClientRect.Height(), QImage::Format_RGB32);
+        fClientBitmap = TreemapCanvasImage(QSize(fClientRect.Width(), fClientRect.Height()), fCanvasPPI);
       if (!fLegendRect.IsEmpty())
-        fLegendBitmap = QImage(fLegendRect.Width(), fLegendRect.Height(), QImage::Format_RGB32);
-      if (!fClientBitmap.isNull()) {
-        const int lPPI = static_cast<int>(Round(fClientBitmap.dotsPerMeterY() * 0.0254));
-        if (lPPI > 0)
-          fCanvasPPI = lPPI;
-        fHeaderHeight = -1;
-      }
+        fLegendBitmap = TreemapCanvasImage(QSize(fLegendRect.Width(), fLegendRect.Height()), fCanvasPPI);
+      fHeaderHeight = -1;
     }
     if (fClientBitmap.isNull()) {
       PaintTreemap(fZoomRect);
@@ -227,7 +233,7 @@ int TTreemapWorkItem::CaptionHeaderHeight() const
   if (fHeaderHeight < 0) {
     // measured as the painting draws the caption: on a picture of the client bitmap's kind,
     // below the caption's offset of one pixel
-    const QImage lDevice(1, 1, QImage::Format_RGB32);
+    const QImage lDevice = TreemapCanvasImage(QSize(1, 1), fCanvasPPI);
     fHeaderHeight = QFontMetrics(fFont, &lDevice).height() + std::max(1, ScaleToCanvas(1));
   }
   return fHeaderHeight;

@@ -23,6 +23,8 @@ class ITreeMapWorkItem;
 
 // The delimiter between the captions of a hint path (and of a cell's accessible name).
 inline constexpr QChar cTreemapHintPathDelimiter = u'/';
+// A picture of pSize at pPPI pixels per inch, as the work items paint and measure on.
+QImage TreemapCanvasImage(QSize pSize, int pPPI);
 class TTreemapPainter;
 struct TTreemapCushionSurface;
 
@@ -152,6 +154,17 @@ public:
   }
   void SetCaptionRest(const QString& pValue) { fCaptionRest = pValue; }
   void SetLegendBackgroundColor(TColor pValue) { fLegendBackgroundColor = pValue; }
+  // The outline of the legend strip; the control gives its palette's text colour, which
+  // stands out on the legend background in light and dark styles alike.
+  void SetLegendFrameColor(TColor pValue) { fLegendFrameColor = pValue; }
+  // The resolution the item lays out, paints and hit-tests at (pixels per inch, 96 unless
+  // set): its pictures are made at it, so that a hit test given the same value finds the
+  // rectangles the painting drew.
+  void SetCanvasPPI(int pValue)
+  {
+    fCanvasPPI = pValue > 0 ? pValue : 96;
+    fHeaderHeight = -1;
+  }
   // The legend's entries (colour, text); empty: one entry per level drawn.
   void SetLegendContent(const QList<QPair<TColor, QString>>& pValue) { fLegendContent = pValue; }
   // A layout without painting: the laid-out tree only (hit tests, measurements).
@@ -229,6 +242,7 @@ private:
   mutable int fHeaderHeight = -1;
   QString fCaptionRest;
   TColor fLegendBackgroundColor = 0xFFFFFF;
+  TColor fLegendFrameColor = 0;
   QList<QPair<TColor, QString>> fLegendContent;
   Ref<IInterface> fProviderData;
   // Set while DoWork paints: the painter over the client picture, and the root's cushion.

@@ -257,6 +257,7 @@ void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
     pLatest = lTimes->Latest.load();
     pCurrent = lTimes->Current.load();
   };
+  pItem.SetCanvasPPI(logicalDpiY());
   pItem.SetFont(font());
   TTreemapFlags lFlags = fFlags;
   lFlags.Exclude(tmfCacheInvalid);
@@ -394,6 +395,8 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
   if (!fHasCachedRoot || !fMapRect.contains(pPoint))
     return lHint;
   Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+  // at the resolution the picture was painted at
+  lItem->SetCanvasPPI(logicalDpiY());
   TTreemapFlags lFlags = fFlags;
   lFlags.Include(tmfExporting);
   lItem->SetFlags(lFlags);
