@@ -320,7 +320,7 @@ void TTreemapPainter::PaintRestBlock(const TTreemapRect& pRect, int64_t pTotal, 
 void TTreemapPainter::PaintLegend(const TTreemapRect& pRect, int pDeepestLayer)
 {
   const int lMargin = fItem.ScaleToCanvas(5);
-  fCanvas.setPen(QPen(Qt::black, 1));
+  fCanvas.setPen(QPen(TreemapQColor(fItem.fLegendFrameColor), 1));
   fCanvas.setBrush(TreemapQColor(fItem.fLegendBackgroundColor));
   fCanvas.drawRect(pRect.ToQRect().adjusted(0, 0, -1, -1));
   if (pRect.Height() < 2 * lMargin)

@@ -21,6 +21,12 @@ constexpr int cTreemapZoomStep = 10;
 // The width of the frame around the element under the pointer.
 constexpr int cHoverFrameWidth = 3;
 
+// A palette colour as the work items take colours (TColor holds red in its low byte).
+TColor TreemapTColor(const QColor& pColor)
+{
+  return TColor(pColor.red()) | TColor(pColor.green()) << 8 | TColor(pColor.blue()) << 16;
+}
+
 // The control's item: tells the control when it has gone, also when it was cancelled (a
 // cancelled item reports no completion), so that the control knows what is in flight. The
 // last reference goes after the completion has been delivered, so the notice follows it.
@@ -270,8 +276,8 @@ void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
   pItem.SetPhongShading(fPhong);
   // TColor holds red in its low byte
   const QColor lLegendBackground = palette().color(QPalette::Base);
-  pItem.SetLegendBackgroundColor(TColor(lLegendBackground.red()) | TColor(lLegendBackground.green()) << 8 |
-                                 TColor(lLegendBackground.blue()) << 16);
+  pItem.SetLegendBackgroundColor(TreemapTColor(lLegendBackground));
+  pItem.SetLegendFrameColor(TreemapTColor(palette().color(QPalette::Text)));
   const bool lCushion = fPaintAlgorithm == paCushion || fPaintAlgorithm == paCushionPhong;
   pItem.SetColors(lCushion ? fColors3D : fColors2D);
   const TRects lRects = CalculateRects(size());
