@@ -588,16 +588,18 @@ void TTreemapChart::paintEvent(QPaintEvent*)
     lPainter.drawImage(fMapRect.topLeft(), fMapImage);
   if (!fHoverRect.isEmpty()) {
     // the highlight between a dark line outside and a line of its text colour inside, so that
-    // the frame stands out on light and dark cells alike
+    // the frame stands out on light and dark cells alike. It lies around the cell, in the
+    // padding between cells, and takes only the cell's outermost pixels: the caption at the
+    // cell's top left (right at the edge in the cushion modes) stays readable.
     lPainter.setBrush(Qt::NoBrush);
     lPainter.setClipRect(fMapRect);
-    for (int i = 0; i < cHoverFrameWidth + 2; ++i) {
+    for (int i = -cHoverFrameWidth; i <= 0; ++i) {
       const QRect lRing = fHoverRect.adjusted(i, i, -i - 1, -i - 1);
       if (lRing.width() < 1 || lRing.height() < 1)
         break;
-      const QPalette::ColorRole lRole = i == 0                  ? QPalette::Shadow
-                                        : i <= cHoverFrameWidth ? QPalette::Highlight
-                                                                : QPalette::HighlightedText;
+      const QPalette::ColorRole lRole = i == -cHoverFrameWidth ? QPalette::Shadow
+                                        : i < 0                ? QPalette::Highlight
+                                                               : QPalette::HighlightedText;
       lPainter.setPen(QPen(palette().color(lRole), 0));
       lPainter.drawRect(lRing);
     }
