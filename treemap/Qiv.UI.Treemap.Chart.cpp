@@ -70,7 +70,7 @@ TTreemapChart::TTreemapChart(QWidget* pParent)
   fHintTimer->setInterval(1000);
   connect(fHintTimer, &QTimer::timeout, this, [this] {
     if (fFlags.Contains(tmfShowHint) && !fHintText.isEmpty() && underMouse())
-      QToolTip::showText(QCursor::pos(), fHintText, this);
+      QToolTip::showText(QCursor::pos(), HintRichText(fHintText), this);
   });
   InstallTreemapAccessibleFactory();
 }
@@ -535,6 +535,13 @@ QString TTreemapChart::HintText(QPoint pPoint) const
     lText = ResStr("Name: ") + lHint.TreemapItem.Caption + u'\n' + ResStr("Path: ") + lHint.HintPath + u'\n' +
             ResStr("Size: ") + QString::number(lHint.TreemapItem.Value);
   return lText;
+}
+
+QString TTreemapChart::HintRichText(const QString& pHintText)
+{
+  QString lText = pHintText;
+  lText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return QStringLiteral("<p style=\"white-space:pre\">") + lText.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void TTreemapChart::UpdateHint(QPoint pPoint)

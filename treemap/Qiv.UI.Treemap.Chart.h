@@ -111,6 +111,9 @@ public:
   // name, path and size; empty where there is no element. Shown as the tooltip once the
   // pointer has rested on one element for a second (while tmfShowHint is set).
   QString HintText(QPoint pPoint) const;
+  // The tooltip of a hint text: its characters as they are (a name may hold "<" or "&"),
+  // blanks and line breaks kept, never read as markup.
+  static QString HintRichText(const QString& pHintText);
   std::function<void(TTreemapElementID pElementID, QString& pHintText)> OnGetHint;
   std::function<void(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex, QString& pHintText)>
       OnGetHintExt;
