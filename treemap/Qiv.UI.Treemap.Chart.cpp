@@ -431,7 +431,8 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
 }
 
 namespace {
-// The format of a picture file by its extension: "jpeg", "png", else "bmp".
+// The format of a picture file by its extension: "jpeg", "png", "gif", else "bmp". Where
+// no GIF writer is at hand a ".gif" name is refused by the writer rather than given a bitmap.
 QByteArray TreemapPictureFormat(QString pPath)
 {
   while (pPath.endsWith(u'/'))
@@ -440,6 +441,8 @@ QByteArray TreemapPictureFormat(QString pPath)
     return QByteArrayLiteral("jpeg");
   if (pPath.endsWith(u".png", Qt::CaseInsensitive))
     return QByteArrayLiteral("png");
+  if (pPath.endsWith(u".gif", Qt::CaseInsensitive))
+    return QByteArrayLiteral("gif");
   return QByteArrayLiteral("bmp");
 }
 } // namespace
@@ -461,7 +464,7 @@ QImage ComposedTreemapPicture(const QImage& pMap, const QRect& pMapRect, const Q
 }
 } // namespace
 
-void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExportHeight)
+void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExportHeight, const QString& pTitle)
 {
   Ref<TTreemapWorkItem> lItem;
   TQivThread::Synchronize([&] {
@@ -510,7 +513,7 @@ void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExpo
   if (lPicture.isNull())
     throw ETreemapPictureError(
         Format(ResStr("The picture could not be written to %s: %s"), {lPath, ResStr("nothing could be rendered")}));
-  SaveTreemapPicture(lPicture, lPath, TreemapPictureFormat(lPath), 100);
+  SaveTreemapPicture(lPicture, lPath, TreemapPictureFormat(lPath), 100, pTitle);
 }
 
 void TTreemapChart::CopyToClipboardBitmap() const

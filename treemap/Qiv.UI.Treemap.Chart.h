@@ -136,11 +136,13 @@ public:
   void TrackHover(QPoint pPoint);
 
   // Writes the picture, rendered again at pExportWidth x pExportHeight (a negative side: the
-  // shown one), to pPath: JPEG (quality 100) for ".jpg" and ".jpeg", PNG for ".png", a bitmap
+  // shown one), to pPath: JPEG (quality 100, pTitle as its title) for ".jpg" and ".jpeg", PNG
+  // for ".png", GIF for ".gif" where a GIF writer exists (else the name is refused), a bitmap
   // for any other extension (compared ignoring case). OnBeforeSave may change the path or
   // veto; an empty path writes nothing. Any thread: the item is made on the main thread, and
   // rendered and written on the calling one. Raises ETreemapPictureError or EOSError.
-  void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1);
+  void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1,
+                  const QString& pTitle = QString());
   std::function<void(QString& pFilePath, bool& pDoSave)> OnBeforeSave;
   // Puts the shown picture on the clipboard, with the legend strip below the map when it is
   // shown. Main thread.
