@@ -188,6 +188,8 @@ void TTreeMapChartBasePresenter::AssignChartEvents()
   };
   lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
   lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
+  lChart->OnGetHintExt = [this](TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex,
+                                QString& pHintText) { TreeMapGetHint(pElementID, pParentID, pIndex, pHintText); };
   lChart->OnCreateDataObject = [this](TTreemapElementID pElementID, TTreemapElementID, int) {
     return CreateDataObject(pElementID);
   };
@@ -241,6 +243,7 @@ void TTreeMapChartBasePresenter::Dispose()
     lChart->OnGetChildData = nullptr;
     lChart->OnNewWorkItem = nullptr;
     lChart->OnWorkItemDone = nullptr;
+    lChart->OnGetHintExt = nullptr;
     if (fEventFilter)
       lChart->removeEventFilter(fEventFilter.get());
   }
@@ -539,6 +542,162 @@ bool TTreeMapChartBasePresenter::IsElementExpanded(const Ref<IHierarchicalElemen
   const Ref<IViewStateManager<IHierarchicalElement>> lStates =
       Supports<IViewStateManager<IHierarchicalElement>>(lPresenters.first());
   return !lStates || lStates->GetStateInView(pElement, vsExpanded);
+}
+
+// ---- hints -------------------------------------------------------------------------------------------
+
+namespace {
+// A cell caption's name part: what stands before the blank before its last "(" (the caption
+// is the name and " (" + the formatted value + ")").
+QString TreemapCaptionKey(const QString& pCaption)
+{
+  const qsizetype lOpen = pCaption.lastIndexOf(u'(');
+  return lOpen < 1 ? pCaption : pCaption.left(lOpen - 1);
+}
+} // namespace
+
+void TTreeMapChartBasePresenter::TreeMapGetHint(TTreemapElementID pElementID, TTreemapElementID, int,
+                                                QString& pHintText)
+{
+  TQIVDiskSpaceGlobalOptions* lOptions = TreemapSettingsOrNil();
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (!lOptions || !lCurrent || IsUnavailable(lCurrent))
+    return;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TShellColumnId lSizeColumn = TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_Size) ||
+                                             TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_Allocated) ||
+                                             TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_CDSize)
+                                         ? lSettings->ViewMode
+                                         : Own(vt_Size);
+  const TShellColumnId lFilter =
+      fAdditionalOptions.Contains(tmoIgnoreGlobalFilters) ? TShellColumns::Invalid() : lSettings->FilteredViewType;
+  const bool lLong = lOptions->ChartShowLongTooltips();
+  IViewTypeColumns* lColumns = lOptions->Columns();
+
+  Ref<IInterface> lElement = pElementID == cNoTreemapElement ? nullptr : OwnLayoutData().ElementFromID(pElementID);
+  if (!lElement)
+    lElement = lCurrent;
+
+  QString lText;
+  Ref<IHierarchicalElement> lNode;
+  // One line for pColumn when the Columns setting holds it; an empty pValue stands for the
+  // node's own value in the column.
+  const auto AddHintLine = [&](const TShellColumnId& pColumn, QString pValue) {
+    Ref<IColumn> lColumn;
+    if (!lColumns || !lColumns->TryGetValue(pColumn, lColumn))
+      return;
+    if (pValue.isEmpty() && lNode)
+      pValue = THierarchicalComparer::GetFilteredFormattedString(Ref<IMetaDataFormatter>(lNode), pColumn, lFilter,
+                                                                 lSettings->SizeFormat);
+    lText += FormatHintLine(TMetaDataHelper::GetCaption(pColumn), pValue);
+  };
+
+  if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement)) {
+    lNode = lAdditional->HierarchicalElement();
+    if (!lNode || IsUnavailable(lNode))
+      return;
+    const QString lPath = lNode->GetFormattedString(Own(vt_FullPath));
+    const QString lFolder = TPath::EndsWithPathDelimiter(lPath) ? lPath : lPath + TPath::GetPathDelimiter(lPath);
+    const bool lUser = static_cast<bool>(Supports<ITreeMapElementUser>(lAdditional));
+    const bool lExtension = static_cast<bool>(Supports<ITreeMapElementExtension>(lAdditional));
+    const bool lGroup = static_cast<bool>(Supports<ITreeMapElementExtensionGroup>(lAdditional));
+    if (!lUser && !lExtension && !lGroup) {
+      pHintText.clear(); // the drive and free-space cells
+      return;
+    }
+    const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(lNode);
+    const Ref<ICustomAssocSizeArray> lSizeArray = !lProvider ? nullptr
+                                                  : lUser    ? lProvider->GetUserSizeArray()
+                                                             : lProvider->GetExtensionSizeArray();
+    if (!lSizeArray || lSizeArray->IsEmpty()) {
+      pHintText.clear();
+      return;
+    }
+    const Ref<IBasicSizeData> lReference = Supports<IBasicSizeData>(lNode);
+    const QString lCaption = lAdditional->GetCaption();
+    const auto lOfKey = [&](const QString& pKey, TViewType pColumn, bool pWithReference) {
+      return lSizeArray->GetFormattedString(pKey, Own(pColumn), lSettings->SizeFormat,
+                                            pWithReference ? lReference : nullptr);
+    };
+    if (lUser || lExtension) {
+      const QString lKey = lUser ? TreemapCaptionKey(lCaption) : TreemapCaptionKey(lCaption).mid(1);
+      const QString lName = lUser ? lKey : QLatin1Char('*') + lKey;
+      const QString lDisplayPath = lFolder + (lUser ? QLatin1Char('[') + lKey + QLatin1Char(']') : lName);
+      if (!lLong) {
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(lSizeColumn, lSizeArray->GetFormattedString(lKey, lSizeColumn, lSettings->SizeFormat, nullptr));
+        AddHintLine(Own(vt_Files), lOfKey(lKey, vt_Files, false));
+        AddHintLine(Own(vt_Folders), QStringLiteral("0"));
+      } else {
+        AddHintLine(Own(vt_Name), lName);
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(Own(vt_Size), lOfKey(lKey, vt_Size, false));
+        AddHintLine(Own(vt_Allocated), lOfKey(lKey, vt_Allocated, false));
+        AddHintLine(Own(vt_Percent), lOfKey(lKey, vt_Percent, true));
+        AddHintLine(Own(vt_Files), lOfKey(lKey, vt_Files, false));
+        AddHintLine(Own(lUser ? vt_Owner : vt_Extension), lKey);
+        AddHintLine(Own(vt_DisplayPathWithoutName), lPath);
+        AddHintLine(Own(vt_PathLength), QString());
+      }
+    } else {
+      // a file type group: the sums of the keys the group walk gives this group
+      const QString lKey = TreemapCaptionKey(lCaption);
+      const Ref<TSizeData> lSizeData = Make<TSizeData>();
+      const Ref<IFileTypeGroups> lGroups = TExtensionSizeArray::CurrentFileTypeGroups();
+      TCustomAssocSizeArray::FillCustomAssocSizeArrayGrouped(
+          lSizeArray,
+          [&](const QString& pKey, int pGroupIndex, bool) {
+            const Ref<IFileTypeGroup> lFileTypeGroup = lGroups ? lGroups->GetItem(pGroupIndex) : nullptr;
+            if (lFileTypeGroup && lFileTypeGroup->GetCaption() == lKey)
+              lSizeData->Add(lSizeArray->GetOrCreate(pKey));
+          },
+          true, lGroups);
+      const auto lOfGroup = [&](TViewType pColumn) { return lSizeData->GetFormattedString(Own(pColumn)); };
+      const QString lDisplayPath = lFolder + QLatin1Char('[') + lKey + QLatin1Char(']');
+      if (!lLong) {
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(lSizeColumn, lSizeData->GetFormattedString(lSizeColumn));
+        AddHintLine(Own(vt_Files), lOfGroup(vt_Files));
+        AddHintLine(Own(vt_Folders), QStringLiteral("0"));
+      } else {
+        const int64_t lWhole = lNode->GetPlainValue(lSettings->DefaultViewTypeForPercent);
+        const double lPercent =
+            lWhole > 0 && lWhole != NoPlainValue
+                ? static_cast<double>(lSizeData->GetPlainValue(lSettings->DefaultViewTypeForPercent)) * 100.0 / lWhole
+                : 0.0;
+        const QString lPercentText = TSizeFormat::FormatPercent(
+            lPercent, static_cast<unsigned>(std::max(0, int(lSettings->SizeFormat.Decimals))),
+            lSettings->SizeFormat.IncludeUnit);
+        AddHintLine(Own(vt_Name), lKey);
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(Own(vt_Size), lOfGroup(vt_Size));
+        AddHintLine(Own(vt_Allocated), lOfGroup(vt_Allocated));
+        AddHintLine(Own(vt_Percent), lPercentText);
+        AddHintLine(Own(vt_Files), lOfGroup(vt_Files));
+        AddHintLine(Own(vt_Extension), QString(lAdditional->GetFilterString()).replace(u'*', u' '));
+        AddHintLine(Own(vt_DisplayPathWithoutName), lPath);
+        AddHintLine(Own(vt_PathLength), QString());
+      }
+    }
+    pHintText = lText.trimmed();
+    return;
+  }
+  lNode = Supports<IHierarchicalElement>(lElement);
+  if (!lNode) {
+    pHintText.clear();
+    return;
+  }
+  if (IsUnavailable(lNode))
+    return;
+  if (lLong) {
+    pHintText = lNode->GetFormattedString(Own(vt_LongHintText));
+    return;
+  }
+  AddHintLine(Own(vt_DisplayPath), QString());
+  AddHintLine(lSizeColumn, QString());
+  AddHintLine(Own(vt_Files), QString());
+  AddHintLine(Own(vt_Folders), QString());
+  pHintText = lText.trimmed();
 }
 
 // ---- layouts -----------------------------------------------------------------------------------------

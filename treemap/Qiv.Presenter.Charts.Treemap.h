@@ -252,6 +252,13 @@ public:
                            TTreemapLayoutData* pLayout, TTreemapItem& pData);
   // The presenter's own layout data: the dictionary of the last picture taken over.
   TTreemapLayoutData& OwnLayoutData();
+  // The hint of the cell pElementID (the shown element for an unknown id), plain text: for a
+  // node a few of its columns (its long hint with ChartShowLongTooltips), for an extension,
+  // owner or file type group cell that key's values in its folder's distribution, one line
+  // per column the Columns setting holds. Empty for the drive and free-space cells and where
+  // the folder has no distribution; pHintText stays untouched while nothing available is
+  // shown. Main thread.
+  void TreeMapGetHint(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex, QString& pHintText);
 
   // The number of sub-folder children of a folder, and the one at pIndex (nil past the end).
   virtual int GetFolderChildCount(const Ref<IHierarchicalElement>& pElement, TTreemapLayoutData& pLayout) = 0;
