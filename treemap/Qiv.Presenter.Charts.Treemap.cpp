@@ -354,8 +354,58 @@ bool TTreeMapChartBasePresenter::FreeSpaceApplies(const Ref<IHierarchicalElement
   if (!pOptions.Contains(tmoShowEmptySpaceOnDrive) || !pElement)
     return false;
   const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
-  return lRoot && (lRoot->GetState() & rsDriveRoot) != 0 && pElement->GetFolderState().Contains(fsIsRoot) &&
-         !TMetaDataHelper::IsViewType(pSettings.ViewMode, vt_Files);
+  if (!lRoot || (lRoot->GetState() & rsDriveRoot) == 0 || !pElement->GetFolderState().Contains(fsIsRoot) ||
+      TMetaDataHelper::IsViewType(pSettings.ViewMode, vt_Files))
+    return false;
+  // Without the drive's figures there is no free space to show beside the folder.
+  const int64_t lCapacity = lRoot->GetPlainValue(TShellColumns::Volume_TotalSpace());
+  return lCapacity > 0 && lCapacity != NoPlainValue;
+}
+
+Ref<ITreeMapElement> TTreeMapChartBasePresenter::BuildDriveElement(const Ref<IHierarchicalElement>& pNode,
+                                                                   TTreemapLayoutData& pLayout)
+{
+  const TModelSettings& lSettings = *pLayout.Settings;
+  const TShellColumnId lFilter =
+      pLayout.Options.Contains(tmoIgnoreGlobalFilters) ? TShellColumns::Invalid() : lSettings.FilteredViewType;
+  const Ref<IHierarchicalRoot> lRoot = pNode->GetRoot();
+  const auto lPlain = [&lRoot](const TShellColumnId& pColumn) {
+    const int64_t lValue = lRoot ? lRoot->GetPlainValue(pColumn) : NoPlainValue;
+    return lValue == NoPlainValue || lValue < 0 ? int64_t(0) : lValue;
+  };
+  const int64_t lFree = lPlain(TShellColumns::Volume_FreeSpace());
+  const int64_t lCapacity = lPlain(TShellColumns::Volume_TotalSpace());
+  const bool lPercent = TMetaDataHelper::IsViewType(lSettings.ViewMode, vt_Percent);
+
+  const Ref<ITreeMapElement> lDrive = Make<TTreeMapElement>(pNode);
+  lDrive->SetChildCount(2);
+  lDrive->SetFilterString(QStringLiteral("*"));
+  const int64_t lUsed = THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(pNode),
+                                                                lSettings.DefaultViewTypeForPercent, lFilter);
+  lDrive->SetValue(lFree + (lUsed == NoPlainValue ? 0 : lUsed));
+  // a volume is its mount point: the drive root's own path
+  QString lCaption = ResStr("Drive") + QLatin1Char(' ') + pNode->GetFormattedString(Own(vt_FullPath));
+  if (!lPercent)
+    lCaption += QStringLiteral(" (") + ResStr("Total Disk Space") + QStringLiteral(": ") +
+                lSettings.SizeFormat.Format(lCapacity) + QLatin1Char(')');
+  lDrive->SetCaption(lCaption);
+  pLayout.AdditionalElements.insert({-1, -1}, Ref<IInterface>(lDrive));
+  pLayout.AdditionalElements.insert({0, -1}, Ref<IInterface>(lDrive));
+
+  const Ref<ITreeMapElement> lFreeSpace = Make<TTreemapElementFreeSpace>(pNode);
+  if (TQIVDiskSpaceGlobalOptions* lOptions = TreemapSettingsOrNil())
+    lFreeSpace->SetColor(lOptions->ChartFreeSpaceColor());
+  lFreeSpace->SetFilterString(QStringLiteral("*"));
+  lFreeSpace->SetValue(lFree);
+  lFreeSpace->SetCaption(ResStr("Free Space") + QStringLiteral(" (") +
+                         (lPercent
+                              ? TSizeFormat::FormatPercent(lCapacity > 0 ? lFree * 100.0 / lCapacity : 0.0, 1, iuAlways)
+                              : TSizeFormat::Default().Format(lFree)) +
+                         QLatin1Char(')'));
+  const TTreemapElementID lDriveID = IdentityOf(Ref<IInterface>(lDrive));
+  pLayout.AdditionalElements.insert({lDriveID, 0}, Ref<IInterface>(pNode));
+  pLayout.AdditionalElements.insert({lDriveID, 1}, Ref<IInterface>(lFreeSpace));
+  return lDrive;
 }
 
 void TTreeMapChartBasePresenter::SetAdditionalOptions(TTreeMapAdditionalOptions pOptions)
@@ -978,10 +1028,12 @@ void TTreeMapChartBasePresenter::TreeMapGetChildData(TTreemapElementID pParentID
   if (!lElement && pParentID != cNoTreemapElement)
     lElement = lLayout.ElementFromID(pParentID);
   if (!lElement) {
-    // The root request.
+    // The root request: a drive root may stand beside its drive's free space.
     lElement = lLayout.Shown;
     if (!lElement)
       return;
+    if (FreeSpaceApplies(lLayout.Shown, lLayout.Options, *lLayout.Settings))
+      lElement = BuildDriveElement(lLayout.Shown, lLayout);
   }
   if (Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lElement)) {
     if (IsUnavailable(lNode))

@@ -270,7 +270,8 @@ public:
   virtual bool IsElementExpanded(const Ref<IHierarchicalElement>& pElement);
 
   // The element shown with the free space of its drive: the option is on, the element is its
-  // drive's root folder and the view is not the file count.
+  // drive's root folder, the root knows the drive's capacity and the view is not the file
+  // count.
   static bool FreeSpaceApplies(const Ref<IHierarchicalElement>& pElement, TTreeMapAdditionalOptions pOptions,
                                const TModelSettings& pSettings);
 
@@ -295,6 +296,9 @@ private:
   void FillAdditionalItem(const Ref<ITreeMapElement>& pElement, TTreemapLayoutData& pLayout, TTreemapItem& pData);
   int BuildAdditionalElements(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout, int pChildCount);
   void FillLegend(const Ref<ICustomAssocSizeArray>& pSizeArray);
+  // The cell of a drive root's drive: the root folder beside the drive's free space,
+  // registered as the answer of the root request.
+  Ref<ITreeMapElement> BuildDriveElement(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout);
 
   QPointer<TTreemapChart> fChart;
   QPointer<QWidget> fChartParent;
