@@ -1,6 +1,7 @@
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
@@ -14,6 +15,8 @@
 
 #include <QClipboard>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
@@ -467,10 +470,24 @@ bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
   bool lResult = true;
   QSize lSize;
   TTreeMapAdditionalOptions lSavedOptions;
+  QFont lSavedFont;
+  const bool lForPaper = pOptions.MediaType == cmPrinter || pOptions.MediaType == cmPDF;
   TTreemapChart* lChart = nullptr;
   TQivThread::Synchronize([&] {
-    lSavedOptions = fAdditionalOptions;
     lChart = GetChart();
+    lSavedFont = lChart->font();
+    lSavedOptions = fAdditionalOptions;
+    if (lForPaper) {
+      // A page counts in tenths of millimetres: the captions keep their size on paper.
+      const int lPPI = std::max(1, lChart->logicalDpiY());
+      const double lHeight =
+          lSavedFont.pixelSize() > 0 ? lSavedFont.pixelSize() : lSavedFont.pointSizeF() * lPPI / 72.0;
+      QFont lPaperFont = lSavedFont;
+      lPaperFont.setPixelSize(std::max(1, static_cast<int>(Round(std::abs(lHeight) * 254.0 / lPPI))));
+      lChart->setFont(lPaperFont);
+    }
+    if (ExportExpandedOnly(pOptions))
+      fAdditionalOptions.Include(tmoExpandedElementsOnly);
     lSize = GetExportImageSize(pOptions, lChart->size());
     if (lSize.width() < 1 || lSize.height() < 1)
       lResult = false;
@@ -480,18 +497,26 @@ bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
   {
     TTreeMapChartBasePresenter& Presenter;
     TTreeMapAdditionalOptions Options;
+    bool RestoreFont;
+    QFont Font;
     ~TShowManagersElementAgain()
     {
       TQivThread::Synchronize([this] {
         if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = Presenter.GetPresenterManager())
           Presenter.Update(lManager->GetCurrentHierarchicalObject(), ualFull);
+        if (RestoreFont && Presenter.HasChart())
+          Presenter.fChart->setFont(Font);
         Presenter.SetAdditionalOptions(Options);
       });
     }
-  } lAgain{*this, lSavedOptions};
+  } lAgain{*this, lSavedOptions, lForPaper, lSavedFont};
+  // A JPEG picture carries the view's title.
+  const QString lSuffix = QFileInfo(pOptions.FilePath).suffix();
+  const bool lJpeg =
+      lSuffix.compare(u"jpg", Qt::CaseInsensitive) == 0 || lSuffix.compare(u"jpeg", Qt::CaseInsensitive) == 0;
   // a size below one pixel stands for the shown one
   lChart->SaveToFile(pOptions.FilePath, lSize.width() < 1 ? -1 : lSize.width(),
-                     lSize.height() < 1 ? -1 : lSize.height());
+                     lSize.height() < 1 ? -1 : lSize.height(), lJpeg ? GetTitle() : QString());
   return lResult;
 }
 

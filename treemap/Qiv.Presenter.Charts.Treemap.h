@@ -210,10 +210,18 @@ public:
   int32_t GetMinZoom() override { return 100; }
   void ResetColors() override;
   // Writes the picture of the export's root folder, at the export size, through the
-  // control's SaveToFile, then shows the manager's element again. Any thread: the steps
-  // around the save run on the main thread. False when the export size is below one pixel
-  // (the save is still attempted); errors of the save pass on.
+  // control's SaveToFile, then shows the manager's element again with the options (and for
+  // a printer or PDF export the font) it had. A JPEG file gets the view's title. Any thread:
+  // the steps around the save run on the main thread. False when the export size is below
+  // one pixel (the save is still attempted); errors of the save pass on.
   bool ExportToFile(const TExportOptions& pOptions) override;
+  // Asked at an export: true makes the picture show only the elements the directory tree
+  // shows expanded.
+  virtual bool ExportExpandedOnly(const TExportOptions& pOptions)
+  {
+    Q_UNUSED(pOptions);
+    return false;
+  }
 
   TTreeMapAdditionalOptions GetAdditionalOptions() const { return fAdditionalOptions; }
   // Replaces the options and redraws when they differ.
