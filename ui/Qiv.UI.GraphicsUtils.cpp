@@ -6,8 +6,11 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QIcon>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
+#include <QStyle>
 #include <QToolTip>
 #include <QWidget>
 #include <array>
@@ -112,6 +115,20 @@ QString PadTextToWidth(const QString& pText, int pWidth, const QFontMetrics& pMe
     return pText;
   const int lCount = RoundEven(static_cast<double>(pWidth - pMetrics.horizontalAdvance(pText)) / lBlank);
   return lCount > 0 ? pText + QString(lCount, QLatin1Char(' ')) : pText;
+}
+
+QImage FileTypeIconImage(const QString& pFileName, bool pFolder, int pSize)
+{
+  QIcon lIcon;
+  if (pFolder)
+    lIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+  else {
+    const QMimeType lType = QMimeDatabase().mimeTypeForFile(pFileName, QMimeDatabase::MatchExtension);
+    lIcon = QIcon::fromTheme(lType.iconName(), QIcon::fromTheme(lType.genericIconName()));
+    if (lIcon.isNull())
+      lIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  }
+  return lIcon.pixmap(pSize, pSize).toImage();
 }
 
 QString PadTextToColumns(const QString& pText, int pColumns)
