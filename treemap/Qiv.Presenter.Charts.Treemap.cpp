@@ -11,6 +11,7 @@
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QClipboard>
@@ -168,6 +169,10 @@ void TTreeMapChartBasePresenter::CreateChart()
 
 void TTreeMapChartBasePresenter::SetUpChart(TTreemapChart& pChart)
 {
+  // small icons, scaled to the screen
+  const int lIconSize = std::max(16, static_cast<int>(Round(16 * pChart.logicalDpiY() / 96.0)));
+  fImages = Make<TTreemapImageList>(QSize(lIconSize, lIconSize));
+  pChart.SetImages(fImages);
   pChart.setFocusPolicy(Qt::StrongFocus);
   pChart.SetPadding(5);
   pChart.SetFlag(tmfLegend, false);
@@ -188,6 +193,13 @@ void TTreeMapChartBasePresenter::AssignChartEvents()
   lChart->OnGetChildData = [lSelf](TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious,
                                    ITreeMapWorkItem& pWorkItem, TTreemapItem& pData) {
     lSelf->TreeMapGetChildData(pParentID, pIndex, pPrevious, LayoutOf(pWorkItem), pData);
+  };
+  lChart->OnGetImageIndex = [lSelf](const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex) {
+    TTreemapLayoutData* lLayout = LayoutOf(pWorkItem);
+    if (!lLayout)
+      return;
+    if (const Ref<IHierarchicalElement> lShown = lLayout->Shown; lShown && lShown->GetRoot())
+      pImageIndex = lSelf->ImageIndexOf(pItem, *lLayout);
   };
   lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
   lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
@@ -244,6 +256,7 @@ void TTreeMapChartBasePresenter::Dispose()
     lChart->RequestNewToken();
     lChart->OnGetChildCount = nullptr;
     lChart->OnGetChildData = nullptr;
+    lChart->OnGetImageIndex = nullptr;
     lChart->OnNewWorkItem = nullptr;
     lChart->OnWorkItemDone = nullptr;
     lChart->OnGetHintExt = nullptr;
@@ -817,6 +830,7 @@ void TTreeMapChartBasePresenter::NewWorkItem(TTreemapWorkItem& pWorkItem)
     }
     lLayout->IsExpanded = [lExpanded](const Ref<IHierarchicalElement>& pNode) { return lExpanded.contains(pNode); };
   }
+  PrepareImages(lLayout->Shown);
   pWorkItem.SetProviderData(Ref<IInterface>(lLayout));
   pWorkItem.SetMinimumSize(fMinimumSize);
   pWorkItem.SetBorder(fBorder);
@@ -1136,6 +1150,57 @@ void TTreeMapChartBasePresenter::FillLegend(const Ref<ICustomAssocSizeArray>& pS
   fLegendContent.clear();
   for (const QString& lKey : TCustomAssocSizeArray::GetKeysSorted(pSizeArray, TModelSettings::Current()->ViewMode))
     fLegendContent.append({TCustomAssocSizeArray::GetColorForKey(lKey), lKey});
+}
+
+// ---- icons ---------------------------------------------------------------------------------------------
+
+namespace {
+// The keys of the icons: the folder's, a plain file's ("."), and extensions with their dot.
+const QString cFolderImageKey = QStringLiteral("/");
+const QString cFileImageKey = QStringLiteral(".");
+} // namespace
+
+void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& pShown)
+{
+  if (!fImages)
+    return;
+  const int lSize = fImages->Size().height();
+  if (fImages->IndexOf(cFolderImageKey) < 0)
+    fImages->Add(cFolderImageKey, FileTypeIconImage(QString(), true, lSize));
+  if (fImages->IndexOf(cFileImageKey) < 0)
+    fImages->Add(cFileImageKey, FileTypeIconImage(QString(), false, lSize));
+  const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(pShown);
+  const Ref<ICustomAssocSizeArray> lExtensions = lProvider ? lProvider->GetExtensionSizeArray() : nullptr;
+  if (!lExtensions)
+    return;
+  for (const QString& lKey : lExtensions->GetKeys(true))
+    if (lKey.size() > 1 && fImages->IndexOf(lKey.toLower()) < 0)
+      fImages->Add(lKey.toLower(), FileTypeIconImage(QStringLiteral("file") + lKey.toLower(), false, lSize));
+}
+
+int TTreeMapChartBasePresenter::ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout) const
+{
+  const Ref<TTreemapImageList> lImages = fImages;
+  if (!lImages)
+    return -1;
+  const auto lOfExtension = [&lImages](const QString& pExtension) {
+    const int lIndex = pExtension.size() > 1 ? lImages->IndexOf(pExtension.toLower()) : -1;
+    return lIndex >= 0 ? lIndex : lImages->IndexOf(cFileImageKey);
+  };
+  const Ref<IInterface> lElement = pLayout.ElementFromID(pItem.ID);
+  if (const Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lElement))
+    return lNode->GetHierarchicalObjectType() == htFile ? lOfExtension(FileKey(lNode))
+                                                        : lImages->IndexOf(cFolderImageKey);
+  const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement);
+  if (!lAdditional)
+    return lImages->IndexOf(cFileImageKey);
+  if (Supports<ITreeMapElementFreeSpace>(lAdditional) || Supports<ITreeMapElementUser>(lAdditional))
+    return -1;
+  // an extension's, a group's first extension's ("*.txt;*.log" gives ".txt"); the drive
+  // cell stands for its root folder
+  if (Supports<ITreeMapElementExtension>(lAdditional) || Supports<ITreeMapElementExtensionGroup>(lAdditional))
+    return lOfExtension(lAdditional->GetFilterString().section(u';', 0, 0).mid(1));
+  return lImages->IndexOf(cFolderImageKey);
 }
 
 // ---- TKorvalinTreeMapChartPresenter -----------------------------------------------------------------

@@ -304,6 +304,12 @@ private:
   void FillAdditionalItem(const Ref<ITreeMapElement>& pElement, TTreemapLayoutData& pLayout, TTreemapItem& pData);
   int BuildAdditionalElements(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout, int pChildCount);
   void FillLegend(const Ref<ICustomAssocSizeArray>& pSizeArray);
+  // The icons a layout of pShown may ask for, made where missing (main thread): the
+  // folder's, the plain file's and those of the extensions below pShown.
+  void PrepareImages(const Ref<IHierarchicalElement>& pShown);
+  // The icon of the cell pItem of pLayout; -1 for the owner and free-space cells. Any
+  // thread.
+  int ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout) const;
   // The cell of a drive root's drive: the root folder beside the drive's free space,
   // registered as the answer of the root request.
   Ref<ITreeMapElement> BuildDriveElement(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout);
@@ -318,6 +324,8 @@ private:
   Ref<IHierarchicalElement> fHighlightedElement;
   TTreeMapAdditionalOptions fAdditionalOptions{tmoShowExtensions};
   Ref<ITreeMapElement> fFocusElement;
+  // The icons of the cells, shared with the control and its work items.
+  Ref<TTreemapImageList> fImages;
   // What RefreshChartOptions took from the settings for the work items.
   int64_t fMinimumSize = 0;
   int fBorder = 1;

@@ -56,6 +56,47 @@ QImage TreemapCanvasImage(QSize pSize, int pPPI)
   return lImage;
 }
 
+int TTreemapImageList::IndexOf(const QString& pKey) const
+{
+  std::lock_guard lLock(fLock);
+  return fIndexes.value(pKey, -1);
+}
+
+int TTreemapImageList::Add(const QString& pKey, const QImage& pImage)
+{
+  const QImage lImage =
+      pImage.size() == fSize ? pImage : pImage.scaled(fSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  std::lock_guard lLock(fLock);
+  if (const auto lFound = fIndexes.constFind(pKey); lFound != fIndexes.constEnd())
+    return *lFound;
+  fImages.append(lImage);
+  const int lIndex = static_cast<int>(fImages.size()) - 1;
+  fIndexes.insert(pKey, lIndex);
+  return lIndex;
+}
+
+QImage TTreemapImageList::Image(int pIndex) const
+{
+  std::lock_guard lLock(fLock);
+  return pIndex >= 0 && pIndex < fImages.size() ? fImages.at(pIndex) : QImage();
+}
+
+int TTreemapImageList::Count() const
+{
+  std::lock_guard lLock(fLock);
+  return static_cast<int>(fImages.size());
+}
+
+int TTreemapWorkItem::GetImageIndex(const TTreemapItem& pItem) const
+{
+  if (!OnGetImageIndex || !fImages)
+    return -1;
+  int lIndex = 0;
+  // the owner reads the item (its provider data), never changes it
+  OnGetImageIndex(pItem, const_cast<TTreemapWorkItem&>(*this), lIndex);
+  return lIndex;
+}
+
 int TTreemapWorkItem::ScaleToCanvas(double pValue) const
 {
   return static_cast<int>(Round(fCanvasPPI / 96.0 * pValue));
@@ -234,7 +275,9 @@ int TTreemapWorkItem::CaptionHeaderHeight() const
     // measured as the painting draws the caption: on a picture of the client bitmap's kind,
     // below the caption's offset of one pixel
     const QImage lDevice = TreemapCanvasImage(QSize(1, 1), fCanvasPPI);
-    fHeaderHeight = QFontMetrics(fFont, &lDevice).height() + std::max(1, ScaleToCanvas(1));
+    // with icons the taller of the text and the icon, which the caption is centred against
+    const int lImages = fImages ? fImages->Size().height() : 0;
+    fHeaderHeight = std::max(QFontMetrics(fFont, &lDevice).height(), lImages) + std::max(1, ScaleToCanvas(1));
   }
   return fHeaderHeight;
 }

@@ -16,8 +16,10 @@
 #include "treemap/Qiv.Treemap.Types.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPair>
+#include <mutex>
 
 class ITreeMapWorkItem;
 
@@ -25,6 +27,32 @@ class ITreeMapWorkItem;
 inline constexpr QChar cTreemapHintPathDelimiter = u'/';
 // A picture of pSize at pPPI pixels per inch, as the work items paint and measure on.
 QImage TreemapCanvasImage(QSize pSize, int pPPI);
+
+// The icons of the cells: pictures of one size, each under a key of its owner's (an
+// extension, a kind of cell). Added on the main thread, read by the work items on theirs;
+// an icon once added stays, so an index handed out stays valid.
+class TTreemapImageList : public TInterfacedObject
+{
+public:
+  explicit TTreemapImageList(QSize pSize)
+      : fSize(pSize)
+  {
+  }
+  QSize Size() const { return fSize; }
+  // The index of pKey's icon; -1 when there is none.
+  int IndexOf(const QString& pKey) const;
+  // Adds pImage (scaled to Size) under pKey, or finds the icon already there; its index.
+  int Add(const QString& pKey, const QImage& pImage);
+  // The icon at pIndex; a null image outside the list.
+  QImage Image(int pIndex) const;
+  int Count() const;
+
+private:
+  const QSize fSize;
+  mutable std::mutex fLock;
+  QList<QImage> fImages;
+  QHash<QString, int> fIndexes;
+};
 class TTreemapPainter;
 struct TTreemapCushionSurface;
 
@@ -66,6 +94,10 @@ using TTreemapGetChildDataEvent =
 // The control's latest request counter and the logical time of the picture it shows.
 using TTreemapOnGetCurrentLogicalTime = std::function<void(int64_t& pLatestLogicalTime, int64_t& pCurrentLogicalTime)>;
 using TTreemapCheckHighlightEvent = std::function<bool(const TSortArrayElement& pElement)>;
+// The icon of an item: an index into the item's image list, or a negative value for none;
+// pImageIndex comes in as 0.
+using TTreemapGetImageIndexEvent =
+    std::function<void(const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex)>;
 
 // What the control reads of a finished (or synchronously run) item.
 class ITreeMapWorkItem : public virtual IWorkItem
@@ -180,6 +212,16 @@ public:
   TTreemapGetChildDataEvent OnGetChildData;
   TTreemapOnGetCurrentLogicalTime OnGetCurrentLogicalTime;
   TTreemapCheckHighlightEvent OnCheckHighlight;
+  TTreemapGetImageIndexEvent OnGetImageIndex;
+  // The icons drawn before the captions of the flat modes; nil: no icons.
+  void SetImages(Ref<TTreemapImageList> pValue)
+  {
+    fImages = std::move(pValue);
+    fHeaderHeight = -1;
+  }
+  const Ref<TTreemapImageList>& Images() const { return fImages; }
+  // The icon of pItem: OnGetImageIndex's answer when it and the images are set, else -1.
+  int GetImageIndex(const TTreemapItem& pItem) const;
 
   // Pixels of the canvas for pValue pixels at 96 dpi (half to even).
   int ScaleToCanvas(double pValue) const;
@@ -245,6 +287,7 @@ private:
   TColor fLegendFrameColor = 0;
   QList<QPair<TColor, QString>> fLegendContent;
   Ref<IInterface> fProviderData;
+  Ref<TTreemapImageList> fImages;
   // Set while DoWork paints: the painter over the client picture, and the root's cushion.
   TTreemapPainter* fPainter = nullptr;
   TTreemapCushionSurface* fRootSurface = nullptr;

@@ -104,6 +104,14 @@ void TTreemapChart::SetPaintAlgorithm(TPaintAlgorithm pValue)
   MarkStale();
 }
 
+void TTreemapChart::SetImages(Ref<TTreemapImageList> pValue)
+{
+  if (fImages == pValue)
+    return;
+  fImages = std::move(pValue);
+  MarkStale();
+}
+
 void TTreemapChart::SetTextMode(TTextMode pValue)
 {
   if (fTextMode == pValue)
@@ -287,6 +295,8 @@ void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
   pItem.SetScrollOffset(ScrollOffset());
   pItem.OnGetChildCount = OnGetChildCount;
   pItem.OnGetChildData = OnGetChildData;
+  pItem.SetImages(fImages);
+  pItem.OnGetImageIndex = OnGetImageIndex;
 }
 
 TTreemapChart::TRects TTreemapChart::CalculateRects(QSize pSize) const
@@ -420,6 +430,7 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
   if (fFlags.Contains(tmfParents)) {
     const int lPadding = lItem->ScaleToCanvas(fPadding + fLayerDependentPadding);
     lItem->SetFont(font());
+    lItem->SetImages(fImages);
     lSearch = TTreemapRect::FromQRect(lSearch).Shrunk(lPadding).ToQRect();
     lSearch.setTop(std::min(lSearch.bottom(), lSearch.top() + lItem->CaptionHeaderHeight()));
   }

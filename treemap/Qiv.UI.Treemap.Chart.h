@@ -43,6 +43,11 @@ public:
   // The owner's data callbacks; without both no picture is produced and the old one stays.
   TTreemapGetChildCountEvent OnGetChildCount;
   TTreemapGetChildDataEvent OnGetChildData;
+  // The icons of the flat modes' captions and the owner's choice among them (on the work
+  // items' threads); without both no icons are drawn.
+  TTreemapGetImageIndexEvent OnGetImageIndex;
+  const Ref<TTreemapImageList>& Images() const { return fImages; }
+  void SetImages(Ref<TTreemapImageList> pValue);
   // Called on the main thread with each configured item before it is queued.
   std::function<void(TTreemapWorkItem& pWorkItem)> OnNewWorkItem;
   // Called on the main thread when a picture has been taken over; the item's laid-out tree has
@@ -237,6 +242,7 @@ private:
   int fBorder = 1;
   QList<TColor> fColors2D, fColors3D;
   Ref<TPhongProperties> fPhong = Make<TPhongProperties>();
+  Ref<TTreemapImageList> fImages;
   CancellationToken fToken;
   // The latest request and the picture shown; work items read both from their threads and
   // share them, so that an item still running after the control has gone reads valid ones.

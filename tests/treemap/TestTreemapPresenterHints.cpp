@@ -1,7 +1,9 @@
 // The folder treemap presenter's hints of cells and nodes (short and long forms), the drive
-// and free-space cells of a drive root, and picture exports (the root folder's picture, the
-// expanded-only rule, the printer font, the JPEG title, and the view put back afterwards).
+// and free-space cells of a drive root, the icons of cells, and picture exports (the root
+// folder's picture, the expanded-only rule, the printer font, the JPEG title, and the view
+// put back afterwards).
 #include "tests/treemap/TreemapPresenterTestSupport.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QImageReader>
 #include <QRegularExpression>
@@ -82,20 +84,38 @@ TEST_F(TreemapHintTest, CellsAndNodesInShortAndLongForm)
   {
     const char* Name;
     TTreeMapAdditionalOptions Options;
-    QString Cell;         // the cell's caption up to " ("
-    QString DisplayPath;  // the short form's path value
-    QString Files;        // its files value
-    QString LongName;     // the long form's name value
-    TViewType KeyColumn;  // the long form's key column
-    QString Key;          // and its value
+    QString Cell;        // the cell's caption up to " ("
+    QString DisplayPath; // the short form's path value
+    QString Files;       // its files value
+    QString LongName;    // the long form's name value
+    TViewType KeyColumn; // the long form's key column
+    QString Key;         // and its value
   };
   const TCase lCases[] = {
-      {"extension", {tmoShowExtensions}, QStringLiteral("*.log"), lIn + QStringLiteral("*.log"),
-       QStringLiteral("1"), QStringLiteral("*.log"), vt_Extension, QStringLiteral(".log")},
-      {"extension of two files", {tmoShowExtensions}, QStringLiteral("*.txt"), lIn + QStringLiteral("*.txt"),
-       QStringLiteral("2"), QStringLiteral("*.txt"), vt_Extension, QStringLiteral(".txt")},
-      {"owner", {tmoShowUsers}, lOwner, lIn + QLatin1Char('[') + lOwner + QLatin1Char(']'),
-       QStringLiteral("3"), lOwner, vt_Owner, lOwner},
+      {"extension",
+       {tmoShowExtensions},
+       QStringLiteral("*.log"),
+       lIn + QStringLiteral("*.log"),
+       QStringLiteral("1"),
+       QStringLiteral("*.log"),
+       vt_Extension,
+       QStringLiteral(".log")},
+      {"extension of two files",
+       {tmoShowExtensions},
+       QStringLiteral("*.txt"),
+       lIn + QStringLiteral("*.txt"),
+       QStringLiteral("2"),
+       QStringLiteral("*.txt"),
+       vt_Extension,
+       QStringLiteral(".txt")},
+      {"owner",
+       {tmoShowUsers},
+       lOwner,
+       lIn + QLatin1Char('[') + lOwner + QLatin1Char(']'),
+       QStringLiteral("3"),
+       lOwner,
+       vt_Owner,
+       lOwner},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -149,8 +169,7 @@ TEST_F(TreemapHintTest, FileTypeGroupHintsSumTheirExtensions)
   if (!ScanTree())
     GTEST_SKIP() << fWhyNot;
   fSettings->SetGroupExtensionsByFileType(true);
-  const TSortArrayElement& lRoot =
-      ShowWith(Element(QStringLiteral("a")), {tmoShowExtensionGroups, tmoShowExtensions});
+  const TSortArrayElement& lRoot = ShowWith(Element(QStringLiteral("a")), {tmoShowExtensionGroups, tmoShowExtensions});
   const QList<const TSortArrayElement*> lGroups = CellsOf<ITreeMapElementExtensionGroup>(lRoot);
   ASSERT_FALSE(lGroups.isEmpty());
   for (const bool lLong : {false, true}) {
@@ -311,4 +330,81 @@ TEST_F(TreemapHintTest, ExportsRestoreWhatTheyChanged)
     EXPECT_EQ(lPresenter->GetCurrentHierarchicalObject(), fManager->GetCurrentHierarchicalObject());
   }
   lPresenter->Dispose();
+}
+
+// The icons of cells: a folder's for nodes of folders, its extension's for a file and an
+// extension cell, none for owner cells; the drive cell's is its folder's and the free space
+// has none.
+TEST_F(TreemapHintTest, CellsGetTheIconsOfWhatTheyStandFor)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  TTreemapChart* lChart = fPresenter->GetChart();
+  ASSERT_TRUE(lChart->Images() && lChart->OnGetImageIndex);
+  const int lSize = lChart->Images()->Size().height();
+  const QImage lFolderIcon = FileTypeIconImage(QString(), true, lSize);
+  struct TCase
+  {
+    const char* Name;
+    TTreeMapAdditionalOptions Options;
+    QString Cell;
+    QImage Icon; // null: no icon
+  };
+  const TCase lCases[] = {
+      {"folder", {}, QStringLiteral("b"), lFolderIcon},
+      {"extension", {tmoShowExtensions}, QStringLiteral("*.log"), FileTypeIconImage(u"file.log"_qs, false, lSize)},
+      {"file", {tmoShowSingleFiles}, QStringLiteral("x.txt"), FileTypeIconImage(u"x.txt"_qs, false, lSize)},
+      {"owner", {tmoShowUsers}, QString(), QImage()},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<IHierarchicalElement> lShown = Element(lCase.Cell == QLatin1String("b") ? QString() : u"a"_qs);
+    ShowWith(lShown, lCase.Options);
+    TTreemapItem lRoot;
+    const Ref<TTreemapLayoutData> lLayout = Layout(lCase.Options, lRoot);
+    QList<TTreemapItem> lItems;
+    Children(*lLayout, lRoot.ID, &lItems);
+    if (lItems.size() == 1 && Supports<IHierarchicalElement>(lItems[0].InterfaceReference) &&
+        lCase.Options.Contains(tmoShowSingleFiles)) {
+      const TTreemapItem lFilesNode = lItems.takeFirst();
+      Children(*lLayout, lFilesNode.ID, &lItems);
+    }
+    const auto lCell = std::find_if(lItems.begin(), lItems.end(), [&](const TTreemapItem& pItem) {
+      return lCase.Cell.isEmpty() || pItem.Caption.section(QStringLiteral(" ("), 0, 0) == lCase.Cell;
+    });
+    ASSERT_NE(lCell, lItems.end());
+    TTreemapWorkItem lItem;
+    lItem.SetProviderData(Ref<IInterface>(lLayout));
+    int lIndex = 0;
+    lChart->OnGetImageIndex(*lCell, lItem, lIndex);
+    if (lCase.Icon.isNull())
+      EXPECT_LT(lIndex, 0);
+    else
+      EXPECT_EQ(lChart->Images()->Image(lIndex), lCase.Icon.scaled(lSize, lSize));
+  }
+
+  // the drive cell and its free space
+  fRoot->IncludeStates(rsDriveRoot);
+  const int64_t lCapacity = fRoot->GetPlainValue(TShellColumns::Volume_TotalSpace());
+  if (lCapacity <= 0 || lCapacity == NoPlainValue)
+    return;
+  fSettings->SetChartShowFreeSpace(true);
+  ShowWith(fRoot->GetRootFolder(), {});
+  TTreemapItem lDrive;
+  const Ref<TTreemapLayoutData> lLayout = Layout({tmoShowEmptySpaceOnDrive}, lDrive);
+  ASSERT_TRUE(Supports<ITreeMapElement>(lDrive.InterfaceReference));
+  QList<TTreemapItem> lItems;
+  Children(*lLayout, lDrive.ID, &lItems);
+  ASSERT_EQ(lItems.size(), 2);
+  lItems.prepend(lDrive);
+  TTreemapWorkItem lItem;
+  lItem.SetProviderData(Ref<IInterface>(lLayout));
+  for (const TTreemapItem& lCell : std::as_const(lItems)) {
+    int lIndex = 0;
+    lChart->OnGetImageIndex(lCell, lItem, lIndex);
+    if (Supports<ITreeMapElementFreeSpace>(lCell.InterfaceReference))
+      EXPECT_LT(lIndex, 0);
+    else
+      EXPECT_EQ(lChart->Images()->Image(lIndex), lFolderIcon.scaled(lSize, lSize)) << lCell.Caption.toStdString();
+  }
 }
