@@ -194,12 +194,13 @@ void TTreeMapChartBasePresenter::AssignChartEvents()
                                    ITreeMapWorkItem& pWorkItem, TTreemapItem& pData) {
     lSelf->TreeMapGetChildData(pParentID, pIndex, pPrevious, LayoutOf(pWorkItem), pData);
   };
-  lChart->OnGetImageIndex = [lSelf](const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex) {
+  lChart->OnGetImageIndex = [](const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex) {
     TTreemapLayoutData* lLayout = LayoutOf(pWorkItem);
     if (!lLayout)
       return;
-    if (const Ref<IHierarchicalElement> lShown = lLayout->Shown; lShown && lShown->GetRoot())
-      pImageIndex = lSelf->ImageIndexOf(pItem, *lLayout);
+    const auto* lItem = dynamic_cast<TTreemapWorkItem*>(&pWorkItem);
+    if (const Ref<IHierarchicalElement> lShown = lLayout->Shown; lItem && lShown && lShown->GetRoot())
+      pImageIndex = ImageIndexOf(pItem, *lLayout, lItem->Images().get());
   };
   lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
   lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
@@ -1178,12 +1179,13 @@ void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& 
       fImages->Add(lKey.toLower(), FileTypeIconImage(QStringLiteral("file") + lKey.toLower(), false, lSize));
 }
 
-int TTreeMapChartBasePresenter::ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout) const
+int TTreeMapChartBasePresenter::ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout,
+                                             const TTreemapImageList* pImages)
 {
-  const Ref<TTreemapImageList> lImages = fImages;
+  const TTreemapImageList* lImages = pImages;
   if (!lImages)
     return -1;
-  const auto lOfExtension = [&lImages](const QString& pExtension) {
+  const auto lOfExtension = [lImages](const QString& pExtension) {
     const int lIndex = pExtension.size() > 1 ? lImages->IndexOf(pExtension.toLower()) : -1;
     return lIndex >= 0 ? lIndex : lImages->IndexOf(cFileImageKey);
   };

@@ -307,9 +307,9 @@ private:
   // The icons a layout of pShown may ask for, made where missing (main thread): the
   // folder's, the plain file's and those of the extensions below pShown.
   void PrepareImages(const Ref<IHierarchicalElement>& pShown);
-  // The icon of the cell pItem of pLayout; -1 for the owner and free-space cells. Any
-  // thread.
-  int ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout) const;
+  // The icon in pImages of the cell pItem of pLayout; -1 for the owner and free-space cells.
+  // Any thread.
+  static int ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout, const TTreemapImageList* pImages);
   // The cell of a drive root's drive: the root folder beside the drive's free space,
   // registered as the answer of the root request.
   Ref<ITreeMapElement> BuildDriveElement(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout);

@@ -375,6 +375,7 @@ TEST_F(TreemapHintTest, CellsGetTheIconsOfWhatTheyStandFor)
     ASSERT_NE(lCell, lItems.end());
     TTreemapWorkItem lItem;
     lItem.SetProviderData(Ref<IInterface>(lLayout));
+    lItem.SetImages(lChart->Images());
     int lIndex = 0;
     lChart->OnGetImageIndex(*lCell, lItem, lIndex);
     if (lCase.Icon.isNull())
@@ -399,6 +400,7 @@ TEST_F(TreemapHintTest, CellsGetTheIconsOfWhatTheyStandFor)
   lItems.prepend(lDrive);
   TTreemapWorkItem lItem;
   lItem.SetProviderData(Ref<IInterface>(lLayout));
+  lItem.SetImages(lChart->Images());
   for (const TTreemapItem& lCell : std::as_const(lItems)) {
     int lIndex = 0;
     lChart->OnGetImageIndex(lCell, lItem, lIndex);
