@@ -587,6 +587,16 @@ void TTreemapChart::TrackHover(QPoint pPoint)
   if (lRect == fHoverRect)
     return;
   fHoverRect = lRect;
+  // A cell in the first row of its parent has the parent's caption strip right above it:
+  // the frame keeps out of it.
+  fHoverKeepOut = QRect();
+  if (!lRect.isEmpty() && lHint.HierarchyRects.size() >= 2) {
+    const QRect lParent = lHint.HierarchyRects.at(lHint.HierarchyRects.size() - 2).translated(-fShownScrollOffset);
+    const int lStrip = 2 * QFontMetrics(font()).height() + (fImages ? fImages->Size().height() : 0) +
+                       static_cast<int>(Round(logicalDpiY() / 96.0 * (fPadding + fLayerDependentPadding)));
+    if (lRect.top() > lParent.top() && lRect.top() - lParent.top() <= lStrip)
+      fHoverKeepOut = QRect(lParent.left(), lParent.top(), lParent.width(), lRect.top() - lParent.top());
+  }
   update();
 }
 
@@ -611,9 +621,10 @@ void TTreemapChart::paintEvent(QPaintEvent*)
     // the highlight between a dark line outside and a line of its text colour inside, so that
     // the frame stands out on light and dark cells alike. It lies around the cell, in the
     // padding between cells, and takes only the cell's outermost pixels: the caption at the
-    // cell's top left (right at the edge in the cushion modes) stays readable.
+    // cell's top left (right at the edge in the cushion modes) stays readable, and so does
+    // the parent's caption above a cell of its first row.
     lPainter.setBrush(Qt::NoBrush);
-    lPainter.setClipRect(fMapRect);
+    lPainter.setClipRegion(QRegion(fMapRect) - fHoverKeepOut);
     for (int i = -cHoverFrameWidth; i <= 0; ++i) {
       const QRect lRing = fHoverRect.adjusted(i, i, -i - 1, -i - 1);
       if (lRing.width() < 1 || lRing.height() < 1)
@@ -882,6 +893,7 @@ void TTreemapChart::SetFocusedCell(int pIndex)
     return;
   fFocusedCell = pIndex;
   fHoverRect = lCells[pIndex].Rect;
+  fHoverKeepOut = QRect();
   update();
   if (QAccessible::isActive() && hasFocus()) {
     QAccessibleEvent lEvent(this, QAccessible::Focus);

@@ -263,6 +263,8 @@ private:
   TSortArrayElement fCachedRoot;
   bool fHasCachedRoot = false;
   QRect fHoverRect;
+  // Where the hover frame is not drawn: the parent's caption strip above the framed cell.
+  QRect fHoverKeepOut;
   int fZoomFactor = 100;
   QScrollBar* fHorizontalBar = nullptr;
   QScrollBar* fVerticalBar = nullptr;

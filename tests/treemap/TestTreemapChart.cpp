@@ -228,6 +228,9 @@ TEST(TreemapChart, HoverFrameFollowsTheCellUnderThePointer)
     EXPECT_EQ(lScreen.pixelColor(lFrame.left() - 1, lY).rgb(), lChart.palette().color(QPalette::Highlight).rgb());
     EXPECT_EQ(lScreen.pixelColor(lFrame.left() - 3, lY).rgb(), lChart.palette().color(QPalette::Shadow).rgb());
     EXPECT_EQ(lScreen.pixelColor(lFrame.left(), lY).rgb(), lChart.palette().color(QPalette::HighlightedText).rgb());
+    // the leaf is in its folder's first row: the folder's caption strip above it stays as painted
+    const QPoint lAbove(lFrame.center().x(), lFrame.top() - 2);
+    EXPECT_EQ(lScreen.pixelColor(lAbove).rgb(), lMap.pixelColor(lAbove).rgb());
     for (const QPoint lInside : {QPoint(lFrame.left() + 1, lFrame.top() + 1), QPoint(lFrame.left() + 2, lY),
                                  QPoint(lFrame.center().x(), lFrame.top() + 2), lFrame.center()})
       EXPECT_EQ(lScreen.pixelColor(lInside).rgb(), lMap.pixelColor(lInside).rgb()) << lInside.x() << "," << lInside.y();
