@@ -6,10 +6,12 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPainter>
+#include <QPair>
 #include <QStyle>
 #include <QToolTip>
 #include <QWidget>
@@ -119,16 +121,30 @@ QString PadTextToWidth(const QString& pText, int pWidth, const QFontMetrics& pMe
 
 QImage FileTypeIconImage(const QString& pFileName, bool pFolder, int pSize)
 {
+  // Many extensions share a type's icon: each icon is drawn once per style and size, the
+  // type lookup is what a further extension costs.
+  static QHash<QPair<QString, int>, QImage> sDrawn;
+  QString lName;
+  QMimeType lType;
+  if (pFolder)
+    lName = QStringLiteral("/folder");
+  else {
+    lType = QMimeDatabase().mimeTypeForFile(pFileName, QMimeDatabase::MatchExtension);
+    lName = lType.iconName() + u'|' + lType.genericIconName();
+  }
+  // the style draws the folder's and the fallback icons
+  const QPair<QString, int> lKey(QApplication::style()->name() + u'|' + lName, pSize);
+  if (const auto lFound = sDrawn.constFind(lKey); lFound != sDrawn.constEnd())
+    return *lFound;
   QIcon lIcon;
   if (pFolder)
     lIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
   else {
-    const QMimeType lType = QMimeDatabase().mimeTypeForFile(pFileName, QMimeDatabase::MatchExtension);
     lIcon = QIcon::fromTheme(lType.iconName(), QIcon::fromTheme(lType.genericIconName()));
     if (lIcon.isNull())
       lIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
   }
-  return lIcon.pixmap(pSize, pSize).toImage();
+  return *sDrawn.insert(lKey, lIcon.pixmap(pSize, pSize).toImage());
 }
 
 QString PadTextToColumns(const QString& pText, int pColumns)
