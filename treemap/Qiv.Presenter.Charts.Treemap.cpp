@@ -1,6 +1,7 @@
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
@@ -10,10 +11,13 @@
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QClipboard>
 #include <QEvent>
+#include <QFileInfo>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMouseEvent>
@@ -165,6 +169,10 @@ void TTreeMapChartBasePresenter::CreateChart()
 
 void TTreeMapChartBasePresenter::SetUpChart(TTreemapChart& pChart)
 {
+  // small icons, scaled to the screen
+  const int lIconSize = std::max(16, static_cast<int>(Round(16 * pChart.logicalDpiY() / 96.0)));
+  fImages = Make<TTreemapImageList>(QSize(lIconSize, lIconSize));
+  pChart.SetImages(fImages);
   pChart.setFocusPolicy(Qt::StrongFocus);
   pChart.SetPadding(5);
   pChart.SetFlag(tmfLegend, false);
@@ -186,8 +194,18 @@ void TTreeMapChartBasePresenter::AssignChartEvents()
                                    ITreeMapWorkItem& pWorkItem, TTreemapItem& pData) {
     lSelf->TreeMapGetChildData(pParentID, pIndex, pPrevious, LayoutOf(pWorkItem), pData);
   };
+  lChart->OnGetImageIndex = [](const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex) {
+    TTreemapLayoutData* lLayout = LayoutOf(pWorkItem);
+    if (!lLayout)
+      return;
+    const auto* lItem = dynamic_cast<TTreemapWorkItem*>(&pWorkItem);
+    if (const Ref<IHierarchicalElement> lShown = lLayout->Shown; lItem && lShown && lShown->GetRoot())
+      pImageIndex = ImageIndexOf(pItem, *lLayout, lItem->Images().get());
+  };
   lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
   lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
+  lChart->OnGetHintExt = [this](TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex,
+                                QString& pHintText) { TreeMapGetHint(pElementID, pParentID, pIndex, pHintText); };
   lChart->OnCreateDataObject = [this](TTreemapElementID pElementID, TTreemapElementID, int) {
     return CreateDataObject(pElementID);
   };
@@ -239,8 +257,10 @@ void TTreeMapChartBasePresenter::Dispose()
     lChart->RequestNewToken();
     lChart->OnGetChildCount = nullptr;
     lChart->OnGetChildData = nullptr;
+    lChart->OnGetImageIndex = nullptr;
     lChart->OnNewWorkItem = nullptr;
     lChart->OnWorkItemDone = nullptr;
+    lChart->OnGetHintExt = nullptr;
     if (fEventFilter)
       lChart->removeEventFilter(fEventFilter.get());
   }
@@ -351,8 +371,58 @@ bool TTreeMapChartBasePresenter::FreeSpaceApplies(const Ref<IHierarchicalElement
   if (!pOptions.Contains(tmoShowEmptySpaceOnDrive) || !pElement)
     return false;
   const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
-  return lRoot && (lRoot->GetState() & rsDriveRoot) != 0 && pElement->GetFolderState().Contains(fsIsRoot) &&
-         !TMetaDataHelper::IsViewType(pSettings.ViewMode, vt_Files);
+  if (!lRoot || (lRoot->GetState() & rsDriveRoot) == 0 || !pElement->GetFolderState().Contains(fsIsRoot) ||
+      TMetaDataHelper::IsViewType(pSettings.ViewMode, vt_Files))
+    return false;
+  // Without the drive's figures there is no free space to show beside the folder.
+  const int64_t lCapacity = lRoot->GetPlainValue(TShellColumns::Volume_TotalSpace());
+  return lCapacity > 0 && lCapacity != NoPlainValue;
+}
+
+Ref<ITreeMapElement> TTreeMapChartBasePresenter::BuildDriveElement(const Ref<IHierarchicalElement>& pNode,
+                                                                   TTreemapLayoutData& pLayout)
+{
+  const TModelSettings& lSettings = *pLayout.Settings;
+  const TShellColumnId lFilter =
+      pLayout.Options.Contains(tmoIgnoreGlobalFilters) ? TShellColumns::Invalid() : lSettings.FilteredViewType;
+  const Ref<IHierarchicalRoot> lRoot = pNode->GetRoot();
+  const auto lPlain = [&lRoot](const TShellColumnId& pColumn) {
+    const int64_t lValue = lRoot ? lRoot->GetPlainValue(pColumn) : NoPlainValue;
+    return lValue == NoPlainValue || lValue < 0 ? int64_t(0) : lValue;
+  };
+  const int64_t lFree = lPlain(TShellColumns::Volume_FreeSpace());
+  const int64_t lCapacity = lPlain(TShellColumns::Volume_TotalSpace());
+  const bool lPercent = TMetaDataHelper::IsViewType(lSettings.ViewMode, vt_Percent);
+
+  const Ref<ITreeMapElement> lDrive = Make<TTreeMapElement>(pNode);
+  lDrive->SetChildCount(2);
+  lDrive->SetFilterString(QStringLiteral("*"));
+  const int64_t lUsed = THierarchicalComparer::GetFilteredValue(Ref<IHierarchicalBase>(pNode),
+                                                                lSettings.DefaultViewTypeForPercent, lFilter);
+  lDrive->SetValue(lFree + (lUsed == NoPlainValue ? 0 : lUsed));
+  // a volume is its mount point: the drive root's own path
+  QString lCaption = ResStr("Drive") + QLatin1Char(' ') + pNode->GetFormattedString(Own(vt_FullPath));
+  if (!lPercent)
+    lCaption += QStringLiteral(" (") + ResStr("Total Disk Space") + QStringLiteral(": ") +
+                lSettings.SizeFormat.Format(lCapacity) + QLatin1Char(')');
+  lDrive->SetCaption(lCaption);
+  pLayout.AdditionalElements.insert({-1, -1}, Ref<IInterface>(lDrive));
+  pLayout.AdditionalElements.insert({0, -1}, Ref<IInterface>(lDrive));
+
+  const Ref<ITreeMapElement> lFreeSpace = Make<TTreemapElementFreeSpace>(pNode);
+  if (TQIVDiskSpaceGlobalOptions* lOptions = TreemapSettingsOrNil())
+    lFreeSpace->SetColor(lOptions->ChartFreeSpaceColor());
+  lFreeSpace->SetFilterString(QStringLiteral("*"));
+  lFreeSpace->SetValue(lFree);
+  lFreeSpace->SetCaption(ResStr("Free Space") + QStringLiteral(" (") +
+                         (lPercent
+                              ? TSizeFormat::FormatPercent(lCapacity > 0 ? lFree * 100.0 / lCapacity : 0.0, 1, iuAlways)
+                              : TSizeFormat::Default().Format(lFree)) +
+                         QLatin1Char(')'));
+  const TTreemapElementID lDriveID = IdentityOf(Ref<IInterface>(lDrive));
+  pLayout.AdditionalElements.insert({lDriveID, 0}, Ref<IInterface>(pNode));
+  pLayout.AdditionalElements.insert({lDriveID, 1}, Ref<IInterface>(lFreeSpace));
+  return lDrive;
 }
 
 void TTreeMapChartBasePresenter::SetAdditionalOptions(TTreeMapAdditionalOptions pOptions)
@@ -414,10 +484,24 @@ bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
   bool lResult = true;
   QSize lSize;
   TTreeMapAdditionalOptions lSavedOptions;
+  QFont lSavedFont;
+  const bool lForPaper = pOptions.MediaType == cmPrinter || pOptions.MediaType == cmPDF;
   TTreemapChart* lChart = nullptr;
   TQivThread::Synchronize([&] {
-    lSavedOptions = fAdditionalOptions;
     lChart = GetChart();
+    lSavedFont = lChart->font();
+    lSavedOptions = fAdditionalOptions;
+    if (lForPaper) {
+      // A page counts in tenths of millimetres: the captions keep their size on paper.
+      const int lPPI = std::max(1, lChart->logicalDpiY());
+      const double lHeight =
+          lSavedFont.pixelSize() > 0 ? lSavedFont.pixelSize() : lSavedFont.pointSizeF() * lPPI / 72.0;
+      QFont lPaperFont = lSavedFont;
+      lPaperFont.setPixelSize(std::max(1, static_cast<int>(Round(std::abs(lHeight) * 254.0 / lPPI))));
+      lChart->setFont(lPaperFont);
+    }
+    if (ExportExpandedOnly(pOptions))
+      fAdditionalOptions.Include(tmoExpandedElementsOnly);
     lSize = GetExportImageSize(pOptions, lChart->size());
     if (lSize.width() < 1 || lSize.height() < 1)
       lResult = false;
@@ -427,18 +511,26 @@ bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
   {
     TTreeMapChartBasePresenter& Presenter;
     TTreeMapAdditionalOptions Options;
+    bool RestoreFont;
+    QFont Font;
     ~TShowManagersElementAgain()
     {
       TQivThread::Synchronize([this] {
         if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = Presenter.GetPresenterManager())
           Presenter.Update(lManager->GetCurrentHierarchicalObject(), ualFull);
+        if (RestoreFont && Presenter.HasChart())
+          Presenter.fChart->setFont(Font);
         Presenter.SetAdditionalOptions(Options);
       });
     }
-  } lAgain{*this, lSavedOptions};
+  } lAgain{*this, lSavedOptions, lForPaper, lSavedFont};
+  // A JPEG picture carries the view's title.
+  const QString lSuffix = QFileInfo(pOptions.FilePath).suffix();
+  const bool lJpeg =
+      lSuffix.compare(u"jpg", Qt::CaseInsensitive) == 0 || lSuffix.compare(u"jpeg", Qt::CaseInsensitive) == 0;
   // a size below one pixel stands for the shown one
   lChart->SaveToFile(pOptions.FilePath, lSize.width() < 1 ? -1 : lSize.width(),
-                     lSize.height() < 1 ? -1 : lSize.height());
+                     lSize.height() < 1 ? -1 : lSize.height(), lJpeg ? GetTitle() : QString());
   return lResult;
 }
 
@@ -541,6 +633,162 @@ bool TTreeMapChartBasePresenter::IsElementExpanded(const Ref<IHierarchicalElemen
   return !lStates || lStates->GetStateInView(pElement, vsExpanded);
 }
 
+// ---- hints -------------------------------------------------------------------------------------------
+
+namespace {
+// A cell caption's name part: what stands before the blank before its last "(" (the caption
+// is the name and " (" + the formatted value + ")").
+QString TreemapCaptionKey(const QString& pCaption)
+{
+  const qsizetype lOpen = pCaption.lastIndexOf(u'(');
+  return lOpen < 1 ? pCaption : pCaption.left(lOpen - 1);
+}
+} // namespace
+
+void TTreeMapChartBasePresenter::TreeMapGetHint(TTreemapElementID pElementID, TTreemapElementID, int,
+                                                QString& pHintText)
+{
+  TQIVDiskSpaceGlobalOptions* lOptions = TreemapSettingsOrNil();
+  const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
+  if (!lOptions || !lCurrent || IsUnavailable(lCurrent))
+    return;
+  const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
+  const TShellColumnId lSizeColumn = TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_Size) ||
+                                             TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_Allocated) ||
+                                             TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_CDSize)
+                                         ? lSettings->ViewMode
+                                         : Own(vt_Size);
+  const TShellColumnId lFilter =
+      fAdditionalOptions.Contains(tmoIgnoreGlobalFilters) ? TShellColumns::Invalid() : lSettings->FilteredViewType;
+  const bool lLong = lOptions->ChartShowLongTooltips();
+  IViewTypeColumns* lColumns = lOptions->Columns();
+
+  Ref<IInterface> lElement = pElementID == cNoTreemapElement ? nullptr : OwnLayoutData().ElementFromID(pElementID);
+  if (!lElement)
+    lElement = lCurrent;
+
+  QString lText;
+  Ref<IHierarchicalElement> lNode;
+  // One line for pColumn when the Columns setting holds it; an empty pValue stands for the
+  // node's own value in the column.
+  const auto AddHintLine = [&](const TShellColumnId& pColumn, QString pValue) {
+    Ref<IColumn> lColumn;
+    if (!lColumns || !lColumns->TryGetValue(pColumn, lColumn))
+      return;
+    if (pValue.isEmpty() && lNode)
+      pValue = THierarchicalComparer::GetFilteredFormattedString(Ref<IMetaDataFormatter>(lNode), pColumn, lFilter,
+                                                                 lSettings->SizeFormat);
+    lText += FormatHintLine(TMetaDataHelper::GetCaption(pColumn), pValue);
+  };
+
+  if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement)) {
+    lNode = lAdditional->HierarchicalElement();
+    if (!lNode || IsUnavailable(lNode))
+      return;
+    const QString lPath = lNode->GetFormattedString(Own(vt_FullPath));
+    const QString lFolder = TPath::EndsWithPathDelimiter(lPath) ? lPath : lPath + TPath::GetPathDelimiter(lPath);
+    const bool lUser = static_cast<bool>(Supports<ITreeMapElementUser>(lAdditional));
+    const bool lExtension = static_cast<bool>(Supports<ITreeMapElementExtension>(lAdditional));
+    const bool lGroup = static_cast<bool>(Supports<ITreeMapElementExtensionGroup>(lAdditional));
+    if (!lUser && !lExtension && !lGroup) {
+      pHintText.clear(); // the drive and free-space cells
+      return;
+    }
+    const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(lNode);
+    const Ref<ICustomAssocSizeArray> lSizeArray = !lProvider ? nullptr
+                                                  : lUser    ? lProvider->GetUserSizeArray()
+                                                             : lProvider->GetExtensionSizeArray();
+    if (!lSizeArray || lSizeArray->IsEmpty()) {
+      pHintText.clear();
+      return;
+    }
+    const Ref<IBasicSizeData> lReference = Supports<IBasicSizeData>(lNode);
+    const QString lCaption = lAdditional->GetCaption();
+    const auto lOfKey = [&](const QString& pKey, TViewType pColumn, bool pWithReference) {
+      return lSizeArray->GetFormattedString(pKey, Own(pColumn), lSettings->SizeFormat,
+                                            pWithReference ? lReference : nullptr);
+    };
+    if (lUser || lExtension) {
+      const QString lKey = lUser ? TreemapCaptionKey(lCaption) : TreemapCaptionKey(lCaption).mid(1);
+      const QString lName = lUser ? lKey : QLatin1Char('*') + lKey;
+      const QString lDisplayPath = lFolder + (lUser ? QLatin1Char('[') + lKey + QLatin1Char(']') : lName);
+      if (!lLong) {
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(lSizeColumn, lSizeArray->GetFormattedString(lKey, lSizeColumn, lSettings->SizeFormat, nullptr));
+        AddHintLine(Own(vt_Files), lOfKey(lKey, vt_Files, false));
+        AddHintLine(Own(vt_Folders), QStringLiteral("0"));
+      } else {
+        AddHintLine(Own(vt_Name), lName);
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(Own(vt_Size), lOfKey(lKey, vt_Size, false));
+        AddHintLine(Own(vt_Allocated), lOfKey(lKey, vt_Allocated, false));
+        AddHintLine(Own(vt_Percent), lOfKey(lKey, vt_Percent, true));
+        AddHintLine(Own(vt_Files), lOfKey(lKey, vt_Files, false));
+        AddHintLine(Own(lUser ? vt_Owner : vt_Extension), lKey);
+        AddHintLine(Own(vt_DisplayPathWithoutName), lPath);
+        AddHintLine(Own(vt_PathLength), QString());
+      }
+    } else {
+      // a file type group: the sums of the keys the group walk gives this group
+      const QString lKey = TreemapCaptionKey(lCaption);
+      const Ref<TSizeData> lSizeData = Make<TSizeData>();
+      const Ref<IFileTypeGroups> lGroups = TExtensionSizeArray::CurrentFileTypeGroups();
+      TCustomAssocSizeArray::FillCustomAssocSizeArrayGrouped(
+          lSizeArray,
+          [&](const QString& pKey, int pGroupIndex, bool) {
+            const Ref<IFileTypeGroup> lFileTypeGroup = lGroups ? lGroups->GetItem(pGroupIndex) : nullptr;
+            if (lFileTypeGroup && lFileTypeGroup->GetCaption() == lKey)
+              lSizeData->Add(lSizeArray->GetOrCreate(pKey));
+          },
+          true, lGroups);
+      const auto lOfGroup = [&](TViewType pColumn) { return lSizeData->GetFormattedString(Own(pColumn)); };
+      const QString lDisplayPath = lFolder + QLatin1Char('[') + lKey + QLatin1Char(']');
+      if (!lLong) {
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(lSizeColumn, lSizeData->GetFormattedString(lSizeColumn));
+        AddHintLine(Own(vt_Files), lOfGroup(vt_Files));
+        AddHintLine(Own(vt_Folders), QStringLiteral("0"));
+      } else {
+        const int64_t lWhole = lNode->GetPlainValue(lSettings->DefaultViewTypeForPercent);
+        const double lPercent =
+            lWhole > 0 && lWhole != NoPlainValue
+                ? static_cast<double>(lSizeData->GetPlainValue(lSettings->DefaultViewTypeForPercent)) * 100.0 / lWhole
+                : 0.0;
+        const QString lPercentText = TSizeFormat::FormatPercent(
+            lPercent, static_cast<unsigned>(std::max(0, int(lSettings->SizeFormat.Decimals))),
+            lSettings->SizeFormat.IncludeUnit);
+        AddHintLine(Own(vt_Name), lKey);
+        AddHintLine(Own(vt_DisplayPath), lDisplayPath);
+        AddHintLine(Own(vt_Size), lOfGroup(vt_Size));
+        AddHintLine(Own(vt_Allocated), lOfGroup(vt_Allocated));
+        AddHintLine(Own(vt_Percent), lPercentText);
+        AddHintLine(Own(vt_Files), lOfGroup(vt_Files));
+        AddHintLine(Own(vt_Extension), QString(lAdditional->GetFilterString()).replace(u'*', u' '));
+        AddHintLine(Own(vt_DisplayPathWithoutName), lPath);
+        AddHintLine(Own(vt_PathLength), QString());
+      }
+    }
+    pHintText = lText.trimmed();
+    return;
+  }
+  lNode = Supports<IHierarchicalElement>(lElement);
+  if (!lNode) {
+    pHintText.clear();
+    return;
+  }
+  if (IsUnavailable(lNode))
+    return;
+  if (lLong) {
+    pHintText = lNode->GetFormattedString(Own(vt_LongHintText));
+    return;
+  }
+  AddHintLine(Own(vt_DisplayPath), QString());
+  AddHintLine(lSizeColumn, QString());
+  AddHintLine(Own(vt_Files), QString());
+  AddHintLine(Own(vt_Folders), QString());
+  pHintText = lText.trimmed();
+}
+
 // ---- layouts -----------------------------------------------------------------------------------------
 
 TTreemapLayoutData& TTreeMapChartBasePresenter::OwnLayoutData()
@@ -583,6 +831,7 @@ void TTreeMapChartBasePresenter::NewWorkItem(TTreemapWorkItem& pWorkItem)
     }
     lLayout->IsExpanded = [lExpanded](const Ref<IHierarchicalElement>& pNode) { return lExpanded.contains(pNode); };
   }
+  PrepareImages(lLayout->Shown);
   pWorkItem.SetProviderData(Ref<IInterface>(lLayout));
   pWorkItem.SetMinimumSize(fMinimumSize);
   pWorkItem.SetBorder(fBorder);
@@ -819,10 +1068,12 @@ void TTreeMapChartBasePresenter::TreeMapGetChildData(TTreemapElementID pParentID
   if (!lElement && pParentID != cNoTreemapElement)
     lElement = lLayout.ElementFromID(pParentID);
   if (!lElement) {
-    // The root request.
+    // The root request: a drive root may stand beside its drive's free space.
     lElement = lLayout.Shown;
     if (!lElement)
       return;
+    if (FreeSpaceApplies(lLayout.Shown, lLayout.Options, *lLayout.Settings))
+      lElement = BuildDriveElement(lLayout.Shown, lLayout);
   }
   if (Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lElement)) {
     if (IsUnavailable(lNode))
@@ -900,6 +1151,58 @@ void TTreeMapChartBasePresenter::FillLegend(const Ref<ICustomAssocSizeArray>& pS
   fLegendContent.clear();
   for (const QString& lKey : TCustomAssocSizeArray::GetKeysSorted(pSizeArray, TModelSettings::Current()->ViewMode))
     fLegendContent.append({TCustomAssocSizeArray::GetColorForKey(lKey), lKey});
+}
+
+// ---- icons ---------------------------------------------------------------------------------------------
+
+namespace {
+// The keys of the icons: the folder's, a plain file's ("."), and extensions with their dot.
+const QString cFolderImageKey = QStringLiteral("/");
+const QString cFileImageKey = QStringLiteral(".");
+} // namespace
+
+void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& pShown)
+{
+  if (!fImages)
+    return;
+  const int lSize = fImages->Size().height();
+  if (fImages->IndexOf(cFolderImageKey) < 0)
+    fImages->Add(cFolderImageKey, FileTypeIconImage(QString(), true, lSize));
+  if (fImages->IndexOf(cFileImageKey) < 0)
+    fImages->Add(cFileImageKey, FileTypeIconImage(QString(), false, lSize));
+  const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(pShown);
+  const Ref<ICustomAssocSizeArray> lExtensions = lProvider ? lProvider->GetExtensionSizeArray() : nullptr;
+  if (!lExtensions)
+    return;
+  for (const QString& lKey : lExtensions->GetKeys(true))
+    if (lKey.size() > 1 && fImages->IndexOf(lKey.toLower()) < 0)
+      fImages->Add(lKey.toLower(), FileTypeIconImage(QStringLiteral("file") + lKey.toLower(), false, lSize));
+}
+
+int TTreeMapChartBasePresenter::ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout,
+                                             const TTreemapImageList* pImages)
+{
+  const TTreemapImageList* lImages = pImages;
+  if (!lImages)
+    return -1;
+  const auto lOfExtension = [lImages](const QString& pExtension) {
+    const int lIndex = pExtension.size() > 1 ? lImages->IndexOf(pExtension.toLower()) : -1;
+    return lIndex >= 0 ? lIndex : lImages->IndexOf(cFileImageKey);
+  };
+  const Ref<IInterface> lElement = pLayout.ElementFromID(pItem.ID);
+  if (const Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lElement))
+    return lNode->GetHierarchicalObjectType() == htFile ? lOfExtension(FileKey(lNode))
+                                                        : lImages->IndexOf(cFolderImageKey);
+  const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lElement);
+  if (!lAdditional)
+    return lImages->IndexOf(cFileImageKey);
+  if (Supports<ITreeMapElementFreeSpace>(lAdditional) || Supports<ITreeMapElementUser>(lAdditional))
+    return -1;
+  // an extension's, a group's first extension's ("*.txt;*.log" gives ".txt"); the drive
+  // cell stands for its root folder
+  if (Supports<ITreeMapElementExtension>(lAdditional) || Supports<ITreeMapElementExtensionGroup>(lAdditional))
+    return lOfExtension(lAdditional->GetFilterString().section(u';', 0, 0).mid(1));
+  return lImages->IndexOf(cFolderImageKey);
 }
 
 // ---- TKorvalinTreeMapChartPresenter -----------------------------------------------------------------

@@ -210,10 +210,18 @@ public:
   int32_t GetMinZoom() override { return 100; }
   void ResetColors() override;
   // Writes the picture of the export's root folder, at the export size, through the
-  // control's SaveToFile, then shows the manager's element again. Any thread: the steps
-  // around the save run on the main thread. False when the export size is below one pixel
-  // (the save is still attempted); errors of the save pass on.
+  // control's SaveToFile, then shows the manager's element again with the options (and for
+  // a printer or PDF export the font) it had. A JPEG file gets the view's title. Any thread:
+  // the steps around the save run on the main thread. False when the export size is below
+  // one pixel (the save is still attempted); errors of the save pass on.
   bool ExportToFile(const TExportOptions& pOptions) override;
+  // Asked at an export: true makes the picture show only the elements the directory tree
+  // shows expanded.
+  virtual bool ExportExpandedOnly(const TExportOptions& pOptions)
+  {
+    Q_UNUSED(pOptions);
+    return false;
+  }
 
   TTreeMapAdditionalOptions GetAdditionalOptions() const { return fAdditionalOptions; }
   // Replaces the options and redraws when they differ.
@@ -252,6 +260,13 @@ public:
                            TTreemapLayoutData* pLayout, TTreemapItem& pData);
   // The presenter's own layout data: the dictionary of the last picture taken over.
   TTreemapLayoutData& OwnLayoutData();
+  // The hint of the cell pElementID (the shown element for an unknown id), plain text: for a
+  // node a few of its columns (its long hint with ChartShowLongTooltips), for an extension,
+  // owner or file type group cell that key's values in its folder's distribution, one line
+  // per column the Columns setting holds. Empty for the drive and free-space cells and where
+  // the folder has no distribution; pHintText stays untouched while nothing available is
+  // shown. Main thread.
+  void TreeMapGetHint(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex, QString& pHintText);
 
   // The number of sub-folder children of a folder, and the one at pIndex (nil past the end).
   virtual int GetFolderChildCount(const Ref<IHierarchicalElement>& pElement, TTreemapLayoutData& pLayout) = 0;
@@ -263,7 +278,8 @@ public:
   virtual bool IsElementExpanded(const Ref<IHierarchicalElement>& pElement);
 
   // The element shown with the free space of its drive: the option is on, the element is its
-  // drive's root folder and the view is not the file count.
+  // drive's root folder, the root knows the drive's capacity and the view is not the file
+  // count.
   static bool FreeSpaceApplies(const Ref<IHierarchicalElement>& pElement, TTreeMapAdditionalOptions pOptions,
                                const TModelSettings& pSettings);
 
@@ -292,6 +308,15 @@ private:
   void FillAdditionalItem(const Ref<ITreeMapElement>& pElement, TTreemapLayoutData& pLayout, TTreemapItem& pData);
   int BuildAdditionalElements(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout, int pChildCount);
   void FillLegend(const Ref<ICustomAssocSizeArray>& pSizeArray);
+  // The icons a layout of pShown may ask for, made where missing (main thread): the
+  // folder's, the plain file's and those of the extensions below pShown.
+  void PrepareImages(const Ref<IHierarchicalElement>& pShown);
+  // The icon in pImages of the cell pItem of pLayout; -1 for the owner and free-space cells.
+  // Any thread.
+  static int ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout, const TTreemapImageList* pImages);
+  // The cell of a drive root's drive: the root folder beside the drive's free space,
+  // registered as the answer of the root request.
+  Ref<ITreeMapElement> BuildDriveElement(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout);
 
   QPointer<TTreemapChart> fChart;
   QPointer<QWidget> fChartParent;
@@ -303,6 +328,8 @@ private:
   Ref<IHierarchicalElement> fHighlightedElement;
   TTreeMapAdditionalOptions fAdditionalOptions{tmoShowExtensions};
   Ref<ITreeMapElement> fFocusElement;
+  // The icons of the cells, shared with the control and its work items.
+  Ref<TTreemapImageList> fImages;
   // What RefreshChartOptions took from the settings for the work items.
   int64_t fMinimumSize = 0;
   int fBorder = 1;

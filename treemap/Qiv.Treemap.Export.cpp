@@ -27,7 +27,8 @@ int ClampTreemapJpegQuality(int pQuality) noexcept
   return std::clamp(pQuality, 1, 100);
 }
 
-void SaveTreemapPicture(const QImage& pPicture, const QString& pPath, const QByteArray& pFormat, int pQuality)
+void SaveTreemapPicture(const QImage& pPicture, const QString& pPath, const QByteArray& pFormat, int pQuality,
+                        const QString& pTitle)
 {
   CheckTreemapPictureSize(pPicture.size());
   const QByteArray lFormat = pFormat.toLower();
@@ -44,8 +45,11 @@ void SaveTreemapPicture(const QImage& pPicture, const QString& pPath, const QByt
       lError = lFile.errorString();
     else {
       QImageWriter lWriter(&lFile, lFormat);
-      if (lFormat == "jpeg" || lFormat == "jpg")
+      if (lFormat == "jpeg" || lFormat == "jpg") {
         lWriter.setQuality(ClampTreemapJpegQuality(pQuality));
+        if (!pTitle.isEmpty())
+          lWriter.setText(QStringLiteral("Title"), pTitle);
+      }
       if (!lWriter.write(pPicture))
         lError = lWriter.errorString();
       else if (!lFile.flush())

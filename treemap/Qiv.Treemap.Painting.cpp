@@ -101,7 +101,7 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
     FillRect(lRing, lHighlight ? TColorHelper::GetReducedColor(pItem.Color, 0.1) : pItem.Color);
     const TTreemapRect lFace = lRing.Shrunk(lBevel);
     FillRect(lFace, pItem.Color);
-    PaintCaption(lFace, pItem);
+    PaintCaption(lFace, pItem, true);
     return;
   }
   // paBevelStyle: the face in the item's brush over its background colour, a raised edge.
@@ -128,7 +128,7 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
       lLine(lIn.right(), lIn.top(), lIn.right(), lIn.bottom(), cTreemapEdgeShadow);
     }
   }
-  PaintCaption(lInner.Shrunk(2 * lBorder), pItem);
+  PaintCaption(lInner.Shrunk(2 * lBorder), pItem, true);
 }
 
 void TTreemapPainter::DrawCaptionText(const TTreemapRect& pRect, const QString& pText, bool pWhite)
@@ -143,19 +143,41 @@ void TTreemapPainter::DrawCaptionText(const TTreemapRect& pRect, const QString& 
   fCanvas.drawText(lRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, pText);
 }
 
-void TTreemapPainter::PaintCaption(const TTreemapRect& pRect, const TTreemapItem& pItem)
+void TTreemapPainter::PaintCaption(const TTreemapRect& pRect, const TTreemapItem& pItem, bool pWithImage)
 {
   const TTreemapFlags lFlags = fItem.fFlags;
   if (pItem.ID == fItem.fRoot.Data.ID && pItem.ID != cNoTreemapElement && !lFlags.Contains(tmfShowRoot))
     return;
   const bool lShown = pItem.ID == cNoTreemapElement || (pItem.HasChildren ? lFlags.Contains(tmfShowNonLeafCaptions)
                                                                           : lFlags.Contains(tmfShowLeafCaptions));
-  if (!lShown || pItem.Caption.isEmpty())
+  if (!lShown)
     return;
-  const TTreemapRect lText{pRect.Left + fPx, pRect.Top + fPx, pRect.Right, pRect.Bottom};
+  // The icon before the caption, where one fits beside it.
+  const TTreemapImageList* lImages = fItem.fImages.get();
+  int lImageWidth = 0;
+  int lImageHeight = 0;
+  int lImageIndex = -1;
+  if (pWithImage && lImages && pItem.ID != cNoTreemapElement) {
+    lImageWidth = lImages->Size().width() + fPx;
+    lImageHeight = lImages->Size().height() + fPx;
+    if (lImageWidth < pRect.Width() && lImageHeight <= pRect.Height())
+      lImageIndex = fItem.GetImageIndex(pItem);
+    if (lImageIndex < 0)
+      lImageWidth = lImageHeight = 0;
+  }
+  const TTreemapRect lText{pRect.Left + lImageWidth + fPx, pRect.Top + fPx, pRect.Right, pRect.Bottom};
   const QFontMetrics lMetrics = fCanvas.fontMetrics();
   // only a caption that fits whole in height is drawn, never a clipped strip of it
-  if (lText.IsEmpty() || lMetrics.height() > lText.Height())
+  if (lMetrics.height() > pRect.Height() - fPx)
+    return;
+  if (lImageIndex >= 0) {
+    const QImage lIcon = lImages->Image(lImageIndex);
+    const int lIconHeight = lImageHeight - fPx;
+    const int lTop =
+        pRect.Top + fPx + static_cast<int>(Round((std::max(lMetrics.height(), lIconHeight) - lIconHeight) / 2.0));
+    fCanvas.drawImage(QPoint(pRect.Left + fPx, lTop), lIcon);
+  }
+  if (pItem.Caption.isEmpty() || lText.IsEmpty() || lMetrics.height() > lText.Height())
     return;
   QString lCaption = pItem.Caption;
   if (fItem.fTextMode == tmDontShow && lMetrics.horizontalAdvance(lCaption) >= pRect.Width())
@@ -320,7 +342,7 @@ void TTreemapPainter::PaintRestBlock(const TTreemapRect& pRect, int64_t pTotal, 
 void TTreemapPainter::PaintLegend(const TTreemapRect& pRect, int pDeepestLayer)
 {
   const int lMargin = fItem.ScaleToCanvas(5);
-  fCanvas.setPen(QPen(Qt::black, 1));
+  fCanvas.setPen(QPen(TreemapQColor(fItem.fLegendFrameColor), 1));
   fCanvas.setBrush(TreemapQColor(fItem.fLegendBackgroundColor));
   fCanvas.drawRect(pRect.ToQRect().adjusted(0, 0, -1, -1));
   if (pRect.Height() < 2 * lMargin)

@@ -54,7 +54,8 @@ public:
   uint32_t PhongPixel(const TTreemapCushionSurface& pSurface, int pX, int pY, TColor pColor) const;
 
 private:
-  void PaintCaption(const TTreemapRect& pRect, const TTreemapItem& pItem);
+  // The caption in pRect; with pWithImage and images, the item's icon before it.
+  void PaintCaption(const TTreemapRect& pRect, const TTreemapItem& pItem, bool pWithImage = false);
   void FillBackgroundPattern(const TTreemapRect& pRect, TColor pColor);
   void FillRect(const TTreemapRect& pRect, TColor pColor);
   void DrawCaptionText(const TTreemapRect& pRect, const QString& pText, bool pWhite);

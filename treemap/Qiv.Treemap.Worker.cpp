@@ -47,6 +47,56 @@ void TTreemapWorkItem::SetCachedElementsRoot(const TSortArrayElement& pRoot)
   fRootFetched = true;
 }
 
+QImage TreemapCanvasImage(QSize pSize, int pPPI)
+{
+  QImage lImage(pSize, QImage::Format_RGB32);
+  const int lDotsPerMeter = static_cast<int>(Round(pPPI / 0.0254));
+  lImage.setDotsPerMeterX(lDotsPerMeter);
+  lImage.setDotsPerMeterY(lDotsPerMeter);
+  return lImage;
+}
+
+int TTreemapImageList::IndexOf(const QString& pKey) const
+{
+  std::lock_guard lLock(fLock);
+  return fIndexes.value(pKey, -1);
+}
+
+int TTreemapImageList::Add(const QString& pKey, const QImage& pImage)
+{
+  const QImage lImage =
+      pImage.size() == fSize ? pImage : pImage.scaled(fSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  std::lock_guard lLock(fLock);
+  if (const auto lFound = fIndexes.constFind(pKey); lFound != fIndexes.constEnd())
+    return *lFound;
+  fImages.append(lImage);
+  const int lIndex = static_cast<int>(fImages.size()) - 1;
+  fIndexes.insert(pKey, lIndex);
+  return lIndex;
+}
+
+QImage TTreemapImageList::Image(int pIndex) const
+{
+  std::lock_guard lLock(fLock);
+  return pIndex >= 0 && pIndex < fImages.size() ? fImages.at(pIndex) : QImage();
+}
+
+int TTreemapImageList::Count() const
+{
+  std::lock_guard lLock(fLock);
+  return static_cast<int>(fImages.size());
+}
+
+int TTreemapWorkItem::GetImageIndex(const TTreemapItem& pItem) const
+{
+  if (!OnGetImageIndex || !fImages)
+    return -1;
+  int lIndex = 0;
+  // the owner reads the item (its provider data), never changes it
+  OnGetImageIndex(pItem, const_cast<TTreemapWorkItem&>(*this), lIndex);
+  return lIndex;
+}
+
 int TTreemapWorkItem::ScaleToCanvas(double pValue) const
 {
   return static_cast<int>(Round(fCanvasPPI / 96.0 * pValue));
@@ -122,16 +172,13 @@ void TTreemapWorkItem::DoWork()
     return;
   try {
     if (fPaintingEnabled) {
+      // The pictures are made at the item's resolution (a new QImage says 72 dpi), so that
+      // text, paddings and the hit tests all count in the same pixels.
       if (!fClientRect.IsEmpty())
-        fClientBitmap = QImage(fClientRect.Width(), fClientRect.Height(), QImage::Format_RGB32);
+        fClientBitmap = TreemapCanvasImage(QSize(fClientRect.Width(), fClientRect.Height()), fCanvasPPI);
       if (!fLegendRect.IsEmpty())
-        fLegendBitmap = QImage(fLegendRect.Width(), fLegendRect.Height(), QImage::Format_RGB32);
-      if (!fClientBitmap.isNull()) {
-        const int lPPI = static_cast<int>(Round(fClientBitmap.dotsPerMeterY() * 0.0254));
-        if (lPPI > 0)
-          fCanvasPPI = lPPI;
-        fHeaderHeight = -1;
-      }
+        fLegendBitmap = TreemapCanvasImage(QSize(fLegendRect.Width(), fLegendRect.Height()), fCanvasPPI);
+      fHeaderHeight = -1;
     }
     if (fClientBitmap.isNull()) {
       PaintTreemap(fZoomRect);
@@ -227,8 +274,10 @@ int TTreemapWorkItem::CaptionHeaderHeight() const
   if (fHeaderHeight < 0) {
     // measured as the painting draws the caption: on a picture of the client bitmap's kind,
     // below the caption's offset of one pixel
-    const QImage lDevice(1, 1, QImage::Format_RGB32);
-    fHeaderHeight = QFontMetrics(fFont, &lDevice).height() + std::max(1, ScaleToCanvas(1));
+    const QImage lDevice = TreemapCanvasImage(QSize(1, 1), fCanvasPPI);
+    // with icons the taller of the text and the icon, which the caption is centred against
+    const int lImages = fImages ? fImages->Size().height() : 0;
+    fHeaderHeight = std::max(QFontMetrics(fFont, &lDevice).height(), lImages) + std::max(1, ScaleToCanvas(1));
   }
   return fHeaderHeight;
 }

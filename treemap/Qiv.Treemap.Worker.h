@@ -16,13 +16,43 @@
 #include "treemap/Qiv.Treemap.Types.h"
 
 #include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QPair>
+#include <mutex>
 
 class ITreeMapWorkItem;
 
 // The delimiter between the captions of a hint path (and of a cell's accessible name).
 inline constexpr QChar cTreemapHintPathDelimiter = u'/';
+// A picture of pSize at pPPI pixels per inch, as the work items paint and measure on.
+QImage TreemapCanvasImage(QSize pSize, int pPPI);
+
+// The icons of the cells: pictures of one size, each under a key of its owner's (an
+// extension, a kind of cell). Added on the main thread, read by the work items on theirs;
+// an icon once added stays, so an index handed out stays valid.
+class TTreemapImageList : public TInterfacedObject
+{
+public:
+  explicit TTreemapImageList(QSize pSize)
+      : fSize(pSize)
+  {
+  }
+  QSize Size() const { return fSize; }
+  // The index of pKey's icon; -1 when there is none.
+  int IndexOf(const QString& pKey) const;
+  // Adds pImage (scaled to Size) under pKey, or finds the icon already there; its index.
+  int Add(const QString& pKey, const QImage& pImage);
+  // The icon at pIndex; a null image outside the list.
+  QImage Image(int pIndex) const;
+  int Count() const;
+
+private:
+  const QSize fSize;
+  mutable std::mutex fLock;
+  QList<QImage> fImages;
+  QHash<QString, int> fIndexes;
+};
 class TTreemapPainter;
 struct TTreemapCushionSurface;
 
@@ -64,6 +94,10 @@ using TTreemapGetChildDataEvent =
 // The control's latest request counter and the logical time of the picture it shows.
 using TTreemapOnGetCurrentLogicalTime = std::function<void(int64_t& pLatestLogicalTime, int64_t& pCurrentLogicalTime)>;
 using TTreemapCheckHighlightEvent = std::function<bool(const TSortArrayElement& pElement)>;
+// The icon of an item: an index into the item's image list, or a negative value for none;
+// pImageIndex comes in as 0.
+using TTreemapGetImageIndexEvent =
+    std::function<void(const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex)>;
 
 // What the control reads of a finished (or synchronously run) item.
 class ITreeMapWorkItem : public virtual IWorkItem
@@ -152,6 +186,17 @@ public:
   }
   void SetCaptionRest(const QString& pValue) { fCaptionRest = pValue; }
   void SetLegendBackgroundColor(TColor pValue) { fLegendBackgroundColor = pValue; }
+  // The outline of the legend strip; the control gives its palette's text colour, which
+  // stands out on the legend background in light and dark styles alike.
+  void SetLegendFrameColor(TColor pValue) { fLegendFrameColor = pValue; }
+  // The resolution the item lays out, paints and hit-tests at (pixels per inch, 96 unless
+  // set): its pictures are made at it, so that a hit test given the same value finds the
+  // rectangles the painting drew.
+  void SetCanvasPPI(int pValue)
+  {
+    fCanvasPPI = pValue > 0 ? pValue : 96;
+    fHeaderHeight = -1;
+  }
   // The legend's entries (colour, text); empty: one entry per level drawn.
   void SetLegendContent(const QList<QPair<TColor, QString>>& pValue) { fLegendContent = pValue; }
   // A layout without painting: the laid-out tree only (hit tests, measurements).
@@ -167,6 +212,16 @@ public:
   TTreemapGetChildDataEvent OnGetChildData;
   TTreemapOnGetCurrentLogicalTime OnGetCurrentLogicalTime;
   TTreemapCheckHighlightEvent OnCheckHighlight;
+  TTreemapGetImageIndexEvent OnGetImageIndex;
+  // The icons drawn before the captions of the flat modes; nil: no icons.
+  void SetImages(Ref<TTreemapImageList> pValue)
+  {
+    fImages = std::move(pValue);
+    fHeaderHeight = -1;
+  }
+  const Ref<TTreemapImageList>& Images() const { return fImages; }
+  // The icon of pItem: OnGetImageIndex's answer when it and the images are set, else -1.
+  int GetImageIndex(const TTreemapItem& pItem) const;
 
   // Pixels of the canvas for pValue pixels at 96 dpi (half to even).
   int ScaleToCanvas(double pValue) const;
@@ -229,8 +284,10 @@ private:
   mutable int fHeaderHeight = -1;
   QString fCaptionRest;
   TColor fLegendBackgroundColor = 0xFFFFFF;
+  TColor fLegendFrameColor = 0;
   QList<QPair<TColor, QString>> fLegendContent;
   Ref<IInterface> fProviderData;
+  Ref<TTreemapImageList> fImages;
   // Set while DoWork paints: the painter over the client picture, and the root's cushion.
   TTreemapPainter* fPainter = nullptr;
   TTreemapCushionSurface* fRootSurface = nullptr;

@@ -21,6 +21,12 @@ constexpr int cTreemapZoomStep = 10;
 // The width of the frame around the element under the pointer.
 constexpr int cHoverFrameWidth = 3;
 
+// A palette colour as the work items take colours (TColor holds red in its low byte).
+TColor TreemapTColor(const QColor& pColor)
+{
+  return TColor(pColor.red()) | TColor(pColor.green()) << 8 | TColor(pColor.blue()) << 16;
+}
+
 // The control's item: tells the control when it has gone, also when it was cancelled (a
 // cancelled item reports no completion), so that the control knows what is in flight. The
 // last reference goes after the completion has been delivered, so the notice follows it.
@@ -64,7 +70,7 @@ TTreemapChart::TTreemapChart(QWidget* pParent)
   fHintTimer->setInterval(1000);
   connect(fHintTimer, &QTimer::timeout, this, [this] {
     if (fFlags.Contains(tmfShowHint) && !fHintText.isEmpty() && underMouse())
-      QToolTip::showText(QCursor::pos(), fHintText, this);
+      QToolTip::showText(QCursor::pos(), HintRichText(fHintText), this);
   });
   InstallTreemapAccessibleFactory();
 }
@@ -95,6 +101,14 @@ void TTreemapChart::SetPaintAlgorithm(TPaintAlgorithm pValue)
   if (fPaintAlgorithm == pValue)
     return;
   fPaintAlgorithm = pValue;
+  MarkStale();
+}
+
+void TTreemapChart::SetImages(Ref<TTreemapImageList> pValue)
+{
+  if (fImages == pValue)
+    return;
+  fImages = std::move(pValue);
   MarkStale();
 }
 
@@ -257,6 +271,7 @@ void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
     pLatest = lTimes->Latest.load();
     pCurrent = lTimes->Current.load();
   };
+  pItem.SetCanvasPPI(logicalDpiY());
   pItem.SetFont(font());
   TTreemapFlags lFlags = fFlags;
   lFlags.Exclude(tmfCacheInvalid);
@@ -269,8 +284,8 @@ void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
   pItem.SetPhongShading(fPhong);
   // TColor holds red in its low byte
   const QColor lLegendBackground = palette().color(QPalette::Base);
-  pItem.SetLegendBackgroundColor(TColor(lLegendBackground.red()) | TColor(lLegendBackground.green()) << 8 |
-                                 TColor(lLegendBackground.blue()) << 16);
+  pItem.SetLegendBackgroundColor(TreemapTColor(lLegendBackground));
+  pItem.SetLegendFrameColor(TreemapTColor(palette().color(QPalette::Text)));
   const bool lCushion = fPaintAlgorithm == paCushion || fPaintAlgorithm == paCushionPhong;
   pItem.SetColors(lCushion ? fColors3D : fColors2D);
   const TRects lRects = CalculateRects(size());
@@ -280,6 +295,8 @@ void TTreemapChart::ConfigureWorkItem(TTreemapWorkItem& pItem) const
   pItem.SetScrollOffset(ScrollOffset());
   pItem.OnGetChildCount = OnGetChildCount;
   pItem.OnGetChildData = OnGetChildData;
+  pItem.SetImages(fImages);
+  pItem.OnGetImageIndex = OnGetImageIndex;
 }
 
 TTreemapChart::TRects TTreemapChart::CalculateRects(QSize pSize) const
@@ -394,6 +411,8 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
   if (!fHasCachedRoot || !fMapRect.contains(pPoint))
     return lHint;
   Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+  // at the resolution the picture was painted at
+  lItem->SetCanvasPPI(logicalDpiY());
   TTreemapFlags lFlags = fFlags;
   lFlags.Include(tmfExporting);
   lItem->SetFlags(lFlags);
@@ -411,6 +430,7 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
   if (fFlags.Contains(tmfParents)) {
     const int lPadding = lItem->ScaleToCanvas(fPadding + fLayerDependentPadding);
     lItem->SetFont(font());
+    lItem->SetImages(fImages);
     lSearch = TTreemapRect::FromQRect(lSearch).Shrunk(lPadding).ToQRect();
     lSearch.setTop(std::min(lSearch.bottom(), lSearch.top() + lItem->CaptionHeaderHeight()));
   }
@@ -422,7 +442,8 @@ THintData TTreemapChart::HitTest(QPoint pPoint) const
 }
 
 namespace {
-// The format of a picture file by its extension: "jpeg", "png", else "bmp".
+// The format of a picture file by its extension: "jpeg", "png", "gif", else "bmp". Where
+// no GIF writer is at hand a ".gif" name is refused by the writer rather than given a bitmap.
 QByteArray TreemapPictureFormat(QString pPath)
 {
   while (pPath.endsWith(u'/'))
@@ -431,6 +452,8 @@ QByteArray TreemapPictureFormat(QString pPath)
     return QByteArrayLiteral("jpeg");
   if (pPath.endsWith(u".png", Qt::CaseInsensitive))
     return QByteArrayLiteral("png");
+  if (pPath.endsWith(u".gif", Qt::CaseInsensitive))
+    return QByteArrayLiteral("gif");
   return QByteArrayLiteral("bmp");
 }
 } // namespace
@@ -452,7 +475,7 @@ QImage ComposedTreemapPicture(const QImage& pMap, const QRect& pMapRect, const Q
 }
 } // namespace
 
-void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExportHeight)
+void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExportHeight, const QString& pTitle)
 {
   Ref<TTreemapWorkItem> lItem;
   TQivThread::Synchronize([&] {
@@ -501,7 +524,7 @@ void TTreemapChart::SaveToFile(const QString& pPath, int pExportWidth, int pExpo
   if (lPicture.isNull())
     throw ETreemapPictureError(
         Format(ResStr("The picture could not be written to %s: %s"), {lPath, ResStr("nothing could be rendered")}));
-  SaveTreemapPicture(lPicture, lPath, TreemapPictureFormat(lPath), 100);
+  SaveTreemapPicture(lPicture, lPath, TreemapPictureFormat(lPath), 100, pTitle);
 }
 
 void TTreemapChart::CopyToClipboardBitmap() const
@@ -526,6 +549,13 @@ QString TTreemapChart::HintText(QPoint pPoint) const
     lText = ResStr("Name: ") + lHint.TreemapItem.Caption + u'\n' + ResStr("Path: ") + lHint.HintPath + u'\n' +
             ResStr("Size: ") + QString::number(lHint.TreemapItem.Value);
   return lText;
+}
+
+QString TTreemapChart::HintRichText(const QString& pHintText)
+{
+  QString lText = pHintText;
+  lText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  return QStringLiteral("<p style=\"white-space:pre\">") + lText.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void TTreemapChart::UpdateHint(QPoint pPoint)
@@ -557,6 +587,16 @@ void TTreemapChart::TrackHover(QPoint pPoint)
   if (lRect == fHoverRect)
     return;
   fHoverRect = lRect;
+  // A cell in the first row of its parent has the parent's caption strip right above it:
+  // the frame keeps out of it.
+  fHoverKeepOut = QRect();
+  if (!lRect.isEmpty() && lHint.HierarchyRects.size() >= 2) {
+    const QRect lParent = lHint.HierarchyRects.at(lHint.HierarchyRects.size() - 2).translated(-fShownScrollOffset);
+    const int lStrip = 2 * QFontMetrics(font()).height() + (fImages ? fImages->Size().height() : 0) +
+                       static_cast<int>(Round(logicalDpiY() / 96.0 * (fPadding + fLayerDependentPadding)));
+    if (lRect.top() > lParent.top() && lRect.top() - lParent.top() <= lStrip)
+      fHoverKeepOut = QRect(lParent.left(), lParent.top(), lParent.width(), lRect.top() - lParent.top());
+  }
   update();
 }
 
@@ -579,16 +619,19 @@ void TTreemapChart::paintEvent(QPaintEvent*)
     lPainter.drawImage(fMapRect.topLeft(), fMapImage);
   if (!fHoverRect.isEmpty()) {
     // the highlight between a dark line outside and a line of its text colour inside, so that
-    // the frame stands out on light and dark cells alike
+    // the frame stands out on light and dark cells alike. It lies around the cell, in the
+    // padding between cells, and takes only the cell's outermost pixels: the caption at the
+    // cell's top left (right at the edge in the cushion modes) stays readable, and so does
+    // the parent's caption above a cell of its first row.
     lPainter.setBrush(Qt::NoBrush);
-    lPainter.setClipRect(fMapRect);
-    for (int i = 0; i < cHoverFrameWidth + 2; ++i) {
+    lPainter.setClipRegion(QRegion(fMapRect) - fHoverKeepOut);
+    for (int i = -cHoverFrameWidth; i <= 0; ++i) {
       const QRect lRing = fHoverRect.adjusted(i, i, -i - 1, -i - 1);
       if (lRing.width() < 1 || lRing.height() < 1)
         break;
-      const QPalette::ColorRole lRole = i == 0                  ? QPalette::Shadow
-                                        : i <= cHoverFrameWidth ? QPalette::Highlight
-                                                                : QPalette::HighlightedText;
+      const QPalette::ColorRole lRole = i == -cHoverFrameWidth ? QPalette::Shadow
+                                        : i < 0                ? QPalette::Highlight
+                                                               : QPalette::HighlightedText;
       lPainter.setPen(QPen(palette().color(lRole), 0));
       lPainter.drawRect(lRing);
     }
@@ -850,6 +893,7 @@ void TTreemapChart::SetFocusedCell(int pIndex)
     return;
   fFocusedCell = pIndex;
   fHoverRect = lCells[pIndex].Rect;
+  fHoverKeepOut = QRect();
   update();
   if (QAccessible::isActive() && hasFocus()) {
     QAccessibleEvent lEvent(this, QAccessible::Focus);

@@ -43,6 +43,11 @@ public:
   // The owner's data callbacks; without both no picture is produced and the old one stays.
   TTreemapGetChildCountEvent OnGetChildCount;
   TTreemapGetChildDataEvent OnGetChildData;
+  // The icons of the flat modes' captions and the owner's choice among them (on the work
+  // items' threads); without both no icons are drawn.
+  TTreemapGetImageIndexEvent OnGetImageIndex;
+  const Ref<TTreemapImageList>& Images() const { return fImages; }
+  void SetImages(Ref<TTreemapImageList> pValue);
   // Called on the main thread with each configured item before it is queued.
   std::function<void(TTreemapWorkItem& pWorkItem)> OnNewWorkItem;
   // Called on the main thread when a picture has been taken over; the item's laid-out tree has
@@ -111,6 +116,9 @@ public:
   // name, path and size; empty where there is no element. Shown as the tooltip once the
   // pointer has rested on one element for a second (while tmfShowHint is set).
   QString HintText(QPoint pPoint) const;
+  // The tooltip of a hint text: its characters as they are (a name may hold "<" or "&"),
+  // blanks and line breaks kept, never read as markup.
+  static QString HintRichText(const QString& pHintText);
   std::function<void(TTreemapElementID pElementID, QString& pHintText)> OnGetHint;
   std::function<void(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex, QString& pHintText)>
       OnGetHintExt;
@@ -133,11 +141,13 @@ public:
   void TrackHover(QPoint pPoint);
 
   // Writes the picture, rendered again at pExportWidth x pExportHeight (a negative side: the
-  // shown one), to pPath: JPEG (quality 100) for ".jpg" and ".jpeg", PNG for ".png", a bitmap
+  // shown one), to pPath: JPEG (quality 100, pTitle as its title) for ".jpg" and ".jpeg", PNG
+  // for ".png", GIF for ".gif" where a GIF writer exists (else the name is refused), a bitmap
   // for any other extension (compared ignoring case). OnBeforeSave may change the path or
   // veto; an empty path writes nothing. Any thread: the item is made on the main thread, and
   // rendered and written on the calling one. Raises ETreemapPictureError or EOSError.
-  void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1);
+  void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1,
+                  const QString& pTitle = QString());
   std::function<void(QString& pFilePath, bool& pDoSave)> OnBeforeSave;
   // Puts the shown picture on the clipboard, with the legend strip below the map when it is
   // shown. Main thread.
@@ -232,6 +242,7 @@ private:
   int fBorder = 1;
   QList<TColor> fColors2D, fColors3D;
   Ref<TPhongProperties> fPhong = Make<TPhongProperties>();
+  Ref<TTreemapImageList> fImages;
   CancellationToken fToken;
   // The latest request and the picture shown; work items read both from their threads and
   // share them, so that an item still running after the control has gone reads valid ones.
@@ -252,6 +263,8 @@ private:
   TSortArrayElement fCachedRoot;
   bool fHasCachedRoot = false;
   QRect fHoverRect;
+  // Where the hover frame is not drawn: the parent's caption strip above the framed cell.
+  QRect fHoverKeepOut;
   int fZoomFactor = 100;
   QScrollBar* fHorizontalBar = nullptr;
   QScrollBar* fVerticalBar = nullptr;

@@ -6,8 +6,13 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
+#include <QIcon>
 #include <QImage>
+#include <QMimeDatabase>
 #include <QPainter>
+#include <QPair>
+#include <QStyle>
 #include <QToolTip>
 #include <QWidget>
 #include <array>
@@ -112,6 +117,34 @@ QString PadTextToWidth(const QString& pText, int pWidth, const QFontMetrics& pMe
     return pText;
   const int lCount = RoundEven(static_cast<double>(pWidth - pMetrics.horizontalAdvance(pText)) / lBlank);
   return lCount > 0 ? pText + QString(lCount, QLatin1Char(' ')) : pText;
+}
+
+QImage FileTypeIconImage(const QString& pFileName, bool pFolder, int pSize)
+{
+  // Many extensions share a type's icon: each icon is drawn once per style and size, the
+  // type lookup is what a further extension costs.
+  static QHash<QPair<QString, int>, QImage> sDrawn;
+  QString lName;
+  QMimeType lType;
+  if (pFolder)
+    lName = QStringLiteral("/folder");
+  else {
+    lType = QMimeDatabase().mimeTypeForFile(pFileName, QMimeDatabase::MatchExtension);
+    lName = lType.iconName() + u'|' + lType.genericIconName();
+  }
+  // the style draws the folder's and the fallback icons
+  const QPair<QString, int> lKey(QApplication::style()->name() + u'|' + lName, pSize);
+  if (const auto lFound = sDrawn.constFind(lKey); lFound != sDrawn.constEnd())
+    return *lFound;
+  QIcon lIcon;
+  if (pFolder)
+    lIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
+  else {
+    lIcon = QIcon::fromTheme(lType.iconName(), QIcon::fromTheme(lType.genericIconName()));
+    if (lIcon.isNull())
+      lIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+  }
+  return *sDrawn.insert(lKey, lIcon.pixmap(pSize, pSize).toImage());
 }
 
 QString PadTextToColumns(const QString& pText, int pColumns)

@@ -35,6 +35,10 @@ QString PadTextToWidth(const QString& pText, int pWidth, const QFontMetrics& pMe
 // PadTextToWidth to pColumns blank widths of the tooltip font, as it was at the first call.
 QString PadTextToColumns(const QString& pText, int pColumns);
 
+// The icon of a file type at pSize x pSize: a folder's for pFolder, else the theme's icon of
+// the type pFileName's extension stands for, else the style's file icon. Main thread.
+QImage FileTypeIconImage(const QString& pFileName, bool pFolder, int pSize);
+
 // Every pixel of pRect (both edges included; points outside the image are skipped) whose
 // red, green and blue each differ from pColor by less than pTolerance becomes pColor.
 void ReplaceNearColor(QImage& pImage, const QRect& pRect, TColor pColor, int pTolerance);

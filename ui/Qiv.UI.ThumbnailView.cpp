@@ -5,6 +5,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 #include "ui/Qiv.UI.ImageList.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
 #include "ui/Qiv.UI.Resources.h"
@@ -12,7 +13,6 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMimeDatabase>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -32,17 +32,8 @@ constexpr int cThumbnailToggleMargin = 3;
 QImage TypeIconThumbnail(const Ref<IMetaDataFormatter>& pItem, int pSize)
 {
   const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
-  QIcon lIcon;
-  if (lObject && lObject->GetHierarchicalObjectType() == htFolder)
-    lIcon = QApplication::style()->standardIcon(QStyle::SP_DirIcon);
-  else {
-    const QString lName = pItem ? pItem->GetFormattedString(Own(vt_Name)) : QString();
-    const QMimeType lType = QMimeDatabase().mimeTypeForFile(lName, QMimeDatabase::MatchExtension);
-    lIcon = QIcon::fromTheme(lType.iconName(), QIcon::fromTheme(lType.genericIconName()));
-    if (lIcon.isNull())
-      lIcon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
-  }
-  return lIcon.pixmap(pSize, pSize).toImage();
+  const bool lFolder = lObject && lObject->GetHierarchicalObjectType() == htFolder;
+  return FileTypeIconImage(!lFolder && pItem ? pItem->GetFormattedString(Own(vt_Name)) : QString(), lFolder, pSize);
 }
 
 // The disk-space settings when the program has them (not in every test).

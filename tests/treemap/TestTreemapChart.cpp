@@ -3,18 +3,23 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -205,13 +210,113 @@ TEST(TreemapChart, HoverFrameFollowsTheCellUnderThePointer)
       EXPECT_GE(lFrame.width() * lFrame.height() * 10, lCase.Frame.width() * lCase.Frame.height() * 9);
     }
   }
-  // the frame is drawn over the blitted picture in the palette's highlight colour
-  lChart.TrackHover(lLeafRect.center());
-  const QImage lScreen = lChart.grab().toImage();
-  const QRect lFrame = lChart.HoverRect();
-  EXPECT_EQ(lScreen.pixelColor(lFrame.left() + 1, lFrame.center().y()).rgb(),
-            lChart.palette().color(QPalette::Highlight).rgb());
-  EXPECT_EQ(lScreen.pixelColor(lFrame.center()).rgb(), lChart.MapImage().pixelColor(lFrame.center()).rgb());
+  // the frame is drawn over the blitted picture in the palette's highlight colour, around
+  // the cell: inside it only the outermost pixels change, so that a caption at the cell's
+  // top left (the cushion modes draw it right at the edge) stays readable
+  for (const TPaintAlgorithm lAlgorithm : {paBevelStyle, paCushion}) {
+    SCOPED_TRACE(int(lAlgorithm));
+    lChart.SetPaintAlgorithm(lAlgorithm);
+    lChart.MarkStale();
+    ASSERT_TRUE(lTaken.wait(30000));
+    const QRect lLeaf = TTreemapRect::OfElement(lChart.CachedElementsRoot().Children[0].Children[0]).ToQRect();
+    lChart.TrackHover(lLeaf.center());
+    const QImage lScreen = lChart.grab().toImage();
+    const QImage lMap = lChart.MapImage();
+    const QRect lFrame = lChart.HoverRect();
+    ASSERT_FALSE(lFrame.isEmpty());
+    const int lY = lFrame.center().y();
+    EXPECT_EQ(lScreen.pixelColor(lFrame.left() - 1, lY).rgb(), lChart.palette().color(QPalette::Highlight).rgb());
+    EXPECT_EQ(lScreen.pixelColor(lFrame.left() - 3, lY).rgb(), lChart.palette().color(QPalette::Shadow).rgb());
+    EXPECT_EQ(lScreen.pixelColor(lFrame.left(), lY).rgb(), lChart.palette().color(QPalette::HighlightedText).rgb());
+    // the leaf is in its folder's first row: the folder's caption strip above it stays as painted
+    const QPoint lAbove(lFrame.center().x(), lFrame.top() - 2);
+    EXPECT_EQ(lScreen.pixelColor(lAbove).rgb(), lMap.pixelColor(lAbove).rgb());
+    for (const QPoint lInside : {QPoint(lFrame.left() + 1, lFrame.top() + 1), QPoint(lFrame.left() + 2, lY),
+                                 QPoint(lFrame.center().x(), lFrame.top() + 2), lFrame.center()})
+      EXPECT_EQ(lScreen.pixelColor(lInside).rgb(), lMap.pixelColor(lInside).rgb()) << lInside.x() << "," << lInside.y();
+  }
+}
+
+// The hit test counts at the resolution the picture was painted at: the first child of a
+// nested cell starts right at its parent's padding, and a point there is the child's (a hit
+// test at another resolution than the painting's puts it in the parent's padding).
+TEST(TreemapChart, HitTestsFindTheCellsWhereTheyArePainted)
+{
+  TTreemapTestTree lTree(u"root"_qs, 1000);
+  const int lOuter = lTree.Add(0, u"outer"_qs, 700);
+  const int lInner = lTree.Add(lOuter, u"inner"_qs, 500);
+  lTree.Add(lInner, u"leaf"_qs, 300);
+  lTree.Add(lInner, u"other leaf"_qs, 200);
+  lTree.Add(lOuter, u"sibling"_qs, 200);
+  lTree.Add(0, u"rest"_qs, 300);
+  for (const int lPadding : {3, 8, 12}) {
+    SCOPED_TRACE(lPadding);
+    TTreemapChart lChart;
+    AttachTreemapChart(lChart, lTree);
+    lChart.SetFlag(tmfPaintConcurrent, false);
+    lChart.SetPadding(lPadding);
+    lChart.resize(600, 400);
+    lChart.Render();
+    const TSortArrayElement& lRoot = lChart.CachedElementsRoot();
+    int lChecked = 0;
+    const std::function<void(const TSortArrayElement&)> lWalk = [&](const TSortArrayElement& pElement) {
+      for (const TSortArrayElement& lChild : pElement.Children) {
+        const QRect lRect = TTreemapRect::OfElement(lChild).ToQRect();
+        if (lRect.width() < 4 || lRect.height() < 4)
+          continue;
+        for (const QPoint lPoint : {lRect.topLeft() + QPoint(1, 1), lRect.center()}) {
+          const THintData lHit = lChart.HitTest(lPoint);
+          const bool lInChild =
+              std::none_of(lChild.Children.begin(), lChild.Children.end(), [&](const TSortArrayElement& pGrandChild) {
+                return TTreemapRect::OfElement(pGrandChild).ToQRect().contains(lPoint);
+              });
+          if (lInChild) {
+            EXPECT_EQ(lHit.TreemapItem.ID, lChild.Data.ID) << lChild.Data.Caption.toStdString();
+            ++lChecked;
+          }
+        }
+        lWalk(lChild);
+      }
+    };
+    lWalk(lRoot);
+    EXPECT_GE(lChecked, 8);
+  }
+}
+
+// A ".gif" name gets a GIF where Qt can write one, and is refused otherwise: never a bitmap
+// under a GIF name, and nothing is left behind.
+TEST(TreemapChart, AGifNameGetsAGifOrNothing)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.resize(200, 100);
+  lChart.Render();
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lPath = lFolder.filePath(u"map.GIF"_qs);
+  if (QImageWriter::supportedImageFormats().contains("gif")) {
+    lChart.SaveToFile(lPath);
+    QImageReader lReader(lPath);
+    lReader.setDecideFormatFromContent(true);
+    EXPECT_EQ(lReader.format(), "gif");
+  } else {
+    EXPECT_THROW(lChart.SaveToFile(lPath), ETreemapPictureError);
+    EXPECT_FALSE(QFile::exists(lPath));
+    EXPECT_TRUE(QDir(lFolder.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden).isEmpty());
+  }
+}
+
+// The tooltip shows a hint text as it is: names holding markup characters are no markup,
+// and the blanks that line up the values and the line breaks stay.
+TEST(TreemapChart, HintTooltipsShowNamesLiterally)
+{
+  const QString lHint = u"Name :    <b>x</b> & <i>y\r\nPath :    /tmp/<b>x</b>"_qs;
+  QTextDocument lDocument;
+  lDocument.setHtml(TTreemapChart::HintRichText(lHint));
+  EXPECT_EQ(lDocument.toPlainText(), u"Name :    <b>x</b> & <i>y\nPath :    /tmp/<b>x</b>"_qs);
+  EXPECT_FALSE(TTreemapChart::HintRichText(lHint).contains(u"<b>"_qs));
 }
 
 // A picture written to a file is rendered again: at the shown size when a side is negative,
@@ -286,6 +391,7 @@ TEST(TreemapChart, LegendStripBelowTheMap)
   lChart.SetFlag(tmfPaintConcurrent, false);
   QPalette lPalette = lChart.palette();
   lPalette.setColor(QPalette::Base, QColor(0x20, 0x30, 0x40));
+  lPalette.setColor(QPalette::Text, QColor(0xE0, 0xD0, 0xC0));
   lChart.setPalette(lPalette);
   lChart.resize(400, 300);
   const TTreemapChart::TRects lNone = lChart.CalculateRects(lChart.size());
@@ -306,6 +412,9 @@ TEST(TreemapChart, LegendStripBelowTheMap)
   // background inside the frame, and each entry's colour inside its rectangle
   const QImage lStrip = lChart.LegendImage();
   EXPECT_EQ(lStrip.pixelColor(2, 2), QColor(0x20, 0x30, 0x40));
+  // the frame in the palette's text colour, which stands out on its base colour
+  EXPECT_EQ(lStrip.pixelColor(0, lLegend.height() / 2).rgb(), lChart.palette().color(QPalette::Text).rgb());
+  EXPECT_EQ(lStrip.pixelColor(lLegend.width() / 2, 0).rgb(), lChart.palette().color(QPalette::Text).rgb());
   EXPECT_EQ(lStrip.pixelColor(400 / 4, lLegend.height() / 2).rgb(), QColor(0xFF, 0, 0).rgb());
   EXPECT_EQ(lStrip.pixelColor(400 * 3 / 4, lLegend.height() / 2).rgb(), QColor(0, 0xFF, 0).rgb());
   EXPECT_EQ(lChart.HitTest(lLegend.center()).TreemapItem.ID, cNoTreemapElement);

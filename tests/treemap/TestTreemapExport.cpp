@@ -104,3 +104,23 @@ TEST(TreemapExport, FailuresLeaveNoPartialFileAndKeepTheOldOne)
   EXPECT_EQ(QDir(lDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
             (QStringList{u"old.png"_qs, u"plain"_qs}));
 }
+
+// A JPEG picture carries the title it is given, and only a JPEG: other formats are written
+// without one.
+TEST(TreemapExport, JpegPicturesCarryTheirTitle)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  QImage lPicture(32, 24, QImage::Format_RGB32);
+  lPicture.fill(qRgb(90, 20, 200));
+  const QString lTitle = u"Treemap – /home/<me> & co"_qs;
+  const QString lJpeg = lDir.filePath(u"map.jpeg"_qs);
+  SaveTreemapPicture(lPicture, lJpeg, "jpeg", 100, lTitle);
+  EXPECT_EQ(QImageReader(lJpeg).text(u"Title"_qs), lTitle);
+  const QString lUntitled = lDir.filePath(u"untitled.jpg"_qs);
+  SaveTreemapPicture(lPicture, lUntitled, "jpeg", 100);
+  EXPECT_FALSE(QImageReader(lUntitled).textKeys().contains(u"Title"_qs));
+  const QString lPng = lDir.filePath(u"map.png"_qs);
+  SaveTreemapPicture(lPicture, lPng, "png", 100, lTitle);
+  EXPECT_FALSE(QImageReader(lPng).textKeys().contains(u"Title"_qs));
+}

@@ -184,3 +184,71 @@ TEST(TreemapPainting, LegendItemsShareTheWidth)
     EXPECT_EQ(lLegend.pixel((lLeft + lRight) / 2, 30), TreemapTestRgb(lContent[i].first));
   }
 }
+
+// Icons stand before the captions of the flat modes: the owner's index picks one, drawn
+// whole at the caption's top left; a negative index, the cushion modes and the legend draw
+// none. The image list keeps one icon per key, at its own size.
+TEST(TreemapPainting, IconsStandBeforeFlatCaptions)
+{
+  TTreemapPaintingFixture lFixture;
+  const Ref<TTreemapImageList> lImages = Make<TTreemapImageList>(QSize(16, 16));
+  QImage lMagenta(16, 16, QImage::Format_ARGB32);
+  lMagenta.fill(qRgb(255, 0, 255));
+  QImage lCyan(32, 32, QImage::Format_ARGB32);
+  lCyan.fill(qRgb(0, 255, 255));
+  EXPECT_EQ(lImages->Add(u".txt"_qs, lMagenta), 0);
+  EXPECT_EQ(lImages->Add(u".jpg"_qs, lCyan), 1);
+  EXPECT_EQ(lImages->Add(u".txt"_qs, lCyan), 0) << "a key keeps its first icon";
+  EXPECT_EQ(lImages->Image(1).size(), QSize(16, 16));
+  EXPECT_TRUE(lImages->Image(2).isNull());
+  EXPECT_EQ(lImages->IndexOf(u".bin"_qs), -1);
+
+  for (const TPaintAlgorithm lAlgorithm : {paStandard, paBevelStyle, paCushion}) {
+    SCOPED_TRACE(int(lAlgorithm));
+    Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+    lFixture.Tree.Attach(*lItem);
+    lItem->SetFlags({tmfShowLeafs, tmfShowLeafCaptions, tmfLegend});
+    lItem->SetPaintAlgorithm(lAlgorithm);
+    lItem->SetZoomRect(QRect(0, 0, 480, 320));
+    lItem->SetClientRect(QRect(0, 0, 480, 320));
+    lItem->SetLegendRect(QRect(0, 320, 480, 40));
+    lItem->SetImages(lImages);
+    lItem->OnGetImageIndex = [&lFixture](const TTreemapItem& pItem, ITreeMapWorkItem&, int& pIndex) {
+      const QString lCaption = lFixture.Tree.Node(pItem.ID).Caption;
+      pIndex = lCaption.endsWith(u".txt"_qs) ? 0 : lCaption.endsWith(u".jpg"_qs) ? 1 : -1;
+    };
+    lItem->DoWork();
+    const QImage lMap = lItem->ClientBitmap();
+    int lMagentaPixels = 0, lCyanPixels = 0;
+    for (int y = 0; y < lMap.height(); ++y)
+      for (int x = 0; x < lMap.width(); ++x) {
+        lMagentaPixels += lMap.pixel(x, y) == qRgb(255, 0, 255);
+        lCyanPixels += lMap.pixel(x, y) == qRgb(0, 255, 255);
+      }
+    const QImage lLegend = lItem->LegendBitmap();
+    bool lLegendIcon = false;
+    for (int y = 0; y < lLegend.height(); ++y)
+      for (int x = 0; x < lLegend.width(); ++x)
+        lLegendIcon = lLegendIcon || lLegend.pixel(x, y) == qRgb(255, 0, 255);
+    EXPECT_FALSE(lLegendIcon);
+    if (lAlgorithm == paCushion) {
+      EXPECT_EQ(lMagentaPixels + lCyanPixels, 0);
+      continue;
+    }
+    // each icon whole, once, at the top left of its cell's caption
+    EXPECT_EQ(lMagentaPixels, 16 * 16);
+    EXPECT_EQ(lCyanPixels, 16 * 16);
+    const TSortArrayElement& lRoot = lItem->CachedElementsRoot();
+    for (const TSortArrayElement& lChild : lRoot.Children) {
+      if (!lChild.Data.Caption.endsWith(u".txt"_qs))
+        continue;
+      const QRect lRect = TTreemapRect::OfElement(lChild).ToQRect();
+      const QRect lTopLeft(lRect.topLeft(), QSize(std::min(lRect.width(), 30), std::min(lRect.height(), 30)));
+      int lInCorner = 0;
+      for (int y = lTopLeft.top(); y <= lTopLeft.bottom(); ++y)
+        for (int x = lTopLeft.left(); x <= lTopLeft.right(); ++x)
+          lInCorner += lMap.pixel(x, y) == qRgb(255, 0, 255);
+      EXPECT_EQ(lInCorner, 16 * 16);
+    }
+  }
+}
