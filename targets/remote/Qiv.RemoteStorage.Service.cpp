@@ -70,11 +70,29 @@ void TBaseRemoteStorageService::ResetAuthentication()
   fAuthState.store(TAuthenticationState::None, std::memory_order_release);
 }
 
-void TBaseRemoteStorageService::RaiseSettledState(TAuthenticationState pState)
+void TBaseRemoteStorageService::RaiseSettledState(TAuthenticationState pState) const
 {
   if (pState == TAuthenticationState::Cancelled)
     throw EOSError::CreateFromCode(ERROR_CANCELLED);
+  std::lock_guard lGuard(fFailureLock);
+  if (fHasFailure)
+    throw EOSError(fFailureText, fFailureCode);
   throw EOSError::CreateFromCode(ERROR_NOT_AUTHENTICATED);
+}
+
+void TBaseRemoteStorageService::SettleFailure(const EOSError& pError)
+{
+  if (pError.ErrorCode == ERROR_CANCELLED) {
+    fAuthState.store(TAuthenticationState::Cancelled, std::memory_order_release);
+    return;
+  }
+  {
+    std::lock_guard lGuard(fFailureLock);
+    fHasFailure = true;
+    fFailureCode = pError.ErrorCode;
+    fFailureText = pError.Message();
+  }
+  fAuthState.store(TAuthenticationState::Failed, std::memory_order_release);
 }
 
 void TBaseRemoteStorageService::Authenticate(bool pSingleAttempt)
@@ -101,7 +119,7 @@ void TBaseRemoteStorageService::Authenticate(bool pSingleAttempt)
         break;
     }
   } catch (const EOSError&) {
-    throw; // the pass has set Failed or Cancelled
+    throw; // settled: Failed or Cancelled
   } catch (...) {
     // No outcome of the target's own: nothing is settled, the next call signs in afresh.
     fAuthState.store(TAuthenticationState::None, std::memory_order_release);
@@ -116,20 +134,14 @@ void TBaseRemoteStorageService::AuthenticationPass()
   try {
     TUserLoginHelper::Authenticate(lURL, GetAuthenticationState() != TAuthenticationState::Issued);
   } catch (const EOSError& lError) {
-    fAuthState.store(lError.ErrorCode == ERROR_CANCELLED ? TAuthenticationState::Cancelled
-                                                         : TAuthenticationState::Failed,
-                     std::memory_order_release);
+    SettleFailure(lError);
     throw;
   }
   TDebug::Log(QStringLiteral("RemoteStorageservice: Perform auth attempt"));
   try {
     PerformAuthAttempt(lURL);
   } catch (const EOSError& lError) {
-    if (lError.ErrorCode == ERROR_CANCELLED) {
-      fAuthState.store(TAuthenticationState::Cancelled, std::memory_order_release);
-      throw;
-    }
-    fAuthState.store(TAuthenticationState::Failed, std::memory_order_release);
+    SettleFailure(lError);
     if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED)
       return; // rejected: the loop asks again unless one attempt was asked for
     throw;
