@@ -92,6 +92,7 @@ THTTPResponse TWebDavClient::Send(THTTPRequest& pRequest, const QString& pPath, 
 {
   pRequest.Url = AddressOf(pPath);
   pRequest.Redirects = THTTPRedirects::SameOrigin;
+  pRequest.AllowPlainHttp = TNetSettings::Current()->WebDavAllowPlainHttp;
   const TLogin lLogin = Login();
   if (!lLogin.User.isEmpty())
     pRequest.Headers.Set(QByteArrayLiteral("Authorization"),

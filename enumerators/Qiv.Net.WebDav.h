@@ -5,8 +5,10 @@
 // signs every request in with Basic authentication when it has a login. The login lives
 // only in the client: addresses it answers or names in errors never carry it, nor does
 // any request address (the password travels in the Authorization header alone, which the
-// HTTP layer masks in its trace). https unless the host is this machine (the HTTP layer
-// refuses the rest); the certificate is checked against the CA file of the net settings.
+// HTTP layer masks in its trace). https unless the host is this machine or the
+// WebDavAllowPlainHttp setting allows plain http (the HTTP layer refuses the rest); a
+// redirect is followed only to the same scheme, host and port, so never from https to
+// http; the certificate is checked against the CA file of the net settings.
 //
 // Paths are the decoded paths on the server ("/dav/a b/"); the client percent-encodes
 // them. Failures are EOSError: the HTTP layer's codes below HTTP, the statuses through

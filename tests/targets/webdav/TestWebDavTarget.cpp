@@ -259,6 +259,33 @@ TEST(WebDavAddresses, TheEnumeratorTakesWebDavAddressesOnly)
   }
 }
 
+// The SharePoint online host suffix is a setting: web addresses on it are no WebDAV folders,
+// and the program names them "sharepoint:" targets.
+TEST(WebDavAddresses, TheSharePointHostSuffixIsTheSettings)
+{
+  auto lSettings = std::make_shared<TNetSettings>();
+  lSettings->SharePointOnlineHostSuffix = QStringLiteral(".sp.example.org");
+  TNetSettings::SetCurrent(lSettings);
+  struct TCase
+  {
+    const char* Path;
+    bool WebDav;
+    const char* Prefix; // of TBaseHierarchicalEnumerator::GetPrefixFromUrl
+  };
+  const TCase cCases[] = {
+      {"https://team.sp.example.org/sites/x/", false, "sharepoint:"},
+      {"https://contoso.sharepoint.com/sites/x/", true, "webdav:"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Path);
+    EXPECT_EQ(bool(EnumeratorForText(QString::fromUtf8(lCase.Path))), lCase.WebDav);
+    EXPECT_EQ(TBaseHierarchicalEnumerator::GetPrefixFromUrl(TURL::Create(QString::fromUtf8(lCase.Path))),
+              QString::fromUtf8(lCase.Prefix));
+  }
+  TNetSettings::SetCurrent(nullptr);
+  EXPECT_FALSE(EnumeratorForText(QStringLiteral("https://contoso.sharepoint.com/sites/x/")));
+}
+
 // The tree below the served folder, over http and over https with the CA file: every name
 // as the server holds it, sizes and modification times of the files.
 TEST_F(WebDavTarget, ListsTheTreeWithNamesSizesAndDates)
@@ -427,3 +454,4 @@ TEST_F(WebDavRootOperations, CopyDownloadNewFolderAndDeleteReachTheServer)
   fOperations->InvokeOperation(lFolder, TShellCommand(saDelete));
   EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/sub dir #1")));
 }
+
