@@ -70,6 +70,12 @@ void TBaseRemoteStorageService::ResetAuthentication()
   fAuthState.store(TAuthenticationState::None, std::memory_order_release);
 }
 
+bool TBaseRemoteStorageService::PerformAnonymousAttempt(const TURL& pURL)
+{
+  (void)pURL;
+  return false;
+}
+
 void TBaseRemoteStorageService::RaiseSettledState(TAuthenticationState pState) const
 {
   if (pState == TAuthenticationState::Cancelled)
@@ -112,6 +118,21 @@ void TBaseRemoteStorageService::Authenticate(bool pSingleAttempt)
     throw EInvalidOperation(ResStr("A target should not have to be authenticated twice at the same time."));
   fAuthState.store(TAuthenticationState::Issued, std::memory_order_release);
   try {
+    const TURL lURL = GetBaseURL();
+    if (lURL.Username.isEmpty() && lURL.Password.isEmpty()) {
+      bool lServed = false;
+      try {
+        lServed = PerformAnonymousAttempt(lURL);
+      } catch (const EOSError& lError) {
+        SettleFailure(lError);
+        throw;
+      }
+      if (lServed) {
+        TDebug::Log(QStringLiteral("RemoteStorageservice: Signed in without a login"));
+        fAuthState.store(TAuthenticationState::Authenticated, std::memory_order_release);
+        return;
+      }
+    }
     for (;;) {
       AuthenticationPass();
       lState = GetAuthenticationState();

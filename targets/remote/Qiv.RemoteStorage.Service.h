@@ -5,8 +5,10 @@
 // Sign-in (Authenticate): the settled states answer at once without the lock (Authenticated
 // returns, Failed raises the error that ended the sign-in, Cancelled raises 1223).
 // Otherwise the sign-in lock is taken for the whole sign-in, login dialog included, so
-// concurrent callers share one attempt and then see its outcome. Each pass asks
-// TUserLoginHelper for credentials (from the second pass on ignoring the stored ones) and calls
+// concurrent callers share one attempt and then see its outcome. A base address without a
+// login is first offered to PerformAnonymousAttempt (a target that serves without one is
+// signed in at once, nobody is asked); then each pass asks TUserLoginHelper for
+// credentials (from the second pass on ignoring the stored ones) and calls
 // PerformAuthAttempt; a rejected login (1244) is asked again unless pSingleAttempt, which
 // returns with the state Failed. An EOSError of another code (the server cannot be
 // reached, say) also settles Failed, and every later call raises that same error, code
@@ -62,6 +64,11 @@ protected:
   // 1244 for wrong or missing credentials, 1223 when the user cancelled; anything else for
   // other failures.
   virtual void PerformAuthAttempt(const TURL& pURL) = 0;
+  // Whether the target serves pURL (a base address without user name and password)
+  // without a login: true signs in without asking anybody; false (the target asks for a
+  // login) goes on to the login helper. Asked once per sign-in, before the first pass.
+  // Raises as PerformAuthAttempt for other failures. The default: a login is needed.
+  virtual bool PerformAnonymousAttempt(const TURL& pURL);
 
 private:
   // The error a settled state raises: 1223 for Cancelled; for Failed the error that ended

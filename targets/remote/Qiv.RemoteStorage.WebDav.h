@@ -4,7 +4,11 @@
 // connection (IWebDavConnection) its enumerators list through. It signs in like every
 // remote target (TBaseRemoteStorageService: the address's login, the command line, the
 // stores of logins, the login dialog); an attempt is a PROPFIND of the base folder with
-// Basic authentication, 401 being a rejected login (1244). Items are addressed by their
+// Basic authentication, 401 being a rejected login (1244). An address without a login is
+// first tried without one: a server that serves it (no 401) is used without a login and
+// nobody is asked; when such a server later asks for a login (401 to a write, say), the
+// service signs in with one through the same state machine and repeats the request; from
+// then on it always sends the login. Items are addressed by their
 // http(s) addresses, as the enumerator shows them (without login); the operations are
 // WebDAV requests: DELETE, PUT (never over an existing item), GET, COPY ("Overwrite: F")
 // and MKCOL. The server has no recycle bin: every delete is final.
@@ -24,6 +28,7 @@
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 
 #include <memory>
+#include <mutex>
 
 class TWebDavStorageService : public TBaseUnixRemoteStorageService, public virtual IWebDavConnection
 {
@@ -34,6 +39,7 @@ public:
   // Signs in (Authenticate) and answers the client; a failed sign-in raises its EOSError
   // with the base address (without login) in the text.
   std::shared_ptr<const TWebDavClient> SignedInClient() override;
+  void Request(const std::function<void(const TWebDavClient&)>& pRequest) override;
 
   void Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently) override;
   void Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
@@ -49,9 +55,14 @@ public:
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
+  // A PROPFIND of the base folder without a login: true when it is answered, false for 401.
+  bool PerformAnonymousAttempt(const TURL& pURL) override;
 
 private:
   std::shared_ptr<TWebDavClient> fClient;
+  std::mutex fAnonymousLock;
+  bool fAnonymous = false;        // under fAnonymousLock: signed in without a login
+  bool fAnonymousRefused = false; // under fAnonymousLock: the server asked for a login
 };
 
 class TWebDavRootOperations : public TBaseRemoteStorageRootOperations

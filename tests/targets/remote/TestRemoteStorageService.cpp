@@ -322,6 +322,51 @@ TEST_F(RemoteStorageService, LaterCallsRaiseTheErrorThatEndedTheSignIn)
   }
 }
 
+namespace {
+
+// A target that serves without a login.
+class TOpenService : public TOneLoginService
+{
+public:
+  using TOneLoginService::TOneLoginService;
+  int AnonymousAttempts() const { return fAnonymousAttempts.load(); }
+
+protected:
+  bool PerformAnonymousAttempt(const TURL&) override
+  {
+    ++fAnonymousAttempts;
+    return true;
+  }
+
+private:
+  std::atomic<int> fAnonymousAttempts{0};
+};
+
+} // namespace
+
+// A target that serves without a login is signed in without a dialog or an attempt when
+// the address carries no login; an address with a login is signed in with it.
+TEST_F(RemoteStorageService, ATargetThatServesWithoutALoginIsNotAskedForOne)
+{
+  struct TCase
+  {
+    QString UserInfo;
+    int AnonymousAttempts;
+    qsizetype Attempts;
+  };
+  const TCase lCases[] = {{QString(), 1, 0}, {QStringLiteral("bob:right"), 0, 1}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.UserInfo.toStdString());
+    const Ref<TOpenService> lService =
+        Make<TOpenService>(RemoteAddress(lCase.UserInfo), QStringLiteral("bob"), QStringLiteral("right"));
+    EXPECT_EQ(RaisedCode([&] { lService->Authenticate(false); }), 0u);
+    EXPECT_EQ(lService->GetAuthenticationState(), TAuthenticationState::Authenticated);
+    EXPECT_EQ(lService->AnonymousAttempts(), lCase.AnonymousAttempts);
+    EXPECT_EQ(lService->Attempts().size(), lCase.Attempts);
+    EXPECT_TRUE(fLoginHost->Shown().isEmpty());
+  }
+}
+
 // The service of a windowless run ends in the state of the headless answer.
 TEST_F(RemoteStorageService, AWindowlessSignInEndsFailedOrCancelled)
 {
