@@ -187,6 +187,26 @@ void TWebDavClient::Download(const QString& pPath, const QString& pLocalFile) co
   }
 }
 
+QByteArray TWebDavClient::ReadFile(const QString& pPath, qint64 pMaxSize) const
+{
+  THTTPRequest lRequest;
+  lRequest.Method = QByteArrayLiteral("GET");
+  QByteArray lContent;
+  bool lTooLarge = false;
+  lRequest.ResponseWriter = [&](const char* pData, qint64 pSize) {
+    if (lContent.size() + pSize > pMaxSize) {
+      lTooLarge = true;
+      return false;
+    }
+    lContent.append(pData, pSize);
+    return true;
+  };
+  const THTTPResponse lResponse = Send(lRequest, pPath, {});
+  if (lTooLarge && lResponse.Status < 300)
+    throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_TOO_LARGE, AddressOf(pPath));
+  return lContent;
+}
+
 void TWebDavClient::Upload(const QString& pLocalFile, const QString& pPath) const
 {
   const QFileInfo lInfo(pLocalFile);

@@ -110,6 +110,24 @@ QString TWebDavStorageService::ServerPath(const QString& pAddress) const
   return lPath;
 }
 
+bool TWebDavStorageService::Exists(const QString& pAddress)
+{
+  QString lPath;
+  if (!fClient->IsOwnAddress(pAddress, lPath))
+    return false;
+  bool lExists = false;
+  Request([&](const TWebDavClient& pClient) { lExists = pClient.Exists(lPath); });
+  return lExists;
+}
+
+QByteArray TWebDavStorageService::ReadFile(const QString& pAddress, qint64 pMaxSize)
+{
+  const QString lPath = ServerPath(pAddress);
+  QByteArray lContent;
+  Request([&](const TWebDavClient& pClient) { lContent = pClient.ReadFile(lPath, pMaxSize); });
+  return lContent;
+}
+
 void TWebDavStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently)
 {
   (void)pPermanently; // the server has no recycle bin
@@ -197,6 +215,35 @@ void TWebDavRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObj
     return;
   }
   TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+bool TWebDavRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
+{
+  if (!TBaseRemoteStorageRootOperations::CheckIfValid(pObject) || !pObject)
+    return false;
+  const QString lAddress = pObject->GetFullPath();
+  return !lAddress.isEmpty() && Service(lAddress).Exists(lAddress);
+}
+
+Ref<IStream> TWebDavRootOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
+{
+  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
+    return nullptr;
+  const bool lNoRecall = pRetrieval == TStreamRetrieval::NoRecall;
+  if (lNoRecall && pObject->GetSize() > cNoRecallMaxBytes)
+    return nullptr;
+  const QString lAddress = pObject->GetFullPath();
+  try {
+    // The listed size may be out of date: the read itself stops at the limit.
+    return Make<TReadOnlyBytesStream>(
+        Service(lAddress).ReadFile(lAddress, lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
+  } catch (const EOSError& lError) {
+    if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)
+      return nullptr;
+    if ((lError.ErrorCode == ERROR_CANCELLED || lError.ErrorCode == ERROR_NOT_AUTHENTICATED) && fRoot)
+      fRoot->SetState(fRoot->GetState() & ~rsModifiable);
+    throw;
+  }
 }
 
 bool TWebDavRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)

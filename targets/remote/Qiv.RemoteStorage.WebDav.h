@@ -15,7 +15,9 @@
 //
 // TWebDavRootOperations are the root operations of "webdav:" roots: those of the remote
 // targets (TBaseRemoteStorageRootOperations), a copy to an address of the same server
-// being a COPY on it, a new folder an MKCOL.
+// being a COPY on it, a new folder an MKCOL; an item is valid while the server has
+// something at its address; a file's content is read into memory (GET, at most
+// TFile::cReadAllBytesLimit bytes, with NoRecall at most 1 MiB or nothing).
 //
 // RegisterWebDavTarget registers the enumerator class, the service, the root class and the
 // root operations of "webdav:".
@@ -52,6 +54,10 @@ public:
 
   // The decoded server path of an address of this server; EOSError 87 for any other.
   QString ServerPath(const QString& pAddress) const;
+  // Whether something is at the address (an address of another server: false).
+  bool Exists(const QString& pAddress);
+  // The content of the file at the address, at most pMaxSize bytes (more: EOSError 223).
+  QByteArray ReadFile(const QString& pAddress, qint64 pMaxSize);
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -76,6 +82,14 @@ public:
   // base does.
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+  // The inherited check, then whether the server still has the item.
+  bool CheckIfValid(const Ref<IHierarchicalObject>& pObject) override;
+  // A file's content; nil for anything else, and with NoRecall for more than 1 MiB. A
+  // sign-in that fails or is cancelled makes the root not modifiable.
+  Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
+
+  // The largest file whose content a stream brings with NoRecall.
+  static constexpr int64_t cNoRecallMaxBytes = 1048576;
 
 protected:
   QString ProtocolPrefix() const override { return TWebDavEnumerator::ProtocolPrefix(); }

@@ -4,11 +4,13 @@
 // a wrong password, a certificate not trusted) and the storage service's operations.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "enumerators/Qiv.Enumerators.WebDav.h"
 #include "platform/Platform.Errors.h"
 #include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
@@ -455,3 +457,42 @@ TEST_F(WebDavRootOperations, CopyDownloadNewFolderAndDeleteReachTheServer)
   EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/sub dir #1")));
 }
 
+// An item is valid while the server has something at its address; a file's content comes
+// from the server as it is now (the read stops at its limit, whatever the listing said),
+// and a folder has none.
+TEST_F(WebDavRootOperations, ItemsAreValidWhileTheServerHasThemAndFilesGiveTheirContent)
+{
+  const auto lContent = [](const Ref<IStream>& pStream) {
+    QByteArray lBytes(int(pStream->Size()), '\0');
+    EXPECT_EQ(pStream->Read(lBytes.data(), lBytes.size()), lBytes.size());
+    return lBytes;
+  };
+  const Ref<IHierarchicalObject> lFile = Item(QStringLiteral("a b.txt"));
+  const Ref<IHierarchicalObject> lFolder = Item(QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lFile && lFolder);
+  EXPECT_TRUE(fOperations->CheckIfValid(lFile));
+  EXPECT_TRUE(fOperations->CheckIfValid(lFolder));
+  EXPECT_FALSE(fOperations->GetStream(lFolder, TStreamRetrieval::Always));
+  for (TStreamRetrieval lRetrieval : {TStreamRetrieval::NoRecall, TStreamRetrieval::Always})
+    EXPECT_EQ(lContent(fOperations->GetStream(lFile, lRetrieval)), QByteArray(100, 'a'));
+
+  // Grown on the server beyond what NoRecall brings.
+  const QString lOnServer = fPeer.DavFolder() + QStringLiteral("/a b.txt");
+  const QByteArray lGrown(int(TWebDavRootOperations::cNoRecallMaxBytes) + 1, 'g');
+  ASSERT_TRUE(WriteFile(lOnServer, lGrown));
+  EXPECT_FALSE(fOperations->GetStream(lFile, TStreamRetrieval::NoRecall));
+  EXPECT_EQ(lContent(fOperations->GetStream(lFile, TStreamRetrieval::Always)), lGrown);
+
+  // Gone from the server.
+  ASSERT_TRUE(QFile::remove(lOnServer));
+  EXPECT_FALSE(fOperations->CheckIfValid(lFile));
+  try {
+    fOperations->GetStream(lFile, TStreamRetrieval::Always);
+    ADD_FAILURE() << "a missing file gave a stream";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_FILE_NOT_FOUND);
+  }
+  // An address of another server is no item of this root.
+  EXPECT_FALSE(fOperations->CheckIfValid(
+      Make<THierarchicalBaseDummy>(QStringLiteral("https://elsewhere.example/a"), QString(), nullptr)));
+}
