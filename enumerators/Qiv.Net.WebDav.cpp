@@ -4,8 +4,8 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -173,7 +173,7 @@ bool TWebDavClient::Exists(const QString& pPath) const
 void TWebDavClient::Download(const QString& pPath, const QString& pLocalFile) const
 {
   struct stat lStat;
-  if (::lstat(QFile::encodeName(pLocalFile).constData(), &lStat) == 0)
+  if (::lstat(EncodeFileName(pLocalFile).constData(), &lStat) == 0)
     throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, pLocalFile);
   THTTPRequest lRequest;
   lRequest.Method = QByteArrayLiteral("GET");
@@ -182,7 +182,7 @@ void TWebDavClient::Download(const QString& pPath, const QString& pLocalFile) co
     Send(lRequest, pPath, {});
   } catch (...) {
     // The file was made by this request: what came before it was not there.
-    ::unlink(QFile::encodeName(pLocalFile).constData());
+    ::unlink(EncodeFileName(pLocalFile).constData());
     throw;
   }
 }
