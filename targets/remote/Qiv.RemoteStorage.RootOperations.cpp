@@ -86,7 +86,9 @@ void TBaseRemoteStorageRootOperations::InvokeOperation(const Ref<IHierarchicalOb
     if (!RenameTargetNameError(pOperation.Destination).isEmpty())
       throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pOperation.Destination);
     QString lAddress = pObject->GetFullPath();
-    const QString lNewAddress = lAddress.left(lAddress.lastIndexOf(u'/') + 1) + pOperation.Destination;
+    // Addresses hold their names percent-encoded: so does the new one.
+    const QString lNewAddress =
+        lAddress.left(lAddress.lastIndexOf(u'/') + 1) + TURL::EncodePath(pOperation.Destination).mid(1);
     RequireService(lAddress)->CopyFile(lAddress, lNewAddress);
     DeleteRemoteObject(pObject, true);
     if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))

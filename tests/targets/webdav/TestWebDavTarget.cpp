@@ -496,3 +496,25 @@ TEST_F(WebDavRootOperations, ItemsAreValidWhileTheServerHasThemAndFilesGiveTheir
   EXPECT_FALSE(fOperations->CheckIfValid(
       Make<THierarchicalBaseDummy>(QStringLiteral("https://elsewhere.example/a"), QString(), nullptr)));
 }
+
+// A file renamed on the server gets exactly the new name, whatever characters it holds.
+TEST_F(WebDavRootOperations, ARenamedFileGetsExactlyTheNewName)
+{
+  const QString lDav = fPeer.DavFolder();
+  struct TCase
+  {
+    const char* From;
+    const char* To;
+  };
+  const TCase cCases[] = {{"50% off.txt", "new #1 50%.txt"}, {"a b.txt", "ä?b&c=d;e"}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.To);
+    const Ref<IHierarchicalObject> lFile = Item(QString::fromUtf8(lCase.From));
+    ASSERT_TRUE(lFile);
+    const qint64 lSize = QFileInfo(lDav + u'/' + QString::fromUtf8(lCase.From)).size();
+    fOperations->InvokeOperation(lFile, TShellCommand::Create(saRename, QString::fromUtf8(lCase.To)));
+    EXPECT_FALSE(QFileInfo::exists(lDav + u'/' + QString::fromUtf8(lCase.From)));
+    EXPECT_EQ(QFileInfo(lDav + u'/' + QString::fromUtf8(lCase.To)).size(), lSize);
+    EXPECT_EQ(lFile->GetObjectName(), QString::fromUtf8(lCase.To));
+  }
+}
