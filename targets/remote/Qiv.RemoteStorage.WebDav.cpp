@@ -214,6 +214,10 @@ void TWebDavRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObj
     DeleteRemoteObject(pObject, true); // no recycle bin on the server
     return;
   }
+  if (pOperation == saOpen || pOperation == saDefault) {
+    OpenDownloadedCopy(pObject);
+    return;
+  }
   TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
 }
 
@@ -250,6 +254,8 @@ bool TWebDavRootOperations::SupportsCommand(const TShellCommand& pCommand, const
 {
   if (pCommand == saCopy || pCommand == saCut || pCommand == saCreateNewFolder || pCommand == saDeleteNoUndo)
     return true;
+  if (pCommand == saOpen || pCommand == saDefault)
+    return !pObject || pObject->GetHierarchicalObjectType() == htFile;
   if (pCommand == saPaste)
     return CanPaste(pObject);
   if (pCommand == saRename)

@@ -78,8 +78,8 @@ public:
   using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
   // A copy to an http(s) address is a copy on the server; a new folder (pObject the
-  // parent, the destination its name) an MKCOL; every delete is final; the rest as the
-  // base does.
+  // parent, the destination its name) an MKCOL; every delete is final; a file is opened
+  // as a downloaded read-only copy; the rest as the base does.
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
   // The inherited check, then whether the server still has the item.

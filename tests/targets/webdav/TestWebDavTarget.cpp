@@ -5,6 +5,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.Streams.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "enumerators/Qiv.Enumerators.WebDav.h"
 #include "platform/Platform.Errors.h"
@@ -25,6 +26,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -517,4 +519,44 @@ TEST_F(WebDavRootOperations, ARenamedFileGetsExactlyTheNewName)
     EXPECT_EQ(QFileInfo(lDav + u'/' + QString::fromUtf8(lCase.To)).size(), lSize);
     EXPECT_EQ(lFile->GetObjectName(), QString::fromUtf8(lCase.To));
   }
+}
+
+namespace {
+
+// A window's dialog host that records what it opened with the desktop's handler.
+class TWebDavOpenHost : public TCapturingDialogHost, public virtual IQivWebPageHost
+{
+public:
+  void OpenWebPage(const QString& pUrl) override { Opened.append(QUrl(pUrl).toLocalFile()); }
+  QStringList Opened;
+};
+
+} // namespace
+
+// Opening a file opens a read-only downloaded copy with the desktop's handler; a folder is
+// not opened, and a run without a window downloads nothing.
+TEST_F(WebDavRootOperations, OpeningAFileOpensADownloadedReadOnlyCopy)
+{
+  const Ref<IHierarchicalObject> lFile = Item(QStringLiteral("ünï €.bin"));
+  const Ref<IHierarchicalObject> lFolder = Item(QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lFile && lFolder);
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saOpen), lFile));
+  EXPECT_FALSE(fOperations->CanInvoke(TShellCommand(saOpen), lFolder));
+
+  const Ref<TWebDavOpenHost> lHost = Make<TWebDavOpenHost>();
+  TDialog::SetHost(lHost);
+  fOperations->InvokeOperation(lFile, TShellCommand(saOpen));
+  fOperations->InvokeOperation(lFolder, TShellCommand(saOpen));
+  ASSERT_EQ(lHost->Opened.size(), 1);
+  const QFileInfo lOpened(lHost->Opened.first());
+  EXPECT_EQ(lOpened.fileName(), QStringLiteral("ünï €.bin"));
+  EXPECT_EQ(lOpened.size(), 2000);
+  EXPECT_FALSE(lOpened.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+
+  // Without a window: no handler, nothing fetched.
+  const Ref<TCapturingDialogHost> lWindowless = Make<TCapturingDialogHost>();
+  TDialog::SetHost(lWindowless);
+  fOperations->InvokeOperation(lFile, TShellCommand(saOpen));
+  EXPECT_EQ(lHost->Opened.size(), 1);
+  TDialog::SetHost(fHost);
 }
