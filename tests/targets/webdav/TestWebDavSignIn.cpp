@@ -17,6 +17,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <latch>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -168,6 +171,49 @@ TEST_F(WebDavSignIn, AWriteTheServerRefusesWithoutALoginSignsInAndIsRepeated)
   EXPECT_EQ(RaisedCode([&] { lService->CreateFolder(fPeer.OpenHttpsUrl(), QStringLiteral("new/deeper"), QString()); }),
             0u);
   EXPECT_TRUE(QFileInfo(fPeer.OpenFolder() + QStringLiteral("/new/deeper")).isDir());
+  EXPECT_EQ(fLoginHost->Shown().size(), 1);
+}
+
+// Writes from several threads that a server serving without a login refuses: the first
+// refusal signs in with a login (one dialog), the others wait for that sign-in and are
+// repeated with the login it brought.
+TEST_F(WebDavSignIn, ConcurrentRefusedWritesSignInOnce)
+{
+  constexpr int cThreads = 6;
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  fLoginHost->Answer({RightLogin()}); // a second dialog would be cancelled
+  const Ref<TWebDavStorageService> lService = ServiceFor(fPeer.OpenHttpsUrl());
+  // Each thread its own enumerator, standing on the folder it uploads into.
+  std::vector<Ref<IHierarchicalEnumerator>> lFolders;
+  for (int lIndex = 0; lIndex < cThreads; ++lIndex) {
+    const Ref<IHierarchicalEnumerator> lRoot = EnumeratorFor(fPeer.OpenHttpsUrl(), lService);
+    while (lRoot->Next() && lRoot->GetObjectName() != QStringLiteral("sub €")) {
+    }
+    ASSERT_EQ(lRoot->GetObjectName(), QStringLiteral("sub €"));
+    lFolders.push_back(lRoot);
+    ASSERT_TRUE(PutLocalFile(lLocal.filePath(QStringLiteral("t%1.txt").arg(lIndex)), QByteArray::number(lIndex)));
+  }
+  ASSERT_TRUE(fLoginHost->Shown().isEmpty());
+  std::latch lStart(cThreads);
+  std::vector<uint32_t> lCodes(cThreads, 0);
+  {
+    std::vector<std::jthread> lThreads;
+    for (int lIndex = 0; lIndex < cThreads; ++lIndex)
+      lThreads.emplace_back([&, lIndex] {
+        lStart.arrive_and_wait();
+        lCodes[size_t(lIndex)] = RaisedCode([&] {
+          lService->Upload(lLocal.filePath(QStringLiteral("t%1.txt").arg(lIndex)), lFolders[size_t(lIndex)], false);
+        });
+      });
+  }
+  for (int lIndex = 0; lIndex < cThreads; ++lIndex) {
+    SCOPED_TRACE(lIndex);
+    EXPECT_EQ(lCodes[size_t(lIndex)], 0u);
+    QFile lUploaded(fPeer.OpenFolder() + QStringLiteral("/sub €/t%1.txt").arg(lIndex));
+    ASSERT_TRUE(lUploaded.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lUploaded.readAll(), QByteArray::number(lIndex));
+  }
   EXPECT_EQ(fLoginHost->Shown().size(), 1);
 }
 
