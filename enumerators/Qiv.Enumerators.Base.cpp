@@ -23,7 +23,7 @@ QString AzureBlobHostSuffix()
 }
 QString SharepointOnlineHostSuffix()
 {
-  return QStringLiteral(".sharepoint.com");
+  return TNetSettings::Current()->SharePointOnlineHostSuffix;
 }
 
 namespace {

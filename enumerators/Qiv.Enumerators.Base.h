@@ -59,7 +59,8 @@ struct THierarchicalEnumeratorAddress
 };
 
 // The host suffixes by which web addresses of the SharePoint online service and of Azure
-// Blob storage are told from other web addresses (the targets of their own).
+// Blob storage are told from other web addresses (the targets of their own): the settings
+// SharePointOnlineHostSuffix and AzureBlobHostSuffix, as the HTTP layer's snapshot holds them.
 QString AzureBlobHostSuffix();
 QString SharepointOnlineHostSuffix();
 

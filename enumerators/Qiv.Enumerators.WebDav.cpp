@@ -17,6 +17,7 @@ public:
   {
   }
   std::shared_ptr<const TWebDavClient> SignedInClient() override { return fClient; }
+  void Request(const std::function<void(const TWebDavClient&)>& pRequest) override { pRequest(*fClient); }
 
 private:
   std::shared_ptr<const TWebDavClient> fClient;
@@ -156,7 +157,7 @@ Ref<IRemoteStorageService> TWebDavEnumerator::GetRemoteStorageService()
 bool TWebDavEnumerator::Next()
 {
   if (!fIsInitialized) {
-    fEntries = fConnection->SignedInClient()->ListFolder(fUrl.Path);
+    fConnection->Request([this](const TWebDavClient& pClient) { fEntries = pClient.ListFolder(fUrl.Path); });
     fIsInitialized = true;
     fCurrentIndex = -1;
   }

@@ -22,6 +22,7 @@
 #include "enumerators/Qiv.Net.WebDav.h"
 #include "model/Qiv.RemoteStorage.Interfaces.h"
 
+#include <functional>
 #include <memory>
 
 // The signed-in requests of one WebDAV target.
@@ -31,6 +32,10 @@ public:
   // The client, signed in first where the connection signs in (raising its EOSError:
   // 1244 for a refused or missing login, 1223 when the user cancelled).
   virtual std::shared_ptr<const TWebDavClient> SignedInClient() = 0;
+  // Runs pRequest with the signed-in client. Where the connection signed in without a
+  // login (a server that served without one) and the server now asks for one (1244), it
+  // signs in with a login and runs pRequest once more.
+  virtual void Request(const std::function<void(const TWebDavClient&)>& pRequest) = 0;
 };
 
 class TWebDavEnumerator : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency

@@ -4,8 +4,8 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,6 +92,7 @@ THTTPResponse TWebDavClient::Send(THTTPRequest& pRequest, const QString& pPath, 
 {
   pRequest.Url = AddressOf(pPath);
   pRequest.Redirects = THTTPRedirects::SameOrigin;
+  pRequest.AllowPlainHttp = TNetSettings::Current()->WebDavAllowPlainHttp;
   const TLogin lLogin = Login();
   if (!lLogin.User.isEmpty())
     pRequest.Headers.Set(QByteArrayLiteral("Authorization"),
@@ -172,7 +173,7 @@ bool TWebDavClient::Exists(const QString& pPath) const
 void TWebDavClient::Download(const QString& pPath, const QString& pLocalFile) const
 {
   struct stat lStat;
-  if (::lstat(QFile::encodeName(pLocalFile).constData(), &lStat) == 0)
+  if (::lstat(EncodeFileName(pLocalFile).constData(), &lStat) == 0)
     throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, pLocalFile);
   THTTPRequest lRequest;
   lRequest.Method = QByteArrayLiteral("GET");
@@ -181,9 +182,29 @@ void TWebDavClient::Download(const QString& pPath, const QString& pLocalFile) co
     Send(lRequest, pPath, {});
   } catch (...) {
     // The file was made by this request: what came before it was not there.
-    ::unlink(QFile::encodeName(pLocalFile).constData());
+    ::unlink(EncodeFileName(pLocalFile).constData());
     throw;
   }
+}
+
+QByteArray TWebDavClient::ReadFile(const QString& pPath, qint64 pMaxSize) const
+{
+  THTTPRequest lRequest;
+  lRequest.Method = QByteArrayLiteral("GET");
+  QByteArray lContent;
+  bool lTooLarge = false;
+  lRequest.ResponseWriter = [&](const char* pData, qint64 pSize) {
+    if (lContent.size() + pSize > pMaxSize) {
+      lTooLarge = true;
+      return false;
+    }
+    lContent.append(pData, pSize);
+    return true;
+  };
+  const THTTPResponse lResponse = Send(lRequest, pPath, {});
+  if (lTooLarge && lResponse.Status < 300)
+    throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_TOO_LARGE, AddressOf(pPath));
+  return lContent;
 }
 
 void TWebDavClient::Upload(const QString& pLocalFile, const QString& pPath) const

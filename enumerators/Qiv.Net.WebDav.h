@@ -5,8 +5,12 @@
 // signs every request in with Basic authentication when it has a login. The login lives
 // only in the client: addresses it answers or names in errors never carry it, nor does
 // any request address (the password travels in the Authorization header alone, which the
-// HTTP layer masks in its trace). https unless the host is this machine (the HTTP layer
-// refuses the rest); the certificate is checked against the CA file of the net settings.
+// HTTP layer masks in its trace). Without a login no Authorization header goes out (a
+// server that serves without one answers; one that asks answers 401, 1244). https unless
+// the host is this machine or the WebDavAllowPlainHttp setting allows plain http (the HTTP
+// layer refuses the rest); a redirect is followed only to the same scheme, host and port,
+// so never from https to http; the certificate is checked against the CA file of the net
+// settings.
 //
 // Paths are the decoded paths on the server ("/dav/a b/"); the client percent-encodes
 // them. Failures are EOSError: the HTTP layer's codes below HTTP, the statuses through
@@ -51,6 +55,9 @@ public:
   // GET pPath into the new local file pLocalFile (a final link is not followed). An
   // existing local file is never replaced (183); a failed transfer leaves no file.
   void Download(const QString& pPath, const QString& pLocalFile) const;
+  // The content of the file pPath, at most pMaxSize bytes: a longer one raises 223
+  // (ERROR_FILE_TOO_LARGE) and is not read further.
+  QByteArray ReadFile(const QString& pPath, qint64 pMaxSize) const;
   // PUT the local file to pPath; an existing item there is not replaced (183).
   void Upload(const QString& pLocalFile, const QString& pPath) const;
   // DELETE pPath (a folder with its content). Any failure raises, a partial one too.

@@ -247,6 +247,8 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fS3AllowPlainHttp = false;
   fS3CompatibleEndpoint.clear();
   fS3CompatibleAllowPlainHttp = false;
+  fWebDavAllowPlainHttp = false;
+  fSharePointOnlineHostSuffix = TNetSettings().SharePointOnlineHostSuffix;
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;
@@ -371,6 +373,8 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
   lSettings->AzureBlobHostSuffix = fAzureBlobHostSuffix;
   lSettings->AzureBlobEndpoint = fAzureBlobEndpoint;
   lSettings->AzureBlobAllowPlainHttp = fAzureBlobAllowPlainHttp;
+  lSettings->SharePointOnlineHostSuffix = fSharePointOnlineHostSuffix;
+  lSettings->WebDavAllowPlainHttp = fWebDavAllowPlainHttp;
   TNetSettings::SetCurrent(std::move(lSettings));
 }
 
@@ -395,6 +399,18 @@ void TQIVDiskSpaceGlobalOptions::SetAzureBlobEndpoint(const QString& pValue)
 void TQIVDiskSpaceGlobalOptions::SetAzureBlobAllowPlainHttp(bool pValue)
 {
   fAzureBlobAllowPlainHttp = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetWebDavAllowPlainHttp(bool pValue)
+{
+  fWebDavAllowPlainHttp = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetSharePointOnlineHostSuffix(const QString& pValue)
+{
+  fSharePointOnlineHostSuffix = pValue;
   PublishNetSettings();
 }
 

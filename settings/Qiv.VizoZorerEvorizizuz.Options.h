@@ -7,7 +7,8 @@
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
 // SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
 // S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
-// S3CompatibleAllowPlainHttp, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
+// S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix,
+// IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
 // other setting is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
 // CheckAllMatchingPatterns) carry TQIVDeprecatedAttribute under the property name.
@@ -123,6 +124,8 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool S3AllowPlainHttp READ S3AllowPlainHttp WRITE SetS3AllowPlainHttp)
   Q_PROPERTY(QString S3CompatibleEndpoint READ S3CompatibleEndpoint WRITE SetS3CompatibleEndpoint)
   Q_PROPERTY(bool S3CompatibleAllowPlainHttp READ S3CompatibleAllowPlainHttp WRITE SetS3CompatibleAllowPlainHttp)
+  Q_PROPERTY(bool WebDavAllowPlainHttp READ WebDavAllowPlainHttp WRITE SetWebDavAllowPlainHttp)
+  Q_PROPERTY(QString SharePointOnlineHostSuffix READ SharePointOnlineHostSuffix WRITE SetSharePointOnlineHostSuffix)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
@@ -417,6 +420,14 @@ public:
   void SetS3CompatibleEndpoint(const QString& pValue) { fS3CompatibleEndpoint = pValue; }
   bool S3CompatibleAllowPlainHttp() const { return fS3CompatibleAllowPlainHttp; }
   void SetS3CompatibleAllowPlainHttp(bool pValue) { fS3CompatibleAllowPlainHttp = pValue; }
+  // The WebDAV target: whether its addresses may be plain http to a host other than this
+  // machine (off: https only, http to this machine). Published to the HTTP layer.
+  bool WebDavAllowPlainHttp() const { return fWebDavAllowPlainHttp; }
+  void SetWebDavAllowPlainHttp(bool pValue);
+  // The host suffix of the SharePoint online service (".sharepoint.com"): web addresses on
+  // it are SharePoint targets, not WebDAV folders. Published to the HTTP layer.
+  QString SharePointOnlineHostSuffix() const { return fSharePointOnlineHostSuffix; }
+  void SetSharePointOnlineHostSuffix(const QString& pValue);
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
   virtual void SetMaxThrottleWaitTime(int pValue)
   {
@@ -820,6 +831,8 @@ private:
   bool fS3AllowPlainHttp = false;
   QString fS3CompatibleEndpoint;
   bool fS3CompatibleAllowPlainHttp = false;
+  bool fWebDavAllowPlainHttp = false;
+  QString fSharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
   int fMaxThrottleWaitTime = 0;
   TAuthTypes fAuthTypesToTest;
   bool fSaveGoogleDriveToken = false;

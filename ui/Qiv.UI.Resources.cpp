@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Graphics.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "enumerators/Qiv.Enumerators.Base.h"
 #include "enumerators/Qiv.Net.URL.h"
 
 #include <QApplication>
@@ -337,7 +338,8 @@ bool TQivResources::GetCustomIconForPath(QObject* pSender, const QString& pPath,
     return true;
   }
   TURL lUrl;
-  if (!TURL::TryParse(pPath, lUrl) || !lUrl.Host.toLower().contains(cSharePointOnlineHostSuffix))
+  // SharePoint online addresses (the SharePointOnlineHostSuffix setting) get their own icon.
+  if (!TURL::TryParse(pPath, lUrl) || !lUrl.Host.toLower().contains(SharepointOnlineHostSuffix().toLower()))
     return false;
   const QString lFolder = TURL::TrimBrowserURL(lUrl).Path;
   QString lCaption = lFolder.mid(lFolder.lastIndexOf(QLatin1Char('/')) + 1);

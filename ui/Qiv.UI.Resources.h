@@ -55,9 +55,6 @@ public:
   static constexpr int cViewDetailsIndex = 361;
   static constexpr int cSuggestedPathsIndex = 367;
   static constexpr int cEntryCount = 375;
-  // Host suffix (lower case) of the SharePoint online addresses that get their own icon.
-  static inline const QString cSharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
-
   // Raises EInvalidOperation while another module exists (QivResources is assigned).
   TQivResources();
   ~TQivResources() override;

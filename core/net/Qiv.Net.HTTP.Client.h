@@ -40,6 +40,12 @@ struct TNetSettings
   QString AzureBlobHostSuffix = QStringLiteral(".blob.core.windows.net");
   QString AzureBlobEndpoint;
   bool AzureBlobAllowPlainHttp = false;
+  // The host suffix of the SharePoint online service's addresses: web addresses on it are
+  // SharePoint targets, not WebDAV folders.
+  QString SharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
+  // The WebDAV target ("webdav:"): whether its addresses may be plain http to a host other
+  // than this machine.
+  bool WebDavAllowPlainHttp = false;
 
   // The web host of the Google Drive service, as the scan-target picker recognises its
   // addresses (compared without case).

@@ -1,19 +1,12 @@
 #include "targets/azure/Qiv.RootOperations.AzureBlob.h"
 
 #include "core/base/Qiv.Exceptions.h"
-#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
-#include "core/files/Qiv.IO.Files.Temporary.h"
-#include "core/files/Qiv.IO.Files.h"
-#include "core/files/Qiv.PathUtils.h"
-#include "core/logging/Qiv.Dialogs.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
-
-#include <QUrl>
 
 namespace {
 
@@ -233,20 +226,9 @@ void TAzureBlobOperations::PasteClipboardInto(const Ref<IHierarchicalObject>& pF
 void TAzureBlobOperations::Open(const Ref<IHierarchicalObject>& pObject)
 {
   if (!pObject || pObject->IsFolder())
-    return; // folders are browsed, not opened
-  const Ref<IAzureStorageService> lService = GetAzureService();
-  // The desktop's handler is the dialog host's: a run without a window has none, and then
-  // nothing is downloaded either.
-  const Ref<IQivWebPageHost> lOpener = Supports<IQivWebPageHost>(TDialog::Host());
-  if (!lOpener)
-    return;
-  const QString lName = pObject->GetObjectName();
-  const QString lPlaced = TTemporaryFiles::Get(TPath::ExtractFileExtension(lName).mid(1),
-                                               TPath::ExtractFullPathWithoutExtension(lName), true);
-  const QString lLocal = TPath::GetParentFolder(lPlaced) + u'/' + lName;
-  lService->Download(pObject, lLocal);
-  TFile::AddAttributes(lLocal, FILE_ATTRIBUTE_READONLY);
-  lOpener->OpenWebPage(QUrl::fromLocalFile(lLocal).toString(QUrl::FullyEncoded));
+    return;          // folders are browsed, not opened
+  GetAzureService(); // the target's own service, or EInvalidOperation
+  OpenDownloadedCopy(pObject);
 }
 
 Ref<IStream> TAzureBlobOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)

@@ -1,12 +1,19 @@
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
+
+#include <QUrl>
 
 namespace {
 
@@ -86,7 +93,9 @@ void TBaseRemoteStorageRootOperations::InvokeOperation(const Ref<IHierarchicalOb
     if (!RenameTargetNameError(pOperation.Destination).isEmpty())
       throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pOperation.Destination);
     QString lAddress = pObject->GetFullPath();
-    const QString lNewAddress = lAddress.left(lAddress.lastIndexOf(u'/') + 1) + pOperation.Destination;
+    // Addresses hold their names percent-encoded: so does the new one.
+    const QString lNewAddress =
+        lAddress.left(lAddress.lastIndexOf(u'/') + 1) + TURL::EncodePath(pOperation.Destination).mid(1);
     RequireService(lAddress)->CopyFile(lAddress, lNewAddress);
     DeleteRemoteObject(pObject, true);
     if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))
@@ -98,6 +107,25 @@ void TBaseRemoteStorageRootOperations::InvokeOperation(const Ref<IHierarchicalOb
   default: break;
   }
   TBaseRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+void TBaseRemoteStorageRootOperations::OpenDownloadedCopy(const Ref<IHierarchicalObject>& pObject)
+{
+  if (!pObject || pObject->IsFolder())
+    return; // folders are browsed, not opened
+  // The desktop's handler is the dialog host's: a run without a window has none, and then
+  // nothing is downloaded either.
+  const Ref<IQivWebPageHost> lOpener = Supports<IQivWebPageHost>(TDialog::Host());
+  if (!lOpener)
+    return;
+  const Ref<IRemoteStorageService> lService = RequireService(pObject->GetFullPath());
+  const QString lName = pObject->GetObjectName();
+  const QString lPlaced = TTemporaryFiles::Get(TPath::ExtractFileExtension(lName).mid(1),
+                                               TPath::ExtractFullPathWithoutExtension(lName), true);
+  const QString lLocal = TPath::GetParentFolder(lPlaced) + u'/' + lName;
+  lService->Download(pObject, lLocal);
+  TFile::AddAttributes(lLocal, FILE_ATTRIBUTE_READONLY);
+  lOpener->OpenWebPage(QUrl::fromLocalFile(lLocal).toString(QUrl::FullyEncoded));
 }
 
 void TBaseRemoteStorageRootOperations::DownloadTo(const Ref<IHierarchicalObject>& pObject, const QString& pDestination)

@@ -49,6 +49,10 @@ protected:
   virtual void DownloadTo(const Ref<IHierarchicalObject>& pObject, const QString& pDestination);
   // Uploads one local file into the folder item under its own name.
   virtual void UploadInto(const QString& pLocalFile, const Ref<IHierarchicalObject>& pFolder);
+  // Opens a file item with the desktop's handler (the dialog host's IQivWebPageHost): a
+  // read-only copy downloaded through the service into a new temporary folder (removed
+  // when the program ends). A folder, or a run without a window (no handler), does nothing.
+  void OpenDownloadedCopy(const Ref<IHierarchicalObject>& pObject);
   // Uploads the files and copies the addresses into the folder item, then tells it changed.
   void PasteInto(const Ref<IHierarchicalObject>& pFolder, const QStringList& pFiles, const QStringList& pAddresses);
 };

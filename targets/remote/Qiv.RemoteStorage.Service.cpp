@@ -85,11 +85,35 @@ void TBaseRemoteStorageService::ResetAuthentication()
   fAuthState.store(TAuthenticationState::None, std::memory_order_release);
 }
 
-void TBaseRemoteStorageService::RaiseSettledState(TAuthenticationState pState)
+bool TBaseRemoteStorageService::PerformAnonymousAttempt(const TURL& pURL)
+{
+  (void)pURL;
+  return false;
+}
+
+void TBaseRemoteStorageService::RaiseSettledState(TAuthenticationState pState) const
 {
   if (pState == TAuthenticationState::Cancelled)
     throw EOSError::CreateFromCode(ERROR_CANCELLED);
+  std::lock_guard lGuard(fFailureLock);
+  if (fHasFailure)
+    throw EOSError(fFailureText, fFailureCode);
   throw EOSError::CreateFromCode(ERROR_NOT_AUTHENTICATED);
+}
+
+void TBaseRemoteStorageService::SettleFailure(const EOSError& pError)
+{
+  if (pError.ErrorCode == ERROR_CANCELLED) {
+    fAuthState.store(TAuthenticationState::Cancelled, std::memory_order_release);
+    return;
+  }
+  {
+    std::lock_guard lGuard(fFailureLock);
+    fHasFailure = true;
+    fFailureCode = pError.ErrorCode;
+    fFailureText = pError.Message();
+  }
+  fAuthState.store(TAuthenticationState::Failed, std::memory_order_release);
 }
 
 void TBaseRemoteStorageService::Authenticate(bool pSingleAttempt)
@@ -109,6 +133,21 @@ void TBaseRemoteStorageService::Authenticate(bool pSingleAttempt)
     throw EInvalidOperation(ResStr("A target should not have to be authenticated twice at the same time."));
   fAuthState.store(TAuthenticationState::Issued, std::memory_order_release);
   try {
+    const TURL lURL = GetBaseURL();
+    if (lURL.Username.isEmpty() && lURL.Password.isEmpty()) {
+      bool lServed = false;
+      try {
+        lServed = PerformAnonymousAttempt(lURL);
+      } catch (const EOSError& lError) {
+        SettleFailure(lError);
+        throw;
+      }
+      if (lServed) {
+        TDebug::Log(QStringLiteral("RemoteStorageservice: Signed in without a login"));
+        fAuthState.store(TAuthenticationState::Authenticated, std::memory_order_release);
+        return;
+      }
+    }
     for (;;) {
       AuthenticationPass();
       lState = GetAuthenticationState();
@@ -116,7 +155,7 @@ void TBaseRemoteStorageService::Authenticate(bool pSingleAttempt)
         break;
     }
   } catch (const EOSError&) {
-    throw; // the pass has set Failed or Cancelled
+    throw; // settled: Failed or Cancelled
   } catch (...) {
     // No outcome of the target's own: nothing is settled, the next call signs in afresh.
     fAuthState.store(TAuthenticationState::None, std::memory_order_release);
@@ -131,20 +170,14 @@ void TBaseRemoteStorageService::AuthenticationPass()
   try {
     TUserLoginHelper::Authenticate(lURL, GetAuthenticationState() != TAuthenticationState::Issued);
   } catch (const EOSError& lError) {
-    fAuthState.store(lError.ErrorCode == ERROR_CANCELLED ? TAuthenticationState::Cancelled
-                                                         : TAuthenticationState::Failed,
-                     std::memory_order_release);
+    SettleFailure(lError);
     throw;
   }
   TDebug::Log(QStringLiteral("RemoteStorageservice: Perform auth attempt"));
   try {
     PerformAuthAttempt(lURL);
   } catch (const EOSError& lError) {
-    if (lError.ErrorCode == ERROR_CANCELLED) {
-      fAuthState.store(TAuthenticationState::Cancelled, std::memory_order_release);
-      throw;
-    }
-    fAuthState.store(TAuthenticationState::Failed, std::memory_order_release);
+    SettleFailure(lError);
     if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED)
       return; // rejected: the loop asks again unless one attempt was asked for
     throw;

@@ -3,13 +3,17 @@
 // services whose paths are separated by "/" (SSH, object stores, ...).
 //
 // Sign-in (Authenticate): the settled states answer at once without the lock (Authenticated
-// returns, Failed raises 1244, Cancelled raises 1223). Otherwise the sign-in lock is taken
-// for the whole sign-in, login dialog included, so concurrent callers share one attempt
-// and then see its outcome. Each pass asks TUserLoginHelper for credentials (from the
-// second pass on ignoring the stored ones) and calls PerformAuthAttempt; a rejected login
-// (1244) is asked again unless pSingleAttempt, which returns with the state Failed. A
-// failure other than the target's EOSError (a network fault, a programming error) leaves
-// the state None, so that the next call signs in afresh; it passes to the caller.
+// returns, Failed raises the error that ended the sign-in, Cancelled raises 1223).
+// Otherwise the sign-in lock is taken for the whole sign-in, login dialog included, so
+// concurrent callers share one attempt and then see its outcome. A base address without a
+// login is first offered to PerformAnonymousAttempt (a target that serves without one is
+// signed in at once, nobody is asked); then each pass asks TUserLoginHelper for
+// credentials (from the second pass on ignoring the stored ones) and calls
+// PerformAuthAttempt; a rejected login (1244) is asked again unless pSingleAttempt, which
+// returns with the state Failed. An EOSError of another code (the server cannot be
+// reached, say) also settles Failed, and every later call raises that same error, code
+// and text, not a refused login. A failure other than EOSError (a programming error)
+// leaves the state None, so that the next call signs in afresh; it passes to the caller.
 //
 // Addresses shown to users (titles, errors, exports, logs) never carry credentials: targets
 // write them through ShownAddress.
@@ -64,9 +68,18 @@ protected:
   // 1244 for wrong or missing credentials, 1223 when the user cancelled; anything else for
   // other failures.
   virtual void PerformAuthAttempt(const TURL& pURL) = 0;
+  // Whether the target serves pURL (a base address without user name and password)
+  // without a login: true signs in without asking anybody; false (the target asks for a
+  // login) goes on to the login helper. Asked once per sign-in, before the first pass.
+  // Raises as PerformAuthAttempt for other failures. The default: a login is needed.
+  virtual bool PerformAnonymousAttempt(const TURL& pURL);
 
 private:
-  [[noreturn]] static void RaiseSettledState(TAuthenticationState pState);
+  // The error a settled state raises: 1223 for Cancelled; for Failed the error that ended
+  // the sign-in (1244 when there is none).
+  [[noreturn]] void RaiseSettledState(TAuthenticationState pState) const;
+  // Sets Cancelled (1223) or Failed for pError and keeps it for RaiseSettledState.
+  void SettleFailure(const EOSError& pError);
   // One pass of the sign-in loop under the lock.
   void AuthenticationPass();
   // After a successful attempt: the stores that hold the login get the base address's
@@ -76,6 +89,10 @@ private:
   mutable std::mutex fBaseURLLock;
   TURL fBaseURL; // under fBaseURLLock
   std::atomic<TAuthenticationState> fAuthState{TAuthenticationState::None};
+  mutable std::mutex fFailureLock;
+  bool fHasFailure = false; // under fFailureLock, as the two below
+  uint32_t fFailureCode = 0;
+  QString fFailureText;
   TSlimReaderWriterLock fAuthLock; // exclusive only
 };
 

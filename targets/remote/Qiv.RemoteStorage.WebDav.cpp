@@ -1,6 +1,8 @@
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.Streams.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "scanning/Korvalin.Root.h"
@@ -45,11 +47,59 @@ std::shared_ptr<const TWebDavClient> TWebDavStorageService::SignedInClient()
   return fClient;
 }
 
+void TWebDavStorageService::Request(const std::function<void(const TWebDavClient&)>& pRequest)
+{
+  bool lAnonymous = false;
+  {
+    std::lock_guard lGuard(fAnonymousLock);
+    lAnonymous = fAnonymous;
+  }
+  try {
+    pRequest(*SignedInClient());
+    return;
+  } catch (const EOSError& lError) {
+    if (!lAnonymous || lError.ErrorCode != ERROR_NOT_AUTHENTICATED)
+      throw;
+  }
+  {
+    // The server asks for a login after all: the next sign-in looks for one. The first
+    // thread that sees the refusal resets the sign-in, the others use what it brings.
+    std::lock_guard lGuard(fAnonymousLock);
+    if (fAnonymous) {
+      fAnonymous = false;
+      fAnonymousRefused = true;
+      ResetAuthentication();
+    }
+  }
+  pRequest(*SignedInClient());
+}
+
 void TWebDavStorageService::PerformAuthAttempt(const TURL& pURL)
 {
   fClient->SetLogin(pURL.Username, pURL.Password);
   QString lPath = pURL.Path.isEmpty() ? QStringLiteral("/") : pURL.Path;
   fClient->Stat(lPath);
+}
+
+bool TWebDavStorageService::PerformAnonymousAttempt(const TURL& pURL)
+{
+  {
+    std::lock_guard lGuard(fAnonymousLock);
+    if (fAnonymousRefused)
+      return false;
+  }
+  fClient->SetLogin(QString(), QString());
+  try {
+    fClient->Stat(pURL.Path.isEmpty() ? QStringLiteral("/") : pURL.Path);
+  } catch (const EOSError& lError) {
+    // 401: the server asks for a login. Every other failure passes.
+    if (lError.ErrorCode == ERROR_NOT_AUTHENTICATED)
+      return false;
+    throw;
+  }
+  std::lock_guard lGuard(fAnonymousLock);
+  fAnonymous = true;
+  return true;
 }
 
 QString TWebDavStorageService::ServerPath(const QString& pAddress) const
@@ -60,11 +110,30 @@ QString TWebDavStorageService::ServerPath(const QString& pAddress) const
   return lPath;
 }
 
+bool TWebDavStorageService::Exists(const QString& pAddress)
+{
+  QString lPath;
+  if (!fClient->IsOwnAddress(pAddress, lPath))
+    return false;
+  bool lExists = false;
+  Request([&](const TWebDavClient& pClient) { lExists = pClient.Exists(lPath); });
+  return lExists;
+}
+
+QByteArray TWebDavStorageService::ReadFile(const QString& pAddress, qint64 pMaxSize)
+{
+  const QString lPath = ServerPath(pAddress);
+  QByteArray lContent;
+  Request([&](const TWebDavClient& pClient) { lContent = pClient.ReadFile(lPath, pMaxSize); });
+  return lContent;
+}
+
 void TWebDavStorageService::Delete(const Ref<IHierarchicalBase>& pObject, bool pPermanently)
 {
   (void)pPermanently; // the server has no recycle bin
   const QString lPath = ServerPath(pObject->GetFullPath());
-  SignedInClient()->Delete(pObject->IsFolder() ? WithTrailingSlash(lPath) : lPath);
+  const QString lTarget = pObject->IsFolder() ? WithTrailingSlash(lPath) : lPath;
+  Request([&](const TWebDavClient& pClient) { pClient.Delete(lTarget); });
 }
 
 void TWebDavStorageService::Upload(const QString& pLocalFile, const Ref<IHierarchicalBase>& pTargetFolder,
@@ -72,33 +141,38 @@ void TWebDavStorageService::Upload(const QString& pLocalFile, const Ref<IHierarc
 {
   (void)pPreserveTimeStamps; // the server sets the times of what it receives
   const QString lFolder = WithTrailingSlash(ServerPath(pTargetFolder->GetFullPath()));
-  SignedInClient()->Upload(pLocalFile, lFolder + QFileInfo(pLocalFile).fileName());
+  const QString lTarget = lFolder + QFileInfo(pLocalFile).fileName();
+  Request([&](const TWebDavClient& pClient) { pClient.Upload(pLocalFile, lTarget); });
 }
 
 void TWebDavStorageService::Download(const Ref<IHierarchicalBase>& pObject, const QString& pLocalPath)
 {
   if (pObject->IsFolder())
     throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, ShownAddress(pObject->GetFullPath()));
-  SignedInClient()->Download(ServerPath(pObject->GetFullPath()), pLocalPath);
+  const QString lSource = ServerPath(pObject->GetFullPath());
+  Request([&](const TWebDavClient& pClient) { pClient.Download(lSource, pLocalPath); });
 }
 
 void TWebDavStorageService::CopyFile(const QString& pSource, const QString& pDestination)
 {
-  SignedInClient()->Copy(ServerPath(pSource), ServerPath(pDestination));
+  const QString lFrom = ServerPath(pSource);
+  const QString lTo = ServerPath(pDestination);
+  Request([&](const TWebDavClient& pClient) { pClient.Copy(lFrom, lTo); });
 }
 
 void TWebDavStorageService::CreateFolder(const QString& pBasePath, const QString& pRelativePath,
                                          const QString& pTemplateFolder)
 {
   (void)pTemplateFolder;
-  const std::shared_ptr<const TWebDavClient> lClient = SignedInClient();
   QString lPath = WithTrailingSlash(ServerPath(pBasePath));
   for (const QString& lPart : pRelativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
     if (!RenameTargetNameError(lPart).isEmpty())
       throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, lPart);
     lPath += lPart + QLatin1Char('/');
-    if (!lClient->Exists(lPath))
-      lClient->MakeFolder(lPath);
+    Request([&](const TWebDavClient& pClient) {
+      if (!pClient.Exists(lPath))
+        pClient.MakeFolder(lPath);
+    });
   }
 }
 
@@ -132,7 +206,7 @@ void TWebDavRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObj
       throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pOperation.Destination);
     TWebDavStorageService& lService = Service(lAddress);
     const QString lFolder = WithTrailingSlash(lService.ServerPath(lAddress)) + pOperation.Destination;
-    lService.SignedInClient()->MakeFolder(lFolder);
+    lService.Request([&](const TWebDavClient& pClient) { pClient.MakeFolder(lFolder); });
     NotifyViaRoot(pObject, tvoChanged);
     return;
   }
@@ -140,13 +214,48 @@ void TWebDavRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObj
     DeleteRemoteObject(pObject, true); // no recycle bin on the server
     return;
   }
+  if (pOperation == saOpen || pOperation == saDefault) {
+    OpenDownloadedCopy(pObject);
+    return;
+  }
   TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
+}
+
+bool TWebDavRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
+{
+  if (!TBaseRemoteStorageRootOperations::CheckIfValid(pObject) || !pObject)
+    return false;
+  const QString lAddress = pObject->GetFullPath();
+  return !lAddress.isEmpty() && Service(lAddress).Exists(lAddress);
+}
+
+Ref<IStream> TWebDavRootOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
+{
+  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
+    return nullptr;
+  const bool lNoRecall = pRetrieval == TStreamRetrieval::NoRecall;
+  if (lNoRecall && pObject->GetSize() > cNoRecallMaxBytes)
+    return nullptr;
+  const QString lAddress = pObject->GetFullPath();
+  try {
+    // The listed size may be out of date: the read itself stops at the limit.
+    return Make<TReadOnlyBytesStream>(
+        Service(lAddress).ReadFile(lAddress, lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
+  } catch (const EOSError& lError) {
+    if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)
+      return nullptr;
+    if ((lError.ErrorCode == ERROR_CANCELLED || lError.ErrorCode == ERROR_NOT_AUTHENTICATED) && fRoot)
+      fRoot->SetState(fRoot->GetState() & ~rsModifiable);
+    throw;
+  }
 }
 
 bool TWebDavRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
   if (pCommand == saCopy || pCommand == saCut || pCommand == saCreateNewFolder || pCommand == saDeleteNoUndo)
     return true;
+  if (pCommand == saOpen || pCommand == saDefault)
+    return !pObject || pObject->GetHierarchicalObjectType() == htFile;
   if (pCommand == saPaste)
     return CanPaste(pObject);
   if (pCommand == saRename)

@@ -272,6 +272,26 @@ TEST_F(DiskSpaceOptionsTest, TheCAFileIsPublishedToTheHTTPLayer)
   EXPECT_TRUE(TNetSettings::Current()->CAFile.isEmpty());
 }
 
+// The WebDAV target's plain-http switch and the SharePoint online host suffix reach the
+// HTTP layer's snapshot, with the defaults of the snapshot itself.
+TEST_F(DiskSpaceOptionsTest, TheWebDavAndSharePointSettingsArePublishedToTheHTTPLayer)
+{
+  const auto lOptions = Create();
+  EXPECT_FALSE(lOptions->WebDavAllowPlainHttp());
+  EXPECT_EQ(lOptions->SharePointOnlineHostSuffix(), TNetSettings().SharePointOnlineHostSuffix);
+  EXPECT_EQ(lOptions->SharePointOnlineHostSuffix(), QStringLiteral(".sharepoint.com"));
+  lOptions->SetWebDavAllowPlainHttp(true);
+  lOptions->SetSharePointOnlineHostSuffix(QStringLiteral(".sp.example.org"));
+  EXPECT_TRUE(TNetSettings::Current()->WebDavAllowPlainHttp);
+  EXPECT_EQ(TNetSettings::Current()->SharePointOnlineHostSuffix, QStringLiteral(".sp.example.org"));
+  // The other values of the snapshot stay as they were.
+  EXPECT_EQ(TNetSettings::Current()->AzureBlobHostSuffix, lOptions->AzureBlobHostSuffix());
+  lOptions->SetWebDavAllowPlainHttp(false);
+  lOptions->SetSharePointOnlineHostSuffix(QStringLiteral(".sharepoint.com"));
+  EXPECT_FALSE(TNetSettings::Current()->WebDavAllowPlainHttp);
+  EXPECT_EQ(TNetSettings::Current()->SharePointOnlineHostSuffix, QStringLiteral(".sharepoint.com"));
+}
+
 TEST_F(DiskSpaceOptionsTest, TheListsViewOptionsArePublishedToTheModel)
 {
   const auto lOptions = Create();

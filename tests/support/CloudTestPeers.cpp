@@ -159,9 +159,29 @@ QString TWebDavTestPeer::HttpsUrl() const
   return QStringLiteral("https://127.0.0.1:%1/dav/").arg(fHttpsPort);
 }
 
+QString TWebDavTestPeer::OpenHttpUrl() const
+{
+  return QStringLiteral("http://127.0.0.1:%1/open/").arg(fHttpPort);
+}
+
+QString TWebDavTestPeer::OpenHttpsUrl() const
+{
+  return QStringLiteral("https://127.0.0.1:%1/open/").arg(fHttpsPort);
+}
+
+QString TWebDavTestPeer::RedirectToHttpUrl() const
+{
+  return QStringLiteral("https://127.0.0.1:%1/to-http/").arg(fHttpsPort);
+}
+
 QString TWebDavTestPeer::DavFolder() const
 {
   return fFolder.filePath(QStringLiteral("dav"));
+}
+
+QString TWebDavTestPeer::OpenFolder() const
+{
+  return fFolder.filePath(QStringLiteral("open"));
 }
 
 QString TWebDavTestPeer::CertificateFile() const
@@ -195,7 +215,7 @@ bool TWebDavTestPeer::Start(std::string& pWhyNot)
   if (!FolderMade(fFolder, pWhyNot))
     return false;
   const QString lFolder = fFolder.path();
-  if (!QDir().mkpath(DavFolder())) {
+  if (!QDir().mkpath(DavFolder()) || !QDir().mkpath(OpenFolder())) {
     pWhyNot = "the WebDAV peer's folders cannot be made";
     return false;
   }
@@ -249,11 +269,20 @@ bool TWebDavTestPeer::Start(std::string& pWhyNot)
              "DocumentRoot \"" +
              lRoot + "/dav\"\n<Directory />\n  Require all denied\n  AllowOverride None\n</Directory>\n" +
              "<VirtualHost 127.0.0.1:" + lHttps + ">\n  ServerName 127.0.0.1\n  SSLEngine on\n  SSLCertificateFile \"" +
-             lRoot + "/cert.pem\"\n  SSLCertificateKeyFile \"" + lRoot + "/key.pem\"\n</VirtualHost>\n" +
-             "Alias /dav \"" + lRoot + "/dav\"\n<Directory \"" + lRoot +
+             lRoot + "/cert.pem\"\n  SSLCertificateKeyFile \"" + lRoot + "/key.pem\"\n" +
+             // A redirect from https to plain http, which clients must not follow.
+             "  Redirect /to-http http://127.0.0.1:" + lHttp + "/dav/\n</VirtualHost>\n" + "Alias /dav \"" + lRoot +
+             "/dav\"\n<Directory \"" + lRoot +
              "/dav\">\n  Dav On\n  AuthType Basic\n  AuthName \"korvalin\"\n  AuthBasicProvider file\n"
              "  AuthUserFile \"" +
-             lRoot + "/htpasswd\"\n  Require valid-user\n</Directory>\n";
+             lRoot + "/htpasswd\"\n  Require valid-user\n</Directory>\n" +
+             // Read without a login, written with it.
+             "Alias /open \"" + lRoot + "/open\"\n<Directory \"" + lRoot +
+             "/open\">\n  Dav On\n  AuthType Basic\n  AuthName \"korvalin\"\n  AuthBasicProvider file\n"
+             "  AuthUserFile \"" +
+             lRoot +
+             "/htpasswd\"\n  <RequireAny>\n    Require method GET HEAD OPTIONS PROPFIND\n"
+             "    Require valid-user\n  </RequireAny>\n</Directory>\n";
   if (!WritePeerFile(fFolder.filePath(QStringLiteral("httpd.conf")), lConfig)) {
     pWhyNot = "the WebDAV peer's configuration cannot be written";
     return false;

@@ -6,7 +6,8 @@
 //   TAzuriteTestPeer  azurite-blob (npm, tests/peers): Azure Blob storage that checks SharedKey
 //                     signatures of the development account;
 //   TWebDavTestPeer   Debian's apache2 with mod_dav over http and https (a self-signed
-//                     certificate for IP 127.0.0.1 made at start), Basic sign-in;
+//                     certificate for IP 127.0.0.1 made at start), Basic sign-in, and a
+//                     folder that is read without one;
 //   TFaultProxy       tests/peers/fault-proxy.py in front of one of them, injecting one fault.
 // As root, the WebDAV peer's folder is given to 65534 and apache2 runs as 65534 (setpriv).
 #pragma once
@@ -97,9 +98,16 @@ public:
   // "http://127.0.0.1:PORT/dav/" and "https://127.0.0.1:PORT/dav/": the served folder.
   QString HttpUrl() const;
   QString HttpsUrl() const;
-  // The served folder, for the test to fill; give what it puts there to the server with
+  // "http://127.0.0.1:PORT/open/" and "https://...": a folder that is listed and read
+  // without a login; every other method (PUT, DELETE, COPY, MKCOL, ...) needs the login.
+  QString OpenHttpUrl() const;
+  QString OpenHttpsUrl() const;
+  // "https://127.0.0.1:PORT/to-http/": answered with a redirect to the http address of /dav/.
+  QString RedirectToHttpUrl() const;
+  // The served folders, for the test to fill; give what it puts there to the server with
   // GiveToServer when the server is to change it.
   QString DavFolder() const;
+  QString OpenFolder() const;
   bool GiveToServer(const QString& pPath) const;
   // The server's self-signed certificate (PEM), the CA file a client trusts it through.
   QString CertificateFile() const;

@@ -277,6 +277,96 @@ TEST_F(RemoteStorageService, TheAttemptsErrorCodesSettleTheState)
   }
 }
 
+// Every later call of a failed sign-in raises the error that ended it, code and text: a
+// server that could not be reached stays that, it does not turn into a refused login.
+TEST_F(RemoteStorageService, LaterCallsRaiseTheErrorThatEndedTheSignIn)
+{
+  struct TCase
+  {
+    uint32_t Code;
+    const char* Text;
+  };
+  const TCase lCases[] = {{12007, "The server at files.example.test cannot be reached."},
+                          {1460, "The server at files.example.test did not answer in time."},
+                          {0, "The answer of files.example.test was not understood."}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Text);
+    const Ref<TOneLoginService> lService = Make<TOneLoginService>(RemoteAddress(QStringLiteral("bob:right")),
+                                                                  QStringLiteral("bob"), QStringLiteral("right"));
+    lService->FailNextAttempt([&] { throw EOSError(QString::fromLatin1(lCase.Text), lCase.Code); });
+    EXPECT_EQ(RaisedCode([&] { lService->Authenticate(false); }), lCase.Code);
+    ASSERT_EQ(lService->GetAuthenticationState(), TAuthenticationState::Failed);
+    for (bool lSingle : {false, true}) {
+      try {
+        lService->Authenticate(lSingle);
+        ADD_FAILURE() << "a failed sign-in returned";
+      } catch (const EOSError& lError) {
+        EXPECT_EQ(lError.ErrorCode, lCase.Code);
+        EXPECT_EQ(lError.Message(), QString::fromLatin1(lCase.Text));
+      }
+    }
+    EXPECT_EQ(lService->Attempts().size(), 1);
+  }
+  // A refused login with one attempt: later calls raise 1244 with the target's text.
+  const Ref<TOneLoginService> lService = Make<TOneLoginService>(RemoteAddress(QStringLiteral("bob:wrong")),
+                                                                QStringLiteral("bob"), QStringLiteral("right"));
+  lService->FailNextAttempt([] { throw EOSError(QStringLiteral("The server refused the login."), 1244); });
+  lService->Authenticate(true);
+  ASSERT_EQ(lService->GetAuthenticationState(), TAuthenticationState::Failed);
+  try {
+    lService->Authenticate(false);
+    ADD_FAILURE() << "a failed sign-in returned";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_NOT_AUTHENTICATED);
+    EXPECT_EQ(lError.Message(), QStringLiteral("The server refused the login."));
+  }
+}
+
+namespace {
+
+// A target that serves without a login.
+class TOpenService : public TOneLoginService
+{
+public:
+  using TOneLoginService::TOneLoginService;
+  int AnonymousAttempts() const { return fAnonymousAttempts.load(); }
+
+protected:
+  bool PerformAnonymousAttempt(const TURL&) override
+  {
+    ++fAnonymousAttempts;
+    return true;
+  }
+
+private:
+  std::atomic<int> fAnonymousAttempts{0};
+};
+
+} // namespace
+
+// A target that serves without a login is signed in without a dialog or an attempt when
+// the address carries no login; an address with a login is signed in with it.
+TEST_F(RemoteStorageService, ATargetThatServesWithoutALoginIsNotAskedForOne)
+{
+  struct TCase
+  {
+    QString UserInfo;
+    int AnonymousAttempts;
+    qsizetype Attempts;
+  };
+  const TCase lCases[] = {{QString(), 1, 0}, {QStringLiteral("bob:right"), 0, 1}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.UserInfo.toStdString());
+    const Ref<TOpenService> lService =
+        Make<TOpenService>(RemoteAddress(lCase.UserInfo), QStringLiteral("bob"), QStringLiteral("right"));
+    EXPECT_EQ(RaisedCode([&] { lService->Authenticate(false); }), 0u);
+    EXPECT_EQ(lService->GetAuthenticationState(), TAuthenticationState::Authenticated);
+    EXPECT_EQ(lService->AnonymousAttempts(), lCase.AnonymousAttempts);
+    EXPECT_EQ(lService->Attempts().size(), lCase.Attempts);
+    EXPECT_TRUE(fLoginHost->Shown().isEmpty());
+  }
+}
+
 // The service of a windowless run ends in the state of the headless answer.
 TEST_F(RemoteStorageService, AWindowlessSignInEndsFailedOrCancelled)
 {

@@ -183,3 +183,53 @@ TEST_F(WebDavScanRun, TheCommandLineLoginSignsIn)
   EXPECT_FALSE(lRun.Error.contains(lSecret));
   ExpectSecretInNoFile(lSecret);
 }
+
+// Runs without a window: a server that serves without a login is scanned with no login
+// given; plain http to a host that is not this machine's loopback name ("0.0.0.0" reaches
+// the peer) fails the run unless the WebDavAllowPlainHttp switch allows it.
+TEST_F(WebDavScanRun, NoLoginWhereNoneIsAskedForAndPlainHttpOnlyWithTheSwitch)
+{
+  {
+    QFile lFile(fPeer.OpenFolder() + QStringLiteral("/open #1.txt"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(QByteArray(321, 'o'));
+  }
+  ASSERT_TRUE(fPeer.GiveToServer(fPeer.OpenFolder()));
+  const QStringList lLogin = {QStringLiteral("/USERNAME"), TWebDavTestPeer::User(), QStringLiteral("/PASSWORD"),
+                              TWebDavTestPeer::Password()};
+  const QString lPlain = QStringLiteral("http://0.0.0.0:%1/dav/").arg(fPeer.HttpPort());
+  struct TCase
+  {
+    const char* Label;
+    QString Address;
+    QStringList Switches;
+    QString Served; // the folder the report's totals are compared with; empty: the run fails
+  };
+  const TCase cCases[] = {
+      {"served without a login", fPeer.OpenHttpsUrl(), {}, fPeer.OpenFolder()},
+      {"plain http, no switch", lPlain, lLogin, QString()},
+      {"plain http, the switch", lPlain, lLogin + QStringList{QStringLiteral("/WebDavAllowPlainHttp")},
+       fPeer.DavFolder()},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lReport = InHome(QStringLiteral("run.csv"));
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(
+        QStringList{QStringLiteral("/SCAN"), lCase.Address, QStringLiteral("/NOGUI"), QStringLiteral("/NOUNITS"),
+                    QStringLiteral("/HTTPCAFile"), fPeer.CertificateFile(), QStringLiteral("/CSV"), lReport} +
+            lCase.Switches,
+        KorvalinRun::Options(fHome.path()));
+    if (lCase.Served.isEmpty()) {
+      EXPECT_NE(lRun.ExitCode, 0);
+      EXPECT_TRUE(lRun.ErrorText().contains("plain http")) << lRun.ErrorText().toStdString();
+      continue;
+    }
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(lCase.Served);
+    const KorvalinRun::TCount lTotals = CsvRootTotals(lReport, lCase.Address);
+    EXPECT_EQ(lTotals.Size, lExpected.Size);
+    EXPECT_EQ(lTotals.Files, lExpected.Files);
+    EXPECT_FALSE(lRun.Output.contains(TWebDavTestPeer::Password().toUtf8()));
+  }
+}

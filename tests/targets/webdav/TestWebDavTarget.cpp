@@ -4,11 +4,14 @@
 // a wrong password, a certificate not trusted) and the storage service's operations.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.Streams.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "enumerators/Qiv.Enumerators.WebDav.h"
 #include "platform/Platform.Errors.h"
 #include "scanning/Korvalin.Root.h"
 #include "settings/Korvalin.Options.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
@@ -23,6 +26,7 @@
 #include <QMap>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QUrl>
 #include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
@@ -259,6 +263,33 @@ TEST(WebDavAddresses, TheEnumeratorTakesWebDavAddressesOnly)
   }
 }
 
+// The SharePoint online host suffix is a setting: web addresses on it are no WebDAV folders,
+// and the program names them "sharepoint:" targets.
+TEST(WebDavAddresses, TheSharePointHostSuffixIsTheSettings)
+{
+  auto lSettings = std::make_shared<TNetSettings>();
+  lSettings->SharePointOnlineHostSuffix = QStringLiteral(".sp.example.org");
+  TNetSettings::SetCurrent(lSettings);
+  struct TCase
+  {
+    const char* Path;
+    bool WebDav;
+    const char* Prefix; // of TBaseHierarchicalEnumerator::GetPrefixFromUrl
+  };
+  const TCase cCases[] = {
+      {"https://team.sp.example.org/sites/x/", false, "sharepoint:"},
+      {"https://contoso.sharepoint.com/sites/x/", true, "webdav:"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Path);
+    EXPECT_EQ(bool(EnumeratorForText(QString::fromUtf8(lCase.Path))), lCase.WebDav);
+    EXPECT_EQ(TBaseHierarchicalEnumerator::GetPrefixFromUrl(TURL::Create(QString::fromUtf8(lCase.Path))),
+              QString::fromUtf8(lCase.Prefix));
+  }
+  TNetSettings::SetCurrent(nullptr);
+  EXPECT_FALSE(EnumeratorForText(QStringLiteral("https://contoso.sharepoint.com/sites/x/")));
+}
+
 // The tree below the served folder, over http and over https with the CA file: every name
 // as the server holds it, sizes and modification times of the files.
 TEST_F(WebDavTarget, ListsTheTreeWithNamesSizesAndDates)
@@ -426,4 +457,106 @@ TEST_F(WebDavRootOperations, CopyDownloadNewFolderAndDeleteReachTheServer)
   EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/ünï €.bin")));
   fOperations->InvokeOperation(lFolder, TShellCommand(saDelete));
   EXPECT_FALSE(QFileInfo::exists(lDav + QStringLiteral("/sub dir #1")));
+}
+
+// An item is valid while the server has something at its address; a file's content comes
+// from the server as it is now (the read stops at its limit, whatever the listing said),
+// and a folder has none.
+TEST_F(WebDavRootOperations, ItemsAreValidWhileTheServerHasThemAndFilesGiveTheirContent)
+{
+  const auto lContent = [](const Ref<IStream>& pStream) {
+    QByteArray lBytes(int(pStream->Size()), '\0');
+    EXPECT_EQ(pStream->Read(lBytes.data(), lBytes.size()), lBytes.size());
+    return lBytes;
+  };
+  const Ref<IHierarchicalObject> lFile = Item(QStringLiteral("a b.txt"));
+  const Ref<IHierarchicalObject> lFolder = Item(QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lFile && lFolder);
+  EXPECT_TRUE(fOperations->CheckIfValid(lFile));
+  EXPECT_TRUE(fOperations->CheckIfValid(lFolder));
+  EXPECT_FALSE(fOperations->GetStream(lFolder, TStreamRetrieval::Always));
+  for (TStreamRetrieval lRetrieval : {TStreamRetrieval::NoRecall, TStreamRetrieval::Always})
+    EXPECT_EQ(lContent(fOperations->GetStream(lFile, lRetrieval)), QByteArray(100, 'a'));
+
+  // Grown on the server beyond what NoRecall brings.
+  const QString lOnServer = fPeer.DavFolder() + QStringLiteral("/a b.txt");
+  const QByteArray lGrown(int(TWebDavRootOperations::cNoRecallMaxBytes) + 1, 'g');
+  ASSERT_TRUE(WriteFile(lOnServer, lGrown));
+  EXPECT_FALSE(fOperations->GetStream(lFile, TStreamRetrieval::NoRecall));
+  EXPECT_EQ(lContent(fOperations->GetStream(lFile, TStreamRetrieval::Always)), lGrown);
+
+  // Gone from the server.
+  ASSERT_TRUE(QFile::remove(lOnServer));
+  EXPECT_FALSE(fOperations->CheckIfValid(lFile));
+  try {
+    fOperations->GetStream(lFile, TStreamRetrieval::Always);
+    ADD_FAILURE() << "a missing file gave a stream";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_FILE_NOT_FOUND);
+  }
+  // An address of another server is no item of this root.
+  EXPECT_FALSE(fOperations->CheckIfValid(
+      Make<THierarchicalBaseDummy>(QStringLiteral("https://elsewhere.example/a"), QString(), nullptr)));
+}
+
+// A file renamed on the server gets exactly the new name, whatever characters it holds.
+TEST_F(WebDavRootOperations, ARenamedFileGetsExactlyTheNewName)
+{
+  const QString lDav = fPeer.DavFolder();
+  struct TCase
+  {
+    const char* From;
+    const char* To;
+  };
+  const TCase cCases[] = {{"50% off.txt", "new #1 50%.txt"}, {"a b.txt", "ä?b&c=d;e"}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.To);
+    const Ref<IHierarchicalObject> lFile = Item(QString::fromUtf8(lCase.From));
+    ASSERT_TRUE(lFile);
+    const qint64 lSize = QFileInfo(lDav + u'/' + QString::fromUtf8(lCase.From)).size();
+    fOperations->InvokeOperation(lFile, TShellCommand::Create(saRename, QString::fromUtf8(lCase.To)));
+    EXPECT_FALSE(QFileInfo::exists(lDav + u'/' + QString::fromUtf8(lCase.From)));
+    EXPECT_EQ(QFileInfo(lDav + u'/' + QString::fromUtf8(lCase.To)).size(), lSize);
+    EXPECT_EQ(lFile->GetObjectName(), QString::fromUtf8(lCase.To));
+  }
+}
+
+namespace {
+
+// A window's dialog host that records what it opened with the desktop's handler.
+class TWebDavOpenHost : public TCapturingDialogHost, public virtual IQivWebPageHost
+{
+public:
+  void OpenWebPage(const QString& pUrl) override { Opened.append(QUrl(pUrl).toLocalFile()); }
+  QStringList Opened;
+};
+
+} // namespace
+
+// Opening a file opens a read-only downloaded copy with the desktop's handler; a folder is
+// not opened, and a run without a window downloads nothing.
+TEST_F(WebDavRootOperations, OpeningAFileOpensADownloadedReadOnlyCopy)
+{
+  const Ref<IHierarchicalObject> lFile = Item(QStringLiteral("ünï €.bin"));
+  const Ref<IHierarchicalObject> lFolder = Item(QStringLiteral("sub dir #1"));
+  ASSERT_TRUE(lFile && lFolder);
+  EXPECT_TRUE(fOperations->CanInvoke(TShellCommand(saOpen), lFile));
+  EXPECT_FALSE(fOperations->CanInvoke(TShellCommand(saOpen), lFolder));
+
+  const Ref<TWebDavOpenHost> lHost = Make<TWebDavOpenHost>();
+  TDialog::SetHost(lHost);
+  fOperations->InvokeOperation(lFile, TShellCommand(saOpen));
+  fOperations->InvokeOperation(lFolder, TShellCommand(saOpen));
+  ASSERT_EQ(lHost->Opened.size(), 1);
+  const QFileInfo lOpened(lHost->Opened.first());
+  EXPECT_EQ(lOpened.fileName(), QStringLiteral("ünï €.bin"));
+  EXPECT_EQ(lOpened.size(), 2000);
+  EXPECT_FALSE(lOpened.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+
+  // Without a window: no handler, nothing fetched.
+  const Ref<TCapturingDialogHost> lWindowless = Make<TCapturingDialogHost>();
+  TDialog::SetHost(lWindowless);
+  fOperations->InvokeOperation(lFile, TShellCommand(saOpen));
+  EXPECT_EQ(lHost->Opened.size(), 1);
+  TDialog::SetHost(fHost);
 }
