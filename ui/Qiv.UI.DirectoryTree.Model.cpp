@@ -12,9 +12,11 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TDirectoryTreeModel::TDirectoryTreeModel()
     : fSelection(new QItemSelectionModel(this, this))
@@ -48,6 +50,7 @@ void TDirectoryTreeModel::AttachView(QTreeView* pView)
 void TDirectoryTreeModel::SetDetailColumns(const QList<TShellColumnId>& pColumns)
 {
   beginResetModel();
+  fFetchingIndex = QModelIndex();
   fDetailColumns = pColumns;
   endResetModel();
 }
@@ -375,6 +378,7 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
     return lRemoved;
   TLevel& lLevel = *lPlace.Level;
   const bool lInModel = lPlace.Row < lLevel.Shown;
+  fFetchingIndex = QModelIndex();
   if (lInModel)
     beginRemoveRows(IndexAbove(lLevel), lPlace.Row, lPlace.Row);
   TRow lRow = std::move(lPlace.Get());
@@ -400,6 +404,7 @@ void TDirectoryTreeModel::Clear()
   beginResetModel();
   fPendingLevels.clear();
   fFetching = nullptr;
+  fFetchingIndex = QModelIndex();
   fLevelCacheOf = nullptr;
   qDeleteAll(fLevels);
   fLevels.clear();
@@ -675,6 +680,7 @@ void TDirectoryTreeModel::SortChildren(const Ref<IHierarchicalElement>& pParent,
   if (pParent && !lParent)
     return;
   FlushPending();
+  fFetchingIndex = QModelIndex();
   TLevel* const lLevel = pParent ? LevelBelow(lParent) : &fTop;
   const QList<QPersistentModelIndex> lParents =
       pParent && !pRecursive ? QList<QPersistentModelIndex>{IndexAt(lParent)} : QList<QPersistentModelIndex>();
@@ -765,6 +771,10 @@ void TDirectoryTreeModel::fetchMore(const QModelIndex& pParent)
     return;
   LevelOf(pParent)->Rows[size_t(pParent.row())].Fetched = true;
   const Ref<IHierarchicalElement> lElement = RowOf(pParent).Element;
+  // A plain index, compared and never followed: a change that moves rows during the fill
+  // (a removal, a sort, a reset) drops it, and the view then hears of the rows as of any.
+  const QModelIndex lOuter = std::exchange(fFetchingIndex, pParent.siblingAtColumn(0));
+  const auto lRestore = qScopeGuard([this, lOuter] { fFetchingIndex = lOuter; });
   if (fFetchHandler) {
     fFetching = lElement.get();
     try {
@@ -845,6 +855,16 @@ Qt::ItemFlags TDirectoryTreeModel::flags(const QModelIndex& pIndex) const
   if (pIndex.column() == 0)
     lFlags |= Qt::ItemIsEditable;
   return lFlags;
+}
+
+bool TDirectoryTreeModel::InsertsFetchedRowsBelow(const QModelIndex& pParent) const
+{
+  if (!fFetchingIndex.isValid())
+    return false;
+  for (QModelIndex lWalk = pParent.siblingAtColumn(0); lWalk.isValid(); lWalk = parent(lWalk))
+    if (lWalk == fFetchingIndex)
+      return true;
+  return false;
 }
 
 // ---- checks -------------------------------------------------------------------------------

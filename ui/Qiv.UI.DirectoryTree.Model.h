@@ -102,6 +102,10 @@ public:
   // data (fsIsDummyForComparison), cErrorOverlayIndex when its vt_Error text is not empty;
   // -1 otherwise and for an element being removed.
   static int OverlayImageIndex(const Ref<IHierarchicalElement>& pElement);
+  // While fetchMore inserts the rows the view asked for: true when pParent is the folder
+  // being fetched or lies below it (the view lays those rows out as it lays out the fetched
+  // folder).
+  bool InsertsFetchedRowsBelow(const QModelIndex& pParent) const;
   // Bytes the rows, their levels and the levels' lookups take (not the elements).
   qint64 MemoryUsage() const;
   // The model agrees with itself: every row is found where it is, every level hangs at its
@@ -243,6 +247,7 @@ private:
   bool fFlushQueued = false;
   uint32_t fNextSequence = 0;
   const IHierarchicalElement* fFetching = nullptr; // the folder fetchMore is filling
+  QModelIndex fFetchingIndex;                      // its index, while fetchMore runs
   // The last answer of LevelBelow for an index: the view asks for the rows of one folder
   // many times in a row.
   mutable const TLevel* fLevelCacheOf = nullptr;
