@@ -217,6 +217,12 @@ private:
   // tells. True when it is the first row of a folder the view has not fetched: the
   // folder's button changed (told to the view with pNotify).
   bool AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify);
+  // The row of pElement at the end of pLevel, found by the level's lookup if it has one; the
+  // view is not told (RowsAppended).
+  void PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel);
+  // The rows of pLevel from pBefore on were pushed: what AppendRow tells and answers, once
+  // for all of them.
+  bool RowsAppended(TLevel& pLevel, size_t pBefore, bool pNotify);
   TLevel* LevelOf(const QModelIndex& pIndex) const { return static_cast<TLevel*>(pIndex.internalPointer()); }
   const TRow& RowOf(const QModelIndex& pIndex) const { return LevelOf(pIndex)->Rows[size_t(pIndex.row())]; }
   QModelIndex IndexAt(const TPlace& pPlace, int pColumn = 0) const;
