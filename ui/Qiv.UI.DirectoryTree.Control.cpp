@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "model/Qiv.ModelSettings.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -34,6 +35,17 @@ TDirectoryTreeControl::TDirectoryTreeControl(QWidget* pParent)
     if (model() && model()->canFetchMore(pIndex))
       model()->fetchMore(pIndex);
   });
+}
+
+void TDirectoryTreeControl::rowsInserted(const QModelIndex& pParent, int pStart, int pEnd)
+{
+  if (state() == QAbstractItemView::ExpandingState)
+    if (const auto* lModel = qobject_cast<const TDirectoryTreeModel*>(model());
+        lModel && lModel->InsertsFetchedRowsBelow(pParent)) {
+      QAbstractItemView::rowsInserted(pParent, pStart, pEnd);
+      return;
+    }
+  QTreeView::rowsInserted(pParent, pStart, pEnd);
 }
 
 void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)

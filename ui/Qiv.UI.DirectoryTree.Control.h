@@ -93,6 +93,11 @@ public:
   void keyboardSearch(const QString& pSearch) override { fKeys.Search(pSearch); }
 
 protected:
+  // The rows a folder's expansion fetches from the directory tree's model arrive while
+  // QTreeView lays the folder out (it asks for them after it marked the folder expanded),
+  // and that layout places them: QTreeView would lay out every row of the tree once more
+  // for them. Every other insertion goes the usual way.
+  void rowsInserted(const QModelIndex& pParent, int pStart, int pEnd) override;
   void keyPressEvent(QKeyEvent* pEvent) override;
   void contextMenuEvent(QContextMenuEvent* pEvent) override;
 

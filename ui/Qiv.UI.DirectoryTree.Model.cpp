@@ -12,9 +12,11 @@
 #include <QItemSelectionModel>
 #include <QPainter>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QStyle>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 TDirectoryTreeModel::TDirectoryTreeModel()
     : fSelection(new QItemSelectionModel(this, this))
@@ -48,6 +50,7 @@ void TDirectoryTreeModel::AttachView(QTreeView* pView)
 void TDirectoryTreeModel::SetDetailColumns(const QList<TShellColumnId>& pColumns)
 {
   beginResetModel();
+  fFetchingIndex = QModelIndex();
   fDetailColumns = pColumns;
   endResetModel();
 }
@@ -289,35 +292,41 @@ void TDirectoryTreeModel::AddNode(const Ref<IHierarchicalElement>& pElement, uin
 
 void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
 {
-  const IHierarchicalElement* lLastParent = nullptr;
-  TLevel* lLevel = nullptr;
   std::vector<const TLevel*> lButtons; // folders that got their first row
-  for (TNewTreeNode& lNode : pNodes) {
-    if (!lNode.Element)
-      continue;
-    // Siblings come in runs: their parent's rows are found once per run.
-    if (!lLevel || lNode.Parent != lLastParent) {
-      lLastParent = lNode.Parent;
-      const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(lNode.Parent));
-      lLevel = lParentPlace ? MakeLevelBelow(lParentPlace) : &fTop;
-      // The row list grows once for the run, geometrically over several fills.
-      const size_t lWanted = lLevel->Rows.size() + pNodes.size();
-      if (lWanted > lLevel->Rows.capacity())
-        lLevel->Rows.reserve(std::max(lWanted, 2 * lLevel->Rows.capacity()));
+  // Siblings come in runs: their parent's rows are found once per run, and the level hears
+  // of its new rows once.
+  for (size_t lFirst = 0; lFirst < pNodes.size();) {
+    IHierarchicalElement* const lParent = pNodes[lFirst].Parent;
+    size_t lEnd = lFirst + 1;
+    while (lEnd < pNodes.size() && pNodes[lEnd].Parent == lParent)
+      ++lEnd;
+    const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(lParent));
+    TLevel& lLevel = lParentPlace ? *MakeLevelBelow(lParentPlace) : fTop;
+    // The row list grows once for the run, geometrically over several fills.
+    const size_t lWanted = lLevel.Rows.size() + (lEnd - lFirst);
+    if (lWanted > lLevel.Rows.capacity())
+      lLevel.Rows.reserve(std::max(lWanted, 2 * lLevel.Rows.capacity()));
+    const size_t lBefore = lLevel.Rows.size();
+    for (size_t lIndex = lFirst; lIndex < lEnd; ++lIndex) {
+      TNewTreeNode& lNode = pNodes[lIndex];
+      if (!lNode.Element)
+        continue;
+      // Elements without a node: only a top-level row can stand for one (it came before its
+      // parent had a row), and at the top level every row is looked up.
+      if (&lLevel == &fTop ? static_cast<bool>(Find(lNode.Element))
+                           : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lNode.Element.get())) >= 0)
+        continue;
+      PushRow(std::move(lNode.Element), lNode.States, lLevel);
+      if (&lLevel == &fTop && lParent) {
+        fTop.Rows.back().Orphan = true;
+        ++fOrphans;
+      }
     }
-    // Elements without a node: only a top-level row can stand for one (it came before its
-    // parent had a row), and at the top level every row is looked up.
-    if (lLevel == &fTop ? static_cast<bool>(Find(lNode.Element))
-                        : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lNode.Element.get())) >= 0)
-      continue;
     // No signal inside the loop: a view that answered it could come back for rows of the
     // same folder.
-    if (AppendRow(std::move(lNode.Element), lNode.States, *lLevel, false))
-      lButtons.push_back(lLevel);
-    if (lLevel == &fTop && lNode.Parent) {
-      fTop.Rows.back().Orphan = true;
-      ++fOrphans;
-    }
+    if (lLevel.Rows.size() != lBefore && RowsAppended(lLevel, lBefore, false))
+      lButtons.push_back(&lLevel);
+    lFirst = lEnd;
   }
   pNodes.clear();
   for (const TLevel* lButton : lButtons)
@@ -325,7 +334,7 @@ void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
       Q_EMIT dataChanged(lParentRow, lParentRow);
 }
 
-bool TDirectoryTreeModel::AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify)
+void TDirectoryTreeModel::PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel)
 {
   TRow lRow;
   lRow.Element = std::move(pElement);
@@ -335,10 +344,21 @@ bool TDirectoryTreeModel::AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_
     pLevel.Lookup->Insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
   pLevel.Rows.push_back(std::move(lRow));
   ++fRowCount;
+}
+
+bool TDirectoryTreeModel::AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify)
+{
+  const size_t lBefore = pLevel.Rows.size();
+  PushRow(std::move(pElement), pStates, pLevel);
+  return RowsAppended(pLevel, lBefore, pNotify);
+}
+
+bool TDirectoryTreeModel::RowsAppended(TLevel& pLevel, size_t pBefore, bool pNotify)
+{
   if (!IsFetched(pLevel)) {
     // The view learns of the rows when it fetches the folder; until then the button (of a
     // folder the view has a row of: one still waiting for its own insert has none to draw).
-    if (pLevel.Rows.size() != 1)
+    if (pBefore != 0)
       return false;
     if (const QModelIndex lParentRow = IndexAbove(pLevel); pNotify && lParentRow.isValid())
       Q_EMIT dataChanged(lParentRow, lParentRow);
@@ -375,6 +395,7 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
     return lRemoved;
   TLevel& lLevel = *lPlace.Level;
   const bool lInModel = lPlace.Row < lLevel.Shown;
+  fFetchingIndex = QModelIndex();
   if (lInModel)
     beginRemoveRows(IndexAbove(lLevel), lPlace.Row, lPlace.Row);
   TRow lRow = std::move(lPlace.Get());
@@ -400,6 +421,7 @@ void TDirectoryTreeModel::Clear()
   beginResetModel();
   fPendingLevels.clear();
   fFetching = nullptr;
+  fFetchingIndex = QModelIndex();
   fLevelCacheOf = nullptr;
   qDeleteAll(fLevels);
   fLevels.clear();
@@ -675,6 +697,7 @@ void TDirectoryTreeModel::SortChildren(const Ref<IHierarchicalElement>& pParent,
   if (pParent && !lParent)
     return;
   FlushPending();
+  fFetchingIndex = QModelIndex();
   TLevel* const lLevel = pParent ? LevelBelow(lParent) : &fTop;
   const QList<QPersistentModelIndex> lParents =
       pParent && !pRecursive ? QList<QPersistentModelIndex>{IndexAt(lParent)} : QList<QPersistentModelIndex>();
@@ -765,6 +788,10 @@ void TDirectoryTreeModel::fetchMore(const QModelIndex& pParent)
     return;
   LevelOf(pParent)->Rows[size_t(pParent.row())].Fetched = true;
   const Ref<IHierarchicalElement> lElement = RowOf(pParent).Element;
+  // A plain index, compared and never followed: a change that moves rows during the fill
+  // (a removal, a sort, a reset) drops it, and the view then hears of the rows as of any.
+  const QModelIndex lOuter = std::exchange(fFetchingIndex, pParent.siblingAtColumn(0));
+  const auto lRestore = qScopeGuard([this, lOuter] { fFetchingIndex = lOuter; });
   if (fFetchHandler) {
     fFetching = lElement.get();
     try {
@@ -845,6 +872,16 @@ Qt::ItemFlags TDirectoryTreeModel::flags(const QModelIndex& pIndex) const
   if (pIndex.column() == 0)
     lFlags |= Qt::ItemIsEditable;
   return lFlags;
+}
+
+bool TDirectoryTreeModel::InsertsFetchedRowsBelow(const QModelIndex& pParent) const
+{
+  if (!fFetchingIndex.isValid())
+    return false;
+  for (QModelIndex lWalk = pParent.siblingAtColumn(0); lWalk.isValid(); lWalk = parent(lWalk))
+    if (lWalk == fFetchingIndex)
+      return true;
+  return false;
 }
 
 // ---- checks -------------------------------------------------------------------------------

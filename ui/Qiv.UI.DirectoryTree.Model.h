@@ -102,6 +102,10 @@ public:
   // data (fsIsDummyForComparison), cErrorOverlayIndex when its vt_Error text is not empty;
   // -1 otherwise and for an element being removed.
   static int OverlayImageIndex(const Ref<IHierarchicalElement>& pElement);
+  // While fetchMore inserts the rows the view asked for: true when pParent is the folder
+  // being fetched or lies below it (the view lays those rows out as it lays out the fetched
+  // folder).
+  bool InsertsFetchedRowsBelow(const QModelIndex& pParent) const;
   // Bytes the rows, their levels and the levels' lookups take (not the elements).
   qint64 MemoryUsage() const;
   // The model agrees with itself: every row is found where it is, every level hangs at its
@@ -213,6 +217,12 @@ private:
   // tells. True when it is the first row of a folder the view has not fetched: the
   // folder's button changed (told to the view with pNotify).
   bool AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify);
+  // The row of pElement at the end of pLevel, found by the level's lookup if it has one; the
+  // view is not told (RowsAppended).
+  void PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel);
+  // The rows of pLevel from pBefore on were pushed: what AppendRow tells and answers, once
+  // for all of them.
+  bool RowsAppended(TLevel& pLevel, size_t pBefore, bool pNotify);
   TLevel* LevelOf(const QModelIndex& pIndex) const { return static_cast<TLevel*>(pIndex.internalPointer()); }
   const TRow& RowOf(const QModelIndex& pIndex) const { return LevelOf(pIndex)->Rows[size_t(pIndex.row())]; }
   QModelIndex IndexAt(const TPlace& pPlace, int pColumn = 0) const;
@@ -243,6 +253,7 @@ private:
   bool fFlushQueued = false;
   uint32_t fNextSequence = 0;
   const IHierarchicalElement* fFetching = nullptr; // the folder fetchMore is filling
+  QModelIndex fFetchingIndex;                      // its index, while fetchMore runs
   // The last answer of LevelBelow for an index: the view asks for the rows of one folder
   // many times in a row.
   mutable const TLevel* fLevelCacheOf = nullptr;

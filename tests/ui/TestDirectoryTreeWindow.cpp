@@ -159,6 +159,68 @@ TEST_F(DirectoryTreeWindow, AWideFolderStaysValidWhenExpandedSortedSelectedAndRe
   EXPECT_EQ(RowNames(lModel->index(0, 0)), lLeft);
 }
 
+// The view lays out the rows an expansion fetched as it expands the folder: straight after
+// expand every row is in the view's order (also those of an open folder among them, when the
+// folder is expanded again), nothing waits for a later layout.
+TEST_F(DirectoryTreeWindow, AnExpansionShowsEveryRowItFetchedInTheViewsOrder)
+{
+  constexpr int cWide = 300;
+  const std::shared_ptr<const TModelSettings> lSaved = TModelSettings::Current();
+  TModelSettings lByName = *lSaved;
+  lByName.SortBy = Own(vt_Name);
+  TModelSettings::SetCurrent(std::make_shared<const TModelSettings>(lByName));
+  const std::unique_ptr<void, std::function<void(void*)>> lRestore(
+      this, [lSaved](void*) { TModelSettings::SetCurrent(lSaved); });
+  QTemporaryDir lScratch;
+  const QString lPath = lScratch.path() + QStringLiteral("/wide");
+  for (int lIndex = 0; lIndex < cWide; ++lIndex)
+    ASSERT_TRUE(QDir().mkpath(lPath + QStringLiteral("/folder%1").arg(lIndex, 3, 10, QLatin1Char('0'))));
+  for (const char* lInner : {"inner1", "inner2", "inner3"})
+    ASSERT_TRUE(QDir().mkpath(lPath + QStringLiteral("/folder000/") + QLatin1String(lInner)));
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lPath);
+  const Ref<TDirectoryTreeModel> lModel = fTree->Model();
+  ASSERT_EQ(lModel->rowCount(), 1);
+  const QModelIndex lTop = lModel->index(0, 0);
+  fControl->collapse(lTop);
+  Settle();
+  fTree->SortDirectoryTree(lRoot->GetRootFolder(), true);
+  Settle();
+  // The rows below the top row as the view walks them, without any event in between.
+  const auto lShown = [this, lTop] {
+    QStringList lNames;
+    for (QModelIndex lRow = fControl->indexBelow(lTop); lRow.isValid(); lRow = fControl->indexBelow(lRow))
+      lNames += NameAt(lRow);
+    return lNames;
+  };
+  const auto lModelOrder = [this, &lModel](const QModelIndex& pParent) {
+    QStringList lNames;
+    for (int lRow = 0; lRow < lModel->rowCount(pParent); ++lRow)
+      lNames += NameAt(lModel->index(lRow, 0, pParent));
+    return lNames;
+  };
+
+  fControl->expand(lTop);
+  ASSERT_EQ(lModel->rowCount(lTop), cWide);
+  const QStringList lFirst = lShown();
+  EXPECT_EQ(lFirst, lModelOrder(lTop));
+  EXPECT_EQ(fControl->indexBelow(fControl->model()->index(cWide - 1, 0, lTop)), QModelIndex());
+  Settle();
+
+  const QModelIndex lOpen = RowOf(lPath + QStringLiteral("/folder000"));
+  ASSERT_TRUE(lOpen.isValid());
+  fControl->expand(lOpen);
+  Settle();
+  ASSERT_EQ(lModel->rowCount(lOpen), 3);
+  fControl->collapse(lTop);
+  Settle();
+  fControl->expand(lTop);
+  QStringList lExpected = lModelOrder(lTop);
+  lExpected = lExpected.mid(0, 1) + lModelOrder(lOpen) + lExpected.mid(1);
+  EXPECT_EQ(lShown(), lExpected) << "the open folder's rows follow it";
+  Settle();
+  EXPECT_EQ(lShown(), lExpected);
+}
+
 // Rows that come to a folder after one of its rows was looked up (the lookup then grows
 // with them, several times over) are each found at their place, and so are the old ones;
 // after a removal moved the rows, every row is found again at its new place.
