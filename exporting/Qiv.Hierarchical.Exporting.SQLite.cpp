@@ -8,7 +8,6 @@
 #include "core/files/Qiv.Version.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/threading/Qiv.Progress.h"
-#include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -101,8 +100,6 @@ int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 // memory stays bounded, whatever the tree's size.
 constexpr size_t cBatchRows = 2048;
 constexpr size_t cMaxQueuedBatches = 4;
-// The engine's own bound on the threads of its sorter.
-constexpr int cSortThreads = 8;
 
 // A row's record (AppendRowText): a kind byte, the number of value rows, then the values of
 // the row in the order of its statement's markers, without the numbers that depend on the
@@ -882,12 +879,11 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
       return;
     CloseQueries();
     // The indexes are made once the rows are in: the engine reads each table once per
-    // index and sorts its keys on several threads, instead of searching every index for
-    // the place of each row as it goes in (on the 1.1 M rows of a large tree about half
-    // the time of the whole write).
-    TQIVSQLiteDatabase::ExecuteQuery(
-        QStringLiteral("PRAGMA threads = %1").arg(std::clamp(TCustomThreadPool::ProcessorCount(), 1, cSortThreads)),
-        *fConnection);
+    // index and sorts its keys, instead of searching every index for the place of each row
+    // as it goes in (on the 1.1 M rows of a large tree about half the time of the whole
+    // write). The sort stays on this thread: the engine's sorter threads about doubled
+    // the processor time of the five file indexes and shortened their wall time by no more
+    // than the spread between runs, even with eleven processors free.
     for (int i = SnapshotTableCount - 1; i >= 0; --i) {
       const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
       if (!lIndexes.isEmpty())

@@ -14,9 +14,9 @@
 // nested-set numbers, parent references) and collects the rows into batches; a row the
 // pool did not make goes through the same record on the caller's thread. A writer thread
 // of the export binds each batch's values without copying them and runs the statements,
-// in the order the rows were made. The indexes are made once all rows are in, with the
-// engine's sorter on several threads. An error of the writer thread reaches the caller's
-// thread at its next row, level end or list end.
+// in the order the rows were made. The indexes are made once all rows are in, by the
+// engine's sorter on the caller's thread. An error of the writer thread reaches the
+// caller's thread at its next row, level end or list end.
 //
 // File safety: the snapshot is written to a temporary file in the target's folder and
 // renamed over the target only when everything is written, committed and compacted. A
