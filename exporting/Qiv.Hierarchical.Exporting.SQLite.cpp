@@ -144,6 +144,24 @@ public:
     fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
   }
   void Null() { fOut.append(char(rtNull)); }
+  // A file time as the stored date (DateAscii; pCreation: CreationDateAscii), as the number
+  // the engine reads from its text.
+  void Date(TQivFileTime pTime, bool pCreation)
+  {
+    double lValue = 0;
+    if (pTime.IsValid() && (!pCreation || static_cast<TDateTime>(pTime.ToUTCDateTime()) > 0) &&
+        !TQIVSQLiteDatabase::TryRealOfGeneralText(pTime.ToLocalDateTime(), lValue)) {
+      char lText[cFloatTextSize];
+      Date(std::string_view(lText, size_t(pCreation ? CreationDateAscii(pTime, lText) : DateAscii(pTime, lText))));
+      return;
+    }
+    Real(lValue);
+  }
+  void Real(double pValue)
+  {
+    fOut.append(char(rtReal));
+    fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
+  }
   // A date's text (DateAscii) for a REAL column: the number the engine would read from it,
   // so that the engine neither takes nor converts the text.
   void Date(std::string_view pText)
@@ -153,8 +171,7 @@ public:
       Utf8(pText);
       return;
     }
-    fOut.append(char(rtReal));
-    fOut.append(reinterpret_cast<const char*>(&lValue), qsizetype(sizeof lValue));
+    Real(lValue);
   }
   void Utf8(std::string_view pText)
   {
@@ -501,18 +518,12 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
   lOut.Byte(uint8_t(lValueCount & 0xFF));
   lOut.Byte(uint8_t(lValueCount >> 8));
 
-  char lCreation[cFloatTextSize];
-  char lAccess[cFloatTextSize];
-  char lChange[cFloatTextSize];
-  const int lCreationLength = CreationDateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_CreationDate))), lCreation);
+  const TQivFileTime lCreation(lElement->GetPlainValue(Own(vt_CreationDate)));
   const int64_t lSize = lElement->GetPlainValue(Own(vt_Size));
   const int64_t lAllocated = lElement->GetPlainValue(Own(vt_Allocated));
-  const int lAccessLength = DateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_LastAccess))), lAccess);
-  const int lChangeLength = DateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_LastChange))), lChange);
+  const TQivFileTime lAccess(lElement->GetPlainValue(Own(vt_LastAccess)));
+  const TQivFileTime lChange(lElement->GetPlainValue(Own(vt_LastChange)));
   const auto lAttributes = static_cast<uint32_t>(lElement->GetAttributes());
-  const std::string_view lCreationText(lCreation, size_t(lCreationLength));
-  const std::string_view lAccessText(lAccess, size_t(lAccessLength));
-  const std::string_view lChangeText(lChange, size_t(lChangeLength));
   const auto lOwner = [&] {
     // NULL unless the owner column is exported.
     if (fOwnerExported)
@@ -525,11 +536,11 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     // LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE (FI_ID before the name, PARENT_ID and
     // PARENT_NS_LEFT after it come in walk order).
     lOut.Utf16(lElement->GetObjectName());
-    lOut.Date(lCreationText);
+    lOut.Date(lCreation, true);
     lOut.Integer(lSize);
     lOut.Integer(lAllocated);
-    lOut.Date(lAccessText);
-    lOut.Date(lChangeText);
+    lOut.Date(lAccess, false);
+    lOut.Date(lChange, false);
     lOwner();
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFormattedString(Own(vt_Extension)));
@@ -542,9 +553,9 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     lOut.Integer(lAllocated);
     lOut.Integer(lElement->GetPlainValue(Own(vt_Files)));
     lOut.Integer(lElement->GetPlainValue(Own(vt_Folders)));
-    lOut.Date(lCreationText);
-    lOut.Date(lAccessText);
-    lOut.Date(lChangeText);
+    lOut.Date(lCreation, true);
+    lOut.Date(lAccess, false);
+    lOut.Date(lChange, false);
     lOwner();
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFullPath());
