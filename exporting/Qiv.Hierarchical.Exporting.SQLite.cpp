@@ -100,6 +100,12 @@ int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 // memory stays bounded, whatever the tree's size.
 constexpr size_t cBatchRows = 2048;
 constexpr size_t cMaxQueuedBatches = 4;
+// Files that follow one another in a batch go in by one statement of up to 16 rows (the
+// largest power of two they fill, then the rest the same way): a run of the engine's
+// statement costs about as much again as the row it inserts.
+constexpr int cFileRowsAtOnce = 16;
+// The values of a file's row (GetInsertFileSQL).
+constexpr uint32_t cFileValues = 12;
 
 // A row's record (AppendRowText): a kind byte, the number of value rows, then the values of
 // the row in the order of its statement's markers, without the numbers that depend on the
@@ -467,6 +473,8 @@ void TCustomSQLiteExport::PrepareQueries()
   fInsertRootMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertRootMetaDataSQL(), *fConnection);
   fInsertFolderQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFolderSQL(), *fConnection);
   fInsertFileQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFileSQL(), *fConnection);
+  for (size_t i = 0; i < fInsertFilesQueries.size(); ++i)
+    fInsertFilesQueries[i] = TQIVSQLiteDatabase::PrepareQuery(GetInsertFilesSQL(2 << i), *fConnection);
   fUpdateNSRightQuery = TQIVSQLiteDatabase::PrepareQuery(GetUpdateNSRightSQL(), *fConnection);
   fInsertMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertMetaDataSQL(), *fConnection);
   fInsertFolderMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFolderMetaDataSQL(), *fConnection);
@@ -817,26 +825,50 @@ void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)
                                     fInsertMetaDataQuery.get(),     fInsertFolderMetaDataQuery.get(),
                                     fInsertFileMetaDataQuery.get()};
   const char* const lText = pBatch.Text.data();
-  for (const TRowBatch::TRun& lRun : pBatch.Runs) {
-    TSQLiteQuery& lQuery = *lQueries[lRun.Statement];
-    for (uint32_t i = 0; i < lRun.Count; ++i) {
-      const TRowBatch::TValue& lValue = pBatch.Values[lRun.First + i];
-      const int lMarker = int(i) + 1;
+  const auto lBind = [&](TSQLiteQuery& pQuery, const TRowBatch::TRun& pRun, int pFirstMarker) {
+    for (uint32_t i = 0; i < pRun.Count; ++i) {
+      const TRowBatch::TValue& lValue = pBatch.Values[pRun.First + i];
+      const int lMarker = pFirstMarker + int(i);
       switch (lValue.Kind) {
-      case TRowBatch::vkInteger: lQuery.BindInteger(lMarker, lValue.Integer); break;
+      case TRowBatch::vkInteger: pQuery.BindInteger(lMarker, lValue.Integer); break;
       case TRowBatch::vkReal: {
         double lReal;
         std::memcpy(&lReal, &lValue.Integer, sizeof lReal);
-        lQuery.BindFloat(lMarker, lReal);
+        pQuery.BindFloat(lMarker, lReal);
         break;
       }
-      case TRowBatch::vkNull: lQuery.BindNull(lMarker); break;
+      case TRowBatch::vkNull: pQuery.BindNull(lMarker); break;
       case TRowBatch::vkText:
-        lQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));
+        pQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));
         break;
       }
     }
-    RunStatement(lQuery);
+  };
+  const auto lIsFile = [&](size_t pRun) {
+    const TRowBatch::TRun& lRun = pBatch.Runs[pRun];
+    return lRun.Statement == rsFile && lRun.Count == cFileValues;
+  };
+  const size_t lCount = pBatch.Runs.size();
+  for (size_t r = 0; r < lCount;) {
+    // The files from here on, up to cFileRowsAtOnce.
+    size_t lFiles = 0;
+    while (r + lFiles < lCount && lFiles < size_t(cFileRowsAtOnce) && lIsFile(r + lFiles))
+      ++lFiles;
+    if (lFiles >= 2) {
+      size_t lQuery = fInsertFilesQueries.size() - 1;
+      while ((size_t(2) << lQuery) > lFiles)
+        --lQuery;
+      const size_t lRows = size_t(2) << lQuery;
+      TSQLiteQuery& lInsert = *fInsertFilesQueries[lQuery];
+      for (size_t i = 0; i < lRows; ++i)
+        lBind(lInsert, pBatch.Runs[r + i], int(i * cFileValues) + 1);
+      RunStatement(lInsert);
+      r += lRows;
+      continue;
+    }
+    const TRowBatch::TRun& lRun = pBatch.Runs[r++];
+    lBind(*lQueries[lRun.Statement], lRun, 1);
+    RunStatement(*lQueries[lRun.Statement]);
   }
 }
 
@@ -940,6 +972,8 @@ void TCustomSQLiteExport::CloseQueries() noexcept
        {&fInsertRootMetaDataQuery, &fInsertFolderQuery, &fInsertFileQuery, &fUpdateNSRightQuery, &fInsertMetaDataQuery,
         &fInsertFolderMetaDataQuery, &fInsertFileMetaDataQuery})
     lQuery->reset();
+  for (TSQLiteQueryPtr& lQuery : fInsertFilesQueries)
+    lQuery.reset();
 }
 
 void TCustomSQLiteExport::Abandon() noexcept
