@@ -234,6 +234,8 @@ struct TCustomSQLiteExport::TRowBatch
   std::vector<TRun> Runs;
   std::vector<TValue> Values;
   std::string Text;
+  // The folders whose rows the batch holds: number -> the value of its NS_RIGHT.
+  QHash<int64_t, uint32_t> Ranges;
 
   void Start(TRowStatement pStatement) { Runs.push_back({pStatement, uint32_t(Values.size()), 0}); }
   void Integer(int64_t pValue)
@@ -266,6 +268,7 @@ struct TCustomSQLiteExport::TRowBatch
     Runs.clear();
     Values.clear();
     Text.clear();
+    Ranges.clear();
   }
 };
 
@@ -698,6 +701,7 @@ void TCustomSQLiteExport::AddRecord(const Ref<IHierarchicalElement>& pElement, c
     lBatch.Integer(lParent);
     lBatch.Integer(lKey);
     lBatch.Integer(lKey);
+    lBatch.Ranges.insert(lKey, uint32_t(lBatch.Values.size() - 1));
     lRecord.Values(11);
     lValueStatement = rsFolderMetaData;
   }
@@ -898,10 +902,16 @@ void TCustomSQLiteExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, cons
     const Ref<IHierarchicalElement> lParent = lElement->GetParent();
     const int64_t lParentNumber = lParent ? fParentFolders.value(lParent.get(), 0) : 0;
     TRowBatch& lBatch = Batch();
-    lBatch.Start(rsUpdateNSRight);
-    lBatch.Integer(fCurrentNSLeftValue);
-    lBatch.Integer(lParentNumber);
-    HandOverIfFull();
+    // A parent whose row has not gone to the writer yet gets its range end in that row (the
+    // last end given wins, as with the updates); one whose row went runs the update.
+    if (const auto lRange = lBatch.Ranges.constFind(lParentNumber); lRange != lBatch.Ranges.constEnd())
+      lBatch.Values[lRange.value()].Integer = fCurrentNSLeftValue;
+    else {
+      lBatch.Start(rsUpdateNSRight);
+      lBatch.Integer(fCurrentNSLeftValue);
+      lBatch.Integer(lParentNumber);
+      HandOverIfFull();
+    }
   } catch (...) {
     fFailed = true;
     throw;
