@@ -144,11 +144,7 @@ public:
   {
   }
   void Byte(uint8_t pValue) { fOut.append(char(pValue)); }
-  void Integer(int64_t pValue)
-  {
-    fOut.append(char(rtInteger));
-    fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
-  }
+  void Integer(int64_t pValue) { Tagged(rtInteger, &pValue, sizeof pValue); }
   void Null() { fOut.append(char(rtNull)); }
   // A file time as the stored date (DateAscii; pCreation: CreationDateAscii), as the number
   // the engine reads from its text.
@@ -163,11 +159,7 @@ public:
     }
     Real(lValue);
   }
-  void Real(double pValue)
-  {
-    fOut.append(char(rtReal));
-    fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
-  }
+  void Real(double pValue) { Tagged(rtReal, &pValue, sizeof pValue); }
   // A date's text (DateAscii) for a REAL column: the number the engine would read from it,
   // so that the engine neither takes nor converts the text.
   void Date(std::string_view pText)
@@ -182,14 +174,23 @@ public:
   void Utf8(std::string_view pText)
   {
     const auto lLength = uint32_t(pText.size());
-    fOut.append(char(rtText));
-    fOut.append(reinterpret_cast<const char*>(&lLength), qsizetype(sizeof lLength));
+    Tagged(rtText, &lLength, sizeof lLength);
     fOut.append(pText.data(), qsizetype(pText.size()));
   }
   // A text (a null QString is an empty text).
   void Utf16(const QString& pText) { Utf8(Utf8Of(pText)); }
 
 private:
+  // A tag and its payload of pSize bytes (at most 8), in one append: a few values a row
+  // for every row.
+  void Tagged(TRecordTag pTag, const void* pPayload, size_t pSize)
+  {
+    char lValue[1 + sizeof(int64_t)];
+    lValue[0] = char(pTag);
+    std::memcpy(lValue + 1, pPayload, pSize);
+    fOut.append(lValue, qsizetype(1 + pSize));
+  }
+
   QByteArray& fOut;
 };
 
