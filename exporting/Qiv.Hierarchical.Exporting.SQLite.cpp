@@ -440,9 +440,11 @@ void TCustomSQLiteExport::Initialize()
     // The temporary file is nobody's until it is renamed over the target: a crash or a
     // failed write leaves the former target as it was, whatever state the temporary file
     // is in. So the journal stays in memory (a rollback still works) and nothing is synced
-    // while writing; the finished file is synced once before the rename.
-    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"),
-                                     *fConnection);
+    // while writing; the finished file is synced once before the rename. The page cache
+    // of 8 MiB (four times the engine's default) holds more of the index sort's runs.
+    TQIVSQLiteDatabase::ExecuteQuery(
+        QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -8192"),
+        *fConnection);
 
     PrepareTables();
     fCurrentNSLeftValue = 0;
