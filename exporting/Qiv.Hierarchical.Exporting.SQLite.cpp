@@ -8,7 +8,6 @@
 #include "core/files/Qiv.Version.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/threading/Qiv.Progress.h"
-#include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -101,8 +100,12 @@ int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 // memory stays bounded, whatever the tree's size.
 constexpr size_t cBatchRows = 2048;
 constexpr size_t cMaxQueuedBatches = 4;
-// The engine's own bound on the threads of its sorter.
-constexpr int cSortThreads = 8;
+// Files that follow one another in a batch go in by one statement of up to 16 rows (the
+// largest power of two they fill, then the rest the same way): a run of the engine's
+// statement costs about as much again as the row it inserts.
+constexpr int cFileRowsAtOnce = 16;
+// The values of a file's row (GetInsertFileSQL).
+constexpr uint32_t cFileValues = 12;
 
 // A row's record (AppendRowText): a kind byte, the number of value rows, then the values of
 // the row in the order of its statement's markers, without the numbers that depend on the
@@ -141,12 +144,22 @@ public:
   {
   }
   void Byte(uint8_t pValue) { fOut.append(char(pValue)); }
-  void Integer(int64_t pValue)
-  {
-    fOut.append(char(rtInteger));
-    fOut.append(reinterpret_cast<const char*>(&pValue), qsizetype(sizeof pValue));
-  }
+  void Integer(int64_t pValue) { Tagged(rtInteger, &pValue, sizeof pValue); }
   void Null() { fOut.append(char(rtNull)); }
+  // A file time as the stored date (DateAscii; pCreation: CreationDateAscii), as the number
+  // the engine reads from its text.
+  void Date(TQivFileTime pTime, bool pCreation)
+  {
+    double lValue = 0;
+    if (pTime.IsValid() && (!pCreation || static_cast<TDateTime>(pTime.ToUTCDateTime()) > 0) &&
+        !TQIVSQLiteDatabase::TryRealOfGeneralText(pTime.ToLocalDateTime(), lValue)) {
+      char lText[cFloatTextSize];
+      Date(std::string_view(lText, size_t(pCreation ? CreationDateAscii(pTime, lText) : DateAscii(pTime, lText))));
+      return;
+    }
+    Real(lValue);
+  }
+  void Real(double pValue) { Tagged(rtReal, &pValue, sizeof pValue); }
   // A date's text (DateAscii) for a REAL column: the number the engine would read from it,
   // so that the engine neither takes nor converts the text.
   void Date(std::string_view pText)
@@ -156,20 +169,28 @@ public:
       Utf8(pText);
       return;
     }
-    fOut.append(char(rtReal));
-    fOut.append(reinterpret_cast<const char*>(&lValue), qsizetype(sizeof lValue));
+    Real(lValue);
   }
   void Utf8(std::string_view pText)
   {
     const auto lLength = uint32_t(pText.size());
-    fOut.append(char(rtText));
-    fOut.append(reinterpret_cast<const char*>(&lLength), qsizetype(sizeof lLength));
+    Tagged(rtText, &lLength, sizeof lLength);
     fOut.append(pText.data(), qsizetype(pText.size()));
   }
   // A text (a null QString is an empty text).
   void Utf16(const QString& pText) { Utf8(Utf8Of(pText)); }
 
 private:
+  // A tag and its payload of pSize bytes (at most 8), in one append: a few values a row
+  // for every row.
+  void Tagged(TRecordTag pTag, const void* pPayload, size_t pSize)
+  {
+    char lValue[1 + sizeof(int64_t)];
+    lValue[0] = char(pTag);
+    std::memcpy(lValue + 1, pPayload, pSize);
+    fOut.append(lValue, qsizetype(1 + pSize));
+  }
+
   QByteArray& fOut;
 };
 
@@ -214,6 +235,8 @@ struct TCustomSQLiteExport::TRowBatch
   std::vector<TRun> Runs;
   std::vector<TValue> Values;
   std::string Text;
+  // The folders whose rows the batch holds: number -> the value of its NS_RIGHT.
+  QHash<int64_t, uint32_t> Ranges;
 
   void Start(TRowStatement pStatement) { Runs.push_back({pStatement, uint32_t(Values.size()), 0}); }
   void Integer(int64_t pValue)
@@ -246,6 +269,7 @@ struct TCustomSQLiteExport::TRowBatch
     Runs.clear();
     Values.clear();
     Text.clear();
+    Ranges.clear();
   }
 };
 
@@ -416,9 +440,11 @@ void TCustomSQLiteExport::Initialize()
     // The temporary file is nobody's until it is renamed over the target: a crash or a
     // failed write leaves the former target as it was, whatever state the temporary file
     // is in. So the journal stays in memory (a rollback still works) and nothing is synced
-    // while writing; the finished file is synced once before the rename.
-    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"),
-                                     *fConnection);
+    // while writing; the finished file is synced once before the rename. The page cache
+    // of 8 MiB (four times the engine's default) holds more of the index sort's runs.
+    TQIVSQLiteDatabase::ExecuteQuery(
+        QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -8192"),
+        *fConnection);
 
     PrepareTables();
     fCurrentNSLeftValue = 0;
@@ -453,6 +479,8 @@ void TCustomSQLiteExport::PrepareQueries()
   fInsertRootMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertRootMetaDataSQL(), *fConnection);
   fInsertFolderQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFolderSQL(), *fConnection);
   fInsertFileQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFileSQL(), *fConnection);
+  for (size_t i = 0; i < fInsertFilesQueries.size(); ++i)
+    fInsertFilesQueries[i] = TQIVSQLiteDatabase::PrepareQuery(GetInsertFilesSQL(2 << i), *fConnection);
   fUpdateNSRightQuery = TQIVSQLiteDatabase::PrepareQuery(GetUpdateNSRightSQL(), *fConnection);
   fInsertMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertMetaDataSQL(), *fConnection);
   fInsertFolderMetaDataQuery = TQIVSQLiteDatabase::PrepareQuery(GetInsertFolderMetaDataSQL(), *fConnection);
@@ -504,18 +532,12 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
   lOut.Byte(uint8_t(lValueCount & 0xFF));
   lOut.Byte(uint8_t(lValueCount >> 8));
 
-  char lCreation[cFloatTextSize];
-  char lAccess[cFloatTextSize];
-  char lChange[cFloatTextSize];
-  const int lCreationLength = CreationDateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_CreationDate))), lCreation);
+  const TQivFileTime lCreation(lElement->GetPlainValue(Own(vt_CreationDate)));
   const int64_t lSize = lElement->GetPlainValue(Own(vt_Size));
   const int64_t lAllocated = lElement->GetPlainValue(Own(vt_Allocated));
-  const int lAccessLength = DateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_LastAccess))), lAccess);
-  const int lChangeLength = DateAscii(TQivFileTime(lElement->GetPlainValue(Own(vt_LastChange))), lChange);
+  const TQivFileTime lAccess(lElement->GetPlainValue(Own(vt_LastAccess)));
+  const TQivFileTime lChange(lElement->GetPlainValue(Own(vt_LastChange)));
   const auto lAttributes = static_cast<uint32_t>(lElement->GetAttributes());
-  const std::string_view lCreationText(lCreation, size_t(lCreationLength));
-  const std::string_view lAccessText(lAccess, size_t(lAccessLength));
-  const std::string_view lChangeText(lChange, size_t(lChangeLength));
   const auto lOwner = [&] {
     // NULL unless the owner column is exported.
     if (fOwnerExported)
@@ -528,11 +550,11 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     // LASTMODIFIED_TIME, OWNER, ATTRIBUTES, FILETYPE (FI_ID before the name, PARENT_ID and
     // PARENT_NS_LEFT after it come in walk order).
     lOut.Utf16(lElement->GetObjectName());
-    lOut.Date(lCreationText);
+    lOut.Date(lCreation, true);
     lOut.Integer(lSize);
     lOut.Integer(lAllocated);
-    lOut.Date(lAccessText);
-    lOut.Date(lChangeText);
+    lOut.Date(lAccess, false);
+    lOut.Date(lChange, false);
     lOwner();
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFormattedString(Own(vt_Extension)));
@@ -545,9 +567,9 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     lOut.Integer(lAllocated);
     lOut.Integer(lElement->GetPlainValue(Own(vt_Files)));
     lOut.Integer(lElement->GetPlainValue(Own(vt_Folders)));
-    lOut.Date(lCreationText);
-    lOut.Date(lAccessText);
-    lOut.Date(lChangeText);
+    lOut.Date(lCreation, true);
+    lOut.Date(lAccess, false);
+    lOut.Date(lChange, false);
     lOwner();
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFullPath());
@@ -682,6 +704,7 @@ void TCustomSQLiteExport::AddRecord(const Ref<IHierarchicalElement>& pElement, c
     lBatch.Integer(lParent);
     lBatch.Integer(lKey);
     lBatch.Integer(lKey);
+    lBatch.Ranges.insert(lKey, uint32_t(lBatch.Values.size() - 1));
     lRecord.Values(11);
     lValueStatement = rsFolderMetaData;
   }
@@ -809,26 +832,50 @@ void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)
                                     fInsertMetaDataQuery.get(),     fInsertFolderMetaDataQuery.get(),
                                     fInsertFileMetaDataQuery.get()};
   const char* const lText = pBatch.Text.data();
-  for (const TRowBatch::TRun& lRun : pBatch.Runs) {
-    TSQLiteQuery& lQuery = *lQueries[lRun.Statement];
-    for (uint32_t i = 0; i < lRun.Count; ++i) {
-      const TRowBatch::TValue& lValue = pBatch.Values[lRun.First + i];
-      const int lMarker = int(i) + 1;
+  const auto lBind = [&](TSQLiteQuery& pQuery, const TRowBatch::TRun& pRun, int pFirstMarker) {
+    for (uint32_t i = 0; i < pRun.Count; ++i) {
+      const TRowBatch::TValue& lValue = pBatch.Values[pRun.First + i];
+      const int lMarker = pFirstMarker + int(i);
       switch (lValue.Kind) {
-      case TRowBatch::vkInteger: lQuery.BindInteger(lMarker, lValue.Integer); break;
+      case TRowBatch::vkInteger: pQuery.BindInteger(lMarker, lValue.Integer); break;
       case TRowBatch::vkReal: {
         double lReal;
         std::memcpy(&lReal, &lValue.Integer, sizeof lReal);
-        lQuery.BindFloat(lMarker, lReal);
+        pQuery.BindFloat(lMarker, lReal);
         break;
       }
-      case TRowBatch::vkNull: lQuery.BindNull(lMarker); break;
+      case TRowBatch::vkNull: pQuery.BindNull(lMarker); break;
       case TRowBatch::vkText:
-        lQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));
+        pQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));
         break;
       }
     }
-    RunStatement(lQuery);
+  };
+  const auto lIsFile = [&](size_t pRun) {
+    const TRowBatch::TRun& lRun = pBatch.Runs[pRun];
+    return lRun.Statement == rsFile && lRun.Count == cFileValues;
+  };
+  const size_t lCount = pBatch.Runs.size();
+  for (size_t r = 0; r < lCount;) {
+    // The files from here on, up to cFileRowsAtOnce.
+    size_t lFiles = 0;
+    while (r + lFiles < lCount && lFiles < size_t(cFileRowsAtOnce) && lIsFile(r + lFiles))
+      ++lFiles;
+    if (lFiles >= 2) {
+      size_t lQuery = fInsertFilesQueries.size() - 1;
+      while ((size_t(2) << lQuery) > lFiles)
+        --lQuery;
+      const size_t lRows = size_t(2) << lQuery;
+      TSQLiteQuery& lInsert = *fInsertFilesQueries[lQuery];
+      for (size_t i = 0; i < lRows; ++i)
+        lBind(lInsert, pBatch.Runs[r + i], int(i * cFileValues) + 1);
+      RunStatement(lInsert);
+      r += lRows;
+      continue;
+    }
+    const TRowBatch::TRun& lRun = pBatch.Runs[r++];
+    lBind(*lQueries[lRun.Statement], lRun, 1);
+    RunStatement(*lQueries[lRun.Statement]);
   }
 }
 
@@ -858,10 +905,16 @@ void TCustomSQLiteExport::EndLevel(const Ref<IMetaDataFormatter>& pElement, cons
     const Ref<IHierarchicalElement> lParent = lElement->GetParent();
     const int64_t lParentNumber = lParent ? fParentFolders.value(lParent.get(), 0) : 0;
     TRowBatch& lBatch = Batch();
-    lBatch.Start(rsUpdateNSRight);
-    lBatch.Integer(fCurrentNSLeftValue);
-    lBatch.Integer(lParentNumber);
-    HandOverIfFull();
+    // A parent whose row has not gone to the writer yet gets its range end in that row (the
+    // last end given wins, as with the updates); one whose row went runs the update.
+    if (const auto lRange = lBatch.Ranges.constFind(lParentNumber); lRange != lBatch.Ranges.constEnd())
+      lBatch.Values[lRange.value()].Integer = fCurrentNSLeftValue;
+    else {
+      lBatch.Start(rsUpdateNSRight);
+      lBatch.Integer(fCurrentNSLeftValue);
+      lBatch.Integer(lParentNumber);
+      HandOverIfFull();
+    }
   } catch (...) {
     fFailed = true;
     throw;
@@ -882,12 +935,11 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
       return;
     CloseQueries();
     // The indexes are made once the rows are in: the engine reads each table once per
-    // index and sorts its keys on several threads, instead of searching every index for
-    // the place of each row as it goes in (on the 1.1 M rows of a large tree about half
-    // the time of the whole write).
-    TQIVSQLiteDatabase::ExecuteQuery(
-        QStringLiteral("PRAGMA threads = %1").arg(std::clamp(TCustomThreadPool::ProcessorCount(), 1, cSortThreads)),
-        *fConnection);
+    // index and sorts its keys, instead of searching every index for the place of each row
+    // as it goes in (on the 1.1 M rows of a large tree about half the time of the whole
+    // write). The sort stays on this thread: the engine's sorter threads about doubled
+    // the processor time of the five file indexes and shortened their wall time by no more
+    // than the spread between runs, even with eleven processors free.
     for (int i = SnapshotTableCount - 1; i >= 0; --i) {
       const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
       if (!lIndexes.isEmpty())
@@ -933,6 +985,8 @@ void TCustomSQLiteExport::CloseQueries() noexcept
        {&fInsertRootMetaDataQuery, &fInsertFolderQuery, &fInsertFileQuery, &fUpdateNSRightQuery, &fInsertMetaDataQuery,
         &fInsertFolderMetaDataQuery, &fInsertFileMetaDataQuery})
     lQuery->reset();
+  for (TSQLiteQueryPtr& lQuery : fInsertFilesQueries)
+    lQuery.reset();
 }
 
 void TCustomSQLiteExport::Abandon() noexcept

@@ -4,7 +4,8 @@
 //
 // The base export walks the tree depth first and calls ProcessNode once per element and
 // EndLevel after the children of each element with children; every row is one run of a
-// statement prepared once, all rows in one transaction.
+// statement prepared once (files that follow one another go in up to 16 rows a run), all
+// rows in one transaction.
 //
 // A row's values are a pure function of the row and the list's columns (AppendRowText):
 // the base walk has them read on its row pool, folder by folder ahead of the walk, into a
@@ -14,9 +15,9 @@
 // nested-set numbers, parent references) and collects the rows into batches; a row the
 // pool did not make goes through the same record on the caller's thread. A writer thread
 // of the export binds each batch's values without copying them and runs the statements,
-// in the order the rows were made. The indexes are made once all rows are in, with the
-// engine's sorter on several threads. An error of the writer thread reaches the caller's
-// thread at its next row, level end or list end.
+// in the order the rows were made. The indexes are made once all rows are in, by the
+// engine's sorter on the caller's thread. An error of the writer thread reaches the
+// caller's thread at its next row, level end or list end.
 //
 // File safety: the snapshot is written to a temporary file in the target's folder and
 // renamed over the target only when everything is written, committed and compacted. A
@@ -35,6 +36,7 @@
 
 #include <QHash>
 #include <QVariantList>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -119,6 +121,8 @@ private:
   TSQLiteQueryPtr fInsertRootMetaDataQuery;
   TSQLiteQueryPtr fInsertFolderQuery;
   TSQLiteQueryPtr fInsertFileQuery;
+  // The inserts of 2, 4, 8 and 16 files at once (cFileRowsAtOnce).
+  std::array<TSQLiteQueryPtr, 4> fInsertFilesQueries;
   TSQLiteQueryPtr fUpdateNSRightQuery;
   TSQLiteQueryPtr fInsertMetaDataQuery;
   TSQLiteQueryPtr fInsertFolderMetaDataQuery;

@@ -123,8 +123,11 @@ void TCustomRoot::HandleChangeNotifierMessage(TNotificationEvent pEvent, const Q
 {
   if (HasState(rsPreviousState | rsDisposed) || pPath.isEmpty())
     return;
-  // The files the scan kept no longer show the folders as they are.
-  fKeptFiles.Drop();
+  // The files the scan kept no longer show the folders as they are, unless the event only
+  // tells that the drive's free space changed (any write anywhere on the drive, the
+  // run's own reports too): that leaves every item as the scan saw it.
+  if (pEvent != neDriveSpaceChange)
+    fKeptFiles.Drop();
   const auto lRemoveFromTopSizeList = [this](const QString& pRemoved) {
     if (Ref<ITopSizeList> lTopSizeList = GetTopSizeList())
       lTopSizeList->RemovePath(pRemoved);

@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.Exceptions.h"
 
+#include <algorithm>
+
 namespace {
 
 QString Quoted(const char* pName)
@@ -226,6 +228,15 @@ QString GetInsertFolderSQL()
 QString GetInsertFileSQL()
 {
   return InsertSQL(QStringLiteral("FILES"), FileFieldOrder());
+}
+
+QString GetInsertFilesSQL(int pRows)
+{
+  const QStringList& lFields = FileFieldOrder();
+  const QString lRow =
+      QLatin1Char('(') + QStringList(lFields.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + QLatin1Char(')');
+  return QStringLiteral("INSERT INTO FILES (%1) VALUES %2; ")
+      .arg(lFields.join(QStringLiteral(", ")), QStringList(std::max(pRows, 1), lRow).join(QStringLiteral(", ")));
 }
 
 QString GetInsertMetaDataSQL()

@@ -65,6 +65,9 @@ public:
 // The inserts, with markers named like their columns; each ends in "; ".
 QString GetInsertFolderSQL();
 QString GetInsertFileSQL();
+// The insert of pRows files in one statement: the columns of GetInsertFileSQL, each row's
+// values in that order behind positional markers, row after row.
+QString GetInsertFilesSQL(int pRows);
 QString GetInsertMetaDataSQL();
 QString GetInsertFolderMetaDataSQL();
 QString GetInsertFileMetaDataSQL();

@@ -1,6 +1,7 @@
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 
 #include "core/files/Qiv.IO.Files.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
@@ -8,6 +9,7 @@
 #include <QTemporaryFile>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -662,6 +664,52 @@ QVariant TQIVSQLiteDatabase::TextOrNull(const QString& pText)
   return pText.isEmpty() ? QVariant() : QVariant(pText);
 }
 
+namespace {
+
+// The REAL the engine reads from a decimal number of significand pSignificand (at most
+// 18 digits) and exponent pExponent.
+bool TryRealOfDecimal(int64_t pSignificand, int pExponent, double& pValue) noexcept
+{
+  constexpr int64_t cLargest = std::numeric_limits<int64_t>::max();
+  if (pSignificand == 0) {
+    pValue = 0.0;
+    return true;
+  }
+  const int lSign = pSignificand < 0 ? -1 : 1;
+  int64_t lSignificand = pSignificand < 0 ? -pSignificand : pSignificand;
+  int lExponent = pExponent;
+  // Trailing zeros leave the significand, or the significand takes up the exponent.
+  while (lExponent > 0 && lSignificand < cLargest / 10) {
+    lSignificand *= 10;
+    --lExponent;
+  }
+  while (lExponent < 0 && lSignificand % 10 == 0) {
+    lSignificand /= 10;
+    ++lExponent;
+  }
+  lSignificand *= lSign;
+  if (lExponent == 0) {
+    pValue = double(lSignificand);
+    return true;
+  }
+  if (lExponent > 307 || lExponent < -307)
+    return false;
+  // Ten to the power by squaring, in extended precision.
+  int lPower = lExponent < 0 ? -lExponent : lExponent;
+  long double lScale = 1.0L;
+  for (long double lTen = 10.0L;; lTen *= lTen) {
+    if ((lPower & 1) != 0)
+      lScale *= lTen;
+    lPower >>= 1;
+    if (lPower == 0)
+      break;
+  }
+  pValue = double(lExponent < 0 ? lSignificand / lScale : lSignificand * lScale);
+  return true;
+}
+
+} // namespace
+
 bool TQIVSQLiteDatabase::TryRealOfNumberText(std::string_view pText, double& pValue) noexcept
 {
   // The engine's reading, step by step: its integer significand takes digits until it
@@ -708,34 +756,21 @@ bool TQIVSQLiteDatabase::TryRealOfNumberText(std::string_view pText, double& pVa
     pValue = lSign < 0 ? -0.0 : 0.0;
     return true;
   }
-  // Trailing zeros leave the significand, or the significand takes up the exponent.
-  while (lExponent > 0 && lSignificand < cLargest / 10) {
-    lSignificand *= 10;
-    --lExponent;
-  }
-  while (lExponent < 0 && lSignificand % 10 == 0) {
-    lSignificand /= 10;
-    ++lExponent;
-  }
-  lSignificand *= lSign;
-  if (lExponent == 0) {
-    pValue = double(lSignificand);
+  return TryRealOfDecimal(lSignificand * lSign, lExponent, pValue);
+}
+
+bool TQIVSQLiteDatabase::TryRealOfGeneralText(double pNumber, double& pValue) noexcept
+{
+  if (pNumber == 0) { // the text "0"
+    pValue = 0;
     return true;
   }
-  if (lExponent > 307 || lExponent < -307)
+  int64_t lDigits = 0;
+  int lExponent = 0;
+  if (!std::isfinite(pNumber) || !FifteenDigits(std::fabs(pNumber), lDigits, lExponent) || lExponent < -5 ||
+      lExponent >= 15)
     return false;
-  // Ten to the power by squaring, in extended precision.
-  int lPower = lExponent < 0 ? -lExponent : lExponent;
-  long double lScale = 1.0L;
-  for (long double lTen = 10.0L;; lTen *= lTen) {
-    if ((lPower & 1) != 0)
-      lScale *= lTen;
-    lPower >>= 1;
-    if (lPower == 0)
-      break;
-  }
-  pValue = double(lExponent < 0 ? lSignificand / lScale : lSignificand * lScale);
-  return true;
+  return TryRealOfDecimal(pNumber < 0 ? -lDigits : lDigits, lExponent - 14, pValue);
 }
 
 bool TQIVSQLiteDatabase::CheckTableExists(const QString& pTableName, TSQLiteConnection& pConnection)

@@ -264,6 +264,11 @@ public:
   // precision), so that binding pValue stores bit for bit what binding the text stored.
   // False for any other text (and for exponents beyond ±307), which is to be bound as it is.
   static bool TryRealOfNumberText(std::string_view pText, double& pValue) noexcept;
+  // TryRealOfNumberText of FloatToGeneralAscii's text of pNumber, read from its fifteen
+  // digits without the text (for writers that bind a number for every row). False where
+  // that text is not in fixed notation (first digit below 10^-5 or from 10^15), which is
+  // then to be read from the text.
+  static bool TryRealOfGeneralText(double pNumber, double& pValue) noexcept;
 
   // Whether pPath is a regular file that begins with the SQLite header (a FIFO, socket or
   // device is never opened for more than this test, and never blocks). pOpenError, when

@@ -763,10 +763,8 @@ constexpr auto cPowersOfFive = [] {
   return lPowers;
 }();
 
-// pValue (finite, above 0) rounded to 15 significant digits: pDigits in [10^14, 10^15) and
-// the decimal exponent of its first digit, rounded as printf's "%.14e" rounds (the exact
-// binary value, half to even). Exact in 128-bit integers for values from 10^-18 to below
-// 10^15 (dates and sizes); false for the others.
+} // namespace
+
 bool FifteenDigits(double pValue, int64_t& pDigits, int& pExponent) noexcept
 {
   constexpr int64_t cLow = 100000000000000;   // 10^14
@@ -820,8 +818,6 @@ bool FifteenDigits(double pValue, int64_t& pDigits, int& pExponent) noexcept
   }
   return false;
 }
-
-} // namespace
 
 int FloatToGeneralAscii(double pValue, char* pBuffer) noexcept
 {

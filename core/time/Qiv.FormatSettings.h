@@ -122,3 +122,9 @@ QString FloatToStrGeneral(double pValue, QChar pDecimalSeparator);
 // every row.
 inline constexpr int cFloatTextSize = 32;
 int FloatToGeneralAscii(double pValue, char* pBuffer) noexcept;
+// pValue (finite, above 0) rounded to 15 significant digits, the digits of
+// FloatToGeneralAscii: pDigits in [10^14, 10^15) and the decimal exponent of its first
+// digit, rounded as printf's "%.14e" rounds (the exact binary value, half to even). Exact
+// in 128-bit integers for values from 10^-18 to below 10^15 (dates and sizes); false for
+// the others.
+bool FifteenDigits(double pValue, int64_t& pDigits, int& pExponent) noexcept;

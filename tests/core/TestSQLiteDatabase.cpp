@@ -2,6 +2,7 @@
 // insert-or-find of lookup rows, connections with folder creation, and error messages that
 // name the failing statement. The sqlite3 tool reads the files back independently.
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -305,6 +307,54 @@ TEST_F(SQLiteDatabaseTest, NumberTextsReadAsRealsAreStoredAsTheTextWouldBe)
   double lReal = 0;
   for (const char* lNoNumber : {"", "-", ".", "1e", "1E+", "abc", "1.5x", " 1", "1,5", "NAN", "INF", "1E400"})
     EXPECT_FALSE(TQIVSQLiteDatabase::TryRealOfNumberText(lNoNumber, lReal)) << lNoNumber;
+}
+
+// A number read from its fifteen digits is the real the engine reads from the number's
+// general text, to the last bit (dates of any time of day, before and after 1899, powers
+// of ten and the numbers that round up to them); a number whose text is in scientific
+// notation is left to the text.
+TEST(SQLiteNumberTexts, NumbersReadFromTheirDigitsAreTheRealsOfTheirGeneralTexts)
+{
+  const auto lCheck = [](double pNumber) {
+    char lText[cFloatTextSize];
+    const std::string lGeneral(lText, size_t(FloatToGeneralAscii(pNumber, lText)));
+    double lFromText = 0;
+    ASSERT_TRUE(TQIVSQLiteDatabase::TryRealOfNumberText(lGeneral, lFromText)) << lGeneral;
+    double lFromDigits = 0;
+    if (!TQIVSQLiteDatabase::TryRealOfGeneralText(pNumber, lFromDigits)) {
+      EXPECT_NE(lGeneral.find('E'), std::string::npos) << lGeneral;
+      return;
+    }
+    EXPECT_EQ(std::bit_cast<uint64_t>(lFromDigits), std::bit_cast<uint64_t>(lFromText))
+        << lGeneral << " read as " << lFromDigits << " from its digits";
+  };
+  for (const double lNumber : {0.0,
+                               -0.0,
+                               1.0,
+                               -1.0,
+                               45000.0,
+                               45000.5,
+                               -693593.25,
+                               0.1,
+                               0.3,
+                               1e-5,
+                               9.99999999999999e-6,
+                               1.5e-7,
+                               99999.99999999999,
+                               999999999999999.0,
+                               1e15,
+                               123456789012345.6,
+                               2958465.99999999,
+                               1.0 / 3,
+                               -2.0 / 3,
+                               1e300})
+    lCheck(lNumber);
+  std::mt19937_64 lRandom(11);
+  std::uniform_real_distribution<double> lDays(-700000.0, 3000000.0);
+  std::uniform_real_distribution<double> lMantissa(1.0, 10.0);
+  std::uniform_int_distribution<int> lPower(-8, 16);
+  for (int i = 0; i < 300000; ++i)
+    lCheck(i % 3 == 2 ? lMantissa(lRandom) * std::pow(10.0, lPower(lRandom)) : lDays(lRandom));
 }
 
 TEST_F(SQLiteDatabaseTest, AFailedRunNamesItsStatementAndTheNextRunWorks)

@@ -1,8 +1,8 @@
 // The snapshot writer's threads: rows' values read on the walk's row pool, numbered on the
 // caller's thread and run on the export's writer thread, batch after batch. A tree of many
-// batches comes back whole, the rows the pool makes give the file of a walk on one thread,
-// and a failure or a cancel that the writer thread meets after many batches keeps the
-// former file.
+// batches comes back whole (also with the files inserted several at once), the rows the
+// pool makes give the file of a walk on one thread, and a failure or a cancel that the writer thread meets after many
+// batches keeps the former file.
 #include "tests/exporting/SnapshotTestSupport.h"
 
 #include <atomic>
@@ -138,6 +138,48 @@ TEST_F(TManyBatches, TheTreeComesBackWholeWithEveryValueOfEveryRow)
     ASSERT_TRUE(lRun.Succeeded());
     EXPECT_EQ(lRun.Output.trimmed(), QByteArray("ok"));
   }
+}
+
+// Without value columns the files of a folder follow one another in a batch and go in
+// several rows per statement (16, 8, 4, 2, then one): each comes back with its own values,
+// numbered in walk order, below its own folder.
+TEST_F(TManyBatches, FilesInsertedSeveralAtOnceComeBackWithTheirOwnValues)
+{
+  const Ref<TViewTypeColumns> lColumns = Make<TViewTypeColumns>(TMediaTypes{cmScreen, cmSQLite});
+  for (TViewType lType : {vt_Name, vt_Size, vt_Owner, vt_Files, vt_Allocated, vt_LastChange}) {
+    lColumns->AddColumn(Own(lType), TMediaTypes());
+    lColumns->GetColumn(Own(lType))->GetMedia()->GetItem(cmSQLite)->SetVisible(true);
+  }
+  lColumns->InvalidateVisibleOrder();
+  fSettings.Publish(lColumns);
+  const QString lFile = fBuilt.Scratch() + QStringLiteral("/at-once.sqlite");
+  RunExport(Make<TCustomSQLiteExport>(lFile), TreeSettings(fTree->RootFolder()));
+  const TItems lLive = ItemsOf(fTree->RootFolder());
+  ASSERT_FALSE(lLive.empty());
+  const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(TSQLiteEnumerator::ProtocolPrefix() + lFile);
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_EQ(Text(ItemsOf(lRoot->GetRootFolder())), Text(lLive));
+  lRoot->Dispose();
+
+  TSQLiteConnectionPtr lConnection = Connect(lFile);
+  EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILE_META_DATA")), 0);
+  // Some folders hold more files than one statement takes, and every file count comes in.
+  EXPECT_GT(Scalar(*lConnection, QStringLiteral("SELECT MAX(n) FROM (SELECT COUNT(*) AS n FROM FILES GROUP BY "
+                                                "PARENT_ID)")),
+            16);
+  EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES")),
+            Scalar(*lConnection, QStringLiteral("SELECT MAX(FI_ID) FROM FILES")));
+  // Each file's parent is a folder whose range holds it, and its values are of its kind.
+  EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES f LEFT JOIN FOLDERS fo ON fo.FO_ID = "
+                                                "f.PARENT_ID WHERE fo.FO_ID IS NULL OR f.PARENT_NS_LEFT <> "
+                                                "fo.NS_LEFT OR typeof(f.FILE_NAME) <> 'text' OR "
+                                                "typeof(f.REAL_SIZE) <> 'integer' OR typeof(f.LASTMODIFIED_TIME) "
+                                                "<> 'real' OR typeof(f.ATTRIBUTES) <> 'integer'")),
+            0);
+  EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FOLDERS fo WHERE fo.REAL_SIZE <> (SELECT "
+                                                "COALESCE(SUM(REAL_SIZE), 0) FROM FILES WHERE PARENT_NS_LEFT "
+                                                "BETWEEN fo.NS_LEFT AND fo.NS_RIGHT)")),
+            0);
 }
 
 TEST_F(TManyBatches, AFailureOrCancelAfterManyBatchesKeepsTheFormerFile)

@@ -186,6 +186,29 @@ TEST(RootKeptFiles, ARefreshAFollowedChangeARescanAndTheNextScanLetTheKeptFilesG
   }
 }
 
+// The drive watcher tells of every change of the drive's free space, whoever wrote where:
+// the kept files stay, and the fill still takes them; a change of an item lets them go.
+TEST(RootKeptFiles, AChangeOfTheDrivesFreeSpaceKeepsTheKeptFiles)
+{
+  TKeptFilesTree lTree;
+  {
+    const TKeepFilesOfScansScope lKeep(true);
+    ASSERT_TRUE(lTree.Root->ScanAndWait());
+  }
+  ASSERT_EQ(lTree.Kept(), 3u);
+  lTree.Root->PathChanged(neDriveSpaceChange, u"/"_s, QString());
+  lTree.Root->PathChanged(neDriveSpaceChange, lTree.Folder.Path(), QString());
+  EXPECT_EQ(lTree.Kept(), 3u);
+  EXPECT_TRUE(lTree.Root->KeptFiles().IsKeeping());
+  // b/y.bin is gone from the disk but not from the scan's picture, which the fill takes.
+  ASSERT_EQ(::unlink(EncodeFileName(lTree.Folder / u"b/y.bin"_s)), 0);
+  EXPECT_EQ(lTree.FileNamesOf(u"b"_s), QStringList{u"y.bin"_s});
+  EXPECT_EQ(lTree.Kept(), 2u);
+  lTree.Root->PathChanged(neFileChange, lTree.Folder / u"a/x.bin"_s, QString());
+  EXPECT_EQ(lTree.Kept(), 0u);
+  EXPECT_FALSE(lTree.Root->KeptFiles().IsKeeping());
+}
+
 // A run that asked for no files: its scan keeps nothing, and each fill reads its folder.
 TEST(RootKeptFiles, AScanOfARunWithoutFileExportsKeepsNothing)
 {
