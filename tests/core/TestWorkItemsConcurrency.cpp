@@ -475,6 +475,8 @@ TEST(DelayedProcedure, TerminatingTheItemOrStoppingThePoolEndsTheDelayAtOnce)
       EXPECT_TRUE(lItem->Returned.IsOpen()) << "round " << lRound;
       EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
       EXPECT_FALSE(lRan->load());
+      if (HasFailure())
+        return; // each failing round waits out the guards: one is enough
     }
   }
 }
