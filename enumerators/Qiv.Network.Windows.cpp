@@ -216,20 +216,23 @@ QString ResolveIPv4ToHostName(const QString& pText)
   return ReverseLookupIPv4(pText, lHost) ? lHost : pText;
 }
 
-bool IsValidHostName(const QString& pHost, bool pAllowIPAddresses)
+bool IsValidHostName(const QString& pHost, bool pAllowIPAddresses, Qt::CaseSensitivity pLetterCase)
 {
   // The second pattern's class is written "[\w\-.]": a hyphen after a class escape is an
   // error to PCRE2.
-  static const QRegularExpression sDotted(QStringLiteral(R"re(^([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re"),
-                                          QRegularExpression::CaseInsensitiveOption);
-  static const QRegularExpression sWord(QStringLiteral(R"re(^([\w][\w\-.]+[\w])$)re"),
-                                        QRegularExpression::CaseInsensitiveOption);
+  const QString cDotted = QStringLiteral(R"re(^([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re");
+  const QString cWord = QStringLiteral(R"re(^([\w][\w\-.]+[\w])$)re");
+  static const QRegularExpression sDottedAnyCase(cDotted, QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sWordAnyCase(cWord, QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression sDotted(cDotted);
+  static const QRegularExpression sWord(cWord);
+  const bool lAnyCase = pLetterCase == Qt::CaseInsensitive;
   // "$" would also match before a final line break.
   const auto lMatches = [&pHost](const QRegularExpression& pPattern) {
     const QRegularExpressionMatch lMatch = pPattern.match(pHost);
     return lMatch.hasMatch() && lMatch.capturedLength(0) == pHost.size();
   };
-  if (lMatches(sDotted) || lMatches(sWord))
+  if (lMatches(lAnyCase ? sDottedAnyCase : sDotted) || lMatches(lAnyCase ? sWordAnyCase : sWord))
     return true;
   return pAllowIPAddresses && TPath::IsValidIP(pHost);
 }

@@ -86,8 +86,11 @@ private:
 // address or has no name.
 QString ResolveIPv4ToHostName(const QString& pText);
 // True when pHost matches "^([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$" or "^([\w][\w-\.]+[\w])$"
-// (letter case ignored); otherwise, when pAllowIPAddresses, whether it is an IPv4 or IPv6
-// address.
-bool IsValidHostName(const QString& pHost, bool pAllowIPAddresses);
+// (letter case ignored unless pLetterCase says otherwise); otherwise, when
+// pAllowIPAddresses, whether it is an IPv4 or IPv6 address. Both cases of the ASCII letters
+// pass either way; ignoring case also lets pass the letters outside ASCII whose other case
+// is one of them (the Kelvin sign for "k"), which a check written with case does not.
+bool IsValidHostName(const QString& pHost, bool pAllowIPAddresses,
+                     Qt::CaseSensitivity pLetterCase = Qt::CaseInsensitive);
 // 0 <= pPort <= 65,535.
 bool IsValidPort(int32_t pPort);

@@ -7,10 +7,8 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
-#include "core/net/Qiv.Net.HTTP.h"
+#include "enumerators/Qiv.Network.Windows.h"
 #include "exporting/Qiv.Mail.Cdo.h"
-
-#include <QRegularExpression>
 
 QIV_REGISTER_CLASS(TSmtpTransportSettings, "Qiv.Mail.Smtp");
 QIV_REGISTER_INTERFACE_TYPE(ISmtpTransportSettings);
@@ -25,20 +23,6 @@ Ref<ICryptProvider> CryptProvider()
   if (TQivGlobalContainer::TryResolve(lProvider) && lProvider)
     return lProvider;
   return Make<TCryptProvider>();
-}
-
-bool IsDottedHostName(const QString& pAddress)
-{
-  static const QRegularExpression sPattern(QStringLiteral(R"re(^([a-zA-Z0-9-]+\.)+[a-zA-Z0-9]+$)re"));
-  const QRegularExpressionMatch lMatch = sPattern.match(pAddress);
-  return lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length();
-}
-
-bool IsWordName(const QString& pAddress)
-{
-  static const QRegularExpression sPattern(QStringLiteral(R"re(^([A-Za-z0-9_][A-Za-z0-9_\-.]+[A-Za-z0-9_])$)re"));
-  const QRegularExpressionMatch lMatch = sPattern.match(pAddress);
-  return lMatch.hasMatch() && lMatch.capturedLength(0) == pAddress.length();
 }
 
 } // namespace
@@ -70,7 +54,8 @@ bool TSmtpTransportSettings::IsValid()
   const QString lAddress = ServerAddress();
   if (lAddress.isEmpty())
     fErrorMessage = ResStr("No SMTP mail server address has been set.");
-  else if (!IsDottedHostName(lAddress) && !IsWordName(lAddress) && !IsIPAddress(lAddress))
+  // The names as written, with their letter case: no letter outside ASCII passes.
+  else if (!IsValidHostName(lAddress, true, Qt::CaseSensitive))
     fErrorMessage = Format(ResStr("\"%s\" is not a valid server address."), {lAddress});
   else if (ServerPort() < 0 || ServerPort() > 65535)
     fErrorMessage = Format(ResStr("%d is not a valid port."), {QString::number(ServerPort())});

@@ -7,6 +7,9 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "enumerators/Qiv.IO.Directory.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -121,6 +124,12 @@ void TBaseShellRootOperations::InvokeOperation(const THierarchicalObjects& pObje
     InvokeOperation(pObjects.first(), pOperation);
     return;
   }
+  if (pOperation == saPaste) {
+    if (pObjects.size() != 1 || !pObjects.first()->IsFolder())
+      throw EInvalidArgumentValue(QStringLiteral("pObjects must contain exactly one folder to paste into"));
+    PasteInto(pObjects.first(), pOperation);
+    return;
+  }
   TBaseRootOperations::InvokeOperation(pObjects, pOperation);
 }
 
@@ -128,6 +137,12 @@ void TBaseShellRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& p
 {
   if (pOperation == saRename) {
     Rename(pObject, pOperation.Destination, pOperation.OperationOptions);
+    return;
+  }
+  if (pOperation == saPaste) {
+    if (!pObject || !pObject->IsFolder())
+      throw EInvalidArgumentValue(QStringLiteral("pObject must be a folder to paste into"));
+    PasteInto(pObject, pOperation);
     return;
   }
   if (pOperation == saCopy && !pOperation.Destination.isEmpty()) {
@@ -145,10 +160,43 @@ void TBaseShellRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& p
 bool TBaseShellRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)
 {
   if (pCommand == saPaste)
-    return false; // no file list can reach this program through a clipboard yet
+    return CanPaste(pObject);
   if (pCommand == saRename)
     return pObject && CanRename(pObject);
   return true;
+}
+
+bool TBaseShellRootOperations::CanPaste(const Ref<IHierarchicalObject>& pFolder)
+{
+  if (!pFolder || !pFolder->IsFolder() || pFolder->GetHierarchicalObjectType() == htFileCollection)
+    return false;
+  try {
+    return !ReadRemoteClipboard(QString()).Files.isEmpty();
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TBaseShellRootOperations::PasteInto(const Ref<IHierarchicalObject>& pFolder, const TShellCommand& pOperation)
+{
+  const QStringList lPaths = pOperation.Destination.isEmpty()
+                                 ? ReadRemoteClipboard(QString()).Files
+                                 : pOperation.Destination.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  for (const QString& lPath : lPaths)
+    if (!lPath.startsWith(QLatin1Char('/')))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_PARAMETER, lPath.left(200));
+  if (lPaths.isEmpty())
+    return;
+  Ref<IFileOperationEngine> lEngine;
+  if (!TQivGlobalContainer::TryResolve(lEngine))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, pOperation.ToString(false));
+  const Ref<IHierarchicalRoot> lRoot = pFolder->GetRoot();
+  THierarchicalObjects lSources;
+  for (const QString& lPath : lPaths)
+    lSources.append(
+        TFileOperation::CreateObjectForPath(lPath, lRoot, PathExists(lPath, TItemKind::Folder, TFollowLinks::No)));
+  lEngine->Execute(lSources, TFileOperationOptions::Create(pFolder->GetFullPath(), CopyOperation, {}, KeepExisting, -1),
+                   {});
 }
 
 bool TBaseShellRootOperations::CanRename(const Ref<IHierarchicalObject>& pObject)

@@ -30,12 +30,26 @@ public:
 
   // A copy with a destination copies each item into that folder; a delete without undo
   // deletes each item and reports them removed; a rename takes exactly one item
-  // (ENotSupportedException otherwise); the rest as the base does.
+  // (ENotSupportedException otherwise); a paste takes exactly one folder (PasteInto); the
+  // rest as the base does.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
-  // Rename to the destination (the new name); copy into the destination folder.
+  // Rename to the destination (the new name); copy into the destination folder; paste into
+  // the folder (PasteInto).
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
-  // Rename needs an item that can be renamed; paste is not offered here; the rest is.
+  // Rename needs an item that can be renamed; paste a folder and files on the clipboard
+  // (CanPaste); the rest is offered.
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
+
+  // A folder (no "[Files]" node) and a clipboard whose file list has files; content the
+  // clipboard reader refuses counts as none.
+  static bool CanPaste(const Ref<IHierarchicalObject>& pFolder);
+  // Copies files into pFolder through the container's IFileOperationEngine (none: EOSError
+  // 50), as a drop on the folder does, never replacing what is there: the local paths of
+  // pOperation's destination (separated by CR LF) when it has one, else the clipboard's file
+  // list (Qiv.RemoteStorage.Clipboard). A path that is not absolute, and clipboard content
+  // the reader refuses, raise EOSError 87 before anything is copied; nothing to paste does
+  // nothing.
+  void PasteInto(const Ref<IHierarchicalObject>& pFolder, const TShellCommand& pOperation);
 
   // False for a "[Files]" node and an item that is not there.
   bool CanRename(const Ref<IHierarchicalObject>& pObject);

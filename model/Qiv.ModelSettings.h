@@ -118,6 +118,9 @@ struct TModelSettings
   TColor LimitElementHighlightColor = 0x00D0FFFF;
   bool AllowRenaming = true;
   bool ReadOnlyMode = false;
+  // The lists run a file's default action (the settings' PerformDefaultActionsOnFiles:
+  // neither restricted nor read-only, and the main settings' user-interface level allows it).
+  bool PerformDefaultActionsOnFiles = true;
   // Presenters (disk-space settings): the refresh interval of the views while a scan runs
   // (ms), whether that refresh runs, and the item kinds the screen shows (the cmScreen
   // medium's IncludedObjectTypes).

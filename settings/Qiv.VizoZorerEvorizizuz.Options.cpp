@@ -461,6 +461,7 @@ void TQIVDiskSpaceGlobalOptions::FillModelSettings(TModelSettings& pSettings) co
   pSettings.TouchMode = TouchMode();
   pSettings.LimitElementHighlightColor = fLimitElementHighlightColor;
   pSettings.AllowRenaming = AllowRenaming();
+  pSettings.PerformDefaultActionsOnFiles = PerformDefaultActionsOnFiles();
   pSettings.ReadOnlyMode = fReadOnlyMode;
   pSettings.RefreshInterval = fRefreshInterval;
   pSettings.UpdateRightPane = fUpdateRightPane;

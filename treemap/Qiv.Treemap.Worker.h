@@ -99,25 +99,26 @@ using TTreemapCheckHighlightEvent = std::function<bool(const TSortArrayElement& 
 using TTreemapGetImageIndexEvent =
     std::function<void(const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex)>;
 
-// What the control reads of a finished (or synchronously run) item.
+// What the control reads of a finished (or synchronously run) item. The readers are
+// queries; only the take-over of the laid-out root changes the item.
 class ITreeMapWorkItem : public virtual IWorkItem
 {
 public:
-  virtual QPoint ScrollOffset() = 0;
-  virtual int DeepestLayer() = 0;
-  virtual int CanvasPPI() = 0;
+  virtual QPoint ScrollOffset() const = 0;
+  virtual int DeepestLayer() const = 0;
+  virtual int CanvasPPI() const = 0;
   // A copy of the laid-out root.
-  virtual TSortArrayElement CachedElementsRoot() = 0;
+  virtual TSortArrayElement CachedElementsRoot() const = 0;
   // The laid-out root moved out (the item keeps an empty one): the control's take-over of a
   // finished item, which would otherwise copy every laid-out element on the main thread.
   virtual TSortArrayElement TakeCachedElementsRoot() = 0;
-  virtual QImage ClientBitmap() = 0;
-  virtual QImage LegendBitmap() = 0;
-  virtual int64_t LogicalTime() = 0;
-  virtual QRect ZoomRect() = 0;
-  virtual QRect LegendRect() = 0;
-  virtual QRect ClientRect() = 0;
-  virtual TTreemapFlags Flags() = 0;
+  virtual QImage ClientBitmap() const = 0;
+  virtual QImage LegendBitmap() const = 0;
+  virtual int64_t LogicalTime() const = 0;
+  virtual QRect ZoomRect() const = 0;
+  virtual QRect LegendRect() const = 0;
+  virtual QRect ClientRect() const = 0;
+  virtual TTreemapFlags Flags() const = 0;
 };
 
 class TTreemapWorkItem : public TBasicWorkItem, public virtual ITreeMapWorkItem
@@ -126,18 +127,18 @@ public:
   explicit TTreemapWorkItem(Ref<ICancellationIndicator> pCancellationToken = nullptr);
 
   // ITreeMapWorkItem
-  QPoint ScrollOffset() override { return fScrollOffset; }
-  int DeepestLayer() override { return fDeepestLayer; }
-  int CanvasPPI() override { return fCanvasPPI; }
-  TSortArrayElement CachedElementsRoot() override { return fRoot; }
+  QPoint ScrollOffset() const override { return fScrollOffset; }
+  int DeepestLayer() const override { return fDeepestLayer; }
+  int CanvasPPI() const override { return fCanvasPPI; }
+  TSortArrayElement CachedElementsRoot() const override { return fRoot; }
   TSortArrayElement TakeCachedElementsRoot() override { return std::move(fRoot); }
-  QImage ClientBitmap() override { return fClientBitmap; }
-  QImage LegendBitmap() override { return fLegendBitmap; }
-  int64_t LogicalTime() override { return fLogicalTime; }
-  QRect ZoomRect() override { return fZoomRect.ToQRect(); }
-  QRect LegendRect() override { return fLegendRect.ToQRect(); }
-  QRect ClientRect() override { return fClientRect.ToQRect(); }
-  TTreemapFlags Flags() override { return fFlags; }
+  QImage ClientBitmap() const override { return fClientBitmap; }
+  QImage LegendBitmap() const override { return fLegendBitmap; }
+  int64_t LogicalTime() const override { return fLogicalTime; }
+  QRect ZoomRect() const override { return fZoomRect.ToQRect(); }
+  QRect LegendRect() const override { return fLegendRect.ToQRect(); }
+  QRect ClientRect() const override { return fClientRect.ToQRect(); }
+  TTreemapFlags Flags() const override { return fFlags; }
 
   // Renders the map and the legend; see the header comment. An error cancels the item and
   // passes on.

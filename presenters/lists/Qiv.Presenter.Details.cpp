@@ -42,6 +42,10 @@ bool DetailsRootIsBusy(const Ref<IHierarchicalObject>& pElement)
 
 bool TQivDiskSpaceListPresenter::InvokeCommandOnSelected(const TShellCommand& pOperation)
 {
+  // Where the settings do not let the lists run files' default actions, the command is
+  // taken and nothing is done.
+  if (pOperation == saDefault && !TModelSettings::Current()->PerformDefaultActionsOnFiles)
+    return true;
   const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
   const Ref<IHierarchicalRoot> lRoot = lCurrent ? lCurrent->GetRoot() : nullptr;
   const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lRoot);

@@ -58,7 +58,8 @@ public:
   // nodes stand for their files; a root's top folder is never deleted); false when there
   // is no root with operations or nothing to act on. A paste goes into the folder shown
   // when the list takes drops on its empty area (IBackgroundDroppable), else only into
-  // the one selected folder.
+  // the one selected folder. The default command is taken and does nothing while the
+  // settings do not let the lists perform default actions on files.
   bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
   int GetSelectionCount() override { return GetSelectedCount(); }
   // A window's view shows the menu; headless there is none.
@@ -122,7 +123,8 @@ public:
   // The window steps to the parent of the manager's current object, when it has one.
   void NavigateUp() override;
   // The default command on exactly one selected folder makes it the window's current
-  // object; everything else as the base.
+  // object (whatever the settings say of files' default actions); everything else as the
+  // base.
   bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
   // ---- IBackgroundDroppable: what is dropped on the list's empty area goes into the folder
   // shown. The window's drag manager's drop target of the current object when its root has

@@ -7,10 +7,10 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
-#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 
 #include <QUrl>

@@ -9,6 +9,7 @@
 #include "core/system/Qiv.Registry.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/support/EventLoopGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -18,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -128,15 +128,11 @@ TEST(StartupPieces, ApplicationQueries)
 TEST(StartupPieces, TerminateSecureEndsTheEventLoopLaterOnTheMainThread)
 {
   ASSERT_FALSE(TApplicationHelper::Terminated());
-  bool lGuardFired = false;
-  QTimer::singleShot(60000, [&] { // guard only
-    lGuardFired = true;
-    QCoreApplication::exit(1);
-  });
+  const TEventLoopGuard lGuard;
   TApplicationHelper::TerminateSecure();
   EXPECT_FALSE(TApplicationHelper::Terminated()); // scheduled, not done
   EXPECT_EQ(QCoreApplication::exec(), 0);
-  EXPECT_FALSE(lGuardFired);
+  EXPECT_FALSE(lGuard.Fired());
   EXPECT_TRUE(TApplicationHelper::Terminated());
   EXPECT_TRUE(TApplicationHelper::IsMainFormVisible()); // no main form yet
   TApplicationHelper::SetShowMainForm(false);
@@ -149,14 +145,7 @@ TEST(StartupPieces, TerminateSecureEndsTheEventLoopLaterOnTheMainThread)
 // the termination was once put off by.
 TEST(StartupPieces, TerminateSecureEndsTheEventLoopAsSoonAsTheLoopRuns)
 {
-  bool lGuardFired = false;
-  QTimer lGuard; // guard only; stopped when the test ends
-  lGuard.setSingleShot(true);
-  QObject::connect(&lGuard, &QTimer::timeout, &lGuard, [&lGuardFired] {
-    lGuardFired = true;
-    QCoreApplication::exit(1);
-  });
-  lGuard.start(60000);
+  const TEventLoopGuard lGuard;
   constexpr int cRounds = 10;
   const auto lStart = std::chrono::steady_clock::now();
   for (int lRound = 0; lRound < cRounds; ++lRound) {
@@ -164,7 +153,7 @@ TEST(StartupPieces, TerminateSecureEndsTheEventLoopAsSoonAsTheLoopRuns)
     EXPECT_EQ(QCoreApplication::exec(), 0);
   }
   EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 300 / 2));
-  EXPECT_FALSE(lGuardFired);
+  EXPECT_FALSE(lGuard.Fired());
   EXPECT_TRUE(TApplicationHelper::Terminated());
 }
 
@@ -172,7 +161,7 @@ TEST(StartupPieces, RestartWritesTheSettingsThenEndsTheProgram)
 {
   int lWrites = 0;
   TApplicationHelper::SetWriteSettingsProcedure([&lWrites] { ++lWrites; });
-  QTimer::singleShot(60000, [] { QCoreApplication::exit(1); }); // guard only
+  const TEventLoopGuard lGuard;
   // The program started again is this test program, asked only to list its tests.
   TApplicationHelper::Restart(false, S("--gtest_list_tests"));
   EXPECT_EQ(lWrites, 1);

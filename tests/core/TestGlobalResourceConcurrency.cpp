@@ -56,24 +56,29 @@ TEST(GlobalResourceReferencesConcurrency, WorkersWaitUntilRegistrationEnds)
   }
 }
 
-// A waiting worker goes on when registration ends, not at the end of its 100 ms round:
-// twenty rounds take far less than twenty such rounds.
+// A waiting worker goes on when registration ends, and only then: it answers the count as
+// registered, after the end; twenty rounds let the end race the worker's first look.
 TEST(GlobalResourceReferencesConcurrency, AWaitingWorkerGoesOnWhenRegistrationEnds)
 {
   constexpr int cRounds = 20;
   const QString lName = QStringLiteral("report.txt");
-  const auto lStart = std::chrono::steady_clock::now();
   for (int lRound = 0; lRound < cRounds; ++lRound) {
     const Ref<IGlobalResourceReferences> lReferences = Make<TGlobalResourceReferences>();
     lReferences->AddReference(lName);
     std::atomic<int32_t> lCount{-1};
-    std::thread lWorker([&] { lCount.store(lReferences->GetReferenceCount(lName)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::atomic<bool> lEnding{false};
+    std::atomic<bool> lAnsweredAfterTheEnd{false};
+    std::thread lWorker([&] {
+      lCount.store(lReferences->GetReferenceCount(lName));
+      lAnsweredAfterTheEnd.store(lEnding.load());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // most rounds: the worker waits
+    lEnding.store(true);
     lReferences->EndRegistration();
     lWorker.join();
     EXPECT_EQ(lCount.load(), 1);
+    EXPECT_TRUE(lAnsweredAfterTheEnd.load()) << "round " << lRound;
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 100 / 2));
 }
 
 // The mail's wait for its attachments: it ends when the last writer of any of the names has

@@ -2,6 +2,7 @@
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <atomic>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <thread>
@@ -10,9 +11,15 @@
 
 namespace {
 
+// The path of a writer's values without their number.
+QString ValuePrefix(const QString& pWriter)
+{
+  return QStringLiteral("Software\\Concurrent\\") + pWriter;
+}
+
 QString ValuePath(const QString& pWriter, int pIndex)
 {
-  return QStringLiteral("Software\\Concurrent\\") + pWriter + QString::number(pIndex);
+  return ValuePrefix(pWriter) + QString::number(pIndex);
 }
 
 TEST(RegistryConcurrencyTest, ThreadsWritingDifferentValuesLoseNone)
@@ -51,41 +58,48 @@ TEST(RegistryConcurrencyTest, ThreadsWritingDifferentValuesLoseNone)
 }
 
 // Two processes, released at the same moment, each write their own values into the same
-// hive; every value of both must be there afterwards.
+// hive; every value of both must be there afterwards. The writers are programs of their
+// own (registry_writer), not forks of this one: a fork would carry the threads earlier
+// tests left in this process (a finished pool worker not yet joined), which the child's
+// end would then report as its own.
 TEST(RegistryConcurrencyTest, TwoProcessesWritingAtOnceLoseNothing)
 {
   TRegistryTestFolder lFolder;
   constexpr int cValuesPerProcess = 15;
+  // The gate: both writers read its read end until the write end, which only this process
+  // holds once they run, is closed.
   int lGate[2];
-  ASSERT_EQ(pipe(lGate), 0);
-  pid_t lChildren[2];
+  ASSERT_EQ(::pipe2(lGate, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(lGate[0], F_SETFD, 0), 0);
+  // Everything a child needs is made before the fork: between the fork and the exec a
+  // child of a process with threads makes only async-signal-safe calls.
+  const QByteArray lProgram = KORVALIN_REGISTRY_WRITER;
+  const QByteArray lGateText = QByteArray::number(lGate[0]);
+  const QByteArray lCount = QByteArray::number(cValuesPerProcess);
+  QByteArray lPrefixes[2];
+  pid_t lChildren[2] = {-1, -1};
   for (int lProcess = 0; lProcess < 2; ++lProcess) {
-    lChildren[lProcess] = fork();
-    ASSERT_GE(lChildren[lProcess], 0);
+    lPrefixes[lProcess] = ValuePrefix(QStringLiteral("p%1_").arg(lProcess)).toUtf8();
+    char* const lArguments[] = {const_cast<char*>(lProgram.constData()), const_cast<char*>(lGateText.constData()),
+                                const_cast<char*>(lPrefixes[lProcess].constData()),
+                                const_cast<char*>(lCount.constData()), nullptr};
+    lChildren[lProcess] = ::fork();
     if (lChildren[lProcess] == 0) {
-      close(lGate[1]);
-      char lByte;
-      while (read(lGate[0], &lByte, 1) < 0 && errno == EINTR) {
-      }
-      int lFailures = 0;
-      for (int i = 0; i < cValuesPerProcess; ++i) {
-        try {
-          TRegUtils::SetKeyString(ValuePath(QStringLiteral("p%1_").arg(lProcess), i), QString::number(i));
-        } catch (...) {
-          ++lFailures;
-        }
-      }
-      _exit(lFailures);
+      ::execv(lArguments[0], lArguments);
+      ::_exit(127);
     }
+    if (lChildren[lProcess] < 0)
+      break;
   }
-  close(lGate[0]);
-  close(lGate[1]); // releases both children
+  ::close(lGate[0]);
+  ::close(lGate[1]); // releases both children
 
   for (pid_t lChild : lChildren) {
+    ASSERT_GT(lChild, 0);
     int lStatus = 0;
-    ASSERT_EQ(waitpid(lChild, &lStatus, 0), lChild);
+    ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
     ASSERT_TRUE(WIFEXITED(lStatus));
-    EXPECT_EQ(WEXITSTATUS(lStatus), 0);
+    EXPECT_EQ(WEXITSTATUS(lStatus), 0) << "127: " << lProgram.constData() << " could not be started";
   }
   EXPECT_EQ(RegVerifyHive(HKEY_CURRENT_USER), ERROR_SUCCESS);
   for (int lProcess = 0; lProcess < 2; ++lProcess)

@@ -136,9 +136,11 @@ TEST(ShellChangeNotifierConcurrencyTest, NotifiersEndCleanlyWhileChangesArrive)
     }
   });
   for (int lRound = 0; lRound < 10; ++lRound) {
+    // The count outlives the notifier: with asynchronous notification the handler runs on
+    // the pool until the notifier's destructor has waited for it.
+    std::atomic<int> lSeen{0};
     TQivShellChangeNotifier lNotifier;
     lNotifier.SetNotifyAsynchronously(lRound % 2 == 1);
-    std::atomic<int> lSeen{0};
     lNotifier.OnChange = [&](TQivShellChangeNotifier*, TNotificationEvent, const QString&, const QString&) { ++lSeen; };
     lNotifier.AddPath(lRoot.Path());
     ASSERT_TRUE(RunEventsUntil([&] { return lSeen > 0; }));

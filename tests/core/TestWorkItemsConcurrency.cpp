@@ -316,22 +316,22 @@ TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
     TMainThreadWait lWait;
-    const auto lStart = std::chrono::steady_clock::now();
     std::thread lOther([&lCase] {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       lCase.Event();
     });
-    EXPECT_TRUE(lWait.Wait(lStart + std::chrono::seconds(10)));
-    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(5));
+    // The deadline lies beyond the failure guard: true says an event ended the wait.
+    EXPECT_TRUE(lWait.Wait(std::chrono::steady_clock::now() + cFailureGuard));
     lOther.join();
   }
   ProcessMainThreadQueue();
 }
 
 // A sleep ends when its thread or the application is told to terminate, and the main
-// thread's TerminateThreadAndWait ends when the thread has ended, not at the next slice of
-// a poll: twenty rounds take far less than twenty 50 ms slices. A sleep nobody ends lasts
-// its time.
+// thread's TerminateThreadAndWait ends when the thread has ended. The sleeps are far longer
+// than the waits for them, so a sleep that ended before its wait gave up was ended by the
+// termination, whatever the load; twenty rounds let the termination race the sleeper's
+// look at its flags. A sleep nobody ends lasts its time.
 TEST(ThreadRoutinesConcurrency, SleepAndTerminateThreadAndWaitEndOnTheirEvents)
 {
   {
@@ -340,40 +340,55 @@ TEST(ThreadRoutinesConcurrency, SleepAndTerminateThreadAndWaitEndOnTheirEvents)
     EXPECT_GE(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(100));
   }
   constexpr int cRounds = 20;
+  // Twice the failure guard: beyond every wait below, yet a broken wake still lets the
+  // thread end (and be joined) soon after the failure is seen.
+  constexpr int32_t cSleep = int32_t(std::chrono::milliseconds(2 * cFailureGuard).count());
+  constexpr uint32_t cWait = uint32_t(std::chrono::milliseconds(cFailureGuard).count());
   {
     SCOPED_TRACE("thread terminated");
-    const auto lStart = std::chrono::steady_clock::now();
     for (int lRound = 0; lRound < cRounds; ++lRound) {
-      TGate lSleeping;
+      // Shared with the thread: one that failed to end in time is abandoned, not joined.
+      struct TGates
+      {
+        TGate Sleeping;
+        TGate Woke;
+      };
+      const auto lGates = std::make_shared<TGates>();
       Ref<TQivThread> lThread = TCOMThread::Run(
-          [&lSleeping] {
-            lSleeping.Open();
-            SleepUnlessTerminated(60000);
+          [lGates] {
+            lGates->Sleeping.Open();
+            SleepUnlessTerminated(cSleep);
+            lGates->Woke.Open();
           },
           nullptr, true);
-      ASSERT_TRUE(lSleeping.Wait());
+      const bool lStarted = lGates->Sleeping.Wait();
       const Ref<TQivThread> lSame = lThread;
-      TerminateThreadAndWait(lThread, 60000);
+      TerminateThreadAndWait(lThread, cWait);
+      ASSERT_TRUE(lStarted);
       EXPECT_FALSE(lThread);
-      EXPECT_TRUE(lSame->Finished());
+      // Ended within the wait, long before its sleep: the termination woke it.
+      ASSERT_TRUE(lSame->Finished()) << "round " << lRound;
+      EXPECT_TRUE(lGates->Woke.IsOpen());
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
   }
   {
     SCOPED_TRACE("application terminated");
-    const auto lStart = std::chrono::steady_clock::now();
     for (int lRound = 0; lRound < cRounds; ++lRound) {
       TGate lSleeping;
-      std::thread lSleeper([&lSleeping] {
+      TGate lWoke;
+      std::thread lSleeper([&lSleeping, &lWoke] {
         lSleeping.Open();
-        SleepUnlessTerminated(60000);
+        SleepUnlessTerminated(cSleep);
+        lWoke.Open();
       });
-      ASSERT_TRUE(lSleeping.Wait());
+      const bool lStarted = lSleeping.Wait();
       SetApplicationTerminated(true);
+      const bool lWokeInTime = lWoke.Wait();
       lSleeper.join();
       SetApplicationTerminated(false);
+      ASSERT_TRUE(lStarted);
+      ASSERT_TRUE(lWokeInTime) << "round " << lRound;
     }
-    EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
   }
 }
 
@@ -404,10 +419,27 @@ TEST(DelayedProcedure, FiresOnceAfterItsDelay)
   }
 }
 
+// A delayed procedure that tells when its worker starts it and when the worker is done
+// with it (its DoWork returned).
+class TWatchedDelayedProcedure : public TDelayedProcedure
+{
+public:
+  using TDelayedProcedure::TDelayedProcedure;
+  void DoWork() override
+  {
+    Started.Open();
+    TDelayedProcedure::DoWork();
+    Returned.Open();
+  }
+  TGate Started;
+  TGate Returned;
+};
+
 // Terminating a delayed procedure while it waits out its delay (what the pool's stop does
-// to the item a worker runs) frees its worker at once, not at the end of a slice of the
-// delay: many rounds take far less than one 50 ms slice each. The delay itself still runs
-// out when nothing ends it (FiresOnceAfterItsDelay).
+// to the item a worker runs) frees its worker: the delay is far longer than the test, and
+// the pool waits for its worker longer than any wait here, so only the termination can
+// have ended it; many rounds let the termination race the start of the wait. The delay
+// itself still runs out when nothing ends it (FiresOnceAfterItsDelay).
 TEST(DelayedProcedure, TerminatingTheItemOrStoppingThePoolEndsTheDelayAtOnce)
 {
   struct TCase
@@ -416,32 +448,36 @@ TEST(DelayedProcedure, TerminatingTheItemOrStoppingThePoolEndsTheDelayAtOnce)
     bool StopPool; // else the item is terminated and the worker takes the next item
   };
   constexpr int cRounds = 20;
+  constexpr uint32_t cPoolPatience = uint32_t(std::chrono::milliseconds(cFailureGuard).count());
   for (const TCase& lCase : {TCase{"item terminated", false}, TCase{"pool stopped", true}}) {
     SCOPED_TRACE(lCase.Name);
-    const auto lStart = std::chrono::steady_clock::now();
     for (int lRound = 0; lRound < cRounds; ++lRound) {
       std::unique_ptr<TWorkerThreadPool> lPool = MakeSerialPool();
-      std::atomic<bool> lRan{false};
-      // A delay far beyond any test run: only the end of the item can end it.
-      Ref<IWorkItem> lItem = Make<TDelayedProcedure>([&lRan] { lRan = true; }, 3600000, true);
+      // Not abandoned while the failure guard lasts: the stop below ends by the worker's end.
+      lPool->SetMaxTimeUntilHardTerminate(cPoolPatience);
+      // The flag outlives the pool, and with it every worker that could run the procedure.
+      const auto lRan = std::make_shared<std::atomic<bool>>(false);
+      Ref<TWatchedDelayedProcedure> lItem =
+          Make<TWatchedDelayedProcedure>([lRan] { lRan->store(true); }, 3600000, true);
       lPool->AddWorkItem(lItem, TPriority::Normal);
-      const auto lQueued = std::chrono::steady_clock::now();
-      while (lItem->GetStatus() != TTaskStatus::Running && std::chrono::steady_clock::now() - lQueued < cFailureGuard)
-        std::this_thread::yield();
-      ASSERT_EQ(lItem->GetStatus(), TTaskStatus::Running);
+      ASSERT_TRUE(lItem->Started.Wait());
       if (lCase.StopPool) {
         lPool.reset(); // terminates the worker and waits for it to end
       } else {
         lItem->Terminate();
         TGate lNextRan;
         lPool->AddWorkItem(Make<TClosureItem>([&lNextRan](TClosureItem&) { lNextRan.Open(); }), TPriority::Normal);
-        ASSERT_TRUE(lNextRan.Wait());
+        // The one worker takes the next item only once the delayed one let it go.
+        EXPECT_TRUE(lNextRan.Wait()) << "round " << lRound;
         lPool.reset();
       }
+      // The worker was done with the item before the pool ended, long before the delay.
+      EXPECT_TRUE(lItem->Returned.IsOpen()) << "round " << lRound;
       EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
-      EXPECT_FALSE(lRan);
+      EXPECT_FALSE(lRan->load());
+      if (HasFailure())
+        return; // each failing round waits out the guards: one is enough
     }
-    EXPECT_LT(MillisecondsSince(lStart), int64_t(cRounds * 50 / 2));
   }
 }
 

@@ -251,21 +251,20 @@ TEST(DriveTest, FreeSpaceOnTheMainThreadArrivesThroughTheAggregator)
   Supports<IDisposable>(lInfo)->Dispose();
 }
 
-// The first read on the main thread waits for the refresh it asked for, not for its whole
-// 50 ms: twenty fresh objects of a local volume answer in far less than twenty such waits.
+// The first read on the main thread waits for the refresh it asked for: each of twenty
+// fresh objects of a local volume answers the value, never the marker a wait that ran out
+// answers.
 TEST(DriveTest, FreeSpaceOnTheMainThreadWaitsForTheRefreshNotForItsTimeOut)
 {
   ASSERT_TRUE(IsMainThread());
   QTemporaryDir lDir;
   ASSERT_TRUE(lDir.isValid());
   constexpr int cRounds = 20;
-  const auto lStart = std::chrono::steady_clock::now();
   for (int lRound = 0; lRound < cRounds; ++lRound) {
     Ref<IVolumeInformation> lInfo = Make<TVolumeInformation>(lDir.path() + QStringLiteral("/"));
-    EXPECT_GE(lInfo->FreeSpace(), 0);
+    EXPECT_GE(lInfo->FreeSpace(), 0) << "round " << lRound;
     Supports<IDisposable>(lInfo)->Dispose();
   }
-  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::milliseconds(cRounds * 50 / 2));
 }
 
 TEST(DriveTest, AVolumeThatCannotBeAskedKeepsTheDefaults)

@@ -247,6 +247,32 @@ TEST(HostFunctions, HostNames)
     const QString lHost = QString::fromUtf8(lCase.Host);
     EXPECT_EQ(IsValidHostName(lHost, false), lCase.WithoutAddresses) << lCase.Host;
     EXPECT_EQ(IsValidHostName(lHost, true), lCase.WithAddresses) << lCase.Host;
+    // ASCII letters pass in either case whether case is ignored or not.
+    EXPECT_EQ(IsValidHostName(lHost, true, Qt::CaseSensitive), lCase.WithAddresses) << lCase.Host;
+  }
+}
+
+// Ignoring letter case lets pass a letter outside ASCII whose other case is an ASCII letter
+// of the dotted pattern; the check with case (the mail server's) does not. The word
+// pattern's "\w" has no such partners.
+TEST(HostFunctions, IgnoringLetterCaseAlsoTakesTheNonAsciiPartnersOfAsciiLetters)
+{
+  struct TCase
+  {
+    const char* Host;
+    bool AnyCase;
+    bool AsWritten;
+  };
+  const TCase lCases[] = {
+      {"\u212Amail.example.com", true, false}, // KELVIN SIGN, the other case of "k"
+      {"mail.\u212A", true, false},
+      {"mail\u017Fhost", false, false}, // LATIN SMALL LETTER LONG S, a partner of "s"
+      {"m\u00E4il.example.com", false, false},
+  };
+  for (const TCase& lCase : lCases) {
+    const QString lHost = QString::fromUtf8(lCase.Host);
+    EXPECT_EQ(IsValidHostName(lHost, false), lCase.AnyCase) << lCase.Host;
+    EXPECT_EQ(IsValidHostName(lHost, false, Qt::CaseSensitive), lCase.AsWritten) << lCase.Host;
   }
 }
 

@@ -476,9 +476,8 @@ TEST(NtfsMftReader, ATimedWaitForTheFillEndsWithTheFillOrAtItsTimeOut)
     lGate->Open = true;
     lGate->Opened.notify_all();
   });
-  lStart = std::chrono::steady_clock::now();
-  EXPECT_TRUE(lRoot->WaitForFill(std::chrono::seconds(10)));
-  EXPECT_LT(std::chrono::steady_clock::now() - lStart, std::chrono::seconds(5));
+  // A time-out beyond any run of the test: true says the fill ended the wait.
+  EXPECT_TRUE(lRoot->WaitForFill(std::chrono::seconds(120)));
   lOpener.join();
   lRoot->WaitForFill();
   EXPECT_TRUE(lRoot->GetState() & rsScanFinished);

@@ -41,6 +41,14 @@ TEST(TransportSettings, SmtpValidation)
       {" ::1 ", 25, ""},
       {"1::2::3", 25, "\"1::2::3\" is not a valid server address."},
       {"smtp example", 25, "\"smtp example\" is not a valid server address."},
+      // Either case of the ASCII letters, underscores in a one-word name; the patterns are
+      // taken as written, with their case: a letter outside ASCII whose other case is an
+      // ASCII one (the Kelvin sign for "k") is no letter of a server name.
+      {"SMTP.Example.COM", 25, ""},
+      {"Mail_Host", 25, ""},
+      {"\u212Amail.example.com", 25, "\"\u212Amail.example.com\" is not a valid server address."},
+      {"mail\u017Fhost", 25, "\"mail\u017Fhost\" is not a valid server address."},
+      {"smtp.example.com\n", 25, "\"smtp.example.com\n\" is not a valid server address."},
       {"smtp.example.com", 0, ""},
       {"smtp.example.com", 65535, ""},
       {"smtp.example.com", 65536, "65536 is not a valid port."},

@@ -23,6 +23,7 @@ struct TEngineRequest
 {
   THierarchicalObjects Objects;
   TFileOperationType Type = NoOperation;
+  QString Destination;
 };
 
 // Records the requests; nothing runs.
@@ -33,7 +34,7 @@ public:
                const TOnOperationFinishedEvent&) override
   {
     std::lock_guard lGuard(Lock());
-    Requests().append(TEngineRequest{pObjects, pOptions.OperationType});
+    Requests().append(TEngineRequest{pObjects, pOptions.OperationType, pOptions.Destination});
   }
   static QList<TEngineRequest> Take()
   {

@@ -3,8 +3,10 @@
 // at the target), unique target names, the registration by protocol prefix, the existence
 // check of search rows through them, the split of a selection by root and the hand-over of
 // deletes from the meta operations to the engine with the view's refusal kept.
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "scanning/Qiv.Roots.Virtual.h"
 #include "search/engine/Search.WorkItems.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -280,6 +283,78 @@ TEST(FileSystemRootOperations, CommandsNeedAModifiableRootButCopyPath)
   lRoot->SetState(lFormer);
   EXPECT_EQ(TBaseRootOperations::PathListText({lItem, ItemAt(lRoot, S("/x")), ItemAt(lRoot, S("/y"))}),
             lFolder.Path(S("f.txt")) + S("\r\n/x\r\n/y"));
+}
+
+// A local folder takes a paste of the clipboard's file list as a drop: the engine copies
+// the files into it and replaces nothing. Only a folder takes it, only while the clipboard
+// holds files; content the clipboard reader refuses (a file of another computer) makes no
+// paste, and pasting it says why and copies nothing.
+TEST(FileSystemRootOperations, AFolderTakesThePasteOfTheClipboardsFiles)
+{
+  RegisterRootOperationsServices();
+  const TRootOperationsFolder lFolder({S("to/"), S("f.txt=x"), S("sub/"), S("sub/g.txt=y")});
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  const Ref<IHierarchicalRoot> lRoot = lOperations->GetRoot();
+  const Ref<IHierarchicalObject> lTarget = ItemAt(lRoot, lFolder.Path(S("to")), true);
+  const Ref<IHierarchicalObject> lFile = ItemAt(lRoot, lFolder.Path(S("f.txt")));
+  struct TClipboard
+  {
+    explicit TClipboard(QStringList pUris)
+    {
+      SetRemoteClipboardSource([pUris] { return TRemoteClipboardContent{pUris, QString()}; });
+    }
+    ~TClipboard() { SetRemoteClipboardSource(nullptr); }
+  };
+  const QString lFileUri = QUrl::fromLocalFile(lFolder.Path(S("f.txt"))).toString();
+  const QString lFolderUri = QUrl::fromLocalFile(lFolder.Path(S("sub"))).toString();
+  TRecordingEngine::Take();
+  {
+    SCOPED_TRACE("nothing on the clipboard");
+    EXPECT_FALSE(lOperations->SupportsCommand(saPaste, lTarget));
+  }
+  {
+    SCOPED_TRACE("files on the clipboard");
+    const TClipboard lClipboard({lFileUri, lFolderUri});
+    EXPECT_TRUE(lOperations->SupportsCommand(saPaste, lTarget));
+    EXPECT_FALSE(lOperations->SupportsCommand(saPaste, lFile)) << "a file takes no paste";
+    lOperations->InvokeOperation(THierarchicalObjects{lTarget}, TShellCommand(saPaste));
+    const QList<TEngineRequest> lRequests = TRecordingEngine::Take();
+    ASSERT_EQ(lRequests.size(), 1);
+    EXPECT_EQ(lRequests[0].Type, CopyOperation);
+    EXPECT_EQ(lRequests[0].Destination, lFolder.Path(S("to")));
+    ASSERT_EQ(lRequests[0].Objects.size(), 2);
+    EXPECT_EQ(lRequests[0].Objects[0]->GetFullPath(), lFolder.Path(S("f.txt")));
+    EXPECT_FALSE(lRequests[0].Objects[0]->IsFolder());
+    EXPECT_EQ(lRequests[0].Objects[1]->GetFullPath(), lFolder.Path(S("sub")));
+    EXPECT_TRUE(lRequests[0].Objects[1]->IsFolder());
+    EXPECT_THROW(lOperations->InvokeOperation(THierarchicalObjects{lTarget, lFile}, TShellCommand(saPaste)),
+                 EInvalidArgumentValue)
+        << "one folder only";
+    EXPECT_TRUE(TRecordingEngine::Take().isEmpty());
+  }
+  {
+    SCOPED_TRACE("a file of another computer");
+    const TClipboard lClipboard({lFileUri, S("file://elsewhere/etc/passwd")});
+    EXPECT_FALSE(lOperations->SupportsCommand(saPaste, lTarget));
+    EXPECT_EQ(ErrorCodeOf([&] { lOperations->InvokeOperation(lTarget, TShellCommand(saPaste)); }),
+              uint32_t(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(TRecordingEngine::Take().isEmpty());
+  }
+  {
+    SCOPED_TRACE("paths given with the command");
+    TShellCommand lCommand(saPaste);
+    lCommand.Destination = lFolder.Path(S("sub/g.txt")) + S("\r\n");
+    lOperations->InvokeOperation(lTarget, lCommand);
+    const QList<TEngineRequest> lRequests = TRecordingEngine::Take();
+    ASSERT_EQ(lRequests.size(), 1);
+    ASSERT_EQ(lRequests[0].Objects.size(), 1);
+    EXPECT_EQ(lRequests[0].Objects[0]->GetFullPath(), lFolder.Path(S("sub/g.txt")));
+    lCommand.Destination = S("relative.txt");
+    EXPECT_EQ(ErrorCodeOf([&] { lOperations->InvokeOperation(lTarget, lCommand); }), uint32_t(ERROR_INVALID_PARAMETER));
+    EXPECT_TRUE(TRecordingEngine::Take().isEmpty());
+  }
+  // The engine only records: nothing was copied here.
+  lFolder.ExpectState(S("!to/f.txt"));
 }
 
 TEST(RootOperationsRegistration, PrefixesAreLookedUpWithoutRegardToCase)

@@ -16,11 +16,11 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/core/ThreadingTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/EventLoopGuard.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -254,13 +254,9 @@ TEST_F(MainFormCore, PresentersComeInListOrderAndThoseOfAUserInterfaceOnlyWithou
     EXPECT_EQ(lCore->NeedsEventLoop(), lNoGui);
     if (lNoGui) {
       // A silent run with nothing to do ends by itself.
-      bool lGuardFired = false;
-      QTimer::singleShot(60000, [&] { // guard only
-        lGuardFired = true;
-        QCoreApplication::exit(1);
-      });
+      const TEventLoopGuard lGuard;
       EXPECT_EQ(QCoreApplication::exec(), 0);
-      EXPECT_FALSE(lGuardFired);
+      EXPECT_FALSE(lGuard.Fired());
       EXPECT_TRUE(TApplicationHelper::Terminated());
     }
     lCore->Dispose();

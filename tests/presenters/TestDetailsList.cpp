@@ -401,6 +401,37 @@ TEST(DetailsListCommands, APasteGoesIntoTheShownFolderWhereTheListTakesDropsOnIt
   EXPECT_EQ(lDetails.Root->Invoked, QStringList{TShellCommand(saCopy).ToString(true) + QStringLiteral(" file")});
 }
 
+// A file's default action (double click, Return) runs through the root's operations only
+// while the settings let the lists perform default actions on files; otherwise the command
+// is taken and nothing runs.
+TEST(DetailsListCommands, TheDefaultCommandOnAFileFollowsTheSettings)
+{
+  const std::shared_ptr<const TModelSettings> lFormer = TModelSettings::Current();
+  struct TRestore
+  {
+    std::shared_ptr<const TModelSettings> Former;
+    ~TRestore() { TModelSettings::SetCurrent(Former); }
+  } lRestore{lFormer};
+  const QString lDefault = TShellCommand(saDefault).ToString(true) + u' ';
+  for (const bool lAllowed : {true, false}) {
+    SCOPED_TRACE(lAllowed);
+    auto lSettings = std::make_shared<TModelSettings>(*lFormer);
+    lSettings->PerformDefaultActionsOnFiles = lAllowed;
+    TModelSettings::SetCurrent(lSettings);
+    TPasteList<TQivDetailsListPresenter> lDetails;
+    lDetails.Select({QStringLiteral("file")});
+    EXPECT_TRUE(lDetails.List->InvokeCommandOnSelected(TShellCommand(saDefault)));
+    EXPECT_EQ(lDetails.Root->Invoked, lAllowed ? QStringList{lDefault + QStringLiteral("file")} : QStringList{});
+    // The same rule for a list of files without the details list's folder steps.
+    TPasteList<TPlainFileList> lPlain;
+    lPlain.Select({QStringLiteral("file")});
+    EXPECT_TRUE(lPlain.List->InvokeCommandOnSelected(TShellCommand(saDefault)));
+    EXPECT_EQ(lPlain.Root->Invoked, lAllowed ? QStringList{lDefault + QStringLiteral("file")} : QStringList{});
+    // Other commands do not depend on it.
+    EXPECT_TRUE(lPlain.List->InvokeCommandOnSelected(TShellCommand(saCopy)));
+  }
+}
+
 // ---- what a view draws ----------------------------------------------------------------------
 
 TEST(DetailsListDrawing, ATooltipShowsAValuesPartsOneALine)

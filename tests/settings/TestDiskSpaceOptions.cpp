@@ -301,12 +301,15 @@ TEST_F(DiskSpaceOptionsTest, TheListsViewOptionsArePublishedToTheModel)
   lOptions->SetTouchMode(tmTouch);
   EXPECT_EQ(TModelSettings::Current()->TouchMode, tmTouch);
   EXPECT_TRUE(TModelSettings::Current()->AllowRenaming);
+  EXPECT_TRUE(TModelSettings::Current()->PerformDefaultActionsOnFiles);
   lOptions->SetReadOnlyMode(true);
   EXPECT_TRUE(TModelSettings::Current()->ReadOnlyMode);
   EXPECT_FALSE(TModelSettings::Current()->AllowRenaming);
+  EXPECT_FALSE(TModelSettings::Current()->PerformDefaultActionsOnFiles);
   lOptions->SetReadOnlyMode(false);
   lOptions->SetRestrictedMode(true);
   EXPECT_FALSE(TModelSettings::Current()->AllowRenaming);
+  EXPECT_FALSE(TModelSettings::Current()->PerformDefaultActionsOnFiles);
 }
 
 TEST_F(DiskSpaceOptionsTest, SmallFolderSettingsArePublishedToTheModel)

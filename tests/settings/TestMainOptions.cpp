@@ -415,6 +415,7 @@ TEST_F(MainOptionsTest, PermissionsFollowTheLevelAndRestrictedModeUsesTheRestric
     EXPECT_EQ(lOptions->ShowExplorerContextMenuInCharts(), lCase.DragDrop);
     // The views read the permissions from the snapshot, also after a change of the level.
     EXPECT_EQ(TModelSettings::Current()->AllowRenaming, lCase.Renaming);
+    EXPECT_EQ(TModelSettings::Current()->PerformDefaultActionsOnFiles, lCase.Renaming);
     EXPECT_EQ(TModelSettings::Current()->AllowDragDrop, lCase.DragDrop);
   }
   lOptions->SetRestrictedMode(false);

@@ -164,6 +164,39 @@ TEST(TreemapWorker, ZeroWeightParentSharesEquallyAndNestedLevelsStayInside)
   EXPECT_LE(*lMax - *lMin, *lMax / 20) << "three equal shares";
 }
 
+// What the control reads of an item it holds are queries: a finished item read through a
+// const reference gives back the request and the result, and reading changes nothing (the
+// laid-out root is still there for a second copy and for the take-over).
+TEST(TreemapWorker, ReadersOfAFinishedItemAreQueries)
+{
+  TTreemapTestTree lTree(u"root"_qs, 0);
+  const int lFolder = lTree.Add(0, u"folder"_qs, 0);
+  lTree.Add(lFolder, u"a"_qs, 300);
+  lTree.Add(lFolder, u"b"_qs, 100);
+  Ref<TTreemapWorkItem> lItem = MakeLayoutOnlyItem(lTree, QRect(0, 0, 200, 100), TTreemapFlags{tmfParents});
+  lItem->SetLogicalTime(7);
+  lItem->SetScrollOffset(QPoint(3, 4));
+  lItem->SetLegendRect(QRect(10, 20, 30, 40));
+  lItem->DoWork();
+  const ITreeMapWorkItem& lRead = *lItem;
+  EXPECT_EQ(lRead.LogicalTime(), 7);
+  EXPECT_EQ(lRead.Flags(), TTreemapFlags{tmfParents});
+  EXPECT_EQ(lRead.ScrollOffset(), QPoint(3, 4));
+  EXPECT_EQ(lRead.ZoomRect(), QRect(0, 0, 200, 100));
+  EXPECT_EQ(lRead.ClientRect(), QRect(0, 0, 200, 100));
+  EXPECT_EQ(lRead.LegendRect(), QRect(10, 20, 30, 40));
+  EXPECT_EQ(lRead.CanvasPPI(), 96);
+  EXPECT_EQ(lRead.DeepestLayer(), 2);
+  EXPECT_TRUE(lRead.ClientBitmap().isNull()) << "a layout without painting paints nothing";
+  EXPECT_TRUE(lRead.LegendBitmap().isNull());
+  const TSortArrayElement lFirst = lRead.CachedElementsRoot();
+  ASSERT_EQ(lFirst.Children.size(), 1u);
+  EXPECT_EQ(lFirst.Children[0].Children.size(), 2u);
+  EXPECT_EQ(lRead.CachedElementsRoot().Children.size(), 1u) << "a copy leaves the laid-out root";
+  EXPECT_EQ(lItem->TakeCachedElementsRoot().Children.size(), 1u);
+  EXPECT_TRUE(lRead.CachedElementsRoot().Children.empty()) << "taken over";
+}
+
 TEST(TreemapWorker, CheckCanceledComparesLogicalTimes)
 {
   struct TCase

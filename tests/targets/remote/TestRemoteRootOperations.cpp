@@ -4,9 +4,9 @@
 // is asked. The clipboard's contract: its bounds and the file URIs it takes.
 #include "core/base/Qiv.Exceptions.h"
 #include "fileops/Qiv.FileOperations.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
-#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
 #include "tests/support/TestSupport.h"
 

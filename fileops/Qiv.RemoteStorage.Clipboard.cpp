@@ -1,4 +1,4 @@
-#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"

@@ -1,7 +1,8 @@
-// What the remote targets' root operations read from the clipboard: the files of a file list
-// (to upload) and the addresses of a target in its text (to copy on the target). The window
-// layer sets the source (SetRemoteClipboardSource), which hands over the clipboard's raw
-// content; without a window there is none and the clipboard is empty.
+// What the root operations read from the clipboard for a paste: the files of a file list (the
+// local file systems copy them, the remote targets upload them) and the addresses of a target
+// in its text (to copy on the target). The window layer sets the source
+// (SetRemoteClipboardSource), which hands over the clipboard's raw content; without a window
+// there is none and the clipboard is empty.
 //
 // The content comes from other programs: at most cMaxClipboardEntries URIs and lines and
 // cMaxClipboardBytes of text in all are read, and the file list takes "file:" URIs of this
