@@ -522,6 +522,30 @@ TEST(AzureBlobAddresses, EndpointsThatAreNotSafeAreRefusedBeforeAnyRequest)
   EXPECT_EQ(lDefault.BlobEndpoint(), S("https://acct.blob.core.windows.net"));
 }
 
+// Plain http to a host other than this machine's loopback names ("0.0.0.0" reaches the peer)
+// is refused before anything is sent, unless the AzureBlobAllowPlainHttp setting allows it.
+TEST_F(AzureBlobPeerTest, PlainHttpBeyondThisMachineOnlyWithTheSetting)
+{
+  const TAzureEndpointScope lPlain(QStringLiteral("http://0.0.0.0:%1/").arg(fPeer.Port()) +
+                                   TAzuriteTestPeer::Account());
+  for (const bool lAllowed : {false, true}) {
+    SCOPED_TRACE(lAllowed ? "allowed" : "not allowed");
+    auto lSettings = std::make_shared<TNetSettings>(*TNetSettings::Current());
+    lSettings->AzureBlobAllowPlainHttp = lAllowed;
+    TNetSettings::SetCurrent(lSettings);
+    TCloudResponseInfo lResponse;
+    uint32_t lCode = 0;
+    try {
+      TAzureBlobService(Account()).ListContainers(QString(), QString(), 1, false, lResponse);
+    } catch (const EOSError& lError) {
+      lCode = lError.ErrorCode;
+      EXPECT_TRUE(lError.Message().contains(S("plain http"))) << lError.Message().toStdString();
+    }
+    EXPECT_EQ(lCode, lAllowed ? 0u : uint32_t(ERROR_INVALID_DATA));
+    EXPECT_EQ(lResponse.StatusCode, lAllowed ? 200 : 0);
+  }
+}
+
 // The picker's check for Google Drive addresses.
 TEST(AzureBlobAddresses, GoogleDriveAddressesAreTheProtocolOrTheWebHost)
 {
