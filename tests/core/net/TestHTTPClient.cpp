@@ -227,6 +227,17 @@ TEST_F(HTTPClientTest, TlsRedirectsAndTheCAFile)
   lSettings->CAFile = lCertificates + QStringLiteral("/cert.pem");
   TNetSettings::SetCurrent(lSettings);
   EXPECT_EQ(THTTPClient::Execute(lRequest).Body, QByteArray("hello world"));
+  // A trusted certificate of another host: the host check stays on, nothing is sent. The
+  // certificate names the address 127.0.0.1 only, not the name "localhost".
+  const qsizetype lRequestsBefore = lTls.Requests().size();
+  THTTPRequest lOtherHost;
+  lOtherHost.Url = QStringLiteral("https://localhost:%1/hello").arg(lTls.Port());
+  QString lHostMessage;
+  EXPECT_EQ(FailureOf(lOtherHost, &lCode, &lHostMessage), THTTPFailure::Client);
+  EXPECT_EQ(lCode, 12007u);
+  EXPECT_TRUE(lHostMessage.contains(QLatin1String("localhost"))) << lHostMessage.toStdString();
+  EXPECT_TRUE(lHostMessage.contains(QLatin1String("certificate"))) << lHostMessage.toStdString();
+  EXPECT_EQ(lTls.Requests().size(), lRequestsBefore);
 
   // A redirect to http: handed back unfollowed, or refused when following.
   lRequest.Url = lTls.Url(QStringLiteral("https"), QStringLiteral("/to-http/%1").arg(fServer->Port()));

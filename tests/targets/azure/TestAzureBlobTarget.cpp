@@ -21,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
@@ -390,7 +391,9 @@ TEST_F(AzureBlobOperationsTest, DeleteRenameCopyUploadAndDownloadChangeTheContai
 }
 
 // Each fault of the proxy in front of azurite ends in a correct listing (the failure was
-// repeated or waited out) or in the documented code.
+// repeated or waited out) or in the documented code, within the time the retry and throttle
+// rules allow. (A Blob page has no IsTruncated: its empty NextMarker is the last page, so the
+// proxy's truncation leaves it as it is.)
 TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
 {
   MakeContainer(S("faults"), {{S("a/1.txt"), "1"}, {S("a/2.txt"), "22"}, {S("b.txt"), "333"}});
@@ -398,15 +401,22 @@ TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
   {
     const char* Name;
     TFaultProxy::TFault Fault;
-    uint32_t Code; // 0: the listing is correct
+    int ThrottleMinutes; // MaxThrottleWaitTime
+    uint32_t Code;       // 0: the listing is correct
+    qint64 BudgetMs;     // an upper bound of the retry and throttle rules' waits
   };
   const TCase cCases[] = {
-      {"reset twice", {TFaultProxy::TKind::Reset, 2, S("comp=list"), 1}, 0},
-      {"throttled once, Retry-After 1", {TFaultProxy::TKind::Throttle, 1, S("comp=list"), 1}, 0},
-      {"503 once", {TFaultProxy::TKind::SlowDown, 1, S("comp=list"), 1}, 0},
-      {"reset always", {TFaultProxy::TKind::Reset, -1, S("comp=list"), 1}, 12007},
+      {"reset twice", {TFaultProxy::TKind::Reset, 2, S("comp=list"), 1}, 0, 0, 15000},
+      {"reset always", {TFaultProxy::TKind::Reset, -1, S("comp=list"), 1}, 0, 12007, 20000},
+      {"throttled once, Retry-After 1", {TFaultProxy::TKind::Throttle, 1, S("comp=list"), 1}, 10, 0, 15000},
+      {"429 always, beyond the limit", {TFaultProxy::TKind::Throttle, -1, S("comp=list"), 120}, 1, 170, 20000},
+      {"503 once", {TFaultProxy::TKind::SlowDown, 1, S("comp=list"), 1}, 10, 0, 15000},
+      {"503 always, no waits allowed", {TFaultProxy::TKind::SlowDown, -1, S("comp=list"), 1}, 0, 170, 20000},
+      {"stalled body once", {TFaultProxy::TKind::Stall, 1, S("comp=list"), 1}, 0, 0, 40000},
   };
   for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    fSettings->SetMaxThrottleWaitTime(lCase.ThrottleMinutes);
     TFaultProxy lProxy;
     std::string lWhyNot;
     ASSERT_TRUE(lProxy.Start(fPeer.Port(), lCase.Fault, lWhyNot)) << lWhyNot;
@@ -415,6 +425,8 @@ TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
         Make<TAzureRemoteStorageService>(TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), S("faults"));
     QMap<QString, std::pair<bool, qint64>> lListed;
     uint32_t lCode = 0;
+    QElapsedTimer lTimer;
+    lTimer.start();
     // On a worker thread, as scans run (the main thread never waits out a throttled answer).
     std::thread lWorker([&] {
       lCode = CodeOf([&] {
@@ -426,12 +438,12 @@ TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
       });
     });
     lWorker.join();
-    EXPECT_EQ(lCode, lCase.Code) << lCase.Name;
+    EXPECT_EQ(lCode, lCase.Code);
     if (lCase.Code == 0) {
-      EXPECT_EQ(lListed, (QMap<QString, std::pair<bool, qint64>>{{S("a"), {true, 0}}, {S("b.txt"), {false, 3}}}))
-          << lCase.Name;
+      EXPECT_EQ(lListed, (QMap<QString, std::pair<bool, qint64>>{{S("a"), {true, 0}}, {S("b.txt"), {false, 3}}}));
     }
-    EXPECT_GE(lProxy.Counts().Faulted, 1) << lCase.Name;
+    EXPECT_GE(lProxy.Counts().Faulted, 1);
+    EXPECT_LT(lTimer.elapsed(), lCase.BudgetMs);
   }
 }
 
@@ -508,6 +520,30 @@ TEST(AzureBlobAddresses, EndpointsThatAreNotSafeAreRefusedBeforeAnyRequest)
   TAzureConnectionInfo lDefault;
   lDefault.AccountName = S("acct");
   EXPECT_EQ(lDefault.BlobEndpoint(), S("https://acct.blob.core.windows.net"));
+}
+
+// Plain http to a host other than this machine's loopback names ("0.0.0.0" reaches the peer)
+// is refused before anything is sent, unless the AzureBlobAllowPlainHttp setting allows it.
+TEST_F(AzureBlobPeerTest, PlainHttpBeyondThisMachineOnlyWithTheSetting)
+{
+  const TAzureEndpointScope lPlain(QStringLiteral("http://0.0.0.0:%1/").arg(fPeer.Port()) +
+                                   TAzuriteTestPeer::Account());
+  for (const bool lAllowed : {false, true}) {
+    SCOPED_TRACE(lAllowed ? "allowed" : "not allowed");
+    auto lSettings = std::make_shared<TNetSettings>(*TNetSettings::Current());
+    lSettings->AzureBlobAllowPlainHttp = lAllowed;
+    TNetSettings::SetCurrent(lSettings);
+    TCloudResponseInfo lResponse;
+    uint32_t lCode = 0;
+    try {
+      TAzureBlobService(Account()).ListContainers(QString(), QString(), 1, false, lResponse);
+    } catch (const EOSError& lError) {
+      lCode = lError.ErrorCode;
+      EXPECT_TRUE(lError.Message().contains(S("plain http"))) << lError.Message().toStdString();
+    }
+    EXPECT_EQ(lCode, lAllowed ? 0u : uint32_t(ERROR_INVALID_DATA));
+    EXPECT_EQ(lResponse.StatusCode, lAllowed ? 200 : 0);
+  }
 }
 
 // The picker's check for Google Drive addresses.

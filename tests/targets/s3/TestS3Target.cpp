@@ -411,6 +411,49 @@ TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
   EXPECT_TRUE(lAfter.Folders.isEmpty());
 }
 
+// A delete the server does not carry out is a failure with the server's code, never a
+// success: the object stays where it was.
+TEST_F(S3PeerTest, AFailedDeleteIsAFailure)
+{
+  TS3Client lClient(PeerConnection(fPeer.Port()));
+  TCloudResponseInfo lPut;
+  ASSERT_TRUE(lClient.PutObject(S("b1"), S("stays.txt"), QByteArray("kept"), &lPut, QString()));
+  using TKind = TFaultProxy::TKind;
+  struct TCase
+  {
+    const char* Name;
+    TKind Kind;
+    uint32_t Code;
+  } const cCases[] = {
+      {"503 SlowDown", TKind::SlowDown, 170},
+      {"connection reset", TKind::Reset, 12030},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TFaultProxy lProxy;
+    TFaultProxy::TFault lFault;
+    lFault.Kind = lCase.Kind;
+    lFault.Match = S("^/b1/stays\\.txt"); // the object's own requests, not the listings
+    std::string lWhyNot;
+    ASSERT_TRUE(lProxy.Start(fPeer.Port(), lFault, lWhyNot)) << lWhyNot;
+    const Ref<IHierarchicalEnumerator> lTop = EnumeratorFor(Address(lProxy.Port()));
+    const Ref<IS3Service> lService =
+        Supports<IS3Service>(Supports<IRemoteStorageServiceProvider>(lTop)->GetRemoteStorageService());
+    ASSERT_TRUE(lService);
+    uint32_t lCode = 0;
+    try {
+      lService->DeleteKey(S("stays.txt"));
+    } catch (const EOSError& lError) {
+      lCode = lError.ErrorCode;
+    }
+    EXPECT_EQ(lCode, lCase.Code);
+    EXPECT_GE(lProxy.Counts().Faulted, 1);
+    TUploaded lSeen;
+    Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
+    EXPECT_EQ(lSeen.Sizes, (std::map<QString, qint64>{{S("stays.txt"), 4}}));
+  }
+}
+
 using TS3WaitableRoot = TWaitableRoot<TS3CompatibleRoot>;
 
 // Download, upload and delete through the root operations of a scanned root: a

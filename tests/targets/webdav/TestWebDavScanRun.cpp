@@ -142,16 +142,21 @@ TEST_F(WebDavScanRun, AnUntrustedCertificateOrAWrongPasswordFailsTheRun)
     QString Password;
     bool Trusted;
     const char* Expected; // in the error output
+    int ExitCode;         // 0: any code but 0
   };
   const TCase cCases[] = {
-      {"untrusted certificate", TWebDavTestPeer::Password(), false, "certificate"},
-      {"wrong password", QStringLiteral("wrong-Pass 2"), true, "not been authenticated"},
+      {"untrusted certificate", TWebDavTestPeer::Password(), false, "certificate", 0},
+      // the sign-in error, 1244, of which the exit code keeps 1244 mod 256
+      {"wrong password", QStringLiteral("wrong-Pass 2"), true, "not been authenticated", 1244 % 256},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Label);
     const QString lReport = InHome(QStringLiteral("failed.csv"));
     const KorvalinRun::TRun lRun = Scan(lCase.Password, lCase.Trusted, lReport);
     EXPECT_NE(lRun.ExitCode, 0);
+    if (lCase.ExitCode != 0) {
+      EXPECT_EQ(lRun.ExitCode, lCase.ExitCode);
+    }
     const QByteArray lErrors = lRun.ErrorText();
     EXPECT_TRUE(lErrors.contains(lCase.Expected)) << lErrors.toStdString();
     EXPECT_TRUE(lErrors.contains("127.0.0.1")) << lErrors.toStdString();
