@@ -3,10 +3,10 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/net/Qiv.Net.Retry.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
-#include "targets/remote/Qiv.RemoteStorage.Clipboard.h"
 
 namespace {
 
