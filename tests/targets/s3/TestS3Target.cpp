@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -349,6 +350,34 @@ TEST_F(S3PeerTest, TheEnumeratorsListTheUploadedTreeWithItsPathsAndColumns)
   } catch (const EOSError& lError) {
     EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_PATH_NOT_FOUND));
   }
+}
+
+// A walk lists each level once, one page each here: a level its parent's page named is not
+// checked for existence again, an address given is (a missing one is error 3 above).
+TEST_F(S3PeerTest, AWalkListsEachLevelOnce)
+{
+  const TUploaded lTree = MakeTree(300);
+  Upload(fPeer.Port(), lTree);
+  TFaultProxy lProxy;
+  TFaultProxy::TFault lCounted;
+  lCounted.Match = S("prefix=");
+  std::string lWhyNot;
+  ASSERT_TRUE(lProxy.Start(fPeer.Port(), lCounted, lWhyNot)) << lWhyNot;
+  TUploaded lSeen;
+  Walk(EnumeratorFor(Address(lProxy.Port())), QString(), lSeen);
+  EXPECT_EQ(lSeen.Sizes, lTree.Sizes);
+  EXPECT_EQ(lProxy.Counts().Matched, lTree.Folders.size() + 1); // the folders and the top
+
+  // A walk from a folder's address checks that folder once (a listing of its parent).
+  TFaultProxy lSecond;
+  ASSERT_TRUE(lSecond.Start(fPeer.Port(), lCounted, lWhyNot)) << lWhyNot;
+  TUploaded lBelow;
+  Walk(EnumeratorFor(Address(lSecond.Port(), S("/d1"))), QString(), lBelow);
+  const qsizetype lFoldersBelow = std::count_if(lTree.Folders.begin(), lTree.Folders.end(), [](const QString& pFolder) {
+    return pFolder.startsWith(S("d1/")) && pFolder != S("d1/");
+  });
+  EXPECT_FALSE(lBelow.Sizes.empty());
+  EXPECT_EQ(lSecond.Counts().Matched, lFoldersBelow + 2);
 }
 
 // Upload, download, copy and delete through the service the enumerator made; a folder is
