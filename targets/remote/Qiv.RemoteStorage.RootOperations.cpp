@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -52,6 +53,24 @@ void TBaseRemoteStorageRootOperations::DeleteRemoteObject(const Ref<IHierarchica
   NotifyViaRoot(pObject, tvoRemove);
 }
 
+void TBaseRemoteStorageRootOperations::DeleteRenamedSource(const Ref<IHierarchicalObject>& pObject,
+                                                           const QString& pAddress)
+{
+  if (pObject->GetFullPath() == pAddress) {
+    DeleteRemoteObject(pObject, true);
+    return;
+  }
+  // The item was replaced meanwhile: the one now at the old address is deleted.
+  const Ref<IHierarchicalElement> lNow =
+      fRoot ? fRoot->GetElementByPath(pAddress, false, THierarchicalObjectTypes{htFile}, nullptr) : nullptr;
+  if (!lNow)
+    throw EOSError(ResStr("%1 was copied to its new name, but the old one could not be deleted: it is no longer in "
+                          "the tree.")
+                       .arg(TBaseRemoteStorageService::ShownAddress(pAddress)),
+                   ERROR_FILE_NOT_FOUND);
+  DeleteRemoteObject(Ref<IHierarchicalObject>(lNow), true);
+}
+
 bool TBaseRemoteStorageRootOperations::CanPaste(const Ref<IHierarchicalObject>& pObject)
 {
   try {
@@ -92,12 +111,16 @@ void TBaseRemoteStorageRootOperations::InvokeOperation(const Ref<IHierarchicalOb
       break;
     if (!RenameTargetNameError(pOperation.Destination).isEmpty())
       throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pOperation.Destination);
-    QString lAddress = pObject->GetFullPath();
+    // The address is read once: while the copy runs, a refresh of the folder (after an
+    // earlier operation there) may replace the item in the size tree.
+    const QString lAddress = pObject->GetFullPath();
+    if (lAddress.isEmpty())
+      throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_NOT_FOUND, pObject->GetObjectName());
     // Addresses hold their names percent-encoded: so does the new one.
     const QString lNewAddress =
         lAddress.left(lAddress.lastIndexOf(u'/') + 1) + TURL::EncodePath(pOperation.Destination).mid(1);
     RequireService(lAddress)->CopyFile(lAddress, lNewAddress);
-    DeleteRemoteObject(pObject, true);
+    DeleteRenamedSource(pObject, lAddress);
     if (const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(pObject))
       lSetter->SetValue(Own(vt_Name), pOperation.Destination);
     return;

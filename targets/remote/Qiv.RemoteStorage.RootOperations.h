@@ -9,7 +9,8 @@
 //   line, as PathListText gives them) or, without a destination, of the clipboard
 //   (Qiv.RemoteStorage.Clipboard): its files are uploaded, its addresses of this target
 //   copied into the folder; then the folder is told as changed;
-// - a rename of a file as a copy to the new name and a delete of the old one;
+// - a rename of a file as a copy to the new name and a delete of the old one (the address
+//   read once, before the copy; DeleteRenamedSource);
 // - deletes (DeleteRemoteObject), then the item is told as removed.
 // A target overrides what it does otherwise, and says which commands it offers
 // (SupportsCommand). Any thread; the services serialise what they must.
@@ -53,6 +54,10 @@ protected:
   // read-only copy downloaded through the service into a new temporary folder (removed
   // when the program ends). A folder, or a run without a window (no handler), does nothing.
   void OpenDownloadedCopy(const Ref<IHierarchicalObject>& pObject);
+  // Deletes the renamed file's old object, which was at pAddress before the copy: through
+  // pObject while it is still there, else through the root's item now at that address;
+  // none is EOSError 2. A target that deletes by address overrides it.
+  virtual void DeleteRenamedSource(const Ref<IHierarchicalObject>& pObject, const QString& pAddress);
   // Uploads the files and copies the addresses into the folder item, then tells it changed.
   void PasteInto(const Ref<IHierarchicalObject>& pFolder, const QStringList& pFiles, const QStringList& pAddresses);
 };

@@ -261,7 +261,7 @@ bool TAmazonS3FolderEnumerator::FolderExists(const QString& pPath)
 void TAmazonS3FolderEnumerator::LoadPage(const QString& pMarker)
 {
   PrepareListing();
-  if (!fPath.isEmpty() && pMarker.isEmpty() && !FolderExists(fPath))
+  if (!fPath.isEmpty() && pMarker.isEmpty() && !fListedByParent && !FolderExists(fPath))
     throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, fPath);
   TCloudResponseInfo lInfo;
   fBucketResult = fService->GetBucket(fPath, lInfo, pMarker);
@@ -388,11 +388,19 @@ TMetaDataArray TAmazonS3FolderEnumerator::GetAdditionalMetaData()
   return {Own(vt_Version), Own(vt_MD5), Own(vt_Owner), Own(vt_Description)};
 }
 
-Ref<IHierarchicalEnumerator> TAmazonS3FolderEnumerator::GetChildHierarchicalEnumerator()
+template <class TLevel>
+Ref<IHierarchicalEnumerator> TAmazonS3FolderEnumerator::ListedChild()
 {
   if (fCurrentObjectIndex >= 0)
     return nullptr;
-  return Make<TAmazonS3FolderEnumerator>(fPath + fCurrentObjectName, fService, GetOptions());
+  const Ref<TLevel> lChild = Make<TLevel>(fPath + fCurrentObjectName, fService, GetOptions());
+  lChild->fListedByParent = true;
+  return lChild;
+}
+
+Ref<IHierarchicalEnumerator> TAmazonS3FolderEnumerator::GetChildHierarchicalEnumerator()
+{
+  return ListedChild<TAmazonS3FolderEnumerator>();
 }
 
 // ---- TS3CompatibleBucketEnumerator ---------------------------------------------------------
@@ -463,9 +471,7 @@ QString TS3CompatibleFolderEnumerator::AddressOf(const QString& pRest) const
 
 Ref<IHierarchicalEnumerator> TS3CompatibleFolderEnumerator::GetChildHierarchicalEnumerator()
 {
-  if (!IsFolder())
-    return nullptr;
-  return Make<TS3CompatibleFolderEnumerator>(Path() + GetObjectName(), fService, GetOptions());
+  return ListedChild<TS3CompatibleFolderEnumerator>();
 }
 
 QString TS3CompatibleFolderEnumerator::GetFormattedString(const TShellColumnId& pViewType)

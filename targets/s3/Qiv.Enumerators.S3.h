@@ -101,6 +101,10 @@ public:
 protected:
   // The address of the level's prefix plus pRest, without credentials.
   virtual QString AddressOf(const QString& pRest) const;
+  // The level of the current folder item: its parent's page has just named the prefix, so
+  // its first page is not preceded by the check that the folder exists.
+  template <class TLevel>
+  Ref<IHierarchicalEnumerator> ListedChild();
 
 private:
   void LoadPage(const QString& pMarker);
@@ -112,6 +116,7 @@ private:
   QString fCurrentObjectName;
   QString fPath;
   qsizetype fCurrentObjectIndex = -1;
+  bool fListedByParent = false;
 };
 
 class TS3CompatibleBucketEnumerator : public TAmazonS3BucketsEnumerator

@@ -173,6 +173,14 @@ void TAamazonS3Operations::InvokeOperation(const Ref<IHierarchicalObject>& pObje
   TBaseRemoteStorageRootOperations::InvokeOperation(pObject, pOperation);
 }
 
+void TAamazonS3Operations::DeleteRenamedSource(const Ref<IHierarchicalObject>& pObject, const QString& pAddress)
+{
+  // The copy set the service to the bucket of both names.
+  const Ref<IS3Service> lService = GetS3Service(pAddress);
+  lService->DeleteKey(WithoutBucket(lService, TS3BaseService::URLToPath(pAddress, false)));
+  NotifyViaRoot(pObject, tvoRemove);
+}
+
 Ref<IStream> TAamazonS3Operations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
 {
   if (!pObject || pObject->GetHierarchicalObjectType() != htFile)

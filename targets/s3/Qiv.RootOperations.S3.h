@@ -1,9 +1,8 @@
 // The root operations of the S3 targets ("IRootOperations" + "s3:" and + "s3c:"): copies
 // out (downloads), pastes (uploads), copies on the store (server-side copies), renames of
-// objects (a copy and a delete), new folders (an empty object whose key ends in "/") and
-// deletes, all through the root's service. A folder is deleted depth first: its objects
-// and sub-folders, then its own placeholder. Deletes are final (a store has no recycle
-// bin); a delete the server refuses is an error.
+// objects (a copy and a delete of the key the object had before the copy), new folders (an empty object whose key ends
+// in "/") and deletes, all through the root's service. A folder is deleted depth first: its objects and sub-folders,
+// then its own placeholder. Deletes are final (a store has no recycle bin); a delete the server refuses is an error.
 //
 // Any thread; the services are thread-safe.
 #pragma once
@@ -31,6 +30,8 @@ public:
 
 protected:
   QString ProtocolPrefix() const override { return QStringLiteral("s3:"); }
+  // The old object of a renamed file is deleted by its key, whatever became of the item.
+  void DeleteRenamedSource(const Ref<IHierarchicalObject>& pObject, const QString& pAddress) override;
 
 private:
   // Whether the folder key pKey lists anything.

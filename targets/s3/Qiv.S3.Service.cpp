@@ -353,8 +353,9 @@ QString TS3BaseService::BucketOf(const Ref<IHierarchicalBase>& pObject) const
 void TS3BaseService::Delete(const Ref<IHierarchicalBase>& pObject, bool)
 {
   const QString lPath = FullPathOf(pObject);
+  // An item without an address (no longer in the tree) names no key: nothing was deleted.
   if (lPath.isEmpty())
-    return;
+    throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_NOT_FOUND, pObject ? pObject->GetObjectName() : QString());
   QString lKey = KeyOf(lPath, false);
   if (IsFolderObject(pObject) && !lKey.endsWith(u'/'))
     lKey += u'/';

@@ -15,11 +15,12 @@ KIND is one of
     none       every request passes through
 A request is faulted while fewer than K requests have been faulted (--first; without it,
 every request) and when its target (path and query) matches REGEX (--match; without it,
-every request). The proxy listens on 127.0.0.1 on a port of its own choice and prints
-"fault-proxy listening on 127.0.0.1:PORT" and "fault-proxy ready" when it accepts
-connections. After each request
-has been seen, and before it is answered, FILE holds "requests N", "faulted M" and
-"forwarded F" lines (replaced whole, so a reader never sees half of it).
+every request); with "none" --match only selects what is counted as matched. The proxy
+listens on 127.0.0.1 on a port of its own choice and prints "fault-proxy listening on
+127.0.0.1:PORT" and "fault-proxy ready" when it accepts connections. After each request has
+been seen, and before it is answered, FILE holds "requests N", "faulted M",
+"forwarded F" and "matched K" lines (K: the requests whose target matched REGEX, all of them
+without --match), replaced whole, so a reader never sees half of it.
 """
 
 import argparse
@@ -62,6 +63,7 @@ class Counts:
         self.requests = 0
         self.faulted = 0
         self.forwarded = 0
+        self.matched = 0
 
     def write(self):
         temporary = self.path + ".new"
@@ -69,7 +71,8 @@ class Counts:
         descriptor = os.open(temporary, flags, 0o644)
         with os.fdopen(descriptor, "w") as stream:
             stream.write(
-                "requests %d\nfaulted %d\nforwarded %d\n" % (self.requests, self.faulted, self.forwarded)
+                "requests %d\nfaulted %d\nforwarded %d\nmatched %d\n"
+                % (self.requests, self.faulted, self.forwarded, self.matched)
             )
         os.replace(temporary, self.path)
 
@@ -77,9 +80,10 @@ class Counts:
     def take(self, target, options):
         with self.lock:
             self.requests += 1
-            fault = options.fault != "none"
-            if fault and options.match is not None and not options.match.search(target):
-                fault = False
+            matched = options.match is None or options.match.search(target) is not None
+            if matched:
+                self.matched += 1
+            fault = options.fault != "none" and matched
             if fault and options.first is not None and self.faulted >= options.first:
                 fault = False
             if fault:

@@ -390,6 +390,8 @@ TFaultProxy::TCounts TFaultProxy::Counts() const
       lCounts.Faulted = lValue;
     else if (lFields[0] == "forwarded")
       lCounts.Forwarded = lValue;
+    else if (lFields[0] == "matched")
+      lCounts.Matched = lValue;
   }
   return lCounts;
 }

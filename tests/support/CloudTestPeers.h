@@ -148,6 +148,7 @@ public:
     int Requests = -1;
     int Faulted = -1;
     int Forwarded = -1;
+    int Matched = -1; // requests whose path and query matched TFault::Match (all without one)
   };
 
   TFaultProxy();

@@ -8,12 +8,14 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
+#include "tests/model/HierarchicalTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +39,8 @@ public:
   void CopyFile(const QString& pSource, const QString& pDestination) override
   {
     Calls.append(QStringLiteral("CopyFile %1 %2").arg(pSource, pDestination));
+    if (OnCopy)
+      OnCopy();
   }
   void CreateFolder(const QString&, const QString&, const QString&) override {}
   void Authenticate(bool) override {}
@@ -44,6 +48,7 @@ public:
   void ResetAuthentication() override {}
 
   QStringList Calls;
+  std::function<void()> OnCopy; // runs while a copy is under way
 };
 
 // The operations of a target "rec:" whose service is the recording one.
@@ -178,6 +183,27 @@ TEST(RemoteRootOperations, CommandsReachTheServiceOrAreRefusedBeforeIt)
     EXPECT_EQ(lService->Calls, lCase.Calls);
   }
   EXPECT_EQ(lRenamedItem->GetObjectName(), QStringLiteral("new.txt")) << "the item shows its new name";
+}
+
+// The tree may replace the item while its copy runs (a refresh of its folder): the delete
+// goes to the address the item had before the copy, never to what the item names now, and
+// without an item at that address the rename fails with 2 instead of claiming success.
+TEST(RemoteRootOperations, ARenameDeletesOnlyTheAddressTheItemHadBeforeTheCopy)
+{
+  const Ref<TRecordingRemoteService> lService = Make<TRecordingRemoteService>();
+  const Ref<TRecordingRootOperations> lOperations = Make<TRecordingRootOperations>(lService);
+  const Ref<TTestItem> lItem = Make<TTestItem>(htFile, QStringLiteral("a.txt"));
+  lItem->SetFullPath(QStringLiteral("rec://h/dir/a.txt"));
+  TTestItem* const lReplaced = lItem.get();
+  lService->OnCopy = [lReplaced] { lReplaced->SetFullPath(QString()); }; // taken out of the tree
+  try {
+    lOperations->InvokeOperation(Ref<IHierarchicalObject>(lItem),
+                                 TShellCommand::Create(saRename, QStringLiteral("new.txt")));
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_FILE_NOT_FOUND)) << lError.Message().toStdString();
+  }
+  EXPECT_EQ(lService->Calls, QStringList{QStringLiteral("CopyFile rec://h/dir/a.txt rec://h/dir/new.txt")});
 }
 
 TEST(RemoteRootOperations, APasteIsOfferedForFoldersWhenTheClipboardHoldsWhatItTakes)

@@ -27,6 +27,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -351,6 +352,34 @@ TEST_F(S3PeerTest, TheEnumeratorsListTheUploadedTreeWithItsPathsAndColumns)
   }
 }
 
+// A walk lists each level once, one page each here: a level its parent's page named is not
+// checked for existence again, an address given is (a missing one is error 3 above).
+TEST_F(S3PeerTest, AWalkListsEachLevelOnce)
+{
+  const TUploaded lTree = MakeTree(300);
+  Upload(fPeer.Port(), lTree);
+  TFaultProxy lProxy;
+  TFaultProxy::TFault lCounted;
+  lCounted.Match = S("prefix=");
+  std::string lWhyNot;
+  ASSERT_TRUE(lProxy.Start(fPeer.Port(), lCounted, lWhyNot)) << lWhyNot;
+  TUploaded lSeen;
+  Walk(EnumeratorFor(Address(lProxy.Port())), QString(), lSeen);
+  EXPECT_EQ(lSeen.Sizes, lTree.Sizes);
+  EXPECT_EQ(lProxy.Counts().Matched, lTree.Folders.size() + 1); // the folders and the top
+
+  // A walk from a folder's address checks that folder once (a listing of its parent).
+  TFaultProxy lSecond;
+  ASSERT_TRUE(lSecond.Start(fPeer.Port(), lCounted, lWhyNot)) << lWhyNot;
+  TUploaded lBelow;
+  Walk(EnumeratorFor(Address(lSecond.Port(), S("/d1"))), QString(), lBelow);
+  const qsizetype lFoldersBelow = std::count_if(lTree.Folders.begin(), lTree.Folders.end(), [](const QString& pFolder) {
+    return pFolder.startsWith(S("d1/")) && pFolder != S("d1/");
+  });
+  EXPECT_FALSE(lBelow.Sizes.empty());
+  EXPECT_EQ(lSecond.Counts().Matched, lFoldersBelow + 2);
+}
+
 // Upload, download, copy and delete through the service the enumerator made; a folder is
 // deleted depth first through the root operations' rule, its placeholder last.
 TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
@@ -400,6 +429,14 @@ TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
     ADD_FAILURE() << "no error";
   } catch (const EOSError& lError) {
     EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_DATA));
+  }
+
+  // An item without an address names no object: an error, not a delete that did nothing.
+  try {
+    lService->Delete(nullptr, true);
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_FILE_NOT_FOUND));
   }
 
   // Delete everything: the deepest objects first, then the folder placeholders.
@@ -521,6 +558,79 @@ TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
   const std::map<QString, qint64> lExpected{{S("keep.txt"), 8}, {S("new file.bin"), 5}};
   EXPECT_EQ(lSeen.Sizes, lExpected);
   EXPECT_TRUE(lSeen.Folders.isEmpty());
+  lRoot->Dispose();
+}
+
+// A file renamed through the root operations (a copy on the store, then the delete of the
+// old key) is under its new name only, with its content; one after the other on the same
+// connection, in the top level and in folders, names that need encoding included. A folder
+// is refused and stays as it was.
+TEST_F(S3PeerTest, RenameMovesFilesAndRefusesFolders)
+{
+  TS3Client lClient(PeerConnection(fPeer.Port()));
+  const struct
+  {
+    const char* Old;
+    const char* New;
+  } cRenames[] = {
+      {"top.txt", "top renamed.txt"}, {"f/one.txt", "uno.txt"},        {"f/two words.txt", "two+more=x.txt"},
+      {"f/g/three.txt", "3.txt"},     {"f/g/h/four.bin", "4 (x).bin"}, {"f/g/h/five.bin", "five.bin.old"},
+  };
+  std::map<QString, qint64> lExpected{{S("f/stays.txt"), 11}};
+  ASSERT_TRUE(lClient.PutObject(S("b1"), S("f/stays.txt"), QByteArray("f/stays.txt"), nullptr, QString()));
+  for (const auto& lRename : cRenames) {
+    TCloudResponseInfo lInfo;
+    ASSERT_TRUE(lClient.PutObject(S("b1"), S(lRename.Old), QByteArray(lRename.Old), &lInfo, QString()))
+        << lInfo.StatusMessage.toStdString();
+    const QString lOld = S(lRename.Old);
+    lExpected[lOld.left(lOld.lastIndexOf(u'/') + 1) + S(lRename.New)] = lOld.toUtf8().size();
+  }
+  const QString lAddress = Address(fPeer.Port());
+  const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+      lAddress, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+  ASSERT_TRUE(lEnumerator);
+  const Ref<TS3WaitableRoot> lRoot = Make<TS3WaitableRoot>(TRootArguments{nullptr, lEnumerator, lAddress});
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(Ref<IHierarchicalRoot>(lRoot));
+  auto* lS3Operations = dynamic_cast<TAamazonS3Operations*>(lOperations.get());
+  ASSERT_TRUE(lS3Operations);
+  const auto lItem = [&](const QString& pRelative) {
+    QString lPath = lRoot->GetRootFolder()->GetFullPath();
+    if (!lPath.endsWith(u'/'))
+      lPath += u'/';
+    return Ref<IHierarchicalObject>(lRoot->GetElementByPath(lPath + TURL::EncodePath(pRelative).mid(1), true,
+                                                            THierarchicalObjectTypes{htFolder, htFile}, nullptr));
+  };
+
+  for (const auto& lRename : cRenames) {
+    SCOPED_TRACE(lRename.Old);
+    const Ref<IHierarchicalObject> lFile = lItem(S(lRename.Old));
+    ASSERT_TRUE(lFile);
+    EXPECT_TRUE(lS3Operations->SupportsCommand(TShellCommand(saRename), lFile));
+    lOperations->InvokeOperation(lFile, TShellCommand::Create(saRename, S(lRename.New)));
+    EXPECT_EQ(lFile->GetObjectName(), S(lRename.New));
+    const QString lOld = S(lRename.Old);
+    const QString lNew = lOld.left(lOld.lastIndexOf(u'/') + 1) + S(lRename.New);
+    TCloudResponseInfo lInfo;
+    EXPECT_EQ(lClient.GetObject(S("b1"), lNew, 1024, &lInfo, QString()), QByteArray(lRename.Old));
+    EXPECT_FALSE(lClient.HeadObject(S("b1"), lOld, &lInfo, QString())) << "the old object is still there";
+    EXPECT_EQ(lInfo.StatusCode, 404);
+  }
+
+  // A folder is not renamed: an error, and nothing below it moves.
+  const Ref<IHierarchicalObject> lFolder = lItem(S("f/g"));
+  ASSERT_TRUE(lFolder);
+  EXPECT_FALSE(lS3Operations->SupportsCommand(TShellCommand(saRename), lFolder));
+  try {
+    lOperations->InvokeOperation(lFolder, TShellCommand::Create(saRename, S("moved")));
+    ADD_FAILURE() << "renamed";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_NOT_SUPPORTED));
+  }
+
+  TUploaded lSeen;
+  Walk(EnumeratorFor(lAddress), QString(), lSeen);
+  EXPECT_EQ(lSeen.Sizes, lExpected);
   lRoot->Dispose();
 }
 
