@@ -6,6 +6,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QSignalBlocker>
 #include <algorithm>
 #include <typeinfo>
@@ -25,6 +26,27 @@ TMediaType ScreenMediaOfHeaders()
   return TModelSettings::Current()->DefaultScreenMediaType;
 }
 
+// The widest a section may be: the header's width or, where the header is narrower (not yet
+// laid out), the width of every screen side by side.
+int WidestSection(const QHeaderView* pHeader)
+{
+  const QScreen* lScreen = pHeader->screen();
+  return std::max(pHeader->width(), lScreen ? lScreen->availableVirtualGeometry().width() : 0);
+}
+
+// The width pSettings keep, in pixels at pPPI and at most pWidest; -1 for a negative width
+// (the section keeps the width it has). A width read from the settings file may be anything:
+// it is scaled as a double, so that no stored value overflows on the way.
+int BoundedSectionWidth(IColumnSettings& pSettings, int pPPI, int pWidest)
+{
+  const int32_t lStored = pSettings.GetWidth();
+  if (lStored < 0)
+    return -1;
+  if (double(pPPI) * lStored / 96.0 >= pWidest)
+    return pWidest;
+  return pSettings.GetScaledWidth(pPPI);
+}
+
 } // namespace
 
 void ApplyColumnsToHeader(const Ref<IViewTypeColumns>& pColumns, QHeaderView* pHeader, TListTree* pTree,
@@ -36,6 +58,7 @@ void ApplyColumnsToHeader(const Ref<IViewTypeColumns>& pColumns, QHeaderView* pH
     lSanitize->Sanitize();
   const TMediaType lScreen = ScreenMediaOfHeaders();
   const int lPPI = HeaderPPI(pHeader);
+  const int lWidest = WidestSection(pHeader);
   const int lCount = std::min(pColumns->GetCount(), pHeader->count());
   // Setting widths must not report resizes back into the set.
   const QSignalBlocker lBlocker(pHeader);
@@ -45,8 +68,8 @@ void ApplyColumnsToHeader(const Ref<IViewTypeColumns>& pColumns, QHeaderView* pH
   while (lWalk->MoveNext() && lSection < lCount) {
     const Ref<IColumnSettings> lSettings = lWalk->GetCurrent()->GetMedia()->GetItem(lScreen);
     lOrders.emplace_back(lSettings->GetOrder(), lSection);
-    if (pApplyWidths)
-      pHeader->resizeSection(lSection, lSettings->GetScaledWidth(lPPI));
+    if (const int lWidth = pApplyWidths ? BoundedSectionWidth(*lSettings, lPPI, lWidest) : -1; lWidth >= 0)
+      pHeader->resizeSection(lSection, lWidth);
     pHeader->setSectionHidden(lSection, !lSettings->GetVisible());
     ++lSection;
   }

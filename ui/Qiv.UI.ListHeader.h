@@ -19,7 +19,9 @@ class TListTree;
 inline constexpr int cNameColumnMinWidth = 120;
 
 // Sanitizes the set, then gives header section i the order, width (with pApplyWidths) and
-// visibility of the set's i-th column on the screen medium. The sort state from the
+// visibility of the set's i-th column on the screen medium. A width is bounded by the view:
+// one wider than the header (or than the screens, while the header is narrower) is cut to
+// that, a negative one leaves the section's width as it is. The sort state from the
 // screen's sort options: NoSorting gives none; a stored column its index and direction
 // (none when the set no longer holds it); otherwise pTree's sort column stays, limited to
 // the header's columns. The header needs one section per column (the model's columns).

@@ -910,6 +910,12 @@ bool TViewTypeColumns::ReadColumns(IOptionsReaderWriter* pReader)
       continue;
     }
     const TShellColumnId lId = MigrateColumnId(lStored->GetMetaData());
+    // An own column this program does not know (stored by a later version, or a damaged
+    // file) has no caption or values here: it is left out.
+    if (TMetaDataHelper::IsViewType(lId) && lId.Column.pid >= static_cast<uint32_t>(ViewTypeCount)) {
+      lMoreItems = pReader->MoveToNextSibling() && lIsItem();
+      continue;
+    }
     lStored->SetMetaData(lId);
     lHideOnScreenAtStartup(lStored);
     if (const Ref<IColumn> lExisting = fColumns.value(lId)) {

@@ -357,6 +357,11 @@ TEST(ColumnSetPersistence, StoredListsAgainstDefaults)
       // are normalised.
       {"unknown id inside the index is skipped", {A, X, B, C}, {A, B, C, D}, {0, 2, 3, 3}},
       {"unknown id after the index is added", {A, B, C, D, X}, {A, B, C, D, X}, {0, 1, 2, 3, 4}},
+      // An own column of a type this program lacks (a later version's file) is no column here.
+      {"own column of an unknown type is dropped",
+       {A, B, C, D, Own(static_cast<TViewType>(ViewTypeCount + 5)), X},
+       {A, B, C, D, X},
+       {0, 1, 2, 3, 5}},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);

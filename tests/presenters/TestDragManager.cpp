@@ -52,8 +52,14 @@ TEST(DragData, ASelectionBecomesFileUrisAndCarriesTheCutMarker)
     const std::unique_ptr<QMimeData> lData = TDragData::CreateMimeData(lCase.Paths, lCase.Cut);
     EXPECT_EQ(UriLines(*lData), lCase.Uris);
     EXPECT_EQ(lData->data(QString::fromLatin1(TDragData::cCopiedFilesFormat)), lCase.Copied);
-    if (!lCase.Uris.isEmpty())
+    // The file URIs and the cut marker are all a drag carries: no text, no other form.
+    const QStringList lFormats = lCase.Uris.isEmpty() ? QStringList{}
+                                                      : QStringList{QString::fromLatin1(TDragData::cUriListFormat),
+                                                                    QString::fromLatin1(TDragData::cCopiedFilesFormat)};
+    EXPECT_EQ(lData->formats(), lFormats);
+    if (!lCase.Uris.isEmpty()) {
       EXPECT_TRUE(lData->data(QString::fromLatin1(TDragData::cUriListFormat)).endsWith("\r\n"));
+    }
     const TDragData::TDroppedFiles lRead = TDragData::ReadMimeData(*lData);
     EXPECT_FALSE(lRead.Foreign);
     EXPECT_EQ(lRead.Cut, lCase.Cut && !lCase.Uris.isEmpty());

@@ -1,8 +1,9 @@
 // The list view of a list presenter: the selection mirrored both ways between the view's
 // selection model and the tree's nodes, a header click sorting through the presenter,
-// the column set written into the header and read back, columns chosen from the header's
-// menu kept per presenter id through a restart, Ctrl+V after a click on the details list's
-// empty area pasting into the folder it shows, and the accessibility walk.
+// the column set written into the header and read back (its widths bounded by the view),
+// columns chosen from the header's menu kept per presenter id through a restart, Ctrl+V
+// after a click on the details list's empty area pasting into the folder it shows, and the
+// accessibility walk.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.ModelSettings.h"
@@ -26,9 +27,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 using namespace ListViewTest;
@@ -343,6 +346,39 @@ TEST(ListPresenterView, ColumnSetRoundTripsThroughTheHeader)
   QHeaderView lShort(Qt::Horizontal);
   lShort.setModel(&lFewerColumns);
   EXPECT_THROW(ExtractColumnSettings(lColumns, &lShort, nullptr, cmScreen), ERangeError);
+}
+
+TEST(ListPresenterView, WidthsReadFromTheSettingsAreBoundedByTheView)
+{
+  TShownList lList;
+  const int lSize = lList.ColumnOf(vt_Size);
+  const Ref<IColumnSettings> lStored =
+      lList.Presenter->GetColumns()->GetColumn(Own(vt_Size))->GetMedia()->GetItem(cmScreen);
+  struct TCase
+  {
+    const char* What;
+    int32_t Stored;
+    int Expected; // -1: the widest the view allows; -2: the header's default width
+  };
+  const TCase cCases[] = {
+      {"in range", 217, 217},
+      {"wider than any screen", 900000, -1},
+      {"the largest stored value", INT32_MAX, -1},
+      {"negative", -40, -2},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    lStored->SetWidth(lCase.Stored);
+    TListPresenterView lView{Ref<IListPresenterCells>(lList.Presenter)};
+    const QHeaderView* lHeader = lView.header();
+    ASSERT_EQ(lHeader->logicalDpiX(), 96) << "the offscreen screen keeps widths unscaled";
+    const int lWidest = std::max(lHeader->width(), lView.screen()->availableVirtualGeometry().width());
+    const int lExpected = lCase.Expected == -1   ? lWidest
+                          : lCase.Expected == -2 ? lHeader->defaultSectionSize()
+                                                 : lCase.Expected;
+    EXPECT_EQ(lHeader->sectionSize(lSize), lExpected);
+    EXPECT_LT(lHeader->sectionSize(lSize), 100000);
+  }
 }
 
 TEST(ListPresenterView, EveryCellAndSectionHasANameForAssistiveTechnology)

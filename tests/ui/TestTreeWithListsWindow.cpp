@@ -480,7 +480,9 @@ TEST_F(TreeWithListsWindow, ARefusedNameInTheListShowsWhyAndRenamesNothing)
   };
   const QList<TCase> lCases = {
       {QStringLiteral(".."), QStringLiteral("reserved")},
+      {QStringLiteral("."), QStringLiteral("reserved")},
       {QStringLiteral("a/b"), QStringLiteral("\"/\"")},
+      {QStringLiteral("a") + QChar(0) + QStringLiteral("b"), QStringLiteral("NUL")},
       {QString(NAME_MAX / 2 + 1, QChar(0xE9)), QString::number(NAME_MAX)}, // two bytes each: one over
   };
   for (const TCase& lCase : lCases) {
