@@ -321,7 +321,7 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::Scan(const QString& pPath, const Ref<ISc
   }
   Ref<IHierarchicalRoot> lRoot;
   try {
-    lRoot = pRoots->CreateRootIfNotExists(TSystem::ExpandEnvironmentStrings(pPath), true);
+    lRoot = pRoots->CreateRootIfNotExists(pPath, true);
   } catch (const ENotSupportedException& lError) {
     TDialog::ShowError(lError, QString(), true);
     return nullptr;

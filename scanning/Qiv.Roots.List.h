@@ -89,7 +89,8 @@ public:
   // Scans pPath in pRoots: the root is found or created and its Scan runs here, or with
   // pRunInitializationAsync on the global worker pool (the root is then answered at once).
   // An unsupported path is shown to the user and gives nil; a root whose scan fails at once
-  // (its root folder carries an error) is disposed and gives nil.
+  // (its root folder carries an error) is disposed and gives nil. pPath is scanned as
+  // given: a path the command line or the settings name was expanded where it was read.
   static Ref<IHierarchicalRoot> Scan(const QString& pPath, const Ref<IScanRoots>& pRoots, bool pRunInitializationAsync);
   // Scans every drive (the mounted file systems minus the pseudo ones) with Scan.
   static void ScanAllDrives(const Ref<IScanRoots>& pRoots, bool pRunInitializationAsync);

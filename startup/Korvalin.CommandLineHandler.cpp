@@ -1622,7 +1622,7 @@ void TCommandLineHandler::ProcessCommandlineTasks(const Ref<IScanRoots>& pRoots)
       !TQIVCommonGlobalOptions::SilentMode()) {
     for (const QString& lPath : lSettings.StartupPathsPaths())
       if (!lPath.isEmpty() && pRoots)
-        TDSMCustomRoots::Scan(lPath, pRoots, true);
+        TDSMCustomRoots::Scan(Expanded(lPath), pRoots, true);
     return;
   }
   if (RefusedUnattendedRun()) {

@@ -7,6 +7,7 @@
 #include "scanning/Qiv.Roots.Comparer.h"
 #include "scanning/Qiv.Roots.Values.h"
 #include "tests/scanning/RootsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -568,6 +569,21 @@ TEST(ScanRoots, ScanRunsTheRootAndDropsOneThatFailsAtOnce)
   EXPECT_TRUE((lBroken->GetState() & rsDisposed) != 0);
   EXPECT_EQ(TDSMCustomRoots::Scan(QStringLiteral("/unsupported"), lRoots, false), nullptr); // shown, not raised
   EXPECT_THROW(TDSMCustomRoots::Scan(QString(), lRoots, false), EInvalidArgumentValue);
+  lRoots->Dispose();
+}
+
+// The command line and the settings expand a path where they read it; the scan takes it as
+// given, so a name that reads like a variable after that stays the name it is.
+TEST(ScanRoots, ScanTakesThePathAsGiven)
+{
+  TRegistrations lRegistrations;
+  const TScopedEnvironmentVariable lVariable("KORVALIN_ROOTS_NAME", "other");
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  const Ref<IHierarchicalRoot> lRoot =
+      TDSMCustomRoots::Scan(QStringLiteral("/fake/%KORVALIN_ROOTS_NAME%"), lRoots, false);
+  ASSERT_NE(lRoot, nullptr);
+  EXPECT_EQ(lRoots->FindRootByPath(QStringLiteral("/fake/%KORVALIN_ROOTS_NAME%")), lRoot);
+  EXPECT_EQ(lRoots->FindRootByPath(QStringLiteral("/fake/other")), nullptr);
   lRoots->Dispose();
 }
 
