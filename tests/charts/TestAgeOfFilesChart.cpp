@@ -12,6 +12,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "search/settings/Search.Options.MatchOptions.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/DatedTree.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
@@ -20,9 +21,6 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
-#include <QDateTime>
-#include <QDirIterator>
-#include <QFile>
 #include <QMenu>
 #include <QSet>
 #include <QVBoxLayout>
@@ -34,10 +32,7 @@ namespace {
 
 const QStringList cAgeTreeOptions = {QStringLiteral("--files"), QStringLiteral("70"),     QStringLiteral("--dirs"),
                                      QStringLiteral("6"),       QStringLiteral("--seed"), QStringLiteral("31")};
-// Days back for the files of interval i of the default intervals (1, 7, 30, 182, 365, 730,
-// older): each well inside its interval.
-const int cDaysBack[] = {0, 4, 18, 100, 270, 540, 1500};
-constexpr int cIntervals = 7;
+using DatedTree::cIntervals;
 
 struct TExpected
 {
@@ -73,21 +68,11 @@ protected:
     sTree = new ScanTest::TTree(cAgeTreeOptions);
     if (!sTree->Valid())
       return;
-    // The n-th file goes into interval n mod 7.
-    const QDateTime lNow = QDateTime::currentDateTime();
-    int lIndex = 0;
-    QDirIterator lFiles(sTree->Path(), QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-    while (lFiles.hasNext()) {
-      QFile lFile(lFiles.next());
-      const int lInterval = lIndex++ % cIntervals;
-      if (!lFile.open(QIODevice::ReadWrite) ||
-          !lFile.setFileTime(lNow.addDays(-cDaysBack[lInterval]), QFileDevice::FileModificationTime)) {
-        sWhyNot = "the files could not be dated";
-        return;
-      }
-      sExpected.Size[lInterval] += lFile.size();
-      ++sExpected.Files[lInterval];
-    }
+    if (!DatedTree::DateFiles(sTree->Path(), [](int pInterval, qint64 pSize) {
+          sExpected.Size[pInterval] += pSize;
+          ++sExpected.Files[pInterval];
+        }))
+      sWhyNot = "the files could not be dated";
   }
   static void TearDownTestSuite()
   {
