@@ -26,13 +26,6 @@ namespace {
 
 // --- Process-wide state ---------------------------------------------------------------
 
-std::mutex gSettingsLock;
-std::shared_ptr<const TNetSettings>& SettingsSlot()
-{
-  static std::shared_ptr<const TNetSettings> sSettings = std::make_shared<const TNetSettings>();
-  return sSettings;
-}
-
 // curl_global_init once, before any handle exists.
 void InitializeCurl()
 {
@@ -474,22 +467,6 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
 }
 
 } // namespace
-
-// --- TNetSettings -----------------------------------------------------------------------
-
-std::shared_ptr<const TNetSettings> TNetSettings::Current()
-{
-  std::lock_guard lLock(gSettingsLock);
-  return SettingsSlot();
-}
-
-void TNetSettings::SetCurrent(std::shared_ptr<const TNetSettings> pSettings)
-{
-  if (!pSettings)
-    pSettings = std::make_shared<const TNetSettings>();
-  std::lock_guard lLock(gSettingsLock);
-  SettingsSlot() = std::move(pSettings);
-}
 
 // --- THTTPHeaders -----------------------------------------------------------------------
 
