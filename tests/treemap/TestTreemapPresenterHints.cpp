@@ -122,8 +122,10 @@ TEST_F(TreemapHintTest, CellsAndNodesInShortAndLongForm)
     const TSortArrayElement& lRoot = ShowWith(lA, lCase.Options);
     const TSortArrayElement* lCell = FindCell(lRoot, lCase.Cell);
     ASSERT_TRUE(lCell) << lCase.Cell.toStdString();
+    // The cells live only as long as the picture they were laid out for: keep the id.
+    const auto lCellId = lCell->Data.ID;
     fSettings->SetChartShowLongTooltips(false);
-    const QString lShort = Hint(lCell->Data.ID);
+    const QString lShort = Hint(lCellId);
     const std::map<QString, QString> lShortLines = HintLines(lShort);
     EXPECT_EQ(lShortLines.at(Caption(vt_DisplayPath)), lCase.DisplayPath) << lShort.toStdString();
     EXPECT_EQ(lShortLines.at(Caption(vt_Files)), lCase.Files);
@@ -133,7 +135,7 @@ TEST_F(TreemapHintTest, CellsAndNodesInShortAndLongForm)
     EXPECT_EQ(lShort, lShort.trimmed());
 
     fSettings->SetChartShowLongTooltips(true);
-    const std::map<QString, QString> lLong = HintLines(Hint(lCell->Data.ID));
+    const std::map<QString, QString> lLong = HintLines(Hint(lCellId));
     EXPECT_EQ(lLong.at(Caption(vt_Name)), lCase.LongName);
     EXPECT_EQ(lLong.at(Caption(vt_DisplayPath)), lCase.DisplayPath);
     EXPECT_EQ(lLong.at(Caption(lCase.KeyColumn)), lCase.Key);
@@ -148,18 +150,19 @@ TEST_F(TreemapHintTest, CellsAndNodesInShortAndLongForm)
   const TSortArrayElement& lRoot = ShowWith(fRoot->GetRootFolder(), {});
   const TSortArrayElement* lB = FindCell(lRoot, QStringLiteral("b"));
   ASSERT_TRUE(lB);
+  const auto lBId = lB->Data.ID;
   fSettings->SetChartShowLongTooltips(false);
-  const std::map<QString, QString> lShort = HintLines(Hint(lB->Data.ID));
+  const std::map<QString, QString> lShort = HintLines(Hint(lBId));
   EXPECT_EQ(lShort.at(Caption(vt_DisplayPath)), Element(QStringLiteral("b"))->GetFormattedString(Own(vt_DisplayPath)));
   EXPECT_EQ(LeadingNumber(lShort.at(Caption(vt_Files))), 2);
   EXPECT_EQ(LeadingNumber(lShort.at(Caption(vt_Folders))), 1);
   fSettings->SetChartShowLongTooltips(true);
-  EXPECT_EQ(Hint(lB->Data.ID), Element(QStringLiteral("b"))->GetFormattedString(Own(vt_LongHintText)));
+  EXPECT_EQ(Hint(lBId), Element(QStringLiteral("b"))->GetFormattedString(Own(vt_LongHintText)));
   EXPECT_EQ(Hint(cNoTreemapElement), fRoot->GetRootFolder()->GetFormattedString(Own(vt_LongHintText)));
 
   // Nothing shown: the hint is left alone.
   fManager->SetCurrentHierarchicalObject(nullptr);
-  EXPECT_EQ(Hint(lB->Data.ID), QStringLiteral("untouched"));
+  EXPECT_EQ(Hint(lBId), QStringLiteral("untouched"));
 }
 
 // A file type group's hint sums the extensions the group walk gives that group: its files
