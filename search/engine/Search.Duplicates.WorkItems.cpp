@@ -182,8 +182,12 @@ void TDuplicateSearchWorkItem::RunQueryPass()
 {
   IWorkItems lItems;
   for (const Ref<IHierarchicalObject>& lCandidate : fCandidatesList->ToArray())
-    lItems.push_back(CreateDuplicateQueryWorkItem(
-        {Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator, fSmallChecksumSize, fDuplicatesCompareTypes}));
+    lItems.push_back(CreateDuplicateQueryWorkItem({Ref<ISearch>(fSearch),
+                                                   lCandidate,
+                                                   fDuplicateGroupGenerator,
+                                                   fSmallChecksumSize,
+                                                   fDuplicatesCompareTypes,
+                                                   {}}));
   RunItems(lItems, ComparesChecksums());
 }
 
@@ -352,8 +356,8 @@ void TDuplicateSearchWorkItem::RunFolderPass()
     const bool lHasInner = i + 1 < lCandidates.size() && TPath::IsSubPathOf(lPath, lCandidates[i + 1]->GetFullPath());
     const bool lIsInner = i > 0 && TPath::IsSubPathOf(lCandidates[i - 1]->GetFullPath(), lPath);
     const Ref<IWorkItem> lItem = Make<TDuplicateFolderWorkItem>(
-        TDuplicatesWorkItemParameters{Ref<ISearch>(fSearch), lCandidates[i], fDuplicateGroupGenerator, 0,
-                                      fDuplicatesCompareTypes},
+        TDuplicatesWorkItemParameters{
+            Ref<ISearch>(fSearch), lCandidates[i], fDuplicateGroupGenerator, 0, fDuplicatesCompareTypes, {}},
         lKnown);
     (lHasInner || lIsInner ? lSequential : lParallel).push_back(lItem);
   }

@@ -73,7 +73,8 @@ private:
   TMetaDataArray fDuplicatesCompareTypes;
   Ref<TSearchResults> fCandidatesList;
   Ref<TSearchResults> fOriginalCandidatesList; // UniqueFiles only
-  int64_t fSmallChecksumSize = 0;
+  // Read by the status line on the main thread while the search's own thread clears it.
+  std::atomic<int64_t> fSmallChecksumSize = 0;
   Ref<IWorkerThreadPool> fChecksumThreadPool;
   TDuplicatesSearchMode fSearchMode = TDuplicatesSearchMode::DuplicateFiles;
   Ref<IDuplicatesGroupGenerator> fDuplicateGroupGenerator;
