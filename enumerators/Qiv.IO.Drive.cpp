@@ -22,7 +22,6 @@ constexpr int64_t cDefaultClusterSize = 4096;
 constexpr int64_t cMaximumClusterSize = 0x2000000;
 constexpr uint64_t cDriveTypeTimeout = 2000;
 constexpr int32_t cFreeSpaceInterval = 2000;
-constexpr auto cMainThreadFreeSpaceWait = std::chrono::milliseconds(50);
 
 // Windows' file-system flags.
 constexpr uint32_t FILE_CASE_SENSITIVE_SEARCH = 0x1;
@@ -149,9 +148,11 @@ void TVolumeInformationBase::LoadVolumeInformation()
 
 // ---- TVolumeInformation ----------------------------------------------------------------
 
-TVolumeInformation::TVolumeInformation(const QString& pDrive, std::optional<TMountEntry> pMount)
+TVolumeInformation::TVolumeInformation(const QString& pDrive, std::optional<TMountEntry> pMount,
+                                       std::chrono::milliseconds pMainThreadFreeSpaceWait)
     : fDrive(pDrive)
     , fSpace(Make<TSpace>(pDrive))
+    , fMainThreadFreeSpaceWait(pMainThreadFreeSpaceWait)
 {
   if (!TPath::IsRooted(pDrive))
     throw EInvalidArgumentValue(
@@ -302,7 +303,7 @@ int64_t TVolumeInformation::FreeSpace()
 {
   if (IsMainThread()) {
     fFreeSpaceQuery->Execute();
-    return fSpace->WaitForFree(cMainThreadFreeSpaceWait).value_or(cVolumeNoValue);
+    return fSpace->WaitForFree(fMainThreadFreeSpaceWait).value_or(cVolumeNoValue);
   }
   fSpace->Refresh();
   return fSpace->Free().value_or(cVolumeNoValue);

@@ -81,9 +81,14 @@ class TVolumeInformation : public TVolumeInformationBase
 public:
   // pDrive: an absolute path on the volume (the cache passes the mount point with a
   // trailing delimiter). pMount: the mount it is on when the caller knows it, else it is
-  // looked up when first needed. Raises EInvalidArgumentValue for an empty or relative
-  // path.
-  explicit TVolumeInformation(const QString& pDrive, std::optional<TMountEntry> pMount = std::nullopt);
+  // looked up when first needed. pMainThreadFreeSpaceWait: how long FreeSpace waits on
+  // the main thread for a refresh when nothing is known yet. Raises EInvalidArgumentValue
+  // for an empty or relative path.
+  explicit TVolumeInformation(const QString& pDrive, std::optional<TMountEntry> pMount = std::nullopt,
+                              std::chrono::milliseconds pMainThreadFreeSpaceWait = cMainThreadFreeSpaceWait);
+
+  // How long FreeSpace waits on the main thread for the first refresh, unless told otherwise.
+  static constexpr std::chrono::milliseconds cMainThreadFreeSpaceWait{50};
 
   // The file-system name shown for a mount of type pMountType on which libblkid found
   // pProbedType / pProbedVersion (both empty when it could not look): "NTFS" for ntfs,
@@ -111,9 +116,9 @@ public:
   // Refreshed once when it has no value.
   int64_t TotalSize() override;
   // On the main thread: asks a worker to refresh (merged with the requests of the last
-  // 2,000 ms) and, when nothing is known yet, waits up to 50 ms for its answer; then
-  // cVolumeNoValue. On
-  // other threads the refresh runs synchronously. -1 when the volume cannot be asked.
+  // 2,000 ms) and, when nothing is known yet, waits for its answer up to the main-thread
+  // wait (50 ms unless the constructor was told otherwise); then cVolumeNoValue. On other
+  // threads the refresh runs synchronously. -1 when the volume cannot be asked.
   int64_t FreeSpace() override;
   bool IsReady() override;
 
@@ -154,6 +159,7 @@ private:
 
   const QString fDrive;
   const Ref<TSpace> fSpace;
+  const std::chrono::milliseconds fMainThreadFreeSpaceWait;
   Ref<IExecutable> fFreeSpaceQuery;
   std::mutex fMountLock;
   bool fMountKnown = false;

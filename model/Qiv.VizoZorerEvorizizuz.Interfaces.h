@@ -285,12 +285,15 @@ using TFontStyles = TSmallSet<TFontStyle, uint8_t>;
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clGray = 0x808080;
+inline constexpr TColor clInactiveCaption = 0xFF000003;
 inline constexpr TColor clWindow = 0xFF000005;
+inline constexpr TColor clWindowFrame = 0xFF000006;
 inline constexpr TColor clHighlight = 0xFF00000D;
 inline constexpr TColor clWindowText = 0xFF000008;
 inline constexpr TColor clActiveBorder = 0xFF00000A;
 inline constexpr TColor clInactiveBorder = 0xFF00000B;
 inline constexpr TColor clBtnFace = 0xFF00000F;
+inline constexpr TColor clHotLight = 0xFF00001A;
 
 // A text style of list rows. (The form taken from a canvas lives with the user interface.)
 struct TCustomStyleSettings

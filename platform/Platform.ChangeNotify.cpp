@@ -335,7 +335,7 @@ struct TChangeWatcher::TState
 
   // ---- requests ----
 
-  void AddRoot(const QByteArray& pPath, bool pRecursive)
+  void AddRoot(const QByteArray& pPath, bool pRecursive, bool pReportStart)
   {
     for (const auto& [lId, lRoot] : Roots)
       if (lRoot.Path == pPath)
@@ -345,6 +345,8 @@ struct TChangeWatcher::TState
     Roots.emplace(lId, TRoot{pPath, pRecursive && lIsFolder, lIsFolder, false});
     ReadPseudoMounts();
     WalkTree(lId, pPath, 0, false);
+    if (pReportStart)
+      Emit(TFileChangeKind::Started, lIsFolder, pPath);
   }
 
   void RemoveRoot(const QByteArray& pPath)
@@ -572,7 +574,7 @@ int TChangeWatcher::Enqueue(TRequest pRequest)
   return 0;
 }
 
-int TChangeWatcher::AddTree(const QString& pPath, bool pRecursive)
+int TChangeWatcher::AddTree(const QString& pPath, bool pRecursive, bool pReportStart)
 {
   if (pPath.isEmpty())
     return ENOENT;
@@ -584,7 +586,7 @@ int TChangeWatcher::AddTree(const QString& pPath, bool pRecursive)
     return lError;
   if (const auto lMount = FindMountOfPath(pPath); lMount && IsPseudoFileSystemType(lMount->FileSystemType))
     return EOPNOTSUPP;
-  return Enqueue({TRequestKind::AddTree, lPath, pRecursive});
+  return Enqueue({TRequestKind::AddTree, lPath, pRecursive, pReportStart});
 }
 
 void TChangeWatcher::RemoveTree(const QString& pPath)
@@ -638,7 +640,7 @@ void TChangeWatcher::Run()
       uint64_t lLast = 0;
       for (const TRequest& lRequest : lRequests) {
         switch (lRequest.Kind) {
-        case TRequestKind::AddTree: lState.AddRoot(lRequest.Path, lRequest.Flag); break;
+        case TRequestKind::AddTree: lState.AddRoot(lRequest.Path, lRequest.Flag, lRequest.ReportStart); break;
         case TRequestKind::RemoveTree: lState.RemoveRoot(lRequest.Path); break;
         case TRequestKind::Drives: lState.SetDrives(lRequest.Flag); break;
         }

@@ -47,6 +47,8 @@ enum class TFileChangeKind : uint8_t {
   Partial,      // the root Path is followed only in part (see IsPartial)
   DriveAdded,   // a file system was mounted at Path
   DriveRemoved, // the file system at Path was unmounted
+  Started,      // the watches of the root Path are in place (asked for by AddTree): what
+                // changed there before was not reported
 };
 
 struct TFileChange
@@ -97,8 +99,10 @@ public:
   // Follows pPath: a folder with its sub-folders (pRecursive) or alone, or a single file.
   // Checks the path here (0, or the errno: ENOENT, EINVAL for a path holding U+0000,
   // EOPNOTSUPP for a pseudo file system) and adds the watches on the reader thread.
-  // Following a path again changes nothing.
-  int AddTree(const QString& pPath, bool pRecursive);
+  // Following a path again changes nothing. With pReportStart a Started record for pPath
+  // follows once its watches are in place (not when it was followed already), so that a
+  // caller who read the folder before can read it again and miss nothing in between.
+  int AddTree(const QString& pPath, bool pRecursive, bool pReportStart = false);
   // Stops following pPath (as it was given to AddTree).
   void RemoveTree(const QString& pPath);
   // Reports mounts and unmounts of drives (DriveAdded, DriveRemoved) while on.
@@ -122,6 +126,7 @@ private:
     TRequestKind Kind;
     QByteArray Path;
     bool Flag = false;
+    bool ReportStart = false; // AddTree
     uint64_t Sequence = 0;
   };
 

@@ -227,6 +227,17 @@ QString WithoutTrailingDelimiter(const QString& pPath)
   return lPath;
 }
 
+QString LocalFileUri(const QString& pPath)
+{
+  static constexpr char cPathCharsKept[] = "/!$&'()*+,;=:@";
+  return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(pPath).toPercentEncoding(cPathCharsKept));
+}
+
+QByteArray EncodedFileUri(const QString& pPath)
+{
+  return QByteArrayLiteral("file://") + EncodeFileName(pPath).toPercentEncoding("/");
+}
+
 QString DataHomeFolder()
 {
   const QString lDataHome = EnvironmentPath("XDG_DATA_HOME");

@@ -83,6 +83,14 @@ QStringList ProgramArguments();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // "$HOME/.local/share".
 QString DataHomeFolder();
+// "file://" and the bytes of the local path pPath, percent-encoded except for the
+// characters a path keeps in a URI ("/!$&'()*+,;=:@" and the unreserved ones): the form
+// the desktop writes in its recently used list and thumbnail cache.
+QString LocalFileUri(const QString& pPath);
+// "file://" and the bytes of the local path pPath, percent-encoded except for "/" and the
+// unreserved characters: the form of the file lists the program hands to other programs
+// (drags, the clipboard, the arguments of desktop applications).
+QByteArray EncodedFileUri(const QString& pPath);
 // pPath without its trailing "/" ("/" itself stays "/").
 QString WithoutTrailingDelimiter(const QString& pPath);
 

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,6 +41,16 @@ bool PathExists(const QString& pPath, TItemKind pKind, TFollowLinks pFollow)
   case TItemKind::RegularFile: return S_ISREG(lStat.stx_mode);
   }
   return false;
+}
+
+int AccessPath(const QString& pPath, int pMode, TFollowLinks pFollow)
+{
+  if (pPath.isEmpty())
+    return ENOENT;
+  if (FileNameHasNul(pPath))
+    return EINVAL;
+  const int lFlags = AT_EACCESS | (pFollow == TFollowLinks::Yes ? 0 : AT_SYMLINK_NOFOLLOW);
+  return ::faccessat(AT_FDCWD, EncodeFileName(pPath).constData(), pMode, lFlags) == 0 ? 0 : errno;
 }
 
 int MakeFolderPath(const QString& pFolder, mode_t pMode, int* pOpened, bool* pCreated)

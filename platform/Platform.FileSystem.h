@@ -40,6 +40,10 @@ enum class TItemKind {
 
 bool PathExists(const QString& pPath, TItemKind pKind = TItemKind::Any, TFollowLinks pFollow = TFollowLinks::Yes);
 
+// Whether this process may use the item at pPath as pMode asks (R_OK, W_OK, X_OK or
+// several), judged with its effective ids (faccessat with AT_EACCESS): 0 or the errno.
+int AccessPath(const QString& pPath, int pMode, TFollowLinks pFollow = TFollowLinks::Yes);
+
 // The absolute form of an existing local path with every link resolved and no "." or ".."
 // (realpath): no trailing delimiter except for "/" itself. "" with pError set to the errno
 // when the path, or a part of it, does not exist or cannot be searched.

@@ -20,7 +20,9 @@ struct TFileTypeCache
 
 TFileTypeCache& Cache()
 {
-  static TFileTypeCache sCache;
+  // Read by work items that may still run while the process ends: never destroyed, so that
+  // no exit handler frees it under them.
+  static TFileTypeCache& sCache = *new TFileTypeCache;
   return sCache;
 }
 

@@ -114,6 +114,12 @@ int WriteAllBytes(int pFile, const QByteArray& pBytes)
   return 0;
 }
 
+void StartWriteback(int pFile, qint64 pOffset, qint64 pLength) noexcept
+{
+  if (pFile >= 0)
+    ::sync_file_range(pFile, off_t(pOffset), off_t(pLength), SYNC_FILE_RANGE_WRITE);
+}
+
 int TDescriptor::Close() noexcept
 {
   if (fHandle < 0)

@@ -34,6 +34,12 @@ bool ReadRegularFile(int pFile, qint64 pLimit, QByteArray& pContent);
 // nothing).
 int WriteAllBytes(int pFile, const QByteArray& pBytes);
 
+// Starts writing the pages of pFile that lie in [pOffset, pOffset + pLength) (pLength 0:
+// to the end) back to storage, and returns without waiting for them: a later fsync then
+// waits only for what was written since. Nothing is reported (a start that fails leaves
+// the work to that fsync).
+void StartWriteback(int pFile, qint64 pOffset = 0, qint64 pLength = 0) noexcept;
+
 // An open descriptor, closed when the object goes.
 class TDescriptor
 {

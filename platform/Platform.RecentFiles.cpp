@@ -18,15 +18,8 @@
 namespace {
 
 const QString cMetadataOwner = QStringLiteral("http://freedesktop.org");
-constexpr char cPathCharsKept[] = "/!$&'()*+,;=:@";
 // The most the recently used list may hold; a larger file is left alone.
 constexpr qint64 cMaxRecentFilesSize = 16 * 1024 * 1024;
-
-// "file://" and the path's bytes, percent-encoded.
-QString FileUri(const QString& pPath)
-{
-  return QStringLiteral("file://") + QString::fromLatin1(EncodeFileName(pPath).toPercentEncoding(cPathCharsKept));
-}
 
 QString TimeText()
 {
@@ -183,7 +176,7 @@ bool AddToRecentFiles(const QString& pFilePath, const QString& pApplicationName)
     return false;
 
   const QString lNow = TimeText();
-  const QString lHref = FileUri(pFilePath);
+  const QString lHref = LocalFileUri(pFilePath);
   QDomElement lRoot = lDocument.documentElement();
   DeclarePrefixes(lRoot);
   QDomElement lBookmark = FindBookmark(lRoot, lHref);

@@ -331,6 +331,29 @@ QList<TMountEntry> ListDrives()
   return ListDrives(ReadMountTable());
 }
 
+bool IsCloudFileSystemType(const QString& pFileSystemType)
+{
+  // Never destroyed, as the pseudo file systems' set.
+  static const QSet<QString>& cCloud = *new QSet<QString>{QStringLiteral("fuse.rclone"),
+                                                          QStringLiteral("fuse.s3fs"),
+                                                          QStringLiteral("fuse.gcsfuse"),
+                                                          QStringLiteral("fuse.goofys"),
+                                                          QStringLiteral("fuse.blobfuse"),
+                                                          QStringLiteral("fuse.blobfuse2"),
+                                                          QStringLiteral("fuse.mountpoint-s3"),
+                                                          QStringLiteral("fuse.onedriver"),
+                                                          QStringLiteral("fuse.google-drive-ocamlfuse")};
+  return cCloud.contains(pFileSystemType);
+}
+
+bool IsMobileDeviceFileSystemType(const QString& pFileSystemType)
+{
+  static const QSet<QString>& cMobile = *new QSet<QString>{
+      QStringLiteral("fuse.jmtpfs"), QStringLiteral("fuse.simple-mtpfs"), QStringLiteral("fuse.go-mtpfs"),
+      QStringLiteral("fuse.aft-mtp-mount"), QStringLiteral("fuse.ifuse")};
+  return cMobile.contains(pFileSystemType);
+}
+
 TVolumeKind GetVolumeKind(const TMountEntry& pMount, const QString& pSysRoot)
 {
   // Never destroyed, as the pseudo file systems' set.
@@ -355,7 +378,7 @@ TVolumeKind GetVolumeKind(const TMountEntry& pMount, const QString& pSysRoot)
                                                            QStringLiteral("fuse.davfs2"),
                                                            QStringLiteral("fuse.curlftpfs")};
   const QString& lType = pMount.FileSystemType;
-  if (cRemote.contains(lType))
+  if (cRemote.contains(lType) || IsCloudFileSystemType(lType))
     return TVolumeKind::Remote;
   if (lType == QLatin1String("iso9660") || lType == QLatin1String("udf"))
     return TVolumeKind::CdRom;

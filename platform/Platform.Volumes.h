@@ -79,9 +79,17 @@ bool IsMountPoint(const QString& pPath);
 QList<TMountEntry> ListDrives();
 QList<TMountEntry> ListDrives(const QList<TMountEntry>& pTable);
 
+// File systems that a cloud storage client mounts (the files live at a provider and are
+// fetched on use): rclone, s3fs, gcsfuse, goofys, blobfuse, mountpoint-s3, onedriver,
+// google-drive-ocamlfuse. They are network file systems too (GetVolumeKind: Remote).
+bool IsCloudFileSystemType(const QString& pFileSystemType);
+// File systems over a phone or media player attached by USB (MTP: jmtpfs, simple-mtpfs,
+// go-mtpfs, aft-mtp-mount; ifuse for Apple devices).
+bool IsMobileDeviceFileSystemType(const QString& pFileSystemType);
+
 // The kinds of drive, in the order and meaning of the program's drive types.
 enum class TVolumeKind : uint8_t { Unknown, NoRootDir, Removable, Fixed, Remote, CdRom, RamDisk };
-// Remote for network file systems (nfs, cifs, smb3, sshfs, 9p, ...), CdRom for iso9660
+// Remote for network file systems (nfs, cifs, smb3, sshfs, 9p, the cloud ones, ...), CdRom for iso9660
 // and udf, RamDisk for tmpfs and ramfs, Removable when the block device's disk says so in
 // sysfs (pSysRoot: "/sys", or a fake tree in tests), Fixed otherwise.
 TVolumeKind GetVolumeKind(const TMountEntry& pMount, const QString& pSysRoot = QStringLiteral("/sys"));

@@ -164,6 +164,21 @@ bool TColorHelper::IsDark(TColor pColor) noexcept
   return Luminance(pColor) <= 160;
 }
 
+TColor TColorHelper::ReadableTextColor(TColor pBackground) noexcept
+{
+  uint8_t lRed, lGreen, lBlue;
+  GetRgbValues(pBackground, lRed, lGreen, lBlue);
+  const auto lLinear = [](uint8_t pChannel) {
+    const double lValue = pChannel / 255.0;
+    return lValue <= 0.04045 ? lValue / 12.92 : std::pow((lValue + 0.055) / 1.055, 2.4);
+  };
+  const double lLuminance = 0.2126 * lLinear(lRed) + 0.7152 * lLinear(lGreen) + 0.0722 * lLinear(lBlue);
+  // contrast with white (1.05 / (L + 0.05)) against contrast with black ((L + 0.05) / 0.05)
+  const double lOnWhite = 1.05 / (lLuminance + 0.05);
+  const double lOnBlack = (lLuminance + 0.05) / 0.05;
+  return lOnWhite > lOnBlack ? TColor(0xFFFFFF) : TColor(0x000000);
+}
+
 TColor TColorHelper::ChangeLuminance(TColor pColor, double pFactor) noexcept
 {
   return MoveChannels(pColor, Steps(pFactor));

@@ -50,6 +50,10 @@ public:
   static TColor ToGray(TColor pColor) noexcept;
   // A perceived brightness of at most 160 (161 and above count as light).
   static bool IsDark(TColor pColor) noexcept;
+  // Black or white, whichever reads better on pBackground: the larger contrast ratio of the
+  // two relative luminances (sRGB channels made linear), as text on a filled bar needs it.
+  // Unlike IsDark this weighs a saturated green or yellow as light as it looks.
+  static TColor ReadableTextColor(TColor pBackground) noexcept;
   // All three channels moved by v = Round(pFactor x 255) (pFactor from -1 to 1): up by v
   // when v >= 0, else down by |v|.
   static TColor ChangeLuminance(TColor pColor, double pFactor) noexcept;

@@ -199,16 +199,24 @@ QString TSnapshotTableHelper::CreateTableSQL(TSnapshotTable pTable)
 QString TSnapshotTableHelper::CreateIndexSQL(TSnapshotTable pTable)
 {
   QString lSQL;
+  for (const QString& lStatement : CreateIndexStatements(pTable))
+    lSQL += lStatement + QStringLiteral("; ");
+  return lSQL;
+}
+
+QStringList TSnapshotTableHelper::CreateIndexStatements(TSnapshotTable pTable)
+{
+  QStringList lStatements;
   for (const TIndex& lIndex : Indexes()) {
     if (lIndex.Table != pTable)
       continue;
     QStringList lColumns;
     for (const auto& [lColumn, lDescending] : lIndex.Columns)
       lColumns << Quoted(lColumn) + (lDescending ? QStringLiteral(" DESC") : QStringLiteral(" ASC"));
-    lSQL += QStringLiteral("CREATE INDEX \"%1\" ON \"%2\" (%3); ")
-                .arg(IndexName(lIndex), TableName(pTable), lColumns.join(QStringLiteral(", ")));
+    lStatements << QStringLiteral("CREATE INDEX \"%1\" ON \"%2\" (%3)")
+                       .arg(IndexName(lIndex), TableName(pTable), lColumns.join(QStringLiteral(", ")));
   }
-  return lSQL;
+  return lStatements;
 }
 
 QString TSnapshotTableHelper::DropIndexSQL(TSnapshotTable pTable)

@@ -58,6 +58,8 @@ public:
   // The table's CREATE INDEX statements in index-number order, each ending in "; "; empty
   // for ROOT_META_DATA and META_DATA.
   static QString CreateIndexSQL(TSnapshotTable pTable);
+  // The same statements one by one (each without the "; ").
+  static QStringList CreateIndexStatements(TSnapshotTable pTable);
   // One DROP INDEX per index of the table, in number order, each ending in "; ".
   static QString DropIndexSQL(TSnapshotTable pTable);
 };

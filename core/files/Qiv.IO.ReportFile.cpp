@@ -4,6 +4,7 @@
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.Files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -202,7 +203,7 @@ void TReportFile::Write(const char* pData, qint64 pSize)
   // A replaced report is flushed before it is renamed into place; writing its pages back
   // while the report goes on spares most of that wait. Only a start: nothing here waits.
   if (fKind == TKind::Replace && fLength - fWritebackStarted >= cWritebackStep) {
-    ::sync_file_range(fFile.Get(), off_t(fWritebackStarted), off_t(fLength - fWritebackStarted), SYNC_FILE_RANGE_WRITE);
+    StartWriteback(fFile.Get(), fWritebackStarted, fLength - fWritebackStarted);
     fWritebackStarted = fLength;
   }
 }

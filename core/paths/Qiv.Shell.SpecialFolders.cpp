@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTextStream>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -41,27 +41,29 @@ QString XdgBase(const char* pVariable, const char* pDefaultBelowHome)
 QString XdgUserDir(const QString& pKey, const char* pDefaultBelowHome)
 {
   const QByteArray lName = EncodeFileName(XdgBase("XDG_CONFIG_HOME", ".config") + QStringLiteral("/user-dirs.dirs"));
-  const int lHandle = OpenRegularFileAt(AT_FDCWD, lName.constData());
-  TDescriptorFile lFile;
-  if (lHandle >= 0 && lFile.OpenDescriptor(lHandle, QIODevice::ReadOnly | QIODevice::Text)) {
-    QTextStream lStream(&lFile);
-    while (!lStream.atEnd()) {
-      const QString lLine = lStream.readLine().trimmed();
-      if (!lLine.startsWith(pKey + QLatin1Char('=')))
-        continue;
-      QString lValue = lLine.mid(pKey.size() + 1).trimmed();
-      if (lValue.size() >= 2 && lValue.startsWith(QLatin1Char('"')) && lValue.endsWith(QLatin1Char('"')))
-        lValue = lValue.mid(1, lValue.size() - 2);
-      if (lValue.startsWith(QStringLiteral("$HOME/")))
-        lValue = BelowHome(lValue.mid(6));
-      else if (lValue == QStringLiteral("$HOME"))
-        lValue = Home();
-      if (!lValue.startsWith(QLatin1Char('/')))
-        break;
-      while (lValue.size() > 1 && lValue.endsWith(QLatin1Char('/')))
-        lValue.chop(1);
-      return lValue == Home() ? QString() : lValue;
-    }
+  QByteArray lContent;
+  if (const int lHandle = OpenRegularFileAt(AT_FDCWD, lName.constData()); lHandle >= 0) {
+    const bool lRead = ReadRegularFile(lHandle, cMaxUserDirsFileSize, lContent);
+    ::close(lHandle);
+    if (!lRead)
+      lContent.clear(); // too long to be the file xdg-user-dirs writes: the defaults apply
+  }
+  for (const QByteArray& lBytes : lContent.split('\n')) {
+    const QString lLine = DecodeFileName(lBytes).trimmed();
+    if (!lLine.startsWith(pKey + QLatin1Char('=')))
+      continue;
+    QString lValue = lLine.mid(pKey.size() + 1).trimmed();
+    if (lValue.size() >= 2 && lValue.startsWith(QLatin1Char('"')) && lValue.endsWith(QLatin1Char('"')))
+      lValue = lValue.mid(1, lValue.size() - 2);
+    if (lValue.startsWith(QStringLiteral("$HOME/")))
+      lValue = BelowHome(lValue.mid(6));
+    else if (lValue == QStringLiteral("$HOME"))
+      lValue = Home();
+    if (!lValue.startsWith(QLatin1Char('/')))
+      break;
+    while (lValue.size() > 1 && lValue.endsWith(QLatin1Char('/')))
+      lValue.chop(1);
+    return lValue == Home() ? QString() : lValue;
   }
   return BelowHome(QLatin1String(pDefaultBelowHome));
 }

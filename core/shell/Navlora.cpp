@@ -2,6 +2,7 @@
 
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
+#include "core/time/Qiv.DateUtils.h"
 
 #include <QLocale>
 
@@ -15,6 +16,7 @@ TShellColumnId GetDisplayColumnId(const TShellColumnId& pColumnId)
 namespace {
 
 constexpr std::uint8_t cNotDescribed = 255;
+constexpr std::uint8_t cDateTimeDisplay = 3;
 
 // Whole kilobytes, rounded up: 0 stays "0 KB", 1 byte is "1 KB".
 QString KilobyteText(const QVariant& pValue)
@@ -27,6 +29,21 @@ QString KilobyteText(const QVariant& pValue)
   return QLocale().toString(lKilobytes) + QStringLiteral(" KB");
 }
 
+// A time stamp as the user reads dates elsewhere: the locale's short date and short time,
+// in local time; empty when the value holds no time stamp.
+QString DateTimeText(const QVariant& pValue)
+{
+  TDateTime lLocal = 0;
+  if (pValue.metaType() == QMetaType::fromType<QDateTime>())
+    lLocal = TShellPropertyValue(QVariant(pValue.toDateTime().toLocalTime())).ToLocalDateTime();
+  else {
+    const TShellPropertyValue lValue(pValue);
+    if (lValue.IsFileTime() || lValue.IsLocalDateTime())
+      lLocal = lValue.ToLocalDateTime();
+  }
+  return lLocal == 0 ? QString() : TDateUtils::DateTimeToString(lLocal, true, true);
+}
+
 } // namespace
 
 QString FormatPropertyForDisplay(const QVariant& pValue, const TShellColumnId& pColumnId)
@@ -36,6 +53,11 @@ QString FormatPropertyForDisplay(const QVariant& pValue, const TShellColumnId& p
     return QString();
   if (lColumn == TShellColumns::Size()) {
     const QString lText = KilobyteText(pValue);
+    if (!lText.isEmpty())
+      return lText;
+  }
+  if (lColumn.GetDisplayType() == cDateTimeDisplay) {
+    const QString lText = DateTimeText(pValue);
     if (!lText.isEmpty())
       return lText;
   }

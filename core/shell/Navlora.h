@@ -15,6 +15,7 @@ TShellColumnId GetDisplayColumnId(const TShellColumnId& pColumnId);
 
 // A value formatted for display as the column's property would show it: empty for a
 // property the catalogue does not describe; sizes (TShellColumns::Size) always in whole
-// kilobytes, rounded up, with digit grouping ("1,235 KB"); other values in their plain text
-// form (TShellPropertyValue::ToString).
+// kilobytes, rounded up, with digit grouping ("1,235 KB"); dates and times in local time,
+// as the locale's short date and short time; other values in their plain text form
+// (TShellPropertyValue::ToString).
 QString FormatPropertyForDisplay(const QVariant& pValue, const TShellColumnId& pColumnId);

@@ -281,7 +281,7 @@ uint64_t TQivShellChangeNotifier::RegisterItem(const QString& pPath, bool pRecur
       return 0;
     fWatcher = std::move(lWatcher);
   }
-  if (!pPath.isEmpty() && WantsTree(pEventFilter) && fWatcher->AddTree(pPath, pRecursive) != 0)
+  if (!pPath.isEmpty() && WantsTree(pEventFilter) && fWatcher->AddTree(pPath, pRecursive, bool(OnWatchStarted)) != 0)
     return 0;
   if (pPath.isEmpty() || WantsDrives(pEventFilter))
     fWatcher->WatchDrives(true);
@@ -463,6 +463,16 @@ bool TQivShellChangeNotifier::FollowsPartOfTree() const
   return fWatcher && fWatcher->IsPartial();
 }
 
+bool TQivShellChangeNotifier::WaitUntilWatching(std::chrono::milliseconds pGuard) const
+{
+  const TChangeWatcher* lWatcher;
+  {
+    std::lock_guard lGuard(fListLock);
+    lWatcher = fWatcher.get(); // made and destroyed on the owner thread, this one
+  }
+  return !lWatcher || lWatcher->WaitForRequests(pGuard);
+}
+
 bool TQivShellChangeNotifier::IsCovered(TNotificationEvent pEvent, const QString& pPath) const
 {
   std::lock_guard lGuard(fListLock);
@@ -486,7 +496,8 @@ TNotificationEvent TQivShellChangeNotifier::EventOf(const TFileChange& pChange) 
   case TFileChangeKind::Overflow: return neFolderUpdate;
   case TFileChangeKind::DriveAdded: return neDriveAdd;
   case TFileChangeKind::DriveRemoved: return neDriveRemove;
-  case TFileChangeKind::Partial: break;
+  case TFileChangeKind::Partial:
+  case TFileChangeKind::Started: break;
   }
   return neUnknown;
 }
@@ -503,6 +514,11 @@ void TQivShellChangeNotifier::Receive(std::vector<TFileChange>& pChanges)
         fPartialToReport = true;
         continue;
       }
+      if (lChange.Kind == TFileChangeKind::Started) {
+        if (fStartedPaths.size() < cMaxPendingEvents)
+          fStartedPaths.append(std::move(lChange.Path));
+        continue;
+      }
       if (fPendingOverflowed)
         continue;
       if (fPending.size() >= size_t(cMaxPendingEvents)) {
@@ -513,7 +529,8 @@ void TQivShellChangeNotifier::Receive(std::vector<TFileChange>& pChanges)
       }
       fPending.push_back({EventOf(lChange), std::move(lChange.Path), std::move(lChange.NewPath), lChange.IsFolder});
     }
-    lQueue = !fDeliveryQueued && (!fPending.empty() || fPendingOverflowed || fPartialToReport);
+    lQueue =
+        !fDeliveryQueued && (!fPending.empty() || fPendingOverflowed || fPartialToReport || !fStartedPaths.isEmpty());
     fDeliveryQueued = fDeliveryQueued || lQueue;
   }
   if (lQueue)
@@ -526,16 +543,22 @@ void TQivShellChangeNotifier::Receive(std::vector<TFileChange>& pChanges)
 void TQivShellChangeNotifier::Deliver()
 {
   std::vector<TPending> lPending;
+  QStringList lStarted;
   bool lOverflowed, lPartial;
   {
     std::lock_guard lGuard(fPendingLock);
     lPending.swap(fPending);
+    lStarted.swap(fStartedPaths);
     lOverflowed = std::exchange(fPendingOverflowed, false);
     lPartial = std::exchange(fPartialToReport, false);
     fDeliveryQueued = false;
   }
   if (lPartial && OnPartialTree)
     OnPartialTree(this);
+  // Before the changes read with them: those came after the watch began.
+  if (OnWatchStarted && Enabled())
+    for (const QString& lPath : std::as_const(lStarted))
+      OnWatchStarted(this, lPath);
   if (lOverflowed) {
     QStringList lFolders;
     {

@@ -28,6 +28,7 @@
 
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -120,6 +121,10 @@ public:
   // Fired on the owner thread when a watched tree turned out to be followed only in part
   // (the system's watch limit, depth, an unreadable folder).
   std::function<void(TQivShellChangeNotifier* Sender)> OnPartialTree;
+  // Set on the owner thread before watching starts: fired there with a watched path once its
+  // watch is in place (not when it was watched already). A folder read before its watch
+  // began may have changed unseen meanwhile; its owner reads it again.
+  std::function<void(TQivShellChangeNotifier* Sender, const QString& pPath)> OnWatchStarted;
 
   TQivShellChangeNotifierList& Directories();
   int Count() const;
@@ -127,6 +132,9 @@ public:
   bool IsRegistered(const QString& pPath) const;
   // Whether some watched tree is followed only in part.
   bool FollowsPartOfTree() const;
+  // Waits until the watches asked for so far are in place (they are put in place on the
+  // watcher's thread), at most pGuard; true when they are (or nothing is watched).
+  bool WaitUntilWatching(std::chrono::milliseconds pGuard) const;
 
   // The event a watcher record stands for.
   static TNotificationEvent EventOf(const TFileChange& pChange) noexcept;
@@ -196,6 +204,7 @@ private:
 
   std::mutex fPendingLock; // guards the four below
   std::vector<TPending> fPending;
+  QStringList fStartedPaths; // watches now in place, for OnWatchStarted
   bool fDeliveryQueued = false;
   bool fPendingOverflowed = false;
   bool fPartialToReport = false;

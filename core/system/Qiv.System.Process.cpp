@@ -288,7 +288,7 @@ QStringList CapturedLines(QByteArray pBytes)
 
 // Starts pProgram (a path) with pArguments; false with errno in pErrno.
 bool SpawnChild(const QString& pProgram, const TStartCommand& pCommand, const std::array<int, 3>& pStandard,
-                pid_t& pPid, int& pErrno)
+                bool pOwnProcessGroup, pid_t& pPid, int& pErrno)
 {
   const QByteArray lProgram = EncodeFileName(pProgram);
   QList<QByteArray> lArguments{EncodeFileName(pCommand.Program)};
@@ -316,7 +316,12 @@ bool SpawnChild(const QString& pProgram, const TStartCommand& pCommand, const st
   posix_spawnattr_setsigmask(&lAttributes, &lSignals);
   sigfillset(&lSignals);
   posix_spawnattr_setsigdefault(&lAttributes, &lSignals);
-  posix_spawnattr_setflags(&lAttributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short lFlags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (pOwnProcessGroup) {
+    posix_spawnattr_setpgroup(&lAttributes, 0); // a new group numbered by the child
+    lFlags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&lAttributes, lFlags);
 
   pErrno = posix_spawn(&pPid, lProgram.constData(), &lActions, &lAttributes, lArgv.data(), environ);
   posix_spawnattr_destroy(&lAttributes);
@@ -349,6 +354,11 @@ private:
 };
 
 } // namespace
+
+QString FindProgram(const QString& pName)
+{
+  return FindAlongSearchPath(pName, true);
+}
 
 // === Command-line texts ======================================================================
 
@@ -662,7 +672,7 @@ bool TProcess::Spawn(const TStartCommand& pCommand, int pStdIn, int pStdOut, int
   }
   pid_t lPid = 0;
   int lErrno = 0;
-  if (!SpawnChild(lProgram, pCommand, {pStdIn, pStdOut, pStdErr}, lPid, lErrno)) {
+  if (!SpawnChild(lProgram, pCommand, {pStdIn, pStdOut, pStdErr}, fOwnProcessGroup, lPid, lErrno)) {
     SetLastErrorFromErrno(lErrno);
     return false;
   }
@@ -676,6 +686,13 @@ bool TProcess::Spawn(const TStartCommand& pCommand, int pStdIn, int pStdOut, int
   fHandle = lHandle;
   fProcessID = static_cast<uint32_t>(lPid);
   return true;
+}
+
+bool TProcess::KillProcessGroup() const
+{
+  if (!fOwnProcessGroup || fProcessID == 0 || fHandle == cInvalidProcessHandle)
+    return false;
+  return ::kill(-pid_t(fProcessID), SIGKILL) == 0;
 }
 
 void TProcess::CloseHandle()

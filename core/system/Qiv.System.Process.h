@@ -63,6 +63,10 @@ QStringList SplitCommandLineArguments(const QString& pCommandLine);
 QString JoinCommandLineArguments(const QStringList& pArguments);
 QString QuoteCommandLineArgument(const QString& pArgument);
 
+// The executable that a start of pName runs: pName itself when it holds a "/", else the
+// first folder of PATH that holds an executable regular file of that name; "" when none.
+QString FindProgram(const QString& pName);
+
 // --- Process handles -------------------------------------------------------------------
 
 // Waits for the end of the process: the poll interval is lowered to pTimeout when that is
@@ -133,6 +137,10 @@ public:
   uint32_t ProcessID() const { return fProcessID; }
   bool UseShellExecute() const { return fUseShellExecute; }
   void SetUseShellExecute(bool pValue) { fUseShellExecute = pValue; }
+  // A start puts the program in a process group of its own, so that
+  // KillProcessGroup ends whatever it started besides itself.
+  bool OwnProcessGroup() const { return fOwnProcessGroup; }
+  void SetOwnProcessGroup(bool pValue) { fOwnProcessGroup = pValue; }
   bool RedirectStandardInput() const { return fRedirectStandardInput; }
   void SetRedirectStandardInput(bool pValue) { fRedirectStandardInput = pValue; }
   bool RedirectStandardOutput() const { return fRedirectStandardOutput; }
@@ -155,6 +163,10 @@ public:
   int32_t ExitCode();
   // Kills the process and waits for its end; a Windows error code (0 on success).
   uint32_t Terminate();
+  // Kills every process left in the group of a program started with OwnProcessGroup; the
+  // program itself must not have been reaped yet (its handle still open), so that the
+  // group's number cannot have passed to another. False when there is no such group.
+  bool KillProcessGroup() const;
 
   // What a shell start of the current settings runs; Program empty when nothing can run
   // the name (unknown verb, a name that is neither a program nor a document nor an address).
@@ -209,6 +221,7 @@ private:
   uint32_t fProcessID = 0;
   int32_t fExitCode = -1;
   bool fUseShellExecute = true;
+  bool fOwnProcessGroup = false;
   bool fRedirectStandardInput = false;
   bool fRedirectStandardOutput = false;
   bool fRedirectStandardError = false;

@@ -15,6 +15,10 @@ namespace {
 // than waking a sleeping thread takes, short enough to cost nothing worth mentioning when
 // work stops.
 constexpr auto cWorkerSpinTime = std::chrono::microseconds(100);
+// Workers of one pool that spin at once (see SpinForWork).
+constexpr int cMaxSpinningWorkers = 1;
+// Spin rounds between two looks at the clock.
+constexpr unsigned cSpinRoundsPerClockRead = 8;
 
 } // namespace
 
@@ -110,7 +114,19 @@ void TWorkerThreadPool::SignalNewWork(bool pAll)
 
 Ref<IWorkItem> TWorkerThreadPool::SpinForWork(TWorkerThread* pThread, std::chrono::steady_clock::time_point pUntil)
 {
-  for (;;) {
+  // One spinning worker takes the next add as soon as a crowd of them would; the others
+  // sleep at once instead of burning a processor each. A worker that takes an item while
+  // more are queued wakes the next one (GetNextWorkItem passes the wake-up on).
+  if (fSpinningWorkers.fetch_add(1, std::memory_order_relaxed) >= cMaxSpinningWorkers) {
+    fSpinningWorkers.fetch_sub(1, std::memory_order_relaxed);
+    return nullptr;
+  }
+  struct TSpinEnd
+  {
+    std::atomic<int>& Count;
+    ~TSpinEnd() { Count.fetch_sub(1, std::memory_order_relaxed); }
+  } lSpinEnd{fSpinningWorkers};
+  for (unsigned lRound = 0;; ++lRound) {
     if (fWorkerItemsQueue.Count() > 0) {
       // Read after the count, so a termination or pause asked for before the item was
       // queued is seen here: such a worker takes no item (nor does it after its wait).
@@ -119,7 +135,10 @@ Ref<IWorkItem> TWorkerThreadPool::SpinForWork(TWorkerThread* pThread, std::chron
       if (Ref<IWorkItem> lItem = fWorkerItemsQueue.Dequeue(pThread))
         return lItem;
     }
-    if (pThread->Terminated() || pThread->Paused() || std::chrono::steady_clock::now() >= pUntil)
+    if (pThread->Terminated() || pThread->Paused())
+      return nullptr;
+    // The clock is read every few rounds only: a read costs more than a round's pause.
+    if (lRound % cSpinRoundsPerClockRead == 0 && std::chrono::steady_clock::now() >= pUntil)
       return nullptr;
     CpuRelax();
   }

@@ -33,7 +33,7 @@
 //   time-out are timed. A waiting main thread runs the main-thread calls that the ending
 //   thread asks for (OnThreadTerminated) as they arrive. The one spin: a worker that finds
 //   the queue empty keeps looking for at most 100 µs, pausing the processor, before it
-//   sleeps.
+//   sleeps; one worker of a pool spins at a time, the others sleep at once.
 #pragma once
 
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -511,26 +511,27 @@ private:
   TCpuUsageSource fCpuUsageSource;
   TWorkItemsQueue fWorkerItemsQueue;
   // The wake-up. A worker that finds the queue empty counts itself in fLookingWorkers and
-  // spins on the queue for a short while; then it counts itself in fSleepers, stops
-  // counting as looking, looks at the queue a last time and sleeps. An add queues its item
-  // and then reads fLookingWorkers and fSleepers (all of it sequentially consistent):
-  // either the add sees the worker counted, or the worker's last look sees the item. An
-  // add that finds a looking worker, or no sleeper, wakes nobody and takes no lock; one
-  // that finds a sleeper and nobody looking counts the sleeper it wakes as looking (0 to
-  // 1, so that adds until it runs wake nobody else) and wakes the worker that fell asleep
-  // last (its processor and caches are the least cold), which takes that count over; when
-  // the list is empty by then, it posts a signal that the next worker to enter the wait
-  // takes over instead. So fLookingWorkers is the spinning workers, the woken ones not
-  // yet running and the signals not yet taken, and while a signal is posted no worker
-  // sleeps. A worker that takes an item while more are queued passes the wake-up on in
-  // the same way.
+  // spins on the queue for a short while (unless another worker spins already); then it
+  // counts itself in fSleepers, stops counting as looking, looks at the queue a last time
+  // and sleeps. An add queues its item and then reads fLookingWorkers and fSleepers (all of
+  // it sequentially consistent): either the add sees the worker counted, or the worker's
+  // last look sees the item. An add that finds a looking worker, or no sleeper, wakes nobody
+  // and takes no lock; one that finds a sleeper and nobody looking counts the sleeper it
+  // wakes as looking (0 to 1, so that adds until it runs wake nobody else) and wakes the
+  // worker that fell asleep last (its processor and caches are the least cold), which takes
+  // that count over; when the list is empty by then, it posts a signal that the next worker
+  // to enter the wait takes over instead. So fLookingWorkers is the spinning workers, the
+  // woken ones not yet running and the signals not yet taken, and while a signal is posted
+  // no worker sleeps. A worker that takes an item while more are queued passes the wake-up
+  // on in the same way.
   std::mutex fEventLock;
   std::condition_variable fAllDoneCondition;      // with fEventLock: the end of an all-done delivery
   std::vector<TSleepingWorker*> fSleepingWorkers; // last asleep at the back; guarded by fEventLock
   std::atomic<int> fLookingWorkers{0};
-  std::atomic<int> fSleepers{0}; // workers inside WaitForWork; changed under fEventLock
-  int fEventSignals = 0;         // guarded by fEventLock
-  uint64_t fWakeAllCount = 0;    // SignalNewWork(true) calls; guarded by fEventLock
+  std::atomic<int> fSpinningWorkers{0}; // inside SpinForWork's loop (at most one)
+  std::atomic<int> fSleepers{0};        // workers inside WaitForWork; changed under fEventLock
+  int fEventSignals = 0;                // guarded by fEventLock
+  uint64_t fWakeAllCount = 0;           // SignalNewWork(true) calls; guarded by fEventLock
 };
 
 // The settings of a private pool.

@@ -60,6 +60,27 @@ TEST(ColorHelper, PerceivedBrightnessDecidesWhatIsDark)
   }
 }
 
+// Text on a filled background: black or white by the larger contrast ratio. Saturated greens
+// and yellows, which IsDark counts dark, take black, and so does pure red (5.3:1 against
+// white's 4.0:1); pure blue, a slightly deeper red and deep colours take white.
+TEST(ColorHelper, ReadableTextTakesTheColourOfTheLargerContrast)
+{
+  constexpr TColor cBlack = 0x000000, cWhite = 0xFFFFFF;
+  const struct
+  {
+    TColor Background;
+    TColor Text;
+  } lCases[] = {
+      {Rgb(255, 255, 255), cBlack}, {Rgb(0, 0, 0), cWhite},       {Rgb(0, 191, 83), cBlack}, {Rgb(0, 232, 0), cBlack},
+      {Rgb(232, 180, 23), cBlack},  {Rgb(255, 255, 0), cBlack},   {Rgb(255, 0, 0), cBlack},  {Rgb(0, 0, 255), cWhite},
+      {Rgb(234, 0, 0), cWhite},     {Rgb(128, 128, 128), cBlack}, {Rgb(90, 90, 90), cWhite}, {Rgb(0, 100, 0), cWhite},
+  };
+  for (const auto& lCase : lCases)
+    EXPECT_EQ(TColorHelper::ReadableTextColor(lCase.Background), lCase.Text) << std::hex << lCase.Background;
+  // a system colour is resolved first: the default window colour is white
+  EXPECT_EQ(TColorHelper::ReadableTextColor(0xFF000005), cBlack);
+}
+
 TEST(ColorHelper, WebColorsSwapRedAndBlue)
 {
   struct TCase

@@ -1,6 +1,8 @@
 // Column ids: GUID text, equality and hashing, the named keys, and the property catalogue
 // (canonical names, captions, display types) in both directions.
+#include "core/shell/Navlora.h"
 #include "core/shell/Qiv.Shell.Types.h"
+#include "core/time/Qiv.FileTime.h"
 
 #include <QSet>
 #include <unordered_set>
@@ -563,3 +565,20 @@ TEST(ColumnInfo, DefaultsAndCreate)
 }
 
 } // namespace
+
+// Time stamps read as the user reads dates elsewhere: the locale's short date and time, in
+// local time, whether the value arrives as a UTC date-time or as a file time; a column that
+// is no date keeps the value's plain text.
+TEST(PropertyDisplay, TimeStampsShowTheLocalesShortDateAndTimeInLocalTime)
+{
+  const QDateTime lUtc(QDate(2026, 12, 28), QTime(22, 46, 31, 250), Qt::UTC);
+  const QDateTime lLocal = lUtc.toLocalTime();
+  const QLocale lLocale;
+  const QString lExpected = lLocale.toString(lLocal.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                            lLocale.toString(lLocal.time(), QLocale::ShortFormat);
+  const QVariant lFileTime = QVariant::fromValue(TQivFileTime::FromUnixTime(lUtc.toSecsSinceEpoch(), 250000000u));
+  for (const QVariant& lValue : {QVariant(lUtc), lFileTime})
+    EXPECT_EQ(FormatPropertyForDisplay(lValue, TShellColumns::WriteTime()), lExpected) << lValue.typeName();
+  EXPECT_EQ(FormatPropertyForDisplay(QVariant(), TShellColumns::WriteTime()), QString());
+  EXPECT_EQ(FormatPropertyForDisplay(QVariant(QStringLiteral("text")), TShellColumns::Title()), QStringLiteral("text"));
+}

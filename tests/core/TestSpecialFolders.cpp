@@ -86,6 +86,23 @@ TEST_F(SpecialFolders, XdgMapping)
   EXPECT_EQ(GetSpecialFolderPath(SF_APPDATA), Home + S("/.config"));
 }
 
+TEST_F(SpecialFolders, UserDirsAreReadByBytesAndOnlyUpToTheLimit)
+{
+  // A folder name that is no UTF-8 comes back byte for byte.
+  {
+    QFile lFile(Home + S("/cfg/user-dirs.dirs"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write("XDG_MUSIC_DIR=\"$HOME/M\xfcsik\"\n");
+  }
+  EXPECT_EQ(EncodeFileName(GetSpecialFolderPath(SF_MY_MUSIC)), EncodeFileName(Home) + "/M\xfcsik");
+  // A file past the limit counts as missing: the defaults, not its entries.
+  const QString lPadding(int(cMaxUserDirsFileSize), QLatin1Char('#'));
+  WriteUserDirs(S("XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"\n") + lPadding + S("\n"));
+  EXPECT_EQ(GetSpecialFolderPath(SF_PERSONAL), Home + S("/Documents"));
+  WriteUserDirs(S("XDG_DOCUMENTS_DIR=\"$HOME/My Docs\"\n#") + lPadding.left(1000) + S("\n"));
+  EXPECT_EQ(GetSpecialFolderPath(SF_PERSONAL), Home + S("/My Docs"));
+}
+
 TEST_F(SpecialFolders, HomeAtTheRootGivesNoDoubledDelimiter)
 {
   qputenv("HOME", "/");

@@ -253,15 +253,18 @@ TEST(DriveTest, FreeSpaceOnTheMainThreadArrivesThroughTheAggregator)
 
 // The first read on the main thread waits for the refresh it asked for: each of twenty
 // fresh objects of a local volume answers the value, never the marker a wait that ran out
-// answers.
+// answers. The wait's bound is far beyond any refresh, so that a loaded machine cannot run
+// it out; a wait that slept to its bound instead of waking with the refresh would hold the
+// test past its time-out.
 TEST(DriveTest, FreeSpaceOnTheMainThreadWaitsForTheRefreshNotForItsTimeOut)
 {
   ASSERT_TRUE(IsMainThread());
   QTemporaryDir lDir;
   ASSERT_TRUE(lDir.isValid());
   constexpr int cRounds = 20;
+  constexpr std::chrono::milliseconds cBound = std::chrono::minutes(10);
   for (int lRound = 0; lRound < cRounds; ++lRound) {
-    Ref<IVolumeInformation> lInfo = Make<TVolumeInformation>(lDir.path() + QStringLiteral("/"));
+    Ref<IVolumeInformation> lInfo = Make<TVolumeInformation>(lDir.path() + QStringLiteral("/"), std::nullopt, cBound);
     EXPECT_GE(lInfo->FreeSpace(), 0) << "round " << lRound;
     Supports<IDisposable>(lInfo)->Dispose();
   }

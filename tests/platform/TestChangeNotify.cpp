@@ -328,6 +328,28 @@ TEST(ChangeWatcherTest, AFollowedTreeCanBeLeftAgain)
   EXPECT_FALSE(lCollector.Mentions(lOne.Path()));
 }
 
+TEST(ChangeWatcherTest, AStartAskedForComesOnceTheWatchIsInPlaceAndNotAgain)
+{
+  TChangeTestFolder lRoot;
+  TChangeCollector lCollector;
+  TChangeWatcher lWatcher(lCollector.Receiver());
+  ASSERT_EQ(lWatcher.AddTree(lRoot.Path(), false, true), 0);
+  ASSERT_TRUE(lCollector.WaitFor(K::Started, lRoot.Path()));
+  // what is made after the start is reported: the watch was in place
+  ASSERT_TRUE(MakeFile(lRoot / u"after"_s));
+  ASSERT_TRUE(lCollector.WaitFor(K::Created, lRoot / u"after"_s));
+  // followed already: no second start; without asking: none
+  TChangeTestFolder lOther;
+  ASSERT_EQ(lWatcher.AddTree(lRoot.Path(), false, true), 0);
+  ASSERT_EQ(lWatcher.AddTree(lOther.Path(), false), 0);
+  ASSERT_TRUE(lWatcher.WaitForRequests(cChangeGuard));
+  ASSERT_TRUE(MakeFile(lOther / u"marker"_s));
+  ASSERT_TRUE(lCollector.WaitFor(K::Created, lOther / u"marker"_s));
+  const std::vector<TFileChange> lChanges = lCollector.Changes();
+  EXPECT_EQ(std::count_if(lChanges.begin(), lChanges.end(), [](const TFileChange& c) { return c.Kind == K::Started; }),
+            1);
+}
+
 TEST(ChangeWatcherTest, RefusesWhatCannotBeFollowed)
 {
   TChangeCollector lCollector;

@@ -142,6 +142,15 @@ TEST(VolumesTest, DrivesAreTheMountsWithoutPseudoFileSystems)
     EXPECT_TRUE(IsPseudoFileSystemType(QString::fromLatin1(lType))) << lType;
   for (const char* lType : {"ext4", "tmpfs", "ramfs", "nfs4", "vfat", "overlay", "fuseblk", "btrfs", ""})
     EXPECT_FALSE(IsPseudoFileSystemType(QString::fromLatin1(lType))) << lType;
+  // Cloud clients' and phones' file systems by their FUSE subtype; the plain types are neither.
+  for (const char* lType : {"fuse.rclone", "fuse.s3fs", "fuse.gcsfuse", "fuse.onedriver"})
+    EXPECT_TRUE(IsCloudFileSystemType(QString::fromLatin1(lType))) << lType;
+  for (const char* lType : {"fuse.jmtpfs", "fuse.simple-mtpfs", "fuse.ifuse"})
+    EXPECT_TRUE(IsMobileDeviceFileSystemType(QString::fromLatin1(lType))) << lType;
+  for (const char* lType : {"fuse", "fuse.sshfs", "nfs4", "fuse.gvfsd-fuse", "ext4", ""}) {
+    EXPECT_FALSE(IsCloudFileSystemType(QString::fromLatin1(lType))) << lType;
+    EXPECT_FALSE(IsMobileDeviceFileSystemType(QString::fromLatin1(lType))) << lType;
+  }
 }
 
 // A sysfs tree as the kernel lays it out for a removable stick with a partition (8:17),
@@ -204,7 +213,9 @@ const QByteArray cKindsMountInfo = "1 0 0:50 / /nfs rw - nfs srv:/a rw\n"
                                    "12 0 8:0 / /disk rw - ext4 /dev/sda rw\n"
                                    "13 0 8:1 / /part rw - ext4 /dev/sda1 rw\n"
                                    "14 0 0:45 / /btrfs rw - btrfs none rw\n"
-                                   "15 0 9:9 / /unlisted rw - xfs /dev/md9 rw\n";
+                                   "15 0 9:9 / /unlisted rw - xfs /dev/md9 rw\n"
+                                   "16 0 0:56 / /gcs rw - fuse.gcsfuse bucket rw\n"
+                                   "17 0 0:57 / /phone rw - fuse.jmtpfs jmtpfs rw\n";
 
 TEST_F(FakeSysTest, DriveKindsFollowTheTypeAndSysfs)
 {
@@ -228,6 +239,9 @@ TEST_F(FakeSysTest, DriveKindsFollowTheTypeAndSysfs)
       {"/part", TVolumeKind::Fixed},
       {"/btrfs", TVolumeKind::Fixed},
       {"/unlisted", TVolumeKind::Fixed},
+      // A cloud client's mount is a network file system; a phone's is no block device.
+      {"/gcs", TVolumeKind::Remote},
+      {"/phone", TVolumeKind::Fixed},
   };
   const QList<TMountEntry> lTable = ParseMountInfo(cKindsMountInfo);
   ASSERT_EQ(lTable.size(), qsizetype(std::size(cCases)));

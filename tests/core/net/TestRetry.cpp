@@ -66,8 +66,9 @@ TEST_P(CloudRetryRules, RepeatWhatTheirFormRepeatsWithinTheBudget)
   }
   EXPECT_EQ(lAttempts, lCase.ExpectedAttempts);
   EXPECT_EQ(lSucceeded, lCase.ExpectedSuccess);
-  if (!lCase.ExpectedSuccess)
+  if (!lCase.ExpectedSuccess) {
     EXPECT_EQ(lCode, lCase.ExpectedCode);
+  }
 }
 
 constexpr int cForever = 100;
