@@ -22,6 +22,7 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -100,6 +101,8 @@ int CreationDateAscii(TQivFileTime pTime, char* pBuffer)
 // memory stays bounded, whatever the tree's size.
 constexpr size_t cBatchRows = 2048;
 constexpr size_t cMaxQueuedBatches = 4;
+// Batches run between two starts of the temporary file's write-back (a few MiB of rows).
+constexpr uint64_t cWritebackBatches = 16;
 // Files that follow one another in a batch go in by one statement of up to 16 rows (the
 // largest power of two they fill, then the rest the same way): a run of the engine's
 // statement costs about as much again as the row it inserts.
@@ -152,7 +155,7 @@ public:
   {
     double lValue = 0;
     if (pTime.IsValid() && (!pCreation || static_cast<TDateTime>(pTime.ToUTCDateTime()) > 0) &&
-        !TQIVSQLiteDatabase::TryRealOfGeneralText(pTime.ToLocalDateTime(), lValue)) {
+        !LocalReal(pTime, lValue)) {
       char lText[cFloatTextSize];
       Date(std::string_view(lText, size_t(pCreation ? CreationDateAscii(pTime, lText) : DateAscii(pTime, lText))));
       return;
@@ -181,6 +184,30 @@ public:
   void Utf16(const QString& pText) { Utf8(Utf8Of(pText)); }
 
 private:
+  // The real the engine reads from the text of pTime's local date and time; false where it
+  // would not read that text as this real. A row's dates are mostly one time to the
+  // millisecond (a file written once and not read since has the same three), so the last
+  // one is kept: the local time is made of the whole milliseconds alone (the times past
+  // the calendar's end are never kept).
+  bool LocalReal(TQivFileTime pTime, double& pValue)
+  {
+    const uint64_t lMilliSeconds = pTime.Date / TQivFileTime::TicksPerMilliSecond;
+    if (!fLastKnown || lMilliSeconds != fLastTime) {
+      double lValue = 0;
+      const bool lExact = TQIVSQLiteDatabase::TryRealOfGeneralText(pTime.ToLocalDateTime(), lValue);
+      if (pTime.Date > uint64_t(std::numeric_limits<int64_t>::max())) {
+        pValue = lValue;
+        return lExact;
+      }
+      fLastTime = lMilliSeconds;
+      fLastExact = lExact;
+      fLastValue = lValue;
+      fLastKnown = true;
+    }
+    pValue = fLastValue;
+    return fLastExact;
+  }
+
   // A tag and its payload of pSize bytes (at most 8), in one append: a few values a row
   // for every row.
   void Tagged(TRecordTag pTag, const void* pPayload, size_t pSize)
@@ -192,6 +219,11 @@ private:
   }
 
   QByteArray& fOut;
+  // The date LocalReal converted last, in whole milliseconds.
+  uint64_t fLastTime = 0;
+  double fLastValue = 0;
+  bool fLastExact = false;
+  bool fLastKnown = false;
 };
 
 // Writes the file's data through to the storage; raises EInOutError when that fails.
@@ -452,6 +484,7 @@ void TCustomSQLiteExport::Initialize()
     fTransaction = std::make_unique<TSQLiteTransaction>(*fConnection);
     PrepareQueries();
     fBatch = std::make_unique<TRowBatch>();
+    fBatchesRun = 0;
     fWriter = std::make_unique<TRowWriter>([this](const TRowBatch& pBatch) { RunBatch(pBatch); });
   } catch (...) {
     Abandon();
@@ -877,6 +910,9 @@ void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)
     lBind(*lQueries[lRun.Statement], lRun, 1);
     RunStatement(*lQueries[lRun.Statement]);
   }
+  // What the engine wrote of the rows so far goes back to storage while the rows go on.
+  if (++fBatchesRun % cWritebackBatches == 0)
+    StartWriteback(fTemporaryHold.Get());
 }
 
 int64_t TCustomSQLiteExport::ParentNumber(const Ref<IHierarchicalElement>& pElement) const
@@ -940,11 +976,16 @@ void TCustomSQLiteExport::EndList(const Ref<IViewTypeColumns>&)
     // write). The sort stays on this thread: the engine's sorter threads about doubled
     // the processor time of the five file indexes and shortened their wall time by no more
     // than the spread between runs, even with eleven processors free.
-    for (int i = SnapshotTableCount - 1; i >= 0; --i) {
-      const QString lIndexes = TSnapshotTableHelper::CreateIndexSQL(static_cast<TSnapshotTable>(i));
-      if (!lIndexes.isEmpty())
-        TQIVSQLiteDatabase::ExecuteQuery(lIndexes, *fConnection);
-    }
+    //
+    // The pages the engine gave up so far go back to storage while the indexes are sorted,
+    // and each index's pages while the next one is: the sync before the rename then waits
+    // only for the last pages, not for the whole file.
+    StartWriteback(fTemporaryHold.Get());
+    for (int i = SnapshotTableCount - 1; i >= 0; --i)
+      for (const QString& lIndex : TSnapshotTableHelper::CreateIndexStatements(static_cast<TSnapshotTable>(i))) {
+        TQIVSQLiteDatabase::ExecuteQuery(lIndex, *fConnection);
+        StartWriteback(fTemporaryHold.Get());
+      }
     if (IsCanceled())
       return;
     fTransaction->Commit();

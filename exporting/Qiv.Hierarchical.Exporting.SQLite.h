@@ -17,7 +17,9 @@
 // of the export binds each batch's values without copying them and runs the statements,
 // in the order the rows were made. The indexes are made once all rows are in, by the
 // engine's sorter on the caller's thread. An error of the writer thread reaches the
-// caller's thread at its next row, level end or list end.
+// caller's thread at its next row, level end or list end. The file's pages are sent back
+// to storage as the rows and each index go in (without waiting), so that the sync before
+// the rename finds little left to write.
 //
 // File safety: the snapshot is written to a temporary file in the target's folder and
 // renamed over the target only when everything is written, committed and compacted. A
@@ -146,6 +148,7 @@ private:
   QByteArray fRecord; // a record the caller's thread makes itself
   QString fTemporaryPath;
   TDescriptor fTemporaryHold; // the temporary file's lock, held while it is written
+  uint64_t fBatchesRun = 0;   // by the writer thread
   // A statement failed: the rest of the run writes nothing more.
   bool fFailed = false;
   bool fFinished = false;

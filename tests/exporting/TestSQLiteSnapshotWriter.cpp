@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 using namespace SnapshotTest;
@@ -25,6 +26,19 @@ TEST(SnapshotStatements, IndexesComeInNumberOrderOnlyForTheTablesThatHaveThem)
   }
   EXPECT_TRUE(lFiles.contains(QStringLiteral("\"PARENT_NS_LEFT\" ASC, \"LASTMODIFIED_TIME\" DESC")));
   EXPECT_TRUE(lFiles.endsWith(QStringLiteral("; ")));
+  // The statements one by one are the same text, run as the writer runs them.
+  for (int i = 0; i < SnapshotTableCount; ++i) {
+    const auto lTable = static_cast<TSnapshotTable>(i);
+    const QStringList lStatements = TSnapshotTableHelper::CreateIndexStatements(lTable);
+    QString lJoined;
+    for (const QString& lStatement : lStatements) {
+      EXPECT_TRUE(lStatement.startsWith(QStringLiteral("CREATE INDEX ")));
+      EXPECT_FALSE(lStatement.contains(QLatin1Char(';')));
+      lJoined += lStatement + QStringLiteral("; ");
+    }
+    EXPECT_EQ(lJoined, TSnapshotTableHelper::CreateIndexSQL(lTable));
+  }
+  EXPECT_EQ(TSnapshotTableHelper::CreateIndexStatements(sstFiles).size(), 5);
   for (TSnapshotTable lTable : {sstRootMetaData, sstMetaData}) {
     EXPECT_TRUE(TSnapshotTableHelper::CreateIndexSQL(lTable).isEmpty());
     EXPECT_TRUE(TSnapshotTableHelper::DropIndexSQL(lTable).isEmpty());
@@ -152,6 +166,54 @@ TEST_F(TSnapshot, WithoutTheOwnerColumnOwnersAreNull)
   TSQLiteConnectionPtr lConnection = Connect(lFile);
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FILES WHERE OWNER IS NOT NULL")), 0);
   EXPECT_EQ(Scalar(*lConnection, QStringLiteral("SELECT COUNT(*) FROM FOLDERS WHERE OWNER IS NOT NULL")), 0);
+}
+
+// A file's times go in as the reals of their own local times, also where they lie less
+// than a millisecond apart (one conversion stands for both) or just a millisecond apart.
+TEST_F(TSnapshot, EachDateOfAFileIsItsOwnTime)
+{
+  struct TCase
+  {
+    const char* Name;
+    long AccessNanoSeconds; // after the change, of the same second
+  };
+  const TCase cCases[] = {{"same", 0},
+                          {"below-a-millisecond", 300000},
+                          {"one-millisecond", 1000000},
+                          {"across-a-millisecond", 999600},
+                          {"half-a-second", 500000000}};
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  constexpr time_t cChange = 1700000000;
+  constexpr long cChangeNanoSeconds = 123000400; // 123.0004 ms
+  for (const TCase& lCase : cCases) {
+    const QByteArray lPath = (lFolder.path() + QLatin1Char('/') + QLatin1String(lCase.Name)).toUtf8();
+    WriteBytes(QString::fromUtf8(lPath), QByteArray(4, 'x'));
+    const timespec lTimes[2] = {{cChange, cChangeNanoSeconds + lCase.AccessNanoSeconds}, {cChange, cChangeNanoSeconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, lPath.constData(), lTimes, 0), 0);
+  }
+  const TScannedTree lTree(lFolder.path());
+  ASSERT_TRUE(lTree.Valid());
+  const QString lFile = fTree.Report(QStringLiteral("times.sqlite"));
+  Write(lTree.RootFolder(), lFile);
+
+  const auto lExpected = [](long pNanoSeconds) {
+    double lValue = 0;
+    EXPECT_TRUE(TQIVSQLiteDatabase::TryRealOfGeneralText(
+        TQivFileTime::FromUnixTime(cChange, uint32_t(pNanoSeconds)).ToLocalDateTime(), lValue));
+    return lValue;
+  };
+  TSQLiteConnectionPtr lConnection = Connect(lFile);
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TSQLiteQueryPtr lRow = TQIVSQLiteDatabase::OpenQuery(
+        QStringLiteral("SELECT LASTACCESSED_TIME, LASTMODIFIED_TIME FROM FILES WHERE FILE_NAME = :NAME"), *lConnection,
+        {QVariant(QString::fromLatin1(lCase.Name))});
+    ASSERT_FALSE(lRow->Eof());
+    EXPECT_EQ(lRow->FieldAsFloat(0), lExpected(cChangeNanoSeconds + lCase.AccessNanoSeconds));
+    EXPECT_EQ(lRow->FieldAsFloat(1), lExpected(cChangeNanoSeconds));
+    EXPECT_EQ(lRow->FieldAsFloat(0) == lRow->FieldAsFloat(1), lCase.AccessNanoSeconds < 1000000 - 400);
+  }
 }
 
 // ---- File rules ---------------------------------------------------------------------------
