@@ -98,6 +98,17 @@ TCustomFolderData::GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects
       TFillChildrenFuture::GetFilteredResult(lSelf, pIncludedObjects));
 }
 
+Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
+TCustomFolderData::GetEnumeratorForView(const TRecursionLevel& pIncludedObjects)
+{
+  // Only where GetEnumeratorFiltered lists at once: a fill of file nodes runs elsewhere.
+  if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) || RootHas(RootStateLoadedScan) ||
+      !pIncludedObjects.ShouldInclude(Ref<IFolderData>(this), true))
+    return GetEnumeratorFiltered(pIncludedObjects);
+  return Make<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(
+      TFillChildrenFuture::GetFilteredResult(Ref<IFolderData>(this), pIncludedObjects, true));
+}
+
 Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& pIncludedObjects,
                                                          const Ref<IHierarchicalElement>& pFolder)
 {
@@ -399,12 +410,40 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetResult()
 }
 
 Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const Ref<IFolderData>& pFolder,
-                                                                           const TRecursionLevel& pIncludedObjects)
+                                                                           const TRecursionLevel& pIncludedObjects,
+                                                                           bool pMarkShown)
 {
   QList<Ref<IHierarchicalElement>> lResult;
   if (!pFolder)
     return Make<TChildList>(std::move(lResult));
-  auto lAddIncluded = [&lResult, &pIncludedObjects](const Ref<IFolderData>& pFrom) {
+  // Sizes and allocated sizes of the tree's nodes are never negative: a least size of 0 or
+  // less leaves nothing out, and the test need not read each child's value.
+  const TRecursionLevel* lLevel = &pIncludedObjects;
+  TRecursionLevel lWithoutThreshold;
+  if (pIncludedObjects.Value <= 0 &&
+      (pIncludedObjects.MetaData == Own(vt_Size) || pIncludedObjects.MetaData == Own(vt_Allocated))) {
+    lWithoutThreshold = pIncludedObjects;
+    lWithoutThreshold.MetaData = Own(vt_DirLevel);
+    lWithoutThreshold.Value = TRecursionLevel::Full().Value;
+    lLevel = &lWithoutThreshold;
+  }
+  // A level that tests nothing but a child's removal and kind: the tree's nodes hand out
+  // those children in one walk under their lock.
+  const bool lStateAndKindOnly = lLevel->MetaData == Own(vt_DirLevel) &&
+                                 lLevel->Value == TRecursionLevel::Full().Value && lLevel->FilterSmallerThan <= 0 &&
+                                 lLevel->MarkState != ms_Selected && lLevel->MarkState != ms_Checked &&
+                                 !lLevel->IncludeInitializedOnly && !lLevel->IncludeExpandedOnly;
+  // The states the walk by kind read while marking; given up when another walk adds to
+  // the list (its children are then marked by the fill itself).
+  std::vector<uint8_t> lShown;
+  bool lShownWhole = pMarkShown && lStateAndKindOnly;
+  auto lAddIncluded = [&](const Ref<IFolderData>& pFrom) {
+    if (lStateAndKindOnly)
+      if (const TCustomFolderData* lNode = DynamicCast<TCustomFolderData>(pFrom.get())) {
+        lNode->AppendChildrenOfKinds(lLevel->HierarchicalObjectTypes, lResult, lShownWhole ? &lShown : nullptr);
+        return;
+      }
+    lShownWhole = false;
     // The children as the folder holds them under its lock: a fill of its files may add
     // to the list meanwhile (a reader of the sub-folders alone does not wait for it).
     QList<Ref<IFolderData>> lChildren;
@@ -422,13 +461,17 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
     for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
       TChildList::PrefetchAhead(lChildren, lIndex);
       Ref<IHierarchicalElement> lElement = Ref<IHierarchicalElement>::Adopt(lChildren[lIndex].Detach());
-      if (pIncludedObjects.ShouldIncludeElement(lElement, false))
+      if (lLevel->ShouldIncludeElement(lElement, false))
         lResult.append(std::move(lElement));
     }
   };
   lAddIncluded(pFolder);
+  const qsizetype lOwn = lResult.size();
   if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) && pFolder->GetHierarchicalObjectType() == htFolder)
     if (Ref<IFolderData> lFiles = pFolder->GetFilesNode())
       lAddIncluded(lFiles);
-  return Make<TChildList>(std::move(lResult));
+  const Ref<TChildList> lList = Make<TChildList>(std::move(lResult), Ref<IHierarchicalElement>(pFolder), lOwn);
+  if (lShownWhole)
+    lList->SetShownStates(std::move(lShown));
+  return lList;
 }

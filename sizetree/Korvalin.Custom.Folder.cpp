@@ -11,6 +11,7 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.FileNames.h"
 #include "sizetree/Korvalin.Custom.SingleFile.h"
+#include "sizetree/Qiv.Hierarchical.ChildList.h"
 #include "sizetree/Qiv.VizoZorerEvorizizuz.TopSizeList.h"
 
 #include <QVarLengthArray>
@@ -792,6 +793,75 @@ QList<Ref<IFolderData>> TCustomFolderData::ChildrenSnapshot() const
 {
   TReadLockGuard lGuard(fLock);
   return fSubItems ? fSubItems->Snapshot() : QList<Ref<IFolderData>>();
+}
+
+void TCustomFolderData::AppendChildrenOfKinds(THierarchicalObjectTypes pTypes,
+                                              QList<Ref<IHierarchicalElement>>& pResult,
+                                              std::vector<uint8_t>* pShown) const
+{
+  // Children marked for the first time, held by pResult; their own children are marked once
+  // this node's lock is let go.
+  std::vector<TCustomFolderData*> lFirstMarked;
+  {
+    TReadLockGuard lGuard(fLock);
+    if (!fSubItems)
+      return;
+    const QList<Ref<IFolderData>>& lChildren = fSubItems->Items();
+    pResult.reserve(pResult.size() + lChildren.size());
+    if (pShown)
+      pShown->reserve(pShown->size() + size_t(lChildren.size()));
+    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+      TChildList::PrefetchAhead(lChildren, lIndex);
+      IFolderData* const lChild = lChildren[lIndex].get();
+      const TFolderStates lState = lChild->GetFolderState();
+      const THierarchicalObjectType lType = lChild->GetHierarchicalObjectType();
+      if (lState.Contains(fsRemoving) || !pTypes.Contains(lType))
+        continue;
+      pResult.append(Ref<IHierarchicalElement>(lChild));
+      if (!pShown)
+        continue;
+      // Another kind of node (a file's) is left to the fill: it is asked for its values
+      // without this lock.
+      TCustomFolderData* const lNode = AsFolderNode(lChild);
+      if (!lNode) {
+        pShown->push_back(0);
+        continue;
+      }
+      // The mark is a compare-and-swap of the child's state word: no lock of the child is
+      // taken under this one.
+      const bool lFirst = lNode->ChangeFolderStatesInterlocked({fsShownInView}, {});
+      uint8_t lRead = TChildList::ssMarked | (lFirst ? TChildList::ssFirstMark : 0);
+      // As GetPlainValue reads vt_Folders and vt_Files.
+      if (!lState.Contains(fsIsDummyForComparison) && lNode->GetFoldersCount() >= 1)
+        lRead |= TChildList::ssHasFolders;
+      if (lType != htFile && lNode->GetFilesCount() > 0)
+        lRead |= TChildList::ssHasFiles;
+      if (lFirst)
+        lFirstMarked.push_back(lNode);
+      pShown->push_back(lRead);
+    }
+  }
+  // The nodes lie scattered in the heap, but their addresses are known: the locks further on
+  // are asked for while the walk waits for the current one.
+  constexpr size_t cAhead = 16;
+  for (size_t lIndex = 0; lIndex < lFirstMarked.size(); ++lIndex) {
+    if (lIndex + cAhead < lFirstMarked.size()) {
+      __builtin_prefetch(&lFirstMarked[lIndex + cAhead]->fLock, 1);
+      __builtin_prefetch(&lFirstMarked[lIndex + cAhead]->fSubItems);
+    }
+    lFirstMarked[lIndex]->MarkChildrenInShownFolder();
+  }
+}
+
+void TCustomFolderData::MarkChildrenInShownFolder() const
+{
+  // The mark of this folder came first: a child appended under the lock after this walk
+  // took it sees the mark when AddSubFolder asks for it.
+  TReadLockGuard lGuard(fLock);
+  if (!fSubItems)
+    return;
+  for (const Ref<IFolderData>& lChild : fSubItems->Items())
+    lChild->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
 }
 
 Ref<IHierarchicalElementEnumerator> TCustomFolderData::GetEnumerator()
@@ -1721,6 +1791,9 @@ Ref<IHierarchicalElement> TCustomFolderData::GetSubFolder(const QString& pSubFol
     lNew->SetParentFolder(Ref<IFolderData>(this), false);
     AppendChild(lNew);
   }
+  // As every child this folder takes: a view that shows the folder hears of the new one.
+  if (GetFolderState().Contains(fsShownInView))
+    lNew->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
   if (lType == htFolder)
     CreateFilesNodeIfNeeded(IncrementFolderCount(), false);
   NotifyRoot(RootPointer(), lNew, tvoAdd);

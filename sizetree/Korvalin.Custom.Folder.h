@@ -98,6 +98,25 @@ public:
   // The children, sharing the list's array (see TSubFolderList::Snapshot), taken under the
   // node lock.
   QList<Ref<IFolderData>> ChildrenSnapshot() const;
+  // Appends to pResult, as elements, the children not being removed whose kind is in
+  // pTypes, in one walk under the node lock: each child is counted once, and only when
+  // taken. Reads nothing of a child but its state and kind.
+  // With pShown, for a view that shows this folder: each folder child taken is marked
+  // fsShownInView in the same walk, and pShown gets one TChildList::TShownState per child
+  // appended (what the walk read of it; 0 for another kind of node, which the walk leaves
+  // unmarked); a child marked for the first time then has its own children
+  // marked fsInShownFolder, after this node's lock is let go (under the child's lock, never
+  // both at once).
+  void AppendChildrenOfKinds(THierarchicalObjectTypes pTypes, QList<Ref<IHierarchicalElement>>& pResult,
+                             std::vector<uint8_t>* pShown = nullptr) const;
+  // The children get fsInShownFolder, under the node lock: once this folder is marked
+  // shown, a child added later gets the mark from AddSubFolder, one there before from here.
+  void MarkChildrenInShownFolder() const;
+  // GetEnumeratorFiltered for the fill of a view that shows this folder: where the children
+  // come at once and the level tests only their kind, they are marked shown as they are
+  // listed (see AppendChildrenOfKinds) and the list carries their states (TChildList::
+  // ShownStates); otherwise as GetEnumeratorFiltered, nothing marked.
+  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> GetEnumeratorForView(const TRecursionLevel& pIncludedObjects);
 
   // ---- node operations ----
   // The sizes, and (when the root has file-age intervals) the item's file age.
@@ -464,8 +483,10 @@ public:
                                                const TRecursionLevel& pIncludedObjects, std::function<void()> pProc);
   // The children of pFolder the level includes and the settings show, followed (when the
   // level takes files) by the included children of its "[Files]" node.
-  static Ref<IHierarchicalElementEnumerator> GetFilteredResult(const Ref<IFolderData>& pFolder,
-                                                               const TRecursionLevel& pIncludedObjects);
+  // With pMarkShown the children a walk by kind takes are marked shown (see
+  // TCustomFolderData::GetEnumeratorForView).
+  static Ref<IHierarchicalElementEnumerator>
+  GetFilteredResult(const Ref<IFolderData>& pFolder, const TRecursionLevel& pIncludedObjects, bool pMarkShown = false);
 
 protected:
   void DoWork() override;

@@ -58,7 +58,7 @@ uintptr_t TCompactName::InlineWord(std::string_view pBytes) noexcept
 void TCompactName::Read(uintptr_t pWord, TView& pView) noexcept
 {
   if (IsInline(pWord)) {
-    pView.Length = uint32_t((pWord & 0xFF) >> 1);
+    pView.Length = uint32_t((pWord & 0x0F) >> 1); // 1..7: bits 1 to 3 of the lowest byte
     pView.Utf16 = false;
     for (uint32_t i = 0; i < pView.Length; ++i)
       pView.Inline[i] = char((pWord >> (8 * (i + 1))) & 0xFF);

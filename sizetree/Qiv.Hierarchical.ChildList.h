@@ -2,7 +2,11 @@
 // size tree's folders). A walk of its own copy, like TDeletionSafeEnumerator, with one more
 // way out: a caller that keeps every child (the directory tree's fill of a folder) takes
 // the copy over by move, so the children are counted once, when the copy is made, and not
-// again for each GetCurrent and its release.
+// again for each GetCurrent and its release. A list made from one folder's own children
+// knows that folder: those children need not be asked for their parent one by one.
+//
+// A list made for a view's fill may also carry what the listing read of each child as it
+// marked it shown (ShownStates), so that the fill need not read the child again.
 //
 // Threads: made on any thread; the cursor serves one thread at a time.
 #pragma once
@@ -11,6 +15,9 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QList>
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 class TChildList : public TEnumeratorIntf<Ref<IHierarchicalElement>>,
                    public virtual ISortable<Ref<IHierarchicalElement>>
@@ -20,6 +27,43 @@ public:
       : fChildren(std::move(pChildren))
   {
   }
+  // The first pListedCount children are pListedFrom's own: it was their parent when they
+  // were listed (under its lock).
+  TChildList(QList<Ref<IHierarchicalElement>>&& pChildren, Ref<IHierarchicalElement> pListedFrom,
+             qsizetype pListedCount) noexcept
+      : fChildren(std::move(pChildren))
+      , fListedFrom(std::move(pListedFrom))
+      , fListedCount(fListedFrom ? std::clamp<qsizetype>(pListedCount, 0, fChildren.size()) : 0)
+  {
+  }
+
+  // What a listing that marked a child shown read of it, in the same read (bits).
+  enum TShownState : uint8_t {
+    ssMarked = 0x1,     // the listing marked it (fsShownInView); without it the rest is unset
+    ssFirstMark = 0x2,  // it had no mark before
+    ssHasFolders = 0x4, // its vt_Folders was 1 or more
+    ssHasFiles = 0x8,   // no file itself, and its vt_Files above 0
+  };
+  // The states of the children, one per child in list order (see TShownState); empty when
+  // the listing marked none.
+  void SetShownStates(std::vector<uint8_t>&& pStates) noexcept
+  {
+    fShown = pStates.size() == size_t(fChildren.size()) ? std::move(pStates) : std::vector<uint8_t>();
+  }
+  // The states of the children TakeRemaining would take, moved out; empty when there are
+  // none or the cursor has moved.
+  std::vector<uint8_t> TakeShownStates() noexcept
+  {
+    std::vector<uint8_t> lResult;
+    if (fIndex < 0)
+      lResult.swap(fShown);
+    return lResult;
+  }
+
+  // The folder whose own children lead the list; nil when the list does not know one.
+  IHierarchicalElement* ListedFrom() const noexcept { return fListedFrom.get(); }
+  // How many of the children after the cursor are ListedFrom's own (they come first).
+  qsizetype RemainingListed() const noexcept { return std::max<qsizetype>(0, fListedCount - (fIndex + 1)); }
 
   // For a loop that reads every child of pChildren (counted pointers) in turn: asks for the
   // node a few children after pIndex. The nodes lie scattered in the heap; a walk that waits
@@ -47,6 +91,8 @@ public:
       fChildren.clear();
     }
     fIndex = -1;
+    fListedCount = 0;
+    fShown.clear();
     return lResult;
   }
 
@@ -55,6 +101,9 @@ public:
   {
     const Ref<IComparer<Ref<IHierarchicalElement>>> lComparer =
         pComparer ? pComparer : TComparer<Ref<IHierarchicalElement>>::Default();
+    // Sorted, the folder's own children no longer lead.
+    fListedCount = fListedCount == fChildren.size() ? fListedCount : 0;
+    fShown.clear(); // they no longer follow the children's order
     std::stable_sort(fChildren.begin(), fChildren.end(),
                      [&lComparer](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
                        return lComparer->Compare(pLeft, pRight) < 0;
@@ -77,5 +126,8 @@ protected:
 
 private:
   QList<Ref<IHierarchicalElement>> fChildren;
+  Ref<IHierarchicalElement> fListedFrom;
+  qsizetype fListedCount = 0;
   qsizetype fIndex = -1;
+  std::vector<uint8_t> fShown;
 };

@@ -585,9 +585,27 @@ QFont TDirectoryTreeModel::CanvasFont() const
   return fView ? fView->font() : QApplication::font();
 }
 
+const QFontMetrics& TDirectoryTreeModel::CanvasMetrics() const
+{
+  // Making metrics looks the font's engine up: once per font, not once per text measured.
+  const QFont lFont = CanvasFont();
+  if (!fMetrics || lFont != fMetricsFont) {
+    fMetrics = std::make_unique<QFontMetrics>(lFont);
+    fMetricsFont = lFont;
+    ++fMetricsGeneration;
+  }
+  return *fMetrics;
+}
+
+uint64_t TDirectoryTreeModel::MetricsGeneration() const
+{
+  CanvasMetrics();
+  return fMetricsGeneration;
+}
+
 int TDirectoryTreeModel::TextWidth(const QString& pText)
 {
-  return QFontMetrics(CanvasFont()).horizontalAdvance(pText);
+  return CanvasMetrics().horizontalAdvance(pText);
 }
 
 bool TDirectoryTreeModel::IsFontBold()

@@ -32,6 +32,7 @@
 
 #include <QAbstractItemModel>
 #include <QFont>
+#include <QFontMetrics>
 #include <QHash>
 #include <QIcon>
 #include <QPointer>
@@ -152,6 +153,9 @@ public:
   // ---- ITreeCanvas: the attached view's font, else the application's.
   int TextWidth(const QString& pText) override;
   bool IsFontBold() override;
+  // Moves whenever the font the texts are measured in changes (a width measured before
+  // may differ now).
+  uint64_t MetricsGeneration() const;
 
 private:
   // One row: its element (a counted reference) and its view states, 16 bytes.
@@ -241,6 +245,8 @@ private:
   void SortLevel(TLevel& pLevel, const TElementLess& pLess, bool pRecursive);
   bool ExpandedInView(const TPlace& pPlace) const;
   QFont CanvasFont() const;
+  // The metrics of the canvas font, made again only when the font changed.
+  const QFontMetrics& CanvasMetrics() const;
   // The decoration of column 0 (see the header).
   QIcon Decoration(const Ref<IHierarchicalElement>& pElement) const;
   static constexpr uint8_t StateBit(TViewState pState) { return uint8_t(1u << unsigned(pState)); }
@@ -268,4 +274,9 @@ private:
   QIcon fFileIcon;
   // The pictures with the pending overlay, by icon size and picture (folder, file).
   mutable QHash<int, QIcon> fOverlaidIcons;
+  // The font CanvasMetrics measured in last, its metrics (nil before the first) and the
+  // count of the fonts measured in so far.
+  mutable QFont fMetricsFont;
+  mutable std::unique_ptr<QFontMetrics> fMetrics;
+  mutable uint64_t fMetricsGeneration = 0;
 };

@@ -173,3 +173,13 @@ QIcon TQivVirtualImageList::Icon(int pIndex) const
     return {};
   return QIcon(QPixmap::fromImage(lImage));
 }
+
+bool TQivVirtualImageList::SetAsDecoration(int pIndex, QStyleOptionViewItem& pOption) const
+{
+  if (pIndex < 0 || pIndex >= Count())
+    return false;
+  pOption.icon = Icon(pIndex);
+  pOption.features |= QStyleOptionViewItem::HasDecoration;
+  pOption.decorationSize = QSize(fSize, fSize);
+  return true;
+}

@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStyleOptionViewItem>
 
 enum class TOverlayPosition { topLeft, topRight, bottomLeft, bottomRight };
 
@@ -93,6 +94,9 @@ public:
   QImage Image(int pIndex) const;
   // The same picture as an icon; its disabled state is drawn in grey scale by the style.
   QIcon Icon(int pIndex) const;
+  // Makes entry pIndex the decoration of pOption, at Size; false (pOption unchanged) for an
+  // index outside the collection.
+  bool SetAsDecoration(int pIndex, QStyleOptionViewItem& pOption) const;
 
 Q_SIGNALS:
   // The pictures were dropped because the collection changed.

@@ -114,6 +114,17 @@ Qt::DropAction TViewDragDrop::ActionOf(int pEffect) noexcept
   return Qt::IgnoreAction;
 }
 
+void TViewDragDrop::Answer(QDropEvent* pEvent, int pEffect)
+{
+  if (pEffect == DROPEFFECT_NONE) {
+    pEvent->setDropAction(Qt::IgnoreAction);
+    pEvent->ignore();
+    return;
+  }
+  pEvent->setDropAction(ActionOf(pEffect));
+  pEvent->accept();
+}
+
 Ref<IInterface> TViewDragDrop::ElementAt(const QPoint& pPosition) const
 {
   const QModelIndex lIndex = fView->indexAt(pPosition);
@@ -155,13 +166,10 @@ bool TViewDragDrop::eventFilter(QObject* pWatched, QEvent* pEvent)
     const Ref<IDataObject> lData = Make<TMimeDataObject>(*lDrag->mimeData());
     QPoint lPoint = fView->viewport()->mapToGlobal(lDrag->position().toPoint());
     int lEffect = EffectsOf(lDrag->possibleActions());
-    if (fDragManager->DragOver(lData, fBackground, ElementAt(lDrag->position().toPoint()),
-                               KeyStateOf(lDrag->modifiers(), lDrag->buttons()), lPoint, lEffect)) {
-      lDrag->setDropAction(ActionOf(lEffect));
-      lDrag->accept();
-    } else {
-      lDrag->ignore();
-    }
+    if (!fDragManager->DragOver(lData, fBackground, ElementAt(lDrag->position().toPoint()),
+                                KeyStateOf(lDrag->modifiers(), lDrag->buttons()), lPoint, lEffect))
+      lEffect = DROPEFFECT_NONE;
+    Answer(lDrag, lEffect);
     return true;
   }
   case QEvent::DragLeave: fDragManager->DragLeave(); return true;
@@ -171,12 +179,7 @@ bool TViewDragDrop::eventFilter(QObject* pWatched, QEvent* pEvent)
     QPoint lPoint = fView->viewport()->mapToGlobal(lDrop->position().toPoint());
     const int lEffect =
         fDragManager->DragDrop(lData, fBackground, lPoint, KeyStateOf(lDrop->modifiers(), lDrop->buttons()));
-    if (lEffect != DROPEFFECT_NONE) {
-      lDrop->setDropAction(ActionOf(lEffect));
-      lDrop->accept();
-    } else {
-      lDrop->ignore();
-    }
+    Answer(lDrop, lEffect);
     return true;
   }
   default: return QObject::eventFilter(pWatched, pEvent);

@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+class QDropEvent;
+
 class TViewDragDrop : public QObject
 {
 public:
@@ -57,6 +59,8 @@ public:
   static int KeyStateOf(Qt::KeyboardModifiers pModifiers, Qt::MouseButtons pButtons) noexcept;
   static int EffectsOf(Qt::DropActions pActions) noexcept;
   static Qt::DropAction ActionOf(int pEffect) noexcept;
+  // Answers a drag move or a drop with an effect: its action accepted, or for none ignored.
+  static void Answer(QDropEvent* pEvent, int pEffect);
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

@@ -10,6 +10,7 @@
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -115,6 +116,30 @@ QString TDirectoryTreePresenterVirtualTree::NodeText(const Ref<IHierarchicalElem
   const int lPad = GetSplitPosition(pElement, fModel.get()) - fModel->TextWidth(lValue);
   const int lBlanks = SpaceWidth() > 0 ? int(std::lround(double(lPad) / SpaceWidth())) : 0;
   return QString(std::max(0, lBlanks), QLatin1Char(' ')) + lValue + QStringLiteral("  ") + lTitle;
+}
+
+int TDirectoryTreePresenterVirtualTree::ChildAlignWidth(const Ref<IHierarchicalElement>& pParent,
+                                                        const std::shared_ptr<const TModelSettings>& pSettings,
+                                                        ITreeCanvas& pCanvas)
+{
+  if (&pCanvas != static_cast<ITreeCanvas*>(fModel.get()))
+    return TDirectoryTreePresenter::ChildAlignWidth(pParent, pSettings, pCanvas);
+  // The inputs are read per row; only the text is formatted and measured again when one
+  // of them moved.
+  TAlignWidth lNow;
+  lNow.Settings = pSettings;
+  lNow.MetricsGeneration = fModel->MetricsGeneration();
+  lNow.Value = GetDisplayedValue(pParent, lNow.SizeChange);
+  lNow.Bold = TDefaultHierarchicalViewModelProvider::ToShowBold(*pSettings, pParent);
+  lNow.SpaceWidth = SpaceWidth();
+  const TAlignWidth& lLast = fAlignWidth;
+  if (lLast.Width >= 0 && lLast.Settings == lNow.Settings && lLast.MetricsGeneration == lNow.MetricsGeneration &&
+      lLast.Value == lNow.Value && lLast.SizeChange == lNow.SizeChange && lLast.Bold == lNow.Bold &&
+      lLast.SpaceWidth == lNow.SpaceWidth)
+    return lLast.Width;
+  lNow.Width = TDirectoryTreePresenter::ChildAlignWidth(pParent, pSettings, pCanvas);
+  fAlignWidth = std::move(lNow);
+  return fAlignWidth.Width;
 }
 
 bool TDirectoryTreePresenterVirtualTree::NodeLess(const Ref<IHierarchicalElement>& pLeft,

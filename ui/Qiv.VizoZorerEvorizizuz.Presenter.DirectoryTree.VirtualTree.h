@@ -119,7 +119,25 @@ public:
   // The control's change delay in ms: how long changes of the selection are merged.
   static constexpr int32_t cSelectionChangeDelay = 500;
 
+protected:
+  // On the model's canvas: the width last measured while its inputs stay (the settings, the
+  // parent's displayed value and boldness, the font, the blank's width), so that the rows
+  // of one folder measure their parent once.
+  int ChildAlignWidth(const Ref<IHierarchicalElement>& pParent, const std::shared_ptr<const TModelSettings>& pSettings,
+                      ITreeCanvas& pCanvas) override;
+
 private:
+  // What ChildAlignWidth's last width was measured for.
+  struct TAlignWidth
+  {
+    std::shared_ptr<const TModelSettings> Settings; // held: no other snapshot takes its address
+    uint64_t MetricsGeneration = 0;
+    int64_t Value = 0;
+    bool SizeChange = false;
+    bool Bold = false;
+    int SpaceWidth = 0;
+    int Width = -1; // -1: none measured
+  };
   // The first change of a burst queues SelectionChanged after the change delay.
   void QueueSelectionChanged();
   void SelectionChanged();
@@ -135,5 +153,6 @@ private:
   QPointer<TFolderPreviewHover> fHover;     // owned by the control
   Ref<TObservable<Ref<ISelectable<IBasicSizeData>>>> fSelectionObservers;
   TFindRequest fFindRequest;           // the find window's last text and options
+  TAlignWidth fAlignWidth;             // main thread
   bool fSelectionChangeQueued = false; // main thread
 };

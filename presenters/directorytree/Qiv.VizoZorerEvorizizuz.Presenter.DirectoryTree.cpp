@@ -11,6 +11,7 @@
 #include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Qiv.Hierarchical.ChildList.h"
 
 #include <QtMath>
@@ -107,14 +108,7 @@ int TDirectoryTreeBasePresenter::GetSplitPosition(const Ref<IHierarchicalElement
   int lWidth = 0;
   const Ref<IHierarchicalElement> lParent = pElement ? pElement->GetParent() : nullptr;
   if (lParent) {
-    if (!lAutomaticUnits || TMetaDataHelper::IsInViewTypes(lViewType, TViewTypes{vt_Percent, vt_Files}))
-      lWidth = std::max(pCanvas->TextWidth(FormatDisplayedValue(lParent)), fSpaceWidth * 10);
-    else
-      lWidth = pCanvas->TextWidth(QStringLiteral("000,") +
-                                  QString(std::max(0, lSettings->SizeFormat.Decimals), QLatin1Char('0')) +
-                                  fLongestUnitString);
-    if (TDefaultHierarchicalViewModelProvider::ToShowBold(*lSettings, lParent) && !pCanvas->IsFontBold())
-      lWidth = int(qRound(lWidth * 1.15));
+    lWidth = ChildAlignWidth(lParent, lSettings, *pCanvas);
   } else {
     fSpaceWidth = pCanvas->TextWidth(QStringLiteral(" "));
     if (fSpaceWidth == 0)
@@ -130,6 +124,23 @@ int TDirectoryTreeBasePresenter::GetSplitPosition(const Ref<IHierarchicalElement
                                                                         vt_SizeChangeLastWeek, vt_SizeChangeLastMonth});
     lWidth += pCanvas->TextWidth(lSizeView ? QStringLiteral("+") : QStringLiteral("+0"));
   }
+  return lWidth;
+}
+
+int TDirectoryTreeBasePresenter::ChildAlignWidth(const Ref<IHierarchicalElement>& pParent,
+                                                 const std::shared_ptr<const TModelSettings>& pSettings,
+                                                 ITreeCanvas& pCanvas)
+{
+  int lWidth = 0;
+  if (pSettings->SizeFormat.SizeUnit != suAuto ||
+      TMetaDataHelper::IsInViewTypes(pSettings->ViewMode, TViewTypes{vt_Percent, vt_Files}))
+    lWidth = std::max(pCanvas.TextWidth(FormatDisplayedValue(pParent)), fSpaceWidth * 10);
+  else
+    lWidth =
+        pCanvas.TextWidth(QStringLiteral("000,") +
+                          QString(std::max(0, pSettings->SizeFormat.Decimals), QLatin1Char('0')) + fLongestUnitString);
+  if (TDefaultHierarchicalViewModelProvider::ToShowBold(*pSettings, pParent) && !pCanvas.IsFontBold())
+    lWidth = int(qRound(lWidth * 1.15));
   return lWidth;
 }
 
@@ -476,7 +487,11 @@ bool TDirectoryTreePresenter::PopulateChildren(const Ref<IHierarchicalElement>& 
   const bool lHasSubFolders = pElement->GetPlainValue(Own(vt_Folders)) > 0;
   if (lHasSubFolders)
     lLevel.HierarchicalObjectTypes.Exclude(htFile);
-  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pElement->GetEnumeratorFiltered(lLevel);
+  // A size-tree folder in the view marks its children shown as it lists them.
+  TCustomFolderData* const lFolder =
+      fTreeView->HasNode(pElement) ? DynamicCast<TCustomFolderData>(pElement.get()) : nullptr;
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+      lFolder ? lFolder->GetEnumeratorForView(lLevel) : pElement->GetEnumeratorFiltered(lLevel);
   Ref<IHierarchicalElementEnumerator> lChildren;
   if (lFuture)
     lFuture->TryGetValue(IsUpdating() ? 0 : 40, lChildren);
@@ -772,10 +787,13 @@ uint8_t TDirectoryTreePresenter::MarkShown(const Ref<IHierarchicalElement>& pEle
   const uint8_t lStates =
       uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (HasVisibleChildren(pElement, pSettings) ? Bit(vsExpandable) : 0));
   // The mark first: a child the element takes after the walk gets its own from the tree.
-  pElement->ChangeFolderStatesInterlocked({fsShownInView}, {});
-  // A size-tree node without a child list has nothing to mark: no walk (a folder's fill
-  // inserts a node per child, most of them without children).
-  if (IFolderData* const lFolder = DynamicCast<IFolderData>(pElement.get()); lFolder && !lFolder->GetSubFolders())
+  const bool lFirstMark = pElement->ChangeFolderStatesInterlocked({fsShownInView}, {});
+  // A size-tree node marked before had its children marked then, and has marked each child
+  // it took since; one without a child list has nothing to mark. No walk either way (a
+  // folder's fill inserts a node per child, most of them without children, and a folder
+  // shown again brings the same children).
+  if (IFolderData* const lFolder = DynamicCast<IFolderData>(pElement.get());
+      lFolder && (!lFirstMark || !lFolder->GetSubFolders()))
     return lStates;
   if (const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
           Supports<IEnumerable<Ref<IHierarchicalElement>>>(pElement)) {
@@ -785,6 +803,14 @@ uint8_t TDirectoryTreePresenter::MarkShown(const Ref<IHierarchicalElement>& pEle
         lChild->ChangeFolderStatesInterlocked({fsInShownFolder}, {});
   }
   return lStates;
+}
+
+uint8_t TDirectoryTreePresenter::ShownStates(uint8_t pShown, const TModelSettings& pSettings)
+{
+  // As HasVisibleChildren decides from the counts.
+  const bool lExpandable =
+      (pShown & TChildList::ssHasFolders) != 0 || (pSettings.FilesInTree && (pShown & TChildList::ssHasFiles) != 0);
+  return uint8_t(Bit(vsVisible) | Bit(vsInitialized) | (lExpandable ? Bit(vsExpandable) : 0));
 }
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreePresenter::ElementsInView() const
@@ -892,29 +918,43 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   std::vector<TNewTreeNode> lNew;
   bool lAny = false;
-  const auto lAdd = [&](Ref<IHierarchicalElement>&& pChild) {
+  // The marks and what the listing read while it set them stand for MarkShown, unless the
+  // expand button asks for more than the child's counts.
+  const bool lCountsTell = !(lSettings->HideSmallFolders && lSettings->FinalExpandLevel);
+  // pListedParent: the child's parent when it was listed, if the list knows it; pShown: what
+  // the listing read of it (TChildList::TShownState), 0 when it did not mark it.
+  const auto lAdd = [&](Ref<IHierarchicalElement>&& pChild, IHierarchicalElement* pListedParent, uint8_t pShown) {
     if (!pChild)
       return;
     lAny = true;
     if (!lMayHaveNodes || !fTreeView->HasNode(pChild)) {
       // Everything the view needs of the child is read now, while it is at hand.
-      const uint8_t lStates = MarkShown(pChild, *lSettings);
-      IHierarchicalElement* const lParent = pChild->GetParent().get();
+      const uint8_t lStates = (pShown & TChildList::ssMarked) != 0 && lCountsTell ? ShownStates(pShown, *lSettings)
+                                                                                  : MarkShown(pChild, *lSettings);
+      IHierarchicalElement* const lParent = pListedParent ? pListedParent : pChild->GetParent().get();
       lNew.push_back({std::move(pChild), lParent, lStates});
     }
   };
   // The size tree's own child list is taken over whole: its references move into the
-  // rows instead of being counted again for each child.
+  // rows instead of being counted again for each child, and the folder's own children
+  // (those listed first) are not asked for their parent.
   if (TChildList* const lList = DynamicCast<TChildList>(pChildren.get())) {
+    IHierarchicalElement* const lListedFrom = lList->ListedFrom();
+    const qsizetype lListed = lList->RemainingListed();
+    const std::vector<uint8_t> lShown = lList->TakeShownStates();
     QList<Ref<IHierarchicalElement>> lChildren = lList->TakeRemaining();
+    const bool lWithShown = lShown.size() == size_t(lChildren.size());
     lNew.reserve(size_t(lChildren.size()));
     for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
-      TChildList::PrefetchAhead(std::as_const(lChildren), lIndex);
-      lAdd(std::move(lChildren[lIndex]));
+      // Marked children are not read again: only the listing's prefetch touched them.
+      if (!lWithShown)
+        TChildList::PrefetchAhead(std::as_const(lChildren), lIndex);
+      lAdd(std::move(lChildren[lIndex]), lIndex < lListed ? lListedFrom : nullptr,
+           lWithShown ? lShown[size_t(lIndex)] : uint8_t(0));
     }
   } else
     while (pChildren->MoveNext())
-      lAdd(pChildren->GetCurrent());
+      lAdd(pChildren->GetCurrent(), nullptr, 0);
   if (!lNew.empty())
     fTreeView->AddNodes(lNew);
   return lAny;

@@ -120,6 +120,11 @@ public:
 protected:
   // The width of a blank in the tree font; measured on the first top-level node.
   int SpaceWidth() const { return fSpaceWidth; }
+  // The part of GetSplitPosition that pParent gives all its children alike: the width of
+  // its value text (fixed units, percentages, counts; at least ten blanks) or of the widest
+  // size text of automatic units, 15 % more for a bold parent on a canvas without bold font.
+  virtual int ChildAlignWidth(const Ref<IHierarchicalElement>& pParent,
+                              const std::shared_ptr<const TModelSettings>& pSettings, ITreeCanvas& pCanvas);
 
 private:
   QString fLongestUnitString;
@@ -278,6 +283,9 @@ private:
   // The marks of InsertNode; returns the states pElement's node is to get.
   uint8_t MarkShown(const Ref<IHierarchicalElement>& pElement, const TModelSettings& pSettings);
   bool HasVisibleChildren(const Ref<IHierarchicalElement>& pElement, const TModelSettings& pSettings);
+  // MarkShown's states from what a listing that marked the element read of it
+  // (TChildList::TShownState); for settings where HasVisibleChildren decides by the counts.
+  static uint8_t ShownStates(uint8_t pShown, const TModelSettings& pSettings);
 
   // The nodes shown (main thread); never nil.
   Ref<IDirectoryTreeView> fTreeView;

@@ -540,6 +540,40 @@ TEST_F(DirectoryTree, OnlyNotificationsOfElementsTheViewShowsOrMayShowAreTaken)
   fQueue->Drain();
 }
 
+// A folder shown again (its nodes removed and filled once more) is marked already: its
+// children come back under it as before, and a child it takes afterwards still reaches the
+// view.
+TEST_F(DirectoryTree, AFolderShownAgainFillsTheSameNodesAndHearsOfNewChildren)
+{
+  TDiskTree lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = AddRoot(lDisk.Path());
+  ScanAndSettle(lRoot);
+  fQueue->Drain();
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const Ref<IHierarchicalElement> lSub = Child(lTop, QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  fTree->SetStateInView(lSub, vsExpanded, true);
+  const QStringList lFirst = NamesInView(lSub);
+  ASSERT_TRUE(lFirst.contains(QStringLiteral("deeper")));
+  ASSERT_TRUE(lSub->GetFolderState().Contains(fsShownInView));
+
+  ASSERT_TRUE(fTree->RemoveFromView(lSub));
+  ASSERT_FALSE(InView(lSub));
+  fTree->AddToView(lSub);
+  ASSERT_TRUE(InView(lSub));
+  fTree->SetStateInView(lSub, vsExpanded, true);
+  EXPECT_EQ(NamesInView(lSub), lFirst);
+  EXPECT_EQ(fTree->GetChildCountInView(lSub), lFirst.size());
+  EXPECT_TRUE(fTree->GetStateInView(Child(lSub, QStringLiteral("deeper")), vsVisible));
+
+  const Ref<IHierarchicalElement> lNew = lSub->GetSubFolder(QStringLiteral("new"), true, {htFolder});
+  ASSERT_TRUE(lNew);
+  fQueue->Drain();
+  fTree->DoUpdateElement(lNew, tvoChanged);
+  EXPECT_EQ(fQueue->Delays().size(), 1) << "a child a shown folder took later";
+  fQueue->Drain();
+}
+
 TEST_F(DirectoryTree, ResortingIsThrottledPerParentAndNeverWhileTheRootScans)
 {
   const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));

@@ -466,6 +466,160 @@ TEST_F(FolderData, TheFilteredChildrenAreHandedOverFromTheCursorOn)
   }
 }
 
+// Levels whose test reads only a child's removal and kind are answered by one walk of the
+// child list under the node lock, and a least size of 0 by no size test: each level gives
+// the children that ShouldInclude accepts one by one, in their order, and the list knows
+// they are the folder's own.
+TEST_F(FolderData, TheFilteredChildrenAreThoseEachLevelIncludes)
+{
+  Ref<IFolderData> lSized = AddFolder(fTop, QStringLiteral("sized"));
+  lSized->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 10));
+  AddFolder(fTop, QStringLiteral("empty"));
+  Ref<IFolderData> lGoing = AddFolder(fTop, QStringLiteral("going"));
+  lGoing->AddSizesRecursive(MakeLevel(fRoot.get(), 1, 10));
+  fTop->CreateSubItem(Make<TFolderTestItem>(QStringLiteral("file.txt"), false, 7, 8));
+  lGoing->ChangeFolderStatesInterlocked({fsRemoving}, {});
+  const THierarchicalObjectTypes cFolders{htFolder, htFileCollection};
+  const THierarchicalObjectTypes cAll{htFolder, htFile, htFileCollection};
+  TRecursionLevel lNotEmpty = TRecursionLevel::Create(Own(vt_Size), 0, false, cAll, nullptr);
+  lNotEmpty.FilterSmallerThan = 1;
+  lNotEmpty.FilterSmallerThanMetaData = Own(vt_Size);
+  const struct
+  {
+    const char* Name;
+    TRecursionLevel Level;
+    QStringList Expected;
+  } cCases[] = {
+      {"size 0, folders",
+       TRecursionLevel::Create(Own(vt_Size), 0, false, cFolders, nullptr),
+       {QStringLiteral("sized"), QStringLiteral("empty")}},
+      {"size 0, all kinds",
+       TRecursionLevel::Create(Own(vt_Size), 0, false, cAll, nullptr),
+       {QStringLiteral("sized"), QStringLiteral("empty"), QStringLiteral("file.txt")}},
+      {"allocated 0, files",
+       TRecursionLevel::Create(Own(vt_Allocated), 0, false, {htFile}, nullptr),
+       {QStringLiteral("file.txt")}},
+      {"size 8", TRecursionLevel::Create(Own(vt_Size), 8, false, cAll, nullptr), {QStringLiteral("sized")}},
+      {"full", TRecursionLevel::Full(), {QStringLiteral("sized"), QStringLiteral("empty")}},
+      {"size 0, smaller than 1 left out", lNotEmpty, {QStringLiteral("sized"), QStringLiteral("file.txt")}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    QStringList lOneByOne;
+    const Ref<IEnumerator<Ref<IFolderData>>> lWalk = fTop->GetSubFolders()->GetEnumerator();
+    while (lWalk->MoveNext())
+      if (lCase.Level.ShouldInclude(Ref<IMetaDataFormatter>(lWalk->GetCurrent()), false))
+        lOneByOne.append(lWalk->GetCurrent()->GetObjectName());
+    EXPECT_EQ(lOneByOne, lCase.Expected);
+    const Ref<IHierarchicalElementEnumerator> lChildren = fTop->GetEnumeratorFiltered(lCase.Level)->GetValue();
+    TChildList* const lList = DynamicCast<TChildList>(lChildren.get());
+    ASSERT_NE(lList, nullptr);
+    EXPECT_EQ(ObjectIdentity(lList->ListedFrom()), ObjectIdentity(fTop.get()));
+    EXPECT_EQ(lList->RemainingListed(), lCase.Expected.size());
+    QStringList lNames;
+    for (const Ref<IHierarchicalElement>& lChild : lList->TakeRemaining())
+      lNames.append(lChild->GetObjectName());
+    EXPECT_EQ(lNames, lCase.Expected);
+    EXPECT_EQ(lList->RemainingListed(), 0);
+  }
+  lGoing->ChangeFolderStatesInterlocked({}, {fsRemoving});
+}
+
+// The folder's own children lead a list that also holds its "[Files]" node's files: only
+// those are counted as listed from it, from the cursor on.
+TEST_F(FolderData, AChildListKnowsHowManyOfItsChildrenAreTheFolders)
+{
+  QList<Ref<IHierarchicalElement>> lChildren;
+  for (const QString& lName : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")})
+    lChildren.append(Ref<IHierarchicalElement>(AddFolder(fTop, lName)));
+  const Ref<TChildList> lList = Make<TChildList>(std::move(lChildren), Ref<IHierarchicalElement>(fTop), 2);
+  EXPECT_EQ(lList->RemainingListed(), 2);
+  ASSERT_TRUE(lList->MoveNext());
+  EXPECT_EQ(lList->RemainingListed(), 1);
+  ASSERT_TRUE(lList->MoveNext());
+  ASSERT_TRUE(lList->MoveNext());
+  EXPECT_EQ(lList->RemainingListed(), 0);
+  EXPECT_FALSE(lList->MoveNext()); // back before the first
+  EXPECT_EQ(lList->RemainingListed(), 2);
+  // Sorted, the folder's children need not lead any more.
+  lList->Sort(nullptr);
+  EXPECT_EQ(lList->RemainingListed(), 0);
+  // Without a folder nothing is listed from one, whatever the count says.
+  EXPECT_EQ(Make<TChildList>(QList<Ref<IHierarchicalElement>>{Ref<IHierarchicalElement>(fTop)}, nullptr, 1)
+                ->RemainingListed(),
+            0);
+}
+
+// A folder a view shows marks each child it takes, also one made when a name is asked for.
+TEST_F(FolderData, AChildMadeByNameInAShownFolderIsMarked)
+{
+  fTop->ChangeFolderStatesInterlocked({fsShownInView}, {});
+  const Ref<IHierarchicalElement> lCreated = fTop->GetSubFolder(QStringLiteral("made"), true, {htFolder});
+  ASSERT_TRUE(lCreated);
+  EXPECT_TRUE(lCreated->GetFolderState().Contains(fsInShownFolder));
+  fTop->ChangeFolderStatesInterlocked({}, {fsShownInView});
+  const Ref<IHierarchicalElement> lUnshown = fTop->GetSubFolder(QStringLiteral("other"), true, {htFolder});
+  ASSERT_TRUE(lUnshown);
+  EXPECT_FALSE(lUnshown->GetFolderState().Contains(fsInShownFolder));
+}
+
+// The listing a view's fill asks for marks every child it takes, in the same read that
+// tells the fill what it needs of the child; a child marked for the first time passes the
+// mark on to its own children. Any other listing marks nothing.
+TEST_F(FolderData, AListingForAViewMarksEachChildItTakesAndTellsWhatItRead)
+{
+  const Ref<IFolderData> lWithFolder = AddFolder(fTop, QStringLiteral("a"));
+  const Ref<IFolderData> lInner = AddFolder(lWithFolder, QStringLiteral("x"));
+  const Ref<IFolderData> lEmpty = AddFolder(fTop, QStringLiteral("b"));
+  const Ref<IFolderData> lWithFiles = AddFolder(fTop, QStringLiteral("c"));
+  lWithFiles->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  const Ref<IFolderData> lGoing = AddFolder(fTop, QStringLiteral("d"));
+  lGoing->ChangeFolderStatesInterlocked({fsRemoving}, {});
+  const TRecursionLevel lFolders = TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder}, nullptr);
+  auto* const lTop = DynamicCast<TCustomFolderData>(fTop.get());
+  ASSERT_TRUE(lTop);
+
+  // Another listing marks nothing and carries no states.
+  const Ref<IHierarchicalElementEnumerator> lPlainList = fTop->GetEnumeratorFiltered(lFolders)->GetValue();
+  auto* const lPlain = DynamicCast<TChildList>(lPlainList.get());
+  ASSERT_TRUE(lPlain);
+  EXPECT_TRUE(lPlain->TakeShownStates().empty());
+  EXPECT_FALSE(lWithFolder->GetFolderState().Contains(fsShownInView));
+
+  using S = TChildList::TShownState;
+  const auto lListShown = [&] {
+    Ref<IHierarchicalElementEnumerator> lChildren = lTop->GetEnumeratorForView(lFolders)->GetValue();
+    auto* const lList = DynamicCast<TChildList>(lChildren.get());
+    EXPECT_TRUE(lList);
+    std::vector<uint8_t> lStates = lList ? lList->TakeShownStates() : std::vector<uint8_t>();
+    EXPECT_EQ(lList ? lList->TakeRemaining().size() : 0, qsizetype(lStates.size())) << "one state per child";
+    return lStates;
+  };
+  EXPECT_EQ(lListShown(),
+            (std::vector<uint8_t>{S::ssMarked | S::ssFirstMark | S::ssHasFolders, S::ssMarked | S::ssFirstMark,
+                                  S::ssMarked | S::ssFirstMark | S::ssHasFiles}))
+      << "the folder being removed is not taken";
+  for (const Ref<IFolderData>& lChild : {lWithFolder, lEmpty, lWithFiles})
+    EXPECT_TRUE(lChild->GetFolderState().Contains(fsShownInView));
+  EXPECT_FALSE(lGoing->GetFolderState().Contains(fsShownInView));
+  EXPECT_TRUE(lInner->GetFolderState().Contains(fsInShownFolder)) << "the mark reaches the children of a child";
+  EXPECT_FALSE(lInner->GetFolderState().Contains(fsShownInView));
+  // Listed again: marked before.
+  EXPECT_EQ(lListShown(),
+            (std::vector<uint8_t>{S::ssMarked | S::ssHasFolders, S::ssMarked, S::ssMarked | S::ssHasFiles}));
+  // A placeholder of a comparison counts no folders, as its vt_Folders says.
+  lWithFolder->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {});
+  EXPECT_EQ(lListShown().front(), S::ssMarked);
+  lWithFolder->ChangeFolderStatesInterlocked({}, {fsIsDummyForComparison});
+  // A level that takes files lists as GetEnumeratorFiltered does: no states.
+  Ref<IHierarchicalElementEnumerator> lWithFileKinds =
+      lTop->GetEnumeratorForView(TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder, htFile}, nullptr))
+          ->GetValue();
+  ASSERT_TRUE(DynamicCast<TChildList>(lWithFileKinds.get()));
+  EXPECT_TRUE(DynamicCast<TChildList>(lWithFileKinds.get())->TakeShownStates().empty());
+  lGoing->ChangeFolderStatesInterlocked({}, {fsRemoving});
+}
+
 TEST_F(FolderData, FillingFilesCreatesTheFileNodesOnce)
 {
   Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));

@@ -1,6 +1,7 @@
 // Scan threads building one tree at once: each thread creates the sub-folders of a folder
 // level and publishes the level's file totals with AddSizesRecursive, as the scan engine
 // does. Every folder's totals must equal the sums over its subtree computed independently.
+#include "sizetree/Qiv.Hierarchical.ChildList.h"
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/sizetree/ScanJobQueue.h"
 
@@ -8,6 +9,7 @@
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
+#include <latch>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -165,6 +167,59 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
     EXPECT_EQ(lFound ? lEntry->GetSize() : 0, lExpected[0].SizeByExtension.value(lExtension));
   }
   lNodes[0]->Remove(false);
+}
+
+// Scan threads (one per child, as the scan gives each folder to one thread) add sub-folders
+// to the children of a folder while the view's fill lists the folder, marking each child
+// shown and passing the mark on to the child's children: every
+// sub-folder ends up marked, whether it came before its folder's mark (the fill marks it)
+// or after (the folder marks what it takes).
+TEST(FolderDataConcurrency, AFillMarksEverySubFolderTheScanThreadsAddMeanwhile)
+{
+  constexpr int cChildren = 64;
+  constexpr int cThreads = 4;
+  constexpr int cPerChild = 24;
+  const Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
+  const Ref<TFolderData> lTop = MakeRootFolder(lRoot.get());
+  std::vector<Ref<IFolderData>> lChildren;
+  for (int lIndex = 0; lIndex < cChildren; ++lIndex)
+    lChildren.push_back(AddFolder(lTop, QStringLiteral("c%1").arg(lIndex)));
+  lTop->ChangeFolderStatesInterlocked({fsShownInView}, {});
+  // The fill starts once every thread has added its first sub-folders, and they go on.
+  std::latch lStarted(cThreads);
+  std::vector<std::thread> lThreads;
+  for (int lThread = 0; lThread < cThreads; ++lThread)
+    lThreads.emplace_back([&, lThread] {
+      for (int lRound = 0; lRound < cPerChild; ++lRound) {
+        for (int lIndex = lThread; lIndex < cChildren; lIndex += cThreads)
+          AddFolder(lChildren[size_t(lIndex)], QStringLiteral("r%1").arg(lRound));
+        if (lRound == 0)
+          lStarted.count_down();
+      }
+    });
+  lStarted.wait();
+  Ref<IHierarchicalElementEnumerator> lListed =
+      lTop->GetEnumeratorForView(TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder}, nullptr))->GetValue();
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+
+  auto* const lList = DynamicCast<TChildList>(lListed.get());
+  ASSERT_TRUE(lList);
+  const std::vector<uint8_t> lStates = lList->TakeShownStates();
+  ASSERT_EQ(lStates.size(), size_t(cChildren));
+  int lUnmarked = 0;
+  for (size_t lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+    EXPECT_TRUE(lChildren[lIndex]->GetFolderState().Contains(fsShownInView));
+    EXPECT_EQ(lStates[lIndex] & (TChildList::ssMarked | TChildList::ssFirstMark),
+              TChildList::ssMarked | TChildList::ssFirstMark);
+    const Ref<IFolderDataList> lSubFolders = lChildren[lIndex]->GetSubFolders();
+    ASSERT_TRUE(lSubFolders);
+    EXPECT_EQ(lSubFolders->GetCount(), cPerChild);
+    for (int lSub = 0; lSub < lSubFolders->GetCount(); ++lSub)
+      lUnmarked += lSubFolders->GetItem(lSub)->GetFolderState().Contains(fsInShownFolder) ? 0 : 1;
+  }
+  EXPECT_EQ(lUnmarked, 0);
+  lTop->Remove(false);
 }
 
 TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)

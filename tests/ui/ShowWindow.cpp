@@ -45,6 +45,26 @@
 // - "chart-folders-pie", "chart-folders-bar", "chart-extensions-pie", "chart-users-pie",
 //   "chart-extensions-map", "chart-users-map", "chart-age-of-files": the chart and map
 //   presenters of the main window over the scan of a small generated tree.
+// - "drive-list": the drive list over sample drives (one nearly full, one not answering,
+//   one gone).
+// - "shell-list": the folder list over --tree DIR with the parent-folder row and check boxes.
+// - "shell-list-menu", "shell-list-background-menu": the same list with the menu of its
+//   selected row, or of its empty area, open.
+// - "shell-list-columns": the same list sorted by size, the attributes shown, its header's
+//   menu of columns open over it.
+// - "shell-list-thumbnails": the folder list in thumbnail mode over --tree DIR and pictures.
+// - "shell-list-drop": the same list under a drag, its first folder row the drop target.
+// - "shell-list-kinds": the folder list over --tree DIR with a hidden file ghosted and rows
+//   drawn in the colours of compressed and encrypted entries.
+// - "shell-list-background": the folder list over --tree DIR with a background picture at
+//   its bottom right.
+// - "shell-list-drop-menu": the same list with the drop menu of a drag with the right button
+//   open over its first folder row.
+// - "file-list": the file list with the hits of a search of --tree DIR, "In Folder" shown.
+// - "shell-tree": the folder tree over a sample home, check boxes on, a folder ticked.
+// - "properties": the Properties window of a sample folder, its contents counted.
+// - "path-label-menu": path labels of a file and a folder, the file's menu open.
+// - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -58,6 +78,12 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/shell/DriveListSample.h"
+#include "tests/shell/FileListSample.h"
+#include "tests/shell/PathControlsSample.h"
+#include "tests/shell/PropertiesDialogSample.h"
+#include "tests/shell/ShellListSample.h"
+#include "tests/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
 #include "tests/ui/DialogSamples.h"
@@ -171,6 +197,23 @@ const char* const cKnownWindows[] = {
     "chart-extensions-map",
     "chart-users-map",
     "chart-age-of-files",
+    "drive-list",
+    "shell-list",
+    "shell-list-columns",
+    "shell-list-menu",
+    "shell-list-background-menu",
+    "shell-list-thumbnails",
+    "shell-list-drop",
+    "shell-list-kinds",
+    "shell-list-background",
+    "shell-list-drop-menu",
+    "file-list",
+    "folder-combo",
+    "path-edit",
+    "path-label-menu",
+    "thumbnail-image",
+    "shell-tree",
+    "properties",
 };
 // clang-format on
 
@@ -914,12 +957,73 @@ int main(int argc, char** argv)
     lWindow = SampleOverviewPanels();
   else if (lName == QLatin1String("status-bar"))
     lWindow = SampleStatusBar();
-  else if (lName.startsWith(QLatin1String("chart-"))) {
+  else if (lName == QLatin1String("folder-combo"))
+    lWindow = SampleFolderCombo();
+  else if (lName == QLatin1String("shell-tree"))
+    lWindow = SampleShellTree();
+  else if (lName == QLatin1String("path-edit"))
+    lWindow = SamplePathEdits();
+  else if (lName == QLatin1String("thumbnail-image"))
+    lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
+  else if (lName == QLatin1String("properties"))
+    lWindow = SamplePropertiesWindow(lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
+  else if (lName == QLatin1String("path-label-menu")) {
+    lWindow = SamplePathLabels(lPages.path());
+    QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
+      if (QWidget* lMenu = OpenSamplePathLabelMenu(lWindow))
+        new TPaintedWindowReporter(lMenu, lWindow);
+    });
+  } else if (lName.startsWith(QLatin1String("chart-"))) {
     lWindow = SampleScannedChartWindow(lName.mid(6));
     if (!lWindow)
       lWindow = SampleChartWindow(lName.mid(6));
   } else if (lName.startsWith(QLatin1String("treemap-")))
     lWindow = SampleTreemapWindow(lName.mid(8));
+  else if (lName == QLatin1String("drive-list"))
+    lWindow = SampleDriveListWindow();
+  else if (lName.startsWith(QLatin1String("shell-list")) || lName == QLatin1String("file-list")) {
+    const qsizetype lTreeAt = lArguments.indexOf(QStringLiteral("--tree"));
+    if (lTreeAt < 0 || lTreeAt + 1 >= lArguments.size()) {
+      std::fprintf(stderr, "korvalin_show_window: %s needs --tree DIR\n", qPrintable(lName));
+      return 2;
+    }
+    const QString lTree = lArguments[lTreeAt + 1];
+    if (lName == QLatin1String("file-list"))
+      lWindow = SampleFileListWindow(lTree);
+    else if (lName == QLatin1String("shell-list-thumbnails"))
+      lWindow = SampleShellListThumbnailsWindow(lTree);
+    else if (lName == QLatin1String("shell-list-drop"))
+      lWindow = SampleShellListDropWindow(lTree);
+    else if (lName == QLatin1String("shell-list-kinds"))
+      lWindow = SampleShellListKindsWindow(lTree);
+    else if (lName == QLatin1String("shell-list-background"))
+      lWindow = SampleShellListBackgroundWindow(lTree);
+    else
+      lWindow = SampleShellListWindow(lTree);
+    if (lName == QLatin1String("shell-list-columns"))
+      QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
+        if (QWidget* lMenu = OpenShellListHeaderMenu(lWindow))
+          new TPaintedWindowReporter(lMenu, lWindow);
+      });
+    else if (lName == QLatin1String("shell-list-drop-menu"))
+      QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
+        if (QWidget* lMenu = OpenSampleShellListDropMenu(lWindow))
+          new TPaintedWindowReporter(lMenu, lWindow);
+      });
+    else if (lName.endsWith(QLatin1String("-menu"))) {
+      const bool lBackground = lName == QLatin1String("shell-list-background-menu");
+      QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get(), lBackground] {
+        if (QWidget* lMenu = OpenSampleShellListMenu(lWindow, lBackground))
+          new TPaintedWindowReporter(lMenu, lWindow);
+      });
+    }
+  }
   if (!lWindow) {
     QStringList lKnown;
     for (const char* lKnownName : cKnownWindows)
@@ -930,7 +1034,13 @@ int main(int argc, char** argv)
   }
   if (auto* lOpened = lWindow->findChild<TQivComboBox*>(QStringLiteral("FileMask")))
     new TPaintedWindowReporter(lOpened->view()->viewport(), lWindow.get());
-  else if (lName != QLatin1String("report-list")) // reported once its menu is painted
+  else if (auto* lFolders = lWindow->findChild<QComboBox*>(QString::fromLatin1(cOpenedFolderComboName)))
+    new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
+  else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
+           lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
+           // reported once their menu, pictures or figures are there
+           !(lName.startsWith(QLatin1String("shell-list-")) &&
+             (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
     new TPaintedWindowReporter(lWindow.get());
   lWindow->setAttribute(Qt::WA_DeleteOnClose, false);
   QObject::connect(lWindow.get(), &QDialog::finished, &lApplication, &QApplication::quit);

@@ -21,12 +21,15 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -484,6 +487,77 @@ TEST_F(DirectoryTreeWindow, FindInTreeSelectsTheNextMatchAndAsksToRestartWhenNon
   fTree->SearchDirectoryTree(lBeta, QStringLiteral("beta"), false, true);
   Settle();
   EXPECT_TRUE(lAsked.contains(QStringLiteral("Cannot find \"beta\"."))) << lAsked.toStdString();
+}
+
+// ---- row texts ------------------------------------------------------------------------------
+
+// Measures in the control's font as it is now, without anything kept between calls.
+class TFontCanvas : public TInterfacedObject, public virtual ITreeCanvas
+{
+public:
+  explicit TFontCanvas(const QWidget& pWidget)
+      : fWidget(pWidget)
+  {
+  }
+  int TextWidth(const QString& pText) override { return QFontMetrics(fWidget.font()).horizontalAdvance(pText); }
+  bool IsFontBold() override { return fWidget.font().bold(); }
+
+private:
+  const QWidget& fWidget;
+};
+
+// A row's value is right-aligned to the width its parent gives; the row texts measure the
+// parent once for all its rows, and measure again when the parent's value, the settings or
+// the control's font change.
+TEST_F(DirectoryTreeWindow, ARowsValueAlignsToItsParentAsTheParentTheSettingsAndTheFontAreNow)
+{
+  TSettingsScope lScope([](TModelSettings& pSettings) {
+    pSettings.ViewMode = Own(vt_Size);
+    pSettings.SizeFormat = TSizeFormat::Create(suKilo, 1, iuSizeValues); // the parent's own text counts
+    pSettings.BoldFactorType = bftSize;
+    pSettings.BoldFactor = 1 << 20; // nothing is bold
+  });
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/r"));
+  const Ref<TTestElement> lTop = lRoot->Folder();
+  lTop->SetValue(Own(vt_Size), 1536);
+  const Ref<IHierarchicalElement> lChild(lTop->Add(QStringLiteral("c")).get());
+  const Ref<IHierarchicalElement> lTopElement(lTop.get());
+  TFontCanvas lCanvas(*fControl);
+  // The text as measured from scratch: blanks to the split position, the value, the title.
+  const auto lExpected = [&] {
+    fTree->GetSplitPosition(lTopElement, &lCanvas); // the blank's width of this font
+    const QString lValue = fTree->FormatDisplayedValue(lChild);
+    const double lBlank = lCanvas.TextWidth(QStringLiteral(" "));
+    const int lPad = fTree->GetSplitPosition(lChild, &lCanvas) - lCanvas.TextWidth(lValue);
+    return QString(std::max(0, int(std::lround(lPad / lBlank))), QLatin1Char(' ')) + lValue + QStringLiteral("  ") +
+           lChild->GetFormattedString(Own(vt_Title));
+  };
+  const auto lLeadingBlanks = [](const QString& pText) {
+    return int(std::find_if(pText.cbegin(), pText.cend(), [](QChar pChar) { return pChar != QLatin1Char(' '); }) -
+               pText.cbegin());
+  };
+  fTree->NodeText(lTopElement);
+  const QString lFirst = fTree->NodeText(lChild);
+  EXPECT_EQ(lFirst, lExpected());
+  EXPECT_EQ(fTree->NodeText(lChild), lFirst) << "measured once, the same text";
+
+  lTop->SetValue(Own(vt_Size), int64_t(123456789012));
+  const QString lWider = fTree->NodeText(lChild);
+  EXPECT_EQ(lWider, lExpected());
+  EXPECT_GT(lLeadingBlanks(lWider), lLeadingBlanks(lFirst)) << "a wider parent value";
+
+  lScope.Apply([](TModelSettings& pSettings) { pSettings.SizeFormat = TSizeFormat::Create(suAuto, 1, iuSizeValues); });
+  EXPECT_EQ(fTree->NodeText(lChild), lExpected()) << "the widest text of automatic units";
+
+  QFont lLarger = fControl->font();
+  lLarger.setPointSizeF(lLarger.pointSizeF() * 3);
+  const uint64_t lGeneration = fTree->Model()->MetricsGeneration();
+  const int lBefore = fTree->Model()->TextWidth(QStringLiteral("000,0 Bytes"));
+  fControl->setFont(lLarger);
+  EXPECT_NE(fTree->Model()->MetricsGeneration(), lGeneration);
+  EXPECT_GT(fTree->Model()->TextWidth(QStringLiteral("000,0 Bytes")), lBefore) << "measured in the new font";
+  fTree->NodeText(lTopElement);
+  EXPECT_EQ(fTree->NodeText(lChild), lExpected());
 }
 
 // ---- accessibility ----------------------------------------------------------------------------

@@ -345,8 +345,9 @@ TEST_F(ProgressDialogTest, AWorkerThreadFeedsTheWindow)
   ASSERT_TRUE(lWatch.Wait(5000));
   TProgressDialogWindow* lWindow = lDialog->Window();
   ASSERT_TRUE(lWindow);
-  if (lWindow->Line1() != QStringLiteral("worker"))
+  if (lWindow->Line1() != QStringLiteral("worker")) {
     ASSERT_TRUE(WaitForContent(lWindow));
+  }
   EXPECT_EQ(lWindow->Line1(), QStringLiteral("worker"));
   EXPECT_EQ(lWindow->findChild<QProgressBar*>(QStringLiteral("ProgressBar"))->value(), 40);
   QTest::keyClick(lWindow, Qt::Key_Escape);

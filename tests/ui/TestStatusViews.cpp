@@ -128,8 +128,9 @@ TEST_F(StatusViews, OverviewPanelHidesWhatDoesNotFitBehindAnEllipsisOrWrapsIt)
     EXPECT_EQ(fPanel->Ellipsis() != nullptr, lCase.Ellipsis) << lCase.Name;
     EXPECT_EQ(ShownLabels() == 10, lCase.AllShown) << lCase.Name << " " << ShownLabels();
     EXPECT_EQ(fPanel->height() > lOneRow, lCase.SeveralRows) << lCase.Name;
-    if (fPanel->Ellipsis())
+    if (fPanel->Ellipsis()) {
       EXPECT_LE(fPanel->Ellipsis()->geometry().right(), fPanel->width()) << lCase.Name;
+    }
   }
 
   // A refresh of the values keeps the labels.

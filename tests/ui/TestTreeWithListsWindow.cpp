@@ -17,6 +17,7 @@
 // when the pointer leaves the view. The status bar follows the tree's selection.
 #include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "platform/Platform.FileNames.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
@@ -577,8 +578,7 @@ TEST_F(TreeWithListsWindow, FilesDroppedOnTheListsEmptyAreaGoIntoTheFolderShownF
   const auto lLocalAndForeign = [&] {
     auto lData = std::make_unique<QMimeData>();
     lData->setData(QString::fromLatin1(TDragData::cUriListFormat),
-                   TDragData::FileUriOfPath(lDisk.Path(QStringLiteral("notes.md"))) +
-                       "\r\nhttp://127.0.0.1/notes.md\r\n");
+                   EncodedFileUri(lDisk.Path(QStringLiteral("notes.md"))) + "\r\nhttp://127.0.0.1/notes.md\r\n");
     return lData;
   };
   struct TCase
@@ -639,8 +639,9 @@ TEST_F(TreeWithListsWindow, AMovedDetailsColumnRefreshesTheWindowsViewsAResizedO
     lCase.Make();
     const QList<TUpdateRecord> lUpdates = lOther->Updates();
     ASSERT_EQ(lUpdates.size(), lCase.Refreshes);
-    if (lCase.Refreshes > 0)
+    if (lCase.Refreshes > 0) {
       EXPECT_EQ(lUpdates.first().Level, ualFull);
+    }
   }
   fManager->UnregisterPresenter(PresenterIDScantree);
   lOther->Dispose();
