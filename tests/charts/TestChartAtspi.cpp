@@ -9,10 +9,38 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
-#include <QSignalSpy>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
+
+namespace {
+
+// Waits (on the map's events) until the picture of its last request is shown and nothing
+// more is laid out: a picture of an earlier size may come first, and the one that replaces
+// it must not land while the dump reads the cells. A picture asked for by a pending paint is
+// asked for here. False when the map stays busy for the upper bound.
+bool WaitForTheLastPicture(TTreemapChart& pMap)
+{
+  QEventLoop lLoop;
+  QObject::connect(&pMap, &TTreemapChart::PictureTaken, &lLoop, &QEventLoop::quit);
+  QObject::connect(&pMap, &TTreemapChart::RequestEnded, &lLoop, &QEventLoop::quit);
+  QTimer lBound;
+  lBound.setSingleShot(true);
+  QObject::connect(&lBound, &QTimer::timeout, &lLoop, &QEventLoop::quit);
+  lBound.start(60000);
+  for (;;) {
+    if (pMap.CacheInvalid())
+      pMap.Render();
+    if (pMap.ItemsInFlight() == 0 && !pMap.HasQueuedRequest() &&
+        pMap.CurrentLogicalTime() == pMap.LatestLogicalTime() && !pMap.Cells().isEmpty())
+      return true;
+    if (!lBound.isActive())
+      return false;
+    lLoop.exec();
+  }
+}
+
+} // namespace
 
 TEST(ChartAtspiTest, TheDumpListsThePieSlicesAndTheBarsByKey)
 {
@@ -63,10 +91,8 @@ TEST(ChartAtspiTest, TheDumpListsTheAgeIntervalsAndTheExtensionCells)
   ASSERT_TRUE(lWindow) << "the sample tree could not be made";
   auto* lMap = lWindow->findChild<TTreemapChart*>();
   ASSERT_TRUE(lMap);
-  QSignalSpy lTaken(lMap, &TTreemapChart::PictureTaken);
   lWindow->show();
-  ASSERT_TRUE(lTaken.wait(30000));
-  ASSERT_FALSE(lMap->Cells().isEmpty());
+  ASSERT_TRUE(WaitForTheLastPicture(*lMap));
   QString lError;
   const QStringList lTree = AtspiTreeOfThisProgram(lError);
   ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);

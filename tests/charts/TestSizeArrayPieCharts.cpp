@@ -324,16 +324,18 @@ TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSize
       const Ref<IHierarchicalElement>& lElement = lShown.at(lPoint.Segment);
       const bool lFilesNode = lElement->GetHierarchicalObjectType() == htFileCollection;
       const QString lName = lFilesNode ? QString() : lElement->GetObjectName();
-      if (!lFilesNode)
+      if (!lFilesNode) {
         EXPECT_TRUE(lSubFolders.contains(lName)) << lName.toStdString();
+      }
       lSeen.append(lName);
       const double lExpected = lFilesNode ? lOwnFiles : BytesOnDisk(lTop + QLatin1Char('/') + lName, true);
       EXPECT_EQ(lPoint.Value, lExpected) << lName.toStdString();
       // Largest first, as the series is sorted by value.
       EXPECT_LE(lPoint.Value, lPrevious);
       lPrevious = lPoint.Value;
-      if (lID == PresenterIDPieChart && lPoint.Segment >= 15)
+      if (lID == PresenterIDPieChart && lPoint.Segment >= 15) {
         EXPECT_TRUE(lPoint.Legend.isEmpty() && lPoint.Label.isEmpty()) << lPoint.Segment;
+      }
       // Pie segments take the chart colours in turn; bars all take the one bar colour.
       const QList<TColor> lColors = fSettings->ChartColor();
       ASSERT_FALSE(lColors.isEmpty());
@@ -344,8 +346,9 @@ TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSize
     }
     lSeen.removeDuplicates();
     EXPECT_EQ(lSeen.size(), lShown.size());
-    if (lID == PresenterIDBarChart)
+    if (lID == PresenterIDBarChart) {
       EXPECT_EQ(lSeries->GetSeriesColor(), TColorHelper::ToARGB(fSettings->UniChartColor(), 255));
+    }
     if (lID == PresenterIDPieChart) {
       // "Others" collects below the larger of the tenth child's share and the setting (3 %).
       QList<double> lValues;
