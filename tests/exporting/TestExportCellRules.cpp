@@ -156,9 +156,10 @@ TEST_F(TCellRules, EveryCellByItsColumnsRuleIsTheViewModelsText)
           SCOPED_TRACE(::testing::Message() << "column " << TMetaDataHelper::GetCanonicalName(Own(lType)).toStdString()
                                             << ", unit " << int(lFormat.SizeUnit) << ", row "
                                             << lRow->GetFormattedString(Own(vt_FullPath)).toStdString());
-          if (lRule.Kind != TViewModelCells::ckOwn)
+          if (lRule.Kind != TViewModelCells::ckOwn) {
             EXPECT_EQ(TViewModelCells::Text(*lSettings, lRule, lRow.get(), lObject.get(), lFormat).toStdString(),
                       lExpected.toStdString());
+          }
           if (lNumber) {
             const int64_t lValue = TViewModelCells::PlainNumber(*lSettings, lRule, lRow.get(), lObject.get());
             EXPECT_EQ((lValue == NoPlainValue ? QString() : QString::number(lValue)).toStdString(),
@@ -168,7 +169,7 @@ TEST_F(TCellRules, EveryCellByItsColumnsRuleIsTheViewModelsText)
       }
     }
   }
-  for (const std::pair<int, int> lKind :
+  for (const std::pair<int, int>& lKind :
        {std::pair<int, int>{TViewModelCells::ckOwn, -1}, std::pair<int, int>{TViewModelCells::ckValue, -1},
         std::pair<int, int>{TViewModelCells::ckFormatted, THierarchicalComparer::fkObjectText},
         std::pair<int, int>{TViewModelCells::ckFormatted, THierarchicalComparer::fkCount},

@@ -236,8 +236,9 @@ TEST_F(TKeptFileRowsExport, RowsOfKeptRecordsAreTheRowsOfFilledNodes)
           EXPECT_EQ(lFilledLeft, 0u);
         }
       }
-      if (lKind != TRowsKind::SQLite)
+      if (lKind != TRowsKind::SQLite) {
         EXPECT_GT(lFilledAdds, 0) << "the filtered report fills its folders";
+      }
       EXPECT_EQ(lRecordAdds, 0) << "no file node enters the tree for the records";
     }
 }

@@ -340,11 +340,13 @@ TEST_F(DeleteOperations, ADuplicateWithOtherNamesOrWritersIsReportedAndKeptAsItI
     SCOPED_TRACE(lCase.Name);
     ASSERT_TRUE(DeleteTestWrite(lKept, "same content"));
     ASSERT_TRUE(DeleteTestWrite(lDuplicate, "same content"));
-    if (lCase.OtherHardLink)
+    if (lCase.OtherHardLink) {
       ASSERT_EQ(::link(EncodeFileName(lDuplicate).constData(), EncodeFileName(lOtherName).constData()), 0);
+    }
     QFile lWriter(lDuplicate);
-    if (lCase.OpenForWriting)
+    if (lCase.OpenForWriting) {
       ASSERT_TRUE(lWriter.open(QIODevice::ReadWrite));
+    }
     QString lMessage;
     EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lDuplicate, lKept, false, Log(), &lMessage), lCase.Expected);
     lWriter.close();

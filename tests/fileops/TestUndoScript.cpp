@@ -148,8 +148,9 @@ protected:
     for (const QByteArray& lNamed : pCase.Named)
       EXPECT_TRUE(lRun.Errors.contains(lCaseTop + '/' + lNamed))
           << lNamed.constData() << ": " << lRun.Errors.constData();
-    if (pCase.Named.empty())
+    if (pCase.Named.empty()) {
       EXPECT_TRUE(lRun.Errors.isEmpty()) << lRun.Errors.constData();
+    }
   }
 
   QByteArray fTop;
@@ -319,7 +320,7 @@ TEST_F(UndoScript, AnAppendedScriptUndoesBothRunsAndKeepsOneHeader)
   lFolder.Put("b.txt", "b");
   lFolder.Folder("dest");
   const QString lScript = lFolder.Path("undo.sh");
-  for (const QByteArray lName : {QByteArray("a.txt"), QByteArray("b.txt")}) {
+  for (const QByteArray& lName : {QByteArray("a.txt"), QByteArray("b.txt")}) {
     const Ref<IUndoStreamWriter> lWriter = TFileOperationsUndoStreamWriter::Open(lScript, false);
     TUndoOperation{lFolder, *lWriter}.Move(lName, "dest/" + lName);
     lWriter->Finish();

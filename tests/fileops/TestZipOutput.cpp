@@ -239,10 +239,12 @@ TEST_F(ZipContainerTest, AnArchiveThatCannotBeMadeLeavesTheTargetAndFailsEverySo
     const QString lFormerSource = fBase + QStringLiteral("/former.txt");
     ASSERT_TRUE(WriteZipSource(lFormerSource, "former"));
     ASSERT_TRUE(ZipFiles({lFormerSource}, lCase.Target == LinkToArchive ? lElsewhere : lZip, false, false));
-    if (lCase.Target == LinkToArchive)
+    if (lCase.Target == LinkToArchive) {
       ASSERT_TRUE(QFile::link(lElsewhere, lZip));
-    if (lCase.Target == NoArchive)
+    }
+    if (lCase.Target == NoArchive) {
       ASSERT_TRUE(WriteZipSource(lZip, "no zip at all"));
+    }
     const QString lReal = lCase.Target == LinkToArchive ? lElsewhere : lZip;
     const QByteArray lBefore = ReadZipSource(lReal);
 

@@ -181,8 +181,9 @@ TEST_F(TStatusBarTest, MultiSelectionsOfVisibleViewsAreSummedOnce)
     fListA->Select(lCase.Selection);
     EXPECT_EQ(Text(1), lCase.Files) << lCase.Name;
     ASSERT_TRUE(fPresenter->GetSelectionSum()) << lCase.Name;
-    if (lCase.Sum)
+    if (lCase.Sum) {
       EXPECT_EQ(Text(2), Size(lCase.Sum)) << lCase.Name;
+    }
     EXPECT_FALSE(fBar->Panel(2).OnClick) << lCase.Name;
   }
 

@@ -99,8 +99,9 @@ TEST(SearchContainerConcurrency, SearchesEndingOnTheirPoolsLeaveTheContainerFini
   ASSERT_TRUE(lFinished.Wait());
   for (const Ref<TTestSearch>& lSearch : lSearches) {
     TStateWaiter lEnded(lSearch->OnStateChanged(), ssFinished);
-    if (lSearch->GetState() != ssFinished)
+    if (lSearch->GetState() != ssFinished) {
       ASSERT_TRUE(lEnded.Wait());
+    }
   }
   EXPECT_EQ(lContainer->GetState(), ssFinished);
   lContainer->Dispose();

@@ -261,8 +261,9 @@ TEST_F(Deduplication, MarkedEqualFilesBecomeLinksToTheKeptOneAndAnythingElseIsRe
     for (const TDedupFile& lFile : lCase.Files) {
       const QString lName = QString::fromUtf8(lFile.Name);
       EXPECT_EQ(Sha256(In(lName)), lSha[lName]) << lFile.Name;
-      if (lName != NameOf(lKept))
+      if (lName != NameOf(lKept)) {
         EXPECT_EQ(Inode(In(lName)) == Inode(lKept->GetFullPath()), lCase.Replaced.contains(lName)) << lFile.Name;
+      }
     }
     // The log names each replaced or refused file with the kept one; the run's own lines.
     QFile lLog(In(QStringLiteral("log.csv")));

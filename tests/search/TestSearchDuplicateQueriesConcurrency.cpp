@@ -73,7 +73,7 @@ Ref<TDuplicateQueryHashWorkItem> RunQuery(const TQueryRows& pRows, const QString
   const Ref<IHierarchicalObject> lRow = pRows.ByName.value(pName);
   EXPECT_TRUE(lRow) << pName.toStdString();
   const Ref<TDuplicateQueryHashWorkItem> lItem =
-      CreateDuplicateQueryWorkItem({pRows.Search, lRow, pGenerator, pReadLength, pColumns});
+      CreateDuplicateQueryWorkItem({pRows.Search, lRow, pGenerator, pReadLength, pColumns, {}});
   lItem->DoWork();
   return lItem;
 }

@@ -164,8 +164,9 @@ TEST(PathListImport, FilesThatCannotBeReadWholeAreRefusedAndNothingIsImported)
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
     TSearchSettingsScope lSettings;
-    if (!lCase.Bytes.isEmpty())
+    if (!lCase.Bytes.isEmpty()) {
       ASSERT_TRUE(WriteFileBytes(lCase.File, lCase.Bytes));
+    }
     const TImportRun lRun(lCase.File, false);
     EXPECT_TRUE(lRun.Item->ErrorText().contains(QString::fromUtf8(lCase.ErrorPart)))
         << lRun.Item->ErrorText().toStdString();

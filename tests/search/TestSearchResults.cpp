@@ -120,8 +120,9 @@ TEST(SearchResults, AGroupsValuesComeFromItsMembers)
     for (const TMemberValue& lValue : lCase.Members)
       GroupMember(lGroup, Own(lCase.Column), lValue);
     EXPECT_EQ(lGroup->GetPlainValue(Own(lCase.Column)), lCase.Plain);
-    if (!lCase.Formatted.isNull())
+    if (!lCase.Formatted.isNull()) {
       EXPECT_EQ(lGroup->GetFormattedString(Own(lCase.Column)), lCase.Formatted);
+    }
     DetachChildRows(lGroup);
   }
 }

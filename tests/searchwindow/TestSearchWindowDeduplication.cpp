@@ -131,8 +131,9 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   EXPECT_EQ(Stat(lTriple1).st_ino, Stat(lTriple2).st_ino);
   EXPECT_EQ(Stat(lTriple3).st_ino, Stat(lTriple2).st_ino);
   EXPECT_EQ(Stat(lTriple2).st_nlink, 3u);
-  if (lUsedBefore >= 0)
+  if (lUsedBefore >= 0) {
     EXPECT_EQ(DiskUsage(InHome(S("t"))), lUsedBefore - lReplacedBytes);
+  }
 
   // The log, readable by its user alone, names the replaced file with the one it kept.
   const QString lLog = InHome(S("l.txt"));
@@ -274,8 +275,9 @@ TEST_F(SearchWindowDeduplication, ADuplicateSearchThenDeduplicationLeavesOneFile
   // Nothing else was replaced, and nothing failed.
   EXPECT_EQ(lLog.count(" Success."), lReplaced);
   EXPECT_FALSE(lLog.contains("Failed to create link"));
-  if (lUsedBefore >= 0)
+  if (lUsedBefore >= 0) {
     EXPECT_EQ(DiskUsage(lTree), lUsedBefore - lReplacedBytes);
+  }
 }
 
 } // namespace

@@ -233,8 +233,9 @@ TEST(S3Rules, FailedAnswersRaiseTheirCodes)
       ADD_FAILURE() << "no error";
     } catch (const EOSError& lError) {
       EXPECT_EQ(lError.ErrorCode, lCase.Code);
-      if (lCase.Ends)
+      if (lCase.Ends) {
         EXPECT_TRUE(lError.Message().contains(S(lCase.Ends))) << lError.Message().toStdString();
+      }
     }
   }
   TCloudResponseInfo lFine;
@@ -697,8 +698,9 @@ TEST_F(S3PeerTest, EachFaultEndsInACorrectListingOrTheDocumentedCode)
     });
     lScan.join();
     EXPECT_EQ(lCode, lCase.Code) << lMessage.toStdString();
-    if (lCase.Code == 0)
+    if (lCase.Code == 0) {
       EXPECT_EQ(lSeen.Sizes, lTop);
+    }
     EXPECT_LT(lTimer.elapsed(), lCase.BudgetMs);
   }
 }

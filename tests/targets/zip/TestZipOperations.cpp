@@ -348,8 +348,9 @@ TEST_F(ZipOperations, OpeningAnEntryExtractsItOnlyWhenAskedAndAWindowCanShowIt)
     EXPECT_TRUE(lOpened.endsWith(u'/' + lCase.Opened)) << lOpened.toStdString();
     EXPECT_EQ(ListFolder(lFolder), lCase.Extracted);
     EXPECT_EQ(ReadFile(lOpened), QByteArray(lCase.Entry == QByteArrayView("setup.exe") ? "MZ" : "alpha"));
-    if (lCase.Answer != TZipOperations::cExtractFilesAnswer)
+    if (lCase.Answer != TZipOperations::cExtractFilesAnswer) {
       EXPECT_EQ(QFile::permissions(lOpened) & QFileDevice::WriteOwner, 0) << "read-only";
+    }
     EXPECT_NE(TTemporaryFiles::ExitList(), lTemporaryBefore) << "the folder goes when the program ends";
   }
   EXPECT_FALSE(Operations()->SupportsCommand(TShellCommand(saPaste), nullptr));

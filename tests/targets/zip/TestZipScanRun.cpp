@@ -163,8 +163,9 @@ TEST_F(ZipScanRun, AFolderInsideAnArchiveIsATargetOfItsOwn)
     TZipRows lRows;
     QByteArray lErrors;
     EXPECT_EQ(ScanEverything(lTarget, lCsv, lRows, {}, &lErrors), lCase.Exit) << lErrors.toStdString();
-    if (lCase.Exit != 0)
+    if (lCase.Exit != 0) {
       EXPECT_TRUE(lErrors.contains(lTarget.toUtf8())) << lErrors.toStdString();
+    }
     // The rows below the folder, read with the folder as the prefix.
     EXPECT_EQ(QFile::exists(lCsv) ? ReportRows(lCsv, lZip + S("/docs")) : TZipRows(), lCase.Rows);
   }
