@@ -7,6 +7,7 @@
 #include "platform/Platform.FileNames.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +35,29 @@ QString LocalPathOfFileUri(const QString& pUri)
   return DecodeFileName(lBytes);
 }
 
+// The lines of the content's text, after the check of its limits.
+QStringList CheckedLines(const TRemoteClipboardContent& pContent)
+{
+  const QStringList lLines = pContent.Text.split(u'\n', Qt::SkipEmptyParts);
+  int64_t lBytes = pContent.Text.size();
+  for (const QString& lUri : pContent.Uris)
+    lBytes += lUri.size();
+  if (int64_t(pContent.Uris.size()) + int64_t(lLines.size()) > cMaxClipboardEntries || lBytes > cMaxClipboardBytes)
+    RaiseClipboardRefused(ResStr("it holds more than %1 entries or %2 characters.")
+                              .arg(QString::number(cMaxClipboardEntries), QString::number(cMaxClipboardBytes)));
+  return lLines;
+}
+
+TRemoteClipboardContent ReadSource()
+{
+  TRemoteClipboardSource lSource;
+  {
+    TReadLockGuard lGuard(gRemoteClipboardLock);
+    lSource = gRemoteClipboardSource;
+  }
+  return lSource ? lSource() : TRemoteClipboardContent{};
+}
+
 } // namespace
 
 void SetRemoteClipboardSource(TRemoteClipboardSource pSource)
@@ -44,28 +68,63 @@ void SetRemoteClipboardSource(TRemoteClipboardSource pSource)
 
 TRemoteClipboard ReadRemoteClipboard(const QString& pProtocolPrefix)
 {
-  TRemoteClipboardSource lSource;
-  {
-    TReadLockGuard lGuard(gRemoteClipboardLock);
-    lSource = gRemoteClipboardSource;
-  }
   TRemoteClipboard lClipboard;
-  if (!lSource)
-    return lClipboard;
-  const TRemoteClipboardContent lContent = lSource();
-  const QStringList lLines = lContent.Text.split(u'\n', Qt::SkipEmptyParts);
-  int64_t lBytes = lContent.Text.size();
-  for (const QString& lUri : lContent.Uris)
-    lBytes += lUri.size();
-  if (int64_t(lContent.Uris.size()) + int64_t(lLines.size()) > cMaxClipboardEntries || lBytes > cMaxClipboardBytes)
-    RaiseClipboardRefused(ResStr("it holds more than %1 entries or %2 characters.")
-                              .arg(QString::number(cMaxClipboardEntries), QString::number(cMaxClipboardBytes)));
+  const TRemoteClipboardContent lContent = ReadSource();
+  const QStringList lLines = CheckedLines(lContent);
   for (const QString& lUri : lContent.Uris)
     lClipboard.Files.append(LocalPathOfFileUri(lUri.trimmed()));
+  lClipboard.Cut = lContent.Cut && !lClipboard.Files.isEmpty();
   for (const QString& lLine : lLines) {
     const QString lAddress = lLine.trimmed();
     if (lAddress.startsWith(pProtocolPrefix, Qt::CaseInsensitive))
       lClipboard.Addresses.append(lAddress);
   }
   return lClipboard;
+}
+
+QStringList ReadClipboardFileNames()
+{
+  const TRemoteClipboardContent lContent = ReadSource();
+  const QStringList lLines = CheckedLines(lContent);
+  QStringList lPaths;
+  if (!lContent.Uris.isEmpty()) {
+    for (const QString& lUri : lContent.Uris)
+      lPaths.append(LocalPathOfFileUri(lUri.trimmed()));
+    return lPaths;
+  }
+  for (const QString& lLine : lLines)
+    for (const QString& lField : lLine.split(u'\t')) {
+      const QString lPath = lField.trimmed();
+      if (!lPath.isEmpty())
+        lPaths.append(lPath);
+    }
+  return lPaths;
+}
+
+QList<QByteArray> UriListLines(const QByteArray& pUriList)
+{
+  QList<QByteArray> lUris;
+  for (const QByteArray& lLine : pUriList.split('\n')) {
+    const QByteArray lUri = lLine.trimmed();
+    if (!lUri.isEmpty() && !lUri.startsWith('#'))
+      lUris.append(lUri);
+  }
+  return lUris;
+}
+
+QStringList ReadLocalFileUriList(const QByteArray& pUriList, int64_t pMaxBytes)
+{
+  if (int64_t(pUriList.size()) > pMaxBytes)
+    RaiseClipboardRefused(ResStr("it holds more than %1 bytes.").arg(QString::number(pMaxBytes)));
+  const QList<QByteArray> lUris = UriListLines(pUriList);
+  if (int64_t(lUris.size()) > cMaxClipboardEntries)
+    RaiseClipboardRefused(ResStr("it holds more than %1 entries.").arg(QString::number(cMaxClipboardEntries)));
+  QStringList lFiles;
+  for (const QByteArray& lUri : lUris) {
+    // URIs are ASCII (other bytes are percent-encoded); anything else is no URI.
+    if (std::any_of(lUri.begin(), lUri.end(), [](char pByte) { return static_cast<unsigned char>(pByte) >= 0x80; }))
+      RaiseClipboardRefused(ResStr("\"%1\" is no file of this computer.").arg(QString::fromLatin1(lUri.left(200))));
+    lFiles.append(LocalPathOfFileUri(QString::fromLatin1(lUri)));
+  }
+  return lFiles;
 }

@@ -18,11 +18,13 @@
 #include <functional>
 
 // The clipboard's content as the window layer hands it over: the URIs of its file list
-// (text/uri-list), as text, and its plain text.
+// (text/uri-list), as text, its plain text, and whether the files were cut (to be moved)
+// rather than copied.
 struct TRemoteClipboardContent
 {
   QStringList Uris;
   QString Text;
+  bool Cut = false;
 };
 
 using TRemoteClipboardSource = std::function<TRemoteClipboardContent()>;
@@ -41,9 +43,31 @@ struct TRemoteClipboard
 {
   QStringList Files;
   QStringList Addresses;
+  // The files were cut: a paste moves them.
+  bool Cut = false;
 
   bool IsEmpty() const { return Files.isEmpty() && Addresses.isEmpty(); }
 };
 
 // Raises EOSError 87 for content beyond the limits or a URI that is no local file.
 TRemoteClipboard ReadRemoteClipboard(const QString& pProtocolPrefix);
+
+// The paths the clipboard names, as a list of paths takes them in: the local paths of its
+// file list when it has one, else the lines of its text with each line that holds tabs split
+// into its fields, blanks around each dropped, empty ones left out. Raises as
+// ReadRemoteClipboard.
+QStringList ReadClipboardFileNames();
+
+// The most bytes of a file list dropped on a control (text/uri-list), read as a whole.
+constexpr int64_t cMaxDropBytes = int64_t(16) << 20;
+
+// The URIs of a text/uri-list (one a line, blanks around each dropped; empty lines and
+// comment lines, which begin with "#", left out). No limits: callers bound the data before.
+QList<QByteArray> UriListLines(const QByteArray& pUriList);
+
+// The local paths of a file list as the window system hands it over (text/uri-list: one URI
+// a line, lines beginning with "#" are comments), for drops and the file names of the
+// clipboard. The same rules as the clipboard read: at most pMaxBytes bytes and
+// cMaxClipboardEntries URIs, "file:" URIs of this machine only; anything else raises
+// EOSError 87 and nothing of the list is taken.
+QStringList ReadLocalFileUriList(const QByteArray& pUriList, int64_t pMaxBytes);

@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QMimeData>
+#include <QPointer>
 #include <QStringList>
 #include <memory>
 
@@ -23,8 +24,6 @@ namespace TDragData {
 inline constexpr char cUriListFormat[] = "text/uri-list";
 inline constexpr char cCopiedFilesFormat[] = "x-special/gnome-copied-files";
 
-// "file://" and the percent-encoded bytes of the absolute local path pPath.
-QByteArray FileUriOfPath(const QString& pPath);
 // The local path of a "file:" URI ("file:///p", "file://localhost/p" or "file:/p"); false
 // for any other scheme, another host, a relative or empty path, or a NUL byte.
 bool PathOfFileUri(const QByteArray& pUri, QString& pPath);
@@ -41,8 +40,26 @@ struct TDroppedFiles
   bool Foreign = false; // at least one URI is no local file: the data is refused
 };
 // Reads "text/uri-list", else the URIs of "x-special/gnome-copied-files"; the cut marker
-// from the latter. Lines beginning with "#" are comments.
+// from the latter. Lines beginning with "#" are comments. A format over cMaxDropBytes or
+// more than cMaxClipboardEntries URIs counts as foreign: nothing of it is taken.
 TDroppedFiles ReadMimeData(const QMimeData& pMimeData);
+
+// What a drag offers as the contents of one item without a file of its own (a picture out
+// of a browser, a file out of an archive): the item's name and the format that carries
+// its contents. Format is empty when the drag carries none.
+struct TVirtualItem
+{
+  QString Name;
+  QString Format;
+};
+// The format is the first offered one that names a type of file ("type/subtype"), leaving
+// out the URI lists, the programs' private formats (x-special/, application/x-qt-,
+// application/x-moz-, text/x-moz-, text/_moz_, application/x-kde-, chromium/) and text
+// formats unless the source names the file. The name is the one the source suggests
+// ("application/x-kde-suggestedfilename"), else the last segment of the path of the first
+// URI of "text/uri-list", else TQivDropFiles::cDefaultFileName; without an extension it
+// gets the format's usual one. Reads each format it looks at within cMaxDropBytes.
+TVirtualItem FindVirtualItem(const QMimeData& pMimeData);
 
 } // namespace TDragData
 
@@ -60,4 +77,22 @@ public:
 
 private:
   TDragData::TDroppedFiles fFiles;
+};
+
+// A drag's virtual item: its name, and its contents read from the mime data when the drop
+// asks for them. The mime data belongs to the drag event, which makes one of these per
+// event; once it is gone the contents are no longer to be had.
+class TVirtualItemDataObject : public TInterfacedObject,
+                               public virtual IFileNamesDataObject,
+                               public virtual IFileContentsDataObject
+{
+public:
+  TVirtualItemDataObject(const QMimeData& pMimeData, TDragData::TVirtualItem pItem);
+
+  QStringList GetFileNames() override { return {fItem.Name}; }
+  bool GetFileContents(int pIndex, int64_t pMaxBytes, QByteArray& pContents) override;
+
+private:
+  const QPointer<const QMimeData> fMimeData;
+  const TDragData::TVirtualItem fItem;
 };

@@ -21,9 +21,6 @@ public:
   using TBaseRemoteStorageRootOperations::InvokeOperation;
   using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
-  // The largest file whose content a stream brings with NoRecall.
-  static constexpr int64_t cNoRecallMaxBytes = 1048576;
-
   // Open for files; copy, cut, rename and delete without undo always; paste into a folder
   // when the clipboard holds files or addresses of the target; nothing else.
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
@@ -184,4 +185,24 @@ void TBaseRemoteStorageRootOperations::PasteInto(const Ref<IHierarchicalObject>&
   for (const QString& lSource : pAddresses)
     lService->CopyFile(lSource, lFolder + LastRemoteNamePart(lSource));
   NotifyViaRoot(pFolder, tvoChanged);
+}
+
+Ref<IStream> TBaseRemoteStorageRootOperations::ReadContentStream(
+    const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval,
+    const std::function<QByteArray(const QString& pAddress, int64_t pMaxSize)>& pRead)
+{
+  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
+    return nullptr;
+  const bool lNoRecall = pRetrieval == TStreamRetrieval::NoRecall;
+  if (lNoRecall && pObject->GetSize() > cNoRecallMaxBytes)
+    return nullptr;
+  // The item's size may be unknown or out of date: the read itself stops at the limit.
+  try {
+    return Make<TReadOnlyBytesStream>(
+        pRead(pObject->GetFullPath(), lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
+  } catch (const EOSError& lError) {
+    if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)
+      return nullptr;
+    throw;
+  }
 }

@@ -19,11 +19,16 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "model/Qiv.RemoteStorage.Interfaces.h"
 
+#include <functional>
+
 class TBaseRemoteStorageRootOperations : public TBaseRootOperations
 {
 public:
   using TBaseRootOperations::InvokeOperation;
   using TBaseRootOperations::TBaseRootOperations;
+
+  // The largest file whose content a stream brings with NoRecall.
+  static constexpr int64_t cNoRecallMaxBytes = 1048576;
 
   // Copy with a destination, paste, rename of a file, delete and delete without undo as
   // above; anything else goes to TBaseRootOperations.
@@ -58,6 +63,12 @@ protected:
   // pObject while it is still there, else through the root's item now at that address;
   // none is EOSError 2. A target that deletes by address overrides it.
   virtual void DeleteRenamedSource(const Ref<IHierarchicalObject>& pObject, const QString& pAddress);
+  // Reads a file's content through pRead (the item's address and the most bytes to take,
+  // EOSError ERROR_FILE_TOO_LARGE beyond) into a read-only stream; nil for anything but a
+  // file. With NoRecall it takes at most cNoRecallMaxBytes and gives nil for a larger file,
+  // whether the item's size says so or the read finds it (the size may be out of date).
+  Ref<IStream> ReadContentStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval,
+                                 const std::function<QByteArray(const QString& pAddress, int64_t pMaxSize)>& pRead);
   // Uploads the files and copies the addresses into the folder item, then tells it changed.
   void PasteInto(const Ref<IHierarchicalObject>& pFolder, const QStringList& pFiles, const QStringList& pAddresses);
 };

@@ -1,8 +1,6 @@
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/files/Qiv.IO.Files.h"
-#include "core/files/Qiv.Streams.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
 #include "scanning/Korvalin.Root.h"
@@ -231,19 +229,11 @@ bool TWebDavRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject
 
 Ref<IStream> TWebDavRootOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
 {
-  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
-    return nullptr;
-  const bool lNoRecall = pRetrieval == TStreamRetrieval::NoRecall;
-  if (lNoRecall && pObject->GetSize() > cNoRecallMaxBytes)
-    return nullptr;
-  const QString lAddress = pObject->GetFullPath();
   try {
-    // The listed size may be out of date: the read itself stops at the limit.
-    return Make<TReadOnlyBytesStream>(
-        Service(lAddress).ReadFile(lAddress, lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
+    return ReadContentStream(pObject, pRetrieval, [this](const QString& pAddress, int64_t pMaxSize) {
+      return Service(pAddress).ReadFile(pAddress, pMaxSize);
+    });
   } catch (const EOSError& lError) {
-    if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)
-      return nullptr;
     if ((lError.ErrorCode == ERROR_CANCELLED || lError.ErrorCode == ERROR_NOT_AUTHENTICATED) && fRoot)
       fRoot->SetState(fRoot->GetState() & ~rsModifiable);
     throw;

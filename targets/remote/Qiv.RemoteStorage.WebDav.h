@@ -88,9 +88,6 @@ public:
   // sign-in that fails or is cancelled makes the root not modifiable.
   Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
 
-  // The largest file whose content a stream brings with NoRecall.
-  static constexpr int64_t cNoRecallMaxBytes = 1048576;
-
 protected:
   QString ProtocolPrefix() const override { return TWebDavEnumerator::ProtocolPrefix(); }
   // The root's service when it is a WebDAV service; EOSError 50 naming pPath otherwise.

@@ -331,7 +331,7 @@ const TAmazonObjectResult* TAmazonS3FolderEnumerator::CurrentObject() const
 
 TAttributes TAmazonS3FolderEnumerator::GetAttributes()
 {
-  return TAttributes(fCurrentObjectIndex < 0 ? FILE_ATTRIBUTE_DIRECTORY : 0);
+  return fCurrentObjectIndex < 0 ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : TAttributes(0);
 }
 
 int64_t TAmazonS3FolderEnumerator::GetSize()

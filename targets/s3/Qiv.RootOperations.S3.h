@@ -15,9 +15,6 @@ class TAamazonS3Operations : public TBaseRemoteStorageRootOperations
 public:
   using TBaseRemoteStorageRootOperations::TBaseRemoteStorageRootOperations;
 
-  // The largest file whose content a stream brings with NoRecall.
-  static constexpr int64_t cNoRecallMaxBytes = 1048576;
-
   bool SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject) override;
   // Whether the object still exists (a probe for one entry below its key).
   bool CheckIfValid(const Ref<IHierarchicalObject>& pObject) override;

@@ -2,8 +2,6 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "core/files/Qiv.IO.Files.h"
-#include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
@@ -101,21 +99,9 @@ bool TSSHRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
 
 Ref<IStream> TSSHRootOperations::GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval)
 {
-  if (!pObject || pObject->GetHierarchicalObjectType() != htFile)
-    return nullptr;
-  const bool lNoRecall = pRetrieval == TStreamRetrieval::NoRecall;
-  if (lNoRecall && pObject->GetSize() > cNoRecallMaxBytes)
-    return nullptr;
-  // The item's size may be unknown or out of date: the read itself stops at the limit.
-  const QString lAddress = pObject->GetFullPath();
-  try {
-    return Make<TReadOnlyBytesStream>(GetCommunicator(lAddress)->ReadFile(
-        TUnixCommunicator::HostPath(lAddress), lNoRecall ? cNoRecallMaxBytes : TFile::cReadAllBytesLimit));
-  } catch (const EOSError& lError) {
-    if (lNoRecall && lError.ErrorCode == ERROR_FILE_TOO_LARGE)
-      return nullptr;
-    throw;
-  }
+  return ReadContentStream(pObject, pRetrieval, [this](const QString& pAddress, int64_t pMaxSize) {
+    return GetCommunicator(pAddress)->ReadFile(TUnixCommunicator::HostPath(pAddress), pMaxSize);
+  });
 }
 
 bool TSSHRootOperations::SupportsCommand(const TShellCommand& pCommand, const Ref<IHierarchicalObject>& pObject)

@@ -37,9 +37,6 @@ public:
   // A read-only stream over the content of a file; nil for anything else.
   Ref<IStream> GetStream(const Ref<IHierarchicalObject>& pObject, TStreamRetrieval pRetrieval) override;
 
-  // The largest file whose content a stream brings with NoRecall.
-  static constexpr int64_t cNoRecallMaxBytes = 1048576;
-
   // The communicator of the root's scan; raises EOSError 50 naming pPath without one.
   Ref<TUnixCommunicator> GetCommunicator(const QString& pPath);
 

@@ -4,6 +4,7 @@
 // drop target of the element under the cursor (entered once per element, nothing dropped
 // onto a dragged item itself, the right button offering every effect, the refresh of both
 // sides after a drop, the settings that switch dropping off).
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
@@ -84,7 +85,7 @@ TEST(DragData, HostileNamesRoundTripThroughTheUrisToTheSameBytes)
     SCOPED_TRACE(lName.toHex().toStdString());
     const QByteArray lBytes = QByteArray("/tmp/dir \xe4/") + lName;
     const QString lPath = DecodeFileName(lBytes);
-    const QByteArray lUri = TDragData::FileUriOfPath(lPath);
+    const QByteArray lUri = EncodedFileUri(lPath);
     for (const char lChar : lUri)
       EXPECT_TRUE(lChar > 0x20 && lChar < 0x7f) << "a URI is printable ASCII";
     const std::unique_ptr<QMimeData> lData = TDragData::CreateMimeData({lPath}, false);
@@ -148,6 +149,37 @@ TEST(DragData, TheCopiedFilesFormatAloneIsReadWithItsMarker)
   EXPECT_TRUE(lRead.Cut);
   EXPECT_FALSE(lRead.Foreign);
   EXPECT_EQ(lRead.Paths, QStringList({QStringLiteral("/x/y"), QStringLiteral("/x/z")}));
+}
+
+TEST(DragData, ListsBeyondTheDropLimitsAreRefusedAsAWhole)
+{
+  // One URI of a local file whose name fills the data up to pSize bytes.
+  const auto lLongUri = [](const QByteArray& pPrefix, int64_t pSize) {
+    const QByteArray lStart = pPrefix + "file:///x/";
+    return lStart + QByteArray(int(pSize - lStart.size()), 'n');
+  };
+  QByteArray lManyUris;
+  for (int64_t i = 0; i <= cMaxClipboardEntries; ++i)
+    lManyUris += "file:///x/" + QByteArray::number(i) + "\r\n";
+  struct TCase
+  {
+    const char* Format;
+    QByteArray Content;
+    bool Refused;
+  };
+  const TCase lCases[] = {
+      {TDragData::cCopiedFilesFormat, lLongUri("copy\n", cMaxDropBytes), false},
+      {TDragData::cCopiedFilesFormat, lLongUri("copy\n", cMaxDropBytes + 1), true},
+      {TDragData::cUriListFormat, lLongUri("", cMaxDropBytes + 1), true},
+      {TDragData::cUriListFormat, lManyUris, true},
+  };
+  for (const TCase& lCase : lCases) {
+    QMimeData lData;
+    lData.setData(QString::fromLatin1(lCase.Format), lCase.Content);
+    const TDragData::TDroppedFiles lRead = TDragData::ReadMimeData(lData);
+    EXPECT_EQ(lRead.Foreign, lCase.Refused) << lCase.Format << ' ' << lCase.Content.size();
+    EXPECT_EQ(lRead.Paths.size(), lCase.Refused ? 0 : 1) << lCase.Format << ' ' << lCase.Content.size();
+  }
 }
 
 TEST(ElementDropTarget, TheEffectFollowsTheKeysTheCutMarkerAndWhatIsAllowed)
