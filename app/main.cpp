@@ -56,6 +56,8 @@
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "shell/Qiv.Shell.Controls.PropertiesDialog.h"
+#include "shellnamespace/Qiv.Shell.Clipboard.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
@@ -69,11 +71,8 @@
 #include "ui/Qiv.UI.DialogHost.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
-#include <QMimeData>
-#include <QThread>
 #include <QUrl>
 #include <memory>
 
@@ -178,25 +177,6 @@ QApplication* WindowedApplication(QCoreApplication* pApp)
   return lWidgets && QGuiApplication::platformName() != QLatin1String("offscreen") ? lWidgets : nullptr;
 }
 
-// The clipboard's file list and text for the remote targets' pastes, read on the main
-// thread (a worker's call waits for it there).
-TRemoteClipboardContent ReadWindowClipboard()
-{
-  TRemoteClipboardContent lContent;
-  auto lRead = [&lContent] {
-    if (const QMimeData* lData = QGuiApplication::clipboard()->mimeData()) {
-      for (const QUrl& lUrl : lData->urls())
-        lContent.Uris.append(lUrl.toString(QUrl::FullyEncoded));
-      lContent.Text = lData->text();
-    }
-  };
-  if (QThread::currentThread() == qApp->thread())
-    lRead();
-  else
-    QMetaObject::invokeMethod(qApp, lRead, Qt::BlockingQueuedConnection);
-  return lContent;
-}
-
 // The start-up sequence after the registrations; pSettings receives the main settings
 // object, which lives until the shutdown. Raises what ends the start-up.
 void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlobalOptions>& pSettings)
@@ -240,7 +220,8 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   // The windows' look follows the UI style from here on (a run with windows only).
   if (QApplication* lWidgets = WindowedApplication(&pApp)) {
     TUIStyleFollower::Follow(*lWidgets, *lSettings);
-    SetRemoteClipboardSource(ReadWindowClipboard);
+    SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
+    TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
   }
 
   bool lAlwaysAsAdmin = false;

@@ -340,17 +340,20 @@ void TMainFormCore::ShowHelp()
 void TMainFormCore::SaveDriveList(const QString& pPath)
 {
   Ref<IElementPresenter> lPresenter;
+  Ref<ISimpleFileExportable> lExportable;
   if (fPresenterManager && fPresenterManager->TryGetPresenter(PresenterIDScansList, lPresenter))
-    if (const Ref<ISimpleFileExportable> lExportable = Supports<ISimpleFileExportable>(lPresenter)) {
-      lExportable->SaveToFile(pPath);
-      return;
-    }
+    lExportable = Supports<ISimpleFileExportable>(lPresenter);
   TGlobalOptions* lSettings = MainSettings();
   const bool lWithUsed = lSettings && TMetaDataHelper::IsIn(TShellColumns::CreateCustomId(cDriveListUsedSizePid),
                                                             lSettings->VisibleDriveListCustomColumns());
+  // The view's export fails the same way as the one from the mount table: shown, and
+  // noted as the run's failure.
   try {
-    TDriveListExport::SaveToFile(pPath, TDriveListExport::ReadDrives(), lSettings ? lSettings->Media() : nullptr,
-                                 lWithUsed);
+    if (lExportable)
+      lExportable->SaveToFile(pPath);
+    else
+      TDriveListExport::SaveToFile(pPath, TDriveListExport::ReadDrives(), lSettings ? lSettings->Media() : nullptr,
+                                   TDriveListExport::DefaultColumns(lWithUsed));
     TDebug::Log(QStringLiteral("The drive list was exported to ") + pPath);
   } catch (const Exception& lError) {
     TDialog::ShowError(QString(), ResStr("An error occurred while exporting to file: ") + pPath +

@@ -1,9 +1,12 @@
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.IO.ReportFile.h"
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "platform/Platform.RecentFiles.h"
 #include "platform/Platform.Volumes.h"
 #include "reports/Qiv.XLSReadWrite.Workbook.h"
 
@@ -20,19 +23,43 @@ Ref<TMediaSettings> SettingsOf(IMediaOptions* pMedia, TMediaType pMedium)
   return Make<TMediaSettings>(pMedium);
 }
 
-void SaveToWorkbook(const QString& pFileName, const QList<QStringList>& pLines, bool pIncludeHeader)
+// What a workbook that could not be written says: most often another program holds it.
+QString WorkbookWriteErrorMessage(const QString& pFileName, const QString& pReason)
+{
+  return ResStr("An error occurred while writing to the file: ") + u'"' + pFileName + QStringLiteral("\".\r\n") +
+         ResStr("Please ensure that the file is closed.") + QStringLiteral("\r\n\r\n") + pReason;
+}
+
+void SaveToWorkbook(const QString& pFileName, const QList<QStringList>& pLines, bool pIncludeHeader, int pMaxRows)
 {
   const std::unique_ptr<TQivXLSReadWrite> lWorkbook = TQivXLSReadWrite::CreateForFile(pFileName, QString(), false);
+  if (pMaxRows > 0)
+    lWorkbook->SetMaxRowCount(pMaxRows);
   TQivXLSWorkSheet* lSheet = lWorkbook->AddSheetWithUniqueName(QString());
   int lRow = 0;
-  for (int i = pIncludeHeader ? 0 : 1; i < pLines.size(); ++i, ++lRow) {
+  for (int i = pIncludeHeader ? 0 : 1; i < pLines.size(); ++i) {
     const QStringList& lCells = pLines.at(i);
     for (int lColumn = 0; lColumn < lCells.size(); ++lColumn)
       lSheet->Text2Cell(lCells.at(lColumn), lColumn, lRow);
     if (i == 0)
       lSheet->SetColumnHeaderFormat(TXLSCellArea{0, 0, int(lCells.size()) - 1, 0});
+    // A full sheet ends the rows; the workbook keeps those written. Only a window says so.
+    if (++lRow >= lWorkbook->MaxRowCount() && i + 1 < pLines.size()) {
+      if (!TRunMode::Unattended())
+        lWorkbook->ShowRowLimitError();
+      break;
+    }
   }
-  lWorkbook->Write();
+  // Every column as wide as its longest value, within 5 and 255 characters (the widest
+  // column Excel shows).
+  lSheet->AutoFitColumns(0, int(pLines.value(0).size()) - 1, 5, 255);
+  try {
+    lWorkbook->Write();
+  } catch (const EStreamError& E) {
+    throw EWriteError(WorkbookWriteErrorMessage(pFileName, E.Message()));
+  } catch (const EOSError& E) {
+    throw EWriteError(WorkbookWriteErrorMessage(pFileName, E.Message()), E.ErrorCode);
+  }
 }
 
 } // namespace
@@ -62,47 +89,91 @@ TMediaType TDriveListExport::MediumOf(const QString& pFileName)
   return cmText;
 }
 
-QStringList TDriveListExport::Captions(bool pWithUsed)
+TDriveListExportColumns TDriveListExport::DefaultColumns(bool pWithUsed)
 {
   const QString lFree = ResStr("Free");
-  QStringList lCaptions{ResStr("Name"), ResStr("Total Size"), lFree, QStringLiteral("% ") + lFree};
+  TDriveListExportColumns lColumns{{TDriveListExportColumn::Name, ResStr("Name")},
+                                   {TDriveListExportColumn::TotalSize, ResStr("Total Size")},
+                                   {TDriveListExportColumn::FreeSize, lFree},
+                                   {TDriveListExportColumn::PercentFree, QStringLiteral("% ") + lFree}};
   if (pWithUsed)
-    lCaptions.append(ResStr("Used"));
+    lColumns.append({TDriveListExportColumn::UsedSize, ResStr("Used")});
+  return lColumns;
+}
+
+QStringList TDriveListExport::Captions(const TDriveListExportColumns& pColumns)
+{
+  QStringList lCaptions;
+  for (const TDriveListExportColumn& lColumn : pColumns)
+    lCaptions.append(lColumn.Caption);
   return lCaptions;
 }
 
-QStringList TDriveListExport::Cells(const TDriveListRow& pRow, const TSizeFormat& pSizeFormat, bool pWithUsed)
+QStringList TDriveListExport::Cells(const TDriveListRow& pRow, const TSizeFormat& pSizeFormat,
+                                    const TDriveListExportColumns& pColumns)
 {
-  QStringList lCells{pRow.Name, QString(), QString(), QString()};
-  if (pRow.TotalSize > 0) {
-    lCells[1] = pSizeFormat.Format(pRow.TotalSize);
-    if (pRow.FreeSize >= 0) {
-      lCells[2] = pSizeFormat.Format(pRow.FreeSize);
-      lCells[3] = QString::number(qint64(std::nearbyint(100.0 * double(pRow.FreeSize) / double(pRow.TotalSize)))) +
-                  QStringLiteral(" %");
+  const bool lHasSpace = pRow.TotalSize > 0 && pRow.FreeSize >= 0;
+  QStringList lCells;
+  for (const TDriveListExportColumn& lColumn : pColumns) {
+    QString lCell;
+    switch (lColumn.Value) {
+    case TDriveListExportColumn::Name: lCell = pRow.Name; break;
+    case TDriveListExportColumn::TotalSize:
+      if (pRow.TotalSize > 0)
+        lCell = pSizeFormat.Format(pRow.TotalSize);
+      break;
+    case TDriveListExportColumn::FreeSize:
+      if (lHasSpace)
+        lCell = pSizeFormat.Format(pRow.FreeSize);
+      break;
+    case TDriveListExportColumn::PercentFree:
+      if (lHasSpace)
+        lCell = QString::number(qint64(std::nearbyint(100.0 * double(pRow.FreeSize) / double(pRow.TotalSize)))) +
+                QStringLiteral(" %");
+      break;
+    case TDriveListExportColumn::UsedSize:
+      if (pRow.TotalSize >= 0 && pRow.FreeSize >= 0 && pRow.TotalSize >= pRow.FreeSize)
+        lCell = pSizeFormat.Format(pRow.TotalSize - pRow.FreeSize);
+      break;
+    case TDriveListExportColumn::Blank: break;
     }
-  }
-  if (pWithUsed) {
-    const bool lKnown = pRow.TotalSize >= 0 && pRow.FreeSize >= 0 && pRow.TotalSize >= pRow.FreeSize;
-    lCells.append(lKnown ? pSizeFormat.Format(pRow.TotalSize - pRow.FreeSize) : QString());
+    lCells.append(lCell);
   }
   return lCells;
 }
 
 void TDriveListExport::SaveToFile(const QString& pFileName, const QList<TDriveListRow>& pRows, IMediaOptions* pMedia,
-                                  bool pWithUsed)
+                                  const TDriveListExportColumns& pColumns, int pMaxRows)
 {
   const TMediaType lMedium = MediumOf(pFileName);
   const Ref<TMediaSettings> lSettings = SettingsOf(pMedia, lMedium);
   const TSizeFormat lSizeFormat = lSettings->SizeFormat();
-  QList<QStringList> lLines{Captions(pWithUsed)};
-  for (const TDriveListRow& lRow : pRows)
-    lLines.append(Cells(lRow, lSizeFormat, pWithUsed));
   if (lMedium == cmExcel) {
-    SaveToWorkbook(pFileName, lLines, lSettings->IncludeHeader());
+    // Every shown column is named; one of width 0 keeps its place with empty cells.
+    QList<QStringList> lLines{Captions(pColumns)};
+    for (const TDriveListRow& lRow : pRows) {
+      QStringList lCells = Cells(lRow, lSizeFormat, pColumns);
+      for (int i = 0; i < pColumns.size(); ++i)
+        if (pColumns.at(i).Width <= 0)
+          lCells[i].clear();
+      lLines.append(lCells);
+    }
+    SaveToWorkbook(pFileName, lLines, lSettings->IncludeHeader(), pMaxRows);
+    AddToRecentFiles(QFileInfo(pFileName).absoluteFilePath());
     return;
   }
-  const QString lSeparator = lSettings->ListSeparator();
+  // A text file leaves out the columns too narrow to be read.
+  TDriveListExportColumns lReadable;
+  for (const TDriveListExportColumn& lColumn : pColumns)
+    if (lColumn.Width >= 3)
+      lReadable.append(lColumn);
+  QList<QStringList> lLines{Captions(lReadable)};
+  for (const TDriveListRow& lRow : pRows)
+    lLines.append(Cells(lRow, lSizeFormat, lReadable));
+  // No separator chosen: the user's list separator.
+  QString lSeparator = lSettings->ListSeparator();
+  if (lSeparator.isEmpty())
+    lSeparator = Make<TMediaSettings>(cmCSV)->DefaultSeperator();
   QString lText;
   for (int i = lSettings->IncludeHeader() ? 0 : 1; i < lLines.size(); ++i) {
     QStringList lCells = lLines.at(i);
@@ -121,4 +192,5 @@ void TDriveListExport::SaveToFile(const QString& pFileName, const QList<TDriveLi
   lBytes += lText.toUtf8();
   lFile.Write(lBytes.constData(), lBytes.size());
   lFile.Commit();
+  AddToRecentFiles(QFileInfo(pFileName).absoluteFilePath());
 }

@@ -395,10 +395,7 @@ void TExcelExport::EndList(const Ref<IViewTypeColumns>& pColumns)
   // Fitted within 5 and 255 characters (the widest column Excel shows).
   fCurrentSheet->AutoFitColumns(0, lColumns, 5, 255);
   if (fCurrentRow >= fExcelFile->MaxRowCount())
-    TDialog::ShowError(ResStr("Error"),
-                       Format(ResStr("The Number of rows in the Excel sheet exceeds the limit of %d rows supported "
-                                     "in this file format."),
-                              {QString::number(fExcelFile->MaxRowCount())}));
+    fExcelFile->ShowRowLimitError();
 }
 
 void TExcelExport::ExportPresenter(const Ref<IInterface>& pPresenter)

@@ -624,6 +624,14 @@ int TQivXLSReadWrite::MaxRowCount() const
   return fUseExcel2007 ? cMaxRowsExcel2007 : cMaxRowsExcel97;
 }
 
+void TQivXLSReadWrite::ShowRowLimitError() const
+{
+  TDialog::ShowError(ResStr("Error"),
+                     Format(ResStr("The Number of rows in the Excel sheet exceeds the limit of %d rows supported "
+                                   "in this file format."),
+                            {QString::number(MaxRowCount())}));
+}
+
 TQivXLSWorkSheet* TQivXLSReadWrite::GetSheet(int pIndex) const
 {
   return pIndex >= 0 && pIndex < SheetCount() ? fSheets[size_t(pIndex)].get() : nullptr;

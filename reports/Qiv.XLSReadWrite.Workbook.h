@@ -262,6 +262,8 @@ public:
   // The most rows a sheet holds in this workbook's format (lower in tests).
   int MaxRowCount() const;
   void SetMaxRowCount(int pValue) { fMaxRowCountOverride = pValue; }
+  // The error dialog that says a sheet reached MaxRowCount and the rows after it are left out.
+  void ShowRowLimitError() const;
 
   // The number format of a column's values: "#,0" with decimals (none for count columns and
   // bytes), then "%" or a blank and the quoted unit.

@@ -6,8 +6,10 @@
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
+#include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
@@ -95,6 +97,19 @@ public:
 
 private:
   Ref<IElementPresenterManager> fManager;
+};
+
+// A drive-list view whose export fails as a workbook held by another program does.
+class TFailingExportPresenter : public TCountingPresenter, public virtual ISimpleFileExportable
+{
+public:
+  using TCountingPresenter::TCountingPresenter;
+  void SaveToFile(const QString& pFileName) override
+  {
+    ++Exports;
+    throw EWriteError(S("cannot write ") + pFileName, 32);
+  }
+  int Exports = 0;
 };
 
 class MainFormCore : public TSettingsTestBase
@@ -266,6 +281,28 @@ TEST_F(MainFormCore, PresentersComeInListOrderAndThoseOfAUserInterfaceOnlyWithou
     EXPECT_FALSE(lCore->PresenterManager());
     TRunMode::SetUnattended(false);
   }
+}
+
+// The drive-list view's failed export is handled like the one read from the mount table:
+// it leaves no exception to the caller and fails the silent run.
+TEST_F(MainFormCore, AFailedExportOfTheDriveListViewFailsTheRun)
+{
+  Ref<TFailingExportPresenter> lView;
+  auto lFactory = [&lView](const TMainPresenterContext& pContext) {
+    lView = Make<TFailingExportPresenter>(pContext.PresenterManager);
+    return Ref<IElementPresenter>(lView);
+  };
+  const Ref<TMainFormCore> lCore =
+      Make<TMainFormCore>(TMainPresenterRegistrations{{PresenterIDScansList, true, false, lFactory}});
+  lCore->FormCreate();
+  ASSERT_TRUE(lView);
+  TRunMode::SetUnattended(true);
+  TRunMode::SetExitCode(0);
+  EXPECT_NO_THROW(lCore->SaveDriveList(S("drives.xlsx")));
+  EXPECT_EQ(lView->Exports, 1);
+  EXPECT_NE(TRunMode::ExitCode(), 0);
+  TRunMode::SetExitCode(0);
+  lCore->Dispose();
 }
 
 } // namespace

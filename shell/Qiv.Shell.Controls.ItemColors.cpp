@@ -1,0 +1,17 @@
+#include "shell/Qiv.Shell.Controls.ItemColors.h"
+
+#include "ui/Qiv.UI.Appearance.h"
+
+#include <QGuiApplication>
+#include <QPalette>
+
+QColor ShellItemKindColor(bool pColorEncrypted, bool pEncrypted, bool pColorCompressed, bool pCompressed)
+{
+  const bool lEncrypted = pColorEncrypted && pEncrypted;
+  if (!lEncrypted && !(pColorCompressed && pCompressed))
+    return QColor();
+  const bool lDark = TUIAppearance::IsDark(QGuiApplication::palette());
+  if (lEncrypted)
+    return lDark ? QColor(0x40, 0xC0, 0x40) : QColor(0x00, 0x80, 0x00);
+  return lDark ? QColor(0x80, 0x80, 0xFF) : QColor(0x00, 0x00, 0xFF);
+}

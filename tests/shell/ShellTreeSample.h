@@ -1,0 +1,10 @@
+// The folder tree with sample content, for the screenshots (korvalin_show_window):
+// "shell-tree" shows the tree over a sample home made in the temporary folder, Home expanded
+// with a hidden folder dimmed, check boxes of a shell link with one folder ticked (its
+// parent grayed), Computer, a bookmark and the Trash as further roots.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+
+std::unique_ptr<QDialog> SampleShellTree();
