@@ -5,7 +5,8 @@
 // they all sleep (every add wakes one). Two figures side by side: single adds against one
 // batch (medians and their ratio), and the time from an add to an idle pool until the
 // item runs (median and 90th percentile), right after the previous item and once every
-// worker sleeps. Last, the CPU an idle pool uses: none once its workers' short spin is over.
+// worker sleeps, beside a bare condition-variable wake-up after the same pause. Last, the
+// CPU an idle pool uses: none once its workers' short spin is over.
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/ThreadPool.h"
 
@@ -282,6 +283,56 @@ void BM_WorkerPoolIdleAddLatency(benchmark::State& pState)
   pState.counters["p90_us"] = Percentile(lLatencies, 0.9);
 }
 BENCHMARK(BM_WorkerPoolIdleAddLatency)->Arg(0)->Arg(5)->Iterations(400)->Unit(benchmark::kMicrosecond)->UseManualTime();
+
+// The floor under the figure above: no pool, one thread asleep on a condition variable,
+// woken after the same pause as the pool's workers, timed from the notify until it runs.
+// What is left of the pool's time once this is taken off is the pool's own work; the rest
+// is the system's wake-up of a thread (and of the idle processor it sleeps on).
+void BM_BareWakeLatency(benchmark::State& pState)
+{
+  const auto lPause = std::chrono::milliseconds(pState.range(0));
+  std::mutex lLock;
+  std::condition_variable lWake, lRan;
+  bool lGo = false, lStop = false, lDone = false;
+  std::chrono::steady_clock::time_point lStarted;
+  std::thread lSleeper([&] {
+    std::unique_lock lGuard(lLock);
+    for (;;) {
+      lWake.wait(lGuard, [&] { return lGo || lStop; });
+      if (lStop)
+        return;
+      lStarted = std::chrono::steady_clock::now();
+      lGo = false;
+      lDone = true;
+      lRan.notify_one();
+    }
+  });
+  std::vector<double> lLatencies;
+  for (auto _ : pState) {
+    if (lPause.count() > 0)
+      std::this_thread::sleep_for(lPause);
+    std::unique_lock lGuard(lLock);
+    lDone = false;
+    lGo = true;
+    const auto lNotified = std::chrono::steady_clock::now();
+    lGuard.unlock();
+    lWake.notify_one();
+    lGuard.lock();
+    lRan.wait(lGuard, [&] { return lDone; });
+    const double lSeconds = std::chrono::duration<double>(lStarted - lNotified).count();
+    pState.SetIterationTime(lSeconds);
+    lLatencies.push_back(lSeconds * 1e6);
+  }
+  {
+    std::lock_guard lGuard(lLock);
+    lStop = true;
+  }
+  lWake.notify_one();
+  lSleeper.join();
+  pState.counters["median_us"] = Percentile(lLatencies, 0.5);
+  pState.counters["p90_us"] = Percentile(lLatencies, 0.9);
+}
+BENCHMARK(BM_BareWakeLatency)->Arg(5)->Iterations(400)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 // The CPU of an idle pool: a batch runs, then the eight workers have nothing to do for the
 // argument's milliseconds (the benchmark thread sleeps meanwhile). The counter is the

@@ -52,11 +52,23 @@ size_t HeapInUse()
   return lInfo.uordblks + lInfo.hblkhd;
 }
 
+// The image the views paint into: made and touched once, before any timing, as a window's
+// backing store exists before its first paint. A fresh 8 MB image per paint would time the
+// kernel handing out its pages, which depends on what the heap freed before, not on the view.
+QImage& PaintTarget()
+{
+  static QImage sImage = [] {
+    QImage lImage(cViewWidth, cViewHeight, QImage::Format_ARGB32_Premultiplied);
+    lImage.fill(0);
+    return lImage;
+  }();
+  return sImage;
+}
+
 // The first paint of the view, into an image of the view's size.
 void PaintOnce(QTreeView& pView)
 {
-  QImage lImage(pView.size(), QImage::Format_ARGB32_Premultiplied);
-  QPainter lPainter(&lImage);
+  QPainter lPainter(&PaintTarget());
   pView.render(&lPainter);
 }
 
@@ -115,6 +127,7 @@ void RunTree(benchmark::State& pState, bool pTimeClick)
     lControl->show();
     QCoreApplication::processEvents();
     const QModelIndex lTopRow = lTree->Model()->IndexOf(lTop);
+    PaintTarget();
     const size_t lBefore = HeapInUse();
     if (!pTimeClick)
       pState.ResumeTiming();
@@ -221,6 +234,7 @@ void FlatModelExpandPaint(benchmark::State& pState)
     lView->setModel(&lModel);
     lView->show();
     QCoreApplication::processEvents();
+    PaintTarget();
     const size_t lBefore = HeapInUse();
     pState.ResumeTiming();
 
