@@ -290,6 +290,37 @@ void TDirectoryTreeModel::AddNode(const Ref<IHierarchicalElement>& pElement, uin
   }
 }
 
+template <class TElementAt, class TStatesAt>
+TDirectoryTreeModel::TLevel* TDirectoryTreeModel::AppendSiblings(IHierarchicalElement* pParent, size_t pCount,
+                                                                 TElementAt pElementAt, TStatesAt pStatesAt)
+{
+  const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(pParent));
+  TLevel& lLevel = lParentPlace ? *MakeLevelBelow(lParentPlace) : fTop;
+  // The row list grows once for the run, geometrically over several fills.
+  const size_t lWanted = lLevel.Rows.size() + pCount;
+  if (lWanted > lLevel.Rows.capacity())
+    lLevel.Rows.reserve(std::max(lWanted, 2 * lLevel.Rows.capacity()));
+  const size_t lBefore = lLevel.Rows.size();
+  for (size_t lIndex = 0; lIndex < pCount; ++lIndex) {
+    Ref<IHierarchicalElement>& lElement = pElementAt(lIndex);
+    if (!lElement)
+      continue;
+    // Elements without a node: only a top-level row can stand for one (it came before its
+    // parent had a row), and at the top level every row is looked up.
+    if (&lLevel == &fTop ? static_cast<bool>(Find(lElement))
+                         : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lElement.get())) >= 0)
+      continue;
+    PushRow(std::move(lElement), pStatesAt(lIndex), lLevel);
+    if (&lLevel == &fTop && pParent) {
+      fTop.Rows.back().Orphan = true;
+      ++fOrphans;
+    }
+  }
+  // No signal inside the loop: a view that answered it could come back for rows of the
+  // same folder.
+  return lLevel.Rows.size() != lBefore && RowsAppended(lLevel, lBefore, false) ? &lLevel : nullptr;
+}
+
 void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
 {
   std::vector<const TLevel*> lButtons; // folders that got their first row
@@ -300,36 +331,31 @@ void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
     size_t lEnd = lFirst + 1;
     while (lEnd < pNodes.size() && pNodes[lEnd].Parent == lParent)
       ++lEnd;
-    const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(lParent));
-    TLevel& lLevel = lParentPlace ? *MakeLevelBelow(lParentPlace) : fTop;
-    // The row list grows once for the run, geometrically over several fills.
-    const size_t lWanted = lLevel.Rows.size() + (lEnd - lFirst);
-    if (lWanted > lLevel.Rows.capacity())
-      lLevel.Rows.reserve(std::max(lWanted, 2 * lLevel.Rows.capacity()));
-    const size_t lBefore = lLevel.Rows.size();
-    for (size_t lIndex = lFirst; lIndex < lEnd; ++lIndex) {
-      TNewTreeNode& lNode = pNodes[lIndex];
-      if (!lNode.Element)
-        continue;
-      // Elements without a node: only a top-level row can stand for one (it came before its
-      // parent had a row), and at the top level every row is looked up.
-      if (&lLevel == &fTop ? static_cast<bool>(Find(lNode.Element))
-                           : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lNode.Element.get())) >= 0)
-        continue;
-      PushRow(std::move(lNode.Element), lNode.States, lLevel);
-      if (&lLevel == &fTop && lParent) {
-        fTop.Rows.back().Orphan = true;
-        ++fOrphans;
-      }
-    }
-    // No signal inside the loop: a view that answered it could come back for rows of the
-    // same folder.
-    if (lLevel.Rows.size() != lBefore && RowsAppended(lLevel, lBefore, false))
-      lButtons.push_back(&lLevel);
+    TNewTreeNode* const lRun = pNodes.data() + lFirst;
+    if (const TLevel* const lButton = AppendSiblings(
+            lParent, lEnd - lFirst,
+            [lRun](size_t pIndex) -> Ref<IHierarchicalElement>& { return lRun[pIndex].Element; },
+            [lRun](size_t pIndex) { return lRun[pIndex].States; }))
+      lButtons.push_back(lButton);
     lFirst = lEnd;
   }
   pNodes.clear();
   for (const TLevel* lButton : lButtons)
+    if (const QModelIndex lParentRow = IndexAbove(*lButton); lParentRow.isValid())
+      Q_EMIT dataChanged(lParentRow, lParentRow);
+}
+
+void TDirectoryTreeModel::AddChildNodes(IHierarchicalElement* pParent, QList<Ref<IHierarchicalElement>>& pChildren,
+                                        const std::vector<uint8_t>& pStates)
+{
+  const size_t lCount = std::min(size_t(pChildren.size()), pStates.size());
+  Ref<IHierarchicalElement>* const lChildren = pChildren.data();
+  const uint8_t* const lStates = pStates.data();
+  const TLevel* const lButton = AppendSiblings(
+      pParent, lCount, [lChildren](size_t pIndex) -> Ref<IHierarchicalElement>& { return lChildren[pIndex]; },
+      [lStates](size_t pIndex) { return lStates[pIndex]; });
+  pChildren.clear();
+  if (lButton)
     if (const QModelIndex lParentRow = IndexAbove(*lButton); lParentRow.isValid())
       Q_EMIT dataChanged(lParentRow, lParentRow);
 }

@@ -132,6 +132,10 @@ public:
   // row is looked up (and no element touched) unless a top-level row may stand for one of
   // them, and each folder's new rows are one insert range.
   void AddNodes(std::vector<TNewTreeNode>& pNodes) override;
+  // As AddNodes for one run of siblings, straight from the fill's list: no node is made
+  // in between.
+  void AddChildNodes(IHierarchicalElement* pParent, QList<Ref<IHierarchicalElement>>& pChildren,
+                     const std::vector<uint8_t>& pStates) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
   void Clear() override;
   void NodeChanged(const Ref<IHierarchicalElement>& pElement) override;
@@ -224,6 +228,11 @@ private:
   // The row of pElement at the end of pLevel, found by the level's lookup if it has one; the
   // view is not told (RowsAppended).
   void PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel);
+  // The rows of pCount siblings below pParent (nil: top-level rows), the element of the
+  // i-th taken from pElementAt(i) and its states pStatesAt(i); nil elements and elements
+  // with a row are left out. Returns the level when it is a folder that got its first row.
+  template <class TElementAt, class TStatesAt>
+  TLevel* AppendSiblings(IHierarchicalElement* pParent, size_t pCount, TElementAt pElementAt, TStatesAt pStatesAt);
   // The rows of pLevel from pBefore on were pushed: what AppendRow tells and answers, once
   // for all of them.
   bool RowsAppended(TLevel& pLevel, size_t pBefore, bool pNotify);

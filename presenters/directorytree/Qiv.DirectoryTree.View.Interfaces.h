@@ -67,6 +67,20 @@ public:
       AddNode(lNode.Element, lNode.States);
     pNodes.clear();
   }
+  // AddNodes for the first fill of pParent's node, which has no child nodes yet: a node for
+  // each of pChildren (pParent's own children, distinct, in order) with its states
+  // pStates[i]. The children are taken (the list is left empty); pStates has one entry per
+  // child.
+  virtual void AddChildNodes(IHierarchicalElement* pParent, QList<Ref<IHierarchicalElement>>& pChildren,
+                             const std::vector<uint8_t>& pStates)
+  {
+    std::vector<TNewTreeNode> lNodes;
+    lNodes.reserve(size_t(pChildren.size()));
+    for (qsizetype lIndex = 0; lIndex < pChildren.size(); ++lIndex)
+      lNodes.push_back({std::move(pChildren[lIndex]), pParent, pStates[size_t(lIndex)]});
+    pChildren.clear();
+    AddNodes(lNodes);
+  }
   // Removes pElement's node and the nodes of every element below it (any depth); its
   // parent's node counts one child less. Returns the elements removed.
   virtual QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) = 0;

@@ -941,9 +941,25 @@ bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerat
   if (TChildList* const lList = DynamicCast<TChildList>(pChildren.get())) {
     IHierarchicalElement* const lListedFrom = lList->ListedFrom();
     const qsizetype lListed = lList->RemainingListed();
-    const std::vector<uint8_t> lShown = lList->TakeShownStates();
+    std::vector<uint8_t> lShown = lList->TakeShownStates();
     QList<Ref<IHierarchicalElement>> lChildren = lList->TakeRemaining();
     const bool lWithShown = lShown.size() == size_t(lChildren.size());
+    // A first fill of the folder's own children: the list goes to the view as it is, with
+    // the states worked out in the listing's own array.
+    if (!lMayHaveNodes && lWithShown && lListedFrom && lListed == lChildren.size()) {
+      const Ref<IHierarchicalElement>* const lEach = std::as_const(lChildren).data();
+      for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+        if (!lEach[lIndex])
+          continue;
+        lAny = true;
+        uint8_t& lState = lShown[size_t(lIndex)];
+        lState = (lState & TChildList::ssMarked) != 0 && lCountsTell ? ShownStates(lState, *lSettings)
+                                                                     : MarkShown(lEach[lIndex], *lSettings);
+      }
+      if (lAny)
+        fTreeView->AddChildNodes(lListedFrom, lChildren, lShown);
+      return lAny;
+    }
     lNew.reserve(size_t(lChildren.size()));
     for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
       // Marked children are not read again: only the listing's prefetch touched them.

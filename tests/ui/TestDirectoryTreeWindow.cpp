@@ -24,6 +24,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -222,6 +223,83 @@ TEST_F(DirectoryTreeWindow, AnExpansionShowsEveryRowItFetchedInTheViewsOrder)
   EXPECT_EQ(lShown(), lExpected) << "the open folder's rows follow it";
   Settle();
   EXPECT_EQ(lShown(), lExpected);
+}
+
+// A folder's first fill handed over as the listing's own list: the children become the
+// folder's rows in their order with their states, nil entries left out, the list taken.
+// Below a folder the view has not fetched they wait (its button shows); below a fetched
+// one they enter the model as one insert range.
+TEST_F(DirectoryTreeWindow, AFirstFillTakesTheListedChildrenAsOneRunOfRows)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  QList<Ref<IHierarchicalElement>> lListed;
+  const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
+      Supports<IEnumerable<Ref<IHierarchicalElement>>>(lTop);
+  ASSERT_TRUE(lEnumerable);
+  for (const Ref<IEnumerator<Ref<IHierarchicalElement>>> lWalk = lEnumerable->GetEnumerator(); lWalk->MoveNext();)
+    lListed.append(lWalk->GetCurrent());
+  ASSERT_GE(lListed.size(), 3);
+  const auto lBit = [](TViewState pState) { return uint8_t(1u << unsigned(pState)); };
+
+  for (const bool lFetchedFirst : {false, true}) {
+    SCOPED_TRACE(lFetchedFirst ? "fetched folder" : "folder not fetched");
+    const Ref<TDirectoryTreeModel> lModel = Make<TDirectoryTreeModel>();
+    QTreeView lView;
+    lModel->AttachView(&lView);
+    // The tester fetches what it can: below a folder left unfetched it comes after the fill.
+    const auto lAttachTester = [&lModel] {
+      return std::make_unique<QAbstractItemModelTester>(lModel.get(),
+                                                        QAbstractItemModelTester::FailureReportingMode::Fatal);
+    };
+    std::unique_ptr<QAbstractItemModelTester> lTester = lFetchedFirst ? lAttachTester() : nullptr;
+    lModel->AddNode(lTop, uint8_t(lBit(vsVisible) | lBit(vsExpandable)));
+    const QModelIndex lTopRow = lModel->IndexOf(lTop);
+    ASSERT_TRUE(lTopRow.isValid());
+    if (lFetchedFirst) {
+      lModel->fetchMore(lTopRow);
+      ASSERT_FALSE(lModel->canFetchMore(lTopRow));
+    }
+    // A nil entry among them, and every other child expandable.
+    QList<Ref<IHierarchicalElement>> lChildren = lListed;
+    lChildren.insert(1, Ref<IHierarchicalElement>());
+    std::vector<uint8_t> lStates;
+    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex)
+      lStates.push_back(uint8_t(lBit(vsVisible) | (lIndex % 2 == 0 ? lBit(vsExpandable) : 0)));
+    QSignalSpy lInserted(lModel.get(), &QAbstractItemModel::rowsInserted);
+    lModel->AddChildNodes(lTop.get(), lChildren, lStates);
+    EXPECT_TRUE(lChildren.isEmpty()) << "the list is taken";
+    EXPECT_EQ(lModel->ChildCount(lTop), int(lListed.size()));
+    EXPECT_EQ(lInserted.count(), 0) << "no signal while the rows are added";
+    if (lFetchedFirst) {
+      lModel->FlushPending();
+      ASSERT_EQ(lInserted.count(), 1);
+      EXPECT_EQ(lInserted.at(0).at(0).value<QModelIndex>(), lTopRow);
+      EXPECT_EQ(lInserted.at(0).at(1).toInt(), 0);
+      EXPECT_EQ(lInserted.at(0).at(2).toInt(), int(lListed.size()) - 1);
+    } else {
+      EXPECT_EQ(lModel->rowCount(lTopRow), 0) << "they wait for the fetch";
+      EXPECT_TRUE(lModel->hasChildren(lTopRow));
+      ASSERT_TRUE(lModel->canFetchMore(lTopRow));
+      lTester = lAttachTester();
+      if (lModel->canFetchMore(lTopRow))
+        lModel->fetchMore(lTopRow);
+      EXPECT_EQ(lInserted.count(), 1);
+    }
+    ASSERT_EQ(lModel->rowCount(lTopRow), int(lListed.size()));
+    for (qsizetype lIndex = 0; lIndex < lListed.size(); ++lIndex) {
+      const QModelIndex lRow = lModel->index(int(lIndex), 0, lTopRow);
+      EXPECT_EQ(ObjectIdentity(lModel->ElementOf(lRow).get()), ObjectIdentity(lListed.at(lIndex).get())) << lIndex;
+      EXPECT_EQ(lModel->IndexOf(lListed.at(lIndex)), lRow) << lIndex;
+      // The list's entry after the nil one is its index + 1.
+      const qsizetype lInList = lIndex == 0 ? 0 : lIndex + 1;
+      EXPECT_EQ(lModel->GetState(lListed.at(lIndex), vsExpandable), lInList % 2 == 0) << lIndex;
+    }
+    EXPECT_TRUE(lModel->IsConsistent());
+    lTester.reset();
+    lModel->AttachView(nullptr);
+  }
 }
 
 // Rows that come to a folder after one of its rows was looked up (the lookup then grows
