@@ -12,6 +12,7 @@
 #include "shell/Qiv.Shell.Controls.ContextMenu.h"
 #include "shell/Qiv.Shell.Controls.HeaderMenu.h"
 #include "shell/Qiv.Shell.Controls.ShellDrop.h"
+#include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shellnamespace/Qiv.Shell.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
@@ -1009,14 +1010,12 @@ void TQivDriveList::CalculateItemSpace(int pRow)
   }
   const uint64_t lSerial = fNextSerial++;
   fRunning.insert(lPath, TRunningReading{lSerial, false});
-  // A thread of its own: statvfs on a network mount whose server is gone may not return for
-  // minutes, and must keep neither the main thread nor a worker of a shared pool.
-  std::thread([lReplies = fReplies, lReader = fSpaceReader, lPath, lSerial] {
-    const TDriveReading lReading = lReader(lPath);
-    lReplies->Post(
-        [lPath, lSerial, lReading](TQivDriveList* pList) { pList->UpdateDiskSpace(lPath, lSerial, lReading); });
-  }).detach();
-  QTimer::singleShot(SpaceTimeLimit, this, [this, lPath, lSerial] { SpaceTimedOut(lPath, lSerial); });
+  StartVolumeReading<TQivDriveList, TDriveReading>(
+      this, fReplies, SpaceTimeLimit, [lReader = fSpaceReader, lPath] { return lReader(lPath); },
+      [lPath, lSerial](TQivDriveList* pList, const TDriveReading& pReading) {
+        pList->UpdateDiskSpace(lPath, lSerial, pReading);
+      },
+      [this, lPath, lSerial] { SpaceTimedOut(lPath, lSerial); });
 }
 
 TQivDriveList::TDriveReading TQivDriveList::ReadDrive(const QString& pPath)

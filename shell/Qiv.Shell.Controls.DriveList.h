@@ -26,6 +26,7 @@
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.Shell.Controls.BaseShellListView.h"
 #include "shell/Qiv.Shell.Controls.CustomFileList.h"
+#include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shellnamespace/Qiv.Shell.Controls.Types.h"
 #include "shellnamespace/ShellLink.h"
 
@@ -328,7 +329,7 @@ public:
   uint32_t DefaultUpdateInterval() const { return fDefaultUpdateInterval; }
   void SetDefaultUpdateInterval(uint32_t pValue);
   // How long a reading may take before its row shows "not responding".
-  int SpaceTimeLimit = 2000;
+  int SpaceTimeLimit = cVolumeReadingTimeLimitMs;
   // The text of a row whose reading does not answer.
   static QString NotRespondingText();
   // The bar in pRect, shrunk by pInset: frame, fill of pPercent in pColor, pText centred, in
