@@ -186,12 +186,13 @@ int TQivDriveListModel::RowOf(const QString& pPath) const
   return -1;
 }
 
-int TQivDriveListModel::Append(const TQivDriveListItem& pItem)
+int TQivDriveListModel::Append(const TQivDriveListItem& pItem, bool pChecked)
 {
   TQivShellListItem lRow;
   lRow.NameBytes = EncodeFileName(pItem.Path);
   lRow.CustomCaption = pItem.Caption;
   lRow.AbsoluteItemIdList = ShellItemOf(pItem.Path);
+  lRow.CheckState = pChecked ? ssChecked : ssUnChecked;
   // Appended: the list sorts when it wants (DoSort). The view asks for the row's cells while
   // the base inserts it.
   const QScopedValueRollback lAppended(IsSorted, false);
@@ -394,9 +395,7 @@ QVariant TQivDriveListModel::data(const QModelIndex& pIndex, int pRole) const
     return QApplication::style()->standardIcon(lPixmap);
   }
   case Qt::CheckStateRole:
-    if (ShowCheckBoxes() && pIndex.column() == 0)
-      return lItem.Checked ? Qt::Checked : Qt::Unchecked;
-    return QVariant();
+  case TQivSelectionStateRole: return TQivBaseShellListModel::data(pIndex, pRole);
   case PercentFreeRole: return lItem.PercentFree();
   case BarColorRole: return DriveListColorToQColor(GetSpaceColor(lItem));
   case AvailableRole: return lItem.IsAvailable();
@@ -413,16 +412,10 @@ bool TQivDriveListModel::setData(const QModelIndex& pIndex, const QVariant& pVal
     Q_EMIT dataChanged(pIndex, pIndex);
     return true;
   }
-  if (pRole != Qt::CheckStateRole || !ShowCheckBoxes() || !IsRowIndex(pIndex) || pIndex.column() != 0)
-    return false;
-  TQivDriveListItem& lItem = DriveAt(pIndex.row());
-  const bool lChecked = pValue.value<Qt::CheckState>() == Qt::Checked;
-  if (lItem.Checked == lChecked)
-    return true;
-  lItem.Checked = lChecked;
-  Q_EMIT dataChanged(pIndex, pIndex, {Qt::CheckStateRole});
-  Q_EMIT CheckChanged(lItem.Path, lChecked);
-  return true;
+  // the check marks are the base rows' own
+  if (pRole == Qt::CheckStateRole)
+    return TQivBaseShellListModel::setData(pIndex, pValue, pRole);
+  return false;
 }
 
 QVariant TQivDriveListModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const
@@ -439,8 +432,7 @@ Qt::ItemFlags TQivDriveListModel::flags(const QModelIndex& pIndex) const
   if (!IsRowIndex(pIndex))
     return Qt::NoItemFlags;
   Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-  if (ShowCheckBoxes() && pIndex.column() == 0)
-    lFlags |= Qt::ItemIsUserCheckable;
+  lFlags |= TQivBaseShellListModel::flags(pIndex) & Qt::ItemIsUserCheckable;
   if (pIndex.column() == 0 && (EditableNames || Item(pIndex.row()).Placeholder))
     lFlags |= Qt::ItemIsEditable;
   return lFlags;
@@ -852,11 +844,10 @@ int TQivDriveList::AddRow(const QString& pPath, bool pChecked, bool pDrive, bool
     return -1;
   TQivDriveListItem lItem;
   lItem.Path = pPath;
-  lItem.Checked = pChecked;
   // a mount point cannot be renamed or deleted while mounted: its unmount is told
   lItem.Followed = !pDrive && !IsNetworkPath(pPath);
   lItem.IsSynchronizedCloud = pCloud;
-  fDriveModel->Append(lItem);
+  fDriveModel->Append(lItem, pChecked);
   DoSort();
   const int lRow = fDriveModel->RowOf(pPath);
   CalculateItemSpace(lRow);
@@ -876,8 +867,7 @@ int TQivDriveList::AddEditable(const QString& pPath, bool pChecked)
   TQivDriveListItem lItem;
   lItem.Path = pPath;
   lItem.Placeholder = true;
-  lItem.Checked = pChecked && fDriveModel->ShowCheckBoxes();
-  const int lRow = fDriveModel->Append(lItem);
+  const int lRow = fDriveModel->Append(lItem, pChecked && fDriveModel->ShowCheckBoxes());
   const QModelIndex lIndex = fDriveModel->index(lRow, 0);
   clearSelection();
   setCurrentIndex(lIndex);
@@ -896,7 +886,8 @@ void TQivDriveList::SetReadOnly(bool pValue)
 
 bool TQivDriveList::edit(const QModelIndex& pIndex, EditTrigger pTrigger, QEvent* pEvent)
 {
-  if (!QTreeView::edit(pIndex, pTrigger, pEvent))
+  // the base takes clicks on check boxes and Space (all selected rows together)
+  if (!TQivCustomFileList::edit(pIndex, pTrigger, pEvent))
     return false;
   if (state() == QAbstractItemView::EditingState && pIndex.isValid()) {
     fEditIndex = pIndex;
@@ -981,7 +972,7 @@ QStringList TQivDriveList::CheckedDrives() const
 {
   QStringList lPaths;
   for (int i = fDriveModel->Count() - 1; i >= 0; --i)
-    if (fDriveModel->Item(i).Checked)
+    if (fDriveModel->GetChecked(i))
       lPaths.append(fDriveModel->Item(i).Path);
   lPaths.sort(Qt::CaseInsensitive);
   return lPaths;

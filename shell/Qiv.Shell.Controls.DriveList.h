@@ -73,7 +73,6 @@ struct TQivDriveListItem
   int64_t FreeSpace = 0;
   int64_t TotalSpace = -1;
   TVolumeKind DriveType = TVolumeKind::Unknown;
-  bool Checked = false;
   bool Filled = false;              // the texts of the space columns were made once
   bool NotResponding = false;       // the running reading passed the time limit
   bool Calculating = false;         // a reading of the space is running
@@ -98,7 +97,8 @@ struct TDriveListColumn
 };
 
 // The rows are the base model's rows (one a path, told apart by their serial numbers, sorted
-// and kept by the base); each row's drive data is kept beside it by its serial number.
+// and kept by the base); each row's drive data is kept beside it by its serial number. The
+// check marks are the base rows' check states (CheckStateChanged tells of a change).
 class TQivDriveListModel : public TQivBaseShellListModel
 {
   Q_OBJECT
@@ -128,8 +128,10 @@ public:
   const TQivDriveListItem& Item(int pRow) const;
   // The first row whose path is pPath (exact); -1 when none.
   int RowOf(const QString& pPath) const;
-  // Appends a row; answers its position.
-  int Append(const TQivDriveListItem& pItem);
+  // Appends a row, checked (ssChecked) or not (ssUnChecked); answers its position.
+  int Append(const TQivDriveListItem& pItem, bool pChecked = false);
+  // The row's check state is ssChecked (a grey, partly checked mark does not count).
+  bool GetChecked(int pRow) const { return GetItemSelectionState(pRow) == ssChecked; }
   void Remove(int pRow);
   void Clear();
   // Replaces a row's data and reports the change of its cells.
@@ -179,9 +181,6 @@ public:
   // (the order then applies the direction).
   std::function<void(const TQivDriveListItem& pLeft, const TQivDriveListItem& pRight, int pColumn, int& pResult)>
       OnCompare;
-
-Q_SIGNALS:
-  void CheckChanged(const QString& pPath, bool pChecked);
 
 private:
   // A valid index of this model's rows (no message for an invalid one, as checkIndex gives).

@@ -327,6 +327,52 @@ TEST_F(DriveList, CheckedDrivesAreTheCheckedRowsSorted)
   EXPECT_EQ(fList.CheckedDrives(), QStringList{QStringLiteral("//nas/share")});
 }
 
+// The check marks are the rows' check states of the shell lists: Space and a click on the box
+// toggle them, a click on the text does not, a disabled mark stays; a grey (partly checked)
+// mark is no checked drive.
+TEST_F(DriveList, CheckMarksAreTheRowsCheckStatesAndOnlyAFullMarkCounts)
+{
+  fList.SetCheckboxes(true);
+  ASSERT_TRUE(FillAndWait(fList));
+  fList.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fList));
+  TQivDriveListModel* lModel = fList.Model();
+  QStringList lTold;
+  QObject::connect(lModel, &TQivBaseShellListModel::CheckStateChanged, &fList,
+                   [&](int, const QString& pPath, TQivSelectionState pState) {
+                     lTold.append(pPath + u' ' + QString::number(int(pState)));
+                   });
+  const int lHome = lModel->RowOf(QStringLiteral("/home"));
+  ASSERT_GE(lHome, 0);
+  const QModelIndex lIndex = lModel->index(lHome, 0);
+  fList.setCurrentIndex(lIndex);
+  QTest::keyClick(&fList, Qt::Key_Space);
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssChecked);
+  EXPECT_EQ(lModel->data(lIndex, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  EXPECT_EQ(fList.CheckedDrives(), QStringList{QStringLiteral("/home")});
+  EXPECT_EQ(lTold, QStringList{QStringLiteral("/home ") + QString::number(int(ssChecked))});
+
+  // on the text the click only selects; on the box it takes the mark off
+  const QRect lRow = fList.visualRect(lIndex);
+  QTest::mouseClick(fList.viewport(), Qt::LeftButton, {}, QPoint(lRow.right() - 4, lRow.center().y()));
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssChecked);
+  QTest::mouseClick(fList.viewport(), Qt::LeftButton, {}, fList.CheckBoxRect(lHome).center());
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssUnChecked);
+  EXPECT_TRUE(fList.CheckedDrives().isEmpty());
+
+  lModel->SetItemCheckState(lHome, ssGrayed);
+  EXPECT_FALSE(lModel->GetChecked(lHome));
+  EXPECT_TRUE(fList.IsItemChecked(lHome)); // the shell lists count a grey mark as set
+  EXPECT_TRUE(fList.CheckedDrives().isEmpty());
+
+  lModel->SetItemCheckState(lHome, ssDisabled);
+  fList.setCurrentIndex(lIndex);
+  QTest::keyClick(&fList, Qt::Key_Space);
+  fList.ToggleChecked(lHome);
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssDisabled);
+  EXPECT_FALSE(lModel->flags(lIndex).testFlag(Qt::ItemIsUserCheckable));
+}
+
 TEST_F(DriveList, ShellObjectNamesShowTheLabelBesideThePath)
 {
   fFake->Set(QStringLiteral("/Data"), 10 * cGiB, 9 * cGiB, TVolumeKind::Removable, QStringLiteral("Backup"));
@@ -777,7 +823,7 @@ TEST_F(DriveList, OnlyAListThatIsNotReadOnlyTakesATypedPathForARow)
     EXPECT_EQ(fList.Model()->RowOf(QStringLiteral("/Data")) < 0, lCase.Replaced);
     EXPECT_EQ(lTyped >= 0, lCase.Replaced);
     if (lCase.Replaced) {
-      EXPECT_TRUE(fList.Model()->Item(lTyped).Checked);
+      EXPECT_TRUE(fList.Model()->GetChecked(lTyped));
       EXPECT_EQ(fList.currentIndex().row(), lTyped);
     }
     EXPECT_FALSE(fList.ReadOnly());
@@ -836,7 +882,7 @@ TEST_F(DriveList, APathTypedInPlaceIsAddedOnlyWhenConfirmedAndAbsolute)
       lExpected.append(lTyped);
       const int lAdded = fList.Model()->RowOf(lTyped);
       ASSERT_GE(lAdded, 0);
-      EXPECT_TRUE(fList.Model()->Item(lAdded).Checked);
+      EXPECT_TRUE(fList.Model()->GetChecked(lAdded));
       EXPECT_EQ(fList.currentIndex().row(), lAdded);
       EXPECT_FALSE(fList.ExcludeList().contains(lTyped));
     }
