@@ -1122,24 +1122,8 @@ void TQivDriveList::keyPressEvent(QKeyEvent* pEvent)
     pEvent->accept();
     return;
   }
-  const Qt::KeyboardModifiers lModifiers = pEvent->modifiers() & ~Qt::KeypadModifier;
-  if (state() != QAbstractItemView::EditingState) {
-    if (pEvent->key() == Qt::Key_F10 && lModifiers == Qt::ShiftModifier && currentIndex().isValid()) {
-      // the menu from the keyboard, below the selected row's text
-      QContextMenuEvent lEvent(QContextMenuEvent::Keyboard, visualRect(currentIndex()).bottomLeft(),
-                               viewport()->mapToGlobal(visualRect(currentIndex()).bottomLeft()));
-      contextMenuEvent(&lEvent);
-      pEvent->accept();
-      return;
-    }
-    if (pEvent->key() == Qt::Key_C && lModifiers == Qt::ControlModifier) {
-      InvokeCommandOnSelected(saCopy);
-      pEvent->accept();
-      return;
-    }
-  }
-  QTreeView::keyPressEvent(pEvent);
-  if (pEvent->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState)
+  TQivCustomFileList::keyPressEvent(pEvent);
+  if (pEvent->key() == Qt::Key_Delete && !IsEditing())
     DeleteSelected();
 }
 
@@ -1267,26 +1251,6 @@ bool TQivDriveList::viewportEvent(QEvent* pEvent)
     if (const QModelIndex lIndex = indexAt(static_cast<QHelpEvent*>(pEvent)->pos()); lIndex.isValid())
       RefreshItemSpace(lIndex.row());
   return QTreeView::viewportEvent(pEvent);
-}
-
-void TQivDriveList::mousePressEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mousePressEvent(pEvent);
-}
-
-void TQivDriveList::mouseMoveEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mouseMoveEvent(pEvent);
-}
-
-void TQivDriveList::mouseReleaseEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mouseReleaseEvent(pEvent);
-}
-
-void TQivDriveList::mouseDoubleClickEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mouseDoubleClickEvent(pEvent);
 }
 
 bool TQivDriveList::PaintCell(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const

@@ -277,8 +277,9 @@ public:
   // The list's own commands on the selected rows, after the command hooks: saDelete is
   // DeleteSelected (the rows leave the list; no file is touched), saCopy puts the rows'
   // paths on the clipboard (Ctrl+C). False for any other command, without a selection and
-  // when a hook refuses. Shift+F10 shows the menu below the selected row.
-  bool InvokeCommandOnSelected(const TShellCommand& pCommand);
+  // when a hook refuses. The keys and the double click of the custom file list run their
+  // commands here, so that Enter and a double click open nothing.
+  bool InvokeCommandOnSelected(const TShellCommand& pCommand) override;
   // The list's context menu at pGlobalPos, as its context-menu policy gives it: by default
   // the program's menu of the selected rows (CreateItemContextMenu), after OnContextPopup;
   // otherwise the owner's actions, or customContextMenuRequested at the point in the
@@ -383,6 +384,8 @@ Q_SIGNALS:
   void ColumnVisibilityChanged(const TShellColumnId& pId, bool pVisible);
 
 protected:
+  // The custom file list's keys, whose commands are the list's own (InvokeCommandOnSelected);
+  // F5 is SmartRefresh, and Delete, when no path is being typed in, is DeleteSelected.
   void keyPressEvent(QKeyEvent* pEvent) override;
   void contextMenuEvent(QContextMenuEvent* pEvent) override;
   bool edit(const QModelIndex& pIndex, EditTrigger pTrigger, QEvent* pEvent) override;
@@ -390,11 +393,6 @@ protected:
   void changeEvent(QEvent* pEvent) override;
   // A tip asked for a row reads its space again (the tip shows what is known meanwhile).
   bool viewportEvent(QEvent* pEvent) override;
-  // The mouse acts as in a plain tree view: no file is opened or dragged from here.
-  void mousePressEvent(QMouseEvent* pEvent) override;
-  void mouseMoveEvent(QMouseEvent* pEvent) override;
-  void mouseReleaseEvent(QMouseEvent* pEvent) override;
-  void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
   // Nothing is dropped onto the list, and its rows are read by the list itself.
   bool TakesDrops() const override { return false; }
   bool FillsOnPool(const TQivShellListItem& /*pItem*/) const override { return false; }
