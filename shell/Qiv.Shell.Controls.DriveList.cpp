@@ -477,6 +477,7 @@ TQivDriveList::TQivDriveList(QWidget* pParent)
     , fReplies(std::make_shared<TDriveSpaceReplies>(this))
     , fSpaceReader(&TQivDriveList::ReadDrive)
     , fDriveSource([] { return ListDrives(); })
+    , fRootCheck(&TQivDriveList::HasRoot)
     , fUpdateTimer(new QTimer(this))
 {
   setObjectName(QStringLiteral("DriveList"));
@@ -736,6 +737,9 @@ void TQivDriveList::ShellChanged(int pEvent, const QString& pPath, const QString
         RefreshItemSpace(i);
     return;
   }
+  // an arrival told after the drive went again (the mount point is no root any more)
+  if (pEvent == neDriveAdd && !fRootCheck(pPath))
+    pEvent = neDriveRemove;
   const int lRow = fDriveModel->RowOf(pPath);
   if (pEvent == neDriveAdd) {
     const std::optional<TMountEntry> lMount = IncludeClouds ? FindMountOfPath(pPath) : std::nullopt;
@@ -1026,6 +1030,14 @@ TQivDriveList::TDriveReading TQivDriveList::ReadDrive(const QString& pPath)
       lReading.Label = lProbe.Label;
   }
   return lReading;
+}
+
+bool TQivDriveList::HasRoot(const QString& pPath)
+{
+  if (!QDir::isAbsolutePath(pPath))
+    return false;
+  const std::optional<TMountEntry> lMount = FindMountForPath(ReadMountTable(), pPath);
+  return lMount && QDir::cleanPath(lMount->MountPoint) == QDir::cleanPath(pPath);
 }
 
 void TQivDriveList::SpaceTimedOut(const QString& pPath, uint64_t pSerial)

@@ -238,6 +238,12 @@ public:
   static TDriveReading ReadDrive(const QString& pPath);
   // The drives to list (ListDrives unless a test sets another); called on a thread of its own.
   using TDriveSource = std::function<QList<TMountEntry>()>;
+  // Whether a path is still the root of a mount (HasRoot unless a test sets another); asked on
+  // the main thread when a drive's arrival is told.
+  using TRootCheck = std::function<bool(const QString& pPath)>;
+  // The mount table has a mount at pPath itself. Only the table is read, never the path (a
+  // mount whose server is gone would keep the main thread).
+  static bool HasRoot(const QString& pPath);
 
   explicit TQivDriveList(QWidget* pParent = nullptr);
   ~TQivDriveList() override;
@@ -246,6 +252,7 @@ public:
   using QTreeView::edit;
   void SetSpaceReader(TSpaceReader pReader) { fSpaceReader = std::move(pReader); }
   void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
+  void SetRootCheck(TRootCheck pCheck) { fRootCheck = std::move(pCheck); }
 
   // ---- filling
   // Lists the drives off the main thread (once at a time); they arrive as rows unchecked.
@@ -340,7 +347,8 @@ public:
   // Reads the space of the row again (not while a reading of it runs).
   void RefreshItemSpace(int pRow);
   // What the change notifier reports (pEvent a TNotificationEvent): an arriving drive is
-  // added, a removable one that went removed, every row's space read a second later; a
+  // added (one whose path is no mount root any more by then counts as gone), a removable one
+  // that went removed, every row's space read a second later; a
   // folder added by path that another process renamed (pNewPath) follows its folder, one
   // deleted leaves the list; a row's folder updated, or a watched folder whose changes were
   // lost, has the space of its rows read again. During an in-place entry it is kept for the end of the entry,
@@ -449,6 +457,7 @@ private:
   std::shared_ptr<TDriveSpaceReplies> fReplies;
   TSpaceReader fSpaceReader;
   TDriveSource fDriveSource;
+  TRootCheck fRootCheck;
   QStringList fExcludeList;
   QTimer* fUpdateTimer;
   bool fWatchingDrives = false;

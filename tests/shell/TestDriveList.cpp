@@ -597,6 +597,78 @@ TEST_F(DriveList, AChangeTheUserHandlesIsLeftAlone)
   EXPECT_EQ(lTold.size(), 2);
 }
 
+// A drive's arrival told for a path that is no mount root any more (the drive went again
+// before the notice was handled) is its removal: a removable drive's row goes, a fixed one's
+// reads its space again and shows none; a path without a row gets none.
+TEST_F(DriveList, AnArrivalOfAPathThatHasNoRootIsARemoval)
+{
+  struct TCase
+  {
+    const char* Path;
+    TVolumeKind Kind;
+    bool ListedFirst;
+    bool Stays;
+  };
+  const TCase cCases[] = {
+      {"/media/stick", TVolumeKind::Removable, true, false},
+      {"/srv/disk", TVolumeKind::Fixed, true, true},
+      {"/media/gone", TVolumeKind::Removable, false, false},
+  };
+  ASSERT_TRUE(FillAndWait(fList));
+  const auto lSettled = [&] {
+    QSignalSpy lDone(&fList, &TQivDriveList::CalculationsFinished);
+    while (fList.IsCalculating())
+      if (!lDone.wait(10000))
+        return false;
+    return true;
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lPath = QString::fromLatin1(lCase.Path);
+    SCOPED_TRACE(lCase.Path);
+    fFake->Set(lPath, 8 * cGiB, 4 * cGiB, lCase.Kind);
+    if (lCase.ListedFirst) {
+      fList.ShellChanged(neDriveAdd, lPath);
+      ASSERT_TRUE(lSettled());
+      ASSERT_GE(fList.Model()->RowOf(lPath), 0);
+      EXPECT_EQ(fList.Model()->Item(fList.Model()->RowOf(lPath)).TotalSpace, 8 * cGiB);
+    }
+    fFake->Unmount(lPath);
+    fList.ShellChanged(neDriveAdd, lPath);
+    ASSERT_TRUE(lSettled());
+    const int lRow = fList.Model()->RowOf(lPath);
+    EXPECT_EQ(lRow >= 0, lCase.Stays);
+    if (lRow >= 0) {
+      EXPECT_EQ(fList.Model()->Item(lRow).TotalSpace, 0);
+      EXPECT_FALSE(fList.Model()->Item(lRow).IsAvailable());
+    }
+    EXPECT_FALSE(fList.ExcludeList().contains(lPath));
+  }
+  // the drives that are there stay as they were
+  for (const QString& lPath : {QStringLiteral("/"), QStringLiteral("/home"), QStringLiteral("/Data")})
+    EXPECT_GE(fList.Model()->RowOf(lPath), 0) << lPath.toStdString();
+}
+
+// The root check reads the mount table only: a mount point is a root, a folder below one or a
+// path that is not there or not absolute is none.
+TEST(DriveListRoots, OnlyAMountPointOfTheMountTableHasARoot)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const struct
+  {
+    QString Path;
+    bool Root;
+  } cCases[] = {
+      {QStringLiteral("/"), true},
+      {lDir.path(), false},
+      {lDir.filePath(QStringLiteral("missing")), false},
+      {QStringLiteral("relative/path"), false},
+      {QString(), false},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TQivDriveList::HasRoot(lCase.Path), lCase.Root) << lCase.Path.toStdString();
+}
+
 // A folder added by path follows what another process does to it: renamed, its row takes the
 // new path and keeps its check mark; deleted, its row goes (and is not excluded). One watch
 // serves the rows of a folder; the drives' mount points are not watched. A rename told while
