@@ -548,7 +548,8 @@ TEST_F(DriveList, AChangeDuringAnInPlaceEntryRefreshesTheListWhenItEnds)
   QTest::keyClick(lEditor, Qt::Key_Escape);
   ASSERT_TRUE(lPopulated.wait(10000));
   EXPECT_GE(fList.Model()->RowOf(QStringLiteral("/arrived")), 0);
-  EXPECT_EQ(Paths(fList).size(), lBefore.size() + 1);
+  EXPECT_EQ(Paths(fList).size(), lBefore.size() + 1)
+      << qPrintable(lBefore.join(u' ')) << " became " << qPrintable(Paths(fList).join(u' '));
 }
 
 // The list's user has the last word on the order of two rows; the direction applies after it.
