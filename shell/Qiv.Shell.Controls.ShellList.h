@@ -310,7 +310,8 @@ public:
 Q_SIGNALS:
   // The folder was read and its rows are in the list (the values may still be coming).
   void Populated();
-  // Every row has its values and icon.
+  // Every row has its values and icon (on Computer, a drive that did not answer within
+  // SpaceTimeLimit counts as filled; when its values arrive later, this is told again).
   void ItemsFilled();
   void PathChanged();
   // Model changes the watcher caused, by name.
