@@ -12,17 +12,17 @@
 #include <QByteArray>
 #include <QFile>
 #include <QHash>
-#include <QMutex>
 #include <QSet>
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
-#include <QWaitCondition>
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,56 +110,55 @@ public:
     lEntry.MountPoint = pPoint;
     lEntry.FileSystemType = pFileSystemType;
     lEntry.Source = QStringLiteral("/dev/sdz1");
-    const QMutexLocker lLocked(&fState->Lock);
+    const std::lock_guard lLocked(fState->Lock);
     fState->Entries.append(lEntry);
   }
   void Unmount(const QString& pPoint)
   {
-    const QMutexLocker lLocked(&fState->Lock);
+    const std::lock_guard lLocked(fState->Lock);
     fState->Entries.removeIf([&](const TMountEntry& pEntry) { return pEntry.MountPoint == pPoint; });
   }
   void SetSpace(const QString& pPoint, int64_t pTotal, int64_t pFree)
   {
-    const QMutexLocker lLocked(&fState->Lock);
+    const std::lock_guard lLocked(fState->Lock);
     fState->Space[pPoint] = TVolumeSpace{pTotal, pFree, 4096, false};
   }
   // Readings of pPoint wait until Release.
   void Hang(const QString& pPoint)
   {
-    const QMutexLocker lLocked(&fState->Lock);
+    const std::lock_guard lLocked(fState->Lock);
     fState->Hanging.insert(pPoint);
   }
   void Release()
   {
     {
-      const QMutexLocker lLocked(&fState->Lock);
+      const std::lock_guard lLocked(fState->Lock);
       fState->Hanging.clear();
     }
-    fState->Released.wakeAll();
+    fState->Released.notify_all();
   }
   int Readings(const QString& pPoint) const
   {
-    const QMutexLocker lLocked(&fState->Lock);
+    const std::lock_guard lLocked(fState->Lock);
     return fState->Readings.value(pPoint);
   }
   // The most readings of one mount that ran at the same time.
   int MostAtOnce() const
   {
-    const QMutexLocker lLocked(&fState->Lock);
+    const std::lock_guard lLocked(fState->Lock);
     return fState->MostAtOnce;
   }
   void ServeTo(TQivShellList& pList) const
   {
     pList.SetDriveSource([lState = fState] {
-      const QMutexLocker lLocked(&lState->Lock);
+      const std::lock_guard lLocked(lState->Lock);
       return lState->Entries;
     });
     pList.SetSpaceReader([lState = fState](const QString& pPath, TVolumeSpace& pSpace) {
-      QMutexLocker lLocked(&lState->Lock);
+      std::unique_lock lLocked(lState->Lock);
       ++lState->Readings[pPath];
       lState->MostAtOnce = std::max(lState->MostAtOnce, ++lState->Running[pPath]);
-      while (lState->Hanging.contains(pPath))
-        lState->Released.wait(&lState->Lock);
+      lState->Released.wait(lLocked, [&] { return !lState->Hanging.contains(pPath); });
       --lState->Running[pPath];
       const auto lSpace = lState->Space.constFind(pPath);
       if (lSpace == lState->Space.constEnd())
@@ -172,8 +171,8 @@ public:
 private:
   struct TState
   {
-    mutable QMutex Lock;
-    QWaitCondition Released;
+    mutable std::mutex Lock;
+    std::condition_variable Released;
     QList<TMountEntry> Entries;
     QHash<QString, TVolumeSpace> Space;
     QSet<QString> Hanging;

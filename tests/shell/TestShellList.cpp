@@ -26,7 +26,6 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QMutex>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -34,7 +33,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
-#include <QWaitCondition>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
