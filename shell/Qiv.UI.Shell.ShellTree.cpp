@@ -260,7 +260,7 @@ bool TQivShellTreeModel::DoAddFolder(TQivShellTreeNode* pNode)
   return lCanAdd;
 }
 
-TQivShellTreeNode* TQivShellTreeModel::AddRoot(const TQivShellTreeRoot& pRoot)
+TQivShellTreeNode* TQivShellTreeModel::AddRoot(const TQivShellTreeRoot& pRoot, int pRow)
 {
   if (!pRoot.ItemIdList)
     return nullptr;
@@ -268,15 +268,57 @@ TQivShellTreeNode* TQivShellTreeModel::AddRoot(const TQivShellTreeRoot& pRoot)
   if (!DoAddFolder(lNode.get()))
     return nullptr;
   TQivShellTreeNode* lAdded = lNode.get();
-  lNode->Row = int(fRoot.Children.size());
+  const int lRow = pRow < 0 || size_t(pRow) > fRoot.Children.size() ? int(fRoot.Children.size()) : pRow;
   ++fChanging;
-  beginInsertRows(QModelIndex(), lNode->Row, lNode->Row);
+  beginInsertRows(QModelIndex(), lRow, lRow);
   fNodesById[lNode->Id] = lAdded;
-  fRoot.Children.push_back(std::move(lNode));
+  fRoot.Children.insert(fRoot.Children.begin() + lRow, std::move(lNode));
+  Renumber(&fRoot, lRow);
   endInsertRows();
   --fChanging;
   TestSubFolders({lAdded});
   return lAdded;
+}
+
+QString TQivShellTreeModel::RootKey(const QString& pPath, TQivShellFolder pFolder)
+{
+  return QString::number(int(pFolder)) + QLatin1Char(':') + pPath;
+}
+
+void TQivShellTreeModel::MergeRoots(const QList<TQivShellTreeRoot>& pRoots)
+{
+  const auto lKey = &RootKey;
+  QStringList lWanted;
+  for (const TQivShellTreeRoot& lRoot : pRoots)
+    if (lRoot.ItemIdList)
+      lWanted.append(lKey(lRoot.ItemIdList->Path(), lRoot.SpecialFolder));
+  for (int lRow = int(fRoot.Children.size()) - 1; lRow >= 0; --lRow) {
+    const TQivShellTreeNode& lNode = *fRoot.Children[size_t(lRow)];
+    if (!lWanted.contains(lKey(lNode.Path(), lNode.SpecialFolder)))
+      RemoveChild(&fRoot, lRow);
+  }
+  // The roots kept are in their order already; the new ones go between them.
+  int lRow = 0;
+  for (const TQivShellTreeRoot& lRoot : pRoots) {
+    if (!lRoot.ItemIdList)
+      continue;
+    const QString lWantedKey = lKey(lRoot.ItemIdList->Path(), lRoot.SpecialFolder);
+    const auto lHere = [&] {
+      return size_t(lRow) < fRoot.Children.size() &&
+             lKey(fRoot.Children[size_t(lRow)]->Path(), fRoot.Children[size_t(lRow)]->SpecialFolder) == lWantedKey;
+    };
+    if (lHere()) {
+      ++lRow;
+      continue;
+    }
+    const bool lElsewhere = std::any_of(fRoot.Children.begin(), fRoot.Children.end(), [&](const auto& pNode) {
+      return lKey(pNode->Path(), pNode->SpecialFolder) == lWantedKey;
+    });
+    if (lElsewhere)
+      continue; // kept where it is (the order was changed outside)
+    if (AddRoot(lRoot, lRow))
+      ++lRow;
+  }
 }
 
 void TQivShellTreeModel::RemoveNode(TQivShellTreeNode* pNode)
@@ -1628,6 +1670,7 @@ TQivShellTree::TQivShellTree(QWidget* pParent)
     , fShellChangeNotifier(std::make_unique<TQivShellChangeNotifier>(true))
     , fHistory(CreateShellHistory())
     , fRoots({MakeShellTreeRoot(TQivItemIdList::CreateForSpecialFolder(SF_DESKTOP, false), SF_DESKTOP)})
+    , fCancellationToken(Make<TCancellationToken>())
 {
   setObjectName(QStringLiteral("ShellTree"));
   setAccessibleName(ResStr("Folders"));
@@ -1716,6 +1759,7 @@ TQivShellTree::TQivShellTree(QWidget* pParent)
 
 TQivShellTree::~TQivShellTree()
 {
+  fCancellationToken->Cancel();
   SetShellLink(nullptr);
   fShellChangeNotifier.reset();
 }
@@ -1803,6 +1847,27 @@ void TQivShellTree::PopulateRoots()
   }
   if (!lSelected.isEmpty())
     GotoFolder(lSelected);
+}
+
+void TQivShellTree::RefreshBookmarkRoots()
+{
+  if (fMultipleRoots != mrAuto)
+    return; // only the roots built from the desktop hold the bookmarks
+  QList<TQivShellTreeRoot> lRoots = CollectShellTreeRoots();
+  if (!fShowRecycleBin)
+    lRoots.removeIf([](const TQivShellTreeRoot& pRoot) { return pRoot.SpecialFolder == SF_BITBUCKET; });
+  QSet<QString> lWanted;
+  for (const TQivShellTreeRoot& lRoot : lRoots)
+    if (lRoot.ItemIdList)
+      lWanted.insert(TQivShellTreeModel::RootKey(lRoot.ItemIdList->Path(), lRoot.SpecialFolder));
+  // The roots that go are closed first, so that their watches end with them.
+  for (int lRow = 0; lRow < fModel->rowCount(); ++lRow) {
+    const QModelIndex lIndex = fModel->index(lRow, 0);
+    const TQivShellTreeNode* lNode = fModel->NodeOf(lIndex);
+    if (!lWanted.contains(TQivShellTreeModel::RootKey(lNode->Path(), lNode->SpecialFolder)) && isExpanded(lIndex))
+      collapse(lIndex);
+  }
+  fModel->MergeRoots(lRoots);
 }
 
 void TQivShellTree::SetRoots(const QList<TQivShellTreeRoot>& pRoots)

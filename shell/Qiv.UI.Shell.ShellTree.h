@@ -102,6 +102,9 @@ enum TQivIconType : uint8_t { itNormal, itOverlay, itSelected };
 enum TMultipleRoots : uint8_t { mrSingleRoot, mrMultipleRoots, mrAuto, mrFirstLevel };
 QIV_ENUM_NAMES(TMultipleRoots, "mrSingleRoot", "mrMultipleRoots", "mrAuto", "mrFirstLevel");
 
+// How long after "Remove from Bookmarks" the roots are brought up to date.
+constexpr int cUnpinRefreshDelayMs = 300;
+
 // The most entries of a level listed on the main thread before the rest is continued on the
 // worker pool.
 constexpr int cMaxEntriesListedAtOnce = 2000;
@@ -164,8 +167,15 @@ public:
 
   // Replaces every node by a node for each root.
   void SetRoots(const QList<TQivShellTreeRoot>& pRoots);
-  // A node for pRoot after the last root; nil for a root without item.
-  TQivShellTreeNode* AddRoot(const TQivShellTreeRoot& pRoot);
+  // A node for pRoot at row pRow of the top level (-1: after the last root); nil for a root
+  // without item.
+  TQivShellTreeNode* AddRoot(const TQivShellTreeRoot& pRoot, int pRow = -1);
+  // The top level brought to pRoots: roots among them (the same path and special folder)
+  // keep their nodes and what is listed and open below them, the others go, and new ones
+  // are inserted at their places.
+  void MergeRoots(const QList<TQivShellTreeRoot>& pRoots);
+  // What makes two roots the same for MergeRoots.
+  static QString RootKey(const QString& pPath, TQivShellFolder pFolder);
   // Removes a node (and what is below it) from its level.
   void RemoveNode(TQivShellTreeNode* pNode);
   // Whether the first root follows the rule of a top level built at a folder: with
@@ -564,8 +574,17 @@ public:
   void SetShowContextMenuOnTop(bool pValue) { fShowContextMenuOnTop = pValue; }
   // Shows the menu of the selected node at pGlobalPos until a choice: the verb run, empty
   // when none ran or no node is selected. A node whose item went meanwhile has its level
-  // listed again.
+  // listed again. OnContextPopup is asked first. After "Empty Trash" (here or through
+  // InvokeCommandOnSelected) the node is listed again and the shell link's controls
+  // refreshed fully.
   QString ShowContextMenu(const QPoint& pGlobalPos);
+  // Asked before the node's menu is shown: Sender, the point in the viewport, Handled
+  // (starts false; true shows no menu).
+  std::function<void(QObject* Sender, const QPoint& pPos, bool& pHandled)> OnContextPopup;
+  // The bookmarks among the roots (mrAuto) brought up to date with the bookmarks file:
+  // "Add to Bookmarks" on a folder does it at once, "Remove from Bookmarks" after
+  // cUnpinRefreshDelayMs. Roots that stay keep what is open below them.
+  void RefreshBookmarkRoots();
   // Runs pCommand on the selected node after the hooks (OnBeforeShellCommand,
   // OnBeforeCommand): "NewFolder" makes a folder in it with its editor open, saRename opens
   // the caption editor, the rest runs as the node's menu runs it. False without a
@@ -741,6 +760,8 @@ private:
                    Qt::DropActions pPossible, Qt::DropAction pProposed, int* pAllowed = nullptr);
   // Drags the selected node out with pButton held: the drag loop, then its report.
   void DragSelectedNode(Qt::MouseButton pButton);
+  // After "Empty Trash": the node listed again, the shell link's controls refreshed fully.
+  void TrashEmptied();
   // The properties verb of the selected node's menu, when it has one.
   void InvokeProperties();
   // Where the menu of the selected node opens from the keyboard: below its text.
@@ -800,4 +821,6 @@ private:
   bool fRightPress = false;    // the right button went down on a node and may drag
   QPoint fRightPressAt;        // where, in the viewport
   bool fMenuDeferred = false;  // that press asked for the menu: shown at the release
+  // Cancelled when the tree goes: its delayed work (the roots after an unpin) does not run.
+  Ref<ICancellationToken> fCancellationToken;
 };
