@@ -197,8 +197,10 @@ bool TQivShellTree::RunVerb(const QString& pVerb, Ref<IContextMenu> pMenu)
   } else if (lIs(QStringLiteral("refresh")))
     FullRefresh();
   else if (lIs(ShellActionToVerb(saPinToHome)) || lIs(QLatin1String(cUnpinVerb))) {
+    // Folders of their own only: no drive, no trash (as the menu offers the verbs).
     const QString lFolder = SelectedFolder();
-    if (lFolder.isEmpty() || !lNode || !lNode->IsFolder())
+    if (lFolder.isEmpty() || !lNode || !lNode->IsFolder() || lNode->SpecialFolder == SF_BITBUCKET ||
+        (lNode->Parent && lNode->Parent->SpecialFolder == SF_DRIVES))
       return false;
     QString lError;
     const bool lPin = lIs(ShellActionToVerb(saPinToHome));

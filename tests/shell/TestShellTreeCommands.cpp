@@ -804,5 +804,10 @@ TEST_F(ShellTreeTest, EmptyTrashAsksFirstThenListsTheTrashAgainAndRefreshesTheLi
     EXPECT_EQ(Captions(Model(), lTrashRoot).isEmpty(), lCase.Emptied);
     EXPECT_EQ(lOther->Refreshes.contains(rfFull), lCase.Emptied);
   }
+  // A trash is no folder one keeps as a bookmark.
+  const TScopedEnvironmentVariable lConfigHome("XDG_CONFIG_HOME",
+                                               EncodeFileName(fTemp.path() + QStringLiteral("/config")));
+  EXPECT_FALSE(fTree->InvokeCommandOnSelected(TShellCommand(saPinToHome)));
+  EXPECT_FALSE(QFileInfo::exists(fTemp.path() + QStringLiteral("/config/gtk-3.0/bookmarks")));
   fTree->SetShellLink(nullptr);
 }
