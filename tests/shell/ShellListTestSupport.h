@@ -28,8 +28,6 @@
 
 // Upper bound for the list's background work; never a measure of speed.
 inline constexpr int cListGuardMs = 30000;
-// The time within which a change by another process must be in the rows.
-inline constexpr int cChangeMs = 1000;
 
 inline void MakeFile(const QString& pPath, const QByteArray& pContent = "x")
 {

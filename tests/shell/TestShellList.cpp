@@ -490,19 +490,19 @@ TEST(ShellList, SeesEntriesCreatedRenamedAndDeletedByAnotherProcess)
     const int lFd = ::open((lFolder + "/new file").constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
     return lFd >= 0 && ::close(lFd) == 0 ? 0 : 1;
   });
-  ASSERT_TRUE(lAdded.wait(cChangeMs));
+  ASSERT_TRUE(lAdded.wait(cListGuardMs));
   EXPECT_EQ(lAdded.takeFirst().at(0).toByteArray(), QByteArray("new file"));
   EXPECT_GE(lList.Row("new file"), 0);
 
   InAnotherProcess([&] { return ::rename((lFolder + "/new file").constData(), (lFolder + '/' + lOdd).constData()); });
-  ASSERT_TRUE(lRenamed.wait(cChangeMs));
+  ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   EXPECT_EQ(lRenamed.first().at(0).toByteArray(), QByteArray("new file"));
   EXPECT_EQ(lRenamed.first().at(1).toByteArray(), lOdd);
   EXPECT_EQ(lList.Row("new file"), -1);
   EXPECT_GE(lList.List.Model()->RowOfName(lOdd), 0);
 
   InAnotherProcess([&] { return ::unlink((lFolder + '/' + lOdd).constData()); });
-  ASSERT_TRUE(lRemoved.wait(cChangeMs));
+  ASSERT_TRUE(lRemoved.wait(cListGuardMs));
   EXPECT_EQ(lRemoved.first().at(0).toByteArray(), lOdd);
   EXPECT_EQ(lList.List.Model()->RowOfName(lOdd), -1);
   EXPECT_EQ(lList.Captions(), QStringList({u"present"_s}));
@@ -539,7 +539,7 @@ TEST(ShellList, TheShellNotificationHandlerIsAskedFirstAndMayTakeTheEvent)
                ? 0
                : 1;
   });
-  ASSERT_TRUE(lRenamed.wait(cChangeMs));
+  ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   // the handled deletion left its row; the rename the handler let pass was the list's
   EXPECT_GE(lList.Row("kept"), 0);
   EXPECT_EQ(lList.Row("gone"), -1);
@@ -1224,7 +1224,7 @@ TEST(ShellListRows, OnAddItemRefusesAndCaptionsRowsAlsoOnesThatComeLater)
   QSignalSpy lAdded(&lList.List, &TQivShellList::ItemAdded);
   MakeFile(lDir.filePath(u"x2"_s));
   MakeFile(lDir.filePath(u"c"_s));
-  ASSERT_TRUE(lAdded.wait(cChangeMs));
+  ASSERT_TRUE(lAdded.wait(cListGuardMs));
   EXPECT_EQ(lAdded.takeFirst().at(0).toByteArray(), QByteArray("c"));
   EXPECT_EQ(lList.Row("x2"), -1);
 
