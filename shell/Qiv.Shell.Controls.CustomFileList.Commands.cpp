@@ -18,6 +18,7 @@
 #include "shellnamespace/QivItemIdList.h"
 #include "ui/Qiv.UI.ViewDragDrop.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDragMoveEvent>
 #include <QHelpEvent>
@@ -306,6 +307,17 @@ void TQivCustomFileList::keyPressEvent(QKeyEvent* pEvent)
     if (selectionModel()->hasSelection())
       InvokeCommandOnSelected(saRename);
     break;
+  case Qt::Key_F10:
+    if (lModifiers != Qt::ShiftModifier || !currentIndex().isValid())
+      break;
+    {
+      // the menu from the keyboard, below the current row's text
+      const QPoint lAt = visualRect(currentIndex()).bottomLeft();
+      QContextMenuEvent lMenu(QContextMenuEvent::Keyboard, lAt, viewport()->mapToGlobal(lAt));
+      contextMenuEvent(&lMenu);
+    }
+    pEvent->accept();
+    return;
   case Qt::Key_F5:
     if (isEnabled())
       FullRefresh();

@@ -124,8 +124,9 @@ public:
   // Runs pCommand on the selected rows: Paste adds the clipboard's files as rows, Delete
   // without ExecuteDelete only takes the rows off, Rename edits in place; the rest runs
   // through the program's menu (file operations through the engine). False when refused
-  // (a read-only list refuses what changes files), unsupported or failed.
-  bool InvokeCommandOnSelected(const TShellCommand& pCommand);
+  // (a read-only list refuses what changes files), unsupported or failed. The keys and the
+  // double click run their commands through it (descendants may run their own).
+  virtual bool InvokeCommandOnSelected(const TShellCommand& pCommand);
   bool InvokeContextMenuCommand(const QString& pVerb) { return InvokeCommandOnSelected(TShellCommand(pVerb)); }
   // Adds the files of the clipboard as rows (it copies no file); the number added.
   int PasteFilesFromClipboard();

@@ -12,6 +12,7 @@
 #include "shell/Qiv.Shell.Controls.ContextMenu.h"
 #include "shell/Qiv.Shell.Controls.HeaderMenu.h"
 #include "shell/Qiv.Shell.Controls.ShellDrop.h"
+#include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shellnamespace/Qiv.Shell.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
@@ -186,12 +187,13 @@ int TQivDriveListModel::RowOf(const QString& pPath) const
   return -1;
 }
 
-int TQivDriveListModel::Append(const TQivDriveListItem& pItem)
+int TQivDriveListModel::Append(const TQivDriveListItem& pItem, bool pChecked)
 {
   TQivShellListItem lRow;
   lRow.NameBytes = EncodeFileName(pItem.Path);
   lRow.CustomCaption = pItem.Caption;
   lRow.AbsoluteItemIdList = ShellItemOf(pItem.Path);
+  lRow.CheckState = pChecked ? ssChecked : ssUnChecked;
   // Appended: the list sorts when it wants (DoSort). The view asks for the row's cells while
   // the base inserts it.
   const QScopedValueRollback lAppended(IsSorted, false);
@@ -394,9 +396,7 @@ QVariant TQivDriveListModel::data(const QModelIndex& pIndex, int pRole) const
     return QApplication::style()->standardIcon(lPixmap);
   }
   case Qt::CheckStateRole:
-    if (ShowCheckBoxes() && pIndex.column() == 0)
-      return lItem.Checked ? Qt::Checked : Qt::Unchecked;
-    return QVariant();
+  case TQivSelectionStateRole: return TQivBaseShellListModel::data(pIndex, pRole);
   case PercentFreeRole: return lItem.PercentFree();
   case BarColorRole: return DriveListColorToQColor(GetSpaceColor(lItem));
   case AvailableRole: return lItem.IsAvailable();
@@ -413,16 +413,10 @@ bool TQivDriveListModel::setData(const QModelIndex& pIndex, const QVariant& pVal
     Q_EMIT dataChanged(pIndex, pIndex);
     return true;
   }
-  if (pRole != Qt::CheckStateRole || !ShowCheckBoxes() || !IsRowIndex(pIndex) || pIndex.column() != 0)
-    return false;
-  TQivDriveListItem& lItem = DriveAt(pIndex.row());
-  const bool lChecked = pValue.value<Qt::CheckState>() == Qt::Checked;
-  if (lItem.Checked == lChecked)
-    return true;
-  lItem.Checked = lChecked;
-  Q_EMIT dataChanged(pIndex, pIndex, {Qt::CheckStateRole});
-  Q_EMIT CheckChanged(lItem.Path, lChecked);
-  return true;
+  // the check marks are the base rows' own
+  if (pRole == Qt::CheckStateRole)
+    return TQivBaseShellListModel::setData(pIndex, pValue, pRole);
+  return false;
 }
 
 QVariant TQivDriveListModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const
@@ -439,8 +433,7 @@ Qt::ItemFlags TQivDriveListModel::flags(const QModelIndex& pIndex) const
   if (!IsRowIndex(pIndex))
     return Qt::NoItemFlags;
   Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-  if (ShowCheckBoxes() && pIndex.column() == 0)
-    lFlags |= Qt::ItemIsUserCheckable;
+  lFlags |= TQivBaseShellListModel::flags(pIndex) & Qt::ItemIsUserCheckable;
   if (pIndex.column() == 0 && (EditableNames || Item(pIndex.row()).Placeholder))
     lFlags |= Qt::ItemIsEditable;
   return lFlags;
@@ -485,6 +478,7 @@ TQivDriveList::TQivDriveList(QWidget* pParent)
     , fReplies(std::make_shared<TDriveSpaceReplies>(this))
     , fSpaceReader(&TQivDriveList::ReadDrive)
     , fDriveSource([] { return ListDrives(); })
+    , fRootCheck(&TQivDriveList::HasRoot)
     , fUpdateTimer(new QTimer(this))
 {
   setObjectName(QStringLiteral("DriveList"));
@@ -744,6 +738,9 @@ void TQivDriveList::ShellChanged(int pEvent, const QString& pPath, const QString
         RefreshItemSpace(i);
     return;
   }
+  // an arrival told after the drive went again (the mount point is no root any more)
+  if (pEvent == neDriveAdd && !fRootCheck(pPath))
+    pEvent = neDriveRemove;
   const int lRow = fDriveModel->RowOf(pPath);
   if (pEvent == neDriveAdd) {
     const std::optional<TMountEntry> lMount = IncludeClouds ? FindMountOfPath(pPath) : std::nullopt;
@@ -852,11 +849,10 @@ int TQivDriveList::AddRow(const QString& pPath, bool pChecked, bool pDrive, bool
     return -1;
   TQivDriveListItem lItem;
   lItem.Path = pPath;
-  lItem.Checked = pChecked;
   // a mount point cannot be renamed or deleted while mounted: its unmount is told
   lItem.Followed = !pDrive && !IsNetworkPath(pPath);
   lItem.IsSynchronizedCloud = pCloud;
-  fDriveModel->Append(lItem);
+  fDriveModel->Append(lItem, pChecked);
   DoSort();
   const int lRow = fDriveModel->RowOf(pPath);
   CalculateItemSpace(lRow);
@@ -876,8 +872,7 @@ int TQivDriveList::AddEditable(const QString& pPath, bool pChecked)
   TQivDriveListItem lItem;
   lItem.Path = pPath;
   lItem.Placeholder = true;
-  lItem.Checked = pChecked && fDriveModel->ShowCheckBoxes();
-  const int lRow = fDriveModel->Append(lItem);
+  const int lRow = fDriveModel->Append(lItem, pChecked && fDriveModel->ShowCheckBoxes());
   const QModelIndex lIndex = fDriveModel->index(lRow, 0);
   clearSelection();
   setCurrentIndex(lIndex);
@@ -896,7 +891,8 @@ void TQivDriveList::SetReadOnly(bool pValue)
 
 bool TQivDriveList::edit(const QModelIndex& pIndex, EditTrigger pTrigger, QEvent* pEvent)
 {
-  if (!QTreeView::edit(pIndex, pTrigger, pEvent))
+  // the base takes clicks on check boxes and Space (all selected rows together)
+  if (!TQivCustomFileList::edit(pIndex, pTrigger, pEvent))
     return false;
   if (state() == QAbstractItemView::EditingState && pIndex.isValid()) {
     fEditIndex = pIndex;
@@ -981,7 +977,7 @@ QStringList TQivDriveList::CheckedDrives() const
 {
   QStringList lPaths;
   for (int i = fDriveModel->Count() - 1; i >= 0; --i)
-    if (fDriveModel->Item(i).Checked)
+    if (fDriveModel->GetChecked(i))
       lPaths.append(fDriveModel->Item(i).Path);
   lPaths.sort(Qt::CaseInsensitive);
   return lPaths;
@@ -1009,14 +1005,12 @@ void TQivDriveList::CalculateItemSpace(int pRow)
   }
   const uint64_t lSerial = fNextSerial++;
   fRunning.insert(lPath, TRunningReading{lSerial, false});
-  // A thread of its own: statvfs on a network mount whose server is gone may not return for
-  // minutes, and must keep neither the main thread nor a worker of a shared pool.
-  std::thread([lReplies = fReplies, lReader = fSpaceReader, lPath, lSerial] {
-    const TDriveReading lReading = lReader(lPath);
-    lReplies->Post(
-        [lPath, lSerial, lReading](TQivDriveList* pList) { pList->UpdateDiskSpace(lPath, lSerial, lReading); });
-  }).detach();
-  QTimer::singleShot(SpaceTimeLimit, this, [this, lPath, lSerial] { SpaceTimedOut(lPath, lSerial); });
+  StartVolumeReading<TQivDriveList, TDriveReading>(
+      this, fReplies, SpaceTimeLimit, [lReader = fSpaceReader, lPath] { return lReader(lPath); },
+      [lPath, lSerial](TQivDriveList* pList, const TDriveReading& pReading) {
+        pList->UpdateDiskSpace(lPath, lSerial, pReading);
+      },
+      [this, lPath, lSerial] { SpaceTimedOut(lPath, lSerial); });
 }
 
 TQivDriveList::TDriveReading TQivDriveList::ReadDrive(const QString& pPath)
@@ -1035,6 +1029,14 @@ TQivDriveList::TDriveReading TQivDriveList::ReadDrive(const QString& pPath)
       lReading.Label = lProbe.Label;
   }
   return lReading;
+}
+
+bool TQivDriveList::HasRoot(const QString& pPath)
+{
+  if (!QDir::isAbsolutePath(pPath))
+    return false;
+  const std::optional<TMountEntry> lMount = FindMountForPath(ReadMountTable(), pPath);
+  return lMount && QDir::cleanPath(lMount->MountPoint) == QDir::cleanPath(pPath);
 }
 
 void TQivDriveList::SpaceTimedOut(const QString& pPath, uint64_t pSerial)
@@ -1131,24 +1133,8 @@ void TQivDriveList::keyPressEvent(QKeyEvent* pEvent)
     pEvent->accept();
     return;
   }
-  const Qt::KeyboardModifiers lModifiers = pEvent->modifiers() & ~Qt::KeypadModifier;
-  if (state() != QAbstractItemView::EditingState) {
-    if (pEvent->key() == Qt::Key_F10 && lModifiers == Qt::ShiftModifier && currentIndex().isValid()) {
-      // the menu from the keyboard, below the selected row's text
-      QContextMenuEvent lEvent(QContextMenuEvent::Keyboard, visualRect(currentIndex()).bottomLeft(),
-                               viewport()->mapToGlobal(visualRect(currentIndex()).bottomLeft()));
-      contextMenuEvent(&lEvent);
-      pEvent->accept();
-      return;
-    }
-    if (pEvent->key() == Qt::Key_C && lModifiers == Qt::ControlModifier) {
-      InvokeCommandOnSelected(saCopy);
-      pEvent->accept();
-      return;
-    }
-  }
-  QTreeView::keyPressEvent(pEvent);
-  if (pEvent->key() == Qt::Key_Delete && state() != QAbstractItemView::EditingState)
+  TQivCustomFileList::keyPressEvent(pEvent);
+  if (pEvent->key() == Qt::Key_Delete && !IsEditing())
     DeleteSelected();
 }
 
@@ -1276,26 +1262,6 @@ bool TQivDriveList::viewportEvent(QEvent* pEvent)
     if (const QModelIndex lIndex = indexAt(static_cast<QHelpEvent*>(pEvent)->pos()); lIndex.isValid())
       RefreshItemSpace(lIndex.row());
   return QTreeView::viewportEvent(pEvent);
-}
-
-void TQivDriveList::mousePressEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mousePressEvent(pEvent);
-}
-
-void TQivDriveList::mouseMoveEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mouseMoveEvent(pEvent);
-}
-
-void TQivDriveList::mouseReleaseEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mouseReleaseEvent(pEvent);
-}
-
-void TQivDriveList::mouseDoubleClickEvent(QMouseEvent* pEvent)
-{
-  QTreeView::mouseDoubleClickEvent(pEvent);
 }
 
 bool TQivDriveList::PaintCell(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const

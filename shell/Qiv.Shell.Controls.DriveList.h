@@ -26,6 +26,7 @@
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.Shell.Controls.BaseShellListView.h"
 #include "shell/Qiv.Shell.Controls.CustomFileList.h"
+#include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shellnamespace/Qiv.Shell.Controls.Types.h"
 #include "shellnamespace/ShellLink.h"
 
@@ -73,7 +74,6 @@ struct TQivDriveListItem
   int64_t FreeSpace = 0;
   int64_t TotalSpace = -1;
   TVolumeKind DriveType = TVolumeKind::Unknown;
-  bool Checked = false;
   bool Filled = false;              // the texts of the space columns were made once
   bool NotResponding = false;       // the running reading passed the time limit
   bool Calculating = false;         // a reading of the space is running
@@ -98,7 +98,8 @@ struct TDriveListColumn
 };
 
 // The rows are the base model's rows (one a path, told apart by their serial numbers, sorted
-// and kept by the base); each row's drive data is kept beside it by its serial number.
+// and kept by the base); each row's drive data is kept beside it by its serial number. The
+// check marks are the base rows' check states (CheckStateChanged tells of a change).
 class TQivDriveListModel : public TQivBaseShellListModel
 {
   Q_OBJECT
@@ -128,8 +129,10 @@ public:
   const TQivDriveListItem& Item(int pRow) const;
   // The first row whose path is pPath (exact); -1 when none.
   int RowOf(const QString& pPath) const;
-  // Appends a row; answers its position.
-  int Append(const TQivDriveListItem& pItem);
+  // Appends a row, checked (ssChecked) or not (ssUnChecked); answers its position.
+  int Append(const TQivDriveListItem& pItem, bool pChecked = false);
+  // The row's check state is ssChecked (a grey, partly checked mark does not count).
+  bool GetChecked(int pRow) const { return GetItemSelectionState(pRow) == ssChecked; }
   void Remove(int pRow);
   void Clear();
   // Replaces a row's data and reports the change of its cells.
@@ -179,9 +182,6 @@ public:
   // (the order then applies the direction).
   std::function<void(const TQivDriveListItem& pLeft, const TQivDriveListItem& pRight, int pColumn, int& pResult)>
       OnCompare;
-
-Q_SIGNALS:
-  void CheckChanged(const QString& pPath, bool pChecked);
 
 private:
   // A valid index of this model's rows (no message for an invalid one, as checkIndex gives).
@@ -239,6 +239,12 @@ public:
   static TDriveReading ReadDrive(const QString& pPath);
   // The drives to list (ListDrives unless a test sets another); called on a thread of its own.
   using TDriveSource = std::function<QList<TMountEntry>()>;
+  // Whether a path is still the root of a mount (HasRoot unless a test sets another); asked on
+  // the main thread when a drive's arrival is told.
+  using TRootCheck = std::function<bool(const QString& pPath)>;
+  // The mount table has a mount at pPath itself. Only the table is read, never the path (a
+  // mount whose server is gone would keep the main thread).
+  static bool HasRoot(const QString& pPath);
 
   explicit TQivDriveList(QWidget* pParent = nullptr);
   ~TQivDriveList() override;
@@ -247,6 +253,7 @@ public:
   using QTreeView::edit;
   void SetSpaceReader(TSpaceReader pReader) { fSpaceReader = std::move(pReader); }
   void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
+  void SetRootCheck(TRootCheck pCheck) { fRootCheck = std::move(pCheck); }
 
   // ---- filling
   // Lists the drives off the main thread (once at a time); they arrive as rows unchecked.
@@ -278,8 +285,9 @@ public:
   // The list's own commands on the selected rows, after the command hooks: saDelete is
   // DeleteSelected (the rows leave the list; no file is touched), saCopy puts the rows'
   // paths on the clipboard (Ctrl+C). False for any other command, without a selection and
-  // when a hook refuses. Shift+F10 shows the menu below the selected row.
-  bool InvokeCommandOnSelected(const TShellCommand& pCommand);
+  // when a hook refuses. The keys and the double click of the custom file list run their
+  // commands here, so that Enter and a double click open nothing.
+  bool InvokeCommandOnSelected(const TShellCommand& pCommand) override;
   // The list's context menu at pGlobalPos, as its context-menu policy gives it: by default
   // the program's menu of the selected rows (CreateItemContextMenu), after OnContextPopup;
   // otherwise the owner's actions, or customContextMenuRequested at the point in the
@@ -328,7 +336,7 @@ public:
   uint32_t DefaultUpdateInterval() const { return fDefaultUpdateInterval; }
   void SetDefaultUpdateInterval(uint32_t pValue);
   // How long a reading may take before its row shows "not responding".
-  int SpaceTimeLimit = 2000;
+  int SpaceTimeLimit = cVolumeReadingTimeLimitMs;
   // The text of a row whose reading does not answer.
   static QString NotRespondingText();
   // The bar in pRect, shrunk by pInset: frame, fill of pPercent in pColor, pText centred, in
@@ -340,7 +348,8 @@ public:
   // Reads the space of the row again (not while a reading of it runs).
   void RefreshItemSpace(int pRow);
   // What the change notifier reports (pEvent a TNotificationEvent): an arriving drive is
-  // added, a removable one that went removed, every row's space read a second later; a
+  // added (one whose path is no mount root any more by then counts as gone), a removable one
+  // that went removed, every row's space read a second later; a
   // folder added by path that another process renamed (pNewPath) follows its folder, one
   // deleted leaves the list; a row's folder updated, or a watched folder whose changes were
   // lost, has the space of its rows read again. During an in-place entry it is kept for the end of the entry,
@@ -384,6 +393,8 @@ Q_SIGNALS:
   void ColumnVisibilityChanged(const TShellColumnId& pId, bool pVisible);
 
 protected:
+  // The custom file list's keys, whose commands are the list's own (InvokeCommandOnSelected);
+  // F5 is SmartRefresh, and Delete, when no path is being typed in, is DeleteSelected.
   void keyPressEvent(QKeyEvent* pEvent) override;
   void contextMenuEvent(QContextMenuEvent* pEvent) override;
   bool edit(const QModelIndex& pIndex, EditTrigger pTrigger, QEvent* pEvent) override;
@@ -391,11 +402,6 @@ protected:
   void changeEvent(QEvent* pEvent) override;
   // A tip asked for a row reads its space again (the tip shows what is known meanwhile).
   bool viewportEvent(QEvent* pEvent) override;
-  // The mouse acts as in a plain tree view: no file is opened or dragged from here.
-  void mousePressEvent(QMouseEvent* pEvent) override;
-  void mouseMoveEvent(QMouseEvent* pEvent) override;
-  void mouseReleaseEvent(QMouseEvent* pEvent) override;
-  void mouseDoubleClickEvent(QMouseEvent* pEvent) override;
   // Nothing is dropped onto the list, and its rows are read by the list itself.
   bool TakesDrops() const override { return false; }
   bool FillsOnPool(const TQivShellListItem& /*pItem*/) const override { return false; }
@@ -452,6 +458,7 @@ private:
   std::shared_ptr<TDriveSpaceReplies> fReplies;
   TSpaceReader fSpaceReader;
   TDriveSource fDriveSource;
+  TRootCheck fRootCheck;
   QStringList fExcludeList;
   QTimer* fUpdateTimer;
   bool fWatchingDrives = false;

@@ -1,5 +1,6 @@
 #include "shell/Qiv.Shell.Controls.ShellList.h"
 
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Navlora.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
@@ -33,6 +34,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QSet>
+#include <cmath>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -625,12 +627,15 @@ void TQivShellList::ReadFolderAgain(bool pRefillRows)
   TAsyncProcedure::CreateAndQueue(
       [lReplies = fReplies, lGeneration, lPath, lComputer, lDrives, pRefillRows, lToken = ListCancellationToken()] {
         std::vector<TEntry> lEntries;
+        TComputerDrives lKinds;
         TDirectoryReader lReader;
         if (lComputer) {
           // The mount table only: a hung mount cannot hold the reading.
           for (const TMountEntry& lMount : lDrives())
-            if (lEntries.size() < size_t(cMaxFolderListEntries) && IsListedMount(lMount, TListedMountKinds()))
+            if (lEntries.size() < size_t(cMaxFolderListEntries) && IsListedMount(lMount, TListedMountKinds())) {
               lEntries.push_back({EncodeFileName(lMount.MountPoint), true});
+              lKinds.insert(lEntries.back().Name, TComputerDrive{GetVolumeKind(lMount), lMount.FileSystemType});
+            }
         } else if (lReader.Open(AT_FDCWD, lPath.constData()) == 0) {
           while (lReader.Next()) {
             if (lEntries.size() >= size_t(cMaxFolderListEntries) || lToken->IsCancellationRequested())
@@ -643,8 +648,9 @@ void TQivShellList::ReadFolderAgain(bool pRefillRows)
             lEntries.push_back({QByteArray(lReader.Name(), qsizetype(lReader.NameLength())), lFolder});
           }
         }
-        lReplies->Post([lGeneration, lEntries = std::move(lEntries), pRefillRows](TQivShellList* pList) mutable {
-          pList->EnumerationDone(lGeneration, std::move(lEntries), pRefillRows);
+        lReplies->Post([lGeneration, lEntries = std::move(lEntries), pRefillRows,
+                        lKinds = std::move(lKinds)](TQivShellList* pList) mutable {
+          pList->EnumerationDone(lGeneration, std::move(lEntries), pRefillRows, std::move(lKinds));
         });
       },
       ListCancellationToken());
@@ -658,7 +664,8 @@ void TQivShellList::Populate()
   SmartRefresh();
 }
 
-void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pEntries, bool pRefillRows)
+void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pEntries, bool pRefillRows,
+                                    TComputerDrives pDrives)
 {
   if (pGeneration != fGeneration)
     return;
@@ -667,6 +674,8 @@ void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pE
   // entries made meanwhile before it.
   const bool lFirstFill = std::exchange(fAwaitingFirstFill, false);
   const bool lEmpty = fModel->Count() == 0 || (fModel->Count() == 1 && fModel->Item(0).IsParentFolderItem);
+  if (IsComputerShown())
+    fComputerDrives = std::move(pDrives);
   // Rows of entries gone go; the others are filled again, new entries come.
   QSet<QByteArray> lPresent;
   std::vector<TEntry> lNew;
@@ -783,6 +792,11 @@ void TQivShellList::FillRows(const QList<QByteArray>& pNames)
 {
   if (pNames.isEmpty() || !fFolder)
     return;
+  if (IsComputerShown()) {
+    for (const QByteArray& lName : pNames)
+      ReadDriveRow(lName);
+    return;
+  }
   std::vector<TColumnInfo> lColumns = fModel->FillColumns();
   const QByteArray lFolder = EncodeFileName(fFolder->Path());
   const uint64_t lGeneration = fGeneration;
@@ -828,10 +842,151 @@ void TQivShellList::FillDone(uint64_t pGeneration, const QList<QByteArray>& pNam
       continue; // gone meanwhile: its deletion event removes the row
     fModel->SetItemData(lRow, std::move(pData[size_t(i)]));
   }
-  if (fPendingFills == 0) {
-    if (fModel->IsSorted && fModel->SortColumn() > 0)
-      fModel->DoSort();
-    Q_EMIT ItemsFilled();
+  FillsFinished();
+}
+
+void TQivShellList::FillsFinished()
+{
+  if (fPendingFills != 0)
+    return;
+  if (fModel->IsSorted && fModel->SortColumn() > 0)
+    fModel->DoSort();
+  Q_EMIT ItemsFilled();
+}
+
+// ---- Computer's drives ------------------------------------------------------------------------
+
+namespace {
+
+// The value of a drives' column that the mount table tells; false for the other columns.
+bool MountColumnValue(const TShellColumnId& pId, TVolumeKind pKind, const QString& pFileSystemType, QVariant& pValue)
+{
+  // The type column of a drive is its type of storage.
+  if (pId == TShellColumns::StorageType() || pId == TShellColumns::ElementType())
+    pValue = StorageTypeText(pKind, pFileSystemType);
+  else if (pId == TShellColumns::FileSystem())
+    pValue = pFileSystemType;
+  else
+    return false;
+  return true;
+}
+
+// The value (bytes, or the share of free space in percent) and text of a drives' column of
+// space; none when the reading failed. False for the other columns.
+bool SpaceColumnValue(const TShellColumnId& pId, int pError, const TVolumeSpace& pSpace, QVariant& pValue,
+                      QString& pText)
+{
+  const bool lKnown = pError == 0 && pSpace.TotalBytes >= 0 && pSpace.FreeBytes >= 0;
+  if (pId == TShellColumns::FullCapacity() || pId == TShellColumns::FreeSize()) {
+    const int64_t lBytes = pId == TShellColumns::FullCapacity() ? pSpace.TotalBytes : pSpace.FreeBytes;
+    if (lKnown) {
+      pValue = qint64(lBytes);
+      pText = TSizeFormat::Default().Format(lBytes);
+    }
+    return true;
+  }
+  if (pId == TShellColumns::QivDriveListFreePercentage()) {
+    if (lKnown && pSpace.TotalBytes > 0) {
+      const double lPercent = double(pSpace.FreeBytes) * 100.0 / double(pSpace.TotalBytes);
+      pValue = lPercent;
+      pText = QString::number(qint64(std::nearbyint(lPercent))) + QStringLiteral(" %");
+    }
+    return true;
+  }
+  return false;
+}
+
+} // namespace
+
+void TQivShellList::ReadDriveRow(const QByteArray& pName)
+{
+  const int lRow = fModel->RowOfName(pName);
+  if (lRow < 0)
+    return;
+  const TComputerDrive lDrive = fComputerDrives.value(pName);
+  // What the mount table tells shows at once, whether the drive answers or not.
+  const std::vector<TColumnInfo>& lShown = fModel->Columns();
+  for (size_t i = 0; i < lShown.size(); ++i) {
+    QVariant lValue;
+    if (MountColumnValue(lShown[i].fShellColumn, lDrive.Kind, lDrive.FileSystemType, lValue))
+      fModel->SetColumnValue(lRow, int(i), lValue.toString(), lValue);
+  }
+  if (const auto lRunning = fDriveReadings.find(pName); lRunning != fDriveReadings.end()) {
+    // Its answer is this row's; a drive known to hang is not waited for again.
+    lRunning->Again = true;
+    if (!lRunning->TimedOut && !(lRunning->Pending && lRunning->Generation == fGeneration)) {
+      lRunning->Pending = true;
+      lRunning->Generation = fGeneration;
+      ++fPendingFills;
+    }
+    return;
+  }
+  const uint64_t lSerial = ++fLastDriveReading;
+  fDriveReadings.insert(pName, TDriveReading{lSerial, fGeneration, true, false, false});
+  ++fPendingFills;
+  const std::vector<TColumnInfo> lColumns = fModel->FillColumns();
+  const TSpaceReader lReader = fSpaceReader ? fSpaceReader : TSpaceReader(&GetVolumeSpace);
+  const int lIconEdge = SmallImages().Width();
+  const qreal lPixelRatio = devicePixelRatioF();
+  const bool lByExtension = IconsBasedOnFileExtension;
+  StartVolumeReading<TQivShellList, TQivShellListItemData>(
+      this, fReplies, SpaceTimeLimit,
+      [pName, lDrive, lColumns, lReader, lIconEdge, lPixelRatio, lByExtension] {
+        // The space first: a drive that hangs hangs here, before anything else waits on it.
+        TVolumeSpace lSpace;
+        const int lError = lReader(DecodeFileName(pName), lSpace);
+        TQivShellListItemData lData = ReadShellListItemData(pName, lColumns, lIconEdge, lPixelRatio, lByExtension);
+        for (size_t i = 0; i < lColumns.size() && qsizetype(i) < lData.Values.size(); ++i) {
+          const TShellColumnId& lId = lColumns[i].fShellColumn;
+          QVariant lValue;
+          QString lText;
+          if (MountColumnValue(lId, lDrive.Kind, lDrive.FileSystemType, lValue))
+            lText = lValue.toString();
+          else if (!SpaceColumnValue(lId, lError, lSpace, lValue, lText))
+            continue;
+          lData.Values[qsizetype(i)] = lValue;
+          lData.Texts[qsizetype(i)] = lText;
+        }
+        return lData;
+      },
+      [pName, lSerial](TQivShellList* pList, const TQivShellListItemData& pData) {
+        pList->DriveRowRead(pName, lSerial, pData);
+      },
+      [this, pName, lSerial] { DriveReadingTimedOut(pName, lSerial); });
+}
+
+void TQivShellList::DriveRowRead(const QByteArray& pName, uint64_t pSerial, const TQivShellListItemData& pData)
+{
+  const auto lIt = fDriveReadings.find(pName);
+  if (lIt == fDriveReadings.end() || lIt->Serial != pSerial)
+    return;
+  const TDriveReading lReading = *lIt;
+  fDriveReadings.erase(lIt);
+  const bool lCounted = lReading.Pending && lReading.Generation == fGeneration && fPendingFills > 0;
+  if (lCounted)
+    --fPendingFills;
+  // A late answer (after a refresh, or after the time limit) is still the drive's.
+  const int lRow = IsComputerShown() ? fModel->RowOfName(pName) : -1;
+  if (lRow >= 0 && pData.Exists) {
+    fModel->SetItemData(lRow, pData);
+    if (lReading.Again)
+      ReadDriveRow(pName);
+  }
+  if (lCounted || lRow >= 0)
+    FillsFinished();
+}
+
+void TQivShellList::DriveReadingTimedOut(const QByteArray& pName, uint64_t pSerial)
+{
+  const auto lIt = fDriveReadings.find(pName);
+  if (lIt == fDriveReadings.end() || lIt->Serial != pSerial)
+    return;
+  lIt->TimedOut = true;
+  // The row stays without the values the drive owes; the list no longer waits for them.
+  if (lIt->Pending && lIt->Generation == fGeneration && fPendingFills > 0) {
+    lIt->Pending = false;
+    --fPendingFills;
+    FillsFinished();
   }
 }
 

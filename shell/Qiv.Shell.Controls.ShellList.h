@@ -6,6 +6,13 @@
 // made by work items on the global pool, the top rows first, and arrive row by row; the main
 // thread reads no file status for them.
 //
+// Computer: the rows are the mounted file systems, with the drives' columns (type of storage,
+// total size, free space, file system). The type of storage and the file system come from
+// the mount table at once; the rest of a row (its space through statvfs, its status and icon)
+// is read on a thread of its own, at most one reading per drive at a time, as the drive list
+// reads its rows: a hung network mount keeps that thread only. A drive that has not answered
+// within SpaceTimeLimit counts as filled without its values, which arrive when it answers.
+//
 // Keeping current (AutomaticRefresh): one change-notifier watch on the shown folder, never
 // recursive. Entries created, changed, deleted or renamed in it change their rows at once;
 // lost events (the kernel's queue overflowed) and changes elsewhere start the update timer
@@ -47,10 +54,12 @@
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.Shell.Controls.BaseShellListView.h"
+#include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shellnamespace/Qiv.Shell.Navlora.h"
 #include "shellnamespace/ShellLink.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
 #include <QMimeData>
 #include <QPointer>
@@ -106,6 +115,12 @@ public:
   // on a worker.
   using TDriveSource = std::function<QList<TMountEntry>()>;
   void SetDriveSource(TDriveSource pSource) { fDriveSource = std::move(pSource); }
+  // How Computer reads the space of a drive (GetVolumeSpace unless a test gives another); called
+  // on a thread of its own, it may block as long as the file system does. 0 or the errno.
+  using TSpaceReader = std::function<int(const QString& pPath, TVolumeSpace& pSpace)>;
+  void SetSpaceReader(TSpaceReader pReader) { fSpaceReader = std::move(pReader); }
+  // How long Computer waits for a drive's reading before its row counts as filled.
+  int SpaceTimeLimit = cVolumeReadingTimeLimitMs;
   // To the parent folder (the nearest one still there), unless the hooks refuse saGoUp or
   // the link's veto the move; the row of the folder left is then selected, current and
   // scrolled into view once listed. False at the root, without folder and when refused.
@@ -295,7 +310,8 @@ public:
 Q_SIGNALS:
   // The folder was read and its rows are in the list (the values may still be coming).
   void Populated();
-  // Every row has its values and icon.
+  // Every row has its values and icon (on Computer, a drive that did not answer within
+  // SpaceTimeLimit counts as filled; when its values arrive later, this is told again).
   void ItemsFilled();
   void PathChanged();
   // Model changes the watcher caused, by name.
@@ -396,6 +412,13 @@ private:
     QByteArray Name;
     bool IsFolder = false;
   };
+  // One of Computer's drives, as the mount table tells it.
+  struct TComputerDrive
+  {
+    TVolumeKind Kind = TVolumeKind::Unknown;
+    QString FileSystemType;
+  };
+  using TComputerDrives = QHash<QByteArray, TComputerDrive>; // by row name
   void Populate();
   // Reads the folder's names on the worker pool; the rows of entries gone go, new entries
   // come, and with pRefillRows the other rows are filled again.
@@ -403,7 +426,8 @@ private:
   // The watch of the shown folder is in place: entries made or removed before it began are
   // caught up with (after a reading that runs).
   void CatchUpWithFolder();
-  void EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pEntries, bool pRefillRows);
+  // pDrives: Computer's drives (empty for a folder).
+  void EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pEntries, bool pRefillRows, TComputerDrives pDrives);
   void AddEntries(std::vector<TEntry> pEntries, bool pAnnounce);
   // Removes the row of an entry that left the folder; a cut one's path goes to pCutGone.
   void RemoveVanishedRow(int pRow, QStringList& pCutGone);
@@ -421,6 +445,13 @@ private:
   void ThumbnailDone(uint64_t pGeneration, const QByteArray& pName, int pIndex, QImage pImage);
   // A change while Computer is shown: drives that came or went.
   void ComputerNotification(TNotificationEvent pEvent, const QString& pPath);
+  // Computer's rows: the values the mount table gives set at once, the rest read on a thread
+  // of the drive's own (none while one of its readings runs: that one answers for it).
+  void ReadDriveRow(const QByteArray& pName);
+  void DriveRowRead(const QByteArray& pName, uint64_t pSerial, const TQivShellListItemData& pData);
+  void DriveReadingTimedOut(const QByteArray& pName, uint64_t pSerial);
+  // The fills counted for the shown rows are all in: sorted by a value column, told.
+  void FillsFinished();
   // pPath's name when it is an entry of the shown folder; else empty.
   QByteArray NameInFolder(const QString& pPath) const;
   void RestartUpdateTimer();
@@ -449,6 +480,21 @@ private:
   bool fColorEncrypted = false;
   bool fShowOverlayIcons = true;
   TDriveSource fDriveSource;
+  TSpaceReader fSpaceReader;
+  // Computer's drives, as the last reading of the mount table gave them.
+  TComputerDrives fComputerDrives;
+  // The readings of drives that run, by row name; they outlive a refresh (the one of a hung
+  // mount answers for the rows of that drive made since).
+  struct TDriveReading
+  {
+    uint64_t Serial = 0;
+    uint64_t Generation = 0; // the rows whose fills count it (fPendingFills) while Pending
+    bool Pending = false;
+    bool TimedOut = false; // it passed SpaceTimeLimit
+    bool Again = false;    // the row was asked for again meanwhile: read once more after it
+  };
+  QHash<QByteArray, TDriveReading> fDriveReadings;
+  uint64_t fLastDriveReading = 0;
   QImage fBackgroundImage;
   TQivBackgroundImageStyle fBackgroundImageStyle = bisTiled;
   void ApplyKindColors();

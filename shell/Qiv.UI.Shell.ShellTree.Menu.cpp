@@ -3,8 +3,10 @@
 // shown through the views' one menu routine; the commands run on the selected node after the shell browser's hooks.
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/shell/Qiv.Shell.Types.Commands.h"
+#include "core/threading/Qiv.Threading.h"
 #include "shell/Qiv.Shell.Controls.ContextMenu.h"
 #include "shell/Qiv.UI.Shell.ShellTree.h"
+#include "shell/Qiv.UI.Shell.TreeRoots.h"
 #include "shellnamespace/Qiv.Shell.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
@@ -28,7 +30,13 @@ std::unique_ptr<QMenu> TQivShellTree::CreateContextMenu()
   if (lNode && lNode->ItemIdList) {
     const Ref<TItemIdListCollection> lItems = Make<TItemIdListCollection>();
     lItems->Add(lNode->ItemIdList);
-    lNodeMenu = Make<TQivShellContextMenu>(lItems, lNode->ItemIdList);
+    const Ref<TQivShellContextMenu> lMenu = Make<TQivShellContextMenu>(lItems, lNode->ItemIdList);
+    // A folder of its own (no drive, no trash) is added to the bookmarks or removed from them.
+    const QString lPath = lNode->Path();
+    if (lFolder && !lPath.isEmpty() && lNode->SpecialFolder != SF_BITBUCKET &&
+        !(lNode->Parent && lNode->Parent->SpecialFolder == SF_DRIVES))
+      lMenu->BookmarkEntry = IsLocalBookmark(lPath) ? TBookmarkEntry::Remove : TBookmarkEntry::Add;
+    lNodeMenu = lMenu;
     if (lFolder)
       for (const TShellMenuEntry& lEntry :
            Make<TQivShellContextMenu>(Make<TItemIdListCollection>(), lNode->ItemIdList)->QueryContextMenu(false))
@@ -100,6 +108,12 @@ QString TQivShellTree::ShowContextMenu(const QPoint& pGlobalPos)
 {
   const QModelIndex lIndex = currentIndex();
   if (!lIndex.isValid() || !fModel->NodeOf(lIndex)->ItemIdList)
+    return QString();
+  // The owner may show a menu of its own instead.
+  bool lHandled = false;
+  if (OnContextPopup)
+    OnContextPopup(this, viewport()->mapFromGlobal(pGlobalPos), lHandled);
+  if (lHandled)
     return QString();
   std::unique_ptr<QMenu> lMenu;
   try {
@@ -182,8 +196,32 @@ bool TQivShellTree::RunVerb(const QString& pVerb, Ref<IContextMenu> pMenu)
       edit(lIndex);
   } else if (lIs(QStringLiteral("refresh")))
     FullRefresh();
-  else if ((lIs(ShellActionToVerb(saOpen)) || lIs(ShellActionToVerb(saDefault))) && SelectedItemIdList() &&
-           SelectedItemIdList()->IsFolder())
+  else if (lIs(ShellActionToVerb(saPinToHome)) || lIs(QLatin1String(cUnpinVerb))) {
+    // Folders of their own only: no drive, no trash (as the menu offers the verbs).
+    const QString lFolder = SelectedFolder();
+    if (lFolder.isEmpty() || !lNode || !lNode->IsFolder() || lNode->SpecialFolder == SF_BITBUCKET ||
+        (lNode->Parent && lNode->Parent->SpecialFolder == SF_DRIVES))
+      return false;
+    QString lError;
+    const bool lPin = lIs(ShellActionToVerb(saPinToHome));
+    if (!(lPin ? AddLocalBookmark(lFolder, &lError) : RemoveLocalBookmark(lFolder, &lError))) {
+      ShowError(lError);
+      return false;
+    }
+    if (lPin)
+      RefreshBookmarkRoots();
+    else {
+      // As the desktop does after an unpin: the roots a little later.
+      QPointer<TQivShellTree> lTree(this);
+      TDelayedProcedure::CreateAndQueue(
+          [lTree] {
+            if (lTree)
+              lTree->RefreshBookmarkRoots();
+          },
+          cUnpinRefreshDelayMs, false, fCancellationToken);
+    }
+  } else if ((lIs(ShellActionToVerb(saOpen)) || lIs(ShellActionToVerb(saDefault))) && SelectedItemIdList() &&
+             SelectedItemIdList()->IsFolder())
     expand(lIndex); // a folder opens in the tree itself
   else if (pVerb.startsWith(QLatin1String(cNewFileVerbPrefix))) {
     // A new file of a template: made in the node's folder by the background menu.
@@ -210,8 +248,19 @@ bool TQivShellTree::RunVerb(const QString& pVerb, Ref<IContextMenu> pMenu)
         ShowError(lMenu->LastError());
       return false;
     }
+    if (lIs(QLatin1String(cEmptyTrashVerb)))
+      TrashEmptied();
   }
   return true;
+}
+
+void TQivShellTree::TrashEmptied()
+{
+  // The node shows the trash empty, and every control of the link shows what went.
+  if (const QModelIndex lIndex = currentIndex(); lIndex.isValid())
+    fModel->RefreshNode(fModel->NodeOf(lIndex));
+  if (fShellLink)
+    fShellLink->Refresh(this, rfFull, SelectedItemIdList());
 }
 
 void TQivShellTree::InvokeProperties()

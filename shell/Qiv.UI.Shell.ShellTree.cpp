@@ -20,6 +20,7 @@
 #include "platform/Platform.Volumes.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
+#include "shell/Qiv.Shell.Controls.BaseShellListView.h"
 #include "shell/Qiv.Shell.Controls.ContextMenu.h"
 #include "shell/Qiv.Shell.Controls.DragScroll.h"
 #include "shell/Qiv.Shell.Controls.ItemColors.h"
@@ -172,6 +173,12 @@ private:
 
 // ---- TQivShellTreeNode ----------------------------------------------------------------------------
 
+TQivShellTreeNode::~TQivShellTreeNode()
+{
+  if (CancellationToken)
+    CancellationToken->Cancel();
+}
+
 QString TQivShellTreeNode::Path() const
 {
   return ItemIdList ? ItemIdList->Path() : QString();
@@ -253,7 +260,7 @@ bool TQivShellTreeModel::DoAddFolder(TQivShellTreeNode* pNode)
   return lCanAdd;
 }
 
-TQivShellTreeNode* TQivShellTreeModel::AddRoot(const TQivShellTreeRoot& pRoot)
+TQivShellTreeNode* TQivShellTreeModel::AddRoot(const TQivShellTreeRoot& pRoot, int pRow)
 {
   if (!pRoot.ItemIdList)
     return nullptr;
@@ -261,15 +268,57 @@ TQivShellTreeNode* TQivShellTreeModel::AddRoot(const TQivShellTreeRoot& pRoot)
   if (!DoAddFolder(lNode.get()))
     return nullptr;
   TQivShellTreeNode* lAdded = lNode.get();
-  lNode->Row = int(fRoot.Children.size());
+  const int lRow = pRow < 0 || size_t(pRow) > fRoot.Children.size() ? int(fRoot.Children.size()) : pRow;
   ++fChanging;
-  beginInsertRows(QModelIndex(), lNode->Row, lNode->Row);
+  beginInsertRows(QModelIndex(), lRow, lRow);
   fNodesById[lNode->Id] = lAdded;
-  fRoot.Children.push_back(std::move(lNode));
+  fRoot.Children.insert(fRoot.Children.begin() + lRow, std::move(lNode));
+  Renumber(&fRoot, lRow);
   endInsertRows();
   --fChanging;
   TestSubFolders({lAdded});
   return lAdded;
+}
+
+QString TQivShellTreeModel::RootKey(const QString& pPath, TQivShellFolder pFolder)
+{
+  return QString::number(int(pFolder)) + QLatin1Char(':') + pPath;
+}
+
+void TQivShellTreeModel::MergeRoots(const QList<TQivShellTreeRoot>& pRoots)
+{
+  const auto lKey = &RootKey;
+  QStringList lWanted;
+  for (const TQivShellTreeRoot& lRoot : pRoots)
+    if (lRoot.ItemIdList)
+      lWanted.append(lKey(lRoot.ItemIdList->Path(), lRoot.SpecialFolder));
+  for (int lRow = int(fRoot.Children.size()) - 1; lRow >= 0; --lRow) {
+    const TQivShellTreeNode& lNode = *fRoot.Children[size_t(lRow)];
+    if (!lWanted.contains(lKey(lNode.Path(), lNode.SpecialFolder)))
+      RemoveChild(&fRoot, lRow);
+  }
+  // The roots kept are in their order already; the new ones go between them.
+  int lRow = 0;
+  for (const TQivShellTreeRoot& lRoot : pRoots) {
+    if (!lRoot.ItemIdList)
+      continue;
+    const QString lWantedKey = lKey(lRoot.ItemIdList->Path(), lRoot.SpecialFolder);
+    const auto lHere = [&] {
+      return size_t(lRow) < fRoot.Children.size() &&
+             lKey(fRoot.Children[size_t(lRow)]->Path(), fRoot.Children[size_t(lRow)]->SpecialFolder) == lWantedKey;
+    };
+    if (lHere()) {
+      ++lRow;
+      continue;
+    }
+    const bool lElsewhere = std::any_of(fRoot.Children.begin(), fRoot.Children.end(), [&](const auto& pNode) {
+      return lKey(pNode->Path(), pNode->SpecialFolder) == lWantedKey;
+    });
+    if (lElsewhere)
+      continue; // kept where it is (the order was changed outside)
+    if (AddRoot(lRoot, lRow))
+      ++lRow;
+  }
 }
 
 void TQivShellTreeModel::RemoveNode(TQivShellTreeNode* pNode)
@@ -1067,6 +1116,7 @@ void TQivShellTreeModel::TakeItem(TQivShellTreeNode* pNode, const Ref<IItemIdLis
     }
   };
   lRepath(pNode);
+  ForgetIcons(pNode); // asked again for the new name
   const QModelIndex lIndex = IndexOf(pNode);
   Q_EMIT dataChanged(lIndex, lIndex);
   const int lOldRow = pNode->Row;
@@ -1127,8 +1177,7 @@ void TQivShellTreeModel::SetShowOverlayIcons(bool pValue)
   // Every icon asked again, with or without its emblems.
   std::function<void(TQivShellTreeNode*)> lForget = [&](TQivShellTreeNode* pNode) {
     for (auto& lChild : pNode->Children) {
-      lChild->IconNumber = -2;
-      lChild->OpenedIconNumber = -2;
+      ForgetIcons(lChild.get());
       lForget(lChild.get());
     }
   };
@@ -1200,42 +1249,32 @@ void TQivShellTreeModel::AllRowsChanged(const QList<int>& pRoles)
 
 QIcon TQivShellTreeModel::IconOf(TQivShellTreeNode* pNode) const
 {
-  // Asked when the node is first drawn, then kept: the icon source's number of the item
-  // (its own icon for a special folder), Computer and the drives from the theme.
+  // Asked when the node is drawn: Computer and the drives from the theme; any other node
+  // shows a provisional icon until its own arrives from the worker pool.
   if (pNode->SpecialFolder == SF_DRIVES)
     return ThemeIcon("computer", QStyle::SP_ComputerIcon);
   if (pNode->Parent && pNode->Parent->SpecialFolder == SF_DRIVES)
     return ThemeIcon("drive-harddisk", QStyle::SP_DriveHDIcon);
+  const bool lPlainFolder = pNode->IsFolder() && pNode->SpecialFolder == SF_FILESYSTEMFOLDER;
   if (pNode->IconNumber == -2) {
-    TQivSystemImageList& lList = TQivSystemImageList::GetInstance(si_Small);
-    pNode->IconNumber =
-        pNode->SpecialFolder != SF_FILESYSTEMFOLDER ? lList.GetSpecialFolderIcon(pNode->SpecialFolder) : -1;
-    if (pNode->IconNumber < 0)
-      pNode->IconNumber = TQivSystemImageList::GetIndexFromItemIdList(pNode->ItemIdList, si_Small, false);
-    if (!fShowOverlayIcons)
-      pNode->IconNumber = TQivSystemImageList::WithoutEmblems(pNode->IconNumber);
-    // Its kind for the colours, read with the icon.
-    struct statx lStat;
-    const QByteArray lPath = EncodeFileName(pNode->Path());
-    if (!lPath.isEmpty() && ::statx(AT_FDCWD, lPath.constData(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                                    STATX_TYPE | STATX_MODE, &lStat) == 0) {
-      const uint32_t lAttributes = FileAttributesFromStatx(lStat, false);
-      if (lAttributes & FILE_ATTRIBUTE_COMPRESSED)
-        pNode->Flags.Include(sitCompressed);
-      if (lAttributes & FILE_ATTRIBUTE_ENCRYPTED)
-        pNode->Flags.Include(sitEncrypted);
-    }
+    // The folder's icon, or the one of the file's extension: nothing is read for it.
+    pNode->IconNumber = pNode->IsFolder() ? TQivSystemImageList::GetFolderIconNumber(false)
+                                          : TQivSystemImageList::GetIndexFromPathByExt(pNode->Path(), si_Small, false);
+    pNode->IconLoaded = false;
+    const bool lSelected = pNode->Opened && lPlainFolder && pNode->OpenedIconNumber == -2;
+    if (lSelected)
+      pNode->OpenedIconNumber = -1;
+    QueueIconWork(pNode, true, lSelected);
   }
   if (pNode->IconNumber < 0)
     return ThemeIcon(pNode->IsFolder() ? "folder" : "text-x-generic",
                      pNode->IsFolder() ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
   int lNumber = pNode->IconNumber;
   // A plain folder shown open has the opened folder's icon; special folders keep their own.
-  if (pNode->Opened && pNode->IsFolder() && pNode->SpecialFolder == SF_FILESYSTEMFOLDER) {
+  if (pNode->Opened && lPlainFolder) {
     if (pNode->OpenedIconNumber == -2) {
-      pNode->OpenedIconNumber = TQivSystemImageList::GetIndexFromItemIdList(pNode->ItemIdList, si_Small, true);
-      if (!fShowOverlayIcons)
-        pNode->OpenedIconNumber = TQivSystemImageList::WithoutEmblems(pNode->OpenedIconNumber);
+      pNode->OpenedIconNumber = -1;
+      QueueIconWork(pNode, false, true);
     }
     if (pNode->OpenedIconNumber >= 0)
       lNumber = pNode->OpenedIconNumber;
@@ -1246,6 +1285,151 @@ QIcon TQivShellTreeModel::IconOf(TQivShellTreeNode* pNode) const
         fIcons.emplace(lNumber, QIcon(QPixmap::fromImage(TQivSystemImageList::GetInstance(si_Small).Image(lNumber))))
             .first;
   return lFound->second;
+}
+
+// What the worker pool made for a node's icons.
+struct TQivShellTreeModel::TIconAnswer
+{
+  bool Normal = false;   // asked for the node's own icon
+  bool Selected = false; // asked for its open form
+  int NormalIndex = -1;
+  int SelectedIndex = -1;
+  QImage NormalImage; // the pictures of the two, drawn on the worker
+  QImage SelectedImage;
+  bool IsCompressed = false;
+  bool IsEncrypted = false;
+};
+
+void TQivShellTreeModel::QueueIconWork(TQivShellTreeNode* pNode, bool pNormal, bool pSelected) const
+{
+  if (!pNode->CancellationToken)
+    pNode->CancellationToken = Make<TCancellationToken>();
+  ++fIconWorks;
+  const uint64_t lId = pNode->Id;
+  const QByteArray lPath = EncodeFileName(pNode->Path());
+  const TQivShellFolder lSpecialFolder = pNode->SpecialFolder;
+  const int lEdge = TQivSystemImageList::GetInstance(si_Small).Width();
+  QPointer<TQivShellTreeModel> lModel(const_cast<TQivShellTreeModel*>(this));
+  // The pool drops the work only when the model goes; a node that went answers empty, so
+  // that the count of work not answered comes down.
+  TAsyncProcedure::CreateAndQueue(
+      [lId, lPath, lSpecialFolder, lEdge, pNormal, pSelected, lModel, lNodeToken = pNode->CancellationToken] {
+        TIconAnswer lAnswer;
+        if (!lNodeToken->IsCancellationRequested() && !lPath.isEmpty()) {
+          lAnswer.Normal = pNormal;
+          lAnswer.Selected = pSelected;
+          if (pNormal) {
+            // The folder list's routine: the item's status (links not followed), its icon
+            // number and picture.
+            const TQivShellListItemData lData = ReadShellListItemData(lPath, {}, lEdge, 1.0);
+            const TQivSystemImageList& lList = TQivSystemImageList::GetInstance(si_Small);
+            lAnswer.NormalIndex =
+                lSpecialFolder != SF_FILESYSTEMFOLDER ? lList.GetSpecialFolderIcon(lSpecialFolder) : -1;
+            if (lAnswer.NormalIndex >= 0)
+              lAnswer.NormalImage = lList.Image(lAnswer.NormalIndex);
+            else {
+              lAnswer.NormalIndex = lData.ImageIndex;
+              lAnswer.NormalImage = lData.Icon;
+            }
+            lAnswer.IsCompressed = lData.IsCompressed;
+            lAnswer.IsEncrypted = lData.IsEncrypted;
+          }
+          if (pSelected) {
+            lAnswer.SelectedIndex = TQivSystemImageList::GetIndexFromPath(DecodeFileName(lPath), si_Small, true);
+            lAnswer.SelectedImage = TQivSystemImageList::GetInstance(si_Small).Image(lAnswer.SelectedIndex);
+          }
+        }
+        QueueOnMainThread([lModel, lId, lNodeToken, lAnswer] {
+          if (lModel)
+            lModel->IconWorkDone(lId, lNodeToken.get(), lAnswer);
+        });
+      },
+      fCancellationToken);
+}
+
+void TQivShellTreeModel::IconWorkDone(uint64_t pNodeId, ICancellationToken* pToken, const TIconAnswer& pAnswer)
+{
+  --fIconWorks;
+  const auto lFound = fNodesById.find(pNodeId);
+  // Work asked before the node's icons were forgotten (a rename) answers for what was.
+  if (lFound != fNodesById.end() && lFound->second->CancellationToken.get() == pToken &&
+      !pToken->IsCancellationRequested() && (pAnswer.Normal || pAnswer.Selected)) {
+    TQivShellTreeNode* lNode = lFound->second;
+    // The pictures drawn on the worker, for numbers not drawn yet.
+    const auto lKeep = [this](int pIndex, const QImage& pImage) {
+      if (pIndex >= 0 && !pImage.isNull() && fIcons.find(pIndex) == fIcons.end())
+        fIcons.emplace(pIndex, QIcon(QPixmap::fromImage(pImage)));
+    };
+    if (pAnswer.Normal) {
+      int lIndex = pAnswer.NormalIndex;
+      if (fShowOverlayIcons)
+        lKeep(lIndex, pAnswer.NormalImage);
+      else
+        lIndex = TQivSystemImageList::WithoutEmblems(lIndex);
+      // The kinds for the colours, read with the icon.
+      const bool lKindChanged = lNode->Flags.Contains(sitCompressed) != pAnswer.IsCompressed ||
+                                lNode->Flags.Contains(sitEncrypted) != pAnswer.IsEncrypted;
+      if (pAnswer.IsCompressed)
+        lNode->Flags.Include(sitCompressed);
+      else
+        lNode->Flags.Exclude(sitCompressed);
+      if (pAnswer.IsEncrypted)
+        lNode->Flags.Include(sitEncrypted);
+      else
+        lNode->Flags.Exclude(sitEncrypted);
+      lNode->IconLoaded = true;
+      SetItemImage(lIndex, itNormal, pNodeId);
+      if (lKindChanged) {
+        const QModelIndex lIndexOfNode = IndexOf(lNode);
+        Q_EMIT dataChanged(lIndexOfNode, lIndexOfNode, {Qt::ForegroundRole});
+      }
+    }
+    if (pAnswer.Selected) {
+      int lIndex = pAnswer.SelectedIndex;
+      if (fShowOverlayIcons)
+        lKeep(lIndex, pAnswer.SelectedImage);
+      else
+        lIndex = TQivSystemImageList::WithoutEmblems(lIndex);
+      SetItemImage(lIndex, itSelected, pNodeId);
+    }
+  }
+  if (fIconWorks == 0)
+    Q_EMIT IconsLoaded();
+}
+
+void TQivShellTreeModel::SetItemImage(int pIndex, TQivIconType pType, uint64_t pNodeId)
+{
+  if (pIndex < 0 || pType == itOverlay)
+    return; // emblems are drawn from the icon number
+  const auto lFound = fNodesById.find(pNodeId);
+  if (lFound == fNodesById.end())
+    return; // the node went meanwhile
+  TQivShellTreeNode* lNode = lFound->second;
+  int& lShown = pType == itNormal ? lNode->IconNumber : lNode->OpenedIconNumber;
+  if (lShown == pIndex)
+    return;
+  lShown = pIndex;
+  const QModelIndex lIndex = IndexOf(lNode);
+  Q_EMIT dataChanged(lIndex, lIndex, {Qt::DecorationRole});
+}
+
+void TQivShellTreeModel::ForgetIcons(TQivShellTreeNode* pNode)
+{
+  // Work asked for the icons shown until now answers for nothing.
+  if (pNode->CancellationToken)
+    std::exchange(pNode->CancellationToken, nullptr)->Cancel();
+  pNode->IconNumber = -2;
+  pNode->OpenedIconNumber = -2;
+  pNode->IconLoaded = false;
+}
+
+void TQivShellTreeModel::PrepareSelectedIcon(TQivShellTreeNode* pNode)
+{
+  if (!pNode || pNode->OpenedIconNumber != -2 || !pNode->IsFolder() || pNode->SpecialFolder != SF_FILESYSTEMFOLDER ||
+      (pNode->Parent && pNode->Parent->SpecialFolder == SF_DRIVES) || !pNode->ItemIdList)
+    return;
+  pNode->OpenedIconNumber = -1;
+  QueueIconWork(pNode, false, true);
 }
 
 TQivSelectionState TQivShellTreeModel::CheckStateOf(const TQivShellTreeNode* pNode) const
@@ -1486,6 +1670,7 @@ TQivShellTree::TQivShellTree(QWidget* pParent)
     , fShellChangeNotifier(std::make_unique<TQivShellChangeNotifier>(true))
     , fHistory(CreateShellHistory())
     , fRoots({MakeShellTreeRoot(TQivItemIdList::CreateForSpecialFolder(SF_DESKTOP, false), SF_DESKTOP)})
+    , fCancellationToken(Make<TCancellationToken>())
 {
   setObjectName(QStringLiteral("ShellTree"));
   setAccessibleName(ResStr("Folders"));
@@ -1574,6 +1759,7 @@ TQivShellTree::TQivShellTree(QWidget* pParent)
 
 TQivShellTree::~TQivShellTree()
 {
+  fCancellationToken->Cancel();
   SetShellLink(nullptr);
   fShellChangeNotifier.reset();
 }
@@ -1661,6 +1847,27 @@ void TQivShellTree::PopulateRoots()
   }
   if (!lSelected.isEmpty())
     GotoFolder(lSelected);
+}
+
+void TQivShellTree::RefreshBookmarkRoots()
+{
+  if (fMultipleRoots != mrAuto)
+    return; // only the roots built from the desktop hold the bookmarks
+  QList<TQivShellTreeRoot> lRoots = CollectShellTreeRoots();
+  if (!fShowRecycleBin)
+    lRoots.removeIf([](const TQivShellTreeRoot& pRoot) { return pRoot.SpecialFolder == SF_BITBUCKET; });
+  QSet<QString> lWanted;
+  for (const TQivShellTreeRoot& lRoot : lRoots)
+    if (lRoot.ItemIdList)
+      lWanted.insert(TQivShellTreeModel::RootKey(lRoot.ItemIdList->Path(), lRoot.SpecialFolder));
+  // The roots that go are closed first, so that their watches end with them.
+  for (int lRow = 0; lRow < fModel->rowCount(); ++lRow) {
+    const QModelIndex lIndex = fModel->index(lRow, 0);
+    const TQivShellTreeNode* lNode = fModel->NodeOf(lIndex);
+    if (!lWanted.contains(TQivShellTreeModel::RootKey(lNode->Path(), lNode->SpecialFolder)) && isExpanded(lIndex))
+      collapse(lIndex);
+  }
+  fModel->MergeRoots(lRoots);
 }
 
 void TQivShellTree::SetRoots(const QList<TQivShellTreeRoot>& pRoots)
@@ -2602,6 +2809,7 @@ void TQivShellTree::currentChanged(const QModelIndex& pCurrent, const QModelInde
   QTreeView::currentChanged(pCurrent, pPrevious);
   if (!pCurrent.isValid())
     return;
+  fModel->PrepareSelectedIcon(fModel->NodeOf(pCurrent));
   if (fKeyboardNavigation && fChangeDelay > 0) {
     fAnnouncePending = QPersistentModelIndex(pCurrent);
     fChangeTimer.start(fChangeDelay);

@@ -34,6 +34,13 @@
 // (RENAME_NOREPLACE: an existing item is never replaced). Drops and pastes take file URIs
 // of this machine only (TDragData); anything else is refused as a whole.
 //
+// Icons: a node drawn for the first time shows a provisional icon at once (the folder's,
+// or the one of the file's extension: nothing is read for it) and asks for its own on the
+// worker pool (ReadShellListItemData, the folder list's routine: the item's status, its
+// icon number and picture); the open form of a folder is asked when it is selected or
+// opened. Answers come back queued through SetItemImage; a node that went meanwhile has
+// its token cancelled, and its answer is dropped.
+//
 // Threads: the tree and its model live on the main thread; listings on the worker pool
 // hand their results back queued and are dropped when the node went meanwhile.
 #pragma once
@@ -87,9 +94,16 @@ QIV_ENUM_NAMES(TQivShellItemFlag, "sitIsFolder", "sitCompressed", "sitEncrypted"
                "sitFilledAsync", "sitCustomCaption", "sitDummy");
 using TQivShellItemFlags = TEnumSet<TQivShellItemFlag, 9>;
 
+// Which of a node's icons an answer of the worker pool is: its own, its open (selected)
+// form, or its overlay (emblems are part of the icon number here, so none comes).
+enum TQivIconType : uint8_t { itNormal, itOverlay, itSelected };
+
 // How the shell tree builds its top level (PopulateRoots).
 enum TMultipleRoots : uint8_t { mrSingleRoot, mrMultipleRoots, mrAuto, mrFirstLevel };
 QIV_ENUM_NAMES(TMultipleRoots, "mrSingleRoot", "mrMultipleRoots", "mrAuto", "mrFirstLevel");
+
+// How long after "Remove from Bookmarks" the roots are brought up to date.
+constexpr int cUnpinRefreshDelayMs = 300;
 
 // The most entries of a level listed on the main thread before the rest is continued on the
 // worker pool.
@@ -105,21 +119,33 @@ constexpr int cSubFolderAnswersPerBatch = 64;
 // One node: a root or a folder (or, with ShowFiles, a file) below one.
 struct TQivShellTreeNode
 {
+  TQivShellTreeNode() = default;
+  TQivShellTreeNode(const TQivShellTreeNode&) = delete;
+  TQivShellTreeNode& operator=(const TQivShellTreeNode&) = delete;
+  // Cancels the token: the node's work on the worker pool stops and delivers nothing.
+  ~TQivShellTreeNode();
+
   TQivShellTreeNode* Parent = nullptr;
   std::vector<std::unique_ptr<TQivShellTreeNode>> Children;
   Ref<IItemIdList> ItemIdList;
   QString Caption;
   TQivShellFolder SpecialFolder = SF_FILESYSTEMFOLDER;
   TQivShellItemFlags Flags;
-  uint64_t Id = 0;           // the model's key of the node for queued results
-  bool Listed = false;       // the level was listed (or is being listed)
-  bool Hidden = false;       // a dot name: drawn dimmed
-  int Row = 0;               // the node's row below its parent
-  int IconNumber = -2;       // of the program's icon source; -2 not asked yet, -1 none
-  bool Updated = false;      // drawn once, and OnUpdatedFolder told of it
-  bool Opened = false;       // expanded: a plain folder shows the opened folder's icon
-  bool Cut = false;          // on the clipboard as cut: drawn ghosted
-  int OpenedIconNumber = -2; // IconNumber's opened form, asked when first shown open
+  uint64_t Id = 0;     // the model's key of the node for queued results
+  bool Listed = false; // the level was listed (or is being listed)
+  bool Hidden = false; // a dot name: drawn dimmed
+  int Row = 0;         // the node's row below its parent
+  // Of the program's icon source; -2 not asked yet, -1 none. Provisional until IconLoaded.
+  int IconNumber = -2;
+  bool IconLoaded = false; // the worker pool's answer for IconNumber arrived
+  bool Updated = false;    // drawn once, and OnUpdatedFolder told of it
+  bool Opened = false;     // expanded: a plain folder shows the opened folder's icon
+  bool Cut = false;        // on the clipboard as cut: drawn ghosted
+  // IconNumber's open form: -2 not asked, -1 asked (or none); asked on the worker pool
+  // when the node is first selected or shown open.
+  int OpenedIconNumber = -2;
+  // The token of the node's work on the worker pool (icons); made with the first of it.
+  Ref<ICancellationToken> CancellationToken;
   // The check state last shown (a TQivSelectionState); -1 until it is first asked.
   mutable int StateIndex = -1;
   // The answer of the background test for sub-folders; Unknown until it arrives.
@@ -141,8 +167,15 @@ public:
 
   // Replaces every node by a node for each root.
   void SetRoots(const QList<TQivShellTreeRoot>& pRoots);
-  // A node for pRoot after the last root; nil for a root without item.
-  TQivShellTreeNode* AddRoot(const TQivShellTreeRoot& pRoot);
+  // A node for pRoot at row pRow of the top level (-1: after the last root); nil for a root
+  // without item.
+  TQivShellTreeNode* AddRoot(const TQivShellTreeRoot& pRoot, int pRow = -1);
+  // The top level brought to pRoots: roots among them (the same path and special folder)
+  // keep their nodes and what is listed and open below them, the others go, and new ones
+  // are inserted at their places.
+  void MergeRoots(const QList<TQivShellTreeRoot>& pRoots);
+  // What makes two roots the same for MergeRoots.
+  static QString RootKey(const QString& pPath, TQivShellFolder pFolder);
   // Removes a node (and what is below it) from its level.
   void RemoveNode(TQivShellTreeNode* pNode);
   // Whether the first root follows the rule of a top level built at a folder: with
@@ -171,6 +204,14 @@ public:
   // true); a change draws every icon again.
   bool ShowOverlayIcons() const { return fShowOverlayIcons; }
   void SetShowOverlayIcons(bool pValue);
+  // An icon answer of the worker pool (main thread): the node of pNodeId takes pIndex as
+  // its pType icon when it differs, and is drawn again. A negative index, an overlay, and
+  // the answer for a node that went are dropped.
+  void SetItemImage(int pIndex, TQivIconType pType, uint64_t pNodeId);
+  // The node was selected: its open form is asked for ahead of its opening.
+  void PrepareSelectedIcon(TQivShellTreeNode* pNode);
+  // Icon work of the worker pool has not answered yet.
+  bool IsLoadingIcons() const { return fIconWorks > 0; }
   // The node shown open (expanded) or closed, as the view that does it says; it paints the
   // node again itself.
   void SetOpened(TQivShellTreeNode* pNode, bool pOpened);
@@ -226,6 +267,8 @@ public:
 Q_SIGNALS:
   // The last pending test for sub-folders answered.
   void SubFolderTestsDone();
+  // The last pending icon work answered (taken, or dropped for a node gone).
+  void IconsLoaded();
 
 public:
   // What a drop on a folder asks for: the local paths, the folder, copy or move.
@@ -332,6 +375,13 @@ private:
   // Every shown row's pRoles changed, level by level.
   void AllRowsChanged(const QList<int>& pRoles);
   QIcon IconOf(TQivShellTreeNode* pNode) const;
+  // Asks the worker pool for the node's icon (pNormal) and its open form (pSelected).
+  void QueueIconWork(TQivShellTreeNode* pNode, bool pNormal, bool pSelected) const;
+  struct TIconAnswer;
+  // pToken: the node's token the work was asked with.
+  void IconWorkDone(uint64_t pNodeId, ICancellationToken* pToken, const TIconAnswer& pAnswer);
+  // The node's icons asked again when next drawn; work asked before answers for nothing.
+  static void ForgetIcons(TQivShellTreeNode* pNode);
   TQivShellTreeNode* ChildByName(TQivShellTreeNode* pParent, const QString& pName) const;
   void RelistAll(TQivShellTreeNode* pNode);
   // The node takes pItem, renamed in the same folder: caption and sorted place, and the
@@ -359,6 +409,7 @@ private:
   int fChanging = 0; // inside a begin/end pair of this model's changes
   Ref<ICancellationToken> fCancellationToken;
   mutable std::unordered_map<int, QIcon> fIcons; // by icon number
+  mutable int fIconWorks = 0;                    // icon work queued, not answered yet
   mutable QList<uint64_t> fUpdatedPending;       // drawn for the first time, not announced yet
 };
 
@@ -523,8 +574,17 @@ public:
   void SetShowContextMenuOnTop(bool pValue) { fShowContextMenuOnTop = pValue; }
   // Shows the menu of the selected node at pGlobalPos until a choice: the verb run, empty
   // when none ran or no node is selected. A node whose item went meanwhile has its level
-  // listed again.
+  // listed again. OnContextPopup is asked first. After "Empty Trash" (here or through
+  // InvokeCommandOnSelected) the node is listed again and the shell link's controls
+  // refreshed fully.
   QString ShowContextMenu(const QPoint& pGlobalPos);
+  // Asked before the node's menu is shown: Sender, the point in the viewport, Handled
+  // (starts false; true shows no menu).
+  std::function<void(QObject* Sender, const QPoint& pPos, bool& pHandled)> OnContextPopup;
+  // The bookmarks among the roots (mrAuto) brought up to date with the bookmarks file:
+  // "Add to Bookmarks" on a folder does it at once, "Remove from Bookmarks" after
+  // cUnpinRefreshDelayMs. Roots that stay keep what is open below them.
+  void RefreshBookmarkRoots();
   // Runs pCommand on the selected node after the hooks (OnBeforeShellCommand,
   // OnBeforeCommand): "NewFolder" makes a folder in it with its editor open, saRename opens
   // the caption editor, the rest runs as the node's menu runs it. False without a
@@ -700,6 +760,8 @@ private:
                    Qt::DropActions pPossible, Qt::DropAction pProposed, int* pAllowed = nullptr);
   // Drags the selected node out with pButton held: the drag loop, then its report.
   void DragSelectedNode(Qt::MouseButton pButton);
+  // After "Empty Trash": the node listed again, the shell link's controls refreshed fully.
+  void TrashEmptied();
   // The properties verb of the selected node's menu, when it has one.
   void InvokeProperties();
   // Where the menu of the selected node opens from the keyboard: below its text.
@@ -759,4 +821,6 @@ private:
   bool fRightPress = false;    // the right button went down on a node and may drag
   QPoint fRightPressAt;        // where, in the viewport
   bool fMenuDeferred = false;  // that press asked for the menu: shown at the release
+  // Cancelled when the tree goes: its delayed work (the roots after an unpin) does not run.
+  Ref<ICancellationToken> fCancellationToken;
 };

@@ -4,13 +4,20 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.Trash.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "shellnamespace/QivItemIdList.h"
 
+#include <QRandomGenerator>
 #include <QSet>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -58,6 +65,87 @@ QString TrashCaption(const QString& pFilesFolder)
   return ResStr("Trash") + QStringLiteral(" (") + lTop + QLatin1Char(')');
 }
 
+// The local path a bookmarks line names; empty for a remote place, a comment or no URI.
+QString PathOfBookmarkLine(const QByteArray& pLine)
+{
+  const QByteArray lTrimmed = pLine.trimmed();
+  const qsizetype lBlank = lTrimmed.indexOf(' ');
+  const QByteArray lUri = lBlank < 0 ? lTrimmed : lTrimmed.left(lBlank);
+  QString lPath;
+  if (lUri.isEmpty() || !TDragData::PathOfFileUri(lUri, lPath))
+    return QString();
+  // "file:///a/b/" and "file:///a/b" name one folder.
+  while (lPath.size() > 1 && lPath.endsWith(QLatin1Char('/')))
+    lPath.chop(1);
+  return lPath;
+}
+
+bool Refused(QString* pError, const QString& pFileName, int pErrno)
+{
+  if (pError)
+    *pError = ResStr("The bookmarks file \"%1\" cannot be changed: %2")
+                  .arg(pFileName, SystemErrorText(WindowsErrorFromErrno(pErrno)));
+  return false;
+}
+
+// Replaces the bookmarks file by what pChange makes of its bytes (none when it does not
+// exist): a new file beside it, renamed over it. Nothing is written when nothing changes.
+bool ChangeBookmarksFile(const std::function<QByteArray(const QByteArray&)>& pChange, QString* pError)
+{
+  const QString lFileName = LocalBookmarksFileName();
+  const QString lFolder = TPath::GetParentFolder(lFileName);
+  const QByteArray lName = EncodeFileName(LastSegment(lFileName));
+  try {
+    TFile::ForceDirectories(lFolder);
+  } catch (const Exception&) {
+    return Refused(pError, lFileName, errno ? errno : EACCES);
+  }
+  const TDescriptor lDir(::open(EncodeFileName(lFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lDir.Get() < 0)
+    return Refused(pError, lFileName, errno);
+  QByteArray lOld;
+  mode_t lMode = 0644;
+  struct stat lStat;
+  if (::fstatat(lDir.Get(), lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(lStat.st_mode))
+      return Refused(pError, lFileName, S_ISLNK(lStat.st_mode) ? ELOOP : EINVAL);
+    const TDescriptor lFile(::openat(lDir.Get(), lName.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lFile.Get() < 0)
+      return Refused(pError, lFileName, errno);
+    if (::fstat(lFile.Get(), &lStat) != 0 || !S_ISREG(lStat.st_mode))
+      return Refused(pError, lFileName, EINVAL);
+    if (!ReadRegularFile(lFile.Get(), cMaxBookmarksFileSize, lOld))
+      return Refused(pError, lFileName, errno);
+    lMode = lStat.st_mode & 0777;
+  } else if (errno != ENOENT)
+    return Refused(pError, lFileName, errno);
+  const QByteArray lNew = pChange(lOld);
+  if (lNew == lOld)
+    return true;
+  const QByteArray lTemp =
+      '.' + lName + '.' + QByteArray::number(QRandomGenerator::system()->generate64(), 16) + QByteArrayLiteral(".tmp");
+  int lError = 0;
+  {
+    const TDescriptor lOut(
+        ::openat(lDir.Get(), lTemp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (lOut.Get() < 0)
+      return Refused(pError, lFileName, errno);
+    lError = WriteAllBytes(lOut.Get(), lNew);
+    if (lError == 0 && ::fchmod(lOut.Get(), lMode) != 0)
+      lError = errno;
+    if (lError == 0 && ::fsync(lOut.Get()) != 0)
+      lError = errno;
+  }
+  // The rename replaces whatever is at the name now, a link too, and never writes through it.
+  if (lError == 0 && ::renameat(lDir.Get(), lTemp.constData(), lDir.Get(), lName.constData()) != 0)
+    lError = errno;
+  if (lError != 0) {
+    ::unlinkat(lDir.Get(), lTemp.constData(), 0);
+    return Refused(pError, lFileName, lError);
+  }
+  return true;
+}
+
 } // namespace
 
 TQivShellTreeRoot MakeShellTreeRoot(const Ref<IItemIdList>& pItemIdList, TQivShellFolder pSpecialFolder)
@@ -87,13 +175,10 @@ QList<TQivShellTreeRoot> ReadLocalBookmarks(const QString& pFileName)
     if (++lCount > cMaxBookmarks)
       break;
     const QByteArray lTrimmed = lLine.trimmed();
-    if (lTrimmed.isEmpty())
-      continue;
-    const qsizetype lBlank = lTrimmed.indexOf(' ');
-    const QByteArray lUri = lBlank < 0 ? lTrimmed : lTrimmed.left(lBlank);
-    QString lPath;
-    if (!TDragData::PathOfFileUri(lUri, lPath))
+    const QString lPath = PathOfBookmarkLine(lTrimmed);
+    if (lPath.isEmpty())
       continue; // a remote place or no URI at all
+    const qsizetype lBlank = lTrimmed.indexOf(' ');
     const Ref<IItemIdList> lItem = FolderItem(lPath);
     if (!lItem)
       continue;
@@ -101,6 +186,55 @@ QList<TQivShellTreeRoot> ReadLocalBookmarks(const QString& pFileName)
     lResult.append({lLabel.isEmpty() ? LastSegment(lItem->Path()) : lLabel, lItem, SF_FILESYSTEMFOLDER});
   }
   return lResult;
+}
+
+bool IsLocalBookmark(const QString& pFolder)
+{
+  int lCount = 0;
+  for (const QByteArray& lLine : ReadSmallFile(LocalBookmarksFileName(), cMaxBookmarksFileSize).split('\n')) {
+    if (++lCount > cMaxBookmarks)
+      break;
+    if (!pFolder.isEmpty() && PathOfBookmarkLine(lLine) == pFolder)
+      return true;
+  }
+  return false;
+}
+
+bool AddLocalBookmark(const QString& pFolder, QString* pError)
+{
+  if (!pFolder.startsWith(QLatin1Char('/')) || FileNameHasNul(pFolder))
+    return Refused(pError, LocalBookmarksFileName(), EINVAL);
+  return ChangeBookmarksFile(
+      [&pFolder](const QByteArray& pOld) {
+        for (const QByteArray& lLine : pOld.split('\n'))
+          if (PathOfBookmarkLine(lLine) == pFolder)
+            return pOld;
+        QByteArray lNew = pOld;
+        if (!lNew.isEmpty() && !lNew.endsWith('\n'))
+          lNew += '\n';
+        return lNew + EncodedFileUri(pFolder) + '\n';
+      },
+      pError);
+}
+
+bool RemoveLocalBookmark(const QString& pFolder, QString* pError)
+{
+  return ChangeBookmarksFile(
+      [&pFolder](const QByteArray& pOld) {
+        // Line by line, each kept with its own end, so the others stay as they were.
+        QByteArray lNew;
+        qsizetype lStart = 0;
+        while (lStart < pOld.size()) {
+          qsizetype lEnd = pOld.indexOf('\n', lStart);
+          lEnd = lEnd < 0 ? pOld.size() : lEnd + 1;
+          const QByteArray lLine = pOld.mid(lStart, lEnd - lStart);
+          if (pFolder.isEmpty() || PathOfBookmarkLine(lLine) != pFolder)
+            lNew += lLine;
+          lStart = lEnd;
+        }
+        return lNew;
+      },
+      pError);
 }
 
 QList<TQivShellTreeRoot> CollectShellTreeRoots()

@@ -7,6 +7,12 @@
 // host or "localhost"); other lines (remote places, comments) are skipped. A bookmark
 // that is no folder is left out, and so is one already shown as another root.
 //
+// The program changes the file only to add or remove a bookmark of a folder: the file is
+// replaced whole by a new one made beside it (O_EXCL, the old file's permissions) and
+// renamed over it, so readers never see half a file; every other line stays byte for
+// byte. A link, or anything but a regular file, at the file's name is refused, and so is
+// a file past cMaxBookmarksFileSize: neither is written through nor cut short.
+//
 // Everything reads the environment afresh; any thread.
 #pragma once
 
@@ -36,6 +42,14 @@ QString LocalBookmarksFileName();
 // first blank) or else their folder name. A missing, unreadable or oversized file gives
 // none.
 QList<TQivShellTreeRoot> ReadLocalBookmarks(const QString& pFileName);
+// Whether pFolder is one of the local bookmarks (its path, exactly).
+bool IsLocalBookmark(const QString& pFolder);
+// Adds pFolder (an absolute path) as the last bookmark, without label; one there already
+// changes nothing. False with the reason in pError when the file cannot be written.
+bool AddLocalBookmark(const QString& pFolder, QString* pError = nullptr);
+// Removes the lines of pFolder; nothing to remove changes nothing. False with the reason
+// in pError when the file cannot be written.
+bool RemoveLocalBookmark(const QString& pFolder, QString* pError = nullptr);
 // Computer, Home, the XDG folders that exist and differ from Home (Desktop, Documents,
 // Downloads, Music, Pictures, Public, Templates, Videos), the local bookmarks, the Trash
 // folders ("Trash" for the home trash, "Trash (mount point)" for those of other volumes).

@@ -31,10 +31,10 @@ const TFolderColumn cFileSystemColumns[] = {
     {TShellColumns::Owner(), taLeftJustify, 16, SHCOLSTATE_TYPE_STR | SHCOLSTATE_SLOW},
 };
 
-// The columns of the Computer folder: one row per drive.
+// The columns of the Computer folder: one row per drive, its type the type of storage.
 const TFolderColumn cDriveColumns[] = {
     {TShellColumns::Name(), taLeftJustify, 30, SHCOLSTATE_TYPE_STR | cOn},
-    {TShellColumns::ElementType(), taLeftJustify, 18, SHCOLSTATE_TYPE_STR | cOn},
+    {TShellColumns::StorageType(), taLeftJustify, 18, SHCOLSTATE_TYPE_STR | cOn},
     {TShellColumns::FullCapacity(), taRightJustify, 12, SHCOLSTATE_TYPE_INT | cOn},
     {TShellColumns::FreeSize(), taRightJustify, 12, SHCOLSTATE_TYPE_INT | cOn},
     {TShellColumns::FileSystem(), taLeftJustify, 12, SHCOLSTATE_TYPE_STR},

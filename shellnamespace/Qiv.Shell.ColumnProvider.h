@@ -2,8 +2,9 @@
 // keys) and how each is described (title, width, alignment, shown by default).
 //
 // A folder's own column list (IQivShellFolderColumns) depends on its kind: the Computer
-// folder lists drives (name, type, total size, free space, file system), every other folder
-// lists files (name, date modified, type, size, and further columns hidden by default).
+// folder lists drives (name, type of storage, total size, free space, file system), every
+// other folder lists files (name, date modified, type, size, and further columns hidden by
+// default).
 // Keys that are not among a folder's columns are described from the property catalogue
 // (Qiv.Shell.Types.Catalog.h), which stands where the property system would answer.
 //

@@ -2,7 +2,10 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Commands.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.Trash.h"
 #include "shellnamespace/Qiv.Shell.Clipboard.h"
 #include "shellnamespace/Qiv.Shell.DesktopApplications.h"
 #include "shellnamespace/Qiv.Shell.ItemProperties.h"
@@ -61,6 +64,17 @@ QString TQivShellContextMenu::PasteFolder() const
   return fItems->Count() == 1 && lItem->IsFolder() ? lItem->Path() : QString();
 }
 
+QString TQivShellContextMenu::TrashOfItem() const
+{
+  if (IsBackground() || fItems->Count() != 1)
+    return QString();
+  const QString lPath = fItems->GetItem(0)->Path();
+  for (const QString& lTrash : TrashFolders())
+    if (lPath == lTrash + QStringLiteral("/files"))
+      return lTrash;
+  return QString();
+}
+
 QList<TShellMenuEntry> TQivShellContextMenu::QueryContextMenu(bool pCanRename)
 {
   QList<TShellMenuEntry> lEntries;
@@ -96,6 +110,15 @@ QList<TShellMenuEntry> TQivShellContextMenu::QueryContextMenu(bool pCanRename)
                                           lApplication.Icon));
     lOpenWith.Enabled = !lOpenWith.SubItems.isEmpty();
     lEntries.append(lOpenWith);
+  }
+  if (fItems->Count() == 1 && BookmarkEntry == TBookmarkEntry::Add)
+    lEntries.append(
+        MenuEntry(ShellActionToVerb(saPinToHome), ResStr("Add to &Bookmarks"), QStringLiteral("bookmark-new")));
+  else if (fItems->Count() == 1 && BookmarkEntry == TBookmarkEntry::Remove)
+    lEntries.append(MenuEntry(QLatin1String(cUnpinVerb), ResStr("Remove from &Bookmarks")));
+  if (!TrashOfItem().isEmpty()) {
+    lEntries.append(Separator());
+    lEntries.append(MenuEntry(QLatin1String(cEmptyTrashVerb), ResStr("&Empty Trash"), QStringLiteral("trash-empty")));
   }
   lEntries.append(Separator());
   lEntries.append(MenuEntry(ShellActionToVerb(saCut), ShellActionToCaption(saCut), QStringLiteral("edit-cut")));
@@ -191,6 +214,20 @@ bool TQivShellContextMenu::InvokeCommand(const QString& pVerb)
         fFolder->InvokeCommand(saProperties);
       } else
         fItems->InvokeCommand(saProperties);
+      return true;
+    }
+    if (SameVerb(pVerb, cEmptyTrashVerb)) {
+      const QString lTrash = TrashOfItem();
+      if (lTrash.isEmpty())
+        return false;
+      if (TDialog::Show(ResStr("Do you want to delete everything in the trash for good?"), dtConfirmation,
+                        TQivDialogButtons{dbYes, dbNo}, drNo) != drYes)
+        return false;
+      const TEmptyTrashResult lResult = EmptyTrashFolder(lTrash, lTrash == HomeTrashFolder());
+      if (lResult.Error != 0) {
+        fLastError = SystemErrorText(WindowsErrorFromErrno(lResult.Error)) + QStringLiteral(": ") + lResult.FailedPath;
+        return false;
+      }
       return true;
     }
     if (SameVerb(pVerb, "RENAME") && OnRename) {

@@ -10,6 +10,9 @@
 // Properties shows the items' Properties window (the background menu: its folder's) through
 // the hook of TItemPropertiesHandler; without a handler it answers false with a LastError.
 // Rename without a rename handler answers false: the view that showed the menu runs it.
+// So do the bookmark entries ("Add to Bookmarks", the verb of saPinToHome; "Remove from
+// Bookmarks", cUnpinVerb), which a view that keeps the bookmarks asks for (BookmarkEntry).
+// "Empty Trash" (cEmptyTrashVerb) on a trash folder empties it after the user confirms.
 //
 // Built and used by the main thread.
 #pragma once
@@ -27,6 +30,11 @@ inline constexpr char cTrashVerb[] = "DELETE";
 // The verb of a New entry: this prefix and the template's path.
 inline constexpr char cNewFileVerbPrefix[] = "newfile:";
 inline constexpr char cDeleteNoUndoVerb[] = "deletenoundo";
+inline constexpr char cUnpinVerb[] = "unpinfromhome";
+inline constexpr char cEmptyTrashVerb[] = "empty";
+
+// The bookmark entry of an item's menu.
+enum class TBookmarkEntry : uint8_t { None, Add, Remove };
 
 struct TShellMenuEntry
 {
@@ -65,6 +73,8 @@ public:
   TOnOperationFinishedEvent OnOperationFinished;
   // Runs a rename in the view (in-place editing); without it Rename is not run here.
   std::function<void()> OnRename;
+  // The bookmark entry the menu of one folder offers (none by default); the view runs it.
+  TBookmarkEntry BookmarkEntry = TBookmarkEntry::None;
   // The error of the last command that failed; empty after one that ran.
   QString LastError() const { return fLastError; }
   // The folder or file the last New command made (for the view to select and rename).
@@ -74,6 +84,8 @@ private:
   QStringList Paths() const;
   bool IsBackground() const { return fItems->Count() == 0; }
   QString PasteFolder() const;
+  // The trash folder (holding "files") whose "files" folder is the one item; empty else.
+  QString TrashOfItem() const;
 
   Ref<IItemIdListCollection> fItems;
   Ref<IItemIdList> fFolder;

@@ -42,6 +42,19 @@ public:
     std::lock_guard lGuard(fLock);
     fReadings[pPath] = TQivDriveList::TDriveReading{pError, TVolumeSpace{}, pKind, QString(), QString()};
   }
+  // The mount at pPath went: later readings find nothing there, and it is no root.
+  void Unmount(const QString& pPath)
+  {
+    std::lock_guard lGuard(fLock);
+    fReadings.erase(pPath);
+  }
+  // A path whose readings answer with its space is the root of a mount.
+  bool HasRoot(const QString& pPath)
+  {
+    std::lock_guard lGuard(fLock);
+    const auto lIt = fReadings.find(pPath);
+    return lIt != fReadings.end() && lIt->second.Error == 0;
+  }
   // Readings of pPath wait until Release.
   void Hang(const QString& pPath)
   {
@@ -86,8 +99,8 @@ inline TMountEntry Mount(const QString& pPoint)
   return lEntry;
 }
 
-// Sets the list up over pFake with the drives pDrives, no periodic refresh, its model under
-// the fatal model tester.
+// Sets the list up over pFake with the drives pDrives (the paths pFake answers for are mount
+// roots), no periodic refresh, its model under the fatal model tester.
 inline std::unique_ptr<QAbstractItemModelTester> Attach(TQivDriveList& pList, const std::shared_ptr<TFakeDrives>& pFake,
                                                         const QStringList& pDrives)
 {
@@ -97,6 +110,7 @@ inline std::unique_ptr<QAbstractItemModelTester> Attach(TQivDriveList& pList, co
   pList.SetDefaultUpdateInterval(0);
   pList.SetDriveSource([lDrives] { return lDrives; });
   pList.SetSpaceReader([pFake](const QString& pPath) { return pFake->Read(pPath); });
+  pList.SetRootCheck([pFake](const QString& pPath) { return pFake->HasRoot(pPath); });
   return std::make_unique<QAbstractItemModelTester>(pList.Model(),
                                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
 }

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -97,6 +98,24 @@ inline void WaitUntilWatchedAndCaughtUp(const TQivShellTree& pTree, const TQivSh
   ASSERT_TRUE(pTree.WaitUntilWatching(cGuardMs));
   QCoreApplication::processEvents(); // the watches' starts arrive and ask for the catch-up
   ASSERT_TRUE(QTest::qWaitFor([&] { return !pModel.IsListingInBackground(); }, cGuardMs));
+}
+
+// Until the icon work the tree asked for (nodes drawn, opened or selected) has answered;
+// false when it did not within the guard time.
+inline bool WaitForIcons(const TQivShellTreeModel& pModel)
+{
+  if (!pModel.IsLoadingIcons())
+    return true;
+  QSignalSpy lLoaded(&pModel, &TQivShellTreeModel::IconsLoaded);
+  return lLoaded.wait(cGuardMs);
+}
+
+// The icon a node is drawn with once its own has arrived.
+inline QIcon ArrivedIcon(const TQivShellTreeModel& pModel, const QModelIndex& pIndex)
+{
+  pIndex.data(Qt::DecorationRole); // asked as the row is drawn
+  EXPECT_TRUE(WaitForIcons(pModel));
+  return pIndex.data(Qt::DecorationRole).value<QIcon>();
 }
 
 inline QStringList Captions(const TQivShellTreeModel& pModel, const QModelIndex& pParent)

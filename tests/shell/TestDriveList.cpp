@@ -327,6 +327,52 @@ TEST_F(DriveList, CheckedDrivesAreTheCheckedRowsSorted)
   EXPECT_EQ(fList.CheckedDrives(), QStringList{QStringLiteral("//nas/share")});
 }
 
+// The check marks are the rows' check states of the shell lists: Space and a click on the box
+// toggle them, a click on the text does not, a disabled mark stays; a grey (partly checked)
+// mark is no checked drive.
+TEST_F(DriveList, CheckMarksAreTheRowsCheckStatesAndOnlyAFullMarkCounts)
+{
+  fList.SetCheckboxes(true);
+  ASSERT_TRUE(FillAndWait(fList));
+  fList.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fList));
+  TQivDriveListModel* lModel = fList.Model();
+  QStringList lTold;
+  QObject::connect(lModel, &TQivBaseShellListModel::CheckStateChanged, &fList,
+                   [&](int, const QString& pPath, TQivSelectionState pState) {
+                     lTold.append(pPath + u' ' + QString::number(int(pState)));
+                   });
+  const int lHome = lModel->RowOf(QStringLiteral("/home"));
+  ASSERT_GE(lHome, 0);
+  const QModelIndex lIndex = lModel->index(lHome, 0);
+  fList.setCurrentIndex(lIndex);
+  QTest::keyClick(&fList, Qt::Key_Space);
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssChecked);
+  EXPECT_EQ(lModel->data(lIndex, Qt::CheckStateRole).toInt(), int(Qt::Checked));
+  EXPECT_EQ(fList.CheckedDrives(), QStringList{QStringLiteral("/home")});
+  EXPECT_EQ(lTold, QStringList{QStringLiteral("/home ") + QString::number(int(ssChecked))});
+
+  // on the text the click only selects; on the box it takes the mark off
+  const QRect lRow = fList.visualRect(lIndex);
+  QTest::mouseClick(fList.viewport(), Qt::LeftButton, {}, QPoint(lRow.right() - 4, lRow.center().y()));
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssChecked);
+  QTest::mouseClick(fList.viewport(), Qt::LeftButton, {}, fList.CheckBoxRect(lHome).center());
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssUnChecked);
+  EXPECT_TRUE(fList.CheckedDrives().isEmpty());
+
+  lModel->SetItemCheckState(lHome, ssGrayed);
+  EXPECT_FALSE(lModel->GetChecked(lHome));
+  EXPECT_TRUE(fList.IsItemChecked(lHome)); // the shell lists count a grey mark as set
+  EXPECT_TRUE(fList.CheckedDrives().isEmpty());
+
+  lModel->SetItemCheckState(lHome, ssDisabled);
+  fList.setCurrentIndex(lIndex);
+  QTest::keyClick(&fList, Qt::Key_Space);
+  fList.ToggleChecked(lHome);
+  EXPECT_EQ(lModel->GetItemSelectionState(lHome), ssDisabled);
+  EXPECT_FALSE(lModel->flags(lIndex).testFlag(Qt::ItemIsUserCheckable));
+}
+
 TEST_F(DriveList, ShellObjectNamesShowTheLabelBesideThePath)
 {
   fFake->Set(QStringLiteral("/Data"), 10 * cGiB, 9 * cGiB, TVolumeKind::Removable, QStringLiteral("Backup"));
@@ -502,7 +548,8 @@ TEST_F(DriveList, AChangeDuringAnInPlaceEntryRefreshesTheListWhenItEnds)
   QTest::keyClick(lEditor, Qt::Key_Escape);
   ASSERT_TRUE(lPopulated.wait(10000));
   EXPECT_GE(fList.Model()->RowOf(QStringLiteral("/arrived")), 0);
-  EXPECT_EQ(Paths(fList).size(), lBefore.size() + 1);
+  EXPECT_EQ(Paths(fList).size(), lBefore.size() + 1)
+      << qPrintable(lBefore.join(u' ')) << " became " << qPrintable(Paths(fList).join(u' '));
 }
 
 // The list's user has the last word on the order of two rows; the direction applies after it.
@@ -549,6 +596,78 @@ TEST_F(DriveList, AChangeTheUserHandlesIsLeftAlone)
   // what the list does not follow is not offered
   fList.ShellChanged(neFileCreate, QStringLiteral("/arrived/file"));
   EXPECT_EQ(lTold.size(), 2);
+}
+
+// A drive's arrival told for a path that is no mount root any more (the drive went again
+// before the notice was handled) is its removal: a removable drive's row goes, a fixed one's
+// reads its space again and shows none; a path without a row gets none.
+TEST_F(DriveList, AnArrivalOfAPathThatHasNoRootIsARemoval)
+{
+  struct TCase
+  {
+    const char* Path;
+    TVolumeKind Kind;
+    bool ListedFirst;
+    bool Stays;
+  };
+  const TCase cCases[] = {
+      {"/media/stick", TVolumeKind::Removable, true, false},
+      {"/srv/disk", TVolumeKind::Fixed, true, true},
+      {"/media/gone", TVolumeKind::Removable, false, false},
+  };
+  ASSERT_TRUE(FillAndWait(fList));
+  const auto lSettled = [&] {
+    QSignalSpy lDone(&fList, &TQivDriveList::CalculationsFinished);
+    while (fList.IsCalculating())
+      if (!lDone.wait(10000))
+        return false;
+    return true;
+  };
+  for (const TCase& lCase : cCases) {
+    const QString lPath = QString::fromLatin1(lCase.Path);
+    SCOPED_TRACE(lCase.Path);
+    fFake->Set(lPath, 8 * cGiB, 4 * cGiB, lCase.Kind);
+    if (lCase.ListedFirst) {
+      fList.ShellChanged(neDriveAdd, lPath);
+      ASSERT_TRUE(lSettled());
+      ASSERT_GE(fList.Model()->RowOf(lPath), 0);
+      EXPECT_EQ(fList.Model()->Item(fList.Model()->RowOf(lPath)).TotalSpace, 8 * cGiB);
+    }
+    fFake->Unmount(lPath);
+    fList.ShellChanged(neDriveAdd, lPath);
+    ASSERT_TRUE(lSettled());
+    const int lRow = fList.Model()->RowOf(lPath);
+    EXPECT_EQ(lRow >= 0, lCase.Stays);
+    if (lRow >= 0) {
+      EXPECT_EQ(fList.Model()->Item(lRow).TotalSpace, 0);
+      EXPECT_FALSE(fList.Model()->Item(lRow).IsAvailable());
+    }
+    EXPECT_FALSE(fList.ExcludeList().contains(lPath));
+  }
+  // the drives that are there stay as they were
+  for (const QString& lPath : {QStringLiteral("/"), QStringLiteral("/home"), QStringLiteral("/Data")})
+    EXPECT_GE(fList.Model()->RowOf(lPath), 0) << lPath.toStdString();
+}
+
+// The root check reads the mount table only: a mount point is a root, a folder below one or a
+// path that is not there or not absolute is none.
+TEST(DriveListRoots, OnlyAMountPointOfTheMountTableHasARoot)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const struct
+  {
+    QString Path;
+    bool Root;
+  } cCases[] = {
+      {QStringLiteral("/"), true},
+      {lDir.path(), false},
+      {lDir.filePath(QStringLiteral("missing")), false},
+      {QStringLiteral("relative/path"), false},
+      {QString(), false},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TQivDriveList::HasRoot(lCase.Path), lCase.Root) << lCase.Path.toStdString();
 }
 
 // A folder added by path follows what another process does to it: renamed, its row takes the
@@ -777,7 +896,7 @@ TEST_F(DriveList, OnlyAListThatIsNotReadOnlyTakesATypedPathForARow)
     EXPECT_EQ(fList.Model()->RowOf(QStringLiteral("/Data")) < 0, lCase.Replaced);
     EXPECT_EQ(lTyped >= 0, lCase.Replaced);
     if (lCase.Replaced) {
-      EXPECT_TRUE(fList.Model()->Item(lTyped).Checked);
+      EXPECT_TRUE(fList.Model()->GetChecked(lTyped));
       EXPECT_EQ(fList.currentIndex().row(), lTyped);
     }
     EXPECT_FALSE(fList.ReadOnly());
@@ -836,7 +955,7 @@ TEST_F(DriveList, APathTypedInPlaceIsAddedOnlyWhenConfirmedAndAbsolute)
       lExpected.append(lTyped);
       const int lAdded = fList.Model()->RowOf(lTyped);
       ASSERT_GE(lAdded, 0);
-      EXPECT_TRUE(fList.Model()->Item(lAdded).Checked);
+      EXPECT_TRUE(fList.Model()->GetChecked(lAdded));
       EXPECT_EQ(fList.currentIndex().row(), lAdded);
       EXPECT_FALSE(fList.ExcludeList().contains(lTyped));
     }

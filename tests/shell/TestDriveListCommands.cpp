@@ -2,7 +2,7 @@
 // a read-only list and one that is not offer, the verbs run from them (Copy to the
 // clipboard, Properties, Delete taking rows off and leaving the folders, Rename editing the
 // row), the command hooks' veto, the owner's OnContextPopup, the menu shown by a right click; the
-// keys Ctrl+C and Shift+F10.
+// keys Ctrl+C and Shift+F10, and the other keys of the custom file list running nothing here.
 #include "shell/Qiv.Shell.Controls.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.ItemProperties.h"
@@ -13,14 +13,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace DriveListTest;
@@ -265,6 +268,65 @@ TEST_F(DriveListCommands, KeysCopyAndShowTheMenuBelowTheSelectedRow)
   QTest::keyClick(&fList, Qt::Key_F10, Qt::ShiftModifier);
   const QPoint lBelowText = fList.viewport()->mapToGlobal(fList.visualRect(lRow).bottomLeft());
   EXPECT_LE((lShownAt - lBelowText).manhattanLength(), 2) << lShownAt.x() << ',' << lShownAt.y();
+}
+
+// The keys and the double click of the custom file list run the drive list's own commands:
+// Enter, Alt+Enter and a double click open nothing, Ctrl+V adds no rows and Ctrl+X marks none
+// as cut (no hook is even asked). Delete waits while a path is typed in; after the entry it
+// takes the selected row off.
+TEST_F(DriveListCommands, TheInheritedKeysRunOnlyTheListsOwnCommands)
+{
+  fList.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&fList));
+  const QString lFile = fFolder.filePath(QStringLiteral("file.txt"));
+  {
+    QFile lOut(lFile);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+  }
+  auto* lData = new QMimeData;
+  lData->setUrls({QUrl::fromLocalFile(lFile)});
+  QGuiApplication::clipboard()->setMimeData(lData);
+  int lAsked = 0;
+  fList.OnBeforeShellCommand() = [&](QObject*, const QString&, const Ref<IItemIdListCollection>&, bool& pAllow) {
+    ++lAsked;
+    pAllow = false;
+  };
+  const QStringList lRows = Paths(fList);
+  Select(fMount);
+  const struct
+  {
+    Qt::Key Key;
+    Qt::KeyboardModifiers Modifiers;
+  } cKeys[] = {{Qt::Key_Return, Qt::NoModifier},
+               {Qt::Key_Enter, Qt::KeypadModifier},
+               {Qt::Key_Return, Qt::AltModifier},
+               {Qt::Key_V, Qt::ControlModifier},
+               {Qt::Key_X, Qt::ControlModifier}};
+  for (const auto& lKey : cKeys)
+    QTest::keyClick(&fList, lKey.Key, lKey.Modifiers);
+  const QModelIndex lRow = fList.Model()->index(fList.Model()->RowOf(fMount), 0);
+  QTest::mouseDClick(fList.viewport(), Qt::LeftButton, {}, fList.visualRect(lRow).center());
+  EXPECT_EQ(lAsked, 0);
+  EXPECT_EQ(Paths(fList), lRows);
+  EXPECT_FALSE(fList.Model()->TQivBaseShellListModel::Item(lRow.row()).Cut);
+  EXPECT_FALSE(fList.IsEditing());
+
+  fList.SetReadOnly(false);
+  Select(fMount);
+  const QModelIndex lEdited = fList.Model()->index(fList.Model()->RowOf(fMount), 0);
+  fList.edit(lEdited);
+  ASSERT_TRUE(fList.IsEditing());
+  QLineEdit* lEditor = qobject_cast<QLineEdit*>(fList.indexWidget(lEdited));
+  ASSERT_TRUE(lEditor);
+  QTest::keyClick(&fList, Qt::Key_Delete);
+  EXPECT_EQ(Paths(fList), lRows);
+  QTest::keyClick(lEditor, Qt::Key_Escape);
+  EXPECT_FALSE(fList.IsEditing());
+  Select(fMount);
+  QTest::keyClick(&fList, Qt::Key_Delete);
+  EXPECT_EQ(fList.Model()->RowOf(fMount), -1);
+  EXPECT_EQ(fList.ExcludeList(), QStringList{fMount});
+  fList.OnBeforeShellCommand() = nullptr;
 }
 
 } // namespace

@@ -390,12 +390,12 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
     }
     return 0;
   });
-  ASSERT_TRUE(lInserted.wait(cChangeMs));
+  ASSERT_TRUE(lInserted.wait(cListGuardMs));
   EXPECT_EQ(lList.List.Paths(), QStringList({lDir.filePath(u"listed.txt"_s), lDir.filePath(u"new.txt"_s)}));
 
   InAnotherProcess(
       [&] { return ::rename((lFolder + "/listed.txt").constData(), (lFolder + "/renamed.txt").constData()); });
-  ASSERT_TRUE(lRenamed.wait(cChangeMs));
+  ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   EXPECT_EQ(lRenamed.first().at(1).toString(), lDir.filePath(u"renamed.txt"_s));
   const int lRow = lList.List.ReturnItemInList(lDir.filePath(u"renamed.txt"_s));
   ASSERT_GE(lRow, 0);
@@ -403,7 +403,7 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
   EXPECT_FALSE(lList.List.IsItemInList(lDir.filePath(u"listed.txt"_s)));
 
   InAnotherProcess([&] { return ::unlink((lFolder + "/new.txt").constData()); });
-  ASSERT_TRUE(lRemoved.wait(cChangeMs));
+  ASSERT_TRUE(lRemoved.wait(cListGuardMs));
   EXPECT_EQ(lList.List.Paths(), QStringList({lDir.filePath(u"renamed.txt"_s)}));
   lList.WaitFilled();
 }
@@ -507,7 +507,7 @@ TEST(FileList, RowsBelowAFolderThatWentAreCheckedAgain)
       return ::rmdir(lDeeper.constData());
     });
     while (lList.List.Model()->Count() > 1)
-      ASSERT_TRUE(lRemoved.wait(cChangeMs));
+      ASSERT_TRUE(lRemoved.wait(cListGuardMs));
     EXPECT_EQ(lList.List.Paths(), QStringList({lDir.filePath(u"kept.txt"_s)}));
     lList.WaitFilled();
   }
@@ -583,7 +583,7 @@ TEST(FileList, InThumbnailModeADeletionSortsTheRowsAgain)
     QSignalSpy lSorted(lList.List.Model(), &TQivBaseShellListModel::Sort);
     const QByteArray lGone = EncodeFileName(lDir.filePath(u"a.txt"_s));
     InAnotherProcess([&] { return ::unlink(lGone.constData()); });
-    ASSERT_TRUE(lRemoved.wait(cChangeMs));
+    ASSERT_TRUE(lRemoved.wait(cListGuardMs));
     QStringList lExpected = lBefore;
     lExpected.removeOne(lDir.filePath(u"a.txt"_s));
     EXPECT_EQ(lList.List.Paths(), lExpected) << "the others keep their order";

@@ -4,12 +4,14 @@
 // the name part and its reopening after a refused name; check boxes through a
 // selection list; the parent-folder row first in both directions; Computer with the
 // mounted file systems as rows.
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.Shell.Controls.DragScroll.h"
 #include "shell/Qiv.Shell.Controls.ShellList.h"
+#include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shell/QivControls.FileList.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "shellnamespace/Qiv.Shell.SelectionList.h"
@@ -24,7 +26,6 @@
 #include <QFileInfo>
 #include <QHelpEvent>
 #include <QLineEdit>
-#include <QMutex>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -33,6 +34,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -41,51 +43,6 @@
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// A mount table of the test's own that it changes while a list reads it as its drive source
-// (on a worker).
-class TFakeMounts
-{
-public:
-  explicit TFakeMounts(const QStringList& pPoints)
-  {
-    for (const QString& lPoint : pPoints)
-      Mount(lPoint);
-  }
-  void Mount(const QString& pPoint)
-  {
-    TMountEntry lEntry;
-    lEntry.MountPoint = pPoint;
-    lEntry.FileSystemType = u"ext4"_s;
-    lEntry.Source = u"/dev/sdz1"_s;
-    const QMutexLocker lLocked(&fState->Lock);
-    fState->Entries.append(lEntry);
-  }
-  void Unmount(const QString& pPoint)
-  {
-    const QMutexLocker lLocked(&fState->Lock);
-    fState->Entries.removeIf([&](const TMountEntry& pEntry) { return pEntry.MountPoint == pPoint; });
-  }
-  void ServeTo(TQivShellList& pList) const
-  {
-    pList.SetDriveSource([lState = fState] {
-      const QMutexLocker lLocked(&lState->Lock);
-      return lState->Entries;
-    });
-  }
-
-private:
-  struct TState
-  {
-    QMutex Lock;
-    QList<TMountEntry> Entries;
-  };
-  std::shared_ptr<TState> fState = std::make_shared<TState>();
-};
-
-} // namespace
 
 TEST(ShellList, FillsFoldersFirstWithParentRowFirstInBothDirections)
 {
@@ -225,6 +182,188 @@ TEST(ShellList, ComputerAddsAndRemovesTheRowsOfMountsAsTheyComeAndGo)
   EXPECT_EQ(lList.Captions(), QStringList{lStays});
 }
 
+// Computer's rows have the drives' columns: the type of storage by the kind of mount, total
+// size and free space as the drive answers them, the file system once its column is shown.
+TEST(ShellList, ComputerShowsTheDrivesColumnsWithTheirSpaceAndTypeOfStorage)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  struct TCase
+  {
+    const char* Name;
+    QString FileSystem;
+    int64_t Total;
+    int64_t Free;
+    QString Type;
+  };
+  const TCase lCases[] = {
+      {"disk", u"ext4"_s, 500 * cDriveGiB, 120 * cDriveGiB, u"Local Disk"_s},
+      {"share", u"nfs4"_s, 2048 * cDriveGiB, 1 * cDriveGiB, u"Network Drive"_s},
+      {"dvd", u"iso9660"_s, 4700 * cDriveMiB, 0, u"Optical Drive"_s},
+      {"ram", u"tmpfs"_s, 8 * cDriveGiB, 8 * cDriveGiB - 4096, u"RAM Disk"_s},
+      {"cloud", u"fuse.rclone"_s, 1024 * cDriveGiB, 1000 * cDriveGiB, u"Cloud Storage"_s},
+  };
+  TFakeMounts lDrives{QStringList()};
+  for (const TCase& lCase : lCases) {
+    const QString lPoint = lDir.filePath(QString::fromLatin1(lCase.Name));
+    ASSERT_TRUE(QDir().mkpath(lPoint));
+    lDrives.Mount(lPoint, lCase.FileSystem);
+    lDrives.SetSpace(lPoint, lCase.Total, lCase.Free);
+  }
+  TFilledList lList;
+  lDrives.ServeTo(lList.List);
+  lList.List.SetSpecialFolder(SF_DRIVES);
+  ASSERT_TRUE(WaitUntilEveryRowIsFilled(lList.List));
+  ASSERT_EQ(lList.List.Model()->Count(), int(std::size(lCases)));
+
+  // The drives' columns by their titles; the file system hidden until asked for.
+  const TQivBaseShellListModel& lModel = *lList.List.Model();
+  QStringList lTitles;
+  for (int i = 0; i < lModel.columnCount(); ++i)
+    lTitles.push_back(lModel.headerData(i, Qt::Horizontal).toString());
+  EXPECT_EQ(lTitles, QStringList({u"Name"_s, u"Type"_s, u"Total size"_s, u"Free space"_s}));
+  EXPECT_EQ(lModel.ColumnOf(TShellColumns::FileSystem()), -1);
+
+  const TSizeFormat lFormat = TSizeFormat::Default();
+  for (const TCase& lCase : lCases) {
+    const QString lPoint = lDir.filePath(QString::fromLatin1(lCase.Name));
+    SCOPED_TRACE(lCase.Name);
+    EXPECT_EQ(DriveRowText(lList.List, lPoint, TShellColumns::StorageType()), lCase.Type);
+    EXPECT_EQ(DriveRowValue(lList.List, lPoint, TShellColumns::FullCapacity()).toLongLong(), lCase.Total);
+    EXPECT_EQ(DriveRowValue(lList.List, lPoint, TShellColumns::FreeSize()).toLongLong(), lCase.Free);
+    EXPECT_EQ(DriveRowText(lList.List, lPoint, TShellColumns::FullCapacity()), lFormat.Format(lCase.Total));
+    EXPECT_EQ(DriveRowText(lList.List, lPoint, TShellColumns::FreeSize()), lFormat.Format(lCase.Free));
+  }
+
+  // The file system column shown: every drive's comes with its row's values again.
+  lList.List.SetColumnVisibility(TShellColumns::FileSystem(), true);
+  ASSERT_GE(lModel.ColumnOf(TShellColumns::FileSystem()), 0);
+  ASSERT_TRUE(WaitUntilEveryRowIsFilled(lList.List));
+  for (const TCase& lCase : lCases) {
+    const QString lPoint = lDir.filePath(QString::fromLatin1(lCase.Name));
+    SCOPED_TRACE(lCase.Name);
+    EXPECT_EQ(DriveRowText(lList.List, lPoint, TShellColumns::FileSystem()), lCase.FileSystem);
+    EXPECT_EQ(DriveRowValue(lList.List, lPoint, TShellColumns::FullCapacity()).toLongLong(), lCase.Total);
+  }
+}
+
+// The sizes sort by their bytes, not by their texts ("900 MB" after "2 GB" by text).
+TEST(ShellList, ComputerSortsTheDrivesBySizeInBytes)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lSmall = lDir.filePath(u"small"_s);
+  const QString lMiddle = lDir.filePath(u"middle"_s);
+  const QString lLarge = lDir.filePath(u"large"_s);
+  TFakeMounts lDrives{QStringList()};
+  for (const QString& lPoint : {lSmall, lMiddle, lLarge}) {
+    ASSERT_TRUE(QDir().mkpath(lPoint));
+    lDrives.Mount(lPoint);
+  }
+  lDrives.SetSpace(lSmall, 900 * cDriveMiB, 800 * cDriveMiB);
+  lDrives.SetSpace(lMiddle, 2 * cDriveGiB, 10 * cDriveMiB);
+  lDrives.SetSpace(lLarge, 1536 * cDriveGiB, 2 * cDriveGiB);
+  TFilledList lList;
+  lDrives.ServeTo(lList.List);
+  lList.List.SetSpecialFolder(SF_DRIVES);
+  ASSERT_TRUE(WaitUntilEveryRowIsFilled(lList.List));
+  struct TCase
+  {
+    TShellColumnId Column;
+    Qt::SortOrder Order;
+    QStringList Rows;
+  };
+  const TCase lCases[] = {
+      {TShellColumns::FullCapacity(), Qt::AscendingOrder, {lSmall, lMiddle, lLarge}},
+      {TShellColumns::FullCapacity(), Qt::DescendingOrder, {lLarge, lMiddle, lSmall}},
+      {TShellColumns::FreeSize(), Qt::AscendingOrder, {lMiddle, lSmall, lLarge}},
+      {TShellColumns::FreeSize(), Qt::DescendingOrder, {lLarge, lSmall, lMiddle}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(qPrintable(lCase.Column.DisplayName() + u' ' + QString::number(int(lCase.Order))));
+    const int lColumn = lList.List.Model()->ColumnOf(lCase.Column);
+    ASSERT_GE(lColumn, 0);
+    lList.List.Model()->sort(lColumn, lCase.Order);
+    EXPECT_EQ(lList.Captions(), lCase.Rows);
+  }
+}
+
+// A drive that does not answer keeps its row, with its type of storage but without space:
+// the list counts it filled once the time limit passed, reads the other drives again and
+// starts no second reading of it; its values arrive when it answers.
+TEST(ShellList, AComputerDriveThatDoesNotAnswerShowsItsRowWithoutValues)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lGood = lDir.filePath(u"good"_s);
+  const QString lHung = lDir.filePath(u"hung"_s);
+  ASSERT_TRUE(QDir().mkpath(lGood));
+  ASSERT_TRUE(QDir().mkpath(lHung));
+  TFakeMounts lDrives({lGood});
+  lDrives.Mount(lHung, u"nfs4"_s);
+  lDrives.SetSpace(lGood, 100 * cDriveGiB, 40 * cDriveGiB);
+  lDrives.SetSpace(lHung, 300 * cDriveGiB, 30 * cDriveGiB);
+  lDrives.Hang(lHung);
+  TFilledList lList;
+  lDrives.ServeTo(lList.List);
+  lList.List.SpaceTimeLimit = 50; // the time limit is the list's timer: no test waits on it
+  lList.List.SetSpecialFolder(SF_DRIVES);
+  const auto lGoodFilled = [&] {
+    return !lList.List.IsFilling() && DriveRowValue(lList.List, lGood, TShellColumns::FullCapacity()).isValid();
+  };
+  ASSERT_TRUE(WaitUntilFilled(lList.List, lGoodFilled));
+  EXPECT_EQ(lDrives.Readings(lHung), 1);
+  EXPECT_EQ(lList.Captions().size(), 2);
+  EXPECT_EQ(DriveRowText(lList.List, lHung, TShellColumns::StorageType()), u"Network Drive"_s);
+  EXPECT_TRUE(DriveRowText(lList.List, lHung, TShellColumns::FullCapacity()).isEmpty());
+  EXPECT_TRUE(DriveRowText(lList.List, lHung, TShellColumns::FreeSize()).isEmpty());
+  EXPECT_FALSE(DriveRowValue(lList.List, lHung, TShellColumns::FullCapacity()).isValid());
+  // Sorting goes on; the drive without a value sorts first.
+  lList.List.Model()->sort(lList.List.Model()->ColumnOf(TShellColumns::FullCapacity()), Qt::AscendingOrder);
+  EXPECT_EQ(lList.Captions(), QStringList({lHung, lGood}));
+
+  // Read again: the drive that answers is read anew, the hung one is left to its reading.
+  lList.List.SmartRefresh();
+  ASSERT_TRUE(WaitUntilFilled(lList.List, [&] {
+    return !lList.List.IsPopulating() && !lList.List.IsFilling() && lDrives.Readings(lGood) == 2;
+  }));
+  EXPECT_EQ(lDrives.Readings(lHung), 1);
+
+  // It answers: its values come, and it is read once more for the refresh it missed.
+  lDrives.Release();
+  ASSERT_TRUE(WaitUntilFilled(lList.List, [&] {
+    return !lList.List.IsFilling() && DriveRowValue(lList.List, lHung, TShellColumns::FullCapacity()).isValid();
+  }));
+  EXPECT_EQ(DriveRowValue(lList.List, lHung, TShellColumns::FullCapacity()).toLongLong(), 300 * cDriveGiB);
+  EXPECT_EQ(DriveRowValue(lList.List, lHung, TShellColumns::FreeSize()).toLongLong(), 30 * cDriveGiB);
+  EXPECT_EQ(lList.Captions(), QStringList({lGood, lHung}));
+}
+
+TEST(ShellList, TheTypeOfStorageIsAWordPerKindOfMount)
+{
+  struct TCase
+  {
+    TVolumeKind Kind;
+    QString FileSystem;
+    QString Text;
+  };
+  const TCase lCases[] = {
+      {TVolumeKind::Fixed, u"ext4"_s, u"Local Disk"_s},
+      {TVolumeKind::Removable, u"vfat"_s, u"Removable Disk"_s},
+      {TVolumeKind::Remote, u"cifs"_s, u"Network Drive"_s},
+      {TVolumeKind::CdRom, u"udf"_s, u"Optical Drive"_s},
+      {TVolumeKind::RamDisk, u"ramfs"_s, u"RAM Disk"_s},
+      {TVolumeKind::Remote, u"fuse.s3fs"_s, u"Cloud Storage"_s},
+      {TVolumeKind::Fixed, u"fuse.jmtpfs"_s, u"Portable Device"_s},
+      {TVolumeKind::Unknown, u"ext4"_s, u"Unknown"_s},
+      {TVolumeKind::NoRootDir, QString(), u"Unknown"_s},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(qPrintable(lCase.FileSystem));
+    EXPECT_EQ(StorageTypeText(lCase.Kind, lCase.FileSystem), lCase.Text);
+  }
+}
+
 // The drive of the shown folder going takes the list to Computer, whether its mount point
 // is the folder or above it; another drive going leaves the folder and its rows alone.
 TEST(ShellList, TheDriveOfTheFolderGoingTakesTheListToComputer)
@@ -351,19 +490,19 @@ TEST(ShellList, SeesEntriesCreatedRenamedAndDeletedByAnotherProcess)
     const int lFd = ::open((lFolder + "/new file").constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
     return lFd >= 0 && ::close(lFd) == 0 ? 0 : 1;
   });
-  ASSERT_TRUE(lAdded.wait(cChangeMs));
+  ASSERT_TRUE(lAdded.wait(cListGuardMs));
   EXPECT_EQ(lAdded.takeFirst().at(0).toByteArray(), QByteArray("new file"));
   EXPECT_GE(lList.Row("new file"), 0);
 
   InAnotherProcess([&] { return ::rename((lFolder + "/new file").constData(), (lFolder + '/' + lOdd).constData()); });
-  ASSERT_TRUE(lRenamed.wait(cChangeMs));
+  ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   EXPECT_EQ(lRenamed.first().at(0).toByteArray(), QByteArray("new file"));
   EXPECT_EQ(lRenamed.first().at(1).toByteArray(), lOdd);
   EXPECT_EQ(lList.Row("new file"), -1);
   EXPECT_GE(lList.List.Model()->RowOfName(lOdd), 0);
 
   InAnotherProcess([&] { return ::unlink((lFolder + '/' + lOdd).constData()); });
-  ASSERT_TRUE(lRemoved.wait(cChangeMs));
+  ASSERT_TRUE(lRemoved.wait(cListGuardMs));
   EXPECT_EQ(lRemoved.first().at(0).toByteArray(), lOdd);
   EXPECT_EQ(lList.List.Model()->RowOfName(lOdd), -1);
   EXPECT_EQ(lList.Captions(), QStringList({u"present"_s}));
@@ -400,7 +539,7 @@ TEST(ShellList, TheShellNotificationHandlerIsAskedFirstAndMayTakeTheEvent)
                ? 0
                : 1;
   });
-  ASSERT_TRUE(lRenamed.wait(cChangeMs));
+  ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   // the handled deletion left its row; the rename the handler let pass was the list's
   EXPECT_GE(lList.Row("kept"), 0);
   EXPECT_EQ(lList.Row("gone"), -1);
@@ -1085,7 +1224,7 @@ TEST(ShellListRows, OnAddItemRefusesAndCaptionsRowsAlsoOnesThatComeLater)
   QSignalSpy lAdded(&lList.List, &TQivShellList::ItemAdded);
   MakeFile(lDir.filePath(u"x2"_s));
   MakeFile(lDir.filePath(u"c"_s));
-  ASSERT_TRUE(lAdded.wait(cChangeMs));
+  ASSERT_TRUE(lAdded.wait(cListGuardMs));
   EXPECT_EQ(lAdded.takeFirst().at(0).toByteArray(), QByteArray("c"));
   EXPECT_EQ(lList.Row("x2"), -1);
 

@@ -1,11 +1,14 @@
 // The folder tree's commands offscreen: its keys (keypad *, Shift+F10, Alt+Enter), the
 // extra mouse buttons, pastes reported as a copy or a move by what became of the source, a
 // read-only tree refusing drops, right-button drags and their drop menu, the hover that
-// opens a folder during a drag, New Folder's errors shown only when asked, and the owner's
-// menu entries joined to the node's menu.
+// opens a folder during a drag, New Folder's errors shown only when asked, the owner's
+// menu entries joined to the node's menu, its hook that may show a menu of its own, and
+// Empty Trash on a trash root.
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "shell/Qiv.Shell.Controls.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.Clipboard.h"
+#include "shellnamespace/Qiv.Shell.ContextMenu.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 #include "tests/shellnamespace/FixtureDesktop.h"
 #include "ui/Qiv.UI.ImageList.h"
@@ -697,4 +700,114 @@ TEST_F(ShellTreeDesktop, ADoubleClickOnAFileNodeRunsItsDefaultAction)
   QTest::mouseDClick(fTree->viewport(), Qt::LeftButton, Qt::NoModifier, fTree->visualRect(lFile).center());
   EXPECT_EQ(fTree->currentIndex(), lFile);
   EXPECT_EQ(RecordedArguments(), (QList<QByteArray>{"--open", EncodeFileName(fFolder + S("/todo.txt"))}));
+}
+
+namespace {
+
+// Answers every question with one button and keeps the questions' texts.
+class TAnsweringHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  explicit TAnsweringHost(TQivDialogResult pAnswer)
+      : fAnswer(pAnswer)
+  {
+  }
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    Errors.append(pTitle + QStringLiteral(": ") + pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    Questions.append(pProperties.Text);
+    return TDialog::ModalResultOf(fAnswer);
+  }
+
+  QStringList Questions;
+  QStringList Errors;
+
+private:
+  TQivDialogResult fAnswer;
+};
+
+} // namespace
+
+TEST_F(ShellTreeTest, TheOwnersPopupHookMayShowItsOwnMenuInstead)
+{
+  Expanded(RootIndex());
+  ASSERT_TRUE(fTree->GotoFolder(fFolder + QStringLiteral("/Alpha")));
+  QList<QPoint> lAsked;
+  bool lHandled = true;
+  fTree->OnContextPopup = [&](QObject* Sender, const QPoint& pPos, bool& pHandled) {
+    EXPECT_EQ(Sender, fTree.get());
+    lAsked.append(pPos);
+    pHandled = lHandled;
+  };
+  for (const bool lCase : {true, false}) {
+    SCOPED_TRACE(lCase ? "handled" : "not handled");
+    lHandled = lCase;
+    lAsked.clear();
+    bool lOpened = false;
+    QTimer::singleShot(0, fTree.get(), [&] {
+      if (QWidget* lPopup = QApplication::activePopupWidget()) {
+        lOpened = true;
+        lPopup->close();
+      }
+    });
+    EXPECT_EQ(fTree->ShowContextMenu(fTree->viewport()->mapToGlobal(QPoint(7, 9))), QString());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lAsked, QList<QPoint>{QPoint(7, 9)}); // in the viewport's coordinates
+    EXPECT_EQ(lOpened, !lCase);
+  }
+}
+
+TEST_F(ShellTreeTest, EmptyTrashAsksFirstThenListsTheTrashAgainAndRefreshesTheLinkFully)
+{
+  const QString lData = fTemp.path() + QStringLiteral("/data");
+  const TScopedEnvironmentVariable lDataHome("XDG_DATA_HOME", EncodeFileName(lData));
+  const QString lTrash = lData + QStringLiteral("/Trash");
+  TQivShellLink lLink(Make<TFlatHistory>());
+  const Ref<TRecordingControl> lOther = Make<TRecordingControl>();
+  lLink.RegisterShellControl(lOther);
+  fTree->SetShellLink(&lLink);
+  fTree->SetShowFiles(true);
+  fTree->SetRoots({{QStringLiteral("Root"), TQivItemIdList::Parse(fFolder), SF_FILESYSTEMFOLDER},
+                   MakeShellTreeRoot(TQivItemIdList::Parse(lTrash + QStringLiteral("/files")), SF_BITBUCKET)});
+  const QString lEmpty = QLatin1String(cEmptyTrashVerb);
+  fTree->setCurrentIndex(RootIndex());
+  EXPECT_FALSE(FindContextMenuVerb(fTree->CreateContextMenu().get(), lEmpty)); // a plain folder
+  struct TCase
+  {
+    const char* Name;
+    TQivDialogResult Answer;
+    bool Emptied;
+  };
+  for (const TCase& lCase : {TCase{"declined", drNo, false}, TCase{"confirmed", drYes, true}}) {
+    SCOPED_TRACE(lCase.Name);
+    MakeFolder(lTrash + QStringLiteral("/info"));
+    MakeFolder(lTrash + QStringLiteral("/files"));
+    WriteFile(lTrash + QStringLiteral("/files/old.txt"), "old");
+    WriteFile(lTrash + QStringLiteral("/info/old.txt.trashinfo"),
+              "[Trash Info]\nPath=/tmp/old.txt\nDeletionDate=2026-01-01T00:00:00\n");
+    const QModelIndex lTrashRoot = Expanded(Model().index(1, 0));
+    fTree->setCurrentIndex(lTrashRoot);
+    Model().RefreshNode(Model().NodeOf(lTrashRoot));
+    ASSERT_EQ(Captions(Model(), lTrashRoot), QStringList{QStringLiteral("old.txt")});
+    EXPECT_TRUE(FindContextMenuVerb(fTree->CreateContextMenu().get(), lEmpty));
+    const Ref<TAnsweringHost> lHost = Make<TAnsweringHost>(lCase.Answer);
+    TDialog::SetHost(lHost);
+    lOther->Refreshes.clear();
+    EXPECT_EQ(fTree->InvokeCommandOnSelected(TShellCommand(lEmpty)), lCase.Emptied);
+    TDialog::SetHost(fHost);
+    EXPECT_EQ(lHost->Questions.size(), 1);
+    EXPECT_EQ(QFileInfo::exists(lTrash + QStringLiteral("/files/old.txt")), !lCase.Emptied);
+    EXPECT_EQ(QFileInfo::exists(lTrash + QStringLiteral("/info/old.txt.trashinfo")), !lCase.Emptied);
+    EXPECT_EQ(Captions(Model(), lTrashRoot).isEmpty(), lCase.Emptied);
+    EXPECT_EQ(lOther->Refreshes.contains(rfFull), lCase.Emptied);
+  }
+  // A trash is no folder one keeps as a bookmark.
+  const TScopedEnvironmentVariable lConfigHome("XDG_CONFIG_HOME",
+                                               EncodeFileName(fTemp.path() + QStringLiteral("/config")));
+  EXPECT_FALSE(fTree->InvokeCommandOnSelected(TShellCommand(saPinToHome)));
+  EXPECT_FALSE(QFileInfo::exists(fTemp.path() + QStringLiteral("/config/gtk-3.0/bookmarks")));
+  fTree->SetShellLink(nullptr);
 }

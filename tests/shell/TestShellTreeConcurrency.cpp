@@ -1,6 +1,8 @@
 // The folder tree's work beside the main thread: a level continued on the worker pool and
 // merged queued, and the watches whose records arrive from the notifier's reader thread
-// (also run under ThreadSanitizer).
+// (also run under ThreadSanitizer); icons made on the worker pool and answered queued,
+// dropped for nodes gone meanwhile.
+#include "shellnamespace/Qiv.Shell.SystemImageList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QSignalSpy>
@@ -144,4 +146,124 @@ TEST_F(ShellTreeTest, AFolderRenamedByAnotherProcessKeepsItsLevelsExpansionSelec
   // The moved watches report: a folder made below the renamed one appears.
   RunOutside(QStringLiteral("mkdir"), {lNew + QStringLiteral("/inner/deep")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return ChildNamed(Model(), lInner, QStringLiteral("deep")).isValid(); }, cGuardMs));
+}
+
+TEST_F(ShellTreeTest, NodesDrawnShowAProvisionalIconAtOnceAndTheirOwnFromTheWorkers)
+{
+  // A link to a file: its extension's icon at once, its own (with the link emblem) later.
+  ASSERT_EQ(::symlink(qPrintable(fFolder + QStringLiteral("/file.txt")),
+                      qPrintable(fFolder + QStringLiteral("/shortcut.txt"))),
+            0);
+  WriteFile(fFolder + QStringLiteral("/never.txt"), "never drawn");
+  const QList<TQivShellTreeRoot> lRoots{{QStringLiteral("Root"), TQivItemIdList::Parse(fFolder), SF_FILESYSTEMFOLDER}};
+  // A model of its own: no view or tester asks for icons behind the test's back.
+  TQivShellTreeModel lModel;
+  lModel.SetShowFiles(true);
+  lModel.SetRoots(lRoots);
+  lModel.FillNow(lModel.NodeOf(lModel.index(0, 0)));
+  const QModelIndex lRoot = lModel.index(0, 0);
+  QSignalSpy lChanged(&lModel, &QAbstractItemModel::dataChanged);
+
+  struct TCase
+  {
+    const char* Name;
+    int Provisional; // the icon shown at once, nothing read for it
+    int Own;         // the item's own, as the folder list's routine reads it
+  };
+  const QString lLink = fFolder + QStringLiteral("/shortcut.txt");
+  const QString lBeta = fFolder + QStringLiteral("/beta");
+  const TCase lCases[] = {
+      {"shortcut.txt", TQivSystemImageList::GetIndexFromPathByExt(lLink, si_Small, false),
+       TQivSystemImageList::GetIndexFromPath(lLink, si_Small, false)},
+      {"beta", TQivSystemImageList::GetFolderIconNumber(false),
+       TQivSystemImageList::GetIndexFromPath(lBeta, si_Small, false)},
+  };
+  ASSERT_EQ(TQivSystemImageList::EmblemsOf(lCases[0].Own), uint8_t(ieLink));
+  for (const TCase& lCase : lCases) {
+    const QModelIndex lIndex = ChildNamed(lModel, lRoot, QLatin1String(lCase.Name));
+    ASSERT_TRUE(lIndex.isValid()) << lCase.Name;
+    EXPECT_FALSE(lIndex.data(Qt::DecorationRole).value<QIcon>().isNull()) << lCase.Name;
+    EXPECT_EQ(lModel.NodeOf(lIndex)->IconNumber, lCase.Provisional) << lCase.Name;
+    EXPECT_FALSE(lModel.NodeOf(lIndex)->IconLoaded) << lCase.Name;
+  }
+  EXPECT_TRUE(lModel.IsLoadingIcons());
+  ASSERT_TRUE(WaitForIcons(lModel));
+  for (const TCase& lCase : lCases) {
+    const QModelIndex lIndex = ChildNamed(lModel, lRoot, QLatin1String(lCase.Name));
+    EXPECT_EQ(lModel.NodeOf(lIndex)->IconNumber, lCase.Own) << lCase.Name;
+    EXPECT_TRUE(lModel.NodeOf(lIndex)->IconLoaded) << lCase.Name;
+  }
+  // Only the link's icon changed, and only it was drawn again (the sub-folder tests of the
+  // level tell of their own).
+  QModelIndexList lRedrawn;
+  for (const QList<QVariant>& lSignal : lChanged)
+    if (lSignal.at(2).value<QList<int>>().contains(Qt::DecorationRole))
+      lRedrawn.append(lSignal.at(0).toModelIndex());
+  EXPECT_EQ(lRedrawn, QModelIndexList{ChildNamed(lModel, lRoot, QStringLiteral("shortcut.txt"))});
+  // A node never drawn was never asked for.
+  EXPECT_EQ(lModel.NodeOf(ChildNamed(lModel, lRoot, QStringLiteral("never.txt")))->IconNumber, -2);
+
+  // Selected: the open form is asked for ahead of the opening.
+  TQivShellTreeNode* lBetaNode = lModel.NodeOf(ChildNamed(lModel, lRoot, QStringLiteral("beta")));
+  lModel.PrepareSelectedIcon(lBetaNode);
+  EXPECT_TRUE(lModel.IsLoadingIcons());
+  ASSERT_TRUE(WaitForIcons(lModel));
+  EXPECT_EQ(lBetaNode->OpenedIconNumber, TQivSystemImageList::GetIndexFromPath(lBeta, si_Small, true));
+  EXPECT_EQ(TQivSystemImageList::IconNameOf(lBetaNode->OpenedIconNumber), QStringLiteral("folder-open"));
+}
+
+TEST_F(ShellTreeTest, NodesGoneBeforeTheirIconsArriveAreNotTouched)
+{
+  const QString lWide = fFolder + QStringLiteral("/Alpha");
+  const int lCount = 300;
+  for (int i = 0; i < lCount; ++i)
+    WriteFile(lWide + QStringLiteral("/f%1.txt").arg(i, 3, 10, QLatin1Char('0')), "x");
+  const QList<TQivShellTreeRoot> lRoots{{QStringLiteral("Root"), TQivItemIdList::Parse(fFolder), SF_FILESYSTEMFOLDER}};
+  TQivShellTreeModel lModel;
+  lModel.SetShowFiles(true);
+  lModel.SetRoots(lRoots);
+  lModel.FillNow(lModel.NodeOf(lModel.index(0, 0)));
+  TQivShellTreeNode* lAlphaNode = lModel.NodeOf(ChildNamed(lModel, lModel.index(0, 0), QStringLiteral("Alpha")));
+  lModel.FillNow(lAlphaNode);
+  const QModelIndex lAlpha = lModel.IndexOf(lAlphaNode);
+  ASSERT_EQ(lModel.rowCount(lAlpha), lCount);
+  // Every row drawn, then every other one gone before the workers answer.
+  for (int lRow = 0; lRow < lCount; ++lRow)
+    lModel.index(lRow, 0, lAlpha).data(Qt::DecorationRole);
+  QSet<QString> lKept;
+  for (int lRow = lCount - 1; lRow >= 0; --lRow) {
+    TQivShellTreeNode* lNode = lModel.NodeOf(lModel.index(lRow, 0, lAlpha));
+    if (lRow % 2 == 0)
+      lModel.RemoveNode(lNode);
+    else
+      lKept.insert(lNode->Caption);
+  }
+  QSignalSpy lChanged(&lModel, &QAbstractItemModel::dataChanged);
+  ASSERT_TRUE(WaitForIcons(lModel)); // the dropped answers count down too
+  ASSERT_EQ(lModel.rowCount(lAlpha), lCount / 2);
+  for (int lRow = 0; lRow < lModel.rowCount(lAlpha); ++lRow) {
+    const TQivShellTreeNode* lNode = lModel.NodeOf(lModel.index(lRow, 0, lAlpha));
+    EXPECT_TRUE(lKept.contains(lNode->Caption));
+    EXPECT_TRUE(lNode->IconLoaded) << qPrintable(lNode->Caption);
+  }
+  // What was told went to nodes that are there.
+  for (const QList<QVariant>& lSignal : lChanged) {
+    const QModelIndex lIndex = lSignal.at(0).toModelIndex();
+    ASSERT_TRUE(lIndex.isValid());
+    EXPECT_TRUE(lKept.contains(lModel.NodeOf(lIndex)->Caption)) << qPrintable(lModel.NodeOf(lIndex)->Caption);
+  }
+
+  // A renamed node forgets the icons asked for its old name: only its new name's arrive.
+  lModel.SetShowOverlayIcons(false); // every icon asked again when next drawn
+  lModel.SetShowOverlayIcons(true);
+  const QModelIndex lFirst = lModel.index(0, 0, lAlpha);
+  lFirst.data(Qt::DecorationRole);
+  EXPECT_TRUE(lModel.IsLoadingIcons());
+  ASSERT_TRUE(lModel.setData(lFirst, QStringLiteral("renamed.png")));
+  const QModelIndex lRenamed = ChildNamed(lModel, lAlpha, QStringLiteral("renamed.png"));
+  ASSERT_TRUE(lRenamed.isValid());
+  lRenamed.data(Qt::DecorationRole);
+  ASSERT_TRUE(WaitForIcons(lModel));
+  EXPECT_EQ(lModel.NodeOf(lRenamed)->IconNumber,
+            TQivSystemImageList::GetIndexFromPath(lWide + QStringLiteral("/renamed.png"), si_Small, false));
 }

@@ -107,7 +107,7 @@ TEST_F(ShellTreeTest, EmblemsAndDimmedHiddenFoldersAsAskedKindsInTheirColours)
   const QModelIndex lAlpha = ChildNamed(Model(), lRoot, QStringLiteral("Alpha"));
   ASSERT_TRUE(lLink.isValid() && lHidden.isValid() && lAlpha.isValid());
   const auto lEmblems = [this](const QModelIndex& pIndex) {
-    pIndex.data(Qt::DecorationRole); // the icon is asked when the row is drawn
+    ArrivedIcon(Model(), pIndex); // the icon is asked when the row is drawn
     return TQivSystemImageList::EmblemsOf(Model().NodeOf(pIndex)->IconNumber);
   };
   const QColor lDimmed = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
@@ -124,6 +124,7 @@ TEST_F(ShellTreeTest, EmblemsAndDimmedHiddenFoldersAsAskedKindsInTheirColours)
 
   // The kinds a folder's attributes give (none on a temporary folder: set on the node as
   // the first drawing would), each coloured only as asked, lighter in the dark style.
+  ASSERT_TRUE(WaitForIcons(Model())); // no answer read with the icons comes after this
   Model().NodeOf(lAlpha)->Flags.Include(sitCompressed);
   TQivShellTreeNode* lBeta = Model().NodeOf(ChildNamed(Model(), lRoot, QStringLiteral("beta")));
   lBeta->Flags.Include(sitCompressed);
@@ -180,9 +181,7 @@ TEST_F(ShellTreeTest, AnOpenFolderShowsTheOpenedIconANodeCutIsGhostedUntilPasted
 {
   // The icon source's number of the opened folder; the icon drawn changes with it (the
   // test theme may draw both alike).
-  const auto lIconKey = [](const QModelIndex& pIndex) {
-    return pIndex.data(Qt::DecorationRole).value<QIcon>().cacheKey();
-  };
+  const auto lIconKey = [this](const QModelIndex& pIndex) { return ArrivedIcon(Model(), pIndex).cacheKey(); };
   const QModelIndex lRoot = Expanded(RootIndex());
   const QModelIndex lBeta = ChildNamed(Model(), lRoot, QStringLiteral("beta"));
   const qint64 lClosed = lIconKey(lBeta);

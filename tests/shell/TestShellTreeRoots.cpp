@@ -2,13 +2,18 @@
 // home, rooting at a special folder and at a file-system folder (a file, a missing folder
 // and an empty value refused or ignored without changing anything), the first root's check
 // box, roots added by going to a folder no root holds, and new folders of the first level
-// becoming roots. The model tester (fatal) watches every tree.
+// becoming roots; folders added to the bookmarks and removed from them, and the bookmarks
+// file rewritten safely. The model tester (fatal) watches every tree.
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
+#include "core/shell/Qiv.Shell.Types.Commands.h"
+#include "shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "shellnamespace/Qiv.Shell.ContextMenu.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QSignalSpy>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -480,4 +485,130 @@ TEST(ShellTreeTopLevel, FirstLevelFoldersMadeOrRemovedByAnotherProcessComeAndGoA
   while (RootLines(lTested.Model()).last() != QStringLiteral("Movies\t") + lHome.Home + QStringLiteral("/Movies"))
     ASSERT_TRUE(lInserted.wait(cGuardMs));
   EXPECT_EQ(lTested.Model().rowCount(), lBefore + 1);
+}
+
+namespace {
+
+QByteArray FileBytes(const QString& pPath)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray("<missing>");
+}
+
+// The menu of the selected node offers the verb (its entry enabled).
+bool MenuOffers(TQivShellTree& pTree, const QString& pVerb)
+{
+  const std::unique_ptr<QMenu> lMenu = pTree.CreateContextMenu();
+  const QAction* lAction = FindContextMenuVerb(lMenu.get(), pVerb);
+  return lAction && lAction->isEnabled();
+}
+
+} // namespace
+
+TEST(ShellTreeTopLevel, AFolderAddedToTheBookmarksBecomesARootAndGoesAgainAfterItsRemoval)
+{
+  const TFixtureHome lHome;
+  const QString lFile = lHome.Home + QStringLiteral("/.config/gtk-3.0/bookmarks");
+  // Lines of other programs: a remote place, blanks after a label, no end of line.
+  const QByteArray lOthers = EncodedFileUri(lHome.Home + QStringLiteral("/Projects")) +
+                             " Work\nsftp://example.invalid/srv Remote  \nfile:///nowhere/at%20all";
+  WriteFile(lFile, lOthers);
+  ASSERT_EQ(::chmod(qPrintable(lFile), 0640), 0);
+  // Without the model tester: it would list every level below Computer at each new root.
+  TTestedTree lTree(false);
+  lTree.Tree.PopulateRoots();
+  const QStringList lBefore = RootLines(lTree.Model());
+  const QString lFolder = lHome.Home + QStringLiteral("/Projects/korvalin");
+  ASSERT_TRUE(lTree.Tree.GotoFolder(lFolder));
+  const QModelIndex lHomeRoot = lTree.Model().index(1, 0);
+  lTree.Tree.expand(lHomeRoot);
+  const TQivShellTreeNode* lHomeNode = lTree.Model().NodeOf(lHomeRoot);
+  ASSERT_EQ(lHomeNode->SpecialFolder, SF_PROFILE);
+
+  EXPECT_TRUE(MenuOffers(lTree.Tree, ShellActionToVerb(saPinToHome)));
+  EXPECT_FALSE(MenuOffers(lTree.Tree, QLatin1String(cUnpinVerb)));
+  ASSERT_TRUE(lTree.Tree.InvokeCommandOnSelected(TShellCommand(saPinToHome)));
+  // The other lines as they were, the new one after them; the file keeps its permissions.
+  EXPECT_EQ(FileBytes(lFile), lOthers + '\n' + EncodedFileUri(lFolder) + '\n');
+  struct stat lStat;
+  ASSERT_EQ(::lstat(qPrintable(lFile), &lStat), 0);
+  EXPECT_EQ(lStat.st_mode & 0777, 0640u);
+  // A root at once, after the other bookmarks; the roots there keep their nodes and what is
+  // open below them.
+  QStringList lAdded = lBefore;
+  lAdded.insert(lBefore.indexOf(QStringLiteral("Trash\t") + lHome.Home + QStringLiteral("/.local/share/Trash/files")),
+                QStringLiteral("korvalin\t") + lFolder);
+  EXPECT_EQ(RootLines(lTree.Model()), lAdded);
+  EXPECT_EQ(lTree.Model().NodeOf(lTree.Model().index(1, 0)), lHomeNode);
+  EXPECT_TRUE(lTree.Tree.isExpanded(lTree.Model().index(1, 0)));
+  // Added once only.
+  EXPECT_TRUE(MenuOffers(lTree.Tree, QLatin1String(cUnpinVerb)));
+  EXPECT_FALSE(MenuOffers(lTree.Tree, ShellActionToVerb(saPinToHome)));
+
+  // Removed: the file at once, the roots a little later, without a wait on this thread.
+  QSignalSpy lRemoved(lTree.Tree.ShellModel(), &QAbstractItemModel::rowsRemoved);
+  ASSERT_TRUE(lTree.Tree.InvokeCommandOnSelected(TShellCommand(QLatin1String(cUnpinVerb))));
+  EXPECT_EQ(FileBytes(lFile), lOthers + '\n');
+  EXPECT_EQ(RootLines(lTree.Model()).size(), lBefore.size() + 1);
+  ASSERT_TRUE(lRemoved.wait(cGuardMs));
+  EXPECT_EQ(RootLines(lTree.Model()), lBefore);
+  EXPECT_TRUE(lTree.Tree.isExpanded(lTree.Model().index(1, 0)));
+  // Nothing to remove changes nothing.
+  EXPECT_TRUE(RemoveLocalBookmark(lFolder));
+  EXPECT_EQ(FileBytes(lFile), lOthers + '\n');
+}
+
+TEST(ShellTreeTopLevel, TheBookmarksFileIsNeverWrittenThroughALinkNorCutShort)
+{
+  const TFixtureHome lHome;
+  const QString lFile = lHome.Home + QStringLiteral("/.config/gtk-3.0/bookmarks");
+  const QString lFolder = lHome.Home + QStringLiteral("/Music");
+  const QString lElsewhere = lHome.Home + QStringLiteral("/elsewhere");
+  struct TCase
+  {
+    const char* Name;
+    std::function<void()> Prepare;
+    bool Written;
+    QByteArray After; // the file's bytes afterwards
+  };
+  const QByteArray lBig = QByteArray(cMaxBookmarksFileSize + 1, '#');
+  const QList<TCase> lCases = {
+      {"a link at the name",
+       [&] {
+         WriteFile(lElsewhere, "elsewhere\n");
+         ASSERT_TRUE(QFile::remove(lFile));
+         ASSERT_EQ(::symlink(qPrintable(lElsewhere), qPrintable(lFile)), 0);
+       },
+       false, "elsewhere\n"},
+      {"a file past the limit",
+       [&] {
+         ASSERT_TRUE(QFile::remove(lFile));
+         WriteFile(lFile, lBig);
+       },
+       false, lBig},
+      {"no file and no folder yet",
+       [&] {
+         ASSERT_TRUE(QFile::remove(lFile));
+         ASSERT_TRUE(QDir(lHome.Home + QStringLiteral("/.config/gtk-3.0")).removeRecursively());
+       },
+       true, EncodedFileUri(lFolder) + '\n'},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lCase.Prepare();
+    QString lError;
+    EXPECT_EQ(AddLocalBookmark(lFolder, &lError), lCase.Written);
+    EXPECT_EQ(lError.isEmpty(), lCase.Written) << qPrintable(lError);
+    EXPECT_EQ(FileBytes(lFile), lCase.After);
+    EXPECT_EQ(IsLocalBookmark(lFolder), lCase.Written);
+    if (!lCase.Written) {
+      EXPECT_EQ(RemoveLocalBookmark(lFolder), false);
+      EXPECT_EQ(FileBytes(lFile), lCase.After);
+    }
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(lHome.Home + QStringLiteral("/.config/gtk-3.0")).entryList(QDir::Files | QDir::Hidden).size(),
+              QFileInfo::exists(lFile) || QFileInfo(lFile).isSymLink() ? 1 : 0);
+  }
+  EXPECT_TRUE(QFileInfo(lElsewhere).isFile());
+  EXPECT_EQ(FileBytes(lElsewhere), QByteArray("elsewhere\n"));
 }

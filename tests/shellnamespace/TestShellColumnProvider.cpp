@@ -65,6 +65,9 @@ TEST(ShellColumnProvider, TheComputerFolderListsDrivesAndTheFreePercentage)
   const TShellColumnIdArray lColumns = Make<TQivShellColumnProvider>()->GetColumns(lComputer, false);
   EXPECT_TRUE(lColumns.contains(TShellColumns::FreeSize()));
   EXPECT_TRUE(lColumns.contains(TShellColumns::FullCapacity()));
+  // A drive's type is its type of storage.
+  EXPECT_TRUE(lColumns.contains(TShellColumns::StorageType()));
+  EXPECT_FALSE(lColumns.contains(TShellColumns::ElementType()));
 
   const TColumnInfo lFree = TQivShellColumnProvider::ReadColumnInfo(lComputer, TShellColumns::FreeSize());
   const TColumnInfo lPercent =

@@ -4,8 +4,9 @@
 // Copy then Paste through the clipboard copies through the file-operation engine, Cut then
 // Paste moves; a file list of another host or beyond the size limit is refused; the hooks
 // and the read-only browser stop commands; the New menu makes folders and files from templates
-// under free names.
+// under free names; the bookmark entries offered as the view asks and left to it.
 #include "core/base/Qiv.Exceptions.h"
+#include "core/shell/Qiv.Shell.Types.Commands.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "platform/Platform.FileNames.h"
 #include "shellnamespace/Qiv.Shell.Clipboard.h"
@@ -14,6 +15,7 @@
 #include "shellnamespace/Qiv.Shell.ItemIdListCollection.h"
 #include "shellnamespace/Qiv.Shell.Navlora.h"
 #include "shellnamespace/Qiv.Shell.NewMenu.h"
+#include "shellnamespace/QivItemIdList.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 #include "tests/shellnamespace/FixtureDesktop.h"
 #include "tests/support/TestSupport.h"
@@ -324,4 +326,36 @@ TEST(NewMenu, TheBackgroundMenuMakesANewFolder)
   EXPECT_EQ(QDir(lDir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
             QStringList({S("New Folder"), S("New Folder (1)")}));
   EXPECT_FALSE(lMenu->InvokeCommand(S("newfile:/etc/passwd"))); // only a template of the templates folder
+}
+
+TEST(ShellContextMenuEntries, TheBookmarkEntryIsOfferedAsTheViewAsksAndRunByTheView)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const Ref<IItemIdList> lFolder = TQivItemIdList::Parse(lDir.path());
+  struct TCase
+  {
+    TBookmarkEntry Entry;
+    const char* Caption; // of the one bookmark entry; none without
+  };
+  const QString lPin = ShellActionToVerb(saPinToHome);
+  const QString lUnpin = QLatin1String(cUnpinVerb);
+  for (const TCase& lCase : {TCase{TBookmarkEntry::None, ""}, TCase{TBookmarkEntry::Add, "Add to &Bookmarks"},
+                             TCase{TBookmarkEntry::Remove, "Remove from &Bookmarks"}}) {
+    SCOPED_TRACE(lCase.Caption);
+    const Ref<TItemIdListCollection> lItems = Make<TItemIdListCollection>();
+    lItems->Add(lFolder);
+    const Ref<TQivShellContextMenu> lMenu = Make<TQivShellContextMenu>(lItems, lFolder);
+    lMenu->BookmarkEntry = lCase.Entry;
+    QStringList lCaptions;
+    for (const TShellMenuEntry& lEntry : lMenu->QueryContextMenu(false))
+      if (lEntry.Verb.compare(lPin, Qt::CaseInsensitive) == 0 || lEntry.Verb == lUnpin)
+        lCaptions.append(lEntry.Caption);
+    EXPECT_EQ(lCaptions, *lCase.Caption ? QStringList{QString::fromUtf8(lCase.Caption)} : QStringList());
+    // The menu leaves both to the view that keeps the bookmarks.
+    for (const QString& lVerb : {lPin, lUnpin}) {
+      EXPECT_FALSE(lMenu->InvokeCommand(lVerb));
+      EXPECT_TRUE(lMenu->LastError().isEmpty());
+    }
+  }
 }
