@@ -456,7 +456,12 @@ TEST_F(TreeWithListsWindow, F2InTheListRenamesInPlaceFromTheNameWithoutItsExtens
     EXPECT_EQ(lEdit->selectedText(), lCase.Selected);
     QTest::keyClicks(lEdit, lCase.Typed);
     QTest::keyClick(lEdit, Qt::Key_Return);
-    EXPECT_TRUE(SettleUntil({}));
+    // The rename runs as a file operation off the main thread: settled once the disk and the
+    // rows both have the new name.
+    EXPECT_TRUE(SettleUntil([&] {
+      const QStringList lEntries = lDisk.Entries();
+      return lEntries.contains(lCase.Expected) && DetailsNames() == lEntries;
+    }));
     QStringList lExpected = lDisk.Entries();
     EXPECT_TRUE(lExpected.contains(lCase.Expected)) << lExpected.join(u',').toStdString();
     EXPECT_FALSE(lExpected.contains(lCase.Row));
