@@ -9,6 +9,8 @@
 // - "action-searcher": the results popup open over a small window, a query typed (the small
 //   window's id is printed, the popup lies inside its area);
 // - "interval-picker": its field in a small window, the popup open (the popup is the window named);
+// - "permissions-picker", "permissions-picker-advanced": the permissions field in a small
+//   window, its popup open in basic or advanced mode on a sample value (the popup is named);
 // - "navigation-panel": a navigation area of scan targets beside a card;
 // - "controls": the common controls together on one page;
 // - "combo-boxes": the combo boxes and the string list view, the file-mask list open;
@@ -111,6 +113,7 @@
 #include "ui/Qiv.UI.ListViewNavigation.h"
 #include "ui/Qiv.UI.PageControl.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
+#include "ui/Qiv.UI.PermissionsPopup.h"
 #include "ui/Qiv.UI.QueryOwner.h"
 #include "ui/Qiv.UI.Resources.h"
 #include "ui/Qiv.UI.SingleControlDialog.h"
@@ -155,6 +158,8 @@ const char* const cKnownWindows[] = {
     "scan-progress",
     "action-searcher",
     "interval-picker",
+    "permissions-picker",
+    "permissions-picker-advanced",
     "navigation-panel",
     "controls",
     "combo-boxes",
@@ -566,6 +571,30 @@ int ShowIntervalPicker(QApplication& pApplication)
   return pApplication.exec();
 }
 
+// The permissions picker's field, its popup open on a sample value: read and execute in
+// basic mode, or an account's own entries with the advanced rights.
+int ShowPermissionsPicker(QApplication& pApplication, bool pAdvanced)
+{
+  QWidget lHost;
+  lHost.setWindowTitle(QStringLiteral("Permissions"));
+  auto* lLayout = new QVBoxLayout(&lHost);
+  auto* lField = new TPermissionsPanel;
+  if (pAdvanced)
+    lField->SetValue(TPermissionSetting::Create(QStringLiteral("alice"), aiNonInheritedOnly,
+                                                cFileReadData | cFileExecute | cFileReadAttributes));
+  else
+    lField->SetValue(TPermissionSetting::Create(QStringLiteral("Anyone"), aiAll, cGenericRead | cGenericExecute));
+  lField->setMinimumWidth(300);
+  lLayout->addWidget(lField);
+  lLayout->addStretch();
+  lHost.setGeometry(20, 20, 340, 60);
+  lHost.show();
+  new TPaintedWindowReporter(lField->Popup());
+  QObject::connect(lField, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
+  QTimer::singleShot(0, lField, [lField] { lField->TogglePopup(); });
+  return pApplication.exec();
+}
+
 // The scan-target kinds as a navigation area: one selected, one with a count, one running,
 // one switched off.
 int ShowNavigationPanel(QApplication& pApplication)
@@ -872,6 +901,8 @@ int main(int argc, char** argv)
     return ShowHistoryChartSample(lApplication, [](QWidget* pWindow) { new TPaintedWindowReporter(pWindow); });
   if (lName == QLatin1String("interval-picker"))
     return ShowIntervalPicker(lApplication);
+  if (lName == QLatin1String("permissions-picker") || lName == QLatin1String("permissions-picker-advanced"))
+    return ShowPermissionsPicker(lApplication, lName == QLatin1String("permissions-picker-advanced"));
   if (lName == QLatin1String("navigation-panel"))
     return ShowNavigationPanel(lApplication);
   if (lName == QLatin1String("owner-prompt"))
