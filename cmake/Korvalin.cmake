@@ -67,9 +67,18 @@ include(GoogleTest)
 
 # One static library per folder. Sources are listed explicitly by each folder. Static, so that
 # each type has one type_info in a program: interface queries compare them by address.
+# Under AddressSanitizer the libraries are shared instead: there each of the hundred test
+# programs that carried its own copy of them took more than half a gigabyte, more disk than
+# the CI machine has for the whole build. Each shared library exports every symbol and the
+# dynamic linker binds each reference to one definition, so a type still has one type_info.
+if(KORVALIN_SANITIZE STREQUAL "address")
+  set(KORVALIN_LIBRARY_TYPE SHARED)
+else()
+  set(KORVALIN_LIBRARY_TYPE STATIC)
+endif()
 function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} ${KORVALIN_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   # One precompiled header for all libraries: made once, not once per library (they are

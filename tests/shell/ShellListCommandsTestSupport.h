@@ -60,6 +60,55 @@ inline QAction* ActionCaptioned(const QMenu* pMenu, const QString& pCaption)
   return nullptr;
 }
 
+// Every OnOperation report of a control, kept in order: one may arrive before a test waits
+// for it. Declared before the control it is attached to, so that the control goes first.
+class TOperationReports
+{
+public:
+  template <class TControl>
+  void Attach(TControl& pControl)
+  {
+    pControl.OnOperation = [this](QObject*, TQivShellOperations pOperations, const QStringList& pFiles,
+                                  const QString& pDestination) {
+      fReports.append({pOperations, pFiles, pDestination});
+      if (fWaiting)
+        fWaiting->quit();
+    };
+  }
+  // The next report not taken yet, waited for when it has not come; false when none came
+  // within pGuardMs.
+  bool Next(int pGuardMs, TQivShellOperations& pOperations, QStringList& pFiles, QString& pDestination)
+  {
+    if (fReports.isEmpty()) {
+      QEventLoop lLoop;
+      fWaiting = &lLoop;
+      QTimer::singleShot(pGuardMs, &lLoop, &QEventLoop::quit);
+      lLoop.exec();
+      fWaiting = nullptr;
+    }
+    if (fReports.isEmpty())
+      return false;
+    const TReport lReport = fReports.takeFirst();
+    pOperations = lReport.Operations;
+    pFiles = lReport.Files;
+    pDestination = lReport.Destination;
+    return true;
+  }
+  // The reports not taken yet.
+  qsizetype Pending() const { return fReports.size(); }
+  void Clear() { fReports.clear(); }
+
+private:
+  struct TReport
+  {
+    TQivShellOperations Operations;
+    QStringList Files;
+    QString Destination;
+  };
+  QList<TReport> fReports;
+  QEventLoop* fWaiting = nullptr;
+};
+
 // What the shell commands use in a test: the program's drop services, its clipboard source,
 // and a dialog host that records what it is asked (returned; the fixture's TearDown sets the
 // source and the host back to nothing).
@@ -91,13 +140,7 @@ protected:
     fList = std::make_unique<TQivShellList>();
     fTester = std::make_unique<QAbstractItemModelTester>(fList->Model(),
                                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
-    // Every report is kept: one may arrive before a test waits for it.
-    fList->OnOperation = [this](QObject*, TQivShellOperations pOperations, const QStringList& pFiles,
-                                const QString& pDestination) {
-      fReports.append({pOperations, pFiles, pDestination});
-      if (fWaiting)
-        fWaiting->quit();
-    };
+    fReports.Attach(*fList);
     fList->resize(500, 400);
     fList->show();
     Show(fFolder);
@@ -139,20 +182,7 @@ protected:
   // when none came within the guard time.
   bool WaitForOperation(TQivShellOperations& pOperations, QStringList& pFiles, QString& pDestination)
   {
-    if (fTaken >= fReports.size()) {
-      QEventLoop lLoop;
-      fWaiting = &lLoop;
-      QTimer::singleShot(cCommandGuardMs, &lLoop, &QEventLoop::quit);
-      lLoop.exec();
-      fWaiting = nullptr;
-    }
-    if (fTaken >= fReports.size())
-      return false;
-    const TReport& lReport = fReports[fTaken++];
-    pOperations = lReport.Operations;
-    pFiles = lReport.Files;
-    pDestination = lReport.Destination;
-    return true;
+    return fReports.Next(cCommandGuardMs, pOperations, pFiles, pDestination);
   }
   // Waits until the row of pName is listed.
   bool WaitForRow(const QString& pName)
@@ -164,15 +194,7 @@ protected:
     return true;
   }
 
-  struct TReport
-  {
-    TQivShellOperations Operations;
-    QStringList Files;
-    QString Destination;
-  };
-  QList<TReport> fReports;
-  qsizetype fTaken = 0;
-  QEventLoop* fWaiting = nullptr;
+  TOperationReports fReports;
   QTemporaryDir fTemp;
   QString fFolder;
   Ref<TRecordingWebPageHost> fHost;

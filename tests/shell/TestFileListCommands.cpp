@@ -58,12 +58,7 @@ protected:
     fList = std::make_unique<TDraggableFileList>();
     fTester = std::make_unique<QAbstractItemModelTester>(fList->Model(),
                                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
-    fList->OnOperation = [this](QObject*, TQivShellOperations pOperations, const QStringList& pFiles,
-                                const QString& pDestination) {
-      fReports.append({pOperations, pFiles, pDestination});
-      if (fWaiting)
-        fWaiting->quit();
-    };
+    fReports.Attach(*fList);
     fList->resize(600, 400);
     fList->show();
     for (const QString& lPath : {fOne + u"/x.txt"_s, fTwo + u"/y.txt"_s, fTwo + u"/sub"_s})
@@ -92,20 +87,7 @@ protected:
   // The next report of OnOperation, waited for when it has not come.
   bool WaitForOperation(TQivShellOperations& pOperations, QStringList& pFiles, QString& pDestination)
   {
-    if (fReports.isEmpty()) {
-      QEventLoop lLoop;
-      fWaiting = &lLoop;
-      QTimer::singleShot(cCommandGuardMs, &lLoop, &QEventLoop::quit);
-      lLoop.exec();
-      fWaiting = nullptr;
-    }
-    if (fReports.isEmpty())
-      return false;
-    const TReport lReport = fReports.takeFirst();
-    pOperations = lReport.Operations;
-    pFiles = lReport.Files;
-    pDestination = lReport.Destination;
-    return true;
+    return fReports.Next(cCommandGuardMs, pOperations, pFiles, pDestination);
   }
   // Drags pData over the list's first row and drops it there; the drop's event.
   void DropOnList(QMimeData* pData, Qt::DropAction& pResult, bool& pAccepted)
@@ -125,14 +107,7 @@ protected:
     pAccepted = lDrop.isAccepted();
   }
 
-  struct TReport
-  {
-    TQivShellOperations Operations;
-    QStringList Files;
-    QString Destination;
-  };
-  QList<TReport> fReports;
-  QEventLoop* fWaiting = nullptr;
+  TOperationReports fReports;
   QTemporaryDir fTemp;
   QString fOne;
   QString fTwo;
@@ -234,7 +209,7 @@ TEST_F(FileListCommands, APasteIntoAFolderRowReportsOnlyTheFilesTheEngineDid)
   const QString lFailing = fTwo + u"/y.txt"_s;
   Select({fOne + u"/x.txt"_s, lFailing});
   ASSERT_TRUE(fList->InvokeCommandOnSelected(saCopy));
-  fReports.clear();
+  fReports.Clear();
   Select({fTwo + u"/sub"_s});
   TFaultInjection::ArmForAnyThread(TFaultPoint::Transfer, lFailing, ERROR_ACCESS_DENIED, 10);
   const std::unique_ptr<QMenu> lMenu = fList->CreateItemContextMenu();

@@ -621,7 +621,7 @@ TEST_F(ShellListCommands, CutEntriesThatLeaveTheFolderAreReported)
     while (Row(u"plain.txt"_s) >= 0)
       ASSERT_TRUE(lRemoved.wait(cCommandGuardMs));
     EXPECT_EQ(Row(u"cut.txt"_s), -1);
-    EXPECT_EQ(fTaken, fReports.size()); // nothing for the entry that was not cut
+    EXPECT_EQ(fReports.Pending(), 0); // nothing for the entry that was not cut
     ASSERT_TRUE(QFile::remove(fFolder + u"/docs/cut.txt"_s));
   }
   fList->SetAutomaticRefresh(true);
