@@ -181,12 +181,23 @@ bool TListCellDelegate::PaintSizeBar(QPainter* pPainter, const QStyleOptionViewI
 bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionViewItem& pOption,
                                          const QModelIndex& pIndex) const
 {
-  if (!fHighlighter)
+  if (!fHighlighter && !fHighlightProvider)
     return false;
   QStyleOptionViewItem lOption = pOption;
   initStyleOption(&lOption, pIndex);
-  const TTextMatches lMatches = fHighlighter(lOption.text);
-  if (lMatches.isEmpty())
+  // The runs of the filter expression go before those of the highlighter.
+  THighlightPositions lRuns;
+  if (fHighlightProvider) {
+    const auto* lModel = qobject_cast<const TListTreeModel*>(pIndex.model());
+    const Ref<IMetaDataFormatter> lItem = Supports<IMetaDataFormatter>(TListPresenterView::ElementOf(pIndex));
+    if (lModel && lItem)
+      lRuns = fHighlightProvider->GetHighlightPositions(lItem.get(), lModel->Cells()->GetColumnId(pIndex.column()));
+  }
+  const bool lBoxes = !lRuns.IsEmpty();
+  TTextMatches lMatches;
+  if (!lBoxes && fHighlighter)
+    lMatches = fHighlighter(lOption.text);
+  if (!lBoxes && lMatches.isEmpty())
     return false;
   const QString lText = lOption.text;
   lOption.text.clear();
@@ -194,12 +205,20 @@ bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionV
   QStyle* lStyle = lWidget ? lWidget->style() : QApplication::style();
   lStyle->drawControl(QStyle::CE_ItemViewItem, &lOption, pPainter, lWidget);
   const QRect lTextRect = lStyle->subElementRect(QStyle::SE_ItemViewItemText, &lOption, lWidget).adjusted(2, 0, -2, 0);
-  const QFontMetrics lMetrics(lOption.font);
   const bool lSelected = lOption.state.testFlag(QStyle::State_Selected);
   const QColor lTextColor = lOption.palette.color(lSelected ? QPalette::HighlightedText : QPalette::Text);
   pPainter->save();
   pPainter->setFont(lOption.font);
   pPainter->setClipRect(lTextRect);
+  if (lBoxes) {
+    // The boxes behind the runs, then the text over them in its own colour.
+    DrawHighlightBoxes(*pPainter, lText, lRuns, lTextRect);
+    pPainter->setPen(lTextColor);
+    pPainter->drawText(lTextRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, lText);
+    pPainter->restore();
+    return true;
+  }
+  const QFontMetrics lMetrics(lOption.font);
   // Matches are drawn as the palette's link colour on a frame of it, plain text between.
   int lPosition = 0;
   int x = lTextRect.left();
@@ -242,6 +261,8 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
 {
   setSortingEnabled(false); // the presenter sorts
   fDelegate->SetNameEditor(fNameEditor);
+  fHighlightProvider = Make<THighlightingProvider>();
+  fDelegate->SetHighlightProvider(fHighlightProvider);
   setItemDelegate(fDelegate);
   setModel(fModel);
   setHorizontalHeader(MakeListHeader(this));
@@ -432,6 +453,30 @@ void TListPresenterView::CheckAllRows(TCheckState pState)
 TListPresenterView::~TListPresenterView()
 {
   TModelSettingsChange::Unsubscribe(fSettingsChangeCookie);
+}
+
+void* TListPresenterView::QueryInterface(const TInterfaceQuery& pQuery) noexcept
+{
+  return pQuery.Cast(this);
+}
+
+void TListPresenterView::SetHighlighting(THighlight pValue)
+{
+  if (pValue == fHighlighting)
+    return;
+  fHighlighting = pValue;
+  fDelegate->SetHighlightProvider(pValue == hlDefault ? fHighlightProvider : nullptr);
+  viewport()->update();
+  if (fTreeForm)
+    fTreeForm->viewport()->update();
+}
+
+void TListPresenterView::SetHighlightExpression(const Ref<IExpression>& pExpression)
+{
+  fHighlightProvider->SetExpression(pExpression);
+  viewport()->update();
+  if (fTreeForm)
+    fTreeForm->viewport()->update();
 }
 
 void TListPresenterView::ApplyViewOptions()

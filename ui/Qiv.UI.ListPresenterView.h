@@ -17,8 +17,10 @@
 //   a selection the presenter makes in the tree (a removed row's neighbour, select all)
 //   is taken over by the selection model;
 // - the delegate paints the percent columns as size bars (the bar colours are data) and
-//   marks matches of a highlighter in the text, with palette roles; group rows, row
-//   colours, compressed and disabled rows as Qiv.UI.ListRowLook.h draws them;
+//   marks matches of a highlighter in the text, with palette roles, or the matches of the
+//   view's filter expression with boxes behind the text (Qiv.Highlighting.Utils.h; the view
+//   is IHighLightable, on from the start); group rows, row colours, compressed and disabled
+//   rows as Qiv.UI.ListRowLook.h draws them;
 // - the tree's empty-list message is drawn into an empty list;
 // - the rows are as high as the settings' touch mode has them, following its changes
 //   (ApplyViewOptions); the check boxes are the tree's (a details list shows them while the
@@ -45,6 +47,7 @@
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.CheckState.h"
+#include "ui/Qiv.Highlighting.Utils.h"
 #include "ui/Qiv.UI.ListTableControl.h"
 
 #include <QItemSelection>
@@ -72,6 +75,10 @@ public:
   explicit TListCellDelegate(QObject* pParent = nullptr);
 
   void SetHighlighter(TTextHighlighter pHighlighter) { fHighlighter = std::move(pHighlighter); }
+  // The matches of a filter expression, marked with boxes behind the text of the columns
+  // the provider names (nil: none). It goes before the highlighter above.
+  void SetHighlightProvider(const Ref<IHighlightProvider>& pProvider) { fHighlightProvider = pProvider; }
+  const Ref<IHighlightProvider>& HighlightProvider() const { return fHighlightProvider; }
   // The height of every row (0: the style's own).
   int RowHeight() const { return fRowHeight; }
   void SetRowHeight(int pHeight) { fRowHeight = pHeight; }
@@ -94,17 +101,30 @@ private:
   bool PaintHighlighted(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const;
 
   TTextHighlighter fHighlighter;
+  Ref<IHighlightProvider> fHighlightProvider;
   TNameEditDelegate* fNameEditor = nullptr;
   int fRowHeight = 0;
 };
 
-class TListPresenterView : public TListTableControl
+class TListPresenterView : public TListTableControl, public virtual IHighLightable
 {
   Q_OBJECT
 
 public:
   explicit TListPresenterView(const Ref<IListPresenterCells>& pCells, QWidget* pParent = nullptr);
   ~TListPresenterView() override;
+
+  // Owned by its parent widget: the interface counts no references.
+  void AddRef() noexcept override {}
+  void Release() noexcept override {}
+  void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
+  // hlDefault (the start) marks the matches of the highlight expression in the cells;
+  // hlNone marks none.
+  void SetHighlighting(THighlight pValue) override;
+  THighlight GetHighlighting() const override { return fHighlighting; }
+  // The filter expression whose matches the cells mark (nil: none); the view's one provider
+  // keeps the runs it found until another expression comes.
+  void SetHighlightExpression(const Ref<IExpression>& pExpression);
 
   TListTreeModel* ListModel() const { return fModel; }
   // The header of the columns shown (the tree form's while it shows).
@@ -178,6 +198,8 @@ private:
 
   TListTreeModel* fModel;
   TListCellDelegate* fDelegate;
+  Ref<IHighlightProvider> fHighlightProvider;
+  THighlight fHighlighting = hlDefault;
   TNameEditDelegate* fNameEditor;
   TViewDragDrop* fDragDrop = nullptr;
   QMenu* fHeaderMenu;

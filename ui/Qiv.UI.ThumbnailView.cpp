@@ -11,6 +11,7 @@
 #include "ui/Qiv.UI.Resources.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPainter>
@@ -219,11 +220,33 @@ void TThumbnailDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& p
                         lPictureRect.bottom() - lSize.height() + 1, lSize.width(), lSize.height());
     pPainter->drawImage(lTarget, lPicture);
   }
-  pPainter->setPen(lOption.palette.color(lSelected ? QPalette::HighlightedText : QPalette::Text));
   pPainter->setFont(lOption.font);
-  pPainter->drawText(lCaptionRect, Qt::AlignCenter,
-                     lOption.fontMetrics.elidedText(lCaption, Qt::ElideMiddle, lCaptionRect.width()));
+  const QString lShown = lOption.fontMetrics.elidedText(lCaption, Qt::ElideMiddle, lCaptionRect.width());
+  if (lShown == lCaption)
+    PaintCaptionMatches(*pPainter, lCaption, lCaptionRect, pIndex);
+  pPainter->setPen(lOption.palette.color(lSelected ? QPalette::HighlightedText : QPalette::Text));
+  pPainter->drawText(lCaptionRect, Qt::AlignCenter, lShown);
   pPainter->restore();
+}
+
+void TThumbnailDelegate::PaintCaptionMatches(QPainter& pPainter, const QString& pCaption, const QRect& pCaptionRect,
+                                             const QModelIndex& pIndex) const
+{
+  IHighlightProvider* lProvider = fView->HighlightProvider();
+  if (!lProvider)
+    return;
+  const Ref<IMetaDataFormatter> lItem = Supports<IMetaDataFormatter>(TListPresenterView::ElementOf(pIndex));
+  if (!lItem)
+    return;
+  const THighlightPositions lRuns =
+      lProvider->GetHighlightPositions(lItem.get(), fView->ListModel()->Cells()->GetColumnId(pIndex.column()));
+  if (lRuns.IsEmpty())
+    return;
+  // The caption is centred: the boxes start where its text does.
+  const int lWidth = qRound(QFontMetricsF(pPainter.font()).horizontalAdvance(pCaption));
+  const QRect lTextRect(pCaptionRect.left() + (pCaptionRect.width() - lWidth) / 2, pCaptionRect.top(), lWidth,
+                        pCaptionRect.height());
+  DrawHighlightBoxes(pPainter, pCaption, lRuns, lTextRect);
 }
 
 // ---- the pane --------------------------------------------------------------------------------
@@ -339,6 +362,7 @@ void TListPresenterPane::SetThumbnailMode(TThumbnailMode pMode)
     if (!fThumbnails) {
       fThumbnails = new TListThumbnailView(fList->ListModel(), fList->selectionModel(), fStack);
       fThumbnails->SetThumbnailSource(fSource);
+      fThumbnails->SetHighlightCells(fList->CellDelegate());
       fStack->addWidget(fThumbnails);
       // Its own Ctrl+wheel steps are the list's mode too.
       connect(fThumbnails, &TListThumbnailView::ThumbnailModeChanged, this, [this] {

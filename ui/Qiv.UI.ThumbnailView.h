@@ -8,6 +8,8 @@
 // - TListThumbnailView: the grid. A row without a picture yet shows "Loading..."; a row the
 //   source has none for shows the icon of its type. Ctrl+wheel changes the size one step
 //   (never below verySmall or above veryLarge; the wheel stays unhandled at the ends).
+//   The matches of the list's highlight expression are marked in a caption that is shown
+//   whole.
 // - TListPresenterPane: the list view and, from its first use, the thumbnail view, with the
 //   switch between them at the bottom right (the list, or large thumbnails). The mode is
 //   the presenter's: the settings' ThumbnailModes keep it under the presenter id, and a
@@ -23,6 +25,7 @@
 #include <QHash>
 #include <QImage>
 #include <QListView>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <QWidget>
 #include <cstdint>
@@ -68,6 +71,14 @@ public:
   // Asks the source for the row's picture unless asked already at this size.
   void RequestThumbnail(const QModelIndex& pIndex);
   int ItemEdge() const;
+  // The list delegate whose highlight provider marks the matches in the captions, as it
+  // does in the list's cells (nil: none).
+  void SetHighlightCells(TListCellDelegate* pCells) { fHighlightCells = pCells; }
+  IHighlightProvider* HighlightProvider() const
+  {
+    return fHighlightCells ? fHighlightCells->HighlightProvider().get() : nullptr;
+  }
+  TListTreeModel* ListModel() const { return fModel; }
 
 Q_SIGNALS:
   void ThumbnailModeChanged(TThumbnailMode pMode);
@@ -77,6 +88,7 @@ protected:
 
 private:
   TListTreeModel* fModel;
+  QPointer<TListCellDelegate> fHighlightCells;
   TThumbnailMode fMode = TThumbnailMode::disabled;
   Ref<IThumbnailSource> fSource;
   // Per node asked: its picture (null while loading). Only painted rows are asked.
@@ -94,6 +106,10 @@ public:
   QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
 
 private:
+  // The boxes behind the matches in a caption shown whole in pCaptionRect.
+  void PaintCaptionMatches(QPainter& pPainter, const QString& pCaption, const QRect& pCaptionRect,
+                           const QModelIndex& pIndex) const;
+
   TListThumbnailView* fView;
 };
 

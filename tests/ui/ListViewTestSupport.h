@@ -1,12 +1,16 @@
 // Support of the list model and list view tests: the list presenter fixture of the
 // presenter tests with named, sized items (their titles set too, since the Name column
-// shows vt_Title), a view model that styles large rows, and the row texts a model shows.
+// shows vt_Title), a view model that styles large rows, the row texts a model shows, and
+// the pixels of match boxes in a view's picture.
 #pragma once
 
 #include "tests/presenters/ListPresenterTestSupport.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QStringList>
 
 namespace ListViewTest {
@@ -57,6 +61,21 @@ inline QStringList ShownTexts(const QAbstractItemModel& pModel, int pColumn)
   for (int lRow = 0; lRow < pModel.rowCount(); ++lRow)
     lTexts.append(pModel.index(lRow, pColumn).data().toString());
   return lTexts;
+}
+
+// The pixels of a match box's yellow over the white base in pArea of a view's picture (the
+// text is grey, the selection and the pictures blue or cyan).
+inline int MatchBoxPixels(const QImage& pImage, const QRect& pArea)
+{
+  int lCount = 0;
+  const QRect lArea = pArea.intersected(pImage.rect());
+  for (int y = lArea.top(); y <= lArea.bottom(); ++y)
+    for (int x = lArea.left(); x <= lArea.right(); ++x) {
+      const QColor lColor = pImage.pixelColor(x, y);
+      if (lColor.red() > 200 && lColor.green() > 180 && lColor.blue() < lColor.green() - 40)
+        ++lCount;
+    }
+  return lCount;
 }
 
 } // namespace ListViewTest

@@ -5,6 +5,7 @@
 // a selected row keeps the selection's text colour. In the light and the dark palette. The
 // sample windows of the grouped list and of the report list pass the accessibility walk.
 #include "core/base/Qiv.FileAttributes.h"
+#include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
@@ -267,6 +268,38 @@ TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
       }
     }
   }
+}
+
+// The matches of the view's highlight expression get boxes behind the name's text; a row
+// without a match is drawn as before, and so is every row once highlighting is off.
+TEST(ListRowLook, MatchesOfTheFilterExpressionGetBoxesBehindTheName)
+{
+  TNamedListFixture lList;
+  lList.Add(QStringLiteral("zzabc"), 10);
+  lList.Add(QStringLiteral("zzzzz"), 20);
+  lList.Show();
+  TListPresenterView lView{Ref<IListPresenterCells>(lList.Presenter)};
+  QAbstractItemModelTester lTester(lView.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lView.setPalette(TUIAppearance::Palette(TColorScheme::Light));
+  lView.resize(500, 300);
+  for (int i = 0; i < lView.header()->count(); ++i)
+    lView.header()->resizeSection(i, 120);
+  const int lNameColumn = lList.ColumnOf(vt_Name);
+  ASSERT_GE(lNameColumn, 0);
+  const Ref<IHighLightable> lHighlightable = Supports<IHighLightable>(static_cast<IInterface*>(&lView));
+  ASSERT_TRUE(lHighlightable);
+  EXPECT_EQ(lHighlightable->GetHighlighting(), hlDefault);
+  lView.SetHighlightExpression(Make<TStringExpression>(
+      TStringExpressionParameters::Create(QStringLiteral("abc"), TStringOperator::Contains,
+                                          lList.Presenter->GetColumnId(lNameColumn), false, false, false)));
+  auto lCell = [&](int pRow) { return lView.visualRect(lView.model()->index(pRow, lNameColumn)); };
+  const QImage lMarked = lView.viewport()->grab().toImage();
+  EXPECT_GT(MatchBoxPixels(lMarked, lCell(0)), 0) << "the run of abc";
+  EXPECT_EQ(MatchBoxPixels(lMarked, lCell(1)), 0) << "no match";
+
+  lHighlightable->SetHighlighting(hlNone);
+  EXPECT_EQ(lHighlightable->GetHighlighting(), hlNone);
+  EXPECT_EQ(MatchBoxPixels(lView.viewport()->grab().toImage(), lCell(0)), 0) << "highlighting off";
 }
 
 TEST(ListRowLook, TheSampleWindowsPassTheAccessibilityWalk)

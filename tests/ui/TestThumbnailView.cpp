@@ -1,11 +1,15 @@
 // The thumbnail view of a list: the size steps of zooming, pictures asked only for painted
 // rows and once per size, late answers of an older size dropped, Ctrl+wheel bounded, and
 // the pane's switch sharing the list's rows and selection; the mode kept per presenter id
-// for a new presenter, the pane's zoom steps, and Ctrl+wheel over the list queued.
+// for a new presenter, the pane's zoom steps, Ctrl+wheel over the list queued, and the
+// matches of the list's highlight expression marked in the captions.
+#include "expressions/Qiv.Expressions.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.ThumbnailView.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 #include <QWheelEvent>
@@ -231,4 +235,32 @@ TEST_F(ThumbnailModeTest, ZoomStepsAndCtrlWheelOverTheListAfterTheEvent)
   EXPECT_FALSE(CtrlWheel(lPane.ListView()->viewport(), 120));
   QCoreApplication::sendPostedEvents(&lPane);
   EXPECT_EQ(lPane.ThumbnailMode(), disabled);
+}
+
+// The captions mark the matches of the list's highlight expression as the list's cells do;
+// with highlighting off, or for a caption too long to show whole, nothing is marked.
+TEST_F(ThumbnailModeTest, CaptionsMarkTheMatchesOfTheListsExpression)
+{
+  TThumbnailList lList(ListTest::NewPresenterID());
+  lList.Add(QStringLiteral("a%1.png").arg(QString(200, u'x')), 3);
+  TListPresenterPane lPane(Ref<IListPresenterCells>(lList.Presenter));
+  lPane.setPalette(TUIAppearance::Palette(TColorScheme::Light));
+  lPane.resize(500, 400);
+  lPane.SetThumbnailMode(TThumbnailMode::large);
+  lPane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lPane));
+  TListThumbnailView* lView = lPane.ThumbnailView();
+  ASSERT_NE(lView, nullptr);
+  QAbstractItemModelTester lTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lPane.ListView()->SetHighlightExpression(Make<TStringExpression>(
+      TStringExpressionParameters::Create(QStringLiteral("a"), TStringOperator::Contains,
+                                          lList.Presenter->GetColumnId(lView->modelColumn()), false, false, false)));
+  auto lItem = [&](int pRow) { return lView->visualRect(lView->model()->index(pRow, lView->modelColumn())); };
+  const QImage lMarked = lView->viewport()->grab().toImage();
+  EXPECT_GT(MatchBoxPixels(lMarked, lItem(0)), 0) << "a.png";
+  EXPECT_EQ(MatchBoxPixels(lMarked, lItem(1)), 0) << "b.png";
+  EXPECT_EQ(MatchBoxPixels(lMarked, lItem(2)), 0) << "an elided caption";
+
+  lPane.ListView()->SetHighlighting(hlNone);
+  EXPECT_EQ(MatchBoxPixels(lView->viewport()->grab().toImage(), lItem(0)), 0) << "highlighting off";
 }
