@@ -31,6 +31,12 @@ int32_t TCollectionItem::Index() const
   return fCollection ? fCollection->IndexOf(this) : -1;
 }
 
+void TCollectionItem::Changed(bool pAllItems)
+{
+  if (fCollection && fCollection->fUpdateCount == 0)
+    fCollection->Update(pAllItems ? nullptr : this);
+}
+
 TCollection::TCollection()
     : fItemClass(&TCollectionItem::staticMetaObject)
 {
@@ -54,24 +60,55 @@ TCollectionItem* TCollection::Add(const QMetaObject* pItemClass)
   Ref<TCollectionItem> lItem(static_cast<TCollectionItem*>(lCreated.get()));
   lItem->fCollection = this;
   fItems.append(lItem);
+  Notify(lItem.get(), TCollectionItemNotification::cnAdded);
+  Changed();
   return lItem.get();
 }
 
 void TCollection::Clear()
 {
-  QList<Ref<TCollectionItem>> lItems;
-  lItems.swap(fItems);
-  for (const Ref<TCollectionItem>& lItem : lItems)
+  if (fItems.isEmpty())
+    return;
+  BeginUpdate();
+  // The items leave last first; each is told while it is still in the list.
+  while (!fItems.isEmpty()) {
+    Notify(fItems.last().get(), TCollectionItemNotification::cnExtracting);
+    Ref<TCollectionItem> lItem = fItems.takeLast();
     lItem->fCollection = nullptr;
+  }
+  EndUpdate();
 }
 
 void TCollection::Delete(int32_t pIndex)
 {
   if (pIndex < 0 || pIndex >= Count())
     RaiseIndexError(pIndex);
+  Notify(fItems.at(pIndex).get(), TCollectionItemNotification::cnDeleting);
   Ref<TCollectionItem> lItem = fItems.takeAt(pIndex);
   lItem->fCollection = nullptr;
+  Changed();
 }
+
+void TCollection::BeginUpdate()
+{
+  ++fUpdateCount;
+}
+
+void TCollection::EndUpdate()
+{
+  if (fUpdateCount > 0 && --fUpdateCount == 0)
+    Changed();
+}
+
+void TCollection::Changed()
+{
+  if (fUpdateCount == 0)
+    Update(nullptr);
+}
+
+void TCollection::Update(TCollectionItem*) {}
+
+void TCollection::Notify(TCollectionItem*, TCollectionItemNotification) {}
 
 TCollectionItem* TCollection::Items(int32_t pIndex) const
 {

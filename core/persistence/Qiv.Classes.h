@@ -30,6 +30,11 @@ private:
 
 class TCollection;
 
+// What happens to an item, told to the collection's Notify: added (already in the list),
+// extracting (taken out, still in the list) or deleting (about to go, still in the list).
+// Not the generic containers' TCollectionNotification, which tells other moments.
+enum class TCollectionItemNotification { cnAdded, cnExtracting, cnDeleting };
+
 // An item of a collection. The collection owns its items (counted references); the item's
 // link back to its collection is not counted and is cleared when the item leaves it.
 class TCollectionItem : public TPublishedObject
@@ -43,6 +48,11 @@ public:
   TCollection* Collection() const { return fCollection; }
   // The position in the collection; -1 when in none.
   int32_t Index() const;
+
+protected:
+  // Tells the collection that this item (pAllItems false) or the whole collection changed;
+  // nothing while the collection is being updated or when the item is in none.
+  void Changed(bool pAllItems);
 
 private:
   friend class TCollection;
@@ -75,10 +85,27 @@ public:
   TCollectionItem* Items(int32_t pIndex) const;
   int32_t IndexOf(const TCollectionItem* pItem) const;
 
+  // A nesting update bracket: changes inside it are told once, as a change of the whole
+  // collection, by the last EndUpdate.
+  void BeginUpdate();
+  void EndUpdate();
+  int32_t UpdateCount() const { return fUpdateCount; }
+
   // Items still referenced elsewhere lose their link to the collection.
   ~TCollection() override;
 
+protected:
+  // A change of one item (pItem) or of the whole collection (nullptr). Base: nothing.
+  virtual void Update(TCollectionItem* pItem);
+  // An item was added, or is being taken out or deleted. Base: nothing. The collection's own
+  // destructor tells nothing: the derived class has ended by then.
+  virtual void Notify(TCollectionItem* pItem, TCollectionItemNotification pAction);
+  // The whole collection changed: Update(nullptr) unless inside an update bracket.
+  void Changed();
+
 private:
+  friend class TCollectionItem;
   const QMetaObject* fItemClass;
+  int32_t fUpdateCount = 0;
   QList<Ref<TCollectionItem>> fItems;
 };

@@ -123,6 +123,43 @@ public:
   Q_INVOKABLE TRttiTestItem() = default;
 };
 
+// An item that reports its own changes, and a collection that records what it is told.
+class TRttiChangingItem : public TCollectionItem
+{
+  Q_OBJECT
+
+public:
+  Q_INVOKABLE TRttiChangingItem() = default;
+  void Touch(bool pAllItems) { Changed(pAllItems); }
+};
+
+class TRttiRecordingCollection : public TCollection
+{
+  Q_OBJECT
+
+public:
+  TRttiRecordingCollection()
+      : TCollection(&TRttiChangingItem::staticMetaObject)
+  {
+  }
+  // "+" added, "-" extracting, "x" deleting (with the item's index), "u" an item's update, "*"
+  // an update of the whole collection
+  QStringList Told;
+
+protected:
+  void Update(TCollectionItem* pItem) override
+  {
+    Told.append(pItem ? QStringLiteral("u%1").arg(pItem->Index()) : QStringLiteral("*"));
+  }
+  void Notify(TCollectionItem* pItem, TCollectionItemNotification pAction) override
+  {
+    const char* lKind = pAction == TCollectionItemNotification::cnAdded        ? "+"
+                        : pAction == TCollectionItemNotification::cnExtracting ? "-"
+                                                                               : "x";
+    Told.append(QString::fromLatin1(lKind) + QString::number(pItem->Index()));
+  }
+};
+
 QIV_REGISTER_CLASS(TRttiTestBase, "Qiv.Tests.Rtti");
 QIV_REGISTER_CLASS(TRttiTestMiddle, "Qiv.Tests.Rtti");
 QIV_REGISTER_CLASS(TRttiTestLeaf, "Qiv.Tests.Rtti");
@@ -453,6 +490,44 @@ TEST(Classes, CollectionRefusesForeignItemClasses)
   auto lPlain = Make<TCollection>();
   EXPECT_EQ(lPlain->ItemClass(), &TCollectionItem::staticMetaObject);
   EXPECT_STREQ(lPlain->Add(&TRttiTestItem::staticMetaObject)->metaObject()->className(), "TRttiTestItem");
+}
+
+TEST(Classes, CollectionTellsItsChangesOnceOutsideAnUpdate)
+{
+  auto lCollection = Make<TRttiRecordingCollection>();
+  auto* lFirst = static_cast<TRttiChangingItem*>(lCollection->Add());
+  lCollection->Add();
+  lFirst->Touch(false);
+  lFirst->Touch(true);
+  EXPECT_EQ(lCollection->Told.join(QLatin1Char(',')), QStringLiteral("+0,*,+1,*,u0,*"));
+
+  // inside nested brackets nothing but additions and removals is told, then one change
+  lCollection->Told.clear();
+  lCollection->BeginUpdate();
+  lCollection->BeginUpdate();
+  lCollection->Add();
+  lFirst->Touch(false);
+  lCollection->EndUpdate();
+  EXPECT_EQ(lCollection->UpdateCount(), 1);
+  lCollection->Delete(1);
+  lCollection->EndUpdate();
+  EXPECT_EQ(lCollection->Told.join(QLatin1Char(',')), QStringLiteral("+2,x1,*"));
+  // an unbalanced EndUpdate changes nothing
+  lCollection->EndUpdate();
+  EXPECT_EQ(lCollection->UpdateCount(), 0);
+
+  // clearing tells each item, last first, while it is still in the list; then one change
+  lCollection->Told.clear();
+  lCollection->Clear();
+  EXPECT_EQ(lCollection->Told.join(QLatin1Char(',')), QStringLiteral("-1,-0,*"));
+  lCollection->Clear();
+  EXPECT_EQ(lCollection->Told.size(), 3);
+  // an item out of its collection tells nobody
+  Ref<TCollectionItem> lKept(lCollection->Add());
+  lCollection->Delete(0);
+  lCollection->Told.clear();
+  static_cast<TRttiChangingItem*>(lKept.get())->Touch(true);
+  EXPECT_TRUE(lCollection->Told.isEmpty());
 }
 
 TEST(Classes, ComponentProperties)
