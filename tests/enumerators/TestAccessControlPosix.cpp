@@ -2,6 +2,7 @@
 // TFileSecurity, written back, and compared with what getfacl shows.
 #include "enumerators/Qiv.Security.AccessControl.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/AclFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -12,65 +13,24 @@
 
 namespace {
 
-class FileSecurityTest : public ::testing::Test
+class FileSecurityTest : public TAclFixtureTest
 {
 protected:
-  void SetUp() override
-  {
-    if (QStandardPaths::findExecutable(S("setfacl")).isEmpty() ||
-        QStandardPaths::findExecutable(S("getfacl")).isEmpty())
-      GTEST_SKIP() << "setfacl and getfacl (package acl) are not installed";
-    ASSERT_TRUE(fRoot.isValid());
-    // a file system without POSIX lists cannot hold the fixtures
-    const QString lProbe = Make(S("probe"), false);
-    if (!Run(S("setfacl"), {S("-m"), S("u:40001:r"), lProbe}))
-      GTEST_SKIP() << "the temporary folder's file system has no POSIX access control lists";
-  }
-  void TearDown() override
-  {
-    if (fRoot.isValid()) {
-      EXPECT_TRUE(RemoveTreeAt(EncodeFileName(fRoot.path())));
-    }
-  }
-
   // A file or folder in the temporary folder, owned by 40000:40100 where we may chown.
   QString Make(const QString& pName, bool pFolder)
   {
-    const QString lPath = fRoot.path() + u'/' + pName;
+    QString lPath = fRoot.path() + u'/' + pName;
     if (pFolder) {
       EXPECT_TRUE(QDir().mkdir(lPath));
     } else {
-      QFile lFile(lPath);
-      EXPECT_TRUE(lFile.open(QIODevice::WriteOnly));
+      lPath = MakeFile(pName);
     }
     if (IsRunningAsRoot()) {
-      EXPECT_TRUE(Run(S("chown"), {S("40000:40100"), lPath}));
+      EXPECT_TRUE(ToolSucceeded(S("chown"), {S("40000:40100"), lPath}));
     }
     return lPath;
   }
 
-  static bool Run(const QString& pProgram, const QStringList& pArguments, QString* pOutput = nullptr)
-  {
-    TProgramOptions lOptions;
-    lOptions.Timeout = std::chrono::seconds(60);
-    const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
-    if (lRun.TimedOut)
-      return false;
-    if (pOutput)
-      *pOutput = QString::fromUtf8(lRun.Output);
-    return lRun.Succeeded();
-  }
-  static void SetFacl(const QString& pPath, const char* pEntries, const char* pOption = "-m")
-  {
-    ASSERT_TRUE(Run(S("setfacl"), {S(pOption), S(pEntries), pPath})) << pEntries;
-  }
-  // The lists as getfacl shows them, numeric, without header and effective comments.
-  static QString GetFacl(const QString& pPath)
-  {
-    QString lOutput;
-    EXPECT_TRUE(Run(S("getfacl"), {S("-c"), S("-n"), S("-E"), S("-p"), pPath}, &lOutput));
-    return lOutput;
-  }
   static QString Describe(const TAccessControlList& pList)
   {
     QStringList lParts;
@@ -82,8 +42,6 @@ protected:
                     .arg(lElement->Inheritance(), 0, 16);
     return lParts.join(u'|');
   }
-
-  QTemporaryDir fRoot;
 };
 
 TEST_F(FileSecurityTest, ListsReadAndWrittenBackUnchangedShowTheSame)
@@ -104,9 +62,9 @@ TEST_F(FileSecurityTest, ListsReadAndWrittenBackUnchangedShowTheSame)
   };
   for (const TCase& lCase : lCases) {
     const QString lPath = Make(S(lCase.Name), lCase.Folder);
-    ASSERT_TRUE(Run(S("chmod"), {S(lCase.Mode), lPath}));
+    ASSERT_TRUE(ToolSucceeded(S("chmod"), {S(lCase.Mode), lPath}));
     if (*lCase.Entries)
-      SetFacl(lPath, lCase.Entries);
+      SetFacl(lPath, S(lCase.Entries));
     const QString lBefore = GetFacl(lPath);
     TFileSecurity lSecurity(lPath);
     ASSERT_GT(lSecurity.AccessControlList().Count(), 0) << lCase.Name;
@@ -120,8 +78,8 @@ TEST_F(FileSecurityTest, OwnerGroupAndListAreRead)
   if (!IsRunningAsRoot())
     GTEST_SKIP() << "the fixture's owner is set with chown";
   const QString lPath = Make(S("file"), false);
-  ASSERT_TRUE(Run(S("chmod"), {S("640"), lPath}));
-  SetFacl(lPath, "u:40001:rwx,m::r");
+  ASSERT_TRUE(ToolSucceeded(S("chmod"), {S("640"), lPath}));
+  SetFacl(lPath, S("u:40001:rwx,m::r"));
   TFileSecurity lSecurity(lPath);
   EXPECT_EQ(SidToString(lSecurity.OwnerSID()), S("S-1-22-1-40000"));
   EXPECT_EQ(SidToString(lSecurity.GroupSID()), S("S-1-22-2-40100"));
@@ -134,8 +92,8 @@ TEST_F(FileSecurityTest, OwnerGroupAndListAreRead)
 TEST_F(FileSecurityTest, DefaultListReadsAsInheritableElements)
 {
   const QString lPath = Make(S("folder"), true);
-  ASSERT_TRUE(Run(S("chmod"), {S("700"), lPath}));
-  SetFacl(lPath, "d:u::rwx,d:u:40001:rx,d:g::-,d:o::-");
+  ASSERT_TRUE(ToolSucceeded(S("chmod"), {S("700"), lPath}));
+  SetFacl(lPath, S("d:u::rwx,d:u:40001:rx,d:g::-,d:o::-"));
   TFileSecurity lSecurity(lPath);
   int lInheritable = 0;
   for (const auto& lElement : lSecurity.AccessControlList()) {
@@ -154,7 +112,7 @@ TEST_F(FileSecurityTest, DefaultListReadsAsInheritableElements)
 TEST_F(FileSecurityTest, DeniedElementIsRefusedAndNothingChanges)
 {
   const QString lPath = Make(S("folder"), true);
-  SetFacl(lPath, "u:40001:rx,d:u:40001:r");
+  SetFacl(lPath, S("u:40001:rx,d:u:40001:r"));
   const QString lBefore = GetFacl(lPath);
   TFileSecurity lSecurity(lPath);
   TAccessControlList& lList = lSecurity.AccessControlList();
@@ -175,7 +133,7 @@ TEST_F(FileSecurityTest, EmptyListWritesNoAccess)
 {
   for (const bool lFolder : {false, true}) {
     const QString lPath = Make(lFolder ? S("folder") : S("file"), lFolder);
-    SetFacl(lPath, lFolder ? "u:40001:rwx,g:40002:rx,o::rwx,d:u:40001:rwx" : "u:40001:rwx,g:40002:rx,o::rwx");
+    SetFacl(lPath, S(lFolder ? "u:40001:rwx,g:40002:rx,o::rwx,d:u:40001:rwx" : "u:40001:rwx,g:40002:rx,o::rwx"));
     TFileSecurity lSecurity(lPath);
     lSecurity.AccessControlList().Clear();
     lSecurity.ApplyAccessControlList();
@@ -196,7 +154,7 @@ TEST_F(FileSecurityTest, ListOfAnotherItemIsCopied)
   const QString lSource = Make(S("source"), true);
   const QString lTarget = Make(S("target"), true);
   // each account once in each list: Equals finds elements by account name
-  SetFacl(lSource, "u:40001:rwx,g:40002:r,o::r,d:u:40003:rx,d:o::r");
+  SetFacl(lSource, S("u:40001:rwx,g:40002:r,o::r,d:u:40003:rx,d:o::r"));
   TFileSecurity lFrom(lSource);
   TFileSecurity lTo(lTarget);
   lTo.SetAccessControlList(lFrom.AccessControlList());
@@ -247,8 +205,8 @@ TEST_F(FileSecurityTest, InvalidListsAreRefusedBeforeAnythingIsWritten)
 {
   const QString lFolder = Make(S("folder"), true);
   const QString lFile = Make(S("file"), false);
-  SetFacl(lFolder, "u:40001:rx,d:u:40001:r");
-  SetFacl(lFile, "u:40001:rx");
+  SetFacl(lFolder, S("u:40001:rx,d:u:40001:r"));
+  SetFacl(lFile, S("u:40001:rx"));
   const QString lFolderBefore = GetFacl(lFolder);
   const QString lFileBefore = GetFacl(lFile);
   const TAclEntries lValid{{TAclTag::UserObj, 0, 7}, {TAclTag::GroupObj, 0, 0}, {TAclTag::Other, 0, 0}};
@@ -270,7 +228,7 @@ TEST_F(FileSecurityTest, InvalidListsAreRefusedBeforeAnythingIsWritten)
 TEST_F(FileSecurityTest, LinkItselfHasTheEntriesOfItsModeAndCannotBeWritten)
 {
   const QString lTarget = Make(S("target"), false);
-  SetFacl(lTarget, "u:40001:rwx");
+  SetFacl(lTarget, S("u:40001:rwx"));
   const QString lLink = fRoot.path() + S("/link");
   ASSERT_TRUE(QFile::link(lTarget, lLink));
   TPathSecurity lSecurity;

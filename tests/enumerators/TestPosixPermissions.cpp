@@ -4,6 +4,7 @@
 #include "enumerators/Qiv.Security.PosixPermissions.h"
 #include "platform/Platform.Accounts.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/AclFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -81,18 +82,14 @@ TEST(PosixPermissionsTest, OnlyRightsWithLettersHaveAPosixForm)
   EXPECT_FALSE(AccessRightHasPosixForm(32));
 }
 
-class PosixPermissionFixtureTest : public ::testing::Test
+class PosixPermissionFixtureTest : public TAclFixtureTest
 {
 protected:
   void SetUp() override
   {
-    if (QStandardPaths::findExecutable(S("setfacl")).isEmpty() ||
-        QStandardPaths::findExecutable(S("getfacl")).isEmpty())
-      GTEST_SKIP() << "setfacl and getfacl (package acl) are not installed";
-    ASSERT_TRUE(fRoot.isValid());
-    const QString lProbe = MakeFile(S("probe"));
-    if (!Run(S("setfacl"), {S("-m"), S("u:40001:r"), lProbe}))
-      GTEST_SKIP() << "the temporary folder's file system has no POSIX access control lists";
+    TAclFixtureTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
     uid_t lNobody = 0;
     gid_t lNogroup = 0;
     if (!UserIdOfName(S("nobody"), lNobody) || !GroupIdOfName(S("nogroup"), lNogroup) || lNobody == getuid() ||
@@ -101,47 +98,16 @@ protected:
     fNobody = QString::number(lNobody);
     fNogroup = QString::number(lNogroup);
   }
-  void TearDown() override
-  {
-    if (fRoot.isValid()) {
-      EXPECT_TRUE(RemoveTreeAt(EncodeFileName(fRoot.path())));
-    }
-  }
-
-  QString MakeFile(const QString& pName)
-  {
-    const QString lPath = fRoot.path() + u'/' + pName;
-    QFile lFile(lPath);
-    EXPECT_TRUE(lFile.open(QIODevice::WriteOnly));
-    return lPath;
-  }
   QString MakeFolder(const QString& pPath)
   {
     EXPECT_TRUE(QDir().mkdir(pPath));
     return pPath;
   }
 
-  static bool Run(const QString& pProgram, const QStringList& pArguments, QString* pOutput = nullptr)
-  {
-    TProgramOptions lOptions;
-    lOptions.Timeout = std::chrono::seconds(60);
-    const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
-    if (lRun.TimedOut)
-      return false;
-    if (pOutput)
-      *pOutput = QString::fromUtf8(lRun.Output);
-    return lRun.Succeeded();
-  }
-  static void SetFacl(const QString& pPath, const QString& pEntries, const char* pOption = "-m")
-  {
-    ASSERT_TRUE(Run(S("setfacl"), {S(pOption), pEntries, pPath})) << pEntries.toStdString();
-  }
   // The letters getfacl shows for the entry pKey ("user:65534", "other:") of the access list.
   static QString GetFaclLetters(const QString& pPath, const QString& pKey)
   {
-    QString lOutput;
-    EXPECT_TRUE(Run(S("getfacl"), {S("-c"), S("-n"), S("-E"), S("-p"), pPath}, &lOutput));
-    for (const QString& lLine : lOutput.split(u'\n')) {
+    for (const QString& lLine : GetFacl(pPath).split(u'\n')) {
       if (lLine.startsWith(pKey + u':') && lLine.count(u':') == 2)
         return lLine.section(u':', 2).trimmed();
     }
@@ -155,7 +121,6 @@ protected:
            QChar((lPermissions & cAclExecute) ? u'x' : u'-');
   }
 
-  QTemporaryDir fRoot;
   QString fNobody;
   QString fNogroup;
 };

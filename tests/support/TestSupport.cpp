@@ -358,6 +358,18 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
   return lRun;
 }
 
+bool ToolSucceeded(const QString& pProgram, const QStringList& pArguments, QString* pOutput)
+{
+  TProgramOptions lOptions;
+  lOptions.Timeout = std::chrono::seconds(60);
+  const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
+  if (lRun.TimedOut)
+    return false;
+  if (pOutput)
+    *pOutput = QString::fromUtf8(lRun.Output);
+  return lRun.Succeeded();
+}
+
 QString MakeTreeScriptPath()
 {
   return QStringLiteral(KORVALIN_SCRIPTS_DIR "/make-tree");

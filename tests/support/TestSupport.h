@@ -85,6 +85,9 @@ std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions);
 // working folder are encoded through the file-name codec (platform/Platform.FileNames.h), so
 // a name decoded from the system reaches the program as exactly its bytes.
 TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, const TProgramOptions& pOptions = {});
+// Runs a system tool the way fixtures do (setfacl, chmod, chown): true when it ended by itself
+// within a minute with exit code 0; its standard output goes to pOutput, when given.
+bool ToolSucceeded(const QString& pProgram, const QStringList& pArguments, QString* pOutput = nullptr);
 
 // Polls pDone every millisecond until it answers true; false when pGuard passed first (a
 // guard against hangs only). The calling thread's events are not processed meanwhile.

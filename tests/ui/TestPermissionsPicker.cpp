@@ -4,6 +4,7 @@
 // compared with what getfacl shows.
 #include "enumerators/Qiv.Security.PosixPermissions.h"
 #include "platform/Platform.FileNames.h"
+#include "tests/support/AclFixture.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.ComboBox.h"
 #include "ui/Qiv.UI.LinkLabel.h"
@@ -164,9 +165,11 @@ TEST(PermissionsFrameTest, FullControlAndTheModeLink)
   EXPECT_EQ(lFrame.width(), lAdvancedWidth);
 
   // disabled boxes tell why
-  for (QCheckBox* lBox : AllBoxes(lFrame))
-    if (!lBox->isEnabled())
+  for (QCheckBox* lBox : AllBoxes(lFrame)) {
+    if (!lBox->isEnabled()) {
       EXPECT_FALSE(lBox->toolTip().isEmpty()) << lBox->objectName().toStdString();
+    }
+  }
 }
 
 TEST(PermissionsFrameTest, TheAccountListIsReadOnTheFirstDropDown)
@@ -225,53 +228,16 @@ TEST(PermissionsPanelTest, EveryControlHasAnAccessibleName)
   }
 }
 
-class PermissionsFrameFixtureTest : public ::testing::Test
+class PermissionsFrameFixtureTest : public TAclFixtureTest
 {
 protected:
-  void SetUp() override
-  {
-    if (QStandardPaths::findExecutable(S("setfacl")).isEmpty() ||
-        QStandardPaths::findExecutable(S("getfacl")).isEmpty())
-      GTEST_SKIP() << "setfacl and getfacl (package acl) are not installed";
-    ASSERT_TRUE(fRoot.isValid());
-    if (!Run(S("setfacl"), {S("-m"), S("o::r"), MakeFile(S("probe"))}))
-      GTEST_SKIP() << "the temporary folder's file system has no POSIX access control lists";
-  }
-  void TearDown() override
-  {
-    if (fRoot.isValid()) {
-      EXPECT_TRUE(RemoveTreeAt(EncodeFileName(fRoot.path())));
-    }
-  }
-  QString MakeFile(const QString& pName)
-  {
-    const QString lPath = fRoot.path() + u'/' + pName;
-    QFile lFile(lPath);
-    EXPECT_TRUE(lFile.open(QIODevice::WriteOnly));
-    return lPath;
-  }
-  static bool Run(const QString& pProgram, const QStringList& pArguments, QString* pOutput = nullptr)
-  {
-    TProgramOptions lOptions;
-    lOptions.Timeout = std::chrono::seconds(60);
-    const TProgramRun lRun = RunProgram(pProgram, pArguments, lOptions);
-    if (lRun.TimedOut)
-      return false;
-    if (pOutput)
-      *pOutput = QString::fromUtf8(lRun.Output);
-    return lRun.Succeeded();
-  }
   static QString OtherLetters(const QString& pPath)
   {
-    QString lOutput;
-    EXPECT_TRUE(Run(S("getfacl"), {S("-c"), S("-n"), S("-E"), S("-p"), pPath}, &lOutput));
-    for (const QString& lLine : lOutput.split(u'\n'))
+    for (const QString& lLine : GetFacl(pPath).split(u'\n'))
       if (lLine.startsWith(S("other::")))
         return lLine.mid(7).trimmed();
     return {};
   }
-
-  QTemporaryDir fRoot;
 };
 
 TEST_F(PermissionsFrameFixtureTest, CheckedBoxesShowWhatGetfaclShows)
@@ -293,7 +259,7 @@ TEST_F(PermissionsFrameFixtureTest, CheckedBoxesShowWhatGetfaclShows)
   for (const char* lEntry : cEntries) {
     SCOPED_TRACE(lEntry);
     const QString lPath = MakeFile(QStringLiteral("fixture%1").arg(++lNumber));
-    ASSERT_TRUE(Run(S("setfacl"), {S("-m"), S("o::") + S(lEntry), lPath}));
+    ASSERT_NO_FATAL_FAILURE(SetFacl(lPath, S("o::") + S(lEntry)));
     const QString lShown = OtherLetters(lPath);
     ASSERT_EQ(lShown, S(lEntry));
     for (bool lAdvanced : {false, true}) {
