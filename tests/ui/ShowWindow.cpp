@@ -548,51 +548,47 @@ std::unique_ptr<QMainWindow> SampleActionWindow()
   return lWindow;
 }
 
+// A popup field in a small window titled pTitle, its popup pPopup opened once the window
+// shows; the program ends when the popup closes.
+int ShowPopupOpen(QApplication& pApplication, const QString& pTitle, TQivCustomPopupPanel* pField, QWidget* pPopup)
+{
+  QWidget lHost;
+  lHost.setWindowTitle(pTitle);
+  auto* lLayout = new QVBoxLayout(&lHost);
+  pField->setMinimumWidth(300);
+  lLayout->addWidget(pField);
+  lLayout->addStretch();
+  lHost.setGeometry(20, 20, 340, 60);
+  lHost.show();
+  new TPaintedWindowReporter(pPopup);
+  QObject::connect(pField, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
+  QTimer::singleShot(0, pField, [pField] { pField->TogglePopup(); });
+  return pApplication.exec();
+}
+
 // The interval picker's field with every choice, its popup open on the choice "Last week".
 int ShowIntervalPicker(QApplication& pApplication)
 {
-  QWidget lHost;
-  lHost.setWindowTitle(QStringLiteral("Interval"));
-  auto* lLayout = new QVBoxLayout(&lHost);
   auto* lField = new TQivIntervalPickerPanel;
   TIntervalDefinitions lAll;
   for (int i = 0; i <= static_cast<int>(TIntervalDefinition::CustomInterval); ++i)
     lAll.Include(static_cast<TIntervalDefinition>(i));
   lField->SetPredefinedIntervals(lAll);
   lField->Popup()->SetTimespan(TIntervalDefinitionHelper::ToTimespan(TIntervalDefinition::LastWeek));
-  lField->setMinimumWidth(300);
-  lLayout->addWidget(lField);
-  lLayout->addStretch();
-  lHost.setGeometry(20, 20, 340, 60);
-  lHost.show();
-  new TPaintedWindowReporter(lField->Popup());
-  QObject::connect(lField, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
-  QTimer::singleShot(0, lField, [lField] { lField->TogglePopup(); });
-  return pApplication.exec();
+  return ShowPopupOpen(pApplication, QStringLiteral("Interval"), lField, lField->Popup());
 }
 
 // The permissions picker's field, its popup open on a sample value: read and execute in
 // basic mode, or an account's own entries with the advanced rights.
 int ShowPermissionsPicker(QApplication& pApplication, bool pAdvanced)
 {
-  QWidget lHost;
-  lHost.setWindowTitle(QStringLiteral("Permissions"));
-  auto* lLayout = new QVBoxLayout(&lHost);
   auto* lField = new TPermissionsPanel;
   if (pAdvanced)
     lField->SetValue(TPermissionSetting::Create(QStringLiteral("alice"), aiNonInheritedOnly,
                                                 cFileReadData | cFileExecute | cFileReadAttributes));
   else
     lField->SetValue(TPermissionSetting::Create(QStringLiteral("Anyone"), aiAll, cGenericRead | cGenericExecute));
-  lField->setMinimumWidth(300);
-  lLayout->addWidget(lField);
-  lLayout->addStretch();
-  lHost.setGeometry(20, 20, 340, 60);
-  lHost.show();
-  new TPaintedWindowReporter(lField->Popup());
-  QObject::connect(lField, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
-  QTimer::singleShot(0, lField, [lField] { lField->TogglePopup(); });
-  return pApplication.exec();
+  return ShowPopupOpen(pApplication, QStringLiteral("Permissions"), lField, lField->Popup());
 }
 
 // The scan-target kinds as a navigation area: one selected, one with a count, one running,
