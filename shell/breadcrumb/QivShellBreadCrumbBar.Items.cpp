@@ -316,6 +316,16 @@ void TBreadCrumbItems::CalcLayout(QRect& pRect, const IBreadCrumbMeasure& pMeasu
   // Every item measured as it would be shown, last first. The layout sets states and zones
   // directly: it runs inside the paint that shows them, so nothing is repainted or laid out
   // again on the way.
+  // Measures pItem in its present states and keeps its widths: the width it takes with its
+  // one-pixel gap.
+  const auto lMeasure = [&pMeasure](TBreadCrumbItem* pItem) {
+    int32_t lCaptionWidth = 0;
+    int32_t lButtonWidth = 0;
+    pMeasure.MeasureItem(*pItem, lCaptionWidth, lButtonWidth);
+    pItem->FCaptionWidth = lCaptionWidth;
+    pItem->FButtonWidth = lButtonWidth;
+    return lCaptionWidth + lButtonWidth + 1;
+  };
   int32_t lTotal = 0;
   for (int32_t i = lCount - 1; i >= 0; --i) {
     TBreadCrumbItem* lItem = GetButton(i);
@@ -327,13 +337,8 @@ void TBreadCrumbItems::CalcLayout(QRect& pRect, const IBreadCrumbMeasure& pMeasu
       lItem->FButtonState = Zone::zsHidden;
     else if (!lItem->Focused())
       lItem->FButtonState = Zone::zsNormal;
-    int32_t lCaptionWidth = 0;
-    int32_t lButtonWidth = 0;
-    pMeasure.MeasureItem(*lItem, lCaptionWidth, lButtonWidth);
-    lItem->FCaptionWidth = lCaptionWidth;
-    lItem->FButtonWidth = lButtonWidth;
+    lTotal += lMeasure(lItem);
     lItem->FCaptionTrimmed = false;
-    lTotal += lCaptionWidth + lButtonWidth + 1;
   }
 
   // Leading items into the overflow while the rest and a chevron do not fit. Total always
@@ -351,12 +356,7 @@ void TBreadCrumbItems::CalcLayout(QRect& pRect, const IBreadCrumbMeasure& pMeasu
     lItem->FCaptionState = Zone::zsHidden;
     if (lItem->FButtonState != Zone::zsHot)
       lItem->FButtonState = Zone::zsNormal;
-    int32_t lCaptionWidth = 0;
-    int32_t lButtonWidth = 0;
-    pMeasure.MeasureItem(*lItem, lCaptionWidth, lButtonWidth);
-    lItem->FCaptionWidth = lCaptionWidth;
-    lItem->FButtonWidth = lButtonWidth;
-    lChevron = lCaptionWidth + lButtonWidth + 1;
+    lChevron = lMeasure(lItem);
     lTotal += lChevron;
     lOverflowCount = i + 1;
   }
