@@ -856,48 +856,6 @@ void TQivShellList::FillsFinished()
 
 // ---- Computer's drives ------------------------------------------------------------------------
 
-namespace {
-
-// The value of a drives' column that the mount table tells; false for the other columns.
-bool MountColumnValue(const TShellColumnId& pId, TVolumeKind pKind, const QString& pFileSystemType, QVariant& pValue)
-{
-  // The type column of a drive is its type of storage.
-  if (pId == TShellColumns::StorageType() || pId == TShellColumns::ElementType())
-    pValue = StorageTypeText(pKind, pFileSystemType);
-  else if (pId == TShellColumns::FileSystem())
-    pValue = pFileSystemType;
-  else
-    return false;
-  return true;
-}
-
-// The value (bytes, or the share of free space in percent) and text of a drives' column of
-// space; none when the reading failed. False for the other columns.
-bool SpaceColumnValue(const TShellColumnId& pId, int pError, const TVolumeSpace& pSpace, QVariant& pValue,
-                      QString& pText)
-{
-  const bool lKnown = pError == 0 && pSpace.TotalBytes >= 0 && pSpace.FreeBytes >= 0;
-  if (pId == TShellColumns::FullCapacity() || pId == TShellColumns::FreeSize()) {
-    const int64_t lBytes = pId == TShellColumns::FullCapacity() ? pSpace.TotalBytes : pSpace.FreeBytes;
-    if (lKnown) {
-      pValue = qint64(lBytes);
-      pText = TSizeFormat::Default().Format(lBytes);
-    }
-    return true;
-  }
-  if (pId == TShellColumns::QivDriveListFreePercentage()) {
-    if (lKnown && pSpace.TotalBytes > 0) {
-      const double lPercent = double(pSpace.FreeBytes) * 100.0 / double(pSpace.TotalBytes);
-      pValue = lPercent;
-      pText = QString::number(qint64(std::nearbyint(lPercent))) + QStringLiteral(" %");
-    }
-    return true;
-  }
-  return false;
-}
-
-} // namespace
-
 void TQivShellList::ReadDriveRow(const QByteArray& pName)
 {
   const int lRow = fModel->RowOfName(pName);
@@ -908,7 +866,7 @@ void TQivShellList::ReadDriveRow(const QByteArray& pName)
   const std::vector<TColumnInfo>& lShown = fModel->Columns();
   for (size_t i = 0; i < lShown.size(); ++i) {
     QVariant lValue;
-    if (MountColumnValue(lShown[i].fShellColumn, lDrive.Kind, lDrive.FileSystemType, lValue))
+    if (DriveMountColumnValue(lShown[i].fShellColumn, lDrive.Kind, lDrive.FileSystemType, lValue))
       fModel->SetColumnValue(lRow, int(i), lValue.toString(), lValue);
   }
   if (const auto lRunning = fDriveReadings.find(pName); lRunning != fDriveReadings.end()) {
@@ -940,9 +898,9 @@ void TQivShellList::ReadDriveRow(const QByteArray& pName)
           const TShellColumnId& lId = lColumns[i].fShellColumn;
           QVariant lValue;
           QString lText;
-          if (MountColumnValue(lId, lDrive.Kind, lDrive.FileSystemType, lValue))
+          if (DriveMountColumnValue(lId, lDrive.Kind, lDrive.FileSystemType, lValue))
             lText = lValue.toString();
-          else if (!SpaceColumnValue(lId, lError, lSpace, lValue, lText))
+          else if (!DriveSpaceColumnValue(lId, lError, lSpace, lValue, lText))
             continue;
           lData.Values[qsizetype(i)] = lValue;
           lData.Texts[qsizetype(i)] = lText;

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -26,6 +27,16 @@ constexpr int cVolumeReadingTimeLimitMs = 2000;
 // "Network Drive", "Optical Drive", "RAM Disk", "Cloud Storage" (the mount of a cloud
 // storage client), "Portable Device" (a phone or media player), "Unknown" otherwise.
 QString StorageTypeText(TVolumeKind pKind, const QString& pFileSystemType);
+
+// The value of a drive's column that the mount table tells (its type of storage, its file
+// system); false for the other columns.
+bool DriveMountColumnValue(const TShellColumnId& pId, TVolumeKind pKind, const QString& pFileSystemType,
+                           QVariant& pValue);
+// The value (bytes, or the share of free space in percent) and text of a drive's column of
+// space, of a reading that ended with pError; none when the reading failed. False for the
+// other columns.
+bool DriveSpaceColumnValue(const TShellColumnId& pId, int pError, const TVolumeSpace& pSpace, QVariant& pValue,
+                           QString& pText);
 
 // Runs pRead on a thread of its own; its result reaches pDone on the main thread while the
 // list of pReplies lives. pTimedOut runs on the main thread pTimeLimitMs later while pContext
