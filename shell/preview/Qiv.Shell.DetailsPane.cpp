@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QSplitter>
@@ -205,6 +206,16 @@ void TDetailsPane::showEvent(QShowEvent* pEvent)
   if (!pEvent->spontaneous() && fReloadWhenShown && isEnabled())
     Reload(rfFull);
   QWidget::showEvent(pEvent);
+}
+
+void TDetailsPane::resizeEvent(QResizeEvent* pEvent)
+{
+  QWidget::resizeEvent(pEvent);
+  if (fSplitterPlaced || height() <= 0)
+    return;
+  fSplitterPlaced = true;
+  const int lDetails = int(0.3 * height());
+  fSplitter->setSizes({height() - lDetails, lDetails});
 }
 
 QString TDetailsPane::HeaderText() const

@@ -131,6 +131,8 @@ Q_SIGNALS:
 
 protected:
   void showEvent(QShowEvent* pEvent) override;
+  // The first size places the splitter: the details take 30 % of the height.
+  void resizeEvent(QResizeEvent* pEvent) override;
 
 private:
   // The values a reading made for the rows of one reload.
@@ -162,6 +164,7 @@ private:
   TDriveSource fDriveSource;
   TSpaceReader fSpaceReader;
   bool fReloadWhenShown = false;
+  bool fSplitterPlaced = false;
 
   QSplitter* fSplitter = nullptr;
   QWidget* fPreviewPanel = nullptr;

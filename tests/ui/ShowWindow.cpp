@@ -67,6 +67,7 @@
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
+// - "details-pane": the details pane over a sample picture, with a search snippet.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -80,6 +81,7 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/shell/DetailsPaneSample.h"
 #include "tests/shell/DriveListSample.h"
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
@@ -219,6 +221,7 @@ const char* const cKnownWindows[] = {
     "thumbnail-image",
     "shell-tree",
     "properties",
+    "details-pane",
 };
 // clang-format on
 
@@ -1000,6 +1003,11 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("details-pane"))
+    lWindow = SampleDetailsPane(lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
@@ -1065,6 +1073,7 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
+           lName != QLatin1String("details-pane") &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))

@@ -1,0 +1,12 @@
+// The details pane with sample content, for the screenshots (korvalin_show_window):
+// "details-pane" shows the pane beside nothing else, over a sample picture made in the
+// temporary folder, with a content-search snippet, once its picture and rows are there.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <memory>
+
+// The pane over a picture made in pFolder; pReady runs once its picture and rows are shown.
+std::unique_ptr<QDialog> SampleDetailsPane(const QString& pFolder, std::function<void(QWidget*)> pReady);
