@@ -86,6 +86,7 @@ constexpr TResourceEntry cResourceEntries[] = {
     {41, "MB", "item", nullptr},
     {42, "GB", "item", nullptr},
     {43, "TB", "item", nullptr},
+    {TQivResources::cBalloonHelpIndex, "BalloonHelp", "balloon-help", nullptr},
     {TQivResources::cFolderIndex, "Folder", "folder", nullptr},
     {TQivResources::cMenuDotsIndex, "MenuDots", "menu-dots", nullptr},
     {TQivResources::cPlusSimpleIndex, "Plus_Simple", "plus-simple", nullptr},

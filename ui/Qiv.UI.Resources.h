@@ -33,6 +33,7 @@ class TQivResources : public QObject
 public:
   // Indices whose purpose code relies on.
   static constexpr int cTransparentIndex = 0;
+  static constexpr int cBalloonHelpIndex = 48; // the balloon help button
   static constexpr int cFolderIndex = 54;
   static constexpr int cErrorOverlayIndex = 67;           // an item whose reading failed
   static constexpr int cComparisonPlaceholderIndex = 100; // a folder only the comparison data holds
