@@ -68,6 +68,7 @@
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 // - "details-pane": the details pane over a sample picture, with a search snippet.
+// - "balloon-help": a help button beside a label, its balloon shown to the right.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -99,6 +100,7 @@
 #include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.ActionSearcherResults.h"
 #include "ui/Qiv.UI.Actions.h"
+#include "ui/Qiv.UI.BalloonHelpButton.h"
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.ComboBox.h"
@@ -134,6 +136,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -222,6 +225,7 @@ const char* const cKnownWindows[] = {
     "shell-tree",
     "properties",
     "details-pane",
+    "balloon-help",
 };
 // clang-format on
 
@@ -326,6 +330,32 @@ TQivSaveDialogProperties SampleSaveDialog(const QString& pFolder)
 }
 
 // A wizard-like dialog: the banner with title and description above its page.
+// A label with its help button, as the scan-target picker's cards place them; the balloon is
+// shown once the window is on the screen.
+std::unique_ptr<QDialog> SampleBalloonHelp()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Balloon help"));
+  auto* lLayout = new QGridLayout(lDialog.get());
+  auto* lLabel = new QLabel(QStringLiteral("Server &name:"));
+  lLayout->addWidget(lLabel, 0, 0);
+  auto* lButton = new TQivBalloonHelpButton(lDialog.get());
+  lButton->setObjectName(QStringLiteral("PathBallonHelpButton"));
+  lButton->SetBalloonHelpText(QStringLiteral("The address of the server, for example intranet.example.com; "
+                                             "the path below it names the site to scan."));
+  lButton->SetBalloonHelpMaxWidth(40);
+  lButton->SetBallonHelpMargin(5);
+  lButton->SetBalloonHelpDuration(0);
+  lLayout->addWidget(lButton, 0, 1);
+  auto* lEdit = new QLineEdit();
+  lLabel->setBuddy(lEdit);
+  lLayout->addWidget(lEdit, 1, 0, 1, 2);
+  lLayout->setColumnStretch(2, 1);
+  lLayout->setRowStretch(2, 1);
+  lDialog->resize(460, 150);
+  return lDialog;
+}
+
 std::unique_ptr<QDialog> SampleHeaderDialog()
 {
   auto lDialog = std::make_unique<QDialog>();
@@ -1003,7 +1033,15 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
-  else if (lName == QLatin1String("details-pane"))
+  else if (lName == QLatin1String("balloon-help")) {
+    lWindow = SampleBalloonHelp();
+    QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
+      auto* lButton = lWindow->findChild<TQivBalloonHelpButton*>();
+      lButton->click();
+      new TPaintedWindowReporter(lButton->Balloon(), lWindow);
+      lButton->Balloon()->update();
+    });
+  } else if (lName == QLatin1String("details-pane"))
     lWindow = SampleDetailsPane(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
@@ -1073,7 +1111,7 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
-           lName != QLatin1String("details-pane") &&
+           lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
