@@ -346,16 +346,17 @@ void TDetailsPane::ReadItemRows(const Ref<IItemIdList>& pItem)
         return lReading;
       },
       [](TDetailsPane* pPane, const TReading& pReading) { pPane->ReadingDone(pReading); },
-      [this, lGeneration, lColumns, lKind, lDrive] {
+      [this, lGeneration, lColumns, lKind, lDrive, lName = lPath.mid(lPath.lastIndexOf(QLatin1Char('/')) + 1)] {
         // No answer in time: the rows the mount table tells, without the space.
         if (lGeneration != fGeneration || fShownGeneration == fGeneration)
           return;
         QStringList lTexts;
         for (const TShellColumnId& lColumn : lColumns) {
           QVariant lValue;
-          lTexts.append(DriveMountColumnValue(lColumn, lKind, lDrive.FileSystemType, lValue)
-                            ? lValue.toString()
-                            : (lColumn == TShellColumns::Name() ? lDrive.MountPoint : QString()));
+          lTexts.append(
+              DriveMountColumnValue(lColumn, lKind, lDrive.FileSystemType, lValue)
+                  ? lValue.toString()
+                  : (lColumn == TShellColumns::Name() ? (lName.isEmpty() ? lDrive.MountPoint : lName) : QString()));
         }
         BuildTable(fHeaderText, lColumns, lTexts);
       });

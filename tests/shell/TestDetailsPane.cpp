@@ -13,12 +13,15 @@
 #include "tests/ui/AccessibleWalk.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 namespace {
 
@@ -230,6 +233,47 @@ TEST_F(DetailsPaneTest, AVolumesRootShowsItsSpaceAndFileSystemWhateverTheColumns
             (QStringList{S("Name=") + ItemText(fFolder, TShellColumns::Name()),
                          S("Total size=") + TSizeFormat::Default().Format(8000000000),
                          S("Free space=") + TSizeFormat::Default().Format(3000000000), S("File system=ext4")}));
+}
+
+TEST_F(DetailsPaneTest, AVolumeThatDoesNotAnswerShowsWhatTheMountTableTellsAndItsSpaceLater)
+{
+  TMountEntry lDrive;
+  lDrive.MountPoint = fFolder;
+  lDrive.FileSystemType = S("nfs4");
+  fPane->SetDriveSource([lDrive] { return QList<TMountEntry>{lDrive}; });
+  // The reading hangs until the test lets it go.
+  struct TGate
+  {
+    std::mutex Lock;
+    std::condition_variable Opened;
+    bool Open = false;
+  };
+  const auto lGate = std::make_shared<TGate>();
+  fPane->SetSpaceReader([lGate](const QString&, TVolumeSpace& pSpace) {
+    std::unique_lock lLock(lGate->Lock);
+    lGate->Opened.wait(lLock, [&] { return lGate->Open; });
+    pSpace.TotalBytes = 4000000000;
+    pSpace.FreeBytes = 1000000000;
+    return 0;
+  });
+  const auto lOpenGate = [lGate] {
+    {
+      std::lock_guard lLock(lGate->Lock);
+      lGate->Open = true;
+    }
+    lGate->Opened.notify_all();
+  };
+  const auto lRelease = qScopeGuard(lOpenGate);
+  fPane->SpaceTimeLimit = 10;
+  QSignalSpy lShown(fPane.get(), &TDetailsPane::DetailsShown);
+  fPane->SetCurrentObject(TQivItemIdList::Parse(fFolder));
+  ASSERT_TRUE(lShown.wait(cPaneGuardMs));
+  EXPECT_EQ(RowLines(*fPane),
+            (QStringList{S("Name=") + ItemText(fFolder, TShellColumns::Name()), S("File system=nfs4")}));
+  // Its answer still comes to the pane.
+  lOpenGate();
+  ASSERT_TRUE(lShown.wait(cPaneGuardMs));
+  EXPECT_TRUE(RowLines(*fPane).contains(S("Free space=") + TSizeFormat::Default().Format(1000000000)));
 }
 
 TEST_F(DetailsPaneTest, ASnippetIsShownWithItsHitsMarkedAndAnEmptyOneHidesTheBox)
