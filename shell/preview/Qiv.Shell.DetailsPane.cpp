@@ -230,8 +230,12 @@ bool TDetailsPane::DetailsVisible() const
 
 void TDetailsPane::ClearTable()
 {
+  // Later: a reload may come from a row's own double-click (a path opened in linked views).
   while (QLayoutItem* lItem = fGridLayout->takeAt(0)) {
-    delete lItem->widget();
+    if (QWidget* lWidget = lItem->widget()) {
+      lWidget->hide();
+      lWidget->deleteLater();
+    }
     delete lItem;
   }
   fRows.clear();
