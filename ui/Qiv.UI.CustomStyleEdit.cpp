@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -222,6 +223,30 @@ void TQivCustomStyleEdit::InsertOneLine(const QString& pText)
   ensureCursorVisible();
 }
 
+void TQivCustomStyleEdit::SetSideMargins(int pLeft, int pRight)
+{
+  fLeftMargin = std::max(0, pLeft);
+  fRightMargin = std::max(0, pRight);
+  UpdateViewportMargins();
+}
+
+void TQivCustomStyleEdit::UpdateViewportMargins()
+{
+  const int lMargin = static_cast<int>(std::ceil(document()->documentMargin()));
+  // The block as laid out (its leading included), else the font's line.
+  const QTextBlock lBlock = document()->firstBlock();
+  const int lLaidOut = static_cast<int>(std::ceil(blockBoundingRect(lBlock).height()));
+  const int lLine = std::max(lLaidOut, QFontMetrics(font()).lineSpacing()) + 2 * lMargin;
+  const int lSpare = std::max(0, contentsRect().height() - lLine);
+  setViewportMargins(fLeftMargin, lSpare / 2, fRightMargin, lSpare - lSpare / 2);
+}
+
+void TQivCustomStyleEdit::resizeEvent(QResizeEvent* pEvent)
+{
+  UpdateViewportMargins();
+  QPlainTextEdit::resizeEvent(pEvent);
+}
+
 QSize TQivCustomStyleEdit::sizeHint() const
 {
   ensurePolished();
@@ -352,6 +377,8 @@ void TQivCustomStyleEdit::changeEvent(QEvent* pEvent)
   QPlainTextEdit::changeEvent(pEvent);
   if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::StyleChange)
     fHighlighter->rehighlight();
-  if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange)
+  if (pEvent->type() == QEvent::FontChange || pEvent->type() == QEvent::StyleChange) {
+    UpdateViewportMargins();
     updateGeometry();
+  }
 }

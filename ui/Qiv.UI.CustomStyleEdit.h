@@ -83,7 +83,11 @@ Q_SIGNALS:
   void PopupClosed();
 
 protected:
+  // Room kept free left and right of the text inside the frame (for buttons).
+  void SetSideMargins(int pLeft, int pRight);
+
   void keyPressEvent(QKeyEvent* pEvent) override;
+  void resizeEvent(QResizeEvent* pEvent) override;
   void insertFromMimeData(const QMimeData* pSource) override;
   bool canInsertFromMimeData(const QMimeData* pSource) const override;
   void focusInEvent(QFocusEvent* pEvent) override;
@@ -100,6 +104,8 @@ private:
   QString OneLine(const QString& pText, int pKept) const;
   void InsertOneLine(const QString& pText);
   void UpdateTextHint();
+  // The viewport: the side margins, and the line centred in the height.
+  void UpdateViewportMargins();
 
   TCustomStyleHighlighter* fHighlighter = nullptr; // owned through the document
   TStringCustomStyleMappingFunction fCustomStyleMapping;
@@ -111,4 +117,6 @@ private:
   // The accessible name was taken from the hint (a name set by the caller is kept).
   bool fNameFromHint = false;
   int fMaxLength = cDefaultMaxLength;
+  int fLeftMargin = 0;
+  int fRightMargin = 0;
 };

@@ -253,6 +253,11 @@ TEST_F(CustomStyleEditTest, IsOneLineHighAndScrollsSidewaysOnly)
   EXPECT_GE(fEdit->sizeHint().height(), lMetrics.height());
   EXPECT_LT(fEdit->sizeHint().height(), 2 * lMetrics.lineSpacing());
   EXPECT_EQ(fEdit->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+  // In a taller frame the line stays in the middle.
+  fEdit->resize(fEdit->width(), fEdit->sizeHint().height() * 3);
+  const int lCaretMiddle = fEdit->viewport()->geometry().top() + fEdit->cursorRect().center().y();
+  EXPECT_NEAR(lCaretMiddle, fEdit->height() / 2, 3);
+  fEdit->resize(fEdit->width(), fEdit->sizeHint().height());
 
   QTest::keyClicks(fEdit, QString(200, u'w'));
   EXPECT_EQ(fEdit->verticalScrollBar()->maximum(), 0);
