@@ -66,8 +66,10 @@ TEST_F(SearchEditTest, TypingSearchesOnceAfterThePauseAndEmptyingAtOnce)
   EXPECT_EQ(lSearches.count(), 0);
 
   // Another key restarts the pause; only its end searches, with the whole text.
-  fEdit->SetQuickSearchDelay(20);
   QTest::keyClick(fEdit, Qt::Key_D);
+  EXPECT_TRUE(fEdit->IsSearchPending());
+  EXPECT_EQ(lSearches.count(), 0);
+  fEdit->SetQuickSearchDelay(20); // restarts the pending pause, shorter
   ASSERT_TRUE(lSearches.wait(cGuardMs));
   ASSERT_EQ(lSearches.count(), 1);
   EXPECT_EQ(lSearches.at(0).at(0).toString(), QStringLiteral("abcd"));
