@@ -307,9 +307,11 @@ void TQivCustomStyleEdit::insertFromMimeData(const QMimeData* pSource)
 void TQivCustomStyleEdit::focusInEvent(QFocusEvent* pEvent)
 {
   QPlainTextEdit::focusInEvent(pEvent);
-  if (pEvent->reason() == Qt::TabFocusReason || pEvent->reason() == Qt::BacktabFocusReason)
+  // Coming back from another window or from a popup is no new arrival.
+  const Qt::FocusReason lReason = pEvent->reason();
+  if (lReason == Qt::TabFocusReason || lReason == Qt::BacktabFocusReason)
     selectAll();
-  else
+  else if (lReason != Qt::ActiveWindowFocusReason && lReason != Qt::PopupFocusReason)
     fHasNewFocus = true;
   UpdateTextHint();
 }

@@ -303,6 +303,16 @@ TEST_F(CustomStyleEditTest, FocusByTabOrByTheFirstClickSelectsTheText)
   ASSERT_TRUE(fEdit->hasFocus());
   EXPECT_EQ(fEdit->textCursor().selectedText(), fEdit->Text());
 
+  // The focus coming back with the window or from a popup is no new arrival.
+  for (const Qt::FocusReason lReason : {Qt::ActiveWindowFocusReason, Qt::PopupFocusReason}) {
+    SCOPED_TRACE(static_cast<int>(lReason));
+    fOther->setFocus();
+    fEdit->setFocus(lReason);
+    ASSERT_TRUE(fEdit->hasFocus());
+    QTest::mouseClick(fEdit->viewport(), Qt::LeftButton, {}, PointOfCharacter(*fEdit, 2));
+    EXPECT_FALSE(fEdit->textCursor().hasSelection());
+  }
+
   fEdit->SetAutoSelect(false);
   fOther->setFocus();
   QTest::mouseClick(fEdit->viewport(), Qt::LeftButton, {}, PointOfCharacter(*fEdit, 2));
