@@ -176,6 +176,14 @@ TEST_F(SearchEditTest, RightButtonShowsTheMagnifierWhileEmptyAndClearOnceFilled)
   const QImage lShown = fEdit->RightButton()->icon().pixmap(fEdit->RightButton()->iconSize()).toImage();
   EXPECT_EQ(lShown, lCancel.pixmap(fEdit->RightButton()->iconSize()).toImage());
   EXPECT_EQ(fEdit->RightButton()->accessibleName(), QStringLiteral("Clear search"));
+  // While pressed the button shows the pressed picture, afterwards the normal one again.
+  QTest::mousePress(fEdit->RightButton(), Qt::LeftButton);
+  EXPECT_EQ(fEdit->RightButton()->icon().cacheKey(), fEdit->ButtonImage(CancelPressed).cacheKey());
+  // The release is a click, which asks for a reset; nobody clears the text this time.
+  QObject::disconnect(fEdit, &TQivSearchEdit::Reset, nullptr, nullptr);
+  QTest::mouseRelease(fEdit->RightButton(), Qt::LeftButton);
+  EXPECT_EQ(fEdit->Text(), QStringLiteral("a"));
+  EXPECT_EQ(fEdit->RightButton()->icon().pixmap(fEdit->RightButton()->iconSize()).toImage(), lShown);
   // The button lies inside the edit, right of the text.
   EXPECT_TRUE(fEdit->rect().contains(fEdit->RightButton()->geometry()));
   EXPECT_LE(fEdit->viewport()->geometry().right(), fEdit->RightButton()->geometry().left());
