@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -194,6 +195,41 @@ TEST_F(CustomStyleEditTest, DoubleClickSelectsThePieceAndATripleClickTheText)
   EXPECT_EQ(fEdit->textCursor().selectedText(), QStringLiteral("ABCDE"));
 }
 
+TEST_F(CustomStyleEditTest, DraggingSelectsWithTheCaretAtTheEndDraggedTo)
+{
+  fEdit->SetAutoSelect(false);
+  fEdit->SetCustomStyleMapping(&BoldFiveThenPlain);
+  fEdit->SetText(QStringLiteral("ABCDEfgh"));
+  struct TCase
+  {
+    const char* Name;
+    int From;
+    int To;
+    int Start;
+    int End;
+    int Caret;
+  };
+  const TCase cCases[] = {{"to the left", 6, 2, 2, 6, 2}, {"to the right", 2, 6, 2, 6, 6}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    // No selection to start from: a press inside one would drag its text.
+    QTextCursor lCursor(fEdit->document());
+    fEdit->setTextCursor(lCursor);
+    lCursor.setPosition(lCase.From);
+    const QPoint lFrom = fEdit->cursorRect(lCursor).center();
+    lCursor.setPosition(lCase.To);
+    const QPoint lTo = fEdit->cursorRect(lCursor).center();
+    QTest::mousePress(fEdit->viewport(), Qt::LeftButton, {}, lFrom);
+    QMouseEvent lMove(QEvent::MouseMove, lTo, fEdit->viewport()->mapToGlobal(lTo), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(fEdit->viewport(), &lMove);
+    QTest::mouseRelease(fEdit->viewport(), Qt::LeftButton, {}, lTo);
+    EXPECT_EQ(fEdit->textCursor().selectionStart(), lCase.Start);
+    EXPECT_EQ(fEdit->textCursor().selectionEnd(), lCase.End);
+    EXPECT_EQ(fEdit->textCursor().position(), lCase.Caret);
+  }
+}
+
 TEST_F(CustomStyleEditTest, KeepsOneLine)
 {
   struct TCase
@@ -266,6 +302,12 @@ TEST_F(CustomStyleEditTest, IsOneLineHighAndScrollsSidewaysOnly)
   EXPECT_TRUE(fEdit->viewport()->rect().contains(fEdit->cursorRect().center()));
   QTest::keyClick(fEdit, Qt::Key_Home);
   EXPECT_EQ(fEdit->horizontalScrollBar()->value(), 0);
+  QTest::keyClick(fEdit, Qt::Key_End);
+  EXPECT_GT(fEdit->horizontalScrollBar()->value(), 0);
+  fEdit->SetText(QString());
+  EXPECT_EQ(fEdit->horizontalScrollBar()->value(), 0);
+  QTest::keyClicks(fEdit, QString(200, u'w'));
+  QTest::keyClick(fEdit, Qt::Key_Home);
   // Up and Down have no other line; Tab moves the focus on.
   QTest::keyClick(fEdit, Qt::Key_Down);
   EXPECT_EQ(fEdit->textCursor().position(), 0);
