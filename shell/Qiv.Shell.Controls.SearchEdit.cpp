@@ -37,7 +37,7 @@ TQivSearchEdit::TQivSearchEdit(QWidget* pParent)
   fQuickSearchTimer.setSingleShot(true);
   fQuickSearchTimer.setInterval(cDefaultQuickSearchDelay);
   connect(&fQuickSearchTimer, &QTimer::timeout, this, [this]() { DoInvokeSearch(Text()); });
-  connect(this, &QPlainTextEdit::textChanged, this, &TQivSearchEdit::TextChanged);
+  connect(this, &TQivCustomStyleEdit::PlainTextChanged, this, &TQivSearchEdit::TextChanged);
   connect(fRightButton, &QToolButton::clicked, this, &TQivSearchEdit::ResetSearch);
   connect(fRightButton, &QToolButton::pressed, this, [this]() {
     if (fShowingClear)

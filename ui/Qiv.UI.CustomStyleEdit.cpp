@@ -102,7 +102,14 @@ TQivCustomStyleEdit::TQivCustomStyleEdit(QWidget* pParent)
     lCaret.setPosition(std::min(lPosition, static_cast<int>(lFixed.size())));
     setTextCursor(lCaret);
   });
-  connect(document(), &QTextDocument::contentsChanged, this, &TQivCustomStyleEdit::UpdateTextHint);
+  connect(document(), &QTextDocument::contentsChanged, this, [this]() {
+    UpdateTextHint();
+    QString lText = Text();
+    if (lText == fLastText)
+      return;
+    fLastText = std::move(lText);
+    Q_EMIT PlainTextChanged(fLastText);
+  });
 }
 
 TQivCustomStyleEdit::~TQivCustomStyleEdit() = default;

@@ -77,6 +77,9 @@ public:
   QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
+  // The text is another than before. Unlike textChanged, colouring the text anew (the
+  // highlighter's formats after a palette or mapping change) raises nothing.
+  void PlainTextChanged(const QString& pText);
   // Enter or Return was pressed (the edit never breaks its line).
   void ReturnPressed();
   // The edit's context menu was shown and has closed.
@@ -109,6 +112,7 @@ private:
 
   TCustomStyleHighlighter* fHighlighter = nullptr; // owned through the document
   TStringCustomStyleMappingFunction fCustomStyleMapping;
+  QString fLastText; // as PlainTextChanged last reported it
   QString fTextHint;
   bool fTextHintShowFocused = false;
   bool fAutoSelect = true;

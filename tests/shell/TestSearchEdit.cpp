@@ -75,6 +75,14 @@ TEST_F(SearchEditTest, TypingSearchesOnceAfterThePauseAndEmptyingAtOnce)
   EXPECT_EQ(lSearches.at(0).at(0).toString(), QStringLiteral("abcd"));
   EXPECT_FALSE(fEdit->IsSearchPending());
 
+  // Colouring the text anew (a palette or mapping change) is no change of the query.
+  QPalette lPalette = fEdit->palette();
+  lPalette.setColor(QPalette::Text, Qt::darkBlue);
+  fEdit->setPalette(lPalette);
+  fEdit->SetCustomStyleMapping(TQivCustomStyleEdit::GetDefaultCustomStyleMapping());
+  EXPECT_FALSE(fEdit->IsSearchPending());
+  EXPECT_EQ(lSearches.count(), 1);
+
   // Deleting all the text searches for nothing at once, with nothing pending.
   fEdit->SetQuickSearchDelay(cNeverDelay);
   fEdit->selectAll();

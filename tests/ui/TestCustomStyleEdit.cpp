@@ -146,6 +146,16 @@ TEST_F(CustomStyleEditTest, DefaultLookIsTheWindowTextAndFollowsThePalette)
   EXPECT_EQ(FormatAt(*fEdit, 3).foreground().color(), ResolvedColor(clWindowText, lDark));
   EXPECT_GT(FormatAt(*fEdit, 3).foreground().color().lightness(), 128);
 
+  // Colouring anew is no change of the text.
+  QSignalSpy lChanges(fEdit, &TQivCustomStyleEdit::PlainTextChanged);
+  fEdit->setPalette(QPalette());
+  fEdit->SetCustomStyleMapping(&BoldFiveThenPlain);
+  EXPECT_EQ(lChanges.count(), 0);
+  QTest::keyClick(fEdit, Qt::Key_X);
+  ASSERT_EQ(lChanges.count(), 1);
+  EXPECT_EQ(lChanges.at(0).at(0).toString(), QStringLiteral("plain wordsx"));
+  fEdit->SetText(QStringLiteral("plain words"));
+
   // Setting a mapping and clearing it again restores the default.
   fEdit->SetCustomStyleMapping(&BoldFiveThenPlain);
   EXPECT_EQ(FormatAt(*fEdit, 0).fontWeight(), QFont::Bold);
