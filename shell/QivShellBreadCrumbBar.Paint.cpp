@@ -16,6 +16,9 @@ int32_t RightOf(const QRect& pRect)
   return pRect.x() + pRect.width();
 }
 
+// The arrow zone's fixed width in the raised look.
+constexpr int32_t cClassicArrowWidth = 12;
+
 } // namespace
 
 // ---- TBreadCrumbStyleHook -----------------------------------------------------------------
@@ -29,8 +32,11 @@ TBreadCrumbStyleHook::TBreadCrumbStyleHook(TCustomBreadCrumbControl* pOwner)
 std::unique_ptr<TBreadCrumbStyleHook> TBreadCrumbStyleHook::Create(TBreadCrumbStyle pStyle,
                                                                    TCustomBreadCrumbControl* pOwner)
 {
-  // The style's own address box serves every look for now.
-  (void)pStyle;
+  switch (pStyle) {
+  case TBreadCrumbStyle::bsClassic: return std::make_unique<TBreadCrumbPaintWindowsClassicStyle>(pOwner);
+  case TBreadCrumbStyle::bsWindowsThemed: return std::make_unique<TBreadCrumbPaintWindowsStyle>(pOwner);
+  case TBreadCrumbStyle::bsBreadCrumbThemed: return std::make_unique<TBreadCrumbPaintNativeStyle>(pOwner);
+  }
   return std::make_unique<TBreadCrumbPaintNativeStyle>(pOwner);
 }
 
@@ -176,7 +182,7 @@ void TBreadCrumbStyleHook::DrawToolPanel(QPainter& pPainter, const QRect& pRect,
   fOwner->style()->drawPrimitive(QStyle::PE_PanelButtonTool, &lOption, &pPainter, fOwner);
 }
 
-// ---- the native look's measuring --------------------------------------------------
+// ---- the flat and native looks' measuring --------------------------------------------------
 
 void TBreadCrumbPaintWindowsBaseStyle::DrawGlyphButton(QPainter& pPainter, const QRect& pRect,
                                                        TBreadCrumbZoneState pState, const QImage& pGlyph)
@@ -220,6 +226,55 @@ void TBreadCrumbPaintWindowsBaseStyle::MeasureItem(const TBreadCrumbItem& pItem,
   }
   if (lArrow)
     MeasureComboButton(pButtonZoneWidth);
+}
+
+// ---- flat tool buttons ---------------------------------------------------------------------
+
+void TBreadCrumbPaintWindowsStyle::DrawBackground(QPainter* pPainter, QRect& pRect)
+{
+  if (pPainter) {
+    // The tool bar's own background, then a frame around it with a single border.
+    QStyleOptionToolBar lBar;
+    lBar.initFrom(fOwner);
+    lBar.rect = pRect;
+    lBar.state |= QStyle::State_Horizontal;
+    pPainter->fillRect(pRect, fOwner->palette().brush(QPalette::Window));
+    fOwner->style()->drawControl(QStyle::CE_ToolBar, &lBar, pPainter, fOwner);
+    if (fOwner->BorderStyle() == TBreadCrumbBorderStyle::bsSingle) {
+      QStyleOptionFrame lFrame;
+      lFrame.initFrom(fOwner);
+      lFrame.rect = pRect;
+      lFrame.lineWidth = 1;
+      lFrame.frameShape = QFrame::StyledPanel;
+      fOwner->style()->drawPrimitive(QStyle::PE_Frame, &lFrame, pPainter, fOwner);
+    }
+  }
+  if (fOwner->BorderStyle() == TBreadCrumbBorderStyle::bsSingle)
+    pRect.adjust(1, 1, -1, -1);
+  const int32_t lRight = DrawIcon(pPainter, pRect, pRect.x() + fMargin * fMargin);
+  if (lRight != pRect.x() + fMargin * fMargin)
+    pRect.setLeft(lRight + fMargin);
+}
+
+void TBreadCrumbPaintWindowsStyle::DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState)
+{
+  DrawToolPanel(pPainter, pRect, pState, true);
+  QStyleOption lOption;
+  InitOption(lOption, pRect.adjusted(fMargin, fMargin, -fMargin, -fMargin), pState);
+  fOwner->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &lOption, &pPainter, fOwner);
+}
+
+void TBreadCrumbPaintWindowsStyle::DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem)
+{
+  if (pItem->CaptionState() != Zone::zsHidden && pItem->CaptionWidth() > 0) {
+    const QRect lRect = CaptionRect(*pItem);
+    DrawToolPanel(pPainter, lRect, pItem->CaptionState(), true);
+    DrawCaption(pPainter, lRect, *pItem, QPalette::ButtonText);
+  }
+  if (pItem->HasButton() && pItem->ButtonState() != Zone::zsHidden) {
+    const QRect lRect = ArrowRect(*pItem);
+    DrawGlyphButton(pPainter, lRect, pItem->ButtonState(), ItemGlyph(lRect, *pItem));
+  }
 }
 
 // ---- the style's address box ---------------------------------------------------------------
@@ -274,4 +329,118 @@ void TBreadCrumbPaintNativeStyle::DrawItem(QPainter& pPainter, TBreadCrumbItem* 
     DrawToolPanel(pPainter, lRect, pItem->ButtonState(), true);
     DrawArrow(pPainter, lRect, *pItem);
   }
+}
+
+// ---- raised and sunken edges ---------------------------------------------------------------
+
+void TBreadCrumbPaintWindowsClassicStyle::DrawBackground(QPainter* pPainter, QRect& pRect)
+{
+  const bool lSingle = fOwner->BorderStyle() == TBreadCrumbBorderStyle::bsSingle;
+  if (pPainter) {
+    pPainter->fillRect(pRect, fOwner->palette().brush(QPalette::Base));
+    if (lSingle) {
+      QStyleOptionFrame lFrame;
+      lFrame.initFrom(fOwner);
+      lFrame.rect = pRect;
+      lFrame.lineWidth = 1;
+      lFrame.state |= QStyle::State_Sunken;
+      lFrame.frameShape = QFrame::Panel;
+      fOwner->style()->drawPrimitive(QStyle::PE_Frame, &lFrame, pPainter, fOwner);
+    }
+  }
+  if (lSingle)
+    pRect.adjust(1, 1, -1, -1);
+  // The icon at one margin from the edge; the crumbs start the square of the margin past it.
+  const int32_t lIconLeft = pRect.x() + fMargin;
+  const int32_t lIconRight = DrawIcon(pPainter, pRect, lIconLeft);
+  if (lIconRight != lIconLeft)
+    pRect.setLeft(pRect.x() + fMargin * fMargin + (lIconRight - lIconLeft));
+}
+
+void TBreadCrumbPaintWindowsClassicStyle::DrawComboButton(QPainter& pPainter, const QRect& pRect,
+                                                          TBreadCrumbZoneState pState)
+{
+  QStyleOptionButton lButton;
+  InitOption(lButton, pRect, pState == Zone::zsDown ? Zone::zsDown : Zone::zsHot);
+  if (pState != Zone::zsDown)
+    lButton.state &= ~QStyle::State_MouseOver;
+  fOwner->style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &lButton, &pPainter, fOwner);
+  QStyleOption lArrow;
+  InitOption(lArrow, pRect.adjusted(fMargin, fMargin, -fMargin, -fMargin), Zone::zsNormal);
+  if (pState == Zone::zsDown)
+    lArrow.rect.translate(1, 1);
+  fOwner->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &lArrow, &pPainter, fOwner);
+}
+
+void TBreadCrumbPaintWindowsClassicStyle::DrawGlyphButton(QPainter& pPainter, const QRect& pRect,
+                                                          TBreadCrumbZoneState pState, const QImage& pGlyph)
+{
+  bool lDefault = true;
+  fOwner->DoDrawButton(pPainter, pRect, pState, pGlyph, lDefault);
+  if (!lDefault)
+    return;
+  if (pState != Zone::zsNormal && pState != Zone::zsHidden) {
+    QStyleOptionButton lButton;
+    InitOption(lButton, pRect, pState == Zone::zsDown ? Zone::zsDown : Zone::zsHot);
+    fOwner->style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &lButton, &pPainter, fOwner);
+  }
+  if (!pGlyph.isNull()) {
+    const QSizeF lSize = pGlyph.deviceIndependentSize();
+    pPainter.drawImage(
+        QPointF(pRect.x() + (pRect.width() - lSize.width()) / 2, pRect.y() + (pRect.height() - lSize.height()) / 2),
+        pGlyph);
+  }
+}
+
+void TBreadCrumbPaintWindowsClassicStyle::DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem)
+{
+  const bool lCaption = CaptionCounts(*pItem);
+  const bool lArrow = ArrowCounts(*pItem);
+  // The whole crumb raised while it is hot, sunken while it is down.
+  if ((lCaption && pItem->CaptionState() != Zone::zsNormal) || (lArrow && pItem->ButtonState() != Zone::zsNormal)) {
+    QStyleOptionButton lButton;
+    InitOption(lButton, pItem->GetBoundsRect(), pItem->Down() ? Zone::zsDown : Zone::zsHot);
+    fOwner->style()->drawPrimitive(QStyle::PE_PanelButtonBevel, &lButton, &pPainter, fOwner);
+  }
+  if (lCaption && pItem->CaptionWidth() > 0) {
+    QRect lRect = CaptionRect(*pItem);
+    if (pItem->Down())
+      lRect.translate(1, 1);
+    lRect.adjust(2, 0, -2, 0);
+    DrawCaption(pPainter, lRect, *pItem, QPalette::Text);
+  }
+  if (lArrow) {
+    QRect lRect = ArrowRect(*pItem);
+    if (lCaption && pItem->ButtonState() != Zone::zsNormal) {
+      // A separator between the caption and the arrow.
+      QStyleOption lSeparator;
+      InitOption(lSeparator, QRect(lRect.x() - 1, lRect.y() + 2, 2, lRect.height() - 4), Zone::zsNormal);
+      lSeparator.state &= ~QStyle::State_Horizontal;
+      fOwner->style()->drawPrimitive(QStyle::PE_IndicatorToolBarSeparator, &lSeparator, &pPainter, fOwner);
+    }
+    lRect.setLeft(lRect.x() + 1);
+    DrawGlyphButton(pPainter, lRect, pItem->ButtonState(), ItemGlyph(lRect, *pItem));
+  }
+}
+
+void TBreadCrumbPaintWindowsClassicStyle::MeasureComboButton(int32_t& pButtonWidth) const
+{
+  pButtonWidth = fOwner->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fOwner) - 1;
+}
+
+void TBreadCrumbPaintWindowsClassicStyle::MeasureItem(const TBreadCrumbItem& pItem, int32_t& pTextZoneWidth,
+                                                      int32_t& pButtonZoneWidth) const
+{
+  pTextZoneWidth = 0;
+  pButtonZoneWidth = 0;
+  const bool lCaption = CaptionCounts(pItem);
+  const bool lArrow = ArrowCounts(pItem);
+  if (!lCaption && !lArrow)
+    return;
+  if (lCaption)
+    pTextZoneWidth = fOwner->fontMetrics().horizontalAdvance(pItem.Caption()) + 2 * fOwner->TextMargin() + 2;
+  if (lArrow)
+    pButtonZoneWidth = TShellControlHelper::ScaledPixels(cClassicArrowWidth);
+  else if (lCaption)
+    pTextZoneWidth += 2;
 }

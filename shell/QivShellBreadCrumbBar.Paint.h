@@ -68,7 +68,8 @@ protected:
   TCustomBreadCrumbControl* fOwner;
 };
 
-// A tool button around the caption, and an arrow zone as wide as a scroll bar.
+// The flat look and the native one measure alike: a tool button around the caption, and an
+// arrow zone as wide as a scroll bar.
 class TBreadCrumbPaintWindowsBaseStyle : public TBreadCrumbStyleHook
 {
 public:
@@ -77,6 +78,16 @@ public:
                        const QImage& pGlyph) override;
   void MeasureComboButton(int32_t& pButtonWidth) const override;
   void MeasureItem(const TBreadCrumbItem& pItem, int32_t& pTextZoneWidth, int32_t& pButtonZoneWidth) const override;
+};
+
+// Flat tool buttons on the tool bar's colour (bsWindowsThemed).
+class TBreadCrumbPaintWindowsStyle : public TBreadCrumbPaintWindowsBaseStyle
+{
+public:
+  using TBreadCrumbPaintWindowsBaseStyle::TBreadCrumbPaintWindowsBaseStyle;
+  void DrawBackground(QPainter* pPainter, QRect& pRect) override;
+  void DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState) override;
+  void DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem) override;
 };
 
 // The style's own address box: a line-edit frame with tool buttons and the style's arrows
@@ -88,4 +99,18 @@ public:
   void DrawBackground(QPainter* pPainter, QRect& pRect) override;
   void DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState) override;
   void DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem) override;
+};
+
+// Raised and sunken button edges on the base colour, fixed narrow arrows (bsClassic).
+class TBreadCrumbPaintWindowsClassicStyle : public TBreadCrumbStyleHook
+{
+public:
+  using TBreadCrumbStyleHook::TBreadCrumbStyleHook;
+  void DrawBackground(QPainter* pPainter, QRect& pRect) override;
+  void DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState) override;
+  void DrawGlyphButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState,
+                       const QImage& pGlyph) override;
+  void DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem) override;
+  void MeasureComboButton(int32_t& pButtonWidth) const override;
+  void MeasureItem(const TBreadCrumbItem& pItem, int32_t& pTextZoneWidth, int32_t& pButtonZoneWidth) const override;
 };

@@ -490,7 +490,8 @@ int ColourCount(const QImage& pImage, const QRect& pRect)
 
 TEST(BreadCrumbBarPainting, EachLookDrawsEveryShownCrumbInsideTheBar)
 {
-  const TBreadCrumbStyle cStyles[] = {TBreadCrumbStyle::bsBreadCrumbThemed};
+  const TBreadCrumbStyle cStyles[] = {TBreadCrumbStyle::bsClassic, TBreadCrumbStyle::bsWindowsThemed,
+                                      TBreadCrumbStyle::bsBreadCrumbThemed};
   for (const TBreadCrumbStyle lStyle : cStyles)
     for (const int lWidth : {200, 600, 2000}) {
       SCOPED_TRACE(testing::Message() << "look " << int(lStyle) << " width " << lWidth);
@@ -500,6 +501,16 @@ TEST(BreadCrumbBarPainting, EachLookDrawsEveryShownCrumbInsideTheBar)
       lBar->OnDrawItem = [lSkipped](QPainter&, TBreadCrumbItem* pItem, bool& pDefault) {
         if (pItem == lSkipped)
           pDefault = false;
+      };
+      // The glyph handler of one arrow, asked by the looks that draw glyph images.
+      TBreadCrumbItem* lGlyphless = lBar->Items()->GetButton(lBar->Items()->Count() - 3);
+      QRect lGlyphlessArrow;
+      lBar->OnDrawButton = [&](QPainter&, const QRect& pRect, Zone, const QImage& pGlyph, bool& pDefault) {
+        EXPECT_FALSE(pGlyph.isNull());
+        if (pRect.intersects(lGlyphless->GetBoundsRect())) {
+          lGlyphlessArrow = pRect;
+          pDefault = false;
+        }
       };
       QImage lImage(lBar->size(), QImage::Format_ARGB32);
       lImage.fill(Qt::magenta);
@@ -525,6 +536,17 @@ TEST(BreadCrumbBarPainting, EachLookDrawsEveryShownCrumbInsideTheBar)
                                           lSkipped->CaptionWidth() - 4, lSkipped->GetBoundsRect().height() - 8)),
                 1);
       EXPECT_NE(lImage.pixel(lBar->width() / 2, lBar->height() / 2), QColor(Qt::magenta).rgb());
+      const QRect lBounds = lGlyphless->GetBoundsRect();
+      const QRect lArrow(lBounds.x() + lBounds.width() - lGlyphless->ButtonWidth(), lBounds.y() + 2,
+                         lGlyphless->ButtonWidth() - 1, lBounds.height() - 4);
+      if (lStyle == TBreadCrumbStyle::bsBreadCrumbThemed) {
+        // The native look draws the style's arrows itself, without glyph images.
+        EXPECT_TRUE(lGlyphlessArrow.isNull());
+        EXPECT_GT(ColourCount(lImage, lArrow), 1);
+      } else {
+        EXPECT_FALSE(lGlyphlessArrow.isNull());
+        EXPECT_EQ(ColourCount(lImage, lArrow), 1);
+      }
     }
 }
 
