@@ -304,7 +304,6 @@ void TBreadCrumbPaintNativeStyle::DrawBackground(QPainter* pPainter, QRect& pRec
 
 void TBreadCrumbPaintNativeStyle::DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState)
 {
-  // The drop-down button of an editable combo box, as the style draws it.
   DrawToolPanel(pPainter, pRect, pState, true);
   QStyleOption lArrow;
   InitOption(lArrow, pRect.adjusted(fMargin, fMargin, -fMargin, -fMargin), pState);

@@ -440,12 +440,18 @@ void TCustomBreadCrumbControl::ItemClicked(TBreadCrumbItem* pItem, bool pButton,
 
 void TCustomBreadCrumbControl::DoItemClick(TBreadCrumbItem* pItem, bool pButton, bool pClicked)
 {
+  // A handler may navigate, which makes the crumbs again: the crumb is kept alive for the
+  // dispatch, and a crumb that left the bar is told nothing more.
+  const Ref<TBreadCrumbItem> lKeep(pItem);
+  const auto lStillShown = [this, pItem] { return pItem->Items() == FItems.get(); };
   if (OnBreadCrumbClick)
     OnBreadCrumbClick(pItem, pButton, pClicked);
+  if (!lStillShown())
+    return;
   bool lHandled = false;
   if (OnItemClick)
     OnItemClick(pItem, pButton, pClicked, lHandled);
-  if (lHandled)
+  if (lHandled || !lStillShown())
     return;
   if (pButton) {
     fDropDownItem = pItem;
@@ -531,9 +537,14 @@ void TCustomBreadCrumbControl::UpdateHotTracking(const QPoint& pPoint)
     return;
   bool lItemPressed = lPressed;
   const int32_t lFirst = std::max(FOverflowCount - 1, 0);
-  for (int32_t i = FItems->Count() - 1; i >= lFirst && i < FItems->Count(); --i)
-    if (FItems->GetButton(i)->UpdateState(lItemPressed, pPoint.x(), pPoint.y(), lMenuOpen))
+  for (int32_t i = FItems->Count() - 1; i >= lFirst; --i) {
+    // A click handler that navigated made new crumbs: they are tracked from the next event.
+    const Ref<TBreadCrumbItem> lItem(FItems->GetButton(i));
+    if (lItem->UpdateState(lItemPressed, pPoint.x(), pPoint.y(), lMenuOpen))
       lItemPressed = false;
+    if (lItem->Items() != FItems.get())
+      break;
+  }
 }
 
 void TCustomBreadCrumbControl::mousePressEvent(QMouseEvent* pEvent)

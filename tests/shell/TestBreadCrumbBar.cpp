@@ -278,6 +278,29 @@ TEST(BreadCrumbBarMouse, HoverMakesACaptionHotAndAPressClicksThatCrumb)
   EXPECT_EQ(lBar->SelectedIndex(), -1);
 }
 
+TEST(BreadCrumbBarMouse, AClickThatNavigatesMakesNewCrumbsSafely)
+{
+  // As the shell bar does: a caption's click opens that folder, which makes the crumbs again.
+  for (const bool lButton : {false, true}) {
+    SCOPED_TRACE(lButton ? "arrow" : "caption");
+    auto lBar = ShownBar(2000);
+    int lItemClicks = 0;
+    lBar->OnBreadCrumbClick = [&lBar](TBreadCrumbItem*, bool, bool) { lBar->SetPath(QStringLiteral("/home/ada")); };
+    lBar->OnItemClick = [&lItemClicks](TBreadCrumbItem*, bool, bool, bool&) { ++lItemClicks; };
+    TBreadCrumbItem* lItem = lBar->Items()->GetButton(2);
+    const QPoint lPoint = lButton ? ArrowPoint(lItem) : CaptionPoint(lItem);
+    Press(lBar.get(), lPoint);
+    EXPECT_EQ(lBar->Path(), QStringLiteral("/home/ada"));
+    EXPECT_EQ(Captions(*lBar), (QStringList{QString(), QStringLiteral("home"), QStringLiteral("ada")}));
+    // The crumb that was clicked is gone: nothing more is told about it.
+    EXPECT_EQ(lItemClicks, 0);
+    EXPECT_TRUE(lBar->ItemMenus.empty());
+    Release(lBar.get(), lPoint);
+    lBar->EnsureLayout();
+    EXPECT_EQ(lBar->OverflowCount(), 0);
+  }
+}
+
 TEST(BreadCrumbBarMouse, APressOnAnArrowAsksForThatCrumbsDropDown)
 {
   auto lBar = ShownBar(2000);
