@@ -379,6 +379,7 @@ void TCustomBreadCrumbControl::EndEdit(bool pApply)
   try {
     if (lApply) {
       ParsePath(lText);
+      FNeedPath = false;
       FPath = lText;
     }
   } catch (const ENavloraError& lError) {

@@ -118,6 +118,8 @@ public:
   TBreadCrumbItem* ItemFocused() const;
   // The menu of the hidden crumbs while it is open; nullptr otherwise.
   QMenu* OverflowMenu() const { return FOverflowMenu.data(); }
+  // The crumb whose drop-down was asked for last (not owned; nullptr before the first).
+  TBreadCrumbItem* DropDownItem() const { return fDropDownItem.data(); }
   // The text that stands for a crumb without a caption (the root): its delimiter.
   QString RootText() const;
 
@@ -239,6 +241,6 @@ private:
   // The left button went down on the bar away from every item and the combo button: its
   // release there is a click on the bar.
   bool FClicked = false;
-  TBreadCrumbItem* fDropDownItem = nullptr;
+  QPointer<TBreadCrumbItem> fDropDownItem;
   QPointer<QMenu> FOverflowMenu;
 };

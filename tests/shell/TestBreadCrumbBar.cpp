@@ -311,6 +311,7 @@ TEST(BreadCrumbBarMouse, APressOnAnArrowAsksForThatCrumbsDropDown)
   EXPECT_TRUE(lBar->Clicks[0].Button);
   ASSERT_EQ(lBar->ItemMenus.size(), 1u);
   EXPECT_EQ(lBar->ItemMenus[0], lItem);
+  EXPECT_EQ(lBar->DropDownItem(), lItem);
   EXPECT_TRUE(lBar->ButtonDown());
   // Not the chevron: the bar itself opens no menu for it.
   EXPECT_EQ(lBar->OverflowMenu(), nullptr);
@@ -454,6 +455,14 @@ TEST(BreadCrumbBarEdit, EscapeCancelsLeavingEditModeAppliesAndAFailureKeepsTheTe
   EXPECT_TRUE(lBar->EditMode());
   EXPECT_EQ(lShown->text(), QStringLiteral("/srv/refused"));
 
+  // A change of the crumbs cancels the edit.
+  lBar->Items()->Add()->SetCaption(QStringLiteral("extra"));
+  EXPECT_FALSE(lBar->EditMode());
+  EXPECT_EQ(lBar->Path(), QStringLiteral("/home/ada/extra/"));
+  lBar->SetEditMode(true);
+  for (QLineEdit* lCandidate : lBar->findChildren<QLineEdit*>())
+    if (lCandidate->isVisible())
+      lShown = lCandidate;
   lShown->setText(QStringLiteral("/srv/data"));
   lBar->SetEditMode(false);
   EXPECT_FALSE(lBar->EditMode());
