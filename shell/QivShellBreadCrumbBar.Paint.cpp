@@ -200,6 +200,22 @@ void TBreadCrumbPaintWindowsBaseStyle::DrawGlyphButton(QPainter& pPainter, const
   }
 }
 
+void TBreadCrumbPaintWindowsBaseStyle::DrawComboButton(QPainter& pPainter, const QRect& pRect,
+                                                       TBreadCrumbZoneState pState)
+{
+  DrawToolPanel(pPainter, pRect, pState, true);
+  QStyleOption lArrow;
+  InitOption(lArrow, pRect.adjusted(fMargin, fMargin, -fMargin, -fMargin), pState);
+  fOwner->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &lArrow, &pPainter, fOwner);
+}
+
+void TBreadCrumbPaintWindowsBaseStyle::PlaceIcon(QPainter* pPainter, QRect& pRect) const
+{
+  const int32_t lRight = DrawIcon(pPainter, pRect, pRect.x() + fMargin * fMargin);
+  if (lRight != pRect.x() + fMargin * fMargin)
+    pRect.setLeft(lRight + fMargin);
+}
+
 void TBreadCrumbPaintWindowsBaseStyle::MeasureComboButton(int32_t& pButtonWidth) const
 {
   pButtonWidth = fOwner->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, fOwner) + 2;
@@ -251,17 +267,7 @@ void TBreadCrumbPaintWindowsStyle::DrawBackground(QPainter* pPainter, QRect& pRe
   }
   if (fOwner->BorderStyle() == TBreadCrumbBorderStyle::bsSingle)
     pRect.adjust(1, 1, -1, -1);
-  const int32_t lRight = DrawIcon(pPainter, pRect, pRect.x() + fMargin * fMargin);
-  if (lRight != pRect.x() + fMargin * fMargin)
-    pRect.setLeft(lRight + fMargin);
-}
-
-void TBreadCrumbPaintWindowsStyle::DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState)
-{
-  DrawToolPanel(pPainter, pRect, pState, true);
-  QStyleOption lOption;
-  InitOption(lOption, pRect.adjusted(fMargin, fMargin, -fMargin, -fMargin), pState);
-  fOwner->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &lOption, &pPainter, fOwner);
+  PlaceIcon(pPainter, pRect);
 }
 
 void TBreadCrumbPaintWindowsStyle::DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem)
@@ -297,17 +303,7 @@ void TBreadCrumbPaintNativeStyle::DrawBackground(QPainter* pPainter, QRect& pRec
   }
   if (lFrame.lineWidth > 0)
     pRect.adjust(lFrame.lineWidth, lFrame.lineWidth, -lFrame.lineWidth, -lFrame.lineWidth);
-  const int32_t lRight = DrawIcon(pPainter, pRect, pRect.x() + fMargin * fMargin);
-  if (lRight != pRect.x() + fMargin * fMargin)
-    pRect.setLeft(lRight + fMargin);
-}
-
-void TBreadCrumbPaintNativeStyle::DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState)
-{
-  DrawToolPanel(pPainter, pRect, pState, true);
-  QStyleOption lArrow;
-  InitOption(lArrow, pRect.adjusted(fMargin, fMargin, -fMargin, -fMargin), pState);
-  fOwner->style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &lArrow, &pPainter, fOwner);
+  PlaceIcon(pPainter, pRect);
 }
 
 void TBreadCrumbPaintNativeStyle::DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem)

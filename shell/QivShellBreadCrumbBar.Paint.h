@@ -76,8 +76,14 @@ public:
   using TBreadCrumbStyleHook::TBreadCrumbStyleHook;
   void DrawGlyphButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState,
                        const QImage& pGlyph) override;
+  void DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState) override;
   void MeasureComboButton(int32_t& pButtonWidth) const override;
   void MeasureItem(const TBreadCrumbItem& pItem, int32_t& pTextZoneWidth, int32_t& pButtonZoneWidth) const override;
+
+protected:
+  // The icon at the left end of pRect, a margin squared in, and pRect's left edge moved past
+  // it when there is one.
+  void PlaceIcon(QPainter* pPainter, QRect& pRect) const;
 };
 
 // Flat tool buttons on the tool bar's colour (bsWindowsThemed).
@@ -86,7 +92,6 @@ class TBreadCrumbPaintWindowsStyle : public TBreadCrumbPaintWindowsBaseStyle
 public:
   using TBreadCrumbPaintWindowsBaseStyle::TBreadCrumbPaintWindowsBaseStyle;
   void DrawBackground(QPainter* pPainter, QRect& pRect) override;
-  void DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState) override;
   void DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem) override;
 };
 
@@ -97,7 +102,6 @@ class TBreadCrumbPaintNativeStyle : public TBreadCrumbPaintWindowsBaseStyle
 public:
   using TBreadCrumbPaintWindowsBaseStyle::TBreadCrumbPaintWindowsBaseStyle;
   void DrawBackground(QPainter* pPainter, QRect& pRect) override;
-  void DrawComboButton(QPainter& pPainter, const QRect& pRect, TBreadCrumbZoneState pState) override;
   void DrawItem(QPainter& pPainter, TBreadCrumbItem* pItem) override;
 };
 
