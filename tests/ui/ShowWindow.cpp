@@ -71,6 +71,8 @@
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
+// - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
+//   twelve folders at that width, in each look, the last crumb under the keyboard.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -86,6 +88,7 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/shell/BreadCrumbSample.h"
 #include "tests/shell/DriveListSample.h"
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
@@ -226,6 +229,9 @@ const char* const cKnownWindows[] = {
     "path-edit",
     "path-label-menu",
     "thumbnail-image",
+    "breadcrumb-200",
+    "breadcrumb-600",
+    "breadcrumb-2000",
     "shell-tree",
     "properties",
 };
@@ -1070,6 +1076,12 @@ int main(int argc, char** argv)
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
+  else if (lName == QLatin1String("breadcrumb-200"))
+    lWindow = SampleBreadCrumbBars(200);
+  else if (lName == QLatin1String("breadcrumb-600"))
+    lWindow = SampleBreadCrumbBars(600);
+  else if (lName == QLatin1String("breadcrumb-2000"))
+    lWindow = SampleBreadCrumbBars(2000);
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
