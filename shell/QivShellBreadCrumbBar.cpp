@@ -24,7 +24,7 @@ namespace {
 using Zone = TBreadCrumbZoneState;
 
 // The path without one trailing delimiter of its own kind (a lone root delimiter stays).
-QString WithoutTrailingDelimiter(const QString& pPath)
+QString WithoutOwnTrailingDelimiter(const QString& pPath)
 {
   const QChar lDelimiter = TPathUtils::DelimiterOf(pPath);
   if (pPath.size() > 1 && pPath.endsWith(lDelimiter))
@@ -34,7 +34,7 @@ QString WithoutTrailingDelimiter(const QString& pPath)
 
 bool SamePath(const QString& pPath1, const QString& pPath2)
 {
-  return TPathUtils::SamePathText(WithoutTrailingDelimiter(pPath1), WithoutTrailingDelimiter(pPath2));
+  return TPathUtils::SamePathText(WithoutOwnTrailingDelimiter(pPath1), WithoutOwnTrailingDelimiter(pPath2));
 }
 
 } // namespace
