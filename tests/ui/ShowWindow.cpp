@@ -26,6 +26,10 @@
 // - "list-thumbnails": the same rows as thumbnails;
 // - "list-groups": a list of file types as group rows over their extensions, on row colours;
 // - "report-list": the plain report list of the dialogs, its column menu open;
+// - "styled-edit": the one-line styled edits of the search box coloured by the query colouring
+//   (a query, one that does not fit the grammar, an empty one with its hint, one selected);
+// - "search-edit": search boxes: empty with the magnifier and hint, with a query and the clear
+//   button, with a left button;
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
 // - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
@@ -67,6 +71,8 @@
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
+// - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
+//   twelve folders at that width, in each look, the last crumb under the keyboard.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 #include "bench/BenchScanRoot.h"
@@ -74,14 +80,17 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "expressions/Qiv.Search.Lexer.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/shell/BreadCrumbSample.h"
 #include "tests/shell/DetailsPaneSample.h"
 #include "tests/shell/DriveListSample.h"
 #include "tests/shell/FileListSample.h"
@@ -104,6 +113,7 @@
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.ComboBox.h"
+#include "ui/Qiv.UI.CustomStyleEdit.h"
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -184,6 +194,8 @@ const char* const cKnownWindows[] = {
     "list-groups",
     "report-list",
     "gradient-selector",
+    "styled-edit",
+    "search-edit",
     "navigation-list",
     "directory-tree",
     "tree-with-lists",
@@ -222,6 +234,9 @@ const char* const cKnownWindows[] = {
     "path-edit",
     "path-label-menu",
     "thumbnail-image",
+    "breadcrumb-200",
+    "breadcrumb-600",
+    "breadcrumb-2000",
     "shell-tree",
     "properties",
     "details-pane",
@@ -396,6 +411,73 @@ std::unique_ptr<QDialog> SampleGradientSelector()
     lSelector->setEnabled(lSample.Enabled);
     lSelector->setMinimumWidth(260);
     lLayout->addRow(QString::fromUtf8(lSample.Caption), lSelector);
+  }
+  return lDialog;
+}
+
+// Styled edits over the search box's grammar: a query, a query with misplaced words, an
+// empty edit showing its hint, and a query with a piece selected.
+std::unique_ptr<QDialog> SampleStyledEdits()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Search"));
+  auto* lLayout = new QFormLayout(lDialog.get());
+  const Ref<ILexerGrammar> lGrammar = Make<TDSMLexerGrammar>(TGrammarSettings::Default());
+  const struct
+  {
+    const char* Caption;
+    const char* Query;
+  } cEdits[] = {{"Query:", "name:*.log size:>10MB OR (ext:tmp AND attrib:h)"},
+                {"Invalid:", "OR name:size:1 \"a b\""},
+                {"Empty:", ""},
+                {"Selected:", "name:report OR size:<2GB"}};
+  TQivCustomStyleEdit* lLast = nullptr;
+  for (const auto& lSample : cEdits) {
+    auto* lEdit = new TQivCustomStyleEdit(lDialog.get());
+    lEdit->SetCustomStyleMapping(TDSMSyntaxColorizing::GetColorMapping(lGrammar, lEdit->TemplateStyle()));
+    lEdit->SetTextHint(QStringLiteral("Search (e.g. name:*.txt size:>1MB)"));
+    lEdit->SetText(QString::fromUtf8(lSample.Query));
+    lEdit->setMinimumWidth(420);
+    lLayout->addRow(QString::fromUtf8(lSample.Caption), lEdit);
+    lLast = lEdit;
+  }
+  // The piece " OR" of the last query selected once the window shows, the edit holding the
+  // focus.
+  lLast->setFocus();
+  QTimer::singleShot(0, lLast, [lLast] {
+    QTextCursor lCursor = lLast->textCursor();
+    lCursor.setPosition(11);
+    lCursor.setPosition(14, QTextCursor::KeepAnchor);
+    lLast->setTextCursor(lCursor);
+  });
+  return lDialog;
+}
+
+// Search boxes: empty (magnifier, hint), filled with a coloured query (clear button), and
+// one with a left button.
+std::unique_ptr<QDialog> SampleSearchEdits()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Search"));
+  auto* lLayout = new QFormLayout(lDialog.get());
+  const Ref<ILexerGrammar> lGrammar = Make<TDSMLexerGrammar>(TGrammarSettings::Default());
+  const char* const cQueries[] = {"", "name:*.log OR size:>10MB", "report"};
+  int lRow = 0;
+  for (const char* lQuery : cQueries) {
+    auto* lEdit = new TQivSearchEdit(lDialog.get());
+    lEdit->SetCustomStyleMapping(TDSMSyntaxColorizing::GetColorMapping(lGrammar, lEdit->TemplateStyle()));
+    lEdit->SetTextHint(QStringLiteral("Search"));
+    if (lRow == 2) {
+      lEdit->SetGetButtonIcon(
+          [](TQivSearchEdit*, TQivSearchEditButtonType pButton, TQivSearchEditIconEventArgs& pArgs) {
+            if (pButton == TQivSearchEditButtonType::LeftButton)
+              pArgs.FontGlyph = QChar(u'\u2630');
+          });
+      lEdit->SetLeftButtonEnabled(true);
+    }
+    lEdit->SetText(QString::fromUtf8(lQuery));
+    lEdit->setMinimumWidth(320);
+    lLayout->addRow(QStringLiteral("Search %1:").arg(++lRow), lEdit);
   }
   return lDialog;
 }
@@ -1011,6 +1093,10 @@ int main(int argc, char** argv)
     });
   } else if (lName == QLatin1String("gradient-selector"))
     lWindow = SampleGradientSelector();
+  else if (lName == QLatin1String("styled-edit"))
+    lWindow = SampleStyledEdits();
+  else if (lName == QLatin1String("search-edit"))
+    lWindow = SampleSearchEdits();
   else if (lName == QLatin1String("navigation-list"))
     lWindow = SampleNavigationList();
   else if (lName == QLatin1String("overview-panel"))
@@ -1023,6 +1109,12 @@ int main(int argc, char** argv)
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
+  else if (lName == QLatin1String("breadcrumb-200"))
+    lWindow = SampleBreadCrumbBars(200);
+  else if (lName == QLatin1String("breadcrumb-600"))
+    lWindow = SampleBreadCrumbBars(600);
+  else if (lName == QLatin1String("breadcrumb-2000"))
+    lWindow = SampleBreadCrumbBars(2000);
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
