@@ -4,7 +4,9 @@
 //
 // TQivBalloonHint is the balloon: a frameless tool-tip window of its own, placed beside the
 // control it points at and kept inside the work area of that control's screen
-// (PlaceBalloon). The button owns its balloon.
+// (PlaceBalloon). The button owns its balloon. It is not the process's balloon tip
+// (ShowBalloonTip): that one is a tool tip, which Qt places itself and closes as soon as the
+// mouse leaves the control, while an explanation stays until it is clicked away or times out.
 //
 // Threads: main thread only.
 #pragma once
