@@ -243,8 +243,9 @@ TEST_F(SearchEditTest, HandlersAndSymbolFunctionsChooseTheImages)
         });
     EXPECT_EQ(fEdit->LeftButton()->isVisible(), lCase.Shown);
     EXPECT_EQ(fEdit->ButtonImage(LeftButton).isNull(), !lCase.Shown);
-    if (lCase.Args.ImageListIndex == 0 && lCase.Shown)
+    if (lCase.Args.ImageListIndex == 0 && lCase.Shown) {
       EXPECT_EQ(fEdit->ButtonImage(LeftButton).pixmap(16).toImage().pixelColor(4, 4), QColor(Qt::red));
+    }
   }
   // The shown left button takes room from the text on its side.
   EXPECT_GE(fEdit->viewport()->geometry().left(), fEdit->LeftButton()->geometry().right());
