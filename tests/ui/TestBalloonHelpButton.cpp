@@ -118,10 +118,13 @@ TEST(BalloonHint, WrapsAtWordBreaksIntoLinesOfAtMostTheWidth)
     SCOPED_TRACE(lCase.Text.toStdString());
     const QString lWrapped = TQivBalloonHint::WrapText(lCase.Text, lCase.Width);
     EXPECT_EQ(lWrapped, lCase.Expected);
-    if (lCase.Width > 0)
-      for (const QString& lLine : lWrapped.split(S("\r\n")))
-        if (!lLine.contains(QLatin1Char('/')))
+    if (lCase.Width > 0) {
+      for (const QString& lLine : lWrapped.split(S("\r\n"))) {
+        if (!lLine.contains(QLatin1Char('/'))) {
           EXPECT_LE(lLine.size(), lCase.Width) << lLine.toStdString();
+        }
+      }
+    }
   }
 }
 
