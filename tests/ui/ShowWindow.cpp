@@ -104,6 +104,7 @@
 #include "tests/ui/FolderPreviewSample.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/StatusSample.h"
+#include "tests/ui/pickers/ScanTargetPickerSample.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "treemap/Qiv.UI.Treemap.SampleData.h"
 #include "ui/Qiv.UI.About.h"
@@ -238,6 +239,13 @@ const char* const cKnownWindows[] = {
     "breadcrumb-600",
     "breadcrumb-2000",
     "shell-tree",
+    "scan-target-picker-drives",
+    "scan-target-picker-directory",
+    "scan-target-picker-ssh",
+    "scan-target-picker-s3",
+    "scan-target-picker-azure",
+    "scan-target-picker-webdav",
+    "scan-target-picker-suggested",
     "properties",
     "details-pane",
     "balloon-help",
@@ -1138,6 +1146,11 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName.startsWith(QLatin1String("scan-target-picker-")))
+    lWindow = SampleScanTargetPicker(lName.mid(19), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
@@ -1204,6 +1217,7 @@ int main(int argc, char** argv)
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
            lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("scan-target-picker-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))

@@ -14,10 +14,8 @@
 #include "targets/azure/Qiv.Azure.StorageService.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "ui/Qiv.UI.ButtonEx.h"
-#include "ui/Qiv.UI.ImageList.h"
 #include "ui/Qiv.UI.PageControl.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
-#include "ui/Qiv.UI.Resources.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,6 +30,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -130,6 +129,7 @@ TScanTargetPopup::TScanTargetPopup(QWidget* pOwner)
               if (lToken->IsCancellationRequested())
                 return;
               lWindow->fFileSystemShellTree->SetSelectedItemIdList(lItem);
+              lWindow->fFileSystemShellTree->scrollTo(lWindow->fFileSystemShellTree->currentIndex());
               Q_EMIT lWindow->TreeSelectionApplied(lExpanded);
             },
             Qt::QueuedConnection);
@@ -170,7 +170,7 @@ QCheckBox* TScanTargetPopup::AddSaveCheckBox(QWidget* pCard, const QString& pNam
 }
 
 TNavigationPanel* TScanTargetPopup::AddNavigationEntry(const QString& pName, const QString& pCaption, QWidget* pCard,
-                                                       int pImageIndex)
+                                                       QStyle::StandardPixmap pIcon)
 {
   auto* lEntry = new TNavigationPanel;
   lEntry->setObjectName(pName);
@@ -180,11 +180,8 @@ TNavigationPanel* TScanTargetPopup::AddNavigationEntry(const QString& pName, con
   lEntry->SetFocusControl(pCard);
   lEntry->setFixedHeight(64);
   lEntry->setVisible(false);
-  if (TQivVirtualImageList* lImages = TQivResources::GetVirtualImageListLarge(this);
-      lImages && pImageIndex < lImages->Count()) {
-    lEntry->SetImageList({lImages->Icon(pImageIndex)}, QSize(32, 32));
-    lEntry->SetImageIndex(0);
-  }
+  lEntry->SetImageList({style()->standardIcon(pIcon)}, QSize(32, 32));
+  lEntry->SetImageIndex(0);
   fNavigationArea->AddControl(lEntry);
   connect(lEntry, &TNavigationPanel::Clicked, this, [this, lEntry] {
     for (TNavigationPanel* lOther : std::as_const(fEntries))
@@ -422,19 +419,23 @@ void TScanTargetPopup::CreateControls()
 
   // Top to bottom; Drives and Directory are always there.
   fEntries.insert(QStringLiteral("file:"),
-                  AddNavigationEntry(QStringLiteral("NavigationPanelDrives"), ResStr("&Drives   "), fCardDrives, 9));
+                  AddNavigationEntry(QStringLiteral("NavigationPanelDrives"), ResStr("&Drives   "), fCardDrives,
+                                     QStyle::SP_DriveHDIcon));
   fEntries.insert(QString(), AddNavigationEntry(QStringLiteral("NavigationPanelDirectory"), ResStr("Direc&tory   "),
-                                                fCardDirectory, 4));
-  fEntries.insert(QStringLiteral("s3:"),
-                  AddNavigationEntry(QStringLiteral("NavigationPanelS3"), ResStr("S3   "), fCardS3, 372));
-  fEntries.insert(QStringLiteral("azureblob:"), AddNavigationEntry(QStringLiteral("NavigationPanelAzure"),
-                                                                   ResStr("Azure &Blob   "), fCardAzure, 370));
-  fEntries.insert(QStringLiteral("ssh:"),
-                  AddNavigationEntry(QStringLiteral("NavigationPanelSSH"), ResStr("&SSH   "), fCardSSH, 144));
-  fEntries.insert(cSuggestedPrefix, AddNavigationEntry(QStringLiteral("NavigationPanelSuggested"),
-                                                       ResStr("&Suggested   "), fCardSuggested, 367));
+                                                fCardDirectory, QStyle::SP_DirIcon));
+  fEntries.insert(QStringLiteral("s3:"), AddNavigationEntry(QStringLiteral("NavigationPanelS3"), ResStr("S3   "),
+                                                            fCardS3, QStyle::SP_DriveNetIcon));
+  fEntries.insert(QStringLiteral("azureblob:"),
+                  AddNavigationEntry(QStringLiteral("NavigationPanelAzure"), ResStr("Azure &Blob   "), fCardAzure,
+                                     QStyle::SP_DriveNetIcon));
+  fEntries.insert(QStringLiteral("ssh:"), AddNavigationEntry(QStringLiteral("NavigationPanelSSH"), ResStr("&SSH   "),
+                                                             fCardSSH, QStyle::SP_ComputerIcon));
+  fEntries.insert(cSuggestedPrefix,
+                  AddNavigationEntry(QStringLiteral("NavigationPanelSuggested"), ResStr("&Suggested   "),
+                                     fCardSuggested, QStyle::SP_FileDialogDetailedView));
   fEntries.insert(QStringLiteral("webdav:"),
-                  AddNavigationEntry(QStringLiteral("NavigationPanelWebdav"), ResStr("&WebDAV   "), fCardWebdav, 91));
+                  AddNavigationEntry(QStringLiteral("NavigationPanelWebdav"), ResStr("&WebDAV   "), fCardWebdav,
+                                     QStyle::SP_DriveNetIcon));
   fEntries.value(QStringLiteral("file:"))->setVisible(true);
   fEntries.value(QString())->setVisible(true);
   fEntries.value(QStringLiteral("file:"))->SetSelected(true);
@@ -916,6 +917,10 @@ void TScanTargetPopup::showEvent(QShowEvent* pEvent)
     }
   UpdateOfferedKinds();
   FitHeight();
+  if (!fDrivesFilled) {
+    fDrivesFilled = true;
+    fDriveList->FillDriveList();
+  }
   SetUpShellTree();
   TakeOverClipboard();
   FillSuggestedList();

@@ -26,6 +26,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 #include <functional>
 #include <memory>
 
@@ -126,7 +127,8 @@ private:
   QWidget* CreateAzureCard();
   QWidget* CreateWebdavCard();
   QWidget* CreateSuggestedCard();
-  TNavigationPanel* AddNavigationEntry(const QString& pName, const QString& pCaption, QWidget* pCard, int pImageIndex);
+  TNavigationPanel* AddNavigationEntry(const QString& pName, const QString& pCaption, QWidget* pCard,
+                                       QStyle::StandardPixmap pIcon);
   QLineEdit* AddEdit(QWidget* pCard, const QString& pName, const QString& pCaption, bool pSecret = false);
   QCheckBox* AddSaveCheckBox(QWidget* pCard, const QString& pName);
   void ContentPanelCardChange(QWidget* pNextCard);
@@ -195,6 +197,7 @@ private:
   bool fUpdating = false;
   bool fFileSystemShellTreeInitialized = false;
   bool fClosing = false;
+  bool fDrivesFilled = false;
   Ref<ICancellationToken> fCancellationToken;
   std::shared_ptr<TTreeSelection> fTreeSelection;
   Ref<IExecutable> fUpdateFileSystemShellTreeSelectedFolderAggregator;
