@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "shell/Qiv.UI.Shell.ShellTree.h"
 #include "shellnamespace/QivItemIdList.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "ui/Qiv.UI.ButtonEx.h"
@@ -19,6 +20,10 @@ void TScanTargetPopupBrowser::Prepare(TScanTargetPopup& pPopup, const TScanTarge
   pPopup.setWindowTitle(pProperties.DialogTitle);
   if (auto* lTitle = pPopup.findChild<QLabel*>(QStringLiteral("TitleLabel")))
     lTitle->setText(pProperties.HeaderTitle);
+  // ZIP archives are files, not folders, in a tree of file-system items only.
+  if (pProperties.HideZipFiles)
+    if (auto* lTree = pPopup.findChild<TQivShellTree*>(QStringLiteral("FileSystemShellTree")))
+      lTree->SetFileSystemOnly(true);
   pPopup.fVisibleProtocols = pProperties.VisibleProtocols;
   pPopup.fDisabledProtocols = pProperties.DisabledProtocols;
   pPopup.fSuggestedPaths = pProperties.SuggestedPaths;

@@ -4,6 +4,7 @@
 // and the one registration in the service container.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "shell/Qiv.UI.Shell.ShellTree.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
 #include "ui/Qiv.UI.ButtonEx.h"
@@ -82,6 +83,19 @@ TEST(ScanTargetBrowser, TheRecordReachesThePickerAndTheChoiceComesBackWithItsLog
   TURL lLookUp = TURL::Construct(T("browse-store.example"), T("/srv"), 0, T("ssh"), T("ann"), QString(), QString());
   ASSERT_TRUE(TUserLoginHelper::TryGetPasswordAndUser(lLookUp));
   EXPECT_EQ(lLookUp.Password, T("Hunter2"));
+}
+
+TEST(ScanTargetBrowser, HiddenZipFilesLeaveTheTreeWithFileSystemItemsOnly)
+{
+  for (const bool lHide : {false, true}) {
+    TScanTargetPopup lPopup;
+    TScanTargetBrowserProperties lProperties;
+    lProperties.HideZipFiles = lHide;
+    TScanTargetPopupBrowser::Prepare(lPopup, lProperties);
+    auto* lTree = lPopup.findChild<TQivShellTree*>(T("FileSystemShellTree"));
+    ASSERT_NE(lTree, nullptr);
+    EXPECT_EQ(lTree->FileSystemOnly(), lHide);
+  }
 }
 
 TEST(ScanTargetBrowser, OnlyCompleteLoginsAreStored)

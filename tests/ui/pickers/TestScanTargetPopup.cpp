@@ -372,9 +372,9 @@ TEST(ScanTargetPopup, TheDriveListModelPassesTheModelTesterWhileItFills)
   auto* lDrives = lPicker.Child<TQivDriveList>("DriveList");
   QAbstractItemModelTester lTester(lDrives->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   QSignalSpy lPopulated(lDrives, &TQivDriveList::Populated);
+  // Showing lists the drives.
   lPicker.Show();
-  lDrives->FillDriveList();
-  ASSERT_TRUE(lPopulated.wait(cGuardMs));
+  ASSERT_TRUE(!lPopulated.isEmpty() || lPopulated.wait(cGuardMs));
   EXPECT_GT(lDrives->model()->rowCount(), 0);
 }
 
