@@ -687,6 +687,8 @@ void TScanTargetPopup::RouteFilePath(const QString& pPath)
     return;
   }
   fContentPanel->setCurrentWidget(fCardDirectory);
+  // The tree's roots first: setting them up later would drop the selection.
+  SetUpShellTree();
   SelectFolderDelayed(lPath);
 }
 

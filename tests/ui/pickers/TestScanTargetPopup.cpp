@@ -183,6 +183,7 @@ TEST(ScanTargetPopup, ADriveRootGoesToTheDrivesAndAFolderIsSelectedInTheTreeAfte
   ASSERT_TRUE(lFolder.isValid());
   const QString lPath = lFolder.path() + S("/Projects/notes");
   ASSERT_TRUE(QDir().mkpath(lPath));
+  auto* lTree = lPicker.Child<TQivShellTree>("FileSystemShellTree");
   QSignalSpy lApplied(&lPicker.Window, &TScanTargetPopup::TreeSelectionApplied);
   TURL lFolderAddress = TURL::Empty();
   lFolderAddress.Path = lPath;
@@ -193,6 +194,19 @@ TEST(ScanTargetPopup, ADriveRootGoesToTheDrivesAndAFolderIsSelectedInTheTreeAfte
   ASSERT_TRUE(lApplied.wait(cGuardMs));
   EXPECT_EQ(lApplied.first().first().toString(), lPath);
   EXPECT_EQ(lPicker.Child<TQivShellTree>("FileSystemShellTree")->SelectedFolder(), lPath);
+  EXPECT_EQ(lPicker.Window.ScanTarget().Path, lPath);
+
+  // A double click on the folder confirms it.
+  lPicker.Show();
+  QSignalSpy lClosed(&lPicker.Window, &TScanTargetPopup::Closed);
+  ASSERT_TRUE(lTree->currentIndex().isValid());
+  lTree->scrollTo(lTree->currentIndex());
+  const QRect lRect = lTree->visualRect(lTree->currentIndex());
+  ASSERT_TRUE(lRect.isValid());
+  QTest::mouseClick(lTree->viewport(), Qt::LeftButton, {}, lRect.center());
+  QTest::mouseDClick(lTree->viewport(), Qt::LeftButton, {}, lRect.center());
+  ASSERT_EQ(lClosed.size(), 1);
+  EXPECT_EQ(lPicker.Window.ModalResult(), mrOk);
   EXPECT_EQ(lPicker.Window.ScanTarget().Path, lPath);
 }
 
