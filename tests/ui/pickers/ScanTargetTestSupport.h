@@ -3,8 +3,11 @@
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "shell/Qiv.Shell.Controls.DriveList.h"
 
+#include <QEventLoop>
 #include <QString>
+#include <QTimer>
 
 namespace scantargettest {
 
@@ -42,6 +45,24 @@ inline void RegisterRemotePrefixes()
     return true;
   }();
   (void)gRegistered;
+}
+
+// Waits until the drive list has listed the drives and read every row (its readings run on
+// threads of their own that the process must not end under), at most pGuardMs.
+inline void WaitUntilDrivesRead(TQivDriveList* pList, int pGuardMs = 30000)
+{
+  auto lBusy = [pList] { return pList->IsPopulating() || pList->IsCalculating(); };
+  if (!lBusy())
+    return;
+  QEventLoop lLoop;
+  auto lCheck = [&] {
+    if (!lBusy())
+      lLoop.quit();
+  };
+  QObject::connect(pList, &TQivDriveList::Populated, &lLoop, lCheck);
+  QObject::connect(pList, &TQivDriveList::CalculationsFinished, &lLoop, lCheck);
+  QTimer::singleShot(pGuardMs, &lLoop, &QEventLoop::quit);
+  lLoop.exec();
 }
 
 } // namespace scantargettest

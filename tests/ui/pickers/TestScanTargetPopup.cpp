@@ -46,6 +46,7 @@ struct TPicker
     scantargettest::RegisterRemotePrefixes();
     Window.ClipboardText = [] { return QString(); };
   }
+  ~TPicker() { scantargettest::WaitUntilDrivesRead(Window.findChild<TQivDriveList*>(QStringLiteral("DriveList"))); }
   template <class T>
   T* Child(const char* pName) const
   {
