@@ -74,6 +74,8 @@
 // - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
+// - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
+//   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
@@ -240,6 +242,8 @@ const char* const cKnownWindows[] = {
     "shell-tree",
     "properties",
     "details-pane",
+    "details-pane-text",
+    "details-pane-pdf",
     "balloon-help",
 };
 // clang-format on
@@ -1138,6 +1142,11 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("details-pane-text") || lName == QLatin1String("details-pane-pdf"))
+    lWindow = SampleDetailsPaneFile(lName.mid(13), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
@@ -1203,7 +1212,7 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
-           lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
