@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QSvgRenderer>
+#include <QThread>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <cerrno>
@@ -390,7 +391,14 @@ TPreviewPdf OpenPreviewPdf(const QString& pPath)
   }
   // The document reads the descriptor opened here (a regular file, the name's bytes as they
   // are), through its own handle on it.
-  auto lDocument = std::make_shared<QPdfDocument>();
+  // The document may be handed to the main thread (moveToThread) and then dropped by the
+  // worker: it is deleted on the thread it belongs to.
+  std::shared_ptr<QPdfDocument> lDocument(new QPdfDocument, [](QPdfDocument* pDocument) {
+    if (pDocument->thread() == QThread::currentThread())
+      delete pDocument;
+    else
+      pDocument->deleteLater();
+  });
   const QPdfDocument::Error lError = lDocument->load(QStringLiteral("/proc/self/fd/%1").arg(lFile.Get()));
   if (lError != QPdfDocument::Error::None || lDocument->status() != QPdfDocument::Status::Ready ||
       lDocument->pageCount() <= 0) {
