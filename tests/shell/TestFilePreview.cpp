@@ -77,8 +77,9 @@ protected:
   {
     QSignalSpy lLoaded(fPanel.get(), &TQivFilePreview::LoadedPreview);
     fPanel->SetPath(pPath);
-    if (lLoaded.isEmpty())
+    if (lLoaded.isEmpty()) {
       EXPECT_TRUE(lLoaded.wait(cLoadGuardMs)) << qPrintable(pPath);
+    }
     return lLoaded.isEmpty() ? TQivFilePreviewLoadedEventArgs{}
                              : lLoaded.last().at(0).value<TQivFilePreviewLoadedEventArgs>();
   }

@@ -136,12 +136,14 @@ TEST_F(PreviewDecodingTest, PicturesAreDecodedToFitTheBoxOrRefusedByTheirHeaderB
     SCOPED_TRACE(lCase.Name);
     const TPreviewPicture lPicture = DecodePreviewImage(Path(lCase.Name), QSize(300, 300));
     EXPECT_EQ(lPicture.Kind, lCase.Kind);
-    if (lCase.Own.isValid())
+    if (lCase.Own.isValid()) {
       EXPECT_EQ(lPicture.OwnSize, lCase.Own);
-    if (lCase.Shown.isValid())
+    }
+    if (lCase.Shown.isValid()) {
       EXPECT_EQ(lPicture.Picture.size(), lCase.Shown);
-    else
+    } else {
       EXPECT_TRUE(lPicture.Picture.isNull());
+    }
     EXPECT_EQ(lPicture.Error.isEmpty(), lCase.Kind == TPreviewKind::Image);
   }
   // Pictures are never enlarged.
