@@ -139,10 +139,35 @@ TQivFilePreview::TQivFilePreview(TQivItemIdListFactory pFactory, QWidget* pParen
   setBackgroundRole(QPalette::Base);
   setAutoFillBackground(true);
   fDisplayMessage = SelectFileMessage();
+  TickSource = TickCount;
+  fShellChangeNotifier = std::make_unique<TQivShellChangeNotifier>();
+  fShellChangeNotifier->SetRecursive(false);
+  fShellChangeNotifier->SetEventFilter(TNotificationEvents{neFileChange, neFileDelete});
+  fShellChangeNotifier->OnChange = [this](TQivShellChangeNotifier*, TNotificationEvent pEvent, const QString& pPath,
+                                          const QString&) { HandleShellChange(pEvent, pPath); };
+  fShellChangeNotifier->SetEnabled(false);
+}
+
+void TQivFilePreview::SetAutomaticRefresh(bool pValue)
+{
+  fAutomaticRefresh = pValue;
+  fShellChangeNotifier->SetEnabled(pValue && fItemIdList);
+}
+
+void TQivFilePreview::HandleShellChange(TNotificationEvent pEvent, const QString& pPath)
+{
+  // Only a change of the file shown, and not one its own load may have caused.
+  if (pEvent != neFileChange || !fItemIdList || pPath != fItemIdList->DisplayPath())
+    return;
+  const bool lReload = TickSource() - fLastUpdate > 2000;
+  if (lReload)
+    RefreshPreview(rfFull);
+  Q_EMIT FileChangeReported(lReload);
 }
 
 TQivFilePreview::~TQivFilePreview()
 {
+  fShellChangeNotifier->OnChange = nullptr;
   fCancellationToken.Cancel();
   SetPreviewHandler(nullptr);
   SetShellLink(nullptr);
@@ -230,7 +255,16 @@ void TQivFilePreview::UpdatePreview()
     SetDisplayMessage(PreviewNotAvailableMessage());
     return;
   }
-  fLastUpdate = TickCount();
+  fLastUpdate = TickSource();
+  // The shown file is watched from now on; a file watched already keeps its watch, so that
+  // no change is missed while a new one is put in place.
+  const QString lWatched = fItemIdList->DisplayPath();
+  if (lWatched != fWatchedPath) {
+    fShellChangeNotifier->Clear();
+    fShellChangeNotifier->AddPath(lWatched, false, fShellChangeNotifier->EventFilter());
+    fWatchedPath = lWatched;
+  }
+  fShellChangeNotifier->SetEnabled(fAutomaticRefresh);
   fShowAsThumbnail = true;
   fLastError.clear();
   fShownSize = QSizeF();
@@ -395,6 +429,9 @@ void TQivFilePreview::DoLoadedPreview(bool pSuccess, const QString& pErrorMessag
 
 void TQivFilePreview::ClearPreview()
 {
+  fShellChangeNotifier->SetEnabled(false);
+  fShellChangeNotifier->Clear();
+  fWatchedPath.clear();
   fCancellationToken.Reset();
   ++fGeneration;
   fHasOldCaption = false;

@@ -17,6 +17,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include "core/system/Qiv.Shell.ChangeNotifier.h"
 #include "core/threading/Qiv.Threading.h"
 #include "shell/Qiv.UI.Shell.ItemFactory.h"
 #include "shell/preview/Qiv.Shell.PreviewHandlers.h"
@@ -95,7 +96,13 @@ public:
   QSizeF ShownSize() const { return fShownSize; }
 
   // ---- options
-  bool AutomaticRefresh = true;
+  // Reload the shown file when it changes on disk (not within 2 s of the last load).
+  bool AutomaticRefresh() const { return fAutomaticRefresh; }
+  void SetAutomaticRefresh(bool pValue);
+  // The clock of that rule, in ms (the steady clock; replaceable for tests).
+  std::function<uint64_t()> TickSource;
+  // Watches the shown file.
+  const TQivShellChangeNotifier& ShellChangeNotifier() const { return *fShellChangeNotifier; }
   bool FallbackPdfHandlerActive = true;
   bool CenterVertically = true;
   bool ShowIcons = false;
@@ -151,6 +158,8 @@ Q_SIGNALS:
   void LoadedPreview(const TQivFilePreviewLoadedEventArgs& pArgs);
   // The worker of a load is queued (for tests and the benchmark).
   void LoadStarted();
+  // A change of the shown file was reported; pReloaded: it was loaded again.
+  void FileChangeReported(bool pReloaded);
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -170,6 +179,7 @@ private:
   void SetPreviewHandler(std::unique_ptr<TBasePreviewHandler> pHandler);
   void SetDisplayMessage(const QString& pMessage);
   void FileChanged(const Ref<IItemIdList>& pFolder, const Ref<IItemIdList>& pFile);
+  void HandleShellChange(TNotificationEvent pEvent, const QString& pPath);
 
   const TQivItemIdListFactory fFactory;
   Ref<IItemIdList> fItemIdList;
@@ -189,4 +199,7 @@ private:
   // Each load's number; results of older loads are dropped.
   uint64_t fGeneration = 0;
   CancellationToken fCancellationToken;
+  std::unique_ptr<TQivShellChangeNotifier> fShellChangeNotifier;
+  QString fWatchedPath; // the path the notifier watches; empty while none
+  bool fAutomaticRefresh = true;
 };

@@ -354,3 +354,41 @@ TEST(DetailsPanePreviewViewTest, ThePresentersChoicesAndHighlightsReachTheFilePr
   lView->SetPreviewHooks({}, {});
   EXPECT_FALSE(lPane.FilePreview()->OnLoadPreview);
 }
+
+TEST_F(FilePreviewTest, AChangeOnDiskReloadsTheFileButNotWithinTwoSecondsOfItsLoad)
+{
+  // The panel's clock is the test's: it moves only when the test says so.
+  uint64_t lNow = 100000;
+  fPanel->TickSource = [&lNow] { return lNow; };
+  const QString lPath = Path("live.txt");
+  WriteSample(lPath, "first\n");
+  ASSERT_TRUE(SelectAndWait(lPath).Success);
+  ASSERT_TRUE(fPanel->ShellChangeNotifier().WaitUntilWatching(std::chrono::milliseconds(cLoadGuardMs)));
+  auto* lText = dynamic_cast<TTextPreviewHandler*>(fPanel->CurrentPreview());
+  ASSERT_NE(lText, nullptr);
+  EXPECT_EQ(lText->TextBox()->toPlainText(), Txt("first\n"));
+
+  // Later than 2 s: the change loads the file again.
+  lNow += 2001;
+  QSignalSpy lLoaded(fPanel.get(), &TQivFilePreview::LoadedPreview);
+  QSignalSpy lReports(fPanel.get(), &TQivFilePreview::FileChangeReported);
+  WriteSample(lPath, "second\n");
+  ASSERT_TRUE(lReports.wait(cLoadGuardMs));
+  EXPECT_TRUE(lReports.first().at(0).toBool());
+  ASSERT_TRUE(lLoaded.count() > 0 || lLoaded.wait(cLoadGuardMs));
+  lText = dynamic_cast<TTextPreviewHandler*>(fPanel->CurrentPreview());
+  ASSERT_NE(lText, nullptr);
+  EXPECT_EQ(lText->TextBox()->toPlainText(), Txt("second\n"));
+
+  // Within 2 s of that load (the clock stands still): reported, not loaded again.
+  QSignalSpy lStarted(fPanel.get(), &TQivFilePreview::LoadStarted);
+  lReports.clear();
+  WriteSample(lPath, "third\n");
+  ASSERT_TRUE(lReports.wait(cLoadGuardMs));
+  EXPECT_FALSE(lReports.last().at(0).toBool());
+  EXPECT_EQ(lStarted.count(), 0);
+
+  // Without automatic refresh the file is not watched.
+  fPanel->SetAutomaticRefresh(false);
+  EXPECT_FALSE(fPanel->ShellChangeNotifier().Enabled());
+}
