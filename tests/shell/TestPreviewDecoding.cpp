@@ -112,7 +112,7 @@ TEST_F(PreviewDecodingTest, PicturesAreDecodedToFitTheBoxOrRefusedByTheirHeaderB
   WriteFile(Path("claims-60000.png"), ZeroPng(60000, 60000, 4));
   WriteFile(Path("bomb.png"), ZeroPng(12000, 12000, 12000));
   WriteFile(Path("wide.bmp"), BmpHeader(6000, 6000));
-  WriteFile(Path("noise.png"), QByteArray("\x89PNG\r\n\x1a\n not a picture", 24));
+  WriteFile(Path("noise.png"), QByteArray("\x89PNG\r\n\x1a\n", 8) + " not a picture");
   struct TCase
   {
     const char* Name;
