@@ -374,7 +374,7 @@ void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const
   if (pMatch.UseCandidatesList || lID == PresenterIDDuplicatesSearch)
     lList = fInitialParameters.Search->CandidatesLists()->GetItem(lID);
   else
-    lList = SearchListOf(TSearchContainer::Instance()->SearchCollection(), lID);
+    lList = SearchListOf(fInitialParameters.Search->ResultLists(), lID);
   if (lList)
     lList->Add(lRow);
 }
@@ -438,7 +438,13 @@ void TSearch::SetThreadPoolLimitations(const Ref<IWorkerThreadPool>& pPool)
 void TSearch::Start(const TPresenterIDs& pSearchIDs)
 {
   TBaseSearch::Start(pSearchIDs);
-  Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
+  Ref<TFileSearchOptions> lOwnOptions;
+  {
+    TReadLockGuard lGuard(fLock);
+    lOwnOptions = fOwnOptions;
+  }
+  Ref<TFileSearchOptions> lOptions =
+      TFileSearchOptions::CreateCopyOf(lOwnOptions ? lOwnOptions : TFileSearchOptions::Instance());
   if (!pSearchIDs.isEmpty())
     lOptions->ActiveSearchIDs = pSearchIDs;
   {
@@ -478,7 +484,7 @@ void TSearch::Start(const TPresenterIDs& pSearchIDs)
   if (auto* lWorkers = dynamic_cast<TWorkerThreadPool*>(lPool.get()))
     lWorkers->SetMinWorkerThreads(lWorkers->MaxRunningThreads());
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
-  const auto lCollection = TSearchContainer::Instance()->SearchCollection();
+  const auto lCollection = ResultLists();
   for (const TPresenterID& lID : lOptions->ActiveSearchIDs) {
     SearchListOf(lCollection, lID);
     CandidatesLists()->GetItem(lID);
@@ -518,6 +524,23 @@ void TSearch::SearchWorkItemDone(const Ref<IWorkItem>& pWorkItem)
   lCount.Files += lDone.Files;
   lCount.Folders += lDone.Folders;
   NumberOfProcessedItems()->AddOrSetValue(lItem->GetPath(), lCount);
+}
+
+Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> TSearch::ResultLists()
+{
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fOwnResults)
+      return fOwnResults;
+  }
+  return TSearchContainer::Instance()->SearchCollection();
+}
+
+void TSearch::SetOwnRun(const Ref<TFileSearchOptions>& pOptions, const Ref<TSearchCollection>& pResults)
+{
+  TWriteLockGuard lGuard(fLock);
+  fOwnOptions = pOptions;
+  fOwnResults = pResults;
 }
 
 bool TSearch::IsFinal(const Ref<IWorkItem>& pWorkItem)
@@ -720,7 +743,7 @@ TTopmostItemsWorkItem::TTopmostItemsWorkItem(const Ref<IKRVSearch>& pSearch)
     : TBasicWorkItem(Supports<ICancellationIndicator>(pSearch))
 {
   SetFireOnWorkDoneSynchronized(false);
-  const auto lCollection = TSearchContainer::Instance()->SearchCollection();
+  const auto lCollection = pSearch->ResultLists();
   const Ref<ICancellationIndicator> lToken = Supports<ICancellationIndicator>(pSearch);
   for (const TPresenterID& lID : pSearch->SearchOptions()->ActiveSearchIDs)
     if (lID != PresenterIDDuplicatesSearch)
