@@ -14,10 +14,6 @@ const QString cPlainFontName = QStringLiteral("Arial");
 
 constexpr int cDefaultHeight = 25;
 constexpr int cBackExtraWidth = 10;
-constexpr TColor cDefaultColorNormal = 0x808080;
-constexpr TColor cDefaultColorDisabled = clInactiveCaption;
-constexpr TColor cDefaultColorHot = clHighlight;
-constexpr TColor cDefaultColorPressed = clHotLight;
 constexpr TQivImageFromCharState cStates[] = {bsNormal, bsHot, bsPressed, bsDisabled};
 
 // The first image of a button in the image list; its states follow in cStates' order.
@@ -26,16 +22,16 @@ int FirstImageOf(TQivShellHistoryPane::TButton pButton)
   return int(pButton) * 4;
 }
 
-QString Formatted(const QString& pTemplate, const QString& pArgument)
-{
-  return pTemplate.isEmpty() ? QString() : QString(pTemplate).replace(QStringLiteral("%s"), pArgument);
-}
-
 } // namespace
 
 bool CanUseSymbolFont()
 {
   return QFontDatabase::hasFamily(cSymbolFontName);
+}
+
+QString FormatPaneHint(const QString& pTemplate, const QString& pArgument)
+{
+  return pTemplate.isEmpty() ? QString() : QString(pTemplate).replace(QStringLiteral("%s"), pArgument);
 }
 
 // ---- TQivShellHistoryModel ----------------------------------------------------------------------
@@ -134,10 +130,10 @@ TQivShellHistoryPane::TQivShellHistoryPane(QWidget* pParent)
     , fHistoryList(new QMenu(this))
     , fHistoryModel(new TQivShellHistoryModel(this))
     , fImages(new TQivImageCollection(this))
-    , fColorDisabled(cDefaultColorDisabled)
-    , fColorHot(cDefaultColorHot)
-    , fColorNormal(cDefaultColorNormal)
-    , fColorPressed(cDefaultColorPressed)
+    , fColorDisabled(cPaneColorDisabled)
+    , fColorHot(cPaneColorHot)
+    , fColorNormal(cPaneColorNormal)
+    , fColorPressed(cPaneColorPressed)
     , fSymbolFont(CanUseSymbolFont())
 {
   setAccessibleName(ResStr("Navigation"));
@@ -291,15 +287,15 @@ void TQivShellHistoryPane::UpdateButtons()
     };
     lForward = fShellLink->IsMovePossible(1);
     if (lForward)
-      lForwardHint = Formatted(fNavigateForwardHint, lNameAt(lPosition + 1));
+      lForwardHint = FormatPaneHint(fNavigateForwardHint, lNameAt(lPosition + 1));
     lBack = fShellLink->IsMovePossible(-1);
     if (lBack)
-      lBackHint = Formatted(fNavigateBackwardHint, lNameAt(lPosition - 1));
+      lBackHint = FormatPaneHint(fNavigateBackwardHint, lNameAt(lPosition - 1));
     const Ref<IItemIdList> lCurrent = fShellLink->CurrentFolderItemIdList();
     if (lCurrent && lCurrent->Depth() > 0) {
       lUp = true;
       const Ref<IItemIdList> lParent = lCurrent->GetParent();
-      lUpHint = Formatted(fNavigateUpHint, lParent ? lParent->DisplayName(dnfInFolder) : QString());
+      lUpHint = FormatPaneHint(fNavigateUpHint, lParent ? lParent->DisplayName(dnfInFolder) : QString());
     }
   }
   fNavigateForward->setEnabled(lForward);
@@ -361,22 +357,22 @@ void TQivShellHistoryPane::SetColor(TColor& pField, TColor pValue, TColor pDefau
 
 void TQivShellHistoryPane::SetColorNormal(TColor pValue)
 {
-  SetColor(fColorNormal, pValue, cDefaultColorNormal);
+  SetColor(fColorNormal, pValue, cPaneColorNormal);
 }
 
 void TQivShellHistoryPane::SetColorDisabled(TColor pValue)
 {
-  SetColor(fColorDisabled, pValue, cDefaultColorDisabled);
+  SetColor(fColorDisabled, pValue, cPaneColorDisabled);
 }
 
 void TQivShellHistoryPane::SetColorHot(TColor pValue)
 {
-  SetColor(fColorHot, pValue, cDefaultColorHot);
+  SetColor(fColorHot, pValue, cPaneColorHot);
 }
 
 void TQivShellHistoryPane::SetColorPressed(TColor pValue)
 {
-  SetColor(fColorPressed, pValue, cDefaultColorPressed);
+  SetColor(fColorPressed, pValue, cPaneColorPressed);
 }
 
 void TQivShellHistoryPane::SetImageList(TQivVirtualImageList* pImageList)

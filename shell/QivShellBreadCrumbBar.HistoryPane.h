@@ -25,6 +25,14 @@
 
 // Whether the symbol font of the navigation glyphs is installed.
 bool CanUseSymbolFont();
+// A hint template of the panes with its one "%s" replaced; an empty template stays empty.
+QString FormatPaneHint(const QString& pTemplate, const QString& pArgument);
+
+// The default glyph colours of the panes' buttons per state.
+inline constexpr TColor cPaneColorNormal = 0x808080;
+inline constexpr TColor cPaneColorDisabled = clInactiveCaption;
+inline constexpr TColor cPaneColorHot = clHighlight;
+inline constexpr TColor cPaneColorPressed = clHotLight;
 
 // The entries of a shell link's history as rows, the newest first. The rows are a snapshot
 // taken by Reload (reading the entries moves the history's position through them and back,

@@ -6,7 +6,6 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "search/engine/Search.FolderSearch.h"
 #include "tests/search/SearchRunTestSupport.h"
-#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,25 +14,6 @@ using namespace SearchRunTest;
 namespace {
 
 constexpr std::chrono::seconds cGuard{60};
-
-// What find -iname PATTERN lists below pFolder, relative, sorted; folders end with "/".
-QStringList FindInames(const QString& pFolder, const QString& pPattern)
-{
-  const TProgramRun lFind = RunProgram(QStringLiteral("find"), {pFolder, QStringLiteral("-mindepth"),
-                                                                QStringLiteral("1"), QStringLiteral("-iname"), pPattern,
-                                                                QStringLiteral("-printf"), QStringLiteral("%P%y\\n")});
-  EXPECT_EQ(lFind.ExitCode, 0) << lFind.Errors.toStdString();
-  QStringList lResult;
-  for (const QByteArray& lLine : lFind.Output.split('\n')) {
-    if (lLine.isEmpty())
-      continue;
-    const QString lText = QString::fromUtf8(lLine);
-    const QString lPath = lText.chopped(1);
-    lResult.append(lText.endsWith(QLatin1Char('d')) ? lPath + QLatin1Char('/') : lPath);
-  }
-  lResult.sort();
-  return lResult;
-}
 
 // Runs the main thread's queue until pDone holds (a guard, not a timing).
 template <typename TCondition>

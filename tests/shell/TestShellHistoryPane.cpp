@@ -4,8 +4,7 @@
 // the history reset when a pane joins a link, the model under the model tester, the width
 // of its buttons and the glyph table.
 #include "shell/QivShellBreadCrumbBar.HistoryPane.h"
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "tests/shell/ShellPanesTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -14,41 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A control of the group that records the folders it is told and goes up when asked.
-class TNavigatingControl : public TInterfacedObject, public virtual IQivShellControl
-{
-public:
-  void SetShellLink(TQivShellLink* pShellLink) override { fLink = pShellLink; }
-  TQivShellLink* GetShellLink() const override { return fLink; }
-  void ChangePath(const Ref<IItemIdList>& pItem) override
-  {
-    fCurrent = pItem;
-    Paths.append(pItem ? pItem->Path() : QString());
-  }
-  void ChangeFile(const Ref<IItemIdList>&, const Ref<IItemIdList>&) override {}
-  void SelectAll() override {}
-  void Refresh(TRefreshLevel, const Ref<IItemIdList>&) override {}
-  bool GoUp() override
-  {
-    if (!fCurrent || !fLink)
-      return false;
-    fCurrent = fCurrent->GetParent();
-    fLink->PathChanged(this, fCurrent);
-    return true;
-  }
-  void NavigateTo(const QString& pPath)
-  {
-    fCurrent = TQivItemIdList::Parse(pPath);
-    fLink->PathChanged(this, fCurrent);
-  }
-
-  QStringList Paths;
-
-private:
-  TQivShellLink* fLink = nullptr;
-  Ref<IItemIdList> fCurrent;
-};
 
 class ShellHistoryPaneTest : public testing::Test
 {
