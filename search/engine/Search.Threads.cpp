@@ -346,9 +346,16 @@ void TSearchWorkItem::Traverse(const Ref<IHierarchicalEnumerator>& pItem, const 
   Ref<IHierarchicalEnumerator> lChildren = pItem->GetChildHierarchicalEnumerator();
   if (!lChildren || !Proceed())
     return;
+  const bool lInline =
+      pOptions.SpawnThreads == TSpawnThreads::Never || (pOptions.SpawnThreads == TSpawnThreads::IfNoMatch && pHasMatch);
+  // A level walked on another thread sums up on its own: its totals would reach levels
+  // that have moved on (and race with their own thread). Only folders that matched show
+  // totals, and those are walked here.
+  if (!lInline)
+    if (const auto* lSummarizing = dynamic_cast<const TSummarizingEnumerator*>(lChildren.get()))
+      lChildren = lSummarizing->Detached();
   Ref<TSearchWorkItem> lSubItem = Make<TSearchWorkItem>(*this, lChildren, nullptr, lFoldersAbove);
-  if (pOptions.SpawnThreads == TSpawnThreads::Never ||
-      (pOptions.SpawnThreads == TSpawnThreads::IfNoMatch && pHasMatch)) {
+  if (lInline) {
     TTraversalOptions lSingle;
     lSingle.Assign(pOptions);
     lSingle.MakeSingleThreaded();
