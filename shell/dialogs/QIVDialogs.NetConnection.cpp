@@ -181,6 +181,9 @@ TQivConnectToServerForm::TQivConnectToServerForm(const QString& pGio, QWidget* p
   for (QLineEdit* lEdit : {fServer, fFolder, fUser, fDomain})
     connect(lEdit, &QLineEdit::textChanged, this, &TQivConnectToServerForm::UpdateState);
   connect(fScheme, &QComboBox::currentIndexChanged, this, &TQivConnectToServerForm::UpdateState);
+  fMessage->setVisible(false);
+  // without GVfs the password is typed in the terminal, never here
+  fPassword->setEnabled(!fGio.isEmpty());
   UpdateState();
   resize(440, sizeHint().height());
 }
@@ -230,6 +233,13 @@ void TQivConnectToServerForm::SetRecentAddresses(const QStringList& pAddresses)
   fServer->setCompleter(lServers.isEmpty() ? nullptr : new QCompleter(lServers, fServer));
 }
 
+void TQivConnectToServerForm::ShowMessage(const QString& pText)
+{
+  fMessage->setPlainText(pText);
+  // the box takes room only while it has something to say
+  fMessage->setVisible(!pText.isEmpty());
+}
+
 void TQivConnectToServerForm::UpdateState()
 {
   const TQivMountRequest lRequest = Request();
@@ -238,10 +248,9 @@ void TQivConnectToServerForm::UpdateState()
   fAddress->setText(lUri.isEmpty() ? ResStr("(incomplete)") : lUri);
   fConnect->setEnabled(!fGio.isEmpty() && !lUri.isEmpty() && !IsConnecting());
   if (fGio.isEmpty())
-    fMessage->setPlainText(
-        ResStr("GVfs is not installed, so this program cannot connect by itself. This command connects "
-               "in a terminal; it asks for the password:") +
-        QLatin1Char('\n') + (lUri.isEmpty() ? ResStr("(the address is incomplete)") : MountCommandLine(lUri)));
+    ShowMessage(ResStr("GVfs is not installed, so this program cannot connect by itself. This command connects "
+                       "in a terminal; it asks for the password:") +
+                QLatin1Char('\n') + (lUri.isEmpty() ? ResStr("(the address is incomplete)") : MountCommandLine(lUri)));
 }
 
 void TQivConnectToServerForm::Connect()
@@ -250,7 +259,7 @@ void TQivConnectToServerForm::Connect()
   if (fGio.isEmpty() || lUri.isEmpty() || IsConnecting())
     return;
   fOutput.clear();
-  fMessage->setPlainText(ResStr("Connecting to %1 ...").arg(lUri));
+  ShowMessage(ResStr("Connecting to %1 ...").arg(lUri));
   fMask = fPassword->text();
   fProcess = new QProcess(this);
   fProcess->setProcessChannelMode(QProcess::MergedChannels);
@@ -313,7 +322,7 @@ void TQivConnectToServerForm::MountFinished(int pExitCode, QProcess::ExitStatus 
     accept();
     return;
   }
-  fMessage->setPlainText(ResStr("The connection failed.") + QLatin1Char('\n') + (lError.isEmpty() ? lOutput : lError));
+  ShowMessage(ResStr("The connection failed.") + QLatin1Char('\n') + (lError.isEmpty() ? lOutput : lError));
   UpdateState();
   Q_EMIT ConnectFinished(false);
 }

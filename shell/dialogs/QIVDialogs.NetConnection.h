@@ -103,6 +103,7 @@ public Q_SLOTS:
   void reject() override;
 
 private:
+  void ShowMessage(const QString& pText);
   void UpdateState();
   void ReadOutput();
   void MountFinished(int pExitCode, QProcess::ExitStatus pStatus);
