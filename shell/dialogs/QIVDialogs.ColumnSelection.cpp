@@ -294,23 +294,29 @@ void TQivShellColumnSelectionDialog::Confirm()
   fForm->accept();
 }
 
+std::unique_ptr<TQivShellColumnSelectionForm> TQivShellColumnSelectionDialog::CreateForm(QWidget* pParent)
+{
+  auto lForm = std::make_unique<TQivShellColumnSelectionForm>(pParent);
+  fForm = lForm.get();
+  lForm->Model()->SetMultiSelect(fMultiSelect);
+  lForm->Model()->SetColumns(CollectColumns());
+  lForm->Model()->ApplyFilter({});
+  fSelectedColumns.clear();
+  fDeselectedColumns.clear();
+  lForm->setWindowTitle(fTitle);
+  lForm->PromptLabel()->setText(fPrompt);
+  lForm->OkButton()->setText(fCaptionOk);
+  lForm->CancelButton()->setText(fCaptionCancel);
+  connect(lForm->OkButton(), &QPushButton::clicked, this, &TQivShellColumnSelectionDialog::Confirm);
+  connect(lForm->CancelButton(), &QPushButton::clicked, this, &TQivShellColumnSelectionDialog::Cancel);
+  return lForm;
+}
+
 bool TQivShellColumnSelectionDialog::Execute(QWidget* /*pParentWnd*/)
 {
   // centred on the program's window, whatever the caller names
-  TQivShellColumnSelectionForm lForm(OwnerWindow());
-  fForm = &lForm;
-  lForm.Model()->SetMultiSelect(fMultiSelect);
-  lForm.Model()->SetColumns(CollectColumns());
-  lForm.Model()->ApplyFilter({});
-  fSelectedColumns.clear();
-  fDeselectedColumns.clear();
-  lForm.setWindowTitle(fTitle);
-  lForm.PromptLabel()->setText(fPrompt);
-  lForm.OkButton()->setText(fCaptionOk);
-  lForm.CancelButton()->setText(fCaptionCancel);
-  connect(lForm.OkButton(), &QPushButton::clicked, this, &TQivShellColumnSelectionDialog::Confirm);
-  connect(lForm.CancelButton(), &QPushButton::clicked, this, &TQivShellColumnSelectionDialog::Cancel);
-  const bool lConfirmed = RunModal(&lForm);
+  const std::unique_ptr<TQivShellColumnSelectionForm> lForm = CreateForm(OwnerWindow());
+  const bool lConfirmed = RunModal(lForm.get());
   fForm = nullptr;
   return lConfirmed;
 }

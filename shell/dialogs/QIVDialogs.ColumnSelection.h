@@ -22,6 +22,7 @@
 #include <QPair>
 #include <QPointer>
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QListView;
@@ -145,6 +146,10 @@ public:
   using TQivBaseDialog::Execute;
   // The list is filled anew from SelectedColumns each time.
   bool Execute(QWidget* pParentWnd) override;
+
+  // The window Execute shows, its list filled anew from SelectedColumns (which, with
+  // DeselectedColumns, is emptied) and its buttons answering to this dialog.
+  std::unique_ptr<TQivShellColumnSelectionForm> CreateForm(QWidget* pParent);
 
   // The open window; nullptr outside Execute.
   TQivShellColumnSelectionForm* Form() const { return fForm; }
