@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "shell/Qiv.Shell.Controls.SearchEdit.h"
+#include "shell/Qiv.Shell.Controls.ShellList.h"
 #include "shellnamespace/Qiv.Shell.ColumnProvider.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "shellnamespace/QivItemIdList.h"
@@ -70,7 +71,7 @@ int TQivShellColumnSelectionModel::rowCount(const QModelIndex& pParent) const
 
 QVariant TQivShellColumnSelectionModel::data(const QModelIndex& pIndex, int pRole) const
 {
-  if (!checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  if (!pIndex.isValid() || !checkIndex(pIndex, CheckIndexOption::ParentIsInvalid))
     return {};
   const int lColumn = fFilteredColumns[pIndex.row()];
   const TColInfoWithState& lInfo = fAllColumns[lColumn];
@@ -106,7 +107,8 @@ bool TQivShellColumnSelectionModel::setData(const QModelIndex& pIndex, const QVa
 
 Qt::ItemFlags TQivShellColumnSelectionModel::flags(const QModelIndex& pIndex) const
 {
-  if (!checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+  // the views ask for the root's flags too
+  if (!pIndex.isValid() || !checkIndex(pIndex, CheckIndexOption::ParentIsInvalid))
     return Qt::NoItemFlags;
   Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
   if (fMultiSelect && !(fAllColumns[fFilteredColumns[pIndex.row()]].Info.fShellColumn == TShellColumns::Name()))
@@ -319,4 +321,28 @@ bool TQivShellColumnSelectionDialog::Execute(QWidget* /*pParentWnd*/)
   const bool lConfirmed = RunModal(lForm.get());
   fForm = nullptr;
   return lConfirmed;
+}
+
+bool ChooseShellListColumns(TQivShellList& pList, TQivShellColumnSelectionDialog& pDialog)
+{
+  const Ref<IItemIdList> lFolder = pList.FolderIdList();
+  const QList<TColumnInfo> lShown = pList.CurrentColumnInfos();
+  QList<TShellColumnId> lShownIds;
+  for (const TColumnInfo& lColumn : lShown)
+    lShownIds.append(lColumn.fShellColumn);
+  pDialog.SetFolderIdList(lFolder);
+  pDialog.SetSelectedColumns(lShownIds);
+  if (!pDialog.Execute())
+    return false;
+  const QList<TShellColumnId> lSelected = pDialog.SelectedColumns();
+  const QList<TShellColumnId> lDeselected = pDialog.DeselectedColumns();
+  QList<TColumnInfo> lColumns;
+  for (const TColumnInfo& lColumn : lShown)
+    if (lSelected.contains(lColumn.fShellColumn) || !lDeselected.contains(lColumn.fShellColumn))
+      lColumns.append(lColumn);
+  for (const TShellColumnId& lId : lSelected)
+    if (!lShownIds.contains(lId))
+      lColumns.append(TQivShellColumnProvider::ReadColumnInfo(lFolder, lId));
+  pList.ApplyColumnInfos(lColumns);
+  return true;
 }

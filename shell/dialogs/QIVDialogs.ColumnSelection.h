@@ -26,6 +26,7 @@
 
 class QLabel;
 class QListView;
+class TQivShellList;
 class QPushButton;
 class TQivSearchEdit;
 
@@ -169,3 +170,9 @@ private:
   bool fMultiSelect = true;
   QPointer<TQivShellColumnSelectionForm> fForm;
 };
+
+// Chooses the shown columns of pList with pDialog over the list's folder. The columns the
+// list shows come checked; after OK those that stay checked keep their places and widths,
+// the newly checked follow in the chooser's order, the unchecked go, and columns the
+// chooser did not offer (the list's own) stay. True after OK.
+bool ChooseShellListColumns(TQivShellList& pList, TQivShellColumnSelectionDialog& pDialog);

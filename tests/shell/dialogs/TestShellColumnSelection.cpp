@@ -2,17 +2,21 @@
 // under the model tester; the folder's columns shown with the chosen ones checked and
 // first, a check that moves its row only when the list is ordered anew, columns hidden by
 // the caller and by the filter (by caption, or by canonical name for a filter with "."),
-// the name column that stays checked, the caller's columns, the pick-one mode, Cancel.
+// the name column that stays checked, the caller's columns, the pick-one mode, Cancel; a
+// folder list's columns shown, kept in their order and hidden through the chooser.
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "shell/Qiv.Shell.Controls.SearchEdit.h"
+#include "shell/Qiv.Shell.Controls.ShellList.h"
 #include "shell/dialogs/QIVDialogs.ColumnSelection.h"
 #include "shellnamespace/Qiv.Shell.ColumnProvider.h"
 #include "shellnamespace/QivItemIdList.h"
 
 #include <QAbstractItemModelTester>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -40,7 +44,8 @@ protected:
   }
 
   // Runs the dialog; pSteps act on its window (under the model tester) and must close it.
-  bool Run(const std::function<void(TQivShellColumnSelectionForm&)>& pSteps)
+  // pExecute runs the dialog (Execute itself unless given).
+  bool Run(const std::function<void(TQivShellColumnSelectionForm&)>& pSteps, const std::function<bool()>& pExecute = {})
   {
     const QMetaObject::Connection lShown =
         QObject::connect(&fDialog, &TQivBaseDialog::Shown, &fDialog, [&](QWidget* pWindow) {
@@ -56,7 +61,7 @@ protected:
       fDialog.Cancel();
     });
     lGuard.start(cColumnsGuardMs);
-    const bool lResult = fDialog.Execute(nullptr);
+    const bool lResult = pExecute ? pExecute() : fDialog.Execute(nullptr);
     QObject::disconnect(lShown);
     return lResult;
   }
@@ -247,4 +252,59 @@ TEST_F(ShellColumnSelectionTest, CancelChoosesNothing)
   TQivShellColumnSelectionDialog lDefault;
   EXPECT_EQ(lDefault.SpecialFolder(), SF_INVALID);
   EXPECT_TRUE(lDefault.MultiSelect());
+}
+
+TEST_F(ShellColumnSelectionTest, AFolderListShowsKeepsAndHidesTheChosenColumns)
+{
+  QFile lFile(fDir.path() + QStringLiteral("/sample.txt"));
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.close();
+  TQivShellList lList;
+  lList.resize(700, 300);
+  lList.show();
+  QSignalSpy lFilled(&lList, &TQivShellList::ItemsFilled);
+  lList.SetPath(fDir.path());
+  ASSERT_TRUE(lFilled.count() > 0 || lFilled.wait(cColumnsGuardMs));
+  const auto lShownIds = [&] {
+    QList<TShellColumnId> lIds;
+    for (const TColumnInfo& lColumn : lList.CurrentColumnInfos())
+      lIds.append(lColumn.fShellColumn);
+    return lIds;
+  };
+  // an order of the user's: the folder's shown columns after the name backwards
+  QList<TColumnInfo> lOrdered = lList.CurrentColumnInfos();
+  ASSERT_GE(lOrdered.size(), 3);
+  std::reverse(lOrdered.begin() + 1, lOrdered.end());
+  lList.ApplyColumnInfos(lOrdered);
+  const QList<TShellColumnId> lBefore = lShownIds();
+  ASSERT_EQ(lBefore.size(), lOrdered.size());
+  const TShellColumnId lDropped = lBefore[1];
+  TShellColumnId lAdded;
+  for (const auto& [lId, lCaption] : fFolderColumns)
+    if (!lBefore.contains(lId))
+      lAdded = lId;
+  ASSERT_TRUE(lAdded.IsValid());
+
+  QList<bool> lCheckedAtStart;
+  ASSERT_TRUE(Run(
+      [&](TQivShellColumnSelectionForm& pForm) {
+        for (const TShellColumnId& lId : lBefore)
+          lCheckedAtStart.append(RowOf(pForm, CaptionOf(lId)).data(Qt::CheckStateRole).toInt() == Qt::Checked);
+        EXPECT_TRUE(pForm.Model()->setData(RowOf(pForm, CaptionOf(lDropped)), Qt::Unchecked, Qt::CheckStateRole));
+        EXPECT_TRUE(pForm.Model()->setData(RowOf(pForm, CaptionOf(lAdded)), Qt::Checked, Qt::CheckStateRole));
+        pForm.OkButton()->click();
+      },
+      [&] { return ChooseShellListColumns(lList, fDialog); }));
+  EXPECT_EQ(lCheckedAtStart, QList<bool>(lBefore.size(), true));
+  QList<TShellColumnId> lExpected = lBefore;
+  lExpected.removeAll(lDropped);
+  lExpected.append(lAdded);
+  EXPECT_EQ(lShownIds(), lExpected);
+  EXPECT_FALSE(lList.IsColumnVisible(lDropped));
+  EXPECT_TRUE(lList.IsColumnVisible(lAdded));
+
+  // cancelled: nothing changes
+  ASSERT_FALSE(Run([&](TQivShellColumnSelectionForm& pForm) { pForm.CancelButton()->click(); },
+                   [&] { return ChooseShellListColumns(lList, fDialog); }));
+  EXPECT_EQ(lShownIds(), lExpected);
 }
