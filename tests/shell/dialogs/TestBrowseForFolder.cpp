@@ -1,7 +1,8 @@
 // The folder browser over the folder tree of a temporary folder: the folder picked in the
 // tree comes back as item and path and is where the next browser starts; a typed file, or
 // a typed path that is not there, is refused unless the options allow it; the close-query
-// handler may keep the window open; the options' normalisation; the window's position.
+// handler may keep the window open; a multiple selection answers every folder chosen; the
+// options' normalisation; the window's position.
 #include "shell/Qiv.UI.Shell.ShellTree.h"
 #include "shell/dialogs/QIVDialogs.BrowseForFolder.h"
 #include "shellnamespace/QivItemIdList.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -264,4 +266,26 @@ TEST_F(BrowseForFolderTest, TheWindowIsPlacedOrCentred)
     // the position asked for is kept after the window went
     EXPECT_EQ(lBrowser.DialogLeft(), lCase.Left);
   }
+}
+
+TEST_F(BrowseForFolderTest, AMultipleSelectionAnswersEveryChosenFolder)
+{
+  TQivBrowseForFolder lBrowser;
+  lBrowser.SetOptions({bfNewDialogStyle, bfEditBox, bfAllowMultiSelect});
+  lBrowser.SetRootedAtFileSystemFolder(fDir.path());
+  ASSERT_TRUE(Run(lBrowser, [&](TQivBrowseForFolderForm& pForm) {
+    TQivShellTree* lTree = pForm.Tree();
+    EXPECT_EQ(lTree->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_TRUE(lTree->GotoFolder(Path("a/b")));
+    const QList<TQivShellTreeNode*> lOther = lTree->ShellModel()->FindNodes(Path("d"));
+    ASSERT_EQ(lOther.size(), 1);
+    lTree->selectionModel()->select(lTree->ShellModel()->IndexOf(lOther.first()),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    pForm.OkButton()->click();
+  }));
+  EXPECT_EQ(lBrowser.Path(), Path("a/b"));
+  QStringList lPaths;
+  for (const Ref<IItemIdList>& lItem : lBrowser.ItemIdLists())
+    lPaths.append(lItem->Path());
+  EXPECT_EQ(lPaths, QStringList({Path("a/b"), Path("d")}));
 }
