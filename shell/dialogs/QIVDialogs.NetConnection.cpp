@@ -217,9 +217,22 @@ TQivMountRequest TQivConnectToServerForm::Request() const
 
 void TQivConnectToServerForm::SetPathReadOnly(bool pReadOnly)
 {
-  fScheme->setEnabled(!pReadOnly);
+  fPathReadOnly = pReadOnly;
+  fScheme->setEnabled(!pReadOnly && !IsConnecting());
   fServer->setReadOnly(pReadOnly);
   fFolder->setReadOnly(pReadOnly);
+}
+
+void TQivConnectToServerForm::SetFieldsEnabled(bool pEnabled)
+{
+  fScheme->setEnabled(pEnabled && !fPathReadOnly);
+  fServer->setEnabled(pEnabled);
+  fFolder->setEnabled(pEnabled);
+  fUser->setEnabled(pEnabled);
+  fPassword->setEnabled(pEnabled && !fGio.isEmpty());
+  // the domain follows the scheme (UpdateState)
+  if (!pEnabled)
+    fDomain->setEnabled(false);
 }
 
 void TQivConnectToServerForm::SetRecentAddresses(const QStringList& pAddresses)
@@ -269,10 +282,7 @@ void TQivConnectToServerForm::Connect()
     if (pError == QProcess::FailedToStart)
       MountFinished(-1, QProcess::CrashExit);
   });
-  for (QWidget* lField :
-       {static_cast<QWidget*>(fScheme), static_cast<QWidget*>(fServer), static_cast<QWidget*>(fFolder),
-        static_cast<QWidget*>(fUser), static_cast<QWidget*>(fDomain), static_cast<QWidget*>(fPassword)})
-    lField->setEnabled(false);
+  SetFieldsEnabled(false);
   fConnect->setEnabled(false);
   const QPointer<QProcess> lProcess = fProcess;
   lProcess->start(fGio, MountArguments(lUri));
@@ -311,10 +321,7 @@ void TQivConnectToServerForm::MountFinished(int pExitCode, QProcess::ExitStatus 
   fMask.fill(QLatin1Char('\0'));
   fMask.clear();
   fOutput.clear();
-  for (QWidget* lField :
-       {static_cast<QWidget*>(fScheme), static_cast<QWidget*>(fServer), static_cast<QWidget*>(fFolder),
-        static_cast<QWidget*>(fUser), static_cast<QWidget*>(fPassword)})
-    lField->setEnabled(true);
+  SetFieldsEnabled(true);
   if (lSucceeded) {
     fConnectedUri = Request().Uri();
     fPassword->clear();

@@ -104,6 +104,8 @@ public Q_SLOTS:
 
 private:
   void ShowMessage(const QString& pText);
+  // The fields while no mount runs (true) or while one does; a read-only path stays so.
+  void SetFieldsEnabled(bool pEnabled);
   void UpdateState();
   void ReadOutput();
   void MountFinished(int pExitCode, QProcess::ExitStatus pStatus);
@@ -121,6 +123,7 @@ private:
   QPushButton* fConnect;
   QPushButton* fCancel;
   QProcess* fProcess = nullptr;
+  bool fPathReadOnly = false;
   QByteArray fOutput;
   // What is masked in the output: the password of the mount under way.
   QString fMask;

@@ -181,6 +181,14 @@ TEST(NetConnectionDialogTest, AFailedMountStaysOpenWithThePasswordMasked)
   // the user can try again
   EXPECT_TRUE(lForm.ConnectButton()->isEnabled());
   EXPECT_TRUE(lForm.ServerEdit()->isEnabled());
+  EXPECT_TRUE(lForm.SchemeBox()->isEnabled());
+
+  // a path that may not be edited stays so after a failure
+  lForm.SetPathReadOnly(true);
+  EXPECT_FALSE(ConnectWith(lForm, cUriCases[0], QStringLiteral("hunter2")));
+  EXPECT_FALSE(lForm.SchemeBox()->isEnabled());
+  EXPECT_TRUE(lForm.ServerEdit()->isReadOnly());
+  EXPECT_TRUE(lForm.UserEdit()->isEnabled());
 }
 
 TEST(NetConnectionDialogTest, WithoutGVfsTheCommandIsShownAndNothingRuns)
