@@ -77,6 +77,10 @@
 //   group in the middle of its history, and a search box holding a query.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
+// - "browse-for-folder": the folder browser over a sample home, a folder chosen.
+// - "connect-to-server": the connection to a server filled in for a Windows share;
+//   "connect-to-server-command" the same without GVfs, the command shown instead.
+// - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -98,6 +102,7 @@
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
 #include "tests/shell/PropertiesDialogSample.h"
+#include "tests/shell/ShellDialogsSample.h"
 #include "tests/shell/ShellListSample.h"
 #include "tests/shell/ShellPanesSample.h"
 #include "tests/shell/ShellTreeSample.h"
@@ -245,6 +250,10 @@ const char* const cKnownWindows[] = {
     "properties",
     "details-pane",
     "balloon-help",
+    "browse-for-folder",
+    "connect-to-server",
+    "connect-to-server-command",
+    "shell-columns",
 };
 // clang-format on
 
@@ -1144,6 +1153,12 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("browse-for-folder"))
+    lWindow = SampleBrowseForFolder(lPages.path());
+  else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
+    lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
+  else if (lName == QLatin1String("shell-columns"))
+    lWindow = SampleShellColumnSelection(lPages.path());
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
