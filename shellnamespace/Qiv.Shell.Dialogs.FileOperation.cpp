@@ -4,7 +4,9 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.Trash.h"
 #include "shellnamespace/Qiv.Shell.Clipboard.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
@@ -14,10 +16,15 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QThread>
+#include <QUuid>
 #include <condition_variable>
+#include <fcntl.h>
 #include <mutex>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -111,6 +118,49 @@ bool Exists(const QString& pPath)
 {
   RaiseCode(ERROR_PATH_NOT_FOUND, QStringLiteral("Destination is invalid: Parameter 'Destination' contains an invalid "
                                                  "path"));
+}
+
+// Unpacks pArchive into pFolder without replacing anything there: the archive goes into a
+// private folder made inside pFolder first, then each of its top-level items is renamed
+// into pFolder only while the name is free; the private folder goes at the end. The first
+// name that was taken raises ERROR_FILE_EXISTS once the others are in place.
+void UnzipWithoutReplacing(const QString& pArchive, const QString& pFolder)
+{
+  const QString lStagingName = QStringLiteral(".unzip-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+  const QString lStaging = Child(pFolder, lStagingName);
+  bool lCreated = false;
+  if (const int lError = MakeFolderPath(lStaging, 0700, nullptr, &lCreated); lError != 0 || !lCreated)
+    RaiseCode(lError != 0 ? WindowsErrorFromErrno(lError) : ERROR_ALREADY_EXISTS, lStaging);
+  const TDescriptor lFolder(
+      ::open(EncodeFileName(pFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const auto lRemoveStaging = qScopeGuard([&] {
+    int lRemovedFolders = 0;
+    RemoveTreeAt(lFolder.Get() >= 0 ? lFolder.Get() : AT_FDCWD,
+                 EncodeFileName(lFolder.Get() >= 0 ? lStagingName : lStaging).constData(), TRemoveTreeControl{{}, true},
+                 lRemovedFolders);
+  });
+  if (lFolder.Get() < 0)
+    RaiseCode(WindowsErrorFromErrno(errno), pFolder);
+  UnzipFile(pArchive, lStaging, true);
+  const TDescriptor lStaged(::openat(lFolder.Get(), EncodeFileName(lStagingName).constData(),
+                                     O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (lStaged.Get() < 0)
+    RaiseCode(WindowsErrorFromErrno(errno), lStaging);
+  std::vector<QByteArray> lNames;
+  ListFolderAt(lStaged.Get(), [&lNames](int, const char* pName, unsigned char) {
+    lNames.emplace_back(pName);
+    return true;
+  });
+  QString lTaken;
+  for (const QByteArray& lName : lNames)
+    if (::renameat2(lStaged.Get(), lName.constData(), lFolder.Get(), lName.constData(), RENAME_NOREPLACE) != 0) {
+      if (errno != EEXIST)
+        RaiseCode(WindowsErrorFromErrno(errno), Child(pFolder, DecodeFileName(lName)));
+      if (lTaken.isEmpty())
+        lTaken = Child(pFolder, DecodeFileName(lName));
+    }
+  if (!lTaken.isEmpty())
+    RaiseCode(ERROR_FILE_EXISTS, lTaken);
 }
 
 Ref<IItemIdList> ItemOf(const QString& pPath)
@@ -241,7 +291,7 @@ void TQivFileOperation::RunTask(const QList<Ref<IItemIdList>>& pSources, const R
     break;
   case otUnzip:
     for (const QString& lArchive : lPaths)
-      UnzipFile(lArchive, pDestination->Path(), true);
+      UnzipWithoutReplacing(lArchive, pDestination->Path());
     break;
   }
 }
@@ -281,6 +331,12 @@ void TQivFileOperation::RunThroughEngine(const QStringList& pPaths, const Ref<II
     const QString lWhat = lOutcome.Failed.first()->GetFormattedString(Own(vt_Error));
     throw ENavloraError(lWhat.isEmpty() ? SystemErrorText(lCode) : lWhat.trimmed(), lCode);
   }
+  // The engine keeps an existing target and counts that as done; here, with no one to ask,
+  // the caller learns that the item did not go.
+  if (lCollision == KeepExisting && !lOutcome.Cancelled)
+    for (qsizetype lIndex = 0; lIndex < pPaths.size(); ++lIndex)
+      if (lTakenBefore[lIndex])
+        RaiseCode(ERROR_FILE_EXISTS, Child(lDestination, NamePart(pPaths[lIndex])));
 }
 
 void TQivFileOperation::RecordUndo(const QStringList& pPaths, const QString& pDestinationFolder,

@@ -8,8 +8,10 @@
 // goes into the desktop's trash. A synchronous run waits for the engine's end (on the main
 // thread it runs the main thread's queue meanwhile, so the engine's questions are
 // answered); with soAsync the request is queued and the object may go at once (nothing of
-// the outcome reaches it). Renames, new items and property changes act on the items
-// themselves, never replacing anything.
+// the outcome reaches it). A target that was kept because it existed fails the run with
+// ERROR_FILE_EXISTS (there is no one to ask), once the other items went. Renames, new items,
+// property changes and unzipping (into a private folder first, then moved in only where the
+// name is free) act on the items themselves, never replacing anything.
 //
 // What the last synchronous copy, move or delete did can be undone (Undo): a delete comes
 // back out of the trash, a copy's new items go into the trash, moved items go back to where

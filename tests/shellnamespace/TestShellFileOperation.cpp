@@ -199,14 +199,16 @@ TEST_F(ShellFileOperation, AnExistingTargetAndALinkPlantedThereAreNeverReplaced)
                       EncodeFileName(In(QStringLiteral("dst/inner.txt"))).constData()),
             0);
   Ref<TQivFileOperation> lCopy = Operation(otCopy, {QStringLiteral("src/a.txt")}, QStringLiteral("dst"));
-  const bool lCopied = lCopy->Execute();
+  // The target stays, and the caller learns that the item did not go.
+  EXPECT_FALSE(lCopy->Execute());
+  EXPECT_EQ(lCopy->LastErrorCode(), TQivFileOperation::HResultOf(ERROR_FILE_EXISTS));
   EXPECT_EQ(Read(QStringLiteral("dst/a.txt")), "older");
   // What was there before is no copy of this run: nothing for an undo to take away.
   EXPECT_FALSE(lCopy->CanUndo());
-  EXPECT_EQ(lCopied, lCopy->LastErrorCode() == 0);
 
   Ref<TQivFileOperation> lLinkCopy = Operation(otCopy, {QStringLiteral("src/folder/inner.txt")}, QStringLiteral("dst"));
-  lLinkCopy->Execute();
+  EXPECT_FALSE(lLinkCopy->Execute());
+  EXPECT_EQ(lLinkCopy->LastErrorCode(), TQivFileOperation::HResultOf(ERROR_FILE_EXISTS));
   EXPECT_TRUE(IsLink(QStringLiteral("dst/inner.txt")));
   EXPECT_EQ(Read(QStringLiteral("outside/victim.txt")), "victim");
 
@@ -278,4 +280,14 @@ TEST_F(ShellFileOperation, AZipRunsInTheCallersThreadEvenWhenAskedForTheBackgrou
   EXPECT_EQ(Read(QStringLiteral("src/a.txt")), "alpha"); // the sources stay
   TQivFileOperation::Unzip(In(QStringLiteral("dst/packed.zip")), In(QStringLiteral("dst")));
   EXPECT_EQ(Read(QStringLiteral("dst/a.txt")), "alpha");
+
+  // Unpacked again over what is there: nothing is replaced, the caller learns why, and no
+  // trace of the unpacking is left.
+  Write(QStringLiteral("dst/a.txt"), "changed");
+  Ref<TQivFileOperation> lUnzip = Operation(otUnzip, {QStringLiteral("dst/packed.zip")}, QStringLiteral("dst"));
+  EXPECT_FALSE(lUnzip->Execute());
+  EXPECT_EQ(lUnzip->LastErrorCode(), TQivFileOperation::HResultOf(ERROR_FILE_EXISTS));
+  EXPECT_EQ(Read(QStringLiteral("dst/a.txt")), "changed");
+  EXPECT_EQ(QDir(In(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            (QStringList{QStringLiteral("a.txt"), QStringLiteral("packed.zip")}));
 }
