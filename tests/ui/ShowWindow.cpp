@@ -73,6 +73,8 @@
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 // - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
+// - "shell-panes": the address bar's navigation pane, search box and refresh button over one
+//   group in the middle of its history, and a search box holding a query.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "browse-for-folder": the folder browser over a sample home, a folder chosen.
@@ -102,6 +104,7 @@
 #include "tests/shell/PropertiesDialogSample.h"
 #include "tests/shell/ShellDialogsSample.h"
 #include "tests/shell/ShellListSample.h"
+#include "tests/shell/ShellPanesSample.h"
 #include "tests/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
@@ -242,6 +245,7 @@ const char* const cKnownWindows[] = {
     "breadcrumb-200",
     "breadcrumb-600",
     "breadcrumb-2000",
+    "shell-panes",
     "shell-tree",
     "properties",
     "details-pane",
@@ -1118,6 +1122,8 @@ int main(int argc, char** argv)
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
+  else if (lName == QLatin1String("shell-panes"))
+    lWindow = SampleShellPanes();
   else if (lName == QLatin1String("breadcrumb-200"))
     lWindow = SampleBreadCrumbBars(200);
   else if (lName == QLatin1String("breadcrumb-600"))
