@@ -17,12 +17,12 @@
 
 #include "shell/breadcrumb/QivShellBreadCrumbBar.Items.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class QMenu;
 class TBreadCrumbStyleHook;
 class TCustomBreadCrumbControl;
 class TQivSystemImageList;
