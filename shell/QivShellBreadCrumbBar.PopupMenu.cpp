@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFrame>
 #include <QKeyEvent>
 #include <QPixmap>
 #include <QScreen>
@@ -18,20 +19,23 @@
 
 namespace {
 
-// The pop-up window: a borderless popup that tells its menu when it goes.
-class TPopupWindow : public QWidget
+// The pop-up window: a borderless popup with a thin frame of its own that tells its menu
+// when it goes.
+class TPopupWindow : public QFrame
 {
 public:
   explicit TPopupWindow(std::function<void()> pOnHide)
-      : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
+      : QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint)
       , fOnHide(std::move(pOnHide))
   {
+    setFrameStyle(QFrame::Box | QFrame::Plain);
+    setForegroundRole(QPalette::Mid);
   }
 
 protected:
   void hideEvent(QHideEvent* pEvent) override
   {
-    QWidget::hideEvent(pEvent);
+    QFrame::hideEvent(pEvent);
     if (fOnHide)
       fOnHide();
   }
@@ -106,7 +110,7 @@ TQivShellBreadCrumbPopupMenu::TQivShellBreadCrumbPopupMenu(TQivShellBreadCrumbBa
   FProxyWnd->setAccessibleName(ResStr("Folders"));
   FProxyWnd->setFont(pOwner->font());
   auto* lLayout = new QVBoxLayout(FProxyWnd.get());
-  lLayout->setContentsMargins(2, 2, 2, 2);
+  lLayout->setContentsMargins(1, 1, 1, 1);
   lLayout->setSpacing(0);
   FOverflowedItems = new TQivShellOverflowListView(FProxyWnd.get());
   FOverflowedItems->setAccessibleName(ResStr("Hidden folders of the path"));
