@@ -73,6 +73,8 @@
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 // - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
+// - "shell-breadcrumb-edit": the shell breadcrumb bar over a sample project in edit mode, a
+//   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 #include "bench/BenchScanRoot.h"
@@ -96,6 +98,7 @@
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
 #include "tests/shell/PropertiesDialogSample.h"
+#include "tests/shell/ShellBreadCrumbSample.h"
 #include "tests/shell/ShellListSample.h"
 #include "tests/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
@@ -237,6 +240,8 @@ const char* const cKnownWindows[] = {
     "breadcrumb-200",
     "breadcrumb-600",
     "breadcrumb-2000",
+    "shell-breadcrumb-edit",
+    "shell-breadcrumb-dropdown",
     "shell-tree",
     "properties",
     "details-pane",
@@ -1115,6 +1120,12 @@ int main(int argc, char** argv)
     lWindow = SampleBreadCrumbBars(600);
   else if (lName == QLatin1String("breadcrumb-2000"))
     lWindow = SampleBreadCrumbBars(2000);
+  else if (lName == QLatin1String("shell-breadcrumb-edit"))
+    lWindow = SampleShellBreadCrumbEdit(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+  else if (lName == QLatin1String("shell-breadcrumb-dropdown"))
+    lWindow = SampleShellBreadCrumbDropDown(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
@@ -1204,6 +1215,7 @@ int main(int argc, char** argv)
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
            lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
