@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.UI.Shell.AutoComplete.h"
+#include "shell/QivControls.FolderCombo.h"
 #include "shell/QivShellBreadCrumbBar.Shell.h"
 #include "shellnamespace/Qiv.Shell.SystemImageList.h"
 #include "shellnamespace/QivItemIdList.h"
@@ -44,10 +45,12 @@ private:
   std::function<void()> fOnHide;
 };
 
-QIcon FolderIcon(const Ref<IItemIdList>& pFolder)
+// The small system icon of that number; none for -1. Rows never ask the file system for
+// their icon on the main thread: sub-folders show the folder icon, drives the drive icon,
+// hidden crumbs the icon their crumb has.
+QIcon SmallIcon(int pIndex)
 {
-  const int lIndex = TQivSystemImageList::GetIndexFromItemIdList(pFolder, si_Small, false);
-  const QImage lImage = TQivSystemImageList::GetInstance(si_Small).Image(lIndex);
+  const QImage lImage = pIndex >= 0 ? TQivSystemImageList::GetInstance(si_Small).Image(pIndex) : QImage();
   return lImage.isNull() ? QIcon() : QIcon(QPixmap::fromImage(lImage));
 }
 
@@ -68,9 +71,9 @@ void SetUpList(QListWidget* pList)
 
 // ---- the lists -----------------------------------------------------------------------------
 
-void TQivShellMenuListBase::AddFolder(const Ref<IItemIdList>& pFolder, const QString& pCaption)
+void TQivShellMenuListBase::AddFolder(const Ref<IItemIdList>& pFolder, const QString& pCaption, const QIcon& pIcon)
 {
-  auto* lRow = new QListWidgetItem(FolderIcon(pFolder), pCaption, this);
+  auto* lRow = new QListWidgetItem(pIcon, pCaption, this);
   lRow->setData(Qt::AccessibleTextRole, pCaption);
   lRow->setData(Qt::ToolTipRole, pFolder ? pFolder->DisplayPath() : QString());
   // The row keeps its folder as its path (Computer by a flag of its own).
@@ -173,8 +176,10 @@ void TQivShellBreadCrumbPopupMenu::FillOverflow()
     return;
   }
   for (TQivShellBreadCrumbItem* lCrumb : FOwner->OverflowedCrumbs())
-    FOverflowedItems->AddFolder(lCrumb->AbsoluteItemIdList(), lCrumb->Caption());
-  FOverflowedItems->AddFolder(FListedFolder, FListedFolder->DisplayName(dnfInFolder));
+    FOverflowedItems->AddFolder(lCrumb->AbsoluteItemIdList(), lCrumb->Caption(), SmallIcon(lCrumb->ImageIndex()));
+  const TQivShellBreadCrumbItem* lRootCrumb = FOwner->Crumb(0);
+  FOverflowedItems->AddFolder(FListedFolder, FListedFolder->DisplayName(dnfInFolder),
+                              SmallIcon(lRootCrumb ? lRootCrumb->ImageIndex() : -1));
   FOverflowedItems->setFixedHeight(FOverflowedItems->count() * FOverflowedItems->RowHeight() + 4);
   FOverflowedItems->show();
 }
@@ -219,8 +224,11 @@ void TQivShellBreadCrumbPopupMenu::ApplyListing(const QList<Ref<IItemIdList>>& p
 {
   FListing = false;
   FShellList->clear();
+  const bool lDrives = FListedFolder && FListedFolder->IsSpecialFolder(SF_DRIVES);
+  const QIcon lIcon = lDrives ? TQivFolderComboModel::IconOf(QStringLiteral("drive-harddisk"))
+                              : SmallIcon(TQivSystemImageList::GetFolderIconNumber(false));
   for (const Ref<IItemIdList>& lFolder : pFolders)
-    FShellList->AddFolder(lFolder, lFolder->DisplayName(dnfInFolder));
+    FShellList->AddFolder(lFolder, lDrives ? lFolder->Path() : lFolder->DisplayName(dnfInFolder), lIcon);
   MarkCurrentPath();
   Q_EMIT Listed();
   if (FPopupPending)

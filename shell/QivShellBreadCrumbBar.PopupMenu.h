@@ -17,6 +17,7 @@
 #include "core/threading/Qiv.Threading.h"
 #include "shellnamespace/ShellLink.h"
 
+#include <QIcon>
 #include <QListWidget>
 #include <QObject>
 #include <QPointer>
@@ -33,7 +34,7 @@ public:
   using QListWidget::QListWidget;
   static constexpr int cItemRole = Qt::UserRole + 7;
 
-  void AddFolder(const Ref<IItemIdList>& pFolder, const QString& pCaption);
+  void AddFolder(const Ref<IItemIdList>& pFolder, const QString& pCaption, const QIcon& pIcon);
   Ref<IItemIdList> FolderAt(int pRow) const;
   // Height of one row as the list paints it.
   int RowHeight() const;

@@ -251,17 +251,17 @@ void TQivShellBreadCrumbBar::FullRefresh()
   if (!lCurrent || !lRoot)
     return;
   if (lCurrent->Equals(lRoot, ilcDisplay))
-    AddCrumb(lRoot);
+    AddCrumb(lRoot, true);
   else {
     // Computer stands above every local path but is no part of one: it leads the crumbs.
     if (lRoot->IsSpecialFolder(SF_DRIVES))
-      AddCrumb(lRoot);
+      AddCrumb(lRoot, false);
     for (int i = 0; i < lCurrent->Depth(); ++i) {
       const Ref<IItemIdList> lStart = lCurrent->GetStartItemIdList(i);
       if (lRoot->IsParentOf(lStart, true, ilcExact))
-        AddCrumb(lStart);
+        AddCrumb(lStart, false);
     }
-    AddCrumb(lCurrent);
+    AddCrumb(lCurrent, true);
   }
   ProbeSubFolders(Crumb(Items()->Count() - 1));
   SetButtonDown(false);
@@ -270,13 +270,18 @@ void TQivShellBreadCrumbBar::FullRefresh()
     fDropDownMenu->SetFolderIdList(lCurrent);
 }
 
-void TQivShellBreadCrumbBar::AddCrumb(const Ref<IItemIdList>& pItemIdList)
+void TQivShellBreadCrumbBar::AddCrumb(const Ref<IItemIdList>& pItemIdList, bool pLast)
 {
   if (!pItemIdList)
     throw EArgumentException(QStringLiteral("pItemIdList must not be null."));
   auto* lCrumb = static_cast<TQivShellBreadCrumbItem*>(Items()->Add());
   lCrumb->SetCaption(pItemIdList->DisplayName(dnfInFolder));
-  lCrumb->SetImageIndex(TQivSystemImageList::GetIndexFromItemIdList(pItemIdList, si_Small, false));
+  // The bar shows the last crumb's icon, which the navigation found already; the folders
+  // above it are not asked again (one of them may be a mount that does not answer).
+  const bool lComputer = pItemIdList->IsSpecialFolder(SF_DRIVES);
+  lCrumb->SetImageIndex(pLast && !lComputer ? TQivSystemImageList::GetIndexFromItemIdList(pItemIdList, si_Small, false)
+                        : lComputer         ? -1
+                                            : TQivSystemImageList::GetFolderIconNumber(false));
   lCrumb->SetRelativeItemIdList(pItemIdList->GetLastPart());
   lCrumb->SetAbsoluteItemIdList(pItemIdList);
   if (OnAddItem)
@@ -303,7 +308,7 @@ void TQivShellBreadCrumbBar::ProbeSubFolders(TQivShellBreadCrumbItem* pCrumb)
       },
       lToken,
       [lSelf, lCrumb, lToken, lHasSubFolders] {
-        if (!lSelf || !lCrumb || lToken->IsCancellationRequested())
+        if (!lSelf || !lCrumb || lToken->IsCancellationRequested() || lCrumb->Items() != lSelf->Items())
           return;
         lCrumb->SetHasButton(lHasSubFolders->load());
         Q_EMIT lSelf->SubFoldersProbed();

@@ -165,7 +165,7 @@ protected:
 private:
   // The item of a typed text; ENavloraError 3 when it is no address of an existing item.
   Ref<IItemIdList> ParseTypedPath(const QString& pText) const;
-  void AddCrumb(const Ref<IItemIdList>& pItemIdList);
+  void AddCrumb(const Ref<IItemIdList>& pItemIdList, bool pLast);
   void ProbeSubFolders(TQivShellBreadCrumbItem* pCrumb);
   void EnsureShellLink();
   void EnsureDropDownMenu();
