@@ -409,6 +409,17 @@ std::shared_ptr<IBreadCrumbEditor> TQivShellBreadCrumbBar::CreateEditor()
   return fCachedEditor;
 }
 
+void TQivShellBreadCrumbBar::SetCustomDropDownList(const QStringList& pFolders, bool pClear)
+{
+  CreateEditor();
+  fCachedEditor->SetHost(this);
+  if (pClear)
+    for (int lRow = fCachedEditor->count() - 1; lRow >= 0; --lRow)
+      fCachedEditor->Delete(lRow);
+  for (int i = 0; i < pFolders.size(); ++i)
+    fCachedEditor->InsertItem(i, 0, TQivItemIdList::Parse(CleanTypedPath(pFolders.at(i))), {}, {});
+}
+
 void TQivShellBreadCrumbBar::resizeEvent(QResizeEvent* pEvent)
 {
   TCustomBreadCrumbControl::resizeEvent(pEvent);

@@ -119,6 +119,9 @@ public:
   // The crumb at pIndex as a shell crumb.
   TQivShellBreadCrumbItem* Crumb(int32_t pIndex) const;
 
+  // The entries of the edit box's list: with pClear the old ones go first; then each folder
+  // in order at the top (path variables expanded, surrounding quotes and blanks removed).
+  void SetCustomDropDownList(const QStringList& pFolders, bool pClear);
   // Makes the crumbs again from the current folder.
   void FullRefresh();
   void CloseMenu() override;

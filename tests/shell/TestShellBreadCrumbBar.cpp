@@ -25,12 +25,6 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Paths in failure messages as text.
-inline void PrintTo(const QString& pText, std::ostream* pStream)
-{
-  *pStream << '"' << pText.toStdString() << '"';
-}
-
 namespace {
 
 constexpr int cGuardMs = 30000;
@@ -359,6 +353,22 @@ TEST_F(ShellBreadCrumbBarTest, TheListOffersTheNonEmptyTypedPathsInRegistryOrder
   Q_EMIT lBox->activated(1);
   EXPECT_EQ(lBar->Path(), fRoot + QStringLiteral("/empty"));
   EXPECT_FALSE(lBar->EditMode());
+}
+
+TEST_F(ShellBreadCrumbBarTest, ACustomListReplacesTheEntriesWithTheFoldersItNames)
+{
+  fBar->SetCustomDropDownList({fRoot + QStringLiteral("/empty")}, true);
+  fBar->SetCustomDropDownList({QStringLiteral("\"") + fRoot + QStringLiteral("/alpha\"\t"),
+                               QStringLiteral(" ") + fRoot + QStringLiteral("/alpha/beta")},
+                              false);
+  TBreadCrumbComboBox* lBox = fBar->Editor();
+  ASSERT_EQ(lBox->count(), 3);
+  EXPECT_EQ(lBox->GetQivComboItem(0)->Path(), fRoot + QStringLiteral("/alpha"));
+  EXPECT_EQ(lBox->GetQivComboItem(1)->Path(), fRoot + QStringLiteral("/alpha/beta"));
+  EXPECT_EQ(lBox->GetQivComboItem(2)->Path(), fRoot + QStringLiteral("/empty"));
+  fBar->SetCustomDropDownList({fRoot}, true);
+  ASSERT_EQ(lBox->count(), 1);
+  EXPECT_EQ(lBox->GetQivComboItem(0)->Path(), fRoot);
 }
 
 TEST(ShellBreadCrumbComboBox, IsFreedWithItsLastReferenceNotWithItsOwner)
