@@ -3,6 +3,7 @@
 // keeps the folder and the edit open), the edit box's keys, its typed-paths list from the
 // registry stand-in and its lifetime, the drop-downs of sub-folders listed on a worker, the
 // chevron's list of hidden crumbs, changes on the path, accessible names.
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.Registry.h"
 #include "shell/QivShellBreadCrumbBar.Editor.h"
 #include "shell/QivShellBreadCrumbBar.PopupMenu.h"
@@ -218,6 +219,33 @@ TEST_F(ShellBreadCrumbBarTest, AnUnknownPathShowsTheErrorKeepsTheFolderAndTheEdi
     EXPECT_FALSE(fBar->EditMode());
   }
   EXPECT_TRUE(fOpened.isEmpty());
+}
+
+// Records the error dialogs shown.
+class TRecordingErrorHost : public TInterfacedObject, public virtual IQivDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override { Shown.append({pTitle, pMessage}); }
+  QList<QPair<QString, QString>> Shown;
+};
+
+TEST_F(ShellBreadCrumbBarTest, WithErrorMessagesOnAnUnknownPathIsShownInAnErrorDialog)
+{
+  const Ref<IQivDialogHost> lOldHost = TDialog::Host();
+  const Ref<TRecordingErrorHost> lHost = Make<TRecordingErrorHost>();
+  TDialog::SetHost(Ref<IQivDialogHost>(lHost));
+  fBar->SetShowErrorMessages(true);
+  const QString lBeta = fRoot + QStringLiteral("/alpha/beta");
+  GoTo(lBeta);
+  const QString lTyped = QStringLiteral(" ") + fRoot + QStringLiteral("/alpha/nowhere");
+  EditWith(lTyped);
+  fBar->EndEdit(true);
+  TDialog::SetHost(lOldHost);
+  ASSERT_EQ(lHost->Shown.size(), 1);
+  EXPECT_TRUE(lHost->Shown.first().second.startsWith(QStringLiteral("The system cannot find the path specified.")));
+  EXPECT_TRUE(lHost->Shown.first().second.endsWith(lTyped));
+  EXPECT_TRUE(fBar->EditMode());
+  EXPECT_EQ(fBar->Path(), lBeta);
 }
 
 TEST_F(ShellBreadCrumbBarTest, AddressesOfOtherKindsGoToTheDesktopAndTheBarStays)
