@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QScreen>
 #include <QScrollBar>
@@ -21,16 +22,19 @@
 namespace {
 
 // The pop-up window: a borderless popup with a thin frame of its own that tells its menu
-// when it goes.
+// when it goes. While it is open it gets the mouse everywhere: moves outside it go to
+// pOnMoveOutside (the bar moves the drop-down to the arrow under the mouse).
 class TPopupWindow : public QFrame
 {
 public:
-  explicit TPopupWindow(std::function<void()> pOnHide)
+  TPopupWindow(std::function<void()> pOnHide, std::function<void(const QPoint&)> pOnMoveOutside)
       : QFrame(nullptr, Qt::Popup | Qt::FramelessWindowHint)
       , fOnHide(std::move(pOnHide))
+      , fOnMoveOutside(std::move(pOnMoveOutside))
   {
     setFrameStyle(QFrame::Box | QFrame::Plain);
     setForegroundRole(QPalette::Mid);
+    setMouseTracking(true);
   }
 
 protected:
@@ -40,9 +44,16 @@ protected:
     if (fOnHide)
       fOnHide();
   }
+  void mouseMoveEvent(QMouseEvent* pEvent) override
+  {
+    QFrame::mouseMoveEvent(pEvent);
+    if (!rect().contains(pEvent->position().toPoint()) && fOnMoveOutside)
+      fOnMoveOutside(pEvent->globalPosition().toPoint());
+  }
 
 private:
   std::function<void()> fOnHide;
+  std::function<void(const QPoint&)> fOnMoveOutside;
 };
 
 // The small system icon of that number; none for -1. Rows never ask the file system for
@@ -102,12 +113,14 @@ int TQivShellMenuListBase::RowHeight() const
 TQivShellBreadCrumbPopupMenu::TQivShellBreadCrumbPopupMenu(TQivShellBreadCrumbBar* pOwner)
     : QObject(pOwner)
     , FOwner(pOwner)
-    , FProxyWnd(std::make_unique<TPopupWindow>([this] {
-      FPopupPending = false;
-      if (OnClosed)
-        OnClosed();
-      Q_EMIT Closed();
-    }))
+    , FProxyWnd(std::make_unique<TPopupWindow>(
+          [this] {
+            FPopupPending = false;
+            if (OnClosed)
+              OnClosed();
+            Q_EMIT Closed();
+          },
+          [this](const QPoint& pGlobal) { FOwner->TrackWhileDroppedDown(pGlobal); }))
 {
   FProxyWnd->setObjectName(QStringLiteral("BreadCrumbDropDown"));
   FProxyWnd->setAccessibleName(ResStr("Folders"));

@@ -13,6 +13,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -484,6 +485,17 @@ void TQivShellBreadCrumbBar::ShowItemMenu(TBreadCrumbItem* pItem)
   }
   fDropDownMenu->SetSelectedFolderIdList(lFolder);
   fDropDownMenu->Popup(mapToGlobal(lPoint));
+}
+
+void TQivShellBreadCrumbBar::TrackWhileDroppedDown(const QPoint& pGlobal)
+{
+  if (!ButtonDown() || EditMode())
+    return;
+  const QPoint lLocal = mapFromGlobal(pGlobal);
+  if (!rect().contains(lLocal))
+    return;
+  QMouseEvent lMove(QEvent::MouseMove, QPointF(lLocal), QPointF(pGlobal), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  mouseMoveEvent(&lMove);
 }
 
 void TQivShellBreadCrumbBar::CloseMenu()

@@ -125,6 +125,9 @@ public:
   // Makes the crumbs again from the current folder.
   void FullRefresh();
   void CloseMenu() override;
+  // The mouse at a screen point while a drop-down is open: over another crumb's arrow (or a
+  // caption without one) the drop-down moves there, as a move over the bar would.
+  void TrackWhileDroppedDown(const QPoint& pGlobal);
   // The crumbs taken into the overflow (hidden ones, the chevron among them), nearest to
   // the shown crumbs first, after the first crumb.
   QList<TQivShellBreadCrumbItem*> OverflowedCrumbs();

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -460,6 +461,31 @@ TEST_F(ShellBreadCrumbBarTest, ADropDownListsTheSubFoldersAndChoosingOneNavigate
   EXPECT_FALSE(lMenu->Visible());
   EXPECT_NE(lChosenFor, nullptr);
   EXPECT_FALSE(fBar->ButtonDown());
+}
+
+TEST_F(ShellBreadCrumbBarTest, TheMouseOnAnotherArrowMovesTheOpenDropDownThere)
+{
+  GoTo(fRoot + QStringLiteral("/alpha/beta/gamma"));
+  const int32_t lBeta = fBar->Items()->Count() - 2;
+  TQivShellBreadCrumbPopupMenu* lMenu = DropDown(lBeta - 1);
+  ASSERT_NE(lMenu, nullptr);
+  ASSERT_TRUE(lMenu->Visible());
+  EXPECT_EQ(lMenu->SelectedFolderIdList()->Path(), fRoot + QStringLiteral("/alpha"));
+  // The open drop-down has the mouse: a move over beta's arrow reaches it outside its area.
+  const QRect lBounds = fBar->Items()->GetButton(lBeta)->GetBoundsRect();
+  const QPoint lArrow = fBar->mapToGlobal(QPoint(lBounds.right() - 3, lBounds.center().y()));
+  QWidget* lWindow = lMenu->Window();
+  QSignalSpy lListed(lMenu, &TQivShellBreadCrumbPopupMenu::Listed);
+  QMouseEvent lMove(QEvent::MouseMove, QPointF(lWindow->mapFromGlobal(lArrow)), QPointF(lArrow), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(lWindow, &lMove);
+  ASSERT_EQ(lMenu->SelectedFolderIdList()->Path(), fRoot + QStringLiteral("/alpha/beta"));
+  if (lMenu->IsListing())
+    ASSERT_TRUE(lListed.wait(cGuardMs));
+  ASSERT_EQ(lMenu->ItemCount(), 1);
+  EXPECT_EQ(lMenu->ShellList()->item(0)->text(), QStringLiteral("gamma"));
+  EXPECT_TRUE(lMenu->Visible());
+  EXPECT_EQ(fBar->DropDownItem(), fBar->Items()->GetButton(lBeta));
 }
 
 TEST_F(ShellBreadCrumbBarTest, ACrumbWithoutSubFoldersLosesItsArrow)
