@@ -487,6 +487,24 @@ void TQivShellBreadCrumbBar::ShowItemMenu(TBreadCrumbItem* pItem)
   fDropDownMenu->Popup(mapToGlobal(lPoint));
 }
 
+void TQivShellBreadCrumbBar::leaveEvent(QEvent* pEvent)
+{
+  if (fDropDownMenu && fDropDownMenu->Visible()) {
+    QWidget::leaveEvent(pEvent);
+    return;
+  }
+  TCustomBreadCrumbControl::leaveEvent(pEvent);
+}
+
+void TQivShellBreadCrumbBar::focusOutEvent(QFocusEvent* pEvent)
+{
+  if (fDropDownMenu && fDropDownMenu->Visible()) {
+    QWidget::focusOutEvent(pEvent);
+    return;
+  }
+  TCustomBreadCrumbControl::focusOutEvent(pEvent);
+}
+
 void TQivShellBreadCrumbBar::TrackWhileDroppedDown(const QPoint& pGlobal)
 {
   if (!ButtonDown() || EditMode())

@@ -167,6 +167,10 @@ protected:
   void ParsePath(const QString& pText) override;
   void ShowItemMenu(TBreadCrumbItem* pItem) override;
   void resizeEvent(QResizeEvent* pEvent) override;
+  // While a drop-down is open (it takes the mouse and the keys), the bar keeps its crumbs'
+  // states: the pressed arrow stays pressed.
+  void leaveEvent(QEvent* pEvent) override;
+  void focusOutEvent(QFocusEvent* pEvent) override;
 
 private:
   // The item of a typed text; ENavloraError 3 when it is no address of an existing item.

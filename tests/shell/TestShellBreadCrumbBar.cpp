@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -480,6 +481,12 @@ TEST_F(ShellBreadCrumbBarTest, TheMouseOnAnotherArrowMovesTheOpenDropDownThere)
                     Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(lWindow, &lMove);
   ASSERT_EQ(lMenu->SelectedFolderIdList()->Path(), fRoot + QStringLiteral("/alpha/beta"));
+  // The drop-down taking the mouse and the keys leaves beta's arrow pressed.
+  QEvent lLeave(QEvent::Leave);
+  QApplication::sendEvent(fBar.get(), &lLeave);
+  QFocusEvent lFocusOut(QEvent::FocusOut, Qt::PopupFocusReason);
+  QApplication::sendEvent(fBar.get(), &lFocusOut);
+  EXPECT_EQ(fBar->Items()->GetButton(lBeta)->ButtonState(), TBreadCrumbZoneState::zsDown);
   if (lMenu->IsListing())
     ASSERT_TRUE(lListed.wait(cGuardMs));
   ASSERT_EQ(lMenu->ItemCount(), 1);
