@@ -14,6 +14,7 @@
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -383,6 +384,33 @@ TEST_F(ShellBreadCrumbBarTest, TheListOffersTheNonEmptyTypedPathsInRegistryOrder
   Q_EMIT lBox->activated(1);
   EXPECT_EQ(lBar->Path(), fRoot + QStringLiteral("/empty"));
   EXPECT_FALSE(lBar->EditMode());
+}
+
+TEST_F(ShellBreadCrumbBarTest, TheComboButtonOpensTheEditWithItsListDroppedDown)
+{
+  TRegistryTestFolder lRegistry;
+  {
+    TRegistry lKey;
+    lKey.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(lKey.OpenKey(TBreadCrumbComboBox::cTypedPathsKey, true));
+    lKey.WriteString(QStringLiteral("url1"), fRoot + QStringLiteral("/alpha"));
+  }
+  GoTo(fRoot + QStringLiteral("/empty"));
+  fBar->EnsureLayout();
+  const QPoint lCombo = fBar->ComboRect().center();
+  QMouseEvent lPress(QEvent::MouseButtonPress, QPointF(lCombo), QPointF(fBar->mapToGlobal(lCombo)), Qt::LeftButton,
+                     Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fBar.get(), &lPress);
+  ASSERT_TRUE(fBar->EditMode());
+  TBreadCrumbComboBox* lBox = fBar->Editor();
+  // The list drops down after the press's event.
+  EXPECT_FALSE(lBox->view()->isVisible());
+  QApplication::processEvents();
+  EXPECT_TRUE(lBox->view()->isVisible());
+  ASSERT_EQ(lBox->count(), 1);
+  EXPECT_EQ(lBox->GetQivComboItem(0)->Path(), fRoot + QStringLiteral("/alpha"));
+  EXPECT_EQ(lBox->GetText(), fRoot + QStringLiteral("/empty"));
+  lBox->hidePopup();
 }
 
 TEST_F(ShellBreadCrumbBarTest, ACustomListReplacesTheEntriesWithTheFoldersItNames)
