@@ -291,6 +291,7 @@ void TQivShellBreadCrumbBar::AddCrumb(const Ref<IItemIdList>& pItemIdList, bool 
 
 void TQivShellBreadCrumbBar::ProbeSubFolders(TQivShellBreadCrumbItem* pCrumb)
 {
+  fProbing = pCrumb != nullptr;
   if (!pCrumb)
     return;
   // The arrow shows until the answer says there is nothing to drop down; the question runs
@@ -311,6 +312,7 @@ void TQivShellBreadCrumbBar::ProbeSubFolders(TQivShellBreadCrumbItem* pCrumb)
       [lSelf, lCrumb, lToken, lHasSubFolders] {
         if (!lSelf || !lCrumb || lToken->IsCancellationRequested() || lCrumb->Items() != lSelf->Items())
           return;
+        lSelf->fProbing = false;
         lCrumb->SetHasButton(lHasSubFolders->load());
         Q_EMIT lSelf->SubFoldersProbed();
       });

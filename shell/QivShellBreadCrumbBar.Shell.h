@@ -135,6 +135,8 @@ public:
   // A typed text as navigation takes it: blanks, tabs, no-break and zero-width spaces taken
   // off both ends, path variables expanded, surrounding double quotes removed.
   static QString CleanTypedPath(const QString& pText);
+  // Whether the question if the current folder has sub-folders is still open.
+  bool IsProbingSubFolders() const { return fProbing; }
   // Whether every folder on the path is watched already.
   bool IsPathWatched() const { return fPendingWatches.isEmpty(); }
 
@@ -194,6 +196,7 @@ private:
   // The folders watched, and those whose watch is not in place yet.
   QStringList fWatchedPaths;
   QSet<QString> fPendingWatches;
+  bool fProbing = false;
   bool fShowErrorMessages = false;
   bool fShowHidden = false;
   bool fAutomaticRefresh = true;

@@ -79,10 +79,15 @@ protected:
   }
   void TearDown() override { fBar.reset(); }
 
+  // Goes to pPath and waits until the last crumb knows whether it keeps its arrow, so the
+  // layout stays as it is from here on.
   void GoTo(const QString& pPath)
   {
+    QSignalSpy lProbed(fBar.get(), &TQivShellBreadCrumbBar::SubFoldersProbed);
     fBar->SetAbsoluteItemIdList(Item(pPath));
     ASSERT_EQ(fBar->Path(), pPath);
+    if (fBar->IsProbingSubFolders())
+      ASSERT_TRUE(lProbed.wait(cGuardMs));
   }
   // Waits until the folders on the path are watched.
   void WaitForWatches()
