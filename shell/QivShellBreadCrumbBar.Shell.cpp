@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/system/Qiv.Shell.ChangeNotifier.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "platform/Platform.Errors.h"
 #include "shell/QivShellBreadCrumbBar.Editor.h"
 #include "shell/QivShellBreadCrumbBar.PopupMenu.h"
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
@@ -23,7 +24,7 @@ namespace {
 // What the system says of a path it cannot find (code 3).
 QString PathNotFoundText()
 {
-  return ResStr("The system cannot find the path specified.");
+  return SysErrorMessage(ERROR_PATH_NOT_FOUND);
 }
 
 // Blanks, tabs, line breaks, no-break and zero-width spaces and the byte-order mark: what a

@@ -250,8 +250,8 @@ TEST_F(ShellBreadCrumbBarTest, WithErrorMessagesOnAnUnknownPathIsShownInAnErrorD
   fBar->EndEdit(true);
   TDialog::SetHost(lOldHost);
   ASSERT_EQ(lHost->Shown.size(), 1);
-  EXPECT_TRUE(lHost->Shown.first().second.startsWith(QStringLiteral("The system cannot find the path specified.")));
-  EXPECT_TRUE(lHost->Shown.first().second.endsWith(lTyped));
+  // The system's text of a path it cannot find, then the path as typed.
+  EXPECT_EQ(lHost->Shown.first().second, SysErrorMessage(ERROR_PATH_NOT_FOUND) + QStringLiteral(": ") + lTyped);
   EXPECT_TRUE(fBar->EditMode());
   EXPECT_EQ(fBar->Path(), lBeta);
 }
