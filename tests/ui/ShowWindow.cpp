@@ -77,6 +77,10 @@
 //   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
+// - "browse-for-folder": the folder browser over a sample home, a folder chosen.
+// - "connect-to-server": the connection to a server filled in for a Windows share;
+//   "connect-to-server-command" the same without GVfs, the command shown instead.
+// - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -99,6 +103,7 @@
 #include "tests/shell/PathControlsSample.h"
 #include "tests/shell/PropertiesDialogSample.h"
 #include "tests/shell/ShellBreadCrumbSample.h"
+#include "tests/shell/ShellDialogsSample.h"
 #include "tests/shell/ShellListSample.h"
 #include "tests/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
@@ -246,6 +251,10 @@ const char* const cKnownWindows[] = {
     "properties",
     "details-pane",
     "balloon-help",
+    "browse-for-folder",
+    "connect-to-server",
+    "connect-to-server-command",
+    "shell-columns",
 };
 // clang-format on
 
@@ -1149,6 +1158,12 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("browse-for-folder"))
+    lWindow = SampleBrowseForFolder(lPages.path());
+  else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
+    lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
+  else if (lName == QLatin1String("shell-columns"))
+    lWindow = SampleShellColumnSelection(lPages.path());
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
