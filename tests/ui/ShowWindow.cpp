@@ -75,6 +75,8 @@
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
 // - "shell-panes": the address bar's navigation pane, search box and refresh button over one
 //   group in the middle of its history, and a search box holding a query.
+// - "shell-breadcrumb-edit": the shell breadcrumb bar over a sample project in edit mode, a
+//   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "browse-for-folder": the folder browser over a sample home, a folder chosen.
@@ -102,6 +104,7 @@
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
 #include "tests/shell/PropertiesDialogSample.h"
+#include "tests/shell/ShellBreadCrumbSample.h"
 #include "tests/shell/ShellDialogsSample.h"
 #include "tests/shell/ShellListSample.h"
 #include "tests/shell/ShellPanesSample.h"
@@ -246,6 +249,8 @@ const char* const cKnownWindows[] = {
     "breadcrumb-600",
     "breadcrumb-2000",
     "shell-panes",
+    "shell-breadcrumb-edit",
+    "shell-breadcrumb-dropdown",
     "shell-tree",
     "properties",
     "details-pane",
@@ -1130,6 +1135,12 @@ int main(int argc, char** argv)
     lWindow = SampleBreadCrumbBars(600);
   else if (lName == QLatin1String("breadcrumb-2000"))
     lWindow = SampleBreadCrumbBars(2000);
+  else if (lName == QLatin1String("shell-breadcrumb-edit"))
+    lWindow = SampleShellBreadCrumbEdit(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+  else if (lName == QLatin1String("shell-breadcrumb-dropdown"))
+    lWindow = SampleShellBreadCrumbDropDown(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
@@ -1225,6 +1236,7 @@ int main(int argc, char** argv)
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
            lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
