@@ -73,8 +73,18 @@
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 // - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
+// - "shell-panes": the address bar's navigation pane, search box and refresh button over one
+//   group in the middle of its history, and a search box holding a query.
+// - "shell-breadcrumb-edit": the shell breadcrumb bar over a sample project in edit mode, a
+//   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
+// - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
+//   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
+// - "browse-for-folder": the folder browser over a sample home, a folder chosen.
+// - "connect-to-server": the connection to a server filled in for a Windows share;
+//   "connect-to-server-command" the same without GVfs, the command shown instead.
+// - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -96,7 +106,10 @@
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
 #include "tests/shell/PropertiesDialogSample.h"
+#include "tests/shell/ShellBreadCrumbSample.h"
+#include "tests/shell/ShellDialogsSample.h"
 #include "tests/shell/ShellListSample.h"
+#include "tests/shell/ShellPanesSample.h"
 #include "tests/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
@@ -238,6 +251,9 @@ const char* const cKnownWindows[] = {
     "breadcrumb-200",
     "breadcrumb-600",
     "breadcrumb-2000",
+    "shell-panes",
+    "shell-breadcrumb-edit",
+    "shell-breadcrumb-dropdown",
     "shell-tree",
     "scan-target-picker-drives",
     "scan-target-picker-directory",
@@ -248,7 +264,13 @@ const char* const cKnownWindows[] = {
     "scan-target-picker-suggested",
     "properties",
     "details-pane",
+    "details-pane-text",
+    "details-pane-pdf",
     "balloon-help",
+    "browse-for-folder",
+    "connect-to-server",
+    "connect-to-server-command",
+    "shell-columns",
 };
 // clang-format on
 
@@ -1117,12 +1139,20 @@ int main(int argc, char** argv)
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
+  else if (lName == QLatin1String("shell-panes"))
+    lWindow = SampleShellPanes();
   else if (lName == QLatin1String("breadcrumb-200"))
     lWindow = SampleBreadCrumbBars(200);
   else if (lName == QLatin1String("breadcrumb-600"))
     lWindow = SampleBreadCrumbBars(600);
   else if (lName == QLatin1String("breadcrumb-2000"))
     lWindow = SampleBreadCrumbBars(2000);
+  else if (lName == QLatin1String("shell-breadcrumb-edit"))
+    lWindow = SampleShellBreadCrumbEdit(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+  else if (lName == QLatin1String("shell-breadcrumb-dropdown"))
+    lWindow = SampleShellBreadCrumbDropDown(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
@@ -1146,6 +1176,17 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("details-pane-text") || lName == QLatin1String("details-pane-pdf"))
+    lWindow = SampleDetailsPaneFile(lName.mid(13), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
+  else if (lName == QLatin1String("browse-for-folder"))
+    lWindow = SampleBrowseForFolder(lPages.path());
+  else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
+    lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
+  else if (lName == QLatin1String("shell-columns"))
+    lWindow = SampleShellColumnSelection(lPages.path());
   else if (lName.startsWith(QLatin1String("scan-target-picker-")))
     lWindow = SampleScanTargetPicker(lName.mid(19), lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
@@ -1216,7 +1257,8 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
-           lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            !lName.startsWith(QLatin1String("scan-target-picker-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
