@@ -39,7 +39,10 @@ protected:
   int ExecutePicker(TScanTargetPopup& pPopup) override
   {
     pPopup.ClipboardText = [] { return QString(); };
-    return fAnswer(pPopup);
+    const int lResult = fAnswer(pPopup);
+    // A drive routed to the list is read on a thread of its own: not left running.
+    scantargettest::WaitUntilDrivesRead(pPopup.findChild<TQivDriveList*>(T("DriveList")));
+    return lResult;
   }
 
 private:

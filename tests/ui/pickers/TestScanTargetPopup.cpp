@@ -180,6 +180,8 @@ TEST(ScanTargetPopup, ADriveRootGoesToTheDrivesAndAFolderIsSelectedInTheTreeAfte
   EXPECT_EQ(lPicker.Window.ScanTarget().Path, S("/"));
   EXPECT_TRUE(lPicker.Window.CanConfirm());
 
+  // Shown, as the browser shows it right after handing over the address.
+  lPicker.Show();
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const QString lPath = lFolder.path() + S("/Projects/notes");
@@ -198,7 +200,6 @@ TEST(ScanTargetPopup, ADriveRootGoesToTheDrivesAndAFolderIsSelectedInTheTreeAfte
   EXPECT_EQ(lPicker.Window.ScanTarget().Path, lPath);
 
   // A double click on the folder confirms it.
-  lPicker.Show();
   QSignalSpy lClosed(&lPicker.Window, &TScanTargetPopup::Closed);
   ASSERT_TRUE(lTree->currentIndex().isValid());
   lTree->scrollTo(lTree->currentIndex());
