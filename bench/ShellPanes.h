@@ -21,3 +21,9 @@ int RunPreviewMode(const QStringList& pArguments);
 // thread while the panel steps through 100 such files. Last line
 // "preview_ratio=R gap_p99_ms=N".
 int RunPreviewTimingMode(const QStringList& pArguments);
+
+// --picker ADDRESS: the scan-target picker with ADDRESS typed into its "Selected path:" edit,
+// confirmed once the card shows it: "card=NAME" (the active card's name) and "address=TEXT"
+// (the address as the edit shows it: no credentials, a local path without "file://"). Exit
+// code 1 when the picker gives no address.
+int RunPickerMode(const QString& pAddress);

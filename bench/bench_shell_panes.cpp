@@ -5,6 +5,7 @@
 //   bench_shell_panes --breadcrumb PATH --width N          shown crumb captions, then overflow=0|1
 //   bench_shell_panes --preview FILE [--highlight WORD]    kind=... width=N height=N pages=N matches=N
 //   bench_shell_panes --preview-timing DIR                 timings, last preview_ratio=R gap_p99_ms=N
+//   bench_shell_panes --picker ADDRESS                     card=NAME, address=TEXT after confirming
 #include "bench/ShellPanes.h"
 #include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.FileNames.h"
@@ -29,9 +30,11 @@ int main(int argc, char** argv)
     lExitCode = RunPreviewMode(lArguments.mid(2));
   else if (lMode == QLatin1String("--preview-timing") && lArguments.size() == 3)
     lExitCode = RunPreviewTimingMode(lArguments.mid(2));
+  else if (lMode == QLatin1String("--picker") && lArguments.size() == 3)
+    lExitCode = RunPickerMode(lArguments.at(2));
   else
     std::fprintf(stderr, "usage: bench_shell_panes --breadcrumb PATH --width N | --preview FILE [--highlight WORD] | "
-                         "--preview-timing DIR\n");
+                         "--preview-timing DIR | --picker ADDRESS\n");
   TWorkerPool::Finalize();
   return lExitCode;
 }

@@ -117,6 +117,7 @@
 #include "tests/ui/FolderPreviewSample.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/StatusSample.h"
+#include "tests/ui/pickers/ScanTargetPickerSample.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "treemap/Qiv.UI.Treemap.SampleData.h"
 #include "ui/Qiv.UI.About.h"
@@ -254,6 +255,13 @@ const char* const cKnownWindows[] = {
     "shell-breadcrumb-edit",
     "shell-breadcrumb-dropdown",
     "shell-tree",
+    "scan-target-picker-drives",
+    "scan-target-picker-directory",
+    "scan-target-picker-ssh",
+    "scan-target-picker-s3",
+    "scan-target-picker-azure",
+    "scan-target-picker-webdav",
+    "scan-target-picker-suggested",
     "properties",
     "details-pane",
     "details-pane-text",
@@ -1179,6 +1187,11 @@ int main(int argc, char** argv)
     lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
   else if (lName == QLatin1String("shell-columns"))
     lWindow = SampleShellColumnSelection(lPages.path());
+  else if (lName.startsWith(QLatin1String("scan-target-picker-")))
+    lWindow = SampleScanTargetPicker(lName.mid(19), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
@@ -1246,6 +1259,7 @@ int main(int argc, char** argv)
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
            !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
            !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
+           !lName.startsWith(QLatin1String("scan-target-picker-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
