@@ -160,6 +160,7 @@ struct TChangeWatcher::TState
   // The move out of a folder that waits for its move in.
   bool HasMove = false;
   uint32_t MoveCookie = 0;
+  int MoveWatch = -1; // the watch of the folder moved out of
   QByteArray MovePath;
   bool MoveIsFolder = false;
 
@@ -402,6 +403,18 @@ struct TChangeWatcher::TState
       DropWatchesBelow(MovePath);
   }
 
+  // Whether pEvent may only be placed after the waiting move out (see Handle).
+  bool PlacesMoveFirst(const struct inotify_event& pEvent) const
+  {
+    if ((pEvent.mask & (IN_MOVED_FROM | IN_MOVED_TO | IN_Q_OVERFLOW)) || pEvent.wd == MoveWatch)
+      return true;
+    const auto lIt = Watches.find(pEvent.wd);
+    if (lIt == Watches.end())
+      return true;
+    const QByteArray& lPath = lIt->second.Path;
+    return lPath == MovePath || (lPath.startsWith(MovePath) && lPath.at(MovePath.size()) == '/');
+  }
+
   void Handle(const struct inotify_event& pEvent)
   {
     if (pEvent.mask & IN_Q_OVERFLOW) {
@@ -411,8 +424,11 @@ struct TChangeWatcher::TState
       return;
     }
     // A move out that is not followed by its move in left the followed trees; its watches
-    // go before this event is placed (it may come from one of them).
-    if (HasMove && !((pEvent.mask & IN_MOVED_TO) && pEvent.cookie == MoveCookie))
+    // go before this event is placed (it may come from one of them). Another process may
+    // change another watched folder while the kernel queues the two halves of a rename, so
+    // an event of such a folder leaves the move waiting for its other half; one of the
+    // folder moved out of, from below the moved folder, or another move places it first.
+    if (HasMove && !((pEvent.mask & IN_MOVED_TO) && pEvent.cookie == MoveCookie) && PlacesMoveFirst(pEvent))
       FlushMove();
     const auto lIt = Watches.find(pEvent.wd);
     if (lIt == Watches.end())
@@ -431,10 +447,11 @@ struct TChangeWatcher::TState
     if (pEvent.mask & IN_MOVED_FROM) {
       HasMove = true;
       MoveCookie = pEvent.cookie;
+      MoveWatch = pEvent.wd;
       MovePath = lPath;
       MoveIsFolder = lIsFolder;
     } else if (pEvent.mask & IN_MOVED_TO) {
-      if (HasMove) {
+      if (HasMove && pEvent.cookie == MoveCookie) {
         HasMove = false;
         Emit(TFileChangeKind::Renamed, lIsFolder, MovePath, lPath);
         if (lIsFolder) {
