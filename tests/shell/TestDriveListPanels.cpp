@@ -1,9 +1,9 @@
 // The search paths' bar offscreen over drives of the test's own: the popup's commands on the
 // drive list (removal into the exclude list, reset, a browsed location, pasted and imported
-// paths, the typed entry) and the panel's labels kept in step with the list's check marks;
-// every model under the fatal model tester, every control named.
+// paths, the typed entry), the panel's labels kept in step with the list's check marks, and
+// pinning; every model under the fatal model tester, every control named.
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
-#include "shell/Qiv.UI.DriveListPanel.h"
+#include "shell/Qiv.UI.PinDriveListPanel.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 
@@ -78,6 +78,7 @@ protected:
 
 using DriveListPopup = PanelFixture<TQivDriveListPanel>;
 using DriveListPanel = PanelFixture<TQivDriveListPanel>;
+using PinDriveListPanel = PanelFixture<TQivPinDriveListPanel>;
 
 const QString cRoot = QStringLiteral("/");
 const QString cHome = QStringLiteral("/home");
@@ -363,6 +364,124 @@ TEST_F(DriveListPanel, EveryControlHasAName)
     EXPECT_GT(lWalk.Interactive, 0);
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QStringLiteral("\n")).toStdString();
   }
+  fPanel.Popup()->close();
+}
+
+// ---- pins
+
+TEST_F(PinDriveListPanel, APinKeepsTheLabelOfAnUncheckedEntry)
+{
+  fPanel.PinItem(cData, true, false);
+  EXPECT_TRUE(fPanel.IsPinned(cData));
+  ASSERT_NE(fPanel.PathLabel(cData), nullptr);
+  EXPECT_FALSE(fPanel.PathLabel(cData)->Checked());
+  // the pin column shows it
+  const QModelIndex lCell = Model().index(Model().RowOf(cData), fPanel.PinColumn());
+  EXPECT_FALSE(Model().data(lCell, Qt::DecorationRole).isNull());
+  EXPECT_EQ(Model().data(lCell, Qt::AccessibleTextRole).toString(), QStringLiteral("Pinned"));
+  // unpinned unchecked: the label goes
+  fPanel.PinItem(cData, false, false);
+  EXPECT_FALSE(fPanel.IsPinned(cData));
+  EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
+  EXPECT_TRUE(Model().data(lCell, Qt::DecorationRole).isNull());
+  // unpinned checked: the label stays
+  SetChecked(cHome, true);
+  fPanel.PinItem(cHome, true, false);
+  fPanel.PinItem(cHome, false, false);
+  ASSERT_NE(fPanel.PathLabel(cHome), nullptr);
+  EXPECT_TRUE(fPanel.PathLabel(cHome)->Checked());
+  // a path not listed is added when asked
+  fPanel.PinItem(QStringLiteral("/media/file9"), true, true);
+  EXPECT_GE(Model().RowOf(QStringLiteral("/media/file9")), 0);
+  EXPECT_EQ(fPanel.PinnedPaths(), QStringList{QStringLiteral("/media/file9")});
+  fPanel.PinItem(QStringLiteral("/media/file10"), true, false);
+  EXPECT_FALSE(fPanel.IsPinned(QStringLiteral("/media/file10")));
+}
+
+TEST_F(PinDriveListPanel, RemovingAPinnedLabelUnpinsAndUnchecks)
+{
+  SetChecked(cData, true);
+  fPanel.PinItem(cData, true, false);
+  QTest::keyClick(fPanel.PathLabel(cData), Qt::Key_Delete);
+  EXPECT_FALSE(fPanel.IsPinned(cData));
+  EXPECT_FALSE(IsChecked(cData));
+  EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
+  // Clear unpins as well; an owner that keeps the pins puts them back
+  fPanel.PinItems({cRoot, cHome}, true, false);
+  const QStringList lPinned = fPanel.PinnedPaths();
+  fPanel.Clear();
+  EXPECT_TRUE(fPanel.PinnedPaths().isEmpty());
+  fPanel.SetPinnedPaths(lPinned);
+  for (const QString& lPath : lPinned)
+    fPanel.AddPath(lPath, false, true);
+  EXPECT_EQ(Labels(slUnchecked), (QStringList{cRoot, cHome}));
+}
+
+TEST_F(PinDriveListPanel, TheHandlerDecidesAndTheMenuOffersWhatTheSelectionNeeds)
+{
+  fPanel.OnPinPath = [](const QString& pPath, bool& pDoPin) {
+    if (pPath == QStringLiteral("/home"))
+      pDoPin = false;
+  };
+  fPanel.PinItem(cHome, true, false);
+  EXPECT_FALSE(fPanel.IsPinned(cHome));
+  fPanel.OnPinPath = nullptr;
+
+  QMenu* lMenu = fPanel.Popup()->ContextMenu();
+  // the entries follow "Browse and add path"
+  ASSERT_GE(lMenu->actions().size(), 4);
+  EXPECT_EQ(lMenu->actions().at(1), fPanel.PinAction());
+  EXPECT_EQ(lMenu->actions().at(2), fPanel.UnpinAction());
+  const auto lAdapt = [&] { lMenu->aboutToShow(); };
+  QSignalSpy lPopup(&fPanel, &TQivPinDriveListPanel::DriveListContextPopup);
+  Select({});
+  lAdapt();
+  EXPECT_FALSE(fPanel.PinAction()->isVisible());
+  EXPECT_FALSE(fPanel.UnpinAction()->isVisible());
+  fPanel.PinItem(cData, true, false);
+  Select({cData, cHome});
+  lAdapt();
+  EXPECT_TRUE(fPanel.PinAction()->isVisible());
+  EXPECT_TRUE(fPanel.UnpinAction()->isVisible());
+  EXPECT_EQ(lPopup.count(), 2);
+  fPanel.PinAction()->trigger();
+  EXPECT_EQ(fPanel.PinnedPaths(), (QStringList{cData, cHome}));
+  lAdapt();
+  EXPECT_FALSE(fPanel.PinAction()->isVisible());
+  fPanel.UnpinAction()->trigger();
+  EXPECT_TRUE(fPanel.PinnedPaths().isEmpty());
+}
+
+TEST_F(PinDriveListPanel, ThePinColumnComesFirstSortsPinnedFirstAndTogglesOnAClick)
+{
+  for (const char* lPath : {"/media/file9", "/media/file10"})
+    List().Add(QString::fromUtf8(lPath), false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !List().IsCalculating(); }, 10000));
+  EXPECT_EQ(List().header()->visualIndex(fPanel.PinColumn()), 0);
+  EXPECT_EQ(Model().headerData(fPanel.PinColumn(), Qt::Horizontal).toString(), QStringLiteral("Pin"));
+  fPanel.PinItems({cHome, QStringLiteral("/media/file9"), QStringLiteral("/media/file10")}, true, false);
+  List().sortByColumn(fPanel.PinColumn(), Qt::AscendingOrder);
+  EXPECT_EQ(Paths(List()),
+            (QStringList{cHome, QStringLiteral("/media/file9"), QStringLiteral("/media/file10"), cRoot, cData}));
+  EXPECT_LT(fPanel.ComparePinned(QStringLiteral("/media/file9"), QStringLiteral("/media/file10")), 0);
+
+  // a click in the pin column toggles the pin of that row
+  fPanel.Popup()->resize(600, 300);
+  fPanel.Popup()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.Popup()));
+  const QRect lCell = List().visualRect(Model().index(Model().RowOf(cData), fPanel.PinColumn()));
+  ASSERT_TRUE(lCell.isValid());
+  QTest::mouseClick(List().viewport(), Qt::LeftButton, {}, lCell.center());
+  EXPECT_TRUE(fPanel.IsPinned(cData));
+  QTest::mouseClick(List().viewport(), Qt::LeftButton, {},
+                    List().visualRect(Model().index(Model().RowOf(cData), fPanel.PinColumn())).center());
+  EXPECT_FALSE(fPanel.IsPinned(cData));
+  // hidden: the pins stay
+  fPanel.SetPinColumnVisible(false);
+  EXPECT_FALSE(fPanel.PinColumnVisible());
+  EXPECT_TRUE(fPanel.IsPinned(cHome));
+  fPanel.SetPinColumnVisible(true);
+  EXPECT_TRUE(fPanel.PinColumnVisible());
   fPanel.Popup()->close();
 }
 
