@@ -456,9 +456,8 @@ void TQivDriveListPanel::TogglePopup()
     return;
   // a label for every entry checked in the list, not for the rows the list shows
   const bool lAutoAdd = std::exchange(fAutoAdd, false);
+  // the popup keeps the size the user gave it with its grip
   const bool lOpening = !Popup()->isVisible();
-  if (lOpening)
-    Popup()->resize(qMax(width(), Popup()->minimumWidth()), Popup()->height());
   TQivCustomPopupPanel::TogglePopup();
   if (lOpening)
     DriveList()->setFocus();

@@ -61,6 +61,16 @@ TQivPinDriveListPanel::TQivPinDriveListPanel(QWidget* pParent)
   SetupPinColumn();
 }
 
+TQivPinDriveListPanel::~TQivPinDriveListPanel()
+{
+  if (TQivDriveList* lList = DriveList()) {
+    lList->Model()->OwnerColumnData = nullptr;
+    lList->Model()->OnCompare = nullptr;
+    lList->viewport()->removeEventFilter(this);
+    disconnect(lList->Model(), nullptr, this, nullptr);
+  }
+}
+
 TShellColumnId TQivPinDriveListPanel::PinColumnId()
 {
   return TShellColumns::CreateCustomId(253);

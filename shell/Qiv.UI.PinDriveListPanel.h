@@ -17,6 +17,8 @@ class TQivPinDriveListPanel : public TQivDriveListPanel
 
 public:
   explicit TQivPinDriveListPanel(QWidget* pParent = nullptr);
+  // The list outlives this part of the panel: its hooks into the panel go first.
+  ~TQivPinDriveListPanel() override;
 
   // The pinned paths, sorted, without duplicates (compared exactly).
   const QStringList& PinnedPaths() const { return fPinnedPaths; }
