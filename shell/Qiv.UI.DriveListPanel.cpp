@@ -3,6 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
+#include "settings/Qiv.GlobalOptions.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "shellnamespace/QivItemIdList.h"
 
@@ -154,6 +155,7 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
 TQivDriveListPanel::~TQivDriveListPanel()
 {
   fDestroying = true;
+  UnregisterSettings();
   if (TQivDriveList* lList = DriveList()) {
     lList->OnAddPath = nullptr;
     disconnect(lList, nullptr, this, nullptr);
@@ -427,6 +429,37 @@ void TQivDriveListPanel::RefreshPathLabels()
   }
   for (auto lIt = lToRemove.constBegin(); lIt != lToRemove.constEnd(); ++lIt)
     DeletePathFromPanel(lIt.key());
+}
+
+namespace {
+const QString cHeightIdentifier = QStringLiteral("DriveListPanelHeight");
+const QString cColumnsIdentifier = QStringLiteral("DriveList.Columns");
+} // namespace
+
+void TQivDriveListPanel::RegisterSettings(TQivGlobalOptions* pSettings)
+{
+  UnregisterSettings();
+  if (!pSettings)
+    return;
+  fSettings = Ref<TQivGlobalOptions>(pSettings);
+  // the stored columns replace the list's, not add to them
+  const bool lClearing = pSettings->ClearCollectionsOnReading();
+  pSettings->SetClearCollectionsOnReading(true);
+  pSettings->RegisterProperty(Popup(), QStringLiteral("PopupHeight"), cHeightIdentifier);
+  pSettings->RegisterProperty(DriveList()->ColumnLayout(), QStringLiteral("Columns"), cColumnsIdentifier);
+  pSettings->SetClearCollectionsOnReading(lClearing);
+}
+
+void TQivDriveListPanel::UnregisterSettings()
+{
+  if (!fSettings)
+    return;
+  // what the user made of them goes to the store before the objects leave it
+  fSettings->WriteInteger(cHeightIdentifier, Popup()->height());
+  fSettings->WriteString(cColumnsIdentifier, DriveList()->ColumnLayout()->Columns());
+  fSettings->UnregisterProperty(Popup(), cHeightIdentifier, false);
+  fSettings->UnregisterProperty(DriveList()->ColumnLayout(), cColumnsIdentifier, false);
+  fSettings = nullptr;
 }
 
 bool TQivDriveListPanel::Restricted() const

@@ -12,6 +12,7 @@
 // Main thread only.
 #pragma once
 
+#include "core/base/Qiv.Core.h"
 #include "shell/Qiv.UI.DriveListPopup.h"
 #include "shell/QivControls.PathLabel.h"
 #include "ui/Qiv.UI.Panel.Popup.h"
@@ -25,6 +26,7 @@ class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class TQivDriveList;
+class TQivGlobalOptions;
 
 // The label the panel makes: a path label that can be part of the panel's selection and be
 // kept from in-place editing.
@@ -99,6 +101,12 @@ public:
   void SetLocalCheck(TLocalCheck pCheck) { fLocalCheck = std::move(pCheck); }
   static bool IsLocalDrivePath(const QString& pPath);
 
+  // Keeps the popup's height ("DriveListPanelHeight") and the list's columns
+  // ("DriveList.Columns") in pSettings: the stored values are read at once, the settings
+  // write them when they save. Until UnregisterSettings or the end of the panel.
+  void RegisterSettings(TQivGlobalOptions* pSettings);
+  void UnregisterSettings();
+
   bool Restricted() const;
   void SetRestricted(bool pValue);
   bool PopupShowing() const;
@@ -154,6 +162,7 @@ private:
   TDisplayType fDisplayType = dtDisplayName;
   bool fLocalDrivesOnly = false;
   TLocalCheck fLocalCheck;
+  Ref<TQivGlobalOptions> fSettings;
   int fUpdateCount = 0;
   bool fSyncing = false;
 };

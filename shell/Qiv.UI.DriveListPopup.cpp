@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -144,6 +145,12 @@ TQivDriveListPopup::TQivDriveListPopup(QWidget* pOwner)
   lGrip->setAccessibleName(ResStr("Resize"));
   lGrip->SetResizeComponent(this);
   UpdateActions();
+}
+
+void TQivDriveListPopup::SetPopupHeight(int pValue)
+{
+  constexpr int cMaxHeight = 4096;
+  resize(width(), std::clamp(pValue, minimumHeight(), cMaxHeight));
 }
 
 QAction* TQivDriveListPopup::NewAction(const QString& pName, const QString& pCaption, const QString& pHint)

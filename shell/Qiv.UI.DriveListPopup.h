@@ -41,6 +41,8 @@ struct TScanTargetBrowserProperties
 class TQivDriveListPopup : public TQivAutoHideForm
 {
   Q_OBJECT
+  // The height the user gave the popup, kept in the settings by the panel.
+  Q_PROPERTY(int PopupHeight READ height WRITE SetPopupHeight)
 
 public:
   // Shows the browser and answers the location chosen; an empty URL when the user cancelled.
@@ -51,6 +53,8 @@ public:
   explicit TQivDriveListPopup(QWidget* pOwner = nullptr);
 
   TQivDriveList* DriveList() const { return fDriveList; }
+  // At least the minimum height; a stored value beyond a screen's height is bounded.
+  void SetPopupHeight(int pValue);
   QMenu* ContextMenu() const { return fContextMenu; }
   QWidget* PopupButtonPanel() const { return fPopupButtonPanel; }
   QPushButton* BrowseAndAddPathPopupButton() const { return fBrowseButton; }

@@ -2,7 +2,9 @@
 // drive list (removal into the exclude list, reset, a browsed location, pasted and imported
 // paths, the typed entry), the panel's labels kept in step with the list's check marks, and
 // pinning; every model under the fatal model tester, every control named.
+#include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "shell/Qiv.UI.PinDriveListPanel.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
@@ -365,6 +367,29 @@ TEST_F(DriveListPanel, EveryControlHasAName)
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QStringLiteral("\n")).toStdString();
   }
   fPanel.Popup()->close();
+}
+
+TEST_F(DriveListPanel, ThePopupsHeightAndTheColumnsAreKeptInTheSettings)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const Ref<TQIVDiskSpaceGlobalOptions> lSettings = Make<TQIVDiskSpaceGlobalOptions>(
+      nullptr, TGlobalOptionsConfig::Create(lFolder.filePath(QStringLiteral("o.xml")), sbdNever, 0, false));
+  const int lTotal = Model().ColumnOf(TShellColumns::FullCapacity());
+  {
+    TQivDriveListPanel lFirst;
+    lFirst.RegisterSettings(lSettings.get());
+    lFirst.Popup()->SetPopupHeight(321);
+    lFirst.DriveList()->header()->resizeSection(lTotal, 151);
+  }
+  TQivDriveListPanel lNext;
+  lNext.RegisterSettings(lSettings.get());
+  EXPECT_EQ(lNext.Popup()->height(), 321);
+  EXPECT_EQ(lNext.DriveList()->header()->sectionSize(lTotal), 151);
+  // a stored height beyond reason is bounded
+  lNext.Popup()->SetPopupHeight(1 << 30);
+  EXPECT_LE(lNext.Popup()->height(), 4096);
+  lNext.UnregisterSettings();
 }
 
 // ---- pins
