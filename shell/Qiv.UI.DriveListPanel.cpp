@@ -1,10 +1,13 @@
 #include "shell/Qiv.UI.DriveListPanel.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 #include "settings/Qiv.GlobalOptions.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "shell/QivControls.PathEdit.h"
 #include "shellnamespace/QivItemIdList.h"
 
 #include <QAccessibleWidget>
@@ -79,6 +82,7 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
     , fAddNewButton(new QToolButton(fContentPanel))
     , fAddNewAction(new QAction(ResStr("&Add new path"), this))
     , fLocalCheck(&TQivDriveListPanel::IsLocalDrivePath)
+    , fPathEdit(new TQivPathEdit(fContentPanel))
 {
   static std::once_flag sInstalled;
   std::call_once(sInstalled, [] { QAccessible::installFactory(&PathLabelAccessibleFactory); });
@@ -120,6 +124,26 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
   fAddNewButton->setIconSize(QSize(16, 16));
   fAddNewButton->setFixedSize(18, 18);
   fAddNewButton->setFocusPolicy(Qt::NoFocus);
+
+  fPathEdit->setObjectName(QStringLiteral("PathEdit"));
+  fPathEdit->setAccessibleName(ResStr("Search path"));
+  fPathEdit->SetFolderMode(true);
+  fPathEdit->SetShowImage(false);
+  fPathEdit->setFixedWidth(300);
+  fPathEdit->hide();
+  // the browse button asks the scan-target browser instead of a folder dialog
+  fPathEdit->OnButtonClick = [this](TQivPathEdit*, bool& pAllowOpen) {
+    pAllowOpen = false;
+    Popup()->BrowseForFolder();
+    CommitPathEdit();
+  };
+  fPathEdit->OnKeyDown = [this](TQivPathEdit*, int& pKey, Qt::KeyboardModifiers) {
+    if (pKey == Qt::Key_Return || pKey == Qt::Key_Enter || pKey == Qt::Key_Escape) {
+      pKey = 0;
+      CommitPathEdit();
+    }
+  };
+  connect(fPathEdit, &TQivPathEdit::Exited, this, &TQivDriveListPanel::CommitPathEdit);
 
   SetPopup(new TQivDriveListPopup(this));
   connect(fAddNewAction, &QAction::triggered, Popup(), &TQivDriveListPopup::BrowseForFolder);
@@ -551,6 +575,9 @@ void TQivDriveListPanel::LabelClicked(TPathLabelEx* pLabel, Qt::KeyboardModifier
     for (int i = qMin(lFrom, lTo); i <= qMax(lFrom, lTo); ++i)
       if (i >= 0)
         lLabels[i]->SetSelected(true);
+  } else if (pLabel->Selected() && pLabel->hasFocus()) {
+    BeginEditPathLabel(pLabel);
+    return;
   } else {
     DeselectAll();
     pLabel->SetSelected(true);
@@ -576,7 +603,80 @@ void TQivDriveListPanel::LabelKey(TPathLabelEx* pLabel, QKeyEvent* pEvent)
   } else if (pEvent->key() == Qt::Key_Down && pEvent->modifiers() == Qt::AltModifier) {
     TogglePopup();
     pEvent->accept();
+  } else if (pEvent->key() == Qt::Key_F2 && pEvent->modifiers() == Qt::NoModifier) {
+    BeginEditPathLabel(pLabel);
+    pEvent->accept();
+  } else
+    pEvent->ignore();
+}
+
+void TQivDriveListPanel::LabelKeyUp(TPathLabelEx* pLabel, QKeyEvent* pEvent)
+{
+  pEvent->ignore();
+  if (pEvent->key() == Qt::Key_V && pEvent->modifiers() == Qt::ControlModifier) {
+    // a path of the clipboard gets a label of its own, no entry in the list
+    QStringList lEntries;
+    try {
+      lEntries = ReadClipboardFileNames();
+    } catch (const std::exception&) {
+      return;
+    }
+    if (lEntries.size() == 1) {
+      const QString lText = lEntries.first().trimmed();
+      if (TPath::IsPath(lText) || TURL::IsURL(lText))
+        CreatePathLabel(lText, true);
+    }
+    pEvent->accept();
+  } else if (pEvent->key() == Qt::Key_Space && pEvent->modifiers() == Qt::ControlModifier) {
+    pLabel->SetSelected(!pLabel->Selected());
+    pEvent->accept();
+  } else if (pEvent->key() == Qt::Key_Space && pEvent->modifiers() == Qt::NoModifier) {
+    // the other selected labels take the state this one toggles to; it toggles itself after
+    for (TPathLabelEx* lOther : PathLabels())
+      if (lOther != pLabel && lOther->Selected() && lOther->Checked() == pLabel->Checked()) {
+        lOther->SetChecked(!pLabel->Checked());
+        LabelCheckChanged(lOther);
+      }
   }
+}
+
+void TQivDriveListPanel::BeginEditPathLabel(TPathLabelEx* pLabel)
+{
+  if (!pLabel || pLabel->ReadOnly() || fPathEditShowing)
+    return;
+  const QString lPath = pLabel->Path();
+  Q_EMIT BeforeEdit(lPath);
+  DeselectAll();
+  fPathEditShowing = true;
+  fPathBeforeEdit = lPath;
+  const int lIndex = fRow->indexOf(pLabel);
+  fPathEdit->SetPath(lPath);
+  const int lWidth = qMin(pLabel->width() + 40, fContentPanel->width() - pLabel->x());
+  fPathEdit->setFixedSize(qMax(80, lWidth), pLabel->height() > 0 ? pLabel->height() : fContentPanel->height());
+  // the label goes (its entry is unchecked); the edit takes its place in the row
+  DeletePathFromPanel(lPath);
+  fRow->insertWidget(qMax(0, lIndex), fPathEdit);
+  fPathEdit->show();
+  fPathEdit->setFocus();
+  UpdateLayout();
+}
+
+void TQivDriveListPanel::CommitPathEdit()
+{
+  if (!fPathEditShowing)
+    return;
+  fPathEditShowing = false;
+  fRow->removeWidget(fPathEdit);
+  fPathEdit->hide();
+  const QString lPath = fPathEdit->Path().trimmed();
+  const QString lBefore = std::exchange(fPathBeforeEdit, QString());
+  if (lPath.isEmpty() || WithoutTrailingDelimiter(lPath) == WithoutTrailingDelimiter(Popup()->NewItemCaption())) {
+    UpdateLayout();
+    return;
+  }
+  AddPath(lPath, true);
+  RefreshPathLabels();
+  Q_EMIT AfterEdit(lPath, lBefore);
 }
 
 bool TQivDriveListPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
@@ -603,6 +703,12 @@ bool TQivDriveListPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
       LabelKey(lLabel, static_cast<QKeyEvent*>(pEvent));
       if (pEvent->isAccepted())
         return true;
+      pEvent->accept();
+    } else if (pEvent->type() == QEvent::KeyRelease) {
+      LabelKeyUp(lLabel, static_cast<QKeyEvent*>(pEvent));
+      if (pEvent->isAccepted())
+        return true;
+      pEvent->accept();
     }
   }
   return TQivPopupPanel<TQivDriveListPopup>::eventFilter(pWatched, pEvent);

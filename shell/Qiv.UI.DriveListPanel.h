@@ -27,6 +27,7 @@ class QLabel;
 class QToolButton;
 class TQivDriveList;
 class TQivGlobalOptions;
+class TQivPathEdit;
 
 // The label the panel makes: a path label that can be part of the panel's selection and be
 // kept from in-place editing.
@@ -107,6 +108,14 @@ public:
   void RegisterSettings(TQivGlobalOptions* pSettings);
   void UnregisterSettings();
 
+  // In-place editing of a label (F2, or a click on the focused selected label): the label
+  // makes room for a path edit; Enter, Esc or leaving the edit commits. A path other than
+  // an empty one or the untouched new-item caption is added checked.
+  void BeginEditPathLabel(TPathLabelEx* pLabel);
+  void CommitPathEdit();
+  TQivPathEdit* PathEdit() const { return fPathEdit; }
+  bool PathEditShowing() const { return fPathEditShowing; }
+
   bool Restricted() const;
   void SetRestricted(bool pValue);
   bool PopupShowing() const;
@@ -130,6 +139,8 @@ Q_SIGNALS:
   // A path was refused with LocalDrivesOnly.
   void LocalDrivesOnlyError(const QString& pPath);
   void DriveListCheckStateChanged(int pItemIndex, const QString& pPath, TQivSelectionState pCheckState);
+  void BeforeEdit(const QString& pPath);
+  void AfterEdit(const QString& pNewPath, const QString& pOldPath);
 
 protected:
   // Makes the label of pPath at its sorted place; nil when it has one already.
@@ -147,6 +158,7 @@ private:
   void RowsRemoved(int pFirst, int pLast);
   void LabelClicked(TPathLabelEx* pLabel, Qt::KeyboardModifiers pModifiers);
   void LabelKey(TPathLabelEx* pLabel, QKeyEvent* pEvent);
+  void LabelKeyUp(TPathLabelEx* pLabel, QKeyEvent* pEvent);
   void DeselectAll();
   void UpdateLayout();
 
@@ -163,6 +175,9 @@ private:
   bool fLocalDrivesOnly = false;
   TLocalCheck fLocalCheck;
   Ref<TQivGlobalOptions> fSettings;
+  TQivPathEdit* fPathEdit;
+  bool fPathEditShowing = false;
+  QString fPathBeforeEdit;
   int fUpdateCount = 0;
   bool fSyncing = false;
 };

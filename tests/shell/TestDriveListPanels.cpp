@@ -6,6 +6,7 @@
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "shell/Qiv.UI.PinDriveListPanel.h"
+#include "shell/QivControls.PathEdit.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 
@@ -367,6 +368,74 @@ TEST_F(DriveListPanel, EveryControlHasAName)
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QStringLiteral("\n")).toStdString();
   }
   fPanel.Popup()->close();
+}
+
+TEST_F(DriveListPanel, EditingALabelInPlaceReplacesItsPath)
+{
+  SetChecked(cData, true);
+  QSignalSpy lBefore(&fPanel, &TQivDriveListPanel::BeforeEdit);
+  QSignalSpy lAfter(&fPanel, &TQivDriveListPanel::AfterEdit);
+  struct TCase
+  {
+    const char* Typed;
+    bool Added;
+  };
+  // an empty path and the untouched new-item caption add nothing and tell nothing
+  for (const TCase& lCase : {TCase{"", false}, TCase{"//host/share", false}, TCase{"/media/file9", true}}) {
+    SCOPED_TRACE(lCase.Typed);
+    lBefore.clear();
+    lAfter.clear();
+    SetChecked(cData, true);
+    ASSERT_NE(fPanel.PathLabel(cData), nullptr);
+    QTest::keyClick(fPanel.PathLabel(cData), Qt::Key_F2);
+    ASSERT_TRUE(fPanel.PathEditShowing());
+    EXPECT_EQ(lBefore.count(), 1);
+    EXPECT_EQ(fPanel.PathEdit()->Path(), cData);
+    // the label made room for the edit and its entry is unchecked
+    EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
+    EXPECT_FALSE(IsChecked(cData));
+    fPanel.PathEdit()->SetPath(QString::fromUtf8(lCase.Typed));
+    QTest::keyClick(fPanel.PathEdit()->Edit(), Qt::Key_Return);
+    EXPECT_FALSE(fPanel.PathEditShowing());
+    EXPECT_EQ(lAfter.count(), lCase.Added ? 1 : 0);
+    EXPECT_EQ(Labels(slAll), lCase.Added ? QStringList{QStringLiteral("/media/file9")} : QStringList());
+  }
+  ASSERT_EQ(lAfter.count(), 1);
+  EXPECT_EQ(lAfter.at(0).at(0).toString(), QStringLiteral("/media/file9"));
+  EXPECT_EQ(lAfter.at(0).at(1).toString(), cData);
+  EXPECT_TRUE(IsChecked(QStringLiteral("/media/file9")));
+  // a read-only label is not edited
+  fPanel.PathLabel(QStringLiteral("/media/file9"))->SetReadOnly(true);
+  fPanel.BeginEditPathLabel(fPanel.PathLabel(QStringLiteral("/media/file9")));
+  EXPECT_FALSE(fPanel.PathEditShowing());
+}
+
+TEST_F(DriveListPanel, KeysOnLabelsPasteAndShareTheCheckState)
+{
+  // Space: the selected labels end in the state the pressed one toggles to
+  SetChecked(cData, true);
+  fPanel.AddPath(cHome, false, true);
+  QTest::mouseClick(fPanel.PathLabel(cData), Qt::LeftButton);
+  QTest::mouseClick(fPanel.PathLabel(cHome), Qt::LeftButton, Qt::ControlModifier);
+  ASSERT_TRUE(fPanel.PathLabel(cData)->Selected() && fPanel.PathLabel(cHome)->Selected());
+  QTest::keyClick(fPanel.PathLabel(cHome), Qt::Key_Space);
+  EXPECT_TRUE(fPanel.PathLabel(cHome)->Checked());
+  EXPECT_TRUE(fPanel.PathLabel(cData)->Checked());
+  EXPECT_TRUE(IsChecked(cHome));
+  EXPECT_TRUE(IsChecked(cData));
+  QTest::keyClick(fPanel.PathLabel(cData), Qt::Key_Space);
+  EXPECT_FALSE(IsChecked(cHome));
+  EXPECT_FALSE(IsChecked(cData));
+
+  // Ctrl+V on a label: a label of the pasted path, no entry, until the labels are made anew
+  const QString lPasted = QStringLiteral("/srv/pasted");
+  SetRemoteClipboardSource([lPasted] { return TRemoteClipboardContent{{}, lPasted, false}; });
+  QTest::keyClick(fPanel.PathLabel(cData), Qt::Key_V, Qt::ControlModifier);
+  ASSERT_NE(fPanel.PathLabel(lPasted), nullptr);
+  EXPECT_TRUE(fPanel.PathLabel(lPasted)->Checked());
+  EXPECT_EQ(Model().RowOf(lPasted), -1);
+  fPanel.AddPaths({cRoot}, false);
+  EXPECT_EQ(fPanel.PathLabel(lPasted), nullptr);
 }
 
 TEST_F(DriveListPanel, ThePopupsHeightAndTheColumnsAreKeptInTheSettings)
