@@ -15,10 +15,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
+#include <QCursor>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -80,6 +84,7 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
     , fRow(new QHBoxLayout(fContentPanel))
     , fEllipsis(new QLabel(QStringLiteral("..."), this))
     , fAddNewButton(new QToolButton(fContentPanel))
+    , fRemovePathLabelButton(new QToolButton(fContentPanel))
     , fAddNewAction(new QAction(ResStr("&Add new path"), this))
     , fLocalCheck(&TQivDriveListPanel::IsLocalDrivePath)
     , fPathEdit(new TQivPathEdit(fContentPanel))
@@ -124,6 +129,24 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
   fAddNewButton->setIconSize(QSize(16, 16));
   fAddNewButton->setFixedSize(18, 18);
   fAddNewButton->setFocusPolicy(Qt::NoFocus);
+
+  fRemovePathLabelButton->setObjectName(QStringLiteral("remove_pathlabel_button"));
+  fRemovePathLabelButton->setAccessibleName(ResStr("Remove path"));
+  fRemovePathLabelButton->setToolTip(ResStr("Remove path"));
+  fRemovePathLabelButton->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+  fRemovePathLabelButton->setIconSize(QSize(8, 8));
+  fRemovePathLabelButton->setAutoRaise(true);
+  fRemovePathLabelButton->setFocusPolicy(Qt::NoFocus);
+  fRemovePathLabelButton->setFixedSize(10, 10);
+  fRemovePathLabelButton->hide();
+  connect(fRemovePathLabelButton, &QToolButton::clicked, this, [this] {
+    if (TPathLabelEx* lLabel = fRemoveTarget) {
+      fRemovePathLabelButton->hide();
+      fRemoveTarget = nullptr;
+      DeletePathFromPanel(lLabel->Path());
+    }
+  });
+  setAcceptDrops(true);
 
   fPathEdit->setObjectName(QStringLiteral("PathEdit"));
   fPathEdit->setAccessibleName(ResStr("Search path"));
@@ -302,6 +325,8 @@ void TQivDriveListPanel::DeletePathFromPanel(const QString& pPath)
   TPathLabelEx* lLabel = fDriveListMapper.value(lKey);
   if (fLastFocused == lLabel)
     fLastFocused = nullptr;
+  if (fRemoveTarget == lLabel)
+    fRemovePathLabelButton->hide();
   // unchecking the label unchecks its entry
   lLabel->SetChecked(false);
   LabelCheckChanged(lLabel);
@@ -484,6 +509,33 @@ void TQivDriveListPanel::UnregisterSettings()
   fSettings->UnregisterProperty(Popup(), cHeightIdentifier, false);
   fSettings->UnregisterProperty(DriveList()->ColumnLayout(), cColumnsIdentifier, false);
   fSettings = nullptr;
+}
+
+void TQivDriveListPanel::DropPaths(const QMimeData* pData)
+{
+  if (!pData || !pData->hasFormat(QStringLiteral("text/uri-list")))
+    return;
+  QStringList lPaths;
+  try {
+    lPaths = ReadLocalFileUriList(pData->data(QStringLiteral("text/uri-list")), cMaxDropBytes);
+  } catch (const std::exception&) {
+    return; // another computer's files or a list beyond the limits: nothing is taken
+  }
+  AddPaths(lPaths, false);
+}
+
+void TQivDriveListPanel::dragEnterEvent(QDragEnterEvent* pEvent)
+{
+  if (pEvent->mimeData()->hasFormat(QStringLiteral("text/uri-list"))) {
+    pEvent->setDropAction(Qt::MoveAction);
+    pEvent->accept();
+  }
+}
+
+void TQivDriveListPanel::dropEvent(QDropEvent* pEvent)
+{
+  DropPaths(pEvent->mimeData());
+  pEvent->acceptProposedAction();
 }
 
 bool TQivDriveListPanel::Restricted() const
@@ -697,7 +749,17 @@ bool TQivDriveListPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
     }
   }
   if (auto* lLabel = qobject_cast<TPathLabelEx*>(pWatched)) {
-    if (pEvent->type() == QEvent::MouseButtonPress) {
+    if (pEvent->type() == QEvent::Enter) {
+      // the remove button at the label's right edge while the pointer is over it
+      fRemoveTarget = lLabel;
+      fRemovePathLabelButton->move(lLabel->geometry().right() - fRemovePathLabelButton->width() + 1, lLabel->y() + 1);
+      fRemovePathLabelButton->show();
+      fRemovePathLabelButton->raise();
+    } else if (pEvent->type() == QEvent::Leave) {
+      // leaving for the button itself keeps it
+      if (!fRemovePathLabelButton->geometry().contains(fContentPanel->mapFromGlobal(QCursor::pos())))
+        fRemovePathLabelButton->hide();
+    } else if (pEvent->type() == QEvent::MouseButtonPress) {
       LabelClicked(lLabel, static_cast<QMouseEvent*>(pEvent)->modifiers());
     } else if (pEvent->type() == QEvent::KeyPress) {
       LabelKey(lLabel, static_cast<QKeyEvent*>(pEvent));

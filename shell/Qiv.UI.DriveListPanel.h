@@ -18,12 +18,14 @@
 #include "ui/Qiv.UI.Panel.Popup.h"
 
 #include <QMap>
+#include <QPointer>
 #include <QStringList>
 #include <functional>
 
 class QAction;
 class QHBoxLayout;
 class QLabel;
+class QMimeData;
 class QToolButton;
 class TQivDriveList;
 class TQivGlobalOptions;
@@ -114,6 +116,11 @@ public:
   void BeginEditPathLabel(TPathLabelEx* pLabel);
   void CommitPathEdit();
   TQivPathEdit* PathEdit() const { return fPathEdit; }
+  // The small button over the label under the pointer that removes it; hidden elsewhere.
+  QToolButton* RemovePathLabelButton() const { return fRemovePathLabelButton; }
+  // Folders dropped on the bar (a file list of this computer, at most cMaxDropBytes of it)
+  // are added checked.
+  void DropPaths(const QMimeData* pData);
   bool PathEditShowing() const { return fPathEditShowing; }
 
   bool Restricted() const;
@@ -148,6 +155,8 @@ protected:
   void PopupShown() override;
   void resizeEvent(QResizeEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+  void dragEnterEvent(QDragEnterEvent* pEvent) override;
+  void dropEvent(QDropEvent* pEvent) override;
   bool fDestroying = false;
 
 private:
@@ -166,6 +175,8 @@ private:
   QHBoxLayout* fRow;
   QLabel* fEllipsis;
   QToolButton* fAddNewButton;
+  QToolButton* fRemovePathLabelButton;
+  QPointer<TPathLabelEx> fRemoveTarget;
   QAction* fAddNewAction;
   QMap<QString, TPathLabelEx*> fDriveListMapper;
   TPathLabelEx* fLastFocused = nullptr;

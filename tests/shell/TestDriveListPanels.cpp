@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -438,6 +439,37 @@ TEST_F(DriveListPanel, KeysOnLabelsPasteAndShareTheCheckState)
   EXPECT_EQ(fPanel.PathLabel(lPasted), nullptr);
 }
 
+TEST_F(DriveListPanel, TheRemoveButtonAndDroppedFolders)
+{
+  SetChecked(cData, true);
+  SetChecked(cHome, true);
+  QToolButton* lRemove = fPanel.RemovePathLabelButton();
+  EXPECT_TRUE(lRemove->isHidden());
+  // the pointer over a label: the button at its right edge
+  QEvent lEnter(QEvent::Enter);
+  QApplication::sendEvent(fPanel.PathLabel(cData), &lEnter);
+  EXPECT_FALSE(lRemove->isHidden());
+  EXPECT_EQ(lRemove->geometry().right(), fPanel.PathLabel(cData)->geometry().right());
+  lRemove->click();
+  EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
+  EXPECT_FALSE(IsChecked(cData));
+  EXPECT_TRUE(lRemove->isHidden());
+  EXPECT_NE(fPanel.PathLabel(cHome), nullptr);
+
+  // folders of this computer dropped on the bar are added checked; a list naming another
+  // computer's file adds nothing of it
+  QMimeData lOther;
+  lOther.setData(QStringLiteral("text/uri-list"), "file:///media/file10\r\nfile://nas/share/x\r\n");
+  fPanel.DropPaths(&lOther);
+  EXPECT_EQ(Model().RowOf(QStringLiteral("/media/file10")), -1);
+  QMimeData lLocal;
+  lLocal.setData(QStringLiteral("text/uri-list"), "file:///media/file9\r\n# a comment\r\nfile:///media/file10\r\n");
+  fPanel.DropPaths(&lLocal);
+  EXPECT_TRUE(IsChecked(QStringLiteral("/media/file9")));
+  EXPECT_TRUE(IsChecked(QStringLiteral("/media/file10")));
+  EXPECT_NE(fPanel.PathLabel(QStringLiteral("/media/file9")), nullptr);
+}
+
 TEST_F(DriveListPanel, ThePopupsHeightAndTheColumnsAreKeptInTheSettings)
 {
   QTemporaryDir lFolder;
@@ -499,6 +531,14 @@ TEST_F(PinDriveListPanel, RemovingAPinnedLabelUnpinsAndUnchecks)
   QTest::keyClick(fPanel.PathLabel(cData), Qt::Key_Delete);
   EXPECT_FALSE(fPanel.IsPinned(cData));
   EXPECT_FALSE(IsChecked(cData));
+  EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
+  // the remove button as well
+  fPanel.PinItem(cData, true, false);
+  ASSERT_NE(fPanel.PathLabel(cData), nullptr);
+  QEvent lEnter(QEvent::Enter);
+  QApplication::sendEvent(fPanel.PathLabel(cData), &lEnter);
+  fPanel.RemovePathLabelButton()->click();
+  EXPECT_FALSE(fPanel.IsPinned(cData));
   EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
   // Clear unpins as well; an owner that keeps the pins puts them back
   fPanel.PinItems({cRoot, cHome}, true, false);
