@@ -191,6 +191,19 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
             for (int lRow = pFrom.row(); lRow <= pTo.row(); ++lRow)
               ListCheckChanged(lRow, lModel->Item(lRow).Path, lModel->GetItemSelectionState(lRow));
           });
+  // a folder renamed by another program: its label follows it
+  connect(lList, &TQivCustomFileList::ItemRenamed, this, [this](const QString& pOld, const QString& pNew) {
+    const QString lKey = KeyOf(pOld);
+    if (lKey.isEmpty() || !KeyOf(pNew).isEmpty())
+      return;
+    TPathLabelEx* lLabel = fDriveListMapper.take(lKey);
+    fDriveListMapper.insert(pNew, lLabel);
+    lLabel->SetPath(pNew);
+    lLabel->setAccessibleName(pNew);
+    if (lLabel->Checkbox())
+      lLabel->Checkbox()->setAccessibleName(pNew);
+    UpdateLayout();
+  });
   connect(lList->Model(), &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int pFirst, int pLast) { RowsAdded(pFirst, pLast); });
   connect(lList->Model(), &QAbstractItemModel::rowsAboutToBeRemoved, this,

@@ -2,6 +2,7 @@
 // drive list (removal into the exclude list, reset, a browsed location, pasted and imported
 // paths, the typed entry), the panel's labels kept in step with the list's check marks, and
 // pinning; every model under the fatal model tester, every control named.
+#include "core/shell/Qiv.Shell.ChangeNotifier.Types.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
@@ -468,6 +469,23 @@ TEST_F(DriveListPanel, TheRemoveButtonAndDroppedFolders)
   EXPECT_TRUE(IsChecked(QStringLiteral("/media/file9")));
   EXPECT_TRUE(IsChecked(QStringLiteral("/media/file10")));
   EXPECT_NE(fPanel.PathLabel(QStringLiteral("/media/file9")), nullptr);
+}
+
+TEST_F(DriveListPanel, ALabelFollowsItsRenamedFolder)
+{
+  const QString lOld = QStringLiteral("/media/file9");
+  const QString lNew = QStringLiteral("/media/file9-renamed");
+  fPanel.AddPath(lOld, true);
+  ASSERT_NE(fPanel.PathLabel(lOld), nullptr);
+  List().ShellChanged(neFolderRename, lOld, lNew);
+  EXPECT_EQ(fPanel.PathLabel(lOld), nullptr);
+  ASSERT_NE(fPanel.PathLabel(lNew), nullptr);
+  EXPECT_EQ(fPanel.PathLabel(lNew)->Path(), lNew);
+  EXPECT_TRUE(fPanel.PathLabel(lNew)->Checked());
+  EXPECT_EQ(Labels(slChecked), QStringList{lNew});
+  // deleted: the row and its label go
+  List().ShellChanged(neFolderDelete, lNew);
+  EXPECT_EQ(fPanel.PathLabel(lNew), nullptr);
 }
 
 TEST_F(DriveListPanel, ThePopupsHeightAndTheColumnsAreKeptInTheSettings)
