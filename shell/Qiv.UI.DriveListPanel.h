@@ -4,6 +4,9 @@
 // checked entry has a label, a label's check box and its entry carry the same state, and
 // removing a label unchecks its entry.
 //
+// The owner lists the drives (DriveList()->FullRefresh()) and adds its paths; the panel
+// only mirrors the list.
+//
 // Labels are keyed by path, compared exactly (paths on this system differ by letter case);
 // a trailing "/" is ignored when a label is looked up. The list reads its drives and their
 // space on its own threads; the panel reads no mount itself (LocalDrivesOnly asks the mount
