@@ -178,6 +178,11 @@ void TSummarizingEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   fTotalsHandedOn = false;
 }
 
+Ref<TSummarizingEnumerator> TSummarizingEnumerator::Detached() const
+{
+  return Make<TSummarizingEnumerator>(NestedEnumerator(), nullptr, fFolderDateBasedOnFilesOnly);
+}
+
 void TSummarizingEnumerator::AddChildTotals(const TSummarizedTotals& pTotals)
 {
   // Up the chain in a loop: a deep tree must not cost a deep recursion.

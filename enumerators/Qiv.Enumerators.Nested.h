@@ -121,6 +121,10 @@ public:
   // Adds a finished level's totals to the current item's child totals here and at every
   // level above.
   void AddChildTotals(const TSummarizedTotals& pTotals);
+  // The same level, summed on its own: it hands its totals to no parent. For a level that
+  // is walked on another thread, while the parent (which must not receive them then) moves
+  // on.
+  Ref<TSummarizingEnumerator> Detached() const;
 
   const TSummarizedTotals& SummarizedTotals() const noexcept { return fSummarized; }
   const TSummarizedTotals& ChildTotals() const noexcept { return fChild; }

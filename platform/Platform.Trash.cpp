@@ -509,3 +509,91 @@ QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths)
     lResults.append(PutIntoTrash(lContext, lPath));
   return lResults;
 }
+
+namespace {
+
+// An info file is a few lines; anything larger is no info file of a trash.
+constexpr qint64 cMaxTrashInfoBytes = 64 * 1024;
+
+// The value of pKey in the "[Trash Info]" group of an info file; empty without one.
+QByteArray TrashInfoValue(const QByteArray& pInfo, const QByteArray& pKey)
+{
+  bool lInGroup = false;
+  for (const QByteArray& lRawLine : pInfo.split('\n')) {
+    const QByteArray lLine = lRawLine.trimmed();
+    if (lLine.startsWith('[')) {
+      lInGroup = lLine == "[Trash Info]";
+      continue;
+    }
+    if (lInGroup && lLine.startsWith(pKey + '='))
+      return lLine.mid(pKey.size() + 1);
+  }
+  return {};
+}
+
+struct TTrashedEntry
+{
+  QString TrashFolder;
+  QByteArray InfoName;
+  QByteArray Date;
+};
+
+} // namespace
+
+TTrashRestoreResult RestoreFromTrash(const QString& pPath)
+{
+  TTrashRestoreResult lResult;
+  lResult.Path = pPath;
+  const QByteArray lWanted = EncodeFileName(pPath);
+  std::optional<TTrashedEntry> lNewest;
+  for (const QString& lFolder : TrashFolders()) {
+    const TDescriptor lInfo(::open(EncodeFileName(Child(lFolder, QStringLiteral("info"))).constData(),
+                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (lInfo.Get() < 0)
+      continue;
+    std::vector<QByteArray> lNames;
+    ListFolderAt(lInfo.Get(), [&lNames](int, const char* pName, unsigned char) {
+      const QByteArray lName(pName);
+      if (lName.endsWith(cTrashInfoSuffix))
+        lNames.push_back(lName);
+      return true;
+    });
+    for (const QByteArray& lName : lNames) {
+      // The info file itself, never what a link in its place leads to.
+      const TDescriptor lFile(OpenRegularFileAt(lInfo.Get(), lName.constData()));
+      QByteArray lText;
+      if (lFile.Get() < 0 || !IsFileNamed(lFile.Get(), lInfo.Get(), lName.constData()) ||
+          !ReadRegularFile(lFile.Get(), cMaxTrashInfoBytes, lText))
+        continue;
+      if (QByteArray::fromPercentEncoding(TrashInfoValue(lText, "Path")) != lWanted)
+        continue;
+      const QByteArray lDate = TrashInfoValue(lText, "DeletionDate");
+      if (!lNewest || lDate > lNewest->Date)
+        lNewest = TTrashedEntry{lFolder, lName, lDate};
+    }
+  }
+  if (!lNewest) {
+    lResult.Error = ENOENT;
+    lResult.Message = QStringLiteral("No item of the trash comes from this path");
+    return lResult;
+  }
+  lResult.TrashFolder = lNewest->TrashFolder;
+  const TDescriptor lFiles(::open(EncodeFileName(Child(lNewest->TrashFolder, QStringLiteral("files"))).constData(),
+                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  const TDescriptor lInfo(::open(EncodeFileName(Child(lNewest->TrashFolder, QStringLiteral("info"))).constData(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (lFiles.Get() < 0 || lInfo.Get() < 0) {
+    lResult.Error = errno;
+    lResult.Message = QStringLiteral("The trash folder cannot be opened");
+    return lResult;
+  }
+  const QByteArray lItemName = lNewest->InfoName.chopped(qsizetype(sizeof(cTrashInfoSuffix) - 1));
+  if (::renameat2(lFiles.Get(), lItemName.constData(), AT_FDCWD, lWanted.constData(), RENAME_NOREPLACE) != 0) {
+    lResult.Error = errno;
+    lResult.Message = lResult.Error == EEXIST ? QStringLiteral("An item of that name is in the way")
+                                              : QStringLiteral("The item cannot be moved back");
+    return lResult;
+  }
+  ::unlinkat(lInfo.Get(), lNewest->InfoName.constData(), 0);
+  return lResult;
+}

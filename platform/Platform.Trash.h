@@ -79,3 +79,21 @@ TTrashPutResult MoveToTrash(const QString& pPath);
 // The same for each item of pPaths, in order: one result per item; one failing item does
 // not stop the others.
 QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths);
+
+// What putting one item back from the trash did.
+struct TTrashRestoreResult
+{
+  QString Path;        // where the item went back to (as asked for)
+  int Error = 0;       // 0: the item is back; else the errno, and the trash is unchanged
+  QString Message;     // what failed, in words (empty when done)
+  QString TrashFolder; // the trash folder that held it
+};
+
+// Puts the item that was most recently moved to the trash from pPath back there: among the
+// info files of every trash folder of this user (TrashFolders()) the newest whose Path
+// names pPath; its "files/NAME" is renamed to pPath without replacing anything (a name
+// there, a link too, gives EEXIST and the item stays in the trash), then its info file is
+// removed. Info files are opened without following a link and read only up to 64 KiB; the
+// trash folders' "files" and "info" are entered only when they are folders, not links.
+// ENOENT when no trash holds an item from pPath.
+TTrashRestoreResult RestoreFromTrash(const QString& pPath);

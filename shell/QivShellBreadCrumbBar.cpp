@@ -74,7 +74,7 @@ QString TCustomBreadCrumbControl::RootText() const
   return FRootText.isEmpty() ? QString(FDelimiter) : FRootText;
 }
 
-QString TCustomBreadCrumbControl::Path() const
+QString TCustomBreadCrumbControl::GetPath() const
 {
   if (FNeedPath) {
     QString lPath = FRootText;
@@ -90,6 +90,15 @@ QString TCustomBreadCrumbControl::Path() const
     FNeedPath = false;
   }
   return FPath;
+}
+
+void TCustomBreadCrumbControl::UseItemClass(const QMetaObject* pItemClass)
+{
+  if (FItems->Count() > 0 || FItems->ItemClass() == pItemClass)
+    return;
+  FItems->DetachControl();
+  FItems = std::make_unique<TBreadCrumbItems>(this, pItemClass);
+  RequestLayout();
 }
 
 void TCustomBreadCrumbControl::SetPath(const QString& pValue)

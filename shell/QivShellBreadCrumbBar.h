@@ -17,12 +17,12 @@
 
 #include "shell/breadcrumb/QivShellBreadCrumbBar.Items.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
-class QMenu;
 class TBreadCrumbStyleHook;
 class TCustomBreadCrumbControl;
 class TQivSystemImageList;
@@ -74,7 +74,7 @@ public:
   // The path: set, the crumbs are made again from it (a root crumb with an empty caption,
   // then one per part); read after the crumbs changed, it is made again from their captions
   // and ends with a delimiter.
-  QString Path() const;
+  QString Path() const { return GetPath(); }
   virtual void SetPath(const QString& pValue);
 
   TBreadCrumbItems* Items() const { return FItems.get(); }
@@ -174,6 +174,10 @@ protected:
   virtual void ShowItemMenu(TBreadCrumbItem* pItem);
   virtual void CloseMenu();
   virtual QString GetEditText() const { return Path(); }
+  // The path as Path reads it; the base makes it again from the captions after a change.
+  virtual QString GetPath() const;
+  // Crumbs of a class derived from TBreadCrumbItem from here on; only while there are none.
+  void UseItemClass(const QMetaObject* pItemClass);
   virtual QString TranslateEditText(const QString& pText) const { return pText; }
   // A new editor; the base has none, so edit mode does not start.
   virtual std::shared_ptr<IBreadCrumbEditor> CreateEditor() { return nullptr; }

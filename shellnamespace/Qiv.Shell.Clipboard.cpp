@@ -160,16 +160,22 @@ void TQivShellClipboard::Transfer(const QStringList& pPaths, const QString& pDes
 void TQivShellClipboard::Execute(const QStringList& pPaths, TFileOperationType pType, const QString& pDestination,
                                  const TOnOperationFinishedEvent& pOnFinished)
 {
+  // -1: each selected item keeps its own name below the destination.
+  Execute(pPaths, TFileOperationOptions::Create(pDestination, pType, {}, KeepExisting, -1), pOnFinished);
+}
+
+void TQivShellClipboard::Execute(const QStringList& pPaths, const TFileOperationOptions& pOptions,
+                                 const TOnOperationFinishedEvent& pOnFinished)
+{
   Ref<IHierarchicalRoot> lRoot;
   const THierarchicalObjects lObjects = ObjectsForPaths(pPaths, lRoot);
   // The root lives until the operation's end and is disposed with the last copy of the
-  // finished event (a root holds itself through its tree until disposed); -1: each selected
-  // item keeps its own name below the destination.
+  // finished event (a root holds itself through its tree until disposed).
   const std::shared_ptr<void> lRootDisposer(nullptr, [lRoot](void*) {
     if (lRoot)
       lRoot->Dispose();
   });
-  TFileOperation::Execute(lObjects, TFileOperationOptions::Create(pDestination, pType, {}, KeepExisting, -1),
+  TFileOperation::Execute(lObjects, pOptions,
                           [lRootDisposer, pOnFinished](const TFileOperationOptions& pOptions,
                                                        const THierarchicalObjects& pHandled,
                                                        const THierarchicalObjects& pFailed, bool pCancelled) {

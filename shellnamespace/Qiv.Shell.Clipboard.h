@@ -49,4 +49,7 @@ public:
   // Trash, DeleteNoUndoOperation deletes them).
   static void Execute(const QStringList& pPaths, TFileOperationType pType, const QString& pDestination,
                       const TOnOperationFinishedEvent& pOnFinished);
+  // The same with the whole request (its collision rule, flags, log and undo script).
+  static void Execute(const QStringList& pPaths, const TFileOperationOptions& pOptions,
+                      const TOnOperationFinishedEvent& pOnFinished);
 };

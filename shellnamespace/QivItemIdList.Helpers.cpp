@@ -164,6 +164,18 @@ TQivSearchFolder::TQivSearchFolder(const QString& pQuery, const Ref<IItemIdList>
     MarkInvalid();
 }
 
+QString TQivSearchFolder::DisplayName(TItemIdListDisplayNameFormat pDisplayFormat)
+{
+  switch (pDisplayFormat) {
+  case dnfPath:
+  case dnfPhysicalPath:
+  case dnfAbsoluteParsing:
+  case dnfForExplorer:
+  case dnfPreferPhysical: return TQivItemIdList::DisplayName(pDisplayFormat);
+  default: return IsInvalid() ? QString() : FQuery;
+  }
+}
+
 Ref<IItemIdList> TQivSearchFolder::CreateSearchFolder(const QString& pQuery, const Ref<IItemIdList>& pSearchScope)
 {
   return Make<TQivSearchFolder>(pQuery, pSearchScope);

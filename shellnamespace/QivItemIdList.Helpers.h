@@ -74,7 +74,8 @@ public:
 // The folder of the results of a search: the query text and the folder it searches. There
 // is no system search index to hand it to: the file search runs it over the scope. The
 // item stands at the scope's path; it is invalid when the query is blank or the scope nil
-// or invalid.
+// or invalid. It equals only a search folder of the same query and path (never its scope,
+// so a history holds both), and its name is the query.
 class TQivSearchFolder : public TQivItemIdList
 {
 public:
@@ -85,6 +86,10 @@ public:
   bool IsSlow() override { return true; }
   const Ref<IItemIdList>& SearchScope() const { return FSearchScope; }
   const QString& Query() const { return FQuery; }
+  QString SearchQuery() const override { return FQuery; }
+  // The query for the names of an item in its folder (dnfNormal, dnfInFolder and the
+  // relative forms); the path forms as every item.
+  QString DisplayName(TItemIdListDisplayNameFormat pDisplayFormat) override;
 
 private:
   const QString FQuery;

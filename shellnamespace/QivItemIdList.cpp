@@ -347,7 +347,11 @@ int TQivItemIdList::CompareTo(const Ref<IItemIdList>& pItemIdList2, TItemIdListC
   for (qsizetype i = 0; i < lMine.size() && i < lTheirs.size(); ++i)
     if (const int lOrder = lMine.at(i).compare(lTheirs.at(i)); lOrder != 0)
       return lOrder < 0 ? -1 : 1;
-  return lMine.size() == lTheirs.size() ? 0 : (lMine.size() < lTheirs.size() ? -1 : 1);
+  if (lMine.size() != lTheirs.size())
+    return lMine.size() < lTheirs.size() ? -1 : 1;
+  const auto* lOtherItem = dynamic_cast<const TQivItemIdList*>(pItemIdList2.get());
+  const int lQueries = SearchQuery().compare(lOtherItem ? lOtherItem->SearchQuery() : QString());
+  return lQueries == 0 ? 0 : (lQueries < 0 ? -1 : 1);
 }
 
 QString TQivItemIdList::Path()

@@ -100,8 +100,12 @@ public:
   Ref<IItemIdList> GetParent() override;
   Ref<IItemIdList> GetLastPart() override;
   bool Equals(const Ref<IItemIdList>& pItemIdList2, TItemIdListComparison pComparison) override;
-  // Segment by segment, bytes compared; a shorter prefix comes first; nil gives -1.
+  // Segment by segment, bytes compared; a shorter prefix comes first; nil gives -1. Items of
+  // one path that are search folders of different queries (or one a plain folder) differ:
+  // the plain folder first, then by query.
   int CompareTo(const Ref<IItemIdList>& pItemIdList2, TItemIdListComparison pComparison) override;
+  // The query of a search folder (TQivSearchFolder); empty for every other item.
+  virtual QString SearchQuery() const { return {}; }
   QString Path() override;
   int Depth() override;
   bool IsInvalid() override;

@@ -88,14 +88,20 @@ TCustomFolderData::GetEnumeratorFiltered(const TRecursionLevel& pIncludedObjects
   Ref<IFolderData> lSelf(this);
   if (!pIncludedObjects.ShouldInclude(lSelf, true))
     return TEmptyEnumerator<Ref<IHierarchicalElement>>::CreateFuture();
-  Ref<IFolderDataFuture> lFuture;
-  if (pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) || RootHas(RootStateLoadedScan))
-    lFuture = CheckFillFiles(pIncludedObjects, lSelf);
-  // Placeholders of compared scans arrive with the comparison of scans.
-  if (lFuture)
-    return lFuture;
-  return Make<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(
-      TFillChildrenFuture::GetFilteredResult(lSelf, pIncludedObjects));
+  const bool lMayFill = pIncludedObjects.HierarchicalObjectTypes.Contains(htFile) || RootHas(RootStateLoadedScan);
+  // Files found in place may be let go by another reader before the walk below takes them
+  // (nobody held them between the check and the walk): they are then filled again.
+  for (int lPass = 0;; ++lPass) {
+    // Placeholders of compared scans arrive with the comparison of scans.
+    if (lMayFill)
+      if (Ref<IFolderDataFuture> lFuture = CheckFillFiles(pIncludedObjects, lSelf))
+        return lFuture;
+    bool lLetGo = false;
+    Ref<IHierarchicalElementEnumerator> lResult = TFillChildrenFuture::GetFilteredResult(
+        lSelf, pIncludedObjects, false, lMayFill && lPass < TFillChildrenFuture::cRefills ? &lLetGo : nullptr);
+    if (!lLetGo)
+      return Make<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(std::move(lResult));
+  }
 }
 
 Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>
@@ -130,7 +136,7 @@ Ref<IFolderDataFuture> TCustomFolderData::CheckFillFiles(const TRecursionLevel& 
   return TFillChildrenFuture::CreateAndQueue(pFolder, pIncludedObjects, [lSelf]() { lSelf->FillFiles(); });
 }
 
-bool TCustomFolderData::FillNeeded()
+bool TCustomFolderData::FillNeeded() const
 {
   return GetFilesCount() > 0 && RootHas(RootStateValid) && !RootHas(RootStateScanning | RootStateSingleItems);
 }
@@ -395,23 +401,32 @@ void TFillChildrenFuture::DoWork()
 
 Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetResult()
 {
-  // The files may have been released between the fill and this reader (by a reader that
-  // was done with them): then they are filled again, once.
-  if (fFolder && tRefilling == 0)
+  // Another reader that was done with the files lets them go whenever nobody holds them:
+  // between the fill and this reader, or between a check and the walk that takes them.
+  // Then they are filled again, a few times at most. The refill's own reader (one level
+  // down) only walks: its list is not the one handed out.
+  if (!fFolder || tRefilling > 0)
+    return GetFilteredResult(fFolder, fIncludedObjects);
+  for (int lPass = 0;; ++lPass) {
     if (const Ref<IFolderDataFuture> lAgain = fFolder->CheckFillFiles(fIncludedObjects, fFolder)) {
       struct TDepth
       {
         TDepth() { ++tRefilling; }
         ~TDepth() { --tRefilling; }
       } lDepth;
-      return lAgain->GetValue();
+      lAgain->GetValue();
     }
-  return GetFilteredResult(fFolder, fIncludedObjects);
+    bool lLetGo = false;
+    Ref<IHierarchicalElementEnumerator> lResult =
+        GetFilteredResult(fFolder, fIncludedObjects, false, lPass < cRefills ? &lLetGo : nullptr);
+    if (!lLetGo)
+      return lResult;
+  }
 }
 
 Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const Ref<IFolderData>& pFolder,
                                                                            const TRecursionLevel& pIncludedObjects,
-                                                                           bool pMarkShown)
+                                                                           bool pMarkShown, bool* pFilesLetGo)
 {
   QList<Ref<IHierarchicalElement>> lResult;
   if (!pFolder)
@@ -437,19 +452,27 @@ Ref<IHierarchicalElementEnumerator> TFillChildrenFuture::GetFilteredResult(const
   // the list (its children are then marked by the fill itself).
   std::vector<uint8_t> lShown;
   bool lShownWhole = pMarkShown && lStateAndKindOnly;
+  // A node with files to fill that had no list when walked: its files were let go.
+  const auto lNoteLetGo = [pFilesLetGo](TCustomFolderData* pNode, bool pNoList) {
+    if (pFilesLetGo && pNoList && pNode->FillNeeded())
+      *pFilesLetGo = true;
+  };
   auto lAddIncluded = [&](const Ref<IFolderData>& pFrom) {
-    if (lStateAndKindOnly)
-      if (const TCustomFolderData* lNode = DynamicCast<TCustomFolderData>(pFrom.get())) {
-        lNode->AppendChildrenOfKinds(lLevel->HierarchicalObjectTypes, lResult, lShownWhole ? &lShown : nullptr);
-        return;
-      }
+    TCustomFolderData* const lNode = DynamicCast<TCustomFolderData>(pFrom.get());
+    bool lNoList = false;
+    if (lStateAndKindOnly && lNode) {
+      lNode->AppendChildrenOfKinds(lLevel->HierarchicalObjectTypes, lResult, lShownWhole ? &lShown : nullptr, &lNoList);
+      lNoteLetGo(lNode, lNoList);
+      return;
+    }
     lShownWhole = false;
     // The children as the folder holds them under its lock: a fill of its files may add
     // to the list meanwhile (a reader of the sub-folders alone does not wait for it).
     QList<Ref<IFolderData>> lChildren;
-    if (const TCustomFolderData* lNode = DynamicCast<TCustomFolderData>(pFrom.get()))
-      lChildren = lNode->ChildrenSnapshot();
-    else if (const Ref<IFolderDataList> lList = pFrom->GetSubFolders()) {
+    if (lNode) {
+      lChildren = lNode->ChildrenSnapshot(&lNoList);
+      lNoteLetGo(lNode, lNoList);
+    } else if (const Ref<IFolderDataList> lList = pFrom->GetSubFolders()) {
       const Ref<IEnumerator<Ref<IFolderData>>> lWalk = lList->GetEnumerator();
       while (lWalk->MoveNext())
         lChildren.append(lWalk->GetCurrent());

@@ -789,21 +789,25 @@ Ref<IFolderData> TCustomFolderData::GetFilesNode()
   return fSubItems ? fSubItems->FilesNode() : nullptr;
 }
 
-QList<Ref<IFolderData>> TCustomFolderData::ChildrenSnapshot() const
+QList<Ref<IFolderData>> TCustomFolderData::ChildrenSnapshot(bool* pNoList) const
 {
   TReadLockGuard lGuard(fLock);
+  if (pNoList)
+    *pNoList = !fSubItems;
   return fSubItems ? fSubItems->Snapshot() : QList<Ref<IFolderData>>();
 }
 
 void TCustomFolderData::AppendChildrenOfKinds(THierarchicalObjectTypes pTypes,
-                                              QList<Ref<IHierarchicalElement>>& pResult,
-                                              std::vector<uint8_t>* pShown) const
+                                              QList<Ref<IHierarchicalElement>>& pResult, std::vector<uint8_t>* pShown,
+                                              bool* pNoList) const
 {
   // Children marked for the first time, held by pResult; their own children are marked once
   // this node's lock is let go.
   std::vector<TCustomFolderData*> lFirstMarked;
   {
     TReadLockGuard lGuard(fLock);
+    if (pNoList)
+      *pNoList = !fSubItems;
     if (!fSubItems)
       return;
     const QList<Ref<IFolderData>>& lChildren = fSubItems->Items();

@@ -95,9 +95,12 @@ public:
   // The tree changes after its scan: the root's store lets go of every file list its scan
   // kept (Korvalin.KeptFiles.h), so that each fill reads its folder again.
   void DropKeptFiles();
+  // Whether CheckFillFiles would fill this node's files from its source now (a live scan
+  // that has ended, files not in the tree, no scan or removal running).
+  bool FillNeeded() const;
   // The children, sharing the list's array (see TSubFolderList::Snapshot), taken under the
-  // node lock.
-  QList<Ref<IFolderData>> ChildrenSnapshot() const;
+  // node lock. pNoList, when given, tells whether the node had no child list then.
+  QList<Ref<IFolderData>> ChildrenSnapshot(bool* pNoList = nullptr) const;
   // Appends to pResult, as elements, the children not being removed whose kind is in
   // pTypes, in one walk under the node lock: each child is counted once, and only when
   // taken. Reads nothing of a child but its state and kind.
@@ -107,8 +110,9 @@ public:
   // unmarked); a child marked for the first time then has its own children
   // marked fsInShownFolder, after this node's lock is let go (under the child's lock, never
   // both at once).
+  // pNoList as for ChildrenSnapshot.
   void AppendChildrenOfKinds(THierarchicalObjectTypes pTypes, QList<Ref<IHierarchicalElement>>& pResult,
-                             std::vector<uint8_t>* pShown = nullptr) const;
+                             std::vector<uint8_t>* pShown = nullptr, bool* pNoList = nullptr) const;
   // The children get fsInShownFolder, under the node lock: once this folder is marked
   // shown, a child added later gets the mark from AddSubFolder, one there before from here.
   void MarkChildrenInShownFolder() const;
@@ -406,9 +410,6 @@ private:
   void FillFiles();
   // The folder whose files this node lists: itself, or the folder of a "[Files]" node.
   Ref<IFolderData> KeptFilesFolder();
-  // Whether CheckFillFiles would fill this node's files from its source now (a live scan
-  // that has ended, files not in the tree, no scan or removal running).
-  bool FillNeeded();
   // Under the update claim: the records of the kept files, not in the tree, appended to
   // pRecords; false (nothing appended) when the files are in the tree or were not kept.
   bool TakeKeptFileRecords(QList<Ref<IHierarchicalElement>>& pRecords);
@@ -485,8 +486,14 @@ public:
   // level takes files) by the included children of its "[Files]" node.
   // With pMarkShown the children a walk by kind takes are marked shown (see
   // TCustomFolderData::GetEnumeratorForView).
-  static Ref<IHierarchicalElementEnumerator>
-  GetFilteredResult(const Ref<IFolderData>& pFolder, const TRecursionLevel& pIncludedObjects, bool pMarkShown = false);
+  // pFilesLetGo, when given, is set if a node read had no child list although it has files
+  // to fill: they were let go (ReleaseFilledFiles) before the walk took them.
+  static Ref<IHierarchicalElementEnumerator> GetFilteredResult(const Ref<IFolderData>& pFolder,
+                                                               const TRecursionLevel& pIncludedObjects,
+                                                               bool pMarkShown = false, bool* pFilesLetGo = nullptr);
+  // How often a reader fills files again that another reader let go before this one took
+  // them; past that it takes the children as they are.
+  static constexpr int cRefills = 3;
 
 protected:
   void DoWork() override;

@@ -346,9 +346,16 @@ void TSearchWorkItem::Traverse(const Ref<IHierarchicalEnumerator>& pItem, const 
   Ref<IHierarchicalEnumerator> lChildren = pItem->GetChildHierarchicalEnumerator();
   if (!lChildren || !Proceed())
     return;
+  const bool lInline =
+      pOptions.SpawnThreads == TSpawnThreads::Never || (pOptions.SpawnThreads == TSpawnThreads::IfNoMatch && pHasMatch);
+  // A level walked on another thread sums up on its own: its totals would reach levels
+  // that have moved on (and race with their own thread). Only folders that matched show
+  // totals, and those are walked here.
+  if (!lInline)
+    if (const auto* lSummarizing = dynamic_cast<const TSummarizingEnumerator*>(lChildren.get()))
+      lChildren = lSummarizing->Detached();
   Ref<TSearchWorkItem> lSubItem = Make<TSearchWorkItem>(*this, lChildren, nullptr, lFoldersAbove);
-  if (pOptions.SpawnThreads == TSpawnThreads::Never ||
-      (pOptions.SpawnThreads == TSpawnThreads::IfNoMatch && pHasMatch)) {
+  if (lInline) {
     TTraversalOptions lSingle;
     lSingle.Assign(pOptions);
     lSingle.MakeSingleThreaded();
@@ -374,7 +381,7 @@ void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const
   if (pMatch.UseCandidatesList || lID == PresenterIDDuplicatesSearch)
     lList = fInitialParameters.Search->CandidatesLists()->GetItem(lID);
   else
-    lList = SearchListOf(TSearchContainer::Instance()->SearchCollection(), lID);
+    lList = SearchListOf(fInitialParameters.Search->ResultLists(), lID);
   if (lList)
     lList->Add(lRow);
 }
@@ -438,7 +445,13 @@ void TSearch::SetThreadPoolLimitations(const Ref<IWorkerThreadPool>& pPool)
 void TSearch::Start(const TPresenterIDs& pSearchIDs)
 {
   TBaseSearch::Start(pSearchIDs);
-  Ref<TFileSearchOptions> lOptions = TFileSearchOptions::CreateCopyOf(TFileSearchOptions::Instance());
+  Ref<TFileSearchOptions> lOwnOptions;
+  {
+    TReadLockGuard lGuard(fLock);
+    lOwnOptions = fOwnOptions;
+  }
+  Ref<TFileSearchOptions> lOptions =
+      TFileSearchOptions::CreateCopyOf(lOwnOptions ? lOwnOptions : TFileSearchOptions::Instance());
   if (!pSearchIDs.isEmpty())
     lOptions->ActiveSearchIDs = pSearchIDs;
   {
@@ -478,7 +491,7 @@ void TSearch::Start(const TPresenterIDs& pSearchIDs)
   if (auto* lWorkers = dynamic_cast<TWorkerThreadPool*>(lPool.get()))
     lWorkers->SetMinWorkerThreads(lWorkers->MaxRunningThreads());
   const TSearchDefinitions lDefinitions = lOptions->SearchDefinitions();
-  const auto lCollection = TSearchContainer::Instance()->SearchCollection();
+  const auto lCollection = ResultLists();
   for (const TPresenterID& lID : lOptions->ActiveSearchIDs) {
     SearchListOf(lCollection, lID);
     CandidatesLists()->GetItem(lID);
@@ -518,6 +531,23 @@ void TSearch::SearchWorkItemDone(const Ref<IWorkItem>& pWorkItem)
   lCount.Files += lDone.Files;
   lCount.Folders += lDone.Folders;
   NumberOfProcessedItems()->AddOrSetValue(lItem->GetPath(), lCount);
+}
+
+Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> TSearch::ResultLists()
+{
+  {
+    TReadLockGuard lGuard(fLock);
+    if (fOwnResults)
+      return fOwnResults;
+  }
+  return TSearchContainer::Instance()->SearchCollection();
+}
+
+void TSearch::SetOwnRun(const Ref<TFileSearchOptions>& pOptions, const Ref<TSearchCollection>& pResults)
+{
+  TWriteLockGuard lGuard(fLock);
+  fOwnOptions = pOptions;
+  fOwnResults = pResults;
 }
 
 bool TSearch::IsFinal(const Ref<IWorkItem>& pWorkItem)
@@ -720,7 +750,7 @@ TTopmostItemsWorkItem::TTopmostItemsWorkItem(const Ref<IKRVSearch>& pSearch)
     : TBasicWorkItem(Supports<ICancellationIndicator>(pSearch))
 {
   SetFireOnWorkDoneSynchronized(false);
-  const auto lCollection = TSearchContainer::Instance()->SearchCollection();
+  const auto lCollection = pSearch->ResultLists();
   const Ref<ICancellationIndicator> lToken = Supports<ICancellationIndicator>(pSearch);
   for (const TPresenterID& lID : pSearch->SearchOptions()->ActiveSearchIDs)
     if (lID != PresenterIDDuplicatesSearch)

@@ -38,6 +38,9 @@ public:
   virtual Ref<TSearchCollection> CandidatesLists() = 0;
   // The settings this run works on; nil before the first Start.
   virtual Ref<TFileSearchOptions> SearchOptions() = 0;
+  // Where the final results go, by search id: the search container's lists, or the run's
+  // own (TSearch::SetOwnRun).
+  virtual Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> ResultLists() = 0;
 };
 
 // The duplicate finder as the run starts it; registered by the duplicate finder. Without a
@@ -166,6 +169,12 @@ public:
   // ---- IKRVSearch
   Ref<TSearchCollection> CandidatesLists() override;
   Ref<TFileSearchOptions> SearchOptions() override;
+  Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> ResultLists() override;
+
+  // Makes the following runs independent of the process-wide search: each works on a copy
+  // of pOptions instead of the process-wide settings and puts its results into pResults
+  // instead of the search container's lists. Main thread, before Start.
+  void SetOwnRun(const Ref<TFileSearchOptions>& pOptions, const Ref<TSearchCollection>& pResults);
 
   bool SearchIsRunning() { return GetState() == ssSearching; }
 
@@ -188,6 +197,8 @@ private:
   TSlimReaderWriterLock fLock; // guards the fields below
   Ref<TSearchCollection> fCandidatesLists;
   Ref<TFileSearchOptions> fSearchOptions;
+  Ref<TFileSearchOptions> fOwnOptions;
+  Ref<TSearchCollection> fOwnResults;
   Ref<IWorkItem> fDuplicatesSearchWorkItem;
   Ref<IWorkItem> fTopmostItemsWorkItem;
   std::mutex fCountLock; // makes each update of a path's processed count one step

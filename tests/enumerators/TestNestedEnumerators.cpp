@@ -123,6 +123,24 @@ TEST(SummarizingEnumerator, AFinishedLevelCountsOnceHoweverOftenItsEndIsAsked)
   EXPECT_EQ(lTop->GetPlainValue(Own(vt_Files)), 2);
 }
 
+TEST(SummarizingEnumerator, ADetachedLevelSumsItselfAndHandsNothingUp)
+{
+  const Ref<TSummarizingEnumerator> lTop = Summarize(SampleTree());
+  while (lTop->Next() && !lTop->IsFolder()) {
+  }
+  const Ref<IHierarchicalEnumerator> lS = lTop->GetChildHierarchicalEnumerator();
+  const auto* lSummarizing = dynamic_cast<const TSummarizingEnumerator*>(lS.get());
+  ASSERT_NE(lSummarizing, nullptr);
+  const Ref<TSummarizingEnumerator> lDetached = lSummarizing->Detached();
+  std::map<QString, TAnswers> lBelow;
+  Walk(lDetached, lBelow);
+  // Its own folder below it still has its totals; the level above got none of them.
+  EXPECT_EQ(lBelow[QStringLiteral("/top/S/U")].Size, 7);
+  EXPECT_EQ(lDetached->SummarizedTotals().NumberOfFiles, 1);
+  EXPECT_EQ(lTop->GetSize(), 0);
+  EXPECT_EQ(lTop->GetPlainValue(Own(vt_Files)), 0);
+}
+
 TEST(SummarizingEnumerator, AChildLevelKeepsItsParentsAliveAndNoMore)
 {
   const Ref<TCallCounts> lCounts = Make<TCallCounts>();

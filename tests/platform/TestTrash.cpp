@@ -537,3 +537,83 @@ TEST_F(Trash, AnItemOnAnotherVolumeGoesIntoThatVolumesTrashOrNowhere)
 }
 
 } // namespace
+
+TEST_F(Trash, ItemsComeBackOutOfTheTrashToWhereTheyWere)
+{
+  const QByteArray lSource = EncodeFileName(In("source"));
+  ASSERT_EQ(::mkdir(lSource.constData(), 0755), 0);
+  const QByteArray cNames[] = {"report.txt", "line\nbreak", "100% sure %41", "caf\xE9 \xFF.bin", "a folder"};
+  QStringList lPaths;
+  for (const QByteArray& lName : cNames) {
+    ASSERT_TRUE(MakeTrashTestItem(lSource + '/' + lName, "content of " + lName, lName == "a folder"));
+    lPaths.append(DecodeFileName(lSource + '/' + lName));
+  }
+  for (const TTrashPutResult& lPut : MoveToTrash(lPaths))
+    ASSERT_EQ(lPut.Error, 0) << lPut.Message.toStdString();
+  for (const QString& lPath : lPaths) {
+    SCOPED_TRACE(EncodeFileName(lPath).toPercentEncoding().toStdString());
+    const TTrashRestoreResult lRestored = RestoreFromTrash(lPath);
+    ASSERT_EQ(lRestored.Error, 0) << lRestored.Message.toStdString();
+    EXPECT_EQ(lRestored.TrashFolder, HomeTrashFolder());
+    struct stat lStat;
+    EXPECT_EQ(::lstat(EncodeFileName(lPath).constData(), &lStat), 0);
+  }
+  // Nothing is left in the trash, neither item nor info file.
+  EXPECT_TRUE(Entries(HomeTrashFolder() + S("/files")).isEmpty());
+  EXPECT_TRUE(Entries(HomeTrashFolder() + S("/info")).isEmpty());
+  EXPECT_EQ(RestoreFromTrash(lPaths.first()).Error, ENOENT);
+}
+
+TEST_F(Trash, TheNewestTrashingComesBackAndATakenPlaceIsNeverReplaced)
+{
+  const QString lPath = In("report.txt");
+  WriteFile(lPath, "first");
+  ASSERT_EQ(MoveToTrash(lPath).Error, 0);
+  WriteFile(lPath, "second");
+  ASSERT_EQ(MoveToTrash(lPath).Error, 0);
+  // Two entries from one path: the one trashed last is the one asked for. The dates are
+  // seconds apart at best, so the older entry's date is set back.
+  const QString lInfo = HomeTrashFolder() + S("/info/report.txt.trashinfo");
+  QFile lFirstInfo(lInfo);
+  ASSERT_TRUE(lFirstInfo.open(QIODevice::ReadOnly));
+  QByteArray lText = lFirstInfo.readAll();
+  lFirstInfo.close();
+  lText.replace(QRegularExpression(S("DeletionDate=[^\n]*")).match(QString::fromUtf8(lText)).captured(0).toUtf8(),
+                "DeletionDate=2000-01-01T00:00:00");
+  WriteFile(lInfo, lText);
+
+  // A place that is taken (by a link, too) keeps what is there; the trash stays as it was.
+  ASSERT_EQ(::symlink(EncodeFileName(fOutside + S("/keep.txt")).constData(), EncodeFileName(lPath).constData()), 0);
+  const TTrashRestoreResult lRefused = RestoreFromTrash(lPath);
+  EXPECT_EQ(lRefused.Error, EEXIST);
+  EXPECT_EQ(Entries(HomeTrashFolder() + S("/files")).size(), 2);
+  QFile lKeep(fOutside + S("/keep.txt"));
+  ASSERT_TRUE(lKeep.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lKeep.readAll(), "keep");
+  ASSERT_EQ(::unlink(EncodeFileName(lPath).constData()), 0);
+
+  ASSERT_EQ(RestoreFromTrash(lPath).Error, 0);
+  QFile lBack(lPath);
+  ASSERT_TRUE(lBack.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lBack.readAll(), "second");
+}
+
+TEST_F(Trash, AnInfoFileThatIsALinkOrTooLargeIsNoEntry)
+{
+  const QString lPath = In("report.txt");
+  WriteFile(lPath, "content");
+  const TTrashPutResult lPut = MoveToTrash(lPath);
+  ASSERT_EQ(lPut.Error, 0);
+  const QString lInfo = HomeTrashFolder() + S("/info/report.txt.trashinfo");
+  // The info file moved aside and a link to it in its place: not read.
+  ASSERT_TRUE(QFile::rename(lInfo, In("elsewhere.trashinfo")));
+  ASSERT_EQ(::symlink(EncodeFileName(In("elsewhere.trashinfo")).constData(), EncodeFileName(lInfo).constData()), 0);
+  EXPECT_EQ(RestoreFromTrash(lPath).Error, ENOENT);
+  ASSERT_TRUE(QFile::remove(lInfo));
+  // An info file beyond the limit: not read either.
+  QFile lOriginal(In("elsewhere.trashinfo"));
+  ASSERT_TRUE(lOriginal.open(QIODevice::ReadOnly));
+  WriteFile(lInfo, lOriginal.readAll() + QByteArray(70 * 1024, '#'));
+  EXPECT_EQ(RestoreFromTrash(lPath).Error, ENOENT);
+  EXPECT_FALSE(QFileInfo::exists(lPath));
+}

@@ -11,12 +11,14 @@
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace SearchRunTest {
@@ -119,6 +121,25 @@ inline QStringList Rel(std::initializer_list<const char*> pTexts)
   QStringList lResult;
   for (const char* lText : pTexts)
     lResult.append(QString::fromUtf8(lText));
+  return lResult;
+}
+
+// What find -iname PATTERN lists below pFolder, relative, sorted; folders end with "/".
+inline QStringList FindInames(const QString& pFolder, const QString& pPattern)
+{
+  const TProgramRun lFind = RunProgram(QStringLiteral("find"), {pFolder, QStringLiteral("-mindepth"),
+                                                                QStringLiteral("1"), QStringLiteral("-iname"), pPattern,
+                                                                QStringLiteral("-printf"), QStringLiteral("%P%y\\n")});
+  EXPECT_EQ(lFind.ExitCode, 0) << lFind.Errors.toStdString();
+  QStringList lResult;
+  for (const QByteArray& lLine : lFind.Output.split('\n')) {
+    if (lLine.isEmpty())
+      continue;
+    const QString lText = QString::fromUtf8(lLine);
+    const QString lPath = lText.chopped(1);
+    lResult.append(lText.endsWith(QLatin1Char('d')) ? lPath + QLatin1Char('/') : lPath);
+  }
+  lResult.sort();
   return lResult;
 }
 

@@ -4,6 +4,7 @@
 #include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "shellnamespace/QivItemIdList.Helpers.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
@@ -158,6 +159,30 @@ TEST_F(TItemIdListHelperTest, SearchFoldersNeedAQueryAndAScope)
   EXPECT_TRUE(TQivSearchFolder::CreateSearchFolder(S("report"), nullptr)->IsInvalid());
   EXPECT_TRUE(
       TQivSearchFolder::CreateSearchFolder(S("report"), Make<TQivItemIdList>(fDir.path() + S("/none")))->IsInvalid());
+}
+
+TEST_F(TItemIdListHelperTest, SearchFoldersDifferFromTheirScopeAndFromOtherQueries)
+{
+  const Ref<IItemIdList> lScope = Make<TQivItemIdList>(fDir.path());
+  const Ref<IItemIdList> lReport = TQivSearchFolder::CreateSearchFolder(S("report"), lScope);
+  const Ref<IItemIdList> lSameReport =
+      TQivSearchFolder::CreateSearchFolder(S("report"), Make<TQivItemIdList>(fDir.path()));
+  const Ref<IItemIdList> lOther = TQivSearchFolder::CreateSearchFolder(S("notes"), lScope);
+  // Both ways round: the history and the shell link compare from either side.
+  EXPECT_FALSE(lScope->Equals(lReport, ilcExact));
+  EXPECT_FALSE(lReport->Equals(lScope, ilcExact));
+  EXPECT_TRUE(lReport->Equals(lSameReport, ilcExact));
+  EXPECT_FALSE(lReport->Equals(lOther, ilcExact));
+  EXPECT_LT(lScope->CompareTo(lReport, ilcExact), 0);
+  EXPECT_GT(lReport->CompareTo(lScope, ilcExact), 0);
+  EXPECT_EQ(lReport->CompareTo(lOther, ilcExact), -lOther->CompareTo(lReport, ilcExact));
+  EXPECT_EQ(lReport->DisplayName(dnfInFolder), S("report"));
+  EXPECT_EQ(lReport->DisplayName(dnfPath), fDir.path());
+  // A history keeps the scope and the search as two entries.
+  Ref<TPidlHistory> lHistory = Make<TPidlHistory>();
+  lHistory->Add(lScope);
+  lHistory->Add(lReport);
+  EXPECT_EQ(lHistory->Count(), 2);
 }
 
 TEST_F(TItemIdListHelperTest, LocalFoldersAreNoNetworkPaths)

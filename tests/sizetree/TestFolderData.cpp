@@ -701,6 +701,39 @@ TEST_F(FolderData, AFillsResultTakenAfterTheFilesWereReleasedFillsThemAgain)
   EXPECT_EQ(lNames, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
 }
 
+TEST_F(FolderData, AWalkTellsWhetherTheFilesItWantedWereLetGo)
+{
+  // A reader that found the files in place may have them let go by another before its walk
+  // takes them: the walk says so, and the reader fills them again.
+  Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
+  lFolder->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+  fRoot->LevelItems = {Make<TFolderTestItem>(QStringLiteral("one.txt"), false, 10, 20),
+                       Make<TFolderTestItem>(QStringLiteral("two.txt"), false, 10, 20)};
+  Ref<IFolderData> lEmpty = AddFolder(fTop, QStringLiteral("empty"));
+  const TRecursionLevel lLevel = TRecursionLevel::Unrestricted();
+  const auto lWalk = [&lLevel](const Ref<IFolderData>& pFolder, int& pCount) {
+    bool lLetGo = false;
+    const Ref<IHierarchicalElementEnumerator> lChildren =
+        TFillChildrenFuture::GetFilteredResult(pFolder, lLevel, false, &lLetGo);
+    pCount = 0;
+    while (lChildren->MoveNext())
+      ++pCount;
+    return lLetGo;
+  };
+  int lCount = -1;
+  ASSERT_EQ(FilledNames(lFolder).size(), 2);
+  EXPECT_FALSE(lWalk(lFolder, lCount));
+  EXPECT_EQ(lCount, 2);
+  ASSERT_TRUE(DynamicCast<TCustomFolderData>(lFolder.get())->ReleaseFilledFiles());
+  EXPECT_TRUE(lWalk(lFolder, lCount));
+  EXPECT_EQ(lCount, 0);
+  // A folder with nothing to fill has no list and lost nothing.
+  EXPECT_FALSE(lWalk(lEmpty, lCount));
+  // The reader of the tree fills them again.
+  EXPECT_EQ(FilledNames(lFolder).size(), 2);
+  EXPECT_FALSE(lWalk(lFolder, lCount));
+}
+
 TEST_F(FolderData, OnlyFoldersOfNothingButFilesReleaseTheirFiles)
 {
   // A folder whose children are more than files keeps them all.

@@ -73,12 +73,20 @@
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 // - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
+// - "shell-panes": the address bar's navigation pane, search box and refresh button over one
+//   group in the middle of its history, and a search box holding a query.
+// - "shell-breadcrumb-edit": the shell breadcrumb bar over a sample project in edit mode, a
+//   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "drive-list-popup": the bar of search paths over the sample drives, its popup open;
 //   "drive-list-panel": the same bar closed, its labels shown;
 //   "pin-drive-list-panel": the bar with pins, its popup open (pinned paths in the pin column).
 // - "styled-dropdown": the styled search drop-down with a query, its earlier entries open.
+// - "browse-for-folder": the folder browser over a sample home, a folder chosen.
+// - "connect-to-server": the connection to a server filled in for a Windows share;
+//   "connect-to-server-command" the same without GVfs, the command shown instead.
+// - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -101,7 +109,10 @@
 #include "tests/shell/FileListSample.h"
 #include "tests/shell/PathControlsSample.h"
 #include "tests/shell/PropertiesDialogSample.h"
+#include "tests/shell/ShellBreadCrumbSample.h"
+#include "tests/shell/ShellDialogsSample.h"
 #include "tests/shell/ShellListSample.h"
+#include "tests/shell/ShellPanesSample.h"
 #include "tests/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/ControlsSample.h"
@@ -243,6 +254,9 @@ const char* const cKnownWindows[] = {
     "breadcrumb-200",
     "breadcrumb-600",
     "breadcrumb-2000",
+    "shell-panes",
+    "shell-breadcrumb-edit",
+    "shell-breadcrumb-dropdown",
     "shell-tree",
     "properties",
     "details-pane",
@@ -251,6 +265,10 @@ const char* const cKnownWindows[] = {
     "drive-list-panel",
     "pin-drive-list-panel",
     "styled-dropdown",
+    "browse-for-folder",
+    "connect-to-server",
+    "connect-to-server-command",
+    "shell-columns",
 };
 // clang-format on
 
@@ -1165,12 +1183,20 @@ int main(int argc, char** argv)
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("path-edit"))
     lWindow = SamplePathEdits();
+  else if (lName == QLatin1String("shell-panes"))
+    lWindow = SampleShellPanes();
   else if (lName == QLatin1String("breadcrumb-200"))
     lWindow = SampleBreadCrumbBars(200);
   else if (lName == QLatin1String("breadcrumb-600"))
     lWindow = SampleBreadCrumbBars(600);
   else if (lName == QLatin1String("breadcrumb-2000"))
     lWindow = SampleBreadCrumbBars(2000);
+  else if (lName == QLatin1String("shell-breadcrumb-edit"))
+    lWindow = SampleShellBreadCrumbEdit(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+  else if (lName == QLatin1String("shell-breadcrumb-dropdown"))
+    lWindow = SampleShellBreadCrumbDropDown(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
@@ -1194,6 +1220,12 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("browse-for-folder"))
+    lWindow = SampleBrowseForFolder(lPages.path());
+  else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
+    lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
+  else if (lName == QLatin1String("shell-columns"))
+    lWindow = SampleShellColumnSelection(lPages.path());
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
@@ -1260,6 +1292,7 @@ int main(int argc, char** argv)
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
            lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))
