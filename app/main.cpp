@@ -69,6 +69,7 @@
 #include "targets/zip/Qiv.ZipFile.h"
 #include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
+#include "ui/pickers/Qiv.UI.ScanTargetBrowser.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -145,6 +146,7 @@ void RegisterServices()
   TCommandLineHandler::RegisterSwitches();     // startup: the switches of the main module's command line
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
+  RegisterScanTargetBrowser();                 // ui/pickers: the one way windows ask for a scan target
   TQivGlobalContainer::Build();
 }
 

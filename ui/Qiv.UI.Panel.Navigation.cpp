@@ -51,15 +51,38 @@ TNavigationPanel::TNavigationPanel(QWidget* pParent)
   setMinimumHeight(24);
 }
 
+// The caption as given, mnemonic marks included; the label shows it with the mnemonic
+// letter underlined (a label without a buddy would show the "&" itself).
+static const char* const cCaptionProperty = "navigationCaption";
+
+// The caption as rich text (pMarkup) or as plain text, the marks gone: "&&" is one "&", a
+// mark before another character underlines it in the markup.
+static QString WithoutMnemonicMarks(const QString& pCaption, bool pMarkup)
+{
+  QString lResult;
+  for (qsizetype i = 0; i < pCaption.size(); ++i) {
+    bool lMnemonic = false;
+    if (pCaption.at(i) == QLatin1Char('&') && i + 1 < pCaption.size()) {
+      ++i;
+      lMnemonic = pCaption.at(i) != QLatin1Char('&');
+    }
+    const QString lChar = pMarkup ? QString(pCaption.at(i)).toHtmlEscaped() : QString(pCaption.at(i));
+    lResult += lMnemonic && pMarkup ? QStringLiteral("<u>") + lChar + QStringLiteral("</u>") : lChar;
+  }
+  return lResult;
+}
+
 QString TNavigationPanel::Caption() const
 {
-  return fLabel->text();
+  return fLabel->property(cCaptionProperty).toString();
 }
 
 void TNavigationPanel::SetCaption(const QString& pCaption)
 {
-  fLabel->setText(pCaption);
-  setAccessibleName(QString(pCaption).remove(QLatin1Char('&')));
+  fLabel->setProperty(cCaptionProperty, pCaption);
+  fLabel->setTextFormat(Qt::RichText);
+  fLabel->setText(WithoutMnemonicMarks(pCaption, true));
+  setAccessibleName(WithoutMnemonicMarks(pCaption, false));
   if (fShortcutId != 0)
     releaseShortcut(fShortcutId);
   const QKeySequence lMnemonic = QKeySequence::mnemonic(pCaption);

@@ -78,6 +78,8 @@
 // - "shell-breadcrumb-edit": the shell breadcrumb bar over a sample project in edit mode, a
 //   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
+// - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
+//   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "drive-list-popup": the bar of search paths over the sample drives, its popup open;
 //   "drive-list-panel": the same bar closed, its labels shown;
@@ -120,6 +122,7 @@
 #include "tests/ui/FolderPreviewSample.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/StatusSample.h"
+#include "tests/ui/pickers/ScanTargetPickerSample.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "treemap/Qiv.UI.Treemap.SampleData.h"
 #include "ui/Qiv.UI.About.h"
@@ -258,8 +261,17 @@ const char* const cKnownWindows[] = {
     "shell-breadcrumb-edit",
     "shell-breadcrumb-dropdown",
     "shell-tree",
+    "scan-target-picker-drives",
+    "scan-target-picker-directory",
+    "scan-target-picker-ssh",
+    "scan-target-picker-s3",
+    "scan-target-picker-azure",
+    "scan-target-picker-webdav",
+    "scan-target-picker-suggested",
     "properties",
     "details-pane",
+    "details-pane-text",
+    "details-pane-pdf",
     "balloon-help",
     "drive-list-popup",
     "drive-list-panel",
@@ -1220,12 +1232,22 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("details-pane-text") || lName == QLatin1String("details-pane-pdf"))
+    lWindow = SampleDetailsPaneFile(lName.mid(13), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("browse-for-folder"))
     lWindow = SampleBrowseForFolder(lPages.path());
   else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
     lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
   else if (lName == QLatin1String("shell-columns"))
     lWindow = SampleShellColumnSelection(lPages.path());
+  else if (lName.startsWith(QLatin1String("scan-target-picker-")))
+    lWindow = SampleScanTargetPicker(lName.mid(19), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("path-label-menu")) {
     lWindow = SamplePathLabels(lPages.path());
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
@@ -1291,8 +1313,9 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
-           lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
            !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
+           !lName.startsWith(QLatin1String("scan-target-picker-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
              (lName.endsWith(QLatin1String("-menu")) || lName == QLatin1String("shell-list-columns"))))

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -37,6 +38,32 @@ struct TNavigationWindow
     QApplication::setActiveWindow(&Window);
   }
 };
+
+TEST(NavigationPanel, TheCaptionShowsItsMnemonicUnderlinedAndKeepsItsText)
+{
+  struct TCase
+  {
+    const char* Caption;
+    const char* Shown; // the label's rich text
+    const char* Accessible;
+  };
+  const TCase cCases[] = {
+      {"&Drives   ", "<u>D</u>rives   ", "Drives   "},
+      {"Azure &Blob", "Azure <u>B</u>lob", "Azure Blob"},
+      {"R&&D <lab>", "R&amp;D &lt;lab&gt;", "R&D <lab>"},
+      {"Plain", "Plain", "Plain"},
+  };
+  for (const TCase& lCase : cCases) {
+    TNavigationPanel lItem;
+    lItem.SetCaption(QString::fromUtf8(lCase.Caption));
+    EXPECT_EQ(lItem.Caption(), QString::fromUtf8(lCase.Caption));
+    auto* lLabel = lItem.findChild<QLabel*>();
+    ASSERT_NE(lLabel, nullptr);
+    EXPECT_EQ(lLabel->textFormat(), Qt::RichText);
+    EXPECT_EQ(lLabel->text(), QString::fromUtf8(lCase.Shown)) << lCase.Caption;
+    EXPECT_EQ(lItem.accessibleName(), QString::fromUtf8(lCase.Accessible)) << lCase.Caption;
+  }
+}
 
 TEST(NavigationPanel, ClicksAndKeysActivateTheBoundCard)
 {
