@@ -1,6 +1,7 @@
 #include "shell/Qiv.UI.DriveListPopup.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
@@ -210,8 +211,11 @@ void TQivDriveListPopup::BrowseForFolder()
   lProperties.InitialURL = fLastSelectedPath;
   lProperties.VisibleProtocols = SupportedProtocols;
   TURL lResult;
+  Ref<IScanTargetBrowser> lService;
   if (fBrowser)
     lResult = fBrowser(TURL::Empty(), lProperties);
+  else if (TQivGlobalContainer::TryResolve<IScanTargetBrowser>(lService) && lService)
+    lResult = lService->Browse(lProperties);
   else {
     // no scan-target browser registered: a folder of this computer
     const QString lFolder = QFileDialog::getExistingDirectory(this, lProperties.DialogTitle, fLastSelectedPath);

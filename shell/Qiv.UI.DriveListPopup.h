@@ -9,6 +9,7 @@
 #pragma once
 
 #include "enumerators/Qiv.Net.URL.h"
+#include "scanning/Qiv.ScanTargetBrowser.Interfaces.h"
 #include "ui/Qiv.UI.Form.AutoHide.h"
 
 #include <QFrame>
@@ -20,23 +21,6 @@ class QMenu;
 class QPushButton;
 class QWidget;
 class TQivDriveList;
-
-// What the popup asks the scan-target browser for when the user browses for a location.
-struct TScanTargetBrowserProperties
-{
-  QString DialogTitle;
-  QString HeaderTitle;
-  QString HeaderDescription;
-  QString OkButtonCaption;
-  QString TargetGroupTitle;
-  QString TypeGroupTitle;
-  QString LocationGroupTitle;
-  QString InitialURL;
-  bool HideScanSharepointSiteCollections = false;
-  bool HideOptionalSharepointPathEdit = false;
-  QString SharepointDefaultPath;
-  QStringList VisibleProtocols;
-};
 
 class TQivDriveListPopup : public TQivAutoHideForm
 {
@@ -80,8 +64,9 @@ public:
   // The protocols the browser offers.
   QStringList SupportedProtocols;
 
-  // The browser asked by BrowseForFolder (a folder dialog until an owner sets the scan-target
-  // browser), and the query of the import's file (an open dialog until one is set).
+  // The browser asked by BrowseForFolder (by default the scan-target browser of the service
+  // container, a folder dialog where none is registered), and the query of the import's
+  // file (an open dialog until one is set).
   void SetBrowser(TBrowser pBrowser) { fBrowser = std::move(pBrowser); }
   void SetFileQuery(TFileQuery pQuery) { fFileQuery = std::move(pQuery); }
 
