@@ -106,6 +106,7 @@ TQivDriveListModel::TQivDriveListModel(QObject* pParent)
       {TCustomDriveListColumns::UsedSize(), ResStr("Used"), 75, false},
       {TCustomDriveListColumns::SMART(), ResStr("SMART"), 75, false},
   };
+  fOwnColumnCount = fColumns.size();
   ResetBaseColumns();
   // rows are appended; the list sorts them when it wants
   IsSorted = false;
@@ -130,6 +131,15 @@ void TQivDriveListModel::ResetBaseColumns()
     lColumns.push_back(lInfo);
   }
   SetColumns(std::move(lColumns));
+}
+
+int TQivDriveListModel::AddColumn(const TDriveListColumn& pColumn)
+{
+  if (const int lColumn = ColumnOf(pColumn.Id); lColumn >= 0)
+    return lColumn;
+  fColumns.push_back(pColumn);
+  ResetBaseColumns();
+  return int(fColumns.size()) - 1;
 }
 
 const TQivDriveListItem& TQivDriveListModel::DriveOf(uint64_t pSerial) const
@@ -354,6 +364,9 @@ QVariant TQivDriveListModel::data(const QModelIndex& pIndex, int pRole) const
     return QVariant();
   const TQivDriveListItem& lItem = Item(pIndex.row());
   const TShellColumnId& lId = fColumns[size_t(pIndex.column())].Id;
+  if (size_t(pIndex.column()) >= fOwnColumnCount && (pRole == Qt::DisplayRole || pRole == Qt::DecorationRole ||
+                                                     pRole == Qt::ToolTipRole || pRole == Qt::AccessibleTextRole))
+    return OwnerColumnData ? OwnerColumnData(pIndex.row(), lId, pRole) : QVariant();
   switch (pRole) {
   case Qt::EditRole:
     if (pIndex.column() == 0)
@@ -846,6 +859,9 @@ int TQivDriveList::AddRow(const QString& pPath, bool pChecked, bool pDrive, bool
 {
   // A relative path would name a folder of whatever folder the program runs in.
   if (!QDir::isAbsolutePath(pPath) || IsExcluded(pPath) || fDriveModel->RowOf(pPath) >= 0)
+    return -1;
+  // the owner's refusal (a panel limited to local drives)
+  if (OnAddPath && !OnAddPath(pPath))
     return -1;
   TQivDriveListItem lItem;
   lItem.Path = pPath;

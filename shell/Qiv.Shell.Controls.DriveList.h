@@ -124,6 +124,12 @@ public:
   void SetColumnVisible(const TShellColumnId& pId, bool pVisible);
   // Gives the base model these columns again (the list's base sets columns of its own).
   void ResetBaseColumns();
+  // Appends a column of an owner (its cells are empty; the owner paints them) unless the
+  // list has one of that id; answers its position.
+  int AddColumn(const TDriveListColumn& pColumn);
+  // The cells of the columns an owner added (AddColumn), for the display, decoration, tip
+  // and accessible roles; none: empty cells.
+  std::function<QVariant(int pRow, const TShellColumnId& pId, int pRole)> OwnerColumnData;
 
   // ---- rows
   const TQivDriveListItem& Item(int pRow) const;
@@ -190,6 +196,8 @@ private:
   TQivDriveListItem& DriveAt(int pRow);
 
   std::vector<TDriveListColumn> fColumns;
+  // The list's own columns come first; those after them are an owner's.
+  size_t fOwnColumnCount = 0;
   // The drive data of each row, by the row's serial number.
   QHash<uint64_t, TQivDriveListItem> fDrives;
   // The row being taken in: asked for while the base inserts it, before it has a serial.
@@ -266,8 +274,8 @@ public:
   bool IsPopulating() const { return fPopulating; }
   // A reading of space runs for some row.
   bool IsCalculating() const;
-  // Adds a row for pPath unless it is excluded or listed; -1 when none was added, else its
-  // position. Its space is read at once.
+  // Adds a row for pPath unless it is excluded or listed, or OnAddPath refuses it; -1 when
+  // none was added, else its position. Its space is read at once.
   int Add(const QString& pPath, bool pChecked);
   // Adds each path unchecked.
   void AddStrings(const QStringList& pPaths);
@@ -278,6 +286,10 @@ public:
   int AddEditable(const QString& pPath, bool pChecked);
   // Removes the row of pPath.
   void DeleteItem(const QString& pPath);
+  // A row's path is being typed or edited in place.
+  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  // The selected rows' paths, in row order.
+  QStringList SelectedRowPaths() const { return SelectedPaths(); }
   // Removes the selected rows, as the Delete key does: each local path goes to the exclude
   // list (another computer's path does not). Answers how many rows went.
   int DeleteSelected();

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
+#include "ui/Qiv.UI.ButtonEx.h"
 #include "ui/Qiv.UI.ImageList.h"
 #include "ui/Qiv.UI.Panel.h"
 
@@ -102,7 +103,8 @@ public:
   using TCustomQivImageFromImageList::TCustomQivImageFromImageList;
 };
 
-enum TQivImageFromCharState : uint8_t { bsNormal, bsHot, bsPressed, bsDisabled };
+// The states of a picture drawn from a character are those of the themed buttons.
+using TQivImageFromCharState = TThemeButtonState;
 
 class TQivImageFromChar
 {

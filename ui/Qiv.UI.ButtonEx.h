@@ -57,7 +57,9 @@ private:
   Qt::Alignment fAppliedTextAlign = Qt::AlignHCenter;
 };
 
-enum TThemeButtonState : uint8_t { bsNormal, bsHot, bsPressed };
+// A button's look by the pointer and the mouse; the picture buttons of the shell controls
+// also draw a disabled one (a themed button draws its disabled state from the palette).
+enum TThemeButtonState : uint8_t { bsNormal, bsHot, bsPressed, bsDisabled };
 
 // The style part a TThemeButton draws: the drop-down button of a combo box, or the drop-down
 // half of a split tool button.

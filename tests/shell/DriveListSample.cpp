@@ -1,6 +1,7 @@
 #include "tests/shell/DriveListSample.h"
 
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "shell/Qiv.UI.PinDriveListPanel.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -8,14 +9,10 @@
 #include <condition_variable>
 #include <mutex>
 
-std::unique_ptr<QDialog> SampleDriveListWindow()
+void UseSampleDrives(TQivDriveList* pList)
 {
   constexpr int64_t cGiB = int64_t(1) << 30;
-  auto lWindow = std::make_unique<QDialog>();
-  lWindow->setWindowTitle(QStringLiteral("Drives"));
-  auto* lLayout = new QVBoxLayout(lWindow.get());
-  auto* lList = new TQivDriveList(lWindow.get());
-  lLayout->addWidget(lList);
+  TQivDriveList* lList = pList;
   QList<TMountEntry> lDrives;
   for (const char* lPoint : {"/", "/home", "/media/stick", "/mnt/nas", "/mnt/archive"}) {
     TMountEntry lEntry;
@@ -61,6 +58,29 @@ std::unique_ptr<QDialog> SampleDriveListWindow()
   QTimer::singleShot(10000, &lLoop, &QEventLoop::quit);
   lList->FullRefresh();
   lLoop.exec();
+}
+
+std::unique_ptr<QDialog> SampleDriveListWindow()
+{
+  auto lWindow = std::make_unique<QDialog>();
+  lWindow->setWindowTitle(QStringLiteral("Drives"));
+  auto* lLayout = new QVBoxLayout(lWindow.get());
+  auto* lList = new TQivDriveList(lWindow.get());
+  lLayout->addWidget(lList);
+  UseSampleDrives(lList);
   lWindow->resize(640, 220);
   return lWindow;
+}
+
+TQivDriveListPanel* SampleDriveListPanel(bool pPinned)
+{
+  TQivDriveListPanel* lPanel = pPinned ? new TQivPinDriveListPanel : new TQivDriveListPanel;
+  lPanel->setMinimumWidth(520);
+  UseSampleDrives(lPanel->DriveList());
+  lPanel->AddPaths({QStringLiteral("/home"), QStringLiteral("/media/stick")}, false);
+  if (auto* lPins = qobject_cast<TQivPinDriveListPanel*>(lPanel)) {
+    lPins->PinItem(QStringLiteral("/home"), true, false);
+    lPins->PinItem(QStringLiteral("/mnt/archive"), true, false);
+  }
+  return lPanel;
 }

@@ -81,6 +81,10 @@
 // - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
 //   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
+// - "drive-list-popup": the bar of search paths over the sample drives, its popup open;
+//   "drive-list-panel": the same bar closed, its labels shown;
+//   "pin-drive-list-panel": the bar with pins, its popup open (pinned paths in the pin column).
+// - "styled-dropdown": the styled search drop-down with a query, its earlier entries open.
 // - "browse-for-folder": the folder browser over a sample home, a folder chosen.
 // - "connect-to-server": the connection to a server filled in for a Windows share;
 //   "connect-to-server-command" the same without GVfs, the command shown instead.
@@ -97,6 +101,7 @@
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "shell/Qiv.Shell.Controls.SearchEdit.h"
+#include "shell/Qiv.UI.DriveListPanel.h"
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
@@ -127,6 +132,7 @@
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
 #include "ui/Qiv.UI.ColumnSelection.h"
 #include "ui/Qiv.UI.ComboBox.h"
+#include "ui/Qiv.UI.CustomStyleDropdown.h"
 #include "ui/Qiv.UI.CustomStyleEdit.h"
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.DialogHost.h"
@@ -267,6 +273,10 @@ const char* const cKnownWindows[] = {
     "details-pane-text",
     "details-pane-pdf",
     "balloon-help",
+    "drive-list-popup",
+    "drive-list-panel",
+    "pin-drive-list-panel",
+    "styled-dropdown",
     "browse-for-folder",
     "connect-to-server",
     "connect-to-server-command",
@@ -736,6 +746,46 @@ int ShowPermissionsPicker(QApplication& pApplication, bool pAdvanced)
   return ShowPopupOpen(pApplication, QStringLiteral("Permissions"), lField, lField->Popup());
 }
 
+// The bar of search paths in a small window; its popup open unless pClosed.
+int ShowDriveListPanel(QApplication& pApplication, bool pPinned, bool pClosed)
+{
+  TQivDriveListPanel* lPanel = SampleDriveListPanel(pPinned);
+  if (!pClosed)
+    return ShowPopupOpen(pApplication, pPinned ? QStringLiteral("Pinned search paths") : QStringLiteral("Search paths"),
+                         lPanel, lPanel->Popup());
+  QWidget lHost;
+  lHost.setWindowTitle(QStringLiteral("Search paths"));
+  auto* lLayout = new QVBoxLayout(&lHost);
+  lLayout->addWidget(lPanel);
+  lHost.resize(560, 50);
+  new TPaintedWindowReporter(&lHost);
+  lHost.show();
+  return pApplication.exec();
+}
+
+// The styled search drop-down with a query, its earlier entries open below it; the program
+// ends when the list closes.
+int ShowStyledDropdown(QApplication& pApplication)
+{
+  QWidget lHost;
+  lHost.setWindowTitle(QStringLiteral("Search"));
+  auto* lLayout = new QVBoxLayout(&lHost);
+  auto* lDropdown = new TQivCustomStyleDropdown;
+  lDropdown->setMinimumWidth(320);
+  lDropdown->SetShowBookmarkButton(true);
+  lDropdown->SetItems({QStringLiteral("report"), QStringLiteral("*.iso OR *.img"), QStringLiteral("size:>1GB"),
+                       QStringLiteral("invoice 2025"), QStringLiteral("holiday photos")});
+  lDropdown->SetText(QStringLiteral("report"));
+  lLayout->addWidget(lDropdown);
+  lLayout->addStretch();
+  lHost.setGeometry(20, 20, 360, 60);
+  lHost.show();
+  new TPaintedWindowReporter(lDropdown->Popup());
+  QObject::connect(lDropdown, &TQivCustomPopupPanel::PopupHide, &pApplication, &QApplication::quit);
+  QTimer::singleShot(0, lDropdown, [lDropdown] { lDropdown->OpenHistory(); });
+  return pApplication.exec();
+}
+
 // The scan-target kinds as a navigation area: one selected, one with a count, one running,
 // one switched off.
 int ShowNavigationPanel(QApplication& pApplication)
@@ -1044,6 +1094,12 @@ int main(int argc, char** argv)
     return ShowIntervalPicker(lApplication);
   if (lName == QLatin1String("permissions-picker") || lName == QLatin1String("permissions-picker-advanced"))
     return ShowPermissionsPicker(lApplication, lName == QLatin1String("permissions-picker-advanced"));
+  if (lName == QLatin1String("drive-list-popup") || lName == QLatin1String("drive-list-panel") ||
+      lName == QLatin1String("pin-drive-list-panel"))
+    return ShowDriveListPanel(lApplication, lName == QLatin1String("pin-drive-list-panel"),
+                              lName == QLatin1String("drive-list-panel"));
+  if (lName == QLatin1String("styled-dropdown"))
+    return ShowStyledDropdown(lApplication);
   if (lName == QLatin1String("navigation-panel"))
     return ShowNavigationPanel(lApplication);
   if (lName == QLatin1String("owner-prompt"))

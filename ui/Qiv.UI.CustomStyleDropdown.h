@@ -1,0 +1,152 @@
+// TQivCustomStyleDropdown: a combo-box-like search box. A styled edit (TQivCustomStyleEdit)
+// fills a rounded panel with a drop-down button that opens the earlier entries (Items, the
+// first DropDownCount of them), filters them while typing with AutoSuggest, a clear button,
+// an optional bookmark button and an optional picture button at the left. The list lives in
+// a TQivListBoxPopup that never takes the focus, so typing goes on in the edit while it
+// shows. The owner fills and keeps Items; the control loads and saves nothing.
+//
+// Main thread only.
+#pragma once
+
+#include "ui/Qiv.UI.CustomStyleEdit.h"
+#include "ui/Qiv.UI.ListBoxPopup.h"
+#include "ui/Qiv.UI.Panel.Popup.h"
+#include "ui/Qiv.UI.SpeedButtonEx.h"
+
+#include <QStringList>
+
+class QListWidget;
+
+// A button of the drop-down that paints only its picture.
+class TQivCustomStyleDropdownButton : public TQivSpeedButton
+{
+  Q_OBJECT
+
+public:
+  explicit TQivCustomStyleDropdownButton(QWidget* pParent);
+
+protected:
+  void paintEvent(QPaintEvent* pEvent) override;
+};
+
+// The bookmark button: an outlined star, filled while the text is a bookmark.
+class TQivBookmarkButton : public TQivCustomStyleDropdownButton
+{
+  Q_OBJECT
+
+public:
+  explicit TQivBookmarkButton(QWidget* pParent);
+
+  bool IsBookmark() const { return fIsBookmark; }
+  void SetIsBookmark(bool pValue);
+
+protected:
+  void changeEvent(QEvent* pEvent) override;
+
+private:
+  void ApplyImages();
+  bool fIsBookmark = false;
+};
+
+class TQivCustomStyleDropdown : public TQivPopupPanel<TQivListBoxPopup>
+{
+  Q_OBJECT
+
+public:
+  explicit TQivCustomStyleDropdown(QWidget* pParent = nullptr);
+  ~TQivCustomStyleDropdown() override;
+
+  TQivCustomStyleEdit* EditField() const { return fEdit; }
+  TQivBookmarkButton* BookmarkButton() const { return fBookmarkButton; }
+  TQivCustomStyleDropdownButton* LeftButton() const { return fLeftButton; }
+  TQivCustomStyleDropdownButton* DeleteTextButton() const { return fDeleteTextButton; }
+  QListWidget* ListBox() const;
+
+  // All entries the list offers, in their order.
+  const QStringList& Items() const { return fItems; }
+  void SetItems(const QStringList& pItems) { fItems = pItems; }
+  // Appends an entry; answers its index.
+  int Add(const QString& pString);
+  // The entry selected in the list; -1 when none.
+  int ItemIndex() const;
+  void SetItemIndex(int pIndex);
+
+  QString Text() const { return fEdit->Text(); }
+  void SetText(const QString& pText) { fEdit->SetText(pText); }
+  bool AutoSuggest() const { return fAutoSuggest; }
+  void SetAutoSuggest(bool pValue) { fAutoSuggest = pValue; }
+  bool AutoSelect() const { return fEdit->AutoSelect(); }
+  void SetAutoSelect(bool pValue) { fEdit->SetAutoSelect(pValue); }
+  int DropDownCount() const { return fListCount; }
+  void SetDropDownCount(int pValue) { fListCount = qMax(1, pValue); }
+  QString TextHint() const { return fEdit->TextHint(); }
+  void SetTextHint(const QString& pValue);
+  TStringCustomStyleMappingFunction CustomStyleMapping() const { return fEdit->CustomStyleMapping(); }
+  void SetCustomStyleMapping(TStringCustomStyleMappingFunction pMapping);
+
+  bool ShowComboButton() const { return !ComboButton()->isHidden(); }
+  void SetShowComboButton(bool pValue);
+  bool ShowBookmarkButton() const { return !fBookmarkButton->isHidden(); }
+  void SetShowBookmarkButton(bool pValue);
+  bool ShowLeftButton() const { return !fLeftButton->isHidden(); }
+  void SetShowLeftButton(bool pValue);
+  bool ShowDeleteTextButton() const { return !fDeleteTextButton->isHidden(); }
+  void SetShowDeleteTextButton(bool pValue);
+  // The left button's picture in light and in dark styles (none: the light one).
+  QIcon LeftButtonImage() const { return fLeftButtonImage; }
+  void SetLeftButtonImage(const QIcon& pLight, const QIcon& pDark = QIcon());
+
+  // Opens the list of earlier entries (as the drop-down button does).
+  void OpenHistory();
+  // Shows the list below the control, or resizes it when it shows.
+  void ShowDropDown();
+  // Takes the entry equal to the text (its letter case) when the list shows; closes it.
+  void AcceptMatchingItem();
+
+  // The text a key would leave (the selection replaced, Backspace removing one character).
+  static QString TextAfterKey(const QString& pText, int pSelStart, int pSelLength, QChar pKey);
+
+  void TogglePopup() override;
+
+Q_SIGNALS:
+  // An entry was taken from the list.
+  void Clicked();
+  // The drop-down button was pressed, before the list is filled (a handler may refresh Items).
+  void ComboButtonClicked();
+  void DeleteTextButtonClicked();
+  void TextChanged(const QString& pText);
+  void KeyPressed(QKeyEvent* pEvent);
+
+protected:
+  void PopupHidden() override;
+  void resizeEvent(QResizeEvent* pEvent) override;
+  void mousePressEvent(QMouseEvent* pEvent) override;
+  void changeEvent(QEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+  void ArrangeButtons();
+  void UpdateLeftButtonImage();
+  void EditChanged();
+  void ListClicked();
+  void FillList(const QString& pPrefix, bool pFilter);
+  // The edit's keys; true when the key was consumed.
+  bool EditKeyDown(QKeyEvent* pEvent);
+  bool EditKeyPress(QKeyEvent* pEvent);
+  bool PopupIsVisible() const;
+
+  TQivCustomStyleEdit* fEdit;
+  TQivBookmarkButton* fBookmarkButton;
+  TQivCustomStyleDropdownButton* fLeftButton;
+  TQivCustomStyleDropdownButton* fDeleteTextButton;
+  QIcon fLeftButtonImage;
+  QIcon fLeftButtonImageDark;
+  bool fAutoSuggest = false;
+  QStringList fItems;
+  int fListCount = 5;
+  bool fIsArrowDown = false;
+  bool fListEnd = false;
+  bool fTyping = false; // a typed key is being handled
+  int fLeftMargin = 1;
+  int fRightMargin = 1;
+};
