@@ -764,6 +764,18 @@ QRect TQivShellBreadCrumbBar::CrumbsRect() const
   return QRect(lLeft, 0, std::max(0, lRight - lLeft), height());
 }
 
+void TQivShellBreadCrumbBar::paintEvent(QPaintEvent* pEvent)
+{
+  const QRect lCrumbs = CrumbsRect();
+  if (lCrumbs != rect()) {
+    QPainter lPainter(this);
+    const QRegion lPanes = QRegion(rect()).subtracted(lCrumbs);
+    for (const QRect& lRect : lPanes)
+      lPainter.fillRect(lRect, palette().brush(QPalette::Window));
+  }
+  TCustomBreadCrumbControl::paintEvent(pEvent);
+}
+
 void TQivShellBreadCrumbBar::AdjustHeight()
 {
   TCustomBreadCrumbControl::AdjustHeight();

@@ -204,6 +204,8 @@ protected:
   void resizeEvent(QResizeEvent* pEvent) override;
   // The panes take the bar's new height.
   void AdjustHeight() override;
+  // Under the panes the bar shows the window's colour; the crumbs' part is the base's.
+  void paintEvent(QPaintEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
   // While a drop-down is open (it takes the mouse and the keys), the bar keeps its crumbs'
   // states: the pressed arrow stays pressed.
