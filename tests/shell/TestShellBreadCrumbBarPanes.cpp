@@ -125,12 +125,17 @@ TEST_F(ShellBreadCrumbBarPanesTest, PanesAreMadeAndFreedAsTheSetChanges)
 
 TEST_F(ShellBreadCrumbBarPanesTest, BarWithPanesGoesCleanlyBeforeAndAfterItsLink)
 {
-  // The bar's own link: the panes leave it before it goes.
+  // The bar's own link: the panes leave it before it goes, also a pane taken out whose
+  // deletion is still to come.
   fBar->SetVisiblePanes(AllPanes());
   QPointer<QWidget> lHistory = fBar->HistoryPane();
+  QPointer<QWidget> lSearch = fBar->SearchEdit();
+  fBar->SetVisiblePanes({bpHistory, bpRefreshButton});
+  EXPECT_FALSE(lSearch.isNull());
   fBar.reset();
-  RunDeferredDeletes();
   EXPECT_TRUE(lHistory.isNull());
+  EXPECT_TRUE(lSearch.isNull());
+  RunDeferredDeletes();
 
   // A link of the caller's that outlives the bar: nothing of the bar is left in it.
   TQivShellLink lLink(CreateShellHistory());
