@@ -10,6 +10,7 @@
 #include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shell/QivControls.PathLabel.h"
 #include "shell/QivControls.ThumbnailImage.h"
+#include "shell/preview/QivFilePreview.h"
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "ui/Qiv.UI.Controls.h"
@@ -122,6 +123,11 @@ void TDetailsPane::CreateChildControls()
   fPreview->setContentsMargins(0, 0, 0, TShellControlHelper::ScaledPixels(12));
   fPreview->setAccessibleName(ResStr("Preview picture"));
   lPreviewLayout->addWidget(fPreview, 1);
+  fFilePreview = new TQivFilePreview(fFactory, fPreviewPanel);
+  fFilePreview->setContentsMargins(0, 0, 0, TShellControlHelper::ScaledPixels(12));
+  lPreviewLayout->addWidget(fFilePreview, 1);
+  fPreview->setVisible(fShowPreview == TShowPreview::Thumbnail);
+  fFilePreview->setVisible(fShowPreview == TShowPreview::Preview);
   fSnippet = new QTextEdit(fPreviewPanel);
   fSnippet->setReadOnly(true);
   fSnippet->setAcceptRichText(false);
@@ -161,6 +167,8 @@ void TDetailsPane::SetShowPreview(TShowPreview pValue)
 {
   fShowPreview = pValue;
   fPreviewPanel->setVisible(pValue != TShowPreview::None);
+  fPreview->setVisible(pValue == TShowPreview::Thumbnail);
+  fFilePreview->setVisible(pValue == TShowPreview::Preview);
 }
 
 void TDetailsPane::SetCurrentObject(const Ref<IInterface>& pObject)
@@ -261,6 +269,7 @@ void TDetailsPane::Reload(TRefreshLevel pRefreshLevel)
   fScrollBox->setVisible(fCurrentObject != nullptr);
   if (!fCurrentObject) {
     fPreview->Clear();
+    fFilePreview->SetAbsoluteItemIdList(nullptr);
     setUpdatesEnabled(true);
     return;
   }
@@ -274,9 +283,13 @@ void TDetailsPane::Reload(TRefreshLevel pRefreshLevel)
         if (!IsBlank(lText))
           lPreviewItem = fFactory(lText);
       }
-      fPreview->SetAbsoluteItemIdList(lPreviewItem);
+      if (fShowPreview == TShowPreview::Preview)
+        fFilePreview->SetAbsoluteItemIdList(lPreviewItem);
+      else
+        fPreview->SetAbsoluteItemIdList(lPreviewItem);
     } catch (const ENavloraError&) {
       fPreview->Clear();
+      fFilePreview->SetAbsoluteItemIdList(nullptr);
     }
   }
   if (lItem)
@@ -400,7 +413,8 @@ void TDetailsPane::AddHeader(const QString& pHeader)
     // A name that is no path (a search result's): the double-click opens the previewed item.
     lLabel->SetExecuteOnDblClick(false);
     connect(lLabel, &TQivPathLabel::DoubleClicked, this, [this] {
-      const Ref<IItemIdList> lItem = fPreview->AbsoluteItemIdList();
+      const Ref<IItemIdList> lItem =
+          fShowPreview == TShowPreview::Preview ? fFilePreview->AbsoluteItemIdList() : fPreview->AbsoluteItemIdList();
       if (!lItem)
         return;
       try {

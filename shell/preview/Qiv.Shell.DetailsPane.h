@@ -33,9 +33,11 @@ class QTextEdit;
 class QScrollArea;
 class QSplitter;
 class TQivPathLabel;
+class TQivFilePreview;
 class TQivThumbnailImage;
 
-// What the pane shows above the details: nothing, the item's thumbnail, or its preview.
+// What the pane shows above the details: nothing, the item's thumbnail, or its preview (the
+// file preview panel).
 enum class TShowPreview : uint8_t { None, Thumbnail, Preview };
 
 // Renames the caption of a row: called with the row's column and its caption, which it may
@@ -107,6 +109,8 @@ public:
   const QList<TDetailsPaneRow>& Rows() const { return fRows; }
   bool DetailsVisible() const;
   TQivThumbnailImage* Preview() const { return fPreview; }
+  // The file's preview, shown instead of the thumbnail with TShowPreview::Preview.
+  TQivFilePreview* FilePreview() const { return fFilePreview; }
   QTextEdit* Snippet() const { return fSnippet; }
   QSplitter* Splitter() const { return fSplitter; }
 
@@ -169,6 +173,7 @@ private:
   QSplitter* fSplitter = nullptr;
   QWidget* fPreviewPanel = nullptr;
   TQivThumbnailImage* fPreview = nullptr;
+  TQivFilePreview* fFilePreview = nullptr;
   QTextEdit* fSnippet = nullptr;
   QScrollArea* fScrollBox = nullptr;
   QWidget* fGrid = nullptr;

@@ -79,6 +79,8 @@
 //   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open;
 //   "shell-breadcrumb-panes": the same bar with its history, refresh and search panes.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
+// - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
+//   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "browse-for-folder": the folder browser over a sample home, a folder chosen.
 // - "connect-to-server": the connection to a server filled in for a Windows share;
@@ -256,6 +258,8 @@ const char* const cKnownWindows[] = {
     "shell-tree",
     "properties",
     "details-pane",
+    "details-pane-text",
+    "details-pane-pdf",
     "balloon-help",
     "browse-for-folder",
     "connect-to-server",
@@ -1169,6 +1173,11 @@ int main(int argc, char** argv)
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
+  else if (lName == QLatin1String("details-pane-text") || lName == QLatin1String("details-pane-pdf"))
+    lWindow = SampleDetailsPaneFile(lName.mid(13), lPages.path(), [](QWidget* pWindow) {
+      new TPaintedWindowReporter(pWindow);
+      pWindow->update();
+    });
   else if (lName == QLatin1String("browse-for-folder"))
     lWindow = SampleBrowseForFolder(lPages.path());
   else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
@@ -1240,7 +1249,7 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
            lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
-           lName != QLatin1String("details-pane") && lName != QLatin1String("balloon-help") &&
+           !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
            !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
