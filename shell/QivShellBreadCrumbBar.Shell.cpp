@@ -5,7 +5,9 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "shell/QivShellBreadCrumbBar.Editor.h"
+#include "shell/QivShellBreadCrumbBar.HistoryPane.h"
 #include "shell/QivShellBreadCrumbBar.PopupMenu.h"
+#include "shell/QivShellBreadCrumbBar.SearchPane.h"
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "shellnamespace/Qiv.Shell.SystemImageList.h"
@@ -15,6 +17,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
@@ -134,10 +137,15 @@ TQivShellBreadCrumbBar::~TQivShellBreadCrumbBar()
   if (fDropDownMenu)
     fDropDownMenu->SetShellLink(nullptr);
   SetShellLink(nullptr);
-  fDropDownMenu.reset();
-  fOwnShellLink.reset();
   EndEdit(false);
   fCachedEditor.reset();
+  fDropDownMenu.reset();
+  // The panes go before the bar's own link, which they may still be in.
+  delete fSearchEditSplitter;
+  delete fRefreshButton;
+  delete fSearchEdit;
+  delete fHistoryPane;
+  fOwnShellLink.reset();
 }
 
 TQivShellBreadCrumbItem* TQivShellBreadCrumbBar::Crumb(int32_t pIndex) const
@@ -427,6 +435,7 @@ void TQivShellBreadCrumbBar::SetCustomDropDownList(const QStringList& pFolders, 
 void TQivShellBreadCrumbBar::resizeEvent(QResizeEvent* pEvent)
 {
   TCustomBreadCrumbControl::resizeEvent(pEvent);
+  LayoutPanes();
   if (fCachedEditor && fCachedEditor->isVisible())
     fCachedEditor->setGeometry(CrumbsRect());
 }
@@ -439,6 +448,9 @@ void TQivShellBreadCrumbBar::EnsureShellLink()
     return;
   fOwnShellLink = std::make_unique<TQivShellLink>(CreateShellHistory());
   SetShellLink(fOwnShellLink.get());
+  // The new link's history starts at the folder shown.
+  if (fAbsoluteItemIdList)
+    fOwnShellLink->PathChanged(this, fAbsoluteItemIdList);
 }
 
 void TQivShellBreadCrumbBar::EnsureDropDownMenu()
@@ -556,6 +568,12 @@ void TQivShellBreadCrumbBar::SetShellLink(TQivShellLink* pShellLink)
     return;
   if (fDropDownMenu)
     fDropDownMenu->SetShellLink(pShellLink);
+  if (fHistoryPane)
+    fHistoryPane->SetShellLink(pShellLink);
+  if (fSearchEdit)
+    fSearchEdit->SetShellLink(pShellLink);
+  if (fRefreshButton)
+    fRefreshButton->SetShellLink(pShellLink);
   if (pShellLink && pShellLink->CurrentFolderItemIdList())
     SetAbsoluteItemIdList(pShellLink->CurrentFolderItemIdList());
 }
@@ -637,4 +655,218 @@ void TQivShellBreadCrumbBar::ChangeNotification(int pEvent, const QString& pPath
   }
   default: break;
   }
+}
+
+// ---- panes ---------------------------------------------------------------------------------
+
+void TQivShellBreadCrumbBar::SetVisiblePanes(TQivShellBreadCrumbBarPanes pValue)
+{
+  if (pValue == fVisiblePanes)
+    return;
+  const TQivShellBreadCrumbBarPanes lOld = fVisiblePanes;
+  fVisiblePanes = pValue;
+  // The panes work on the link's history and current folder: without a link set, the bar's
+  // own one is made now.
+  if (!pValue.IsEmpty())
+    EnsureShellLink();
+
+  if (pValue.Contains(bpHistory) && !lOld.Contains(bpHistory)) {
+    fHistoryPane = new TQivShellHistoryPane(this);
+    fHistoryPane->resize(fHistoryPane->ButtonsWidth(height()), height());
+    fHistoryPane->SetShellLink(fShellLink);
+    fHistoryPane->installEventFilter(this);
+    fHistoryPane->show();
+  } else if (!pValue.Contains(bpHistory) && lOld.Contains(bpHistory)) {
+    FreePane(std::exchange(fHistoryPane, nullptr));
+  }
+
+  if (pValue.Contains(bpRefreshButton) && !lOld.Contains(bpRefreshButton)) {
+    fRefreshButton = new TQivShellBreadCrumbBarRefreshButton(this);
+    fRefreshButton->resize(height(), height());
+    fRefreshButton->SetShellLink(fShellLink);
+    fRefreshButton->OnClick = fOnRefreshClick;
+    fRefreshButton->show();
+  } else if (!pValue.Contains(bpRefreshButton) && lOld.Contains(bpRefreshButton)) {
+    FreePane(std::exchange(fRefreshButton, nullptr));
+  }
+
+  if (pValue.Contains(bpSearchEdit) && !lOld.Contains(bpSearchEdit)) {
+    fSearchEdit = new TQivShellSearchEdit(this);
+    fSearchEdit->SetQuickSearch(true);
+    fSearchEdit->setFocusPolicy(fTabStop ? Qt::StrongFocus : Qt::ClickFocus);
+    fSearchEdit->setFrameShape(BorderStyle() == TBreadCrumbBorderStyle::bsSingle ? QFrame::StyledPanel
+                                                                                 : QFrame::NoFrame);
+    fSearchEdit->SetShellLink(fShellLink);
+    fSearchEdit->show();
+    fSearchEditSplitter = new TQivShellBreadCrumbBarSplitter(this, fSearchEdit);
+    connect(fSearchEditSplitter, &TQivShellBreadCrumbBarSplitter::Moved, this, [this] {
+      LayoutPanes();
+      if (!EditMode())
+        RequestLayout();
+    });
+    fSearchEditSplitter->show();
+  } else if (!pValue.Contains(bpSearchEdit) && lOld.Contains(bpSearchEdit)) {
+    FreePane(std::exchange(fSearchEditSplitter, nullptr));
+    FreePane(std::exchange(fSearchEdit, nullptr));
+  }
+
+  LayoutPanes();
+  if (fCachedEditor && fCachedEditor->isVisible())
+    fCachedEditor->setGeometry(CrumbsRect());
+  RequestLayout();
+}
+
+void TQivShellBreadCrumbBar::FreePane(QWidget* pPane)
+{
+  if (!pPane)
+    return;
+  if (auto* lControl = dynamic_cast<IQivShellControl*>(pPane))
+    lControl->SetShellLink(nullptr);
+  pPane->removeEventFilter(pPane->parent());
+  pPane->hide();
+  pPane->deleteLater();
+}
+
+void TQivShellBreadCrumbBar::LayoutPanes()
+{
+  const int lHeight = height();
+  if (fHistoryPane)
+    fHistoryPane->setGeometry(
+        0, 0, fHistoryPane->AutoSize() ? fHistoryPane->ButtonsWidth(lHeight) : fHistoryPane->width(), lHeight);
+  int lRight = width();
+  if (fSearchEdit) {
+    const int lLeft = fHistoryPane ? fHistoryPane->width() : 0;
+    const int lRoom = lRight - lLeft - TQivShellBreadCrumbBarSplitter::cWidth - (fRefreshButton ? lHeight : 0) -
+                      TQivShellBreadCrumbBarSplitter::cMinimumPaneWidth;
+    const int lWidth =
+        std::max(0, std::min(fSearchEdit->width(), std::max(TQivShellBreadCrumbBarSplitter::cMinimumPaneWidth, lRoom)));
+    fSearchEdit->setGeometry(lRight - lWidth, 0, lWidth, lHeight);
+    lRight -= lWidth;
+    fSearchEditSplitter->setGeometry(lRight - TQivShellBreadCrumbBarSplitter::cWidth, 0,
+                                     TQivShellBreadCrumbBarSplitter::cWidth, lHeight);
+    lRight -= TQivShellBreadCrumbBarSplitter::cWidth;
+  }
+  if (fRefreshButton)
+    fRefreshButton->setGeometry(lRight - lHeight, 0, lHeight, lHeight);
+}
+
+QRect TQivShellBreadCrumbBar::CrumbsRect() const
+{
+  int lLeft = 0;
+  int lRight = width();
+  if (fHistoryPane)
+    lLeft = fHistoryPane->geometry().right() + 1;
+  for (const QWidget* lPane :
+       {static_cast<const QWidget*>(fRefreshButton), static_cast<const QWidget*>(fSearchEditSplitter),
+        static_cast<const QWidget*>(fSearchEdit)})
+    if (lPane)
+      lRight = std::min(lRight, lPane->geometry().left());
+  return QRect(lLeft, 0, std::max(0, lRight - lLeft), height());
+}
+
+void TQivShellBreadCrumbBar::paintEvent(QPaintEvent* pEvent)
+{
+  const QRect lCrumbs = CrumbsRect();
+  if (lCrumbs != rect()) {
+    QPainter lPainter(this);
+    const QRegion lPanes = QRegion(rect()).subtracted(lCrumbs);
+    for (const QRect& lRect : lPanes)
+      lPainter.fillRect(lRect, palette().brush(QPalette::Window));
+  }
+  TCustomBreadCrumbControl::paintEvent(pEvent);
+}
+
+void TQivShellBreadCrumbBar::AdjustHeight()
+{
+  TCustomBreadCrumbControl::AdjustHeight();
+  LayoutPanes();
+}
+
+bool TQivShellBreadCrumbBar::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  // The history pane sizes itself to its buttons: the crumbs take the width it leaves.
+  if (pWatched == fHistoryPane && pEvent->type() == QEvent::Resize && !EditMode())
+    RequestLayout();
+  return TCustomBreadCrumbControl::eventFilter(pWatched, pEvent);
+}
+
+void TQivShellBreadCrumbBar::SetOnRefreshClick(std::function<void(QObject* Sender)> pValue)
+{
+  fOnRefreshClick = std::move(pValue);
+  if (fRefreshButton)
+    fRefreshButton->OnClick = fOnRefreshClick;
+}
+
+void TQivShellBreadCrumbBar::SetTabStop(bool pValue)
+{
+  fTabStop = pValue;
+  setFocusPolicy(pValue ? Qt::StrongFocus : Qt::ClickFocus);
+  if (fSearchEdit)
+    fSearchEdit->setFocusPolicy(pValue ? Qt::StrongFocus : Qt::ClickFocus);
+}
+
+void TQivShellBreadCrumbBar::SetBorderStyle(TBreadCrumbBorderStyle pValue)
+{
+  TCustomBreadCrumbControl::SetBorderStyle(pValue);
+  if (fSearchEdit)
+    fSearchEdit->setFrameShape(pValue == TBreadCrumbBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
+}
+
+// ---- TQivShellBreadCrumbBarSplitter --------------------------------------------------------
+
+TQivShellBreadCrumbBarSplitter::TQivShellBreadCrumbBarSplitter(TQivShellBreadCrumbBar* pBar, QWidget* pControl)
+    : QWidget(pBar)
+    , fBar(pBar)
+    , fControl(pControl)
+{
+  setCursor(Qt::SplitHCursor);
+  setFixedWidth(cWidth);
+}
+
+bool TQivShellBreadCrumbBarSplitter::MoveBy(int pDelta)
+{
+  if (!fControl || pDelta == 0)
+    return false;
+  // The box keeps its minimum and the crumbs theirs.
+  const int lOthers = fBar->width() - fBar->CrumbsRect().width() - fControl->width();
+  const int lMaximum = std::max(cMinimumPaneWidth, fBar->width() - lOthers - cMinimumPaneWidth);
+  const int lWidth = std::clamp(fControl->width() - pDelta, cMinimumPaneWidth, lMaximum);
+  if (lWidth == fControl->width())
+    return false;
+  fControl->resize(lWidth, fControl->height());
+  Q_EMIT Moved();
+  return true;
+}
+
+void TQivShellBreadCrumbBarSplitter::paintEvent(QPaintEvent*)
+{
+  // A thin line in the middle, as the bar's frame is drawn.
+  QPainter lPainter(this);
+  lPainter.setPen(palette().color(QPalette::Mid));
+  const int lX = width() / 2;
+  lPainter.drawLine(lX, 3, lX, height() - 4);
+}
+
+void TQivShellBreadCrumbBarSplitter::mousePressEvent(QMouseEvent* pEvent)
+{
+  if (pEvent->button() == Qt::LeftButton)
+    fPressX = qRound(pEvent->globalPosition().x());
+  QWidget::mousePressEvent(pEvent);
+}
+
+void TQivShellBreadCrumbBarSplitter::mouseMoveEvent(QMouseEvent* pEvent)
+{
+  if (fPressX >= 0 && (pEvent->buttons() & Qt::LeftButton)) {
+    const int lX = qRound(pEvent->globalPosition().x());
+    if (MoveBy(lX - fPressX))
+      fPressX = lX;
+  }
+  QWidget::mouseMoveEvent(pEvent);
+}
+
+void TQivShellBreadCrumbBarSplitter::mouseReleaseEvent(QMouseEvent* pEvent)
+{
+  if (pEvent->button() == Qt::LeftButton)
+    fPressX = -1;
+  QWidget::mouseReleaseEvent(pEvent);
 }

@@ -18,21 +18,34 @@
 // the part of the path below it. Whether the last crumb has sub-folders is asked on a worker;
 // its arrow shows until the answer says there are none.
 //
+// Panes (VisiblePanes) join the bar's link: the history buttons at its left end, the
+// refresh button and the search box (with a splitter that sets the box's width) at its right
+// end; the crumbs take the width between them.
+//
 // Main thread only.
 #pragma once
 
 #include "core/threading/Qiv.Threading.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "shell/QivShellBreadCrumbBar.h"
 #include "shellnamespace/ShellLink.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class TBreadCrumbComboBox;
+class TQivShellBreadCrumbBarRefreshButton;
+class TQivShellBreadCrumbBarSplitter;
 class TQivShellBreadCrumbPopupMenu;
 class TQivShellChangeNotifier;
+class TQivShellHistoryPane;
+class TQivShellSearchEdit;
+
+enum TQivShellBreadCrumbBarPane : uint8_t { bpHistory, bpSearchEdit, bpRefreshButton };
+using TQivShellBreadCrumbBarPanes = TEnumSet<TQivShellBreadCrumbBarPane, 3>;
 
 class TQivShellBreadCrumbItem : public TBreadCrumbItem
 {
@@ -105,6 +118,26 @@ public:
     SetBorderStyle(pValue ? TBreadCrumbBorderStyle::bsSingle : TBreadCrumbBorderStyle::bsNone);
   }
 
+  // ---- panes
+  TQivShellBreadCrumbBarPanes VisiblePanes() const { return fVisiblePanes; }
+  // Makes the panes added to the set and frees those taken out of it (nothing when the set
+  // is unchanged); the panes join the bar's link, and the crumbs are laid out again.
+  void SetVisiblePanes(TQivShellBreadCrumbBarPanes pValue);
+  TQivShellHistoryPane* HistoryPane() const { return fHistoryPane; }
+  TQivShellSearchEdit* SearchEdit() const { return fSearchEdit; }
+  TQivShellBreadCrumbBarRefreshButton* RefreshButton() const { return fRefreshButton; }
+  TQivShellBreadCrumbBarSplitter* SearchEditSplitter() const { return fSearchEditSplitter; }
+  // What a click on the refresh button does instead of refreshing the linked controls.
+  const std::function<void(QObject* Sender)>& OnRefreshClick() const { return fOnRefreshClick; }
+  void SetOnRefreshClick(std::function<void(QObject* Sender)> pValue);
+  // Whether Tab reaches the bar and its search box (a click still focuses them).
+  bool TabStop() const { return fTabStop; }
+  void SetTabStop(bool pValue);
+  // The border also frames the search box.
+  void SetBorderStyle(TBreadCrumbBorderStyle pValue) override;
+  // The part between the left and right panes.
+  QRect CrumbsRect() const override;
+
   TOnAddShellBreadCrumbItem OnAddItem;
   // Told instead of opening a typed address with a protocol (other than a folder); the
   // default hands it to the desktop.
@@ -169,6 +202,11 @@ protected:
   void ParsePath(const QString& pText) override;
   void ShowItemMenu(TBreadCrumbItem* pItem) override;
   void resizeEvent(QResizeEvent* pEvent) override;
+  // The panes take the bar's new height.
+  void AdjustHeight() override;
+  // Under the panes the bar shows the window's colour; the crumbs' part is the base's.
+  void paintEvent(QPaintEvent* pEvent) override;
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
   // While a drop-down is open (it takes the mouse and the keys), the bar keeps its crumbs'
   // states: the pressed arrow stays pressed.
   void leaveEvent(QEvent* pEvent) override;
@@ -185,9 +223,20 @@ private:
   void WatchPath();
   void WatchStarted(const QString& pPath);
   bool IsRootDesktop() const;
+  // Puts the panes at the bar's height: the history pane at the left end, the search box at
+  // the right end with its splitter left of it, the refresh button left of those.
+  void LayoutPanes();
+  // A pane taken out of the set leaves the link and goes once the event in hand is done (it
+  // may be the pane's own click).
+  static void FreePane(QWidget* pPane);
 
   Ref<IItemIdList> fRootedAtItemIdList;
+  // The panes: children of the bar, made while their member of fVisiblePanes is set.
+  TQivShellHistoryPane* fHistoryPane = nullptr;
+  TQivShellSearchEdit* fSearchEdit = nullptr;
   std::unique_ptr<TQivShellBreadCrumbPopupMenu> fDropDownMenu;
+  TQivShellBreadCrumbBarSplitter* fSearchEditSplitter = nullptr;
+  TQivShellBreadCrumbBarPanes fVisiblePanes;
   Ref<IItemIdList> fAbsoluteItemIdList;
   TQivShellLink* fShellLink = nullptr;
   std::unique_ptr<TQivShellLink> fOwnShellLink;
@@ -200,6 +249,40 @@ private:
   bool fShowErrorMessages = false;
   bool fShowHidden = false;
   bool fAutomaticRefresh = true;
+  TQivShellBreadCrumbBarRefreshButton* fRefreshButton = nullptr;
+  std::function<void(QObject* Sender)> fOnRefreshClick;
   bool fOpenFilesExternally = true;
   bool fFileSystemOnly = false;
+  bool fTabStop = true;
+};
+
+// The handle between the crumbs and the search box: dragging it sets the box's width.
+class TQivShellBreadCrumbBarSplitter : public QWidget
+{
+  Q_OBJECT
+
+public:
+  static constexpr int cWidth = 10;
+  // The narrowest search box and crumbs a drag leaves.
+  static constexpr int cMinimumPaneWidth = 30;
+
+  TQivShellBreadCrumbBarSplitter(TQivShellBreadCrumbBar* pBar, QWidget* pControl);
+
+  // Moves the left edge of the controlled widget by pDelta pixels (a positive value makes it
+  // narrower), within the bounds above; true when its width changed.
+  bool MoveBy(int pDelta);
+
+Q_SIGNALS:
+  void Moved();
+
+protected:
+  void paintEvent(QPaintEvent* pEvent) override;
+  void mousePressEvent(QMouseEvent* pEvent) override;
+  void mouseMoveEvent(QMouseEvent* pEvent) override;
+  void mouseReleaseEvent(QMouseEvent* pEvent) override;
+
+private:
+  TQivShellBreadCrumbBar* fBar;
+  QPointer<QWidget> fControl;
+  int fPressX = -1;
 };

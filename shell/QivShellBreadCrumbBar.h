@@ -188,6 +188,8 @@ protected:
   virtual void Click();
 
   void ClearItems();
+  // Fixes the height at GetIdealHeight; a descendant also sizes its panes.
+  virtual void AdjustHeight();
   void ReleaseEditor(std::shared_ptr<IBreadCrumbEditor> pEditor);
 
   void paintEvent(QPaintEvent* pEvent) override;
@@ -205,7 +207,6 @@ protected:
 
 private:
   void UpdateStyle();
-  void AdjustHeight();
   void UpdateHotTracking(const QPoint& pPoint);
   void ResetItemStates();
   void ReportPathError(const std::exception& pError, const QString& pPath) const;

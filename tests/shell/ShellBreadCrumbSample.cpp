@@ -79,3 +79,23 @@ std::unique_ptr<QDialog> SampleShellBreadCrumbDropDown(const QString& pFolder,
   });
   return lWindow;
 }
+
+std::unique_ptr<QDialog> SampleShellBreadCrumbPanes(const QString& pFolder,
+                                                    std::function<void(QWidget* pPainted, QWidget* pWindow)> pReady)
+{
+  TQivShellBreadCrumbBar* lBar = nullptr;
+  std::unique_ptr<QDialog> lWindow = SampleWindow(pFolder, lBar, 60);
+  lWindow->resize(860, 60);
+  // Two steps on and one back, so back and forward both have somewhere to go.
+  lBar->SetVisiblePanes({bpHistory, bpSearchEdit, bpRefreshButton});
+  const QString lSource = lBar->Path();
+  lBar->SetAbsoluteItemIdList(TQivItemIdList::Parse(lSource + QStringLiteral("/breadcrumb")));
+  lBar->SetAbsoluteItemIdList(TQivItemIdList::Parse(lSource + QStringLiteral("/preview")));
+  if (TQivShellLink* lLink = lBar->GetShellLink())
+    lLink->MoveBack(1);
+  QTimer::singleShot(0, lBar, [lWindow = lWindow.get(), pReady] {
+    pReady(lWindow, lWindow);
+    lWindow->update();
+  });
+  return lWindow;
+}

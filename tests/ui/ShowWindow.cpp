@@ -76,7 +76,8 @@
 // - "shell-panes": the address bar's navigation pane, search box and refresh button over one
 //   group in the middle of its history, and a search box holding a query.
 // - "shell-breadcrumb-edit": the shell breadcrumb bar over a sample project in edit mode, a
-//   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open.
+//   path typed; "shell-breadcrumb-dropdown": the same bar with a crumb's drop-down open;
+//   "shell-breadcrumb-panes": the same bar with its history, refresh and search panes.
 // - "details-pane": the details pane over a sample picture, with a search snippet.
 // - "details-pane-text", "details-pane-pdf": the details pane over a text with the hits of a
 //   search marked, and over a PDF document.
@@ -260,6 +261,7 @@ const char* const cKnownWindows[] = {
     "shell-panes",
     "shell-breadcrumb-edit",
     "shell-breadcrumb-dropdown",
+    "shell-breadcrumb-panes",
     "shell-tree",
     "scan-target-picker-drives",
     "scan-target-picker-directory",
@@ -1208,6 +1210,9 @@ int main(int argc, char** argv)
         lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("shell-breadcrumb-dropdown"))
     lWindow = SampleShellBreadCrumbDropDown(
+        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+  else if (lName == QLatin1String("shell-breadcrumb-panes"))
+    lWindow = SampleShellBreadCrumbPanes(
         lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("thumbnail-image"))
     lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
