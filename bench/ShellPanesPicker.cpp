@@ -1,6 +1,7 @@
 // bench_shell_panes --picker ADDRESS: the address typed into the picker, as a user types it.
 #include "bench/ShellPanes.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "tests/ui/pickers/ScanTargetTestSupport.h"
 #include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
 
 #include <QEventLoop>
@@ -14,23 +15,6 @@ namespace {
 
 // Generous: the picker's own events end the waits.
 constexpr int cGuardMs = 30000;
-
-// The drive list reads its rows on threads of its own: the program does not end under them.
-void WaitUntilDrivesRead(TQivDriveList* pList)
-{
-  auto lBusy = [pList] { return pList->IsPopulating() || pList->IsCalculating(); };
-  if (!lBusy())
-    return;
-  QEventLoop lLoop;
-  auto lCheck = [&] {
-    if (!lBusy())
-      lLoop.quit();
-  };
-  QObject::connect(pList, &TQivDriveList::Populated, &lLoop, lCheck);
-  QObject::connect(pList, &TQivDriveList::CalculationsFinished, &lLoop, lCheck);
-  QTimer::singleShot(cGuardMs, &lLoop, &QEventLoop::quit);
-  lLoop.exec();
-}
 
 } // namespace
 
@@ -70,6 +54,7 @@ int RunPickerMode(const QString& pAddress)
   std::printf("card=%s\naddress=%s\n", qPrintable(lPicker.ActiveCard()->objectName()),
               TScanTargetPopup::ShownAddress(lResult).toUtf8().constData());
   std::fflush(stdout);
-  WaitUntilDrivesRead(lPicker.findChild<TQivDriveList*>(QStringLiteral("DriveList")));
+  // The drive list reads its rows on threads of its own: the program does not end under them.
+  scantargettest::WaitUntilDrivesRead(lPicker.findChild<TQivDriveList*>(QStringLiteral("DriveList")));
   return lResult.IsEmpty() ? 1 : 0;
 }

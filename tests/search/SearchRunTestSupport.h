@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -67,6 +68,24 @@ public:
 private:
   QTemporaryDir fFolder;
 };
+
+// Runs the main thread's queue until pDone holds, woken by each item queued (a guard, not a
+// timing).
+inline bool WaitOnMainThreadUntil(const std::function<bool()>& pDone,
+                                  std::chrono::seconds pGuard = std::chrono::seconds(60))
+{
+  const auto lDeadline = std::chrono::steady_clock::now() + pGuard;
+  for (;;) {
+    TMainThreadWait lWait;
+    ProcessMainThreadQueue();
+    if (pDone())
+      return true;
+    if (!lWait.Wait(lDeadline) && std::chrono::steady_clock::now() >= lDeadline) {
+      ProcessMainThreadQueue();
+      return pDone();
+    }
+  }
+}
 
 // Sets the process-wide settings for a test and restores the defaults at its end.
 struct TSearchSettingsScope

@@ -13,25 +13,6 @@ using namespace SearchRunTest;
 
 namespace {
 
-constexpr std::chrono::seconds cGuard{60};
-
-// Runs the main thread's queue until pDone holds (a guard, not a timing).
-template <typename TCondition>
-bool PumpUntil(TCondition pDone)
-{
-  const auto lDeadline = std::chrono::steady_clock::now() + cGuard;
-  for (;;) {
-    TMainThreadWait lWait;
-    ProcessMainThreadQueue();
-    if (pDone())
-      return true;
-    if (!lWait.Wait(lDeadline) && std::chrono::steady_clock::now() >= lDeadline) {
-      ProcessMainThreadQueue();
-      return pDone();
-    }
-  }
-}
-
 struct TFinish
 {
   int Count = 0;
@@ -49,7 +30,7 @@ TFinish RunQuery(TFolderNameSearch& pSearch, const QString& pQuery, const TSearc
     lFinish.Results = pResults;
   };
   EXPECT_TRUE(pSearch.Start(pQuery, pTree.Path()));
-  EXPECT_TRUE(PumpUntil([&] { return lFinish.Count > 0; }));
+  EXPECT_TRUE(WaitOnMainThreadUntil([&] { return lFinish.Count > 0; }));
   pSearch.OnFinished = nullptr;
   return lFinish;
 }
@@ -143,9 +124,9 @@ TEST(FolderNameSearch, ANewQueryStopsTheOlderOneWhoseEndIsNeverAnnounced)
   ASSERT_TRUE(lSearch.Start(QStringLiteral("new"), lTree.Path()));
   const Ref<TSearchResults> lNewer = lSearch.Results();
   ASSERT_NE(lOlder, lNewer);
-  ASSERT_TRUE(PumpUntil([&] { return !lAnnounced.isEmpty(); }));
+  ASSERT_TRUE(WaitOnMainThreadUntil([&] { return !lAnnounced.isEmpty(); }));
   // Let whatever the older run still queued arrive: it must not be announced.
-  ASSERT_TRUE(PumpUntil([&] { return !lSearch.IsRunning(); }));
+  ASSERT_TRUE(WaitOnMainThreadUntil([&] { return !lSearch.IsRunning(); }));
   ProcessMainThreadQueue();
   ASSERT_EQ(lAnnounced.size(), 1);
   EXPECT_EQ(lAnnounced[0], lNewer);

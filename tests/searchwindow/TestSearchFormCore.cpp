@@ -52,22 +52,6 @@ void RegisterSearchWindowServices()
   (void)lRegistered;
 }
 
-// Runs the main thread's queue until pDone holds (a guard, not a timing).
-bool WaitOnMainThreadUntil(const std::function<bool()>& pDone, std::chrono::seconds pGuard = std::chrono::seconds(60))
-{
-  const auto lDeadline = std::chrono::steady_clock::now() + pGuard;
-  for (;;) {
-    TMainThreadWait lWait;
-    ProcessMainThreadQueue();
-    if (pDone())
-      return true;
-    if (!lWait.Wait(lDeadline) && std::chrono::steady_clock::now() >= lDeadline) {
-      ProcessMainThreadQueue();
-      return pDone();
-    }
-  }
-}
-
 // Runs the main thread's queue until the core's post-search actions have run.
 bool WaitForPostSearchActions(const TSearchFormCore& pCore, std::chrono::seconds pGuard = std::chrono::seconds(60))
 {
