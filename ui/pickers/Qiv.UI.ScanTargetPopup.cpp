@@ -139,6 +139,10 @@ TScanTargetPopup::TScanTargetPopup(QWidget* pOwner)
 
 TScanTargetPopup::~TScanTargetPopup()
 {
+  // The window's close in the base destructor takes the focus from the address edit, whose
+  // editingFinished would then reach this part of the object, already gone.
+  if (fScanTargetURLEdit)
+    fScanTargetURLEdit->disconnect(this);
   fCancellationToken->Cancel();
   if (auto* lDisposable = dynamic_cast<IDisposable*>(fUpdateFileSystemShellTreeSelectedFolderAggregator.get()))
     lDisposable->Dispose();
