@@ -3,6 +3,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "expressions/Qiv.Expressions.h"
+#include "scanning/Qiv.Roots.List.h"
 #include "search/engine/Search.Threads.h"
 #include "search/settings/Search.Options.h"
 
@@ -14,7 +15,8 @@ const TPresenterID cFolderNameSearchID{QStringLiteral("{6F0C52B1-3E7A-4D49-A2C4-
 } // namespace
 
 TFolderNameSearch::TFolderNameSearch()
-    : fSelf(std::make_shared<TFolderNameSearch*>(this))
+    : fRoots(Make<TDSMCustomRoots>())
+    , fSelf(std::make_shared<TFolderNameSearch*>(this))
 {
 }
 
@@ -22,6 +24,8 @@ TFolderNameSearch::~TFolderNameSearch()
 {
   *fSelf = nullptr;
   Stop();
+  if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(fRoots))
+    lDisposable->Dispose();
 }
 
 Ref<IExpression> TFolderNameSearch::NameCondition(const QString& pQuery)
@@ -51,6 +55,7 @@ bool TFolderNameSearch::Start(const QString& pQuery, const QString& pFolder)
   const unsigned lRun = ++fRun;
   fSearch = Make<TSearch>();
   fSearch->SetOwnRun(lOptions, lResults);
+  fSearch->SetSearchRoots(fRoots);
   // The state arrives on any thread; the end is taken on the main thread, and only for the
   // newest run.
   const std::shared_ptr<TFolderNameSearch*> lSelf = fSelf;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+class IScanRoots;
 class TSearch;
 
 class TFolderNameSearch
@@ -28,7 +29,8 @@ public:
   using TOnFinished = std::function<void(const Ref<TSearchResults>& pResults, bool pStopped)>;
 
   TFolderNameSearch();
-  // Stops a run that is still going; its end is no longer announced.
+  // Stops a run that is still going (its end is no longer announced) and disposes the
+  // roots the runs searched under.
   ~TFolderNameSearch();
   TFolderNameSearch(const TFolderNameSearch&) = delete;
   TFolderNameSearch& operator=(const TFolderNameSearch&) = delete;
@@ -53,6 +55,9 @@ private:
   void Finished(unsigned pRun);
 
   Ref<TSearch> fSearch;
+  // The roots every run of this object searches under, kept for their rows; a roots list
+  // and its roots hold each other, so the list is disposed with this object.
+  Ref<IScanRoots> fRoots;
   Ref<TSearchResults> fResults;
   int fCookie = 0;
   unsigned fRun = 0;
