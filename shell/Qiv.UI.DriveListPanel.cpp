@@ -114,7 +114,7 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
   fEllipsis->hide();
   fEllipsis->installEventFilter(this);
 
-  fAddNewAction->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus));
+  fAddNewAction->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
   fAddNewAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   fAddNewAction->setToolTip(
       ResStr("Opens a dialog that allows to select a new drive or path. ({0})")
