@@ -416,8 +416,9 @@ TEST_F(Trash, AnItemThatCannotBeRenamedLeavesNoInfoFileBehind)
   EXPECT_EQ(lResults[0].Error, EINVAL) << lResults[0].Message.toStdString();
   EXPECT_EQ(lResults[1].Error, ENOENT);
   EXPECT_EQ(lResults[2].Error, EINVAL);
-  for (const TTrashPutResult& lResult : lResults)
+  for (const TTrashPutResult& lResult : lResults) {
     EXPECT_FALSE(lResult.Message.isEmpty());
+  }
   EXPECT_EQ(TrashTestFileBytes(EncodeFileName(In("data/kept.txt"))), "kept");
   EXPECT_TRUE(Entries(HomeTrashFolder() + S("/info")).isEmpty())
       << Entries(HomeTrashFolder() + S("/info")).join(u',').toStdString();
@@ -528,8 +529,9 @@ TEST_F(Trash, AnItemOnAnotherVolumeGoesIntoThatVolumesTrashOrNowhere)
         return 7;
       return 0;
     });
-    if (lResult == 77)
+    if (lResult == 77) {
       GTEST_SKIP() << "no private mount namespace with a tmpfs can be made here";
+    }
     if (lResult == 78 && !lRoot && std::string_view(lCase.Name) == "own trash of someone else")
       continue; // only root can give a folder to someone else
     EXPECT_EQ(lResult, 0);
@@ -548,8 +550,9 @@ TEST_F(Trash, ItemsComeBackOutOfTheTrashToWhereTheyWere)
     ASSERT_TRUE(MakeTrashTestItem(lSource + '/' + lName, "content of " + lName, lName == "a folder"));
     lPaths.append(DecodeFileName(lSource + '/' + lName));
   }
-  for (const TTrashPutResult& lPut : MoveToTrash(lPaths))
+  for (const TTrashPutResult& lPut : MoveToTrash(lPaths)) {
     ASSERT_EQ(lPut.Error, 0) << lPut.Message.toStdString();
+  }
   for (const QString& lPath : lPaths) {
     SCOPED_TRACE(EncodeFileName(lPath).toPercentEncoding().toStdString());
     const TTrashRestoreResult lRestored = RestoreFromTrash(lPath);

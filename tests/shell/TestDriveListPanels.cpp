@@ -149,12 +149,14 @@ TEST_F(DriveListPopup, ABrowsedLocationIsAddedWithoutItsCredentials)
     ASSERT_EQ(lAdded.count(), 1);
     const QString lLocation = lAdded.at(0).at(0).toString();
     EXPECT_EQ(lLocation.toStdString(), lCase.Expected);
-    for (const char* lSecret : {"alice", "secret", "AKIDEXAMPLE", "wJalr"})
+    for (const char* lSecret : {"alice", "secret", "AKIDEXAMPLE", "wJalr"}) {
       EXPECT_FALSE(lLocation.contains(QString::fromUtf8(lSecret)));
+    }
     EXPECT_EQ(lPopup->LastSelectedPath(), lLocation);
     EXPECT_EQ(Model().RowOf(lLocation) >= 0, lCase.Listed);
-    if (lCase.Listed)
+    if (lCase.Listed) {
       EXPECT_TRUE(IsChecked(lLocation));
+    }
   }
   // cancelled: nothing changes
   lPopup->SetBrowser([](const TURL&, const TScanTargetBrowserProperties&) { return TURL::Empty(); });

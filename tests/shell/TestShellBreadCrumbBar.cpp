@@ -86,15 +86,17 @@ protected:
     QSignalSpy lProbed(fBar.get(), &TQivShellBreadCrumbBar::SubFoldersProbed);
     fBar->SetAbsoluteItemIdList(Item(pPath));
     ASSERT_EQ(fBar->Path(), pPath);
-    if (fBar->IsProbingSubFolders())
+    if (fBar->IsProbingSubFolders()) {
       ASSERT_TRUE(lProbed.wait(cGuardMs));
+    }
   }
   // Waits until the folders on the path are watched.
   void WaitForWatches()
   {
     QSignalSpy lWatched(fBar.get(), &TQivShellBreadCrumbBar::PathWatched);
-    if (!fBar->IsPathWatched())
+    if (!fBar->IsPathWatched()) {
       ASSERT_TRUE(lWatched.wait(cGuardMs));
+    }
   }
 
   // Starts edit mode with pText typed into the box.
@@ -292,8 +294,9 @@ TEST(ShellBreadCrumbBarCleanTypedPath, TakesOffBlanksInvisibleSpacesAndQuotesOnl
        QStringLiteral("/inner") + QChar(0x00A0) + QStringLiteral("space")},
       {QStringLiteral("\t\r\n"), QString()},
   };
-  for (const TCase& lCase : cCases)
+  for (const TCase& lCase : cCases) {
     EXPECT_EQ(TQivShellBreadCrumbBar::CleanTypedPath(lCase.Typed), lCase.Clean) << lCase.Typed.toStdString();
+  }
 }
 
 // ---- the edit box --------------------------------------------------------------------------
@@ -520,8 +523,9 @@ TEST_F(ShellBreadCrumbBarTest, TheMouseOnAnotherArrowMovesTheOpenDropDownThere)
   QFocusEvent lFocusOut(QEvent::FocusOut, Qt::PopupFocusReason);
   QApplication::sendEvent(fBar.get(), &lFocusOut);
   EXPECT_EQ(fBar->Items()->GetButton(lBeta)->ButtonState(), TBreadCrumbZoneState::zsDown);
-  if (lMenu->IsListing())
+  if (lMenu->IsListing()) {
     ASSERT_TRUE(lListed.wait(cGuardMs));
+  }
   ASSERT_EQ(lMenu->ItemCount(), 1);
   EXPECT_EQ(lMenu->ShellList()->item(0)->text(), QStringLiteral("gamma"));
   EXPECT_TRUE(lMenu->Visible());
@@ -541,8 +545,9 @@ TEST_F(ShellBreadCrumbBarTest, ACrumbWithoutSubFoldersLosesItsArrow)
   fBar->Items()->GetButton(lLast)->SetHasButton(true);
   QSignalSpy lEmpty(fBar.get(), &TQivShellBreadCrumbBar::DropDownEmpty);
   DropDown(lLast);
-  if (lEmpty.isEmpty())
+  if (lEmpty.isEmpty()) {
     ASSERT_TRUE(lEmpty.wait(cGuardMs));
+  }
   EXPECT_FALSE(fBar->Items()->GetButton(lLast)->HasButton());
   EXPECT_FALSE(fBar->DropDownMenu()->Visible());
   EXPECT_FALSE(fBar->ButtonDown());
@@ -566,8 +571,9 @@ TEST_F(ShellBreadCrumbBarTest, TheChevronListsTheHiddenCrumbsNearestFirstThenThe
   ASSERT_TRUE(lOverflow->isVisible());
   // The hidden crumbs from the chevron back to the second, then the root itself.
   ASSERT_EQ(lOverflow->count(), lChevron + 1);
-  for (int lRow = 0; lRow < lChevron; ++lRow)
+  for (int lRow = 0; lRow < lChevron; ++lRow) {
     EXPECT_EQ(lOverflow->item(lRow)->text(), fBar->Items()->GetButton(lChevron - lRow)->Caption());
+  }
   EXPECT_EQ(lOverflow->item(lChevron)->text(), fBar->Items()->GetButton(0)->Caption());
   // The root's own sub-folders below (Computer: the mounted file systems).
   EXPECT_EQ(lMenu->SelectedFolderIdList()->SpecialFolder(), SF_DRIVES);

@@ -52,8 +52,9 @@ protected:
     QSignalSpy lProbed(fBar.get(), &TQivShellBreadCrumbBar::SubFoldersProbed);
     fBar->SetAbsoluteItemIdList(TQivItemIdList::Parse(pPath));
     ASSERT_EQ(fBar->Path(), pPath);
-    if (fBar->IsProbingSubFolders())
+    if (fBar->IsProbingSubFolders()) {
       ASSERT_TRUE(lProbed.wait(cPaneGuardMs));
+    }
   }
 
   static TQivShellBreadCrumbBarPanes AllPanes() { return {bpHistory, bpSearchEdit, bpRefreshButton}; }
@@ -227,14 +228,16 @@ TEST_F(ShellBreadCrumbBarPanesTest, CrumbsTakeTheWidthThePanesLeave)
     EXPECT_EQ(lSplitter.width(), TQivShellBreadCrumbBarSplitter::cWidth);
     EXPECT_EQ(lSearch.left(), lSplitter.right() + 1);
     EXPECT_EQ(lSearch.right(), fBar->width() - 1);
-    for (const QRect& lRect : {lHistory, lRefresh, lSplitter, lSearch, lCrumbs})
+    for (const QRect& lRect : {lHistory, lRefresh, lSplitter, lSearch, lCrumbs}) {
       EXPECT_EQ(lRect.height(), lHeight);
+    }
     // Every crumb shown lies within the crumbs' part.
     fBar->EnsureLayout();
     for (int32_t i = 0; i < fBar->Items()->Count(); ++i) {
       TBreadCrumbItem* lItem = fBar->Items()->GetButton(i);
-      if (lItem->Visible() && !lItem->GetBoundsRect().isEmpty())
+      if (lItem->Visible() && !lItem->GetBoundsRect().isEmpty()) {
         EXPECT_TRUE(lCrumbs.contains(lItem->GetBoundsRect())) << i;
+      }
     }
   };
   lCheckLayout();

@@ -20,8 +20,9 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(fTemp.isValid());
-    for (const char* lName : {"one", "two", "three", "four", "five"})
+    for (const char* lName : {"one", "two", "three", "four", "five"}) {
       ASSERT_TRUE(QDir(fTemp.path()).mkdir(QString::fromLatin1(lName)));
+    }
     fLink = std::make_unique<TQivShellLink>(Make<TPidlHistory>());
     fControl = Make<TNavigatingControl>();
     fLink->RegisterShellControl(fControl);
@@ -138,8 +139,9 @@ TEST_F(ShellHistoryPaneTest, TheMenuListsTheNewestFirstAndReachesAnEntryInOneMov
   ASSERT_EQ(lActions.size(), 5);
   EXPECT_TRUE(lActions[0]->font().bold());
   EXPECT_EQ(fPane->HistoryMenu()->defaultAction(), lActions[0]);
-  for (int lRow = 1; lRow < 5; ++lRow)
+  for (int lRow = 1; lRow < 5; ++lRow) {
     EXPECT_FALSE(lActions[lRow]->font().bold());
+  }
 
   // The oldest entry: the event fires once, before the move, which takes four steps at once.
   int lBackEvents = 0;

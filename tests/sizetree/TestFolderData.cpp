@@ -453,8 +453,9 @@ TEST_F(FolderData, TheFilteredChildrenAreHandedOverFromTheCursorOn)
                              TCase{2, {QStringLiteral("d")}}, TCase{3, {}}}) {
     SCOPED_TRACE(lCase.Steps);
     const Ref<IHierarchicalElementEnumerator> lChildren = fTop->GetEnumeratorFiltered(lLevel)->GetValue();
-    for (int lStep = 0; lStep < lCase.Steps; ++lStep)
+    for (int lStep = 0; lStep < lCase.Steps; ++lStep) {
       ASSERT_TRUE(lChildren->MoveNext());
+    }
     TChildList* const lList = DynamicCast<TChildList>(lChildren.get());
     ASSERT_NE(lList, nullptr);
     QStringList lNames;
@@ -599,8 +600,9 @@ TEST_F(FolderData, AListingForAViewMarksEachChildItTakesAndTellsWhatItRead)
             (std::vector<uint8_t>{S::ssMarked | S::ssFirstMark | S::ssHasFolders, S::ssMarked | S::ssFirstMark,
                                   S::ssMarked | S::ssFirstMark | S::ssHasFiles}))
       << "the folder being removed is not taken";
-  for (const Ref<IFolderData>& lChild : {lWithFolder, lEmpty, lWithFiles})
+  for (const Ref<IFolderData>& lChild : {lWithFolder, lEmpty, lWithFiles}) {
     EXPECT_TRUE(lChild->GetFolderState().Contains(fsShownInView));
+  }
   EXPECT_FALSE(lGoing->GetFolderState().Contains(fsShownInView));
   EXPECT_TRUE(lInner->GetFolderState().Contains(fsInShownFolder)) << "the mark reaches the children of a child";
   EXPECT_FALSE(lInner->GetFolderState().Contains(fsShownInView));

@@ -31,8 +31,9 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(fDir.isValid());
-    for (const char* lFolder : {"a/b", "a/c", "d"})
+    for (const char* lFolder : {"a/b", "a/c", "d"}) {
       ASSERT_TRUE(QDir().mkpath(Path(lFolder)));
+    }
     QFile lFile(Path("a/file.txt"));
     ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
   }

@@ -91,13 +91,16 @@ TEST(ScanTargetPopup, CardsFollowTheRegisteredPrefixesAndTheVisibleList)
     TPicker lPicker;
     lPicker.Window.fVisibleProtocols = lCase.Visible;
     lPicker.Show();
-    for (const char* lName : lCase.Shown)
+    for (const char* lName : lCase.Shown) {
       EXPECT_TRUE(lPicker.EntryShown(lName)) << lName << " with " << lCase.Visible.join(u',').toStdString();
-    for (const char* lName : lCase.Hidden)
+    }
+    for (const char* lName : lCase.Hidden) {
       EXPECT_FALSE(lPicker.EntryShown(lName)) << lName << " with " << lCase.Visible.join(u',').toStdString();
+    }
     // Kinds without a target here have no card at all.
-    for (const char* lMissing : {"CardSharepoint", "CardOutlook", "CardGoogle"})
+    for (const char* lMissing : {"CardSharepoint", "CardOutlook", "CardGoogle"}) {
       EXPECT_EQ(lPicker.Window.findChild<QWidget*>(S(lMissing)), nullptr) << lMissing;
+    }
   }
   // Suggested paths bring their card.
   TPicker lSuggested;
@@ -151,8 +154,9 @@ TEST(ScanTargetPopup, AddressesGoToTheirCardsAndReadBack)
     TPicker lPicker;
     lPicker.Window.SetScanTarget(Parsed(lCase.Address));
     EXPECT_EQ(lPicker.Card(), S(lCase.Card)) << lCase.Address;
-    for (const auto& [lEdit, lText] : lCase.Edits)
+    for (const auto& [lEdit, lText] : lCase.Edits) {
       EXPECT_EQ(lPicker.Edit(lEdit)->text(), S(lText)) << lCase.Address << " " << lEdit;
+    }
     EXPECT_EQ(lPicker.Window.ScanTarget().AsUrl(), S(lCase.ReadBack)) << lCase.Address;
   }
 }
@@ -273,8 +277,9 @@ TEST(ScanTargetPopup, SecretsNeverReachTheAddressEditTheTitleOrTheAccessibleText
     EXPECT_FALSE(lWidget->accessibleName().contains(S("Tr0ub4dor")));
     EXPECT_FALSE(lWidget->toolTip().contains(S("Tr0ub4dor")));
   }
-  for (const QString& lSecret : {S("Hunter2secret"), S("Tr0ub4dor")})
+  for (const QString& lSecret : {S("Hunter2secret"), S("Tr0ub4dor")}) {
     EXPECT_FALSE(lPicker.Window.windowTitle().contains(lSecret));
+  }
 }
 
 TEST(ScanTargetPopup, TheClipboardIsTakenOverOnShowingOnlyForRemoteAddressesWithinTheBound)
@@ -398,12 +403,15 @@ TEST(ScanTargetPopup, EveryInputHasAnAccessibleName)
 {
   TPicker lPicker;
   lPicker.Show();
-  for (QLineEdit* lEdit : lPicker.Window.findChildren<QLineEdit*>())
+  for (QLineEdit* lEdit : lPicker.Window.findChildren<QLineEdit*>()) {
     EXPECT_FALSE(lEdit->accessibleName().isEmpty()) << lEdit->objectName().toStdString();
-  for (TNavigationPanel* lEntry : lPicker.Window.findChildren<TNavigationPanel*>())
+  }
+  for (TNavigationPanel* lEntry : lPicker.Window.findChildren<TNavigationPanel*>()) {
     EXPECT_FALSE(lEntry->accessibleName().isEmpty()) << lEntry->objectName().toStdString();
-  for (const char* lList : {"DriveList", "FileSystemShellTree", "SuggestedFileList"})
+  }
+  for (const char* lList : {"DriveList", "FileSystemShellTree", "SuggestedFileList"}) {
     EXPECT_FALSE(lPicker.Child<QWidget>(lList)->accessibleName().isEmpty()) << lList;
+  }
 }
 
 } // namespace
