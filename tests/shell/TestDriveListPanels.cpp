@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -756,6 +758,56 @@ TEST_F(PinDriveListPanel, ThePinColumnComesFirstSortsPinnedFirstAndTogglesOnACli
   EXPECT_TRUE(fPanel.IsPinned(cHome));
   fPanel.SetPinColumnVisible(true);
   EXPECT_TRUE(fPanel.PinColumnVisible());
+  fPanel.Popup()->close();
+}
+
+// Whether pIcon's picture has a pixel of exactly pColor, fully opaque.
+bool HasPixelOf(const QIcon& pIcon, const QColor& pColor)
+{
+  const QImage lImage = pIcon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < lImage.height(); ++y)
+    for (int x = 0; x < lImage.width(); ++x)
+      if (lImage.pixel(x, y) == pColor.rgba())
+        return true;
+  return false;
+}
+
+TEST_F(PinDriveListPanel, TheRowUnderThePointerOffersItsPinGreyed)
+{
+  fPanel.PinItem(cHome, true, false);
+  fPanel.Popup()->resize(600, 300);
+  fPanel.Popup()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.Popup()));
+  const auto lCell = [&](const QString& pPath) { return Model().index(Model().RowOf(pPath), fPanel.PinColumn()); };
+  const auto lPin = [&](const QString& pPath) {
+    return qvariant_cast<QIcon>(Model().data(lCell(pPath), Qt::DecorationRole));
+  };
+  const auto lPointAt = [&](const QString& pPath) {
+    QTest::mouseMove(List().viewport(), List().visualRect(Model().index(Model().RowOf(pPath), 1)).center());
+  };
+  const QColor lText = fPanel.palette().color(QPalette::Text);
+  const QColor lGrey = fPanel.palette().color(QPalette::PlaceholderText);
+  ASSERT_NE(lText, lGrey);
+  EXPECT_TRUE(lPin(cData).isNull());
+  QSignalSpy lChanged(&Model(), &QAbstractItemModel::dataChanged);
+  lPointAt(cData);
+  EXPECT_EQ(fPanel.HotRow(), Model().RowOf(cData));
+  EXPECT_TRUE(HasPixelOf(lPin(cData), lGrey));
+  EXPECT_FALSE(HasPixelOf(lPin(cData), lText));
+  ASSERT_FALSE(lChanged.isEmpty());
+  EXPECT_EQ(lChanged.last().at(0).toModelIndex(), lCell(cData));
+  // a pinned row shows its pin, hot or not
+  EXPECT_TRUE(HasPixelOf(lPin(cHome), lText));
+  lPointAt(cHome);
+  EXPECT_TRUE(HasPixelOf(lPin(cHome), lText));
+  EXPECT_TRUE(lPin(cData).isNull());
+  lPointAt(cRoot);
+  EXPECT_FALSE(lPin(cRoot).isNull());
+  // off the rows: none is hot
+  QTest::mouseMove(List().header(), List().header()->rect().center());
+  EXPECT_EQ(fPanel.HotRow(), -1);
+  EXPECT_TRUE(lPin(cRoot).isNull());
+  EXPECT_TRUE(HasPixelOf(lPin(cHome), lText));
   fPanel.Popup()->close();
 }
 
