@@ -145,6 +145,7 @@ TQivCustomStyleDropdown::TQivCustomStyleDropdown(QWidget* pParent)
     Q_EMIT DeleteTextButtonClicked();
   });
   connect(fEdit, &TQivCustomStyleEdit::PlainTextChanged, this, &TQivCustomStyleDropdown::EditChanged);
+  connect(fEdit, &TQivCustomStyleEdit::PopupClosed, this, &TQivCustomStyleDropdown::PopupClosed);
   EditChanged();
   ArrangeButtons();
 }

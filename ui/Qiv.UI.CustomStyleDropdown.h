@@ -81,6 +81,9 @@ public:
   void SetDropDownCount(int pValue) { fListCount = qMax(1, pValue); }
   QString TextHint() const { return fEdit->TextHint(); }
   void SetTextHint(const QString& pValue);
+  // Whether the hint stays while the edit has the focus (off: it goes when the focus comes).
+  bool TextHintShowFocused() const { return fEdit->TextHintShowFocused(); }
+  void SetTextHintShowFocused(bool pValue) { fEdit->SetTextHintShowFocused(pValue); }
   TStringCustomStyleMappingFunction CustomStyleMapping() const { return fEdit->CustomStyleMapping(); }
   void SetCustomStyleMapping(TStringCustomStyleMappingFunction pMapping);
 
@@ -116,6 +119,8 @@ Q_SIGNALS:
   void DeleteTextButtonClicked();
   void TextChanged(const QString& pText);
   void KeyPressed(QKeyEvent* pEvent);
+  // The edit's context menu was shown and has closed.
+  void PopupClosed();
 
 protected:
   void PopupHidden() override;
