@@ -1,9 +1,12 @@
 // The styled search drop-down offscreen: the list of earlier entries and its filtering while
 // typing, the keys that move through it and take an entry, the clear button's order of
 // events, the place of the buttons, the bookmark's pictures, the edit's menu and hint passed
-// through; the list's model under the fatal model tester and every control named.
+// through, the colours of a dark style; the list's model under the fatal model tester and
+// every control named.
 #include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.CustomStyleDropdown.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -251,6 +254,35 @@ TEST_F(CustomStyleDropdown, TheEditsMenuAndHintReachTheOwner)
     ASSERT_EQ(fDropdown->EditField()->hasFocus(), lCase.Focused);
     EXPECT_EQ(fDropdown->EditField()->placeholderText(), lCase.HintShown ? fDropdown->TextHint() : QString());
   }
+}
+
+TEST_F(CustomStyleDropdown, InADarkStyleTheEditAndTheListTakeTheFieldsColours)
+{
+  // the list is a window of its own: the palette of the field's window does not reach it
+  // by itself
+  const QPalette lApplication = QApplication::palette();
+  QListWidget* lList = fDropdown->ListBox();
+  for (const TColorScheme lScheme : {TColorScheme::Dark, TColorScheme::Light, TColorScheme::Dark}) {
+    const bool lDark = lScheme == TColorScheme::Dark;
+    SCOPED_TRACE(lDark ? "dark" : "light");
+    fWindow.setPalette(TUIAppearance::Palette(lScheme));
+    EXPECT_EQ(fDropdown->ClientStyled(), !lDark);
+    const QColor lField = ResolvedColor(fDropdown->Color(), fDropdown->palette());
+    EXPECT_EQ(lField, fDropdown->palette().color(QPalette::Base));
+    EXPECT_EQ(fDropdown->EditField()->palette().color(QPalette::Base), lField);
+    if (lDark) {
+      EXPECT_EQ(lList->palette().color(QPalette::Base), lField);
+      EXPECT_EQ(lList->palette().color(QPalette::Text), fDropdown->palette().color(QPalette::Text));
+      EXPECT_EQ(lList->palette().color(QPalette::Highlight), fDropdown->palette().color(QPalette::Highlight));
+    } else {
+      // no colour of their own: the style's palettes paint them
+      EXPECT_FALSE(fDropdown->Popup()->testAttribute(Qt::WA_SetPalette));
+      EXPECT_FALSE(fDropdown->EditField()->testAttribute(Qt::WA_SetPalette));
+      EXPECT_EQ(lList->palette().color(QPalette::Base), lApplication.color(QPalette::Base));
+    }
+  }
+  fWindow.setPalette(QPalette());
+  EXPECT_EQ(fDropdown->ClientStyled(), !TUIAppearance::IsDark(lApplication));
 }
 
 TEST_F(CustomStyleDropdown, EveryControlHasAName)
