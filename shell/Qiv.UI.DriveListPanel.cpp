@@ -635,6 +635,10 @@ void TQivDriveListPanel::UpdateLayout()
     const int lWidth =
         pEllipsis ? lEllipsisLeft - lAddButton - Scale(3) : width() - lComboButton - lAddButton - Scale(3);
     fContentPanel->setGeometry(Scale(2), Scale(2), qMax(0, lWidth), qMax(0, height() - 2 * Scale(2)));
+    // labels as high as the row, so that a wrapped one starts below its edge
+    for (TPathLabelEx* lLabel : PathLabels())
+      if (lLabel->height() != fContentPanel->height())
+        lLabel->setFixedHeight(qMax(1, fContentPanel->height()));
     fRow->setGeometry(fContentPanel->rect());
   };
   // labels that do not fit wrap out of sight: the row leaves room for the ellipsis then

@@ -585,6 +585,14 @@ TEST_F(DriveListPanel, LabelsThatDoNotFitWrapOutOfSightBehindAnEllipsis)
       EXPECT_TRUE(fPanel.ExpandHint().isEmpty());
     }
   }
+  // a higher bar: its labels grow with it, and the wrapped ones stay out of sight
+  fPanel.resize(260, 40);
+  for (TPathLabelEx* lLabel : fPanel.PathLabels()) {
+    EXPECT_EQ(lLabel->height(), lRow->height());
+    if (TQivDriveListPanel::IsWrapped(lLabel)) {
+      EXPECT_FALSE(lRow->rect().intersects(lLabel->geometry())) << lLabel->Path().toStdString();
+    }
+  }
   // labels taken off make room again
   fPanel.resize(260, 25);
   ASSERT_TRUE(fPanel.Ellipsis()->isVisible());
