@@ -1,9 +1,10 @@
 // TQivFlowLayout: lays its widgets out in their order from left to right, each at its size
 // hint (within its minimum and maximum), and starts a further row below when the next one
 // would run past the right edge. A row is as high as its highest widget with its margins;
-// rows follow without a gap. A widget that does not fit even alone gets a row of its own,
-// cut at the right edge. The margins given with a widget are room outside it, kept free in
-// the row (a widget's own contents margins stay inside it). Hidden widgets take no room.
+// rows follow without a gap. A widget that does not fit even alone gets a row of its own
+// and runs past the right edge (the parent cuts it). The margins given with a widget are
+// room outside it, kept free in the row (a widget's own contents margins stay inside it).
+// Hidden widgets take no room.
 //
 // The layout does not grow its parent: a parent lower than its rows shows the first ones
 // only, and the others are placed below its bottom edge. Main thread.
