@@ -83,7 +83,7 @@
 //   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "drive-list-popup": the bar of search paths over the sample drives, its popup open;
-//   "drive-list-panel": the same bar closed, its labels shown;
+//   "drive-list-panel": the same bar closed with more paths than fit, its labels shown;
 //   "pin-drive-list-panel": the bar with pins, its popup open (pinned paths in the pin column).
 // - "styled-dropdown": the styled search drop-down with a query, its earlier entries open.
 // - "browse-for-folder": the folder browser over a sample home, a folder chosen.
@@ -755,6 +755,11 @@ int ShowDriveListPanel(QApplication& pApplication, bool pPinned, bool pClosed)
   if (!pClosed)
     return ShowPopupOpen(pApplication, pPinned ? QStringLiteral("Pinned search paths") : QStringLiteral("Search paths"),
                          lPanel, lPanel->Popup());
+  // more paths than the row holds: the last ones wrap out of sight behind the ellipsis
+  lPanel->AddPaths({QStringLiteral("/mnt/archive"), QStringLiteral("/srv/backups"), QStringLiteral("/var/cache"),
+                    QStringLiteral("/opt/projects"), QStringLiteral("/srv/photos"), QStringLiteral("/srv/videos"),
+                    QStringLiteral("/var/mail")},
+                   false);
   QWidget lHost;
   lHost.setWindowTitle(QStringLiteral("Search paths"));
   auto* lLayout = new QVBoxLayout(&lHost);
