@@ -189,6 +189,13 @@ void TUIAppearance::Apply(QApplication& pApplication, TColorScheme pScheme)
   const QPalette lPalette = Palette(pScheme);
   pApplication.setPalette(lPalette);
   InstallPaletteSystemColors(lPalette);
+  Q_EMIT TUIAppearanceNotifier::Instance().Applied(pScheme);
+}
+
+TUIAppearanceNotifier& TUIAppearanceNotifier::Instance()
+{
+  static TUIAppearanceNotifier lNotifier;
+  return lNotifier;
 }
 
 TPortalColorSchemeSource::TPortalColorSchemeSource(QObject* pParent)

@@ -48,8 +48,22 @@ public:
 
   // The palette of a scheme: Fusion's own for light, a dark one with the same roles.
   static QPalette Palette(TColorScheme pScheme);
-  // Fusion and the scheme's palette for the whole application.
+  // Fusion and the scheme's palette for the whole application; then Applied tells of it.
   static void Apply(QApplication& pApplication, TColorScheme pScheme);
+};
+
+// Tells windows that the application's scheme was applied (the palette is in place), which a
+// window's own event does not reliably tell: the application sends its palette change to
+// the widgets inside windows, not to the windows. Main thread.
+class TUIAppearanceNotifier : public QObject
+{
+  Q_OBJECT
+
+public:
+  static TUIAppearanceNotifier& Instance();
+
+Q_SIGNALS:
+  void Applied(TColorScheme pScheme);
 };
 
 // The desktop's appearance preferences and their changes: what Auto follows. The program's
