@@ -55,7 +55,8 @@ public:
     Table->Add(QStringLiteral("GrpEmpty"), 13);
     Table->Add(QStringLiteral("GrpStop"), 14);
     Table->Add(QStringLiteral("CmdStop"), 15);
-    Markup = {{2, {{3, {4, 6, 5, 99}}, {13, {}}, {14, {15}}}}, {10, {{11, {12}}}}};
+    Markup = {{2, {{3, {4, 6, 5, 99}, 0}, {13, {}, 0}, {14, {15}, 0}}, 0, QString()},
+              {10, {{11, {12}, 0}}, 0, QString()}};
   }
 
   QAction* AddAction(const QString& pName, const QString& pCaption)
@@ -134,7 +135,7 @@ static void AddModesAndContextTab(TRibbonSampleWindow& pSample)
   pSample.Table->Add(QStringLiteral("ListConTab"), 21);
   pSample.Table->Add(QStringLiteral("CmdCopy"), 22);
   pSample.Markup[0].Groups.append(TRibbonMarkupGroup{16, {17}, 1u << 1});
-  TRibbonMarkupTab lContext{21, {{11, {22}}}, 20, QString()};
+  TRibbonMarkupTab lContext{21, {{11, {22}, 0}}, 20, QString()};
   pSample.Markup.append(lContext);
 }
 
