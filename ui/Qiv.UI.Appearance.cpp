@@ -207,24 +207,25 @@ TPortalColorSchemeSource::TPortalColorSchemeSource(QObject* pParent)
     return;
   // Subscribed before the reads, so that a change between them is not lost.
   lBus.connect(cPortalService, cPortalPath, cPortalSettings, QStringLiteral("SettingChanged"), this,
-               SLOT(PortalSettingChanged(QString, QString, QDBusVariant)));
+               SLOT(PortalSettingChanged(QDBusMessage)));
   fScheme = TUIAppearance::DesktopColorScheme();
   fHighContrast = ReadPortalAppearance(cContrastKey).value_or(0) == 1;
 }
 
-void TPortalColorSchemeSource::PortalSettingChanged(const QString& pNamespace, const QString& pKey,
-                                                    const QDBusVariant& pValue)
+void TPortalColorSchemeSource::PortalSettingChanged(const QDBusMessage& pSignal)
 {
-  if (pNamespace != cAppearanceNamespace)
+  const QList<QVariant> lArguments = pSignal.arguments();
+  if (lArguments.size() != 3 || lArguments[0].toString() != cAppearanceNamespace)
     return;
+  const QString lKey = lArguments[1].toString();
   bool lOk = false;
-  const uint lValue = UnwrapPortalVariant(pValue.variant()).toUInt(&lOk);
-  if (pKey == cColorSchemeKey) {
+  const uint lValue = UnwrapPortalVariant(lArguments[2]).toUInt(&lOk);
+  if (lKey == cColorSchemeKey) {
     const std::optional<TColorScheme> lScheme = lOk ? TUIAppearance::ColorSchemeOfPreference(lValue) : std::nullopt;
     if (lScheme == fScheme)
       return;
     fScheme = lScheme;
-  } else if (pKey == cContrastKey) {
+  } else if (lKey == cContrastKey) {
     const bool lHigh = lOk && lValue == 1;
     if (lHigh == fHighContrast)
       return;

@@ -9,7 +9,7 @@
 
 #include "settings/Qiv.VizoZorerEvorizizuz.UITypes.h"
 
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 #include <QPalette>
 #include <QString>
@@ -99,8 +99,9 @@ public:
   std::optional<TColorScheme> ColorScheme() const override { return fScheme; }
   bool HighContrast() const override { return fHighContrast; }
 
-private Q_SLOTS:
-  void PortalSettingChanged(const QString& pNamespace, const QString& pKey, const QDBusVariant& pValue);
+public Q_SLOTS:
+  // The portal's SettingChanged (namespace, key, value).
+  void PortalSettingChanged(const QDBusMessage& pSignal);
 
 private:
   std::optional<TColorScheme> fScheme;
