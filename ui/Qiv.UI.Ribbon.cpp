@@ -87,6 +87,8 @@ TRibbonCommandBarSet::TRibbonCommandBarSet(QMainWindow* pWindow, const TRibbonMa
     if (pTabbedToolBar || lTab.ContextGroupID != 0) {
       lBar = pWindow->addToolBar(lTitle);
       lBar->setObjectName(lTabName + QStringLiteral("ToolBar"));
+      // The set shows and hides this bar: the window's menu of bars does not offer it.
+      lBar->toggleViewAction()->setVisible(false);
       fBars.ToolBars.append(lBar);
     }
     if (pTabbedToolBar)

@@ -173,6 +173,8 @@ TEST(RibbonTest, ContextualTabsShowOnlyWhileAvailable)
     QMenu* lMenu = lSet->Bars().Menus[2];
     QToolBar* lBar = lSet->Bars().ToolBars.last();
     EXPECT_EQ(RibbonEntries(lMenu->actions()), "Copy");
+    // Its visibility is the set's alone: the window's menu of bars leaves it out.
+    EXPECT_FALSE(lBar->toggleViewAction()->isVisible());
     EXPECT_EQ(lSet->ContextAvailability(20), NotAvailable);
     EXPECT_FALSE(lMenu->menuAction()->isVisible());
     EXPECT_FALSE(lBar->isVisible());
