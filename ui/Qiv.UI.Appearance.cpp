@@ -8,7 +8,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
@@ -27,6 +29,28 @@ public:
   TKorvalinStyle()
       : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
   {
+  }
+
+  // The tool bar's extension arrows are black pictures: on a dark palette they take its text
+  // colour, or a full tool bar could not be seen to hold more.
+  QIcon standardIcon(StandardPixmap pIcon, const QStyleOption* pOption, const QWidget* pWidget) const override
+  {
+    QIcon lIcon = QProxyStyle::standardIcon(pIcon, pOption, pWidget);
+    if (pIcon != SP_ToolBarHorizontalExtensionButton && pIcon != SP_ToolBarVerticalExtensionButton)
+      return lIcon;
+    const QPalette lPalette = pOption ? pOption->palette : pWidget ? pWidget->palette() : QApplication::palette();
+    if (lPalette.color(QPalette::Window).lightness() >= 128)
+      return lIcon;
+    QIcon lTinted;
+    for (const QSize& lSize : lIcon.availableSizes()) {
+      QPixmap lPicture = lIcon.pixmap(lSize);
+      QPainter lPainter(&lPicture);
+      lPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      lPainter.fillRect(lPicture.rect(), lPalette.color(QPalette::ButtonText));
+      lPainter.end();
+      lTinted.addPixmap(lPicture);
+    }
+    return lTinted.isNull() ? lIcon : lTinted;
   }
 
   void drawPrimitive(PrimitiveElement pElement, const QStyleOption* pOption, QPainter* pPainter,

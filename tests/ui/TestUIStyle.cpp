@@ -9,6 +9,9 @@
 #include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QStyle>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -221,4 +224,25 @@ TEST(UIStyleTest, SwitchValueIsTheStyleByNumber)
   };
   for (const auto& [lList, lExpected] : cCases)
     EXPECT_EQ(TUIStyleFollower::CommandLineStyle(lList), lExpected) << lList.join(QLatin1Char(' ')).toStdString();
+}
+
+// The tool bar's extension arrow shows on both palettes: its drawn pixels stand out from the
+// palette's window colour.
+TEST(UIStyleTest, ToolBarExtensionArrowShowsOnBothPalettes)
+{
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    SCOPED_TRACE(int(lScheme));
+    TUIAppearance::Apply(WidgetApplication(), lScheme);
+    const QPalette lPalette = QApplication::palette();
+    const QIcon lArrow = QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+    ASSERT_FALSE(lArrow.isNull());
+    const QImage lPicture = lArrow.pixmap(QSize(16, 16)).toImage();
+    int lContrast = 0;
+    for (int y = 0; y < lPicture.height(); ++y)
+      for (int x = 0; x < lPicture.width(); ++x)
+        if (const QColor lPixel = lPicture.pixelColor(x, y); lPixel.alpha() > 128)
+          lContrast = std::max(lContrast, std::abs(lPixel.lightness() - lPalette.color(QPalette::Window).lightness()));
+    EXPECT_GT(lContrast, 100);
+  }
+  TUIAppearance::Apply(WidgetApplication(), TColorScheme::Light);
 }
