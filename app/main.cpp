@@ -40,6 +40,7 @@
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "history/Korvalin.History.Document.h"
+#include "mainform/Korvalin.Ribbon.Markup.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Resources.h"
@@ -147,6 +148,7 @@ void RegisterServices()
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   RegisterScanTargetBrowser();                 // ui/pickers: the one way windows ask for a scan target
+  RegisterMainRibbonTable();                   // mainform: the main window's command table "MAIN"
   TQivGlobalContainer::Build();
 }
 
@@ -221,7 +223,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   TGlobalOptions::CountProgramStart();
   // The windows' look follows the UI style from here on (a run with windows only).
   if (QApplication* lWidgets = WindowedApplication(&pApp)) {
-    TUIStyleFollower::Follow(*lWidgets, *lSettings);
+    TUIStyleFollower::Follow(*lWidgets, *lSettings, TUIStyleFollower::CommandLineStyle(pArguments));
     SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
     TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
   }

@@ -106,6 +106,7 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/mainform/MainCommandBarsSample.h"
 #include "tests/shell/BreadCrumbSample.h"
 #include "tests/shell/DetailsPaneSample.h"
 #include "tests/shell/DriveListSample.h"
@@ -283,6 +284,9 @@ const char* const cKnownWindows[] = {
     "connect-to-server",
     "connect-to-server-command",
     "shell-columns",
+    "main-command-bars",
+    "main-command-bars-tabbed",
+    "main-command-bars-menu",
 };
 // clang-format on
 
@@ -1135,6 +1139,20 @@ int main(int argc, char** argv)
       lResults->SearchInputEdit()->setText(QStringLiteral("re"));
     });
     new TPaintedWindowReporter(lResults, lOwner.get());
+    return lApplication.exec();
+  }
+  if (lName.startsWith(QLatin1String("main-command-bars"))) {
+    lOwner = SampleMainCommandBarsWindow(lName.endsWith(QLatin1String("-tabbed")));
+    lOwner->show();
+    if (lName.endsWith(QLatin1String("-menu")))
+      // The Scan menu open: its groups as sections.
+      QTimer::singleShot(0, lOwner.get(), [lWindow = lOwner.get()] {
+        QMenuBar* lBar = lWindow->menuBar();
+        QAction* lScan = lBar->actions().value(3);
+        if (auto* lMenu = lScan ? lScan->menu() : nullptr)
+          lMenu->popup(lBar->mapToGlobal(lBar->actionGeometry(lScan).bottomLeft()));
+      });
+    new TPaintedWindowReporter(lOwner.get());
     return lApplication.exec();
   }
   if (lName == QLatin1String("task-dialog"))
