@@ -240,7 +240,9 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,
                                                          pArguments))
     lSettings->SetAlwaysStartAsAdministrator(lAlwaysAsAdmin);
-  if (lSettings->CheckStartAsAdmin()) {
+  // A run with windows never restarts as root: its window sends its scans to an elevated
+  // child instead (mainform's TElevatedScan).
+  if (!qobject_cast<QApplication*>(&pApp) && lSettings->CheckStartAsAdmin()) {
     Step("ends for the elevated instance");
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     return;
