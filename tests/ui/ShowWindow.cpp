@@ -90,6 +90,8 @@
 // - "connect-to-server": the connection to a server filled in for a Windows share;
 //   "connect-to-server-command" the same without GVfs, the command shown instead.
 // - "shell-columns": the column chooser over a sample folder's columns, two chosen.
+// - "scan-error-restart", "long-scan-hint": the main window's question after an access error
+//   and its hint after ten minutes of a slow scan (every option offered).
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -106,6 +108,7 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/mainform/MainDialogsSample.h"
 #include "tests/shell/BreadCrumbSample.h"
 #include "tests/shell/DetailsPaneSample.h"
 #include "tests/shell/DriveListSample.h"
@@ -283,6 +286,8 @@ const char* const cKnownWindows[] = {
     "connect-to-server",
     "connect-to-server-command",
     "shell-columns",
+    "scan-error-restart",
+    "long-scan-hint",
 };
 // clang-format on
 
@@ -1134,6 +1139,10 @@ int main(int argc, char** argv)
   }
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
+  else if (lName == QLatin1String("scan-error-restart"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleRestartQuestion());
+  else if (lName == QLatin1String("long-scan-hint"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleLongScanHint());
   else if (lName == QLatin1String("message-box"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
