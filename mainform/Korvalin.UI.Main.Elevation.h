@@ -16,8 +16,8 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
-#include "model/Qiv.ScanRoots.Interfaces.h"
 #include "mainform/Korvalin.UI.Main.Dialogs.h"
+#include "model/Qiv.ScanRoots.Interfaces.h"
 #include "scanning/Korvalin.Root.h"
 
 #include <QString>

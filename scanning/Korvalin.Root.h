@@ -76,7 +76,7 @@ public:
 
 // What an interactive run offers when a folder of a local file-system root cannot be read: a
 // scan with more rights. The main window registers its own; without one nothing is offered.
-// Called on the scan's threads, once per item with an error: the implementation decides
+// Called on the scan's threads for each error the root is told of: the implementation decides
 // cheaply, and shows its question on the main thread.
 class IScanErrorFeedback : public virtual IInterface
 {

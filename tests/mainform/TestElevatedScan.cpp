@@ -2,6 +2,7 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "mainform/Korvalin.UI.Main.Elevation.h"
+#include "model/Korvalin.Scan.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
@@ -18,8 +19,8 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QSet>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -273,6 +274,63 @@ TEST_F(ElevatedScanTest, FolderErrorsAskOnceAndRestartTheLocalRoots)
   QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
   EXPECT_EQ(fDialogs->Shown.size(), 1);
   EXPECT_TRUE(fSettings->RestartAsAdminDialogShown());
+}
+
+// What the local roots told of their folder errors.
+class TRecordingFeedback : public TInterfacedObject, public virtual IScanErrorFeedback
+{
+public:
+  struct TError
+  {
+    IScanRoots* Roots;
+    uint32_t Code;
+    QString Path;
+  };
+  static QList<TError>& Errors()
+  {
+    static QList<TError> sErrors;
+    return sErrors;
+  }
+  void FolderError(const Ref<IScanRoots>& pRoots, uint32_t pErrorCode, const QString& pPath) override
+  {
+    Errors().append({pRoots.get(), pErrorCode, pPath});
+  }
+};
+
+class ScanErrorFeedbackTest : public ElevatedScanTest
+{
+protected:
+  void Register() override
+  {
+    ElevatedScanTest::Register();
+    TQivGlobalContainer::RegisterType<IScanErrorFeedback, TRecordingFeedback>().AsSingleton();
+    TRecordingFeedback::Errors().clear();
+  }
+};
+
+// A folder error of a local root reaches the feedback with its code, its path and the root's
+// list; an item without a code does not.
+TEST_F(ScanErrorFeedbackTest, LocalRootsTellTheirFolderErrors)
+{
+  QTemporaryDir lData;
+  ASSERT_TRUE(lData.isValid());
+  const Ref<IHierarchicalRoot> lRoot = fRoots->CreateRootIfNotExists(lData.path(), true);
+  ASSERT_TRUE(lRoot);
+  const Ref<IHierarchicalElement> lFolder = lRoot->GetRootFolder();
+  const Ref<IScanConfiguration> lConfiguration = Supports<IScanConfiguration>(lRoot);
+  ASSERT_TRUE(lFolder && lConfiguration);
+  lConfiguration->ReportError(Ref<IHierarchicalObject>(lFolder));
+  EXPECT_TRUE(TRecordingFeedback::Errors().isEmpty());
+  const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lFolder);
+  ASSERT_TRUE(lSetter);
+  // The folder tells its root of the error it is given.
+  lSetter->SetValue(TViewTypeHelper::ToMetaData(vt_ErrorCode), QVariant(int32_t(5)));
+  ASSERT_EQ(TRecordingFeedback::Errors().size(), 1);
+  EXPECT_EQ(TRecordingFeedback::Errors().first().Roots, static_cast<IScanRoots*>(fRoots.get()));
+  EXPECT_EQ(TRecordingFeedback::Errors().first().Code, 5u);
+  EXPECT_EQ(TRecordingFeedback::Errors().first().Path,
+            lFolder->GetFormattedString(TViewTypeHelper::ToMetaData(vt_DisplayPath)));
+  EXPECT_FALSE(TRecordingFeedback::Errors().first().Path.isEmpty());
 }
 
 // The real runner: the child's exit code arrives through the event loop; a program that is
