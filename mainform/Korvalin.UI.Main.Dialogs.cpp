@@ -208,7 +208,14 @@ void TLongScanHint::Check(TGlobalOptions& pSettings, const Ref<IHierarchicalRoot
     return;
 
   QList<TLongScanChange> lChanges;
-  TTaskDialogProperties lDialog = Dialog(pSettings, lChanges);
+  TTaskDialogProperties lDialog;
+  try {
+    lDialog = Dialog(pSettings, lChanges);
+  } catch (const std::exception& lError) {
+    fShown = true; // a hint that fails is not tried again on every tick
+    TDebug::LogException(QStringLiteral("Long-scan hint"), &lError);
+    return;
+  }
   if (lChanges.isEmpty())
     return; // asked again on the next tick: a setting may have changed meanwhile
   // Set before the dialog: a failure of the dialog must not bring it back on every tick.

@@ -116,9 +116,11 @@ QString TElevatedScan::Program() const
 QStringList TElevatedScan::ChildArguments(const QString& pProgram, const QStringList& pPaths, const QString& pScanFile)
 {
   QStringList lArguments{pProgram, QStringLiteral("/SCAN")};
+  // A local path ends in "/": "/EXCEL" would read as a switch where nothing is at that
+  // path, "/EXCEL/" never does.
   for (const QString& lPath : pPaths)
     if (!lPath.trimmed().isEmpty())
-      lArguments.append(lPath);
+      lArguments.append(lPath.startsWith(u'/') && !lPath.endsWith(u'/') ? lPath + u'/' : lPath);
   // Headless, its settings not saved, no scan history: the scan file is all it writes.
   lArguments << QStringLiteral("/XML") << pScanFile << QStringLiteral("/NOGUI") << QStringLiteral("/ForgetSettings")
              << QStringLiteral("/NOHISTORY");

@@ -56,7 +56,8 @@ public:
   // pRunner nil: a TProcessRunner.
   TElevatedScan(Ref<IScanRoots> pRoots, Ref<IElevatedProcessRunner> pRunner = nullptr);
 
-  // The arguments of the elevator for the child that scans pPaths into pScanFile.
+  // The arguments of the elevator for the child that scans pPaths into pScanFile; each local
+  // path with a trailing "/", so that no path reads as a switch.
   static QStringList ChildArguments(const QString& pProgram, const QStringList& pPaths, const QString& pScanFile);
   // The paths of pRoots that a scan as administrator takes over: local paths (beginning with
   // "/") of roots that are neither the aggregate root nor a stored scan, each once, in order.

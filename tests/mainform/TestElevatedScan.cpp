@@ -129,13 +129,15 @@ QStringList RootPaths(const Ref<TDSMCustomRoots>& pRoots)
 TEST_F(ElevatedScanTest, ChildIsStartedThroughTheElevatorWithAnArgumentList)
 {
   fChild->ExitCode = 1;
-  ScanAndWait({QStringLiteral("/srv/a b"), QStringLiteral(" "), QStringLiteral("/srv/$(reboot);x")});
+  ScanAndWait({QStringLiteral("/srv/a b"), QStringLiteral(" "), QStringLiteral("/srv/$(reboot);x"),
+               QStringLiteral("/EXCEL"), QStringLiteral("/data/")});
   EXPECT_EQ(fChild->Program, QStringLiteral("pkexec"));
   ASSERT_FALSE(fChild->ScanFile.isEmpty());
-  EXPECT_EQ(fChild->Arguments, QStringList({QStringLiteral("/opt/korvalin/bin/korvalin"), QStringLiteral("/SCAN"),
-                                            QStringLiteral("/srv/a b"), QStringLiteral("/srv/$(reboot);x"),
-                                            QStringLiteral("/XML"), fChild->ScanFile, QStringLiteral("/NOGUI"),
-                                            QStringLiteral("/ForgetSettings"), QStringLiteral("/NOHISTORY")}));
+  EXPECT_EQ(fChild->Arguments,
+            QStringList({QStringLiteral("/opt/korvalin/bin/korvalin"), QStringLiteral("/SCAN"),
+                         QStringLiteral("/srv/a b/"), QStringLiteral("/srv/$(reboot);x/"), QStringLiteral("/EXCEL/"),
+                         QStringLiteral("/data/"), QStringLiteral("/XML"), fChild->ScanFile, QStringLiteral("/NOGUI"),
+                         QStringLiteral("/ForgetSettings"), QStringLiteral("/NOHISTORY")}));
   EXPECT_TRUE(fChild->ScanFile.endsWith(QStringLiteral("/scan.xml")));
   EXPECT_TRUE(fChild->ScanFile.startsWith(TTemporaryFiles::GetUserTempPath()));
   EXPECT_TRUE(fChild->FolderIsPrivate); // fresh, empty, 0700, ours

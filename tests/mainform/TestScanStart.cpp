@@ -276,7 +276,8 @@ TEST_F(ScanStartTest, AlwaysAsAdministratorSendsLocalPathsToTheChild)
   fStart->StartScanning(Data("beta") + QStringLiteral(";") + Data("alpha"));
   EXPECT_EQ(fRoots->GetCount(), 0);
   ASSERT_EQ(lChild->Arguments.size(), 1);
-  EXPECT_EQ(lChild->Arguments.first().mid(1, 3), QStringList({QStringLiteral("/SCAN"), Data("alpha"), Data("beta")}));
+  EXPECT_EQ(lChild->Arguments.first().mid(1, 3),
+            QStringList({QStringLiteral("/SCAN"), Data("alpha") + u'/', Data("beta") + u'/'}));
   // An administrator scans here.
   fStart->UserIsAdministrator = true;
   EXPECT_FALSE(fStart->ScansAsAdministrator());
