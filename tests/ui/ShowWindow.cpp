@@ -90,6 +90,8 @@
 // - "connect-to-server": the connection to a server filled in for a Windows share;
 //   "connect-to-server-command" the same without GVfs, the command shown instead.
 // - "shell-columns": the column chooser over a sample folder's columns, two chosen.
+// - "scan-error-restart", "long-scan-hint": the main window's question after an access error
+//   and its hint after ten minutes of a slow scan (every option offered).
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -107,6 +109,7 @@
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
 #include "tests/mainform/MainCommandBarsSample.h"
+#include "tests/mainform/MainDialogsSample.h"
 #include "tests/shell/BreadCrumbSample.h"
 #include "tests/shell/DetailsPaneSample.h"
 #include "tests/shell/DriveListSample.h"
@@ -287,6 +290,8 @@ const char* const cKnownWindows[] = {
     "main-command-bars",
     "main-command-bars-tabbed",
     "main-command-bars-menu",
+    "scan-error-restart",
+    "long-scan-hint",
 };
 // clang-format on
 
@@ -1157,6 +1162,10 @@ int main(int argc, char** argv)
   }
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
+  else if (lName == QLatin1String("scan-error-restart"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleRestartQuestion());
+  else if (lName == QLatin1String("long-scan-hint"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleLongScanHint());
   else if (lName == QLatin1String("message-box"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))
