@@ -2,6 +2,9 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -59,7 +62,53 @@ void TKRVClipBoardCommandHandler::InitializeCommands()
     if (fSettings)
       fSettings->SetTooltipStyle(TTooltipStlye::TruncatedLabels);
   });
+  RegisterDetailColumnCommands();
   RegisterActionCommands();
+}
+
+bool TKRVClipBoardCommandHandler::ApplyDetailColumns(IViewTypeColumns* pColumns, const TColumnRule& pVisible)
+{
+  if (!pColumns)
+    return false;
+  const TMetaDataArray lCandidates =
+      TQivDetailsListPresenter::DetailsAvailableColumns() + TQivDetailsListPresenter::DetailsAdditionalColumns();
+  const Ref<IColumnManager> lManager =
+      Make<TColumnManager>(nullptr, lCandidates, Ref<IViewTypeColumns>(pColumns), cmScreen, QList<TFormatId>{});
+  TColumnInfoArray lChoice;
+  for (const TColumnType& lType : lManager->GetColumnTypes())
+    for (TCanonicalColumnInfo lColumn : lManager->GetColumns(lType)) {
+      lColumn.Visible = pVisible(lType, lColumn);
+      lChoice.append(lColumn);
+    }
+  return lManager->ApplyChanges(lChoice);
+}
+
+void TKRVClipBoardCommandHandler::RegisterDetailColumnCommands()
+{
+  auto lApply = [this](const TColumnRule& pVisible) {
+    if (fSettings && ApplyDetailColumns(fSettings->Columns(), pVisible) && OnDetailColumnsChanged)
+      OnDetailColumnsChanged();
+  };
+  RegisterCommand(QStringLiteral("EnableAllDetailColumns"), [lApply](const QString&) {
+    lApply([](const TColumnType&, const TCanonicalColumnInfo&) { return true; });
+  });
+  RegisterCommand(QStringLiteral("EnableAllQivDetailColumns"), [lApply](const QString&) {
+    lApply([](const TColumnType& pType, const TCanonicalColumnInfo& pColumn) {
+      const TFormatId& lFormat = pColumn.ColumnID.Column.fmtid;
+      return pType.ID == ViewTypeFormatId || lFormat == ViewTypeFormatId || lFormat == AdditionalColumnsFormatId;
+    });
+  });
+  RegisterCommand(QStringLiteral("SetDetailColumns"), [lApply](const QString& pItem) {
+    TMetaDataArray lNamed;
+    for (const QString& lName : ArgumentOf(pItem, QStringLiteral("SetDetailColumns")).split(u',')) {
+      TShellColumnId lColumn;
+      if (TMetaDataHelper::TryParse(lName, lColumn))
+        lNamed.append(lColumn);
+    }
+    lApply([lNamed](const TColumnType&, const TCanonicalColumnInfo& pColumn) {
+      return lNamed.contains(pColumn.ColumnID);
+    });
+  });
 }
 
 void TKRVClipBoardCommandHandler::RegisterActionCommands()

@@ -7,6 +7,7 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "mainform/Korvalin.UI.Main.ClipBoardCommands.h"
 #include "mainform/Korvalin.UI.Main.Keyboard.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/scanning/RootsTestSupport.h"
@@ -191,6 +192,58 @@ TEST_F(MainClipBoardCommands, SettingsCommandsChangeTheMainSettings)
   fSettings->SetUIStyle(TUIStyle::Dark);
   Handler().RunText(S("ActivateClipBoardCommands;ResetOptions"));
   EXPECT_EQ(fSettings->UIStyle(), TUIStyle::Auto);
+}
+
+// The details list's columns the settings' main set shows on the screen.
+QList<TShellColumnId> ShownDetailColumns(TGlobalOptions& pSettings)
+{
+  QList<TShellColumnId> lShown;
+  THandler::ApplyDetailColumns(pSettings.Columns(), [&lShown](const TColumnType&, const TCanonicalColumnInfo& pColumn) {
+    if (pColumn.Visible)
+      lShown.append(pColumn.ColumnID);
+    return pColumn.Visible;
+  });
+  return lShown;
+}
+
+TEST_F(MainClipBoardCommands, DetailColumnCommandsShowTheirColumnsAndRefreshOnlyAfterAChange)
+{
+  int lRefreshes = 0;
+  auto lRun = [&](const QString& pScript) {
+    THandler lHandler = Handler();
+    lHandler.OnDetailColumnsChanged = [&lRefreshes] { ++lRefreshes; };
+    lHandler.RunText(THandler::cActivationWord + u';' + pScript);
+  };
+  const TMetaDataArray lOffered =
+      TQivDetailsListPresenter::DetailsAvailableColumns() + TQivDetailsListPresenter::DetailsAdditionalColumns();
+
+  lRun(S("EnableAllDetailColumns"));
+  EXPECT_EQ(lRefreshes, 1);
+  const QList<TShellColumnId> lAll = ShownDetailColumns(*fSettings);
+  for (const TShellColumnId& lColumn : lOffered)
+    EXPECT_TRUE(lAll.contains(lColumn)) << TMetaDataHelper::GetCanonicalName(lColumn).toStdString();
+
+  // The own sets: every column the list offers under the program's own type stays.
+  lRun(S("EnableAllQivDetailColumns"));
+  const QList<TShellColumnId> lOwn = ShownDetailColumns(*fSettings);
+  for (const TShellColumnId& lColumn : lOffered)
+    EXPECT_TRUE(lOwn.contains(lColumn)) << TMetaDataHelper::GetCanonicalName(lColumn).toStdString();
+  for (const TShellColumnId& lColumn : lOwn)
+    EXPECT_TRUE(lAll.contains(lColumn)) << TMetaDataHelper::GetCanonicalName(lColumn).toStdString();
+
+  const QString lNames = TMetaDataHelper::GetCanonicalName(Own(vt_Name)) + S(",no such column,") +
+                         TMetaDataHelper::GetCanonicalName(Own(vt_Files));
+  lRefreshes = 0;
+  lRun(S("SetDetailColumns ") + lNames);
+  EXPECT_EQ(lRefreshes, 1);
+  EXPECT_EQ(ShownDetailColumns(*fSettings), (QList<TShellColumnId>{Own(vt_Name), Own(vt_Files)}));
+
+  // Without names every column goes; the same again changes nothing and refreshes nothing.
+  lRun(S("SetDetailColumns"));
+  EXPECT_TRUE(ShownDetailColumns(*fSettings).isEmpty());
+  EXPECT_EQ(lRefreshes, 2);
+  lRun(S("SetDetailColumns"));
+  EXPECT_EQ(lRefreshes, 2);
 }
 
 TEST_F(MainClipBoardCommands, StartScanScansItsArgumentAndAnEmptyOneIsAnError)
