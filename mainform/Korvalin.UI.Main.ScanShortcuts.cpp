@@ -5,8 +5,10 @@
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.h"
+#include "shell/Qiv.UI.Shell.h"
 
 #include <QAction>
+#include <QWidget>
 
 QString TMainFormScanShortcuts::ClearListLabel()
 {
@@ -56,4 +58,22 @@ void TMainFormScanShortcuts::ScanAlwaysOnStartupExecute(bool pChecked, const Ref
   } else {
     pSettings.StartupPaths().Remove(pRoot->GetPath());
   }
+}
+
+void TMainFormScanShortcuts::ImportPathsFromClipboard(TQivDriveList* pDriveList, TGlobalOptions& pSettings)
+{
+  if (!pDriveList)
+    return;
+  ::ImportPathsFromClipboard(pDriveList, false, [&pSettings](const QString& pPath) {
+    QStringList lDrives = pSettings.AdditionalDrivesForDriveList();
+    if (lDrives.contains(pPath))
+      return;
+    lDrives.append(pPath);
+    pSettings.SetAdditionalDrivesForDriveList(lDrives);
+  });
+}
+
+void TMainFormScanShortcuts::ImportPathsFromClipboardUpdate(QAction* pAction, const QWidget* pDriveList)
+{
+  pAction->setEnabled(pDriveList && pDriveList->hasFocus());
 }

@@ -1,6 +1,7 @@
 // The main window's shortcuts to scans it made before: the list of recently scanned paths
-// (scanned again when chosen, or emptied by its last entry) and the mark that scans the
-// current scan's path at every start. Both work on the main settings and the window's scans
+// (scanned again when chosen, or emptied by its last entry), the mark that scans the
+// current scan's path at every start, and the drive list's import of the clipboard's
+// folders, which stay in the list after a restart. Both work on the main settings and the window's scans
 // only, so the form binds them to its actions.
 //
 // Threads: main thread.
@@ -12,7 +13,9 @@
 #include <QStringList>
 
 class QAction;
+class QWidget;
 class TGlobalOptions;
+class TQivDriveList;
 
 class TMainFormScanShortcuts
 {
@@ -35,4 +38,10 @@ public:
   // Checked: the scan's path joins the startup paths, and the start scans those; cleared:
   // the path leaves them.
   static void ScanAlwaysOnStartupExecute(bool pChecked, const Ref<IHierarchicalRoot>& pRoot, TGlobalOptions& pSettings);
+
+  // "Import from clipboard": the drive list takes the clipboard's folders, and each one it
+  // really adds is also appended to the setting AdditionalDrivesForDriveList.
+  static void ImportPathsFromClipboard(TQivDriveList* pDriveList, TGlobalOptions& pSettings);
+  // Enabled while the drive list has the focus.
+  static void ImportPathsFromClipboardUpdate(QAction* pAction, const QWidget* pDriveList);
 };

@@ -1,11 +1,14 @@
 // The recently scanned paths (listed newest first with the entry that empties them, chosen
-// to scan again) and the mark that scans a scan's path at every start.
+// to scan again), the mark that scans a scan's path at every start, and the clipboard's
+// folders imported into the drive list and kept in the settings.
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
+#include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "mainform/Korvalin.UI.Main.ScanShortcuts.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/scanning/RootsTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/shell/DriveListTestSupport.h"
 
 #include <QAction>
 #include <QDir>
@@ -100,6 +103,32 @@ TEST_F(MainScanShortcuts, ScanAlwaysOnStartupMarksTheCurrentScansPath)
   TMainFormScanShortcuts::ScanAlwaysOnStartupUpdate(&lAction, lRoot, *fSettings);
   EXPECT_FALSE(lAction.isEnabled());
   lRoot->Dispose();
+}
+
+TEST_F(MainScanShortcuts, FoldersImportedIntoTheDriveListStayInTheSettings)
+{
+  const std::shared_ptr<DriveListTest::TFakeDrives> lFake = std::make_shared<DriveListTest::TFakeDrives>();
+  TQivDriveList lList;
+  const auto lTester = DriveListTest::Attach(lList, lFake, {});
+  const QString lFirst = Folder("first");
+  const QString lSecond = Folder("second");
+  fSettings->SetAdditionalDrivesForDriveList({S("/srv/kept")});
+  SetRemoteClipboardSource([lFirst, lSecond] {
+    return TRemoteClipboardContent{{}, lFirst + u'\n' + lSecond + S("\n/no/such/folder")};
+  });
+  TMainFormScanShortcuts::ImportPathsFromClipboard(&lList, *fSettings);
+  EXPECT_EQ(fSettings->AdditionalDrivesForDriveList(), (QStringList{S("/srv/kept"), lFirst, lSecond}));
+  // Listed already: nothing is added, to the list or the setting.
+  TMainFormScanShortcuts::ImportPathsFromClipboard(&lList, *fSettings);
+  EXPECT_EQ(fSettings->AdditionalDrivesForDriveList(), (QStringList{S("/srv/kept"), lFirst, lSecond}));
+  SetRemoteClipboardSource(nullptr);
+  lFake->Release();
+
+  QAction lImport;
+  TMainFormScanShortcuts::ImportPathsFromClipboardUpdate(&lImport, &lList);
+  EXPECT_FALSE(lImport.isEnabled()); // the drive list has no focus
+  TMainFormScanShortcuts::ImportPathsFromClipboardUpdate(&lImport, nullptr);
+  EXPECT_FALSE(lImport.isEnabled());
 }
 
 } // namespace
