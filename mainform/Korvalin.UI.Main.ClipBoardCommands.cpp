@@ -21,9 +21,11 @@ TKRVClipBoardCommandHandler::TKRVClipBoardCommandHandler(QMainWindow* pForm, Ref
 }
 
 void TKRVClipBoardCommandHandler::CheckCommands(QMainWindow* pForm, const Ref<IScanRoots>& pRoots,
-                                                TGlobalOptions* pSettings)
+                                                TGlobalOptions* pSettings,
+                                                std::function<void()> pOnDetailColumnsChanged)
 {
   TKRVClipBoardCommandHandler lHandler(pForm, pRoots, pSettings);
+  lHandler.OnDetailColumnsChanged = std::move(pOnDetailColumnsChanged);
   lHandler.Run();
 }
 

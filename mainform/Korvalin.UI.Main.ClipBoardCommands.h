@@ -29,9 +29,10 @@ public:
   // (not owned).
   TKRVClipBoardCommandHandler(QMainWindow* pForm, Ref<IScanRoots> pRoots, TGlobalOptions* pSettings);
 
-  // A new handler for the window runs the clipboard's script; what a command raises
-  // passes through.
-  static void CheckCommands(QMainWindow* pForm, const Ref<IScanRoots>& pRoots, TGlobalOptions* pSettings);
+  // A new handler for the window runs the clipboard's script, telling pOnDetailColumnsChanged
+  // of a change of the details list's columns; what a command raises passes through.
+  static void CheckCommands(QMainWindow* pForm, const Ref<IScanRoots>& pRoots, TGlobalOptions* pSettings,
+                            std::function<void()> pOnDetailColumnsChanged = {});
 
   // Takes every root out of pRoots and disposes it, oldest first. A root the list does not
   // let go ends the loop, so a list that keeps its roots cannot hold the window.

@@ -75,7 +75,7 @@ bool TMainFormKeyboard::FormKeyDown(const QKeyEvent* pEvent)
   const int lKey = pEvent->key();
   if (lShift == (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier) && lKey == Qt::Key_C) {
     try {
-      TKRVClipBoardCommandHandler::CheckCommands(fForm, fRoots, fSettings);
+      TKRVClipBoardCommandHandler::CheckCommands(fForm, fRoots, fSettings, OnDetailColumnsChanged);
     } catch (const Exception& lError) {
       TDialog::ShowError(lError, QString(), true);
     }

@@ -22,6 +22,7 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <QObject>
+#include <functional>
 
 class QKeyEvent;
 class QMainWindow;
@@ -41,6 +42,10 @@ public:
   // Runs the form's action of that name after its update when it is enabled; false when it
   // did not run.
   bool RunAction(const QString& pActionName) const;
+
+  // What the form refreshes when the clipboard's script changed the details list's columns
+  // (its details presenter and the list's header).
+  std::function<void()> OnDetailColumnsChanged;
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

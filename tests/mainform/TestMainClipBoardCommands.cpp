@@ -279,12 +279,18 @@ TEST_F(MainClipBoardCommands, ClearRootsTakesEveryRootOutAndDisposesIt)
 
 TEST_F(MainClipBoardCommands, TheKeyRunsTheClipboardsScriptAndShowsItsError)
 {
-  new TMainFormKeyboard(&fForm.Window, fRoots, fSettings.get()); // the form owns it
+  auto* lKeyboard = new TMainFormKeyboard(&fForm.Window, fRoots, fSettings.get()); // the form owns it
+  int lColumnRefreshes = 0;
+  lKeyboard->OnDetailColumnsChanged = [&lColumnRefreshes] { ++lColumnRefreshes; };
   ASSERT_TRUE(fForm.Show());
   fForm.Tree->setFocus();
   QGuiApplication::clipboard()->setText(S("ActivateClipBoardCommands;FirstAction;SecondAction"));
   QTest::keyClick(fForm.Tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
   EXPECT_EQ(fForm.Ran, (QStringList{S("FirstAction"), S("SecondAction")}));
+  // The form hears of a change of the details list's columns.
+  QGuiApplication::clipboard()->setText(S("ActivateClipBoardCommands;SetDetailColumns"));
+  QTest::keyClick(fForm.Tree, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+  EXPECT_EQ(lColumnRefreshes, 1);
 
   // Plain text is no script; an unknown command is shown and ends the script.
   fForm.Ran.clear();
