@@ -98,11 +98,16 @@ TMetaDataArray TQivDetailsListPresenter::GetDefaultAvailableMetaData() const
   return DetailsAvailableColumns();
 }
 
-TMetaDataArray TQivDetailsListPresenter::GetAdditionallyAvailableMetaData() const
+TMetaDataArray TQivDetailsListPresenter::DetailsAdditionalColumns()
 {
-  TMetaDataArray lResult = TInherited::GetAdditionallyAvailableMetaData();
+  TMetaDataArray lResult = AdditionalListPresenterColumns();
   lResult += OwnColumns({vt_SizeChange, vt_SizeChangePercent});
   return lResult;
+}
+
+TMetaDataArray TQivDetailsListPresenter::GetAdditionallyAvailableMetaData() const
+{
+  return DetailsAdditionalColumns();
 }
 
 Ref<IViewTypeColumns> TQivDetailsListPresenter::GetColumns()

@@ -90,6 +90,8 @@ public:
   TMetaDataArray GetAdditionallyAvailableMetaData() const override;
   // The available columns, without an instance (the main window's column choice, exports).
   static TMetaDataArray DetailsAvailableColumns();
+  // The additionally available columns, without an instance.
+  static TMetaDataArray DetailsAdditionalColumns();
   // The header's columns were changed by the user and their state taken into the column
   // set (GetColumns) by the view: a moved, shown or hidden column (pAllViews) refreshes every
   // view of the window with the shown object, so that the directory tree shows the same

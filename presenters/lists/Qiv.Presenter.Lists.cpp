@@ -598,14 +598,7 @@ TMetaDataArray DefaultListPresenterColumns()
                      vt_Description});
 }
 
-template <class T>
-TMetaDataArray TQivBaseListPresenter<T>::GetDefaultAvailableMetaData() const
-{
-  return DefaultListPresenterColumns();
-}
-
-template <class T>
-TMetaDataArray TQivBaseListPresenter<T>::GetAdditionallyAvailableMetaData() const
+TMetaDataArray AdditionalListPresenterColumns()
 {
   TMetaDataArray lResult;
   lResult.append(TShellColumns::LastSavedBy());
@@ -618,6 +611,18 @@ TMetaDataArray TQivBaseListPresenter<T>::GetAdditionallyAvailableMetaData() cons
   lResult += OwnColumns({vt_Hardlinks, vt_Error, vt_CurrentDate, vt_UserFullName, vt_LinkTarget});
   lResult.append(TShellColumnId(cPermissionChangeFormat, 200));
   return lResult;
+}
+
+template <class T>
+TMetaDataArray TQivBaseListPresenter<T>::GetDefaultAvailableMetaData() const
+{
+  return DefaultListPresenterColumns();
+}
+
+template <class T>
+TMetaDataArray TQivBaseListPresenter<T>::GetAdditionallyAvailableMetaData() const
+{
+  return AdditionalListPresenterColumns();
 }
 
 template <class T>

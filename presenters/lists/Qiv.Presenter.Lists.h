@@ -54,6 +54,8 @@ inline TMetaDataArray OwnColumns(std::initializer_list<TViewType> pTypes)
 // The columns a list of files and folders offers: those of the list presenters, and the
 // first part of the search lists' columns.
 TMetaDataArray DefaultListPresenterColumns();
+// The further columns a list of files and folders offers on request.
+TMetaDataArray AdditionalListPresenterColumns();
 
 template <class T>
 class TQivBaseListPresenter : public TVizoZorerEvorizizuzPresenter<T>,
