@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
+#include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "scanning/Qiv.Roots.List.h"
 
 #include <QDropEvent>
@@ -13,12 +14,6 @@
 namespace {
 
 const QString cUriListFormat = QStringLiteral("text/uri-list");
-
-bool IsTrimmedFromPath(QChar pChar)
-{
-  const char16_t lCode = pChar.unicode();
-  return lCode <= 0x20 || lCode == 0x7F || lCode == 0xA0 || lCode == 0x200B;
-}
 
 } // namespace
 
@@ -60,29 +55,7 @@ void TMainFormDropFiles::ScanDroppedPaths(const QStringList& pPaths, const Ref<I
 
 QString TMainFormDropFiles::TrimScanPath(const QString& pPath)
 {
-  qsizetype lStart = 0;
-  qsizetype lEnd = pPath.size();
-  while (lStart < lEnd && IsTrimmedFromPath(pPath.at(lStart)))
-    ++lStart;
-  while (lEnd > lStart && IsTrimmedFromPath(pPath.at(lEnd - 1)))
-    --lEnd;
-  const QString lText = pPath.mid(lStart, lEnd - lStart);
-  if (!lText.startsWith(u'"'))
-    return lText;
-  QString lQuoted;
-  for (qsizetype lIndex = 1; lIndex < lText.size(); ++lIndex) {
-    if (lText.at(lIndex) != u'"') {
-      lQuoted.append(lText.at(lIndex));
-      continue;
-    }
-    if (lIndex + 1 < lText.size() && lText.at(lIndex + 1) == u'"') {
-      lQuoted.append(u'"');
-      ++lIndex;
-      continue;
-    }
-    return lQuoted; // the closing quote: what follows it is not used
-  }
-  return lText; // no closing quote
+  return TMainScanStart::RemoveEnclosingQuotes(TMainScanStart::TrimScanPath(pPath));
 }
 
 bool TMainFormDropFiles::eventFilter(QObject* pWatched, QEvent* pEvent)

@@ -38,6 +38,7 @@ public:
   // no-break and zero-width spaces at both ends, and without enclosing double quotes (of
   // several quoted paths the first; a doubled quote inside is one quote; a text without a
   // closing quote stays as it is).
+  // (The typed paths' two steps of TMainScanStart.)
   static QString TrimScanPath(const QString& pPath);
 
 protected:
