@@ -504,7 +504,9 @@ void TCustomSQLiteExport::Initialize()
     // failed write leaves the former target as it was, whatever state the temporary file
     // is in. So the journal stays in memory (a rollback still works) and nothing is synced
     // while writing; the finished file is synced once before the rename. The page cache
-    // of 8 MiB (four times the engine's default) holds more of the index sort's runs.
+    // of 8 MiB (four times the engine's default) holds more of the pages the index builds
+    // read and write; how much of a sort stays in memory is the engine's setting for the
+    // process (ConfigureEngine).
     TQIVSQLiteDatabase::ExecuteQuery(
         QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -8192"),
         *fConnection);
