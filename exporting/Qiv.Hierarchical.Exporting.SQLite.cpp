@@ -139,16 +139,24 @@ std::string_view Utf8Of(const QString& pText)
   return std::string_view(tScratch.constData(), size_t(tScratch.size()));
 }
 
+// Makes one record in a buffer of the calling thread and appends it to pOut at Finish:
+// a record is a dozen small values, and each append to a QByteArray of its own (a
+// detach check, a capacity check, the terminating zero) cost more than the value.
 class TRecordWriter
 {
 public:
   explicit TRecordWriter(QByteArray& pOut)
       : fOut(pOut)
+      , fRecord(ThreadRecord())
   {
+    fRecord.clear();
   }
-  void Byte(uint8_t pValue) { fOut.append(char(pValue)); }
+  // Appends the record made; nothing reaches pOut without it (a row that fails adds
+  // nothing).
+  void Finish() { fOut.append(fRecord.data(), qsizetype(fRecord.size())); }
+  void Byte(uint8_t pValue) { fRecord.push_back(char(pValue)); }
   void Integer(int64_t pValue) { Tagged(rtInteger, &pValue, sizeof pValue); }
-  void Null() { fOut.append(char(rtNull)); }
+  void Null() { fRecord.push_back(char(rtNull)); }
   // A file time as the stored date (DateAscii; pCreation: CreationDateAscii), as the number
   // the engine reads from its text.
   void Date(TQivFileTime pTime, bool pCreation)
@@ -178,12 +186,34 @@ public:
   {
     const auto lLength = uint32_t(pText.size());
     Tagged(rtText, &lLength, sizeof lLength);
-    fOut.append(pText.data(), qsizetype(pText.size()));
+    fRecord.append(pText.data(), pText.size());
   }
-  // A text (a null QString is an empty text).
-  void Utf16(const QString& pText) { Utf8(Utf8Of(pText)); }
+  // A text (a null QString is an empty text): ASCII copied as it is straight into the
+  // record, any other through Utf8Of.
+  void Utf16(const QString& pText)
+  {
+    if (!IsAscii(pText)) {
+      Utf8(Utf8Of(pText));
+      return;
+    }
+    const auto lLength = uint32_t(pText.size());
+    Tagged(rtText, &lLength, sizeof lLength);
+    const size_t lAt = fRecord.size();
+    fRecord.resize(lAt + lLength);
+    const char16_t* lChars = reinterpret_cast<const char16_t*>(pText.constData());
+    char* lOut = fRecord.data() + lAt;
+    for (uint32_t i = 0; i < lLength; ++i)
+      lOut[i] = char(lChars[i]);
+  }
 
 private:
+  // The calling thread's record buffer (kept between rows, so that its room is made once).
+  static std::string& ThreadRecord()
+  {
+    thread_local std::string tRecord;
+    return tRecord;
+  }
+
   // The real the engine reads from the text of pTime's local date and time; false where it
   // would not read that text as this real. A row's dates are mostly one time to the
   // millisecond (a file written once and not read since has the same three), so the last
@@ -215,10 +245,11 @@ private:
     char lValue[1 + sizeof(int64_t)];
     lValue[0] = char(pTag);
     std::memcpy(lValue + 1, pPayload, pSize);
-    fOut.append(lValue, qsizetype(1 + pSize));
+    fRecord.append(lValue, 1 + pSize);
   }
 
   QByteArray& fOut;
+  std::string& fRecord;
   // The date LocalReal converted last, in whole milliseconds.
   uint64_t fLastTime = 0;
   double fLastValue = 0;
@@ -473,7 +504,9 @@ void TCustomSQLiteExport::Initialize()
     // failed write leaves the former target as it was, whatever state the temporary file
     // is in. So the journal stays in memory (a rollback still works) and nothing is synced
     // while writing; the finished file is synced once before the rename. The page cache
-    // of 8 MiB (four times the engine's default) holds more of the index sort's runs.
+    // of 8 MiB (four times the engine's default) holds more of the pages the index builds
+    // read and write; how much of a sort stays in memory is the engine's setting for the
+    // process (ConfigureEngine).
     TQIVSQLiteDatabase::ExecuteQuery(
         QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -8192"),
         *fConnection);
@@ -607,14 +640,16 @@ void TCustomSQLiteExport::AppendRowText(const Ref<IMetaDataFormatter>& pItem, QB
     lOut.Integer(lAttributes);
     lOut.Utf16(lElement->GetFullPath());
   }
-  if (!lValues)
-    return;
-  for (qsizetype i = 0; i < lValueCount; ++i) {
-    const TShellColumnId& lId = fValueColumns.at(i);
-    lOut.Utf16(IsItemNumericColumn(lId) ? PlainText(lElement->GetPlainValue(lId)) : lElement->GetFormattedString(lId));
+  if (lValues) {
+    for (qsizetype i = 0; i < lValueCount; ++i) {
+      const TShellColumnId& lId = fValueColumns.at(i);
+      lOut.Utf16(IsItemNumericColumn(lId) ? PlainText(lElement->GetPlainValue(lId))
+                                          : lElement->GetFormattedString(lId));
+    }
+    if (lSizeChange)
+      lOut.Utf16(PlainText(lElement->GetPlainValue(Own(vt_SizeChange))));
   }
-  if (lSizeChange)
-    lOut.Utf16(PlainText(lElement->GetPlainValue(Own(vt_SizeChange))));
+  lOut.Finish();
 }
 
 void TCustomSQLiteExport::WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize)
