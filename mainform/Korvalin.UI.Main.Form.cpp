@@ -14,6 +14,7 @@
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.h"
 #include "presenters/preview/Qiv.Presenter.Preview.h"
 #include "presenters/shell/Korvalin.Presenter.FolderDropDown.h"
 #include "presenters/status/Qiv.Presenter.OverviewPanel.h"
@@ -112,6 +113,25 @@ Ref<IElementPresenter> AsElementPresenter(const Ref<IInterface>& pPresenter)
 {
   return Supports<IElementPresenter>(pPresenter);
 }
+
+// Hands the directory tree's selection notifications to the window.
+class TTreeSelectionObserver : public TInterfacedObject, public virtual ISizeDataSelectableObserver
+{
+public:
+  explicit TTreeSelectionObserver(std::function<void()> pOnSelection)
+      : fOnSelection(std::move(pOnSelection))
+  {
+  }
+  void Update(const Ref<ISelectable<IBasicSizeData>>&, TElementOperation) override
+  {
+    if (fOnSelection)
+      fOnSelection();
+  }
+  void Detach() { fOnSelection = nullptr; }
+
+private:
+  std::function<void()> fOnSelection;
+};
 
 } // namespace
 
@@ -723,6 +743,20 @@ void TMainForm::FormCreate()
   fCore->SetRegistrations(Presenters());
   // Presenters, settings (the core's and the window's), command line.
   fCore->FormCreate();
+  // Each selection in the tree names the shown scan in the title.
+  Ref<IElementPresenter> lTree;
+  if (PresenterManager() && PresenterManager()->TryGetPresenter(PresenterIDScantree, lTree))
+    if (const Ref<ISelectionObservable> lObservable = Supports<ISelectionObservable>(lTree)) {
+      const Ref<TTreeSelectionObserver> lObserver = Make<TTreeSelectionObserver>([this] { UpdateTitle(); });
+      lObservable->Subscribe(Ref<ISizeDataSelectableObserver>(lObserver));
+      fTreeSelection = lObservable;
+      fTreeSelectionObserver = Ref<IInterface>(lObserver);
+    }
+  if (const Ref<IScanRoots> lRoots = Roots()) {
+    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lList = lRoots->GetEnumerator();
+    if (lList->MoveNext())
+      SelectWhenShown(lList->GetCurrent());
+  }
   for (QWidget* lPanel :
        {fDirectoryPieChartPanel, fDirectoryBarChartPanel, fTreemapPanel, fExtensionsPieChartPanel, fUsersPieChartPanel,
         fExtensionsChartPanel, fUsersChartPanel, fCards[ciHistory], fCards[ciFileAge]})
@@ -821,6 +855,13 @@ void TMainForm::Dispose()
   // The hidden window lives on while exports, recordings and file operations run.
   TMainFormCore::WaitForNonInterruptibleWork(cCloseWaitStepMs);
   TApplicationHelper::SetInterruptProcedure({});
+  if (const Ref<TTreeSelectionObserver> lObserver = Supports<TTreeSelectionObserver>(fTreeSelectionObserver)) {
+    lObserver->Detach();
+    if (fTreeSelection)
+      fTreeSelection->Unsubscribe(Ref<ISizeDataSelectableObserver>(lObserver));
+  }
+  fTreeSelection = nullptr;
+  fTreeSelectionObserver = nullptr;
   fCore->Dispose();
   UnregisterPersisted();
 }
@@ -1019,6 +1060,7 @@ void TMainForm::SetStatusText(const QString& pText)
 
 void TMainForm::TimerTimer()
 {
+  SelectPendingRoot();
   const Ref<IElementPresenterManager> lManager = fCore->PresenterManager();
   const Ref<IHierarchicalRoot> lRoot = CurrentRoot();
   if (!lManager || TApplicationHelper::Terminated() || !lRoot)
@@ -1046,7 +1088,40 @@ void TMainForm::ScanPath(const QString& pPath)
   if (pPath.isEmpty() || !Roots())
     return;
   TDebug::Log(QStringLiteral("Main form: scan of the folder combo's path ") + pPath);
-  TDSMCustomRoots::Scan(pPath, Roots(), true);
+  SelectWhenShown(TDSMCustomRoots::Scan(pPath, Roots(), true));
+}
+
+void TMainForm::SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot)
+{
+  // A new scan becomes the shown object unless the user looks at another scan already. Its
+  // top folder is made anew when the scan begins (the one shown before goes): until the
+  // scan has ended with its folder shown, the timer looks again.
+  const Ref<IHierarchicalRoot> lShown = CurrentRoot();
+  fRootToSelect = !lShown || lShown == pRoot ? pRoot : nullptr;
+  SelectPendingRoot();
+}
+
+void TMainForm::SelectPendingRoot()
+{
+  auto* lModel = qobject_cast<TDirectoryTreeModel*>(fDirectoryTree->model());
+  if (!fRootToSelect || !lModel)
+    return;
+  // Done once an object of the scan is shown; another scan shown meanwhile was the user's
+  // choice.
+  const Ref<IHierarchicalElement> lCurrent = CurrentNode();
+  const Ref<IHierarchicalElement> lTop = fRootToSelect->GetRootFolder();
+  const bool lScanned = (fRootToSelect->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished;
+  if (lCurrent &&
+      ((lScanned && lCurrent.get() == lTop.get()) || lCurrent->GetRoot() != fRootToSelect || lCurrent->GetParent())) {
+    fRootToSelect = nullptr;
+    return;
+  }
+  const QModelIndex lIndex = lTop && !lTop->GetFullPath().isEmpty() ? lModel->IndexOf(lTop) : QModelIndex();
+  // Kept until the shown object is there: a selection made while the scan replaces the
+  // rows may come to nothing.
+  if (lIndex.isValid() && !fDirectoryTree->selectionModel()->isSelected(lIndex))
+    fDirectoryTree->selectionModel()->setCurrentIndex(lIndex,
+                                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void TMainForm::SwitchViewType(TViewType pViewType)

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "mainwindow/Korvalin.UI.Main.Core.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "ui/Qiv.UI.Actions.h"
 #include "ui/Qiv.UI.PageControl.h"
 
@@ -171,6 +172,8 @@ public:
 
   // Scans pPath through the roots list (a path typed or picked in the folder combo).
   void ScanPath(const QString& pPath);
+  // Selects pRoot's top folder in the tree once it shows there, unless an object is shown.
+  void SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot);
 
   // The controls, by their names.
   TDirectoryTreeControl* DirectoryTree() const { return fDirectoryTree; }
@@ -212,7 +215,13 @@ private:
   };
   QList<TPersisted> fPersisted;
 
+  void SelectPendingRoot();
+
   Ref<TMainWindowCore> fCore;
+  Ref<IHierarchicalRoot> fRootToSelect;
+  // The tree presenter's selection notifications, and the observer that takes them.
+  Ref<IObservable<Ref<ISelectable<IBasicSizeData>>>> fTreeSelection;
+  Ref<IInterface> fTreeSelectionObserver;
   bool fCreating = true;
   bool fDisposed = false;
   bool fOverviewShown = false;
