@@ -184,13 +184,18 @@ void TMainFormPanel::resizeEvent(QResizeEvent* pEvent)
 
 void TMainFormPanel::SetPanelWidth(int pWidth)
 {
-  fWidth = std::max(0, pWidth);
+  // A panel that was never on screen has no width to keep: nothing is changed then.
+  if (pWidth <= 0)
+    return;
+  fWidth = pWidth;
   SetExtent(Qt::Horizontal, fWidth);
 }
 
 void TMainFormPanel::SetPanelHeight(int pHeight)
 {
-  fHeight = std::max(0, pHeight);
+  if (pHeight <= 0)
+    return;
+  fHeight = pHeight;
   SetExtent(Qt::Vertical, fHeight);
 }
 
@@ -794,7 +799,10 @@ void TMainForm::UnregisterPersisted()
     return;
   // What the user made of them goes to the store before the controls leave it.
   for (const TPersisted& lEntry : std::as_const(fPersisted)) {
-    const QVariant lValue = lEntry.Object->property(lEntry.Property);
+    QVariant lValue = lEntry.Object->property(lEntry.Property);
+    // A control's own visibility, not whether the closed window still shows it.
+    if (auto* lWidget = qobject_cast<QWidget*>(lEntry.Object); lWidget && qstrcmp(lEntry.Property, "visible") == 0)
+      lValue = !lWidget->isHidden();
     if (lValue.typeId() == QMetaType::Bool)
       lSettings->WriteBool(lEntry.Identifier, lValue.toBool());
     else

@@ -49,10 +49,10 @@ class TMainFormPanel : public QWidget
 public:
   explicit TMainFormPanel(QWidget* pParent = nullptr);
 
-  // The extent last given or last shown on screen.
-  int PanelWidth() const { return fWidth; }
+  // The extent last given or last shown on screen (its present one before either).
+  int PanelWidth() const { return fWidth > 0 ? fWidth : width(); }
   void SetPanelWidth(int pWidth);
-  int PanelHeight() const { return fHeight; }
+  int PanelHeight() const { return fHeight > 0 ? fHeight : height(); }
   void SetPanelHeight(int pHeight);
 
 protected:

@@ -205,7 +205,7 @@ TEST_F(MainForm, TheViewsVisibleAreThoseOfThePageShown)
   EXPECT_EQ(VisibleIds(), Names({"Scantree", "ShellCombo", "TopFilesList"}));
 }
 
-TEST_F(MainForm, TheTabButtonsShowTheirPagesAndThePageIsKept)
+TEST_F(MainForm, TheTabButtonsShowTheirPagesAndThePageAndPanelsAreKept)
 {
   TMainForm& lForm = Open();
   for (int lCard = 0; lCard < TMainForm::ciCount; ++lCard) {
@@ -214,11 +214,20 @@ TEST_F(MainForm, TheTabButtonsShowTheirPagesAndThePageIsKept)
     EXPECT_TRUE(lForm.TabButton(TMainForm::TCard(lCard))->isChecked());
   }
   lForm.TabButton(TMainForm::ciTopFiles)->click();
+  lForm.Action(S("ShowStatusBarAction"))->setChecked(false);
+  lForm.Action(S("ShowStatusBarAction"))->Execute();
+  const int lLeftWidth = lForm.LeftPanel()->PanelWidth();
   lForm.Dispose();
-  // The next window opens on the page the last one closed on.
+  // The next window opens as the last one closed: page, status bar, tree width.
   EXPECT_EQ(fSettings->ReadInteger(S("ActiveCard"), -1), int(TMainForm::ciTopFiles));
+  EXPECT_FALSE(fSettings->ReadBool(S("StatusBar.Visible"), true));
+  EXPECT_EQ(fSettings->ReadInteger(S("SplitterV4"), -1), lLeftWidth);
   fForm.reset();
-  EXPECT_EQ(Open().ActiveCard(), TMainForm::ciTopFiles);
+  TMainForm& lNext = Open();
+  EXPECT_EQ(lNext.ActiveCard(), TMainForm::ciTopFiles);
+  EXPECT_TRUE(lNext.StatusBar()->isHidden());
+  EXPECT_FALSE(lNext.Action(S("ShowStatusBarAction"))->isChecked());
+  EXPECT_EQ(lNext.LeftPanel()->PanelWidth(), lLeftWidth);
 }
 
 TEST_F(MainForm, WithNoGuiNoViewIsVisibleAndTheUserInterfacePresentersAreMissing)
