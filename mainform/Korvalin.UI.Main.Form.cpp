@@ -870,6 +870,8 @@ void TMainForm::Dispose()
   }
   fTreeSelection = nullptr;
   fTreeSelectionObserver = nullptr;
+  fRootToSelect = nullptr;
+  fScanningRoot = nullptr;
   fCore->Dispose();
   UnregisterPersisted();
 }
@@ -1074,7 +1076,13 @@ void TMainForm::TimerTimer()
   if (!lManager || TApplicationHelper::Terminated() || !lRoot)
     return;
   UpdateTitle();
-  if ((lRoot->GetState() & rsScanning) == 0)
+  const bool lScanning = (lRoot->GetState() & rsScanning) != 0;
+  const bool lScanEnded = fScanningRoot == lRoot && !lScanning;
+  fScanningRoot = lScanning ? lRoot : nullptr;
+  // The views skip refreshes while the shown scan runs: its end brings them up to date.
+  if (lScanEnded)
+    RefreshViews(ualFull);
+  if (!lScanning)
     return;
   // Each presenter reads the counters the scan keeps on the shown folder; none walks the
   // tree here.

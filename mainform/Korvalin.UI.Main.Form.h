@@ -162,7 +162,8 @@ public:
   // Sets the free text of the status bar (its last panel).
   void SetStatusText(const QString& pText);
   // The 800 ms timer's step: while the current root scans, the tree, status bar and
-  // overview panel are brought up to date from the root's counters.
+  // overview panel are brought up to date from the root's counters; when its scan has
+  // ended, the visible views.
   void TimerTimer();
 
   // The action named pName (a QAction child of the form), or nil.
@@ -219,6 +220,8 @@ private:
 
   Ref<TMainWindowCore> fCore;
   Ref<IHierarchicalRoot> fRootToSelect;
+  // The shown root while it scanned at the timer's last step.
+  Ref<IHierarchicalRoot> fScanningRoot;
   // The tree presenter's selection notifications, and the observer that takes them.
   Ref<IObservable<Ref<ISelectable<IBasicSizeData>>>> fTreeSelection;
   Ref<IInterface> fTreeSelectionObserver;

@@ -31,6 +31,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QFile>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
@@ -489,6 +490,10 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
   TFetchLeftToTheView lProxy;
   lProxy.setSourceModel(lModel);
   QAbstractItemModelTester lTester(&lProxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  // The top files are on screen while the scan runs.
+  lForm.Action(S("ShowTopFilesAction"))->Execute();
+  auto* lTopFiles = lForm.findChild<QAbstractItemView*>(S("TopFilesList"));
+  ASSERT_NE(lTopFiles, nullptr);
   QLineEdit* lEdit = lForm.FolderCombo()->lineEdit();
   ASSERT_NE(lEdit, nullptr);
   lEdit->clear();
@@ -506,6 +511,8 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
            lModel->IndexOf(lTop).isValid() && lForm.CurrentNode();
   };
   ASSERT_TRUE(QTest::qWaitFor(lTopShown, cGuardMs));
+  // The end of the scan fills the visible list (refreshes wait while the shown scan runs).
+  EXPECT_TRUE(QTest::qWaitFor([lTopFiles] { return lTopFiles->model()->rowCount() > 0; }, cGuardMs));
 
   // Every folder of the tree, expanded so that it shows its children too.
   std::map<QString, TFigures> lShown;
