@@ -871,7 +871,7 @@ void TMainForm::Dispose()
   fTreeSelection = nullptr;
   fTreeSelectionObserver = nullptr;
   fRootToSelect = nullptr;
-  fScanningRoot = nullptr;
+  fRefreshedScan = nullptr;
   fCore->Dispose();
   UnregisterPersisted();
 }
@@ -1076,12 +1076,18 @@ void TMainForm::TimerTimer()
   if (!lManager || TApplicationHelper::Terminated() || !lRoot)
     return;
   UpdateTitle();
-  const bool lScanning = (lRoot->GetState() & rsScanning) != 0;
-  const bool lScanEnded = fScanningRoot == lRoot && !lScanning;
-  fScanningRoot = lScanning ? lRoot : nullptr;
-  // The views skip refreshes while the shown scan runs: its end brings them up to date.
-  if (lScanEnded)
-    RefreshViews(ualFull);
+  const TRootStates lState = lRoot->GetState();
+  const bool lScanning = (lState & rsScanning) != 0;
+  // The views skip refreshes while the shown scan runs: the end of each scan (a root and
+  // the time its scan started) brings them up to date once.
+  if (!lScanning && (lState & rsScanFinished) != 0) {
+    const int64_t lScanTime = lRoot->GetPlainValue(RootScanTimeColumn);
+    if (fRefreshedScan != lRoot || fRefreshedScanTime != lScanTime) {
+      fRefreshedScan = lRoot;
+      fRefreshedScanTime = lScanTime;
+      RefreshViews(ualFull);
+    }
+  }
   if (!lScanning)
     return;
   // Each presenter reads the counters the scan keeps on the shown folder; none walks the

@@ -220,8 +220,9 @@ private:
 
   Ref<TMainWindowCore> fCore;
   Ref<IHierarchicalRoot> fRootToSelect;
-  // The shown root while it scanned at the timer's last step.
-  Ref<IHierarchicalRoot> fScanningRoot;
+  // The last scan whose end refreshed the views: its root and scan start.
+  Ref<IHierarchicalRoot> fRefreshedScan;
+  int64_t fRefreshedScanTime = 0;
   // The tree presenter's selection notifications, and the observer that takes them.
   Ref<IObservable<Ref<ISelectable<IBasicSizeData>>>> fTreeSelection;
   Ref<IInterface> fTreeSelectionObserver;
