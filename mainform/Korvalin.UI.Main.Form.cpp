@@ -6,6 +6,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "model/Korvalin.History.Interfaces.h"
@@ -748,6 +749,11 @@ void TMainForm::FormCreate()
   fCore->SetRegistrations(Presenters());
   // Presenters, settings (the core's and the window's), command line.
   fCore->FormCreate();
+  // A run filtered to one owner shows no owners' page where the owners are not to be seen.
+  if (const TGlobalOptions* lSettings = MainSettings();
+      lSettings && lSettings->RestrictedMode() &&
+      TQivCommandLineParser::FindSwitch(QStringLiteral("USERFILTER"), TGlobalOptions::CommandLine()))
+    fTabButtons[ciUsers]->hide();
   // Each selection in the tree names the shown scan in the title.
   Ref<IElementPresenter> lTree;
   if (PresenterManager() && PresenterManager()->TryGetPresenter(PresenterIDScantree, lTree))

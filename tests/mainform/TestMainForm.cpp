@@ -5,6 +5,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -43,6 +44,13 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
+
+// Takes back the end of the run that a test asked for, so that the next test runs on.
+class TApplicationHelperTestSeam
+{
+public:
+  static void ClearTermination() { TApplicationHelper::ClearTermination(); }
+};
 
 namespace {
 
@@ -122,11 +130,15 @@ protected:
     fSettings = nullptr;
     TGlobalOptions::SetCommandLineSource(nullptr);
     TRunMode::SetUnattended(false);
+    // A run without a window that has nothing to do ends the application: the next test
+    // starts anew.
+    TApplicationHelperTestSeam::ClearTermination();
     TSettingsTestBase::TearDown();
   }
   static void SetCommandLine(const QStringList& pArguments)
   {
     TGlobalOptions::SetCommandLineSource([pArguments] { return pArguments; });
+    TQivCommandLineParser::GetInstance()->SetParams(pArguments);
   }
   TMainForm& Open(bool pShow = true)
   {
@@ -303,6 +315,44 @@ TEST_F(MainForm, SettingsChangedOnAnotherThreadReachTheWindowOnTheMainThread)
   EXPECT_TRUE(lForm.IsPresenterVisible(PresenterIDScansList));
   EXPECT_TRUE(QTest::qWaitFor([&lForm] { return !lForm.IsPresenterVisible(PresenterIDScansList); }, cGuardMs));
   EXPECT_FALSE(lForm.DriveList()->isEnabled());
+}
+
+// The command line runs while the window is made, before it is shown, with every presenter
+// in place; the owner filter hides the owners' page in restricted mode only.
+TEST_F(MainForm, TheCommandLineRunsBeforeTheWindowIsShown)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  struct TCase
+  {
+    QStringList Arguments;
+    bool Restricted;
+    int Roots;
+    bool UsersTab;
+    bool GroupUsers;
+  };
+  const TCase cCases[] = {
+      {{S("/SCAN"), lFolder.path()}, false, 1, true, false},
+      {{S("/USERFILTER"), S("root")}, false, 0, true, true},
+      {{S("/USERFILTER"), S("ro*")}, true, 0, false, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(qPrintable(lCase.Arguments.join(u' ')));
+    SetCommandLine(QStringList{S("korvalin")} + lCase.Arguments);
+    fSettings->SetRestrictedMode(lCase.Restricted);
+    fSettings->SetGroupUsers(false);
+    TMainForm& lForm = Open(false);
+    EXPECT_FALSE(lForm.isVisible());
+    EXPECT_EQ(lForm.Roots()->GetCount(), lCase.Roots);
+    EXPECT_EQ(lForm.Core()->ScanPathsGivenOnStartup(), lCase.Roots > 0);
+    EXPECT_EQ(lForm.PresenterManager()->GetPresenterIDs().size(), 19);
+    EXPECT_EQ(!lForm.TabButton(TMainForm::ciUsers)->isHidden(), lCase.UsersTab);
+    EXPECT_EQ(fSettings->GroupUsers(), lCase.GroupUsers);
+    fForm.reset();
+    TCommandLineHandler::Reset();
+    fSettings->SetExpression(nullptr);
+  }
+  SetCommandLine({S("korvalin")});
 }
 
 TEST_F(MainForm, TheTreesEmptyTextPointsToTheDrivesWhenTheyAreShown)
