@@ -425,6 +425,31 @@ TEST_F(MainForm, ViewSwitches)
   EXPECT_EQ(lSplitter->sizes().value(0), lMoved);
 }
 
+// The program itself on an X server of its own: without switches it opens the window, and
+// SIGTERM ends it with exit code 0.
+TEST_F(MainForm, TheProgramOpensTheWindowAndSigtermEndsItWithZero)
+{
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lScript = S("timeout 60 \"$0\" & lProgram=$!; "
+                            "timeout 30 xdotool search --sync --onlyvisible --name '^Korvalin' >/dev/null || exit 90; "
+                            "kill -TERM $lProgram; wait $lProgram");
+  TProgramOptions lOptions;
+  for (const char* lName : {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+    lOptions.Environment.emplace_back(QByteArray(lName), std::nullopt);
+  for (const auto& [lName, lFolder] : {std::pair{"HOME", "home"}, std::pair{"XDG_CONFIG_HOME", "config"},
+                                       std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"}})
+    lOptions.Environment.emplace_back(QByteArray(lName), QFile::encodeName(lHome.filePath(S(lFolder))));
+  lOptions.Environment.emplace_back(QByteArray("QT_QPA_PLATFORM"), QByteArray("xcb"));
+  const TProgramRun lRun =
+      RunProgram(S(KORVALIN_XVFB_RUN), {S("bash"), S("-c"), lScript, S(KORVALIN_EXECUTABLE)}, lOptions);
+  ASSERT_TRUE(lRun.Started);
+  if (lRun.ExitCode == 127)
+    GTEST_SKIP() << "no X server here: " << lRun.Errors.constData();
+  EXPECT_NE(lRun.ExitCode, 90) << "the window did not open";
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.constData();
+}
+
 // A CSV report's rows: the fields of each record, quoted fields with their doubled quotes
 // and line breaks taken back.
 QList<QStringList> ParseCsv(const QString& pText)
