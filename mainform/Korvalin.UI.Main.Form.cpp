@@ -8,6 +8,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
@@ -537,8 +538,29 @@ void TMainForm::CreateActions()
       [this](TQivCustomAction*) {
         TGlobalOptions* lSettings = MainSettings();
         const Ref<IHierarchicalRoot> lRoot = CurrentRoot();
-        if (!lSettings || !lRoot || (lRoot->GetState() & rsCompared) == 0)
-          return; // comparing first belongs to the compare commands
+        if (!lSettings || !lRoot)
+          return;
+        if ((lRoot->GetState() & rsCompared) == 0) {
+          // Never compared: the user is offered the comparison instead.
+          TTaskDialogProperties lQuestion;
+          lQuestion.Title = ResStr("Compare scan data now?");
+          lQuestion.Text = ResStr("Please select the data the currently selected scan shall be compared with.");
+          lQuestion.Caption = ResStr("Question");
+          lQuestion.IconType = diQuestion;
+          lQuestion.DefaultButton = 100;
+          lQuestion.CommandButtons = {
+              {ResStr("Compare with XML"), ResStr("Select a former saved XML report to compare the current scan with."),
+               100},
+              {ResStr("C&ompare with snapshot"), ResStr("Select a snapshot to compare the current scan with."), 101},
+              {ResStr("Cancel"), ResStr("Don't compare now."), 102}};
+          const int lAnswer = TDialog::ShowTaskDialog(lQuestion);
+          const char* lCompare = lAnswer == 100   ? "CompareIndexFileAction"
+                                 : lAnswer == 101 ? "CompareSnapshotAction"
+                                                  : nullptr;
+          if (TQivCustomAction* lAction = lCompare ? Action(QString::fromLatin1(lCompare)) : nullptr)
+            lAction->Execute();
+          return;
+        }
         TVisibleChangesAfterCompare lView = lSettings->CompareAdjustView();
         if (lView.Contains(cacGrowthInTree))
           lView.Exclude(cacGrowthInTree);

@@ -23,6 +23,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/core/ThreadingTestSupport.h"
+#include "tests/exporting/ExportHelperTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -614,6 +615,22 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
     ASSERT_NE(lShown.find(lPath), lShown.end()) << qPrintable(lPath);
     EXPECT_EQ(lShown[lPath], lFigures) << qPrintable(lPath);
   }
+  // "Show size changes" on a scan never compared asks to compare instead of switching.
+  const Ref<ExportHelperTest::TRecordingDialogHost> lDialogs = Make<ExportHelperTest::TRecordingDialogHost>();
+  TDialog::SetHost(lDialogs);
+  const TVisibleChangesAfterCompare lBefore = fSettings->CompareAdjustView();
+  lForm.UpdateActions();
+  ASSERT_TRUE(lForm.Action(S("ShowSizeChangesAction"))->isEnabled());
+  lForm.Action(S("ShowSizeChangesAction"))->Execute();
+  TDialog::SetHost(fHost);
+  ASSERT_EQ(lDialogs->TaskDialogs().size(), 1);
+  const TTaskDialogProperties lAsked = lDialogs->TaskDialogs().constFirst();
+  EXPECT_EQ(lAsked.Title, S("Compare scan data now?"));
+  ASSERT_EQ(lAsked.CommandButtons.size(), 3);
+  EXPECT_EQ(lAsked.CommandButtons[0].Id, 100);
+  EXPECT_EQ(lAsked.CommandButtons[2].Caption, S("Cancel"));
+  EXPECT_TRUE(fSettings->CompareAdjustView() == lBefore);
+
   // The window shows the scan: its root is the current one, and the title names it.
   EXPECT_EQ(lForm.CurrentRoot(), lRoot);
   EXPECT_TRUE(lForm.windowTitle().startsWith(lRoot->GetPath())) << qPrintable(lForm.windowTitle());
