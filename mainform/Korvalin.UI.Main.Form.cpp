@@ -1,6 +1,7 @@
 #include "mainform/Korvalin.UI.Main.Form.h"
 
 #include "charts/Korvalin.Presenter.Charts.h"
+#include "charts/Qiv.Presenter.Charts.AgeOfFiles.h"
 #include "charts/Qiv.Presenter.Charts.History.h"
 #include "core/base/Qiv.Graphics.h"
 #include "core/base/Qiv.ResourceStrings.h"
@@ -35,8 +36,10 @@
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.OverviewPanel.h"
+#include "ui/Qiv.UI.Ribbon.h"
 #include "ui/Qiv.UI.StatusBarView.h"
 #include "ui/Qiv.UI.Statusbar.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QActionGroup>
@@ -45,6 +48,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -596,6 +600,17 @@ void TMainForm::CreateActions()
             })
       ->setCheckable(true);
 
+  // The file-age intervals as items of two collections (their items are made as needed).
+  for (const auto& [lName, lCaption] :
+       {std::pair{"AddAgeOfFilesToDetailsRibbonCollectionAction", "&Add Age of Files to Details View"},
+        std::pair{"SearchForFilesOfAgeRibbonCollectionAction", "&Search for files of a date interval"}}) {
+    auto* lCollection = new TQivRibbonCollectionAction(this);
+    lCollection->setObjectName(QString::fromLatin1(lName));
+    lCollection->setText(ResStr(lCaption));
+    lCollection->setMenu(new QMenu(this));
+    addAction(lCollection);
+  }
+
   // The actions are the window's commands until the command bars are built from them.
   QMenu* lFile = menuBar()->addMenu(ResStr("&File"));
   lFile->addAction(Action(QStringLiteral("ExitAction")));
@@ -1051,6 +1066,10 @@ void TMainForm::ConfigChanged(TUpdateLevel pUpdateLevel)
       lEmpty += QLatin1Char(' ') + ResStr("You may configure the startup options at \"{0}\".")
                                        .replace(QStringLiteral("{0}"), ResStr("Tools > Options > System > Start"));
     fDirectoryTree->setToolTip(lEmpty);
+    ExecuteLater(this, [this] {
+      if (!fDisposed)
+        UpdateAgeOfFilesRibbonCollections();
+    });
     ApplyDriveListVisibility();
     UpdateOverviewPanelVisibility();
   }
@@ -1172,6 +1191,59 @@ void TMainForm::SelectPendingRoot()
   if (lIndex.isValid() && !fDirectoryTree->selectionModel()->isSelected(lIndex))
     fDirectoryTree->selectionModel()->setCurrentIndex(lIndex,
                                                       QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+Ref<IFileAges> TMainForm::FileAgeIntervals() const
+{
+  // The current scan's own intervals, else those of the settings.
+  if (const Ref<IFileAgeProvider> lProvider = Supports<IFileAgeProvider>(CurrentRoot()))
+    if (const Ref<IFileAges> lAges = lProvider->GetFileAges())
+      return lAges;
+  const TGlobalOptions* lSettings = MainSettings();
+  return lSettings ? Ref<IFileAges>(lSettings->FileAges()) : nullptr;
+}
+
+void TMainForm::UpdateAgeOfFilesRibbonCollections()
+{
+  const Ref<IFileAges> lAges = FileAgeIntervals();
+  const int lCount = lAges ? lAges->GetCount() : 0;
+  const struct
+  {
+    QList<TAddDetailsColumnAction*>* Items;
+    const char* Collection;
+    bool AddsColumn;
+  } cCollections[] = {{&fAddAgeColumnItems, "AddAgeOfFilesToDetailsRibbonCollectionAction", true},
+                      {&fSearchAgeItems, "SearchForFilesOfAgeRibbonCollectionAction", false}};
+  for (const auto& lCollection : cCollections) {
+    QMenu* lMenu = Action(QString::fromLatin1(lCollection.Collection))->menu();
+    for (int i = 0; i < lCount; ++i) {
+      if (i >= lCollection.Items->size()) {
+        auto* lItem = new TAddDetailsColumnAction(this);
+        if (lCollection.AddsColumn) {
+          lItem->SetOnExecute([this](TQivCustomAction* pSender) {
+            TAgeOfFilesBaseChartPresenter::ToogleFileAgeColumnInDetails(FileAgeIntervals(), pSender->data().toInt());
+          });
+          lItem->SetOnUpdate([this](TQivCustomAction* pSender) {
+            pSender->setChecked(TAgeOfFilesBaseChartPresenter::IsFileAgeColumnVisibleInDetails(
+                FileAgeIntervals(), pSender->data().toInt()));
+          });
+          lItem->setCheckable(true);
+        } else {
+          lItem->setToolTip(ResStr("Start the file search module and search for files of this date interval."));
+        }
+        lCollection.Items->append(lItem);
+        if (lMenu)
+          lMenu->addAction(lItem);
+      }
+      TAddDetailsColumnAction* lItem = lCollection.Items->at(i);
+      lItem->setVisible(true);
+      lItem->setData(i);
+      lItem->setText(lAges->GetLabel(i));
+    }
+    // Items are never deleted, only hidden: their number only grows.
+    for (int i = lCount; i < lCollection.Items->size(); ++i)
+      lCollection.Items->at(i)->setVisible(false);
+  }
 }
 
 void TMainForm::SwitchViewType(TViewType pViewType)

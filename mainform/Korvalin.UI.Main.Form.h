@@ -28,7 +28,9 @@
 #include <functional>
 #include <memory>
 
+class IFileAges;
 class QAbstractButton;
+class TAddDetailsColumnAction;
 class QMenu;
 class QSplitter;
 class QToolButton;
@@ -151,6 +153,12 @@ public:
   bool ShowSizeChanges() const;
   void ShowPieChartPanels();
   void UpdateOverviewPanelVisibility();
+  // One item per file-age interval in both collections (adding the interval's column to the
+  // details list; searching files of the interval); items past the intervals are hidden.
+  // Run after each complete settings change.
+  void UpdateAgeOfFilesRibbonCollections();
+  // The current scan's intervals, else the settings'.
+  Ref<IFileAges> FileAgeIntervals() const;
   void PageControlCardChange(QWidget* pPreviousCard, QWidget* pNextCard);
   // The card of the page shown.
   TCard ActiveCard() const;
@@ -215,6 +223,8 @@ private:
     QString Identifier;
   };
   QList<TPersisted> fPersisted;
+  QList<TAddDetailsColumnAction*> fAddAgeColumnItems;
+  QList<TAddDetailsColumnAction*> fSearchAgeItems;
 
   void SelectPendingRoot();
 

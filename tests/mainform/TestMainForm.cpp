@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QSet>
 #include <QSplitter>
 #include <QTest>
@@ -316,6 +317,49 @@ TEST_F(MainForm, SettingsChangedOnAnotherThreadReachTheWindowOnTheMainThread)
   EXPECT_TRUE(lForm.IsPresenterVisible(PresenterIDScansList));
   EXPECT_TRUE(QTest::qWaitFor([&lForm] { return !lForm.IsPresenterVisible(PresenterIDScansList); }, cGuardMs));
   EXPECT_FALSE(lForm.DriveList()->isEnabled());
+}
+
+// Both collections carry one item per file-age interval; when the intervals shrink the
+// items past them are hidden, not removed.
+TEST_F(MainForm, TheAgeOfFilesCollectionsFollowTheIntervals)
+{
+  TMainForm& lForm = Open();
+  const auto lItems = [&lForm](const char* pCollection) {
+    QList<QAction*> lList = lForm.Action(S(pCollection))->menu()->actions();
+    return lList;
+  };
+  const auto lVisible = [](const QList<QAction*>& pItems) {
+    QStringList lCaptions;
+    for (const QAction* lItem : pItems)
+      if (lItem->isVisible())
+        lCaptions.append(lItem->text());
+    return lCaptions;
+  };
+  const auto lApply = [this](const char* pIntervals) {
+    fSettings->FileAges()->SetAsString(S(pIntervals));
+    fSettings->Changed(ualConfigChanged);
+    QTest::qWait(0);
+  };
+  lApply("1;7;30;180;365");
+  const int lMany = fSettings->FileAges()->GetCount();
+  QStringList lLabels;
+  for (int i = 0; i < lMany; ++i)
+    lLabels.append(fSettings->FileAges()->GetLabel(i));
+  for (const char* lCollection :
+       {"AddAgeOfFilesToDetailsRibbonCollectionAction", "SearchForFilesOfAgeRibbonCollectionAction"}) {
+    EXPECT_EQ(lItems(lCollection).size(), lMany) << lCollection;
+    EXPECT_EQ(lVisible(lItems(lCollection)), lLabels) << lCollection;
+  }
+  lApply("1;7;30");
+  const int lFew = fSettings->FileAges()->GetCount();
+  ASSERT_LT(lFew, lMany);
+  for (const char* lCollection :
+       {"AddAgeOfFilesToDetailsRibbonCollectionAction", "SearchForFilesOfAgeRibbonCollectionAction"}) {
+    EXPECT_EQ(lItems(lCollection).size(), lMany) << lCollection;
+    EXPECT_EQ(lVisible(lItems(lCollection)).size(), lFew) << lCollection;
+    for (int i = 0; i < lFew; ++i)
+      EXPECT_EQ(lItems(lCollection).at(i)->data().toInt(), i);
+  }
 }
 
 // The command line runs while the window is made, before it is shown, with every presenter
