@@ -40,6 +40,7 @@
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "history/Korvalin.History.Document.h"
+#include "mainform/Korvalin.Ribbon.Markup.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Resources.h"
@@ -102,6 +103,14 @@ TMainPresenterRegistrations MainPresenters()
   };
 }
 
+// The scan history, except in a run that must leave it alone (NOHISTORY: the scan as
+// administrator writes nothing but its scan file).
+void RegisterHistoryUnlessLeftAlone()
+{
+  if (!FindCmdLineSwitch(ProgramArguments(), QStringLiteral("NOHISTORY")))
+    RegisterHistoryDocument();
+}
+
 // What the units' start-up registers with the container, in link order, then built once:
 // nothing resolves a service before this has run.
 void RegisterServices()
@@ -118,7 +127,7 @@ void RegisterServices()
   TFileSystemEnumeratorUnix::Register();  // targets/ssh: "ssh:" folders of Unix hosts, and their root
   RegisterPermissionsReader();            // enumerators: access lists of permission conditions
   RegisterDataModelUnloader();            // sizetree
-  RegisterHistoryDocument();              // history: records finished scans (before any roots list exists)
+  RegisterHistoryUnlessLeftAlone();       // history: records finished scans (before any roots list exists)
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterRootClasses();                  // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();               // fileops: the operations of file-system roots and of all scans
@@ -147,6 +156,7 @@ void RegisterServices()
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   RegisterScanTargetBrowser();                 // ui/pickers: the one way windows ask for a scan target
+  RegisterMainRibbonTable();                   // mainform: the main window's command table "MAIN"
   TQivGlobalContainer::Build();
 }
 
@@ -218,10 +228,12 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     if (TGlobalOptions* lMain = MainSettings())
       lMain->WriteOptionsIfIntended();
   });
-  TGlobalOptions::CountProgramStart();
+  // A run that forgets its settings (the scan as administrator among them) leaves the count too.
+  if (!FindCmdLineSwitch(pArguments, QStringLiteral("ForgetSettings")))
+    TGlobalOptions::CountProgramStart();
   // The windows' look follows the UI style from here on (a run with windows only).
   if (QApplication* lWidgets = WindowedApplication(&pApp)) {
-    TUIStyleFollower::Follow(*lWidgets, *lSettings);
+    TUIStyleFollower::Follow(*lWidgets, *lSettings, TUIStyleFollower::CommandLineStyle(pArguments));
     SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
     TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
   }
@@ -230,7 +242,9 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("AlwaysStartAsAdministrator"), lAlwaysAsAdmin,
                                                          pArguments))
     lSettings->SetAlwaysStartAsAdministrator(lAlwaysAsAdmin);
-  if (lSettings->CheckStartAsAdmin()) {
+  // A run with windows never restarts as root: its window sends its scans to an elevated
+  // child instead (mainform's TElevatedScan).
+  if (!qobject_cast<QApplication*>(&pApp) && lSettings->CheckStartAsAdmin()) {
     Step("ends for the elevated instance");
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     return;

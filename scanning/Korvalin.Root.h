@@ -74,6 +74,18 @@ public:
   virtual void Notify(const QString& pTitle, const QString& pText) = 0;
 };
 
+// What an interactive run offers when a folder of a local file-system root cannot be read: a
+// scan with more rights. The main window registers its own; without one nothing is offered.
+// Called on the scan's threads for each error the root is told of: the implementation decides
+// cheaply, and shows its question on the main thread.
+class IScanErrorFeedback : public virtual IInterface
+{
+public:
+  // pRoots: the list of the root (may be nil); pErrorCode the item's Windows code; pPath the
+  // item's path as shown.
+  virtual void FolderError(const Ref<IScanRoots>& pRoots, uint32_t pErrorCode, const QString& pPath) = 0;
+};
+
 class TCustomRoot : public TBaseRoot,
                     public virtual IKorvalinRoot,
                     public virtual IPausable,

@@ -1,6 +1,7 @@
 #include "scanning/Qiv.Roots.FileSystem.h"
 
 #include "core/columns/Qiv.StringUtils.Variants.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "core/threading/Qiv.Threading.h"
@@ -148,6 +149,24 @@ Ref<IHierarchicalElement> TFileSystemRoot::GetElementByPath(const QString& pPath
 // ---- the drive watcher -----------------------------------------------------------------------
 
 TFileSystemRoot::~TFileSystemRoot() = default;
+
+void TFileSystemRoot::HandleError(const Ref<IHierarchicalObject>& pItem)
+{
+  TCustomRoot::HandleError(pItem);
+  if (!pItem || HasState(rsPreviousState | rsComparing))
+    return;
+  Ref<IScanErrorFeedback> lFeedback;
+  try {
+    if (!TQivGlobalContainer::TryResolve(lFeedback) || !lFeedback)
+      return;
+  } catch (const Exception&) {
+    return;
+  }
+  const int64_t lCode = pItem->GetPlainValue(Own(vt_ErrorCode));
+  if (lCode <= 0 || lCode == NoPlainValue)
+    return;
+  lFeedback->FolderError(GetOwner(), uint32_t(lCode), pItem->GetFormattedString(Own(vt_DisplayPath)));
+}
 
 void TFileSystemRoot::InitProgressMax()
 {

@@ -61,6 +61,9 @@ public:
   // The inherited estimate, then the drive watcher started on a worker (cancelled with the
   // root): nothing when it exists, or for a disposed root or a previous state.
   void InitProgressMax() override;
+  // The inherited handling, then the item's error goes to the container's
+  // IScanErrorFeedback (when one is registered) with the root's list.
+  void HandleError(const Ref<IHierarchicalObject>& pItem) override;
   // Frees the drive watcher (no watcher is made after this), then the inherited disposal.
   void Dispose() override;
   ~TFileSystemRoot() override;

@@ -9,16 +9,16 @@
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "shell/QivControls.PathEdit.h"
 #include "shellnamespace/QivItemIdList.h"
+#include "ui/Qiv.UI.Controls.h"
+#include "ui/Qiv.UI.FlowLayout.h"
 
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
-#include <QCursor>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +27,8 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 namespace {
@@ -81,9 +83,9 @@ void TPathLabelEx::paintEvent(QPaintEvent* pEvent)
 TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
     : TQivPopupPanel<TQivDriveListPopup>(pParent)
     , fContentPanel(new QWidget(this))
-    , fRow(new QHBoxLayout(fContentPanel))
+    , fRow(new TQivFlowLayout(fContentPanel))
     , fEllipsis(new QLabel(QStringLiteral("..."), this))
-    , fAddNewButton(new QToolButton(fContentPanel))
+    , fAddNewButton(new QToolButton(this))
     , fRemovePathLabelButton(new QToolButton(fContentPanel))
     , fAddNewAction(new QAction(ResStr("&Add new path"), this))
     , fLocalCheck(&TQivDriveListPanel::IsLocalDrivePath)
@@ -103,10 +105,8 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
   fContentPanel->setToolTip(
       ResStr("Click here to add more search paths. Press Ctrl + V afterwards to paste a path from the clipboard."));
   fContentPanel->installEventFilter(this);
-  fRow->setContentsMargins(0, 0, 0, 0);
-  fRow->setSpacing(0);
-  fRow->addWidget(fAddNewButton);
-  fRow->addStretch();
+  // moves over the row and its labels reach the row as hover events (the remove button)
+  fContentPanel->setAttribute(Qt::WA_Hover);
 
   fEllipsis->setObjectName(QStringLiteral("Ellipsis"));
   fEllipsis->setAccessibleName(ResStr("More search paths"));
@@ -137,12 +137,13 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
   fRemovePathLabelButton->setIconSize(QSize(8, 8));
   fRemovePathLabelButton->setAutoRaise(true);
   fRemovePathLabelButton->setFocusPolicy(Qt::NoFocus);
-  fRemovePathLabelButton->setFixedSize(10, 10);
+  fRemovePathLabelButton->setFixedSize(Scale(10), 0);
+  fRemovePathLabelButton->move(0, 1);
   fRemovePathLabelButton->hide();
   connect(fRemovePathLabelButton, &QToolButton::clicked, this, [this] {
+    // a label already gone is nothing to remove
     if (TPathLabelEx* lLabel = fRemoveTarget) {
-      fRemovePathLabelButton->hide();
-      fRemoveTarget = nullptr;
+      UpdateRemoveButton(QPoint(-1, -1));
       DeletePathFromPanel(lLabel->Path());
     }
   });
@@ -306,11 +307,11 @@ TPathLabelEx* TQivDriveListPanel::CreatePathLabel(const QString& pPath, bool pCh
   lLabel->setFocusPolicy(Qt::StrongFocus);
   lLabel->setMaximumWidth(300);
   lLabel->setMinimumWidth(0);
+  lLabel->setFixedHeight(qMax(1, fContentPanel->height()));
   // the first labels fit their paths; later ones keep a fixed width
   lLabel->SetAutoSize(lIndex <= 10);
   if (lIndex > 10)
     lLabel->setFixedWidth(100);
-  lLabel->setContentsMargins(4, 0, 12, 0);
   lLabel->SetShowCheckbox(true);
   lLabel->SetShellContextMenu(false);
   lLabel->SetExecuteOnDblClick(false);
@@ -321,7 +322,9 @@ TPathLabelEx* TQivDriveListPanel::CreatePathLabel(const QString& pPath, bool pCh
   lLabel->installEventFilter(this);
   connect(lLabel, &TQivPathLabel::CheckStateChanged, this, [this, lLabel] { LabelCheckChanged(lLabel); });
   connect(lLabel, &TQivPathLabel::DoubleClicked, this, [this, lLabel] { Q_EMIT PathLabelDblClicked(lLabel); });
-  fRow->insertWidget(lIndex, lLabel);
+  // the item's own name arrived: the label's width may have changed
+  connect(lLabel, &TQivPathLabel::Resolved, this, &TQivDriveListPanel::UpdateLayout);
+  fRow->InsertWidget(lIndex, lLabel, QMargins(Scale(4), 0, Scale(12), 0));
   lLabel->show();
   UpdateLayout();
   Q_EMIT PathLabelAdded(lLabel);
@@ -339,7 +342,7 @@ void TQivDriveListPanel::DeletePathFromPanel(const QString& pPath)
   if (fLastFocused == lLabel)
     fLastFocused = nullptr;
   if (fRemoveTarget == lLabel)
-    fRemovePathLabelButton->hide();
+    UpdateRemoveButton(QPoint(-1, -1));
   // unchecking the label unchecks its entry
   lLabel->SetChecked(false);
   LabelCheckChanged(lLabel);
@@ -595,7 +598,12 @@ void TQivDriveListPanel::PopupShown()
 
 QString TQivDriveListPanel::ExpandHint() const
 {
-  return fPopupHasBeenShown || !fDriveListMapper.isEmpty() ? QString() : ResStr("<Click here to expand the list>");
+  if (fPopupHasBeenShown)
+    return QString();
+  const QString lHint = ResStr("<Click here to expand the list>");
+  const int lLeft =
+      int(std::lround((fContentPanel->width() - fContentPanel->fontMetrics().horizontalAdvance(lHint)) / 2.0));
+  return lLeft >= fAddNewButton->x() + fAddNewButton->width() + 10 ? lHint : QString();
 }
 
 void TQivDriveListPanel::resizeEvent(QResizeEvent* pEvent)
@@ -604,22 +612,88 @@ void TQivDriveListPanel::resizeEvent(QResizeEvent* pEvent)
   UpdateLayout();
 }
 
+int TQivDriveListPanel::Scale(int pValue) const
+{
+  return ScaleValue(this, pValue);
+}
+
+bool TQivDriveListPanel::IsWrapped(const QWidget* pWidget)
+{
+  // all widgets of the row are as high as the row: a later row starts at or past that height
+  return pWidget->isVisibleTo(pWidget->parentWidget()) && pWidget->y() >= qMax(1, pWidget->height());
+}
+
 void TQivDriveListPanel::UpdateLayout()
 {
-  const int lButton = ComboButton() && ComboButton()->isVisible() ? ComboButton()->width() : 0;
-  const int lRight = width() - lButton - 2;
-  // labels that do not fit the row are cut off: the ellipsis says so
-  int lWanted = fAddNewButton->sizeHint().width();
-  for (TPathLabelEx* lLabel : PathLabels())
-    lWanted += lLabel->sizeHint().width();
-  const bool lOverflow = lWanted > lRight - 4;
-  const int lEllipsisWidth = fEllipsis->sizeHint().width() + 2;
-  fEllipsis->setVisible(lOverflow);
-  fContentPanel->setGeometry(2, 2, qMax(0, (lOverflow ? lRight - lEllipsisWidth : lRight) - 2), qMax(0, height() - 4));
-  if (lOverflow)
-    fEllipsis->setGeometry(lRight - lEllipsisWidth, 0, lEllipsisWidth, height());
-  fContentPanel->setToolTip(fContentPanel->toolTip());
+  const int lComboButton = ComboButton() && !ComboButton()->isHidden() ? ComboButton()->width() : 0;
+  const int lAddButton = fAddNewButton->width();
+  // the ellipsis at the right end, left of the drop-down button
+  const int lEllipsisWidth = fEllipsis->sizeHint().width();
+  const int lEllipsisLeft = width() - lComboButton - 2 - lEllipsisWidth;
+  fEllipsis->setGeometry(lEllipsisLeft, 0, lEllipsisWidth, qMax(0, height() - 5));
+  const auto lArrange = [&](bool pEllipsis) {
+    const int lWidth =
+        pEllipsis ? lEllipsisLeft - lAddButton - Scale(3) : width() - lComboButton - lAddButton - Scale(3);
+    fContentPanel->setGeometry(Scale(2), Scale(2), qMax(0, lWidth), qMax(0, height() - 2 * Scale(2)));
+    // labels as high as the row, so that a wrapped one starts below its edge
+    for (TPathLabelEx* lLabel : PathLabels())
+      if (lLabel->height() != fContentPanel->height())
+        lLabel->setFixedHeight(qMax(1, fContentPanel->height()));
+    fRow->setGeometry(fContentPanel->rect());
+  };
+  // labels that do not fit wrap out of sight: the row leaves room for the ellipsis then
+  lArrange(false);
+  const QList<TPathLabelEx*> lLabels = PathLabels();
+  const bool lWrapped = std::any_of(lLabels.cbegin(), lLabels.cend(), &TQivDriveListPanel::IsWrapped);
+  if (lWrapped)
+    lArrange(true);
+  fEllipsis->setVisible(lWrapped);
+  PlaceAddButton();
+  // labels moved: the remove button stays with its label, or goes with it out of the row
+  if (fRemoveTarget) {
+    if (fRow->indexOf(fRemoveTarget.data()) < 0 || IsWrapped(fRemoveTarget))
+      UpdateRemoveButton(QPoint(-1, -1));
+    else
+      fRemovePathLabelButton->move(fRemoveTarget->x() + fRemoveTarget->width(), fRemovePathLabelButton->y());
+  }
   fContentPanel->update();
+}
+
+void TQivDriveListPanel::PlaceAddButton()
+{
+  // right of the last widget of the first row
+  int lRight = 0;
+  for (int i = 0; i < fRow->count(); ++i) {
+    QWidget* lWidget = fRow->itemAt(i)->widget();
+    if (!lWidget || lWidget->isHidden() || IsWrapped(lWidget))
+      continue;
+    lRight = qMax(lRight, lWidget->x() + lWidget->width() + fRow->WidgetMargins(lWidget).right());
+  }
+  fAddNewButton->move(fContentPanel->x() + 1 + lRight, int(std::lround(height() / 2.0 - 8)));
+}
+
+void TQivDriveListPanel::UpdateRemoveButton(const QPoint& pAt)
+{
+  TPathLabelEx* lHot = nullptr;
+  for (TPathLabelEx* lLabel : PathLabels()) {
+    if (lLabel->isHidden() || IsWrapped(lLabel))
+      continue;
+    const QRect lZone = lLabel->geometry().adjusted(Scale(20), -Scale(3), Scale(10), Scale(3));
+    if (lZone.contains(pAt)) {
+      lHot = lLabel;
+      break;
+    }
+  }
+  fRemoveTarget = lHot;
+  if (!lHot) {
+    fRemovePathLabelButton->setFixedHeight(0);
+    fRemovePathLabelButton->hide();
+    return;
+  }
+  fRemovePathLabelButton->setFixedHeight(Scale(10));
+  fRemovePathLabelButton->move(lHot->x() + lHot->width(), fRemovePathLabelButton->y());
+  fRemovePathLabelButton->show();
+  fRemovePathLabelButton->raise();
 }
 
 void TQivDriveListPanel::DeselectAll()
@@ -720,7 +794,7 @@ void TQivDriveListPanel::BeginEditPathLabel(TPathLabelEx* pLabel)
   fPathEdit->setFixedSize(qMax(80, lWidth), pLabel->height() > 0 ? pLabel->height() : fContentPanel->height());
   // the label goes (its entry is unchecked); the edit takes its place in the row
   DeletePathFromPanel(lPath);
-  fRow->insertWidget(qMax(0, lIndex), fPathEdit);
+  fRow->InsertWidget(qMax(0, lIndex), fPathEdit, QMargins(0, 0, 3, 0));
   fPathEdit->show();
   fPathEdit->setFocus();
   UpdateLayout();
@@ -756,23 +830,20 @@ bool TQivDriveListPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
     if (!lHint.isEmpty()) {
       QPainter lPainter(fContentPanel);
       lPainter.setPen(palette().color(QPalette::Disabled, QPalette::Text));
-      const int lLeft = fAddNewButton->geometry().right() + 10;
-      lPainter.drawText(QRect(lLeft, 0, fContentPanel->width() - lLeft, fContentPanel->height()), Qt::AlignCenter,
-                        lHint);
+      lPainter.drawText(fContentPanel->rect(), Qt::AlignCenter, lHint);
     }
   }
+  if (pWatched == fContentPanel) {
+    // the remove button follows the pointer over the row and its labels
+    if (pEvent->type() == QEvent::HoverEnter || pEvent->type() == QEvent::HoverMove)
+      UpdateRemoveButton(static_cast<QHoverEvent*>(pEvent)->position().toPoint());
+    else if (pEvent->type() == QEvent::HoverLeave)
+      UpdateRemoveButton(QPoint(-1, -1));
+    else if (pEvent->type() == QEvent::LayoutRequest)
+      UpdateLayout(); // a label's size changed: the row was laid out again
+  }
   if (auto* lLabel = qobject_cast<TPathLabelEx*>(pWatched)) {
-    if (pEvent->type() == QEvent::Enter) {
-      // the remove button at the label's right edge while the pointer is over it
-      fRemoveTarget = lLabel;
-      fRemovePathLabelButton->move(lLabel->geometry().right() - fRemovePathLabelButton->width() + 1, lLabel->y() + 1);
-      fRemovePathLabelButton->show();
-      fRemovePathLabelButton->raise();
-    } else if (pEvent->type() == QEvent::Leave) {
-      // leaving for the button itself keeps it
-      if (!fRemovePathLabelButton->geometry().contains(fContentPanel->mapFromGlobal(QCursor::pos())))
-        fRemovePathLabelButton->hide();
-    } else if (pEvent->type() == QEvent::MouseButtonPress) {
+    if (pEvent->type() == QEvent::MouseButtonPress) {
       LabelClicked(lLabel, static_cast<QMouseEvent*>(pEvent)->modifiers());
     } else if (pEvent->type() == QEvent::KeyPress) {
       LabelKey(lLabel, static_cast<QKeyEvent*>(pEvent));

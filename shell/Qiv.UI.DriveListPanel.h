@@ -7,6 +7,10 @@
 // The owner lists the drives (DriveList()->FullRefresh()) and adds its paths; the panel
 // only mirrors the list.
 //
+// The labels sit in one row that wraps: those that do not fit go to further rows below the
+// bar's edge, out of sight, and a "..." right of the row says so; the add button follows the
+// last label of the first row.
+//
 // Labels are keyed by path, compared exactly (paths on this system differ by letter case);
 // a trailing "/" is ignored when a label is looked up. The list reads its drives and their
 // space on its own threads; the panel reads no mount itself (LocalDrivesOnly asks the mount
@@ -26,12 +30,12 @@
 #include <functional>
 
 class QAction;
-class QHBoxLayout;
 class QLabel;
 class QMimeData;
 class QToolButton;
 class TQivDriveList;
 class TQivGlobalOptions;
+class TQivFlowLayout;
 class TQivPathEdit;
 
 // The label the panel makes: a path label that can be part of the panel's selection and be
@@ -119,8 +123,17 @@ public:
   void BeginEditPathLabel(TPathLabelEx* pLabel);
   void CommitPathEdit();
   TQivPathEdit* PathEdit() const { return fPathEdit; }
-  // The small button over the label under the pointer that removes it; hidden elsewhere.
+  // The small button that removes the label under the pointer. A label of the first row is
+  // hot from 20 pixels right of its left edge to 10 pixels past its right edge, 3 pixels
+  // above and below it (its check box stays clear); over a hot label the button sits at the
+  // label's right edge, elsewhere it is hidden.
   QToolButton* RemovePathLabelButton() const { return fRemovePathLabelButton; }
+  // The label the button removes; nil while it is hidden.
+  TPathLabelEx* RemovePathLabelTarget() const { return fRemoveTarget; }
+  // The "..." right of the row, shown while labels wrapped below the first row.
+  QLabel* Ellipsis() const { return fEllipsis; }
+  // A widget of the row that wrapped below its first row (out of sight).
+  static bool IsWrapped(const QWidget* pWidget);
   // Folders dropped on the bar (a file list of this computer, at most cMaxDropBytes of it)
   // are added checked.
   void DropPaths(const QMimeData* pData);
@@ -131,7 +144,8 @@ public:
   bool PopupShowing() const;
   void SetPopupShowing(bool pValue);
   bool PopupHasBeenShown() const { return fPopupHasBeenShown; }
-  // The grey hint in the empty part of the row, until the popup was opened once.
+  // The grey hint centred in the row, until the popup was opened once, while the row has
+  // room for it right of the add button.
   QString ExpandHint() const;
 
   // Nested updates: labels are made from check changes only after the last EndUpdate,
@@ -173,9 +187,13 @@ private:
   void LabelKeyUp(TPathLabelEx* pLabel, QKeyEvent* pEvent);
   void DeselectAll();
   void UpdateLayout();
+  void PlaceAddButton();
+  // The remove button over the label whose hot zone holds pAt (in the row's coordinates).
+  void UpdateRemoveButton(const QPoint& pAt);
+  int Scale(int pValue) const;
 
   QWidget* fContentPanel;
-  QHBoxLayout* fRow;
+  TQivFlowLayout* fRow;
   QLabel* fEllipsis;
   QToolButton* fAddNewButton;
   QToolButton* fRemovePathLabelButton;

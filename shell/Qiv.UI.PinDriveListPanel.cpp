@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -98,7 +99,11 @@ void TQivPinDriveListPanel::SetupPinColumn()
       return QVariant();
     const bool lPinned = IsPinned(DriveList()->Model()->Item(pRow).Path);
     switch (pRole) {
-    case Qt::DecorationRole: return lPinned ? QVariant(PinIcon(palette().color(QPalette::Text))) : QVariant();
+    case Qt::DecorationRole:
+      if (lPinned)
+        return PinIcon(palette().color(QPalette::Text));
+      // the row under the pointer offers its pin, greyed
+      return pRow == fHotRow ? QVariant(PinIcon(palette().color(QPalette::PlaceholderText))) : QVariant();
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole: return lPinned ? ResStr("Pinned") : QString();
     default: return QVariant();
@@ -109,7 +114,29 @@ void TQivPinDriveListPanel::SetupPinColumn()
     if (pColumn == PinColumn())
       pResult = ComparePinned(pLeft.Path, pRight.Path);
   };
+  lList->viewport()->setAttribute(Qt::WA_Hover);
   lList->viewport()->installEventFilter(this);
+  // rows that come, go or move leave the row under the pointer to be found at the next move
+  // (the list paints those rows anew itself)
+  const auto lForget = [this] { fHotRow = -1; };
+  connect(lModel, &QAbstractItemModel::rowsAboutToBeRemoved, this, lForget);
+  connect(lModel, &QAbstractItemModel::rowsAboutToBeInserted, this, lForget);
+  connect(lModel, &QAbstractItemModel::modelAboutToBeReset, this, lForget);
+  connect(lModel, &QAbstractItemModel::layoutAboutToBeChanged, this, lForget);
+}
+
+void TQivPinDriveListPanel::SetHotRow(int pRow)
+{
+  if (pRow == fHotRow)
+    return;
+  const int lOld = std::exchange(fHotRow, pRow);
+  TQivDriveListModel* lModel = DriveList()->Model();
+  const int lColumn = PinColumn();
+  for (const int lRow : {lOld, pRow})
+    if (lRow >= 0 && lRow < lModel->Count() && lColumn >= 0) {
+      const QModelIndex lCell = lModel->index(lRow, lColumn);
+      Q_EMIT lModel->dataChanged(lCell, lCell, {Qt::DecorationRole});
+    }
 }
 
 int TQivPinDriveListPanel::PinColumn() const
@@ -219,6 +246,12 @@ void TQivPinDriveListPanel::AdaptMenu()
 bool TQivPinDriveListPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
   TQivDriveList* lList = DriveList();
+  if (lList && pWatched == lList->viewport()) {
+    if (pEvent->type() == QEvent::HoverEnter || pEvent->type() == QEvent::HoverMove)
+      SetHotRow(lList->indexAt(static_cast<QHoverEvent*>(pEvent)->position().toPoint()).row());
+    else if (pEvent->type() == QEvent::HoverLeave)
+      SetHotRow(-1);
+  }
   if (lList && pWatched == lList->viewport() && pEvent->type() == QEvent::MouseButtonPress) {
     auto* lMouse = static_cast<QMouseEvent*>(pEvent);
     const QPoint lAt = lMouse->position().toPoint();

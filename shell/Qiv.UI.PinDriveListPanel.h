@@ -30,7 +30,8 @@ public:
   void PinItems(const QStringList& pPaths, bool pDoPin, bool pCreateIfNotExist);
   void DeletePathFromPanel(const QString& pPath) override;
 
-  // The pin column is the list's first column on screen; hidden, no pins are drawn.
+  // The pin column is the list's first column on screen; hidden, no pins are drawn. Pinned
+  // rows show the pin, the row under the pointer shows it greyed (a click there pins).
   bool PinColumnVisible() const;
   void SetPinColumnVisible(bool pValue);
   // Its position in the list's model, and its id.
@@ -45,6 +46,8 @@ public:
 
   // Pinned before unpinned, then by path with digits compared as numbers.
   int ComparePinned(const QString& pLeft, const QString& pRight) const;
+  // The list's row under the pointer; -1 when none.
+  int HotRow() const { return fHotRow; }
 
 Q_SIGNALS:
   // The popup's menu adapted its pin entries and is about to show.
@@ -58,8 +61,10 @@ private:
   void PinSelected(bool pDoPin);
   void AdaptMenu();
   void SetupPinColumn();
+  void SetHotRow(int pRow);
 
   QStringList fPinnedPaths;
   QAction* fPinAction;
   QAction* fUnpinAction;
+  int fHotRow = -1;
 };

@@ -216,12 +216,7 @@ void TQivShellBreadCrumbBar::SetRootedAt(TQivShellFolder pValue)
     throw ENavloraError(objectName() + QStringLiteral(" cannot be rooted at a file or non existing folder. Path: ") +
                             (lRoot ? lRoot->Path() : QString()),
                         ERROR_PATH_NOT_FOUND);
-  fRootedAtItemIdList = lRoot;
-  if (TItemIdListHelper::IsNullOrInvalid(fAbsoluteItemIdList) ||
-      !lRoot->IsParentOf(fAbsoluteItemIdList, true, ilcDisplay))
-    SetAbsoluteItemIdList(lRoot);
-  else
-    FullRefresh();
+  TakeRoot(lRoot);
 }
 
 QString TQivShellBreadCrumbBar::RootedAtFileSystemFolder() const
@@ -238,10 +233,15 @@ void TQivShellBreadCrumbBar::SetRootedAtFileSystemFolder(const QString& pValue)
     throw ENavloraError(objectName() + QStringLiteral(" cannot be rooted at a file or non existing folder. Path: ") +
                             pValue,
                         ERROR_PATH_NOT_FOUND);
-  fRootedAtItemIdList = lRoot;
+  TakeRoot(lRoot);
+}
+
+void TQivShellBreadCrumbBar::TakeRoot(const Ref<IItemIdList>& pRoot)
+{
+  fRootedAtItemIdList = pRoot;
   if (TItemIdListHelper::IsNullOrInvalid(fAbsoluteItemIdList) ||
-      !lRoot->IsParentOf(fAbsoluteItemIdList, true, ilcDisplay))
-    SetAbsoluteItemIdList(lRoot);
+      !pRoot->IsParentOf(fAbsoluteItemIdList, true, ilcDisplay))
+    SetAbsoluteItemIdList(pRoot);
   else
     FullRefresh();
 }

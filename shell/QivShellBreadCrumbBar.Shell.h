@@ -222,6 +222,9 @@ private:
   void ChangeNotification(int pEvent, const QString& pPath1, const QString& pPath2);
   void WatchPath();
   void WatchStarted(const QString& pPath);
+  // Makes pRoot (an existing folder) the root: a current folder not at or below it moves
+  // there, else the crumbs are made again from the new root.
+  void TakeRoot(const Ref<IItemIdList>& pRoot);
   bool IsRootDesktop() const;
   // Puts the panes at the bar's height: the history pane at the left end, the search box at
   // the right end with its splitter left of it, the refresh button left of those.

@@ -8,7 +8,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
@@ -27,6 +29,28 @@ public:
   TKorvalinStyle()
       : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
   {
+  }
+
+  // The tool bar's extension arrows are black pictures: on a dark palette they take its text
+  // colour, or a full tool bar could not be seen to hold more.
+  QIcon standardIcon(StandardPixmap pIcon, const QStyleOption* pOption, const QWidget* pWidget) const override
+  {
+    QIcon lIcon = QProxyStyle::standardIcon(pIcon, pOption, pWidget);
+    if (pIcon != SP_ToolBarHorizontalExtensionButton && pIcon != SP_ToolBarVerticalExtensionButton)
+      return lIcon;
+    const QPalette lPalette = pOption ? pOption->palette : pWidget ? pWidget->palette() : QApplication::palette();
+    if (lPalette.color(QPalette::Window).lightness() >= 128)
+      return lIcon;
+    QIcon lTinted;
+    for (const QSize& lSize : lIcon.availableSizes()) {
+      QPixmap lPicture = lIcon.pixmap(lSize);
+      QPainter lPainter(&lPicture);
+      lPainter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+      lPainter.fillRect(lPicture.rect(), lPalette.color(QPalette::ButtonText));
+      lPainter.end();
+      lTinted.addPixmap(lPicture);
+    }
+    return lTinted.isNull() ? lIcon : lTinted;
   }
 
   void drawPrimitive(PrimitiveElement pElement, const QStyleOption* pOption, QPainter* pPainter,
@@ -50,12 +74,37 @@ public:
   }
 };
 
+const QString cPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
+const QString cPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString cPortalSettings = QStringLiteral("org.freedesktop.portal.Settings");
+const QString cAppearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString cColorSchemeKey = QStringLiteral("color-scheme");
+const QString cContrastKey = QStringLiteral("contrast");
+
 // The portal answers a variant that may hold another variant (older portals nest it).
 QVariant UnwrapPortalVariant(QVariant pValue)
 {
   while (pValue.userType() == qMetaTypeId<QDBusVariant>())
     pValue = qvariant_cast<QDBusVariant>(pValue).variant();
   return pValue;
+}
+
+// One number of the appearance namespace; none without a bus, a portal, the key or an
+// answer in time.
+std::optional<uint> ReadPortalAppearance(const QString& pKey)
+{
+  QDBusConnection lBus = QDBusConnection::sessionBus();
+  if (!lBus.isConnected())
+    return std::nullopt;
+  QDBusMessage lCall =
+      QDBusMessage::createMethodCall(cPortalService, cPortalPath, cPortalSettings, QStringLiteral("Read"));
+  lCall << cAppearanceNamespace << pKey;
+  const QDBusMessage lAnswer = lBus.call(lCall, QDBus::Block, cPortalTimeoutMs);
+  if (lAnswer.type() != QDBusMessage::ReplyMessage || lAnswer.arguments().isEmpty())
+    return std::nullopt;
+  bool lOk = false;
+  const uint lValue = UnwrapPortalVariant(lAnswer.arguments().constFirst()).toUInt(&lOk);
+  return lOk ? std::optional<uint>(lValue) : std::nullopt;
 }
 
 } // namespace
@@ -71,23 +120,15 @@ std::optional<TColorScheme> TUIAppearance::ParseColorScheme(const QString& pText
 
 std::optional<TColorScheme> TUIAppearance::DesktopColorScheme()
 {
-  QDBusConnection lBus = QDBusConnection::sessionBus();
-  if (!lBus.isConnected())
-    return std::nullopt;
-  QDBusMessage lCall = QDBusMessage::createMethodCall(
-      QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-      QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-  lCall << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-  const QDBusMessage lAnswer = lBus.call(lCall, QDBus::Block, cPortalTimeoutMs);
-  if (lAnswer.type() != QDBusMessage::ReplyMessage || lAnswer.arguments().isEmpty())
-    return std::nullopt;
-  bool lOk = false;
-  const uint lPreference = UnwrapPortalVariant(lAnswer.arguments().constFirst()).toUInt(&lOk);
-  if (!lOk)
-    return std::nullopt;
-  if (lPreference == 1)
+  const std::optional<uint> lPreference = ReadPortalAppearance(cColorSchemeKey);
+  return lPreference ? ColorSchemeOfPreference(*lPreference) : std::nullopt;
+}
+
+std::optional<TColorScheme> TUIAppearance::ColorSchemeOfPreference(uint pPreference)
+{
+  if (pPreference == 1)
     return TColorScheme::Dark;
-  if (lPreference == 2)
+  if (pPreference == 2)
     return TColorScheme::Light;
   return std::nullopt;
 }
@@ -172,4 +213,49 @@ void TUIAppearance::Apply(QApplication& pApplication, TColorScheme pScheme)
   const QPalette lPalette = Palette(pScheme);
   pApplication.setPalette(lPalette);
   InstallPaletteSystemColors(lPalette);
+  Q_EMIT TUIAppearanceNotifier::Instance().Applied(pScheme);
+}
+
+TUIAppearanceNotifier& TUIAppearanceNotifier::Instance()
+{
+  static TUIAppearanceNotifier lNotifier;
+  return lNotifier;
+}
+
+TPortalColorSchemeSource::TPortalColorSchemeSource(QObject* pParent)
+    : IDesktopColorSchemeSource(pParent)
+{
+  setObjectName(QStringLiteral("PortalColorSchemeSource"));
+  QDBusConnection lBus = QDBusConnection::sessionBus();
+  if (!lBus.isConnected())
+    return;
+  // Subscribed before the reads, so that a change between them is not lost.
+  lBus.connect(cPortalService, cPortalPath, cPortalSettings, QStringLiteral("SettingChanged"), this,
+               SLOT(PortalSettingChanged(QDBusMessage)));
+  fScheme = TUIAppearance::DesktopColorScheme();
+  fHighContrast = ReadPortalAppearance(cContrastKey).value_or(0) == 1;
+}
+
+void TPortalColorSchemeSource::PortalSettingChanged(const QDBusMessage& pSignal)
+{
+  const QList<QVariant> lArguments = pSignal.arguments();
+  if (lArguments.size() != 3 || lArguments[0].toString() != cAppearanceNamespace)
+    return;
+  const QString lKey = lArguments[1].toString();
+  bool lOk = false;
+  const uint lValue = UnwrapPortalVariant(lArguments[2]).toUInt(&lOk);
+  if (lKey == cColorSchemeKey) {
+    const std::optional<TColorScheme> lScheme = lOk ? TUIAppearance::ColorSchemeOfPreference(lValue) : std::nullopt;
+    if (lScheme == fScheme)
+      return;
+    fScheme = lScheme;
+  } else if (lKey == cContrastKey) {
+    const bool lHigh = lOk && lValue == 1;
+    if (lHigh == fHighContrast)
+      return;
+    fHighContrast = lHigh;
+  } else {
+    return;
+  }
+  Q_EMIT Changed();
 }

@@ -1,6 +1,8 @@
 #include "ui/Qiv.UI.CustomStyleDropdown.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -16,11 +18,6 @@
 namespace {
 
 constexpr int cButtonSide = 18;
-
-bool IsDark(const QPalette& pPalette)
-{
-  return pPalette.color(QPalette::Window).lightness() < 128;
-}
 
 // A five-pointed star in pColor, outlined or filled.
 QPixmap Star(const QColor& pColor, bool pFilled)
@@ -84,7 +81,7 @@ void TQivBookmarkButton::SetIsBookmark(bool pValue)
 void TQivBookmarkButton::ApplyImages()
 {
   // grey outline, its hot picture in the text colour; a bookmark filled in the text colour
-  const bool lDark = IsDark(palette());
+  const bool lDark = TUIAppearance::IsDark(palette());
   const QColor lText = lDark ? QColor(Qt::white) : QColor(Qt::black);
   QIcon lIcon;
   if (fIsBookmark)
@@ -145,7 +142,9 @@ TQivCustomStyleDropdown::TQivCustomStyleDropdown(QWidget* pParent)
     Q_EMIT DeleteTextButtonClicked();
   });
   connect(fEdit, &TQivCustomStyleEdit::PlainTextChanged, this, &TQivCustomStyleDropdown::EditChanged);
+  connect(fEdit, &TQivCustomStyleEdit::PopupClosed, this, &TQivCustomStyleDropdown::PopupClosed);
   EditChanged();
+  ApplyStyle();
   ArrangeButtons();
 }
 
@@ -220,7 +219,8 @@ void TQivCustomStyleDropdown::SetLeftButtonImage(const QIcon& pLight, const QIco
 
 void TQivCustomStyleDropdown::UpdateLeftButtonImage()
 {
-  fLeftButton->setIcon(IsDark(palette()) && !fLeftButtonImageDark.isNull() ? fLeftButtonImageDark : fLeftButtonImage);
+  fLeftButton->setIcon(TUIAppearance::IsDark(palette()) && !fLeftButtonImageDark.isNull() ? fLeftButtonImageDark
+                                                                                          : fLeftButtonImage);
 }
 
 void TQivCustomStyleDropdown::ArrangeButtons()
@@ -261,7 +261,45 @@ void TQivCustomStyleDropdown::changeEvent(QEvent* pEvent)
 {
   TQivPopupPanel<TQivListBoxPopup>::changeEvent(pEvent);
   if (pEvent->type() == QEvent::PaletteChange || pEvent->type() == QEvent::StyleChange)
-    UpdateLeftButtonImage();
+    ApplyStyle();
+}
+
+void TQivCustomStyleDropdown::ApplyStyle()
+{
+  SetColor(clWindow);
+  SetClientStyled(!TUIAppearance::IsDark(palette()));
+  UpdateLeftButtonImage();
+}
+
+void TQivCustomStyleDropdown::SetClientStyled(bool pValue)
+{
+  fClientStyled = pValue;
+  ApplyClientColours();
+}
+
+void TQivCustomStyleDropdown::ApplyClientColours()
+{
+  if (fClientStyled) {
+    // no colour of their own: the palettes around them paint them
+    fEdit->setPalette(QPalette());
+    if (Popup())
+      Popup()->setPalette(QPalette());
+    return;
+  }
+  const QColor lColor = ResolvedColor(Color(), palette());
+  QPalette lEdit;
+  lEdit.setColor(QPalette::Base, lColor);
+  fEdit->setPalette(lEdit);
+  if (!Popup())
+    return;
+  // every role set, so that none falls back to the application's palette
+  QPalette lList;
+  for (const QPalette::ColorGroup lGroup : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+    for (int lRole = 0; lRole < QPalette::NColorRoles; ++lRole)
+      if (lRole != QPalette::NoRole)
+        lList.setBrush(lGroup, QPalette::ColorRole(lRole), palette().brush(lGroup, QPalette::ColorRole(lRole)));
+  lList.setColor(QPalette::Base, lColor);
+  Popup()->setPalette(lList);
 }
 
 bool TQivCustomStyleDropdown::PopupIsVisible() const

@@ -5,6 +5,11 @@
 // a TQivListBoxPopup that never takes the focus, so typing goes on in the edit while it
 // shows. The owner fills and keeps Items; the control loads and saves nothing.
 //
+// Colours: the field has the style's edit colour. In a light style the style's palette paints
+// the edit and the list (ClientStyled). In a dark one the field paints its own colour: the
+// edit's base and the list's whole palette are set from the field, so the list, a window of
+// its own that takes no palette from the field's window, shows the field's dark colours.
+//
 // Main thread only.
 #pragma once
 
@@ -81,6 +86,9 @@ public:
   void SetDropDownCount(int pValue) { fListCount = qMax(1, pValue); }
   QString TextHint() const { return fEdit->TextHint(); }
   void SetTextHint(const QString& pValue);
+  // Whether the hint stays while the edit has the focus (off: it goes when the focus comes).
+  bool TextHintShowFocused() const { return fEdit->TextHintShowFocused(); }
+  void SetTextHintShowFocused(bool pValue) { fEdit->SetTextHintShowFocused(pValue); }
   TStringCustomStyleMappingFunction CustomStyleMapping() const { return fEdit->CustomStyleMapping(); }
   void SetCustomStyleMapping(TStringCustomStyleMappingFunction pMapping);
 
@@ -95,6 +103,12 @@ public:
   // The left button's picture in light and in dark styles (none: the light one).
   QIcon LeftButtonImage() const { return fLeftButtonImage; }
   void SetLeftButtonImage(const QIcon& pLight, const QIcon& pDark = QIcon());
+
+  // Whether the style's palette paints the edit and the list (on in light styles); off, they
+  // take the field's own colour (Color, resolved), the list the field's whole palette. A
+  // style change sets it from the lightness of the style's window colour.
+  bool ClientStyled() const { return fClientStyled; }
+  void SetClientStyled(bool pValue);
 
   // Opens the list of earlier entries (as the drop-down button does).
   void OpenHistory();
@@ -116,6 +130,8 @@ Q_SIGNALS:
   void DeleteTextButtonClicked();
   void TextChanged(const QString& pText);
   void KeyPressed(QKeyEvent* pEvent);
+  // The edit's context menu was shown and has closed.
+  void PopupClosed();
 
 protected:
   void PopupHidden() override;
@@ -127,6 +143,10 @@ protected:
 private:
   void ArrangeButtons();
   void UpdateLeftButtonImage();
+  // The style changed: the style's edit colour, ClientStyled by its lightness, the picture.
+  void ApplyStyle();
+  // The edit and the list in the field's colours, or in the style's when ClientStyled.
+  void ApplyClientColours();
   void EditChanged();
   void ListClicked();
   void FillList(const QString& pPrefix, bool pFilter);
@@ -147,6 +167,7 @@ private:
   bool fIsArrowDown = false;
   bool fListEnd = false;
   bool fTyping = false; // a typed key is being handled
+  bool fClientStyled = true;
   int fLeftMargin = 1;
   int fRightMargin = 1;
 };

@@ -49,50 +49,163 @@ QAction* TRibbonCommandBarBuilder::CommandAction(const QWidget* pWindow, const T
 TRibbonCommandBars TRibbonCommandBarBuilder::Render(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable,
                                                     const TRibbonMarkup& pMarkup, bool pTabbedToolBar)
 {
-  TRibbonCommandBars lBars;
+  return (new TRibbonCommandBarSet(pWindow, pTable, pMarkup, pTabbedToolBar))->Bars();
+}
+
+TRibbonCommandBarSet::TRibbonCommandBarSet(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable,
+                                           TRibbonMarkup pMarkup, bool pTabbedToolBar)
+    : QObject(pWindow)
+    , fWindow(pWindow)
+    , fTable(pTable)
+    , fMarkup(std::move(pMarkup))
+{
+  setObjectName(pTable.ResourceName() + QStringLiteral("CommandBars"));
   QToolBar* lSingleBar = nullptr;
   if (pTabbedToolBar) {
     auto* lTabRow = pWindow->addToolBar(QStringLiteral("RibbonTabs"));
     lTabRow->setObjectName(QStringLiteral("RibbonTabs"));
     lTabRow->setMovable(false);
-    lBars.Tabs = new QTabBar(lTabRow);
-    lBars.Tabs->setObjectName(QStringLiteral("RibbonTabBar"));
-    lBars.Tabs->setAccessibleName(pTable.ResourceName());
-    lTabRow->addWidget(lBars.Tabs);
+    fBars.Tabs = new QTabBar(lTabRow);
+    fBars.Tabs->setObjectName(QStringLiteral("RibbonTabBar"));
+    fBars.Tabs->setAccessibleName(pTable.ResourceName());
+    lTabRow->addWidget(fBars.Tabs);
     pWindow->addToolBarBreak();
   } else {
     lSingleBar = pWindow->addToolBar(pTable.ResourceName());
     lSingleBar->setObjectName(pTable.ResourceName() + QStringLiteral("ToolBar"));
-    lBars.ToolBars.append(lSingleBar);
+    fBars.ToolBars.append(lSingleBar);
   }
-  for (const TRibbonMarkupTab& lTab : pMarkup) {
+  for (const TRibbonMarkupTab& lTab : fMarkup) {
     const QString lTabName = RibbonElementName(pTable, lTab.ID);
-    const QAction* lTabAction = FindAction(pWindow, lTabName);
-    const QString lTitle = lTabAction ? lTabAction->text() : lTabName;
+    const QAction* lTabAction = TRibbonCommandBarBuilder::FindAction(pWindow, lTabName);
+    const QString lTitle = lTabAction ? lTabAction->text() : lTab.Caption.isEmpty() ? lTabName : lTab.Caption;
     QMenu* lMenu = pWindow->menuBar()->addMenu(lTitle);
     lMenu->setObjectName(lTabName);
     MarkRibbonCommand(lMenu->menuAction(), lTab.ID);
-    lBars.Menus.append(lMenu);
+    fBars.Menus.append(lMenu);
     QToolBar* lBar = lSingleBar;
-    if (pTabbedToolBar) {
+    if (pTabbedToolBar || lTab.ContextGroupID != 0) {
       lBar = pWindow->addToolBar(lTitle);
       lBar->setObjectName(lTabName + QStringLiteral("ToolBar"));
-      lBars.ToolBars.append(lBar);
-      lBars.Tabs->addTab(lTitle);
-    } else if (!lBar->actions().isEmpty()) {
-      lBar->addSeparator();
+      // The set shows and hides this bar: the window's menu of bars does not offer it.
+      lBar->toggleViewAction()->setVisible(false);
+      fBars.ToolBars.append(lBar);
     }
-    // A separator before each group that adds a command, unless it is the tab's first.
+    if (pTabbedToolBar)
+      fBars.Tabs->addTab(lTitle);
+    fTabBars.append(lBar);
+    if (lTab.ContextGroupID != 0)
+      fContextAvailability.insert(lTab.ContextGroupID, TRibbonContextAvailability::NotAvailable);
+  }
+  Fill();
+  if (pTabbedToolBar)
+    connect(fBars.Tabs, &QTabBar::currentChanged, this, [this](int pIndex) { ShowTab(pIndex); });
+  for (qsizetype i = 0; i < fMarkup.size(); ++i)
+    ShowTab(i);
+}
+
+TRibbonCommandBarSet* TRibbonCommandBarSet::Of(const QMainWindow* pWindow)
+{
+  return pWindow->findChild<TRibbonCommandBarSet*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TRibbonCommandBarSet::SetApplicationModes(uint32_t pModes)
+{
+  if (pModes == fApplicationModes)
+    return;
+  fApplicationModes = pModes;
+  Fill();
+}
+
+bool TRibbonCommandBarSet::IsGroupShown(const TRibbonMarkupGroup& pGroup) const
+{
+  return pGroup.ApplicationModes == 0 || (pGroup.ApplicationModes & fApplicationModes) != 0;
+}
+
+TRibbonContextAvailability TRibbonCommandBarSet::ContextAvailability(int32_t pContextGroupID) const
+{
+  return fContextAvailability.value(pContextGroupID, TRibbonContextAvailability::NotAvailable);
+}
+
+void TRibbonCommandBarSet::SetContextAvailability(int32_t pContextGroupID, TRibbonContextAvailability pAvailability)
+{
+  const auto lAt = fContextAvailability.find(pContextGroupID);
+  if (lAt == fContextAvailability.end())
+    return;
+  *lAt = pAvailability;
+  qsizetype lFirst = -1;
+  for (qsizetype i = 0; i < fMarkup.size(); ++i)
+    if (fMarkup[i].ContextGroupID == pContextGroupID) {
+      ShowTab(i);
+      if (lFirst < 0)
+        lFirst = i;
+    }
+  if (pAvailability == TRibbonContextAvailability::Active && fBars.Tabs && lFirst >= 0)
+    fBars.Tabs->setCurrentIndex(int(lFirst));
+}
+
+void TRibbonCommandBarSet::HideAllContextTabs(int32_t pExceptID)
+{
+  for (const int32_t lID : fContextAvailability.keys())
+    if (lID != pExceptID)
+      SetContextAvailability(lID, TRibbonContextAvailability::NotAvailable);
+}
+
+bool TRibbonCommandBarSet::IsTabShown(qsizetype pTab) const
+{
+  const int32_t lGroup = fMarkup[pTab].ContextGroupID;
+  return lGroup == 0 || ContextAvailability(lGroup) != TRibbonContextAvailability::NotAvailable;
+}
+
+void TRibbonCommandBarSet::ShowTab(qsizetype pTab)
+{
+  if (pTab < 0 || pTab >= fMarkup.size())
+    return;
+  const bool lShown = IsTabShown(pTab);
+  fBars.Menus[pTab]->menuAction()->setVisible(lShown);
+  if (fBars.Tabs) {
+    fBars.Tabs->setTabVisible(int(pTab), lShown);
+    // Hiding the current tab selects another one, which shows its bar through currentChanged.
+    for (qsizetype i = 0; i < fBars.ToolBars.size(); ++i)
+      fBars.ToolBars[i]->setVisible(i == fBars.Tabs->currentIndex());
+  } else if (fMarkup[pTab].ContextGroupID != 0) {
+    fTabBars[pTab]->setVisible(lShown);
+  }
+}
+
+void TRibbonCommandBarSet::Fill()
+{
+  for (QMenu* lMenu : fBars.Menus)
+    lMenu->clear();
+  for (QToolBar* lBar : fBars.ToolBars) {
+    // The separators are the bar's own; the commands are the window's.
+    const QList<QAction*> lEntries = lBar->actions();
+    lBar->clear();
+    for (QAction* lEntry : lEntries)
+      if (lEntry->isSeparator() && lEntry->parent() == lBar)
+        delete lEntry;
+  }
+  for (qsizetype lTabIndex = 0; lTabIndex < fMarkup.size(); ++lTabIndex) {
+    const TRibbonMarkupTab& lTab = fMarkup[lTabIndex];
+    QMenu* lMenu = fBars.Menus[lTabIndex];
+    QToolBar* lBar = fTabBars[lTabIndex];
+    // Each tab starts a section of a shared bar; a separator before each group that adds
+    // a command, unless it is the tab's first.
+    bool lBarStarted = !lBar->actions().isEmpty();
     bool lTabHasCommands = false;
     for (const TRibbonMarkupGroup& lGroup : lTab.Groups) {
+      if (!IsGroupShown(lGroup))
+        continue;
       bool lGroupStarted = false;
       for (const int32_t lID : lGroup.Commands) {
-        QAction* lAction = CommandAction(pWindow, pTable, lID);
+        QAction* lAction = TRibbonCommandBarBuilder::CommandAction(fWindow, fTable, lID);
         if (!lAction)
           continue;
-        if (!lGroupStarted && lTabHasCommands) {
+        if (!lGroupStarted && lTabHasCommands)
           lMenu->addSeparator();
+        if (!lGroupStarted && (lTabHasCommands || lBarStarted)) {
           lBar->addSeparator();
+          lBarStarted = false;
         }
         lGroupStarted = lTabHasCommands = true;
         MarkRibbonCommand(lAction, lID);
@@ -101,15 +214,6 @@ TRibbonCommandBars TRibbonCommandBarBuilder::Render(QMainWindow* pWindow, const 
       }
     }
   }
-  if (pTabbedToolBar) {
-    const auto lShowTab = [lBars](int pIndex) {
-      for (qsizetype i = 0; i < lBars.ToolBars.size(); ++i)
-        lBars.ToolBars[i]->setVisible(i == pIndex);
-    };
-    QObject::connect(lBars.Tabs, &QTabBar::currentChanged, pWindow, lShowTab);
-    lShowTab(lBars.Tabs->currentIndex());
-  }
-  return lBars;
 }
 
 TRibbonSizeValueEdit::TRibbonSizeValueEdit(QObject* pParent)

@@ -3,14 +3,16 @@
 // names) become a menu bar, one menu per tab with a separator between groups, and a tool
 // bar; optionally a tabbed tool bar, one bar per tab under a row of tabs. The actions keep
 // their own captions, hints and shortcuts; each rendered action carries its command number
-// in the property "RibbonCommandId". Around them: the size editor of a tool bar, a popup
-// opened under its tool button, a gallery menu that knows whether it is shown, and the
-// recent-items menu. Main thread.
+// in the property "RibbonCommandId". Groups show in the application modes they name, and
+// contextual tabs only while the window makes them available (TRibbonCommandBarSet).
+// Around them: the size editor of a tool bar, a popup opened under its tool button, a
+// gallery menu that knows whether it is shown, and the recent-items menu. Main thread.
 #pragma once
 
 #include "platform/Platform.RibbonMarkup.h"
 #include "ui/Qiv.UI.Actions.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRect>
@@ -29,12 +31,20 @@ struct TRibbonMarkupGroup
 {
   int32_t ID = 0;
   QList<int32_t> Commands;
+  // The application modes the group shows in (bit n: mode n); 0: every mode.
+  uint32_t ApplicationModes = 0;
 };
 
 struct TRibbonMarkupTab
 {
   int32_t ID = 0;
   QList<TRibbonMarkupGroup> Groups;
+  // The contextual tab group (its command number) the tab belongs to; 0: an ordinary tab,
+  // always shown.
+  int32_t ContextGroupID = 0;
+  // The title of a tab without an action of its own (the application menu); without one
+  // the element's name is the title.
+  QString Caption;
 };
 
 using TRibbonMarkup = QList<TRibbonMarkupTab>;
@@ -42,11 +52,16 @@ using TRibbonMarkup = QList<TRibbonMarkupTab>;
 // What rendering made; the window owns all of it.
 struct TRibbonCommandBars
 {
+  // One per tab, in markup order.
   QList<QMenu*> Menus;
-  // One bar; with tabs, one per tab (only the current tab's is shown).
+  // Without tabs: the window's bar, then one per contextual tab. With tabs: one per tab,
+  // in markup order (only the current tab's is shown).
   QList<QToolBar*> ToolBars;
   QTabBar* Tabs = nullptr;
 };
+
+// Whether a contextual tab group shows: not at all, shown, or shown and selected.
+enum class TRibbonContextAvailability { NotAvailable, Available, Active };
 
 class TRibbonCommandBarBuilder
 {
@@ -61,10 +76,61 @@ public:
   // The action of a command number: through the table's element, by its name. A number
   // without an element, an element without a name, or a name without an action: none.
   static QAction* CommandAction(const QWidget* pWindow, const TRibbonMarkupElementList& pTable, int32_t pID);
-  // The menu bar and tool bar of pMarkup; a tab's menu is titled by its tab action (the
-  // element's name without one). Commands without an action are left out.
+  // The menu bar and tool bar of pMarkup (a TRibbonCommandBarSet in application mode 0,
+  // every contextual tab hidden); a tab's menu is titled by its tab action (its Caption, or
+  // the element's name, without one). Commands without an action are left out.
   static TRibbonCommandBars Render(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable,
                                    const TRibbonMarkup& pMarkup, bool pTabbedToolBar = false);
+};
+
+// The command bars of one window, kept in step with the ribbon's state: the application
+// modes choose the groups shown (a change fills the menus and bars anew), and each contextual
+// tab group is shown only while it is available. A child of the window; the table must
+// outlive it (registered tables live until the program ends).
+class TRibbonCommandBarSet : public QObject
+{
+  Q_OBJECT
+
+public:
+  TRibbonCommandBarSet(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable, TRibbonMarkup pMarkup,
+                       bool pTabbedToolBar);
+
+  // The set rendered into pWindow; nullptr when there is none.
+  static TRibbonCommandBarSet* Of(const QMainWindow* pWindow);
+
+  const TRibbonCommandBars& Bars() const { return fBars; }
+  const TRibbonMarkup& Markup() const { return fMarkup; }
+  bool IsTabbed() const { return fBars.Tabs != nullptr; }
+
+  // The mode word; at first 1 (mode 0 alone).
+  uint32_t ApplicationModes() const { return fApplicationModes; }
+  void SetApplicationModes(uint32_t pModes);
+  // Whether pGroup shows in the current modes.
+  bool IsGroupShown(const TRibbonMarkupGroup& pGroup) const;
+
+  // Not available for a number that names no contextual tab group.
+  TRibbonContextAvailability ContextAvailability(int32_t pContextGroupID) const;
+  // Shows or hides the tabs of a contextual tab group; Active also selects its first tab
+  // in the tabbed tool bar. A number that names no group changes nothing.
+  void SetContextAvailability(int32_t pContextGroupID, TRibbonContextAvailability pAvailability);
+  // Every contextual tab group but pExceptID becomes not available.
+  void HideAllContextTabs(int32_t pExceptID = -1);
+  // Whether the tab (its index in the markup) shows now: an ordinary tab always, a
+  // contextual one while its group is available.
+  bool IsTabShown(qsizetype pTab) const;
+
+private:
+  void Fill();
+  void ShowTab(qsizetype pTab);
+
+  QMainWindow* fWindow;
+  const TRibbonMarkupElementList& fTable;
+  TRibbonMarkup fMarkup;
+  TRibbonCommandBars fBars;
+  // Per markup tab: its bar in fBars.ToolBars (the shared one for ordinary tabs without tabs).
+  QList<QToolBar*> fTabBars;
+  QHash<int32_t, TRibbonContextAvailability> fContextAvailability;
+  uint32_t fApplicationModes = 1;
 };
 
 // A size in bytes edited as a number and a unit (Bytes, KB, MB, GB, TB) in every tool bar

@@ -183,6 +183,15 @@ QString TTemporaryFiles::GetUserTempPath()
   return sPath;
 }
 
+QString TTemporaryFiles::CreateFreshFolder()
+{
+  const QString lBase = GetUserTempPath();
+  QByteArray lTemplate = EncodeFileName(lBase + QStringLiteral("qiv_XXXXXX"));
+  if (!::mkdtemp(lTemplate.data()))
+    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno, TErrnoContext::Directory), lBase);
+  return DecodeFileName(lTemplate) + u'/';
+}
+
 QString TTemporaryFiles::GetNewFileName(const QString& pFileExtension, TTemporaryFilesOptions pOptions)
 {
   QString lFolder;

@@ -38,6 +38,10 @@ public:
   // The per-user folder inside it (created on demand, mode 0700), with a trailing "/".
   // Raises EOSError when no safe folder can be made.
   static QString GetUserTempPath();
+  // A new folder inside the per-user folder, made by mkdtemp (so nothing was there before
+  // it, and only this user may enter it: mode 0700), with a trailing "/". Not on the exit
+  // list: its creator removes it. Raises EOSError when it cannot be made.
+  static QString CreateFreshFolder();
   static QString GetNewFileName(const QString& pFileExtension, TTemporaryFilesOptions pOptions = 0);
   // A name beside pTarget that nobody else uses: "." + the target's name + a random part +
   // ".tmp"; for a file that is renamed over the target when it is complete.

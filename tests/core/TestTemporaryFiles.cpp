@@ -4,6 +4,7 @@
 #include "tests/core/FileTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -42,6 +43,33 @@ TEST(TemporaryFiles, DeleteOnRestartNamesAreNotOnTheExitList)
 {
   const QString lName = TTemporaryFiles::Get(QStringLiteral("tmp"), uint8_t(TTemporaryFilesOption::DeleteOnRestart));
   EXPECT_FALSE(TTemporaryFiles::ExitList().contains(lName));
+}
+
+// Fresh folders are new, private, empty and distinct, inside the per-user folder, and left
+// to their creator (not on the exit list).
+TEST(TemporaryFiles, FreshFoldersAreNewPrivateAndDistinct)
+{
+  QTemporaryDir lBase;
+  ASSERT_TRUE(lBase.isValid());
+  const int lResult = RunInChild([&] {
+    ::setenv("TMPDIR", EncodeFileName(lBase.path()).constData(), 1);
+    const QString lFirst = TTemporaryFiles::CreateFreshFolder();
+    const QString lSecond = TTemporaryFiles::CreateFreshFolder();
+    if (lFirst == lSecond || !lFirst.endsWith(u'/') || !lFirst.startsWith(TTemporaryFiles::GetUserTempPath()))
+      return 1;
+    for (const QString& lFolder : {lFirst, lSecond}) {
+      struct stat lStat;
+      if (::lstat(EncodeFileName(lFolder).constData(), &lStat) != 0 || !S_ISDIR(lStat.st_mode) ||
+          (lStat.st_mode & 0777) != 0700 || lStat.st_uid != ::geteuid())
+        return 2;
+      if (!QDir(lFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        return 3;
+      if (TTemporaryFiles::ExitList().contains(lFolder) || TTemporaryFiles::ExitList().contains(lFolder.chopped(1)))
+        return 4;
+    }
+    return 0;
+  });
+  EXPECT_EQ(lResult, 0);
 }
 
 TEST(TemporaryFiles, AFolderOthersControlIsNotUsed)

@@ -58,28 +58,26 @@ namespace {
 
 constexpr int cGuardMs = 60000;
 
-class TMainFormEnvironment : public ::testing::Environment
+// What the start-up registers that the window uses, for the length of one test (the other
+// tests of this program keep containers of their own).
+void RegisterWindowServices()
 {
-public:
-  void SetUp() override
-  {
-    RegisterCryptProvider();
-    TNTApiEnumerator::Register();
-    TFileSystemEnumerator::Register();
-    RegisterScanRoots();
-    RegisterRootClasses();
-    RegisterRootOperations();
-    RegisterPostScanActions();
-    RegisterDiskSpaceOptionsServices();
-    RegisterMainOptionsServices();
-    TQivGlobalContainer::Build();
+  RegisterCryptProvider();
+  TNTApiEnumerator::Register();
+  TFileSystemEnumerator::Register();
+  RegisterScanRoots();
+  RegisterRootClasses();
+  RegisterRootOperations();
+  RegisterPostScanActions();
+  RegisterDiskSpaceOptionsServices();
+  RegisterMainOptionsServices();
+  TQivGlobalContainer::Build();
+  static const bool lSwitches = [] {
     TCommandLineHandler::RegisterSwitches();
-  }
-  void TearDown() override { TQivGlobalContainer::Finalize(); }
-};
-
-[[maybe_unused]] ::testing::Environment* const gEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TMainFormEnvironment);
+    return true;
+  }();
+  (void)lSwitches;
+}
 
 // Every presenter id the window knows, with its name for messages.
 const std::vector<std::pair<TPresenterID, const char*>>& AllIds()
@@ -115,6 +113,7 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
+    RegisterWindowServices();
     SetCommandLine({S("korvalin")});
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
@@ -135,6 +134,7 @@ protected:
     // A run without a window that has nothing to do ends the application: the next test
     // starts anew.
     TApplicationHelperTestSeam::ClearTermination();
+    TQivGlobalContainer::Finalize();
     TSettingsTestBase::TearDown();
   }
   static void SetCommandLine(const QStringList& pArguments)

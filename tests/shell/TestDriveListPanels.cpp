@@ -1,7 +1,8 @@
 // The search paths' bar offscreen over drives of the test's own: the popup's commands on the
 // drive list (removal into the exclude list, reset, a browsed location, pasted and imported
-// paths, the typed entry), the panel's labels kept in step with the list's check marks, and
-// pinning; every model under the fatal model tester, every control named.
+// paths, the typed entry), the panel's labels kept in step with the list's check marks, the
+// row of labels wrapping out of sight, the remove button's hot zone, and pinning; every model
+// under the fatal model tester, every control named.
 #include "core/shell/Qiv.Shell.ChangeNotifier.Types.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
@@ -10,15 +11,20 @@
 #include "shell/QivControls.PathEdit.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.UI.Controls.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QIcon>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +44,12 @@ protected:
     for (const char* lPath : {"/", "/home", "/Data", "/media/file9", "/media/file10"})
       fFake->Set(QString::fromUtf8(lPath), 100 * cGiB, 40 * cGiB);
     fTester = Attach(List(), fFake, {QStringLiteral("/"), QStringLiteral("/home"), QStringLiteral("/Data")});
+    // a label's item and icon arrive from the worker pool, and its width with them
+    QObject::connect(&fPanel, &TQivDriveListPanel::PathLabelAdded, &fPanel, [this](TPathLabelEx* pLabel) {
+      fUnresolved.insert(pLabel);
+      QObject::connect(pLabel, &TQivPathLabel::Resolved, pLabel, [this, pLabel] { fUnresolved.remove(pLabel); });
+      QObject::connect(pLabel, &QObject::destroyed, &fPanel, [this, pLabel] { fUnresolved.remove(pLabel); });
+    });
     fPanel.resize(600, 25);
     ASSERT_TRUE(FillAndWait(List()));
   }
@@ -67,6 +79,25 @@ protected:
     lPaths.sort();
     return lPaths;
   }
+  // Shows the panel in a window (a child's size changes at once, a window's when the
+  // platform says so), the pointer below the panel; PointAt moves it over the row of labels.
+  void ShowPanel()
+  {
+    fPanel.setParent(&fWindow);
+    fPanel.move(0, 0);
+    fWindow.resize(1700, 60);
+    fWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fWindow));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return fUnresolved.isEmpty(); }, 10000));
+    QTest::mouseMove(&fWindow, QPoint(fWindow.width() - 1, fWindow.height() - 1));
+  }
+  // The pointer to pAt in the row of labels.
+  void PointAt(const QPoint& pAt) { QTest::mouseMove(fPanel.ContentPanel(), pAt); }
+  // The pointer to a point of pLabel's hot zone.
+  void PointAtRemoveZone(TPathLabelEx* pLabel)
+  {
+    PointAt(QPoint(pLabel->geometry().left() + ScaleValue(&fPanel, 25), pLabel->geometry().center().y()));
+  }
   // The labels in the order the row shows them.
   QStringList RowOrder() const
   {
@@ -77,6 +108,10 @@ protected:
   }
 
   std::shared_ptr<TFakeDrives> fFake = std::make_shared<TFakeDrives>();
+  // Labels whose item has not arrived yet.
+  QSet<TPathLabelEx*> fUnresolved;
+  // Holds the panel once shown; goes after it.
+  QWidget fWindow;
   TPanel fPanel;
   std::unique_ptr<QAbstractItemModelTester> fTester;
 };
@@ -446,13 +481,44 @@ TEST_F(DriveListPanel, TheRemoveButtonAndDroppedFolders)
 {
   SetChecked(cData, true);
   SetChecked(cHome, true);
+  ShowPanel();
   QToolButton* lRemove = fPanel.RemovePathLabelButton();
   EXPECT_TRUE(lRemove->isHidden());
-  // the pointer over a label: the button at its right edge
-  QEvent lEnter(QEvent::Enter);
-  QApplication::sendEvent(fPanel.PathLabel(cData), &lEnter);
-  EXPECT_FALSE(lRemove->isHidden());
-  EXPECT_EQ(lRemove->geometry().right(), fPanel.PathLabel(cData)->geometry().right());
+  // the hot zone of a label of the first row: clear of its check box, reaching 10 pixels
+  // past its right edge; over it the button sits at that edge
+  TPathLabelEx* lData = fPanel.PathLabel(cData);
+  ASSERT_NE(lData, nullptr);
+  const QRect lRect = lData->geometry();
+  const int lMiddle = lRect.center().y();
+  const auto lScaled = [this](int pValue) { return ScaleValue(&fPanel, pValue); };
+  struct TCase
+  {
+    const char* Where;
+    QPoint At;
+    bool Hot;
+  };
+  const TCase cCases[] = {
+      {"over the check box", {lRect.left() + lScaled(5), lMiddle}, false},
+      {"right of the check box", {lRect.left() + lScaled(21), lMiddle}, true},
+      {"just past the right edge", {lRect.right() + lScaled(9), lMiddle}, true},
+      {"beyond the zone's reach", {lRect.right() + lScaled(12), lMiddle}, false},
+      {"back over the label", {lRect.center().x(), lMiddle}, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Where);
+    PointAt(lCase.At);
+    EXPECT_EQ(!lRemove->isHidden(), lCase.Hot);
+    EXPECT_EQ(fPanel.RemovePathLabelTarget(), lCase.Hot ? lData : nullptr);
+    EXPECT_EQ(lRemove->height(), lCase.Hot ? lScaled(10) : 0);
+    if (lCase.Hot) {
+      EXPECT_EQ(lRemove->x(), lRect.x() + lRect.width());
+    }
+  }
+  // leaving the row hides it
+  QTest::mouseMove(&fWindow, QPoint(fWindow.width() - 1, fWindow.height() - 1));
+  EXPECT_TRUE(lRemove->isHidden());
+  PointAtRemoveZone(lData);
+  ASSERT_FALSE(lRemove->isHidden());
   lRemove->click();
   EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
   EXPECT_FALSE(IsChecked(cData));
@@ -471,6 +537,69 @@ TEST_F(DriveListPanel, TheRemoveButtonAndDroppedFolders)
   EXPECT_TRUE(IsChecked(QStringLiteral("/media/file9")));
   EXPECT_TRUE(IsChecked(QStringLiteral("/media/file10")));
   EXPECT_NE(fPanel.PathLabel(QStringLiteral("/media/file9")), nullptr);
+}
+
+TEST_F(DriveListPanel, LabelsThatDoNotFitWrapOutOfSightBehindAnEllipsis)
+{
+  const QStringList lPaths{cRoot, cData, cHome, QStringLiteral("/media/file9"), QStringLiteral("/media/file10")};
+  fPanel.AddPaths(lPaths, false);
+  ShowPanel();
+  QWidget* lRow = fPanel.ContentPanel();
+  for (const int lWidth : {1600, 600, 260, 120}) {
+    SCOPED_TRACE(lWidth);
+    fPanel.resize(lWidth, 25);
+    const QList<TPathLabelEx*> lLabels = fPanel.PathLabels();
+    ASSERT_EQ(lLabels.size(), lPaths.size());
+    int lFirstRowRight = 0;
+    bool lWrapped = false;
+    for (int i = 0; i < lLabels.size(); ++i) {
+      const QRect lLabel = lLabels[i]->geometry();
+      // in reading order: right of the one before, or in a later row
+      if (i > 0) {
+        const QRect lBefore = lLabels[i - 1]->geometry();
+        EXPECT_TRUE((lLabel.top() == lBefore.top() && lLabel.left() > lBefore.right()) || lLabel.top() > lBefore.top());
+      }
+      if (TQivDriveListPanel::IsWrapped(lLabels[i])) {
+        lWrapped = true;
+        // out of sight below the row
+        EXPECT_FALSE(lRow->rect().intersects(lLabel));
+        continue;
+      }
+      // a label of the first row shows its whole name, uncut
+      EXPECT_EQ(lLabels[i]->ShownText(), lLabels[i]->DisplayPath()) << lLabels[i]->Path().toStdString();
+      EXPECT_EQ(lLabel.top(), 0);
+      if (i > 0 || lLabel.right() < lRow->width()) {
+        EXPECT_LE(lLabel.right(), lRow->width() - 1);
+      }
+      lFirstRowRight = qMax(lFirstRowRight, lLabel.right() + 1 + ScaleValue(&fPanel, 12));
+    }
+    EXPECT_EQ(lWrapped, lWidth < 600);
+    EXPECT_EQ(fPanel.Ellipsis()->isVisible(), lWrapped);
+    // the add button follows the first row; the ellipsis sits right of both
+    const QRect lAdd = fPanel.GetAddNewButton()->geometry();
+    EXPECT_EQ(lAdd.left(), lRow->x() + 1 + lFirstRowRight);
+    if (lWrapped) {
+      EXPECT_LT(lAdd.right(), fPanel.Ellipsis()->x());
+      EXPECT_LE(lRow->geometry().right(), fPanel.Ellipsis()->x());
+      // no room for the hint in a full row
+      EXPECT_TRUE(fPanel.ExpandHint().isEmpty());
+    }
+  }
+  // a higher bar: its labels grow with it, and the wrapped ones stay out of sight
+  fPanel.resize(260, 40);
+  for (TPathLabelEx* lLabel : fPanel.PathLabels()) {
+    EXPECT_EQ(lLabel->height(), lRow->height());
+    if (TQivDriveListPanel::IsWrapped(lLabel)) {
+      EXPECT_FALSE(lRow->rect().intersects(lLabel->geometry())) << lLabel->Path().toStdString();
+    }
+  }
+  // labels taken off make room again
+  fPanel.resize(260, 25);
+  ASSERT_TRUE(fPanel.Ellipsis()->isVisible());
+  for (const QString& lPath : lPaths.mid(1))
+    fPanel.DeletePathFromPanel(lPath);
+  EXPECT_FALSE(fPanel.Ellipsis()->isVisible());
+  EXPECT_FALSE(TQivDriveListPanel::IsWrapped(fPanel.PathLabel(cRoot)));
 }
 
 TEST_F(DriveListPanel, ALabelFollowsItsRenamedFolder)
@@ -555,8 +684,9 @@ TEST_F(PinDriveListPanel, RemovingAPinnedLabelUnpinsAndUnchecks)
   // the remove button as well
   fPanel.PinItem(cData, true, false);
   ASSERT_NE(fPanel.PathLabel(cData), nullptr);
-  QEvent lEnter(QEvent::Enter);
-  QApplication::sendEvent(fPanel.PathLabel(cData), &lEnter);
+  ShowPanel();
+  PointAtRemoveZone(fPanel.PathLabel(cData));
+  ASSERT_EQ(fPanel.RemovePathLabelTarget(), fPanel.PathLabel(cData));
   fPanel.RemovePathLabelButton()->click();
   EXPECT_FALSE(fPanel.IsPinned(cData));
   EXPECT_EQ(fPanel.PathLabel(cData), nullptr);
@@ -636,6 +766,56 @@ TEST_F(PinDriveListPanel, ThePinColumnComesFirstSortsPinnedFirstAndTogglesOnACli
   EXPECT_TRUE(fPanel.IsPinned(cHome));
   fPanel.SetPinColumnVisible(true);
   EXPECT_TRUE(fPanel.PinColumnVisible());
+  fPanel.Popup()->close();
+}
+
+// Whether pIcon's picture has a pixel of exactly pColor, fully opaque.
+bool HasPixelOf(const QIcon& pIcon, const QColor& pColor)
+{
+  const QImage lImage = pIcon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < lImage.height(); ++y)
+    for (int x = 0; x < lImage.width(); ++x)
+      if (lImage.pixel(x, y) == pColor.rgba())
+        return true;
+  return false;
+}
+
+TEST_F(PinDriveListPanel, TheRowUnderThePointerOffersItsPinGreyed)
+{
+  fPanel.PinItem(cHome, true, false);
+  fPanel.Popup()->resize(600, 300);
+  fPanel.Popup()->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(fPanel.Popup()));
+  const auto lCell = [&](const QString& pPath) { return Model().index(Model().RowOf(pPath), fPanel.PinColumn()); };
+  const auto lPin = [&](const QString& pPath) {
+    return qvariant_cast<QIcon>(Model().data(lCell(pPath), Qt::DecorationRole));
+  };
+  const auto lPointAt = [&](const QString& pPath) {
+    QTest::mouseMove(List().viewport(), List().visualRect(Model().index(Model().RowOf(pPath), 1)).center());
+  };
+  const QColor lText = fPanel.palette().color(QPalette::Text);
+  const QColor lGrey = fPanel.palette().color(QPalette::PlaceholderText);
+  ASSERT_NE(lText, lGrey);
+  EXPECT_TRUE(lPin(cData).isNull());
+  QSignalSpy lChanged(&Model(), &QAbstractItemModel::dataChanged);
+  lPointAt(cData);
+  EXPECT_EQ(fPanel.HotRow(), Model().RowOf(cData));
+  EXPECT_TRUE(HasPixelOf(lPin(cData), lGrey));
+  EXPECT_FALSE(HasPixelOf(lPin(cData), lText));
+  ASSERT_FALSE(lChanged.isEmpty());
+  EXPECT_EQ(lChanged.last().at(0).toModelIndex(), lCell(cData));
+  // a pinned row shows its pin, hot or not
+  EXPECT_TRUE(HasPixelOf(lPin(cHome), lText));
+  lPointAt(cHome);
+  EXPECT_TRUE(HasPixelOf(lPin(cHome), lText));
+  EXPECT_TRUE(lPin(cData).isNull());
+  lPointAt(cRoot);
+  EXPECT_FALSE(lPin(cRoot).isNull());
+  // off the rows: none is hot
+  QTest::mouseMove(List().header(), List().header()->rect().center());
+  EXPECT_EQ(fPanel.HotRow(), -1);
+  EXPECT_TRUE(lPin(cRoot).isNull());
+  EXPECT_TRUE(HasPixelOf(lPin(cHome), lText));
   fPanel.Popup()->close();
 }
 

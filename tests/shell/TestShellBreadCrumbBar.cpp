@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -174,6 +175,22 @@ TEST_F(ShellBreadCrumbBarTest, TheRootBoundsNavigationAndLeadsTheCrumbs)
   // A root that is no folder is refused.
   EXPECT_THROW(fBar->SetRootedAtFileSystemFolder(fRoot + QStringLiteral("/alpha/notes.txt")), ENavloraError);
   EXPECT_THROW(fBar->SetRootedAtFileSystemFolder(fRoot + QStringLiteral("/nowhere")), ENavloraError);
+  EXPECT_EQ(fBar->Path(), fRoot + QStringLiteral("/alpha/beta/gamma"));
+
+  // A root above the folder shown keeps the folder; the crumbs start at the new root, by
+  // path or as a special folder alike.
+  fBar->SetRootedAtFileSystemFolder(fRoot);
+  EXPECT_EQ(fBar->Path(), fRoot + QStringLiteral("/alpha/beta/gamma"));
+  EXPECT_EQ(Captions(*fBar), (QStringList{QFileInfo(fRoot).fileName(), QStringLiteral("alpha"), QStringLiteral("beta"),
+                                          QStringLiteral("gamma")}));
+  fBar->SetRootedAt(SF_DRIVES);
+  EXPECT_EQ(fBar->RootedAt(), SF_DRIVES);
+  EXPECT_EQ(fBar->Path(), fRoot + QStringLiteral("/alpha/beta/gamma"));
+  EXPECT_EQ(Captions(*fBar), CrumbsOf(fRoot + QStringLiteral("/alpha/beta/gamma")));
+  // A root the folder is not under moves the bar to the root.
+  fBar->SetRootedAtFileSystemFolder(fRoot + QStringLiteral("/empty"));
+  EXPECT_EQ(fBar->Path(), fRoot + QStringLiteral("/empty"));
+  EXPECT_EQ(Captions(*fBar), QStringList{QStringLiteral("empty")});
 }
 
 // ---- typed paths ---------------------------------------------------------------------------

@@ -83,13 +83,15 @@
 //   search marked, and over a PDF document.
 // - "balloon-help": a help button beside a label, its balloon shown to the right.
 // - "drive-list-popup": the bar of search paths over the sample drives, its popup open;
-//   "drive-list-panel": the same bar closed, its labels shown;
+//   "drive-list-panel": the same bar closed with more paths than fit, its labels shown;
 //   "pin-drive-list-panel": the bar with pins, its popup open (pinned paths in the pin column).
 // - "styled-dropdown": the styled search drop-down with a query, its earlier entries open.
 // - "browse-for-folder": the folder browser over a sample home, a folder chosen.
 // - "connect-to-server": the connection to a server filled in for a Windows share;
 //   "connect-to-server-command" the same without GVfs, the command shown instead.
 // - "shell-columns": the column chooser over a sample folder's columns, two chosen.
+// - "scan-error-restart", "long-scan-hint": the main window's question after an access error
+//   and its hint after ten minutes of a slow scan (every option offered).
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -106,6 +108,8 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/mainform/MainCommandBarsSample.h"
+#include "tests/mainform/MainDialogsSample.h"
 #include "tests/shell/BreadCrumbSample.h"
 #include "tests/shell/DetailsPaneSample.h"
 #include "tests/shell/DriveListSample.h"
@@ -283,6 +287,11 @@ const char* const cKnownWindows[] = {
     "connect-to-server",
     "connect-to-server-command",
     "shell-columns",
+    "main-command-bars",
+    "main-command-bars-tabbed",
+    "main-command-bars-menu",
+    "scan-error-restart",
+    "long-scan-hint",
 };
 // clang-format on
 
@@ -755,6 +764,11 @@ int ShowDriveListPanel(QApplication& pApplication, bool pPinned, bool pClosed)
   if (!pClosed)
     return ShowPopupOpen(pApplication, pPinned ? QStringLiteral("Pinned search paths") : QStringLiteral("Search paths"),
                          lPanel, lPanel->Popup());
+  // more paths than the row holds: the last ones wrap out of sight behind the ellipsis
+  lPanel->AddPaths({QStringLiteral("/mnt/archive"), QStringLiteral("/srv/backups"), QStringLiteral("/var/cache"),
+                    QStringLiteral("/opt/projects"), QStringLiteral("/srv/photos"), QStringLiteral("/srv/videos"),
+                    QStringLiteral("/var/mail")},
+                   false);
   QWidget lHost;
   lHost.setWindowTitle(QStringLiteral("Search paths"));
   auto* lLayout = new QVBoxLayout(&lHost);
@@ -1132,8 +1146,26 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lResults, lOwner.get());
     return lApplication.exec();
   }
+  if (lName.startsWith(QLatin1String("main-command-bars"))) {
+    lOwner = SampleMainCommandBarsWindow(lName.endsWith(QLatin1String("-tabbed")));
+    lOwner->show();
+    if (lName.endsWith(QLatin1String("-menu")))
+      // The Scan menu open: its groups as sections.
+      QTimer::singleShot(0, lOwner.get(), [lWindow = lOwner.get()] {
+        QMenuBar* lBar = lWindow->menuBar();
+        QAction* lScan = lBar->actions().value(3);
+        if (auto* lMenu = lScan ? lScan->menu() : nullptr)
+          lMenu->popup(lBar->mapToGlobal(lBar->actionGeometry(lScan).bottomLeft()));
+      });
+    new TPaintedWindowReporter(lOwner.get());
+    return lApplication.exec();
+  }
   if (lName == QLatin1String("task-dialog"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleTaskDialog());
+  else if (lName == QLatin1String("scan-error-restart"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleRestartQuestion());
+  else if (lName == QLatin1String("long-scan-hint"))
+    lWindow = std::make_unique<TTaskDialogWindow>(SampleLongScanHint());
   else if (lName == QLatin1String("message-box"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
   else if (lName == QLatin1String("input-query"))

@@ -1,16 +1,23 @@
 // The styled search drop-down offscreen: the list of earlier entries and its filtering while
 // typing, the keys that move through it and take an entry, the clear button's order of
-// events, the place of the buttons, the bookmark's pictures; the list's model under the
-// fatal model tester and every control named.
+// events, the place of the buttons, the bookmark's pictures, the edit's menu and hint passed
+// through, the colours of a dark style; the list's model under the fatal model tester and
+// every control named.
 #include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.CustomStyleDropdown.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -202,6 +209,80 @@ TEST_F(CustomStyleDropdown, TheClearButtonSitsLeftOfTheBookmarkBesideTheDropDown
   const qint64 lOutline = fDropdown->BookmarkButton()->icon().cacheKey();
   fDropdown->BookmarkButton()->SetIsBookmark(true);
   EXPECT_NE(fDropdown->BookmarkButton()->icon().cacheKey(), lOutline);
+}
+
+TEST_F(CustomStyleDropdown, TheEditsMenuAndHintReachTheOwner)
+{
+  // the edit's context menu shown and closed
+  QSignalSpy lClosed(fDropdown, &TQivCustomStyleDropdown::PopupClosed);
+  bool lMenuSeen = false;
+  // runs inside the menu's own event loop, once the menu is open
+  QTimer::singleShot(0, fDropdown, [&lMenuSeen] {
+    if (QWidget* lPopup = QApplication::activePopupWidget()) {
+      lMenuSeen = qobject_cast<QMenu*>(lPopup) != nullptr;
+      lPopup->close();
+    }
+  });
+  QWidget* lViewport = fDropdown->EditField()->viewport();
+  QContextMenuEvent lEvent(QContextMenuEvent::Mouse, QPoint(5, 5), lViewport->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(lViewport, &lEvent);
+  EXPECT_TRUE(lMenuSeen);
+  EXPECT_EQ(lClosed.count(), 1);
+
+  // the hint with and without the focus
+  auto* lOther = new QLineEdit(&fWindow);
+  lOther->setAccessibleName(QStringLiteral("Other"));
+  lOther->show();
+  QApplication::setActiveWindow(&fWindow);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&fWindow));
+  fDropdown->SetTextHint(QStringLiteral("Search files"));
+  struct TCase
+  {
+    bool ShowFocused;
+    bool Focused;
+    bool HintShown;
+  };
+  for (const TCase lCase :
+       {TCase{false, false, true}, TCase{false, true, false}, TCase{true, true, true}, TCase{true, false, true}}) {
+    SCOPED_TRACE(testing::Message() << lCase.ShowFocused << lCase.Focused);
+    fDropdown->SetTextHintShowFocused(lCase.ShowFocused);
+    EXPECT_EQ(fDropdown->TextHintShowFocused(), lCase.ShowFocused);
+    if (lCase.Focused)
+      fDropdown->setFocus();
+    else
+      lOther->setFocus();
+    ASSERT_EQ(fDropdown->EditField()->hasFocus(), lCase.Focused);
+    EXPECT_EQ(fDropdown->EditField()->placeholderText(), lCase.HintShown ? fDropdown->TextHint() : QString());
+  }
+}
+
+TEST_F(CustomStyleDropdown, InADarkStyleTheEditAndTheListTakeTheFieldsColours)
+{
+  // the list is a window of its own: the palette of the field's window does not reach it
+  // by itself
+  const QPalette lApplication = QApplication::palette();
+  QListWidget* lList = fDropdown->ListBox();
+  for (const TColorScheme lScheme : {TColorScheme::Dark, TColorScheme::Light, TColorScheme::Dark}) {
+    const bool lDark = lScheme == TColorScheme::Dark;
+    SCOPED_TRACE(lDark ? "dark" : "light");
+    fWindow.setPalette(TUIAppearance::Palette(lScheme));
+    EXPECT_EQ(fDropdown->ClientStyled(), !lDark);
+    const QColor lField = ResolvedColor(fDropdown->Color(), fDropdown->palette());
+    EXPECT_EQ(lField, fDropdown->palette().color(QPalette::Base));
+    EXPECT_EQ(fDropdown->EditField()->palette().color(QPalette::Base), lField);
+    if (lDark) {
+      EXPECT_EQ(lList->palette().color(QPalette::Base), lField);
+      EXPECT_EQ(lList->palette().color(QPalette::Text), fDropdown->palette().color(QPalette::Text));
+      EXPECT_EQ(lList->palette().color(QPalette::Highlight), fDropdown->palette().color(QPalette::Highlight));
+    } else {
+      // no colour of their own: the style's palettes paint them
+      EXPECT_FALSE(fDropdown->Popup()->testAttribute(Qt::WA_SetPalette));
+      EXPECT_FALSE(fDropdown->EditField()->testAttribute(Qt::WA_SetPalette));
+      EXPECT_EQ(lList->palette().color(QPalette::Base), lApplication.color(QPalette::Base));
+    }
+  }
+  fWindow.setPalette(QPalette());
+  EXPECT_EQ(fDropdown->ClientStyled(), !TUIAppearance::IsDark(lApplication));
 }
 
 TEST_F(CustomStyleDropdown, EveryControlHasAName)

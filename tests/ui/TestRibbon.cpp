@@ -55,7 +55,8 @@ public:
     Table->Add(QStringLiteral("GrpEmpty"), 13);
     Table->Add(QStringLiteral("GrpStop"), 14);
     Table->Add(QStringLiteral("CmdStop"), 15);
-    Markup = {{2, {{3, {4, 6, 5, 99}}, {13, {}}, {14, {15}}}}, {10, {{11, {12}}}}};
+    Markup = {{2, {{3, {4, 6, 5, 99}, 0}, {13, {}, 0}, {14, {15}, 0}}, 0, QString()},
+              {10, {{11, {12}, 0}}, 0, QString()}};
   }
 
   QAction* AddAction(const QString& pName, const QString& pCaption)
@@ -121,6 +122,97 @@ TEST(RibbonTest, TabbedToolBarShowsTheBarOfTheCurrentTab)
   lBars.Tabs->setCurrentIndex(1);
   EXPECT_FALSE(lBars.ToolBars[0]->isVisible());
   EXPECT_TRUE(lBars.ToolBars[1]->isVisible());
+}
+
+// A group of mode 1 and a contextual tab (group 20, tab 21) added to the sample.
+static void AddModesAndContextTab(TRibbonSampleWindow& pSample)
+{
+  pSample.AddAction(QStringLiteral("CmdExport"), QStringLiteral("Export"));
+  pSample.AddAction(QStringLiteral("CmdCopy"), QStringLiteral("Copy"));
+  pSample.Table->Add(QStringLiteral("GrpExport"), 16);
+  pSample.Table->Add(QStringLiteral("CmdExport"), 17);
+  pSample.Table->Add(QStringLiteral("ConTabGroupList"), 20);
+  pSample.Table->Add(QStringLiteral("ListConTab"), 21);
+  pSample.Table->Add(QStringLiteral("CmdCopy"), 22);
+  pSample.Markup[0].Groups.append(TRibbonMarkupGroup{16, {17}, 1u << 1});
+  TRibbonMarkupTab lContext{21, {{11, {22}, 0}}, 20, QString()};
+  pSample.Markup.append(lContext);
+}
+
+TEST(RibbonTest, ApplicationModesChooseTheGroupsShown)
+{
+  for (const bool lTabbed : {false, true}) {
+    SCOPED_TRACE(lTabbed);
+    TRibbonSampleWindow lSample;
+    AddModesAndContextTab(lSample);
+    auto* lSet = new TRibbonCommandBarSet(&lSample.Window, *lSample.Table, lSample.Markup, lTabbed);
+    EXPECT_EQ(TRibbonCommandBarSet::Of(&lSample.Window), lSet);
+    EXPECT_EQ(lSet->ApplicationModes(), 1u);
+    EXPECT_EQ(RibbonEntries(lSet->Bars().Menus[0]->actions()), "&Scan Refresh - Stop");
+    lSet->SetApplicationModes(1u | (1u << 1));
+    EXPECT_EQ(RibbonEntries(lSet->Bars().Menus[0]->actions()), "&Scan Refresh - Stop - Export");
+    // Filled anew: the other bars keep their commands once, without separators piling up.
+    lSet->SetApplicationModes(1u);
+    lSet->SetApplicationModes(1u | (1u << 1));
+    EXPECT_EQ(RibbonEntries(lSet->Bars().ToolBars[0]->actions()),
+              lTabbed ? "&Scan Refresh - Stop - Export" : "&Scan Refresh - Stop - Export - Tree map");
+    lSet->SetApplicationModes(1u << 2);
+    EXPECT_EQ(RibbonEntries(lSet->Bars().Menus[0]->actions()), "&Scan Refresh - Stop");
+  }
+}
+
+TEST(RibbonTest, ContextualTabsShowOnlyWhileAvailable)
+{
+  using enum TRibbonContextAvailability;
+  for (const bool lTabbed : {false, true}) {
+    SCOPED_TRACE(lTabbed);
+    TRibbonSampleWindow lSample;
+    AddModesAndContextTab(lSample);
+    auto* lSet = new TRibbonCommandBarSet(&lSample.Window, *lSample.Table, lSample.Markup, lTabbed);
+    lSample.Window.show();
+    QMenu* lMenu = lSet->Bars().Menus[2];
+    QToolBar* lBar = lSet->Bars().ToolBars.last();
+    EXPECT_EQ(RibbonEntries(lMenu->actions()), "Copy");
+    // Its visibility is the set's alone: the window's menu of bars leaves it out.
+    EXPECT_FALSE(lBar->toggleViewAction()->isVisible());
+    EXPECT_EQ(lSet->ContextAvailability(20), NotAvailable);
+    EXPECT_FALSE(lMenu->menuAction()->isVisible());
+    EXPECT_FALSE(lBar->isVisible());
+    if (lTabbed) {
+      EXPECT_FALSE(lSet->Bars().Tabs->isTabVisible(2));
+    }
+
+    lSet->SetContextAvailability(20, Available);
+    EXPECT_TRUE(lMenu->menuAction()->isVisible());
+    EXPECT_TRUE(lSet->IsTabShown(2));
+    if (lTabbed) {
+      // Available: shown, not selected.
+      EXPECT_TRUE(lSet->Bars().Tabs->isTabVisible(2));
+      EXPECT_EQ(lSet->Bars().Tabs->currentIndex(), 0);
+      EXPECT_FALSE(lBar->isVisible());
+      lSet->SetContextAvailability(20, Active);
+      EXPECT_EQ(lSet->Bars().Tabs->currentIndex(), 2);
+    }
+    EXPECT_TRUE(lBar->isVisible());
+
+    // Numbers that name no contextual group change nothing.
+    lSet->SetContextAvailability(4, Active);
+    lSet->SetContextAvailability(99, NotAvailable);
+    EXPECT_EQ(lSet->ContextAvailability(4), NotAvailable);
+    EXPECT_TRUE(lMenu->menuAction()->isVisible());
+    lSet->HideAllContextTabs(20);
+    EXPECT_TRUE(lMenu->menuAction()->isVisible());
+
+    lSet->HideAllContextTabs();
+    EXPECT_EQ(lSet->ContextAvailability(20), NotAvailable);
+    EXPECT_FALSE(lMenu->menuAction()->isVisible());
+    EXPECT_FALSE(lBar->isVisible());
+    if (lTabbed) {
+      // The hidden current tab gave way to a shown one, whose bar shows.
+      EXPECT_NE(lSet->Bars().Tabs->currentIndex(), 2);
+      EXPECT_TRUE(lSet->Bars().ToolBars[lSet->Bars().Tabs->currentIndex()]->isVisible());
+    }
+  }
 }
 
 TEST(RibbonTest, SizeEditorShowsTheLargestExactUnitAndReadsBackTheBytes)

@@ -8,15 +8,17 @@
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "shell/Qiv.UI.Shell.ShellTree.h"
 #include "shell/QivControls.FileList.h"
-#include "shell/QivShellBreadCrumbBar.h"
+#include "shell/QivShellBreadCrumbBar.Shell.h"
 #include "shellnamespace/Qiv.Shell.Clipboard.h"
 #include "shellnamespace/QivItemIdList.h"
+#include "shellnamespace/ShellLink.h"
 #include "targets/azure/Qiv.Azure.StorageService.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "ui/Qiv.UI.ButtonEx.h"
 #include "ui/Qiv.UI.PageControl.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -143,6 +145,11 @@ TScanTargetPopup::~TScanTargetPopup()
   // editingFinished would then reach this part of the object, already gone.
   if (fScanTargetURLEdit)
     fScanTargetURLEdit->disconnect(this);
+  // The bar ends its edit when it goes, after this part of the window.
+  if (fFileSystemBreadCrumbBar)
+    fFileSystemBreadCrumbBar->OnEndEdit = nullptr;
+  if (fFileSystemShellLink)
+    fFileSystemShellLink->OnChange = nullptr;
   fCancellationToken->Cancel();
   if (auto* lDisposable = dynamic_cast<IDisposable*>(fUpdateFileSystemShellTreeSelectedFolderAggregator.get()))
     lDisposable->Dispose();
@@ -237,19 +244,14 @@ QWidget* TScanTargetPopup::CreateDirectoryCard()
   lCard->setAccessibleName(ResStr("Directory"));
   auto* lLayout = new QVBoxLayout(lCard);
   lLayout->setContentsMargins(0, 0, 0, 0);
-  fFileSystemBreadCrumbBar = new TCustomBreadCrumbControl(lCard);
+  fFileSystemBreadCrumbBar = new TQivShellBreadCrumbBar(lCard);
   fFileSystemBreadCrumbBar->setObjectName(QStringLiteral("FileSystemBreadCrumbBar"));
-  fFileSystemBreadCrumbBar->setAccessibleName(ResStr("Address"));
-  fFileSystemBreadCrumbBar->SetReadOnly(true);
-  fFileSystemBreadCrumbBar->OnItemClick = [this](TBreadCrumbItem* pItem, bool pButton, bool, bool& pHandled) {
-    if (pButton)
-      return;
-    for (int32_t i = 0; i < fFileSystemBreadCrumbBar->Items()->Count(); ++i)
-      if (fFileSystemBreadCrumbBar->Items()->GetButton(i) == pItem) {
-        pHandled = true;
-        DirectoryCrumbClicked(i);
-        return;
-      }
+  fFileSystemBreadCrumbBar->SetRootedAt(SF_DRIVES);
+  fFileSystemBreadCrumbBar->SetOpenFilesExternally(false);
+  // Leaving the edit for the confirm button takes the typed path over before confirming.
+  fFileSystemBreadCrumbBar->OnEndEdit = [this](QString&, bool& pApply) {
+    if (QApplication::focusWidget() == fScanNowButton)
+      pApply = true;
   };
   lLayout->addWidget(fFileSystemBreadCrumbBar);
   fFileSystemShellTree = new TQivShellTree(lCard);
@@ -258,26 +260,17 @@ QWidget* TScanTargetPopup::CreateDirectoryCard()
   fFileSystemShellTree->SetShowHidden(true);
   fFileSystemShellTree->SetFilter(QStringLiteral("*"));
   fFileSystemShellTree->setSelectionBehavior(QAbstractItemView::SelectRows);
-  fFileSystemShellTree->OnSelectionChanged = [this](QObject*, const Ref<IItemIdList>& pItem) {
-    if (pItem && !pItem->IsInvalid() && !pItem->Path().isEmpty())
-      fFileSystemBreadCrumbBar->SetPath(pItem->Path());
-    UserInputChanged();
-  };
   connect(fFileSystemShellTree, &QAbstractItemView::doubleClicked, this, [this] { Confirm(); });
   lLayout->addWidget(fFileSystemShellTree, 1);
+  fFileSystemShellLink = std::make_unique<TQivShellLink>(CreateShellHistory());
+  fFileSystemBreadCrumbBar->SetShellLink(fFileSystemShellLink.get());
+  fFileSystemShellTree->SetShellLink(fFileSystemShellLink.get());
   return lCard;
 }
 
-void TScanTargetPopup::DirectoryCrumbClicked(int pIndex)
+void TScanTargetPopup::FileSystemShellLinkSelectionChanged()
 {
-  // The first crumb is the root ("/"); each further one a folder below it.
-  QString lPath = QStringLiteral("/");
-  for (int32_t i = 1; i <= pIndex && i < fFileSystemBreadCrumbBar->Items()->Count(); ++i) {
-    if (!lPath.endsWith(u'/'))
-      lPath += u'/';
-    lPath += fFileSystemBreadCrumbBar->Items()->GetButton(i)->Caption();
-  }
-  fFileSystemShellTree->SetSelectedFolder(lPath);
+  UserInputChanged();
 }
 
 QWidget* TScanTargetPopup::CreateSSHCard()
@@ -476,6 +469,7 @@ void TScanTargetPopup::CreateControls()
   lLayout->addLayout(lBottom);
   fContentPanel->setCurrentWidget(fCardDrives);
   resize(720, 480);
+  fFileSystemShellLink->OnChange = [this](QObject*, const Ref<IItemIdList>&) { FileSystemShellLinkSelectionChanged(); };
   UserInputChanged();
 }
 

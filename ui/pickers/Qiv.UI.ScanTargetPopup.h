@@ -9,6 +9,10 @@
 // Suggested when the caller hands suggested paths. Kinds without a target in this program
 // (SharePoint, Outlook, Google Drive) have no card.
 //
+// The Directory card holds the shell breadcrumb bar above the folder tree, both in one shell
+// link, so each follows the folder the other goes to. A path typed into the bar takes Enter
+// for itself; leaving the bar's edit for the confirm button takes the typed path over.
+//
 // Secrets: passwords and secret keys stay in their card's password fields. The address edit,
 // the window title and the accessible texts show addresses without user and password.
 // Outside input (the clipboard on showing, a typed address) is bounded and only parsed.
@@ -37,12 +41,13 @@ class QLineEdit;
 class QRadioButton;
 class QStackedWidget;
 class TButtonEx;
-class TCustomBreadCrumbControl;
 class TNavigationArea;
 class TNavigationPanel;
 class TQivCardPanel;
 class TQivDriveList;
 class TQivFileList;
+class TQivShellBreadCrumbBar;
+class TQivShellLink;
 class TQivShellTree;
 
 class TScanTargetPopup : public TQIVForm
@@ -141,7 +146,8 @@ private:
   void TakeOverClipboard();
   void TrimActiveCard();
   void FitHeight();
-  void DirectoryCrumbClicked(int pIndex);
+  // The Directory card's bar or tree went to another folder or item.
+  void FileSystemShellLinkSelectionChanged();
   TURL S3Target() const;
 
   QLabel* fTitleLabel = nullptr;
@@ -161,8 +167,11 @@ private:
   QWidget* fCardSuggested = nullptr;
 
   TQivDriveList* fDriveList = nullptr;
-  TCustomBreadCrumbControl* fFileSystemBreadCrumbBar = nullptr;
+  TQivShellBreadCrumbBar* fFileSystemBreadCrumbBar = nullptr;
   TQivShellTree* fFileSystemShellTree = nullptr;
+  // Joins the bar and the tree of the Directory card: each follows the folder the other
+  // goes to. It goes before the window's children, leaving them without a link.
+  std::unique_ptr<TQivShellLink> fFileSystemShellLink;
   QLineEdit* fSSHServernameEdit = nullptr;
   QLineEdit* fSSHPathEdit = nullptr;
   QLineEdit* fSSHUsernameEdit = nullptr;

@@ -2,9 +2,12 @@
 // addresses routed into their cards and read back, the delayed folder selection, the address
 // edit (typed text kept as typed, credentials never shown), the clipboard taken over on
 // showing (bounded, only cloud and remote addresses), confirming (trimmed values, double
-// clicks), the drive list's model under the model tester, and accessible names.
+// clicks), the Directory card's bar and tree following each other (and a path typed into
+// the bar), the drive list's model under the model tester, and accessible names.
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "shell/Qiv.UI.Shell.ShellTree.h"
+#include "shell/QivShellBreadCrumbBar.Editor.h"
+#include "shell/QivShellBreadCrumbBar.Shell.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
@@ -14,11 +17,13 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -233,6 +238,119 @@ TEST(ScanTargetPopup, AWindowClosedBeforeTheDelaySelectsNothingLater)
   lPicker.Window.SetScanTarget(lAddress);
   ASSERT_TRUE(lApplied.wait(cGuardMs));
   EXPECT_EQ(lApplied.size(), 1);
+}
+
+// Shows a folder in the Directory card and waits until the tree has selected it.
+void ShowFolder(TScanTargetPopup& pWindow, const QString& pPath)
+{
+  QSignalSpy lApplied(&pWindow, &TScanTargetPopup::TreeSelectionApplied);
+  TURL lAddress = TURL::Empty();
+  lAddress.Path = pPath;
+  pWindow.SetScanTarget(lAddress);
+  ASSERT_TRUE(lApplied.wait(cGuardMs));
+}
+
+TEST(ScanTargetPopup, TheDirectoryCardsBarAndTreeFollowEachOther)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lProjects = lFolder.path() + S("/Projects");
+  const QString lNotes = lProjects + S("/notes");
+  const QString lOther = lFolder.path() + S("/other");
+  ASSERT_TRUE(QDir().mkpath(lNotes));
+  ASSERT_TRUE(QDir().mkpath(lOther));
+  TPicker lPicker;
+  lPicker.Show();
+  auto* lBar = lPicker.Child<TQivShellBreadCrumbBar>("FileSystemBreadCrumbBar");
+  auto* lTree = lPicker.Child<TQivShellTree>("FileSystemShellTree");
+  QLineEdit* lAddress = lPicker.Edit("ScanTargetURLEdit");
+  // The bar starts at Computer and shows the folder the tree selected.
+  EXPECT_EQ(lBar->RootedAt(), SF_DRIVES);
+  EXPECT_FALSE(lBar->OpenFilesExternally());
+  EXPECT_FALSE(lBar->accessibleName().isEmpty());
+  ASSERT_NO_FATAL_FAILURE(ShowFolder(lPicker.Window, lNotes));
+  EXPECT_EQ(lBar->Path(), lNotes);
+  EXPECT_EQ(lBar->Items()->GetButton(lBar->Items()->Count() - 1)->Caption(), S("notes"));
+
+  // Each move of one reaches the other, and the address follows both.
+  struct TCase
+  {
+    const char* What;
+    std::function<void()> Move;
+    QString Expected;
+  };
+  const TCase cCases[] = {
+      {"a crumb's caption clicked", [&] { lBar->Crumb(lBar->Items()->Count() - 2)->DoClickCaption(true); }, lProjects},
+      {"a folder given to the bar", [&] { lBar->SetPath(lOther); }, lOther},
+      {"a folder selected in the tree", [&] { lTree->SetSelectedFolder(lNotes); }, lNotes},
+      {"the tree going up", [&] { lTree->GoUp(); }, lProjects},
+  };
+  for (const TCase& lCase : cCases) {
+    lCase.Move();
+    EXPECT_EQ(lBar->Path(), lCase.Expected) << lCase.What;
+    EXPECT_EQ(lTree->SelectedFolder(), lCase.Expected) << lCase.What;
+    EXPECT_EQ(lPicker.Window.ScanTarget().Path, lCase.Expected) << lCase.What;
+    EXPECT_EQ(lAddress->text(), lCase.Expected) << lCase.What;
+    EXPECT_TRUE(lPicker.Window.CanConfirm()) << lCase.What;
+  }
+}
+
+TEST(ScanTargetPopup, APathTypedIntoTheBarTakesEnterAndIsTakenOverByTheConfirmButton)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lStart = lFolder.path() + S("/start");
+  const QString lTyped = lFolder.path() + S("/typed");
+  const QString lLeft = lFolder.path() + S("/left");
+  const QString lConfirmed = lFolder.path() + S("/confirmed");
+  for (const QString& lPath : {lStart, lTyped, lLeft, lConfirmed}) {
+    ASSERT_TRUE(QDir().mkpath(lPath));
+  }
+  TPicker lPicker;
+  lPicker.Show();
+  QApplication::setActiveWindow(&lPicker.Window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lPicker.Window));
+  ASSERT_NO_FATAL_FAILURE(ShowFolder(lPicker.Window, lStart));
+  auto* lBar = lPicker.Child<TQivShellBreadCrumbBar>("FileSystemBreadCrumbBar");
+  auto* lTree = lPicker.Child<TQivShellTree>("FileSystemShellTree");
+  auto* lScanNow = lPicker.Child<QPushButton>("ScanNowButton");
+  QSignalSpy lClosed(&lPicker.Window, &TScanTargetPopup::Closed);
+  auto lEditWith = [&](const QString& pText) {
+    lBar->SetEditMode(true);
+    EXPECT_TRUE(lBar->EditMode());
+    lBar->Editor()->lineEdit()->setText(pText);
+    lBar->Editor()->lineEdit()->setFocus();
+  };
+
+  // Enter ends the bar's edit: the bar and the tree go there, the window stays open.
+  lEditWith(lTyped);
+  QSignalSpy lChanged(lBar, &TQivShellBreadCrumbBar::FolderChanged);
+  QTest::keyClick(lBar->Editor()->lineEdit(), Qt::Key_Return);
+  ASSERT_TRUE(lChanged.wait(cGuardMs));
+  EXPECT_EQ(lBar->Path(), lTyped);
+  EXPECT_EQ(lTree->SelectedFolder(), lTyped);
+  EXPECT_EQ(lClosed.size(), 0);
+  EXPECT_TRUE(lPicker.Window.isVisible());
+
+  // Leaving the edit for another control drops what was typed ...
+  lEditWith(lLeft);
+  lPicker.Edit("ScanTargetURLEdit")->setFocus();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(lBar->EditMode());
+  EXPECT_EQ(lBar->Path(), lTyped);
+
+  // ... leaving it for the confirm button takes it over, blanks and tabs around it gone.
+  lEditWith(S(" \t") + lConfirmed + S("\t "));
+  lScanNow->setFocus();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(lBar->EditMode());
+  EXPECT_EQ(lBar->Path(), lConfirmed);
+  EXPECT_EQ(lTree->SelectedFolder(), lConfirmed);
+  ASSERT_TRUE(lScanNow->isEnabled());
+  lScanNow->click();
+  ASSERT_EQ(lClosed.size(), 1);
+  EXPECT_EQ(lPicker.Window.ModalResult(), mrOk);
+  EXPECT_EQ(lPicker.Window.ScanTarget().Path, lConfirmed);
 }
 
 TEST(ScanTargetPopup, TypingInTheAddressEditFillsTheCardsAndKeepsTheText)
