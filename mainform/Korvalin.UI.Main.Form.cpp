@@ -11,6 +11,9 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "mainform/Korvalin.UI.Main.Appearance.h"
+#include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
@@ -49,7 +52,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMenuBar>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QThread>
@@ -611,41 +613,8 @@ void TMainForm::CreateActions()
     addAction(lCollection);
   }
 
-  // The actions are the window's commands until the command bars are built from them.
-  QMenu* lFile = menuBar()->addMenu(ResStr("&File"));
-  lFile->addAction(Action(QStringLiteral("ExitAction")));
-  QMenu* lView = menuBar()->addMenu(ResStr("&View"));
-  static const char* const cViewMenu[] = {"ShowChartAction",
-                                          "ShowDetailsAction",
-                                          "ShowExtensionsListAction",
-                                          "ShowUsersListAction",
-                                          "ShowAgeOfFilesAction",
-                                          "ShowTopFilesAction",
-                                          "ShowHistoryAction",
-                                          nullptr,
-                                          "ShowPieChartAction",
-                                          "ShowBarChartAction",
-                                          "ShowTreeMapAction",
-                                          nullptr,
-                                          "ActionShowSize",
-                                          "ActionShowAllocated",
-                                          "ActionShowPercent",
-                                          "ActionShowFileCount",
-                                          nullptr,
-                                          "GroupAllScansAction",
-                                          "GroupFileTypesAction",
-                                          "ShowSizeChangesAction",
-                                          nullptr,
-                                          "OverviewToolbarVisibility",
-                                          "ShowStatusBarAction",
-                                          "TogglePreviewPaneAction"};
-  for (const char* lName : cViewMenu) {
-    if (lName)
-      lView->addAction(Action(QString::fromLatin1(lName)));
-    else
-      lView->addSeparator();
-  }
-  QObject::connect(lView, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
+  // The menu bar and tool bar come from the command table over these actions.
+  BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
   static const char* const cPageActions[ciCount] = {
       "ShowChartAction",      "ShowDetailsAction",  "ShowExtensionsListAction", "ShowUsersListAction",
@@ -786,6 +755,9 @@ void TMainForm::FormCreate()
   fCore->SetRegistrations(Presenters());
   // Presenters, settings (the core's and the window's), command line.
   fCore->FormCreate();
+  // The window's look (style, colours, scaling) follows the settings and the desktop.
+  if (!NoGui())
+    ApplyMainWindowStyle(this, PresenterManager());
   // A run filtered to one owner shows no owners' page where the owners are not to be seen.
   if (const TGlobalOptions* lSettings = MainSettings();
       lSettings && lSettings->RestrictedMode() &&
@@ -915,6 +887,7 @@ void TMainForm::Dispose()
   fTreeSelectionObserver = nullptr;
   fRootToSelect = nullptr;
   fRefreshedScan = nullptr;
+  fScanStart.reset();
   fCore->Dispose();
   UnregisterPersisted();
 }
@@ -1156,8 +1129,24 @@ void TMainForm::ScanPath(const QString& pPath)
 {
   if (pPath.isEmpty() || !Roots())
     return;
-  TDebug::Log(QStringLiteral("Main form: scan of the folder combo's path ") + pPath);
-  SelectWhenShown(TDSMCustomRoots::Scan(pPath, Roots(), true));
+  TDebug::Log(QStringLiteral("Main form: scan of the folder combo's text ") + pPath);
+  TGlobalOptions* lSettings = MainSettings();
+  if (!lSettings)
+    return;
+  if (!fScanStart) {
+    fScanStart = std::make_unique<TMainScanStart>(Roots(), *lSettings, this);
+    fScanStart->OnFocusDirectoryTree = [this] { fDirectoryTree->setFocus(); };
+  }
+  // The first root the start adds becomes the shown one.
+  QList<IHierarchicalRoot*> lBefore;
+  for (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = Roots()->GetEnumerator(); lRoots->MoveNext();)
+    lBefore.append(lRoots->GetCurrent().get());
+  fScanStart->StartScanning(pPath);
+  for (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = Roots()->GetEnumerator(); lRoots->MoveNext();)
+    if (!lBefore.contains(lRoots->GetCurrent().get())) {
+      SelectWhenShown(lRoots->GetCurrent());
+      break;
+    }
 }
 
 void TMainForm::SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot)
@@ -1175,16 +1164,22 @@ void TMainForm::SelectPendingRoot()
   auto* lModel = qobject_cast<TDirectoryTreeModel*>(fDirectoryTree->model());
   if (!fRootToSelect || !lModel)
     return;
-  // Done once an object of the scan is shown; another scan shown meanwhile was the user's
-  // choice.
+  // Another scan shown meanwhile was the user's choice. Until the scan has ended the folder
+  // shown may still be replaced; after it, an object of the scan shown is the end.
   const Ref<IHierarchicalElement> lCurrent = CurrentNode();
-  const Ref<IHierarchicalElement> lTop = fRootToSelect->GetRootFolder();
-  const bool lScanned = (fRootToSelect->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished;
-  if (lCurrent &&
-      ((lScanned && lCurrent.get() == lTop.get()) || lCurrent->GetRoot() != fRootToSelect || lCurrent->GetParent())) {
+  if (lCurrent && lCurrent->GetRoot() != fRootToSelect) {
     fRootToSelect = nullptr;
     return;
   }
+  if ((fRootToSelect->GetState() & (rsScanning | rsScanFinished)) != rsScanFinished)
+    return;
+  // A folder the tree still shows (the top, or one the user picked) ends the wait; one the
+  // scan replaced does not.
+  if (lCurrent && lModel->IndexOf(lCurrent).isValid()) {
+    fRootToSelect = nullptr;
+    return;
+  }
+  const Ref<IHierarchicalElement> lTop = fRootToSelect->GetRootFolder();
   const QModelIndex lIndex = lTop && !lTop->GetFullPath().isEmpty() ? lModel->IndexOf(lTop) : QModelIndex();
   // Kept until the shown object is there: a selection made while the scan replaces the
   // rows may come to nothing.

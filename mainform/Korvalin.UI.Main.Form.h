@@ -37,6 +37,7 @@ class QToolButton;
 class TDetailsPane;
 class TDirectoryTreeControl;
 class TMainForm;
+class TMainScanStart;
 class TQivDriveList;
 class TQivFolderCombo;
 class TQivOverviewPanel;
@@ -179,7 +180,8 @@ public:
   // Runs the update handlers of every action of the form.
   void UpdateActions();
 
-  // Scans pPath through the roots list (a path typed or picked in the folder combo).
+  // Scans the paths of the folder combo's text through the roots list (the window's scan
+  // start: trimmed, unquoted, elevated when asked to).
   void ScanPath(const QString& pPath);
   // Selects pRoot's top folder in the tree once it shows there, unless an object is shown.
   void SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot);
@@ -229,6 +231,7 @@ private:
   void SelectPendingRoot();
 
   Ref<TMainWindowCore> fCore;
+  std::unique_ptr<TMainScanStart> fScanStart;
   Ref<IHierarchicalRoot> fRootToSelect;
   // The last scan whose end refreshed the views: its root and scan start.
   Ref<IHierarchicalRoot> fRefreshedScan;
