@@ -772,7 +772,11 @@ void TMainForm::FormCreate()
       fTreeSelection = lObservable;
       fTreeSelectionObserver = Ref<IInterface>(lObserver);
     }
-  if (const Ref<IScanRoots> lRoots = Roots()) {
+  // The scan the command line started is shown: the one the tree shows already, else the
+  // first root.
+  if (const Ref<IHierarchicalRoot> lShown = CurrentRoot())
+    SelectWhenShown(lShown);
+  else if (const Ref<IScanRoots> lRoots = Roots()) {
     const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lList = lRoots->GetEnumerator();
     if (lList->MoveNext())
       SelectWhenShown(lList->GetCurrent());
@@ -1164,22 +1168,18 @@ void TMainForm::SelectPendingRoot()
   auto* lModel = qobject_cast<TDirectoryTreeModel*>(fDirectoryTree->model());
   if (!fRootToSelect || !lModel)
     return;
-  // Another scan shown meanwhile was the user's choice. Until the scan has ended the folder
-  // shown may still be replaced; after it, an object of the scan shown is the end.
+  // Until the scan has ended the folder shown may still be replaced.
   const Ref<IHierarchicalElement> lCurrent = CurrentNode();
-  if (lCurrent && lCurrent->GetRoot() != fRootToSelect) {
-    fRootToSelect = nullptr;
-    return;
-  }
   if ((fRootToSelect->GetState() & (rsScanning | rsScanFinished)) != rsScanFinished)
     return;
-  // A folder the tree still shows (the top, or one the user picked) ends the wait; one the
-  // scan replaced does not.
-  if (lCurrent && lModel->IndexOf(lCurrent).isValid()) {
-    fRootToSelect = nullptr;
-    return;
-  }
+  // The scan's present top folder shown, or a folder below it (the user's pick), ends the
+  // wait; the folder the scan replaced does not.
   const Ref<IHierarchicalElement> lTop = fRootToSelect->GetRootFolder();
+  for (Ref<IHierarchicalElement> lAbove = lCurrent; lAbove && lTop; lAbove = lAbove->GetParent())
+    if (lAbove.get() == lTop.get()) {
+      fRootToSelect = nullptr;
+      return;
+    }
   const QModelIndex lIndex = lTop && !lTop->GetFullPath().isEmpty() ? lModel->IndexOf(lTop) : QModelIndex();
   // Kept until the shown object is there: a selection made while the scan replaces the
   // rows may come to nothing.
