@@ -14,6 +14,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
@@ -33,8 +34,9 @@ public:
   bool IsVisible() const override { return false; }
 };
 
-// Stands in for the main window: a silent run is the run of the window's core; a run that
-// would need the window fires the moment tmCreate and says what the program is.
+// The main form of the start-up: a silent run is the run of the window's core; a run with
+// a widgets application is the window (mainform/); any other run fires the moment tmCreate
+// and says what the program is.
 class THeadlessMainForm : public THeadlessFrontEnd, public virtual IQivMainForm, public virtual IDisposable
 {
 public:
@@ -55,6 +57,12 @@ public:
       fCore->FormCreate();
       return;
     }
+    if (TMainFormFrontEnd::WindowedRun()) {
+      fCore = nullptr;
+      fWindow = Make<TMainFormFrontEnd>();
+      fWindow->CreateAsMainForm();
+      return;
+    }
     const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
     lParser->FireMoment(tmCreate);
     // Published settings given as switches are still applied (and unknown ones reported).
@@ -64,15 +72,22 @@ public:
                     QStringLiteral("The windows are not built yet: run with -NOGUI and the scan and export switches "
                                    "(see README.md).\n"));
   }
-  bool NeedsEventLoop() const override { return fCore && fCore->NeedsEventLoop(); }
+  bool IsVisible() const override { return fWindow && fWindow->IsVisible(); }
+  bool NeedsEventLoop() const override
+  {
+    return fWindow ? fWindow->NeedsEventLoop() : fCore && fCore->NeedsEventLoop();
+  }
   void Dispose() override
   {
+    if (fWindow)
+      fWindow->Dispose();
     if (fCore)
       fCore->Dispose();
   }
 
 private:
   Ref<TMainFormCore> fCore;
+  Ref<TMainFormFrontEnd> fWindow;
 };
 
 class THeadlessRenamerDialog : public THeadlessFrontEnd, public virtual IQivRenamerDialog

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 
 // What a presenter of the main window is made with.
 struct TMainPresenterContext
@@ -82,12 +83,13 @@ public:
   // Reads the settings from another settings file and applies them; an error when the
   // file does not exist.
   void LoadOptionsFile(const QString& pPath);
-  // Takes over a complete set of settings.
-  void ApplyGlobalOptions();
-  // A settings change notification; from another thread it is re-queued to the main thread.
-  void ConfigChanged(TUpdateLevel pUpdateLevel);
+  // Takes over a complete set of settings. A window adds its own steps (pages, panels).
+  virtual void ApplyGlobalOptions();
+  // A settings change notification; from another thread it is re-queued to the main thread
+  // (where a window's override runs as well).
+  virtual void ConfigChanged(TUpdateLevel pUpdateLevel);
   // Refreshes the visible presenters (nothing with NOGUI).
-  void RefreshViews(TUpdateLevel pUpdateLevel);
+  virtual void RefreshViews(TUpdateLevel pUpdateLevel);
 
   // The closing step: hides nothing (no form), waits while the global pool holds work
   // that must finish, then disposes the presenter manager with its presenters, then the
@@ -113,6 +115,16 @@ public:
   // At least one root existed after the command line was handled.
   bool ScanPathsGivenOnStartup() const { return fScanPathsGivenOnStartup; }
 
+protected:
+  // A window makes its presenters over its own controls: it hands its list over before
+  // FormCreate (which creates them in list order).
+  void SetPresenterRegistrations(TMainPresenterRegistrations pPresenters)
+  {
+    fPresenterRegistrations = std::move(pPresenters);
+  }
+  // Whether the core was disposed (the first Dispose ran).
+  bool Disposed() const { return fDisposed.load(); }
+
 private:
   void CreatePresenters();
   // The progress line, at once and then every cProgressIntervalMs while a scan runs (or,
@@ -121,7 +133,7 @@ private:
   void UpdateScanProgress(bool pScansStarted);
   void StopScanProgress();
 
-  const TMainPresenterRegistrations fPresenterRegistrations;
+  TMainPresenterRegistrations fPresenterRegistrations;
   Ref<IElementPresenterManager> fPresenterManager;
   Ref<IElementPresenter> fDirectoryTreePresenter;
   Ref<IScanRoots> fRoots;
