@@ -11,7 +11,9 @@
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 #include <sys/stat.h>
 
@@ -550,7 +552,11 @@ TEST(ShellTreeTopLevel, AFolderAddedToTheBookmarksBecomesARootAndGoesAgainAfterI
   ASSERT_TRUE(lTree.Tree.InvokeCommandOnSelected(TShellCommand(QLatin1String(cUnpinVerb))));
   EXPECT_EQ(FileBytes(lFile), lOthers + '\n');
   EXPECT_EQ(RootLines(lTree.Model()).size(), lBefore.size() + 1);
-  ASSERT_TRUE(lRemoved.wait(cGuardMs));
+  // Rows below the roots may go first (a listing under the new root that ends meanwhile):
+  // each removal is a wake-up, until the root itself has gone.
+  const QDeadlineTimer lDeadline(cGuardMs);
+  while (RootLines(lTree.Model()) != lBefore && !lDeadline.hasExpired())
+    lRemoved.wait(int(std::max<qint64>(1, lDeadline.remainingTime())));
   EXPECT_EQ(RootLines(lTree.Model()), lBefore);
   EXPECT_TRUE(lTree.Tree.isExpanded(lTree.Model().index(1, 0)));
   // Nothing to remove changes nothing.
