@@ -1,6 +1,7 @@
 #include "mainform/Korvalin.Ribbon.Markup.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 
 #include <QHash>
 #include <array>
@@ -575,6 +576,32 @@ TRibbonMarkup WriteMainMarkup(const TMarkupWriter& w)
       {w.Group("GrpStyle", {"ShowMarksAction", "HistoryShowPointsAction", "ChartHistoryShowTotalDiskSpaceAction"}),
        w.Group("GrpExport", {"HistoryStatisticsEmailAction"})},
       "ConTabGroupHistorySimple"));
+  // The titles of the tabs, for a window without a plain action of the tab's name.
+  static const struct
+  {
+    const char* Tab;
+    const char* Caption;
+  } cTabCaptions[] = {{"HomeTab", "&Home"},
+                      {"ViewTab", "&View"},
+                      {"ScanTab", "&Scan"},
+                      {"ToolsTab", "&Tools"},
+                      {"HelpTab", "&Help"},
+                      {"DriveListConTab", "Drive List"},
+                      {"ChartConTab", "Chart"},
+                      {"DetailsConTab", "Details"},
+                      {"ConTabDetailsSimple", "Details"},
+                      {"ExtensionsConTab", "Extensions"},
+                      {"ConTabExtensionsSimple", "Extensions"},
+                      {"UsersConTab", "Users"},
+                      {"AgeOfFilesConTab", "Age of Files"},
+                      {"ConTabAgeOfFilesSimple", "Age of Files"},
+                      {"Top100ConTab", "Top Files"},
+                      {"HistoryConTab", "History"},
+                      {"ConTabHistorySimple", "History"}};
+  for (TRibbonMarkupTab& lTab : lMarkup)
+    for (const auto& lCaption : cTabCaptions)
+      if (lTab.ID == w.ID(lCaption.Tab))
+        lTab.Caption = ResStr(lCaption.Caption);
   return lMarkup;
 }
 

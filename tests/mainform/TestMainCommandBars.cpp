@@ -36,7 +36,7 @@ public:
       lAction->setToolTip(QStringLiteral("Hint of %1").arg(QLatin1String(lName)));
     }
     for (const auto& [lName, lCaption] :
-         {std::pair{"HomeTab", "&Home"}, std::pair{"ViewTab", "&View"}, std::pair{"DetailsConTab", "Details"}}) {
+         {std::pair{"HomeTab", "&Home"}, std::pair{"ViewTab", "&Looks"}, std::pair{"DetailsConTab", "Details"}}) {
       auto* lTab = new QAction(QString::fromLatin1(lCaption), this);
       lTab->setObjectName(QString::fromLatin1(lName));
     }
@@ -109,12 +109,12 @@ TEST(MainCommandBarsTest, EveryBoundActionIsInTheMenusAndTheToolBarWithItsCaptio
     // Nothing but the bound actions: the markup's other names leave no entry.
     EXPECT_EQ(lInMenus.size(), qsizetype(std::size(cBoundActions)));
     EXPECT_EQ(lInBars.size(), qsizetype(std::size(cBoundActions)));
-    // Menus are titled by their tab actions, else by their own caption or name.
+    // Menus are titled by their tab actions, else by the markup's caption.
     QStringList lTitles;
     for (const QMenu* lMenu : lSet->Bars().Menus)
       lTitles.append(lMenu->title());
-    EXPECT_EQ(lTitles.mid(0, 4), (QStringList{QStringLiteral("&File"), QStringLiteral("&Home"), QStringLiteral("&View"),
-                                              QStringLiteral("ScanTab")}));
+    EXPECT_EQ(lTitles.mid(0, 4), (QStringList{QStringLiteral("&File"), QStringLiteral("&Home"),
+                                              QStringLiteral("&Looks"), QStringLiteral("&Scan")}));
     EXPECT_TRUE(lTitles.contains(QStringLiteral("Details")));
     // The title search box, once, at the end of its bar.
     TTitleSearchBox* lBox = MainTitleSearchBox(&lWindow);

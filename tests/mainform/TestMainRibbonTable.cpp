@@ -112,6 +112,9 @@ TEST(MainRibbonTableTest, MarkupUsesTheTableAndNamesItsContextualGroups)
       lContextGroups.insert(lGroupName);
     }
     EXPECT_FALSE(lTab.Groups.isEmpty());
+    // Every tab has a title of its own, never its element's name.
+    EXPECT_FALSE(lTab.Caption.isEmpty());
+    EXPECT_NE(lTab.Caption, lTabName);
     for (const TRibbonMarkupGroup& lGroup : lTab.Groups) {
       EXPECT_FALSE(NameOf(lTable, lGroup.ID).isEmpty());
       EXPECT_FALSE(lGroup.Commands.isEmpty());
