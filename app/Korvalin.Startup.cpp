@@ -69,8 +69,8 @@ public:
     TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches());
     fCore = nullptr;
     TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n') +
-                    QStringLiteral("The windows are not built yet: run with -NOGUI and the scan and export switches "
-                                   "(see README.md).\n"));
+                    QStringLiteral("The main window needs a display (X11 or Wayland): run with -NOGUI and the scan "
+                                   "and export switches without one (see README.md).\n"));
   }
   bool IsVisible() const override { return fWindow && fWindow->IsVisible(); }
   bool NeedsEventLoop() const override
