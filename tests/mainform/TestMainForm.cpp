@@ -45,6 +45,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <thread>
 
 // Takes back the end of the run that a test asked for, so that the next test runs on.
@@ -476,7 +477,9 @@ TEST_F(MainForm, TheProgramOpensTheWindowAndSigtermEndsItWithZero)
 {
   QTemporaryDir lHome;
   ASSERT_TRUE(lHome.isValid());
-  const QString lScript = S("timeout 60 \"$0\" & lProgram=$!; "
+  // timeout --foreground passes the signal on to the program once; without it, it sends the
+  // signal a second time to its process group, and a second SIGTERM ends the program at once.
+  const QString lScript = S("timeout --foreground 60 \"$0\" & lProgram=$!; "
                             "timeout 30 xdotool search --sync --onlyvisible --name '^Korvalin' >/dev/null || exit 90; "
                             "kill -TERM $lProgram; wait $lProgram");
   TProgramOptions lOptions;
@@ -607,9 +610,10 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
   auto* lModel = qobject_cast<TDirectoryTreeModel*>(lForm.DirectoryTree()->model());
   ASSERT_NE(lModel, nullptr);
   // The model keeps its contract while the scan changes it.
-  TFetchLeftToTheView lProxy;
-  lProxy.setSourceModel(lModel);
-  QAbstractItemModelTester lTester(&lProxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  auto lProxy = std::make_unique<TFetchLeftToTheView>();
+  lProxy->setSourceModel(lModel);
+  auto lTester =
+      std::make_unique<QAbstractItemModelTester>(lProxy.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   // The top files are on screen while the scan runs.
   lForm.Action(S("ShowTopFilesAction"))->Execute();
   auto* lTopFiles = lForm.findChild<QAbstractItemView*>(S("TopFilesList"));
@@ -678,6 +682,10 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
   // The window shows the scan: its root is the current one, and the title names it.
   EXPECT_EQ(lForm.CurrentRoot(), lRoot);
   EXPECT_TRUE(lForm.windowTitle().startsWith(lRoot->GetPath())) << qPrintable(lForm.windowTitle());
+  // The tester and its proxy go before the window: closing the scans delivers the events
+  // still queued for the model, which they would otherwise receive with the model half gone.
+  lTester.reset();
+  lProxy.reset();
   fForm.reset();
 }
 
