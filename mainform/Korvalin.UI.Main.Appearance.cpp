@@ -152,10 +152,15 @@ void TMainFormAppearance::ScaleForPPI()
 
 bool TMainFormAppearance::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-  if (pWatched == fForm && pEvent->type() == QEvent::Show)
-    Apply();
-  else if (pWatched == fForm && pEvent->type() == QEvent::ScreenChangeInternal)
-    ScaleForPPI();
+  // The event's type first: the window's own destructor sends it events (a child removed)
+  // when it is no longer a main window, and a guarded pointer to one must not be read then.
+  const QEvent::Type lType = pEvent->type();
+  if ((lType == QEvent::Show || lType == QEvent::ScreenChangeInternal) && pWatched == fForm) {
+    if (lType == QEvent::Show)
+      Apply();
+    else
+      ScaleForPPI();
+  }
   return QObject::eventFilter(pWatched, pEvent);
 }
 

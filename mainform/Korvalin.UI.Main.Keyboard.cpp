@@ -18,16 +18,6 @@ namespace {
 constexpr Qt::KeyboardModifiers cShortCutModifiers =
     Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
 
-// An item view whose editor is open; the editor, not the view, then has the focus.
-class TItemViewState : public QAbstractItemView
-{
-public:
-  static bool Editing(const QAbstractItemView* pView)
-  {
-    return static_cast<const TItemViewState*>(pView)->state() == EditingState;
-  }
-};
-
 } // namespace
 
 TMainFormKeyboard::TMainFormKeyboard(QMainWindow* pForm, Ref<IScanRoots> pRoots, TGlobalOptions* pSettings)
@@ -52,8 +42,9 @@ QWidget* TMainFormKeyboard::Control(const char* pName) const
 
 bool TMainFormKeyboard::IsEditing(const QWidget* pControl)
 {
+  // An open editor of the current item (the view keeps it as that item's widget).
   const auto* lView = qobject_cast<const QAbstractItemView*>(pControl);
-  return lView && TItemViewState::Editing(lView);
+  return lView && lView->indexWidget(lView->currentIndex()) != nullptr;
 }
 
 bool TMainFormKeyboard::RunAction(const QString& pActionName) const

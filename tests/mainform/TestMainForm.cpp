@@ -489,6 +489,10 @@ TEST_F(MainForm, TheProgramOpensTheWindowAndSigtermEndsItWithZero)
                                        std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"}})
     lOptions.Environment.emplace_back(QByteArray(lName), QFile::encodeName(lHome.filePath(S(lFolder))));
   lOptions.Environment.emplace_back(QByteArray("QT_QPA_PLATFORM"), QByteArray("xcb"));
+  // Under AddressSanitizer: the X keyboard library hands strndup names that end at their
+  // length, not at a NUL, which strict string checks report although strndup reads no further.
+  if (const QByteArray lSanitizer = qgetenv("ASAN_OPTIONS"); !lSanitizer.isEmpty())
+    lOptions.Environment.emplace_back(QByteArray("ASAN_OPTIONS"), lSanitizer + " strict_string_checks=0");
   const TProgramRun lRun =
       RunProgram(S(KORVALIN_XVFB_RUN), {S("bash"), S("-c"), lScript, S(KORVALIN_EXECUTABLE)}, lOptions);
   ASSERT_TRUE(lRun.Started);
