@@ -8,6 +8,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Desktop.h"
@@ -53,15 +54,7 @@ TScanDialogSituation TScanDialogSituation::Current()
 
 bool TKorvalinDialog::IsAccessError(uint32_t pErrorCode) noexcept
 {
-  switch (pErrorCode) {
-  case 5:
-  case 53:
-  case 64:
-  case 65:
-  case 1326:
-  case 1920: return true;
-  default: return false;
-  }
+  return TSystem::IsAccessDeniedError(pErrorCode);
 }
 
 TTaskDialogProperties TKorvalinDialog::RestartQuestion(const QString& pPath)

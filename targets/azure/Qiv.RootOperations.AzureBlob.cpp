@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/net/Qiv.Net.Retry.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "platform/Platform.Errors.h"
@@ -12,7 +13,7 @@ namespace {
 
 bool MeansExistsButUnreachable(uint32_t pCode)
 {
-  return pCode == 5 || pCode == 53 || pCode == 64 || pCode == 65 || pCode == 1326 || pCode == 1920;
+  return TSystem::IsAccessDeniedError(pCode);
 }
 
 // The address of a container's blob or folder, the name percent-encoded.

@@ -90,15 +90,7 @@ bool TAamazonS3Operations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)
     } catch (const EOSError& lError) {
       if (lError.ErrorCode == ERROR_CANCELLED)
         lService->SetWasCancelled(true);
-      switch (lError.ErrorCode) {
-      case 5:
-      case 53:
-      case 64:
-      case 65:
-      case 1326:
-      case 1920: return true;
-      default: return false;
-      }
+      return TSystem::IsAccessDeniedError(lError.ErrorCode);
     }
     if (lInfo.StatusCode < 400)
       break;
