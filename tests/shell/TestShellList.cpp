@@ -94,7 +94,13 @@ TEST(ShellList, ComputerListsTheMountedFileSystemsAsRows)
     EXPECT_EQ(lItem.Caption(), lItem.Path());
     EXPECT_TRUE(lItem.IsFolder) << qPrintable(lItem.Path());
   }
-  EXPECT_EQ(lRows, lDrives);
+  // Other programs (the other tests among them) may mount or unmount meanwhile: the rows are
+  // the mount table as it was before the list read it or as it is after.
+  QSet<QString> lDrivesAfter;
+  for (const TMountEntry& lDrive : ListDrives())
+    lDrivesAfter.insert(lDrive.MountPoint);
+  EXPECT_TRUE(lRows == lDrives || lRows == lDrivesAfter)
+      << qPrintable(QStringList(lRows.begin(), lRows.end()).join(u' '));
 
   // A drive is opened, not deleted, cut or renamed.
   const QString lFirst = lDrives.contains(u"/"_s) ? u"/"_s : *lDrives.begin();
