@@ -179,6 +179,11 @@ public:
   TQivCustomAction* Action(const QString& pName) const;
   // Runs the update handlers of every action of the form.
   void UpdateActions();
+  // Adds an action of the form named pName (its families live in files of their own and
+  // add theirs through this while the form makes its actions).
+  TQivCustomAction* AddAction(const QString& pName, const QString& pCaption,
+                              std::function<void(TQivCustomAction*)> pExecute,
+                              std::function<void(TQivCustomAction*)> pUpdate = {});
 
   // Scans the paths of the folder combo's text through the roots list (the window's scan
   // start: trimmed, unquoted, elevated when asked to).
@@ -204,9 +209,6 @@ protected:
 private:
   void CreateControls();
   void CreateActions();
-  TQivCustomAction* AddAction(const QString& pName, const QString& pCaption,
-                              std::function<void(TQivCustomAction*)> pExecute,
-                              std::function<void(TQivCustomAction*)> pUpdate = {});
   TMainPresenterRegistrations Presenters();
   void ShowChartKind(const TPresenterID& pKind);
   void ShowCard(TCard pCard);
