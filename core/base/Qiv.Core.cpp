@@ -4,9 +4,11 @@
 #include "core/base/Qiv.Format.h"
 
 #include <QtGlobal>
+#include <atomic>
 #include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -144,9 +146,33 @@ void TInterfacedPersistentRefCount::Free()
   delete this;
 }
 
+namespace {
+
+// The process id, read once per process, and the calling thread's kernel id, read once per
+// thread: the question is asked for every notification and update, and each read is a
+// system call. A child made by fork has one thread, the one that forked: the handler gives
+// it the child's ids.
+std::atomic<pid_t> gProcessId{0};
+thread_local pid_t tThreadId = 0;
+
+void TakeIdsAfterFork() noexcept
+{
+  gProcessId.store(getpid(), std::memory_order_relaxed);
+  tThreadId = static_cast<pid_t>(syscall(SYS_gettid));
+}
+
+} // namespace
+
 bool IsMainThread() noexcept
 {
-  return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+  [[maybe_unused]] static const bool sKnown = [] {
+    gProcessId.store(getpid(), std::memory_order_relaxed);
+    pthread_atfork(nullptr, nullptr, TakeIdsAfterFork);
+    return true;
+  }();
+  if (tThreadId == 0)
+    tThreadId = static_cast<pid_t>(syscall(SYS_gettid));
+  return tThreadId == gProcessId.load(std::memory_order_relaxed);
 }
 
 bool IsInterfaceObjectDestroying(IInterface* pObject) noexcept
