@@ -11,6 +11,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
@@ -141,6 +142,34 @@ private:
   std::function<void()> fOnSelection;
 };
 
+// Brings the window up to date as soon as a scan's end has been handled (the 800 ms timer
+// would look only at its next step): the end, told on the scan's thread, is handed to the
+// main thread.
+class TScanEndObserver : public TInterfacedObject, public virtual IRootObserver
+{
+public:
+  explicit TScanEndObserver(TMainForm* pForm)
+      : fForm(pForm)
+  {
+  }
+  void Update(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation) override
+  {
+    // The root tells the list when its end has been handled (a change once it is no longer
+    // finishing).
+    if ((pOperation == tvoFinished || pOperation == tvoChanged) && pRoot && TMainForm::ScanEndHandled(pRoot))
+      QueueOnMainThread([lSelf = Ref<TScanEndObserver>(this), pRoot] {
+        if (lSelf->fForm)
+          lSelf->fForm->ScanEnded(pRoot);
+      });
+  }
+  // Main thread.
+  void Detach() { fForm = nullptr; }
+
+private:
+  // Set and cleared on the main thread, read there only.
+  QPointer<TMainForm> fForm;
+};
+
 } // namespace
 
 // ---- TMainFormPanel -------------------------------------------------------------------------
@@ -266,6 +295,8 @@ TMainForm::TMainForm(QWidget* pParent)
   resize(cClientWidth, cClientHeight);
   CreateControls();
   CreateActions();
+  fTimer.setParent(this);
+  fTimer.setObjectName(QStringLiteral("Timer"));
   fTimer.setInterval(cTimerIntervalMs);
   QObject::connect(&fTimer, &QTimer::timeout, this, [this] { TimerTimer(); });
 }
@@ -772,6 +803,12 @@ void TMainForm::FormCreate()
       fTreeSelection = lObservable;
       fTreeSelectionObserver = Ref<IInterface>(lObserver);
     }
+  // The end of each scan brings the views up to date at once.
+  if (const Ref<IRootObservable> lRoots = Supports<IRootObservable>(Roots())) {
+    const Ref<TScanEndObserver> lObserver = Make<TScanEndObserver>(this);
+    lRoots->Subscribe(Ref<IRootObserver>(lObserver));
+    fScanEndObserver = Ref<IInterface>(lObserver);
+  }
   // The scan the command line started is shown: the one the tree shows already, else the
   // first root.
   if (const Ref<IHierarchicalRoot> lShown = CurrentRoot())
@@ -879,6 +916,13 @@ void TMainForm::Dispose()
   TDebug::Log(QStringLiteral("TMainForm.Dispose"));
   hide();
   fTimer.stop();
+  // Neither the timer nor a scan's end brings the views up to date any more.
+  if (const Ref<TScanEndObserver> lObserver = Supports<TScanEndObserver>(fScanEndObserver)) {
+    lObserver->Detach();
+    if (const Ref<IRootObservable> lRoots = Supports<IRootObservable>(Roots()))
+      lRoots->Unsubscribe(Ref<IRootObserver>(lObserver));
+  }
+  fScanEndObserver = nullptr;
   // The hidden window lives on while exports, recordings and file operations run.
   TMainFormCore::WaitForNonInterruptibleWork(cCloseWaitStepMs);
   TApplicationHelper::SetInterruptProcedure({});
@@ -1102,16 +1146,8 @@ void TMainForm::TimerTimer()
   UpdateTitle();
   const TRootStates lState = lRoot->GetState();
   const bool lScanning = (lState & rsScanning) != 0;
-  // The views skip refreshes while the shown scan runs: the end of each scan (a root and
-  // the time its scan started) brings them up to date once.
-  if (!lScanning && (lState & rsScanFinished) != 0) {
-    const int64_t lScanTime = lRoot->GetPlainValue(RootScanTimeColumn);
-    if (fRefreshedScan != lRoot || fRefreshedScanTime != lScanTime) {
-      fRefreshedScan = lRoot;
-      fRefreshedScanTime = lScanTime;
-      RefreshViews(ualFull);
-    }
-  }
+  if (ScanEndHandled(lRoot))
+    RefreshForScanEnd(lRoot);
   if (!lScanning)
     return;
   // Each presenter reads the counters the scan keeps on the shown folder; none walks the
@@ -1127,6 +1163,37 @@ void TMainForm::TimerTimer()
   if (lSettings && lSettings->UpdateRightPane() && !TQIVCommonGlobalOptions::SilentMode() &&
       IsPresenterVisible(PresenterIDDetailsList))
     lManager->UpdatePresenter(PresenterIDDetailsList, lCurrent, ualRepaint);
+}
+
+void TMainForm::ScanEnded(const Ref<IHierarchicalRoot>& pRoot)
+{
+  if (fDisposed || !pRoot || TApplicationHelper::Terminated() || !fCore->PresenterManager())
+    return;
+  SelectPendingRoot();
+  if (pRoot != CurrentRoot() || !ScanEndHandled(pRoot))
+    return;
+  UpdateTitle();
+  RefreshForScanEnd(pRoot);
+}
+
+bool TMainForm::ScanEndHandled(const Ref<IHierarchicalRoot>& pRoot)
+{
+  // Finished, and no longer finishing: the root's lists (its top files among them) are
+  // complete only once the end has been handled.
+  return pRoot && (pRoot->GetState() & (rsScanning | rsScanFinished | rsFinishing)) == rsScanFinished;
+}
+
+void TMainForm::RefreshForScanEnd(const Ref<IHierarchicalRoot>& pRoot)
+{
+  // The views skip refreshes while the shown scan runs: the end of each scan (a root and
+  // the time its scan started) brings them up to date once.
+  const int64_t lScanTime = pRoot->GetPlainValue(RootScanTimeColumn);
+  if (fRefreshedScan == pRoot && fRefreshedScanTime == lScanTime)
+    return;
+  fRefreshedScan = pRoot;
+  fRefreshedScanTime = lScanTime;
+  RefreshViews(ualFull);
+  Q_EMIT ScanEndShown();
 }
 
 void TMainForm::ScanPath(const QString& pPath)

@@ -174,6 +174,11 @@ public:
   // overview panel are brought up to date from the root's counters; when its scan has
   // ended, the visible views.
   void TimerTimer();
+  // The scan of pRoot has ended (told on the main thread): the views show its end now
+  // when pRoot is the shown scan, as the timer's next step would.
+  void ScanEnded(const Ref<IHierarchicalRoot>& pRoot);
+  // Whether pRoot's scan has ended and its end has been handled. Any thread.
+  static bool ScanEndHandled(const Ref<IHierarchicalRoot>& pRoot);
 
   // The action named pName (a QAction child of the form), or nil.
   TQivCustomAction* Action(const QString& pName) const;
@@ -203,6 +208,10 @@ public:
   TMainFormPanel* LeftPanel() const { return fLeftPanel; }
   QWidget* ChartPanel(const TPresenterID& pPresenterID) const;
 
+Q_SIGNALS:
+  // The views show a scan that has ended (the refresh its end brings has run).
+  void ScanEndShown();
+
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
 
@@ -231,6 +240,8 @@ private:
   QList<TAddDetailsColumnAction*> fSearchAgeItems;
 
   void SelectPendingRoot();
+  // The visible views refreshed once for the end of pRoot's scan (ScanEndShown follows).
+  void RefreshForScanEnd(const Ref<IHierarchicalRoot>& pRoot);
 
   Ref<TMainWindowCore> fCore;
   std::unique_ptr<TMainScanStart> fScanStart;
@@ -241,6 +252,8 @@ private:
   // The tree presenter's selection notifications, and the observer that takes them.
   Ref<IObservable<Ref<ISelectable<IBasicSizeData>>>> fTreeSelection;
   Ref<IInterface> fTreeSelectionObserver;
+  // The observer of the roots whose scan ends bring the views up to date.
+  Ref<IInterface> fScanEndObserver;
   bool fCreating = true;
   bool fDisposed = false;
   bool fOverviewShown = false;

@@ -629,6 +629,9 @@ void TCustomRoot::EndFinishing()
   if (!HasState(rsFinishing))
     return;
   ExcludeStates(rsFinishing);
+  // Watchers of the list learn that the end has been handled (the window's views show
+  // the finished scan then).
+  NotifyOwner(tvoChanged);
   // The last root out ends the run: one that ended while this one was finishing left
   // the end to it.
   Ref<IParentAction> lHandler;

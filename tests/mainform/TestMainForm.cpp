@@ -39,9 +39,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSet>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -469,6 +471,51 @@ TEST_F(MainForm, ViewSwitches)
   const int lMoved = lSplitter->sizes().value(0);
   lOverview->Execute();
   EXPECT_EQ(lSplitter->sizes().value(0), lMoved);
+}
+
+// The end of a scan brings the views up to date when it is told, not at the timer's next
+// step: with the timer stopped, a new scan of the shown root still fills the visible list.
+TEST_F(MainForm, TheEndOfTheShownScanRefreshesTheViewsWithoutTheTimer)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lTree = lFolder.filePath(S("tree"));
+  const TGeneratedTree lBuilt =
+      BuildGeneratedTree(lTree, {S("--files"), S("30"), S("--dirs"), S("4"), S("--seed"), S("5"), S("--dense")});
+  if (!lBuilt.Built)
+    GTEST_SKIP() << lBuilt.WhyNot;
+  TMainForm& lForm = Open();
+  lForm.Action(S("ShowTopFilesAction"))->Execute();
+  auto* lTopFiles = lForm.findChild<QAbstractItemView*>(S("TopFilesList"));
+  ASSERT_NE(lTopFiles, nullptr);
+  QSignalSpy lShown(&lForm, &TMainForm::ScanEndShown);
+  lForm.ScanPath(lTree);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lShown.size() == 1 && lForm.CurrentRoot(); }, cGuardMs));
+  const Ref<IHierarchicalRoot> lRoot = lForm.CurrentRoot();
+  ASSERT_TRUE(QTest::qWaitFor([lTopFiles] { return lTopFiles->model()->rowCount() > 0; }, cGuardMs));
+
+  auto* lTimer = lForm.findChild<QTimer*>(S("Timer"));
+  ASSERT_NE(lTimer, nullptr);
+  lTimer->stop();
+  // A file more, larger than any (real bytes: the top files are those that take the most
+  // room), and the scan again: the list shows it once the scan has ended.
+  QFile lNew(lTree + S("/zz-the-largest.bin"));
+  ASSERT_TRUE(lNew.open(QIODevice::WriteOnly));
+  ASSERT_EQ(lNew.write(QByteArray(8 << 20, 'x')), 8 << 20);
+  lNew.close();
+  lRoot->Scan();
+  ASSERT_TRUE(lShown.wait(cGuardMs));
+  EXPECT_FALSE(lTimer->isActive());
+  EXPECT_EQ(lForm.CurrentRoot(), lRoot);
+  EXPECT_EQ(lRoot->GetState() & rsScanning, TRootStates(0));
+  const QModelIndex lFirst = lTopFiles->model()->index(0, 0);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return lTopFiles->model()->data(lTopFiles->model()->index(0, 0)).toString() == S("zz-the-largest.bin"); },
+      cGuardMs))
+      << qPrintable(lTopFiles->model()->data(lFirst).toString());
+  // One refresh per scan's end: the timer's step afterwards finds it done.
+  lForm.TimerTimer();
+  EXPECT_EQ(lShown.size(), 2);
 }
 
 // The program itself on an X server of its own: without switches it opens the window, and
