@@ -14,6 +14,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.GapProbe.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
@@ -883,6 +884,7 @@ void TMainForm::FormShow()
   if (!NoGui()) {
     fTimer.start();
     fFolderCombo->setEnabled(true);
+    TMainThreadGapProbe::InstallIfAsked(this);
   }
   show();
   fLeftPanel->SetPanelWidth(std::min(fLeftPanel->PanelWidth(), width() - 20));
