@@ -330,20 +330,16 @@ void TQivExportHelper::PerformEmailExport(const Ref<IHierarchicalElement>& pRoot
 {
   // The mailed report is registered by the reports library; it takes its recipients from
   // the mail settings and sends when it is released.
-  PerformEmailExport(
-      ConstructExportSettings(pRootFolder, cmMail, pPresenterManager, MediaSettingsOf(cmMail)->RecursionLevel()));
-}
-
-void TQivExportHelper::PerformEmailExport(const TExportSettings& pExportSettings)
-{
   Ref<IExportMaster> lExporter;
   try {
     lExporter = TQivGlobalContainer::Resolve<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmMail));
   } catch (const EContainerException&) {
     throw ENotImplemented(ResStr("This program sends no reports by e-mail: no mail exporter is registered in it"));
   }
+  const TExportSettings lSettings =
+      ConstructExportSettings(pRootFolder, cmMail, pPresenterManager, MediaSettingsOf(cmMail)->RecursionLevel());
   try {
-    lExporter->PerformExport(pExportSettings);
+    lExporter->PerformExport(lSettings);
   } catch (...) {
     DisposeAfterFailure(lExporter);
     throw;

@@ -134,8 +134,6 @@ public:
   // ENotImplemented when no mail exporter is registered.
   static void PerformEmailExport(const Ref<IHierarchicalElement>& pRootFolder,
                                  const Ref<IElementPresenterManager>& pPresenterManager);
-  // The same with settings of the caller's (its views and depth).
-  static void PerformEmailExport(const TExportSettings& pExportSettings);
 
   // Settings of a folder for a medium: the medium's level (with small folders left out when
   // HideSmallFolders is on and the level has no threshold of its own), its views in export
