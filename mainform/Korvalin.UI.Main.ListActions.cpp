@@ -15,6 +15,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
+#include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "settings/Korvalin.Options.h"
 
 #include <QAbstractItemView>
@@ -133,7 +134,16 @@ void MailViews(TMainForm& pForm, const TInterfaceQuery& pKind)
       TRecursionLevel::Create(Own(vt_DirLevel), 0, false, THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr);
   const TExportSettings lSettings = TExportSettings::Create(lNode, lLevel, lViews, false, QString());
   try {
-    TQivExportHelper::PerformEmailExport(lSettings);
+    const Ref<TEmailExport> lExporter = Make<TEmailExport>(QString(), true);
+    try {
+      lExporter->PerformExport(lSettings);
+    } catch (...) {
+      // A mail that failed is not sent.
+      lExporter->Abandon();
+      lExporter->Dispose();
+      throw;
+    }
+    lExporter->Dispose();
   } catch (const EInvalidMailSettings& lError) {
     WithExportTag(pForm, TMainListActions::cMailSettingsTag, [&lError] { TDialog::ShowError(lError, QString(), false); });
   }
@@ -232,12 +242,6 @@ void TMainListActions::ListGeneralActionUpdate(const TMainForm& pForm, TQivCusto
     return;
   if (TQivCustomAction* lSave = pForm.Action(QStringLiteral("SaveListDefaultAction")))
     lSave->setText(ResStr("Export {0}").replace(QStringLiteral("{0}"), TPresenterIDHelper::ToDisplayName(lId)));
-}
-
-void TMainListActions::ListItemGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender)
-{
-  TPresenterID lId;
-  pSender->setEnabled(ActiveListId(pForm, lId) && SelectedCount(Presenter(pForm, lId)) > 0);
 }
 
 Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const TMainForm& pForm)

@@ -30,10 +30,9 @@ class TMainListActions
 public:
   TMainListActions() = delete;
 
-  // The tag of CustomizeExportAction while a mail is sent (the e-mail settings page) and
-  // while a print preview runs (the print settings page).
+  // The tag (data) of CustomizeExportAction while the failure of a mail is shown: the
+  // e-mail settings page.
   static constexpr int cMailSettingsTag = 16;
-  static constexpr int cPrintSettingsTag = 8;
 
   // The presenter id of the list on the active page (details, extensions, users, top files);
   // false on the other pages.
@@ -43,8 +42,6 @@ public:
   // Enabled while the active page's list has rows; the caption of SaveListDefaultAction is
   // "Export " and the list's caption (ListGeneralActionUpdate).
   static void ListGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender);
-  // Enabled while the active page's list has a selection (ListItemGeneralActionUpdate).
-  static void ListItemGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender);
 
   // The folder of the terminal: the one folder selected in the details list, else the
   // current node (nil when there is none).
