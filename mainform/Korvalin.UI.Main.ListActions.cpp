@@ -17,6 +17,8 @@
 #include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "settings/Korvalin.Options.h"
+#include "shellnamespace/Qiv.Shell.ItemProperties.h"
+#include "shellnamespace/QivItemIdList.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
@@ -256,6 +258,22 @@ Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const TMainForm&
   return pForm.CurrentNode();
 }
 
+THierarchicalObjects TMainListActions::PropertiesTargets(const TMainForm& pForm)
+{
+  THierarchicalObjects lTargets;
+  if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(Presenter(pForm, PresenterIDDetailsList)))
+    if (lDetails->GetSelectedCount() > 0)
+      lTargets = lDetails->GetSelectedObjects();
+  lTargets.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !pItem; });
+  if (lTargets.isEmpty()) {
+    if (const Ref<IHierarchicalElement> lShown = pForm.CurrentNode())
+      lTargets.append(lShown);
+    return lTargets;
+  }
+  THierarchicalObjectsHelper::ExpandFileCollections(lTargets);
+  return lTargets;
+}
+
 TStartCommand TMainListActions::CommandPromptStart(const QString& pFolder)
 {
   // The Debian alternative names the desktop's choice; the others for systems without it.
@@ -309,6 +327,24 @@ void CreateListActions(TMainForm& pForm)
         }
       },
       lListUpdate);
+
+  AddListAction(
+      pForm, "DetailsBackgroundPropertiesAction", qPrintable(ShellActionToCaption(saProperties)), "Details",
+      ResStr("Show the properties of the selected items, or of the folder shown when none is selected."),
+      [lForm](TQivCustomAction*) {
+        QList<Ref<IItemIdList>> lItems;
+        for (const Ref<IHierarchicalObject>& lItem : TMainListActions::PropertiesTargets(*lForm))
+          if (const QString lPath = lItem->GetFullPath(); lPath.startsWith(QLatin1Char('/')))
+            lItems.append(TQivItemIdList::Parse(lPath));
+        if (lItems.isEmpty())
+          return;
+        try {
+          TItemPropertiesHandler::ShowProperties(lItems);
+        } catch (const std::exception& lError) {
+          TDialog::ShowError(lError, QString(), false);
+        }
+      },
+      [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentNode())); });
 
   // ---- file lists and the right pane's list on the clipboard
   AddListAction(
@@ -436,6 +472,12 @@ void CreateListActions(TMainForm& pForm)
         // What runs with the rights are the window's local scans: without one there is nothing.
         pSender->setEnabled(!TElevatedScan::LocalRootPaths(lForm->Roots()).isEmpty());
       });
+  // Neither window exists in this program yet.
+  TQivCustomAction* lPreview = AddListAction(
+      pForm, "PrintPreviewAction", "&Print with preview", "Print",
+      ResStr("This version of the program has no print preview."), {},
+      [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
+  lPreview->setEnabled(false);
   TQivCustomAction* lWizard = AddListAction(
       pForm, "ShowWizardAction", "Show first run wizard", "Help",
       ResStr("This version of the program has no first run wizard."), {},

@@ -1,8 +1,9 @@
 // The main window's commands on its lists and a few tools: a terminal in the folder shown,
 // file lists and the right pane's list copied to the clipboard, the views mailed, the number
-// of decimals, the details' check boxes, the settings reset to factory values, the scans
-// repeated with administrator rights, and the first-run wizard (which this program does not
-// have yet: its action stays disabled).
+// of decimals, the details' check boxes, the properties of the details' items or of the
+// folder shown, the settings reset to factory values, the scans repeated with administrator
+// rights. The print preview and the first-run wizard have no window in this program yet:
+// their actions stay disabled.
 //
 // The terminal is a program started with an argument list and the folder as its working
 // folder; the folder's name never becomes text of a command line. The scans "as
@@ -15,10 +16,13 @@
 #include "core/system/Qiv.System.Process.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
 class IHierarchicalElement;
+class IHierarchicalObject;
+using THierarchicalObjects = QList<Ref<IHierarchicalObject>>;
 class TMainForm;
 class TQivCustomAction;
 
@@ -46,6 +50,10 @@ public:
   // The folder of the terminal: the one folder selected in the details list, else the
   // current node (nil when there is none).
   static Ref<IHierarchicalElement> CommandPromptFolder(const TMainForm& pForm);
+  // The items whose properties the details background shows: the details list's selection
+  // (its "[Files]" nodes as their files), else the folder shown.
+  static THierarchicalObjects PropertiesTargets(const TMainForm& pForm);
+
   // What a terminal in pFolder runs: the desktop's terminal (x-terminal-emulator, else the
   // first of a few known ones found along PATH) without arguments, pFolder its working folder.
   static TStartCommand CommandPromptStart(const QString& pFolder);

@@ -20,6 +20,7 @@
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
+#include "shellnamespace/Qiv.Shell.ItemProperties.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/mainform/MainFormTestSupport.h"
@@ -204,7 +205,6 @@ TEST_F(MainListActions, TheTerminalOpensInTheSelectedFolderOrTheOneShown)
   Open();
   const QString lRoot = ScanSample();
   Action("ShowDetailsAction")->Execute();
-  // The files of the folder shown are one row, its "[Files]" node: no folder either.
   struct TCase
   {
     const char* Name;
@@ -214,7 +214,7 @@ TEST_F(MainListActions, TheTerminalOpensInTheSelectedFolderOrTheOneShown)
   const TCase cCases[] = {
       {"nothing", {}, lRoot},
       {"the folder", [this](const QString& pShown) { return pShown == cOddFolder; }, lRoot + S("/") + cOddFolder},
-      {"the files", [this](const QString& pShown) { return pShown != cOddFolder; }, lRoot},
+      {"a file", [](const QString& pShown) { return pShown == S("one.txt"); }, lRoot},
   };
   QAbstractItemView* lDetails = View("DetailsList");
   ASSERT_TRUE(QTest::qWaitFor([lDetails] { return lDetails->model()->rowCount() > 0; }, cGuardMs));
@@ -233,6 +233,53 @@ TEST_F(MainListActions, TheTerminalOpensInTheSelectedFolderOrTheOneShown)
     EXPECT_FALSE(fStarts[0].Program.contains(cOddFolder));
   }
   EXPECT_FALSE(QFile::exists(lRoot + S("/x")));
+}
+
+// The properties of the details background: of the selection, else of the folder shown.
+TEST_F(MainListActions, ThePropertiesShowTheSelectionOrTheFolderShown)
+{
+  QList<QStringList> lShown;
+  TItemPropertiesHandler::SetOnShowProperties([&lShown](const QList<Ref<IItemIdList>>& pItems) {
+    QStringList lPaths;
+    for (const Ref<IItemIdList>& lItem : pItems)
+      lPaths.append(QDir::cleanPath(lItem->Path()));
+    lPaths.sort();
+    lShown.append(lPaths);
+    return true;
+  });
+  const std::unique_ptr<void, void (*)(void*)> lRestore(this, [](void*) {
+    TItemPropertiesHandler::SetOnShowProperties({});
+  });
+  Open();
+  const QString lRoot = QDir::cleanPath(ScanSample());
+  Action("ShowDetailsAction")->Execute();
+  struct TCase
+  {
+    const char* Name;
+    std::function<bool(const QString&)> Select; // empty: nothing selected
+    QStringList Paths;
+  };
+  const TCase cCases[] = {
+      {"nothing", {}, {lRoot}},
+      {"the folder", [this](const QString& pShown) { return pShown == cOddFolder; }, {lRoot + S("/") + cOddFolder}},
+      {"a file", [](const QString& pShown) { return pShown == S("one.txt"); }, {lRoot + S("/one.txt")}},
+  };
+  QAbstractItemView* lDetails = View("DetailsList");
+  ASSERT_TRUE(QTest::qWaitFor([lDetails] { return lDetails->model()->rowCount() > 0; }, cGuardMs));
+  for (const TCase& lCase : cCases) {
+    if (!lCase.Select)
+      lDetails->clearSelection();
+    else
+      ASSERT_TRUE(SelectRowWhere("DetailsList", lCase.Select)) << lCase.Name;
+    lShown.clear();
+    fForm->UpdateActions();
+    ASSERT_TRUE(Action("DetailsBackgroundPropertiesAction")->isEnabled());
+    Action("DetailsBackgroundPropertiesAction")->Execute();
+    ASSERT_EQ(lShown.size(), 1) << lCase.Name;
+    EXPECT_EQ(lShown[0], lCase.Paths) << lCase.Name;
+  }
+  // The print preview has no window here: its action stays off.
+  EXPECT_FALSE(Action("PrintPreviewAction")->isEnabled());
 }
 
 // The lists' commands follow the page shown: enabled with rows, the export's caption named
