@@ -141,6 +141,14 @@ protected:
         cGuardMs));
     return lRoot;
   }
+  // The window's action of that name; one of the test's own (doing nothing) when the window
+  // has none.
+  TQivCustomAction* EnsureAction(const char* pName)
+  {
+    if (TQivCustomAction* lAction = fForm->Action(S(pName)))
+      return lAction;
+    return fForm->AddAction(S(pName), S(pName), [](TQivCustomAction*) {});
+  }
   QAbstractItemView* View(const char* pName) const { return fForm->findChild<QAbstractItemView*>(S(pName)); }
   // Waits until the list shows rows, then selects the first row whose first column reads
   // pText; false when there is none.
@@ -287,7 +295,7 @@ TEST_F(MainListActions, ThePropertiesShowTheSelectionOrTheFolderShown)
 TEST_F(MainListActions, TheListCommandsFollowThePageShown)
 {
   TMainForm& lForm = Open();
-  TQivCustomAction* lSave = lForm.AddAction(S("SaveListDefaultAction"), S("Export"), [](TQivCustomAction*) {});
+  TQivCustomAction* lSave = EnsureAction("SaveListDefaultAction");
   lForm.UpdateActions();
   EXPECT_FALSE(Action("DetailsListEmailAction")->isEnabled()); // no scan, no rows
   ScanSample();
@@ -390,14 +398,37 @@ TEST_F(MainListActions, TheResetAsksAndBringsBackTheFactorySettings)
   EXPECT_TRUE(QFile::exists(fSettings->XMLFileName())) << qPrintable(fSettings->XMLFileName());
 }
 
+// With a scan whose settings differ from the factory ones in what a scan collects, the
+// question offers the refresh too, and that answer refreshes every scan after the reset.
+TEST_F(MainListActions, TheResetWithScansThatNeedRefreshingOffersTheRefresh)
+{
+  Open();
+  ScanSample();
+  fSettings->SetNumberOfTopFiles(fSettings->NumberOfTopFiles() + 7);
+  int lRefreshes = 0;
+  EnsureAction("UpdateAllAction")->SetOnExecute([&lRefreshes](TQivCustomAction*) { ++lRefreshes; });
+  for (const int lAnswer : {101, 100}) {
+    fDialogs->Shown.clear();
+    fDialogs->Answers = {{lAnswer, false}};
+    Action("ResetOptionsAction")->Execute();
+    ASSERT_EQ(fDialogs->Shown.size(), 1);
+    const QList<TTaskDialogButton> lButtons = fDialogs->Shown.constFirst().CommandButtons;
+    ASSERT_EQ(lButtons.size(), 3) << lAnswer;
+    EXPECT_EQ(lButtons[0].Caption, S("&Reset to default and refresh all scans "));
+    EXPECT_EQ(lButtons[0].Id, 100);
+    EXPECT_EQ(lRefreshes, lAnswer == 100 ? 1 : 0) << lAnswer;
+    // The reset brought the factory value back: the next question needs a change again.
+    fSettings->SetNumberOfTopFiles(fSettings->NumberOfTopFiles() + 7);
+  }
+}
+
 // SMTP without a server: the mail is not sent, the error is shown, and the export settings
 // action carries no tag afterwards.
 TEST_F(MainListActions, AMailWithUnusableSettingsSaysWhyAndSendsNothing)
 {
   fSettings->SetEmailTransportType(ettSmtp);
-  TMainForm& lForm = Open();
-  TQivCustomAction* lCustomize =
-      lForm.AddAction(S("CustomizeExportAction"), S("Customize"), [](TQivCustomAction*) {});
+  Open();
+  TQivCustomAction* lCustomize = EnsureAction("CustomizeExportAction");
   ScanSample();
   Action("ShowDetailsAction")->Execute();
   for (const char* lName : {"DetailsListEmailAction", "SendChartByMailAction"}) {
