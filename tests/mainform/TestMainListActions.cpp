@@ -349,6 +349,38 @@ TEST_F(MainListActions, TheFilesOfTheSelectedExtensionAreCopied)
   EXPECT_FALSE(lText.contains(S("big.dat"))) << qPrintable(lText);
 }
 
+// The one user of the sample owns every file: all of them are copied; the right pane's list
+// is copied with its title and rows.
+TEST_F(MainListActions, TheFilesOfTheSelectedUserAndTheRightPanesListAreCopied)
+{
+  fSettings->SetGroupUsers(true); // the scan counts by owner
+  Open();
+  ScanSample();
+  Action("ShowUsersListAction")->Execute();
+  fForm->UpdateActions();
+  EXPECT_FALSE(Action("UsersCopyListOfFilesAction")->isEnabled());
+  ASSERT_TRUE(SelectRowWhere("UsersList", [](const QString& pShown) { return !pShown.isEmpty(); }));
+  fForm->UpdateActions();
+  ASSERT_TRUE(Action("UsersCopyListOfFilesAction")->isEnabled());
+  QGuiApplication::clipboard()->clear();
+  Action("UsersCopyListOfFilesAction")->Execute();
+  const QString lFiles = QGuiApplication::clipboard()->text();
+  for (const char* lName : {"one.txt", "two.txt", "big.dat", "inner.txt"})
+    EXPECT_TRUE(lFiles.contains(S(lName))) << lName << "\n" << qPrintable(lFiles);
+
+  // The right pane's list: its title and its folder row, not the users list's rows.
+  Action("ShowDetailsAction")->Execute();
+  QAbstractItemView* lDetails = View("DetailsList");
+  ASSERT_TRUE(QTest::qWaitFor([lDetails] { return lDetails->model()->rowCount() > 0; }, cGuardMs));
+  QGuiApplication::clipboard()->clear();
+  fForm->UpdateActions();
+  Action("CmdListToClipboard")->Execute();
+  const QString lList = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(lList.contains(TPresenterIDHelper::ToDisplayName(PresenterIDDetailsList))) << qPrintable(lList);
+  EXPECT_TRUE(lList.contains(cOddFolder)) << qPrintable(lList);
+  EXPECT_FALSE(lList.contains(TPresenterIDHelper::ToDisplayName(PresenterIDUsersList))) << qPrintable(lList);
+}
+
 TEST(MainListActionsUsers, AFileIsAUsersWhenItsOwnerIsTheNameInAnyCase)
 {
   struct TCase
