@@ -6,14 +6,14 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.RegUtils.h"
-#include "expressions/Qiv.Expressions.Interfaces.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "expressions/Qiv.Expressions.Interfaces.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "platform/Platform.Desktop.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
-#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "settings/Korvalin.Options.h"
@@ -92,9 +92,8 @@ void CopyFileList(const TMainForm& pForm, const std::function<bool(const Ref<IMe
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   if (!pForm.CurrentRoot() || !lNode)
     return;
-  const TRecursionLevel lLevel =
-      TRecursionLevel::Create(Own(vt_DirLevel), 2147483647, false,
-                              THierarchicalObjectTypes{htFolder, htFile, htFileCollection}, nullptr);
+  const TRecursionLevel lLevel = TRecursionLevel::Create(
+      Own(vt_DirLevel), 2147483647, false, THierarchicalObjectTypes{htFolder, htFile, htFileCollection}, nullptr);
   const TExportSettings lSettings = TExportSettings::Create(lNode, lLevel, {}, false, QString());
   CopyReports(lSettings, [pTake](const Ref<IMetaDataFormatter>& pItem) {
     const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
@@ -132,8 +131,8 @@ void MailViews(TMainForm& pForm, const TInterfaceQuery& pKind)
   TExportPresenters lViews;
   for (const Ref<IElementPresenter>& lPresenter : lManager->GetPresenters({pKind}, true, {}))
     lViews.append(lPresenter);
-  const TRecursionLevel lLevel =
-      TRecursionLevel::Create(Own(vt_DirLevel), 0, false, THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr);
+  const TRecursionLevel lLevel = TRecursionLevel::Create(Own(vt_DirLevel), 0, false,
+                                                         THierarchicalObjectTypes{htFolder, htFileCollection}, nullptr);
   const TExportSettings lSettings = TExportSettings::Create(lNode, lLevel, lViews, false, QString());
   try {
     const Ref<TEmailExport> lExporter = Make<TEmailExport>(QString(), true);
@@ -147,7 +146,8 @@ void MailViews(TMainForm& pForm, const TInterfaceQuery& pKind)
     }
     lExporter->Dispose();
   } catch (const EInvalidMailSettings& lError) {
-    WithExportTag(pForm, TMainListActions::cMailSettingsTag, [&lError] { TDialog::ShowError(lError, QString(), false); });
+    WithExportTag(pForm, TMainListActions::cMailSettingsTag,
+                  [&lError] { TDialog::ShowError(lError, QString(), false); });
   }
 }
 
@@ -205,8 +205,8 @@ TQivCustomAction* AddListAction(TMainForm& pForm, const char* pName, const char*
                                 const QString& pHint, std::function<void(TQivCustomAction*)> pExecute,
                                 std::function<void(TQivCustomAction*)> pUpdate)
 {
-  TQivCustomAction* lAction =
-      pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), std::move(pExecute), std::move(pUpdate));
+  TQivCustomAction* lAction = pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
+                                              std::move(pExecute), std::move(pUpdate));
   lAction->SetCategory(ResStr(pCategory));
   // A hint of two parts: the short one as the tool tip, the long one in the status bar.
   const qsizetype lBar = pHint.indexOf(QLatin1Char('|'));
@@ -390,8 +390,7 @@ void CreateListActions(TMainForm& pForm)
             TMainListActions::ActiveListId(*lForm, lId) ? Presenter(*lForm, lId) : nullptr;
         if (!lNode || !lList)
           return;
-        TExportSettings lSettings =
-            TQivExportHelper::ConstructExportSettings(lNode, cmText, lForm->PresenterManager());
+        TExportSettings lSettings = TQivExportHelper::ConstructExportSettings(lNode, cmText, lForm->PresenterManager());
         lSettings.Presenter = {lList};
         CopyReports(lSettings, {});
       },
@@ -436,7 +435,9 @@ void CreateListActions(TMainForm& pForm)
           if (TGlobalOptions* lSettings = MainSettings())
             lSettings->SetDecimals(lTag);
         },
-        [lTag](TQivCustomAction* pSender) { pSender->setChecked(MainSettings() && MainSettings()->Decimals() == lTag); });
+        [lTag](TQivCustomAction* pSender) {
+          pSender->setChecked(MainSettings() && MainSettings()->Decimals() == lTag);
+        });
     lAction->setCheckable(true);
     lAction->setData(lTag);
     lDecimals->addAction(lAction);
@@ -473,14 +474,12 @@ void CreateListActions(TMainForm& pForm)
         pSender->setEnabled(!TElevatedScan::LocalRootPaths(lForm->Roots()).isEmpty());
       });
   // Neither window exists in this program yet.
-  TQivCustomAction* lPreview = AddListAction(
-      pForm, "PrintPreviewAction", "&Print with preview", "Print",
-      ResStr("This version of the program has no print preview."), {},
-      [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
+  TQivCustomAction* lPreview = AddListAction(pForm, "PrintPreviewAction", "&Print with preview", "Print",
+                                             ResStr("This version of the program has no print preview."), {},
+                                             [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
   lPreview->setEnabled(false);
-  TQivCustomAction* lWizard = AddListAction(
-      pForm, "ShowWizardAction", "Show first run wizard", "Help",
-      ResStr("This version of the program has no first run wizard."), {},
-      [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
+  TQivCustomAction* lWizard = AddListAction(pForm, "ShowWizardAction", "Show first run wizard", "Help",
+                                            ResStr("This version of the program has no first run wizard."), {},
+                                            [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
   lWizard->setEnabled(false);
 }

@@ -241,6 +241,12 @@ TEST_F(MainListActions, TheTerminalOpensInTheSelectedFolderOrTheOneShown)
     EXPECT_FALSE(fStarts[0].Program.contains(cOddFolder));
   }
   EXPECT_FALSE(QFile::exists(lRoot + S("/x")));
+  // A terminal that does not start says so.
+  TMainListActions::SetStartProcedure([](const TStartCommand&) { return false; });
+  fDialogs->Errors.clear();
+  Action("DetailsListCommandPromptAction")->Execute();
+  ASSERT_EQ(fDialogs->Errors.size(), 1);
+  EXPECT_TRUE(fDialogs->Errors[0].contains(S("The terminal could not be started."))) << qPrintable(fDialogs->Errors[0]);
 }
 
 // The properties of the details background: of the selection, else of the folder shown.
@@ -255,9 +261,8 @@ TEST_F(MainListActions, ThePropertiesShowTheSelectionOrTheFolderShown)
     lShown.append(lPaths);
     return true;
   });
-  const std::unique_ptr<void, void (*)(void*)> lRestore(this, [](void*) {
-    TItemPropertiesHandler::SetOnShowProperties({});
-  });
+  const std::unique_ptr<void, void (*)(void*)> lRestore(this,
+                                                        [](void*) { TItemPropertiesHandler::SetOnShowProperties({}); });
   Open();
   const QString lRoot = QDir::cleanPath(ScanSample());
   Action("ShowDetailsAction")->Execute();
@@ -314,13 +319,12 @@ TEST_F(MainListActions, TheListCommandsFollowThePageShown)
   for (const TCase& lCase : cCases) {
     Action(lCase.Page)->Execute();
     if (lCase.Enabled) {
-      ASSERT_TRUE(
-          QTest::qWaitFor([&lForm] { return TMainListActions::ActiveListRowCount(lForm) > 0; }, cGuardMs))
+      ASSERT_TRUE(QTest::qWaitFor([&lForm] { return TMainListActions::ActiveListRowCount(lForm) > 0; }, cGuardMs))
           << lCase.Page;
     }
     lForm.UpdateActions();
-    for (const char* lName : {"DetailsListEmailAction", "Top100EmailAction", "CmdListToClipboard",
-                              "DetailsListCommandPromptAction"})
+    for (const char* lName :
+         {"DetailsListEmailAction", "Top100EmailAction", "CmdListToClipboard", "DetailsListCommandPromptAction"})
       EXPECT_EQ(Action(lName)->isEnabled(), lCase.Enabled) << lName << " on " << lCase.Page;
     if (lCase.Enabled) {
       EXPECT_EQ(lSave->text(), S("Export ") + TPresenterIDHelper::ToDisplayName(lCase.List)) << lCase.Page;
