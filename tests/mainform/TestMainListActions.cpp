@@ -8,6 +8,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/system/Qiv.RegUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
@@ -426,8 +427,13 @@ TEST_F(MainListActions, TheResetAsksAndBringsBackTheFactorySettings)
   EXPECT_EQ(lAsked.CommandButtons[1].Caption, S("Cancel"));
   EXPECT_EQ(fSettings->Decimals(), 3);
 
+  // The program's key goes with everything below it.
+  const QString lProbe = TQivGlobalOptions::DefaultRegPath() + S("\\Probe\\Value");
+  TRegUtils::SetKeyValue(lProbe, 5);
+  ASSERT_TRUE(TRegUtils::GetKeyExists(lProbe));
   fDialogs->Answers = {{101, false}};
   Action("ResetOptionsAction")->Execute();
+  EXPECT_FALSE(TRegUtils::GetKeyExists(lProbe));
   EXPECT_EQ(fSettings->Decimals(), lFactory->Decimals());
   EXPECT_EQ(fSettings->ShowCheckBoxesInDetails(), lFactory->ShowCheckBoxesInDetails());
   EXPECT_NE(fSettings->ShowCheckBoxesInDetails(), lChangedBoxes);
