@@ -15,6 +15,7 @@
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.GapProbe.h"
+#include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
@@ -645,6 +646,7 @@ void TMainForm::CreateActions()
     addAction(lCollection);
   }
 
+  CreateListActions(*this);
   // The menu bar and tool bar come from the command table over these actions.
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
@@ -1206,20 +1208,25 @@ void TMainForm::ScanPath(const QString& pPath)
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings)
     return;
-  if (!fScanStart) {
-    fScanStart = std::make_unique<TMainScanStart>(Roots(), *lSettings, this);
-    fScanStart->OnFocusDirectoryTree = [this] { fDirectoryTree->setFocus(); };
-  }
   // The first root the start adds becomes the shown one.
   QList<IHierarchicalRoot*> lBefore;
   for (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = Roots()->GetEnumerator(); lRoots->MoveNext();)
     lBefore.append(lRoots->GetCurrent().get());
-  fScanStart->StartScanning(pPath);
+  ScanStart().StartScanning(pPath);
   for (const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = Roots()->GetEnumerator(); lRoots->MoveNext();)
     if (!lBefore.contains(lRoots->GetCurrent().get())) {
       SelectWhenShown(lRoots->GetCurrent());
       break;
     }
+}
+
+TMainScanStart& TMainForm::ScanStart()
+{
+  if (!fScanStart) {
+    fScanStart = std::make_unique<TMainScanStart>(Roots(), *MainSettings(), this);
+    fScanStart->OnFocusDirectoryTree = [this] { fDirectoryTree->setFocus(); };
+  }
+  return *fScanStart;
 }
 
 void TMainForm::SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot)

@@ -193,6 +193,8 @@ public:
   // Scans the paths of the folder combo's text through the roots list (the window's scan
   // start: trimmed, unquoted, elevated when asked to).
   void ScanPath(const QString& pPath);
+  // The window's scan start (made on first use).
+  TMainScanStart& ScanStart();
   // Selects pRoot's top folder in the tree once it shows there, unless an object is shown.
   void SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot);
 

@@ -1,0 +1,513 @@
+// The main window's commands on its lists and tools, offscreen over a scanned folder: the
+// terminal's working folder (and nothing of the folder's name in its arguments), the file
+// lists of an extension on the clipboard, the lists' enabled state and export caption by
+// page, the decimals and check boxes, the settings reset with its question, a mail whose
+// settings cannot be used, and the window's scans handed to the elevated child.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/system/Qiv.RegUtils.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.ListActions.h"
+#include "mainform/Korvalin.UI.Main.ScanStart.h"
+#include "platform/Platform.Desktop.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
+#include "reports/Qiv.Hierarchical.Exporting.Email.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "shellnamespace/Qiv.Shell.ItemProperties.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/mainform/MainFormTestSupport.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ListActionsTest {
+
+constexpr int cGuardMs = 60000;
+
+// Records the starts and the elevated child it is asked for, starting nothing.
+class TRecordingRunner : public TInterfacedObject, public virtual IElevatedProcessRunner
+{
+public:
+  void Start(const QString& pProgram, const QStringList& pArguments, TFinished pFinished) override
+  {
+    Program = pProgram;
+    Arguments = pArguments;
+    // The child "fails" so that nothing is read back.
+    QMetaObject::invokeMethod(
+        qApp, [pFinished] { pFinished(1, QString()); }, Qt::QueuedConnection);
+  }
+  QString Program;
+  QStringList Arguments;
+};
+
+class MainListActions : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    RegisterCryptProvider();
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
+    RegisterScanRoots();
+    RegisterRootClasses();
+    RegisterRootOperations();
+    RegisterPostScanActions();
+    RegisterEmailExporters();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    TQivGlobalContainer::Build();
+    static const bool lSwitches = [] {
+      TCommandLineHandler::RegisterSwitches();
+      return true;
+    }();
+    (void)lSwitches;
+    const QStringList lArguments{S("korvalin")};
+    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
+    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+    fDialogs = Make<TRecordingDialogs>();
+    TDialog::SetHost(fDialogs);
+    TMainListActions::SetStartProcedure([this](const TStartCommand& pCommand) {
+      fStarts.append(pCommand);
+      return true;
+    });
+  }
+  void TearDown() override
+  {
+    TMainListActions::SetStartProcedure({});
+    fForm.reset();
+    TCommandLineHandler::Reset();
+    TCommandLineGlobalOptions::Uninstall();
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetUnattended(false);
+    TQivGlobalContainer::Finalize();
+    TSettingsTestBase::TearDown();
+  }
+
+  TMainForm& Open()
+  {
+    fForm = std::make_unique<TMainForm>();
+    fForm->FormCreate();
+    fForm->FormShow();
+    return *fForm;
+  }
+  TQivCustomAction* Action(const char* pName) const
+  {
+    TQivCustomAction* lAction = fForm->Action(S(pName));
+    EXPECT_NE(lAction, nullptr) << pName;
+    return lAction;
+  }
+  // A folder with a sub-folder whose name holds what a shell would act on, and files of two
+  // extensions; scanned by the window until its tree shows it.
+  QString ScanSample()
+  {
+    const QString lRoot = fTemp.filePath(S("sample"));
+    EXPECT_TRUE(QDir().mkpath(lRoot + S("/") + cOddFolder));
+    for (const QString& lFile : {S("one.txt"), S("two.txt"), S("big.dat"), cOddFolder + S("/inner.txt")}) {
+      QFile lOut(lRoot + S("/") + lFile);
+      EXPECT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArray(4096, 'x'));
+    }
+    fForm->ScanPath(lRoot);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+          const Ref<IHierarchicalRoot> lRoot = fForm->CurrentRoot();
+          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && fForm->CurrentNode();
+        },
+        cGuardMs));
+    return lRoot;
+  }
+  // The window's action of that name; one of the test's own (doing nothing) when the window
+  // has none.
+  TQivCustomAction* EnsureAction(const char* pName)
+  {
+    if (TQivCustomAction* lAction = fForm->Action(S(pName)))
+      return lAction;
+    return fForm->AddAction(S(pName), S(pName), [](TQivCustomAction*) {});
+  }
+  QAbstractItemView* View(const char* pName) const { return fForm->findChild<QAbstractItemView*>(S(pName)); }
+  // Waits until the list shows rows, then selects the first row whose first column reads
+  // pText; false when there is none.
+  bool SelectRow(const char* pView, const QString& pText)
+  {
+    return SelectRowWhere(pView, [pText](const QString& pShown) { return pShown == pText; });
+  }
+  bool SelectRowWhere(const char* pView, const std::function<bool(const QString&)>& pTake)
+  {
+    QAbstractItemView* lView = View(pView);
+    if (!lView)
+      return false;
+    // Rows arrive as the list fills (the files of a folder after the folder).
+    QModelIndex lFound;
+    const auto lFind = [&] {
+      const QAbstractItemModel* lModel = lView->model();
+      for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+        if (pTake(lModel->data(lModel->index(lRow, 0)).toString())) {
+          lFound = lModel->index(lRow, 0);
+          return true;
+        }
+      return false;
+    };
+    if (!QTest::qWaitFor(lFind, cGuardMs))
+      return false;
+    lView->selectionModel()->select(lFound, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+  }
+
+  const QString cOddFolder = S("a;b $(touch x) 'q'");
+  Ref<TGlobalOptions> fSettings;
+  Ref<TRecordingDialogs> fDialogs;
+  QList<TStartCommand> fStarts;
+  std::unique_ptr<TMainForm> fForm;
+};
+
+TEST_F(MainListActions, TheDecimalsActionsSetAndShowTheNumberOfDecimals)
+{
+  Open();
+  const char* const cNames[] = {"Decimals0Action", "Decimals1Action", "Decimals2Action", "DecimalsAction"};
+  for (int lTag : {3, 0, 2, 1}) {
+    Action(cNames[lTag])->Execute();
+    EXPECT_EQ(fSettings->Decimals(), lTag);
+    fForm->UpdateActions();
+    for (int lOther = 0; lOther < 4; ++lOther)
+      EXPECT_EQ(Action(cNames[lOther])->isChecked(), lOther == lTag) << cNames[lOther] << " after " << lTag;
+  }
+  // The check boxes of the details list switch on and off again.
+  const bool lBefore = fSettings->ShowCheckBoxesInDetails();
+  Action("DetailsShowCheckboxes")->Execute();
+  EXPECT_EQ(fSettings->ShowCheckBoxesInDetails(), !lBefore);
+  fForm->UpdateActions();
+  EXPECT_EQ(Action("DetailsShowCheckboxes")->isChecked(), !lBefore);
+  Action("DetailsShowCheckboxes")->Execute();
+  EXPECT_EQ(fSettings->ShowCheckBoxesInDetails(), lBefore);
+}
+
+// The terminal opens in the folder selected in the details list, else in the folder shown;
+// the folder's name reaches it only as its working folder.
+TEST_F(MainListActions, TheTerminalOpensInTheSelectedFolderOrTheOneShown)
+{
+  Open();
+  const QString lRoot = ScanSample();
+  Action("ShowDetailsAction")->Execute();
+  struct TCase
+  {
+    const char* Name;
+    std::function<bool(const QString&)> Select; // empty: nothing selected
+    QString Folder;
+  };
+  const TCase cCases[] = {
+      {"nothing", {}, lRoot},
+      {"the folder", [this](const QString& pShown) { return pShown == cOddFolder; }, lRoot + S("/") + cOddFolder},
+      {"a file", [](const QString& pShown) { return pShown == S("one.txt"); }, lRoot},
+  };
+  QAbstractItemView* lDetails = View("DetailsList");
+  ASSERT_TRUE(QTest::qWaitFor([lDetails] { return lDetails->model()->rowCount() > 0; }, cGuardMs));
+  for (const TCase& lCase : cCases) {
+    if (!lCase.Select)
+      lDetails->clearSelection();
+    else
+      ASSERT_TRUE(SelectRowWhere("DetailsList", lCase.Select)) << lCase.Name;
+    fStarts.clear();
+    fForm->UpdateActions();
+    ASSERT_TRUE(Action("DetailsListCommandPromptAction")->isEnabled());
+    Action("DetailsListCommandPromptAction")->Execute();
+    ASSERT_EQ(fStarts.size(), 1) << lCase.Name;
+    EXPECT_EQ(QDir::cleanPath(fStarts[0].WorkingDirectory), QDir::cleanPath(lCase.Folder)) << lCase.Name;
+    EXPECT_TRUE(fStarts[0].Arguments.isEmpty());
+    EXPECT_FALSE(fStarts[0].Program.contains(cOddFolder));
+  }
+  EXPECT_FALSE(QFile::exists(lRoot + S("/x")));
+  // A terminal that does not start says so.
+  TMainListActions::SetStartProcedure([](const TStartCommand&) { return false; });
+  fDialogs->Errors.clear();
+  Action("DetailsListCommandPromptAction")->Execute();
+  ASSERT_EQ(fDialogs->Errors.size(), 1);
+  EXPECT_TRUE(fDialogs->Errors[0].contains(S("The terminal could not be started."))) << qPrintable(fDialogs->Errors[0]);
+}
+
+// The properties of the details background: of the selection, else of the folder shown.
+TEST_F(MainListActions, ThePropertiesShowTheSelectionOrTheFolderShown)
+{
+  QList<QStringList> lShown;
+  TItemPropertiesHandler::SetOnShowProperties([&lShown](const QList<Ref<IItemIdList>>& pItems) {
+    QStringList lPaths;
+    for (const Ref<IItemIdList>& lItem : pItems)
+      lPaths.append(QDir::cleanPath(lItem->Path()));
+    lPaths.sort();
+    lShown.append(lPaths);
+    return true;
+  });
+  const std::unique_ptr<void, void (*)(void*)> lRestore(this,
+                                                        [](void*) { TItemPropertiesHandler::SetOnShowProperties({}); });
+  Open();
+  const QString lRoot = QDir::cleanPath(ScanSample());
+  Action("ShowDetailsAction")->Execute();
+  struct TCase
+  {
+    const char* Name;
+    std::function<bool(const QString&)> Select; // empty: nothing selected
+    QStringList Paths;
+  };
+  const TCase cCases[] = {
+      {"nothing", {}, {lRoot}},
+      {"the folder", [this](const QString& pShown) { return pShown == cOddFolder; }, {lRoot + S("/") + cOddFolder}},
+      {"a file", [](const QString& pShown) { return pShown == S("one.txt"); }, {lRoot + S("/one.txt")}},
+  };
+  QAbstractItemView* lDetails = View("DetailsList");
+  ASSERT_TRUE(QTest::qWaitFor([lDetails] { return lDetails->model()->rowCount() > 0; }, cGuardMs));
+  for (const TCase& lCase : cCases) {
+    if (!lCase.Select)
+      lDetails->clearSelection();
+    else
+      ASSERT_TRUE(SelectRowWhere("DetailsList", lCase.Select)) << lCase.Name;
+    lShown.clear();
+    fForm->UpdateActions();
+    ASSERT_TRUE(Action("DetailsBackgroundPropertiesAction")->isEnabled());
+    Action("DetailsBackgroundPropertiesAction")->Execute();
+    ASSERT_EQ(lShown.size(), 1) << lCase.Name;
+    EXPECT_EQ(lShown[0], lCase.Paths) << lCase.Name;
+  }
+  // The print preview has no window here: its action stays off.
+  EXPECT_FALSE(Action("PrintPreviewAction")->isEnabled());
+}
+
+// The lists' commands follow the page shown: enabled with rows, the export's caption named
+// after the list; off on a page without a list.
+TEST_F(MainListActions, TheListCommandsFollowThePageShown)
+{
+  TMainForm& lForm = Open();
+  TQivCustomAction* lSave = EnsureAction("SaveListDefaultAction");
+  lForm.UpdateActions();
+  EXPECT_FALSE(Action("DetailsListEmailAction")->isEnabled()); // no scan, no rows
+  ScanSample();
+  struct TCase
+  {
+    const char* Page;
+    bool Enabled;
+    TPresenterID List;
+  };
+  const TCase cCases[] = {
+      {"ShowDetailsAction", true, PresenterIDDetailsList},
+      {"ShowTopFilesAction", true, PresenterIDTopFilesList},
+      {"ShowExtensionsListAction", true, PresenterIDExtensionsList},
+      {"ShowHistoryAction", false, PresenterIDHistoryChart},
+  };
+  for (const TCase& lCase : cCases) {
+    Action(lCase.Page)->Execute();
+    if (lCase.Enabled) {
+      ASSERT_TRUE(QTest::qWaitFor([&lForm] { return TMainListActions::ActiveListRowCount(lForm) > 0; }, cGuardMs))
+          << lCase.Page;
+    }
+    lForm.UpdateActions();
+    for (const char* lName :
+         {"DetailsListEmailAction", "Top100EmailAction", "CmdListToClipboard", "DetailsListCommandPromptAction"})
+      EXPECT_EQ(Action(lName)->isEnabled(), lCase.Enabled) << lName << " on " << lCase.Page;
+    if (lCase.Enabled) {
+      EXPECT_EQ(lSave->text(), S("Export ") + TPresenterIDHelper::ToDisplayName(lCase.List)) << lCase.Page;
+    }
+  }
+}
+
+// The files of the selected extension, and only they, go to the clipboard as a text list.
+TEST_F(MainListActions, TheFilesOfTheSelectedExtensionAreCopied)
+{
+  Open();
+  ScanSample();
+  Action("ShowExtensionsListAction")->Execute();
+  fForm->UpdateActions();
+  EXPECT_FALSE(Action("ExtensionsCopyFileListAction")->isEnabled());
+  // Grouped by file type: ".txt" belongs to "Text", ".dat" to another group.
+  ASSERT_TRUE(fSettings->GroupExtensionsByFileType());
+  ASSERT_TRUE(SelectRow("ExtensionsList", S("Text")));
+  fForm->UpdateActions();
+  ASSERT_TRUE(Action("ExtensionsCopyFileListAction")->isEnabled());
+  QGuiApplication::clipboard()->clear();
+  Action("ExtensionsCopyFileListAction")->Execute();
+  const QString lText = QGuiApplication::clipboard()->text();
+  for (const char* lName : {"one.txt", "two.txt", "inner.txt"})
+    EXPECT_TRUE(lText.contains(S(lName))) << lName << "\n" << qPrintable(lText);
+  EXPECT_FALSE(lText.contains(S("big.dat"))) << qPrintable(lText);
+}
+
+// The one user of the sample owns every file: all of them are copied; the right pane's list
+// is copied with its title and rows.
+TEST_F(MainListActions, TheFilesOfTheSelectedUserAndTheRightPanesListAreCopied)
+{
+  fSettings->SetGroupUsers(true); // the scan counts by owner
+  Open();
+  ScanSample();
+  Action("ShowUsersListAction")->Execute();
+  fForm->UpdateActions();
+  EXPECT_FALSE(Action("UsersCopyListOfFilesAction")->isEnabled());
+  ASSERT_TRUE(SelectRowWhere("UsersList", [](const QString& pShown) { return !pShown.isEmpty(); }));
+  fForm->UpdateActions();
+  ASSERT_TRUE(Action("UsersCopyListOfFilesAction")->isEnabled());
+  QGuiApplication::clipboard()->clear();
+  Action("UsersCopyListOfFilesAction")->Execute();
+  const QString lFiles = QGuiApplication::clipboard()->text();
+  for (const char* lName : {"one.txt", "two.txt", "big.dat", "inner.txt"})
+    EXPECT_TRUE(lFiles.contains(S(lName))) << lName << "\n" << qPrintable(lFiles);
+
+  // The right pane's list: its title and its folder row, not the users list's rows.
+  Action("ShowDetailsAction")->Execute();
+  QAbstractItemView* lDetails = View("DetailsList");
+  ASSERT_TRUE(QTest::qWaitFor([lDetails] { return lDetails->model()->rowCount() > 0; }, cGuardMs));
+  QGuiApplication::clipboard()->clear();
+  fForm->UpdateActions();
+  Action("CmdListToClipboard")->Execute();
+  const QString lList = QGuiApplication::clipboard()->text();
+  EXPECT_TRUE(lList.contains(TPresenterIDHelper::ToDisplayName(PresenterIDDetailsList))) << qPrintable(lList);
+  EXPECT_TRUE(lList.contains(cOddFolder)) << qPrintable(lList);
+  EXPECT_FALSE(lList.contains(TPresenterIDHelper::ToDisplayName(PresenterIDUsersList))) << qPrintable(lList);
+}
+
+TEST(MainListActionsUsers, AFileIsAUsersWhenItsOwnerIsTheNameInAnyCase)
+{
+  struct TCase
+  {
+    const char* Owner;
+    const char* User;
+    bool Taken;
+  };
+  const TCase cCases[] = {
+      {"alice", "alice", true}, {"Alice", "aLICE", true}, {"alice", "alicia", false},
+      {"", "alice", false},     {"bob", "", true},        {"ålice", "ÅLICE", true},
+  };
+  for (const TCase& lCase : cCases)
+    EXPECT_EQ(TMainListActions::IsFileOfUser(S(lCase.Owner), S(lCase.User)), lCase.Taken)
+        << lCase.Owner << " / " << lCase.User;
+}
+
+// Without a scan the question offers no refresh; Cancel keeps the settings, the reset
+// answer brings back the factory values and writes them.
+TEST_F(MainListActions, TheResetAsksAndBringsBackTheFactorySettings)
+{
+  Open();
+  fSettings->SetDecimals(3);
+  fSettings->SetShowCheckBoxesInDetails(!fSettings->ShowCheckBoxesInDetails());
+  const bool lChangedBoxes = fSettings->ShowCheckBoxesInDetails();
+  const Ref<TGlobalOptions> lFactory = Make<TGlobalOptions>();
+  lFactory->SetSaveOptionsBeforeDestroy(sbdNever);
+  lFactory->ResetToFactorySettings();
+  ASSERT_NE(lFactory->Decimals(), 3);
+
+  fDialogs->Answers = {{102, false}};
+  Action("ResetOptionsAction")->Execute();
+  ASSERT_EQ(fDialogs->Shown.size(), 1);
+  const TTaskDialogProperties lAsked = fDialogs->Shown.constFirst();
+  EXPECT_EQ(lAsked.Title, S("Reset the user settings?"));
+  EXPECT_EQ(lAsked.DefaultButton, 102);
+  ASSERT_EQ(lAsked.CommandButtons.size(), 2);
+  EXPECT_EQ(lAsked.CommandButtons[0].Caption, S("Reset to default "));
+  EXPECT_EQ(lAsked.CommandButtons[1].Caption, S("Cancel"));
+  EXPECT_EQ(fSettings->Decimals(), 3);
+
+  // The program's key goes with everything below it.
+  const QString lProbe = TQivGlobalOptions::DefaultRegPath() + S("\\Probe\\Value");
+  TRegUtils::SetKeyValue(lProbe, 5);
+  ASSERT_TRUE(TRegUtils::GetKeyExists(lProbe));
+  fDialogs->Answers = {{101, false}};
+  Action("ResetOptionsAction")->Execute();
+  EXPECT_FALSE(TRegUtils::GetKeyExists(lProbe));
+  EXPECT_EQ(fSettings->Decimals(), lFactory->Decimals());
+  EXPECT_EQ(fSettings->ShowCheckBoxesInDetails(), lFactory->ShowCheckBoxesInDetails());
+  EXPECT_NE(fSettings->ShowCheckBoxesInDetails(), lChangedBoxes);
+  EXPECT_TRUE(QFile::exists(fSettings->XMLFileName())) << qPrintable(fSettings->XMLFileName());
+}
+
+// With a scan whose settings differ from the factory ones in what a scan collects, the
+// question offers the refresh too, and that answer refreshes every scan after the reset.
+TEST_F(MainListActions, TheResetWithScansThatNeedRefreshingOffersTheRefresh)
+{
+  Open();
+  ScanSample();
+  fSettings->SetNumberOfTopFiles(fSettings->NumberOfTopFiles() + 7);
+  int lRefreshes = 0;
+  EnsureAction("UpdateAllAction")->SetOnExecute([&lRefreshes](TQivCustomAction*) { ++lRefreshes; });
+  for (const int lAnswer : {101, 100}) {
+    fDialogs->Shown.clear();
+    fDialogs->Answers = {{lAnswer, false}};
+    Action("ResetOptionsAction")->Execute();
+    ASSERT_EQ(fDialogs->Shown.size(), 1);
+    const QList<TTaskDialogButton> lButtons = fDialogs->Shown.constFirst().CommandButtons;
+    ASSERT_EQ(lButtons.size(), 3) << lAnswer;
+    EXPECT_EQ(lButtons[0].Caption, S("&Reset to default and refresh all scans "));
+    EXPECT_EQ(lButtons[0].Id, 100);
+    EXPECT_EQ(lRefreshes, lAnswer == 100 ? 1 : 0) << lAnswer;
+    // The reset brought the factory value back: the next question needs a change again.
+    fSettings->SetNumberOfTopFiles(fSettings->NumberOfTopFiles() + 7);
+  }
+}
+
+// SMTP without a server: the mail is not sent, the error is shown, and the export settings
+// action carries no tag afterwards.
+TEST_F(MainListActions, AMailWithUnusableSettingsSaysWhyAndSendsNothing)
+{
+  fSettings->SetEmailTransportType(ettSmtp);
+  Open();
+  TQivCustomAction* lCustomize = EnsureAction("CustomizeExportAction");
+  ScanSample();
+  Action("ShowDetailsAction")->Execute();
+  for (const char* lName : {"DetailsListEmailAction", "SendChartByMailAction"}) {
+    fDialogs->Errors.clear();
+    Action(lName)->Execute();
+    EXPECT_EQ(fDialogs->Errors.size(), 1) << lName << qPrintable(fDialogs->Errors.join(S(" || ")));
+    EXPECT_TRUE(fDialogs->Errors.value(0).contains(S("SMTP"))) << qPrintable(fDialogs->Errors.value(0));
+    EXPECT_EQ(lCustomize->data().toInt(), 0) << lName;
+  }
+}
+
+// The window's local scans go to the elevated child; the action shows only for a user
+// without the rights, and not in the restricted mode.
+TEST_F(MainListActions, TheScansAsAdministratorGoToTheElevatedChild)
+{
+  TMainForm& lForm = Open();
+  lForm.UpdateActions();
+  EXPECT_EQ(Action("KorvalinAsAdminAction")->isVisible(), !IsUserAnAdmin());
+  EXPECT_FALSE(Action("KorvalinAsAdminAction")->isEnabled()); // no scan yet
+  const QString lRoot = ScanSample();
+  const Ref<TRecordingRunner> lRunner = Make<TRecordingRunner>();
+  lForm.ScanStart().SetElevatedScan(Make<TElevatedScan>(lForm.Roots(), lRunner));
+  lForm.UpdateActions();
+  // A hidden action is disabled too: for an administrator it stays off.
+  EXPECT_EQ(Action("KorvalinAsAdminAction")->isEnabled(), !IsUserAnAdmin());
+  Action("KorvalinAsAdminAction")->Execute();
+  EXPECT_EQ(lRunner->Program, S(TElevatedScan::cElevator));
+  EXPECT_TRUE(lRunner->Arguments.contains(S("/NOGUI")));
+  EXPECT_TRUE(lRunner->Arguments.contains(lRoot + S("/")) || lRunner->Arguments.contains(lRoot))
+      << qPrintable(lRunner->Arguments.join(S(" | ")));
+  QTest::qWait(0);
+  fSettings->SetRestrictedMode(true);
+  lForm.UpdateActions();
+  EXPECT_FALSE(Action("KorvalinAsAdminAction")->isVisible());
+  fSettings->SetRestrictedMode(false);
+  // The first-run wizard does not exist: its action stays off.
+  EXPECT_FALSE(Action("ShowWizardAction")->isEnabled());
+}
+
+} // namespace ListActionsTest
