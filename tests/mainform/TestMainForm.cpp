@@ -504,7 +504,7 @@ TEST_F(MainForm, TheEndOfTheShownScanRefreshesTheViewsWithoutTheTimer)
   ASSERT_EQ(lNew.write(QByteArray(8 << 20, 'x')), 8 << 20);
   lNew.close();
   lRoot->Scan();
-  ASSERT_TRUE(lShown.wait(cGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lShown.size() == 2; }, cGuardMs)) << lShown.size();
   EXPECT_FALSE(lTimer->isActive());
   EXPECT_EQ(lForm.CurrentRoot(), lRoot);
   EXPECT_EQ(lRoot->GetState() & rsScanning, TRootStates(0));
