@@ -288,8 +288,10 @@ void CreateTreeActions(TMainForm& pForm)
           const Ref<IQivWaitCursor> lCursor = TQivWaitCursor::CreateAndApply(crHourGlass);
           lDeepest = FindDeepestFolder(lForm->CurrentNode());
         }
+        // Navigating shows the folder (its ancestors are made as needed), selects it and
+        // scrolls to it; a folder of a deeper level is not in the tree's view yet.
         if (const Ref<IDirectoryTreePresenter> lTree = DirectoryTreePresenter(*lForm); lTree && lDeepest)
-          lTree->SetStateInView(lDeepest, vsSelected, true);
+          lTree->NavigateToPath(lDeepest->GetFullPath());
       },
       lCurrentFolder);
   for (const auto& [lName, lCaption, lTag] :
