@@ -23,6 +23,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/core/ThreadingTestSupport.h"
+#include "tests/mainform/ApplicationHelperTestSeam.h"
 #include "tests/exporting/ExportHelperTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -48,12 +49,6 @@
 #include <memory>
 #include <thread>
 
-// Takes back the end of the run that a test asked for, so that the next test runs on.
-class TApplicationHelperTestSeam
-{
-public:
-  static void ClearTermination() { TApplicationHelper::ClearTermination(); }
-};
 
 namespace {
 
