@@ -388,6 +388,10 @@ void CreateTreeActions(TMainForm& pForm)
         ->setProperty("ImageName", QStringLiteral("ConfigureColumn"));
   }
 
+  // The form makes the closing action; its hint is the family's.
+  if (QAction* lExit = pForm.Action(QStringLiteral("ExitAction")))
+    SetActionHint(lExit, ResStr("Close Korvalin."));
+
   // ---- windows this system does not have: disabled, with the reason as hint
   const auto lUnavailable = [](const QString& pHint) {
     return [pHint](TQivCustomAction* pSender) {

@@ -10,6 +10,11 @@
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 namespace {
 
 using ScanControlActions = MainFormActionsTest;
@@ -294,6 +299,25 @@ TEST_F(ScanControlActions, TheTrashIsKeptUnlessTheUserAgrees)
   ASSERT_EQ(fDialogs->Shown, QStringList{S("Do you want to delete everything in the trash for good?")});
   QTest::qWait(100);
   EXPECT_TRUE(QFile::exists(lTrashed));
+}
+
+// A folder dropped on the window itself becomes one of its scans.
+TEST_F(ScanControlActions, AFolderDroppedOnTheWindowIsScannedInItsScans)
+{
+  Open();
+  const QString lPath = MakeTree(S("dropped"), {S("a")});
+  QMimeData lData;
+  lData.setData(S("text/uri-list"), QUrl::fromLocalFile(lPath).toEncoded() + "\r\n");
+  QDragEnterEvent lEnter(QPoint(5, 5), Qt::CopyAction, &lData, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fForm.get(), &lEnter);
+  ASSERT_TRUE(lEnter.isAccepted());
+  QDropEvent lDrop(QPointF(5, 5), Qt::CopyAction, &lData, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(fForm.get(), &lDrop);
+  EXPECT_TRUE(lDrop.isAccepted());
+  const Ref<IHierarchicalRoot> lRoot = fForm->Roots()->FindRootByPath(lPath);
+  ASSERT_TRUE(lRoot);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished; }, cGuardMs));
 }
 
 } // namespace

@@ -228,6 +228,37 @@ TEST_F(TreeActions, SelectionsActOnTheListOfThePageShown)
   EXPECT_EQ(Act("SelectAllAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
 }
 
+// The file groups of the extensions list open and close together, while the list groups.
+TEST_F(TreeActions, TheExtensionGroupsExpandAndCollapseTogether)
+{
+  fSettings->SetGroupExtensionsByFileType(true);
+  Open();
+  const QString lPath = MakeTree(S("scan"), {S("a")});
+  for (const char* lName : {"a/one.txt", "a/two.jpg", "a/three.mp3", "a/four.zip"})
+    WriteFile(lPath + QLatin1Char('/') + QString::fromLatin1(lName), 10);
+  ASSERT_TRUE(ScanAndShow(lPath));
+  fForm->Action(S("ShowExtensionsListAction"))->Execute();
+  Ref<IElementPresenter> lExtensions;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDExtensionsList, lExtensions));
+  TListTree* lRows = Supports<IListPresenterCells>(lExtensions)->GetListTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() > 1; }, cGuardMs));
+  const auto lExpandedGroups = [lRows] {
+    int lCount = 0;
+    for (int i = 0; i < lRows->RootNodeCount(); ++i)
+      lCount += lRows->RootNode(i)->Expanded ? 1 : 0;
+    return lCount;
+  };
+  ASSERT_TRUE(Updated("CollapseAllGroupsAction")->isEnabled());
+  Act("CollapseAllGroupsAction")->Execute();
+  EXPECT_EQ(lExpandedGroups(), 0);
+  ASSERT_TRUE(Updated("ExpandAllGroupsAction")->isEnabled());
+  Act("ExpandAllGroupsAction")->Execute();
+  EXPECT_EQ(lExpandedGroups(), lRows->RootNodeCount());
+  // Without grouping there are no groups to open.
+  fSettings->SetGroupExtensionsByFileType(false);
+  EXPECT_FALSE(Updated("ExpandAllGroupsAction")->isEnabled());
+}
+
 TEST_F(TreeActions, ActionsWithoutTheirWindowOnThisSystemAreDisabledAndSayWhy)
 {
   Open();
