@@ -169,7 +169,8 @@ void Refresh(TMainForm& pForm)
   if (!lRoot)
     return;
   const Ref<IQivWaitCursor> lCursor = TQivWaitCursor::CreateAndApply(crHourGlass);
-  const Ref<IHierarchicalElement> lGroupFolder = (lRoot->GetState() & rsVirtual) != 0 ? lRoot->GetRootFolder() : nullptr;
+  const Ref<IHierarchicalElement> lGroupFolder =
+      (lRoot->GetState() & rsVirtual) != 0 ? lRoot->GetRootFolder() : nullptr;
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   if (lNode && lNode->GetHierarchicalObjectType() == htFolder)
     ClearDetailsList(pForm);
@@ -225,8 +226,8 @@ void CreateScanControlActions(TMainForm& pForm)
   const auto lAdd = [lForm](const char* pName, const char* pCategory, const char* pCaption, const char* pHint,
                             std::function<void(TQivCustomAction*)> pExecute,
                             std::function<void(TQivCustomAction*)> pUpdate) {
-    TQivCustomAction* lAction =
-        lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), std::move(pExecute), std::move(pUpdate));
+    TQivCustomAction* lAction = lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
+                                                 std::move(pExecute), std::move(pUpdate));
     lAction->SetCategory(ResStr(pCategory));
     if (pHint)
       SetActionHint(lAction, ResStr(pHint));
@@ -314,7 +315,8 @@ void CreateScanControlActions(TMainForm& pForm)
       })
       ->setCheckable(true);
   lAdd(
-      "RemoveFromKorvalinAction", "Scan", "Remo&ve scan", "Remove the currently selected scan from the Korvalin window.",
+      "RemoveFromKorvalinAction", "Scan", "Remo&ve scan",
+      "Remove the currently selected scan from the Korvalin window.",
       [lForm](TQivCustomAction*) {
         const Ref<IHierarchicalRoot> lRoot = lForm->CurrentRoot();
         const Ref<IScanRoots> lRoots = lForm->Roots();
@@ -360,30 +362,29 @@ void CreateScanControlActions(TMainForm& pForm)
           lTree->RenameSelected();
       },
       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentNode())); });
-  lAdd(
-      "EmptyRecycleBinAction", "Tools", "&Empty recycle bin",
-      "Delete all items in the recycle bin to free up disk space.",
-      [lForm](TQivCustomAction*) {
-        // The desktop asks nothing before the trash goes: the window asks.
-        if (TDialog::Show(ResStr("Do you want to delete everything in the trash for good?"), dtConfirmation,
-                          TQivDialogButtons{dbYes, dbNo}, drNo) != drYes)
-          return;
-        const Ref<IScanRoots> lRoots = lForm->Roots();
-        TDelayedProcedure::CreateAndQueue(
-            [lRoots] {
-              const TEmptyTrashResult lResult = EmptyTrash();
-              TDebug::Log(QStringLiteral("Main form: the trash was emptied, items removed: ") +
-                          QString::number(lResult.RemovedItems));
-              if (lResult.Error != 0)
-                TDialog::Show(ResStr("The trash could not be emptied."),
-                              SystemErrorText(WindowsErrorFromErrno(lResult.Error)) + QStringLiteral(": ") +
-                                  lResult.FailedPath,
-                              dtError, TQivDialogButtons{dbOk}, drOk);
-              RefreshTrashFolders(lRoots);
-            },
-            0, true);
-      },
-      {});
+  lAdd("EmptyRecycleBinAction", "Tools", "&Empty recycle bin",
+       "Delete all items in the recycle bin to free up disk space.",
+       [lForm](TQivCustomAction*) {
+         // The desktop asks nothing before the trash goes: the window asks.
+         if (TDialog::Show(ResStr("Do you want to delete everything in the trash for good?"), dtConfirmation,
+                           TQivDialogButtons{dbYes, dbNo}, drNo) != drYes)
+           return;
+         const Ref<IScanRoots> lRoots = lForm->Roots();
+         TDelayedProcedure::CreateAndQueue(
+             [lRoots] {
+               const TEmptyTrashResult lResult = EmptyTrash();
+               TDebug::Log(QStringLiteral("Main form: the trash was emptied, items removed: ") +
+                           QString::number(lResult.RemovedItems));
+               if (lResult.Error != 0)
+                 TDialog::Show(ResStr("The trash could not be emptied."),
+                               SystemErrorText(WindowsErrorFromErrno(lResult.Error)) + QStringLiteral(": ") +
+                                   lResult.FailedPath,
+                               dtError, TQivDialogButtons{dbOk}, drOk);
+               RefreshTrashFolders(lRoots);
+             },
+             0, true);
+       },
+       {});
   // No scheduler window on this system: both stay disabled and say why.
   for (const auto& [lName, lCaption, lHint] :
        {std::tuple{"SchedulerAction", "&Schedule this scan",

@@ -185,8 +185,7 @@ Ref<IHierarchicalElement> FindDeepestFolder(const Ref<IHierarchicalElement>& pSt
     return nullptr;
   Ref<IHierarchicalElement> lDeepest = pStart;
   int64_t lDeepestLevel = pStart->GetPlainValue(Own(vt_DirLevel));
-  const TRecursionLevel lChildren =
-      TRecursionLevel::Create(Own(vt_DirLevel), cFullDepth, false, {htFolder}, nullptr);
+  const TRecursionLevel lChildren = TRecursionLevel::Create(Own(vt_DirLevel), cFullDepth, false, {htFolder}, nullptr);
   const auto lChildrenOf = [&lChildren](const Ref<IHierarchicalElement>& pFolder) {
     const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture = pFolder->GetEnumeratorFiltered(lChildren);
     return lFuture ? lFuture->GetValue() : nullptr;
@@ -273,10 +272,9 @@ void CreateTreeActions(TMainForm& pForm)
           pSender->setText(ResStr("Expand f&olders larger than:") + QStringLiteral("  ") +
                            lSettings->FinalExpandLevel().ToString());
       });
-  lAdd(
-      "ExpandSetSizeAction", "Set size &threshold...",
-      "Specify the size threshold used by the \"Expand folders\" and \"Remove folders\" menu items.",
-      [lForm](TQivCustomAction*) { QueryExpandSize(*lForm); }, {});
+  lAdd("ExpandSetSizeAction", "Set size &threshold...",
+       "Specify the size threshold used by the \"Expand folders\" and \"Remove folders\" menu items.",
+       [lForm](TQivCustomAction*) { QueryExpandSize(*lForm); }, {});
   // The ribbon's drop-down anchor of the expansion commands.
   lAdd("ExpandAction", "&Expand", cLevelHint, [](TQivCustomAction*) {}, {});
   lAdd(
@@ -294,9 +292,8 @@ void CreateTreeActions(TMainForm& pForm)
           lTree->NavigateToPath(lDeepest->GetFullPath());
       },
       lCurrentFolder);
-  for (const auto& [lName, lCaption, lTag] :
-       {std::tuple{"ExpandAllGroupsAction", "Expand all file groups", 1},
-        std::tuple{"CollapseAllGroupsAction", "Collapse all file groups", 0}}) {
+  for (const auto& [lName, lCaption, lTag] : {std::tuple{"ExpandAllGroupsAction", "Expand all file groups", 1},
+                                              std::tuple{"CollapseAllGroupsAction", "Collapse all file groups", 0}}) {
     lAdd(
         lName, lCaption, nullptr,
         [lForm](TQivCustomAction* pSender) {
@@ -324,7 +321,8 @@ void CreateTreeActions(TMainForm& pForm)
   // ---- refreshes
   const auto lRefreshRule = [lForm](TQivCustomAction* pSender) { pSender->setEnabled(RefreshEnabled(*lForm)); };
   lAdd(
-      "UpdateBranchAction", "Refresh &selected folder", "Refreshes the currently selected folder and all its subfolders.",
+      "UpdateBranchAction", "Refresh &selected folder",
+      "Refreshes the currently selected folder and all its subfolders.",
       [lForm](TQivCustomAction*) { RefreshBranch(*lForm); }, lRefreshRule)
       ->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F5));
   lAdd(
@@ -355,7 +353,8 @@ void CreateTreeActions(TMainForm& pForm)
 
   // ---- selections and columns
   lAdd(
-      "SelectAllAction", "Select &all", "Select all items in the list.", [lForm](TQivCustomAction*) { SelectAll(*lForm); },
+      "SelectAllAction", "Select &all", "Select all items in the list.",
+      [lForm](TQivCustomAction*) { SelectAll(*lForm); },
       [lForm](TQivCustomAction* pSender) {
         TMainScanStart::UpdateSelectAllShortcut(pSender, HasFocusWithin(lForm->FolderCombo()));
         pSender->setEnabled(ActiveListHasItems(*lForm));
@@ -378,13 +377,12 @@ void CreateTreeActions(TMainForm& pForm)
       lListsRule);
   for (const auto& [lName, lCaption] : {std::pair{"SelectAdditionalColumnsAction", "&More Columns..."},
                                         std::pair{"ShowColumnSelectionDialogAction", "&Configure columns"}}) {
-    lAdd(
-        lName, lCaption, nullptr,
-        [lForm](TQivCustomAction*) {
-          if (auto* lList = lForm->findChild<TListPresenterView*>(QStringLiteral("DetailsList")))
-            lList->ChooseColumns();
-        },
-        {})
+    lAdd(lName, lCaption, nullptr,
+         [lForm](TQivCustomAction*) {
+           if (auto* lList = lForm->findChild<TListPresenterView*>(QStringLiteral("DetailsList")))
+             lList->ChooseColumns();
+         },
+         {})
         ->setProperty("ImageName", QStringLiteral("ConfigureColumn"));
   }
 

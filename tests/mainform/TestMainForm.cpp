@@ -23,8 +23,8 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/core/ThreadingTestSupport.h"
-#include "tests/mainform/ApplicationHelperTestSeam.h"
 #include "tests/exporting/ExportHelperTestSupport.h"
+#include "tests/mainform/ApplicationHelperTestSeam.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -48,7 +48,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-
 
 namespace {
 

@@ -2,12 +2,11 @@
 // offer without a scan, pause and resume, stop and removal on the pool, watching for
 // changes, grouped scans, going up (inside a scan, and from its top folder to a scan of the
 // parent folder), back and forward, and the trash question.
-#include "tests/mainform/MainFormWindowTestSupport.h"
-
-#include "platform/Platform.Trash.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.Trash.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -22,10 +21,10 @@ using ScanControlActions = MainFormActionsTest;
 TEST_F(ScanControlActions, WithoutAScanOnlyWatchingIsOfferedAndShowsTheDefaultForNewScans)
 {
   Open();
-  for (const char* lName : {"StopScanAction", "PauseResumeScanAction", "StopOrResumeAction", "UpdateAction",
-                            "RemoveFromKorvalinAction", "MergeInVirtualRootAction", "ParentFolderAction",
-                            "NavigateBackAction", "NavigateForwardAction", "RenameAction", "SchedulerAction",
-                            "EditScheduledTasksAction"})
+  for (const char* lName :
+       {"StopScanAction", "PauseResumeScanAction", "StopOrResumeAction", "UpdateAction", "RemoveFromKorvalinAction",
+        "MergeInVirtualRootAction", "ParentFolderAction", "NavigateBackAction", "NavigateForwardAction", "RenameAction",
+        "SchedulerAction", "EditScheduledTasksAction"})
     EXPECT_FALSE(Updated(lName)->isEnabled()) << lName;
   for (const bool lDefault : {true, false}) {
     fSettings->SetDefaultValueAutomaticUpdates(lDefault);
@@ -316,8 +315,8 @@ TEST_F(ScanControlActions, AFolderDroppedOnTheWindowIsScannedInItsScans)
   EXPECT_TRUE(lDrop.isAccepted());
   const Ref<IHierarchicalRoot> lRoot = fForm->Roots()->FindRootByPath(lPath);
   ASSERT_TRUE(lRoot);
-  EXPECT_TRUE(QTest::qWaitFor(
-      [&] { return (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished; }, cGuardMs));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished; }, cGuardMs));
 }
 
 } // namespace

@@ -2,11 +2,10 @@
 // depth each level action expands to, the deepest folder, the size threshold, the refresh
 // rule and what the refreshes read again, the selections of the page's list, and the
 // actions whose windows this system lacks.
-#include "tests/mainform/MainFormWindowTestSupport.h"
-
 #include "mainform/Korvalin.UI.Main.TreeActions.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -44,8 +43,8 @@ TEST_F(TreeActions, EachLevelActionExpandsTheBranchToItsDepthBelowTheNode)
     const char* Action;
     int DeepestExpanded; // index into the chain
   };
-  for (const TCase& lCase : {TCase{"ExpandLevel1Action", 1}, TCase{"ExpandLevel2Action", 2},
-                             TCase{"ExpandLevel3Action", 3}}) {
+  for (const TCase& lCase :
+       {TCase{"ExpandLevel1Action", 1}, TCase{"ExpandLevel2Action", 2}, TCase{"ExpandLevel3Action", 3}}) {
     ASSERT_TRUE(Updated(lCase.Action)->isVisible()) << lCase.Action;
     Act(lCase.Action)->Execute();
     for (int i = 1; i < 4; ++i)
@@ -66,8 +65,7 @@ TEST_F(TreeActions, EachLevelActionExpandsTheBranchToItsDepthBelowTheNode)
 TEST_F(TreeActions, TheDeepestFolderIsSelectedTheFirstOfEquallyDeepOnesWins)
 {
   Open();
-  const QString lPath =
-      MakeTree(S("scan"), {S("p/q/r/s"), S("x/y/z"), S("t/u/v/w")});
+  const QString lPath = MakeTree(S("scan"), {S("p/q/r/s"), S("x/y/z"), S("t/u/v/w")});
   const Ref<IHierarchicalRoot> lRoot = ScanAndShow(lPath);
   ASSERT_TRUE(lRoot);
   const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
@@ -189,8 +187,8 @@ TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
     bool Kept;
   };
   for (const TCase& lCase : {TCase{true, true}, TCase{false, false}}) {
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return lRows->RootNodeCount() > 0 && (lRoot->GetState() & rsScanning) == 0; }, cGuardMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lRows->RootNodeCount() > 0 && (lRoot->GetState() & rsScanning) == 0; }, cGuardMs));
     if (lCase.Pending)
       lTop->ChangeFolderStatesInterlocked({fsUpdatePending}, {});
     ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
