@@ -68,6 +68,9 @@ TEST_F(ScanControlActions, PauseAndResumeFollowTheScansPause)
   EXPECT_EQ(lStopOrResume->text(), lStop->text());
   EXPECT_EQ(lStopOrResume->toolTip(), lStop->toolTip());
   EXPECT_TRUE(lStop->isEnabled());
+  // Running again, the one button stops the scan (on the pool).
+  lStopOrResume->Execute();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (lRoot->GetState() & rsTerminated) != 0; }, cGuardMs));
 
   // A scan that has ended offers neither.
   lRoot->SetState(lFinished);
