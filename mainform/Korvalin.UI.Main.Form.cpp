@@ -16,7 +16,10 @@
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.GapProbe.h"
 #include "mainform/Korvalin.UI.Main.ListActions.h"
+#include "mainform/Korvalin.UI.Main.DropFiles.h"
+#include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
+#include "mainform/Korvalin.UI.Main.TreeActions.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
@@ -647,6 +650,8 @@ void TMainForm::CreateActions()
   }
 
   CreateListActions(*this);
+  CreateTreeActions(*this);
+  CreateScanControlActions(*this);
   // The menu bar and tool bar come from the command table over these actions.
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
@@ -789,6 +794,9 @@ void TMainForm::FormCreate()
   fCore->SetRegistrations(Presenters());
   // Presenters, settings (the core's and the window's), command line.
   fCore->FormCreate();
+  // Files and folders dropped on the window are scanned in its scans.
+  if (Roots() && !findChild<TMainFormDropFiles*>())
+    new TMainFormDropFiles(this, Roots());
   // The window's look (style, colours, scaling) follows the settings and the desktop.
   if (!NoGui())
     ApplyMainWindowStyle(this, PresenterManager());

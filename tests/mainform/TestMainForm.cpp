@@ -24,6 +24,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/core/ThreadingTestSupport.h"
 #include "tests/exporting/ExportHelperTestSupport.h"
+#include "tests/mainform/ApplicationHelperTestSeam.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -49,13 +50,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-
-// Takes back the end of the run that a test asked for, so that the next test runs on.
-class TApplicationHelperTestSeam
-{
-public:
-  static void ClearTermination() { TApplicationHelper::ClearTermination(); }
-};
 
 namespace {
 

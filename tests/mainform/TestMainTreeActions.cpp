@@ -1,0 +1,271 @@
+// The tree, refresh, selection and column actions of the main window over real scans: the
+// depth each level action expands to, the deepest folder, the size threshold, the refresh
+// rule and what the refreshes read again, the selections of the page's list, and the
+// actions whose windows this system lacks.
+#include "mainform/Korvalin.UI.Main.TreeActions.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "tests/mainform/MainFormWindowTestSupport.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using TreeActions = MainFormActionsTest;
+
+// The folders a/b/c/d/e below the scanned folder, each with one file.
+const QStringList cChain{S("a"), S("a/b"), S("a/b/c"), S("a/b/c/d"), S("a/b/c/d/e")};
+
+TEST_F(TreeActions, EachLevelActionExpandsTheBranchToItsDepthBelowTheNode)
+{
+  Open();
+  const QString lPath = MakeTree(S("scan"), cChain);
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(lPath);
+  ASSERT_TRUE(lRoot);
+  const Ref<IDirectoryTreePresenter> lTree = DirectoryTreePresenter(*fForm);
+  ASSERT_TRUE(lTree);
+  QList<Ref<IHierarchicalElement>> lChain;
+  for (const QString& lFolder : cChain)
+    lChain.append(Node(lRoot, lPath + QLatin1Char('/') + lFolder));
+  for (const auto& lNode : lChain)
+    ASSERT_TRUE(lNode);
+  // The whole branch is made and expanded first.
+  ASSERT_TRUE(Select(lChain[0]));
+  ASSERT_TRUE(Updated("ExpandFullAction")->isEnabled());
+  Act("ExpandFullAction")->Execute();
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(lTree->GetStateInView(lChain[i], vsExpanded)) << i;
+  // On a/b: level 1 keeps b expanded and collapses c; level 2 also expands c, not d.
+  ASSERT_TRUE(Select(lChain[1]));
+  const int64_t lDepth = lChain[1]->GetPlainValue(Own(vt_DirLevel));
+  EXPECT_EQ(lChain[2]->GetPlainValue(Own(vt_DirLevel)), lDepth + 1);
+  struct TCase
+  {
+    const char* Action;
+    int DeepestExpanded; // index into the chain
+  };
+  for (const TCase& lCase :
+       {TCase{"ExpandLevel1Action", 1}, TCase{"ExpandLevel2Action", 2}, TCase{"ExpandLevel3Action", 3}}) {
+    ASSERT_TRUE(Updated(lCase.Action)->isVisible()) << lCase.Action;
+    Act(lCase.Action)->Execute();
+    for (int i = 1; i < 4; ++i)
+      EXPECT_EQ(lTree->GetStateInView(lChain[i], vsExpanded), i <= lCase.DeepestExpanded)
+          << lCase.Action << " at " << qPrintable(cChain[i]);
+  }
+  // The files node of a folder is no folder: the level actions are neither offered nor shown.
+  lTree->NavigateToPath(lPath + S("/a/*.*"));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return fForm->CurrentNode() && fForm->CurrentNode()->GetHierarchicalObjectType() == htFileCollection; },
+      cGuardMs));
+  for (const char* lName : {"ExpandLevel1Action", "ExpandFullAction", "FindDeepestNestingAction"}) {
+    EXPECT_FALSE(Updated(lName)->isEnabled()) << lName;
+    EXPECT_FALSE(Act(lName)->isVisible()) << lName;
+  }
+}
+
+TEST_F(TreeActions, TheDeepestFolderIsSelectedTheFirstOfEquallyDeepOnesWins)
+{
+  Open();
+  const QString lPath = MakeTree(S("scan"), {S("p/q/r/s"), S("x/y/z"), S("t/u/v/w")});
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(lPath);
+  ASSERT_TRUE(lRoot);
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  // Of the two equally deep folders, the one whose branch the top folder gives first.
+  const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> lFuture =
+      lTop->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647, false, {htFolder}, nullptr));
+  ASSERT_TRUE(lFuture);
+  const Ref<IHierarchicalElementEnumerator> lChildren = lFuture->GetValue();
+  QString lFirstDeepBranch;
+  while (lChildren->MoveNext() && lFirstDeepBranch.isEmpty())
+    if (const QString lName = lChildren->GetCurrent()->GetObjectName(); lName == S("p") || lName == S("t"))
+      lFirstDeepBranch = lName;
+  const Ref<IHierarchicalElement> lExpected =
+      Node(lRoot, lFirstDeepBranch == S("p") ? lPath + S("/p/q/r/s") : lPath + S("/t/u/v/w"));
+  ASSERT_TRUE(lExpected);
+  ASSERT_TRUE(Updated("FindDeepestNestingAction")->isEnabled());
+  Act("FindDeepestNestingAction")->Execute();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->CurrentNode() && fForm->CurrentNode() != lTop; }, cGuardMs));
+  EXPECT_EQ(fForm->CurrentNode(), lExpected) << qPrintable(fForm->CurrentNode()->GetFullPath());
+  // From a folder without deeper ones the folder itself is the deepest.
+  const Ref<IHierarchicalElement> lLeaf = Node(lRoot, lPath + S("/x/y/z"));
+  EXPECT_EQ(FindDeepestFolder(lLeaf), lLeaf);
+  EXPECT_EQ(FindDeepestFolder(Node(lRoot, lPath + S("/x"))), lLeaf);
+}
+
+TEST_F(TreeActions, TheSizeThresholdIsAskedFromTheSettingsAndStoredOnOk)
+{
+  Open();
+  fSettings->SetFinalExpandSize(int64_t(50) << 20);
+  TQivCustomAction* lSet = Updated("ExpandSetSizeAction");
+  ASSERT_TRUE(lSet->isEnabled());
+  lSet->Execute(); // cancelled
+  ASSERT_EQ(fDialogs->Queries,
+            QStringList{S("Set size threshold | Specify the minimum size for expanding and removing:")});
+  EXPECT_EQ(fDialogs->QueriedNumbers.value(0), int64_t(50) << 20);
+  EXPECT_EQ(fSettings->FinalExpandSize(), int64_t(50) << 20);
+  fDialogs->Sizes = {int64_t(3) << 30};
+  lSet->Execute();
+  EXPECT_EQ(fSettings->FinalExpandSize(), int64_t(3) << 30);
+  // The expansion by size names its threshold.
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(MakeTree(S("scan"), {S("a")}));
+  ASSERT_TRUE(lRoot);
+  TQivCustomAction* lOver = Updated("ExpandOverAction");
+  EXPECT_TRUE(lOver->isEnabled());
+  EXPECT_EQ(lOver->text(), S("Expand f&olders larger than:  ") + fSettings->FinalExpandLevel().ToString());
+}
+
+// Both refreshes of a folder follow one rule: not while the root scans, compares, is
+// closed, shows a stored state or is the grouped-scans root.
+TEST_F(TreeActions, FolderRefreshesAreOfferedOnlyForALiveIdleScan)
+{
+  Open();
+  EXPECT_FALSE(Updated("UpdateBranchAction")->isEnabled());
+  EXPECT_FALSE(Updated("UpdateAllAction")->isEnabled());
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(MakeTree(S("scan"), {S("a")}));
+  ASSERT_TRUE(lRoot);
+  const TRootStates lIdle = lRoot->GetState();
+  for (const TRootStates lState : {TRootStates(0), rsScanning, rsComparing, rsDisposed, rsPreviousState, rsVirtual}) {
+    lRoot->SetState(lIdle | lState);
+    for (const char* lName : {"UpdateBranchAction", "UpdateFolderNonRecusivelyAction"})
+      EXPECT_EQ(Updated(lName)->isEnabled(), lState == 0) << lName << " in state " << lState;
+    EXPECT_EQ(Updated("UpdateAllAction")->isEnabled(), lState != rsComparing) << "state " << lState;
+  }
+  lRoot->SetState(lIdle);
+  EXPECT_EQ(Act("UpdateBranchAction")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  EXPECT_EQ(Act("UpdateFolderNonRecusivelyAction")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F5));
+}
+
+// The branch refresh reads the sub-folders again, the other one the folder's own files only.
+TEST_F(TreeActions, TheBranchRefreshReadsTheSubFoldersTheFolderRefreshOnlyTheFolder)
+{
+  Open();
+  const QString lPath = MakeTree(S("scan"), {S("a"), S("a/b")});
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(lPath);
+  ASSERT_TRUE(lRoot);
+  const Ref<IHierarchicalElement> lA = Node(lRoot, lPath + S("/a"));
+  ASSERT_TRUE(lA && Select(lA));
+  const int64_t lFiles = lA->GetPlainValue(Own(vt_Files));
+  const auto lFilesOfA = [&] {
+    const Ref<IHierarchicalElement> lNow = Node(lRoot, lPath + S("/a"));
+    return lNow ? lNow->GetPlainValue(Own(vt_Files)) : -1;
+  };
+  const auto lSettle = [&](int64_t pExpected) {
+    return QTest::qWaitFor([&] { return lFilesOfA() == pExpected; }, cGuardMs);
+  };
+  // A file in a and one in b: the folder refresh takes a's own.
+  WriteFile(lPath + S("/a/own.bin"), 10);
+  WriteFile(lPath + S("/a/b/deeper.bin"), 10);
+  ASSERT_TRUE(Updated("UpdateFolderNonRecusivelyAction")->isEnabled());
+  Act("UpdateFolderNonRecusivelyAction")->Execute();
+  EXPECT_TRUE(lSettle(lFiles + 1));
+  QTest::qWait(200);
+  EXPECT_EQ(lFilesOfA(), lFiles + 1);
+  // The branch refresh takes b's as well.
+  ASSERT_TRUE(Select(Node(lRoot, lPath + S("/a"))));
+  ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
+  Act("UpdateBranchAction")->Execute();
+  EXPECT_TRUE(lSettle(lFiles + 2));
+}
+
+// A folder waiting for its update keeps the details list's rows when the branch is
+// refreshed; any other folder's list is emptied first.
+TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
+{
+  Open();
+  fForm->Action(S("ShowDetailsAction"))->Execute();
+  const QString lPath = MakeTree(S("scan"), {S("a"), S("b")});
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(lPath);
+  ASSERT_TRUE(lRoot);
+  Ref<IElementPresenter> lDetails;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
+  TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
+  ASSERT_NE(lRows, nullptr);
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() > 0; }, cGuardMs));
+  struct TCase
+  {
+    bool Pending;
+    bool Kept;
+  };
+  for (const TCase& lCase : {TCase{true, true}, TCase{false, false}}) {
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return lRows->RootNodeCount() > 0 && (lRoot->GetState() & rsScanning) == 0; }, cGuardMs));
+    if (lCase.Pending)
+      lTop->ChangeFolderStatesInterlocked({fsUpdatePending}, {});
+    ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
+    Act("UpdateBranchAction")->Execute();
+    EXPECT_EQ(lRows->RootNodeCount() > 0, lCase.Kept) << "pending " << lCase.Pending;
+    if (lCase.Pending)
+      lTop->ChangeFolderStatesInterlocked({}, {fsUpdatePending});
+  }
+}
+
+TEST_F(TreeActions, SelectionsActOnTheListOfThePageShown)
+{
+  Open();
+  fForm->Action(S("ShowDetailsAction"))->Execute();
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(MakeTree(S("scan"), {S("a"), S("b"), S("c")}));
+  ASSERT_TRUE(lRoot);
+  Ref<IElementPresenter> lDetails;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
+  TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() >= 3; }, cGuardMs));
+  const int lCount = lRows->RootNodeCount();
+  ASSERT_TRUE(Updated("SelectAllAction")->isEnabled());
+  Act("SelectAllAction")->Execute();
+  EXPECT_EQ(lRows->SelectedCount(), lCount);
+  Updated("SelectNoneAction")->Execute();
+  EXPECT_EQ(lRows->SelectedCount(), 0);
+  lRows->SetSelected(lRows->GetFirst(), true);
+  Updated("InvertSelectionAction")->Execute();
+  EXPECT_EQ(lRows->SelectedCount(), lCount - 1);
+  EXPECT_FALSE(lRows->GetFirst()->Selected);
+  // The chart page has no list: nothing to select there.
+  fForm->Action(S("ShowChartAction"))->Execute();
+  for (const char* lName : {"SelectAllAction", "SelectNoneAction", "InvertSelectionAction", "ExpandAllGroupsAction"})
+    EXPECT_FALSE(Updated(lName)->isEnabled()) << lName;
+  EXPECT_EQ(Act("SelectAllAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+}
+
+// The file groups of the extensions list open and close together, while the list groups.
+TEST_F(TreeActions, TheExtensionGroupsExpandAndCollapseTogether)
+{
+  fSettings->SetGroupExtensionsByFileType(true);
+  Open();
+  const QString lPath = MakeTree(S("scan"), {S("a")});
+  for (const char* lName : {"a/one.txt", "a/two.jpg", "a/three.mp3", "a/four.zip"})
+    WriteFile(lPath + QLatin1Char('/') + QString::fromLatin1(lName), 10);
+  ASSERT_TRUE(ScanAndShow(lPath));
+  fForm->Action(S("ShowExtensionsListAction"))->Execute();
+  Ref<IElementPresenter> lExtensions;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDExtensionsList, lExtensions));
+  TListTree* lRows = Supports<IListPresenterCells>(lExtensions)->GetListTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() > 1; }, cGuardMs));
+  const auto lExpandedGroups = [lRows] {
+    int lCount = 0;
+    for (int i = 0; i < lRows->RootNodeCount(); ++i)
+      lCount += lRows->RootNode(i)->Expanded ? 1 : 0;
+    return lCount;
+  };
+  ASSERT_TRUE(Updated("CollapseAllGroupsAction")->isEnabled());
+  Act("CollapseAllGroupsAction")->Execute();
+  EXPECT_EQ(lExpandedGroups(), 0);
+  ASSERT_TRUE(Updated("ExpandAllGroupsAction")->isEnabled());
+  Act("ExpandAllGroupsAction")->Execute();
+  EXPECT_EQ(lExpandedGroups(), lRows->RootNodeCount());
+  // Without grouping there are no groups to open.
+  fSettings->SetGroupExtensionsByFileType(false);
+  EXPECT_FALSE(Updated("ExpandAllGroupsAction")->isEnabled());
+}
+
+TEST_F(TreeActions, ActionsWithoutTheirWindowOnThisSystemAreDisabledAndSayWhy)
+{
+  Open();
+  ASSERT_TRUE(ScanAndShow(MakeTree(S("scan"), {S("a")})));
+  for (const char* lName : {"ShowAllErrorsAction", "MoveDialogAction", "SoftwareAppletAction"}) {
+    TQivCustomAction* lAction = Updated(lName);
+    EXPECT_FALSE(lAction->isEnabled()) << lName;
+    EXPECT_FALSE(lAction->toolTip().isEmpty()) << lName;
+  }
+}
+
+} // namespace
