@@ -14,9 +14,9 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.DropFiles.h"
 #include "mainform/Korvalin.UI.Main.GapProbe.h"
 #include "mainform/Korvalin.UI.Main.ListActions.h"
-#include "mainform/Korvalin.UI.Main.DropFiles.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "mainform/Korvalin.UI.Main.TreeActions.h"
@@ -64,6 +64,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -148,8 +149,10 @@ private:
 };
 
 // Brings the window up to date as soon as a scan's end has been handled (the 800 ms timer
-// would look only at its next step): the end, told on the scan's thread, is handed to the
-// main thread.
+// would look only at its next step). A root tells its list that its scan has ended, and
+// later, with a change, that the end has been handled; only that change after an end is
+// handed to the main thread (a root's other changes, a refresh of a branch among them, are
+// not ends).
 class TScanEndObserver : public TInterfacedObject, public virtual IRootObserver
 {
 public:
@@ -159,20 +162,51 @@ public:
   }
   void Update(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation) override
   {
-    // The root tells the list when its end has been handled (a change once it is no longer
-    // finishing).
-    if ((pOperation == tvoFinished || pOperation == tvoChanged) && pRoot && TMainForm::ScanEndHandled(pRoot))
-      QueueOnMainThread([lSelf = Ref<TScanEndObserver>(this), pRoot] {
-        if (lSelf->fForm)
-          lSelf->fForm->ScanEnded(pRoot);
-      });
+    if (!pRoot)
+      return;
+    {
+      std::lock_guard lLock(fLock);
+      const qsizetype lAwaited = fEnded.indexOf(pRoot);
+      switch (pOperation) {
+      case tvoFinished:
+        if (!TMainForm::ScanEndHandled(pRoot)) {
+          if (lAwaited < 0)
+            fEnded.append(pRoot);
+          return;
+        }
+        break;
+      case tvoChanged:
+        if (lAwaited < 0 || !TMainForm::ScanEndHandled(pRoot))
+          return;
+        break;
+      case tvoRemove:
+        if (lAwaited >= 0)
+          fEnded.removeAt(lAwaited);
+        return;
+      default: return;
+      }
+      if (lAwaited >= 0)
+        fEnded.removeAt(lAwaited);
+    }
+    QueueOnMainThread([lSelf = Ref<TScanEndObserver>(this), pRoot] {
+      if (lSelf->fForm)
+        lSelf->fForm->ScanEnded(pRoot);
+    });
   }
   // Main thread.
-  void Detach() { fForm = nullptr; }
+  void Detach()
+  {
+    fForm = nullptr;
+    std::lock_guard lLock(fLock);
+    fEnded.clear();
+  }
 
 private:
   // Set and cleared on the main thread, read there only.
   QPointer<TMainForm> fForm;
+  std::mutex fLock;
+  // The roots whose scan has ended and whose end is being handled.
+  QList<Ref<IHierarchicalRoot>> fEnded;
 };
 
 } // namespace
@@ -955,6 +989,15 @@ void TMainForm::Dispose()
 Ref<IElementPresenterManager> TMainForm::PresenterManager() const
 {
   return fCore->PresenterManager();
+}
+
+Ref<IElementPresenter> TMainForm::Presenter(const TPresenterID& pId) const
+{
+  Ref<IElementPresenter> lPresenter;
+  const Ref<IElementPresenterManager> lManager = PresenterManager();
+  if (!lManager || !lManager->TryGetPresenter(pId, lPresenter))
+    return nullptr;
+  return lPresenter;
 }
 
 Ref<IScanRoots> TMainForm::Roots() const
