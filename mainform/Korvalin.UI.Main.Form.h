@@ -136,6 +136,8 @@ public:
 
   const Ref<TMainWindowCore>& Core() const { return fCore; }
   Ref<IElementPresenterManager> PresenterManager() const;
+  // The presenter registered under pId, or nil.
+  Ref<IElementPresenter> Presenter(const TPresenterID& pId) const;
   Ref<IScanRoots> Roots() const;
   Ref<IHierarchicalElement> CurrentNode() const;
   Ref<IHierarchicalRoot> CurrentRoot() const;

@@ -57,15 +57,6 @@ const char* ListViewName(TMainForm::TCard pCard)
   }
 }
 
-Ref<IElementPresenter> Presenter(const TMainForm& pForm, const TPresenterID& pId)
-{
-  Ref<IElementPresenter> lPresenter;
-  const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
-  if (!lManager || !lManager->TryGetPresenter(pId, lPresenter))
-    return nullptr;
-  return lPresenter;
-}
-
 int SelectedCount(const Ref<IElementPresenter>& pPresenter)
 {
   const Ref<ISelectable<IBasicSizeData>> lSelectable = Supports<ISelectable<IBasicSizeData>>(pPresenter);
@@ -248,7 +239,7 @@ void TMainListActions::ListGeneralActionUpdate(const TMainForm& pForm, TQivCusto
 
 Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const TMainForm& pForm)
 {
-  if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(Presenter(pForm, PresenterIDDetailsList)))
+  if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList)))
     if (lDetails->GetSelectedCount() == 1) {
       const THierarchicalObjects lSelected = lDetails->GetSelectedObjects();
       if (lSelected.size() == 1 && lSelected.first() && lSelected.first()->GetHierarchicalObjectType() == htFolder)
@@ -261,7 +252,7 @@ Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const TMainForm&
 THierarchicalObjects TMainListActions::PropertiesTargets(const TMainForm& pForm)
 {
   THierarchicalObjects lTargets;
-  if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(Presenter(pForm, PresenterIDDetailsList)))
+  if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList)))
     if (lDetails->GetSelectedCount() > 0)
       lTargets = lDetails->GetSelectedObjects();
   lTargets.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !pItem; });
@@ -352,7 +343,7 @@ void CreateListActions(TMainForm& pForm)
       ResStr("Copy a list of files of the selected extension in the selected directory branch to the clipboard."),
       [lForm](TQivCustomAction*) {
         const Ref<ISearchExpressionExtractable> lList =
-            Supports<ISearchExpressionExtractable>(Presenter(*lForm, PresenterIDExtensionsList));
+            Supports<ISearchExpressionExtractable>(lForm->Presenter(PresenterIDExtensionsList));
         const Ref<IExpression> lExpression = lList ? lList->ExtractSearchExpression() : nullptr;
         if (!lExpression)
           return;
@@ -361,14 +352,14 @@ void CreateListActions(TMainForm& pForm)
         });
       },
       [lForm](TQivCustomAction* pSender) {
-        pSender->setEnabled(SelectedCount(Presenter(*lForm, PresenterIDExtensionsList)) > 0);
+        pSender->setEnabled(SelectedCount(lForm->Presenter(PresenterIDExtensionsList)) > 0);
       });
   AddListAction(
       pForm, "UsersCopyListOfFilesAction", "Copy list of &files of this user", "Extensions / Users",
       ResStr("Copies a list of files of the selected user in the selected directory branch to the clipboard."),
       [lForm](TQivCustomAction*) {
         const Ref<ISelectable<IBasicSizeData>> lUsers =
-            Supports<ISelectable<IBasicSizeData>>(Presenter(*lForm, PresenterIDUsersList));
+            Supports<ISelectable<IBasicSizeData>>(lForm->Presenter(PresenterIDUsersList));
         const QList<Ref<IBasicSizeData>> lSelected = lUsers ? lUsers->GetSelectedItems() : QList<Ref<IBasicSizeData>>();
         if (lSelected.isEmpty() || !lSelected.first())
           return;
@@ -378,7 +369,7 @@ void CreateListActions(TMainForm& pForm)
         });
       },
       [lForm](TQivCustomAction* pSender) {
-        pSender->setEnabled(SelectedCount(Presenter(*lForm, PresenterIDUsersList)) == 1);
+        pSender->setEnabled(SelectedCount(lForm->Presenter(PresenterIDUsersList)) == 1);
       });
   AddListAction(
       pForm, "CmdListToClipboard", "Copy to &Clipboard", "Export",
@@ -387,7 +378,7 @@ void CreateListActions(TMainForm& pForm)
         TPresenterID lId;
         const Ref<IHierarchicalElement> lNode = lForm->CurrentNode();
         const Ref<IElementPresenter> lList =
-            TMainListActions::ActiveListId(*lForm, lId) ? Presenter(*lForm, lId) : nullptr;
+            TMainListActions::ActiveListId(*lForm, lId) ? lForm->Presenter(lId) : nullptr;
         if (!lNode || !lList)
           return;
         TExportSettings lSettings = TQivExportHelper::ConstructExportSettings(lNode, cmText, lForm->PresenterManager());

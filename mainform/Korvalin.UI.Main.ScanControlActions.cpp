@@ -16,6 +16,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.h"
+#include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 

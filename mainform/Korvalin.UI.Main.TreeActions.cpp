@@ -28,15 +28,6 @@ namespace {
 // The largest depth value: every folder of the branch.
 constexpr double cFullDepth = 2147483647;
 
-Ref<IElementPresenter> Presenter(const TMainForm& pForm, const TPresenterID& pId)
-{
-  const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
-  Ref<IElementPresenter> lPresenter;
-  if (lManager && lManager->TryGetPresenter(pId, lPresenter))
-    return lPresenter;
-  return nullptr;
-}
-
 // The list tree of a list presenter; nil for another presenter.
 TListTree* ListTreeOf(const Ref<IElementPresenter>& pPresenter)
 {
@@ -48,10 +39,10 @@ TListTree* ListTreeOf(const Ref<IElementPresenter>& pPresenter)
 Ref<IElementPresenter> ActiveList(const TMainForm& pForm)
 {
   switch (pForm.ActiveCard()) {
-  case TMainForm::ciDetails: return Presenter(pForm, PresenterIDDetailsList);
-  case TMainForm::ciExtensions: return Presenter(pForm, PresenterIDExtensionsList);
-  case TMainForm::ciUsers: return Presenter(pForm, PresenterIDUsersList);
-  case TMainForm::ciTopFiles: return Presenter(pForm, PresenterIDTopFilesList);
+  case TMainForm::ciDetails: return pForm.Presenter(PresenterIDDetailsList);
+  case TMainForm::ciExtensions: return pForm.Presenter(PresenterIDExtensionsList);
+  case TMainForm::ciUsers: return pForm.Presenter(PresenterIDUsersList);
+  case TMainForm::ciTopFiles: return pForm.Presenter(PresenterIDTopFilesList);
   default: return nullptr;
   }
 }
@@ -119,7 +110,7 @@ Ref<IHierarchicalElement> FocusedDetailsSelection(const TMainForm& pForm)
 {
   if (!HasFocusWithin(pForm.findChild<QWidget*>(QStringLiteral("DetailsList"))))
     return nullptr;
-  const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(Presenter(pForm, PresenterIDDetailsList));
+  const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList));
   if (!lSelectable || lSelectable->GetSelectedCount() == 0)
     return nullptr;
   const THierarchicalObjects lSelected = lSelectable->GetSelectedObjects();

@@ -6,6 +6,7 @@
 #include "platform/Platform.Trash.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 

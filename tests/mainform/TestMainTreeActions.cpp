@@ -179,7 +179,6 @@ TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
   ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
   TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
   ASSERT_NE(lRows, nullptr);
-  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
   ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() > 0; }, cGuardMs));
   struct TCase
   {
@@ -187,8 +186,16 @@ TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
     bool Kept;
   };
   for (const TCase& lCase : {TCase{true, true}, TCase{false, false}}) {
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return lRows->RootNodeCount() > 0 && (lRoot->GetState() & rsScanning) == 0; }, cGuardMs));
+    // A refresh of the top folder makes it anew: the one shown once the refresh has ended,
+    // waiting for nothing, with its rows.
+    Ref<IHierarchicalElement> lTop;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          lTop = lRoot->GetRootFolder();
+          return lRows->RootNodeCount() > 0 && (lRoot->GetState() & rsScanning) == 0 && lTop &&
+                 fForm->CurrentNode() == lTop && !lTop->GetFolderState().Contains(fsUpdatePending);
+        },
+        cGuardMs));
     if (lCase.Pending)
       lTop->ChangeFolderStatesInterlocked({fsUpdatePending}, {});
     ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
