@@ -16,6 +16,7 @@
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.DropFiles.h"
 #include "mainform/Korvalin.UI.Main.GapProbe.h"
+#include "mainform/Korvalin.UI.Main.Keyboard.h"
 #include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
@@ -58,6 +59,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QThread>
@@ -686,8 +688,11 @@ void TMainForm::CreateActions()
   CreateListActions(*this);
   CreateTreeActions(*this);
   CreateScanControlActions(*this);
-  // The menu bar and tool bar come from the command table over these actions.
+  // The menu bar and tool bar come from the command table over these actions; a menu
+  // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);
+  for (QMenu* lMenu : menuBar()->findChildren<QMenu*>())
+    QObject::connect(lMenu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
   // The tab buttons run the page actions.
   static const char* const cPageActions[ciCount] = {
       "ShowChartAction",      "ShowDetailsAction",  "ShowExtensionsListAction", "ShowUsersListAction",
@@ -831,6 +836,9 @@ void TMainForm::FormCreate()
   // Files and folders dropped on the window are scanned in its scans.
   if (Roots() && !findChild<TMainFormDropFiles*>())
     new TMainFormDropFiles(this, Roots());
+  // The keys the window handles itself (Backspace goes up, F4 to the folder combo, ...).
+  if (!findChild<TMainFormKeyboard*>(QString(), Qt::FindDirectChildrenOnly))
+    new TMainFormKeyboard(this, Roots(), MainSettings());
   // The window's look (style, colours, scaling) follows the settings and the desktop.
   if (!NoGui())
     ApplyMainWindowStyle(this, PresenterManager());
@@ -1193,6 +1201,9 @@ void TMainForm::SetStatusText(const QString& pText)
 
 void TMainForm::TimerTimer()
 {
+  // The actions follow what the window shows (which of them may run, which are checked).
+  if (isVisible())
+    UpdateActions();
   SelectPendingRoot();
   const Ref<IElementPresenterManager> lManager = fCore->PresenterManager();
   const Ref<IHierarchicalRoot> lRoot = CurrentRoot();

@@ -35,10 +35,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QFile>
 #include <QIdentityProxyModel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -510,6 +512,43 @@ TEST_F(MainForm, TheEndOfTheShownScanRefreshesTheViewsWithoutTheTimer)
   // One refresh per scan's end: the timer's step afterwards finds it done.
   lForm.TimerTimer();
   EXPECT_EQ(lShown.size(), 2);
+}
+
+// The window's own keys reach it, and its actions follow what it shows without being
+// asked: the timer's step and a menu about to open bring their states up to date.
+TEST_F(MainForm, TheWindowsKeysAndTheStatesOfItsActionsFollowIt)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lTree = lFolder.filePath(S("tree"));
+  const TGeneratedTree lBuilt =
+      BuildGeneratedTree(lTree, {S("--files"), S("10"), S("--dirs"), S("2"), S("--seed"), S("2")});
+  if (!lBuilt.Built)
+    GTEST_SKIP() << lBuilt.WhyNot;
+  TMainForm& lForm = Open();
+  lForm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lForm));
+  lForm.DirectoryTree()->setFocus();
+  QTest::keyClick(lForm.DirectoryTree(), Qt::Key_F4);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return QApplication::focusWidget() && lForm.FolderCombo()->isAncestorOf(QApplication::focusWidget()); },
+      cGuardMs));
+
+  TQivCustomAction* lSizeChanges = lForm.Action(S("ShowSizeChangesAction"));
+  ASSERT_NE(lSizeChanges, nullptr);
+  lForm.UpdateActions();
+  ASSERT_FALSE(lSizeChanges->isEnabled());
+  lForm.ScanPath(lTree);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lForm.CurrentRoot() && lSizeChanges->isEnabled(); }, cGuardMs));
+  // Without a scan (removed behind the window's back) a menu about to open shows it.
+  lForm.findChild<QTimer*>(S("Timer"))->stop();
+  lForm.Roots()->RemoveRoot(lForm.CurrentRoot());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lForm.CurrentRoot(); }, cGuardMs));
+  ASSERT_TRUE(lSizeChanges->isEnabled());
+  QMenu* lMenu = lForm.menuBar()->findChildren<QMenu*>().value(0);
+  ASSERT_NE(lMenu, nullptr);
+  QMetaObject::invokeMethod(lMenu, "aboutToShow");
+  EXPECT_FALSE(lSizeChanges->isEnabled());
 }
 
 // The program itself on an X server of its own: without switches it opens the window, and
