@@ -13,6 +13,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.ExportActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
@@ -614,6 +615,7 @@ void TMainForm::CreateActions()
   }
 
   // The menu bar and tool bar come from the command table over these actions.
+  CreateExportActions(*this);
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
   static const char* const cPageActions[ciCount] = {
