@@ -91,6 +91,20 @@ public:
   TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
 
+// Runs an export the user asked for: what it raises beyond the errors the exporters show
+// themselves is shown here, so that it never reaches the event loop.
+template <class F>
+void ShowingErrors(F&& pExport)
+{
+  try {
+    pExport();
+  } catch (const EAbort&) {
+    // Cancelled.
+  } catch (const Exception& E) {
+    TDialog::ShowError(E, QString(), false);
+  }
+}
+
 bool Restricted()
 {
   const TGlobalOptions* lSettings = MainSettings();
@@ -222,14 +236,16 @@ void UIExport(TMainForm& pForm, const Ref<IHierarchicalElement>& pElement, const
     lType = TFileFilterHelper::GetFileType(lFileName);
   if (TGlobalOptions* lSettings = MainSettings())
     lSettings->SetLastReportType(lType);
-  if (pSource.Presenter) {
-    (void)TQivExportHelper::PerformExport(pElement, lFileName, lType, pSource.Presenter);
-    return;
-  }
-  const TMediaType lMedium = TFileFilterHelper::ToMediaType(lType);
-  TQivExportHelper::PerformExportAsync(
-      pElement, lFileName, lMedium,
-      TQivExportHelper::ConstructExportSettings(pElement, lMedium, pSource.PresenterManager));
+  ShowingErrors([&] {
+    if (pSource.Presenter) {
+      (void)TQivExportHelper::PerformExport(pElement, lFileName, lType, pSource.Presenter);
+      return;
+    }
+    const TMediaType lMedium = TFileFilterHelper::ToMediaType(lType);
+    TQivExportHelper::PerformExportAsync(
+        pElement, lFileName, lMedium,
+        TQivExportHelper::ConstructExportSettings(pElement, lMedium, pSource.PresenterManager));
+  });
 }
 
 // The reports of a clipboard copy, one format each: the text, the rows as HTML, the CSV.
@@ -257,7 +273,7 @@ void CopyBranchToClipboard(const TMainForm& pForm, const Ref<IHierarchicalElemen
   lSettings.Presenter.clear();
   if (const Ref<IElementPresenter> lTree = TreePresenter(pForm))
     lSettings.Presenter.append(Ref<IInterface>(lTree));
-  PutReportsOnClipboard(TClipboardTextExport::GetReports(lSettings, {}));
+  ShowingErrors([&] { PutReportsOnClipboard(TClipboardTextExport::GetReports(lSettings, {})); });
 }
 
 // Prints pNode through the printer exporter: with pPresenters as its views, else the
@@ -272,14 +288,11 @@ void PrintExport(const TMainForm& pForm, const Ref<IHierarchicalElement>& pNode,
   if (!pPresenters.isEmpty())
     lSettings.Presenter = pPresenters;
   Ref<TPrinterExport> lExporter = Make<TPrinterExport>(pProperties);
-  try {
+  // A cancelled print, or one without a printer (the user has been told), ends silently.
+  ShowingErrors([&] {
     lExporter->PerformExport(lSettings);
     lExporter->Dispose();
-  } catch (const EAbort&) {
-    // Cancelled, or no printer (the user has been told).
-  } catch (const Exception& E) {
-    TDialog::ShowError(E, QString(), false);
-  }
+  });
   lExporter = nullptr; // the job ends, and prints, when the exporter goes
 }
 
@@ -443,7 +456,7 @@ void SaveDriveListWithDialog(TMainForm& pForm, TFileFilter pKind)
                                            TPath::ApplicationTitle() + QLatin1Char(' ') + ResStr("Export"), {}, true,
                                            QString());
   if (!lFileName.isEmpty())
-    pForm.Core()->SaveDriveList(lFileName);
+    ShowingErrors([&] { pForm.Core()->SaveDriveList(lFileName); });
 }
 
 // The chart into a picture file: the chart draws itself.
@@ -472,10 +485,10 @@ void SaveChartActionExecute(TMainForm& pForm)
   if (QFileInfo::exists(lFileName) &&
       TQivExportHelper::ShowAppendOverrideDialog(lFileName) != TFileExistsUserSelection::Overwrite)
     return;
-  if (!ExportChartToFile(pForm, FirstVisiblePresenter<IChartPresenter>(pForm), lFileName))
-    return;
-  if (lProperties.CheckState1)
-    TProcess::Start(lFileName);
+  ShowingErrors([&] {
+    if (ExportChartToFile(pForm, FirstVisiblePresenter<IChartPresenter>(pForm), lFileName) && lProperties.CheckState1)
+      TProcess::Start(lFileName);
+  });
 }
 
 void SetTitleActionExecute(TMainForm& pForm)
@@ -524,7 +537,7 @@ void CopyListOfFilesActionExecute(TMainForm& pForm)
     const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
     return lObject && lObject->GetHierarchicalObjectType() == htFile;
   };
-  PutReportsOnClipboard(TClipboardTextExport::GetReports(lSettings, lFilesOnly));
+  ShowingErrors([&] { PutReportsOnClipboard(TClipboardTextExport::GetReports(lSettings, lFilesOnly)); });
   pForm.SetStatusText(QString());
 }
 

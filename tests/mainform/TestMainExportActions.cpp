@@ -477,6 +477,18 @@ TEST_F(MainExportActions, ListExportsWriteTheListOfThePageShown)
   ASSERT_TRUE(Written(lExtensionsFile));
   const QByteArray lExtensionsData = ReadAll(lExtensionsFile);
   EXPECT_TRUE(lExtensionsData.contains("Top files")) << lExtensionsData.constData();
+
+  // The extensions list too: what its export meets is written or shown, never thrown out
+  // of the action.
+  Show("ShowExtensionsListAction");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled("SaveListCsvAction"); }, cGuardMs));
+  const QString lStatistics = Out("statistics.csv");
+  const qsizetype lErrors = fDialogs->Errors.size();
+  {
+    const auto lAnswer = AnswerSaveDialog(lStatistics);
+    EXPECT_NO_THROW(Action("SaveListCsvAction")->Execute());
+  }
+  EXPECT_TRUE(QFileInfo(lStatistics).size() > 0 || fDialogs->Errors.size() > lErrors);
 }
 
 // Prints go to the process-wide printer, here writing PDF files: the report action shows
