@@ -36,7 +36,9 @@
 #include <QItemSelectionModel>
 #include <QMimeData>
 
-namespace {
+// The family's helpers have a namespace of their own: the sources of this library are
+// compiled together, where unnamed namespaces of different files meet.
+namespace ExportActionsDetail {
 
 // The options-dialog pages the customize action is opened at while a print or a mail runs.
 constexpr int cPrintOptionsPage = 8;
@@ -541,10 +543,11 @@ void CopyListOfFilesActionExecute(TMainForm& pForm)
   pForm.SetStatusText(QString());
 }
 
-} // namespace
+} // namespace ExportActionsDetail
 
 void CreateExportActions(TMainForm& pForm)
 {
+  using namespace ExportActionsDetail;
   TMainForm* lForm = &pForm;
   const auto lExportUpdate = [lForm](TQivCustomAction* pSender) {
     pSender->setEnabled(!Restricted() && lForm->CurrentRoot());
