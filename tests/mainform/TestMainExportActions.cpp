@@ -463,20 +463,20 @@ TEST_F(MainExportActions, ListExportsWriteTheListOfThePageShown)
   ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled("SaveListDefaultAction"); }, cGuardMs));
   EXPECT_TRUE(Action("SaveListDefaultAction")->text().startsWith(S("Export ")));
   EXPECT_NE(Action("SaveListDefaultAction")->text(), S("Export "));
-  TShownDialog lExtensions;
-  const QString lExtensionsFile = Out("topfiles.csv");
+  TShownDialog lTopFiles;
+  const QString lTopFilesFile = Out("topfiles.csv");
   {
-    const auto lAnswer = AnswerSaveDialog(lExtensionsFile, [&](QWidget* pWindow) {
-      Inspect(lExtensions)(pWindow);
+    const auto lAnswer = AnswerSaveDialog(lTopFilesFile, [&](QWidget* pWindow) {
+      Inspect(lTopFiles)(pWindow);
       ChooseType(pWindow, S("CSV"));
     });
     Action("SaveListDefaultAction")->Execute();
   }
-  EXPECT_FALSE(lExtensions.CustomizeButton);
-  EXPECT_EQ(lExtensions.Types.size(), 5);
-  ASSERT_TRUE(Written(lExtensionsFile));
-  const QByteArray lExtensionsData = ReadAll(lExtensionsFile);
-  EXPECT_TRUE(lExtensionsData.contains("Top files")) << lExtensionsData.constData();
+  EXPECT_FALSE(lTopFiles.CustomizeButton);
+  EXPECT_EQ(lTopFiles.Types.size(), 5);
+  ASSERT_TRUE(Written(lTopFilesFile));
+  const QByteArray lTopFilesData = ReadAll(lTopFilesFile);
+  EXPECT_TRUE(lTopFilesData.contains("Top files")) << lTopFilesData.constData();
 
   // The extensions list too: what its export meets is written or shown, never thrown out
   // of the action.
