@@ -173,8 +173,7 @@ bool IsChartAvailableForAction(const TMainForm& pForm)
 // shown.
 bool RightPanePrintable(const TMainForm& pForm)
 {
-  return pForm.CurrentRoot() &&
-         (ChartWithContentShown(pForm) || pForm.IsPresenterVisible(PresenterIDTopFilesList));
+  return pForm.CurrentRoot() && (ChartWithContentShown(pForm) || pForm.IsPresenterVisible(PresenterIDTopFilesList));
 }
 
 // The file kind a save dialog offers for a medium.
@@ -406,10 +405,11 @@ QString SelectedPaths(const TMainForm& pForm, QAbstractItemView* pView)
   const QItemSelectionModel* lSelection = pView->selectionModel();
   if (!lSelection)
     return lText;
-  const auto* lTreeModel = pView == pForm.DirectoryTree() ? qobject_cast<TDirectoryTreeModel*>(pView->model()) : nullptr;
+  const auto* lTreeModel =
+      pView == pForm.DirectoryTree() ? qobject_cast<TDirectoryTreeModel*>(pView->model()) : nullptr;
   for (const QModelIndex& lIndex : lSelection->selectedRows()) {
-    const Ref<IInterface> lItem = lTreeModel ? Ref<IInterface>(lTreeModel->ElementOf(lIndex))
-                                             : TListPresenterView::ElementOf(lIndex);
+    const Ref<IInterface> lItem =
+        lTreeModel ? Ref<IInterface>(lTreeModel->ElementOf(lIndex)) : TListPresenterView::ElementOf(lIndex);
     const QString lPath = FullPath(lItem);
     if (!lPath.isEmpty())
       lText += lPath + QStringLiteral("\r\n");
@@ -429,8 +429,7 @@ void ExportCurrentList(TMainForm& pForm, TFileFilter pKind)
     return;
   Ref<IElementPresenter> lDetails;
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
-  const bool lIsDetails =
-      lManager && lManager->TryGetPresenter(PresenterIDDetailsList, lDetails) && lDetails == lList;
+  const bool lIsDetails = lManager && lManager->TryGetPresenter(PresenterIDDetailsList, lDetails) && lDetails == lList;
   QList<TMediaType> lMedia;
   if (pKind != ffUndefined)
     lMedia.append(TFileFilterHelper::ToMediaType(pKind));
@@ -448,15 +447,15 @@ void ListGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender, 
   if (!pNamesTheList)
     return;
   const Ref<IHasTitle> lTitle = Supports<IHasTitle>(lList);
-  pSender->setText(lTitle ? ResStr("Export {0}").replace(QStringLiteral("{0}"), lTitle->GetTitle()) : ResStr("&Export"));
+  pSender->setText(lTitle ? ResStr("Export {0}").replace(QStringLiteral("{0}"), lTitle->GetTitle())
+                          : ResStr("&Export"));
 }
 
 void SaveDriveListWithDialog(TMainForm& pForm, TFileFilter pKind)
 {
-  const QString lFileName =
-      TInputQueryFiles::PromptForFileNames({ffAllFiles, ffText, ffCsv, ffExcelSave}, pKind,
-                                           TPath::ApplicationTitle() + QLatin1Char(' ') + ResStr("Export"), {}, true,
-                                           QString());
+  const QString lFileName = TInputQueryFiles::PromptForFileNames(
+      {ffAllFiles, ffText, ffCsv, ffExcelSave}, pKind, TPath::ApplicationTitle() + QLatin1Char(' ') + ResStr("Export"),
+      {}, true, QString());
   if (!lFileName.isEmpty())
     ShowingErrors([&] { pForm.Core()->SaveDriveList(lFileName); });
 }
@@ -529,8 +528,8 @@ void CopyListOfFilesActionExecute(TMainForm& pForm)
                              {FullPath(Ref<IInterface>(lNode))}));
   if (TQivStatusBar* lStatus = pForm.StatusBar())
     lStatus->repaint();
-  TExportSettings lSettings =
-      TQivExportHelper::ConstructExportSettings(lNode, cmText, pForm.PresenterManager(), TRecursionLevel::Unrestricted());
+  TExportSettings lSettings = TQivExportHelper::ConstructExportSettings(lNode, cmText, pForm.PresenterManager(),
+                                                                        TRecursionLevel::Unrestricted());
   lSettings.RecursionLevel.QueryablePresenter = nullptr;
   lSettings.Presenter.clear();
   if (const Ref<IElementPresenter> lTree = TreePresenter(pForm))
@@ -562,20 +561,30 @@ void CreateExportActions(TMainForm& pForm)
     QKeyCombination Key;
     QList<TMediaType> Media;
   } cFileExports[] = {
-      {"ExportSaveAsTextAction", "Plain &text",
+      {"ExportSaveAsTextAction",
+       "Plain &text",
        "Export directory tree (left pane) to a text file with a user-friendly formatting.",
        Qt::CTRL | Qt::SHIFT | Qt::Key_T,
        {cmText}},
-      {"ExportSaveAsCsvAction", "&CSV file", "Export directory tree (left pane) to a CSV file (comma separated values).",
+      {"ExportSaveAsCsvAction",
+       "&CSV file",
+       "Export directory tree (left pane) to a CSV file (comma separated values).",
        QKeyCombination(),
        {cmCSV}},
-      {"ExportSaveAsHtmlAction", "&HTML file", "Export directory tree (left pane) to an HTML file.",
+      {"ExportSaveAsHtmlAction",
+       "&HTML file",
+       "Export directory tree (left pane) to an HTML file.",
        Qt::CTRL | Qt::Key_H,
        {cmHTML}},
-      {"ExportExcelAction", "&Excel file", "Export directory tree (left pane) to a Microsoft Excel file.",
+      {"ExportExcelAction",
+       "&Excel file",
+       "Export directory tree (left pane) to a Microsoft Excel file.",
        Qt::CTRL | Qt::Key_E,
        {cmExcel}},
-      {"ExportSavePdfAction", "&PDF File", "Export directory tree (left pane) to a PDF report", QKeyCombination(),
+      {"ExportSavePdfAction",
+       "&PDF File",
+       "Export directory tree (left pane) to a PDF report",
+       QKeyCombination(),
        {cmPDF}},
       {"ExportSaveAsAction", "&Export", "Export the data of the current branch to a file.", QKeyCombination(), {}},
   };
@@ -594,13 +603,14 @@ void CreateExportActions(TMainForm& pForm)
   }
 
   // The text report of the current root's top folder, as the tree shows it, on the clipboard.
-  pForm.AddAction(
-           QStringLiteral("ExportClipboardAction"), QStringLiteral("Copy to clipboar&d"),
-           [lForm](TQivCustomAction*) {
-             if (const Ref<IHierarchicalRoot> lRoot = lForm->CurrentRoot())
-               CopyBranchToClipboard(*lForm, lRoot->GetRootFolder());
-           },
-           lExportUpdate)
+  pForm
+      .AddAction(
+          QStringLiteral("ExportClipboardAction"), QStringLiteral("Copy to clipboar&d"),
+          [lForm](TQivCustomAction*) {
+            if (const Ref<IHierarchicalRoot> lRoot = lForm->CurrentRoot())
+              CopyBranchToClipboard(*lForm, lRoot->GetRootFolder());
+          },
+          lExportUpdate)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
   pForm.AddAction(
@@ -615,7 +625,8 @@ void CreateExportActions(TMainForm& pForm)
         }
       },
       [lForm](TQivCustomAction* pSender) {
-        const bool lMailer = TQivGlobalContainer::IsRegistered<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmMail));
+        const bool lMailer =
+            TQivGlobalContainer::IsRegistered<IExportMaster>(TMediaTypeHelper::ToCommandLineName(cmMail));
         pSender->setEnabled(lMailer && !Restricted() && lForm->CurrentNode());
         pSender->setToolTip(lMailer ? QString() : ResStr(cNoMailExporter));
       });
@@ -628,10 +639,9 @@ void CreateExportActions(TMainForm& pForm)
   lCustomize->setText(QStringLiteral("\u2699 ") + ResStr("Custo&mize Export"));
   lCustomize->setToolTip(ResStr(cNoOptionsDialog));
   SetTag(lCustomize, 0);
-  for (const auto& [lName, lCaption, lHint] :
-       {std::tuple{"PrintCustomizeAction", "Customize report", cNoOptionsDialog},
-        std::tuple{"PageSetupAction", "Pa&ge setup", cNoOptionsDialog},
-        std::tuple{"PrintSetupAction", "P&rint setup", cNoPrintSetup}}) {
+  for (const auto& [lName, lCaption, lHint] : {std::tuple{"PrintCustomizeAction", "Customize report", cNoOptionsDialog},
+                                               std::tuple{"PageSetupAction", "Pa&ge setup", cNoOptionsDialog},
+                                               std::tuple{"PrintSetupAction", "P&rint setup", cNoPrintSetup}}) {
     pForm
         .AddAction(
             QString::fromLatin1(lName), QString::fromLatin1(lCaption), [](TQivCustomAction*) {},
@@ -641,9 +651,10 @@ void CreateExportActions(TMainForm& pForm)
 
   // Prints.
   const auto lNodeUpdate = [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentNode())); };
-  pForm.AddAction(
-           QStringLiteral("PrintAction"), QStringLiteral("&Print report"),
-           [lForm](TQivCustomAction*) { PrintNode(*lForm, {ppShowPrintDialog}); }, lNodeUpdate)
+  pForm
+      .AddAction(
+          QStringLiteral("PrintAction"), QStringLiteral("&Print report"),
+          [lForm](TQivCustomAction*) { PrintNode(*lForm, {ppShowPrintDialog}); }, lNodeUpdate)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   pForm.AddAction(
       QStringLiteral("PrintActionToolbar"), QStringLiteral("&Print report"),
@@ -655,9 +666,7 @@ void CreateExportActions(TMainForm& pForm)
         const Ref<IScanRoots> lRoots = lForm->Roots();
         pSender->setEnabled(lRoots && lRoots->GetCount() > 1);
       });
-  const auto lRightPaneUpdate = [lForm](TQivCustomAction* pSender) {
-    pSender->setEnabled(RightPanePrintable(*lForm));
-  };
+  const auto lRightPaneUpdate = [lForm](TQivCustomAction* pSender) { pSender->setEnabled(RightPanePrintable(*lForm)); };
   pForm.AddAction(
       QStringLiteral("CmdRightPanePrint"), QStringLiteral("&Print right pane"),
       [lForm](TQivCustomAction* pSender) { PrintViews(*lForm, pSender, true, true); }, lRightPaneUpdate);
@@ -709,7 +718,7 @@ void CreateExportActions(TMainForm& pForm)
     const char* Caption;
     TFileFilter Kind;
   } cListExports[] = {
-      {"SaveListDefaultAction", "&Export", ffUndefined}, {"SaveListCsvAction", "CSV file", ffCsv},
+      {"SaveListDefaultAction", "&Export", ffUndefined},  {"SaveListCsvAction", "CSV file", ffCsv},
       {"SaveListExcelAction", "Excel file", ffExcelSave}, {"SaveListHtmlAction", "&HTML file", ffHtml},
       {"SaveListPdfAction", "&PDF File", ffPdf},          {"SaveListTextAction", "Plain text", ffText},
   };
@@ -722,8 +731,8 @@ void CreateExportActions(TMainForm& pForm)
   }
 
   // The drive list as a file.
-  for (const auto& [lName, lCaption] : {std::pair{"DriveListSaveAction", "&Export"},
-                                        std::pair{"ExportDriveListToTxtAction", "&Text file"}}) {
+  for (const auto& [lName, lCaption] :
+       {std::pair{"DriveListSaveAction", "&Export"}, std::pair{"ExportDriveListToTxtAction", "&Text file"}}) {
     pForm.AddAction(QString::fromLatin1(lName), QString::fromLatin1(lCaption),
                     [lForm](TQivCustomAction*) { SaveDriveListWithDialog(*lForm, ffText); });
   }

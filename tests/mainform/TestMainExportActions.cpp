@@ -11,8 +11,8 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/threading/Qiv.Threading.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -50,8 +50,8 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
@@ -116,7 +116,8 @@ public:
 
 // Answers the next save dialog: pInspect sees it first, then pName is typed into its name
 // field and Enter pressed (Esc when pName is empty).
-std::unique_ptr<TModalWindowAnswerer> AnswerSaveDialog(const QString& pName, std::function<void(QWidget*)> pInspect = {})
+std::unique_ptr<TModalWindowAnswerer> AnswerSaveDialog(const QString& pName,
+                                                       std::function<void(QWidget*)> pInspect = {})
 {
   return AnswerNextModalWindow({{pName.isEmpty() ? Qt::Key_Escape : Qt::Key_Return}}, [=](QWidget* pWindow) {
     if (pInspect)
@@ -273,8 +274,8 @@ protected:
     const bool lFinished = QTest::qWaitFor(lDone, cGuardMs);
     EXPECT_TRUE(lFinished) << qPrintable(pPath) << " root " << bool(lRoot) << " state "
                            << (lRoot ? lRoot->GetState() : 0) << " current "
-                           << qPrintable(fForm->CurrentRoot() ? fForm->CurrentRoot()->GetPath() : QString()) << " roots "
-                           << fForm->Roots()->GetCount();
+                           << qPrintable(fForm->CurrentRoot() ? fForm->CurrentRoot()->GetPath() : QString())
+                           << " roots " << fForm->Roots()->GetCount();
     fForm->RefreshViews(ualFull);
     fForm->UpdateActions();
     return lRoot;
@@ -402,12 +403,9 @@ TEST_F(MainExportActions, BranchExportsWriteTheMediumOfTheirAction)
     const char* Starts; // the file's first bytes, or what it contains
   };
   const TCase cCases[] = {
-      {"ExportSaveAsCsvAction", "branch.csv", 1, "alpha"},
-      {"ExportSaveAsTextAction", "branch.txt", 1, "alpha"},
-      {"ExportSaveAsHtmlAction", "branch.html", 1, "<"},
-      {"ExportSavePdfAction", "branch.pdf", 1, "%PDF"},
-      {"ExportExcelAction", "branch.xlsx", 1, "PK"},
-      {"ExportSaveAsAction", "any.xlsx", 5, "PK"},
+      {"ExportSaveAsCsvAction", "branch.csv", 1, "alpha"}, {"ExportSaveAsTextAction", "branch.txt", 1, "alpha"},
+      {"ExportSaveAsHtmlAction", "branch.html", 1, "<"},   {"ExportSavePdfAction", "branch.pdf", 1, "%PDF"},
+      {"ExportExcelAction", "branch.xlsx", 1, "PK"},       {"ExportSaveAsAction", "any.xlsx", 5, "PK"},
   };
   for (const TCase& lCase : cCases) {
     TShownDialog lShown;
@@ -540,9 +538,9 @@ TEST_F(MainExportActions, ViewPrintsTakeTheViewsOfThePageShown)
   int lNumber = 0;
   for (const TCase& lCase : cCases) {
     Show(lCase.Page);
-    for (const auto& [lAction, lPrints] : {std::pair{"PrintCurrentListAction", lCase.HasList},
-                                           std::pair{"PrintChartAction", lCase.HasChart},
-                                           std::pair{"CmdRightPanePrint", lCase.HasList || lCase.HasChart}}) {
+    for (const auto& [lAction, lPrints] :
+         {std::pair{"PrintCurrentListAction", lCase.HasList}, std::pair{"PrintChartAction", lCase.HasChart},
+          std::pair{"CmdRightPanePrint", lCase.HasList || lCase.HasChart}}) {
       const QString lFile = Out(qPrintable(QStringLiteral("view%1.pdf").arg(++lNumber)));
       const int lDialogsBefore = gPrintDialogs;
       {
@@ -661,7 +659,7 @@ TEST_F(MainExportActions, CopyPathCopiesTheSelectedPathsOfTheFocusedList)
   ASSERT_TRUE(QTest::qWaitFor([&] { return lList->model()->rowCount() >= 3; }, cGuardMs));
   lList->setFocus();
   ASSERT_TRUE(Enabled("CopyPathAction")) << qPrintable(fForm->focusWidget() ? fForm->focusWidget()->objectName()
-                                                                              : QString());
+                                                                            : QString());
   QItemSelectionModel* lSelection = lList->selectionModel();
   lSelection->clearSelection();
   QStringList lExpected;
