@@ -19,6 +19,7 @@
 #include "mainform/Korvalin.UI.Main.Keyboard.h"
 #include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
+#include "mainform/Korvalin.UI.Main.ExportActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "mainform/Korvalin.UI.Main.TreeActions.h"
 #include "model/Korvalin.History.Interfaces.h"
@@ -688,6 +689,7 @@ void TMainForm::CreateActions()
   CreateListActions(*this);
   CreateTreeActions(*this);
   CreateScanControlActions(*this);
+  CreateExportActions(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);

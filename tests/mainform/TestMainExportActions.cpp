@@ -1,0 +1,770 @@
+// The main window's exports, prints, e-mail and clipboard copies offscreen, over a real scan of
+// a small folder: which actions restricted mode, the scan and a missing mail exporter switch
+// off; the branch written in the medium of each action through the save dialog (the kinds it
+// offers, its customize button); the list of the page shown, with the customize button on the
+// details page only; the chart shown as a picture, an existing picture replaced only when the
+// user says so; the drive list; prints on the printer set to write a PDF file, with and
+// without the print dialog, the views of each page; the report of every scan without the
+// grouped-scans root; the clipboard copies of the branch (what the tree shows expanded), of
+// the files of all levels and of the selected paths; the titles; the mail refused for its
+// settings.
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/threading/Qiv.Threading.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
+#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "reports/Qiv.Hierarchical.Exporting.Email.h"
+#include "reports/Qiv.Hierarchical.Exporting.Excel.h"
+#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
+#include "reports/Qiv.Hierarchical.Exporting.PDF.h"
+#include "reports/Qiv.PrintUtils.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "shell/QivControls.FolderCombo.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/PrinterToFile.h"
+#include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
+
+#include <QAbstractItemView>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTest>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ExportActionsTest {
+
+constexpr int cGuardMs = 60000;
+
+QString S(const char* pText)
+{
+  return QString::fromUtf8(pText);
+}
+
+// Records errors, task dialogs and input queries, and answers them as queued (task dialogs
+// without an answer: their default button; input queries without one: Cancel).
+class TAnsweringDialogs : public TInterfacedObject,
+                          public virtual IQivDialogHost,
+                          public virtual IQivTaskDialogHost,
+                          public virtual IQivInputQueryHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    Errors.append(pTitle + QStringLiteral(": ") + pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    TTaskDialogProperties lShown = pProperties;
+    lShown.VerificationChecked = nullptr;
+    TaskDialogs.append(lShown);
+    return TaskAnswers.isEmpty() ? pProperties.DefaultButton : TaskAnswers.takeFirst();
+  }
+  bool ShowInputQuery(TInputQueryRequest& pRequest) override
+  {
+    Queries.append(pRequest);
+    if (QueryAnswers.isEmpty())
+      return false;
+    pRequest.Text = QueryAnswers.takeFirst();
+    return true;
+  }
+
+  QStringList Errors;
+  QList<TTaskDialogProperties> TaskDialogs;
+  QList<int> TaskAnswers;
+  QList<TInputQueryRequest> Queries;
+  QStringList QueryAnswers;
+};
+
+// The print dialog of the user interface, counted and confirmed.
+std::atomic<int> gPrintDialogs{0};
+class TCountingPrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
+{
+public:
+  bool Execute(QPrinter&, int, int, bool) override
+  {
+    ++gPrintDialogs;
+    return true;
+  }
+};
+
+// Answers the next save dialog: pInspect sees it first, then pName is typed into its name
+// field and Enter pressed (Esc when pName is empty).
+std::unique_ptr<TModalWindowAnswerer> AnswerSaveDialog(const QString& pName,
+                                                       std::function<void(QWidget*)> pInspect = {})
+{
+  return AnswerNextModalWindow({{pName.isEmpty() ? Qt::Key_Escape : Qt::Key_Return}}, [=](QWidget* pWindow) {
+    if (pInspect)
+      pInspect(pWindow);
+    if (auto* lName = pWindow->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+      lName->setFocus();
+      lName->setText(pName);
+    }
+  });
+}
+
+// What a save dialog showed: its file types and whether it had the customize button.
+struct TShownDialog
+{
+  QStringList Types;
+  bool CustomizeButton = false;
+  bool Seen = false;
+};
+
+// Chooses the file type whose filter text holds pText.
+void ChooseType(QWidget* pWindow, const QString& pText)
+{
+  auto* lTypes = pWindow->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+  ASSERT_NE(lTypes, nullptr);
+  const int lIndex = lTypes->findText(pText, Qt::MatchContains);
+  ASSERT_GE(lIndex, 0) << qPrintable(pText);
+  lTypes->setCurrentIndex(lIndex);
+  Q_EMIT lTypes->activated(lIndex);
+}
+
+std::function<void(QWidget*)> Inspect(TShownDialog& pShown)
+{
+  return [&pShown](QWidget* pWindow) {
+    pShown.Seen = true;
+    if (const auto* lTypes = pWindow->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+      for (int i = 0; i < lTypes->count(); ++i)
+        pShown.Types.append(lTypes->itemText(i));
+    pShown.CustomizeButton = pWindow->findChild<QPushButton*>(QStringLiteral("Action2000")) != nullptr;
+  };
+}
+
+QByteArray ReadAll(const QString& pPath)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+}
+
+// The text of a PDF file (pdftotext); empty when the tool is missing.
+QString PdfText(const QString& pPath)
+{
+  if (QStandardPaths::findExecutable(S("pdftotext")).isEmpty())
+    return QString();
+  QProcess lProcess;
+  lProcess.start(S("pdftotext"), {S("-layout"), pPath, S("-")});
+  lProcess.waitForFinished(cGuardMs);
+  return QString::fromUtf8(lProcess.readAllStandardOutput());
+}
+
+void WriteFile(const QString& pPath, int pSize)
+{
+  QDir().mkpath(QFileInfo(pPath).path());
+  QFile lFile(pPath);
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(QByteArray(pSize, 'k'));
+}
+
+class MainExportActions : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    ASSERT_TRUE(fFolder.isValid());
+    RegisterCryptProvider();
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
+    RegisterScanRoots();
+    RegisterRootClasses();
+    RegisterRootOperations();
+    RegisterPostScanActions();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    RegisterTextExporters();
+    RegisterCanvasExporters();
+    RegisterExcelExporter();
+    RegisterHTMLExporter();
+    if (WithMail())
+      RegisterEmailExporters();
+    TQivGlobalContainer::RegisterType<IQivPrintDialog, TCountingPrintDialog>();
+    TQivGlobalContainer::Build();
+    static const bool lSwitches = [] {
+      TCommandLineHandler::RegisterSwitches();
+      return true;
+    }();
+    (void)lSwitches;
+    const QStringList lArguments = {S("korvalin")};
+    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
+    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetOpenSavedFiles(false);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+    fDialogs = Make<TAnsweringDialogs>();
+    TDialog::SetHost(fDialogs);
+    TQivExportHelper::SetOpenFileProcedure([this](const QString& pFile) { fOpened.append(pFile); });
+    gPrintDialogs = 0;
+
+    // The scanned folder: two sub-folders (one with a folder of its own) and two files.
+    fTree = fFolder.filePath(S("tree"));
+    WriteFile(fTree + S("/alpha/one.txt"), 3000);
+    WriteFile(fTree + S("/alpha/deep/two.dat"), 5000);
+    WriteFile(fTree + S("/beta/three.bin"), 700);
+    WriteFile(fTree + S("/four.log"), 900);
+    WriteFile(fTree + S("/five.log"), 400);
+  }
+  void TearDown() override
+  {
+    fForm.reset();
+    TQivExportHelper::SetOpenFileProcedure({});
+    TCommandLineHandler::Reset();
+    TCommandLineGlobalOptions::Uninstall();
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetUnattended(false);
+    TQivGlobalContainer::Finalize();
+    TSettingsTestBase::TearDown();
+  }
+  virtual bool WithMail() const { return true; }
+
+  TMainForm& Open()
+  {
+    fForm = std::make_unique<TMainForm>();
+    fForm->FormCreate();
+    fForm->FormShow();
+    return *fForm;
+  }
+  // Scans pPath through the window and waits until its top folder is the current node.
+  Ref<IHierarchicalRoot> Scan(const QString& pPath)
+  {
+    fForm->ScanPath(pPath);
+    Ref<IHierarchicalRoot> lRoot;
+    const auto lDone = [&] {
+      const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = fForm->Roots()->GetEnumerator();
+      while (lRoots->MoveNext())
+        if (lRoots->GetCurrent() && QDir::cleanPath(lRoots->GetCurrent()->GetPath()) == QDir::cleanPath(pPath))
+          lRoot = lRoots->GetCurrent();
+      return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished &&
+             fForm->CurrentRoot() == lRoot;
+    };
+    const bool lFinished = QTest::qWaitFor(lDone, cGuardMs);
+    EXPECT_TRUE(lFinished) << qPrintable(pPath) << " root " << bool(lRoot) << " state "
+                           << (lRoot ? lRoot->GetState() : 0) << " current "
+                           << qPrintable(fForm->CurrentRoot() ? fForm->CurrentRoot()->GetPath() : QString())
+                           << " roots " << fForm->Roots()->GetCount();
+    fForm->RefreshViews(ualFull);
+    fForm->UpdateActions();
+    return lRoot;
+  }
+  TQivCustomAction* Action(const char* pName) const
+  {
+    TQivCustomAction* lAction = fForm->Action(S(pName));
+    EXPECT_NE(lAction, nullptr) << pName;
+    return lAction;
+  }
+  bool Enabled(const char* pName) const
+  {
+    TQivCustomAction* lAction = Action(pName);
+    if (!lAction)
+      return false;
+    lAction->Update();
+    return lAction->isEnabled();
+  }
+  void Show(const char* pPageAction)
+  {
+    Action(pPageAction)->Execute();
+    fForm->RefreshViews(ualFull);
+    QTest::qWait(0);
+    fForm->UpdateActions();
+  }
+  QString Out(const char* pName) const { return fFolder.filePath(S(pName)); }
+  // The export work items have ended and pFile holds something.
+  static bool Written(const QString& pFile)
+  {
+    const Ref<IWorkerThreadPool> lPool = TWorkerPool::GlobalInstance();
+    return QTest::qWaitFor(
+        [&] { return !(lPool && lPool->ContainsWorkItem<INonInterruptable>()) && QFileInfo(pFile).size() > 0; },
+        cGuardMs);
+  }
+
+  QTemporaryDir fFolder;
+  QString fTree;
+  Ref<TGlobalOptions> fSettings;
+  Ref<TAnsweringDialogs> fDialogs;
+  QStringList fOpened;
+  std::unique_ptr<TMainForm> fForm;
+};
+
+class MainExportActionsWithoutMail : public MainExportActions
+{
+protected:
+  bool WithMail() const override { return false; }
+};
+
+const char* const cRestricted[] = {
+    "ExportSaveAsTextAction", "ExportSaveAsCsvAction", "ExportSaveAsHtmlAction", "ExportExcelAction",
+    "ExportSavePdfAction",    "ExportSaveAsAction",    "ExportClipboardAction",  "ExportEmailAction",
+    "CopyListOfFilesAction",  "CopyBranchDataAction",  "SaveListDefaultAction",  "SaveListCsvAction",
+    "SaveListExcelAction",    "SaveListHtmlAction",    "SaveListPdfAction",      "SaveListTextAction",
+};
+
+TEST_F(MainExportActions, RestrictedModeAndAMissingScanSwitchTheExportsOff)
+{
+  Open();
+  fForm->UpdateActions();
+  for (const char* lName : {"ExportSaveAsCsvAction", "ExportClipboardAction", "ExportEmailAction", "PrintAction",
+                            "PrintActionToolbar", "SetTitleAction", "CopyListOfFilesAction", "CmdRightPanePrint"})
+    EXPECT_FALSE(Enabled(lName)) << lName << " without a scan";
+  Scan(fTree);
+  Show("ShowDetailsAction");
+  for (const char* lName : cRestricted)
+    EXPECT_TRUE(Enabled(lName)) << lName << " with a scan";
+  EXPECT_TRUE(Enabled("PrintAction"));
+  EXPECT_FALSE(Enabled("PrintReportForAllAction")) << "one scan";
+  fSettings->SetRestrictedMode(true);
+  for (const char* lName : cRestricted)
+    EXPECT_FALSE(Enabled(lName)) << lName << " in restricted mode";
+  EXPECT_TRUE(Enabled("PrintAction")) << "printing is no export";
+
+  // What the program has no window for stays off and says why.
+  for (const char* lName : {"CustomizeExportAction", "PrintCustomizeAction", "PageSetupAction", "PrintSetupAction"}) {
+    EXPECT_FALSE(Enabled(lName)) << lName;
+    EXPECT_FALSE(Action(lName)->toolTip().isEmpty()) << lName;
+  }
+  EXPECT_EQ(Action("CustomizeExportAction")->text(), QStringLiteral("\u2699 Custo&mize Export"));
+  EXPECT_EQ(Action("ExportSaveAsTextAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
+  EXPECT_EQ(Action("ExportSaveAsTextAction")->toolTip(),
+            S("Export directory tree (left pane) to a text file with a user-friendly formatting."));
+}
+
+TEST_F(MainExportActionsWithoutMail, WithoutAMailExporterEmailIsOffWithAHint)
+{
+  Open();
+  Scan(fTree);
+  EXPECT_FALSE(Enabled("ExportEmailAction"));
+  EXPECT_TRUE(Action("ExportEmailAction")->toolTip().contains(S("no mail exporter")));
+}
+
+TEST_F(MainExportActions, EmailWithUnusableSettingsOffersTheSettingsPage)
+{
+  Open();
+  Scan(fTree);
+  ASSERT_TRUE(Enabled("ExportEmailAction"));
+  // Mail through a server that is not set up.
+  fSettings->SetEmailTransportType(ettSmtp);
+  fSettings->Changed(ualConfigChanged);
+  fDialogs->TaskAnswers = {101};
+  Action("ExportEmailAction")->Execute();
+  ASSERT_EQ(fDialogs->TaskDialogs.size(), 1) << qPrintable(fDialogs->Errors.join(u'\n'));
+  const TTaskDialogProperties lShown = fDialogs->TaskDialogs.constFirst();
+  EXPECT_EQ(lShown.Title, S("Invalid email settings"));
+  EXPECT_FALSE(lShown.Text.isEmpty());
+  ASSERT_EQ(lShown.CommandButtons.size(), 2);
+  EXPECT_EQ(lShown.CommandButtons[0].Id, 100);
+  EXPECT_EQ(lShown.CommandButtons[0].Caption, S("Review settings"));
+  EXPECT_EQ(lShown.DefaultButton, 100);
+  EXPECT_EQ(Action("CustomizeExportAction")->property("Tag").toInt(), 0) << "the page is reset";
+}
+
+// The branch in the medium of each action: the kinds the dialog offers and the file.
+TEST_F(MainExportActions, BranchExportsWriteTheMediumOfTheirAction)
+{
+  Open();
+  Scan(fTree);
+  struct TCase
+  {
+    const char* Action;
+    const char* File;
+    qsizetype Kinds;
+    const char* Starts; // the file's first bytes, or what it contains
+  };
+  const TCase cCases[] = {
+      {"ExportSaveAsCsvAction", "branch.csv", 1, "alpha"}, {"ExportSaveAsTextAction", "branch.txt", 1, "alpha"},
+      {"ExportSaveAsHtmlAction", "branch.html", 1, "<"},   {"ExportSavePdfAction", "branch.pdf", 1, "%PDF"},
+      {"ExportExcelAction", "branch.xlsx", 1, "PK"},       {"ExportSaveAsAction", "any.xlsx", 5, "PK"},
+  };
+  for (const TCase& lCase : cCases) {
+    TShownDialog lShown;
+    const QString lFile = Out(lCase.File);
+    {
+      const auto lAnswer = AnswerSaveDialog(lFile, Inspect(lShown));
+      Action(lCase.Action)->Execute();
+    }
+    ASSERT_TRUE(lShown.Seen) << lCase.Action;
+    EXPECT_EQ(lShown.Types.size(), lCase.Kinds) << lCase.Action << ": " << qPrintable(lShown.Types.join(u'|'));
+    EXPECT_TRUE(lShown.CustomizeButton) << lCase.Action;
+    ASSERT_TRUE(Written(lFile)) << lCase.Action;
+    QByteArray lData = ReadAll(lFile);
+    if (lData.startsWith("\xEF\xBB\xBF"))
+      lData.remove(0, 3); // the byte-order mark of a text file
+    if (QByteArray(lCase.Starts) == "alpha")
+      EXPECT_TRUE(lData.contains("alpha") && lData.contains("beta")) << lCase.Action;
+    else
+      EXPECT_TRUE(lData.startsWith(lCase.Starts)) << lCase.Action << ": " << lData.left(200).toHex().constData();
+  }
+  EXPECT_EQ(fSettings->LastReportType(), ffExcelSave);
+  // Cancelled: nothing is written.
+  {
+    const auto lAnswer = AnswerSaveDialog(QString());
+    Action("ExportSaveAsCsvAction")->Execute();
+  }
+  EXPECT_EQ(QDir(fFolder.path()).entryList({S("*.csv")}, QDir::Files).size(), 1);
+}
+
+// The list of the page shown: on the details page with the customize button, elsewhere
+// without; one kind for a kind's action, five for the default one, which names the list.
+TEST_F(MainExportActions, ListExportsWriteTheListOfThePageShown)
+{
+  Open();
+  Scan(fTree);
+  Show("ShowDetailsAction");
+  ASSERT_TRUE(Enabled("SaveListCsvAction"));
+  TShownDialog lDetails;
+  const QString lDetailsFile = Out("details.csv");
+  {
+    const auto lAnswer = AnswerSaveDialog(lDetailsFile, Inspect(lDetails));
+    Action("SaveListCsvAction")->Execute();
+  }
+  EXPECT_TRUE(lDetails.CustomizeButton);
+  EXPECT_EQ(lDetails.Types.size(), 1);
+  ASSERT_TRUE(Written(lDetailsFile));
+  const QByteArray lDetailsData = ReadAll(lDetailsFile);
+  for (const char* lName : {"alpha", "beta"})
+    EXPECT_TRUE(lDetailsData.contains(lName)) << lName << "\n" << lDetailsData.constData();
+  EXPECT_FALSE(lDetailsData.contains("two.dat")) << "the list shows one level";
+
+  Show("ShowTopFilesAction");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled("SaveListDefaultAction"); }, cGuardMs));
+  EXPECT_TRUE(Action("SaveListDefaultAction")->text().startsWith(S("Export ")));
+  EXPECT_NE(Action("SaveListDefaultAction")->text(), S("Export "));
+  TShownDialog lTopFiles;
+  const QString lTopFilesFile = Out("topfiles.csv");
+  {
+    const auto lAnswer = AnswerSaveDialog(lTopFilesFile, [&](QWidget* pWindow) {
+      Inspect(lTopFiles)(pWindow);
+      ChooseType(pWindow, S("CSV"));
+    });
+    Action("SaveListDefaultAction")->Execute();
+  }
+  EXPECT_FALSE(lTopFiles.CustomizeButton);
+  EXPECT_EQ(lTopFiles.Types.size(), 5);
+  ASSERT_TRUE(Written(lTopFilesFile));
+  const QByteArray lTopFilesData = ReadAll(lTopFilesFile);
+  EXPECT_TRUE(lTopFilesData.contains("Top files")) << lTopFilesData.constData();
+
+  // The extensions list too: what its export meets is written or shown, never thrown out
+  // of the action.
+  Show("ShowExtensionsListAction");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Enabled("SaveListCsvAction"); }, cGuardMs));
+  const QString lStatistics = Out("statistics.csv");
+  const qsizetype lErrors = fDialogs->Errors.size();
+  {
+    const auto lAnswer = AnswerSaveDialog(lStatistics);
+    EXPECT_NO_THROW(Action("SaveListCsvAction")->Execute());
+  }
+  EXPECT_TRUE(QFileInfo(lStatistics).size() > 0 || fDialogs->Errors.size() > lErrors);
+}
+
+// Prints go to the process-wide printer, here writing PDF files: the report action shows
+// the print dialog, the tool bar's does not.
+TEST_F(MainExportActions, PrintReportsShowThePrintDialogOnlyFromTheMenu)
+{
+  Open();
+  Scan(fTree);
+  const QString lToolbar = Out("toolbar.pdf");
+  {
+    const TPrinterToFile lPrinter(lToolbar);
+    Action("PrintActionToolbar")->Execute();
+  }
+  EXPECT_EQ(gPrintDialogs, 0);
+  ASSERT_TRUE(ReadAll(lToolbar).startsWith("%PDF"));
+  const QString lText = PdfText(lToolbar);
+  if (!lText.isEmpty()) {
+    EXPECT_TRUE(lText.contains(S("alpha"))) << qPrintable(lText);
+  }
+
+  const QString lMenu = Out("menu.pdf");
+  {
+    const TPrinterToFile lPrinter(lMenu);
+    Action("PrintAction")->Execute();
+  }
+  EXPECT_EQ(gPrintDialogs, 1);
+  EXPECT_TRUE(ReadAll(lMenu).startsWith("%PDF"));
+  EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(u'\n'));
+}
+
+// The views of a page print: the list action prints the lists shown, the chart action the
+// charts, the right pane both; with no such view shown nothing is printed.
+TEST_F(MainExportActions, ViewPrintsTakeTheViewsOfThePageShown)
+{
+  Open();
+  Scan(fTree);
+  struct TCase
+  {
+    const char* Page;
+    bool HasList;
+    bool HasChart;
+  };
+  const TCase cCases[] = {
+      {"ShowDetailsAction", true, false},
+      {"ShowTopFilesAction", true, false},
+      {"ShowPieChartAction", false, true},
+      {"ShowAgeOfFilesAction", false, true},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    Show(lCase.Page);
+    for (const auto& [lAction, lPrints] :
+         {std::pair{"PrintCurrentListAction", lCase.HasList}, std::pair{"PrintChartAction", lCase.HasChart},
+          std::pair{"CmdRightPanePrint", lCase.HasList || lCase.HasChart}}) {
+      const QString lFile = Out(qPrintable(QStringLiteral("view%1.pdf").arg(++lNumber)));
+      const int lDialogsBefore = gPrintDialogs;
+      {
+        const TPrinterToFile lPrinter(lFile);
+        Action(lAction)->Execute();
+      }
+      EXPECT_EQ(QFileInfo::exists(lFile), lPrints) << lCase.Page << " " << lAction;
+      EXPECT_EQ(gPrintDialogs - lDialogsBefore, lPrints ? 1 : 0) << lCase.Page << " " << lAction;
+    }
+  }
+  Show("ShowTopFilesAction");
+  EXPECT_TRUE(Enabled("CmdRightPanePrint"));
+}
+
+// One report per scan, the grouped-scans root left out, printed on a worker.
+TEST_F(MainExportActions, TheReportForAllPrintsEveryScanButTheGroupedRoot)
+{
+  fSettings->SetGroupScans(true);
+  Open();
+  const QString lSecond = fFolder.filePath(S("second"));
+  WriteFile(lSecond + S("/gamma/six.txt"), 1200);
+  Scan(fTree);
+  Scan(lSecond);
+  QList<Ref<IHierarchicalRoot>> lRoots;
+  const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lEnumerator = fForm->Roots()->GetEnumerator();
+  int lGrouped = 0;
+  while (lEnumerator->MoveNext()) {
+    lRoots.append(lEnumerator->GetCurrent());
+    if ((lEnumerator->GetCurrent()->GetState() & rsVirtual) != 0)
+      ++lGrouped;
+  }
+  ASSERT_TRUE(Enabled("PrintReportForAllAction"));
+  const QString lFile = Out("all.pdf");
+  {
+    const TPrinterToFile lPrinter(lFile);
+    Action("PrintReportForAllAction")->Execute();
+    // The job ends when the worker lets the printer export go.
+    ASSERT_TRUE(Written(lFile));
+  }
+  EXPECT_EQ(gPrintDialogs, 1);
+  const QString lText = PdfText(lFile);
+  if (lText.isEmpty())
+    GTEST_SKIP() << "pdftotext is needed to read the printed reports (" << lRoots.size() << " roots, " << lGrouped
+                 << " grouped)";
+  // Both scans have their report; the grouped root, which holds them, has none of its own.
+  EXPECT_TRUE(lText.contains(fTree + u'/')) << qPrintable(lText);
+  EXPECT_TRUE(lText.contains(lSecond + u'/')) << qPrintable(lText);
+  ASSERT_EQ(lGrouped, 1);
+  for (const Ref<IHierarchicalRoot>& lRoot : lRoots) {
+    if ((lRoot->GetState() & rsVirtual) == 0)
+      continue;
+    const QString lTitle = lRoot->GetFormattedString(Own(vt_Title));
+    ASSERT_FALSE(lTitle.isEmpty());
+    EXPECT_FALSE(lText.contains(lTitle)) << qPrintable(lTitle);
+  }
+}
+
+// Clipboard copies: the branch as the tree shows it, the files of every level of a folder,
+// the top folder's report.
+TEST_F(MainExportActions, ClipboardCopiesFollowTheTreeAndTheFilesOfAllLevels)
+{
+  Open();
+  Scan(fTree);
+  QClipboard* lClipboard = QGuiApplication::clipboard();
+
+  ASSERT_TRUE(Enabled("CopyListOfFilesAction"));
+  lClipboard->clear();
+  Action("CopyListOfFilesAction")->Execute();
+  const QString lFiles = lClipboard->text();
+  for (const char* lName : {"one.txt", "two.dat", "three.bin", "four.log", "five.log"})
+    EXPECT_TRUE(lFiles.contains(S(lName))) << lName << "\n" << qPrintable(lFiles);
+  for (const QString& lLine : lFiles.split(QRegularExpression(S("[\r\n]+")), Qt::SkipEmptyParts))
+    for (const char* lFolder : {"/alpha", "/deep", "/beta"})
+      EXPECT_FALSE(lLine.trimmed().endsWith(S(lFolder)) || lLine.trimmed().endsWith(S(lFolder) + u'/'))
+          << "a folder line: " << qPrintable(lLine);
+  EXPECT_TRUE(lClipboard->mimeData()->hasFormat(S("text/csv")));
+  EXPECT_TRUE(lClipboard->mimeData()->hasHtml());
+
+  lClipboard->clear();
+  Action("ExportClipboardAction")->Execute();
+  EXPECT_TRUE(lClipboard->text().contains(S("alpha"))) << qPrintable(lClipboard->text());
+
+  // The branch follows what the tree shows expanded.
+  auto* lModel = qobject_cast<TDirectoryTreeModel*>(fForm->DirectoryTree()->model());
+  ASSERT_NE(lModel, nullptr);
+  const QModelIndex lTop = lModel->IndexOf(fForm->CurrentRoot()->GetRootFolder());
+  ASSERT_TRUE(lTop.isValid());
+  fForm->DirectoryTree()->expand(lTop);
+  QModelIndex lAlpha;
+  for (int lRow = 0; lRow < lModel->rowCount(lTop); ++lRow) {
+    const Ref<IHierarchicalElement> lElement = lModel->ElementOf(lModel->index(lRow, 0, lTop));
+    if (lElement && lElement->GetObjectName() == S("alpha"))
+      lAlpha = lModel->index(lRow, 0, lTop);
+  }
+  ASSERT_TRUE(lAlpha.isValid());
+  fForm->DirectoryTree()->collapse(lAlpha);
+  Action("CopyBranchDataAction")->Execute();
+  const QString lCollapsed = lClipboard->text();
+  fForm->DirectoryTree()->expand(lAlpha);
+  Action("CopyBranchDataAction")->Execute();
+  const QString lExpanded = lClipboard->text();
+  EXPECT_TRUE(lCollapsed.contains(S("alpha"))) << qPrintable(lCollapsed);
+  EXPECT_FALSE(lCollapsed.contains(S("deep"))) << qPrintable(lCollapsed);
+  EXPECT_TRUE(lExpanded.contains(S("deep"))) << qPrintable(lExpanded);
+}
+
+// The selected paths of the focused list, one a line, without a line break at the end; not
+// from the folder combo.
+TEST_F(MainExportActions, CopyPathCopiesTheSelectedPathsOfTheFocusedList)
+{
+  Open();
+  Scan(fTree);
+  Show("ShowDetailsAction");
+  auto* lList = fForm->findChild<QAbstractItemView*>(S("DetailsList"));
+  ASSERT_NE(lList, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lList->model()->rowCount() >= 3; }, cGuardMs));
+  lList->setFocus();
+  ASSERT_TRUE(Enabled("CopyPathAction")) << qPrintable(fForm->focusWidget() ? fForm->focusWidget()->objectName()
+                                                                            : QString());
+  QItemSelectionModel* lSelection = lList->selectionModel();
+  lSelection->clearSelection();
+  QStringList lExpected;
+  for (int lRow = 0; lRow < 3; ++lRow) {
+    lSelection->select(lList->model()->index(lRow, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    lExpected.append(lList->model()->index(lRow, 0).data().toString());
+  }
+  Action("CopyPathAction")->Execute();
+  const QString lText = QGuiApplication::clipboard()->text();
+  const QStringList lLines = lText.split(S("\r\n"));
+  ASSERT_EQ(lLines.size(), 3) << qPrintable(lText);
+  EXPECT_FALSE(lText.endsWith(u'\n'));
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(lLines[i].startsWith(fTree + u'/')) << qPrintable(lLines[i]);
+    EXPECT_TRUE(QDir::cleanPath(lLines[i]).endsWith(u'/' + lExpected[i]))
+        << qPrintable(lLines[i]) << " / " << qPrintable(lExpected[i]);
+  }
+
+  fForm->FolderCombo()->setFocus();
+  EXPECT_FALSE(Enabled("CopyPathAction"));
+  EXPECT_THROW(Action("CopyPathAction")->Execute(), EInvalidOperation);
+}
+
+// The chart as a picture; an existing picture is replaced only when the user says so.
+TEST_F(MainExportActions, TheChartIsSavedAsAPictureReplacingOnlyWhenAsked)
+{
+  Open();
+  Scan(fTree);
+  Show("ShowPieChartAction");
+  ASSERT_TRUE(Enabled("SaveChartAction"));
+  const QString lFile = Out("chart.png");
+  TShownDialog lShown;
+  {
+    const auto lAnswer = AnswerSaveDialog(lFile, Inspect(lShown));
+    Action("SaveChartAction")->Execute();
+  }
+  EXPECT_GE(lShown.Types.size(), 5) << qPrintable(lShown.Types.join(u'|'));
+  ASSERT_TRUE(QFileInfo::exists(lFile));
+  const QImage lPicture(lFile);
+  EXPECT_FALSE(lPicture.isNull());
+  EXPECT_TRUE(fOpened.isEmpty());
+
+  // Asked again: the default answer keeps the file; replacing writes it anew.
+  QFile::resize(lFile, 0);
+  {
+    const auto lAnswer = AnswerSaveDialog(lFile);
+    Action("SaveChartAction")->Execute();
+  }
+  ASSERT_EQ(fDialogs->TaskDialogs.size(), 1);
+  EXPECT_EQ(QFileInfo(lFile).size(), 0) << "kept";
+  fDialogs->TaskAnswers = {201};
+  {
+    const auto lAnswer = AnswerSaveDialog(lFile);
+    Action("SaveChartAction")->Execute();
+  }
+  EXPECT_GT(QFileInfo(lFile).size(), 0) << "replaced";
+  EXPECT_FALSE(QImage(lFile).isNull());
+}
+
+TEST_F(MainExportActions, TheDriveListIsWrittenToTheFileChosen)
+{
+  Open();
+  const QString lFile = Out("drives.csv");
+  TShownDialog lShown;
+  {
+    const auto lAnswer = AnswerSaveDialog(lFile, Inspect(lShown));
+    Action("ExportDriveListToCsvAction")->Execute();
+  }
+  ASSERT_TRUE(lShown.Seen);
+  EXPECT_GE(lShown.Types.size(), 4) << qPrintable(lShown.Types.join(u'|'));
+  ASSERT_TRUE(QFileInfo::exists(lFile)) << qPrintable(fDialogs->Errors.join(u'\n'));
+  EXPECT_TRUE(ReadAll(lFile).contains("/"));
+  // Cancelled: nothing.
+  const QString lNone = Out("none.txt");
+  {
+    const auto lAnswer = AnswerSaveDialog(QString());
+    Action("DriveListSaveAction")->Execute();
+  }
+  EXPECT_FALSE(QFileInfo::exists(lNone));
+}
+
+TEST_F(MainExportActions, TitlesAreAskedForAndKept)
+{
+  Open();
+  const Ref<IHierarchicalRoot> lRoot = Scan(fTree);
+  ASSERT_TRUE(lRoot);
+  fDialogs->QueryAnswers = {S("Quarterly report")};
+  Action("SetExportTitleAction")->Execute();
+  ASSERT_EQ(fDialogs->Queries.size(), 1);
+  EXPECT_EQ(fDialogs->Queries[0].Caption, S("Enter Title"));
+  EXPECT_EQ(fDialogs->Queries[0].Prompt, S("Please enter a title to include with the header of an export:"));
+  EXPECT_EQ(fSettings->ExportTitle(), S("Quarterly report"));
+  // Cancel keeps the title.
+  Action("SetExportTitleAction")->Execute();
+  EXPECT_EQ(fSettings->ExportTitle(), S("Quarterly report"));
+
+  // The scan's title, with the tree's node selected.
+  auto* lModel = qobject_cast<TDirectoryTreeModel*>(fForm->DirectoryTree()->model());
+  ASSERT_NE(lModel, nullptr);
+  fForm->DirectoryTree()->setCurrentIndex(lModel->IndexOf(lRoot->GetRootFolder()));
+  fDialogs->QueryAnswers = {S("Holiday photos")};
+  Action("SetTitleAction")->Execute();
+  ASSERT_EQ(fDialogs->Queries.size(), 3);
+  EXPECT_EQ(fDialogs->Queries[2].Prompt, S("Please enter a new title for this scan:"));
+  EXPECT_EQ(lRoot->GetFormattedString(Own(vt_Title)), S("Holiday photos"));
+}
+
+} // namespace ExportActionsTest
