@@ -12,6 +12,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
+#include "mainform/Korvalin.UI.Main.ChartActions.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
@@ -613,6 +614,7 @@ void TMainForm::CreateActions()
     addAction(lCollection);
   }
 
+  CreateChartActions(*this);
   // The menu bar and tool bar come from the command table over these actions.
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
