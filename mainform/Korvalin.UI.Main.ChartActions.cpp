@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "model/Korvalin.Interfaces.h"
@@ -961,4 +962,16 @@ void LevelOfDetailTrackBarChange(TMainForm& pForm)
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   if (lManager && pForm.IsPresenterVisible(PresenterIDTreemap))
     lManager->UpdatePresenter(PresenterIDTreemap, lManager->GetCurrentHierarchicalObject(), ualRepaint);
+}
+
+void StatusBarFilterClick(TMainForm& pForm)
+{
+  (void)pForm;
+  TGlobalOptions* lSettings = ChartActionsImpl::Settings();
+  if (!lSettings || !lSettings->FilteredViewType().IsValid())
+    return;
+  const QString lText = Format(ResStr("The view is currently limited to: %s"),
+                               {TMetaDataHelper::GetCaption(lSettings->FilteredViewType())});
+  if (TDialog::Show(lText, ResStr("Do you want to remove this filter?"), dtConfirmation, {dbYes, dbNo}, drNo) == drYes)
+    lSettings->SetFilteredViewType(TShellColumnId());
 }

@@ -33,3 +33,7 @@ QSlider* TreemapLevelOfDetailTrackBar(const TMainForm& pForm);
 // The slider's change: the treemap's minimum cell size follows the slider while it shows,
 // and a visible treemap is repainted.
 void LevelOfDetailTrackBarChange(TMainForm& pForm);
+
+// A click on the status bar's indicator of a limited view: asks whether the filter shall be
+// removed, and removes it on Yes.
+void StatusBarFilterClick(TMainForm& pForm);

@@ -738,10 +738,10 @@ TMainPresenterRegistrations TMainForm::Presenters()
         PresenterIDOverviewPanel, Supports<IObservable<Ref<IHierarchicalRoot>>>(pContext.Roots)));
   });
   lAdd(PresenterIDStatusBar, true, true, [this](const TMainPresenterContext& pContext) {
-    return AsElementPresenter(Make<TStatusBarPresenter>(Ref<IStatusBarView>(Make<TQivStatusBarView>(fStatusBar)),
-                                                        pContext.PresenterManager, PresenterIDStatusBar,
-                                                        Supports<IObservable<Ref<IHierarchicalRoot>>>(pContext.Roots),
-                                                        std::function<void()>(), std::function<void()>()));
+    return AsElementPresenter(
+        Make<TStatusBarPresenter>(Ref<IStatusBarView>(Make<TQivStatusBarView>(fStatusBar)), pContext.PresenterManager,
+                                  PresenterIDStatusBar, Supports<IObservable<Ref<IHierarchicalRoot>>>(pContext.Roots),
+                                  std::function<void()>(), [this] { StatusBarFilterClick(*this); }));
   });
   lAdd(PresenterIDPreview, false, true, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TQivPreviewPresenter<IHierarchicalElement>>(

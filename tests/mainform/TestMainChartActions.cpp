@@ -38,9 +38,18 @@ namespace ChartActionsTest {
 constexpr int cGuardMs = 60000;
 
 // Answers input queries with the queued numbers (none queued: Cancel) and records them.
-class TNumberDialogs : public TCapturingDialogHost, public virtual IQivInputQueryHost
+class TNumberDialogs : public TCapturingDialogHost, public virtual IQivInputQueryHost, public virtual IQivTaskDialogHost
 {
 public:
+  // Task dialogs: recorded and answered with the queued button (none queued: the default).
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    Shown.append(pProperties.Title + S(" | ") + pProperties.Text);
+    return Buttons.isEmpty() ? pProperties.DefaultButton : Buttons.takeFirst();
+  }
+  QStringList Shown;
+  QList<int> Buttons;
+
   bool ShowInputQuery(TInputQueryRequest& pRequest) override
   {
     Asked.append(pRequest);
@@ -628,6 +637,29 @@ TEST_F(MainChartActions, TheLevelOfDetailSliderAndTheColourPicker)
   EXPECT_NE(fSettings->ChartColorizeColor(), lFirst);
   Run("ShowDetailsAction");
   EXPECT_FALSE(lPick->isEnabled());
+}
+
+TEST_F(MainChartActions, TheFilterIndicatorAsksBeforeTheFilterGoes)
+{
+  Open();
+  // Without a filter nothing is asked.
+  fSettings->SetFilteredViewType(TShellColumnId());
+  StatusBarFilterClick(*fForm);
+  EXPECT_TRUE(fDialogs->Shown.isEmpty());
+
+  const TShellColumnId lFilter(UserColumnsFormatId, 1);
+  fSettings->SetFilteredViewType(lFilter);
+  const QString lAsked = S("The view is currently limited to: ") + TMetaDataHelper::GetCaption(lFilter) +
+                         S(" | Do you want to remove this filter?");
+  fDialogs->Buttons = {TDialog::ModalResultOf(drNo)};
+  StatusBarFilterClick(*fForm);
+  ASSERT_EQ(fDialogs->Shown.size(), 1);
+  EXPECT_EQ(fDialogs->Shown.first(), lAsked);
+  EXPECT_TRUE(fSettings->FilteredViewType() == lFilter);
+  fDialogs->Buttons = {TDialog::ModalResultOf(drYes)};
+  StatusBarFilterClick(*fForm);
+  EXPECT_EQ(fDialogs->Shown.size(), 2);
+  EXPECT_FALSE(fSettings->FilteredViewType().IsValid());
 }
 
 } // namespace ChartActionsTest
