@@ -24,9 +24,13 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "treemap/Qiv.Presenter.Charts.Treemap.h"
+#include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "ui/Qiv.UI.Statusbar.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -565,6 +569,16 @@ TEST_F(MainChartActions, FreeSpaceAndTheChartButtonFollowTheScanAndTheView)
 
   // A chart with content can be copied; the details list is no chart.
   EXPECT_TRUE(A("CopyChartAction")->isEnabled());
+  Run("ShowTreeMapAction");
+  auto* lTreemap =
+      dynamic_cast<TTreeMapChartBasePresenter*>(fForm->PresenterManager()->GetPresenter(PresenterIDTreemap).get());
+  ASSERT_NE(lTreemap, nullptr);
+  TTreemapChart* lChart = lTreemap->GetChart();
+  lChart->Render();
+  ASSERT_TRUE(QTest::qWaitFor([lChart] { return !lChart->MapImage().isNull(); }, cGuardMs));
+  QGuiApplication::clipboard()->clear();
+  Run("CopyChartAction");
+  EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
   Run("ShowDetailsAction");
   EXPECT_FALSE(A("CopyChartAction")->isEnabled());
 }
