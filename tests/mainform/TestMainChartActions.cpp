@@ -676,4 +676,24 @@ TEST_F(MainChartActions, TheFilterIndicatorAsksBeforeTheFilterGoes)
   EXPECT_FALSE(fSettings->FilteredViewType().IsValid());
 }
 
+TEST_F(MainChartActions, ColourResetReachesHiddenChartsAndIsAnnouncedOnce)
+{
+  Open();
+  Run("ShowTreeMapAction");
+  const Ref<ITreemapSchemeable> lMap =
+      Supports<ITreemapSchemeable>(fForm->PresenterManager()->GetPresenter(PresenterIDTreemap));
+  ASSERT_TRUE(lMap);
+  lMap->SetColorScheme(TTreemapColorScheme::GrayTones);
+  fSettings->SetUniChartColor(0x00123456);
+  // The treemap is hidden now; the reset reaches it all the same.
+  Run("ShowDetailsAction");
+  int lAnnounced = 0;
+  const int lCookie = fSettings->OnChange().Add([&lAnnounced](TObject*, TUpdateLevel) { ++lAnnounced; });
+  Run("ResetChartColorsAction");
+  fSettings->OnChange().Remove(lCookie);
+  EXPECT_EQ(lAnnounced, 1);
+  EXPECT_EQ(fSettings->UniChartColor(), 0x00F0B990u);
+  EXPECT_TRUE(lMap->IsSchemeActive(TTreemapColorScheme::Default));
+}
+
 } // namespace ChartActionsTest
