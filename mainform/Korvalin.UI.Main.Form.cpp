@@ -13,6 +13,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
+#include "mainform/Korvalin.UI.Main.ChartActions.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.DropFiles.h"
 #include "mainform/Korvalin.UI.Main.ExportActions.h"
@@ -690,6 +691,7 @@ void TMainForm::CreateActions()
   CreateTreeActions(*this);
   CreateScanControlActions(*this);
   CreateExportActions(*this);
+  CreateChartActions(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);
@@ -816,10 +818,10 @@ TMainPresenterRegistrations TMainForm::Presenters()
         PresenterIDOverviewPanel, Supports<IObservable<Ref<IHierarchicalRoot>>>(pContext.Roots)));
   });
   lAdd(PresenterIDStatusBar, true, true, [this](const TMainPresenterContext& pContext) {
-    return AsElementPresenter(Make<TStatusBarPresenter>(Ref<IStatusBarView>(Make<TQivStatusBarView>(fStatusBar)),
-                                                        pContext.PresenterManager, PresenterIDStatusBar,
-                                                        Supports<IObservable<Ref<IHierarchicalRoot>>>(pContext.Roots),
-                                                        std::function<void()>(), std::function<void()>()));
+    return AsElementPresenter(
+        Make<TStatusBarPresenter>(Ref<IStatusBarView>(Make<TQivStatusBarView>(fStatusBar)), pContext.PresenterManager,
+                                  PresenterIDStatusBar, Supports<IObservable<Ref<IHierarchicalRoot>>>(pContext.Roots),
+                                  std::function<void()>(), [this] { StatusBarFilterClick(*this); }));
   });
   lAdd(PresenterIDPreview, false, true, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TQivPreviewPresenter<IHierarchicalElement>>(
