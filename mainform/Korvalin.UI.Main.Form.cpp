@@ -15,6 +15,7 @@
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "mainform/Korvalin.UI.Main.SearchActions.h"
+#include "mainform/Korvalin.UI.Main.SettingsActions.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
@@ -616,6 +617,7 @@ void TMainForm::CreateActions()
 
   // The menu bar and tool bar come from the command table over these actions.
   CreateSearchActions(*this);
+  CreateSettingsActions(*this);
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
   static const char* const cPageActions[ciCount] = {

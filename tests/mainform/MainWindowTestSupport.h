@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -38,6 +39,11 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
+    // A test before may have ended the application (its exit): until the application's
+    // loop runs again every nested loop, a modal dialog's too, returns at once. One turn of
+    // that loop takes it back.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     RegisterCryptProvider();
     TNTApiEnumerator::Register();
     TFileSystemEnumerator::Register();
