@@ -131,10 +131,9 @@ void CreateSearchActions(TMainForm& pForm)
 {
   TMainForm* const lForm = &pForm;
   const auto lPreset = [lForm](const char* pName, const char* pCaption, const TPresenterID& pID) {
-    TQivCustomAction* lAction = lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
-                                                 [lForm](TQivCustomAction* pSender) {
-                                                   PresetSearch(*lForm, ActionPresenterID(pSender));
-                                                 });
+    TQivCustomAction* lAction =
+        lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
+                         [lForm](TQivCustomAction* pSender) { PresetSearch(*lForm, ActionPresenterID(pSender)); });
     SetActionPresenterID(lAction, pID);
     return lAction;
   };
@@ -164,12 +163,11 @@ void CreateSearchActions(TMainForm& pForm)
                                             "Files with long paths");
                            }),
            "Search for all files in the currently selected scan with paths exceeding 255 characters.");
-  SetHints(pForm.AddAction(QStringLiteral("FileSearchRecentlyCreatedAction"),
-                           QStringLiteral("Files that were created recently"),
-                           [lForm](TQivCustomAction*) {
-                             TemplateSearch(*lForm, TFileSearchOptions::CreateTemplateRecentlyCreated(),
-                                            "Recently created");
-                           }),
+  SetHints(pForm.AddAction(
+               QStringLiteral("FileSearchRecentlyCreatedAction"), QStringLiteral("Files that were created recently"),
+               [lForm](TQivCustomAction*) {
+                 TemplateSearch(*lForm, TFileSearchOptions::CreateTemplateRecentlyCreated(), "Recently created");
+               }),
            "Search for files that were created recently. You can further customize the date parameters for this "
            "search in the \"Date\" tab of the advanced search.");
   SetHints(pForm.AddAction(QStringLiteral("CustomSearchAction"), QStringLiteral("&Advanced search"),

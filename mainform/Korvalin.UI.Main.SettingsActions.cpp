@@ -8,6 +8,7 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/xml/Qiv.XMLUtils.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "mainform/Korvalin.UI.Main.SearchActions.h"
@@ -25,11 +26,13 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDomDocument>
 #include <QEvent>
 #include <QHash>
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -99,7 +102,10 @@ void ImportOptions(TMainForm& pForm)
       TQivGlobalContainer::TryResolve(lHistory);
       lImported = lSettings->ImportFromZip(lFile, lHistory.get(), lProperties.CheckState1, lProperties.CheckState2);
     } else {
-      lImported = lSettings->ImportFromXML(lFile);
+      // A file that gives no document holds no settings (read as the settings file, it would
+      // count as an empty one).
+      const std::optional<QDomDocument> lDocument = TXMLUtils::ReadXMLDocumentFromFile(lFile, true);
+      lImported = lDocument && !lDocument->documentElement().isNull() && lSettings->ImportFromXML(lFile);
     }
   } catch (const std::exception& lError) {
     TDialog::ShowError(lError, QString(), true);
@@ -153,12 +159,10 @@ public:
       , fSelf(std::make_shared<std::atomic<TSettingsActionsKeeper*>>(this))
   {
     setObjectName(cKeeperName);
-    const std::pair<TMainForm::TCard, TPresenterID> cCards[] = {{TMainForm::ciDetails, PresenterIDDetailsList},
-                                                                {TMainForm::ciExtensions, PresenterIDExtensionsList},
-                                                                {TMainForm::ciUsers, PresenterIDUsersList},
-                                                                {TMainForm::ciFileAge, PresenterIDAgeOfFilesChart},
-                                                                {TMainForm::ciTopFiles, PresenterIDTopFilesList},
-                                                                {TMainForm::ciHistory, PresenterIDHistoryChart}};
+    const std::pair<TMainForm::TCard, TPresenterID> cCards[] = {
+        {TMainForm::ciDetails, PresenterIDDetailsList},   {TMainForm::ciExtensions, PresenterIDExtensionsList},
+        {TMainForm::ciUsers, PresenterIDUsersList},       {TMainForm::ciFileAge, PresenterIDAgeOfFilesChart},
+        {TMainForm::ciTopFiles, PresenterIDTopFilesList}, {TMainForm::ciHistory, PresenterIDHistoryChart}};
     for (const auto& [lCard, lView] : cCards)
       if (QWidget* lWidget = pForm.Card(lCard))
         fViews.insert(lWidget, lView);
@@ -297,8 +301,7 @@ private:
 
 TSettingsActionsKeeper* Keeper(const TMainForm& pForm)
 {
-  return dynamic_cast<TSettingsActionsKeeper*>(
-      pForm.findChild<QObject*>(cKeeperName, Qt::FindDirectChildrenOnly));
+  return dynamic_cast<TSettingsActionsKeeper*>(pForm.findChild<QObject*>(cKeeperName, Qt::FindDirectChildrenOnly));
 }
 
 TQivCustomAction* AddWithHint(TMainForm& pForm, const char* pName, const char* pCaption, const char* pHint,
@@ -422,8 +425,8 @@ int32_t MainContextTabs::Sibling(int32_t pGroup)
   }
 }
 
-void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewState,
-                                 bool pDisableOtherContextualRibbons, bool pActivate)
+void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewState, bool pDisableOtherContextualRibbons,
+                                 bool pActivate)
 {
   const int32_t lGroup = MainContextTabs::GroupOfView(pViewState, MainSettings());
   if (pViewState != PresenterIDDetailsList && pViewState != PresenterIDScansList)
@@ -507,8 +510,8 @@ void CreateSettingsActions(TMainForm& pForm)
         UpdateOptionsDialogAction(pSender, ResStr(cOptionsHint));
         // Started with "NoOptions": the settings stay as the administrator gave them.
         if (OptionsHiddenByCommandLine())
-          for (const char* lName : {"ShowOptionsAction", "ExportOptionsAction", "ImportOptionsAction",
-                                    "ResetOptionsAction"})
+          for (const char* lName :
+               {"ShowOptionsAction", "ExportOptionsAction", "ImportOptionsAction", "ResetOptionsAction"})
             if (TQivCustomAction* lAction = lForm->Action(QString::fromLatin1(lName)))
               lAction->setEnabled(false);
       });
@@ -540,7 +543,8 @@ void CreateSettingsActions(TMainForm& pForm)
       {"ShowExtensionsPieChartAction", PresenterIDExtensionsPieChart},
       {"ShowUsersPieChartAction", PresenterIDUsersPieChart}};
   for (const auto& [lName, lView] : cViewActions)
-    if (TQivCustomAction* lAction = pForm.Action(QString::fromLatin1(lName)); lAction && ActionPresenterID(lAction).isNull())
+    if (TQivCustomAction* lAction = pForm.Action(QString::fromLatin1(lName));
+        lAction && ActionPresenterID(lAction).isNull())
       SetActionPresenterID(lAction, lView);
 
   new TSettingsActionsKeeper(pForm);

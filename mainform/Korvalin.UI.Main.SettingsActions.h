@@ -62,8 +62,8 @@ int32_t Sibling(int32_t pGroup);
 // Shows the contextual tab group of pViewState: the others hidden first with
 // pDisableOtherContextualRibbons, the group's other variant hidden, then the group made
 // active when the window is visible and pActivate, else only available.
-void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewState,
-                                 bool pDisableOtherContextualRibbons, bool pActivate);
+void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewState, bool pDisableOtherContextualRibbons,
+                                 bool pActivate);
 // Brings the view of pViewState to the front: the tree takes the focus; otherwise the first
 // action named "Show..." for that presenter id runs. EArgumentException (the view's title)
 // when there is none.

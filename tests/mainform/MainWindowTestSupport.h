@@ -147,8 +147,8 @@ protected:
       const Ref<IHierarchicalElement> lChild = lModel->ElementOf(lIndex);
       if (!lChild || lChild->GetHierarchicalObjectType() != htFolder)
         continue;
-      fForm->DirectoryTree()->selectionModel()->setCurrentIndex(
-          lIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+      fForm->DirectoryTree()->selectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
       if (QTest::qWaitFor([&] { return fForm->CurrentNode().get() == lChild.get(); }, cGuardMs))
         return lChild;
       return nullptr;

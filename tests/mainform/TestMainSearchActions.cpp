@@ -108,7 +108,7 @@ TEST_F(MainSearchActions, ReadyMadeSearchesTakeTheirTemplateAndId)
   {
     const char* Action;
     Ref<TKRVFileMatchOptions> Template; // nil: no search handed over
-    TPresenterID FixedId;                // null: a fresh id each time
+    TPresenterID FixedId;               // null: a fresh id each time
   };
   const TCase cCases[] = {
       {"FileSearchBiggestAction", TFileSearchOptions::CreateTemplateLargeFiles(), {}},
@@ -116,8 +116,8 @@ TEST_F(MainSearchActions, ReadyMadeSearchesTakeTheirTemplateAndId)
       {"TemporaryFilesSearchAction", TFileSearchOptions::CreateTemplateTempSearch(), {}},
       {"DuplicateFilesSearchAction", nullptr, PresenterIDDuplicatesSearch},
   };
-  const QSet<TPresenterID> lCatalogue = {PresenterIDBiggestSearch, PresenterIDOldestSearch,
-                                         PresenterIDTemporarySearch, PresenterIDDuplicatesSearch};
+  const QSet<TPresenterID> lCatalogue = {PresenterIDBiggestSearch, PresenterIDOldestSearch, PresenterIDTemporarySearch,
+                                         PresenterIDDuplicatesSearch};
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Action);
     const TRecordedSearchStart lFirst = Run(lCase.Action);
@@ -206,10 +206,11 @@ TEST_F(MainSearchActions, SelectionSearchesTakeTheListsConditionAndShowOnlyWhenI
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Name);
     fSettings->SetRestrictedMode(lCase.Restricted);
-    lList->Condition = lCase.HasCondition ? Ref<IExpression>(Make<TStringExpression>(TStringExpressionParameters::Create(
-                                                QStringLiteral("*.txt"), TStringOperator::Matches,
-                                                TViewTypeHelper::ToMetaData(vt_Name), false, false, false)))
-                                          : nullptr;
+    lList->Condition = lCase.HasCondition
+                           ? Ref<IExpression>(Make<TStringExpression>(TStringExpressionParameters::Create(
+                                 QStringLiteral("*.txt"), TStringOperator::Matches,
+                                 TViewTypeHelper::ToMetaData(vt_Name), false, false, false)))
+                           : nullptr;
     for (TQivCustomAction* lAction : {lCriteria, lUsers}) {
       SetActionPresenterID(lAction, lCase.Id);
       lAction->Update();

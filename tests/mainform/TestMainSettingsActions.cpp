@@ -176,6 +176,29 @@ TEST_F(MainSettingsActions, TheSettingsArchiveComesBackThroughTheFileDialogs)
   EXPECT_EQ(fSettings->ViewType(), vt_Allocated);
   lForm.UpdateActions();
   EXPECT_TRUE(lForm.Action(QStringLiteral("ActionShowAllocated"))->isChecked());
+
+  // Files that hold no settings are reported as such and change nothing.
+  const std::pair<const char*, const char*> cForeign[] = {{"notes.txt", "no settings here"},
+                                                          {"other.xml", "<?xml version=\"1.0\"?><Other/>"}};
+  for (const auto& [lName, lContent] : cForeign) {
+    const QString lPath = fTemp.filePath(QString::fromLatin1(lName));
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lContent);
+    lFile.close();
+    fDialogs->Shown.clear();
+    fDialogs->Errors.clear();
+    {
+      const auto lAnswer = AnswerFileDialog(lPath);
+      Execute("ImportOptionsAction");
+    }
+    ASSERT_EQ(fDialogs->Shown.size(), 1) << lName;
+    const QString lShown = fDialogs->Shown.first().Title + fDialogs->Shown.first().Text;
+    EXPECT_TRUE(lShown.contains(QStringLiteral("Import options from file \"") + lPath + QStringLiteral("\" failed.")))
+        << qPrintable(lShown);
+    EXPECT_TRUE(lShown.contains(QStringLiteral("contains no"))) << qPrintable(lShown);
+    EXPECT_EQ(fSettings->ViewType(), vt_Allocated) << lName;
+  }
 }
 
 // Asked once, at the first showing: the level chosen becomes the options, the box the
