@@ -230,6 +230,12 @@ bool TMainWindowCore::IsPresenterVisible(const TPresenterID& pPresenterID)
   return fForm && fForm->IsPresenterVisible(pPresenterID);
 }
 
+void TMainWindowCore::ActivateViewState(const TPresenterID& pViewState)
+{
+  if (fForm)
+    ::ActivateViewState(*fForm, pViewState);
+}
+
 void TMainWindowCore::ApplyGlobalOptions()
 {
   TMainFormCore::ApplyGlobalOptions();

@@ -382,7 +382,8 @@ TEST_F(MainSettingsActions, ViewsComeToTheFrontByTheirPresenterId)
                                                               {PresenterIDTreemap, TMainForm::ciChart},
                                                               {PresenterIDDetailsList, TMainForm::ciDetails}};
   for (const auto& [lView, lCard] : cCases) {
-    ActivateViewState(lForm, lView);
+    // As the presenter manager asks its view.
+    lForm.Core()->ActivateViewState(lView);
     EXPECT_EQ(lForm.ActiveCard(), lCard) << qPrintable(TPresenterIDHelper::ToName(lView));
     EXPECT_TRUE(lForm.IsPresenterVisible(lView)) << qPrintable(TPresenterIDHelper::ToName(lView));
   }
