@@ -22,6 +22,8 @@
 #include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
+#include "mainform/Korvalin.UI.Main.SearchActions.h"
+#include "mainform/Korvalin.UI.Main.SettingsActions.h"
 #include "mainform/Korvalin.UI.Main.TreeActions.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
@@ -298,6 +300,12 @@ TMainWindowCore::TMainWindowCore(TMainForm* pForm)
 bool TMainWindowCore::IsPresenterVisible(const TPresenterID& pPresenterID)
 {
   return fForm && fForm->IsPresenterVisible(pPresenterID);
+}
+
+void TMainWindowCore::ActivateViewState(const TPresenterID& pViewState)
+{
+  if (fForm)
+    ::ActivateViewState(*fForm, pViewState);
 }
 
 void TMainWindowCore::ApplyGlobalOptions()
@@ -692,6 +700,8 @@ void TMainForm::CreateActions()
   CreateScanControlActions(*this);
   CreateExportActions(*this);
   CreateChartActions(*this);
+  CreateSearchActions(*this);
+  CreateSettingsActions(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);

@@ -90,6 +90,8 @@ public:
   explicit TMainWindowCore(TMainForm* pForm);
 
   bool IsPresenterVisible(const TPresenterID& pPresenterID) override;
+  // Brings the view of pViewState to the front (the window's page and chart actions).
+  void ActivateViewState(const TPresenterID& pViewState) override;
   void ApplyGlobalOptions() override;
   void ConfigChanged(TUpdateLevel pUpdateLevel) override;
   void RefreshViews(TUpdateLevel pUpdateLevel) override;

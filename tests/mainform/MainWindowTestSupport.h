@@ -1,0 +1,162 @@
+// A real main window over settings of the test's own: the services the start-up registers
+// (and those of Register, which a fixture may extend), the command line a test sets, the
+// recording dialog host of MainFormTestSupport.h, and a scan of a folder shown in the tree.
+#pragma once
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/mainform/MainFormTestSupport.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+class MainWindowTest : public TSettingsTestBase
+{
+protected:
+  static constexpr int cGuardMs = 60000;
+
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    // A test before may have ended the application (its exit): until the application's
+    // loop runs again every nested loop, a modal dialog's too, returns at once. One turn of
+    // that loop takes it back.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    RegisterCryptProvider();
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
+    RegisterScanRoots();
+    RegisterRootClasses();
+    RegisterRootOperations();
+    RegisterPostScanActions();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    Register();
+    TQivGlobalContainer::Build();
+    static const bool lSwitches = [] {
+      TCommandLineHandler::RegisterSwitches();
+      return true;
+    }();
+    (void)lSwitches;
+    fDialogs = Make<TRecordingDialogs>();
+    TDialog::SetHost(fDialogs);
+    SetCommandLine({QStringLiteral("korvalin")});
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    // The question of the first start is a test of its own.
+    fSettings->SetShowUILevelDialog(false);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+  }
+  void TearDown() override
+  {
+    fForm.reset();
+    TCommandLineHandler::Reset();
+    TCommandLineGlobalOptions::Uninstall();
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetUnattended(false);
+    TQivGlobalContainer::Finalize();
+    TSettingsTestBase::TearDown();
+  }
+
+  // Further services, registered before the container is built.
+  virtual void Register() {}
+
+  static void SetCommandLine(const QStringList& pArguments)
+  {
+    TGlobalOptions::SetCommandLineSource([pArguments] { return pArguments; });
+    TQivCommandLineParser::GetInstance()->SetParams(pArguments);
+  }
+
+  TMainForm& Open(bool pShow = true)
+  {
+    fForm = std::make_unique<TMainForm>();
+    fForm->FormCreate();
+    if (pShow)
+      fForm->FormShow();
+    return *fForm;
+  }
+
+  // Scans a new folder of the test holding pFolders sub-folders with a file each, and
+  // waits until the tree shows its top folder as the current node; the root, or nil.
+  Ref<IHierarchicalRoot> ScanAndShow(int pFolders = 2)
+  {
+    const QString lPath = fTemp.filePath(QStringLiteral("scan"));
+    for (int i = 0; i < pFolders; ++i) {
+      const QString lFolder = lPath + QStringLiteral("/sub") + QString::number(i);
+      if (!QDir().mkpath(lFolder))
+        return nullptr;
+      QFile lFile(lFolder + QStringLiteral("/file.txt"));
+      if (!lFile.open(QIODevice::WriteOnly) || lFile.write("data") != 4)
+        return nullptr;
+    }
+    fForm->ScanPath(lPath);
+    const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = fForm->Roots()->GetEnumerator();
+    if (!lRoots->MoveNext())
+      return nullptr;
+    const Ref<IHierarchicalRoot> lRoot = lRoots->GetCurrent();
+    auto* lModel = qobject_cast<TDirectoryTreeModel*>(fForm->DirectoryTree()->model());
+    const bool lShown = QTest::qWaitFor(
+        [&] {
+          const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+          return (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && lTop && lModel &&
+                 lModel->IndexOf(lTop).isValid() && fForm->CurrentNode();
+        },
+        cGuardMs);
+    return lShown ? lRoot : nullptr;
+  }
+
+  // Selects the first sub-folder of the current node in the tree; the node selected, or nil.
+  Ref<IHierarchicalElement> SelectFirstSubFolder()
+  {
+    auto* lModel = qobject_cast<TDirectoryTreeModel*>(fForm->DirectoryTree()->model());
+    const Ref<IHierarchicalElement> lTop = fForm->CurrentNode();
+    if (!lModel || !lTop)
+      return nullptr;
+    const QModelIndex lParent = lModel->IndexOf(lTop);
+    if (lModel->canFetchMore(lParent))
+      lModel->fetchMore(lParent);
+    for (int lRow = 0; lRow < lModel->rowCount(lParent); ++lRow) {
+      const QModelIndex lIndex = lModel->index(lRow, 0, lParent);
+      const Ref<IHierarchicalElement> lChild = lModel->ElementOf(lIndex);
+      if (!lChild || lChild->GetHierarchicalObjectType() != htFolder)
+        continue;
+      fForm->DirectoryTree()->selectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
+      if (QTest::qWaitFor([&] { return fForm->CurrentNode().get() == lChild.get(); }, cGuardMs))
+        return lChild;
+      return nullptr;
+    }
+    return nullptr;
+  }
+
+  Ref<TRecordingDialogs> fDialogs;
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<TMainForm> fForm;
+};
