@@ -74,6 +74,8 @@ protected:
     fDialogs = Make<TRecordingDialogs>();
     TDialog::SetHost(fDialogs);
     fSettings = Make<TGlobalOptions>();
+    // The question of the first starts (which kind of user) is not the test's.
+    fSettings->SetShowUILevelDialog(false);
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
   }
   void TearDown() override

@@ -97,6 +97,8 @@ protected:
     TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin")}; });
     TQivCommandLineParser::GetInstance()->SetParams({S("korvalin")});
     fSettings = Make<TGlobalOptions>();
+    // The question of the first starts (which kind of user) is not the test's.
+    fSettings->SetShowUILevelDialog(false);
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     SetMainSettings(fSettings.get());
     TCommandLineGlobalOptions::Install();

@@ -115,6 +115,8 @@ protected:
     RegisterWindowServices();
     SetCommandLine({S("korvalin")});
     fSettings = Make<TGlobalOptions>();
+    // The question of the first starts (which kind of user) is not the test's.
+    fSettings->SetShowUILevelDialog(false);
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     SetMainSettings(fSettings.get());
     TCommandLineGlobalOptions::Install();

@@ -83,6 +83,8 @@ protected:
     TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
     TQivCommandLineParser::GetInstance()->SetParams(lArguments);
     fSettings = Make<TGlobalOptions>();
+    // The question of the first starts (which kind of user) is not the test's.
+    fSettings->SetShowUILevelDialog(false);
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     SetMainSettings(fSettings.get());
     TCommandLineGlobalOptions::Install();
