@@ -13,6 +13,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.ScanFileActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
@@ -613,6 +614,7 @@ void TMainForm::CreateActions()
     addAction(lCollection);
   }
 
+  CreateScanFileActions(*this);
   // The menu bar and tool bar come from the command table over these actions.
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
