@@ -13,6 +13,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.DriveListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanFileActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
@@ -615,6 +616,7 @@ void TMainForm::CreateActions()
   }
 
   CreateScanFileActions(*this);
+  CreateDriveListActions(*this);
   // The menu bar and tool bar come from the command table over these actions.
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
