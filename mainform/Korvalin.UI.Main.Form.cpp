@@ -14,6 +14,7 @@
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.DriveListActions.h"
+#include "mainform/Korvalin.UI.Main.HistoryActions.h"
 #include "mainform/Korvalin.UI.Main.ScanFileActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.History.Interfaces.h"
@@ -617,6 +618,7 @@ void TMainForm::CreateActions()
 
   CreateScanFileActions(*this);
   CreateDriveListActions(*this);
+  CreateHistoryActions(*this);
   // The menu bar and tool bar come from the command table over these actions.
   BuildMainCommandBars(this, false);
   // The tab buttons run the page actions.
