@@ -20,6 +20,11 @@ namespace {
 
 const QString cServerPreset = QStringLiteral("\\\\Server");
 
+bool IsOtherComputersPath(const QString& pPath)
+{
+  return pPath.startsWith(QLatin1Char('\\')) || pPath.startsWith(QLatin1String("//"));
+}
+
 void SetDriveListHint(TQivCustomAction* pAction, const QString& pHint)
 {
   pAction->setStatusTip(pHint);
@@ -136,9 +141,9 @@ void DriveListActions::RemoveSelected(TMainForm& pForm)
   for (QStringList lSelected = lList->SelectedRowPaths(); !lSelected.isEmpty();
        lSelected = lList->SelectedRowPaths()) {
     const QString lPath = lSelected.constFirst();
-    // A local drive stays hidden from now on; a path of another computer only leaves the
-    // paths the user added.
-    if (!lPath.startsWith(QLatin1Char('\\')))
+    // A local drive stays hidden from now on; a path of another computer ("\\server\share",
+    // or "//server/share" as the list shows it here) only leaves the paths the user added.
+    if (!IsOtherComputersPath(lPath))
       lSettings->DriveListExcludes().Add(lPath);
     QStringList lAdded = lSettings->AdditionalDrivesForDriveList();
     if (lAdded.removeAll(lPath) > 0)
