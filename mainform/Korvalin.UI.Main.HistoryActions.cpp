@@ -10,6 +10,8 @@
 #include "settings/Korvalin.Options.h"
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
 
+#include <QEvent>
+
 namespace {
 
 const QString& HistoryCategory()
@@ -119,6 +121,28 @@ void ImportHistory(TMainForm& pForm)
   THistoryDocument::ImportHistoryFile(lDocument, lProperties.FileName);
 }
 
+// The history page laid out anew: the chart follows its size.
+class THistorySheetResize : public QObject
+{
+public:
+  explicit THistorySheetResize(TMainForm& pForm)
+      : QObject(&pForm)
+      , fForm(pForm)
+  {
+  }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::Resize && pWatched == fForm.Card(TMainForm::ciHistory))
+      HistoryActions::UpdateHistoryView(fForm);
+    return false;
+  }
+
+private:
+  TMainForm& fForm;
+};
+
 } // namespace
 
 void HistoryActions::UpdateHistoryView(TMainForm& pForm)
@@ -210,4 +234,7 @@ void CreateHistoryActions(TMainForm& pForm)
         pSender->setStatusTip(lHint);
         pSender->setToolTip(lHint);
       });
+
+  if (QWidget* lSheet = pForm.Card(TMainForm::ciHistory))
+    lSheet->installEventFilter(new THistorySheetResize(pForm));
 }

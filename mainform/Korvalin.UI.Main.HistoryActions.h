@@ -10,6 +10,8 @@
 //   HistoryStatisticsEmailAction (the chart e-mail action's work; disabled while the window
 //   has none).
 //
+// The history page's resize updates the chart when it is shown.
+//
 // Main thread.
 #pragma once
 
