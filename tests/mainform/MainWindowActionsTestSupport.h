@@ -23,7 +23,9 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QTimer>
 #include <QStringList>
 #include <functional>
 #include <gtest/gtest.h>
@@ -83,6 +85,11 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
+    // A window of an earlier test that ended the application (QCoreApplication::exit) left
+    // every event loop of the main thread returning at once, the dialogs' too: one loop of
+    // the application entered and left again takes that back.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     RegisterCryptProvider();
     TNTApiEnumerator::Register();
     TFileSystemEnumerator::Register();

@@ -1,7 +1,8 @@
 // The main window's history actions: the display switches flip their settings and show
 // them checked, the average series toggled twice leaves the shown series as they were,
 // purging with today's date removes the values before today and keeps today's (Cancel
-// keeps all), and the chart e-mail waits for the window's.
+// keeps all), the chart redrawn by the switch and the page's resize only while the page
+// shows, and the chart e-mail waits for the window's.
 #include "history/Korvalin.History.Document.h"
 #include "mainform/Korvalin.UI.Main.HistoryActions.h"
 #include "model/Korvalin.History.Interfaces.h"
@@ -11,6 +12,21 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// Stands in for the history chart: counts the full updates it is given.
+class TCountingPresenter : public TInterfacedObject, public virtual IElementPresenter
+{
+public:
+  void Update(const Ref<IHierarchicalElement>&, TUpdateLevel pUpdateLevel) override
+  {
+    if (pUpdateLevel == ualFull)
+      ++FullUpdates;
+  }
+  Ref<IElementPresenterManager> GetPresenterManager() override { return nullptr; }
+  void Dispose() override {}
+
+  int FullUpdates = 0;
+};
 
 class MainHistoryActions : public MainWindowActionsTest
 {
@@ -112,6 +128,29 @@ TEST_F(MainHistoryActions, PurgingWithTodayRemovesTheValuesBeforeTodayOnly)
   ASSERT_EQ(lDocument->GetHistoryCount(lRoot), 2);
   for (int i = 0; i < 2; ++i)
     EXPECT_GE(lDocument->GetHistoryData(i, lRoot)->GetDate(), lToday);
+}
+
+TEST_F(MainHistoryActions, TheChartIsRedrawnOnlyWhileThePageIsShown)
+{
+  TMainForm& lForm = Open(true);
+  const Ref<TCountingPresenter> lChart = Make<TCountingPresenter>();
+  lForm.PresenterManager()->SetPresenter(PresenterIDHistoryChart, lChart);
+  lForm.Action(QStringLiteral("ShowDetailsAction"))->Execute();
+  ASSERT_FALSE(lForm.IsPresenterVisible(PresenterIDHistoryChart));
+  // Hidden: the scan filter switch reloads the data but redraws nothing.
+  Action("HistoryChartIgnoreExcludePatternAction")->Execute();
+  lForm.Card(TMainForm::ciHistory)->resize(300, 200);
+  EXPECT_EQ(lChart->FullUpdates, 0);
+
+  lForm.Action(QStringLiteral("ShowHistoryAction"))->Execute();
+  ASSERT_TRUE(lForm.IsPresenterVisible(PresenterIDHistoryChart));
+  lChart->FullUpdates = 0;
+  Action("HistoryChartIgnoreExcludePatternAction")->Execute();
+  EXPECT_GE(lChart->FullUpdates, 1) << "the switch";
+  lChart->FullUpdates = 0;
+  QWidget* lSheet = lForm.Card(TMainForm::ciHistory);
+  lSheet->resize(lSheet->width() + 40, lSheet->height() + 30);
+  EXPECT_GE(lChart->FullUpdates, 1) << "the page's resize";
 }
 
 TEST_F(MainHistoryActions, TheChartEmailWaitsForTheWindowsChartEmail)
