@@ -1,13 +1,15 @@
 // The main window's scan-file actions: saved scans loaded from the open dialog (several at
-// once) and the folder the next dialog starts in; a comparison with another path refused
+// once) and the folder the next dialog starts in; a scan saved and loaded back; a comparison with another path refused
 // while the scan runs, one with a saved scan still offered; saving enabled by the root and
 // the restricted mode; the snapshot actions disabled with their reason.
 #include "mainform/Korvalin.UI.Main.ScanFileActions.h"
+#include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowActionsTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UITestSupport.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -22,6 +24,7 @@ constexpr int cGuardMs = 30000;
 class MainScanFileActions : public MainWindowActionsTest
 {
 protected:
+  void Register() override { RegisterScanFileExporters(); }
   // A scan root of the test shown as the window's current one.
   Ref<TKindedTestRoot> ShowTestRoot(TRootStates pStates)
   {
@@ -95,6 +98,47 @@ TEST_F(MainScanFileActions, TwoScanFilesLoadAtOnceAndTheNextDialogStartsInTheirF
   EXPECT_EQ(lStartFolder, QDir(lFiles.path()).absolutePath());
   QTest::qWait(50);
   EXPECT_EQ(RootCount(), 2);
+}
+
+TEST_F(MainScanFileActions, ASavedScanLoadsBackAsAScanOfItsOwn)
+{
+  ASSERT_TRUE(fFolder.isValid());
+  const QString lTree = fFolder.filePath(QStringLiteral("tree"));
+  ASSERT_TRUE(QDir().mkpath(lTree + QStringLiteral("/sub")));
+  QFile lFile(lTree + QStringLiteral("/sub/data.bin"));
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  lFile.write(QByteArray(5000, 'x'));
+  lFile.close();
+  QTemporaryDir lOut;
+  ASSERT_TRUE(lOut.isValid());
+  TMainForm& lForm = Open(true);
+  lForm.ScanPath(lTree);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const Ref<IHierarchicalRoot> lRoot = lForm.CurrentRoot();
+        return lRoot && (lRoot->GetState() & (rsInitializing | rsScanning | rsScanFinished)) == rsScanFinished;
+      },
+      cGuardMs));
+  ASSERT_TRUE(Updated("SaveXMLAction")->isEnabled());
+
+  // The scan file type of the save dialog is the zipped one.
+  const QString lSaved = lOut.filePath(QStringLiteral("saved.xml.zip"));
+  const auto lSave = AnswerFileDialog(lSaved, [](QFileDialog* pDialog) {
+    ASSERT_NE(pDialog, nullptr);
+    auto* lTypes = pDialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(lTypes, nullptr);
+    const int lIndex = lTypes->findText(QStringLiteral("*.xml.zip"), Qt::MatchContains);
+    ASSERT_GE(lIndex, 0);
+    lTypes->setCurrentIndex(lIndex);
+    Q_EMIT lTypes->activated(lIndex);
+  });
+  Action("SaveXMLAction")->Execute();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(lSaved); }, cGuardMs))
+      << qPrintable(QDir(lOut.path()).entryList(QDir::Files).join(u' ')) << qPrintable(fDialogs->Texts().join(u'\n'));
+
+  ScanFileActions::LoadScanFiles(lForm, lSaved);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RootCount() == 2; }, cGuardMs)) << qPrintable(fDialogs->Texts().join(u'\n'));
+  EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(u'\n'));
 }
 
 TEST_F(MainScanFileActions, WhileTheScanRunsOnlyTheComparisonWithASavedScanIsOffered)
