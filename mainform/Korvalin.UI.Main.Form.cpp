@@ -15,12 +15,15 @@
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.ChartActions.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.DriveListActions.h"
 #include "mainform/Korvalin.UI.Main.DropFiles.h"
 #include "mainform/Korvalin.UI.Main.ExportActions.h"
 #include "mainform/Korvalin.UI.Main.GapProbe.h"
+#include "mainform/Korvalin.UI.Main.HistoryActions.h"
 #include "mainform/Korvalin.UI.Main.Keyboard.h"
 #include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
+#include "mainform/Korvalin.UI.Main.ScanFileActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "mainform/Korvalin.UI.Main.SearchActions.h"
 #include "mainform/Korvalin.UI.Main.SettingsActions.h"
@@ -702,6 +705,9 @@ void TMainForm::CreateActions()
   CreateChartActions(*this);
   CreateSearchActions(*this);
   CreateSettingsActions(*this);
+  CreateScanFileActions(*this);
+  CreateDriveListActions(*this);
+  CreateHistoryActions(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);

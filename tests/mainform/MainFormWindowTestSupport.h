@@ -22,8 +22,8 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
-#include "tests/mainform/ApplicationHelperTestSeam.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ApplicationHelperTestSeam.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 

@@ -20,6 +20,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ApplicationHelperTestSeam.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -39,11 +40,7 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
-    // A test before may have ended the application (its exit): until the application's
-    // loop runs again every nested loop, a modal dialog's too, returns at once. One turn of
-    // that loop takes it back.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-    QCoreApplication::exec();
+    TApplicationHelperTestSeam::ResumeEventLoops();
     RegisterCryptProvider();
     TNTApiEnumerator::Register();
     TFileSystemEnumerator::Register();

@@ -24,6 +24,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ApplicationHelperTestSeam.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -35,13 +36,6 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-// Takes back the end of the run that a test asked for, so that the next test runs on.
-class TApplicationHelperTestSeam
-{
-public:
-  static void ClearTermination() { TApplicationHelper::ClearTermination(); }
-};
 
 namespace {
 

@@ -1,0 +1,156 @@
+// A real main window over settings of the test's own, for the tests of its action
+// families: the services the start-up registers, an empty command line, and a dialog host
+// that records task dialogs and errors and answers input queries with the answers queued
+// (Cancel when none is).
+#pragma once
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ApplicationHelperTestSeam.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+// Takes back the end of the run that a test asked for, so that the next test runs on.
+
+// Records task dialogs and errors; answers task dialogs with their default button and
+// input queries with the queued answers (an answer changes the request and says OK).
+class TActionDialogHost : public TInterfacedObject,
+                          public virtual IQivDialogHost,
+                          public virtual IQivTaskDialogHost,
+                          public virtual IQivInputQueryHost
+{
+public:
+  using TQueryAnswer = std::function<bool(TInputQueryRequest& pRequest)>;
+
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    Errors.append(pTitle.isEmpty() ? pMessage : pTitle + QStringLiteral(": ") + pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    TTaskDialogProperties lShown = pProperties;
+    lShown.VerificationChecked = nullptr;
+    Shown.append(lShown);
+    return pProperties.DefaultButton;
+  }
+  bool ShowInputQuery(TInputQueryRequest& pRequest) override
+  {
+    Queries.append(pRequest);
+    return !QueryAnswers.isEmpty() && QueryAnswers.takeFirst()(pRequest);
+  }
+  // Every text shown: titles, texts and error messages, one entry each.
+  QStringList Texts() const
+  {
+    QStringList lTexts = Errors;
+    for (const TTaskDialogProperties& lShown : Shown)
+      lTexts.append(lShown.Title + QStringLiteral("\n") + lShown.Text);
+    return lTexts;
+  }
+
+  QList<TTaskDialogProperties> Shown;
+  QStringList Errors;
+  QList<TInputQueryRequest> Queries;
+  QList<TQueryAnswer> QueryAnswers;
+};
+
+class MainWindowActionsTest : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    TApplicationHelperTestSeam::ResumeEventLoops();
+    RegisterCryptProvider();
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
+    RegisterScanRoots();
+    RegisterRootClasses();
+    RegisterRootOperations();
+    RegisterPostScanActions();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    Register();
+    TQivGlobalContainer::Build();
+    static const bool lSwitches = [] {
+      TCommandLineHandler::RegisterSwitches();
+      return true;
+    }();
+    (void)lSwitches;
+    const QStringList lArguments{QStringLiteral("korvalin")};
+    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
+    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+    fDialogs = Make<TActionDialogHost>();
+    TDialog::SetHost(fDialogs);
+  }
+  void TearDown() override
+  {
+    fForm.reset();
+    TDialog::SetHost(fHost);
+    TCommandLineHandler::Reset();
+    TCommandLineGlobalOptions::Uninstall();
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetUnattended(false);
+    TApplicationHelperTestSeam::ClearTermination();
+    TQivGlobalContainer::Finalize();
+    TSettingsTestBase::TearDown();
+  }
+  // Further services of a test, registered before the container is built.
+  virtual void Register() {}
+
+  TMainForm& Open(bool pShow = false)
+  {
+    fForm = std::make_unique<TMainForm>();
+    fForm->FormCreate();
+    if (pShow)
+      fForm->FormShow();
+    return *fForm;
+  }
+  TQivCustomAction* Action(const char* pName) const
+  {
+    TQivCustomAction* lAction = fForm->Action(QString::fromLatin1(pName));
+    EXPECT_NE(lAction, nullptr) << pName;
+    return lAction;
+  }
+  // The action's state after its update handler ran.
+  TQivCustomAction* Updated(const char* pName) const
+  {
+    TQivCustomAction* lAction = Action(pName);
+    if (lAction)
+      lAction->Update();
+    return lAction;
+  }
+
+  Ref<TGlobalOptions> fSettings;
+  Ref<TActionDialogHost> fDialogs;
+  std::unique_ptr<TMainForm> fForm;
+};
