@@ -96,6 +96,10 @@ TQivDriveListPresenter::~TQivDriveListPresenter()
 
 void TQivDriveListPresenter::Dispose()
 {
+  // Once: the window's close disposes the presenter, and the last reference to it (which a
+  // work item may hold, on a worker thread) disposes it again, when its list may be gone.
+  if (fDisposed.exchange(true))
+    return;
   if (fInitialized && fDriveList)
     fDriveList->Model()->Clear();
   SaveCustomColumnVisibility();

@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 
 class TQivDriveList;
@@ -73,6 +74,7 @@ private:
   TRefreshDrivelistListsEvent fOnRefreshLists;
   TQIVDiskSpaceGlobalOptions* fSettings;
   bool fInitialized = false;
+  std::atomic<bool> fDisposed{false};
   // the list's ColumnsCreated to DriveListCreateColumns; cut by Dispose
   QMetaObject::Connection fColumnsConnection;
 };
