@@ -44,6 +44,10 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
+    // Only input is looked at: the list's other events come also while the window is
+    // being destroyed, when the form may no longer be asked anything.
+    if (pEvent->type() != QEvent::KeyPress && pEvent->type() != QEvent::MouseButtonDblClick)
+      return false;
     TQivDriveList* lList = fForm.DriveList();
     if (!lList)
       return false;
@@ -138,8 +142,7 @@ void DriveListActions::RemoveSelected(TMainForm& pForm)
   TGlobalOptions* lSettings = MainSettings();
   if (!lList || !lSettings)
     return;
-  for (QStringList lSelected = lList->SelectedRowPaths(); !lSelected.isEmpty();
-       lSelected = lList->SelectedRowPaths()) {
+  for (QStringList lSelected = lList->SelectedRowPaths(); !lSelected.isEmpty(); lSelected = lList->SelectedRowPaths()) {
     const QString lPath = lSelected.constFirst();
     // A local drive stays hidden from now on; a path of another computer ("\\server\share",
     // or "//server/share" as the list shows it here) only leaves the paths the user added.
@@ -204,11 +207,13 @@ void CreateDriveListActions(TMainForm& pForm)
   lAdd("AddAllSharesServerAction", "Add all &shares of a server...",
        ResStr("Add all shares of a server to this list as UNC paths."),
        [lForm](TQivCustomAction*) { AddAllSharesServer(*lForm); });
-  lAdd("RemoveFromDriveListAction", "&Remove from list permanently",
-       ResStr("Remove the selected path or drive permanently from the list."),
-       [lForm](TQivCustomAction*) { DriveListActions::RemoveSelected(*lForm); }, lSelection);
-  lAdd("ScanSelectedDriveAction", "Scan selected drive", QString(),
-       [lForm](TQivCustomAction*) { DriveListActions::ScanSelected(*lForm); }, lSelection);
+  lAdd(
+      "RemoveFromDriveListAction", "&Remove from list permanently",
+      ResStr("Remove the selected path or drive permanently from the list."),
+      [lForm](TQivCustomAction*) { DriveListActions::RemoveSelected(*lForm); }, lSelection);
+  lAdd(
+      "ScanSelectedDriveAction", "Scan selected drive", QString(),
+      [lForm](TQivCustomAction*) { DriveListActions::ScanSelected(*lForm); }, lSelection);
   // The list is a tree view: the list printing of this system prints list widgets only.
   lAdd("PrintDriveListAction", "Prin&t", ResStr("Printing the drive list is not available in this version."),
        TQivCustomAction::TExecuteHandler(), [](TQivCustomAction* pSender) { pSender->setEnabled(false); })

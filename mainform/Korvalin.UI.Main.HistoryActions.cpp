@@ -96,9 +96,9 @@ void ExportHistory(TMainForm& pForm, bool pApplyToGlobalOptions)
   const Ref<IHistoryDocument> lDocument = TheHistoryDocument();
   if (!lDocument)
     return;
-  const QString lFileName = AskForHistoryFile(pForm, pApplyToGlobalOptions
-                                                         ? ResStr("Select a new location for the history data file")
-                                                         : ResStr("Select a location to export history data file to"));
+  const QString lFileName =
+      AskForHistoryFile(pForm, pApplyToGlobalOptions ? ResStr("Select a new location for the history data file")
+                                                     : ResStr("Select a location to export history data file to"));
   if (lFileName.isEmpty())
     return;
   // Errors of the file are shown by the document.
@@ -134,6 +134,7 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
+    // The event's kind first: other events come also while the window is being destroyed.
     if (pEvent->type() == QEvent::Resize && pWatched == fForm.Card(TMainForm::ciHistory))
       HistoryActions::UpdateHistoryView(fForm);
     return false;
@@ -159,12 +160,12 @@ void CreateHistoryActions(TMainForm& pForm)
 {
   TMainForm* lForm = &pForm;
   SetHistoryHint(AddSettingToggle(pForm, "HistoryShowPointsAction", "Show &data points",
-                           &TGlobalOptions::ChartShowPointsInLineSeries,
-                           &TGlobalOptions::SetChartShowPointsInLineSeries),
-          ResStr("Show or hide points on line chart."));
-  SetHistoryHint(AddSettingToggle(pForm, "ChartShowZeroAction", "Show ze&ro point", &TGlobalOptions::ChartShowZeroInHistory,
-                           &TGlobalOptions::SetChartShowZeroInHistory),
-          ResStr("Show zero point as minimum value in the chart."));
+                                  &TGlobalOptions::ChartShowPointsInLineSeries,
+                                  &TGlobalOptions::SetChartShowPointsInLineSeries),
+                 ResStr("Show or hide points on line chart."));
+  SetHistoryHint(AddSettingToggle(pForm, "ChartShowZeroAction", "Show ze&ro point",
+                                  &TGlobalOptions::ChartShowZeroInHistory, &TGlobalOptions::SetChartShowZeroInHistory),
+                 ResStr("Show zero point as minimum value in the chart."));
 
   TQivCustomAction* lAction = pForm.AddAction(
       QStringLiteral("ShowAverageSeriesAction"), QStringLiteral("Show &average series"),
@@ -188,15 +189,16 @@ void CreateHistoryActions(TMainForm& pForm)
   lAction->setCheckable(true);
   lAction->SetCategory(HistoryCategory());
 
-  SetHistoryHint(AddSettingToggle(pForm, "HistoryChartIgnoreExcludePatternAction", "Ignore scan &filter",
-                           &TGlobalOptions::ChartHistoryIgnoreExcludePattern,
-                           &TGlobalOptions::SetChartHistoryIgnoreExcludePattern,
-                           [lForm] {
-                             if (const Ref<IHistoryDocument> lDocument = TheHistoryDocument())
-                               lDocument->InvalidateHistory(nullptr);
-                             HistoryActions::UpdateHistoryView(*lForm);
-                           }),
-          ResStr("Activate this option to include also scans which used different scan filters in the History chart."));
+  SetHistoryHint(
+      AddSettingToggle(pForm, "HistoryChartIgnoreExcludePatternAction", "Ignore scan &filter",
+                       &TGlobalOptions::ChartHistoryIgnoreExcludePattern,
+                       &TGlobalOptions::SetChartHistoryIgnoreExcludePattern,
+                       [lForm] {
+                         if (const Ref<IHistoryDocument> lDocument = TheHistoryDocument())
+                           lDocument->InvalidateHistory(nullptr);
+                         HistoryActions::UpdateHistoryView(*lForm);
+                       }),
+      ResStr("Activate this option to include also scans which used different scan filters in the History chart."));
 
   const auto lAdd = [&](const char* pName, const char* pCaption, const char* pHint,
                         std::function<void(TQivCustomAction*)> pExecute,
@@ -207,10 +209,11 @@ void CreateHistoryActions(TMainForm& pForm)
     SetHistoryHint(lNew, ResStr(pHint));
     return lNew;
   };
-  lAdd("HistoryPurgeOldDataAction", "&Purge data...",
-       "Remove all history values for this scan that are older than a certain date.",
-       [lForm](TQivCustomAction*) { PurgeOldData(*lForm); },
-       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentRoot())); });
+  lAdd(
+      "HistoryPurgeOldDataAction", "&Purge data...",
+      "Remove all history values for this scan that are older than a certain date.",
+      [lForm](TQivCustomAction*) { PurgeOldData(*lForm); },
+      [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentRoot())); });
   lAdd("HistoryFileLocationAction", "&Change storage location...",
        "Select a new location for the data file used to store the Korvalin \"History\" information.",
        [lForm](TQivCustomAction*) { ExportHistory(*lForm, true); });
