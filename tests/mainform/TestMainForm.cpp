@@ -650,6 +650,17 @@ void PrintTo(const TFigures& pFigures, std::ostream* pStream)
            << ", folders " << pFigures.Folders << "}";
 }
 
+// Records the task dialogs and answers each with its last command button.
+class TCancellingDialogHost : public ExportHelperTest::TRecordingDialogHost
+{
+public:
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    ExportHelperTest::TRecordingDialogHost::ShowTaskDialog(pProperties);
+    return pProperties.CommandButtons.isEmpty() ? pProperties.DefaultButton : pProperties.CommandButtons.constLast().Id;
+  }
+};
+
 TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures)
 {
   QTemporaryDir lFolder;
@@ -749,8 +760,9 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
     ASSERT_NE(lShown.find(lPath), lShown.end()) << qPrintable(lPath);
     EXPECT_EQ(lShown[lPath], lFigures) << qPrintable(lPath);
   }
-  // "Show size changes" on a scan never compared asks to compare instead of switching.
-  const Ref<ExportHelperTest::TRecordingDialogHost> lDialogs = Make<ExportHelperTest::TRecordingDialogHost>();
+  // "Show size changes" on a scan never compared asks to compare instead of switching (the
+  // question answered with its last button, Cancel).
+  const Ref<TCancellingDialogHost> lDialogs = Make<TCancellingDialogHost>();
   TDialog::SetHost(lDialogs);
   const TVisibleChangesAfterCompare lBefore = fSettings->CompareAdjustView();
   lForm.UpdateActions();
