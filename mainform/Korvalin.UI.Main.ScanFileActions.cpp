@@ -192,8 +192,9 @@ void LoadScanFiles(TMainForm& pForm, const QString& pFileNames)
 void CreateScanFileActions(TMainForm& pForm)
 {
   TMainForm* lForm = &pForm;
-  TQivCustomAction* lAction = pForm.AddAction(QStringLiteral("LoadXMLAction"), QStringLiteral("&Load scan from index file"),
-                                              [lForm](TQivCustomAction*) { LoadXMLActionExecute(*lForm); });
+  TQivCustomAction* lAction =
+      pForm.AddAction(QStringLiteral("LoadXMLAction"), QStringLiteral("&Load scan from index file"),
+                      [lForm](TQivCustomAction*) { LoadXMLActionExecute(*lForm); });
   lAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   SetScanFileHint(lAction, ResStr("Load a saved Korvalin scan from an SQLite or XML index file."));
 
@@ -203,12 +204,12 @@ void CreateScanFileActions(TMainForm& pForm)
       [lForm](TQivCustomAction* pSender) {
         const TGlobalOptions* lSettings = MainSettings();
         const Ref<IHierarchicalRoot> lRoot = lForm->CurrentRoot();
-        pSender->setEnabled(lSettings && !lSettings->RestrictedMode() && lRoot &&
-                            (lRoot->GetState() & rsVirtual) == 0);
+        pSender->setEnabled(lSettings && !lSettings->RestrictedMode() && lRoot && (lRoot->GetState() & rsVirtual) == 0);
       });
   lAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  SetScanFileHint(lAction, ResStr("Save the current scan to an SQLite or XML file. You can use this to load and view a saved "
-                          "scan, or compare different scans against each other."));
+  SetScanFileHint(lAction,
+                  ResStr("Save the current scan to an SQLite or XML file. You can use this to load and view a saved "
+                         "scan, or compare different scans against each other."));
 
   const auto lCompare = [lForm](TQivCustomAction* pSender) { CompareActionExecute(*lForm, pSender); };
   const auto lRootExists = [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentRoot())); };
