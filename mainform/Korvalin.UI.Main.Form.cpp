@@ -1306,7 +1306,11 @@ TMainScanStart& TMainForm::ScanStart()
 {
   if (!fScanStart) {
     fScanStart = std::make_unique<TMainScanStart>(Roots(), *MainSettings(), this);
-    fScanStart->OnFocusDirectoryTree = [this] { fDirectoryTree->setFocus(); };
+    // Run later (after a delay, on the main thread): the tree may be gone by then.
+    fScanStart->OnFocusDirectoryTree = [lTree = QPointer<TDirectoryTreeControl>(fDirectoryTree)] {
+      if (lTree)
+        lTree->setFocus();
+    };
   }
   return *fScanStart;
 }
