@@ -22,6 +22,7 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -69,67 +70,20 @@ public:
   QList<int64_t> Sizes;
 };
 
-class MainFormActionsTest : public TSettingsTestBase
+class MainFormActionsTest : public TMainWindowTestBase
 {
 protected:
-  static constexpr int cGuardMs = 60000;
-
   void SetUp() override
   {
-    TSettingsTestBase::SetUp();
+    TMainWindowTestBase::SetUp();
     ASSERT_TRUE(fFolders.isValid());
-    RegisterCryptProvider();
-    TNTApiEnumerator::Register();
-    TFileSystemEnumerator::Register();
-    RegisterScanRoots();
-    RegisterRootClasses();
-    RegisterRootOperations();
-    RegisterPostScanActions();
-    RegisterDiskSpaceOptionsServices();
-    RegisterMainOptionsServices();
-    TQivGlobalContainer::Build();
-    static const bool lSwitches = [] {
-      TCommandLineHandler::RegisterSwitches();
-      return true;
-    }();
-    (void)lSwitches;
-    const QStringList lArguments{QStringLiteral("korvalin")};
-    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
-    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
-    fSettings = Make<TGlobalOptions>();
-    // The question of the first starts (which kind of user) is not the test's.
-    fSettings->SetShowUILevelDialog(false);
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     fSettings->SetDefaultValueAutomaticUpdates(false);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
     fDialogs = Make<TActionTestDialogs>();
     TDialog::SetHost(fDialogs);
   }
-  void TearDown() override
-  {
-    fForm.reset();
-    TDialog::SetHost(fHost);
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    TApplicationHelperTestSeam::ClearTermination();
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
-  }
 
-  TMainForm& Open()
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open() { return OpenWindow(true); }
+
   TQivCustomAction* Act(const char* pName) const
   {
     TQivCustomAction* lAction = fForm->Action(QString::fromLatin1(pName));
@@ -200,7 +154,5 @@ protected:
   }
 
   QTemporaryDir fFolders;
-  Ref<TGlobalOptions> fSettings;
   Ref<TActionTestDialogs> fDialogs;
-  std::unique_ptr<TMainForm> fForm;
 };

@@ -21,6 +21,7 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 
@@ -75,66 +76,18 @@ public:
   QList<TQueryAnswer> QueryAnswers;
 };
 
-class MainWindowActionsTest : public TSettingsTestBase
+class MainWindowActionsTest : public TMainWindowTestBase
 {
 protected:
   void SetUp() override
   {
-    TSettingsTestBase::SetUp();
-    TApplicationHelperTestSeam::ResumeEventLoops();
-    RegisterCryptProvider();
-    TNTApiEnumerator::Register();
-    TFileSystemEnumerator::Register();
-    RegisterScanRoots();
-    RegisterRootClasses();
-    RegisterRootOperations();
-    RegisterPostScanActions();
-    RegisterDiskSpaceOptionsServices();
-    RegisterMainOptionsServices();
-    Register();
-    TQivGlobalContainer::Build();
-    static const bool lSwitches = [] {
-      TCommandLineHandler::RegisterSwitches();
-      return true;
-    }();
-    (void)lSwitches;
-    const QStringList lArguments{QStringLiteral("korvalin")};
-    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
-    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
+    TMainWindowTestBase::SetUp();
     fDialogs = Make<TActionDialogHost>();
     TDialog::SetHost(fDialogs);
   }
-  void TearDown() override
-  {
-    fForm.reset();
-    TDialog::SetHost(fHost);
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    TApplicationHelperTestSeam::ClearTermination();
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
-  }
-  // Further services of a test, registered before the container is built.
-  virtual void Register() {}
 
-  TMainForm& Open(bool pShow = false)
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    if (pShow)
-      fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open(bool pShow = false) { return OpenWindow(pShow); }
+
   TQivCustomAction* Action(const char* pName) const
   {
     TQivCustomAction* lAction = fForm->Action(QString::fromLatin1(pName));
@@ -150,7 +103,5 @@ protected:
     return lAction;
   }
 
-  Ref<TGlobalOptions> fSettings;
   Ref<TActionDialogHost> fDialogs;
-  std::unique_ptr<TMainForm> fForm;
 };

@@ -19,6 +19,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/mainform/MainFormTestSupport.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 #include "tests/support/TestSupport.h"
@@ -32,73 +33,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class MainWindowTest : public TSettingsTestBase
+class MainWindowTest : public TMainWindowTestBase
 {
 protected:
-  static constexpr int cGuardMs = 60000;
-
   void SetUp() override
   {
-    TSettingsTestBase::SetUp();
-    TApplicationHelperTestSeam::ResumeEventLoops();
-    RegisterCryptProvider();
-    TNTApiEnumerator::Register();
-    TFileSystemEnumerator::Register();
-    RegisterScanRoots();
-    RegisterRootClasses();
-    RegisterRootOperations();
-    RegisterPostScanActions();
-    RegisterDiskSpaceOptionsServices();
-    RegisterMainOptionsServices();
-    Register();
-    TQivGlobalContainer::Build();
-    static const bool lSwitches = [] {
-      TCommandLineHandler::RegisterSwitches();
-      return true;
-    }();
-    (void)lSwitches;
+    TMainWindowTestBase::SetUp();
     fDialogs = Make<TRecordingDialogs>();
     TDialog::SetHost(fDialogs);
-    SetCommandLine({QStringLiteral("korvalin")});
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    // The question of the first start is a test of its own.
-    fSettings->SetShowUILevelDialog(false);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
-  }
-  void TearDown() override
-  {
-    fForm.reset();
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
   }
 
-  // Further services, registered before the container is built.
-  virtual void Register() {}
-
-  static void SetCommandLine(const QStringList& pArguments)
-  {
-    TGlobalOptions::SetCommandLineSource([pArguments] { return pArguments; });
-    TQivCommandLineParser::GetInstance()->SetParams(pArguments);
-  }
-
-  TMainForm& Open(bool pShow = true)
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    if (pShow)
-      fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open(bool pShow = true) { return OpenWindow(pShow); }
 
   // Scans a new folder of the test holding pFolders sub-folders with a file each, and
   // waits until the tree shows its top folder as the current node; the root, or nil.
@@ -154,6 +99,4 @@ protected:
   }
 
   Ref<TRecordingDialogs> fDialogs;
-  Ref<TGlobalOptions> fSettings;
-  std::unique_ptr<TMainForm> fForm;
 };

@@ -22,6 +22,7 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
@@ -66,64 +67,17 @@ public:
   QList<int64_t> Answers;
 };
 
-void RegisterWindowServices()
-{
-  RegisterCryptProvider();
-  TNTApiEnumerator::Register();
-  TFileSystemEnumerator::Register();
-  RegisterScanRoots();
-  RegisterRootClasses();
-  RegisterRootOperations();
-  RegisterPostScanActions();
-  RegisterDiskSpaceOptionsServices();
-  RegisterMainOptionsServices();
-  TQivGlobalContainer::Build();
-  static const bool lSwitches = [] {
-    TCommandLineHandler::RegisterSwitches();
-    return true;
-  }();
-  (void)lSwitches;
-}
-
-class MainChartActions : public TSettingsTestBase
+class MainChartActions : public TMainWindowTestBase
 {
 protected:
   void SetUp() override
   {
-    TSettingsTestBase::SetUp();
+    TMainWindowTestBase::SetUp();
     fDialogs = Make<TNumberDialogs>();
     TDialog::SetHost(fDialogs);
-    RegisterWindowServices();
-    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin")}; });
-    TQivCommandLineParser::GetInstance()->SetParams({S("korvalin")});
-    fSettings = Make<TGlobalOptions>();
-    // The question of the first starts (which kind of user) is not the test's.
-    fSettings->SetShowUILevelDialog(false);
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
   }
-  void TearDown() override
-  {
-    fForm.reset();
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
-  }
-  TMainForm& Open()
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open() { return OpenWindow(true); }
+
   TQivCustomAction* A(const char* pName) const
   {
     TQivCustomAction* lAction = fForm->Action(S(pName));
@@ -170,8 +124,6 @@ protected:
   }
 
   Ref<TNumberDialogs> fDialogs;
-  Ref<TGlobalOptions> fSettings;
-  std::unique_ptr<TMainForm> fForm;
   QTemporaryDir fFolder;
 };
 

@@ -33,6 +33,7 @@
 #include "shell/QivControls.FolderCombo.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/PrinterToFile.h"
 #include "tests/ui/UITestSupport.h"
@@ -184,22 +185,11 @@ void WriteFile(const QString& pPath, int pSize)
   lFile.write(QByteArray(pSize, 'k'));
 }
 
-class MainExportActions : public TSettingsTestBase
+class MainExportActions : public TMainWindowTestBase
 {
 protected:
-  void SetUp() override
+  void Register() override
   {
-    TSettingsTestBase::SetUp();
-    ASSERT_TRUE(fFolder.isValid());
-    RegisterCryptProvider();
-    TNTApiEnumerator::Register();
-    TFileSystemEnumerator::Register();
-    RegisterScanRoots();
-    RegisterRootClasses();
-    RegisterRootOperations();
-    RegisterPostScanActions();
-    RegisterDiskSpaceOptionsServices();
-    RegisterMainOptionsServices();
     RegisterTextExporters();
     RegisterCanvasExporters();
     RegisterExcelExporter();
@@ -207,24 +197,12 @@ protected:
     if (WithMail())
       RegisterEmailExporters();
     TQivGlobalContainer::RegisterType<IQivPrintDialog, TCountingPrintDialog>();
-    TQivGlobalContainer::Build();
-    static const bool lSwitches = [] {
-      TCommandLineHandler::RegisterSwitches();
-      return true;
-    }();
-    (void)lSwitches;
-    const QStringList lArguments = {S("korvalin")};
-    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
-    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
-    fSettings = Make<TGlobalOptions>();
-    // The question of the first starts (which kind of user) is not the test's.
-    fSettings->SetShowUILevelDialog(false);
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+  }
+  void SetUp() override
+  {
+    TMainWindowTestBase::SetUp();
+    ASSERT_TRUE(fFolder.isValid());
     fSettings->SetOpenSavedFiles(false);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
     fDialogs = Make<TAnsweringDialogs>();
     TDialog::SetHost(fDialogs);
     TQivExportHelper::SetOpenFileProcedure([this](const QString& pFile) { fOpened.append(pFile); });
@@ -242,24 +220,12 @@ protected:
   {
     fForm.reset();
     TQivExportHelper::SetOpenFileProcedure({});
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
+    TMainWindowTestBase::TearDown();
   }
   virtual bool WithMail() const { return true; }
 
-  TMainForm& Open()
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open() { return OpenWindow(true); }
+
   // Scans pPath through the window and waits until its top folder is the current node.
   Ref<IHierarchicalRoot> Scan(const QString& pPath)
   {
@@ -315,10 +281,8 @@ protected:
 
   QTemporaryDir fFolder;
   QString fTree;
-  Ref<TGlobalOptions> fSettings;
   Ref<TAnsweringDialogs> fDialogs;
   QStringList fOpened;
-  std::unique_ptr<TMainForm> fForm;
 };
 
 class MainExportActionsWithoutMail : public MainExportActions

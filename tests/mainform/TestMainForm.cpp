@@ -24,6 +24,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/core/ThreadingTestSupport.h"
 #include "tests/exporting/ExportHelperTestSupport.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 #include "tests/support/TestSupport.h"
@@ -59,24 +60,6 @@ constexpr int cGuardMs = 60000;
 
 // What the start-up registers that the window uses, for the length of one test (the other
 // tests of this program keep containers of their own).
-void RegisterWindowServices()
-{
-  RegisterCryptProvider();
-  TNTApiEnumerator::Register();
-  TFileSystemEnumerator::Register();
-  RegisterScanRoots();
-  RegisterRootClasses();
-  RegisterRootOperations();
-  RegisterPostScanActions();
-  RegisterDiskSpaceOptionsServices();
-  RegisterMainOptionsServices();
-  TQivGlobalContainer::Build();
-  static const bool lSwitches = [] {
-    TCommandLineHandler::RegisterSwitches();
-    return true;
-  }();
-  (void)lSwitches;
-}
 
 // Every presenter id the window knows, with its name for messages.
 const std::vector<std::pair<TPresenterID, const char*>>& AllIds()
@@ -106,51 +89,11 @@ const std::vector<std::pair<TPresenterID, const char*>>& AllIds()
   return cIds;
 }
 
-class MainForm : public TSettingsTestBase
+class MainForm : public TMainWindowTestBase
 {
 protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    RegisterWindowServices();
-    SetCommandLine({S("korvalin")});
-    fSettings = Make<TGlobalOptions>();
-    // The question of the first starts (which kind of user) is not the test's.
-    fSettings->SetShowUILevelDialog(false);
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
-  }
-  void TearDown() override
-  {
-    fForm.reset();
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    // A run without a window that has nothing to do ends the application: the next test
-    // starts anew.
-    TApplicationHelperTestSeam::ClearTermination();
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
-  }
-  static void SetCommandLine(const QStringList& pArguments)
-  {
-    TGlobalOptions::SetCommandLineSource([pArguments] { return pArguments; });
-    TQivCommandLineParser::GetInstance()->SetParams(pArguments);
-  }
-  TMainForm& Open(bool pShow = true)
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    if (pShow)
-      fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open(bool pShow = true) { return OpenWindow(pShow); }
+
   // The ids the window reports visible.
   QSet<QString> VisibleIds() const
   {
@@ -167,9 +110,6 @@ protected:
       lSet.insert(QString::fromLatin1(lName));
     return lSet;
   }
-
-  Ref<TGlobalOptions> fSettings;
-  std::unique_ptr<TMainForm> fForm;
 };
 
 TEST_F(MainForm, TheViewsVisibleAreThoseOfThePageShown)

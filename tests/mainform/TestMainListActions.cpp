@@ -25,6 +25,7 @@
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/mainform/MainFormTestSupport.h"
+#include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,39 +58,13 @@ public:
   QStringList Arguments;
 };
 
-class MainListActions : public TSettingsTestBase
+class MainListActions : public TMainWindowTestBase
 {
 protected:
+  void Register() override { RegisterEmailExporters(); }
   void SetUp() override
   {
-    TSettingsTestBase::SetUp();
-    RegisterCryptProvider();
-    TNTApiEnumerator::Register();
-    TFileSystemEnumerator::Register();
-    RegisterScanRoots();
-    RegisterRootClasses();
-    RegisterRootOperations();
-    RegisterPostScanActions();
-    RegisterEmailExporters();
-    RegisterDiskSpaceOptionsServices();
-    RegisterMainOptionsServices();
-    TQivGlobalContainer::Build();
-    static const bool lSwitches = [] {
-      TCommandLineHandler::RegisterSwitches();
-      return true;
-    }();
-    (void)lSwitches;
-    const QStringList lArguments{S("korvalin")};
-    TGlobalOptions::SetCommandLineSource([lArguments] { return lArguments; });
-    TQivCommandLineParser::GetInstance()->SetParams(lArguments);
-    fSettings = Make<TGlobalOptions>();
-    // The question of the first starts (which kind of user) is not the test's.
-    fSettings->SetShowUILevelDialog(false);
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    SetMainSettings(fSettings.get());
-    TCommandLineGlobalOptions::Install();
-    TCommandLineHandler::Reset();
-    TRunMode::SetExitCode(0);
+    TMainWindowTestBase::SetUp();
     fDialogs = Make<TRecordingDialogs>();
     TDialog::SetHost(fDialogs);
     TMainListActions::SetStartProcedure([this](const TStartCommand& pCommand) {
@@ -100,24 +75,11 @@ protected:
   void TearDown() override
   {
     TMainListActions::SetStartProcedure({});
-    fForm.reset();
-    TCommandLineHandler::Reset();
-    TCommandLineGlobalOptions::Uninstall();
-    SetMainSettings(nullptr);
-    fSettings = nullptr;
-    TGlobalOptions::SetCommandLineSource(nullptr);
-    TRunMode::SetUnattended(false);
-    TQivGlobalContainer::Finalize();
-    TSettingsTestBase::TearDown();
+    TMainWindowTestBase::TearDown();
   }
 
-  TMainForm& Open()
-  {
-    fForm = std::make_unique<TMainForm>();
-    fForm->FormCreate();
-    fForm->FormShow();
-    return *fForm;
-  }
+  TMainForm& Open() { return OpenWindow(true); }
+
   TQivCustomAction* Action(const char* pName) const
   {
     TQivCustomAction* lAction = fForm->Action(S(pName));
@@ -182,10 +144,8 @@ protected:
   }
 
   const QString cOddFolder = S("a;b $(touch x) 'q'");
-  Ref<TGlobalOptions> fSettings;
   Ref<TRecordingDialogs> fDialogs;
   QList<TStartCommand> fStarts;
-  std::unique_ptr<TMainForm> fForm;
 };
 
 TEST_F(MainListActions, TheDecimalsActionsSetAndShowTheNumberOfDecimals)

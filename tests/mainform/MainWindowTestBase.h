@@ -1,0 +1,99 @@
+// What every test of the whole main window stands on: the services the start-up registers
+// (and those of Register, which a fixture may extend), the command line "korvalin", main
+// settings of the test's own that are never saved and do not ask the first starts'
+// question, and the window the test opens; all taken back at the test's end, the end of
+// the run a test may have asked for among them.
+#pragma once
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/crypto/Qiv.CryptProvider.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
+#include "postscan/Qiv.PostScanActions.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "settings/Korvalin.Options.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "startup/Korvalin.CommandLineHandler.h"
+#include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/ApplicationHelperTestSeam.h"
+
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+class TMainWindowTestBase : public TSettingsTestBase
+{
+protected:
+  static constexpr int cGuardMs = 60000;
+
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    TApplicationHelperTestSeam::ResumeEventLoops();
+    RegisterCryptProvider();
+    TNTApiEnumerator::Register();
+    TFileSystemEnumerator::Register();
+    RegisterScanRoots();
+    RegisterRootClasses();
+    RegisterRootOperations();
+    RegisterPostScanActions();
+    RegisterDiskSpaceOptionsServices();
+    RegisterMainOptionsServices();
+    Register();
+    TQivGlobalContainer::Build();
+    static const bool lSwitches = [] {
+      TCommandLineHandler::RegisterSwitches();
+      return true;
+    }();
+    (void)lSwitches;
+    SetCommandLine({QStringLiteral("korvalin")});
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    // The question of the first starts (which kind of user) is a test of its own.
+    fSettings->SetShowUILevelDialog(false);
+    SetMainSettings(fSettings.get());
+    TCommandLineGlobalOptions::Install();
+    TCommandLineHandler::Reset();
+    TRunMode::SetExitCode(0);
+  }
+  void TearDown() override
+  {
+    fForm.reset();
+    TDialog::SetHost(fHost);
+    TCommandLineHandler::Reset();
+    TCommandLineGlobalOptions::Uninstall();
+    SetMainSettings(nullptr);
+    fSettings = nullptr;
+    TGlobalOptions::SetCommandLineSource(nullptr);
+    TRunMode::SetUnattended(false);
+    TApplicationHelperTestSeam::ClearTermination();
+    TQivGlobalContainer::Finalize();
+    TSettingsTestBase::TearDown();
+  }
+  // Further services of a test, registered before the container is built.
+  virtual void Register() {}
+
+  static void SetCommandLine(const QStringList& pArguments)
+  {
+    TGlobalOptions::SetCommandLineSource([pArguments] { return pArguments; });
+    TQivCommandLineParser::GetInstance()->SetParams(pArguments);
+  }
+  // A new window, created, and shown when pShow is set.
+  TMainForm& OpenWindow(bool pShow)
+  {
+    fForm = std::make_unique<TMainForm>();
+    fForm->FormCreate();
+    if (pShow)
+      fForm->FormShow();
+    return *fForm;
+  }
+
+  Ref<TGlobalOptions> fSettings;
+  std::unique_ptr<TMainForm> fForm;
+};
