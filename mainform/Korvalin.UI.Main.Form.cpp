@@ -197,9 +197,12 @@ public:
       if (lAwaited >= 0)
         fEnded.removeAt(lAwaited);
     }
-    QueueOnMainThread([lSelf = Ref<TScanEndObserver>(this), pRoot] {
+    // The end of the scan that started then: a refresh begun before the main thread takes
+    // it is not ended by it.
+    const int64_t lScanTime = pRoot->GetPlainValue(RootScanTimeColumn);
+    QueueOnMainThread([lSelf = Ref<TScanEndObserver>(this), pRoot, lScanTime] {
       if (lSelf->fForm)
-        lSelf->fForm->ScanEnded(pRoot);
+        lSelf->fForm->ScanEnded(pRoot, lScanTime);
     });
   }
   // Main thread.
@@ -1251,9 +1254,10 @@ void TMainForm::TimerTimer()
     lManager->UpdatePresenter(PresenterIDDetailsList, lCurrent, ualRepaint);
 }
 
-void TMainForm::ScanEnded(const Ref<IHierarchicalRoot>& pRoot)
+void TMainForm::ScanEnded(const Ref<IHierarchicalRoot>& pRoot, int64_t pScanTime)
 {
-  if (fDisposed || !pRoot || TApplicationHelper::Terminated() || !fCore->PresenterManager())
+  if (fDisposed || !pRoot || TApplicationHelper::Terminated() || !fCore->PresenterManager() ||
+      pRoot->GetPlainValue(RootScanTimeColumn) != pScanTime)
     return;
   SelectPendingRoot();
   if (pRoot != CurrentRoot() || !ScanEndHandled(pRoot))

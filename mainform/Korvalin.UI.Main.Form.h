@@ -178,9 +178,10 @@ public:
   // overview panel are brought up to date from the root's counters; when its scan has
   // ended, the visible views.
   void TimerTimer();
-  // The scan of pRoot has ended (told on the main thread): the views show its end now
-  // when pRoot is the shown scan, as the timer's next step would.
-  void ScanEnded(const Ref<IHierarchicalRoot>& pRoot);
+  // The scan of pRoot that started at pScanTime (its RootScanTimeColumn) has ended (told on
+  // the main thread): the views show its end now when pRoot is the shown scan and no other
+  // scan or refresh of it has started since, as the timer's next step would.
+  void ScanEnded(const Ref<IHierarchicalRoot>& pRoot, int64_t pScanTime);
   // Whether pRoot's scan has ended and its end has been handled. Any thread.
   static bool ScanEndHandled(const Ref<IHierarchicalRoot>& pRoot);
 

@@ -168,6 +168,25 @@ TEST_F(TreeActions, TheBranchRefreshReadsTheSubFoldersTheFolderRefreshOnlyTheFol
 
 // A folder waiting for its update keeps the details list's rows when the branch is
 // refreshed; any other folder's list is emptied first.
+// Notes whether a list's rows were all gone after one of its changes, while it exists.
+class TEmptiedRows : public IListTreeObserver
+{
+public:
+  explicit TEmptiedRows(TListTree& pRows)
+      : fRows(pRows)
+  {
+    fRows.AddObserver(this);
+  }
+  ~TEmptiedRows() override { fRows.RemoveObserver(this); }
+  void BeforeChange(const TListTreeChange&) override {}
+  void AfterChange(const TListTreeChange&) override { Seen = Seen || fRows.RootNodeCount() == 0; }
+
+  bool Seen = false;
+
+private:
+  TListTree& fRows;
+};
+
 TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
 {
   Open();
@@ -199,8 +218,10 @@ TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
     if (lCase.Pending)
       lTop->ChangeFolderStatesInterlocked({fsUpdatePending}, {});
     ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
+    // Whether the rows went while the action ran (the refresh may bring them back at once).
+    TEmptiedRows lEmptied(*lRows);
     Act("UpdateBranchAction")->Execute();
-    EXPECT_EQ(lRows->RootNodeCount() > 0, lCase.Kept) << "pending " << lCase.Pending;
+    EXPECT_EQ(!lEmptied.Seen, lCase.Kept) << "pending " << lCase.Pending;
     if (lCase.Pending)
       lTop->ChangeFolderStatesInterlocked({}, {fsUpdatePending});
   }
