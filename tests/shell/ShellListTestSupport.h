@@ -77,7 +77,9 @@ struct TFilledList
   int Row(const char* pName) const { return List.Model()->RowOfName(QByteArray(pName)); }
 };
 
-// Runs pAction in a child process of its own.
+// Runs pAction in a child process of its own. The child is forked from a process with
+// threads, which may hold the allocator's locks at that moment: pAction makes system calls
+// on what the test prepared before, and allocates nothing.
 inline void InAnotherProcess(const std::function<int()>& pAction)
 {
   const pid_t lChild = ::fork();

@@ -697,14 +697,17 @@ TEST_F(DriveList, AFolderAddedByPathFollowsItsRenameAndLeavesWhenDeleted)
   QSignalSpy lRenamed(&fList, &TQivDriveList::ItemRenamed);
   QSignalSpy lRemoved(&fList, &TQivDriveList::ItemRemoved);
 
-  InAnotherProcess([&] { return std::rename(qPrintable(lOne), qPrintable(lMoved)); });
+  const QByteArray lOneName = QFile::encodeName(lOne);
+  const QByteArray lMovedName = QFile::encodeName(lMoved);
+  InAnotherProcess([&] { return std::rename(lOneName.constData(), lMovedName.constData()); });
   ASSERT_TRUE(lRenamed.wait(cGuardMs));
   EXPECT_EQ(lRenamed.first().at(0).toString(), lOne);
   EXPECT_EQ(fList.Model()->RowOf(lOne), -1);
   EXPECT_GE(fList.Model()->RowOf(lMoved), 0);
   EXPECT_EQ(fList.CheckedDrives(), QStringList{lMoved});
 
-  InAnotherProcess([&] { return ::rmdir(qPrintable(lTwo)); });
+  const QByteArray lTwoName = QFile::encodeName(lTwo);
+  InAnotherProcess([&] { return ::rmdir(lTwoName.constData()); });
   ASSERT_TRUE(lRemoved.wait(cGuardMs));
   EXPECT_EQ(lRemoved.first().at(0).toString(), lTwo);
   EXPECT_EQ(fList.Model()->RowOf(lTwo), -1);

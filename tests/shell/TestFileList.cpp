@@ -382,9 +382,11 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
   QSignalSpy lRemoved(&lList.List, &TQivCustomFileList::ItemRemoved);
 
   // Created: one that matches comes, one that does not stays away.
+  const QByteArray lSkipped = lFolder + "/skipped.bin";
+  const QByteArray lNew = lFolder + "/new.txt";
   InAnotherProcess([&] {
-    for (const char* lName : {"/skipped.bin", "/new.txt"}) {
-      const int lFd = ::open((lFolder + lName).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    for (const QByteArray* lName : {&lSkipped, &lNew}) {
+      const int lFd = ::open(lName->constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
       if (lFd < 0 || ::close(lFd) != 0)
         return 1;
     }
@@ -393,8 +395,9 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
   ASSERT_TRUE(lInserted.wait(cListGuardMs));
   EXPECT_EQ(lList.List.Paths(), QStringList({lDir.filePath(u"listed.txt"_s), lDir.filePath(u"new.txt"_s)}));
 
-  InAnotherProcess(
-      [&] { return ::rename((lFolder + "/listed.txt").constData(), (lFolder + "/renamed.txt").constData()); });
+  const QByteArray lListed = lFolder + "/listed.txt";
+  const QByteArray lRenamedName = lFolder + "/renamed.txt";
+  InAnotherProcess([&] { return ::rename(lListed.constData(), lRenamedName.constData()); });
   ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   EXPECT_EQ(lRenamed.first().at(1).toString(), lDir.filePath(u"renamed.txt"_s));
   const int lRow = lList.List.ReturnItemInList(lDir.filePath(u"renamed.txt"_s));
@@ -402,7 +405,7 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
   EXPECT_EQ(lList.List.Model()->Item(lRow).Caption(), u"renamed.txt"_s);
   EXPECT_FALSE(lList.List.IsItemInList(lDir.filePath(u"listed.txt"_s)));
 
-  InAnotherProcess([&] { return ::unlink((lFolder + "/new.txt").constData()); });
+  InAnotherProcess([&] { return ::unlink(lNew.constData()); });
   ASSERT_TRUE(lRemoved.wait(cListGuardMs));
   EXPECT_EQ(lList.List.Paths(), QStringList({lDir.filePath(u"renamed.txt"_s)}));
   lList.WaitFilled();
@@ -497,12 +500,14 @@ TEST(FileList, RowsBelowAFolderThatWentAreCheckedAgain)
     const QByteArray lDeeper = EncodeFileName(lDir.filePath(u"sub/deeper"_s));
     const QByteArray lAway = EncodeFileName(lElsewhere.filePath(u"deeper"_s));
     QSignalSpy lRemoved(&lList.List, &TQivCustomFileList::ItemRemoved);
+    const QByteArray lFileA = lDeeper + "/a.txt";
+    const QByteArray lFileB = lDeeper + "/b.txt";
     InAnotherProcess([&] {
       if (lMoved)
         return ::rename(lDeeper.constData(), lAway.constData());
       // The files go first and are reported one by one; then the folder itself.
-      for (const char* lName : {"/a.txt", "/b.txt"})
-        if (::unlink((lDeeper + lName).constData()) != 0)
+      for (const QByteArray* lName : {&lFileA, &lFileB})
+        if (::unlink(lName->constData()) != 0)
           return 1;
       return ::rmdir(lDeeper.constData());
     });

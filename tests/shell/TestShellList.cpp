@@ -492,22 +492,24 @@ TEST(ShellList, SeesEntriesCreatedRenamedAndDeletedByAnotherProcess)
   // A name that is not valid UTF-8 stays the same bytes all the way.
   const QByteArray lOdd = "odd-\xff\xfe";
 
+  const QByteArray lNewFile = lFolder + "/new file";
+  const QByteArray lOddPath = lFolder + '/' + lOdd;
   InAnotherProcess([&] {
-    const int lFd = ::open((lFolder + "/new file").constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    const int lFd = ::open(lNewFile.constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
     return lFd >= 0 && ::close(lFd) == 0 ? 0 : 1;
   });
   ASSERT_TRUE(lAdded.wait(cListGuardMs));
   EXPECT_EQ(lAdded.takeFirst().at(0).toByteArray(), QByteArray("new file"));
   EXPECT_GE(lList.Row("new file"), 0);
 
-  InAnotherProcess([&] { return ::rename((lFolder + "/new file").constData(), (lFolder + '/' + lOdd).constData()); });
+  InAnotherProcess([&] { return ::rename(lNewFile.constData(), lOddPath.constData()); });
   ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   EXPECT_EQ(lRenamed.first().at(0).toByteArray(), QByteArray("new file"));
   EXPECT_EQ(lRenamed.first().at(1).toByteArray(), lOdd);
   EXPECT_EQ(lList.Row("new file"), -1);
   EXPECT_GE(lList.List.Model()->RowOfName(lOdd), 0);
 
-  InAnotherProcess([&] { return ::unlink((lFolder + '/' + lOdd).constData()); });
+  InAnotherProcess([&] { return ::unlink(lOddPath.constData()); });
   ASSERT_TRUE(lRemoved.wait(cListGuardMs));
   EXPECT_EQ(lRemoved.first().at(0).toByteArray(), lOdd);
   EXPECT_EQ(lList.List.Model()->RowOfName(lOdd), -1);
@@ -539,11 +541,11 @@ TEST(ShellList, TheShellNotificationHandlerIsAskedFirstAndMayTakeTheEvent)
   };
   QSignalSpy lRenamed(&lList.List, &TQivShellList::ItemRenamed);
   const QByteArray lFolder = EncodeFileName(lDir.path());
+  const QByteArray lKeptPath = lFolder + "/kept";
+  const QByteArray lGonePath = lFolder + "/gone";
+  const QByteArray lMovedPath = lFolder + "/moved";
   InAnotherProcess([&] {
-    return ::unlink((lFolder + "/kept").constData()) == 0 &&
-                   ::rename((lFolder + "/gone").constData(), (lFolder + "/moved").constData()) == 0
-               ? 0
-               : 1;
+    return ::unlink(lKeptPath.constData()) == 0 && ::rename(lGonePath.constData(), lMovedPath.constData()) == 0 ? 0 : 1;
   });
   ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   // the handled deletion left its row; the rename the handler let pass was the list's
