@@ -5,10 +5,10 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "shellnamespace/Qiv.Shell.Clipboard.h"
 
 #include <QStringList>
-#include <QThread>
 
 namespace {
 
@@ -152,10 +152,11 @@ void TDSMClipBoardCommandHandler::InitializeCommands()
   RegisterCommand(QStringLiteral("SendTelemetryData"), [](const QString&) {});
   RegisterCommand(QStringLiteral("Sleep"), [this](const QString& pItem) {
     const int lMs = SleepDurationOf(ArgumentOf(pItem, QStringLiteral("Sleep")));
+    // The script asks the window to wait; the end of the program ends the wait.
     if (fSleep)
       fSleep(lMs);
     else
-      QThread::msleep(static_cast<unsigned long>(lMs)); // the script asks the window to wait
+      SleepUnlessTerminated(lMs);
   });
   RegisterCommand(QStringLiteral("MaskFreezeReports"), [](const QString& pItem) {
     if (pItem.contains(QStringLiteral("True"), Qt::CaseSensitive))
