@@ -59,8 +59,7 @@ void SetHint(QAction* pAction, const char* pHint)
 {
   const QString lHint = ResStr(pHint);
   pAction->setProperty(cBaseHintProperty, lHint);
-  pAction->setToolTip(lHint);
-  pAction->setStatusTip(lHint);
+  SetActionHint(pAction, lHint);
 }
 
 QString BaseHint(const QAction* pAction)
@@ -757,8 +756,7 @@ void CreateTreemapActions(TMainForm& pForm)
                      ResStr(lByUser ? "Option is not available while the view is being filtered by a user."
                                     : "Option requires the file extension statistics to be activated.") +
                      QStringLiteral(")");
-          pSender->setToolTip(lHint);
-          pSender->setStatusTip(lHint);
+          SetActionHint(pSender, lHint);
         }));
     lAction->setData(lTag);
   }
@@ -931,8 +929,7 @@ QString ZoomActionHint(TMainForm& pForm, TQivCustomAction* pAction)
   QString lHint = ChartActionsImpl::BaseHint(pAction);
   if (const Ref<IZoomable> lTarget = ChartActionsImpl::ZoomTarget(pForm))
     lHint += QStringLiteral(": ") + QString::number(lTarget->GetZoom()) + QStringLiteral("%");
-  pAction->setToolTip(lHint);
-  pAction->setStatusTip(lHint);
+  SetActionHint(pAction, lHint);
   pForm.SetStatusText(lHint);
   return lHint;
 }

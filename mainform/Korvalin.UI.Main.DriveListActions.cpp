@@ -25,12 +25,6 @@ bool IsOtherComputersPath(const QString& pPath)
   return pPath.startsWith(QLatin1Char('\\')) || pPath.startsWith(QLatin1String("//"));
 }
 
-void SetDriveListHint(TQivCustomAction* pAction, const QString& pHint)
-{
-  pAction->setStatusTip(pHint);
-  pAction->setToolTip(pHint);
-}
-
 // The list's double click scans the entry, its Delete key removes entries for good.
 class TDriveListInput : public QObject
 {
@@ -185,7 +179,7 @@ void CreateDriveListActions(TMainForm& pForm)
         [](TQivCustomAction* pSender) { pSender->setChecked(MainSettings() && MainSettings()->ShowDrivesPanel()); });
     lShow->setCheckable(true);
     lShow->SetCategory(ResStr("Show or hide"));
-    SetDriveListHint(lShow, lShowHint);
+    SetActionHint(lShow, lShowHint);
   }
 
   const QString lCategory = ResStr("Drive list");
@@ -198,7 +192,7 @@ void CreateDriveListActions(TMainForm& pForm)
         pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), std::move(pExecute), pUpdate);
     lAction->SetCategory(lCategory);
     if (!pHint.isEmpty())
-      SetDriveListHint(lAction, pHint);
+      SetActionHint(lAction, pHint);
     return lAction;
   };
   lAdd("AddUncPathAction", "Add drive or &UNC path...",

@@ -20,12 +20,6 @@ const QString& HistoryCategory()
   return cCategory;
 }
 
-void SetHistoryHint(TQivCustomAction* pAction, const QString& pHint)
-{
-  pAction->setStatusTip(pHint);
-  pAction->setToolTip(pHint);
-}
-
 Ref<IHistoryDocument> TheHistoryDocument()
 {
   Ref<IHistoryDocument> lDocument;
@@ -159,13 +153,13 @@ void HistoryActions::UpdateHistoryView(TMainForm& pForm)
 void CreateHistoryActions(TMainForm& pForm)
 {
   TMainForm* lForm = &pForm;
-  SetHistoryHint(AddSettingToggle(pForm, "HistoryShowPointsAction", "Show &data points",
-                                  &TGlobalOptions::ChartShowPointsInLineSeries,
-                                  &TGlobalOptions::SetChartShowPointsInLineSeries),
-                 ResStr("Show or hide points on line chart."));
-  SetHistoryHint(AddSettingToggle(pForm, "ChartShowZeroAction", "Show ze&ro point",
-                                  &TGlobalOptions::ChartShowZeroInHistory, &TGlobalOptions::SetChartShowZeroInHistory),
-                 ResStr("Show zero point as minimum value in the chart."));
+  SetActionHint(AddSettingToggle(pForm, "HistoryShowPointsAction", "Show &data points",
+                                 &TGlobalOptions::ChartShowPointsInLineSeries,
+                                 &TGlobalOptions::SetChartShowPointsInLineSeries),
+                ResStr("Show or hide points on line chart."));
+  SetActionHint(AddSettingToggle(pForm, "ChartShowZeroAction", "Show ze&ro point",
+                                 &TGlobalOptions::ChartShowZeroInHistory, &TGlobalOptions::SetChartShowZeroInHistory),
+                ResStr("Show zero point as minimum value in the chart."));
 
   TQivCustomAction* lAction = pForm.AddAction(
       QStringLiteral("ShowAverageSeriesAction"), QStringLiteral("Show &average series"),
@@ -189,7 +183,7 @@ void CreateHistoryActions(TMainForm& pForm)
   lAction->setCheckable(true);
   lAction->SetCategory(HistoryCategory());
 
-  SetHistoryHint(
+  SetActionHint(
       AddSettingToggle(pForm, "HistoryChartIgnoreExcludePatternAction", "Ignore scan &filter",
                        &TGlobalOptions::ChartHistoryIgnoreExcludePattern,
                        &TGlobalOptions::SetChartHistoryIgnoreExcludePattern,
@@ -206,7 +200,7 @@ void CreateHistoryActions(TMainForm& pForm)
     TQivCustomAction* lNew =
         pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), std::move(pExecute), pUpdate);
     lNew->SetCategory(HistoryCategory());
-    SetHistoryHint(lNew, ResStr(pHint));
+    SetActionHint(lNew, ResStr(pHint));
     return lNew;
   };
   lAdd(
@@ -234,8 +228,7 @@ void CreateHistoryActions(TMainForm& pForm)
         pSender->setEnabled(lCanMail && lForm->CurrentRoot());
         const QString lHint = lCanMail ? ResStr("Email history chart")
                                        : ResStr("Sending charts by e-mail is not available in this version.");
-        pSender->setStatusTip(lHint);
-        pSender->setToolTip(lHint);
+        SetActionHint(pSender, lHint);
       });
 
   if (QWidget* lSheet = pForm.Card(TMainForm::ciHistory))

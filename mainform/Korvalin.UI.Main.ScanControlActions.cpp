@@ -185,12 +185,6 @@ void Refresh(TMainForm& pForm)
 
 } // namespace
 
-void SetActionHint(QAction* pAction, const QString& pHint)
-{
-  pAction->setToolTip(pHint);
-  pAction->setStatusTip(pHint);
-}
-
 bool HasFocusWithin(const QWidget* pWidget)
 {
   const QWidget* lFocus = QApplication::focusWidget();

@@ -30,8 +30,6 @@ void CreateScanControlActions(TMainForm& pForm);
 // The window's directory tree presenter; nil before the presenters are made and after the
 // window's disposal.
 Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const TMainForm& pForm);
-// The hint of an action: its tool tip and status tip.
-void SetActionHint(QAction* pAction, const QString& pHint);
 // Whether pWidget or a control inside it has the keyboard focus; false for nil.
 bool HasFocusWithin(const QWidget* pWidget);
 // Empties the details list (its rows come back with the list's next fill).

@@ -30,12 +30,6 @@ QString UnquotedScanFileName(const QString& pName)
   return lName.remove(QLatin1Char('"'));
 }
 
-void SetScanFileHint(TQivCustomAction* pAction, const QString& pHint)
-{
-  pAction->setStatusTip(pHint);
-  pAction->setToolTip(pHint);
-}
-
 // Asks for one or several saved scans; false on Cancel.
 bool AskForScanFiles(TMainForm& pForm, bool pMultiSelect, QString& pFileNames)
 {
@@ -196,7 +190,7 @@ void CreateScanFileActions(TMainForm& pForm)
       pForm.AddAction(QStringLiteral("LoadXMLAction"), QStringLiteral("&Load scan from index file"),
                       [lForm](TQivCustomAction*) { LoadXMLActionExecute(*lForm); });
   lAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  SetScanFileHint(lAction, ResStr("Load a saved Korvalin scan from an SQLite or XML index file."));
+  SetActionHint(lAction, ResStr("Load a saved Korvalin scan from an SQLite or XML index file."));
 
   lAction = pForm.AddAction(
       QStringLiteral("SaveXMLAction"), QStringLiteral("&Save scan to index file"),
@@ -207,29 +201,29 @@ void CreateScanFileActions(TMainForm& pForm)
         pSender->setEnabled(lSettings && !lSettings->RestrictedMode() && lRoot && (lRoot->GetState() & rsVirtual) == 0);
       });
   lAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  SetScanFileHint(lAction,
-                  ResStr("Save the current scan to an SQLite or XML file. You can use this to load and view a saved "
-                         "scan, or compare different scans against each other."));
+  SetActionHint(lAction,
+                ResStr("Save the current scan to an SQLite or XML file. You can use this to load and view a saved "
+                       "scan, or compare different scans against each other."));
 
   const auto lCompare = [lForm](TQivCustomAction* pSender) { CompareActionExecute(*lForm, pSender); };
   const auto lRootExists = [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentRoot())); };
   lAction = pForm.AddAction(QStringLiteral("CompareIndexFileAction"), QStringLiteral("&Compare with saved scan"),
                             lCompare, lRootExists);
-  SetScanFileHint(lAction, ResStr("Load a saved scan from an index file and compare it with the current scan."));
+  SetActionHint(lAction, ResStr("Load a saved scan from an index file and compare it with the current scan."));
   lAction = pForm.AddAction(QStringLiteral("CompareWithPathAction"), QStringLiteral("Co&mpare with path"), lCompare,
                             lRootExists);
-  SetScanFileHint(lAction, ResStr("Select a path or drive to compare it with the currently selected scan."));
+  SetActionHint(lAction, ResStr("Select a path or drive to compare it with the currently selected scan."));
 
   // No snapshot provider exists on this system: the snapshot actions stay disabled.
   const QString lNoSnapshots = ResStr("Snapshots of drives are not available on this system.");
   lAction = pForm.AddAction(QStringLiteral("CompareSnapshotAction"), QStringLiteral("C&ompare with snapshot"),
                             TQivCustomAction::TExecuteHandler(),
                             [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
-  SetScanFileHint(lAction, lNoSnapshots);
+  SetActionHint(lAction, lNoSnapshots);
   lAction->setEnabled(false);
   lAction = pForm.AddAction(QStringLiteral("CreateSnapshotAction"), QStringLiteral("&Create snapshot"),
                             TQivCustomAction::TExecuteHandler(),
                             [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
-  SetScanFileHint(lAction, lNoSnapshots);
+  SetActionHint(lAction, lNoSnapshots);
   lAction->setEnabled(false);
 }

@@ -71,8 +71,7 @@ void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint)
 {
   const bool lAvailable = HasOptionsUI();
   pSender->setEnabled(lAvailable);
-  pSender->setToolTip(lAvailable ? pHint : ResStr("No options dialog is available."));
-  pSender->setStatusTip(pSender->toolTip());
+  SetActionHint(pSender, lAvailable ? pHint : ResStr("No options dialog is available."));
 }
 
 void ImportOptions(TMainForm& pForm)
@@ -310,8 +309,7 @@ TQivCustomAction* AddWithHint(TMainForm& pForm, const char* pName, const char* p
 {
   TQivCustomAction* lAction = pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
                                               std::move(pExecute), std::move(pUpdate));
-  lAction->setToolTip(ResStr(pHint));
-  lAction->setStatusTip(lAction->toolTip());
+  SetActionHint(lAction, ResStr(pHint));
   return lAction;
 }
 

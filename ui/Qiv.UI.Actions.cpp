@@ -17,6 +17,12 @@
 #include <QUrl>
 #include <unistd.h>
 
+void SetActionHint(QAction* pAction, const QString& pHint)
+{
+  pAction->setToolTip(pHint);
+  pAction->setStatusTip(pHint);
+}
+
 bool OpenAddressThroughHost(const QString& pUrl)
 {
   const Ref<IQivWebPageHost> lHost = Supports<IQivWebPageHost>(TDialog::Host());

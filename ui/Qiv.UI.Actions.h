@@ -9,6 +9,9 @@
 #include <QString>
 #include <functional>
 
+// The hint of an action: what its tool tip and the status bar show of it.
+void SetActionHint(QAction* pAction, const QString& pHint);
+
 class TQivCustomAction : public QAction
 {
   Q_OBJECT
