@@ -5,6 +5,7 @@
 #include <QCollator>
 #include <QLocale>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -190,6 +191,41 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight)
 {
   const int lResult = LogicalCollator().compare(pLeft, pRight);
   return lResult < 0 ? -1 : (lResult > 0 ? 1 : 0);
+}
+
+void SortPlacesByTextLogical(std::vector<size_t>& pPlaces, const std::vector<QString>& pTexts, int pDirection)
+{
+  // A few texts sort faster pairwise than through keys made for each.
+  constexpr size_t cFewTexts = 16;
+  if (pPlaces.size() < 2)
+    return;
+  if (pPlaces.size() < cFewTexts) {
+    std::stable_sort(pPlaces.begin(), pPlaces.end(), [&](size_t pLeft, size_t pRight) {
+      int lResult = 0;
+      if (!TryCompareTextLogicalByDigits(pTexts[pLeft], pTexts[pRight], lResult))
+        lResult = CompareTextLogical(pTexts[pLeft], pTexts[pRight]);
+      return lResult * pDirection < 0;
+    });
+    return;
+  }
+  // The collator's keys compare as the collator does.
+  QCollator& lCollator = LogicalCollator();
+  std::vector<QCollatorSortKey> lKeys;
+  lKeys.reserve(pPlaces.size());
+  for (const size_t lPlace : pPlaces)
+    lKeys.push_back(lCollator.sortKey(pTexts[lPlace]));
+  std::vector<size_t> lOrder(pPlaces.size());
+  for (size_t i = 0; i < lOrder.size(); ++i)
+    lOrder[i] = i;
+  std::stable_sort(lOrder.begin(), lOrder.end(), [&](size_t pLeft, size_t pRight) {
+    const int lResult = lKeys[pLeft].compare(lKeys[pRight]);
+    return (lResult < 0 ? -1 : (lResult > 0 ? 1 : 0)) * pDirection < 0;
+  });
+  std::vector<size_t> lSorted;
+  lSorted.reserve(pPlaces.size());
+  for (const size_t i : lOrder)
+    lSorted.push_back(pPlaces[i]);
+  pPlaces = std::move(lSorted);
 }
 
 bool TryCompareTextLogicalByDigits(QStringView pLeft, QStringView pRight, int& pResult)

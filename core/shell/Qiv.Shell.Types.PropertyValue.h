@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
+#include <vector>
 
 class TShellPropertyValue
 {
@@ -72,6 +73,10 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight);
 // values differ, so that the run decides. pResult gets -1 or 1; false where the collator
 // must decide.
 bool TryCompareTextLogicalByDigits(QStringView pLeft, QStringView pRight, int& pResult);
+// Sorts pPlaces (indexes into pTexts) stably in the order CompareTextLogical of their texts,
+// times pDirection (1 or -1), gives. Each text is collated once, so a sort of many texts
+// costs one collation per text instead of one per comparison. Any thread.
+void SortPlacesByTextLogical(std::vector<size_t>& pPlaces, const std::vector<QString>& pTexts, int pDirection);
 
 // Date conversions with the time-zone rules in force at the converted date.
 // A local date/time as a UTC time stamp (0 when the calendar cannot hold it).

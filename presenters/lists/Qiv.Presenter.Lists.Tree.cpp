@@ -1,5 +1,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
+
 #include <algorithm>
 
 TListTree::TListTree() = default;
@@ -11,6 +13,7 @@ TListTree::~TListTree()
   OnChange = nullptr;
   OnCompareNodes = nullptr;
   OnGetSortKeys = nullptr;
+  OnGetTieTexts = nullptr;
   OnAddToSelection = nullptr;
   OnRemoveFromSelection = nullptr;
   OnUpdating = nullptr;
@@ -392,11 +395,40 @@ bool TListTree::SortLevelByKeys(TChildren& pLevel, int pColumn, TSortDirection p
   lKeys = {};
   const bool lDescending = pDirection == sdDescending;
   std::stable_sort(lOrder.begin(), lOrder.end(), [&](const TKeyedPlace& pLeft, const TKeyedPlace& pRight) {
-    int lResult = pLeft.Key < pRight.Key ? -1 : (pLeft.Key > pRight.Key ? 1 : 0);
-    if (lResult == 0 && OnCompareNodes)
-      lResult = OnCompareNodes(lNodes[pLeft.Place], lNodes[pRight.Place], pColumn);
-    return lDescending ? lResult > 0 : lResult < 0;
+    return lDescending ? pLeft.Key > pRight.Key : pLeft.Key < pRight.Key;
   });
+  // Each run of equal keys is then sorted on its own, which is the order of one stable sort
+  // by the key and, between equal keys, OnCompareNodes.
+  if (OnCompareNodes)
+    for (size_t lStart = 0; lStart < lOrder.size();) {
+      size_t lEnd = lStart + 1;
+      while (lEnd < lOrder.size() && lOrder[lEnd].Key == lOrder[lStart].Key)
+        ++lEnd;
+      if (lEnd - lStart > 1) {
+        const auto lFirst = lOrder.begin() + static_cast<std::ptrdiff_t>(lStart);
+        const auto lLast = lOrder.begin() + static_cast<std::ptrdiff_t>(lEnd);
+        std::vector<PVirtualNode> lRun;
+        lRun.reserve(lEnd - lStart);
+        for (auto lPlace = lFirst; lPlace != lLast; ++lPlace)
+          lRun.push_back(lNodes[lPlace->Place]);
+        std::vector<QString> lTexts;
+        int lTieDirection = 1;
+        if (OnGetTieTexts && OnGetTieTexts(lRun, pColumn, lTexts, lTieDirection) && lTexts.size() == lRun.size()) {
+          std::vector<size_t> lPlaces(lRun.size());
+          for (size_t i = 0; i < lPlaces.size(); ++i)
+            lPlaces[i] = i;
+          SortPlacesByTextLogical(lPlaces, lTexts, lDescending ? -lTieDirection : lTieDirection);
+          const std::vector<TKeyedPlace> lTied(lFirst, lLast);
+          for (size_t i = 0; i < lPlaces.size(); ++i)
+            lOrder[lStart + i] = lTied[lPlaces[i]];
+        } else
+          std::stable_sort(lFirst, lLast, [&](const TKeyedPlace& pLeft, const TKeyedPlace& pRight) {
+            const int lResult = OnCompareNodes(lNodes[pLeft.Place], lNodes[pRight.Place], pColumn);
+            return lDescending ? lResult > 0 : lResult < 0;
+          });
+      }
+      lStart = lEnd;
+    }
   TChildren lSorted;
   lSorted.reserve(pLevel.size());
   for (const TKeyedPlace& lPlace : lOrder)

@@ -190,6 +190,13 @@ public:
   // OnCompareNodes decides between equal keys only: a key that is less must mean the node
   // compares less.
   std::function<bool(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<int64_t>& pKeys)> OnGetSortKeys;
+  // Between nodes of equal keys: the texts that decide (one per node of pNodes, in order)
+  // and their direction (1, -1 or 0), or false. OnCompareNodes of two such nodes must be
+  // CompareTextLogical of their texts times that direction; the texts are then read once per
+  // node instead of the nodes being compared pairwise.
+  std::function<bool(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<QString>& pTexts,
+                     int& pDirection)>
+      OnGetTieTexts;
   std::function<void(PVirtualNode)> OnAddToSelection;
   std::function<void(PVirtualNode)> OnRemoveFromSelection;
   // true at the start of the outermost update bracket, false at its end.

@@ -169,6 +169,8 @@ void TQivBaseListPresenter<T>::BindView()
   lView->OnGetSortKeys = [this](const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<int64_t>& pKeys) {
     return GetSortKeys(pNodes, pColumn, pKeys);
   };
+  lView->OnGetTieTexts = [this](const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<QString>& pTexts,
+                                int& pDirection) { return GetTieTexts(pNodes, pColumn, pTexts, pDirection); };
   lView->OnChange = [this] { SelectionChanged(); };
   lView->OnAddToSelection = [this](PVirtualNode pNode) { AddToSelection(pNode); };
   lView->OnRemoveFromSelection = [this](PVirtualNode pNode) { RemoveFromSelection(pNode); };
@@ -185,6 +187,7 @@ void TQivBaseListPresenter<T>::UnbindView()
   TListTree* lView = fView.get();
   lView->OnCompareNodes = nullptr;
   lView->OnGetSortKeys = nullptr;
+  lView->OnGetTieTexts = nullptr;
   lView->OnChange = nullptr;
   lView->OnAddToSelection = nullptr;
   lView->OnRemoveFromSelection = nullptr;
@@ -800,6 +803,26 @@ bool TQivBaseListPresenter<T>::GetSortKeys(const std::vector<PVirtualNode>& pNod
   for (size_t i = 0; i < pNodes.size(); ++i)
     if (!pNodes[i]->Data || !lKeys->TryGetSortKey(pNodes[i]->Data, pKeys[i]))
       return false;
+  return true;
+}
+
+template <class T>
+bool TQivBaseListPresenter<T>::GetTieTexts(const std::vector<PVirtualNode>& pNodes, int pColumn,
+                                           std::vector<QString>& pTexts, int& pDirection)
+{
+  // CompareNodes' view model with the same sort column and direction.
+  const Ref<IViewModelProvider<T>> lProvider = fViewModelProvider;
+  if (pColumn < 0 || !lProvider)
+    return false;
+  lProvider->SetSortColumn(GetColumnId(pColumn), HeaderDirection());
+  const Ref<IViewModelSortKeys> lKeys = Supports<IViewModelSortKeys>(lProvider);
+  if (!lKeys)
+    return false;
+  pTexts.resize(pNodes.size());
+  for (size_t i = 0; i < pNodes.size(); ++i)
+    if (!pNodes[i]->Data || !lKeys->TryGetTieText(pNodes[i]->Data, pTexts[i]))
+      return false;
+  pDirection = lKeys->TieDirection();
   return true;
 }
 

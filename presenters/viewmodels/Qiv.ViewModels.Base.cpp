@@ -217,6 +217,15 @@ bool TBaseViewModelProvider<T>::TryGetSortKey(const Ref<IMetaDataFormatter>& pIt
 }
 
 template <class T>
+bool TBaseViewModelProvider<T>::TryGetTieText(const Ref<IMetaDataFormatter>& pItem, QString& pText)
+{
+  if (!Supports<IHierarchicalObject>(pItem))
+    return false;
+  pText = NameOf(pItem);
+  return true;
+}
+
+template <class T>
 int64_t TBaseViewModelProvider<T>::GetExportItemCount(const Ref<T>& pObject, const TRecursionLevel& pRecursionLevel,
                                                       bool& pIncludesSubItems)
 {
@@ -289,47 +298,44 @@ bool TDefaultHierarchicalViewModelProvider::SortRowsByKeys(QList<Ref<IMetaDataFo
   else if (!TMetaDataHelper::IsInViewTypes(lColumn, TViewTypes{vt_Size, vt_Allocated, vt_CDSize, vt_Files}) ||
            TModelSettings::Current()->FilteredViewType.IsValid())
     return false;
-  struct TRowKey
-  {
-    int64_t Value = 0; // the sort column's plain value, or 0 for folders and 1 for the rest
-    QString Name;
-  };
   const qsizetype lCount = pRows.size();
-  std::vector<TRowKey> lKeys(static_cast<size_t>(lCount));
+  // The sort column's plain value, or 0 for folders and 1 for the rest.
+  std::vector<int64_t> lValues(static_cast<size_t>(lCount));
+  std::vector<QString> lNames(static_cast<size_t>(lCount));
   for (qsizetype i = 0; i < lCount; ++i) {
     const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pRows.at(i));
     if (!lObject)
       return false;
-    TRowKey& lKey = lKeys[static_cast<size_t>(i)];
-    lKey.Value = lByName ? (lObject->IsFolder() ? 0 : 1) : lObject->GetPlainValue(lColumn);
-    lKey.Name = NameOf(pRows.at(i));
+    lValues[static_cast<size_t>(i)] = lByName ? (lObject->IsFolder() ? 0 : 1) : lObject->GetPlainValue(lColumn);
+    lNames[static_cast<size_t>(i)] = NameOf(pRows.at(i));
   }
-  // CompareTextLogical of two names; names that differ in a number first need no collator.
-  auto lCompareNames = [](const TRowKey& pLeft, const TRowKey& pRight) {
-    int lResult = 0;
-    if (TryCompareTextLogicalByDigits(pLeft.Name, pRight.Name, lResult))
-      return lResult;
-    return CompareTextLogical(pLeft.Name, pRight.Name);
-  };
-  std::vector<qsizetype> lOrder(static_cast<size_t>(lCount));
-  for (qsizetype i = 0; i < lCount; ++i)
-    lOrder[static_cast<size_t>(i)] = i;
-  std::stable_sort(lOrder.begin(), lOrder.end(), [&](qsizetype a, qsizetype b) {
-    const TRowKey& lLeft = lKeys[static_cast<size_t>(a)];
-    const TRowKey& lRight = lKeys[static_cast<size_t>(b)];
-    // Compare: the sort column (for names, folders first and then the names), then the
-    // names turned by the sort direction.
-    int lResult = lLeft.Value < lRight.Value ? -1 : (lLeft.Value > lRight.Value ? 1 : 0);
-    if (lResult == 0 && lByName)
-      lResult = lCompareNames(lLeft, lRight);
-    if (lResult == 0)
-      lResult = lCompareNames(lLeft, lRight) * lTieDirection;
-    return lResult * pDirection < 0;
+  // Compare: the sort column (for names, folders first and then the names), then the names
+  // turned by the sort direction; every result turned by pDirection. So the rows sort by
+  // their values, and each run of equal values by the names.
+  std::vector<size_t> lOrder(static_cast<size_t>(lCount));
+  for (size_t i = 0; i < lOrder.size(); ++i)
+    lOrder[i] = i;
+  std::stable_sort(lOrder.begin(), lOrder.end(), [&](size_t a, size_t b) {
+    return pDirection < 0 ? lValues[a] > lValues[b] : lValues[a] < lValues[b];
   });
+  const int lRunDirection = (lByName ? 1 : lTieDirection) * pDirection;
+  std::vector<size_t> lRun;
+  for (size_t lStart = 0; lStart < lOrder.size();) {
+    size_t lEnd = lStart + 1;
+    while (lEnd < lOrder.size() && lValues[lOrder[lEnd]] == lValues[lOrder[lStart]])
+      ++lEnd;
+    if (lEnd - lStart > 1) {
+      lRun.assign(lOrder.begin() + static_cast<std::ptrdiff_t>(lStart),
+                  lOrder.begin() + static_cast<std::ptrdiff_t>(lEnd));
+      SortPlacesByTextLogical(lRun, lNames, lRunDirection);
+      std::copy(lRun.begin(), lRun.end(), lOrder.begin() + static_cast<std::ptrdiff_t>(lStart));
+    }
+    lStart = lEnd;
+  }
   QList<Ref<IMetaDataFormatter>> lSorted;
   lSorted.reserve(lCount);
-  for (qsizetype i : lOrder)
-    lSorted.append(std::move(pRows[i]));
+  for (const size_t i : lOrder)
+    lSorted.append(std::move(pRows[static_cast<qsizetype>(i)]));
   pRows = std::move(lSorted);
   return true;
 }

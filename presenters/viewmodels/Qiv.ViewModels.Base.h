@@ -112,6 +112,10 @@ public:
   bool HasSortKey() override;
   // The plain value of the sort column; false for a row that is no hierarchical object.
   bool TryGetSortKey(const Ref<IMetaDataFormatter>& pItem, int64_t& pKey) override;
+  // The name, which Compare's tie-break compares (times the sort direction); false for a row
+  // that is no hierarchical object.
+  bool TryGetTieText(const Ref<IMetaDataFormatter>& pItem, QString& pText) override;
+  int TieDirection() override { return GetSortDirection(); }
   int64_t GetExportItemCount(const Ref<T>& pObject, const TRecursionLevel& pRecursionLevel,
                              bool& pIncludesSubItems) override;
   void GetStyleSettings(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId& pColumn,

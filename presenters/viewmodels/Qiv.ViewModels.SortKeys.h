@@ -21,4 +21,17 @@ public:
   virtual bool HasSortKey() = 0;
   // pItem's key; false for a row that has none (the caller then compares pairwise).
   virtual bool TryGetSortKey(const Ref<IMetaDataFormatter>& pItem, int64_t& pKey) = 0;
+
+  // Between rows of equal keys: the text that decides, when Compare of two such rows is
+  // CompareTextLogical of their texts times TieDirection(). A list then reads each tied
+  // row's text once instead of comparing the rows pairwise. False for a row without one,
+  // and by default (Compare decides ties some other way).
+  virtual bool TryGetTieText(const Ref<IMetaDataFormatter>& pItem, QString& pText)
+  {
+    (void)pItem;
+    (void)pText;
+    return false;
+  }
+  // 1, -1, or 0 (ties keep their order); read with the tie texts.
+  virtual int TieDirection() { return 1; }
 };

@@ -372,6 +372,57 @@ TEST(CompareTextLogical, TheQuickComparisonOfNumbersAgreesWithTheCollator)
   QLocale::setDefault(lSaved);
 }
 
+// Many texts are sorted through the collator's keys, a few pairwise: both give the order of
+// a stable sort by CompareTextLogical, in either direction and in any locale.
+TEST(CompareTextLogical, SortingPlacesByTextGivesThePairwiseOrder)
+{
+  const QStringList cNames = {QStringLiteral("file10"),
+                              QStringLiteral("File9"),
+                              QStringLiteral("file09"),
+                              QStringLiteral("FILE9"),
+                              QStringLiteral("file9"),
+                              QStringLiteral("\u00C4pfel"),
+                              QStringLiteral("apfel"),
+                              QStringLiteral("Zebra"),
+                              QStringLiteral("a b"),
+                              QStringLiteral("a-b"),
+                              QStringLiteral("a_b"),
+                              QStringLiteral(".hidden"),
+                              QStringLiteral("0001"),
+                              QStringLiteral("1"),
+                              QString(),
+                              QStringLiteral("x\uEF80y"),
+                              QStringLiteral("\u00E9t\u00E9"),
+                              QStringLiteral("ete"),
+                              QStringLiteral("12345678901234567890"),
+                              QStringLiteral("12345678901234567891"),
+                              QStringLiteral("\u65E5\u672C"),
+                              QStringLiteral("a1\u0663"),
+                              QStringLiteral("a12"),
+                              QStringLiteral("file9")};
+  const QLocale lSaved;
+  for (const QLocale& lLocale : {QLocale(QLocale::English, QLocale::UnitedStates),
+                                 QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::Czech)}) {
+    QLocale::setDefault(lLocale);
+    for (const qsizetype lCount : {qsizetype(5), cNames.size()}) {
+      const std::vector<QString> lTexts(cNames.begin(), cNames.begin() + lCount);
+      for (const int lDirection : {1, -1, 0}) {
+        SCOPED_TRACE(lLocale.name().toStdString() + " " + std::to_string(lCount) + " " + std::to_string(lDirection));
+        std::vector<size_t> lExpected(lTexts.size());
+        for (size_t i = 0; i < lExpected.size(); ++i)
+          lExpected[i] = i;
+        std::vector<size_t> lSorted = lExpected;
+        std::stable_sort(lExpected.begin(), lExpected.end(), [&](size_t pLeft, size_t pRight) {
+          return CompareTextLogical(lTexts[pLeft], lTexts[pRight]) * lDirection < 0;
+        });
+        SortPlacesByTextLogical(lSorted, lTexts, lDirection);
+        EXPECT_EQ(lSorted, lExpected);
+      }
+    }
+  }
+  QLocale::setDefault(lSaved);
+}
+
 TEST(CompareTextLogical, NamesSortAsPeopleReadThem)
 {
   const struct

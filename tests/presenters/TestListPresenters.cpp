@@ -237,8 +237,9 @@ TEST(ListSorting, ColumnsWithKeysCompareOnlyRowsWhoseKeysAreEqual)
   }
 }
 
-// Rows whose values and names make ties, extremes and awkward names: the order of a sort
-// with the view model's keys is that of a stable sort through its Compare alone.
+// Rows whose values and names make ties, short and long runs of them, extremes and awkward
+// names: the order of a sort with the view model's keys and tie texts is that of a stable
+// sort through its Compare alone.
 TEST(ListSorting, KeysGiveTheComparersOrderForHostileValues)
 {
   struct TRowCase
@@ -272,6 +273,11 @@ TEST(ListSorting, KeysGiveTheComparersOrderForHostileValues)
   lFixture.Presenter->SetNoSortDelay(true);
   for (const TRowCase& lRow : cRows)
     lFixture.AddItem(QString::fromUtf8(lRow.Name), lRow.Size)->SetValue(Own(vt_Files), lRow.Files);
+  // And a run of equal values long enough to be ordered by the names' collation keys.
+  const QStringList cStems = {QStringLiteral("run"),  QStringLiteral("Run"),  QStringLiteral("r\u00FCn"),
+                              QStringLiteral("run "), QStringLiteral("run-"), QStringLiteral("RUN0")};
+  for (int i = 0; i < 48; ++i)
+    lFixture.AddItem(cStems.at(i % cStems.size()) + QString::number(i * 7 % 13), 5)->SetValue(Own(vt_Files), 2);
   lFixture.Show();
   TListTree* lView = lFixture.Presenter->GetView();
   const Ref<TTopFilesViewModelProvider> lComparer = Make<TTopFilesViewModelProvider>(QStringLiteral("Top"));
