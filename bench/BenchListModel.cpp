@@ -3,11 +3,15 @@
 // - ListFill / HeadlessListFill: the list filled from its result list (the old rows cleared
 //   in the same pass), then the first paint of the view;
 // - ListSort / HeadlessListSort: a re-sort by size through the header click, then the repaint.
+// - HeadlessListSortTies: the same re-sort over rows of a few sizes only (as the files of a
+//   sparse tree, whose allocated sizes are all equal), through the program's own view model,
+//   which breaks ties by the rows' names in their natural order.
 // The view may cost at most 1.3 times the headless case. Counters (heap bytes per row):
 // what the rows take themselves (RowBytes), what the presenter's tree adds (TreeBytes) and
 // what the view with its model adds (ViewBytes; the model keeps nothing per row, this is
 // the view's own layout of the rows, and its window's backing store of 1920 x 1080 pixels,
 // some 8.3 MB whatever the number of rows).
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
@@ -49,6 +53,29 @@ private:
   const int64_t fSize;
 };
 
+// The program's own view model (its Compare, sort keys and tie-break) over the rows of a
+// result list.
+class TRowsViewModel : public TBaseViewModelProvider<IHierarchicalElement>
+{
+public:
+  explicit TRowsViewModel(Ref<ISimpleList<Ref<IHierarchicalObject>>> pRows)
+      : TBaseViewModelProvider(QStringLiteral("Rows"))
+      , fRows(std::move(pRows))
+  {
+  }
+  Ref<IViewModelRows> ComputeViewModel(const Ref<IHierarchicalElement>&) override
+  {
+    QList<Ref<IMetaDataFormatter>> lRows;
+    for (const Ref<IEnumerator<Ref<IHierarchicalObject>>> lWalk = fRows->GetEnumerator(); lWalk->MoveNext();)
+      lRows.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
+    return Make<TDeletionSafeEnumerator<Ref<IMetaDataFormatter>>>(std::move(lRows));
+  }
+  Ref<IViewModelProvider<IHierarchicalElement>> Clone() override { return Make<TRowsViewModel>(fRows); }
+
+private:
+  Ref<ISimpleList<Ref<IHierarchicalObject>>> fRows;
+};
+
 // The heap bytes in use (the allocator's count, not the resident set, which keeps what
 // earlier cases freed).
 int64_t HeapBytesInUse()
@@ -60,7 +87,8 @@ int64_t HeapBytesInUse()
 // The rows, made once for every case (their memory measured as they are made).
 struct TBenchRows
 {
-  explicit TBenchRows(int pCount)
+  // pSizes: how many different sizes the rows have (0: as many as the random sizes give).
+  explicit TBenchRows(int pCount, int pSizes = 0)
       : Root(Make<TTestRoot>(QStringLiteral("/bench")))
       , List(TObservableConcurrentList<Ref<IHierarchicalObject>>::CreateList())
   {
@@ -69,7 +97,9 @@ struct TBenchRows
     for (int i = 0; i < pCount; ++i) {
       lSeed = lSeed * 6364136223846793005ull + 1442695040888963407ull;
       List->Add(Ref<IHierarchicalObject>(
-          Make<TBenchRow>(Root.get(), QStringLiteral("file%1.dat").arg(i), static_cast<int64_t>(lSeed >> 40))));
+          Make<TBenchRow>(Root.get(), QStringLiteral("file%1.dat").arg(i),
+                          pSizes > 0 ? static_cast<int64_t>((lSeed >> 40) % static_cast<uint64_t>(pSizes)) * 4096
+                                     : static_cast<int64_t>(lSeed >> 40))));
     }
     BytesPerRow = static_cast<double>(HeapBytesInUse() - lBefore) / pCount;
   }
@@ -89,11 +119,12 @@ TBenchRows& Rows(int pCount)
 // A list presenter over the rows, with or without its view.
 struct TBenchList
 {
-  TBenchList(TBenchRows& pRows, bool pWithView)
-      : ViewModel(Make<TValueViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(pRows.List)))
-      , Presenter(Make<TCountingListPresenter>(nullptr, nullptr,
-                                               Ref<IViewModelProvider<IHierarchicalElement>>(ViewModel),
-                                               ListTest::NewPresenterID(), nullptr))
+  // pViewModel: the rows' view model (a plain one of values when nil).
+  TBenchList(TBenchRows& pRows, bool pWithView, Ref<IViewModelProvider<IHierarchicalElement>> pViewModel = nullptr)
+      : ViewModel(pViewModel ? std::move(pViewModel)
+                             : Ref<IViewModelProvider<IHierarchicalElement>>(
+                                   Make<TValueViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(pRows.List))))
+      , Presenter(Make<TCountingListPresenter>(nullptr, nullptr, ViewModel, ListTest::NewPresenterID(), nullptr))
   {
     Presenter->SetNoSortDelay(true);
     if (pWithView) {
@@ -127,7 +158,7 @@ struct TBenchList
   }
   int SizeColumn() const { return static_cast<int>(Presenter->GetView()->HeaderColumns().indexOf(Own(vt_Size))); }
 
-  Ref<TValueViewModel> ViewModel;
+  Ref<IViewModelProvider<IHierarchicalElement>> ViewModel;
   Ref<TCountingListPresenter> Presenter;
   std::unique_ptr<TListPresenterView> View;
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> Rows;
@@ -171,6 +202,20 @@ void SortCase(benchmark::State& pState, bool pWithView)
   pState.SetItemsProcessed(pState.iterations() * pState.range(0));
 }
 
+void HeadlessListSortTies(benchmark::State& pState)
+{
+  constexpr int cSizes = 4;
+  TBenchRows lRows(static_cast<int>(pState.range(0)), cSizes);
+  TBenchList lList(lRows, false,
+                   Ref<IViewModelProvider<IHierarchicalElement>>(
+                       Make<TRowsViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lRows.List))));
+  lList.Fill();
+  const int lSize = lList.SizeColumn();
+  for (auto _ : pState)
+    lList.Presenter->HeaderClick(lSize);
+  pState.SetItemsProcessed(pState.iterations() * pState.range(0));
+}
+
 void ListFill(benchmark::State& pState)
 {
   FillCase(pState, true);
@@ -193,6 +238,7 @@ void HeadlessListSort(benchmark::State& pState)
 BENCHMARK(HeadlessListFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(ListFill)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(HeadlessListSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(HeadlessListSortTies)->Arg(12500)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ListSort)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 int main(int argc, char** argv)
