@@ -115,12 +115,17 @@ public:
     return IsNameRegistered(ServiceName(TypeName<T>(), pKey));
   }
 
+  // The type's declared name without its scopes; worked out once per type (the name comes
+  // from the demangler, and services are looked up on hot paths).
   template <class T>
   static QString TypeName()
   {
-    QString lName = DeclaredTypeName(typeid(T));
-    const qsizetype lDot = lName.lastIndexOf(QLatin1Char('.'));
-    return lDot < 0 ? lName : lName.mid(lDot + 1);
+    static const QString sName = [] {
+      const QString lName = DeclaredTypeName(typeid(T));
+      const qsizetype lDot = lName.lastIndexOf(QLatin1Char('.'));
+      return lDot < 0 ? lName : lName.mid(lDot + 1);
+    }();
+    return sName;
   }
 
 private:
