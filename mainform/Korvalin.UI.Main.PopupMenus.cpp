@@ -455,8 +455,7 @@ void CreateListMenus(TMainForm& pForm)
               QStringLiteral("ChangeOwnerAction"), cSeparator},
              true);
   QMenu* lProduct = SubMenu(pForm, lDetails, QStringLiteral("KORVALINSubMenu"), cProductCaption);
-  AddActions(pForm, lProduct,
-             {QStringLiteral("SelectAdditionalColumnsAction"), QStringLiteral("ShowColumnSelectionDialogAction")});
+  AddActions(pForm, lProduct, {QStringLiteral("ShowColumnSelectionDialogAction")});
   lProduct->addSeparator();
   QAction* lInformation = lProduct->addAction(ResStr("Additional information:"));
   lInformation->setObjectName(QStringLiteral("AdditionalInformationMenuItem"));

@@ -7,9 +7,9 @@
 //   is the top folder of its scan, the folder's menu otherwise (the window's selection
 //   observer switches them). Both hold an expand sub-menu (ExpandSubMenu in the folder's).
 // - DetailsListPopup (details list; with the column information sub-menu KORVALINSubMenu),
-//   TopFilesListPopup, UserListPopup, ExtensionListPopup (lists), ListHeaderPopupMenu
-//   (the headers of the details and top-files lists: one item per column, then the column
-//   chooser).
+//   TopFilesListPopup, UserListPopup, ExtensionListPopup (lists); ListHeaderPopupMenu is
+//   the header menu of the details list and of the top-files list (each list's own, named
+//   so): one item per column of the list, then the list's column chooser.
 // - ChartPopupMenu (folder pies and bars, the extension and user pies, the folder treemap),
 //   HistoryChartPopup, FileAgesChartPopup, ExtensionsChartPopupMenu, UsersChartPopupMenu:
 //   the chart presenters find their own actions in them by class; each ends with the items

@@ -10,6 +10,7 @@
 #include "mainform/Korvalin.UI.Main.PopupMenus.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
+#include "settings/Korvalin.Options.UITypes.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowTestBase.h"
@@ -301,6 +302,32 @@ TEST_F(MainPopupMenus, TheDetailsMenuFollowsTheSelection)
   }
   // The menu's rule leaves the action in the menu bar as it is.
   EXPECT_TRUE(fForm->Action(S("DetailsBackgroundPropertiesAction"))->isVisible());
+}
+
+// The program's own sub-menus of the details and folder menus follow the user-interface
+// level; they carry the application's title.
+TEST_F(MainPopupMenus, TheProgramsSubMenusFollowTheUserInterfaceLevel)
+{
+  OpenWindow(true);
+  QMenu* lDetails = Menu("DetailsListPopup");
+  QMenu* lFolder = Menu("FolderPopupMenu");
+  QAction* lDetailsProduct = Item(lDetails, S("KORVALINSubMenu"));
+  QAction* lFolderProduct = Item(lFolder, S("FolderPopupMenuKorvalinSubMenu"));
+  ASSERT_NE(lDetailsProduct, nullptr);
+  ASSERT_NE(lFolderProduct, nullptr);
+  EXPECT_EQ(lFolderProduct->text(), TPath::ApplicationTitle());
+  IUIOptions* lOptions = fSettings->UILevelOptions();
+  ASSERT_NE(lOptions, nullptr);
+  for (bool lAllowed : {false, true}) {
+    if (lAllowed)
+      lOptions->Add(TUIOption::ShowKorvalinContextMenu);
+    else
+      lOptions->Remove(TUIOption::ShowKorvalinContextMenu);
+    Q_EMIT lDetails->aboutToShow();
+    Q_EMIT lFolder->aboutToShow();
+    EXPECT_EQ(lDetailsProduct->isVisible(), lAllowed);
+    EXPECT_EQ(lFolderProduct->isVisible(), lAllowed);
+  }
 }
 
 // One row selected: one item per column with the row's text, checked as the column shows;
