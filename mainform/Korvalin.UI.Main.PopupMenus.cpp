@@ -13,6 +13,7 @@
 #include "settings/Korvalin.Options.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.SizeArrays.h"
+#include "treemap/Qiv.Treemap.Types.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
@@ -536,16 +537,36 @@ void CreateChartMenus(TMainForm& pForm)
               QStringLiteral("SetOtherSliceValueAction"), QStringLiteral("ChartLegendOrLabelAction"),
               QStringLiteral("Chart3DAction"), cSeparator, QStringLiteral("PickColorAction"),
               QStringLiteral("ResetChartColorsAction")});
+  // The folder treemap's colour schemes (all but the one the desktop's dark style takes).
+  QMenu* lSchemes =
+      SubMenu(pForm, lChart, QStringLiteral("TreemapChartColorSchemeMenuAnchor"), ResStr("Color &scheme"));
+  for (const TTreemapColorScheme lScheme :
+       {TTreemapColorScheme::Default, TTreemapColorScheme::DefaultV5, TTreemapColorScheme::DefaultV6,
+        TTreemapColorScheme::HighContrast, TTreemapColorScheme::GrayTones, TTreemapColorScheme::TouchUI}) {
+    QAction* lItem = lSchemes->addAction(TreemapColorSchemeCaption(lScheme));
+    lItem->setCheckable(true);
+    lItem->setData(int(lScheme));
+    QObject::connect(lItem, &QAction::triggered, &pForm, [&pForm, lScheme] {
+      if (const Ref<ITreemapSchemeable> lMap = Supports<ITreemapSchemeable>(pForm.Presenter(PresenterIDTreemap)))
+        lMap->SetColorScheme(lScheme);
+    });
+  }
+  QObject::connect(lSchemes, &QMenu::aboutToShow, &pForm, [&pForm, lSchemes] {
+    const Ref<ITreemapSchemeable> lMap = Supports<ITreemapSchemeable>(pForm.Presenter(PresenterIDTreemap));
+    for (QAction* lItem : lSchemes->actions())
+      lItem->setChecked(lMap && lMap->IsSchemeActive(TTreemapColorScheme(lItem->data().toInt())));
+  });
   // Where the file manager's menu of the clicked folder would be merged in: kept hidden.
   QMenu* lExplorerHost =
       SubMenu(pForm, lChart, QStringLiteral("ChartPopupWindowsExplorerHost"), ResStr("File manager menu"));
   lExplorerHost->addAction(ResStr("File manager menu"))->setObjectName(QStringLiteral("ChartPopupWindowsExplorer"));
   lExplorerHost->menuAction()->setVisible(false);
   AddChartSubmenuItems(pForm, lChart);
-  QObject::connect(lChart, &QMenu::aboutToShow, &pForm, [&pForm, lExplorerHost] {
+  QObject::connect(lChart, &QMenu::aboutToShow, &pForm, [&pForm, lExplorerHost, lSchemes] {
     ChartPopupMenuPopup(pForm);
     // The charts show the host for a folder; there is nothing to merge into it.
     lExplorerHost->menuAction()->setVisible(false);
+    lSchemes->menuAction()->setVisible(pForm.IsPresenterVisible(PresenterIDTreemap));
   });
 
   QMenu* lHistory = NewMenu(pForm, &pForm, QStringLiteral("HistoryChartPopup"));

@@ -179,6 +179,8 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
   ASSERT_NE(ChartPopupWindowsExplorer(*fForm), nullptr);
   EXPECT_EQ(lPie->GetChart()->GetPopUpShellAnchor(), ChartPopupWindowsExplorer(*fForm));
   EXPECT_FALSE(Item(Menu("ChartPopupMenu"), S("ChartPopupWindowsExplorerHost"))->isVisible());
+  // The colour schemes are the treemap's, not the pie's.
+  EXPECT_FALSE(Item(Menu("ChartPopupMenu"), S("TreemapChartColorSchemeMenuAnchor"))->isVisible());
   for (const auto& [lId, lMenu] : {std::pair{PresenterIDHistoryChart, "HistoryChartPopup"},
                                    std::pair{PresenterIDAgeOfFilesChart, "FileAgesChartPopup"},
                                    std::pair{PresenterIDBarChart, "ChartPopupMenu"}}) {
@@ -203,6 +205,18 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
   ASSERT_NE(lTreemap, nullptr);
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return OpensFor(lTreemap, Menu("ChartPopupMenu"), lTreemap->rect().center()); }, cGuardMs));
+  // Over the map the chart menu offers the map's colour schemes; a pick sets the scheme.
+  QAction* lSchemes = Item(Menu("ChartPopupMenu"), S("TreemapChartColorSchemeMenuAnchor"));
+  ASSERT_NE(lSchemes, nullptr);
+  Q_EMIT Menu("ChartPopupMenu")->aboutToShow();
+  EXPECT_TRUE(lSchemes->isVisible());
+  const QList<QAction*> lSchemeItems = lSchemes->menu()->actions();
+  ASSERT_EQ(lSchemeItems.size(), 6);
+  lSchemeItems.at(4)->trigger();
+  EXPECT_TRUE(lMap->IsSchemeActive(TTreemapColorScheme::GrayTones));
+  Q_EMIT lSchemes->menu()->aboutToShow();
+  for (QAction* lItem : lSchemeItems)
+    EXPECT_EQ(lItem->isChecked(), lItem == lSchemeItems.at(4)) << lItem->text().toStdString();
   for (const auto& [lId, lMenu] : {std::pair{PresenterIDExtensionsMap, "ExtensionsChartPopupMenu"},
                                    std::pair{PresenterIDUsersMap, "UsersChartPopupMenu"}}) {
     auto* lSizeMap = dynamic_cast<TSizeArrayMapBasePresenter*>(fForm->Presenter(lId).get());
