@@ -624,7 +624,7 @@ void CreateOtherMenus(TMainForm& pForm)
               QStringLiteral("ListViewCopyAction"), QStringLiteral("PrintDriveListAction"),
               QStringLiteral("ExportDriveListToTxtAction"), QStringLiteral("ExportDriveListToCsvAction"),
               QStringLiteral("ExportDriveListToExcelAction"), cSeparator,
-              QStringLiteral("DriveListShowShellObjectNames")});
+              QStringLiteral("DriveListShowShellObjectNames"), QStringLiteral("ShowDrivesPanelContextMenuAction")});
   CreateOverviewWrapAction(pForm);
   AddActions(pForm, NewMenu(pForm, &pForm, QStringLiteral("OverviewPanelPopupMenu")),
              {QStringLiteral("ToggleOverviewPanelWrapAction"), QStringLiteral("OverviewToolbarVisibility")});

@@ -233,6 +233,8 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
   EXPECT_TRUE(lHandled);
   EXPECT_TRUE(Menu("DriveListPopup")->isVisible());
   Menu("DriveListPopup")->hide();
+  // The list can be hidden from its own menu.
+  EXPECT_TRUE(Menu("DriveListPopup")->actions().contains(fForm->Action(S("ShowDrivesPanelContextMenuAction"))));
 }
 
 // The tree's menu is the root's on the scan's top folder and the folder's below it; the
