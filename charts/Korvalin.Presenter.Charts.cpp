@@ -10,6 +10,8 @@
 #include "search/settings/Search.Options.MatchOptions.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
+#include <QCursor>
+
 QString TKRVSizeArrayPieChartPresenter::GetNoDataMessage()
 {
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
@@ -17,6 +19,17 @@ QString TKRVSizeArrayPieChartPresenter::GetNoDataMessage()
       (GetPresenterID() == PresenterIDUsersPieChart && lSettings->GroupUsers))
     return ResStr("A rescan must be performed to gather this information.");
   return TSizeArrayPieBaseChartPresenter::GetNoDataMessage();
+}
+
+// ---- TKRVTreeMapChartPresenter ------------------------------------------------------------------
+
+bool TKRVTreeMapChartPresenter::ChartContextPopup(QPoint pPoint)
+{
+  const bool lOverCell = TKorvalinTreeMapChartPresenter::ChartContextPopup(pPoint);
+  if (!fPopupMenu || (!lOverCell && GetCurrentHierarchicalObject()))
+    return lOverCell;
+  fPopupMenu->popup(QCursor::pos());
+  return true;
 }
 
 // ---- TKRVAgeOfFilesChartPresenter ---------------------------------------------------------------

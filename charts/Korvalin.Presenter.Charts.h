@@ -1,7 +1,7 @@
 // The chart presenters that the main window creates, one class per chart view. The two
 // pies of a folder's distributions (ExtensionsPieChart, UsersPieChart) are instances of one
-// class that differ only by their presenter id; the folder pie and bars and the folder
-// treemap (Treemap) add nothing to their general classes. The age-of-files chart
+// class that differ only by their presenter id; the folder pie and bars add nothing to
+// their general classes, the folder treemap (Treemap) its context menu. The age-of-files chart
 // (AgeOfFilesChart) adds its update and the start of a file search over one interval.
 #pragma once
 
@@ -9,6 +9,9 @@
 #include "charts/Qiv.Presenter.Charts.Folders.h"
 #include "charts/Qiv.Presenter.Charts.SizeArrays.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
+
+#include <QMenu>
+#include <QPointer>
 
 class TKRVSizeArrayPieChartPresenter : public TSizeArrayPieBaseChartPresenter
 {
@@ -36,6 +39,16 @@ class TKRVTreeMapChartPresenter : public TKorvalinTreeMapChartPresenter
 {
 public:
   using TKorvalinTreeMapChartPresenter::TKorvalinTreeMapChartPresenter;
+
+  // The window's menu of the map (not owned; nil: none).
+  void SetPopupMenu(QMenu* pMenu) { fPopupMenu = pMenu; }
+  QMenu* GetPopupMenu() const { return fPopupMenu; }
+  // The menu opens at the pointer over a cell, and anywhere while nothing is shown; true
+  // when it opened.
+  bool ChartContextPopup(QPoint pPoint) override;
+
+private:
+  QPointer<QMenu> fPopupMenu;
 };
 
 class TKRVAgeOfFilesChartPresenter : public TAgeOfFilesBaseChartPresenter

@@ -22,6 +22,7 @@
 #include "mainform/Korvalin.UI.Main.HistoryActions.h"
 #include "mainform/Korvalin.UI.Main.Keyboard.h"
 #include "mainform/Korvalin.UI.Main.ListActions.h"
+#include "mainform/Korvalin.UI.Main.PopupMenus.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanFileActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
@@ -711,6 +712,7 @@ void TMainForm::CreateActions()
   CreateScanFileActions(*this);
   CreateDriveListActions(*this);
   CreateHistoryActions(*this);
+  CreatePopupMenus(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);
@@ -753,24 +755,28 @@ TMainPresenterRegistrations TMainForm::Presenters()
     return lPresenter;
   });
   lAdd(PresenterIDPieChart, true, false, [this](const TMainPresenterContext& pContext) {
-    return AsElementPresenter(Make<TKRVFoldersPieChartPresenter>(fDirectoryPieChartPanel, nullptr, nullptr,
-                                                                 pContext.PresenterManager, PresenterIDPieChart));
+    return AsElementPresenter(Make<TKRVFoldersPieChartPresenter>(
+        fDirectoryPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+        ChartPopupWindowsExplorer(*this), pContext.PresenterManager, PresenterIDPieChart));
   });
   lAdd(PresenterIDBarChart, true, false, [this](const TMainPresenterContext& pContext) {
-    return AsElementPresenter(Make<TKRVFoldersBarChartPresenter>(fDirectoryBarChartPanel, nullptr, nullptr,
-                                                                 pContext.PresenterManager, PresenterIDBarChart));
+    return AsElementPresenter(Make<TKRVFoldersBarChartPresenter>(
+        fDirectoryBarChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+        ChartPopupWindowsExplorer(*this), pContext.PresenterManager, PresenterIDBarChart));
   });
   lAdd(PresenterIDHistoryChart, true, false, [this](const TMainPresenterContext& pContext) {
     Ref<IHistoryDocument> lHistory;
     TQivGlobalContainer::TryResolve(lHistory);
-    return AsElementPresenter(Make<TKRVHistoryChartPresenter>(
-        fCards[ciHistory], nullptr, nullptr, pContext.PresenterManager, PresenterIDHistoryChart, lHistory));
+    return AsElementPresenter(
+        Make<TKRVHistoryChartPresenter>(fCards[ciHistory], MainPopupMenu(*this, QStringLiteral("HistoryChartPopup")),
+                                        nullptr, pContext.PresenterManager, PresenterIDHistoryChart, lHistory));
   });
   lAdd(PresenterIDAgeOfFilesChart, true, false, [this](const TMainPresenterContext& pContext) {
     Ref<IFileSearchStarter> lSearch;
     TQivGlobalContainer::TryResolve(lSearch);
     return AsElementPresenter(Make<TKRVAgeOfFilesChartPresenter>(
-        fCards[ciFileAge], nullptr, nullptr, pContext.PresenterManager, lSearch, PresenterIDAgeOfFilesChart));
+        fCards[ciFileAge], MainPopupMenu(*this, QStringLiteral("FileAgesChartPopup")), nullptr,
+        pContext.PresenterManager, lSearch, PresenterIDAgeOfFilesChart));
   });
   lAdd(PresenterIDExtensionsMap, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKorvalinExtensionsTreeMapChartPresenter>(
@@ -782,11 +788,13 @@ TMainPresenterRegistrations TMainForm::Presenters()
   });
   lAdd(PresenterIDExtensionsPieChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVSizeArrayPieChartPresenter>(
-        fExtensionsPieChartPanel, nullptr, nullptr, pContext.PresenterManager, PresenterIDExtensionsPieChart));
+        fExtensionsPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+        ChartPopupWindowsExplorer(*this), pContext.PresenterManager, PresenterIDExtensionsPieChart));
   });
   lAdd(PresenterIDUsersPieChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVSizeArrayPieChartPresenter>(
-        fUsersPieChartPanel, nullptr, nullptr, pContext.PresenterManager, PresenterIDUsersPieChart));
+        fUsersPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")), ChartPopupWindowsExplorer(*this),
+        pContext.PresenterManager, PresenterIDUsersPieChart));
   });
   lAdd(PresenterIDTreemap, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVTreeMapChartPresenter>(fTreemapPanel, nullptr, nullptr,
@@ -874,7 +882,10 @@ void TMainForm::FormCreate()
   Ref<IElementPresenter> lTree;
   if (PresenterManager() && PresenterManager()->TryGetPresenter(PresenterIDScantree, lTree))
     if (const Ref<ISelectionObservable> lObservable = Supports<ISelectionObservable>(lTree)) {
-      const Ref<TTreeSelectionObserver> lObserver = Make<TTreeSelectionObserver>([this] { UpdateTitle(); });
+      const Ref<TTreeSelectionObserver> lObserver = Make<TTreeSelectionObserver>([this] {
+        UpdateTitle();
+        PopupMenusSelectionChanged(*this);
+      });
       lObservable->Subscribe(Ref<ISizeDataSelectableObserver>(lObserver));
       fTreeSelection = lObservable;
       fTreeSelectionObserver = Ref<IInterface>(lObserver);
@@ -898,6 +909,7 @@ void TMainForm::FormCreate()
        {fDirectoryPieChartPanel, fDirectoryBarChartPanel, fTreemapPanel, fExtensionsPieChartPanel, fUsersPieChartPanel,
         fExtensionsChartPanel, fUsersChartPanel, fCards[ciHistory], fCards[ciFileAge]})
     FillWithChildren(lPanel);
+  AttachPopupMenus(*this);
   UpdateTitle();
   fCreating = false;
   // SIGTERM, SIGINT and the end of the session close the window as ExitAction does; the

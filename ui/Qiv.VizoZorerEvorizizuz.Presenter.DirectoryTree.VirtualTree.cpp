@@ -316,7 +316,11 @@ std::unique_ptr<QMenu> TDirectoryTreePresenterVirtualTree::CreateContextMenu(con
       QObject::connect(lItem, &QAction::triggered, lMenu.get(),
                        [this, lAction, lObjects] { RunMenuCommand(TShellCommand::Create(lAction), lObjects); });
     }
-  if (QMenu* const lOwn = fTree->PopupMenu(); lOwn && !lOwn->isEmpty()) {
+  QMenu* const lOwn = fTree->PopupMenu();
+  // The control's menu is shown inside this one: it gets to bring its items up to date.
+  if (lOwn)
+    Q_EMIT lOwn->aboutToShow();
+  if (lOwn && !lOwn->isEmpty()) {
     if (!lMenu->isEmpty())
       lMenu->addSeparator();
     lMenu->addActions(lOwn->actions());
