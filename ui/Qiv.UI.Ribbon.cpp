@@ -1,5 +1,7 @@
 #include "ui/Qiv.UI.Ribbon.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
+
 #include "ui/Qiv.UI.SizeValueEdit.h"
 
 #include <QApplication>
@@ -97,6 +99,10 @@ TRibbonCommandBarSet::TRibbonCommandBarSet(QMainWindow* pWindow, const TRibbonMa
     if (lTab.ContextGroupID != 0)
       fContextAvailability.insert(lTab.ContextGroupID, TRibbonContextAvailability::NotAvailable);
   }
+  // A bar's overflow button shows only an arrow: screen readers get its name from here.
+  for (QToolBar* lBar : std::as_const(fBars.ToolBars))
+    if (auto* lMore = lBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      lMore->setAccessibleName(ResStr("More commands"));
   Fill();
   if (pTabbedToolBar)
     connect(fBars.Tabs, &QTabBar::currentChanged, this, [this](int pIndex) { ShowTab(pIndex); });
