@@ -4,6 +4,7 @@
 // selection, paste, the exclusion of tree folders and a new folder made and selected.
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "mainform/Korvalin.UI.Main.FileActions.h"
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 
 namespace FileActionsTest {
 
@@ -76,6 +78,21 @@ public:
   static inline std::atomic<bool> Refuse{false};
 };
 
+// Records the operations handed to the file-operation engine; runs none.
+class TRecordingFileEngine : public TInterfacedObject, public virtual IFileOperationEngine
+{
+public:
+  void Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
+               const TOnOperationFinishedEvent&) override
+  {
+    std::lock_guard lGuard(Lock);
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      Requests.append({pOptions.OperationType, lObject ? lObject->GetFullPath() : QString()});
+  }
+  static inline std::mutex Lock;
+  static inline QList<std::pair<TFileOperationType, QString>> Requests;
+};
+
 class MainFileActions : public MainWindowTest
 {
 protected:
@@ -83,7 +100,10 @@ protected:
   {
     RegisterRecycleBinPutter();
     TQivGlobalContainer::RegisterType<IRootOperations, TCountingFileOperations>(QStringLiteral("file:"));
+    TQivGlobalContainer::RegisterType<IFileOperationEngine, TRecordingFileEngine>().AsSingleton();
     TCountingFileOperations::Refuse = false;
+    std::lock_guard lGuard(TRecordingFileEngine::Lock);
+    TRecordingFileEngine::Requests.clear();
   }
   void SetUp() override
   {
@@ -320,6 +340,35 @@ TEST_F(MainFileActions, TheBackgroundCheckDecidesOncePerSelectionAndPasteNeedsNo
   // Without a selection there is nothing to run.
   View("DetailsList")->clearSelection();
   EXPECT_TRUE(SettlesEnabled("DetailsCompressAction", false));
+}
+
+// Compression and decompression of the details' selection are the file-operation engine's
+// work.
+TEST_F(MainFileActions, CompressionOfTheSelectionGoesToTheFileOperationEngine)
+{
+  Open();
+  const QString lTop = ScanSample();
+  ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
+  const std::pair<const char*, TFileOperationType> cCases[] = {{"DetailsCompressAction", CompressOperation},
+                                                              {"DetailsDecompressAction", DeCompressOperation}};
+  for (const auto& [lName, lType] : cCases) {
+    SCOPED_TRACE(lName);
+    ASSERT_TRUE(SettlesEnabled(lName, true));
+    {
+      std::lock_guard lGuard(TRecordingFileEngine::Lock);
+      TRecordingFileEngine::Requests.clear();
+    }
+    Action(lName)->Execute();
+    std::lock_guard lGuard(TRecordingFileEngine::Lock);
+    QStringList lPaths;
+    for (const auto& [lRequested, lPath] : TRecordingFileEngine::Requests) {
+      EXPECT_EQ(lRequested, lType);
+      lPaths.append(lPath);
+    }
+    lPaths.sort();
+    EXPECT_EQ(lPaths, (QStringList{lTop + S("/one.txt"), lTop + S("/two.txt")}));
+  }
+  EXPECT_TRUE(fFileDialogs->Errors.isEmpty()) << qPrintable(fFileDialogs->Errors.join(u'|'));
 }
 
 // The exclusion of tree folders: off without a selection and for the scan's top folder,
