@@ -228,15 +228,18 @@ protected:
   std::unique_ptr<TScopedEnvironmentVariable> fDataHome;
 };
 
-// A delete from the details list goes into the trash; with Shift held down it deletes
-// without the trash after the question, and a No keeps the file. The list and the scan's
-// tree lose what was deleted.
+// A delete from the details list (or the top files) goes into the trash; with Shift held
+// down it deletes without the trash after the question, and a No keeps the file. The list
+// and the scan's tree lose what was deleted.
 TEST_F(MainFileActions, DeleteFromTheDetailsListRemovesTheFileAndShiftSkipsTheTrashAfterAsking)
 {
   Open();
   const QString lTop = ScanSample();
   struct TCase
   {
+    const char* Page;
+    const char* View;
+    const char* Action;
     const char* File;
     bool Shift;
     int Answer; // to the question of a delete without undo
@@ -244,19 +247,21 @@ TEST_F(MainFileActions, DeleteFromTheDetailsListRemovesTheFileAndShiftSkipsTheTr
     bool InTrash;
   };
   const TCase cCases[] = {
-      {"one.txt", false, drYes, true, true},
-      {"two.txt", true, drNo, false, false},
-      {"two.txt", true, drYes, true, false},
+      {"ShowDetailsAction", "DetailsList", "DetailsListDeleteSelectedAction", "one.txt", false, drYes, true, true},
+      {"ShowDetailsAction", "DetailsList", "DetailsListDeleteSelectedAction", "two.txt", true, drNo, false, false},
+      {"ShowDetailsAction", "DetailsList", "DetailsListDeleteSelectedAction", "two.txt", true, drYes, true, false},
+      {"ShowTopFilesAction", "TopFilesList", "Top100DeleteAction", "three.txt", false, drYes, true, true},
   };
   for (const TCase& lCase : cCases) {
-    SCOPED_TRACE(std::string(lCase.File) + (lCase.Shift ? " with Shift" : ""));
+    SCOPED_TRACE(std::string(lCase.Action) + " " + lCase.File + (lCase.Shift ? " with Shift" : ""));
     const QString lPath = lTop + S("/") + S(lCase.File);
-    ASSERT_TRUE(SelectRows("DetailsList", {S(lCase.File)}));
-    ASSERT_TRUE(SettlesEnabled("DetailsListDeleteSelectedAction", true));
+    Action(lCase.Page)->Execute();
+    ASSERT_TRUE(SelectRows(lCase.View, {S(lCase.File)}));
+    ASSERT_TRUE(SettlesEnabled(lCase.Action, true));
     fFileDialogs->Texts.clear();
     fFileDialogs->Buttons = {lCase.Answer};
     TQivShellCommandAction::SetShiftStateSource([lCase] { return lCase.Shift; });
-    EXPECT_TRUE(Action("DetailsListDeleteSelectedAction")->Execute());
+    EXPECT_TRUE(Action(lCase.Action)->Execute());
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(lPath) != lCase.Deleted; }, cGuardMs));
     EXPECT_EQ(QFileInfo::exists(In(S("data/Trash/files/")) + S(lCase.File)), lCase.InTrash);
     if (lCase.Shift)
@@ -265,15 +270,15 @@ TEST_F(MainFileActions, DeleteFromTheDetailsListRemovesTheFileAndShiftSkipsTheTr
     else
       EXPECT_TRUE(fFileDialogs->Texts.isEmpty()) << qPrintable(fFileDialogs->Texts.join(u'|'));
     if (lCase.Deleted) {
-      EXPECT_TRUE(QTest::qWaitFor([&] { return !RowOf("DetailsList", S(lCase.File), 0).isValid(); }, cGuardMs));
+      EXPECT_TRUE(QTest::qWaitFor([&] { return !RowOf(lCase.View, S(lCase.File), 0).isValid(); }, cGuardMs));
       EXPECT_TRUE(QTest::qWaitFor([&] { return !ElementAt(lPath); }, cGuardMs)) << "the scan's tree lost it";
     } else {
-      EXPECT_TRUE(RowOf("DetailsList", S(lCase.File)).isValid());
+      EXPECT_TRUE(RowOf(lCase.View, S(lCase.File)).isValid());
       EXPECT_TRUE(ElementAt(lPath));
     }
   }
   EXPECT_TRUE(fFileDialogs->Errors.isEmpty()) << qPrintable(fFileDialogs->Errors.join(u'|'));
-  EXPECT_TRUE(QFileInfo::exists(lTop + S("/three.txt")));
+  EXPECT_TRUE(QFileInfo::exists(lTop + S("/sub0/in.txt")));
 }
 
 // Read-only mode hides what changes the disk and keeps what only reads; the end of read-only
@@ -406,8 +411,18 @@ TEST_F(MainFileActions, ExclusionNeedsASelectedSubFolderAndTakesItOutOfTheTree)
       EXPECT_EQ(lAction->isVisible(), lCase.Visible) << lName;
     }
   }
+  // The kind of exclusion gives the texts, each time it changes.
+  auto* lTemp = qobject_cast<TQivExcludeAction*>(Action("ExcludeTempAction"));
+  ASSERT_TRUE(lTemp);
+  for (const bool lPermanently : {false, true, false}) {
+    lTemp->SetPermanently(lPermanently);
+    EXPECT_EQ(lTemp->text(), lPermanently ? S("Permanently exclude selected item(s)")
+                                          : S("Temporarily exclude selected item(s)"));
+    EXPECT_EQ(lTemp->toolTip(), lPermanently
+                                    ? S("Exclude the selected folder from the current and all future scans.")
+                                    : S("Remove the selected folder(s) but do not delete them from the file system."));
+  }
   EXPECT_EQ(Action("ExcludePermanentlyAction")->text(), S("Permanently exclude selected item(s)"));
-  EXPECT_EQ(Action("ExcludeTempAction")->text(), S("Temporarily exclude selected item(s)"));
   Action("ExcludeTempAction")->Execute();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !TreeModel()->IndexOf(lSub).isValid(); }, cGuardMs));
   EXPECT_TRUE(QFileInfo::exists(lTop + S("/sub0/in.txt"))) << "excluded, not deleted";
