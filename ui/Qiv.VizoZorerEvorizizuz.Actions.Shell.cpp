@@ -8,7 +8,6 @@
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
-#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -27,17 +26,6 @@ bool ShellActionShiftDown()
   if (ShellActionShiftSource())
     return ShellActionShiftSource()();
   return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
-}
-
-bool ShellActionsReadOnly()
-{
-  try {
-    if (const TQIVDiskSpaceGlobalOptions* lSettings = TQIVDiskSpaceGlobalOptions::Instance())
-      return lSettings->ReadOnlyMode();
-  } catch (const EInvalidOperation&) {
-    // no settings object: nothing is read-only
-  }
-  return false;
 }
 
 } // namespace
@@ -133,7 +121,7 @@ bool TQivShellCommandAction::Execute()
 void TQivShellCommandAction::UpdateTarget()
 {
   bool lVisible = isVisible();
-  if (lVisible && ShellActionsReadOnly())
+  if (lVisible && ReadOnlyMode())
     lVisible = fShellCommand.In(TShellActions{saOpen, saExplore, saProperties, saCopyPath});
   setVisible(lVisible);
 

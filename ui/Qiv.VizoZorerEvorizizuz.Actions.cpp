@@ -18,18 +18,6 @@
 
 namespace {
 
-// Whether the settings forbid changes on disk (none: they do not).
-bool PresenterActionsReadOnly()
-{
-  try {
-    if (const TQIVDiskSpaceGlobalOptions* lSettings = TQIVDiskSpaceGlobalOptions::Instance())
-      return lSettings->ReadOnlyMode();
-  } catch (const EInvalidOperation&) {
-    // no settings object: nothing is read-only
-  }
-  return false;
-}
-
 // The exactly one selected item of pSelectable, or nil.
 Ref<IHierarchicalObject> OneSelectedObject(const Ref<IFolderSelectable>& pSelectable)
 {
@@ -64,6 +52,17 @@ QString TQivCustomPresenterAction::PresenterIDText() const
 void TQivCustomPresenterAction::SetPresenterIDText(const QString& pText)
 {
   fPresenterID = QUuid::fromString(pText.trimmed());
+}
+
+bool TQivCustomPresenterAction::ReadOnlyMode()
+{
+  try {
+    if (const TQIVDiskSpaceGlobalOptions* lSettings = TQIVDiskSpaceGlobalOptions::Instance())
+      return lSettings->ReadOnlyMode();
+  } catch (const EInvalidOperation&) {
+    // no settings object: nothing is read-only
+  }
+  return false;
 }
 
 Ref<IPresenter<IHierarchicalElement>> TQivCustomPresenterAction::PresenterOf(const TPresenterID& pPresenterID) const
@@ -165,7 +164,7 @@ TQivNewFolderAction::TQivNewFolderAction(QObject* pOwner)
 
 void TQivNewFolderAction::UpdateTarget()
 {
-  const bool lVisible = isVisible() && !PresenterActionsReadOnly();
+  const bool lVisible = isVisible() && !ReadOnlyMode();
   setVisible(lVisible);
   bool lEnabled = false;
   if (lVisible) {

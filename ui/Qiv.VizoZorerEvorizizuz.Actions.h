@@ -54,6 +54,8 @@ public:
   // The presenter of pPresenterID in the presenter manager of the first window up the
   // owner chain; nil without such a window, manager or presenter.
   Ref<IPresenter<IHierarchicalElement>> PresenterOf(const TPresenterID& pPresenterID) const;
+  // Whether the settings forbid changes on disk (no settings object: they do not).
+  static bool ReadOnlyMode();
   // The action's presenter (PresenterID) as T; nil when there is none or it is no T.
   template <class T>
   Ref<T> FindPresenter() const
