@@ -468,20 +468,33 @@ TEST_F(MainFileActions, ANewFolderIsMadeInTheFolderShownAndSelected)
 }
 
 // An action whose view-type handler points elsewhere acts on that presenter in its update
-// and its execution alike.
+// and its execution alike; an action outside any window finds no presenter at all.
 TEST_F(MainFileActions, AViewTypeHandlerMovesAnActionToAnotherPresenter)
 {
   Open();
   const QString lTop = ScanSample();
-  auto* lCopy = static_cast<TQivShellAction*>(Action("TopFilesListCopyPathAction"));
-  ASSERT_TRUE(lCopy);
+  auto* lDelete = qobject_cast<TQivShellAction*>(Action("Top100DeleteAction"));
+  ASSERT_TRUE(lDelete);
   ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt")}));
-  lCopy->SetOnGetViewType([](QObject*, TPresenterID& pId) { pId = PresenterIDDetailsList; });
-  EXPECT_EQ(lCopy->PresenterID(), PresenterIDDetailsList);
-  EXPECT_TRUE(SettlesEnabled("TopFilesListCopyPathAction", true));
-  lCopy->SetOnGetViewType({});
-  EXPECT_EQ(lCopy->PresenterID(), PresenterIDTopFilesList);
-  EXPECT_TRUE(SettlesEnabled("TopFilesListCopyPathAction", false)) << "nothing selected among the top files";
+  EXPECT_TRUE(SettlesEnabled("Top100DeleteAction", false)) << "nothing selected among the top files";
+  lDelete->SetOnGetViewType([](QObject*, TPresenterID& pId) { pId = PresenterIDDetailsList; });
+  EXPECT_EQ(lDelete->PresenterID(), PresenterIDDetailsList);
+  ASSERT_TRUE(SettlesEnabled("Top100DeleteAction", true));
+  TQivShellCommandAction::SetShiftStateSource([] { return false; });
+  EXPECT_TRUE(lDelete->Execute());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(lTop + S("/one.txt")); }, cGuardMs));
+  EXPECT_TRUE(QFileInfo::exists(In(S("data/Trash/files/one.txt"))));
+  lDelete->SetOnGetViewType({});
+  EXPECT_EQ(lDelete->PresenterID(), PresenterIDTopFilesList);
+
+  TQivShellAction lOutside;
+  lOutside.SetShellAction(saDelete);
+  lOutside.SetPresenterID(PresenterIDDetailsList);
+  EXPECT_FALSE(lOutside.FindPresenter<IUICommandInvokable>());
+  lOutside.Update();
+  EXPECT_FALSE(lOutside.isEnabled());
+  EXPECT_TRUE(lOutside.Execute()) << "nothing to run is no failure";
+  EXPECT_EQ(lOutside.text(), ShellActionToCaption(saDelete));
 }
 
 } // namespace FileActionsTest
