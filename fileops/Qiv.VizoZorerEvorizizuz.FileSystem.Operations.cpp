@@ -10,6 +10,7 @@
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
+#include "fileops/Qiv.RootOperations.Meta.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -253,6 +254,12 @@ void TBaseShellRootOperations::ShellNotify(TNotificationEvent pEvent, const QStr
 
 void TFileSystemRootOperations::InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation)
 {
+  // The file system's compression is the engine's work, as from a shell menu.
+  if (pOperation.fCommand == saUnknown &&
+      (pOperation.Equals(QStringLiteral("compress")) || pOperation.Equals(QStringLiteral("decompress")))) {
+    TMetaRootOperations::Invoke(fRoot, pObjects, pOperation, TOnOperationFinishedEvent());
+    return;
+  }
   if (pOperation == saDelete) {
     for (const Ref<IHierarchicalObject>& lObject : pObjects)
       InvokeOperation(lObject, pOperation);

@@ -68,7 +68,8 @@ class TFileSystemRootOperations : public TBaseShellRootOperations
 public:
   using TBaseShellRootOperations::TBaseShellRootOperations;
 
-  // The base's list form, but deletes (with or without undo) go item by item here.
+  // The base's list form, but deletes (with or without undo) go item by item here, and
+  // "compress" and "decompress" go to the file-operation engine.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
   // Copy of a file; delete without undo (a folder with its content); delete to the recycle
   // bin; a new folder (pObject the parent, the destination its name); the rest as the base.

@@ -18,6 +18,7 @@
 #include "mainform/Korvalin.UI.Main.DriveListActions.h"
 #include "mainform/Korvalin.UI.Main.DropFiles.h"
 #include "mainform/Korvalin.UI.Main.ExportActions.h"
+#include "mainform/Korvalin.UI.Main.FileActions.h"
 #include "mainform/Korvalin.UI.Main.GapProbe.h"
 #include "mainform/Korvalin.UI.Main.HistoryActions.h"
 #include "mainform/Korvalin.UI.Main.Keyboard.h"
@@ -712,6 +713,7 @@ void TMainForm::CreateActions()
   CreateScanFileActions(*this);
   CreateDriveListActions(*this);
   CreateHistoryActions(*this);
+  CreateFileActions(*this);
   CreatePopupMenus(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
@@ -1189,6 +1191,7 @@ void TMainForm::ConfigChanged(TUpdateLevel pUpdateLevel)
       if (!fDisposed)
         UpdateAgeOfFilesRibbonCollections();
     });
+    TMainFileActions::ApplyReadOnlyMode(*this, lSettings->ReadOnlyMode());
     ApplyDriveListVisibility();
     UpdateOverviewPanelVisibility();
   }

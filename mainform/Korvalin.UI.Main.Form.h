@@ -19,6 +19,7 @@
 #include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "ui/Qiv.UI.Actions.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "ui/Qiv.UI.PageControl.h"
 
 #include <QList>
@@ -103,7 +104,7 @@ private:
   TMainForm* fForm;
 };
 
-class TMainForm : public QMainWindow
+class TMainForm : public QMainWindow, public TQivPresenterManagerOwner
 {
   Q_OBJECT
 
@@ -138,6 +139,8 @@ public:
 
   const Ref<TMainWindowCore>& Core() const { return fCore; }
   Ref<IElementPresenterManager> PresenterManager() const;
+  // What the window's presenter actions find their presenters in.
+  Ref<IPresenterManager<IHierarchicalElement>> OwnedPresenterManager() const override { return PresenterManager(); }
   // The presenter registered under pId, or nil.
   Ref<IElementPresenter> Presenter(const TPresenterID& pId) const;
   Ref<IScanRoots> Roots() const;

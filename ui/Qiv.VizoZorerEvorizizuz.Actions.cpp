@@ -1,9 +1,228 @@
 #include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "core/threading/Qiv.SysUtils.h"
+#include "fileops/Qiv.RootOperations.Meta.h"
+#include "model/Korvalin.RootChanges.Interfaces.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QMenu>
+#include <QWidget>
+
+namespace {
+
+// The exactly one selected item of pSelectable, or nil.
+Ref<IHierarchicalObject> OneSelectedObject(const Ref<IFolderSelectable>& pSelectable)
+{
+  if (!pSelectable || pSelectable->GetSelectedCount() != 1)
+    return nullptr;
+  const THierarchicalObjects lSelection = pSelectable->GetSelectedObjects();
+  return lSelection.size() == 1 ? lSelection.first() : nullptr;
+}
+
+} // namespace
+
+// ---- TQivCustomPresenterAction ----------------------------------------------------------------
+
+TQivCustomPresenterAction::TQivCustomPresenterAction(QObject* pOwner)
+    : TQivCustomAction(pOwner)
+{
+}
+
+TPresenterID TQivCustomPresenterAction::PresenterID() const
+{
+  TPresenterID lId = fPresenterID;
+  if (fOnGetViewType)
+    fOnGetViewType(const_cast<TQivCustomPresenterAction*>(this), lId);
+  return lId;
+}
+
+QString TQivCustomPresenterAction::PresenterIDText() const
+{
+  return fPresenterID.toString(QUuid::WithBraces).toUpper();
+}
+
+void TQivCustomPresenterAction::SetPresenterIDText(const QString& pText)
+{
+  fPresenterID = QUuid::fromString(pText.trimmed());
+}
+
+bool TQivCustomPresenterAction::ReadOnlyMode()
+{
+  try {
+    if (const TQIVDiskSpaceGlobalOptions* lSettings = TQIVDiskSpaceGlobalOptions::Instance())
+      return lSettings->ReadOnlyMode();
+  } catch (const EInvalidOperation&) {
+    // no settings object: nothing is read-only
+  }
+  return false;
+}
+
+Ref<IPresenter<IHierarchicalElement>> TQivCustomPresenterAction::PresenterOf(const TPresenterID& pPresenterID) const
+{
+  for (QObject* lOwner = parent(); lOwner; lOwner = lOwner->parent()) {
+    const auto* lWidget = qobject_cast<const QWidget*>(lOwner);
+    if (!lWidget || !lWidget->isWindow())
+      continue;
+    const auto* lWindow = dynamic_cast<const TQivPresenterManagerOwner*>(lWidget);
+    const Ref<IPresenterManager<IHierarchicalElement>> lManager = lWindow ? lWindow->OwnedPresenterManager() : nullptr;
+    Ref<IPresenter<IHierarchicalElement>> lPresenter;
+    if (lManager && lManager->TryGetPresenter(pPresenterID, lPresenter))
+      return lPresenter;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+// ---- TQivExcludeAction ------------------------------------------------------------------------
+
+TQivExcludeAction::TQivExcludeAction(QObject* pOwner)
+    : TQivCustomPresenterAction(pOwner)
+{
+  ApplyTexts();
+}
+
+void TQivExcludeAction::SetPermanently(bool pValue)
+{
+  fPermanently = pValue;
+  ApplyTexts();
+}
+
+void TQivExcludeAction::ApplyTexts()
+{
+  if (fPermanently) {
+    setText(ResStr("Permanently exclude selected item(s)"));
+    SetActionHint(this, ResStr("Exclude the selected folder from the current and all future scans."));
+  } else {
+    setText(ResStr("Temporarily exclude selected item(s)"));
+    SetActionHint(this, ResStr("Remove the selected folder(s) but do not delete them from the file system."));
+  }
+}
+
+bool TQivExcludeAction::Execute()
+{
+  const Ref<IFolderSelectable> lSelectable = FindPresenter<IFolderSelectable>();
+  if (!lSelectable)
+    return false;
+  for (const Ref<IHierarchicalObject>& lObject : lSelectable->GetSelectedObjects()) {
+    const Ref<IHierarchicalRoot> lRoot = lObject ? lObject->GetRoot() : nullptr;
+    if (const Ref<IExcludable<Ref<IHierarchicalObject>>> lExcludable =
+            Supports<IExcludable<Ref<IHierarchicalObject>>>(lRoot))
+      lExcludable->Exclude(lObject, fPermanently);
+  }
+  return true;
+}
+
+void TQivExcludeAction::UpdateTarget()
+{
+  const Ref<IFolderSelectable> lSelectable = FindPresenter<IFolderSelectable>();
+  if (!lSelectable) {
+    setEnabled(false);
+    setVisible(true);
+    return;
+  }
+  bool lEnabled = lSelectable->GetSelectedCount() > 0;
+  bool lVisible = true;
+  const THierarchicalObjects lSelection = lEnabled ? lSelectable->GetSelectedObjects() : THierarchicalObjects();
+  for (qsizetype i = 0; lEnabled && i < lSelection.size(); ++i) {
+    const Ref<IHierarchicalObject>& lObject = lSelection[i];
+    if (!lObject) {
+      lEnabled = false;
+      break;
+    }
+    const Ref<IHierarchicalRoot> lRoot = lObject->GetRoot();
+    // A scan that has not ended yet keeps its items.
+    if (lRoot && (lRoot->GetState() & (rsInitializing | rsScanning)) != 0)
+      lEnabled = false;
+    const Ref<IHierarchicalElement> lTop = lRoot ? lRoot->GetRootFolder() : nullptr;
+    if (lTop && ObjectIdentity(lTop.get()) == ObjectIdentity(lObject.get()))
+      lEnabled = false;
+    if (lObject->GetHierarchicalObjectType() == htFileCollection) {
+      lEnabled = false;
+      lVisible = false;
+    }
+  }
+  setEnabled(lEnabled);
+  setVisible(lVisible);
+}
+
+// ---- TQivNewFolderAction ----------------------------------------------------------------------
+
+TQivNewFolderAction::TQivNewFolderAction(QObject* pOwner)
+    : TQivCustomPresenterAction(pOwner)
+{
+  setText(ResStr("New Folder"));
+  SetActionHint(this, ResStr("Create a new empty folder."));
+}
+
+void TQivNewFolderAction::UpdateTarget()
+{
+  const bool lVisible = isVisible() && !ReadOnlyMode();
+  setVisible(lVisible);
+  bool lEnabled = false;
+  if (lVisible) {
+    const Ref<IHierarchicalObject> lFolder = OneSelectedObject(FindPresenter<IFolderSelectable>());
+    const Ref<IHierarchicalRoot> lRoot =
+        lFolder && lFolder->GetHierarchicalObjectType() == htFolder ? lFolder->GetRoot() : nullptr;
+    const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lRoot);
+    lEnabled = lOperations && (lRoot->GetState() & rsModifiable) != 0 &&
+               lOperations->CanInvoke(TShellCommand(saCreateNewFolder), lFolder);
+  }
+  setEnabled(lEnabled);
+}
+
+bool TQivNewFolderAction::Execute()
+{
+  const Ref<IFolderSelectable> lSelectable = FindPresenter<IFolderSelectable>();
+  const Ref<IHierarchicalObject> lFolder = OneSelectedObject(lSelectable);
+  const Ref<IHierarchicalRoot> lRoot = lFolder ? lFolder->GetRoot() : nullptr;
+  if (!lRoot || !Supports<IRootOperations>(lRoot))
+    return false;
+  QString lName = ResStr("New Folder");
+  if (!TInputQuery::QueryString(TPath::ApplicationTitle(), ResStr("Please enter the name of the new folder"), lName))
+    return false;
+  try {
+    TMetaRootOperations::Invoke(lRoot, {lFolder}, TShellCommand::Create(saCreateNewFolder, lName), nullptr);
+  } catch (const EOSError& lError) {
+    TDialog::ShowError(lError, QString(), false);
+    return false;
+  }
+  Ref<IPresenter<IHierarchicalElement>> lView = PresenterOf(PresenterID());
+  if (fOnGetDetailsView) {
+    TPresenterID lId;
+    fOnGetDetailsView(this, lId);
+    lView = PresenterOf(lId);
+    if (!Supports<IFolderSelectable>(lView))
+      return false;
+  }
+  const Ref<IHierarchicalElement> lParent = Supports<IHierarchicalElement>(lFolder);
+  const Ref<IViewStateManager<IHierarchicalElement>> lStates = Supports<IViewStateManager<IHierarchicalElement>>(lView);
+  if (!lParent || !lStates)
+    return true;
+  QString lPath = lParent->GetFullPath();
+  if (!lPath.endsWith(QLatin1Char('/')))
+    lPath += QLatin1Char('/');
+  lPath += lName;
+  // The folder is made on a thread of its own: give it a moment to reach the tree (the
+  // wait ends as soon as the tree knows it), then look it up, reading from disk if need be.
+  TSystem::Delay(100, TSystem::pmDefault, [&] {
+    return bool(lRoot->GetElementByPath(lPath, false, THierarchicalObjectTypes{htFolder}, lParent));
+  });
+  const Ref<IHierarchicalElement> lNew =
+      lRoot->GetElementByPath(lPath, true, THierarchicalObjectTypes{htFolder}, lParent);
+  if (lNew) {
+    lStates->SetStateInView(lParent, vsSelected, false);
+    lStates->SetStateInView(lNew, vsSelected, true);
+  }
+  return true;
+}
 
 TListLimitToCriteriaAction::TListLimitToCriteriaAction(QObject* pOwner)
     : TQivPresenterBaseAction(pOwner)

@@ -5,6 +5,7 @@
 #include "model/Korvalin.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
@@ -67,6 +68,22 @@ void TKRVTopFilesListPresenter::SetCurrentHierarchicalObject(const Ref<IHierarch
       if (const Ref<ITopSizeList> lTop = Supports<ITopSizeList>(lRoot))
         lList = Supports<IConcurrentList<Ref<IHierarchicalObject>>>(lTop);
   SetResultList(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList));
+}
+
+bool TKRVTopFilesListPresenter::InvokeCommandOnSelected(const TShellCommand& pOperation)
+{
+  if (pOperation == saPaste)
+    return false;
+  THierarchicalObjects lSelection = GetSelectedObjects();
+  lSelection.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !pItem; });
+  THierarchicalObjectsHelper::ExpandFileCollections(lSelection);
+  if (lSelection.isEmpty())
+    return false;
+  const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lSelection.constFirst()->GetRoot());
+  if (!lOperations)
+    return false;
+  lOperations->InvokeOperation(lSelection, pOperation);
+  return true;
 }
 
 void TKRVTopFilesListPresenter::SortBy(const TShellColumnId& pColumn)

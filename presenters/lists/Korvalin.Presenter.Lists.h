@@ -1,7 +1,8 @@
 // The main window's lists of a scan:
 // - TKRVTopFilesListPresenter: the largest files of the scan root of whatever element the
 //   window shows (the top-size list the root keeps while it scans); sorting by a column
-//   other than name, size and allocated size sorts by size.
+//   other than name, size and allocated size sorts by size. Its selection is a target of
+//   file commands, run by the operations of the selected files' root.
 // - TKRVUsersListPresenter, TKRVExtensionsListPresenter: the owners and extensions of the
 //   shown folder, from its statistics arrays; when the scan did not gather a statistic,
 //   the list stays empty and its empty-list text names the reason and the remedy.
@@ -12,14 +13,29 @@
 // Threads: as the base list presenter.
 #pragma once
 
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
 
-class TKRVTopFilesListPresenter : public TQivResultListPresenter<IHierarchicalElement>
+class TKRVTopFilesListPresenter : public TQivResultListPresenter<IHierarchicalElement>,
+                                  public virtual IFolderSelectable,
+                                  public virtual IUICommandInvokable
 {
   using TInherited = TQivResultListPresenter<IHierarchicalElement>;
 
 public:
   using TInherited::TInherited;
+
+  THierarchicalObjects GetSelectedObjects() override { return TInherited::GetSelectedObjects(); }
+  int GetSelectedCount() override { return TInherited::GetSelectedCount(); }
+  // ---- IUICommandInvokable
+  // Runs pOperation on the selected files through their root's operations; false when
+  // nothing is selected, the root has no operations, or for a paste (a list of files has
+  // no folder to paste into).
+  bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
+  int GetSelectionCount() override { return GetSelectedCount(); }
+  // A window's view shows the menu; headless there is none.
+  void ShowContextMenu(const QPoint& pPoint) override { (void)pPoint; }
 
   TMetaDataArray GetDefaultVisibleMetaData() const override;
   void SortBy(const TShellColumnId& pColumn) override;
