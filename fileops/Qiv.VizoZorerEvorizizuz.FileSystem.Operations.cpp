@@ -8,6 +8,7 @@
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.Dialogs.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
@@ -115,6 +116,10 @@ void TBaseShellRootOperations::InvokeOperation(const THierarchicalObjects& pObje
     return;
   }
   if (pOperation == saDeleteNoUndo) {
+    // What goes past the trash is lost: the user says so first (a run without windows
+    // answers yes). Whichever view or key asked, nothing is deleted on a no.
+    if (!TFileOperationDialogs::ShowDeleteConfirmation(pObjects, true))
+      return;
     for (const Ref<IHierarchicalObject>& lObject : pObjects)
       InvokeOperation(lObject, pOperation);
     return;

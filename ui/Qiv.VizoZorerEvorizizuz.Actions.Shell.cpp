@@ -3,7 +3,6 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
-#include "fileops/Qiv.FileOperations.Dialogs.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
@@ -99,15 +98,6 @@ bool TQivShellCommandAction::Execute()
   TShellCommand lCommand = fShellCommand;
   if (lCommand == saDelete && ShellActionShiftDown())
     lCommand = TShellCommand(saDeleteNoUndo);
-  // What is deleted without the trash is lost: the user confirms it first (the views'
-  // commands hand it to the target's operations, which ask nothing).
-  if (lCommand == saDeleteNoUndo)
-    if (const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(lInvokable)) {
-      THierarchicalObjects lSelection = lSelectable->GetSelectedObjects();
-      lSelection.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !pItem; });
-      if (!lSelection.isEmpty() && !TFileOperationDialogs::ShowDeleteConfirmation(lSelection, true))
-        return true;
-    }
   try {
     lInvokable->InvokeCommandOnSelected(lCommand);
   } catch (Exception& lError) {

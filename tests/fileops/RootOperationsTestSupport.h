@@ -5,6 +5,7 @@
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -13,6 +14,7 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QList>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -101,5 +103,54 @@ inline Ref<IHierarchicalObject> ItemAt(const Ref<IHierarchicalRoot>& pRoot, cons
   lItem->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(pFolder ? 0x10 : 0x20));
   return lItem;
 }
+
+// Answers every question with one button and records the texts asked.
+class TAnsweringDialogHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  explicit TAnsweringDialogHost(int pAnswer)
+      : fAnswer(pAnswer)
+  {
+  }
+  void ShowErrorDialog(const QString&, const QString& pMessage) override
+  {
+    std::lock_guard lGuard(fLock);
+    fErrors.append(pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    std::lock_guard lGuard(fLock);
+    fQuestions.append(pProperties.Text);
+    return fAnswer;
+  }
+  QStringList Questions()
+  {
+    std::lock_guard lGuard(fLock);
+    return fQuestions;
+  }
+  QStringList Errors()
+  {
+    std::lock_guard lGuard(fLock);
+    return fErrors;
+  }
+
+private:
+  const int fAnswer;
+  std::mutex fLock;
+  QStringList fQuestions;
+  QStringList fErrors;
+};
+
+// Installs the host for the life of the object.
+struct TAnsweringDialogScope
+{
+  explicit TAnsweringDialogScope(int pAnswer)
+      : Host(Make<TAnsweringDialogHost>(pAnswer))
+  {
+    TDialog::SetHost(Host);
+  }
+  ~TAnsweringDialogScope() { TDialog::SetHost(nullptr); }
+  Ref<TAnsweringDialogHost> Host;
+};
 
 } // namespace RootOperationsTest

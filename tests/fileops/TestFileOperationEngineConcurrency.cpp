@@ -453,58 +453,6 @@ TEST_F(FileOperationEngine, AFailingHandlerStillEndsTheOperation)
   EXPECT_TRUE(Exists(QStringLiteral("dst/c.txt")));
 }
 
-namespace {
-
-// Answers every question with one button and records the texts asked.
-class TAnsweringDialogHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
-{
-public:
-  explicit TAnsweringDialogHost(int pAnswer)
-      : fAnswer(pAnswer)
-  {
-  }
-  void ShowErrorDialog(const QString&, const QString& pMessage) override
-  {
-    std::lock_guard lGuard(fLock);
-    fErrors.append(pMessage);
-  }
-  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
-  {
-    std::lock_guard lGuard(fLock);
-    fQuestions.append(pProperties.Text);
-    return fAnswer;
-  }
-  QStringList Questions()
-  {
-    std::lock_guard lGuard(fLock);
-    return fQuestions;
-  }
-  QStringList Errors()
-  {
-    std::lock_guard lGuard(fLock);
-    return fErrors;
-  }
-
-private:
-  const int fAnswer;
-  std::mutex fLock;
-  QStringList fQuestions;
-  QStringList fErrors;
-};
-
-// Installs the host for the life of the object.
-struct TAnsweringDialogScope
-{
-  explicit TAnsweringDialogScope(int pAnswer)
-      : Host(Make<TAnsweringDialogHost>(pAnswer))
-  {
-    TDialog::SetHost(Host);
-  }
-  ~TAnsweringDialogScope() { TDialog::SetHost(nullptr); }
-  Ref<TAnsweringDialogHost> Host;
-};
-
-} // namespace
 
 TEST_F(FileOperationEngine, ATargetInsideOrEqualToItsSourceIsAskedAbout)
 {

@@ -237,6 +237,31 @@ TEST(FileSystemRootOperations, CommandsOnRealFilesNeverReplaceNorFollowALinkAtTh
   }
 }
 
+// Whatever view or key hands a delete without undo to the folders' operations, the user
+// is asked first; a no keeps everything.
+TEST(FileSystemRootOperations, ADeleteWithoutUndoAsksFirstAndANoKeepsEverything)
+{
+  for (const int lAnswer : {int(drNo), int(drYes)}) {
+    SCOPED_TRACE(lAnswer);
+    const TRootOperationsFolder lFolder({S("f.txt=x"), S("d/"), S("d/g.txt=y")});
+    const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+    const THierarchicalObjects lItems{ItemAt(lOperations->GetRoot(), lFolder.Path(S("f.txt")), false),
+                                      ItemAt(lOperations->GetRoot(), lFolder.Path(S("d")), true)};
+    TAnsweringDialogScope lDialogs(lAnswer);
+    lOperations->InvokeOperation(lItems, TShellCommand(saDeleteNoUndo));
+    const QStringList lQuestions = lDialogs.Host->Questions();
+    ASSERT_EQ(lQuestions.size(), 1);
+    EXPECT_TRUE(lQuestions.first().contains(S("permanently delete"))) << qPrintable(lQuestions.first());
+    if (lAnswer == drNo) {
+      lFolder.ExpectState(S("f.txt=x"));
+      lFolder.ExpectState(S("d/g.txt=y"));
+    } else {
+      lFolder.ExpectState(S("!f.txt"));
+      lFolder.ExpectState(S("!d"));
+    }
+  }
+}
+
 TEST(FileSystemRootOperations, UniquePathsCountCopiesBeforeTheExtension)
 {
   struct TCase
