@@ -199,6 +199,22 @@ TEST_F(MainScanEntryActions, ATypedPathIsScannedByStartAndABlankBoxDisablesIt)
   EXPECT_EQ(fForm->Roots()->GetCount(), 2);
 }
 
+TEST_F(MainScanEntryActions, CtrlAIsTheFolderCombosWhileItHasTheFocus)
+{
+  Open(true);
+  fForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+  TQivCustomAction* lSelectAll = Action("SelectAllAction");
+  fForm->FolderCombo()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasFocusWithin(fForm->FolderCombo()); }, cEntryGuardMs));
+  Action("StartScanningAction")->Update();
+  EXPECT_TRUE(lSelectAll->shortcut().isEmpty());
+  fForm->DirectoryTree()->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->DirectoryTree()->hasFocus(); }, cEntryGuardMs));
+  Action("StartScanningAction")->Update();
+  EXPECT_EQ(lSelectAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+}
+
 TEST_F(MainScanEntryActions, AChoiceFromTheBoxThatTheTreeShowsIsSelectedThereOtherwiseScanned)
 {
   const QString lFolder = Folder(QStringLiteral("chosen"), 2, 100);
