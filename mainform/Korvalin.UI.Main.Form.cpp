@@ -25,6 +25,7 @@
 #include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.PopupMenus.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
+#include "mainform/Korvalin.UI.Main.ScanEntryActions.h"
 #include "mainform/Korvalin.UI.Main.ScanFileActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "mainform/Korvalin.UI.Main.SearchActions.h"
@@ -405,9 +406,6 @@ void TMainForm::CreateControls()
   fNavigationPanelSplitter->setSizes({300, cClientWidth - 300});
   fOverviewShown = true;
   lClientLayout->addWidget(fRibbonNavigationContainer);
-  // Enter in the folder combo scans what it shows; so does picking an entry.
-  if (QLineEdit* lEdit = fFolderCombo->lineEdit())
-    QObject::connect(lEdit, &QLineEdit::returnPressed, this, [this] { ScanPath(fFolderCombo->EditText()); });
 
   // The tree with the drive list on the left, the pages on the right.
   fSplitter = new QSplitter(Qt::Horizontal, lClient);
@@ -713,6 +711,7 @@ void TMainForm::CreateActions()
   CreateScanFileActions(*this);
   CreateDriveListActions(*this);
   CreateHistoryActions(*this);
+  CreateScanEntryActions(*this);
   CreateFileActions(*this);
   CreatePopupMenus(*this);
   // The menu bar and tool bar come from the command table over these actions; a menu

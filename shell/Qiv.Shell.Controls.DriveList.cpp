@@ -1174,13 +1174,13 @@ int TQivDriveList::SelectedCount() const
 
 bool TQivDriveList::InvokeCommandOnSelected(const TShellCommand& pCommand)
 {
-  const bool lOwn = pCommand == saDelete || pCommand == saCopy;
+  const bool lOwn = pCommand == saDelete || pCommand == saCopy || pCommand == saExplore;
   if (!lOwn || state() == QAbstractItemView::EditingState)
     return false;
   const Ref<IItemIdListCollection> lSelection = SelectionCollection();
   if (lSelection->Count() == 0 || !AllowedByHooks(pCommand, lSelection, TCommandSource::Call))
     return false;
-  if (pCommand == saCopy)
+  if (pCommand == saCopy || pCommand == saExplore)
     return RunVerb(MenuVerbOf(pCommand), lSelection->Items());
   return DeleteSelected() > 0;
 }

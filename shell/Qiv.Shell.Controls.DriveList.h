@@ -296,7 +296,8 @@ public:
   int SelectedCount() const;
   // The list's own commands on the selected rows, after the command hooks: saDelete is
   // DeleteSelected (the rows leave the list; no file is touched), saCopy puts the rows'
-  // paths on the clipboard (Ctrl+C). False for any other command, without a selection and
+  // paths on the clipboard (Ctrl+C), saExplore opens them in the desktop's application for
+  // folders. False for any other command, without a selection and
   // when a hook refuses. The keys and the double click of the custom file list run their
   // commands here, so that Enter and a double click open nothing.
   bool InvokeCommandOnSelected(const TShellCommand& pCommand) override;

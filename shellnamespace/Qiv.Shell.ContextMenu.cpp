@@ -171,6 +171,27 @@ bool TQivShellContextMenu::InvokeCommand(const QString& pVerb)
       }
       return lStarted;
     }
+    if (SameVerb(pVerb, "EXPLORE")) {
+      // Each folder (a file's: the one holding it) once, in the desktop's application for
+      // folders.
+      QStringList lFolders;
+      for (const Ref<IItemIdList>& lItem : fItems->Items()) {
+        const Ref<IItemIdList> lParent = lItem->IsFolder() ? nullptr : lItem->GetParent();
+        const QString lFolder = lItem->IsFolder() ? lItem->Path() : (lParent ? lParent->Path() : QString());
+        if (!lFolder.isEmpty() && !lFolders.contains(lFolder))
+          lFolders.append(lFolder);
+      }
+      bool lStarted = false;
+      for (const QString& lFolder : lFolders) {
+        const QList<TDesktopEntry> lApplications = TDesktopApplications::ApplicationsForFile(lFolder);
+        if (lApplications.isEmpty()) {
+          fLastError = ResStr("No application is known for \"%1\".").arg(lFolder);
+          continue;
+        }
+        lStarted = TDesktopApplications::Launch(lApplications.first(), {lFolder}, &fLastError) || lStarted;
+      }
+      return lStarted;
+    }
     if (SameVerb(pVerb, "copypath"))
       return TQivShellClipboard::SetText(fItems->ToString());
     if (SameVerb(pVerb, "COPY") || SameVerb(pVerb, "CUT"))

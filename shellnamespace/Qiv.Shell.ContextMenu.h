@@ -2,10 +2,11 @@
 // browser object use (the entries to show, the verb to run); TQivShellContextMenu is the
 // program's own menu over the file system: Open, Open With (the applications of the
 // desktop for the file's type), Cut, Copy, Paste, Move to Trash, Delete, Rename,
-// Properties, and Copy as Path ("copypath") without an entry of its own; on a folder's
-// background Paste, New (New Folder and the user's templates) and Properties. File
-// operations run through the file-operation engine; renames through the shell item
-// (never over an existing name).
+// Properties, and, without entries of their own, Copy as Path ("copypath") and Open in File
+// Explorer ("EXPLORE": the items' folders, a file's the one holding it, in the desktop's
+// application for folders); on a folder's background Paste, New (New Folder and the user's
+// templates) and Properties. File operations run through the file-operation engine;
+// renames through the shell item (never over an existing name).
 //
 // Properties shows the items' Properties window (the background menu: its folder's) through
 // the hook of TItemPropertiesHandler; without a handler it answers false with a LastError.

@@ -270,6 +270,27 @@ TEST_F(DriveListCommands, KeysCopyAndShowTheMenuBelowTheSelectedRow)
   EXPECT_LE((lShownAt - lBelowText).manhattanLength(), 2) << lShownAt.x() << ',' << lShownAt.y();
 }
 
+// Open in File Explorer is one of the list's own commands on the selected rows, asked of the
+// hooks first like the others.
+TEST_F(DriveListCommands, OpenInFileExplorerRunsOnTheSelectedRowsAfterTheHooks)
+{
+  EXPECT_FALSE(fList.InvokeCommandOnSelected(saExplore)) << "nothing selected";
+  Select(fShare);
+  QString lVerb;
+  QStringList lPaths;
+  fList.OnBeforeShellCommand() = [&](QObject*, const QString& pVerb, const Ref<IItemIdListCollection>& pItems,
+                                     bool& pAllow) {
+    lVerb = pVerb;
+    for (const Ref<IItemIdList>& lItem : pItems->Items())
+      lPaths.append(lItem->Path());
+    pAllow = false;
+  };
+  EXPECT_FALSE(fList.InvokeCommandOnSelected(saExplore));
+  fList.OnBeforeShellCommand() = nullptr;
+  EXPECT_EQ(lVerb.toUpper(), QStringLiteral("EXPLORE"));
+  EXPECT_EQ(lPaths, QStringList{fShare});
+}
+
 // The keys and the double click of the custom file list run the drive list's own commands:
 // Enter, Alt+Enter and a double click open nothing, Ctrl+V adds no rows and Ctrl+X marks none
 // as cut (no hook is even asked). Delete waits while a path is typed in; after the entry it

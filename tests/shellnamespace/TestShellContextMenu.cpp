@@ -152,6 +152,37 @@ TEST_F(OpenWith, AnApplicationThatIsNotInstalledIsNotStarted)
   EXPECT_FALSE(lMenu->InvokeCommand(S("openas:../../etc/evil.desktop")));
 }
 
+TEST_F(OpenWith, OpenInFileExplorerStartsTheFolderApplicationOnceWithTheFolder)
+{
+  const QString lFolder = fDir.filePath(S("my folder; $(touch pwned)"));
+  WriteFixtureFile(lFolder + S("/a.txt"), "x");
+  WriteFixtureFile(fDir.filePath(S("data/applications/korvalin-folders.desktop")),
+                   "[Desktop Entry]\nType=Application\nName=Folders\nExec=" + fScript.toUtf8() +
+                       " --folder %f\nMimeType=inode/directory;\n");
+  WriteFixtureFile(fDir.filePath(S("config/mimeapps.list")),
+                   "[Default Applications]\ntext/plain=korvalin-recorder.desktop\n"
+                   "inode/directory=korvalin-folders.desktop\n");
+  // The folder and a file in it: the folder opens once, by itself.
+  TNavlora lBrowser;
+  lBrowser.SetFolder(fDir.path());
+  lBrowser.MultiObjects()->Add(lFolder);
+  lBrowser.MultiObjects()->Add(lFolder + S("/a.txt"));
+  ASSERT_TRUE(lBrowser.GetUIObject()->InvokeCommand(S("EXPLORE")));
+  EXPECT_EQ(RecordedArguments(), QList<QByteArray>({"--folder", EncodeFileName(lFolder)}));
+  EXPECT_FALSE(QFile::exists(fDir.filePath(S("pwned"))));
+
+  // Without an application for folders nothing starts.
+  WriteFixtureFile(fDir.filePath(S("config/mimeapps.list")), "[Default Applications]\n");
+  QFile::remove(fDir.filePath(S("data/applications/korvalin-folders.desktop")));
+  TNavlora lAlone;
+  lAlone.SetObjectName(lFolder + S("/a.txt"));
+  const Ref<IContextMenu> lMenu = lAlone.GetUIObject();
+  const QList<TDesktopEntry> lSystem = TDesktopApplications::ApplicationsForFile(lFolder);
+  if (!lSystem.isEmpty())
+    GTEST_SKIP() << "the system's own folder application " << qPrintable(lSystem.first().Id) << " would start";
+  EXPECT_FALSE(lMenu->InvokeCommand(S("EXPLORE")));
+}
+
 // ---- Clipboard ---------------------------------------------------------------------------
 
 class ShellClipboard : public ::testing::Test
