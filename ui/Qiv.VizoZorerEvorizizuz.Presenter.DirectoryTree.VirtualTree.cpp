@@ -6,6 +6,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/threading/Qiv.Progress.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.SizeData.h"
@@ -34,6 +35,12 @@ TDirectoryTreePresenterVirtualTree::TDirectoryTreePresenterVirtualTree(
     , fSelectionObservers(Make<TObservable<Ref<ISelectable<IBasicSizeData>>>>())
 {
   SetTreeView(fModel);
+}
+
+TDirectoryTreePresenterVirtualTree::~TDirectoryTreePresenterVirtualTree()
+{
+  if (fModel && !IsMainThread())
+    QueueOnMainThread([lModel = std::move(fModel)] {});
 }
 
 void* TDirectoryTreePresenterVirtualTree::QueryInterface(const TInterfaceQuery& pQuery) noexcept

@@ -60,6 +60,9 @@ public:
   TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
                                      const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                                      const TPresenterID& pPresenterID);
+  // The model is a Qt object of the main thread: a presenter whose last reference goes on
+  // a worker (a delayed update that held it) hands the model to the main thread to die.
+  ~TDirectoryTreePresenterVirtualTree() override;
   // Binds the control, then shows and expands every root's top folder.
   void AfterConstruction() override;
   void Dispose() override;

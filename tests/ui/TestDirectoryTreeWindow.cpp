@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -34,6 +35,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 using namespace PresenterTest;
 
@@ -639,6 +641,33 @@ TEST_F(DirectoryTreeWindow, ARowsValueAlignsToItsParentAsTheParentTheSettingsAnd
 }
 
 // ---- accessibility ----------------------------------------------------------------------------
+
+// A delayed update may hold a tree presenter longer than its window: when its last
+// reference goes on a worker, the tree's item model (a Qt object of the main thread) still
+// dies on the main thread.
+TEST_F(DirectoryTreeWindow, APresenterReleasedLastOnAWorkerLeavesItsModelToTheMainThread)
+{
+  auto lControl = std::make_unique<TDirectoryTreeControl>();
+  const Ref<TPresenterManager<IHierarchicalElement>> lManager =
+      Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+  Ref<TDirectoryTreePresenterVirtualTree> lTree = Make<TDirectoryTreePresenterVirtualTree>(
+      lControl.get(), Ref<IScanRoots>(fRoots), Ref<IPresenterManager<IHierarchicalElement>>(lManager),
+      PresenterIDScantree);
+  QThread* lDiedOn = nullptr;
+  bool lDied = false;
+  QObject::connect(
+      lTree->Model().get(), &QObject::destroyed, lTree->Model().get(),
+      [&](QObject*) {
+        lDiedOn = QThread::currentThread();
+        lDied = true;
+      },
+      Qt::DirectConnection);
+  lTree->Dispose();
+  lManager->Dispose();
+  std::thread([lLast = std::move(lTree)]() mutable { lLast.Reset(); }).join();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lDied; }, 10000));
+  EXPECT_EQ(lDiedOn, QCoreApplication::instance()->thread());
+}
 
 TEST_F(DirectoryTreeWindow, TheTreeAndItsRowsPassTheAccessibilityWalk)
 {
