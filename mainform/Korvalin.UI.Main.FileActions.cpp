@@ -71,27 +71,9 @@ QStringList SelectedLocalPaths(const TQivCustomPresenterAction* pAction)
 // Opens pFolder in the desktop's application for folders; what failed is shown.
 void OpenInFileManager(const QString& pFolder)
 {
-  const QList<TDesktopEntry> lApplications = TDesktopApplications::ApplicationsForFile(pFolder);
   QString lError;
-  if (lApplications.isEmpty())
-    lError = ResStr("No application is known for \"%1\".").arg(pFolder);
-  else if (TDesktopApplications::Launch(lApplications.first(), {pFolder}, &lError))
-    return;
-  TDialog::ShowError(QString(), lError);
-}
-
-void ShowPropertiesOf(const QStringList& pPaths)
-{
-  QList<Ref<IItemIdList>> lItems;
-  for (const QString& lPath : pPaths)
-    lItems.append(TQivItemIdList::Parse(lPath));
-  if (lItems.isEmpty())
-    return;
-  try {
-    TItemPropertiesHandler::ShowProperties(lItems);
-  } catch (const std::exception& lError) {
-    TDialog::ShowError(lError, QString(), false);
-  }
+  if (!TDesktopApplications::OpenFolder(pFolder, &lError))
+    TDialog::ShowError(QString(), lError);
 }
 
 } // namespace
@@ -132,7 +114,7 @@ void CreateFileActions(TMainForm& pForm)
   AddShellAction(pForm, "Top100PropertiesAction", saProperties, PresenterIDTopFilesList, "Top Files",
                  ResStr("Show the properties of the selected files."))
       ->SetOnExecute([](TQivCustomAction* pSender) {
-        ShowPropertiesOf(SelectedLocalPaths(static_cast<TQivCustomPresenterAction*>(pSender)));
+        TMainFileActions::ShowProperties(SelectedLocalPaths(static_cast<TQivCustomPresenterAction*>(pSender)));
       });
   const auto lOpenContainingFolders = [](TQivCustomAction* pSender) {
     for (const QString& lFolder :
@@ -171,12 +153,27 @@ void CreateFileActions(TMainForm& pForm)
                                      ResStr("Create a new empty folder."));
 
   // ---- exclusion of the tree's folders
-  AddFileAction<TQivExcludeAction>(pForm, "ExcludeTempAction", PresenterIDScantree, "Exclude",
-                                   ResStr("Remove the selected folder(s) but do not delete them from the file system."));
+  AddFileAction<TQivExcludeAction>(
+      pForm, "ExcludeTempAction", PresenterIDScantree, "Exclude",
+      ResStr("Remove the selected folder(s) but do not delete them from the file system."));
   AddFileAction<TQivExcludeAction>(pForm, "ExcludePermanentlyAction", PresenterIDScantree, "Exclude",
                                    ResStr("Exclude the selected folder from the current and all future scans."))
       ->SetPermanently(true);
 
   if (const TGlobalOptions* lSettings = MainSettings())
     TMainFileActions::ApplyReadOnlyMode(pForm, lSettings->ReadOnlyMode());
+}
+
+void TMainFileActions::ShowProperties(const QStringList& pPaths)
+{
+  QList<Ref<IItemIdList>> lItems;
+  for (const QString& lPath : pPaths)
+    lItems.append(TQivItemIdList::Parse(lPath));
+  if (lItems.isEmpty())
+    return;
+  try {
+    TItemPropertiesHandler::ShowProperties(lItems);
+  } catch (const std::exception& lError) {
+    TDialog::ShowError(lError, QString(), false);
+  }
 }

@@ -29,4 +29,7 @@ public:
   static void ApplyReadOnlyMode(TMainForm& pForm, bool pReadOnly);
   // The folders that hold the items (each once, in the items' order).
   static QStringList ContainingFolders(const QStringList& pItemPaths);
+  // The properties window of the items at pPaths (local paths); nothing for none, what
+  // failed is shown.
+  static void ShowProperties(const QStringList& pPaths);
 };

@@ -8,6 +8,7 @@
 #include "core/system/Qiv.RegUtils.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
+#include "mainform/Korvalin.UI.Main.FileActions.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "platform/Platform.Desktop.h"
@@ -17,8 +18,6 @@
 #include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "settings/Korvalin.Options.h"
-#include "shellnamespace/Qiv.Shell.ItemProperties.h"
-#include "shellnamespace/QivItemIdList.h"
 
 #include <QAbstractItemView>
 #include <QActionGroup>
@@ -323,17 +322,11 @@ void CreateListActions(TMainForm& pForm)
       pForm, "DetailsBackgroundPropertiesAction", qPrintable(ShellActionToCaption(saProperties)), "Details",
       ResStr("Show the properties of the selected items, or of the folder shown when none is selected."),
       [lForm](TQivCustomAction*) {
-        QList<Ref<IItemIdList>> lItems;
+        QStringList lPaths;
         for (const Ref<IHierarchicalObject>& lItem : TMainListActions::PropertiesTargets(*lForm))
           if (const QString lPath = lItem->GetFullPath(); lPath.startsWith(QLatin1Char('/')))
-            lItems.append(TQivItemIdList::Parse(lPath));
-        if (lItems.isEmpty())
-          return;
-        try {
-          TItemPropertiesHandler::ShowProperties(lItems);
-        } catch (const std::exception& lError) {
-          TDialog::ShowError(lError, QString(), false);
-        }
+            lPaths.append(lPath);
+        TMainFileActions::ShowProperties(lPaths);
       },
       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentNode())); });
 

@@ -440,11 +440,8 @@ bool TQivPathLabel::OpenFolder()
     return false;
   const Ref<IItemIdList> lParent = lItem->IsFolder() ? nullptr : lItem->GetParent();
   const QString lFolder = lItem->IsFolder() ? lItem->Path() : (lParent ? lParent->Path() : QString());
-  const QList<TDesktopEntry> lApplications = TDesktopApplications::ApplicationsForFile(lFolder);
   QString lError;
-  if (lFolder.isEmpty() || lApplications.isEmpty())
-    lError = ResStr("No application is known for \"%1\".").arg(lFolder);
-  else if (TDesktopApplications::Launch(lApplications.first(), {lFolder}, &lError))
+  if (TDesktopApplications::OpenFolder(lFolder, &lError))
     return true;
   TDialog::ShowError(QString(), lError);
   return false;

@@ -182,14 +182,8 @@ bool TQivShellContextMenu::InvokeCommand(const QString& pVerb)
           lFolders.append(lFolder);
       }
       bool lStarted = false;
-      for (const QString& lFolder : lFolders) {
-        const QList<TDesktopEntry> lApplications = TDesktopApplications::ApplicationsForFile(lFolder);
-        if (lApplications.isEmpty()) {
-          fLastError = ResStr("No application is known for \"%1\".").arg(lFolder);
-          continue;
-        }
-        lStarted = TDesktopApplications::Launch(lApplications.first(), {lFolder}, &fLastError) || lStarted;
-      }
+      for (const QString& lFolder : lFolders)
+        lStarted = TDesktopApplications::OpenFolder(lFolder, &fLastError) || lStarted;
       return lStarted;
     }
     if (SameVerb(pVerb, "copypath"))

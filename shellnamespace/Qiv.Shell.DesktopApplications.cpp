@@ -383,3 +383,14 @@ bool TDesktopApplications::Launch(const TDesktopEntry& pEntry, const QStringList
   }
   return lStarted;
 }
+
+bool TDesktopApplications::OpenFolder(const QString& pFolder, QString* pError)
+{
+  const QList<TDesktopEntry> lApplications = pFolder.isEmpty() ? QList<TDesktopEntry>() : ApplicationsForFile(pFolder);
+  if (lApplications.isEmpty()) {
+    if (pError)
+      *pError = ResStr("No application is known for \"%1\".").arg(pFolder);
+    return false;
+  }
+  return Launch(lApplications.first(), {pFolder}, pError);
+}

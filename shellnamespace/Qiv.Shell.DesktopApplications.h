@@ -71,4 +71,7 @@ public:
   // Starts pEntry with pFiles, each program directly and detached, in the entry's folder
   // or that of the first file; false with pError set when nothing started.
   static bool Launch(const TDesktopEntry& pEntry, const QStringList& pFiles, QString* pError = nullptr);
+  // Opens pFolder in the desktop's first application for folders, with the folder as its one
+  // argument; false with pError set ("No application is known for ...") when none started.
+  static bool OpenFolder(const QString& pFolder, QString* pError = nullptr);
 };
