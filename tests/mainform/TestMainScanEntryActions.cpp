@@ -13,6 +13,7 @@
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "shell/QivControls.FolderCombo.h"
 #include "tests/mainform/MainWindowActionsTestSupport.h"
+#include "tests/mainform/RecordingScanTargetBrowser.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UITestSupport.h"
@@ -33,27 +34,10 @@ namespace {
 constexpr int cEntryGuardMs = 60000;
 
 // The scan-target browser, recording what it is opened with.
-class TScanEntryRecordingBrowser : public TInterfacedObject, public virtual IScanTargetBrowser
-{
-public:
-  static QStringList& Opened()
-  {
-    static QStringList sOpened;
-    return sOpened;
-  }
-  TURL Browse(const TScanTargetBrowserProperties&) override { return {}; }
-  void BrowseAndScan(const Ref<IScanRoots>&, const QString& pInitialURL) override { Opened().append(pInitialURL); }
-  void BrowseAndScan(const Ref<IScanRoots>& pRoots, const TScanTargetBrowserProperties& pProperties) override
-  {
-    EXPECT_TRUE(pRoots);
-    Opened().append(pProperties.InitialURL);
-  }
-};
-
 class MainScanEntryActions : public MainWindowActionsTest
 {
 protected:
-  void Register() override { TQivGlobalContainer::RegisterType<IScanTargetBrowser, TScanEntryRecordingBrowser>(); }
+  void Register() override { TQivGlobalContainer::RegisterType<IScanTargetBrowser, TRecordingScanTargetBrowser>(); }
   void SetUp() override
   {
     ASSERT_TRUE(fWork.isValid());
@@ -61,7 +45,7 @@ protected:
     fDataHome = std::make_unique<TScopedEnvironmentVariable>("XDG_DATA_HOME",
                                                              QFile::encodeName(fWork.filePath(QStringLiteral("data"))));
     MainWindowActionsTest::SetUp();
-    TScanEntryRecordingBrowser::Opened().clear();
+    TRecordingScanTargetBrowser::Opened().clear();
   }
   void TearDown() override
   {
@@ -239,7 +223,9 @@ TEST_F(MainScanEntryActions, AChoiceFromTheBoxThatTheTreeShowsIsSelectedThereOth
   // The scan shows the inner folder: chosen, it becomes the current node, nothing is scanned.
   const int64_t lScanTime = lRoot->GetPlainValue(RootScanTimeColumn);
   lChoose(lSub);
-  const auto lCurrentPath = [&] { return fForm->CurrentNode() ? FolderPath(fForm->CurrentNode()->GetFullPath()) : QString(); };
+  const auto lCurrentPath = [&] {
+    return fForm->CurrentNode() ? FolderPath(fForm->CurrentNode()->GetFullPath()) : QString();
+  };
   ASSERT_TRUE(QTest::qWaitFor([&] { return lCurrentPath() == lSub; }, cEntryGuardMs))
       << qPrintable(lCurrentPath()) << " in " << qPrintable(RootPaths().join(u' ')) << " chosen "
       << qPrintable(lCombo->EditText());
@@ -257,7 +243,7 @@ TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointSt
   EXPECT_EQ(lSelect->text(), QStringLiteral("Select scan &target"));
   EXPECT_EQ(lSelect->Category(), QStringLiteral("File"));
   lSelect->trigger();
-  EXPECT_EQ(TScanEntryRecordingBrowser::Opened(), QStringList{QStringLiteral("/data/some folder")});
+  EXPECT_EQ(TRecordingScanTargetBrowser::Opened(), QStringList{QStringLiteral("/data/some folder")});
 
   const struct
   {
@@ -276,7 +262,7 @@ TEST_F(MainScanEntryActions, TheBrowserOpensAtTheTypedTextAndMailAndSharePointSt
     EXPECT_FALSE(lAction->toolTip().isEmpty());
     lAction->trigger();
   }
-  EXPECT_EQ(TScanEntryRecordingBrowser::Opened().size(), 1);
+  EXPECT_EQ(TRecordingScanTargetBrowser::Opened().size(), 1);
   // System restore has nothing to configure here.
   TQivCustomAction* lRestore = Updated("WindowsSytemRestoreAction");
   EXPECT_FALSE(lRestore->isEnabled());
@@ -311,7 +297,6 @@ TEST_F(MainScanEntryActions, PathListFilesAreImportedThroughTheOpenDialog)
   EXPECT_EQ(Files(lTwo), 1);
   EXPECT_EQ(fForm->Roots()->GetCount(), 2);
   EXPECT_TRUE(fDialogs->Texts().isEmpty()) << qPrintable(fDialogs->Texts().join(u'\n'));
-
 }
 
 TEST_F(MainScanEntryActions, TheRecentlyScannedMenuScansAnEntryAndItsLastEntryClearsTheList)

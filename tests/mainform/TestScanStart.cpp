@@ -7,6 +7,7 @@
 #include "scanning/Qiv.Roots.List.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "tests/mainform/MainFormTestSupport.h"
+#include "tests/mainform/RecordingScanTargetBrowser.h"
 #include "tests/support/EventLoopGuard.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
@@ -35,35 +36,18 @@ public:
 };
 
 // The scan-target browser, recording the start addresses it is opened with.
-class TRecordingBrowser : public TInterfacedObject, public virtual IScanTargetBrowser
-{
-public:
-  static QStringList& Opened()
-  {
-    static QStringList sOpened;
-    return sOpened;
-  }
-  TURL Browse(const TScanTargetBrowserProperties&) override { return {}; }
-  void BrowseAndScan(const Ref<IScanRoots>&, const QString& pInitialURL) override { Opened().append(pInitialURL); }
-  void BrowseAndScan(const Ref<IScanRoots>& pRoots, const TScanTargetBrowserProperties& pProperties) override
-  {
-    EXPECT_TRUE(pRoots);
-    Opened().append(pProperties.InitialURL);
-  }
-};
-
 class ScanStartTest : public MainFormRootsTest
 {
 protected:
   void Register() override
   {
     MainFormRootsTest::Register();
-    TQivGlobalContainer::RegisterType<IScanTargetBrowser, TRecordingBrowser>();
+    TQivGlobalContainer::RegisterType<IScanTargetBrowser, TRecordingScanTargetBrowser>();
   }
   void SetUp() override
   {
     MainFormRootsTest::SetUp();
-    TRecordingBrowser::Opened().clear();
+    TRecordingScanTargetBrowser::Opened().clear();
     ASSERT_TRUE(fData.isValid());
     for (const char* lName : {"alpha", "beta", "gamma", "a b"})
       ASSERT_TRUE(QDir(fData.path()).mkpath(QString::fromLatin1(lName)));
@@ -352,8 +336,9 @@ TEST_F(ScanStartTest, BrowserPropertiesOfTheMainWindow)
   fStart->SelectDirectory(QStringLiteral("  \"/data/a b\"  "));
   fStart->SelectOutlook();
   fStart->SelectSharepoint();
-  EXPECT_EQ(TRecordingBrowser::Opened(), QStringList({QStringLiteral("/data/a b"), QStringLiteral("outlook://*"),
-                                                      TMainScanStart::SharepointRootAddress()}));
+  EXPECT_EQ(TRecordingScanTargetBrowser::Opened(),
+            QStringList(
+                {QStringLiteral("/data/a b"), QStringLiteral("outlook://*"), TMainScanStart::SharepointRootAddress()}));
   EXPECT_EQ(lActivated, 3);
 }
 
