@@ -13,6 +13,7 @@
 #include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
 #include <QFileInfo>
+#include <tuple>
 
 namespace {
 
@@ -121,12 +122,16 @@ void CreateFileActions(TMainForm& pForm)
          TMainFileActions::ContainingFolders(SelectedLocalPaths(static_cast<TQivCustomPresenterAction*>(pSender))))
       OpenInFileManager(lFolder);
   };
-  AddShellAction(pForm, "DetailsOpenContainingFolderAction", saExplore, PresenterIDDetailsList, "Details",
-                 ResStr("Open the folder that holds the selected item in the file manager."))
-      ->SetOnExecute(lOpenContainingFolders);
-  AddShellAction(pForm, "TopFilesOpenContainingFolderAction", saExplore, PresenterIDTopFilesList, "Top Files",
-                 ResStr("Open the folder that holds the selected file in the file manager."))
-      ->SetOnExecute(lOpenContainingFolders);
+  // Beside the folder's own "Open in File Explorer" these say which folder they open.
+  for (const auto& [lName, lPresenter, lCategory, lHint] :
+       {std::tuple{"DetailsOpenContainingFolderAction", PresenterIDDetailsList, "Details",
+                   "Open the folder that holds the selected item in the file manager."},
+        std::tuple{"TopFilesOpenContainingFolderAction", PresenterIDTopFilesList, "Top Files",
+                   "Open the folder that holds the selected file in the file manager."}}) {
+    TQivShellAction* lAction = AddShellAction(pForm, lName, saExplore, lPresenter, lCategory, ResStr(lHint));
+    lAction->SetOnExecute(lOpenContainingFolders);
+    lAction->setText(ResStr("Open &containing folder"));
+  }
   AddShellAction(pForm, "CmdExplorerOpen", saExplore, PresenterIDScantree, "Directory tree",
                  ResStr("Open the selected folder in the file manager."))
       ->SetOnExecute([](TQivCustomAction* pSender) {

@@ -41,7 +41,9 @@ constexpr int cColumnTextLimit = 60;
 
 // An item of its own for a window action: it shows the action's caption, hint, image,
 // checked and enabled state, is visible while the action is and the menu does not hide it,
-// and runs the action. Its shortcut is shown, and taken only while the menu is open.
+// and runs the action. Its shortcut is shown, and taken only while the menu is open. It
+// follows the action's changes while shown too (a background check that enables the action
+// answers after the menu opened).
 class TPopupMenuItem : public QAction
 {
 public:
@@ -55,6 +57,7 @@ public:
       if (fAction && fAction->isEnabled())
         fAction->trigger();
     });
+    QObject::connect(pAction, &QAction::changed, this, [this] { Sync(); });
     Sync();
   }
   TQivCustomAction* Action() const { return fAction; }

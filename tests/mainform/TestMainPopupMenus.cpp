@@ -320,6 +320,33 @@ TEST_F(MainPopupMenus, TheDetailsMenuFollowsTheSelection)
   EXPECT_TRUE(fForm->Action(S("DetailsBackgroundPropertiesAction"))->isVisible());
 }
 
+// An open menu's items follow their actions (a background check may enable an action after
+// the menu opened).
+TEST_F(MainPopupMenus, AnOpenMenusItemsFollowTheirActions)
+{
+  OpenWindow(true);
+  ScanSample();
+  fForm->Action(S("ShowDetailsAction"))->Execute();
+  ASSERT_TRUE(WaitForRows("DetailsList", 2));
+  SelectDetailsRows(1);
+  QMenu* lMenu = Menu("DetailsListPopup");
+  QAction* lItem = Item(lMenu, S("DetailsListDeleteSelectedActionItem"));
+  ASSERT_NE(lItem, nullptr);
+  TQivCustomAction* lAction = fForm->Action(S("DetailsListDeleteSelectedAction"));
+  ASSERT_NE(lAction, nullptr);
+  QWidget* lViewport = View("DetailsList")->viewport();
+  QContextMenuEvent lEvent(QContextMenuEvent::Mouse, QPoint(5, 5), lViewport->mapToGlobal(QPoint(5, 5)));
+  QCoreApplication::sendEvent(lViewport, &lEvent);
+  ASSERT_TRUE(lMenu->isVisible());
+  for (const bool lEnabled : {false, true, false}) {
+    lAction->setEnabled(lEnabled);
+    EXPECT_EQ(lItem->isEnabled(), lEnabled);
+  }
+  lAction->setText(S("Delete now"));
+  EXPECT_EQ(lItem->text(), S("Delete now"));
+  lMenu->hide();
+}
+
 // The program's own sub-menus of the details and folder menus follow the user-interface
 // level; they carry the application's title.
 TEST_F(MainPopupMenus, TheProgramsSubMenusFollowTheUserInterfaceLevel)
