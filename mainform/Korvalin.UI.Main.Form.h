@@ -19,8 +19,8 @@
 #include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "ui/Qiv.UI.Actions.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "ui/Qiv.UI.PageControl.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
 #include <QList>
 #include <QMainWindow>

@@ -1,7 +1,6 @@
 #include "ui/Qiv.UI.Ribbon.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-
 #include "ui/Qiv.UI.SizeValueEdit.h"
 
 #include <QApplication>

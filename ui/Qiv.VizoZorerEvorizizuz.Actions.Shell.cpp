@@ -149,8 +149,8 @@ void TQivShellCommandAction::UpdateTarget()
     return;
   fCancellationToken.Reset();
   fLastCheckedSingleItem = lIdentity;
-  const Ref<IWorkItem> lCheck = Make<TCheckOperationSupportWorkItem>(
-      this, lFirst, fShellCommand, Ref<ICancellationIndicator>(fCancellationToken));
+  const Ref<IWorkItem> lCheck = Make<TCheckOperationSupportWorkItem>(this, lFirst, fShellCommand,
+                                                                     Ref<ICancellationIndicator>(fCancellationToken));
   TWorkerPool::GlobalInstance()->AddWorkItem(lCheck, TPriority::Normal);
 }
 

@@ -140,8 +140,7 @@ public:
   virtual bool GetSortKeys(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<int64_t>& pKeys);
   // The view model's texts that decide between rows of equal keys (IViewModelSortKeys), read
   // once per tied row; false when it has none, and the tied rows are compared pairwise.
-  bool GetTieTexts(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<QString>& pTexts,
-                   int& pDirection);
+  bool GetTieTexts(const std::vector<PVirtualNode>& pNodes, int pColumn, std::vector<QString>& pTexts, int& pDirection);
   Ref<IViewModelProvider<T>> GetViewModelProvider() override;
   // Ends a pending re-sort and a running sort preparation.
   void CancelSortWork();

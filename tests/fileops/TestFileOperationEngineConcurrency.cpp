@@ -453,7 +453,6 @@ TEST_F(FileOperationEngine, AFailingHandlerStillEndsTheOperation)
   EXPECT_TRUE(Exists(QStringLiteral("dst/c.txt")));
 }
 
-
 TEST_F(FileOperationEngine, ATargetInsideOrEqualToItsSourceIsAskedAbout)
 {
   struct TCase

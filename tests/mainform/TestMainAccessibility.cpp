@@ -27,7 +27,8 @@ TEST_F(MainWindowAccessibility, EveryPageOfTheWindowPassesTheAccessibilityWalk)
     const TAccessibleWalk lWalk = WalkAccessibleWindow(fForm.get());
     // The menu bar, the tool bar, the tree and the page's own controls at least.
     EXPECT_GE(lWalk.Interactive, 3) << lPage;
-    EXPECT_TRUE(lWalk.Faults.isEmpty()) << "page " << lPage << ":\n" << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
+    EXPECT_TRUE(lWalk.Faults.isEmpty()) << "page " << lPage << ":\n"
+                                        << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
   }
 }
 

@@ -355,7 +355,7 @@ TEST_F(MainFileActions, CompressionOfTheSelectionGoesToTheFileOperationEngine)
   const QString lTop = ScanSample();
   ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
   const std::pair<const char*, TFileOperationType> cCases[] = {{"DetailsCompressAction", CompressOperation},
-                                                              {"DetailsDecompressAction", DeCompressOperation}};
+                                                               {"DetailsDecompressAction", DeCompressOperation}};
   for (const auto& [lName, lType] : cCases) {
     SCOPED_TRACE(lName);
     ASSERT_TRUE(SettlesEnabled(lName, true));
@@ -416,8 +416,8 @@ TEST_F(MainFileActions, ExclusionNeedsASelectedSubFolderAndTakesItOutOfTheTree)
   ASSERT_TRUE(lTemp);
   for (const bool lPermanently : {false, true, false}) {
     lTemp->SetPermanently(lPermanently);
-    EXPECT_EQ(lTemp->text(), lPermanently ? S("Permanently exclude selected item(s)")
-                                          : S("Temporarily exclude selected item(s)"));
+    EXPECT_EQ(lTemp->text(),
+              lPermanently ? S("Permanently exclude selected item(s)") : S("Temporarily exclude selected item(s)"));
     EXPECT_EQ(lTemp->toolTip(), lPermanently
                                     ? S("Exclude the selected folder from the current and all future scans.")
                                     : S("Remove the selected folder(s) but do not delete them from the file system."));
