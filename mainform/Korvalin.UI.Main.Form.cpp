@@ -54,6 +54,7 @@
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
+#include "ui/Qiv.UI.FolderContentPreview.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.OverviewPanel.h"
 #include "ui/Qiv.UI.Ribbon.h"
@@ -747,6 +748,11 @@ TMainPresenterRegistrations TMainForm::Presenters()
     lList.append({pId, pAutoRefresh, pNeedsUserInterface, std::move(pCreate)});
   };
   lAdd(PresenterIDScantree, true, false, [this](const TMainPresenterContext& pContext) {
+    // The tree's folder preview shows its rows in the view every list of the window has.
+    SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
+      return static_cast<QAbstractItemView*>(
+          new TListPresenterView(Supports<IListPresenterCells>(pPresenter), pParent));
+    });
     return AsElementPresenter(Make<TDirectoryTreePresenterVirtualTree>(fDirectoryTree, pContext.Roots,
                                                                        pContext.PresenterManager, PresenterIDScantree));
   });

@@ -42,7 +42,12 @@ bool TFolderPreviewHover::eventFilter(QObject* pWatched, QEvent* pEvent)
     return QObject::eventFilter(pWatched, pEvent);
   if (pEvent->type() == QEvent::MouseMove)
     Hovered(static_cast<QMouseEvent*>(pEvent)->position().toPoint());
-  else if (pEvent->type() == QEvent::Leave) {
+  else if (pEvent->type() == QEvent::ContextMenu || pEvent->type() == QEvent::MouseButtonPress) {
+    // A click or a context menu has the row's attention: the preview gives way (it comes
+    // back when the pointer moves to another folder).
+    if (fPreview)
+      fPreview->Hide();
+  } else if (pEvent->type() == QEvent::Leave) {
     fHovered = nullptr;
     if (fPreview)
       fPreview->CheckMouseLeave();

@@ -2,7 +2,8 @@
 // control opens for a right click (closed again at once), the items the details and folder
 // menus show by the selection, the tree's switch between the root's and the folder's menu,
 // the column information sub-menu with its texts and its column switch, the header menu's
-// column items, and the age-of-files chart's actions as the chart wires them.
+// column items, the age-of-files chart's actions as the chart wires them, and the tree's
+// folder preview that a hovered folder opens.
 #include "charts/Korvalin.Presenter.Charts.h"
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -18,6 +19,7 @@
 #include "treemap/Qiv.Presenter.Charts.Treemap.SizeArrays.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
+#include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
 #include "ui/Qiv.UI.OverviewPanel.h"
@@ -239,6 +241,45 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
 
 // The tree's menu is the root's on the scan's top folder and the folder's below it; the
 // tree's own menu brings the items of either along.
+// A folder row of the tree, hovered, opens the folder's preview, which lists its content.
+TEST_F(MainPopupMenus, AHoveredFolderOfTheTreeShowsItsContentInThePreview)
+{
+  OpenWindow(true);
+  ScanSample();
+  TDirectoryTreeControl* lTree = fForm->DirectoryTree();
+  auto* lModel = qobject_cast<TDirectoryTreeModel*>(lTree->model());
+  ASSERT_NE(lModel, nullptr);
+  const Ref<IHierarchicalElement> lTop = fForm->CurrentNode();
+  const Ref<IHierarchicalElement> lSub = lTop->GetSubFolder(S("sub"), false, {htFolder});
+  ASSERT_TRUE(lSub);
+  lTree->expand(lModel->IndexOf(lTop));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lModel->IndexOf(lSub).isValid(); }, cGuardMs));
+  const QModelIndex lRow = lModel->IndexOf(lSub);
+  lTree->scrollTo(lRow);
+  const QPoint lAt = lTree->visualRect(lRow).center();
+  QMouseEvent lMove(QEvent::MouseMove, QPointF(lAt), QPointF(lTree->viewport()->mapToGlobal(lAt)), Qt::NoButton,
+                    Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(lTree->viewport(), &lMove);
+  const auto lShownList = []() -> QAbstractItemView* {
+    for (QWidget* lWindow : QApplication::topLevelWidgets())
+      if (lWindow->isVisible())
+        if (auto* lList = lWindow->findChild<QAbstractItemView*>(S("FolderContentPreviewList")))
+          return lList;
+    return nullptr;
+  };
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QAbstractItemView* lList = lShownList();
+        return lList && lList->model() && lList->model()->rowCount() >= 1;
+      },
+      cGuardMs));
+  // A click on the row (as a right click that opens the tree's menu) puts the preview away.
+  QMouseEvent lPress(QEvent::MouseButtonPress, QPointF(lAt), QPointF(lTree->viewport()->mapToGlobal(lAt)),
+                     Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(lTree->viewport(), &lPress);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !lShownList(); }, cGuardMs));
+}
+
 TEST_F(MainPopupMenus, TheTreeOffersTheRootsOrTheFoldersMenu)
 {
   OpenWindow(true);
