@@ -5,6 +5,7 @@
 #include "core/shell/Qiv.Shell.Types.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "tests/core/TimeTestSupport.h"
+#include "tests/support/AwkwardNames.h"
 
 #include <algorithm>
 #include <thread>
@@ -376,30 +377,7 @@ TEST(CompareTextLogical, TheQuickComparisonOfNumbersAgreesWithTheCollator)
 // a stable sort by CompareTextLogical, in either direction and in any locale.
 TEST(CompareTextLogical, SortingPlacesByTextGivesThePairwiseOrder)
 {
-  const QStringList cNames = {QStringLiteral("file10"),
-                              QStringLiteral("File9"),
-                              QStringLiteral("file09"),
-                              QStringLiteral("FILE9"),
-                              QStringLiteral("file9"),
-                              QStringLiteral("\u00C4pfel"),
-                              QStringLiteral("apfel"),
-                              QStringLiteral("Zebra"),
-                              QStringLiteral("a b"),
-                              QStringLiteral("a-b"),
-                              QStringLiteral("a_b"),
-                              QStringLiteral(".hidden"),
-                              QStringLiteral("0001"),
-                              QStringLiteral("1"),
-                              QString(),
-                              QStringLiteral("x\uEF80y"),
-                              QStringLiteral("\u00E9t\u00E9"),
-                              QStringLiteral("ete"),
-                              QStringLiteral("12345678901234567890"),
-                              QStringLiteral("12345678901234567891"),
-                              QStringLiteral("\u65E5\u672C"),
-                              QStringLiteral("a1\u0663"),
-                              QStringLiteral("a12"),
-                              QStringLiteral("file9")};
+  const QStringList cNames = AwkwardNames() + QStringList{QStringLiteral("a1\u0663"), QStringLiteral("a12")};
   const QLocale lSaved;
   for (const QLocale& lLocale : {QLocale(QLocale::English, QLocale::UnitedStates),
                                  QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::Czech)}) {

@@ -16,6 +16,7 @@
 #include "presenters/viewmodels/Qiv.ViewModels.ResultList.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Search.h"
 #include "tests/presenters/ViewModelTestSupport.h"
+#include "tests/support/AwkwardNames.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -180,28 +181,7 @@ TEST_F(ViewModelTree, RowsOfAnotherKindAreOrderedByNameOnly)
 // the direction, on names that collate in awkward ways and on many ties.
 TEST_F(ViewModelTree, TheKeyedSortOfTheScanTreeGivesTheOrderOfItsComparison)
 {
-  const QStringList cNames = {QStringLiteral("file10"),
-                              QStringLiteral("File9"),
-                              QStringLiteral("file09"),
-                              QStringLiteral("FILE9"),
-                              QStringLiteral("file9"),
-                              QStringLiteral("Äpfel"),
-                              QStringLiteral("apfel"),
-                              QStringLiteral("Zebra"),
-                              QStringLiteral("a b"),
-                              QStringLiteral("a-b"),
-                              QStringLiteral("a_b"),
-                              QStringLiteral(".hidden"),
-                              QStringLiteral("0001"),
-                              QStringLiteral("1"),
-                              QString(),
-                              QStringLiteral("x\uEF80y"),
-                              QStringLiteral("\u00E9t\u00E9"),
-                              QStringLiteral("ete"),
-                              QStringLiteral("12345678901234567890"),
-                              QStringLiteral("12345678901234567891"),
-                              QStringLiteral("日本"),
-                              QStringLiteral("file9")};
+  const QStringList cNames = AwkwardNames();
   Ref<TVmElement> lFolder = Make<TVmElement>(Root.get(), nullptr, QStringLiteral("mixed"), htFolder);
   QList<Ref<IMetaDataFormatter>> lRows;
   for (qsizetype i = 0; i < cNames.size(); ++i) {
