@@ -187,10 +187,11 @@ void CreateScanEntryActions(TMainForm& pForm)
   lImport->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
   lImport->setEnabled(false);
   // Ctrl+V belongs to the drive list only while it has the focus; elsewhere it pastes. The
-  // focus also moves while the window's controls are destroyed: only pointers are compared.
+  // focus also moves while the window's controls are destroyed: only pointers are compared,
+  // as plain widgets (a list being destroyed is no drive list any more).
   QObject::connect(qApp, &QApplication::focusChanged, lImport,
-                   [lImport, lList = QPointer<TQivDriveList>(pForm.DriveList())](QWidget*, QWidget* pNow) {
-                     lImport->setEnabled(lList && pNow == lList.data());
+                   [lImport, lList = QPointer<QWidget>(pForm.DriveList())](QWidget*, QWidget* pNow) {
+                     lImport->setEnabled(!lList.isNull() && pNow == lList.data());
                    });
   lAdd(
       "OpenDriveInExplorerAction", "&Open in File Explorer", lDriveList, QString(),
