@@ -246,6 +246,11 @@ void TQivCustomFileList::AddStrings(const QStringList& pPaths, bool pInitiallyCh
   }
 }
 
+bool TQivCustomFileList::WaitUntilWatching(std::chrono::milliseconds pGuard) const
+{
+  return fNotifier->WaitUntilWatching(pGuard);
+}
+
 void TQivCustomFileList::WatchRowFolder(const QString& pPath)
 {
   fWatches.Add(WatchFolderOf(pPath));

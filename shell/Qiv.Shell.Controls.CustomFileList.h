@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 
 class QMenu;
@@ -155,6 +156,9 @@ public:
   bool IsFilling() const { return fPendingFills > 0 || fFillTimer.isActive(); }
   // The folders watched for the rows.
   int WatchedFolderCount() const { return fWatches.Count(); }
+  // Waits until the watches of the rows' folders are in place (the watcher's thread puts
+  // them there), at most pGuard; true when they are.
+  bool WaitUntilWatching(std::chrono::milliseconds pGuard) const;
 
 Q_SIGNALS:
   // Every row has its values and icon.

@@ -384,6 +384,7 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
   // Created: one that matches comes, one that does not stays away.
   const QByteArray lSkipped = lFolder + "/skipped.bin";
   const QByteArray lNew = lFolder + "/new.txt";
+  ASSERT_TRUE(lList.List.WaitUntilWatching(std::chrono::milliseconds(cFileListGuardMs)));
   InAnotherProcess([&] {
     for (const QByteArray* lName : {&lSkipped, &lNew}) {
       const int lFd = ::open(lName->constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
@@ -397,6 +398,7 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
 
   const QByteArray lListed = lFolder + "/listed.txt";
   const QByteArray lRenamedName = lFolder + "/renamed.txt";
+  ASSERT_TRUE(lList.List.WaitUntilWatching(std::chrono::milliseconds(cFileListGuardMs)));
   InAnotherProcess([&] { return ::rename(lListed.constData(), lRenamedName.constData()); });
   ASSERT_TRUE(lRenamed.wait(cListGuardMs));
   EXPECT_EQ(lRenamed.first().at(1).toString(), lDir.filePath(u"renamed.txt"_s));
@@ -405,6 +407,7 @@ TEST(FileList, FollowsEntriesCreatedRenamedAndDeletedByAnotherProcess)
   EXPECT_EQ(lList.List.Model()->Item(lRow).Caption(), u"renamed.txt"_s);
   EXPECT_FALSE(lList.List.IsItemInList(lDir.filePath(u"listed.txt"_s)));
 
+  ASSERT_TRUE(lList.List.WaitUntilWatching(std::chrono::milliseconds(cFileListGuardMs)));
   InAnotherProcess([&] { return ::unlink(lNew.constData()); });
   ASSERT_TRUE(lRemoved.wait(cListGuardMs));
   EXPECT_EQ(lList.List.Paths(), QStringList({lDir.filePath(u"renamed.txt"_s)}));
@@ -502,6 +505,7 @@ TEST(FileList, RowsBelowAFolderThatWentAreCheckedAgain)
     QSignalSpy lRemoved(&lList.List, &TQivCustomFileList::ItemRemoved);
     const QByteArray lFileA = lDeeper + "/a.txt";
     const QByteArray lFileB = lDeeper + "/b.txt";
+    ASSERT_TRUE(lList.List.WaitUntilWatching(std::chrono::milliseconds(cFileListGuardMs)));
     InAnotherProcess([&] {
       if (lMoved)
         return ::rename(lDeeper.constData(), lAway.constData());
@@ -587,6 +591,7 @@ TEST(FileList, InThumbnailModeADeletionSortsTheRowsAgain)
     QSignalSpy lRemoved(&lList.List, &TQivCustomFileList::ItemRemoved);
     QSignalSpy lSorted(lList.List.Model(), &TQivBaseShellListModel::Sort);
     const QByteArray lGone = EncodeFileName(lDir.filePath(u"a.txt"_s));
+    ASSERT_TRUE(lList.List.WaitUntilWatching(std::chrono::milliseconds(cFileListGuardMs)));
     InAnotherProcess([&] { return ::unlink(lGone.constData()); });
     ASSERT_TRUE(lRemoved.wait(cListGuardMs));
     QStringList lExpected = lBefore;
