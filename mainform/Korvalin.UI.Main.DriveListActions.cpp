@@ -188,12 +188,8 @@ void CreateDriveListActions(TMainForm& pForm)
   };
   const auto lAdd = [&](const char* pName, const char* pCaption, const QString& pHint,
                         TQivCustomAction::TExecuteHandler pExecute, TQivCustomAction::TExecuteHandler pUpdate = {}) {
-    TQivCustomAction* lAction =
-        pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), std::move(pExecute), pUpdate);
-    lAction->SetCategory(lCategory);
-    if (!pHint.isEmpty())
-      SetActionHint(lAction, pHint);
-    return lAction;
+    return pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), lCategory, pHint,
+                           std::move(pExecute), std::move(pUpdate));
   };
   lAdd("AddUncPathAction", "Add drive or &UNC path...",
        ResStr("Enables you to select or enter a path or drive and add it to the drive list."),

@@ -524,6 +524,22 @@ TQivCustomAction* TMainForm::AddAction(const QString& pName, const QString& pCap
   return lAction;
 }
 
+TQivCustomAction* TMainForm::AddAction(const QString& pName, const QString& pCaption, const QString& pCategory,
+                                       const QString& pHint, std::function<void(TQivCustomAction*)> pExecute,
+                                       std::function<void(TQivCustomAction*)> pUpdate)
+{
+  TQivCustomAction* lAction = AddAction(pName, pCaption, std::move(pExecute), std::move(pUpdate));
+  lAction->SetCategory(pCategory);
+  if (pHint.isEmpty())
+    return lAction;
+  // A hint of two parts, "short|long": the short one as the tool tip, the long one in the
+  // status bar.
+  const qsizetype lBar = pHint.indexOf(QLatin1Char('|'));
+  lAction->setToolTip(lBar < 0 ? pHint : pHint.left(lBar));
+  lAction->setStatusTip(lBar < 0 ? pHint : pHint.mid(lBar + 1));
+  return lAction;
+}
+
 void TMainForm::CreateActions()
 {
   AddAction(QStringLiteral("ExitAction"), QStringLiteral("E&xit"), [this](TQivCustomAction*) {

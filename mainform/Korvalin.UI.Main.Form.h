@@ -197,6 +197,12 @@ public:
   TQivCustomAction* AddAction(const QString& pName, const QString& pCaption,
                               std::function<void(TQivCustomAction*)> pExecute,
                               std::function<void(TQivCustomAction*)> pUpdate = {});
+  // The same in the category pCategory with the hint pHint: its tool tip and status bar
+  // text, or of a hint "short|long" the short part as tool tip and the long one in the
+  // status bar; an empty hint sets none.
+  TQivCustomAction* AddAction(const QString& pName, const QString& pCaption, const QString& pCategory,
+                              const QString& pHint, std::function<void(TQivCustomAction*)> pExecute,
+                              std::function<void(TQivCustomAction*)> pUpdate = {});
 
   // Scans the paths of the folder combo's text through the roots list (the window's scan
   // start: trimmed, unquoted, elevated when asked to).

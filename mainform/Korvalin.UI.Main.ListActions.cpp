@@ -195,14 +195,8 @@ TQivCustomAction* AddListAction(TMainForm& pForm, const char* pName, const char*
                                 const QString& pHint, std::function<void(TQivCustomAction*)> pExecute,
                                 std::function<void(TQivCustomAction*)> pUpdate)
 {
-  TQivCustomAction* lAction = pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
-                                              std::move(pExecute), std::move(pUpdate));
-  lAction->SetCategory(ResStr(pCategory));
-  // A hint of two parts: the short one as the tool tip, the long one in the status bar.
-  const qsizetype lBar = pHint.indexOf(QLatin1Char('|'));
-  lAction->setToolTip(lBar < 0 ? pHint : pHint.left(lBar));
-  lAction->setStatusTip(lBar < 0 ? pHint : pHint.mid(lBar + 1));
-  return lAction;
+  return pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), ResStr(pCategory), pHint,
+                         std::move(pExecute), std::move(pUpdate));
 }
 
 } // namespace

@@ -221,12 +221,8 @@ void CreateScanControlActions(TMainForm& pForm)
   const auto lAdd = [lForm](const char* pName, const char* pCategory, const char* pCaption, const char* pHint,
                             std::function<void(TQivCustomAction*)> pExecute,
                             std::function<void(TQivCustomAction*)> pUpdate) {
-    TQivCustomAction* lAction = lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
-                                                 std::move(pExecute), std::move(pUpdate));
-    lAction->SetCategory(ResStr(pCategory));
-    if (pHint)
-      SetActionHint(lAction, ResStr(pHint));
-    return lAction;
+    return lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), ResStr(pCategory),
+                            pHint ? ResStr(pHint) : QString(), std::move(pExecute), std::move(pUpdate));
   };
   // Enabled exactly while there is a current root (also the compare and history e-mail
   // actions' rule).

@@ -113,12 +113,8 @@ void CreateScanEntryActions(TMainForm& pForm)
   TMainForm* lForm = &pForm;
   const auto lAdd = [&](const char* pName, const char* pCaption, const QString& pCategory, const QString& pHint,
                         TQivCustomAction::TExecuteHandler pExecute, TQivCustomAction::TExecuteHandler pUpdate = {}) {
-    TQivCustomAction* lAction =
-        pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), std::move(pExecute), pUpdate);
-    lAction->SetCategory(pCategory);
-    if (!pHint.isEmpty())
-      SetActionHint(lAction, pHint);
-    return lAction;
+    return pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), pCategory, pHint,
+                           std::move(pExecute), std::move(pUpdate));
   };
   const QString lScan = ResStr("Scan");
   const QString lFile = ResStr("File");
