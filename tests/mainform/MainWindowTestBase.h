@@ -23,7 +23,12 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -92,6 +97,26 @@ protected:
     if (pShow)
       fForm->FormShow();
     return *fForm;
+  }
+
+  // Writes the files pFiles (paths below pTop, their folders made) of pBytes bytes each,
+  // scans pTop in the window and waits until the scan has ended and the tree shows a folder.
+  void WriteAndScan(const QString& pTop, const QStringList& pFiles, int pBytes)
+  {
+    for (const QString& lFile : pFiles) {
+      const QString lPath = pTop + QLatin1Char('/') + lFile;
+      EXPECT_TRUE(QDir().mkpath(QFileInfo(lPath).absolutePath())) << qPrintable(lPath);
+      QFile lOut(lPath);
+      EXPECT_TRUE(lOut.open(QIODevice::WriteOnly)) << qPrintable(lPath);
+      lOut.write(QByteArray(pBytes, 'x'));
+    }
+    fForm->ScanPath(pTop);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [this] {
+          const Ref<IHierarchicalRoot> lRoot = fForm->CurrentRoot();
+          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && fForm->CurrentNode();
+        },
+        cGuardMs));
   }
 
   Ref<TGlobalOptions> fSettings;

@@ -126,20 +126,7 @@ protected:
   QString ScanSample()
   {
     const QString lTop = In(S("scan"));
-    for (const QString& lFolder : {S("sub0"), S("sub1")})
-      EXPECT_TRUE(QDir().mkpath(lTop + S("/") + lFolder));
-    for (const QString& lFile : {S("one.txt"), S("two.txt"), S("three.txt"), S("sub0/in.txt"), S("sub1/in.txt")}) {
-      QFile lOut(lTop + S("/") + lFile);
-      EXPECT_TRUE(lOut.open(QIODevice::WriteOnly));
-      lOut.write(QByteArray(512, 'x'));
-    }
-    fForm->ScanPath(lTop);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] {
-          const Ref<IHierarchicalRoot> lRoot = fForm->CurrentRoot();
-          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && fForm->CurrentNode();
-        },
-        cGuardMs));
+    WriteAndScan(lTop, {S("one.txt"), S("two.txt"), S("three.txt"), S("sub0/in.txt"), S("sub1/in.txt")}, 512);
     fForm->Action(S("ShowDetailsAction"))->Execute();
     return lTop;
   }

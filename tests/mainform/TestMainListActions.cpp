@@ -91,19 +91,7 @@ protected:
   QString ScanSample()
   {
     const QString lRoot = fTemp.filePath(S("sample"));
-    EXPECT_TRUE(QDir().mkpath(lRoot + S("/") + cOddFolder));
-    for (const QString& lFile : {S("one.txt"), S("two.txt"), S("big.dat"), cOddFolder + S("/inner.txt")}) {
-      QFile lOut(lRoot + S("/") + lFile);
-      EXPECT_TRUE(lOut.open(QIODevice::WriteOnly));
-      lOut.write(QByteArray(4096, 'x'));
-    }
-    fForm->ScanPath(lRoot);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] {
-          const Ref<IHierarchicalRoot> lRoot = fForm->CurrentRoot();
-          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && fForm->CurrentNode();
-        },
-        cGuardMs));
+    WriteAndScan(lRoot, {S("one.txt"), S("two.txt"), S("big.dat"), cOddFolder + S("/inner.txt")}, 4096);
     return lRoot;
   }
   // The window's action of that name; one of the test's own (doing nothing) when the window

@@ -68,19 +68,7 @@ protected:
   QString ScanSample()
   {
     const QString lRoot = fTemp.filePath(S("sample"));
-    EXPECT_TRUE(QDir().mkpath(lRoot + S("/sub")));
-    for (const QString& lFile : {S("one.txt"), S("two.txt"), S("big.dat"), S("sub/inner.txt")}) {
-      QFile lOut(lRoot + S("/") + lFile);
-      EXPECT_TRUE(lOut.open(QIODevice::WriteOnly));
-      lOut.write(QByteArray(4096, 'x'));
-    }
-    fForm->ScanPath(lRoot);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [this] {
-          const Ref<IHierarchicalRoot> lRoot = fForm->CurrentRoot();
-          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && fForm->CurrentNode();
-        },
-        cGuardMs));
+    WriteAndScan(lRoot, {S("one.txt"), S("two.txt"), S("big.dat"), S("sub/inner.txt")}, 4096);
     return lRoot;
   }
   TListPresenterView* View(const char* pName) const { return fForm->findChild<TListPresenterView*>(S(pName)); }
