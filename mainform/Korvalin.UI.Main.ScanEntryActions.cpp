@@ -15,6 +15,7 @@
 #include "ui/Qiv.UI.Ribbon.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
@@ -96,6 +97,23 @@ QString ScanEntryActions::OutlookUnavailableHint()
 QString ScanEntryActions::SharepointUnavailableHint()
 {
   return ResStr("SharePoint locations cannot be scanned on this system.");
+}
+
+ScanEntryActions::TEnterStartsScan::TEnterStartsScan(TMainForm& pForm, QObject* pParent)
+    : QObject(pParent)
+    , fForm(&pForm)
+{
+}
+
+bool ScanEntryActions::TEnterStartsScan::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  if (pEvent->type() == QEvent::KeyPress && fForm) {
+    const auto* lKey = static_cast<const QKeyEvent*>(pEvent);
+    if ((lKey->key() == Qt::Key_Return || lKey->key() == Qt::Key_Enter) && !lKey->isAutoRepeat())
+      if (TQivCustomAction* lStart = fForm->Action(QStringLiteral("StartScanningAction")))
+        lStart->Execute();
+  }
+  return QObject::eventFilter(pWatched, pEvent);
 }
 
 void ScanEntryActions::ShellComboSelect(TMainForm& pForm, const QString& pText)
@@ -207,11 +225,10 @@ void CreateScanEntryActions(TMainForm& pForm)
 
   // ---- the folder combo box: Enter and a choice from its list start the scan
   if (TQivFolderCombo* lCombo = pForm.FolderCombo()) {
-    if (QLineEdit* lEdit = lCombo->lineEdit())
-      QObject::connect(lEdit, &QLineEdit::returnPressed, &pForm, [lForm] {
-        if (TQivCustomAction* lStart = lForm->Action(QStringLiteral("StartScanningAction")))
-          lStart->Execute();
-      });
+    // Enter is taken as it reaches the box (typed into its edit, the key goes on to the box):
+    // the edit reports returnPressed a second time when the box hands the same key back to
+    // it, which would start the scan twice.
+    lCombo->installEventFilter(new ScanEntryActions::TEnterStartsScan(pForm, lCombo));
     QObject::connect(lCombo, &QComboBox::activated, &pForm,
                      [lForm, lCombo](int) { ScanEntryActions::ShellComboSelect(*lForm, lCombo->EditText()); });
   }

@@ -17,6 +17,8 @@
 // Threads: main thread.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 class TMainForm;
@@ -32,4 +34,17 @@ QString SharepointUnavailableHint();
 // The folder combo box's choice of pText from its list: the tree's node of that path becomes
 // current when a scan shows it; otherwise StartScanningAction runs.
 void ShellComboSelect(TMainForm& pForm, const QString& pText);
+// Enter (or Return) pressed in the folder combo box runs StartScanningAction, once per key
+// press (the filter sits on the box).
+class TEnterStartsScan : public QObject
+{
+public:
+  TEnterStartsScan(TMainForm& pForm, QObject* pParent);
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
+private:
+  QPointer<TMainForm> fForm;
+};
 } // namespace ScanEntryActions

@@ -183,6 +183,19 @@ TEST_F(MainScanEntryActions, ATypedPathIsScannedByStartAndABlankBoxDisablesIt)
   EXPECT_EQ(fForm->Roots()->GetCount(), 2);
 }
 
+// One Enter in the folder combo box starts one scan, although the box hands the key on to
+// its edit, which reports Return again.
+TEST_F(MainScanEntryActions, OneEnterInTheBoxStartsTheScanOnce)
+{
+  const QString lFolder = Folder(QStringLiteral("once"), 1, 10);
+  Open(true);
+  int lStarts = 0;
+  Action("StartScanningAction")->SetOnExecute([&lStarts](TQivCustomAction*) { ++lStarts; });
+  Type(lFolder);
+  QTest::keyClick(fForm->FolderCombo()->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(lStarts, 1);
+}
+
 TEST_F(MainScanEntryActions, CtrlAIsTheFolderCombosWhileItHasTheFocus)
 {
   Open(true);
