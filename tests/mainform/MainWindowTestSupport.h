@@ -81,20 +81,30 @@ protected:
     const Ref<IHierarchicalElement> lTop = fForm->CurrentNode();
     if (!lModel || !lTop)
       return nullptr;
-    const QModelIndex lParent = lModel->IndexOf(lTop);
-    if (lModel->canFetchMore(lParent))
-      lModel->fetchMore(lParent);
-    for (int lRow = 0; lRow < lModel->rowCount(lParent); ++lRow) {
-      const QModelIndex lIndex = lModel->index(lRow, 0, lParent);
-      const Ref<IHierarchicalElement> lChild = lModel->ElementOf(lIndex);
-      if (!lChild || lChild->GetHierarchicalObjectType() != htFolder)
-        continue;
-      fForm->DirectoryTree()->selectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::ClearAndSelect |
-                                                                            QItemSelectionModel::Rows);
-      if (QTest::qWaitFor([&] { return fForm->CurrentNode().get() == lChild.get(); }, cGuardMs))
-        return lChild;
+    // The folder's rows may come after the fetch (its children are filled in the background).
+    QModelIndex lIndex;
+    Ref<IHierarchicalElement> lChild;
+    const bool lFound = QTest::qWaitFor(
+        [&] {
+          const QModelIndex lParent = lModel->IndexOf(lTop);
+          if (lModel->canFetchMore(lParent))
+            lModel->fetchMore(lParent);
+          for (int lRow = 0; lRow < lModel->rowCount(lParent); ++lRow) {
+            lIndex = lModel->index(lRow, 0, lParent);
+            lChild = lModel->ElementOf(lIndex);
+            if (lChild && lChild->GetHierarchicalObjectType() == htFolder)
+              return true;
+          }
+          lChild = nullptr;
+          return false;
+        },
+        cGuardMs);
+    if (!lFound || !lChild)
       return nullptr;
-    }
+    fForm->DirectoryTree()->selectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::ClearAndSelect |
+                                                                          QItemSelectionModel::Rows);
+    if (QTest::qWaitFor([&] { return fForm->CurrentNode().get() == lChild.get(); }, cGuardMs))
+      return lChild;
     return nullptr;
   }
 
