@@ -12,6 +12,10 @@
 
 inline constexpr const char* cMainRibbonResourceName = "MAIN";
 inline constexpr int cMainRibbonCommandCount = 321;
+// The size edit of the group that hides small folders: its number part carries the
+// spinner command; its unit part is the collection command's, in the same editor.
+inline constexpr int32_t cmdHideSmallFoldersSizeSpinner = 283;
+inline constexpr int32_t cmdHideSmallFoldersSizeComboBox = 284;
 
 // Application modes of the main window's groups (bit n of the mode word is mode n).
 namespace MainRibbonMode {

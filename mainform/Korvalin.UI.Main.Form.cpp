@@ -12,6 +12,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "mainform/Korvalin.Ribbon.Markup.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.ChartActions.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
@@ -718,6 +719,19 @@ void TMainForm::CreateActions()
     addAction(lCollection);
   }
 
+  // The threshold below which the tree hides folders, edited in place in the command bars.
+  fSmallFoldersSizeValueEdit = new TRibbonSizeValueEdit(this);
+  fSmallFoldersSizeValueEdit->setObjectName(QStringLiteral("SmallFoldersSizeValueEdit"));
+  fSmallFoldersSizeValueEdit->SetCaption(ResStr("Set size threshold"));
+  fSmallFoldersSizeValueEdit->SetHint(ResStr("Specify the minimum size for expanding and removing:"));
+  TRibbonCommandBarBuilder::CarryCommand(fSmallFoldersSizeValueEdit, cmdHideSmallFoldersSizeSpinner);
+  if (const TGlobalOptions* lSettings = MainSettings())
+    fSmallFoldersSizeValueEdit->SetValue(lSettings->FinalExpandSize());
+  connect(fSmallFoldersSizeValueEdit, &TRibbonSizeValueEdit::OnUserInput, this, [this] {
+    if (TGlobalOptions* lSettings = MainSettings())
+      lSettings->SetFinalExpandSize(fSmallFoldersSizeValueEdit->Value());
+  });
+
   CreateListActions(*this);
   CreateTreeActions(*this);
   CreateScanControlActions(*this);
@@ -1213,6 +1227,9 @@ void TMainForm::ConfigChanged(TUpdateLevel pUpdateLevel)
         UpdateAgeOfFilesRibbonCollections();
     });
     TMainFileActions::ApplyReadOnlyMode(*this, lSettings->ReadOnlyMode());
+    // A threshold set elsewhere (the size question, imported options) shows in the edit.
+    if (fSmallFoldersSizeValueEdit && fSmallFoldersSizeValueEdit->Value() != lSettings->FinalExpandSize())
+      fSmallFoldersSizeValueEdit->SetValue(lSettings->FinalExpandSize());
     ApplyDriveListVisibility();
     UpdateOverviewPanelVisibility();
   }

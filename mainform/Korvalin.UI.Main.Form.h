@@ -43,6 +43,7 @@ class TQivDriveList;
 class TQivFolderCombo;
 class TQivOverviewPanel;
 class TQivStatusBar;
+class TRibbonSizeValueEdit;
 
 class TMainFormPanel : public QWidget
 {
@@ -284,6 +285,7 @@ private:
   QSplitter* fDriveListSplitter = nullptr;
   TDirectoryTreeControl* fDirectoryTree = nullptr;
   TMainFormPanel* fDriveListPanel = nullptr;
+  TRibbonSizeValueEdit* fSmallFoldersSizeValueEdit = nullptr;
   TQivDriveList* fDriveList = nullptr;
   QWidget* fMainPanel = nullptr;
   QWidget* fTabButtonsPanel = nullptr;

@@ -17,7 +17,6 @@
 #include "shell/QivControls.FolderCombo.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
-#include "ui/Qiv.UI.Ribbon.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -133,7 +132,7 @@ void RefreshBranch(const TMainForm& pForm)
   lRoot->RefreshElement(lNode, true);
 }
 
-void QueryExpandSize(const TMainForm& pForm)
+void QueryExpandSize()
 {
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings)
@@ -143,9 +142,6 @@ void QueryExpandSize(const TMainForm& pForm)
                                    ResStr("Specify the minimum size for expanding and removing:"), lSize))
     return;
   lSettings->SetFinalExpandSize(lSize);
-  // The ribbon's size edit shows the same threshold.
-  if (auto* lEdit = pForm.findChild<TRibbonSizeValueEdit*>())
-    lEdit->SetValue(lSize);
 }
 
 void SelectAll(TMainForm& pForm)
@@ -265,7 +261,7 @@ void CreateTreeActions(TMainForm& pForm)
       });
   lAdd("ExpandSetSizeAction", "Set size &threshold...",
        "Specify the size threshold used by the \"Expand folders\" and \"Remove folders\" menu items.",
-       [lForm](TQivCustomAction*) { QueryExpandSize(*lForm); }, {});
+       [lForm](TQivCustomAction*) { QueryExpandSize(); }, {});
   // The ribbon's drop-down anchor of the expansion commands.
   lAdd("ExpandAction", "&Expand", cLevelHint, [](TQivCustomAction*) {}, {});
   lAdd(

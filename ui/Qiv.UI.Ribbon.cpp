@@ -44,7 +44,18 @@ QAction* TRibbonCommandBarBuilder::FindAction(const QWidget* pWindow, const QStr
 QAction* TRibbonCommandBarBuilder::CommandAction(const QWidget* pWindow, const TRibbonMarkupElementList& pTable,
                                                  int32_t pID)
 {
-  return FindAction(pWindow, RibbonElementName(pTable, pID));
+  if (QAction* lNamed = FindAction(pWindow, RibbonElementName(pTable, pID)))
+    return lNamed;
+  for (QObject* lChild : pWindow->children())
+    if (auto* lAction = qobject_cast<QAction*>(lChild); lAction && lAction->property(cCommandIdProperty).isValid() &&
+                                                        lAction->property(cCommandIdProperty).toInt() == pID)
+      return lAction;
+  return nullptr;
+}
+
+void TRibbonCommandBarBuilder::CarryCommand(QAction* pAction, int32_t pID)
+{
+  MarkRibbonCommand(pAction, pID);
 }
 
 TRibbonCommandBars TRibbonCommandBarBuilder::Render(QMainWindow* pWindow, const TRibbonMarkupElementList& pTable,

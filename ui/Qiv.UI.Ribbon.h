@@ -73,9 +73,13 @@ public:
   // The first action of pWindow (its child actions in order) whose object name equals
   // pName, ignoring case; nullptr when there is none.
   static QAction* FindAction(const QWidget* pWindow, const QString& pName);
-  // The action of a command number: through the table's element, by its name. A number
-  // without an element, an element without a name, or a name without an action: none.
+  // The action of a command number: through the table's element, by its name. A command
+  // that only the markup has (no action of its name) may still be carried by a control of
+  // the window: a child action that already has the number in cCommandIdProperty (see
+  // CarryCommand). Otherwise none.
   static QAction* CommandAction(const QWidget* pWindow, const TRibbonMarkupElementList& pTable, int32_t pID);
+  // pAction, a child of the window, stands for the markup-only command pID in its bars.
+  static void CarryCommand(QAction* pAction, int32_t pID);
   // The menu bar and tool bar of pMarkup (a TRibbonCommandBarSet in application mode 0,
   // every contextual tab hidden); a tab's menu is titled by its tab action (its Caption, or
   // the element's name, without one). Commands without an action are left out.

@@ -7,6 +7,10 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Qiv.UI.Ribbon.h"
+
+#include <QAbstractSpinBox>
+#include <QToolBar>
 
 namespace {
 
@@ -111,6 +115,35 @@ TEST_F(TreeActions, TheSizeThresholdIsAskedFromTheSettingsAndStoredOnOk)
   TQivCustomAction* lOver = Updated("ExpandOverAction");
   EXPECT_TRUE(lOver->isEnabled());
   EXPECT_EQ(lOver->text(), S("Expand f&olders larger than:  ") + fSettings->FinalExpandLevel().ToString());
+}
+
+// The tool bar's size edit and the settings' threshold follow each other.
+TEST_F(TreeActions, TheToolBarsSizeEditShowsAndSetsTheThreshold)
+{
+  fSettings->SetFinalExpandSize(int64_t(50) << 20);
+  Open();
+  auto* lEdit = fForm->findChild<TRibbonSizeValueEdit*>(S("SmallFoldersSizeValueEdit"));
+  ASSERT_TRUE(lEdit);
+  // It stands in the tree group of the tool bar and the menu, beside the hide command.
+  QToolBar* lBar = nullptr;
+  for (QToolBar* lCandidate : fForm->findChildren<QToolBar*>())
+    if (lCandidate->actions().contains(lEdit))
+      lBar = lCandidate;
+  ASSERT_TRUE(lBar);
+  const QList<QAction*> lEntries = lBar->actions();
+  EXPECT_EQ(lEntries.indexOf(lEdit), lEntries.indexOf(fForm->Action(S("HideSmallFoldersRibbonAction"))) + 1);
+  auto* lNumber =
+      qobject_cast<QAbstractSpinBox*>(lBar->widgetForAction(lEdit)->findChild<QAbstractSpinBox*>(S("SizeValueNumber")));
+  ASSERT_TRUE(lNumber);
+  EXPECT_EQ(lEdit->DisplayTexts().value(0), S("50 MB"));
+  // Typed: the unit stays, the settings take the bytes.
+  lNumber->selectAll();
+  QTest::keyClicks(lNumber, S("7"));
+  EXPECT_EQ(fSettings->FinalExpandSize(), int64_t(7) << 20);
+  // Set elsewhere: the edit shows it.
+  fSettings->SetFinalExpandSize(int64_t(2) << 30);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lEdit->Value() == int64_t(2) << 30; }, cGuardMs));
+  EXPECT_EQ(lEdit->DisplayTexts().value(0), S("2 GB"));
 }
 
 // Both refreshes of a folder follow one rule: not while the root scans, compares, is

@@ -106,6 +106,24 @@ TEST(RibbonTest, MarkupRendersAsMenusWithGroupSeparatorsAndOneToolBar)
   EXPECT_EQ(lBars.Menus[1]->menuAction()->property(TRibbonCommandBarBuilder::cCommandIdProperty).toInt(), 10);
 }
 
+TEST(RibbonTest, AControlCarriesACommandThatOnlyTheMarkupHas)
+{
+  TRibbonSampleWindow lSample;
+  // "CmdScanMore" (6) has no action of its name; a size edit of the window stands for it.
+  auto* lEdit = new TRibbonSizeValueEdit(&lSample.Window);
+  lEdit->setObjectName(QStringLiteral("ScanSizeEdit"));
+  lEdit->SetCaption(QStringLiteral("Threshold"));
+  TRibbonCommandBarBuilder::CarryCommand(lEdit, 6);
+  // Numbers the markup leaves without a control stay so, even with unmarked actions about.
+  EXPECT_EQ(TRibbonCommandBarBuilder::CommandAction(&lSample.Window, *lSample.Table, 99), nullptr);
+  EXPECT_EQ(TRibbonCommandBarBuilder::CommandAction(&lSample.Window, *lSample.Table, 0), nullptr);
+  EXPECT_EQ(TRibbonCommandBarBuilder::CommandAction(&lSample.Window, *lSample.Table, 6), lEdit);
+  const TRibbonCommandBars lBars = TRibbonCommandBarBuilder::Render(&lSample.Window, *lSample.Table, lSample.Markup);
+  EXPECT_EQ(RibbonEntries(lBars.Menus[0]->actions()), "&Scan Threshold Refresh - Stop");
+  EXPECT_EQ(RibbonEntries(lBars.ToolBars[0]->actions()), "&Scan Threshold Refresh - Stop - Tree map");
+  EXPECT_NE(lBars.ToolBars[0]->widgetForAction(lEdit), nullptr);
+}
+
 TEST(RibbonTest, TabbedToolBarShowsTheBarOfTheCurrentTab)
 {
   TRibbonSampleWindow lSample;
