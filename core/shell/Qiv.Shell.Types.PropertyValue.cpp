@@ -195,30 +195,29 @@ int CompareTextLogical(QStringView pLeft, QStringView pRight)
 
 void SortPlacesByTextLogical(std::vector<size_t>& pPlaces, const std::vector<QString>& pTexts, int pDirection)
 {
-  // A few texts sort faster pairwise than through keys made for each.
-  constexpr size_t cFewTexts = 16;
   if (pPlaces.size() < 2)
     return;
-  if (pPlaces.size() < cFewTexts) {
-    std::stable_sort(pPlaces.begin(), pPlaces.end(), [&](size_t pLeft, size_t pRight) {
-      int lResult = 0;
-      if (!TryCompareTextLogicalByDigits(pTexts[pLeft], pTexts[pRight], lResult))
-        lResult = CompareTextLogical(pTexts[pLeft], pTexts[pRight]);
-      return lResult * pDirection < 0;
-    });
-    return;
-  }
-  // The collator's keys compare as the collator does.
+  // Names that differ in a number at their first difference ("d00012", "d00345") compare
+  // by the numbers; only the others need the collator: a few texts pairwise, more through
+  // keys made once per text, and only for the texts that come to it.
+  constexpr size_t cFewTexts = 16;
+  const bool lFew = pPlaces.size() < cFewTexts;
   QCollator& lCollator = LogicalCollator();
-  std::vector<QCollatorSortKey> lKeys;
-  lKeys.reserve(pPlaces.size());
-  for (const size_t lPlace : pPlaces)
-    lKeys.push_back(lCollator.sortKey(pTexts[lPlace]));
+  std::vector<std::optional<QCollatorSortKey>> lKeys(pPlaces.size());
+  const auto lKey = [&](size_t pAt) -> const QCollatorSortKey& {
+    if (!lKeys[pAt])
+      lKeys[pAt].emplace(lCollator.sortKey(pTexts[pPlaces[pAt]]));
+    return *lKeys[pAt];
+  };
   std::vector<size_t> lOrder(pPlaces.size());
   for (size_t i = 0; i < lOrder.size(); ++i)
     lOrder[i] = i;
   std::stable_sort(lOrder.begin(), lOrder.end(), [&](size_t pLeft, size_t pRight) {
-    const int lResult = lKeys[pLeft].compare(lKeys[pRight]);
+    int lResult = 0;
+    const QString& lLeft = pTexts[pPlaces[pLeft]];
+    const QString& lRight = pTexts[pPlaces[pRight]];
+    if (!TryCompareTextLogicalByDigits(lLeft, lRight, lResult))
+      lResult = lFew ? lCollator.compare(lLeft, lRight) : lKey(pLeft).compare(lKey(pRight));
     return (lResult < 0 ? -1 : (lResult > 0 ? 1 : 0)) * pDirection < 0;
   });
   std::vector<size_t> lSorted;

@@ -373,11 +373,15 @@ TEST(CompareTextLogical, TheQuickComparisonOfNumbersAgreesWithTheCollator)
   QLocale::setDefault(lSaved);
 }
 
-// Many texts are sorted through the collator's keys, a few pairwise: both give the order of
-// a stable sort by CompareTextLogical, in either direction and in any locale.
+// Many texts are sorted through the collator's keys, a few pairwise, and names that differ in
+// a number by the number: all give the order of a stable sort by CompareTextLogical, in
+// either direction and in any locale.
 TEST(CompareTextLogical, SortingPlacesByTextGivesThePairwiseOrder)
 {
-  const QStringList cNames = AwkwardNames() + QStringList{QStringLiteral("a1\u0663"), QStringLiteral("a12")};
+  const QStringList cNames =
+      AwkwardNames() + QStringList{QStringLiteral("a1\u0663"), QStringLiteral("a12"),   QStringLiteral("d00012"),
+                                   QStringLiteral("d345"),     QStringLiteral("D7"),    QStringLiteral("d0012b"),
+                                   QStringLiteral("d12"),      QStringLiteral("d12.5"), QStringLiteral("e1")};
   const QLocale lSaved;
   for (const QLocale& lLocale : {QLocale(QLocale::English, QLocale::UnitedStates),
                                  QLocale(QLocale::Swedish, QLocale::Sweden), QLocale(QLocale::Czech)}) {
