@@ -138,18 +138,31 @@ int TDirectoryTreeModel::RowIn(TLevel& pLevel, IInterface* pIdentity) const
 
 TDirectoryTreeModel::TPlace TDirectoryTreeModel::Find(const Ref<IHierarchicalElement>& pElement) const
 {
+  if (!pElement)
+    return {};
+  const Ref<IHierarchicalElement> lParent = pElement->GetParent();
+  if (fFound && fFoundElement == pElement.get() && fFoundParent == lParent.get())
+    return fFound;
   IInterface* const lIdentity = ObjectIdentity(pElement.get());
   if (!lIdentity)
     return {};
   auto& lSelf = const_cast<TDirectoryTreeModel&>(*this);
   // Below its parent's row; an element whose parent had no row when it came is a top-level
   // row.
-  if (const Ref<IHierarchicalElement> lParent = pElement->GetParent())
+  TPlace lPlace;
+  if (lParent)
     if (TLevel* const lLevel = fLevels.value(ObjectIdentity(lParent.get()), nullptr))
       if (const int lRow = RowIn(*lLevel, lIdentity); lRow >= 0)
-        return {lLevel, lRow};
-  const int lRow = RowIn(lSelf.fTop, lIdentity);
-  return lRow >= 0 ? TPlace{&lSelf.fTop, lRow} : TPlace{};
+        lPlace = {lLevel, lRow};
+  if (!lPlace)
+    if (const int lRow = RowIn(lSelf.fTop, lIdentity); lRow >= 0)
+      lPlace = {&lSelf.fTop, lRow};
+  if (lPlace) {
+    fFoundElement = pElement.get();
+    fFoundParent = lParent.get();
+    fFound = lPlace;
+  }
+  return lPlace;
 }
 
 TDirectoryTreeModel::TLevel* TDirectoryTreeModel::LevelBelow(const TPlace& pPlace) const
@@ -178,11 +191,13 @@ TDirectoryTreeModel::TLevel* TDirectoryTreeModel::MakeLevelBelow(const TPlace& p
   fLevels.insert(ObjectIdentity(pPlace.Get().Element.get()), lLevel);
   pPlace.Get().HasLevel = true;
   fLevelCacheOf = nullptr;
+  ForgetFound();
   return lLevel;
 }
 
 void TDirectoryTreeModel::RowsMoved(TLevel& pLevel, int pFrom)
 {
+  ForgetFound();
   pLevel.Lookup.reset();
   fLevelCacheOf = nullptr;
   for (size_t lRow = size_t(std::max(0, pFrom)); lRow < pLevel.Rows.size(); ++lRow)
@@ -370,6 +385,7 @@ void TDirectoryTreeModel::PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t 
     pLevel.Lookup->Insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
   pLevel.Rows.push_back(std::move(lRow));
   ++fRowCount;
+  ForgetFound();
 }
 
 bool TDirectoryTreeModel::AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify)
@@ -400,6 +416,7 @@ bool TDirectoryTreeModel::RowsAppended(TLevel& pLevel, size_t pBefore, bool pNot
 
 void TDirectoryTreeModel::ForgetLevel(TLevel* pLevel, QList<Ref<IHierarchicalElement>>& pRemoved)
 {
+  ForgetFound();
   for (size_t lRow = 0; lRow < pLevel->Rows.size(); ++lRow) {
     const TRow& lChild = pLevel->Rows[lRow];
     if (lChild.HasLevel)
@@ -449,6 +466,7 @@ void TDirectoryTreeModel::Clear()
   fFetching = nullptr;
   fFetchingIndex = QModelIndex();
   fLevelCacheOf = nullptr;
+  ForgetFound();
   qDeleteAll(fLevels);
   fLevels.clear();
   fTop.Rows.clear();

@@ -271,6 +271,13 @@ private:
   QModelIndex fFetchingIndex;                      // its index, while fetchMore runs
   // The last answer of LevelBelow for an index: the view asks for the rows of one folder
   // many times in a row.
+  // The last place Find found, of that element under that parent; forgotten by every change
+  // of rows or levels (ForgetFound). The presenter asks for one element several times in a
+  // row, and each full look-up reads the element, its parent and two tables.
+  mutable const IHierarchicalElement* fFoundElement = nullptr;
+  mutable const IHierarchicalElement* fFoundParent = nullptr;
+  mutable TPlace fFound;
+  void ForgetFound() const { fFound = TPlace{}; }
   mutable const TLevel* fLevelCacheOf = nullptr;
   mutable int fLevelCacheRow = -1;
   mutable TLevel* fLevelCache = nullptr;
