@@ -407,7 +407,7 @@ void TDirectoryTreePresenter::HandleElement(const Ref<IHierarchicalElement>& pEl
     }
     break;
   case tvoChanged: {
-    bool lVisible = IsShownInViews(pElement);
+    bool lVisible = fWalkingVisibility ? IsShownInViews(pElement, fWalkFilter) : IsShownInViews(pElement);
     if (lVisible && lSettings->HideSmallFolders && lSettings->FinalExpandLevel &&
         !lSettings->FinalExpandLevel->ShouldInclude(pElement, false))
       lVisible = HasState(pElement, fsIsRoot) && (RootStateOf(pElement) & cStopped) == 0;
@@ -504,6 +504,18 @@ bool TDirectoryTreePresenter::PopulateChildren(const Ref<IHierarchicalElement>& 
 
 void TDirectoryTreePresenter::UpdateVisibility()
 {
+  // The walk asks the display filter for every element shown: it is looked up once.
+  struct TWalk
+  {
+    TDirectoryTreePresenter& Presenter;
+    const bool WasWalking = std::exchange(Presenter.fWalkingVisibility, true);
+    Ref<IHierarchicalElementVisibility> OuterFilter = std::exchange(Presenter.fWalkFilter, ViewsDisplayFilter());
+    ~TWalk()
+    {
+      Presenter.fWalkingVisibility = WasWalking;
+      Presenter.fWalkFilter = std::move(OuterFilter);
+    }
+  } lWalk{*this};
   BeginUpdate();
   try {
     IterateElements([this](const Ref<IHierarchicalElement>& pElement) { HandleElement(pElement, tvoChanged); }, nullptr,
@@ -598,7 +610,8 @@ void TDirectoryTreePresenter::SetCurrentHierarchicalObject(const Ref<IHierarchic
 
 void TDirectoryTreePresenter::UpdateStatus(TUpdateLevel pUpdateLevel)
 {
-  if (TModelSettings::Current()->NOGUI || IsCancellationRequested())
+  // A repaint would only show the progress on the taskbar, which Linux doesn't have.
+  if (pUpdateLevel == ualRepaint || TModelSettings::Current()->NOGUI || IsCancellationRequested())
     return;
   if (!IsMainThread()) {
     Ref<TDirectoryTreePresenter> lSelf(this);
@@ -607,7 +620,7 @@ void TDirectoryTreePresenter::UpdateStatus(TUpdateLevel pUpdateLevel)
   }
   // There is no taskbar progress on Linux: the progress is only a reason to re-sort.
   const int lActive = TDSMCustomRoots::ActiveScans(GetRoots());
-  if (GetCurrentHierarchicalObject() && lActive > 0 && pUpdateLevel != ualRepaint && GetScanProgress() >= 0)
+  if (GetCurrentHierarchicalObject() && lActive > 0 && GetScanProgress() >= 0)
     ResortAllRoots();
   if (pUpdateLevel == ualConfigChanged) {
     UpdateVisibility();

@@ -289,6 +289,10 @@ private:
 
   // The nodes shown (main thread); never nil.
   Ref<IDirectoryTreeView> fTreeView;
+  // While UpdateVisibility walks the view (main thread): the display filter, looked up once
+  // for the walk.
+  bool fWalkingVisibility = false;
+  Ref<IHierarchicalElementVisibility> fWalkFilter;
 
   // Element notifications waiting for the main thread, in order of arrival, one per
   // element (fPendingIndex: identity to position).

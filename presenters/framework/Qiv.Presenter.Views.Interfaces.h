@@ -76,12 +76,23 @@ public:
   virtual bool IsVisible(const Ref<IHierarchicalElement>& pElement) = 0;
 };
 
+// Whether the display filter pFilter shows pElement; without a filter every element is.
+inline bool IsShownInViews(const Ref<IHierarchicalElement>& pElement,
+                           const Ref<IHierarchicalElementVisibility>& pFilter)
+{
+  return !pFilter || pFilter->IsVisible(pElement);
+}
+
+// The registered display filter; nil while none is. Any thread.
+inline Ref<IHierarchicalElementVisibility> ViewsDisplayFilter()
+{
+  Ref<IHierarchicalElementVisibility> lFilter;
+  return TQivGlobalContainer::TryResolve(lFilter) ? lFilter : nullptr;
+}
+
 // Whether the registered display filter shows pElement; every element is shown while none
 // is registered. Any thread.
 inline bool IsShownInViews(const Ref<IHierarchicalElement>& pElement)
 {
-  Ref<IHierarchicalElementVisibility> lFilter;
-  if (!TQivGlobalContainer::TryResolve(lFilter) || !lFilter)
-    return true;
-  return lFilter->IsVisible(pElement);
+  return IsShownInViews(pElement, ViewsDisplayFilter());
 }
