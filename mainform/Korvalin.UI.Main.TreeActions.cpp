@@ -15,6 +15,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "settings/Korvalin.Options.h"
 #include "shell/QivControls.FolderCombo.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 
@@ -389,6 +390,26 @@ void CreateTreeActions(TMainForm& pForm)
       ->setEnabled(false);
   lAdd("MoveDialogAction", "Mo&ve / Copy", nullptr, {},
        lUnavailable(ResStr("Moving and copying from the details list is not available on this system yet.")))
+      ->setEnabled(false);
+  // The bulk renamer takes the details list's selection, once the system has its window.
+  lAdd(
+      "RenameSelectedItemsAction", "&Bulk Rename",
+      "Shows a dialog that allows to rename multiple files at the same time. Check all files in your result lists "
+      "that should be included in the rename operation",
+      [lForm](TQivCustomAction*) {
+        if (const Ref<IFolderSelectable> lSelectable =
+                Supports<IFolderSelectable>(lForm->Presenter(PresenterIDDetailsList)))
+          ShowBulkRenamer(lSelectable->GetSelectedObjects());
+      },
+      [lForm](TQivCustomAction* pSender) {
+        const TGlobalOptions* lSettings = MainSettings();
+        pSender->setVisible(!lSettings || !lSettings->ReadOnlyMode());
+        const Ref<ISelectable<IBasicSizeData>> lSelectable =
+            Supports<ISelectable<IBasicSizeData>>(lForm->Presenter(PresenterIDDetailsList));
+        pSender->setEnabled(HasBulkRenamer() && lSelectable && lSelectable->GetSelectedCount() > 0);
+        if (!HasBulkRenamer())
+          SetActionHint(pSender, ResStr("The bulk renamer is not available on this system yet."));
+      })
       ->setEnabled(false);
   lAdd("SoftwareAppletAction", "&Remove obsolete software", nullptr, {},
        lUnavailable(ResStr("Software is removed with the package manager of this system.")))

@@ -15,6 +15,11 @@ void SetBulkRenamer(TBulkRenamer pRenamer)
   CurrentBulkRenamer() = std::move(pRenamer);
 }
 
+bool HasBulkRenamer()
+{
+  return static_cast<bool>(CurrentBulkRenamer());
+}
+
 bool ShowBulkRenamer(const THierarchicalObjects& pObjects)
 {
   // A copy: the renamer may replace itself while it runs.

@@ -14,5 +14,7 @@ using TBulkRenamer = std::function<void(const THierarchicalObjects& pObjects)>;
 
 // Replaces the renamer; nil takes it away.
 void SetBulkRenamer(TBulkRenamer pRenamer);
+// Whether a renamer is set.
+bool HasBulkRenamer();
 // Hands pObjects to the renamer; false when there is none or pObjects is empty.
 bool ShowBulkRenamer(const THierarchicalObjects& pObjects);

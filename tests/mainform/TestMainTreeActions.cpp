@@ -7,9 +7,11 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.Ribbon.h"
 
 #include <QAbstractSpinBox>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -316,6 +318,41 @@ TEST_F(TreeActions, TheExtensionGroupsExpandAndCollapseTogether)
   // Without grouping there are no groups to open.
   fSettings->SetGroupExtensionsByFileType(false);
   EXPECT_FALSE(Updated("ExpandAllGroupsAction")->isEnabled());
+}
+
+// The bulk renamer gets the details list's selection, and only once a renamer window is set.
+TEST_F(TreeActions, BulkRenameHandsTheDetailsSelectionToTheRenamer)
+{
+  Open();
+  fForm->Action(S("ShowDetailsAction"))->Execute();
+  ASSERT_TRUE(ScanAndShow(MakeTree(S("scan"), {S("a"), S("b"), S("c")})));
+  Ref<IElementPresenter> lDetails;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
+  TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() >= 3; }, cGuardMs));
+  lRows->SetSelected(lRows->GetFirst(), true);
+  // No renamer: disabled, and the hint says why.
+  TQivCustomAction* lRename = Updated("RenameSelectedItemsAction");
+  EXPECT_FALSE(lRename->isEnabled());
+  EXPECT_EQ(lRename->toolTip(), S("The bulk renamer is not available on this system yet."));
+  QStringList lHanded;
+  SetBulkRenamer([&](const THierarchicalObjects& pObjects) {
+    for (const Ref<IHierarchicalObject>& lObject : pObjects)
+      lHanded.append(lObject->GetObjectName());
+  });
+  const auto lForget = qScopeGuard([] { SetBulkRenamer(nullptr); });
+  ASSERT_TRUE(Updated("RenameSelectedItemsAction")->isEnabled());
+  lRename->Execute();
+  const Ref<IHierarchicalElement> lFirst = Supports<IHierarchicalElement>(lRows->GetFirst()->Data);
+  ASSERT_TRUE(lFirst);
+  EXPECT_EQ(lHanded, QStringList{lFirst->GetObjectName()});
+  // Nothing selected: nothing to rename.
+  lRows->SetSelected(lRows->GetFirst(), false);
+  EXPECT_FALSE(Updated("RenameSelectedItemsAction")->isEnabled());
+  // Read-only: not offered at all.
+  fSettings->SetReadOnlyMode(true);
+  EXPECT_FALSE(Updated("RenameSelectedItemsAction")->isVisible());
+  fSettings->SetReadOnlyMode(false);
 }
 
 TEST_F(TreeActions, ActionsWithoutTheirWindowOnThisSystemAreDisabledAndSayWhy)
