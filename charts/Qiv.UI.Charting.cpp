@@ -792,6 +792,7 @@ void TQivBaseChart::wheelEvent(QWheelEvent* pEvent)
 
 void TQivBaseChart::contextMenuEvent(QContextMenuEvent* pEvent)
 {
-  if (fPopupMenu)
+  // The presenter may have opened the menu on the press that this event comes from.
+  if (fPopupMenu && !fPopupMenu->isVisible())
     fPopupMenu->popup(pEvent->globalPos());
 }

@@ -34,7 +34,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace PopupMenusTest {
 
@@ -117,6 +119,36 @@ protected:
 
   Ref<TRecordingDialogs> fDialogs;
 };
+
+// A right click on a chart, as the window system delivers it (the press, then the context
+// menu event it makes of it), opens the chart's menu once.
+TEST_F(MainPopupMenus, ARightClickOnAChartOpensItsMenuOnce)
+{
+  OpenWindow(true);
+  ScanSample();
+  for (const auto& [lPage, lId, lMenuName] :
+       {std::tuple{"ShowPieChartAction", PresenterIDPieChart, "ChartPopupMenu"},
+        std::tuple{"ShowAgeOfFilesAction", PresenterIDAgeOfFilesChart, "FileAgesChartPopup"}}) {
+    SCOPED_TRACE(lMenuName);
+    fForm->Action(S(lPage))->Execute();
+    auto* lPresenter = dynamic_cast<TQivChartBasePresenter*>(fForm->Presenter(lId).get());
+    ASSERT_NE(lPresenter, nullptr);
+    QWidget* lChart = lPresenter->GetChart();
+    ASSERT_TRUE(QTest::qWaitFor([lChart] { return lChart->isVisible() && lChart->width() > 20; }, cGuardMs));
+    QMenu* lMenu = Menu(lMenuName);
+    int lShown = 0;
+    const QMetaObject::Connection lCount = QObject::connect(lMenu, &QMenu::aboutToShow, [&lShown] { ++lShown; });
+    QWindow* lWindow = fForm->windowHandle();
+    ASSERT_NE(lWindow, nullptr);
+    const QPoint lAt = lChart->mapTo(fForm.get(), lChart->rect().center());
+    QTest::mousePress(lWindow, Qt::RightButton, {}, lAt);
+    EXPECT_TRUE(lMenu->isVisible());
+    lMenu->hide();
+    QTest::mouseRelease(lWindow, Qt::RightButton, {}, lAt);
+    QObject::disconnect(lCount);
+    EXPECT_EQ(lShown, 1);
+  }
+}
 
 TEST(MainPopupMenuTexts, AColumnTextOverSixtyCharactersIsCutToFiftyNine)
 {
