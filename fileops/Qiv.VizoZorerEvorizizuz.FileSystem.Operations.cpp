@@ -273,7 +273,7 @@ void TFileSystemRootOperations::InvokeOperation(const THierarchicalObjects& pObj
   if (pOperation == saCreateNewFolder) {
     if (pObjects.size() != 1 || !pObjects.first()->IsFolder())
       throw EInvalidArgumentValue(QStringLiteral("pFolders must contain exactly one folder"));
-    CreateNewFolder(pObjects.first(), pOperation.Destination);
+    CreateNewFolderOrRaise(pObjects.first(), pOperation.Destination);
     return;
   }
   TBaseShellRootOperations::InvokeOperation(pObjects, pOperation);
@@ -305,7 +305,7 @@ void TFileSystemRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& 
     return;
   }
   if (pOperation == saCreateNewFolder) {
-    CreateNewFolder(pObject, pOperation.Destination);
+    CreateNewFolderOrRaise(pObject, pOperation.Destination);
     return;
   }
   TBaseShellRootOperations::InvokeOperation(pObject, pOperation);
@@ -342,17 +342,25 @@ bool TFileSystemRootOperations::CreateNewFolder(const Ref<IHierarchicalObject>& 
 {
   if (!IsRenameTargetName(pName))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pName);
+  try {
+    CreateNewFolderOrRaise(pParentFolder, pName);
+  } catch (const EOSError&) {
+    return false;
+  }
+  return true;
+}
+
+void TFileSystemRootOperations::CreateNewFolderOrRaise(const Ref<IHierarchicalObject>& pParentFolder,
+                                                       const QString& pName)
+{
+  if (!IsRenameTargetName(pName))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_NAME, pName);
   QString lPath = pParentFolder->GetFullPath();
   if (!lPath.endsWith(QLatin1Char('/')))
     lPath += QLatin1Char('/');
   lPath += pName;
-  try {
-    TFile::ForceDirectories(lPath);
-  } catch (const EOSError&) {
-    return false;
-  }
+  TFile::ForceDirectories(lPath);
   ShellNotify(neFolderCreate, lPath, QString());
-  return true;
 }
 
 void TFileSystemRootOperations::DeleteWithUndo(const Ref<IHierarchicalObject>& pObject)

@@ -86,6 +86,9 @@ public:
   // Makes pParentFolder's folder pName with the missing folders above it; false on an OS
   // error.
   bool CreateNewFolder(const Ref<IHierarchicalObject>& pParentFolder, const QString& pName);
+  // The same, and an OS error is raised as EOSError naming the folder: a new-folder command
+  // tells its user why nothing came.
+  void CreateNewFolderOrRaise(const Ref<IHierarchicalObject>& pParentFolder, const QString& pName);
   // Moves the item to the recycle bin through the container's IRecycleBinPutter (none:
   // EOSError 50), then reports it removed.
   void DeleteWithUndo(const Ref<IHierarchicalObject>& pObject);

@@ -262,6 +262,33 @@ TEST(FileSystemRootOperations, ADeleteWithoutUndoAsksFirstAndANoKeepsEverything)
   }
 }
 
+// A new folder that cannot be made (a file holds its name) is an error the command raises,
+// not a silent nothing; the folder is made when the name is free.
+TEST(FileSystemRootOperations, ANewFolderThatCannotBeMadeRaisesItsError)
+{
+  const TRootOperationsFolder lFolder({S("d/"), S("d/taken=x")});
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  const Ref<IHierarchicalObject> lParent = ItemAt(lOperations->GetRoot(), lFolder.Path(S("d")), true);
+  for (const bool lOne : {true, false}) {
+    SCOPED_TRACE(lOne ? "one object" : "a list");
+    const auto lCreate = [&](const QString& pName) {
+      const TShellCommand lCommand = TShellCommand::Create(saCreateNewFolder, pName);
+      return ErrorCodeOf([&] {
+        if (lOne)
+          lOperations->InvokeOperation(lParent, lCommand);
+        else
+          lOperations->InvokeOperation(THierarchicalObjects{lParent}, lCommand);
+      });
+    };
+    EXPECT_NE(lCreate(S("taken")), 0u);
+    lFolder.ExpectState(S("d/taken=x"));
+    EXPECT_EQ(lCreate(lOne ? S("new") : S("other")), 0u);
+    lFolder.ExpectState(lOne ? S("d/new") : S("d/other"));
+  }
+  // The query of its own still answers false.
+  EXPECT_FALSE(lOperations->CreateNewFolder(lParent, S("taken")));
+}
+
 TEST(FileSystemRootOperations, UniquePathsCountCopiesBeforeTheExtension)
 {
   struct TCase
