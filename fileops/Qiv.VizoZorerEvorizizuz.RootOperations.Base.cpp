@@ -5,6 +5,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "fileops/Qiv.FileOperations.Dialogs.h"
 #include "model/Korvalin.RootChanges.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -90,8 +91,13 @@ void TBaseRootOperations::InvokeOperation(const THierarchicalObjects& pObjects, 
     return;
   }
   if (pOperation == saDeleteNoUndo) {
+    // Without a confirmation of the program's own, the user is asked as for local folders
+    // (a run without windows answers yes).
     Ref<IDeleteConfirmation> lConfirmation;
-    if (!TQivGlobalContainer::TryResolve(lConfirmation) || !lConfirmation->ConfirmDelete(pObjects, true))
+    const bool lConfirmed = TQivGlobalContainer::TryResolve(lConfirmation)
+                                ? lConfirmation->ConfirmDelete(pObjects, true)
+                                : TFileOperationDialogs::ShowDeleteConfirmation(pObjects, true);
+    if (!lConfirmed)
       throw EOSError::CreateFromCode(ERROR_CANCELLED);
   }
   for (const Ref<IHierarchicalObject>& lObject : pObjects)

@@ -5,8 +5,9 @@
 //
 // The services it reaches that other parts of the program provide come from the global
 // container: the clipboard (IRootOperationsClipboard) and the confirmation of a delete
-// without undo (IDeleteConfirmation). Without them a copy of paths raises
-// ENotSupportedException and a delete without undo is refused as cancelled (1223).
+// without undo (IDeleteConfirmation). Without a clipboard a copy of paths raises
+// ENotSupportedException; without a confirmation the user is asked the file operations'
+// question. A delete without undo that is not confirmed is refused as cancelled (1223).
 #pragma once
 
 #include "core/base/Qiv.Core.h"

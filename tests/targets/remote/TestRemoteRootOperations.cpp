@@ -8,6 +8,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "targets/remote/Qiv.RemoteStorage.RootOperations.h"
+#include "tests/fileops/RootOperationsTestSupport.h"
 #include "tests/model/HierarchicalTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -242,4 +243,36 @@ TEST(RemoteRootOperations, APasteIsOfferedForFoldersWhenTheClipboardHoldsWhatItT
   const TRecordingClipboard lClipboard({{QStringLiteral("file:///tmp/lat%E9n%20x.txt")}, {}});
   EXPECT_EQ(ReadRemoteClipboard(QStringLiteral("rec:")).Files,
             QStringList{DecodeFileName(QByteArrayLiteral("/tmp/lat\xe9n x.txt"))});
+}
+
+// A delete past the trash that a view hands over as a selection asks first, as on local
+// folders: yes deletes, no deletes nothing and ends as cancelled.
+TEST(RemoteRootOperations, AFinalDeleteOfASelectionAsksFirst)
+{
+  for (const int lAnswer : {int(drYes), int(drNo)}) {
+    SCOPED_TRACE(lAnswer);
+    const Ref<TRecordingRemoteService> lService = Make<TRecordingRemoteService>();
+    const Ref<TRecordingRootOperations> lOperations = Make<TRecordingRootOperations>(lService);
+    const THierarchicalObjects lSelection{RemoteItem(QStringLiteral("rec://h/dir/a.txt"), false),
+                                          RemoteItem(QStringLiteral("rec://h/dir/b.txt"), false)};
+    RootOperationsTest::TAnsweringDialogScope lDialogs(lAnswer);
+    uint32_t lError = 0;
+    try {
+      lOperations->InvokeOperation(lSelection, TShellCommand(saDeleteNoUndo));
+    } catch (const EOSError& lRaised) {
+      lError = lRaised.ErrorCode;
+    }
+    const QStringList lQuestions = lDialogs.Host->Questions();
+    ASSERT_EQ(lQuestions.size(), 1);
+    EXPECT_TRUE(lQuestions.first().contains(QStringLiteral("permanently delete these 2 items")))
+        << qPrintable(lQuestions.first());
+    if (lAnswer == drYes) {
+      EXPECT_EQ(lError, 0u);
+      EXPECT_EQ(lService->Calls, (QStringList{QStringLiteral("Delete rec://h/dir/a.txt 1"),
+                                              QStringLiteral("Delete rec://h/dir/b.txt 1")}));
+    } else {
+      EXPECT_EQ(lError, uint32_t(ERROR_CANCELLED));
+      EXPECT_TRUE(lService->Calls.isEmpty());
+    }
+  }
 }
