@@ -506,10 +506,12 @@ void TCustomSQLiteExport::Initialize()
     // while writing; the finished file is synced once before the rename. The page cache
     // of 8 MiB (four times the engine's default) holds more of the pages the index builds
     // read and write; how much of a sort stays in memory is the engine's setting for the
-    // process (ConfigureEngine).
-    TQIVSQLiteDatabase::ExecuteQuery(
-        QStringLiteral("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF; PRAGMA cache_size = -8192"),
-        *fConnection);
+    // process (ConfigureEngine). The page size is set before the first table makes the
+    // file's first page.
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA page_size = %1; PRAGMA journal_mode = MEMORY; "
+                                                    "PRAGMA synchronous = OFF; PRAGMA cache_size = -8192")
+                                         .arg(SnapshotPageSize),
+                                     *fConnection);
 
     PrepareTables();
     fCurrentNSLeftValue = 0;

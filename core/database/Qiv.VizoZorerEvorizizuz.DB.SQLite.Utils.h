@@ -18,6 +18,14 @@
 #include <QStringList>
 #include <cstdint>
 
+// The page size of the snapshot files written now (the engine's default is 4 KiB; a file
+// keeps the size it was written with, and every page size reads back the same). With
+// larger pages the B-trees of a million rows have fewer levels and the rows and index
+// entries go to fewer pages: a whole run that scanned a million files and wrote their
+// snapshot took about 8 % less time (16 KiB did better than 8, 32 or 64 KiB), and the
+// snapshot reads back as fast.
+inline constexpr int SnapshotPageSize = 16384;
+
 // The six tables, in this order; the writer and the reader walk them from the last
 // (sstMetaData) to the first.
 enum TSnapshotTable : uint8_t {

@@ -1,5 +1,6 @@
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 
+#include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "platform/Platform.FileNames.h"
@@ -353,12 +354,14 @@ namespace {
 // The engine's settings for the whole process, before its first connection: no memory
 // statistics, which would take a lock of the whole process on every allocation of every
 // connection (the program reads none of them); and a sort keeps up to cSortRunPages pages
-// of keys in memory (32 MiB of 4 KiB pages) before it writes them out as a run to merge
-// later, whatever the connection's page cache. With runs as large as a snapshot's page
-// cache (8 MiB), the five file indexes of a snapshot of a million files were sorted in
-// several runs each and merged, about 6 % more work than with the larger runs; a sort holds
-// that memory only while it runs and only as far as its keys need it.
-constexpr int cSortRunPages = 8192;
+// of keys in memory (the engine counts them in pages of the database it sorts for: 32 MiB
+// of a snapshot's pages, 8 MiB of the default 4 KiB pages) before it writes them out as a
+// run to merge later, whatever the connection's page cache. With runs as large as a
+// snapshot's page cache (8 MiB), the five file indexes of a snapshot of a million files
+// were sorted in several runs each and merged, about 6 % more work than with the larger
+// runs; a sort holds that memory only while it runs and only as far as its keys need it.
+constexpr int cSortRunBytes = 32 * 1024 * 1024;
+constexpr int cSortRunPages = cSortRunBytes / SnapshotPageSize;
 
 void ConfigureEngine()
 {

@@ -515,6 +515,37 @@ TEST_F(TSnapshot, WriteAheadLogSnapshotsAreReadWithoutWritingBesideThem)
   lRoot->Dispose();
 }
 
+// Snapshots are written with large pages; those written before with the engine's default
+// pages read back the same.
+TEST_F(TSnapshot, SnapshotsOfEveryPageSizeReadBackAsTheScannedTree)
+{
+  const QString lFile = fTree.Report(QStringLiteral("pages.sqlite"));
+  Write(fTree.RootFolder(), lFile);
+  const QString lSmallPages = fTree.Report(QStringLiteral("small-pages.sqlite"));
+  ASSERT_TRUE(QFile::copy(lFile, lSmallPages));
+  {
+    TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectToDatabase(lSmallPages, false, true);
+    TQIVSQLiteDatabase::ExecuteQuery(QStringLiteral("PRAGMA page_size = 4096; VACUUM"), *lConnection);
+  }
+  const struct
+  {
+    QString File;
+    int PageSize;
+  } lCases[] = {{lFile, SnapshotPageSize}, {lSmallPages, 4096}};
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.File.toStdString());
+    {
+      TSQLiteConnectionPtr lConnection = Connect(lCase.File);
+      EXPECT_EQ(Scalar(*lConnection, QStringLiteral("PRAGMA page_size")), lCase.PageSize);
+    }
+    const Ref<ScanTest::TScanRoot> lRoot = Read(TSQLiteEnumerator::ProtocolPrefix() + lCase.File);
+    ASSERT_TRUE(lRoot);
+    EXPECT_EQ(Text(ItemsOf(lRoot->GetRootFolder())), Text(ItemsOf(fTree.RootFolder())));
+    EXPECT_TRUE(lRoot->GetRootFolder()->GetFormattedString(Own(vt_Error)).isEmpty());
+    lRoot->Dispose();
+  }
+}
+
 // The descriptors the process holds open.
 int OpenDescriptors()
 {
