@@ -814,9 +814,20 @@ void TCustomFolderData::AppendChildrenOfKinds(THierarchicalObjectTypes pTypes,
     pResult.reserve(pResult.size() + lChildren.size());
     if (pShown)
       pShown->reserve(pShown->size() + size_t(lChildren.size()));
-    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
-      TChildList::PrefetchAhead(lChildren, lIndex);
-      IFolderData* const lChild = lChildren[lIndex].get();
+    // The children lie scattered in the heap, each over several cache lines: a child's
+    // interface (which tells where its node is) is asked for far ahead, and its node's
+    // fields nearer, once the interface has arrived.
+    constexpr qsizetype cInterfaceAhead = 24;
+    constexpr qsizetype cNodeAhead = 12;
+    const qsizetype lCount = lChildren.size();
+    const Ref<IFolderData>* const lEach = lChildren.data();
+    for (qsizetype lIndex = 0; lIndex < lCount; ++lIndex) {
+      if (lIndex + cInterfaceAhead < lCount)
+        __builtin_prefetch(lEach[lIndex + cInterfaceAhead].get());
+      if (lIndex + cNodeAhead < lCount)
+        if (const TCustomFolderData* const lAhead = AsFolderNode(lEach[lIndex + cNodeAhead].get()))
+          lAhead->PrefetchForWalk();
+      IFolderData* const lChild = lEach[lIndex].get();
       const TFolderStates lState = lChild->GetFolderState();
       const THierarchicalObjectType lType = lChild->GetHierarchicalObjectType();
       if (lState.Contains(fsRemoving) || !pTypes.Contains(lType))
