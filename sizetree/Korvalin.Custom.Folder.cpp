@@ -814,26 +814,47 @@ void TCustomFolderData::AppendChildrenOfKinds(THierarchicalObjectTypes pTypes,
     pResult.reserve(pResult.size() + lChildren.size());
     if (pShown)
       pShown->reserve(pShown->size() + size_t(lChildren.size()));
-    for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
-      TChildList::PrefetchAhead(lChildren, lIndex);
-      IFolderData* const lChild = lChildren[lIndex].get();
-      const TFolderStates lState = lChild->GetFolderState();
-      const THierarchicalObjectType lType = lChild->GetHierarchicalObjectType();
+    // The children lie scattered in the heap, each over several cache lines: a child's
+    // interface (which tells where its node is) is asked for far ahead, and its node's
+    // fields nearer, once the interface has arrived. The nodes found then wait in a ring
+    // until the walk reaches them.
+    constexpr qsizetype cInterfaceAhead = 24;
+    constexpr qsizetype cNodeAhead = 12;
+    constexpr qsizetype cRing = 16; // more than cNodeAhead, a power of two
+    TCustomFolderData* lRing[cRing];
+    const qsizetype lCount = lChildren.size();
+    const Ref<IFolderData>* const lEach = lChildren.data();
+    for (qsizetype lIndex = 0; lIndex < std::min(cNodeAhead, lCount); ++lIndex)
+      lRing[lIndex] = AsFolderNode(lEach[lIndex].get());
+    for (qsizetype lIndex = 0; lIndex < lCount; ++lIndex) {
+      if (lIndex + cInterfaceAhead < lCount)
+        __builtin_prefetch(lEach[lIndex + cInterfaceAhead].get());
+      if (lIndex + cNodeAhead < lCount) {
+        TCustomFolderData* const lAhead = AsFolderNode(lEach[lIndex + cNodeAhead].get());
+        lRing[(lIndex + cNodeAhead) % cRing] = lAhead;
+        if (lAhead)
+          lAhead->PrefetchForWalk();
+      }
+      IFolderData* const lChild = lEach[lIndex].get();
+      // Another kind of node (a file's) is asked through its interface.
+      TCustomFolderData* const lNode = lRing[lIndex % cRing];
+      const TFolderStates lState = lNode ? lNode->GetFolderState() : lChild->GetFolderState();
+      const THierarchicalObjectType lType =
+          lNode ? lNode->GetHierarchicalObjectType() : lChild->GetHierarchicalObjectType();
       if (lState.Contains(fsRemoving) || !pTypes.Contains(lType))
         continue;
       pResult.append(Ref<IHierarchicalElement>(lChild));
       if (!pShown)
         continue;
-      // Another kind of node (a file's) is left to the fill: it is asked for its values
-      // without this lock.
-      TCustomFolderData* const lNode = AsFolderNode(lChild);
+      // Another kind of node is left to the fill: it is asked for its values without this
+      // lock.
       if (!lNode) {
         pShown->push_back(0);
         continue;
       }
       // The mark is a compare-and-swap of the child's state word: no lock of the child is
-      // taken under this one.
-      const bool lFirst = lNode->ChangeFolderStatesInterlocked({fsShownInView}, {});
+      // taken under this one. A child the state just read shows marked needs none.
+      const bool lFirst = !lState.Contains(fsShownInView) && lNode->ChangeFolderStatesInterlocked({fsShownInView}, {});
       uint8_t lRead = TChildList::ssMarked | (lFirst ? TChildList::ssFirstMark : 0);
       // As GetPlainValue reads vt_Folders and vt_Files.
       if (!lState.Contains(fsIsDummyForComparison) && lNode->GetFoldersCount() >= 1)

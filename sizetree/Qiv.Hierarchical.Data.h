@@ -295,6 +295,9 @@ public:
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
 protected:
+  // Asks for the memory of the state word (GetFolderState) ahead of a read, for walks over
+  // many scattered nodes.
+  void PrefetchFolderState() const noexcept { __builtin_prefetch(&fFolderState); }
   // Drops the parent reference (breaks the parent/child cycle); for Dispose of the node
   // classes.
   void ReleaseParent() noexcept;
@@ -334,6 +337,16 @@ public:
 
   int64_t GetFilesCount() const noexcept { return fFiles.load(std::memory_order_relaxed); }
   int64_t GetFoldersCount() const noexcept { return fFolders.load(std::memory_order_relaxed); }
+  // For a walk over many children that takes each and reads its kind, state and counts:
+  // asks for the memory of all of them a few children ahead (the node's reference count
+  // and attributes lie at its start, the state word and the counts further on).
+  void PrefetchForWalk() const noexcept
+  {
+    __builtin_prefetch(this, 1);
+    PrefetchFolderState();
+    __builtin_prefetch(&fFolders);
+    __builtin_prefetch(&fFiles);
+  }
 
   void* QueryInterface(const TInterfaceQuery& pQuery) noexcept override;
 
