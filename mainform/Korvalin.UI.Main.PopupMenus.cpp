@@ -382,33 +382,29 @@ void CreateOverviewWrapAction(TMainForm& pForm)
   });
 }
 
-// The users' and extensions' list commands run on their list presenter.
+// The users' and extensions' list commands run on their list presenter, which also gives
+// their state.
 void WireListCommands(TMainForm& pForm, TQivCustomAction* pLimit, TQivCustomAction* pAddColumn,
                       const TPresenterID& pList)
 {
   TMainForm* const lForm = &pForm;
-  pLimit->SetOnExecute([lForm, pList](TQivCustomAction*) {
-    if (TQivSizeArrayBaseListPresenter* lList = SizeArrayList(*lForm, pList))
-      lList->LimitToCriteria();
-  });
-  pLimit->SetOnUpdate([lForm, pList](TQivCustomAction* pSender) {
-    TQivSizeArrayBaseListPresenter* lList = SizeArrayList(*lForm, pList);
-    const TListCommandState lState = lList ? lList->GetLimitToCriteriaState() : TListCommandState();
-    pSender->setEnabled(lState.Enabled);
-    if (!lState.Caption.isEmpty())
-      pSender->setText(lState.Caption);
-  });
-  pAddColumn->SetOnExecute([lForm, pList](TQivCustomAction*) {
-    if (TQivSizeArrayBaseListPresenter* lList = SizeArrayList(*lForm, pList))
-      lList->AddDetailsColumns();
-  });
-  pAddColumn->SetOnUpdate([lForm, pList](TQivCustomAction* pSender) {
-    TQivSizeArrayBaseListPresenter* lList = SizeArrayList(*lForm, pList);
-    const TListCommandState lState = lList ? lList->GetAddDetailsColumnState() : TListCommandState();
-    pSender->setEnabled(lState.Enabled);
-    if (!lState.Caption.isEmpty())
-      pSender->setText(lState.Caption);
-  });
+  using TList = TQivSizeArrayBaseListPresenter;
+  const auto lWire = [lForm, pList](TQivCustomAction* pAction, void (TList::*pRun)(),
+                                    TListCommandState (TList::*pState)()) {
+    pAction->SetOnExecute([lForm, pList, pRun](TQivCustomAction*) {
+      if (TList* lList = SizeArrayList(*lForm, pList))
+        (lList->*pRun)();
+    });
+    pAction->SetOnUpdate([lForm, pList, pState](TQivCustomAction* pSender) {
+      TList* lList = SizeArrayList(*lForm, pList);
+      const TListCommandState lState = lList ? (lList->*pState)() : TListCommandState();
+      pSender->setEnabled(lState.Enabled);
+      if (!lState.Caption.isEmpty())
+        pSender->setText(lState.Caption);
+    });
+  };
+  lWire(pLimit, &TList::LimitToCriteria, &TList::GetLimitToCriteriaState);
+  lWire(pAddColumn, &TList::AddDetailsColumns, &TList::GetAddDetailsColumnState);
 }
 
 void CreateTreeMenus(TMainForm& pForm)
