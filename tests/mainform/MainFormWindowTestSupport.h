@@ -84,21 +84,6 @@ protected:
 
   TMainForm& Open() { return OpenWindow(true); }
 
-  TQivCustomAction* Act(const char* pName) const
-  {
-    TQivCustomAction* lAction = fForm->Action(QString::fromLatin1(pName));
-    EXPECT_NE(lAction, nullptr) << pName;
-    return lAction;
-  }
-  // The action after its update.
-  TQivCustomAction* Updated(const char* pName) const
-  {
-    TQivCustomAction* lAction = Act(pName);
-    if (lAction)
-      lAction->Update();
-    return lAction;
-  }
-
   // Makes the folders (relative paths, "/"-separated) with one file of pFileSize bytes in
   // each, below the test's folder; answers the absolute path of pBase.
   QString MakeTree(const QString& pBase, const QStringList& pFolders, int pFileSize = 100)

@@ -88,20 +88,5 @@ protected:
 
   TMainForm& Open(bool pShow = false) { return OpenWindow(pShow); }
 
-  TQivCustomAction* Action(const char* pName) const
-  {
-    TQivCustomAction* lAction = fForm->Action(QString::fromLatin1(pName));
-    EXPECT_NE(lAction, nullptr) << pName;
-    return lAction;
-  }
-  // The action's state after its update handler ran.
-  TQivCustomAction* Updated(const char* pName) const
-  {
-    TQivCustomAction* lAction = Action(pName);
-    if (lAction)
-      lAction->Update();
-    return lAction;
-  }
-
   Ref<TActionDialogHost> fDialogs;
 };

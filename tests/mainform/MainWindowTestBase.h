@@ -98,6 +98,21 @@ protected:
       fForm->FormShow();
     return *fForm;
   }
+  // The window's action of that name (a failure when it has none).
+  TQivCustomAction* Action(const char* pName) const
+  {
+    TQivCustomAction* lAction = fForm->Action(QString::fromLatin1(pName));
+    EXPECT_NE(lAction, nullptr) << pName;
+    return lAction;
+  }
+  // The action's state after its update handler ran.
+  TQivCustomAction* Updated(const char* pName) const
+  {
+    TQivCustomAction* lAction = Action(pName);
+    if (lAction)
+      lAction->Update();
+    return lAction;
+  }
 
   // Writes the files pFiles (paths below pTop, their folders made) of pBytes bytes each,
   // scans pTop in the window and waits until the scan has ended and the tree shows a folder.

@@ -248,12 +248,6 @@ protected:
     fForm->UpdateActions();
     return lRoot;
   }
-  TQivCustomAction* Action(const char* pName) const
-  {
-    TQivCustomAction* lAction = fForm->Action(S(pName));
-    EXPECT_NE(lAction, nullptr) << pName;
-    return lAction;
-  }
   bool Enabled(const char* pName) const
   {
     TQivCustomAction* lAction = Action(pName);

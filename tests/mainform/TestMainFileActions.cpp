@@ -130,12 +130,6 @@ protected:
     fForm->Action(S("ShowDetailsAction"))->Execute();
     return lTop;
   }
-  TQivCustomAction* Action(const char* pName) const
-  {
-    TQivCustomAction* lAction = fForm->Action(S(pName));
-    EXPECT_NE(lAction, nullptr) << pName;
-    return lAction;
-  }
   QAbstractItemView* View(const char* pName) const { return fForm->findChild<QAbstractItemView*>(S(pName)); }
   // The row of the list whose first column reads pText, once the list shows it; invalid
   // when it does not.
@@ -170,13 +164,6 @@ protected:
       lView->selectionModel()->select(lRow, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
     return true;
-  }
-  TQivCustomAction* Updated(const char* pName) const
-  {
-    TQivCustomAction* lAction = Action(pName);
-    if (lAction)
-      lAction->Update();
-    return lAction;
   }
   // The action after its update, once its background check (if any) has answered.
   bool SettlesEnabled(const char* pName, bool pEnabled)

@@ -80,12 +80,6 @@ protected:
 
   TMainForm& Open() { return OpenWindow(true); }
 
-  TQivCustomAction* Action(const char* pName) const
-  {
-    TQivCustomAction* lAction = fForm->Action(S(pName));
-    EXPECT_NE(lAction, nullptr) << pName;
-    return lAction;
-  }
   // A folder with a sub-folder whose name holds what a shell would act on, and files of two
   // extensions; scanned by the window until its tree shows it.
   QString ScanSample()

@@ -89,9 +89,9 @@ TEST_F(ScanControlActions, StopAndRemoveRunOnThePoolWithTheirOwnReference)
   ASSERT_TRUE(lRoot);
   lRoot->SetState(lRoot->GetState() | rsScanning);
   ASSERT_TRUE(Updated("StopScanAction")->isEnabled());
-  Act("StopScanAction")->Execute();
+  Action("StopScanAction")->Execute();
   ASSERT_TRUE(Updated("RemoveFromKorvalinAction")->isEnabled());
-  Act("RemoveFromKorvalinAction")->Execute();
+  Action("RemoveFromKorvalinAction")->Execute();
   EXPECT_TRUE(QTest::qWaitFor([&] { return fForm->Roots()->GetCount() == 0; }, cGuardMs));
   EXPECT_TRUE(QTest::qWaitFor([&] { return (lRoot->GetState() & rsTerminated) != 0; }, cGuardMs));
   EXPECT_NE(lRoot->GetState() & rsDisposed, 0u);
@@ -163,7 +163,7 @@ TEST_F(ScanControlActions, RefreshRescansTheScan)
   const int64_t lFiles = lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files));
   WriteFile(lPath + S("/a/new.bin"), 10);
   ASSERT_TRUE(Updated("UpdateAction")->isEnabled());
-  Act("UpdateAction")->Execute();
+  Action("UpdateAction")->Execute();
   EXPECT_TRUE(QTest::qWaitFor(
       [&] {
         const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
@@ -213,7 +213,7 @@ TEST_F(ScanControlActions, GoingUpSelectsTheFolderLeftAndBackAndForwardRetraceTh
   ASSERT_TRUE(lA && lB);
   ASSERT_TRUE(Select(lB));
   ASSERT_TRUE(Updated("ParentFolderAction")->isEnabled());
-  Act("ParentFolderAction")->Execute();
+  Action("ParentFolderAction")->Execute();
   EXPECT_TRUE(QTest::qWaitFor([&] { return fForm->CurrentNode() == lA; }, cGuardMs));
   Ref<IElementPresenter> lDetails;
   ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
@@ -252,13 +252,13 @@ TEST_F(ScanControlActions, GoingUpFromTheTopOfAScanOffersItsParentFolder)
   ASSERT_TRUE(Updated("ParentFolderAction")->isEnabled());
 
   fDialogs->Answers = {TDialog::ModalResultOf(drNo)};
-  Act("ParentFolderAction")->Execute();
+  Action("ParentFolderAction")->Execute();
   ASSERT_EQ(fDialogs->Shown, QStringList{lQuestion});
   EXPECT_EQ(fForm->Roots()->GetCount(), 1);
   EXPECT_EQ(fForm->Roots()->FindRootByPath(lPath), lRoot);
 
   fDialogs->Answers = {TDialog::ModalResultOf(drYes)};
-  Act("ParentFolderAction")->Execute();
+  Action("ParentFolderAction")->Execute();
   EXPECT_EQ(fDialogs->Shown.size(), 2);
   EXPECT_EQ(fForm->Roots()->GetCount(), 1);
   EXPECT_FALSE(fForm->Roots()->FindRootByPath(lPath));
@@ -298,7 +298,7 @@ TEST_F(ScanControlActions, TheTrashIsKeptUnlessTheUserAgrees)
   ASSERT_TRUE(lTrashed.startsWith(fTemp.path())) << qPrintable(lTrashed);
   ASSERT_TRUE(QDir().mkpath(HomeTrashFolder() + S("/files")));
   WriteFile(lTrashed, 10);
-  Act("EmptyRecycleBinAction")->Execute();
+  Action("EmptyRecycleBinAction")->Execute();
   ASSERT_EQ(fDialogs->Shown, QStringList{S("Do you want to delete everything in the trash for good?")});
   QTest::qWait(100);
   EXPECT_TRUE(QFile::exists(lTrashed));

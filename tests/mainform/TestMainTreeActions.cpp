@@ -37,7 +37,7 @@ TEST_F(TreeActions, EachLevelActionExpandsTheBranchToItsDepthBelowTheNode)
   // The whole branch is made and expanded first.
   ASSERT_TRUE(Select(lChain[0]));
   ASSERT_TRUE(Updated("ExpandFullAction")->isEnabled());
-  Act("ExpandFullAction")->Execute();
+  Action("ExpandFullAction")->Execute();
   for (int i = 0; i < 4; ++i)
     EXPECT_TRUE(lTree->GetStateInView(lChain[i], vsExpanded)) << i;
   // On a/b: level 1 keeps b expanded and collapses c; level 2 also expands c, not d.
@@ -52,7 +52,7 @@ TEST_F(TreeActions, EachLevelActionExpandsTheBranchToItsDepthBelowTheNode)
   for (const TCase& lCase :
        {TCase{"ExpandLevel1Action", 1}, TCase{"ExpandLevel2Action", 2}, TCase{"ExpandLevel3Action", 3}}) {
     ASSERT_TRUE(Updated(lCase.Action)->isVisible()) << lCase.Action;
-    Act(lCase.Action)->Execute();
+    Action(lCase.Action)->Execute();
     for (int i = 1; i < 4; ++i)
       EXPECT_EQ(lTree->GetStateInView(lChain[i], vsExpanded), i <= lCase.DeepestExpanded)
           << lCase.Action << " at " << qPrintable(cChain[i]);
@@ -64,7 +64,7 @@ TEST_F(TreeActions, EachLevelActionExpandsTheBranchToItsDepthBelowTheNode)
       cGuardMs));
   for (const char* lName : {"ExpandLevel1Action", "ExpandFullAction", "FindDeepestNestingAction"}) {
     EXPECT_FALSE(Updated(lName)->isEnabled()) << lName;
-    EXPECT_FALSE(Act(lName)->isVisible()) << lName;
+    EXPECT_FALSE(Action(lName)->isVisible()) << lName;
   }
 }
 
@@ -88,7 +88,7 @@ TEST_F(TreeActions, TheDeepestFolderIsSelectedTheFirstOfEquallyDeepOnesWins)
       Node(lRoot, lFirstDeepBranch == S("p") ? lPath + S("/p/q/r/s") : lPath + S("/t/u/v/w"));
   ASSERT_TRUE(lExpected);
   ASSERT_TRUE(Updated("FindDeepestNestingAction")->isEnabled());
-  Act("FindDeepestNestingAction")->Execute();
+  Action("FindDeepestNestingAction")->Execute();
   ASSERT_TRUE(QTest::qWaitFor([&] { return fForm->CurrentNode() && fForm->CurrentNode() != lTop; }, cGuardMs));
   EXPECT_EQ(fForm->CurrentNode(), lExpected) << qPrintable(fForm->CurrentNode()->GetFullPath());
   // From a folder without deeper ones the folder itself is the deepest.
@@ -165,8 +165,8 @@ TEST_F(TreeActions, FolderRefreshesAreOfferedOnlyForALiveIdleScan)
     EXPECT_EQ(Updated("UpdateAllAction")->isEnabled(), lState != rsComparing) << "state " << lState;
   }
   lRoot->SetState(lIdle);
-  EXPECT_EQ(Act("UpdateBranchAction")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
-  EXPECT_EQ(Act("UpdateFolderNonRecusivelyAction")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F5));
+  EXPECT_EQ(Action("UpdateBranchAction")->shortcut(), QKeySequence(Qt::SHIFT | Qt::Key_F5));
+  EXPECT_EQ(Action("UpdateFolderNonRecusivelyAction")->shortcut(), QKeySequence(Qt::ALT | Qt::Key_F5));
 }
 
 // The branch refresh reads the sub-folders again, the other one the folder's own files only.
@@ -190,14 +190,14 @@ TEST_F(TreeActions, TheBranchRefreshReadsTheSubFoldersTheFolderRefreshOnlyTheFol
   WriteFile(lPath + S("/a/own.bin"), 10);
   WriteFile(lPath + S("/a/b/deeper.bin"), 10);
   ASSERT_TRUE(Updated("UpdateFolderNonRecusivelyAction")->isEnabled());
-  Act("UpdateFolderNonRecusivelyAction")->Execute();
+  Action("UpdateFolderNonRecusivelyAction")->Execute();
   EXPECT_TRUE(lSettle(lFiles + 1));
   QTest::qWait(200);
   EXPECT_EQ(lFilesOfA(), lFiles + 1);
   // The branch refresh takes b's as well.
   ASSERT_TRUE(Select(Node(lRoot, lPath + S("/a"))));
   ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
-  Act("UpdateBranchAction")->Execute();
+  Action("UpdateBranchAction")->Execute();
   EXPECT_TRUE(lSettle(lFiles + 2));
 }
 
@@ -255,7 +255,7 @@ TEST_F(TreeActions, RefreshingAFolderThatWaitsForItsUpdateKeepsTheDetailsList)
     ASSERT_TRUE(Updated("UpdateBranchAction")->isEnabled());
     // Whether the rows went while the action ran (the refresh may bring them back at once).
     TEmptiedRows lEmptied(*lRows);
-    Act("UpdateBranchAction")->Execute();
+    Action("UpdateBranchAction")->Execute();
     EXPECT_EQ(!lEmptied.Seen, lCase.Kept) << "pending " << lCase.Pending;
     if (lCase.Pending)
       lTop->ChangeFolderStatesInterlocked({}, {fsUpdatePending});
@@ -274,7 +274,7 @@ TEST_F(TreeActions, SelectionsActOnTheListOfThePageShown)
   ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() >= 3; }, cGuardMs));
   const int lCount = lRows->RootNodeCount();
   ASSERT_TRUE(Updated("SelectAllAction")->isEnabled());
-  Act("SelectAllAction")->Execute();
+  Action("SelectAllAction")->Execute();
   EXPECT_EQ(lRows->SelectedCount(), lCount);
   Updated("SelectNoneAction")->Execute();
   EXPECT_EQ(lRows->SelectedCount(), 0);
@@ -286,7 +286,7 @@ TEST_F(TreeActions, SelectionsActOnTheListOfThePageShown)
   fForm->Action(S("ShowChartAction"))->Execute();
   for (const char* lName : {"SelectAllAction", "SelectNoneAction", "InvertSelectionAction", "ExpandAllGroupsAction"})
     EXPECT_FALSE(Updated(lName)->isEnabled()) << lName;
-  EXPECT_EQ(Act("SelectAllAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
+  EXPECT_EQ(Action("SelectAllAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_A));
 }
 
 // The file groups of the extensions list open and close together, while the list groups.
@@ -310,10 +310,10 @@ TEST_F(TreeActions, TheExtensionGroupsExpandAndCollapseTogether)
     return lCount;
   };
   ASSERT_TRUE(Updated("CollapseAllGroupsAction")->isEnabled());
-  Act("CollapseAllGroupsAction")->Execute();
+  Action("CollapseAllGroupsAction")->Execute();
   EXPECT_EQ(lExpandedGroups(), 0);
   ASSERT_TRUE(Updated("ExpandAllGroupsAction")->isEnabled());
-  Act("ExpandAllGroupsAction")->Execute();
+  Action("ExpandAllGroupsAction")->Execute();
   EXPECT_EQ(lExpandedGroups(), lRows->RootNodeCount());
   // Without grouping there are no groups to open.
   fSettings->SetGroupExtensionsByFileType(false);
