@@ -38,7 +38,6 @@
 #include <cerrno>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
 namespace {
 
@@ -698,10 +697,10 @@ void TQivDriveList::FillDriveList()
   fPopulating = true;
   const uint64_t lSerial = fNextSerial++;
   fEnumerationSerial = lSerial;
-  std::thread([lReplies = fReplies, lSource = fDriveSource, lSerial] {
+  RunOnThreadOfItsOwn([lReplies = fReplies, lSource = fDriveSource, lSerial] {
     const QList<TMountEntry> lDrives = lSource();
     lReplies->Post([lSerial, lDrives](TQivDriveList* pList) { pList->DrivesListed(lSerial, lDrives); });
-  }).detach();
+  });
 }
 
 void TQivDriveList::DrivesListed(uint64_t pSerial, const QList<TMountEntry>& pDrives)

@@ -4,10 +4,13 @@
 //
 // A reading of a network mount whose server is gone may not return for minutes: it must keep
 // neither the main thread nor a worker of a shared pool, so each runs on a thread of its own
-// and reports back queued. The caller keeps at most one reading per volume at a time (a hung
-// one keeps its thread until the file system answers).
+// (RunOnThreadOfItsOwn, which the application's end waits for, so that a reading never meets
+// the process's globals being destroyed) and reports back queued. The caller keeps at most
+// one reading per volume at a time (a hung one keeps its thread until the file system
+// answers).
 #pragma once
 
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.Shell.Controls.BaseShellListView.h"
 
@@ -17,7 +20,6 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <utility>
 
 // How long a view waits for a volume's reading before it shows the volume as not answering.
@@ -47,9 +49,9 @@ void StartVolumeReading(QObject* pContext, const std::shared_ptr<TListReplies<TL
                         std::function<TResult()> pRead, std::function<void(TList*, const TResult&)> pDone,
                         std::function<void()> pTimedOut)
 {
-  std::thread([pReplies, pRead = std::move(pRead), pDone = std::move(pDone)] {
+  RunOnThreadOfItsOwn([pReplies, pRead = std::move(pRead), pDone = std::move(pDone)] {
     const TResult lResult = pRead();
     pReplies->Post([lResult, pDone](TList* pList) { pDone(pList, lResult); });
-  }).detach();
+  });
   QTimer::singleShot(pTimeLimitMs, pContext, std::move(pTimedOut));
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <sched.h>
@@ -259,6 +260,84 @@ void TerminateThreadAndWait(Ref<TQivThread>& pThread, uint32_t pTimeOut)
   qWarning("Thread %s (id %d) did not end within %u ms; abandoned.", qUtf8Printable(pThread->ClassName()),
            pThread->ThreadID(), pTimeOut);
   pThread.Reset();
+}
+
+// ---- threads of their own --------------------------------------------------------------------
+
+namespace {
+
+// The threads of RunOnThreadOfItsOwn still running. Made once and never destroyed: a thread
+// that hangs past the application's end still counts itself out when it returns.
+struct TOwnThreads : TSignalledEvent
+{
+  int Running = 0;            // guarded by Lock
+  bool EndRegistered = false; // guarded by Lock: the application's end waits for them
+};
+
+TOwnThreads& OwnThreads() noexcept
+{
+  static TOwnThreads* const sThreads = new TOwnThreads();
+  return *sThreads;
+}
+
+void WaitForOwnThreadsAtEnd()
+{
+  {
+    std::lock_guard lGuard(OwnThreads().Lock);
+    OwnThreads().EndRegistered = false; // Qt forgets its routines once it has run them
+  }
+  if (!WaitForThreadsOfTheirOwn(cOwnThreadsEndWaitMs))
+    qWarning("A thread of its own still runs at the application's end; it ends with the process.");
+}
+
+void WaitForOwnThreadsAtExit()
+{
+  (void)WaitForThreadsOfTheirOwn(cOwnThreadsEndWaitMs);
+}
+
+} // namespace
+
+void RunOnThreadOfItsOwn(std::function<void()> pWork)
+{
+  TOwnThreads& lThreads = OwnThreads();
+  static const bool sAtExit = (std::atexit(&WaitForOwnThreadsAtExit), true);
+  (void)sAtExit;
+  {
+    std::lock_guard lGuard(lThreads.Lock);
+    ++lThreads.Running;
+    if (!lThreads.EndRegistered && QCoreApplication::instance()) {
+      lThreads.EndRegistered = true;
+      qAddPostRoutine(&WaitForOwnThreadsAtEnd);
+    }
+  }
+  try {
+    std::thread([pWork = std::move(pWork)]() mutable {
+      try {
+        pWork();
+      } catch (...) {
+        HandleBackgroundException(nullptr, std::current_exception());
+      }
+      pWork = nullptr; // what it holds goes while the thread still counts
+      TOwnThreads& lThreads = OwnThreads();
+      {
+        std::lock_guard lGuard(lThreads.Lock);
+        --lThreads.Running;
+      }
+      lThreads.Changed.notify_all();
+    }).detach();
+  } catch (...) {
+    std::lock_guard lGuard(lThreads.Lock);
+    --lThreads.Running;
+    throw;
+  }
+}
+
+bool WaitForThreadsOfTheirOwn(int pTimeOutMs)
+{
+  TOwnThreads& lThreads = OwnThreads();
+  std::unique_lock lLock(lThreads.Lock);
+  return lThreads.Changed.wait_for(lLock, std::chrono::milliseconds(std::max(pTimeOutMs, 0)),
+                                   [&lThreads] { return lThreads.Running == 0; });
 }
 
 // ---- main-thread queue and exception hand-over ----------------------------------------------

@@ -221,6 +221,22 @@ bool IsCurrentThreadTerminated() noexcept;
 void SetApplicationTerminated(bool pValue) noexcept;
 bool IsApplicationTerminated() noexcept;
 
+// ---- threads of their own --------------------------------------------------------------------
+
+// How long the application's end waits for threads of their own still running.
+constexpr int cOwnThreadsEndWaitMs = 2000;
+
+// Runs pWork on a thread of its own that nobody joins: for work that may hang in the kernel
+// (the reading of a volume whose server is gone) and so must keep neither its caller nor a
+// worker of a shared pool. The application object's end (or, without one, the process's
+// exit) waits up to cOwnThreadsEndWaitMs for those still running, so that none of them meets
+// the process's globals while they are destroyed; one still hanging then is left to end with
+// the process. An exception of pWork goes to HandleBackgroundException. Any thread.
+void RunOnThreadOfItsOwn(std::function<void()> pWork);
+// Waits up to pTimeOutMs for the threads of RunOnThreadOfItsOwn still running; true when
+// none is left. Any thread but one of those.
+bool WaitForThreadsOfTheirOwn(int pTimeOutMs);
+
 // ---- main-thread queue and exception hand-over ----------------------------------------------
 
 // Hands pProcedure to the main thread's event loop (asynchronously; the caller never

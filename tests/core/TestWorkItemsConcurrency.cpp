@@ -1,10 +1,11 @@
 // Work items, cancellation tokens, asynchronous and delayed procedures, and completion on
-// the main thread.
+// the main thread; threads of their own, which the application's end waits for.
 #include "tests/core/ThreadingTestSupport.h"
 
 #include <QCoreApplication>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -627,3 +628,27 @@ TEST(WorkItems, ProcedureWithRefKeepsItsObjectUntilReleased)
 }
 
 } // namespace
+
+// A thread of its own counts until its work (and what the work held) is gone; an error of
+// the work reaches the background handler instead of ending the process.
+TEST(ThreadsOfTheirOwn, AreWaitedForUntilTheirWorkIsDoneAndHandTheirErrorsOn)
+{
+  std::atomic<int> lHandled{0};
+  SetBackgroundExceptionHandler([&](TObject*, std::exception_ptr pError) {
+    if (ExceptionMessageOf(pError).contains(QStringLiteral("own thread")))
+      ++lHandled;
+  });
+  std::promise<void> lRelease;
+  auto lHeld = std::make_shared<int>(0);
+  std::weak_ptr<int> lHeldByWork = lHeld;
+  RunOnThreadOfItsOwn([lGo = lRelease.get_future().share(), lHeld = std::move(lHeld)] {
+    lGo.wait();
+    throw EInvalidOperation(QStringLiteral("own thread"));
+  });
+  EXPECT_FALSE(WaitForThreadsOfTheirOwn(20)) << "its work still waits";
+  lRelease.set_value();
+  EXPECT_TRUE(WaitForThreadsOfTheirOwn(60000));
+  EXPECT_EQ(lHandled.load(), 1);
+  EXPECT_TRUE(lHeldByWork.expired()) << "the work's captures go before it counts out";
+  SetBackgroundExceptionHandler({});
+}
