@@ -20,6 +20,7 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <QDir>
 #include <QFile>
@@ -1149,6 +1150,9 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
     qsizetype Next = 0;
   };
   std::vector<TOpenLevel> lOpen;
+  // The folders unloaded once written let go of their parents together, not each after
+  // the walks of the threads that prepare rows.
+  const TParentReleaseBatch lParents;
   // A level just opened is left at once when its source is not included.
   const auto lSourceIncluded = [this](const Ref<IInterface>& pLevelSource) {
     if (const Ref<IMetaDataFormatter> lSource = Supports<IMetaDataFormatter>(pLevelSource))

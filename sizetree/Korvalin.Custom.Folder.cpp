@@ -2000,7 +2000,8 @@ void TCustomFolderData::Remove(bool pUpdateParent)
 {
   // Each folder begins before its children and ends after them, as a call per level
   // would have it, but the folders under way are kept in a list of their own: no
-  // thread's stack limits the depth of a tree.
+  // thread's stack limits the depth of a tree. The nodes let go of their parents together.
+  const TParentReleaseBatch lParents;
   std::vector<std::unique_ptr<TRemoval>> lUnderWay;
   if (std::unique_ptr<TRemoval> lFirst = BeginRemove(pUpdateParent))
     lUnderWay.push_back(std::move(lFirst));
@@ -2087,6 +2088,7 @@ void TCustomFolderData::Unload(bool pForce)
     QList<Ref<IFolderData>> Children;
     qsizetype Left; // the children not yet unloaded: the first Left
   };
+  const TParentReleaseBatch lParents;
   std::vector<TUnloading> lUnderWay;
   const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder) {
     if (!pFolder.ChangeFolderStatesInterlocked({fsRemoving}, {}) ||

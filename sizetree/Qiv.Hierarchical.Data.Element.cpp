@@ -279,8 +279,66 @@ bool TBaseHierarchicalElement::IsRoot()
 
 void TBaseHierarchicalElement::ReleaseParent() noexcept
 {
+  if (TParentReleaseBatch* const lBatch = TParentReleaseBatch::Current()) {
+    if (IHierarchicalElement* const lOld = fParentFolder.exchange(nullptr, std::memory_order_seq_cst))
+      lBatch->Keep(lOld);
+    return;
+  }
   // The old parent goes here, once no walk reads it: its last release may run any code.
   Ref<IHierarchicalElement> lOld = ExchangeParent(nullptr);
+}
+
+// ---- TParentReleaseBatch ------------------------------------------------------------------
+
+namespace {
+thread_local TParentReleaseBatch* tParentReleaseBatch = nullptr;
+} // namespace
+
+TParentReleaseBatch::TParentReleaseBatch() noexcept
+    : fOutermost(tParentReleaseBatch == nullptr)
+{
+  if (fOutermost)
+    tParentReleaseBatch = this;
+}
+
+TParentReleaseBatch::~TParentReleaseBatch()
+{
+  if (!fOutermost)
+    return;
+  // Releases in the flush may end nodes whose own disposal lets parents go: still batched.
+  Flush();
+  tParentReleaseBatch = nullptr;
+}
+
+TParentReleaseBatch* TParentReleaseBatch::Current() noexcept
+{
+  return tParentReleaseBatch;
+}
+
+void TParentReleaseBatch::Keep(IHierarchicalElement* pParent) noexcept
+{
+  try {
+    fKept.push_back(pParent);
+  } catch (...) {
+    // No room to keep it: this one waits on its own.
+    TParentWalk::WaitForWalksUnderWay();
+    pParent->Release();
+    return;
+  }
+  if (fKept.size() >= cMaxKept)
+    Flush();
+}
+
+void TParentReleaseBatch::Flush() noexcept
+{
+  while (!fKept.empty()) {
+    TParentWalk::WaitForWalksUnderWay();
+    // Last releases may run any code, this batch's Keep among it.
+    std::vector<IHierarchicalElement*> lKept;
+    lKept.swap(fKept);
+    for (IHierarchicalElement* const lParent : lKept)
+      lParent->Release();
+  }
 }
 
 QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId& pColumn)

@@ -54,6 +54,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // Full paths longer than this mark their folder with fsContainsLongPaths.
 inline constexpr int MaxShortPathLength = 259;
@@ -232,6 +233,35 @@ private:
   std::atomic<uint32_t>& fWalkers;
 };
 
+// Parents let go together. While a batch is open on a thread, ReleaseParent there swaps the
+// parent out at once but keeps the old reference in the batch instead of waiting for the
+// walks under way; the batch waits once for all of them (a walk under way at any of its
+// swaps is under way at its wait, or has ended) and lets the parents go when it is full or
+// closes. For a thread that lets go of many nodes one after the other (an export that
+// unloads each folder it wrote, a removal of a subtree) while other threads walk up the
+// same tree: each release would wait for their walks. Batches nest (the outermost keeps the
+// parents). Not inside a walk.
+class TParentReleaseBatch
+{
+public:
+  TParentReleaseBatch() noexcept;
+  ~TParentReleaseBatch();
+  TParentReleaseBatch(const TParentReleaseBatch&) = delete;
+  TParentReleaseBatch& operator=(const TParentReleaseBatch&) = delete;
+
+  // The batch open on this thread; nil when none is.
+  static TParentReleaseBatch* Current() noexcept;
+  // Takes over the counted reference pParent (its pointer already swapped out).
+  void Keep(IHierarchicalElement* pParent) noexcept;
+  // Waits for the walks under way, then lets go of the parents kept so far.
+  void Flush() noexcept;
+
+private:
+  static constexpr size_t cMaxKept = 1024;
+  std::vector<IHierarchicalElement*> fKept;
+  bool fOutermost;
+};
+
 // ---- TBaseHierarchicalElement ---------------------------------------------------------------
 
 class TBaseHierarchicalElement : public TBaseHierarchicalObject, public virtual IHierarchicalElement
@@ -299,7 +329,7 @@ protected:
   // many scattered nodes.
   void PrefetchFolderState() const noexcept { __builtin_prefetch(&fFolderState); }
   // Drops the parent reference (breaks the parent/child cycle); for Dispose of the node
-  // classes.
+  // classes. Within a TParentReleaseBatch on this thread the batch lets it go.
   void ReleaseParent() noexcept;
   // Replaces the parent reference and answers the old one, once no walk up can still read
   // it (TParentWalk); the caller releases it. Any thread, also while others walk up from

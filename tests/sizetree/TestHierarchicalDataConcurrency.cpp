@@ -224,6 +224,52 @@ TEST(HierarchicalDataConcurrency, AParentReplacedDuringAWalkUpLivesUntilTheWalkE
   lNode->ReleaseTestParent();
 }
 
+// Parents let go in a batch stay until the batch ends (an inner batch keeps them for the
+// outer one), and the batch's end waits for the walks under way at the releases.
+TEST(HierarchicalDataConcurrency, ParentsLetGoInABatchLiveUntilItEndsAfterTheWalks)
+{
+  TModelSettingsScope lSettings;
+  Ref<TTestRoot> lRoot = Make<TTestRoot>();
+  constexpr int cNodes = 3;
+  std::vector<Ref<TTestElement>> lNodes;
+  std::atomic<bool> lDestroyed[cNodes] = {false, false, false};
+  for (int i = 0; i < cNodes; ++i) {
+    lNodes.push_back(Make<TTestElement>(lRoot, nullptr));
+    Ref<TFlaggedParent> lParent = Make<TFlaggedParent>(lRoot, lDestroyed[i]);
+    lParent->SetTestName(QStringLiteral("old"));
+    lNodes.back()->SetTestParent(Ref<IHierarchicalElement>(lParent));
+  }
+  std::atomic<bool> lWalking{false};
+  bool lAliveAfterRelease = false;
+  std::thread lWalker([&] {
+    const TParentWalk lWalk;
+    IHierarchicalElement* const lParent = lNodes[0]->ParentDuring(lWalk);
+    lWalking.store(true, std::memory_order_release);
+    while (lNodes[0]->ParentDuring(lWalk) == lParent)
+      std::this_thread::yield();
+    lAliveAfterRelease =
+        !lDestroyed[0].load(std::memory_order_acquire) && lParent->GetObjectName() == QStringLiteral("old");
+  });
+  while (!lWalking.load(std::memory_order_acquire))
+    std::this_thread::yield();
+  {
+    const TParentReleaseBatch lBatch;
+    {
+      const TParentReleaseBatch lInner;
+      for (const Ref<TTestElement>& lNode : lNodes)
+        lNode->ReleaseTestParent();
+    }
+    for (int i = 0; i < cNodes; ++i) {
+      EXPECT_FALSE(lNodes[size_t(i)]->GetParent()) << i;
+      EXPECT_FALSE(lDestroyed[i].load()) << i << ": kept by the batch";
+    }
+  }
+  lWalker.join();
+  EXPECT_TRUE(lAliveAfterRelease);
+  for (int i = 0; i < cNodes; ++i)
+    EXPECT_TRUE(lDestroyed[i].load()) << i << ": let go at the batch's end";
+}
+
 } // namespace
 
 // A free-standing item's full path is worked out by its first reader and kept: readers on
