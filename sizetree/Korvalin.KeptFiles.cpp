@@ -173,6 +173,13 @@ bool TKeptFileList::TReader::GetRawOwnerId(uint32_t& pUser) noexcept
 
 // ---- TKeptFileLists -------------------------------------------------------------------------------
 
+TKeptFileLists::TShard& TKeptFileLists::ShardOf(const IFolderData* pFolder) noexcept
+{
+  // Nodes lie a few hundred bytes apart: the address is mixed before it picks a shard.
+  const uint64_t lMixed = (uint64_t(reinterpret_cast<uintptr_t>(pFolder)) >> 4) * 0x9E3779B97F4A7C15ull;
+  return fShards[size_t(lMixed >> 60) % cShards];
+}
+
 void TKeptFileLists::Restart(bool pKeep)
 {
   Drop();
@@ -181,15 +188,20 @@ void TKeptFileLists::Restart(bool pKeep)
 
 void TKeptFileLists::Drop()
 {
-  std::unordered_map<const IFolderData*, TEntry> lGone;
-  std::vector<std::unique_ptr<TBlock>> lBlocks;
-  {
-    std::lock_guard lGuard(fLock);
-    fKeeping.store(false, std::memory_order_release);
-    lGone.swap(fLists);
-    lBlocks.swap(fBlocks);
+  // Cleared first: a Put that takes a shard's lock after that shard was emptied sees it.
+  fKeeping.store(false, std::memory_order_release);
+  for (TShard& lShard : fShards) {
+    std::unordered_map<const IFolderData*, TEntry> lGone;
+    {
+      std::lock_guard lGuard(lShard.Lock);
+      lGone.swap(lShard.Lists);
+    }
+    // The nodes are let go outside the lock.
   }
-  // The nodes are let go outside the lock.
+  // Every Put that found the store keeping has ended by now: each held its shard's lock.
+  std::vector<std::unique_ptr<TBlock>> lBlocks;
+  std::lock_guard lGuard(fBlockLock);
+  lBlocks.swap(fBlocks);
 }
 
 void TKeptFileLists::Put(const Ref<IFolderData>& pFolder, const TKeptFileList& pList)
@@ -197,26 +209,48 @@ void TKeptFileLists::Put(const Ref<IFolderData>& pFolder, const TKeptFileList& p
   const std::string& lBytes = pList.fBytes;
   if (!pFolder || lBytes.empty())
     return;
-  std::lock_guard lGuard(fLock);
+  TShard& lShard = ShardOf(pFolder.get());
+  std::lock_guard lGuard(lShard.Lock);
   if (!fKeeping.load(std::memory_order_acquire))
     return;
-  TEntry& lEntry = fLists[pFolder.get()];
-  if (lEntry.Block)
-    --lEntry.Block->Lists; // a folder scanned again within the scan: its newer list counts
-  if (fBlocks.empty() || fBlocks.back()->Size - fBlocks.back()->Used < lBytes.size()) {
-    auto lBlock = std::make_unique<TBlock>();
-    lBlock->Size = std::max(cBlockSize, lBytes.size());
-    lBlock->Bytes.reset(new char[lBlock->Size]);
-    fBlocks.push_back(std::move(lBlock));
+  TEntry& lEntry = lShard.Lists[pFolder.get()];
+  TBlock* const lReplaced = lEntry.Block; // a folder scanned again within the scan: its newer list counts
+  {
+    std::lock_guard lBlocksGuard(fBlockLock);
+    if (fBlocks.empty() || fBlocks.back()->Size - fBlocks.back()->Used < lBytes.size()) {
+      auto lBlock = std::make_unique<TBlock>();
+      lBlock->Size = std::max(cBlockSize, lBytes.size());
+      lBlock->Bytes.reset(new char[lBlock->Size]);
+      fBlocks.push_back(std::move(lBlock));
+    }
+    TBlock& lBlock = *fBlocks.back();
+    std::memcpy(lBlock.Bytes.get() + lBlock.Used, lBytes.data(), lBytes.size());
+    lEntry.Block = &lBlock;
+    lEntry.Offset = lBlock.Used;
+    lBlock.Used += lBytes.size();
+    lBlock.Lists.fetch_add(1, std::memory_order_relaxed);
   }
-  TBlock& lBlock = *fBlocks.back();
-  std::memcpy(lBlock.Bytes.get() + lBlock.Used, lBytes.data(), lBytes.size());
   lEntry.Folder = pFolder;
-  lEntry.Block = &lBlock;
-  lEntry.Offset = lBlock.Used;
   lEntry.Length = lBytes.size();
-  lBlock.Used += lBytes.size();
-  ++lBlock.Lists;
+  if (lReplaced)
+    (void)ListTaken(lReplaced); // rare (a folder read twice in one scan): freed here
+}
+
+std::unique_ptr<TKeptFileLists::TBlock> TKeptFileLists::ListTaken(TBlock* pBlock)
+{
+  if (pBlock->Lists.fetch_sub(1, std::memory_order_acq_rel) != 1)
+    return nullptr;
+  std::lock_guard lGuard(fBlockLock);
+  // The block being filled stays; so does one a Put has just counted a list in.
+  if (pBlock == fBlocks.back().get() || pBlock->Lists.load(std::memory_order_acquire) != 0)
+    return nullptr;
+  const auto lAt = std::find_if(fBlocks.begin(), fBlocks.end(),
+                                [pBlock](const std::unique_ptr<TBlock>& pOne) { return pOne.get() == pBlock; });
+  if (lAt == fBlocks.end())
+    return nullptr;
+  std::unique_ptr<TBlock> lEmptied = std::move(*lAt);
+  fBlocks.erase(lAt);
+  return lEmptied;
 }
 
 TKeptFileList TKeptFileLists::Take(const Ref<IFolderData>& pFolder)
@@ -224,31 +258,32 @@ TKeptFileList TKeptFileLists::Take(const Ref<IFolderData>& pFolder)
   TKeptFileList lList;
   Ref<IFolderData> lFolder;
   std::unique_ptr<TBlock> lEmptied;
+  TShard& lShard = ShardOf(pFolder.get());
   {
-    std::lock_guard lGuard(fLock);
-    if (fLists.empty())
+    std::lock_guard lGuard(lShard.Lock);
+    if (lShard.Lists.empty())
       return lList;
-    const auto lFound = fLists.find(pFolder.get());
-    if (lFound == fLists.end())
+    const auto lFound = lShard.Lists.find(pFolder.get());
+    if (lFound == lShard.Lists.end())
       return lList;
     TEntry& lEntry = lFound->second;
     lList.fBytes.assign(lEntry.Block->Bytes.get() + lEntry.Offset, lEntry.Length);
     lFolder = std::move(lEntry.Folder);
     TBlock* const lBlock = lEntry.Block;
-    fLists.erase(lFound);
-    // A block that is no longer filled goes with its last list.
-    if (--lBlock->Lists == 0 && lBlock != fBlocks.back().get()) {
-      const auto lAt = std::find_if(fBlocks.begin(), fBlocks.end(),
-                                    [lBlock](const std::unique_ptr<TBlock>& pBlock) { return pBlock.get() == lBlock; });
-      lEmptied = std::move(*lAt);
-      fBlocks.erase(lAt);
-    }
+    lShard.Lists.erase(lFound);
+    // A block that is no longer filled goes with its last list. Under the shard's lock:
+    // Drop frees the blocks only once it has emptied every shard.
+    lEmptied = ListTaken(lBlock);
   }
   return lList;
 }
 
 size_t TKeptFileLists::Count() const
 {
-  std::lock_guard lGuard(fLock);
-  return fLists.size();
+  size_t lCount = 0;
+  for (const TShard& lShard : fShards) {
+    std::lock_guard lGuard(lShard.Lock);
+    lCount += lShard.Lists.size();
+  }
+  return lCount;
 }

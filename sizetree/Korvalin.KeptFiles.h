@@ -15,6 +15,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 
 #include <QString>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -118,15 +119,16 @@ public:
   size_t Count() const;
 
 private:
-  // The lists lie in blocks of 1 MiB (or one list's size), each freed whole when its last
-  // list has been taken: what a fill took goes back to the system at once, where the many
-  // small blocks of the scan threads would stay with their threads' heaps.
+  // The lists lie in blocks of 1 MiB (or one list's size), filled in the order the scan
+  // handed them in, each freed whole when its last list has been taken: what a fill took
+  // goes back to the system at once, where the many small blocks of the scan threads would
+  // stay with their threads' heaps.
   struct TBlock
   {
     std::unique_ptr<char[]> Bytes;
     size_t Size = 0;
-    size_t Used = 0;
-    size_t Lists = 0; // kept in it and not yet taken
+    size_t Used = 0;              // under fBlockLock
+    std::atomic<size_t> Lists{0}; // kept in it and not yet taken
   };
   struct TEntry
   {
@@ -135,11 +137,28 @@ private:
     size_t Offset = 0;
     size_t Length = 0;
   };
+  // The entries in shards by folder, each with its lock: the scan threads put and the
+  // fills of an export take lists all at once, and one lock made them queue. The blocks
+  // are shared, so that a block's lists stay those of one stretch of the scan.
+  struct TShard
+  {
+    mutable std::mutex Lock;
+    std::unordered_map<const IFolderData*, TEntry> Lists;
+  };
   static constexpr size_t cBlockSize = size_t(1) << 20;
+  static constexpr size_t cShards = 16;
   static inline std::atomic<bool> sKeepFilesOfScans{false};
+  TShard& ShardOf(const IFolderData* pFolder) noexcept;
+  // One list fewer in pBlock; the block leaves the store (to be freed by the caller, out of
+  // the locks) when that was its last and it is no longer the one being filled. Called
+  // under the lock of the shard whose entry named the block.
+  [[nodiscard]] std::unique_ptr<TBlock> ListTaken(TBlock* pBlock);
+  // Set under no lock: Drop clears it before it empties the shards, and Put reads it under
+  // its shard's lock.
   std::atomic<bool> fKeeping{false};
-  mutable std::mutex fLock;
-  std::unordered_map<const IFolderData*, TEntry> fLists;
+  std::array<TShard, cShards> fShards;
+  // Taken inside a shard's lock, never the other way round.
+  std::mutex fBlockLock;
   std::vector<std::unique_ptr<TBlock>> fBlocks; // the last one is filled
 };
 

@@ -1,6 +1,7 @@
 // Scan threads building one tree at once: each thread creates the sub-folders of a folder
 // level and publishes the level's file totals with AddSizesRecursive, as the scan engine
 // does. Every folder's totals must equal the sums over its subtree computed independently.
+#include "sizetree/Korvalin.KeptFiles.h"
 #include "sizetree/Qiv.Hierarchical.ChildList.h"
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/sizetree/ScanJobQueue.h"
@@ -308,6 +309,98 @@ TEST(FolderDataConcurrency, WalksUpMeetOnlyLiveFoldersWhileTheirSubtreeIsMovedAn
   EXPECT_EQ(lMoved->GetLastChangeDate().Date, uint64_t(cRounds));
   EXPECT_EQ(lMoved->GetParentFolder(), lHolder);
   lTop->Remove(false);
+}
+
+// A file entry as a scan's enumerator hands it to a kept list.
+class TKeptEntry : public TFolderTestItem, public virtual IRawEntrySource
+{
+public:
+  TKeptEntry(const QString& pName, int64_t pSize)
+      : TFolderTestItem(pName, false, pSize, pSize)
+      , fBytes(pName.toStdString())
+  {
+  }
+  bool GetRawName(std::string_view& pNameBytes) noexcept override
+  {
+    pNameBytes = fBytes;
+    return true;
+  }
+  bool GetRawOwnerId(uint32_t&) noexcept override { return false; }
+  const struct statx* GetRawStatus() noexcept override { return nullptr; }
+  qsizetype GetRawFolderPathLength() override { return 0; }
+
+private:
+  std::string fBytes;
+};
+
+// Scan threads put lists while fills take others: the lists of many folders share blocks,
+// which go as their last lists are taken, and every list comes back whole, once.
+TEST(FolderDataConcurrency, KeptListsPutAndTakenOnManyThreadsComeBackWholeOnce)
+{
+  Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
+  TKeptFileLists lStore;
+  lStore.Restart(true);
+  constexpr int cThreads = 8;
+  constexpr int cFoldersEach = 300;
+  constexpr int cFilesEach = 40; // some 40 KB a thread: the blocks fill and are freed meanwhile
+  std::vector<std::vector<Ref<IFolderData>>> lFolders(cThreads);
+  for (auto& lOwn : lFolders)
+    for (int i = 0; i < cFoldersEach; ++i)
+      lOwn.push_back(Ref<IFolderData>(MakeRootFolder(lRoot.get())));
+  std::atomic<int> lBad{0};
+  std::latch lStart(cThreads);
+  std::vector<std::thread> lThreads;
+  for (int t = 0; t < cThreads; ++t)
+    lThreads.emplace_back([&, t] {
+      lStart.arrive_and_wait();
+      const auto lName = [t](int pFolder, int pFile) {
+        return QStringLiteral("t%1-d%2-f%3").arg(t).arg(pFolder).arg(pFile);
+      };
+      for (int i = 0; i < cFoldersEach; ++i) {
+        TKeptFileList lList;
+        for (int f = 0; f < cFilesEach; ++f) {
+          const Ref<TKeptEntry> lEntry = Make<TKeptEntry>(lName(i, f), f);
+          if (!lList.Add(Ref<IHierarchicalBase>(lEntry), lEntry.get()))
+            ++lBad;
+        }
+        lStore.Put(lFolders[size_t(t)][size_t(i)], lList);
+        // Every other folder is taken at once, the rest after all are put.
+        if (i % 2 == 1) {
+          const TKeptFileList lTaken = lStore.Take(lFolders[size_t(t)][size_t(i - 1)]);
+          const Ref<TKeptFileList::TReader> lReader = Make<TKeptFileList::TReader>(lTaken, QStringLiteral("/data/"));
+          int lCount = 0;
+          while (lReader->Next())
+            if (lReader->GetObjectName() != lName(i - 1, lCount++) || lReader->GetSize() != lCount - 1)
+              ++lBad;
+          if (lCount != cFilesEach)
+            ++lBad;
+        }
+      }
+      for (int i = 1; i < cFoldersEach; i += 2) {
+        const TKeptFileList lTaken = lStore.Take(lFolders[size_t(t)][size_t(i)]);
+        const Ref<TKeptFileList::TReader> lReader = Make<TKeptFileList::TReader>(lTaken, QStringLiteral("/data/"));
+        int lCount = 0;
+        while (lReader->Next())
+          if (lReader->GetObjectName() != lName(i, lCount++))
+            ++lBad;
+        if (lCount != cFilesEach)
+          ++lBad;
+        if (!lStore.Take(lFolders[size_t(t)][size_t(i)]).IsEmpty())
+          ++lBad; // taken once
+      }
+    });
+  for (std::thread& lThread : lThreads)
+    lThread.join();
+  EXPECT_EQ(lBad.load(), 0);
+  EXPECT_EQ(lStore.Count(), 0u);
+  // After a drop nothing is kept until the next restart.
+  TKeptFileList lOne;
+  const Ref<TKeptEntry> lEntry = Make<TKeptEntry>(QStringLiteral("late"), 1);
+  ASSERT_TRUE(lOne.Add(Ref<IHierarchicalBase>(lEntry), lEntry.get()));
+  lStore.Drop();
+  lStore.Put(lFolders[0][0], lOne);
+  EXPECT_EQ(lStore.Count(), 0u);
+  EXPECT_TRUE(lStore.Take(lFolders[0][0]).IsEmpty());
 }
 
 } // namespace
