@@ -383,9 +383,32 @@ bool IsDayOnlyPattern(const QString& pPattern)
 
 } // namespace
 
+namespace {
+
+// The file times of the local day that holds pTicks, when the zone's offset is one
+// throughout that day: [pFrom, pTo). False on a day the offset changes.
+bool LocalDayTicks(uint64_t pTicks, uint64_t& pFrom, uint64_t& pTo)
+{
+  const int64_t lUtc = static_cast<int64_t>(pTicks / TQivFileTime::TicksPerSecond) - cEpochSeconds;
+  const long lOffset = OffsetAt(static_cast<time_t>(lUtc));
+  const int64_t lWall = lUtc + lOffset;
+  const int64_t lDayStart = (lWall >= 0 ? lWall / SecsPerDay : -((-lWall + SecsPerDay - 1) / SecsPerDay)) * SecsPerDay;
+  const int64_t lFrom = lDayStart - lOffset;
+  const int64_t lTo = lFrom + SecsPerDay;
+  if (lFrom + cEpochSeconds < 0 || OffsetAt(static_cast<time_t>(lFrom)) != lOffset ||
+      OffsetAt(static_cast<time_t>(lTo - 1)) != lOffset)
+    return false;
+  pFrom = static_cast<uint64_t>(lFrom + cEpochSeconds) * TQivFileTime::TicksPerSecond;
+  pTo = static_cast<uint64_t>(lTo + cEpochSeconds) * TQivFileTime::TicksPerSecond;
+  return true;
+}
+
+} // namespace
+
 // A format without the time of day gives one text for every moment of a local day: each
 // thread keeps the text of the last day it made, so that the files of a folder, mostly
-// written on a few days, have their day formatted once.
+// written on a few days, have their day formatted once. Within a locale scope the zone
+// stays the one the day was converted in, so a time of that day is known by its ticks.
 QString TQivFileTime::ToString(TDateFormat pFormat) const
 {
   if (Date == 0)
@@ -397,6 +420,15 @@ QString TQivFileTime::ToString(TDateFormat pFormat) const
     bool DayOnly = false;
     double Day = 0; // the kept day (0: none)
     QString Text;
+    uint64_t Scope = 0;  // the locale scope the ticks below were made in (0: none)
+    bool Ranged = false; // From and To hold the file times of the kept day
+    uint64_t From = 0;
+    uint64_t To = 0;
+    void KeepRange(uint64_t pScope, uint64_t pTicks)
+    {
+      Scope = pScope;
+      Ranged = pScope != 0 && LocalDayTicks(pTicks, From, To);
+    }
   };
   thread_local TLastDay tLast;
   std::shared_ptr<const TFormatSettings> lSettings = TFormatSettings::Current();
@@ -405,17 +437,25 @@ QString TQivFileTime::ToString(TDateFormat pFormat) const
     tLast.Settings = std::move(lSettings);
     tLast.Format = pFormat;
     tLast.Day = 0;
+    tLast.KeepRange(0, 0);
   }
+  const uint64_t lScope = TLocaleScope::ThisThreadScope();
+  if (lScope != 0 && lScope == tLast.Scope && tLast.Ranged && Date >= tLast.From && Date < tLast.To)
+    return tLast.Text;
   const TDateTime lLocal = ToLocalDateTime();
   const double lDay = std::floor(lLocal);
-  if (tLast.Day != 0 && lDay == tLast.Day)
+  if (tLast.Day != 0 && lDay == tLast.Day) {
+    if (lScope != tLast.Scope)
+      tLast.KeepRange(lScope, Date);
     return tLast.Text;
+  }
   QString lText = TDateUtils::DateTimeToString(lLocal, pFormat, false);
   // Kept only for a day whose every moment is shown: not for 1 January 1970, whose
   // midnight is not.
   if (tLast.DayOnly && lDay > UnixDateDelta) {
     tLast.Day = lDay;
     tLast.Text = lText;
+    tLast.KeepRange(lScope, Date);
   }
   return lText;
 }

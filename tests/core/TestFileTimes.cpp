@@ -409,6 +409,40 @@ TEST_F(FileTimeTexts, FormatsOfTheLocalValue)
   EXPECT_EQ(lWinter.ToString(dfDateTimeISOTZD), QStringLiteral("2024-01-06T06:08:09.000+01:00"));
 }
 
+// A day's text is kept per thread: within a locale scope it holds from the day's first
+// moment to its last, also on a day of 23 hours, and a zone changed between two scopes
+// gives the new zone's day.
+TEST_F(FileTimeTexts, ADaysTextHoldsForItsMomentsAndFollowsTheZoneOfTheScope)
+{
+  const auto lReference = [](int64_t pUtc) {
+    return TDateUtils::DateTimeToString(Unix(pUtc).ToLocalDateTime(), dfDate, false);
+  };
+  // Local times in CET/CEST: 2024-05-06 and 2024-03-31, whose 02:00 does not exist.
+  const int64_t lInstants[] = {
+      UtcSeconds(2024, 5, 6, 10, 0, 0),    UtcSeconds(2024, 5, 6, 21, 59, 59),  UtcSeconds(2024, 5, 6, 22, 0, 0),
+      UtcSeconds(2024, 5, 5, 22, 0, 0),    UtcSeconds(2024, 5, 5, 21, 59, 59),  UtcSeconds(2024, 3, 31, 0, 30, 0),
+      UtcSeconds(2024, 3, 30, 23, 0, 0),   UtcSeconds(2024, 3, 31, 21, 59, 59), UtcSeconds(2024, 3, 31, 22, 0, 0),
+      UtcSeconds(2024, 3, 30, 22, 59, 59),
+  };
+  {
+    const TLocaleScope lScope;
+    for (const int64_t lUtc : lInstants)
+      EXPECT_EQ(Unix(lUtc).ToString(dfDate), lReference(lUtc)) << lUtc;
+  }
+  EXPECT_NE(lReference(UtcSeconds(2024, 5, 6, 21, 59, 59)), lReference(UtcSeconds(2024, 5, 6, 22, 0, 0)));
+  // 23:30 UTC is the same day in UTC, the next one in CEST.
+  const int64_t lLate = UtcSeconds(2024, 5, 6, 23, 30, 0);
+  QString lInCest;
+  {
+    const TLocaleScope lScope;
+    lInCest = Unix(lLate).ToString(dfDate);
+  }
+  TPinnedTimeZone lUtc("UTC");
+  const TLocaleScope lScope;
+  EXPECT_EQ(Unix(UtcSeconds(2024, 5, 6, 0, 0, 0)).ToString(dfDate), Unix(lLate).ToString(dfDate));
+  EXPECT_NE(Unix(lLate).ToString(dfDate), lInCest);
+}
+
 TEST(FileTimeTextsByZone, IsoWithZoneDesignator)
 {
   const struct
