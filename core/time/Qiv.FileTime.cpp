@@ -22,6 +22,12 @@ constexpr uint64_t cTicksPerDay = 864000000000ULL;
 constexpr int64_t cEpochDays = 134774;
 constexpr uint64_t cMaxTicks = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
+// The day since 1970-01-01 of pSeconds since then, rounded down.
+int64_t DayOf(int64_t pSeconds) noexcept
+{
+  return pSeconds >= 0 ? pSeconds / SecsPerDay : -((-pSeconds + SecsPerDay - 1) / SecsPerDay);
+}
+
 // The local time of pUtcSeconds (Unix seconds) in the fields year, month, day, hour,
 // minute, second and gmtoff of pLocal, as localtime_r gives them; false where it fails.
 // localtime_r takes glibc's process-wide zone lock, which every exporter thread meets for
@@ -58,11 +64,6 @@ private:
     long StandardOffset = 0;
     int Summer = 0;
   };
-
-  static int64_t DayOf(int64_t pSeconds) noexcept
-  {
-    return pSeconds >= 0 ? pSeconds / SecsPerDay : -((-pSeconds + SecsPerDay - 1) / SecsPerDay);
-  }
 
   // The fields of pSeconds plus pOffset, computed.
   static void AddOffset(int64_t pSeconds, long pOffset, tm& pLocal) noexcept
@@ -381,10 +382,6 @@ bool IsDayOnlyPattern(const QString& pPattern)
   return true;
 }
 
-} // namespace
-
-namespace {
-
 // The file times of the local day that holds pTicks, when the zone's offset is one
 // throughout that day: [pFrom, pTo). False on a day the offset changes.
 bool LocalDayTicks(uint64_t pTicks, uint64_t& pFrom, uint64_t& pTo)
@@ -392,8 +389,7 @@ bool LocalDayTicks(uint64_t pTicks, uint64_t& pFrom, uint64_t& pTo)
   const int64_t lUtc = static_cast<int64_t>(pTicks / TQivFileTime::TicksPerSecond) - cEpochSeconds;
   const long lOffset = OffsetAt(static_cast<time_t>(lUtc));
   const int64_t lWall = lUtc + lOffset;
-  const int64_t lDayStart = (lWall >= 0 ? lWall / SecsPerDay : -((-lWall + SecsPerDay - 1) / SecsPerDay)) * SecsPerDay;
-  const int64_t lFrom = lDayStart - lOffset;
+  const int64_t lFrom = DayOf(lWall) * SecsPerDay - lOffset;
   const int64_t lTo = lFrom + SecsPerDay;
   if (lFrom + cEpochSeconds < 0 || OffsetAt(static_cast<time_t>(lFrom)) != lOffset ||
       OffsetAt(static_cast<time_t>(lTo - 1)) != lOffset)
