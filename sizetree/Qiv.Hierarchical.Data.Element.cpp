@@ -260,7 +260,7 @@ Ref<IHierarchicalElement> TBaseHierarchicalElement::GetParent()
 Ref<IHierarchicalElement> TBaseHierarchicalElement::ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept
 {
   IHierarchicalElement* const lNew = pParent.Detach();
-  IHierarchicalElement* const lOld = fParentFolder.exchange(lNew, std::memory_order_seq_cst);
+  IHierarchicalElement* const lOld = SwapParent(lNew);
   // The same parent again stays counted by the new reference; nil has nothing to let go.
   if (lOld && lOld != lNew)
     TParentWalk::WaitForWalksUnderWay();
@@ -280,7 +280,7 @@ bool TBaseHierarchicalElement::IsRoot()
 void TBaseHierarchicalElement::ReleaseParent() noexcept
 {
   if (TParentReleaseBatch* const lBatch = TParentReleaseBatch::Current()) {
-    if (IHierarchicalElement* const lOld = fParentFolder.exchange(nullptr, std::memory_order_seq_cst))
+    if (IHierarchicalElement* const lOld = SwapParent(nullptr))
       lBatch->Keep(lOld);
     return;
   }

@@ -211,7 +211,8 @@ private:
 // ExchangeParent (moves through SetParentFolder, the scan's AttachLevel, ReleaseParent in
 // removals and unloads): it swaps the pointer at once and, when there was an old parent,
 // waits until every walk under way at the swap has ended before it hands the old reference
-// back; a walk that begins after the swap reads the new pointer. Any thread may swap, except
+// back (ReleaseParent within a TParentReleaseBatch hands it to the batch, which waits so
+// before it lets it go); a walk that begins after the swap reads the new pointer. Any thread may swap, except
 // from inside a walk of its own; a walk calls out to nothing that swaps, takes a lock or
 // waits, and lasts only as long as its loop. Walks on one thread may nest.
 //
@@ -337,7 +338,14 @@ protected:
   Ref<IHierarchicalElement> ExchangeParent(Ref<IHierarchicalElement> pParent) noexcept;
 
 private:
-  // Holds one count of the parent (nil at the top). Swapped only by ExchangeParent.
+  // Puts pParent's count in place of the old parent's, which it answers; whoever takes the
+  // old one waits for the walks under way before letting it go.
+  IHierarchicalElement* SwapParent(IHierarchicalElement* pParent) noexcept
+  {
+    return fParentFolder.exchange(pParent, std::memory_order_seq_cst);
+  }
+
+  // Holds one count of the parent (nil at the top). Swapped only by SwapParent.
   std::atomic<IHierarchicalElement*> fParentFolder;
   std::atomic<uint16_t> fFolderState{0};
 };
