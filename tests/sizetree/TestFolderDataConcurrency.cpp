@@ -356,6 +356,17 @@ TEST(FolderDataConcurrency, KeptListsPutAndTakenOnManyThreadsComeBackWholeOnce)
       const auto lName = [t](int pFolder, int pFile) {
         return QStringLiteral("t%1-d%2-f%3").arg(t).arg(pFolder).arg(pFile);
       };
+      // Takes folder pFolder's list and reads it back: every entry in order, none missing.
+      const auto lTakeWhole = [&, t](int pFolder) {
+        const TKeptFileList lTaken = lStore.Take(lFolders[size_t(t)][size_t(pFolder)]);
+        const Ref<TKeptFileList::TReader> lReader = Make<TKeptFileList::TReader>(lTaken, QStringLiteral("/data/"));
+        int lCount = 0;
+        while (lReader->Next())
+          if (lReader->GetObjectName() != lName(pFolder, lCount++) || lReader->GetSize() != lCount - 1)
+            ++lBad;
+        if (lCount != cFilesEach)
+          ++lBad;
+      };
       for (int i = 0; i < cFoldersEach; ++i) {
         TKeptFileList lList;
         for (int f = 0; f < cFilesEach; ++f) {
@@ -365,26 +376,11 @@ TEST(FolderDataConcurrency, KeptListsPutAndTakenOnManyThreadsComeBackWholeOnce)
         }
         lStore.Put(lFolders[size_t(t)][size_t(i)], lList);
         // Every other folder is taken at once, the rest after all are put.
-        if (i % 2 == 1) {
-          const TKeptFileList lTaken = lStore.Take(lFolders[size_t(t)][size_t(i - 1)]);
-          const Ref<TKeptFileList::TReader> lReader = Make<TKeptFileList::TReader>(lTaken, QStringLiteral("/data/"));
-          int lCount = 0;
-          while (lReader->Next())
-            if (lReader->GetObjectName() != lName(i - 1, lCount++) || lReader->GetSize() != lCount - 1)
-              ++lBad;
-          if (lCount != cFilesEach)
-            ++lBad;
-        }
+        if (i % 2 == 1)
+          lTakeWhole(i - 1);
       }
       for (int i = 1; i < cFoldersEach; i += 2) {
-        const TKeptFileList lTaken = lStore.Take(lFolders[size_t(t)][size_t(i)]);
-        const Ref<TKeptFileList::TReader> lReader = Make<TKeptFileList::TReader>(lTaken, QStringLiteral("/data/"));
-        int lCount = 0;
-        while (lReader->Next())
-          if (lReader->GetObjectName() != lName(i, lCount++))
-            ++lBad;
-        if (lCount != cFilesEach)
-          ++lBad;
+        lTakeWhole(i);
         if (!lStore.Take(lFolders[size_t(t)][size_t(i)]).IsEmpty())
           ++lBad; // taken once
       }
