@@ -539,7 +539,7 @@ public:
 // ---- construction ------------------------------------------------------------------------------
 
 TCustomFolderData::TCustomFolderData(IKorvalinRoot* pRoot)
-    : TKorvalinNode(Ref<IHierarchicalRoot>(pRoot), nullptr)
+    : TKorvalinNode(static_cast<IHierarchicalRoot*>(pRoot), nullptr)
 {
   SetAttributesField(FILE_ATTRIBUTE_DIRECTORY);
   CreateStatistics(pRoot, true);
@@ -547,7 +547,7 @@ TCustomFolderData::TCustomFolderData(IKorvalinRoot* pRoot)
 
 TCustomFolderData::TCustomFolderData(const Ref<IHierarchicalElement>& pParent, IKorvalinRoot* pRoot, bool pDirectory,
                                      const Ref<IHierarchicalBase>& pAssignFrom)
-    : TKorvalinNode(Ref<IHierarchicalRoot>(pRoot), pParent)
+    : TKorvalinNode(static_cast<IHierarchicalRoot*>(pRoot), pParent)
 {
   SetAttributesField(pDirectory ? TAttributes(FILE_ATTRIBUTE_DIRECTORY) : 0);
   CreateStatistics(pRoot, pDirectory);
@@ -556,7 +556,7 @@ TCustomFolderData::TCustomFolderData(const Ref<IHierarchicalElement>& pParent, I
 }
 
 TCustomFolderData::TCustomFolderData(TCustomFolderData& pSource)
-    : TKorvalinNode(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
+    : TKorvalinNode(pSource.RootPointer(), nullptr)
 {
   SetAttributesField(pSource.GetAttributes());
   CopyFrom(Ref<IFolderData>(&pSource));

@@ -36,14 +36,14 @@ public:
 
 TCustomFileData::TCustomFileData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
                                  const Ref<IHierarchicalBase>& pAssignFrom)
-    : TKorvalinNode(Ref<IHierarchicalRoot>(pRoot), pParentFolder)
+    : TKorvalinNode(static_cast<IHierarchicalRoot*>(pRoot), pParentFolder)
 {
   if (pAssignFrom)
     TBaseHierarchicalElement::Assign(pAssignFrom);
 }
 
 TCustomFileData::TCustomFileData(TCustomFileData& pSource)
-    : TKorvalinNode(Ref<IHierarchicalRoot>(pSource.RootPointer()), nullptr)
+    : TKorvalinNode(pSource.RootPointer(), nullptr)
 {
   SetName(pSource.GetObjectName());
   SetCreationDateField(pSource.GetCreationDate());

@@ -48,8 +48,7 @@ public:
 
 // ---- TBaseHierarchicalElement ---------------------------------------------------------------
 
-TBaseHierarchicalElement::TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot,
-                                                   const Ref<IHierarchicalElement>& pParent)
+TBaseHierarchicalElement::TBaseHierarchicalElement(IHierarchicalRoot* pRoot, const Ref<IHierarchicalElement>& pParent)
     : TBaseHierarchicalObject(pRoot)
     , fParentFolder(Ref<IHierarchicalElement>(pParent).Detach())
 {

@@ -28,13 +28,13 @@ QString UrlDecoded(const QString& pText)
 // ---- THierarchicalObject --------------------------------------------------------------------
 
 THierarchicalObject::THierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
-    : TBaseHierarchicalObject(pRoot)
+    : TBaseHierarchicalObject(pRoot.get())
 {
   SetSizeField(NoPlainValue);
 }
 
 THierarchicalObject::THierarchicalObject(const Ref<IHierarchicalBase>& pEnumerator, const Ref<IHierarchicalRoot>& pRoot)
-    : TBaseHierarchicalObject(pRoot)
+    : TBaseHierarchicalObject(pRoot.get())
 {
   if (pEnumerator)
     Assign(pEnumerator);

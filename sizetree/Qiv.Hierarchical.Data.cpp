@@ -100,8 +100,8 @@ private:
 
 } // namespace
 
-TBaseHierarchicalObject::TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot)
-    : fRoot(pRoot.get())
+TBaseHierarchicalObject::TBaseHierarchicalObject(IHierarchicalRoot* pRoot)
+    : fRoot(pRoot)
 {
 }
 

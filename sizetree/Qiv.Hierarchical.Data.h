@@ -70,8 +70,10 @@ inline int PathDepth(const QString& pPath, const QString& pDelimiter)
 class TBaseHierarchicalObject : public TBaseVariantMetaDataProvider, public virtual IHierarchicalObject
 {
 public:
-  // pRoot is kept without a count (the root outlives its items); nil for none.
-  explicit TBaseHierarchicalObject(const Ref<IHierarchicalRoot>& pRoot);
+  // pRoot is kept without a count (the root outlives its items); nil for none. A plain
+  // pointer: counting it here would have every thread that makes nodes of one root write the
+  // root's count, once up and once down, for each node.
+  explicit TBaseHierarchicalObject(IHierarchicalRoot* pRoot);
   // Releases the cache (Dispose ran before, from BeforeDestruction).
   ~TBaseHierarchicalObject() override;
 
@@ -269,7 +271,7 @@ class TBaseHierarchicalElement : public TBaseHierarchicalObject, public virtual 
 {
 public:
   // pParent is counted; nil at the top.
-  TBaseHierarchicalElement(const Ref<IHierarchicalRoot>& pRoot, const Ref<IHierarchicalElement>& pParent);
+  TBaseHierarchicalElement(IHierarchicalRoot* pRoot, const Ref<IHierarchicalElement>& pParent);
   ~TBaseHierarchicalElement() override;
 
   // The base assignment, then fsContainsLongPaths when the source's full path is longer

@@ -143,6 +143,12 @@ class TTestElementOf : public TBase
 {
 public:
   using TBase::TBase;
+  // The tests hold their roots counted; the node keeps the plain pointer.
+  template <class TRoot>
+  TTestElementOf(const Ref<TRoot>& pRoot, const Ref<IHierarchicalElement>& pParent)
+      : TBase(pRoot.get(), pParent)
+  {
+  }
 
   QString GetFormattedString(const TShellColumnId& pViewType) override
   {
