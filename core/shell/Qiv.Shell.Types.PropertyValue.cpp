@@ -168,12 +168,19 @@ int CompareLists(const QStringList& pLeft, const QStringList& pRight)
 
 namespace {
 // The collator of the natural order for this thread, made again when the process locale
-// changes. The C locale has no order of letters beyond ASCII (and Qt compares plain code
-// units there, without digit runs), so it collates as US English.
+// changes; inside a locale scope the locale is compared once (a QLocale made for every
+// sort counts the process locale's shared data up and down, one word every thread writes).
+// The C locale has no order of letters beyond ASCII (and Qt compares plain code units
+// there, without digit runs), so it collates as US English.
 QCollator& LogicalCollator()
 {
   thread_local QLocale tLocale;
   thread_local std::optional<QCollator> tCollator;
+  thread_local uint64_t tComparedInScope = 0;
+  const uint64_t lScope = TLocaleScope::ThisThreadScope();
+  if (tCollator && lScope != 0 && tComparedInScope == lScope)
+    return *tCollator;
+  tComparedInScope = lScope;
   QLocale lLocale;
   if (lLocale.language() == QLocale::C)
     lLocale = QLocale(QLocale::English, QLocale::UnitedStates);

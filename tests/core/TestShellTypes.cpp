@@ -405,6 +405,34 @@ TEST(CompareTextLogical, SortingPlacesByTextGivesThePairwiseOrder)
   QLocale::setDefault(lSaved);
 }
 
+// A report's rows are sorted inside a locale scope, which compares the locale once: a locale
+// changed during a scope leaves that scope's order alone, and the next scope follows it.
+// Swedish puts "ä" after "z", German beside "a".
+TEST(CompareTextLogical, LocaleScopesFollowALocaleChangedBetweenThem)
+{
+  const QLocale lSaved;
+  const auto lUmlautAfterZ = [] {
+    std::vector<size_t> lPlaces{0, 1};
+    SortPlacesByTextLogical(lPlaces, {QStringLiteral("\u00E4r"), QStringLiteral("zon")}, 1);
+    return lPlaces.front() == 1;
+  };
+  QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+  {
+    const TLocaleScope lScope;
+    EXPECT_TRUE(lUmlautAfterZ());
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    EXPECT_TRUE(lUmlautAfterZ());
+  }
+  {
+    const TLocaleScope lScope;
+    EXPECT_FALSE(lUmlautAfterZ());
+  }
+  EXPECT_GT(CompareTextLogical(u"zon", u"\u00E4r"), 0);
+  QLocale::setDefault(QLocale(QLocale::Swedish, QLocale::Sweden));
+  EXPECT_LT(CompareTextLogical(u"zon", u"\u00E4r"), 0);
+  QLocale::setDefault(lSaved);
+}
+
 TEST(CompareTextLogical, NamesSortAsPeopleReadThem)
 {
   const struct
