@@ -357,10 +357,14 @@ QVariant TBaseHierarchicalElement::GetMetaDataFromSupplier(const TShellColumnId&
 
 bool TBaseHierarchicalElement::TryGetMetaData(const TShellColumnId& pColumn, QVariant& pValue) const
 {
-  pValue = VarNull();
+  // Most nodes have no cache: they answer at once (an empty value; a Null one is made only
+  // for the cache to fill).
   const Ref<IMetaDataCache> lCache = ExistingMetaDataCache();
-  if (!lCache)
+  if (!lCache) {
+    pValue = QVariant();
     return false;
+  }
+  pValue = VarNull();
   auto* lSelf = const_cast<TBaseHierarchicalElement*>(this);
   lCache->GetValue(pValue, pColumn, Ref<IMetaDataFormatter>(lSelf), false);
   return !VarIsNullOrEmpty(pValue);
