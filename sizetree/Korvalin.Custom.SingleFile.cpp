@@ -345,10 +345,15 @@ void TCustomFileData::SetParentFolder(const Ref<IFolderData>& pParent, bool pNot
 
 void TCustomFileData::Dispose()
 {
-  Ref<IFolderData> lParent = GetParentFolder();
-  const bool lUpdate = lParent && RootPointer() && (RootState() & rsDisposed) == 0 &&
-                       !lParent->GetFolderState().Contains(fsUpdatePending);
-  Remove(lUpdate);
+  // A node on its way out has forgotten its root (BeforeDestruction): Remove leaves it
+  // alone, so its parent is not looked up (the file records of an export end so, a million
+  // of them in a run).
+  if (RootPointer()) {
+    Ref<IFolderData> lParent = GetParentFolder();
+    const bool lUpdate =
+        lParent && (RootState() & rsDisposed) == 0 && !lParent->GetFolderState().Contains(fsUpdatePending);
+    Remove(lUpdate);
+  }
   TBaseHierarchicalElement::Dispose();
 }
 
