@@ -180,11 +180,10 @@ const TNumberLocales& NumberLocales()
   thread_local std::optional<TNumberLocales> tLocales;
   // The locale scope in which the locale was last compared on this thread.
   thread_local uint64_t tComparedInScope = 0;
-  const uint64_t lScope = TLocaleScope::ThisThreadScope();
-  if (tLocales && lScope != 0 && tComparedInScope == lScope)
+  const bool lCompared = TLocaleScope::ComparedIn(tComparedInScope);
+  if (tLocales && lCompared)
     return *tLocales;
   const QLocale lLocale;
-  tComparedInScope = lScope;
   if (!tLocales || tLocales->Locale != lLocale) {
     TNumberLocales lNew;
     lNew.Locale = lLocale;

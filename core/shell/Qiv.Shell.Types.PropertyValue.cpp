@@ -177,10 +177,9 @@ QCollator& LogicalCollator()
   thread_local QLocale tLocale;
   thread_local std::optional<QCollator> tCollator;
   thread_local uint64_t tComparedInScope = 0;
-  const uint64_t lScope = TLocaleScope::ThisThreadScope();
-  if (tCollator && lScope != 0 && tComparedInScope == lScope)
+  const bool lCompared = TLocaleScope::ComparedIn(tComparedInScope);
+  if (tCollator && lCompared)
     return *tCollator;
-  tComparedInScope = lScope;
   QLocale lLocale;
   if (lLocale.language() == QLocale::C)
     lLocale = QLocale(QLocale::English, QLocale::UnitedStates);

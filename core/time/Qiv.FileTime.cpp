@@ -99,10 +99,8 @@ private:
   // environment, which cost more than the conversion itself).
   void CheckZone()
   {
-    const uint64_t lScope = TLocaleScope::ThisThreadScope();
-    if (lScope != 0 && lScope == fCheckedScope)
+    if (TLocaleScope::ComparedIn(fCheckedScope))
       return;
-    fCheckedScope = lScope;
     const char* lTZ = getenv("TZ");
     const bool lSame = fZone.TZSet == (lTZ != nullptr) && (!lTZ || fZone.TZ == lTZ) &&
                        fZone.StandardName == tzname[0] && fZone.SummerName == tzname[1] &&

@@ -723,6 +723,15 @@ uint64_t TLocaleScope::ThisThreadScope() noexcept
   return tLocaleScopeDepth > 0 ? tLocaleScopeSerial : 0;
 }
 
+bool TLocaleScope::ComparedIn(uint64_t& pComparedIn) noexcept
+{
+  const uint64_t lScope = ThisThreadScope();
+  if (lScope != 0 && pComparedIn == lScope)
+    return true;
+  pComparedIn = lScope;
+  return false;
+}
+
 QString FormatDateTime(const QString& pFormat, TDateTime pDateTime, const TFormatSettings& pSettings)
 {
   return TDateTimeFormatter(pSettings, pDateTime).Run(pFormat);

@@ -79,6 +79,11 @@ public:
   // 0 outside a scope; inside, a number of this thread's outermost scope that no earlier
   // scope of the thread had. A cache that compared the locale in this scope need not again.
   static uint64_t ThisThreadScope() noexcept;
+  // For a cache that compares the locale (or the zone) once per scope, keeping in
+  // pComparedIn the scope it last compared in: true when that is this thread's current
+  // scope; otherwise pComparedIn becomes the current scope (0 outside one) and the answer is
+  // false, so the caller compares now.
+  static bool ComparedIn(uint64_t& pComparedIn) noexcept;
 };
 
 // Reads formatter notation token by token, left to right; one reader per pattern (it
