@@ -4,6 +4,7 @@
 // (fatal), and a mount table with the drives' space for Computer.
 #pragma once
 
+#include "core/system/Qiv.Shell.ChangeNotifier.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
 #include "shell/Qiv.Shell.Controls.ShellList.h"
@@ -16,8 +17,10 @@
 #include <QSignalSpy>
 #include <QString>
 #include <QStringList>
+#include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,6 +78,17 @@ struct TFilledList
     return lResult;
   }
   int Row(const char* pName) const { return List.Model()->RowOfName(QByteArray(pName)); }
+  // Waits until the folder's watch is in place and the reading the list catches up with once
+  // it is has ended: a change made after this reaches the list only as a watch event, never
+  // through that reading.
+  void WaitUntilWatchedAndCaughtUp()
+  {
+    ASSERT_TRUE(List.Notifier().WaitUntilWatching(std::chrono::milliseconds(cListGuardMs)));
+    // The watch's start was handed to this thread before the wait ended: taking it starts
+    // the catch-up reading, and the wait below sees that reading run.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !List.IsPopulating(); }, cListGuardMs));
+  }
 };
 
 // Runs pAction in a child process of its own. The child is forked from a process with

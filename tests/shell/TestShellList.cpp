@@ -539,6 +539,8 @@ TEST(ShellList, TheShellNotificationHandlerIsAskedFirstAndMayTakeTheEvent)
     lSeen.append({pEvent, pItem1 ? pItem1->Path() : u"(nil)"_s, pItem2 ? pItem2->Path() : u"(nil)"_s, Sender});
     pHandled = pItem1 && pItem1->Path() == lKept;
   };
+  // A reading of the folder after the deletion would take the handled row away.
+  lList.WaitUntilWatchedAndCaughtUp();
   QSignalSpy lRenamed(&lList.List, &TQivShellList::ItemRenamed);
   const QByteArray lFolder = EncodeFileName(lDir.path());
   const QByteArray lKeptPath = lFolder + "/kept";
