@@ -10,13 +10,60 @@
 
 namespace {
 
+// What a delayed update holds (the procedure and the token, both counting the presenter),
+// let go on the main thread. The update's item ends on a worker; a presenter whose window
+// went meanwhile must not end there, since its last steps touch its widgets.
+struct TDelayedUpdate
+{
+  std::function<void()> Procedure;
+  Ref<ICancellationIndicator> Cancellation;
+
+  // The last holder off the main thread hands it there (where a queue that is dropped lets
+  // it go too).
+  static std::shared_ptr<TDelayedUpdate> Hold(std::function<void()> pProcedure,
+                                              Ref<ICancellationIndicator> pCancellation)
+  {
+    return std::shared_ptr<TDelayedUpdate>(new TDelayedUpdate{std::move(pProcedure), std::move(pCancellation)},
+                                           [](TDelayedUpdate* pUpdate) {
+                                             if (IsMainThread() || !QCoreApplication::instance()) {
+                                               delete pUpdate;
+                                               return;
+                                             }
+                                             QueueOnMainThread([lOwned = std::shared_ptr<TDelayedUpdate>(pUpdate)] {});
+                                           });
+  }
+};
+
+// The update's token as its item asks it, without a count of the presenter of its own.
+class TDelayedUpdateCancellation : public TInterfacedObject, public virtual ICancellationIndicator
+{
+public:
+  explicit TDelayedUpdateCancellation(std::shared_ptr<TDelayedUpdate> pUpdate)
+      : fUpdate(std::move(pUpdate))
+  {
+  }
+  bool IsCancellationRequested() override
+  {
+    return fUpdate->Cancellation && fUpdate->Cancellation->IsCancellationRequested();
+  }
+
+private:
+  const std::shared_ptr<TDelayedUpdate> fUpdate;
+};
+
 class TPoolDelayQueue : public TInterfacedObject, public virtual IPresenterDelayQueue
 {
 public:
   void QueueDelayed(std::function<void()> pProcedure, int32_t pDelay,
                     const Ref<ICancellationIndicator>& pCancellation) override
   {
-    TDelayedProcedure::CreateAndQueue(std::move(pProcedure), pDelay, true, pCancellation);
+    const std::shared_ptr<TDelayedUpdate> lUpdate = TDelayedUpdate::Hold(std::move(pProcedure), pCancellation);
+    TDelayedProcedure::CreateAndQueue(
+        [lUpdate] {
+          if (lUpdate->Procedure)
+            lUpdate->Procedure();
+        },
+        pDelay, true, ::Make<TDelayedUpdateCancellation>(lUpdate));
   }
   // The pool's items see the cancellation themselves.
   void DropPending(ICancellationIndicator*) override {}

@@ -114,6 +114,46 @@ TEST(PresenterConcurrency, DisposeWhileWorkersNotify)
   lRoot->Dispose();
 }
 
+// A presenter that notes the thread it ends on.
+class TEndNotingPresenter : public TRecordingPresenter
+{
+public:
+  TEndNotingPresenter(std::atomic<bool>& pEnded, std::atomic<bool>& pEndedOnMain)
+      : TRecordingPresenter(nullptr, PresenterIDTreemap, IPresenterDelayQueue::PoolInstance())
+      , fEnded(pEnded)
+      , fEndedOnMain(pEndedOnMain)
+  {
+  }
+  ~TEndNotingPresenter() override
+  {
+    fEndedOnMain.store(IsMainThread());
+    fEnded.store(true);
+  }
+
+private:
+  std::atomic<bool>& fEnded;
+  std::atomic<bool>& fEndedOnMain;
+};
+
+// A presenter let go while its delayed update waits on a worker ends on the main thread, as
+// its widgets need: the update's item lets go of it there.
+TEST(PresenterConcurrency, APresenterLetGoDuringItsDelayedUpdateEndsOnTheMainThread)
+{
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/data"));
+  const Ref<TTestElement> lFolder = lRoot->Folder()->Add(QStringLiteral("f"));
+  std::atomic<bool> lEnded{false};
+  std::atomic<bool> lEndedOnMain{false};
+  Ref<TEndNotingPresenter> lPresenter = Make<TEndNotingPresenter>(lEnded, lEndedOnMain);
+  lPresenter->SetDelay(50);
+  lPresenter->Update(E(lFolder), ualFull);
+  lRoot->Notify(Ref<IHierarchicalObject>(lFolder.get()), tvoChanged); // the delayed update waits
+  lPresenter->Dispose();
+  lPresenter.Reset();
+  ASSERT_TRUE(WaitFor([&] { return lEnded.load(); }));
+  EXPECT_TRUE(lEndedOnMain.load());
+  lRoot->Dispose();
+}
+
 class ManagerConcurrencyTest : public ::testing::Test
 {
 protected:
