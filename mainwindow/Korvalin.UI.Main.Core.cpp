@@ -433,9 +433,10 @@ void TMainFormCore::WaitForNonInterruptibleWork(int pWaitStepMs)
   const Ref<IWorkerThreadPool> lPool = TWorkerPool::GlobalInstance();
   if (!lPool)
     return;
-  // Looks again whenever a work item ends or something is handed to the main thread; the
-  // step bounds each wait, because an item leaves the pool only just after its end.
-  TMainThreadWait lWait;
+  // Looks again whenever a non-interruptible item ends or leaves the pool, or something is
+  // handed to the main thread; the step bounds each wait. The ends of other items (the row
+  // jobs of an export that runs meanwhile) do not wake it.
+  TMainThreadWait lWait(TWorkItemEnds::NonInterruptible);
   while (lPool->ContainsWorkItem<INonInterruptable>()) {
     TApplicationHelper::ProcessMessagesKeepQuit();
     lWait.Wait(std::chrono::steady_clock::now() + std::chrono::milliseconds(pWaitStepMs));

@@ -96,8 +96,8 @@ public:
   // roots they observed. A second call only waits again.
   void Dispose() override;
   // Waits while the global pool holds work that must finish, pumping the main thread's
-  // events each time a work item ends or something is handed to the main thread, and at
-  // the latest every pWaitStepMs.
+  // events each time a non-interruptible work item ends or leaves the pool or something is
+  // handed to the main thread, and at the latest every pWaitStepMs.
   static void WaitForNonInterruptibleWork(int pWaitStepMs = 10);
 
   // What an interrupt signal does to a silent run: the event loop ends, and the closing

@@ -435,8 +435,14 @@ namespace {
 struct TMainThreadWaitState : TSignalledEvent
 {
   std::atomic<uint64_t> Events{0};
-  std::atomic<uint32_t> Waiters{0};
+  // The ends of work items only the waits for each end look at.
+  std::atomic<uint64_t> ItemEnds{0};
+  // The waits, in the low half; those that wake for each work item's end, in the high half.
+  std::atomic<uint64_t> Waiters{0};
 };
+
+constexpr uint64_t cEachEndWaiter = uint64_t(1) << 32;
+constexpr uint64_t cAnyWaiters = cEachEndWaiter - 1;
 
 TMainThreadWaitState& MainThreadWaitState() noexcept
 {
@@ -444,42 +450,80 @@ TMainThreadWaitState& MainThreadWaitState() noexcept
   return *sState;
 }
 
+uint64_t WaiterCount(TWorkItemEnds pEnds) noexcept
+{
+  return 1 + (pEnds == TWorkItemEnds::Each ? cEachEndWaiter : 0);
+}
+
 } // namespace
 
-void SignalMainThreadWait() noexcept
+// Sequentially consistent with the waiter's registration: either a signal sees the waiter,
+// or the waiter was registered after the event and looks at its condition later.
+bool MainThreadWaited() noexcept
+{
+  return (MainThreadWaitState().Waiters.load(std::memory_order_seq_cst) & cAnyWaiters) != 0;
+}
+
+bool MainThreadWaitsForEachItemEnd() noexcept
+{
+  return MainThreadWaitState().Waiters.load(std::memory_order_seq_cst) >= cEachEndWaiter;
+}
+
+namespace {
+
+// Counts one more event in pCount and wakes the waits.
+void Announce(std::atomic<uint64_t> TMainThreadWaitState::*pCount) noexcept
 {
   TMainThreadWaitState& lState = MainThreadWaitState();
-  // Sequentially consistent with the waiter's registration: either this sees the waiter,
-  // or the waiter was registered after this event and looks at its condition later.
-  if (lState.Waiters.load(std::memory_order_seq_cst) == 0)
-    return;
   {
     std::lock_guard lGuard(lState.Lock);
-    lState.Events.fetch_add(1, std::memory_order_relaxed);
+    (lState.*pCount).fetch_add(1, std::memory_order_relaxed);
   }
   lState.Changed.notify_all();
 }
 
-TMainThreadWait::TMainThreadWait() noexcept
+} // namespace
+
+void SignalMainThreadWait() noexcept
+{
+  if (MainThreadWaited())
+    Announce(&TMainThreadWaitState::Events);
+}
+
+void SignalEachItemEndWait() noexcept
+{
+  if (MainThreadWaitsForEachItemEnd())
+    Announce(&TMainThreadWaitState::ItemEnds);
+}
+
+TMainThreadWait::TMainThreadWait(TWorkItemEnds pEnds) noexcept
+    : fEnds(pEnds)
 {
   TMainThreadWaitState& lState = MainThreadWaitState();
-  lState.Waiters.fetch_add(1, std::memory_order_seq_cst);
+  lState.Waiters.fetch_add(WaiterCount(fEnds), std::memory_order_seq_cst);
   std::lock_guard lGuard(lState.Lock);
-  fSeen = lState.Events.load(std::memory_order_relaxed);
+  fSeen = SeenNow();
+}
+
+// The events this wait looks at so far (called under the state's lock).
+uint64_t TMainThreadWait::SeenNow() const noexcept
+{
+  const TMainThreadWaitState& lState = MainThreadWaitState();
+  const uint64_t lEvents = lState.Events.load(std::memory_order_relaxed);
+  return fEnds == TWorkItemEnds::Each ? lEvents + lState.ItemEnds.load(std::memory_order_relaxed) : lEvents;
 }
 
 TMainThreadWait::~TMainThreadWait()
 {
-  MainThreadWaitState().Waiters.fetch_sub(1, std::memory_order_relaxed);
+  MainThreadWaitState().Waiters.fetch_sub(WaiterCount(fEnds), std::memory_order_relaxed);
 }
 
 bool TMainThreadWait::Wait(std::chrono::steady_clock::time_point pDeadline)
 {
   TMainThreadWaitState& lState = MainThreadWaitState();
   std::unique_lock lLock(lState.Lock);
-  const bool lEvent = lState.Changed.wait_until(
-      lLock, pDeadline, [this, &lState] { return lState.Events.load(std::memory_order_relaxed) != fSeen; });
-  fSeen = lState.Events.load(std::memory_order_relaxed);
+  const bool lEvent = lState.Changed.wait_until(lLock, pDeadline, [this] { return SeenNow() != fSeen; });
+  fSeen = SeenNow();
   return lEvent;
 }
 

@@ -252,19 +252,44 @@ void PrepareMainThreadQueue();
 void ProcessMainThreadQueue();
 
 // Announces an event a thread waiting in TMainThreadWait may be waiting for: QueueOnMainThread
-// does so for every procedure it hands over, and every work item when its status becomes
-// final. Any thread; costs an atomic load while no thread waits.
+// does so for every procedure it hands over. Any thread; costs an atomic load while no
+// thread waits.
 void SignalMainThreadWait() noexcept;
 
+// Which ends of queued work items end a TMainThreadWait: each one, or only those of
+// non-interruptible items (a wait for the program's last work, which would otherwise wake
+// for every row job of an export that runs meanwhile).
+enum class TWorkItemEnds { Each, NonInterruptible };
+
+// Whether any thread waits in a TMainThreadWait, and whether one of them wakes for each
+// work item's end. SignalEachItemEndWait ends only the waits that do.
+bool MainThreadWaited() noexcept;
+bool MainThreadWaitsForEachItemEnd() noexcept;
+
+// Announces the end of a queued work item: to every wait when pNonInterruptible answers
+// true, else only to the waits that wake for each end. pNonInterruptible is asked only
+// while a wait would need its answer.
+void SignalEachItemEndWait() noexcept;
+template <class TNonInterruptible>
+void SignalWorkItemEnd(TNonInterruptible&& pNonInterruptible) noexcept
+{
+  if (!MainThreadWaited())
+    return;
+  if (pNonInterruptible())
+    SignalMainThreadWait();
+  else if (MainThreadWaitsForEachItemEnd())
+    SignalEachItemEndWait();
+}
+
 // The wait of a thread (mostly the main thread) that pumps its queue between looks at a
-// condition: Wait returns when an event was announced (SignalMainThreadWait) since the
-// object was made or since the last Wait, or when the deadline passes. Events announced
-// while the object exists are never missed, so: make the object, then look at the
+// condition: Wait returns when an event was announced (SignalMainThreadWait, or the end
+// of a work item as pEnds asks: SignalWorkItemEnd) since the object was made or since the last Wait, or when the
+// deadline passes. Events announced while the object exists are never missed, so: make the object, then look at the
 // condition and pump, then Wait. Processes no messages itself. One thread per object.
 class TMainThreadWait
 {
 public:
-  TMainThreadWait() noexcept;
+  explicit TMainThreadWait(TWorkItemEnds pEnds = TWorkItemEnds::Each) noexcept;
   ~TMainThreadWait();
   TMainThreadWait(const TMainThreadWait&) = delete;
   TMainThreadWait& operator=(const TMainThreadWait&) = delete;
@@ -273,7 +298,10 @@ public:
   bool Wait(std::chrono::steady_clock::time_point pDeadline);
 
 private:
+  uint64_t SeenNow() const noexcept;
+
   uint64_t fSeen;
+  const TWorkItemEnds fEnds;
 };
 
 // Receives exceptions that escaped background work (work items, threads, all-done

@@ -328,6 +328,62 @@ TEST(MainThreadWait, EndsOnAnEventOrAtItsDeadline)
   ProcessMainThreadQueue();
 }
 
+namespace {
+
+class TMustFinishProcedure : public TAsyncProcedure, public virtual INonInterruptable
+{
+public:
+  explicit TMustFinishProcedure(std::function<void()> pOnWorkDone = {})
+      : TAsyncProcedure([] {}, nullptr, std::move(pOnWorkDone))
+  {
+    SetFireOnWorkDoneSynchronized(false); // delivered on the worker, before it lets go
+  }
+};
+
+// Ends pItem as a pool does: queued, then completed.
+void EndQueued(const Ref<TAsyncProcedure>& pItem)
+{
+  pItem->SetStatus(TTaskStatus::WaitingToRun);
+  pItem->SetStatus(TTaskStatus::Completed);
+}
+
+} // namespace
+
+// A wait for the non-interruptible work ends when such an item ends, not when any other
+// item does (a wait for each end sees both). It ends again once the item has left its
+// pool: the item ends, then holds its worker (its completion waits) while the waiter finds
+// it still in the pool and waits on.
+TEST(MainThreadWait, AWaitForNonInterruptibleWorkIgnoresTheEndsOfOtherItems)
+{
+  {
+    TMainThreadWait lEach;
+    TMainThreadWait lMustFinish(TWorkItemEnds::NonInterruptible);
+    EndQueued(Make<TAsyncProcedure>([] {}));
+    // Deadlines already passed: each Wait answers whether an event came since the last.
+    EXPECT_TRUE(lEach.Wait(std::chrono::steady_clock::now()));
+    EXPECT_FALSE(lMustFinish.Wait(std::chrono::steady_clock::now()));
+    EndQueued(Make<TMustFinishProcedure>());
+    EXPECT_TRUE(lEach.Wait(std::chrono::steady_clock::now()));
+    EXPECT_TRUE(lMustFinish.Wait(std::chrono::steady_clock::now()));
+  }
+  const Ref<TWorkerThreadPoolRefCounted> lPool = Make<TWorkerThreadPoolRefCounted>();
+  {
+    TMainThreadWait lWait(TWorkItemEnds::NonInterruptible);
+    TGate lLetGo;
+    lPool->AddWorkItem(Ref<IWorkItem>(Make<TMustFinishProcedure>([&lLetGo] { lLetGo.Wait(); })), TPriority::Normal);
+    const auto lGiveUp = std::chrono::steady_clock::now() + cFailureGuard;
+    ASSERT_TRUE(lWait.Wait(lGiveUp)); // the item's end
+    EXPECT_TRUE(lPool->ContainsWorkItem<INonInterruptable>());
+    lLetGo.Open();
+    bool lWoke = true;
+    while (lWoke && lPool->ContainsWorkItem<INonInterruptable>())
+      lWoke = lWait.Wait(lGiveUp);
+    EXPECT_TRUE(lWoke) << "the wait ran to its deadline";
+    EXPECT_FALSE(lPool->ContainsWorkItem<INonInterruptable>());
+  }
+  lPool->Dispose();
+}
+
 // A sleep ends when its thread or the application is told to terminate, and the main
 // thread's TerminateThreadAndWait ends when the thread has ended. The sleeps are far longer
 // than the waits for them, so a sleep that ended before its wait gave up was ended by the
