@@ -215,6 +215,14 @@ void TKeptFileLists::Put(const Ref<IFolderData>& pFolder, const TKeptFileList& p
     return;
   TEntry& lEntry = lShard.Lists[pFolder.get()];
   TBlock* const lReplaced = lEntry.Block; // a folder scanned again within the scan: its newer list counts
+  // The room is taken under the blocks' lock, the bytes are copied after it: every scan
+  // thread puts its folders' lists here, and the copy (with the page faults of a new
+  // block) held them all up. The block stays while it counts this list, and Drop frees
+  // blocks only once it has had this shard's lock. A new block is still made under the
+  // lock, so that no thread makes one for nothing: a block made and freed during the scan
+  // would move the allocator's threshold for mapping large blocks on their own, and the
+  // blocks, then taken from the heap, would not go back to the system as the export
+  // takes their lists.
   {
     std::lock_guard lBlocksGuard(fBlockLock);
     if (fBlocks.empty() || fBlocks.back()->Size - fBlocks.back()->Used < lBytes.size()) {
@@ -224,12 +232,12 @@ void TKeptFileLists::Put(const Ref<IFolderData>& pFolder, const TKeptFileList& p
       fBlocks.push_back(std::move(lBlock));
     }
     TBlock& lBlock = *fBlocks.back();
-    std::memcpy(lBlock.Bytes.get() + lBlock.Used, lBytes.data(), lBytes.size());
     lEntry.Block = &lBlock;
     lEntry.Offset = lBlock.Used;
     lBlock.Used += lBytes.size();
     lBlock.Lists.fetch_add(1, std::memory_order_relaxed);
   }
+  std::memcpy(lEntry.Block->Bytes.get() + lEntry.Offset, lBytes.data(), lBytes.size());
   lEntry.Folder = pFolder;
   lEntry.Length = lBytes.size();
   if (lReplaced)
