@@ -490,19 +490,34 @@ TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
 // The text of a typical row of a file list (a path, a few numbers and dates, an owner).
 constexpr qsizetype cPreparedRowBytes = 128;
 
+namespace {
+
+struct TPreparedRow
+{
+  // The row's text in Text.
+  qsizetype Begin = 0;
+  qsizetype Size = 0;
+  // Made here: for a child, a file row (it has no children) with its inclusion and text;
+  // for Own, the folder's own row.
+  bool File = false;
+  bool Included = false;
+};
+
+// What a pool thread made of a folder, given back to that thread once written (see
+// TPrepareJobs::TLane).
+struct TSpentRows
+{
+  QList<Ref<IMetaDataFormatter>> Rows;
+  std::vector<TPreparedRow> Info;
+  QByteArray Text;
+};
+
+} // namespace
+
 // What the walk's read-ahead had the row pool make of one folder (see below).
 struct TBaseExport::TPreparedFolder : TClaimedWork
 {
-  struct TRow
-  {
-    // The row's text in Text.
-    qsizetype Begin = 0;
-    qsizetype Size = 0;
-    // Made here: for a child, a file row (it has no children) with its inclusion and text;
-    // for Own, the folder's own row.
-    bool File = false;
-    bool Included = false;
-  };
+  using TRow = TPreparedRow;
 
   TPreparedFolder(Ref<IHierarchicalElement> pFolder, const TRecursionLevel& pLevel)
       : Folder(std::move(pFolder))
@@ -666,11 +681,18 @@ public:
   // thread frees them at the start of its next job. Freed on any other thread, each block
   // waits for the allocator's lock of the thread that made it, which that thread holds
   // for its own allocations; with many threads that was most of their waiting.
+  //
+  // The lists themselves are the writer's: it fills them, the lane's thread swaps them
+  // for its two emptied ones and empties them, so their blocks grow and go on the writer.
+  // (The folders' records are the writer's too, and stay there.)
   struct TLane
   {
     std::mutex Lock;
-    std::vector<std::shared_ptr<void>> Spent;
+    std::vector<TSpentRows> Spent;
     std::vector<Ref<IHierarchicalElement>> Released;
+    // The lane thread's, between its turns (empty, their room kept).
+    std::vector<TSpentRows> SpentEmptied;
+    std::vector<Ref<IHierarchicalElement>> ReleasedEmptied;
   };
   void SetLanes(int pCount)
   {
@@ -703,10 +725,11 @@ private:
 
 // Frees what the writer gave back to pLane's thread: the prepared folders first, so that
 // the filled files are held by nobody else when they are let go.
+// One thread at a time: the lane's own, or the writer once the jobs are idle.
 void FreeLane(TPrepareJobs::TLane& pLane, const Ref<IDataModelUnloader>& pUnloader)
 {
-  std::vector<std::shared_ptr<void>> lSpent;
-  std::vector<Ref<IHierarchicalElement>> lReleased;
+  std::vector<TSpentRows>& lSpent = pLane.SpentEmptied;
+  std::vector<Ref<IHierarchicalElement>>& lReleased = pLane.ReleasedEmptied;
   {
     std::lock_guard lGuard(pLane.Lock);
     lSpent.swap(pLane.Spent);
@@ -716,6 +739,7 @@ void FreeLane(TPrepareJobs::TLane& pLane, const Ref<IDataModelUnloader>& pUnload
   if (pUnloader)
     for (const Ref<IHierarchicalElement>& lElement : lReleased)
       pUnloader->ReleaseFiles(Ref<IInterface>(lElement));
+  lReleased.clear();
 }
 
 } // namespace
@@ -1113,10 +1137,13 @@ void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int p
 
 void TBaseExport::GiveBack(TPreparedRef pFolder)
 {
-  // A folder the writer prepared itself is freed here, where it was made.
+  // A folder the writer prepared itself is freed here, where it was made. Of one a job
+  // prepared, the rows, their texts and their files go back to the job's thread; the
+  // folder's record, which the writer made, goes here.
   if (TPrepareJobs::TLane* lLane = fReadAhead->Jobs->Lane(pFolder->Lane)) {
+    TSpentRows lSpent{std::move(pFolder->Rows), std::move(pFolder->Info), std::move(pFolder->Text)};
     std::lock_guard lGuard(lLane->Lock);
-    lLane->Spent.push_back(std::move(pFolder));
+    lLane->Spent.push_back(std::move(lSpent));
   }
 }
 
