@@ -281,14 +281,16 @@ void SyncFile(const QString& pPath)
 struct TCustomSQLiteExport::TRowBatch
 {
   enum TKind : uint8_t { vkInteger, vkReal, vkNull, vkText };
+  // 16 bytes: the writer thread reads each batch the export's thread filled, so every
+  // line of it moves between the two on each round.
   struct TValue
   {
-    // The real's bits for vkReal.
+    // The real's bits for vkReal; the text's place in Text for vkText.
     int64_t Integer;
-    uint32_t Offset;
     uint32_t Length;
     TKind Kind;
   };
+  static_assert(sizeof(TValue) == 16);
   struct TRun
   {
     TRowStatement Statement;
@@ -304,24 +306,24 @@ struct TCustomSQLiteExport::TRowBatch
   void Start(TRowStatement pStatement) { Runs.push_back({pStatement, uint32_t(Values.size()), 0}); }
   void Integer(int64_t pValue)
   {
-    Values.push_back({pValue, 0, 0, vkInteger});
+    Values.push_back({pValue, 0, vkInteger});
     ++Runs.back().Count;
   }
   void Real(double pValue)
   {
     int64_t lBits;
     std::memcpy(&lBits, &pValue, sizeof lBits);
-    Values.push_back({lBits, 0, 0, vkReal});
+    Values.push_back({lBits, 0, vkReal});
     ++Runs.back().Count;
   }
   void Null()
   {
-    Values.push_back({0, 0, 0, vkNull});
+    Values.push_back({0, 0, vkNull});
     ++Runs.back().Count;
   }
   void Utf8(std::string_view pText)
   {
-    Values.push_back({0, uint32_t(Text.size()), uint32_t(pText.size()), vkText});
+    Values.push_back({int64_t(Text.size()), uint32_t(pText.size()), vkText});
     Text.append(pText);
     ++Runs.back().Count;
   }
@@ -916,7 +918,7 @@ void TCustomSQLiteExport::RunBatch(const TRowBatch& pBatch)
       }
       case TRowBatch::vkNull: pQuery.BindNull(lMarker); break;
       case TRowBatch::vkText:
-        pQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Offset, lValue.Length));
+        pQuery.BindUtf8Kept(lMarker, std::string_view(lText + lValue.Integer, lValue.Length));
         break;
       }
     }
