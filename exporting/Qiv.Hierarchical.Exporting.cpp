@@ -1395,6 +1395,12 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
         lConfig.MinRunningThreads = lThreads;
         lConfig.MaxCpuUsage = 100;
         fRowPool = TWorkerPool::CreateInstance(lConfig);
+        // The jobs are queued a window of folders ahead of the writer, which waits for
+        // none of them as it is queued: a worker out of work sleeps at once instead of
+        // spinning for the next one (with the writer the slower side, each spin was
+        // mostly lost).
+        if (TWorkerThreadPool* const lPool = DynamicCast<TWorkerThreadPool>(fRowPool.get()))
+          lPool->SetSpinsForWork(false);
       }
       fReadAhead->Jobs->SetLanes(lThreads);
     } else {

@@ -249,7 +249,7 @@ Ref<IWorkItem> TWorkerThreadPool::GetNextWorkItem(TWorkerThread* pThread)
       return nullptr;
     }
     fLookingWorkers.fetch_add(1, std::memory_order_seq_cst);
-    if (lSpin)
+    if (lSpin && SpinsForWork())
       lItem = SpinForWork(pThread, std::min(lNow + cWorkerSpinTime, lIdleEnd));
     if (lItem) {
       fLookingWorkers.fetch_sub(1, std::memory_order_seq_cst);

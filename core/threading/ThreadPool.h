@@ -434,6 +434,11 @@ public:
   void SetMaxCpuUsage(int pValue);
   uint32_t MaxIdleTime() const { return fMaxIdleTime.load(std::memory_order_relaxed); }
   void SetMaxIdleTime(uint32_t pValue);
+  // Whether a worker out of work spins a moment before it sleeps (on by default): it then
+  // takes an add that comes soon without a wake-up, for the processor time of the spin. A
+  // pool whose adds come well ahead of the need for their work is better off asleep.
+  bool SpinsForWork() const { return fSpinsForWork.load(std::memory_order_relaxed); }
+  void SetSpinsForWork(bool pValue) { fSpinsForWork.store(pValue, std::memory_order_relaxed); }
   bool UseLIFO() const { return fUseLIFO.load(std::memory_order_relaxed); }
   void SetUseLIFO(bool pValue) { fUseLIFO.store(pValue); }
   bool InitializeCOM() const { return fInitializeCOM; }
@@ -529,9 +534,10 @@ private:
   std::vector<TSleepingWorker*> fSleepingWorkers; // last asleep at the back; guarded by fEventLock
   std::atomic<int> fLookingWorkers{0};
   std::atomic<int> fSpinningWorkers{0}; // inside SpinForWork's loop (at most one)
-  std::atomic<int> fSleepers{0};        // workers inside WaitForWork; changed under fEventLock
-  int fEventSignals = 0;                // guarded by fEventLock
-  uint64_t fWakeAllCount = 0;           // SignalNewWork(true) calls; guarded by fEventLock
+  std::atomic<bool> fSpinsForWork{true};
+  std::atomic<int> fSleepers{0}; // workers inside WaitForWork; changed under fEventLock
+  int fEventSignals = 0;         // guarded by fEventLock
+  uint64_t fWakeAllCount = 0;    // SignalNewWork(true) calls; guarded by fEventLock
 };
 
 // The settings of a private pool.

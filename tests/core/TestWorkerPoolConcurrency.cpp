@@ -646,9 +646,12 @@ TEST(WorkerPool, ManyProducersEveryItemRunsOnce)
 constexpr auto cWakeUpBound = std::chrono::seconds(5);
 
 // Four workers, all made by the minimum before the test goes on; none can be added.
-std::unique_ptr<TWorkerThreadPool> MakeFourWorkerPool()
+// pSpins: whether a worker out of work spins before it sleeps (the wake-up tests run
+// both ways: without the spin, every add to an idle pool depends on the wake-up).
+std::unique_ptr<TWorkerThreadPool> MakeFourWorkerPool(bool pSpins)
 {
   auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetSpinsForWork(pSpins);
   lPool->SetMaxRunningThreads(4);
   lPool->SetMinWorkerThreads(4);
   TBlockedItems lBlockers;
@@ -664,21 +667,24 @@ std::unique_ptr<TWorkerThreadPool> MakeFourWorkerPool()
 // must wake a worker.
 TEST(WorkerPool, EveryAddToAnIdlePoolRuns)
 {
-  auto lPool = MakeFourWorkerPool();
-  using std::chrono::microseconds;
-  const microseconds cPauses[] = {microseconds(0), microseconds(20), microseconds(300), microseconds(2000)};
-  constexpr int cRounds = 400;
-  TCounter lRan;
-  for (int lRound = 0; lRound < cRounds; ++lRound) {
-    const microseconds lPause = cPauses[lRound % std::size(cPauses)];
-    if (lPause.count() > 0)
-      std::this_thread::sleep_for(lPause); // lets the workers stop looking and sleep
-    Ref<TClosureItem> lItem = Make<TClosureItem>([&lRan](TClosureItem&) { lRan.Increment(); });
-    lItem->SetFireOnWorkDoneSynchronized(false);
-    lPool->AddWorkItem(Ref<IWorkItem>(lItem), lRound % 3 ? TPriority::Normal : TPriority::Highest);
-    ASSERT_TRUE(lRan.WaitFor(lRound + 1, cWakeUpBound)) << "round " << lRound << ", pause " << lPause.count();
+  for (const bool lSpins : {true, false}) {
+    SCOPED_TRACE(lSpins ? "workers spin" : "workers sleep at once");
+    auto lPool = MakeFourWorkerPool(lSpins);
+    using std::chrono::microseconds;
+    const microseconds cPauses[] = {microseconds(0), microseconds(20), microseconds(300), microseconds(2000)};
+    constexpr int cRounds = 400;
+    TCounter lRan;
+    for (int lRound = 0; lRound < cRounds; ++lRound) {
+      const microseconds lPause = cPauses[lRound % std::size(cPauses)];
+      if (lPause.count() > 0)
+        std::this_thread::sleep_for(lPause); // lets the workers stop looking and sleep
+      Ref<TClosureItem> lItem = Make<TClosureItem>([&lRan](TClosureItem&) { lRan.Increment(); });
+      lItem->SetFireOnWorkDoneSynchronized(false);
+      lPool->AddWorkItem(Ref<IWorkItem>(lItem), lRound % 3 ? TPriority::Normal : TPriority::Highest);
+      ASSERT_TRUE(lRan.WaitFor(lRound + 1, cWakeUpBound)) << "round " << lRound << ", pause " << lPause.count();
+    }
+    EXPECT_EQ(lPool->Count(), 4);
   }
-  EXPECT_EQ(lPool->Count(), 4);
 }
 
 // Bursts of single adds from several threads at once into a pool whose workers sleep:
@@ -689,35 +695,38 @@ TEST(WorkerPool, BurstsOfSingleAddsFromSeveralThreadsRunEveryItemOnce)
   constexpr int cPerProducer = 500;
   constexpr int cBursts = 4;
   constexpr int cPerBurst = cProducers * cPerProducer;
-  auto lPool = MakeFourWorkerPool();
-  std::vector<std::atomic<int>> lRuns(cBursts * cPerBurst);
-  TCounter lDone;
-  for (int lBurst = 0; lBurst < cBursts; ++lBurst) {
-    TGate lGo;
-    std::vector<std::thread> lProducers;
-    for (int lProducer = 0; lProducer < cProducers; ++lProducer) {
-      lProducers.emplace_back([&, lBurst, lProducer] {
-        lGo.Wait();
-        for (int lIndex = 0; lIndex < cPerProducer; ++lIndex) {
-          const size_t lId = static_cast<size_t>(lBurst * cPerBurst + lProducer * cPerProducer + lIndex);
-          Ref<TClosureItem> lItem = Make<TClosureItem>([&lRuns, &lDone, lId](TClosureItem&) {
-            ++lRuns[lId];
-            lDone.Increment();
-          });
-          lItem->SetFireOnWorkDoneSynchronized(false);
-          lPool->AddWorkItem(Ref<IWorkItem>(lItem), lIndex % 4 ? TPriority::Normal : TPriority::Highest);
-        }
-      });
+  for (const bool lSpins : {true, false}) {
+    SCOPED_TRACE(lSpins ? "workers spin" : "workers sleep at once");
+    auto lPool = MakeFourWorkerPool(lSpins);
+    std::vector<std::atomic<int>> lRuns(cBursts * cPerBurst);
+    TCounter lDone;
+    for (int lBurst = 0; lBurst < cBursts; ++lBurst) {
+      TGate lGo;
+      std::vector<std::thread> lProducers;
+      for (int lProducer = 0; lProducer < cProducers; ++lProducer) {
+        lProducers.emplace_back([&, lBurst, lProducer] {
+          lGo.Wait();
+          for (int lIndex = 0; lIndex < cPerProducer; ++lIndex) {
+            const size_t lId = static_cast<size_t>(lBurst * cPerBurst + lProducer * cPerProducer + lIndex);
+            Ref<TClosureItem> lItem = Make<TClosureItem>([&lRuns, &lDone, lId](TClosureItem&) {
+              ++lRuns[lId];
+              lDone.Increment();
+            });
+            lItem->SetFireOnWorkDoneSynchronized(false);
+            lPool->AddWorkItem(Ref<IWorkItem>(lItem), lIndex % 4 ? TPriority::Normal : TPriority::Highest);
+          }
+        });
+      }
+      lGo.Open();
+      for (std::thread& lProducer : lProducers)
+        lProducer.join();
+      ASSERT_TRUE(lDone.WaitFor((lBurst + 1) * cPerBurst, cWakeUpBound)) << "burst " << lBurst;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the workers go to sleep
     }
-    lGo.Open();
-    for (std::thread& lProducer : lProducers)
-      lProducer.join();
-    ASSERT_TRUE(lDone.WaitFor((lBurst + 1) * cPerBurst, cWakeUpBound)) << "burst " << lBurst;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // the workers go to sleep
+    lPool.reset(); // waits for the workers: no item runs after this
+    for (size_t lId = 0; lId < lRuns.size(); ++lId)
+      ASSERT_EQ(lRuns[lId].load(), 1) << "item " << lId;
   }
-  lPool.reset(); // waits for the workers: no item runs after this
-  for (size_t lId = 0; lId < lRuns.size(); ++lId)
-    ASSERT_EQ(lRuns[lId].load(), 1) << "item " << lId;
 }
 
 // ---- TThreadPool -------------------------------------------------------------------------
