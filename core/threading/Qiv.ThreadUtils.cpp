@@ -455,8 +455,6 @@ uint64_t WaiterCount(TWorkItemEnds pEnds) noexcept
   return 1 + (pEnds == TWorkItemEnds::Each ? cEachEndWaiter : 0);
 }
 
-} // namespace
-
 // Sequentially consistent with the waiter's registration: either a signal sees the waiter,
 // or the waiter was registered after the event and looks at its condition later.
 bool MainThreadWaited() noexcept
@@ -469,8 +467,6 @@ bool MainThreadWaitsForEachItemEnd() noexcept
   return MainThreadWaitState().Waiters.load(std::memory_order_seq_cst) >= cEachEndWaiter;
 }
 
-namespace {
-
 // Counts one more event in pCount and wakes the waits.
 void Announce(std::atomic<uint64_t> TMainThreadWaitState::*pCount) noexcept
 {
@@ -482,6 +478,11 @@ void Announce(std::atomic<uint64_t> TMainThreadWaitState::*pCount) noexcept
   lState.Changed.notify_all();
 }
 
+bool IsNonInterruptible(IInterface* pItem) noexcept
+{
+  return pItem && Supports<INonInterruptable>(pItem);
+}
+
 } // namespace
 
 void SignalMainThreadWait() noexcept
@@ -490,10 +491,20 @@ void SignalMainThreadWait() noexcept
     Announce(&TMainThreadWaitState::Events);
 }
 
-void SignalEachItemEndWait() noexcept
+void SignalWorkItemEnd(IInterface* pItem) noexcept
 {
-  if (MainThreadWaitsForEachItemEnd())
+  if (!MainThreadWaited())
+    return;
+  if (IsNonInterruptible(pItem))
+    Announce(&TMainThreadWaitState::Events);
+  else if (MainThreadWaitsForEachItemEnd())
     Announce(&TMainThreadWaitState::ItemEnds);
+}
+
+void SignalWorkItemLeft(IInterface* pItem) noexcept
+{
+  if (MainThreadWaited() && IsNonInterruptible(pItem))
+    Announce(&TMainThreadWaitState::Events);
 }
 
 TMainThreadWait::TMainThreadWait(TWorkItemEnds pEnds) noexcept

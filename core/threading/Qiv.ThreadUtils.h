@@ -261,31 +261,19 @@ void SignalMainThreadWait() noexcept;
 // for every row job of an export that runs meanwhile).
 enum class TWorkItemEnds { Each, NonInterruptible };
 
-// Whether any thread waits in a TMainThreadWait, and whether one of them wakes for each
-// work item's end. SignalEachItemEndWait ends only the waits that do.
-bool MainThreadWaited() noexcept;
-bool MainThreadWaitsForEachItemEnd() noexcept;
-
-// Announces the end of a queued work item: to every wait when pNonInterruptible answers
-// true, else only to the waits that wake for each end. pNonInterruptible is asked only
-// while a wait would need its answer.
-void SignalEachItemEndWait() noexcept;
-template <class TNonInterruptible>
-void SignalWorkItemEnd(TNonInterruptible&& pNonInterruptible) noexcept
-{
-  if (!MainThreadWaited())
-    return;
-  if (pNonInterruptible())
-    SignalMainThreadWait();
-  else if (MainThreadWaitsForEachItemEnd())
-    SignalEachItemEndWait();
-}
+// Announces the end of pItem, a queued work item: to the waits for each end, and to every
+// wait when pItem is non-interruptible (asked only while a thread waits).
+void SignalWorkItemEnd(IInterface* pItem) noexcept;
+// Announces to every wait that pItem, when non-interruptible, has left its pool (a wait
+// that asks the pool for such items then finds it gone).
+void SignalWorkItemLeft(IInterface* pItem) noexcept;
 
 // The wait of a thread (mostly the main thread) that pumps its queue between looks at a
-// condition: Wait returns when an event was announced (SignalMainThreadWait, or the end
-// of a work item as pEnds asks: SignalWorkItemEnd) since the object was made or since the last Wait, or when the
-// deadline passes. Events announced while the object exists are never missed, so: make the object, then look at the
-// condition and pump, then Wait. Processes no messages itself. One thread per object.
+// condition: Wait returns when an event was announced (SignalMainThreadWait, or the end of
+// a work item as pEnds asks) since the object was made or since the last Wait, or when the
+// deadline passes. Events announced while the object exists are never missed, so: make the
+// object, then look at the condition and pump, then Wait. Processes no messages itself.
+// One thread per object.
 class TMainThreadWait
 {
 public:

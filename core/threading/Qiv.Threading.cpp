@@ -178,7 +178,7 @@ void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
   // fills of an export's folders) was never in a pool: waking the main thread for each
   // of those cost a futex call and a switch per folder.
   if (IsFinalStatus(pValue) && fQueued.load(std::memory_order_relaxed))
-    SignalWorkItemEnd([this] { return Supports<INonInterruptable>(this) != nullptr; });
+    SignalWorkItemEnd(this);
 }
 
 void TBasicWorkItem::WakeWaiters()

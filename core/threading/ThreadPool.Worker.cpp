@@ -108,8 +108,7 @@ void TWorkerThread::Execute()
     SetWorkItem(nullptr);
     // A wait for the non-interruptible work (which asks the pool whether it still holds
     // any) looks again once the item has left the pool, not only at its end before.
-    if (MainThreadWaited() && Supports<INonInterruptable>(lItem))
-      SignalMainThreadWait();
+    SignalWorkItemLeft(lItem.get());
     lItem.Reset();
     if (!WithThreadPool([](TCustomThreadPool& pPool) { static_cast<TWorkerThreadPool&>(pPool).WorkItemDone(); }))
       break;
