@@ -1,11 +1,13 @@
 // Work that a pool prepares ahead of the thread that uses it (the exporters' row and node
 // pools): a piece is made by whoever claims it first, and a count of the jobs still running
-// lets their owner wait until none touches its data any more.
+// lets their owner wait until none touches its data any more; and work cut into pieces that
+// the caller shares with a pool's free workers.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 // One piece of work that a pool's job or its user makes, whoever claims it first; the other
@@ -82,3 +84,15 @@ private:
   std::condition_variable fIdle;
   int fRunning = 0;
 };
+
+class IWorkerThreadPool;
+
+// Runs pPiece(0) .. pPiece(pCount - 1), each once, on the calling thread and on up to
+// pHelpers workers of pPool (nil: the caller alone), and returns once every piece has run.
+// For work that waits on memory rather than on the processor, where each core adds the
+// misses it keeps in flight. The caller takes pieces too, in order, so a piece that no
+// worker has taken when the caller gets to it runs on the caller: a busy pool slows the
+// work down by nothing, and a worker that starts late finds nothing left and touches
+// nothing of the caller's. A piece that raises does not stop the others; the first
+// exception is raised again on the caller once every piece has ended.
+void RunPieces(IWorkerThreadPool* pPool, size_t pCount, int pHelpers, const std::function<void(size_t)>& pPiece);

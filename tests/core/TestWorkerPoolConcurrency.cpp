@@ -1,5 +1,7 @@
 // Worker pools: queue order, growth under the CPU cap, idle end, the all-done event,
-// termination, pause, many producers, the global pool, private pools and TThreadPool.
+// termination, pause, many producers, the global pool, private pools and TThreadPool; work
+// in pieces shared by a caller and a pool's workers.
+#include "core/threading/Qiv.ClaimedWork.h"
 #include "tests/core/ThreadingTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -986,4 +988,96 @@ TEST(WorkerPool, SynchronizeRunsOnTheMainThreadAndRaisesInTheCaller)
   lPlain.join();
   lItem->WaitFor();
   EXPECT_EQ(lOnMain.load(), 2);
+}
+
+// Pieces shared by the caller and a pool's workers: each runs once, and the call returns only
+// once every piece has ended. With a pool the caller's first piece waits until a helper has
+// begun one, and the helper's pieces take a while: a return that did not wait for them
+// finds one unfinished. Without a pool, or with one piece, the caller runs them all.
+TEST(RunPieces, EveryPieceRunsOnceAndHasEndedWhenTheCallReturns)
+{
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(4);
+  lPool->SetMinWorkerThreads(4);
+  const struct
+  {
+    const char* Name;
+    TWorkerThreadPool* Pool;
+    size_t Pieces;
+  } cCases[] = {
+      {"with free workers", lPool.get(), 300}, {"without a pool", nullptr, 40}, {"one piece", lPool.get(), 1}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const bool lHelped = lCase.Pool && lCase.Pieces > 1;
+    std::vector<std::atomic<int>> lRuns(lCase.Pieces);
+    std::vector<std::atomic<bool>> lEnded(lCase.Pieces);
+    TGate lHelperBegan;
+    std::atomic<bool> lOthers{false};
+    const std::thread::id lCaller = std::this_thread::get_id();
+    RunPieces(lCase.Pool, lCase.Pieces, 3, [&](size_t pPiece) {
+      lRuns[pPiece].fetch_add(1);
+      if (std::this_thread::get_id() != lCaller) {
+        lOthers.store(true);
+        lHelperBegan.Open();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      } else if (lHelped) {
+        EXPECT_TRUE(lHelperBegan.Wait()) << "no helper began a piece";
+      }
+      lEnded[pPiece].store(true);
+    });
+    for (size_t lPiece = 0; lPiece < lCase.Pieces; ++lPiece) {
+      EXPECT_EQ(lRuns[lPiece].load(), 1) << "piece " << lPiece;
+      EXPECT_TRUE(lEnded[lPiece].load()) << "piece " << lPiece;
+    }
+    EXPECT_EQ(lOthers.load(), lHelped);
+  }
+}
+
+// A piece that raises stops none of the others; the caller gets the exception once all ended.
+TEST(RunPieces, APieceThatRaisesStopsNoOtherAndIsRaisedOnTheCaller)
+{
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(4);
+  lPool->SetMinWorkerThreads(4);
+  std::vector<std::atomic<int>> lRuns(64);
+  try {
+    RunPieces(lPool.get(), lRuns.size(), 3, [&](size_t pPiece) {
+      lRuns[pPiece].fetch_add(1);
+      if (pPiece == 5 || pPiece == 40)
+        throw EInvalidOperation(QStringLiteral("piece %1 failed").arg(pPiece));
+    });
+    ADD_FAILURE() << "the failure of a piece was not raised";
+  } catch (const EInvalidOperation& pError) {
+    EXPECT_TRUE(pError.Message() == QStringLiteral("piece 5 failed") ||
+                pError.Message() == QStringLiteral("piece 40 failed"))
+        << pError.Message().toStdString();
+  }
+  for (size_t lPiece = 0; lPiece < lRuns.size(); ++lPiece)
+    EXPECT_EQ(lRuns[lPiece].load(), 1) << "piece " << lPiece;
+}
+
+// With every worker busy the caller runs each piece itself and returns; the helpers it
+// asked for start after its routine and data are gone, and find nothing left to run.
+TEST(RunPieces, HelpersThatStartAfterTheCallReturnedFindNothingLeft)
+{
+  TGate lAllDone;
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(1);
+  lPool->SetMinWorkerThreads(1);
+  lPool->SetOnAllWorkItemsDone([&](bool) { lAllDone.Open(); });
+  TBlockedItems lBusy;
+  lBusy.Add(*lPool, 1);
+  ASSERT_TRUE(lBusy.Started.WaitFor(1));
+  {
+    auto lRuns = std::make_unique<std::vector<int>>(8, 0);
+    const std::thread::id lCaller = std::this_thread::get_id();
+    RunPieces(lPool.get(), lRuns->size(), 3, [&](size_t pPiece) {
+      EXPECT_EQ(std::this_thread::get_id(), lCaller);
+      ++(*lRuns)[pPiece];
+    });
+    EXPECT_EQ(*lRuns, std::vector<int>(8, 1));
+  }
+  lBusy.Finish();
+  EXPECT_TRUE(lAllDone.Wait()) << "the helpers ran and ended";
+  EXPECT_EQ(lPool->WorkItemsCount(), 0);
 }
