@@ -5,6 +5,8 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.StringUtils.Comparer.h"
+#include "core/threading/Qiv.ClaimedWork.h"
+#include "core/threading/Qiv.Threading.h"
 #include "model/Qiv.FileAgeCounters.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
@@ -28,6 +30,17 @@ namespace {
 TCustomFolderData* AsFolderNode(IInterface* pObject)
 {
   return DynamicCast<TCustomFolderData>(pObject);
+}
+
+// The pool whose free workers share the walks over wide folders; nil once it is ending
+// (the caller then walks alone).
+Ref<IWorkerThreadPool> WalkHelpers()
+{
+  try {
+    return TWorkerPool::GlobalInstance();
+  } catch (const Exception&) {
+    return nullptr;
+  }
 }
 
 // The children of a folder at one moment: the snapshot shares the child list's array
@@ -797,6 +810,65 @@ QList<Ref<IFolderData>> TCustomFolderData::ChildrenSnapshot(bool* pNoList) const
   return fSubItems ? fSubItems->Snapshot() : QList<Ref<IFolderData>>();
 }
 
+qsizetype TCustomFolderData::WalkChildrenOfKinds(const Ref<IFolderData>* pEach, qsizetype pBegin, qsizetype pEnd,
+                                                 THierarchicalObjectTypes pTypes, Ref<IHierarchicalElement>* pTaken,
+                                                 uint8_t* pShown, std::vector<TCustomFolderData*>& pFirstMarked)
+{
+  // The children lie scattered in the heap, each over several cache lines: a child's
+  // interface (which tells where its node is) is asked for far ahead, and its node's
+  // fields nearer, once the interface has arrived. The nodes found then wait in a ring
+  // until the walk reaches them.
+  constexpr qsizetype cInterfaceAhead = 24;
+  constexpr qsizetype cNodeAhead = 12;
+  constexpr qsizetype cRing = 16; // more than cNodeAhead, a power of two
+  TCustomFolderData* lRing[cRing];
+  for (qsizetype lIndex = pBegin; lIndex < std::min(pBegin + cNodeAhead, pEnd); ++lIndex)
+    lRing[lIndex % cRing] = AsFolderNode(pEach[lIndex].get());
+  qsizetype lTaken = 0;
+  for (qsizetype lIndex = pBegin; lIndex < pEnd; ++lIndex) {
+    if (lIndex + cInterfaceAhead < pEnd)
+      __builtin_prefetch(pEach[lIndex + cInterfaceAhead].get());
+    if (lIndex + cNodeAhead < pEnd) {
+      TCustomFolderData* const lAhead = AsFolderNode(pEach[lIndex + cNodeAhead].get());
+      lRing[(lIndex + cNodeAhead) % cRing] = lAhead;
+      if (lAhead)
+        lAhead->PrefetchForWalk();
+    }
+    IFolderData* const lChild = pEach[lIndex].get();
+    // Another kind of node (a file's) is asked through its interface.
+    TCustomFolderData* const lNode = lRing[lIndex % cRing];
+    const TFolderStates lState = lNode ? lNode->GetFolderState() : lChild->GetFolderState();
+    const THierarchicalObjectType lType =
+        lNode ? lNode->GetHierarchicalObjectType() : lChild->GetHierarchicalObjectType();
+    if (lState.Contains(fsRemoving) || !pTypes.Contains(lType))
+      continue;
+    pTaken[lTaken] = Ref<IHierarchicalElement>(lChild);
+    if (!pShown) {
+      ++lTaken;
+      continue;
+    }
+    // Another kind of node is left to the fill: it is asked for its values without this
+    // lock.
+    if (!lNode) {
+      pShown[lTaken++] = 0;
+      continue;
+    }
+    // The mark is a compare-and-swap of the child's state word: no lock of the child is
+    // taken under this one. A child the state just read shows marked needs none.
+    const bool lFirst = !lState.Contains(fsShownInView) && lNode->ChangeFolderStatesInterlocked({fsShownInView}, {});
+    uint8_t lRead = TChildList::ssMarked | (lFirst ? TChildList::ssFirstMark : 0);
+    // As GetPlainValue reads vt_Folders and vt_Files.
+    if (!lState.Contains(fsIsDummyForComparison) && lNode->GetFoldersCount() >= 1)
+      lRead |= TChildList::ssHasFolders;
+    if (lType != htFile && lNode->GetFilesCount() > 0)
+      lRead |= TChildList::ssHasFiles;
+    if (lFirst)
+      pFirstMarked.push_back(lNode);
+    pShown[lTaken++] = lRead;
+  }
+  return lTaken;
+}
+
 void TCustomFolderData::AppendChildrenOfKinds(THierarchicalObjectTypes pTypes,
                                               QList<Ref<IHierarchicalElement>>& pResult, std::vector<uint8_t>* pShown,
                                               bool* pNoList) const
@@ -811,71 +883,76 @@ void TCustomFolderData::AppendChildrenOfKinds(THierarchicalObjectTypes pTypes,
     if (!fSubItems)
       return;
     const QList<Ref<IFolderData>>& lChildren = fSubItems->Items();
-    pResult.reserve(pResult.size() + lChildren.size());
-    if (pShown)
-      pShown->reserve(pShown->size() + size_t(lChildren.size()));
-    // The children lie scattered in the heap, each over several cache lines: a child's
-    // interface (which tells where its node is) is asked for far ahead, and its node's
-    // fields nearer, once the interface has arrived. The nodes found then wait in a ring
-    // until the walk reaches them.
-    constexpr qsizetype cInterfaceAhead = 24;
-    constexpr qsizetype cNodeAhead = 12;
-    constexpr qsizetype cRing = 16; // more than cNodeAhead, a power of two
-    TCustomFolderData* lRing[cRing];
     const qsizetype lCount = lChildren.size();
     const Ref<IFolderData>* const lEach = lChildren.data();
-    for (qsizetype lIndex = 0; lIndex < std::min(cNodeAhead, lCount); ++lIndex)
-      lRing[lIndex] = AsFolderNode(lEach[lIndex].get());
-    for (qsizetype lIndex = 0; lIndex < lCount; ++lIndex) {
-      if (lIndex + cInterfaceAhead < lCount)
-        __builtin_prefetch(lEach[lIndex + cInterfaceAhead].get());
-      if (lIndex + cNodeAhead < lCount) {
-        TCustomFolderData* const lAhead = AsFolderNode(lEach[lIndex + cNodeAhead].get());
-        lRing[(lIndex + cNodeAhead) % cRing] = lAhead;
-        if (lAhead)
-          lAhead->PrefetchForWalk();
+    // Room for every child; what the walk leaves out is given back at the end.
+    const qsizetype lStart = pResult.size();
+    const size_t lShownStart = pShown ? pShown->size() : 0;
+    pResult.resize(lStart + lCount);
+    if (pShown)
+      pShown->resize(lShownStart + size_t(lCount));
+    Ref<IHierarchicalElement>* const lTaken = pResult.data() + lStart;
+    uint8_t* const lStates = pShown ? pShown->data() + lShownStart : nullptr;
+    qsizetype lTakenCount = 0;
+    try {
+      if (lCount < cWalkInPiecesFrom) {
+        lTakenCount = WalkChildrenOfKinds(lEach, 0, lCount, pTypes, lTaken, lStates, lFirstMarked);
+      } else {
+        // A wide folder: the walk waits on memory, so the pool's free workers take stretches
+        // of it too, each with its own misses in flight. Each stretch puts what it takes at
+        // its own start; the gaps are closed once all have ended.
+        const size_t lPieces = size_t((lCount + cWalkPiece - 1) / cWalkPiece);
+        std::vector<qsizetype> lTakenIn(lPieces);
+        std::vector<std::vector<TCustomFolderData*>> lMarkedIn(lPieces);
+        RunPieces(WalkHelpers().get(), lPieces, cWalkHelpers, [&](size_t pPiece) {
+          const qsizetype lBegin = qsizetype(pPiece) * cWalkPiece;
+          const qsizetype lEnd = std::min(lCount, lBegin + cWalkPiece);
+          lTakenIn[pPiece] = WalkChildrenOfKinds(lEach, lBegin, lEnd, pTypes, lTaken + lBegin,
+                                                 lStates ? lStates + lBegin : nullptr, lMarkedIn[pPiece]);
+        });
+        for (size_t lPiece = 0; lPiece < lPieces; ++lPiece) {
+          const qsizetype lFrom = qsizetype(lPiece) * cWalkPiece;
+          if (lFrom != lTakenCount)
+            for (qsizetype lIndex = 0; lIndex < lTakenIn[lPiece]; ++lIndex) {
+              lTaken[lTakenCount + lIndex] = std::move(lTaken[lFrom + lIndex]);
+              if (lStates)
+                lStates[lTakenCount + lIndex] = lStates[lFrom + lIndex];
+            }
+          lTakenCount += lTakenIn[lPiece];
+          lFirstMarked.insert(lFirstMarked.end(), lMarkedIn[lPiece].begin(), lMarkedIn[lPiece].end());
+        }
       }
-      IFolderData* const lChild = lEach[lIndex].get();
-      // Another kind of node (a file's) is asked through its interface.
-      TCustomFolderData* const lNode = lRing[lIndex % cRing];
-      const TFolderStates lState = lNode ? lNode->GetFolderState() : lChild->GetFolderState();
-      const THierarchicalObjectType lType =
-          lNode ? lNode->GetHierarchicalObjectType() : lChild->GetHierarchicalObjectType();
-      if (lState.Contains(fsRemoving) || !pTypes.Contains(lType))
-        continue;
-      pResult.append(Ref<IHierarchicalElement>(lChild));
-      if (!pShown)
-        continue;
-      // Another kind of node is left to the fill: it is asked for its values without this
-      // lock.
-      if (!lNode) {
-        pShown->push_back(0);
-        continue;
-      }
-      // The mark is a compare-and-swap of the child's state word: no lock of the child is
-      // taken under this one. A child the state just read shows marked needs none.
-      const bool lFirst = !lState.Contains(fsShownInView) && lNode->ChangeFolderStatesInterlocked({fsShownInView}, {});
-      uint8_t lRead = TChildList::ssMarked | (lFirst ? TChildList::ssFirstMark : 0);
-      // As GetPlainValue reads vt_Folders and vt_Files.
-      if (!lState.Contains(fsIsDummyForComparison) && lNode->GetFoldersCount() >= 1)
-        lRead |= TChildList::ssHasFolders;
-      if (lType != htFile && lNode->GetFilesCount() > 0)
-        lRead |= TChildList::ssHasFiles;
-      if (lFirst)
-        lFirstMarked.push_back(lNode);
-      pShown->push_back(lRead);
+    } catch (...) {
+      pResult.resize(lStart);
+      if (pShown)
+        pShown->resize(lShownStart);
+      throw;
     }
+    pResult.resize(lStart + lTakenCount);
+    if (pShown)
+      pShown->resize(lShownStart + size_t(lTakenCount));
   }
   // The nodes lie scattered in the heap, but their addresses are known: the locks further on
-  // are asked for while the walk waits for the current one.
-  constexpr size_t cAhead = 16;
-  for (size_t lIndex = 0; lIndex < lFirstMarked.size(); ++lIndex) {
-    if (lIndex + cAhead < lFirstMarked.size()) {
-      __builtin_prefetch(&lFirstMarked[lIndex + cAhead]->fLock, 1);
-      __builtin_prefetch(&lFirstMarked[lIndex + cAhead]->fSubItems);
+  // are asked for while the walk waits for the current one. Many of them are shared with
+  // the pool's free workers, as the walk above.
+  const auto lMark = [&lFirstMarked](size_t pBegin, size_t pEnd) {
+    constexpr size_t cAhead = 16;
+    for (size_t lIndex = pBegin; lIndex < pEnd; ++lIndex) {
+      if (lIndex + cAhead < pEnd) {
+        __builtin_prefetch(&lFirstMarked[lIndex + cAhead]->fLock, 1);
+        __builtin_prefetch(&lFirstMarked[lIndex + cAhead]->fSubItems);
+      }
+      lFirstMarked[lIndex]->MarkChildrenInShownFolder();
     }
-    lFirstMarked[lIndex]->MarkChildrenInShownFolder();
+  };
+  const size_t lMarked = lFirstMarked.size();
+  if (lMarked < size_t(cWalkInPiecesFrom)) {
+    lMark(0, lMarked);
+    return;
   }
+  const size_t lPiece = size_t(cWalkPiece);
+  RunPieces(WalkHelpers().get(), (lMarked + lPiece - 1) / lPiece, cWalkHelpers,
+            [&](size_t pPiece) { lMark(pPiece * lPiece, std::min(lMarked, (pPiece + 1) * lPiece)); });
 }
 
 void TCustomFolderData::MarkChildrenInShownFolder() const

@@ -113,6 +113,12 @@ public:
   // pNoList as for ChildrenSnapshot.
   void AppendChildrenOfKinds(THierarchicalObjectTypes pTypes, QList<Ref<IHierarchicalElement>>& pResult,
                              std::vector<uint8_t>* pShown = nullptr, bool* pNoList = nullptr) const;
+  // Folders with this many children or more are walked by AppendChildrenOfKinds in
+  // stretches of cWalkPiece, shared with up to cWalkHelpers free workers of the pool while
+  // the caller holds the node lock (and so are the marks of their children's children).
+  static constexpr qsizetype cWalkInPiecesFrom = 16384;
+  static constexpr qsizetype cWalkPiece = 4096;
+  static constexpr int cWalkHelpers = 3;
   // The children get fsInShownFolder, under the node lock: once this folder is marked
   // shown, a child added later gets the mark from AddSubFolder, one there before from here.
   void MarkChildrenInShownFolder() const;
@@ -328,6 +334,13 @@ public:
   bool HasKind(int pKind) const;
 
 private:
+  // One stretch [pBegin, pEnd) of the walk of AppendChildrenOfKinds over the children
+  // pEach: the children taken go to pTaken and, with pShown, their states to pShown, both
+  // from index 0 on; children marked for the first time are added to pFirstMarked. Answers
+  // how many were taken. Runs under the node lock its caller holds.
+  static qsizetype WalkChildrenOfKinds(const Ref<IFolderData>* pEach, qsizetype pBegin, qsizetype pEnd,
+                                       THierarchicalObjectTypes pTypes, Ref<IHierarchicalElement>* pTaken,
+                                       uint8_t* pShown, std::vector<TCustomFolderData*>& pFirstMarked);
   struct TStatistics;
   struct TStatisticSum;
   struct TStoredStatistics;

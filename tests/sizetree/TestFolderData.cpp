@@ -622,6 +622,70 @@ TEST_F(FolderData, AListingForAViewMarksEachChildItTakesAndTellsWhatItRead)
   lGoing->ChangeFolderStatesInterlocked({}, {fsRemoving});
 }
 
+// A folder wide enough to be listed in stretches that the pool's workers share: the listing
+// holds the same children, in the folder's order, and the same states and marks as a walk
+// of one thread would, with children being removed left out of several stretches (so each
+// stretch's takings move up to close the gaps).
+TEST_F(FolderData, AWideFolderListedInStretchesGivesEachChildInOrderWithItsState)
+{
+  const qsizetype lCount = TCustomFolderData::cWalkInPiecesFrom + TCustomFolderData::cWalkPiece + 123;
+  const Ref<IFolderData> lWide = AddFolder(fTop, QStringLiteral("wide"));
+  std::vector<Ref<IFolderData>> lChildren;
+  std::vector<Ref<IFolderData>> lInner;
+  using S = TChildList::TShownState;
+  std::vector<uint8_t> lExpected;
+  std::vector<IHierarchicalElement*> lExpectedElements;
+  for (qsizetype lIndex = 0; lIndex < lCount; ++lIndex) {
+    const Ref<IFolderData> lChild = AddFolder(lWide, QStringLiteral("c%1").arg(lIndex));
+    lChildren.push_back(lChild);
+    uint8_t lState = S::ssMarked | S::ssFirstMark;
+    if (lIndex % 11 == 0) {
+      lInner.push_back(AddFolder(lChild, QStringLiteral("inner")));
+      lState |= S::ssHasFolders;
+    }
+    if (lIndex % 13 == 0) {
+      lChild->AddSizesRecursive(MakeLevel(fRoot.get(), 2, 10));
+      lState |= S::ssHasFiles;
+    }
+    if (lIndex % 7 == 3) {
+      lChild->ChangeFolderStatesInterlocked({fsRemoving}, {});
+      continue;
+    }
+    lExpected.push_back(lState);
+    lExpectedElements.push_back(lChild.get());
+  }
+  auto* const lNode = DynamicCast<TCustomFolderData>(lWide.get());
+  ASSERT_TRUE(lNode);
+  const TRecursionLevel lFolders = TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder}, nullptr);
+  const auto lList = [&](std::vector<uint8_t>& pStates) {
+    Ref<IHierarchicalElementEnumerator> lChildrenList = lNode->GetEnumeratorForView(lFolders)->GetValue();
+    auto* const lTaken = DynamicCast<TChildList>(lChildrenList.get());
+    EXPECT_TRUE(lTaken);
+    if (!lTaken)
+      return std::vector<IHierarchicalElement*>();
+    pStates = lTaken->TakeShownStates();
+    std::vector<IHierarchicalElement*> lElements;
+    for (const Ref<IHierarchicalElement>& lElement : lTaken->TakeRemaining())
+      lElements.push_back(lElement.get());
+    return lElements;
+  };
+  std::vector<uint8_t> lStates;
+  EXPECT_TRUE(lList(lStates) == lExpectedElements) << "the children not being removed, in order";
+  EXPECT_TRUE(lStates == lExpected) << "what was read of each child";
+  for (size_t lIndex = 0; lIndex < lChildren.size(); ++lIndex)
+    EXPECT_EQ(lChildren[lIndex]->GetFolderState().Contains(fsShownInView), lIndex % 7 != 3) << "child " << lIndex;
+  for (size_t lIndex = 0; lIndex < lInner.size(); ++lIndex)
+    EXPECT_EQ(lInner[lIndex]->GetFolderState().Contains(fsInShownFolder), (lIndex * 11) % 7 != 3)
+        << "the children of child " << lIndex * 11 << " are marked once it is";
+  // Listed again: all marked before.
+  for (uint8_t& lState : lExpected)
+    lState &= uint8_t(~S::ssFirstMark);
+  EXPECT_TRUE(lList(lStates) == lExpectedElements);
+  EXPECT_TRUE(lStates == lExpected);
+  for (const Ref<IFolderData>& lChild : lChildren)
+    lChild->ChangeFolderStatesInterlocked({}, {fsRemoving});
+}
+
 TEST_F(FolderData, FillingFilesCreatesTheFileNodesOnce)
 {
   Ref<IFolderData> lFolder = AddFolder(fTop, QStringLiteral("a"));
