@@ -124,12 +124,18 @@ int TDirectoryTreeModel::RowIn(TLevel& pLevel, IInterface* pIdentity) const
   if (!pLevel.Lookup) {
     pLevel.Lookup = std::make_unique<TRowIndex>(pLevel.Rows.size());
     // Each element is asked for its identity once; the elements further on are fetched
-    // meanwhile (they lie wherever the scan made them).
-    constexpr size_t cAhead = 16;
+    // meanwhile (they lie wherever the scan made them). The answer reads the object's start
+    // as well as the interface: the interface is asked for far ahead, and the start, which
+    // its table tells, nearer (the other threads of a listing may hold that line).
+    constexpr size_t cInterfaceAhead = 24;
+    constexpr size_t cObjectAhead = 12;
     const size_t lCount = pLevel.Rows.size();
     for (size_t lRow = 0; lRow < lCount; ++lRow) {
-      if (lRow + cAhead < lCount)
-        __builtin_prefetch(pLevel.Rows[lRow + cAhead].Element.get());
+      if (lRow + cInterfaceAhead < lCount)
+        __builtin_prefetch(pLevel.Rows[lRow + cInterfaceAhead].Element.get());
+      if (lRow + cObjectAhead < lCount)
+        if (IHierarchicalElement* const lAhead = pLevel.Rows[lRow + cObjectAhead].Element.get())
+          __builtin_prefetch(dynamic_cast<const void*>(lAhead));
       pLevel.Lookup->Insert(ObjectIdentity(pLevel.Rows[lRow].Element.get()), int(lRow));
     }
   }
