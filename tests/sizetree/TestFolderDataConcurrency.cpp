@@ -174,53 +174,62 @@ TEST(FolderDataConcurrency, EightScanThreadsBuildTheTotalsOfEveryFolder)
 // to the children of a folder while the view's fill lists the folder, marking each child
 // shown and passing the mark on to the child's children: every
 // sub-folder ends up marked, whether it came before its folder's mark (the fill marks it)
-// or after (the folder marks what it takes).
+// or after (the folder marks what it takes). A wide folder is listed and marked in
+// stretches that the pool's workers share.
 TEST(FolderDataConcurrency, AFillMarksEverySubFolderTheScanThreadsAddMeanwhile)
 {
-  constexpr int cChildren = 64;
   constexpr int cThreads = 4;
-  constexpr int cPerChild = 24;
-  const Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
-  const Ref<TFolderData> lTop = MakeRootFolder(lRoot.get());
-  std::vector<Ref<IFolderData>> lChildren;
-  for (int lIndex = 0; lIndex < cChildren; ++lIndex)
-    lChildren.push_back(AddFolder(lTop, QStringLiteral("c%1").arg(lIndex)));
-  lTop->ChangeFolderStatesInterlocked({fsShownInView}, {});
-  // The fill starts once every thread has added its first sub-folders, and they go on.
-  std::latch lStarted(cThreads);
-  std::vector<std::thread> lThreads;
-  for (int lThread = 0; lThread < cThreads; ++lThread)
-    lThreads.emplace_back([&, lThread] {
-      for (int lRound = 0; lRound < cPerChild; ++lRound) {
-        for (int lIndex = lThread; lIndex < cChildren; lIndex += cThreads)
-          AddFolder(lChildren[size_t(lIndex)], QStringLiteral("r%1").arg(lRound));
-        if (lRound == 0)
-          lStarted.count_down();
-      }
-    });
-  lStarted.wait();
-  Ref<IHierarchicalElementEnumerator> lListed =
-      lTop->GetEnumeratorForView(TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder}, nullptr))->GetValue();
-  for (std::thread& lThread : lThreads)
-    lThread.join();
+  const struct
+  {
+    const char* Name;
+    int Children;
+    int PerChild;
+  } cCases[] = {{"a folder walked by one thread", 64, 24},
+                {"a wide folder walked in stretches", int(TCustomFolderData::cWalkInPiecesFrom) + 100, 2}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TFolderTestRoot> lRoot = Make<TFolderTestRoot>();
+    const Ref<TFolderData> lTop = MakeRootFolder(lRoot.get());
+    std::vector<Ref<IFolderData>> lChildren;
+    for (int lIndex = 0; lIndex < lCase.Children; ++lIndex)
+      lChildren.push_back(AddFolder(lTop, QStringLiteral("c%1").arg(lIndex)));
+    lTop->ChangeFolderStatesInterlocked({fsShownInView}, {});
+    // The fill starts once every thread has added its first sub-folders, and they go on.
+    std::latch lStarted(cThreads);
+    std::vector<std::thread> lThreads;
+    for (int lThread = 0; lThread < cThreads; ++lThread)
+      lThreads.emplace_back([&, lThread] {
+        for (int lRound = 0; lRound < lCase.PerChild; ++lRound) {
+          for (int lIndex = lThread; lIndex < lCase.Children; lIndex += cThreads)
+            AddFolder(lChildren[size_t(lIndex)], QStringLiteral("r%1").arg(lRound));
+          if (lRound == 0)
+            lStarted.count_down();
+        }
+      });
+    lStarted.wait();
+    Ref<IHierarchicalElementEnumerator> lListed =
+        lTop->GetEnumeratorForView(TRecursionLevel::Create(Own(vt_Size), 0, false, {htFolder}, nullptr))->GetValue();
+    for (std::thread& lThread : lThreads)
+      lThread.join();
 
-  auto* const lList = DynamicCast<TChildList>(lListed.get());
-  ASSERT_TRUE(lList);
-  const std::vector<uint8_t> lStates = lList->TakeShownStates();
-  ASSERT_EQ(lStates.size(), size_t(cChildren));
-  int lUnmarked = 0;
-  for (size_t lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
-    EXPECT_TRUE(lChildren[lIndex]->GetFolderState().Contains(fsShownInView));
-    EXPECT_EQ(lStates[lIndex] & (TChildList::ssMarked | TChildList::ssFirstMark),
-              TChildList::ssMarked | TChildList::ssFirstMark);
-    const Ref<IFolderDataList> lSubFolders = lChildren[lIndex]->GetSubFolders();
-    ASSERT_TRUE(lSubFolders);
-    EXPECT_EQ(lSubFolders->GetCount(), cPerChild);
-    for (int lSub = 0; lSub < lSubFolders->GetCount(); ++lSub)
-      lUnmarked += lSubFolders->GetItem(lSub)->GetFolderState().Contains(fsInShownFolder) ? 0 : 1;
+    auto* const lList = DynamicCast<TChildList>(lListed.get());
+    ASSERT_TRUE(lList);
+    const std::vector<uint8_t> lStates = lList->TakeShownStates();
+    ASSERT_EQ(lStates.size(), size_t(lCase.Children));
+    int lUnmarked = 0;
+    for (size_t lIndex = 0; lIndex < lChildren.size(); ++lIndex) {
+      EXPECT_TRUE(lChildren[lIndex]->GetFolderState().Contains(fsShownInView));
+      EXPECT_EQ(lStates[lIndex] & (TChildList::ssMarked | TChildList::ssFirstMark),
+                TChildList::ssMarked | TChildList::ssFirstMark);
+      const Ref<IFolderDataList> lSubFolders = lChildren[lIndex]->GetSubFolders();
+      ASSERT_TRUE(lSubFolders);
+      EXPECT_EQ(lSubFolders->GetCount(), lCase.PerChild);
+      for (int lSub = 0; lSub < lSubFolders->GetCount(); ++lSub)
+        lUnmarked += lSubFolders->GetItem(lSub)->GetFolderState().Contains(fsInShownFolder) ? 0 : 1;
+    }
+    EXPECT_EQ(lUnmarked, 0);
+    lTop->Remove(false);
   }
-  EXPECT_EQ(lUnmarked, 0);
-  lTop->Remove(false);
 }
 
 TEST(FolderDataConcurrency, TwoThreadsCreatingTheSameSubFolderGetOneNode)
