@@ -322,6 +322,19 @@ TDirectoryTreeModel::TLevel* TDirectoryTreeModel::AppendSiblings(IHierarchicalEl
   if (lWanted > lLevel.Rows.capacity())
     lLevel.Rows.reserve(std::max(lWanted, 2 * lLevel.Rows.capacity()));
   const size_t lBefore = lLevel.Rows.size();
+  // Below the top, with no top-level row standing for an element and no lookup of the level
+  // made, no element needs looking up: each goes in as it comes, and the run's sequence
+  // numbers and count are kept aside until its end.
+  if (&lLevel != &fTop && fOrphans == 0 && !lLevel.Lookup) {
+    uint32_t lSequence = fNextSequence;
+    for (size_t lIndex = 0; lIndex < pCount; ++lIndex)
+      if (Ref<IHierarchicalElement>& lElement = pElementAt(lIndex))
+        lLevel.Rows.push_back(NewRow(std::move(lElement), pStatesAt(lIndex), lSequence++));
+    fNextSequence = lSequence;
+    fRowCount += qsizetype(lLevel.Rows.size() - lBefore);
+    ForgetFound();
+    pCount = 0;
+  }
   for (size_t lIndex = 0; lIndex < pCount; ++lIndex) {
     Ref<IHierarchicalElement>& lElement = pElementAt(lIndex);
     if (!lElement)
@@ -381,12 +394,19 @@ void TDirectoryTreeModel::AddChildNodes(IHierarchicalElement* pParent, QList<Ref
       Q_EMIT dataChanged(lParentRow, lParentRow);
 }
 
-void TDirectoryTreeModel::PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel)
+TDirectoryTreeModel::TRow TDirectoryTreeModel::NewRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates,
+                                                      uint32_t pSequence)
 {
   TRow lRow;
   lRow.Element = std::move(pElement);
-  lRow.Sequence = fNextSequence++;
+  lRow.Sequence = pSequence;
   lRow.States = uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
+  return lRow;
+}
+
+void TDirectoryTreeModel::PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel)
+{
+  TRow lRow = NewRow(std::move(pElement), pStates, fNextSequence++);
   if (pLevel.Lookup)
     pLevel.Lookup->Insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
   pLevel.Rows.push_back(std::move(lRow));

@@ -225,6 +225,9 @@ private:
   // tells. True when it is the first row of a folder the view has not fetched: the
   // folder's button changed (told to the view with pNotify).
   bool AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify);
+  // A row of pElement with sequence number pSequence; the view's own states (selected,
+  // expanded) are left out of pStates.
+  static TRow NewRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, uint32_t pSequence);
   // The row of pElement at the end of pLevel, found by the level's lookup if it has one; the
   // view is not told (RowsAppended).
   void PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel);
