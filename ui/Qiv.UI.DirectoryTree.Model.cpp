@@ -64,6 +64,114 @@ TShellColumnId TDirectoryTreeModel::ColumnId(int pColumn) const
 
 // ---- rows -------------------------------------------------------------------------------
 
+void TDirectoryTreeModel::TRows::Reserve(size_t pRows)
+{
+  if (pRows <= size_t(fElements.capacity()))
+    return;
+  const size_t lRows = std::max(pRows, 2 * size_t(fElements.capacity()));
+  fElements.reserve(qsizetype(lRows));
+  fStates.reserve(lRows);
+  if (!fSequences.empty())
+    fSequences.reserve(lRows);
+}
+
+void TDirectoryTreeModel::TRows::KeepSequences()
+{
+  if (!fSequences.empty() || fElements.isEmpty())
+    return;
+  fSequences.resize(size_t(fElements.size()));
+  for (size_t lRow = 0; lRow < fSequences.size(); ++lRow)
+    fSequences[lRow] = fFirstSequence + uint32_t(lRow);
+}
+
+void TDirectoryTreeModel::TRows::Push(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, uint32_t pSequence)
+{
+  if (fElements.isEmpty() && fSequences.empty())
+    fFirstSequence = pSequence;
+  else if (!fSequences.empty() || pSequence != fFirstSequence + uint32_t(fElements.size())) {
+    KeepSequences();
+    fSequences.push_back(pSequence);
+  }
+  fElements.append(std::move(pElement));
+  fStates.push_back(TRowState{pStates, false, false, false});
+}
+
+bool TDirectoryTreeModel::TRows::Adopt(QList<Ref<IHierarchicalElement>>& pElements, const uint8_t* pStates,
+                                       uint32_t pFirstSequence)
+{
+  Q_ASSERT(fElements.isEmpty());
+  // The states are written as the elements are checked, in one pass.
+  const Ref<IHierarchicalElement>* const lEach = std::as_const(pElements).data();
+  const size_t lCount = size_t(pElements.size());
+  fStates.reserve(lCount);
+  for (size_t lRow = 0; lRow < lCount; ++lRow) {
+    if (!lEach[lRow]) {
+      fStates.clear();
+      return false;
+    }
+    fStates.push_back(TRowState{RowStates(pStates[lRow]), false, false, false});
+  }
+  fElements = std::move(pElements);
+  pElements.clear();
+  fSequences.clear();
+  fFirstSequence = pFirstSequence;
+  return true;
+}
+
+std::pair<Ref<IHierarchicalElement>, TDirectoryTreeModel::TRowState> TDirectoryTreeModel::TRows::Take(size_t pRow)
+{
+  if (pRow + 1 != size())
+    KeepSequences();
+  std::pair<Ref<IHierarchicalElement>, TRowState> lTaken{fElements.takeAt(qsizetype(pRow)), fStates[pRow]};
+  fStates.erase(fStates.begin() + ptrdiff_t(pRow));
+  if (!fSequences.empty())
+    fSequences.erase(fSequences.begin() + ptrdiff_t(pRow));
+  return lTaken;
+}
+
+void TDirectoryTreeModel::TRows::OrderFirst(size_t pCount, const TElementLess& pLess)
+{
+  std::vector<uint32_t> lOrder(pCount);
+  for (size_t lRow = 0; lRow < pCount; ++lRow)
+    lOrder[lRow] = uint32_t(lRow);
+  std::stable_sort(lOrder.begin(), lOrder.end(),
+                   [&](uint32_t pLeft, uint32_t pRight) { return pLess(fElements.at(pLeft), fElements.at(pRight)); });
+  KeepSequences();
+  QList<Ref<IHierarchicalElement>> lElements;
+  lElements.reserve(fElements.capacity());
+  std::vector<TRowState> lStates;
+  lStates.reserve(fStates.capacity());
+  std::vector<uint32_t> lSequences;
+  lSequences.reserve(fSequences.capacity());
+  for (const uint32_t lRow : lOrder) {
+    lElements.append(std::move(fElements[lRow]));
+    lStates.push_back(fStates[lRow]);
+    lSequences.push_back(fSequences[lRow]);
+  }
+  for (size_t lRow = pCount; lRow < size(); ++lRow) {
+    lElements.append(std::move(fElements[qsizetype(lRow)]));
+    lStates.push_back(fStates[lRow]);
+    lSequences.push_back(fSequences[lRow]);
+  }
+  fElements.swap(lElements);
+  fStates.swap(lStates);
+  fSequences.swap(lSequences);
+}
+
+void TDirectoryTreeModel::TRows::Clear()
+{
+  fElements.clear();
+  fStates.clear();
+  fSequences.clear();
+  fFirstSequence = 0;
+}
+
+size_t TDirectoryTreeModel::TRows::Bytes() const
+{
+  return size_t(fElements.capacity()) * sizeof(Ref<IHierarchicalElement>) + fStates.capacity() * sizeof(TRowState) +
+         fSequences.capacity() * sizeof(uint32_t);
+}
+
 void TDirectoryTreeModel::TRowIndex::Resize(size_t pRows)
 {
   // Four slots of five used for pRows rows; more rows grow the table to twice as many.
@@ -132,11 +240,11 @@ int TDirectoryTreeModel::RowIn(TLevel& pLevel, IInterface* pIdentity) const
     const size_t lCount = pLevel.Rows.size();
     for (size_t lRow = 0; lRow < lCount; ++lRow) {
       if (lRow + cInterfaceAhead < lCount)
-        __builtin_prefetch(pLevel.Rows[lRow + cInterfaceAhead].Element.get());
+        __builtin_prefetch(pLevel.Rows.Element(lRow + cInterfaceAhead).get());
       if (lRow + cObjectAhead < lCount)
-        if (IHierarchicalElement* const lAhead = pLevel.Rows[lRow + cObjectAhead].Element.get())
+        if (IHierarchicalElement* const lAhead = pLevel.Rows.Element(lRow + cObjectAhead).get())
           __builtin_prefetch(dynamic_cast<const void*>(lAhead));
-      pLevel.Lookup->Insert(ObjectIdentity(pLevel.Rows[lRow].Element.get()), int(lRow));
+      pLevel.Lookup->Insert(ObjectIdentity(pLevel.Rows.Element(lRow).get()), int(lRow));
     }
   }
   return pLevel.Lookup->Find(pIdentity);
@@ -173,7 +281,7 @@ TDirectoryTreeModel::TPlace TDirectoryTreeModel::Find(const Ref<IHierarchicalEle
 
 TDirectoryTreeModel::TLevel* TDirectoryTreeModel::LevelBelow(const TPlace& pPlace) const
 {
-  return pPlace && pPlace.Get().HasLevel ? fLevels.value(ObjectIdentity(pPlace.Get().Element.get()), nullptr) : nullptr;
+  return pPlace && pPlace.State().HasLevel ? fLevels.value(ObjectIdentity(pPlace.Element().get()), nullptr) : nullptr;
 }
 
 TDirectoryTreeModel::TLevel* TDirectoryTreeModel::LevelBelow(const QModelIndex& pIndex) const
@@ -194,8 +302,8 @@ TDirectoryTreeModel::TLevel* TDirectoryTreeModel::MakeLevelBelow(const TPlace& p
   auto* const lLevel = new TLevel;
   lLevel->Parent = pPlace.Level;
   lLevel->Row = pPlace.Row;
-  fLevels.insert(ObjectIdentity(pPlace.Get().Element.get()), lLevel);
-  pPlace.Get().HasLevel = true;
+  fLevels.insert(ObjectIdentity(pPlace.Element().get()), lLevel);
+  pPlace.State().HasLevel = true;
   fLevelCacheOf = nullptr;
   ForgetFound();
   return lLevel;
@@ -207,8 +315,8 @@ void TDirectoryTreeModel::RowsMoved(TLevel& pLevel, int pFrom)
   pLevel.Lookup.reset();
   fLevelCacheOf = nullptr;
   for (size_t lRow = size_t(std::max(0, pFrom)); lRow < pLevel.Rows.size(); ++lRow)
-    if (pLevel.Rows[lRow].HasLevel)
-      fLevels.value(ObjectIdentity(pLevel.Rows[lRow].Element.get()))->Row = int(lRow);
+    if (pLevel.Rows.State(lRow).HasLevel)
+      fLevels.value(ObjectIdentity(pLevel.Rows.Element(lRow).get()))->Row = int(lRow);
 }
 
 QModelIndex TDirectoryTreeModel::IndexAt(const TPlace& pPlace, int pColumn) const
@@ -235,7 +343,7 @@ Ref<IHierarchicalElement> TDirectoryTreeModel::ElementOf(const QModelIndex& pInd
 {
   if (!pIndex.isValid() || pIndex.model() != this)
     return nullptr;
-  return RowOf(pIndex).Element;
+  return ElementAt(pIndex);
 }
 
 void TDirectoryTreeModel::Flush(TLevel& pLevel)
@@ -256,7 +364,7 @@ void TDirectoryTreeModel::Flush(TLevel& pLevel)
   endInsertRows();
   // Fetched folders among the new rows bring the rows that waited for them.
   for (int lRow = lShown; lRow < lCount && lRow < int(pLevel.Rows.size()); ++lRow)
-    if (const TRow& lChild = pLevel.Rows[size_t(lRow)]; lChild.Fetched && lChild.HasLevel)
+    if (const TRowState& lChild = pLevel.Rows.State(size_t(lRow)); lChild.Fetched && lChild.HasLevel)
       if (TLevel* const lBelow = LevelBelow(TPlace{&pLevel, lRow}))
         Flush(*lBelow);
 }
@@ -306,53 +414,54 @@ void TDirectoryTreeModel::AddNode(const Ref<IHierarchicalElement>& pElement, uin
   TLevel& lLevel = lParent ? *MakeLevelBelow(lParent) : fTop;
   AppendRow(Ref<IHierarchicalElement>(pElement), pStates, lLevel, true);
   if (&lLevel == &fTop && lParentElement) {
-    fTop.Rows.back().Orphan = true;
+    fTop.Rows.State(fTop.Rows.size() - 1).Orphan = true;
     ++fOrphans;
   }
 }
 
-template <class TElementAt, class TStatesAt>
-TDirectoryTreeModel::TLevel* TDirectoryTreeModel::AppendSiblings(IHierarchicalElement* pParent, size_t pCount,
-                                                                 TElementAt pElementAt, TStatesAt pStatesAt)
+TDirectoryTreeModel::TLevel& TDirectoryTreeModel::LevelFor(IHierarchicalElement* pParent)
 {
   const TPlace lParentPlace = Find(Ref<IHierarchicalElement>(pParent));
-  TLevel& lLevel = lParentPlace ? *MakeLevelBelow(lParentPlace) : fTop;
-  // The row list grows once for the run, geometrically over several fills.
-  const size_t lWanted = lLevel.Rows.size() + pCount;
-  if (lWanted > lLevel.Rows.capacity())
-    lLevel.Rows.reserve(std::max(lWanted, 2 * lLevel.Rows.capacity()));
-  const size_t lBefore = lLevel.Rows.size();
-  // Below the top, with no top-level row standing for an element and no lookup of the level
-  // made, no element needs looking up: each goes in as it comes, and the run's sequence
-  // numbers and count are kept aside until its end.
-  if (&lLevel != &fTop && fOrphans == 0 && !lLevel.Lookup) {
+  return lParentPlace ? *MakeLevelBelow(lParentPlace) : fTop;
+}
+
+template <class TElementAt, class TStatesAt>
+TDirectoryTreeModel::TLevel* TDirectoryTreeModel::AppendSiblings(IHierarchicalElement* pParent, TLevel& pLevel,
+                                                                 size_t pCount, TElementAt pElementAt,
+                                                                 TStatesAt pStatesAt)
+{
+  pLevel.Rows.Reserve(pLevel.Rows.size() + pCount);
+  const size_t lBefore = pLevel.Rows.size();
+  if (&pLevel != &fTop && fOrphans == 0 && !pLevel.Lookup) {
+    // Below the top, with no top-level row standing for an element and no lookup of the
+    // level made, no element needs looking up: each goes in as it comes, and the run's
+    // sequence numbers and count are kept aside until its end.
     uint32_t lSequence = fNextSequence;
     for (size_t lIndex = 0; lIndex < pCount; ++lIndex)
       if (Ref<IHierarchicalElement>& lElement = pElementAt(lIndex))
-        lLevel.Rows.push_back(NewRow(std::move(lElement), pStatesAt(lIndex), lSequence++));
+        pLevel.Rows.Push(std::move(lElement), RowStates(pStatesAt(lIndex)), lSequence++);
     fNextSequence = lSequence;
-    fRowCount += qsizetype(lLevel.Rows.size() - lBefore);
+    fRowCount += qsizetype(pLevel.Rows.size() - lBefore);
     ForgetFound();
-    pCount = 0;
-  }
-  for (size_t lIndex = 0; lIndex < pCount; ++lIndex) {
-    Ref<IHierarchicalElement>& lElement = pElementAt(lIndex);
-    if (!lElement)
-      continue;
-    // Elements without a node: only a top-level row can stand for one (it came before its
-    // parent had a row), and at the top level every row is looked up.
-    if (&lLevel == &fTop ? static_cast<bool>(Find(lElement))
-                         : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lElement.get())) >= 0)
-      continue;
-    PushRow(std::move(lElement), pStatesAt(lIndex), lLevel);
-    if (&lLevel == &fTop && pParent) {
-      fTop.Rows.back().Orphan = true;
-      ++fOrphans;
+  } else
+    for (size_t lIndex = 0; lIndex < pCount; ++lIndex) {
+      Ref<IHierarchicalElement>& lElement = pElementAt(lIndex);
+      if (!lElement)
+        continue;
+      // Elements without a node: only a top-level row can stand for one (it came before
+      // its parent had a row), and at the top level every row is looked up.
+      if (&pLevel == &fTop ? static_cast<bool>(Find(lElement))
+                           : fOrphans > 0 && RowIn(fTop, ObjectIdentity(lElement.get())) >= 0)
+        continue;
+      PushRow(std::move(lElement), pStatesAt(lIndex), pLevel);
+      if (&pLevel == &fTop && pParent) {
+        fTop.Rows.State(fTop.Rows.size() - 1).Orphan = true;
+        ++fOrphans;
+      }
     }
-  }
   // No signal inside the loop: a view that answered it could come back for rows of the
   // same folder.
-  return lLevel.Rows.size() != lBefore && RowsAppended(lLevel, lBefore, false) ? &lLevel : nullptr;
+  return pLevel.Rows.size() != lBefore && RowsAppended(pLevel, lBefore, false) ? &pLevel : nullptr;
 }
 
 void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
@@ -367,7 +476,7 @@ void TDirectoryTreeModel::AddNodes(std::vector<TNewTreeNode>& pNodes)
       ++lEnd;
     TNewTreeNode* const lRun = pNodes.data() + lFirst;
     if (const TLevel* const lButton = AppendSiblings(
-            lParent, lEnd - lFirst,
+            lParent, LevelFor(lParent), lEnd - lFirst,
             [lRun](size_t pIndex) -> Ref<IHierarchicalElement>& { return lRun[pIndex].Element; },
             [lRun](size_t pIndex) { return lRun[pIndex].States; }))
       lButtons.push_back(lButton);
@@ -383,33 +492,36 @@ void TDirectoryTreeModel::AddChildNodes(IHierarchicalElement* pParent, QList<Ref
                                         const std::vector<uint8_t>& pStates)
 {
   const size_t lCount = std::min(size_t(pChildren.size()), pStates.size());
-  Ref<IHierarchicalElement>* const lChildren = pChildren.data();
   const uint8_t* const lStates = pStates.data();
-  const TLevel* const lButton = AppendSiblings(
-      pParent, lCount, [lChildren](size_t pIndex) -> Ref<IHierarchicalElement>& { return lChildren[pIndex]; },
-      [lStates](size_t pIndex) { return lStates[pIndex]; });
+  TLevel& lLevel = LevelFor(pParent);
+  const TLevel* lButton = nullptr;
+  // A folder's first rows below the top, where no top-level row may stand for one of them:
+  // the listing becomes the rows as it is.
+  if (lLevel.Rows.empty() && &lLevel != &fTop && fOrphans == 0 && lCount == size_t(pChildren.size()) &&
+      lLevel.Rows.Adopt(pChildren, lStates, fNextSequence)) {
+    lLevel.Lookup.reset();
+    fNextSequence += uint32_t(lCount);
+    fRowCount += qsizetype(lCount);
+    ForgetFound();
+    if (lCount != 0 && RowsAppended(lLevel, 0, false))
+      lButton = &lLevel;
+  } else {
+    Ref<IHierarchicalElement>* const lChildren = pChildren.data();
+    lButton = AppendSiblings(
+        pParent, lLevel, lCount, [lChildren](size_t pIndex) -> Ref<IHierarchicalElement>& { return lChildren[pIndex]; },
+        [lStates](size_t pIndex) { return lStates[pIndex]; });
+  }
   pChildren.clear();
   if (lButton)
     if (const QModelIndex lParentRow = IndexAbove(*lButton); lParentRow.isValid())
       Q_EMIT dataChanged(lParentRow, lParentRow);
 }
 
-TDirectoryTreeModel::TRow TDirectoryTreeModel::NewRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates,
-                                                      uint32_t pSequence)
-{
-  TRow lRow;
-  lRow.Element = std::move(pElement);
-  lRow.Sequence = pSequence;
-  lRow.States = uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
-  return lRow;
-}
-
 void TDirectoryTreeModel::PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel)
 {
-  TRow lRow = NewRow(std::move(pElement), pStates, fNextSequence++);
   if (pLevel.Lookup)
-    pLevel.Lookup->Insert(ObjectIdentity(lRow.Element.get()), int(pLevel.Rows.size()));
-  pLevel.Rows.push_back(std::move(lRow));
+    pLevel.Lookup->Insert(ObjectIdentity(pElement.get()), int(pLevel.Rows.size()));
+  pLevel.Rows.Push(std::move(pElement), RowStates(pStates), fNextSequence++);
   ++fRowCount;
   ForgetFound();
 }
@@ -432,7 +544,7 @@ bool TDirectoryTreeModel::RowsAppended(TLevel& pLevel, size_t pBefore, bool pNot
       Q_EMIT dataChanged(lParentRow, lParentRow);
     return true;
   }
-  if (fFetching && pLevel.Parent && pLevel.Parent->Rows[size_t(pLevel.Row)].Element.get() == fFetching)
+  if (fFetching && pLevel.Parent && pLevel.Parent->Rows.Element(size_t(pLevel.Row)).get() == fFetching)
     return false; // fetchMore inserts them together
   if (std::find(fPendingLevels.begin(), fPendingLevels.end(), &pLevel) == fPendingLevels.end())
     fPendingLevels.push_back(&pLevel);
@@ -444,12 +556,12 @@ void TDirectoryTreeModel::ForgetLevel(TLevel* pLevel, QList<Ref<IHierarchicalEle
 {
   ForgetFound();
   for (size_t lRow = 0; lRow < pLevel->Rows.size(); ++lRow) {
-    const TRow& lChild = pLevel->Rows[lRow];
-    if (lChild.HasLevel)
-      ForgetLevel(fLevels.take(ObjectIdentity(lChild.Element.get())), pRemoved);
-    if (fFetching == lChild.Element.get())
+    const Ref<IHierarchicalElement>& lChild = pLevel->Rows.Element(lRow);
+    if (pLevel->Rows.State(lRow).HasLevel)
+      ForgetLevel(fLevels.take(ObjectIdentity(lChild.get())), pRemoved);
+    if (fFetching == lChild.get())
       fFetching = nullptr;
-    pRemoved.append(lChild.Element);
+    pRemoved.append(lChild);
   }
   fRowCount -= qsizetype(pLevel->Rows.size());
   fPendingLevels.erase(std::remove(fPendingLevels.begin(), fPendingLevels.end(), pLevel), fPendingLevels.end());
@@ -467,19 +579,18 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
   fFetchingIndex = QModelIndex();
   if (lInModel)
     beginRemoveRows(IndexAbove(lLevel), lPlace.Row, lPlace.Row);
-  TRow lRow = std::move(lPlace.Get());
-  lLevel.Rows.erase(lLevel.Rows.begin() + lPlace.Row);
+  auto [lElement, lState] = lLevel.Rows.Take(size_t(lPlace.Row));
   --fRowCount;
-  fOrphans -= lRow.Orphan ? 1 : 0;
+  fOrphans -= lState.Orphan ? 1 : 0;
   RowsMoved(lLevel, lPlace.Row);
   if (lInModel)
     --lLevel.Shown;
   // The rows below it, at any depth, then the row itself.
-  if (lRow.HasLevel)
-    ForgetLevel(fLevels.take(ObjectIdentity(lRow.Element.get())), lRemoved);
-  if (fFetching == lRow.Element.get())
+  if (lState.HasLevel)
+    ForgetLevel(fLevels.take(ObjectIdentity(lElement.get())), lRemoved);
+  if (fFetching == lElement.get())
     fFetching = nullptr;
-  lRemoved.append(lRow.Element);
+  lRemoved.append(lElement);
   if (lInModel)
     endRemoveRows();
   return lRemoved;
@@ -495,7 +606,7 @@ void TDirectoryTreeModel::Clear()
   ForgetFound();
   qDeleteAll(fLevels);
   fLevels.clear();
-  fTop.Rows.clear();
+  fTop.Rows.Clear();
   fTop.Lookup.reset();
   fTop.Shown = 0;
   fRowCount = 0;
@@ -515,13 +626,13 @@ bool TDirectoryTreeModel::ExpandedInView(const TPlace& pPlace) const
 {
   // The view marks a folder expanded before it asks for its rows: the presenter, asked to
   // fill them, is to see it closed until it has.
-  if (pPlace.Get().Element.get() == fFetching)
+  if (pPlace.Element().get() == fFetching)
     return false;
   if (fView) {
     const QModelIndex lIndex = IndexAt(pPlace);
     return lIndex.isValid() && fView->isExpanded(lIndex);
   }
-  return (pPlace.Get().States & StateBit(vsExpanded)) != 0;
+  return (pPlace.State().States & StateBit(vsExpanded)) != 0;
 }
 
 bool TDirectoryTreeModel::GetState(const Ref<IHierarchicalElement>& pElement, TViewState pState)
@@ -533,7 +644,7 @@ bool TDirectoryTreeModel::GetState(const Ref<IHierarchicalElement>& pElement, TV
     return false;
   if (pState == vsExpanded)
     return ExpandedInView(lPlace);
-  return (lPlace.Get().States & StateBit(pState)) != 0;
+  return (lPlace.State().States & StateBit(pState)) != 0;
 }
 
 void TDirectoryTreeModel::SetState(const Ref<IHierarchicalElement>& pElement, TViewState pState, bool pEnable)
@@ -545,13 +656,13 @@ void TDirectoryTreeModel::SetState(const Ref<IHierarchicalElement>& pElement, TV
   const TPlace lPlace = Find(pElement);
   if (!lPlace)
     return;
-  TRow& lRow = lPlace.Get();
+  TRowState& lRow = lPlace.State();
   const uint8_t lBefore = lRow.States;
   lRow.States = pEnable ? uint8_t(lRow.States | StateBit(pState)) : uint8_t(lRow.States & ~StateBit(pState));
   const bool lChanged = lBefore != lRow.States;
   switch (pState) {
   case vsExpanded: {
-    const bool lFetching = lRow.Element.get() == fFetching;
+    const bool lFetching = lPlace.Element().get() == fFetching;
     if (pEnable) {
       // The rows of an expanded folder are in the model.
       lRow.Fetched = true;
@@ -588,21 +699,22 @@ int TDirectoryTreeModel::ChildCount(const Ref<IHierarchicalElement>& pElement)
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::Elements()
 {
-  std::vector<const TRow*> lRows;
+  // Each row by its number in the order of adding.
+  std::vector<std::pair<uint32_t, const Ref<IHierarchicalElement>*>> lRows;
   lRows.reserve(size_t(fRowCount));
   const auto lAdd = [&lRows](const TLevel& pLevel) {
-    for (const TRow& lRow : pLevel.Rows)
-      lRows.push_back(&lRow);
+    for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow)
+      lRows.emplace_back(pLevel.Rows.Sequence(lRow), &pLevel.Rows.Element(lRow));
   };
   lAdd(fTop);
   for (const TLevel* lLevel : std::as_const(fLevels))
     lAdd(*lLevel);
   std::sort(lRows.begin(), lRows.end(),
-            [](const TRow* pLeft, const TRow* pRight) { return pLeft->Sequence < pRight->Sequence; });
+            [](const auto& pLeft, const auto& pRight) { return pLeft.first < pRight.first; });
   QList<Ref<IHierarchicalElement>> lResult;
   lResult.reserve(qsizetype(lRows.size()));
-  for (const TRow* lRow : lRows)
-    lResult.append(lRow->Element);
+  for (const auto& lRow : lRows)
+    lResult.append(*lRow.second);
   return lResult;
 }
 
@@ -637,14 +749,14 @@ int TDirectoryTreeModel::SelectedCount()
 
 QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::SelectedElements()
 {
-  std::vector<const TRow*> lRows;
+  std::vector<std::pair<uint32_t, const Ref<IHierarchicalElement>*>> lRows;
   for (const QModelIndex& lIndex : fSelection->selectedRows())
-    lRows.push_back(&RowOf(lIndex));
+    lRows.emplace_back(LevelOf(lIndex)->Rows.Sequence(size_t(lIndex.row())), &ElementAt(lIndex));
   std::sort(lRows.begin(), lRows.end(),
-            [](const TRow* pLeft, const TRow* pRight) { return pLeft->Sequence < pRight->Sequence; });
+            [](const auto& pLeft, const auto& pRight) { return pLeft.first < pRight.first; });
   QList<Ref<IHierarchicalElement>> lResult;
-  for (const TRow* lRow : lRows)
-    lResult.append(lRow->Element);
+  for (const auto& lRow : lRows)
+    lResult.append(*lRow.second);
   return lResult;
 }
 
@@ -769,8 +881,7 @@ QIcon TDirectoryTreeModel::Decoration(const Ref<IHierarchicalElement>& pElement)
 
 void TDirectoryTreeModel::SortLevel(TLevel& pLevel, const TElementLess& pLess, bool pRecursive)
 {
-  std::stable_sort(pLevel.Rows.begin(), pLevel.Rows.begin() + pLevel.Shown,
-                   [&](const TRow& pLeft, const TRow& pRight) { return pLess(pLeft.Element, pRight.Element); });
+  pLevel.Rows.OrderFirst(size_t(pLevel.Shown), pLess);
   RowsMoved(pLevel, 0);
   if (pRecursive)
     for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow)
@@ -795,7 +906,7 @@ void TDirectoryTreeModel::SortChildren(const Ref<IHierarchicalElement>& pParent,
   QList<IInterface*> lElements;
   lElements.reserve(lBefore.size());
   for (const QModelIndex& lIndex : lBefore)
-    lElements.append(ObjectIdentity(RowOf(lIndex).Element.get()));
+    lElements.append(ObjectIdentity(ElementAt(lIndex).get()));
   if (lLevel)
     SortLevel(*lLevel, pLess, pRecursive);
   QModelIndexList lAfter;
@@ -856,7 +967,7 @@ bool TDirectoryTreeModel::hasChildren(const QModelIndex& pParent) const
     return fTop.Shown > 0;
   if (pParent.column() != 0)
     return false;
-  const TRow& lRow = RowOf(pParent);
+  const TRowState& lRow = StateOf(pParent);
   if ((lRow.States & StateBit(vsExpandable)) != 0)
     return true;
   const TLevel* const lBelow = lRow.HasLevel ? LevelBelow(pParent) : nullptr;
@@ -867,15 +978,15 @@ bool TDirectoryTreeModel::canFetchMore(const QModelIndex& pParent) const
 {
   if (!pParent.isValid() || pParent.column() != 0)
     return false;
-  return !RowOf(pParent).Fetched && hasChildren(pParent);
+  return !StateOf(pParent).Fetched && hasChildren(pParent);
 }
 
 void TDirectoryTreeModel::fetchMore(const QModelIndex& pParent)
 {
   if (!canFetchMore(pParent))
     return;
-  LevelOf(pParent)->Rows[size_t(pParent.row())].Fetched = true;
-  const Ref<IHierarchicalElement> lElement = RowOf(pParent).Element;
+  LevelOf(pParent)->Rows.State(size_t(pParent.row())).Fetched = true;
+  const Ref<IHierarchicalElement> lElement = ElementAt(pParent);
   // A plain index, compared and never followed: a change that moves rows during the fill
   // (a removal, a sort, a reset) drops it, and the view then hears of the rows as of any.
   const QModelIndex lOuter = std::exchange(fFetchingIndex, pParent.siblingAtColumn(0));
@@ -899,7 +1010,7 @@ QVariant TDirectoryTreeModel::data(const QModelIndex& pIndex, int pRole) const
 {
   if (!pIndex.isValid())
     return QVariant();
-  const Ref<IHierarchicalElement>& lElement = RowOf(pIndex).Element;
+  const Ref<IHierarchicalElement>& lElement = ElementAt(pIndex);
   const int lColumn = pIndex.column();
   switch (pRole) {
   case Qt::DisplayRole:
@@ -979,7 +1090,7 @@ qint64 TDirectoryTreeModel::MemoryUsage() const
   // The rows' lists (as allocated), the levels and their lookups, and the level index: a hash
   // entry is its key, its value and the span's offset byte, at QHash's load.
   const auto lLevelBytes = [](const TLevel& pLevel) {
-    qint64 lBytes = qint64(pLevel.Rows.capacity() * sizeof(TRow));
+    qint64 lBytes = qint64(pLevel.Rows.Bytes());
     if (pLevel.Lookup)
       lBytes += qint64(sizeof(TRowIndex) + pLevel.Lookup->Bytes());
     return lBytes;
@@ -1001,13 +1112,13 @@ bool TDirectoryTreeModel::IsConsistent() const
     if (pLevel.Shown > int(pLevel.Rows.size()) || ((!pInModel || !IsFetched(pLevel)) && pLevel.Shown != 0))
       return false;
     for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow) {
-      const TRow& lChild = pLevel.Rows[lRow];
-      const TPlace lFound = Find(lChild.Element);
+      const Ref<IHierarchicalElement>& lChild = pLevel.Rows.Element(lRow);
+      const TPlace lFound = Find(lChild);
       if (lFound.Level != &pLevel || lFound.Row != int(lRow))
         return false;
       ++lCounted;
-      TLevel* const lBelow = fLevels.value(ObjectIdentity(lChild.Element.get()), nullptr);
-      if (lChild.HasLevel != (lBelow != nullptr))
+      TLevel* const lBelow = fLevels.value(ObjectIdentity(lChild.get()), nullptr);
+      if (pLevel.Rows.State(lRow).HasLevel != (lBelow != nullptr))
         return false;
       if (!lBelow)
         continue;
@@ -1018,7 +1129,8 @@ bool TDirectoryTreeModel::IsConsistent() const
     }
     return true;
   };
-  const qsizetype lOrphans =
-      std::count_if(fTop.Rows.begin(), fTop.Rows.end(), [](const TRow& pRow) { return pRow.Orphan; });
+  qsizetype lOrphans = 0;
+  for (size_t lRow = 0; lRow < fTop.Rows.size(); ++lRow)
+    lOrphans += fTop.Rows.State(lRow).Orphan ? 1 : 0;
   return lCheck(fTop, true) && lCounted == fRowCount && lLevels == fLevels.size() && lOrphans == fOrphans;
 }

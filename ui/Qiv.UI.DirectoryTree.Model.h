@@ -133,7 +133,8 @@ public:
   // them, and each folder's new rows are one insert range.
   void AddNodes(std::vector<TNewTreeNode>& pNodes) override;
   // As AddNodes for one run of siblings, straight from the fill's list: no node is made
-  // in between.
+  // in between. A folder's first rows below the top take the list itself when it holds no
+  // nil element.
   void AddChildNodes(IHierarchicalElement* pParent, QList<Ref<IHierarchicalElement>>& pChildren,
                      const std::vector<uint8_t>& pStates) override;
   QList<Ref<IHierarchicalElement>> RemoveNode(const Ref<IHierarchicalElement>& pElement) override;
@@ -162,15 +163,51 @@ public:
   uint64_t MetricsGeneration() const;
 
 private:
-  // One row: its element (a counted reference) and its view states, 16 bytes.
-  struct TRow
+  // A row's view states, beside its element.
+  struct TRowState
   {
-    Ref<IHierarchicalElement> Element;
-    uint32_t Sequence = 0; // the order of adding
     uint8_t States = 0;    // bit n = TViewState n; vsSelected is the selection model's
     bool Fetched = false;  // the view asked for the rows
     bool HasLevel = false; // rows were added below it (fLevels)
     bool Orphan = false;   // a top-level row of an element that has a parent
+  };
+  // The rows of one level, column by column: their elements (counted references) in one
+  // list, their states beside them, and their numbers in the order of adding, kept only
+  // once they stop running on from the first row's. 12 bytes a row, 16 with the numbers; a
+  // folder's listing becomes its rows whole, without a copy.
+  class TRows
+  {
+  public:
+    size_t size() const { return size_t(fElements.size()); }
+    bool empty() const { return fElements.isEmpty(); }
+    const Ref<IHierarchicalElement>& Element(size_t pRow) const { return fElements.at(qsizetype(pRow)); }
+    TRowState& State(size_t pRow) { return fStates[pRow]; }
+    const TRowState& State(size_t pRow) const { return fStates[pRow]; }
+    uint32_t Sequence(size_t pRow) const
+    {
+      return fSequences.empty() ? fFirstSequence + uint32_t(pRow) : fSequences[pRow];
+    }
+    // Room for pRows rows in all: once for a run, geometrically over several.
+    void Reserve(size_t pRows);
+    void Push(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, uint32_t pSequence);
+    // Into an empty list: the rows of pElements, numbered from pFirstSequence on, with the
+    // states of pStates (one a row); pElements is left empty. False, with nothing taken,
+    // when one of the elements is nil.
+    bool Adopt(QList<Ref<IHierarchicalElement>>& pElements, const uint8_t* pStates, uint32_t pFirstSequence);
+    // Takes the row out; the rows after it move up.
+    std::pair<Ref<IHierarchicalElement>, TRowState> Take(size_t pRow);
+    // The first pCount rows in a stable order by pLess of their elements.
+    void OrderFirst(size_t pCount, const TElementLess& pLess);
+    void Clear();
+    size_t Bytes() const;
+
+  private:
+    void KeepSequences();
+
+    QList<Ref<IHierarchicalElement>> fElements;
+    std::vector<TRowState> fStates;
+    uint32_t fFirstSequence = 0;
+    std::vector<uint32_t> fSequences; // empty: the rows' numbers run on from fFirstSequence
   };
   // The rows of one level by their elements' object identity: an open-addressed table of
   // identities and rows side by side (12 bytes a slot, at most four of five slots used:
@@ -200,7 +237,7 @@ private:
     TLevel* Parent = nullptr; // the level of the folder's own row; nil: the top level
     int Row = 0;              // the folder's row in Parent
     int Shown = 0;
-    std::vector<TRow> Rows;
+    TRows Rows;
     // Element to row, made when a row of the level is looked up; dropped when rows move.
     std::unique_ptr<TRowIndex> Lookup;
   };
@@ -209,7 +246,8 @@ private:
     TLevel* Level = nullptr;
     int Row = -1;
     explicit operator bool() const { return Level != nullptr; }
-    TRow& Get() const { return Level->Rows[size_t(Row)]; }
+    TRowState& State() const { return Level->Rows.State(size_t(Row)); }
+    const Ref<IHierarchicalElement>& Element() const { return Level->Rows.Element(size_t(Row)); }
   };
 
   TPlace Find(const Ref<IHierarchicalElement>& pElement) const;
@@ -225,29 +263,41 @@ private:
   // tells. True when it is the first row of a folder the view has not fetched: the
   // folder's button changed (told to the view with pNotify).
   bool AppendRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel, bool pNotify);
-  // A row of pElement with sequence number pSequence; the view's own states (selected,
-  // expanded) are left out of pStates.
-  static TRow NewRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, uint32_t pSequence);
+  // The states a row keeps of pStates: the view's own (selected, expanded) are left out.
+  static constexpr uint8_t RowStates(uint8_t pStates)
+  {
+    return uint8_t(pStates & ~StateBit(vsSelected) & ~StateBit(vsExpanded));
+  }
   // The row of pElement at the end of pLevel, found by the level's lookup if it has one; the
   // view is not told (RowsAppended).
   void PushRow(Ref<IHierarchicalElement>&& pElement, uint8_t pStates, TLevel& pLevel);
-  // The rows of pCount siblings below pParent (nil: top-level rows), the element of the
-  // i-th taken from pElementAt(i) and its states pStatesAt(i); nil elements and elements
-  // with a row are left out. Returns the level when it is a folder that got its first row.
+  // The rows of pCount siblings below pParent (nil: top-level rows) into its level pLevel,
+  // the element of the i-th taken from pElementAt(i) and its states pStatesAt(i); nil
+  // elements and elements with a row are left out. Returns the level when it is a folder that got its first row.
   template <class TElementAt, class TStatesAt>
-  TLevel* AppendSiblings(IHierarchicalElement* pParent, size_t pCount, TElementAt pElementAt, TStatesAt pStatesAt);
+  TLevel* AppendSiblings(IHierarchicalElement* pParent, TLevel& pLevel, size_t pCount, TElementAt pElementAt,
+                         TStatesAt pStatesAt);
+  // The level the rows below pParent go into (nil: the top level); made when it has none.
+  TLevel& LevelFor(IHierarchicalElement* pParent);
   // The rows of pLevel from pBefore on were pushed: what AppendRow tells and answers, once
   // for all of them.
   bool RowsAppended(TLevel& pLevel, size_t pBefore, bool pNotify);
   TLevel* LevelOf(const QModelIndex& pIndex) const { return static_cast<TLevel*>(pIndex.internalPointer()); }
-  const TRow& RowOf(const QModelIndex& pIndex) const { return LevelOf(pIndex)->Rows[size_t(pIndex.row())]; }
+  const TRowState& StateOf(const QModelIndex& pIndex) const
+  {
+    return LevelOf(pIndex)->Rows.State(size_t(pIndex.row()));
+  }
+  const Ref<IHierarchicalElement>& ElementAt(const QModelIndex& pIndex) const
+  {
+    return LevelOf(pIndex)->Rows.Element(size_t(pIndex.row()));
+  }
   QModelIndex IndexAt(const TPlace& pPlace, int pColumn = 0) const;
   // The index of the folder row pLevel is below; invalid for the top level.
   QModelIndex IndexAbove(const TLevel& pLevel) const;
   // The folder row above pLevel is fetched (the top level always is).
   bool IsFetched(const TLevel& pLevel) const
   {
-    return !pLevel.Parent || pLevel.Parent->Rows[size_t(pLevel.Row)].Fetched;
+    return !pLevel.Parent || pLevel.Parent->Rows.State(size_t(pLevel.Row)).Fetched;
   }
   void Flush(TLevel& pLevel);
   // The rows below pPlace's row into the model, and with them the row itself when it waits.

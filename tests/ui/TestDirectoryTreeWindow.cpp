@@ -245,8 +245,11 @@ TEST_F(DirectoryTreeWindow, AFirstFillTakesTheListedChildrenAsOneRunOfRows)
   ASSERT_GE(lListed.size(), 3);
   const auto lBit = [](TViewState pState) { return uint8_t(1u << unsigned(pState)); };
 
-  for (const bool lFetchedFirst : {false, true}) {
+  // With a nil entry the rows are added one by one; without, the listing becomes the rows.
+  for (const auto& [lFetchedFirst, lWithNil] :
+       {std::pair{false, true}, std::pair{true, true}, std::pair{false, false}, std::pair{true, false}}) {
     SCOPED_TRACE(lFetchedFirst ? "fetched folder" : "folder not fetched");
+    SCOPED_TRACE(lWithNil ? "with a nil entry" : "without a nil entry");
     const Ref<TDirectoryTreeModel> lModel = Make<TDirectoryTreeModel>();
     QTreeView lView;
     lModel->AttachView(&lView);
@@ -263,9 +266,10 @@ TEST_F(DirectoryTreeWindow, AFirstFillTakesTheListedChildrenAsOneRunOfRows)
       lModel->fetchMore(lTopRow);
       ASSERT_FALSE(lModel->canFetchMore(lTopRow));
     }
-    // A nil entry among them, and every other child expandable.
+    // Perhaps a nil entry among them, and every other child expandable.
     QList<Ref<IHierarchicalElement>> lChildren = lListed;
-    lChildren.insert(1, Ref<IHierarchicalElement>());
+    if (lWithNil)
+      lChildren.insert(1, Ref<IHierarchicalElement>());
     std::vector<uint8_t> lStates;
     for (qsizetype lIndex = 0; lIndex < lChildren.size(); ++lIndex)
       lStates.push_back(uint8_t(lBit(vsVisible) | (lIndex % 2 == 0 ? lBit(vsExpandable) : 0)));
@@ -295,9 +299,50 @@ TEST_F(DirectoryTreeWindow, AFirstFillTakesTheListedChildrenAsOneRunOfRows)
       EXPECT_EQ(ObjectIdentity(lModel->ElementOf(lRow).get()), ObjectIdentity(lListed.at(lIndex).get())) << lIndex;
       EXPECT_EQ(lModel->IndexOf(lListed.at(lIndex)), lRow) << lIndex;
       // The list's entry after the nil one is its index + 1.
-      const qsizetype lInList = lIndex == 0 ? 0 : lIndex + 1;
+      const qsizetype lInList = lIndex == 0 || !lWithNil ? lIndex : lIndex + 1;
       EXPECT_EQ(lModel->GetState(lListed.at(lIndex), vsExpandable), lInList % 2 == 0) << lIndex;
+      EXPECT_TRUE(lModel->GetState(lListed.at(lIndex), vsVisible)) << lIndex;
+      EXPECT_FALSE(lModel->canFetchMore(lRow)) << lIndex;
     }
+    EXPECT_TRUE(lModel->IsConsistent());
+
+    // The rows keep the order they were added in through a later row, a removal from the
+    // middle and a sort, and so does the selection.
+    const Ref<IHierarchicalElement> lLate = lTop->GetSubFolder(QStringLiteral("late"), true, {htFolder});
+    ASSERT_TRUE(lLate);
+    lModel->AddNode(lLate, lBit(vsVisible));
+    lModel->FlushPending();
+    ASSERT_TRUE(lModel->RemoveNode(lListed.at(1)).size() >= 1);
+    lModel->SortChildren(
+        lTop,
+        [](const Ref<IHierarchicalElement>& pLeft, const Ref<IHierarchicalElement>& pRight) {
+          return pLeft->GetObjectName() > pRight->GetObjectName();
+        },
+        false);
+    QList<IInterface*> lExpected{ObjectIdentity(lTop.get())};
+    for (qsizetype lIndex = 0; lIndex < lListed.size(); ++lIndex)
+      if (lIndex != 1)
+        lExpected.append(ObjectIdentity(lListed.at(lIndex).get()));
+    lExpected.append(ObjectIdentity(lLate.get()));
+    QList<IInterface*> lInOrder;
+    for (const Ref<IHierarchicalElement>& lElement : lModel->Elements())
+      lInOrder.append(ObjectIdentity(lElement.get()));
+    EXPECT_EQ(lInOrder, lExpected);
+    QStringList lNames;
+    for (int lRow = 0; lRow < lModel->rowCount(lTopRow); ++lRow)
+      lNames.append(lModel->ElementOf(lModel->index(lRow, 0, lTopRow))->GetObjectName());
+    EXPECT_EQ(lNames.size(), lListed.size());
+    EXPECT_TRUE(lNames.contains(QStringLiteral("late")));
+    EXPECT_TRUE(std::is_sorted(lNames.begin(), lNames.end(), std::greater<QString>()))
+        << lNames.join(u',').toStdString();
+    lModel->SetSelected(lLate, true);
+    lModel->SetSelected(lListed.last(), true);
+    lModel->SetSelected(lListed.first(), true);
+    const QList<Ref<IHierarchicalElement>> lSelected = lModel->SelectedElements();
+    ASSERT_EQ(lSelected.size(), 3);
+    EXPECT_EQ(ObjectIdentity(lSelected.at(0).get()), ObjectIdentity(lListed.first().get()));
+    EXPECT_EQ(ObjectIdentity(lSelected.at(1).get()), ObjectIdentity(lListed.last().get()));
+    EXPECT_EQ(ObjectIdentity(lSelected.at(2).get()), ObjectIdentity(lLate.get()));
     EXPECT_TRUE(lModel->IsConsistent());
     lTester.reset();
     lModel->AttachView(nullptr);
