@@ -13,6 +13,9 @@
 // - TreeFirstClick/N: the tree case untimed, then timed: the first click on a row of the
 //   folder (the row selected and its state asked for: the model then looks the folder's
 //   rows up); click_bytes and click_share_pct: the heap that adds.
+// - TreeRemoveRows/N: the tree case untimed, then timed: 1,000 rows spread over the folder
+//   leave the view one at a time, as the presenter hears of removed folders, and the view
+//   is painted again.
 #include "bench/BenchTrees.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -102,11 +105,21 @@ TScannedFolder& ScannedFolder(int pCount)
   return *lFolder;
 }
 
-// The tree over the scanned folder, expanded and painted; with pTimeClick the timing is of
-// the first click on a row of the folder instead: the row is selected and the presenter asks
-// for its state, so the model finds the row of an element of the wide level.
-void RunTree(benchmark::State& pState, bool pTimeClick)
+// What RunTree times.
+enum class TTreeTimed {
+  ExpandPaint, // the expansion of the folder and the first paint
+  FirstClick,  // the first click on a row of the folder: the row is selected and the
+               // presenter asks for its state, so the model finds the row of an element of
+               // the wide level
+  RemoveRows,  // rows of the folder leaving the view one at a time, and the paint after
+};
+
+constexpr int cRemovedRows = 1000;
+
+// The tree over the scanned folder, expanded and painted, and what pTimed says timed.
+void RunTree(benchmark::State& pState, TTreeTimed pTimed)
 {
+  const bool lTimeClick = pTimed == TTreeTimed::FirstClick;
   const int lCount = int(pState.range(0));
   TScannedFolder& lFolder = ScannedFolder(lCount);
   const Ref<IHierarchicalElement> lTop = lFolder.Root->GetRootFolder();
@@ -129,19 +142,19 @@ void RunTree(benchmark::State& pState, bool pTimeClick)
     const QModelIndex lTopRow = lTree->Model()->IndexOf(lTop);
     PaintTarget();
     const size_t lBefore = HeapInUse();
-    if (!pTimeClick)
+    if (pTimed == TTreeTimed::ExpandPaint)
       pState.ResumeTiming();
 
     lControl->expand(lTopRow);
     PaintOnce(*lControl);
 
-    if (!pTimeClick)
+    if (pTimed == TTreeTimed::ExpandPaint)
       pState.PauseTiming();
     if (lTree->Model()->rowCount(lTopRow) != lCount)
       pState.SkipWithError("the folder's rows did not arrive");
     lModelBytes = HeapInUse() - lBefore;
     lOwnBytes = size_t(lTree->Model()->MemoryUsage());
-    if (pTimeClick) {
+    if (lTimeClick) {
       const QModelIndex lMiddle = lTree->Model()->index(lCount / 2, 0, lTopRow);
       pState.ResumeTiming();
 
@@ -151,6 +164,20 @@ void RunTree(benchmark::State& pState, bool pTimeClick)
       pState.PauseTiming();
       benchmark::DoNotOptimize(lExpanded);
       lClickBytes = HeapInUse() - lBefore - lModelBytes;
+    }
+    if (pTimed == TTreeTimed::RemoveRows) {
+      std::vector<Ref<IHierarchicalElement>> lRemoved;
+      for (int lRow = 0; lRow < lCount; lRow += std::max(1, lCount / cRemovedRows))
+        lRemoved.push_back(lTree->Model()->ElementOf(lTree->Model()->index(lRow, 0, lTopRow)));
+      pState.ResumeTiming();
+
+      for (const Ref<IHierarchicalElement>& lElement : lRemoved)
+        lTree->RemoveFromView(lElement);
+      PaintOnce(*lControl);
+
+      pState.PauseTiming();
+      if (lTree->Model()->rowCount(lTopRow) != lCount - int(lRemoved.size()))
+        pState.SkipWithError("the rows did not leave");
     }
     lTree->Dispose();
     lManager->Dispose();
@@ -162,7 +189,7 @@ void RunTree(benchmark::State& pState, bool pTimeClick)
   pState.counters["model_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lModelBytes) / double(lFolder.TreeBytes) : 0;
   pState.counters["rows_bytes"] = double(lOwnBytes);
   pState.counters["rows_share_pct"] = lFolder.TreeBytes ? 100.0 * double(lOwnBytes) / double(lFolder.TreeBytes) : 0;
-  if (pTimeClick) {
+  if (lTimeClick) {
     pState.counters["click_bytes"] = double(lClickBytes);
     pState.counters["click_share_pct"] =
         lFolder.TreeBytes ? 100.0 * double(lClickBytes) / double(lFolder.TreeBytes) : 0;
@@ -171,12 +198,17 @@ void RunTree(benchmark::State& pState, bool pTimeClick)
 
 void TreeExpandPaint(benchmark::State& pState)
 {
-  RunTree(pState, false);
+  RunTree(pState, TTreeTimed::ExpandPaint);
 }
 
 void TreeFirstClick(benchmark::State& pState)
 {
-  RunTree(pState, true);
+  RunTree(pState, TTreeTimed::FirstClick);
+}
+
+void TreeRemoveRows(benchmark::State& pState)
+{
+  RunTree(pState, TTreeTimed::RemoveRows);
 }
 
 // One top row with the texts of its children in a vector.
@@ -252,6 +284,7 @@ void FlatModelExpandPaint(benchmark::State& pState)
 BENCHMARK(TreeExpandPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FlatModelExpandPaint)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(TreeFirstClick)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TreeRemoveRows)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
