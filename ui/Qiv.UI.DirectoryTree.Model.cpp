@@ -214,6 +214,39 @@ void TDirectoryTreeModel::TRowIndex::Insert(IInterface* pIdentity, int pRow)
   }
 }
 
+void TDirectoryTreeModel::TRowIndex::RowRemoved(IInterface* pIdentity, int pRow)
+{
+  size_t lFree = fKeys.size();
+  if (pIdentity)
+    for (size_t lSlot = Slot(pIdentity); fKeys[lSlot]; lSlot = lSlot + 1 == fKeys.size() ? 0 : lSlot + 1)
+      if (fKeys[lSlot] == pIdentity) {
+        lFree = lSlot;
+        break;
+      }
+  if (lFree != fKeys.size()) {
+    // The entries after the freed slot that could not have their own slot move back into
+    // it, so that no probe ends early: an entry stays where it is when its own slot lies
+    // cyclically after the freed one and no later than where it is.
+    for (size_t lNext = lFree + 1 == fKeys.size() ? 0 : lFree + 1; fKeys[lNext];
+         lNext = lNext + 1 == fKeys.size() ? 0 : lNext + 1) {
+      const size_t lHome = Slot(fKeys[lNext]);
+      const bool lStays = lFree <= lNext ? lFree < lHome && lHome <= lNext : lFree < lHome || lHome <= lNext;
+      if (lStays)
+        continue;
+      fKeys[lFree] = fKeys[lNext];
+      fRows[lFree] = fRows[lNext];
+      lFree = lNext;
+    }
+    fKeys[lFree] = nullptr;
+    fRows[lFree] = -1;
+    --fCount;
+  }
+  // The rows after it moved up by one (free slots hold -1 and stay so). Without a branch:
+  // the rows lie in no order.
+  for (int32_t& lRow : fRows)
+    lRow -= int32_t(lRow > pRow);
+}
+
 int TDirectoryTreeModel::TRowIndex::Find(IInterface* pIdentity) const
 {
   if (!pIdentity)
@@ -312,7 +345,6 @@ TDirectoryTreeModel::TLevel* TDirectoryTreeModel::MakeLevelBelow(const TPlace& p
 void TDirectoryTreeModel::RowsMoved(TLevel& pLevel, int pFrom)
 {
   ForgetFound();
-  pLevel.Lookup.reset();
   fLevelCacheOf = nullptr;
   for (size_t lRow = size_t(std::max(0, pFrom)); lRow < pLevel.Rows.size(); ++lRow)
     if (pLevel.Rows.State(lRow).HasLevel)
@@ -582,6 +614,10 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
   auto [lElement, lState] = lLevel.Rows.Take(size_t(lPlace.Row));
   --fRowCount;
   fOrphans -= lState.Orphan ? 1 : 0;
+  // The level's lookup learns of it: made again, it would read every element of the level
+  // once for each row that leaves it.
+  if (lLevel.Lookup)
+    lLevel.Lookup->RowRemoved(ObjectIdentity(lElement.get()), lPlace.Row);
   RowsMoved(lLevel, lPlace.Row);
   if (lInModel)
     --lLevel.Shown;
@@ -882,6 +918,7 @@ QIcon TDirectoryTreeModel::Decoration(const Ref<IHierarchicalElement>& pElement)
 void TDirectoryTreeModel::SortLevel(TLevel& pLevel, const TElementLess& pLess, bool pRecursive)
 {
   pLevel.Rows.OrderFirst(size_t(pLevel.Shown), pLess);
+  pLevel.Lookup.reset();
   RowsMoved(pLevel, 0);
   if (pRecursive)
     for (size_t lRow = 0; lRow < pLevel.Rows.size(); ++lRow)

@@ -219,6 +219,8 @@ private:
     void Insert(IInterface* pIdentity, int pRow);
     // -1 when pIdentity has no row.
     int Find(IInterface* pIdentity) const;
+    // The row pRow of pIdentity left the level: the rows after it moved up by one.
+    void RowRemoved(IInterface* pIdentity, int pRow);
     size_t Bytes() const { return fKeys.capacity() * sizeof(IInterface*) + fRows.capacity() * sizeof(int32_t); }
 
   private:
@@ -238,7 +240,8 @@ private:
     int Row = 0;              // the folder's row in Parent
     int Shown = 0;
     TRows Rows;
-    // Element to row, made when a row of the level is looked up; dropped when rows move.
+    // Element to row, made when a row of the level is looked up; a removed row is taken out
+    // of it, a sort drops it.
     std::unique_ptr<TRowIndex> Lookup;
   };
   struct TPlace
@@ -257,7 +260,8 @@ private:
   TLevel* LevelBelow(const TPlace& pPlace) const;
   TLevel* LevelBelow(const QModelIndex& pIndex) const;
   TLevel* MakeLevelBelow(const TPlace& pPlace);
-  // The rows of pLevel moved: the levels below them learn their new rows, the lookup goes.
+  // The rows of pLevel from pFrom on moved: the levels below them learn their new rows (the
+  // level's lookup is the caller's to mend or drop).
   void RowsMoved(TLevel& pLevel, int pFrom);
   // Adds the row of pElement, which has none, to pLevel; the view learns of it as AddNode
   // tells. True when it is the first row of a folder the view has not fetched: the

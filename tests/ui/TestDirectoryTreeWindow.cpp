@@ -386,10 +386,27 @@ TEST_F(DirectoryTreeWindow, RowsAddedAfterALookupAreFoundWhereTheyAre)
   EXPECT_EQ(lModel->RemoveNode(lFirst).size(), 1 + lBelowFirst);
   Settle();
   EXPECT_FALSE(lModel->HasNode(lFirst));
-  for (int lRow = 0; lRow < lModel->rowCount(lTopRow); ++lRow) {
-    const QModelIndex lIndex = lModel->index(lRow, 0, lTopRow);
-    EXPECT_EQ(lModel->IndexOf(lModel->ElementOf(lIndex)), lIndex) << lRow;
+  const auto lEveryRowIsFoundWhereItIs = [&] {
+    for (int lRow = 0; lRow < lModel->rowCount(lTopRow); ++lRow) {
+      const QModelIndex lIndex = lModel->index(lRow, 0, lTopRow);
+      EXPECT_EQ(lModel->IndexOf(lModel->ElementOf(lIndex)), lIndex) << lRow;
+    }
+  };
+  lEveryRowIsFoundWhereItIs();
+  // More removals, from the end, the middle and the start, each with the level looked up
+  // before and after it.
+  int lRows = lModel->rowCount(lTopRow);
+  for (const qsizetype lIndex : {qsizetype(199), qsizetype(100), qsizetype(0), qsizetype(101), qsizetype(150),
+                                 qsizetype(3), qsizetype(198), qsizetype(57)}) {
+    SCOPED_TRACE(lIndex);
+    const Ref<IHierarchicalElement>& lGone = lAdded.at(lIndex);
+    ASSERT_TRUE(lModel->HasNode(lGone));
+    EXPECT_EQ(lModel->RemoveNode(lGone).size(), 1);
+    EXPECT_FALSE(lModel->HasNode(lGone));
+    EXPECT_EQ(lModel->rowCount(lTopRow), --lRows);
+    lEveryRowIsFoundWhereItIs();
   }
+  EXPECT_TRUE(lModel->IsConsistent());
 }
 
 // ---- keys -----------------------------------------------------------------------------------
