@@ -200,7 +200,7 @@ void TDirectoryTreeModel::TRowIndex::Insert(IInterface* pIdentity, int pRow)
     return;
   if ((fCount + 1) * 5 > fKeys.size() * 4)
     Resize(fCount * 2);
-  for (size_t lSlot = Slot(pIdentity);; lSlot = lSlot + 1 == fKeys.size() ? 0 : lSlot + 1) {
+  for (size_t lSlot = Slot(pIdentity);; lSlot = Next(lSlot)) {
     if (!fKeys[lSlot]) {
       fKeys[lSlot] = pIdentity;
       fRows[lSlot] = int32_t(pRow);
@@ -216,19 +216,11 @@ void TDirectoryTreeModel::TRowIndex::Insert(IInterface* pIdentity, int pRow)
 
 void TDirectoryTreeModel::TRowIndex::RowRemoved(IInterface* pIdentity, int pRow)
 {
-  size_t lFree = fKeys.size();
-  if (pIdentity)
-    for (size_t lSlot = Slot(pIdentity); fKeys[lSlot]; lSlot = lSlot + 1 == fKeys.size() ? 0 : lSlot + 1)
-      if (fKeys[lSlot] == pIdentity) {
-        lFree = lSlot;
-        break;
-      }
-  if (lFree != fKeys.size()) {
+  if (size_t lFree = SlotOf(pIdentity); lFree != fKeys.size()) {
     // The entries after the freed slot that could not have their own slot move back into
     // it, so that no probe ends early: an entry stays where it is when its own slot lies
     // cyclically after the freed one and no later than where it is.
-    for (size_t lNext = lFree + 1 == fKeys.size() ? 0 : lFree + 1; fKeys[lNext];
-         lNext = lNext + 1 == fKeys.size() ? 0 : lNext + 1) {
+    for (size_t lNext = Next(lFree); fKeys[lNext]; lNext = Next(lNext)) {
       const size_t lHome = Slot(fKeys[lNext]);
       const bool lStays = lFree <= lNext ? lFree < lHome && lHome <= lNext : lFree < lHome || lHome <= lNext;
       if (lStays)
@@ -247,17 +239,23 @@ void TDirectoryTreeModel::TRowIndex::RowRemoved(IInterface* pIdentity, int pRow)
     lRow -= int32_t(lRow > pRow);
 }
 
-int TDirectoryTreeModel::TRowIndex::Find(IInterface* pIdentity) const
+size_t TDirectoryTreeModel::TRowIndex::SlotOf(IInterface* pIdentity) const
 {
   if (!pIdentity)
-    return -1;
+    return fKeys.size();
   // Never full: a free slot ends every probe.
-  for (size_t lSlot = Slot(pIdentity);; lSlot = lSlot + 1 == fKeys.size() ? 0 : lSlot + 1) {
+  for (size_t lSlot = Slot(pIdentity);; lSlot = Next(lSlot)) {
     if (fKeys[lSlot] == pIdentity)
-      return fRows[lSlot];
+      return lSlot;
     if (!fKeys[lSlot])
-      return -1;
+      return fKeys.size();
   }
+}
+
+int TDirectoryTreeModel::TRowIndex::Find(IInterface* pIdentity) const
+{
+  const size_t lSlot = SlotOf(pIdentity);
+  return lSlot == fKeys.size() ? -1 : fRows[lSlot];
 }
 
 int TDirectoryTreeModel::RowIn(TLevel& pLevel, IInterface* pIdentity) const

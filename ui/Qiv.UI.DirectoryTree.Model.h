@@ -225,7 +225,11 @@ private:
 
   private:
     void Resize(size_t pRows);
+    // Where a probe for pIdentity starts, the slot after pSlot, and the slot that holds
+    // pIdentity (the table's size when none does).
     size_t Slot(IInterface* pIdentity) const;
+    size_t Next(size_t pSlot) const { return pSlot + 1 == fKeys.size() ? 0 : pSlot + 1; }
+    size_t SlotOf(IInterface* pIdentity) const;
 
     std::vector<IInterface*> fKeys; // nil: a free slot
     std::vector<int32_t> fRows;
