@@ -41,6 +41,9 @@ protected:
   void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) override;
   // Without a filter: a row's line is its own cells.
   bool FileRowsMayBeRecords() const override { return !fFilterPredicate; }
+  // Without a filter every ready line is written as it is.
+  bool RowTextsJoin() const override { return !fFilterPredicate; }
+  void WriteJoinedRowTexts(const char* pText, qsizetype pSize) override { WriteBytes(pText, pSize); }
   // A non-empty line and CR LF.
   static void AppendLine(const QString& pLine, QByteArray& pText);
 };

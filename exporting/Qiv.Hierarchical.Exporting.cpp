@@ -1241,7 +1241,23 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
       lFlags.Last = i + 1 == lCount;
       lFlags.LastOnEveryLevel = lFlags.Last && lLevel.Flags.LastOnEveryLevel;
       if (lLevel.Ready) {
-        const TPreparedFolder::TRow& lRow = lLevel.Ready->Info[static_cast<size_t>(lLevel.ReadyOffset + i)];
+        const std::vector<TPreparedFolder::TRow>& lInfo = lLevel.Ready->Info;
+        const size_t lBase = static_cast<size_t>(lLevel.ReadyOffset);
+        const TPreparedFolder::TRow& lRow = lInfo[lBase + static_cast<size_t>(i)];
+        if (lRow.File && fJoinRowTexts) {
+          // The file rows from here on to the next folder: their texts lie one after the
+          // other (a row left out has none), and each counts one step whether written or
+          // not.
+          qsizetype lEnd = i + 1;
+          while (lEnd < lCount && lInfo[lBase + static_cast<size_t>(lEnd)].File)
+            ++lEnd;
+          const TPreparedFolder::TRow& lLast = lInfo[lBase + static_cast<size_t>(lEnd - 1)];
+          if (const qsizetype lSize = lLast.Begin + lLast.Size - lRow.Begin; lSize > 0)
+            WriteJoinedRowTexts(lLevel.Ready->Text.constData() + lRow.Begin, lSize);
+          Step(lEnd - i);
+          lLevel.Next = lEnd;
+          continue;
+        }
         if (lRow.File) {
           // A file has no children; its text is ready.
           lFlags.NoChildren = true;
@@ -1385,6 +1401,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     fPrepareRows = !fReadAhead->Off && RowTextIsPure() && fOptions->MaximumThreads > 1 &&
                    !pRecursionLevel.QueryablePresenter &&
                    (!pViewModel || typeid(*pViewModel.get()) == typeid(TDefaultHierarchicalViewModelProvider));
+    fJoinRowTexts = fPrepareRows && RowTextsJoin();
     if (fPrepareRows) {
       // The tree is built: unlike the scan, the export is not held back to leave the
       // machine room (no CPU cap), only to the threads the settings allow.
@@ -1420,6 +1437,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
       FlushReleased();
       fReadAhead.reset();
       fPrepareRows = false;
+      fJoinRowTexts = false;
       StopPrefetch();
       if (lSingle)
         EndLevel(lSingle, lRootFlags);
@@ -1431,6 +1449,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     FlushReleased();
     fReadAhead.reset();
     fPrepareRows = false;
+    fJoinRowTexts = false;
     StopPrefetch();
     if (lSingle)
       EndLevel(lSingle, lRootFlags);

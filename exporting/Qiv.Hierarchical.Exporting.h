@@ -138,6 +138,11 @@ protected:
   virtual void AppendRowText(const Ref<IMetaDataFormatter>& pItem, QByteArray& pText) const {}
   // Writes the text AppendRowText made for pItem.
   virtual void WriteRowText(const Ref<IMetaDataFormatter>& pItem, const char* pText, qsizetype pSize) {}
+  // Whether WriteRowText writes the text it is given and nothing else, whatever the row and
+  // its flags: then the walk hands the ready texts of a folder's consecutive file rows to
+  // WriteJoinedRowTexts at once, as they lie one after the other.
+  virtual bool RowTextsJoin() const { return false; }
+  virtual void WriteJoinedRowTexts(const char* pText, qsizetype pSize) {}
   // Whether the file rows the row pool prepares may be records of the files the scan kept
   // rather than nodes of the tree (IFolderData::KeptFileRows): they answer every cell, their parent
   // and path as the nodes do, but are no children of their folder. Not for a writer that
@@ -295,6 +300,9 @@ private:
   // The list's rows are made on the row pool ahead of the writer (RowTextIsPure, more than
   // one thread allowed, and a view model whose texts and order may be read on any thread).
   bool fPrepareRows = false;
+  // With fPrepareRows: the ready texts of consecutive file rows are written at once
+  // (RowTextsJoin).
+  bool fJoinRowTexts = false;
   Ref<IWorkerThreadPool> fRowPool;
   // The background prefetch: the pool (made on first use, kept while the exporter lives)
   // and the token that ends the current list's prefetch.

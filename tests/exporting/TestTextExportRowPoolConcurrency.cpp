@@ -1,13 +1,15 @@
 // Text, CSV and fixed-width reports whose file rows are made on the exporter's row pool
 // ahead of the writer: the same bytes as one thread writes them, for several orders and
-// filters; a cancelled report holds the first rows of the full one; the files read for a
-// report are let go again; two such reports of one tree at once agree.
+// filters; a cancelled report holds the first rows of the full one; the progress moves
+// as the rows are written; the files read for a report are let go again; two such reports
+// of one tree at once agree.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QSet>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
@@ -60,16 +62,33 @@ private:
   const int64_t fSteps;
 };
 
+// Records each step of the progress.
+class TStepRecorder : public TDummyProgressControl
+{
+public:
+  void StepIt(int32_t pDelta, const QString& pText1, const QString& pText2) override
+  {
+    TDummyProgressControl::StepIt(pDelta, pText1, pText2);
+    Steps.push_back(pDelta);
+  }
+  std::vector<int32_t> Steps;
+};
+
+// The folders directly in pFolder.
+Ref<IHierarchicalElementEnumerator> SubFolders(const Ref<IHierarchicalElement>& pFolder)
+{
+  return pFolder
+      ->GetEnumeratorFiltered(
+          TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, THierarchicalObjectTypes{htFolder}, nullptr))
+      ->GetValue();
+}
+
 // Every folder below pFolder, pFolder included.
 void ForEachFolder(const Ref<IHierarchicalElement>& pFolder,
                    const std::function<void(const Ref<IHierarchicalElement>&)>& pDo)
 {
   pDo(pFolder);
-  const Ref<IHierarchicalElementEnumerator> lChildren =
-      pFolder
-          ->GetEnumeratorFiltered(TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false,
-                                                          THierarchicalObjectTypes{htFolder}, nullptr))
-          ->GetValue();
+  const Ref<IHierarchicalElementEnumerator> lChildren = SubFolders(pFolder);
   while (lChildren && lChildren->MoveNext())
     ForEachFolder(lChildren->GetCurrent(), pDo);
 }
@@ -205,6 +224,30 @@ TEST_F(TRowPoolExport, CancelledReportHoldsTheFirstRowsOfTheFullOne)
   EXPECT_LT(lCancelled.size(), lFull.size());
   EXPECT_TRUE(lFull.startsWith(lCancelled));
   EXPECT_TRUE(lCancelled.endsWith("\r\n"));
+}
+
+TEST_F(TRowPoolExport, ProgressMovesAsTheRowsAreWrittenNotInAJumpAtTheEnd)
+{
+  // Each row counts one step as the walk passes it; a row that went uncounted would be
+  // made up for in one step at the end of the list.
+  const Ref<TStepRecorder> lSerial = Make<TStepRecorder>();
+  const Ref<TStepRecorder> lPooled = Make<TStepRecorder>();
+  const QByteArray lFull = Report(TKind::Csv, 1, vt_Size, FoldersAndFiles(), Ref<IQivProgressControl>(lSerial));
+  EXPECT_EQ(Report(TKind::Csv, 4, vt_Size, FoldersAndFiles(), Ref<IQivProgressControl>(lPooled)), lFull);
+  ASSERT_FALSE(lPooled->Steps.empty());
+  EXPECT_EQ(lPooled->Position(), lSerial->Position());
+  // The files directly in one folder: its files less those of its sub-folders.
+  int64_t lMostFiles = 0;
+  ForEachFolder(sTree->RootFolder(), [&](const Ref<IHierarchicalElement>& pFolder) {
+    int64_t lOwn = pFolder->GetPlainValue(Own(vt_Files));
+    const Ref<IHierarchicalElementEnumerator> lSubFolders = SubFolders(pFolder);
+    while (lSubFolders && lSubFolders->MoveNext())
+      lOwn -= lSubFolders->GetCurrent()->GetPlainValue(Own(vt_Files));
+    lMostFiles = std::max(lMostFiles, lOwn);
+  });
+  ASSERT_GT(lMostFiles, 0);
+  for (const std::vector<int32_t>* lSteps : {&lSerial->Steps, &lPooled->Steps})
+    EXPECT_LE(*std::max_element(lSteps->begin(), lSteps->end()), lMostFiles);
 }
 
 TEST_F(TRowPoolExport, FilesReadForTheReportAreLetGoAgain)
