@@ -4,12 +4,12 @@
 #include "model/Qiv.ModelSettings.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/scanning/TestScanEngineSupport.h"
+#include "tests/support/ThreadStacks.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <pwd.h>
 #include <set>
 #include <sys/stat.h>
@@ -590,8 +590,8 @@ TEST(ScanEngineFailures, AnUnreadableFolderCarriesCode5)
 
 // Three chains of 1,500 folders, scanned by one thread while the machine counts as busy, so
 // that sub-folders are walked inside the job that finds them: on threads with 256 KiB of
-// stack, which no call per level fits into, the scan still counts every level. It runs in a
-// child, whose threads all get that stack, and reports through its exit code.
+// stack for their code, which no call per level fits into, the scan still counts every
+// level. It runs in a child, whose threads all get that stack, and reports through its exit code.
 TEST(ScanEngineDepth, ChainsDeeperThanAThreadsStackAreCountedWhole)
 {
   constexpr int cDepth = 1500;
@@ -604,18 +604,14 @@ TEST(ScanEngineDepth, ChainsDeeperThanAThreadsStackAreCountedWhole)
   }
   const QString lPath = lDir.path();
   const int lResult = RunInChild([&lPath]() -> int {
-    pthread_attr_t lAttributes;
-    if (::pthread_attr_init(&lAttributes) != 0)
-      return 20;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    const size_t lStack = size_t(4) << 20; // the checkers' frames are several times larger
+    // The checkers' frames are several times larger. Below 2 MiB: glibc would hand a thread
+    // one of the 8 MiB stacks the parent's threads left in its cache for anything larger.
+    const size_t lStack = size_t(3) << 19;
 #else
     const size_t lStack = size_t(256) << 10;
 #endif
-    const bool lSet =
-        ::pthread_attr_setstacksize(&lAttributes, lStack) == 0 && ::pthread_setattr_default_np(&lAttributes) == 0;
-    ::pthread_attr_destroy(&lAttributes);
-    if (!lSet)
+    if (!SetDefaultUsableStack(lStack))
       return 21;
     TScanEngineTuning lBusy;
     lBusy.CpuUsageSource = [] { return 100; };

@@ -8,6 +8,7 @@
 #include "platform/Platform.FileNames.h"
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/sizetree/ScanJobQueue.h"
+#include "tests/support/ThreadStacks.h"
 
 #include <QHash>
 #include <condition_variable>
@@ -15,7 +16,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -316,29 +316,8 @@ TEST_F(SizeTreeConcurrency, FileNodesAreFilledOnDemandThenUnloadedAndRemoved)
 
 namespace {
 
-// Runs pBody on a thread of its own whose stack holds pBytes, and waits for its end; false
-// when no such thread could be made.
-bool RunWithStackOf(size_t pBytes, const std::function<void()>& pBody)
-{
-  pthread_attr_t lAttributes;
-  if (::pthread_attr_init(&lAttributes) != 0)
-    return false;
-  pthread_t lThread;
-  const auto lStart = [](void* pArgument) -> void* {
-    (*static_cast<const std::function<void()>*>(pArgument))();
-    return nullptr;
-  };
-  const bool lStarted =
-      ::pthread_attr_setstacksize(&lAttributes, pBytes) == 0 &&
-      ::pthread_create(&lThread, &lAttributes, lStart, const_cast<std::function<void()>*>(&pBody)) == 0;
-  ::pthread_attr_destroy(&lAttributes);
-  if (lStarted)
-    ::pthread_join(lThread, nullptr);
-  return lStarted;
-}
-
-// A chain of 3,000 folders built, dated, sized, cut and taken apart on a thread with a
-// stack of 64 KiB, which no call per level fits into: every walk along the chain, up or
+// A chain of 3,000 folders built, dated, sized, cut and taken apart on a thread whose code
+// has 64 KiB of stack, which no call per level fits into: every walk along the chain, up or
 // down, reaches its end (the full paths too, with and without a walk's kept parents), and
 // the top's totals follow each step.
 TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
@@ -351,7 +330,7 @@ TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
 #endif
   const TQivFileTime cDate(uint64_t(133000000000000000ULL));
   fRoot->State = RootStateValid; // no scan runs: nothing below a folder is pending
-  ASSERT_TRUE(RunWithStackOf(cStack, [this, cDate, cDepth] {
+  ASSERT_TRUE(RunWithUsableStack(cStack, [this, cDate, cDepth] {
     std::vector<Ref<IFolderData>> lChain{Ref<IFolderData>(fTop)};
     for (int lLevel = 1; lLevel <= cDepth; ++lLevel)
       lChain.push_back(AddFolder(lChain.back(), QStringLiteral("d")));
