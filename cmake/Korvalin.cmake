@@ -18,6 +18,12 @@ if(KORVALIN_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Every program and shared library binds its symbols when it is loaded, not on each one's first
+# call: a lazy binding runs the dynamic linker's resolver on whatever stack the caller has,
+# a few KiB with the processor's full register state saved (more on machines with wider
+# vector registers), so how deep a thread may go would depend on the processor.
+add_link_options(-Wl,-z,now)
+
 set(CMAKE_AUTOMOC ON)
 # moc reads only the sources of its own target, so it need not wait until the libraries that
 # target links are built; with the wait, every library was compiled after the one below it.
