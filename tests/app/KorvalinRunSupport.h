@@ -1,7 +1,7 @@
 // Running the built korvalin from outside in tests: the environment of a run with a home
 // of its own and no display, the run itself, and what find counts below a root, the
-// independent figure the runs' reports are checked against. KORVALIN_EXECUTABLE is the
-// built program (a definition of the test target).
+// independent figure the runs' reports are checked against. KorvalinExecutable() is
+// the built program.
 #pragma once
 
 #include "platform/Platform.FileNames.h"
@@ -83,7 +83,7 @@ struct TRun
 // is a failure of the calling test.
 inline TRun Run(const QStringList& pArguments, const TProgramOptions& pOptions)
 {
-  const TProgramRun lProgram = RunProgram(QStringLiteral(KORVALIN_EXECUTABLE), pArguments, pOptions);
+  const TProgramRun lProgram = RunProgram(KorvalinExecutable(), pArguments, pOptions);
   TRun lRun;
   if (!lProgram.Started || lProgram.TimedOut) {
     ADD_FAILURE() << "korvalin did not start or did not end: " << pArguments.join(u' ').toStdString();

@@ -749,7 +749,7 @@ TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
     // prlimit starts the program with that stack limit, which its threads take as their size.
     const TProgramRun lRun = RunProgram(
         S("prlimit"),
-        {lStack, S(KORVALIN_EXECUTABLE), S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S(lCase.Switch), lReport},
+        {lStack, KorvalinExecutable(), S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S(lCase.Switch), lReport},
         KorvalinRun::Options(fHome.path()));
     ASSERT_TRUE(lRun.Started);
     EXPECT_FALSE(lRun.TimedOut);

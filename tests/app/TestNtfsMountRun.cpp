@@ -38,7 +38,7 @@ TProgramRun RunKorvalin(const QString& pHome, const QStringList& pArguments)
 {
   TProgramOptions lOptions = KorvalinRun::Options(pHome);
   lOptions.Environment.emplace_back(QByteArray("KORVALIN_TEST_MFT_WAIT_FOR_INDEX"), QByteArray("1"));
-  return RunProgram(S(KORVALIN_EXECUTABLE), pArguments, lOptions);
+  return RunProgram(KorvalinExecutable(), pArguments, lOptions);
 }
 
 // A mounted copy of the 4 KiB-cluster image is what both runs scan: they need root, /dev/fuse,

@@ -129,7 +129,7 @@ TEST_F(ReportFilesRun, RunsCreatingOneNewReportAtOnceKeepEveryReport)
   const QString lScript = S("p=''; for i in 1 2 3 4; do \"$0\" /SCAN \"$1\" /NOGUI /NOUNITS /CSV \"$2\" & p=\"$p $!\"; "
                             "done; s=0; for x in $p; do wait $x || s=1; done; exit $s");
   const TProgramRun lRuns =
-      RunProgram(S("sh"), {S("-c"), lScript, S(KORVALIN_EXECUTABLE), fTree, lCsv}, KorvalinRun::Options(fHome.path()));
+      RunProgram(S("sh"), {S("-c"), lScript, KorvalinExecutable(), fTree, lCsv}, KorvalinRun::Options(fHome.path()));
   ASSERT_TRUE(lRuns.Succeeded()) << lRuns.Errors.toStdString();
   const QByteArray lText = ReadBytes(lCsv);
   EXPECT_TRUE(lText.startsWith("\xEF\xBB\xBF"));
@@ -164,7 +164,7 @@ TEST_F(ReportFilesRun, AFullDiskIsNamedWithItsCauseAndLosesNothing)
     const TProgramRun lRun =
         RunProgram(S("unshare"),
                    {S("-Urm"), S("sh"), S("-c"), lScript, S("sh"), lFull, S(lCase.FileName), lErrors,
-                    S(KORVALIN_EXECUTABLE), S("/SCAN"), fTree, S("/NOGUI"), S("/NOUNITS"), S(lCase.Switch), lTarget},
+                    KorvalinExecutable(), S("/SCAN"), fTree, S("/NOGUI"), S("/NOUNITS"), S(lCase.Switch), lTarget},
                    KorvalinRun::Options(fHome.path()));
     ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
     const QList<QByteArray> lLines = lRun.Output.split('\n');

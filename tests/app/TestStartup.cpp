@@ -197,7 +197,7 @@ protected:
       ADD_FAILURE() << "no pseudo-terminal";
       return {};
     }
-    QList<QByteArray> lStrings{QByteArray(KORVALIN_EXECUTABLE)};
+    QList<QByteArray> lStrings{EncodeFileName(KorvalinExecutable())};
     for (const QString& lArgument : pArguments)
       lStrings.append(lArgument.toUtf8());
     std::vector<QByteArray> lEnvironment = ProgramEnvironment(Options());

@@ -40,7 +40,7 @@ protected:
   // The whole run of korvalin (started, ended, not killed by the guard).
   static TProgramRun RunKorvalin(const QStringList& pArguments, const TProgramOptions& pOptions)
   {
-    const TProgramRun lRun = RunProgram(QStringLiteral(KORVALIN_EXECUTABLE), pArguments, pOptions);
+    const TProgramRun lRun = RunProgram(KorvalinExecutable(), pArguments, pOptions);
     EXPECT_TRUE(lRun.Started && !lRun.TimedOut) << pArguments.join(u' ').toStdString();
     return lRun;
   }

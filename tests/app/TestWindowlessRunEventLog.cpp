@@ -38,12 +38,12 @@ TEST_F(WindowlessRunEventLog, DialogsNotShownLeaveTheirTextsInTheApplicationLog)
   TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
   lOptions.Environment.emplace_back(QByteArrayLiteral("KORVALIN_EVENTLOG_ROOT"), EncodeFileName(lStore));
   const TProgramRun lWarned = RunProgram(
-      QStringLiteral(KORVALIN_EXECUTABLE),
+      KorvalinExecutable(),
       {S("/SCAN"), fTree, fTree + S("/d00000"), S("/NOGUI"), S("/SQLITE"), fHome.path() + S("/c.sqlite")}, lOptions);
   ASSERT_TRUE(lWarned.Started && !lWarned.TimedOut);
   EXPECT_EQ(lWarned.ExitCode, 0) << lWarned.Errors.toStdString();
   const TProgramRun lFailed = RunProgram(
-      QStringLiteral(KORVALIN_EXECUTABLE),
+      KorvalinExecutable(),
       {S("/SCAN"), fTree, S("/NOGUI"), S("/USECOLUMNS"), S("Size,Bogus"), S("/CSV"), fHome.path() + S("/a.csv")},
       lOptions);
   ASSERT_TRUE(lFailed.Started && !lFailed.TimedOut);

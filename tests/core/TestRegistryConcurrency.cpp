@@ -1,5 +1,7 @@
 #include "core/system/Qiv.RegUtils.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/platform/RegistryTestFolder.h"
+#include "tests/support/TestSupport.h"
 
 #include <atomic>
 #include <fcntl.h>
@@ -73,7 +75,7 @@ TEST(RegistryConcurrencyTest, TwoProcessesWritingAtOnceLoseNothing)
   ASSERT_EQ(::fcntl(lGate[0], F_SETFD, 0), 0);
   // Everything a child needs is made before the fork: between the fork and the exec a
   // child of a process with threads makes only async-signal-safe calls.
-  const QByteArray lProgram = KORVALIN_REGISTRY_WRITER;
+  const QByteArray lProgram = EncodeFileName(TestProgramPath(QStringLiteral("registry_writer")));
   const QByteArray lGateText = QByteArray::number(lGate[0]);
   const QByteArray lCount = QByteArray::number(cValuesPerProcess);
   QByteArray lPrefixes[2];

@@ -417,7 +417,7 @@ TEST(WorkerPool, FinalizingInAForkedChildEndsAtOnce)
 // freed, by the time its application object is gone.
 TEST(WorkerPool, EndsWithTheApplicationObject)
 {
-  const TProgramRun lRun = RunProgram(QStringLiteral(KORVALIN_POOL_ENDS_WITH_APPLICATION), {});
+  const TProgramRun lRun = RunProgram(TestProgramPath(QStringLiteral("pool_ends_with_application")), {});
   ASSERT_TRUE(lRun.Started);
   EXPECT_FALSE(lRun.TimedOut);
   EXPECT_EQ(lRun.Output, "released\n") << lRun.Errors.constData();

@@ -369,7 +369,7 @@ TEST(ProcessRunner, ReportsExitCodesAndFailedStarts)
   }
 }
 
-#ifdef KORVALIN_EXECUTABLE
+#ifdef KORVALIN_EXECUTABLE_BUILT
 // The child as it really runs (without the elevator, as this user, in a home of the test's
 // own): its scan file is all it writes, and the window opens it.
 class TDirectRunner : public TInterfacedObject, public virtual IElevatedProcessRunner
@@ -424,7 +424,7 @@ TEST_F(ElevatedScanTest, RealChildWritesOnlyItsScanFile)
 
   const auto lRunner = Make<TDirectRunner>(lHome.path());
   fScan = Make<TElevatedScan>(Ref<IScanRoots>(fRoots.get()), Ref<IElevatedProcessRunner>(lRunner.get()));
-  fScan->SetProgram(QStringLiteral(KORVALIN_EXECUTABLE));
+  fScan->SetProgram(KorvalinExecutable());
   fScan->OnFinished = [this](const Ref<IHierarchicalRoot>& pRoot, const QString& pError) {
     fLoaded = pRoot;
     fError = pError;
@@ -479,7 +479,7 @@ TEST(AlwaysStartAsAdministrator, OnlyARunWithoutWindowsRestartsElevated)
                             {"QT_QPA_PLATFORM", QByteArray("offscreen")},
                             {"KORVALIN_TEST_MARKER", EncodeFileName(lMarker)},
                             {"PATH", EncodeFileName(lBin) + ":/usr/bin:/bin"}};
-    const TProgramRun lResult = RunProgram(QStringLiteral(KORVALIN_EXECUTABLE), lCase.Arguments, lOptions);
+    const TProgramRun lResult = RunProgram(KorvalinExecutable(), lCase.Arguments, lOptions);
     EXPECT_TRUE(lResult.Started);
     EXPECT_FALSE(lResult.TimedOut);
     EXPECT_EQ(QFile::exists(lMarker), lCase.Restarted) << lResult.Errors.toStdString();

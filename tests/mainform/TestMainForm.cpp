@@ -515,8 +515,8 @@ TEST_F(MainForm, TheProgramOpensTheWindowAndSigtermEndsItWithZero)
   // length, not at a NUL, which strict string checks report although strndup reads no further.
   if (const QByteArray lSanitizer = qgetenv("ASAN_OPTIONS"); !lSanitizer.isEmpty())
     lOptions.Environment.emplace_back(QByteArray("ASAN_OPTIONS"), lSanitizer + " strict_string_checks=0");
-  const TProgramRun lRun =
-      RunProgram(S(KORVALIN_XVFB_RUN), {S("bash"), S("-c"), lScript, S(KORVALIN_EXECUTABLE)}, lOptions);
+  const TProgramRun lRun = RunProgram(ProjectPath(QStringLiteral("scripts/run-on-xvfb")),
+                                      {S("bash"), S("-c"), lScript, KorvalinExecutable()}, lOptions);
   ASSERT_TRUE(lRun.Started);
   if (lRun.ExitCode == 127)
     GTEST_SKIP() << "no X server here: " << lRun.Errors.constData();
@@ -622,7 +622,7 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
   lOptions.Environment.emplace_back(QByteArray("HOME"), QFile::encodeName(lFolder.filePath(S("home"))));
   lOptions.Environment.emplace_back(QByteArray("XDG_CONFIG_HOME"), QFile::encodeName(lFolder.filePath(S("config"))));
   const TProgramRun lRun =
-      RunProgram(S(KORVALIN_EXECUTABLE), {S("/SCAN"), lTree, S("/NOUNITS"), S("/CSV"), lCsv, S("/NOGUI")}, lOptions);
+      RunProgram(KorvalinExecutable(), {S("/SCAN"), lTree, S("/NOUNITS"), S("/CSV"), lCsv, S("/NOGUI")}, lOptions);
   ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.constData();
   QFile lReport(lCsv);
   ASSERT_TRUE(lReport.open(QIODevice::ReadOnly));

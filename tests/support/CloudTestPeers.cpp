@@ -56,7 +56,7 @@ bool FolderMade(const QTemporaryDir& pFolder, std::string& pWhyNot)
 
 QString TestPeersFolder()
 {
-  return QStringLiteral(KORVALIN_TEST_PEERS_DIR);
+  return ProjectPath(QStringLiteral("tests/peers"));
 }
 
 // S3 ---------------------------------------------------------------------------------------

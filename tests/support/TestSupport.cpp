@@ -372,7 +372,7 @@ bool ToolSucceeded(const QString& pProgram, const QStringList& pArguments, QStri
 
 QString MakeTreeScriptPath()
 {
-  return QStringLiteral(KORVALIN_SCRIPTS_DIR "/make-tree");
+  return ProjectPath(QStringLiteral("scripts/make-tree"));
 }
 
 std::string MakeTreeUnavailableReason()
@@ -404,9 +404,29 @@ TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOpti
   return lResult;
 }
 
+// In the build folder's generated ProjectPaths.cpp.
+extern const char* const cProjectSourceDir;
+extern const char* const cKorvalinExecutable;
+extern const char* const cTestProgramsDir;
+
+QString ProjectPath(const QString& pRelative)
+{
+  return DecodeFileName(QByteArray(cProjectSourceDir)) + u'/' + pRelative;
+}
+
+QString KorvalinExecutable()
+{
+  return DecodeFileName(QByteArray(cKorvalinExecutable));
+}
+
+QString TestProgramPath(const QString& pName)
+{
+  return DecodeFileName(QByteArray(cTestProgramsDir)) + u'/' + pName;
+}
+
 QString FixturePath(const QString& pRelative)
 {
-  return QStringLiteral(KORVALIN_FIXTURES_DIR "/") + pRelative;
+  return ProjectPath(QStringLiteral("tests/fixtures/") + pRelative);
 }
 
 bool IsRunningAsRoot()

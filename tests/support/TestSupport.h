@@ -173,6 +173,18 @@ TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOpti
 // RemoveTreeAt. True when the whole chain was made.
 bool MakeFolderChain(const QByteArray& pTop, int pDepth, int pFileEvery);
 
+// A file or folder of the checkout the tests were built from, by its path relative to its
+// top ("scripts/atspi-dump").
+QString ProjectPath(const QString& pRelative);
+
+// The program app/korvalin of this build (empty in a build without it: the ThreadSanitizer
+// build).
+QString KorvalinExecutable();
+
+// A helper program that tests/CMakeLists.txt builds beside the test programs
+// ("registry_writer").
+QString TestProgramPath(const QString& pName);
+
 // A file of tests/fixtures, by its path relative to that folder ("xml/a.xml").
 QString FixturePath(const QString& pRelative);
 

@@ -1,8 +1,9 @@
 // The accessible tree of the running test program as an assistive program reads it: over
-// AT-SPI, from another process (scripts/atspi-dump with pyatspi, whose path the test target
-// gives as KORVALIN_ATSPI_DUMP), while this program's event loop answers. For the tests that
-// run under scripts/run-on-atspi (label atspi).
+// AT-SPI, from another process (scripts/atspi-dump with pyatspi), while this program's event loop answers. For the
+// tests that run under scripts/run-on-atspi (label atspi).
 #pragma once
+
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -18,7 +19,8 @@ inline QStringList AtspiTreeOfThisProgram(QString& pError)
 {
   QProcess lDump;
   lDump.setProgram(QStringLiteral("/usr/bin/python3"));
-  lDump.setArguments({QStringLiteral(KORVALIN_ATSPI_DUMP), QString::number(QCoreApplication::applicationPid())});
+  lDump.setArguments(
+      {ProjectPath(QStringLiteral("scripts/atspi-dump")), QString::number(QCoreApplication::applicationPid())});
   QEventLoop lLoop;
   QObject::connect(&lDump, &QProcess::finished, &lLoop, &QEventLoop::quit);
   QObject::connect(&lDump, &QProcess::errorOccurred, &lLoop, &QEventLoop::quit);
