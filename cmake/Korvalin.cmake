@@ -1,17 +1,20 @@
 # Build conventions shared by every folder: warnings, Qt hygiene, ccache, mold,
 # precompiled Qt headers, sanitizers, and the helpers korvalin_library / korvalin_test.
 
-# ccache serves a fresh build of the same checkout from the cache only when it may trust the
-# precompiled headers (pch_defines, time_macros). A clone at another path misses: the
-# precompiled header holds absolute paths. (No base_dir: it would make __FILE__ relative,
-# and the tests find their fixtures from it.)
+# ccache serves a fresh build from the cache, also a clone at another path: it writes the
+# paths below the source folder as relative ones (base_dir; every build folder of the
+# scripts lies inside it), and the objects and the macros name files without the folder
+# (the prefix map), so that neither the key nor the object holds where the checkout is. It
+# may trust the precompiled headers (pch_defines, time_macros).
 find_program(KORVALIN_CCACHE ccache)
 if(KORVALIN_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     ${CMAKE_COMMAND} -E env
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+    "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
     ${KORVALIN_CCACHE})
 endif()
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
 find_program(KORVALIN_MOLD mold)
 if(KORVALIN_MOLD)
@@ -92,7 +95,10 @@ function(korvalin_library name)
   if(NOT TARGET korvalin_pch)
     add_library(korvalin_pch OBJECT ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.cpp)
     target_link_libraries(korvalin_pch PRIVATE Qt6::Core)
-    target_precompile_headers(korvalin_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/QtCorePch.h)
+    # Named through the include path, so that the header CMake writes around it, and so the
+    # precompiled header, hold no absolute path (see the compiler cache above).
+    target_include_directories(korvalin_pch PRIVATE ${PROJECT_SOURCE_DIR})
+    target_precompile_headers(korvalin_pch PRIVATE <cmake/QtCorePch.h>)
   endif()
   target_precompile_headers(${name} REUSE_FROM korvalin_pch)
   if(KORVALIN_SANITIZE STREQUAL "thread")
