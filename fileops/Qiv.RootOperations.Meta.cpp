@@ -6,6 +6,10 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Errors.h"
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 namespace {
 
 // The engine operation of a command that the meta operations hand over whole, or
@@ -31,6 +35,38 @@ bool SameRootObject(const Ref<IHierarchicalRoot>& pLeft, const Ref<IHierarchical
 {
   return ObjectIdentity(pLeft.get()) == ObjectIdentity(pRight.get());
 }
+
+// The finish callback of a command split by root: told once, on the thread of the share that
+// ends last, of the items of the shares that ran through and of those that raised.
+class TShareEnds
+{
+public:
+  TShareEnds(TOnOperationFinishedEvent pOnFinished, qsizetype pShares)
+      : fOnFinished(std::move(pOnFinished))
+      , fRemaining(pShares)
+  {
+  }
+  void Ended(const THierarchicalObjects& pObjects, bool pFailed)
+  {
+    TOnOperationFinishedEvent lOnFinished;
+    {
+      std::lock_guard lGuard(fLock);
+      (pFailed ? fFailed : fHandled).append(pObjects);
+      if (--fRemaining > 0)
+        return;
+      lOnFinished = std::move(fOnFinished);
+    }
+    if (lOnFinished)
+      lOnFinished(TFileOperationOptions::NoOperation(), fHandled, fFailed, false);
+  }
+
+private:
+  std::mutex fLock;
+  TOnOperationFinishedEvent fOnFinished; // guarded
+  qsizetype fRemaining;                  // guarded
+  THierarchicalObjects fHandled;         // guarded; read alone once the last share ended
+  THierarchicalObjects fFailed;          // guarded; read alone once the last share ended
+};
 
 } // namespace
 
@@ -109,30 +145,54 @@ void TMetaRootOperations::InvokeOperation(const THierarchicalObjects& pObjects, 
                      fOnOperationFinished);
     return;
   }
+  QList<std::pair<Ref<IRootOperations>, THierarchicalObjects>> lShares;
   for (const TRootShare& lShare : SplitByRoot(pObjects, false)) {
-    const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lShare.Root);
+    Ref<IRootOperations> lOperations = Supports<IRootOperations>(lShare.Root);
     if (lOperations && lOperations->CanInvoke(pOperation, nullptr))
-      InvokeShare(lOperations, lShare.Objects, pOperation);
+      lShares.append({std::move(lOperations), lShare.Objects});
   }
+  if (lShares.isEmpty()) {
+    if (fOnOperationFinished)
+      fOnOperationFinished(TFileOperationOptions::NoOperation(), {}, {}, false);
+    return;
+  }
+  std::function<void(const THierarchicalObjects&, bool)> lOnShareEnded;
+  if (fOnOperationFinished) {
+    const auto lEnds = std::make_shared<TShareEnds>(fOnOperationFinished, lShares.size());
+    lOnShareEnded = [lEnds](const THierarchicalObjects& pObjects, bool pFailed) { lEnds->Ended(pObjects, pFailed); };
+  }
+  for (const auto& [lOperations, lObjects] : std::as_const(lShares))
+    InvokeShare(lOperations, lObjects, pOperation, lOnShareEnded);
 }
 
 void TMetaRootOperations::InvokeShare(const Ref<IRootOperations>& pRootOperations, const THierarchicalObjects& pObjects,
-                                      const TShellCommand& pOperation)
+                                      const TShellCommand& pOperation,
+                                      const std::function<void(const THierarchicalObjects&, bool)>& pOnEnded)
 {
   if (pObjects.isEmpty())
     throw EInvalidArgumentValue(QStringLiteral("The passed pObjects must not be empty"));
   if ((pOperation == saCopy || pOperation == saCut) && pOperation.Destination.isEmpty()) {
-    TExceptionHandler::HandleDefaultExceptions([&] { pRootOperations->InvokeOperation(pObjects, pOperation); },
-                                               QString(), mlError);
+    const bool lFailed = TExceptionHandler::HandleDefaultExceptions(
+        [&] { pRootOperations->InvokeOperation(pObjects, pOperation); }, QString(), mlError);
+    if (pOnEnded)
+      pOnEnded(pObjects, lFailed);
     return;
   }
   TCOMThread::Run(
-      [pRootOperations, pObjects, pOperation] {
+      [pRootOperations, pObjects, pOperation, pOnEnded] {
+        bool lFailed = false;
         try {
           pRootOperations->InvokeOperation(pObjects, pOperation);
         } catch (Exception& lError) {
+          lFailed = true;
           TExceptionHandler::DefaultExceptionHandler(lError, QString(), mlError);
+        } catch (...) {
+          if (pOnEnded)
+            pOnEnded(pObjects, true);
+          throw;
         }
+        if (pOnEnded)
+          pOnEnded(pObjects, lFailed);
       },
       pRootOperations, pOperation != saDefault && pOperation != saOpen);
 }

@@ -12,6 +12,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 
 #include <QList>
+#include <functional>
 
 // One root's share of a selection: its items in selection order.
 struct TRootShare
@@ -39,7 +40,10 @@ public:
   static bool IsAllScansFolder(const Ref<IHierarchicalObject>& pObject);
 
   // Delete, delete without undo, "compress", "decompress" and "PASTE" go to the engine;
-  // any other command to the operations of each root that can run it.
+  // any other command to the operations of each root that can run it. The finish callback
+  // is told once: by the engine, or after the last root's share ended (on that share's
+  // thread; the items of the shares that raised as failed, nothing of cancellation), or at
+  // once when no root can run the command.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
   // The item's root operations run it on this thread; nothing without them.
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
@@ -56,9 +60,11 @@ public:
 
 protected:
   // Runs one root's share: on this thread for the clipboard commands (errors through the
-  // default exception handling), else on a new thread; pObjects must not be empty.
+  // default exception handling), else on a new thread; pObjects must not be empty. pOnEnded
+  // (may be empty) hears when the share has run, with pObjects and whether it raised.
   virtual void InvokeShare(const Ref<IRootOperations>& pRootOperations, const THierarchicalObjects& pObjects,
-                           const TShellCommand& pOperation);
+                           const TShellCommand& pOperation,
+                           const std::function<void(const THierarchicalObjects&, bool)>& pOnEnded);
 
 private:
   TOnOperationFinishedEvent fOnOperationFinished;

@@ -6,6 +6,7 @@
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.SysUtils.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
 #include "model/Korvalin.RootChanges.Interfaces.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
@@ -15,6 +16,8 @@
 
 #include <QMenu>
 #include <QWidget>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -26,6 +29,15 @@ Ref<IHierarchicalObject> OneSelectedObject(const Ref<IFolderSelectable>& pSelect
   const THierarchicalObjects lSelection = pSelectable->GetSelectedObjects();
   return lSelection.size() == 1 ? lSelection.first() : nullptr;
 }
+
+// What the making of a new folder came to, shared by the command and the operation's end:
+// Settled once the folder was looked up and selected on the main thread, or once making it
+// failed (then Failed too).
+struct TNewFolderOutcome
+{
+  std::atomic<bool> Settled{false};
+  std::atomic<bool> Failed{false};
+};
 
 } // namespace
 
@@ -188,40 +200,67 @@ bool TQivNewFolderAction::Execute()
   QString lName = ResStr("New Folder");
   if (!TInputQuery::QueryString(TPath::ApplicationTitle(), ResStr("Please enter the name of the new folder"), lName))
     return false;
-  try {
-    TMetaRootOperations::Invoke(lRoot, {lFolder}, TShellCommand::Create(saCreateNewFolder, lName), nullptr);
-  } catch (const EOSError& lError) {
-    TDialog::ShowError(lError, QString(), false);
-    return false;
-  }
   Ref<IPresenter<IHierarchicalElement>> lView = PresenterOf(PresenterID());
+  bool lViewFound = true;
   if (fOnGetDetailsView) {
     TPresenterID lId;
     fOnGetDetailsView(this, lId);
     lView = PresenterOf(lId);
-    if (!Supports<IFolderSelectable>(lView))
-      return false;
+    lViewFound = bool(Supports<IFolderSelectable>(lView));
   }
   const Ref<IHierarchicalElement> lParent = Supports<IHierarchicalElement>(lFolder);
-  const Ref<IViewStateManager<IHierarchicalElement>> lStates = Supports<IViewStateManager<IHierarchicalElement>>(lView);
-  if (!lParent || !lStates)
-    return true;
+  const Ref<IViewStateManager<IHierarchicalElement>> lStates =
+      lViewFound ? Supports<IViewStateManager<IHierarchicalElement>>(lView) : nullptr;
+  const TShellCommand lCommand = TShellCommand::Create(saCreateNewFolder, lName);
+  if (!lParent || !lStates) {
+    try {
+      TMetaRootOperations::Invoke(lRoot, {lFolder}, lCommand, nullptr);
+    } catch (const EOSError& lError) {
+      TDialog::ShowError(lError, QString(), false);
+      return false;
+    }
+    return lViewFound;
+  }
   QString lPath = lParent->GetFullPath();
   if (!lPath.endsWith(QLatin1Char('/')))
     lPath += QLatin1Char('/');
   lPath += lName;
-  // The folder is made on a thread of its own: give it a moment to reach the tree (the
-  // wait ends as soon as the tree knows it), then look it up, reading from disk if need be.
-  TSystem::Delay(100, TSystem::pmDefault, [&] {
-    return bool(lRoot->GetElementByPath(lPath, false, THierarchicalObjectTypes{htFolder}, lParent));
-  });
-  const Ref<IHierarchicalElement> lNew =
-      lRoot->GetElementByPath(lPath, true, THierarchicalObjectTypes{htFolder}, lParent);
-  if (lNew) {
-    lStates->SetStateInView(lParent, vsSelected, false);
-    lStates->SetStateInView(lNew, vsSelected, true);
+  // The folder is made on a thread of its own. When it is made, the main thread looks it up
+  // (reading it from disk if the tree has not learnt of it yet) and selects it; the command
+  // waits for that, so that the folder is selected when it returns. Past the guard the
+  // selection still follows, whenever the folder is made.
+  const auto lOutcome = std::make_shared<TNewFolderOutcome>();
+  const auto lSelect = [lOutcome, lRoot, lParent, lStates, lPath] {
+    const Ref<ICancellationIndicator> lClosed = Supports<ICancellationIndicator>(lStates);
+    if (!lClosed || !lClosed->IsCancellationRequested())
+      if (const Ref<IHierarchicalElement> lNew =
+              lRoot->GetElementByPath(lPath, true, THierarchicalObjectTypes{htFolder}, lParent)) {
+        lStates->SetStateInView(lParent, vsSelected, false);
+        lStates->SetStateInView(lNew, vsSelected, true);
+      }
+    lOutcome->Settled.store(true, std::memory_order_release);
+  };
+  const TOnOperationFinishedEvent lOnFinished = [lOutcome, lSelect](const TFileOperationOptions&,
+                                                                    const THierarchicalObjects& pHandled,
+                                                                    const THierarchicalObjects&, bool pCancelled) {
+    if (pHandled.isEmpty() || pCancelled) {
+      // Nothing made: the error, if any, went to the user through the exception handling.
+      lOutcome->Failed.store(true, std::memory_order_release);
+      lOutcome->Settled.store(true, std::memory_order_release);
+      SignalMainThreadWait();
+      return;
+    }
+    QueueOnMainThread(lSelect);
+  };
+  try {
+    TMetaRootOperations::Invoke(lRoot, {lFolder}, lCommand, lOnFinished);
+  } catch (const EOSError& lError) {
+    TDialog::ShowError(lError, QString(), false);
+    return false;
   }
-  return true;
+  TSystem::Delay(cMakeFolderGuardMs, TSystem::pmDefault,
+                 [&lOutcome] { return lOutcome->Settled.load(std::memory_order_acquire); });
+  return !lOutcome->Failed.load(std::memory_order_acquire);
 }
 
 TListLimitToCriteriaAction::TListLimitToCriteriaAction(QObject* pOwner)

@@ -116,8 +116,12 @@ public:
   // a handler, the action's own presenter.
   void SetOnGetDetailsView(TCalculateViewTypeEvent pHandler) { fOnGetDetailsView = std::move(pHandler); }
   // Asks for the name ("New Folder" proposed), creates the folder through the root's
-  // operations and selects it; false when nothing was created.
+  // operations and selects it; false when nothing was created. It returns once the folder
+  // is selected (pumping the main thread's queue meanwhile), or after cMakeFolderGuardMs,
+  // when the selection follows as soon as the folder is made.
   bool Execute() override;
+  // The guard of the wait for the folder's making: a slow remote target's answer.
+  static constexpr int cMakeFolderGuardMs = 10000;
 
 protected:
   // Hidden in read-only mode; enabled for one selected folder of a modifiable root whose

@@ -853,6 +853,11 @@ void TDirectoryTreePresenter::SetStateInView(const Ref<IHierarchicalElement>& pE
     if (!fTreeView->HasNode(pElement))
       if (const Ref<IHierarchicalElement> lParent = pElement->GetParent())
         SetStateInView(lParent, vsExpanded, true);
+    // A folder just made may be asked for before the tree hears of it (that news comes
+    // queued): under a parent shown expanded it gets its node now, and the news later
+    // finds it there.
+    if (!fTreeView->HasNode(pElement))
+      AddToView(pElement);
     if (fTreeView->HasNode(pElement)) {
       lSelection->SetSelected(pElement, true);
       ScrollToElement(pElement);

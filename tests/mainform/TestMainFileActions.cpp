@@ -4,11 +4,15 @@
 // selection, paste, the exclusion of tree folders and a new folder made and selected.
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "mainform/Korvalin.UI.Main.FileActions.h"
+#include "mainform/Korvalin.UI.Main.ScanControlActions.h"
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "tests/mainform/MainWindowTestSupport.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
@@ -91,6 +95,54 @@ public:
   }
   static inline std::mutex Lock;
   static inline QList<std::pair<TFileOperationType, QString>> Requests;
+};
+
+// A presenter's delayed procedures: until Held, each goes to the main thread's queue at once
+// (as if its delay had passed); once held, they wait until the test drains them.
+class TGatedDelayQueue : public PresenterTest::TManualDelayQueue
+{
+public:
+  void QueueDelayed(std::function<void()> pProcedure, int32_t pDelay,
+                    const Ref<ICancellationIndicator>& pCancellation) override
+  {
+    if (Held.load()) {
+      TManualDelayQueue::QueueDelayed(std::move(pProcedure), pDelay, pCancellation);
+      return;
+    }
+    QueueOnMainThread([lProcedure = std::move(pProcedure), pCancellation] {
+      if (!pCancellation || !pCancellation->IsCancellationRequested())
+        lProcedure();
+    });
+  }
+  std::atomic<bool> Held{false};
+};
+
+// Stands in for a presenter among the observers of the roots list: keeps what the list
+// tells, in order, for the test to hand over later.
+class THeldRootNotifications : public TInterfacedObject, public virtual IRootObserver
+{
+public:
+  void Update(const Ref<IHierarchicalRoot>& pRoot, TElementOperation pOperation) override
+  {
+    std::lock_guard lGuard(fLock);
+    fHeld.append({pRoot, pOperation});
+  }
+  // Hands what was told to pObserver, in order, and forgets it; answers how many.
+  int Deliver(IRootObserver& pObserver)
+  {
+    QList<std::pair<Ref<IHierarchicalRoot>, TElementOperation>> lHeld;
+    {
+      std::lock_guard lGuard(fLock);
+      lHeld.swap(fHeld);
+    }
+    for (const auto& [lRoot, lOperation] : std::as_const(lHeld))
+      pObserver.Update(lRoot, lOperation);
+    return int(lHeld.size());
+  }
+
+private:
+  std::mutex fLock;
+  QList<std::pair<Ref<IHierarchicalRoot>, TElementOperation>> fHeld; // guarded
 };
 
 class MainFileActions : public MainWindowTest
@@ -438,6 +490,62 @@ TEST_F(MainFileActions, ANewFolderIsMadeInTheFolderShownAndSelected)
   const QList<Ref<IHierarchicalElement>> lSelected = TreeModel()->SelectedElements();
   ASSERT_EQ(lSelected.size(), 1);
   EXPECT_EQ(ObjectIdentity(lSelected.first().get()), ObjectIdentity(lMade.get()));
+  EXPECT_TRUE(fFileDialogs->Errors.isEmpty()) << qPrintable(fFileDialogs->Errors.join(u'|'));
+}
+
+// The tree may hear of the new folder only after the command has made and selected it
+// (what the roots list and the root tell the tree reaches it queued, element notifications
+// after its update delay; here both are held until the command has returned): the folder is
+// selected all the same, and when the tree hears of it, it gets no second row.
+TEST_F(MainFileActions, ANewFolderIsSelectedBeforeTheTreeHearsOfIt)
+{
+  Open();
+  const Ref<IDirectoryTreePresenter> lTreePresenter = DirectoryTreePresenter(*fForm);
+  auto* lTree = dynamic_cast<TDirectoryTreePresenter*>(lTreePresenter.get());
+  ASSERT_TRUE(lTree);
+  const auto lElementNotifications = Make<TGatedDelayQueue>();
+  lTree->SetDelayQueue(lElementNotifications);
+  const QString lTop = ScanSample();
+  const Ref<IHierarchicalElement> lShown = fForm->CurrentNode();
+  ASSERT_TRUE(lShown);
+  const Ref<IObservable<Ref<IHierarchicalRoot>>> lRootsList =
+      Supports<IObservable<Ref<IHierarchicalRoot>>>(lTree->GetRoots());
+  ASSERT_TRUE(lRootsList);
+  const auto lRootNotifications = Make<THeldRootNotifications>();
+  lRootsList->Subscribe(lRootNotifications);
+  lRootsList->Unsubscribe(Ref<IRootObserver>(lTree));
+  lElementNotifications->Held.store(true);
+  ProcessMainThreadQueue(); // what the tree was told before runs now: none of it waits any more
+  ASSERT_TRUE(lTree->GetStateInView(lShown, vsExpanded)) << "a parent expanded before the folder is made";
+  SelectInTree({lShown});
+  TQivCustomAction* lNew = Action("DetailsBackgroundNewFolderAction");
+  lNew->Update();
+  ASSERT_TRUE(lNew->isEnabled());
+  fFileDialogs->Answers = {S("Made Later")};
+  EXPECT_TRUE(lNew->Execute());
+  const Ref<IHierarchicalElement> lMade = ElementAt(lTop + S("/Made Later"), {htFolder});
+  ASSERT_TRUE(lMade);
+  const auto lSelectedIsMade = [&] {
+    const QList<Ref<IHierarchicalElement>> lSelected = TreeModel()->SelectedElements();
+    return lSelected.size() == 1 && ObjectIdentity(lSelected.first().get()) == ObjectIdentity(lMade.get());
+  };
+  const auto lRowsOfMade = [&] {
+    const QModelIndex lParent = TreeModel()->IndexOf(lShown);
+    int lRows = 0;
+    for (int lRow = 0; lRow < TreeModel()->rowCount(lParent); ++lRow)
+      if (const Ref<IHierarchicalElement> lChild = TreeModel()->ElementOf(TreeModel()->index(lRow, 0, lParent)))
+        lRows += lChild->GetObjectName() == S("Made Later") ? 1 : 0;
+    return lRows;
+  };
+  EXPECT_TRUE(lSelectedIsMade()) << "selected when the command returns";
+  EXPECT_EQ(lRowsOfMade(), 1);
+  // Now the tree hears of it.
+  lRootsList->Subscribe(Ref<IRootObserver>(lTree));
+  lRootsList->Unsubscribe(lRootNotifications);
+  lRootNotifications->Deliver(*lTree);
+  lElementNotifications->Drain();
+  EXPECT_EQ(lRowsOfMade(), 1);
+  EXPECT_TRUE(lSelectedIsMade());
   EXPECT_TRUE(fFileDialogs->Errors.isEmpty()) << qPrintable(fFileDialogs->Errors.join(u'|'));
 }
 
