@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 std::atomic<uint64_t> TPrivilege::fNextBackupRequestTick{0};
+std::atomic<TPrivilege::TClock> TPrivilege::fClock{nullptr};
 
 namespace {
 constexpr uint32_t cErrorNotSupported = 50;
@@ -97,13 +98,24 @@ bool TPrivilege::IsPrivilegeEnabled(const QString& pPrivilege)
   return lState && cap_get_flag(lState.get(), lCapability, CAP_EFFECTIVE, &lEffective) == 0 && lEffective == CAP_SET;
 }
 
+void TPrivilege::SetClock(TClock pClock)
+{
+  fClock.store(pClock, std::memory_order_release);
+}
+
+uint64_t TPrivilege::Now()
+{
+  const TClock lClock = fClock.load(std::memory_order_acquire);
+  return lClock ? lClock() : TSystem::TickCount();
+}
+
 bool TPrivilege::GetBackupPrivilege()
 {
-  const uint64_t lNow = TSystem::TickCount();
+  const uint64_t lNow = Now();
   if (lNow <= fNextBackupRequestTick.load(std::memory_order_relaxed))
     return false;
   const bool lResult = GetPrivilege(QStringLiteral("SeBackupPrivilege"));
-  fNextBackupRequestTick.store(TSystem::TickCount() + cBackupRequestInterval, std::memory_order_relaxed);
+  fNextBackupRequestTick.store(Now() + cBackupRequestInterval, std::memory_order_relaxed);
   return lResult;
 }
 

@@ -57,7 +57,16 @@ public:
   // The capability of a privilege name; false when the name is unknown.
   static bool CapabilityOf(const QString& pPrivilege, cap_value_t& pCapability);
 
+  // The clock of the backup requests' interval in milliseconds; nil (the default) for
+  // TSystem::TickCount. Meant for tests.
+  using TClock = uint64_t (*)();
+  static void SetClock(TClock pClock);
+
 private:
-  // TSystem::TickCount before which no backup-privilege request is made; 0 at start.
+  static uint64_t Now();
+
+  // The tick count of the clock before which no backup-privilege request is made; 0 at
+  // start.
   static std::atomic<uint64_t> fNextBackupRequestTick;
+  static std::atomic<TClock> fClock;
 };

@@ -2,12 +2,13 @@
 // what it lacks, the backup-privilege rate limit, account rights. Capability sets are
 // per thread on Linux, so each test changes them only on a thread of its own.
 #include "core/files/Qiv.Security.Privileges.h"
+#include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>
-#include <chrono>
+#include <atomic>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -148,15 +149,42 @@ TEST(Privileges, UnprivilegedProcessHoldsNoBackupPrivilege)
   EXPECT_EQ(lResult, 0);
 }
 
+// The clock of the backup requests while a test sets it: the machine's pace never decides
+// which request falls inside the interval.
+std::atomic<uint64_t> gBackupClockNow{0};
+
+uint64_t BackupClock()
+{
+  return gBackupClockNow.load();
+}
+
 TEST(Privileges, BackupRequestsAreRateLimited)
 {
-  // The first request goes to the system (its result depends on the user running it);
-  // within 500 ms every further one is refused without a request.
+  // Past any interval a request of this process has opened on the real clock.
+  gBackupClockNow = TSystem::TickCount() + 1000;
+  TPrivilege::SetClock(&BackupClock);
+  struct TRealClockAgain
+  {
+    ~TRealClockAgain() { TPrivilege::SetClock(nullptr); }
+  } lRealClockAgain;
+  // A request sets the last error (0, or 1300 without the capability); a refusal inside the
+  // interval asks nothing and leaves it alone.
+  constexpr uint32_t cUntouched = 0xC0FFEE;
   const bool lHeld = IsRunningAsRoot();
-  EXPECT_EQ(TPrivilege::GetBackupPrivilege(), lHeld);
-  EXPECT_FALSE(TPrivilege::GetBackupPrivilege());
-  std::this_thread::sleep_for(std::chrono::milliseconds(520));
-  EXPECT_EQ(TPrivilege::GetBackupPrivilege(), lHeld);
+  const uint32_t lAnswer = lHeld ? 0 : 1300;
+  const struct
+  {
+    uint64_t At; // milliseconds after the first request
+    bool Asked;
+  } cCalls[] = {{0, true}, {0, false}, {499, false}, {501, true}, {501, false}, {1000, false}, {1002, true}};
+  const uint64_t lStart = gBackupClockNow;
+  for (const auto& lCall : cCalls) {
+    SCOPED_TRACE(testing::Message() << lCall.At << " ms on");
+    gBackupClockNow = lStart + lCall.At;
+    SetLastError(cUntouched);
+    EXPECT_EQ(TPrivilege::GetBackupPrivilege(), lCall.Asked && lHeld);
+    EXPECT_EQ(GetLastError(), lCall.Asked ? lAnswer : cUntouched);
+  }
 }
 
 TEST(Privileges, AccountRights)
