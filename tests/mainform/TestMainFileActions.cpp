@@ -337,6 +337,11 @@ TEST_F(MainFileActions, ReadOnlyModeHidesTheDeletesPasteAndNewFolderButKeepsProp
 TEST_F(MainFileActions, TheBackgroundCheckDecidesOncePerSelectionAndPasteNeedsNone)
 {
   Open();
+  // The window's timer updates every action, the tree's compression among them, and each
+  // asks the same target: only the updates of the test may ask for the checks it counts.
+  QTimer* lTimer = fForm->findChild<QTimer*>(S("Timer"));
+  ASSERT_NE(lTimer, nullptr);
+  lTimer->stop();
   ScanSample();
   ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt")}));
   EXPECT_TRUE(SettlesEnabled("DetailsCompressAction", true)) << "the target compresses";
