@@ -1,6 +1,7 @@
 // The charts and maps as an assistive program reads them: over AT-SPI, from another process
 // (scripts/atspi-dump with pyatspi), while this program's event loop answers. Runs under
 // scripts/run-on-atspi (label atspi).
+#include "charts/Qiv.UI.Charting.h"
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/ui/AtspiDump.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <vector>
@@ -38,6 +40,33 @@ bool WaitForTheLastPicture(TTreemapChart& pMap)
       return false;
     lLoop.exec();
   }
+}
+
+// Waits until the window is on the screen and the chart has been painted at the size it
+// has then: its segments are laid out for that size, and a resize still to come (which lays
+// them out anew, their accessible objects gone) must not land while the dump reads them.
+// False when that does not happen within the upper bound.
+bool WaitForTheChartShown(QWidget& pWindow, TQivBaseChart& pChart)
+{
+  // The size of the chart's last paint; invalid after a resize.
+  class TPaintWatch : public QObject
+  {
+  public:
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+      if (pEvent->type() == QEvent::Resize)
+        Painted = QSize();
+      else if (pEvent->type() == QEvent::Paint)
+        Painted = static_cast<QWidget*>(pObject)->size();
+      return false;
+    }
+    QSize Painted;
+  } lWatch;
+  pChart.installEventFilter(&lWatch);
+  const bool lShown = QTest::qWaitForWindowExposed(&pWindow, 60000) &&
+                      QTest::qWaitFor([&] { return lWatch.Painted == pChart.size(); }, 60000);
+  pChart.removeEventFilter(&lWatch);
+  return lShown;
 }
 
 } // namespace
@@ -76,7 +105,10 @@ TEST(ChartAtspiTest, TheDumpListsTheAgeIntervalsAndTheExtensionCells)
   {
     const std::unique_ptr<QDialog> lWindow = SampleScannedChartWindow(QStringLiteral("age-of-files"));
     ASSERT_TRUE(lWindow) << "the sample tree could not be made";
+    auto* lChart = lWindow->findChild<TQivBaseChart*>();
+    ASSERT_TRUE(lChart);
     lWindow->show();
+    ASSERT_TRUE(WaitForTheChartShown(*lWindow, *lChart));
     QString lError;
     const QStringList lTree = AtspiTreeOfThisProgram(lError);
     ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
