@@ -5,6 +5,9 @@
 #include "tests/ui/AccessibleWalk.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -16,15 +19,28 @@ class MainWindowAccessibility : public MainWindowTest
 TEST_F(MainWindowAccessibility, EveryPageOfTheWindowPassesTheAccessibilityWalk)
 {
   Open();
+  // The end of the scan refreshes every view (the tree's rows made anew): the walk reads the
+  // window once that end is shown.
+  QSignalSpy lEndShown(fForm.get(), &TMainForm::ScanEndShown);
   ASSERT_TRUE(ScanAndShow(3));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lEndShown.isEmpty(); }, cGuardMs));
   TMainCardPanel* lPages = fForm->PageControl();
   ASSERT_NE(lPages, nullptr);
   ASSERT_GT(lPages->count(), 1);
+  const QDeadlineTimer lGuard(cGuardMs);
   for (int lPage = 0; lPage < lPages->count(); ++lPage) {
     lPages->SetActiveCardIndex(lPage);
     QCoreApplication::processEvents();
     ASSERT_EQ(lPages->ActiveCardIndex(), lPage);
-    const TAccessibleWalk lWalk = WalkAccessibleWindow(fForm.get());
+    // A page just shown fills its views over further event passes: the walk is made again
+    // until it is clean, within the one guard of all pages; the last one is judged.
+    TAccessibleWalk lWalk;
+    (void)QTest::qWaitFor(
+        [&] {
+          lWalk = WalkAccessibleWindow(fForm.get());
+          return lWalk.Interactive >= 3 && lWalk.Faults.isEmpty();
+        },
+        int(lGuard.remainingTime()));
     // The menu bar, the tool bar, the tree and the page's own controls at least.
     EXPECT_GE(lWalk.Interactive, 3) << lPage;
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << "page " << lPage << ":\n"
