@@ -643,9 +643,12 @@ TEST(WorkerPool, ManyProducersEveryItemRunsOnce)
 
 // ---- the wake-up of sleeping workers -------------------------------------------------------
 
-// A bound on each round of the wake-up tests: a lost wake-up leaves an item queued for
-// good (no new worker can start to rescue it), far beyond this.
-constexpr auto cWakeUpBound = std::chrono::seconds(5);
+// A lost wake-up leaves an item queued (no new worker can start to rescue it) until a
+// sleeping worker's idle time is up and it looks again: with that time far beyond the
+// guard of each round, the guard sees the item left behind, however slow the machine.
+constexpr auto cWakeUpBound = cFailureGuard;
+constexpr uint32_t cIdleTimeBeyondTheBoundMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(cWakeUpBound * 10).count();
 
 // Four workers, all made by the minimum before the test goes on; none can be added.
 // pSpins: whether a worker out of work spins before it sleeps (the wake-up tests run
@@ -656,6 +659,7 @@ std::unique_ptr<TWorkerThreadPool> MakeFourWorkerPool(bool pSpins)
   lPool->SetSpinsForWork(pSpins);
   lPool->SetMaxRunningThreads(4);
   lPool->SetMinWorkerThreads(4);
+  lPool->SetMaxIdleTime(cIdleTimeBeyondTheBoundMs);
   TBlockedItems lBlockers;
   lBlockers.Add(*lPool, 4);
   EXPECT_TRUE(lBlockers.Started.WaitFor(4));
