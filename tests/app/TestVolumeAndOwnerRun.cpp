@@ -12,9 +12,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/statvfs.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -23,7 +26,6 @@ namespace {
 struct TVolumeFacts
 {
   qint64 Total = 0;
-  qint64 Free = 0;
   qint64 Fragment = 0;
   QString MountPoint; // as findmnt names it
   QString Type;       // as findmnt names it ("ext4", "tmpfs", ...)
@@ -68,7 +70,6 @@ protected:
     EXPECT_EQ(::statvfs(QFile::encodeName(fTree).constData(), &lStat), 0);
     lFacts.Fragment = qint64(lStat.f_frsize != 0 ? lStat.f_frsize : lStat.f_bsize);
     lFacts.Total = qint64(lStat.f_blocks) * lFacts.Fragment;
-    lFacts.Free = qint64(lStat.f_bavail) * lFacts.Fragment;
     const TProgramRun lFind = RunProgram(S("findmnt"), {S("-n"), S("-o"), S("TARGET,FSTYPE"), S("-T"), fTree});
     EXPECT_TRUE(lFind.Succeeded()) << lFind.Errors.toStdString();
     const QStringList lParts = QString::fromUtf8(lFind.Output).trimmed().split(u' ', Qt::SkipEmptyParts);
@@ -104,22 +105,80 @@ protected:
   QString fTree;
 };
 
-// Free space moves while the test runs (this machine is shared): a figure within 1 % of the
-// capacity of what the test saw counts as the volume's.
-void ExpectFreeSpace(qint64 pSeen, const TVolumeFacts& pFacts, const char* pWhere)
+// The free space of a volume as the test watches it while the program runs (other programs
+// write to it meanwhile): the least and the most it saw, and the largest move between two
+// looks in a row, which bounds how far the space may have gone between looks unseen.
+class TFreeSpaceWatch
 {
-  EXPECT_GT(pSeen, 0) << pWhere;
-  EXPECT_LE(std::abs(pSeen - pFacts.Free), std::max<qint64>(pFacts.Total / 100, 64 << 20))
-      << pWhere << ": " << pSeen << " against " << pFacts.Free;
-}
+public:
+  explicit TFreeSpaceWatch(const QString& pPath)
+      : fPath(QFile::encodeName(pPath))
+  {
+    Look();
+    fThread = std::thread([this] {
+      while (!fStop.load()) {
+        Look();
+        // A look a millisecond: fStep stays what the volume can move in that time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  ~TFreeSpaceWatch() { Stop(); }
+  // Ends the watch with a last look.
+  void Stop()
+  {
+    if (!fThread.joinable())
+      return;
+    fStop = true;
+    fThread.join();
+    Look();
+  }
+  // Whether pSeen is a free space the volume had while the test watched.
+  ::testing::AssertionResult Holds(qint64 pSeen) const
+  {
+    if (pSeen > 0 && pSeen >= fLeast - fStep && pSeen <= fMost + fStep)
+      return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << pSeen << " outside " << fLeast << ".." << fMost << " (moves of up to "
+                                         << fStep << " between looks)";
+  }
+
+private:
+  // On the watch's thread, or on the test's before and after it.
+  void Look()
+  {
+    struct statvfs lStat;
+    if (::statvfs(fPath.constData(), &lStat) != 0)
+      return;
+    const qint64 lFree = qint64(lStat.f_bavail) * qint64(lStat.f_frsize != 0 ? lStat.f_frsize : lStat.f_bsize);
+    if (fLooks++ == 0) {
+      fLeast = fMost = lFree;
+    } else {
+      fStep = std::max(fStep, std::abs(lFree - fLast));
+      fLeast = std::min(fLeast, lFree);
+      fMost = std::max(fMost, lFree);
+    }
+    fLast = lFree;
+  }
+
+  const QByteArray fPath;
+  std::thread fThread;
+  std::atomic<bool> fStop{false};
+  qint64 fLooks = 0;
+  qint64 fLast = 0;
+  qint64 fLeast = 0;
+  qint64 fMost = 0;
+  qint64 fStep = 0;
+};
 
 TEST_F(VolumeAndOwnerRun, EveryReportCarriesTheVolumeOfTheScannedFolder)
 {
   const QString lHistory = InHome(S("history.sqlite"));
+  TFreeSpaceWatch lFreeSpace(fTree);
   const KorvalinRun::TRun lRun =
       RunKorvalin({S("/SCAN"), fTree, S("/NOGUI"), S("/NOUNITS"), S("/XML"), InHome(S("a.xml")), S("/SQLITE"),
                    InHome(S("a.sqlite")), S("/CSV"), InHome(S("a.csv")), S("/TEXT"), InHome(S("a.txt")),
                    S("-ScanHistoryDatabase"), lHistory});
+  lFreeSpace.Stop();
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
   const TVolumeFacts lFacts = FactsOfTree();
   ASSERT_FALSE(lFacts.MountPoint.isEmpty());
@@ -135,13 +194,15 @@ TEST_F(VolumeAndOwnerRun, EveryReportCarriesTheVolumeOfTheScannedFolder)
     EXPECT_EQ(lFileSystem, lFacts.Type.toUpper());
   EXPECT_EQ(XmlElement(lXml, "BytesPerCluster").toLongLong(), lFacts.Fragment);
   EXPECT_EQ(XmlElement(lXml, "TotalBytesOnDrive").toLongLong(), lFacts.Total);
-  ExpectFreeSpace(XmlElement(lXml, "FreeBytesOnDrive").toLongLong(), lFacts, "XML");
-
-  ExpectFreeSpace(SqliteValue(InHome(S("a.sqlite")), "SELECT VALUE FROM ROOT_META_DATA WHERE REFERENCE_ID = 2 AND "
-                                                     "GUID = '{9B174B35-40FF-11D2-A27E-00C04FC30871}'")
-                      .toLongLong(),
-                  lFacts, "snapshot");
-  ExpectFreeSpace(SqliteValue(lHistory, "SELECT FREE_SPACE FROM SCANS").toLongLong(), lFacts, "history");
+  // The scan reads the volume's space once: every report carries that figure.
+  const qint64 lFree = XmlElement(lXml, "FreeBytesOnDrive").toLongLong();
+  EXPECT_TRUE(lFreeSpace.Holds(lFree));
+  EXPECT_EQ(SqliteValue(InHome(S("a.sqlite")), "SELECT VALUE FROM ROOT_META_DATA WHERE REFERENCE_ID = 2 AND "
+                                               "GUID = '{9B174B35-40FF-11D2-A27E-00C04FC30871}'")
+                .toLongLong(),
+            lFree)
+      << "snapshot";
+  EXPECT_EQ(SqliteValue(lHistory, "SELECT FREE_SPACE FROM SCANS").toLongLong(), lFree) << "history";
 
   // The header's drive line names the mount point (with its delimiter) and the capacity.
   const QString lDrive = lFacts.MountPoint == S("/") ? lFacts.MountPoint : lFacts.MountPoint + u'/';
