@@ -121,7 +121,7 @@ set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_SHARDS" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
   set(sources ${ARG_SOURCES})
   if(KORVALIN_SANITIZE STREQUAL "thread")
     # Test environments (set-up and tear-down around all tests) go into both executables,
@@ -178,10 +178,27 @@ function(korvalin_test name)
   if(KORVALIN_SANITIZE STREQUAL "address")
     # Under AddressSanitizer a test program needs seconds only to start (its globals are
     # registered one by one): each program runs once, all its tests in one process, and
-    # "ctest -j" runs the programs side by side.
-    add_test(NAME ${name} COMMAND ${executor} $<TARGET_FILE:${name}>)
-    set_tests_properties(${name} PROPERTIES LABELS "${labels}" TIMEOUT 1800
-      ENVIRONMENT "${platform};${sanitizers}")
+    # "ctest -j" runs the programs side by side. A program whose cases take far longer than
+    # the others' runs as ASAN_SHARDS entries, each a share of its cases (GoogleTest's
+    # sharding), so that it does not hold the pass's end alone on a machine of many cores.
+    if(NOT ARG_ASAN_SHARDS)
+      set(ARG_ASAN_SHARDS 1)
+    endif()
+    math(EXPR last "${ARG_ASAN_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      set(entry ${name})
+      set(environment "${platform};${sanitizers}")
+      if(ARG_ASAN_SHARDS GREATER 1)
+        # Each share writes GoogleTest's report (where scripts/test reads the skips of this
+        # pass) into a file of its own: shares of one program started at once would otherwise
+        # race for the one file named after it.
+        set(entry ${name}.${shard})
+        list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_ASAN_SHARDS} GTEST_SHARD_INDEX=${shard}
+          GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/gtest/${entry}.xml)
+      endif()
+      add_test(NAME ${entry} COMMAND ${executor} $<TARGET_FILE:${name}>)
+      set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 1800 ENVIRONMENT "${environment}")
+    endforeach()
     return()
   endif()
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
@@ -202,12 +219,13 @@ endfunction()
 # A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb|atspi|dbus)
 # runs on a QApplication with the windows' style (tests/support/WidgetTestApplication.cpp).
 function(korvalin_gui_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen, xvfb, atspi or dbus is required")
   endif()
   korvalin_test(${name}
     SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestApplication.cpp ${ARG_SOURCES}
     LIBS ${ARG_LIBS} Qt6::Widgets Qt6::Test
-    LABELS ${ARG_LABELS})
+    LABELS ${ARG_LABELS}
+    ASAN_SHARDS ${ARG_ASAN_SHARDS})
 endfunction()
