@@ -50,12 +50,15 @@ if(KORVALIN_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(KORVALIN_SANITIZE STREQUAL "address")
   # AddressSanitizer with UndefinedBehaviorSanitizer: the whole suite and the executable.
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O1)
+  # Without optimisation: the checks are the same, and GCC compiled the instrumented
+  # libraries in less than half the time it took at -O1, far more than the suite then
+  # runs longer. (ThreadSanitizer keeps -O1: its tests are loops that hammer the libraries.)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O0)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
 # The test programs' own code is compiled without optimisation: the libraries stay as they
-# ship (-O2, or -O1 under the sanitizers), while the tests' bodies, which run once each, took
+# ship (-O2; -O1 under ThreadSanitizer, -O0 under AddressSanitizer), while the tests' bodies, which run once each, took
 # more than half of the build at the libraries' level. Under ThreadSanitizer they keep -O1:
 # there they are the loops that hammer the libraries from many threads.
 if(KORVALIN_SANITIZE STREQUAL "thread")
