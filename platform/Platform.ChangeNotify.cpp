@@ -26,8 +26,10 @@ namespace {
 constexpr uint32_t cWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_MODIFY | IN_CLOSE_WRITE |
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // How long a move out of a folder waits for its other half when the read ended between the
-// two (the kernel queues both halves of a rename together).
-constexpr int cMovePairWaitMs = 10;
+// two. The kernel queues the halves of a rename one after the other, and on a busy machine
+// the renaming process may wait for a processor between them: with 10 ms a rename came out
+// as a deletion and a creation. A move out of the watched trees is reported that much later.
+constexpr int cMovePairWaitMs = 250;
 // Reads per wake-up before requests and shutdown are looked at again.
 constexpr int cReadsPerWake = 64;
 // Without a readable system limit.
