@@ -747,10 +747,14 @@ TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
     SCOPED_TRACE(lCase.Switch);
     const QString lReport = InHome(S(lCase.FileName));
     // prlimit starts the program with that stack limit, which its threads take as their size.
+    // Ten thousand levels and a report of each take minutes under AddressSanitizer on two
+    // busy processors: the guard is against a hang, not a measure of speed.
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.Timeout = std::chrono::seconds(900);
     const TProgramRun lRun = RunProgram(
         S("prlimit"),
         {lStack, KorvalinExecutable(), S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S(lCase.Switch), lReport},
-        KorvalinRun::Options(fHome.path()));
+        lOptions);
     ASSERT_TRUE(lRun.Started);
     EXPECT_FALSE(lRun.TimedOut);
     EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.toStdString();
