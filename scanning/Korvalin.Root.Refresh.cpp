@@ -201,17 +201,20 @@ void TCustomRoot::HandleChangeNotifierMessage(TNotificationEvent pEvent, const Q
 
 void TCustomRoot::FollowChanges(bool pOn)
 {
-  if (fChangeFollower) {
-    fChangeFollower->Dispose();
-    fChangeFollower = nullptr;
+  Ref<IDisposable> lOld;
+  {
+    std::lock_guard lLock(fChangeFollowerLock);
+    lOld = std::exchange(fChangeFollower, nullptr);
   }
+  if (lOld)
+    lOld->Dispose();
   fFollowsPartOfTree.store(false, std::memory_order_release);
   if (!pOn || HasState(rsDisposed))
     return;
   // The follower is disposed before the root ends (here, or in Dispose): the raw pointer
   // in its closures never outlives the root.
   TCustomRoot* const lRoot = this;
-  fChangeFollower = Make<TRootChangeFollower>(
+  Ref<IDisposable> lNew = Make<TRootChangeFollower>(
       this, GetPath(),
       [lRoot] {
         // Lost events: the whole tree is read again once the scan that knows it ended.
@@ -224,6 +227,15 @@ void TCustomRoot::FollowChanges(bool pOn)
                     QStringLiteral(" is followed only in part; changes elsewhere are not seen."));
         lRoot->Notify(lRoot->GetRootFolder(), tvoChanged);
       });
+  {
+    // Another call may have started a follower meanwhile, or the root was disposed: one
+    // follower at most, none on a disposed root.
+    std::lock_guard lLock(fChangeFollowerLock);
+    if (!fChangeFollower && !HasState(rsDisposed))
+      std::swap(fChangeFollower, lNew);
+  }
+  if (lNew)
+    lNew->Dispose();
 }
 
 // ---- exclusion ---------------------------------------------------------------------------------

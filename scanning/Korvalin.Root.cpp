@@ -805,8 +805,10 @@ void TCustomRoot::SetState(TRootStates pState)
     pState &= ~rsComparing;
     ClearCompareCache();
   }
-  if ((pState & rsDisposed) != 0 && (lCurrent & rsDisposed) == 0)
+  if ((pState & rsDisposed) != 0 && (lCurrent & rsDisposed) == 0) {
     Terminate();
+    pState |= rsTerminated; // the word was read before the stop: it must not take it back
+  }
   TBaseRoot::SetState(pState);
   // The comparison has ended (complete, or dropped before its end): what waits for it runs.
   // A disposed root's waits go.
@@ -916,6 +918,9 @@ void TCustomRoot::Dispose()
     }
   }
   TBaseRoot::Dispose();
+  // A follower started on another thread before the root was marked disposed goes too;
+  // none can start after.
+  FollowChanges(false);
   {
     TWriteLockGuard lLock(fSynchronizer);
     fCompareCache = nullptr;

@@ -262,10 +262,15 @@ public:
   // tree nodes (main thread; the work runs on worker threads).
   virtual void HandleChangeNotifierMessage(TNotificationEvent pEvent, const QString& pPath, const QString& pNewPath);
   // Follows the root's path with a change notifier of the calling thread (the main
-  // thread), or stops following it. Events lost by the system refresh the whole root.
+  // thread), or stops following it. Events lost by the system refresh the whole root. Any
+  // thread: a stop and a removal of the root change its state on threads of their own.
   void FollowChanges(bool pOn);
   // Whether a change notifier follows the root's path.
-  bool FollowsChanges() const { return fChangeFollower != nullptr; }
+  bool FollowsChanges() const
+  {
+    std::lock_guard lLock(fChangeFollowerLock);
+    return fChangeFollower != nullptr;
+  }
   // Whether the notifier follows only part of the tree (the system's watch limit, depth,
   // an unreadable folder): changes elsewhere are not seen.
   bool FollowsPartOfTree() const { return fFollowsPartOfTree.load(std::memory_order_acquire); }
@@ -338,8 +343,10 @@ protected:
   std::vector<std::function<void()>> fComparisonWaits;
   // The user gave the root a title of their own (never reset by a change).
   std::atomic<bool> fRenamed{false};
-  // The change follower of the root's path (the refresh unit's object; main thread), and
-  // whether it follows only part of the tree.
+  // The change follower of the root's path (the refresh unit's object, under its lock; it
+  // is disposed outside the lock, since its notifier's thread may ask for it), and whether
+  // it follows only part of the tree.
+  mutable std::mutex fChangeFollowerLock;
   Ref<IDisposable> fChangeFollower;
   std::atomic<bool> fFollowsPartOfTree{false};
 

@@ -130,6 +130,13 @@ bool TBaseRoot::IncludeStates(TRootStates pStates) noexcept
   return (lOld & pStates) != pStates;
 }
 
+void TBaseRoot::SetState(TRootStates pState)
+{
+  TRootStates lOld = fState.load(std::memory_order_acquire);
+  while (!fState.compare_exchange_weak(lOld, pState | (lOld & rsDisposed), std::memory_order_acq_rel)) {
+  }
+}
+
 void TBaseRoot::ExcludeStates(TRootStates pStates) noexcept
 {
   fState.fetch_and(~pStates, std::memory_order_acq_rel);

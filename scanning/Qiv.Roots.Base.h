@@ -11,9 +11,11 @@
 //
 // Threads: the state word is read at any time from any thread; single bits change with
 // IncludeStates/ExcludeStates (compare-and-swap loops), SetState and Terminate store the
-// whole word. The owner and the parent are guarded by the parent lock (scan threads ask
-// for the owner while the root is disposed). The title is guarded by its own lock; the remote storage service and the
-// root operations are published once by compare-and-swap. Notify runs the observers with no lock held.
+// whole word, except rsDisposed: a disposal is final, so a word read before it (a stop
+// running on another thread) cannot bring the root back. The owner and the parent are
+// guarded by the parent lock (scan threads ask for the owner while the root is disposed).
+// The title is guarded by its own lock; the remote storage service and the root operations
+// are published once by compare-and-swap. Notify runs the observers with no lock held.
 #pragma once
 
 #include "core/containers/Qiv.Generics.HashSet.h"
@@ -66,8 +68,8 @@ public:
   QString GetPath() override { return fPath; }
   Ref<IHierarchicalElement> GetRootFolder() override = 0;
   TRootStates GetState() override { return fState.load(std::memory_order_acquire); }
-  // Stores the whole word.
-  void SetState(TRootStates pState) override { fState.store(pState, std::memory_order_release); }
+  // Stores the whole word, but keeps rsDisposed once it is set.
+  void SetState(TRootStates pState) override;
   QString GetRootTypeName() override { return ClassName(); }
   void Scan() override = 0;
   // The path.

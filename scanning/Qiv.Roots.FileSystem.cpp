@@ -89,9 +89,11 @@ TFileSystemRoot::TFileSystemRoot(const TRootArguments& pArguments)
 void TFileSystemRoot::SetState(TRootStates pState)
 {
   TCustomRoot::SetState(pState);
-  // Only local paths have a change notifier; web addresses are not followed.
+  // Only local paths have a change notifier; web addresses are not followed. What is stored
+  // decides, not pState: a root disposed meanwhile on another thread stays disposed.
+  const TRootStates lState = GetState();
   const QString lPath = GetPath();
-  const bool lFollow = (pState & rsAutoUpdate) != 0 && (pState & (rsDisposed | rsPreviousState)) == 0 &&
+  const bool lFollow = (lState & rsAutoUpdate) != 0 && (lState & (rsDisposed | rsPreviousState)) == 0 &&
                        lPath.startsWith(QLatin1Char('/')) && !IsUncForm(lPath);
   if (lFollow != FollowsChanges())
     FollowChanges(lFollow);

@@ -107,6 +107,30 @@ TEST(CustomRoot, AWildcardPathKeepsItsPatternAndFiltersTheScan)
   EXPECT_EQ(lPlain->ToString(), QStringLiteral("/data"));
 }
 
+// ---- state ------------------------------------------------------------------------------------
+
+// Removing a root stops it, and a word read before the removal (the stop of a scan, queued
+// on another thread) brings back neither the root nor the following of its path.
+TEST(CustomRoot, ARemovedRootIsStoppedAndStaysRemoved)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lFolder.path());
+  lRoot->SetState(lRoot->GetState() | rsAutoUpdate);
+  ASSERT_TRUE(lRoot->FollowsChanges());
+  const TRootStates lBefore = lRoot->GetState();
+
+  lRoot->SetState((lBefore & ~rsAutoUpdate) | rsDisposed);
+  EXPECT_TRUE(lRoot->HasState(rsTerminated));
+  EXPECT_TRUE(lRoot->HasState(rsDisposed));
+  EXPECT_FALSE(lRoot->FollowsChanges());
+
+  lRoot->SetState(lBefore | rsTerminated);
+  EXPECT_TRUE(lRoot->HasState(rsDisposed));
+  EXPECT_FALSE(lRoot->FollowsChanges());
+  lRoot->Dispose();
+}
+
 // ---- values, titles, properties --------------------------------------------------------------
 
 TEST(CustomRoot, WhileInitializingEveryRootValueIsZero)

@@ -1,7 +1,7 @@
 // The main module's scan root under parallel readers: its state, values, error list,
 // top-size list and root folder are read on other threads while scans start and end and
 // errors are reported from several threads. And its disposal on a thread of its own after
-// a rescan of a folder that no engine took.
+// a rescan of a folder that no engine took, and a stop racing the root's removal.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.Errors.h"
@@ -9,10 +9,12 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QDir>
+#include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
 #include <future>
 #include <gtest/gtest.h>
+#include <latch>
 #include <thread>
 #include <vector>
 
@@ -174,5 +176,32 @@ TEST(CustomRootConcurrency, ARescanThatNoEngineTookHoldsUpNoDisposal)
       lFolder->ChangeFolderStatesInterlocked({}, {fsScanning}); // lets the wait go, so that the test ends
     lDisposal.join();
     EXPECT_TRUE(lEnded) << "the disposal waited for a scan that nobody runs";
+  }
+}
+
+// The stop and the removal of a scan run on the pool, each on a thread of its own: whichever
+// comes first, the root ends stopped and removed.
+TEST(CustomRootConcurrency, AStopAndARemovalOnTwoThreadsLeaveTheRootStoppedAndRemoved)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  for (int lRound = 0; lRound < 200; ++lRound) {
+    const Ref<TScanRoot> lRoot = TScanRoot::Create(lFolder.path());
+    lRoot->SetState(lRoot->GetState() | rsAutoUpdate);
+    std::latch lStart(2);
+    std::thread lStop([&] {
+      lStart.arrive_and_wait();
+      lRoot->Terminate();
+    });
+    std::thread lRemoval([&] {
+      lStart.arrive_and_wait();
+      lRoot->SetState((lRoot->GetState() & ~rsAutoUpdate) | rsDisposed);
+    });
+    lStop.join();
+    lRemoval.join();
+    const TRootStates lState = lRoot->GetState();
+    const bool lBoth = (lState & rsTerminated) != 0 && (lState & rsDisposed) != 0 && !lRoot->FollowsChanges();
+    lRoot->Dispose();
+    ASSERT_TRUE(lBoth) << "round " << lRound << ", state " << lState;
   }
 }
