@@ -120,6 +120,28 @@ endfunction()
 # an assistive program reads the windows, "dbus" runs each test case offscreen on a private
 # session bus (dbus-run-session). SUPPORT names sources that both executables need (a test
 # peer the concurrency tests start too).
+# Most test programs declare no Qt object of their own: moc has nothing to do for them, yet
+# each such target still had its sources scanned and an empty unit compiled (with the
+# precompiled header), a fifth of a second to a second each, well over a hundred times per
+# build. AUTOMOC stays on only where a source, or the header of the same name beside it
+# (which AUTOMOC would read too), declares one.
+function(korvalin_moc_only_where_needed target)
+  foreach(source ${ARGN})
+    get_filename_component(path ${source} ABSOLUTE)
+    get_filename_component(folder ${path} DIRECTORY)
+    get_filename_component(stem ${path} NAME_WE)
+    foreach(file ${path} ${folder}/${stem}.h)
+      if(EXISTS ${file})
+        file(STRINGS ${file} declarations REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE")
+        if(declarations)
+          return()
+        endif()
+      endif()
+    endforeach()
+  endforeach()
+  set_target_properties(${target} PROPERTIES AUTOMOC OFF)
+endfunction()
+
 set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
@@ -139,6 +161,7 @@ function(korvalin_test name)
   endif()
   list(APPEND sources ${ARG_SUPPORT})
   add_executable(${name} ${sources})
+  korvalin_moc_only_where_needed(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${KORVALIN_TEST_OPTIMIZATION})
   target_precompile_headers(${name} REUSE_FROM korvalin_testsupport)
