@@ -80,8 +80,13 @@ void* TBaseRoot::QueryInterface(const TInterfaceQuery& pQuery) noexcept
   }
   if (pQuery.Is<IRootOperations>()) {
     try {
+      // The answer carries no reference of its own, so only operations the root keeps may be
+      // handed out: those made while the root was disposed on another thread are not kept and
+      // would die on return. Such a root answers none, as a disposed root does.
       const Ref<IRootOperations> lOperations = GetRootOperations();
-      return lOperations ? lOperations->QueryInterface(pQuery) : nullptr;
+      if (!lOperations || lOperations.get() != fRootOperations.load(std::memory_order_acquire))
+        return nullptr;
+      return lOperations->QueryInterface(pQuery);
     } catch (...) {
       return nullptr;
     }

@@ -287,6 +287,34 @@ TEST(BaseRoot, RootOperationsAreResolvedByProtocolUntilDisposed)
   EXPECT_EQ(lRoot->GetRootOperations(), nullptr);
 }
 
+// A query's answer carries no reference of its own: operations made while the root is
+// disposed on another thread are not kept, and the root answers none instead of an object
+// that dies on return.
+TEST(BaseRoot, ARootDisposedWhileItsOperationsAreMadeAnswersNone)
+{
+  // Disposes the root once, when the operations ask for the protocol.
+  class TDisposingEnumerator : public TEnumerator
+  {
+  public:
+    using TEnumerator::TEnumerator;
+    QString GetFormattedString(const TShellColumnId& pColumn) override
+    {
+      if (pColumn == Own(vt_ProtocolPrefix))
+        if (const std::function<void()> lDispose = std::exchange(DisposeRoot, nullptr))
+          lDispose();
+      return TEnumerator::GetFormattedString(pColumn);
+    }
+    std::function<void()> DisposeRoot;
+  };
+  TRegistrations lRegistrations;
+  const Ref<TRoot> lRoot = DataRoot();
+  const Ref<TDisposingEnumerator> lEnumerator = Make<TDisposingEnumerator>(QStringLiteral("/data"));
+  lRoot->SetRootEnumerator(lEnumerator);
+  lEnumerator->DisposeRoot = [&] { lRoot->Dispose(); };
+  EXPECT_EQ(Supports<IRootOperations>(Ref<IHierarchicalRoot>(lRoot.get())), nullptr);
+  EXPECT_FALSE(lEnumerator->DisposeRoot); // the disposal came between the root's checks
+}
+
 TEST(BaseRoot, TheRemoteStorageServiceIsKeptOnceFound)
 {
   TRegistrations lRegistrations;
