@@ -1252,18 +1252,61 @@ struct TZipArchiveUpdate::TState
   bool Existed = false;
 
   // The entry of that name: its raw bytes, else its name as the readers decode it (names in
-  // code page 437 or with "\" delimiters from Windows hosts).
+  // code page 437 or with "\" delimiters from Windows hosts). The decoded names are read
+  // once, on the first name the raw lookup misses, and kept up to date by every change
+  // below: each new name of a large archive misses, and decoding every entry again for each
+  // would make adding n files take time in n squared.
   zip_int64_t Locate(const QString& pEntryName) const
   {
     const zip_int64_t lIndex = zip_name_locate(Zip, EncodeFileName(pEntryName).constData(), ZIP_FL_ENC_RAW);
     if (lIndex >= 0)
       return lIndex;
-    const zip_int64_t lCount = zip_get_num_entries(Zip, 0);
-    for (zip_int64_t i = 0; i < lCount; ++i)
-      if (zip_get_name(Zip, zip_uint64_t(i), ZIP_FL_ENC_RAW) != nullptr && DecodedName(zip_uint64_t(i)) == pEntryName)
-        return i;
-    return -1;
+    if (!DecodedKnown) {
+      Decoded.clear();
+      DecodedOf.clear();
+      const zip_int64_t lCount = zip_get_num_entries(Zip, 0);
+      for (zip_int64_t i = 0; i < lCount; ++i)
+        if (zip_get_name(Zip, zip_uint64_t(i), ZIP_FL_ENC_RAW) != nullptr)
+          Named(DecodedName(zip_uint64_t(i)), zip_uint64_t(i));
+      DecodedKnown = true;
+    }
+    const auto lFound = Decoded.constFind(pEntryName);
+    return lFound == Decoded.cend() ? -1 : zip_int64_t(lFound.value());
   }
+  // The entry at pIndex is now named pName (as the readers decode it). The first entry of a
+  // name is the one found, as a walk in index order finds it.
+  void Named(const QString& pName, zip_uint64_t pIndex) const
+  {
+    if (Decoded.contains(pName))
+      DecodedTwice = true;
+    else
+      Decoded.insert(pName, pIndex);
+    DecodedOf.insert(pIndex, pName);
+  }
+  // The entry at pIndex was deleted or is to be renamed. Where two entries shared its
+  // decoded name, the names are read again when next needed.
+  void Unnamed(zip_uint64_t pIndex) const
+  {
+    if (!DecodedKnown)
+      return;
+    const auto lName = DecodedOf.constFind(pIndex);
+    if (lName != DecodedOf.cend()) {
+      Decoded.remove(lName.value());
+      DecodedOf.erase(lName);
+    }
+    if (DecodedTwice)
+      DecodedKnown = DecodedTwice = false;
+  }
+  // An entry was added at pIndex, or renamed there (a replaced entry keeps its index).
+  void Added(zip_uint64_t pIndex) const
+  {
+    if (DecodedKnown && !DecodedOf.contains(pIndex))
+      Named(DecodedName(pIndex), pIndex);
+  }
+  mutable bool DecodedKnown = false;
+  mutable bool DecodedTwice = false;
+  mutable QHash<QString, zip_uint64_t> Decoded;
+  mutable QHash<zip_uint64_t, QString> DecodedOf;
   QString DecodedName(zip_uint64_t pIndex) const
   {
     zip_uint8_t lOpSys = ZIP_OPSYS_UNIX;
@@ -1295,6 +1338,7 @@ struct TZipArchiveUpdate::TState
       zip_source_free(pSource);
       RaiseArchiveError(zip_get_error(Zip), Path, true);
     }
+    Added(zip_uint64_t(lIndex));
     return zip_uint64_t(lIndex);
   }
 };
@@ -1373,8 +1417,10 @@ QStringList TZipArchiveUpdate::EntryNames() const
 
 void TZipArchiveUpdate::DeleteEntry(const QString& pEntryName)
 {
-  if (zip_delete(fState->Zip, fState->Existing(pEntryName)) != 0)
+  const zip_uint64_t lIndex = fState->Existing(pEntryName);
+  if (zip_delete(fState->Zip, lIndex) != 0)
     RaiseArchiveError(zip_get_error(fState->Zip), fState->Path, true);
+  fState->Unnamed(lIndex);
 }
 
 void TZipArchiveUpdate::RenameEntry(const QString& pEntryName, const QString& pNewName)
@@ -1384,6 +1430,8 @@ void TZipArchiveUpdate::RenameEntry(const QString& pEntryName, const QString& pN
   const QByteArray lName = EncodeFileName(pNewName);
   if (zip_file_rename(fState->Zip, lIndex, lName.constData(), IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : 0) != 0)
     RaiseArchiveError(zip_get_error(fState->Zip), fState->Path, true);
+  fState->Unnamed(lIndex);
+  fState->Added(lIndex);
 }
 
 void TZipArchiveUpdate::AddFile(const QString& pPath, const QString& pEntryName, bool pReplace)
@@ -1429,6 +1477,7 @@ void TZipArchiveUpdate::AddFolder(const QString& pEntryName)
   // Unix mode of a folder (0755) in the high half, the MS-DOS directory attribute low.
   zip_file_set_external_attributes(lState.Zip, zip_uint64_t(lIndex), 0, ZIP_OPSYS_UNIX,
                                    (zip_uint32_t(S_IFDIR | 0755) << 16) | 0x10);
+  lState.Added(zip_uint64_t(lIndex));
 }
 
 void TZipArchiveUpdate::AddData(const QString& pEntryName, const QByteArray& pData, bool pReplace)

@@ -161,6 +161,47 @@ TEST_F(ZipUtils, NamesFromWindowsHostsAreCodePage437AndFromUnixHostsBytes)
   EXPECT_EQ(ReadFile(lOut + S("/dir/file.txt")), "nested");
 }
 
+// An update finds entries of Windows hosts by the names they are listed under, and keeps
+// finding them right through every change of the same update: deletions, renames, entries
+// added over them and entries of a name already there.
+TEST_F(ZipUtils, AnUpdateFindsEntriesByTheirListedNamesThroughEveryChange)
+{
+  const QString lZip = WriteZip(QStringLiteral("u.zip"), {{"\x81"
+                                                           "ber.txt",
+                                                           "dos", 0},
+                                                          {"dir\\a.txt", "a", 10},
+                                                          {"dir\\b.txt", "b", 10},
+                                                          {"plain.txt", "plain", 3}});
+  {
+    TZipArchiveUpdate lUpdate(lZip);
+    for (const QString& lName : {S("über.txt"), S("dir/a.txt"), S("dir/b.txt"), S("plain.txt")})
+      EXPECT_TRUE(lUpdate.HasEntry(lName)) << lName.toStdString();
+
+    lUpdate.AddData(S("new.txt"), "new");
+    lUpdate.DeleteEntry(S("dir/a.txt"));
+    lUpdate.RenameEntry(S("über.txt"), S("dir/a.txt"));
+    lUpdate.RenameEntry(S("dir/b.txt"), S("moved.txt"));
+    struct
+    {
+      const char* Name;
+      bool Found;
+    } const cCases[] = {{"über.txt", false}, {"dir/a.txt", true}, {"dir/b.txt", false},
+                        {"moved.txt", true}, {"new.txt", true},   {"plain.txt", true}};
+    for (const auto& lCase : cCases)
+      EXPECT_EQ(lUpdate.HasEntry(S(lCase.Name)), lCase.Found) << lCase.Name;
+    const EOSError lTaken = CatchError<EOSError>([&] { lUpdate.AddData(S("moved.txt"), "again"); });
+    EXPECT_EQ(lTaken.ErrorCode, ERROR_ALREADY_EXISTS);
+    lUpdate.AddData(S("moved.txt"), "replaced", true);
+    lUpdate.Commit();
+  }
+  const QString lOut = PathOf(QStringLiteral("out"));
+  UnzipFile(lZip, lOut, true);
+  EXPECT_EQ(ListFolder(lOut), (QStringList{S("dir"), S("moved.txt"), S("new.txt"), S("plain.txt")}));
+  EXPECT_EQ(ListFolder(lOut + S("/dir")), QStringList{S("a.txt")});
+  EXPECT_EQ(ReadFile(lOut + S("/dir/a.txt")), "dos");
+  EXPECT_EQ(ReadFile(lOut + S("/moved.txt")), "replaced");
+}
+
 // --- Refusing to leave the destination ------------------------------------------------------
 
 struct TSlipCase
