@@ -43,6 +43,7 @@ TZipEnumerator::TZipEnumerator(const QString& pZipPath, const THierarchicalEnume
     , fZipPath(pZipPath)
     , fChildEnumPrefix(pChildEnumPrefix)
     , fService(std::move(pService))
+    , fServiceShared(fService != nullptr)
     , fListing(std::move(pListing))
 {
 }
@@ -97,25 +98,40 @@ Ref<IRemoteStorageService> TZipEnumerator::GetRemoteStorageService()
 std::shared_ptr<const TZipEnumerator::TListing> TZipEnumerator::ReadListing()
 {
   const Ref<TZipStorageService> lService = GetZipStorageService();
-  auto lListing = std::make_shared<TListing>();
-  lListing->ZipFile = lService->GetZipFile();
-  lService->AuthenticateWhenEncrypted();
-  lListing->Names = lListing->ZipFile->GetFileNames();
-  bool lPrefixFound = fChildEnumPrefix.isEmpty();
-  for (int i = 0; i < int(lListing->Names.size()); ++i) {
-    QStringView lName = lListing->Names[i];
-    lPrefixFound = lPrefixFound || lName.startsWith(fChildEnumPrefix);
-    while (lName.endsWith(u'/'))
-      lName.chop(1);
-    if (lName.isEmpty())
-      continue;
-    if (LeadsOutsideArchive(lName)) {
-      lListing->LeftOut.append(lListing->Names[i]);
-      continue;
+  const Ref<IQivZipFile> lZipFile = lService->GetZipFile();
+  QStringList lNames = lZipFile->GetFileNames();
+  // The list kept of this archive object serves while the object lists the same names (a
+  // change through it makes a new list); it was signed in to when the list was made.
+  std::shared_ptr<const TListing> lListing = lService->KeptFolderListing();
+  if (!lListing || lListing->ZipFile != lZipFile || !lListing->Names.isSharedWith(lNames)) {
+    lService->AuthenticateWhenEncrypted();
+    lNames = lZipFile->GetFileNames();
+    auto lNew = std::make_shared<TListing>();
+    lNew->ZipFile = lZipFile;
+    lNew->Names = lNames;
+    const QStringList& lAll = lNew->Names; // read as const: the kept list stays shared
+    for (int i = 0; i < int(lAll.size()); ++i) {
+      QStringView lName = lAll[i];
+      const bool lFolder = lName.endsWith(u'/');
+      while (lName.endsWith(u'/'))
+        lName.chop(1);
+      if (lName.isEmpty())
+        continue;
+      if (LeadsOutsideArchive(lName)) {
+        lNew->LeftOut.append(lAll[i]);
+        continue;
+      }
+      if (lFolder)
+        lNew->Folders.insert(lName.toString() + u'/');
+      lNew->Children[lName.left(lName.lastIndexOf(u'/') + 1).toString()].append(i);
     }
-    lListing->Children[lName.left(lName.lastIndexOf(u'/') + 1).toString()].append(i);
+    lListing = std::move(lNew);
+    lService->KeepFolderListing(lListing);
   }
-  if (!lPrefixFound)
+  // The archive lists the folders of every name, so a folder with anything in it is a key
+  // of Children, and an empty one is a folder entry.
+  if (!fChildEnumPrefix.isEmpty() && !lListing->Children.contains(fChildEnumPrefix) &&
+      !lListing->Folders.contains(fChildEnumPrefix))
     throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, GetEnumeratedPath());
   return lListing;
 }
@@ -163,7 +179,7 @@ void TZipEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   if (std::exchange(fKeepListingOnReset, false))
     return;
   fListing.reset();
-  if (fService)
+  if (fService && !fServiceShared)
     fService->DisposeZipFile();
 }
 

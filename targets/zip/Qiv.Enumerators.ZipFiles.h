@@ -28,16 +28,7 @@ class TZipEnumerator : public TBaseVisualHierarchicalEnumerator
 {
 public:
   // The list of names an archive had when a scan read it, and each folder's children.
-  struct TListing
-  {
-    Ref<IQivZipFile> ZipFile; // the object the list was read from
-    QStringList Names;
-    // Folder prefix ("" for the top, else ending in "/") to the positions of its children.
-    QHash<QString, QList<int>> Children;
-    // Names that could address something outside the archive's tree (rooted, or with a
-    // "." or ".." segment): not listed; the top level ends with an error naming them.
-    QStringList LeftOut;
-  };
+  using TListing = TZipFolderListing;
 
   // pChildEnumPrefix: the folder inside the archive, empty or ending in "/". pService and
   // pListing: what the scan's root enumerator shares (nil for a root).
@@ -91,6 +82,9 @@ private:
   QString fZipPath;
   QString fChildEnumPrefix;
   Ref<TZipStorageService> fService;
+  // The service came from the scan's root enumerator, which closes the archive: this one's
+  // Reset leaves it open for the other folders of the scan or report.
+  bool fServiceShared = false;
   std::shared_ptr<const TListing> fListing;
   const QList<int>* fChildren = nullptr; // the positions of this folder's entries in fListing
   int fEnumIndex = -1;                   // into fChildren

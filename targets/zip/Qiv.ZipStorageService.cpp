@@ -120,13 +120,29 @@ Ref<IQivZipFile> TZipStorageService::GetZipFile()
   return fZipFile;
 }
 
+std::shared_ptr<const TZipFolderListing> TZipStorageService::KeptFolderListing()
+{
+  std::lock_guard lGuard(fZipFileLock);
+  return fFolderListing;
+}
+
+void TZipStorageService::KeepFolderListing(std::shared_ptr<const TZipFolderListing> pListing)
+{
+  std::lock_guard lGuard(fZipFileLock);
+  if (pListing && pListing->ZipFile == fZipFile)
+    fFolderListing = std::move(pListing);
+}
+
 void TZipStorageService::DisposeZipFile()
 {
   Ref<IQivZipFile> lZipFile;
+  std::shared_ptr<const TZipFolderListing> lListing;
   {
     std::lock_guard lGuard(fZipFileLock);
     lZipFile = std::move(fZipFile);
     fZipFile = nullptr;
+    lListing = std::move(fFolderListing);
+    fFolderListing = nullptr;
   }
   if (lZipFile)
     lZipFile->Dispose();

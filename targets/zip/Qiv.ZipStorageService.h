@@ -18,7 +18,26 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
 
+#include <QHash>
+#include <QSet>
+#include <QStringList>
+#include <memory>
 #include <mutex>
+
+// The names an archive object listed when a scan or a report read it, and each folder's
+// children (made by the target's enumerators, see TZipEnumerator).
+struct TZipFolderListing
+{
+  Ref<IQivZipFile> ZipFile; // the object the list was read from
+  QStringList Names;
+  // Folder prefix ("" for the top, else ending in "/") to the positions of its children.
+  QHash<QString, QList<int>> Children;
+  // The prefixes of the folder entries, also of those without children.
+  QSet<QString> Folders;
+  // Names that could address something outside the archive's tree (rooted, or with a
+  // "." or ".." segment): not listed; the top level ends with an error naming them.
+  QStringList LeftOut;
+};
 
 class IZipStorageService : public virtual IRemoteStorageService
 {
@@ -78,8 +97,15 @@ public:
   bool HasEncryptedEntries();
   // Signs in when the archive holds encrypted entries (see the file comment).
   void AuthenticateWhenEncrypted();
-  // Drops the opened archive (its Dispose); the next use opens it again.
+  // Drops the opened archive (its Dispose) and the list kept of it; the next use opens it
+  // again.
   void DisposeZipFile();
+  // The list of folders an enumerator made of the archive object, kept for the next one:
+  // a report reads each folder of the archive with an enumerator of its own, and each read
+  // the whole list anew, time in folders times entries. The enumerator checks that the
+  // list is still the object's own.
+  std::shared_ptr<const TZipFolderListing> KeptFolderListing();
+  void KeepFolderListing(std::shared_ptr<const TZipFolderListing> pListing);
 
 protected:
   void PerformAuthAttempt(const TURL& pURL) override;
@@ -88,6 +114,7 @@ private:
   static QString FullPathOf(const Ref<IHierarchicalBase>& pObject);
 
   QString fZipPath;
-  std::mutex fZipFileLock; // guards fZipFile (the reference, not the archive)
+  std::mutex fZipFileLock; // guards fZipFile (the reference, not the archive) and fFolderListing
   Ref<IQivZipFile> fZipFile;
+  std::shared_ptr<const TZipFolderListing> fFolderListing;
 };
