@@ -86,7 +86,9 @@ Ref<IExpression> TExpressionParser::ParseExpression(const QString& pText, TParse
       lLexer.MoveTo(int(lEnd) + 1); // the end marker becomes the current token
       ++pContext.Nesting;
       ++pContext.JoinDepth;
+      pContext.Offset += lStart;
       lState.Group = ParseExpression(pText.mid(lStart, lEnd - lStart), pContext);
+      pContext.Offset -= lStart;
       --pContext.Nesting;
       --pContext.JoinDepth;
     }
@@ -98,10 +100,8 @@ Ref<IExpression> TExpressionParser::ParseExpression(const QString& pText, TParse
         lLexer.Next(); // past the end marker
       } else {
         TExpressionToken lToken;
-        bool lDefaultProperty = false;
-        if (!ReadExpressionToken(lLexer, lToken, lDefaultProperty))
+        if (!ReadAndBuild(lLexer, pContext, lToken, lResult))
           break;
-        lResult = BuildExpression(lLexer, lToken, lDefaultProperty);
       }
       if (!lResult)
         break; // a first term without condition leaves the text without expression
@@ -127,10 +127,9 @@ void TExpressionParser::ParseConjunctions(TTextState& pState, Ref<IExpression>& 
     if (TryConjunctionGroup(pState))
       return;
     TExpressionToken lToken;
-    bool lDefaultProperty = false;
-    if (!ReadExpressionToken(*pState.Lexer, lToken, lDefaultProperty))
+    Ref<IExpression> lExpression;
+    if (!ReadAndBuild(*pState.Lexer, pContext, lToken, lExpression))
       return;
-    Ref<IExpression> lExpression = BuildExpression(*pState.Lexer, lToken, lDefaultProperty);
     if (!lConjunctions->IsDefaultConjunction(lToken.TokenConjunction)) {
       // What follows joined by the default conjunction binds to this term first.
       if (++pContext.JoinDepth > cMaxJoinDepth)
@@ -162,12 +161,47 @@ bool TExpressionParser::TryConjunctionGroup(TTextState& pState)
   return false;
 }
 
+namespace {
+
+// The 0-based index of the first character of the lexer's current token after its blanks.
+qsizetype StartOfCurrentToken(const TExpressionLexer& pLexer)
+{
+  const QString& lRaw = pLexer.Current().TokenRawString;
+  qsizetype lBlanks = 0;
+  while (lBlanks < lRaw.size() && lRaw.at(lBlanks) == QLatin1Char(' '))
+    ++lBlanks;
+  return pLexer.ReadPosition() - lRaw.size() + lBlanks;
+}
+
+} // namespace
+
+bool TExpressionParser::ReadAndBuild(TExpressionLexer& pLexer, const TParseContext& pContext, TExpressionToken& pToken,
+                                     Ref<IExpression>& pResult)
+{
+  qsizetype lValueStart = 0;
+  try {
+    bool lDefaultProperty = false;
+    if (!ReadExpressionToken(pLexer, pToken, lDefaultProperty, lValueStart))
+      return false;
+    pResult = BuildExpression(pLexer, pToken, lDefaultProperty);
+    return true;
+  } catch (const Exception& lError) {
+    if (!dynamic_cast<const EConvertError*>(&lError) && !dynamic_cast<const EInvalidArgumentValue*>(&lError))
+      throw;
+    EInvalidArgumentValue lAtValue(
+        Format(ResStr("Position %s: %s"), {QString::number(pContext.Offset + lValueStart + 1), lError.Message()}));
+    lAtValue.SetInnerException(std::current_exception());
+    throw lAtValue;
+  }
+}
+
 bool TExpressionParser::ReadExpressionToken(TExpressionLexer& pLexer, TExpressionToken& pToken,
-                                            bool& pDefaultPropertyTaken)
+                                            bool& pDefaultPropertyTaken, qsizetype& pValueStart)
 {
   pToken.Initialize();
   pDefaultPropertyTaken = false;
   bool lValueRead = false;
+  pValueStart = StartOfCurrentToken(pLexer);
   if (pLexer.Current().TokenType == TTokenType::EndOfFileToken)
     return false;
 
@@ -179,8 +213,10 @@ bool TExpressionParser::ReadExpressionToken(TExpressionLexer& pLexer, TExpressio
     pToken.TokenConjunction = fLexerGrammar->GetConjunctions()->GetDefaultConjunction().Identifiers.value(0);
   }
 
+  bool lOwnProperty = false;
   if (pLexer.Current().TokenType == TTokenType::PropertyToken) {
     pToken.TokenProperty = pLexer.Current().TokenString;
+    lOwnProperty = true;
     if (!pLexer.Next())
       return false;
   } else {
@@ -188,6 +224,7 @@ bool TExpressionParser::ReadExpressionToken(TExpressionLexer& pLexer, TExpressio
     pDefaultPropertyTaken = true;
   }
 
+  pValueStart = StartOfCurrentToken(pLexer);
   if (pLexer.Current().TokenType == TTokenType::OperatorToken) {
     pToken.TokenOperator = pLexer.Current().TokenString;
     while (pLexer.Peek(1).TokenType == TTokenType::OperatorToken) {
@@ -199,9 +236,18 @@ bool TExpressionParser::ReadExpressionToken(TExpressionLexer& pLexer, TExpressio
       pToken.TokenValue = pToken.TokenValue.trimmed();
       return lValueRead;
     }
+    pValueStart = StartOfCurrentToken(pLexer);
   } else {
     pToken.TokenOperator = fLexerGrammar->GetOperators()->GetDefaultOperator().Identifier;
   }
+
+  // A conjunction where the value of a property should stand (a value in capitals that
+  // begins with AND or OR is cut there): the rest of the text would otherwise be dropped.
+  if (lOwnProperty && !lValueRead && pLexer.Current().TokenType == TTokenType::ConjunctionToken &&
+      pLexer.Current().TokenString != QLatin1String(" "))
+    throw EInvalidArgumentValue(Format(ResStr("The property \"%s\" has no value: \"%s\" is a conjunction here (write "
+                                              "the value in double quotes)."),
+                                       {pToken.TokenProperty, pLexer.Current().TokenString}));
 
   if (pLexer.Current().TokenType == TTokenType::ValueToken) {
     pToken.TokenValue += pLexer.Current().TokenRawString;
@@ -285,7 +331,8 @@ Ref<IExpression> TExpressionParser::ApplyLanguageProcessing(TExpressionLexer& pL
       for (int lWord = 0; lWord < lAhead - 1; ++lWord) {
         TExpressionToken lFurther;
         bool lDefault = false;
-        if (ReadExpressionToken(pLexer, lFurther, lDefault))
+        qsizetype lFurtherStart = 0;
+        if (ReadExpressionToken(pLexer, lFurther, lDefault, lFurtherStart))
           lResult = lResult->AndWith(CreateExpression(lFurther));
       }
       lCopy.TokenProperty = QStringLiteral("filetype:");

@@ -3,6 +3,11 @@
 // binds tighter than OR and ","; brackets group. Each bracket group is parsed with a
 // lexer of its own.
 //
+// A value that its property cannot take (a size or date that does not read, a regular
+// expression that does not compile) and a property followed by a conjunction instead of
+// its value fail the parse; the reason names the 1-based position of the value in the
+// text.
+//
 // Bounds on what a user types: at most cMaxQueryLength characters, cMaxNesting levels of
 // brackets and cMaxJoinDepth conditions joined by OR; beyond them, and for any other text
 // the language cannot take, Parse raises EInvalidArgumentValue "Failed to parse: " and
@@ -28,8 +33,9 @@ protected:
   // What one parse carries through its recursions.
   struct TParseContext
   {
-    int Nesting = 0;   // bracket levels
-    int JoinDepth = 0; // recursions of the joining (brackets and OR chains)
+    int Nesting = 0;      // bracket levels
+    int JoinDepth = 0;    // recursions of the joining (brackets and OR chains)
+    qsizetype Offset = 0; // where the text being parsed starts in the whole query
   };
 
   // The state of one text (the whole query or one bracket group).
@@ -48,8 +54,16 @@ protected:
   void ParseConjunctions(TTextState& pState, Ref<IExpression>& pResult, TParseContext& pContext);
   bool TryConjunctionGroup(TTextState& pState);
   // False when no value could be read. pDefaultPropertyTaken: the token has no property of
-  // its own.
-  bool ReadExpressionToken(TExpressionLexer& pLexer, TExpressionToken& pToken, bool& pDefaultPropertyTaken);
+  // its own. pValueStart: the 0-based index of the value (or of what stands in its place)
+  // in the lexer's text. Raises for a property of its own that a conjunction follows
+  // instead of a value.
+  bool ReadExpressionToken(TExpressionLexer& pLexer, TExpressionToken& pToken, bool& pDefaultPropertyTaken,
+                           qsizetype& pValueStart);
+  // Reads the next expression token and builds its condition into pResult (nothing when
+  // no value could be read: false). A value its property function refuses raises
+  // EInvalidArgumentValue that names its 1-based position in the whole query.
+  bool ReadAndBuild(TExpressionLexer& pLexer, const TParseContext& pContext, TExpressionToken& pToken,
+                    Ref<IExpression>& pResult);
   // The 0-based index of the first character of the raw text of the end marker that
   // closes the current start marker (the end of the text when there is none).
   qsizetype FindClosingMarker(TExpressionLexer& pLexer);

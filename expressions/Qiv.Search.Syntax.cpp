@@ -10,6 +10,7 @@
 #include "expressions/Qiv.Search.Lexer.h"
 #include "model/Qiv.ModelSettings.h"
 
+#include <QRegularExpression>
 #include <limits>
 
 namespace {
@@ -73,16 +74,59 @@ TDateTime EndOfInclusiveBound(TDateTime pValue)
   return HasTimeOfDay(pValue) ? pValue + 60 * cOneSecond : pValue + 1.0 - cOneSecond;
 }
 
-// A date and time in the locale's short forms.
-bool TryReadSearchDate(const QString& pText, TDateTime& pValue)
+// A calendar date written year first ("2021-12-31", a time of day "hh:mm" or "hh:mm:ss"
+// after a blank or "T" allowed), read whatever the locale: no locale puts a four-digit
+// year first in another order.
+bool TryReadIsoDate(const QString& pText, TDateTime& pValue)
 {
-  return TryStrToDateTime(pText, pValue, *TFormatSettings::Current());
+  static const QRegularExpression cIsoDate(
+      QStringLiteral(R"(^\s*(\d{4})-(\d{1,2})-(\d{1,2})(?:[ T](\d{1,2}):(\d{2})(?::(\d{2}))?)?\s*$)"));
+  const QRegularExpressionMatch lMatch = cIsoDate.match(pText);
+  if (!lMatch.hasMatch())
+    return false;
+  TDateTime lDate = 0;
+  TDateTime lTime = 0;
+  if (!TryEncodeDate(lMatch.captured(1).toInt(), lMatch.captured(2).toInt(), lMatch.captured(3).toInt(), lDate))
+    return false;
+  if (!lMatch.captured(4).isEmpty() &&
+      !TryEncodeTime(lMatch.captured(4).toInt(), lMatch.captured(5).toInt(), lMatch.captured(6).toInt(), 0, lTime))
+    return false;
+  pValue = ComposeDateTime(lDate, lTime);
+  return true;
 }
 
-// The text conversion of file times: an unreadable text is the local value 0.
+// A date and time in the locale's short forms, or year first.
+bool TryReadSearchDate(const QString& pText, TDateTime& pValue)
+{
+  return TryStrToDateTime(pText, pValue, *TFormatSettings::Current()) || TryReadIsoDate(pText, pValue);
+}
+
+[[noreturn]] void RefuseDate(const QString& pText)
+{
+  throw EConvertError(Format(ResStr("\"%s\" is no date: write it as the locale writes dates, or year first as in "
+                                    "2021-12-31."),
+                             {pText.trimmed()}));
+}
+
+// A bound of a comparison: a date the search reads, else an error of the text.
+TDateTime ReadSearchDate(const QString& pText)
+{
+  TDateTime lValue = 0;
+  if (!TryReadSearchDate(pText, lValue))
+    RefuseDate(pText);
+  return lValue;
+}
+
+// The text conversion of file times; a text that is no date is an error of the text.
 TDateTime ReadFileTimeText(const QString& pText)
 {
-  return TQivFileTime::FromString(pText.trimmed()).ToLocalDateTime();
+  const QString lText = pText.trimmed();
+  TDateTime lValue = 0;
+  if (TryStrToDateTime(lText, lValue, *TFormatSettings::Current()))
+    return TQivFileTime::FromString(lText).ToLocalDateTime();
+  if (TryReadIsoDate(lText, lValue))
+    return TQivFileTime::FromLocalDateTime(lValue).ToLocalDateTime();
+  RefuseDate(lText);
 }
 
 // True when a size text would pass the size reader's form but its number does not fit in
@@ -566,8 +610,12 @@ int64_t TDSMParserSyntax::GetSizeValue(const QString& pValue, TOperator pCompari
     return lBytes;
   if (SizeTextOverflows(lText, false))
     StrToSize(lText, false); // a number of bytes beyond 64 bits: the size reader's error
-  const bool lUpward = pComparison == TOperator::Larger || pComparison == TOperator::LargerOrEqual;
-  return lUpward ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+  // A text that is no size would compare with a bound that selects nothing (or, negated,
+  // everything): an error of the text.
+  (void)pComparison;
+  throw EConvertError(Format(ResStr("\"%s\" is no size: write a number of bytes, or a number with a unit such as KB, "
+                                    "MB or GB."),
+                             {lText}));
 }
 
 TTimespan TDSMParserSyntax::GetTimespan(const QString& pValue, const QString& pOperator)
@@ -577,38 +625,50 @@ TTimespan TDSMParserSyntax::GetTimespan(const QString& pValue, const QString& pO
   const TDateTime lRawDate = TQivFileTime(lIsNumber ? lRaw : int64_t(0)).ToLocalDateTime();
   TDateTime lFrom = lRawDate;
   TDateTime lTo = lRawDate;
-  TDateTime lRead = 0;
   switch (GetComparison(pOperator)) {
   case TOperator::Smaller:
   case TOperator::SmallerOrEqual:
     lFrom = MinDateTime;
-    lTo = TryReadSearchDate(pValue, lRead) ? lRead : MinDateTime;
+    lTo = ReadSearchDate(pValue);
     lTo = GetComparison(pOperator) == TOperator::SmallerOrEqual ? EndOfInclusiveBound(lTo) : lTo - cOneSecond;
     break;
   case TOperator::Larger:
   case TOperator::LargerOrEqual:
-    lFrom = TryReadSearchDate(pValue, lRead) ? lRead : MaxDateTime - 1.0;
+    lFrom = ReadSearchDate(pValue);
     if (GetComparison(pOperator) == TOperator::Larger)
       lFrom = EndOfInclusiveBound(lFrom);
     lTo = MaxDateTime;
     break;
   case TOperator::Equal: {
     bool lRange = true;
-    if (!pValue.contains(QLatin1Char('-'))) {
+    const qsizetype lDashes = pValue.count(QLatin1Char('-'));
+    // Where the third "-" cuts a range of two dates written with "-" (-1: none).
+    const auto lThirdDash = [&pValue]() {
+      qsizetype lCut = -1;
+      for (int lIndex = 0; lIndex < 3; ++lIndex)
+        lCut = pValue.indexOf(QLatin1Char('-'), lCut + 1);
+      return lCut;
+    };
+    TDateTime lIgnored = 0;
+    if (lDashes == 0) {
       lFrom = lTo = ReadFileTimeText(pValue);
     } else if (TFormatSettings::Current()->DateSeparator == QLatin1Char('-')) {
-      const qsizetype lDashes = pValue.count(QLatin1Char('-'));
       if (lDashes == 2) {
         lFrom = lTo = ReadFileTimeText(pValue);
       } else if (lDashes == 5) {
-        qsizetype lCut = -1;
-        for (int lIndex = 0; lIndex < 3; ++lIndex)
-          lCut = pValue.indexOf(QLatin1Char('-'), lCut + 1);
+        const qsizetype lCut = lThirdDash();
         lFrom = ReadFileTimeText(pValue.left(lCut));
         lTo = ReadFileTimeText(pValue.mid(lCut + 1));
       } else {
         lRange = false;
       }
+    } else if (lDashes == 2 && TryReadIsoDate(pValue, lIgnored)) {
+      lFrom = lTo = ReadFileTimeText(pValue);
+    } else if (const qsizetype lCut = lDashes == 5 ? lThirdDash() : -1;
+               lCut > 0 && TryReadIsoDate(pValue.left(lCut), lIgnored) &&
+               TryReadIsoDate(pValue.mid(lCut + 1), lIgnored)) {
+      lFrom = ReadFileTimeText(pValue.left(lCut));
+      lTo = ReadFileTimeText(pValue.mid(lCut + 1));
     } else {
       QStringList lParts;
       for (const QString& lPart : pValue.split(QLatin1Char('-')))
@@ -620,11 +680,19 @@ TTimespan TDSMParserSyntax::GetTimespan(const QString& pValue, const QString& pO
         lTo = ReadFileTimeText(lParts[1]);
       }
     }
+    // Neither a date nor a range of two: only a raw file time means something then.
+    if (!lRange && !lIsNumber)
+      RefuseDate(pValue);
     if (lRange)
       lTo = EndOfInclusiveBound(lTo);
     break;
   }
-  case TOperator::NotEqual: break;
+  case TOperator::NotEqual:
+    if (!lIsNumber)
+      throw EConvertError(Format(ResStr("\"%s\": a date is compared with <, <=, >, >= or = (or a range of two dates "
+                                        "joined by \"-\"), not with \"!=\"."),
+                                 {pValue.trimmed()}));
+    break;
   }
   // A bound moved past the calendar is an error of the text, not a date of another year.
   if (lFrom < MinDateTime || lTo > MaxDateTime + cOneSecond)

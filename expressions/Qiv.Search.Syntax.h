@@ -78,10 +78,12 @@ public:
   static QString GetExtensionOrGroupValue(const QString& pValue);
   static QString GetExtensionOrGroupValue(const QString& pValue, IFileTypeGroups* pGroups);
   static Ref<IExpression> GetFileTypeGroupExpression(const QString& pValue, const QString& pOperator);
-  // The span of a date value; raises EConvertError for a date beyond the calendar.
+  // The span of a date value (dates in the locale's form or year first, "2021-12-31");
+  // raises EConvertError for a text that is no date or range the operator takes, and for a
+  // date beyond the calendar.
   static TTimespan GetTimespan(const QString& pValue, const QString& pOperator);
-  // The size of a "size:" value for pComparison; raises EConvertError for a size beyond the
-  // 64-bit range.
+  // The size of a "size:" value for pComparison; raises EConvertError for a text that is no
+  // size and for a size beyond the 64-bit range.
   static int64_t GetSizeValue(const QString& pValue, TOperator pComparison, bool pUnitRequired);
 
   // At least three characters with a double quote at both ends.

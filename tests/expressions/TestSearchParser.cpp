@@ -2,7 +2,8 @@
 // built from the conditions directly (IsEqualTo and the XML form), precedence and
 // bracket groups, the date values in locales with ".", "/" and "-" as date separator,
 // and the errors of texts the language cannot take (nesting, length, regular
-// expressions, sizes beyond 64 bits).
+// expressions, sizes beyond 64 bits, sizes and dates that do not read, a property
+// without its value) with the position of the value.
 #include "ExpressionTestSupport.h"
 #include "classification/Qiv.FileTypeGroups.h"
 #include "classification/Qiv.PatternMatchingEx.h"
@@ -160,8 +161,6 @@ TEST(SearchParser, TreesOfQueries)
        [] {
          return And({Size(TOperator::LargerOrEqual, 1 << 20), Size(TOperator::SmallerOrEqual, 2 << 20)});
        }},
-      {"size:>big", [] { return Size(TOperator::Larger, std::numeric_limits<int64_t>::max()); }},
-      {"size:<big", [] { return Size(TOperator::Smaller, std::numeric_limits<int64_t>::min()); }},
       {"owner:root", [] { return Name("root", Matches, vt_Owner); }},
       {"owner:!=root", [] { return Name("root", NotContains, vt_Owner); }},
       {"creator:ann",
@@ -267,6 +266,14 @@ TEST(SearchParser, DatesFollowTheLocale)
       {QLocale(QLocale::Dutch, QLocale::Netherlands), "modified:06-05-2024", lDay, lLastSecond},
       {QLocale(QLocale::Dutch, QLocale::Netherlands), "modified:06-05-2024-07-05-2024", lDay, lNextLastSecond},
       {QLocale(QLocale::Dutch, QLocale::Netherlands), "modified:>=06-05-2024", lDay, MaxDateTime},
+      // Year first is read in every locale, and means the date it names.
+      {QLocale(QLocale::English, QLocale::UnitedStates), "modified:<2024-05-06", MinDateTime, lDay - 1.0 / 86400.0},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "modified:>=2024-05-06 12:30", lDay + 0.5 + 1.0 / 48.0,
+       MaxDateTime},
+      {QLocale(QLocale::German, QLocale::Germany), "modified:2024-05-06", lDay, lLastSecond},
+      {QLocale(QLocale::German, QLocale::Germany), "modified:2024-05-06-2024-05-07", lDay, lNextLastSecond},
+      {QLocale(QLocale::German, QLocale::Germany), "modified:<=2024-05-06", MinDateTime, lLastSecond},
+      {QLocale(QLocale::Dutch, QLocale::Netherlands), "modified:2024-05-06", lDay, lLastSecond},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Query);
@@ -304,6 +311,52 @@ TEST(SearchParser, TextsTheLanguageCannotTakeFailWithAReason)
   // 64 levels are still taken.
   ExpectSameTree(Parse(QString(64, QLatin1Char('(')) + QStringLiteral("a") + QString(64, QLatin1Char(')'))),
                  Name("*a*"));
+}
+
+// A value its property cannot read fails the parse with the value's 1-based position in
+// the whole query, where it once became a bound that selects nothing (or, negated,
+// everything), or cut the query short.
+TEST(SearchParser, AValueThatDoesNotReadFailsAtItsPosition)
+{
+  struct TCase
+  {
+    const char* Query;
+    int Position;
+    const char* Reason; // part of the reason
+  };
+  const std::vector<TCase> lCases = {
+      {"size:!=abc", 8, "\"abc\" is no size"},
+      {"size:>10XB", 7, "\"10XB\" is no size"},
+      {"size:>big", 7, "is no size"},
+      {"size:<big", 7, "is no size"},
+      {"size:1-abc", 6, "\"abc\" is no size"},
+      {"allocated:>=lots", 13, "is no size"},
+      {"created:>zzz", 10, "\"zzz\" is no date"},
+      {"modified:2024-13-45", 10, "\"2024-13-45\" is no date"},
+      {"modified:<2021-02-30", 11, "is no date"},
+      {"modified:abc-def", 10, "is no date"},
+      {"accessed:yesterday", 10, "is no date"},
+      {"modified:!=2021-01-01", 12, "\"!=\""},
+      {"name:ANDROID.txt", 6, "\"name:\" has no value: \"AND\" is a conjunction"},
+      {"ext:txt OR name:ORDERS.csv", 17, "\"OR\" is a conjunction"},
+      {"name:a (b OR size:>1QB)", 20, "\"1QB\" is no size"},
+      {"name:~(", 7, "offset"},
+  };
+  TLocaleOverride lLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Query);
+    const QString lQuery = QString::fromUtf8(lCase.Query);
+    const auto [lMessage, lReason] = ParseError(lQuery);
+    EXPECT_EQ(lMessage, QStringLiteral("Failed to parse: ") + lQuery);
+    EXPECT_TRUE(lReason.startsWith(QStringLiteral("Position %1: ").arg(lCase.Position))) << lReason.toStdString();
+    EXPECT_TRUE(lReason.contains(QString::fromUtf8(lCase.Reason))) << lReason.toStdString();
+  }
+  // What reads stays as it was: a bare number in bytes, a quoted name that begins with
+  // AND, a raw file time after "!=".
+  ExpectSameTree(Parse(QStringLiteral("size:!=100")), Size(TOperator::NotEqual, 100));
+  ExpectSameTree(Parse(QStringLiteral("name:\"ANDROID.txt\"")),
+                 Name("ANDROID.txt", TStringOperator::Matches, vt_Name, true));
+  EXPECT_TRUE(Parse(QStringLiteral("modified:!=132000000000000000")));
 }
 
 TEST(SearchParser, CatastrophicRegularExpressionEndsInItsLimit)
