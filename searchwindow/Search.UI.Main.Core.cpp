@@ -29,6 +29,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
@@ -54,6 +55,26 @@
 #include <utility>
 
 namespace {
+
+// The message of a query the parser refuses: its own line, then the reason, which names
+// the position of the value that does not parse.
+QString QueryErrorText(const Exception& pError)
+{
+  QString lText = pError.Message();
+  try {
+    if (pError.InnerException())
+      std::rethrow_exception(pError.InnerException());
+  } catch (const std::exception& lReason) {
+    lText += u'\n' + ExceptionMessage(lReason);
+  }
+  return lText;
+}
+
+// The tree of a query of the search box; raises the parser's error.
+Ref<IExpression> ParseQuery(const QString& pQuery)
+{
+  return Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(pQuery);
+}
 
 bool IsSearchSwitch(const QString& pArgument, const char16_t* pName)
 {
@@ -653,6 +674,15 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       lOptions->ActiveSearchIDs.append(PresenterIDBasicSearch);
       fBasicSearchText = lNext;
       fBasicSearchTextGiven = true;
+      // A query that does not parse refuses the run before anything is searched or acted
+      // on: a value read as a bound that selects nothing (or, negated, everything) would
+      // hand the wrong items to a file operation.
+      try {
+        ParseQuery(lNext);
+      } catch (const Exception& lError) {
+        Fail(QueryErrorText(lError), ERROR_BAD_ARGUMENTS);
+        fPreventScheduledStart = true;
+      }
       i += 2;
     } else if (Is(u"EXCLUDE")) {
       const Ref<IPatterns> lPatterns = TPatternList::CreateFor(lNext, QString());
@@ -765,12 +795,11 @@ bool TSearchFormCore::ApplyBasicSearchText()
   if (!fBasicSearchTextGiven)
     return true;
   try {
-    const Ref<IExpressionParser> lParser = Make<TDSMExpressionParser>(TGrammarSettings::Default());
-    TFileSearchOptions::Instance()->BasicSearchOptions()->ExpressionTree = lParser->Parse(fBasicSearchText);
+    TFileSearchOptions::Instance()->BasicSearchOptions()->ExpressionTree = ParseQuery(fBasicSearchText);
     TFileSearchOptions::Instance()->BasicSearchLastUsed = fBasicSearchText;
     return true;
   } catch (const Exception& lError) {
-    Fail(lError.Message());
+    Fail(QueryErrorText(lError), ERROR_BAD_ARGUMENTS);
     return false;
   }
 }
@@ -814,9 +843,12 @@ bool TSearchFormCore::StartSearchAction()
     return true;
   }();
   if (!lStarted) {
-    // A run without a user has nothing left to do.
-    if (SearchRunIsSilent())
+    // A run without a user has nothing left to do, and did not do what it was asked.
+    if (SearchRunIsSilent()) {
       TApplicationHelper::Terminate();
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(1);
+    }
     return false;
   }
   if (!TRunMode::Unattended())

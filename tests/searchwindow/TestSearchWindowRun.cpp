@@ -1,13 +1,15 @@
 // The built korvalin run from outside as the file search without a window: the paths of a
 // CSV report read back with Python's csv module against what find finds, the search paths,
 // unchecked paths, exclusions and conditions of the command line, and the bad command lines
-// that end the run with a message and a non-zero exit code before anything is written.
+// (a query that does not parse among them) that end the run with a message and a non-zero
+// exit code before anything is written or deleted.
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "search/settings/Search.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -223,6 +225,7 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
       {"a settings file that does not exist",
        {S("/OPTIONS"), InHome(S("missing.xml")), S("/SCAN"), lTree},
        "The specified options file could not be loaded."},
+      {"a query without a condition", {S("/SCAN"), lTree, S("/FILTER"), S("name:")}, "Search Configuration Incomplete"},
       {"a sort column that does not exist",
        {S("/SCAN"), lTree, S("/SORTBY"), S("NoSuchColumn")},
        "Unknown Column \"NoSuchColumn\"."},
@@ -239,6 +242,55 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
     // No temporary report beside it either.
     EXPECT_EQ(QDir(fHome.path()).entryList({S("*.csv*"), S(".*.csv*")}, QDir::Files | QDir::Hidden), QStringList());
   }
+}
+
+// A query whose value does not read ends the run with the position of that value and the
+// exit code of an invalid value, before anything is searched, written or deleted: once the
+// value became a bound that selected every item, and /DELETE removed the tree. A date
+// written year first means that date.
+TEST_F(SearchWindowRun, AQueryThatDoesNotParseEndsTheRunAtItsPositionAndDeletesNothing)
+{
+  MakeFiles({S("t/old.txt=10"), S("t/new.txt=20"), S("t/ANDROID.txt=30")});
+  const QString lTree = InHome(S("t"));
+  {
+    QFile lOld(InHome(S("t/old.txt")));
+    ASSERT_TRUE(lOld.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(lOld.setFileTime(QDateTime(QDate(2020, 6, 1), QTime(12, 0)), QFileDevice::FileModificationTime));
+  }
+  const QStringList lAll{S("ANDROID.txt"), S("new.txt"), S("old.txt")};
+  struct TCase
+  {
+    const char* Query;
+    const char* Position;
+  };
+  const QList<TCase> lCases{
+      {"size:!=abc", "Position 8: \"abc\" is no size"},
+      {"size:>10XB", "Position 7: \"10XB\" is no size"},
+      {"created:>zzz", "Position 10: \"zzz\" is no date"},
+      {"modified:2024-13-45", "Position 10: \"2024-13-45\" is no date"},
+      {"name:ANDROID.txt", "Position 6: The property \"name:\" has no value"},
+  };
+  const QString lReport = InHome(S("r.csv"));
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Query);
+    const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), QString::fromUtf8(lCase.Query),
+                                        S("/SCAN"), lTree, S("/CSV"), lReport, S("/DELETE")});
+    EXPECT_EQ(lRun.ExitCode, 160) << lRun.ErrorText().toStdString();
+    EXPECT_TRUE(lRun.ErrorText().contains(QByteArray("Failed to parse: ") + lCase.Query))
+        << lRun.ErrorText().toStdString();
+    EXPECT_TRUE(lRun.ErrorText().contains(lCase.Position)) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(Sorted(QDir(lTree).entryList(QDir::Files)), lAll);
+    EXPECT_FALSE(QFile::exists(lReport));
+  }
+  // What the values say: the file modified before 2021, and the quoted name.
+  const KorvalinRun::TRun lOlder =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("modified:<2021-01-01"), S("/SCAN"), lTree, S("/DELETE")});
+  EXPECT_EQ(lOlder.ExitCode, 0) << lOlder.ErrorText().toStdString();
+  EXPECT_EQ(Sorted(QDir(lTree).entryList(QDir::Files)), (QStringList{S("ANDROID.txt"), S("new.txt")}));
+  const KorvalinRun::TRun lQuoted =
+      Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:\"ANDROID.txt\""), S("/SCAN"), lTree, S("/DELETE")});
+  EXPECT_EQ(lQuoted.ExitCode, 0) << lQuoted.ErrorText().toStdString();
+  EXPECT_EQ(QDir(lTree).entryList(QDir::Files), QStringList{S("new.txt")});
 }
 
 // SORTBY orders the rows of the report by the column given, largest first for sizes and
