@@ -182,6 +182,24 @@ QString TFileCollisionBehaviorHelper::GetCaption(TFileCollisionBehavior pBehavio
   throw EUnknownEnumException::CreateForValue(pBehavior);
 }
 
+bool TFileCollisionBehaviorHelper::FromName(const QString& pName, TFileCollisionBehavior& pBehavior)
+{
+  for (int i = 0; i <= int(RenameNewIfExisting); ++i)
+    if (pName.compare(EnumValueName(static_cast<TFileCollisionBehavior>(i)), Qt::CaseInsensitive) == 0) {
+      pBehavior = static_cast<TFileCollisionBehavior>(i);
+      return true;
+    }
+  return false;
+}
+
+QStringList TFileCollisionBehaviorHelper::Names()
+{
+  QStringList lNames;
+  for (int i = 0; i <= int(RenameNewIfExisting); ++i)
+    lNames.append(EnumValueName(static_cast<TFileCollisionBehavior>(i)));
+  return lNames;
+}
+
 // ---- TFileOperationOptions ------------------------------------------------------------------
 
 TFileOperationOptions TFileOperationOptions::Create(const QString& pDestination, TFileOperationType pOperationType,
@@ -272,6 +290,11 @@ bool TFileOperationOptions::NeedsDestination(TFileOperationType pType) noexcept
   return HasDestinationValue(pType) || pType == PasteOperation;
 }
 
+QString TFileOperationOptions::CollisionBehaviorValue(const QStringList& pCommandLine)
+{
+  return OperationSwitchValue("IFEXISTS", pCommandLine);
+}
+
 void TFileOperationOptions::AssignFromCommandLineString(const QStringList& pCommandLine,
                                                         const TFileOperationOptions& pLastUsed)
 {
@@ -317,10 +340,7 @@ void TFileOperationOptions::AssignFromCommandLineString(const QStringList& pComm
   if (const QString lValue = OperationSwitchValue("OPERATIONFLAGS", pCommandLine); !lValue.isEmpty())
     TFileOperationFlagsHelper::FromString(lValue, lFlags);
   TFileCollisionBehavior lCollision = KeepExisting;
-  if (const QString lValue = OperationSwitchValue("IFEXISTS", pCommandLine); !lValue.isEmpty())
-    for (int i = 0; i <= int(RenameNewIfExisting); ++i)
-      if (lValue.compare(EnumValueName(static_cast<TFileCollisionBehavior>(i)), Qt::CaseInsensitive) == 0)
-        lCollision = static_cast<TFileCollisionBehavior>(i);
+  TFileCollisionBehaviorHelper::FromName(CollisionBehaviorValue(pCommandLine), lCollision);
   bool lIsNumber = false;
   int lLevel = OperationSwitchValue("PRESERVEDIRLEVEL", pCommandLine).toInt(&lIsNumber);
   if (!lIsNumber)

@@ -20,6 +20,7 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 enum TFileOperationFlag : uint8_t {
@@ -63,6 +64,11 @@ struct TFileOperationFlagsHelper
 struct TFileCollisionBehaviorHelper
 {
   static QString GetCaption(TFileCollisionBehavior pBehavior);
+  // The behaviour whose value name is pName, letter case ignored, into pBehavior; false
+  // (pBehavior untouched) when pName names none.
+  static bool FromName(const QString& pName, TFileCollisionBehavior& pBehavior);
+  // The value names in ordinal order: the values IFEXISTS takes.
+  static QStringList Names();
 };
 
 struct TFileOperationOptions
@@ -135,6 +141,9 @@ public:
   // relative parts resolved against the working folder; a ZIP file gets the date and time
   // before its extension when the program itself was started with DATE.
   void AssignFromCommandLineString(const QStringList& pCommandLine, const TFileOperationOptions& pLastUsed);
+  // The value of IFEXISTS in pCommandLine as AssignFromCommandLineString reads it (unquoted);
+  // empty when the switch or its value is missing.
+  static QString CollisionBehaviorValue(const QStringList& pCommandLine);
   // Whether the type acts on a destination: move, copy, zip, execute and paste.
   static bool NeedsDestination(TFileOperationType pType) noexcept;
 

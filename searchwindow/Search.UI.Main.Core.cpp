@@ -1105,6 +1105,17 @@ bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)
                                                  : lMissing);
     lRead = false;
   }
+  // A rule that names no collision behaviour is refused: taken, it would leave every
+  // existing target as it is without a word.
+  TFileCollisionBehavior lRule = KeepExisting;
+  if (const QString lValue = TFileOperationOptions::CollisionBehaviorValue(pParams);
+      !lValue.isEmpty() && !TFileCollisionBehaviorHelper::FromName(lValue, lRule)) {
+    Fail(
+        Format(ResStr("The value \"%s\" of the command line parameter %s is not valid. Valid values: %s"),
+               {lValue, QStringLiteral("/IFEXISTS"), TFileCollisionBehaviorHelper::Names().join(QStringLiteral(", "))}),
+        ERROR_BAD_ARGUMENTS);
+    lRead = false;
+  }
   fScheduledFileOperation = TFileOperationOptions::NoOperation();
   try {
     TGlobalOptions* lSettings = MainSettings();

@@ -185,6 +185,27 @@ TEST(FileOperationOptions, CaptionsOfFlagsAndCollisionBehaviours)
   EXPECT_THROW(TFileCollisionBehaviorHelper::GetCaption(static_cast<TFileCollisionBehavior>(5)), EUnknownEnumException);
 }
 
+// The values IFEXISTS takes are the value names, found again whatever their letter case;
+// any other text names no behaviour and leaves the one given untouched.
+TEST(FileOperationOptions, CollisionBehavioursAreFoundByTheirValueNames)
+{
+  const QStringList lNames = TFileCollisionBehaviorHelper::Names();
+  EXPECT_EQ(lNames, (QStringList{QStringLiteral("KeepExisting"), QStringLiteral("RenameExisting"),
+                                 QStringLiteral("ReplaceExisting"), QStringLiteral("ReplaceOlderExisting"),
+                                 QStringLiteral("RenameNewIfExisting")}));
+  for (qsizetype i = 0; i < lNames.size(); ++i)
+    for (const QString& lName : {lNames.at(i), lNames.at(i).toLower(), lNames.at(i).toUpper()}) {
+      TFileCollisionBehavior lFound = i == 0 ? RenameNewIfExisting : KeepExisting;
+      EXPECT_TRUE(TFileCollisionBehaviorHelper::FromName(lName, lFound)) << lName.toStdString();
+      EXPECT_EQ(int(lFound), int(i)) << lName.toStdString();
+    }
+  for (const char* lOther : {"", "overwrite", "Replace", "ReplaceExisting ", "2", "ReplaceExistingFiles"}) {
+    TFileCollisionBehavior lFound = RenameExisting;
+    EXPECT_FALSE(TFileCollisionBehaviorHelper::FromName(QString::fromUtf8(lOther), lFound)) << lOther;
+    EXPECT_EQ(lFound, RenameExisting) << lOther;
+  }
+}
+
 TEST(FileOperationOptions, SwitchesTheRecordHandles)
 {
   struct TCase

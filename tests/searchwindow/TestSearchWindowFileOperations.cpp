@@ -427,6 +427,54 @@ TEST_F(SearchWindowFileOperation, EachCollisionRuleGivesItsNamesAndTheLogNamesEa
 
 } // namespace
 
+// The collision rule is one of its value names, letter case ignored; any other value is
+// refused with the names and exit code 160 before the search runs: no report, no log, no
+// undo script, nothing moved.
+TEST_F(SearchWindowFileOperation, ACollisionRuleThatNamesNoBehaviourIsRefusedBeforeAnythingIsTouched)
+{
+  struct TCase
+  {
+    const char* Rule;
+    bool Accepted;
+  };
+  const QList<TCase> lCases{
+      {"replaceexisting", true}, {"RENAMEexisting", true}, {"overwrite", false},
+      {"replace", false},        {"\"overwrite\"", false}, {"ReplaceExisting,", false},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Rule);
+    const QString lSource = InHome(S("R%1").arg(++lNumber));
+    const QString lTarget = InHome(S("RT%1").arg(lNumber));
+    const QString lReport = InHome(S("report%1.csv").arg(lNumber));
+    const QString lLog = InHome(S("log%1.txt").arg(lNumber));
+    const QString lUndo = InHome(S("undo%1.sh").arg(lNumber));
+    WriteFile(lSource + S("/a.txt"), "new a");
+    WriteFile(lTarget + S("/a.txt"), "old a");
+    const KorvalinRun::TRun lRun = SearchAndOperate(
+        lSource, {S("/MOVE"), lTarget, S("/PRESERVEDIRLEVEL"), S("999"), S("/IFEXISTS"), QString::fromUtf8(lCase.Rule),
+                  S("/OPERATIONLOG"), lLog, S("/UNDOSCRIPT"), lUndo, S("/CSV"), lReport});
+    if (lCase.Accepted) {
+      ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+      EXPECT_TRUE(QFile::exists(lReport));
+      EXPECT_TRUE(QFile::exists(lLog));
+      EXPECT_TRUE(QDir(lSource).entryList(QDir::Files | QDir::Hidden).isEmpty());
+      EXPECT_EQ(TFile::ReadAllBytes(lTarget + S("/a.txt")), "new a");
+      continue;
+    }
+    EXPECT_EQ(lRun.ExitCode, 160) << lRun.ErrorText().toStdString();
+    for (const char* lNamed : {"/IFEXISTS", "KeepExisting", "RenameExisting", "ReplaceExisting", "ReplaceOlderExisting",
+                               "RenameNewIfExisting"})
+      EXPECT_TRUE(lRun.ErrorText().contains(lNamed)) << lNamed << ": " << lRun.ErrorText().toStdString();
+    EXPECT_FALSE(QFile::exists(lReport)) << "the search ran";
+    EXPECT_FALSE(QFile::exists(lLog));
+    EXPECT_FALSE(QFile::exists(lUndo));
+    EXPECT_EQ(QDir(lSource).entryList(QDir::Files | QDir::Hidden), QStringList{S("a.txt")});
+    EXPECT_EQ(QDir(lTarget).entryList(QDir::Files | QDir::Hidden), QStringList{S("a.txt")});
+    EXPECT_EQ(TFile::ReadAllBytes(lTarget + S("/a.txt")), "old a");
+  }
+}
+
 // A source that cannot be moved stays where it is, is named on standard error, and the run
 // ends with the system's error code; a run whose every source is handled ends with 0.
 TEST_F(SearchWindowFileOperation, TheExitCodeIsTheSystemErrorOfTheFirstFailedSource)
