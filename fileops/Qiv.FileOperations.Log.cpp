@@ -6,6 +6,7 @@
 #include "core/files/Qiv.Product.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "platform/Platform.FileNames.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ QByteArray TTextLog::FormatLine(const QStringList& pFields) const
 {
   QByteArray lLine;
   for (const QString& lField : pFields) {
-    lLine += lField.toUtf8();
+    lLine += EncodeFileName(lField);
     lLine += ' ';
   }
   return lLine;
@@ -214,7 +215,7 @@ void TTextLog::Dispose()
 
 QByteArray TCSVLog::QuoteField(const QString& pField)
 {
-  QByteArray lBytes = pField.toUtf8();
+  QByteArray lBytes = EncodeFileName(pField);
   if (!lBytes.contains(',') && !lBytes.contains('"') && !lBytes.contains('\r') && !lBytes.contains('\n'))
     return lBytes;
   lBytes.replace("\"", "\"\"");

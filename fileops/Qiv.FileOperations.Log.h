@@ -10,8 +10,9 @@
 //   the end of a line.
 // - The credentials of an address ("scheme://user:password@host/...") never reach the
 //   file: every address in a field loses its user part.
-// - Names are written as UTF-8 of their text, so a name decoded from bytes that are no
-//   UTF-8 comes back through the file-name codec as exactly its bytes.
+// - Fields are written through the file-name codec: a name is written as the bytes it has
+//   on the disk (also where they are no UTF-8), so a logged path opens the file it names;
+//   other text is its UTF-8.
 // - The file is opened through TReportFile (appended, created when missing, no final link
 //   followed, locked while open). A line that cannot be written raises nothing: the first
 //   such error is kept for WriteError, and the operation goes on.
@@ -119,7 +120,7 @@ public:
   }
 
   QByteArray FormatLine(const QStringList& pFields) const override;
-  // One field as RFC 4180 writes it.
+  // One field as RFC 4180 writes it, its bytes through the file-name codec.
   static QByteArray QuoteField(const QString& pField);
 
 protected:

@@ -8,9 +8,13 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -125,16 +129,57 @@ TEST(OperationLog, CsvLogReadsBackFieldForFieldWithHostileNames)
     const TCsvRecord lRecord = lRecords->at(3 + qsizetype(lIndex));
     ASSERT_EQ(lRecord.size(), 6) << lCase.Label;
     EXPECT_EQ(lRecord.at(2), "Move") << lCase.Label;
-    EXPECT_EQ(QString::fromUtf8(lRecord.at(3)), lCase.Source) << lCase.Label;
-    EXPECT_EQ(EncodeFileName(QString::fromUtf8(lRecord.at(3))), EncodeFileName(lCase.Source)) << lCase.Label;
+    // Names as the bytes they have on the disk.
+    EXPECT_EQ(lRecord.at(3), EncodeFileName(lCase.Source)) << lCase.Label;
     if (QByteArray(lCase.Label) == "address with credentials")
       EXPECT_EQ(lRecord.at(4), "sftp://host.example/up/a.txt");
     else
-      EXPECT_EQ(QString::fromUtf8(lRecord.at(4)), lCase.Destination) << lCase.Label;
+      EXPECT_EQ(lRecord.at(4), EncodeFileName(lCase.Destination)) << lCase.Label;
     EXPECT_EQ(lRecord.at(5), lCase.Information) << lCase.Label;
   }
   EXPECT_EQ(lRecords->at(lRecords->size() - 2).mid(2), TCsvRecord{"File operation finished."});
   EXPECT_EQ(lRecords->last().mid(2), (TCsvRecord{"Affected objects (1 KB): 6", "Failed objects: 2"}));
+}
+
+// A logged path opens the file it names, also where its name is no UTF-8: the text log and
+// the CSV log hold the name's own bytes.
+TEST(OperationLog, ALoggedPathOpensTheFileWhoseNameIsNoUtf8)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QByteArray lFile = EncodeFileName(lFolder.path()) + "/moved-\xff\xfe\xc3(x)\xed\xa0\x80.txt";
+  const int lCreated = ::open(lFile.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(lCreated, 0) << std::strerror(errno);
+  struct stat lExpected;
+  ASSERT_EQ(::fstat(lCreated, &lExpected), 0);
+  ::close(lCreated);
+  const QString lName = DecodeFileName(lFile);
+
+  for (const char* lLogName : {"ops.txt", "ops.csv"}) {
+    SCOPED_TRACE(lLogName);
+    const QString lLogPath = OperationLogName(lFolder, lLogName);
+    const Ref<IFileOperationLogFile> lLog = TTextLog::Open(lLogPath);
+    lLog->WriteResult(MoveOperation, S("/data/elsewhere"), lName, true, QString());
+    lLog->Dispose();
+    const QByteArray lLine = TFile::ReadAllBytes(lLogPath);
+    // The destination field: after "Move" and the source, up to the next separator (the
+    // name holds neither a blank nor a comma).
+    const bool lCsv = TFile::HasExtension(lLogPath, S(".csv"));
+    const QByteArray lBefore = lCsv ? QByteArray("Move,/data/elsewhere,") : QByteArray("Move /data/elsewhere ");
+    const qsizetype lStart = lLine.indexOf(lBefore);
+    ASSERT_GE(lStart, 0) << lLine.toHex().constData();
+    const qsizetype lFrom = lStart + lBefore.size();
+    const QByteArray lLogged = lLine.mid(lFrom, lLine.indexOf(lCsv ? ',' : ' ', lFrom) - lFrom);
+    EXPECT_EQ(lLogged, lFile);
+    const int lOpened = ::open(lLogged.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    ASSERT_GE(lOpened, 0) << lLogged.toHex().constData() << ": " << std::strerror(errno);
+    struct stat lSeen;
+    EXPECT_EQ(::fstat(lOpened, &lSeen), 0);
+    ::close(lOpened);
+    EXPECT_EQ(lSeen.st_dev, lExpected.st_dev);
+    EXPECT_EQ(lSeen.st_ino, lExpected.st_ino);
+  }
+  RemoveTreeAt(EncodeFileName(lFolder.path()));
 }
 
 TEST(OperationLog, AppendedLogsKeepTheirFormat)

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,9 +70,9 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 )";
 
 // The rows of the CSV file argv[1] as csv reads them: each row's fields in hexadecimal of
-// their UTF-8, separated by blanks.
+// their bytes, separated by blanks.
 const char* const cReadCsvRows = R"(import csv, sys
-with open(sys.argv[1], encoding='utf-8-sig', newline='') as f:
+with open(sys.argv[1], encoding='utf-8-sig', errors='surrogateescape', newline='') as f:
     for row in csv.reader(f):
         print(' '.join(field.encode('utf-8', 'surrogateescape').hex() for field in row))
 )";
@@ -233,15 +234,27 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
   EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
   // Each file below the target at its whole path, as it was.
   EXPECT_EQ(FileLines(Listing(lTarget)), ExpectedAtTarget(lBefore, lTree, false));
-  // Every source is one row of the log, which csv reads whatever the names hold.
+  // Every source is one row of the log, which csv reads whatever the names hold: the
+  // source's own bytes, then the bytes of its new place, which open the moved file.
   QMap<QByteArray, int> lRowsPerSource;
-  for (const QByteArray& lRow : RunPython(cReadCsvRows, {InHome(S("l.csv"))}))
-    for (const QByteArray& lField : lRow.split(' '))
-      if (lFound.contains(EncodeFileName(QString::fromUtf8(QByteArray::fromHex(lField)))))
-        ++lRowsPerSource[lField];
+  for (const QByteArray& lRow : RunPython(cReadCsvRows, {InHome(S("l.csv"))})) {
+    const QList<QByteArray> lFields = lRow.split(' ');
+    for (qsizetype i = 0; i + 1 < lFields.size(); ++i) {
+      const QByteArray lPath = QByteArray::fromHex(lFields.at(i));
+      if (!lFound.contains(lPath))
+        continue;
+      ++lRowsPerSource[lPath];
+      const QByteArray lMoved = QByteArray::fromHex(lFields.at(i + 1));
+      EXPECT_EQ(lMoved, EncodeFileName(lTarget) + '/' + KeptLevels(lPath, 0)) << lPath.toHex().constData();
+      const int lOpened = ::open(lMoved.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      EXPECT_GE(lOpened, 0) << lMoved.toHex().constData();
+      if (lOpened >= 0)
+        ::close(lOpened);
+    }
+  }
   EXPECT_EQ(lRowsPerSource.size(), lFound.size());
   for (auto lEntry = lRowsPerSource.cbegin(); lEntry != lRowsPerSource.cend(); ++lEntry)
-    EXPECT_EQ(lEntry.value(), 1) << QByteArray::fromHex(lEntry.key()).toStdString();
+    EXPECT_EQ(lEntry.value(), 1) << lEntry.key().toHex().constData();
 
   const TProgramRun lUndo = RunUndoScript(InHome(S("u.sh")), fHome.path());
   EXPECT_EQ(lUndo.ExitCode, 0) << lUndo.Errors.toStdString();
