@@ -347,15 +347,20 @@ TEST_F(StartupFromOutside, TheSearchAndRenamerSwitchesChooseTheirFrontEnd)
   {
     QStringList Arguments;
     const char* Event;
+    // A search without a window and without a path to search has not done what it was
+    // asked: it says so and ends with 1.
+    int ExitCode;
   };
-  const TCase lCases[] = {{{S("-search:start")}, "AppStart_Search"},
-                          {{S("/RENAMER"), S("-SEARCH")}, "AppStart_Search"},
-                          {{S("-Renamer")}, "AppStart_Renamer"}};
+  const TCase lCases[] = {{{S("-search:start")}, "AppStart_Search", 1},
+                          {{S("/RENAMER"), S("-SEARCH")}, "AppStart_Search", 1},
+                          {{S("-Renamer")}, "AppStart_Renamer", 0}};
   for (const TCase& lCase : lCases) {
     const QString lLog = InHome("frontend.txt");
     QFile::remove(lLog);
     const TRun lRun = Run(lCase.Arguments + QStringList{S("-NOGUI"), S("-DEBUGLOG"), lLog});
-    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
+    if (lCase.ExitCode != 0)
+      EXPECT_TRUE(lRun.Error.contains("No available path for searching was checked.")) << lRun.Error.toStdString();
     const QByteArray lText = ReadFile(lLog);
     EXPECT_TRUE(lText.contains(QByteArray("Usage event ") + lCase.Event)) << lCase.Event;
     EXPECT_EQ(lText.count("Usage event AppStart_"), 1);
