@@ -500,10 +500,12 @@ void TDuplicateSearchPresenter::DeduplicationFinished(bool pCancelled)
   fDeduplicationRun->Finish(pCancelled);
   fLastDeduplicated = fDeduplicationRun->DeduplicatedItems();
   fLastErrors = fDeduplicationRun->DeduplicationErrors();
+  const THierarchicalObjects lAlreadyLinked = fDeduplicationRun->AlreadyLinkedItems();
   const QString lResult = fDeduplicationRun->ResultText();
   fDeduplicationRun.reset();
   fView->BeginUpdate();
-  for (const Ref<IHierarchicalObject>& lReplaced : std::as_const(fLastDeduplicated))
+  // What already was a link to its kept file is done too.
+  for (const Ref<IHierarchicalObject>& lReplaced : fLastDeduplicated + lAlreadyLinked)
     RemoveFromView(lReplaced);
   fView->EndUpdate();
   if (fLastErrors.isEmpty())

@@ -1068,9 +1068,10 @@ void TSearchFormCore::DeduplicateResults()
     }
   }
   lRun.Finish(false);
-  // The replaced files leave the results, and a group left with one file goes with it, so
-  // that a file operation after this one meets only what is still a duplicate.
-  for (const Ref<IHierarchicalObject>& lReplaced : lRun.DeduplicatedItems())
+  // The replaced files, and those that already were links to their kept file, leave the
+  // results, and a group left with one file goes with it, so that a file operation after
+  // this one meets only what is still a duplicate.
+  for (const Ref<IHierarchicalObject>& lReplaced : lRun.DeduplicatedItems() + lRun.AlreadyLinkedItems())
     if (const Ref<IHasParent<Ref<IHierarchicalObject>>> lMember =
             Supports<IHasParent<Ref<IHierarchicalObject>>>(lReplaced))
       lMember->SetParent(nullptr);

@@ -1,6 +1,7 @@
 #include "search/engine/Search.Deduplication.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
@@ -188,6 +189,20 @@ void TDeduplicationWorkItem::DoWork()
   fLog = nullptr;
 }
 
+bool TDeduplicationWorkItem::IsOneFileWith(const Ref<IHierarchicalObject>& pFile,
+                                           const Ref<IHierarchicalObject>& pKept) const
+{
+  TByHandleFileInformation lFile, lKept;
+  try {
+    TFile::GetFileInformation(PathOf(pFile), lFile);
+    TFile::GetFileInformation(PathOf(pKept), lKept);
+  } catch (const EOSError&) {
+    return false; // what is gone is reported by the checks that follow
+  }
+  return lFile.VolumeSerialNumber == lKept.VolumeSerialNumber && lFile.FileIndex == lKept.FileIndex &&
+         (lFile.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 QString TDeduplicationWorkItem::VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile,
                                                  const Ref<IHierarchicalObject>& pKept) const
 {
@@ -234,6 +249,14 @@ void TDeduplicationWorkItem::ReplaceByLinks(const THierarchicalObjects& pFiles, 
       continue;
     if (!SupportsLinks(lFile)) {
       Fail(lFile, lKeptPath, cUnsupportedCode, QString(), false);
+      continue;
+    }
+    if (IsOneFileWith(lFile, pKept)) {
+      // Already a name of the kept file: done, and nothing is freed.
+      if (fLog)
+        fLog->WriteEntry(true, ResStr("Replace by link"), PathOf(lFile), lKeptPath,
+                         ResStr("Already linked: both names are one file."));
+      fAlreadyLinkedFiles.append(lFile);
       continue;
     }
     const QString lPath = PathOf(lFile);
@@ -311,6 +334,7 @@ void TDeduplicationRun::Collect(const TDeduplicationWorkItem& pWorkItem)
 {
   fDeduplicatedItems.append(pWorkItem.ProcessedFiles());
   fDeduplicationErrors.append(pWorkItem.OperationErrors());
+  fAlreadyLinkedItems.append(pWorkItem.AlreadyLinkedFiles());
 }
 
 void TDeduplicationRun::Finish(bool pCancelled)
@@ -329,7 +353,8 @@ void TDeduplicationRun::Finish(bool pCancelled)
 QString TDeduplicationRun::ResultText() const
 {
   const QString lReplaced = ResStr("{0} files have been replaced.")
-                                .replace(QStringLiteral("{0}"), QString::number(fDeduplicatedItems.size()));
+                                .replace(QStringLiteral("{0}"), QString::number(fDeduplicatedItems.size())) +
+                            AlreadyLinkedText();
   if (fDeduplicationErrors.isEmpty())
     return lReplaced;
   QString lText = ResStr("Deduplication failed for some files") + QStringLiteral("\n\n") + lReplaced + u'\n' +
@@ -339,4 +364,12 @@ QString TDeduplicationRun::ResultText() const
   if (!fLogFileName.isEmpty())
     lText += u'\n' + ResStr("Log file") + QStringLiteral(": ") + fLogFileName;
   return lText;
+}
+
+QString TDeduplicationRun::AlreadyLinkedText() const
+{
+  if (fAlreadyLinkedItems.isEmpty())
+    return QString();
+  return u'\n' + ResStr("{0} files already were links to their kept file; they free nothing.")
+                     .replace(QStringLiteral("{0}"), QString::number(fAlreadyLinkedItems.size()));
 }

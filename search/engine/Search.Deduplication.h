@@ -6,8 +6,10 @@
 //   same file system ("drive": st_dev), and the newest one. Before any link the kept file
 //   and the duplicate are compared byte for byte, and their sizes and times of last change
 //   are checked against the values the rows carry from the search; a mismatch fails that
-//   file with its reason and nothing of it is replaced. Leftover temporary links of a run
-//   that died are removed from each folder first.
+//   file with its reason and nothing of it is replaced. A file that already is the kept
+//   file under another name (one inode) is done as it is: it frees nothing, is counted on
+//   its own and is no failure. Leftover temporary links of a run that died are removed
+//   from each folder first.
 // - TDeduplicationRun: one run over many groups: its log (private, 0600, plain or CSV),
 //   the work items' results collected, its end.
 //
@@ -76,6 +78,9 @@ public:
   // vt_ErrorCode set).
   const THierarchicalObjects& ProcessedFiles() const { return fProcessedFiles; }
   const THierarchicalObjects& OperationErrors() const { return fOperationErrors; }
+  // After DoWork: the files that already were one file with their kept file (hard links of
+  // one inode); nothing was done to them.
+  const THierarchicalObjects& AlreadyLinkedFiles() const { return fAlreadyLinkedFiles; }
 
 private:
   // The members sorted newest first (time of last change, then name, both descending); a
@@ -83,6 +88,8 @@ private:
   QList<TDeduplicationMember> NewestFirst() const;
   // Replaces each of pFiles by a link to pKept.
   void ReplaceByLinks(const THierarchicalObjects& pFiles, const Ref<IHierarchicalObject>& pKept);
+  // Whether pFile and pKept are names of one file (one device and inode).
+  bool IsOneFileWith(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
   // Empty when pFile may be replaced by a link to pKept; else why not.
   QString VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
   void Fail(const Ref<IHierarchicalObject>& pFile, const QString& pKeptPath, uint32_t pCode, QString pMessage,
@@ -96,6 +103,7 @@ private:
   const Ref<IQivProgressControl> fProgressDialog;
   THierarchicalObjects fProcessedFiles;
   THierarchicalObjects fOperationErrors;
+  THierarchicalObjects fAlreadyLinkedFiles;
   QStringList fFoldersCleaned;
 };
 
@@ -124,17 +132,23 @@ public:
   // on the settings instance.
   void Finish(bool pCancelled);
 
-  // What the run did, as its result dialog says it: "{0} files have been replaced.", and
-  // with failed files a text that names each of them with its reason.
+  // What the run did, as its result dialog says it: "{0} files have been replaced.", the
+  // count of files that already were links to their kept file when there are any, and with
+  // failed files a text that names each of them with its reason.
   QString ResultText() const;
 
   const THierarchicalObjects& DeduplicatedItems() const { return fDeduplicatedItems; }
+  // The files that already were one file with their kept file: done, not replaced.
+  const THierarchicalObjects& AlreadyLinkedItems() const { return fAlreadyLinkedItems; }
   const THierarchicalObjects& DeduplicationErrors() const { return fDeduplicationErrors; }
 
 private:
+  QString AlreadyLinkedText() const;
+
   const Ref<TFileSearchOptions> fSettings;
   QString fLogFileName;
   Ref<IFileOperationLogFile> fLog;
   THierarchicalObjects fDeduplicatedItems;
   THierarchicalObjects fDeduplicationErrors;
+  THierarchicalObjects fAlreadyLinkedItems;
 };

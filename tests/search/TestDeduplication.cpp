@@ -12,7 +12,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 namespace {
@@ -49,12 +51,48 @@ protected:
       lTime, lTime
     };
     EXPECT_EQ(::utime(EncodeFileName(lPath).constData(), &lTimes), 0);
-    // A file of the file system, as a row of the search's results.
+    return {Row(lPath), pFile.Marks};
+  }
+  // A file of the file system, as a row of the search's results.
+  static Ref<IHierarchicalObject> Row(const QString& pPath)
+  {
     const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
-    lItem->SetFullPath(lPath);
+    lItem->SetFullPath(pPath);
     const Ref<IHierarchicalObject> lRow = Make<TSearchResultData>(lItem, nullptr, nullptr);
     Seen(lRow);
-    return {lRow, pFile.Marks};
+    return lRow;
+  }
+  // A second name pName of the file pOf, as a row.
+  TDeduplicationMember HardLink(const char* pName, const char* pOf)
+  {
+    const QString lPath = In(QString::fromUtf8(pName));
+    EXPECT_EQ(::link(EncodeFileName(In(QString::fromUtf8(pOf))).constData(), EncodeFileName(lPath).constData()), 0);
+    return {Row(lPath), cShown};
+  }
+  // Runs one group through a whole run with its log; pLog gets the log's text.
+  std::unique_ptr<TDeduplicationRun> RunGroup(const QList<TDeduplicationMember>& pMembers, TMarkState pMarkState,
+                                              QString& pLog)
+  {
+    auto lRun = std::make_unique<TDeduplicationRun>(Settings());
+    QString lError;
+    EXPECT_TRUE(lRun->OpenLog(lError)) << lError.toStdString();
+    const Ref<TDeduplicationWorkItem> lWorkItem = lRun->CreateWorkItem(
+        Ref<IHierarchicalObject>(Make<TDuplicatesGroup>(QStringLiteral("g"))), pMarkState, pMembers, nullptr);
+    lWorkItem->DoWork();
+    lRun->Collect(*lWorkItem);
+    lRun->Finish(false);
+    QFile lLog(In(QStringLiteral("log.csv")));
+    EXPECT_TRUE(lLog.open(QIODevice::ReadOnly));
+    pLog = QString::fromUtf8(lLog.readAll());
+    lLog.remove();
+    return lRun;
+  }
+  static QStringList NamesOf(const THierarchicalObjects& pItems)
+  {
+    QStringList lNames;
+    for (const Ref<IHierarchicalObject>& lItem : pItems)
+      lNames.append(NameOf(lItem));
+    return lNames;
   }
   // The row takes the file's size and time as they are now: what a search saw.
   static void Seen(const Ref<IHierarchicalObject>& pRow)
@@ -280,6 +318,42 @@ TEST_F(Deduplication, MarkedEqualFilesBecomeLinksToTheKeptOneAndAnythingElseIsRe
                 (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser));
     lLog.close();
     QFile::remove(In(QStringLiteral("log.csv")));
+  }
+}
+
+TEST_F(Deduplication, NamesThatAlreadyAreOneFileAreDoneAndCountedNotFailed)
+{
+  const QByteArray lSame(64 * 1024 + 5, 's');
+  // a2 is a second name of a1; the greater name of the two is kept, a3 is an equal copy.
+  QList<TDeduplicationMember> lMembers = Members({{"a1", lSame, 100, cShown}, {"a3", lSame, 300, cShown}});
+  lMembers.append(HardLink("a2", "a1"));
+  // b1 and b2 are one file and all the group has.
+  QList<TDeduplicationMember> lPair = Members({{"b1", lSame, 100, cShown}});
+  lPair.append(HardLink("b2", "b1"));
+  struct TCase
+  {
+    const char* Name;
+    QList<TDeduplicationMember> Members;
+    QStringList Replaced;
+    QStringList AlreadyLinked;
+  };
+  for (const TCase& lCase :
+       {TCase{"a pair of one inode", lPair, {}, {QStringLiteral("b1")}},
+        TCase{"two names of the kept file and a copy", lMembers, {QStringLiteral("a3")}, {QStringLiteral("a1")}}}) {
+    SCOPED_TRACE(lCase.Name);
+    QString lLog;
+    const std::unique_ptr<TDeduplicationRun> lRun = RunGroup(lCase.Members, ms_All, lLog);
+    EXPECT_TRUE(lRun->DeduplicationErrors().isEmpty()) << lRun->ResultText().toStdString();
+    EXPECT_EQ(NamesOf(lRun->DeduplicatedItems()), lCase.Replaced);
+    EXPECT_EQ(NamesOf(lRun->AlreadyLinkedItems()), lCase.AlreadyLinked);
+    EXPECT_TRUE(lRun->ResultText().contains(
+        QStringLiteral("1 files already were links to their kept file; they free nothing.")))
+        << lRun->ResultText().toStdString();
+    EXPECT_FALSE(lLog.contains(QStringLiteral("Failed to create link"))) << lLog.toStdString();
+    EXPECT_TRUE(lLog.contains(QStringLiteral("Already linked"))) << lLog.toStdString();
+    // Every name of the group is now one file.
+    for (const TDeduplicationMember& lMember : lCase.Members)
+      EXPECT_EQ(Inode(lMember.Item->GetFullPath()), Inode(lCase.Members.first().Item->GetFullPath()));
   }
 }
 
