@@ -10,6 +10,7 @@
 #include "core/files/Qiv.Streams.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.h"
+#include "platform/Platform.Acl.h"
 #include "platform/Platform.Errors.h"
 
 #include <QMap>
@@ -32,6 +33,19 @@ bool SupportsLinks(const Ref<IHierarchicalObject>& pItem)
     if (lPrefix.compare(QLatin1StringView(lSupported), Qt::CaseInsensitive) == 0)
       return true;
   return false;
+}
+
+// Owner, group, mode and access list of a file as a text for messages: "uid 0, gid 0,
+// mode 0755", with ", access list" when the file has one beyond its mode bits.
+QString SecurityText(const TPathSecurity& pSecurity)
+{
+  QString lText = QStringLiteral("uid %1, gid %2, mode %3")
+                      .arg(pSecurity.Owner)
+                      .arg(pSecurity.Group)
+                      .arg(uint(pSecurity.Mode), 4, 8, QLatin1Char('0'));
+  if (pSecurity.Access.size() > 3)
+    lText += QStringLiteral(", ") + ResStr("access list");
+  return lText;
 }
 
 // The folder of a file path, ending with its delimiter.
@@ -203,6 +217,23 @@ bool TDeduplicationWorkItem::IsOneFileWith(const Ref<IHierarchicalObject>& pFile
          (lFile.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
+QString TDeduplicationWorkItem::OtherSecurity(const Ref<IHierarchicalObject>& pFile,
+                                              const Ref<IHierarchicalObject>& pKept) const
+{
+  TPathSecurity lFile, lKept;
+  for (const auto& [lItem, lSecurity] : {std::pair{&pFile, &lFile}, std::pair{&pKept, &lKept}})
+    if (const int lErrno = ReadPathSecurity(PathOf(*lItem), TFollowLinks::No, *lSecurity))
+      return EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lErrno), PathOf(*lItem)).Message();
+  if (lFile.Owner == lKept.Owner && lFile.Group == lKept.Group && lFile.Mode == lKept.Mode &&
+      lFile.Access == lKept.Access)
+    return QString();
+  return ResStr("The file's owner, group, mode or access list ({0}) differs from those of the kept file \"{1}\" "
+                "({2}); it is not linked to it.")
+      .replace(QStringLiteral("{0}"), SecurityText(lFile))
+      .replace(QStringLiteral("{1}"), PathOf(pKept))
+      .replace(QStringLiteral("{2}"), SecurityText(lKept));
+}
+
 QString TDeduplicationWorkItem::VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile,
                                                  const Ref<IHierarchicalObject>& pKept) const
 {
@@ -264,6 +295,11 @@ void TDeduplicationWorkItem::ReplaceByLinks(const THierarchicalObjects& pFiles, 
     if (!fFoldersCleaned.contains(lFolder)) {
       fFoldersCleaned.append(lFolder);
       TDeleteOperations::RemoveLeftoverLinks(lFolder, fLog);
+    }
+    // A link would give this name the kept file's owner, group, mode and access list.
+    if (const QString lOther = OtherSecurity(lFile, pKept); !lOther.isEmpty()) {
+      Fail(lFile, lKeptPath, cOtherOwnerCode, lOther, false);
+      continue;
     }
     if (const QString lMismatch = VerifyBeforeLink(lFile, pKept); !lMismatch.isEmpty()) {
       Fail(lFile, lKeptPath, cChangedCode, lMismatch, false);

@@ -6,7 +6,9 @@
 //   same file system ("drive": st_dev), and the newest one. Before any link the kept file
 //   and the duplicate are compared byte for byte, and their sizes and times of last change
 //   are checked against the values the rows carry from the search; a mismatch fails that
-//   file with its reason and nothing of it is replaced. A file that already is the kept
+//   file with its reason and nothing of it is replaced. So does a file whose owner, group,
+//   mode or access list differ from the kept file's: a link would hand its name to another
+//   owner's inode or give it another mode. A file that already is the kept
 //   file under another name (one inode) is done as it is: it frees nothing, is counted on
 //   its own and is no failure. Leftover temporary links of a run that died are removed
 //   from each folder first.
@@ -54,6 +56,8 @@ public:
   static constexpr uint32_t cUnsupportedCode = 316;
   // The code of a file that differs from the kept file or from its search values.
   static constexpr uint32_t cChangedCode = 13;
+  // The code of a file whose owner, group, mode or access list differ from the kept file's.
+  static constexpr uint32_t cOtherOwnerCode = 5;
 
   // pMembers: the group's members with their marks; pSettings: the run's copy; pLog and
   // pProgress may be nil (the progress's cancellation cancels the work item).
@@ -90,6 +94,9 @@ private:
   void ReplaceByLinks(const THierarchicalObjects& pFiles, const Ref<IHierarchicalObject>& pKept);
   // Whether pFile and pKept are names of one file (one device and inode).
   bool IsOneFileWith(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
+  // Empty when pFile and pKept have one owner, group, mode and access list (neither
+  // followed if it is a symbolic link); else what differs, or why it cannot be told.
+  QString OtherSecurity(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
   // Empty when pFile may be replaced by a link to pKept; else why not.
   QString VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
   void Fail(const Ref<IHierarchicalObject>& pFile, const QString& pKeptPath, uint32_t pCode, QString pMessage,

@@ -2,6 +2,7 @@
 // which files become links to it, and what is refused and left as it was.
 #include "core/files/Qiv.IO.Files.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
+#include "platform/Platform.Acl.h"
 #include "platform/Platform.FileNames.h"
 #include "search/engine/Search.Deduplication.h"
 #include "search/engine/Search.Results.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -355,6 +358,104 @@ TEST_F(Deduplication, NamesThatAlreadyAreOneFileAreDoneAndCountedNotFailed)
     for (const TDeduplicationMember& lMember : lCase.Members)
       EXPECT_EQ(Inode(lMember.Item->GetFullPath()), Inode(lCase.Members.first().Item->GetFullPath()));
   }
+}
+
+TEST_F(Deduplication, AFileOfAnotherOwnerGroupModeOrAccessListIsNeverLinkedAndTheOthersGoOn)
+{
+  const QByteArray lSame(64 * 1024 + 9, 'o');
+  const auto lChmod = [](mode_t pMode) {
+    return [pMode](const QString& pPath) { return ::chmod(EncodeFileName(pPath).constData(), pMode) == 0; };
+  };
+  const auto lChown = [](uid_t pOwner, gid_t pGroup) {
+    return [pOwner, pGroup](const QString& pPath) {
+      return ::chown(EncodeFileName(pPath).constData(), pOwner, pGroup) == 0;
+    };
+  };
+  // Mode 0644 stays; only the list has one more reader.
+  const auto lNamedUser = [](const QString& pPath) {
+    const TAclEntries lAccess{{TAclTag::UserObj, 0, cAclRead | cAclWrite},
+                              {TAclTag::User, 1234, cAclRead},
+                              {TAclTag::GroupObj, 0, cAclRead},
+                              {TAclTag::Mask, 0, cAclRead},
+                              {TAclTag::Other, 0, cAclRead}};
+    return WritePathAcl(pPath, TFollowLinks::No, lAccess, nullptr) == 0;
+  };
+  const bool lRoot = ::geteuid() == 0;
+  struct TCase
+  {
+    const char* Name;
+    bool NeedsRoot;
+    // The kept file k (the newest) or the file o gets what the other two do not have.
+    bool OnKept;
+    std::function<bool(const QString&)> Change;
+    QStringList Replaced;
+    QStringList Refused;
+  };
+  const QList<TCase> lCases = {
+      {"another mode", false, false, lChmod(0755), {QStringLiteral("c")}, {QStringLiteral("o")}},
+      {"set-uid", false, false, lChmod(04644), {QStringLiteral("c")}, {QStringLiteral("o")}},
+      {"a named user in the access list", false, false, lNamedUser, {QStringLiteral("c")}, {QStringLiteral("o")}},
+      {"another owner", true, false, lChown(1234, uid_t(-1)), {QStringLiteral("c")}, {QStringLiteral("o")}},
+      {"another group", true, false, lChown(uid_t(-1), 1234), {QStringLiteral("c")}, {QStringLiteral("o")}},
+      // Root's older script and another user's newer copy: the copy is kept, the script
+      // keeps its own inode.
+      {"the kept file of another owner and mode",
+       true,
+       true,
+       [](const QString& pPath) { return ::chown(EncodeFileName(pPath).constData(), 1234, 1234) == 0; },
+       {},
+       {QStringLiteral("c"), QStringLiteral("o")}},
+  };
+  QStringList lSkipped;
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    if (lCase.NeedsRoot && !lRoot) {
+      lSkipped.append(QString::fromUtf8(lCase.Name));
+      continue;
+    }
+    const QList<TDeduplicationMember> lMembers =
+        Members({{"k", lSame, 100, cShown}, {"c", lSame, 300, cShown}, {"o", lSame, 200, cShown}});
+    for (const char* lName : {"k", "c", "o"})
+      ASSERT_EQ(::chmod(EncodeFileName(In(QString::fromUtf8(lName))).constData(), 0644), 0);
+    const QString lChanged = In(QString::fromUtf8(lCase.OnKept ? "k" : "o"));
+    ASSERT_TRUE(lCase.Change(lChanged)) << std::strerror(errno);
+    QMap<QString, struct stat> lBefore;
+    for (const char* lName : {"k", "c", "o"})
+      ASSERT_EQ(::lstat(EncodeFileName(In(QString::fromUtf8(lName))).constData(), &lBefore[QString::fromUtf8(lName)]),
+                0);
+
+    QString lLog;
+    const std::unique_ptr<TDeduplicationRun> lRun = RunGroup(lMembers, ms_All, lLog);
+    EXPECT_EQ(NamesOf(lRun->DeduplicatedItems()), lCase.Replaced);
+    EXPECT_EQ(NamesOf(lRun->DeduplicationErrors()), lCase.Refused);
+    for (const Ref<IHierarchicalObject>& lRefused : lRun->DeduplicationErrors()) {
+      EXPECT_EQ(lRefused->GetPlainValue(Own(vt_ErrorCode)), TDeduplicationWorkItem::cOtherOwnerCode);
+      const QString lPath = lRefused->GetFullPath();
+      // Named in the result text (standard error without a window) and in the log.
+      EXPECT_TRUE(
+          lRun->ResultText().contains(lPath + QStringLiteral(": ") + lRefused->GetFormattedString(Own(vt_Error))))
+          << lRun->ResultText().toStdString();
+      EXPECT_TRUE(lLog.contains(lPath)) << lLog.toStdString();
+      // Its own inode, owner and mode, untouched.
+      struct stat lNow;
+      ASSERT_EQ(::lstat(EncodeFileName(lPath).constData(), &lNow), 0);
+      const struct stat& lThen = lBefore[NameOf(lRefused)];
+      EXPECT_EQ(lNow.st_ino, lThen.st_ino);
+      EXPECT_EQ(lNow.st_mode, lThen.st_mode);
+      EXPECT_EQ(lNow.st_uid, lThen.st_uid);
+      EXPECT_EQ(lNow.st_gid, lThen.st_gid);
+      EXPECT_EQ(lNow.st_nlink, 1u);
+    }
+    EXPECT_TRUE(lLog.contains(QStringLiteral("differs from those of the kept file"))) << lLog.toStdString();
+    // The files alike go on: they became names of the kept file.
+    for (const QString& lName : lCase.Replaced)
+      EXPECT_EQ(Inode(In(lName)), lBefore[QStringLiteral("k")].st_ino) << lName.toStdString();
+    for (const char* lName : {"k", "c", "o"})
+      QFile::remove(In(QString::fromUtf8(lName)));
+  }
+  if (!lSkipped.isEmpty())
+    GTEST_SKIP() << "not run as root, so no file can be given another owner: "
+                 << lSkipped.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(DeduplicationMarks, AMarkStateTakesTheFilesWithItsViewStateOrWithoutItsOpposites)
