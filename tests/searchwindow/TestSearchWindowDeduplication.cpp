@@ -184,6 +184,62 @@ TEST_F(SearchWindowDeduplication, AFileOperationAfterwardsTakesOnlyTheFilesNotRe
   EXPECT_EQ(lCopied, (QStringList{S("b1.bin"), S("b2.bin")})) << lRun.ErrorText().toStdString();
 }
 
+// Without a window: a pair that already is one file is done (exit 0, counted as such),
+// and root's older script is never made a name of another user's newer copy (named on
+// standard error; the run fails, the script keeps its inode, owner and mode).
+TEST_F(SearchWindowDeduplication, OneFileUnderTwoNamesIsDoneAndAnotherOwnersCopyIsNeverLinked)
+{
+  const QString lList = InHome(S("list.txt"));
+  const auto lWriteList = [&](const QStringList& pMembers) {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(EncodeFileName(S("g\n   ") + pMembers.join(S("\n   ")) + S("\n")));
+  };
+  const auto lRun = [&] {
+    return KorvalinRun::Run(
+        {S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/DEDUPLICATE"), S("/OPERATIONLOG"), S("l.txt")},
+        KorvalinRun::Options(fHome.path()));
+  };
+  const QByteArray lData(1024 * 1024 + 11, 'h');
+  {
+    SCOPED_TRACE("hard links of one file");
+    const QString lFirst = InHome(S("l/one.bin")), lSecond = InHome(S("l/two.bin"));
+    WriteFile(lFirst, lData, 100);
+    ASSERT_EQ(::link(EncodeFileName(lFirst).constData(), EncodeFileName(lSecond).constData()), 0);
+    lWriteList({lFirst, lSecond});
+    const KorvalinRun::TRun lLinked = lRun();
+    EXPECT_EQ(lLinked.ExitCode, 0) << lLinked.ErrorText().toStdString();
+    QFile lLog(InHome(S("l.txt")));
+    ASSERT_TRUE(lLog.open(QIODevice::ReadOnly));
+    const QByteArray lLogText = lLog.readAll();
+    EXPECT_TRUE(lLogText.contains("Already linked")) << lLogText.toStdString();
+    EXPECT_FALSE(lLogText.contains("Failed to create link")) << lLogText.toStdString();
+    EXPECT_EQ(Stat(lFirst).st_ino, Stat(lSecond).st_ino);
+    EXPECT_EQ(Stat(lFirst).st_nlink, 2u);
+  }
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "not run as root, so no file can be given another owner";
+  SCOPED_TRACE("root's script and another user's copy");
+  const QString lScript = InHome(S("srv/x-script.sh")), lCopy = InHome(S("home/x-copy.sh"));
+  WriteFile(lScript, lData, 500);
+  WriteFile(lCopy, lData, 100);
+  ASSERT_EQ(::chmod(EncodeFileName(lScript).constData(), 0755), 0);
+  ASSERT_EQ(::chown(EncodeFileName(lCopy).constData(), 1234, 1234), 0);
+  ASSERT_EQ(::chmod(EncodeFileName(lCopy).constData(), 0644), 0);
+  const struct stat lScriptBefore = Stat(lScript), lCopyBefore = Stat(lCopy);
+  lWriteList({lScript, lCopy});
+  const KorvalinRun::TRun lOwners = lRun();
+  EXPECT_NE(lOwners.ExitCode, 0);
+  EXPECT_TRUE(lOwners.ErrorText().contains(EncodeFileName(lScript))) << lOwners.ErrorText().toStdString();
+  for (const auto& [lPath, lBefore] : {std::pair{lScript, lScriptBefore}, std::pair{lCopy, lCopyBefore}}) {
+    const struct stat lNow = Stat(lPath);
+    EXPECT_EQ(lNow.st_ino, lBefore.st_ino) << lPath.toStdString();
+    EXPECT_EQ(lNow.st_mode, lBefore.st_mode) << lPath.toStdString();
+    EXPECT_EQ(lNow.st_uid, lBefore.st_uid) << lPath.toStdString();
+    EXPECT_EQ(lNow.st_nlink, 1u) << lPath.toStdString();
+  }
+}
+
 // Groups of a path list written with its groups, each as its members in list order.
 QList<QStringList> DedupListedGroups(const QString& pFile)
 {
