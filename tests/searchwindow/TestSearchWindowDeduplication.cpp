@@ -336,4 +336,46 @@ TEST_F(SearchWindowDeduplication, ADuplicateSearchThenDeduplicationLeavesOneFile
   }
 }
 
+// Many files of one size that only their last 4 KiB tell apart, beyond the first pass's
+// read length: every folder's one equal pair is one group, listed once.
+TEST_F(SearchWindowDeduplication, FilesAlikeButForTheirEndGiveEachPairOneGroup)
+{
+  constexpr int cFolders = 12;
+  constexpr int64_t cSize = 20971520 + 1024 * 1024; // beyond the first pass's read length
+  QMap<QString, QString> lPairOf;                   // a folder's f0 and f7 are equal
+  for (int lFolder = 0; lFolder < cFolders; ++lFolder) {
+    const QString lDir = InHome(S("T/d%1").arg(lFolder, 3, 10, QLatin1Char('0')));
+    ASSERT_TRUE(QDir().mkpath(lDir));
+    for (int lFile = 0; lFile < 8; ++lFile) {
+      // Sparse up to the tail, which is the folder's and the file's own (f7 takes f0's).
+      QByteArray lTail(4096, char(lFolder));
+      lTail[0] = char(lFile == 7 ? 0 : lFile);
+      QFile lOut(lDir + S("/f%1").arg(lFile));
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      ASSERT_TRUE(lOut.seek(cSize - lTail.size()));
+      ASSERT_EQ(lOut.write(lTail), lTail.size());
+    }
+    lPairOf[lDir + S("/f0")] = lDir + S("/f7");
+  }
+  const QString lSettingsFile = InHome(S("every-size.xml"));
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->DuplicateSearchOptions()->ExpressionTree =
+      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
+  lOptions->WriteOptions(lSettingsFile);
+  const QString lList = InHome(S("groups.txt"));
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), lSettingsFile, S("/TABS"), S("DuplicatesSearch"), S("/SCAN"),
+                        InHome(S("T")), S("/EXPORTPATHSLIST"), lList},
+                       KorvalinRun::Options(fHome.path()));
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  QMap<QString, QString> lListed;
+  for (QStringList lGroup : DedupListedGroups(lList)) {
+    lGroup.sort();
+    ASSERT_EQ(lGroup.size(), 2) << lGroup.join(u' ').toStdString();
+    EXPECT_FALSE(lListed.contains(lGroup.first())) << "listed twice: " << lGroup.first().toStdString();
+    lListed[lGroup.first()] = lGroup.last();
+  }
+  EXPECT_EQ(lListed, lPairOf);
+}
+
 } // namespace
