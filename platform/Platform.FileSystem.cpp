@@ -20,6 +20,13 @@ int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, st
   return ::statx(pDir, pName, lFlags, pMask, &pStat) == 0 ? 0 : errno;
 }
 
+int StatDescriptor(int pHandle, unsigned pMask, struct statx& pStat)
+{
+  if (pHandle < 0)
+    return EBADF;
+  return ::statx(pHandle, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, pMask, &pStat) == 0 ? 0 : errno;
+}
+
 int StatPath(const QString& pPath, TFollowLinks pFollow, unsigned pMask, struct statx& pStat)
 {
   if (pPath.isEmpty())

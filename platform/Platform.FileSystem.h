@@ -26,6 +26,10 @@ enum class TStatSync : bool { AsStat, DontSync };
 int StatAt(int pDir, const char* pName, TFollowLinks pFollow, unsigned pMask, struct statx& pStat,
            TStatSync pSync = TStatSync::AsStat);
 
+// statx of what the descriptor pHandle refers to (any descriptor, O_PATH ones too): 0 or
+// the errno.
+int StatDescriptor(int pHandle, unsigned pMask, struct statx& pStat);
+
 // statx of a local path: 0 or the errno (ENOENT for an empty path, EINVAL for a path
 // holding U+0000).
 int StatPath(const QString& pPath, TFollowLinks pFollow, unsigned pMask, struct statx& pStat);

@@ -134,8 +134,15 @@ TQivFileStream::TQivFileStream(const QString& pFilename, uint32_t pMode,
     lFlags = (lAccess == fmOpenWrite ? O_WRONLY : O_RDWR) | O_CREAT;
     lMode = lAccess == fmOpenWrite ? QIODevice::WriteOnly : QIODevice::ReadWrite;
   }
+  if (pMode & fmOpenNoFollow)
+    lFlags |= O_NOFOLLOW;
   if (const int lError = OpenFileDescriptor(fFile, pFilename, lFlags, lMode))
     RaiseStreamOpenError(pFilename, lError);
+}
+
+int TQivFileStream::Stat(unsigned pMask, struct statx& pStat) const
+{
+  return StatDescriptor(fFile.handle(), pMask, pStat);
 }
 
 TQivFileStream::TQivFileStream(const QString& pFilename, bool pAppend,

@@ -19,6 +19,7 @@
 #include <QIODevice>
 #include <QString>
 #include <memory>
+#include <sys/stat.h>
 
 // The encodings a text stream knows.
 enum class TEncodingKind { Utf8, Utf16LE, Utf16BE, Ansi };
@@ -43,6 +44,9 @@ enum : uint32_t {
   fmOpenReadWrite = 2,
   fmShareDenyNone = 0x40,
   fmCreate = 0xFF00,
+  // Added to a mode: a symbolic link at the end of the name is not followed (the open
+  // fails), so the stream reads the file that bears the name itself.
+  fmOpenNoFollow = 0x10000,
 };
 
 class TQivFileStream
@@ -84,6 +88,8 @@ public:
   // Same size and the same bytes. A read that delivers less than the other one (the file
   // changed, or a read failed) counts as a difference, unless both streams are at their end.
   bool HasSameContent(TQivFileStream& pOther);
+  // statx of the opened file itself (what the stream reads and writes): 0 or the errno.
+  int Stat(unsigned pMask, struct statx& pStat) const;
 
   void Flush();
 

@@ -2,9 +2,12 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.Streams.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,6 +118,26 @@ TEST_F(FileStream, HasSameContentComparesEveryByte)
   EXPECT_TRUE(lOne.HasSameContent(lTwo));
   EXPECT_FALSE(lOne.HasSameContent(lThree));
   EXPECT_FALSE(lOne.HasSameContent(lShort));
+}
+
+// A stream opened without following reads only the file that bears the name, and tells
+// which file it opened.
+TEST_F(FileStream, ANoFollowOpenRefusesALinkAndStatNamesTheFileOpened)
+{
+  const QString lFile = PathOf(QStringLiteral("file")), lLink = PathOf(QStringLiteral("link"));
+  WriteFile(lFile, "bytes");
+  ASSERT_EQ(::symlink("file", EncodeFileName(lLink).constData()), 0);
+  EXPECT_THROW(TQivFileStream(lLink, uint32_t(fmOpenRead | fmOpenNoFollow)), EOSError);
+  TQivFileStream lFollowed(lLink, uint32_t(fmOpenRead));
+  TQivFileStream lOwn(lFile, uint32_t(fmOpenRead | fmOpenNoFollow));
+  struct stat lExpected;
+  ASSERT_EQ(::lstat(EncodeFileName(lFile).constData(), &lExpected), 0);
+  for (const TQivFileStream* lStream : {&lFollowed, &lOwn}) {
+    struct statx lStat;
+    ASSERT_EQ(lStream->Stat(STATX_TYPE | STATX_INO, lStat), 0);
+    EXPECT_TRUE(S_ISREG(lStat.stx_mode));
+    EXPECT_EQ(lStat.stx_ino, lExpected.st_ino);
+  }
 }
 
 // A read that fails (injected: the file system does not fail on demand) delivers nothing;
