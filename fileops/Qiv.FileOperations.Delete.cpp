@@ -200,9 +200,25 @@ QString TDeleteOperations::BackupFile(const QString& pPath, int pNumberOfBackups
 
 uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
                                                   bool pSymbolicLinksOnOtherVolumes,
-                                                  const Ref<IFileOperationLogFile>& pLog, QString* pMessage)
+                                                  const Ref<IFileOperationLogFile>& pLog, QString* pMessage,
+                                                  const TLinkPairIdentity* pCompared)
 {
   TLinkReplacement lReplacement{pSource, pDestination, pLog, pMessage};
+  // Whether pPath (not followed) still bears the file pVolume/pIndex.
+  const auto lBears = [](const QString& pPath, uint64_t pVolume, uint64_t pIndex) {
+    TByHandleFileInformation lNow;
+    try {
+      TFile::GetFileInformation(pPath, lNow);
+    } catch (const EOSError&) {
+      return false;
+    }
+    return lNow.VolumeSerialNumber == pVolume && lNow.FileIndex == pIndex;
+  };
+  const auto lFailChanged = [&](const QString& pName) {
+    return lReplacement.Fail(ERROR_INVALID_DATA,
+                             ResStr("\"{0}\" is no longer the file that was compared; nothing is replaced.")
+                                 .replace(QStringLiteral("{0}"), pName));
+  };
   // Without a file to link to, the duplicate is all that is left of its data.
   if (pDestination.isEmpty() || pSource.isEmpty())
     return lReplacement.Fail(ERROR_INVALID_PARAMETER);
@@ -217,6 +233,14 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
     TFile::GetFileInformation(pDestination, lDestinationInformation);
   } catch (const EOSError& lError) {
     return lReplacement.Fail(lError.ErrorCode);
+  }
+  if (pCompared) {
+    if (lSourceInformation.VolumeSerialNumber != pCompared->SourceVolume ||
+        lSourceInformation.FileIndex != pCompared->SourceIndex)
+      return lFailChanged(pSource);
+    if (lDestinationInformation.VolumeSerialNumber != pCompared->KeptVolume ||
+        lDestinationInformation.FileIndex != pCompared->KeptIndex)
+      return lFailChanged(pDestination);
   }
   // One file already: nothing to replace, and deleting either name would lose it.
   if (lSourceInformation.VolumeSerialNumber == lDestinationInformation.VolumeSerialNumber &&
@@ -247,6 +271,20 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
   }
   if (const auto lHook = gLinkPlacedHook.load())
     lHook(lTemporary);
+  // The link made must lead to the file compared (a hard link is that file; a symbolic
+  // link names a path that must still bear it), and the duplicate's name must still bear
+  // the duplicate compared.
+  if (pCompared) {
+    const bool lHardLink = lLinkType == TLinkType::ltHardLink;
+    const QString lChanged = !lBears(lHardLink ? lTemporary : pDestination, pCompared->KeptVolume, pCompared->KeptIndex)
+                                 ? pDestination
+                             : !lBears(pSource, pCompared->SourceVolume, pCompared->SourceIndex) ? pSource
+                                                                                                 : QString();
+    if (!lChanged.isEmpty()) {
+      TFile::TryDelete(lTemporary, false);
+      return lFailChanged(lChanged);
+    }
+  }
   TFileMoveOptions lReplace;
   lReplace.MoveFlags = MOVEFILE_REPLACE_EXISTING;
   lReplace.CreateTargetFolder = false;

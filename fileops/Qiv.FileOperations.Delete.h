@@ -31,6 +31,16 @@ public:
 void RegisterRecycleBinPutter();
 
 // What deleting one item did.
+// The two files of a link replacement as compared: device and inode of each, in the form
+// TFile::GetFileInformation gives them (VolumeSerialNumber, FileIndex).
+struct TLinkPairIdentity
+{
+  uint64_t SourceVolume = 0;
+  uint64_t SourceIndex = 0;
+  uint64_t KeptVolume = 0;
+  uint64_t KeptIndex = 0;
+};
+
 struct TDeleteItemResult
 {
   QString Source;
@@ -82,9 +92,13 @@ public:
   // system and the file's owner allow it). Every result is logged ("Replace by link",
   // pSource, pDestination, "Success." or LogLinkFailure's text). pMessage (may be nil)
   // gets the reason of a failure.
+  // pCompared (may be nil): the files a caller compared, by device and inode; the
+  // duplicate is then replaced only while both names still bear those files, checked
+  // before the link is made, on the link made and before it is put in place (13 when one
+  // name bears another file, a symbolic link included).
   static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
                                         bool pSymbolicLinksOnOtherVolumes, const Ref<IFileOperationLogFile>& pLog,
-                                        QString* pMessage = nullptr);
+                                        QString* pMessage = nullptr, const TLinkPairIdentity* pCompared = nullptr);
 
   // The log line of a duplicate pSource that is not replaced by a link to pKept:
   // "Replace by link", both names, "Failed to create link: " and pReason.

@@ -306,10 +306,11 @@ int TFileOperation::ExitCodeOf(const THierarchicalObjects& pFailed, bool pCancel
 uint32_t TFileOperation::ReplaceFileByHardLink(const QString& pSource, const QString& pKept,
                                                bool pSymbolicLinksOnOtherVolumes,
                                                const Ref<IQivProgressControl>& pProgress,
-                                               const Ref<IFileOperationLogFile>& pLog, QString* pMessage)
+                                               const Ref<IFileOperationLogFile>& pLog, QString* pMessage,
+                                               const TLinkPairIdentity* pCompared)
 {
   const uint32_t lResult =
-      TDeleteOperations::ReplaceFileByHardLink(pSource, pKept, pSymbolicLinksOnOtherVolumes, pLog, pMessage);
+      TDeleteOperations::ReplaceFileByHardLink(pSource, pKept, pSymbolicLinksOnOtherVolumes, pLog, pMessage, pCompared);
   if (pProgress)
     pProgress->StepIt(1, TPath::ExtractFileName(pSource), QString());
   return lResult;

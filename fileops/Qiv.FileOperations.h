@@ -23,6 +23,8 @@
 
 #include <QString>
 
+struct TLinkPairIdentity;
+
 // Where one operation reports to: its progress (may be nil), its log (nil without one),
 // and the items handled and failed (either may be nil).
 struct TFileOperationLogging
@@ -67,10 +69,12 @@ public:
   // system, a symbolic link across file systems when pSymbolicLinksOnOtherVolumes allows
   // it (TDeleteOperations::ReplaceFileByHardLink gives the codes and the log line).
   // pProgress (may be nil) steps once with pSource's name. Returns 0 or the Windows code;
-  // pMessage (may be nil) gets the text of a failure.
+  // pMessage (may be nil) gets the text of a failure; pCompared (may be nil): the files
+  // the caller compared, which both names must still bear.
   static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pKept, bool pSymbolicLinksOnOtherVolumes,
                                         const Ref<IQivProgressControl>& pProgress,
-                                        const Ref<IFileOperationLogFile>& pLog, QString* pMessage = nullptr);
+                                        const Ref<IFileOperationLogFile>& pLog, QString* pMessage = nullptr,
+                                        const TLinkPairIdentity* pCompared = nullptr);
 
   // ---- Target paths ----
   // The target of pSourcePath below pDestinationFolderPath keeping the parts of the source

@@ -15,6 +15,9 @@
 
 #include <QMap>
 #include <algorithm>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <tuple>
 
 namespace {
 
@@ -235,7 +238,8 @@ QString TDeduplicationWorkItem::OtherSecurity(const Ref<IHierarchicalObject>& pF
 }
 
 QString TDeduplicationWorkItem::VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile,
-                                                 const Ref<IHierarchicalObject>& pKept) const
+                                                 const Ref<IHierarchicalObject>& pKept,
+                                                 TLinkPairIdentity& pCompared) const
 {
   // What the search saw must still be there: a row that carries a time of last change
   // carries the size of that moment too.
@@ -255,11 +259,33 @@ QString TDeduplicationWorkItem::VerifyBeforeLink(const Ref<IHierarchicalObject>&
           .replace(QStringLiteral("{0}"), PathOf(lItem));
   }
   try {
-    TQivFileStream lFile(PathOf(pFile), uint32_t(fmOpenRead | fmShareDenyNone));
-    TQivFileStream lKept(PathOf(pKept), uint32_t(fmOpenRead | fmShareDenyNone));
+    // Both names are opened as they are (a symbolic link is refused), checked as regular
+    // files of one owner, group and mode, and compared through what was opened; the link
+    // is then made only to the file compared.
+    TQivFileStream lFile(PathOf(pFile), uint32_t(fmOpenRead | fmShareDenyNone | fmOpenNoFollow));
+    TQivFileStream lKept(PathOf(pKept), uint32_t(fmOpenRead | fmShareDenyNone | fmOpenNoFollow));
+    struct statx lFileStat, lKeptStat;
+    const unsigned lMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO;
+    for (const auto& [lStream, lStat, lItem] :
+         {std::tuple{&lFile, &lFileStat, &pFile}, std::tuple{&lKept, &lKeptStat, &pKept}}) {
+      if (const int lErrno = lStream->Stat(lMask, *lStat))
+        return EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lErrno), PathOf(*lItem)).Message();
+      if (!S_ISREG(lStat->stx_mode))
+        return ResStr("\"{0}\" is no regular file; nothing is replaced.")
+            .replace(QStringLiteral("{0}"), PathOf(*lItem));
+    }
+    if (lFileStat.stx_uid != lKeptStat.stx_uid || lFileStat.stx_gid != lKeptStat.stx_gid ||
+        (lFileStat.stx_mode & 07777) != (lKeptStat.stx_mode & 07777))
+      return ResStr("\"{0}\" has another owner, group or mode than the kept file \"{1}\"; nothing is replaced.")
+          .replace(QStringLiteral("{0}"), PathOf(pFile))
+          .replace(QStringLiteral("{1}"), PathOf(pKept));
     if (!lFile.HasSameContent(lKept))
       return ResStr("The file's content differs from the kept file \"{0}\"; nothing is replaced.")
           .replace(QStringLiteral("{0}"), PathOf(pKept));
+    pCompared.SourceVolume = makedev(lFileStat.stx_dev_major, lFileStat.stx_dev_minor);
+    pCompared.SourceIndex = lFileStat.stx_ino;
+    pCompared.KeptVolume = makedev(lKeptStat.stx_dev_major, lKeptStat.stx_dev_minor);
+    pCompared.KeptIndex = lKeptStat.stx_ino;
   } catch (const EOSError& lError) {
     return lError.Message();
   }
@@ -301,13 +327,15 @@ void TDeduplicationWorkItem::ReplaceByLinks(const THierarchicalObjects& pFiles, 
       Fail(lFile, lKeptPath, cOtherOwnerCode, lOther, false);
       continue;
     }
-    if (const QString lMismatch = VerifyBeforeLink(lFile, pKept); !lMismatch.isEmpty()) {
+    TLinkPairIdentity lCompared;
+    if (const QString lMismatch = VerifyBeforeLink(lFile, pKept, lCompared); !lMismatch.isEmpty()) {
       Fail(lFile, lKeptPath, cChangedCode, lMismatch, false);
       continue;
     }
     QString lMessage;
-    const uint32_t lResult = TFileOperation::ReplaceFileByHardLink(
-        lPath, lKeptPath, fSettings->DeduplicateUseSymLinksForOtherDrives, fProgressDialog, fLog, &lMessage);
+    const uint32_t lResult =
+        TFileOperation::ReplaceFileByHardLink(lPath, lKeptPath, fSettings->DeduplicateUseSymLinksForOtherDrives,
+                                              fProgressDialog, fLog, &lMessage, &lCompared);
     if (lResult == 0)
       fProcessedFiles.append(lFile);
     else

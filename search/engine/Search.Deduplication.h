@@ -3,15 +3,17 @@
 // on one file system, a symbolic link across file systems when the settings allow it).
 //
 // - TDeduplicationWorkItem: one group. The kept file is preferably an unmarked file, on the
-//   same file system ("drive": st_dev), and the newest one. Before any link the kept file
-//   and the duplicate are compared byte for byte, and their sizes and times of last change
-//   are checked against the values the rows carry from the search; a mismatch fails that
-//   file with its reason and nothing of it is replaced. So does a file whose owner, group,
-//   mode or access list differ from the kept file's: a link would hand its name to another
-//   owner's inode or give it another mode. A file that already is the kept
-//   file under another name (one inode) is done as it is: it frees nothing, is counted on
-//   its own and is no failure. Leftover temporary links of a run that died are removed
-//   from each folder first.
+//   same file system ("drive": st_dev), and the newest one. Before any link, the sizes and
+//   times of last change of the kept file and the duplicate are checked against the values
+//   the rows carry from the search; then both are opened without following a final link,
+//   checked as regular files through what was opened, and compared byte for byte through
+//   it, and the link is made only to the file compared. A mismatch fails that file with
+//   its reason and nothing of it is replaced. So does a file whose owner, group, mode or
+//   access list differ from the kept file's: a link would hand its name to another
+//   owner's inode or give it another mode. A file that already is the kept file under
+//   another name (one inode) is done as it is: it frees nothing, is counted on its own and
+//   is no failure. Leftover temporary links of a run that died are removed from each
+//   folder first.
 // - TDeduplicationRun: one run over many groups: its log (private, 0600, plain or CSV),
 //   the work items' results collected, its end.
 //
@@ -22,6 +24,7 @@
 
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.Threading.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.Log.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 #include "search/settings/Search.Options.h"
@@ -98,7 +101,11 @@ private:
   // followed if it is a symbolic link); else what differs, or why it cannot be told.
   QString OtherSecurity(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
   // Empty when pFile may be replaced by a link to pKept; else why not.
-  QString VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept) const;
+  // Both are opened without following a final link, must be regular files of one owner,
+  // group and mode, and are compared through what was opened; pCompared then names the
+  // two files compared.
+  QString VerifyBeforeLink(const Ref<IHierarchicalObject>& pFile, const Ref<IHierarchicalObject>& pKept,
+                           TLinkPairIdentity& pCompared) const;
   void Fail(const Ref<IHierarchicalObject>& pFile, const QString& pKeptPath, uint32_t pCode, QString pMessage,
             bool pLogged);
 

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -27,6 +28,22 @@ public:
   {
     TDeleteOperations::SetLinkPlacedHook([](const QString&) { ::_exit(42); });
   }
+  // Where a replacement has made its temporary link: moves gSwapName away (to
+  // gSwapName + ".orig") and puts a copy of gSwapWith in its place, as someone who can
+  // write the folder may; nil again afterwards.
+  static void SwapAtTheLink(const QString& pName, const QString& pWith)
+  {
+    gSwapName = pName;
+    gSwapWith = pWith;
+    TDeleteOperations::SetLinkPlacedHook([](const QString&) {
+      ::rename(EncodeFileName(gSwapName).constData(), EncodeFileName(gSwapName + QStringLiteral(".orig")).constData());
+      QFile::copy(gSwapWith, gSwapName);
+    });
+  }
+  static void NoHook() { TDeleteOperations::SetLinkPlacedHook(nullptr); }
+
+private:
+  static inline QString gSwapName, gSwapWith;
 };
 
 namespace {
@@ -365,6 +382,88 @@ TEST_F(DeleteOperations, ADuplicateWithOtherNamesOrWritersIsReportedAndKeptAsItI
     for (const QString& lPath : {lKept, lDuplicate, lOtherName, In(S("log.csv"))})
       QFile::remove(lPath);
   }
+}
+
+TEST_F(DeleteOperations, ANameThatNoLongerBearsTheFileComparedIsNeitherReplacedNorLinkedTo)
+{
+  const QString lKept = In(S("kept.bin")), lDuplicate = In(S("dup.bin")), lVictim = In(S("victim.bin"));
+  const auto lIdentity = [](const QString& pPath, uint64_t& pVolume, uint64_t& pIndex) {
+    TByHandleFileInformation lInformation;
+    TFile::GetFileInformation(pPath, lInformation);
+    pVolume = lInformation.VolumeSerialNumber;
+    pIndex = lInformation.FileIndex;
+  };
+  // Each swap happens after the two files were compared.
+  struct TCase
+  {
+    const char* Name;
+    std::function<void()> Swap;
+    bool AtTheLink; // the duplicate is swapped while the temporary link exists
+  };
+  const auto lMoveAway = [](const QString& pPath) {
+    return ::rename(EncodeFileName(pPath).constData(), EncodeFileName(pPath + S(".orig")).constData()) == 0;
+  };
+  const QList<TCase> lCases = {
+      {"the kept name becomes a symbolic link to another file",
+       [&] {
+         ASSERT_TRUE(lMoveAway(lKept));
+         ASSERT_EQ(::symlink(EncodeFileName(lVictim).constData(), EncodeFileName(lKept).constData()), 0);
+       },
+       false},
+      {"the kept name becomes another file",
+       [&] {
+         ASSERT_TRUE(lMoveAway(lKept));
+         ASSERT_TRUE(QFile::copy(lVictim, lKept));
+       },
+       false},
+      {"the duplicate's name becomes another file",
+       [&] {
+         ASSERT_TRUE(lMoveAway(lDuplicate));
+         ASSERT_TRUE(QFile::copy(lVictim, lDuplicate));
+       },
+       false},
+      {"the duplicate's name becomes another file at the link", [] {}, true},
+  };
+  for (const bool lSymbolic : {false, true})
+    for (const TCase& lCase : lCases) {
+      SCOPED_TRACE(std::string(lCase.Name) + (lSymbolic ? " (symbolic links allowed)" : ""));
+      ASSERT_TRUE(DeleteTestWrite(lKept, "same content"));
+      ASSERT_TRUE(DeleteTestWrite(lDuplicate, "same content"));
+      ASSERT_TRUE(DeleteTestWrite(lVictim, "same content"));
+      TLinkPairIdentity lCompared;
+      lIdentity(lDuplicate, lCompared.SourceVolume, lCompared.SourceIndex);
+      lIdentity(lKept, lCompared.KeptVolume, lCompared.KeptIndex);
+      lCase.Swap();
+      if (lCase.AtTheLink)
+        TDeleteOperationsTestSeam::SwapAtTheLink(lDuplicate, lVictim);
+      struct stat lDuplicateBefore;
+      if (!lCase.AtTheLink) {
+        ASSERT_EQ(::lstat(EncodeFileName(lDuplicate).constData(), &lDuplicateBefore), 0);
+      }
+      QString lMessage;
+      EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lDuplicate, lKept, lSymbolic, Log(), &lMessage, &lCompared),
+                13u);
+      TDeleteOperationsTestSeam::NoHook();
+      EXPECT_TRUE(lMessage.contains(S("is no longer the file that was compared"))) << lMessage.toStdString();
+      // Whatever bears the duplicate's name now is left as it is: its own inode, one name.
+      struct stat lDuplicateNow, lVictimNow;
+      ASSERT_EQ(::lstat(EncodeFileName(lDuplicate).constData(), &lDuplicateNow), 0);
+      ASSERT_EQ(::lstat(EncodeFileName(lVictim).constData(), &lVictimNow), 0);
+      EXPECT_TRUE(S_ISREG(lDuplicateNow.st_mode));
+      EXPECT_EQ(lDuplicateNow.st_nlink, 1u);
+      EXPECT_EQ(lVictimNow.st_nlink, 1u);
+      if (!lCase.AtTheLink) {
+        EXPECT_EQ(lDuplicateNow.st_ino, lDuplicateBefore.st_ino);
+      }
+      EXPECT_EQ(DeleteTestRead(lDuplicate), "same content");
+      EXPECT_TRUE(DeleteTestTemporaryLinks(fTemp.path()).isEmpty());
+      const QList<QStringList> lLines = LogLines();
+      ASSERT_EQ(lLines.size(), 1);
+      EXPECT_EQ(lLines[0][3], S("Failed to create link: ") + lMessage);
+      for (const QString& lPath :
+           {lKept, lDuplicate, lVictim, lKept + S(".orig"), lDuplicate + S(".orig"), In(S("log.csv"))})
+        QFile::remove(lPath);
+    }
 }
 
 TEST_F(DeleteOperations, ARunThatDiesBetweenLinkAndRenameLeavesTheDuplicateAndALinkTheNextRunRemoves)

@@ -57,12 +57,14 @@ protected:
     return {Row(lPath), pFile.Marks};
   }
   // A file of the file system, as a row of the search's results.
-  static Ref<IHierarchicalObject> Row(const QString& pPath)
+  // pSeen: with the size and time a search saw; else as a row read from a path list.
+  static Ref<IHierarchicalObject> Row(const QString& pPath, bool pSeen = true)
   {
     const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(Ref<IHierarchicalRoot>());
     lItem->SetFullPath(pPath);
     const Ref<IHierarchicalObject> lRow = Make<TSearchResultData>(lItem, nullptr, nullptr);
-    Seen(lRow);
+    if (pSeen)
+      Seen(lRow);
     return lRow;
   }
   // A second name pName of the file pOf, as a row.
@@ -456,6 +458,32 @@ TEST_F(Deduplication, AFileOfAnotherOwnerGroupModeOrAccessListIsNeverLinkedAndTh
   if (!lSkipped.isEmpty())
     GTEST_SKIP() << "not run as root, so no file can be given another owner: "
                  << lSkipped.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(Deduplication, AKeptNamePlantedAsALinkAfterTheListingRedirectsNothing)
+{
+  // Rows of a path list carry no search values; the kept name (the newer file) is then
+  // swapped for a symbolic link to an equal file outside the group.
+  const QByteArray lSame(64 * 1024 + 3, 'v');
+  Members({{"r-a", lSame, 300, cShown}, {"r-b", lSame, 100, cShown}, {"victim", lSame, 200, cShown}});
+  const QList<TDeduplicationMember> lMembers{{Row(In(QStringLiteral("r-a")), false), cShown},
+                                             {Row(In(QStringLiteral("r-b")), false), cShown}};
+  ASSERT_EQ(::rename(EncodeFileName(In(QStringLiteral("r-b"))).constData(),
+                     EncodeFileName(In(QStringLiteral("r-b.orig"))).constData()),
+            0);
+  ASSERT_EQ(::symlink("victim", EncodeFileName(In(QStringLiteral("r-b"))).constData()), 0);
+  const uint64_t lBefore = Inode(In(QStringLiteral("r-a")));
+  QString lLog;
+  const std::unique_ptr<TDeduplicationRun> lRun = RunGroup(lMembers, ms_All, lLog);
+  EXPECT_TRUE(lRun->DeduplicatedItems().isEmpty());
+  EXPECT_EQ(NamesOf(lRun->DeduplicationErrors()), QStringList{QStringLiteral("r-a")});
+  struct stat lNow;
+  ASSERT_EQ(::lstat(EncodeFileName(In(QStringLiteral("r-a"))).constData(), &lNow), 0);
+  EXPECT_TRUE(S_ISREG(lNow.st_mode));
+  EXPECT_EQ(lNow.st_ino, lBefore);
+  EXPECT_EQ(lNow.st_nlink, 1u);
+  ASSERT_EQ(::lstat(EncodeFileName(In(QStringLiteral("victim"))).constData(), &lNow), 0);
+  EXPECT_EQ(lNow.st_nlink, 1u);
 }
 
 TEST(DeduplicationMarks, AMarkStateTakesTheFilesWithItsViewStateOrWithoutItsOpposites)
