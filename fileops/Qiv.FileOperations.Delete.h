@@ -30,7 +30,6 @@ public:
 // Registers TTrashRecycleBin as the IRecycleBinPutter of the global container.
 void RegisterRecycleBinPutter();
 
-// What deleting one item did.
 // The two files of a link replacement as compared: device and inode of each, in the form
 // TFile::GetFileInformation gives them (VolumeSerialNumber, FileIndex).
 struct TLinkPairIdentity
@@ -41,6 +40,7 @@ struct TLinkPairIdentity
   uint64_t KeptIndex = 0;
 };
 
+// What deleting one item did.
 struct TDeleteItemResult
 {
   QString Source;

@@ -29,6 +29,16 @@ protected:
   void TearDown() override { RemoveTreeAt(EncodeFileName(fHome.path())); }
 
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+  // A settings file whose duplicate search takes files of every size.
+  QString EverySizeSettings() const
+  {
+    const QString lFile = InHome(S("every-size.xml"));
+    const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+    lOptions->DuplicateSearchOptions()->ExpressionTree =
+        Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
+    lOptions->WriteOptions(lFile);
+    return lFile;
+  }
 
   // pPath with pContent and a time of last change pAge seconds ago.
   void WriteFile(const QString& pPath, const QByteArray& pContent, int pAge) const
@@ -287,12 +297,7 @@ TEST_F(SearchWindowDeduplication, ADuplicateSearchThenDeduplicationLeavesOneFile
     lBefore[lPath] = {Sha256(lPath), uint64_t(lStat.st_ino), int64_t(lStat.st_blocks) * 512};
   }
   const int64_t lUsedBefore = DiskUsage(lTree);
-  // The duplicate search of the settings file takes files of every size.
-  const QString lSettingsFile = InHome(S("every-size.xml"));
-  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
-  lOptions->DuplicateSearchOptions()->ExpressionTree =
-      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
-  lOptions->WriteOptions(lSettingsFile);
+  const QString lSettingsFile = EverySizeSettings();
 
   const QString lList = InHome(S("groups.txt"));
   const KorvalinRun::TRun lRun =
@@ -357,11 +362,7 @@ TEST_F(SearchWindowDeduplication, FilesAlikeButForTheirEndGiveEachPairOneGroup)
     }
     lPairOf[lDir + S("/f0")] = lDir + S("/f7");
   }
-  const QString lSettingsFile = InHome(S("every-size.xml"));
-  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
-  lOptions->DuplicateSearchOptions()->ExpressionTree =
-      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
-  lOptions->WriteOptions(lSettingsFile);
+  const QString lSettingsFile = EverySizeSettings();
   const QString lList = InHome(S("groups.txt"));
   const KorvalinRun::TRun lRun =
       KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), lSettingsFile, S("/TABS"), S("DuplicatesSearch"), S("/SCAN"),
