@@ -21,7 +21,9 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "postscan/Qiv.PostScanActions.h"
+#include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
 #include "reports/Qiv.Hierarchical.Exporting.Excel.h"
 #include "reports/Qiv.Hierarchical.Exporting.HTML.h"
@@ -246,6 +248,27 @@ protected:
                            << " roots " << fForm->Roots()->GetCount();
     fForm->RefreshViews(ualFull);
     fForm->UpdateActions();
+    // The reports of the tree (printed, copied) take what the tree shows: its top folder
+    // expanded, with a row for each of its folders. The tree hears of the scan's end queued,
+    // so wait for that too. (Grouped scans sit under the group's row, which the tree does
+    // not expand for them.)
+    if (fSettings->GroupScans())
+      return lRoot;
+    const Ref<IDirectoryTreePresenter> lTree = DirectoryTreePresenter(*fForm);
+    const auto lShown = [&] {
+      const Ref<IHierarchicalElement> lTop = lRoot ? lRoot->GetRootFolder() : nullptr;
+      if (!lTree || !lTop || !lTree->GetStateInView(lTop, vsExpanded))
+        return false;
+      const QDir lFolder(pPath);
+      for (const QString& lName : lFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const Ref<IHierarchicalElement> lChild =
+            lRoot->GetElementByPath(lFolder.filePath(lName), false, {htFolder}, nullptr);
+        if (!lChild || !lTree->GetStateInView(lChild, vsInitialized))
+          return false;
+      }
+      return true;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(lShown, cGuardMs)) << "the tree shows the top folder of " << qPrintable(pPath);
     return lRoot;
   }
   bool Enabled(const char* pName) const
