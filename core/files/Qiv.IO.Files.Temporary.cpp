@@ -17,6 +17,7 @@
 #include <QRandomGenerator>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
@@ -136,11 +137,26 @@ QString FolderOfTarget(const QString& pTarget, QByteArray& pName)
   return lSlash == 0 ? QStringLiteral("/") : pTarget.left(lSlash);
 }
 
-// pEntry has the form of NameBeside for the target named pTargetName: "." + the name + "."
-// + up to 16 hexadecimal digits + ".tmp".
+// The part of a target's name (encoded) that the names beside it carry: the whole name
+// while "." + name + "." + 16 hexadecimal digits + ".tmp" fits NAME_MAX, else its head, cut
+// before a character that the cut would split.
+QByteArray NamePartBeside(const QByteArray& pName)
+{
+  constexpr qsizetype cRoom = NAME_MAX - 22;
+  if (pName.size() <= cRoom)
+    return pName;
+  qsizetype lCut = cRoom;
+  // A UTF-8 character is at most four bytes: three continuation bytes at most are given up.
+  for (int lBack = 0; lBack < 3 && (uchar(pName[lCut]) & 0xC0) == 0x80; ++lBack)
+    --lCut;
+  return pName.left(lCut);
+}
+
+// pEntry has the form of NameBeside for the target named pTargetName: "." + the name (or
+// its head, NamePartBeside) + "." + up to 16 hexadecimal digits + ".tmp".
 bool IsNameBesideTarget(const QByteArray& pEntry, const QByteArray& pTargetName)
 {
-  const QByteArray lHead = '.' + pTargetName + '.';
+  const QByteArray lHead = '.' + NamePartBeside(pTargetName) + '.';
   const QByteArray lTail(".tmp");
   if (pEntry.size() <= lHead.size() + lTail.size() || !pEntry.startsWith(lHead) || !pEntry.endsWith(lTail))
     return false;
@@ -331,7 +347,7 @@ QString TTemporaryFiles::NameBeside(const QString& pTarget)
 {
   const qsizetype lSlash = pTarget.lastIndexOf(QLatin1Char('/'));
   const QString lFolder = lSlash >= 0 ? pTarget.left(lSlash + 1) : QString();
-  const QString lName = lSlash >= 0 ? pTarget.mid(lSlash + 1) : pTarget;
+  const QString lName = DecodeFileName(NamePartBeside(EncodeFileName(lSlash >= 0 ? pTarget.mid(lSlash + 1) : pTarget)));
   return lFolder + QLatin1Char('.') + lName + QLatin1Char('.') +
          QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
 }

@@ -43,8 +43,9 @@ public:
   // list: its creator removes it. Raises EOSError when it cannot be made.
   static QString CreateFreshFolder();
   static QString GetNewFileName(const QString& pFileExtension, TTemporaryFilesOptions pOptions = 0);
-  // A name beside pTarget that nobody else uses: "." + the target's name + a random part +
-  // ".tmp"; for a file that is renamed over the target when it is complete.
+  // A name beside pTarget that nobody else uses: "." + the target's name + "." + a random
+  // part in hexadecimal + ".tmp", within NAME_MAX (a long name gives only its head); for a
+  // file that is renamed over the target when it is complete.
   static QString NameBeside(const QString& pTarget);
   // Creates a file named by NameBeside (O_EXCL, so never through a link; mode 0666 under
   // the umask) and answers its descriptor, read and write, in pPath its name. The file is

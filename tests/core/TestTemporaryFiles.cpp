@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <climits>
 
 namespace {
 
@@ -37,6 +38,37 @@ TEST(TemporaryFiles, NamesHaveTheSpecifiedFormInAPrivateFolder)
   EXPECT_EQ(lStat.st_mode & 0777, 0700u);
   EXPECT_EQ(lStat.st_uid, ::geteuid());
   EXPECT_NE(TTemporaryFiles::GetNewFileName(QString()), TTemporaryFiles::GetNewFileName(QString()));
+}
+
+// The name beside a target fits one folder entry whatever the target's name, keeps the
+// recognisable form ("." + the name or its head + "." + hexadecimal + ".tmp"), cuts no
+// character in two, and a leftover of that form is still found and removed.
+TEST(TemporaryFiles, ANameBesideATargetFitsNameMaxAndItsLeftoverIsFound)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  QString lTwoByte(127, QChar(0xE9));
+  const QString cNames[] = {QStringLiteral("f1202"), lTwoByte + QLatin1Char('x'), QString(255, QLatin1Char('n')),
+                            QString(233, QLatin1Char('m'))};
+  for (const QString& lName : cNames) {
+    SCOPED_TRACE(lName.toStdString());
+    const QString lTarget = lDir.path() + u'/' + lName;
+    const QString lBeside = TTemporaryFiles::NameBeside(lTarget);
+    EXPECT_NE(lBeside, TTemporaryFiles::NameBeside(lTarget));
+    ASSERT_TRUE(lBeside.startsWith(lDir.path() + u'/'));
+    const QByteArray lEntry = EncodeFileName(lBeside.mid(lDir.path().size() + 1));
+    EXPECT_LE(lEntry.size(), NAME_MAX);
+    EXPECT_TRUE(QString::fromUtf8(lEntry).toUtf8() == lEntry); // valid UTF-8: no character cut
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\..+\\.[0-9a-f]{1,16}\\.tmp$"))
+                    .match(QString::fromUtf8(lEntry))
+                    .hasMatch());
+    EXPECT_TRUE(lEntry.startsWith('.' + EncodeFileName(lName).left(lEntry.size() - 22)));
+    QFile lLeftover(lBeside);
+    ASSERT_TRUE(lLeftover.open(QIODevice::WriteOnly)) << lEntry.size();
+    lLeftover.close();
+    TTemporaryFiles::RemoveStaleBeside(lTarget);
+    EXPECT_FALSE(QFile::exists(lBeside));
+  }
 }
 
 TEST(TemporaryFiles, DeleteOnRestartNamesAreNotOnTheExitList)
