@@ -80,8 +80,17 @@ int CopyData(int pSource, int pTarget, off_t pSize)
 // into a set-id program of its maker. They come back only with the owner (ApplyOwner).
 constexpr mode_t cCopiedModeBits = 0777;
 
+// Gives the copy pTarget the access and modification times of its source, to the
+// nanosecond (the access time as it was before the copy read the source). 0 or the errno.
+int CopyTimes(int pTarget, const struct stat& pSource)
+{
+  const timespec lTimes[2] = {pSource.st_atim, pSource.st_mtim};
+  return ::futimens(pTarget, lTimes) == 0 ? 0 : errno;
+}
+
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
-int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool& pTargetSide)
+// With pKeepTimes the copy gets the source's times (CopyTimes).
+int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide)
 {
   pTargetSide = false;
   TDescriptor lSource(OpenAt(pFrom, O_RDONLY));
@@ -102,9 +111,10 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool&
       lTargetStat.st_ino == lStat.st_ino)
     return EINVAL; // a file onto itself
   const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
-  if (lError == 0)
-    ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
-  return lError;
+  if (lError != 0)
+    return lError;
+  ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
+  return pKeepTimes ? CopyTimes(lTarget.Get(), lStat) : 0;
 }
 
 uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
@@ -119,7 +129,7 @@ uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
 // The copy of a file the process may not read, with the backup privilege (the capability
 // to read any file). Returns 0 or the Windows code. The privilege is asked for at most
 // every 500 ms process-wide; once the calling thread holds it, it is used without asking.
-uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool pFailIfExists)
+uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes)
 {
   const QString lBackup = QStringLiteral("SeBackupPrivilege");
   if (!TPrivilege::IsPrivilegeEnabled(lBackup) && !TPrivilege::GetBackupPrivilege())
@@ -142,6 +152,9 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
   if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
     return SetLastErrorFromErrno(lErrno);
   ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
+  if (pKeepTimes)
+    if (const int lErrno = CopyTimes(lTarget.Get(), lStat))
+      return SetLastErrorFromErrno(lErrno);
   return 0;
 }
 
@@ -150,14 +163,12 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
 {
   const QString lTargetFolder = ParentOf(pTo);
   const TOwner lOwner = (pFlags & 1) ? ReadOwner(pFrom) : TOwner();
-  TFileTimeStamps lSourceStamps, lFolderStamps;
-  if (pFlags & 2) {
-    lSourceStamps = TFile::TryGetTimeStamps(pFrom);
-    if (!lTargetFolder.isEmpty())
-      lFolderStamps = TFile::TryGetTimeStamps(lTargetFolder);
-  }
+  // The file's own times are the copy's (CopyTimes); the target folder keeps its times.
+  TFileTimeStamps lFolderStamps;
+  if ((pFlags & 2) && !lTargetFolder.isEmpty())
+    lFolderStamps = TFile::TryGetTimeStamps(lTargetFolder);
   bool lTargetSide = false;
-  const int lErrno = CopyFile(pFrom, pTo, pFailIfExists, lTargetSide);
+  const int lErrno = CopyFile(pFrom, pTo, pFailIfExists, pFlags & 2, lTargetSide);
   if (lErrno != 0) {
     uint32_t lCode = CodeOfCopyErrno(lErrno, lTargetSide);
     SetLastError(lCode);
@@ -174,14 +185,12 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
     if ((lCode == ERROR_ACCESS_DENIED || lCode == ERROR_FILE_EXISTS) && TFile::DirectoryExists(pTo))
       return JoinPath(pTo, NameOf(pFrom));
     if (lCode == ERROR_ACCESS_DENIED)
-      lCode = CopyWithBackupPrivilege(pFrom, pTo, pFailIfExists);
+      lCode = CopyWithBackupPrivilege(pFrom, pTo, pFailIfExists, pFlags & 2);
     if (lCode != 0)
       RaiseLastOSError(lCode);
   }
   if (pFlags & 1)
     ApplyOwner(pTo, lOwner);
-  if (lSourceStamps.HasAny())
-    TFile::SetTimeStamps(pTo, lSourceStamps, false, 2);
   if (lFolderStamps.HasAny())
     TFile::TrySetTimeStamps(lTargetFolder, lFolderStamps, 2);
   return QString();
@@ -411,8 +420,10 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
     throw EArgumentException(QStringLiteral("The parameters pFileName and pNewFileName may not be empty."));
   pOptions.RemovedFolderCount = 0;
   const QString lSourceFolder = ParentOf(pFileName);
-  const TFileTimeStamps lSourceStamps =
-      (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) ? TryGetTimeStamps(pFileName) : TFileTimeStamps();
+  // The item's own access and modification times, to the nanosecond (a link's own).
+  struct statx lSourceStat;
+  const bool lSourceTimesKnown = (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) &&
+                                 Statx(pFileName, false, STATX_ATIME | STATX_MTIME, lSourceStat) == 0;
   TOwner lOwner;
   if (pOptions.Flags & TFileMoveOptions::KeepOwnerAndACL) {
     lOwner = ReadOwner(pFileName);
@@ -441,8 +452,15 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
   else if (pOptions.RemoveEmptiedFolders)
     pOptions.RemovedFolderCount = RemoveEmptyFolders(lSourceFolder);
   auto lRestoreTimes = [&] {
-    if (lSourceStamps.HasAny())
-      SetTimeStamps(pNewFileName, lSourceStamps, false, 4);
+    if (lSourceTimesKnown) {
+      const timespec lTimes[2] = {{lSourceStat.stx_atime.tv_sec, lSourceStat.stx_atime.tv_nsec},
+                                  {lSourceStat.stx_mtime.tv_sec, lSourceStat.stx_mtime.tv_nsec}};
+      TAtPath lTarget(pNewFileName);
+      if (lTarget.Error() != 0)
+        RaiseErrno(lTarget.Error(), pNewFileName);
+      if (::utimensat(lTarget.Dir(), lTarget.Name(), lTimes, AT_SYMLINK_NOFOLLOW) != 0)
+        RaiseErrno(errno, pNewFileName);
+    }
     if (lFolderStamps.HasAny())
       TrySetTimeStamps(lTargetFolder, lFolderStamps, 4);
   };
