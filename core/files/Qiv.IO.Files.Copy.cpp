@@ -80,16 +80,17 @@ int CopyData(int pSource, int pTarget, off_t pSize)
 // into a set-id program of its maker. They come back only with the owner (ApplyOwner).
 constexpr mode_t cCopiedModeBits = 0777;
 
-// Gives the copy pTarget the access and modification times of its source, to the
-// nanosecond (the access time as it was before the copy read the source). 0 or the errno.
-int CopyTimes(int pTarget, const struct stat& pSource)
+// Gives the copy pTarget the times of its source, to the nanosecond: always the
+// modification time (as the Windows copy and `cp -a` keep it), the access time too with
+// pAccessToo (as it was before the copy read the source). 0 or the errno.
+int CopyTimes(int pTarget, const struct stat& pSource, bool pAccessToo)
 {
-  const timespec lTimes[2] = {pSource.st_atim, pSource.st_mtim};
+  const timespec lTimes[2] = {pAccessToo ? pSource.st_atim : timespec{0, UTIME_OMIT}, pSource.st_mtim};
   return ::futimens(pTarget, lTimes) == 0 ? 0 : errno;
 }
 
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
-// With pKeepTimes the copy gets the source's times (CopyTimes).
+// The times follow CopyTimes; only a kept access time that fails is an error.
 int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide)
 {
   pTargetSide = false;
@@ -114,7 +115,8 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool 
   if (lError != 0)
     return lError;
   ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
-  return pKeepTimes ? CopyTimes(lTarget.Get(), lStat) : 0;
+  const int lTimesError = CopyTimes(lTarget.Get(), lStat, pKeepTimes);
+  return pKeepTimes ? lTimesError : 0;
 }
 
 uint32_t CodeOfCopyErrno(int pErrno, bool pTargetSide)
@@ -152,9 +154,8 @@ uint32_t CopyWithBackupPrivilege(const QString& pFrom, const QString& pTo, bool 
   if (const int lErrno = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size))
     return SetLastErrorFromErrno(lErrno);
   ::fchmod(lTarget.Get(), lStat.st_mode & cCopiedModeBits);
-  if (pKeepTimes)
-    if (const int lErrno = CopyTimes(lTarget.Get(), lStat))
-      return SetLastErrorFromErrno(lErrno);
+  if (const int lErrno = CopyTimes(lTarget.Get(), lStat, pKeepTimes); lErrno != 0 && pKeepTimes)
+    return SetLastErrorFromErrno(lErrno);
   return 0;
 }
 

@@ -227,7 +227,9 @@ public:
   // A source the user may not read is copied with the backup privilege (CAP_DAC_READ_SEARCH)
   // when the process may raise it. The copy gets the source's permission bits without
   // set-user-id, set-group-id and sticky; those come along only with pKeepOwnerAndACL,
-  // once owner and group are the source's too.
+  // once owner and group are the source's too. The copy always keeps the source's
+  // modification time (to the nanosecond); pKeepTimeStamps keeps its access time too, and
+  // the target folder's own times.
   static void Copy(const QString& pFromFile, const QString& pToFile, bool pFailIfExists, bool pKeepOwnerAndACL = false,
                    bool pKeepTimeStamps = false);
   // Sharing violations are retried four times; on access denied, with the option, the user
