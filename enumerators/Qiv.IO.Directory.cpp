@@ -193,6 +193,8 @@ struct TTemplate
   bool Security = false;
   TPathSecurity PathSecurity;
   QString Owner; // empty when unknown
+  bool Mode = false;
+  mode_t FolderMode = 0;
   bool Times = false;
   TFileTimeStamps TemplateTimes;
   TFileTimeStamps ParentTimes;
@@ -219,8 +221,20 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
     lTemplate.Times = true;
   }
 
-  // Born no wider than the template; its list follows at once.
-  const mode_t lMode = lTemplate.Security ? (lTemplate.PathSecurity.Mode & 0777) : 0777;
+  if (lUseTemplate && (pFlags & cForceDirCopyMode) && !lTemplate.Security) {
+    struct statx lStat;
+    if (StatPath(pTemplate, TFollowLinks::No, STATX_TYPE | STATX_MODE, lStat) == 0 && S_ISDIR(lStat.stx_mode)) {
+      lTemplate.Mode = true;
+      lTemplate.FolderMode = lStat.stx_mode & (S_ISVTX | 0777);
+      if (::geteuid() != 0)
+        lTemplate.FolderMode |= S_IWUSR | S_IXUSR;
+    }
+  }
+
+  // Born no wider than the template; its list (or its exact mode) follows at once.
+  const mode_t lMode = lTemplate.Security ? (lTemplate.PathSecurity.Mode & 0777)
+                       : lTemplate.Mode   ? lTemplate.FolderMode
+                                          : 0777;
   int lFolder = -1;
   bool lCreated = false;
   if (const int lError = MakeFolderPath(pPath, lMode, &lFolder, &lCreated))
@@ -233,6 +247,9 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
   // for one call and may be renamed meanwhile.
   const QString lNew = QStringLiteral("/proc/self/fd/") + QString::number(lFolder);
   try {
+    // The umask only narrows what mkdir made; a failure leaves it so.
+    if (lTemplate.Mode)
+      ::chmod(EncodeFileName(lNew).constData(), lTemplate.FolderMode);
     if (lTemplate.Security) {
       if (const int lError =
               WritePathAcl(lNew, TFollowLinks::Yes, lTemplate.PathSecurity.Access, &lTemplate.PathSecurity.Default)) {

@@ -25,8 +25,9 @@ class ICancellationIndicator;
 // What GetDirectoryContentState answers.
 enum : int { cDirectoryEmpty = 0, cDirectoryHasItems = 1, cDirectoryStateUnknown = 2 };
 
-// ForceDirectoriesEx flags: copy owner and access control list, copy the time stamps.
-enum : uint32_t { cForceDirCopySecurity = 1, cForceDirCopyTimeStamps = 2 };
+// ForceDirectoriesEx flags: copy owner and access control list, copy the time stamps, copy
+// the permission bits.
+enum : uint32_t { cForceDirCopySecurity = 1, cForceDirCopyTimeStamps = 2, cForceDirCopyMode = 4 };
 
 // The sub-folders of pPath (links to folders included): full paths with trailing
 // delimiter, or names. An error ends the list quietly.
@@ -59,8 +60,12 @@ void ForceDirectories(const QString& pPath);
 // template's folder of the same level) gets, with cForceDirCopySecurity, the template's
 // access control list (access and default list, mode bits with them) and owner, and with
 // cForceDirCopyTimeStamps the template's access and modification times, while its parent
-// keeps its own times. Raises EOSError 87 for an empty path, 15 for "/", and the code of
-// the call that failed; EFileSecurityApplyError when security cannot be copied.
+// keeps its own times, and with cForceDirCopyMode (when security is not copied) the
+// template's permission bits and sticky bit, whatever the umask (set-user-id and
+// set-group-id are not copied; a process other than root keeps its own write and search
+// right in a folder it makes, so that it can fill it). Raises EOSError 87 for an empty
+// path, 15 for "/", and the code of the call that failed; EFileSecurityApplyError when
+// security cannot be copied.
 void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint32_t pFlags);
 
 // Deletes the content of pPath and then pPath itself. A link at pPath (to a folder or

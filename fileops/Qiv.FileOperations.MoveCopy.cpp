@@ -239,10 +239,12 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
   if (lMissing.isEmpty())
     return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
   const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
-  const uint32_t lTemplateFlags = (lFlags.Contains(PreservePermissions) ? cForceDirCopySecurity : 0u) |
+  // A folder made for the move or copy gets the source folder's mode, whatever else is kept.
+  const uint32_t lTemplateFlags = cForceDirCopyMode |
+                                  (lFlags.Contains(PreservePermissions) ? cForceDirCopySecurity : 0u) |
                                   (lFlags.Contains(PreserveTimestamps) ? cForceDirCopyTimeStamps : 0u);
   bool lMade = false;
-  if (lTemplateFlags != 0 && pSourceFolder) {
+  if (pSourceFolder && lTemplateFlags != cForceDirCopyMode) {
     try {
       ForceDirectoriesEx(pFolderPath, pSourceFolder->GetFullPath(), lTemplateFlags);
       lMade = true;
@@ -253,7 +255,10 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
   }
   if (!lMade) {
     try {
-      ForceDirectories(pFolderPath);
+      if (pSourceFolder)
+        ForceDirectoriesEx(pFolderPath, pSourceFolder->GetFullPath(), cForceDirCopyMode);
+      else
+        ForceDirectories(pFolderPath);
     } catch (const EOSError& lError) {
       WriteLogLine(ResStr("Create destination folder"), pFolderPath, QString(),
                    ResStr("Error while creating destination folder.") + QLatin1Char(' ') + lError.Message());

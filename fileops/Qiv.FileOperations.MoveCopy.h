@@ -54,8 +54,8 @@ public:
   // source is not to be tried (a target on an optical disc that cannot be written).
   uint32_t MoveOrCopyFile(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove,
                           bool& pRemoveSourceFolder);
-  // Creates pFolderPath with its missing parents (with the source folder's permissions
-  // and times when the flags ask); problems go to the log only. True when the folder is
+  // Creates pFolderPath with its missing parents, with the source folder's mode (and its
+  // owner, access list and times when the flags ask); problems go to the log only. True when the folder is
   // there afterwards.
   bool CreateDestinationFolder(const QString& pFolderPath, const Ref<IHierarchicalObject>& pSourceFolder);
 
