@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -399,6 +400,69 @@ TEST(MoveCopyOperation, AMoveToAnotherFileSystemNeverWritesThroughALinkAtTheTarg
     TFaultInjection::Clear();
     EXPECT_EQ(lFolder.Listing(), lCase.Expected);
     EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+  }
+}
+
+// A folder moved to another file system (the rename meets EXDEV) or copied arrives as it
+// was: a 255-byte name (the copy's temporary name beside it must fit NAME_MAX too), times to
+// the nanosecond (modification always, access for moves and where asked), and the modes of
+// the folders made for it.
+TEST(MoveCopyOperation, AMoveToAnotherFileSystemOrACopyKeepsNamesTimesAndFolderModes)
+{
+  // 127 two-byte characters and one byte: a cut of the name at any byte could split one.
+  QString lLongName(127, QChar(0xE9));
+  lLongName += QLatin1Char('x');
+  ASSERT_EQ(lLongName.toUtf8().size(), 255);
+  const timespec cAccessed{1500000000, 123456789};
+  const timespec cModified{1600000000, 987654356};
+  struct TCase
+  {
+    TFileOperationType Type;
+    TFileOperationFlags Flags;
+    bool AccessKept;
+  };
+  const TCase cCases[] = {{MoveOperation, {}, true},
+                          {MoveOperation, {PreserveTimestamps}, true},
+                          {CopyOperation, {}, false},
+                          {CopyOperation, {PreserveTimestamps}, true}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(EnumValueName(lCase.Type).toStdString() + (lCase.Flags.Contains(PreserveTimestamps) ? " kept" : ""));
+    const QStringList cFiles{QStringLiteral("src/sel/") + lLongName, QStringLiteral("src/sel/sub/f")};
+    TTransferFolder lFolder(
+        {cFiles[0] + QStringLiteral("=long"), cFiles[1] + QStringLiteral("=f"), QStringLiteral("dst/")});
+    const timespec lTimes[2] = {cAccessed, cModified};
+    for (const QString& lFile : cFiles) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, lFolder.Path(lFile).toUtf8().constData(), lTimes, 0), 0);
+      if (lCase.Type == MoveOperation)
+        TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(lFile), ERROR_NOT_SAME_DEVICE, 1);
+    }
+    ASSERT_EQ(::chmod(lFolder.Path(QStringLiteral("src/sel/sub")).toUtf8().constData(), 0711), 0);
+    ASSERT_EQ(::chmod(lFolder.Path(QStringLiteral("src/sel")).toUtf8().constData(), 0750), 0);
+    const TTransferRun lRun =
+        RunTransfer(lFolder, QStringLiteral("src/sel"), true, lCase.Type, KeepExisting, -1, lCase.Flags);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    for (const QString& lFile : cFiles) {
+      SCOPED_TRACE(lFile.toStdString());
+      struct stat lStat;
+      const bool lArrived =
+          ::lstat(lFolder.Path(QStringLiteral("dst") + lFile.mid(3)).toUtf8().constData(), &lStat) == 0;
+      EXPECT_TRUE(lArrived);
+      if (!lArrived)
+        continue;
+      EXPECT_EQ(lStat.st_mtim.tv_sec, cModified.tv_sec);
+      EXPECT_EQ(lStat.st_mtim.tv_nsec, cModified.tv_nsec);
+      if (lCase.AccessKept) {
+        EXPECT_EQ(lStat.st_atim.tv_sec, cAccessed.tv_sec);
+        EXPECT_EQ(lStat.st_atim.tv_nsec, cAccessed.tv_nsec);
+      }
+      EXPECT_EQ(PathExists(lFolder.Path(lFile), TItemKind::Any, TFollowLinks::No), lCase.Type == CopyOperation);
+    }
+    for (const auto& [lMade, lMode] : {std::pair{"dst/sel", 0750}, std::pair{"dst/sel/sub", 0711}}) {
+      struct stat lStat;
+      ASSERT_EQ(::lstat(lFolder.Path(QLatin1String(lMade)).toUtf8().constData(), &lStat), 0) << lMade;
+      EXPECT_EQ(lStat.st_mode & 07777, mode_t(lMode)) << lMade;
+    }
   }
 }
 
