@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -17,9 +18,15 @@
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -56,12 +63,40 @@ bool IsNameTakenCode(uint32_t pCode)
 // Two seconds in file-time ticks: time stamps closer than that count as equal.
 constexpr int64_t cMoveCopyTimeResolution = 20000000;
 
+// The identity of an inode: device (major, minor) and inode number.
+using TInodeKey = std::tuple<uint32_t, uint32_t, uint64_t>;
+
+TInodeKey InodeKeyOf(const struct statx& pStat)
+{
+  return {pStat.stx_dev_major, pStat.stx_dev_minor, pStat.stx_ino};
+}
+
 } // namespace
+
+// The copies made of files with more than one name: source inode -> the copy's path and inode.
+struct TMoveCopyOperation::TLinkedNames
+{
+  struct TCopy
+  {
+    QString Target;
+    TInodeKey Inode;
+    // The names of the source not yet met: at none the entry goes, so that an inode number
+    // used again after a move took every name never meets this copy.
+    uint64_t Remaining;
+    // The source's size and modification time when copied; a further name must show them.
+    uint64_t Size;
+    int64_t ModifiedSeconds;
+    uint32_t ModifiedNanoseconds;
+  };
+  std::mutex Lock; // held over the transfer of a file with more than one name
+  std::map<TInodeKey, TCopy> Copies;
+};
 
 TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettings,
                                        const Ref<IUndoStreamWriter>& pUndoScript)
     : fSettings(pSettings)
     , fUndoScript(pUndoScript)
+    , fLinkedNames(std::make_shared<TLinkedNames>())
 {
 }
 
@@ -277,15 +312,47 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   const TFileOperationOptions& lOptions = fSettings.FileOperationOptions;
   const bool lKeepOwner = lOptions.Flags.Contains(PreservePermissions);
   const bool lKeepTimes = lOptions.Flags.Contains(PreserveTimestamps);
+  // A file of more than one name (a move that leaves links behind keeps its own way); in
+  // a move, the last names of a file are single names once the others have gone.
+  const unsigned cStatMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE | STATX_MTIME;
+  struct statx lSourceStat;
+  const bool lRegular = !pIsLink && !(pIsMove && lOptions.GetLinkType() != TLinkType::ltNone) &&
+                        StatPath(pSource, TFollowLinks::No, cStatMask, lSourceStat) == 0 &&
+                        S_ISREG(lSourceStat.stx_mode);
+  bool lLinked = lRegular && lSourceStat.stx_nlink > 1;
+  if (lRegular && !lLinked && pIsMove) {
+    std::lock_guard lLookUp(fLinkedNames->Lock);
+    lLinked = fLinkedNames->Copies.count(InodeKeyOf(lSourceStat)) != 0;
+  }
+  std::unique_lock<std::mutex> lLinkGuard;
+  if (lLinked)
+    lLinkGuard = std::unique_lock(fLinkedNames->Lock);
+  // What was made at the target for a file of more than one name, for its further names.
+  auto lRecordCopy = [&] {
+    struct statx lTargetStat;
+    if (lLinked && lSourceStat.stx_nlink > 1 &&
+        StatPath(pTarget, TFollowLinks::No, STATX_TYPE | STATX_INO, lTargetStat) == 0 && S_ISREG(lTargetStat.stx_mode))
+      fLinkedNames->Copies.try_emplace(InodeKeyOf(lSourceStat),
+                                       TLinkedNames::TCopy{pTarget, InodeKeyOf(lTargetStat), lSourceStat.stx_nlink - 1,
+                                                           lSourceStat.stx_size, lSourceStat.stx_mtime.tv_sec,
+                                                           lSourceStat.stx_mtime.tv_nsec});
+  };
   if (pIsMove) {
+    if (lLinked && LinkToEarlierCopy(pSource, lSourceStat, pTarget, true, pReplace)) {
+      pLinkLeft = TLinkType::ltNone;
+      return;
+    }
     TFileMoveOptions lMove =
         TFileMoveOptions::Create(lKeepOwner, lKeepTimes, lOptions.GetLinkType(), false, true, true,
                                  pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) : 0u);
     TFile::Move(pSource, pTarget, lMove);
     pLinkLeft = lMove.LinkType;
+    lRecordCopy();
     return;
   }
   pLinkLeft = TLinkType::ltNone;
+  if (lLinked && LinkToEarlierCopy(pSource, lSourceStat, pTarget, false, pReplace))
+    return;
   // The copy is made under a name nobody else uses and renamed into place, so that it
   // never writes into whatever is at the target (a link there is not followed) and a
   // target that appears meanwhile is met by the rename.
@@ -304,6 +371,58 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     TFile::TryDelete(lTemporary, false);
     throw;
   }
+  lRecordCopy();
+}
+
+bool TMoveCopyOperation::LinkToEarlierCopy(const QString& pSource, const struct statx& pSourceStat,
+                                           const QString& pTarget, bool pIsMove, bool pReplace)
+{
+  const auto lCopy = fLinkedNames->Copies.find(InodeKeyOf(pSourceStat));
+  if (lCopy == fLinkedNames->Copies.end())
+    return false;
+  TLinkedNames::TCopy& lMade = lCopy->second;
+  // This name is met: the last one ends the entry, whatever happens to it.
+  const TLinkedNames::TCopy lEarlier = lMade;
+  if (--lMade.Remaining == 0)
+    fLinkedNames->Copies.erase(lCopy);
+  // The earlier name was renamed (its inode is the source's), or the source is no longer
+  // what was copied: nothing to join.
+  if (lEarlier.Inode == InodeKeyOf(pSourceStat) || lEarlier.Size != pSourceStat.stx_size ||
+      lEarlier.ModifiedSeconds != pSourceStat.stx_mtime.tv_sec ||
+      lEarlier.ModifiedNanoseconds != pSourceStat.stx_mtime.tv_nsec)
+    return false;
+  // The copy as it is now, reached without following a link: linked only while it is the
+  // regular file that was made, and through its descriptor, so that is the inode linked.
+  const TAtPath lCopyPath(lEarlier.Target);
+  if (lCopyPath.Error() != 0)
+    return false;
+  const int lCopyFile = ::openat(lCopyPath.Dir(), lCopyPath.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (lCopyFile < 0)
+    return false;
+  struct statx lCopyStat;
+  const bool lSame = StatDescriptor(lCopyFile, STATX_TYPE | STATX_INO, lCopyStat) == 0 && S_ISREG(lCopyStat.stx_mode) &&
+                     InodeKeyOf(lCopyStat) == lEarlier.Inode;
+  const QString lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  const TAtPath lTemporaryPath(lTemporary);
+  const QByteArray lCopyLink = "/proc/self/fd/" + QByteArray::number(lCopyFile);
+  const bool lLinked =
+      lSame && lTemporaryPath.Error() == 0 &&
+      ::linkat(AT_FDCWD, lCopyLink.constData(), lTemporaryPath.Dir(), lTemporaryPath.Name(), AT_SYMLINK_FOLLOW) == 0;
+  ::close(lCopyFile);
+  if (!lLinked)
+    return false;
+  try {
+    TFileMoveOptions lPlace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, false, false,
+                                                       pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);
+    TFile::Move(lTemporary, pTarget, lPlace);
+  } catch (...) {
+    TFile::TryDelete(lTemporary, false);
+    throw;
+  }
+  if (pIsMove)
+    if (const uint32_t lCode = TFile::TryDelete(pSource, false))
+      throw EOSError::CreateFromCodeWithInfo(lCode, pSource);
+  return true;
 }
 
 uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove,
@@ -615,6 +734,7 @@ struct TMoveCopyOperation::TSpread
 {
   TOperationWorkItemSettings Settings; // with the source and its own options
   Ref<IUndoStreamWriter> UndoScript;
+  std::shared_ptr<TLinkedNames> LinkedNames;
   Ref<IHierarchicalObject> Source;
   THierarchicalObjects Items;
   std::atomic<bool> RemoveSourceFolder{false}; // cleared by any batch that leaves something behind
@@ -627,6 +747,7 @@ void TMoveCopyBatchWorkItem::DoWork()
   if (fRan.exchange(true))
     return;
   TMoveCopyOperation lOperation(fSpread->Settings, fSpread->UndoScript);
+  lOperation.fLinkedNames = fSpread->LinkedNames;
   bool lRemoveSourceFolder = true;
   // The last batch to end, whatever way it ends, settles the source folders.
   struct TEnd
@@ -660,6 +781,7 @@ void TMoveCopyOperation::SpreadItems(const Ref<IHierarchicalObject>& pSource, TH
   const auto lSpread = std::make_shared<TSpread>();
   lSpread->Settings = fSettings;
   lSpread->UndoScript = fUndoScript;
+  lSpread->LinkedNames = fLinkedNames;
   lSpread->Source = pSource;
   lSpread->Items = std::move(pItems);
   lSpread->RemoveSourceFolder.store(pRemoveSourceFolder);

@@ -18,6 +18,12 @@
 // transferred in batches by the pool's workers: the batches are queued before the calling
 // item ends, so the pool's all-done handler runs after the last of them; the last batch to
 // end removes the source folders the move emptied.
+//
+// Hard links within a source stay links: a further name of a file whose data this operation
+// copied (a copy, or a move to another file system) is made a hard link to that copy, once
+// the copy is checked through a descriptor to be the inode that was made. The batches of a
+// source share what was copied; the transfer of a file with more than one name is
+// serialised among them.
 #pragma once
 
 #include "fileops/Qiv.FileOperations.UndoScript.h"
@@ -27,6 +33,7 @@
 
 #include <QSet>
 #include <atomic>
+#include <memory>
 
 class TWorkerThreadPool;
 class TMoveCopyBatchWorkItem;
@@ -79,6 +86,7 @@ public:
 private:
   friend class TMoveCopyBatchWorkItem;
   struct TSpread;
+  struct TLinkedNames;
 
   // The transfer of pItems[pBegin, pEnd) of the current source, each reported once;
   // pStopped set (and seen) when the rest of the source is not to be tried.
@@ -105,6 +113,12 @@ private:
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
   void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
                     TLinkType& pLinkLeft);
+  // For a further name pSource of a file already copied within the source: a hard link to
+  // that copy at pTarget (a move then removes pSource). False when there is no copy to link
+  // to (or it is no longer the inode that was made, or on another file system): the file is
+  // transferred as usual. Raises EOSError.
+  bool LinkToEarlierCopy(const QString& pSource, const struct statx& pSourceStat, const QString& pTarget, bool pIsMove,
+                         bool pReplace);
   // The source folders of the items (up to pSource) that a complete move emptied.
   void RemoveEmptiedSourceFolders(const Ref<IHierarchicalObject>& pSource, const THierarchicalObjects& pItems);
   void WriteLogLine(const QString& pOperation, const QString& pSource, const QString& pDestination,
@@ -113,6 +127,7 @@ private:
   TOperationWorkItemSettings fSettings;
   Ref<IUndoStreamWriter> fUndoScript;
   TWorkerThreadPool* fSpreadPool = nullptr;
+  std::shared_ptr<TLinkedNames> fLinkedNames; // shared with the batches of a spread source
   // The target folder the last file of this operation went into, there at that time: the
   // next file into it does not look again.
   QString fEnsuredFolder;

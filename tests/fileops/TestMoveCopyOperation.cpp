@@ -466,6 +466,46 @@ TEST(MoveCopyOperation, AMoveToAnotherFileSystemOrACopyKeepsNamesTimesAndFolderM
   }
 }
 
+// Two names of one file in a folder moved to another file system (each rename meets EXDEV)
+// or copied arrive as two names of one file, as `mv` and `cp -a` keep them; a file of one
+// name beside them stays a file of its own.
+TEST(MoveCopyOperation, HardLinksWithinAMovedOrCopiedFolderStayLinks)
+{
+  for (TFileOperationType lType : {MoveOperation, CopyOperation}) {
+    SCOPED_TRACE(EnumValueName(lType).toStdString());
+    TTransferFolder lFolder(
+        {QStringLiteral("src/sel/a=shared"), QStringLiteral("src/sel/single=own"), QStringLiteral("dst/")});
+    ASSERT_TRUE(QDir().mkpath(lFolder.Path(QStringLiteral("src/sel/sub"))));
+    ASSERT_EQ(::link(lFolder.Path(QStringLiteral("src/sel/a")).toUtf8().constData(),
+                     lFolder.Path(QStringLiteral("src/sel/sub/b")).toUtf8().constData()),
+              0);
+    if (lType == MoveOperation)
+      for (const char* lName : {"src/sel/a", "src/sel/sub/b", "src/sel/single"})
+        TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QLatin1String(lName)), ERROR_NOT_SAME_DEVICE, 1);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, lType, KeepExisting, -1);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    const auto lStatOf = [&lFolder](const char* pName) {
+      struct stat lStat = {};
+      EXPECT_EQ(::lstat(lFolder.Path(QLatin1String(pName)).toUtf8().constData(), &lStat), 0) << pName;
+      return lStat;
+    };
+    const struct stat lA = lStatOf("dst/sel/a"), lB = lStatOf("dst/sel/sub/b"), lSingle = lStatOf("dst/sel/single");
+    EXPECT_EQ(lA.st_ino, lB.st_ino);
+    EXPECT_EQ(lA.st_nlink, nlink_t(2));
+    EXPECT_EQ(lSingle.st_nlink, nlink_t(1));
+    EXPECT_NE(lSingle.st_ino, lA.st_ino);
+    const QStringList lListing = lFolder.Listing();
+    EXPECT_TRUE(lListing.contains(QStringLiteral("dst/sel/sub/b=shared"))) << qPrintable(lListing.join(u' '));
+    EXPECT_EQ(lListing.contains(QStringLiteral("src/sel/a=shared")), lType == CopyOperation);
+    if (lType == CopyOperation) {
+      // The copy is a file of its own: the source keeps its two names and nothing more.
+      EXPECT_NE(lStatOf("src/sel/a").st_ino, lA.st_ino);
+      EXPECT_EQ(lStatOf("src/sel/a").st_nlink, nlink_t(2));
+    }
+  }
+}
+
 TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
 {
   const QStringList cBefore{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
