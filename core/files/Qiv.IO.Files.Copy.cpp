@@ -215,8 +215,16 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
   const QString lTemporary = TTemporaryFiles::NameBeside(pTo);
   try {
     if (TPathUtils::IsReparsePoint(pFrom)) {
+      // The link's own times go with it, to the nanosecond, as a rename would keep them.
+      struct statx lLinkStat;
+      const bool lLinkTimesKnown = Statx(pFrom, false, STATX_ATIME | STATX_MTIME, lLinkStat) == 0;
       TLinkType lLinkType = TLinkType::ltSymbolicLink;
       TFile::CreateLink(lTemporary, TFile::GetLinkTarget(pFrom, false), lLinkType, false);
+      const TAtPath lMade(lTemporary);
+      const timespec lTimes[2] = {{lLinkStat.stx_atime.tv_sec, lLinkStat.stx_atime.tv_nsec},
+                                  {lLinkStat.stx_mtime.tv_sec, lLinkStat.stx_mtime.tv_nsec}};
+      if (lLinkTimesKnown && lMade.Error() == 0)
+        ::utimensat(lMade.Dir(), lMade.Name(), lTimes, AT_SYMLINK_NOFOLLOW);
     } else {
       TFile::Copy(pFrom, lTemporary, true, true, true);
       if (const int lErrno = SyncPath(lTemporary, false))

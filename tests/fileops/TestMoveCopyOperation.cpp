@@ -427,12 +427,15 @@ TEST(MoveCopyOperation, AMoveToAnotherFileSystemOrACopyKeepsNamesTimesAndFolderM
                           {CopyOperation, {PreserveTimestamps}, true}};
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(EnumValueName(lCase.Type).toStdString() + (lCase.Flags.Contains(PreserveTimestamps) ? " kept" : ""));
-    const QStringList cFiles{QStringLiteral("src/sel/") + lLongName, QStringLiteral("src/sel/sub/f")};
-    TTransferFolder lFolder(
-        {cFiles[0] + QStringLiteral("=long"), cFiles[1] + QStringLiteral("=f"), QStringLiteral("dst/")});
+    // A moved link keeps its own modification time too.
+    QStringList lFiles{QStringLiteral("src/sel/") + lLongName, QStringLiteral("src/sel/sub/f")};
+    TTransferFolder lFolder({lFiles[0] + QStringLiteral("=long"), lFiles[1] + QStringLiteral("=f"),
+                             QStringLiteral("src/sel/l->sub/f"), QStringLiteral("dst/")});
+    if (lCase.Type == MoveOperation)
+      lFiles << QStringLiteral("src/sel/l");
     const timespec lTimes[2] = {cAccessed, cModified};
-    for (const QString& lFile : cFiles) {
-      ASSERT_EQ(::utimensat(AT_FDCWD, lFolder.Path(lFile).toUtf8().constData(), lTimes, 0), 0);
+    for (const QString& lFile : lFiles) {
+      ASSERT_EQ(::utimensat(AT_FDCWD, lFolder.Path(lFile).toUtf8().constData(), lTimes, AT_SYMLINK_NOFOLLOW), 0);
       if (lCase.Type == MoveOperation)
         TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(lFile), ERROR_NOT_SAME_DEVICE, 1);
     }
@@ -442,7 +445,7 @@ TEST(MoveCopyOperation, AMoveToAnotherFileSystemOrACopyKeepsNamesTimesAndFolderM
         RunTransfer(lFolder, QStringLiteral("src/sel"), true, lCase.Type, KeepExisting, -1, lCase.Flags);
     TFaultInjection::Clear();
     EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
-    for (const QString& lFile : cFiles) {
+    for (const QString& lFile : lFiles) {
       SCOPED_TRACE(lFile.toStdString());
       struct stat lStat;
       const bool lArrived =
@@ -452,7 +455,8 @@ TEST(MoveCopyOperation, AMoveToAnotherFileSystemOrACopyKeepsNamesTimesAndFolderM
         continue;
       EXPECT_EQ(lStat.st_mtim.tv_sec, cModified.tv_sec);
       EXPECT_EQ(lStat.st_mtim.tv_nsec, cModified.tv_nsec);
-      if (lCase.AccessKept) {
+      // A link's access time is its own too, but any later reading of the link moves it.
+      if (lCase.AccessKept && !S_ISLNK(lStat.st_mode)) {
         EXPECT_EQ(lStat.st_atim.tv_sec, cAccessed.tv_sec);
         EXPECT_EQ(lStat.st_atim.tv_nsec, cAccessed.tv_nsec);
       }
