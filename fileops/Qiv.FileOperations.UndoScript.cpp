@@ -11,6 +11,8 @@
 #include "platform/Platform.FileSystem.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -38,6 +40,49 @@ QString UndoParentFolder(const QString& pPath)
   const QString lParent = TPath::GetParentFolder(pPath);
   return lParent.isEmpty() ? QStringLiteral("/") : lParent;
 }
+
+// Where the folder pFolder is on disk now (encoded): the real path of the nearest of it and
+// its parents that exists, with the names below that which do not exist yet. Empty when
+// even that cannot be told.
+QByteArray FolderOnDisk(const QString& pFolder)
+{
+  QByteArray lExisting = EncodeFileName(pFolder);
+  QByteArray lMissing;
+  while (!lExisting.isEmpty()) {
+    if (char* const lReal = ::realpath(lExisting.constData(), nullptr)) {
+      QByteArray lResult(lReal);
+      std::free(lReal);
+      if (lResult.endsWith('/'))
+        lResult.chop(1);
+      return lResult + lMissing;
+    }
+    if (errno != ENOENT)
+      return {};
+    const qsizetype lSlash = lExisting.lastIndexOf('/');
+    if (lSlash < 0 || lExisting == "/")
+      return {};
+    lMissing.prepend(lExisting.mid(lSlash));
+    lExisting.truncate(lSlash == 0 ? 1 : lSlash);
+  }
+  return {};
+}
+
+// The shell function each part of an undo script has, before anything is moved back into a
+// folder: korvalin_undo_folder FOLDER WHERE makes FOLDER where it is missing and succeeds only
+// when FOLDER is a real folder whose place on disk is still WHERE (FolderOnDisk when the item
+// left it), so that a link put in place of it or of a parent since then never takes the files
+// elsewhere. What it would make goes only below a part of the path that is still where it was.
+const char* const cUndoFolderFunction =
+    "korvalin_undo_folder() {\n"
+    "  korvalin_name=$1 korvalin_disk=$2\n"
+    "  while [ ! -e \"$korvalin_name\" ] && [ ! -L \"$korvalin_name\" ]; do\n"
+    "    case $korvalin_name in */*/*) ;; /*) korvalin_name=/ korvalin_disk=/; break ;; *) return 1 ;; esac\n"
+    "    korvalin_name=${korvalin_name%/*} korvalin_disk=${korvalin_disk%/*}\n"
+    "  done\n"
+    "  [ -d \"$korvalin_name\" ] && [ ! -L \"$korvalin_name\" ] &&\n"
+    "    [ \"$(cd -P -- \"$korvalin_name\" && pwd -P)\" = \"${korvalin_disk:-/}\" ] || return 1\n"
+    "  mkdir -p -- \"$1\" && [ -d \"$1\" ] && [ ! -L \"$1\" ] && [ \"$(cd -P -- \"$1\" && pwd -P)\" = \"$2\" ]\n"
+    "}";
 
 } // namespace
 
@@ -172,8 +217,8 @@ void TFileOperationsUndoStreamWriter::AddTitle()
                                   .replace('\n', ' ');
   WriteLines(
       {"# #############################", "# " + lProduct,
-       "# " +
-           Format(ResStr("Undo Script for move operation (%s)"), {TDateUtils::GetPrefixByDateTime(Now())}).toUtf8()});
+       "# " + Format(ResStr("Undo Script for move operation (%s)"), {TDateUtils::GetPrefixByDateTime(Now())}).toUtf8(),
+       cUndoFolderFunction});
 }
 
 void TFileOperationsUndoStreamWriter::AddFooter()
@@ -238,10 +283,12 @@ void TFileOperationsUndoStreamWriter::WriteMoveOperation(const QString& pSource,
         lLines << "if " + lTest + "; then rm -f -- " + lLink + "; fi";
     }
   }
+  const QString lOldFolder = UndoParentFolder(pSource);
   lLines << "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " +
-                UndoNamedOnErrors("Not moved back, its old place is taken", lNew) + "; else mkdir -p -- " +
-                EscapePath(UndoParentFolder(pSource)) + " && mv -n -- " + lNew + " " + lOld + " || " +
-                cUndoStatusFailed + "; fi";
+                UndoNamedOnErrors("Not moved back, its old place is taken", lNew) + "; elif ! korvalin_undo_folder " +
+                EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) + "; then " +
+                UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) +
+                "; else mv -n -- " + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
   WriteLines(lLines);
 }
 

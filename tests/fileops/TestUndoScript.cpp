@@ -308,6 +308,56 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
         {"dest/h.txt", "hard"}},
        1,
        {"dest/s.txt", "dest/h.txt"}},
+      {"an emptied folder replaced by a link is not moved into",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Folder("src");
+         pFolder.Folder("src/sub");
+         pFolder.Put("src/sub/f.txt", "moved");
+         pFolder.Folder("outside");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.Move("src/sub/f.txt", "dest/f.txt");
+         ASSERT_EQ(::rmdir((pOperation.Folder.Top() + "/src/sub").constData()), 0);
+       },
+       [](const TUndoCaseFolder& pFolder) {
+         ASSERT_EQ(::symlink("../outside", (pFolder.Top() + "/src/sub").constData()), 0);
+       },
+       {{"src", cUndoFolderMark},
+        {"src/sub", "-> ../outside"},
+        {"outside", cUndoFolderMark},
+        {"dest", cUndoFolderMark},
+        {"dest/f.txt", "moved"}},
+       1,
+       {"dest/f.txt"}},
+      {"a parent swapped for a link is neither entered nor made into",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Folder("src");
+         pFolder.Folder("src/a");
+         pFolder.Folder("src/a/b");
+         pFolder.Put("src/a/b/f.txt", "moved");
+         pFolder.Put("src/a/g.txt", "moved too");
+         pFolder.Folder("outside");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.Move("src/a/b/f.txt", "dest/f.txt");
+         pOperation.Move("src/a/g.txt", "dest/g.txt");
+         ASSERT_EQ(::rmdir((pOperation.Folder.Top() + "/src/a/b").constData()), 0);
+       },
+       [](const TUndoCaseFolder& pFolder) {
+         ASSERT_EQ(::rename((pFolder.Top() + "/src/a").constData(), (pFolder.Top() + "/src/a.orig").constData()), 0);
+         ASSERT_EQ(::symlink("../outside", (pFolder.Top() + "/src/a").constData()), 0);
+       },
+       {{"src", cUndoFolderMark},
+        {"src/a", "-> ../outside"},
+        {"src/a.orig", cUndoFolderMark},
+        {"outside", cUndoFolderMark},
+        {"dest", cUndoFolderMark},
+        {"dest/f.txt", "moved"},
+        {"dest/g.txt", "moved too"}},
+       1,
+       {"dest/f.txt", "dest/g.txt"}},
   };
   for (const TUndoCase& lCase : lCases)
     Run(lCase);
