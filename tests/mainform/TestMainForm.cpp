@@ -717,9 +717,11 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
   EXPECT_EQ(lAsked.CommandButtons[2].Caption, S("Cancel"));
   EXPECT_TRUE(fSettings->CompareAdjustView() == lBefore);
 
-  // The window shows the scan: its root is the current one, and the title names it.
+  // The window shows the scan: its root is the current one, and the title names it (the
+  // title follows the tree's selection, which the tree reports queued, and the window's timer).
   EXPECT_EQ(lForm.CurrentRoot(), lRoot);
-  EXPECT_TRUE(lForm.windowTitle().startsWith(lRoot->GetPath())) << qPrintable(lForm.windowTitle());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lForm.windowTitle().startsWith(lRoot->GetPath()); }, cGuardMs))
+      << qPrintable(lForm.windowTitle());
   // The tester and its proxy go before the window: closing the scans delivers the events
   // still queued for the model, which they would otherwise receive with the model half gone.
   lTester.reset();
