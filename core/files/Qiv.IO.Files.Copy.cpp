@@ -11,6 +11,7 @@
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -89,19 +90,50 @@ int CopyTimes(int pTarget, const struct stat& pSource, bool pAccessToo)
   return ::futimens(pTarget, lTimes) == 0 ? 0 : errno;
 }
 
+// A FIFO, a socket or a device node: its open alone can wait for ever (a FIFO without a
+// writer) or act on a device, so such a file is never opened, only made anew.
+bool IsSpecialFile(mode_t pMode)
+{
+  return S_ISFIFO(pMode) || S_ISSOCK(pMode) || S_ISCHR(pMode) || S_ISBLK(pMode);
+}
+
+// The special file pSource made anew at pTo: its type, permission bits, device number and
+// times as CopyTimes gives them. Nothing that is at pTo is replaced (EEXIST), whatever
+// pFailIfExists says. 0 or the errno.
+int RecreateSpecialFile(const struct stat& pSource, const QString& pTo, bool pKeepTimes)
+{
+  TAtPath lTo(pTo);
+  if (lTo.Error() != 0)
+    return lTo.Error();
+  const mode_t lBits = pSource.st_mode & cCopiedModeBits;
+  if (::mknodat(lTo.Dir(), lTo.Name(), (pSource.st_mode & S_IFMT) | lBits, pSource.st_rdev) != 0)
+    return errno;
+  // The umask took its bits off; a link put there meanwhile is refused, not followed.
+  if (::fchmodat(lTo.Dir(), lTo.Name(), lBits, AT_SYMLINK_NOFOLLOW) != 0)
+    return errno;
+  const timespec lTimes[2] = {pKeepTimes ? pSource.st_atim : timespec{0, UTIME_OMIT}, pSource.st_mtim};
+  const int lTimesError = ::utimensat(lTo.Dir(), lTo.Name(), lTimes, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+  return pKeepTimes ? lTimesError : 0;
+}
+
 // The copy of one file; returns 0 or the errno (and which side failed in pTargetSide).
 // The times follow CopyTimes; only a kept access time that fails is an error.
 int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool pKeepTimes, bool& pTargetSide)
 {
   pTargetSide = false;
-  TDescriptor lSource(OpenAt(pFrom, O_RDONLY));
-  if (lSource.Get() < 0)
-    return errno;
+  TAtPath lFrom(pFrom);
+  if (lFrom.Error() != 0)
+    return lFrom.Error();
   struct stat lStat;
-  if (::fstat(lSource.Get(), &lStat) != 0)
-    return errno;
-  if (S_ISDIR(lStat.st_mode))
-    return EISDIR;
+  // Only a regular file is opened, and without waiting on what was swapped in meanwhile.
+  TDescriptor lSource(OpenRegularFileAt(lFrom.Dir(), lFrom.Name(), &lStat));
+  if (lSource.Get() < 0) {
+    const int lErrno = errno;
+    if (lErrno != EOPNOTSUPP || ::fstatat(lFrom.Dir(), lFrom.Name(), &lStat, 0) != 0 || !IsSpecialFile(lStat.st_mode))
+      return lErrno;
+    pTargetSide = true;
+    return RecreateSpecialFile(lStat, pTo, pKeepTimes);
+  }
   pTargetSide = true;
   TDescriptor lTarget(
       OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & cCopiedModeBits));
@@ -200,6 +232,10 @@ QString CopyStep(const QString& pFrom, const QString& pTo, bool pFailIfExists, u
 // Flushes a file's data (or a folder's entries) to the disk; 0 or the errno.
 int SyncPath(const QString& pPath, bool pFolder)
 {
+  // A special file has no data to flush (and is never opened); its entry goes with the folder's.
+  struct statx lStat;
+  if (!pFolder && StatDeepPath(pPath, TFollowLinks::No, STATX_TYPE, lStat) == 0 && IsSpecialFile(lStat.stx_mode))
+    return 0;
   const TDescriptor lDescriptor(OpenAt(pPath, (pFolder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_NOFOLLOW));
   if (lDescriptor.Get() < 0)
     return errno;

@@ -1,8 +1,8 @@
 // The move and copy of one selected object on real files of the test's own folder: every
 // collision rule for moves and copies (the names that result, never a silent overwrite),
 // a link planted at the target, a name taken while the item is transferred, folder moves
-// that remove only the folders they emptied, a stale error of the thread, and the log and
-// undo script lines each item gives.
+// that remove only the folders they emptied, a stale error of the thread, the log and
+// undo script lines each item gives, and special files made anew.
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
@@ -14,10 +14,17 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 #include <utime.h>
 
@@ -508,6 +515,77 @@ TEST(MoveCopyOperation, HardLinksWithinAMovedOrCopiedFolderStayLinks)
       EXPECT_EQ(lStatOf("src/sel/a").st_nlink, nlink_t(2));
     }
   }
+}
+
+// A FIFO or a socket is never opened: a move to another file system and a copy make it
+// anew at the target with its type, mode and modification time. The run goes on a thread
+// of its own with a deadline, so that a transfer that waits on a FIFO fails the test
+// instead of holding the suite; a writer opened then lets the waiting open go on, so that
+// the thread ends.
+TEST(MoveCopyOperation, ASpecialFileIsMadeAnewAtTheTargetAndNeverOpened)
+{
+  for (const mode_t lKind : {mode_t(S_IFIFO), mode_t(S_IFSOCK)})
+    for (TFileOperationType lType : {MoveOperation, CopyOperation}) {
+      SCOPED_TRACE(testing::Message() << EnumValueName(lType).toStdString() << " " << std::oct << lKind);
+      TTransferFolder lFolder({QStringLiteral("src/"), QStringLiteral("dst/")});
+      const QByteArray lSource = QFile::encodeName(lFolder.Path(QStringLiteral("src/p")));
+      const QByteArray lTarget = QFile::encodeName(lFolder.Path(QStringLiteral("dst/p")));
+      if (lKind == S_IFIFO) {
+        ASSERT_EQ(::mkfifo(lSource.constData(), 0600), 0);
+      } else {
+        struct sockaddr_un lAddress = {};
+        lAddress.sun_family = AF_UNIX;
+        ASSERT_LT(size_t(lSource.size()), sizeof lAddress.sun_path);
+        std::memcpy(lAddress.sun_path, lSource.constData(), size_t(lSource.size()));
+        const int lSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(lSocket, 0);
+        const int lBound = ::bind(lSocket, reinterpret_cast<const sockaddr*>(&lAddress), sizeof lAddress);
+        ::close(lSocket);
+        ASSERT_EQ(lBound, 0);
+      }
+      ASSERT_EQ(::chmod(lSource.constData(), 0640), 0);
+      const timespec cTimes[2] = {{1500000000, 123456789}, {1600000000, 987654356}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, lSource.constData(), cTimes, AT_SYMLINK_NOFOLLOW), 0);
+      // The rename of a move meets another file system: the FIFO is made at the target.
+      if (lType == MoveOperation)
+        TFaultInjection::ArmForAnyThread(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/p")),
+                                         ERROR_NOT_SAME_DEVICE, 1);
+      std::mutex lLock;
+      std::condition_variable lEnded;
+      bool lDone = false;
+      TTransferRun lRun;
+      std::thread lWorker([&] {
+        TTransferRun lResult = RunTransfer(lFolder, QStringLiteral("src/p"), false, lType, KeepExisting, -1);
+        std::lock_guard lGuard(lLock);
+        lRun = std::move(lResult);
+        lDone = true;
+        lEnded.notify_all();
+      });
+      bool lInTime = false;
+      {
+        std::unique_lock lGuard(lLock);
+        lInTime = lEnded.wait_for(lGuard, std::chrono::seconds(30), [&] { return lDone; });
+      }
+      EXPECT_TRUE(lInTime) << "the transfer waits on the FIFO";
+      if (!lInTime) {
+        // The waiting open (of the source, or of the FIFO already made at the target) ends.
+        for (const QByteArray& lPath : {lSource, lTarget}) {
+          const int lWriter = ::open(lPath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+          if (lWriter >= 0)
+            ::close(lWriter);
+        }
+      }
+      lWorker.join();
+      TFaultInjection::ClearAnyThread();
+      EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+      struct stat lStat;
+      ASSERT_EQ(::lstat(lTarget.constData(), &lStat), 0);
+      EXPECT_EQ(lStat.st_mode & S_IFMT, lKind) << std::oct << lStat.st_mode;
+      EXPECT_EQ(lStat.st_mode & 07777, 0640u);
+      EXPECT_EQ(lStat.st_mtim.tv_sec, cTimes[1].tv_sec);
+      EXPECT_EQ(lStat.st_mtim.tv_nsec, cTimes[1].tv_nsec);
+      EXPECT_EQ(::lstat(lSource.constData(), &lStat) == 0, lType == CopyOperation);
+    }
 }
 
 TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
