@@ -252,6 +252,31 @@ bool TMoveCopyOperation::HandleCollision(const Ref<IHierarchicalObject>& pSource
   return true;
 }
 
+bool TMoveCopyOperation::RuleReplaces(TFileCollisionBehavior pRule)
+{
+  return pRule == ReplaceExisting || pRule == RenameExisting || pRule == ReplaceOlderExisting;
+}
+
+bool TMoveCopyOperation::TakeTarget(const QString& pTarget, QStringList& pTaken)
+{
+  if (!fSettings.Targets->Take(pTarget))
+    return false;
+  pTaken.append(pTarget);
+  return true;
+}
+
+QString TMoveCopyOperation::TakeUniqueTarget(const QString& pTarget, QStringList& pTaken)
+{
+  const Ref<IRootOperations> lRootOperations = DestinationOperations();
+  const std::shared_ptr<TOperationTargets>& lTargets = fSettings.Targets;
+  for (;;) {
+    const QString lUnique = TBaseRootOperations::GetUniquePath(
+        pTarget, lRootOperations, [&lTargets](const QString& pPath) { return lTargets->IsTaken(pPath); });
+    if (TakeTarget(lUnique, pTaken))
+      return lUnique;
+  }
+}
+
 // ---- File-system transfers --------------------------------------------------------------------
 
 bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
@@ -447,12 +472,37 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
   const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
   QString lTarget = pTarget;
+  // The targets this item took among the operation's: given back when it wrote nothing.
+  QStringList lTaken;
+  const auto lRelease = [&] {
+    for (const QString& lPath : std::as_const(lTaken))
+      fSettings.Targets->Release(lPath);
+  };
+  // Set once the item goes under a unique name beside another item's target.
+  bool lRenamed = false;
   for (int lRound = 1;; ++lRound) {
     bool lReplace = false;
-    if (!HandleCollision(pItem, lTarget, lReplace)) {
+    if (!lIsFolder && (lRenamed || (!lTaken.contains(lTarget) && !TakeTarget(lTarget, lTaken)))) {
+      // Another item of this operation wrote (or writes) this target: it is never
+      // replaced, whatever the rule; a rule that keeps or renames still decides.
+      if (lRenamed || RuleReplaces(lOptions.CollisionBehavior)) {
+        lTarget = TakeUniqueTarget(pTarget, lTaken);
+        lRenamed = true;
+      }
+    }
+    if (!lRenamed && !HandleCollision(pItem, lTarget, lReplace)) {
+      lRelease();
       pRemoveSourceFolder = false;
       return 0; // reported by the rule; a stale error of this thread is no reason to stop
     }
+    // A rule that renamed the item takes its new target as well; one that keeps what is
+    // there is met by the transfer, which then does not replace.
+    if (!lIsFolder && !lRenamed && !lTaken.contains(lTarget) && !TakeTarget(lTarget, lTaken) && lReplace) {
+      lTarget = TakeUniqueTarget(pTarget, lTaken);
+      lRenamed = true;
+    }
+    if (lRenamed)
+      lReplace = false;
     try {
       if (lIsFolder) {
         // An empty folder: made at the target (merged with one that is there); a move
@@ -480,11 +530,13 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         if (fUndoScript)
           fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
       }
-      ReportSuccess(fSettings, pItem, lTarget, QString());
+      ReportSuccess(fSettings, pItem, lTarget,
+                    lRenamed ? ResStr("Renamed: another item of this operation has the same target.") : QString());
       return 0;
     } catch (const EOSError& lError) {
       if (!lReplace && IsNameTakenCode(lError.ErrorCode) && lRound < cMoveCopyCollisionRounds && !lIsFolder)
-        continue; // the target appeared meanwhile: the rule decides once more
+        continue; // the target appeared meanwhile: the rule (or the next unique name) decides once more
+      lRelease();
       pRemoveSourceFolder = false;
       if (IsOnCdRomDrive(lTarget)) {
         ReportError(fSettings, pItem, lTarget,

@@ -4,6 +4,11 @@
 // item is transferred, and each item is reported once, as done or failed, to the log, the
 // lists of the settings and (for file-system transfers) the undo script.
 //
+// Within one operation (its work items share TOperationWorkItemSettings::Targets), a file
+// never replaces the target another of its items wrote: with a rule that would replace,
+// the later item goes under the unique name beside it (TBaseRootOperations::GetUniquePath),
+// logged as renamed.
+//
 // File-system transfers never replace an existing item unless the rule is a replace:
 // renames use RENAME_NOREPLACE and copies are written under a fresh name beside the target
 // and renamed into place without replacing. An item that appears at the target meanwhile
@@ -110,6 +115,14 @@ private:
   void EnsureRemoteFolder(const Ref<IRemoteStorageService>& pService, const QString& pFolder);
   // The backup of an existing target on a root that is no file system; raises EOSError.
   void BackupOnRoot(const Ref<IHierarchicalObject>& pTarget, const Ref<IRootOperations>& pRootOperations);
+  // The rules that may replace an existing target.
+  static bool RuleReplaces(TFileCollisionBehavior pRule);
+  // Takes pTarget among the operation's targets (appended to pTaken); false when another
+  // item of the operation has it.
+  bool TakeTarget(const QString& pTarget, QStringList& pTaken);
+  // The unique name beside pTarget that neither the destination nor the operation's
+  // targets have, taken (appended to pTaken).
+  QString TakeUniqueTarget(const QString& pTarget, QStringList& pTaken);
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
   void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
                     TLinkType& pLinkLeft);

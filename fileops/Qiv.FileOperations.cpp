@@ -18,6 +18,27 @@
 
 // ---- TOperationWorkItemSettings ---------------------------------------------------------------
 
+bool TOperationTargets::Take(const QString& pPath)
+{
+  std::lock_guard lGuard(fLock);
+  if (fPaths.contains(pPath))
+    return false;
+  fPaths.insert(pPath);
+  return true;
+}
+
+void TOperationTargets::Release(const QString& pPath)
+{
+  std::lock_guard lGuard(fLock);
+  fPaths.remove(pPath);
+}
+
+bool TOperationTargets::IsTaken(const QString& pPath) const
+{
+  std::lock_guard lGuard(fLock);
+  return fPaths.contains(pPath);
+}
+
 void TOperationWorkItemSettings::Clear()
 {
   *this = TOperationWorkItemSettings();

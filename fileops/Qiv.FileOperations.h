@@ -10,7 +10,8 @@
 // srv, a and b.txt, and level 0 keeps the whole path below the destination. Level -1 keeps
 // the name of the selected object and what lies below it.
 //
-// Everything here is stateless and may run on any thread.
+// Everything here but TOperationTargets (which locks) is stateless and may run on any
+// thread.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -21,7 +22,10 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
 
+#include <QSet>
 #include <QString>
+#include <memory>
+#include <mutex>
 
 struct TLinkPairIdentity;
 
@@ -37,13 +41,32 @@ struct TFileOperationLogging
   void Clear() { *this = TFileOperationLogging(); }
 };
 
+// The targets the items of one operation are written to, shared by its work items: two
+// items that meet at one target (found files flattened into one folder) never replace
+// each other. Any thread.
+class TOperationTargets
+{
+public:
+  // True when no item of the operation took pPath yet; it is taken then.
+  bool Take(const QString& pPath);
+  // pPath is free again: the item that took it wrote nothing there.
+  void Release(const QString& pPath);
+  bool IsTaken(const QString& pPath) const;
+
+private:
+  mutable std::mutex fLock;
+  QSet<QString> fPaths;
+};
+
 // What one invoke work item is given: its sources (one for a per-object item), the
-// operation's options and where it reports to. Work items hold their own copy.
+// operation's options and where it reports to. Work items hold their own copy; the copies
+// share the operation's targets.
 struct TOperationWorkItemSettings
 {
   THierarchicalObjects Sources;
   TFileOperationOptions FileOperationOptions = TFileOperationOptions::NoOperation();
   TFileOperationLogging Logging;
+  std::shared_ptr<TOperationTargets> Targets = std::make_shared<TOperationTargets>();
 
   void Clear();
   // The first source; nil when there is none.

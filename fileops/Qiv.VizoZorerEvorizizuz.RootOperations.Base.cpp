@@ -160,14 +160,23 @@ bool TBaseRootOperations::DoBeforeCommand(const TShellCommand& pCommand)
 
 QString TBaseRootOperations::GetUniquePath(const QString& pPath, const Ref<IRootOperations>& pRootOperations)
 {
-  if (!UniquePathTaken(pPath, pRootOperations))
+  return GetUniquePath(pPath, pRootOperations, {});
+}
+
+QString TBaseRootOperations::GetUniquePath(const QString& pPath, const Ref<IRootOperations>& pRootOperations,
+                                           const std::function<bool(const QString&)>& pAlsoTaken)
+{
+  const auto lTaken = [&](const QString& pCandidate) {
+    return (pAlsoTaken && pAlsoTaken(pCandidate)) || UniquePathTaken(pCandidate, pRootOperations);
+  };
+  if (!lTaken(pPath))
     return pPath;
   const QString lCopy = UniquePathCandidate(pPath, ResStr(" - Copy"));
-  if (!UniquePathTaken(lCopy, pRootOperations))
+  if (!lTaken(lCopy))
     return lCopy;
   for (qint64 lNumber = 2;; ++lNumber) {
     const QString lNumbered = UniquePathCandidate(lCopy, QLatin1Char(' ') + QString::number(lNumber));
-    if (!UniquePathTaken(lNumbered, pRootOperations))
+    if (!lTaken(lNumbered))
       return lNumbered;
   }
 }

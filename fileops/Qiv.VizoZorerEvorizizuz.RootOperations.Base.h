@@ -16,6 +16,7 @@
 
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 // The clipboard as the root operations use it: text, optionally marked for moving.
 class IRootOperationsClipboard : public virtual IInterface
@@ -68,6 +69,9 @@ public:
   // pPath when no item is there by pRootOperations' CheckIfValid; else " - Copy" before the
   // extension (at most 32 characters), then " - Copy 2", " - Copy 3", ...
   static QString GetUniquePath(const QString& pPath, const Ref<IRootOperations>& pRootOperations);
+  // The same, with the names pAlsoTaken answers true for counted as taken too.
+  static QString GetUniquePath(const QString& pPath, const Ref<IRootOperations>& pRootOperations,
+                               const std::function<bool(const QString&)>& pAlsoTaken);
   QString GetUniquePath(const QString& pPath);
   // pFolder (with a "/" added unless it is empty or ends in one) and the file name of
   // pSourcePath, made unique.

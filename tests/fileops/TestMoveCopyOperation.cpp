@@ -2,7 +2,8 @@
 // collision rule for moves and copies (the names that result, never a silent overwrite),
 // a link planted at the target, a name taken while the item is transferred, folder moves
 // that remove only the folders they emptied, a stale error of the thread, the log and
-// undo script lines each item gives, and special files made anew.
+// undo script lines each item gives, special files made anew, and the items of one
+// operation that meet at one target.
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
@@ -109,14 +110,16 @@ struct TTransferRun
   QString Undo;
 };
 
-TTransferRun RunTransfer(const TTransferFolder& pFolder, const QString& pSelected, bool pFolderSource,
+// The same with several selected objects in one operation, as found files are given.
+TTransferRun RunTransfer(const TTransferFolder& pFolder, const QStringList& pSelected, bool pFolderSource,
                          TFileOperationType pType, TFileCollisionBehavior pRule, int pLevel,
                          TFileOperationFlags pFlags = {})
 {
   TTransferRun lRun;
   const Ref<IHierarchicalRoot> lRoot = LocalRoot(pFolder.Path(QStringLiteral("src")));
   TOperationWorkItemSettings lSettings;
-  lSettings.SetSource(ItemAt(lRoot, pFolder.Path(pSelected), pFolderSource));
+  for (const QString& lSelected : pSelected)
+    lSettings.Sources.append(ItemAt(lRoot, pFolder.Path(lSelected), pFolderSource));
   lSettings.FileOperationOptions =
       TFileOperationOptions::Create(pFolder.Path(QStringLiteral("dst")), pType, pFlags, pRule, pLevel);
   lSettings.Logging.AffectedElements = lRun.Affected;
@@ -135,6 +138,13 @@ TTransferRun RunTransfer(const TTransferFolder& pFolder, const QString& pSelecte
   EXPECT_TRUE(lScript.open(QIODevice::ReadOnly));
   lRun.Undo = QString::fromUtf8(lScript.readAll());
   return lRun;
+}
+
+TTransferRun RunTransfer(const TTransferFolder& pFolder, const QString& pSelected, bool pFolderSource,
+                         TFileOperationType pType, TFileCollisionBehavior pRule, int pLevel,
+                         TFileOperationFlags pFlags = {})
+{
+  return RunTransfer(pFolder, QStringList{pSelected}, pFolderSource, pType, pRule, pLevel, pFlags);
 }
 
 } // namespace
@@ -233,6 +243,39 @@ TEST(MoveCopyOperation, EveryCollisionRuleGivesItsNamesAndNeverOverwritesSilentl
       EXPECT_FALSE(lRun.Undo.contains(QStringLiteral("mv -n --")) || lRun.Undo.contains(QStringLiteral("rm -f --")))
           << qPrintable(lRun.Undo);
   }
+}
+
+// Found files flattened into one folder: a later item never replaces what an earlier item
+// of the same operation wrote, whatever the rule; it goes under the unique name, and the
+// undo script puts each item back at its own place.
+TEST(MoveCopyOperation, TwoItemsOfOneOperationNeverReplaceEachOther)
+{
+  const QStringList cBefore{QStringLiteral("src/a/x.txt=A"), QStringLiteral("src/b/x.txt=B"), QStringLiteral("dst/")};
+  for (TFileOperationType lType : {MoveOperation, CopyOperation})
+    for (TFileCollisionBehavior lRule : {ReplaceExisting, RenameExisting, ReplaceOlderExisting}) {
+      SCOPED_TRACE(testing::Message() << EnumValueName(lType).toStdString() << " "
+                                      << EnumValueName(lRule).toStdString());
+      TTransferFolder lFolder(cBefore);
+      // The later item is the newer one: a rule that replaces older targets would take it.
+      lFolder.SetModified(QStringLiteral("src/a/x.txt"), 1500000000);
+      lFolder.SetModified(QStringLiteral("src/b/x.txt"), 1600000000);
+      const QStringList lListing = lFolder.Listing();
+      const TTransferRun lRun = RunTransfer(lFolder, {QStringLiteral("src/a/x.txt"), QStringLiteral("src/b/x.txt")},
+                                            false, lType, lRule, -1, TFileOperationFlags{PreserveTimestamps});
+      EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+      EXPECT_EQ(lRun.Affected->GetCount(), 2);
+      QStringList lExpected{QStringLiteral("dst/"),        QStringLiteral("dst/x - Copy.txt=B"),
+                            QStringLiteral("dst/x.txt=A"), QStringLiteral("src/"),
+                            QStringLiteral("src/a/"),      QStringLiteral("src/b/")};
+      if (lType == CopyOperation)
+        lExpected << QStringLiteral("src/a/x.txt=A") << QStringLiteral("src/b/x.txt=B");
+      lExpected.sort();
+      EXPECT_EQ(lFolder.Listing(), lExpected) << qPrintable(lRun.Log);
+      EXPECT_TRUE(lRun.Log.contains(QStringLiteral("another item of this operation"))) << qPrintable(lRun.Log);
+      EXPECT_EQ(QProcess::execute(QStringLiteral("sh"), {lFolder.Path(QStringLiteral("undo.sh"))}), 0)
+          << qPrintable(lRun.Undo);
+      EXPECT_EQ(lFolder.Listing(), lListing) << qPrintable(lRun.Undo);
+    }
 }
 
 TEST(MoveCopyOperation, ALinkPlantedAtTheTargetIsNeverFollowed)
