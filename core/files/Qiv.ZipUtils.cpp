@@ -89,6 +89,183 @@ QByteArray LibZipName(const TAtPath& pAt)
   return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(pAt.Dir()) + '/' + pAt.Name();
 }
 
+// --- Sources of entries --------------------------------------------------------------
+
+// A regular file as libzip reads it at Commit: the name is opened again then, without
+// following a final link, and read only while it still bears the file that was checked
+// when the entry was added (device, inode, size and time of last change); else the
+// archive is not written (ZIP_ER_CHANGED). So a name swapped for a link or another file
+// in between cannot redirect the read, and no descriptor stays open per entry.
+struct TCheckedFileSource
+{
+  int Dir = AT_FDCWD; // owned by the TAtPath the caller keeps
+  QByteArray Name;
+  struct stat Seen
+  {
+  };
+  int Fd = -1;
+  int64_t Left = 0;
+  zip_error_t Error;
+
+  bool Fail(int pZipError, int pErrno)
+  {
+    zip_error_set(&Error, pZipError, pErrno);
+    return false;
+  }
+  bool Open()
+  {
+    Fd = ::openat(Dir, Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (Fd < 0)
+      return Fail(ZIP_ER_OPEN, errno);
+    struct stat lNow
+    {
+    };
+    if (::fstat(Fd, &lNow) != 0)
+      return Fail(ZIP_ER_READ, errno);
+    if (!S_ISREG(lNow.st_mode) || lNow.st_dev != Seen.st_dev || lNow.st_ino != Seen.st_ino ||
+        lNow.st_size != Seen.st_size || lNow.st_mtim.tv_sec != Seen.st_mtim.tv_sec ||
+        lNow.st_mtim.tv_nsec != Seen.st_mtim.tv_nsec)
+      return Fail(ZIP_ER_CHANGED, 0);
+    Left = int64_t(Seen.st_size);
+    return true;
+  }
+  zip_int64_t Read(void* pData, zip_uint64_t pLength)
+  {
+    const size_t lWanted = size_t(std::min<zip_uint64_t>(pLength, zip_uint64_t(Left)));
+    for (;;) {
+      const ssize_t lRead = lWanted == 0 ? 0 : ::read(Fd, pData, lWanted);
+      if (lRead < 0 && errno == EINTR)
+        continue;
+      if (lRead < 0) {
+        zip_error_set(&Error, ZIP_ER_READ, errno);
+        return -1;
+      }
+      Left -= lRead;
+      return zip_int64_t(lRead);
+    }
+  }
+  void Close()
+  {
+    if (Fd >= 0)
+      ::close(std::exchange(Fd, -1));
+  }
+
+  static zip_int64_t Callback(void* pState, void* pData, zip_uint64_t pLength, zip_source_cmd_t pCommand)
+  {
+    auto& lState = *static_cast<TCheckedFileSource*>(pState);
+    switch (pCommand) {
+    case ZIP_SOURCE_OPEN: return lState.Open() ? 0 : -1;
+    case ZIP_SOURCE_READ: return lState.Read(pData, pLength);
+    case ZIP_SOURCE_CLOSE: lState.Close(); return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* lStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, pLength, &lState.Error);
+      if (lStat == nullptr)
+        return -1;
+      zip_stat_init(lStat);
+      lStat->size = zip_uint64_t(lState.Seen.st_size);
+      lStat->mtime = lState.Seen.st_mtim.tv_sec;
+      lStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      auto* lAttributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, pLength, &lState.Error);
+      if (lAttributes == nullptr)
+        return -1;
+      lAttributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+      lAttributes->host_system = ZIP_OPSYS_UNIX;
+      lAttributes->external_file_attributes = zip_uint32_t(S_IFREG | (lState.Seen.st_mode & 07777)) << 16;
+      return sizeof(zip_file_attributes_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&lState.Error, pData, pLength);
+    case ZIP_SOURCE_FREE:
+      lState.Close();
+      zip_error_fini(&lState.Error);
+      delete &lState;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&lState.Error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
+// The entry data of the item at pAt (pPath its name in messages), never read through a
+// link: a regular file as a TCheckedFileSource, a symbolic link as its target text (stored
+// as a link entry by AddItemEntry). pItem gets what was found. Raises EOSError for what
+// cannot be opened and for a folder or special file.
+zip_source_t* ItemSource(zip_t* pZip, const QString& pPath, const TAtPath& pAt, TZipItemIdentity& pItem)
+{
+  if (pAt.Error() != 0)
+    RaiseOpenError(pPath, pAt.Error());
+  struct stat lStat
+  {
+  };
+  if (::fstatat(pAt.Dir(), pAt.Name(), &lStat, AT_SYMLINK_NOFOLLOW) != 0)
+    RaiseOpenError(pPath, errno);
+  pItem.Device = lStat.st_dev;
+  pItem.Inode = lStat.st_ino;
+  pItem.IsLink = S_ISLNK(lStat.st_mode);
+  zip_source_t* lSource = nullptr;
+  if (pItem.IsLink) {
+    QByteArray lTarget(cMaxLinkTargetSize + 1, Qt::Uninitialized);
+    const ssize_t lLength = ::readlinkat(pAt.Dir(), pAt.Name(), lTarget.data(), size_t(lTarget.size()));
+    if (lLength < 0)
+      RaiseOpenError(pPath, errno);
+    struct stat lAfter
+    {
+    };
+    // The text read must be that of the link seen.
+    if (::fstatat(pAt.Dir(), pAt.Name(), &lAfter, AT_SYMLINK_NOFOLLOW) != 0 || lAfter.st_ino != lStat.st_ino ||
+        lAfter.st_dev != lStat.st_dev)
+      RaiseOpenError(pPath, ENOENT);
+    if (lLength > cMaxLinkTargetSize)
+      RaiseOpenError(pPath, ENAMETOOLONG);
+    void* lCopy = ::malloc(size_t(std::max<ssize_t>(lLength, 1)));
+    if (lCopy == nullptr)
+      throw std::bad_alloc();
+    ::memcpy(lCopy, lTarget.constData(), size_t(lLength));
+    lSource = zip_source_buffer(pZip, lCopy, zip_uint64_t(lLength), 1);
+    if (lSource == nullptr)
+      ::free(lCopy);
+  } else {
+    // Opened without waiting: a FIFO would wait for a writer.
+    TDescriptor lFd(::openat(pAt.Dir(), pAt.Name(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0)
+      RaiseOpenError(pPath, errno);
+    if (!S_ISREG(lStat.st_mode))
+      RaiseOpenError(pPath, S_ISDIR(lStat.st_mode) ? EISDIR : EINVAL);
+    if (lStat.st_dev != pItem.Device || lStat.st_ino != pItem.Inode)
+      RaiseOpenError(pPath, ENOENT); // replaced while it was looked at
+    auto* lState = new TCheckedFileSource;
+    lState->Dir = pAt.Dir();
+    lState->Name = QByteArray(pAt.Name());
+    lState->Seen = lStat;
+    zip_error_init(&lState->Error);
+    lSource = zip_source_function(pZip, &TCheckedFileSource::Callback, lState);
+    if (lSource == nullptr) {
+      zip_error_fini(&lState->Error);
+      delete lState;
+    }
+  }
+  if (lSource == nullptr)
+    RaiseArchiveError(zip_get_error(pZip), pPath, false);
+  return lSource;
+}
+
+// The settings of a new entry at pIndex for pItem: a link is stored (its target text is
+// no data to compress) with the Unix link type and mode in its external attributes, as
+// unzip and the readers here take it; a file is deflated.
+void SetItemEntryAttributes(zip_t* pZip, zip_uint64_t pIndex, const TZipItemIdentity& pItem)
+{
+  if (!pItem.IsLink) {
+    zip_set_file_compression(pZip, pIndex, ZIP_CM_DEFLATE, 0);
+    return;
+  }
+  zip_set_file_compression(pZip, pIndex, ZIP_CM_STORE, 0);
+  zip_file_set_external_attributes(pZip, pIndex, 0, ZIP_OPSYS_UNIX, zip_uint32_t(S_IFLNK | 0777) << 16);
+}
+
 // --- Reading archives ----------------------------------------------------------------
 
 bool IsValidUtf8(const QByteArray& pBytes)
@@ -839,10 +1016,8 @@ public:
   void AddFile(const QString& pFile, const QString& pEntryName)
   {
     auto lAt = std::make_unique<TAtPath>(pFile);
-    CheckReadable(pFile, *lAt);
-    zip_source_t* lSource = zip_source_file(fZip, LibZipName(*lAt).constData(), 0, -1);
-    if (lSource == nullptr)
-      RaiseArchiveError(zip_get_error(fZip), pFile, false);
+    TZipItemIdentity lItem;
+    zip_source_t* lSource = ItemSource(fZip, pFile, *lAt, lItem);
     const QByteArray lName = EncodeFileName(pEntryName);
     const zip_flags_t lEncoding = IsValidUtf8(lName) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
     const zip_int64_t lIndex = zip_file_add(fZip, lName.constData(), lSource, lEncoding | ZIP_FL_OVERWRITE);
@@ -850,7 +1025,7 @@ public:
       zip_source_free(lSource);
       RaiseArchiveError(zip_get_error(fZip), fPath, true);
     }
-    zip_set_file_compression(fZip, zip_uint64_t(lIndex), ZIP_CM_DEFLATE, 0);
+    SetItemEntryAttributes(fZip, zip_uint64_t(lIndex), lItem);
     if (lAt->Dir() != AT_FDCWD)
       fDeepSources.push_back(std::move(lAt));
   }
@@ -872,20 +1047,6 @@ public:
   }
 
 private:
-  static void CheckReadable(const QString& pFile, const TAtPath& pAt)
-  {
-    if (pAt.Error() != 0)
-      RaiseOpenError(pFile, pAt.Error());
-    TDescriptor lFd(::openat(pAt.Dir(), pAt.Name(), O_RDONLY | O_CLOEXEC));
-    struct stat lStat
-    {
-    };
-    if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0)
-      RaiseOpenError(pFile, errno);
-    if (S_ISDIR(lStat.st_mode))
-      RaiseOpenError(pFile, EISDIR);
-  }
-
   void WriteEmptyArchive()
   {
     static const char cEndRecord[22] = {'P', 'K', 5, 6};
@@ -1434,34 +1595,21 @@ void TZipArchiveUpdate::RenameEntry(const QString& pEntryName, const QString& pN
   fState->Added(lIndex);
 }
 
-void TZipArchiveUpdate::AddFile(const QString& pPath, const QString& pEntryName, bool pReplace)
+TZipItemIdentity TZipArchiveUpdate::AddFile(const QString& pPath, const QString& pEntryName, bool pReplace)
 {
   TState& lState = *fState;
   if (!pReplace)
     lState.CheckFree(pEntryName);
   if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Transfer, pPath))
     throw EOSError(ResStr("Cannot open file \"%1\". %2").arg(pPath, SysErrorMessage(lInjected)), lInjected);
-  const QString lApiPath = TPath::GetUnicodeAPICallPath(pPath, true, false);
-  auto lAt = std::make_unique<TAtPath>(lApiPath);
-  {
-    if (lAt->Error() != 0)
-      RaiseOpenError(pPath, lAt->Error());
-    TDescriptor lFd(::openat(lAt->Dir(), lAt->Name(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat lStat
-    {
-    };
-    if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0)
-      RaiseOpenError(pPath, errno);
-    if (!S_ISREG(lStat.st_mode))
-      RaiseOpenError(pPath, S_ISDIR(lStat.st_mode) ? EISDIR : EINVAL);
-  }
-  zip_source_t* lSource = zip_source_file(lState.Zip, LibZipName(*lAt).constData(), 0, -1);
-  if (lSource == nullptr)
-    RaiseArchiveError(zip_get_error(lState.Zip), pPath, false);
+  auto lAt = std::make_unique<TAtPath>(TPath::GetUnicodeAPICallPath(pPath, true, false));
+  TZipItemIdentity lItem;
+  zip_source_t* lSource = ItemSource(lState.Zip, pPath, *lAt, lItem);
   const zip_uint64_t lIndex = lState.Add(pEntryName, lSource, pReplace);
-  zip_set_file_compression(lState.Zip, lIndex, ZIP_CM_DEFLATE, 0);
+  SetItemEntryAttributes(lState.Zip, lIndex, lItem);
   if (lAt->Dir() != AT_FDCWD)
     lState.DeepSources.push_back(std::move(lAt));
+  return lItem;
 }
 
 void TZipArchiveUpdate::AddFolder(const QString& pEntryName)

@@ -41,6 +41,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <vector>
 
 // The archive service: made by the container with the ZIP file's path; Dispose writes and
@@ -114,7 +115,8 @@ struct TZipLimits
   bool AllowLinks = true;
 };
 
-// Writes a new ZIP file (replacing one at pZipPath) holding every file of pFiles, deflated,
+// Writes a new ZIP file (replacing one at pZipPath) holding every file of pFiles, deflated
+// (a symbolic link as a link entry, never followed),
 // named by its path without the root (pStorePaths; pKeepDriveLetter keeps the drive letter
 // of a Windows form, a local path has none) or by its file name. True when every file
 // became an entry (two files of one name make one entry). Raises EOSError when a file or
@@ -202,6 +204,15 @@ bool IsValidZipFile(const QString& pPath);
 // is anything that is no regular file. Files are read when Commit writes the archive.
 // Entry names as the writers above: "/"-delimited, without the leading "/". Not for
 // concurrent use: callers hold their own lock.
+// What an entry was made of: the device and inode of the item archived, and whether it
+// was a symbolic link (stored as a link, not followed).
+struct TZipItemIdentity
+{
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  bool IsLink = false;
+};
+
 class TZipArchiveUpdate
 {
 public:
@@ -226,10 +237,13 @@ public:
   void RenameEntry(const QString& pEntryName, const QString& pNewName);
   // Raises EOSError 2 for a missing entry.
   void DeleteEntry(const QString& pEntryName);
-  // Adds a regular file (read at Commit; deflated) under pEntryName; raises EOSError when
-  // it cannot be opened or is a folder, 183 when the name is taken and not pReplace (with
-  // pReplace the entry of that name goes, once the file was found fit).
-  void AddFile(const QString& pPath, const QString& pEntryName, bool pReplace = false);
+  // Adds the item at pPath under pEntryName, never following a final link: a regular file
+  // (read at Commit through a name that must still bear the file found now; deflated), or
+  // a symbolic link as a link entry (its target text, stored, S_IFLNK in the Unix mode of
+  // its external attributes). Raises EOSError when it cannot be opened or is a folder or
+  // a special file, 183 when the name is taken and not pReplace (with pReplace the entry
+  // of that name goes, once the item was found fit). Returns what was added.
+  TZipItemIdentity AddFile(const QString& pPath, const QString& pEntryName, bool pReplace = false);
   // Adds an empty folder entry (pEntryName without the final "/") with the directory
   // attribute; 183 when the name is taken.
   void AddFolder(const QString& pEntryName);

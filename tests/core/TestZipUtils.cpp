@@ -339,6 +339,89 @@ TEST_F(ZipUtils, LinksInsideTheDestinationAreWrittenInTheirPlainForm)
   EXPECT_EQ(ReadFile(lDest + S("/round")), "f");
 }
 
+// Links given to the writers are stored as links (their target text, S_IFLNK in the Unix
+// mode), never read through: Info-ZIP's unzip makes them links again, and the program's
+// own extraction takes back the link that leads out of its destination.
+TEST_F(ZipUtils, LinksAreArchivedAsLinksAndNeverReadThrough)
+{
+  const QString lOutside = MakeFolderPath(QStringLiteral("outside"));
+  WriteFile(lOutside + S("/secret.txt"), "secret bytes of another user");
+  const QString lSource = MakeSourceTree();
+  ASSERT_EQ(::symlink("plain.txt", EncodeFileName(lSource + S("/in")).constData()), 0);
+  ASSERT_EQ(::symlink(EncodeFileName(lOutside + S("/secret.txt")).constData(),
+                      EncodeFileName(lSource + S("/out")).constData()),
+            0);
+  const QString lZip = PathOf(QStringLiteral("links.zip"));
+  ASSERT_TRUE(ZipFiles({lSource + S("/plain.txt"), lSource + S("/in"), lSource + S("/out")}, lZip, false, false));
+
+  QMap<QString, bool> lIsLink;
+  for (const TZipEntryInfo& lEntry : ListZipEntries(lZip))
+    lIsLink[lEntry.Name] = lEntry.IsLink;
+  EXPECT_EQ(lIsLink, (QMap<QString, bool>{{S("in"), true}, {S("out"), true}, {S("plain.txt"), false}}));
+  const QMap<QByteArray, TCentralEntry> lCentral = ReadCentralDirectory(ReadFile(lZip));
+  for (const QByteArray lName : {QByteArray("in"), QByteArray("out")}) {
+    EXPECT_EQ(lCentral.value(lName).ExternalAttributes >> 16, 0120777u) << lName.constData();
+    EXPECT_EQ(lCentral.value(lName).Method, 0) << lName.constData();
+  }
+
+  const QString lUnzipped = MakeFolderPath(QStringLiteral("unzipped"));
+  ASSERT_EQ(RunTool(lUnzipped, QStringLiteral("unzip"), {QStringLiteral("-qq"), lZip}), 0);
+  EXPECT_EQ(LinkTargetOf(lUnzipped + S("/in")), S("plain.txt"));
+  EXPECT_EQ(LinkTargetOf(lUnzipped + S("/out")), lOutside + S("/secret.txt"));
+
+  const QString lDest = PathOf(QStringLiteral("dest"));
+  const EZipException lError = CatchError<EZipException>([&] { UnzipFile(lZip, lDest, true); });
+  EXPECT_TRUE(lError.Message().endsWith(S("\"out\""))) << lError.Message().toStdString();
+  EXPECT_FALSE(ExistsRaw(lDest + S("/plain.txt")));
+  const QString lInside = PathOf(QStringLiteral("inside.zip"));
+  ASSERT_TRUE(ZipFiles({lSource + S("/plain.txt"), lSource + S("/in")}, lInside, false, false));
+  UnzipFile(lInside, lDest, true);
+  EXPECT_EQ(LinkTargetOf(lDest + S("/in")), S("plain.txt"));
+  EXPECT_EQ(ReadFile(lDest + S("/in")), "plain");
+  EXPECT_EQ(ReadFile(lOutside + S("/secret.txt")), "secret bytes of another user");
+}
+
+// A file added to an update is read at Commit only while its name bears that file: one
+// swapped for a link or another file meanwhile stops the write, and the former archive stays.
+TEST_F(ZipUtils, AnUpdateNeverReadsAFileSwappedAfterItWasAdded)
+{
+  const QString lOutside = MakeFolderPath(QStringLiteral("outside"));
+  WriteFile(lOutside + S("/secret.txt"), "secret bytes of another user");
+  const QString lSource = MakeFolderPath(QStringLiteral("src"));
+  struct TCase
+  {
+    const char* Label;
+    std::function<void(const QString&)> Swap;
+  };
+  const QList<TCase> lCases{
+      {"a link to another user's file",
+       [&](const QString& pPath) {
+         ASSERT_EQ(
+             ::symlink(EncodeFileName(lOutside + S("/secret.txt")).constData(), EncodeFileName(pPath).constData()), 0);
+       }},
+      {"another file of the same size", [&](const QString& pPath) { WriteFile(pPath, "other bytes of another user"); }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lFile = lSource + S("/mine.txt");
+    WriteFile(lFile, "my own bytes of this very user");
+    const QString lZip = PathOf(QStringLiteral("swap.zip"));
+    WriteFile(lZip, BuildRawZip({{"old.txt", "old"}}));
+    const QByteArray lBefore = ReadFile(lZip);
+    {
+      TZipArchiveUpdate lUpdate(lZip);
+      lUpdate.AddFile(lFile, QStringLiteral("mine.txt"));
+      ASSERT_EQ(::rename(EncodeFileName(lFile).constData(), EncodeFileName(lFile + S(".orig")).constData()), 0);
+      lCase.Swap(lFile);
+      EXPECT_THROW(lUpdate.Commit(), Exception);
+    }
+    EXPECT_EQ(ReadFile(lZip), lBefore);
+    EXPECT_EQ(ReadFile(lOutside + S("/secret.txt")), "secret bytes of another user");
+    ::unlink(EncodeFileName(lFile).constData());
+    ::unlink(EncodeFileName(lFile + S(".orig")).constData());
+  }
+}
+
 // --- Reading only regular files, within limits ------------------------------------------------
 
 TEST_F(ZipUtils, FifosAndSocketsAreRefusedWithoutBeingRead)

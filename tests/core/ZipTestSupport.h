@@ -163,10 +163,11 @@ struct TCentralEntry
 {
   uint16_t Flags = 0;
   uint16_t Method = 0;
+  uint32_t ExternalAttributes = 0;
 };
 
-// The raw names of a ZIP file's central directory with their general-purpose flags and
-// compression methods.
+// The raw names of a ZIP file's central directory with their general-purpose flags,
+// compression methods and external attributes.
 inline QMap<QByteArray, TCentralEntry> ReadCentralDirectory(const QByteArray& pZip)
 {
   auto lLE = [&](qsizetype pAt, int pBytes) {
@@ -180,7 +181,7 @@ inline QMap<QByteArray, TCentralEntry> ReadCentralDirectory(const QByteArray& pZ
        lAt = pZip.indexOf("PK\x01\x02", lAt + 46)) {
     const qsizetype lNameLength = lLE(lAt + 28, 2);
     lEntries.insert(pZip.mid(lAt + 46, lNameLength),
-                    TCentralEntry{uint16_t(lLE(lAt + 8, 2)), uint16_t(lLE(lAt + 10, 2))});
+                    TCentralEntry{uint16_t(lLE(lAt + 8, 2)), uint16_t(lLE(lAt + 10, 2)), lLE(lAt + 38, 4)});
   }
   return lEntries;
 }
