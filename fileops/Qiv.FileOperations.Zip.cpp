@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.ZipUtils.h"
@@ -12,6 +13,8 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -175,9 +178,9 @@ bool TFileOperationsZip::AddEntry(const Ref<IHierarchicalObject>& pItem, const R
         if (fNewIndexes.contains(lName))
           throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lName);
         // The entry of the former archive goes only when its successor is in.
-        pStep(*fArchive, lName, fReplaced.contains(lName));
+        const TZipItemIdentity lArchived = pStep(*fArchive, lName, fReplaced.contains(lName));
         fNewIndexes.insert(lName, qsizetype(fNewItems.size()));
-        fNewItems.push_back(TNewItem{lName, pItem, pRoot, pIsFolder});
+        fNewItems.push_back(TNewItem{lName, pItem, pRoot, pIsFolder, lArchived});
         return true;
       } catch (const Exception& lException) {
         lError = lException.Message();
@@ -195,12 +198,14 @@ bool TFileOperationsZip::AddFile(const Ref<IHierarchicalObject>& pItem, const Re
                                  const QString& pPathInZip)
 {
   if (pItem->IsFolder())
-    return AddEntry(pItem, pRoot, pPathInZip, true,
-                    [](TZipArchiveUpdate& pArchive, const QString& pName, bool) { pArchive.AddFolder(pName); });
+    return AddEntry(pItem, pRoot, pPathInZip, true, [](TZipArchiveUpdate& pArchive, const QString& pName, bool) {
+      pArchive.AddFolder(pName);
+      return TZipItemIdentity();
+    });
   const QString lPath = pItem->GetFullPath();
   return AddEntry(pItem, pRoot, pPathInZip, false,
                   [&lPath](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
-                    pArchive.AddFile(lPath, pName, pReplace);
+                    return pArchive.AddFile(lPath, pName, pReplace);
                   });
 }
 
@@ -208,8 +213,10 @@ bool TFileOperationsZip::AddStream(QIODevice* pStream, const Ref<IHierarchicalOb
                                    const Ref<IHierarchicalRoot>& pRoot, const QString& pPathInZip)
 {
   if (pStream == nullptr || pItem->IsFolder())
-    return AddEntry(pItem, pRoot, pPathInZip, true,
-                    [](TZipArchiveUpdate& pArchive, const QString& pName, bool) { pArchive.AddFolder(pName); });
+    return AddEntry(pItem, pRoot, pPathInZip, true, [](TZipArchiveUpdate& pArchive, const QString& pName, bool) {
+      pArchive.AddFolder(pName);
+      return TZipItemIdentity();
+    });
   // Read before the lock is taken; bounded like every whole read.
   QByteArray lData;
   QString lReadError;
@@ -229,6 +236,7 @@ bool TFileOperationsZip::AddStream(QIODevice* pStream, const Ref<IHierarchicalOb
   return AddEntry(pItem, pRoot, pPathInZip, false,
                   [&lData](TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace) {
                     pArchive.AddData(pName, lData, pReplace);
+                    return TZipItemIdentity();
                   });
 }
 
@@ -289,6 +297,23 @@ void TFileOperationsZip::DeleteZippedSources(const std::vector<TNewItem>& pItems
     if (lNew.IsFolder)
       continue;
     const QString lPath = lNew.Item->GetFullPath();
+    // Only what was archived goes: a name that now bears another file, a folder or a
+    // link put there since, stays.
+    if (lNew.Archived.Inode != 0) {
+      struct statx lNow
+      {
+      };
+      if (StatDeepPath(lPath, TFollowLinks::No, STATX_TYPE | STATX_INO, lNow) != 0 ||
+          makedev(lNow.stx_dev_major, lNow.stx_dev_minor) != lNew.Archived.Device ||
+          lNow.stx_ino != lNew.Archived.Inode || S_ISLNK(lNow.stx_mode) != lNew.Archived.IsLink) {
+        Report(lNew.Item, false,
+               ResStr("Deleting zipped objects from disk") + QStringLiteral(": ") +
+                   ResStr("\"{0}\" is no longer the item that was archived; it is not deleted.")
+                       .replace(QStringLiteral("{0}"), lPath),
+               ERROR_INVALID_DATA);
+        continue;
+      }
+    }
     // The source's one line is the zip line below: the delete itself logs nothing.
     const TDeleteItemResult lDeleted = TDeleteOperations::DeleteItem(lPath, true, nullptr);
     if (lDeleted.Error == 0)

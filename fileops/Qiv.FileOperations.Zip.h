@@ -20,6 +20,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/files/Qiv.ZipUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperations.Log.h"
@@ -34,8 +35,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class TZipArchiveUpdate;
 
 // The ZIP container of one operation.
 class IQivZIP : public virtual IInterface
@@ -95,11 +94,12 @@ private:
     Ref<IHierarchicalObject> Item;
     Ref<IHierarchicalRoot> Root;
     bool IsFolder = false;
+    TZipItemIdentity Archived; // the file or link that became the entry
   };
 
   // Adds one entry under the lock (pReplace: in place of the former archive's entry of
   // that name); raises EOSError.
-  using TAddStep = std::function<void(TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace)>;
+  using TAddStep = std::function<TZipItemIdentity(TZipArchiveUpdate& pArchive, const QString& pName, bool pReplace)>;
   bool AddEntry(const Ref<IHierarchicalObject>& pItem, const Ref<IHierarchicalRoot>& pRoot, const QString& pPathInZip,
                 bool pIsFolder, const TAddStep& pStep);
   void Report(const Ref<IHierarchicalObject>& pItem, bool pSucceeded, const QString& pDetail, uint32_t pErrorCode = 0);

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace ZipOutputTest;
 
@@ -285,6 +287,53 @@ TEST_F(ZipContainerTest, EmptyFoldersBecomeFolderEntries)
                            fBase + QStringLiteral("/backup.zip")});
   EXPECT_EQ(lRun.Output, "src/empty/ True 16\n") << lRun.Errors.toStdString();
   EXPECT_TRUE(QFileInfo(lFolder).isDir());
+}
+
+// A link among the sources becomes a link entry: the file it names is neither archived nor
+// removed, only the link goes. A source swapped for a link after it was added is not read:
+// the archive is not written and nothing is removed.
+TEST_F(ZipContainerTest, ALinkIsArchivedAsALinkAndOnlyWhatWasArchivedGoes)
+{
+  const QString lSecret = fBase + QStringLiteral("/outside/secret.txt");
+  ASSERT_TRUE(WriteZipSource(lSecret, "secret bytes of another user"));
+  const QString lPlain = fBase + QStringLiteral("/src/plain.txt"), lLink = fBase + QStringLiteral("/src/link");
+  ASSERT_TRUE(WriteZipSource(lPlain, "plain"));
+  ASSERT_EQ(::symlink(EncodeFileName(lSecret).constData(), EncodeFileName(lLink).constData()), 0);
+  const QString lZip = fBase + QStringLiteral("/out/links");
+  TZipResults lResults;
+  Zip(ZipSettings(lZip, lResults, -1), {lPlain, lLink});
+  EXPECT_EQ(lResults.CountOnceEach(true), 2);
+  QMap<QString, bool> lIsLink;
+  for (const TZipEntryInfo& lEntry : ListZipEntries(lZip + QStringLiteral(".zip")))
+    lIsLink[lEntry.Name] = lEntry.IsLink;
+  EXPECT_EQ(lIsLink, (QMap<QString, bool>{{QStringLiteral("link"), true}, {QStringLiteral("plain.txt"), false}}));
+  std::string lWhy;
+  if (const auto lPython = ReadArchiveWithPython(lZip + QStringLiteral(".zip"), lWhy))
+    EXPECT_EQ(*lPython, InPythonForm({{QStringLiteral("link"), EncodeFileName(lSecret)},
+                                      {QStringLiteral("plain.txt"), QByteArray("plain")}}))
+        << lWhy;
+  struct stat lStat;
+  EXPECT_NE(::lstat(EncodeFileName(lLink).constData(), &lStat), 0);
+  EXPECT_FALSE(QFileInfo::exists(lPlain));
+  EXPECT_EQ(ReadZipSource(lSecret), "secret bytes of another user");
+
+  // Swapped between the add and the write.
+  const QString lMine = fBase + QStringLiteral("/src/mine.txt");
+  ASSERT_TRUE(WriteZipSource(lMine, "my own bytes"));
+  TZipResults lSwapped;
+  const Ref<IQivZIP> lContainer =
+      Make<TFileOperationsZip>(ZipSettings(fBase + QStringLiteral("/out/swap"), lSwapped, -1));
+  ASSERT_TRUE(lContainer->AddFile(ZipItemAt(lMine), nullptr, QStringLiteral("mine.txt")));
+  ASSERT_EQ(::rename(EncodeFileName(lMine).constData(), EncodeFileName(lMine + QStringLiteral(".orig")).constData()),
+            0);
+  ASSERT_EQ(::symlink(EncodeFileName(lSecret).constData(), EncodeFileName(lMine).constData()), 0);
+  Make<TWriteZipFileWorkItem>(lContainer)->DoWork();
+  EXPECT_EQ(lSwapped.CountOnceEach(false), 1);
+  EXPECT_FALSE(QFileInfo::exists(fBase + QStringLiteral("/out/swap.zip")));
+  ASSERT_EQ(::lstat(EncodeFileName(lMine).constData(), &lStat), 0);
+  EXPECT_TRUE(S_ISLNK(lStat.st_mode));
+  EXPECT_EQ(ReadZipSource(lMine + QStringLiteral(".orig")), "my own bytes");
+  EXPECT_EQ(ReadZipSource(lSecret), "secret bytes of another user");
 }
 
 } // namespace
