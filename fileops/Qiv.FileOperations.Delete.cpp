@@ -8,14 +8,20 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 #include "platform/Platform.Trash.h"
+#include "platform/Platform.Volumes.h"
 
+#include <QHash>
 #include <QRandomGenerator>
 #include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -92,6 +98,51 @@ struct TLinkReplacement
 };
 
 std::atomic<void (*)(const QString&)> gLinkPlacedHook{nullptr};
+
+// What the volumes that symbolic links were to lead to are, by device: empty for a volume
+// that keeps its files, else its kind for the refusal. Read once per volume until
+// ForgetLinkTargetVolumes (a deduplication run starts afresh, as device numbers of
+// volumes unmounted meanwhile may be given to others).
+std::mutex gLinkTargetVolumesLock;
+QHash<dev_t, QString> gLinkTargetVolumes;
+
+// Why no symbolic link may lead to pPath on device pDevice: a file system whose files are
+// gone after a restart (tmpfs, ramfs) or one that is taken away (a removable disk, an
+// optical disc, a phone), or "unknown" when pPath no longer bears a file on that device;
+// empty otherwise.
+QString VolatileOrRemovableVolume(const QString& pPath, dev_t pDevice)
+{
+  {
+    const std::lock_guard lGuard(gLinkTargetVolumesLock);
+    const auto lKnown = gLinkTargetVolumes.constFind(pDevice);
+    if (lKnown != gLinkTargetVolumes.cend())
+      return lKnown.value();
+  }
+  // Asked of what the name bears on that device; a volume that cannot be asked so is told
+  // afresh the next time.
+  const TDescriptor lFd(::open(EncodeFileName(pPath).constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat lStat
+  {
+  };
+  struct statfs lFileSystem
+  {
+  };
+  if (lFd.Get() < 0 || ::fstat(lFd.Get(), &lStat) != 0 || lStat.st_dev != pDevice ||
+      ::fstatfs(lFd.Get(), &lFileSystem) != 0)
+    return ResStr("unknown");
+  QString lKind;
+  if (lFileSystem.f_type == TMPFS_MAGIC || lFileSystem.f_type == RAMFS_MAGIC)
+    lKind = lFileSystem.f_type == TMPFS_MAGIC ? QStringLiteral("tmpfs") : QStringLiteral("ramfs");
+  else if (const std::optional<TMountEntry> lMount = FindMountOfPath(pPath); lMount && lMount->Device == pDevice) {
+    const TVolumeKind lVolumeKind = GetVolumeKind(*lMount);
+    if (lVolumeKind == TVolumeKind::RamDisk || lVolumeKind == TVolumeKind::Removable ||
+        lVolumeKind == TVolumeKind::CdRom || IsMobileDeviceFileSystemType(lMount->FileSystemType))
+      lKind = lMount->FileSystemType + QStringLiteral(", ") + ResStr("removable");
+  }
+  const std::lock_guard lGuard(gLinkTargetVolumesLock);
+  gLinkTargetVolumes.insert(pDevice, lKind);
+  return lKind;
+}
 
 bool PathIsSymbolicLink(const QString& pPath)
 {
@@ -249,6 +300,17 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
   const bool lSameVolume = lSourceInformation.VolumeSerialNumber == lDestinationInformation.VolumeSerialNumber;
   if (!lSameVolume && !pSymbolicLinksOnOtherVolumes)
     return lReplacement.Fail(ERROR_NOT_SAME_DEVICE, ResStr("Root paths are not equal"));
+  // A symbolic link to a volume that loses its files or is taken away would leave this
+  // name without its data.
+  if (!lSameVolume)
+    if (const QString lKind =
+            VolatileOrRemovableVolume(pDestination, dev_t(lDestinationInformation.VolumeSerialNumber));
+        !lKind.isEmpty())
+      return lReplacement.Fail(ERROR_NOT_SAME_DEVICE,
+                               ResStr("The kept file \"{0}\" lies on a volatile or removable file system ({1}); a "
+                                      "symbolic link to it would lose this file's data; nothing is replaced.")
+                                   .replace(QStringLiteral("{0}"), pDestination)
+                                   .replace(QStringLiteral("{1}"), lKind));
   if (lSourceInformation.NumberOfLinks > 1 && !PathIsSymbolicLink(pSource))
     return lReplacement.Fail(ERROR_NOT_SUPPORTED, ResStr("The file has other hard links; replacing this name would "
                                                          "free nothing and part it from them."));
@@ -297,6 +359,12 @@ uint32_t TDeleteOperations::ReplaceFileByHardLink(const QString& pSource, const 
   }
   LogLinkReplacement(pLog, pSource, pDestination, ResStr("Success."));
   return 0;
+}
+
+void TDeleteOperations::ForgetLinkTargetVolumes()
+{
+  const std::lock_guard lGuard(gLinkTargetVolumesLock);
+  gLinkTargetVolumes.clear();
 }
 
 void TDeleteOperations::LogLinkFailure(const Ref<IFileOperationLogFile>& pLog, const QString& pSource,

@@ -92,6 +92,9 @@ public:
   // system and the file's owner allow it). Every result is logged ("Replace by link",
   // pSource, pDestination, "Success." or LogLinkFailure's text). pMessage (may be nil)
   // gets the reason of a failure.
+  // A symbolic link never leads to a volume whose files are gone after a restart (tmpfs,
+  // ramfs) or that is taken away (removable, optical, a phone): 17 with the reason; the
+  // kind of each volume is read once (see ForgetLinkTargetVolumes).
   // pCompared (may be nil): the files a caller compared, by device and inode; the
   // duplicate is then replaced only while both names still bear those files, checked
   // before the link is made, on the link made and before it is put in place (13 when one
@@ -99,6 +102,10 @@ public:
   static uint32_t ReplaceFileByHardLink(const QString& pSource, const QString& pDestination,
                                         bool pSymbolicLinksOnOtherVolumes, const Ref<IFileOperationLogFile>& pLog,
                                         QString* pMessage = nullptr, const TLinkPairIdentity* pCompared = nullptr);
+
+  // Forgets the kinds of volume ReplaceFileByHardLink read: the next replacement across
+  // volumes reads them again. A deduplication run calls it when it starts.
+  static void ForgetLinkTargetVolumes();
 
   // The log line of a duplicate pSource that is not replaced by a link to pKept:
   // "Replace by link", both names, "Failed to create link: " and pReason.

@@ -14,8 +14,10 @@
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -296,6 +298,49 @@ TEST_F(DeleteOperations, ADuplicateBecomesALinkToTheFileThatRemains)
     QFile::remove(lKept);
     QFile::remove(lDuplicate);
   }
+}
+
+// Across volumes a duplicate becomes a symbolic link to the kept file, but never one into
+// a file system that loses its files on a restart: that pair stays as it is, named in the
+// log. The other way round (the link on tmpfs, the data on the test's disk) is fine.
+TEST_F(DeleteOperations, NoDuplicateBecomesASymbolicLinkIntoAVolatileFileSystem)
+{
+  QTemporaryDir lVolatile(S("/dev/shm/korvalin-dedup-XXXXXX"));
+  if (!lVolatile.isValid())
+    GTEST_SKIP() << "no /dev/shm to put a file on tmpfs";
+  struct statfs lFileSystem;
+  struct stat lVolatileStat, lTempStat;
+  ASSERT_EQ(::statfs(EncodeFileName(lVolatile.path()).constData(), &lFileSystem), 0);
+  ASSERT_EQ(::stat(EncodeFileName(lVolatile.path()).constData(), &lVolatileStat), 0);
+  ASSERT_EQ(::stat(EncodeFileName(fTemp.path()).constData(), &lTempStat), 0);
+  if (lFileSystem.f_type != TMPFS_MAGIC)
+    GTEST_SKIP() << "/dev/shm is no tmpfs here";
+  if (lVolatileStat.st_dev == lTempStat.st_dev)
+    GTEST_SKIP() << "the test folder lies on the tmpfs of /dev/shm: no pair across volumes";
+  TDeleteOperations::ForgetLinkTargetVolumes();
+  const QString lOnDisk = In(S("on-disk.bin")), lOnTmpfs = lVolatile.path() + S("/on-tmpfs.bin");
+
+  // The kept file on tmpfs: the file on disk keeps its bytes.
+  ASSERT_TRUE(DeleteTestWrite(lOnDisk, "same content"));
+  ASSERT_TRUE(DeleteTestWrite(lOnTmpfs, "same content"));
+  QString lMessage;
+  EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lOnDisk, lOnTmpfs, true, Log(), &lMessage), 17u);
+  EXPECT_FALSE(DeleteTestIsLink(lOnDisk));
+  EXPECT_EQ(DeleteTestRead(lOnDisk), "same content");
+  EXPECT_TRUE(lMessage.contains(S("volatile or removable file system (tmpfs)"))) << lMessage.toStdString();
+  QList<QStringList> lLines = LogLines();
+  ASSERT_EQ(lLines.size(), 1);
+  EXPECT_EQ(lLines[0].mid(0, 3), (QStringList{S("Replace by link"), lOnDisk, lOnTmpfs}));
+  EXPECT_EQ(lLines[0][3], S("Failed to create link: ") + lMessage);
+  QFile::remove(In(S("log.csv")));
+
+  // The kept file on disk: the duplicate on tmpfs becomes a link to it.
+  EXPECT_EQ(TDeleteOperations::ReplaceFileByHardLink(lOnTmpfs, lOnDisk, true, Log()), 0u);
+  EXPECT_TRUE(DeleteTestIsLink(lOnTmpfs));
+  EXPECT_EQ(DeleteTestRead(lOnTmpfs), "same content");
+  lLines = LogLines();
+  ASSERT_EQ(lLines.size(), 1);
+  EXPECT_EQ(lLines[0], (QStringList{S("Replace by link"), lOnTmpfs, lOnDisk, S("Success.")}));
 }
 
 TEST_F(DeleteOperations, ALinkThatCannotBeMadeOrPlacedLeavesTheDuplicateIntact)
