@@ -1083,9 +1083,13 @@ void TSearchFormCore::DeduplicateResults()
           DissolveResultGroups({lRow}); // its last member and the group hold each other
           lList->Remove(lRow);
         }
-  if (lRun.DeduplicationErrors().isEmpty())
+  if (lRun.DeduplicationErrors().isEmpty()) {
     TCommonMessageManager::WriteInformation(lRun.ResultText());
-  else
+    // A name that now holds its data on another volume is named where a run without a
+    // window is read.
+    if (const QString lOtherVolumes = lRun.OtherVolumeText(); !lOtherVolumes.isEmpty() && TRunMode::Unattended())
+      TConsole::WriteError(lOtherVolumes);
+  } else
     Fail(lRun.ResultText());
 }
 

@@ -336,9 +336,11 @@ void TDeduplicationWorkItem::ReplaceByLinks(const THierarchicalObjects& pFiles, 
     const uint32_t lResult =
         TFileOperation::ReplaceFileByHardLink(lPath, lKeptPath, fSettings->DeduplicateUseSymLinksForOtherDrives,
                                               fProgressDialog, fLog, &lMessage, &lCompared);
-    if (lResult == 0)
+    if (lResult == 0) {
       fProcessedFiles.append(lFile);
-    else
+      if (lCompared.SourceVolume != lCompared.KeptVolume)
+        fOtherVolumeLinks.append(u'"' + lPath + QStringLiteral("\" -> \"") + lKeptPath + u'"');
+    } else
       Fail(lFile, lKeptPath, lResult, lMessage, true);
   }
 }
@@ -366,6 +368,7 @@ void TDeduplicationWorkItem::Fail(const Ref<IHierarchicalObject>& pFile, const Q
 TDeduplicationRun::TDeduplicationRun(const Ref<TFileSearchOptions>& pSettings)
     : fSettings(pSettings)
 {
+  TDeleteOperations::ForgetLinkTargetVolumes();
 }
 
 bool TDeduplicationRun::OpenLog(QString& pError)
@@ -399,6 +402,7 @@ void TDeduplicationRun::Collect(const TDeduplicationWorkItem& pWorkItem)
   fDeduplicatedItems.append(pWorkItem.ProcessedFiles());
   fDeduplicationErrors.append(pWorkItem.OperationErrors());
   fAlreadyLinkedItems.append(pWorkItem.AlreadyLinkedFiles());
+  fOtherVolumeLinks.append(pWorkItem.OtherVolumeLinks());
 }
 
 void TDeduplicationRun::Finish(bool pCancelled)
@@ -419,15 +423,28 @@ QString TDeduplicationRun::ResultText() const
   const QString lReplaced = ResStr("{0} files have been replaced.")
                                 .replace(QStringLiteral("{0}"), QString::number(fDeduplicatedItems.size())) +
                             AlreadyLinkedText();
+  const QString lOtherVolumes = OtherVolumeText();
   if (fDeduplicationErrors.isEmpty())
-    return lReplaced;
+    return lOtherVolumes.isEmpty() ? lReplaced : lReplaced + u'\n' + lOtherVolumes;
   QString lText = ResStr("Deduplication failed for some files") + QStringLiteral("\n\n") + lReplaced + u'\n' +
                   ResStr("The following files could not be replaced by a link:");
   for (const Ref<IHierarchicalObject>& lFailed : fDeduplicationErrors)
     lText += u'\n' + lFailed->GetFullPath() + QStringLiteral(": ") + lFailed->GetFormattedString(Own(vt_Error));
+  if (!lOtherVolumes.isEmpty())
+    lText += u'\n' + lOtherVolumes;
   if (!fLogFileName.isEmpty())
     lText += u'\n' + ResStr("Log file") + QStringLiteral(": ") + fLogFileName;
   return lText;
+}
+
+QString TDeduplicationRun::OtherVolumeText() const
+{
+  if (fOtherVolumeLinks.isEmpty())
+    return QString();
+  return ResStr("{0} files were replaced by symbolic links to a file on another volume; each keeps its data only "
+                "while that volume is mounted:")
+             .replace(QStringLiteral("{0}"), QString::number(fOtherVolumeLinks.size())) +
+         u'\n' + fOtherVolumeLinks.join(u'\n');
 }
 
 QString TDeduplicationRun::AlreadyLinkedText() const

@@ -88,6 +88,9 @@ public:
   // After DoWork: the files that already were one file with their kept file (hard links of
   // one inode); nothing was done to them.
   const THierarchicalObjects& AlreadyLinkedFiles() const { return fAlreadyLinkedFiles; }
+  // After DoWork: each file replaced by a symbolic link to a kept file on another volume,
+  // as "file" -> "kept file": it keeps its data only while that volume is there.
+  const QStringList& OtherVolumeLinks() const { return fOtherVolumeLinks; }
 
 private:
   // The members sorted newest first (time of last change, then name, both descending); a
@@ -118,13 +121,15 @@ private:
   THierarchicalObjects fProcessedFiles;
   THierarchicalObjects fOperationErrors;
   THierarchicalObjects fAlreadyLinkedFiles;
+  QStringList fOtherVolumeLinks;
   QStringList fFoldersCleaned;
 };
 
 class TDeduplicationRun
 {
 public:
-  // pSettings: the run's own copy of the settings.
+  // pSettings: the run's own copy of the settings. The kinds of volume read by an earlier
+  // run are forgotten (TDeleteOperations::ForgetLinkTargetVolumes).
   explicit TDeduplicationRun(const Ref<TFileSearchOptions>& pSettings);
 
   // The log: DeduplicateLogFile when DeduplicateLogOperations is on and the name is not
@@ -148,8 +153,11 @@ public:
 
   // What the run did, as its result dialog says it: "{0} files have been replaced.", the
   // count of files that already were links to their kept file when there are any, and with
-  // failed files a text that names each of them with its reason.
+  // failed files a text that names each of them with its reason; then OtherVolumeText.
   QString ResultText() const;
+  // The files replaced by symbolic links to another volume, each with its kept file, under
+  // a line that says so; empty when there are none.
+  QString OtherVolumeText() const;
 
   const THierarchicalObjects& DeduplicatedItems() const { return fDeduplicatedItems; }
   // The files that already were one file with their kept file: done, not replaced.
@@ -165,4 +173,5 @@ private:
   THierarchicalObjects fDeduplicatedItems;
   THierarchicalObjects fDeduplicationErrors;
   THierarchicalObjects fAlreadyLinkedItems;
+  QStringList fOtherVolumeLinks;
 };

@@ -16,7 +16,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -165,6 +167,62 @@ TEST_F(SearchWindowDeduplication, AnImportedListLinksOnlyTheEqualPairAndReportsT
   // The refused file is named with the file it would have been linked to.
   EXPECT_TRUE(lHasLine({"Replace by link", EncodeFileName(lDifferent1), EncodeFileName(lDifferent2), "differs"}));
   EXPECT_TRUE(lHasLine({"Operation finished."}));
+}
+
+// Across volumes (the test's disk and the tmpfs of /dev/shm) with symbolic links allowed,
+// as by default: a file on disk never becomes a link to its newer copy on tmpfs (named on
+// standard error, non-zero exit code), while a copy on tmpfs that becomes a link to the
+// file on disk is named on standard error too, in a run that otherwise succeeds.
+TEST_F(SearchWindowDeduplication, NoFileBecomesALinkIntoTmpfsAndEveryLinkAcrossVolumesIsNamed)
+{
+  QTemporaryDir lVolatile(S("/dev/shm/korvalin-dedup-XXXXXX"));
+  if (!lVolatile.isValid())
+    GTEST_SKIP() << "no /dev/shm to put a file on tmpfs";
+  struct statfs lFileSystem;
+  ASSERT_EQ(::statfs(EncodeFileName(lVolatile.path()).constData(), &lFileSystem), 0);
+  if (lFileSystem.f_type != TMPFS_MAGIC)
+    GTEST_SKIP() << "/dev/shm is no tmpfs here";
+  if (Stat(lVolatile.path()).st_dev == Stat(fHome.path()).st_dev)
+    GTEST_SKIP() << "the test folder lies on the tmpfs of /dev/shm: no pair across volumes";
+  struct TCase
+  {
+    const char* Label;
+    int DiskAge, TmpfsAge; // the newer file is kept
+    bool Refused;
+  };
+  const TCase cCases[] = {{"kept on tmpfs", 500, 100, true}, {"kept on disk", 100, 500, false}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QString lOnDisk = InHome(S("t/") + S(lCase.Label) + S(".bin"));
+    const QString lOnTmpfs = lVolatile.path() + u'/' + S(lCase.Label) + S(".bin");
+    const QByteArray lData(64 * 1024 + 5, 'v');
+    WriteFile(lOnDisk, lData, lCase.DiskAge);
+    WriteFile(lOnTmpfs, lData, lCase.TmpfsAge);
+    const QString lList = InHome(S("list.txt"));
+    {
+      QFile lFile(lList);
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+      lFile.write(EncodeFileName(S("pair\n   ") + lOnDisk + S("\n   ") + lOnTmpfs + S("\n")));
+    }
+    const KorvalinRun::TRun lRun = KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/DEDUPLICATE")},
+                                                    KorvalinRun::Options(fHome.path()));
+    const QByteArray lErrors = lRun.ErrorText();
+    EXPECT_EQ(Sha256(lOnDisk), Sha256(lOnTmpfs));
+    if (lCase.Refused) {
+      EXPECT_NE(lRun.ExitCode, 0);
+      EXPECT_TRUE(S_ISREG(Stat(lOnDisk).st_mode));
+      EXPECT_TRUE(lErrors.contains(EncodeFileName(lOnDisk) + ": The kept file \"" + EncodeFileName(lOnTmpfs) +
+                                   "\" lies on a volatile or removable file system (tmpfs)"))
+          << lErrors.toStdString();
+    } else {
+      EXPECT_EQ(lRun.ExitCode, 0) << lErrors.toStdString();
+      EXPECT_TRUE(S_ISLNK(Stat(lOnTmpfs).st_mode));
+      EXPECT_TRUE(lErrors.contains("1 files were replaced by symbolic links to a file on another volume"))
+          << lErrors.toStdString();
+      EXPECT_TRUE(lErrors.contains('"' + EncodeFileName(lOnTmpfs) + "\" -> \"" + EncodeFileName(lOnDisk) + '"'))
+          << lErrors.toStdString();
+    }
+  }
 }
 
 // A file operation after the deduplication meets only what is still a duplicate: the
