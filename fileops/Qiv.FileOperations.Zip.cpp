@@ -11,7 +11,6 @@
 #include "platform/Platform.Errors.h"
 
 #include <QDateTime>
-#include <QFileInfo>
 #include <QStringList>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -128,9 +127,14 @@ bool TFileOperationsZip::CanAdd(const Ref<IHierarchicalObject>& pItem, const QSt
       }
       case ReplaceOlderExisting: {
         const int64_t lEntryTime = fArchive->EntryModified(lName);
-        const QDateTime lItemTime = QFileInfo(pItem->GetFullPath()).lastModified();
+        // The item's own time: a link is archived as a link, so its target's time is none of its business.
+        struct statx lItem
+        {
+        };
+        const bool lItemTimeKnown = StatDeepPath(pItem->GetFullPath(), TFollowLinks::No, STATX_MTIME, lItem) == 0 &&
+                                    (lItem.stx_mask & STATX_MTIME);
         // Older by two seconds at least (the resolution of ZIP times): the entry stays.
-        if (lEntryTime >= 0 && lItemTime.isValid() && lItemTime.toSecsSinceEpoch() + 2 <= lEntryTime) {
+        if (lEntryTime >= 0 && lItemTimeKnown && int64_t(lItem.stx_mtime.tv_sec) + 2 <= lEntryTime) {
           lSkipped = ResStr("Skipped") + QStringLiteral(". ") +
                      ResStr("The destination already exists with a newer timestamp.");
           break;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <ctime>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,6 +139,36 @@ TEST_F(ZipContainerTest, AddingToAnExistingArchiveKeepsItsEntries)
     EXPECT_FALSE(QFileInfo::exists(lNew));
     QFile::remove(lOld);
   }
+}
+
+// "Replace older" weighs a link by its own time, not by its target's: an older link
+// leaves the entry of its name, however new the file it names.
+TEST_F(ZipContainerTest, AnOlderLinkLeavesTheEntryWhateverItsTargetsTime)
+{
+  const QString lLink = fBase + QStringLiteral("/src/link"), lTarget = fBase + QStringLiteral("/outside/target.txt");
+  const QString lZip = fBase + QStringLiteral("/out/older.zip");
+  const time_t lNow = ::time(nullptr);
+  const auto lSetTime = [](const QString& pPath, time_t pTime) {
+    const timespec lTimes[2] = {{pTime, 0}, {pTime, 0}};
+    return ::utimensat(AT_FDCWD, EncodeFileName(pPath).constData(), lTimes, AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  ASSERT_TRUE(WriteZipSource(lLink, "old"));
+  ASSERT_TRUE(lSetTime(lLink, lNow - 1000));
+  TZipResults lFirst;
+  Zip(ZipSettings(lZip, lFirst, -1, ReplaceOlderExisting, true), {lLink});
+  ASSERT_EQ(lFirst.CountOnceEach(true), 1);
+
+  ASSERT_TRUE(QFile::remove(lLink));
+  ASSERT_TRUE(WriteZipSource(lTarget, "new"));
+  ASSERT_EQ(::symlink(EncodeFileName(lTarget).constData(), EncodeFileName(lLink).constData()), 0);
+  ASSERT_TRUE(lSetTime(lLink, lNow - 5000));
+  TZipResults lSecond;
+  Zip(ZipSettings(lZip, lSecond, -1, ReplaceOlderExisting), {lLink});
+  EXPECT_EQ(lSecond.CountOnceEach(true), 1);
+  EXPECT_EQ(ReadArchive(lZip), (std::map<QString, QByteArray>{{QStringLiteral("link"), QByteArray("old")}}));
+  struct stat lStat;
+  EXPECT_EQ(::lstat(EncodeFileName(lLink).constData(), &lStat), 0);
+  EXPECT_EQ(ReadZipSource(lTarget), "new");
 }
 
 // A replaced entry goes only with the add of its successor: a source that cannot be read
