@@ -3,6 +3,7 @@
 // python3 with the time fixed, and the layout of both canonical texts.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/net/Qiv.Net.Signing.h"
+#include "tests/support/TestSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,12 +37,13 @@ QJsonArray Pairs(const QList<std::pair<QByteArray, QByteArray>>& pPairs)
   return lResult;
 }
 
-// Runs pScript with pCases on stdin: the Authorization headers it computed, or nothing
-// when its library is not installed (exit code 3).
-std::optional<QStringList> RunPeer(const char* pScript, const QJsonArray& pCases)
+// Runs pScript (the peer's script, by its path in the checkout) with pCases on stdin: the
+// Authorization headers it computed, or nothing when its library is not installed (exit
+// code 3).
+std::optional<QStringList> RunPeer(const QString& pScript, const QJsonArray& pCases)
 {
   QProcess lProcess;
-  lProcess.start(QStringLiteral("/usr/bin/python3"), {QString::fromUtf8(pScript)});
+  lProcess.start(QStringLiteral("/usr/bin/python3"), {ProjectPath(pScript)});
   if (!lProcess.waitForStarted())
     return std::nullopt;
   lProcess.write(QJsonDocument(pCases).toJson(QJsonDocument::Compact));
@@ -167,7 +169,7 @@ TEST(S3SigV4Signer, EqualsBotocoreForATableOfRequests)
                               {QStringLiteral("secret"), lCredentials.SecretAccessKey},
                               {QStringLiteral("time"), QString::fromLatin1(TS3SigV4Signer::AmzDate(cTime))}});
   }
-  const std::optional<QStringList> lTheirs = RunPeer(KORVALIN_SIGV4_PEER, lInput);
+  const std::optional<QStringList> lTheirs = RunPeer(QStringLiteral("tests/core/net/sigv4_peer.py"), lInput);
   if (!lTheirs)
     GTEST_SKIP() << "python3-botocore is not installed: the S3 signer cannot be compared with it";
   ASSERT_EQ(lTheirs->size(), lCases.size());
@@ -284,7 +286,7 @@ TEST(AzureSharedKeySigner, EqualsTheStorageSdkForATableOfRequests)
                               {QStringLiteral("account"), cAzureAccount},
                               {QStringLiteral("key"), cAzureKey}});
   }
-  const std::optional<QStringList> lTheirs = RunPeer(KORVALIN_SHAREDKEY_PEER, lInput);
+  const std::optional<QStringList> lTheirs = RunPeer(QStringLiteral("tests/core/net/sharedkey_peer.py"), lInput);
   if (!lTheirs)
     GTEST_SKIP() << "python3-azure-storage is not installed: the SharedKey signer cannot be compared with it";
   ASSERT_EQ(lTheirs->size(), lCases.size());
