@@ -519,10 +519,11 @@ TEST_F(SearchWindowFileOperation, TheExitCodeIsTheSystemErrorOfTheFirstFailedSou
   }
 }
 
-// Two sources with one target name: the second meets a file that appeared at the target
-// during the operation, and its collision rule settles it as for a file that was there
-// before. Nothing is lost unless the rule replaces.
-TEST_F(SearchWindowFileOperation, ATargetThatAppearsDuringTheMoveMeetsTheCollisionRule)
+// Two sources with one target name, flattened into one folder: the second meets the file the
+// first wrote in the same operation, which no rule replaces or renames away. A rule that
+// would replace or rename the target gives the second the unique name instead; the other
+// rules settle it as for a file that was there before. Nothing is lost, whatever the rule.
+TEST_F(SearchWindowFileOperation, ASecondSourceOfOneTargetNameNeverReplacesTheFirst)
 {
   struct TCase
   {
@@ -530,11 +531,12 @@ TEST_F(SearchWindowFileOperation, ATargetThatAppearsDuringTheMoveMeetsTheCollisi
     QStringList Target;
     QStringList Kept; // the contents at the target and left at the source
   };
+  // Both arrive, the second under the unique name.
+  const QStringList lBoth{S("a - Copy.txt"), S("a.txt")};
   const QList<TCase> lCases{
-      {"KeepExisting", {S("a.txt")}, {S("x"), S("y")}},
-      {"RenameExisting", {S("a.bak0.txt"), S("a.txt")}, {S("x"), S("y")}},
-      {"RenameNewIfExisting", {S("a - Copy.txt"), S("a.txt")}, {S("x"), S("y")}},
-      {"ReplaceExisting", {S("a.txt")}, {}},
+      {"KeepExisting", {S("a.txt")}, {S("x"), S("y")}},  {"RenameExisting", lBoth, {S("x"), S("y")}},
+      {"RenameNewIfExisting", lBoth, {S("x"), S("y")}},  {"ReplaceExisting", lBoth, {S("x"), S("y")}},
+      {"ReplaceOlderExisting", lBoth, {S("x"), S("y")}},
   };
   int lNumber = 0;
   for (const TCase& lCase : lCases) {
@@ -554,9 +556,6 @@ TEST_F(SearchWindowFileOperation, ATargetThatAppearsDuringTheMoveMeetsTheCollisi
       for (const QString& lName : QDir(lSource + lFolder).entryList(QDir::Files))
         lContents.append(QString::fromUtf8(TFile::ReadAllBytes(lSource + lFolder + u'/' + lName)));
     lContents.sort();
-    if (lCase.Kept.isEmpty())
-      EXPECT_EQ(lContents.size(), 1); // the rule replaced one with the other
-    else
-      EXPECT_EQ(lContents, lCase.Kept);
+    EXPECT_EQ(lContents, lCase.Kept);
   }
 }
