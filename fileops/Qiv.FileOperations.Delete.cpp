@@ -207,12 +207,23 @@ QString TDeleteOperations::DestinationText(bool pNoUndo)
 }
 
 TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUndo,
-                                                const Ref<IFileOperationLogFile>& pLog)
+                                                const Ref<IFileOperationLogFile>& pLog, bool pListedAsFile)
 {
-  if (!pNoUndo)
-    return RecordTrashPut(MoveToTrash(pPath), DestinationText(false), pLog);
   TDeleteItemResult lResult;
   lResult.Source = pPath;
+  if (pListedAsFile && PathExists(pPath, TItemKind::Folder, TFollowLinks::No)) {
+    // Someone put a folder in the file's place since the search: what it holds was never
+    // listed, nor asked for.
+    lResult.Error = ERROR_DIRECTORY;
+    lResult.Message =
+        Format(ResStr("\"%s\" was a file when it was listed and is a folder now; it is left as it is."), {pPath});
+    if (pLog)
+      pLog->WriteResult(pNoUndo ? DeleteNoUndoOperation : DeleteOperation, pPath, DestinationText(pNoUndo), false,
+                        lResult.Message);
+    return lResult;
+  }
+  if (!pNoUndo)
+    return RecordTrashPut(MoveToTrash(pPath), DestinationText(false), pLog);
   if (!PathExists(pPath, TItemKind::Any, TFollowLinks::No)) {
     lResult.Skipped = true;
     LogVanishedItem(pLog, DeleteNoUndoOperation, pPath, DestinationText(true));

@@ -63,8 +63,11 @@ public:
   // Deletes pPath: with pNoUndo for good (a folder with its content, a link as a link),
   // else into the trash (nothing is deleted when no trash takes it). The log (may be nil)
   // gets one line: the result with the destination text, or for an item that is gone
-  // already "Success.Skipped. File not found.". pPath is absolute.
-  static TDeleteItemResult DeleteItem(const QString& pPath, bool pNoUndo, const Ref<IFileOperationLogFile>& pLog);
+  // already "Success.Skipped. File not found.". pPath is absolute. pListedAsFile: the item
+  // was a file when it was listed; a folder found at its place since is left as it is (a
+  // failure, logged), never deleted with its content.
+  static TDeleteItemResult DeleteItem(const QString& pPath, bool pNoUndo, const Ref<IFileOperationLogFile>& pLog,
+                                      bool pListedAsFile = false);
 
   // Moves every item of pPaths into the trash, each on its own, and logs each once: a
   // success with "Recycle Bin", a failure with "Deleted" and its error, a vanished item as

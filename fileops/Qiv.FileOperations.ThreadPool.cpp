@@ -377,7 +377,8 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
                                        ResStr("Deleting") + QStringLiteral(": ") + lPath);
   if (!lRoot || TFileOperation::IsFileSystemRoot(lRoot)) {
     // A local item: deleted here, with its one log line.
-    const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile);
+    const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile,
+                                                                    lSource->GetHierarchicalObjectType() == htFile);
     if (!lResult.Skipped)
       TFileOperation::AddToResults(fSettings.Logging, lSource, lResult.Error == 0, lResult.Message, lResult.Error);
     return;

@@ -189,6 +189,37 @@ TEST_F(DeleteOperations, DeletingToTheTrashOrForGoodRemovesTheItemAndLogsItOnce)
   }
 }
 
+// A file of the listing that became a folder since (a user swapped it): neither the trash
+// nor a delete for good takes the folder with what it holds; the item fails, named.
+TEST_F(DeleteOperations, AListedFileThatIsAFolderNowIsLeftWithItsContent)
+{
+  for (const bool lNoUndo : {false, true}) {
+    SCOPED_TRACE(lNoUndo ? "for good" : "into the trash");
+    const QString lPath = In(S("listed.txt"));
+    ASSERT_TRUE(DeleteTestWrite(lPath + S("/a.txt"), "theirs"));
+    ASSERT_TRUE(DeleteTestWrite(lPath + S("/sub/b.txt"), "theirs too"));
+    const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(lPath, lNoUndo, Log(), true);
+    EXPECT_NE(lResult.Error, 0u);
+    EXPECT_FALSE(lResult.Skipped);
+    EXPECT_TRUE(lResult.Message.contains(lPath)) << lResult.Message.toStdString();
+    EXPECT_EQ(DeleteTestRead(lPath + S("/a.txt")), "theirs");
+    EXPECT_EQ(DeleteTestRead(lPath + S("/sub/b.txt")), "theirs too");
+    EXPECT_FALSE(DeleteTestExists(HomeTrashFolder() + S("/files/listed.txt")));
+    const QList<QStringList> lLines = LogLines();
+    ASSERT_EQ(lLines.size(), 1);
+    EXPECT_EQ(lLines[0][1], lPath);
+    EXPECT_TRUE(lLines[0][3].startsWith(S("Error: "))) << lLines[0][3].toStdString();
+    QFile::remove(In(S("log.csv")));
+    // Listed as a folder, the same folder goes as asked.
+    const TDeleteItemResult lAsFolder = TDeleteOperations::DeleteItem(lPath, lNoUndo, Log(), false);
+    EXPECT_EQ(lAsFolder.Error, 0u) << lAsFolder.Message.toStdString();
+    EXPECT_FALSE(DeleteTestExists(lPath));
+    LogLines();
+    QFile::remove(In(S("log.csv")));
+    QDir(HomeTrashFolder()).removeRecursively();
+  }
+}
+
 TEST_F(DeleteOperations, AVanishedItemIsSkippedAndAnItemNoTrashTakesStays)
 {
   for (const bool lNoUndo : {false, true}) {
