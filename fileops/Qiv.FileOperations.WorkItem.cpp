@@ -116,6 +116,33 @@ private:
   std::recursive_mutex fLock; // a control may call back into itself (a cancel from a step)
 };
 
+// The progress of every operation under way, for a cancel that comes from outside the
+// operation (the signal that interrupts a run without a window).
+std::mutex gRunningLock;
+std::vector<Ref<IQivProgressControl>> gRunning;
+
+// Keeps pProgress among the running operations while it lives.
+class TRunningOperation
+{
+public:
+  explicit TRunningOperation(Ref<IQivProgressControl> pProgress)
+      : fProgress(std::move(pProgress))
+  {
+    std::lock_guard lGuard(gRunningLock);
+    gRunning.push_back(fProgress);
+  }
+  ~TRunningOperation()
+  {
+    std::lock_guard lGuard(gRunningLock);
+    gRunning.erase(std::find(gRunning.begin(), gRunning.end(), fProgress));
+  }
+  TRunningOperation(const TRunningOperation&) = delete;
+  TRunningOperation& operator=(const TRunningOperation&) = delete;
+
+private:
+  const Ref<IQivProgressControl> fProgress;
+};
+
 // Deletes the pool after its shut-down (its threads end while the whole object exists).
 struct TOperationPoolDeleter
 {
@@ -403,6 +430,18 @@ TQivDialogResult TFileOperationWorkItem::CheckSourceAndDestination(const Ref<IHi
                                             QStringLiteral("\"\r\n\r\n") + ResStr("Ignore this file?"));
 }
 
+void TFileOperationWorkItem::CancelRunningOperations()
+{
+  std::vector<Ref<IQivProgressControl>> lRunning;
+  {
+    std::lock_guard lGuard(gRunningLock);
+    lRunning = gRunning;
+  }
+  // Outside the lock: a control's cancel may end its operation, which leaves the list.
+  for (const Ref<IQivProgressControl>& lProgress : lRunning)
+    lProgress->Cancel();
+}
+
 void TFileOperationWorkItem::DoWork()
 {
   Ref<IFileOperationLogFile> lLogFile;
@@ -416,6 +455,7 @@ void TFileOperationWorkItem::DoWork()
   const QString lCaption = TFileOperationTypeHelper::GetCaption(lType);
   const Ref<IQivProgressControl> lProgress = Make<TSharedOperationProgress>(
       CreateProgressControl(cFileOperationProgressOptions, TProgressDialogStrings(), nullptr));
+  const TRunningOperation lRunning(lProgress);
   lProgress->SetCaption(lCaption);
   lProgress->SetMarquee(true);
   QString lPreparing = ResStr("Preparing to %s").replace(QStringLiteral("%s"), lCaption.toLower());

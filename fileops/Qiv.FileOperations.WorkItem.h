@@ -36,6 +36,11 @@ public:
 
   void DoWork() override;
 
+  // Cancels every operation under way in the process as the Cancel button of its progress
+  // does: the item in hand ends as a cancel ends it, no further item starts, and the log
+  // and the undo script are closed. Any thread.
+  static void CancelRunningOperations();
+
   // Sorts pList by path and removes every object that lies inside the one before it or
   // equals it, so that nothing is transferred twice. Stops when pProgress (may be nil) is
   // cancelled.

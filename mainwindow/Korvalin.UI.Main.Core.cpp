@@ -21,6 +21,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
 #include "expressions/Qiv.Expressions.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "platform/Platform.FileNames.h"
@@ -127,6 +128,8 @@ void TMainFormCore::Interrupted(int pSignal)
   TDebug::Log(QStringLiteral("Main form: interrupted by signal ") + QString::number(pSignal));
   if (!TCustomRoot::LoopSwitchGiven() && TRunMode::ExitCode() == 0)
     TRunMode::SetExitCode(128 + pSignal);
+  // A file operation under way is cancelled, not waited for to its end.
+  TFileOperationWorkItem::CancelRunningOperations();
   TApplicationHelper::Terminate();
 }
 

@@ -25,6 +25,7 @@
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
@@ -307,13 +308,15 @@ void TSearchFormCore::FormCreate()
   SubscribeToSearchContainer();
   CreatePresenterManager();
   HandleCommandLine(TGlobalOptions::CommandLine());
-  // A silent run cut short by SIGINT or SIGTERM ends its loop; the closing stops the search
-  // and writes no report.
+  // A silent run cut short by SIGINT or SIGTERM ends its loop and cancels its file
+  // operation (the item in hand ends as a cancel ends it, the log and the undo script are
+  // closed); the closing stops the search and writes no report.
   if (NeedsEventLoop() && !TApplicationHelper::Terminated()) {
     TApplicationHelper::SetInterruptProcedure([](int pSignal) {
       TDebug::Log(QStringLiteral("Search form: interrupted by signal ") + QString::number(pSignal));
       if (TRunMode::ExitCode() == 0)
         TRunMode::SetExitCode(128 + pSignal);
+      TFileOperationWorkItem::CancelRunningOperations();
       TApplicationHelper::Terminate();
     });
     fInterruptsCaught = true;

@@ -8,12 +8,18 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <limits.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -558,4 +564,83 @@ TEST_F(SearchWindowFileOperation, ASecondSourceOfOneTargetNameNeverReplacesTheFi
     lContents.sort();
     EXPECT_EQ(lContents, lCase.Kept);
   }
+}
+
+// SIGTERM while a move runs cancels it as the Cancel button of its progress does: no
+// further file is moved, each file is whole at its source or at its target, the log says
+// the operation was cut, the undo script is complete and puts back what was moved, and the
+// run ends with 128 plus the signal's number. The test wakes on the log's first "Success."
+// line (the move is under way) and signals then.
+TEST_F(SearchWindowFileOperation, ASignalCancelsAMoveUnderWayAndLeavesEveryFileWholeInOnePlace)
+{
+  const QString lTree = InHome(S("T"));
+  const QString lTarget = InHome(S("D"));
+  const QString lLog = InHome(S("l.txt"));
+  const QString lUndo = InHome(S("u.sh"));
+  // Enough files that the run cannot end between the first logged file and the signal.
+  constexpr int cFiles = 4000;
+  QMap<QString, QByteArray> lContents; // by the path below the tree
+  for (int i = 0; i < cFiles; ++i) {
+    const QString lPath = S("d%1/f%2.txt").arg(i % 40).arg(i);
+    lContents.insert(lPath, lPath.toUtf8().repeated(1 + i % 7));
+    WriteFile(lTree + u'/' + lPath, lContents.value(lPath));
+  }
+  const int lWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(lWatch, 0);
+  ASSERT_GE(::inotify_add_watch(lWatch, QFile::encodeName(fHome.path()).constData(), IN_MODIFY | IN_CLOSE_WRITE), 0);
+  bool lSignalled = false;
+  TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+  lOptions.WakeDescriptor = lWatch;
+  lOptions.WhileRunning = [&](const TProgramRun&, int pProcessId) {
+    alignas(inotify_event) char lEvents[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    while (::read(lWatch, lEvents, sizeof(lEvents)) > 0) {
+    }
+    if (!lSignalled && TFile::ReadAllBytes(lLog).contains("Success.")) {
+      lSignalled = true;
+      ::kill(pProcessId, SIGTERM);
+    }
+  };
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/SCAN"), lTree, S("/FILTER"), S("*.txt"), S("/MOVE"), lTarget,
+                        S("/PRESERVEDIRLEVEL"), S("0"), S("/UNDOSCRIPT"), lUndo, S("/OPERATIONLOG"), lLog},
+                       lOptions);
+  ::close(lWatch);
+  ASSERT_TRUE(lSignalled) << "the log never named a moved file:\n" << lRun.ErrorText().toStdString();
+  EXPECT_EQ(lRun.ExitCode, 128 + SIGTERM) << lRun.ErrorText().toStdString();
+
+  // Each file once, whole, at its source or below the target at its whole path.
+  const QString lTargetTree = lTarget + lTree;
+  int lMoved = 0;
+  for (auto lFile = lContents.cbegin(); lFile != lContents.cend(); ++lFile) {
+    const bool lAtSource = QFileInfo::exists(lTree + u'/' + lFile.key());
+    const bool lAtTarget = QFileInfo::exists(lTargetTree + u'/' + lFile.key());
+    ASSERT_NE(lAtSource, lAtTarget) << lFile.key().toStdString();
+    EXPECT_EQ(TFile::ReadAllBytes((lAtSource ? lTree : lTargetTree) + u'/' + lFile.key()), lFile.value())
+        << lFile.key().toStdString();
+    lMoved += lAtTarget ? 1 : 0;
+  }
+  // Nothing else is left beside the moved files (no temporary file of a transfer).
+  int lAtTarget = 0;
+  QDirIterator lEntries(lTarget, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (lEntries.hasNext()) {
+    lEntries.next();
+    ++lAtTarget;
+  }
+  EXPECT_EQ(lAtTarget, lMoved);
+  const QByteArray lLogText = TFile::ReadAllBytes(lLog);
+  EXPECT_TRUE(lLogText.contains("Operation aborted by user.")) << lLogText.right(2000).toStdString();
+  // Cut short: not every file moved (a machine that moved them all before the signal took
+  // effect has nothing to show here).
+  if (lMoved == cFiles)
+    std::cout << "[ NOTE     ] every file was moved before the signal took effect: the early end is not checked\n";
+  else
+    EXPECT_LT(lMoved, cFiles);
+
+  // The undo script is whole and puts every moved file back.
+  const QByteArray lScript = TFile::ReadAllBytes(lUndo);
+  EXPECT_TRUE(lScript.contains("# #############################")) << lScript.right(2000).toStdString();
+  const TProgramRun lUndone = RunUndoScript(lUndo, fHome.path());
+  EXPECT_EQ(lUndone.ExitCode, 0) << lUndone.Errors.toStdString();
+  for (auto lFile = lContents.cbegin(); lFile != lContents.cend(); ++lFile)
+    EXPECT_EQ(TFile::ReadAllBytes(lTree + u'/' + lFile.key()), lFile.value()) << lFile.key().toStdString();
 }
