@@ -331,6 +331,15 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
   return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
 }
 
+void TMoveCopyOperation::RemoveTemporary(const QString& pTemporary) const
+{
+  const uint32_t lCode = TFile::TryDelete(pTemporary, false);
+  if (lCode == 0 || !PathExists(pTemporary, TItemKind::Any, TFollowLinks::No))
+    return;
+  WriteLogLine(ResStr("Remove temporary file"), pTemporary, QString(),
+               ResStr("Error") + QStringLiteral(": ") + EOSError::CreateFromCode(lCode).MessageWithoutPath());
+}
+
 void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace,
                                       bool pIsLink, TLinkType& pLinkLeft)
 {
@@ -393,7 +402,7 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
                                                        pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);
     TFile::Move(lTemporary, pTarget, lPlace);
   } catch (...) {
-    TFile::TryDelete(lTemporary, false);
+    RemoveTemporary(lTemporary);
     throw;
   }
   lRecordCopy();
@@ -441,7 +450,7 @@ bool TMoveCopyOperation::LinkToEarlierCopy(const QString& pSource, const struct 
                                                        pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);
     TFile::Move(lTemporary, pTarget, lPlace);
   } catch (...) {
-    TFile::TryDelete(lTemporary, false);
+    RemoveTemporary(lTemporary);
     throw;
   }
   if (pIsMove)

@@ -123,6 +123,10 @@ private:
   // The unique name beside pTarget that neither the destination nor the operation's
   // targets have, taken (appended to pTaken).
   QString TakeUniqueTarget(const QString& pTarget, QStringList& pTaken);
+  // Removes pTemporary, the copy of a transfer that did not reach its place (this
+  // operation's own: made under a fresh name); one that cannot be removed (a file system
+  // that turned read-only) is named in the log.
+  void RemoveTemporary(const QString& pTemporary) const;
   // The transfer itself; raises EOSError. pLinkLeft: what a move left at the old place.
   void TransferFile(const QString& pSource, const QString& pTarget, bool pIsMove, bool pReplace, bool pIsLink,
                     TLinkType& pLinkLeft);

@@ -242,6 +242,19 @@ int SyncPath(const QString& pPath, bool pFolder)
   return ::fsync(lDescriptor.Get()) == 0 ? 0 : errno;
 }
 
+// The temporary copies of this thread's moves to another file system that did not reach
+// their place and could not be removed either (a file system that turned read-only): the
+// failure of the move names them.
+thread_local QStringList tLeftTemporaries;
+
+// Removes pTemporary, a copy this program made under a fresh name (O_EXCL) that did not
+// reach its place; one that stays is kept for the failure of the move to name.
+void RemoveTemporary(const QString& pTemporary)
+{
+  if (TFile::TryDelete(pTemporary, false) != 0 && (TFile::Exists(pTemporary) || TPathUtils::IsReparsePoint(pTemporary)))
+    tLeftTemporaries.append(pTemporary);
+}
+
 // The move of a file or link to another file system: the copy is made under a fresh name
 // beside the target (never through what is at the target), flushed, renamed into place
 // (over the target only with pReplace), and only then is the source removed. Returns 0
@@ -269,10 +282,13 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
     TAtPath lSource(lTemporary), lTarget(pTo);
     if (lSource.Error() != 0 || lTarget.Error() != 0)
       RaiseCode(WindowsErrorFromErrno(lSource.Error() ? lSource.Error() : lTarget.Error()), pTo);
+    // The rename into place is a move step of its own.
+    if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, lTemporary))
+      RaiseCode(lInjected, pTo);
     if (::renameat2(lSource.Dir(), lSource.Name(), lTarget.Dir(), lTarget.Name(), pReplace ? 0 : RENAME_NOREPLACE) != 0)
       RaiseCode(WindowsErrorFromErrno(errno, errno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File), pTo);
   } catch (const EOSError& lError) {
-    TFile::TryDelete(lTemporary, false);
+    RemoveTemporary(lTemporary);
     SetLastError(lError.ErrorCode);
     return lError.ErrorCode;
   }
@@ -485,13 +501,20 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
   const TFileTimeStamps lFolderStamps = (pOptions.Flags & TFileMoveOptions::KeepTimeStamps) && !lTargetFolder.isEmpty()
                                             ? TryGetTimeStamps(lTargetFolder)
                                             : TFileTimeStamps();
+  tLeftTemporaries.clear();
   uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
   if (lCode == ERROR_ACCESS_DENIED && pOptions.TakeOwnershipOnAccessDenied && !lTargetFolder.isEmpty()) {
     TakeOwnership(lTargetFolder);
     lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
   }
-  if (lCode != 0)
+  if (lCode != 0) {
+    // A copy left beside the target is named, so that the log tells of it.
+    if (const QStringList lLeft = std::exchange(tLeftTemporaries, {}); !lLeft.isEmpty())
+      throw EOSError(EOSError::CreateFromCodeWithInfo(lCode, pFileName).Message() + u' ' +
+                         ResStr("The temporary file could not be removed:") + u' ' + lLeft.join(QStringLiteral(", ")),
+                     lCode);
     RaiseCode(lCode, pFileName);
+  }
   if (pOptions.LinkType != TLinkType::ltNone)
     CreateLink(pFileName, pNewFileName, pOptions.LinkType, pOptions.Flags & TFileMoveOptions::KeepTimeStamps);
   else if (pOptions.RemoveEmptiedFolders)

@@ -671,6 +671,47 @@ TEST(MoveCopyOperation, ACopiedLinkStaysALink)
   EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/l->f"))) << qPrintable(lFolder.Listing().join(u' '));
 }
 
+// A transfer whose copy cannot be renamed into place (the target's file system turned
+// read-only) removes the copy; where even that fails, the copy that stays is named in the
+// log. The source is kept, whole, either way.
+TEST(MoveCopyOperation, ACopyThatCannotReachItsPlaceIsRemovedOrNamedInTheLog)
+{
+  struct TCase
+  {
+    const char* Name;
+    TFileOperationType Type;
+    bool RemovalFails;
+  };
+  const TCase cCases[] = {
+      {"a copy", CopyOperation, false},
+      {"a copy, the removal fails too", CopyOperation, true},
+      {"a move to another file system", MoveOperation, false},
+      {"a move to another file system, the removal fails too", MoveOperation, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TTransferFolder lFolder({QStringLiteral("src/a.txt=content"), QStringLiteral("dst/")});
+    if (lCase.Type == MoveOperation)
+      TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/a.txt")), ERROR_NOT_SAME_DEVICE, 1);
+    // The rename of the copy into place, then its removal.
+    TFaultInjection::Arm(TFaultPoint::Move, QString(), ERROR_WRITE_PROTECT, 1);
+    if (lCase.RemovalFails)
+      TFaultInjection::Arm(TFaultPoint::Delete, QString(), ERROR_WRITE_PROTECT, 1);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lCase.Type, KeepExisting, -1);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
+    const QStringList lLeft =
+        QDir(lFolder.Path(QStringLiteral("dst"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_EQ(lLeft.size(), lCase.RemovalFails ? 1 : 0) << qPrintable(lLeft.join(u' '));
+    for (const QString& lName : lLeft) {
+      EXPECT_TRUE(lName.startsWith(QStringLiteral(".a.txt.")) && lName.endsWith(QStringLiteral(".tmp")))
+          << qPrintable(lName);
+      EXPECT_TRUE(lRun.Log.contains(lFolder.Path(QStringLiteral("dst/")) + lName)) << qPrintable(lRun.Log);
+    }
+    EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("src/a.txt=content")));
+  }
+}
+
 // A failed item carries the code of its failure beside its text, and the exit code of a run
 // is the code of the first failure that has one; a run without failures ends with 0 unless
 // it was cancelled, and failures without any code end with 1.
