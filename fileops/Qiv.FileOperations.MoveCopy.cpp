@@ -480,6 +480,16 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
   // Asked of the disk as well: an item handed in without attributes may still be a link.
   const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
+  if (!lIsFolder && !lIsLink && PathExists(lSource, TItemKind::Folder, TFollowLinks::No)) {
+    // Someone put a folder in the file's place since it was listed: what it holds was
+    // neither listed nor asked for.
+    pRemoveSourceFolder = false;
+    ReportError(
+        fSettings, pItem, pTarget,
+        Format(ResStr("\"%s\" was a file when it was listed and is a folder now; it is left as it is."), {lSource}),
+        ERROR_DIRECTORY);
+    return 0;
+  }
   QString lTarget = pTarget;
   // The targets this item took among the operation's: given back when it wrote nothing.
   QStringList lTaken;

@@ -307,6 +307,23 @@ TEST(MoveCopyOperation, ALinkPlantedAtTheTargetIsNeverFollowed)
   }
 }
 
+// A found file that became a folder since it was listed (a user swapped it) is neither
+// moved nor copied with what the folder holds: the item fails, named in the log.
+TEST(MoveCopyOperation, AListedFileThatIsAFolderNowIsLeftWithItsContent)
+{
+  for (const TFileOperationType lType : {MoveOperation, CopyOperation}) {
+    SCOPED_TRACE(EnumValueName(lType).toStdString());
+    TTransferFolder lFolder({QStringLiteral("src/a.txt/inner.txt=theirs"), QStringLiteral("dst/")});
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lType, ReplaceExisting, -1);
+    EXPECT_EQ(lFolder.Listing(),
+              (QStringList{QStringLiteral("dst/"), QStringLiteral("src/"), QStringLiteral("src/a.txt/"),
+                           QStringLiteral("src/a.txt/inner.txt=theirs")}));
+    EXPECT_EQ(lRun.Affected->GetCount(), 0);
+    EXPECT_EQ(lRun.Errors->GetCount(), 1);
+    EXPECT_TRUE(lRun.Log.contains(QStringLiteral("is a folder now"))) << qPrintable(lRun.Log);
+  }
+}
+
 TEST(MoveCopyOperation, ANameTakenDuringTheTransferGoesBackToTheRule)
 {
   TTransferFolder lFolder({QStringLiteral("src/a.txt=new"), QStringLiteral("dst/")});
