@@ -246,6 +246,10 @@ int SyncPath(const QString& pPath, bool pFolder)
 // their place and could not be removed either (a file system that turned read-only): the
 // failure of the move names them.
 thread_local QStringList tLeftTemporaries;
+// The same for copies that reached their place but whose source could not be removed then
+// (a move of the same file by another run took it, or the source folder is read-only), and
+// that could not be removed again either.
+thread_local QStringList tLeftCopies;
 
 // Removes pTemporary, a copy this program made under a fresh name (O_EXCL) that did not
 // reach its place; one that stays is kept for the failure of the move to name.
@@ -262,6 +266,7 @@ void RemoveTemporary(const QString& pTemporary)
 uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pReplace)
 {
   const QString lTemporary = TTemporaryFiles::NameBeside(pTo);
+  struct statx lCopy;
   try {
     if (TPathUtils::IsReparsePoint(pFrom)) {
       // The link's own times go with it, to the nanosecond, as a rename would keep them.
@@ -282,6 +287,9 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
     TAtPath lSource(lTemporary), lTarget(pTo);
     if (lSource.Error() != 0 || lTarget.Error() != 0)
       RaiseCode(WindowsErrorFromErrno(lSource.Error() ? lSource.Error() : lTarget.Error()), pTo);
+    // The copy's identity, so that only this copy is ever taken back from the target.
+    if (const int lErrno = StatAt(lSource.Dir(), lSource.Name(), TFollowLinks::No, STATX_INO, lCopy))
+      RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
     // The rename into place is a move step of its own.
     if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, lTemporary))
       RaiseCode(lInjected, pTo);
@@ -294,6 +302,17 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
   }
   SyncPath(ParentOf(pTo), true);
   if (const uint32_t lCode = TFile::TryDelete(pFrom, false)) {
+    // The move did not happen. Where the copy took a free name, it goes again (while the
+    // target is still this copy), so that the file is in one place, the source's; a copy
+    // that replaced a file, or that cannot be removed, stays and is named.
+    struct statx lPlaced;
+    const TAtPath lTarget(pTo);
+    const bool lStillOurs = lTarget.Error() == 0 &&
+                            StatAt(lTarget.Dir(), lTarget.Name(), TFollowLinks::No, STATX_INO, lPlaced) == 0 &&
+                            lPlaced.stx_ino == lCopy.stx_ino && lPlaced.stx_dev_major == lCopy.stx_dev_major &&
+                            lPlaced.stx_dev_minor == lCopy.stx_dev_minor;
+    if (lStillOurs && (pReplace || TFile::TryDelete(pTo, false) != 0))
+      tLeftCopies.append(pTo);
     SetLastError(lCode);
     return lCode;
   }
@@ -502,6 +521,7 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
                                             ? TryGetTimeStamps(lTargetFolder)
                                             : TFileTimeStamps();
   tLeftTemporaries.clear();
+  tLeftCopies.clear();
   uint32_t lCode = MoveWithRetries(pFileName, pNewFileName, pOptions.MoveFlags, 4);
   if (lCode == ERROR_ACCESS_DENIED && pOptions.TakeOwnershipOnAccessDenied && !lTargetFolder.isEmpty()) {
     TakeOwnership(lTargetFolder);
@@ -509,10 +529,18 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
   }
   if (lCode != 0) {
     // A copy left beside the target is named, so that the log tells of it.
-    if (const QStringList lLeft = std::exchange(tLeftTemporaries, {}); !lLeft.isEmpty())
-      throw EOSError(EOSError::CreateFromCodeWithInfo(lCode, pFileName).Message() + u' ' +
-                         ResStr("The temporary file could not be removed:") + u' ' + lLeft.join(QStringLiteral(", ")),
-                     lCode);
+    const QStringList lTemporaries = std::exchange(tLeftTemporaries, {});
+    const QStringList lCopies = std::exchange(tLeftCopies, {});
+    if (!lTemporaries.isEmpty() || !lCopies.isEmpty()) {
+      QString lMessage = EOSError::CreateFromCodeWithInfo(lCode, pFileName).Message();
+      if (!lTemporaries.isEmpty())
+        lMessage +=
+            u' ' + ResStr("The temporary file could not be removed:") + u' ' + lTemporaries.join(QStringLiteral(", "));
+      if (!lCopies.isEmpty())
+        lMessage +=
+            u' ' + ResStr("The copy made at the target stays there:") + u' ' + lCopies.join(QStringLiteral(", "));
+      throw EOSError(lMessage, lCode);
+    }
     RaiseCode(lCode, pFileName);
   }
   if (pOptions.LinkType != TLinkType::ltNone)

@@ -729,6 +729,53 @@ TEST(MoveCopyOperation, ACopyThatCannotReachItsPlaceIsRemovedOrNamedInTheLog)
   }
 }
 
+// A move to another file system whose source cannot be removed once the copy is in place
+// (another run took it, or its folder is read-only) did not happen: the copy goes again
+// where it took a free name, so that the file is in one place; a copy that replaced a file,
+// or that cannot be removed, stays and is named in the log.
+TEST(MoveCopyOperation, AMoveWhoseSourceStaysTakesItsCopyBackOrNamesIt)
+{
+  struct TCase
+  {
+    const char* Name;
+    TFileCollisionBehavior Rule;
+    bool TargetThere;
+    bool CopyRemovalFails;
+    const char* TargetAfter; // the target's listing entry after the run, or none
+  };
+  const TCase cCases[] = {
+      {"a free name", KeepExisting, false, false, nullptr},
+      {"a free name, the copy cannot be removed", KeepExisting, false, true, "dst/a.txt=content"},
+      {"a replaced file", ReplaceExisting, true, false, "dst/a.txt=content"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    QStringList lEntries{QStringLiteral("src/a.txt=content"), QStringLiteral("dst/")};
+    if (lCase.TargetThere)
+      lEntries << QStringLiteral("dst/a.txt=old");
+    TTransferFolder lFolder(lEntries);
+    TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/a.txt")), ERROR_NOT_SAME_DEVICE, 1);
+    TFaultInjection::Arm(TFaultPoint::Delete, lFolder.Path(QStringLiteral("src/a.txt")), ERROR_WRITE_PROTECT, 1);
+    if (lCase.CopyRemovalFails)
+      TFaultInjection::Arm(TFaultPoint::Delete, lFolder.Path(QStringLiteral("dst/a.txt")), ERROR_WRITE_PROTECT, 1);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, MoveOperation, lCase.Rule, -1);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
+    const QStringList lListing = lFolder.Listing();
+    EXPECT_TRUE(lListing.contains(QStringLiteral("src/a.txt=content"))) << qPrintable(lListing.join(u' '));
+    QStringList lTarget;
+    for (const QString& lEntry : lListing)
+      if (lEntry.startsWith(QStringLiteral("dst/")) && lEntry != QStringLiteral("dst/"))
+        lTarget << lEntry;
+    EXPECT_EQ(lTarget, lCase.TargetAfter ? QStringList{QString::fromLatin1(lCase.TargetAfter)} : QStringList())
+        << qPrintable(lRun.Log);
+    EXPECT_EQ(lRun.Log.contains(QStringLiteral("The copy made at the target stays there: ") +
+                                lFolder.Path(QStringLiteral("dst/a.txt"))),
+              lCase.TargetAfter != nullptr)
+        << qPrintable(lRun.Log);
+  }
+}
+
 // A failed item carries the code of its failure beside its text, and the exit code of a run
 // is the code of the first failure that has one; a run without failures ends with 0 unless
 // it was cancelled, and failures without any code end with 1.
