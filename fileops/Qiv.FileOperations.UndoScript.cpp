@@ -7,6 +7,7 @@
 #include "core/files/Qiv.Product.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
@@ -84,6 +85,10 @@ const char* const cUndoFolderFunction =
     "  mkdir -p -- \"$1\" && [ -d \"$1\" ] && [ ! -L \"$1\" ] && [ \"$(cd -P -- \"$1\" && pwd -P)\" = \"$2\" ]\n"
     "}";
 
+// What each part of a script says on standard error when it never reached its footer.
+const char* const cUndoIncompleteText = "This undo script is incomplete: the operation that wrote it was cut off; "
+                                        "what it moved after its last line is not undone.";
+
 } // namespace
 
 TConcurrentStreamWriter::TConcurrentStreamWriter(const QString& pFileName, bool pReplace)
@@ -105,40 +110,20 @@ void TConcurrentStreamWriter::WriteLine(const QByteArray& pText)
 
 void TConcurrentStreamWriter::WriteLines(const QList<QByteArray>& pLines)
 {
+  QByteArray lText;
+  for (const QByteArray& lLine : pLines) {
+    lText += lLine;
+    lText += '\n';
+  }
   TWriteLockGuard lGuard(fLock);
   if (!fFile)
     return;
-  for (const QByteArray& lLine : pLines) {
-    fBuffer += lLine;
-    fBuffer += '\n';
-  }
-  if (fAutoFlush || fBuffer.size() >= cBufferSize)
-    FlushLocked();
-}
-
-void TConcurrentStreamWriter::FlushLocked()
-{
-  if (fBuffer.isEmpty())
-    return;
   try {
-    fFile->Write(fBuffer.constData(), fBuffer.size());
+    fFile->Write(lText.constData(), lText.size());
   } catch (const EOSError& lError) {
     if (fWriteError.isEmpty())
       fWriteError = lError.Message();
   }
-  fBuffer.clear();
-}
-
-void TConcurrentStreamWriter::SetAutoFlush(bool pValue)
-{
-  TWriteLockGuard lGuard(fLock);
-  fAutoFlush = pValue;
-}
-
-bool TConcurrentStreamWriter::GetAutoFlush()
-{
-  TReadLockGuard lGuard(fLock);
-  return fAutoFlush;
 }
 
 void TConcurrentStreamWriter::SetPermissions(mode_t pMode)
@@ -159,7 +144,6 @@ void TConcurrentStreamWriter::Dispose()
   TWriteLockGuard lGuard(fLock);
   if (!fFile)
     return;
-  FlushLocked();
   try {
     fFile->Commit();
   } catch (const EOSError& lError) {
@@ -171,7 +155,14 @@ void TConcurrentStreamWriter::Dispose()
 
 Ref<IUndoStreamWriter> TFileOperationsUndoStreamWriter::Open(const QString& pFileName, bool pReplace)
 {
-  const Ref<TFileOperationsUndoStreamWriter> lWriter = Make<TFileOperationsUndoStreamWriter>(pFileName, pReplace);
+  // A replaced script goes at once and the new one is written at its name from the first
+  // line on (not beside it until the end), so that a run cut off leaves the lines it wrote
+  // where the user looks for them. The name itself is removed: a link there is not followed.
+  if (pReplace)
+    if (const uint32_t lCode = TFile::TryDelete(pFileName, false);
+        lCode != 0 && lCode != ERROR_FILE_NOT_FOUND && lCode != ERROR_PATH_NOT_FOUND)
+      throw EOSError::CreateFromCodeWithInfo(lCode, pFileName);
+  const Ref<TFileOperationsUndoStreamWriter> lWriter = Make<TFileOperationsUndoStreamWriter>(pFileName, false);
   lWriter->SetPermissions(S_IRWXU);
   if (lWriter->FormerLength() == 0)
     lWriter->AddHeader();
@@ -218,7 +209,13 @@ void TFileOperationsUndoStreamWriter::AddTitle()
   WriteLines(
       {"# #############################", "# " + lProduct,
        "# " + Format(ResStr("Undo Script for move operation (%s)"), {TDateUtils::GetPrefixByDateTime(Now())}).toUtf8(),
-       cUndoFolderFunction});
+       cUndoFolderFunction,
+       // Only the footer sets korvalin_undo_complete to 1: a part whose operation was cut off
+       // says so when the next part begins, or at the end of the script.
+       "korvalin_undo_incomplete() { printf '%s\\n' " + QuoteForShell(cUndoIncompleteText) +
+           " >&2; korvalin_undo_status=1; }",
+       "if [ \"${korvalin_undo_complete:-1}\" = 0 ]; then korvalin_undo_incomplete; fi", "korvalin_undo_complete=0",
+       "trap 'if [ \"${korvalin_undo_complete:-1}\" = 0 ]; then korvalin_undo_incomplete; exit 1; fi' EXIT"});
 }
 
 void TFileOperationsUndoStreamWriter::AddFooter()
@@ -240,7 +237,8 @@ void TFileOperationsUndoStreamWriter::AddFooter()
     const QByteArray lQuoted = EscapePath(lFolder);
     lLines << "if [ -d " + lQuoted + " ] && [ ! -L " + lQuoted + " ]; then rmdir -- " + lQuoted + " 2>/dev/null; fi";
   }
-  lLines << "# " + ResStr("Undo Script completed").toUtf8() << "# #############################"
+  lLines << "korvalin_undo_complete=1"
+         << "# " + ResStr("Undo Script completed").toUtf8() << "# #############################"
          << "[ \"${korvalin_undo_status:-0}\" = 0 ]";
   WriteLines(lLines);
 }
@@ -258,7 +256,6 @@ void TFileOperationsUndoStreamWriter::WriteDeleteOperation(const QString& pCopy)
 void TFileOperationsUndoStreamWriter::WriteMoveOperation(const QString& pSource, const QString& pDestination,
                                                          TLinkType pLinkType)
 {
-  const QByteArray lOld = EscapePath(pSource);
   const QByteArray lNew = EscapePath(pDestination);
   QList<QByteArray> lLines;
   if (pLinkType != TLinkType::ltNone) {
@@ -283,13 +280,20 @@ void TFileOperationsUndoStreamWriter::WriteMoveOperation(const QString& pSource,
         lLines << "if " + lTest + "; then rm -f -- " + lLink + "; fi";
     }
   }
-  const QString lOldFolder = UndoParentFolder(pSource);
-  lLines << "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " +
-                UndoNamedOnErrors("Not moved back, its old place is taken", lNew) + "; elif ! korvalin_undo_folder " +
-                EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) + "; then " +
-                UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) +
-                "; else mv -n -- " + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
+  lLines << MoveBackLine(pSource, pDestination);
   WriteLines(lLines);
+}
+
+QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination)
+{
+  const QByteArray lOld = EscapePath(pSource);
+  const QByteArray lNew = EscapePath(pDestination);
+  const QString lOldFolder = UndoParentFolder(pSource);
+  return "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " +
+         UndoNamedOnErrors("Not moved back, its old place is taken", lNew) + "; elif ! korvalin_undo_folder " +
+         EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) + "; then " +
+         UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) + "; else mv -n -- " +
+         lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
 }
 
 void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)

@@ -6,7 +6,8 @@
 //   the end of the operation calls Finish (footer, then the file is closed).
 // - The file is LF-ended text in which every path stands as its bytes (the file-name
 //   codec), single-quoted ("'" written as '\'') after "--". It is written through
-//   TReportFile: no final link followed, a new script made with O_EXCL, mode 0700.
+//   TReportFile, appended at its own name (a replaced script is removed first): no final
+//   link followed, a new script made with O_EXCL, mode 0700.
 // - What the script does per item:
 //   - a moved item: a link left at the old place is removed only while it still points at
 //     the moved item; then, when the old place is free, "mkdir -p -- 'dir' && mv -n --
@@ -19,8 +20,13 @@
 //   - a folder the operation created (a copied folder, or a folder made for a target):
 //     removed at the end by "rmdir", so only when it is empty, deepest first.
 //   The script's exit status is 0 when everything was undone, else 1.
-// - Lines are buffered (4096 bytes) and written when the buffer fills and at Finish or
-//   Dispose; a write error raises nothing, the first one is kept for WriteError.
+// - Each part of a script (one per operation, after its title) is complete once its footer
+//   ran: a part whose operation was cut off (killed, so no footer) says on standard error
+//   that it is incomplete, when the next part begins or at the end, and the script then
+//   ends with status 1.
+// - Every call's lines are in the file when it returns (one write, nothing kept back), so
+//   a killed operation leaves each line it wrote; a write error raises nothing, the first
+//   one is kept for WriteError.
 //
 // Any thread may write; each call's lines are written under the writer's lock.
 #pragma once
@@ -41,8 +47,6 @@ class IStreamWriter : public virtual IInterface
 public:
   virtual void WriteLine() = 0;
   virtual void WriteLine(const QByteArray& pText) = 0;
-  virtual void SetAutoFlush(bool pValue) = 0;
-  virtual bool GetAutoFlush() = 0;
 };
 
 // Lines onto the end of a report file, under an exclusive lock.
@@ -54,9 +58,7 @@ public:
 
   void WriteLine() override;
   void WriteLine(const QByteArray& pText) override;
-  void SetAutoFlush(bool pValue) override;
-  bool GetAutoFlush() override;
-  // Writes what is buffered and closes the file; a second call does nothing.
+  // Closes the file, keeping what was written; a second call does nothing.
   void Dispose() override;
 
   // The target's length before this writer.
@@ -64,18 +66,14 @@ public:
   QString WriteError();
 
 protected:
-  // pLines, each followed by LF, as one piece under the lock.
+  // pLines, each followed by LF, as one write to the file under the lock: they are in the
+  // file when this returns.
   void WriteLines(const QList<QByteArray>& pLines);
   void SetPermissions(mode_t pMode);
 
 private:
-  void FlushLocked();
-
-  static constexpr qsizetype cBufferSize = 4096;
   TSlimReaderWriterLock fLock; // guards the fields below
   std::unique_ptr<TReportFile> fFile;
-  QByteArray fBuffer;
-  bool fAutoFlush = false;
   qint64 fFormerLength = 0;
   QString fWriteError;
 };
@@ -110,7 +108,8 @@ class TFileOperationsUndoStreamWriter : public TConcurrentStreamWriter, public I
 {
 public:
   // Opens the script; a new one (also when pReplace) gets the header, every one the title.
-  // Raises EOSError.
+  // pReplace removes the former script first (a link at the name is removed, not followed),
+  // so that the new one stands at its name from its first line. Raises EOSError.
   static Ref<IUndoStreamWriter> Open(const QString& pFileName, bool pReplace);
 
   TFileOperationsUndoStreamWriter(const QString& pFileName, bool pReplace);
@@ -134,6 +133,8 @@ private:
   // The test that pPath is still what it is now (size, times, inode), for "if"; empty
   // when pPath cannot be looked at.
   static QByteArray UnchangedTest(const QString& pPath);
+  // The line that moves pDestination back to pSource.
+  static QByteArray MoveBackLine(const QString& pSource, const QString& pDestination);
 
   TSlimReaderWriterLock fFoldersLock; // guards fCreatedFolders
   QStringList fCreatedFolders;

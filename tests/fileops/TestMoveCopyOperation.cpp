@@ -111,9 +111,11 @@ struct TTransferRun
 };
 
 // The same with several selected objects in one operation, as found files are given.
+// pCutOff: the undo script is left as a killed run leaves it (no footer, the writer only
+// dropped), and Undo is what it held before that.
 TTransferRun RunTransfer(const TTransferFolder& pFolder, const QStringList& pSelected, bool pFolderSource,
                          TFileOperationType pType, TFileCollisionBehavior pRule, int pLevel,
-                         TFileOperationFlags pFlags = {})
+                         TFileOperationFlags pFlags = {}, bool pCutOff = false)
 {
   TTransferRun lRun;
   const Ref<IHierarchicalRoot> lRoot = LocalRoot(pFolder.Path(QStringLiteral("src")));
@@ -125,18 +127,25 @@ TTransferRun RunTransfer(const TTransferFolder& pFolder, const QStringList& pSel
   lSettings.Logging.AffectedElements = lRun.Affected;
   lSettings.Logging.Errors = lRun.Errors;
   lSettings.Logging.Logfile = TTextLog::Open(pFolder.Path(QStringLiteral("log.csv")));
-  const Ref<IUndoStreamWriter> lUndo =
-      TFileOperationsUndoStreamWriter::Open(pFolder.Path(QStringLiteral("undo.sh")), true);
+  Ref<IUndoStreamWriter> lUndo = TFileOperationsUndoStreamWriter::Open(pFolder.Path(QStringLiteral("undo.sh")), true);
   TMoveCopyOperation lOperation(lSettings, lUndo);
   lOperation.InvokeMoveCopyAll();
   lSettings.Logging.Logfile->Finish(false, QString(), lRun.Affected->GetCount(), lRun.Errors->GetCount());
-  lUndo->Finish();
+  const auto lReadScript = [&] {
+    QFile lScript(pFolder.Path(QStringLiteral("undo.sh")));
+    EXPECT_TRUE(lScript.open(QIODevice::ReadOnly));
+    lRun.Undo = QString::fromUtf8(lScript.readAll());
+  };
+  if (pCutOff) {
+    lReadScript();
+    lUndo = nullptr;
+  } else {
+    lUndo->Finish();
+    lReadScript();
+  }
   QFile lLog(pFolder.Path(QStringLiteral("log.csv")));
   EXPECT_TRUE(lLog.open(QIODevice::ReadOnly));
   lRun.Log = QString::fromUtf8(lLog.readAll());
-  QFile lScript(pFolder.Path(QStringLiteral("undo.sh")));
-  EXPECT_TRUE(lScript.open(QIODevice::ReadOnly));
-  lRun.Undo = QString::fromUtf8(lScript.readAll());
   return lRun;
 }
 
@@ -663,6 +672,37 @@ TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
         << qPrintable(lRun.Undo);
     EXPECT_EQ(lFolder.Listing(), lListing) << qPrintable(lRun.Undo);
   }
+}
+
+// A run cut off before its end (the undo writer dropped, no footer) leaves a script that
+// already holds a line for every moved item, puts them back and says that it is incomplete;
+// the line of a move that failed, written before the move, does nothing.
+TEST(MoveCopyOperation, TheUndoScriptOfACutOffMoveHasEveryMovedItemAndSaysItIsIncomplete)
+{
+  const QStringList cBefore{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
+                            QStringLiteral("src/sel/stays=3"), QStringLiteral("dst/")};
+  TTransferFolder lFolder(cBefore);
+  const QStringList lListing = lFolder.Listing();
+  TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/sel/stays")), ERROR_ACCESS_DENIED, 10);
+  const TTransferRun lRun =
+      RunTransfer(lFolder, {QStringLiteral("src/sel")}, true, MoveOperation, KeepExisting, -1, {}, true);
+  TFaultInjection::Clear();
+  ASSERT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
+  for (const char* lMoved : {"dst/sel/f1", "dst/sel/sub/f2"})
+    EXPECT_TRUE(lRun.Undo.contains(lFolder.Path(QLatin1String(lMoved)))) << lMoved << "\n" << qPrintable(lRun.Undo);
+  QProcess lUndo;
+  lUndo.start(QStringLiteral("sh"), {lFolder.Path(QStringLiteral("undo.sh"))});
+  ASSERT_TRUE(lUndo.waitForFinished(-1));
+  const QString lErrors = QString::fromUtf8(lUndo.readAllStandardError());
+  EXPECT_EQ(lUndo.exitCode(), 1) << qPrintable(lErrors) << qPrintable(lRun.Undo);
+  EXPECT_EQ(lErrors, QStringLiteral("This undo script is incomplete: the operation that wrote it was cut off; what "
+                                    "it moved after its last line is not undone.\n"))
+      << qPrintable(lRun.Undo);
+  // The folders the run made stay: their removal was the footer's.
+  QStringList lExpected = lListing;
+  lExpected << QStringLiteral("dst/sel/") << QStringLiteral("dst/sel/sub/");
+  lExpected.sort();
+  EXPECT_EQ(lFolder.Listing(), lExpected) << qPrintable(lRun.Undo);
 }
 
 TEST(MoveCopyOperation, AFolderCopiedIntoItsOwnParentGoesUnderANewName)

@@ -363,6 +363,56 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
     Run(lCase);
 }
 
+// What a killed operation leaves: each line written is in the script already (no Finish, no
+// flush), the writer is then only dropped. Such a part says that it is incomplete, whether
+// it is the last one or another run's part follows it, and the script ends with status 1.
+TEST_F(UndoScript, ACutOffPartHasItsLinesAndSaysItIsIncomplete)
+{
+  const QByteArray cIncomplete = "This undo script is incomplete: the operation that wrote it was cut off; what it "
+                                 "moved after its last line is not undone.\n";
+  struct TCutCase
+  {
+    const char* Label;
+    std::vector<bool> Finished; // per run of the script, one moved file each
+  };
+  const TCutCase cCases[] = {
+      {"the only run cut off", {false}},
+      {"the last run cut off", {true, false}},
+      {"the first run cut off, the next one complete", {false, true}},
+  };
+  for (const TCutCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QByteArray lCaseTop = fTop + '/' + QByteArray::number(++fCaseCount);
+    ASSERT_EQ(::mkdir(lCaseTop.constData(), 0755), 0);
+    const TUndoCaseFolder lFolder(lCaseTop);
+    lFolder.Folder("dest");
+    const QString lScript = DecodeFileName(lCaseTop + ".sh");
+    TUndoListing lBefore;
+    for (size_t lRun = 0; lRun < lCase.Finished.size(); ++lRun) {
+      const QByteArray lName = "f" + QByteArray::number(qulonglong(lRun)) + ".txt";
+      lFolder.Put(lName, "run " + lName);
+      lBefore[lName] = "run " + lName;
+      Ref<IUndoStreamWriter> lWriter = TFileOperationsUndoStreamWriter::Open(lScript, false);
+      TUndoOperation{lFolder, *lWriter}.Move(lName, "dest/" + lName);
+      EXPECT_TRUE(TFile::ReadAllBytes(lScript).contains(
+          TFileOperationsUndoStreamWriter::EscapePath(lFolder.Path("dest/" + lName))))
+          << "the line of " << lName.constData() << " is not in the file yet";
+      if (lCase.Finished[lRun])
+        lWriter->Finish();
+      lWriter = nullptr;
+    }
+    lBefore["dest"] = cUndoFolderMark;
+    const QByteArray lText = TFile::ReadAllBytes(lScript);
+    TProgramOptions lOptions;
+    lOptions.WorkingDirectory = DecodeFileName(lCaseTop);
+    const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
+    ASSERT_TRUE(lRun.Started);
+    EXPECT_EQ(lRun.ExitCode, 1) << lText.constData();
+    EXPECT_EQ(lRun.Errors, cIncomplete) << lText.constData();
+    EXPECT_EQ(lFolder.Listing(), lBefore) << lRun.Errors.constData() << "\n" << lText.constData();
+  }
+}
+
 TEST_F(UndoScript, AnAppendedScriptUndoesBothRunsAndKeepsOneHeader)
 {
   const TUndoCaseFolder lFolder(fTop);
