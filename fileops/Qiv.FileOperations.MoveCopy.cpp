@@ -522,6 +522,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
     }
     if (lRenamed)
       lReplace = false;
+    bool lMoveAhead = false;
     try {
       if (lIsFolder) {
         // An empty folder: made at the target (merged with one that is there); a move
@@ -545,8 +546,13 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
             CreateDestinationFolder(lTargetFolder, TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot())))
           fEnsuredFolder = lTargetFolder;
         TLinkType lLinkLeft = TLinkType::ltNone;
+        // A move that leaves nothing behind is in the undo script before it is made, so that
+        // a run cut off during it is still undone; one that leaves a link needs that link.
+        lMoveAhead = fUndoScript && pIsMove && lOptions.GetLinkType() == TLinkType::ltNone;
+        if (lMoveAhead)
+          fUndoScript->WriteMoveAhead(lSource, lTarget);
         TransferFile(lSource, lTarget, pIsMove, lReplace, lIsLink, lLinkLeft);
-        if (fUndoScript)
+        if (fUndoScript && !lMoveAhead)
           fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, lLinkLeft, false);
       }
       ReportSuccess(fSettings, pItem, lTarget,
@@ -563,7 +569,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
                            "(LFS)\" and not in \"Mastered\" mode."));
         return ERROR_NOT_SUPPORTED;
       }
-      if (fUndoScript && dynamic_cast<const EFileSecurityApplyError*>(&lError) && !lIsFolder)
+      if (fUndoScript && !lMoveAhead && dynamic_cast<const EFileSecurityApplyError*>(&lError) && !lIsFolder)
         fUndoScript->WriteResult(lOptions.OperationType, lSource, lTarget, true, TLinkType::ltNone, false);
       ReportError(fSettings, pItem, lTarget, GetErrorText(lError), lError.ErrorCode);
       return 0;

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -88,6 +89,17 @@ const char* const cUndoFolderFunction =
 // What each part of a script says on standard error when it never reached its footer.
 const char* const cUndoIncompleteText = "This undo script is incomplete: the operation that wrote it was cut off; "
                                         "what it moved after its last line is not undone.";
+
+// The device and inode of pPath as "stat -c '%d:%i'" gives them; empty when pPath cannot be
+// looked at.
+QByteArray UndoIdentity(const QString& pPath)
+{
+  struct statx lStat;
+  if (StatPath(pPath, TFollowLinks::No, STATX_INO, lStat) != 0)
+    return {};
+  return QByteArray::number(quint64(makedev(lStat.stx_dev_major, lStat.stx_dev_minor))) + ':' +
+         QByteArray::number(quint64(lStat.stx_ino));
+}
 
 } // namespace
 
@@ -280,20 +292,39 @@ void TFileOperationsUndoStreamWriter::WriteMoveOperation(const QString& pSource,
         lLines << "if " + lTest + "; then rm -f -- " + lLink + "; fi";
     }
   }
-  lLines << MoveBackLine(pSource, pDestination);
+  lLines << MoveBackLine(pSource, pDestination, false);
   WriteLines(lLines);
 }
 
-QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination)
+void TFileOperationsUndoStreamWriter::WriteMoveAhead(const QString& pSource, const QString& pDestination)
+{
+  WriteLine(MoveBackLine(pSource, pDestination, true));
+}
+
+QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination,
+                                                         bool pAhead)
 {
   const QByteArray lOld = EscapePath(pSource);
   const QByteArray lNew = EscapePath(pDestination);
   const QString lOldFolder = UndoParentFolder(pSource);
-  return "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " +
-         UndoNamedOnErrors("Not moved back, its old place is taken", lNew) + "; elif ! korvalin_undo_folder " +
-         EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) + "; then " +
-         UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) + "; else mv -n -- " +
-         lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
+  const QByteArray lMoveBack = "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " +
+                               QuoteForShell(FolderOnDisk(lOldFolder)) + "; then " +
+                               UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) +
+                               "; else mv -n -- " + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
+  const QByteArray lTaken = UndoNamedOnErrors("Not moved back, its old place is taken", lNew);
+  if (!pAhead)
+    return "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lTaken + "; " + lMoveBack;
+  // Written before the move: the item may still be at its old place (the move failed, or
+  // the operation was cut off before it), which leaves nothing to do. That is told by the
+  // new name being missing, or by the old name still being the item looked at now.
+  const QByteArray lIdentity = UndoIdentity(pSource);
+  const QByteArray lStillThere =
+      lIdentity.isEmpty() ? QByteArray()
+                          : "[ \"$(stat -c '%d:%i' -- " + lOld + " 2>/dev/null)\" = '" + lIdentity + "' ] || ";
+  return "if [ ! -e " + lNew + " ] && [ ! -L " + lNew + " ]; then if [ ! -e " + lOld + " ] && [ ! -L " + lOld +
+         " ]; then " + UndoNamedOnErrors("Not moved back, it is no longer at its new place", lNew) +
+         "; fi; elif [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lStillThere + "{ " + lTaken + "; }; " +
+         lMoveBack;
 }
 
 void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)

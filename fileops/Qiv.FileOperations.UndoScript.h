@@ -13,7 +13,9 @@
 //     the moved item; then, when the old place is free, "mkdir -p -- 'dir' && mv -n --
 //     'new' 'old'" (a name given to the new place because the target existed is undone
 //     too, the item gets its original name back); a taken old place keeps the item where
-//     it is and names it on standard error;
+//     it is and names it on standard error. A move that leaves nothing behind has its
+//     line written before the move (WriteMoveAhead): the line then does nothing while the
+//     item is still at its old place, and names it when it is at neither place;
 //   - a copy: its size, modification and change times and inode are taken when the copy
 //     is reported; the script removes it ("rm -f --") only when all four still match,
 //     otherwise it keeps it and names it on standard error;
@@ -93,6 +95,10 @@ public:
   virtual void WriteDeleteOperation(const QString& pCopy) = 0;
   // pSource was moved to pDestination and left pLinkType at pSource (ltNone: nothing).
   virtual void WriteMoveOperation(const QString& pSource, const QString& pDestination, TLinkType pLinkType) = 0;
+  // pSource is about to be moved to pDestination, leaving nothing at pSource: its line is
+  // written before the move, so that an operation cut off meanwhile is still undone. The
+  // line does nothing when the item is still at pSource (the move failed or never came).
+  virtual void WriteMoveAhead(const QString& pSource, const QString& pDestination) = 0;
   // pFolder did not exist before the operation made it.
   virtual void WriteCreatedFolder(const QString& pFolder) = 0;
 
@@ -119,6 +125,7 @@ public:
   void AddFooter() override;
   void WriteDeleteOperation(const QString& pCopy) override;
   void WriteMoveOperation(const QString& pSource, const QString& pDestination, TLinkType pLinkType) override;
+  void WriteMoveAhead(const QString& pSource, const QString& pDestination) override;
   void WriteCreatedFolder(const QString& pFolder) override;
   void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination, bool pSucceeded,
                    TLinkType pLinkLeft, bool pIsFolder) override;
@@ -133,8 +140,8 @@ private:
   // The test that pPath is still what it is now (size, times, inode), for "if"; empty
   // when pPath cannot be looked at.
   static QByteArray UnchangedTest(const QString& pPath);
-  // The line that moves pDestination back to pSource.
-  static QByteArray MoveBackLine(const QString& pSource, const QString& pDestination);
+  // The line that moves pDestination back to pSource; pAhead: written before the move.
+  static QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead);
 
   TSlimReaderWriterLock fFoldersLock; // guards fCreatedFolders
   QStringList fCreatedFolders;

@@ -676,7 +676,7 @@ TEST(MoveCopyOperation, TheUndoScriptOfAFolderMoveOrCopyPutsEverythingBack)
 
 // A run cut off before its end (the undo writer dropped, no footer) leaves a script that
 // already holds a line for every moved item, puts them back and says that it is incomplete;
-// the line of a move that failed, written before the move, does nothing.
+// the line of a move that failed, written before the move was tried, does nothing.
 TEST(MoveCopyOperation, TheUndoScriptOfACutOffMoveHasEveryMovedItemAndSaysItIsIncomplete)
 {
   const QStringList cBefore{QStringLiteral("src/sel/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
@@ -690,6 +690,8 @@ TEST(MoveCopyOperation, TheUndoScriptOfACutOffMoveHasEveryMovedItemAndSaysItIsIn
   ASSERT_EQ(lRun.Errors->GetCount(), 1) << qPrintable(lRun.Log);
   for (const char* lMoved : {"dst/sel/f1", "dst/sel/sub/f2"})
     EXPECT_TRUE(lRun.Undo.contains(lFolder.Path(QLatin1String(lMoved)))) << lMoved << "\n" << qPrintable(lRun.Undo);
+  // The failed move has its line as well: it was written before the move was tried.
+  EXPECT_TRUE(lRun.Undo.contains(lFolder.Path(QStringLiteral("dst/sel/stays")))) << qPrintable(lRun.Undo);
   QProcess lUndo;
   lUndo.start(QStringLiteral("sh"), {lFolder.Path(QStringLiteral("undo.sh"))});
   ASSERT_TRUE(lUndo.waitForFinished(-1));

@@ -83,6 +83,15 @@ struct TUndoOperation
     TFile::Move(Folder.Path(pOld), Folder.Path(pNew), lOptions);
     Writer.WriteResult(MoveOperation, Folder.Path(pOld), Folder.Path(pNew), true, lOptions.LinkType, false);
   }
+  // The line written before the move, then the move; pMoves false: it fails (or never comes).
+  void MoveAhead(const QByteArray& pOld, const QByteArray& pNew, bool pMoves = true) const
+  {
+    Writer.WriteMoveAhead(Folder.Path(pOld), Folder.Path(pNew));
+    if (pMoves) {
+      TFileMoveOptions lOptions = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, false, false, 0);
+      TFile::Move(Folder.Path(pOld), Folder.Path(pNew), lOptions);
+    }
+  }
   void Copy(const QByteArray& pOld, const QByteArray& pNew) const
   {
     TFile::Copy(Folder.Path(pOld), Folder.Path(pNew), true, false, true);
@@ -358,6 +367,44 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
         {"dest/g.txt", "moved too"}},
        1,
        {"dest/f.txt", "dest/g.txt"}},
+      {"moves written before they were made come back; those that failed or never came do nothing",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "moved");
+         pFolder.Put("b.txt", "not moved");
+         pFolder.Put("c.txt", "not moved either");
+         pFolder.Folder("dest");
+         pFolder.Put("dest/c.txt", "theirs");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.MoveAhead("a.txt", "dest/a.txt");
+         pOperation.MoveAhead("b.txt", "dest/b.txt", false);
+         pOperation.MoveAhead("c.txt", "dest/c.txt", false);
+       },
+       nullptr,
+       {{"a.txt", "moved"},
+        {"b.txt", "not moved"},
+        {"c.txt", "not moved either"},
+        {"dest", cUndoFolderMark},
+        {"dest/c.txt", "theirs"}},
+       0,
+       {}},
+      {"a move written before it was made is named when the item is at neither place, or its old place is taken",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "moved");
+         pFolder.Put("b.txt", "moved too");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.MoveAhead("a.txt", "dest/a.txt");
+         pOperation.MoveAhead("b.txt", "dest/b.txt");
+       },
+       [](const TUndoCaseFolder& pFolder) {
+         ASSERT_EQ(::unlink((pFolder.Top() + "/dest/a.txt").constData()), 0);
+         pFolder.Put("b.txt", "new at the old place");
+       },
+       {{"b.txt", "new at the old place"}, {"dest", cUndoFolderMark}, {"dest/b.txt", "moved too"}},
+       1,
+       {"dest/a.txt", "dest/b.txt"}},
   };
   for (const TUndoCase& lCase : lCases)
     Run(lCase);
