@@ -559,6 +559,8 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
                     lRenamed ? ResStr("Renamed: another item of this operation has the same target.") : QString());
       return 0;
     } catch (const EOSError& lError) {
+      if (lMoveAhead && !dynamic_cast<const EFileSecurityApplyError*>(&lError))
+        fUndoScript->WriteMoveNotMade(lSource, lTarget);
       if (!lReplace && IsNameTakenCode(lError.ErrorCode) && lRound < cMoveCopyCollisionRounds && !lIsFolder)
         continue; // the target appeared meanwhile: the rule (or the next unique name) decides once more
       lRelease();

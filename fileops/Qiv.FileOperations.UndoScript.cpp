@@ -327,6 +327,21 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
          lMoveBack;
 }
 
+void TFileOperationsUndoStreamWriter::WriteMoveNotMade(const QString& pSource, const QString& pDestination)
+{
+  // What stands at pDestination now is another's (the name was taken meanwhile); the line
+  // written ahead moves it to pSource when the item went elsewhere after all, and this one
+  // puts it back. Its device and inode tell it, so nothing else is ever moved.
+  const QByteArray lIdentity = UndoIdentity(pDestination);
+  if (lIdentity.isEmpty() || lIdentity == UndoIdentity(pSource))
+    return;
+  const QByteArray lOld = EscapePath(pSource);
+  const QByteArray lNew = EscapePath(pDestination);
+  WriteLine("if [ ! -e " + lNew + " ] && [ ! -L " + lNew + " ] && [ \"$(stat -c '%d:%i' -- " + lOld +
+            " 2>/dev/null)\" = '" + lIdentity + "' ]; then mv -n -- " + lOld + " " + lNew + " || " + cUndoStatusFailed +
+            "; fi");
+}
+
 void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)
 {
   TWriteLockGuard lGuard(fFoldersLock);

@@ -15,7 +15,8 @@
 //     too, the item gets its original name back); a taken old place keeps the item where
 //     it is and names it on standard error. A move that leaves nothing behind has its
 //     line written before the move (WriteMoveAhead): the line then does nothing while the
-//     item is still at its old place, and names it when it is at neither place;
+//     item is still at its old place, and names it when it is at neither place; a target
+//     that another file took meanwhile (WriteMoveNotMade) is given back to that file;
 //   - a copy: its size, modification and change times and inode are taken when the copy
 //     is reported; the script removes it ("rm -f --") only when all four still match,
 //     otherwise it keeps it and names it on standard error;
@@ -99,6 +100,9 @@ public:
   // written before the move, so that an operation cut off meanwhile is still undone. The
   // line does nothing when the item is still at pSource (the move failed or never came).
   virtual void WriteMoveAhead(const QString& pSource, const QString& pDestination) = 0;
+  // The move written ahead from pSource to pDestination failed: what stands at pDestination
+  // now is not the item and must stay there, also when the item is moved elsewhere next.
+  virtual void WriteMoveNotMade(const QString& pSource, const QString& pDestination) = 0;
   // pFolder did not exist before the operation made it.
   virtual void WriteCreatedFolder(const QString& pFolder) = 0;
 
@@ -126,6 +130,7 @@ public:
   void WriteDeleteOperation(const QString& pCopy) override;
   void WriteMoveOperation(const QString& pSource, const QString& pDestination, TLinkType pLinkType) override;
   void WriteMoveAhead(const QString& pSource, const QString& pDestination) override;
+  void WriteMoveNotMade(const QString& pSource, const QString& pDestination) override;
   void WriteCreatedFolder(const QString& pFolder) override;
   void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination, bool pSucceeded,
                    TLinkType pLinkLeft, bool pIsFolder) override;

@@ -388,6 +388,21 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
         {"dest/c.txt", "theirs"}},
        0,
        {}},
+      {"a target taken meanwhile by another file stays, the item moved under the next name comes back",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "mine");
+         pFolder.Folder("dest");
+       },
+       [](const TUndoOperation& pOperation) {
+         pOperation.MoveAhead("a.txt", "dest/a.txt", false);
+         pOperation.Folder.Put("dest/a.txt", "theirs, made just before the move");
+         pOperation.Writer.WriteMoveNotMade(pOperation.Folder.Path("a.txt"), pOperation.Folder.Path("dest/a.txt"));
+         pOperation.MoveAhead("a.txt", "dest/a (2).txt");
+       },
+       nullptr,
+       {{"a.txt", "mine"}, {"dest", cUndoFolderMark}, {"dest/a.txt", "theirs, made just before the move"}},
+       0,
+       {}},
       {"a move written before it was made is named when the item is at neither place, or its old place is taken",
        [](const TUndoCaseFolder& pFolder) {
          pFolder.Put("a.txt", "moved");
