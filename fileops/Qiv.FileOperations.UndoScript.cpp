@@ -170,7 +170,7 @@ Ref<IUndoStreamWriter> TFileOperationsUndoStreamWriter::Open(const QString& pFil
   // A replaced script goes at once and the new one is written at its name from the first
   // line on (not beside it until the end), so that a run cut off leaves the lines it wrote
   // where the user looks for them. The name itself is removed: a link there is not followed.
-  if (pReplace)
+  if (pReplace && PathExists(pFileName, TItemKind::Any, TFollowLinks::No))
     if (const uint32_t lCode = TFile::TryDelete(pFileName, false);
         lCode != 0 && lCode != ERROR_FILE_NOT_FOUND && lCode != ERROR_PATH_NOT_FOUND)
       throw EOSError::CreateFromCodeWithInfo(lCode, pFileName);
