@@ -569,7 +569,10 @@ TEST_F(MainFileActions, AViewTypeHandlerMovesAnActionToAnotherPresenter)
   ASSERT_TRUE(SettlesEnabled("Top100DeleteAction", true));
   TQivShellCommandAction::SetShiftStateSource([] { return false; });
   EXPECT_TRUE(lDelete->Execute());
-  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(lTop + S("/one.txt")); }, cGuardMs));
+  // What the operation said, for a failure: its errors and the questions it asked.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(lTop + S("/one.txt")); }, cGuardMs))
+      << "errors: " << qPrintable(fFileDialogs->Errors.join(u'|'))
+      << " asked: " << qPrintable(fFileDialogs->Texts.join(u'|'));
   EXPECT_TRUE(QFileInfo::exists(In(S("data/Trash/files/one.txt"))));
   lDelete->SetOnGetViewType({});
   EXPECT_EQ(lDelete->PresenterID(), PresenterIDTopFilesList);
