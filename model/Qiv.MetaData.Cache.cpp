@@ -199,9 +199,16 @@ Ref<IMetaDataSupplier> TMetaDataCache::CurrentSupplier() const
   return fMetaDataSupplier;
 }
 
-TMetaDataUpdated TMetaDataCache::CurrentCallback() const
+TMetaDataUpdated TMetaDataCache::EnterUpdateCallBack()
 {
-  TReadLockGuard lGuard(fLock);
+  // Taken and counted under one lock: Dispose, which clears the callback under it, then
+  // waits for every thread counted here, so none calls the callback after Dispose returned.
+  TWriteLockGuard lGuard(fLock);
+  if (!fOnMetaDataUpdated)
+    return {};
+  if (!fWorkersInUserCallBack)
+    fWorkersInUserCallBack = std::make_unique<std::vector<std::thread::id>>();
+  fWorkersInUserCallBack->push_back(std::this_thread::get_id());
   return fOnMetaDataUpdated;
 }
 
@@ -356,12 +363,26 @@ void TMetaDataCache::EnterUserCallBack()
 
 void TMetaDataCache::LeaveUserCallBack()
 {
-  TWriteLockGuard lGuard(fLock);
+  {
+    TWriteLockGuard lGuard(fLock);
+    if (!fWorkersInUserCallBack)
+      return;
+    auto lIt = std::find(fWorkersInUserCallBack->begin(), fWorkersInUserCallBack->end(), std::this_thread::get_id());
+    if (lIt != fWorkersInUserCallBack->end())
+      fWorkersInUserCallBack->erase(lIt);
+  }
+  if (fDisposing.load(std::memory_order_acquire))
+    NotifyWaiters(); // Dispose waits for the other threads' callbacks
+}
+
+int TMetaDataCache::CallBacksOfOtherThreads() const
+{
+  TReadLockGuard lGuard(fLock);
   if (!fWorkersInUserCallBack)
-    return;
-  auto lIt = std::find(fWorkersInUserCallBack->begin(), fWorkersInUserCallBack->end(), std::this_thread::get_id());
-  if (lIt != fWorkersInUserCallBack->end())
-    fWorkersInUserCallBack->erase(lIt);
+    return 0;
+  const auto& lThreads = *fWorkersInUserCallBack;
+  return int(std::count_if(lThreads.begin(), lThreads.end(),
+                           [](const std::thread::id& pThread) { return pThread != std::this_thread::get_id(); }));
 }
 
 int TMetaDataCache::CallBacksOfCurrentThread() const
@@ -375,10 +396,9 @@ int TMetaDataCache::CallBacksOfCurrentThread() const
 
 void TMetaDataCache::DoMetaDataUpdated(const TShellColumnId& pColumn)
 {
-  const TMetaDataUpdated lCallback = CurrentCallback();
+  const TMetaDataUpdated lCallback = EnterUpdateCallBack();
   if (!lCallback)
     return;
-  EnterUserCallBack();
   try {
     lCallback(pColumn);
   } catch (...) {
@@ -403,8 +423,13 @@ void TMetaDataCache::Dispose()
   NotifyWaiters(); // readers waiting for a column answer Null now
   if (!fWaitForWorkersOnDispose)
     return;
+  // The queries under way, and the update callbacks other threads are in (a value set on a
+  // scan thread): the callback points to the cache's owner, which goes once this returns.
+  fDisposing.store(true, std::memory_order_release);
   const int lOwnCallBacks = CallBacksOfCurrentThread();
-  WaitUntil([this, lOwnCallBacks] { return fRunningWorkers.load(std::memory_order_acquire) <= lOwnCallBacks; });
+  WaitUntil([this, lOwnCallBacks] {
+    return fRunningWorkers.load(std::memory_order_acquire) <= lOwnCallBacks && CallBacksOfOtherThreads() == 0;
+  });
 }
 
 void TMetaDataCache::WorkerDestroyed()

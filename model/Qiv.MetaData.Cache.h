@@ -126,11 +126,14 @@ private:
   // Removes the entry only while it still holds the in-progress marker.
   void RemoveInProgressMarker(const TShellColumnId& pColumn);
   void DoMetaDataUpdated(const TShellColumnId& pColumn);
-  TMetaDataUpdated CurrentCallback() const;
+  // The update callback, with the calling thread counted among those in a callback (leave
+  // with LeaveUserCallBack); empty, and nothing counted, once the cache is disposed.
+  TMetaDataUpdated EnterUpdateCallBack();
   Ref<IMetaDataSupplier> CurrentSupplier() const;
   void EnterUserCallBack();
   void LeaveUserCallBack();
   int CallBacksOfCurrentThread() const;
+  int CallBacksOfOtherThreads() const;
   void QueueQuery(const Ref<IMetaDataSupplier>& pSupplier, const Ref<IMetaDataFormatter>& pFormatter,
                   const TShellColumnId& pColumn);
   void WorkerDestroyed();
@@ -138,9 +141,10 @@ private:
 
   static std::atomic<TClock> sClock;
 
-  mutable TSlimReaderWriterLock fLock; // guards every field below except fRunningWorkers
+  mutable TSlimReaderWriterLock fLock; // guards every field below except the atomics
   bool fWaitForWorkersOnDispose;
   std::atomic<int32_t> fRunningWorkers{0};
+  std::atomic<bool> fDisposing{false};      // Dispose waits: a thread leaving a callback tells it
   Ref<IMetaDataSupplier> fMetaDataSupplier; // nil after Dispose
   TMetaDataUpdated fOnMetaDataUpdated;
   std::vector<TEntry> fEntries; // the value store; empty and unallocated until first use

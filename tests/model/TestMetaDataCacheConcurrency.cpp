@@ -7,8 +7,11 @@
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <latch>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -100,6 +103,51 @@ TEST(MetaDataCacheConcurrency, MainThreadRequestsComeBackThroughTheCallback)
   EXPECT_EQ(lCalls, int(lExpected));
 }
 
+// A value set on another thread (a scan setting a volume's figures) is in the update
+// callback while the owner disposes the cache: Dispose returns only once that callback has
+// left, so the owner, which the callback names, may go after it.
+TEST(MetaDataCacheConcurrency, DisposeWaitsForACallbackOfAValueSetOnAnotherThread)
+{
+  std::mutex lLock;
+  std::condition_variable lChanged;
+  bool lInside = false, lRelease = false, lDisposed = false;
+  const Ref<TMetaDataCache> lCache = Make<TMetaDataCache>(
+      Make<TCountingSupplier>(),
+      [&](const TShellColumnId&) {
+        std::unique_lock lGuard(lLock);
+        lInside = true;
+        lChanged.notify_all();
+        lChanged.wait(lGuard, [&] { return lRelease; });
+      },
+      true);
+  std::thread lWriter(
+      [&] { lCache->SetValue(TShellColumns::Path(), QVariant(qint64(1)), TMetaDataCache::cNeverExpires); });
+  {
+    std::unique_lock lGuard(lLock);
+    lChanged.wait(lGuard, [&] { return lInside; });
+  }
+  std::thread lDisposer([&] {
+    lCache->Dispose();
+    std::lock_guard lGuard(lLock);
+    lDisposed = true;
+    lChanged.notify_all();
+  });
+  {
+    // Dispose must not come back while the callback runs. Without the wait it comes back at
+    // once; this gives it a while to, and then lets the callback go.
+    std::unique_lock lGuard(lLock);
+    EXPECT_FALSE(lChanged.wait_for(lGuard, std::chrono::milliseconds(300), [&] { return lDisposed; }))
+        << "Dispose returned while another thread was in the update callback";
+    lRelease = true;
+    lChanged.notify_all();
+  }
+  lWriter.join();
+  lDisposer.join();
+  EXPECT_TRUE(lDisposed);
+  // No callback after Dispose: a value set now calls nobody.
+  lCache->SetValue(TShellColumns::Size(), QVariant(qint64(2)), TMetaDataCache::cNeverExpires);
+}
+
 TEST(MetaDataCacheConcurrency, NoCallbackAfterDisposeReturnsWhileWritersAndQueriesRun)
 {
   constexpr int cCaches = 30;
@@ -110,21 +158,20 @@ TEST(MetaDataCacheConcurrency, NoCallbackAfterDisposeReturnsWhileWritersAndQueri
   };
   std::vector<TSlot> lSlots(cCaches);
   std::atomic<int> lLateCallbacks{0};
-  // A writer's own SetValue may still call back while another thread disposes; the
-  // queries of the pool may not.
-  std::atomic<std::thread::id> lWriterThread{};
+  // Neither the queries of the pool nor a writer's SetValue on another thread call back
+  // once Dispose has returned: the callback points to the cache's owner, which may be gone
+  // then. (Dispose waits for the callbacks that began before it.)
   for (TSlot& lSlot : lSlots)
     lSlot.Cache = Make<TMetaDataCache>(
         Make<TCountingSupplier>(),
-        [&lSlot, &lLateCallbacks, &lWriterThread](const TShellColumnId&) {
-          if (lSlot.Disposed.load() && std::this_thread::get_id() != lWriterThread.load())
+        [&lSlot, &lLateCallbacks](const TShellColumnId&) {
+          if (lSlot.Disposed.load())
             lLateCallbacks.fetch_add(1);
         },
         true);
   std::atomic<bool> lStop{false};
   std::latch lWriterKnown(1);
   std::thread lWriters([&] {
-    lWriterThread = std::this_thread::get_id();
     lWriterKnown.count_down();
     for (int i = 0; !lStop.load(); ++i) {
       TSlot& lSlot = lSlots[size_t(i % cCaches)];
