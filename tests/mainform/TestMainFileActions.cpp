@@ -415,11 +415,16 @@ TEST_F(MainFileActions, ExclusionNeedsASelectedSubFolderAndTakesItOutOfTheTree)
   const QString lTop = ScanSample();
   const Ref<IHierarchicalElement> lSub = ElementAt(lTop + S("/sub0"), {htFolder});
   ASSERT_TRUE(lSub);
+  // The tree shows the top folder's rows once it has heard of the scan's end (queued).
   Ref<IHierarchicalElement> lFiles;
-  for (const Ref<IHierarchicalElement>& lChild : TreeChildren())
-    if (lChild && lChild->GetHierarchicalObjectType() == htFileCollection)
-      lFiles = lChild;
-  ASSERT_TRUE(lFiles);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const Ref<IHierarchicalElement>& lChild : TreeChildren())
+          if (lChild && lChild->GetHierarchicalObjectType() == htFileCollection)
+            lFiles = lChild;
+        return bool(lFiles);
+      },
+      cGuardMs));
   struct TCase
   {
     const char* Name;

@@ -48,6 +48,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <map>
@@ -695,7 +696,15 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
       lWalk(lIndex);
     }
   };
-  lWalk(QModelIndex());
+  // The tree shows the folders once it has heard of the scan's end (queued): walked again
+  // until every folder of the report is there.
+  const auto lAllShown = [&] {
+    lShown.clear();
+    lWalk(QModelIndex());
+    return std::all_of(lExpected.begin(), lExpected.end(),
+                       [&](const auto& pExpected) { return lShown.count(pExpected.first) != 0; });
+  };
+  EXPECT_TRUE(QTest::qWaitFor(lAllShown, cGuardMs));
   for (const auto& [lPath, lFigures] : lExpected) {
     ASSERT_NE(lShown.find(lPath), lShown.end()) << qPrintable(lPath);
     EXPECT_EQ(lShown[lPath], lFigures) << qPrintable(lPath);
