@@ -5,6 +5,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "enumerators/Qiv.IO.Directory.h"
+#include "fileops/Qiv.FileOperations.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -215,8 +216,7 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
     // Someone put a folder in the file's place since the search: what it holds was never
     // listed, nor asked for.
     lResult.Error = ERROR_DIRECTORY;
-    lResult.Message =
-        Format(ResStr("\"%s\" was a file when it was listed and is a folder now; it is left as it is."), {pPath});
+    lResult.Message = TFileOperation::ListedFileIsAFolderText(pPath);
     if (pLog)
       pLog->WriteResult(pNoUndo ? DeleteNoUndoOperation : DeleteOperation, pPath, DestinationText(pNoUndo), false,
                         lResult.Message);

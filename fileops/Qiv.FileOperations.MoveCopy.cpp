@@ -484,10 +484,7 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
     // Someone put a folder in the file's place since it was listed: what it holds was
     // neither listed nor asked for.
     pRemoveSourceFolder = false;
-    ReportError(
-        fSettings, pItem, pTarget,
-        Format(ResStr("\"%s\" was a file when it was listed and is a folder now; it is left as it is."), {lSource}),
-        ERROR_DIRECTORY);
+    ReportError(fSettings, pItem, pTarget, TFileOperation::ListedFileIsAFolderText(lSource), ERROR_DIRECTORY);
     return 0;
   }
   QString lTarget = pTarget;

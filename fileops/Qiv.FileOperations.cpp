@@ -165,6 +165,11 @@ Ref<IHierarchicalObject> TFileOperation::CreateParentFolderObject(const QString&
 
 // ---- Expansion --------------------------------------------------------------------------------
 
+QString TFileOperation::ListedFileIsAFolderText(const QString& pPath)
+{
+  return Format(ResStr("\"%s\" was a file when it was listed and is a folder now; it is left as it is."), {pPath});
+}
+
 bool TFileOperation::IsLink(const Ref<IHierarchicalBase>& pItem)
 {
   const TAttributes lAttributes = pItem->GetAttributes();

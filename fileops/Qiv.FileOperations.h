@@ -153,6 +153,9 @@ public:
   // Whether an item is a link (a symbolic link or a mount root): it is moved or copied as
   // itself and never entered.
   static bool IsLink(const Ref<IHierarchicalBase>& pItem);
+  // The failure of an item the search listed as a file that is a folder now (someone put it
+  // in the file's place): "\"PATH\" was a file when it was listed and is a folder now; ..."
+  static QString ListedFileIsAFolderText(const QString& pPath);
   // ---- Results ----
   // The error text of a source that was not handled because the operation was cancelled.
   static QString AbortedText();
