@@ -14,6 +14,7 @@
 #include "platform/Platform.Files.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -242,6 +243,14 @@ int SyncPath(const QString& pPath, bool pFolder)
   return ::fsync(lDescriptor.Get()) == 0 ? 0 : errno;
 }
 
+// The access and modification times of pStat in the form utimensat takes.
+using TTimePair = std::array<timespec, 2>;
+TTimePair AccessAndModificationTimes(const struct statx& pStat)
+{
+  return {timespec{pStat.stx_atime.tv_sec, pStat.stx_atime.tv_nsec},
+          timespec{pStat.stx_mtime.tv_sec, pStat.stx_mtime.tv_nsec}};
+}
+
 // The temporary copies of this thread's moves to another file system that did not reach
 // their place and could not be removed either (a file system that turned read-only): the
 // failure of the move names them.
@@ -275,10 +284,9 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
       TLinkType lLinkType = TLinkType::ltSymbolicLink;
       TFile::CreateLink(lTemporary, TFile::GetLinkTarget(pFrom, false), lLinkType, false);
       const TAtPath lMade(lTemporary);
-      const timespec lTimes[2] = {{lLinkStat.stx_atime.tv_sec, lLinkStat.stx_atime.tv_nsec},
-                                  {lLinkStat.stx_mtime.tv_sec, lLinkStat.stx_mtime.tv_nsec}};
+      const TTimePair lTimes = AccessAndModificationTimes(lLinkStat);
       if (lLinkTimesKnown && lMade.Error() == 0)
-        ::utimensat(lMade.Dir(), lMade.Name(), lTimes, AT_SYMLINK_NOFOLLOW);
+        ::utimensat(lMade.Dir(), lMade.Name(), lTimes.data(), AT_SYMLINK_NOFOLLOW);
     } else {
       TFile::Copy(pFrom, lTemporary, true, true, true);
       if (const int lErrno = SyncPath(lTemporary, false))
@@ -549,12 +557,11 @@ void TFile::Move(const QString& pFileName, const QString& pNewFileName, TFileMov
     pOptions.RemovedFolderCount = RemoveEmptyFolders(lSourceFolder);
   auto lRestoreTimes = [&] {
     if (lSourceTimesKnown) {
-      const timespec lTimes[2] = {{lSourceStat.stx_atime.tv_sec, lSourceStat.stx_atime.tv_nsec},
-                                  {lSourceStat.stx_mtime.tv_sec, lSourceStat.stx_mtime.tv_nsec}};
+      const TTimePair lTimes = AccessAndModificationTimes(lSourceStat);
       TAtPath lTarget(pNewFileName);
       if (lTarget.Error() != 0)
         RaiseErrno(lTarget.Error(), pNewFileName);
-      if (::utimensat(lTarget.Dir(), lTarget.Name(), lTimes, AT_SYMLINK_NOFOLLOW) != 0)
+      if (::utimensat(lTarget.Dir(), lTarget.Name(), lTimes.data(), AT_SYMLINK_NOFOLLOW) != 0)
         RaiseErrno(errno, pNewFileName);
     }
     if (lFolderStamps.HasAny())
