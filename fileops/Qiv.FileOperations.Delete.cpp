@@ -208,7 +208,7 @@ QString TDeleteOperations::DestinationText(bool pNoUndo)
 }
 
 TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUndo,
-                                                const Ref<IFileOperationLogFile>& pLog, bool pListedAsFile)
+                                                const Ref<IFileOperationLogFile>& pLog, bool pListedAsFile, int pParent)
 {
   TDeleteItemResult lResult;
   lResult.Source = pPath;
@@ -229,8 +229,13 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
     LogVanishedItem(pLog, DeleteNoUndoOperation, pPath, DestinationText(true));
     return lResult;
   }
-  lResult.Error = PathExists(pPath, TItemKind::Folder, TFollowLinks::No) ? DeleteDirectoryTreeGetErrorCode(pPath, true)
-                                                                         : TFile::TryDelete(pPath, false);
+  if (PathExists(pPath, TItemKind::Folder, TFollowLinks::No))
+    lResult.Error = DeleteDirectoryTreeGetErrorCode(pPath, true);
+  else if (pParent >= 0) {
+    const QByteArray lName = EncodeFileName(TPath::ExtractFileName(pPath));
+    lResult.Error = ::unlinkat(pParent, lName.constData(), 0) == 0 ? 0 : WindowsErrorFromErrno(errno);
+  } else
+    lResult.Error = TFile::TryDelete(pPath, false);
   if (lResult.Error == ERROR_FILE_NOT_FOUND || lResult.Error == ERROR_PATH_NOT_FOUND) {
     lResult.Error = 0;
     lResult.Skipped = true;

@@ -65,9 +65,11 @@ public:
   // gets one line: the result with the destination text, or for an item that is gone
   // already "Success.Skipped. File not found.". pPath is absolute. pListedAsFile: the item
   // was a file when it was listed; a folder found at its place since is left as it is (a
-  // failure, logged), never deleted with its content.
+  // failure, logged), never deleted with its content. pParent, when not -1, is a
+  // descriptor of the folder that holds the item: a file deleted for good is removed
+  // through it, so that no folder swapped in on the way since can take the delete.
   static TDeleteItemResult DeleteItem(const QString& pPath, bool pNoUndo, const Ref<IFileOperationLogFile>& pLog,
-                                      bool pListedAsFile = false);
+                                      bool pListedAsFile = false, int pParent = -1);
 
   // Moves every item of pPaths into the trash, each on its own, and logs each once: a
   // success with "Recycle Bin", a failure with "Deleted" and its error, a vanished item as

@@ -480,6 +480,16 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
   // Asked of the disk as well: an item handed in without attributes may still be a link.
   const bool lIsLink = TFileOperation::IsLink(pItem) || TPath::IsReparsePoint(lSource);
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
+  {
+    // Never through a folder that a link has replaced since the listing.
+    TDescriptor lParent;
+    QString lChanged;
+    if (const uint32_t lCode = TFileOperation::OpenListedParent(pItem, lParent, lChanged)) {
+      pRemoveSourceFolder = false;
+      ReportError(fSettings, pItem, pTarget, lChanged, lCode);
+      return 0;
+    }
+  }
   if (!lIsFolder && !lIsLink && PathExists(lSource, TItemKind::Folder, TFollowLinks::No)) {
     // Someone put a folder in the file's place since it was listed: what it holds was
     // neither listed nor asked for.

@@ -13,6 +13,7 @@
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QLocale>
 
@@ -376,9 +377,19 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
     fSettings.Logging.Progress->StepIt(1, TPath::ExtractFileName(lPath),
                                        ResStr("Deleting") + QStringLiteral(": ") + lPath);
   if (!lRoot || TFileOperation::IsFileSystemRoot(lRoot)) {
-    // A local item: deleted here, with its one log line.
-    const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile,
-                                                                    lSource->GetHierarchicalObjectType() == htFile);
+    // A local item: deleted here, with its one log line; never through a folder that a
+    // link has replaced since the listing.
+    TDescriptor lParent;
+    QString lChanged;
+    if (const uint32_t lCode = TFileOperation::OpenListedParent(lSource, lParent, lChanged)) {
+      if (fSettings.Logging.Logfile)
+        fSettings.Logging.Logfile->WriteResult(fSettings.FileOperationOptions.OperationType, lPath,
+                                               TDeleteOperations::DestinationText(lNoUndo), false, lChanged);
+      TFileOperation::AddToResults(fSettings.Logging, lSource, false, lChanged, lCode);
+      return;
+    }
+    const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(
+        lPath, lNoUndo, fSettings.Logging.Logfile, lSource->GetHierarchicalObjectType() == htFile, lParent.Get());
     if (!lResult.Skipped)
       TFileOperation::AddToResults(fSettings.Logging, lSource, lResult.Error == 0, lResult.Message, lResult.Error);
     return;
@@ -437,6 +448,14 @@ void TInvokeOperationWorkItem::InvokeZipOperation()
           0, lObject->GetObjectName(),
           ResStr("Adding \"%1\" to \"%2\"")
               .arg(TPath::ExtractFileName(TPath::GetParentFolder(lPath)), TPath::ExtractFileName(lArchive)));
+    if (lLocal) {
+      TDescriptor lParent;
+      QString lChanged;
+      if (const uint32_t lCode = TFileOperation::OpenListedParent(lObject, lParent, lChanged)) {
+        TMoveCopyOperation::ReportError(fSettings, lObject, lArchive, lChanged, lCode);
+        continue;
+      }
+    }
     if (!fContainer->CanAdd(lObject, lPathInZip))
       continue; // reported by the container
     if (lObject->IsFolder())
@@ -544,12 +563,33 @@ void TInvokeMultiOperationWorkItem::InvokeMultiDeleteOperation()
   if (fSettings.Logging.Progress)
     fSettings.Logging.Progress->Close();
   QStringList lPaths;
-  for (const Ref<IHierarchicalObject>& lSource : fSettings.Sources)
-    lPaths.append(lSource->GetFullPath());
+  THierarchicalObjects lSources;
+  for (const Ref<IHierarchicalObject>& lSource : fSettings.Sources) {
+    // Neither through a folder that a link has replaced since the listing, nor a folder
+    // put in a listed file's place.
+    const QString lPath = lSource->GetFullPath();
+    TDescriptor lParent;
+    QString lRefused;
+    uint32_t lCode = TFileOperation::OpenListedParent(lSource, lParent, lRefused);
+    if (lCode == 0 && lSource->GetHierarchicalObjectType() == htFile &&
+        PathExists(lPath, TItemKind::Folder, TFollowLinks::No)) {
+      lCode = ERROR_DIRECTORY;
+      lRefused = TFileOperation::ListedFileIsAFolderText(lPath);
+    }
+    if (lCode != 0) {
+      if (fSettings.Logging.Logfile)
+        fSettings.Logging.Logfile->WriteResult(DeleteOperation, lPath, TDeleteOperations::DestinationText(false), false,
+                                               lRefused);
+      TFileOperation::AddToResults(fSettings.Logging, lSource, false, lRefused, lCode);
+      continue;
+    }
+    lPaths.append(lPath);
+    lSources.append(lSource);
+  }
   // Each item on its own: the real result of each reaches the log and the lists.
   const QList<TDeleteItemResult> lResults = TDeleteOperations::RecycleItems(lPaths, fSettings.Logging.Logfile);
-  for (qsizetype lIndex = 0; lIndex < lResults.size() && lIndex < fSettings.Sources.size(); ++lIndex)
+  for (qsizetype lIndex = 0; lIndex < lResults.size() && lIndex < lSources.size(); ++lIndex)
     if (!lResults[lIndex].Skipped)
-      TFileOperation::AddToResults(fSettings.Logging, fSettings.Sources[lIndex], lResults[lIndex].Error == 0,
+      TFileOperation::AddToResults(fSettings.Logging, lSources[lIndex], lResults[lIndex].Error == 0,
                                    lResults[lIndex].Message, lResults[lIndex].Error);
 }

@@ -7,14 +7,18 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
+#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 
 // ---- TOperationWorkItemSettings ---------------------------------------------------------------
 
@@ -168,6 +172,92 @@ Ref<IHierarchicalObject> TFileOperation::CreateParentFolderObject(const QString&
 QString TFileOperation::ListedFileIsAFolderText(const QString& pPath)
 {
   return Format(ResStr("\"%s\" was a file when it was listed and is a folder now; it is left as it is."), {pPath});
+}
+
+namespace {
+
+QString WithoutTrailingSlashes(QString pPath)
+{
+  while (pPath.size() > 1 && pPath.endsWith(u'/'))
+    pPath.chop(1);
+  return pPath;
+}
+
+// Walks from the folder pTop (opened as named) down to pFolder, at or below it, a name at a
+// time, following a link only where pMayFollow(depth) allows, and checks that the path
+// pFolder still leads to the folder walked to. Empty with pParent open (or closed when
+// there is nothing to walk: pFolder not below pTop, pTop or a folder on the way gone or not
+// to be entered, which the caller's own handling meets); otherwise the folder that a link
+// or another item has replaced, pParent closed.
+template <class TMayFollow>
+QString WalkDownTo(const QString& pTop, const QString& pFolder, const TMayFollow& pMayFollow, TDescriptor& pParent)
+{
+  pParent.Reset();
+  const QString lPrefix = pTop == QStringLiteral("/") ? pTop : pTop + u'/';
+  if (!pTop.startsWith(u'/') || (pFolder != pTop && !pFolder.startsWith(lPrefix)))
+    return QString();
+  const QByteArray lRelative =
+      pFolder.size() > lPrefix.size() ? EncodeFileName(pFolder.mid(lPrefix.size())) : QByteArray();
+  const TDescriptor lTop(::open(EncodeFileName(pTop).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (lTop.Get() < 0)
+    return QString();
+  int lStopped = 0;
+  pParent.Reset(OpenFolderBelow(lTop.Get(), lRelative, pMayFollow, &lStopped));
+  const int lError = errno;
+  if (pParent.Get() < 0) {
+    if (lError != ELOOP && lError != ENOTDIR)
+      return QString();
+    return lPrefix + DecodeFileName(lRelative.split('/').mid(0, lStopped + 1).join('/'));
+  }
+  // The path is what the operation acts on next: it must still lead to the folder walked.
+  struct stat lWalked, lNamed;
+  if (::fstat(pParent.Get(), &lWalked) == 0 && ::stat(EncodeFileName(pFolder).constData(), &lNamed) == 0 &&
+      lWalked.st_dev == lNamed.st_dev && lWalked.st_ino == lNamed.st_ino)
+    return QString();
+  pParent.Reset();
+  return pFolder;
+}
+
+} // namespace
+
+uint32_t TFileOperation::OpenListedParent(const Ref<IHierarchicalObject>& pItem, TDescriptor& pParent,
+                                          QString& pMessage)
+{
+  pParent.Reset();
+  const Ref<IHierarchicalRoot> lRoot = pItem ? pItem->GetRoot() : nullptr;
+  if (!lRoot || !IsFileSystemRoot(lRoot))
+    return 0;
+  const QString lTop = WithoutTrailingSlashes(lRoot->GetPath());
+  const QString lPath = WithoutTrailingSlashes(pItem->GetFullPath());
+  const qsizetype lLastSlash = lPath.lastIndexOf(u'/');
+  if (lLastSlash < 0 || lPath == lTop)
+    return 0;
+  const QString lFolder = lLastSlash == 0 ? QStringLiteral("/") : lPath.left(lLastSlash);
+  // Where the tree knows the item's folders, a link on the way was followed by the listing
+  // only if the tree holds that folder as a link; otherwise only when links are followed.
+  QList<bool> lListedAsLink;
+  bool lTreeKnown = false;
+  if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem)) {
+    for (Ref<IHierarchicalElement> lParent = lElement->GetParent(); lParent; lParent = lParent->GetParent())
+      lListedAsLink.prepend(IsLink(lParent));
+    lTreeKnown = true;
+  }
+  // The tree's top folder is the root's own; the names below it follow.
+  const qsizetype lNames = lFolder.size() > lTop.size() ? lFolder.mid(lTop.size()).count(u'/') : 0;
+  const qsizetype lSkip = lListedAsLink.size() - lNames;
+  lTreeKnown = lTreeKnown && lSkip >= 0;
+  const bool lFollowAll =
+      !lTreeKnown && TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks);
+  const auto lMayFollow = [&](int pDepth) {
+    return lTreeKnown ? lSkip + pDepth < lListedAsLink.size() && lListedAsLink.at(lSkip + pDepth) : lFollowAll;
+  };
+  const QString lChanged = WalkDownTo(lTop, lFolder, lMayFollow, pParent);
+  if (lChanged.isEmpty())
+    return 0;
+  pMessage = Format(ResStr("\"%s\" was a folder when it was listed and has been replaced since (a symbolic link "
+                           "or another item is there now); nothing is done through it."),
+                    {lChanged});
+  return ERROR_CANT_ACCESS_FILE;
 }
 
 bool TFileOperation::IsLink(const Ref<IHierarchicalBase>& pItem)

@@ -21,6 +21,7 @@
 #include "fileops/Qiv.FileOperations.Log.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
+#include "platform/Platform.Files.h"
 
 #include <QSet>
 #include <QString>
@@ -156,6 +157,14 @@ public:
   // The failure of an item the search listed as a file that is a folder now (someone put it
   // in the file's place): "\"PATH\" was a file when it was listed and is a folder now; ..."
   static QString ListedFileIsAFolderText(const QString& pPath);
+  // Opens the folder that holds pItem by walking down from its root's folder, a name at a
+  // time, following a symbolic link only where the listing went through one (the item's
+  // folders in the tree, or the option to follow links for an item without them), and
+  // checks that the item's path still leads to that folder. 0 with pParent open (or left
+  // closed when there is nothing to walk: another kind of root, a path outside the root's
+  // folder, a folder that is gone); otherwise a code, pParent closed and pMessage naming
+  // the folder that a link or a file has replaced since the listing.
+  static uint32_t OpenListedParent(const Ref<IHierarchicalObject>& pItem, TDescriptor& pParent, QString& pMessage);
   // ---- Results ----
   // The error text of a source that was not handled because the operation was cancelled.
   static QString AbortedText();

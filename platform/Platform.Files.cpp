@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -42,6 +43,24 @@ int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat)
   if (pStat)
     *pStat = lStat;
   return lFile;
+}
+
+int OpenFolderBelowStep(int pFolder, const char* pName, bool pFollow)
+{
+  if (std::strcmp(pName, "..") == 0 || pName[0] == '\0') {
+    errno = EINVAL; // a walk down never climbs
+    return -1;
+  }
+  const int lNext = ::openat(pFolder, pName, O_PATH | O_DIRECTORY | O_CLOEXEC | (pFollow ? 0 : O_NOFOLLOW));
+  if (lNext >= 0 || pFollow || errno != ENOTDIR)
+    return lNext;
+  // O_PATH with O_NOFOLLOW answers a link with ENOTDIR, as it does a file.
+  struct stat lStat;
+  if (::fstatat(pFolder, pName, &lStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(lStat.st_mode))
+    errno = ELOOP;
+  else
+    errno = ENOTDIR;
+  return -1;
 }
 
 bool IsFileNamed(int pFile, int pDir, const char* pName)

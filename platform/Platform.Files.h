@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // Opens pName (relative to the folder descriptor pDir, or AT_FDCWD) read-only when it is a
 // regular file: the name is checked before the open, so no device is even opened, and the
@@ -19,6 +20,39 @@
 // EOPNOTSUPP for a FIFO, socket or device, else the system's. pStat, when given, receives
 // the opened file's status.
 int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr);
+
+// Opens the folder pRelative ("a/b/c", no leading or trailing slash; empty for pTop
+// itself) below the folder descriptor pTop one name at a time, following a symbolic link
+// only at the depths pMayFollow allows (0 for the first name): a folder someone replaced by
+// a link cannot take the walk elsewhere. Returns an O_PATH descriptor of the folder, or -1
+// with errno: ELOOP where a name is a link not to be followed, ENOTDIR where it is no
+// folder, else the system's; pStopped, when given, receives how many names were walked
+// before the one that failed.
+template <class TMayFollow>
+int OpenFolderBelow(int pTop, const QByteArray& pRelative, const TMayFollow& pMayFollow, int* pStopped = nullptr);
+int OpenFolderBelowStep(int pFolder, const char* pName, bool pFollow);
+
+template <class TMayFollow>
+int OpenFolderBelow(int pTop, const QByteArray& pRelative, const TMayFollow& pMayFollow, int* pStopped)
+{
+  int lFolder = OpenFolderBelowStep(pTop, ".", true);
+  int lDepth = 0;
+  for (qsizetype lStart = 0; lFolder >= 0 && lStart < pRelative.size(); ++lDepth) {
+    qsizetype lEnd = pRelative.indexOf('/', lStart);
+    if (lEnd < 0)
+      lEnd = pRelative.size();
+    const QByteArray lName = pRelative.mid(lStart, lEnd - lStart);
+    lStart = lEnd + 1;
+    const int lNext = OpenFolderBelowStep(lFolder, lName.constData(), pMayFollow(lDepth));
+    const int lError = errno;
+    ::close(lFolder);
+    lFolder = lNext;
+    errno = lError;
+    if (lFolder < 0 && pStopped)
+      *pStopped = lDepth;
+  }
+  return lFolder;
+}
 
 // pFile is the file that pName in pDir names: neither removed nor replaced by another file
 // since it was opened (a link at the name is not followed).

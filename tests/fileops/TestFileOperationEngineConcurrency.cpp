@@ -197,6 +197,49 @@ TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
   }
 }
 
+// The owner of a folder can put a link to another folder in its place after the search
+// listed its files: no operation deletes, moves, copies or archives the other folder's
+// files of the same names; each item fails, naming the folder.
+TEST_F(FileOperationEngine, NoOperationActsThroughAFolderThatALinkReplacedSinceTheListing)
+{
+  const std::pair<TFileOperationType, const char*> lCases[] = {
+      {MoveOperation, "dst"}, {CopyOperation, "dst"},    {DeleteNoUndoOperation, ""},
+      {DeleteOperation, ""},  {ZipOperation, "out.zip"},
+  };
+  for (const auto& [lType, lDestination] : lCases) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    for (const char* lFile : {"outside/1.txt", "outside/b/2.txt"}) {
+      QDir().mkpath(QFileInfo(In(QString::fromLatin1(lFile))).path());
+      QFile lOut(In(QString::fromLatin1(lFile)));
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write("not theirs");
+    }
+    const THierarchicalObjects lListed{ItemAt(fRoot, In(QStringLiteral("src/a/1.txt"))),
+                                       ItemAt(fRoot, In(QStringLiteral("src/a/b/2.txt")))};
+    ASSERT_EQ(::rename(qPrintable(In(QStringLiteral("src/a"))), qPrintable(In(QStringLiteral("src/a.orig")))), 0);
+    ASSERT_EQ(::symlink("../outside", qPrintable(In(QStringLiteral("src/a")))), 0);
+    TFinishRecord lRecord;
+    TFileOperation::Execute(lListed, Options(lType, QString::fromLatin1(lDestination)), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    for (const char* lKept : {"outside/1.txt", "outside/b/2.txt", "src/a.orig/1.txt", "src/a.orig/b/2.txt"})
+      EXPECT_TRUE(Exists(QString::fromLatin1(lKept))) << lKept;
+    QFile lOutside(In(QStringLiteral("outside/1.txt")));
+    ASSERT_TRUE(lOutside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lOutside.readAll(), QByteArray("not theirs"));
+    EXPECT_TRUE(QDir(In(QStringLiteral("dst"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    if (lType == ZipOperation && Exists(QStringLiteral("out.zip")))
+      EXPECT_TRUE(ZipEntryNames(In(QStringLiteral("out.zip"))).isEmpty());
+    EXPECT_TRUE(lRecord.Handled.isEmpty()) << qPrintable(lRecord.Handled.join(QLatin1Char(' ')));
+    EXPECT_EQ(lRecord.Failed.size(), 2);
+    EXPECT_EQ(LogText().count(QStringLiteral("has been replaced since")), 2) << qPrintable(LogText());
+    EXPECT_TRUE(LogText().contains(In(QStringLiteral("src/a")))) << qPrintable(LogText());
+  }
+}
+
 TEST_F(FileOperationEngine, TheUndoScriptOfAMoveRestoresTheSources)
 {
   TFinishRecord lRecord;
