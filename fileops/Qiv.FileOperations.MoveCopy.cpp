@@ -552,6 +552,11 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         if (lTargetFolder != fEnsuredFolder &&
             CreateDestinationFolder(lTargetFolder, TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot())))
           fEnsuredFolder = lTargetFolder;
+        // A folder of the target that a link has taken since it was made (or that was a
+        // link from the start) would take the file elsewhere.
+        QString lRefused;
+        if (const uint32_t lCode = TFileOperation::CheckTargetFolder(lOptions.Destination, lTargetFolder, lRefused))
+          throw EOSError(lRefused, lCode);
         TLinkType lLinkLeft = TLinkType::ltNone;
         // A move that leaves nothing behind is in the undo script before it is made, so that
         // a run cut off during it is still undone; one that leaves a link needs that link.

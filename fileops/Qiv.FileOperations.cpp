@@ -260,6 +260,19 @@ uint32_t TFileOperation::OpenListedParent(const Ref<IHierarchicalObject>& pItem,
   return ERROR_CANT_ACCESS_FILE;
 }
 
+uint32_t TFileOperation::CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage)
+{
+  TDescriptor lFolder;
+  const QString lChanged = WalkDownTo(
+      WithoutTrailingSlashes(pDestination), WithoutTrailingSlashes(pFolder), [](int) { return false; }, lFolder);
+  if (lChanged.isEmpty())
+    return 0;
+  pMessage = Format(ResStr("\"%s\" is no folder of the target (a symbolic link or another item is there); nothing "
+                           "is written through it."),
+                    {lChanged});
+  return ERROR_CANT_ACCESS_FILE;
+}
+
 bool TFileOperation::IsLink(const Ref<IHierarchicalBase>& pItem)
 {
   const TAttributes lAttributes = pItem->GetAttributes();

@@ -165,6 +165,10 @@ public:
   // folder, a folder that is gone); otherwise a code, pParent closed and pMessage naming
   // the folder that a link or a file has replaced since the listing.
   static uint32_t OpenListedParent(const Ref<IHierarchicalObject>& pItem, TDescriptor& pParent, QString& pMessage);
+  // Whether pFolder, at or below the operation's destination pDestination, is reached
+  // from it without a symbolic link: 0, or a code with pMessage naming the folder that a
+  // link (or a file) stands in for. A folder not yet there passes (it is made below).
+  static uint32_t CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage);
   // ---- Results ----
   // The error text of a source that was not handled because the operation was cancelled.
   static QString AbortedText();

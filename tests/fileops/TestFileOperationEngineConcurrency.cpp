@@ -240,6 +240,32 @@ TEST_F(FileOperationEngine, NoOperationActsThroughAFolderThatALinkReplacedSinceT
   }
 }
 
+// A folder of the target that is a link (planted, or swapped in for one the operation
+// made) never takes a moved or copied file elsewhere: that file fails, named; the others go.
+TEST_F(FileOperationEngine, NoFileGoesThroughALinkInTheTarget)
+{
+  for (const TFileOperationType lType : {MoveOperation, CopyOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    ASSERT_TRUE(QDir().mkpath(In(QStringLiteral("outside"))));
+    ASSERT_TRUE(QDir().mkpath(In(QStringLiteral("dst/a"))));
+    ASSERT_EQ(::symlink("../../outside", qPrintable(In(QStringLiteral("dst/a/b")))), 0);
+    TFinishRecord lRecord;
+    TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/a")), true)}, Options(lType, QStringLiteral("dst")),
+                            lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    EXPECT_TRUE(QDir(In(QStringLiteral("outside"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(Exists(QStringLiteral("dst/a/1.txt")));
+    EXPECT_TRUE(Exists(QStringLiteral("src/a/b/2.txt")));
+    EXPECT_EQ(Exists(QStringLiteral("src/a/1.txt")), lType == CopyOperation);
+    EXPECT_EQ(lRecord.Failed, QStringList{In(QStringLiteral("src/a/b/2.txt"))});
+    EXPECT_EQ(LogText().count(QStringLiteral("is no folder of the target")), 1) << qPrintable(LogText());
+  }
+}
+
 TEST_F(FileOperationEngine, TheUndoScriptOfAMoveRestoresTheSources)
 {
   TFinishRecord lRecord;
