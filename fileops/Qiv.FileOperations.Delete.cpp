@@ -212,7 +212,18 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
 {
   TDeleteItemResult lResult;
   lResult.Source = pPath;
-  if (pListedAsFile && PathExists(pPath, TItemKind::Folder, TFollowLinks::No)) {
+  // What stands at the item's name now (not followed): through the folder's descriptor when
+  // there is one, which also reaches a path longer than the system takes in one call.
+  const QByteArray lName = EncodeFileName(TPath::ExtractFileName(pPath));
+  const auto lIs = [&](TItemKind pKind) {
+    if (pParent < 0)
+      return PathExists(pPath, pKind, TFollowLinks::No);
+    struct stat lStat;
+    if (::fstatat(pParent, lName.constData(), &lStat, AT_SYMLINK_NOFOLLOW) != 0)
+      return false;
+    return pKind == TItemKind::Any || (pKind == TItemKind::Folder) == S_ISDIR(lStat.st_mode);
+  };
+  if (pListedAsFile && lIs(TItemKind::Folder)) {
     // Someone put a folder in the file's place since the search: what it holds was never
     // listed, nor asked for.
     lResult.Error = ERROR_DIRECTORY;
@@ -224,17 +235,16 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
   }
   if (!pNoUndo)
     return RecordTrashPut(MoveToTrash(pPath), DestinationText(false), pLog);
-  if (!PathExists(pPath, TItemKind::Any, TFollowLinks::No)) {
+  if (!lIs(TItemKind::Any)) {
     lResult.Skipped = true;
     LogVanishedItem(pLog, DeleteNoUndoOperation, pPath, DestinationText(true));
     return lResult;
   }
-  if (PathExists(pPath, TItemKind::Folder, TFollowLinks::No))
+  if (lIs(TItemKind::Folder))
     lResult.Error = DeleteDirectoryTreeGetErrorCode(pPath, true);
-  else if (pParent >= 0) {
-    const QByteArray lName = EncodeFileName(TPath::ExtractFileName(pPath));
+  else if (pParent >= 0)
     lResult.Error = ::unlinkat(pParent, lName.constData(), 0) == 0 ? 0 : WindowsErrorFromErrno(errno);
-  } else
+  else
     lResult.Error = TFile::TryDelete(pPath, false);
   if (lResult.Error == ERROR_FILE_NOT_FOUND || lResult.Error == ERROR_PATH_NOT_FOUND) {
     lResult.Error = 0;

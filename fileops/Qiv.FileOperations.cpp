@@ -210,10 +210,14 @@ QString WalkDownTo(const QString& pTop, const QString& pFolder, const TMayFollow
     return lPrefix + DecodeFileName(lRelative.split('/').mid(0, lStopped + 1).join('/'));
   }
   // The path is what the operation acts on next: it must still lead to the folder walked.
+  // A path longer than the system takes in one call is acted on through the descriptor.
   struct stat lWalked, lNamed;
-  if (::fstat(pParent.Get(), &lWalked) == 0 && ::stat(EncodeFileName(pFolder).constData(), &lNamed) == 0 &&
-      lWalked.st_dev == lNamed.st_dev && lWalked.st_ino == lNamed.st_ino)
-    return QString();
+  if (::fstat(pParent.Get(), &lWalked) == 0) {
+    if (::stat(EncodeFileName(pFolder).constData(), &lNamed) != 0 && errno == ENAMETOOLONG)
+      return QString();
+    if (lWalked.st_dev == lNamed.st_dev && lWalked.st_ino == lNamed.st_ino)
+      return QString();
+  }
   pParent.Reset();
   return pFolder;
 }

@@ -28,6 +28,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace RootOperationsTest;
 
@@ -263,6 +264,62 @@ TEST_F(FileOperationEngine, NoFileGoesThroughALinkInTheTarget)
     EXPECT_EQ(Exists(QStringLiteral("src/a/1.txt")), lType == CopyOperation);
     EXPECT_EQ(lRecord.Failed, QStringList{In(QStringLiteral("src/a/b/2.txt"))});
     EXPECT_EQ(LogText().count(QStringLiteral("is no folder of the target")), 1) << qPrintable(LogText());
+  }
+}
+
+// Files at the end of a folder chain whose path is longer than the system takes in one
+// call: a delete removes them, or fails and says so; it never calls them gone while they
+// stay.
+TEST_F(FileOperationEngine, FilesBelowAChainLongerThanAPathAreDeletedOrNamedAsFailed)
+{
+  for (const TFileOperationType lType : {DeleteNoUndoOperation, DeleteOperation}) {
+    SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+    // 300 folders of 15 letters: about 4,800 bytes below the root. The chain is taken
+    // apart through the descriptors of its folders at the end (no path reaches its foot).
+    QString lDeep = In(QStringLiteral("src"));
+    std::vector<int> lChain{::open(qPrintable(lDeep), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+    const auto lTakeApart = [&] {
+      for (const char* lName : {"x.txt", "y.txt"})
+        ::unlinkat(lChain.back(), lName, 0);
+      for (std::size_t lLevel = lChain.size() - 1; lLevel > 0; --lLevel) {
+        ::close(lChain[lLevel]);
+        ::unlinkat(lChain[lLevel - 1], "abcdefghijklmno", AT_REMOVEDIR);
+      }
+      ::close(lChain[0]);
+    };
+    ASSERT_GE(lChain.back(), 0);
+    for (int lLevel = 0; lLevel < 300; ++lLevel) {
+      ASSERT_EQ(::mkdirat(lChain.back(), "abcdefghijklmno", 0755), 0);
+      lChain.push_back(::openat(lChain.back(), "abcdefghijklmno", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      ASSERT_GE(lChain.back(), 0);
+      lDeep += QStringLiteral("/abcdefghijklmno");
+    }
+    const int lFolder = lChain.back();
+    for (const char* lName : {"x.txt", "y.txt"}) {
+      const int lFile = ::openat(lFolder, lName, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      ASSERT_GE(lFile, 0);
+      ::close(lFile);
+    }
+    TFinishRecord lRecord;
+    TFileOperation::Execute(
+        {ItemAt(fRoot, lDeep + QStringLiteral("/x.txt")), ItemAt(fRoot, lDeep + QStringLiteral("/y.txt"))},
+        Options(lType, QString()), lRecord.Event());
+    ASSERT_TRUE(lRecord.WaitForCall());
+    struct stat lStat;
+    const bool lXStays = ::fstatat(lFolder, "x.txt", &lStat, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool lYStays = ::fstatat(lFolder, "y.txt", &lStat, AT_SYMLINK_NOFOLLOW) == 0;
+    lTakeApart();
+    EXPECT_EQ(lRecord.Handled.size() + lRecord.Failed.size(), 2);
+    EXPECT_EQ(int(lXStays) + int(lYStays), int(lRecord.Failed.size()));
+    EXPECT_FALSE(LogText().contains(QStringLiteral("File not found"))) << qPrintable(LogText());
+    if (lType == DeleteNoUndoOperation) {
+      EXPECT_FALSE(lXStays);
+      EXPECT_FALSE(lYStays);
+    }
   }
 }
 
