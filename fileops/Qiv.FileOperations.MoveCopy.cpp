@@ -74,7 +74,9 @@ TInodeKey InodeKeyOf(const struct statx& pStat)
 } // namespace
 
 // The copies made of files with more than one name: source inode -> the copy's path and inode.
-struct TMoveCopyOperation::TLinkedNames
+// One per operation, so that the names of a file among different sources (found files)
+// stay one file too.
+struct TOperationLinkedNames
 {
   struct TCopy
   {
@@ -92,11 +94,16 @@ struct TMoveCopyOperation::TLinkedNames
   std::map<TInodeKey, TCopy> Copies;
 };
 
+std::shared_ptr<TOperationLinkedNames> NewOperationLinkedNames()
+{
+  return std::make_shared<TOperationLinkedNames>();
+}
+
 TMoveCopyOperation::TMoveCopyOperation(const TOperationWorkItemSettings& pSettings,
                                        const Ref<IUndoStreamWriter>& pUndoScript)
     : fSettings(pSettings)
     , fUndoScript(pUndoScript)
-    , fLinkedNames(std::make_shared<TLinkedNames>())
+    , fLinkedNames(pSettings.LinkedNames ? pSettings.LinkedNames : NewOperationLinkedNames())
 {
 }
 
@@ -367,9 +374,10 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
     if (lLinked && lSourceStat.stx_nlink > 1 &&
         StatPath(pTarget, TFollowLinks::No, STATX_TYPE | STATX_INO, lTargetStat) == 0 && S_ISREG(lTargetStat.stx_mode))
       fLinkedNames->Copies.try_emplace(InodeKeyOf(lSourceStat),
-                                       TLinkedNames::TCopy{pTarget, InodeKeyOf(lTargetStat), lSourceStat.stx_nlink - 1,
-                                                           lSourceStat.stx_size, lSourceStat.stx_mtime.tv_sec,
-                                                           lSourceStat.stx_mtime.tv_nsec});
+                                       TOperationLinkedNames::TCopy{pTarget, InodeKeyOf(lTargetStat),
+                                                                    lSourceStat.stx_nlink - 1, lSourceStat.stx_size,
+                                                                    lSourceStat.stx_mtime.tv_sec,
+                                                                    lSourceStat.stx_mtime.tv_nsec});
   };
   if (pIsMove) {
     if (lLinked && LinkToEarlierCopy(pSource, lSourceStat, pTarget, true, pReplace)) {
@@ -414,9 +422,9 @@ bool TMoveCopyOperation::LinkToEarlierCopy(const QString& pSource, const struct 
   const auto lCopy = fLinkedNames->Copies.find(InodeKeyOf(pSourceStat));
   if (lCopy == fLinkedNames->Copies.end())
     return false;
-  TLinkedNames::TCopy& lMade = lCopy->second;
+  TOperationLinkedNames::TCopy& lMade = lCopy->second;
   // This name is met: the last one ends the entry, whatever happens to it.
-  const TLinkedNames::TCopy lEarlier = lMade;
+  const TOperationLinkedNames::TCopy lEarlier = lMade;
   if (--lMade.Remaining == 0)
     fLinkedNames->Copies.erase(lCopy);
   // The earlier name was renamed (its inode is the source's), or the source is no longer
@@ -825,7 +833,7 @@ struct TMoveCopyOperation::TSpread
 {
   TOperationWorkItemSettings Settings; // with the source and its own options
   Ref<IUndoStreamWriter> UndoScript;
-  std::shared_ptr<TLinkedNames> LinkedNames;
+  std::shared_ptr<TOperationLinkedNames> LinkedNames;
   Ref<IHierarchicalObject> Source;
   THierarchicalObjects Items;
   std::atomic<bool> RemoveSourceFolder{false}; // cleared by any batch that leaves something behind

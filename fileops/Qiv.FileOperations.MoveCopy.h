@@ -91,8 +91,6 @@ public:
 private:
   friend class TMoveCopyBatchWorkItem;
   struct TSpread;
-  struct TLinkedNames;
-
   // The transfer of pItems[pBegin, pEnd) of the current source, each reported once;
   // pStopped set (and seen) when the rest of the source is not to be tried.
   void TransferItems(const THierarchicalObjects& pItems, qsizetype pBegin, qsizetype pEnd, bool pSourceFileSystem,
@@ -144,7 +142,7 @@ private:
   TOperationWorkItemSettings fSettings;
   Ref<IUndoStreamWriter> fUndoScript;
   TWorkerThreadPool* fSpreadPool = nullptr;
-  std::shared_ptr<TLinkedNames> fLinkedNames; // shared with the batches of a spread source
+  std::shared_ptr<TOperationLinkedNames> fLinkedNames; // shared with the batches of a spread source
   // The target folder the last file of this operation went into, there at that time: the
   // next file into it does not look again.
   QString fEnsuredFolder;

@@ -61,13 +61,19 @@ private:
 
 // What one invoke work item is given: its sources (one for a per-object item), the
 // operation's options and where it reports to. Work items hold their own copy; the copies
-// share the operation's targets.
+// share the operation's targets and linked names.
+// The files of more than one name an operation has copied, so that their further names
+// become links to those copies (defined with the move and copy).
+struct TOperationLinkedNames;
+std::shared_ptr<TOperationLinkedNames> NewOperationLinkedNames();
+
 struct TOperationWorkItemSettings
 {
   THierarchicalObjects Sources;
   TFileOperationOptions FileOperationOptions = TFileOperationOptions::NoOperation();
   TFileOperationLogging Logging;
   std::shared_ptr<TOperationTargets> Targets = std::make_shared<TOperationTargets>();
+  std::shared_ptr<TOperationLinkedNames> LinkedNames = NewOperationLinkedNames();
 
   void Clear();
   // The first source; nil when there is none.
