@@ -90,6 +90,32 @@ const char* const cUndoFolderFunction =
 const char* const cUndoIncompleteText = "This undo script is incomplete: the operation that wrote it was cut off; "
                                         "what it moved after its last line is not undone.";
 
+// The shell function that moves back one name of a file with other names:
+// korvalin_undo_linked NEW OLD. A move across file systems makes each name a file of its
+// own, so where another name of the same file (its device and inode at NEW) went back
+// already, OLD becomes one more name of what went back, provided that is still a regular
+// file of the same owner, mode and bytes; otherwise NEW is moved as any other. The names
+// that went back are kept in a private temporary folder, removed by the footer.
+const char* const cUndoLinkedFunction =
+    "korvalin_undo_linked() {\n"
+    "  korvalin_id=$(stat -c '%d-%i' -- \"$1\") || return 1\n"
+    "  if [ -z \"${korvalin_links:-}\" ]; then korvalin_links=$(mktemp -d) || return 1; fi\n"
+    "  if [ -f \"$korvalin_links/$korvalin_id\" ]; then\n"
+    "    korvalin_first=$(cat -- \"$korvalin_links/$korvalin_id\"; echo .) && korvalin_first=${korvalin_first%.}\n"
+    "    if [ -f \"$korvalin_first\" ] && [ ! -L \"$korvalin_first\" ] &&\n"
+    "      [ \"$(stat -c '%u:%g:%a' -- \"$korvalin_first\")\" = \"$(stat -c '%u:%g:%a' -- \"$1\")\" ] &&\n"
+    "      cmp -s -- \"$korvalin_first\" \"$1\" && ln -- \"$korvalin_first\" \"$2\"; then\n"
+    "      rm -f -- \"$1\"; return\n"
+    "    fi\n"
+    "  fi\n"
+    "  mv -n -- \"$1\" \"$2\" && [ ! -e \"$1\" ] && [ ! -L \"$1\" ] && printf '%s' \"$2\" "
+    ">\"$korvalin_links/$korvalin_id\"\n"
+    "}";
+
+// Removes the names kept by korvalin_undo_linked.
+const char* const cUndoLinksCleanup =
+    "if [ -n \"${korvalin_links:-}\" ]; then rm -rf -- \"$korvalin_links\"; korvalin_links=; fi";
+
 // The device and inode of pPath as "stat -c '%d:%i'" gives them; empty when pPath cannot be
 // looked at.
 QByteArray UndoIdentity(const QString& pPath)
@@ -221,13 +247,14 @@ void TFileOperationsUndoStreamWriter::AddTitle()
   WriteLines(
       {"# #############################", "# " + lProduct,
        "# " + Format(ResStr("Undo Script for move operation (%s)"), {TDateUtils::GetPrefixByDateTime(Now())}).toUtf8(),
-       cUndoFolderFunction,
+       cUndoFolderFunction, cUndoLinkedFunction,
        // Only the footer sets korvalin_undo_complete to 1: a part whose operation was cut off
        // says so when the next part begins, or at the end of the script.
        "korvalin_undo_incomplete() { printf '%s\\n' " + QuoteForShell(cUndoIncompleteText) +
            " >&2; korvalin_undo_status=1; }",
        "if [ \"${korvalin_undo_complete:-1}\" = 0 ]; then korvalin_undo_incomplete; fi", "korvalin_undo_complete=0",
-       "trap 'if [ \"${korvalin_undo_complete:-1}\" = 0 ]; then korvalin_undo_incomplete; exit 1; fi' EXIT"});
+       "trap '" + QByteArray(cUndoLinksCleanup).replace('\'', "'\\''") +
+           "; if [ \"${korvalin_undo_complete:-1}\" = 0 ]; then korvalin_undo_incomplete; exit 1; fi' EXIT"});
 }
 
 void TFileOperationsUndoStreamWriter::AddFooter()
@@ -249,7 +276,7 @@ void TFileOperationsUndoStreamWriter::AddFooter()
     const QByteArray lQuoted = EscapePath(lFolder);
     lLines << "if [ -d " + lQuoted + " ] && [ ! -L " + lQuoted + " ]; then rmdir -- " + lQuoted + " 2>/dev/null; fi";
   }
-  lLines << "korvalin_undo_complete=1"
+  lLines << cUndoLinksCleanup << "korvalin_undo_complete=1"
          << "# " + ResStr("Undo Script completed").toUtf8() << "# #############################"
          << "[ \"${korvalin_undo_status:-0}\" = 0 ]";
   WriteLines(lLines);
@@ -307,13 +334,27 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
   const QByteArray lOld = EscapePath(pSource);
   const QByteArray lNew = EscapePath(pDestination);
   const QString lOldFolder = UndoParentFolder(pSource);
-  const QByteArray lMoveBack = "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " +
-                               QuoteForShell(FolderOnDisk(lOldFolder)) + "; then " +
-                               UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) +
-                               "; else mv -n -- " + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
+  // A file with other names is moved back by the function that keeps them one file.
+  const bool lLinked = HasOtherNames(pAhead ? pSource : pDestination);
+  const QByteArray lMoveBack =
+      "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) +
+      "; then " + UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) + "; else " +
+      (lLinked ? "korvalin_undo_linked " : "mv -n -- ") + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
   const QByteArray lTaken = UndoNamedOnErrors("Not moved back, its old place is taken", lNew);
   if (!pAhead)
     return "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lTaken + "; " + lMoveBack;
+bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
+{
+  struct statx lStat;
+  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_NLINK | STATX_INO, lStat) != 0 || !S_ISREG(lStat.stx_mode))
+    return false;
+  const QPair<quint64, quint64> lFile{makedev(lStat.stx_dev_major, lStat.stx_dev_minor), lStat.stx_ino};
+  TWriteLockGuard lGuard(fLinkedLock);
+  if (lStat.stx_nlink > 1)
+    fLinked.insert(lFile);
+  return fLinked.contains(lFile);
+}
+
   // Written before the move: the item may still be at its old place (the move failed, or
   // the operation was cut off before it), which leaves nothing to do. That is told by the
   // new name being missing, or by the old name still being the item looked at now.

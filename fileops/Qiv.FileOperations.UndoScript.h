@@ -41,6 +41,8 @@
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <QByteArray>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -146,8 +148,13 @@ private:
   // when pPath cannot be looked at.
   static QByteArray UnchangedTest(const QString& pPath);
   // The line that moves pDestination back to pSource; pAhead: written before the move.
-  static QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead);
+  QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead);
+  // Whether the file at pPath has other names, or had them when an earlier item of this
+  // script was written (a name moved away earlier leaves the others with fewer links).
+  bool HasOtherNames(const QString& pPath);
 
   TSlimReaderWriterLock fFoldersLock; // guards fCreatedFolders
   QStringList fCreatedFolders;
+  TSlimReaderWriterLock fLinkedLock;     // guards fLinked
+  QSet<QPair<quint64, quint64>> fLinked; // device and inode of each file seen with other names
 };

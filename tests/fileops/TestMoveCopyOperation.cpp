@@ -108,6 +108,21 @@ struct TTransferRun
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> Errors = TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
   QString Log;
   QString Undo;
+  // The script without the shell functions each of its parts defines: the items' lines.
+  QString UndoItems() const
+  {
+    QStringList lLines;
+    bool lInFunction = false;
+    for (const QString& lLine : Undo.split(u'\n')) {
+      if (lLine.endsWith(QStringLiteral("() {")))
+        lInFunction = true;
+      else if (lInFunction && lLine == QStringLiteral("}"))
+        lInFunction = false;
+      else if (!lInFunction)
+        lLines << lLine;
+    }
+    return lLines.join(u'\n');
+  }
 };
 
 // The same with several selected objects in one operation, as found files are given.
@@ -247,9 +262,10 @@ TEST(MoveCopyOperation, EveryCollisionRuleGivesItsNamesAndNeverOverwritesSilentl
     EXPECT_EQ(lRun.Log.count(lFolder.Path(QStringLiteral("src/a.txt"))), 1) << qPrintable(lRun.Log);
     EXPECT_TRUE(lRun.Log.contains(QString::fromUtf8(lCase.LogDetail))) << qPrintable(lRun.Log);
     if (*lCase.UndoLine)
-      EXPECT_TRUE(lRun.Undo.contains(QString::fromUtf8(lCase.UndoLine))) << qPrintable(lRun.Undo);
+      EXPECT_TRUE(lRun.UndoItems().contains(QString::fromUtf8(lCase.UndoLine))) << qPrintable(lRun.Undo);
     else
-      EXPECT_FALSE(lRun.Undo.contains(QStringLiteral("mv -n --")) || lRun.Undo.contains(QStringLiteral("rm -f --")))
+      EXPECT_FALSE(lRun.UndoItems().contains(QStringLiteral("mv -n --")) ||
+                   lRun.UndoItems().contains(QStringLiteral("rm -f --")))
           << qPrintable(lRun.Undo);
   }
 }
