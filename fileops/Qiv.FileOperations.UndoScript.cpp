@@ -22,13 +22,17 @@ namespace {
 // The variable that remembers that something was left as it is.
 constexpr const char* cUndoStatusFailed = "korvalin_undo_status=1";
 
+// A time as "stat -c %.9Y" gives it.
+QByteArray UndoTimeText(const struct statx_timestamp& pTime)
+{
+  return QByteArray::number(qint64(pTime.tv_sec)) + '.' + QByteArray::number(pTime.tv_nsec).rightJustified(9, '0');
+}
+
+// Size, modification time and inode as "stat -c '%s %.9Y %i'" gives them.
 QByteArray UndoStatText(const struct statx& pStat)
 {
-  const auto lTime = [](const struct statx_timestamp& pTime) {
-    return QByteArray::number(qint64(pTime.tv_sec)) + '.' + QByteArray::number(pTime.tv_nsec).rightJustified(9, '0');
-  };
-  return QByteArray::number(quint64(pStat.stx_size)) + ' ' + lTime(pStat.stx_mtime) + ' ' + lTime(pStat.stx_ctime) +
-         ' ' + QByteArray::number(quint64(pStat.stx_ino));
+  return QByteArray::number(quint64(pStat.stx_size)) + ' ' + UndoTimeText(pStat.stx_mtime) + ' ' +
+         QByteArray::number(quint64(pStat.stx_ino));
 }
 
 // "printf 'pText: %s\n' 'pPath' >&2" and the failed status.
@@ -86,10 +90,6 @@ const char* const cUndoFolderFunction =
     "  mkdir -p -- \"$1\" && [ -d \"$1\" ] && [ ! -L \"$1\" ] && [ \"$(cd -P -- \"$1\" && pwd -P)\" = \"$2\" ]\n"
     "}";
 
-// What each part of a script says on standard error when it never reached its footer.
-const char* const cUndoIncompleteText = "This undo script is incomplete: the operation that wrote it was cut off; "
-                                        "what it moved after its last line is not undone.";
-
 // The shell function that moves back one name of a file with other names:
 // korvalin_undo_linked NEW OLD. A move across file systems makes each name a file of its
 // own, so where another name of the same file (its device and inode at NEW) went back
@@ -115,6 +115,10 @@ const char* const cUndoLinkedFunction =
 // Removes the names kept by korvalin_undo_linked.
 const char* const cUndoLinksCleanup =
     "if [ -n \"${korvalin_links:-}\" ]; then rm -rf -- \"$korvalin_links\"; korvalin_links=; fi";
+
+// What each part of a script says on standard error when it never reached its footer.
+const char* const cUndoIncompleteText = "This undo script is incomplete: the operation that wrote it was cut off; "
+                                        "what it moved after its last line is not undone.";
 
 // The device and inode of pPath as "stat -c '%d:%i'" gives them; empty when pPath cannot be
 // looked at.
@@ -227,10 +231,19 @@ QByteArray TFileOperationsUndoStreamWriter::QuoteForShell(QByteArray pBytes)
 QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath)
 {
   struct statx lStat;
-  if (StatPath(pPath, TFollowLinks::No, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO, lStat) != 0)
+  if (StatPath(pPath, TFollowLinks::No, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK, lStat) != 0)
     return {};
-  return "[ \"$(stat -c '%s %.9Y %.9Z %i' -- " + EscapePath(pPath) + " 2>/dev/null)\" = '" + UndoStatText(lStat) +
-         "' ]";
+  // The change time tells a change that put the modification time back, but it moves too
+  // whenever a name of the file is added or removed: for a file with further names (a copy
+  // the operation linked a further name of its source to, now or later) size, time and
+  // inode tell it.
+  const QByteArray lQuoted = EscapePath(pPath);
+  const QByteArray lKept = UndoStatText(lStat);
+  if (lStat.stx_nlink > 1)
+    return "[ \"$(stat -c '%s %.9Y %i' -- " + lQuoted + " 2>/dev/null)\" = '" + lKept + "' ]";
+  return "case \"$(stat -c '%s %.9Y %i %h %.9Z' -- " + lQuoted + " 2>/dev/null)\" in '" + lKept + " 1 " +
+         UndoTimeText(lStat.stx_ctime) + "'|'" + lKept + " '[2-9]' '*|'" + lKept +
+         " '[1-9][0-9]*' '*) true ;; *) false ;; esac";
 }
 
 void TFileOperationsUndoStreamWriter::AddHeader()
@@ -328,6 +341,18 @@ void TFileOperationsUndoStreamWriter::WriteMoveAhead(const QString& pSource, con
   WriteLine(MoveBackLine(pSource, pDestination, true));
 }
 
+bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
+{
+  struct statx lStat;
+  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_NLINK | STATX_INO, lStat) != 0 || !S_ISREG(lStat.stx_mode))
+    return false;
+  const QPair<quint64, quint64> lFile{makedev(lStat.stx_dev_major, lStat.stx_dev_minor), lStat.stx_ino};
+  TWriteLockGuard lGuard(fLinkedLock);
+  if (lStat.stx_nlink > 1)
+    fLinked.insert(lFile);
+  return fLinked.contains(lFile);
+}
+
 QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination,
                                                          bool pAhead)
 {
@@ -343,18 +368,6 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
   const QByteArray lTaken = UndoNamedOnErrors("Not moved back, its old place is taken", lNew);
   if (!pAhead)
     return "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lTaken + "; " + lMoveBack;
-bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
-{
-  struct statx lStat;
-  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_NLINK | STATX_INO, lStat) != 0 || !S_ISREG(lStat.stx_mode))
-    return false;
-  const QPair<quint64, quint64> lFile{makedev(lStat.stx_dev_major, lStat.stx_dev_minor), lStat.stx_ino};
-  TWriteLockGuard lGuard(fLinkedLock);
-  if (lStat.stx_nlink > 1)
-    fLinked.insert(lFile);
-  return fLinked.contains(lFile);
-}
-
   // Written before the move: the item may still be at its old place (the move failed, or
   // the operation was cut off before it), which leaves nothing to do. That is told by the
   // new name being missing, or by the old name still being the item looked at now.
