@@ -401,8 +401,7 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   const QString lTemporary = TTemporaryFiles::NameBeside(pTarget);
   try {
     if (pIsLink) {
-      TLinkType lLinkType = TLinkType::ltSymbolicLink;
-      TFile::CreateLink(lTemporary, TFile::GetLinkTarget(pSource, false), lLinkType, false);
+      TFile::CopySymbolicLink(pSource, lTemporary, lKeepTimes);
     } else {
       TFile::Copy(pSource, lTemporary, true, lKeepOwner, lKeepTimes);
     }

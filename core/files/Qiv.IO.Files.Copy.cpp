@@ -278,15 +278,8 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
   struct statx lCopy;
   try {
     if (TPathUtils::IsReparsePoint(pFrom)) {
-      // The link's own times go with it, to the nanosecond, as a rename would keep them.
-      struct statx lLinkStat;
-      const bool lLinkTimesKnown = Statx(pFrom, false, STATX_ATIME | STATX_MTIME, lLinkStat) == 0;
-      TLinkType lLinkType = TLinkType::ltSymbolicLink;
-      TFile::CreateLink(lTemporary, TFile::GetLinkTarget(pFrom, false), lLinkType, false);
-      const TAtPath lMade(lTemporary);
-      const TTimePair lTimes = AccessAndModificationTimes(lLinkStat);
-      if (lLinkTimesKnown && lMade.Error() == 0)
-        ::utimensat(lMade.Dir(), lMade.Name(), lTimes.data(), AT_SYMLINK_NOFOLLOW);
+      // The link's own times go with it, as a rename would keep them.
+      TFile::CopySymbolicLink(pFrom, lTemporary, true);
     } else {
       TFile::Copy(pFrom, lTemporary, true, true, true);
       if (const int lErrno = SyncPath(lTemporary, false))
@@ -611,6 +604,20 @@ void TFile::CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLi
     if (lLink.Error() == 0 && ::utimensat(lLink.Dir(), lLink.Name(), lTimes, AT_SYMLINK_NOFOLLOW) != 0)
       RaiseErrno(errno, lLinkPath);
   }
+}
+
+void TFile::CopySymbolicLink(const QString& pLink, const QString& pNewLink, bool pKeepAccessTime)
+{
+  struct statx lLinkStat;
+  const bool lTimesKnown = Statx(pLink, false, STATX_ATIME | STATX_MTIME, lLinkStat) == 0;
+  TLinkType lLinkType = TLinkType::ltSymbolicLink;
+  CreateLink(pNewLink, GetLinkTarget(pLink, false), lLinkType, false);
+  TTimePair lTimes = AccessAndModificationTimes(lLinkStat);
+  if (!pKeepAccessTime)
+    lTimes[0] = timespec{0, UTIME_NOW};
+  const TAtPath lMade(pNewLink);
+  if (lTimesKnown && lMade.Error() == 0)
+    ::utimensat(lMade.Dir(), lMade.Name(), lTimes.data(), AT_SYMLINK_NOFOLLOW);
 }
 
 QString TFile::EnsureShortcutExtension(const QString& pPath)

@@ -243,6 +243,10 @@ public:
   static void CreateLink(const QString& pLinkPath, const QString& pTargetPath, TLinkType& pLinkType,
                          bool pCopyTimeStamps);
   static QString EnsureShortcutExtension(const QString& pPath);
+  // Makes pNewLink a symbolic link with the target text of the link pLink and pLink's own
+  // modification time to the nanosecond (its access time too with pKeepAccessTime, else the
+  // time now), as a copy or a move of a file keeps the file's.
+  static void CopySymbolicLink(const QString& pLink, const QString& pNewLink, bool pKeepAccessTime);
 
   // --- Time stamps ------------------------------------------------------------------
   static TFileTimeStamps GetTimeStamps(const QString& pPath);
