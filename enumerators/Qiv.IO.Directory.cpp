@@ -265,6 +265,14 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
           throw EOSError(ResStr("File owner could not be set.") + u' ' + lError.MessageWithoutPath(), lError.ErrorCode);
         }
       }
+      // The group as well, where this process may give it (root, or a group of its own).
+      const QByteArray lNewPath = EncodeFileName(lNew);
+      if (::chown(lNewPath.constData(), uid_t(-1), lTemplate.PathSecurity.Group) != 0 && errno != EPERM)
+        RaiseCode(CodeOfErrno(errno), pPath);
+      // The access list carries no sticky bit: a folder others may write keeps it.
+      struct stat lMade;
+      if ((lTemplate.PathSecurity.Mode & S_ISVTX) != 0 && ::stat(lNewPath.constData(), &lMade) == 0)
+        ::chmod(lNewPath.constData(), (lMade.st_mode & 0777) | S_ISVTX);
     }
     if (lTemplate.Times) {
       try {

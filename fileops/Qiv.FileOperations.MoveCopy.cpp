@@ -306,9 +306,11 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
   if (lMissing.isEmpty())
     return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
   const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
-  // A folder made for the move or copy gets the source folder's mode, whatever else is kept.
-  const uint32_t lTemplateFlags = cForceDirCopyMode |
-                                  (lFlags.Contains(PreservePermissions) ? cForceDirCopySecurity : 0u) |
+  // A folder made for the move or copy gets the source folder's mode, whatever else is kept;
+  // for a move also its owner, as the files moved into it keep theirs (what a rename keeps).
+  const bool lKeepOwner =
+      lFlags.Contains(PreservePermissions) || fSettings.FileOperationOptions.OperationType == MoveOperation;
+  const uint32_t lTemplateFlags = cForceDirCopyMode | (lKeepOwner ? cForceDirCopySecurity : 0u) |
                                   (lFlags.Contains(PreserveTimestamps) ? cForceDirCopyTimeStamps : 0u);
   bool lMade = false;
   if (pSourceFolder && lTemplateFlags != cForceDirCopyMode) {
