@@ -83,6 +83,80 @@ with open(sys.argv[1], encoding='utf-8-sig', errors='surrogateescape', newline='
         print(' '.join(field.encode('utf-8', 'surrogateescape').hex() for field in row))
 )";
 
+// Adds to the tree argv[1] what a tree others can write may hold: files of every mode from
+// 0000 to 4755 and a folder of 1777, a second owner (as root), two names of one file in two
+// folders, dangling, looping and outside links, a FIFO, a 60-deep chain, a sparse file, a
+// 255-byte name; then gives every entry but the folders times to the nanosecond.
+const char* const cAddHostileEntries = R"(import os, sys
+root = os.fsencode(sys.argv[1])
+def p(*parts): return os.path.join(root, *[os.fsencode(x) for x in parts])
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as f: f.write(data)
+for mode in (0o000, 0o644, 0o755, 0o1777, 0o2755, 0o4755):
+    write(p('modes', 'm%04o' % mode), b'mode %o' % mode)
+    os.chmod(p('modes', 'm%04o' % mode), mode)
+write(p('sticky', 'in.txt'), b'in'); os.chmod(p('sticky'), 0o1777)
+write(p('private', 'in.txt'), b'in'); os.chmod(p('private'), 0o700)
+write(p('theirs', 'theirs.txt'), b'theirs')
+for x in (p('theirs'), p('theirs', 'theirs.txt')): os.lchown(x, 1234, 1234)
+write(p('pair-a'), b'shared'); os.makedirs(p('sub'), exist_ok=True); os.link(p('pair-a'), p('sub', 'pair-b'))
+os.symlink(b'nowhere', p('dangling')); os.symlink(b'loop-b', p('loop-a')); os.symlink(b'loop-a', p('loop-b'))
+os.symlink(b'../outside-target', p('outside-link'))
+os.mkfifo(p('fifo'), 0o640)
+write(os.path.join(p(*(['chain'] + ['c'] * 59)), b'bottom.txt'), b'deep')
+with open(p('sparse'), 'wb') as f:
+    f.write(b'head'); f.truncate(8 << 20)
+write(p('n' * 255), b'long')
+n = 0
+for folder, folders, files in os.walk(root):
+    for name in sorted(files + [d for d in folders if os.path.islink(os.path.join(folder, d))]):
+        n += 1
+        os.utime(os.path.join(folder, name), ns=(1500000000000000000 + n, 1600000000123456789 + 1000 * n),
+                 follow_symlinks=False)
+)";
+
+// One line per entry below argv[1] (links not followed), sorted, the name in hexadecimal:
+// mode, owner, group, then for all but folders the link count and the modification time in
+// nanoseconds, a link's target, a file's size and SHA-256. With a second argument "copy"
+// the owner and group are left out and a file's set-id and sticky bits cleared: what a copy
+// by another than the owner keeps.
+const char* const cManifest = R"(import os, sys, stat, hashlib
+root = os.fsencode(sys.argv[1])
+copy = len(sys.argv) > 2 and sys.argv[2] == 'copy'
+out = []
+for folder, folders, files in os.walk(root):
+    for name in folders + files:
+        path = os.path.join(folder, name)
+        st = os.lstat(path)
+        mode = st.st_mode & ~0o7000 if copy and stat.S_ISREG(st.st_mode) else st.st_mode
+        line = '%s %o %s' % (os.path.relpath(path, root).hex(), mode, '-' if copy else '%d %d' % (st.st_uid, st.st_gid))
+        if not stat.S_ISDIR(st.st_mode):
+            line += ' %d %d' % (st.st_nlink, st.st_mtime_ns)
+        if stat.S_ISLNK(st.st_mode):
+            line += ' ' + os.readlink(path).hex()
+        elif stat.S_ISREG(st.st_mode):
+            with open(path, 'rb') as f:
+                line += ' %d %s' % (st.st_size, hashlib.sha256(f.read()).hexdigest())
+        out.append(line)
+out.sort()
+sys.stdout.write('\n'.join(out))
+)";
+
+// Run in a mount namespace of its own: mounts a tmpfs on the target $1 (exit 90 when it
+// cannot), runs korvalin ($2) with the search of the tree $3 and the operation $4 into the
+// target, the undo script $5, writes the manifest ($6, a Python program) of the target into
+// $7 before the undo script runs (with $9 as the manifest's second argument), and what is
+// left at the target after it into $8.
+const char* const cOtherFileSystemRun = R"(mount -t tmpfs korvalin-test "$1" || exit 90
+"$2" /SEARCH /NOGUI /SCAN "$3" "$4" "$1" /PRESERVEDIRLEVEL 0 /UNDOSCRIPT "$5" >&2
+echo "run $?"
+python3 -c "$6" "$1" "$9" >"$7" || exit 91
+sh "$5" >&2
+echo "undo $?"
+find "$1" -mindepth 1 >"$8"
+)";
+
 class SearchWindowFileOperation : public ::testing::Test
 {
 protected:
@@ -265,6 +339,63 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
   const TProgramRun lUndo = RunUndoScript(InHome(S("u.sh")), fHome.path());
   EXPECT_EQ(lUndo.ExitCode, 0) << lUndo.Errors.toStdString();
   EXPECT_EQ(Listing(lTree), lBefore.Listing);
+}
+
+// A hostile tree moved to another file system (a tmpfs, mounted in a mount namespace of
+// the test's own) and back by the undo script is as it was: every entry's bytes, mode,
+// owner, modification time to the nanosecond and link count (the two names of one file
+// stay one file both ways). Copied there, every copy is as its source but for what a copy
+// does not keep (owners, set-id bits), and the undo script takes every copy back. The
+// link to a folder is not among the found files: it stays where it is.
+TEST_F(SearchWindowFileOperation, AHostileTreeGoesToAnotherFileSystemAndComesBackAsItWas)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "root is needed to give the tree a second owner and to mount another file system";
+  if (::access("/usr/bin/unshare", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/unshare (util-linux) is needed to mount a file system for the test alone";
+  for (const QString& lOperation : {S("/MOVE"), S("/COPY")}) {
+    SCOPED_TRACE(lOperation.toStdString());
+    const QString lName = lOperation.mid(1).toLower();
+    const QString lTree = InHome(lName + S("-T"));
+    const QString lTarget = InHome(lName + S("-D"));
+    std::string lWhyNot;
+    if (!BuildHostileTree(lTree, lWhyNot))
+      GTEST_SKIP() << lWhyNot;
+    ASSERT_TRUE(QDir().mkpath(lTarget));
+    RunPython(cAddHostileEntries, {lTree});
+    const bool lCopy = lOperation == S("/COPY");
+    const QList<QByteArray> lBefore = RunPython(cManifest, {lTree});
+    ASSERT_GT(lBefore.size(), 250);
+
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    const TProgramRun lRun =
+        RunProgram(S("/usr/bin/unshare"),
+                   {S("--mount"), S("--propagation"), S("private"), S("sh"), S("-c"),
+                    QString::fromUtf8(cOtherFileSystemRun), S("sh"), lTarget, KorvalinExecutable(), lTree, lOperation,
+                    InHome(lName + S(".sh")), QString::fromUtf8(cManifest), InHome(lName + S("-target.txt")),
+                    InHome(lName + S("-left.txt")), lCopy ? S("copy") : S("as-is")},
+                   lOptions);
+    if (lRun.ExitCode == 90)
+      GTEST_SKIP() << "no file system can be mounted here: " << lRun.Errors.toStdString();
+    ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+    EXPECT_EQ(lRun.Output, QByteArray("run 0\nundo 0\n")) << lRun.Errors.toStdString();
+
+    // At the target, below the tree's whole path, every entry but the link to a folder.
+    const QByteArray lPrefix = EncodeFileName(lTree.mid(1) + u'/').toHex();
+    QList<QByteArray> lAtTarget;
+    for (const QByteArray& lLine : TFile::ReadAllBytes(InHome(lName + S("-target.txt"))).split('\n'))
+      if (lLine.startsWith(lPrefix))
+        lAtTarget << lLine.mid(lPrefix.size());
+    const QList<QByteArray> lExpected = lCopy ? RunPython(cManifest, {lTree, S("copy")}) : lBefore;
+    QList<QByteArray> lFound;
+    for (const QByteArray& lLine : lExpected)
+      if (!lLine.startsWith(QByteArray("link-to-dir").toHex() + ' '))
+        lFound << lLine;
+    EXPECT_EQ(lAtTarget.join('\n').toStdString(), lFound.join('\n').toStdString());
+    // The undo script left nothing at the target, and the tree is as it was.
+    EXPECT_EQ(TFile::ReadAllBytes(InHome(lName + S("-left.txt"))).toStdString(), std::string());
+    EXPECT_EQ(RunPython(cManifest, {lTree}).join('\n').toStdString(), lBefore.join('\n').toStdString());
+  }
 }
 
 // A copy leaves the tree as it was; its undo script removes every copy but one changed
