@@ -120,6 +120,17 @@ const char* const cUndoLinksCleanup =
 const char* const cUndoIncompleteText = "This undo script is incomplete: the operation that wrote it was cut off; "
                                         "what it moved after its last line is not undone.";
 
+// What the script and the run say of a move it cannot undo: the item, the archive (the
+// first form only) and where the item is now.
+const char* const cUndoFromArchiveText = "%s was taken out of the archive %s; this script cannot put it back (it is "
+                                         "now %s)";
+const char* const cUndoFromElsewhereText = "%s was moved from a place that is no file system; this script cannot "
+                                           "put it back (it is now %s)";
+const char* const cRunFromArchiveText = "%s was taken out of the archive %s; the undo script cannot put it back (it "
+                                        "is now %s)";
+const char* const cRunFromElsewhereText = "%s was moved from a place that is no file system; the undo script cannot "
+                                          "put it back (it is now %s)";
+
 // The device and inode of pPath as "stat -c '%d:%i'" gives them; empty when pPath cannot be
 // looked at.
 QByteArray UndoIdentity(const QString& pPath)
@@ -400,6 +411,27 @@ void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)
 {
   TWriteLockGuard lGuard(fFoldersLock);
   fCreatedFolders << pFolder;
+}
+
+void TFileOperationsUndoStreamWriter::WriteMoveNotUndoable(const QString& pSource, const QString& pDestination,
+                                                           const QString& pArchive)
+{
+  const bool lFromArchive = !pArchive.isEmpty();
+  QByteArray lArguments = EscapePath(pSource);
+  if (lFromArchive)
+    lArguments += ' ' + EscapePath(pArchive);
+  lArguments += ' ' + EscapePath(pDestination);
+  WriteLine("printf " +
+            QuoteForShell(QByteArray(lFromArchive ? cUndoFromArchiveText : cUndoFromElsewhereText) + "\\n") + ' ' +
+            lArguments + " >&2; " + cUndoStatusFailed);
+}
+
+QString TFileOperationsUndoStreamWriter::NotUndoableText(const QString& pSource, const QString& pDestination,
+                                                         const QString& pArchive)
+{
+  if (pArchive.isEmpty())
+    return Format(QString::fromUtf8(cRunFromElsewhereText), {pSource, pDestination});
+  return Format(QString::fromUtf8(cRunFromArchiveText), {pSource, pArchive, pDestination});
 }
 
 void TFileOperationsUndoStreamWriter::WriteResult(TFileOperationType pOperation, const QString& pSource,

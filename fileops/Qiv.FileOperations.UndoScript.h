@@ -20,6 +20,8 @@
 //   - a copy: its size, modification and change times and inode are taken when the copy
 //     is reported; the script removes it ("rm -f --") only when all four still match,
 //     otherwise it keeps it and names it on standard error;
+//   - a move out of an archive (or another place that is no file system): named on
+//     standard error as one the script cannot put back, and the status is 1;
 //   - a folder the operation created (a copied folder, or a folder made for a target):
 //     removed at the end by "rmdir", so only when it is empty, deepest first.
 //   The script's exit status is 0 when everything was undone, else 1.
@@ -107,6 +109,10 @@ public:
   virtual void WriteMoveNotMade(const QString& pSource, const QString& pDestination) = 0;
   // pFolder did not exist before the operation made it.
   virtual void WriteCreatedFolder(const QString& pFolder) = 0;
+  // pSource, an item of the archive pArchive (empty: of a place that is no file system),
+  // was moved to pDestination: no shell command puts it back, so the script names it on
+  // standard error and ends with status 1.
+  virtual void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) = 0;
 
   // One handled source: a successful move or copy writes its lines (a copied folder counts
   // as created); a failure, or another operation, writes nothing.
@@ -134,10 +140,13 @@ public:
   void WriteMoveAhead(const QString& pSource, const QString& pDestination) override;
   void WriteMoveNotMade(const QString& pSource, const QString& pDestination) override;
   void WriteCreatedFolder(const QString& pFolder) override;
+  void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) override;
   void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination, bool pSucceeded,
                    TLinkType pLinkLeft, bool pIsFolder) override;
   void Finish() override;
 
+  // What the run says of an item WriteMoveNotUndoable names, one line.
+  static QString NotUndoableText(const QString& pSource, const QString& pDestination, const QString& pArchive);
   // pPath as its bytes in single quotes, each "'" written as '\''.
   static QByteArray EscapePath(const QString& pPath);
   // pBytes so quoted.

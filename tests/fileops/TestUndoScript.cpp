@@ -420,6 +420,41 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
        {{"b.txt", "new at the old place"}, {"dest", cUndoFolderMark}, {"dest/b.txt", "moved too"}},
        1,
        {"dest/a.txt", "dest/b.txt"}},
+      {"files taken out of an archive are named and stay where they went, a moved file still comes back",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.zip", "the archive, as the move left it");
+         pFolder.Put("b.txt", "moved");
+         pFolder.Folder("dest");
+         for (const QByteArray& lName : cHostileNames)
+           pFolder.Put("dest/" + lName, "taken out: " + lName);
+       },
+       [](const TUndoOperation& pOperation) {
+         for (const QByteArray& lName : cHostileNames)
+           pOperation.Writer.WriteMoveNotUndoable(pOperation.Folder.Path("a.zip/docs/" + lName),
+                                                  pOperation.Folder.Path("dest/" + lName),
+                                                  pOperation.Folder.Path("a.zip"));
+         pOperation.Writer.WriteMoveNotUndoable(pOperation.Folder.Path("remote-entry"),
+                                                pOperation.Folder.Path("dest/" + cHostileNames[0]), QString());
+         pOperation.Move("b.txt", "dest/b.txt");
+       },
+       nullptr,
+       [] {
+         TUndoListing lListing{
+             {"a.zip", "the archive, as the move left it"}, {"b.txt", "moved"}, {"dest", cUndoFolderMark}};
+         for (const QByteArray& lName : cHostileNames)
+           lListing["dest/" + lName] = "taken out: " + lName;
+         return lListing;
+       }(),
+       1,
+       [] {
+         std::vector<QByteArray> lNamed{"remote-entry was moved from a place that is no file system; this script "
+                                        "cannot put it back"};
+         for (const QByteArray& lName : cHostileNames)
+           lNamed.push_back("a.zip/docs/" + lName + " was taken out of the archive ");
+         for (const QByteArray& lName : cHostileNames)
+           lNamed.push_back("dest/" + lName + ")\n");
+         return lNamed;
+       }()},
   };
   for (const TUndoCase& lCase : lCases)
     Run(lCase);
