@@ -3,10 +3,12 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
@@ -713,18 +715,64 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
         pRemoveSourceFolder = false;
         continue;
       }
+      const bool lToFileSystem = DestinationIsFileSystem();
       if (lItem->IsFolder())
         CreateDestinationFolder(lTarget, lItem);
+      else if (lToFileSystem)
+        DownloadFile(lSourceOperations, lItem, lTarget, lReplace);
       else
         lSourceOperations->InvokeOperation(lItem, TShellCommand::Create(saCopy, lTarget));
       if (lIsMove)
         lSourceOperations->InvokeOperation(lItem, TShellCommand(saDeleteNoUndo));
+      if (lToFileSystem)
+        WriteDownloadUndo(lItem, lTarget, lIsMove);
       ReportSuccess(fSettings, lItem, lTarget, QString());
     } catch (const EOSError& lError) {
       pRemoveSourceFolder = false;
       ReportError(fSettings, lItem, lTarget, GetErrorText(lError), lError.ErrorCode);
     }
   }
+}
+
+void TMoveCopyOperation::DownloadFile(const Ref<IRootOperations>& pSourceOperations,
+                                      const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pReplace)
+{
+  // Given a path whose folders are not there, the root of an archive would read a part
+  // named like an archive ("a.zip") as a new archive to write the file into; made first,
+  // each part is a folder, and the copy under a fresh name is a file.
+  const QString lFolder = TPath::GetParentFolder(pTarget);
+  if (!CreateDestinationFolder(lFolder, nullptr))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, lFolder);
+  const QString lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  try {
+    pSourceOperations->InvokeOperation(pItem, TShellCommand::Create(saCopy, lTemporary));
+    // Only a regular file the copy made is put in place; anything else is no copy of it.
+    struct statx lStat;
+    if (StatPath(lTemporary, TFollowLinks::No, STATX_TYPE, lStat) != 0 || !S_ISREG(lStat.stx_mode))
+      throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_NOT_FOUND, pTarget);
+    TFileMoveOptions lPlace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, false, false,
+                                                       pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);
+    TFile::Move(lTemporary, pTarget, lPlace);
+  } catch (...) {
+    if (PathExists(lTemporary, TItemKind::Any, TFollowLinks::No))
+      RemoveTemporary(lTemporary);
+    throw;
+  }
+}
+
+void TMoveCopyOperation::WriteDownloadUndo(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove)
+{
+  if (!fUndoScript)
+    return;
+  const bool lIsFolder = pItem->IsFolder() && !TFileOperation::IsLink(pItem);
+  if (!pIsMove) {
+    fUndoScript->WriteResult(CopyOperation, pItem->GetFullPath(), pTarget, true, TLinkType::ltNone, lIsFolder);
+    return;
+  }
+  const QString lArchive = TPath::ExtractZipFilePath(pItem->GetFullPath());
+  fUndoScript->WriteMoveNotUndoable(pItem->GetFullPath(), pTarget, lArchive);
+  if (TRunMode::Unattended())
+    TConsole::WriteError(TFileOperationsUndoStreamWriter::NotUndoableText(pItem->GetFullPath(), pTarget, lArchive));
 }
 
 void TMoveCopyOperation::UploadItem(const Ref<IHierarchicalObject>& pItem, QString pTarget, bool pIsMove,

@@ -109,6 +109,18 @@ private:
   // a move then deletes the local file. Reported once; pRemoveSourceFolder cleared on a
   // failure.
   void UploadItem(const Ref<IHierarchicalObject>& pItem, QString pTarget, bool pIsMove, bool& pRemoveSourceFolder);
+  // A file of a source that is no file system (an archive, remote storage) to pTarget on
+  // the file system: the target's folder is made first (as for a folder source, so that
+  // every part of the target path is a folder, also one named like an archive), the
+  // source's root operations copy the file under a fresh name beside the target, and that
+  // regular file is renamed into place (replacing only when pReplace). Raises EOSError.
+  void DownloadFile(const Ref<IRootOperations>& pSourceOperations, const Ref<IHierarchicalObject>& pItem,
+                    const QString& pTarget, bool pReplace);
+  // The undo script's lines of an item of a source that is no file system, moved or copied
+  // to pTarget on the file system: a copy is removed again, a created folder too; a move
+  // cannot be put back from a shell, so the script names it and fails, and a run without a
+  // window names it on standard error.
+  void WriteDownloadUndo(const Ref<IHierarchicalObject>& pItem, const QString& pTarget, bool pIsMove);
   // Creates the folders of pFolder below the destination root that its target lacks.
   void EnsureRemoteFolder(const Ref<IRemoteStorageService>& pService, const QString& pFolder);
   // The backup of an existing target on a root that is no file system; raises EOSError.

@@ -521,8 +521,9 @@ void TInvokeOperationWorkItem::InvokeCompressOperation()
 // ---- TInvokeMultiOperationWorkItem ---------------------------------------------------------------
 
 TInvokeMultiOperationWorkItem::TInvokeMultiOperationWorkItem(const TOperationWorkItemSettings& pSettings,
-                                                             Ref<IHierarchicalRoot> pRoot)
-    : TInvokeOperationWorkItem(pSettings, nullptr, nullptr)
+                                                             Ref<IHierarchicalRoot> pRoot,
+                                                             Ref<IUndoStreamWriter> pUndoStreamWriter)
+    : TInvokeOperationWorkItem(pSettings, std::move(pUndoStreamWriter), nullptr)
     , fRoot(std::move(pRoot))
 {
 }
@@ -535,7 +536,7 @@ void TInvokeMultiOperationWorkItem::DoWork()
   else if (lOptions.OperationType == ExecOperation)
     InvokeExecOperation();
   else if (lOptions.OperationType == CopyOperation && !lOptions.Destination.isEmpty())
-    TMoveCopyOperation(fSettings, nullptr).InvokeMoveCopyAll();
+    TMoveCopyOperation(fSettings, fUndoStreamWriter).InvokeMoveCopyAll();
   else if (lOptions.OperationType == CopyOperation)
     InvokeCopyToClipboardOperation();
   else

@@ -110,7 +110,9 @@ protected:
 class TInvokeMultiOperationWorkItem : public TInvokeOperationWorkItem
 {
 public:
-  TInvokeMultiOperationWorkItem(const TOperationWorkItemSettings& pSettings, Ref<IHierarchicalRoot> pRoot);
+  // pUndoStreamWriter (may be nil): the script of a move or copy.
+  TInvokeMultiOperationWorkItem(const TOperationWorkItemSettings& pSettings, Ref<IHierarchicalRoot> pRoot,
+                                Ref<IUndoStreamWriter> pUndoStreamWriter = nullptr);
 
   void DoWork() override;
 

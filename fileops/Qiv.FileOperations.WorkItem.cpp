@@ -531,7 +531,7 @@ void TFileOperationWorkItem::DoWork()
     // items of the other roots run beside it.
     TOperationWorkItemSettings lItemSettings = lSettings;
     lItemSettings.Sources = lRootObjects;
-    lPending.push_back(Make<TInvokeMultiOperationWorkItem>(lItemSettings, lRootItemRoot));
+    lPending.push_back(Make<TInvokeMultiOperationWorkItem>(lItemSettings, lRootItemRoot, lUndoStreamWriter));
   }
   if (lPending.empty()) {
     lProgress->Close();

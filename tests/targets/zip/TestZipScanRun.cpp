@@ -171,6 +171,96 @@ TEST_F(ZipScanRun, AFolderInsideAnArchiveIsATargetOfItsOwn)
   }
 }
 
+// The files of a search in an archive copied and moved out of it: each entry becomes a file
+// at the path a folder of the archive's name would give it (also where that path keeps the
+// archive's own name, and where the entry's own name ends in ".zip"), as the log says; the
+// undo script of the copy removes the copies, and that of the move, which cannot put
+// entries back into the archive, names each on standard error and ends with status 1, as
+// the run's standard error says too.
+TEST_F(ZipScanRun, FilesCopiedOrMovedOutOfAnArchiveAreFilesAndTheUndoScriptSaysWhatItCannotUndo)
+{
+  const QString lSource = InHome(S("source"));
+  WriteFile(lSource + S("/docs/ant.txt"), "alpha");
+  WriteFile(lSource + S("/docs/inner.zip"), "not an archive");
+  WriteFile(lSource + S("/keep.dat"), "kept");
+  const QString lZip = InHome(S("a.zip"));
+  ASSERT_EQ(RunTool(lSource, S("zip"), {S("-q"), S("-r"), lZip, S("docs"), S("keep.dat")}), 0);
+  // The zip's own folder part, as the target keeps it at level 0 (without the leading "/"),
+  // and the levels that keep the archive's name first, and the entries' path alone.
+  const QString lZipPart = lZip.mid(1);
+  const qsizetype lZipParts = lZipPart.split(u'/').size();
+  const QString lFromArchive = QString::number(lZipParts - 1);
+  const QString lInside = QString::number(lZipParts);
+  struct TCase
+  {
+    const char* Operation;
+    QString Level;
+    QStringList Targets; // below the destination, for docs/ant.txt and docs/inner.zip
+  };
+  const QList<TCase> lCases{
+      {"/COPY", S("0"), {lZipPart + S("/docs/ant.txt"), lZipPart + S("/docs/inner.zip")}},
+      {"/COPY", lFromArchive, {S("a.zip/docs/ant.txt"), S("a.zip/docs/inner.zip")}},
+      {"/COPY", lInside, {S("docs/ant.txt"), S("docs/inner.zip")}},
+      {"/COPY", S("-1"), {S("ant.txt"), S("inner.zip")}},
+      {"/MOVE", S("0"), {lZipPart + S("/docs/ant.txt"), lZipPart + S("/docs/inner.zip")}},
+  };
+  const QString lSourceZip = InHome(S("source.zip"));
+  ASSERT_TRUE(QFile::copy(lZip, lSourceZip));
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(std::string(lCase.Operation) + " " + lCase.Level.toStdString());
+    const bool lMove = S(lCase.Operation) == S("/MOVE");
+    QDir(InHome(S("out"))).removeRecursively();
+    QFile::remove(lZip);
+    ASSERT_TRUE(QFile::copy(lSourceZip, lZip));
+    const QString lLog = InHome(S("log.txt"));
+    const QString lUndo = InHome(S("undo.sh"));
+    QFile::remove(lLog);
+    QFile::remove(lUndo);
+    const KorvalinRun::TRun lRun =
+        Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*n*"), S("/SCAN"), lZip, S(lCase.Operation),
+             InHome(S("out")), S("/PRESERVEDIRLEVEL"), lCase.Level, S("/OPERATIONLOG"), lLog, S("/UNDOSCRIPT"), lUndo});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    const QStringList lEntries{S("docs/ant.txt"), S("docs/inner.zip")};
+    const QList<QByteArray> lContents{"alpha", "not an archive"};
+    QFile lLogFile(lLog);
+    ASSERT_TRUE(lLogFile.open(QIODevice::ReadOnly));
+    const QByteArray lLogText = lLogFile.readAll();
+    for (qsizetype lIndex = 0; lIndex < lEntries.size(); ++lIndex) {
+      const QString lTarget = InHome(S("out/") + lCase.Targets[lIndex]);
+      QFile lFile(lTarget);
+      ASSERT_TRUE(lFile.open(QIODevice::ReadOnly)) << lTarget.toStdString();
+      EXPECT_EQ(lFile.readAll(), lContents[lIndex]);
+      EXPECT_TRUE(lLogText.contains((lZip + u'/' + lEntries[lIndex] + u' ' + lTarget + S(" Success")).toUtf8()))
+          << lLogText.toStdString();
+      if (lMove)
+        EXPECT_TRUE(lRun.ErrorText().contains(
+            (lZip + u'/' + lEntries[lIndex] + S(" was taken out of the archive ") + lZip).toUtf8()))
+            << lRun.ErrorText().toStdString();
+    }
+    // No archive was written out there.
+    EXPECT_FALSE(QFileInfo(InHome(S("out/") + lZipPart)).isFile());
+    QByteArray lNames;
+    ASSERT_EQ(RunTool(fHome.path(), S("unzip"), {S("-Z1"), lZip}, &lNames), 0);
+    EXPECT_EQ(QString::fromUtf8(lNames).split(u'\n', Qt::SkipEmptyParts).contains(lEntries[0]), !lMove);
+    EXPECT_TRUE(lNames.contains("keep.dat"));
+
+    const TProgramRun lScript = RunProgram(S("/bin/sh"), {lUndo});
+    ASSERT_TRUE(lScript.Started);
+    if (lMove) {
+      EXPECT_EQ(lScript.ExitCode, 1);
+      for (const QString& lEntry : lEntries)
+        EXPECT_TRUE(lScript.Errors.contains(
+            (lZip + u'/' + lEntry + S(" was taken out of the archive ") + lZip + S("; this script cannot put it back"))
+                .toUtf8()))
+            << lScript.Errors.toStdString();
+      EXPECT_TRUE(QFile::exists(InHome(S("out/") + lCase.Targets[0]))) << "what the script cannot undo stays";
+    } else {
+      EXPECT_EQ(lScript.ExitCode, 0) << lScript.Errors.toStdString();
+      EXPECT_FALSE(QFile::exists(InHome(S("out")))) << "the copies and the folders made for them are gone";
+    }
+  }
+}
+
 struct THostileScan
 {
   const char* Label;
