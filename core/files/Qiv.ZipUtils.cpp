@@ -6,6 +6,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.AtPath.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.ZipDirectory.h"
@@ -1646,6 +1647,49 @@ void TZipArchiveUpdate::AddData(const QString& pEntryName, const QByteArray& pDa
   lState.Add(pEntryName, lSource, pReplace);
 }
 
+namespace {
+
+// Whether an entry of pZip is left: a deleted one still has its index, without a name.
+bool HasLiveEntries(zip_t* pZip)
+{
+  const zip_int64_t lCount = zip_get_num_entries(pZip, 0);
+  for (zip_int64_t lIndex = 0; lIndex < lCount; ++lIndex)
+    if (zip_get_name(pZip, zip_uint64_t(lIndex), ZIP_FL_ENC_RAW) != nullptr)
+      return true;
+  return false;
+}
+
+// The archive pPath (pTarget), left without entries, replaced by the end record alone:
+// written under a fresh name beside it with the archive's permissions, synced, and renamed
+// over it.
+void ReplaceByEmptyArchive(const QString& pPath, const TAtPath& pTarget)
+{
+  static const char cEndRecord[22] = {'P', 'K', 5, 6};
+  struct statx lStat
+  {
+  };
+  const int lStatError = StatAt(pTarget.Dir(), pTarget.Name(), TFollowLinks::No, STATX_MODE, lStat);
+  if (lStatError != 0)
+    RaiseWriteError(pPath, lStatError);
+  QString lPartial;
+  TDescriptor lFd(TTemporaryFiles::CreateBeside(pPath, lPartial));
+  const QByteArray lPartialName = EncodeFileName(lPartial);
+  const auto lFail = [&](int pError) {
+    ::unlink(lPartialName.constData());
+    RaiseWriteError(pPath, pError);
+  };
+  if (::write(lFd.Get(), cEndRecord, sizeof cEndRecord) != ssize_t(sizeof cEndRecord))
+    lFail(errno != 0 ? errno : ENOSPC);
+  if (::fchmod(lFd.Get(), lStat.stx_mode & 07777) != 0 || ::fsync(lFd.Get()) != 0)
+    lFail(errno);
+  if (::close(lFd.Release()) != 0)
+    lFail(errno);
+  if (::renameat(AT_FDCWD, lPartialName.constData(), pTarget.Dir(), pTarget.Name()) != 0)
+    lFail(errno);
+}
+
+} // namespace
+
 void TZipArchiveUpdate::Commit()
 {
   TState& lState = *fState;
@@ -1653,9 +1697,13 @@ void TZipArchiveUpdate::Commit()
     throw EOSError(ResStr("Cannot create file \"%1\". %2").arg(lState.Path, SysErrorMessage(lInjected)), lInjected);
   // libzip writes a temporary file beside the archive and renames it over the archive (the
   // rename replaces a link put there meanwhile, never follows it); a failed write removes
-  // the temporary file. An archive without entries is no file to libzip: nothing is written.
-  if (zip_get_num_entries(lState.Zip, 0) == 0 && !lState.Existed) {
+  // the temporary file. An archive without entries is no file to libzip: a new one is not
+  // written, and one whose last entries went would be removed; it stays, as the end record
+  // alone, written the same way.
+  if (!HasLiveEntries(lState.Zip)) {
     zip_discard(std::exchange(lState.Zip, nullptr));
+    if (lState.Existed)
+      ReplaceByEmptyArchive(lState.Path, *lState.Target);
     return;
   }
   if (zip_close(lState.Zip) != 0)

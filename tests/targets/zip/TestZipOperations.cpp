@@ -6,6 +6,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/files/Qiv.ZipUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -25,6 +26,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <chrono>
@@ -173,6 +175,25 @@ TEST_F(ZipOperations, DeletesAndCopiesOutRunThroughTheEngine)
   EXPECT_FALSE(Operations()->CheckIfValid(Item(S("top.txt"))));
   EXPECT_TRUE(Operations()->CheckIfValid(Item(S("docs/a.txt"))));
   EXPECT_EQ(ListFolder(In(S("out"))), (QStringList{S("a.txt"), S("top.txt")}));
+}
+
+// Files moved out of the archive are files at their targets, their entries gone; the change
+// that takes the last entry out keeps the archive, as an archive without entries (libzip
+// would remove the file), and reports success.
+TEST_F(ZipOperations, MovingTheLastEntriesOutLeavesAnEmptyArchive)
+{
+  ASSERT_TRUE(Operations());
+  RunEngine({Item(S("docs/a.txt")), Item(S("docs/sub/b.txt"))}, MoveOperation, In(S("out")));
+  EXPECT_EQ(ReadFile(In(S("out/a.txt"))), "alpha");
+  EXPECT_EQ(ReadFile(In(S("out/b.txt"))), "beta");
+  EXPECT_EQ(Names(), (QStringList{S("docs/"), S("docs/sub/"), S("top.txt")}));
+  RunEngine({Item(S("docs"), true)}, DeleteNoUndoOperation, QString());
+  RunEngine({Item(S("top.txt"))}, MoveOperation, In(S("out")));
+  EXPECT_EQ(ReadFile(In(S("out/top.txt"))), "top");
+  ASSERT_TRUE(QFileInfo(fZip).isFile());
+  EXPECT_TRUE(IsValidZipFile(fZip));
+  EXPECT_EQ(ZipEntryNames(fZip), QStringList());
+  EXPECT_FALSE(Operations()->CheckIfValid(Item(S("top.txt"))));
 }
 
 TEST_F(ZipOperations, RenamesNewFoldersAndUploadsAreWrittenToTheArchive)
