@@ -186,7 +186,8 @@ QImage TQivThumbnailExtractor::GetThumbnailBitmap(const QString& pPath, const QM
   QImage lImage;
   struct statx lStat;
   const bool lFile =
-      StatPath(pPath, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_SIZE, lStat) == 0 && S_ISREG(lStat.stx_mode);
+      StatPath(pPath, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_SIZE | STATX_INO, lStat) == 0 &&
+      S_ISREG(lStat.stx_mode);
   // A picture of the cache is never a source of another.
   if (lFile && !pPath.startsWith(ThumbnailCacheFolder(0).section(u'/', 0, -2) + u'/')) {
     const int lCacheEdge = ThumbnailCacheEdge(std::max(lOptions.Size.width(), lOptions.Size.height()));
@@ -201,6 +202,15 @@ QImage TQivThumbnailExtractor::GetThumbnailBitmap(const QString& pPath, const QM
     else if (!lOptions.CachedOnly) {
       lImage = MakeThumbnail(pPath, lType, lCacheEdge, pCancellationToken);
       if (lCancelled())
+        return {};
+      // A file written while it was read gives a torn picture (or none): nothing is shown
+      // or cached for it; its change brings a new request.
+      struct statx lAfter;
+      if (StatPath(pPath, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_SIZE | STATX_INO, lAfter) !=
+              0 ||
+          lAfter.stx_ino != lStat.stx_ino || lAfter.stx_size != lStat.stx_size ||
+          lAfter.stx_mtime.tv_sec != lStat.stx_mtime.tv_sec || lAfter.stx_mtime.tv_nsec != lStat.stx_mtime.tv_nsec ||
+          lAfter.stx_ctime.tv_sec != lStat.stx_ctime.tv_sec || lAfter.stx_ctime.tv_nsec != lStat.stx_ctime.tv_nsec)
         return {};
       if (!lImage.isNull()) {
         lSource = TThumbnailSource::Made;

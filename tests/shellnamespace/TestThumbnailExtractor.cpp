@@ -273,6 +273,28 @@ TEST_F(ThumbnailerTest, NamesReachTheThumbnailerAsArgumentsAndItsPictureIsCached
   EXPECT_EQ(lSource, TThumbnailSource::Cache);
 }
 
+// A document rewritten while its picture is made (here by the thumbnailer itself, as a
+// writer may at any time) gives no picture: a torn read is neither shown nor cached, and
+// the document as it is afterwards gets its own.
+TEST_F(ThumbnailerTest, ADocumentWrittenWhileItsPictureIsMadeGivesNone)
+{
+  const QString lPicture = Root() + QStringLiteral("/made.png");
+  ASSERT_TRUE(WriteBytes(lPicture, PngBytes(FilledImage(QSize(200, 100), Qt::magenta))));
+  const QString lDocument = Files() + QStringLiteral("/report.pdf");
+  ASSERT_TRUE(WriteBytes(lDocument, "%PDF-1.4"));
+  const QString lOnce = Root() + QStringLiteral("/rewritten");
+  Install("if [ ! -e '" + lOnce.toUtf8() + "' ]; then : > '" + lOnce.toUtf8() +
+          "'; printf '%%PDF-1.5 more' > \"$2\"; fi\ncp '" + lPicture.toUtf8() + "' \"$3\"\n");
+  TThumbnailSource lSource;
+  EXPECT_TRUE(Get(lDocument, lSource).isNull());
+  EXPECT_NE(lSource, TThumbnailSource::Made);
+  // Asked again, the document as it is now: made, then from the cache.
+  EXPECT_EQ(CentreColor(Get(lDocument, lSource)), QColor(Qt::magenta));
+  EXPECT_EQ(lSource, TThumbnailSource::Made);
+  Get(lDocument, lSource);
+  EXPECT_EQ(lSource, TThumbnailSource::Cache);
+}
+
 TEST_F(ThumbnailerTest, AHangingThumbnailerIsStoppedAndOneThatWritesTooMuchIsRefused)
 {
   const QString lDocument = Files() + QStringLiteral("/doc.pdf");
