@@ -311,8 +311,10 @@ int OpenVolumeTrash(TTrashPutContext& pContext, const TTrashItemPath& pItem, dev
 }
 
 // Writes the info file and renames the item into "files" under the first free name. 0 or
-// the errno; the item stays where it was unless 0.
-int PutIntoOpenTrash(const TTrashItemPath& pItem, TOpenTrash& pOpen, QByteArray& pTrashedName)
+// the errno; the item stays where it was unless 0. pAhead (may be empty) hears of each name
+// before the item is renamed to it.
+int PutIntoOpenTrash(const TTrashItemPath& pItem, TOpenTrash& pOpen, QByteArray& pTrashedName,
+                     const TTrashPutAhead& pAhead)
 {
   const QByteArray lSource = EncodeFileName(pItem.Path);
   const QByteArray lInfoText = TrashInfoText(pItem.Path);
@@ -335,6 +337,8 @@ int PutIntoOpenTrash(const TTrashItemPath& pItem, TOpenTrash& pOpen, QByteArray&
     int lError = WriteAllBytes(lInfo.Get(), lInfoText);
     if (const int lCloseError = lInfo.Close(); lError == 0)
       lError = lCloseError;
+    if (lError == 0 && pAhead)
+      pAhead(pItem.Path, pOpen.Folder, DecodeFileName(lName));
     if (lError == 0) {
       if (::renameat2(AT_FDCWD, lSource.constData(), pOpen.Files.Get(), lName.constData(), RENAME_NOREPLACE) == 0) {
         pTrashedName = lName;
@@ -359,7 +363,7 @@ int PutIntoOpenTrash(const TTrashItemPath& pItem, TOpenTrash& pOpen, QByteArray&
   return EEXIST;
 }
 
-TTrashPutResult PutIntoTrash(TTrashPutContext& pContext, const QString& pPath)
+TTrashPutResult PutIntoTrash(TTrashPutContext& pContext, const QString& pPath, const TTrashPutAhead& pAhead)
 {
   TTrashPutResult lResult;
   lResult.Source = pPath;
@@ -388,11 +392,12 @@ TTrashPutResult PutIntoTrash(TTrashPutContext& pContext, const QString& pPath)
   if (lError != 0)
     return lFail(lError, lMessage);
   QByteArray lName;
-  if (const int lPutError = PutIntoOpenTrash(lItem, lOpen, lName); lPutError != 0)
+  if (const int lPutError = PutIntoOpenTrash(lItem, lOpen, lName, pAhead); lPutError != 0)
     return lFail(lPutError, QStringLiteral("\"%1\" cannot be moved to the trash folder \"%2\": %3")
                                 .arg(pPath, lOpen.Folder, SysErrorMessage(WindowsErrorFromErrno(lPutError))));
   lResult.TrashFolder = lOpen.Folder;
   lResult.TrashedName = DecodeFileName(lName);
+  lResult.OriginalPath = lItem.Path;
   return lResult;
 }
 
@@ -494,19 +499,19 @@ TEmptyTrashResult EmptyTrash()
   return EmptyTrash(ListDrives());
 }
 
-TTrashPutResult MoveToTrash(const QString& pPath)
+TTrashPutResult MoveToTrash(const QString& pPath, const TTrashPutAhead& pAhead)
 {
   TTrashPutContext lContext;
-  return PutIntoTrash(lContext, pPath);
+  return PutIntoTrash(lContext, pPath, pAhead);
 }
 
-QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths)
+QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths, const TTrashPutAhead& pAhead)
 {
   TTrashPutContext lContext;
   QList<TTrashPutResult> lResults;
   lResults.reserve(pPaths.size());
   for (const QString& lPath : pPaths)
-    lResults.append(PutIntoTrash(lContext, lPath));
+    lResults.append(PutIntoTrash(lContext, lPath, pAhead));
   return lResults;
 }
 

@@ -21,6 +21,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <sys/types.h>
 
 // The user's home trash folder (it need not exist).
@@ -57,11 +58,12 @@ TEmptyTrashResult EmptyTrash();
 // What putting one item into the trash did.
 struct TTrashPutResult
 {
-  QString Source;      // the item as it was asked for
-  int Error = 0;       // 0: the item is in the trash; else the errno, and the item stays where it was
-  QString Message;     // what failed, in words (empty when done)
-  QString TrashFolder; // the trash folder that took the item
-  QString TrashedName; // its name there: "files/NAME" and "info/NAME.trashinfo"
+  QString Source;       // the item as it was asked for
+  int Error = 0;        // 0: the item is in the trash; else the errno, and the item stays where it was
+  QString Message;      // what failed, in words (empty when done)
+  QString TrashFolder;  // the trash folder that took the item
+  QString TrashedName;  // its name there: "files/NAME" and "info/NAME.trashinfo"
+  QString OriginalPath; // the item's absolute path, as its info file holds it
 };
 
 // Moves the item pPath (a file, a link (not what it points to) or a whole folder, in one
@@ -75,10 +77,16 @@ struct TTrashPutResult
 // taken in "files" or "info" (by anything, links too: nothing there is followed) gives the
 // next free name ("report.2.txt", ...); a name too long for "NAME.trashinfo" is shortened.
 // When the rename fails, the info file made for it is removed again.
-TTrashPutResult MoveToTrash(const QString& pPath);
+// pAhead (may be empty) is called for each name tried, once its info file is written and
+// just before the item is renamed to it: with the item's path, the trash folder and the
+// name there. The item need not end up under that name (the rename may fail, or the name
+// be taken meanwhile and the next one tried); the result tells where it went.
+using TTrashPutAhead =
+    std::function<void(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName)>;
+TTrashPutResult MoveToTrash(const QString& pPath, const TTrashPutAhead& pAhead = {});
 // The same for each item of pPaths, in order: one result per item; one failing item does
 // not stop the others.
-QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths);
+QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths, const TTrashPutAhead& pAhead = {});
 
 // What putting one item back from the trash did.
 struct TTrashRestoreResult
