@@ -184,6 +184,22 @@ bool IsOpenForWriting(const QString& pPath)
   return lWriters;
 }
 
+// Moves each item of pPaths into the trash; pUndoScript (may be nil) gets each item's line
+// before it is renamed into the trash, and the check once it is there.
+QList<TTrashPutResult> PutIntoTrashWithUndo(const QStringList& pPaths, const Ref<IUndoStreamWriter>& pUndoScript)
+{
+  if (!pUndoScript)
+    return MoveToTrash(pPaths);
+  const QList<TTrashPutResult> lPuts =
+      MoveToTrash(pPaths, [&pUndoScript](const QString& pSource, const QString& pTrashFolder, const QString& pName) {
+        pUndoScript->WriteTrashAhead(pSource, pTrashFolder, pName);
+      });
+  for (const TTrashPutResult& lPut : lPuts)
+    if (lPut.Error == 0)
+      pUndoScript->WriteTrashed(lPut.OriginalPath, lPut.TrashFolder, lPut.TrashedName);
+  return lPuts;
+}
+
 } // namespace
 
 // ---- TTrashRecycleBin ---------------------------------------------------------------------------
@@ -208,7 +224,8 @@ QString TDeleteOperations::DestinationText(bool pNoUndo)
 }
 
 TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUndo,
-                                                const Ref<IFileOperationLogFile>& pLog, bool pListedAsFile, int pParent)
+                                                const Ref<IFileOperationLogFile>& pLog, bool pListedAsFile, int pParent,
+                                                const Ref<IUndoStreamWriter>& pUndoScript)
 {
   TDeleteItemResult lResult;
   lResult.Source = pPath;
@@ -234,7 +251,7 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
     return lResult;
   }
   if (!pNoUndo)
-    return RecordTrashPut(MoveToTrash(pPath), DestinationText(false), pLog);
+    return RecordTrashPut(PutIntoTrashWithUndo({pPath}, pUndoScript).value(0), DestinationText(false), pLog);
   if (!lIs(TItemKind::Any)) {
     lResult.Skipped = true;
     LogVanishedItem(pLog, DeleteNoUndoOperation, pPath, DestinationText(true));
@@ -260,11 +277,12 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
 }
 
 QList<TDeleteItemResult> TDeleteOperations::RecycleItems(const QStringList& pPaths,
-                                                         const Ref<IFileOperationLogFile>& pLog)
+                                                         const Ref<IFileOperationLogFile>& pLog,
+                                                         const Ref<IUndoStreamWriter>& pUndoScript)
 {
   QList<TDeleteItemResult> lResults;
   lResults.reserve(pPaths.size());
-  for (const TTrashPutResult& lPut : MoveToTrash(pPaths))
+  for (const TTrashPutResult& lPut : PutIntoTrashWithUndo(pPaths, pUndoScript))
     lResults.append(RecordTrashPut(lPut, DestinationText(true), pLog));
   return lResults;
 }

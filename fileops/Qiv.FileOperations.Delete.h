@@ -12,6 +12,7 @@
 #pragma once
 
 #include "fileops/Qiv.FileOperations.Log.h"
+#include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 
 #include <QList>
@@ -68,13 +69,17 @@ public:
   // failure, logged), never deleted with its content. pParent, when not -1, is a
   // descriptor of the folder that holds the item: a file deleted for good is removed
   // through it, so that no folder swapped in on the way since can take the delete.
+  // pUndoScript (may be nil) gets the lines that take an item back out of the trash.
   static TDeleteItemResult DeleteItem(const QString& pPath, bool pNoUndo, const Ref<IFileOperationLogFile>& pLog,
-                                      bool pListedAsFile = false, int pParent = -1);
+                                      bool pListedAsFile = false, int pParent = -1,
+                                      const Ref<IUndoStreamWriter>& pUndoScript = nullptr);
 
   // Moves every item of pPaths into the trash, each on its own, and logs each once: a
   // success with "Recycle Bin", a failure with "Deleted" and its error, a vanished item as
   // skipped. One result per item, in order; a failing item does not stop the others.
-  static QList<TDeleteItemResult> RecycleItems(const QStringList& pPaths, const Ref<IFileOperationLogFile>& pLog);
+  // pUndoScript (may be nil) gets the lines that take each item back out of the trash.
+  static QList<TDeleteItemResult> RecycleItems(const QStringList& pPaths, const Ref<IFileOperationLogFile>& pLog,
+                                               const Ref<IUndoStreamWriter>& pUndoScript = nullptr);
 
   // Copies pPath to its backup number 0 ("report.txt": "report.bak0.txt"), after the
   // backups present have moved one number up ("Rename old backup" and "Back up existing"

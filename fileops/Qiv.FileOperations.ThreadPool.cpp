@@ -388,8 +388,9 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
       TFileOperation::AddToResults(fSettings.Logging, lSource, false, lChanged, lCode);
       return;
     }
-    const TDeleteItemResult lResult = TDeleteOperations::DeleteItem(
-        lPath, lNoUndo, fSettings.Logging.Logfile, lSource->GetHierarchicalObjectType() == htFile, lParent.Get());
+    const TDeleteItemResult lResult =
+        TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile,
+                                      lSource->GetHierarchicalObjectType() == htFile, lParent.Get(), fUndoStreamWriter);
     if (!lResult.Skipped)
       TFileOperation::AddToResults(fSettings.Logging, lSource, lResult.Error == 0, lResult.Message, lResult.Error);
     return;
@@ -405,6 +406,8 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
   }
   try {
     lOperations->InvokeOperation(lSource, TShellCommand(lCommand));
+    if (fUndoStreamWriter && !lNoUndo)
+      fUndoStreamWriter->WriteNotUndone(lPath, ResStr("Not restored, the undo script cannot take it back from there"));
     TMoveCopyOperation::ReportSuccess(fSettings, lSource, lDestination, QString());
   } catch (const EOSError& lError) {
     if (lError.ErrorCode == ERROR_FILE_NOT_FOUND) {
@@ -588,7 +591,8 @@ void TInvokeMultiOperationWorkItem::InvokeMultiDeleteOperation()
     lSources.append(lSource);
   }
   // Each item on its own: the real result of each reaches the log and the lists.
-  const QList<TDeleteItemResult> lResults = TDeleteOperations::RecycleItems(lPaths, fSettings.Logging.Logfile);
+  const QList<TDeleteItemResult> lResults =
+      TDeleteOperations::RecycleItems(lPaths, fSettings.Logging.Logfile, fUndoStreamWriter);
   for (qsizetype lIndex = 0; lIndex < lResults.size() && lIndex < lSources.size(); ++lIndex)
     if (!lResults[lIndex].Skipped)
       TFileOperation::AddToResults(fSettings.Logging, lSources[lIndex], lResults[lIndex].Error == 0,

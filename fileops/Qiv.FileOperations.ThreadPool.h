@@ -110,7 +110,7 @@ protected:
 class TInvokeMultiOperationWorkItem : public TInvokeOperationWorkItem
 {
 public:
-  // pUndoStreamWriter (may be nil): the script of a move or copy.
+  // pUndoStreamWriter may be nil.
   TInvokeMultiOperationWorkItem(const TOperationWorkItemSettings& pSettings, Ref<IHierarchicalRoot> pRoot,
                                 Ref<IUndoStreamWriter> pUndoStreamWriter = nullptr);
 

@@ -5,6 +5,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.Product.h"
+#include "core/paths/Qiv.Shell.PathUtils.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "platform/Platform.Errors.h"
@@ -432,6 +433,77 @@ QString TFileOperationsUndoStreamWriter::NotUndoableText(const QString& pSource,
   if (pArchive.isEmpty())
     return Format(QString::fromUtf8(cRunFromElsewhereText), {pSource, pDestination});
   return Format(QString::fromUtf8(cRunFromArchiveText), {pSource, pArchive, pDestination});
+}
+
+namespace {
+
+// The item "files/pTrashedName" of the trash pTrashFolder and its info file.
+QString TrashedItemPath(const QString& pTrashFolder, const QString& pTrashedName)
+{
+  return TPathUtils::ExcludeTrailingPathDelimiter(pTrashFolder) + QStringLiteral("/files/") + pTrashedName;
+}
+
+QString TrashedInfoPath(const QString& pTrashFolder, const QString& pTrashedName)
+{
+  return TPathUtils::ExcludeTrailingPathDelimiter(pTrashFolder) + QStringLiteral("/info/") + pTrashedName +
+         QStringLiteral(".trashinfo");
+}
+
+// The test that pQuotedPath (not followed) is the item pIdentity ("device:inode").
+QByteArray UndoIsItem(const QByteArray& pQuotedPath, const QByteArray& pIdentity)
+{
+  return "[ \"$(stat -c '%d:%i' -- " + pQuotedPath + " 2>/dev/null)\" = '" + pIdentity + "' ]";
+}
+
+// "printf 'pText: %s (in the trash as %s)\n' 'pPath' 'pTrashed' >&2" and the failed status.
+QByteArray UndoNamedInTrash(const char* pText, const QByteArray& pQuotedPath, const QByteArray& pQuotedTrashed)
+{
+  return QByteArray("printf '") + pText + ": %s (in the trash as %s)\\n' " + pQuotedPath + " " + pQuotedTrashed +
+         " >&2; " + cUndoStatusFailed;
+}
+
+} // namespace
+
+void TFileOperationsUndoStreamWriter::WriteTrashAhead(const QString& pSource, const QString& pTrashFolder,
+                                                      const QString& pTrashedName)
+{
+  // Only the item itself is ever moved back: another entry that took the name in the trash,
+  // or a name tried and not taken, leaves the line without effect.
+  const QByteArray lIdentity = UndoIdentity(pSource);
+  if (lIdentity.isEmpty())
+    return;
+  const QByteArray lOld = EscapePath(pSource);
+  const QByteArray lTrashed = EscapePath(TrashedItemPath(pTrashFolder, pTrashedName));
+  const QByteArray lInfo = EscapePath(TrashedInfoPath(pTrashFolder, pTrashedName));
+  const QString lOldFolder = UndoParentFolder(pSource);
+  WriteLine("if " + UndoIsItem(lTrashed, lIdentity) + "; then if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " +
+            UndoNamedInTrash("Not restored from the trash, its old place is taken", lOld, lTrashed) +
+            "; elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) +
+            "; then " +
+            UndoNamedInTrash("Not restored from the trash, its old folder is no longer where it was", lOld, lTrashed) +
+            "; elif mv -n -- " + lTrashed + " " + lOld + " && " + UndoIsItem(lOld, lIdentity) + "; then rm -f -- " +
+            lInfo + "; else " + cUndoStatusFailed + "; fi; fi");
+}
+
+void TFileOperationsUndoStreamWriter::WriteTrashed(const QString& pSource, const QString& pTrashFolder,
+                                                   const QString& pTrashedName)
+{
+  const QString lTrashedPath = TrashedItemPath(pTrashFolder, pTrashedName);
+  const QByteArray lIdentity = UndoIdentity(lTrashedPath);
+  const QByteArray lOld = EscapePath(pSource);
+  const QByteArray lTrashed = EscapePath(lTrashedPath);
+  if (lIdentity.isEmpty()) {
+    WriteLine(UndoNamedInTrash("Not restored, it was not found in the trash", lOld, lTrashed));
+    return;
+  }
+  WriteLine("if ! " + UndoIsItem(lOld, lIdentity) + " && ! " + UndoIsItem(lTrashed, lIdentity) + "; then " +
+            UndoNamedInTrash("Not restored, it is no longer in the trash", lOld, lTrashed) + "; fi");
+}
+
+void TFileOperationsUndoStreamWriter::WriteNotUndone(const QString& pPath, const QString& pReason)
+{
+  WriteLine("printf '%s: %s\\n' " + QuoteForShell(pReason.toUtf8()) + " " + EscapePath(pPath) + " >&2; " +
+            cUndoStatusFailed);
 }
 
 void TFileOperationsUndoStreamWriter::WriteResult(TFileOperationType pOperation, const QString& pSource,

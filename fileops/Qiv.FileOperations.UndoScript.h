@@ -23,7 +23,14 @@
 //   - a move out of an archive (or another place that is no file system): named on
 //     standard error as one the script cannot put back, and the status is 1;
 //   - a folder the operation created (a copied folder, or a folder made for a target):
-//     removed at the end by "rmdir", so only when it is empty, deepest first.
+//     removed at the end by "rmdir", so only when it is empty, deepest first;
+//   - an item put into the trash: its line is written before it is renamed into the trash
+//     (WriteTrashAhead) and moves it from "files/NAME" of that trash back to its old place
+//     ("mv -n", into a folder checked as for a move back) while the entry there is still the
+//     item (device and inode), then removes its "info/NAME.trashinfo"; a taken old place
+//     keeps the item in the trash and names both. Once it is in the trash (WriteTrashed) a
+//     second line names it when it is at neither place (the trash was emptied meanwhile);
+//   - what cannot be undone (WriteNotUndone): named on standard error.
 //   The script's exit status is 0 when everything was undone, else 1.
 // - Each part of a script (one per operation, after its title) is complete once its footer
 //   ran: a part whose operation was cut off (killed, so no footer) says on standard error
@@ -113,6 +120,16 @@ public:
   // was moved to pDestination: no shell command puts it back, so the script names it on
   // standard error and ends with status 1.
   virtual void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) = 0;
+  // pSource is about to be renamed into the trash pTrashFolder as "files/pTrashedName", its
+  // info file written: the line puts it back when it is there, and does nothing otherwise
+  // (the rename failed, or another name took the item). pSource is looked at now.
+  virtual void WriteTrashAhead(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) = 0;
+  // pSource is in the trash pTrashFolder as "files/pTrashedName" (after WriteTrashAhead): the
+  // line names it when it is neither there nor back at pSource.
+  virtual void WriteTrashed(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) = 0;
+  // pPath was changed by the operation in a way the script cannot undo: it names pPath after
+  // pReason on standard error, and the script ends with status 1.
+  virtual void WriteNotUndone(const QString& pPath, const QString& pReason) = 0;
 
   // One handled source: a successful move or copy writes its lines (a copied folder counts
   // as created); a failure, or another operation, writes nothing.
@@ -141,6 +158,9 @@ public:
   void WriteMoveNotMade(const QString& pSource, const QString& pDestination) override;
   void WriteCreatedFolder(const QString& pFolder) override;
   void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) override;
+  void WriteTrashAhead(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) override;
+  void WriteTrashed(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) override;
+  void WriteNotUndone(const QString& pPath, const QString& pReason) override;
   void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination, bool pSucceeded,
                    TLinkType pLinkLeft, bool pIsFolder) override;
   void Finish() override;

@@ -307,9 +307,12 @@ bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& 
 {
   pUndoStreamWriter = nullptr;
   const TFileOperationType lType = fFileOperationOptions.OperationType;
+  if (!fFileOperationOptions.CreateUndoScript || fFileOperationOptions.UndoScriptName.isEmpty())
+    return true;
   // A copy without destination goes to the clipboard: nothing to undo.
-  if (!fFileOperationOptions.CreateUndoScript || (lType != MoveOperation && lType != CopyOperation) ||
-      fFileOperationOptions.UndoScriptName.isEmpty() || fFileOperationOptions.Destination.isEmpty())
+  const bool lTransfer =
+      (lType == MoveOperation || lType == CopyOperation) && !fFileOperationOptions.Destination.isEmpty();
+  if (!lTransfer && lType != DeleteOperation)
     return true;
   const QString lName = fFileOperationOptions.UndoScriptName;
   bool lReplace = false;

@@ -61,6 +61,8 @@ private:
   void InvokeFinishEvent(bool pCancelled);
   bool InitializeLogFile(Ref<IFileOperationLogFile>& pLogFile);
   bool ConfirmOperation();
+  // Opens the undo script asked for, of a move or copy to a destination or of a recycle.
+  // False: the operation is cancelled.
   bool InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& pUndoStreamWriter);
   int CountSources(const Ref<IQivProgressControl>& pProgress);
 

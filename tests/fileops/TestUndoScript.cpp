@@ -3,8 +3,10 @@
 // status and what the script named on standard error are compared with what undoing must
 // give.
 #include "core/files/Qiv.IO.Files.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.FileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -163,6 +165,7 @@ protected:
   }
 
   QByteArray fTop;
+  QByteArray fTrash; // the home trash of the case that runs
   int fCaseCount = 0;
 };
 
@@ -507,6 +510,137 @@ TEST_F(UndoScript, ACutOffPartHasItsLinesAndSaysItIsIncomplete)
     EXPECT_EQ(lRun.ExitCode, 1) << lText.constData();
     EXPECT_EQ(lRun.Errors, cIncomplete) << lText.constData();
     EXPECT_EQ(lFolder.Listing(), lBefore) << lRun.Errors.constData() << "\n" << lText.constData();
+  }
+}
+
+// Items put into the home trash (below a data folder of the case's own) by the recycle step
+// with the script's writer, then the script run with /bin/sh: each case's folder and trash
+// afterwards, the exit status and what the script named.
+TEST_F(UndoScript, ARecycleIsTakenBackOutOfTheTrashWithoutReplacingAnything)
+{
+  struct TTrashCase
+  {
+    const char* Label;
+    std::vector<QByteArray> Recycled;                      // relative paths put into the trash
+    std::function<void(const TUndoCaseFolder&)> Meanwhile; // changes between recycle and undo
+    bool Finished;                                         // false: the run was cut off
+    TUndoListing After;                                    // the case's folder, the trash left out
+    std::vector<QByteArray> LeftInTrash;                   // names in files/ (each with its info file)
+    int ExitCode;
+    std::vector<QByteArray> Named; // relative paths the script names on standard error
+  };
+  std::vector<QByteArray> lHostile;
+  TUndoListing lHostileBack{{"one", cUndoFolderMark}, {"two", cUndoFolderMark},        {"two/a.txt", "a two"},
+                            {"one/a.txt", "a one"},   {"one/folder", cUndoFolderMark}, {"one/folder/in.txt", "in"}};
+  for (const QByteArray& lName : cHostileNames) {
+    lHostile.push_back("one/" + lName);
+    lHostileBack["one/" + lName] = "content of " + lName;
+  }
+  std::vector<QByteArray> lAll = lHostile;
+  lAll.insert(lAll.end(), {"one/a.txt", "two/a.txt", "one/folder"});
+  // The whole tree as it was, with pChanges made and pGone missing.
+  const auto lTreeWith = [&lHostileBack](std::map<QByteArray, QByteArray> pChanges,
+                                         std::vector<QByteArray> pGone = {}) {
+    TUndoListing lListing = lHostileBack;
+    for (const QByteArray& lGone : pGone)
+      lListing.erase(lGone);
+    for (const auto& [lPath, lContent] : pChanges)
+      lListing[lPath] = lContent;
+    return lListing;
+  };
+  const TTrashCase cCases[] = {
+      {"files with hostile names, two of one name, a whole folder", lAll, nullptr, true, lHostileBack, {}, 0, {}},
+      {"cut off after the last item", lAll, nullptr, false, lHostileBack, {}, 1, {}},
+      {"an old place taken since",
+       {"one/a.txt", "two/a.txt"},
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("one/a.txt", "new one"); },
+       true,
+       lTreeWith({{"one/a.txt", "new one"}}),
+       {"a.txt"},
+       1,
+       {"one/a.txt"}},
+      {"an old folder that is a link now",
+       {"two/a.txt"},
+       [](const TUndoCaseFolder& pFolder) {
+         ASSERT_EQ(::rename((pFolder.Top() + "/two").constData(), (pFolder.Top() + "/moved").constData()), 0);
+         ASSERT_EQ(::symlink("one", (pFolder.Top() + "/two").constData()), 0);
+       },
+       true,
+       lTreeWith({{"moved", cUndoFolderMark}, {"two", "-> one"}}, {"two/a.txt"}),
+       {"a.txt"},
+       1,
+       {"two/a.txt"}},
+      {"the trash emptied since",
+       {"two/a.txt"},
+       [this](const TUndoCaseFolder&) {
+         ASSERT_TRUE(RemoveTreeAt(fTrash + "/files/a.txt"));
+         ASSERT_EQ(::unlink((fTrash + "/info/a.txt.trashinfo").constData()), 0);
+       },
+       true,
+       lTreeWith({}, {"two/a.txt"}),
+       {},
+       1,
+       {"two/a.txt"}},
+  };
+  for (const TTrashCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QByteArray lCaseTop = fTop + '/' + QByteArray::number(++fCaseCount);
+    ASSERT_EQ(::mkdir(lCaseTop.constData(), 0755), 0);
+    const QByteArray lData = fTop + "/data" + QByteArray::number(fCaseCount);
+    fTrash = lData + "/Trash";
+    const TScopedEnvironmentVariable lDataHome("XDG_DATA_HOME", lData);
+    const TUndoCaseFolder lFolder(lCaseTop);
+    lFolder.Folder("one");
+    lFolder.Folder("two");
+    lFolder.Folder("one/folder");
+    lFolder.Put("one/folder/in.txt", "in");
+    lFolder.Put("one/a.txt", "a one");
+    lFolder.Put("two/a.txt", "a two");
+    for (const QByteArray& lName : cHostileNames)
+      lFolder.Put("one/" + lName, "content of " + lName);
+    QStringList lPaths;
+    for (const QByteArray& lRelative : lCase.Recycled)
+      lPaths << lFolder.Path(lRelative);
+
+    const QString lScript = DecodeFileName(lCaseTop + ".sh");
+    {
+      const Ref<IUndoStreamWriter> lWriter = TFileOperationsUndoStreamWriter::Open(lScript, false);
+      for (const TDeleteItemResult& lResult : TDeleteOperations::RecycleItems(lPaths, nullptr, lWriter))
+        ASSERT_EQ(lResult.Error, 0u) << lResult.Message.toStdString();
+      if (lCase.Finished)
+        lWriter->Finish();
+    }
+    for (const QByteArray& lRelative : lCase.Recycled)
+      ASSERT_FALSE(PathExists(lFolder.Path(lRelative), TItemKind::Any, TFollowLinks::No)) << lRelative.constData();
+    if (lCase.Meanwhile)
+      lCase.Meanwhile(lFolder);
+
+    const QByteArray lText = TFile::ReadAllBytes(lScript);
+    TProgramOptions lOptions;
+    lOptions.WorkingDirectory = DecodeFileName(lCaseTop);
+    const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
+    ASSERT_TRUE(lRun.Started);
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Errors.constData() << "\n" << lText.constData();
+    EXPECT_EQ(lFolder.Listing(), lCase.After) << lRun.Errors.constData() << "\n" << lText.constData();
+    // What stays in the trash keeps its info file; what came back has none left.
+    TUndoListing lTrashLeft;
+    for (const QByteArray& lName : lCase.LeftInTrash) {
+      lTrashLeft["files/" + lName] = QByteArray();
+      lTrashLeft["info/" + lName + ".trashinfo"] = QByteArray();
+    }
+    TUndoListing lTrashNow;
+    for (const auto& [lRelative, lContent] : TUndoCaseFolder(fTrash).Listing())
+      if (lRelative != "files" && lRelative != "info" && lRelative.count('/') == 1)
+        lTrashNow[lRelative] = QByteArray();
+    EXPECT_EQ(lTrashNow, lTrashLeft) << lRun.Errors.constData();
+    for (const QByteArray& lNamed : lCase.Named)
+      EXPECT_TRUE(lRun.Errors.contains(lCaseTop + '/' + lNamed))
+          << lNamed.constData() << ": " << lRun.Errors.constData();
+    if (!lCase.Finished) {
+      EXPECT_TRUE(lRun.Errors.contains("This undo script is incomplete")) << lRun.Errors.constData();
+    } else if (lCase.Named.empty()) {
+      EXPECT_TRUE(lRun.Errors.isEmpty()) << lRun.Errors.constData();
+    }
   }
 }
 

@@ -459,6 +459,50 @@ TEST_F(SearchWindowFileOperation, ARecycleGivesEachFileOneTrashEntryThatNamesIt)
   EXPECT_EQ(lTrashed, lExpected);
 }
 
+// A recycle with an undo script: the script takes every file back out of the trash to its
+// place (size, mode, time and content), leaving the trash empty; a file put at one of the old
+// places meanwhile is kept and named, and its item stays in the trash.
+TEST_F(SearchWindowFileOperation, ARecycleUndoScriptTakesEachFileBackOutOfTheTrash)
+{
+  const QString lTree = InHome(S("T"));
+  std::string lWhyNot;
+  if (!BuildHostileTree(lTree, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  for (const bool lTaken : {false, true}) {
+    SCOPED_TRACE(lTaken ? "one old place taken" : "every old place free");
+    const QString lScript = InHome(lTaken ? S("u2.sh") : S("u1.sh"));
+    const TTreeBefore lBefore = Before(lTree);
+    ASSERT_GT(lBefore.Found.size(), 20);
+    const KorvalinRun::TRun lRun = SearchAndOperate(lTree, {S("/RECYCLE"), S("/UNDOSCRIPT"), lScript});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
+    EXPECT_EQ(RunPython(cReadTrash, {InHome(S("data/Trash"))}).size(), lBefore.Found.size());
+    const QByteArray lOccupied = lBefore.Found.first();
+    if (lTaken)
+      WriteFile(DecodeFileName(lOccupied), "taken meanwhile");
+
+    const TProgramRun lUndo = RunUndoScript(lScript, fHome.path());
+    QList<QByteArray> lLeft = RunPython(cReadTrash, {InHome(S("data/Trash"))});
+    if (!lTaken) {
+      EXPECT_EQ(lUndo.ExitCode, 0) << lUndo.Errors.toStdString();
+      EXPECT_EQ(Listing(lTree), lBefore.Listing);
+      EXPECT_EQ(lLeft, QList<QByteArray>());
+      continue;
+    }
+    EXPECT_EQ(lUndo.ExitCode, 1);
+    EXPECT_TRUE(lUndo.Errors.contains(lOccupied)) << lUndo.Errors.toStdString();
+    EXPECT_EQ(TFile::ReadAllBytes(DecodeFileName(lOccupied)), "taken meanwhile");
+    // Every other file is back as it was; the one whose place was taken is still in the trash.
+    QMap<QByteArray, QList<QByteArray>> lExpected = lBefore.Files;
+    lExpected.remove(Relative(lOccupied, lTree).toHex());
+    QMap<QByteArray, QList<QByteArray>> lNow = FileLines(Listing(lTree));
+    lNow.remove(Relative(lOccupied, lTree).toHex());
+    EXPECT_EQ(lNow, lExpected);
+    ASSERT_EQ(lLeft.size(), 1);
+    EXPECT_TRUE(lLeft.first().startsWith(lOccupied.toHex() + ' ')) << lLeft.first().constData();
+  }
+}
+
 // A zip holds every text file under the path levels the command line keeps, with its
 // content; the sources go unless the flags keep them.
 TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
