@@ -6,6 +6,7 @@
 #include "core/containers/Qiv.Generics.Lists.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
@@ -201,6 +202,12 @@ bool ResolveAddressDestination(TFileOperationOptions& pOptions)
   return false;
 }
 
+// What a run with an undo script says of a delete for good, on standard error and in its log.
+QString NoUndoForDeleteText()
+{
+  return ResStr("No undo script is written for /DELETE: what is deleted for good cannot be put back.");
+}
+
 } // namespace
 
 // ---- The entry ----------------------------------------------------------------------------------
@@ -309,6 +316,12 @@ bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& 
   const TFileOperationType lType = fFileOperationOptions.OperationType;
   if (!fFileOperationOptions.CreateUndoScript || fFileOperationOptions.UndoScriptName.isEmpty())
     return true;
+  if (lType == DeleteNoUndoOperation) {
+    // No script at all: an empty one would end with status 0, as if everything were undone.
+    // The run says so before anything is deleted (the log gets it after its header).
+    TConsole::WriteError(NoUndoForDeleteText());
+    return true;
+  }
   // A copy without destination goes to the clipboard: nothing to undo.
   const bool lTransfer =
       (lType == MoveOperation || lType == CopyOperation) && !fFileOperationOptions.Destination.isEmpty();
@@ -485,6 +498,9 @@ void TFileOperationWorkItem::DoWork()
     lProgress->SetMarquee(false);
   if (lLogFile) {
     lLogFile->WriteHeader(lSettings.FileOperationOptions);
+    if (lType == DeleteNoUndoOperation && fFileOperationOptions.CreateUndoScript &&
+        !fFileOperationOptions.UndoScriptName.isEmpty())
+      lLogFile->WriteEntry(true, lCaption, QString(), QString(), NoUndoForDeleteText());
     lLogFile->WriteColumnHeader();
   }
 

@@ -503,6 +503,35 @@ TEST_F(SearchWindowFileOperation, ARecycleUndoScriptTakesEachFileBackOutOfTheTra
   }
 }
 
+// A delete for good with an undo script: no script is written (an empty one would say that
+// all is undone), and the run says so on standard error and in its log, before the first
+// item is deleted.
+TEST_F(SearchWindowFileOperation, ADeleteForGoodSaysThatItHasNoUndoScript)
+{
+  const QString lTree = InHome(S("T"));
+  WriteFile(lTree + S("/a.txt"), "a");
+  WriteFile(lTree + S("/sub/b.txt"), "b");
+  const QByteArray cNoUndo = "No undo script is written for /DELETE: what is deleted for good cannot be put back.";
+  const KorvalinRun::TRun lRun = SearchAndOperate(
+      lTree, {S("/DELETE"), S("/UNDOSCRIPT"), InHome(S("u.sh")), S("/OPERATIONLOG"), InHome(S("l.csv"))});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
+  EXPECT_TRUE(lRun.ErrorText().contains(cNoUndo)) << lRun.ErrorText().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(InHome(S("u.sh"))));
+  // The sentence is one row of the log, before the row of any deleted file.
+  qsizetype lSentenceRow = -1;
+  qsizetype lFirstDeleteRow = -1;
+  const QList<QByteArray> lRows = RunPython(cReadCsvRows, {InHome(S("l.csv"))});
+  for (qsizetype i = 0; i < lRows.size(); ++i) {
+    if (lRows.at(i).contains(cNoUndo.toHex()) && lSentenceRow < 0)
+      lSentenceRow = i;
+    if (lRows.at(i).contains(EncodeFileName(lTree + S("/a.txt")).toHex()) && lFirstDeleteRow < 0)
+      lFirstDeleteRow = i;
+  }
+  EXPECT_GE(lSentenceRow, 0);
+  EXPECT_GT(lFirstDeleteRow, lSentenceRow);
+}
+
 // A zip holds every text file under the path levels the command line keeps, with its
 // content; the sources go unless the flags keep them.
 TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
