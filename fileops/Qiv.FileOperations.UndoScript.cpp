@@ -500,6 +500,63 @@ void TFileOperationsUndoStreamWriter::WriteTrashed(const QString& pSource, const
             UndoNamedInTrash("Not restored, it is no longer in the trash", lOld, lTrashed) + "; fi");
 }
 
+QByteArray TFileOperationsUndoStreamWriter::UnzipPattern(const QString& pEntryName)
+{
+  QByteArray lPattern;
+  for (const char lByte : EncodeFileName(pEntryName)) {
+    // unzip takes options after the archive too: a leading "-" is no option in brackets.
+    if (lByte == '[' || lByte == '*' || lByte == '?' || (lByte == '-' && lPattern.isEmpty()))
+      lPattern += QByteArray("[") + lByte + ']';
+    else if (lByte == '\\')
+      lPattern += "[\\\\]";
+    else
+      lPattern += lByte;
+  }
+  return lPattern;
+}
+
+void TFileOperationsUndoStreamWriter::WriteUnzip(const QString& pArchive, const QString& pEntryName,
+                                                 const QString& pOriginal)
+{
+  struct statx lStat;
+  const QByteArray lOld = EscapePath(pOriginal);
+  if (StatPath(pOriginal, TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_INO, lStat) != 0 ||
+      !(S_ISREG(lStat.stx_mode) || S_ISLNK(lStat.stx_mode))) {
+    WriteNotUndone(pOriginal, QStringLiteral("Not taken out of the archive, it was no file when it was zipped"));
+    return;
+  }
+  const QByteArray lStillThere =
+      "[ \"$(stat -c '%d:%i' -- " + lOld + " 2>/dev/null)\" = '" + UndoIdentity(pOriginal) + "' ] || { " +
+      UndoNamedOnErrors("Not taken out of the archive, its old place is taken", lOld) + "; }";
+  const QString lOldFolder = UndoParentFolder(pOriginal);
+  const QByteArray lFolderTest =
+      "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) +
+      "; then " + UndoNamedOnErrors("Not taken out of the archive, its old folder is no longer where it was", lOld);
+  const QByteArray lStart = "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lStillThere;
+  if (S_ISLNK(lStat.stx_mode)) {
+    // A link holds no more than its target, which is known now.
+    const QString lTarget = TFile::GetLinkTarget(pOriginal, false);
+    WriteLine(lStart + "; " + lFolderTest + "; else ln -s -- " + EscapePath(lTarget) + " " + lOld + " || " +
+              cUndoStatusFailed + "; fi");
+    return;
+  }
+  const QByteArray lMode = QByteArray::number(lStat.stx_mode & 07777, 8);
+  const QByteArray lTime = QByteArray::number(qint64(lStat.stx_mtime.tv_sec)) + '.' +
+                           QByteArray::number(lStat.stx_mtime.tv_nsec).rightJustified(9, '0');
+  // The content goes into a new file of the old folder (mktemp makes it, mode 0600), which
+  // takes the old name only when that is still free.
+  const QString lArchive = pArchive.startsWith(QLatin1Char('/')) ? pArchive : QStringLiteral("./") + pArchive;
+  const QByteArray lTemporary = QuoteForShell(FolderOnDisk(lOldFolder) + "/.korvalin-undo.XXXXXX");
+  WriteLine(lStart + "; elif ! command -v unzip >/dev/null 2>&1; then " +
+            UndoNamedOnErrors("Not taken out of the archive, unzip is needed for it", lOld) + "; " + lFolderTest +
+            "; elif ! korvalin_undo_file=$(mktemp -- " + lTemporary + "); then " + cUndoStatusFailed +
+            "; elif unzip -p " + EscapePath(lArchive) + " " + QuoteForShell(UnzipPattern(pEntryName)) +
+            " >\"$korvalin_undo_file\" && chmod " + lMode + " -- \"$korvalin_undo_file\" && touch -m -d @" + lTime +
+            " -- \"$korvalin_undo_file\" && mv -n -- \"$korvalin_undo_file\" " + lOld +
+            " && [ ! -e \"$korvalin_undo_file\" ]; then :; else rm -f -- \"$korvalin_undo_file\"; " +
+            UndoNamedOnErrors("Not taken out of the archive", lOld) + "; fi");
+}
+
 void TFileOperationsUndoStreamWriter::WriteNotUndone(const QString& pPath, const QString& pReason)
 {
   WriteLine("printf '%s: %s\\n' " + QuoteForShell(pReason.toUtf8()) + " " + EscapePath(pPath) + " >&2; " +

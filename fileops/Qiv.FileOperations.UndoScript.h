@@ -30,6 +30,11 @@
 //     item (device and inode), then removes its "info/NAME.trashinfo"; a taken old place
 //     keeps the item in the trash and names both. Once it is in the trash (WriteTrashed) a
 //     second line names it when it is at neither place (the trash was emptied meanwhile);
+//   - a zipped file (WriteUnzip, before the file is deleted): taken out of the archive with
+//     "unzip -p" into a new hidden file of its old folder (checked as for a move back), given
+//     its mode and modification time and renamed to its old name with "mv -n"; a zipped link
+//     is made again with "ln -s". A taken old place keeps what is there and is named; so is
+//     every file when unzip is missing;
 //   - what cannot be undone (WriteNotUndone): named on standard error.
 //   The script's exit status is 0 when everything was undone, else 1.
 // - Each part of a script (one per operation, after its title) is complete once its footer
@@ -127,6 +132,9 @@ public:
   // pSource is in the trash pTrashFolder as "files/pTrashedName" (after WriteTrashAhead): the
   // line names it when it is neither there nor back at pSource.
   virtual void WriteTrashed(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) = 0;
+  // pOriginal was archived as the entry pEntryName of the archive pArchive and is about to be
+  // deleted: the line takes it out of the archive again. pOriginal is looked at now.
+  virtual void WriteUnzip(const QString& pArchive, const QString& pEntryName, const QString& pOriginal) = 0;
   // pPath was changed by the operation in a way the script cannot undo: it names pPath after
   // pReason on standard error, and the script ends with status 1.
   virtual void WriteNotUndone(const QString& pPath, const QString& pReason) = 0;
@@ -160,7 +168,12 @@ public:
   void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) override;
   void WriteTrashAhead(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) override;
   void WriteTrashed(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) override;
+  void WriteUnzip(const QString& pArchive, const QString& pEntryName, const QString& pOriginal) override;
   void WriteNotUndone(const QString& pPath, const QString& pReason) override;
+
+  // pEntryName as an unzip pattern that matches that name alone: each wildcard character, the
+  // backslash and a leading "-" in brackets.
+  static QByteArray UnzipPattern(const QString& pEntryName);
   void WriteResult(TFileOperationType pOperation, const QString& pSource, const QString& pDestination, bool pSucceeded,
                    TLinkType pLinkLeft, bool pIsFolder) override;
   void Finish() override;

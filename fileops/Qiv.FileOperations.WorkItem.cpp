@@ -325,7 +325,7 @@ bool TFileOperationWorkItem::InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& 
   // A copy without destination goes to the clipboard: nothing to undo.
   const bool lTransfer =
       (lType == MoveOperation || lType == CopyOperation) && !fFileOperationOptions.Destination.isEmpty();
-  if (!lTransfer && lType != DeleteOperation)
+  if (!lTransfer && lType != DeleteOperation && lType != ZipOperation)
     return true;
   const QString lName = fFileOperationOptions.UndoScriptName;
   bool lReplace = false;
@@ -492,7 +492,9 @@ void TFileOperationWorkItem::DoWork()
   lSettings.Logging.Errors = fErrors;
   Ref<IQivZIP> lContainer;
   if (lType == ZipOperation) {
-    lContainer = Make<TFileOperationsZip>(lSettings);
+    const Ref<TFileOperationsZip> lZip = Make<TFileOperationsZip>(lSettings);
+    lZip->SetUndoScript(lUndoStreamWriter);
+    lContainer = lZip;
     lSettings.FileOperationOptions = lContainer->GetFileOperationOptions();
   } else if (lType != CompressOperation && lType != DeCompressOperation)
     lProgress->SetMarquee(false);

@@ -61,7 +61,7 @@ private:
   void InvokeFinishEvent(bool pCancelled);
   bool InitializeLogFile(Ref<IFileOperationLogFile>& pLogFile);
   bool ConfirmOperation();
-  // Opens the undo script asked for, of a move or copy to a destination or of a recycle; a
+  // Opens the undo script asked for, of a move or copy to a destination, a recycle or a zip; a
   // delete for good gets none (it cannot be undone) and says so on standard error. False:
   // the operation is cancelled.
   bool InitializeUndoStreamWriter(Ref<IUndoStreamWriter>& pUndoStreamWriter);

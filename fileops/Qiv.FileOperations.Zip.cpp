@@ -256,6 +256,11 @@ TFileOperationOptions TFileOperationsZip::GetFileOperationOptions()
   return fSettings.FileOperationOptions;
 }
 
+void TFileOperationsZip::SetUndoScript(Ref<IUndoStreamWriter> pUndoScript)
+{
+  fUndoScript = std::move(pUndoScript);
+}
+
 void TFileOperationsZip::WriteZipFile()
 {
   std::vector<TNewItem> lItems;
@@ -318,6 +323,8 @@ void TFileOperationsZip::DeleteZippedSources(const std::vector<TNewItem>& pItems
         continue;
       }
     }
+    if (fUndoScript)
+      fUndoScript->WriteUnzip(fSettings.FileOperationOptions.Destination, lNew.Name, lPath);
     // The source's one line is the zip line below: the delete itself logs nothing.
     const TDeleteItemResult lDeleted = TDeleteOperations::DeleteItem(lPath, true, nullptr);
     if (lDeleted.Error == 0)

@@ -24,6 +24,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperations.Log.h"
+#include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
 #include "model/Qiv.Enumerators.Interfaces.h"
@@ -79,6 +80,9 @@ public:
   QString GetFileName() override;
   TFileOperationOptions GetFileOperationOptions() override;
   void WriteZipFile() override;
+  // The undo script (may be nil) that gets, before each source is deleted, the line that
+  // takes it out of the archive again. Set before the sources are added.
+  void SetUndoScript(Ref<IUndoStreamWriter> pUndoScript);
 
   // pPathInZip as an entry name: "/"-delimited parts without empty and "." parts, a ".."
   // part taking back the part before it (never more); empty when nothing is left.
@@ -109,6 +113,7 @@ private:
   void DeleteZippedSources(const std::vector<TNewItem>& pItems);
 
   TOperationWorkItemSettings fSettings;
+  Ref<IUndoStreamWriter> fUndoScript;
   TSlimReaderWriterLock fLock; // guards the fields below
   std::unique_ptr<TZipArchiveUpdate> fArchive;
   QString fOpenError; // why the archive could not be opened or made

@@ -3,6 +3,7 @@
 // status and what the script named on standard error are compared with what undoing must
 // give.
 #include "core/files/Qiv.IO.Files.h"
+#include "core/files/Qiv.ZipUtils.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.UndoScript.h"
 #include "platform/Platform.FileNames.h"
@@ -641,6 +642,66 @@ TEST_F(UndoScript, ARecycleIsTakenBackOutOfTheTrashWithoutReplacingAnything)
     } else if (lCase.Named.empty()) {
       EXPECT_TRUE(lRun.Errors.isEmpty()) << lRun.Errors.constData();
     }
+  }
+}
+
+// Files and a link taken out of an archive by the script's unzip lines: names that unzip
+// would read as wildcards or options, beside entries such a pattern would also match, each
+// come back with their own content, mode and time (the link with its target).
+TEST_F(UndoScript, AZippedFileIsTakenOutOfTheArchiveByItsOwnNameAlone)
+{
+  if (::access("/usr/bin/unzip", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/unzip is needed to run the undo lines of a zip";
+  ASSERT_EQ(::mkdir((fTop + "/case").constData(), 0755), 0);
+  const TUndoCaseFolder lFolder(fTop + "/case");
+  const QString lArchive = DecodeFileName(fTop + "/a.zip");
+  const QByteArray cNames[] = {"a*b", "q?",   "[ab]",       "back\\slash",    "-d x",
+                               "-n",  "it's", "two\nlines", "\xff\xfe bytes", "$(touch pwned)"};
+  // Entries that a name taken as a pattern or as options would reach instead.
+  const QByteArray cDecoys[] = {"axb", "q1", "a", "backslash", "x", "n"};
+  {
+    TZipArchiveUpdate lZip(lArchive);
+    for (const QByteArray& lDecoy : cDecoys)
+      lZip.AddData(DecodeFileName(lDecoy), "decoy " + lDecoy);
+    for (const QByteArray& lName : cNames)
+      lZip.AddData(DecodeFileName("files/" + lName), "content of " + lName);
+    lZip.Commit();
+  }
+  lFolder.Folder("files");
+  TUndoListing lExpected{{"files", cUndoFolderMark}, {"files/link", "-> it's"}};
+  std::map<QByteArray, qint64> lTimes;
+  const QString lScript = DecodeFileName(fTop + "/undo.sh");
+  {
+    const Ref<IUndoStreamWriter> lWriter = TFileOperationsUndoStreamWriter::Open(lScript, false);
+    for (const QByteArray& lName : cNames) {
+      lFolder.Put("files/" + lName, "content of " + lName);
+      const QByteArray lPath = lFolder.Top() + "/files/" + lName;
+      ASSERT_EQ(::chmod(lPath.constData(), 0640), 0);
+      lTimes[lName] = 1600000000 + 60 * qint64(lTimes.size());
+      const struct timespec lSet[2] = {{0, UTIME_OMIT}, {time_t(lTimes[lName]), 123456789}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, lPath.constData(), lSet, AT_SYMLINK_NOFOLLOW), 0);
+      lExpected["files/" + lName] = "content of " + lName;
+      lWriter->WriteUnzip(lArchive, DecodeFileName("files/" + lName), DecodeFileName(lPath));
+      ASSERT_EQ(::unlink(lPath.constData()), 0);
+    }
+    ASSERT_EQ(::symlink("it's", (lFolder.Top() + "/files/link").constData()), 0);
+    lWriter->WriteUnzip(lArchive, QStringLiteral("files/link"), lFolder.Path("files/link"));
+    ASSERT_EQ(::unlink((lFolder.Top() + "/files/link").constData()), 0);
+    lWriter->Finish();
+  }
+  TProgramOptions lOptions;
+  lOptions.WorkingDirectory = DecodeFileName(lFolder.Top());
+  const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
+  const QByteArray lText = TFile::ReadAllBytes(lScript);
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.constData() << "\n" << lText.constData();
+  EXPECT_TRUE(lRun.Errors.isEmpty()) << lRun.Errors.constData();
+  EXPECT_EQ(lFolder.Listing(), lExpected) << lText.constData();
+  for (const QByteArray& lName : cNames) {
+    struct stat lStat;
+    ASSERT_EQ(::lstat((lFolder.Top() + "/files/" + lName).constData(), &lStat), 0) << lName.constData();
+    EXPECT_EQ(lStat.st_mode & 07777, 0640u) << lName.constData();
+    EXPECT_EQ(lStat.st_mtim.tv_sec, lTimes[lName]) << lName.constData();
+    EXPECT_EQ(lStat.st_mtim.tv_nsec, 123456789) << lName.constData();
   }
 }
 

@@ -584,6 +584,73 @@ TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
   }
 }
 
+// A zip with an undo script, which takes each zipped file out of the archive again with unzip
+// (size, mode, time and content as before): with every old place free; with one taken
+// meanwhile, which is kept and named; and where unzip is missing, which the script names for
+// every file, restoring nothing.
+TEST_F(SearchWindowFileOperation, AZipUndoScriptTakesEachFileOutOfTheArchiveAgain)
+{
+  if (::access("/usr/bin/unzip", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/unzip is needed to run the undo script of a zip";
+  const QString lTree = InHome(S("T"));
+  std::string lWhyNot;
+  if (!BuildHostileTree(lTree, lWhyNot))
+    GTEST_SKIP() << lWhyNot;
+  // A folder of the tools the script uses, unzip left out.
+  const QString lBin = InHome(S("bin"));
+  ASSERT_TRUE(QDir().mkpath(lBin));
+  for (const char* lTool : {"stat", "mktemp", "mv", "chmod", "touch", "rm", "mkdir", "ln", "readlink", "rmdir"}) {
+    const TProgramRun lWhere = RunProgram(S("sh"), {S("-c"), S("command -v %1").arg(QLatin1String(lTool))});
+    ASSERT_TRUE(lWhere.Succeeded()) << lTool;
+    ASSERT_EQ(::symlink(lWhere.Output.trimmed().constData(), (EncodeFileName(lBin) + '/' + lTool).constData()), 0);
+  }
+  enum class TUndo { AllFree, OneTaken, NoUnzip };
+  int lNumber = 0;
+  for (const TUndo lCase : {TUndo::AllFree, TUndo::OneTaken, TUndo::NoUnzip}) {
+    SCOPED_TRACE(int(lCase));
+    ++lNumber;
+    const QString lScript = InHome(S("u%1.sh").arg(lNumber));
+    const QString lZip = InHome(S("Z%1.zip").arg(lNumber));
+    const TTreeBefore lBefore = Before(lTree);
+    ASSERT_GT(lBefore.Found.size(), 20);
+    const KorvalinRun::TRun lRun = SearchAndOperate(lTree, {S("/ZIP"), lZip, S("/UNDOSCRIPT"), lScript});
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    ASSERT_EQ(FindTextFiles(lTree), QList<QByteArray>());
+    const QByteArray lOccupied = lBefore.Found.first();
+    if (lCase == TUndo::OneTaken)
+      WriteFile(DecodeFileName(lOccupied), "taken meanwhile");
+
+    TProgramOptions lOptions;
+    lOptions.WorkingDirectory = fHome.path();
+    if (lCase == TUndo::NoUnzip)
+      lOptions.Environment.push_back({"PATH", EncodeFileName(lBin)});
+    const TProgramRun lUndo = RunProgram(S("/bin/sh"), {lScript}, lOptions);
+    if (lCase == TUndo::AllFree) {
+      EXPECT_EQ(lUndo.ExitCode, 0) << lUndo.Errors.toStdString();
+      EXPECT_EQ(Listing(lTree), lBefore.Listing);
+      continue;
+    }
+    EXPECT_EQ(lUndo.ExitCode, 1);
+    if (lCase == TUndo::NoUnzip) {
+      for (const QByteArray& lPath : lBefore.Found)
+        EXPECT_TRUE(lUndo.Errors.contains(lPath)) << lPath.toHex().constData();
+      EXPECT_TRUE(lUndo.Errors.contains("unzip is needed")) << lUndo.Errors.toStdString();
+      EXPECT_EQ(FindTextFiles(lTree), QList<QByteArray>());
+    } else {
+      EXPECT_TRUE(lUndo.Errors.contains(lOccupied)) << lUndo.Errors.toStdString();
+      EXPECT_EQ(TFile::ReadAllBytes(DecodeFileName(lOccupied)), "taken meanwhile");
+      QMap<QByteArray, QList<QByteArray>> lExpected = lBefore.Files;
+      lExpected.remove(Relative(lOccupied, lTree).toHex());
+      QMap<QByteArray, QList<QByteArray>> lNow = FileLines(Listing(lTree));
+      lNow.remove(Relative(lOccupied, lTree).toHex());
+      EXPECT_EQ(lNow, lExpected);
+    }
+    // The next case starts from the whole tree again.
+    RemoveTreeAt(EncodeFileName(lTree));
+    ASSERT_TRUE(BuildHostileTree(lTree, lWhyNot)) << lWhyNot;
+  }
+}
+
 // Each collision rule with a file of the same name at the target: the names and contents
 // it leaves at the target and at the source, never an existing file silently replaced;
 // the CSV log names each source once, whatever its name holds.
