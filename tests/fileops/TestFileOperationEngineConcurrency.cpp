@@ -184,7 +184,11 @@ TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
     for (const QString& lPath : lExpected)
       EXPECT_EQ(LogLinesNaming(lPath), 1) << qPrintable(lPath);
     EXPECT_TRUE(LogText().contains(QStringLiteral("File operation finished.")));
-    EXPECT_EQ(QFile::exists(In(QStringLiteral("undo.sh"))), lCase.Type == MoveOperation || lCase.Type == CopyOperation);
+    // Every operation that can be undone writes its script; a delete for good writes none and
+    // says so in its log.
+    EXPECT_EQ(QFile::exists(In(QStringLiteral("undo.sh"))), lCase.Type != DeleteNoUndoOperation);
+    EXPECT_EQ(LogText().contains(QStringLiteral("No undo script is written for /DELETE")),
+              lCase.Type == DeleteNoUndoOperation);
     if (lCase.Type == ZipOperation) {
       QStringList lEntries = ZipEntryNames(In(QStringLiteral("out.zip")));
       lEntries.sort();

@@ -1,7 +1,7 @@
-// The undo script: real moves and copies made here with TFile, reported to the writer, then
-// the script run with /bin/sh in the case's own folder; the folder's listing, the exit
-// status and what the script named on standard error are compared with what undoing must
-// give.
+// The undo script: real moves and copies made here with TFile, items put into a trash of the
+// test's own and files taken from an archive, reported to the writer, then the script run
+// with /bin/sh in the case's own folder; the folder's listing, the exit status and what the
+// script named on standard error are compared with what undoing must give.
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
