@@ -520,7 +520,8 @@ void TFileOperationsUndoStreamWriter::WriteUnzip(const QString& pArchive, const 
 {
   struct statx lStat;
   const QByteArray lOld = EscapePath(pOriginal);
-  if (StatPath(pOriginal, TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_INO, lStat) != 0 ||
+  if (StatPath(pOriginal, TFollowLinks::No, STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_MTIME | STATX_INO, lStat) !=
+          0 ||
       !(S_ISREG(lStat.stx_mode) || S_ISLNK(lStat.stx_mode))) {
     WriteNotUndone(pOriginal, QStringLiteral("Not taken out of the archive, it was no file when it was zipped"));
     return;
@@ -551,7 +552,9 @@ void TFileOperationsUndoStreamWriter::WriteUnzip(const QString& pArchive, const 
             UndoNamedOnErrors("Not taken out of the archive, unzip is needed for it", lOld) + "; " + lFolderTest +
             "; elif ! korvalin_undo_file=$(mktemp -- " + lTemporary + "); then " + cUndoStatusFailed +
             "; elif unzip -p " + EscapePath(lArchive) + " " + QuoteForShell(UnzipPattern(pEntryName)) +
-            " >\"$korvalin_undo_file\" && chmod " + lMode + " -- \"$korvalin_undo_file\" && touch -m -d @" + lTime +
+            " >\"$korvalin_undo_file\" && [ \"$(stat -c %s -- \"$korvalin_undo_file\")\" = " +
+            QByteArray::number(quint64(lStat.stx_size)) + " ] && chmod " + lMode +
+            " -- \"$korvalin_undo_file\" && touch -m -d @" + lTime +
             " -- \"$korvalin_undo_file\" && mv -n -- \"$korvalin_undo_file\" " + lOld +
             " && [ ! -e \"$korvalin_undo_file\" ]; then :; else rm -f -- \"$korvalin_undo_file\"; " +
             UndoNamedOnErrors("Not taken out of the archive", lOld) + "; fi");

@@ -31,10 +31,10 @@
 //     keeps the item in the trash and names both. Once it is in the trash (WriteTrashed) a
 //     second line names it when it is at neither place (the trash was emptied meanwhile);
 //   - a zipped file (WriteUnzip, before the file is deleted): taken out of the archive with
-//     "unzip -p" into a new hidden file of its old folder (checked as for a move back), given
-//     its mode and modification time and renamed to its old name with "mv -n"; a zipped link
-//     is made again with "ln -s". A taken old place keeps what is there and is named; so is
-//     every file when unzip is missing;
+//     "unzip -p" into a new hidden file of its old folder (checked as for a move back), kept
+//     only with the size the file had, given its mode and modification time and renamed to
+//     its old name with "mv -n"; a zipped link is made again with "ln -s". A taken old
+//     place keeps what is there and is named; so is every file when unzip is missing;
 //   - what cannot be undone (WriteNotUndone): named on standard error.
 //   The script's exit status is 0 when everything was undone, else 1.
 // - Each part of a script (one per operation, after its title) is complete once its footer

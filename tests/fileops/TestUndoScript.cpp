@@ -647,7 +647,8 @@ TEST_F(UndoScript, ARecycleIsTakenBackOutOfTheTrashWithoutReplacingAnything)
 
 // Files and a link taken out of an archive by the script's unzip lines: names that unzip
 // would read as wildcards or options, beside entries such a pattern would also match, each
-// come back with their own content, mode and time (the link with its target).
+// come back with their own content, mode and time (the link with its target); an entry that
+// holds another content since is not taken out, but named.
 TEST_F(UndoScript, AZippedFileIsTakenOutOfTheArchiveByItsOwnNameAlone)
 {
   if (::access("/usr/bin/unzip", X_OK) != 0)
@@ -665,6 +666,7 @@ TEST_F(UndoScript, AZippedFileIsTakenOutOfTheArchiveByItsOwnNameAlone)
       lZip.AddData(DecodeFileName(lDecoy), "decoy " + lDecoy);
     for (const QByteArray& lName : cNames)
       lZip.AddData(DecodeFileName("files/" + lName), "content of " + lName);
+    lZip.AddData(QStringLiteral("files/changed"), "another content since");
     lZip.Commit();
   }
   lFolder.Folder("files");
@@ -684,6 +686,9 @@ TEST_F(UndoScript, AZippedFileIsTakenOutOfTheArchiveByItsOwnNameAlone)
       lWriter->WriteUnzip(lArchive, DecodeFileName("files/" + lName), DecodeFileName(lPath));
       ASSERT_EQ(::unlink(lPath.constData()), 0);
     }
+    lFolder.Put("files/changed", "zipped content");
+    lWriter->WriteUnzip(lArchive, QStringLiteral("files/changed"), lFolder.Path("files/changed"));
+    ASSERT_EQ(::unlink((lFolder.Top() + "/files/changed").constData()), 0);
     ASSERT_EQ(::symlink("it's", (lFolder.Top() + "/files/link").constData()), 0);
     lWriter->WriteUnzip(lArchive, QStringLiteral("files/link"), lFolder.Path("files/link"));
     ASSERT_EQ(::unlink((lFolder.Top() + "/files/link").constData()), 0);
@@ -693,8 +698,8 @@ TEST_F(UndoScript, AZippedFileIsTakenOutOfTheArchiveByItsOwnNameAlone)
   lOptions.WorkingDirectory = DecodeFileName(lFolder.Top());
   const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
   const QByteArray lText = TFile::ReadAllBytes(lScript);
-  EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.constData() << "\n" << lText.constData();
-  EXPECT_TRUE(lRun.Errors.isEmpty()) << lRun.Errors.constData();
+  EXPECT_EQ(lRun.ExitCode, 1) << lRun.Errors.constData() << "\n" << lText.constData();
+  EXPECT_EQ(lRun.Errors, "Not taken out of the archive: " + lFolder.Top() + "/files/changed\n");
   EXPECT_EQ(lFolder.Listing(), lExpected) << lText.constData();
   for (const QByteArray& lName : cNames) {
     struct stat lStat;
