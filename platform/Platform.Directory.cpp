@@ -13,6 +13,11 @@ bool IsDotOrDotDot(const char* pName) noexcept
   return pName[0] == '.' && (pName[1] == 0 || (pName[1] == '.' && pName[2] == 0));
 }
 
+int OpenFlags(TFollowLinks pFollow) noexcept
+{
+  return O_RDONLY | O_DIRECTORY | O_CLOEXEC | (pFollow == TFollowLinks::No ? O_NOFOLLOW : 0);
+}
+
 // The layout getdents64 writes (the C library declares it only for its own use).
 struct TLinuxDirent64
 {
@@ -59,10 +64,10 @@ TDirectoryReader::~TDirectoryReader()
   Close();
 }
 
-int TDirectoryReader::Open(int pDir, const char* pName)
+int TDirectoryReader::Open(int pDir, const char* pName, TFollowLinks pFollow)
 {
   Close();
-  fHandle = ::openat(pDir, pName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  fHandle = ::openat(pDir, pName, OpenFlags(pFollow));
   fError = fHandle < 0 ? errno : 0;
   return fError;
 }
@@ -140,10 +145,10 @@ TDirectoryStream::~TDirectoryStream()
   Close();
 }
 
-int TDirectoryStream::Open(int pDir, const char* pName)
+int TDirectoryStream::Open(int pDir, const char* pName, TFollowLinks pFollow)
 {
   Close();
-  const int lHandle = ::openat(pDir, pName, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int lHandle = ::openat(pDir, pName, OpenFlags(pFollow));
   if (lHandle < 0)
     return fError = errno;
   fStream = ::fdopendir(lHandle);

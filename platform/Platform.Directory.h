@@ -34,9 +34,9 @@ public:
   TDirectoryReader& operator=(const TDirectoryReader&) = delete;
 
   // Opens the folder pName relative to the folder descriptor pDir (AT_FDCWD for a plain
-  // path); a link at pName is followed. Closes what was open before. 0 or the errno
-  // (ENOTDIR when pName is no folder).
-  int Open(int pDir, const char* pName);
+  // path); a link at pName is followed unless pFollow says No (ELOOP or ENOTDIR then).
+  // Closes what was open before. 0 or the errno (ENOTDIR when pName is no folder).
+  int Open(int pDir, const char* pName, TFollowLinks pFollow = TFollowLinks::Yes);
   // Moves to the next entry ("." and ".." left out). False at the end of the folder or on
   // a read error (Error() tells which; 0 at the end). The position stays valid until the
   // next call of Next, Rewind or Close.
@@ -87,8 +87,8 @@ public:
   TDirectoryStream& operator=(const TDirectoryStream&) = delete;
 
   // Opens the folder pName relative to pDir (AT_FDCWD for a plain path); a link at pName
-  // is followed. 0 or the errno.
-  int Open(int pDir, const char* pName);
+  // is followed unless pFollow says No. 0 or the errno.
+  int Open(int pDir, const char* pName, TFollowLinks pFollow = TFollowLinks::Yes);
   // Opens a folder through a descriptor of it (opened read-only or O_PATH); pFolder stays
   // the caller's and its position is untouched. 0 or the errno.
   int OpenAt(int pFolder);
