@@ -51,6 +51,8 @@ bool IsDotName(const char* pName) noexcept
   return pName[0] == '.' && pName[1] != 0 && !(pName[1] == '.' && pName[2] == 0);
 }
 
+void (*gFolderOpeningHook)(const QString& pFolder) = nullptr;
+
 } // namespace
 
 // ---- TBaseFileSystemEnumerator ------------------------------------------------------------
@@ -161,6 +163,13 @@ void TBaseFileSystemEnumerator::TakeParentFolder(TBaseFileSystemEnumerator& pPar
 {
   if (!pParent.fHasEntry || !pParent.fEntryName)
     return;
+  // A folder listed as a real folder is entered as that folder only: a link put in its
+  // place afterwards is not followed, unless links are followed anyway.
+  if (!GetFlags().Contains(heoFollowLinks) && S_ISDIR(pParent.fStat.stx_mode)) {
+    fOpenWithoutLinks = true;
+    fFolderIdentity = IdentityOf(pParent.fStat);
+    fParentIdentity = pParent.fFolderIdentity;
+  }
   if (!pParent.fFolderForChildren) {
     const int lFolder = pParent.FolderDescriptor();
     if (lFolder < 0)
@@ -181,14 +190,49 @@ void TBaseFileSystemEnumerator::TakeParentFolder(TBaseFileSystemEnumerator& pPar
 }
 
 int TBaseFileSystemEnumerator::OpenFolderAt(const QString& pPath,
-                                            const std::function<int(int, const char*)>& pOpen) const
+                                            const std::function<int(int, const char*, TFollowLinks)>& pOpen)
 {
-  if (fParentFolder)
-    return pOpen(fParentFolder->GetHandle(), fNameInParent.constData());
-  TAtPath lAt(pPath);
-  if (lAt.Error() != 0)
-    return lAt.Error();
-  return pOpen(lAt.Dir(), lAt.Name());
+  if (gFolderOpeningHook)
+    gFolderOpeningHook(fPath);
+  const TFollowLinks lFollow = fOpenWithoutLinks ? TFollowLinks::No : TFollowLinks::Yes;
+  int lError = 0;
+  if (fParentFolder) {
+    lError = pOpen(fParentFolder->GetHandle(), fNameInParent.constData(), lFollow);
+  } else {
+    TAtPath lAt(pPath);
+    lError = lAt.Error() != 0 ? lAt.Error() : pOpen(lAt.Dir(), lAt.Name(), lFollow);
+  }
+  // Without following, a link in the folder's place fails as a link or as no folder.
+  if (fOpenWithoutLinks && lError == ENOTDIR)
+    lError = ELOOP;
+  return lError != 0 ? lError : CheckOpenedFolder(FolderDescriptor());
+}
+
+int TBaseFileSystemEnumerator::CheckOpenedFolder(int pFolder)
+{
+  if (GetFlags().Contains(heoFollowLinks) || pFolder < 0)
+    return 0;
+  struct statx lStat;
+  if (fOpenWithoutLinks && fParentIdentity.IsKnown()) {
+    const int lError = StatAt(pFolder, "..", TFollowLinks::No, STATX_INO, lStat, TStatSync::DontSync);
+    if (lError == 0)
+      return IdentityOf(lStat) == fParentIdentity ? 0 : ELOOP;
+    // A folder that may be read but not searched has no ".." to ask: then what was opened
+    // must be the folder that was listed.
+    if (lError != EACCES)
+      return lError;
+  }
+  if (StatDescriptor(pFolder, STATX_INO, lStat) != 0)
+    return fOpenWithoutLinks && fFolderIdentity.IsKnown() ? ELOOP : 0;
+  if (fOpenWithoutLinks && fFolderIdentity.IsKnown())
+    return IdentityOf(lStat) == fFolderIdentity ? 0 : ELOOP;
+  fFolderIdentity = IdentityOf(lStat);
+  return 0;
+}
+
+void TBaseFileSystemEnumerator::SetFolderOpeningHook(void (*pHook)(const QString& pFolder))
+{
+  gFolderOpeningHook = pHook;
 }
 
 void TBaseFileSystemEnumerator::ClearEntry() noexcept
@@ -545,11 +589,16 @@ void TCustomFileSystemEnumerator::OpenSearch()
   if (GetFlags().Contains(heoForceUserImpersonation))
     LogOnForPath();
   const QString lPath = GetAPIPath();
-  const uint32_t lCode = OpenWithRetries(
-      [&] { return OpenFolderAt(lPath, [this](int pDir, const char* pName) { return fStream.Open(pDir, pName); }); });
+  const uint32_t lCode = OpenWithRetries([&] {
+    return OpenFolderAt(lPath, [this](int pDir, const char* pName, TFollowLinks pFollow) {
+      return fStream.Open(pDir, pName, pFollow);
+    });
+  });
   ReleaseParentFolder();
-  if (lCode != 0)
+  if (lCode != 0) {
+    fStream.Close();
     throw EOSError::CreateFromCodeWithInfo(lCode, fPath);
+  }
 }
 
 bool TCustomFileSystemEnumerator::Next()

@@ -20,7 +20,12 @@
 //
 // A child enumerator opens its folder relative to a descriptor of the parent's folder,
 // taken while the parent read it, so that a folder of any depth costs one open by its
-// name: never a walk of its whole path (TAtPath from "/" for paths past PATH_MAX).
+// name: never a walk of its whole path (TAtPath from "/" for paths past PATH_MAX). Unless
+// links are followed (heoFollowLinks), a folder the parent listed as a folder is opened
+// without following a link, and its ".." must be the folder it was listed in: a link put
+// in its place, or in place of a folder above it, after the listing makes it a folder not
+// read (1921, "The name of the file cannot be resolved by the system."), never a walk of
+// what the link leads to.
 //
 // One thread per enumerator; the scan gives each folder its own child enumerator.
 #pragma once
@@ -174,9 +179,11 @@ protected:
   // In a child's constructor: the parent's current entry is this enumerator's folder; its
   // first open goes relative to the parent's folder (when the parent has it open).
   void TakeParentFolder(TBaseFileSystemEnumerator& pParent);
-  // pOpen(folder descriptor, name) for the enumerated folder pPath: relative to the
-  // parent's folder while this enumerator holds it, else by the path. 0 or the errno.
-  int OpenFolderAt(const QString& pPath, const std::function<int(int, const char*)>& pOpen) const;
+  // pOpen(folder descriptor, name, link rule) for the enumerated folder pPath: relative to
+  // the parent's folder while this enumerator holds it, else by the path; then the folder
+  // opened is checked (CheckOpenedFolder). 0 or the errno; on an error the caller closes
+  // what pOpen opened.
+  int OpenFolderAt(const QString& pPath, const std::function<int(int, const char*, TFollowLinks)>& pOpen);
   // The parent's folder is let go once the folder has been opened (a later pass goes by
   // the path); the folder's own descriptor for children, when the folder is closed.
   void ReleaseParentFolder() noexcept { fParentFolder = nullptr; }
@@ -196,6 +203,33 @@ protected:
   TAttributes fAttributes = 0;
 
 private:
+  // The tests reach SetFolderOpeningHook through it.
+  friend class TFileSystemEnumeratorTestSeam;
+  // pHook is called with the enumerated path of every folder right before it is opened
+  // (nil: nothing), so that tests can change a folder between its listing and its opening.
+  // Set before the walk.
+  static void SetFolderOpeningHook(void (*pHook)(const QString& pFolder));
+
+  // A folder as the system knows it: its device and inode (0: not known).
+  struct TFolderIdentity
+  {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool IsKnown() const noexcept { return Inode != 0; }
+    bool operator==(const TFolderIdentity&) const = default;
+  };
+  static TFolderIdentity IdentityOf(const struct statx& pStat) noexcept
+  {
+    return {(uint64_t(pStat.stx_dev_major) << 32) | pStat.stx_dev_minor, pStat.stx_ino};
+  }
+  // Whether the folder just opened through pFolder is the one the walk listed. A folder
+  // listed as a folder (no link) while links are not followed was opened without
+  // following a link; its ".." must be the folder it was listed in, so that a link put in
+  // place of it or of a folder above it after the listing does not lead the walk out of
+  // the tree (ELOOP). Without a parent to compare (a scanned root, a followed link) the
+  // folder's identity is read for its children. 0 or the errno.
+  int CheckOpenedFolder(int pFolder);
+
   // ClearEntry but the status, for a load that writes the status whole.
   void ClearEntryButStatus() noexcept;
 
@@ -216,6 +250,11 @@ private:
   // The parent's shared descriptor and this folder's name in it, until the first open.
   Ref<IHandle> fParentFolder;
   QByteArray fNameInParent;
+  // The folder's identity (from the parent's listing, or read once it was opened) and that
+  // of the folder it was listed in; whether it is opened without following a link.
+  TFolderIdentity fFolderIdentity;
+  TFolderIdentity fParentIdentity;
+  bool fOpenWithoutLinks = false;
 };
 
 // The stream reader (opendir/readdir). Masks: a path whose last part holds "*" or "?"

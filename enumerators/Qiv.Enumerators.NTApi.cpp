@@ -115,12 +115,17 @@ void TCustomNTApiEnumerator::OpenHandle()
   QString lPath = GetAPIPath();
   while (lPath.size() > 1 && lPath.endsWith(u'/'))
     lPath.chop(1);
-  const uint32_t lCode = OpenWithRetries(
-      [&] { return OpenFolderAt(lPath, [this](int pDir, const char* pName) { return fReader.Open(pDir, pName); }); });
+  const uint32_t lCode = OpenWithRetries([&] {
+    return OpenFolderAt(lPath, [this](int pDir, const char* pName, TFollowLinks pFollow) {
+      return fReader.Open(pDir, pName, pFollow);
+    });
+  });
   ReleaseParentFolder();
-  if (lCode != 0)
+  if (lCode != 0) {
+    fReader.Close();
     throw EOSError::CreateFromCodeWithInfo(lCode == ERROR_FILE_NOT_FOUND ? uint32_t(ERROR_PATH_NOT_FOUND) : lCode,
                                            fPath);
+  }
 }
 
 bool TCustomNTApiEnumerator::Next()

@@ -17,12 +17,23 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/statvfs.h>
+
+// The tests' way to the hook the enumerators call right before they open a folder.
+class TFileSystemEnumeratorTestSeam
+{
+public:
+  static void SetFolderOpeningHook(void (*pHook)(const QString& pFolder))
+  {
+    TBaseFileSystemEnumerator::SetFolderOpeningHook(pHook);
+  }
+};
 
 namespace {
 
@@ -703,6 +714,185 @@ TEST_F(FileSystemEnumerator, AMaskListsTheMatchingEntriesOfItsFolder)
     lPaths.append(lEnumerator->GetFullPath());
   lPaths.sort();
   EXPECT_EQ(lPaths, (QStringList{PathOf(QStringLiteral("f/B.LOG")), PathOf(QStringLiteral("f/a.log"))}));
+}
+
+// ---- A folder replaced while the walk runs ------------------------------------------------
+
+// A tree "t" to walk and a folder "o" outside it, whose names the tests look for in the
+// listing; the hook runs pOnOpening once, when the folder pAt is about to be opened.
+class FileSystemEnumeratorSwap : public TFileTestFolder
+{
+protected:
+  void SetUp() override
+  {
+    TFileTestFolder::SetUp();
+    sOnOpening = nullptr;
+    TFileSystemEnumeratorTestSeam::SetFolderOpeningHook(&OnOpening);
+  }
+  void TearDown() override
+  {
+    TFileSystemEnumeratorTestSeam::SetFolderOpeningHook(nullptr);
+    sOnOpening = nullptr;
+  }
+
+  // t/d/{f0,f1,in/f2} and t/e/f3 in the tree; o/{outside-0,in/outside-1} and
+  // o/d/outside-2 outside it.
+  void MakeTrees(const QString& pTop)
+  {
+    MakeFolder(pTop);
+    for (const char* lFolder : {"/t", "/t/d", "/t/d/in", "/t/e", "/o", "/o/in", "/o/d"})
+      MakeFolder(pTop + QLatin1String(lFolder));
+    for (const char* lFile :
+         {"/t/d/f0", "/t/d/f1", "/t/d/in/f2", "/t/e/f3", "/o/outside-0", "/o/in/outside-1", "/o/d/outside-2"})
+      WriteFile(pTop + QLatin1String(lFile), "x");
+  }
+  // What the attacker does: the folder pFolder goes aside and a link to pTarget takes its
+  // place.
+  static void SwapForLink(const QString& pFolder, const QString& pTarget)
+  {
+    const QByteArray lFolder = EncodeFileName(pFolder);
+    ASSERT_EQ(::rename(lFolder.constData(), (lFolder + ".orig").constData()), 0);
+    ASSERT_EQ(::symlink(EncodeFileName(pTarget).constData(), lFolder.constData()), 0);
+  }
+  static void RunOnceWhenOpening(const QString& pFolder, std::function<void()> pAction)
+  {
+    sOnOpening = [lFolder = pFolder, lAction = std::move(pAction)](const QString& pOpened) mutable {
+      if (lAction && pOpened == lFolder)
+        std::exchange(lAction, nullptr)();
+    };
+  }
+  // The names listed anywhere in pListing.
+  static QSet<QByteArray> NamesIn(const TListing& pListing)
+  {
+    QSet<QByteArray> lNames;
+    for (const auto& [lFolder, lEntries] : pListing)
+      for (const auto& [lName, lEntry] : lEntries)
+        lNames.insert(lName);
+    return lNames;
+  }
+
+private:
+  static void OnOpening(const QString& pFolder)
+  {
+    if (sOnOpening)
+      sOnOpening(pFolder);
+  }
+  static inline std::function<void(const QString&)> sOnOpening;
+};
+
+// A folder listed as a folder and replaced by a link to a folder outside the tree before
+// it is opened: nothing outside is listed, the folder is reported as not read (a link
+// where the listing saw a folder), and the walk goes on with the others. With
+// heoFollowLinks the link is followed as before.
+TEST_F(FileSystemEnumeratorSwap, AFolderReplacedByALinkBeforeItIsOpenedIsNotEntered)
+{
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    const QString lTop = PathOf(QString::fromUtf8(NameOf(lKind)));
+    MakeTrees(lTop);
+    RunOnceWhenOpening(lTop + QStringLiteral("/t/d/"),
+                       [&] { SwapForLink(lTop + QStringLiteral("/t/d"), lTop + QStringLiteral("/o")); });
+    TListing lListing;
+    QMap<QByteArray, uint32_t> lErrors;
+    Walk(MakeEnumerator(lKind, lTop + QStringLiteral("/t")), lListing, lErrors);
+    const QSet<QByteArray> lNames = NamesIn(lListing);
+    EXPECT_FALSE(lNames.contains("outside-0"));
+    EXPECT_FALSE(lNames.contains("outside-1"));
+    EXPECT_TRUE(lNames.contains("f3"));
+    const QByteArray lSwapped = EncodeFileName(lTop) + "/t/d";
+    EXPECT_EQ(lErrors, (QMap<QByteArray, uint32_t>{{lSwapped, uint32_t(ERROR_CANT_RESOLVE_FILENAME)}}));
+    try {
+      Ref<IHierarchicalEnumerator> lAgain = MakeEnumerator(lKind, lTop + QStringLiteral("/t"));
+      while (lAgain->Next() && lAgain->GetObjectName() != QStringLiteral("d")) {
+      }
+      ASSERT_EQ(lAgain->GetObjectName(), QStringLiteral("d"));
+      // Now listed as the link it is: not entered unless links are followed.
+      EXPECT_FALSE(lAgain->GetChildHierarchicalEnumerator());
+    } catch (const EOSError& lError) {
+      ADD_FAILURE() << lError.what();
+    }
+  }
+}
+
+// A folder above the one opened replaced by a link after the walk listed it: a folder
+// opened by its path then lies outside the tree, and its ".." tells so. The child below
+// is read once through its parent's folder; its next pass goes by the path.
+TEST_F(FileSystemEnumeratorSwap, AParentReplacedByALinkIsCaughtByTheFoldersParent)
+{
+  for (TKind lKind : {TKind::Native, TKind::FindFirst}) {
+    SCOPED_TRACE(NameOf(lKind));
+    const QString lTop = PathOf(QString::fromUtf8(NameOf(lKind)));
+    MakeFolder(lTop);
+    for (const char* lFolder : {"/t", "/t/a", "/t/a/d", "/o", "/o/d"})
+      MakeFolder(lTop + QLatin1String(lFolder));
+    WriteFile(lTop + QStringLiteral("/t/a/d/inside"), "x");
+    WriteFile(lTop + QStringLiteral("/o/d/outside"), "x");
+    const Ref<IHierarchicalEnumerator> lRoot = MakeEnumerator(lKind, lTop + QStringLiteral("/t"));
+    ASSERT_TRUE(lRoot->Next());
+    ASSERT_EQ(lRoot->GetObjectName(), QStringLiteral("a"));
+    const Ref<IHierarchicalEnumerator> lFolderA = lRoot->GetChildHierarchicalEnumerator();
+    ASSERT_TRUE(lFolderA);
+    ASSERT_TRUE(lFolderA->Next());
+    ASSERT_EQ(lFolderA->GetObjectName(), QStringLiteral("d"));
+    const Ref<IHierarchicalEnumerator> lFolderD = lFolderA->GetChildHierarchicalEnumerator();
+    ASSERT_TRUE(lFolderD);
+    QStringList lFirst;
+    while (lFolderD->Next())
+      lFirst.append(lFolderD->GetObjectName());
+    EXPECT_EQ(lFirst, QStringList{QStringLiteral("inside")});
+
+    SwapForLink(lTop + QStringLiteral("/t/a"), lTop + QStringLiteral("/o"));
+    QStringList lSecond;
+    try {
+      while (lFolderD->Next())
+        lSecond.append(lFolderD->GetObjectName());
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& lError) {
+      EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_CANT_RESOLVE_FILENAME));
+      EXPECT_TRUE(QString::fromUtf8(lError.what()).contains(lTop + QStringLiteral("/t/a/d"))) << lError.what();
+    }
+    EXPECT_EQ(lSecond, QStringList{});
+  }
+}
+
+// Links that the rules follow are still entered, and so are the folders below them: with
+// heoFollowLinks, and without it where every entry of the scanned folder is a link.
+TEST_F(FileSystemEnumeratorSwap, FollowedLinksAreStillListedWithTheFoldersBelowThem)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool FollowLinks;
+    bool OnlyLinks; // the scanned folder holds the link alone
+  };
+  const TCase lCases[] = {{"following", true, false}, {"all-links", false, true}};
+  for (TKind lKind : {TKind::Native, TKind::FindFirst})
+    for (const TCase& lCase : lCases) {
+      SCOPED_TRACE(std::string(NameOf(lKind)) + " " + lCase.Name);
+      const QString lTop = PathOf(QString::fromUtf8(NameOf(lKind)) + u'-' + QLatin1String(lCase.Name));
+      MakeTrees(lTop);
+      if (lCase.OnlyLinks) {
+        RemoveTreeAt(EncodeFileName(lTop + QStringLiteral("/t")));
+        MakeFolder(lTop + QStringLiteral("/t"));
+      }
+      ASSERT_EQ(::symlink(EncodeFileName(lTop + QStringLiteral("/o")).constData(),
+                          EncodeFileName(lTop + QStringLiteral("/t/ln")).constData()),
+                0);
+      THierarchicalEnumeratorFlags lFlags;
+      if (lCase.FollowLinks)
+        lFlags.Include(heoFollowLinks);
+      TListing lListing;
+      QMap<QByteArray, uint32_t> lErrors;
+      Walk(MakeEnumerator(lKind, lTop + QStringLiteral("/t"), lFlags), lListing, lErrors);
+      EXPECT_TRUE(lErrors.isEmpty());
+      const QByteArray lLink = EncodeFileName(lTop) + "/t/ln";
+      ASSERT_EQ(lListing.count(lLink), 1u);
+      EXPECT_EQ(lListing.at(lLink).count("outside-0"), 1u);
+      ASSERT_EQ(lListing.count(lLink + "/in"), 1u);
+      EXPECT_EQ(lListing.at(lLink + "/in").count("outside-1"), 1u);
+      ASSERT_EQ(lListing.count(lLink + "/d"), 1u);
+      EXPECT_EQ(lListing.at(lLink + "/d").count("outside-2"), 1u);
+    }
 }
 
 // ---- The attribute rule -----------------------------------------------------------------
