@@ -85,6 +85,15 @@ protected:
     fRoot = LocalRoot(In(QStringLiteral("src")));
   }
 
+  // The folder as SetUp leaves it, for the next case of a table.
+  void StartAfresh()
+  {
+    TearDown();
+    QDir(fDir.path()).removeRecursively();
+    QDir().mkpath(fDir.path());
+    SetUp();
+  }
+
   QString In(const QString& pRelative) const { return fDir.path() + QLatin1Char('/') + pRelative; }
   bool Exists(const QString& pRelative) const { return PathExists(In(pRelative), TItemKind::Any, TFollowLinks::No); }
 
@@ -160,10 +169,7 @@ TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lCase.Type).toStdString());
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     TFinishRecord lRecord;
     TFileOperation::Execute(NestedSelection(), Options(lCase.Type, QString::fromLatin1(lCase.Destination)),
                             lRecord.Event());
@@ -213,10 +219,7 @@ TEST_F(FileOperationEngine, NoOperationActsThroughAFolderThatALinkReplacedSinceT
   };
   for (const auto& [lType, lDestination] : lCases) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     for (const char* lFile : {"outside/1.txt", "outside/b/2.txt"}) {
       QDir().mkpath(QFileInfo(In(QString::fromLatin1(lFile))).path());
       QFile lOut(In(QString::fromLatin1(lFile)));
@@ -251,10 +254,7 @@ TEST_F(FileOperationEngine, NoFileGoesThroughALinkInTheTarget)
 {
   for (const TFileOperationType lType : {MoveOperation, CopyOperation}) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     ASSERT_TRUE(QDir().mkpath(In(QStringLiteral("outside"))));
     ASSERT_TRUE(QDir().mkpath(In(QStringLiteral("dst/a"))));
     ASSERT_EQ(::symlink("../../outside", qPrintable(In(QStringLiteral("dst/a/b")))), 0);
@@ -278,10 +278,7 @@ TEST_F(FileOperationEngine, FilesBelowAChainLongerThanAPathAreDeletedOrNamedAsFa
 {
   for (const TFileOperationType lType : {DeleteNoUndoOperation, DeleteOperation}) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     // 300 folders of 15 letters: about 4,800 bytes below the root. The chain is taken
     // apart through the descriptors of its folders at the end (no path reaches its foot).
     QString lDeep = In(QStringLiteral("src"));
@@ -417,10 +414,7 @@ TEST_F(FileOperationEngine, EmptiedFoldersGoAfterAMoveAndNeverAfterACopy)
   };
   for (const TCase lCase : {TCase{MoveOperation, false}, TCase{CopyOperation, true}}) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lCase.Type).toStdString());
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     TFileOperationOptions lOptions = Options(lCase.Type, QStringLiteral("dst"));
     lOptions.Flags.Include(DeleteEmptyFolders);
     TFinishRecord lRecord;
@@ -447,10 +441,7 @@ TEST_F(FileOperationEngine, ACancelDuringTheTransferAbortsAndStillReportsEveryIt
   // second transferred item.
   for (const bool lAsFolder : {false, true}) {
     SCOPED_TRACE(lAsFolder ? "folder" : "files");
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     THierarchicalObjects lSelection;
     QStringList lItems;
     QDir().mkpath(In(QStringLiteral("src/many")));
@@ -631,10 +622,7 @@ TEST_F(FileOperationEngine, ATargetInsideOrEqualToItsSourceIsAskedAbout)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(std::string(lCase.Destination) + " answer " + std::to_string(lCase.Answer));
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     THierarchicalObjects lSelection;
     for (const QString& lEntry : lCase.Selection)
       lSelection.append(ItemAt(fRoot, In(lEntry.chopped(lEntry.endsWith(u'/') ? 1 : 0)), lEntry.endsWith(u'/')));
@@ -680,10 +668,7 @@ TEST_F(FileOperationEngine, ConfirmationsDecideWhetherTheOperationRuns)
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(std::string(lCase.Selected) + " answer " + std::to_string(lCase.Answer));
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     const QString lSelected = QString::fromLatin1(lCase.Selected) == QStringLiteral("~")
                                   ? QString::fromLocal8Bit(qgetenv("HOME"))
                                   : In(QString::fromLatin1(lCase.Selected));
@@ -986,10 +971,7 @@ TEST_F(FileOperationEngine, ALogThatCannotBeOpenedOrAnUndoScriptThatExistsIsAske
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(std::string(lCase.LogInAFile ? "log" : "undo") + " answer " + std::to_string(lCase.Answer));
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
     if (lCase.LogInAFile)
       lOptions.LogFileName = In(QStringLiteral("src/c.txt/log.csv"));
@@ -1065,10 +1047,7 @@ TEST_F(FileOperationEngine, TheFilesOfOneFolderAreSharedByTheWorkersAndEachIsRep
       });
   for (const TFileOperationType lType : {CopyOperation, MoveOperation}) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
-    TearDown();
-    QDir(fDir.path()).removeRecursively();
-    QDir().mkpath(fDir.path());
-    SetUp();
+    StartAfresh();
     QStringList lItems;
     for (int lFolder = 0; lFolder < cFolders; ++lFolder)
       for (int lFile = 0; lFile < cFilesPerFolder; ++lFile) {

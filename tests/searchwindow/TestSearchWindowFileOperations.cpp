@@ -284,6 +284,16 @@ protected:
     return lExpected;
   }
 
+  // Every file of the tree as it was before, but pOther (whose place was taken meanwhile).
+  static void ExpectBackButOne(const TTreeBefore& pBefore, const QString& pTree, const QByteArray& pOther)
+  {
+    QMap<QByteArray, QList<QByteArray>> lExpected = pBefore.Files;
+    lExpected.remove(Relative(pOther, pTree).toHex());
+    QMap<QByteArray, QList<QByteArray>> lNow = FileLines(Listing(pTree));
+    lNow.remove(Relative(pOther, pTree).toHex());
+    EXPECT_EQ(lNow, lExpected);
+  }
+
   static TProgramRun RunUndoScript(const QString& pScript, const QString& pFolder)
   {
     TProgramOptions lOptions;
@@ -493,11 +503,7 @@ TEST_F(SearchWindowFileOperation, ARecycleUndoScriptTakesEachFileBackOutOfTheTra
     EXPECT_TRUE(lUndo.Errors.contains(lOccupied)) << lUndo.Errors.toStdString();
     EXPECT_EQ(TFile::ReadAllBytes(DecodeFileName(lOccupied)), "taken meanwhile");
     // Every other file is back as it was; the one whose place was taken is still in the trash.
-    QMap<QByteArray, QList<QByteArray>> lExpected = lBefore.Files;
-    lExpected.remove(Relative(lOccupied, lTree).toHex());
-    QMap<QByteArray, QList<QByteArray>> lNow = FileLines(Listing(lTree));
-    lNow.remove(Relative(lOccupied, lTree).toHex());
-    EXPECT_EQ(lNow, lExpected);
+    ExpectBackButOne(lBefore, lTree, lOccupied);
     ASSERT_EQ(lLeft.size(), 1);
     EXPECT_TRUE(lLeft.first().startsWith(lOccupied.toHex() + ' ')) << lLeft.first().constData();
   }
@@ -639,11 +645,7 @@ TEST_F(SearchWindowFileOperation, AZipUndoScriptTakesEachFileOutOfTheArchiveAgai
     } else {
       EXPECT_TRUE(lUndo.Errors.contains(lOccupied)) << lUndo.Errors.toStdString();
       EXPECT_EQ(TFile::ReadAllBytes(DecodeFileName(lOccupied)), "taken meanwhile");
-      QMap<QByteArray, QList<QByteArray>> lExpected = lBefore.Files;
-      lExpected.remove(Relative(lOccupied, lTree).toHex());
-      QMap<QByteArray, QList<QByteArray>> lNow = FileLines(Listing(lTree));
-      lNow.remove(Relative(lOccupied, lTree).toHex());
-      EXPECT_EQ(lNow, lExpected);
+      ExpectBackButOne(lBefore, lTree, lOccupied);
     }
     // The next case starts from the whole tree again.
     RemoveTreeAt(EncodeFileName(lTree));
