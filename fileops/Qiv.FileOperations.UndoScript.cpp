@@ -383,10 +383,10 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
   // Written before the move: the item may still be at its old place (the move failed, or
   // the operation was cut off before it), which leaves nothing to do. That is told by the
   // new name being missing, or by the old name still being the item looked at now.
-  const QByteArray lIdentity = UndoIdentity(pSource);
-  const QByteArray lStillThere =
-      lIdentity.isEmpty() ? QByteArray()
-                          : "[ \"$(stat -c '%d:%i' -- " + lOld + " 2>/dev/null)\" = '" + lIdentity + "' ] || ";
+  // The item unchanged at its old place (size, times and inode, so that a new file given
+  // the freed inode number is not taken for it).
+  const QByteArray lUnchanged = UnchangedTest(pSource);
+  const QByteArray lStillThere = lUnchanged.isEmpty() ? QByteArray() : lUnchanged + " || ";
   return "if [ ! -e " + lNew + " ] && [ ! -L " + lNew + " ]; then if [ ! -e " + lOld + " ] && [ ! -L " + lOld +
          " ]; then " + UndoNamedOnErrors("Not moved back, it is no longer at its new place", lNew) +
          "; fi; elif [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lStillThere + "{ " + lTaken + "; }; " +
@@ -526,9 +526,13 @@ void TFileOperationsUndoStreamWriter::WriteUnzip(const QString& pArchive, const 
     WriteNotUndone(pOriginal, QStringLiteral("Not taken out of the archive, it was no file when it was zipped"));
     return;
   }
+  // The file as it was looked at now (size, times and inode: a new file at the name may
+  // have been given the freed inode number) was never removed: nothing to do.
+  QByteArray lUnchanged = UnchangedTest(pOriginal);
+  if (lUnchanged.isEmpty())
+    lUnchanged = "false";
   const QByteArray lStillThere =
-      "[ \"$(stat -c '%d:%i' -- " + lOld + " 2>/dev/null)\" = '" + UndoIdentity(pOriginal) + "' ] || { " +
-      UndoNamedOnErrors("Not taken out of the archive, its old place is taken", lOld) + "; }";
+      lUnchanged + " || { " + UndoNamedOnErrors("Not taken out of the archive, its old place is taken", lOld) + "; }";
   const QString lOldFolder = UndoParentFolder(pOriginal);
   const QByteArray lFolderTest =
       "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) +
