@@ -185,9 +185,12 @@ QImage TQivThumbnailExtractor::GetThumbnailBitmap(const QString& pPath, const QM
 
   QImage lImage;
   struct statx lStat;
-  const bool lFile =
-      StatPath(pPath, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_SIZE | STATX_INO, lStat) == 0 &&
-      S_ISREG(lStat.stx_mode);
+  const int lStatError =
+      StatPath(pPath, TFollowLinks::Yes, STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_SIZE | STATX_INO, lStat);
+  // A file that is gone has no picture, not even its icon: its row goes with it.
+  if (lStatError == ENOENT)
+    return {};
+  const bool lFile = lStatError == 0 && S_ISREG(lStat.stx_mode);
   // A picture of the cache is never a source of another.
   if (lFile && !pPath.startsWith(ThumbnailCacheFolder(0).section(u'/', 0, -2) + u'/')) {
     const int lCacheEdge = ThumbnailCacheEdge(std::max(lOptions.Size.width(), lOptions.Size.height()));

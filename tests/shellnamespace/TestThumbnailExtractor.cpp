@@ -182,6 +182,9 @@ TEST_F(ThumbnailTest, SizesFallbacksAndCancellation)
   ASSERT_EQ(lIcon.size(), QSize(96, 64));
   EXPECT_EQ(CentreColor(lIcon), QColor(Qt::blue)); // text-x-generic of the test theme
   EXPECT_EQ(lIcon.pixelColor(1, 1), QColor(Qt::red));
+  // a file that is gone has neither, whatever is asked (its row goes with it)
+  EXPECT_TRUE(Get(Files() + QStringLiteral("/gone.png"), lSource, TThumbnailOptions{QSize(96, 64), true}).isNull());
+  EXPECT_EQ(lSource, TThumbnailSource::None);
   // a folder has no thumbnail either
   EXPECT_TRUE(TQivThumbnailExtractor::GetThumbnailBitmap(Make<TTestItemIdList>(Files()), 64, 64, false, clNone, false)
                   .isNull());
