@@ -286,6 +286,37 @@ QString TMoveCopyOperation::TakeUniqueTarget(const QString& pTarget, QStringList
   }
 }
 
+bool TMoveCopyOperation::DecideTarget(const Ref<IHierarchicalObject>& pItem, bool pIsFolder, const QString& pPlanned,
+                                      QString& pTarget, bool& pReplace, bool& pRenamed, QStringList& pTaken)
+{
+  pReplace = false;
+  if (!pIsFolder && (pRenamed || (!pTaken.contains(pTarget) && !TakeTarget(pTarget, pTaken)))) {
+    // Another item of this operation wrote (or writes) this target: it is never
+    // replaced, whatever the rule; a rule that keeps or renames still decides.
+    if (pRenamed || RuleReplaces(fSettings.FileOperationOptions.CollisionBehavior)) {
+      pTarget = TakeUniqueTarget(pPlanned, pTaken);
+      pRenamed = true;
+    }
+  }
+  if (!pRenamed && !HandleCollision(pItem, pTarget, pReplace))
+    return false;
+  // A rule that renamed the item takes its new target as well; one that keeps what is
+  // there is met by the transfer, which then does not replace.
+  if (!pIsFolder && !pRenamed && !pTaken.contains(pTarget) && !TakeTarget(pTarget, pTaken) && pReplace) {
+    pTarget = TakeUniqueTarget(pPlanned, pTaken);
+    pRenamed = true;
+  }
+  if (pRenamed)
+    pReplace = false;
+  return true;
+}
+
+void TMoveCopyOperation::ReleaseTargets(const QStringList& pTaken)
+{
+  for (const QString& lPath : pTaken)
+    fSettings.Targets->Release(lPath);
+}
+
 // ---- File-system transfers --------------------------------------------------------------------
 
 bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
@@ -511,35 +542,16 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
   QString lTarget = pTarget;
   // The targets this item took among the operation's: given back when it wrote nothing.
   QStringList lTaken;
-  const auto lRelease = [&] {
-    for (const QString& lPath : std::as_const(lTaken))
-      fSettings.Targets->Release(lPath);
-  };
+  const auto lRelease = [&] { ReleaseTargets(lTaken); };
   // Set once the item goes under a unique name beside another item's target.
   bool lRenamed = false;
   for (int lRound = 1;; ++lRound) {
     bool lReplace = false;
-    if (!lIsFolder && (lRenamed || (!lTaken.contains(lTarget) && !TakeTarget(lTarget, lTaken)))) {
-      // Another item of this operation wrote (or writes) this target: it is never
-      // replaced, whatever the rule; a rule that keeps or renames still decides.
-      if (lRenamed || RuleReplaces(lOptions.CollisionBehavior)) {
-        lTarget = TakeUniqueTarget(pTarget, lTaken);
-        lRenamed = true;
-      }
-    }
-    if (!lRenamed && !HandleCollision(pItem, lTarget, lReplace)) {
+    if (!DecideTarget(pItem, lIsFolder, pTarget, lTarget, lReplace, lRenamed, lTaken)) {
       lRelease();
       pRemoveSourceFolder = false;
       return 0; // reported by the rule; a stale error of this thread is no reason to stop
     }
-    // A rule that renamed the item takes its new target as well; one that keeps what is
-    // there is met by the transfer, which then does not replace.
-    if (!lIsFolder && !lRenamed && !lTaken.contains(lTarget) && !TakeTarget(lTarget, lTaken) && lReplace) {
-      lTarget = TakeUniqueTarget(pTarget, lTaken);
-      lRenamed = true;
-    }
-    if (lRenamed)
-      lReplace = false;
     bool lMoveAhead = false;
     try {
       if (lIsFolder) {
@@ -709,9 +721,15 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
       ReportError(fSettings, lItem, lTarget, ResStr("Operation is not supported."));
       continue;
     }
+    // The targets this item took among the operation's: given back when it wrote nothing.
+    QStringList lTaken;
+    bool lWritten = false;
     try {
+      const QString lPlanned = lTarget;
       bool lReplace = false;
-      if (!HandleCollision(lItem, lTarget, lReplace)) {
+      bool lRenamed = false;
+      if (!DecideTarget(lItem, lItem->IsFolder(), lPlanned, lTarget, lReplace, lRenamed, lTaken)) {
+        ReleaseTargets(lTaken);
         pRemoveSourceFolder = false;
         continue;
       }
@@ -720,14 +738,24 @@ void TMoveCopyOperation::TransferItems(const THierarchicalObjects& pItems, qsize
         CreateDestinationFolder(lTarget, lItem);
       else if (lToFileSystem)
         DownloadFile(lSourceOperations, lItem, lTarget, lReplace);
-      else
+      else {
+        // The copy of a root replaces what is at its target: one that another item of this
+        // operation wrote meanwhile is kept.
+        if (lRenamed && DestinationOperations()->CheckIfValid(TFileOperation::CreateObjectForPath(
+                            lTarget, fSettings.FileOperationOptions.DestinationRoot, false)))
+          throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, lTarget);
         lSourceOperations->InvokeOperation(lItem, TShellCommand::Create(saCopy, lTarget));
+      }
+      lWritten = true;
       if (lIsMove)
         lSourceOperations->InvokeOperation(lItem, TShellCommand(saDeleteNoUndo));
       if (lToFileSystem)
         WriteDownloadUndo(lItem, lTarget, lIsMove);
-      ReportSuccess(fSettings, lItem, lTarget, QString());
+      ReportSuccess(fSettings, lItem, lTarget,
+                    lRenamed ? ResStr("Renamed: another item of this operation has the same target.") : QString());
     } catch (const EOSError& lError) {
+      if (!lWritten)
+        ReleaseTargets(lTaken);
       pRemoveSourceFolder = false;
       ReportError(fSettings, lItem, lTarget, GetErrorText(lError), lError.ErrorCode);
     }
@@ -787,15 +815,27 @@ void TMoveCopyOperation::UploadItem(const Ref<IHierarchicalObject>& pItem, QStri
     ReportError(fSettings, pItem, pTarget, ResStr("Operation is not supported."));
     return;
   }
+  // The targets this item took among the operation's: given back when it wrote nothing.
+  QStringList lTaken;
+  bool lWritten = false;
   try {
+    const QString lPlanned = pTarget;
+    const bool lIsFolder = pItem->IsFolder() && !TFileOperation::IsLink(pItem);
     bool lReplace = false;
-    if (!HandleCollision(pItem, pTarget, lReplace)) {
+    bool lRenamed = false;
+    if (!DecideTarget(pItem, lIsFolder, lPlanned, pTarget, lReplace, lRenamed, lTaken)) {
+      ReleaseTargets(lTaken);
       pRemoveSourceFolder = false;
       return;
     }
+    // The service uploads under the local name only: the unique name beside a target that
+    // another item of this operation has cannot be given, so the item fails, named.
+    if (lRenamed) {
+      pTarget = lPlanned;
+      throw EOSError(ResStr("Another item of this operation has the same target."), ERROR_ALREADY_EXISTS);
+    }
     const QString lFolder = TPath::GetParentFolder(pTarget);
     const QString lName = TPath::ExtractFileName(TPath::ExcludeTrailingPathDelimiter(pTarget));
-    const bool lIsFolder = pItem->IsFolder() && !TFileOperation::IsLink(pItem);
     EnsureRemoteFolder(lService, lIsFolder ? TPath::ExcludeTrailingPathDelimiter(pTarget) : lFolder);
     if (!lIsFolder) {
       // The service uploads under the local name and never replaces what is there.
@@ -805,6 +845,7 @@ void TMoveCopyOperation::UploadItem(const Ref<IHierarchicalObject>& pItem, QStri
         throw EOSError::CreateFromCodeWithInfo(ERROR_ALREADY_EXISTS, pTarget);
       lService->Upload(pItem->GetFullPath(), TFileOperation::CreateObjectForPath(lFolder, lRoot, true),
                        fSettings.FileOperationOptions.Flags.Contains(PreserveTimestamps));
+      lWritten = true;
       if (pIsMove) {
         const uint32_t lCode = TFile::TryDelete(pItem->GetFullPath(), false);
         if (lCode != ERROR_SUCCESS)
@@ -814,6 +855,8 @@ void TMoveCopyOperation::UploadItem(const Ref<IHierarchicalObject>& pItem, QStri
     TBaseRootOperations::NotifyViaRoot(pTarget, tvoAdd);
     ReportSuccess(fSettings, pItem, pTarget, QString());
   } catch (const EOSError& lError) {
+    if (!lWritten)
+      ReleaseTargets(lTaken);
     pRemoveSourceFolder = false;
     ReportError(fSettings, pItem, pTarget, GetErrorText(lError), lError.ErrorCode);
   }

@@ -133,6 +133,15 @@ private:
   // The unique name beside pTarget that neither the destination nor the operation's
   // targets have, taken (appended to pTaken).
   QString TakeUniqueTarget(const QString& pTarget, QStringList& pTaken);
+  // The collision rule for one item, with the targets the operation's other items took:
+  // a file item takes pTarget (appended to pTaken) and never replaces another item's
+  // target, whatever the rule; it goes under the unique name beside pPlanned instead
+  // (pRenamed, which a later round keeps; pReplace is then false). A rule that keeps or
+  // renames still decides. False when the rule skips or fails the item (reported).
+  bool DecideTarget(const Ref<IHierarchicalObject>& pItem, bool pIsFolder, const QString& pPlanned, QString& pTarget,
+                    bool& pReplace, bool& pRenamed, QStringList& pTaken);
+  // Gives back the targets in pTaken: the item wrote nothing there.
+  void ReleaseTargets(const QStringList& pTaken);
   // Removes pTemporary, the copy of a transfer that did not reach its place (this
   // operation's own: made under a fresh name); one that cannot be removed (a file system
   // that turned read-only) is named in the log.

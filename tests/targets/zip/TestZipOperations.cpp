@@ -145,16 +145,23 @@ protected:
     return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
   }
 
-  // pDestinationRoot: the root the destination lies in (nil: a local folder).
+  // pDestinationRoot: the root the destination lies in (nil: a local folder). The items
+  // that failed.
+  QStringList RunEngineWith(const THierarchicalObjects& pItems, TFileOperationType pType, const QString& pDestination,
+                            const Ref<IHierarchicalRoot>& pDestinationRoot, TFileCollisionBehavior pRule)
+  {
+    TZipOperationEnd lEnd;
+    TFileOperationOptions lOptions = TFileOperationOptions::Create(pDestination, pType, {}, pRule, -1);
+    lOptions.DestinationRoot = pDestinationRoot;
+    TFileOperation::Execute(pItems, lOptions, lEnd.Event());
+    EXPECT_TRUE(lEnd.Wait());
+    std::lock_guard lGuard(lEnd.Lock);
+    return lEnd.Failed;
+  }
   void RunEngine(const THierarchicalObjects& pItems, TFileOperationType pType, const QString& pDestination,
                  const Ref<IHierarchicalRoot>& pDestinationRoot = nullptr)
   {
-    TZipOperationEnd lEnd;
-    TFileOperationOptions lOptions = TFileOperationOptions::Create(pDestination, pType, {}, KeepExisting, -1);
-    lOptions.DestinationRoot = pDestinationRoot;
-    TFileOperation::Execute(pItems, lOptions, lEnd.Event());
-    ASSERT_TRUE(lEnd.Wait());
-    EXPECT_EQ(lEnd.Failed, QStringList());
+    EXPECT_EQ(RunEngineWith(pItems, pType, pDestination, pDestinationRoot, KeepExisting), QStringList());
   }
 
   QTemporaryDir fDir;
@@ -424,6 +431,68 @@ TEST_F(ZipOperations, LocalFilesAndFoldersCopyIntoAnArchiveFolderThroughTheEngin
   RunEngine({lLocalItem(S("local/loose.txt"), false)}, MoveOperation, fZip, fRoot);
   EXPECT_EQ(Entry(S("loose.txt")), "changed");
   EXPECT_FALSE(QFile::exists(In(S("local/loose.txt"))));
+}
+
+// Two files of one name in two folders, flattened into one target by one operation: the
+// later never replaces what the earlier wrote, whatever the rule. Out of the archive and
+// within it the later goes under the unique name beside the first; an upload into the
+// archive keeps the local name, so the later fails instead, and says why.
+TEST_F(ZipOperations, TwoFilesOfOneNameFlattenedIntoOneTargetNeverReplaceEachOther)
+{
+  const Ref<TZipOperations> lOperations = Operations();
+  ASSERT_TRUE(lOperations);
+  for (const auto& [lFolder, lContent] : {std::pair{"p", "one"}, {"q", "two"}}) {
+    QDir().mkpath(In(S("local/") + S(lFolder)));
+    QFile lFile(In(S("local/") + S(lFolder) + S("/x.txt")));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lContent);
+  }
+  lOperations->GetZipStorageService()->Upload(In(S("local/p/x.txt")), Item(S("docs"), true), false);
+  lOperations->GetZipStorageService()->Upload(In(S("local/q/x.txt")), Item(S("docs/sub"), true), false);
+  const THierarchicalObjects lEntries{Item(S("docs/x.txt")), Item(S("docs/sub/x.txt"))};
+  const QStringList cBoth{S("one"), S("two")};
+  const auto lSorted = [](QStringList pList) {
+    pList.sort();
+    return pList;
+  };
+
+  for (const TFileCollisionBehavior lRule : {ReplaceExisting, RenameExisting, ReplaceOlderExisting}) {
+    SCOPED_TRACE(EnumValueName(lRule).toStdString());
+    const QString lSuffix = QString::number(int(lRule));
+    // Out of the archive into a local folder.
+    const QString lOut = In(S("out") + lSuffix);
+    EXPECT_EQ(RunEngineWith(lEntries, CopyOperation, lOut, nullptr, lRule), QStringList());
+    EXPECT_EQ(ListFolder(lOut), (QStringList{S("x - Copy.txt"), S("x.txt")}));
+    EXPECT_EQ(lSorted({QString::fromUtf8(ReadFile(lOut + S("/x.txt"))),
+                       QString::fromUtf8(ReadFile(lOut + S("/x - Copy.txt")))}),
+              cBoth);
+    // Within the archive, into a folder of its own.
+    const QString lFlat = S("flat") + lSuffix;
+    lOperations->InvokeOperation(Item(S("docs"), true), TShellCommand::Create(saCreateNewFolder, lFlat));
+    EXPECT_EQ(RunEngineWith(lEntries, CopyOperation, fZip + S("/docs/") + lFlat, fRoot, lRule), QStringList());
+    const QString lInside = S("docs/") + lFlat + u'/';
+    EXPECT_TRUE(Names().contains(lInside + S("x - Copy.txt"))) << qPrintable(Names().join(u' '));
+    EXPECT_EQ(lSorted({QString::fromUtf8(Entry(lInside + S("x.txt"))),
+                       QString::fromUtf8(Entry(lInside + S("x - Copy.txt")))}),
+              cBoth);
+  }
+
+  // Local files uploaded into the archive.
+  const Ref<IHierarchicalRoot> lLocal =
+      TQivGlobalContainer::Resolve<IScanRoots>()->CreateRootIfNotExists(In(S("local")), true);
+  ASSERT_TRUE(lLocal);
+  THierarchicalObjects lFiles;
+  for (const char* lPath : {"local/p/x.txt", "local/q/x.txt"}) {
+    const Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(lLocal);
+    lItem->SetFullPath(In(S(lPath)));
+    lItem->SetValue(Own(vt_Attributes), QVariant::fromValue<qint64>(0x20));
+    lFiles.append(lItem);
+  }
+  lOperations->InvokeOperation(Item(S("docs"), true), TShellCommand::Create(saCreateNewFolder, S("up")));
+  const QStringList lFailed = RunEngineWith(lFiles, CopyOperation, fZip + S("/docs/up"), fRoot, ReplaceExisting);
+  ASSERT_EQ(lFailed.size(), 1);
+  const QByteArray lArrived = Entry(S("docs/up/x.txt"));
+  EXPECT_EQ(lArrived, lFailed.first().endsWith(S("p/x.txt")) ? "two" : "one");
 }
 
 // The clipboard's source for one test: set while the object lives.
