@@ -88,6 +88,33 @@ TEST_F(ZipContainerTest, EntriesKeepThePathPartsAfterTheFirstNAndTheSourcesGo)
   }
 }
 
+// Two sources of one name flattened into one entry name: whatever the rule, the later never
+// replaces the entry the earlier one made; it fails, named, and stays where it is.
+TEST_F(ZipContainerTest, TwoSourcesOfOneEntryNameNeverReplaceEachOther)
+{
+  const QString lFirst = fBase + QStringLiteral("/src/a/x.txt");
+  const QString lSecond = fBase + QStringLiteral("/src/b/x.txt");
+  for (const TFileCollisionBehavior lRule :
+       {ReplaceExisting, RenameExisting, ReplaceOlderExisting, KeepExisting, RenameNewIfExisting}) {
+    SCOPED_TRACE(EnumValueName(lRule).toStdString());
+    ASSERT_TRUE(WriteZipSource(lFirst, "first"));
+    ASSERT_TRUE(WriteZipSource(lSecond, "second"));
+    const QString lZip = fBase + QStringLiteral("/out/rule%1").arg(int(lRule));
+    TZipResults lResults;
+    Zip(ZipSettings(lZip, lResults, -1, lRule), {lFirst, lSecond});
+    const auto lBySource = lResults.BySource();
+    ASSERT_EQ(lBySource.size(), 2u);
+    EXPECT_EQ(lBySource.at(lFirst), (std::vector<std::pair<bool, QString>>{{true, QString()}}));
+    ASSERT_EQ(lBySource.at(lSecond).size(), 1u);
+    EXPECT_FALSE(lBySource.at(lSecond).front().first);
+    EXPECT_TRUE(lBySource.at(lSecond).front().second.contains(QStringLiteral("x.txt")))
+        << qPrintable(lBySource.at(lSecond).front().second);
+    ExpectArchive(lZip + QStringLiteral(".zip"), {{QStringLiteral("x.txt"), QByteArray("first")}});
+    EXPECT_FALSE(QFileInfo::exists(lFirst));
+    EXPECT_TRUE(QFileInfo::exists(lSecond)) << "a source that is in no entry stays";
+  }
+}
+
 // An existing archive keeps its entries; a name it holds already goes by the collision rule.
 TEST_F(ZipContainerTest, AddingToAnExistingArchiveKeepsItsEntries)
 {
