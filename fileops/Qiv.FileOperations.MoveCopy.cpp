@@ -433,12 +433,14 @@ void TMoveCopyOperation::TransferFile(const QString& pSource, const QString& pTa
   // The copy is made under a name nobody else uses and renamed into place, so that it
   // never writes into whatever is at the target (a link there is not followed) and a
   // target that appears meanwhile is met by the rename.
-  const QString lTemporary = TTemporaryFiles::NameBeside(pTarget);
+  TDescriptor lHold; // a regular file's copy stays locked until it is in place
+  const QString lTemporary =
+      pIsLink ? TTemporaryFiles::NameBeside(pTarget) : TTemporaryFiles::HoldBeside(pSource, pTarget, lHold);
   try {
     if (pIsLink) {
       TFile::CopySymbolicLink(pSource, lTemporary, lKeepTimes);
     } else {
-      TFile::Copy(pSource, lTemporary, true, lKeepOwner, lKeepTimes);
+      TFile::Copy(pSource, lTemporary, lHold.Get() < 0, lKeepOwner, lKeepTimes);
     }
     TFileMoveOptions lPlace = TFileMoveOptions::Create(false, false, TLinkType::ltNone, false, false, false,
                                                        pReplace ? uint32_t(MOVEFILE_REPLACE_EXISTING) : 0u);
@@ -572,7 +574,8 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         if (!pIsMove)
           pRemoveSourceFolder = false;
         const QString lTargetFolder = TPath::GetParentFolder(lTarget);
-        if (lTargetFolder != fEnsuredFolder &&
+        const bool lNewFolder = lTargetFolder != fEnsuredFolder;
+        if (lNewFolder &&
             CreateDestinationFolder(lTargetFolder, TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot())))
           fEnsuredFolder = lTargetFolder;
         // A folder of the target that a link has taken since it was made (or that was a
@@ -580,6 +583,10 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         QString lRefused;
         if (const uint32_t lCode = TFileOperation::CheckTargetFolder(lOptions.Destination, lTargetFolder, lRefused))
           throw EOSError(lRefused, lCode);
+        // What a killed run left there while it copied; the copies being made now (this
+        // run's, another's) are locked and stay.
+        if (lNewFolder && lTargetFolder == fEnsuredFolder)
+          TTemporaryFiles::RemoveStaleInFolder(lTargetFolder);
         TLinkType lLinkLeft = TLinkType::ltNone;
         // A move that leaves nothing behind is in the undo script before it is made, so that
         // a run cut off during it is still undone; one that leaves a link needs that link.

@@ -274,14 +274,20 @@ void RemoveTemporary(const QString& pTemporary)
 // or the Windows code.
 uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pReplace)
 {
-  const QString lTemporary = TTemporaryFiles::NameBeside(pTo);
+  QString lTemporary;
+  // A regular file's copy stays locked until it is in place (TTemporaryFiles::CreateBeside),
+  // so that what a killed run left is told from a copy still being made; the folder's
+  // leftovers are the operation's to remove (RemoveStaleInFolder), not each file's.
+  TDescriptor lHold;
   struct statx lCopy;
   try {
     if (TPathUtils::IsReparsePoint(pFrom)) {
       // The link's own times go with it, as a rename would keep them.
+      lTemporary = TTemporaryFiles::NameBeside(pTo);
       TFile::CopySymbolicLink(pFrom, lTemporary, true);
     } else {
-      TFile::Copy(pFrom, lTemporary, true, true, true);
+      lTemporary = TTemporaryFiles::HoldBeside(pFrom, pTo, lHold);
+      TFile::Copy(pFrom, lTemporary, lHold.Get() < 0, true, true);
       if (const int lErrno = SyncPath(lTemporary, false))
         RaiseCode(WindowsErrorFromErrno(lErrno), lTemporary);
     }
@@ -297,10 +303,12 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
     if (::renameat2(lSource.Dir(), lSource.Name(), lTarget.Dir(), lTarget.Name(), pReplace ? 0 : RENAME_NOREPLACE) != 0)
       RaiseCode(WindowsErrorFromErrno(errno, errno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File), pTo);
   } catch (const EOSError& lError) {
-    RemoveTemporary(lTemporary);
+    if (!lTemporary.isEmpty())
+      RemoveTemporary(lTemporary);
     SetLastError(lError.ErrorCode);
     return lError.ErrorCode;
   }
+  lHold.Close();
   SyncPath(ParentOf(pTo), true);
   if (const uint32_t lCode = TFile::TryDelete(pFrom, false)) {
     // The move did not happen. Where the copy took a free name, it goes again (while the

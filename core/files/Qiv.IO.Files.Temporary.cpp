@@ -153,30 +153,63 @@ QByteArray NamePartBeside(const QByteArray& pName)
 }
 
 // pEntry has the form of NameBeside for the target named pTargetName: "." + the name (or
-// its head, NamePartBeside) + "." + up to 16 hexadecimal digits + ".tmp".
+// its head, NamePartBeside) + "." + up to 16 hexadecimal digits + ".tmp". With an empty
+// pTargetName, the form for any target: "." + a name + "." + 16 hexadecimal digits +
+// ".tmp" (the whole width NameBeside gives, so that few names of one's own fit it).
 bool IsNameBesideTarget(const QByteArray& pEntry, const QByteArray& pTargetName)
 {
-  const QByteArray lHead = '.' + NamePartBeside(pTargetName) + '.';
   const QByteArray lTail(".tmp");
-  if (pEntry.size() <= lHead.size() + lTail.size() || !pEntry.startsWith(lHead) || !pEntry.endsWith(lTail))
+  qsizetype lHeadSize = 0;
+  if (pTargetName.isEmpty()) {
+    if (pEntry.size() < 3 + 16 + lTail.size() || !pEntry.startsWith('.'))
+      return false;
+    lHeadSize = pEntry.size() - lTail.size() - 16;
+    if (pEntry.at(lHeadSize - 1) != '.')
+      return false;
+  } else {
+    const QByteArray lHead = '.' + NamePartBeside(pTargetName) + '.';
+    if (pEntry.size() <= lHead.size() + lTail.size() || !pEntry.startsWith(lHead))
+      return false;
+    lHeadSize = lHead.size();
+  }
+  if (!pEntry.endsWith(lTail))
     return false;
-  const QByteArray lRandom = pEntry.mid(lHead.size(), pEntry.size() - lHead.size() - lTail.size());
+  const QByteArray lRandom = pEntry.mid(lHeadSize, pEntry.size() - lHeadSize - lTail.size());
   return lRandom.size() <= 16 && std::all_of(lRandom.cbegin(), lRandom.cend(), [](char pChar) {
            return (pChar >= '0' && pChar <= '9') || (pChar >= 'a' && pChar <= 'f');
          });
 }
 
-// Removes pName from pFolder when it is a regular file of this user that nobody locks.
+// Removes pName from pFolder when it is a regular file of this user, of one name, that
+// nobody locks. A file of more names is more than a leftover (a hard link being put in
+// place names a finished file).
 void RemoveUnlockedFile(int pFolder, const char* pName)
 {
   const TDescriptor lFile(::openat(pFolder, pName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat lStat;
-  if (lFile.Get() < 0 || ::fstat(lFile.Get(), &lStat) != 0 || !S_ISREG(lStat.st_mode) || lStat.st_uid != ::geteuid())
+  if (lFile.Get() < 0 || ::fstat(lFile.Get(), &lStat) != 0 || !S_ISREG(lStat.st_mode) || lStat.st_uid != ::geteuid() ||
+      lStat.st_nlink != 1)
     return;
   if (::flock(lFile.Get(), LOCK_EX | LOCK_NB) != 0)
     return; // its writer still runs
   if (IsFileNamed(lFile.Get(), pFolder, pName))
     ::unlinkat(pFolder, pName, 0);
+}
+
+// The leftovers in pFolder of the targets named pTargetName (every target when empty).
+void RemoveStaleIn(const QString& pFolder, const QByteArray& pTargetName)
+{
+  const TAtPath lFolderPath(pFolder);
+  if (lFolderPath.Error() != 0)
+    return;
+  const TDescriptor lFolder(::openat(lFolderPath.Dir(), lFolderPath.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (lFolder.Get() < 0)
+    return;
+  ListFolderAt(lFolder.Get(), [&pTargetName, &lFolder](int, const char* pEntry, unsigned char) {
+    if (IsNameBesideTarget(QByteArray(pEntry), pTargetName))
+      RemoveUnlockedFile(lFolder.Get(), pEntry);
+    return true;
+  });
 }
 
 } // namespace
@@ -349,28 +382,39 @@ QString TTemporaryFiles::NameBeside(const QString& pTarget)
   const QString lFolder = lSlash >= 0 ? pTarget.left(lSlash + 1) : QString();
   const QString lName = DecodeFileName(NamePartBeside(EncodeFileName(lSlash >= 0 ? pTarget.mid(lSlash + 1) : pTarget)));
   return lFolder + QLatin1Char('.') + lName + QLatin1Char('.') +
-         QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".tmp");
+         QStringLiteral("%1").arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0')) +
+         QStringLiteral(".tmp");
 }
 
 void TTemporaryFiles::RemoveStaleBeside(const QString& pTarget)
 {
   QByteArray lName;
-  const TAtPath lFolderPath(FolderOfTarget(pTarget, lName));
-  if (lFolderPath.Error() != 0)
-    return;
-  const TDescriptor lFolder(::openat(lFolderPath.Dir(), lFolderPath.Name(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (lFolder.Get() < 0)
-    return;
-  ListFolderAt(lFolder.Get(), [&lName, &lFolder](int, const char* pEntry, unsigned char) {
-    if (IsNameBesideTarget(QByteArray(pEntry), lName))
-      RemoveUnlockedFile(lFolder.Get(), pEntry);
-    return true;
-  });
+  const QString lFolder = FolderOfTarget(pTarget, lName);
+  if (!lName.isEmpty())
+    RemoveStaleIn(lFolder, lName);
 }
 
-int TTemporaryFiles::CreateBeside(const QString& pTarget, QString& pPath)
+QString TTemporaryFiles::HoldBeside(const QString& pSource, const QString& pTarget, TDescriptor& pHold)
 {
-  RemoveStaleBeside(pTarget);
+  struct stat lSource;
+  const TAtPath lPath(pSource);
+  if (lPath.Error() != 0 || ::fstatat(lPath.Dir(), lPath.Name(), &lSource, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(lSource.st_mode))
+    return NameBeside(pTarget);
+  QString lTemporary;
+  pHold.Reset(CreateBeside(pTarget, lTemporary, false));
+  return lTemporary;
+}
+
+void TTemporaryFiles::RemoveStaleInFolder(const QString& pFolder)
+{
+  RemoveStaleIn(pFolder, QByteArray());
+}
+
+int TTemporaryFiles::CreateBeside(const QString& pTarget, QString& pPath, bool pRemoveStale)
+{
+  if (pRemoveStale)
+    RemoveStaleBeside(pTarget);
   for (int lAttempt = 0;; ++lAttempt) {
     const QString lCandidate = NameBeside(pTarget);
     const TAtPath lPath(lCandidate);

@@ -44,18 +44,29 @@ public:
   static QString CreateFreshFolder();
   static QString GetNewFileName(const QString& pFileExtension, TTemporaryFilesOptions pOptions = 0);
   // A name beside pTarget that nobody else uses: "." + the target's name + "." + a random
-  // part in hexadecimal + ".tmp", within NAME_MAX (a long name gives only its head); for a
+  // part in 16 hexadecimal digits + ".tmp", within NAME_MAX (a long name gives only its head); for a
   // file that is renamed over the target when it is complete.
   static QString NameBeside(const QString& pTarget);
   // Creates a file named by NameBeside (O_EXCL, so never through a link; mode 0666 under
   // the umask) and answers its descriptor, read and write, in pPath its name. The file is
   // locked (flock) for as long as that descriptor is open: that is how a later writer of
   // pTarget tells a file still being written from one that a killed run left, which
-  // RemoveStaleBeside removes here first. Raises EOSError naming pTarget.
-  static int CreateBeside(const QString& pTarget, QString& pPath);
-  // Removes the files of NameBeside's form beside pTarget that belong to this user and
-  // that no open descriptor locks any more; errors are ignored.
+  // RemoveStaleBeside removes here first (unless pRemoveStale is false: the caller has
+  // cleaned the folder already, RemoveStaleInFolder). Raises EOSError naming pTarget.
+  static int CreateBeside(const QString& pTarget, QString& pPath, bool pRemoveStale = true);
+  // The temporary name beside pTarget for a copy of pSource: for a regular file, one that
+  // CreateBeside made (without looking for leftovers) and pHold holds locked until the copy
+  // is in place, so that the copy is written into it (not O_EXCL); for anything else (a
+  // link, a special file) a fresh name that the copy creates, pHold left closed. Raises
+  // EOSError naming pTarget.
+  static QString HoldBeside(const QString& pSource, const QString& pTarget, TDescriptor& pHold);
+  // Removes the files of NameBeside's form beside pTarget that belong to this user, have
+  // no other name and that no open descriptor locks any more (never a link, a folder or
+  // another user's file); errors are ignored.
   static void RemoveStaleBeside(const QString& pTarget);
+  // The same for the temporaries of every target in pFolder (their random part of full
+  // width): what killed runs left there, for an operation that writes into pFolder.
+  static void RemoveStaleInFolder(const QString& pFolder);
 
   // A copy of the exit list (tests).
   static QStringList ExitList();

@@ -8,6 +8,7 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "fileops/Qiv.FileOperations.MoveCopy.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 
@@ -21,7 +22,9 @@
 #include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <list>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -890,4 +893,76 @@ TEST(MoveCopyOperation, AFailedItemCarriesItsCodeAndTheRunEndsWithTheFirstCode)
   };
   for (const TExitCase& lCase : cExitCases)
     EXPECT_EQ(TFileOperation::ExitCodeOf(lCase.Failed, lCase.Cancelled), lCase.Expected) << lCase.Name;
+}
+
+namespace {
+
+// A name of the form a copy's temporary beside a target has ("." + name + "." + 16
+// hexadecimal digits + ".tmp").
+QString BesideName(const char* pName)
+{
+  return QStringLiteral(".%1.0123456789abcdef.tmp").arg(QLatin1String(pName));
+}
+
+} // namespace
+
+// The next move or copy into a folder removes what a run killed there left (a partial
+// copy of this user's that nobody locks), and nothing else of that form: another user's
+// file, a link (and what it names), a temporary that a running copy holds locked.
+TEST(MoveCopyOperation, TheNextTransferIntoAFolderRemovesAKilledRunsLeftoversOnly)
+{
+  enum class TKind : uint8_t { Stale, OtherUsers, Link, Locked };
+  struct TCase
+  {
+    const char* Name;
+    TKind Kind;
+    bool Stays;
+  };
+  const TCase cCases[] = {{"f1202", TKind::Stale, false},
+                          {"other", TKind::OtherUsers, true},
+                          {"link", TKind::Link, true},
+                          {"live", TKind::Locked, true}};
+  const bool lRoot = ::geteuid() == 0;
+  for (const TFileOperationType lType : {MoveOperation, CopyOperation}) {
+    SCOPED_TRACE(lType == MoveOperation ? "move" : "copy");
+    TTransferFolder lFolder(
+        {QStringLiteral("src/a.txt=new"), QStringLiteral("outside/x=precious"), QStringLiteral("dst/")});
+    std::list<TDescriptor> lHeld; // the running copy's lock, until the end of the case
+    for (const TCase& lCase : cCases) {
+      const QByteArray lPath = EncodeFileName(lFolder.Path(QStringLiteral("dst/") + BesideName(lCase.Name)));
+      if (lCase.Kind == TKind::OtherUsers && !lRoot) {
+        std::printf("[  SKIPPED ROW ] another user's leftover: the test does not run as root, so it cannot give a "
+                    "file another owner\n");
+        continue;
+      }
+      if (lCase.Kind == TKind::Link) {
+        ASSERT_EQ(::symlink("../outside/x", lPath.constData()), 0);
+        continue;
+      }
+      TDescriptor lFile(::open(lPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      ASSERT_GE(lFile.Get(), 0);
+      ASSERT_EQ(::write(lFile.Get(), "part", 4), 4);
+      if (lCase.Kind == TKind::OtherUsers)
+        ASSERT_EQ(::fchown(lFile.Get(), 1234, 1234), 0);
+      if (lCase.Kind == TKind::Locked) {
+        ASSERT_EQ(::flock(lFile.Get(), LOCK_EX | LOCK_NB), 0);
+        lHeld.emplace_back(lFile.Release());
+      }
+    }
+    // The rename meets another file system: the item is copied beside its target.
+    TFaultInjection::Arm(TFaultPoint::Move, lFolder.Path(QStringLiteral("src/a.txt")), ERROR_NOT_SAME_DEVICE, 1);
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/a.txt"), false, lType, KeepExisting, -1);
+    TFaultInjection::Clear();
+    EXPECT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("dst/a.txt=new")));
+    EXPECT_TRUE(lFolder.Listing().contains(QStringLiteral("outside/x=precious")));
+    for (const TCase& lCase : cCases) {
+      if (lCase.Kind == TKind::OtherUsers && !lRoot)
+        continue;
+      SCOPED_TRACE(lCase.Name);
+      struct stat lStat;
+      const QByteArray lPath = EncodeFileName(lFolder.Path(QStringLiteral("dst/") + BesideName(lCase.Name)));
+      EXPECT_EQ(::lstat(lPath.constData(), &lStat) == 0, lCase.Stays);
+    }
+  }
 }
