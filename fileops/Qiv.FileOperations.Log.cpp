@@ -111,12 +111,22 @@ void TTextLog::WriteLine(const QStringList& pFields, bool pWithTimestamp)
   if (!fFile)
     return;
   try {
+    // From the first line on, the file ends with the cut line until Finish (or Dispose)
+    // closes it: a run killed on the way leaves a log that says so.
+    if (fWritten == 0)
+      fFile->KeepTrailer(FormatLine({QString(), QString(), CutShortText()}) + "\r\n");
     fFile->Write(lLine.constData(), lLine.size());
     fWritten += lLine.size();
   } catch (const EOSError& lError) {
     if (fWriteError.isEmpty())
       fWriteError = lError.Message();
   }
+}
+
+QString TTextLog::CutShortText()
+{
+  return ResStr("The operation was cut short: the program ended before it finished; the items not named above were "
+                "not handled.");
 }
 
 void TTextLog::WriteEntry(bool pWithTimestamp, const QString& pOperation, const QString& pSource,

@@ -8,6 +8,8 @@
 //   follows RFC 4180: fields separated by commas, a field holding a comma, a double quote,
 //   CR or LF enclosed in double quotes with its double quotes doubled, no empty field at
 //   the end of a line.
+// - Until the log is closed, it ends with a line of CutShortText, so that the log of a run
+//   killed on the way says that it was cut.
 // - The credentials of an address ("scheme://user:password@host/...") never reach the
 //   file: every address in a field loses its user part.
 // - Fields are written through the file-name codec: a name is written as the bytes it has
@@ -88,6 +90,11 @@ public:
   void LogOperation(bool pSuccess, const QString& pStep, const QString& pSource, const QString& pTarget,
                     const QString& pResult) override;
   void Dispose() override;
+
+  // The last line of a log whose run ended before Finish (a process killed): from the
+  // first line written on, the file ends with it (two empty fields, then this text) until
+  // the log is closed.
+  static QString CutShortText();
 
   // pText with the user part of every address "scheme://user:password@host/..." removed:
   // from the "//" to the last "@" of the address (an address runs to a blank or a double

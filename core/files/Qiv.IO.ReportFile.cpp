@@ -185,10 +185,45 @@ bool TReportFile::ReplaceTail(const QByteArray& pTail)
   return true;
 }
 
+void TReportFile::KeepTrailer(const QByteArray& pTrailer)
+{
+  if (fFile.Get() < 0)
+    Raise(EBADF);
+  if (fKind != TKind::Append || pTrailer.isEmpty() || !fTrailer.isEmpty())
+    return;
+  // The file is locked from the open on, so its end is this writer's alone; the trailer
+  // is overwritten in place, which O_APPEND would not let a positioned write do.
+  struct stat lOpened;
+  if (::fstat(fFile.Get(), &lOpened) != 0)
+    Raise(errno);
+  if (const int lFlags = ::fcntl(fFile.Get(), F_GETFL);
+      lFlags < 0 || ::fcntl(fFile.Get(), F_SETFL, lFlags & ~O_APPEND) != 0)
+    Raise(errno);
+  fTrailerAt = lOpened.st_size;
+  fTrailer = pTrailer;
+  Write(nullptr, 0);
+}
+
 void TReportFile::Write(const char* pData, qint64 pSize)
 {
   if (fFile.Get() < 0)
     Raise(EBADF);
+  if (!fTrailer.isEmpty()) {
+    const QByteArray lBytes = QByteArray(pData, pSize) + fTrailer;
+    for (qsizetype lDone = 0; lDone < lBytes.size();) {
+      const ssize_t lWritten =
+          ::pwrite(fFile.Get(), lBytes.constData() + lDone, size_t(lBytes.size() - lDone), off_t(fTrailerAt + lDone));
+      if (lWritten < 0 && errno == EINTR)
+        continue;
+      if (lWritten <= 0)
+        Raise(lWritten < 0 ? errno : ENOSPC);
+      lDone += lWritten;
+    }
+    fWritten = fWritten || pSize > 0;
+    fTrailerAt += pSize;
+    fLength += pSize;
+    return;
+  }
   fWritten = true;
   while (pSize > 0) {
     const ssize_t lWritten = ::write(fFile.Get(), pData, size_t(pSize));
@@ -240,6 +275,11 @@ void TReportFile::Commit()
       if (::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name()) != 0)
         Raise(errno);
       fTemporaryPath.clear();
+    }
+    if (!fTrailer.isEmpty()) {
+      if (::ftruncate(fFile.Get(), off_t(fTrailerAt)) != 0)
+        Raise(errno);
+      fTrailer.clear();
     }
     // A network file system may report a full disk only here.
     if (const int lError = fFile.Close())

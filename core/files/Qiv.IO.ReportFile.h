@@ -53,6 +53,11 @@ public:
   // taken back leaves the file as it was. False (nothing changed) when the target does not
   // end with pTail or something was written already; raises EOSError.
   bool ReplaceTail(const QByteArray& pTail);
+  // Appending: pTrailer is kept after everything written, now and after each Write, which
+  // writes its data in the trailer's place and the trailer after it, in one write, so that
+  // a process killed at any point leaves the trailer last. Commit cuts it off. For a text
+  // that says a report did not end properly. Raises EOSError.
+  void KeepTrailer(const QByteArray& pTrailer);
   // Sets the permission bits of the file written (the target, or the temporary file that
   // Commit renames over it), through its descriptor; raises EOSError.
   void SetPermissions(mode_t pMode);
@@ -81,7 +86,9 @@ private:
   qint64 fFormerLength = 0;
   bool fCreated = false; // Append: the target was made by this object
   mode_t fCreateMode = 0666;
-  QByteArray fCutTail; // Append: what ReplaceTail cut off the former end
+  QByteArray fCutTail;   // Append: what ReplaceTail cut off the former end
+  QByteArray fTrailer;   // Append: what KeepTrailer keeps at the end
+  qint64 fTrailerAt = 0; // Append: where the trailer begins, once kept
   bool fWritten = false;
   // Replace: the bytes written so far, and how many of them were handed to the disk's
   // writeback already (Write starts it in steps, so that Commit's flush finds little left).

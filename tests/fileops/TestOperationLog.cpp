@@ -9,11 +9,13 @@
 #include <QDir>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -295,3 +297,58 @@ TEST(OperationLog, APrivateLogIsCreatedWithoutRightsForOthers)
 }
 
 } // namespace
+
+// A run killed on the way (SIGKILL: nothing runs at its end) leaves a log whose last line
+// says it was cut, after every line it wrote; a run that finishes, or a log appended to
+// after a cut one, ends with the closing lines and holds the cut line no more than before.
+TEST(OperationLog, AKilledRunsLogEndsWithTheCutLineAndAFinishedOneDoesNot)
+{
+  const QByteArray lCut = EncodeFileName(TTextLog::CutShortText());
+  for (const char* lName : {"ops.log", "ops.csv"}) {
+    SCOPED_TRACE(lName);
+    QTemporaryDir lFolder;
+    ASSERT_TRUE(lFolder.isValid());
+    const QString lPath = OperationLogName(lFolder, lName);
+    int lReady[2];
+    ASSERT_EQ(::pipe(lReady), 0);
+    const pid_t lChild = ::fork();
+    ASSERT_GE(lChild, 0);
+    if (lChild == 0) {
+      ::close(lReady[0]);
+      const Ref<IFileOperationLogFile> lLog = TTextLog::Open(lPath);
+      lLog->WriteHeader(TFileOperationOptions::Create(S("/b"), MoveOperation, {}, KeepExisting, 0));
+      lLog->WriteResult(MoveOperation, S("/a/one"), S("/b/one"), true, QString());
+      lLog->WriteResult(MoveOperation, S("/a/two"), S("/b/two"), true, QString());
+      const char lByte = 1;
+      (void)!::write(lReady[1], &lByte, 1);
+      ::pause(); // killed here, in the middle of the run
+      ::_exit(0);
+    }
+    ::close(lReady[1]);
+    char lByte = 0;
+    ASSERT_EQ(::read(lReady[0], &lByte, 1), 1);
+    ::close(lReady[0]);
+    ::kill(lChild, SIGKILL);
+    int lStatus = 0;
+    ASSERT_EQ(::waitpid(lChild, &lStatus, 0), lChild);
+    ASSERT_TRUE(WIFSIGNALED(lStatus));
+    const QByteArray lKilled = TFile::ReadAllBytes(lPath);
+    const QList<QByteArray> lLines = lKilled.chopped(2).split('\n');
+    ASSERT_GE(lLines.size(), 2);
+    EXPECT_TRUE(lKilled.endsWith("\r\n"));
+    EXPECT_TRUE(lLines.last().contains(lCut)) << lKilled.toStdString();
+    EXPECT_TRUE(lLines.at(lLines.size() - 2).contains("/b/two")) << lKilled.toStdString();
+    EXPECT_EQ(lKilled.count(lCut), 1);
+
+    // The next run appends to it and finishes: the killed run's cut line stays, none after.
+    const Ref<IFileOperationLogFile> lLog = TTextLog::Open(lPath);
+    lLog->WriteHeader(TFileOperationOptions::Create(S("/b"), MoveOperation, {}, KeepExisting, 0));
+    lLog->WriteResult(MoveOperation, S("/a/three"), S("/b/three"), true, QString());
+    lLog->Finish(false, S("0 Bytes"), 1, 0);
+    const QByteArray lBoth = TFile::ReadAllBytes(lPath);
+    ASSERT_TRUE(lBoth.startsWith(lKilled));
+    EXPECT_EQ(lBoth.count(lCut), 1);
+    EXPECT_FALSE(lBoth.mid(lKilled.size()).contains(lCut));
+    EXPECT_TRUE(lBoth.mid(lBoth.lastIndexOf('\n', lBoth.size() - 3)).contains("Failed objects"));
+  }
+}
