@@ -9,9 +9,12 @@
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 
 #include <QDateTime>
 #include <QStringList>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -306,19 +309,35 @@ void TFileOperationsZip::DeleteZippedSources(const std::vector<TNewItem>& pItems
     if (lNew.IsFolder)
       continue;
     const QString lPath = lNew.Item->GetFullPath();
+    const QString lFailed = ResStr("Deleting zipped objects from disk") + QStringLiteral(": ");
+    // The source goes through its folder walked down from the root: no folder swapped in
+    // since takes the removal, and a path longer than the system takes in one call is
+    // reached all the same.
+    TDescriptor lParent;
+    QString lChanged;
+    if (const uint32_t lCode = TFileOperation::OpenListedParent(lNew.Item, lParent, lChanged)) {
+      Report(lNew.Item, false, lFailed + lChanged, lCode);
+      continue;
+    }
+    const QByteArray lName = EncodeFileName(TPath::ExtractFileName(lPath));
+    // What bears the source's name now, not followed: 0 or the errno.
+    const auto lStatNow = [&](struct statx& pNow) {
+      if (lParent.Get() < 0)
+        return StatDeepPath(lPath, TFollowLinks::No, STATX_TYPE | STATX_INO, pNow);
+      return ::statx(lParent.Get(), lName.constData(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_INO, &pNow) == 0 ? 0
+                                                                                                                : errno;
+    };
     // Only what was archived goes: a name that now bears another file, a folder or a
     // link put there since, stays.
     if (lNew.Archived.Inode != 0) {
       struct statx lNow
       {
       };
-      if (StatDeepPath(lPath, TFollowLinks::No, STATX_TYPE | STATX_INO, lNow) != 0 ||
-          makedev(lNow.stx_dev_major, lNow.stx_dev_minor) != lNew.Archived.Device ||
+      if (lStatNow(lNow) != 0 || makedev(lNow.stx_dev_major, lNow.stx_dev_minor) != lNew.Archived.Device ||
           lNow.stx_ino != lNew.Archived.Inode || S_ISLNK(lNow.stx_mode) != lNew.Archived.IsLink) {
         Report(lNew.Item, false,
-               ResStr("Deleting zipped objects from disk") + QStringLiteral(": ") +
-                   ResStr("\"{0}\" is no longer the item that was archived; it is not deleted.")
-                       .replace(QStringLiteral("{0}"), lPath),
+               lFailed + ResStr("\"{0}\" is no longer the item that was archived; it is not deleted.")
+                             .replace(QStringLiteral("{0}"), lPath),
                ERROR_INVALID_DATA);
         continue;
       }
@@ -326,11 +345,20 @@ void TFileOperationsZip::DeleteZippedSources(const std::vector<TNewItem>& pItems
     if (fUndoScript)
       fUndoScript->WriteUnzip(fSettings.FileOperationOptions.Destination, lNew.Name, lPath);
     // The source's one line is the zip line below: the delete itself logs nothing.
-    const TDeleteItemResult lDeleted = TDeleteOperations::DeleteItem(lPath, true, nullptr);
+    TDeleteItemResult lDeleted = TDeleteOperations::DeleteItem(lPath, true, nullptr, true, lParent.Get());
+    // Whatever the removal said, a source that is still there was not removed.
+    struct statx lAfter
+    {
+    };
+    if (lDeleted.Error == 0 && lStatNow(lAfter) != ENOENT) {
+      lDeleted.Error = ERROR_CANT_ACCESS_FILE;
+      lDeleted.Message =
+          ResStr("\"{0}\" could not be removed after it was archived; it stays.").replace(QStringLiteral("{0}"), lPath);
+    }
     if (lDeleted.Error == 0)
       Report(lNew.Item, true, QString());
     else
-      Report(lNew.Item, false, ResStr("Deleting zipped objects from disk") + QStringLiteral(": ") + lDeleted.Message);
+      Report(lNew.Item, false, lFailed + lDeleted.Message, lDeleted.Error);
   }
 }
 

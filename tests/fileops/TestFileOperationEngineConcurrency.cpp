@@ -272,11 +272,13 @@ TEST_F(FileOperationEngine, NoFileGoesThroughALinkInTheTarget)
 }
 
 // Files at the end of a folder chain whose path is longer than the system takes in one
-// call: a delete removes them, or fails and says so; it never calls them gone while they
-// stay.
+// call: a delete (or the removal after archiving) removes them, or fails and says so; it
+// never calls them gone while they stay.
 TEST_F(FileOperationEngine, FilesBelowAChainLongerThanAPathAreDeletedOrNamedAsFailed)
 {
-  for (const TFileOperationType lType : {DeleteNoUndoOperation, DeleteOperation}) {
+  const std::pair<TFileOperationType, const char*> lCases[] = {
+      {DeleteNoUndoOperation, ""}, {DeleteOperation, ""}, {ZipOperation, "out.zip"}};
+  for (const auto& [lType, lDestination] : lCases) {
     SCOPED_TRACE(TFileOperationTypeHelper::GetCaption(lType).toStdString());
     StartAfresh();
     // 300 folders of 15 letters: about 4,800 bytes below the root. The chain is taken
@@ -308,7 +310,7 @@ TEST_F(FileOperationEngine, FilesBelowAChainLongerThanAPathAreDeletedOrNamedAsFa
     TFinishRecord lRecord;
     TFileOperation::Execute(
         {ItemAt(fRoot, lDeep + QStringLiteral("/x.txt")), ItemAt(fRoot, lDeep + QStringLiteral("/y.txt"))},
-        Options(lType, QString()), lRecord.Event());
+        Options(lType, QString::fromLatin1(lDestination)), lRecord.Event());
     ASSERT_TRUE(lRecord.WaitForCall());
     struct stat lStat;
     const bool lXStays = ::fstatat(lFolder, "x.txt", &lStat, AT_SYMLINK_NOFOLLOW) == 0;
@@ -317,9 +319,14 @@ TEST_F(FileOperationEngine, FilesBelowAChainLongerThanAPathAreDeletedOrNamedAsFa
     EXPECT_EQ(lRecord.Handled.size() + lRecord.Failed.size(), 2);
     EXPECT_EQ(int(lXStays) + int(lYStays), int(lRecord.Failed.size()));
     EXPECT_FALSE(LogText().contains(QStringLiteral("File not found"))) << qPrintable(LogText());
-    if (lType == DeleteNoUndoOperation) {
+    if (lType == DeleteNoUndoOperation || lType == ZipOperation) {
       EXPECT_FALSE(lXStays);
       EXPECT_FALSE(lYStays);
+    }
+    if (lType == ZipOperation) {
+      QStringList lEntries = ZipEntryNames(In(QStringLiteral("out.zip")));
+      lEntries.sort();
+      EXPECT_EQ(lEntries, (QStringList{QStringLiteral("x.txt"), QStringLiteral("y.txt")}));
     }
   }
 }
