@@ -19,6 +19,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -200,10 +201,20 @@ struct TTemplate
   TFileTimeStamps ParentTimes;
 };
 
-// Creates the folder pPath (its parent exists) and gives it what pFlags ask of pTemplate.
-// 0 or the errno of the creation; security and time errors raise.
-int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags)
+// The path that reaches the folder of the descriptor pFolder, whatever the depth of its own.
+QString DescriptorPath(int pFolder)
 {
+  return QStringLiteral("/proc/self/fd/") + QString::number(pFolder) + QStringLiteral("/.");
+}
+
+// Creates the folder pName in the folder pParent (named pPath in messages) and gives it
+// what pFlags ask of pTemplate. 0 or the errno of the creation (EEXIST for a folder that
+// was there); security and time errors raise. pMade receives an O_PATH descriptor of the
+// folder now at pName whenever there is one (also with EEXIST), else -1.
+int CreateFolder(int pParent, const QByteArray& pName, const QString& pPath, const QString& pTemplate, uint32_t pFlags,
+                 int& pMade)
+{
+  pMade = -1;
   TTemplate lTemplate;
   const bool lUseTemplate = !pTemplate.isEmpty() && !IsRootFolder(pTemplate);
   if (lUseTemplate && (pFlags & cForceDirCopySecurity)) {
@@ -217,7 +228,7 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
   }
   if (lUseTemplate && (pFlags & cForceDirCopyTimeStamps)) {
     lTemplate.TemplateTimes = TFile::GetTimeStamps(pTemplate);
-    lTemplate.ParentTimes = TFile::TryGetTimeStamps(FolderPart(pPath));
+    lTemplate.ParentTimes = TFile::TryGetTimeStamps(DescriptorPath(pParent));
     lTemplate.Times = true;
   }
 
@@ -235,14 +246,15 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
   const mode_t lMode = lTemplate.Security ? (lTemplate.PathSecurity.Mode & 0777)
                        : lTemplate.Mode   ? lTemplate.FolderMode
                                           : 0777;
-  int lFolder = -1;
-  bool lCreated = false;
-  if (const int lError = MakeFolderPath(pPath, lMode, &lFolder, &lCreated))
-    return lError;
-  if (!lCreated) {
-    ::close(lFolder);
+  const bool lCreated = ::mkdirat(pParent, pName.constData(), lMode) == 0;
+  if (!lCreated && errno != EEXIST)
+    return errno;
+  const int lFolder = ::openat(pParent, pName.constData(), O_DIRECTORY | O_PATH | O_CLOEXEC);
+  if (lFolder < 0)
+    return errno;
+  pMade = lFolder;
+  if (!lCreated)
     return EEXIST;
-  }
   // The new folder is reached through its descriptor from here on: the path may be too long
   // for one call and may be renamed meanwhile.
   const QString lNew = QStringLiteral("/proc/self/fd/") + QString::number(lFolder);
@@ -280,13 +292,13 @@ int CreateFolder(const QString& pPath, const QString& pTemplate, uint32_t pFlags
       } catch (const EOSError& lError) {
         RaiseCode(lError.ErrorCode, pPath);
       }
-      TFile::TrySetTimeStamps(FolderPart(pPath), lTemplate.ParentTimes);
+      TFile::TrySetTimeStamps(DescriptorPath(pParent), lTemplate.ParentTimes);
     }
   } catch (...) {
     ::close(lFolder);
+    pMade = -1;
     throw;
   }
-  ::close(lFolder);
   return 0;
 }
 
@@ -305,39 +317,79 @@ void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint
     RaiseCode(ERROR_INVALID_DRIVE, pPath);
   if (DirectoryExistsLong(pPath))
     return;
-  // The missing folders from pPath upwards, each with the template of its level.
-  struct TStep
-  {
-    QString Path;
-    QString Template;
+  // The folders of pPath are walked down once, each from the one before, and the missing
+  // ones are made the same way: the cost grows with the depth, not with its square.
+  const QString lPath = WithoutTrailingDelimiter(pPath);
+  if (FolderPart(lPath) == lPath)
+    RaiseCode(ERROR_INVALID_DRIVE, lPath);
+  const QByteArray lEncoded = EncodeFileName(lPath);
+  QList<QByteArray> lNames = lEncoded.split('/');
+  lNames.removeAll(QByteArray());
+  TDescriptor lParent(::open(lEncoded.startsWith('/') ? "/" : ".", O_DIRECTORY | O_PATH | O_CLOEXEC));
+  if (lParent.Get() < 0)
+    RaiseCode(CodeOfErrno(errno), pPath);
+  // The path of the folder walked to so far, for messages and the ownership retry.
+  QString lWalked = lEncoded.startsWith('/') ? QStringLiteral("/") : QString();
+  const auto lWalkedChild = [&](const QByteArray& pName) {
+    return (lWalked.isEmpty() || lWalked.endsWith(u'/') ? lWalked : lWalked + u'/') + DecodeFileName(pName);
   };
-  std::vector<TStep> lSteps;
-  QString lPath = pPath;
-  QString lTemplate = pTemplatePath;
-  for (;;) {
-    if (IsRootFolder(lPath))
-      RaiseCode(ERROR_INVALID_DRIVE, lPath);
-    lPath = WithoutTrailingDelimiter(lPath);
-    const QString lParent = FolderPart(lPath);
-    if (lParent == lPath)
-      RaiseCode(ERROR_INVALID_DRIVE, lPath);
-    lTemplate = lTemplate.isEmpty() ? QString() : WithoutTrailingDelimiter(lTemplate);
-    lSteps.push_back(TStep{lPath, lTemplate});
-    if (lParent.isEmpty() || DirectoryExistsLong(lParent))
+  qsizetype lFirstMissing = 0;
+  for (; lFirstMissing < lNames.size(); ++lFirstMissing) {
+    const int lChild = ::openat(lParent.Get(), lNames[lFirstMissing].constData(), O_DIRECTORY | O_PATH | O_CLOEXEC);
+    if (lChild < 0) {
+      if (errno != ENOENT)
+        RaiseCode(CodeOfErrno(errno), lWalkedChild(lNames[lFirstMissing]));
       break;
-    lPath = lParent;
-    lTemplate = lTemplate.isEmpty() ? QString() : FolderPart(lTemplate);
-  }
-  for (auto lStep = lSteps.rbegin(); lStep != lSteps.rend(); ++lStep) {
-    int lError = CreateFolder(lStep->Path, lStep->Template, pFlags);
-    if (lError == EACCES && !PathExists(lStep->Path, TItemKind::Folder)) {
-      const QString lParent = FolderPart(lStep->Path);
-      if (!TFile::TryTakeOwnership(lParent))
-        RaiseCode(ERROR_ACCESS_DENIED, lParent);
-      lError = CreateFolder(lStep->Path, lStep->Template, pFlags);
     }
-    if (lError != 0 && lError != EEXIST)
-      RaiseCode(CodeOfErrno(lError), lStep->Path);
+    lParent.Reset(lChild);
+    lWalked = lWalkedChild(lNames[lFirstMissing]);
+  }
+  // Each made folder's template is the template path's folder of the same level from the
+  // end: the first one is reached by its path, the ones below it from it.
+  QStringList lTemplateNames;
+  const QString lTemplatePath = pTemplatePath.isEmpty() ? QString() : WithoutTrailingDelimiter(pTemplatePath);
+  if (!lTemplatePath.isEmpty())
+    lTemplateNames = lTemplatePath.split(u'/', Qt::SkipEmptyParts);
+  const qsizetype lMissing = lNames.size() - lFirstMissing;
+  TDescriptor lTemplate;
+  for (qsizetype lIndex = lFirstMissing; lIndex < lNames.size(); ++lIndex) {
+    const QByteArray& lName = lNames[lIndex];
+    const QString lStepPath = lWalkedChild(lName);
+    // The template of this level: the template path without its last (missing - k - 1)
+    // names, k the level's number among the missing ones.
+    const qsizetype lTemplateDepth = lTemplateNames.size() - (lMissing - (lIndex - lFirstMissing) - 1);
+    QString lStepTemplate;
+    if (!lTemplatePath.isEmpty() && lTemplateDepth > 0) {
+      lStepTemplate = lTemplateNames.mid(0, lTemplateDepth).join(u'/');
+      if (lTemplatePath.startsWith(u'/'))
+        lStepTemplate.prepend(u'/');
+      if (lTemplate.Get() >= 0)
+        lTemplate.Reset(::openat(lTemplate.Get(), EncodeFileName(lTemplateNames[lTemplateDepth - 1]).constData(),
+                                 O_DIRECTORY | O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      else {
+        TAtPath lAt(lStepTemplate);
+        lTemplate.Reset(lAt.Error() != 0 ? -1 : ::openat(lAt.Dir(), lAt.Name(), O_DIRECTORY | O_PATH | O_CLOEXEC));
+      }
+      // A template that cannot be opened is named by its path: its errors are the caller's.
+      if (lTemplate.Get() >= 0)
+        lStepTemplate = DescriptorPath(lTemplate.Get());
+    }
+    int lMade = -1;
+    int lError = CreateFolder(lParent.Get(), lName, lStepPath, lStepTemplate, pFlags, lMade);
+    if (lError == EACCES && lMade < 0) {
+      if (!TFile::TryTakeOwnership(DescriptorPath(lParent.Get())))
+        RaiseCode(ERROR_ACCESS_DENIED, lWalked);
+      lError = CreateFolder(lParent.Get(), lName, lStepPath, lStepTemplate, pFlags, lMade);
+    }
+    if (lError != 0 && lError != EEXIST) {
+      if (lMade >= 0)
+        ::close(lMade);
+      RaiseCode(CodeOfErrno(lError), lStepPath);
+    }
+    if (lMade < 0)
+      RaiseCode(CodeOfErrno(ENOENT), lStepPath);
+    lParent.Reset(lMade);
+    lWalked = lStepPath;
   }
 }
 
