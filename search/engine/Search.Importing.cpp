@@ -14,6 +14,7 @@
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.Files.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Results.h"
@@ -22,6 +23,7 @@
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
 #include <QStringDecoder>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +65,15 @@ Ref<IHierarchicalObject> ImportedItemOfPath(const QString& pPath, const Ref<ISca
   lItem->SetValue(Own(vt_FullPath), pPath);
   lItem->SetValue(Own(vt_DisplayPath), pPath);
   return lItem;
+}
+
+// Whether pPath names a folder of the local file system itself: a link is what it is (even
+// to a folder), so a line without its trailing delimiter still tells a folder from a file.
+bool IsLocalFolderNotLink(const QString& pPath)
+{
+  struct stat lStat;
+  return pPath.startsWith(QLatin1Char('/')) && ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0 &&
+         S_ISDIR(lStat.st_mode);
 }
 
 // Blanks and control characters off both ends; a quoted text of three or more characters
@@ -245,7 +256,7 @@ void TFileSearchImportWorkItem::MakeRows(const QList<TPathListLine>& pLines, con
     const Ref<IHierarchicalObject> lItem = ImportedItemOfPath(lLine.Text, lRoots);
     if (const Ref<IHierarchicalRoot> lRoot = lItem->GetRoot()) {
       const QString lDelimiter = lRoot->GetFormattedString(Own(vt_PathDelimiter));
-      if (!lDelimiter.isEmpty() && lLine.Text.endsWith(lDelimiter))
+      if (!lDelimiter.isEmpty() && (lLine.Text.endsWith(lDelimiter) || IsLocalFolderNotLink(lLine.Text)))
         if (Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lItem)) {
           TAttributes lAttributes = lItem->GetAttributes();
           if (lAttributes == AttributesUnknown)

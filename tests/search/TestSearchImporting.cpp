@@ -9,6 +9,7 @@
 #include <QStringEncoder>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SearchRunTest;
 using namespace PathListImportTest;
@@ -132,6 +133,46 @@ TEST(PathListImport, AListTheExporterWroteGivesBackItsRowsAndGroups)
     EXPECT_TRUE(lRun.Finished);
     for (const Ref<IHierarchicalObject>& lRow : lSource->ToArray())
       DetachChildRows(lRow);
+  }
+}
+
+// A line names a folder with or without its trailing delimiter: without it, the folder is
+// told from a file by the entry itself, and a link stays a link even when it points to a
+// folder. A path that is not there is a row of no folder.
+TEST(PathListImport, AFolderIsAFolderRowWithOrWithoutItsTrailingDelimiter)
+{
+  RegisterSearchServices();
+  const TSearchTree lTree({QStringLiteral("d/"), QStringLiteral("d/in.txt=1"), QStringLiteral("f.txt=1")});
+  ASSERT_TRUE(lTree.IsValid());
+  const QString lLink = lTree.Path(QStringLiteral("link"));
+  ASSERT_EQ(
+      ::symlink(QFile::encodeName(lTree.Path(QStringLiteral("d"))).constData(), QFile::encodeName(lLink).constData()),
+      0);
+  struct TCase
+  {
+    const char* Name;
+    QString Line;
+    bool Folder;
+  };
+  const QList<TCase> lCases = {
+      {"a folder with its delimiter", lTree.Path(QStringLiteral("d/")), true},
+      {"a folder without its delimiter", lTree.Path(QStringLiteral("d")), true},
+      {"a file", lTree.Path(QStringLiteral("f.txt")), false},
+      {"a link to a folder without a delimiter", lLink, false},
+      {"a path that is not there", lTree.Path(QStringLiteral("missing")), false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TSearchSettingsScope lSettings;
+    const QString lFile = lTree.Path(QStringLiteral("list.txt"));
+    ASSERT_TRUE(WriteFileBytes(lFile, Utf8(lCase.Line + QLatin1Char('\n'))));
+    const TImportRun lRun(lFile, false);
+    EXPECT_TRUE(lRun.Item->ErrorText().isEmpty()) << lRun.Item->ErrorText().toStdString();
+    const QList<Ref<IHierarchicalObject>> lRows =
+        lRun.Results() ? lRun.Results()->ToArray() : QList<Ref<IHierarchicalObject>>();
+    ASSERT_EQ(lRows.size(), 1);
+    EXPECT_EQ(lRows[0]->GetFullPath(), lCase.Line);
+    EXPECT_EQ(lRows[0]->IsFolder(), lCase.Folder);
   }
 }
 
