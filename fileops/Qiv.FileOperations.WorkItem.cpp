@@ -118,19 +118,29 @@ private:
 };
 
 // The progress of every operation under way, for a cancel that comes from outside the
-// operation (the signal that interrupts a run without a window).
+// operation (the signal that interrupts a run). Once that cancel came, every operation that
+// starts later is cancelled at its start: the run is ending, and an operation queued before
+// the signal (or started by a search that ends meanwhile) must not hold it up.
 std::mutex gRunningLock;
 std::vector<Ref<IQivProgressControl>> gRunning;
+bool gCancelAll = false; // under gRunningLock
 
-// Keeps pProgress among the running operations while it lives.
+// Keeps pProgress among the running operations while it lives; cancels it at once when the
+// running operations were cancelled before it started.
 class TRunningOperation
 {
 public:
   explicit TRunningOperation(Ref<IQivProgressControl> pProgress)
       : fProgress(std::move(pProgress))
   {
-    std::lock_guard lGuard(gRunningLock);
-    gRunning.push_back(fProgress);
+    bool lCancel = false;
+    {
+      std::lock_guard lGuard(gRunningLock);
+      gRunning.push_back(fProgress);
+      lCancel = gCancelAll;
+    }
+    if (lCancel)
+      fProgress->Cancel();
   }
   ~TRunningOperation()
   {
@@ -451,11 +461,18 @@ void TFileOperationWorkItem::CancelRunningOperations()
   std::vector<Ref<IQivProgressControl>> lRunning;
   {
     std::lock_guard lGuard(gRunningLock);
+    gCancelAll = true;
     lRunning = gRunning;
   }
   // Outside the lock: a control's cancel may end its operation, which leaves the list.
   for (const Ref<IQivProgressControl>& lProgress : lRunning)
     lProgress->Cancel();
+}
+
+void TFileOperationWorkItem::AllowOperationsAgain()
+{
+  std::lock_guard lGuard(gRunningLock);
+  gCancelAll = false;
 }
 
 void TFileOperationWorkItem::DoWork()
@@ -480,6 +497,8 @@ void TFileOperationWorkItem::DoWork()
   lProgress->StepIt(0, lPreparing, ResStr("Collecting") + QLatin1Char(' ') + ResStr("Items"));
   lProgress->SetMax(lType == ExecOperation ? int(fHierarchicalObjects.size()) : CountSources(lProgress));
   if (lProgress->IsCancellationRequested()) {
+    if (lLogFile)
+      lLogFile->WriteAborted();
     InvokeCancelFinishEvent();
     return;
   }

@@ -38,8 +38,12 @@ public:
 
   // Cancels every operation under way in the process as the Cancel button of its progress
   // does: the item in hand ends as a cancel ends it, no further item starts, and the log
-  // and the undo script are closed. Any thread.
+  // and the undo script are closed. Every operation that starts afterwards is cancelled
+  // at its start, until AllowOperationsAgain. Any thread.
   static void CancelRunningOperations();
+  // Operations start again as they did before CancelRunningOperations (a process that goes
+  // on after the run it interrupted: a test's next case).
+  static void AllowOperationsAgain();
 
   // Sorts pList by path and removes every object that lies inside the one before it or
   // equals it, so that nothing is transferred twice. Stops when pProgress (may be nil) is

@@ -12,6 +12,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "mainform/Korvalin.Ribbon.Markup.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "mainform/Korvalin.UI.Main.ChartActions.h"
@@ -950,9 +951,13 @@ void TMainForm::FormCreate()
   UpdateTitle();
   fCreating = false;
   // SIGTERM, SIGINT and the end of the session close the window as ExitAction does; the
-  // run then ends with 0.
+  // run then ends with 0. A signal first cancels the file operations, those under way and
+  // any that would start, so that the close does not wait for them to run to their end.
   if (!TQIVCommonGlobalOptions::SilentMode() && !NoGui()) {
-    TApplicationHelper::SetInterruptProcedure([this](int) { CloseLikeExit(); });
+    TApplicationHelper::SetInterruptProcedure([this](int) {
+      TFileOperationWorkItem::CancelRunningOperations();
+      CloseLikeExit();
+    });
     if (auto* lApplication = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
       QObject::connect(lApplication, &QGuiApplication::commitDataRequest, this, [this] { CloseLikeExit(); });
   }

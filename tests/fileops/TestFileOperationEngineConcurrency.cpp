@@ -481,6 +481,32 @@ TEST_F(FileOperationEngine, ACancelDuringTheTransferAbortsAndStillReportsEveryIt
   }
 }
 
+// Once the running operations were cancelled (the signal that ends a run), an operation
+// that starts afterwards is cancelled at its start: nothing moves, its log says it was
+// aborted, and its callback says cancelled. Allowed again, the same move runs.
+TEST_F(FileOperationEngine, AnOperationThatStartsAfterTheCancelOfTheRunningOnesIsCancelledAtItsStart)
+{
+  TFileOperationWorkItem::CancelRunningOperations();
+  TFinishRecord lCancelled;
+  TFileOperation::Execute(NestedSelection(), Options(MoveOperation, QStringLiteral("dst")), lCancelled.Event());
+  const bool lCalled = lCancelled.WaitForCall();
+  TFileOperationWorkItem::AllowOperationsAgain();
+  ASSERT_TRUE(lCalled);
+  EXPECT_TRUE(lCancelled.Cancelled);
+  EXPECT_TRUE(lCancelled.Handled.isEmpty()) << lCancelled.Handled.join(u' ').toStdString();
+  for (const char* lFile : {"src/a/1.txt", "src/a/b/2.txt", "src/c.txt"})
+    EXPECT_TRUE(Exists(QString::fromLatin1(lFile))) << lFile;
+  EXPECT_FALSE(Exists(QStringLiteral("dst")));
+  EXPECT_TRUE(LogText().contains(QStringLiteral("Operation aborted by user."))) << LogText().toStdString();
+
+  StartAfresh();
+  TFinishRecord lRun;
+  TFileOperation::Execute(NestedSelection(), Options(MoveOperation, QStringLiteral("dst")), lRun.Event());
+  ASSERT_TRUE(lRun.WaitForCall());
+  EXPECT_FALSE(lRun.Cancelled);
+  EXPECT_FALSE(Exists(QStringLiteral("src/c.txt")));
+}
+
 namespace {
 
 // An operation pool whose handler, after queueing a stage item, waits until that item has

@@ -12,6 +12,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "postscan/Qiv.PostScanActions.h"
@@ -78,6 +79,7 @@ protected:
     TGlobalOptions::SetCommandLineSource(nullptr);
     TRunMode::SetUnattended(false);
     TApplicationHelperTestSeam::ClearTermination();
+    TFileOperationWorkItem::AllowOperationsAgain(); // after a signal a case sent itself
     TQivGlobalContainer::Finalize();
     TSettingsTestBase::TearDown();
   }
