@@ -60,11 +60,25 @@ void TOperationWorkItemSettings::SetSource(const Ref<IHierarchicalObject>& pObje
 
 // ---- Target paths -----------------------------------------------------------------------------
 
+namespace {
+
+// The parts of pPath; a folder's path written with its trailing delimiter ("/srv/d/", as a
+// path list names a folder) has no empty last part, so its name is its last part.
+QStringList PathParts(const QString& pPath)
+{
+  QStringList lParts = TPath::SplitPathToFolders(pPath);
+  if (lParts.size() > 1 && lParts.last().isEmpty())
+    lParts.removeLast();
+  return lParts;
+}
+
+} // namespace
+
 QString TFileOperation::GetPathTail(const QString& pPath, int pLevel, const QString& pDelimiter)
 {
   if (pPath.isEmpty())
     return QString();
-  const QStringList lParts = TPath::SplitPathToFolders(pPath);
+  const QStringList lParts = PathParts(pPath);
   const int lCount = int(lParts.size());
   int lLevel = pLevel < 0 ? lCount - 1 : pLevel;
   if (pLevel > 0 && TQivPathList::IsUNCPath(pPath))
@@ -106,7 +120,7 @@ int TFileOperation::GetPreserveDirLevel(const Ref<IHierarchicalObject>& pObject,
     return pLevel;
   // The parts above the object's own name; a UNC path's server is counted by GetPathTail.
   const QString lPath = pObject->GetFullPath();
-  int lLevel = int(TPath::SplitPathToFolders(lPath).size()) - 1;
+  int lLevel = int(PathParts(lPath).size()) - 1;
   if (TQivPathList::IsUNCPath(lPath))
     --lLevel;
   return std::max(lLevel, 0);

@@ -51,6 +51,9 @@ TEST(FileOperationPaths, CombinePathKeepsTheLevelsAsked)
       {"/srv/a/b.txt", "/dest", 2, "/dest/b.txt"},
       {"/srv/a/b.txt", "/dest", 7, "/dest/b.txt"},
       {"/srv/a/b.txt", "/dest/", 1, "/dest/a/b.txt"},
+      // A folder named with its trailing delimiter keeps its own name.
+      {"/srv/a/d/", "/dest", -1, "/dest/d"},
+      {"/srv/a/d/", "/dest", 1, "/dest/a/d"},
       // Windows forms keep the drive as a part without its colon.
       {"C:\\Data\\Photos\\2020\\a.jpg", "D:\\Backup", 1, "D:\\Backup\\Data\\Photos\\2020\\a.jpg"},
       {"C:\\Data\\Photos\\2020\\a.jpg", "D:\\Backup", 2, "D:\\Backup\\Photos\\2020\\a.jpg"},
@@ -88,6 +91,7 @@ TEST(FileOperationPaths, ItemsArePlacedRelativeToTheSelectedObject)
       {"/f.txt", false, "/f.txt", -1, "/dest/f.txt"},
       {"/srv/a/sel", true, "/srv/a/sel/x/y.txt", 0, "/dest/srv/a/sel/x/y.txt"},
       {"/srv/a/sel", true, "/srv/a/sel/x/y.txt", 2, "/dest/sel/x/y.txt"},
+      {"/srv/a/sel/", true, "/srv/a/sel/x/y.txt", -1, "/dest/sel/x/y.txt"},
   };
   for (const TCase& lCase : cCases) {
     TOperationWorkItemSettings lSettings;
