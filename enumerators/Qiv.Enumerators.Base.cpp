@@ -166,23 +166,26 @@ bool IsGoogleDriveAddress(const QString& pPath)
           lUrl.Protocol.compare(QStringLiteral("gdrive"), Qt::CaseInsensitive) == 0);
 }
 
-// The working path and the wildcard part of an address.
-QString SplitWorkingPath(const QString& pPath, QString& pWildcardPart)
+// The working path and the wildcard part of an address. A literal address has no wildcard
+// part: "*" and "?" in it are characters of its names.
+QString SplitWorkingPath(const QString& pPath, bool pLiteral, QString& pWildcardPart)
 {
   pWildcardPart.clear();
-  if (IsIPv4Pattern(pPath))
+  if (!pLiteral && IsIPv4Pattern(pPath))
     return pPath;
   if (TURL::IsURL(pPath)) {
     if (IsGoogleDriveAddress(pPath))
       return pPath;
     try {
+      if (pLiteral)
+        return TURL::CreateWithWildcards(pPath).AsUrl();
       return TURL::SplitPathWithWildCards(pPath, pWildcardPart);
     } catch (const EConvertError& lError) {
       // The parser's message quotes the address with its credentials masked.
       throw ENotSupportedException(lError.Message());
     }
   }
-  return TPath::SplitPathWithWildcards(pPath, pWildcardPart);
+  return pLiteral ? pPath : TPath::SplitPathWithWildcards(pPath, pWildcardPart);
 }
 
 // A wildcard part that filters: it holds "*" or "?" and is not "*" alone.
@@ -205,10 +208,24 @@ Ref<IHierarchicalEnumerator>
 THierarchicalEnumeratorRegistry::CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
                                                bool pHandleWildcards) const
 {
+  return Create(pPath, pOptions, pHandleWildcards ? TWildcards::Filter : TWildcards::Split);
+}
+
+Ref<IHierarchicalEnumerator>
+THierarchicalEnumeratorRegistry::CreateForLiteralPath(const QString& pPath,
+                                                      const THierarchicalEnumeratorOptions& pOptions) const
+{
+  return Create(pPath, pOptions, TWildcards::Literal);
+}
+
+Ref<IHierarchicalEnumerator> THierarchicalEnumeratorRegistry::Create(const QString& pPath,
+                                                                     const THierarchicalEnumeratorOptions& pOptions,
+                                                                     TWildcards pWildcards) const
+{
   if (pPath.isEmpty())
     throw EInvalidArgumentValue(QStringLiteral("pPath"), QString(), QStringLiteral("Path may not be empty"));
   QString lWildcardPart;
-  QString lWorkingPath = SplitWorkingPath(pPath, lWildcardPart);
+  QString lWorkingPath = SplitWorkingPath(pPath, pWildcards == TWildcards::Literal, lWildcardPart);
   Ref<IHierarchicalEnumerator> lResult;
   for (const THierarchicalEnumeratorClass& lClass : Classes()) {
     lResult = lClass.CreateForPath(lWorkingPath, pOptions);
@@ -227,7 +244,7 @@ THierarchicalEnumeratorRegistry::CreateForPath(const QString& pPath, const THier
     throw ENotSupportedException(
         ResStr("This path type is not supported: {0}").replace(QStringLiteral("{0}"), lShownPath));
   }
-  if (pHandleWildcards && IsFilteringWildcard(lWildcardPart))
+  if (pWildcards == TWildcards::Filter && IsFilteringWildcard(lWildcardPart))
     lResult = Make<TFileFilterEnumerator>(lResult, TPatternList::CreateFor(lWildcardPart, QString()));
   return lResult;
 }
@@ -684,4 +701,11 @@ THierarchicalEnumeratorFactory::CreateForPath(const QString& pPath, const THiera
                                               bool pHandleWildcards)
 {
   return Registry().CreateForPath(pPath, pOptions, pHandleWildcards);
+}
+
+Ref<IHierarchicalEnumerator>
+THierarchicalEnumeratorFactory::CreateForLiteralPath(const QString& pPath,
+                                                     const THierarchicalEnumeratorOptions& pOptions)
+{
+  return Registry().CreateForLiteralPath(pPath, pOptions);
 }

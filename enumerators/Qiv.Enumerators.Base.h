@@ -150,8 +150,18 @@ public:
   // THierarchicalEnumeratorFactory::CreateForPath).
   Ref<IHierarchicalEnumerator> CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
                                              bool pHandleWildcards = true) const;
+  // The enumerator for the address of an item (see
+  // THierarchicalEnumeratorFactory::CreateForLiteralPath).
+  Ref<IHierarchicalEnumerator> CreateForLiteralPath(const QString& pPath,
+                                                    const THierarchicalEnumeratorOptions& pOptions) const;
 
 private:
+  // Filter: the wildcard part filters the enumerator; Split: it is cut off and left to the
+  // caller; Literal: there is none.
+  enum class TWildcards { Filter, Split, Literal };
+  Ref<IHierarchicalEnumerator> Create(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions,
+                                      TWildcards pWildcards) const;
+
   mutable std::mutex fLock;
   QList<THierarchicalEnumeratorClass> fClasses;
 };
@@ -179,6 +189,11 @@ public:
   // Addresses enter messages and log lines with their credentials masked.
   static Ref<IHierarchicalEnumerator>
   CreateForPath(const QString& pPath, const THierarchicalEnumeratorOptions& pOptions, bool pHandleWildcards = true);
+  // The enumerator for the address of an item already found (a folder of a scan, never a
+  // pattern a user typed): as CreateForPath, but "*" and "?" are characters of its names,
+  // so no part of it is split off or read as a mask.
+  static Ref<IHierarchicalEnumerator> CreateForLiteralPath(const QString& pPath,
+                                                           const THierarchicalEnumeratorOptions& pOptions);
 };
 
 // ---- Enumerator base classes ------------------------------------------------------------

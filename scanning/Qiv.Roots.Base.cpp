@@ -201,12 +201,18 @@ Ref<IHierarchicalEnumerator> TBaseRoot::CreateEnumerator(THierarchicalEnumerator
   const Ref<IHierarchicalElement> lRootFolder = pElement ? GetRootFolder() : nullptr;
 
   QString lPath;
+  // The address of a folder the scan found, or of the folder the root's enumerator reads, is
+  // literal: "*" and "?" there are characters of its names. Only the root's own path as
+  // given may hold a pattern.
+  bool lLiteral = true;
   if (!pElement || (lRootFolder && THierarchicalComparer::Equals(Ref<IHierarchicalBase>(lRootFolder), pElement))) {
-    if (fRootEnumerator)
+    if (fRootEnumerator) {
       lPath = fRootEnumerator->GetFormattedString(EnumeratorPathPrefixColumn) +
               fRootEnumerator->GetFormattedString(Own(vt_PathWithoutName));
-    else
+    } else {
       lPath = GetFormattedString(Own(vt_FullPath));
+      lLiteral = false;
+    }
   } else {
     const bool lItemIds =
         fRootEnumerator && TEnumeratorCapabilities::FromBits(
@@ -233,7 +239,8 @@ Ref<IHierarchicalEnumerator> TBaseRoot::CreateEnumerator(THierarchicalEnumerator
   if (lPath.isEmpty())
     return nullptr;
   try {
-    return THierarchicalEnumeratorFactory::CreateForPath(lPath, lOptions, true);
+    return lLiteral ? THierarchicalEnumeratorFactory::CreateForLiteralPath(lPath, lOptions)
+                    : THierarchicalEnumeratorFactory::CreateForPath(lPath, lOptions, true);
   } catch (const ENotSupportedException&) {
     return nullptr;
   }

@@ -139,6 +139,28 @@ TEST_F(ZipScanRun, TheReportListsUnzipsNamesAndTheImpliedFoldersWithTheirSizes)
   EXPECT_EQ(lRows, lExpected);
 }
 
+// A snapshot of an archive whose folder names hold "*" and "?": each file is in the FILES
+// table once, under its own folder (a folder's address is never read as a pattern, which
+// "starXqY" would match).
+TEST_F(ZipScanRun, ASnapshotKeepsTheFilesOfFoldersNamedWithWildcards)
+{
+  const QString lSource = InHome(S("source"));
+  WriteFile(lSource + S("/dirs/star*q?/inner.txt"), QByteArray(117, 'i'));
+  WriteFile(lSource + S("/dirs/starXqY/other.txt"), "other");
+  const QString lZip = InHome(S("wild.zip"));
+  ASSERT_EQ(RunTool(lSource, S("zip"), {S("-q"), S("-r"), lZip, S("dirs")}), 0);
+  const QString lSnapshot = InHome(S("wild.sqlite"));
+  const KorvalinRun::TRun lRun = Run({S("/SCAN"), lZip, S("/NOGUI"), S("/SQLITE"), lSnapshot});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const TProgramRun lQuery =
+      RunProgram(S("sqlite3"), {S("-readonly"), lSnapshot,
+                                S("SELECT d.FOLDER_NAME || '/' || f.FILE_NAME || ' ' || f.REAL_SIZE FROM FILES f "
+                                  "JOIN FOLDERS d ON d.FO_ID = f.PARENT_ID ORDER BY 1")});
+  ASSERT_TRUE(lQuery.Succeeded()) << lQuery.Errors.toStdString();
+  EXPECT_EQ(QString::fromUtf8(lQuery.Output).split(u'\n', Qt::SkipEmptyParts),
+            (QStringList{S("star*q?/inner.txt 117"), S("starXqY/other.txt 5")}));
+}
+
 TEST_F(ZipScanRun, AFolderInsideAnArchiveIsATargetOfItsOwn)
 {
   const QString lSource = InHome(S("source"));
