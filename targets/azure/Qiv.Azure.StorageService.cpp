@@ -225,6 +225,12 @@ void TAzureRemoteStorageService::PerformAuthAttempt(const TURL& pURL)
     // A key that is no Base64.
     fKeyRejected.store(true, std::memory_order_relaxed);
     throw EOSError(ContainerConnectionText(), ERROR_NOT_AUTHENTICATED);
+  } catch (const EListingParseError& lError) {
+    // An answer the listing reader refuses is an outcome of the sign-in, as a refused key
+    // is: it settles the sign-in as failed with its code, so the run ends with it.
+    lClearKey();
+    throw EOSError(ResStr("The blob service gave an answer that cannot be read: ") + lError.Message(),
+                   ERROR_INVALID_DATA);
   } catch (...) {
     // A network failure is no answer about the key: it passes as it is.
     lClearKey();

@@ -12,6 +12,7 @@ KIND is one of
                empty NextMarker
     reset      the connection is reset after the request was read
     stall      the headers of a 200 answer, then nothing until the client goes
+    entitybomb 200 with an XML listing that declares entities expanding to each other
     none       every request passes through
 A request is faulted while fewer than K requests have been faulted (--first; without it,
 every request) and when its target (path and query) matches REGEX (--match; without it,
@@ -41,6 +42,13 @@ SLOWDOWN_BODY = (
     b'<?xml version="1.0" encoding="UTF-8"?>\n'
     b"<Error><Code>SlowDown</Code><Message>Please reduce your request rate.</Message>"
     b"<RequestId>fault-proxy</RequestId></Error>"
+)
+
+ENTITY_BOMB_BODY = (
+    b'<?xml version="1.0" encoding="utf-8"?>\n'
+    b'<!DOCTYPE EnumerationResults [<!ENTITY a "aaaaaaaaaa">'
+    + b"".join(b'<!ENTITY %c "%s">' % (ord("b") + i, b"&%c;" % (ord("a") + i) * 10) for i in range(8))
+    + b"]>\n<EnumerationResults><Blobs><Blob><Name>&i;</Name></Blob></Blobs></EnumerationResults>"
 )
 
 # Headers that belong to one connection and are not forwarded.
@@ -165,6 +173,8 @@ class Handler(BaseHTTPRequestHandler):
             self.close_connection = True
         elif kind == "truncate":
             self.forward(rewrite=True)
+        elif kind == "entitybomb":
+            self.answer(200, [("Content-Type", "application/xml")], ENTITY_BOMB_BODY)
 
     def forward(self, rewrite=False):
         body = self.body
@@ -217,7 +227,7 @@ class Server(ThreadingHTTPServer):
 def main():
     parser = argparse.ArgumentParser(description="HTTP proxy that injects one fault")
     parser.add_argument("--upstream", required=True, help="HOST:PORT of the server behind the proxy")
-    parser.add_argument("--fault", required=True, choices=["slowdown", "throttle", "truncate", "reset", "stall", "none"])
+    parser.add_argument("--fault", required=True, choices=["slowdown", "throttle", "truncate", "reset", "stall", "entitybomb", "none"])
     parser.add_argument("--first", type=int, help="fault only this many requests, then pass through")
     parser.add_argument("--match", help="fault only requests whose path and query match this expression")
     parser.add_argument("--retry-after", type=int, default=1, help="seconds of the throttle's Retry-After")

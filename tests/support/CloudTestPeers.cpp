@@ -337,7 +337,7 @@ bool TFaultProxy::Start(int pUpstreamPort, const TFault& pFault, std::string& pW
   }
   if (!FolderMade(fFolder, pWhyNot))
     return false;
-  static const char* const cKinds[] = {"none", "slowdown", "throttle", "truncate", "reset", "stall"};
+  static const char* const cKinds[] = {"none", "slowdown", "throttle", "truncate", "reset", "stall", "entitybomb"};
   QStringList lCommand = {lPython,
                           TestPeersFolder() + QStringLiteral("/fault-proxy.py"),
                           QStringLiteral("--upstream"),

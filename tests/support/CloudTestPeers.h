@@ -126,12 +126,13 @@ class TFaultProxy
 {
 public:
   enum class TKind {
-    None,     // every request passes through
-    SlowDown, // 503 with an S3 "SlowDown" error body
-    Throttle, // 429 with "Retry-After: RetryAfter"
-    Truncate, // a listing rewritten to IsTruncated true with an empty NextMarker
-    Reset,    // the connection is reset after the request was read
-    Stall     // the headers of a 200 answer, then nothing
+    None,      // every request passes through
+    SlowDown,  // 503 with an S3 "SlowDown" error body
+    Throttle,  // 429 with "Retry-After: RetryAfter"
+    Truncate,  // a listing rewritten to IsTruncated true with an empty NextMarker
+    Reset,     // the connection is reset after the request was read
+    Stall,     // the headers of a 200 answer, then nothing
+    EntityBomb // 200 with an XML listing whose declared entities expand to each other
   };
   struct TFault
   {

@@ -132,3 +132,38 @@ TEST_F(AzureBlobScanRun, AWrongKeyEndsTheRunWithTheSignInError)
       << lRun.ErrorText().toStdString();
   ExpectSecretNowhere(lRun, lWrong.toUtf8());
 }
+
+// Answers to the container check at sign-in that the listing reader refuses: each ends the
+// run with its code and names the error (the run's time-out is only a guard against a run
+// that would not end).
+TEST_F(AzureBlobScanRun, AnUnreadableAnswerAtSignInEndsTheRunWithItsCode)
+{
+  MakeContainer(S("hostile"), {{S("a.txt"), "a"}});
+  struct TCase
+  {
+    const char* Name;
+    TFaultProxy::TKind Fault;
+    uint32_t Code;
+    QString Text;
+  };
+  const TCase cCases[] = {
+      {"entities expanding to each other", TFaultProxy::TKind::EntityBomb, ERROR_INVALID_DATA,
+       S("The blob service gave an answer that cannot be read")},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TFaultProxy lProxy;
+    std::string lWhyNot;
+    ASSERT_TRUE(lProxy.Start(fPeer.Port(), {lCase.Fault, -1, S("comp=list"), 1}, lWhyNot)) << lWhyNot;
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.Timeout = std::chrono::seconds(60);
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(
+        {S("/SCAN"), S("azureblob://devstoreaccount1@hostile/"), S("/NOGUI"), S("/NOUNITS"), S("/CSV"),
+         InHome(S("hostile.csv")), S("-AzureBlobEndpoint"), lProxy.Endpoint() + u'/' + TAzuriteTestPeer::Account(),
+         S("-USERNAME"), TAzuriteTestPeer::Account(), S("-PASSWORD"), TAzuriteTestPeer::Key()},
+        lOptions);
+    EXPECT_EQ(lRun.ExitCode, int(lCase.Code % 256)) << lRun.ErrorText().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(lRun.ErrorText()).contains(lCase.Text)) << lRun.ErrorText().toStdString();
+    EXPECT_GE(lProxy.Counts().Faulted, 1);
+  }
+}
