@@ -19,6 +19,7 @@
 #include <QUuid>
 #include <functional>
 #include <utility>
+#include <vector>
 
 class IExpression;
 
@@ -29,7 +30,7 @@ enum TSearchState : uint8_t { ssInitializing, ssSearching, ssStopped, ssDiscarde
 using TSearchStateChangedEvent = std::function<void(const Ref<IInterface>& pSender, TSearchState pState)>;
 
 // A multicast event of state handlers. Add answers a cookie for Remove. Any thread may add,
-// remove and invoke; Invoke calls a copy of the handler list on the calling thread, so a
+// remove and invoke; Invoke calls copies of the handlers on the calling thread, so a
 // handler may add or remove handlers.
 class TSearchStateChangedMulticastEvent
 {
@@ -57,13 +58,17 @@ public:
   }
   void Invoke(const Ref<IInterface>& pSender, TSearchState pState) const
   {
-    QList<std::pair<int, TSearchStateChangedEvent>> lHandlers;
+    // A copy of each handler made under the lock: a list sharing the guarded one's buffer
+    // would be read outside the lock while Add or Remove changes that buffer in place.
+    std::vector<TSearchStateChangedEvent> lHandlers;
     {
       QMutexLocker lLock(&fLock);
-      lHandlers = fHandlers;
+      lHandlers.reserve(size_t(fHandlers.size()));
+      for (const auto& lEntry : fHandlers)
+        lHandlers.push_back(lEntry.second);
     }
-    for (const auto& lEntry : lHandlers)
-      lEntry.second(pSender, pState);
+    for (const TSearchStateChangedEvent& lHandler : lHandlers)
+      lHandler(pSender, pState);
   }
 
 private:

@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
+#include <vector>
 
 QIV_REGISTER_CLASS(TCheckForUpdateOptions, "Qiv.GlobalOptions");
 
@@ -234,14 +235,18 @@ int TUpdateLevelMulticastEvent::Count() const
 
 void TUpdateLevelMulticastEvent::Invoke(TObject* pSender, TUpdateLevel pUpdateLevel) const
 {
-  QList<std::pair<int, TUpdateLevelEvent>> lHandlers;
+  // A copy of each handler made under the lock: a list sharing the guarded one's buffer
+  // would be read outside the lock while Add or Remove changes that buffer in place.
+  std::vector<TUpdateLevelEvent> lHandlers;
   {
     QMutexLocker lGuard(&fLock);
-    lHandlers = fHandlers;
+    lHandlers.reserve(size_t(fHandlers.size()));
+    for (const auto& lEntry : fHandlers)
+      lHandlers.push_back(lEntry.second);
   }
-  for (const auto& lEntry : lHandlers)
-    if (lEntry.second)
-      lEntry.second(pSender, pUpdateLevel);
+  for (const TUpdateLevelEvent& lHandler : lHandlers)
+    if (lHandler)
+      lHandler(pSender, pUpdateLevel);
 }
 
 // --- TCheckForUpdateOptions -----------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "tests/scanning/SearchContainerTestSupport.h"
 
 #include <QSet>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -105,4 +106,30 @@ TEST(SearchContainerConcurrency, SearchesEndingOnTheirPoolsLeaveTheContainerFini
   }
   EXPECT_EQ(lContainer->GetState(), ssFinished);
   lContainer->Dispose();
+}
+
+// Handlers added and removed on one thread while another thread invokes the event: every
+// invocation calls the handler that stays registered throughout, and (under
+// ThreadSanitizer) the handler list is never read while it is changed.
+TEST(SearchContainerConcurrency, HandlersChangeWhileAnotherThreadInvokesTheEvent)
+{
+  TSearchStateChangedMulticastEvent lEvent;
+  std::atomic<int> lCalls{0};
+  lEvent.Add([&lCalls](const Ref<IInterface>&, TSearchState) { lCalls.fetch_add(1, std::memory_order_relaxed); });
+  constexpr int cRounds = 2000;
+  std::atomic<bool> lDone{false};
+  std::thread lInvoker([&] {
+    for (int i = 0; i < cRounds; ++i)
+      lEvent.Invoke(nullptr, ssSearching);
+    lDone.store(true, std::memory_order_release);
+  });
+  int lChanges = 0;
+  while (!lDone.load(std::memory_order_acquire) || lChanges == 0) {
+    const int lCookie = lEvent.Add([](const Ref<IInterface>&, TSearchState) {});
+    lEvent.Remove(lCookie);
+    ++lChanges;
+  }
+  lInvoker.join();
+  EXPECT_EQ(lCalls.load(), cRounds);
+  EXPECT_EQ(lEvent.Count(), 1);
 }
