@@ -60,6 +60,15 @@ class TKVXMLParser : public TxmlParserMS, public virtual ICancellationIndicator,
 public:
   // The most characters an element's text may collect.
   static constexpr qsizetype cMaxTextLength = qsizetype(1) << 20;
+  // Scan files nest as deep as the trees they hold, and a scanned folder chain may be far
+  // longer than the longest path the system takes (it is walked through folder
+  // descriptors). The bound is still a bound: every open level keeps its path while the file
+  // is read.
+  static constexpr int cMaxScanFileDepth = 16384;
+  // The longest chain of folders (the root's own folder included) a scan file holds: the
+  // elements above the tree ("Root", the aggregate's "Root") and those inside the deepest
+  // folder (its values, statistics and their items) take the rest of cMaxScanFileDepth.
+  static constexpr int cMaxScanFileFolders = cMaxScanFileDepth - 8;
 
   TKVXMLParser()
   {
@@ -70,6 +79,7 @@ public:
     SetReadAhead(true);
     // Text of white space only is ignored (see HandleCharacters): the parser drops it.
     SetSkipBlankText(true);
+    SetMaxDepth(cMaxScanFileDepth);
   }
 
   // ---- IQIVXMLParser

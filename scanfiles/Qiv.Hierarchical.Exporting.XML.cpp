@@ -23,6 +23,7 @@
 #include "platform/Platform.Errors.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "scanfiles/Korvalin.XML.Parser.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 
 #include <algorithm>
@@ -581,8 +582,41 @@ void TCustomXMLExport::Initialize()
   }
 }
 
+namespace {
+
+// Whether the tree below pFolder (pFolder one level) is more than pLevels levels deep; walked
+// without recursion, a level at a time.
+bool DeeperThan(const Ref<IInterface>& pFolder, int pLevels)
+{
+  const Ref<IFolderData> lTop = Supports<IFolderData>(pFolder);
+  if (!lTop)
+    return false;
+  std::vector<std::pair<Ref<IFolderData>, int>> lToVisit{{lTop, 1}};
+  while (!lToVisit.empty()) {
+    auto [lFolder, lLevel] = std::move(lToVisit.back());
+    lToVisit.pop_back();
+    if (lLevel > pLevels)
+      return true;
+    const Ref<IFolderDataList> lChildren = lFolder->GetSubFolders();
+    if (!lChildren)
+      continue;
+    const Ref<IEnumerator<Ref<IFolderData>>> lEnumerator = lChildren->GetEnumerator();
+    while (lEnumerator->MoveNext())
+      lToVisit.emplace_back(lEnumerator->GetCurrent(), lLevel + 1);
+  }
+  return false;
+}
+
+} // namespace
+
 void TCustomXMLExport::PerformExport(const TExportSettings& pExportSettings)
 {
+  // The reader takes a bounded nesting: a deeper tree is refused before anything is written.
+  if (DeeperThan(pExportSettings.RootFolder, TKVXMLReader::cMaxScanFileFolders))
+    throw EInvalidOperation(ResStr("Cannot write \"%1\": the tree is nested deeper than %2 levels, the most a scan "
+                                   "file holds.")
+                                .arg(fFilePath)
+                                .arg(TKVXMLReader::cMaxScanFileFolders));
   try {
     TFileExport::PerformExport(pExportSettings);
     WritePending(true);

@@ -1323,9 +1323,8 @@ void TXMLTokenizer::StartTag(size_t pEnd)
       lName.Attributes.clear();
   }
   Advance(pEnd);
-  if (fOpen.size() >= size_t(TxmlParserMS::cMaxDepth))
-    Error(ResStr("Elements are nested deeper than %1 levels.").arg(TxmlParserMS::cMaxDepth),
-          QXmlStreamReader::CustomError);
+  if (fOpen.size() >= size_t(fParser.fMaxDepth))
+    Error(ResStr("Elements are nested deeper than %1 levels.").arg(fParser.fMaxDepth), QXmlStreamReader::CustomError);
   fOpen.push_back(TOpenElement{&lName, NamespaceOf(lName.Prefix, true), lBindings});
   const bool lRaw = fRawEvents;
   if (!lRaw || lAnyPrefixed) {

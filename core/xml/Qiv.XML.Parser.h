@@ -9,7 +9,8 @@
 // (CR LF and CR to LF), and attribute values have their white space normalised, as XML
 // requires.
 //
-// Bounds (the input comes from outside): elements nest at most cMaxDepth deep and one token
+// Bounds (the input comes from outside): elements nest at most MaxDepth (cMaxDepth unless an
+// owner that knows its documents sets another bound) deep and one token
 // (a start tag with its attributes, a run of text, a comment) takes at most cMaxTokenBytes
 // of input. So memory grows with what the owner keeps, never with the size of one element.
 // Only regular files are opened; a name ending in ".zip" is read from the archive's first
@@ -35,6 +36,7 @@
 
 #include <QString>
 #include <QXmlStreamAttributes>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -171,6 +173,10 @@ public:
   void SetRefuseDocumentType(bool pRefuse) { fRefuseDocumentType = pRefuse; }
   bool RefuseDocumentType() const { return fRefuseDocumentType; }
 
+  // The deepest nesting the next parse takes (cMaxDepth by default; at least 1).
+  void SetMaxDepth(int pMaxDepth) { fMaxDepth = std::max(pMaxDepth, 1); }
+  int MaxDepth() const { return fMaxDepth; }
+
   const TXMLError& LastError() const { return fLastError; }
   // The position of the token being handled (inside an event), or of the error.
   int32_t CurrentLine() const { return fLine; }
@@ -193,4 +199,5 @@ private:
   bool fReadAhead = false;
   bool fSkipBlankText = false;
   bool fRefuseDocumentType = false;
+  int fMaxDepth = cMaxDepth;
 };

@@ -65,6 +65,19 @@ private:
   ExportTest::TPublishedExportSettings fPublished;
 };
 
+// The child of pFolder named pName; nil when it has none.
+inline Ref<IHierarchicalElement> Child(const Ref<IHierarchicalElement>& pFolder, const QString& pName)
+{
+  const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
+  if (!lFolder || !lFolder->GetSubFolders())
+    return nullptr;
+  const Ref<IEnumerator<Ref<IFolderData>>> lChildren = lFolder->GetSubFolders()->GetEnumerator();
+  while (lChildren->MoveNext())
+    if (lChildren->GetCurrent()->GetObjectName() == pName)
+      return lChildren->GetCurrent();
+  return nullptr;
+}
+
 // The names of a folder's entries.
 inline QStringList FolderEntries(const QString& pFolder)
 {

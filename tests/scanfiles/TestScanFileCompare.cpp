@@ -16,18 +16,6 @@ using namespace ScanFileWriterTest;
 
 namespace {
 
-Ref<IHierarchicalElement> Child(const Ref<IHierarchicalElement>& pFolder, const QString& pName)
-{
-  const Ref<IFolderData> lFolder = Supports<IFolderData>(pFolder);
-  if (!lFolder || !lFolder->GetSubFolders())
-    return nullptr;
-  const Ref<IEnumerator<Ref<IFolderData>>> lChildren = lFolder->GetSubFolders()->GetEnumerator();
-  while (lChildren->MoveNext())
-    if (lChildren->GetCurrent()->GetObjectName() == pName)
-      return lChildren->GetCurrent();
-  return nullptr;
-}
-
 int64_t SizeChange(const Ref<IHierarchicalElement>& pNode)
 {
   return pNode ? pNode->GetPlainValue(Own(vt_SizeChange)) : NoPlainValue;

@@ -543,11 +543,12 @@ protected:
   QString fName;
 };
 
+// Folders nested pDepth deep, without stored paths (each of which an open level would keep).
 QByteArray Nested(int pDepth)
 {
   QByteArray lBytes;
   for (int i = 0; i < pDepth; ++i)
-    lBytes += "<Folder fullpath=\"/n\" IsFilesNode=\"0\">";
+    lBytes += "<Folder IsFilesNode=\"0\">";
   for (int i = 0; i < pDepth; ++i)
     lBytes += "</Folder>";
   return lBytes;
@@ -579,7 +580,7 @@ TEST_F(DamagedScanFile, EndsTheReadWithAPositionedErrorAndLeavesNoRoot)
        "Folder not Assigned at begin of 'Folder' Node"},
       {"unknown pattern class", QByteArray(lFull).replace("TWildcardPattern", "TNoSuchPattern"), "TNoSuchPattern"},
       {"nested too deep",
-       QByteArray(lFull).replace("<Name>sub</Name>", "<Name>sub</Name>" + Nested(TxmlParserMS::cMaxDepth)),
+       QByteArray(lFull).replace("<Name>sub</Name>", "<Name>sub</Name>" + Nested(TKVXMLReader::cMaxScanFileDepth)),
        "nested deeper than"},
       {"huge attribute",
        QByteArray(lFull).replace("<Name>sub</Name>", "<Name x=\"" +
@@ -673,7 +674,7 @@ TEST_F(DamagedScanFile, MutatedFilesGiveACompleteRootOrAnErrorNeverAPartialOne)
   for (int lRound = 0; lRound < 160; ++lRound) {
     QByteArray lBytes = lFull;
     if (lRound % 80 == 10) {
-      lBytes.insert(lBytes.indexOf("</Folder>"), Nested(TxmlParserMS::cMaxDepth - 3 + int(lPick(6))));
+      lBytes.insert(lBytes.indexOf("</Folder>"), Nested(TKVXMLReader::cMaxScanFileDepth - 3 + int(lPick(6))));
     } else if (lRound % 80 == 30) {
       lBytes.insert(lBytes.indexOf("<SizeData"),
                     "<Annotation z=\"" + QByteArray(TxmlParserMS::cMaxTokenBytes - (1 << 20) + lPick(2 << 20), 'z') +

@@ -6,9 +6,11 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.ZipUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Virtual.h"
 #include "settings/Korvalin.Options.Columns.h"
+#include "sizetree/Korvalin.Custom.Folder.h"
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/scanfiles/ScanFileWriterTestSupport.h"
@@ -300,6 +302,76 @@ TEST_F(ScanFileWriter, ATreeOfHostileNamesReadBackEqualsTheLiveScan)
     const TProgramRun lLint = RunProgram(QStringLiteral("xmllint"), {QStringLiteral("--noout"), lTarget});
     EXPECT_TRUE(lLint.Succeeded()) << lLint.Errors.toStdString();
   }
+}
+
+// A chain of pDepth folders named "d" added in memory below pFolder.
+void AddChain(const Ref<IHierarchicalRoot>& pRoot, Ref<IHierarchicalElement> pFolder, int pDepth)
+{
+  const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
+  for (int i = 0; i < pDepth; ++i) {
+    const Ref<IHierarchicalElement> lChild =
+        Supports<IHierarchicalElement>(TCustomFolderData::CreateChild(pFolder, lRoot.get(), htFolder, nullptr));
+    ASSERT_TRUE(lChild);
+    Supports<IViewTypeSetter>(lChild)->SetValue(Own(vt_Name), QStringLiteral("d"));
+    pFolder = lChild;
+  }
+}
+
+// The number of nodes of pRoot's tree and its deepest level (the root's folder is 1).
+std::pair<int, int> NodesAndDepth(const Ref<IHierarchicalRoot>& pRoot)
+{
+  int lNodes = 0;
+  int lDepth = 0;
+  std::vector<std::pair<Ref<IFolderData>, int>> lToVisit{{Supports<IFolderData>(pRoot->GetRootFolder()), 1}};
+  while (!lToVisit.empty()) {
+    auto [lNode, lLevel] = std::move(lToVisit.back());
+    lToVisit.pop_back();
+    ++lNodes;
+    lDepth = std::max(lDepth, lLevel);
+    if (const Ref<IFolderDataList> lChildren = lNode->GetSubFolders()) {
+      const Ref<IEnumerator<Ref<IFolderData>>> lEnumerator = lChildren->GetEnumerator();
+      while (lEnumerator->MoveNext())
+        lToVisit.emplace_back(lEnumerator->GetCurrent(), lLevel + 1);
+    }
+  }
+  return {lNodes, lDepth};
+}
+
+// A folder chain is scanned through folder descriptors, however deep: its scan file (deeper
+// than the nesting other XML may have) reads back with every level; a tree deeper than a
+// scan file holds is refused before anything is written.
+TEST_F(ScanFileWriter, ADeepChainReadsBackWithItsDepthAndAnyDeeperIsRefused)
+{
+  TFixtureTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const Ref<IHierarchicalElement> lSub = Child(lTree.RootFolder(), QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  AddChain(lTree.Root(), lSub, TxmlParserMS::cMaxDepth + 100);
+  const auto [lNodes, lDepth] = NodesAndDepth(lTree.Root());
+  EXPECT_GT(lDepth, TxmlParserMS::cMaxDepth + 100);
+  const QString lTarget = lTree.Scratch() + QStringLiteral("/deep.xml");
+  WriteScanFile(lTree.RootFolder(), lTarget);
+  {
+    ScanFileTest::TRead lRead(lTarget);
+    ASSERT_TRUE(lRead.Root) << qPrintable(lRead.Error);
+    EXPECT_EQ(NodesAndDepth(lRead.Root), std::make_pair(lNodes, lDepth));
+  }
+
+  const Ref<IHierarchicalElement> lEmpty = Child(lTree.RootFolder(), QStringLiteral("empty <\"q\">"));
+  ASSERT_TRUE(lEmpty);
+  // With the root's folder and "empty", one level more than a scan file holds.
+  AddChain(lTree.Root(), lEmpty, TKVXMLReader::cMaxScanFileFolders - 1);
+  const QString lTooDeep = lTree.Scratch() + QStringLiteral("/too-deep.xml");
+  try {
+    WriteScanFile(lTree.RootFolder(), lTooDeep);
+    ADD_FAILURE() << "a tree deeper than a scan file holds was written";
+  } catch (const Exception& E) {
+    EXPECT_TRUE(
+        E.Message().contains(QStringLiteral("nested deeper than %1 levels").arg(TKVXMLReader::cMaxScanFileFolders)))
+        << qPrintable(E.Message());
+  }
+  EXPECT_FALSE(QFileInfo::exists(lTooDeep));
+  EXPECT_EQ(FolderEntries(lTree.Scratch()), QStringList({QStringLiteral("deep.xml"), QStringLiteral("tree & more")}));
 }
 
 // "ALL SCANS" writes one "Root" per member and no folder of its own; read back, the file
