@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -368,6 +369,13 @@ bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
 QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination,
                                                          bool pAhead)
 {
+  // No command of the shell reaches a name longer than PATH_MAX: such an item is named, with
+  // the reason, whether or not it was moved.
+  const qsizetype lLongest = std::max(EncodeFileName(pSource).size(), EncodeFileName(pDestination).size());
+  if (lLongest >= PATH_MAX)
+    return NotUndoneLine("%s cannot be moved back by this script: its path is longer than the system takes (%s "
+                         "bytes)\\n",
+                         EscapePath(pDestination) + ' ' + QByteArray::number(lLongest));
   const QByteArray lOld = EscapePath(pSource);
   const QByteArray lNew = EscapePath(pDestination);
   const QString lOldFolder = UndoParentFolder(pSource);
@@ -422,9 +430,8 @@ void TFileOperationsUndoStreamWriter::WriteMoveNotUndoable(const QString& pSourc
   if (lFromArchive)
     lArguments += ' ' + EscapePath(pArchive);
   lArguments += ' ' + EscapePath(pDestination);
-  WriteLine("printf " +
-            QuoteForShell(QByteArray(lFromArchive ? cUndoFromArchiveText : cUndoFromElsewhereText) + "\\n") + ' ' +
-            lArguments + " >&2; " + cUndoStatusFailed);
+  WriteLine(
+      NotUndoneLine(QByteArray(lFromArchive ? cUndoFromArchiveText : cUndoFromElsewhereText) + "\\n", lArguments));
 }
 
 QString TFileOperationsUndoStreamWriter::NotUndoableText(const QString& pSource, const QString& pDestination,
@@ -566,8 +573,12 @@ void TFileOperationsUndoStreamWriter::WriteUnzip(const QString& pArchive, const 
 
 void TFileOperationsUndoStreamWriter::WriteNotUndone(const QString& pPath, const QString& pReason)
 {
-  WriteLine("printf '%s: %s\\n' " + QuoteForShell(pReason.toUtf8()) + " " + EscapePath(pPath) + " >&2; " +
-            cUndoStatusFailed);
+  WriteLine(NotUndoneLine("%s: %s\\n", QuoteForShell(pReason.toUtf8()) + " " + EscapePath(pPath)));
+}
+
+QByteArray TFileOperationsUndoStreamWriter::NotUndoneLine(const QByteArray& pFormat, const QByteArray& pArguments)
+{
+  return "printf " + QuoteForShell(pFormat) + ' ' + pArguments + " >&2; " + cUndoStatusFailed;
 }
 
 void TFileOperationsUndoStreamWriter::WriteResult(TFileOperationType pOperation, const QString& pSource,

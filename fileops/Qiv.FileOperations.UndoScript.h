@@ -190,7 +190,12 @@ private:
   // when pPath cannot be looked at.
   static QByteArray UnchangedTest(const QString& pPath);
   // The line that moves pDestination back to pSource; pAhead: written before the move.
+  // The line that moves pDestination back to pSource. Where either path is longer than the
+  // system takes (the shell reaches no such name), the line names the item and fails.
   QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead);
+  // The line that prints pFormat (printf's, with "\\n") with pArguments on standard error
+  // and sets the failed status: what a script names and cannot undo.
+  static QByteArray NotUndoneLine(const QByteArray& pFormat, const QByteArray& pArguments);
   // Whether the file at pPath has other names, or had them when an earlier item of this
   // script was written (a name moved away earlier leaves the others with fewer links).
   bool HasOtherNames(const QString& pPath);

@@ -424,6 +424,19 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
        {{"b.txt", "new at the old place"}, {"dest", cUndoFolderMark}, {"dest/b.txt", "moved too"}},
        1,
        {"dest/a.txt", "dest/b.txt"}},
+      {"a move whose path is longer than the system takes is named with that reason",
+       [](const TUndoCaseFolder& pFolder) { pFolder.Put("a.txt", "stays"); },
+       [](const TUndoOperation& pOperation) {
+         const QByteArray lDeep = "dest/" + QByteArray("d/").repeated(2100) + "a.txt";
+         pOperation.Writer.WriteMoveAhead(pOperation.Folder.Path("a.txt"), pOperation.Folder.Path(lDeep));
+         pOperation.Writer.WriteResult(MoveOperation, pOperation.Folder.Path("a.txt"), pOperation.Folder.Path(lDeep),
+                                       true, TLinkType::ltNone, false);
+       },
+       nullptr,
+       {{"a.txt", "stays"}},
+       1,
+       {"dest/" + QByteArray("d/").repeated(2100) +
+        "a.txt cannot be moved back by this script: its path is longer than the system takes ("}},
       {"files taken out of an archive are named and stay where they went, a moved file still comes back",
        [](const TUndoCaseFolder& pFolder) {
          pFolder.Put("a.zip", "the archive, as the move left it");
