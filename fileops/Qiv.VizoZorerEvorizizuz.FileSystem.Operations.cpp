@@ -23,14 +23,8 @@
 
 QString RenameTargetNameError(const QString& pName)
 {
-  if (pName.isEmpty())
-    return ResStr("A name must not be empty.");
-  if (pName == QStringLiteral(".") || pName == QStringLiteral(".."))
-    return Format(ResStr("The name \"%s\" is reserved for the folder itself or its parent."), {pName});
-  if (pName.contains(QLatin1Char('/')))
-    return ResStr("A name must not contain \"/\".");
-  if (pName.contains(QChar(0)))
-    return ResStr("A name must not contain a NUL character.");
+  if (const QString lError = TPath::ChildNameError(pName); !lError.isEmpty())
+    return lError;
   if (const qsizetype lBytes = EncodeFileName(pName).size(); lBytes > NAME_MAX)
     return Format(ResStr("The name is %d bytes long; a name may have at most %d bytes."),
                   {QString::number(lBytes), QString::number(NAME_MAX)});

@@ -1157,3 +1157,25 @@ QString TPath::ExtractZipFolderName(const QString& pPath)
     lPath.chop(1);
   return lPath.mid(lPath.lastIndexOf(cSlash) + 1) + cSlash;
 }
+
+QString TPath::ChildNameError(const QString& pName)
+{
+  if (pName.isEmpty())
+    return ResStr("A name must not be empty.");
+  if (pName == QStringLiteral(".") || pName == QStringLiteral(".."))
+    return ResStr("The name \"%1\" is reserved for the folder itself or its parent.").arg(pName);
+  if (pName.contains(QLatin1Char('/')))
+    return ResStr("A name must not contain \"/\".");
+  if (pName.contains(QChar(0)))
+    return ResStr("A name must not contain a NUL character.");
+  return QString();
+}
+
+QString TPath::LeftOutEntriesMessage(const QString& pFolder, const QStringList& pNames)
+{
+  return ResStr("The listing of \"%1\" names %2 entries that cannot be items of the folder; they were left out: "
+                "\"%3\"")
+      .arg(pFolder)
+      .arg(pNames.size())
+      .arg(pNames.join(QStringLiteral("\", \"")));
+}

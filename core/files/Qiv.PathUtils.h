@@ -114,6 +114,13 @@ public:
   static QString GetValidFileName(const QString& pFileName, QChar pNewChar, bool pDos8_3 = false,
                                   const QString& pAdditionalInvalidChars = QString());
   static QString GetValidFilePath(const QString& pFilepath, QChar pNewChar);
+  // Why pName cannot be the name of an item in a folder: empty, "." or "..", or holding "/"
+  // or NUL. Empty when it can. Every name a listing from outside gives passes here before
+  // it becomes a child (an entry that fails is left out and named), as does every new name.
+  static QString ChildNameError(const QString& pName);
+  // The error of a folder listing that left out pNames (as the server gave them): the folder
+  // pFolder and every left-out name in quotes; the other entries of the folder were kept.
+  static QString LeftOutEntriesMessage(const QString& pFolder, const QStringList& pNames);
   static QString RemoveDriveIndicatorChar(const QString& pPath);
 
   // --- Network paths (Qiv.PathUtils.Network.cpp) ----------------------------------
