@@ -2,10 +2,12 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.Errors.h"
 #include "targets/s3/Qiv.RootOperations.S3.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace {
 
@@ -31,15 +33,6 @@ QString AmazonAddress(const QString& pBucket, const QString& pPath)
 {
   return TURL::Construct(pBucket, pPath, 0, QStringLiteral("s3"), QString(), QString(), QString())
       .AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials});
-}
-
-QString TrimSlashes(QString pText)
-{
-  while (pText.startsWith(u'/'))
-    pText.remove(0, 1);
-  while (pText.endsWith(u'/'))
-    pText.chop(1);
-  return pText;
 }
 
 QString RemoveStart(const QString& pText, const QString& pStart)
@@ -261,6 +254,8 @@ bool TAmazonS3FolderEnumerator::FolderExists(const QString& pPath)
 void TAmazonS3FolderEnumerator::LoadPage(const QString& pMarker)
 {
   PrepareListing();
+  if (pMarker.isEmpty())
+    fLeftOut.clear();
   if (!fPath.isEmpty() && pMarker.isEmpty() && !fListedByParent && !FolderExists(fPath))
     throw EOSError::CreateFromCodeWithInfo(ERROR_PATH_NOT_FOUND, fPath);
   TCloudResponseInfo lInfo;
@@ -283,20 +278,34 @@ bool TAmazonS3FolderEnumerator::Next()
   if (!fBucketResult)
     LoadPage(QString());
   for (;;) {
+    // A prefix names the folder of its one segment below the level, a key the file of its
+    // rest; the level's own marker object (the key of the level) is no entry. A name that
+    // cannot be a child's ("..", "a/b", an empty segment) is left out and named.
     while (fCurrentFolderIndex < fBucketResult->Prefixes.size() - 1) {
       ++fCurrentFolderIndex;
-      fCurrentObjectName = RemoveStart(TrimSlashes(fBucketResult->Prefixes[fCurrentFolderIndex]), fPath);
-      if (!fCurrentObjectName.isEmpty())
+      const QString& lPrefix = fBucketResult->Prefixes[fCurrentFolderIndex];
+      fCurrentObjectName = RemoveStart(lPrefix, fPath);
+      if (fCurrentObjectName.endsWith(u'/'))
+        fCurrentObjectName.chop(1);
+      if (TPath::ChildNameError(fCurrentObjectName).isEmpty())
         return true;
+      fLeftOut.append(lPrefix);
     }
     while (fCurrentObjectIndex < fBucketResult->Objects.size() - 1) {
       ++fCurrentObjectIndex;
-      fCurrentObjectName = RemoveStart(fBucketResult->Objects[fCurrentObjectIndex].Name, fPath);
-      if (!fCurrentObjectName.isEmpty())
+      const QString& lKey = fBucketResult->Objects[fCurrentObjectIndex].Name;
+      fCurrentObjectName = RemoveStart(lKey, fPath);
+      if (fCurrentObjectName.isEmpty() && lKey.compare(fPath, Qt::CaseInsensitive) == 0)
+        continue;
+      if (TPath::ChildNameError(fCurrentObjectName).isEmpty())
         return true;
+      fLeftOut.append(lKey);
     }
     if (!fBucketResult->IsTruncated) {
+      const QStringList lLeftOut = std::exchange(fLeftOut, {});
       Reset(THierarchicalEnumeratorFlags{heoDefault});
+      if (!lLeftOut.isEmpty())
+        throw EOSError(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), lLeftOut), ERROR_INVALID_DATA);
       return false;
     }
     // The next page: after the page's marker, or after its last key when it names none; a

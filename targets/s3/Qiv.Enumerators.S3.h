@@ -114,6 +114,9 @@ private:
   QString fPageMarker; // the marker the current page was asked for with
   qsizetype fCurrentFolderIndex = -1;
   QString fCurrentObjectName;
+  // Keys and prefixes of this level's pages whose name cannot be a child's, as listed: the
+  // level ends with an error naming them once its last page is read.
+  QStringList fLeftOut;
   QString fPath;
   qsizetype fCurrentObjectIndex = -1;
   bool fListedByParent = false;

@@ -15,6 +15,7 @@
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
+#include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/remote/WaitableRoot.h"
 
@@ -973,4 +974,130 @@ TEST_F(S3PeerTest, AKeyWithACharacterXMLDoesNotAllowLeavesItsPageReadable)
   Walk(EnumeratorFor(Address(fPeer.Port())), QString(), lSeen);
   const std::map<QString, qint64> lExpected{{S("ctlname.txt"), 4}, {S("plain.txt"), 4}};
   EXPECT_EQ(lSeen.Sizes, lExpected);
+}
+
+namespace {
+
+// A scripted S3 store of one bucket "b1": the keys of the peer's data (one a line), each of
+// 7 bytes, listed with the delimiter and prefix a request asks for, as S3 lists them. The
+// bucket list, the bucket's region and every listing; no signature is checked.
+const char* const cHostileS3Script = R"py(
+import http.server, socketserver, sys, urllib.parse
+from xml.sax.saxutils import escape
+keys = sorted(k for k in open(sys.argv[1], encoding="utf-8").read().split("\n") if k)
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, *args):
+        pass
+    def reply(self, body):
+        self.send_response(200)
+        self.send_header("Content-Type", "application/xml")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def do_GET(self):
+        path, _, query = self.path.partition("?")
+        args = dict(urllib.parse.parse_qsl(query, keep_blank_values=True))
+        if path == "/":
+            return self.reply(b"<ListAllMyBucketsResult><Buckets><Bucket><Name>b1</Name>"
+                              b"<CreationDate>2024-01-01T00:00:00.000Z</CreationDate></Bucket></Buckets>"
+                              b"</ListAllMyBucketsResult>")
+        if "location" in args:
+            return self.reply(b"<LocationConstraint>us-east-1</LocationConstraint>")
+        prefix, delimiter = args.get("prefix", ""), args.get("delimiter", "")
+        objects, prefixes = [], []
+        for key in keys:
+            if not key.startswith(prefix):
+                continue
+            rest = key[len(prefix):]
+            if delimiter and delimiter in rest:
+                common = prefix + rest[:rest.index(delimiter) + 1]
+                if common not in prefixes:
+                    prefixes.append(common)
+            else:
+                objects.append(key)
+        body = "<ListBucketResult><Name>b1</Name><Prefix>%s</Prefix><IsTruncated>false</IsTruncated>" % escape(prefix)
+        for key in objects:
+            body += ("<Contents><Key>%s</Key><LastModified>2024-01-01T00:00:00.000Z</LastModified>"
+                     "<Size>7</Size></Contents>") % escape(key)
+        for common in prefixes:
+            body += "<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>" % escape(common)
+        self.reply((body + "</ListBucketResult>").encode())
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+server = Server(("127.0.0.1", 0), Handler)
+print("port %d" % server.server_address[1], flush=True)
+server.serve_forever()
+)py";
+
+class S3HostileListing : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetMaxThrottleWaitTime(0);
+    if (!TScriptedHttpPeer::Available())
+      GTEST_SKIP() << "/usr/bin/python3 is missing";
+  }
+  void TearDown() override
+  {
+    fSettings = nullptr;
+    TSettingsTestBase::TearDown();
+  }
+  Ref<TGlobalOptions> fSettings;
+};
+
+// Every file (by path below the bucket) a walk lists, and the errors of the folders that
+// left entries out, by folder address.
+void WalkWithErrors(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, QStringList& pFiles,
+                    QStringList& pErrors)
+{
+  try {
+    while (pLevel->Next()) {
+      const QString lName = pLevel->GetObjectName();
+      if (pLevel->IsFolder())
+        WalkWithErrors(pLevel->GetChildHierarchicalEnumerator(), pPrefix + lName + u'/', pFiles, pErrors);
+      else
+        pFiles << pPrefix + lName;
+    }
+  } catch (const EOSError& lError) {
+    pErrors << lError.Message();
+  }
+}
+
+} // namespace
+
+// A key whose name below its folder cannot be a child's is left out and named in that
+// folder's error; every other key of the folder is listed.
+TEST_F(S3HostileListing, KeysThatAreNoChildOfTheirFolderAreLeftOutAndNamed)
+{
+  struct TCase
+  {
+    const char* Key;
+    const char* LeftOut; // the key or prefix the error names
+  } const cCases[] = {
+      {"../../etc/passwd-x", "../"}, {"a/../../up.txt", "a/../"},     {"/abs.txt", "/"}, {"..", ".."}, {".", "."},
+      {"a/./in.txt", "a/./"},        {"a//empty-segment.txt", "a//"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Key);
+    TScriptedHttpPeer lPeer;
+    std::string lWhyNot;
+    ASSERT_TRUE(lPeer.Start(cHostileS3Script, QByteArray("kept.txt\na/inner.txt\n") + lCase.Key + '\n', lWhyNot))
+        << lWhyNot;
+    const QString lAddress = QStringLiteral("s3c://%1:%2@127.0.0.1:%3/b1")
+                                 .arg(TS3TestPeer::AccessKey(), TS3TestPeer::SecretKey())
+                                 .arg(lPeer.Port());
+    QStringList lFiles;
+    QStringList lErrors;
+    std::thread lWalk([&] { WalkWithErrors(EnumeratorFor(lAddress), QString(), lFiles, lErrors); });
+    lWalk.join();
+    lFiles.sort();
+    EXPECT_EQ(lFiles, (QStringList{S("a/inner.txt"), S("kept.txt")}));
+    ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(lErrors[0].contains(u'"' + S(lCase.LeftOut) + u'"')) << lErrors[0].toStdString();
+  }
 }
