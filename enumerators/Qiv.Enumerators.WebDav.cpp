@@ -2,8 +2,11 @@
 
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "platform/Platform.Errors.h"
 
 #include <QRegularExpression>
+#include <utility>
 
 namespace {
 
@@ -157,12 +160,21 @@ Ref<IRemoteStorageService> TWebDavEnumerator::GetRemoteStorageService()
 bool TWebDavEnumerator::Next()
 {
   if (!fIsInitialized) {
-    fConnection->Request([this](const TWebDavClient& pClient) { fEntries = pClient.ListFolder(fUrl.Path); });
+    fLeftOut.clear();
+    fConnection->Request([this](const TWebDavClient& pClient) {
+      fLeftOut.clear();
+      fEntries = pClient.ListFolder(fUrl.Path, &fLeftOut);
+    });
     fIsInitialized = true;
     fCurrentIndex = -1;
   }
-  if (fCurrentIndex + 1 >= fEntries.size())
+  if (fCurrentIndex + 1 >= fEntries.size()) {
+    // The entries the server named that cannot be children: the folder's error, once.
+    if (!fLeftOut.isEmpty())
+      throw EOSError(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), std::exchange(fLeftOut, {})),
+                     ERROR_INVALID_DATA);
     return false;
+  }
   ++fCurrentIndex;
   return true;
 }
@@ -172,6 +184,7 @@ void TWebDavEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   TBaseHierarchicalEnumeratorUnix::Reset(pFlags);
   fIsInitialized = false;
   fEntries.clear();
+  fLeftOut.clear();
   fCurrentIndex = -1;
 }
 

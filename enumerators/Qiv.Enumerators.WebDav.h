@@ -87,6 +87,7 @@ private:
   TURL fUrl;
   Ref<IWebDavConnection> fConnection;
   QList<TWebDavEntry> fEntries;
+  QStringList fLeftOut; // what the listing named that cannot be a child, as the server gave it
   bool fIsInitialized = false;
   qsizetype fCurrentIndex = -1;
 };

@@ -131,13 +131,21 @@ QList<TWebDavEntry> TWebDavClient::Propfind(const QString& pPath, int pDepth) co
   }
 }
 
-QList<TWebDavEntry> TWebDavClient::ListFolder(const QString& pPath) const
+QList<TWebDavEntry> TWebDavClient::ListFolder(const QString& pPath, QStringList* pLeftOut) const
 {
   const QString lFolder = AsFolderPath(pPath);
   QList<TWebDavEntry> lEntries = Propfind(lFolder, 1);
   QList<TWebDavEntry> lResult;
   lResult.reserve(lEntries.size());
   for (TWebDavEntry& lEntry : lEntries) {
+    // An href that is no path of this server (another host or scheme, "../x", a "." or ".."
+    // segment) names no child: it is left out and named, the rest of the folder is read.
+    QString lOwnPath;
+    if (!lEntry.Refused.isEmpty() || (!lEntry.Origin.isEmpty() && !IsOwnAddress(lEntry.Origin + u'/', lOwnPath))) {
+      if (pLeftOut)
+        pLeftOut->append(lEntry.Refused.isEmpty() ? lEntry.Origin + TURL::EncodePath(lEntry.Href) : lEntry.Href);
+      continue;
+    }
     if (SamePath(lEntry.Href, lFolder))
       continue; // the folder itself
     // Only the folder's own children: a server that answers more is not believed.

@@ -46,8 +46,9 @@ public:
   bool IsOwnAddress(const QString& pAddress, QString& pPath) const;
 
   // The entries of the folder pPath (Depth 1), without the folder itself, each with its
-  // decoded Href; EOSError when it cannot be listed.
-  QList<TWebDavEntry> ListFolder(const QString& pPath) const;
+  // decoded Href; EOSError when it cannot be listed. An entry whose href is no path of this
+  // server is left out and, with pLeftOut, named there as the server gave it.
+  QList<TWebDavEntry> ListFolder(const QString& pPath, QStringList* pLeftOut = nullptr) const;
   // The entry of pPath itself (Depth 0).
   TWebDavEntry Stat(const QString& pPath) const;
   // Whether something is at pPath (404 answers false; other failures raise).

@@ -1,6 +1,7 @@
 #include "core/net/Qiv.Net.Listings.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/xml/Qiv.XML.Parser.h"
 
 #include <QBuffer>
@@ -191,33 +192,43 @@ int StatusCode(const QString& pLine)
   return lParts[1].toInt();
 }
 
-QString DecodeSegment(const QByteArray& pEncoded, const QString& pHref)
+// pEncoded decoded into pName; false when it is not UTF-8.
+bool DecodeSegment(const QByteArray& pEncoded, QString& pName)
 {
   QStringDecoder lDecoder(QStringDecoder::Utf8);
-  const QString lDecoded = lDecoder(QByteArray::fromPercentEncoding(pEncoded));
-  if (lDecoder.hasError())
-    Fail(ResStr("The server names an entry with an address that does not decode: %1").arg(pHref));
-  return lDecoded;
+  pName = lDecoder(QByteArray::fromPercentEncoding(pEncoded));
+  return !lDecoder.hasError();
 }
 
+// The path of pHref (its origin apart), decoded; an href that names no entry of a folder is
+// kept as it came, with the reason in Refused.
 void ReadHref(const QString& pHref, TWebDavEntry& pEntry)
 {
+  const auto lRefuse = [&](const QString& pWhy) {
+    pEntry.Href = pHref;
+    pEntry.Name.clear();
+    pEntry.Origin.clear();
+    pEntry.Refused = pWhy;
+  };
   QString lPath = pHref.trimmed();
-  // An absolute address: only its path counts.
+  // An absolute address: its origin is kept for the folder to compare with its own.
   if (const qsizetype lScheme = lPath.indexOf(QLatin1StringView("://")); lScheme > 0) {
     const qsizetype lSlash = lPath.indexOf(QLatin1Char('/'), lScheme + 3);
+    pEntry.Origin = lSlash < 0 ? lPath : lPath.left(lSlash);
     lPath = lSlash < 0 ? QStringLiteral("/") : lPath.mid(lSlash);
   }
   if (!lPath.startsWith(QLatin1Char('/')))
-    Fail(ResStr("The server names an entry with an address that is no path: %1").arg(pHref));
+    return lRefuse(ResStr("The server names an entry with an address that is no path: %1").arg(pHref));
   const QByteArray lEncoded = lPath.toUtf8();
   QList<QByteArray> lSegments = lEncoded.split('/');
   QStringList lDecoded;
   for (const QByteArray& lSegment : lSegments) {
-    const QString lName = DecodeSegment(lSegment, pHref);
-    if (lName.contains(QLatin1Char('/')) || lName.contains(QChar(0)) || lName == QLatin1StringView(".") ||
-        lName == QLatin1StringView(".."))
-      Fail(ResStr("The server names an entry that is not allowed: %1").arg(pHref));
+    QString lName;
+    if (!DecodeSegment(lSegment, lName))
+      return lRefuse(ResStr("The server names an entry with an address that does not decode: %1").arg(pHref));
+    // Empty segments are the path's own delimiters (the root's, a collection's trailing one).
+    if (!lName.isEmpty() && !TPath::ChildNameError(lName).isEmpty())
+      return lRefuse(ResStr("The server names an entry that is not allowed: %1").arg(pHref));
     lDecoded.append(lName);
   }
   pEntry.Href = lDecoded.join(QLatin1Char('/'));

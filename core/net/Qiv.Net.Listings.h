@@ -167,10 +167,13 @@ struct TWebDavEntry
   QDateTime LastModified;     // invalid: not given or not readable
   QDateTime CreationDate;
   bool IsCollection = false;
+  QString Origin;  // "scheme://authority" of an href given as an absolute address; empty for a path
+  QString Refused; // why the href names no entry (not a path, not UTF-8, a "." or ".." segment);
+                   // then Href is the href as it came and Name is empty
 };
 
 // The "multistatus" answer of a PROPFIND: one entry per "response", in document order,
 // with the properties of its propstat blocks whose status is 200 (others are left out). A
-// response whose href does not decode, or whose name is "." or "..", or holds a "/" or a
-// NUL once decoded, raises EListingParseError.
+// response whose href is no path, does not decode, or has a segment that cannot be a name
+// (TPath::ChildNameError) is an entry with Refused set: the caller names it and reads on.
 QList<TWebDavEntry> ParseMultiStatus(const QByteArray& pXML, const TListingLimits& pLimits = {});

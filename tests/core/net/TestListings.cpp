@@ -248,14 +248,29 @@ TEST(WebDavListings, MultiStatusTakesOnlyTheSuccessfulProperties)
   EXPECT_TRUE(lEntries[2].IsCollection);
 }
 
-TEST(WebDavListings, RefusesHrefsThatLeaveTheirFolder)
+TEST(WebDavListings, HrefsThatLeaveTheirFolderAreRefusedEntriesAndTheRestIsRead)
 {
-  const char* const cHrefs[] = {"/dav/..", "/dav/%2E%2E/", "/dav/a%2Fb", "/dav/a%00b", "/dav/%FF", "relative"};
+  const char* const cHrefs[] = {"/dav/..",  "/dav/%2E%2E/", "/dav/a%2Fb",    "/dav/a%00b",
+                                "/dav/%FF", "relative",     "../escape.txt", "/dav/./x"};
   for (const char* lHref : cHrefs) {
     const QByteArray lXML = QByteArray("<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>") + lHref +
-                            "</D:href></D:response></D:multistatus>";
-    EXPECT_THROW(ParseMultiStatus(lXML), EListingParseError) << lHref;
+                            "</D:href></D:response><D:response><D:href>/dav/next.txt</D:href></D:response>"
+                            "</D:multistatus>";
+    QList<TWebDavEntry> lEntries;
+    ASSERT_NO_THROW(lEntries = ParseMultiStatus(lXML)) << lHref;
+    ASSERT_EQ(lEntries.size(), 2) << lHref;
+    EXPECT_FALSE(lEntries[0].Refused.isEmpty()) << lHref;
+    EXPECT_EQ(lEntries[0].Href, QString::fromUtf8(lHref));
+    EXPECT_TRUE(lEntries[0].Name.isEmpty()) << lHref;
+    EXPECT_TRUE(lEntries[1].Refused.isEmpty()) << lHref;
+    EXPECT_EQ(lEntries[1].Name, QStringLiteral("next.txt")) << lHref;
   }
+  // An absolute address keeps its origin for the folder to compare with its own.
+  const QList<TWebDavEntry> lForeign = ParseMultiStatus(
+      "<D:multistatus xmlns:D=\"DAV:\"><D:response><D:href>file:///etc/passwd</D:href></D:response></D:multistatus>");
+  ASSERT_EQ(lForeign.size(), 1);
+  EXPECT_EQ(lForeign[0].Origin, QStringLiteral("file://"));
+  EXPECT_EQ(lForeign[0].Href, QStringLiteral("/etc/passwd"));
   // Elements outside the DAV namespace are no multistatus answer.
   EXPECT_THROW(ParseMultiStatus("<multistatus><response/></multistatus>"), EListingParseError);
 }

@@ -15,6 +15,7 @@
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
+#include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/remote/WaitableRoot.h"
 
@@ -559,4 +560,88 @@ TEST_F(WebDavRootOperations, OpeningAFileOpensADownloadedReadOnlyCopy)
   fOperations->InvokeOperation(lFile, TShellCommand(saOpen));
   EXPECT_EQ(lHost->Opened.size(), 1);
   TDialog::SetHost(fHost);
+}
+
+namespace {
+
+// Every PROPFIND answers the multistatus of the peer's data, "%PORT%" its own port.
+const char* const cHostileDavScript = R"py(
+import http.server, socketserver, sys
+body = open(sys.argv[1], "rb").read()
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, *args):
+        pass
+    def do_PROPFIND(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        answer = body.replace(b"%PORT%", str(self.server.server_address[1]).encode())
+        self.send_response(207)
+        self.send_header("Content-Type", "application/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+server = Server(("127.0.0.1", 0), Handler)
+print("port %d" % server.server_address[1], flush=True)
+server.serve_forever()
+)py";
+
+QByteArray DavResponse(const QByteArray& pHref, bool pFolder)
+{
+  return "<D:response><D:href>" + pHref + "</D:href><D:propstat><D:prop>" +
+         (pFolder ? QByteArray("<D:resourcetype><D:collection/></D:resourcetype>")
+                  : QByteArray("<D:resourcetype/><D:getcontentlength>7</D:getcontentlength>")) +
+         "</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>";
+}
+
+} // namespace
+
+// Each href that names no child of the listed folder is left out and named in the folder's
+// error; the folder's other entries are all listed.
+TEST(WebDavHostileListings, HrefsThatAreNoChildOfTheFolderAreLeftOutAndNamed)
+{
+  if (!TScriptedHttpPeer::Available())
+    GTEST_SKIP() << "/usr/bin/python3 is missing";
+  struct TCase
+  {
+    const char* Label;
+    QByteArray Href;
+  } const cCases[] = {
+      {"another host", "http://elsewhere.example:%PORT%/dav/evil.txt"},
+      {"a local file", "file:///etc/passwd"},
+      {"another scheme", "ftp://127.0.0.1:%PORT%/dav/ftp.txt"},
+      {"relative, upwards", "../escape.txt"},
+      {"a dot-dot segment", "/dav/../escape.txt"},
+      {"an encoded dot-dot", "/dav/%2E%2E/"},
+      {"an encoded slash", "/dav/a%2Fb.txt"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Label);
+    const QByteArray lBody = "<?xml version=\"1.0\"?><D:multistatus xmlns:D=\"DAV:\">" + DavResponse("/dav/", true) +
+                             DavResponse("/dav/kept.txt", false) + DavResponse(lCase.Href, false) +
+                             DavResponse("http://127.0.0.1:%PORT%/dav/also%20kept.txt", false) + "</D:multistatus>";
+    TScriptedHttpPeer lServer;
+    std::string lWhyNot;
+    ASSERT_TRUE(lServer.Start(cHostileDavScript, lBody, lWhyNot)) << lWhyNot;
+    const QString lAddress = QStringLiteral("http://127.0.0.1:%1/dav/").arg(lServer.Port());
+    const Ref<IHierarchicalEnumerator> lLevel = EnumeratorForText(lAddress);
+    ASSERT_TRUE(lLevel);
+    QStringList lNames;
+    QString lError;
+    try {
+      while (lLevel->Next())
+        lNames << lLevel->GetObjectName();
+    } catch (const EOSError& lFailure) {
+      lError = lFailure.Message();
+      EXPECT_EQ(lFailure.ErrorCode, uint32_t(ERROR_INVALID_DATA));
+    }
+    EXPECT_EQ(lNames, (QStringList{QStringLiteral("kept.txt"), QStringLiteral("also kept.txt")}));
+    QString lShown = QString::fromUtf8(lCase.Href);
+    lShown.replace(QStringLiteral("%PORT%"), QString::number(lServer.Port()));
+    EXPECT_TRUE(lError.contains(u'"' + lShown + u'"')) << lError.toStdString();
+    EXPECT_TRUE(lError.contains(lAddress)) << lError.toStdString();
+  }
 }
