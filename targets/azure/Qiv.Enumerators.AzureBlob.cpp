@@ -4,12 +4,14 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "targets/azure/Qiv.AzureBlob.Root.h"
 #include "targets/azure/Qiv.RootOperations.AzureBlob.h"
 
 #include <QDateTime>
+#include <utility>
 
 namespace {
 
@@ -204,14 +206,25 @@ bool TAzureBlobEnumerator::Next()
     ++fCurrentIndex;
     if (fCurrentIndex >= int(lNames->List.size())) {
       fCurrentIndex = int(lNames->List.size());
+      // The names the service listed that cannot be children: the folder's error, once.
+      if (!fLeftOut.isEmpty())
+        throw EOSError(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), std::exchange(fLeftOut, {})),
+                       ERROR_INVALID_DATA);
       return false;
     }
     const QString& lName = lNames->List[fCurrentIndex];
     if (!lName.startsWith(fPath, Qt::CaseInsensitive))
       continue;
     const QString lRest = lName.mid(fPath.size());
-    if (!lRest.isEmpty() && !TAzureRemoteStorageService::ExcludeTrailingSlashes(lRest).contains(u'/'))
-      return true;
+    const QString lChild = TAzureRemoteStorageService::ExcludeTrailingSlashes(lRest);
+    if (lRest.isEmpty() || lChild.contains(u'/'))
+      continue;
+    // "." and ".." name no child of the folder: left out and named.
+    if (!lChild.isEmpty() && !TPath::ChildNameError(lChild).isEmpty()) {
+      fLeftOut.append(lName);
+      continue;
+    }
+    return true;
   }
 }
 
@@ -219,6 +232,7 @@ void TAzureBlobEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   TBaseHierarchicalEnumeratorUnix::Reset(pFlags);
   fCurrentIndex = -1;
+  fLeftOut.clear();
   std::lock_guard lGuard(fBlobNamesLock);
   fBlobItems.clear();
   fBlobItemsLoaded = false;

@@ -87,6 +87,7 @@ private:
   QString CurrentName();
 
   int fCurrentIndex = -1;
+  QStringList fLeftOut; // listed names that cannot be children of this folder, as listed
   TAzureContainerItem fContainer;
   QString fContainerName;
   bool fContainerChecked = false;

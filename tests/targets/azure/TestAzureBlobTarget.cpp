@@ -643,3 +643,53 @@ TEST_F(AzureBlobOperationsTest, PasteCopiesFoldersOnTheServer)
                                                       {S("g/three.txt"), 5},
                                                       {S("keep.txt"), 4}}));
 }
+
+namespace {
+
+// Every file (by path below the container) a walk lists, and the errors of the folders
+// that left entries out.
+void WalkWithErrors(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, QStringList& pFiles,
+                    QStringList& pErrors)
+{
+  try {
+    while (pLevel->Next()) {
+      const QString lName = pLevel->GetObjectName();
+      if (pLevel->IsFolder())
+        WalkWithErrors(pLevel->GetChildHierarchicalEnumerator(), pPrefix + lName + u'/', pFiles, pErrors);
+      else
+        pFiles << pPrefix + lName;
+    }
+  } catch (const EOSError& lError) {
+    pErrors << lError.Message();
+  }
+}
+
+} // namespace
+
+// A blob whose name puts a "." or ".." segment below its folder is left out and named in
+// that folder's error; every other blob is listed where its name puts it.
+TEST_F(AzureBlobPeerTest, BlobsThatAreNoChildOfTheirFolderAreLeftOutAndNamed)
+{
+  struct TCase
+  {
+    const char* Blob;
+    const char* LeftOut; // the name the error gives
+  } const cCases[] = {
+      {"..", ".."}, {".", "."}, {"../../etc/passwd-x", "../"}, {"a/../../up.txt", "a/../"}, {"a/./in.txt", "a/./"},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Blob);
+    const QString lContainer = QStringLiteral("hostile%1").arg(++lNumber);
+    MakeContainer(lContainer, {{S("kept.txt"), "1"}, {S("a/inner.txt"), "22"}, {S(lCase.Blob), "333"}});
+    QStringList lFiles;
+    QStringList lErrors;
+    WalkWithErrors(Make<TAzureBlobEnumerator>(TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), lContainer,
+                                              QString(), THierarchicalEnumeratorOptions::Empty()),
+                   QString(), lFiles, lErrors);
+    lFiles.sort();
+    EXPECT_EQ(lFiles, (QStringList{S("a/inner.txt"), S("kept.txt")}));
+    ASSERT_EQ(lErrors.size(), 1) << lErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(lErrors[0].contains(u'"' + S(lCase.LeftOut) + u'"')) << lErrors[0].toStdString();
+  }
+}
