@@ -1101,3 +1101,32 @@ TEST_F(S3HostileListing, KeysThatAreNoChildOfTheirFolderAreLeftOutAndNamed)
     EXPECT_TRUE(lErrors[0].contains(u'"' + S(lCase.LeftOut) + u'"')) << lErrors[0].toStdString();
   }
 }
+
+// A run without a window over a folder that leaves keys out ends with a report that counts
+// the bucket's other objects, none of the left-out ones.
+TEST_F(S3HostileListing, ARunWithoutAWindowReportsTheObjectsOfTheFolderThatLeftKeysOut)
+{
+  TScriptedHttpPeer lPeer;
+  std::string lWhyNot;
+  ASSERT_TRUE(lPeer.Start(cHostileS3Script, "kept.txt\na/inner.txt\na/../../up.txt\na/..\n", lWhyNot)) << lWhyNot;
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  QString lEncrypted;
+  Make<TCryptProvider>()->Encrypt(TS3TestPeer::SecretKey(), QString::fromLatin1(cDefaultCommandLinePassPhrase),
+                                  lEncrypted);
+  const QString lCsv = lHome.path() + S("/r.csv");
+  const KorvalinRun::TRun lRun = KorvalinRun::Run(
+      {S("/SCAN"), QStringLiteral("s3c://%1@127.0.0.1:%2/b1").arg(TS3TestPeer::AccessKey()).arg(lPeer.Port()),
+       S("/NOGUI"), S("/NOUNITS"), S("/CSV"), lCsv, S("/USERNAME"), TS3TestPeer::AccessKey(), S("/ENCRYPTEDPASSWORD"),
+       lEncrypted},
+      KorvalinRun::Options(lHome.path()));
+  ASSERT_NE(lRun.ExitCode, -1) << lRun.ErrorText().toStdString();
+  const QByteArray lErrors = lRun.ErrorText();
+  const QString lScript = S("import csv,sys\n"
+                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                            "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                            "print(dict(zip(rows[head],rows[head+1]))['Files'])\n");
+  const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, lCsv});
+  ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << lErrors.toStdString();
+  EXPECT_EQ(lPython.Output.trimmed(), QByteArray("2"));
+}
