@@ -697,7 +697,7 @@ void TCustomRoot::ScanFinished()
   if (!TRunMode::Unattended())
     GiveScanEndFeedback();
   else
-    NoteDamagedSource();
+    NoteUnreadItems();
 
   CompareAfterScanFinished();
   if (const Ref<IHierarchicalRoot> lParent = GetParent()) {
@@ -723,18 +723,25 @@ void TCustomRoot::ScanFinished()
   RunPostScanActions(Ref<IKorvalinRoot>(this), GetOwner(), ScansInLoop());
 }
 
-void TCustomRoot::NoteDamagedSource()
+void TCustomRoot::NoteUnreadItems()
 {
-  // A source found damaged (a volume's file table, a snapshot) lost items of the tree: the
-  // run without a window says so on standard error, and the first failure of the run
-  // decides its exit code, as for a root that cannot be read at all.
+  // A source found damaged (a volume's file table, a snapshot) lost items of the tree, and a
+  // folder of a remote target whose connection was lost (after the one reconnect) or went
+  // silent was not read: the run without a window says so on standard error, and the first
+  // failure of the run decides its exit code, as for a root that cannot be read at all.
   for (const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = GetErrors()->GetEnumerator(); lErrors->MoveNext();) {
     const Ref<IHierarchicalObject> lItem = lErrors->GetCurrent();
-    if (!lItem || lItem->GetPlainValue(Own(vt_ErrorCode)) != ERROR_FILE_CORRUPT)
+    if (!lItem)
       continue;
-    TConsole::WriteError(ToString() + QStringLiteral(": ") + lItem->GetFormattedString(Own(vt_Error)));
+    const int64_t lCode = lItem->GetPlainValue(Own(vt_ErrorCode));
+    if (lCode == ERROR_FILE_CORRUPT)
+      TConsole::WriteError(ToString() + QStringLiteral(": ") + lItem->GetFormattedString(Own(vt_Error)));
+    else if (lCode == ERROR_NOT_CONNECTED || lCode == ERROR_TIMEOUT)
+      TConsole::WriteError(lItem->GetFullPath() + QStringLiteral(": ") + lItem->GetFormattedString(Own(vt_Error)));
+    else
+      continue;
     if (TRunMode::ExitCode() == 0)
-      TRunMode::SetExitCode(ERROR_FILE_CORRUPT);
+      TRunMode::SetExitCode(int(lCode));
   }
 }
 
