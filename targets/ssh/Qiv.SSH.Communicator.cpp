@@ -139,6 +139,16 @@ void TUnixCommunicator::Connect()
     return;
   if (fTerminating.load())
     throw EQIVSSHConnectionError::CreateFromCode<EQIVSSHConnectionError>(995);
+  // A host that drops or stalls every connection is not asked again for each folder: the
+  // lost connection is opened once more, and the commands after that fail at once.
+  if (fEverConnected) {
+    if (fReopened)
+      throw EQIVSSHConnectionError(
+          Format(ResStr("The connection to %s was lost after it had been opened again once."), {DisplayName()}),
+          ERROR_NOT_CONNECTED);
+    fReopened = true;
+    TDebug::Log(QStringLiteral("The connection to ") + DisplayName() + QStringLiteral(" was lost: opened again"));
+  }
   Disconnect();
   InitialiseLibSsh();
   fSession = ssh_new();
@@ -182,6 +192,7 @@ void TUnixCommunicator::Connect()
     Disconnect();
     throw;
   }
+  fEverConnected = true;
   fConnected.store(true);
 }
 
@@ -471,7 +482,25 @@ void TUnixCommunicator::RaiseCommandFailure(const TShellResult& pResult)
 std::vector<TUnixFileAttributes> TUnixCommunicator::ListFolder(const QString& pPath)
 {
   // What was listed is kept when an entry went away while listed (find and stat end with 1).
-  const TShellResult lResult = ExecuteCommand(TUnixListing::Command(pPath));
+  const QByteArray lCommand = TUnixListing::Command(pPath);
+  TShellResult lResult;
+  for (bool lRetried = false;; lRetried = true) {
+    try {
+      lResult = ExecuteCommand(lCommand);
+      break;
+    } catch (const EQIVCommunicatorError& lError) {
+      // The connection went under this listing (lost, or silent past the time-out): once
+      // more on the connection opened again (Connect allows one); else the folder fails
+      // with a code that says its connection did.
+      const bool lLost = lError.ErrorCode == ERROR_TIMEOUT || (dynamic_cast<const EQIVSSHConnectionError*>(&lError) &&
+                                                               lError.ErrorCode != 995 && lError.ErrorCode != 1244);
+      if (!lLost || fTerminating.load())
+        throw;
+      if (lRetried)
+        throw EQIVSSHConnectionError(lError.Message(),
+                                     lError.ErrorCode == ERROR_TIMEOUT ? ERROR_TIMEOUT : ERROR_NOT_CONNECTED);
+    }
+  }
   if (lResult.ExitStatus == TUnixListing::cFolderNotEntered)
     throw EQIVCommunicatorError(Format(ResStr("Invalid Catalog (Path: \"%s\")"), {pPath}), 5);
   if (lResult.ExitStatus != 0 && lResult.Output.isEmpty())

@@ -98,8 +98,9 @@ public:
   static QStringList DefaultKeyFiles();
 
   // Connects, checks the host key, signs in and starts the shell; nothing when connected.
+  // A connection that was lost is opened again once; after that, 2250 without a try.
   // Raises EQIVSSHConnectionError: 995 cancelled, 1244 sign-in refused, 1460 time-out,
-  // 1 any other failure (network, host key).
+  // 2250 lost again, 1 any other failure (network, host key).
   void Connect();
   bool IsConnected() const { return fConnected.load(); }
   // "user@host:port" for texts (no password).
@@ -109,7 +110,9 @@ public:
   TShellResult ExecuteCommand(const QByteArray& pCommand);
 
   // The entries of the folder pPath (absolute, on the host). A folder that cannot be
-  // entered raises EQIVCommunicatorError 5, "Invalid Catalog (Path: "%s")".
+  // entered raises EQIVCommunicatorError 5, "Invalid Catalog (Path: "%s")". A listing the
+  // connection was lost under (or went silent in) is sent again once on the connection
+  // opened again; when that fails too, EQIVSSHConnectionError 2250 (lost) or 1460 (silent).
   std::vector<TUnixFileAttributes> ListFolder(const QString& pPath);
   // The raw target of the symbolic link pPath.
   QString ReadLinkTarget(const QString& pPath);
@@ -178,6 +181,8 @@ private:
   std::vector<TShell> fShells;
   size_t fShellLimit = cSshMaxShells; // lowered when the host refuses a further shell
   uint64_t fGeneration = 0;           // counts the connections closed
+  bool fEverConnected = false;        // a connection was made once (the next one reopens it)
+  bool fReopened = false;             // the lost connection was opened again (only once)
   bool fReading = false;              // a thread waits on the socket as the reader
   // An eventfd that wakes the reader's wait on the socket (WakeReader).
   int fWakeReader = -1;

@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -118,4 +121,197 @@ TEST_F(SshScanRunTest, UnknownHostKeyEndsTheRunAndStoresNothing)
   EXPECT_TRUE(lErrors.contains(fPeer.HostKeyFingerprint())) << lErrors.toStdString();
   EXPECT_TRUE(lErrors.contains(QStringLiteral("[127.0.0.1]:%1").arg(fPeer.Port()))) << lErrors.toStdString();
   EXPECT_FALSE(QFile::exists(KnownHosts()));
+}
+
+namespace {
+
+// tests/peers/tcp-fault-proxy.py in front of the test peer: it cuts or stalls connections
+// once a number of bytes came from the host.
+class TTcpFaultProxy
+{
+public:
+  // pFault "cut", "stall" or "none"; pFirst: the connections faulted (-1: every one).
+  bool Start(int pUpstreamPort, const char* pFault, qint64 pAfter, int pFirst, std::string& pWhyNot)
+  {
+    if (::access("/usr/bin/python3", X_OK) != 0) {
+      pWhyNot = "/usr/bin/python3 is not installed (scripts/setup installs python3)";
+      return false;
+    }
+    QStringList lCommand = {S("/usr/bin/python3"), ProjectPath(S("tests/peers/tcp-fault-proxy.py")),
+                            S("--upstream"),       S("127.0.0.1:%1").arg(pUpstreamPort),
+                            S("--fault"),          S(pFault),
+                            S("--after"),          QString::number(pAfter)};
+    if (pFirst >= 0)
+      lCommand << S("--first") << QString::number(pFirst);
+    TPeerReadiness lReady;
+    lReady.Printed = "tcp-fault-proxy ready\n";
+    if (!fProcess.Start(lCommand, ProgramEnvironment({}), lReady, pWhyNot))
+      return false;
+    const QByteArray lListening = "tcp-fault-proxy listening on 127.0.0.1:";
+    const QByteArray& lPrinted = fProcess.Printed();
+    const qsizetype lLine = lPrinted.indexOf(lListening);
+    const qsizetype lEnd = lPrinted.indexOf('\n', lLine);
+    fPort =
+        lLine < 0 || lEnd < 0 ? 0 : lPrinted.mid(lLine + lListening.size(), lEnd - lLine - lListening.size()).toInt();
+    if (fPort <= 0)
+      pWhyNot = "the proxy printed no port: " + lPrinted.toStdString();
+    return fPort > 0;
+  }
+  int Port() const { return fPort; }
+
+private:
+  TPeerProcess fProcess;
+  int fPort = 0;
+};
+
+// A scan of a tree of cFolders folders, each with files and a sub-folder with files, through
+// the proxy.
+class SshConnectionFaultTest : public SshScanRunTest
+{
+protected:
+  static constexpr int cFolders = 60;
+
+  void SetUp() override
+  {
+    SshScanRunTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fBig = fPeer.Folder() + S("/big");
+    const QByteArray lContent(100, 'x');
+    for (int i = 0; i < cFolders; ++i) {
+      const QString lFolder = fBig + S("/d%1").arg(i, 2, 10, QLatin1Char('0'));
+      ASSERT_TRUE(QDir().mkpath(lFolder + S("/sub")));
+      for (int j = 0; j < 8; ++j)
+        WriteFileOf(lFolder + S("/file-with-a-longer-name-%1.txt").arg(j), lContent.left(10 + j));
+      for (int j = 0; j < 4; ++j)
+        WriteFileOf(lFolder + S("/sub/inner-%1.dat").arg(j), lContent.left(20 + j));
+    }
+    ASSERT_TRUE(fPeer.GiveToAccount(fBig));
+    TrustPeer();
+  }
+  static void WriteFileOf(const QString& pPath, const QByteArray& pContent)
+  {
+    QFile lFile(pPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write(pContent), pContent.size());
+  }
+  QString ShownRoot(int pPort) const { return S("ssh://127.0.0.1:%1%2").arg(pPort).arg(fBig); }
+
+  // A scan of the big tree through pProxy with a short command time-out.
+  KorvalinRun::TRun Scan(const TTcpFaultProxy& pProxy, const QString& pReport) const
+  {
+    const QString lAddress = S("ssh://%1@127.0.0.1:%2%3").arg(TSshTestPeer::User()).arg(pProxy.Port()).arg(fBig);
+    return KorvalinRun::Run(
+        {S("/SCAN"), lAddress, S("/NOGUI"), S("/NOUNITS"), S("-SSHTimeOut"), S("3000"), S("/CSV"), pReport}, Options());
+  }
+  // The known host is the proxy's address: the peer's key under the proxy's port.
+  void TrustProxy(int pPort) const
+  {
+    QByteArray lLine = fPeer.KnownHostsLine();
+    lLine.replace(QByteArray("[127.0.0.1]:") + QByteArray::number(fPeer.Port()),
+                  QByteArray("[127.0.0.1]:") + QByteArray::number(pPort));
+    QFile lFile(KnownHosts());
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lFile.write(lLine);
+  }
+
+  // The root row of the CSV report: files, folders.
+  static std::pair<qint64, qint64> CsvRootTotals(const QString& pFile, const QString& pRoot)
+  {
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(r for r in rows if r and r[0]=='Path')\n"
+                              "row=next(r for r in rows if r and r[0].rstrip('/')==sys.argv[2])\n"
+                              "print(row[head.index('Files')],row[head.index('Folders')])\n");
+    const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, pFile, pRoot});
+    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    const QList<QByteArray> lParts = lPython.Output.trimmed().split(' ');
+    if (lParts.size() != 2)
+      return {-1, -1};
+    return {lParts[0].toLongLong(), lParts[1].toLongLong()};
+  }
+
+  QString fBig;
+};
+
+struct TConnectionFault
+{
+  const char* Kind;
+  qint64 After;
+};
+
+} // namespace
+
+// Every connection cut or stalled after a number of bytes (the one reconnect too): the run
+// fails, names every folder it could not read on standard error, and its totals are those of
+// the folders it read.
+TEST_F(SshConnectionFaultTest, LostConnectionNamesEveryUnreadFolderAndFailsTheRun)
+{
+  const TConnectionFault cFaults[] = {{"cut", 12000}, {"cut", 30000}, {"cut", 60000}, {"stall", 30000}};
+  for (const TConnectionFault& lFault : cFaults) {
+    SCOPED_TRACE(std::string(lFault.Kind) + " after " + std::to_string(lFault.After));
+    TTcpFaultProxy lProxy;
+    std::string lWhyNot;
+    ASSERT_TRUE(lProxy.Start(fPeer.Port(), lFault.Kind, lFault.After, -1, lWhyNot)) << lWhyNot;
+    TrustProxy(lProxy.Port());
+    const QString lReport = fHome + S("/%1-%2.csv").arg(S(lFault.Kind)).arg(lFault.After);
+    const KorvalinRun::TRun lRun = Scan(lProxy, lReport);
+    const QString lErrors = QString::fromUtf8(lRun.ErrorText());
+    EXPECT_NE(lRun.ExitCode, 0) << lErrors.toStdString();
+
+    // The folders named on standard error, relative to the root ("d07", "d07/sub").
+    const QString lPrefix = ShownRoot(lProxy.Port()) + u'/';
+    QSet<QString> lFailed;
+    for (const QString& lLine : lErrors.split(u'\n')) {
+      if (!lLine.startsWith(lPrefix))
+        continue;
+      const qsizetype lColon = lLine.indexOf(S(": "), lPrefix.size());
+      ASSERT_GT(lColon, 0) << lLine.toStdString();
+      QString lFolder = lLine.mid(lPrefix.size(), lColon - lPrefix.size());
+      if (lFolder.endsWith(u'/'))
+        lFolder.chop(1);
+      EXPECT_TRUE(QFileInfo(fBig + u'/' + lFolder).isDir()) << lLine.toStdString();
+      lFailed.insert(lFolder);
+    }
+    EXPECT_FALSE(lFailed.isEmpty()) << lErrors.toStdString();
+    EXPECT_FALSE(lFailed.contains(QString())) << "the root was read before the fault";
+
+    // What the folders that were read hold: a folder is read when neither it nor a folder
+    // above it failed; a failed folder still counts as a folder of its parent.
+    qint64 lFiles = 0;
+    qint64 lFolders = 0;
+    for (int i = 0; i < cFolders; ++i) {
+      const QString lName = S("d%1").arg(i, 2, 10, QLatin1Char('0'));
+      ++lFolders;
+      if (lFailed.contains(lName))
+        continue;
+      lFiles += 8;
+      ++lFolders;
+      if (!lFailed.contains(lName + S("/sub")))
+        lFiles += 4;
+    }
+    const std::pair<qint64, qint64> lTotals = CsvRootTotals(lReport, ShownRoot(lProxy.Port()));
+    EXPECT_EQ(lTotals.first, lFiles) << lErrors.toStdString();
+    EXPECT_EQ(lTotals.second, lFolders) << lErrors.toStdString();
+  }
+}
+
+// One cut connection: the listings it took along are sent again on the connection opened
+// once more, and the run reads the whole tree.
+TEST_F(SshConnectionFaultTest, OneCutIsRecoveredByOneReconnect)
+{
+  for (const qint64 lAfter : {qint64(12000), qint64(60000)}) {
+    SCOPED_TRACE("cut after " + std::to_string(lAfter));
+    TTcpFaultProxy lProxy;
+    std::string lWhyNot;
+    ASSERT_TRUE(lProxy.Start(fPeer.Port(), "cut", lAfter, 1, lWhyNot)) << lWhyNot;
+    TrustProxy(lProxy.Port());
+    const QString lReport = fHome + S("/once-%1.csv").arg(lAfter);
+    const KorvalinRun::TRun lRun = Scan(lProxy, lReport);
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(fBig);
+    const std::pair<qint64, qint64> lTotals = CsvRootTotals(lReport, ShownRoot(lProxy.Port()));
+    EXPECT_EQ(lTotals.first, lExpected.Files) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(lTotals.second, lExpected.Folders) << lRun.ErrorText().toStdString();
+  }
 }
