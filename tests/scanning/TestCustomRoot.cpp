@@ -5,22 +5,29 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "platform/Platform.Errors.h"
 #include "scanning/Korvalin.Root.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/scanning/VirtualRootTestSupport.h"
 
+#include <QFile>
 #include <QHash>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace ScanTest;
@@ -224,6 +231,101 @@ TEST(CustomRoot, AnErrorItemIsListedOnceAndLeavesWithItsRemoval)
   const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = lRoot->GetErrors()->GetEnumerator();
   EXPECT_FALSE(lErrors->MoveNext());
   lRoot->Dispose();
+}
+
+namespace {
+
+// A root whose end of scan in a run without a window is called directly.
+class TUnreadItemsRoot : public TCustomRoot
+{
+public:
+  using TCustomRoot::NoteUnreadItems;
+  using TCustomRoot::TCustomRoot;
+};
+
+// Standard error of this process, captured into pFile while the object lives.
+class TCapturedErrors
+{
+public:
+  explicit TCapturedErrors(const QString& pFile)
+      : fFile(pFile)
+  {
+    std::fflush(stderr);
+    fSaved = ::dup(STDERR_FILENO);
+    const int lTarget = ::open(EncodeFileName(pFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fSaved >= 0 && lTarget >= 0)
+      fCapturing = ::dup2(lTarget, STDERR_FILENO) >= 0;
+    if (lTarget >= 0)
+      ::close(lTarget);
+    TConsole::Finalize();
+    TConsole::EnsureInitialized({QStringLiteral("korvalin"), QStringLiteral("-NOUTF8BOM")});
+  }
+  ~TCapturedErrors() { Stop(); }
+  TCapturedErrors(const TCapturedErrors&) = delete;
+  TCapturedErrors& operator=(const TCapturedErrors&) = delete;
+
+  bool Capturing() const { return fCapturing; }
+  // What was written so far; standard error is back afterwards.
+  QString Stop()
+  {
+    if (fSaved >= 0) {
+      TConsole::Flush();
+      std::fflush(stderr);
+      ::dup2(fSaved, STDERR_FILENO);
+      ::close(fSaved);
+      fSaved = -1;
+      TConsole::Finalize();
+    }
+    QFile lFile(fFile);
+    return lFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(lFile.readAll()) : QString();
+  }
+
+private:
+  QString fFile;
+  int fSaved = -1;
+  bool fCapturing = false;
+};
+
+} // namespace
+
+// In a run without a window, a folder whose connection was lost or went silent is named on
+// standard error and the first such failure sets the exit code, as a damaged source does;
+// an error of another kind (a folder that refused access) stays in the error list only.
+TEST(CustomRoot, UnreadFoldersOfALostConnectionAreNamedAndFailTheRun)
+{
+  const struct
+  {
+    uint32_t Code;
+    bool Named;
+  } cCases[] = {
+      {ERROR_NOT_CONNECTED, true},
+      {ERROR_TIMEOUT, true},
+      {ERROR_FILE_CORRUPT, true},
+      {ERROR_ACCESS_DENIED, false},
+  };
+  const QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const int lExitCodeBefore = TRunMode::ExitCode();
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Code);
+    TRunMode::SetExitCode(0);
+    const Ref<TUnreadItemsRoot> lRoot = Make<TUnreadItemsRoot>(nullptr, nullptr, QStringLiteral("/data"));
+    lRoot->ExcludeStates(rsInitializing);
+    const Ref<IHierarchicalObject> lItem = ErrorItem(lRoot, QStringLiteral("unread"));
+    Supports<IViewTypeSetter>(lItem)->SetValue(Own(vt_ErrorCode), QVariant(int32_t(lCase.Code)));
+    lRoot->HandleError(lItem);
+    ASSERT_EQ(lRoot->ErrorCount(), 1);
+    TCapturedErrors lErrors(lFolder.filePath(QStringLiteral("errors-%1").arg(lCase.Code)));
+    ASSERT_TRUE(lErrors.Capturing());
+    lRoot->NoteUnreadItems();
+    const QString lWritten = lErrors.Stop();
+    EXPECT_EQ(TRunMode::ExitCode(), lCase.Named ? int(lCase.Code) : 0);
+    EXPECT_EQ(lWritten.contains(QStringLiteral("Access is denied")), lCase.Named) << lWritten.toStdString();
+    if (lCase.Named && lCase.Code != ERROR_FILE_CORRUPT)
+      EXPECT_TRUE(lWritten.contains(lItem->GetFullPath())) << lWritten.toStdString();
+    lRoot->Dispose();
+  }
+  TRunMode::SetExitCode(lExitCodeBefore);
 }
 
 // ---- progress ---------------------------------------------------------------------------------
