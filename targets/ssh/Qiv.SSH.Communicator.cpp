@@ -132,6 +132,12 @@ void TUnixCommunicator::Disconnect() noexcept
   }
 }
 
+void TUnixCommunicator::AllowReopening()
+{
+  std::lock_guard lLock(fCommandLock);
+  fReopened = false;
+}
+
 void TUnixCommunicator::Connect()
 {
   std::lock_guard lLock(fCommandLock);

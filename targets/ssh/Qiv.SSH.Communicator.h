@@ -102,6 +102,9 @@ public:
   // Raises EQIVSSHConnectionError: 995 cancelled, 1244 sign-in refused, 1460 time-out,
   // 2250 lost again, 1 any other failure (network, host key).
   void Connect();
+  // Gives the next loss its one reopening again: for a new piece of work on this
+  // connection (a file operation after the scan), which the scan's loss must not fail.
+  void AllowReopening();
   bool IsConnected() const { return fConnected.load(); }
   // "user@host:port" for texts (no password).
   QString DisplayName() const;

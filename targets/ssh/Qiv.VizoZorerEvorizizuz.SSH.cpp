@@ -21,8 +21,12 @@ Ref<TUnixCommunicator> TSSHRootOperations::GetCommunicator(const QString& pPath)
   Ref<IRemoteStorageService> lService;
   if (const Ref<IRemoteStorageServiceProvider> lProvider = Supports<IRemoteStorageServiceProvider>(fRoot))
     lService = lProvider->GetRemoteStorageService();
-  if (auto* lCommunicator = dynamic_cast<TUnixCommunicator*>(lService.get()))
+  if (auto* lCommunicator = dynamic_cast<TUnixCommunicator*>(lService.get())) {
+    // Each operation on the host may open a lost connection once more, also after the
+    // scan (or an earlier operation) used that for its own loss.
+    lCommunicator->AllowReopening();
     return Ref<TUnixCommunicator>(lCommunicator);
+  }
   throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, TBaseRemoteStorageService::ShownAddress(pPath));
 }
 

@@ -341,6 +341,31 @@ TEST_F(SshCommunicatorTest, AReadEndsAtTheTimeOut)
   EXPECT_EQ(lCommunicator->ExecuteCommand("echo again").Output, QByteArray("again\n"));
 }
 
+// A connection lost twice fails without a third try, until a new piece of work (a file
+// operation after the scan) gives it its one reopening again.
+TEST_F(SshCommunicatorTest, ALostConnectionIsOpenedOnceMorePerPieceOfWork)
+{
+  TrustPeer();
+  TSshConnectionSettings lSettings = Settings();
+  lSettings.TimeWait = 300;
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(lSettings);
+  const auto lLoseConnection = [&] {
+    EXPECT_THROW(lCommunicator->ExecuteCommand("sleep 5"), EQIVCommunicatorError);
+    EXPECT_FALSE(lCommunicator->IsConnected());
+  };
+  lLoseConnection();
+  EXPECT_EQ(lCommunicator->ExecuteCommand("echo reopened").Output, QByteArray("reopened\n"));
+  lLoseConnection();
+  try {
+    lCommunicator->ExecuteCommand("echo again");
+    ADD_FAILURE() << "a second loss was opened again";
+  } catch (const EQIVCommunicatorError& lError) {
+    EXPECT_EQ(lError.ErrorCode, 2250u) << lError.Message().toStdString();
+  }
+  lCommunicator->AllowReopening();
+  EXPECT_EQ(lCommunicator->ExecuteCommand("echo next").Output, QByteArray("next\n"));
+}
+
 // The target's storage service deletes the items its enumerators hand out: exactly the
 // named ones go, whatever their names hold ("%" included, which addresses encode).
 TEST_F(SshCommunicatorTest, TheStorageServiceDeletesEnumeratedItemsExactly)
