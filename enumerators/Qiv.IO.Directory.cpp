@@ -309,7 +309,7 @@ void ForceDirectories(const QString& pPath)
   ForceDirectoriesEx(pPath, QString(), 0);
 }
 
-void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint32_t pFlags)
+void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint32_t pFlags, QStringList* pMade)
 {
   if (pPath.isEmpty())
     RaiseCode(ERROR_INVALID_PARAMETER, pPath);
@@ -360,19 +360,24 @@ void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint
     const qsizetype lTemplateDepth = lTemplateNames.size() - (lMissing - (lIndex - lFirstMissing) - 1);
     QString lStepTemplate;
     if (!lTemplatePath.isEmpty() && lTemplateDepth > 0) {
-      lStepTemplate = lTemplateNames.mid(0, lTemplateDepth).join(u'/');
-      if (lTemplatePath.startsWith(u'/'))
-        lStepTemplate.prepend(u'/');
+      // The template's path of this level is spelled out only where it is needed (the first
+      // level, or one that cannot be opened from the level above): once per level, it
+      // would cost the square of the depth.
+      const auto lTemplateAtDepth = [&] {
+        QString lJoined = lTemplateNames.mid(0, lTemplateDepth).join(u'/');
+        if (lTemplatePath.startsWith(u'/'))
+          lJoined.prepend(u'/');
+        return lJoined;
+      };
       if (lTemplate.Get() >= 0)
         lTemplate.Reset(::openat(lTemplate.Get(), EncodeFileName(lTemplateNames[lTemplateDepth - 1]).constData(),
                                  O_DIRECTORY | O_PATH | O_NOFOLLOW | O_CLOEXEC));
       else {
-        TAtPath lAt(lStepTemplate);
+        TAtPath lAt(lTemplateAtDepth());
         lTemplate.Reset(lAt.Error() != 0 ? -1 : ::openat(lAt.Dir(), lAt.Name(), O_DIRECTORY | O_PATH | O_CLOEXEC));
       }
       // A template that cannot be opened is named by its path: its errors are the caller's.
-      if (lTemplate.Get() >= 0)
-        lStepTemplate = DescriptorPath(lTemplate.Get());
+      lStepTemplate = lTemplate.Get() >= 0 ? DescriptorPath(lTemplate.Get()) : lTemplateAtDepth();
     }
     int lMade = -1;
     int lError = CreateFolder(lParent.Get(), lName, lStepPath, lStepTemplate, pFlags, lMade);
@@ -390,6 +395,8 @@ void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint
       RaiseCode(CodeOfErrno(ENOENT), lStepPath);
     lParent.Reset(lMade);
     lWalked = lStepPath;
+    if (pMade && lError == 0)
+      pMade->append(lStepPath);
   }
 }
 

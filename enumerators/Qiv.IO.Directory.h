@@ -65,8 +65,10 @@ void ForceDirectories(const QString& pPath);
 // set-group-id are not copied; a process other than root keeps its own write and search
 // right in a folder it makes, so that it can fill it). Raises EOSError 87 for an empty
 // path, 15 for "/", and the code of the call that failed; EFileSecurityApplyError when
-// security cannot be copied.
-void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint32_t pFlags);
+// security cannot be copied. pMade, when given, receives the path of each folder this call
+// made, from the top down (also when it raises later).
+void ForceDirectoriesEx(const QString& pPath, const QString& pTemplatePath, uint32_t pFlags,
+                        QStringList* pMade = nullptr);
 
 // Deletes the content of pPath and then pPath itself. A link at pPath (to a folder or
 // not) is removed as a link. With pForce a folder this user owns but may not change is

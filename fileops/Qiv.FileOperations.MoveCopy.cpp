@@ -328,16 +328,13 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
   if (PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No))
     return true;
   std::lock_guard lGuard(MoveCopyFolderCreationLock());
-  // The folders that are not there yet: the undo script removes them again when empty.
-  QStringList lMissing;
-  for (QString lFolder = pFolderPath; !lFolder.isEmpty() && lFolder != QStringLiteral("/");
-       lFolder = TPath::GetParentFolder(lFolder)) {
-    if (PathExists(lFolder, TItemKind::Any, TFollowLinks::No))
-      break;
-    lMissing.append(lFolder);
-  }
-  if (lMissing.isEmpty())
+  // Something else at the path itself is not made a folder of.
+  if (PathExists(pFolderPath, TItemKind::Any, TFollowLinks::No))
     return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
+  // The folders made here, as the walk down made them: the undo script removes them again
+  // when empty. (Asking each level's full path whether it is there would cost the square
+  // of the depth.)
+  QStringList lMade;
   const TFileOperationFlags lFlags = fSettings.FileOperationOptions.Flags;
   // A folder made for the move or copy gets the source folder's mode, whatever else is kept;
   // for a move also its owner, as the files moved into it keep theirs (what a rename keeps).
@@ -345,31 +342,28 @@ bool TMoveCopyOperation::CreateDestinationFolder(const QString& pFolderPath,
       lFlags.Contains(PreservePermissions) || fSettings.FileOperationOptions.OperationType == MoveOperation;
   const uint32_t lTemplateFlags = cForceDirCopyMode | (lKeepOwner ? cForceDirCopySecurity : 0u) |
                                   (lFlags.Contains(PreserveTimestamps) ? cForceDirCopyTimeStamps : 0u);
-  bool lMade = false;
+  bool lDone = false;
   if (pSourceFolder && lTemplateFlags != cForceDirCopyMode) {
     try {
-      ForceDirectoriesEx(pFolderPath, pSourceFolder->GetFullPath(), lTemplateFlags);
-      lMade = true;
+      ForceDirectoriesEx(pFolderPath, pSourceFolder->GetFullPath(), lTemplateFlags, &lMade);
+      lDone = true;
     } catch (const EOSError& lError) {
       WriteLogLine(ResStr("Create destination folder"), pFolderPath, QString(),
                    ResStr("Error preserving the permissions") + QLatin1Char(' ') + lError.Message());
     }
   }
-  if (!lMade) {
+  if (!lDone) {
     try {
-      if (pSourceFolder)
-        ForceDirectoriesEx(pFolderPath, pSourceFolder->GetFullPath(), cForceDirCopyMode);
-      else
-        ForceDirectories(pFolderPath);
+      ForceDirectoriesEx(pFolderPath, pSourceFolder ? pSourceFolder->GetFullPath() : QString(),
+                         pSourceFolder ? cForceDirCopyMode : 0u, &lMade);
     } catch (const EOSError& lError) {
       WriteLogLine(ResStr("Create destination folder"), pFolderPath, QString(),
                    ResStr("Error while creating destination folder.") + QLatin1Char(' ') + lError.Message());
     }
   }
   if (fUndoScript)
-    for (const QString& lFolder : lMissing)
-      if (PathExists(lFolder, TItemKind::Folder, TFollowLinks::No))
-        fUndoScript->WriteCreatedFolder(lFolder);
+    for (const QString& lFolder : lMade)
+      fUndoScript->WriteCreatedFolder(lFolder);
   return PathExists(pFolderPath, TItemKind::Folder, TFollowLinks::No);
 }
 

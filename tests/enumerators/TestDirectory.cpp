@@ -283,9 +283,15 @@ TEST_F(Directory, ForceDirectoriesCreatesTheMissingPartsAndRefusesWhatCannotBeAF
   EXPECT_EQ(lAfter.st_mtim.tv_nsec, lBefore.st_mtim.tv_nsec);
   EXPECT_EQ(lAfter.st_mtim.tv_sec, lBefore.st_mtim.tv_sec);
 
-  ForceDirectories(PathOf(QStringLiteral("a/b/c/")));
+  // The folders made are named from the top down, the ones that were there are not.
+  QStringList lMade;
+  ForceDirectoriesEx(PathOf(QStringLiteral("a/b/c/")), QString(), 0, &lMade);
   EXPECT_TRUE(DirectoryExistsLong(PathOf(QStringLiteral("a/b"))));
   EXPECT_TRUE(DirectoryExistsLong(PathOf(QStringLiteral("a/b/c"))));
+  EXPECT_EQ(lMade, (QStringList{PathOf(QStringLiteral("a/b")), PathOf(QStringLiteral("a/b/c"))}));
+  lMade.clear();
+  ForceDirectoriesEx(PathOf(QStringLiteral("a/b/c/d")), QString(), 0, &lMade);
+  EXPECT_EQ(lMade, QStringList{PathOf(QStringLiteral("a/b/c/d"))});
 
   struct TCase
   {
