@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <vector>
 
 namespace {
 
@@ -292,13 +293,17 @@ void TFileOperationsUndoStreamWriter::AddFooter()
   }
   lFolders.removeDuplicates();
   // Deepest first, so that a folder is empty of its created sub-folders when its turn comes.
-  std::sort(lFolders.begin(), lFolders.end(), [](const QString& pLeft, const QString& pRight) {
-    const qsizetype lLeftDepth = pLeft.count(QLatin1Char('/'));
-    const qsizetype lRightDepth = pRight.count(QLatin1Char('/'));
-    return lLeftDepth != lRightDepth ? lLeftDepth > lRightDepth : pLeft > pRight;
+  // Each depth is counted once: counted in each comparison, a deep chain's folders would
+  // cost the square of its depth many times over.
+  std::vector<std::pair<qsizetype, QString>> lByDepth;
+  lByDepth.reserve(std::size_t(lFolders.size()));
+  for (const QString& lFolder : lFolders)
+    lByDepth.emplace_back(lFolder.count(QLatin1Char('/')), lFolder);
+  std::sort(lByDepth.begin(), lByDepth.end(), [](const auto& pLeft, const auto& pRight) {
+    return pLeft.first != pRight.first ? pLeft.first > pRight.first : pLeft.second > pRight.second;
   });
   QList<QByteArray> lLines;
-  for (const QString& lFolder : lFolders) {
+  for (const auto& [lDepth, lFolder] : lByDepth) {
     const QByteArray lQuoted = EscapePath(lFolder);
     lLines << "if [ -d " + lQuoted + " ] && [ ! -L " + lQuoted + " ]; then rmdir -- " + lQuoted + " 2>/dev/null; fi";
   }
