@@ -16,6 +16,7 @@
 #include "platform/Platform.FileSystem.h"
 
 #include <QLocale>
+#include <QSet>
 
 namespace {
 
@@ -279,8 +280,16 @@ void TFileOperationThreadPool::NotifyChanges()
     THierarchicalObjects lFolders;
     for (const TRootShare& lShare : fRootDictionary)
       CollectParentFolders(lShare.Objects, lFolders);
-    for (const Ref<IHierarchicalObject>& lFolder : lFolders)
-      TBaseRootOperations::NotifyViaRoot(lFolder->GetFullPath(), tvoChanged);
+    // Each folder once, however many of its items moved: a notice looks the folder up in
+    // every root, which costs as much as the folder is deep.
+    QSet<QString> lNotified;
+    for (const Ref<IHierarchicalObject>& lFolder : lFolders) {
+      const QString lPath = lFolder->GetFullPath();
+      if (!lNotified.contains(lPath)) {
+        lNotified.insert(lPath);
+        TBaseRootOperations::NotifyViaRoot(lPath, tvoChanged);
+      }
+    }
   }
 }
 
