@@ -423,6 +423,10 @@ void TFileOperationsUndoStreamWriter::WriteMoveNotMade(const QString& pSource, c
 
 void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)
 {
+  // The shell reaches no folder whose path is longer than PATH_MAX (the items moved into
+  // one are named as not moved back): a line for it would only fail.
+  if (EncodeFileName(pFolder).size() >= PATH_MAX)
+    return;
   TWriteLockGuard lGuard(fFoldersLock);
   fCreatedFolders << pFolder;
 }
