@@ -38,7 +38,8 @@ const TDefaultColumn cDefaultColumns[] = {
     {TViewTypeHelper::ToMetaData(vt_LastChange), {}},
     {TViewTypeHelper::ToMetaData(vt_LastAccess), {}},
     {TViewTypeHelper::ToMetaData(vt_CompressionRate), cAllMedia},
-    {TViewTypeHelper::ToMetaData(vt_Owner), AllBut({cmScreen, cmTouchUI})},
+    // Scan files and snapshots keep the owners, so that a reopened scan names them.
+    {TViewTypeHelper::ToMetaData(vt_Owner), AllBut({cmScreen, cmTouchUI, cmXML, cmSQLite})},
     {TViewTypeHelper::ToMetaData(vt_Permissions), cAllMedia},
     {TViewTypeHelper::ToMetaData(vt_InheritPermissions), cAllMedia},
     {TViewTypeHelper::ToMetaData(vt_OwnPermissions), cAllMedia},

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <pwd.h>
 #include <sys/statvfs.h>
 #include <thread>
@@ -93,6 +95,23 @@ protected:
     const TProgramRun lRun = RunProgram(S("sqlite3"), {S("-readonly"), pFile, S(pQuery)});
     EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
     return lRun.Output.trimmed();
+  }
+
+  // The CSV report as Python's csv module reads it: the owner of every row by its path.
+  static QMap<QString, QString> CsvOwners(const QString& pFile)
+  {
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                              "owner=rows[head].index('Owner')\n"
+                              "for r in rows[head+1:]:\n"
+                              "  if r: print(r[0]+'\\t'+r[owner])\n");
+    const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, pFile});
+    EXPECT_TRUE(lPython.Succeeded()) << pFile.toStdString() << ": " << lPython.Errors.toStdString();
+    QMap<QString, QString> lOwners;
+    for (const QString& lRow : QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts))
+      lOwners.insert(lRow.section(u'\t', 0, 0), lRow.section(u'\t', 1));
+    return lOwners;
   }
 
   static QString CurrentUserName()
@@ -282,6 +301,54 @@ TEST_F(VolumeAndOwnerRun, AScanFileWithOwnerStatisticsNamesTheOwnerOfTheFiles)
     for (QRegularExpressionMatchIterator lItems = lItem.globalMatch(lArrays.next().captured(1)); lItems.hasNext();)
       lOwners.insert(lItems.next().captured(1));
   EXPECT_EQ(lOwners, QSet<QString>{lUser}) << lXml.left(2000).toStdString();
+}
+
+// A saved scan keeps the owners: the reports of a reopened scan file and of a reopened
+// snapshot name the owner of every row as the report of the live scan does. Run as root, a
+// sub-folder and a file belong to another user (uid 1234, a number without a name).
+TEST_F(VolumeAndOwnerRun, AReopenedScanFileOrSnapshotNamesTheOwnersOfTheLiveScan)
+{
+  const bool lOtherOwner = ::geteuid() == 0;
+  if (lOtherOwner) {
+    for (const char* lItem : {"sub", "sub/b.dat"})
+      ASSERT_EQ(::lchown(QFile::encodeName(fTree + u'/' + S(lItem)).constData(), 1234, 1234), 0) << lItem;
+  } else {
+    std::cout << "[ NOTE     ] not root: every item keeps the owner the test runs as; the rows of "
+                 "another owner are not tried\n";
+  }
+  const KorvalinRun::TRun lScan =
+      RunKorvalin({S("/SCAN"), fTree, S("/NOGUI"), S("/ExportFiles"), S("/CSV"), InHome(S("live.csv")), S("/XML"),
+                   InHome(S("t.xml")), S("/SQLITE"), InHome(S("t.sqlite"))});
+  ASSERT_EQ(lScan.ExitCode, 0) << lScan.Error.toStdString();
+  const QMap<QString, QString> lLive = CsvOwners(InHome(S("live.csv")));
+  const QString lSub = fTree + S("/sub/");
+  ASSERT_TRUE(lLive.contains(lSub)) << QStringList(lLive.keys()).join(u'\n').toStdString();
+  ASSERT_EQ(lLive.value(fTree + u'/'), CurrentUserName());
+  ASSERT_FALSE(lLive.value(lSub).isEmpty());
+  ASSERT_EQ(lLive.value(lSub) == CurrentUserName(), !lOtherOwner) << lLive.value(lSub).toStdString();
+
+  for (const char* lSaved : {"t.xml", "t.sqlite"}) {
+    SCOPED_TRACE(lSaved);
+    const QString lCsv = InHome(S(lSaved) + S(".csv"));
+    const KorvalinRun::TRun lOpen =
+        RunKorvalin({S("/NOGUI"), S("/OPEN"), InHome(S(lSaved)), S("/ExportFiles"), S("/CSV"), lCsv});
+    ASSERT_EQ(lOpen.ExitCode, 0) << lOpen.Error.toStdString();
+    const QMap<QString, QString> lOpened = CsvOwners(lCsv);
+    int lCompared = 0;
+    for (auto lRow = lOpened.cbegin(); lRow != lOpened.cend(); ++lRow) {
+      // A "[Files]" row names the owners its statistics found, which a scan file keeps
+      // as totals only.
+      if (lRow.key().endsWith(S("*.*")))
+        continue;
+      ASSERT_TRUE(lLive.contains(lRow.key())) << lRow.key().toStdString();
+      EXPECT_EQ(lRow.value(), lLive.value(lRow.key())) << lRow.key().toStdString();
+      ++lCompared;
+    }
+    // At least the scanned folder and the sub-folder of another owner.
+    EXPECT_TRUE(lOpened.contains(fTree + u'/') && lOpened.contains(lSub))
+        << QStringList(lOpened.keys()).join(u'\n').toStdString();
+    EXPECT_GE(lCompared, 2);
+  }
 }
 
 } // namespace

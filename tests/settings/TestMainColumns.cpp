@@ -39,7 +39,7 @@ TEST(MainColumns, DefaultColumnsInOrderWithTheirMedia)
       {Own(vt_LastChange), cAll},
       {Own(vt_LastAccess), cAll},
       {Own(vt_CompressionRate), {}},
-      {Own(vt_Owner), {cmScreen, cmTouchUI}},
+      {Own(vt_Owner), {cmScreen, cmTouchUI, cmXML, cmSQLite}},
       {Own(vt_Permissions), {}},
       {Own(vt_InheritPermissions), {}},
       {Own(vt_OwnPermissions), {}},
