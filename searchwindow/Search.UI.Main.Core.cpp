@@ -753,8 +753,8 @@ bool TSearchFormCore::ImportPathListIntoResults(const QString& pFilePath)
   if (fSearch && fSearch->GetState() == ssSearching)
     return false;
   const std::shared_ptr<std::atomic<TSearchFormCore*>> lSelf = fSelf;
-  // The command line keeps the paths that no longer exist: telling them apart needs the
-  // operations of their roots.
+  // The command line runs no existence checks (they need the operations of the roots): a
+  // listed path that is gone is a scan error when the list is read.
   fImportWorkItem = Make<TFileSearchImportWorkItem>(pFilePath, nullptr, false, [lSelf](const Ref<IWorkItem>&) {
     if (TSearchFormCore* lCore = lSelf->load())
       lCore->PathImportFinished();
@@ -789,6 +789,16 @@ void TSearchFormCore::PathImportFinished()
   fSearch = fImportWorkItem->GetSearch();
   fImportedID = fImportWorkItem->GetPresenterID();
   fImportWorkItem = nullptr;
+  // A listed path that cannot be read is a scan error: named where a run without a window
+  // is read, and the run ends with the first one's code.
+  if (const Ref<TSearchResults> lErrors = fSearch ? fSearch->GetScanErrors() : nullptr)
+    for (const Ref<IHierarchicalObject>& lError : lErrors->ToArray()) {
+      const qint64 lCode = lError->GetPlainValue(Own(vt_ErrorCode));
+      if (TRunMode::Unattended())
+        TConsole::WriteError(uint32_t(lCode > 0 ? lCode : 1), lError->GetFullPath());
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(lCode > 0 ? int(lCode) : 1);
+    }
   if (SearchRunIsSilent())
     RunPostSearchActions();
 }

@@ -11,7 +11,9 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -42,6 +44,17 @@ Ref<IHierarchicalObject> UnresolvedImportItem(const QString& pRootPath, uint32_t
   return lDummy;
 }
 
+// A listed path that cannot be read, as a scan error of its own.
+Ref<IHierarchicalObject> UnreadableImportItem(const Ref<IHierarchicalRoot>& pRoot, const QString& pPath, uint32_t pCode,
+                                              const QString& pMessage)
+{
+  Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(pRoot);
+  lItem->SetFullPath(pPath);
+  lItem->SetValue(Own(vt_ErrorCode), QVariant::fromValue<qint64>(pCode));
+  lItem->SetValue(Own(vt_Error), pMessage.isEmpty() ? SysErrorMessage(pCode) : pMessage);
+  return lItem;
+}
+
 // The item of pPath inside the matching root of pRoots (made when the list has none).
 Ref<IHierarchicalObject> ImportedItemOfPath(const QString& pPath, const Ref<IScanRoots>& pRoots)
 {
@@ -61,6 +74,34 @@ Ref<IHierarchicalObject> ImportedItemOfPath(const QString& pPath, const Ref<ISca
   TRootStates lState = lRoot->GetState() | cImportRootMadeBySearch;
   lState &= ~cImportRootInitializing;
   lRoot->SetState(lState);
+  if (pPath.startsWith(QLatin1Char('/'))) {
+    // A local item carries what the file system says of it now, as a search row would: its
+    // sizes, dates and owner, read from the entry itself (a link is a link unless the
+    // search follows links). One that is gone is a scan error of its own path.
+    try {
+      const THierarchicalEnumeratorFlags lFlags = TModelSettings::Current()->HierarchicalEnumeratorOptions;
+      const Ref<IHierarchicalEnumerator> lEntry =
+          TCustomNTApiEnumerator::CreateForObject(pPath, THierarchicalEnumeratorOptions::Create(lFlags));
+      Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(Ref<IHierarchicalBase>(lEntry), lRoot);
+      // The row shows the path as the list wrote it (a folder with its delimiter).
+      lItem->SetValue(Own(vt_FullPath), pPath);
+      lItem->SetValue(Own(vt_DisplayPath), pPath);
+      // A link to a folder is a link, not the folder, unless the search follows links.
+      struct stat lStat;
+      if (!lFlags.Contains(heoFollowLinks) && (lItem->GetAttributes() & cImportedFolderAttribute) != 0 &&
+          ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0 && S_ISLNK(lStat.st_mode))
+        lItem->SetValue(Own(vt_Attributes),
+                        QVariant::fromValue<qint64>(lItem->GetAttributes() & ~cImportedFolderAttribute));
+      // A folder is listed, not walked: none of its files are counted.
+      if (lItem->GetFiles() == NoPlainValue)
+        lItem->SetFiles(0);
+      return lItem;
+    } catch (const EOSError& lError) {
+      return UnreadableImportItem(lRoot, pPath, lError.ErrorCode != 0 ? lError.ErrorCode : 2, QString());
+    } catch (const Exception& lError) {
+      return UnreadableImportItem(lRoot, pPath, 1, lError.Message());
+    }
+  }
   Ref<THierarchicalObject> lItem = Make<THierarchicalObject>(lRoot);
   lItem->SetValue(Own(vt_FullPath), pPath);
   lItem->SetValue(Own(vt_DisplayPath), pPath);
@@ -159,7 +200,7 @@ QList<TPathListLine> TFileSearchImportWorkItem::ReadPathList(const QString& pFil
       if (lLine.size() % 2 != 0)
         lText.append(QChar(char16_t(static_cast<unsigned char>(lLine.back()))));
       break;
-    case TEncodingKind::Utf8: lText = QString::fromUtf8(lLine); break;
+    case TEncodingKind::Utf8: lText = DecodeFileName(lLine); break; // a name's bytes as they are
     default: lText = lAnsi.decode(lLine); break;
     }
     lLine.clear();

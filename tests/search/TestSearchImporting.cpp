@@ -138,7 +138,7 @@ TEST(PathListImport, AListTheExporterWroteGivesBackItsRowsAndGroups)
 
 // A line names a folder with or without its trailing delimiter: without it, the folder is
 // told from a file by the entry itself, and a link stays a link even when it points to a
-// folder. A path that is not there is a row of no folder.
+// folder. A path that is not there is no row but a scan error of the import.
 TEST(PathListImport, AFolderIsAFolderRowWithOrWithoutItsTrailingDelimiter)
 {
   RegisterSearchServices();
@@ -159,7 +159,6 @@ TEST(PathListImport, AFolderIsAFolderRowWithOrWithoutItsTrailingDelimiter)
       {"a folder without its delimiter", lTree.Path(QStringLiteral("d")), true},
       {"a file", lTree.Path(QStringLiteral("f.txt")), false},
       {"a link to a folder without a delimiter", lLink, false},
-      {"a path that is not there", lTree.Path(QStringLiteral("missing")), false},
   };
   for (const TCase& lCase : lCases) {
     SCOPED_TRACE(lCase.Name);
@@ -173,7 +172,20 @@ TEST(PathListImport, AFolderIsAFolderRowWithOrWithoutItsTrailingDelimiter)
     ASSERT_EQ(lRows.size(), 1);
     EXPECT_EQ(lRows[0]->GetFullPath(), lCase.Line);
     EXPECT_EQ(lRows[0]->IsFolder(), lCase.Folder);
+    EXPECT_EQ(lRun.Item->GetSearch()->GetScanErrors()->GetCount(), 0);
   }
+  SCOPED_TRACE("a path that is not there");
+  TSearchSettingsScope lSettings;
+  const QString lFile = lTree.Path(QStringLiteral("list.txt"));
+  const QString lMissing = lTree.Path(QStringLiteral("missing"));
+  ASSERT_TRUE(WriteFileBytes(lFile, Utf8(lTree.Path(QStringLiteral("f.txt")) + QLatin1Char('\n') + lMissing)));
+  const TImportRun lRun(lFile, false);
+  ASSERT_TRUE(lRun.Results());
+  EXPECT_EQ(RowsAndGroups(lRun.Results()), QStringList{lTree.Path(QStringLiteral("f.txt"))});
+  const QList<Ref<IHierarchicalObject>> lErrors = lRun.Item->GetSearch()->GetScanErrors()->ToArray();
+  ASSERT_EQ(lErrors.size(), 1);
+  EXPECT_EQ(lErrors[0]->GetFullPath(), lMissing);
+  EXPECT_EQ(lErrors[0]->GetPlainValue(Own(vt_ErrorCode)), 2);
 }
 
 TEST(PathListImport, FilesThatCannotBeReadWholeAreRefusedAndNothingIsImported)

@@ -42,12 +42,12 @@ TEST(PathListImportChecks, PathsThatAreGoneBecomeScanErrorsAndGroupsKeepWhatIsTh
        {lPath("a.txt"), QStringLiteral("[m1.txt]"), QStringLiteral("   ") + lPath("m1.txt"),
         QStringLiteral("   ") + lPath("m3.txt")},
        {lPath("b.txt"), lPath("m2.txt"), lPath("n1.txt"), lPath("n2.txt")}},
+      // What is gone when the list is read is a scan error without any check.
       {"not checked",
        false,
-       {lPath("a.txt"), lPath("b.txt"), QStringLiteral("[m1.txt]"), QStringLiteral("   ") + lPath("m1.txt"),
-        QStringLiteral("   ") + lPath("m2.txt"), QStringLiteral("   ") + lPath("m3.txt"), QStringLiteral("[n1.txt]"),
-        QStringLiteral("   ") + lPath("n1.txt"), QStringLiteral("   ") + lPath("n2.txt")},
-       {}},
+       {lPath("a.txt"), QStringLiteral("[m1.txt]"), QStringLiteral("   ") + lPath("m1.txt"),
+        QStringLiteral("   ") + lPath("m3.txt")},
+       {lPath("b.txt"), lPath("m2.txt"), lPath("n1.txt"), lPath("n2.txt")}},
   };
   const QString lText = QStringLiteral("%1\n%2\nm1.txt\n   %3\n   %4\n   %5\nn1.txt\n   %6\n   %7\n")
                             .arg(lPath("a.txt"), lPath("b.txt"), lPath("m1.txt"), lPath("m2.txt"), lPath("m3.txt"),
