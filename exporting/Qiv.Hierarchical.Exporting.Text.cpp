@@ -1,10 +1,13 @@
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
 #include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QLocale>
 #include <QStringEncoder>
@@ -551,11 +554,31 @@ TPathListExport::TPathListExport(const QString& pFilePath, bool pSaveDuplicatesW
 void TPathListExport::PerformExport(const TExportSettings& pExportSettings)
 {
   TBaseTextExport::PerformExport(pExportSettings);
-  if (fLeftOutRows > 0)
-    TCommonMessageManager::WriteWarning(
-        QStringLiteral("%1 item(s) were left out of the path list \"%2\": their paths contain line breaks.")
-            .arg(fLeftOutRows)
-            .arg(fFilePath));
+  if (fLeftOutRows == 0)
+    return;
+  const QString lMessage =
+      QStringLiteral("%1 item(s) were left out of the path list \"%2\": their paths contain line breaks:\n%3")
+          .arg(fLeftOutRows)
+          .arg(fFilePath, fLeftOutPaths.join(QLatin1Char('\n')));
+  TCommonMessageManager::WriteWarning(lMessage);
+  // A run without a window is read on its standard error.
+  if (TRunMode::Unattended())
+    TConsole::WriteError(lMessage);
+}
+
+void TPathListExport::ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags&,
+                                  const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel)
+{
+  if (!Accepts(pItem))
+    return;
+  const QString lLine = GetElementLine(pItem, MediaType(), pColumns, pViewModel, GetSeparator());
+  if (lLine.isEmpty())
+    return;
+  // A name is written as the bytes it has on the volume, also where they are no UTF-8, so
+  // that the list's reader reaches the same item.
+  QByteArray lBytes = EncodeFileName(lLine);
+  lBytes += "\r\n";
+  WriteBytes(lBytes.constData(), lBytes.size());
 }
 
 QString TPathListExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType, const Ref<IViewTypeColumns>&,
@@ -565,7 +588,9 @@ QString TPathListExport::GetElementLine(const Ref<IMetaDataFormatter>& pItem, TM
     return fSaveDuplicatesWithGroups ? ControlCharactersAsSymbols(pItem->GetFormattedString(Own(vt_Name))) : QString();
   const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
   if (lPath.contains(QLatin1Char('\r')) || lPath.contains(QLatin1Char('\n'))) {
+    // A line of the list cannot hold it: it is named when the list is written.
     ++fLeftOutRows;
+    fLeftOutPaths.append(ControlCharactersAsSymbols(lPath));
     return QString();
   }
   if (fSaveDuplicatesWithGroups && IsGroupMember(pItem))

@@ -163,6 +163,7 @@ public:
   TPathListExport(const QString& pFilePath, bool pSaveDuplicatesWithGroups);
 
   QString GetSeparator() const override { return QStringLiteral("   "); }
+  // The list, then a warning that counts and names the items left out.
   void PerformExport(const TExportSettings& pExportSettings) override;
   // Items left out because their path holds a line break.
   int64_t LeftOutItems() const { return fLeftOutRows; }
@@ -171,11 +172,16 @@ protected:
   void WriteReportHeader(const Ref<IHierarchicalObject>&) override {}
   void BeginList(const Ref<IViewTypeColumns>&, const Ref<IExportViewModel>&) override {}
   void WriteSeparator() override {}
+  // The item's line in the bytes of its name.
+  void ProcessNode(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags,
+                   const Ref<IViewTypeColumns>& pColumns, const Ref<IExportViewModel>& pViewModel) override;
   QString GetElementLine(const Ref<IMetaDataFormatter>& pItem, TMediaType pMedia, const Ref<IViewTypeColumns>& pColumns,
                          const Ref<IExportViewModel>& pViewModel, const QString& pSeparator) override;
 
 private:
   bool fSaveDuplicatesWithGroups;
+  // The paths left out, control characters shown as symbols.
+  QStringList fLeftOutPaths;
 };
 
 // Registers the text report under "txt" and the CSV report under "csv" as IExportMaster.

@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -503,6 +505,126 @@ TEST_F(SearchWindowRun, AnImportedPathListGivesTheRowsOfTheRunThatWroteIt)
       Run({S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList, S("/USECOLUMNS"), S("Fullpath"), S("/CSV"), lReport});
   ASSERT_EQ(lImport.ExitCode, 0) << lImport.ErrorText().toStdString();
   EXPECT_EQ(Sorted(CsvPaths(lReport)), Sorted(lSearched));
+}
+
+// The cells of the columns "Path", "Size", "Allocated" and "Last Modified" of a CSV report,
+// read with Python's csv module: each row's cells joined by a unit separator, a NUL after
+// each.
+const char* const cReadCsvSizes = R"(import csv, sys
+rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))
+start = next(i for i, row in enumerate(rows) if row and row[0] == 'Path')
+head = rows[start]
+cols = [head.index(name) for name in ('Path', 'Size', 'Allocated', 'Last Modified')]
+out = sys.stdout.buffer
+for row in rows[start + 1:]:
+    if row:
+        out.write('\x1f'.join(row[c] for c in cols).encode('utf-8') + b'\0')
+)";
+
+// A path list written by one run and imported by another: every kind of entry a list
+// meets comes back as the item the file system holds (its size and allocation read from
+// the entry itself, a large sparse file among them), a name that is no UTF-8 reaches the
+// same entry, a name that no line can hold is named when the list is written, and a
+// listed path that is gone is a scan error of the import, not a row.
+TEST_F(SearchWindowRun, APathListCarriesEveryNameAndTheImportReadsTheEntries)
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    GTEST_SKIP() << "/usr/bin/python3 is needed to read the CSV report";
+  MakeFiles({S("p/small.txt=5"), S("p/dir/in.txt=3")});
+  const QString lBig = InHome(S("p/big.bin"));
+  {
+    QFile lFile(lBig);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(lFile.resize(11 * 1024 * 1024)); // sparse: far fewer blocks than bytes
+    lFile.seek(4096);
+    lFile.write("data");
+  }
+  // A date no run of the test meets by chance.
+  const timespec lTimes[2] = {{981173106, 0}, {981173106, 0}}; // 3 Feb 2001
+  ASSERT_EQ(::utimensat(AT_FDCWD, EncodeFileName(InHome(S("p/small.txt"))).constData(), lTimes, 0), 0);
+  const QString lBadName = InHome(S("p/")) + DecodeFileName(QByteArray("bad\xFF\xFE.txt"));
+  const QString lBreakName = InHome(S("p/line\nbreak.txt"));
+  // The temporary folder cannot remove a name that is no UTF-8 itself.
+  struct TRemoveAtEnd
+  {
+    QString Name;
+    ~TRemoveAtEnd() { ::unlink(EncodeFileName(Name).constData()); }
+  } lRemoveBadName{lBadName};
+  for (const QString& lName : {lBadName, lBreakName}) {
+    const int lHandle = ::open(EncodeFileName(lName).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(lHandle, 0) << lName.toStdString();
+    ASSERT_EQ(::write(lHandle, "1234567", 7), 7);
+    ::close(lHandle);
+  }
+  const auto lSizes = [](const QString& pReport) {
+    const TProgramRun lRead = RunProgram(S("/usr/bin/python3"), {S("-c"), QString::fromUtf8(cReadCsvSizes), pReport});
+    EXPECT_TRUE(lRead.Succeeded()) << lRead.Errors.toStdString();
+    QMap<QString, QStringList> lRows;
+    for (const QByteArray& lRow : lRead.Output.split('\0'))
+      if (!lRow.isEmpty()) {
+        const QStringList lCells = QString::fromUtf8(lRow).split(QChar(0x1F));
+        lRows.insert(lCells.value(0), lCells.mid(1));
+      }
+    return lRows;
+  };
+  const QStringList lColumns{S("/USECOLUMNS"), S("Fullpath,Size,Allocated,LastChange"), S("/NOUNITS")};
+
+  const QString lList = InHome(S("paths.txt"));
+  const KorvalinRun::TRun lSearch = Search(S("name:*"), {InHome(S("p"))}, {S("/EXPORTPATHSLIST"), lList});
+  ASSERT_EQ(lSearch.ExitCode, 0) << lSearch.ErrorText().toStdString();
+  // The name with a line break is counted and named, never dropped in silence.
+  EXPECT_TRUE(lSearch.ErrorText().contains("1 item(s)")) << lSearch.ErrorText().toStdString();
+  EXPECT_TRUE(lSearch.ErrorText().contains("break.txt")) << lSearch.ErrorText().toStdString();
+  // The list holds the name's own bytes.
+  const QByteArray lListBytes = [&] {
+    QFile lFile(lList);
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+  }();
+  EXPECT_TRUE(lListBytes.contains(EncodeFileName(lBadName) + "\r\n")) << lListBytes.toStdString();
+  // A folder (the search lists files only) and a path that is gone since.
+  const QString lGone = InHome(S("p/gone.txt"));
+  {
+    QFile lFile(lList);
+    ASSERT_TRUE(lFile.open(QIODevice::Append));
+    lFile.write(EncodeFileName(InHome(S("p/dir"))) + "\r\n" + EncodeFileName(lGone) + "\r\n");
+  }
+
+  const QString lReport = InHome(S("imported.csv"));
+  const KorvalinRun::TRun lImport =
+      Run(QStringList{S("/SEARCH"), S("/NOGUI"), S("/IMPORT"), lList} + lColumns + QStringList{S("/CSV"), lReport});
+  // The gone path fails the run and is named.
+  EXPECT_NE(lImport.ExitCode, 0);
+  EXPECT_TRUE(lImport.ErrorText().contains(EncodeFileName(lGone))) << lImport.ErrorText().toStdString();
+  const QMap<QString, QStringList> lRows = lSizes(lReport);
+  struct TCase
+  {
+    const char* Name;
+    QString Path;
+    bool Folder;
+  };
+  const QList<TCase> lCases = {
+      {"a small file", InHome(S("p/small.txt")), false},
+      {"an 11 MiB sparse file", lBig, false},
+      {"a folder", InHome(S("p/dir")), true},
+      {"a name that is no UTF-8", lBadName, false},
+      {"a file in the folder", InHome(S("p/dir/in.txt")), false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    struct stat lStat;
+    ASSERT_EQ(::lstat(EncodeFileName(lCase.Path).constData(), &lStat), 0);
+    ASSERT_TRUE(lRows.contains(lCase.Path)) << QStringList(lRows.keys()).join(u'|').toStdString();
+    if (lCase.Folder)
+      continue;
+    EXPECT_EQ(lRows[lCase.Path].value(0), QString::number(lStat.st_size));
+    EXPECT_EQ(lRows[lCase.Path].value(1), QString::number(int64_t(lStat.st_blocks) * 512));
+    EXPECT_FALSE(lRows[lCase.Path].value(2).isEmpty());
+  }
+  EXPECT_TRUE(lRows[InHome(S("p/small.txt"))].value(2).contains(S("2001")))
+      << lRows[InHome(S("p/small.txt"))].value(2).toStdString();
+  EXPECT_FALSE(lRows.contains(lBreakName));
+  // The gone path is no result row: at most the error list's row, without a size.
+  EXPECT_TRUE(lRows.value(lGone).value(0).isEmpty());
 }
 
 // A path list with groups of files (a group's name line, then its members indented by
