@@ -20,6 +20,7 @@
 #include "search/engine/Search.Threads.h"
 #include "searchwindow/Search.FileSearchStarter.h"
 #include "searchwindow/Search.UI.Main.Core.h"
+#include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 
 #include <QCoreApplication>
@@ -49,10 +50,7 @@ public:
     TDebug::Log(QStringLiteral("Main form: moment tmCreate"));
     // An export, print or mail switch makes the run silent as well (the command-line loop
     // sets the flag when it reads one).
-    const bool lExports = TQivCommandLineParser::FindSwitches(
-        {QStringLiteral("CSV"), QStringLiteral("TEXT"), QStringLiteral("SAVE"), QStringLiteral("HTML"),
-         QStringLiteral("XML"), QStringLiteral("SQLITE"), QStringLiteral("INDEXFILE"), QStringLiteral("EXCEL"),
-         QStringLiteral("PDF"), QStringLiteral("PRINT"), QStringLiteral("EMAIL")});
+    const bool lExports = TCommandLineHandler::NamesAnExport(TQivCommandLineParser::ProcessArguments());
     if (TRunMode::Unattended() || lExports) {
       fCore->FormCreate();
       return;

@@ -43,6 +43,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QThread>
+#include <algorithm>
 
 namespace {
 
@@ -1150,6 +1151,58 @@ bool HandleArgument(TLoop& pLoop)
   return true;
 }
 
+// The switches of the loop whose value cannot be left out. "/CLOSEAFTEREXPORT" takes
+// whatever follows it, a switch too.
+const std::initializer_list<const char16_t*> cSwitchesNeedingAValue{u"TITLE",
+                                                                    u"EXPORTTITLE",
+                                                                    u"SUBJECT",
+                                                                    u"SHEETNAME",
+                                                                    u"SORTBY",
+                                                                    u"FILTER",
+                                                                    u"EXCLUDE",
+                                                                    u"IMPORTPATTERNS",
+                                                                    u"OPEN",
+                                                                    u"COMPARE",
+                                                                    u"LISTSEPARATOR",
+                                                                    u"EXPORTEDELEMENTS",
+                                                                    u"USERFILTER",
+                                                                    u"EXPORTDRIVELIST",
+                                                                    u"EXPORTDRIVESLIST",
+                                                                    u"AADApplicationID",
+                                                                    u"AADRedirectURI",
+                                                                    u"DisableSharePointSiteCollections",
+                                                                    u"UIStyle",
+                                                                    u"EMAIL"};
+
+// A switch of cSwitchesNeedingAValue that is the last argument or is followed by another
+// switch is refused, naming the switch, before any switch acts: the switch after it is
+// never taken as its value (a title "/TEXT" left a silent run without its report) and the
+// value is never taken from further on. True when one was refused.
+bool RefusedMissingValue(const QStringList& pParams)
+{
+  const Ref<TQivCommandLineParser> lParser = TQivCommandLineParser::GetInstance();
+  for (int i = 1; i < pParams.size(); ++i) {
+    if (!AnyOf(pParams.at(i), cSwitchesNeedingAValue))
+      continue;
+    const bool lLast = i + 1 >= pParams.size();
+    if (!lLast && !lParser->IsKnownSwitch(pParams.at(i + 1)))
+      continue;
+    const QString lMessage =
+        lLast ? Format(ResStr("A value was expected after the command line parameter %s, but none was given."),
+                       {pParams.at(i)})
+              : Format(ResStr("A value was expected after the command line parameter %s, but found the command line "
+                              "parameter %s."),
+                       {pParams.at(i), pParams.at(i + 1)});
+    ShowError(QString(), lMessage);
+    // Refused whether or not a later export switch would have made the run silent.
+    TQIVCommonGlobalOptions::SetSilentMode(TQIVCommonGlobalOptions::SilentMode() ||
+                                           TCommandLineHandler::NamesAnExport(pParams));
+    TCommandLineHandler::NoteFailure(ERROR_BAD_ARGUMENTS);
+    return true;
+  }
+  return false;
+}
+
 const QStringList& LoopSwitchesWithValue()
 {
   static const QStringList cNames{QStringLiteral("EMAILTO"),
@@ -1386,6 +1439,16 @@ bool TCommandLineHandler::HandleReportSwitch(const QStringList& pParams, int& pI
   return true;
 }
 
+bool TCommandLineHandler::NamesAnExport(const QStringList& pParams)
+{
+  static const QStringList cNames{QStringLiteral("CSV"),       QStringLiteral("TEXT"),  QStringLiteral("SAVE"),
+                                  QStringLiteral("HTML"),      QStringLiteral("XML"),   QStringLiteral("SQLITE"),
+                                  QStringLiteral("INDEXFILE"), QStringLiteral("EXCEL"), QStringLiteral("PDF"),
+                                  QStringLiteral("PRINT"),     QStringLiteral("EMAIL")};
+  return std::any_of(cNames.cbegin(), cNames.cend(),
+                     [&pParams](const QString& pName) { return TQivCommandLineParser::FindSwitch(pName, pParams); });
+}
+
 bool TCommandLineHandler::IsSwitch(const QString& pArgument, QStringView pName)
 {
   return ::IsSwitch(pArgument, pName);
@@ -1455,6 +1518,8 @@ void TCommandLineHandler::HandleCommandLineSwitches(const QStringList& pParams, 
     Settings().SetExpression(Make<TExpressionAnd>());
   PrepareExpand(lLoop);
   State().PostScanHandler->SetRecursionlevel(lLoop.Level);
+  if (RefusedMissingValue(pParams))
+    return;
 
   while (lLoop.i < pParams.size())
     if (!HandleArgument(lLoop))

@@ -82,6 +82,9 @@ public:
   static bool AsksForHelp(const QStringList& pParams);
   // The command line is one argument, or "/OPEN" and one argument (index 0 the program).
   static bool IsLoneScanFileCommandLine(const QStringList& pParams);
+  // An export, print or mail switch stands on the command line: the run is silent even
+  // without /NOGUI.
+  static bool NamesAnExport(const QStringList& pParams);
   // Expands the window's directory tree below pElement to pLevel (nothing without one).
   static void ExpandDirectoryTree(const TWindow& pWindow, const Ref<IHierarchicalElement>& pElement,
                                   const TRecursionLevel& pLevel);

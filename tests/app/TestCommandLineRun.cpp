@@ -1038,6 +1038,63 @@ TEST_F(CommandLineRun, ARefusedSwitchEndsTheRunBeforeAnyScanAndNamesTheSwitch)
   EXPECT_TRUE(QDir(lFolder).isEmpty());
 }
 
+// A switch that takes a value, followed by another switch or last on the command line, is
+// refused with the code of a missing value and its own name before anything is scanned
+// or written, also where a later export switch alone makes the run silent: "-TITLE /TEXT"
+// once took "/TEXT" as the title, and the silent run waited for a report it never got.
+// A published setting given without its value names the setting and ends the run too.
+TEST_F(CommandLineRun, ASwitchWithoutItsValueIsRefusedByNameBeforeAnyScan)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lCsv = InHome(S("v.csv"));
+  const QString lText = InHome(S("v.txt"));
+  constexpr int cMissingValue = 160;
+  struct TCase
+  {
+    QStringList Arguments;
+    int ExitCode; // 0: any code but 0
+    const char* Message;
+  };
+  const TCase cCases[] = {
+      {{S("/SCAN"), lTree, S("-TITLE"), S("/TEXT")}, cMissingValue, "-TITLE"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("-TITLE"), S("/TEXT"), lText}, cMissingValue, "-TITLE"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), lCsv, S("/TITLE")}, cMissingValue, "/TITLE"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("-EXPORTTITLE"), S("-NOUNITS"), S("/CSV"), lCsv},
+       cMissingValue,
+       "-EXPORTTITLE"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/SUBJECT"), S("/CSV"), lCsv}, cMissingValue, "/SUBJECT"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/SORTBY"), S("/CSV"), lCsv}, cMissingValue, "/SORTBY"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/FILTER"), S("/CSV"), lCsv}, cMissingValue, "/FILTER"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("-EXCLUDE"), S("-NOHEADERS"), S("/CSV"), lCsv}, cMissingValue, "-EXCLUDE"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), S("/CSV"), lCsv}, cMissingValue, "/COMPARE"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/LISTSEPARATOR"), S("/CSV"), lCsv}, cMissingValue, "/LISTSEPARATOR"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/EXPORTEDELEMENTS"), S("/CSV"), lCsv}, cMissingValue, "/EXPORTEDELEMENTS"},
+      {{S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), lCsv, S("/IMPORTPATTERNS")}, cMissingValue, "/IMPORTPATTERNS"},
+      {{S("/NOGUI"), S("/OPEN"), S("/CSV"), lCsv}, cMissingValue, "/OPEN"},
+      {{S("/SCAN"), lTree, S("-NumberOfTopFiles"), S("/TEXT")}, 0, "NumberOfTopFiles"},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    const QString lHistory = InHome(S("history-%1.sqlite").arg(++lNumber));
+    // The setting first: a switch last on the command line stays last.
+    const TRunResult lRun = RunBriefly(QStringList{S("-ScanHistoryDatabase"), lHistory} + lCase.Arguments);
+    if (lCase.ExitCode != 0)
+      EXPECT_EQ(lRun.ExitCode, lCase.ExitCode);
+    else
+      EXPECT_GT(lRun.ExitCode, 0);
+    EXPECT_TRUE(lRun.ErrorText().contains(lCase.Message)) << lRun.ErrorText().toStdString();
+    EXPECT_FALSE(lRun.Output.contains("Korvalin Report")) << lRun.Output.left(400).toStdString();
+    EXPECT_EQ(ScansRecorded(lHistory), 0);
+    EXPECT_FALSE(QFileInfo::exists(lCsv));
+    EXPECT_FALSE(QFileInfo::exists(lText));
+  }
+  // A value that only looks like a switch is still a value.
+  const TRunResult lTitled = RunBriefly({S("/SCAN"), lTree, S("/NOGUI"), S("/TITLE"), S("-dash"), S("/CSV"), lCsv});
+  EXPECT_EQ(lTitled.ExitCode, 0) << lTitled.ErrorText().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(lCsv));
+}
+
 // An opened scan file ends the run by itself: one that cannot be read with its error and a
 // non-zero code (also when only a later export switch makes the run silent), one whose
 // root holds no folder as an empty root, after its export.
