@@ -93,9 +93,10 @@ bool IsAnySearchSwitch(const QString& pArgument, std::initializer_list<const cha
 // The switches of other parts of the program that the search window's loop passes over,
 // alone or with the argument after them.
 const std::initializer_list<const char16_t*> cSearchLoopSkippedAlone{
-    u"SEARCH",   u"SEARCH:Start",    u"NOGUI",        u"DisableRightsElevation", u"RESTRICTED",
-    u"READONLY", u"NOSPLASH",        u"SAVESETTINGS", u"ForgetSettings",         u"DATE",
-    u"NOADMIN",  u"EMPTYRECYCLEBIN", u"EMBEDDING"};
+    u"SEARCH",         u"SEARCH:Start", u"NOGUI",    u"DisableRightsElevation",
+    u"RESTRICTED",     u"READONLY",     u"NOSPLASH", u"SAVESETTINGS",
+    u"ForgetSettings", u"DATE",         u"NOADMIN",  u"EMPTYRECYCLEBIN",
+    u"EMBEDDING",      u"NOUTF8BOM"};
 const std::initializer_list<const char16_t*> cSearchLoopSkippedWithValue{u"SUBJECT", u"SHEETNAME", u"TITLE",
                                                                          u"USERNAME", u"PASSWORD"};
 const std::initializer_list<const char16_t*> cSearchLoopOptionalValue{u"DEBUGLOG", u"DEBUGMODE", u"SHOWWIZARD"};
@@ -118,13 +119,33 @@ TPresenterIDs AllSearchTypeIDs(const TFileSearchOptions& pOptions)
   return lIDs;
 }
 
-// "/NAME" names a setting when NAME holds no "/" and nothing exists at that absolute path
-// (else it is a path).
+// Whether pName is a writable published property of the search settings.
+bool IsSearchSetting(const QString& pName)
+{
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  for (const QMetaProperty& lProperty : TRTTI::GetPublishedProperties(lOptions->metaObject()))
+    if (lProperty.isWritable() && SameText(QString::fromLatin1(lProperty.name()), pName))
+      return true;
+  return false;
+}
+
+// "/NAME" stands for a switch when NAME holds no "/" and nothing exists at that absolute
+// path (else it is a path): it ends a list of paths.
 bool IsPropertySwitchArgument(const QString& pArgument)
 {
   return pArgument.size() >= 2 && pArgument.startsWith(QLatin1Char('/')) &&
          !QStringView(pArgument).mid(1).contains(QLatin1Char('/')) &&
          !PathExists(pArgument, TItemKind::Any, TFollowLinks::No);
+}
+
+// Such a "/NAME" that no switch of the loop took names a setting when NAME is a setting of
+// the search or of the program, or a switch the program knows; otherwise it is a path
+// ("/tmpx" that is not there is a missing path, not an unknown setting).
+bool NamesASetting(const QString& pArgument)
+{
+  const QString lName = pArgument.mid(1);
+  return IsSearchSetting(lName) || TCommandLineGlobalOptions::IsPublishedSetting(lName) ||
+         TQivCommandLineParser::IsSwitchArgument(pArgument);
 }
 
 bool SearchRunIsSilent()
@@ -702,7 +723,8 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       // A path after "-" is searched around: an unchecked path.
       fSearchPaths.append(QLatin1Char('-') + TCommandLineHandler::ScanPath(lArgument.mid(1)));
       ++i;
-    } else if (lArgument.startsWith(QLatin1Char('-')) || IsPropertySwitchArgument(lArgument)) {
+    } else if (lArgument.startsWith(QLatin1Char('-')) ||
+               (IsPropertySwitchArgument(lArgument) && NamesASetting(lArgument))) {
       const int lUsed = ApplyPropertySwitch(pParams, i);
       if (lUsed < 0)
         fPreventScheduledStart = true;
@@ -721,6 +743,26 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
   if (!ReadScheduledFileOperation(pParams))
     fPreventScheduledStart = true;
 
+  // Local paths that are not there are named once and left out, as a scan does; a search
+  // of nothing but missing paths does not start (it would not search the default places).
+  if (!fSearchPaths.isEmpty()) {
+    QStringList lMissing;
+    QStringList lPresent;
+    for (const QString& lPath : std::as_const(fSearchPaths)) {
+      if (lPath.startsWith(QLatin1Char('/')) && !PathExists(lPath, TItemKind::Any, TFollowLinks::No) &&
+          !TPath::IsZipFilePath(lPath))
+        lMissing.append(lPath);
+      else
+        lPresent.append(lPath);
+    }
+    if (TCommandLineHandler::ShowPathsNotFoundError(lMissing)) {
+      if (TRunMode::ExitCode() == 0)
+        TRunMode::SetExitCode(int(WindowsErrorFromErrno(ENOENT, TErrnoContext::Directory)));
+      fSearchPaths = lPresent;
+      if (fSearchPaths.isEmpty())
+        fPreventScheduledStart = true;
+    }
+  }
   if (!fSearchPaths.isEmpty())
     lOptions->ScanPaths = fSearchPaths;
 

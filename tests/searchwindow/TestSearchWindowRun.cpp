@@ -206,7 +206,7 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
   const QList<TCase> lCases{
       {"a path list that does not exist", {S("/SCAN"), InHome(S("missing.txt"))}, "File not found"},
       {"a setting that does not exist",
-       {S("/SCAN"), lTree, S("/NoSuchSetting"), S("5")},
+       {S("/SCAN"), lTree, S("-NoSuchSetting"), S("5")},
        "The given property \"NoSuchSetting\" does not exist"},
       {"a value a setting does not take",
        {S("/SCAN"), lTree, S("/FollowReparsePoints"), S("perhaps")},
@@ -243,6 +243,53 @@ TEST_F(SearchWindowRun, ABadCommandLineEndsTheRunWithItsReasonAndWritesNothing)
     EXPECT_FALSE(QFile::exists(lReport));
     // No temporary report beside it either.
     EXPECT_EQ(QDir(fHome.path()).entryList({S("*.csv*"), S(".*.csv*")}, QDir::Files | QDir::Hidden), QStringList());
+  }
+}
+
+// -NOUTF8BOM is taken by the search as by a scan; a search path that is not there is named
+// on standard error and fails the run with the code a scan of it gives, before anything is
+// written; "/NAME" that names no setting or switch is such a path, not an unknown setting.
+TEST_F(SearchWindowRun, NoUtf8BomAndMissingPathsAreTakenAsAScanTakesThem)
+{
+  MakeFiles({S("t/x.txt=1")});
+  const QString lTree = InHome(S("t"));
+  const QString lReport = InHome(S("r.csv"));
+
+  const KorvalinRun::TRun lPlain =
+      Run({S("/SEARCH"), S("/NOGUI"), S("-NOUTF8BOM"), S("/FILTER"), S("name:*.txt"), S("/SCAN"), lTree});
+  EXPECT_EQ(lPlain.ExitCode, 0) << lPlain.ErrorText().toStdString();
+  EXPECT_FALSE(lPlain.Output.startsWith("\xEF\xBB\xBF"));
+  EXPECT_TRUE(lPlain.Output.contains("x.txt")) << lPlain.Output.toStdString();
+  EXPECT_FALSE(lPlain.Error.startsWith("\xEF\xBB\xBF"));
+
+  const QString lMissing = InHome(S("no-such-folder"));
+  const KorvalinRun::TRun lScan = Run({S("/SCAN"), lMissing, S("/NOGUI"), S("/CSV"), lReport});
+  ASSERT_GT(lScan.ExitCode, 0) << lScan.ErrorText().toStdString();
+  EXPECT_FALSE(QFile::exists(lReport));
+  // Nothing exists at the top-level path of this name: it is a path, not a setting.
+  const QString lTopLevel = u'/' + QFileInfo(fHome.path()).fileName() + S("-missing");
+  ASSERT_FALSE(QFileInfo::exists(lTopLevel));
+  struct TCase
+  {
+    QStringList Paths;
+    QString Named;
+    bool Searched; // another path is there and is searched
+  };
+  const TCase cCases[] = {
+      {{lMissing}, lMissing, false},
+      {{lTopLevel}, lTopLevel, false},
+      {{lTree, lMissing}, lMissing, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Paths.join(u' ').toStdString());
+    QFile::remove(lReport);
+    const KorvalinRun::TRun lRun =
+        Run(QStringList{S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*.txt"), S("/SCAN")} + lCase.Paths +
+            QStringList{S("/CSV"), lReport});
+    EXPECT_EQ(lRun.ExitCode, lScan.ExitCode) << lRun.ErrorText().toStdString();
+    EXPECT_TRUE(lRun.ErrorText().contains(lCase.Named.toUtf8())) << lRun.ErrorText().toStdString();
+    EXPECT_FALSE(lRun.ErrorText().contains("does not exist")) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(QFile::exists(lReport), lCase.Searched);
   }
 }
 
