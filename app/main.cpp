@@ -42,6 +42,7 @@
 #include "history/Korvalin.History.Document.h"
 #include "mainform/Korvalin.Ribbon.Markup.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Resources.h"
 #include "postscan/Qiv.PostScanActions.h"
@@ -322,6 +323,21 @@ std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
   return lApplication;
 }
 
+// The code the process ends with, by the table of exit codes. Where the table gives a
+// system error another number, standard error names the system's code and text.
+int ProcessExitCodeNamed()
+{
+  const int lCode = TRunMode::ExitCode();
+  const int lExitCode = TRunMode::ProcessExitCode();
+  if (lExitCode != lCode && lCode > 1) {
+    TConsole::WriteError(QStringLiteral("Exit code %1: system error %2 (%3)")
+                             .arg(lExitCode)
+                             .arg(lCode)
+                             .arg(SysErrorMessage(static_cast<uint32_t>(lCode))));
+  }
+  return lExitCode;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -378,11 +394,12 @@ int main(int argc, char** argv)
     TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
   TPDFExport::SaveOpenDocuments();
   TWorkerPool::Finalize();
+  const int lExitCode = ProcessExitCodeNamed();
   TConsole::Flush();
   TUser::Finalize();
   TDataModelUnloadPolicy::Reset();
   TQivGlobalContainer::Finalize();
   TProductInfo::Finalize();
   TDebug::Finalize();
-  return TRunMode::ExitCode();
+  return lExitCode;
 }

@@ -126,8 +126,8 @@ void TMainFormCore::FormCreate()
 void TMainFormCore::Interrupted(int pSignal)
 {
   TDebug::Log(QStringLiteral("Main form: interrupted by signal ") + QString::number(pSignal));
-  if (!TCustomRoot::LoopSwitchGiven() && TRunMode::ExitCode() == 0)
-    TRunMode::SetExitCode(128 + pSignal);
+  if (!TCustomRoot::LoopSwitchGiven())
+    TRunMode::SetEndedBySignal(pSignal);
   // A file operation under way is cancelled, not waited for to its end.
   TFileOperationWorkItem::CancelRunningOperations();
   TApplicationHelper::Terminate();

@@ -335,8 +335,7 @@ void TSearchFormCore::FormCreate()
   if (NeedsEventLoop() && !TApplicationHelper::Terminated()) {
     TApplicationHelper::SetInterruptProcedure([](int pSignal) {
       TDebug::Log(QStringLiteral("Search form: interrupted by signal ") + QString::number(pSignal));
-      if (TRunMode::ExitCode() == 0)
-        TRunMode::SetExitCode(128 + pSignal);
+      TRunMode::SetEndedBySignal(pSignal);
       TFileOperationWorkItem::CancelRunningOperations();
       TApplicationHelper::Terminate();
     });

@@ -175,8 +175,8 @@ TEST_F(NtfsMountRun, DamagedRecordsOfTheTableAreReportedAndFailTheRun)
   const QString lSnapshot = lHome.path() + S("/s.sqlite");
   const TProgramRun lRun = RunKorvalin(lHome.path(), {S("/SCAN"), fMountPoint, S("/NOGUI"), S("/SQLITE"), lSnapshot});
   ASSERT_TRUE(lRun.Started && !lRun.TimedOut) << "korvalin did not start or did not end";
-  // ERROR_FILE_CORRUPT (1392), of which the system keeps the low byte.
-  EXPECT_EQ(lRun.ExitCode, 1392 & 0xFF) << lRun.Errors.toStdString();
+  // ERROR_FILE_CORRUPT (1392), a damaged source: exit code 97 by the table.
+  EXPECT_EQ(lRun.ExitCode, 97) << lRun.Errors.toStdString();
   EXPECT_TRUE(lRun.Errors.contains("holds 2 damaged records")) << lRun.Errors.toStdString();
   EXPECT_EQ(Sqlite(lSnapshot, S("PRAGMA integrity_check")), QByteArray("ok"));
 }

@@ -391,10 +391,10 @@ TEST_F(StartupFromOutside, CommandLineErrorsEndWithTheirCodesAndNeverShowAPasswo
   };
   const QString lSecret = S("s3cr3t-Value");
   const TCase lCases[] = {
-      {{S("-NOGUI"), S("-USERNAME")}, 160},                  // value missing
+      {{S("-NOGUI"), S("-USERNAME")}, 88},                   // value missing (system error 160)
       {{S("-NOGUI"), S("-PASSWORD"), lSecret}, 87},          // without USERNAME
       {{S("-NOGUI"), S("-ENCRYPTEDPASSWORD"), lSecret}, 87}, // without USERNAME
-      {{S("-NOGUI"), S("-USERNAME"), S("bob"), S("-PASSWORD"), S("\u201E") + lSecret + S("\u201D")}, 160},
+      {{S("-NOGUI"), S("-USERNAME"), S("bob"), S("-PASSWORD"), S("\u201E") + lSecret + S("\u201D")}, 88},
   };
   for (const TCase& lCase : lCases) {
     const TRun lRun = Run(lCase.Arguments);
@@ -464,12 +464,12 @@ TEST_F(StartupFromOutside, RedirectedErrorOutputBeginsWithTheByteOrderMarkUnless
 {
   const QByteArray lBom("\xEF\xBB\xBF");
   const TRun lWith = Run({S("-NOGUI"), S("-USERNAME")});
-  EXPECT_EQ(lWith.ExitCode, 160);
+  EXPECT_EQ(lWith.ExitCode, 88);
   EXPECT_TRUE(lWith.Error.startsWith(lBom)) << lWith.Error.toStdString();
   EXPECT_TRUE(lWith.Error.contains("Mandatory value missing")) << lWith.Error.toStdString();
 
   const TRun lWithout = Run({S("-NOGUI"), S("-NOUTF8BOM"), S("-USERNAME")});
-  EXPECT_EQ(lWithout.ExitCode, 160);
+  EXPECT_EQ(lWithout.ExitCode, 88);
   EXPECT_FALSE(lWithout.Error.contains(lBom)) << lWithout.Error.toStdString();
   EXPECT_TRUE(lWithout.Error.contains("Mandatory value missing")) << lWithout.Error.toStdString();
 }

@@ -720,7 +720,7 @@ TEST_F(SearchWindowFileOperation, EachCollisionRuleGivesItsNamesAndTheLogNamesEa
 } // namespace
 
 // The collision rule is one of its value names, letter case ignored; any other value is
-// refused with the names and exit code 160 before the search runs: no report, no log, no
+// refused with the names and exit code 88 (system error 160) before the search runs: no report, no log, no
 // undo script, nothing moved.
 TEST_F(SearchWindowFileOperation, ACollisionRuleThatNamesNoBehaviourIsRefusedBeforeAnythingIsTouched)
 {
@@ -754,7 +754,7 @@ TEST_F(SearchWindowFileOperation, ACollisionRuleThatNamesNoBehaviourIsRefusedBef
       EXPECT_EQ(TFile::ReadAllBytes(lTarget + S("/a.txt")), "new a");
       continue;
     }
-    EXPECT_EQ(lRun.ExitCode, 160) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(lRun.ExitCode, 88) << lRun.ErrorText().toStdString();
     for (const char* lNamed : {"/IFEXISTS", "KeepExisting", "RenameExisting", "ReplaceExisting", "ReplaceOlderExisting",
                                "RenameNewIfExisting"})
       EXPECT_TRUE(lRun.ErrorText().contains(lNamed)) << lNamed << ": " << lRun.ErrorText().toStdString();

@@ -324,7 +324,7 @@ TEST_F(SearchWindowRun, AQueryThatDoesNotParseEndsTheRunAtItsPositionAndDeletesN
     SCOPED_TRACE(lCase.Query);
     const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), QString::fromUtf8(lCase.Query),
                                         S("/SCAN"), lTree, S("/CSV"), lReport, S("/DELETE")});
-    EXPECT_EQ(lRun.ExitCode, 160) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(lRun.ExitCode, 88) << lRun.ErrorText().toStdString();
     EXPECT_TRUE(lRun.ErrorText().contains(QByteArray("Failed to parse: ") + lCase.Query))
         << lRun.ErrorText().toStdString();
     EXPECT_TRUE(lRun.ErrorText().contains(lCase.Position)) << lRun.ErrorText().toStdString();

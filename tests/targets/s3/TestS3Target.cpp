@@ -803,11 +803,11 @@ TEST_F(S3ScanRun, TheSecretComesFromTheLoginStore)
 }
 
 // Without a secret a run without a window cannot sign in: 1244, the run's exit code is
-// 1244 mod 256, and the sign-in error is on standard error.
+// the table's sign-in code 102, and the sign-in error is on standard error.
 TEST_F(S3ScanRun, AMissingSecretEndsTheRunWithTheSignInCode)
 {
   const KorvalinRun::TRun lRun = Run({S("/SCAN"), ScanAddress(), S("/NOGUI"), S("/CSV"), InHome(S("r.csv"))});
-  EXPECT_EQ(lRun.ExitCode, 1244 % 256) << lRun.ErrorText().toStdString();
+  EXPECT_EQ(lRun.ExitCode, 102) << lRun.ErrorText().toStdString();
   EXPECT_FALSE(lRun.ErrorText().trimmed().isEmpty());
 }
 
