@@ -1048,7 +1048,7 @@ TEST_F(CommandLineRun, ASwitchWithoutItsValueIsRefusedByNameBeforeAnyScan)
   const QString lTree = MakeTree("tree", false);
   const QString lCsv = InHome(S("v.csv"));
   const QString lText = InHome(S("v.txt"));
-  constexpr int cMissingValue = 160;
+  constexpr int cMissingValue = 88; // the exit code the README gives a missing or invalid value
   struct TCase
   {
     QStringList Arguments;

@@ -126,7 +126,8 @@ TEST_F(AzureBlobScanRun, AWrongKeyEndsTheRunWithTheSignInError)
   const KorvalinRun::TRun lRun =
       Run(S("wrongkey"), {S("-USERNAME"), TAzuriteTestPeer::Account(), S("-PASSWORD"), lWrong}, lCsv,
           InHome(S("debug.txt")));
-  EXPECT_EQ(lRun.ExitCode, 102) // ERROR_NOT_AUTHENTICATED by the table << lRun.ErrorText().toStdString();
+  // ERROR_NOT_AUTHENTICATED by the table of exit codes.
+  EXPECT_EQ(lRun.ExitCode, 102) << lRun.ErrorText().toStdString();
   EXPECT_TRUE(QString::fromUtf8(lRun.ErrorText())
                   .contains(S("The connection to the chosen container could not be established")))
       << lRun.ErrorText().toStdString();
@@ -162,8 +163,8 @@ TEST_F(AzureBlobScanRun, AnUnreadableAnswerAtSignInEndsTheRunWithItsCode)
          InHome(S("hostile.csv")), S("-AzureBlobEndpoint"), lProxy.Endpoint() + u'/' + TAzuriteTestPeer::Account(),
          S("-USERNAME"), TAzuriteTestPeer::Account(), S("-PASSWORD"), TAzuriteTestPeer::Key()},
         lOptions);
-    EXPECT_EQ(lRun.ExitCode,
-              int(lCase.Code)) // a code below 126 is its own exit code << lRun.ErrorText().toStdString();
+    // A code below 126 is its own exit code.
+    EXPECT_EQ(lRun.ExitCode, int(lCase.Code)) << lRun.ErrorText().toStdString();
     EXPECT_TRUE(QString::fromUtf8(lRun.ErrorText()).contains(lCase.Text)) << lRun.ErrorText().toStdString();
     EXPECT_GE(lProxy.Counts().Faulted, 1);
   }

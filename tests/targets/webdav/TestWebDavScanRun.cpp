@@ -146,8 +146,8 @@ TEST_F(WebDavScanRun, AnUntrustedCertificateOrAWrongPasswordFailsTheRun)
   };
   const TCase cCases[] = {
       {"untrusted certificate", TWebDavTestPeer::Password(), false, "certificate", 0},
-      // the sign-in error, 1244, of which the exit code keeps 1244 mod 256
-      {"wrong password", QStringLiteral("wrong-Pass 2"), true, "not been authenticated", 1244 % 256},
+      // the sign-in error, 1244, which the table of exit codes gives 102
+      {"wrong password", QStringLiteral("wrong-Pass 2"), true, "not been authenticated", 102},
   };
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Label);
