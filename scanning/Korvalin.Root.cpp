@@ -726,22 +726,24 @@ void TCustomRoot::ScanFinished()
 void TCustomRoot::NoteUnreadItems()
 {
   // A source found damaged (a volume's file table, a snapshot) lost items of the tree, and a
-  // folder of a remote target whose connection was lost (after the one reconnect) or went
-  // silent was not read: the run without a window says so on standard error, and the first
-  // failure of the run decides its exit code, as for a root that cannot be read at all.
+  // folder with an error (access denied, a lost or silent connection after the one
+  // reconnect, entries of its listing left out) was not read in full: the run without a
+  // window says so on standard error, the folder named, and the first failure of the run
+  // decides its exit code, as for a root that cannot be read at all.
   for (const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = GetErrors()->GetEnumerator(); lErrors->MoveNext();) {
     const Ref<IHierarchicalObject> lItem = lErrors->GetCurrent();
     if (!lItem)
       continue;
     const int64_t lCode = lItem->GetPlainValue(Own(vt_ErrorCode));
+    const QString lError = lItem->GetFormattedString(Own(vt_Error));
     if (lCode == ERROR_FILE_CORRUPT)
-      TConsole::WriteError(ToString() + QStringLiteral(": ") + lItem->GetFormattedString(Own(vt_Error)));
-    else if (lCode == ERROR_NOT_CONNECTED || lCode == ERROR_TIMEOUT)
-      TConsole::WriteError(lItem->GetFullPath() + QStringLiteral(": ") + lItem->GetFormattedString(Own(vt_Error)));
+      TConsole::WriteError(ToString() + QStringLiteral(": ") + lError);
+    else if (lItem->GetHierarchicalObjectType() == htFolder && (!lError.isEmpty() || lCode > 0))
+      TConsole::WriteError(lItem->GetFullPath() + QStringLiteral(": ") + lError);
     else
       continue;
     if (TRunMode::ExitCode() == 0)
-      TRunMode::SetExitCode(int(lCode));
+      TRunMode::SetExitCode(lCode > 0 && lCode <= INT32_MAX ? int(lCode) : 1);
   }
 }
 

@@ -316,9 +316,9 @@ protected:
   // shown and there are some, else a notification after a scan of more than 30 seconds.
   void GiveScanEndFeedback();
   // In a run without a window: every error of the scan that says its source is damaged
-  // (ERROR_FILE_CORRUPT) or that a folder was not read because its connection was lost
-  // (ERROR_NOT_CONNECTED) or went silent (ERROR_TIMEOUT) goes to standard error, the folder
-  // named, and the first makes the exit code its code unless an earlier failure set one.
+  // (ERROR_FILE_CORRUPT) and every folder the scan could not read in full (whatever its
+  // error) goes to standard error, the folder named, and the first makes the exit code its
+  // code (1 without one) unless an earlier failure set one.
   void NoteUnreadItems();
   const TScanProgress& ProgressOf() const { return fProgress; }
   // Finished top-level folders (0 before the root level is walked).

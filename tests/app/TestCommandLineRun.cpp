@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -1211,6 +1212,84 @@ TEST_F(CommandLineRun, HardLinksShareTheSpaceOfTheirFileOnlyWithTrackHardLinksAn
     else
       EXPECT_GE(lOneLink, 40000);
   }
+}
+
+// A folder the run may not read is no empty folder: a run without a window names it on
+// standard error, the report's error column holds its error, and the run fails with that
+// error's code; the same tree with the folder open ends with code 0 and says nothing. As
+// root the run goes as another user, who owns the tree but the closed folder's contents.
+TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
+{
+  constexpr uid_t cOtherUser = 1234;
+  const bool lAsRoot = geteuid() == 0;
+  if (lAsRoot && QStandardPaths::findExecutable(S("setpriv")).isEmpty())
+    GTEST_SKIP() << "running as root without setpriv, which the run needs to go as another user";
+  const QString lTree = InHome(S("tree"));
+  for (const char* lFile : {"top.txt", "open/a.txt", "closed/b.txt"}) {
+    const QString lPath = lTree + u'/' + S(lFile);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lPath).path()));
+    QFile lOut(lPath);
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lOut.write("12345"), 5);
+  }
+  if (lAsRoot) {
+    const TProgramRun lChown = RunProgram(S("chown"), {S("-R"), QStringLiteral("%1:%1").arg(cOtherUser), fHome.path()});
+    ASSERT_TRUE(lChown.Succeeded()) << lChown.Errors.toStdString();
+  }
+  const QString lClosed = lTree + S("/closed");
+  const auto lRunAsOwner = [&](const QStringList& pArguments) {
+    if (!lAsRoot)
+      return Run(pArguments);
+    QStringList lArguments{QStringLiteral("--reuid=%1").arg(cOtherUser), QStringLiteral("--regid=%1").arg(cOtherUser),
+                           S("--clear-groups"), KorvalinExecutable()};
+    lArguments.append(pArguments);
+    const TProgramRun lProgram = RunProgram(S("setpriv"), lArguments, KorvalinRun::Options(fHome.path()));
+    TRunResult lRun;
+    EXPECT_TRUE(lProgram.Started && !lProgram.TimedOut);
+    lRun.ExitCode = lProgram.ExitCode >= 0 ? lProgram.ExitCode : -2;
+    lRun.Output = lProgram.Output;
+    lRun.Error = lProgram.Errors;
+    return lRun;
+  };
+  const struct
+  {
+    const char* Name;
+    QFileDevice::Permissions ClosedMode;
+    bool Fails;
+  } cCases[] = {
+      {"the folder closed", {}, true},
+      {"the folder open", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner, false},
+  };
+  int lNumber = 0;
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    ASSERT_TRUE(QFile::setPermissions(lClosed, lCase.ClosedMode));
+    const QString lCsv = InHome(S("unread-%1.csv").arg(++lNumber));
+    const TRunResult lRun = lRunAsOwner(
+        {S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/USECOLUMNS"), S("Path,Size,Error"), S("/CSV"), lCsv});
+    const QString lErrors = QString::fromUtf8(lRun.ErrorText());
+    const QString lLine = lClosed + S("/: ");
+    if (lCase.Fails) {
+      EXPECT_GT(lRun.ExitCode, 0) << lErrors.toStdString();
+      EXPECT_EQ(lErrors.count(lLine), 1) << lErrors.toStdString();
+    } else {
+      EXPECT_EQ(lRun.ExitCode, 0) << lErrors.toStdString();
+      EXPECT_TRUE(lErrors.isEmpty()) << lErrors.toStdString();
+    }
+    // The report is written either way; its error column says what the folder's row is.
+    const QString lScript = S("import csv,sys\n"
+                              "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
+                              "head=next(r for r in rows if r and r[0]=='Path')\n"
+                              "row=next(r for r in rows if r and r[0]==sys.argv[2])\n"
+                              "print(row[head.index(sys.argv[3])])\n");
+    const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, lCsv, lClosed + u'/', S("Error")});
+    ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    EXPECT_EQ(lPython.Output.trimmed().isEmpty(), !lCase.Fails) << lPython.Output.toStdString();
+    if (lCase.Fails)
+      EXPECT_TRUE(lErrors.contains(lLine + QString::fromUtf8(lPython.Output.trimmed())))
+          << lErrors.toStdString() << lPython.Output.toStdString();
+  }
+  ASSERT_TRUE(QFile::setPermissions(lClosed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
 
 } // namespace
