@@ -288,40 +288,31 @@ private:
 
 } // namespace
 
-// In a run without a window, a folder whose connection was lost or went silent is named on
-// standard error and the first such failure sets the exit code, as a damaged source does;
-// an error of another kind (a folder that refused access) stays in the error list only.
-TEST(CustomRoot, UnreadFoldersOfALostConnectionAreNamedAndFailTheRun)
+// In a run without a window, every folder the scan could not read is named on standard
+// error and the first such failure sets the exit code: a lost or silent connection, a
+// damaged source and a folder that refused access alike.
+TEST(CustomRoot, EveryUnreadFolderIsNamedAndFailsTheRun)
 {
-  const struct
-  {
-    uint32_t Code;
-    bool Named;
-  } cCases[] = {
-      {ERROR_NOT_CONNECTED, true},
-      {ERROR_TIMEOUT, true},
-      {ERROR_FILE_CORRUPT, true},
-      {ERROR_ACCESS_DENIED, false},
-  };
+  const uint32_t cCodes[] = {ERROR_NOT_CONNECTED, ERROR_TIMEOUT, ERROR_FILE_CORRUPT, ERROR_ACCESS_DENIED};
   const QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   const int lExitCodeBefore = TRunMode::ExitCode();
-  for (const auto& lCase : cCases) {
-    SCOPED_TRACE(lCase.Code);
+  for (const uint32_t lCode : cCodes) {
+    SCOPED_TRACE(lCode);
     TRunMode::SetExitCode(0);
     const Ref<TUnreadItemsRoot> lRoot = Make<TUnreadItemsRoot>(nullptr, nullptr, QStringLiteral("/data"));
     lRoot->ExcludeStates(rsInitializing);
     const Ref<IHierarchicalObject> lItem = ErrorItem(lRoot, QStringLiteral("unread"));
-    Supports<IViewTypeSetter>(lItem)->SetValue(Own(vt_ErrorCode), QVariant(int32_t(lCase.Code)));
+    Supports<IViewTypeSetter>(lItem)->SetValue(Own(vt_ErrorCode), QVariant(int32_t(lCode)));
     lRoot->HandleError(lItem);
     ASSERT_EQ(lRoot->ErrorCount(), 1);
-    TCapturedErrors lErrors(lFolder.filePath(QStringLiteral("errors-%1").arg(lCase.Code)));
+    TCapturedErrors lErrors(lFolder.filePath(QStringLiteral("errors-%1").arg(lCode)));
     ASSERT_TRUE(lErrors.Capturing());
     lRoot->NoteUnreadItems();
     const QString lWritten = lErrors.Stop();
-    EXPECT_EQ(TRunMode::ExitCode(), lCase.Named ? int(lCase.Code) : 0);
-    EXPECT_EQ(lWritten.contains(QStringLiteral("Access is denied")), lCase.Named) << lWritten.toStdString();
-    if (lCase.Named && lCase.Code != ERROR_FILE_CORRUPT)
+    EXPECT_EQ(TRunMode::ExitCode(), int(lCode));
+    EXPECT_TRUE(lWritten.contains(QStringLiteral("Access is denied"))) << lWritten.toStdString();
+    if (lCode != ERROR_FILE_CORRUPT)
       EXPECT_TRUE(lWritten.contains(lItem->GetFullPath())) << lWritten.toStdString();
     lRoot->Dispose();
   }
