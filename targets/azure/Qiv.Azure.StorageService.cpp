@@ -18,6 +18,13 @@ QString TrimLeadingSlashes(QString pText)
   return pText;
 }
 
+// A blob name from the path of its address: without the one "/" after the container. A
+// name may begin with "/" itself ("//leading.txt" names "/leading.txt").
+QString WithoutRootSlash(const QString& pPath)
+{
+  return pPath.startsWith(u'/') ? pPath.mid(1) : pPath;
+}
+
 // The suffix of the accounts' public hosts, without its leading dot.
 QString HostSuffixWithoutDot()
 {
@@ -99,12 +106,12 @@ QString TAzureRemoteStorageService::GetFullBlobName(const QString& pFullPath, bo
   TURL lUrl;
   if (!TURL::TryParse(pFullPath, lUrl))
     throw EOSError(ResStr("URL could not be parsed: ") + ShownAddress(pFullPath));
-  return TrimLeadingSlashes(pEncode ? TURL::EncodePath(lUrl.Path) : lUrl.Path);
+  return WithoutRootSlash(pEncode ? TURL::EncodePath(lUrl.Path) : lUrl.Path);
 }
 
 QString TAzureRemoteStorageService::ExtractSubPath(const TURL& pUrl)
 {
-  return IncludeTrailingSlash(TrimLeadingSlashes(pUrl.Path));
+  return IncludeTrailingSlash(WithoutRootSlash(pUrl.Path));
 }
 
 QString TAzureRemoteStorageService::ExcludeTrailingSlashes(QString pText)

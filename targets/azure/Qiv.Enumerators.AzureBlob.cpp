@@ -76,7 +76,11 @@ QString TAzureBlobEnumerator::GetFullPath()
 {
   if (fCurrentIndex < 0)
     return GetEnumeratedPath();
-  QString lPath = IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodePath(GetObjectName()).mid(1);
+  // The item's name as stored, empty segments kept: the address reaches this blob only.
+  TURL lTop = TAzureRemoteStorageService::GetAzureUrl(fContainerName);
+  lTop.Path = QStringLiteral("/");
+  QString lPath = IncludeTrailingPathDelimiter(lTop.AsUrl(TURLCompareOptions{TURLCompareOption::IgnoreCredentials})) +
+                  TURL::EncodePath(u'/' + TAzureRemoteStorageService::ExcludeTrailingSlashes(CurrentName())).mid(1);
   if (IsFolder())
     lPath += u'/';
   return lPath;
@@ -145,26 +149,42 @@ const QList<TAzureBlobItem>& TAzureBlobEnumerator::GetBlobItems()
   if (!fAzureBlobService)
     OpenContainer();
   QList<TAzureBlobItem> lItems;
-  QString lMarker;
+  QStringList lListedUnder;
+  // A prefix whose next segment is empty ("/" at the top, "dbl//") is no folder: it is
+  // listed as part of this level, its blobs files here and its prefixes folders here.
+  QStringList lPrefixes{fPath};
   TCloudResponseInfo lResponse;
-  do {
-    const TAzureBlobListing lPage = fAzureBlobService->ListBlobs(fContainerName, fPath, QStringLiteral("/"), lMarker,
-                                                                 TAzureBlobService::cMaxResultsPerPage, lResponse);
-    if (lResponse.StatusCode >= 400)
-      break;
-    lItems.append(lPage.Blobs);
-    for (const QString& lPrefix : lPage.BlobPrefixes) {
-      TAzureBlobItem lFolder;
-      lFolder.Name = lPrefix.endsWith(u'/') ? lPrefix : lPrefix + u'/';
-      lItems.append(std::move(lFolder));
-    }
-    if (lItems.size() > cMaxEntriesPerLevel)
-      throw EOSError::CreateFromCodeWithInfo(
-          ERROR_INVALID_DATA, ResStr("The folder lists more entries than a scan reads: ") + GetEnumeratedPath());
-    lMarker = NextMarker(lPage.NextMarker, lMarker);
-  } while (!lMarker.isEmpty());
+  for (qsizetype lNext = 0; lNext < lPrefixes.size() && lResponse.StatusCode < 400; ++lNext) {
+    const QString lListed = lPrefixes[lNext];
+    QString lMarker;
+    do {
+      const TAzureBlobListing lPage = fAzureBlobService->ListBlobs(
+          fContainerName, lListed, QStringLiteral("/"), lMarker, TAzureBlobService::cMaxResultsPerPage, lResponse);
+      if (lResponse.StatusCode >= 400)
+        break;
+      lItems.append(lPage.Blobs);
+      for (qsizetype i = 0; i < lPage.Blobs.size(); ++i)
+        lListedUnder.append(lListed);
+      for (const QString& lPrefix : lPage.BlobPrefixes) {
+        TAzureBlobItem lFolder;
+        lFolder.Name = lPrefix.endsWith(u'/') ? lPrefix : lPrefix + u'/';
+        if (lFolder.Name == lListed + u'/') {
+          if (!lPrefixes.contains(lFolder.Name))
+            lPrefixes.append(lFolder.Name);
+          continue;
+        }
+        lItems.append(std::move(lFolder));
+        lListedUnder.append(lListed);
+      }
+      if (lItems.size() > cMaxEntriesPerLevel)
+        throw EOSError::CreateFromCodeWithInfo(
+            ERROR_INVALID_DATA, ResStr("The folder lists more entries than a scan reads: ") + GetEnumeratedPath());
+      lMarker = NextMarker(lPage.NextMarker, lMarker);
+    } while (!lMarker.isEmpty());
+  }
   TAzureRemoteStorageService::RaiseForListingStatus(lResponse);
   fBlobItems = std::move(lItems);
+  fListedUnder = std::move(lListedUnder);
   fBlobItemsLoaded = true;
   return fBlobItems;
 }
@@ -176,10 +196,12 @@ std::shared_ptr<const TAzureBlobEnumerator::TBlobNames> TAzureBlobEnumerator::Ge
   if (fBlobNames)
     return fBlobNames;
   auto lNames = std::make_shared<TBlobNames>();
-  for (const TAzureBlobItem& lItem : GetBlobItems())
-    if (!lNames->Set.contains(lItem.Name)) {
-      lNames->List.append(lItem.Name);
-      lNames->Set.insert(lItem.Name);
+  const QList<TAzureBlobItem>& lItems = GetBlobItems();
+  for (qsizetype i = 0; i < lItems.size(); ++i)
+    if (!lNames->Set.contains(lItems[i].Name)) {
+      lNames->List.append(lItems[i].Name);
+      lNames->ListedUnder.append(fListedUnder[i]);
+      lNames->Set.insert(lItems[i].Name);
     }
   const qsizetype lListed = lNames->List.size();
   for (qsizetype i = 0; i < lListed; ++i) {
@@ -189,6 +211,7 @@ std::shared_ptr<const TAzureBlobEnumerator::TBlobNames> TAzureBlobEnumerator::Ge
       lPrefix += lParts[lPart] + u'/';
       if (!lNames->Set.contains(lPrefix)) {
         lNames->List.append(lPrefix);
+        lNames->ListedUnder.append(fPath);
         lNames->Set.insert(lPrefix);
       }
     }
@@ -213,14 +236,17 @@ bool TAzureBlobEnumerator::Next()
       return false;
     }
     const QString& lName = lNames->List[fCurrentIndex];
-    if (!lName.startsWith(fPath, Qt::CaseInsensitive))
+    const QString& lListedUnder = lNames->ListedUnder[fCurrentIndex];
+    if (!lName.startsWith(lListedUnder, Qt::CaseInsensitive))
       continue;
-    const QString lRest = lName.mid(fPath.size());
+    const QString lRest = lName.mid(lListedUnder.size());
     const QString lChild = TAzureRemoteStorageService::ExcludeTrailingSlashes(lRest);
-    if (lRest.isEmpty() || lChild.contains(u'/'))
+    // A placeholder of the folder (its own prefix, or one below an empty segment) is none of
+    // its children.
+    if (lChild.isEmpty() || lChild.contains(u'/'))
       continue;
     // "." and ".." name no child of the folder: left out and named.
-    if (!lChild.isEmpty() && !TPath::ChildNameError(lChild).isEmpty()) {
+    if (!TPath::ChildNameError(lChild).isEmpty()) {
       fLeftOut.append(lName);
       continue;
     }
@@ -235,6 +261,7 @@ void TAzureBlobEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   fLeftOut.clear();
   std::lock_guard lGuard(fBlobNamesLock);
   fBlobItems.clear();
+  fListedUnder.clear();
   fBlobItemsLoaded = false;
   fBlobNames.reset();
 }
@@ -258,7 +285,11 @@ QString TAzureBlobEnumerator::GetObjectName()
 {
   if (fCurrentIndex < 0)
     return TPath::ExtractFileName(TAzureRemoteStorageService::ExcludeTrailingSlashes(fPath));
-  return TAzureRemoteStorageService::ExcludeTrailingSlashes(CurrentName().mid(fPath.size()));
+  const std::shared_ptr<const TBlobNames> lNames = GetBlobNames();
+  if (fCurrentIndex >= int(lNames->List.size()))
+    return QString();
+  return TAzureRemoteStorageService::ExcludeTrailingSlashes(
+      lNames->List[fCurrentIndex].mid(lNames->ListedUnder[fCurrentIndex].size()));
 }
 
 bool TAzureBlobEnumerator::IsFolder()
@@ -337,8 +368,8 @@ Ref<IHierarchicalEnumerator> TAzureBlobEnumerator::GetChildHierarchicalEnumerato
 {
   if (fCurrentIndex < 0 || !IsFolder())
     return nullptr;
-  return Make<TAzureBlobEnumerator>(fRemoteStorageService, fContainerName, fPath + GetObjectName() + u'/', GetOptions(),
-                                    true);
+  // The folder's prefix as listed (below an empty segment it is not fPath + its name).
+  return Make<TAzureBlobEnumerator>(fRemoteStorageService, fContainerName, CurrentName(), GetOptions(), true);
 }
 
 void RegisterAzureBlobTarget()

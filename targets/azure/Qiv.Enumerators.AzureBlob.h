@@ -77,6 +77,7 @@ public:
   struct TBlobNames
   {
     QStringList List;
+    QStringList ListedUnder; // the prefix each name was listed under (fPath, or one below an empty segment)
     QSet<QString> Set;
   };
   std::shared_ptr<const TBlobNames> GetBlobNames();
@@ -93,6 +94,7 @@ private:
   bool fContainerChecked = false;
   bool fBlobItemsLoaded = false;
   QList<TAzureBlobItem> fBlobItems;
+  QStringList fListedUnder; // the prefix each of fBlobItems was listed under
   std::mutex fBlobNamesLock;
   std::shared_ptr<const TBlobNames> fBlobNames; // under fBlobNamesLock, which also guards the loading of fBlobItems
   QString fPath;

@@ -169,3 +169,46 @@ TEST_F(AzureBlobScanRun, AnUnreadableAnswerAtSignInEndsTheRunWithItsCode)
     EXPECT_GE(lProxy.Counts().Faulted, 1);
   }
 }
+
+// Blobs whose names hold an empty segment ("/leading-slash.txt", "dbl//slash.txt") are
+// files of the folder their other segments give, with their sizes, in the report and in
+// the snapshot's FILES table; no folder has an empty name.
+TEST_F(AzureBlobScanRun, BlobsNamedWithEmptySegmentsAreFilesOfTheirFolders)
+{
+  const QMap<QString, QByteArray> lBlobs{{S("/leading-slash.txt"), QByteArray(17, 'l')},
+                                         {S("dbl//slash.txt"), QByteArray(29, 's')},
+                                         {S("dbl/plain.txt"), "plain"}};
+  MakeContainer(S("emptyseg"), lBlobs);
+  // The service keeps the names as they were put.
+  ASSERT_EQ(BlobsOf(S("emptyseg")).keys(), lBlobs.keys());
+  const QString lCsv = InHome(S("emptyseg.csv"));
+  const QString lSnapshot = InHome(S("emptyseg.sqlite"));
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SCAN"), S("azureblob://devstoreaccount1@emptyseg/"), S("/NOGUI"), S("/NOUNITS"), S("/CSV"),
+                        lCsv, S("/SQLITE"), lSnapshot, S("-AzureBlobEndpoint"), fPeer.Endpoint(), S("-USERNAME"),
+                        TAzuriteTestPeer::Account(), S("-PASSWORD"), TAzuriteTestPeer::Key()},
+                       KorvalinRun::Options(fHome.path()));
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  QFile lFile(lCsv);
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QByteArray lReport = lFile.readAll();
+  // The top: 51 bytes in 3 files and 1 folder.
+  EXPECT_TRUE(lReport.contains("\"azureblob://emptyseg/\",51,")) << lReport.toStdString();
+  EXPECT_TRUE(lReport.contains(",3,1,")) << lReport.toStdString();
+  EXPECT_FALSE(lReport.contains("//\"")) << lReport.toStdString();
+  const TProgramRun lFiles =
+      RunProgram(S("sqlite3"), {S("-readonly"), lSnapshot,
+                                S("SELECT f.FILE_NAME || ' ' || f.REAL_SIZE || ' ' || d.FOLDER_NAME FROM FILES f "
+                                  "JOIN FOLDERS d ON d.FO_ID = f.PARENT_ID ORDER BY 1")});
+  ASSERT_TRUE(lFiles.Succeeded()) << lFiles.Errors.toStdString();
+  const QStringList lRows = QString::fromUtf8(lFiles.Output).split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lRows.size(), 3) << lFiles.Output.toStdString();
+  EXPECT_TRUE(lRows[0].startsWith(S("leading-slash.txt 17 ")) && !lRows[0].endsWith(S(" dbl")))
+      << lFiles.Output.toStdString();
+  EXPECT_EQ(lRows[1], S("plain.txt 5 dbl"));
+  EXPECT_EQ(lRows[2], S("slash.txt 29 dbl"));
+  const TProgramRun lEmpty =
+      RunProgram(S("sqlite3"), {S("-readonly"), lSnapshot, S("SELECT count(*) FROM FOLDERS WHERE FOLDER_NAME = ''")});
+  ASSERT_TRUE(lEmpty.Succeeded()) << lEmpty.Errors.toStdString();
+  EXPECT_EQ(lEmpty.Output.trimmed(), "0");
+}
