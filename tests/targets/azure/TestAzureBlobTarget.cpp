@@ -693,3 +693,36 @@ TEST_F(AzureBlobPeerTest, BlobsThatAreNoChildOfTheirFolderAreLeftOutAndNamed)
     EXPECT_TRUE(lErrors[0].contains(u'"' + S(lCase.LeftOut) + u'"')) << lErrors[0].toStdString();
   }
 }
+
+// Blobs whose names hold an empty segment beside blobs of the same last segment: each is a
+// file of the folder its other segments give, its address is its name as stored, and what
+// is read through it is its own content, never its neighbour's.
+TEST_F(AzureBlobPeerTest, BlobsNamedWithEmptySegmentsKeepTheirOwnAddresses)
+{
+  MakeContainer(S("neighbours"),
+                {{S("/x.txt"), "slash"}, {S("x.txt"), "plain"}, {S("dbl//s.txt"), "double"}, {S("dbl/s.txt"), "one"}});
+  QMap<QString, QByteArray> lContents;
+  QStringList lFolders;
+  const std::function<void(const Ref<IHierarchicalEnumerator>&)> lWalk =
+      [&](const Ref<IHierarchicalEnumerator>& pLevel) {
+        while (pLevel->Next()) {
+          if (pLevel->IsFolder()) {
+            lFolders << pLevel->GetObjectName();
+            lWalk(pLevel->GetChildHierarchicalEnumerator());
+            continue;
+          }
+          const Ref<IStream> lStream = Supports<IStream>(pLevel);
+          ASSERT_TRUE(lStream) << pLevel->GetFullPath().toStdString();
+          QByteArray lAll(int(lStream->Size()), '\0');
+          EXPECT_EQ(lStream->Read(lAll.data(), lAll.size()), lAll.size());
+          lContents.insert(pLevel->GetObjectName() + u' ' + pLevel->GetFullPath(), lAll);
+        }
+      };
+  lWalk(Make<TAzureBlobEnumerator>(TAzuriteTestPeer::Account(), TAzuriteTestPeer::Key(), S("neighbours"), QString(),
+                                   THierarchicalEnumeratorOptions::Empty()));
+  EXPECT_EQ(lFolders, QStringList{S("dbl")});
+  EXPECT_EQ(lContents, (QMap<QString, QByteArray>{{S("s.txt azureblob://neighbours/dbl//s.txt"), "double"},
+                                                  {S("s.txt azureblob://neighbours/dbl/s.txt"), "one"},
+                                                  {S("x.txt azureblob://neighbours//x.txt"), "slash"},
+                                                  {S("x.txt azureblob://neighbours/x.txt"), "plain"}}));
+}
