@@ -19,6 +19,22 @@ uint64_t SshCommandTimeWait()
   return cSshDefaultTimeWait;
 }
 
+// pPath relative to the folder pFolder ("" for pFolder itself, "a/b" below it); nothing when
+// pPath is not in pFolder. Trailing slashes do not count.
+std::optional<QString> PathBelow(QString pFolder, QString pPath)
+{
+  while (pFolder.size() > 1 && pFolder.endsWith(QLatin1Char('/')))
+    pFolder.chop(1);
+  while (pPath.size() > 1 && pPath.endsWith(QLatin1Char('/')))
+    pPath.chop(1);
+  if (pPath == pFolder)
+    return QString();
+  const QString lPrefix = pFolder.endsWith(QLatin1Char('/')) ? pFolder : pFolder + QLatin1Char('/');
+  if (!pPath.startsWith(lPrefix) || pPath.size() == lPrefix.size())
+    return std::nullopt;
+  return pPath.mid(lPrefix.size());
+}
+
 } // namespace
 
 TFileSystemEnumeratorUnix::TFileSystemEnumeratorUnix(const TURL& pUrl, const THierarchicalEnumeratorOptions& pOptions,
@@ -28,13 +44,54 @@ TFileSystemEnumeratorUnix::TFileSystemEnumeratorUnix(const TURL& pUrl, const THi
     , fCommunicator(std::move(pCommunicator))
 {
   // An enumerator made from a path below the root's (the root's path no longer carries the
-  // login) shares the connection of the scan's root enumerator.
+  // login) shares the connection of the scan's root enumerator, and its subtree listings
+  // when the path lies in the root's subtree.
   if (!fCommunicator && !IsRootEnumeratorSelf()) {
-    if (const auto* lRoot = dynamic_cast<const TFileSystemEnumeratorUnix*>(GetRootEnumerator()))
+    if (const auto* lRoot = dynamic_cast<const TFileSystemEnumeratorUnix*>(GetRootEnumerator())) {
       fCommunicator = lRoot->Communicator();
+      if (lRoot->fSubtree && lRoot->fCommunicator == fCommunicator) {
+        const std::optional<QString> lPath = PathBelow(lRoot->fUrl.Path, fUrl.Path);
+        if (lPath) {
+          fSubtree = lRoot->fSubtree;
+          fSubtreePath = *lPath;
+        }
+      }
+    }
   }
   if (!fCommunicator)
     fCommunicator = Make<TUnixCommunicator>(ConnectionSettingsFor(fUrl));
+  if (IsRootEnumeratorSelf())
+    fSubtree = std::make_shared<TSubtreeListings>();
+}
+
+std::optional<std::vector<TUnixFileAttributes>> TFileSystemEnumeratorUnix::TSubtreeListings::Take(const QString& pPath)
+{
+  std::lock_guard lLock(Lock);
+  const auto lIt = Folders.find(pPath);
+  if (lIt == Folders.end())
+    return std::nullopt;
+  std::vector<TUnixFileAttributes> lEntries = std::move(*lIt);
+  Folders.erase(lIt);
+  return lEntries;
+}
+
+std::vector<TUnixFileAttributes> TFileSystemEnumeratorUnix::ReadEntries()
+{
+  if (fSubtree) {
+    // The enumerator of the root's own folder asks for the subtree, once.
+    if (fSubtreePath.isEmpty()) {
+      std::lock_guard lLock(fSubtree->Lock);
+      // One level only (a refresh of a folder) gains nothing from the whole subtree.
+      if (!fSubtree->Tried && !GetFlags().Contains(heoNoRecursive)) {
+        fSubtree->Tried = true;
+        if (std::optional<TUnixSubtreeListing> lListed = fCommunicator->ListSubtree(fUrl.Path))
+          fSubtree->Folders = std::move(*lListed);
+      }
+    }
+    if (std::optional<std::vector<TUnixFileAttributes>> lEntries = fSubtree->Take(fSubtreePath))
+      return std::move(*lEntries);
+  }
+  return fCommunicator->ListFolder(fUrl.Path);
 }
 
 TSshConnectionSettings TFileSystemEnumeratorUnix::ConnectionSettingsFor(const TURL& pUrl)
@@ -88,7 +145,7 @@ Ref<IRemoteStorageService> TFileSystemEnumeratorUnix::GetRemoteStorageService()
 bool TFileSystemEnumeratorUnix::Next()
 {
   if (!fIsInitialized) {
-    fEntries = fCommunicator->ListFolder(fUrl.Path);
+    fEntries = ReadEntries();
     fIsInitialized = true;
     fCurrentIndex = -1;
   }
@@ -121,7 +178,13 @@ Ref<IHierarchicalEnumerator> TFileSystemEnumeratorUnix::GetChildHierarchicalEnum
     return nullptr;
   TURL lChild = fUrl;
   lChild.Path = IncludeTrailingPathDelimiter(fUrl.Path) + lEntry.ObjectName;
-  return Make<TFileSystemEnumeratorUnix>(lChild, GetOptions(), fCommunicator);
+  Ref<TFileSystemEnumeratorUnix> lEnumerator = Make<TFileSystemEnumeratorUnix>(lChild, GetOptions(), fCommunicator);
+  if (fSubtree) {
+    lEnumerator->fSubtree = fSubtree;
+    lEnumerator->fSubtreePath =
+        fSubtreePath.isEmpty() ? lEntry.ObjectName : fSubtreePath + QLatin1Char('/') + lEntry.ObjectName;
+  }
+  return lEnumerator;
 }
 
 QString TFileSystemEnumeratorUnix::GetObjectName()

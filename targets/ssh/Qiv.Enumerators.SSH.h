@@ -5,6 +5,13 @@
 // each (TUnixListing). Paths the enumerator shows (enumerated and full paths) are
 // addresses without user name and password; the communicator keeps the login.
 //
+// The root enumerator lists its whole subtree through one command first where the host
+// allows it (TUnixCommunicator::ListSubtree) and keeps the listings; an enumerator below
+// it takes its folder's listing from there (once) and lists the folder itself when the
+// listing has none for it: a folder that could not be entered or a mount point, or every
+// folder when the subtree could not be listed (no GNU find and stat on the host, a lost
+// connection).
+//
 // A folder that cannot be listed raises from the first Next (the scan engine records it on
 // the folder). Symbolic links are items of their own and are not descended into.
 //
@@ -19,6 +26,9 @@
 #include "targets/ssh/Qiv.SSH.Communicator.h"
 #include "targets/ssh/Qiv.SSH.FileAttributes.h"
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class TFileSystemEnumeratorUnix : public TBaseHierarchicalEnumeratorUnix, public virtual IHighLatency
@@ -65,11 +75,26 @@ public:
   TUnixFileAttributes GetRecUnixFileAtt() const { return Current(); }
 
 private:
+  // The listings of the root's subtree, shared by the enumerators of one root; each is
+  // handed out once.
+  struct TSubtreeListings
+  {
+    std::mutex Lock;
+    bool Tried = false; // the root asked the host (guarded by Lock)
+    TUnixSubtreeListing Folders;
+    std::optional<std::vector<TUnixFileAttributes>> Take(const QString& pPath);
+  };
+
   const TUnixFileAttributes& Current() const;
+  // The folder's entries: from the subtree's listings when they hold them, else listed.
+  std::vector<TUnixFileAttributes> ReadEntries();
 
   TURL fUrl;
   Ref<TUnixCommunicator> fCommunicator;
   std::vector<TUnixFileAttributes> fEntries;
   bool fIsInitialized = false;
   qsizetype fCurrentIndex = -1;
+  // The root's subtree listings and this folder's path in them; nil: listed by itself.
+  std::shared_ptr<TSubtreeListings> fSubtree;
+  QString fSubtreePath;
 };

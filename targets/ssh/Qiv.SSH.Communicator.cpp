@@ -330,7 +330,7 @@ void TUnixCommunicator::EnsureConnected()
   Connect();
 }
 
-TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand)
+TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand, bool pTimeOutOnSilence)
 {
   EnsureConnected();
   std::unique_lock lLock(fCommandLock);
@@ -368,7 +368,7 @@ TShellResult TUnixCommunicator::ExecuteCommand(const QByteArray& pCommand)
   }
   // The write may have taken in replies of other shells.
   WakeReader();
-  ReadReply(lLock, lShell, lGeneration, lReply);
+  ReadReply(lLock, lShell, lGeneration, lReply, pTimeOutOnSilence);
   return TShellResult{lReply.Output(), lReply.Errors(), lReply.ExitStatus()};
 }
 
@@ -431,9 +431,11 @@ void TUnixCommunicator::TakeInReplies()
 }
 
 void TUnixCommunicator::ReadReply(std::unique_lock<std::recursive_mutex>& pLock, size_t pShell, uint64_t pGeneration,
-                                  TShellReply& pReply)
+                                  TShellReply& pReply, bool pTimeOutOnSilence)
 {
-  const auto lDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(fSettings.TimeWait);
+  const auto lTimeWait = std::chrono::milliseconds(fSettings.TimeWait);
+  auto lDeadline = std::chrono::steady_clock::now() + lTimeWait;
+  qsizetype lReceived = 0;
   for (;;) {
     if (fTerminating.load()) {
       Disconnect();
@@ -446,6 +448,10 @@ void TUnixCommunicator::ReadReply(std::unique_lock<std::recursive_mutex>& pLock,
     if (fShells[pShell].Failed) {
       Disconnect();
       throw EQIVSSHConnectionError(Format(ResStr("The connection to %s was closed."), {DisplayName()}), 2250);
+    }
+    if (pTimeOutOnSilence && pReply.Output().size() + pReply.Errors().size() != lReceived) {
+      lReceived = pReply.Output().size() + pReply.Errors().size();
+      lDeadline = std::chrono::steady_clock::now() + lTimeWait;
     }
     const auto lLeft =
         std::chrono::duration_cast<std::chrono::milliseconds>(lDeadline - std::chrono::steady_clock::now()).count();
@@ -485,6 +491,17 @@ void TUnixCommunicator::RaiseCommandFailure(const TShellResult& pResult)
   throw EQIVCommunicatorError(lMessage, 1);
 }
 
+namespace {
+
+// pError (raised by a command) says the connection was lost under it or went silent.
+bool IsLostConnection(const EQIVCommunicatorError& pError)
+{
+  return pError.ErrorCode == ERROR_TIMEOUT ||
+         (dynamic_cast<const EQIVSSHConnectionError*>(&pError) && pError.ErrorCode != 995 && pError.ErrorCode != 1244);
+}
+
+} // namespace
+
 std::vector<TUnixFileAttributes> TUnixCommunicator::ListFolder(const QString& pPath)
 {
   // What was listed is kept when an entry went away while listed (find and stat end with 1).
@@ -498,9 +515,7 @@ std::vector<TUnixFileAttributes> TUnixCommunicator::ListFolder(const QString& pP
       // The connection went under this listing (lost, or silent past the time-out): once
       // more on the connection opened again (Connect allows one); else the folder fails
       // with a code that says its connection did.
-      const bool lLost = lError.ErrorCode == ERROR_TIMEOUT || (dynamic_cast<const EQIVSSHConnectionError*>(&lError) &&
-                                                               lError.ErrorCode != 995 && lError.ErrorCode != 1244);
-      if (!lLost || fTerminating.load())
+      if (!IsLostConnection(lError) || fTerminating.load())
         throw;
       if (lRetried)
         throw EQIVSSHConnectionError(lError.Message(),
@@ -512,6 +527,50 @@ std::vector<TUnixFileAttributes> TUnixCommunicator::ListFolder(const QString& pP
   if (lResult.ExitStatus != 0 && lResult.Output.isEmpty())
     RaiseCommandFailure(lResult);
   return TUnixListing::Parse(lResult.Output);
+}
+
+std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString& pPath)
+{
+  TShellResult lResult;
+  try {
+    lResult = ExecuteCommand(TUnixListing::SubtreeCommand(pPath), true);
+  } catch (const EQIVCommunicatorError& lError) {
+    // A connection that was never made fails here as the first listing would; one lost
+    // under this listing leaves the folders to ListFolder, whose first command opens it
+    // again.
+    bool lEverConnected = false;
+    {
+      std::lock_guard lLock(fCommandLock);
+      lEverConnected = fEverConnected;
+    }
+    if (!lEverConnected || !IsLostConnection(lError) || fTerminating.load())
+      throw;
+    TDebug::Log(QStringLiteral("Listing the subtree of ") + pPath + QStringLiteral(" failed (") + lError.Message() +
+                QStringLiteral("): listed folder by folder"));
+    // The loss of this one listing costs the folders nothing: they get the connection
+    // opened again here and still their one reopening after it.
+    try {
+      std::lock_guard lLock(fCommandLock);
+      Connect();
+      fReopened = false;
+    } catch (const EQIVCommunicatorError& lReopenError) {
+      if (fTerminating.load())
+        throw;
+    }
+    return std::nullopt;
+  }
+  if (lResult.ExitStatus != 0) {
+    TDebug::Log(QStringLiteral("Listing the subtree of ") + pPath + QStringLiteral(" ended with ") +
+                QString::number(lResult.ExitStatus) + QStringLiteral(": listed folder by folder"));
+    return std::nullopt;
+  }
+  try {
+    return TUnixListing::ParseSubtree(lResult.Output);
+  } catch (const EQIVCommunicatorError& lError) {
+    TDebug::Log(QStringLiteral("Listing the subtree of ") + pPath + QStringLiteral(" did not parse (") +
+                lError.Message() + QStringLiteral("): listed folder by folder"));
+    return std::nullopt;
+  }
 }
 
 QString TUnixCommunicator::ReadLinkTarget(const QString& pPath)

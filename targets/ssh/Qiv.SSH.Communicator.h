@@ -43,6 +43,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 struct ssh_session_struct;
@@ -109,14 +110,26 @@ public:
   // "user@host:port" for texts (no password).
   QString DisplayName() const;
 
-  // Runs one command line (connecting first when needed) and answers its reply.
-  TShellResult ExecuteCommand(const QByteArray& pCommand);
+  // Runs one command line (connecting first when needed) and answers its reply. With
+  // pTimeOutOnSilence the time-out counts from the last bytes of the reply instead of from
+  // the start (a long listing that keeps sending is not cut).
+  TShellResult ExecuteCommand(const QByteArray& pCommand, bool pTimeOutOnSilence = false);
 
   // The entries of the folder pPath (absolute, on the host). A folder that cannot be
   // entered raises EQIVCommunicatorError 5, "Invalid Catalog (Path: "%s")". A listing the
   // connection was lost under (or went silent in) is sent again once on the connection
   // opened again; when that fails too, EQIVSSHConnectionError 2250 (lost) or 1460 (silent).
   std::vector<TUnixFileAttributes> ListFolder(const QString& pPath);
+  // The listings of pPath and of every folder below it on the same file system, through
+  // one command (TUnixListing::SubtreeCommand), keyed by their paths relative to pPath
+  // ("" for pPath itself, "a/b"). Folders that cannot be entered and mount points are left
+  // out: ListFolder lists them (and raises what they raise). Nothing when the host cannot
+  // give the listing (a find or stat without the options it needs), when the command
+  // failed anywhere in the subtree, or when the connection was lost under it or went
+  // silent (the next command opens it again, as after any lost command): the folders are
+  // then listed one by one. Raises 995 when cancelled and what connecting raises before
+  // the connection was ever made.
+  std::optional<TUnixSubtreeListing> ListSubtree(const QString& pPath);
   // The raw target of the symbolic link pPath.
   QString ReadLinkTarget(const QString& pPath);
   // Removes pName in the folder pFolder (a folder with everything below it); final.
@@ -158,7 +171,7 @@ private:
   size_t AcquireShell(std::unique_lock<std::recursive_mutex>& pLock, TShellReply& pReply);
   // Waits until pReply (the command on the shell pShell) is complete.
   void ReadReply(std::unique_lock<std::recursive_mutex>& pLock, size_t pShell, uint64_t pGeneration,
-                 TShellReply& pReply);
+                 TShellReply& pReply, bool pTimeOutOnSilence);
   // Takes in what arrived for every busy shell; marks a shell that failed.
   void TakeInReplies();
   // Wakes the reader: the lock was held by a call that may have taken in replies.

@@ -13,6 +13,18 @@ namespace {
 
 constexpr int cListingFieldCount = 12;
 const QByteArray cListingRecordPrefix = QByteArrayLiteral("item:");
+const QByteArray cSubtreeRecordPrefix = QByteArrayLiteral("tree:");
+const QByteArray cSubtreeDeniedPrefix = QByteArrayLiteral("deny:");
+// stat's fields of one entry, the same for a folder's listing and a subtree's.
+#define KORVALIN_SSH_STAT_FIELDS "%A,%h,%U,%G,%s,%b,%B,%W,%X,%Y,%Z,%n"
+
+// A path of a subtree listing without find's leading "./" ("." for the folder itself).
+QByteArrayView SubtreePath(QByteArrayView pPath)
+{
+  if (pPath.startsWith("./"))
+    return pPath.sliced(2);
+  return pPath == "." ? QByteArrayView() : pPath;
+}
 
 [[noreturn]] void RaiseListingField(const char* pText, const QString& pCaption, const QByteArray& pField)
 {
@@ -53,8 +65,76 @@ QByteArray TUnixListing::Command(const QString& pPath)
 {
   return TShellText::JoinAll(
       {"{ cd -- " + TShellText::Quote(pPath) + " || (exit " + QByteArray::number(cFolderNotEntered) + "); }",
-       "find . -mindepth 1 -maxdepth 1 -exec stat --printf "
-       "'item:%A,%h,%U,%G,%s,%b,%B,%W,%X,%Y,%Z,%n\\0' -- {} +"});
+       "find . -mindepth 1 -maxdepth 1 -exec stat --printf 'item:" KORVALIN_SSH_STAT_FIELDS "\\0' -- {} +"});
+}
+
+QByteArray TUnixListing::SubtreeCommand(const QString& pPath)
+{
+  // find itself prints nothing: the folders it must not walk go through printf, the
+  // entries through stat, each a process find waits for, so no record is cut by another.
+  // Any failure (a folder that went away, a find without -readable) ends with a status
+  // other than 0.
+  return TShellText::JoinAll(
+      {"{ cd -- " + TShellText::Quote(pPath) + " || (exit " + QByteArray::number(cFolderNotEntered) + "); }",
+       "find . -xdev \\( -type d \\! \\( -readable -executable \\) -exec printf 'deny:%s\\0' {} + -prune -o "
+       "-true \\) -exec stat --printf 'tree:%d," KORVALIN_SSH_STAT_FIELDS "\\0' -- {} +"});
+}
+
+TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
+{
+  TUnixSubtreeListing lFolders;
+  QHash<QString, QByteArray> lFolderDevices;
+  QList<QString> lDenied;
+  QByteArray lRootDevice;
+  bool lHasRoot = false;
+  qsizetype lBegin = 0;
+  while (lBegin < pOutput.size()) {
+    qsizetype lEnd = pOutput.indexOf('\0', lBegin);
+    if (lEnd < 0)
+      lEnd = pOutput.size();
+    const QByteArrayView lRecord = QByteArrayView(pOutput).sliced(lBegin, lEnd - lBegin);
+    lBegin = lEnd + 1;
+    if (lRecord.startsWith(cSubtreeDeniedPrefix)) {
+      lDenied.append(DecodeFileName(SubtreePath(lRecord.sliced(cSubtreeDeniedPrefix.size())).toByteArray()));
+      continue;
+    }
+    if (!lRecord.startsWith(cSubtreeRecordPrefix))
+      continue;
+    const QByteArrayView lFields = lRecord.sliced(cSubtreeRecordPrefix.size());
+    const qsizetype lComma = lFields.indexOf(',');
+    if (lComma <= 0)
+      throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
+    const QByteArray lDevice = lFields.first(lComma).toByteArray();
+    TUnixFileAttributes lEntry = ParseRecord(lFields.sliced(lComma + 1).toByteArray());
+    // ParseRecord took "./" off; the folder's own record is ".".
+    if (lEntry.ObjectName == QStringLiteral(".")) {
+      lRootDevice = lDevice;
+      lHasRoot = true;
+      lFolders[QString()];
+      continue;
+    }
+    const QString lPath = lEntry.ObjectName;
+    const qsizetype lSlash = lPath.lastIndexOf(QLatin1Char('/'));
+    const QString lParent = lSlash < 0 ? QString() : lPath.left(lSlash);
+    lEntry.ObjectName = lPath.mid(lSlash + 1);
+    if (lEntry.TypeLetter != 'd' && lEntry.TypeLetter != 'l' && lEntry.TypeLetter != '-')
+      continue;
+    if (lEntry.IsDirectory()) {
+      lFolders[lPath];
+      lFolderDevices.insert(lPath, lDevice);
+    }
+    lFolders[lParent].push_back(std::move(lEntry));
+  }
+  if (!lHasRoot)
+    throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
+  // A mount point is an entry of its folder, but its own listing was not walked.
+  for (auto lIt = lFolderDevices.cbegin(); lIt != lFolderDevices.cend(); ++lIt) {
+    if (lIt.value() != lRootDevice)
+      lFolders.remove(lIt.key());
+  }
+  for (const QString& lPath : lDenied)
+    lFolders.remove(lPath);
+  return lFolders;
 }
 
 std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)

@@ -6,12 +6,19 @@
 // status change (seconds since 1970), name. Every record ends with a NUL, so a name may
 // hold commas, newlines and any other byte; it arrives as "./name" and is decoded through
 // the file-name codec. Hidden entries are listed, nothing is expanded by the shell.
+//
+// A subtree is listed by one command as well (TUnixListing::SubtreeCommand): find walks
+// the folder without leaving its file system and hands every entry to stat in batches with
+// the same fields, led by the device number and with the path below the folder as the
+// name ("tree:DEVICE,FIELDS\0"); a folder it cannot read or enter is named
+// ("deny:PATH\0") and not walked.
 // Plain values and pure functions; any thread may call.
 #pragma once
 
 #include "core/time/Qiv.FileTime.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -39,6 +46,10 @@ struct TUnixFileAttributes
   bool IsSymbolicLink() const { return TypeLetter == 'l'; }
 };
 
+// The listings of the folders of a subtree, keyed by their paths below its folder ("" for
+// the folder itself, "a/b" below it; the names decoded as in TUnixFileAttributes).
+using TUnixSubtreeListing = QHash<QString, std::vector<TUnixFileAttributes>>;
+
 class TUnixListing
 {
 public:
@@ -54,6 +65,13 @@ public:
   // files (devices, pipes, sockets) are left out. A record that does not parse raises
   // EQIVCommunicatorError (code 1) with the failure table's text.
   static std::vector<TUnixFileAttributes> Parse(const QByteArray& pOutput);
+  // The command that lists pPath and every folder below it on the same file system.
+  static QByteArray SubtreeCommand(const QString& pPath);
+  // The folders of a subtree listing's output that were listed in full: every folder the
+  // listing walked, without those it could not read or enter and without mount points
+  // (which it did not walk). Records that do not parse raise as in Parse; so does an
+  // output without the folder's own record.
+  static TUnixSubtreeListing ParseSubtree(const QByteArray& pOutput);
   // One record (the text after "item:", without its NUL).
   static TUnixFileAttributes ParseRecord(const QByteArray& pRecord);
 };

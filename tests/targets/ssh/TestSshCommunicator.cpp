@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
+#include <QSet>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -197,6 +199,80 @@ TEST_F(SshCommunicatorTest, HostileTreeListsAsFindSeesIt)
   }
   EXPECT_EQ(lListed.value("it's/hard").LinkCount, 2);
   EXPECT_FALSE(PwnedExistsBelow(fPeer.Folder()));
+}
+
+// One command lists the whole hostile tree as the folder-by-folder listings do: every
+// folder, and in each the same names, types, sizes, allocated sizes and links.
+TEST_F(SshCommunicatorTest, SubtreeListingEqualsTheFolderListings)
+{
+  TrustPeer();
+  const QString lTree = MakeHostileTree();
+  ASSERT_FALSE(lTree.isEmpty());
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(Settings());
+  TSshTree lByFolder;
+  ListTree(*lCommunicator, lTree, QByteArray(), lByFolder);
+  const std::optional<TUnixSubtreeListing> lSubtree = lCommunicator->ListSubtree(lTree);
+  ASSERT_TRUE(lSubtree.has_value());
+  TSshTree lListed;
+  QSet<QByteArray> lFolders;
+  for (auto lIt = lSubtree->cbegin(); lIt != lSubtree->cend(); ++lIt) {
+    const QByteArray lPrefix = lIt.key().isEmpty() ? QByteArray() : EncodeFileName(lIt.key()) + '/';
+    lFolders.insert(EncodeFileName(lIt.key()));
+    for (const TUnixFileAttributes& lEntry : lIt.value())
+      lListed.insert(lPrefix + EncodeFileName(lEntry.ObjectName),
+                     TSshTreeEntry{lEntry.TypeLetter, lEntry.FileSize, lEntry.Allocated, lEntry.LinkCount});
+  }
+  ASSERT_GT(lByFolder.size(), 60);
+  EXPECT_EQ(lListed.keys(), lByFolder.keys());
+  for (auto lIt = lByFolder.cbegin(); lIt != lByFolder.cend(); ++lIt)
+    EXPECT_EQ(lListed.value(lIt.key()), lIt.value()) << lIt.key().toStdString();
+  // Every folder has its listing, the empty ones too.
+  QSet<QByteArray> lExpectedFolders{QByteArray()};
+  for (auto lIt = lByFolder.cbegin(); lIt != lByFolder.cend(); ++lIt) {
+    if (lIt->Type == 'd')
+      lExpectedFolders.insert(lIt.key());
+  }
+  EXPECT_EQ(lFolders, lExpectedFolders);
+  EXPECT_FALSE(PwnedExistsBelow(fPeer.Folder()));
+}
+
+// A folder of the subtree that cannot be entered is an entry of its folder but has no
+// listing of its own: listing it alone fails with 5, and the rest of the subtree is listed.
+TEST_F(SshCommunicatorTest, SubtreeListingLeavesOutOnlyTheFolderThatCannotBeEntered)
+{
+  TrustPeer();
+  const QString lTree = fPeer.Folder() + QStringLiteral("/locked-tree");
+  for (const char* lFolder : {"a/locked/inner", "a/open", "b"})
+    ASSERT_TRUE(QDir().mkpath(lTree + QLatin1Char('/') + QString::fromUtf8(lFolder)));
+  for (const char* lFile : {"a/open/f", "a/locked/g", "b/h"}) {
+    QFile lOut(lTree + QLatin1Char('/') + QString::fromUtf8(lFile));
+    ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lOut.write("abc"), 3);
+  }
+  ASSERT_TRUE(fPeer.GiveToAccount(lTree));
+  const QByteArray lLocked = EncodeFileName(lTree + QStringLiteral("/a/locked"));
+  ASSERT_EQ(::chmod(lLocked.constData(), 0), 0);
+  const auto lUnlock = qScopeGuard([&] { ::chmod(lLocked.constData(), 0700); });
+
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(Settings());
+  const std::optional<TUnixSubtreeListing> lSubtree = lCommunicator->ListSubtree(lTree);
+  ASSERT_TRUE(lSubtree.has_value());
+  QStringList lFolders = lSubtree->keys();
+  lFolders.sort();
+  EXPECT_EQ(lFolders, QStringList({QString(), S("a"), S("a/open"), S("b")}));
+  QStringList lInA;
+  for (const TUnixFileAttributes& lEntry : lSubtree->value(S("a")))
+    lInA.append(lEntry.ObjectName);
+  lInA.sort();
+  EXPECT_EQ(lInA, QStringList({S("locked"), S("open")}));
+  ASSERT_EQ(lSubtree->value(S("b")).size(), 1u);
+  EXPECT_EQ(lSubtree->value(S("b")).front().FileSize, 3);
+  try {
+    lCommunicator->ListFolder(lTree + QStringLiteral("/a/locked"));
+    ADD_FAILURE() << "a folder that cannot be entered was listed";
+  } catch (const EQIVCommunicatorError& lError) {
+    EXPECT_EQ(lError.ErrorCode, 5u) << lError.Message().toStdString();
+  }
 }
 
 TEST_F(SshCommunicatorTest, DeletesExactlyTheHostileNames)
