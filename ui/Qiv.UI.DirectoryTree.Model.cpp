@@ -18,6 +18,24 @@
 #include <cmath>
 #include <utility>
 
+namespace {
+
+// Counts a change of the rows as announced for as long as it lives.
+struct TAnnouncing
+{
+  explicit TAnnouncing(int& pCount)
+      : Count(pCount)
+  {
+    ++Count;
+  }
+  ~TAnnouncing() { --Count; }
+  TAnnouncing(const TAnnouncing&) = delete;
+  TAnnouncing& operator=(const TAnnouncing&) = delete;
+  int& Count;
+};
+
+} // namespace
+
 TDirectoryTreeModel::TDirectoryTreeModel()
     : fSelection(new QItemSelectionModel(this, this))
 {
@@ -49,6 +67,7 @@ void TDirectoryTreeModel::AttachView(QTreeView* pView)
 
 void TDirectoryTreeModel::SetDetailColumns(const QList<TShellColumnId>& pColumns)
 {
+  const TAnnouncing lAnnouncing(fAnnouncing);
   beginResetModel();
   fFetchingIndex = QModelIndex();
   fDetailColumns = pColumns;
@@ -389,9 +408,12 @@ void TDirectoryTreeModel::Flush(TLevel& pLevel)
   const int lCount = int(pLevel.Rows.size());
   if (lCount <= lShown)
     return;
-  beginInsertRows(IndexAbove(pLevel), lShown, lCount - 1);
-  pLevel.Shown = lCount;
-  endInsertRows();
+  {
+    const TAnnouncing lAnnouncing(fAnnouncing);
+    beginInsertRows(IndexAbove(pLevel), lShown, lCount - 1);
+    pLevel.Shown = lCount;
+    endInsertRows();
+  }
   // Fetched folders among the new rows bring the rows that waited for them.
   for (int lRow = lShown; lRow < lCount && lRow < int(pLevel.Rows.size()); ++lRow)
     if (const TRowState& lChild = pLevel.Rows.State(size_t(lRow)); lChild.Fetched && lChild.HasLevel)
@@ -607,6 +629,7 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
   TLevel& lLevel = *lPlace.Level;
   const bool lInModel = lPlace.Row < lLevel.Shown;
   fFetchingIndex = QModelIndex();
+  const TAnnouncing lAnnouncing(fAnnouncing);
   if (lInModel)
     beginRemoveRows(IndexAbove(lLevel), lPlace.Row, lPlace.Row);
   auto [lElement, lState] = lLevel.Rows.Take(size_t(lPlace.Row));
@@ -632,6 +655,7 @@ QList<Ref<IHierarchicalElement>> TDirectoryTreeModel::RemoveNode(const Ref<IHier
 
 void TDirectoryTreeModel::Clear()
 {
+  const TAnnouncing lAnnouncing(fAnnouncing);
   beginResetModel();
   fPendingLevels.clear();
   fFetching = nullptr;
@@ -935,6 +959,7 @@ void TDirectoryTreeModel::SortChildren(const Ref<IHierarchicalElement>& pParent,
   TLevel* const lLevel = pParent ? LevelBelow(lParent) : &fTop;
   const QList<QPersistentModelIndex> lParents =
       pParent && !pRecursive ? QList<QPersistentModelIndex>{IndexAt(lParent)} : QList<QPersistentModelIndex>();
+  const TAnnouncing lAnnouncing(fAnnouncing);
   Q_EMIT layoutAboutToBeChanged(lParents, QAbstractItemModel::VerticalSortHint);
   // The rows of the persistent indexes by their elements: their levels stay, their rows move.
   const QModelIndexList lBefore = persistentIndexList();
@@ -1020,6 +1045,18 @@ void TDirectoryTreeModel::fetchMore(const QModelIndex& pParent)
 {
   if (!canFetchMore(pParent))
     return;
+  if (fAnnouncing > 0) {
+    // Asked for from inside the announcement of another change (a view laying itself out
+    // while it hears of inserted rows): the fetch follows once that announcement is over.
+    QMetaObject::invokeMethod(
+        this,
+        [this, lParent = QPersistentModelIndex(pParent)] {
+          if (lParent.isValid())
+            fetchMore(lParent);
+        },
+        Qt::QueuedConnection);
+    return;
+  }
   LevelOf(pParent)->Rows.State(size_t(pParent.row())).Fetched = true;
   const Ref<IHierarchicalElement> lElement = ElementAt(pParent);
   // A plain index, compared and never followed: a change that moves rows during the fill

@@ -327,6 +327,11 @@ private:
   qsizetype fOrphans = 0;              // top-level rows of elements that have a parent
   std::vector<TLevel*> fPendingLevels; // levels of fetched folders with waiting rows
   bool fFlushQueued = false;
+  // Above 0 while a change of the rows is announced: the views and testers connected to
+  // the model are being told of it, so a fetch one of them asks for then waits for the
+  // event loop (a change begun inside the announcement of another reaches the later
+  // listeners in the wrong order).
+  int fAnnouncing = 0;
   uint32_t fNextSequence = 0;
   const IHierarchicalElement* fFetching = nullptr; // the folder fetchMore is filling
   QModelIndex fFetchingIndex;                      // its index, while fetchMore runs

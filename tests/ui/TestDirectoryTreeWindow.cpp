@@ -227,6 +227,68 @@ TEST_F(DirectoryTreeWindow, AnExpansionShowsEveryRowItFetchedInTheViewsOrder)
   EXPECT_EQ(lShown(), lExpected);
 }
 
+// A fetch asked for while the model announces inserted rows (a view that lays itself out as
+// it hears of them and fetches an expanded folder's rows) follows that announcement: a
+// change begun inside it would reach the listeners after this one in the wrong order, which
+// the model tester sees as a change while another is in flight.
+TEST_F(DirectoryTreeWindow, AFetchAskedForWhileRowsAreAnnouncedFollowsTheAnnouncement)
+{
+  TTreeOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const auto lFolder = [&](const Ref<IHierarchicalElement>& pParent, const char* pName) {
+    return pParent->GetSubFolder(QString::fromUtf8(pName), false, {htFolder});
+  };
+  const Ref<IHierarchicalElement> lAlpha = lFolder(lTop, "alpha");
+  const Ref<IHierarchicalElement> lBeta = lFolder(lTop, "beta");
+  ASSERT_TRUE(lAlpha && lBeta);
+  const auto lBit = [](TViewState pState) { return uint8_t(1u << unsigned(pState)); };
+  const uint8_t lFolderStates = uint8_t(lBit(vsVisible) | lBit(vsExpandable));
+
+  const Ref<TDirectoryTreeModel> lModel = Make<TDirectoryTreeModel>();
+  QTreeView lView;
+  lModel->AttachView(&lView);
+  lModel->AddNode(lTop, lFolderStates);
+  QList<Ref<IHierarchicalElement>> lTopChildren{lAlpha, lBeta};
+  const std::vector<uint8_t> lTopStates{lFolderStates, lFolderStates};
+  lModel->AddChildNodes(lTop.get(), lTopChildren, lTopStates);
+  lModel->fetchMore(lModel->IndexOf(lTop));
+  QList<Ref<IHierarchicalElement>> lInAlpha{lFolder(lAlpha, "a1"), lFolder(lAlpha, "a2")};
+  QList<Ref<IHierarchicalElement>> lInBeta{lFolder(lBeta, "b1")};
+  ASSERT_TRUE(lInAlpha.at(0) && lInAlpha.at(1) && lInBeta.at(0));
+  lModel->AddChildNodes(lAlpha.get(), lInAlpha, {lBit(vsVisible), lBit(vsVisible)});
+  lModel->AddChildNodes(lBeta.get(), lInBeta, {lBit(vsVisible)});
+  const QModelIndex lBetaRow = lModel->IndexOf(lBeta);
+  ASSERT_TRUE(lModel->canFetchMore(lBetaRow));
+
+  // A listener before the tester fetches beta's rows as it hears of alpha's.
+  bool lInListener = false;
+  bool lNested = false;
+  bool lAsked = false;
+  QObject::connect(lModel.get(), &QAbstractItemModel::rowsAboutToBeInserted, lModel.get(), [&] {
+    if (lInListener)
+      lNested = true;
+  });
+  QObject::connect(lModel.get(), &QAbstractItemModel::rowsInserted, lModel.get(), [&] {
+    if (std::exchange(lAsked, true))
+      return;
+    lInListener = true;
+    lModel->fetchMore(lBetaRow);
+    lInListener = false;
+  });
+  QAbstractItemModelTester lTester(lModel.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
+  QSignalSpy lInserted(lModel.get(), &QAbstractItemModel::rowsInserted);
+  lModel->fetchMore(lModel->IndexOf(lAlpha));
+  EXPECT_TRUE(lAsked);
+  EXPECT_FALSE(lNested) << "beta's rows were inserted while alpha's were announced";
+  // Beta's rows follow from the event loop.
+  while (lModel->rowCount(lBetaRow) == 0 && lInserted.wait(5000)) {
+  }
+  EXPECT_EQ(lModel->rowCount(lBetaRow), 1);
+  EXPECT_EQ(lModel->rowCount(lModel->IndexOf(lAlpha)), 2);
+  EXPECT_TRUE(lModel->IsConsistent());
+}
+
 // A folder's first fill handed over as the listing's own list: the children become the
 // folder's rows in their order with their states, nil entries left out, the list taken.
 // Below a folder the view has not fetched they wait (its button shows); below a fetched
@@ -293,6 +355,9 @@ TEST_F(DirectoryTreeWindow, AFirstFillTakesTheListedChildrenAsOneRunOfRows)
         lModel->fetchMore(lTopRow);
       EXPECT_EQ(lInserted.count(), 1);
     }
+    // What the tester fetched while it heard of the rows follows that announcement, from the
+    // events the model posted.
+    QCoreApplication::processEvents();
     ASSERT_EQ(lModel->rowCount(lTopRow), int(lListed.size()));
     for (qsizetype lIndex = 0; lIndex < lListed.size(); ++lIndex) {
       const QModelIndex lRow = lModel->index(int(lIndex), 0, lTopRow);
