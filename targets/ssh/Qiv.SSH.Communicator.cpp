@@ -52,6 +52,14 @@ struct TSshKeyDeleter
 };
 using TSshKey = std::unique_ptr<ssh_key_struct, TSshKeyDeleter>;
 
+// libssh asks here for the pass phrase of an encrypted key file. There is nobody to ask while
+// signing in: the key is left out, and that it needed one is noted (pUserData, a bool).
+int RefusePassphrase(const char*, char*, size_t, int, int, void* pUserData)
+{
+  *static_cast<bool*>(pUserData) = true;
+  return -1;
+}
+
 } // namespace
 
 TUnixCommunicator::TUnixCommunicator(TSshConnectionSettings pSettings)
@@ -242,6 +250,9 @@ void TUnixCommunicator::CheckHostKey()
 
 void TUnixCommunicator::SignIn()
 {
+  fSignInRefusal.clear();
+  // The first key file left out for want of its pass phrase, named when nothing else works.
+  QString lEncryptedKey;
   int lResult = ssh_userauth_none(fSession, nullptr);
   if (lResult == SSH_AUTH_SUCCESS)
     return;
@@ -257,8 +268,13 @@ void TUnixCommunicator::SignIn()
       if (lResult == SSH_AUTH_ERROR)
         break;
       ssh_key lRawKey = nullptr;
-      if (ssh_pki_import_privkey_file(EncodeFileName(lFile).constData(), nullptr, nullptr, nullptr, &lRawKey) != SSH_OK)
+      bool lNeedsPassphrase = false;
+      if (ssh_pki_import_privkey_file(EncodeFileName(lFile).constData(), nullptr, RefusePassphrase, &lNeedsPassphrase,
+                                      &lRawKey) != SSH_OK) {
+        if (lNeedsPassphrase && lEncryptedKey.isEmpty())
+          lEncryptedKey = lFile;
         continue;
+      }
       const TSshKey lKey(lRawKey);
       lResult = ssh_userauth_publickey(fSession, nullptr, lKey.get());
       if (lResult == SSH_AUTH_SUCCESS)
@@ -290,6 +306,12 @@ void TUnixCommunicator::SignIn()
   if (lResult == SSH_AUTH_ERROR)
     throw EQIVSSHConnectionError(
         Format(ResStr("The sign-in to %s failed: %s"), {DisplayName(), QString::fromUtf8(ssh_get_error(fSession))}), 1);
+  if (!lEncryptedKey.isEmpty()) {
+    fSignInRefusal =
+        Format(ResStr("The host %s refused the sign-in: the key \"%s\" is encrypted and no agent holds it."),
+               {DisplayName(), lEncryptedKey});
+    throw EQIVSSHConnectionError(fSignInRefusal, 1244);
+  }
   throw EQIVSSHConnectionError(Format(ResStr("The host %s refused the sign-in."), {DisplayName()}), 1244);
 }
 
@@ -326,7 +348,19 @@ void TUnixCommunicator::EnsureConnected()
     }
   }
   // The sign-in lock is taken before the command lock (PerformAuthAttempt), never after.
-  Authenticate(false);
+  try {
+    Authenticate(false);
+  } catch (const EOSError& lError) {
+    // No login made up for the refusal: its own reason says more than the failed sign-in.
+    QString lRefusal;
+    {
+      std::lock_guard lLock(fCommandLock);
+      lRefusal = fSignInRefusal;
+    }
+    if (lError.ErrorCode != 1244 || lRefusal.isEmpty())
+      throw;
+    throw EQIVSSHConnectionError(lRefusal, 1244);
+  }
   Connect();
 }
 

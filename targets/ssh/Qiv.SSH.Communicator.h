@@ -163,6 +163,8 @@ private:
   void EnsureConnected();
   void Disconnect() noexcept;
   void CheckHostKey();
+  // Raises EQIVSSHConnectionError 1244 when refused; fSignInRefusal keeps the reason of a
+  // refusal that has one (an encrypted key file and no agent that holds it).
   void SignIn();
   // A new shell on the connection; nil when the host refuses one.
   ssh_channel_struct* OpenShell();
@@ -200,6 +202,7 @@ private:
   bool fEverConnected = false;        // a connection was made once (the next one reopens it)
   bool fReopened = false;             // the lost connection was opened again (only once)
   bool fReading = false;              // a thread waits on the socket as the reader
+  QString fSignInRefusal;             // why the last sign-in was refused, when known (SignIn)
   // An eventfd that wakes the reader's wait on the socket (WakeReader).
   int fWakeReader = -1;
 };

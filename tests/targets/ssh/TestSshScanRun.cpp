@@ -123,6 +123,28 @@ TEST_F(SshScanRunTest, UnknownHostKeyEndsTheRunAndStoresNothing)
   EXPECT_FALSE(QFile::exists(KnownHosts()));
 }
 
+// A key file that needs a pass phrase, and no agent: the run ends naming that key as the
+// reason of the refused sign-in, not only that nobody signed in.
+TEST_F(SshScanRunTest, AnEncryptedKeyWithoutAnAgentIsNamed)
+{
+  TrustPeer();
+  const QString lKey = fHome + S("/.ssh/id_ed25519");
+  ASSERT_TRUE(QDir().mkpath(fHome + S("/.ssh")));
+  const TProgramRun lKeygen = RunProgram(
+      S("ssh-keygen"), {S("-q"), S("-t"), S("ed25519"), S("-N"), S("pass"), S("-C"), S("encrypted"), S("-f"), lKey});
+  if (!lKeygen.Started)
+    GTEST_SKIP() << "ssh-keygen is not installed (scripts/setup installs openssh-client)";
+  ASSERT_TRUE(lKeygen.Succeeded()) << lKeygen.Errors.toStdString();
+  TProgramOptions lOptions = Options();
+  lOptions.Environment.emplace_back(QByteArray("SSH_AUTH_SOCK"), std::nullopt);
+  const KorvalinRun::TRun lRun = KorvalinRun::Run(
+      {S("/SCAN"), Address(TSshTestPeer::User()), S("/NOGUI"), S("/CSV"), fHome + S("/report.csv")}, lOptions);
+  EXPECT_NE(lRun.ExitCode, 0);
+  const QString lErrors = QString::fromUtf8(lRun.ErrorText());
+  EXPECT_TRUE(lErrors.contains(S("the key \"%1\" is encrypted and no agent holds it").arg(lKey)))
+      << lErrors.toStdString();
+}
+
 namespace {
 
 // tests/peers/tcp-fault-proxy.py in front of the test peer: it cuts or stalls connections
