@@ -5,6 +5,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -59,16 +60,15 @@ QString CrackFailedMessage(const QString& pWorkingText, const QString& pAddress)
 
 // --- Percent-encoding ------------------------------------------------------------------
 
-// pText as UTF-8 with "%", every byte outside "!".."~", the bytes of pUnsafe and those of
+// pBytes with "%", every byte outside "!".."~", the bytes of pUnsafe and those of
 // pAdditionalUnsafe written as "%XX" (upper-case hexadecimal).
-QString PercentEncode(const QString& pText, const char* pUnsafe, const QString& pAdditionalUnsafe)
+QString PercentEncodeBytes(const QByteArray& pBytes, const char* pUnsafe, const QString& pAdditionalUnsafe)
 {
   static const char cHex[] = "0123456789ABCDEF";
-  const QByteArray lBytes = pText.toUtf8();
   const QByteArray lAdditional = pAdditionalUnsafe.toUtf8();
   QString lResult;
-  lResult.reserve(lBytes.size());
-  for (const char lChar : lBytes) {
+  lResult.reserve(pBytes.size());
+  for (const char lChar : pBytes) {
     const auto lByte = static_cast<unsigned char>(lChar);
     const bool lEncode = lByte == '%' || lByte < 0x21 || lByte > 0x7E || std::strchr(pUnsafe, lChar) != nullptr ||
                          lAdditional.contains(lChar);
@@ -81,6 +81,65 @@ QString PercentEncode(const QString& pText, const char* pUnsafe, const QString& 
     }
   }
   return lResult;
+}
+
+// pText as UTF-8, encoded as above.
+QString PercentEncode(const QString& pText, const char* pUnsafe, const QString& pAdditionalUnsafe)
+{
+  return PercentEncodeBytes(pText.toUtf8(), pUnsafe, pAdditionalUnsafe);
+}
+
+// The characters a path segment holds only encoded.
+const char cPathUnsafe[] = "\"#<>?\\^`{|}!()[]'$=,";
+
+// pPath encoded segment by segment ("/" stays) from the bytes pBytesOf gives for each; the
+// result starts with "/".
+template <class TBytesOf>
+QString EncodeSegments(const QString& pPath, const QString& pAdditionalUnsafe, TBytesOf pBytesOf)
+{
+  const QStringList lSegments = pPath.split(cSlash);
+  QStringList lEncoded;
+  lEncoded.reserve(lSegments.size());
+  for (const QString& lSegment : lSegments)
+    lEncoded.append(PercentEncodeBytes(pBytesOf(lSegment), cPathUnsafe, pAdditionalUnsafe));
+  QString lResult = lEncoded.join(cSlash);
+  if (!lResult.startsWith(cSlash))
+    lResult.prepend(cSlash);
+  return lResult;
+}
+
+int HexValue(QChar pChar);
+
+// The bytes pText stands for: its escapes, and its plain text as UTF-8 or, for a file name
+// (pFileName), as the file name's own bytes. Raises EConvertError for a malformed escape.
+QByteArray PercentDecodeBytes(const QString& pText, bool pFileName)
+{
+  const auto lPlain = [pFileName](QStringView pPart) { return pFileName ? EncodeFileName(pPart) : pPart.toUtf8(); };
+  QByteArray lBytes;
+  lBytes.reserve(pText.size());
+  qsizetype lPlainStart = 0;
+  for (qsizetype i = 0; i < pText.size();) {
+    if (pText[i] != QLatin1Char('%')) {
+      ++i;
+      continue;
+    }
+    lBytes += lPlain(QStringView(pText).mid(lPlainStart, i - lPlainStart));
+    const int lHigh = i + 2 < pText.size() ? HexValue(pText[i + 1]) : -1;
+    const int lLow = lHigh >= 0 ? HexValue(pText[i + 2]) : -1;
+    if (lLow < 0) // the message never quotes the text: it may be a password
+      throw EConvertError(QStringLiteral("Invalid URL encoding at position %1").arg(i + 1));
+    lBytes += static_cast<char>(lHigh * 16 + lLow);
+    i += 3;
+    lPlainStart = i;
+  }
+  lBytes += lPlain(QStringView(pText).mid(lPlainStart));
+  return lBytes;
+}
+
+// The schemes whose paths are a Unix host's file names: bytes, not text.
+bool HasFileNamePaths(const QString& pProtocol)
+{
+  return pProtocol.compare(QStringLiteral("ssh"), Qt::CaseInsensitive) == 0;
 }
 
 int HexValue(QChar pChar)
@@ -399,7 +458,7 @@ TURL TURL::Create(const QString& pUrl)
     try {
       lUrl.Username = Decode(lUrl.Username);
       lUrl.Password = Decode(lUrl.Password);
-      lUrl.Path = Decode(lUrl.Path);
+      lUrl.Path = HasFileNamePaths(lUrl.Protocol) ? DecodeFileNamePath(lUrl.Path) : Decode(lUrl.Path);
     } catch (const EConvertError& e) {
       TDebugLog::LogException(QStringLiteral("Failure decoding URL ") + Quoted(pUrl), e);
       throw;
@@ -464,7 +523,7 @@ QString TURL::AsUrl(TURLCompareOptions pOptions) const
     lPath.replace(cBackslash, cSlash);
   if (!Has(pOptions, TURLCompareOption::DontEncodePath) && !SameText(Protocol, "file") &&
       !SameText(Protocol, "outlook"))
-    lPath = EncodePath(lPath);
+    lPath = HasFileNamePaths(Protocol) ? EncodeFileNamePath(lPath) : EncodePath(lPath);
   if (SameText(Protocol, "gdrive") && Host.isEmpty())
     lPath = lPath == QStringLiteral("//") ? QString() : (lPath.startsWith(cSlash) ? lPath.mid(1) : lPath);
   if (HoldsOnlyBackslashes(Path))
@@ -697,16 +756,12 @@ bool TURL::LooksLikeWebDavOrHTTP(const QString& pUrl)
 
 QString TURL::EncodePath(const QString& pPath, const QString& pAdditionalUnsafe)
 {
-  static const char cUnsafe[] = "\"#<>?\\^`{|}!()[]'$=,";
-  const QStringList lSegments = pPath.split(cSlash);
-  QStringList lEncoded;
-  lEncoded.reserve(lSegments.size());
-  for (const QString& lSegment : lSegments)
-    lEncoded.append(PercentEncode(lSegment, cUnsafe, pAdditionalUnsafe));
-  QString lResult = lEncoded.join(cSlash);
-  if (!lResult.startsWith(cSlash))
-    lResult.prepend(cSlash);
-  return lResult;
+  return EncodeSegments(pPath, pAdditionalUnsafe, [](const QString& pSegment) { return pSegment.toUtf8(); });
+}
+
+QString TURL::EncodeFileNamePath(const QString& pPath)
+{
+  return EncodeSegments(pPath, QString(), [](const QString& pSegment) { return EncodeFileName(pSegment); });
 }
 
 QString TURL::EncodeAuth(const QString& pUser, const QString& pAdditionalUnsafe)
@@ -719,30 +774,25 @@ QString TURL::Decode(const QString& pText)
 {
   if (!pText.contains(QLatin1Char('%')))
     return pText;
-  QByteArray lBytes;
-  lBytes.reserve(pText.size());
-  qsizetype lPlainStart = 0;
-  for (qsizetype i = 0; i < pText.size();) {
-    if (pText[i] != QLatin1Char('%')) {
-      ++i;
-      continue;
-    }
-    lBytes += QStringView(pText).mid(lPlainStart, i - lPlainStart).toUtf8();
-    const int lHigh = i + 2 < pText.size() ? HexValue(pText[i + 1]) : -1;
-    const int lLow = lHigh >= 0 ? HexValue(pText[i + 2]) : -1;
-    if (lLow < 0) // the message never quotes the text: it may be a password
-      throw EConvertError(QStringLiteral("Invalid URL encoding at position %1").arg(i + 1));
-    lBytes += static_cast<char>(lHigh * 16 + lLow);
-    i += 3;
-    lPlainStart = i;
-  }
-  lBytes += QStringView(pText).mid(lPlainStart).toUtf8();
+  const QByteArray lBytes = PercentDecodeBytes(pText, false);
   QStringDecoder lDecoder(QStringConverter::Utf8,
                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
   QString lResult = lDecoder.decode(lBytes);
   if (lDecoder.hasError())
     throw EConvertError(QStringLiteral("The URL encoding does not give UTF-8 text"));
   return lResult;
+}
+
+bool TURL::IsFileNameAddress(const QString& pAddress)
+{
+  return pAddress.startsWith(QLatin1String("ssh:"), Qt::CaseInsensitive);
+}
+
+QString TURL::DecodeFileNamePath(const QString& pText)
+{
+  if (!pText.contains(QLatin1Char('%')))
+    return pText;
+  return DecodeFileName(PercentDecodeBytes(pText, true));
 }
 
 TURL TURL::TrimBrowserURL(const TURL& pURL)

@@ -8,7 +8,9 @@
 // the scheme's default port where the address gives none (http 80, https 443, ftp 21,
 // otherwise 0), a bracketed IPv6 host as written, the query/fragment text with its leading
 // "?" or "#" in Params. Percent-encoding works on UTF-8 bytes; decoding is strict (a
-// malformed escape or bytes that are not UTF-8 raise EConvertError).
+// malformed escape or bytes that are not UTF-8 raise EConvertError). The paths of "ssh"
+// addresses are file names of a Unix host, which are bytes: they are encoded and decoded
+// through the file-name codec (Platform.FileNames.h), so "%FF" is the byte 0xFF.
 //
 // Parse errors are EConvertError; the address they quote has its credentials masked
 // (TLogRedaction), also when the text cannot be split at all.
@@ -98,11 +100,20 @@ struct TURL
   static QString SplitPathWithWildCards(const QString& pUrl, QString& pWildCardPath);
   // Percent-encodes a path segment by segment ("/" stays); the result starts with "/".
   static QString EncodePath(const QString& pPath, const QString& pAdditionalUnsafe = QString());
+  // The same for a path of file names (an "ssh" address): each name's own bytes
+  // (EncodeFileName) are encoded, so a byte that is not UTF-8 stands as itself ("%FF").
+  static QString EncodeFileNamePath(const QString& pPath);
   // Percent-encodes a user name or password.
   static QString EncodeAuth(const QString& pUser, const QString& pAdditionalUnsafe = QString());
   // Percent-decodes pText over UTF-8 ("+" stays "+"). Raises EConvertError for a "%" not
   // followed by two hexadecimal digits and for bytes that are not UTF-8.
   static QString Decode(const QString& pText);
+  // Whether pAddress is one whose path is made of file names ("ssh:"), which the two
+  // functions around this one encode and decode.
+  static bool IsFileNameAddress(const QString& pAddress);
+  // Percent-decodes a path of file names: the bytes become the names through DecodeFileName,
+  // so any byte string is taken. Raises EConvertError for a malformed escape.
+  static QString DecodeFileNamePath(const QString& pText);
   // The folder address behind a SharePoint or OneDrive browser address.
   static TURL TrimBrowserURL(const TURL& pURL);
 };

@@ -120,7 +120,7 @@ QString LastName(const QString& pPath, bool& pHasLastName)
   if (lName.endsWith(QLatin1Char(':')) && lCut < 0)
     lName.clear(); // a drive ("C:") or a bare scheme has no last element
   try {
-    lName = TURL::Decode(lName);
+    lName = TURL::IsFileNameAddress(pPath) ? TURL::DecodeFileNamePath(lName) : TURL::Decode(lName);
   } catch (const Exception&) {
     // Not percent-encoded text: kept as it is.
   }

@@ -5,6 +5,7 @@
 #include "core/base/Qiv.Wildcards.h"
 #include "core/threading/Qiv.Progress.h"
 #include "model/Qiv.FullPathMemo.h"
+#include "platform/Platform.FileNames.h"
 
 #include <QUrl>
 #include <algorithm>
@@ -483,7 +484,11 @@ QString GetEncodedObjectName(const Ref<IHierarchicalObject>& Item, IHierarchical
   }
   if (!pRoot || !HasState(pRoot->GetState(), 14))
     return lName;
-  QString lEncoded = QString::fromLatin1(QUrl::toPercentEncoding(lName));
+  // The names of a Unix host reached over ssh are bytes: those are encoded (a byte that is
+  // not UTF-8 as itself), not the UTF-8 of the characters that stand for them.
+  const bool lFileNames = pRoot->GetPath().startsWith(QLatin1String("ssh:"), Qt::CaseInsensitive);
+  QString lEncoded =
+      QString::fromLatin1(lFileNames ? EncodeFileName(lName).toPercentEncoding() : QUrl::toPercentEncoding(lName));
   if (lEncoded.startsWith(QLatin1Char('/')))
     lEncoded.remove(0, 1);
   return lEncoded;

@@ -53,12 +53,12 @@ QString TranslatePathToCompareRoot(const QString& pPath, const Ref<IHierarchical
   const bool lDecode = lSourceUnix && !lTargetUnix && !lRest.isEmpty();
   const bool lEncode = !lSourceUnix && lTargetUnix && !lRest.isEmpty();
   if (lDecode)
-    lRest = TURL::Decode(lRest);
+    lRest = TURL::IsFileNameAddress(lSource) ? TURL::DecodeFileNamePath(lRest) : TURL::Decode(lRest);
   // Delimiters change before encoding, which would escape a "\" delimiter.
   if (!lSourceDelimiter.isEmpty() && lSourceDelimiter != lTargetDelimiter)
     lRest.replace(lSourceDelimiter, lTargetDelimiter);
   if (lEncode)
-    lRest = TURL::EncodePath(lRest);
+    lRest = TURL::IsFileNameAddress(lTarget) ? TURL::EncodeFileNamePath(lRest) : TURL::EncodePath(lRest);
   if (!lRest.isEmpty() && !lTargetDelimiter.isEmpty() && !lRest.startsWith(lTargetDelimiter))
     lRest.prepend(lTargetDelimiter);
   const QString lResult = lTargetBase + lRest;

@@ -287,7 +287,7 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
     }
     if (lIsUrl) {
       try {
-        lRest = TURL::Decode(lRest);
+        lRest = TURL::IsFileNameAddress(lWanted) ? TURL::DecodeFileNamePath(lRest) : TURL::Decode(lRest);
       } catch (const EConvertError&) {
         return nullptr;
       }

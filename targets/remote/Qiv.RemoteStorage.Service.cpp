@@ -240,7 +240,8 @@ void TBaseUnixRemoteStorageService::GetMetaData(QVariant& Value, const Ref<IMeta
     lText = RemoteColumnText(Formatter, vt_PathWithoutName);
     while (lText.endsWith(u'/'))
       lText.chop(1);
-    lText += TURL::EncodePath(RemoteColumnText(Formatter, vt_Name));
+    const QString lName = RemoteColumnText(Formatter, vt_Name);
+    lText += TURL::IsFileNameAddress(lText) ? TURL::EncodeFileNamePath(lName) : TURL::EncodePath(lName);
     break;
   }
   case vt_DisplayPath: {

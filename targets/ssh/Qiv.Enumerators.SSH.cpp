@@ -134,7 +134,7 @@ QString TFileSystemEnumeratorUnix::GetEnumeratedPath() const
 
 QString TFileSystemEnumeratorUnix::GetFullPath()
 {
-  return IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodePath(GetObjectName()).mid(1);
+  return IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodeFileNamePath(GetObjectName()).mid(1);
 }
 
 Ref<IRemoteStorageService> TFileSystemEnumeratorUnix::GetRemoteStorageService()

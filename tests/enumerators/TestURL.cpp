@@ -3,6 +3,7 @@
 // comparison.
 #include "core/base/Qiv.Exceptions.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +271,29 @@ TEST(TURLTest, DecodeIsStrictAndKeepsPlusSigns)
   const QString lText = S("/a b/\xC3\xA4%#?+/\xF0\x9F\x98\x80");
   EXPECT_EQ(TURL::Decode(TURL::EncodePath(lText)), lText);
   EXPECT_EQ(TURL::Decode(TURL::EncodeAuth(lText)), lText);
+}
+
+// The paths of ssh addresses are a Unix host's file names: bytes, carried as themselves in
+// both directions, while other schemes keep their UTF-8 form.
+TEST(TURLTest, SshPathsCarryTheFileNamesBytes)
+{
+  const QString lName = DecodeFileName(QByteArray("/d/\x80\x81\x82/caf\xC3\xA9 \xFF"));
+  EXPECT_EQ(TURL::EncodeFileNamePath(lName), S("/d/%80%81%82/caf%C3%A9%20%FF"));
+  EXPECT_EQ(TURL::DecodeFileNamePath(S("/d/%80%81%82/caf%C3%A9%20%FF")), lName);
+  // A character of the codec's block that stands in the text itself is its byte too.
+  EXPECT_EQ(TURL::DecodeFileNamePath(S("/x") + QChar(0xEFFF)), S("/x") + QChar(0xEFFF));
+  EXPECT_THROW(TURL::DecodeFileNamePath(S("/a%g0")), EConvertError);
+
+  const TURL lSsh = TURL::Create(S("ssh://user@host:2222/d/%80%81%82/%FF"));
+  EXPECT_EQ(EncodeFileName(lSsh.Path), QByteArray("/d/\x80\x81\x82/\xFF"));
+  EXPECT_EQ(lSsh.AsUrl({TURLCompareOption::IgnoreCredentials}), S("ssh://host:2222/d/%80%81%82/%FF"));
+  EXPECT_TRUE(TURL::IsFileNameAddress(S("SSH://host/")));
+  EXPECT_FALSE(TURL::IsFileNameAddress(S("https://host/")));
+  // Other schemes stay strict UTF-8.
+  EXPECT_THROW(TURL::Create(S("https://host/%FF")), EConvertError);
+  TURL lWeb = TURL::Create(S("https://host/a"));
+  lWeb.Path = S("/") + QChar(0xEF80);
+  EXPECT_EQ(lWeb.AsUrl(), S("https://host/%EE%BE%80"));
 }
 
 // --- Text forms ---------------------------------------------------------------------------
