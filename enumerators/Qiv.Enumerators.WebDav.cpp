@@ -1,6 +1,7 @@
 #include "enumerators/Qiv.Enumerators.WebDav.h"
 
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.Errors.h"
@@ -171,8 +172,8 @@ bool TWebDavEnumerator::Next()
   if (fCurrentIndex + 1 >= fEntries.size()) {
     // The entries the server named that cannot be children: the folder's error, once.
     if (!fLeftOut.isEmpty())
-      throw EOSError(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), std::exchange(fLeftOut, {})),
-                     ERROR_INVALID_DATA);
+      throw ELeftOutEntries(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), std::exchange(fLeftOut, {})),
+                            ERROR_INVALID_DATA);
     return false;
   }
   ++fCurrentIndex;

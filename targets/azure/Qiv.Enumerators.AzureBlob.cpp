@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -231,8 +232,8 @@ bool TAzureBlobEnumerator::Next()
       fCurrentIndex = int(lNames->List.size());
       // The names the service listed that cannot be children: the folder's error, once.
       if (!fLeftOut.isEmpty())
-        throw EOSError(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), std::exchange(fLeftOut, {})),
-                       ERROR_INVALID_DATA);
+        throw ELeftOutEntries(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), std::exchange(fLeftOut, {})),
+                              ERROR_INVALID_DATA);
       return false;
     }
     const QString& lName = lNames->List[fCurrentIndex];

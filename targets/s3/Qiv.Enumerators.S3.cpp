@@ -1,5 +1,6 @@
 #include "targets/s3/Qiv.Enumerators.S3.h"
 
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -305,7 +306,7 @@ bool TAmazonS3FolderEnumerator::Next()
       const QStringList lLeftOut = std::exchange(fLeftOut, {});
       Reset(THierarchicalEnumeratorFlags{heoDefault});
       if (!lLeftOut.isEmpty())
-        throw EOSError(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), lLeftOut), ERROR_INVALID_DATA);
+        throw ELeftOutEntries(TPath::LeftOutEntriesMessage(GetEnumeratedPath(), lLeftOut), ERROR_INVALID_DATA);
       return false;
     }
     // The next page: after the page's marker, or after its last key when it names none; a

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "platform/Platform.Errors.h"
@@ -160,10 +161,11 @@ bool TZipEnumerator::Next()
   if (fEnumIndex + 1 >= int(fChildren->size())) {
     fEnumIndex = int(fChildren->size());
     if (fChildEnumPrefix.isEmpty() && !fListing->LeftOut.isEmpty())
-      throw EOSError(QStringLiteral("The archive \"%1\" holds entries whose names lead outside it; they were left "
-                                    "out: \"%2\"")
-                         .arg(fZipPath, fListing->LeftOut.join(QStringLiteral("\", \""))),
-                     ERROR_INVALID_DATA);
+      throw ELeftOutEntries(
+          QStringLiteral("The archive \"%1\" holds entries whose names lead outside it; they were left "
+                         "out: \"%2\"")
+              .arg(fZipPath, fListing->LeftOut.join(QStringLiteral("\", \""))),
+          ERROR_INVALID_DATA);
     return false;
   }
   ++fEnumIndex;
