@@ -1,6 +1,7 @@
 #include "scanning/Korvalin.ScanEngine.h"
 
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Debug.h"
 #include "model/Qiv.SizeData.h"
@@ -259,7 +260,14 @@ private:
                                                                                       : TCompressionStates{compr_no});
           }
         }
+      } catch (const ELeftOutEntries& lError) {
+        // Raised after the level's last entry: the files kept are all the folder holds but
+        // for the names left out, so they stay for the report.
+        TDebug::LogException(QStringLiteral("TScanJob: reading ") + pFolder->GetFullPath() + QStringLiteral(" failed"),
+                             &lError);
+        StoreError(pFolder, lError.ErrorCode, lError.Message());
       } catch (const EOSError& lError) {
+        // A listing that broke off: the folder's files kept so far are not all it holds.
         TDebug::LogException(QStringLiteral("TScanJob: reading ") + pFolder->GetFullPath() + QStringLiteral(" failed"),
                              &lError);
         StoreError(pFolder, lError.ErrorCode, lError.Message());
