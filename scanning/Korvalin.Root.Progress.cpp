@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Debug.h"
@@ -47,13 +48,18 @@ void TCustomRoot::InitProgressMax()
     const Ref<IHierarchicalEnumerator> lEnumerator = CreateEnumerator({}, nullptr);
     if (!lEnumerator)
       return;
-    for (int lEntries = 0; lEntries < TScanProgress::cMaximumCountedEntries && lEnumerator->Next(); ++lEntries) {
-      const Ref<IHierarchicalBase> lItem = lEnumerator;
-      if (!lItem->IsFolder() || !IsIncluded(lItem, false))
-        continue;
-      ++lFolders;
-      if (lItem->GetObjectName() != QStringLiteral("DO_NOT_REMOVE_NtFrs_PreInstall_Directory"))
-        lAllLinks = lAllLinks && (lItem->GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    try {
+      for (int lEntries = 0; lEntries < TScanProgress::cMaximumCountedEntries && lEnumerator->Next(); ++lEntries) {
+        const Ref<IHierarchicalBase> lItem = lEnumerator;
+        if (!lItem->IsFolder() || !IsIncluded(lItem, false))
+          continue;
+        ++lFolders;
+        if (lItem->GetObjectName() != QStringLiteral("DO_NOT_REMOVE_NtFrs_PreInstall_Directory"))
+          lAllLinks = lAllLinks && (lItem->GetAttributes() & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      }
+    } catch (const ELeftOutEntries&) {
+      // The root was read to its end but for names that cannot be its children: it is
+      // scanned, and the scan's walk of it keeps the error on the root folder.
     }
   } catch (const EOSError& lError) {
     if (const Ref<IViewTypeSetter> lRoot = Supports<IViewTypeSetter>(GetRootFolder())) {

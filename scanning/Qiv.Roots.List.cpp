@@ -329,7 +329,11 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::Scan(const QString& pPath, const Ref<ISc
   if (!lRoot)
     return nullptr;
 
+  // A root whose folder could not be read: its scan never started. A scan that started
+  // keeps the errors of the folders it read, the root folder's among them, in its tree.
   auto lFailed = [](const Ref<IHierarchicalRoot>& pRoot) {
+    if ((pRoot->GetState() & (rsScanning | rsFinishing | rsScanFinished)) != 0)
+      return false;
     const Ref<IHierarchicalElement> lRootFolder = pRoot->GetRootFolder();
     return lRootFolder && !lRootFolder->GetFormattedString(Own(vt_Error)).isEmpty();
   };
