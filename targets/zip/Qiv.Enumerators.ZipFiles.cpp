@@ -8,6 +8,7 @@
 #include "platform/Platform.Errors.h"
 #include "targets/zip/Korvalin.Zip.h"
 #include "targets/zip/Qiv.RootOperations.Zip.h"
+#include "targets/zip/Qiv.ZipFile.h"
 
 #include <utility>
 
@@ -18,21 +19,6 @@ QString FolderPrefixOf(QString pInside)
   while (pInside.endsWith(u'/'))
     pInside.chop(1);
   return pInside.isEmpty() ? pInside : pInside + u'/';
-}
-
-// A name that could address something outside the archive's tree: rooted ("/", "\\" or a
-// drive letter), or holding an empty, "." or ".." segment.
-bool LeadsOutsideArchive(QStringView pName)
-{
-  while (pName.endsWith(u'/'))
-    pName.chop(1);
-  if (pName.startsWith(u'/') || pName.startsWith(u'\\') ||
-      (pName.size() >= 2 && pName[0].isLetter() && pName[1] == u':' && (pName.size() == 2 || pName[2] == u'/')))
-    return true;
-  for (QStringView lSegment : pName.split(u'/'))
-    if (lSegment.isEmpty() || lSegment == u"." || lSegment == u"..")
-      return true;
-  return false;
 }
 
 } // namespace
@@ -118,7 +104,7 @@ std::shared_ptr<const TZipEnumerator::TListing> TZipEnumerator::ReadListing()
         lName.chop(1);
       if (lName.isEmpty())
         continue;
-      if (LeadsOutsideArchive(lName)) {
+      if (TQivZipFile::LeadsOutsideArchive(lName)) {
         lNew->LeftOut.append(lAll[i]);
         continue;
       }

@@ -94,6 +94,19 @@ TQivZipFile::TQivZipFile(const QString& pZipPath)
 {
 }
 
+bool TQivZipFile::LeadsOutsideArchive(QStringView pName)
+{
+  while (pName.endsWith(u'/'))
+    pName.chop(1);
+  if (pName.startsWith(u'/') || pName.startsWith(u'\\') ||
+      (pName.size() >= 2 && pName[0].isLetter() && pName[1] == u':' && (pName.size() == 2 || pName[2] == u'/')))
+    return true;
+  for (QStringView lSegment : pName.split(u'/'))
+    if (lSegment.isEmpty() || lSegment == u"." || lSegment == u"..")
+      return true;
+  return false;
+}
+
 std::shared_ptr<const TQivZipFile::TListing> TQivZipFile::Listing()
 {
   {
@@ -132,6 +145,8 @@ std::shared_ptr<const TQivZipFile::TListing> TQivZipFile::Listing()
   std::vector<qsizetype> lChain; // the positions of the last folder and its ancestors
   for (qsizetype i = 0; i < lStoredCount; ++i) {
     const QString& lName = lNames[i];
+    if (LeadsOutsideArchive(lName))
+      continue;
     const QStringView lFolder = QStringView(lName).left(WithoutTrailingSlash(lName).lastIndexOf(u'/') + 1);
     if (lFolder != lLastFolder || lFolder.isEmpty()) {
       lLastFolder = lFolder;

@@ -30,6 +30,11 @@ public:
   explicit TQivZipFile(const QVariantList& pArguments);
   explicit TQivZipFile(const QString& pZipPath);
 
+  // Whether an entry's name could address something outside the archive's tree: rooted
+  // ("/", "\\" or a drive letter), or holding an empty, "." or ".." segment. Such entries
+  // are no items of the archive, and imply no folders.
+  static bool LeadsOutsideArchive(QStringView pName);
+
   QStringList GetFileNames() override;
   QString GetFileName(int pIndex) override;
   QString GetFileComment(int pIndex) override;
