@@ -287,24 +287,32 @@ struct THostileScan
 {
   const char* Label;
   QList<TRawZipEntry> Entries;
-  // The names a scan lists (none when it fails: no report is written).
+  // The names the report lists.
   QStringList Listed;
   // Part of the error the scan ends with; nil: the scan succeeds.
   const char* Error;
+  // Whether a report is written: a scan whose archive cannot be read writes none.
+  bool Reported = true;
 };
 
 TEST_F(ZipScanRun, HostileArchivesGiveClearErrorsOrTheirRightNamesAndWriteNothing)
 {
   const QList<THostileScan> lCases{
-      {"traversal", {{"ok.txt", "ok"}, {"../evil.txt", "evil"}}, {}, "\"../evil.txt\""},
-      {"deep traversal", {{"ok.txt", "ok"}, {"a/../../evil.txt", "evil"}}, {}, "\"a/../../evil.txt\""},
-      {"absolute", {{"ok.txt", "ok"}, {"/tmp/evil.txt", "evil"}}, {}, "\"/tmp/evil.txt\""},
-      {"windows traversal", {{"ok.txt", "ok"}, {"..\\evil.txt", "evil", 0}}, {}, "\"../evil.txt\""},
+      // Names leading outside are left out and named; the rest of the archive is reported.
+      {"traversal", {{"ok.txt", "ok"}, {"../evil.txt", "evil"}}, {S("ok.txt")}, "\"../evil.txt\""},
+      {"deep traversal", {{"ok.txt", "ok"}, {"a/../../evil.txt", "evil"}}, {S("ok.txt")}, "\"a/../../evil.txt\""},
+      {"absolute", {{"ok.txt", "ok"}, {"/tmp/evil.txt", "evil"}}, {S("ok.txt")}, "\"/tmp/evil.txt\""},
+      {"windows traversal", {{"ok.txt", "ok"}, {"..\\evil.txt", "evil", 0}}, {S("ok.txt")}, "\"../evil.txt\""},
+      {"traversal and absolute",
+       {{"ok.txt", "ok"}, {"../evil.txt", "evil"}, {"/tmp/evil.txt", "evil"}},
+       {S("ok.txt")},
+       "\"../evil.txt\", \"/tmp/evil.txt\""},
+      {"only names leading outside", {{"../evil.txt", "evil"}, {"/tmp/evil.txt", "evil"}}, {}, "\"../evil.txt\""},
       {"link leading outside",
        {{"ok.txt", "ok"}, {"out", "../../outside", 3, 0120777}},
        {S("ok.txt"), S("out")},
        nullptr},
-      {"name met twice", {{"ok.txt", "ok"}, {"twice.txt", "1"}, {"twice.txt", "2"}}, {}, "more than once"},
+      {"name met twice", {{"ok.txt", "ok"}, {"twice.txt", "1"}, {"twice.txt", "2"}}, {}, "more than once", false},
       {"code page 437", {{"caf\x82/na\x8bve.txt", "dos", 0}}, {S("café/"), S("café/naïve.txt")}, nullptr},
       {"declared ten thousand to one",
        {{"zeros.bin", QByteArray(1000, '\0'), 3, 0100644, 10000000}},
@@ -318,7 +326,9 @@ TEST_F(ZipScanRun, HostileArchivesGiveClearErrorsOrTheirRightNamesAndWriteNothin
     WriteFile(lZip, BuildRawZip(lCase.Entries));
     TZipRows lRows;
     QByteArray lErrors;
-    const int lExit = ScanEverything(lZip, lBase + S("/report.csv"), lRows, {}, &lErrors);
+    const QString lReport = lBase + S("/report.csv");
+    const int lExit = ScanEverything(lZip, lReport, lRows, {}, &lErrors);
+    EXPECT_EQ(QFile::exists(lReport), lCase.Reported) << lErrors.toStdString();
     if (lCase.Error == nullptr) {
       EXPECT_EQ(lExit, 0) << lErrors.toStdString();
     } else {
