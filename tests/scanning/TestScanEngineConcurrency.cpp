@@ -512,6 +512,57 @@ TEST(ScanEngineFailures, EveryFailureIsStoredOnItsFolderAndTheScanEnds)
   }
 }
 
+// A listing that left names out was read to its end: the files it kept stay for the
+// report, and the error is on the folder. One that broke off drops what it kept, so that
+// the folder's fill reads it again rather than show part of it as all.
+TEST(ScanEngineFailures, AListingThatLeftNamesOutKeepsItsFilesOneThatBrokeOffDropsThem)
+{
+  auto lTree = std::make_shared<TFakeFolder>();
+  lTree->Name = QStringLiteral("fake");
+  auto lLeftOut = lTree->Add(QStringLiteral("left-out"));
+  lLeftOut->Files = {{QStringLiteral("ok.txt"), 2}, {QStringLiteral("also.txt"), 3}};
+  lLeftOut->Failure = TFakeFolder::LeftOutAfterFiles;
+  lLeftOut->ErrorCode = 13;
+  auto lBroken = lTree->Add(QStringLiteral("broken"));
+  lBroken->Files = {{QStringLiteral("part.txt"), 5}};
+  lBroken->Failure = TFakeFolder::OSErrorAfterFiles;
+  lBroken->ErrorCode = 13;
+  auto lFine = lTree->Add(QStringLiteral("fine"));
+  lFine->Files = {{QStringLiteral("e.txt"), 7}};
+  for (const auto& lFolder : {lLeftOut, lBroken, lFine})
+    lFolder->RawNames = true;
+
+  const Ref<TEngineTestRoot> lRoot = Make<TEngineTestRoot>();
+  lRoot->Kept.Restart(true);
+  const Ref<TFolderData> lFolder = MakeScanRootFolder(lRoot.get(), QStringLiteral("fake"));
+  TScanEnd lEnd;
+  const Ref<TScanEngine> lEngine = StartFakeScan(lRoot.get(), lFolder, lTree, 2, lEnd);
+  ASSERT_TRUE(lEnd.Wait());
+  lEngine->Dispose();
+
+  const Ref<IFolderData> lLeftOutNode = ChildNamed(lFolder, QStringLiteral("left-out"));
+  const Ref<IFolderData> lBrokenNode = ChildNamed(lFolder, QStringLiteral("broken"));
+  const Ref<IFolderData> lFineNode = ChildNamed(lFolder, QStringLiteral("fine"));
+  ASSERT_TRUE(lLeftOutNode && lBrokenNode && lFineNode);
+  EXPECT_EQ(lLeftOutNode->GetFormattedString(Own(vt_Error)), QStringLiteral("Left out: /fake/left-out/../up.txt"));
+  EXPECT_EQ(lLeftOutNode->GetPlainValue(Own(vt_ErrorCode)), 13);
+  EXPECT_EQ(lLeftOutNode->GetPlainValue(Own(vt_Size)), 2 + 3);
+  EXPECT_EQ(lRoot->Errors().size(), 2);
+  const auto lKeptNames = [&](const Ref<IFolderData>& pNode) {
+    const TKeptFileList lList = lRoot->Kept.Take(pNode);
+    QStringList lNames;
+    TKeptFileList::TReader lReader(lList, pNode->GetFullPath());
+    while (lReader.Next())
+      lNames.append(lReader.GetObjectName());
+    lNames.sort();
+    return lNames;
+  };
+  EXPECT_EQ(lKeptNames(lFineNode), QStringList{QStringLiteral("e.txt")});
+  EXPECT_EQ(lKeptNames(lLeftOutNode), (QStringList{QStringLiteral("also.txt"), QStringLiteral("ok.txt")}));
+  EXPECT_EQ(lKeptNames(lBrokenNode), QStringList());
+  lFolder->Remove(false);
+}
+
 TEST(ScanEngineFailures, AFailingIncludeTestIsStoredAndTheScanEnds)
 {
   auto lTree = std::make_shared<TFakeFolder>();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "classification/Qiv.FileAge.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "scanning/Korvalin.ScanEngine.h"
+#include "sizetree/Korvalin.KeptFiles.h"
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,12 +32,17 @@
 
 // A root whose include rules and statistics a test sets. With CheckEveryFile the engine
 // asks IsIncludedWithSize about each file; otherwise the root says it takes every file.
+// Its store keeps the files of a scan once a test restarts it keeping.
 class TEngineTestRoot : public TFolderTestRoot,
                         public virtual IScanConfiguration,
                         public virtual IScanFileCounter,
-                        public virtual IFileAgeProvider
+                        public virtual IFileAgeProvider,
+                        public virtual IKeptFilesHolder
 {
 public:
+  // ---- IKeptFilesHolder
+  TKeptFileLists& KeptFiles() override { return Kept; }
+  TKeptFileLists Kept;
   // ---- IScanConfiguration
   bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) override
   {
@@ -262,13 +269,23 @@ struct TFakeGate;
 struct TFakeFolder
 {
   // OtherErrorAtJobStart: asked what it is like, the enumerator raises (before any walk).
-  enum TFailure { None, OSErrorAtStart, OSErrorAfterFiles, OtherErrorAfterFiles, OtherErrorAtJobStart };
+  // LeftOutAfterFiles: the listing ends with names it left out.
+  enum TFailure {
+    None,
+    OSErrorAtStart,
+    OSErrorAfterFiles,
+    LeftOutAfterFiles,
+    OtherErrorAfterFiles,
+    OtherErrorAtJobStart
+  };
 
   QString Name;
   QList<QPair<QString, int64_t>> Files;
   QList<std::shared_ptr<TFakeFolder>> Folders;
   TFailure Failure = None;
   uint32_t ErrorCode = 0;
+  // Whether its enumerator tells the raw names of its files (which lets a scan keep them).
+  bool RawNames = false;
   // Held at the first Next until Gate opens (when set).
   std::shared_ptr<TFakeGate> Gate;
   std::atomic<int> Enumerations{0};
@@ -311,7 +328,7 @@ struct TFakeGate
 };
 
 // The cursor over one made-up folder: its sub-folders first, then its files.
-class TFakeEnumerator : public TInterfacedObject, public virtual IHierarchicalEnumerator
+class TFakeEnumerator : public TInterfacedObject, public virtual IHierarchicalEnumerator, public virtual IRawEntrySource
 {
 public:
   TFakeEnumerator(std::shared_ptr<TFakeFolder> pFolder, QString pPath)
@@ -333,6 +350,8 @@ public:
       return true;
     if (fFolder->Failure == TFakeFolder::OSErrorAfterFiles)
       throw EOSError(QStringLiteral("Reading failed: ") + fPath, fFolder->ErrorCode);
+    if (fFolder->Failure == TFakeFolder::LeftOutAfterFiles)
+      throw ELeftOutEntries(QStringLiteral("Left out: ") + fPath + QStringLiteral("../up.txt"), fFolder->ErrorCode);
     if (fFolder->Failure == TFakeFolder::OtherErrorAfterFiles)
       throw std::runtime_error("the listing broke off");
     return false;
@@ -376,12 +395,26 @@ public:
   bool IsFolder() override { return fIndex < fFolder->Folders.size(); }
   TMetaDataArray GetAdditionalMetaData() override { return {}; }
 
+  // ---- IRawEntrySource: names only, where the folder tells them.
+  bool GetRawName(std::string_view& pNameBytes) noexcept override
+  {
+    if (!fFolder->RawNames || IsFolder())
+      return false;
+    fRawName = EncodeFileName(GetObjectName()).toStdString();
+    pNameBytes = fRawName;
+    return true;
+  }
+  bool GetRawOwnerId(uint32_t&) noexcept override { return false; }
+  const struct statx* GetRawStatus() noexcept override { return nullptr; }
+  qsizetype GetRawFolderPathLength() override { return fPath.size(); }
+
 private:
   int Count() const { return int(fFolder->Folders.size() + fFolder->Files.size()); }
 
   std::shared_ptr<TFakeFolder> fFolder;
   QString fPath;
   int fIndex = -1;
+  std::string fRawName;
 };
 
 // Starts a scan of a made-up tree; the caller waits with pEnd.
