@@ -27,9 +27,10 @@ constexpr uint32_t cWatchMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED
                                 IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
 // How long a move out of a folder waits for its other half when the read ended between the
 // two. The kernel queues the halves of a rename one after the other, and on a busy machine
-// the renaming process may wait for a processor between them: with 10 ms a rename came out
-// as a deletion and a creation. A move out of the watched trees is reported that much later.
-constexpr int cMovePairWaitMs = 250;
+// the renaming process may wait for a processor between them: with 10 ms, and once with
+// 250 ms on a machine loaded three times over, a rename came out as a deletion and a
+// creation. A move out of the watched trees is reported that much later.
+constexpr int cMovePairWaitMs = 1000;
 // Reads per wake-up before requests and shutdown are looked at again.
 constexpr int cReadsPerWake = 64;
 // Without a readable system limit.
