@@ -28,8 +28,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// Generous upper bound for queued and background work; never a measure of speed.
-inline constexpr int cGuardMs = 30000;
+// Generous upper bound for queued and background work; never a measure of speed. Under
+// ThreadSanitizer on a machine loaded three times over, listing a level of 2,300 folders
+// in the background took longer than 30 s.
+inline constexpr int cGuardMs = 120000;
 
 inline void MakeFolder(const QString& pPath)
 {
