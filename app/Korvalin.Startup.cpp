@@ -37,7 +37,7 @@ public:
 
 // The main form of the start-up: a silent run is the run of the window's core; a run with
 // a widgets application is the window (mainform/); any other run fires the moment tmCreate
-// and says what the program is.
+// and says what the program is, or prints the usage when the help is asked for.
 class THeadlessMainForm : public THeadlessFrontEnd, public virtual IQivMainForm, public virtual IDisposable
 {
 public:
@@ -65,6 +65,12 @@ public:
     lParser->FireMoment(tmCreate);
     // Published settings given as switches are still applied (and unknown ones reported).
     TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches());
+    // The help needs no display: without a window it is the usage on the console.
+    if (TCommandLineHandler::AsksForHelp(TQivCommandLineParser::ProcessArguments())) {
+      fCore->ShowHelp();
+      fCore = nullptr;
+      return;
+    }
     fCore = nullptr;
     TConsole::Write(ProgramNameAndVersion() + QLatin1Char('\n') +
                     QStringLiteral("The main window needs a display (X11 or Wayland): run with -NOGUI and the scan "

@@ -869,6 +869,32 @@ TEST_F(CommandLineRun, HelpWithoutAWindowPrintsTheUsageAndSaysWhereTheHelpIs)
   }
 }
 
+// Without a display and without /NOGUI the help is still the usage on standard output
+// (the environment of these runs has no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM).
+TEST_F(CommandLineRun, HelpWithoutADisplayPrintsTheUsageWithoutNoGui)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    const char* Usage;
+  };
+  const TCase cCases[] = {
+      {{S("--help")}, "Usage: korvalin /SCAN PATH... /NOGUI"},
+      {{S("/HELP")}, "Usage: korvalin /SCAN PATH... /NOGUI"},
+      {{S("/?")}, "Usage: korvalin /SCAN PATH... /NOGUI"},
+      {{S("/SEARCH"), S("/?")}, "Usage: korvalin /SEARCH /NOGUI"},
+      {{S("/SEARCH"), S("--help")}, "Usage: korvalin /SEARCH /NOGUI"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    const TRunResult lRun = Run(lCase.Arguments);
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    EXPECT_TRUE(lRun.Output.contains(lCase.Usage)) << lRun.Output.toStdString();
+    EXPECT_FALSE(lRun.Output.contains("needs a display")) << lRun.Output.toStdString();
+    EXPECT_FALSE(lRun.Error.contains("needs a display")) << lRun.Error.toStdString();
+  }
+}
+
 // The help names the switches of remote sign-ins and says that a password on the command
 // line is readable by every local user; the password itself is never echoed.
 TEST_F(CommandLineRun, TheHelpSaysThatACommandLinePasswordIsVisibleInProc)
