@@ -286,44 +286,76 @@ void TMainFormCore::HandleCommandLine()
     lEndHandler->ReleaseRunEnd(fRoots);
 }
 
+QString TMainFormCore::UsageText(const char* pUsageLine, std::initializer_list<TUsageLine> pSwitches)
+{
+  // The switch in a column of its own; a longer switch text puts its words on the next
+  // line, so that every line stays short.
+  constexpr int cSwitchWidth = 24;
+  QString lText = ResStr(pUsageLine) + QLatin1Char('\n');
+  for (const auto& [lSwitch, lWhat] : pSwitches) {
+    const QString lName = QString::fromUtf8(lSwitch);
+    if (lName.size() > cSwitchWidth)
+      lText += QStringLiteral("  ") + lName + QLatin1Char('\n');
+    lText += QStringLiteral("  %1  %2\n")
+                 .arg(lName.size() > cSwitchWidth ? QString() : lName, -cSwitchWidth)
+                 .arg(ResStr(lWhat));
+  }
+  return lText;
+}
+
 QString TMainFormCore::CommandLineUsage()
 {
-  // Switch and what it does, as the README's "Runs without a window" lists them.
-  static const std::pair<const char*, const char*> cSwitches[] = {
-      {"/SCAN PATH...", "scans the paths up to the next switch, or the lines of a .txt or .csv file"},
-      {"PATH", "a free argument is a path to scan as well (an XML scan file is opened)"},
-      {"/CSV FILE", "writes a CSV report"},
-      {"/TEXT FILE, /SAVE FILE", "writes a text report (a .csv name writes CSV)"},
-      {"/XML FILE", "writes an XML scan file (the medium follows the file's type)"},
-      {"/SQLITE FILE, /INDEXFILE FILE", "writes a snapshot (the medium follows the file's type)"},
-      {"/DATE", "adds \"_yyyy-MM-dd_hh-nn-ss\" to the export file names"},
-      {"/OPEN FILE.xml", "reads a scan file instead of scanning; the exports after it run at once"},
-      {"/COMPARE FILE.xml", "compares each scan with an earlier scan file (or a folder or snapshot)"},
-      {"/NOUNITS", "writes sizes as plain numbers of bytes"},
-      {"/NOHEADERS", "leaves the report header out"},
-      {"/EXPAND N", "sets how deep reports go (levels, or a size such as \"500 MB\")"},
-      {"/TITLE TEXT", "names the scans"},
-      {"/FILTER PATTERNS", "scans only what the patterns match"},
-      {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
-      {"/LOOP", "scans again after each scan until interrupted"},
-      {"/EXCEL FILE.xlsx", "writes an Excel report"},
-      {"/PDF FILE", "writes a PDF report"},
-      {"/PRINT", "prints the report on the default printer"},
-      {"/USECOLUMNS \"Name,Size\"", "shows and exports exactly those columns, in that order"},
-      {"/EXPORTDRIVELIST FILE", "writes the drives of the mount table (text, CSV or Excel)"},
-      {"/EMPTYRECYCLEBIN", "empties the user's trash"},
-      {"/USERNAME NAME", "the user name for remote scan targets"},
-      {"/PASSWORD PASSWORD",
-       "its password; every local user can read it in /proc while the program runs (prefer /ENCRYPTEDPASSWORD or a "
-       "stored login); the program never prints, logs or records it"},
-      {"/ENCRYPTEDPASSWORD TEXT", "its password encrypted with the key CommandLinePassPhrase"},
-      {"/HELP, /?, --help, -h", "prints this text and the address of the online help"},
-      {"/NOGUI", "runs without a window"},
-  };
-  QString lText = ResStr("Usage: korvalin /SCAN PATH... /NOGUI [switches]") + QLatin1Char('\n');
-  for (const auto& [lSwitch, lWhat] : cSwitches)
-    lText += QStringLiteral("  %1  %2\n").arg(QString::fromUtf8(lSwitch), -30).arg(ResStr(lWhat));
-  return lText;
+  // Switch and what it does, as the README's "Command line" and "Runs without a window"
+  // name them.
+  return UsageText("Usage: korvalin /SCAN PATH... /NOGUI [switches]",
+                   {
+                       {"/SCAN PATH...", "scans the paths (or those a .txt or .csv file lists)"},
+                       {"PATH", "a path to scan as well (a scan file is opened)"},
+                       {"/NOGUI", "runs without a window"},
+                       {"/CSV FILE", "writes a CSV report"},
+                       {"/TEXT FILE, /SAVE FILE", "writes a text report (a .csv name writes CSV)"},
+                       {"/XML FILE", "writes an XML scan file (or by the file's type)"},
+                       {"/SQLITE FILE, /INDEXFILE FILE", "writes a snapshot (or by the file's type)"},
+                       {"/HTML FILE.html", "writes the expandable HTML report"},
+                       {"/EXCEL FILE.xlsx", "writes an Excel report"},
+                       {"/PDF FILE", "writes a PDF report"},
+                       {"/PRINT", "prints the report on the default printer"},
+                       {"/DATE", "adds \"_yyyy-MM-dd_hh-nn-ss\" to export file names"},
+                       {"/OPEN FILE.xml", "reads a scan file instead of scanning"},
+                       {"/COMPARE FILE.xml", "compares each scan with an earlier scan file"},
+                       {"/NOUNITS", "writes sizes as plain numbers of bytes"},
+                       {"/NOHEADERS", "leaves the report header out"},
+                       {"/EXPAND N", "how deep reports go (levels, or a size: \"500 MB\")"},
+                       {"/TITLE TEXT", "names the scans"},
+                       {"/FILTER PATTERNS", "scans only what the patterns match"},
+                       {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
+                       {"/LOOP", "scans again after each scan until interrupted"},
+                       {"/USECOLUMNS \"Name,Size\"", "exactly those columns, in that order"},
+                       {"/EMAIL ADDRESS[;ADDRESS]", "mails the report of each scan over SMTP"},
+                       {"/SUBJECT TEXT", "the subject of that mail"},
+                       {"/ATTACH [FILE]", "attaches the file, or alone the reports of the run"},
+                       {"/SENDMAPIMAIL", "hands a mail to the mail program (xdg-email)"},
+                       {"/EMAILTO ADDRESS", "the recipient of that mail"},
+                       {"/EMAILSUBJECT TEXT", "its subject"},
+                       {"/EMAILFORMAT TEXT|HTML", "its format"},
+                       {"/EMAILCONTENTFILE FILE", "the file that holds its text"},
+                       {"/EMAILATTACHMENT FILE", "a file it attaches"},
+                       {"/EXPORTDRIVELIST FILE", "writes the drives of the mount table"},
+                       {"/EXPORTDRIVESLIST FILE", "the same"},
+                       {"/EMPTYRECYCLEBIN", "empties the user's trash"},
+                       {"/CREATESNAPSHOT", "says that volume snapshots are not supported"},
+                       {"/USERNAME NAME", "the user name for remote scan targets"},
+                       {"/PASSWORD PASSWORD", "its password: all local users read it in /proc"},
+                       {"", "while the program runs (prefer /ENCRYPTEDPASSWORD"},
+                       {"", "or a stored login); it is never printed or logged"},
+                       {"/ENCRYPTEDPASSWORD TEXT", "the password encrypted with CommandLinePassPhrase"},
+                       {"-NAME VALUE, /NAME VALUE", "sets the published setting NAME for this run"},
+                       {"/DEBUGLOG [FILE], /DEBUGMODE", "writes a debug log"},
+                       {"/SEARCH", "the file search, its reports and file operations"},
+                       {"", "(korvalin /SEARCH /? lists their switches)"},
+                       {"/Search:Start", "opens the file search and starts it"},
+                       {"/HELP, /?, --help, -h", "prints this text and the online help's address"},
+                   });
 }
 
 void TMainFormCore::ShowHelp()

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -73,6 +74,10 @@ public:
   void ShowHelp();
   // The switches of a run without a window, one line each, under a usage line.
   static QString CommandLineUsage();
+  // A switch (empty: the line goes on with the text of the switch above) and what it does.
+  using TUsageLine = std::pair<const char*, const char*>;
+  // pUsageLine, then one short line for each of pSwitches: the switch, then what it does.
+  static QString UsageText(const char* pUsageLine, std::initializer_list<TUsageLine> pSwitches);
   static constexpr int cCommandLineHelpContext = 30;
   // Writes the drive list to pPath (the type by its extension): the "ScansList" view
   // exports itself when the window has one, else the drives of the mount table are

@@ -1329,26 +1329,54 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
 
 QString TSearchFormCore::CommandLineUsage()
 {
-  static const std::pair<const char*, const char*> cSwitches[] = {
-      {"/SCAN PATH...", "searches the paths up to the next switch, or the lines of a .txt or .csv file"},
-      {"PATH", "a free argument is a path to search as well"},
-      {"/FILTER QUERY", "runs the basic search with the query of the search box"},
-      {"/EXCLUDE PATTERNS", "leaves out of every search what the patterns match"},
-      {"/CSV FILE", "writes the results as a CSV report"},
-      {"/TEXT FILE, /SAVE FILE", "writes the results as a text report (a .csv name writes CSV)"},
-      {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
-      {"/SORTBY COLUMN", "orders the rows by that column (sizes and counts largest first)"},
-      {"/EXPORTTITLE TEXT", "the title line of the reports"},
-      {"/OPTIONS FILE.xml", "reads the search settings of that file first"},
-      {"/IMPORT LIST", "takes the paths of a path list as the results instead of searching"},
-      {"/NAME VALUE", "sets the search setting NAME for this run"},
-      {"/HELP, /?, --help, -h", "prints this text"},
-      {"/NOGUI", "runs without a window"},
-  };
-  QString lText = ResStr("Usage: korvalin /SEARCH /NOGUI /SCAN PATH... [switches]") + QLatin1Char('\n');
-  for (const auto& [lSwitch, lWhat] : cSwitches)
-    lText += QStringLiteral("  %1  %2\n").arg(QString::fromUtf8(lSwitch), -30).arg(ResStr(lWhat));
-  return lText;
+  // Switch and what it does, as the README's "File search without a window" names them.
+  return TMainFormCore::UsageText("Usage: korvalin /SEARCH /NOGUI /SCAN PATH... [switches]",
+                                  {
+                                      {"/SEARCH", "runs the file search"},
+                                      {"/NOGUI", "runs without a window"},
+                                      {"/SCAN PATH...", "searches the paths (or those a .txt or .csv lists)"},
+                                      {"PATH", "a free argument is a path to search as well"},
+                                      {"/FILTER QUERY", "the basic search with the search box's query"},
+                                      {"/TABS NAME...", "enables search types by internal name or GUID"},
+                                      {"", "(DuplicatesSearch finds equal files)"},
+                                      {"/IMPORTPATTERNS FILE", "searches with the patterns of a file"},
+                                      {"/IMPORT LIST", "takes the paths of a path list as the results"},
+                                      {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
+                                      {"-PATH", "leaves that folder (an absolute path) out"},
+                                      {"/FollowReparsePoints", "enters links to folders"},
+                                      {"/OPTIONS FILE.xml", "reads saved search settings first (or a .zip)"},
+                                      {"/NAME VALUE", "sets the search setting NAME for this run"},
+                                      {"/CSV FILE", "writes the results as a CSV report"},
+                                      {"/TEXT FILE, /SAVE FILE", "writes a text report (a .csv name writes CSV)"},
+                                      {"/HTML FILE", "writes an HTML report"},
+                                      {"/EXCEL FILE.xlsx", "writes an Excel report"},
+                                      {"/PDF FILE", "writes a PDF report"},
+                                      {"/EXPORTPATHSLIST FILE", "writes the paths of the results (groups included)"},
+                                      {"/USECOLUMNS \"Name,Size\"", "exports exactly those columns, in that order"},
+                                      {"/NOHEADERS", "leaves the report header out"},
+                                      {"/NOUNITS", "writes sizes as plain numbers of bytes"},
+                                      {"/LISTSEPARATOR CHAR", "the list separator of the reports (TAB: a tab)"},
+                                      {"/SORTBY COLUMN", "orders the rows by that column"},
+                                      {"/EXPORTTITLE TEXT", "the title line of the reports"},
+                                      {"/VIEWTYPE N", "the view type of the result views"},
+                                      {"/EMAIL", "not available in a search run: refused"},
+                                      {"/DEDUPLICATE", "replaces each group's duplicates by hard links"},
+                                      {"/MOVE DIR", "moves the found items into DIR"},
+                                      {"/COPY DIR", "copies the found items into DIR"},
+                                      {"/MOVETO DIR, /COPYTO DIR", "move or copy with the options used last"},
+                                      {"/RECYCLE", "moves the found items into the trash"},
+                                      {"/DELETE", "deletes the found items for good (no undo)"},
+                                      {"/ZIP FILE.zip", "moves the found files into the archive"},
+                                      {"/EXECUTE PROGRAM", "starts the program once per item, with its path"},
+                                      {"/IFEXISTS VALUE", "an existing target: KeepExisting (default),"},
+                                      {"", "RenameExisting, ReplaceExisting,"},
+                                      {"", "ReplaceOlderExisting or RenameNewIfExisting"},
+                                      {"/OPERATIONFLAGS \"[KeepAfterZip]\"", "keeps the originals that /ZIP archived"},
+                                      {"/PRESERVEDIRLEVEL N", "leading folders of each path the target leaves out"},
+                                      {"/OPERATIONLOG FILE", "writes the operation's log (CSV for a .csv name)"},
+                                      {"/UNDOSCRIPT FILE", "writes a shell script that undoes the operation"},
+                                      {"/HELP, /?, --help, -h", "prints this text"},
+                                  });
 }
 
 void TSearchFormCore::Dispose()

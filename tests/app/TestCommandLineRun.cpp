@@ -895,6 +895,80 @@ TEST_F(CommandLineRun, HelpWithoutADisplayPrintsTheUsageWithoutNoGui)
   }
 }
 
+// The switches named in backquotes in the README sections pHeadings ("/NAME", "/?"), each
+// section up to the next heading. A section that is not found fails the calling test.
+QStringList SwitchesTheReadmeNames(std::initializer_list<const char*> pHeadings)
+{
+  QFile lFile(ProjectPath(S("README.md")));
+  if (!lFile.open(QIODevice::ReadOnly)) {
+    ADD_FAILURE() << "README.md cannot be read";
+    return {};
+  }
+  const QStringList lLines = QString::fromUtf8(lFile.readAll()).split(u'\n');
+  QStringList lNames;
+  for (const char* lHeading : pHeadings) {
+    const qsizetype lStart = lLines.indexOf(QString::fromUtf8(lHeading));
+    if (lStart < 0) {
+      ADD_FAILURE() << "README.md has no section " << lHeading;
+      continue;
+    }
+    QStringList lSection;
+    for (qsizetype i = lStart + 1; i < lLines.size() && !lLines.at(i).startsWith(u'#'); ++i)
+      lSection.append(lLines.at(i));
+    // A code span may go on over a line break.
+    const QString lText = lSection.join(u' ');
+    static const QRegularExpression cSpan(S("`([^`]+)`"));
+    static const QRegularExpression cSwitch(S("(?:^|\\s)(/[A-Z][A-Za-z0-9:]*|/\\?)(?=$|\\s|\\[)"));
+    for (const QRegularExpressionMatch& lSpan : cSpan.globalMatch(lText))
+      for (const QRegularExpressionMatch& lName : cSwitch.globalMatch(lSpan.captured(1)))
+        if (!lNames.contains(lName.captured(1)))
+          lNames.append(lName.captured(1));
+  }
+  return lNames;
+}
+
+// The switches of a usage text: the first column of each line below the usage line ("  " and
+// the switch texts, separated from what they do by two spaces), split at ", " and spaces.
+QStringList SwitchesOfTheUsage(const QByteArray& pOutput)
+{
+  QStringList lSwitches;
+  const QStringList lLines = QString::fromUtf8(pOutput).split(u'\n');
+  for (const QString& lLine : lLines) {
+    if (!lLine.startsWith(S("  ")) || lLine.size() < 3 || lLine.at(2).isSpace())
+      continue;
+    const QString lColumn = lLine.mid(2).split(S("  ")).first();
+    for (const QString& lWord : lColumn.split(QRegularExpression(S("[\\s,]+")), Qt::SkipEmptyParts))
+      lSwitches.append(lWord);
+  }
+  return lSwitches;
+}
+
+// Every switch the README's reference of runs without a window names has a line of its own
+// in "--help"'s usage, and every switch of its file search one in "/SEARCH /?"'s.
+TEST_F(CommandLineRun, TheUsageListsEverySwitchTheReadmeNames)
+{
+  struct TCase
+  {
+    QStringList Arguments;
+    std::initializer_list<const char*> Sections;
+  };
+  const TCase cCases[] = {
+      {{S("--help")}, {"## Command line", "### Runs without a window"}},
+      {{S("/SEARCH"), S("/?")}, {"### File search without a window"}},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    const QStringList lDocumented = SwitchesTheReadmeNames(lCase.Sections);
+    ASSERT_GE(lDocumented.size(), 5) << "the README's switch reference was not found";
+    const TRunResult lRun = Run(lCase.Arguments);
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+    const QStringList lListed = SwitchesOfTheUsage(lRun.Output);
+    for (const QString& lName : lDocumented)
+      EXPECT_TRUE(lListed.contains(lName)) << lName.toStdString() << " is not in the usage:\n"
+                                           << lRun.Output.toStdString();
+  }
+}
+
 // The help names the switches of remote sign-ins and says that a password on the command
 // line is readable by every local user; the password itself is never echoed.
 TEST_F(CommandLineRun, TheHelpSaysThatACommandLinePasswordIsVisibleInProc)
