@@ -487,7 +487,7 @@ void PrepareExpand(TLoop& pLoop)
     ShowError(QString(), Format(ResStr("The value \"%s\" of the command line parameter %s is neither a number of "
                                        "levels nor a size."),
                                 {lValue, QStringLiteral("/EXPAND")}));
-    TCommandLineHandler::NoteFailure(1);
+    TCommandLineHandler::NoteFailure(ERROR_BAD_ARGUMENTS);
   }
   TDebug::Log(QStringLiteral("Unexpected value after /EXPAND: ") + lValue +
               QStringLiteral(". Doing a full expand instead."));
@@ -957,7 +957,7 @@ bool HandleArgument(TLoop& pLoop)
       lSettings.SetSortBy(lColumn);
     } else {
       ShowError(QString(), UnknownColumnMessage(pLoop.Next(), lArgument));
-      TCommandLineHandler::NoteFailure(1);
+      TCommandLineHandler::NoteFailure(ERROR_BAD_ARGUMENTS);
     }
     pLoop.i += 2;
   } else if (AnyOf(lArgument, {u"RESTRICTED", u"READONLY"})) {
@@ -1203,6 +1203,23 @@ bool RefusedMissingValue(const QStringList& pParams)
   return false;
 }
 
+// An argument that begins or ends with a typographic quote is refused, as the parser
+// refuses the value of a registered switch, before any switch acts: "/CSV „a/b.csv“" made
+// a folder "„a". A password stands as its switch's name. True when one was refused.
+bool RefusedQuotedValue(const QStringList& pParams)
+{
+  for (int i = 1; i < pParams.size(); ++i) {
+    if (!TQivCommandLineParser::HasTypographicQuote(pParams.at(i)))
+      continue;
+    ShowError(QString(), ResStr("Unsupported quotation marks: ") + TLogRedaction::RedactArguments(pParams).value(i));
+    TQIVCommonGlobalOptions::SetSilentMode(TQIVCommonGlobalOptions::SilentMode() ||
+                                           TCommandLineHandler::NamesAnExport(pParams));
+    TCommandLineHandler::NoteFailure(ERROR_BAD_ARGUMENTS);
+    return true;
+  }
+  return false;
+}
+
 const QStringList& LoopSwitchesWithValue()
 {
   static const QStringList cNames{QStringLiteral("EMAILTO"),
@@ -1375,7 +1392,7 @@ bool TCommandLineHandler::ShowColumns(const QString& pColumnNames, const QString
     TShellColumnId lColumn;
     if (!TMetaDataHelper::TryParse(lName, lColumn)) {
       ShowError(QString(), UnknownColumnMessage(lName, pSwitch));
-      TCommandLineHandler::NoteFailure(1);
+      TCommandLineHandler::NoteFailure(ERROR_BAD_ARGUMENTS);
       return false;
     }
     if (!lListed.contains(lColumn))
@@ -1518,7 +1535,7 @@ void TCommandLineHandler::HandleCommandLineSwitches(const QStringList& pParams, 
     Settings().SetExpression(Make<TExpressionAnd>());
   PrepareExpand(lLoop);
   State().PostScanHandler->SetRecursionlevel(lLoop.Level);
-  if (RefusedMissingValue(pParams))
+  if (RefusedMissingValue(pParams) || RefusedQuotedValue(pParams))
     return;
 
   while (lLoop.i < pParams.size())
@@ -1542,7 +1559,7 @@ QString TCommandLineHandler::CheckFileName(const QStringList& pParams, int& pPar
       const QStringList lShown = TLogRedaction::RedactArguments(pParams);
       ShowError(QString(), Format(ResStr("A file path was expected after the command line parameter %s, but found: %s"),
                                   {lShown.value(pParameterIndex - 1), lShown.value(pParameterIndex)}));
-      NoteFailure(1);
+      NoteFailure(ERROR_BAD_ARGUMENTS);
     }
     return QString();
   }

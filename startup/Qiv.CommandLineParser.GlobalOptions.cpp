@@ -6,6 +6,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "settings/Qiv.GlobalOptions.h"
 
@@ -72,10 +73,22 @@ int TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(const QS
     TRunMode::SetExitCode(1);
     return TQivCommandLineParser::IsValue(pParamValue) ? 2 : 1;
   }
-  if (TQivCommandLineParser::IsValue(pParamValue) && lOptions->TrySetPropertyValue(lName, pParamValue, false))
+  const bool lHasValue = TQivCommandLineParser::IsValue(pParamValue);
+  if (lHasValue && lOptions->TrySetPropertyValue(lName, pParamValue, false))
     return 2;
-  // Without a value (or with one that does not fit) the setting is switched on; the error
-  // dialogs name the switch and never show the value that was given.
+  if (lHasValue && WritableSetting(lOptions, lName).isValid()) {
+    // A value that does not fit switches the setting on (the value is then an argument of
+    // its own); where "True" does not fit either, the error names the value that was given
+    // ("True" told the user nothing), a secret one by its name.
+    if (lOptions->TrySetPropertyValue(lName, QStringLiteral("True"), false))
+      return 1;
+    const QString lShown = TLogRedaction::IsSecretSwitch(lName) ? lName : pParamValue;
+    TDialog::ShowError(QString(),
+                       ResStr("Unable to convert \"%1\" to a valid value of for \"%2\".").arg(lShown, lName));
+    TRunMode::SetExitCode(ERROR_BAD_ARGUMENTS);
+    return 0;
+  }
+  // Without a value the setting is switched on; the error dialogs name the switch.
   if (lOptions->TrySetPropertyValue(lName, QStringLiteral("True"), true))
     return 1;
   TRunMode::SetExitCode(1);

@@ -70,12 +70,6 @@ bool IsTypographicQuote(QChar pChar)
   return pChar == QChar(0x201E) || pChar == QChar(0x201C) || pChar == QChar(0x201D);
 }
 
-// A typographic quote at either end, whether or not the other end has one.
-bool HasTypographicQuote(const QString& pValue)
-{
-  return !pValue.isEmpty() && (IsTypographicQuote(pValue.front()) || IsTypographicQuote(pValue.back()));
-}
-
 QString RemoveQuotes(const QString& pValue)
 {
   if (pValue.size() >= 3 && pValue.startsWith(QLatin1Char('"')) && pValue.endsWith(QLatin1Char('"')))
@@ -741,9 +735,9 @@ void SupplyUser(const QString& pUserName, const QStringList& pParams)
   const QString lEncrypted = TQivCommandLineParser::FindPathAfterSwitch(QStringLiteral("ENCRYPTEDPASSWORD"), pParams);
   // The walk refused these values before any command ran; when a critical-error handler
   // let it go on, they are still not handed on.
-  if (HasTypographicQuote(lPassword))
+  if (TQivCommandLineParser::HasTypographicQuote(lPassword))
     RefuseQuotes(QStringLiteral("PASSWORD"));
-  if (HasTypographicQuote(lEncrypted))
+  if (TQivCommandLineParser::HasTypographicQuote(lEncrypted))
     RefuseQuotes(QStringLiteral("ENCRYPTEDPASSWORD"));
   if (!lEncrypted.isEmpty()) {
     if (!lPassword.isEmpty())
@@ -983,6 +977,12 @@ bool TQivCommandLineParser::FindIntegerValueAfterSwitch(const QString& pSwitch, 
   if (lOk)
     pValue = lValue;
   return lOk;
+}
+
+// A typographic quote at either end, whether or not the other end has one.
+bool TQivCommandLineParser::HasTypographicQuote(const QString& pValue)
+{
+  return !pValue.isEmpty() && (IsTypographicQuote(pValue.front()) || IsTypographicQuote(pValue.back()));
 }
 
 bool TQivCommandLineParser::IsValue(const QString& pParamValue)

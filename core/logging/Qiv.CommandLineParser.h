@@ -278,6 +278,8 @@ public:
   static bool FindBooleanValueAfterSwitch(const QString& pSwitch, bool& pValue, const QStringList& pCmdLine);
   static bool FindIntegerValueAfterSwitch(const QString& pSwitch, int& pValue, const QString& pCmdLine);
   static bool IsValue(const QString& pParamValue);
+  // A typographic quote („ “ ”) at either end of pValue: such a value is refused.
+  static bool HasTypographicQuote(const QString& pValue);
   // A Boolean value as switches take it: "true" or "1", "false" or "0" (letter case
   // ignored) set pValue and answer true; any other text leaves pValue alone.
   static bool ReadBoolean(const QString& pText, bool& pValue);

@@ -1196,6 +1196,58 @@ TEST_F(CommandLineRun, ASwitchWithoutItsValueIsRefusedByNameBeforeAnyScan)
   EXPECT_TRUE(QFileInfo::exists(lCsv));
 }
 
+// A value that is missing, that the switch cannot take or that begins or ends with a
+// typographic quote is refused with the code of an invalid value and a message naming the
+// switch and the value, before anything is scanned or written: "/EXPAND abc" and "/CSV"
+// alone ended with 1, "-NumberOfTopFiles xyz" named "True", and "/CSV „err/q2.csv“" wrote
+// its report into a folder "„err" of the working folder. "/EXPAND" alone expands fully.
+TEST_F(CommandLineRun, AMissingInvalidOrTypographicallyQuotedValueIsRefusedAndNothingIsWritten)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lWork = InHome(S("work"));
+  ASSERT_TRUE(QDir().mkpath(lWork));
+  const QString lCsv = InHome(S("i.csv"));
+  constexpr int cInvalidValue = 88; // the exit code the README gives a missing or invalid value
+  struct TCase
+  {
+    QStringList Arguments;
+    QStringList Message; // each stands in standard error
+  };
+  const TCase cCases[] = {
+      {{S("/EXPAND"), S("abc"), S("/CSV"), lCsv}, {S("/EXPAND"), S("\"abc\"")}},
+      {{S("/CSV")}, {S("/CSV")}},
+      {{S("-NumberOfTopFiles"), S("xyz"), S("/CSV"), lCsv}, {S("NumberOfTopFiles"), S("\"xyz\"")}},
+      {{S("/CSV"), S("\u201Eerr/q2.csv\u201C")}, {S("Unsupported quotation marks: \u201Eerr/q2.csv\u201C")}},
+      {{S("/TITLE"), S("\u201Cx\u201D"), S("/CSV"), lCsv}, {S("Unsupported quotation marks: \u201Cx\u201D")}},
+      {{S("/CSV"), S("q3.csv\u201D")}, {S("Unsupported quotation marks: q3.csv\u201D")}},
+      {{S("/USECOLUMNS"), S("Name,Bogus"), S("/CSV"), lCsv}, {S("/USECOLUMNS"), S("\"Bogus\"")}},
+      {{S("/SORTBY"), S("Bogus"), S("/CSV"), lCsv}, {S("/SORTBY"), S("\"Bogus\"")}},
+  };
+  int lNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    const QString lHistory = InHome(S("history-%1.sqlite").arg(++lNumber));
+    TProgramOptions lOptions = KorvalinRun::Options(fHome.path());
+    lOptions.WorkingDirectory = lWork;
+    lOptions.Timeout = std::chrono::seconds(30);
+    const TRunResult lRun = KorvalinRun::Run(
+        QStringList{S("-ScanHistoryDatabase"), lHistory, S("/SCAN"), lTree, S("/NOGUI")} + lCase.Arguments, lOptions);
+    EXPECT_EQ(lRun.ExitCode, cInvalidValue) << lRun.ErrorText().toStdString();
+    for (const QString& lPart : lCase.Message)
+      EXPECT_TRUE(lRun.ErrorText().contains(lPart.toUtf8()))
+          << lPart.toStdString() << " in " << lRun.ErrorText().toStdString();
+    EXPECT_FALSE(lRun.Output.contains("Korvalin Report")) << lRun.Output.left(400).toStdString();
+    EXPECT_EQ(ScansRecorded(lHistory), 0);
+    EXPECT_FALSE(QFileInfo::exists(lCsv));
+    EXPECT_TRUE(QDir(lWork).isEmpty())
+        << QDir(lWork).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(u' ').toStdString();
+  }
+  // "/EXPAND" without a value is a full expand: the report is written.
+  const TRunResult lFull = RunBriefly({S("/SCAN"), lTree, S("/NOGUI"), S("/CSV"), lCsv, S("/EXPAND")});
+  EXPECT_EQ(lFull.ExitCode, 0) << lFull.ErrorText().toStdString();
+  EXPECT_TRUE(QFileInfo::exists(lCsv));
+}
+
 // An opened scan file ends the run by itself: one that cannot be read with its error and a
 // non-zero code (also when only a later export switch makes the run silent), one whose
 // root holds no folder as an empty root, after its export.

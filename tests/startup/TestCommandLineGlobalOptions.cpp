@@ -123,7 +123,7 @@ TEST_F(CommandLineGlobalOptions, NestedSettingsAreSwitchesButNoPasswordIs)
   EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"MailTransportSettings\\Nope\" does not exist")});
 }
 
-TEST_F(CommandLineGlobalOptions, AnUnknownSettingGivesTheErrorThatNamesTheSwitchAndExitCodeOne)
+TEST_F(CommandLineGlobalOptions, AnUnknownSettingOrAValueThatDoesNotFitIsNamedAndFailsTheRun)
 {
   EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-NoSuchSettingXyz"), S("1")), 0);
   EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"NoSuchSettingXyz\" does not exist")});
@@ -136,13 +136,15 @@ TEST_F(CommandLineGlobalOptions, AnUnknownSettingGivesTheErrorThatNamesTheSwitch
   EXPECT_EQ(fHost->Messages, QStringList{S("The given property \"NoSuchSettingXyz\" does not exist")});
   EXPECT_EQ(TRunMode::ExitCode(), 1);
 
-  // A value that does not fit a setting that wants one.
+  // A value that does not fit a setting that wants one: the error names that value and the
+  // run ends with the code of an invalid value.
   fHost->Messages.clear();
   const int lBefore = fOptions->NumberOfTopFiles();
   EXPECT_EQ(TCommandLineGlobalOptions::TryApplyCommandLineOptionToGlobalOptions(S("-NumberOfTopFiles"), S("many")), 0);
   EXPECT_EQ(fOptions->NumberOfTopFiles(), lBefore);
-  EXPECT_EQ(fHost->Messages.size(), 1);
-  EXPECT_EQ(TRunMode::ExitCode(), 1);
+  EXPECT_EQ(fHost->Messages,
+            QStringList{S("Unable to convert \"many\" to a valid value of for \"NumberOfTopFiles\".")});
+  EXPECT_EQ(TRunMode::ExitCode(), 160);
 }
 
 TEST_F(CommandLineGlobalOptions, PathsAndPlainArgumentsAreNoSettings)
