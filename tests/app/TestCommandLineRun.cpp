@@ -1248,6 +1248,53 @@ TEST_F(CommandLineRun, AMissingInvalidOrTypographicallyQuotedValueIsRefusedAndNo
   EXPECT_TRUE(QFileInfo::exists(lCsv));
 }
 
+// A size after "/EXPAND" makes rows of the folders of at least that size only: a scan
+// smaller than it names its folder in the header and has no rows.
+TEST_F(CommandLineRun, ASizeToExpandLeavesOutTheFoldersBelowIt)
+{
+  const QString lTree = InHome(S("small"));
+  ASSERT_TRUE(QDir().mkpath(lTree + S("/sub")));
+  {
+    QFile lFile(lTree + S("/sub/a.txt"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write("some bytes"), 10);
+  }
+  const QString lCsv = InHome(S("s.csv"));
+  const TRunResult lRun = RunBriefly({S("/SCAN"), lTree, S("/NOGUI"), S("/EXPAND"), S("500 MB"), S("/CSV"), lCsv});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  const QByteArray lReport = ReadFile(lCsv);
+  const qsizetype lHeader = lReport.indexOf("\nPath,");
+  ASSERT_GE(lHeader, 0) << lReport.toStdString();
+  EXPECT_TRUE(lReport.left(lHeader).contains(QFile::encodeName(lTree) + '/')) << lReport.toStdString();
+  const qsizetype lRowsFrom = lReport.indexOf('\n', lHeader + 1);
+  EXPECT_TRUE(lRowsFrom < 0 || lReport.mid(lRowsFrom).trimmed().isEmpty()) << lReport.toStdString();
+}
+
+// Two scans exported to XML alone become one group in the one file; to SQLite alone each
+// goes into a file of its own, named from the given one, with a warning.
+TEST_F(CommandLineRun, TwoScansGoIntoOneScanFileOrIntoOneSnapshotEach)
+{
+  const QString lTree = MakeTree("tree", false);
+  const QString lSecond = lTree + S("/d00000");
+  const QString lXml = InHome(S("two.xml"));
+  const TRunResult lGrouped = RunBriefly({S("/SCAN"), lTree, lSecond, S("/NOGUI"), S("/XML"), lXml});
+  EXPECT_EQ(lGrouped.ExitCode, 0) << lGrouped.ErrorText().toStdString();
+  ExpectTotals(XmlRootTotals(lXml, lTree + u'/'), CountWithFind(lTree), "first root");
+  ExpectTotals(XmlRootTotals(lXml, lSecond + u'/'), CountWithFind(lSecond), "second root");
+
+  const QString lFolder = InHome(S("snapshots"));
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  const TRunResult lApart =
+      RunBriefly({S("/SCAN"), lTree, lSecond, S("/NOGUI"), S("/SQLITE"), lFolder + S("/two.sqlite")});
+  EXPECT_EQ(lApart.ExitCode, 0) << lApart.ErrorText().toStdString();
+  EXPECT_TRUE(lApart.ErrorText().contains("Multiple scans can't be exported to a single SQLite file."))
+      << lApart.ErrorText().toStdString();
+  const QStringList lFiles = QDir(lFolder).entryList(QDir::Files);
+  ASSERT_EQ(lFiles.size(), 2) << lFiles.join(u' ').toStdString();
+  for (const QString& lFile : lFiles)
+    EXPECT_EQ(Sqlite(lFolder + u'/' + lFile, "PRAGMA integrity_check"), QByteArray("ok")) << lFile.toStdString();
+}
+
 // An opened scan file ends the run by itself: one that cannot be read with its error and a
 // non-zero code (also when only a later export switch makes the run silent), one whose
 // root holds no folder as an empty root, after its export.
