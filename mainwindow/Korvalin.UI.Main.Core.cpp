@@ -331,6 +331,7 @@ QString TMainFormCore::CommandLineUsage()
                        {"/EXCLUDE PATTERNS", "leaves out what the patterns match"},
                        {"/LOOP", "scans again after each scan until interrupted"},
                        {"/USECOLUMNS \"Name,Size\"", "exactly those columns, in that order"},
+                       {"/SORTBY COLUMN", "orders the report's rows by that column"},
                        {"/EMAIL ADDRESS[;ADDRESS]", "mails the report of each scan over SMTP"},
                        {"/SUBJECT TEXT", "the subject of that mail"},
                        {"/ATTACH [FILE]", "attaches the file, or alone the reports of the run"},
