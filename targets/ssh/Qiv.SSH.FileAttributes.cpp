@@ -26,6 +26,21 @@ QByteArrayView SubtreePath(QByteArrayView pPath)
   return pPath == "." ? QByteArrayView() : pPath;
 }
 
+// Calls pHandler for each record of pOutput, the NUL-ended records the listing commands print.
+template <class TRecordHandler>
+void ForEachRecord(const QByteArray& pOutput, TRecordHandler&& pHandler)
+{
+  qsizetype lBegin = 0;
+  while (lBegin < pOutput.size()) {
+    qsizetype lEnd = pOutput.indexOf('\0', lBegin);
+    if (lEnd < 0)
+      lEnd = pOutput.size();
+    const QByteArrayView lRecord = QByteArrayView(pOutput).sliced(lBegin, lEnd - lBegin);
+    lBegin = lEnd + 1;
+    pHandler(lRecord);
+  }
+}
+
 [[noreturn]] void RaiseListingField(const char* pText, const QString& pCaption, const QByteArray& pField)
 {
   throw EQIVCommunicatorError(Format(ResStr(pText), {pCaption, DecodeFileName(pField)}), 1);
@@ -87,20 +102,14 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
   QList<QString> lDenied;
   QByteArray lRootDevice;
   bool lHasRoot = false;
-  qsizetype lBegin = 0;
-  while (lBegin < pOutput.size()) {
-    qsizetype lEnd = pOutput.indexOf('\0', lBegin);
-    if (lEnd < 0)
-      lEnd = pOutput.size();
-    const QByteArrayView lRecord = QByteArrayView(pOutput).sliced(lBegin, lEnd - lBegin);
-    lBegin = lEnd + 1;
-    if (lRecord.startsWith(cSubtreeDeniedPrefix)) {
-      lDenied.append(DecodeFileName(SubtreePath(lRecord.sliced(cSubtreeDeniedPrefix.size())).toByteArray()));
-      continue;
+  ForEachRecord(pOutput, [&](QByteArrayView pRecord) {
+    if (pRecord.startsWith(cSubtreeDeniedPrefix)) {
+      lDenied.append(DecodeFileName(SubtreePath(pRecord.sliced(cSubtreeDeniedPrefix.size())).toByteArray()));
+      return;
     }
-    if (!lRecord.startsWith(cSubtreeRecordPrefix))
-      continue;
-    const QByteArrayView lFields = lRecord.sliced(cSubtreeRecordPrefix.size());
+    if (!pRecord.startsWith(cSubtreeRecordPrefix))
+      return;
+    const QByteArrayView lFields = pRecord.sliced(cSubtreeRecordPrefix.size());
     const qsizetype lComma = lFields.indexOf(',');
     if (lComma <= 0)
       throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
@@ -111,20 +120,20 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
       lRootDevice = lDevice;
       lHasRoot = true;
       lFolders[QString()];
-      continue;
+      return;
     }
     const QString lPath = lEntry.ObjectName;
     const qsizetype lSlash = lPath.lastIndexOf(QLatin1Char('/'));
     const QString lParent = lSlash < 0 ? QString() : lPath.left(lSlash);
     lEntry.ObjectName = lPath.mid(lSlash + 1);
     if (lEntry.TypeLetter != 'd' && lEntry.TypeLetter != 'l' && lEntry.TypeLetter != '-')
-      continue;
+      return;
     if (lEntry.IsDirectory()) {
       lFolders[lPath];
       lFolderDevices.insert(lPath, lDevice);
     }
     lFolders[lParent].push_back(std::move(lEntry));
-  }
+  });
   if (!lHasRoot)
     throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
   // A mount point is an entry of its folder, but its own listing was not walked.
@@ -140,20 +149,14 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
 std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)
 {
   std::vector<TUnixFileAttributes> lEntries;
-  qsizetype lBegin = 0;
-  while (lBegin < pOutput.size()) {
-    qsizetype lEnd = pOutput.indexOf('\0', lBegin);
-    if (lEnd < 0)
-      lEnd = pOutput.size();
-    const QByteArrayView lRecord = QByteArrayView(pOutput).sliced(lBegin, lEnd - lBegin);
-    lBegin = lEnd + 1;
-    if (!lRecord.startsWith(cListingRecordPrefix))
-      continue;
-    TUnixFileAttributes lEntry = ParseRecord(lRecord.sliced(cListingRecordPrefix.size()).toByteArray());
+  ForEachRecord(pOutput, [&](QByteArrayView pRecord) {
+    if (!pRecord.startsWith(cListingRecordPrefix))
+      return;
+    TUnixFileAttributes lEntry = ParseRecord(pRecord.sliced(cListingRecordPrefix.size()).toByteArray());
     if (lEntry.TypeLetter != 'd' && lEntry.TypeLetter != 'l' && lEntry.TypeLetter != '-')
-      continue;
+      return;
     lEntries.push_back(std::move(lEntry));
-  }
+  });
   return lEntries;
 }
 
