@@ -250,15 +250,10 @@ TEST_F(VolumeAndOwnerRun, TheCsvAndTextReportsNameTheOwnerOfEveryFileAndFolder)
   ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
 
   // The CSV report as Python's csv module reads it: path and owner of every row.
-  const QString lScript = S("import csv,sys\n"
-                            "rows=list(csv.reader(open(sys.argv[1],encoding='utf-8-sig',newline='')))\n"
-                            "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
-                            "owner=rows[head].index('Owner')\n"
-                            "for r in rows[head+1:]:\n"
-                            "  if r: print(r[0]+'\\t'+r[owner])\n");
-  const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, InHome(S("a.csv"))});
-  ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
-  QStringList lCsvRows = QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts);
+  QStringList lCsvRows;
+  const QMap<QString, QString> lCsvOwners = CsvOwners(InHome(S("a.csv")));
+  for (auto lRow = lCsvOwners.cbegin(); lRow != lCsvOwners.cend(); ++lRow)
+    lCsvRows.append(lRow.key() + u'\t' + lRow.value());
 
   // The text report: each cell of a row begins with a direction mark; the owner is the last.
   QStringList lTextRows;

@@ -16,6 +16,7 @@
 #include "targets/azure/Qiv.RootOperations.AzureBlob.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "tests/targets/azure/AzureBlobTestSupport.h"
+#include "tests/targets/remote/ListingWalk.h"
 #include "tests/targets/remote/WaitableRoot.h"
 
 #include <QCryptographicHash>
@@ -643,28 +644,6 @@ TEST_F(AzureBlobOperationsTest, PasteCopiesFoldersOnTheServer)
                                                       {S("g/three.txt"), 5},
                                                       {S("keep.txt"), 4}}));
 }
-
-namespace {
-
-// Every file (by path below the container) a walk lists, and the errors of the folders
-// that left entries out.
-void WalkWithErrors(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, QStringList& pFiles,
-                    QStringList& pErrors)
-{
-  try {
-    while (pLevel->Next()) {
-      const QString lName = pLevel->GetObjectName();
-      if (pLevel->IsFolder())
-        WalkWithErrors(pLevel->GetChildHierarchicalEnumerator(), pPrefix + lName + u'/', pFiles, pErrors);
-      else
-        pFiles << pPrefix + lName;
-    }
-  } catch (const EOSError& lError) {
-    pErrors << lError.Message();
-  }
-}
-
-} // namespace
 
 // A blob whose name puts a "." or ".." segment below its folder is left out and named in
 // that folder's error; every other blob is listed where its name puts it.

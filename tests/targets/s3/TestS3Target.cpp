@@ -17,6 +17,7 @@
 #include "tests/support/CloudTestPeers.h"
 #include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/TestSupport.h"
+#include "tests/targets/remote/ListingWalk.h"
 #include "tests/targets/remote/WaitableRoot.h"
 
 #include <QDir>
@@ -1049,24 +1050,6 @@ protected:
   }
   Ref<TGlobalOptions> fSettings;
 };
-
-// Every file (by path below the bucket) a walk lists, and the errors of the folders that
-// left entries out, by folder address.
-void WalkWithErrors(const Ref<IHierarchicalEnumerator>& pLevel, const QString& pPrefix, QStringList& pFiles,
-                    QStringList& pErrors)
-{
-  try {
-    while (pLevel->Next()) {
-      const QString lName = pLevel->GetObjectName();
-      if (pLevel->IsFolder())
-        WalkWithErrors(pLevel->GetChildHierarchicalEnumerator(), pPrefix + lName + u'/', pFiles, pErrors);
-      else
-        pFiles << pPrefix + lName;
-    }
-  } catch (const EOSError& lError) {
-    pErrors << lError.Message();
-  }
-}
 
 } // namespace
 
