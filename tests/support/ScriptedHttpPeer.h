@@ -1,7 +1,8 @@
 // A scripted HTTP server as a test's peer on 127.0.0.1: Debian's /usr/bin/python3 running a
-// script of the test, which listens on a port it picks, prints "port N" once it accepts
-// connections and reads its data from the file named by its first argument (written here
-// from the test's bytes). Stopped by its process id when the object goes.
+// script of the test that defines the request handler class Handler and reads its data
+// from the file named by its first argument (written here from the test's bytes); the peer
+// serves Handler from threads on a port of its own choice and prints "port N" once it
+// accepts connections. Stopped by its process id when the object goes.
 #pragma once
 
 #include "tests/support/TestPeerProcess.h"
@@ -36,8 +37,8 @@ public:
     lFile.close();
     TPeerReadiness lReady;
     lReady.Printed = "port ";
-    if (!fProcess.Start({cPython, QStringLiteral("-u"), QStringLiteral("-c"), QString::fromUtf8(pScript), lDataFile},
-                        {}, lReady, pWhyNot))
+    const QString lScript = QString::fromUtf8(pScript) + QString::fromUtf8(cServe);
+    if (!fProcess.Start({cPython, QStringLiteral("-u"), QStringLiteral("-c"), lScript, lDataFile}, {}, lReady, pWhyNot))
       return false;
     const QByteArray& lPrinted = fProcess.Printed();
     const qsizetype lAt = lPrinted.indexOf("port ");
@@ -49,6 +50,16 @@ public:
   int Port() const { return fPort; }
 
 private:
+  // What every script ends with: Handler served on 127.0.0.1.
+  static constexpr const char* cServe = R"py(
+import http.server, socketserver
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+server = Server(("127.0.0.1", 0), Handler)
+print("port %d" % server.server_address[1], flush=True)
+server.serve_forever()
+)py";
+
   QTemporaryDir fFolder;
   TPeerProcess fProcess;
   int fPort = 0;

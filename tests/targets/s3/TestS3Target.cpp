@@ -1024,11 +1024,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         for common in prefixes:
             body += "<CommonPrefixes><Prefix>%s</Prefix></CommonPrefixes>" % escape(common)
         self.reply((body + "</ListBucketResult>").encode())
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-server = Server(("127.0.0.1", 0), Handler)
-print("port %d" % server.server_address[1], flush=True)
-server.serve_forever()
 )py";
 
 class S3HostileListing : public TSettingsTestBase

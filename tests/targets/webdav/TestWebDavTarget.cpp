@@ -582,11 +582,6 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(answer)))
         self.end_headers()
         self.wfile.write(answer)
-class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    daemon_threads = True
-server = Server(("127.0.0.1", 0), Handler)
-print("port %d" % server.server_address[1], flush=True)
-server.serve_forever()
 )py";
 
 QByteArray DavResponse(const QByteArray& pHref, bool pFolder)
