@@ -10,6 +10,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/exporting/ExportTestSupport.h"
+#include "tests/support/CapturedConsole.h"
 
 #include <QTemporaryDir>
 #include <cstdio>
@@ -27,49 +28,6 @@ class TAllVisible : public TInterfacedObject, public virtual IPresenterView
 public:
   bool IsPresenterVisible(const TPresenterID&) override { return true; }
   void ActivateViewState(const TPresenterID&) override {}
-};
-
-// Standard output goes to a file for the life of the object; the console is set up again
-// for it (no byte-order mark) and back for the former output afterwards.
-class TCapturedOutput
-{
-public:
-  explicit TCapturedOutput(const QString& pFile)
-      : fFile(pFile)
-  {
-    std::fflush(stdout);
-    fSaved = ::dup(STDOUT_FILENO);
-    const int lTarget = ::open(pFile.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fSaved >= 0 && lTarget >= 0)
-      fCapturing = ::dup2(lTarget, STDOUT_FILENO) >= 0;
-    if (lTarget >= 0)
-      ::close(lTarget);
-    TConsole::Finalize();
-    TConsole::EnsureInitialized({QStringLiteral("korvalin"), QStringLiteral("-NOUTF8BOM")});
-  }
-  ~TCapturedOutput() { Stop(); }
-  TCapturedOutput(const TCapturedOutput&) = delete;
-  TCapturedOutput& operator=(const TCapturedOutput&) = delete;
-
-  bool Capturing() const { return fCapturing; }
-  // What was written so far; standard output is back afterwards.
-  QString Stop()
-  {
-    if (fSaved >= 0) {
-      TConsole::Flush();
-      std::fflush(stdout);
-      ::dup2(fSaved, STDOUT_FILENO);
-      ::close(fSaved);
-      fSaved = -1;
-      TConsole::Finalize();
-    }
-    return QString::fromUtf8(ReadBytes(fFile));
-  }
-
-private:
-  QString fFile;
-  int fSaved = -1;
-  bool fCapturing = false;
 };
 
 // Name (wide enough for every name), Size and Files in text reports.
@@ -149,7 +107,7 @@ protected:
   // is not ended afterwards.
   QString RunPostScanActions()
   {
-    TCapturedOutput lOutput(fBuilt->Scratch() + QStringLiteral("/stdout.txt"));
+    TCapturedConsole lOutput(STDOUT_FILENO, fBuilt->Scratch() + QStringLiteral("/stdout.txt"));
     EXPECT_TRUE(lOutput.Capturing());
     TDialog::BeginModal();
     try {

@@ -16,6 +16,7 @@
 #include "scanning/Korvalin.Root.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/scanning/VirtualRootTestSupport.h"
+#include "tests/support/CapturedConsole.h"
 
 #include <QFile>
 #include <QHash>
@@ -243,49 +244,6 @@ public:
   using TCustomRoot::TCustomRoot;
 };
 
-// Standard error of this process, captured into pFile while the object lives.
-class TCapturedErrors
-{
-public:
-  explicit TCapturedErrors(const QString& pFile)
-      : fFile(pFile)
-  {
-    std::fflush(stderr);
-    fSaved = ::dup(STDERR_FILENO);
-    const int lTarget = ::open(EncodeFileName(pFile).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fSaved >= 0 && lTarget >= 0)
-      fCapturing = ::dup2(lTarget, STDERR_FILENO) >= 0;
-    if (lTarget >= 0)
-      ::close(lTarget);
-    TConsole::Finalize();
-    TConsole::EnsureInitialized({QStringLiteral("korvalin"), QStringLiteral("-NOUTF8BOM")});
-  }
-  ~TCapturedErrors() { Stop(); }
-  TCapturedErrors(const TCapturedErrors&) = delete;
-  TCapturedErrors& operator=(const TCapturedErrors&) = delete;
-
-  bool Capturing() const { return fCapturing; }
-  // What was written so far; standard error is back afterwards.
-  QString Stop()
-  {
-    if (fSaved >= 0) {
-      TConsole::Flush();
-      std::fflush(stderr);
-      ::dup2(fSaved, STDERR_FILENO);
-      ::close(fSaved);
-      fSaved = -1;
-      TConsole::Finalize();
-    }
-    QFile lFile(fFile);
-    return lFile.open(QIODevice::ReadOnly) ? QString::fromUtf8(lFile.readAll()) : QString();
-  }
-
-private:
-  QString fFile;
-  int fSaved = -1;
-  bool fCapturing = false;
-};
-
 } // namespace
 
 // In a run without a window, every folder the scan could not read is named on standard
@@ -306,7 +264,7 @@ TEST(CustomRoot, EveryUnreadFolderIsNamedAndFailsTheRun)
     Supports<IViewTypeSetter>(lItem)->SetValue(Own(vt_ErrorCode), QVariant(int32_t(lCode)));
     lRoot->HandleError(lItem);
     ASSERT_EQ(lRoot->ErrorCount(), 1);
-    TCapturedErrors lErrors(lFolder.filePath(QStringLiteral("errors-%1").arg(lCode)));
+    TCapturedConsole lErrors(STDERR_FILENO, lFolder.filePath(QStringLiteral("errors-%1").arg(lCode)));
     ASSERT_TRUE(lErrors.Capturing());
     lRoot->NoteUnreadItems();
     const QString lWritten = lErrors.Stop();
