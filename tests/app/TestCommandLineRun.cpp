@@ -1416,13 +1416,19 @@ TEST_F(CommandLineRun, HardLinksShareTheSpaceOfTheirFileOnlyWithTrackHardLinksAn
 // A folder the run may not read is no empty folder: a run without a window names it on
 // standard error, the report's error column holds its error, and the run fails with that
 // error's code; the same tree with the folder open ends with code 0 and says nothing. As
-// root the run goes as another user, who owns the tree but the closed folder's contents.
+// root the run goes without the rights to pass over a file's mode (it stays root, so the
+// program and its libraries are within its reach wherever the checkout lies).
 TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
 {
-  constexpr uid_t cOtherUser = 1234;
   const bool lAsRoot = geteuid() == 0;
-  if (lAsRoot && QStandardPaths::findExecutable(S("setpriv")).isEmpty())
-    GTEST_SKIP() << "running as root without setpriv, which the run needs to go as another user";
+  const QStringList lWithoutOverride{S("--bounding-set=-dac_override,-dac_read_search"), S("--")};
+  if (lAsRoot) {
+    if (QStandardPaths::findExecutable(S("setpriv")).isEmpty())
+      GTEST_SKIP() << "running as root without setpriv, which the run needs to go without the right to read any file";
+    const TProgramRun lProbe = RunProgram(S("setpriv"), lWithoutOverride + QStringList{S("true")});
+    if (!lProbe.Succeeded())
+      GTEST_SKIP() << "setpriv may not drop the rights to read any file here: " << lProbe.Errors.toStdString();
+  }
   const QString lTree = InHome(S("tree"));
   for (const char* lFile : {"top.txt", "open/a.txt", "closed/b.txt"}) {
     const QString lPath = lTree + u'/' + S(lFile);
@@ -1431,18 +1437,13 @@ TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
     ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
     ASSERT_EQ(lOut.write("12345"), 5);
   }
-  if (lAsRoot) {
-    const TProgramRun lChown = RunProgram(S("chown"), {S("-R"), QStringLiteral("%1:%1").arg(cOtherUser), fHome.path()});
-    ASSERT_TRUE(lChown.Succeeded()) << lChown.Errors.toStdString();
-  }
   const QString lClosed = lTree + S("/closed");
   const auto lRunAsOwner = [&](const QStringList& pArguments) {
     if (!lAsRoot)
       return Run(pArguments);
-    QStringList lArguments{QStringLiteral("--reuid=%1").arg(cOtherUser), QStringLiteral("--regid=%1").arg(cOtherUser),
-                           S("--clear-groups"), KorvalinExecutable()};
-    lArguments.append(pArguments);
-    const TProgramRun lProgram = RunProgram(S("setpriv"), lArguments, KorvalinRun::Options(fHome.path()));
+    const TProgramRun lProgram =
+        RunProgram(S("setpriv"), lWithoutOverride + QStringList{KorvalinExecutable()} + pArguments,
+                   KorvalinRun::Options(fHome.path()));
     TRunResult lRun;
     EXPECT_TRUE(lProgram.Started && !lProgram.TimedOut);
     lRun.ExitCode = lProgram.ExitCode >= 0 ? lProgram.ExitCode : -2;
