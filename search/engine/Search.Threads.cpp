@@ -1,6 +1,7 @@
 #include "search/engine/Search.Threads.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
@@ -265,11 +266,16 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
       QList<TMatch> lMatches;
       if (pOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
         Traverse(pEnumerator, pOptions, false);
+      const Ref<IHierarchicalObject> lLink = LinkToFolderItem(pEnumerator);
       for (const TSearchDefinition& lDefinition : std::as_const(fInitialParameters.SearchDefinitions)) {
+        // The duplicate search compares contents, which a link has none of: it sees the
+        // entry as it always did.
+        const bool lAsLink = lLink && lDefinition.SearchID != PresenterIDDuplicatesSearch;
         Ref<IMatchResult> lResult;
         if (!lItemOptions->CanStopMatching(lDefinition)) {
           try {
-            lResult = lDefinition.ExpressionTree->Matches(pEnumerator.get());
+            lResult = lDefinition.ExpressionTree->Matches(lAsLink ? static_cast<IMetaDataFormatter*>(lLink.get())
+                                                                  : pEnumerator.get());
           } catch (EOSError& lError) {
             AddScanError(pEnumerator->GetFullPath(), lError.MessageWithoutPath());
             lResult = nullptr;
@@ -279,7 +285,7 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
         if (lValue == TMatchResultValue::Match) {
           if (lDefinition.TopmostMatchesOnly) {
             lChange().StopMatching(lDefinition);
-            if (!pEnumerator->IsFolder())
+            if (lAsLink || !pEnumerator->IsFolder())
               lChange().StopTraversing(lDefinition);
           }
           lMatches.append(TMatch::Create(lDefinition, lResult, pOptions));
@@ -291,7 +297,7 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
           CanTraverse(pEnumerator))
         Traverse(pEnumerator, *lItemOptions, !lMatches.isEmpty());
       for (const TMatch& lMatch : lMatches)
-        AddResult(pEnumerator, lMatch);
+        AddResult(pEnumerator, lMatch, lLink);
     }
     if (Proceed() && !fSubWorkItems.empty()) {
       IWorkItems lItems = std::exchange(fSubWorkItems, {});
@@ -327,6 +333,28 @@ bool TSearchWorkItem::CanTraverse(const Ref<IHierarchicalEnumerator>& pItem)
       !fInitialParameters.FollowReparsePoints)
     return false;
   return true;
+}
+
+Ref<IHierarchicalObject> TSearchWorkItem::LinkToFolderItem(const Ref<IHierarchicalEnumerator>& pItem)
+{
+  // What CanTraverse keeps out for being a link; the entry's own status tells a symbolic
+  // link from the root of a mount, which carries the same attribute.
+  if (fInitialParameters.FollowReparsePoints || !pItem->IsFolder())
+    return nullptr;
+  const TAttributes lAttributes = pItem->GetAttributes();
+  if (lAttributes == AttributesUnknown || (lAttributes & cSearchReparseAttribute) == 0)
+    return nullptr;
+  const Ref<IRawEntrySource> lRaw = Supports<IRawEntrySource>(pItem);
+  const struct statx* lStatus = lRaw ? lRaw->GetRawStatus() : nullptr;
+  if (!lStatus || (lStatus->stx_mask & STATX_TYPE) == 0 || !S_ISLNK(lStatus->stx_mode))
+    return nullptr;
+  Ref<THierarchicalObject> lLink = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pItem), fSearchRoot);
+  lLink->SetValue(Own(vt_Attributes),
+                  QVariant::fromValue<qint64>(lAttributes & ~TAttributes(FILE_ATTRIBUTE_DIRECTORY)));
+  lLink->SetSize(int64_t(lStatus->stx_size));
+  lLink->SetAllocated(int64_t(lStatus->stx_blocks) * 512);
+  lLink->SetFullPath(TPath::ExcludeTrailingPathDelimiter(pItem->GetFullPath()));
+  return lLink;
 }
 
 void TSearchWorkItem::Traverse(const Ref<IHierarchicalEnumerator>& pItem, const TTraversalOptions& pOptions,
@@ -366,9 +394,12 @@ void TSearchWorkItem::Traverse(const Ref<IHierarchicalEnumerator>& pItem, const 
   }
 }
 
-void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch)
+void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch,
+                                const Ref<IHierarchicalObject>& pListed)
 {
-  Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(pItem);
+  const TPresenterID& lID = pMatch.SearchDefinition.SearchID;
+  Ref<IHierarchicalObject> lObject =
+      pListed && lID != PresenterIDDuplicatesSearch ? pListed : Supports<IHierarchicalObject>(pItem);
   if (!lObject) {
     Ref<THierarchicalObject> lCopy = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pItem), fSearchRoot);
     if (lCopy->IsFolder() && lCopy->GetSize() == 0 && !fSummarizing)
@@ -376,7 +407,6 @@ void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const
     lObject = lCopy;
   }
   Ref<IHierarchicalObject> lRow = Make<TSearchResultData>(lObject, nullptr, Ref<IMatchReason>(pMatch.MatchResult));
-  const TPresenterID& lID = pMatch.SearchDefinition.SearchID;
   Ref<TSearchResults> lList;
   if (pMatch.UseCandidatesList || lID == PresenterIDDuplicatesSearch)
     lList = fInitialParameters.Search->CandidatesLists()->GetItem(lID);

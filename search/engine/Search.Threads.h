@@ -139,8 +139,16 @@ private:
   // True while the item may go on; waits while it is paused.
   bool Proceed();
   bool CanTraverse(const Ref<IHierarchicalEnumerator>& pItem);
+  // The item a symbolic link to a folder that the walk does not enter is matched and listed
+  // as: the link itself, as a link to a file is (no folder, its own size, its path without
+  // a delimiter), so that what acts on the found items acts on the link, never on what it
+  // leads to. Nil for any other item (the root of a mount stays a folder).
+  Ref<IHierarchicalObject> LinkToFolderItem(const Ref<IHierarchicalEnumerator>& pItem);
   void Traverse(const Ref<IHierarchicalEnumerator>& pItem, const TTraversalOptions& pOptions, bool pHasMatch);
-  void AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch);
+  // pListed: the item to list instead of a copy of pItem (nil for the copy), but in the
+  // duplicate search's candidates.
+  void AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch,
+                 const Ref<IHierarchicalObject>& pListed);
   void AddScanError(const QString& pPath, const QString& pMessage);
 
   TSearchWorkItemParameters fInitialParameters;

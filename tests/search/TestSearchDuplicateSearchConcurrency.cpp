@@ -212,3 +212,24 @@ TEST_F(DuplicateSearch, FolderModeFindsACopiedSubtreeOnce)
   const TGroups lExpected{Paths({"A", "B"}), Paths({"A/X", "B/X", "C/X"})};
   EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
 }
+
+// Two links to one folder, not followed, are links of the same size: no duplicates of each
+// other (nothing of theirs is read) and no members beside the files they sit with.
+TEST_F(DuplicateSearch, LinksToOneFolderAreNoDuplicateGroup)
+{
+  const TSearchTree lTree({QStringLiteral("scan/a/"), QStringLiteral("scan/b/"), QStringLiteral("scan/a/f=5000"),
+                           QStringLiteral("scan/b/f=5000"), QStringLiteral("target/"),
+                           QStringLiteral("target/inside=5000"), QStringLiteral("scan/a/link->../../target"),
+                           QStringLiteral("scan/b/link->../../target")});
+  TSearchSettingsScope lSettings;
+  SetDuplicateSearch(lSettings, lTree.Path(QStringLiteral("scan")), 100);
+  const Ref<ISearch> lSearch = RunDuplicateSearch();
+  const TGroups lGroups = PublishedGroups();
+  QStringList lErrors;
+  for (const Ref<IHierarchicalObject>& lError : lSearch->GetScanErrors()->ToArray())
+    lErrors.append(lError->GetFullPath());
+  EXPECT_EQ(lErrors, QStringList());
+  const TGroups lExpected{{EncodeFileName(lTree.Path(QStringLiteral("scan/a/f"))).toStdString(),
+                           EncodeFileName(lTree.Path(QStringLiteral("scan/b/f"))).toStdString()}};
+  EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups);
+}

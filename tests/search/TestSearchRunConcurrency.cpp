@@ -141,22 +141,43 @@ TEST(SearchRun, FoldersThatAreLinksAreEnteredOnlyWhenFollowedAndNeverInCircles)
   const auto lBefore = TModelSettings::Current();
   lLinks->HierarchicalEnumeratorOptions.Include(heoFollowLinks);
   TModelSettings::SetCurrent(lLinks);
+  // Not followed, the link is an item of its own, listed once as the link it is (no folder,
+  // so a files-only search finds it too); followed, it is the folder it leads to, and the
+  // link back up is a folder listed but not walked again.
   struct TCase
   {
     const char* Name;
     bool Follow;
+    TFilesFolders Kind;
     QStringList Expected;
   };
   for (const TCase& lCase :
-       {TCase{"not followed", false, Rel({"scan/own.txt"})},
-        TCase{"followed", true, Rel({"scan/link/far.txt", "scan/link/x/deep.txt", "scan/own.txt"})}}) {
+       {TCase{"not followed", false, ffFilesOnly, Rel({"scan/link", "scan/own.txt"})},
+        TCase{"not followed, files and folders", false, ffFilesAndFolders, Rel({"scan/link", "scan/own.txt"})},
+        TCase{"followed", true, ffFilesOnly, Rel({"scan/link/far.txt", "scan/link/x/deep.txt", "scan/own.txt"})},
+        TCase{"followed, files and folders", true, ffFilesAndFolders,
+              Rel({"scan/link/", "scan/link/far.txt", "scan/link/x/", "scan/link/x/back/", "scan/link/x/deep.txt",
+                   "scan/own.txt"})}}) {
     SCOPED_TRACE(lCase.Name);
     TSearchSettingsScope lSettings;
     lSettings->ScanPaths = {lTree.Path(QStringLiteral("scan"))};
     lSettings->FollowReparsePoints = lCase.Follow;
-    lSettings->AddCustomSearch(cRunA, AdvancedSearch(SizeAtLeast(0), ffFilesOnly, false));
+    lSettings->AddCustomSearch(cRunA, AdvancedSearch(SizeAtLeast(0), lCase.Kind, false));
     RunSearch({cRunA});
     EXPECT_EQ(RelativePaths(ResultsOf(cRunA), lTree), lCase.Expected);
+    if (lCase.Follow)
+      continue;
+    // The link's own status: its size, no delimiter after its path, the link attribute.
+    struct stat lLinkStatus = {};
+    ASSERT_EQ(::lstat(lTree.Path(QStringLiteral("scan/link")).toUtf8().constData(), &lLinkStatus), 0);
+    for (const Ref<IHierarchicalObject>& lItem : ResultsOf(cRunA)->ToArray()) {
+      if (lItem->GetObjectName() != QStringLiteral("link"))
+        continue;
+      EXPECT_EQ(lItem->GetFullPath(), lTree.Path(QStringLiteral("scan/link")));
+      EXPECT_FALSE(lItem->IsFolder());
+      EXPECT_EQ(lItem->GetSize(), int64_t(lLinkStatus.st_size));
+      EXPECT_EQ(lItem->GetAttributes() & 0x410, 0x400u);
+    }
   }
   TModelSettings::SetCurrent(lBefore);
 }

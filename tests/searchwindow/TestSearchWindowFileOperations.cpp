@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -356,7 +357,7 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
 // owner, modification time to the nanosecond and link count (the two names of one file
 // stay one file both ways). Copied there, every copy is as its source but for what a copy
 // does not keep (owners, set-id bits), and the undo script takes every copy back. The
-// link to a folder is not among the found files: it stays where it is.
+// link to a folder goes there and back as the link it is, as every other link does.
 TEST_F(SearchWindowFileOperation, AHostileTreeGoesToAnotherFileSystemAndComesBackAsItWas)
 {
   if (::geteuid() != 0)
@@ -390,18 +391,19 @@ TEST_F(SearchWindowFileOperation, AHostileTreeGoesToAnotherFileSystemAndComesBac
     ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
     EXPECT_EQ(lRun.Output, QByteArray("run 0\nundo 0\n")) << lRun.Errors.toStdString();
 
-    // At the target, below the tree's whole path, every entry but the link to a folder.
+    // At the target, below the tree's whole path, every entry of the tree, the link to a
+    // folder a link there too (its mode line says so, and nothing was walked through it).
     const QByteArray lPrefix = EncodeFileName(lTree.mid(1) + u'/').toHex();
     QList<QByteArray> lAtTarget;
     for (const QByteArray& lLine : TFile::ReadAllBytes(InHome(lName + S("-target.txt"))).split('\n'))
       if (lLine.startsWith(lPrefix))
         lAtTarget << lLine.mid(lPrefix.size());
     const QList<QByteArray> lExpected = lCopy ? RunPython(cManifest, {lTree, S("copy")}) : lBefore;
-    QList<QByteArray> lFound;
-    for (const QByteArray& lLine : lExpected)
-      if (!lLine.startsWith(QByteArray("link-to-dir").toHex() + ' '))
-        lFound << lLine;
-    EXPECT_EQ(lAtTarget.join('\n').toStdString(), lFound.join('\n').toStdString());
+    const QByteArray lLinkToFolder = QByteArray("link-to-dir").toHex() + " 120777 ";
+    EXPECT_EQ(std::count_if(lAtTarget.cbegin(), lAtTarget.cend(),
+                            [&](const QByteArray& pLine) { return pLine.startsWith(lLinkToFolder); }),
+              1);
+    EXPECT_EQ(lAtTarget.join('\n').toStdString(), lExpected.join('\n').toStdString());
     // The undo script left nothing at the target, and the tree is as it was.
     EXPECT_EQ(TFile::ReadAllBytes(InHome(lName + S("-left.txt"))).toStdString(), std::string());
     EXPECT_EQ(RunPython(cManifest, {lTree}).join('\n').toStdString(), lBefore.join('\n').toStdString());
