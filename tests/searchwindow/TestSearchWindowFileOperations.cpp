@@ -76,6 +76,14 @@ with zipfile.ZipFile(sys.argv[1]) as z:
         print(raw.hex(), hashlib.sha256(z.read(i)).hexdigest())
 )";
 
+// The entries of the archive argv[1]: the last part of each name and the Unix mode of
+// the entry, in octal.
+const char* const cReadZipModes = R"(import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    for i in z.infolist():
+        print(i.filename.rstrip('/').split('/')[-1], '%o' % (i.external_attr >> 16))
+)";
+
 // The rows of the CSV file argv[1] as csv reads them: each row's fields in hexadecimal of
 // their bytes, separated by blanks.
 const char* const cReadCsvRows = R"(import csv, sys
@@ -589,6 +597,46 @@ TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
     std::sort(lExpected.begin(), lExpected.end());
     EXPECT_EQ(lEntries, lExpected);
     EXPECT_EQ(FindTextFiles(lTree), lCase.KeepAfterZip ? lFound : QList<QByteArray>());
+  }
+}
+
+// A link to a folder outside the tree is found as the link it is: a delete, a recycle or a
+// zip of the found items removes the link (the trash holds the link, the archive a link
+// entry) and leaves the folder it leads to and its file as they were.
+TEST_F(SearchWindowFileOperation, ALinkToAFolderIsRemovedAsALinkAndWhatItLeadsToStays)
+{
+  const QString lOutside = InHome(S("outside"));
+  struct TCase
+  {
+    const char* Name;
+    QStringList Switches;
+  };
+  for (const TCase& lCase : {TCase{"delete", {S("/DELETE")}}, TCase{"recycle", {S("/RECYCLE")}},
+                             TCase{"zip", {S("/ZIP"), InHome(S("z.zip"))}}}) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lTree = InHome(S("T-") + QString::fromUtf8(lCase.Name));
+    WriteFile(lTree + S("/sub/a.txt"), "a");
+    WriteFile(lOutside + S("/in/kept.txt"), "kept");
+    const QByteArray lLink = EncodeFileName(lTree + S("/sub/to-outside"));
+    ASSERT_EQ(::symlink("../../outside/in", lLink.constData()), 0);
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(
+        QStringList{S("/SEARCH"), S("/NOGUI"), S("/SCAN"), lTree} + lCase.Switches, KorvalinRun::Options(fHome.path()));
+    ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    struct stat lStatus = {};
+    EXPECT_NE(::lstat(lLink.constData(), &lStatus), 0) << "the link is still there";
+    EXPECT_EQ(TFile::ReadAllBytes(lOutside + S("/in/kept.txt")), QByteArray("kept"));
+    EXPECT_EQ(QDir(lOutside + S("/in")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{S("kept.txt")});
+    if (QString::fromUtf8(lCase.Name) == S("recycle")) {
+      const QByteArray lTrashed = EncodeFileName(InHome(S("data/Trash/files/to-outside")));
+      lStatus = {};
+      EXPECT_EQ(::lstat(lTrashed.constData(), &lStatus), 0);
+      EXPECT_TRUE(S_ISLNK(lStatus.st_mode));
+    }
+    if (QString::fromUtf8(lCase.Name) == S("zip")) {
+      const QList<QByteArray> lModes = RunPython(cReadZipModes, {InHome(S("z.zip"))});
+      EXPECT_TRUE(lModes.contains(QByteArray("to-outside 120777"))) << lModes.join(' ').toStdString();
+    }
   }
 }
 
