@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.LeftOutEntries.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
@@ -299,10 +300,13 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
       for (const TMatch& lMatch : lMatches)
         AddResult(pEnumerator, lMatch, lLink);
     }
-    if (Proceed() && !fSubWorkItems.empty()) {
-      IWorkItems lItems = std::exchange(fSubWorkItems, {});
-      fInitialParameters.Search->GetThreadPool()->AddWorkItems(lItems, TPriority::Highest);
-    }
+    QueueSubWorkItems();
+  } catch (const ELeftOutEntries& lError) {
+    // Raised after the level's last entry: the level was read but for the names its message
+    // lists, so its folders are searched and the names left out are a scan error (also at
+    // the search's own path, which could be read).
+    QueueSubWorkItems();
+    AddScanError(lLevelPath, lError.Message(), lError.ErrorCode);
   } catch (EOSError& lError) {
     TDebug::Log(QStringLiteral("Error occurred for path \"") + lLevelPath + QStringLiteral("\":   ") +
                 QString::fromUtf8(lError.what()));
@@ -416,11 +420,21 @@ void TSearchWorkItem::AddResult(const Ref<IHierarchicalEnumerator>& pItem, const
     lList->Add(lRow);
 }
 
-void TSearchWorkItem::AddScanError(const QString& pPath, const QString& pMessage)
+void TSearchWorkItem::QueueSubWorkItems()
+{
+  if (Proceed() && !fSubWorkItems.empty()) {
+    IWorkItems lItems = std::exchange(fSubWorkItems, {});
+    fInitialParameters.Search->GetThreadPool()->AddWorkItems(lItems, TPriority::Highest);
+  }
+}
+
+void TSearchWorkItem::AddScanError(const QString& pPath, const QString& pMessage, uint32_t pCode)
 {
   Ref<THierarchicalObject> lError = Make<THierarchicalObject>(fSearchRoot);
   lError->SetFullPath(pPath);
   lError->SetValue(Own(vt_Error), pMessage);
+  if (pCode != 0)
+    lError->SetValue(Own(vt_ErrorCode), static_cast<qint64>(pCode));
   if (Ref<TSearchResults> lErrors = fInitialParameters.Search->GetScanErrors())
     lErrors->Add(lError);
 }

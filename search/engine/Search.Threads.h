@@ -149,7 +149,10 @@ private:
   // duplicate search's candidates.
   void AddResult(const Ref<IHierarchicalEnumerator>& pItem, const TMatch& pMatch,
                  const Ref<IHierarchicalObject>& pListed);
-  void AddScanError(const QString& pPath, const QString& pMessage);
+  // The sub work items of the level walked, handed to the pool unless the search stops.
+  void QueueSubWorkItems();
+  // A scan error of pPath in the search's list of them; pCode 0: none is known.
+  void AddScanError(const QString& pPath, const QString& pMessage, uint32_t pCode = 0);
 
   TSearchWorkItemParameters fInitialParameters;
   Ref<IHierarchicalRoot> fSearchRoot;
