@@ -25,6 +25,7 @@
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.Log.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
@@ -830,18 +831,49 @@ void TSearchFormCore::PathImportFinished()
   fSearch = fImportWorkItem->GetSearch();
   fImportedID = fImportWorkItem->GetPresenterID();
   fImportWorkItem = nullptr;
-  // A listed path that cannot be read is a scan error: named where a run without a window
-  // is read, and the run ends with the first one's code.
+  // A listed path that cannot be read is a scan error.
+  ReportScanErrors();
+  if (SearchRunIsSilent())
+    RunPostSearchActions();
+}
+
+void TSearchFormCore::ReportScanErrors() const
+{
+  // Each is named where a run without a window is read, and the run ends with the first
+  // one's code.
   if (const Ref<TSearchResults> lErrors = fSearch ? fSearch->GetScanErrors() : nullptr)
     for (const Ref<IHierarchicalObject>& lError : lErrors->ToArray()) {
       const qint64 lCode = lError->GetPlainValue(Own(vt_ErrorCode));
-      if (TRunMode::Unattended())
+      const QString lMessage = lError->GetFormattedString(Own(vt_Error)).trimmed();
+      if (TRunMode::Unattended()) {
         TConsole::WriteError(uint32_t(lCode > 0 ? lCode : 1), lError->GetFullPath());
+        if (!lMessage.isEmpty())
+          TConsole::WriteError(lMessage);
+      }
       if (TRunMode::ExitCode() == 0)
         TRunMode::SetExitCode(lCode > 0 ? int(lCode) : 1);
     }
-  if (SearchRunIsSilent())
-    RunPostSearchActions();
+}
+
+void TSearchFormCore::LogScanErrors(const TFileOperationOptions& pOptions) const
+{
+  const Ref<TSearchResults> lErrors = fSearch ? fSearch->GetScanErrors() : nullptr;
+  if (!lErrors || pOptions.LogFileName.isEmpty())
+    return;
+  const QList<Ref<IHierarchicalObject>> lItems = lErrors->ToArray();
+  if (lItems.isEmpty())
+    return;
+  try {
+    // The operation never met what the search could not read: its log says so after the
+    // items it handled.
+    const Ref<IFileOperationLogFile> lLog = TTextLog::Open(pOptions.LogFileName);
+    for (const Ref<IHierarchicalObject>& lError : lItems)
+      lLog->WriteEntry(true, ResStr("Not handled"), lError->GetFullPath(), QString(),
+                       lError->GetFormattedString(Own(vt_Error)).trimmed());
+    lLog->Dispose();
+  } catch (const EOSError& lError) {
+    TDialog::ShowError(ResStr("Error while creating log file"), lError.Message());
+  }
 }
 
 bool TSearchFormCore::ApplyBasicSearchText()
@@ -941,8 +973,11 @@ void TSearchFormCore::SearchContainerStateChanged(TSearchState pState)
     return;
   if (fSearch->GetState() != ssFinished)
     return;
-  if (SearchRunIsSilent())
+  if (SearchRunIsSilent()) {
+    // What the search could not read is named before anything is done with its results.
+    ReportScanErrors();
     RunPostSearchActions();
+  }
 }
 
 TPresenterIDs TSearchFormCore::RunSearchIDs() const
@@ -1312,6 +1347,7 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
             lList->Remove(lRow);
           }
   }
+  LogScanErrors(pOptions);
   if (pCancelled || !pOperationErrors.isEmpty()) {
     QStringList lLines;
     if (pCancelled)

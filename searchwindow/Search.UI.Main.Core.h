@@ -157,6 +157,11 @@ private:
   bool ImportPathListIntoResults(const QString& pFilePath);
   // The import's work-done handler (main thread).
   void PathImportFinished();
+  // The search's scan errors on standard error of a run without a window, the first one's
+  // code as the run's exit code.
+  void ReportScanErrors() const;
+  // The search's scan errors at the end of the operation log of pOptions (when it has one).
+  void LogScanErrors(const TFileOperationOptions& pOptions) const;
   // The basic search's query text becomes its condition; false after the message when it
   // does not parse.
   bool ApplyBasicSearchText();

@@ -980,8 +980,9 @@ TEST_F(S3PeerTest, AKeyWithACharacterXMLDoesNotAllowLeavesItsPageReadable)
 namespace {
 
 // A scripted S3 store of one bucket "b1": the keys of the peer's data (one a line), each of
-// 7 bytes, listed with the delimiter and prefix a request asks for, as S3 lists them. The
-// bucket list, the bucket's region and every listing; no signature is checked.
+// 7 bytes ("content"), listed with the delimiter and prefix a request asks for, as S3 lists
+// them. The bucket list, the bucket's region, every listing and each object; no signature
+// is checked.
 const char* const cHostileS3Script = R"py(
 import http.server, socketserver, sys, urllib.parse
 from xml.sax.saxutils import escape
@@ -1005,6 +1006,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                               b"</ListAllMyBucketsResult>")
         if "location" in args:
             return self.reply(b"<LocationConstraint>us-east-1</LocationConstraint>")
+        if path.startswith("/b1/") and "prefix" not in args and "list-type" not in args:
+            key = urllib.parse.unquote(path[len("/b1/"):])
+            return self.reply(b"content") if key in keys else self.send_error(404)
         prefix, delimiter = args.get("prefix", ""), args.get("delimiter", "")
         objects, prefixes = [], []
         for key in keys:
@@ -1107,4 +1111,59 @@ TEST_F(S3HostileListing, ARunWithoutAWindowReportsTheObjectsOfTheFolderThatLeftK
   const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, lCsv});
   ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << lErrors.toStdString();
   EXPECT_EQ(lPython.Output.trimmed(), QByteArray("2"));
+}
+
+// A search without a window that copies the bucket's files to a folder writes nothing
+// outside that folder (a key leading up, one with a leading "/"), names each key the
+// listing left out in its operation log and on standard error, and does not end with 0.
+TEST_F(S3HostileListing, ACopyOfTheResultsWritesOnlyIntoItsDestinationAndNamesWhatItLeftOut)
+{
+  TScriptedHttpPeer lPeer;
+  std::string lWhyNot;
+  ASSERT_TRUE(
+      lPeer.Start(cHostileS3Script, "kept.txt\na/inner.txt\n../../etc/passwd-x\n/abs.txt\na/../../up.txt\n", lWhyNot))
+      << lWhyNot;
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  // The destination lies two levels below a folder of its own, so that "../../" would land
+  // in that folder.
+  const QString lAround = lHome.path() + S("/around");
+  const QString lDestination = lAround + S("/one/two");
+  ASSERT_TRUE(QDir().mkpath(lDestination));
+  const QString lLog = lHome.path() + S("/operation.log");
+  const KorvalinRun::TRun lRun =
+      KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:*"), S("/SCAN"),
+                        QStringLiteral("s3c://%1@127.0.0.1:%2/b1").arg(TS3TestPeer::AccessKey()).arg(lPeer.Port()),
+                        S("/USERNAME"), TS3TestPeer::AccessKey(), S("/PASSWORD"), TS3TestPeer::SecretKey(), S("/COPY"),
+                        lDestination, S("/OPERATIONLOG"), lLog},
+                       KorvalinRun::Options(lHome.path()));
+  ASSERT_NE(lRun.ExitCode, -1) << lRun.ErrorText().toStdString();
+  EXPECT_NE(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+
+  QStringList lWritten;
+  QDirIterator lFiles(lAround, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (lFiles.hasNext())
+    lWritten << lFiles.next().mid(lAround.size() + 1);
+  lWritten.sort();
+  // The copies keep no folder of the bucket (no level is preserved).
+  EXPECT_EQ(lWritten, (QStringList{S("one/two/inner.txt"), S("one/two/kept.txt")})) << lRun.ErrorText().toStdString();
+  // Nothing arrived anywhere else in the run's home either, under any name of these keys.
+  QDirIterator lHomeFiles(lHome.path(), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (lHomeFiles.hasNext()) {
+    const QString lName = QFileInfo(lHomeFiles.next()).fileName();
+    EXPECT_FALSE(lName.contains(S("passwd-x")) || lName.contains(S("abs.txt")) || lName.contains(S("up.txt")))
+        << lHomeFiles.filePath().toStdString();
+  }
+
+  QFile lLogFile(lLog);
+  ASSERT_TRUE(lLogFile.open(QIODevice::ReadOnly)) << lRun.ErrorText().toStdString();
+  const QByteArray lLogText = lLogFile.readAll();
+  const QByteArray lErrors = lRun.ErrorText();
+  // What each left-out key's error names: the prefix or key below which it could not be a
+  // child.
+  for (const char* lLeftOut : {"\"../\"", "\"/\"", "\"a/../\""}) {
+    SCOPED_TRACE(lLeftOut);
+    EXPECT_TRUE(lLogText.contains(lLeftOut)) << lLogText.toStdString();
+    EXPECT_TRUE(lErrors.contains(lLeftOut)) << lErrors.toStdString();
+  }
 }
