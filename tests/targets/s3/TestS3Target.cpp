@@ -1111,6 +1111,9 @@ TEST_F(S3HostileListing, ARunWithoutAWindowReportsTheObjectsOfTheFolderThatLeftK
   const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, lCsv});
   ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString() << lErrors.toStdString();
   EXPECT_EQ(lPython.Output.trimmed(), QByteArray("2"));
+  // The folder's error names what was left out, and the run does not end with 0.
+  EXPECT_TRUE(lErrors.contains("\"a/../\"")) << lErrors.toStdString();
+  EXPECT_NE(lRun.ExitCode, 0) << lErrors.toStdString();
 }
 
 // A search without a window that copies the bucket's files to a folder writes nothing
