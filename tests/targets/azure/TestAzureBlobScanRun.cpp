@@ -4,7 +4,9 @@
 // log) nor in its output, and a wrong key ending the run with the sign-in error.
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/ScanManifest.h"
 #include "tests/targets/azure/AzureBlobTestSupport.h"
 
 #include <QDirIterator>
@@ -211,4 +213,60 @@ TEST_F(AzureBlobScanRun, BlobsNamedWithEmptySegmentsAreFilesOfTheirFolders)
       RunProgram(S("sqlite3"), {S("-readonly"), lSnapshot, S("SELECT count(*) FROM FOLDERS WHERE FOLDER_NAME = ''")});
   ASSERT_TRUE(lEmpty.Succeeded()) << lEmpty.Errors.toStdString();
   EXPECT_EQ(lEmpty.Output.trimmed(), "0");
+}
+
+// The hostile tree put as blobs is written as a local scan of the tree writes it: the same
+// names, sizes and counts in the scan file, the report and the snapshot.
+TEST_F(AzureBlobScanRun, AHostileTreeOfBlobsIsWrittenAsALocalScanWritesIt)
+{
+  // What the Blob service cannot hold, left out of the tree scanned locally too.
+  struct TCannotHold
+  {
+    QByteArray Path;
+    const char* Reason;
+  };
+  const QList<TCannotHold> cCannotHold{
+      {"dirs/\x80\x81\x82/inner.txt", "a blob's name is Unicode text: bytes that are no UTF-8 are no name"},
+  };
+  // The scan file's largest files are ranked by the space a file takes on its storage: on
+  // the disk an empty file and a sparse one take none and are not ranked, a blob takes its
+  // size.
+  const QList<TManifestException> cExceptions{
+      {"xml-file", "empty.txt", "no space on the disk, its size as a blob"},
+      {"xml-file", "sparse.bin", "no space on the disk, its size as a blob"},
+  };
+  QList<QByteArray> lLeftOut;
+  for (const TCannotHold& lFile : cCannotHold)
+    lLeftOut << lFile.Path;
+  QMap<QString, QByteArray> lBlobs;
+  for (const THostileFile& lFile : HostileTreeFiles())
+    if (!lLeftOut.contains(lFile.Path))
+      lBlobs.insert(QString::fromUtf8(lFile.Path), HostileFileContent(lFile));
+  MakeContainer(S("hostiletree"), lBlobs);
+  ASSERT_EQ(BlobsOf(S("hostiletree")).keys(), lBlobs.keys()) << "the service keeps the names as they were put";
+  const QString lTree = InHome(S("tree"));
+  ASSERT_TRUE(MakeHostileTree(EncodeFileName(lTree), lLeftOut));
+
+  const auto lScan = [&](const QStringList& pWhat, const QString& pRoot, const QString& pName) {
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(
+        pWhat + QStringList{S("/NOGUI"), S("/NOUNITS"), S("/EXPAND"), S("/XML"), InHome(pName + S(".xml")), S("/CSV"),
+                            InHome(pName + S(".csv")), S("/SQLITE"), InHome(pName + S(".sqlite"))},
+        KorvalinRun::Options(fHome.path()));
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    return ScanManifest(InHome(pName + S(".xml")), InHome(pName + S(".csv")), InHome(pName + S(".sqlite")), pRoot);
+  };
+  const QStringList lLocal = lScan({S("/SCAN"), lTree}, lTree, S("local"));
+  const QStringList lBlob =
+      lScan({S("/SCAN"), S("azureblob://devstoreaccount1@hostiletree/"), S("-AzureBlobEndpoint"), fPeer.Endpoint(),
+             S("-USERNAME"), TAzuriteTestPeer::Account(), S("-PASSWORD"), TAzuriteTestPeer::Key()},
+            S("azureblob://hostiletree"), S("blob"));
+  // The file named with a line break and the one with wildcards in its folder are there.
+  EXPECT_TRUE(
+      lLocal.contains(S("sql-file ") + QString::fromLatin1(QByteArray("line\nbreak.txt").toHex()) + S(" size 11")))
+      << lLocal.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      lLocal.contains(S("sql-file ") + QString::fromLatin1(QByteArray("star*q?/inner.txt").toHex()) + S(" size 117")))
+      << lLocal.join(u'\n').toStdString();
+  EXPECT_EQ(ManifestWithout(lBlob, cExceptions).join(u'\n').toStdString(),
+            ManifestWithout(lLocal, cExceptions).join(u'\n').toStdString());
 }

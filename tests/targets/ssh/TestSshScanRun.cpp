@@ -3,6 +3,7 @@
 // reaches none of the files the run wrote nor its output.
 #include "platform/Platform.FileNames.h"
 #include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/ScanManifest.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/ssh/SshTestPeer.h"
 
@@ -354,12 +355,8 @@ protected:
       return;
     fNames = fPeer.Folder() + S("/names");
     const QByteArray lRoot = EncodeFileName(fNames);
-    ASSERT_EQ(::mkdir(lRoot.constData(), 0755), 0);
-    ASSERT_EQ(::mkdir((lRoot + "/dirs").constData(), 0755), 0);
-    ASSERT_EQ(::mkdir((lRoot + "/dirs/\x80\x81\x82").constData(), 0755), 0);
-    WriteBytes(lRoot + "/dirs/\x80\x81\x82/inner.txt", "inside");
+    ASSERT_TRUE(MakeHostileTree(lRoot));
     WriteBytes(lRoot + "/ctl\x01\x1b[31m", "control");
-    WriteBytes(lRoot + "/plain.txt", "plain");
     ASSERT_TRUE(fPeer.GiveToAccount(fNames));
     TrustPeer();
   }
@@ -374,67 +371,35 @@ protected:
   QString fNames;
 };
 
-// The names of a scan file and a report of an ssh scan, as bytes below the root: a URL-form
-// path is percent-decoded to bytes, a plain one (a local scan's, a name) taken through the
-// file-name codec (U+EF80..U+EFFF are single bytes). One line per folder, file and report row.
-QStringList NameManifest(const QString& pXml, const QString& pCsv, const QString& pRoot)
-{
-  const QString lScript =
-      S("import csv,sys,urllib.parse\n"
-        "import xml.etree.ElementTree as ET\n"
-        "def raw(t):\n"
-        "  return b''.join(bytes([ord(c)-0xEF00]) if 0xEF80<=ord(c)<=0xEFFF else c.encode('utf-8','surrogatepass')"
-        " for c in t)\n"
-        "root=sys.argv[3]\n"
-        "def rel(p):\n"
-        "  assert p.startswith(root),p\n"
-        "  r=p[len(root):].strip('/')\n"
-        "  return urllib.parse.unquote_to_bytes(r) if root.startswith('ssh:') else raw(r)\n"
-        "out=[]\n"
-        "doc=ET.parse(sys.argv[1]).getroot()\n"
-        "for f in doc.iter('Folder'):\n"
-        "  r=rel(f.get('fullpath'))\n"
-        "  if f.get('IsFilesNode')=='0' and r:\n"
-        "    out.append('folder %s name %s'%(r.hex(),raw(f.findtext('Name')).hex()))\n"
-        "for f in doc.iter('TopFile'):\n"
-        "  out.append('file %s'%(raw(f.get('Path')[len(root):].strip('/')).hex()+'/'+raw(f.get('name')).hex()))\n"
-        "for row in csv.reader(open(sys.argv[2],encoding='utf-8-sig',newline='')):\n"
-        "  if row and row[0].startswith(root):\n"
-        "    out.append('row %s'%rel(row[0]).hex())\n"
-        "print('\\n'.join(sorted(out)))\n");
-  const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pXml, pCsv, pRoot});
-  EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
-  return QString::fromLatin1(lPython.Output).split(u'\n', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
-// The ssh scan's scan file and report name every folder and file as a local scan of the
-// same tree does: a folder whose name is no UTF-8 (its bytes in the address, "%80"), a file
-// named with control characters.
+// The ssh scan's scan file, report and snapshot name every folder and file, with its size
+// and counts, as a local scan of the same tree does: a folder whose name is no UTF-8 (its
+// bytes in the address, "%80"), names with wildcards, a line break, quotes and control
+// characters, a name of 255 bytes, an empty and a sparse file.
 TEST_F(SshNamesScanTest, NamesAreWrittenAsALocalScanWritesThem)
 {
   const QString lSshRoot = S("ssh://127.0.0.1:%1%2").arg(fPeer.Port()).arg(fNames);
   const QString lSshAddress = S("ssh://%1@127.0.0.1:%2%3").arg(TSshTestPeer::User()).arg(fPeer.Port()).arg(fNames);
-  const KorvalinRun::TRun lSsh = KorvalinRun::Run(
-      {S("/SCAN"), lSshAddress, S("/NOGUI"), S("/XML"), fHome + S("/ssh.xml"), S("/CSV"), fHome + S("/ssh.csv")},
-      Options());
-  ASSERT_EQ(lSsh.ExitCode, 0) << lSsh.ErrorText().toStdString();
-  const KorvalinRun::TRun lLocal = KorvalinRun::Run(
-      {S("/SCAN"), fNames, S("/NOGUI"), S("/XML"), fHome + S("/local.xml"), S("/CSV"), fHome + S("/local.csv")},
-      Options());
-  ASSERT_EQ(lLocal.ExitCode, 0) << lLocal.ErrorText().toStdString();
-
-  const QStringList lSshNames = NameManifest(fHome + S("/ssh.xml"), fHome + S("/ssh.csv"), lSshRoot);
-  const QStringList lLocalNames = NameManifest(fHome + S("/local.xml"), fHome + S("/local.csv"), fNames);
-  // The folder of bytes that are not UTF-8 and the file with control characters are there.
-  const QString lBytesFolder =
-      S("folder ") + QString::fromLatin1(QByteArray("dirs/\x80\x81\x82").toHex()) + S(" name 808182");
+  const auto lScan = [&](const QString& pWhat, const QString& pRoot, const QString& pName) {
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(
+        {S("/SCAN"), pWhat, S("/NOGUI"), S("/NOUNITS"), S("/EXPAND"), S("/XML"), fHome + u'/' + pName + S(".xml"),
+         S("/CSV"), fHome + u'/' + pName + S(".csv"), S("/SQLITE"), fHome + u'/' + pName + S(".sqlite")},
+        Options());
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    return ScanManifest(fHome + u'/' + pName + S(".xml"), fHome + u'/' + pName + S(".csv"),
+                        fHome + u'/' + pName + S(".sqlite"), pRoot);
+  };
+  const QStringList lSshNames = lScan(lSshAddress, lSshRoot, S("ssh"));
+  const QStringList lLocalNames = lScan(fNames, fNames, S("local"));
+  // The folder of bytes that are no UTF-8 and the file with control characters are there.
+  const QString lBytesFolder = S("xml-folder ") + QString::fromLatin1(QByteArray("dirs/\x80\x81\x82").toHex()) +
+                               S(" name 808182 size 6 files 1 folders 0");
   EXPECT_TRUE(lLocalNames.contains(lBytesFolder)) << lLocalNames.join(u'\n').toStdString();
   const QByteArray lControlName("ctl\xee\x80\x80"
                                 "0001\xee\x80\x80"
                                 "001B[31m");
-  EXPECT_TRUE(lLocalNames.contains(S("file /") + QString::fromLatin1(lControlName.toHex())))
+  EXPECT_TRUE(lLocalNames.contains(S("xml-file ") + QString::fromLatin1(lControlName.toHex()) + S(" size 7")))
       << lLocalNames.join(u'\n').toStdString();
   EXPECT_EQ(lSshNames.join(u'\n').toStdString(), lLocalNames.join(u'\n').toStdString());
 }

@@ -3,8 +3,10 @@
 // archives (names leading out, links, bombs, names met twice, code page 437) read by a scan
 // without writing anything, and encrypted archives with and without the password.
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/core/ZipTestSupport.h"
+#include "tests/support/ScanManifest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -159,6 +161,67 @@ TEST_F(ZipScanRun, ASnapshotKeepsTheFilesOfFoldersNamedWithWildcards)
   ASSERT_TRUE(lQuery.Succeeded()) << lQuery.Errors.toStdString();
   EXPECT_EQ(QString::fromUtf8(lQuery.Output).split(u'\n', Qt::SkipEmptyParts),
             (QStringList{S("star*q?/inner.txt 117"), S("starXqY/other.txt 5")}));
+}
+
+// The hostile tree packed into an archive (each name as its bytes, flagged as UTF-8 where
+// it is UTF-8) is written as a local scan of the tree writes it: the same names, sizes and
+// counts in the scan file, the report and the snapshot.
+TEST_F(ZipScanRun, AHostileTreeInAnArchiveIsWrittenAsALocalScanWritesIt)
+{
+  const QString lTree = InHome(S("local/tree"));
+  ASSERT_TRUE(QDir().mkpath(InHome(S("local"))));
+  ASSERT_TRUE(MakeHostileTree(EncodeFileName(lTree)));
+  const QString lZip = InHome(S("tree.zip"));
+  const QString lPack = S("import os,sys,zipfile\n"
+                          "def names(self):\n"
+                          "  b=os.fsencode(self.filename)\n"
+                          "  try:\n"
+                          "    b.decode('ascii')\n"
+                          "    return b,self.flag_bits\n"
+                          "  except UnicodeDecodeError:\n"
+                          "    pass\n"
+                          "  try:\n"
+                          "    b.decode('utf-8')\n"
+                          "    return b,self.flag_bits|0x800\n"
+                          "  except UnicodeDecodeError:\n"
+                          "    return b,self.flag_bits\n"
+                          "zipfile.ZipInfo._encodeFilenameFlags=names\n"
+                          "root=os.fsencode(sys.argv[1])\n"
+                          "with zipfile.ZipFile(sys.argv[2],'w',zipfile.ZIP_DEFLATED) as z:\n"
+                          "  for d,subs,files in os.walk(root):\n"
+                          "    for n in sorted(subs)+sorted(files):\n"
+                          "      p=os.path.join(d,n)\n"
+                          "      z.write(p,os.fsdecode(os.path.relpath(p,root)))\n");
+  const TProgramRun lPacked = RunProgram(S("/usr/bin/python3"), {S("-c"), lPack, lTree, lZip});
+  ASSERT_TRUE(lPacked.Succeeded()) << lPacked.Errors.toStdString();
+
+  const auto lScan = [&](const QString& pPath, const QString& pName) {
+    const KorvalinRun::TRun lRun =
+        Run({S("/SCAN"), pPath, S("/NOGUI"), S("/NOUNITS"), S("/EXPAND"), S("/XML"), InHome(pName + S(".xml")),
+             S("/CSV"), InHome(pName + S(".csv")), S("/SQLITE"), InHome(pName + S(".sqlite"))});
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    return ScanManifest(InHome(pName + S(".xml")), InHome(pName + S(".csv")), InHome(pName + S(".sqlite")), pPath);
+  };
+  const QStringList lLocal = lScan(lTree, S("local"));
+  const QStringList lArchive = lScan(lZip, S("zip"));
+  // The folder of bytes that are no UTF-8 and the file named with a line break are there.
+  EXPECT_TRUE(lLocal.contains(S("sql-folder ") + QString::fromLatin1(QByteArray("dirs/\x80\x81\x82").toHex()) +
+                              S(" name 808182 size 6 files 1 folders 0")))
+      << lLocal.join(u'\n').toStdString();
+  EXPECT_TRUE(
+      lLocal.contains(S("sql-file ") + QString::fromLatin1(QByteArray("line\nbreak.txt").toHex()) + S(" size 11")))
+      << lLocal.join(u'\n').toStdString();
+  // The scan file's largest files are ranked by the space a file takes on its storage: on
+  // the disk an empty file and a sparse one take none and are not ranked, in an archive
+  // they take their compressed bytes.
+  const QList<TManifestException> cExceptions{
+      {"xml-file", "empty.txt", "no space on the disk, its compressed bytes in the archive"},
+      {"xml-file", "sparse.bin", "no space on the disk, its compressed bytes in the archive"},
+  };
+  EXPECT_EQ(ManifestWithout(lArchive, cExceptions).join(u'\n').toStdString(),
+            ManifestWithout(lLocal, cExceptions).join(u'\n').toStdString());
+  // The tree's names are no text: a folder removes them as bytes.
+  RunProgram(S("rm"), {S("-rf"), lTree});
 }
 
 TEST_F(ZipScanRun, AFolderInsideAnArchiveIsATargetOfItsOwn)
