@@ -943,29 +943,41 @@ QStringList SwitchesOfTheUsage(const QByteArray& pOutput)
   return lSwitches;
 }
 
-// Every switch the README's reference of runs without a window names has a line of its own
-// in "--help"'s usage, and every switch of its file search one in "/SEARCH /?"'s.
+// Every switch the README's reference of runs without a window and of remote targets names
+// has a line of its own in "--help"'s usage, and every switch of its file search one in
+// "/SEARCH /?"'s. The recipes and what a user must know first mix the two: each switch they
+// name is in one of the two usages.
 TEST_F(CommandLineRun, TheUsageListsEverySwitchTheReadmeNames)
 {
   struct TCase
   {
-    QStringList Arguments;
+    std::initializer_list<QStringList> Usages; // the arguments that print each usage
     std::initializer_list<const char*> Sections;
   };
+  const QStringList cHelp = {S("--help")};
+  const QStringList cSearchHelp = {S("/SEARCH"), S("/?")};
   const TCase cCases[] = {
-      {{S("--help")}, {"## Command line", "### Runs without a window"}},
-      {{S("/SEARCH"), S("/?")}, {"### File search without a window"}},
+      {{cHelp}, {"## Command line", "### Runs without a window", "### Remote targets"}},
+      {{cSearchHelp}, {"### File search without a window"}},
+      {{cHelp, cSearchHelp}, {"## Know this first", "## Recipes"}},
   };
   for (const TCase& lCase : cCases) {
-    SCOPED_TRACE(lCase.Arguments.join(u' ').toStdString());
+    std::string lTrace;
+    for (const char* lSection : lCase.Sections)
+      lTrace += std::string(lSection) + "; ";
+    SCOPED_TRACE(lTrace);
     const QStringList lDocumented = SwitchesTheReadmeNames(lCase.Sections);
     ASSERT_GE(lDocumented.size(), 5) << "the README's switch reference was not found";
-    const TRunResult lRun = Run(lCase.Arguments);
-    ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
-    const QStringList lListed = SwitchesOfTheUsage(lRun.Output);
+    QStringList lListed;
+    QByteArray lUsages;
+    for (const QStringList& lArguments : lCase.Usages) {
+      const TRunResult lRun = Run(lArguments);
+      ASSERT_EQ(lRun.ExitCode, 0) << lArguments.join(u' ').toStdString() << lRun.Error.toStdString();
+      lListed += SwitchesOfTheUsage(lRun.Output);
+      lUsages += lRun.Output;
+    }
     for (const QString& lName : lDocumented)
-      EXPECT_TRUE(lListed.contains(lName)) << lName.toStdString() << " is not in the usage:\n"
-                                           << lRun.Output.toStdString();
+      EXPECT_TRUE(lListed.contains(lName)) << lName.toStdString() << " is not in the usage:\n" << lUsages.toStdString();
   }
 }
 
