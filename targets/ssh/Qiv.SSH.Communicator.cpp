@@ -563,11 +563,10 @@ std::vector<TUnixFileAttributes> TUnixCommunicator::ListFolder(const QString& pP
   return TUnixListing::Parse(lResult.Output);
 }
 
-std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString& pPath)
+std::optional<TShellResult> TUnixCommunicator::ExecuteSubtreeCommand(const QByteArray& pCommand, const QString& pPath)
 {
-  TShellResult lResult;
   try {
-    lResult = ExecuteCommand(TUnixListing::SubtreeCommand(pPath), true);
+    return ExecuteCommand(pCommand, true);
   } catch (const EQIVCommunicatorError& lError) {
     // A connection that was never made fails here as the first listing would; one lost
     // under this listing leaves the folders to ListFolder, whose first command opens it
@@ -593,18 +592,40 @@ std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString&
     }
     return std::nullopt;
   }
-  if (lResult.ExitStatus != 0) {
+}
+
+std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString& pPath)
+{
+  const std::optional<TShellResult> lResult = ExecuteSubtreeCommand(TUnixListing::SubtreeCommand(pPath), pPath);
+  if (!lResult)
+    return std::nullopt;
+  if (lResult->ExitStatus != 0) {
     TDebug::Log(QStringLiteral("Listing the subtree of ") + pPath + QStringLiteral(" ended with ") +
-                QString::number(lResult.ExitStatus) + QStringLiteral(": listed folder by folder"));
+                QString::number(lResult->ExitStatus) + QStringLiteral(": listed folder by folder"));
     return std::nullopt;
   }
+  TUnixAccounts lAccounts;
+  TUnixSubtreeListing lListing;
   try {
-    return TUnixListing::ParseSubtree(lResult.Output);
+    lListing = TUnixListing::ParseSubtree(lResult->Output, lAccounts);
   } catch (const EQIVCommunicatorError& lError) {
     TDebug::Log(QStringLiteral("Listing the subtree of ") + pPath + QStringLiteral(" did not parse (") +
                 lError.Message() + QStringLiteral("): listed folder by folder"));
     return std::nullopt;
   }
+  // The listing gave ids; one command names them all (a host without getent has the
+  // folders listed with their names one by one).
+  const std::optional<TShellResult> lNames = ExecuteSubtreeCommand(TUnixListing::AccountNamesCommand(lAccounts), pPath);
+  if (!lNames)
+    return std::nullopt;
+  if (lNames->ExitStatus != 0) {
+    TDebug::Log(QStringLiteral("Naming the owners of the subtree of ") + pPath + QStringLiteral(" ended with ") +
+                QString::number(lNames->ExitStatus) + QStringLiteral(": listed folder by folder"));
+    return std::nullopt;
+  }
+  TUnixListing::ParseAccountNames(lNames->Output, lAccounts);
+  TUnixListing::NameAccounts(lListing, lAccounts);
+  return lListing;
 }
 
 QString TUnixCommunicator::ReadLinkTarget(const QString& pPath)

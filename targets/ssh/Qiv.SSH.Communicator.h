@@ -121,11 +121,12 @@ public:
   // opened again; when that fails too, EQIVSSHConnectionError 2250 (lost) or 1460 (silent).
   std::vector<TUnixFileAttributes> ListFolder(const QString& pPath);
   // The listings of pPath and of every folder below it on the same file system, through
-  // one command (TUnixListing::SubtreeCommand), keyed by their paths relative to pPath
-  // ("" for pPath itself, "a/b"). Folders that cannot be entered and mount points are left
-  // out: ListFolder lists them (and raises what they raise). Nothing when the host cannot
-  // give the listing (a find or stat without the options it needs), when the command
-  // failed anywhere in the subtree, or when the connection was lost under it or went
+  // one command (TUnixListing::SubtreeCommand) and a second that names its owners and
+  // groups, keyed by their paths relative to pPath ("" for pPath itself, "a/b"). Folders
+  // that cannot be entered and mount points are left out: ListFolder lists them (and raises
+  // what they raise). Nothing when the host cannot give the listing (a find or stat
+  // without the options it needs, no getent), when a command failed anywhere in the
+  // subtree, or when the connection was lost under it or went
   // silent (the next command opens it again, as after any lost command): the folders are
   // then listed one by one. Raises 995 when cancelled and what connecting raises before
   // the connection was ever made.
@@ -179,6 +180,9 @@ private:
   // Wakes the reader: the lock was held by a call that may have taken in replies.
   void WakeReader() noexcept;
   [[noreturn]] void RaiseCommandFailure(const TShellResult& pResult);
+  // Runs one command of the subtree listing of pPath; nothing when the connection was lost
+  // under it or went silent (opened again for the folders' listings).
+  std::optional<TShellResult> ExecuteSubtreeCommand(const QByteArray& pCommand, const QString& pPath);
 
   // One shell: its channel and the reply of the command running there (nil: free).
   struct TShell

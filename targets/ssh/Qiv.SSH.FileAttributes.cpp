@@ -8,6 +8,7 @@
 #include "targets/ssh/Qiv.SSH.Shell.h"
 
 #include <QList>
+#include <QSet>
 
 namespace {
 
@@ -15,8 +16,14 @@ constexpr int cListingFieldCount = 12;
 const QByteArray cListingRecordPrefix = QByteArrayLiteral("item:");
 const QByteArray cSubtreeRecordPrefix = QByteArrayLiteral("tree:");
 const QByteArray cSubtreeDeniedPrefix = QByteArrayLiteral("deny:");
-// stat's fields of one entry, the same for a folder's listing and a subtree's.
-#define KORVALIN_SSH_STAT_FIELDS "%A,%h,%U,%G,%s,%b,%B,%W,%X,%Y,%Z,%n"
+// stat's fields of one entry, the same for a folder's listing and a subtree's but for the
+// owner and group: their names in a folder's listing, their ids in a subtree's.
+#define KORVALIN_SSH_STAT_FIELDS(OWNER_AND_GROUP) "%A,%h," OWNER_AND_GROUP ",%s,%b,%B,%W,%X,%Y,%Z,%n"
+// What stat prints for %U or %G when the id has no name; a subtree listing names such an id
+// alike.
+const QString cUnnamedAccount = QStringLiteral("UNKNOWN");
+// The most ids one getent is given, far below any host's limit of an argument list.
+constexpr qsizetype cAccountIdsPerCommand = 1000;
 
 // A path of a subtree listing without find's leading "./" ("." for the folder itself).
 QByteArrayView SubtreePath(QByteArrayView pPath)
@@ -39,6 +46,18 @@ void ForEachRecord(const QByteArray& pOutput, TRecordHandler&& pHandler)
     lBegin = lEnd + 1;
     pHandler(lRecord);
   }
+}
+
+// A user or group id as stat prints it: decimal digits.
+bool IsAccountId(const QString& pText)
+{
+  if (pText.isEmpty())
+    return false;
+  for (const QChar lChar : pText) {
+    if (lChar < QLatin1Char('0') || lChar > QLatin1Char('9'))
+      return false;
+  }
+  return true;
 }
 
 [[noreturn]] void RaiseListingField(const char* pText, const QString& pCaption, const QByteArray& pField)
@@ -80,7 +99,7 @@ QByteArray TUnixListing::Command(const QString& pPath)
 {
   return TShellText::JoinAll(
       {"{ cd -- " + TShellText::Quote(pPath) + " || (exit " + QByteArray::number(cFolderNotEntered) + "); }",
-       "find . -mindepth 1 -maxdepth 1 -exec stat --printf 'item:" KORVALIN_SSH_STAT_FIELDS "\\0' -- {} +"});
+       "find . -mindepth 1 -maxdepth 1 -exec stat --printf 'item:" KORVALIN_SSH_STAT_FIELDS("%U,%G") "\\0' -- {} +"});
 }
 
 QByteArray TUnixListing::SubtreeCommand(const QString& pPath)
@@ -92,10 +111,10 @@ QByteArray TUnixListing::SubtreeCommand(const QString& pPath)
   return TShellText::JoinAll(
       {"{ cd -- " + TShellText::Quote(pPath) + " || (exit " + QByteArray::number(cFolderNotEntered) + "); }",
        "find . -xdev \\( -type d \\! \\( -readable -executable \\) -exec printf 'deny:%s\\0' {} + -prune -o "
-       "-true \\) -exec stat --printf 'tree:%d," KORVALIN_SSH_STAT_FIELDS "\\0' -- {} +"});
+       "-true \\) -exec stat --printf 'tree:%d," KORVALIN_SSH_STAT_FIELDS("%u,%g") "\\0' -- {} +"});
 }
 
-TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
+TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput, TUnixAccounts& pAccounts)
 {
   TUnixSubtreeListing lFolders;
   QHash<QString, QByteArray> lFolderDevices;
@@ -115,6 +134,13 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
       throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
     const QByteArray lDevice = lFields.first(lComma).toByteArray();
     TUnixFileAttributes lEntry = ParseRecord(lFields.sliced(lComma + 1).toByteArray());
+    // The ids go into a command that names them: digits only.
+    if (!IsAccountId(lEntry.Owner))
+      RaiseListingField("Error reading field %s: Could not parse \"%s\" to a valid integer value.", ResStr("Owner"),
+                        EncodeFileName(lEntry.Owner));
+    if (!IsAccountId(lEntry.Group))
+      RaiseListingField("Error reading field %s: Could not parse \"%s\" to a valid integer value.", ResStr("Group"),
+                        EncodeFileName(lEntry.Group));
     // ParseRecord took "./" off; the folder's own record is ".".
     if (lEntry.ObjectName == QStringLiteral(".")) {
       lRootDevice = lDevice;
@@ -132,6 +158,8 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
       lFolders[lPath];
       lFolderDevices.insert(lPath, lDevice);
     }
+    pAccounts.Users.insert(lEntry.Owner, QString());
+    pAccounts.Groups.insert(lEntry.Group, QString());
     lFolders[lParent].push_back(std::move(lEntry));
   });
   if (!lHasRoot)
@@ -144,6 +172,67 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput)
   for (const QString& lPath : lDenied)
     lFolders.remove(lPath);
   return lFolders;
+}
+
+QByteArray TUnixListing::AccountNamesCommand(const TUnixAccounts& pAccounts)
+{
+  // getent ends with 2 when only some ids have no name; without ids it would list every
+  // account, so a database without ids is not asked.
+  QList<QByteArray> lSteps;
+  const auto lAsk = [&](const char* pDatabase, const QHash<QString, QString>& pIds) {
+    QByteArray lStep;
+    qsizetype lCount = 0;
+    for (auto lIt = pIds.cbegin(); lIt != pIds.cend(); ++lIt) {
+      if (lCount % cAccountIdsPerCommand == 0) {
+        if (!lStep.isEmpty())
+          lSteps.append(lStep + " || [ $? -eq 2 ]; }");
+        lStep = QByteArray("{ getent ") + pDatabase;
+      }
+      lStep += ' ' + TShellText::Quote(lIt.key());
+      ++lCount;
+    }
+    if (!lStep.isEmpty())
+      lSteps.append(lStep + " || [ $? -eq 2 ]; }");
+  };
+  lAsk("passwd", pAccounts.Users);
+  lSteps.append("printf '\\0'");
+  lAsk("group", pAccounts.Groups);
+  return lSteps.join(" && ");
+}
+
+void TUnixListing::ParseAccountNames(const QByteArray& pOutput, TUnixAccounts& pAccounts)
+{
+  // passwd lines, a NUL, group lines; each "name:password:id:...". An id asked for that no
+  // line names gets stat's text of an id without a name.
+  const qsizetype lSeparator = pOutput.indexOf('\0');
+  const auto lName = [](const QByteArray& pLines, QHash<QString, QString>& pIds) {
+    for (auto lIt = pIds.begin(); lIt != pIds.end(); ++lIt)
+      lIt.value() = cUnnamedAccount;
+    QSet<QString> lNamed;
+    for (const QByteArray& lLine : pLines.split('\n')) {
+      const QList<QByteArray> lFields = lLine.split(':');
+      if (lFields.size() < 3 || lFields[0].isEmpty())
+        continue;
+      const QString lId = QString::fromLatin1(lFields[2]);
+      const auto lIt = pIds.find(lId);
+      if (lIt == pIds.end() || lNamed.contains(lId))
+        continue;
+      lIt.value() = DecodeFileName(lFields[0]);
+      lNamed.insert(lId);
+    }
+  };
+  lName(lSeparator < 0 ? pOutput : pOutput.first(lSeparator), pAccounts.Users);
+  lName(lSeparator < 0 ? QByteArray() : pOutput.sliced(lSeparator + 1), pAccounts.Groups);
+}
+
+void TUnixListing::NameAccounts(TUnixSubtreeListing& pListing, const TUnixAccounts& pAccounts)
+{
+  for (auto lFolder = pListing.begin(); lFolder != pListing.end(); ++lFolder) {
+    for (TUnixFileAttributes& lEntry : lFolder.value()) {
+      lEntry.Owner = pAccounts.Users.value(lEntry.Owner, cUnnamedAccount);
+      lEntry.Group = pAccounts.Groups.value(lEntry.Group, cUnnamedAccount);
+    }
+  }
 }
 
 std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)

@@ -11,7 +11,9 @@
 // the folder without leaving its file system and hands every entry to stat in batches with
 // the same fields, led by the device number and with the path below the folder as the
 // name ("tree:DEVICE,FIELDS\0"); a folder it cannot read or enter is named
-// ("deny:PATH\0") and not walked.
+// ("deny:PATH\0") and not walked. Its owner and group are the numeric ids (%u,%g): naming
+// them for every entry took the host longer than the rest of the listing, so one more
+// command (TUnixListing::AccountNamesCommand) names each id once.
 // Plain values and pure functions; any thread may call.
 #pragma once
 
@@ -50,6 +52,14 @@ struct TUnixFileAttributes
 // the folder itself, "a/b" below it; the names decoded as in TUnixFileAttributes).
 using TUnixSubtreeListing = QHash<QString, std::vector<TUnixFileAttributes>>;
 
+// The owners and groups of a subtree listing: each id once (its decimal text), with its
+// name once named.
+struct TUnixAccounts
+{
+  QHash<QString, QString> Users;
+  QHash<QString, QString> Groups;
+};
+
 class TUnixListing
 {
 public:
@@ -69,9 +79,19 @@ public:
   static QByteArray SubtreeCommand(const QString& pPath);
   // The folders of a subtree listing's output that were listed in full: every folder the
   // listing walked, without those it could not read or enter and without mount points
-  // (which it did not walk). Records that do not parse raise as in Parse; so does an
-  // output without the folder's own record.
-  static TUnixSubtreeListing ParseSubtree(const QByteArray& pOutput);
+  // (which it did not walk). The entries' Owner and Group hold their ids until
+  // NameAccounts names them; pAccounts gets every id. Records that do not parse raise as in
+  // Parse, and so do ids that are not decimal numbers and an output without the folder's
+  // own record.
+  static TUnixSubtreeListing ParseSubtree(const QByteArray& pOutput, TUnixAccounts& pAccounts);
+  // The command that names the ids of pAccounts (getent, the ids quoted); it ends with 0
+  // also when some have no name.
+  static QByteArray AccountNamesCommand(const TUnixAccounts& pAccounts);
+  // Names every id of pAccounts from that command's output; an id without a name gets
+  // "UNKNOWN", as stat names it in a folder's listing.
+  static void ParseAccountNames(const QByteArray& pOutput, TUnixAccounts& pAccounts);
+  // Gives the entries of pListing the names of their owner and group ids.
+  static void NameAccounts(TUnixSubtreeListing& pListing, const TUnixAccounts& pAccounts);
   // One record (the text after "item:", without its NUL).
   static TUnixFileAttributes ParseRecord(const QByteArray& pRecord);
 };

@@ -18,8 +18,10 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <chrono>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <thread>
@@ -167,6 +169,15 @@ void ListTree(TUnixCommunicator& pCommunicator, const QString& pFolder, const QB
   }
 }
 
+// The smallest id from 54321 on that names neither a user nor a group here.
+uint32_t UnnamedAccountId()
+{
+  uint32_t lId = 54321;
+  while (::getpwuid(lId) || ::getgrgid(lId))
+    ++lId;
+  return lId;
+}
+
 bool PwnedExistsBelow(const QString& pFolder)
 {
   const TProgramRun lRun =
@@ -272,6 +283,77 @@ TEST_F(SshCommunicatorTest, SubtreeListingLeavesOutOnlyTheFolderThatCannotBeEnte
     ADD_FAILURE() << "a folder that cannot be entered was listed";
   } catch (const EQIVCommunicatorError& lError) {
     EXPECT_EQ(lError.ErrorCode, 5u) << lError.Message().toStdString();
+  }
+}
+
+// Owners and groups of a subtree listing are the names the host gives in each folder's
+// listing: the peer's account, root, and "UNKNOWN" for an id without a name, also for a
+// named owner in a group without one and for a folder.
+TEST_F(SshCommunicatorTest, SubtreeListingNamesOwnersAndGroupsAsTheFolderListingsDo)
+{
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "giving files to root and to ids without a name needs root";
+  TrustPeer();
+  const uint32_t lUnnamed = UnnamedAccountId();
+  const QString lTree = fPeer.Folder() + QStringLiteral("/owners-tree");
+  for (const char* lFolder : {"root-folder", "unnamed-folder"})
+    ASSERT_TRUE(QDir().mkpath(lTree + QLatin1Char('/') + QString::fromUtf8(lFolder)));
+  struct TCase
+  {
+    const char* Path;
+    uint32_t User; // 1: the peer's account
+    uint32_t Group;
+    const char* UserName; // nullptr: the account's name as the folder listing gives it
+    const char* GroupName;
+  };
+  const TCase lCases[] = {
+      {"own", 1, 1, nullptr, nullptr},
+      {"root-folder", 0, 0, "root", "root"},
+      {"root-folder/unnamed", lUnnamed, lUnnamed, "UNKNOWN", "UNKNOWN"},
+      {"root-folder/root-in-unnamed-group", 0, lUnnamed, "root", "UNKNOWN"},
+      {"unnamed-folder", lUnnamed, lUnnamed, "UNKNOWN", "UNKNOWN"},
+      {"unnamed-folder/own", 1, 1, nullptr, nullptr},
+  };
+  for (const TCase& lCase : lCases) {
+    QFile lFile(lTree + QLatin1Char('/') + QString::fromUtf8(lCase.Path));
+    if (!lFile.exists()) {
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    }
+  }
+  ASSERT_TRUE(fPeer.GiveToAccount(lTree));
+  for (const TCase& lCase : lCases) {
+    const QByteArray lPath = EncodeFileName(lTree + QLatin1Char('/') + QString::fromUtf8(lCase.Path));
+    ASSERT_EQ(::lchown(lPath.constData(), lCase.User == 1 ? fPeer.AccountUser() : lCase.User,
+                       lCase.Group == 1 ? fPeer.AccountGroup() : lCase.Group),
+              0)
+        << lCase.Path;
+  }
+
+  const Ref<TUnixCommunicator> lCommunicator = Make<TUnixCommunicator>(Settings());
+  QMap<QString, std::pair<QString, QString>> lByFolder;
+  for (const QString& lFolder : {QString(), S("root-folder"), S("unnamed-folder")}) {
+    const QString lPrefix = lFolder.isEmpty() ? QString() : lFolder + QLatin1Char('/');
+    for (const TUnixFileAttributes& lEntry : lCommunicator->ListFolder(lTree + QLatin1Char('/') + lFolder))
+      lByFolder.insert(lPrefix + lEntry.ObjectName, {lEntry.Owner, lEntry.Group});
+  }
+  const std::optional<TUnixSubtreeListing> lSubtree = lCommunicator->ListSubtree(lTree);
+  ASSERT_TRUE(lSubtree.has_value());
+  QMap<QString, std::pair<QString, QString>> lListed;
+  for (auto lIt = lSubtree->cbegin(); lIt != lSubtree->cend(); ++lIt) {
+    for (const TUnixFileAttributes& lEntry : lIt.value())
+      lListed.insert(lIt.key().isEmpty() ? lEntry.ObjectName : lIt.key() + QLatin1Char('/') + lEntry.ObjectName,
+                     {lEntry.Owner, lEntry.Group});
+  }
+  EXPECT_EQ(lListed, lByFolder);
+  const std::pair<QString, QString> lAccount = lByFolder.value(S("own"));
+  EXPECT_FALSE(lAccount.first.isEmpty());
+  EXPECT_NE(lAccount.first, QString::number(fPeer.AccountUser()));
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Path);
+    ASSERT_TRUE(lListed.contains(S(lCase.Path)));
+    const std::pair<QString, QString> lNames = lListed.value(S(lCase.Path));
+    EXPECT_EQ(lNames.first, lCase.UserName ? S(lCase.UserName) : lAccount.first);
+    EXPECT_EQ(lNames.second, lCase.GroupName ? S(lCase.GroupName) : lAccount.second);
   }
 }
 

@@ -8,7 +8,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <QSet>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 namespace {
 
@@ -148,6 +152,101 @@ TEST(SshListing, ABadFieldIsTheFailureTablesError)
     } catch (const EQIVCommunicatorError& lError) {
       EXPECT_EQ(lError.ErrorCode, 1u);
       EXPECT_TRUE(lError.Message().contains(QString::fromUtf8(lCase.Text))) << lError.Message().toStdString();
+    }
+  }
+}
+
+namespace {
+
+// The name of a user or group id on this machine, as stat gives it.
+QString UserName(uint32_t pId)
+{
+  const struct passwd* lUser = ::getpwuid(pId);
+  return lUser ? DecodeFileName(QByteArray(lUser->pw_name)) : QStringLiteral("UNKNOWN");
+}
+
+QString GroupName(uint32_t pId)
+{
+  const struct group* lGroup = ::getgrgid(pId);
+  return lGroup ? DecodeFileName(QByteArray(lGroup->gr_name)) : QStringLiteral("UNKNOWN");
+}
+
+} // namespace
+
+// The naming command, run by sh on this machine, names every id as the user and group
+// databases do, those without a name as "UNKNOWN", and ends with 0; more ids than one
+// getent is given are asked in several.
+TEST(SshListing, AccountNamesCommandNamesEveryIdAsTheDatabasesDo)
+{
+  TUnixAccounts lAccounts;
+  for (uint32_t lId = 0; lId < 2500; ++lId) {
+    lAccounts.Users.insert(QString::number(lId), QString());
+    lAccounts.Groups.insert(QString::number(lId), QString());
+  }
+  for (uint32_t lId : {65534u, 4000000000u}) {
+    lAccounts.Users.insert(QString::number(lId), QString());
+    lAccounts.Groups.insert(QString::number(lId), QString());
+  }
+  TProgramOptions lOptions;
+  lOptions.Input = TShellText::Framed(TUnixListing::AccountNamesCommand(lAccounts), "END");
+  const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {QStringLiteral("-s")}, lOptions);
+  ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
+  TShellReply lReply("END");
+  lReply.AddOutput(lRun.Output.constData(), lRun.Output.size());
+  lReply.AddErrors(lRun.Errors.constData(), lRun.Errors.size());
+  ASSERT_TRUE(lReply.IsComplete());
+  ASSERT_EQ(lReply.ExitStatus(), 0) << lReply.Errors().toStdString();
+  TUnixListing::ParseAccountNames(lReply.Output(), lAccounts);
+  ASSERT_EQ(lAccounts.Users.size(), 2502);
+  for (auto lIt = lAccounts.Users.cbegin(); lIt != lAccounts.Users.cend(); ++lIt)
+    EXPECT_EQ(lIt.value(), UserName(lIt.key().toUInt())) << lIt.key().toStdString();
+  for (auto lIt = lAccounts.Groups.cbegin(); lIt != lAccounts.Groups.cend(); ++lIt)
+    EXPECT_EQ(lIt.value(), GroupName(lIt.key().toUInt())) << lIt.key().toStdString();
+  EXPECT_EQ(lAccounts.Users.value(QStringLiteral("0")), QStringLiteral("root"));
+  EXPECT_EQ(lAccounts.Users.value(QStringLiteral("4000000000")), QStringLiteral("UNKNOWN"));
+}
+
+// A subtree listing carries ids; each entry gets the name of its id from the naming
+// command's lines (the first line of an id, the name's bytes as they are), "UNKNOWN" where
+// no line names it. An id that is not a number fails the listing.
+TEST(SshListing, SubtreeEntriesGetTheNamesOfTheirIds)
+{
+  const QByteArray lOutput = QByteArray("tree:5,drwxr-xr-x,2,0,0,4096,8,512,0,5,6,7,.") + '\0' +
+                             "tree:5,-rw-r--r--,1,7,8,1,8,512,0,5,6,7,./a" + '\0' +
+                             "tree:5,-rw-r--r--,1,0,9,1,8,512,0,5,6,7,./b" + '\0';
+  TUnixAccounts lAccounts;
+  TUnixSubtreeListing lListing = TUnixListing::ParseSubtree(lOutput, lAccounts);
+  EXPECT_EQ(QSet<QString>(lAccounts.Users.keyBegin(), lAccounts.Users.keyEnd()),
+            QSet<QString>({QStringLiteral("0"), QStringLiteral("7")}));
+  EXPECT_EQ(QSet<QString>(lAccounts.Groups.keyBegin(), lAccounts.Groups.keyEnd()),
+            QSet<QString>({QStringLiteral("8"), QStringLiteral("9")}));
+  const QByteArray lNames = QByteArray("root:x:0:0:root:/root:/bin/sh\n"
+                                       "other:x:0:0::/:/bin/sh\n"
+                                       "short:x\n"
+                                       "unasked:x:3:3::/:/bin/sh\n"
+                                       "caf\xc3\xa9\x80:x:7:7::/:/bin/sh\n") +
+                            '\0' + "staff:x:8:a,b\n";
+  TUnixListing::ParseAccountNames(lNames, lAccounts);
+  TUnixListing::NameAccounts(lListing, lAccounts);
+  ASSERT_EQ(lListing.value(QString()).size(), 2u);
+  QMap<QString, std::pair<QString, QString>> lOwners;
+  for (const TUnixFileAttributes& lEntry : lListing.value(QString()))
+    lOwners.insert(lEntry.ObjectName, {lEntry.Owner, lEntry.Group});
+  EXPECT_EQ(lOwners.value(QStringLiteral("a")),
+            std::make_pair(DecodeFileName(QByteArray("caf\xc3\xa9\x80")), QStringLiteral("staff")));
+  EXPECT_EQ(lOwners.value(QStringLiteral("b")), std::make_pair(QStringLiteral("root"), QStringLiteral("UNKNOWN")));
+
+  for (const QByteArray& lBadId : {QByteArray("root"), QByteArray("$(touch PWNED)"), QByteArray("-1"), QByteArray()}) {
+    const QByteArray lBad = QByteArray("tree:5,drwxr-xr-x,2,0,0,4096,8,512,0,5,6,7,.") + '\0' + "tree:5,-rw-r--r--,1," +
+                            lBadId + ",0,1,8,512,0,5,6,7,./a" + '\0';
+    TUnixAccounts lBadAccounts;
+    try {
+      TUnixListing::ParseSubtree(lBad, lBadAccounts);
+      ADD_FAILURE() << lBadId.toStdString();
+    } catch (const EQIVCommunicatorError& lError) {
+      EXPECT_EQ(lError.ErrorCode, 1u);
+      EXPECT_TRUE(lError.Message().contains(QStringLiteral("to a valid integer value.")))
+          << lError.Message().toStdString();
     }
   }
 }
