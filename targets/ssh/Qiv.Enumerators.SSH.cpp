@@ -60,6 +60,7 @@ TFileSystemEnumeratorUnix::TFileSystemEnumeratorUnix(const TURL& pUrl, const THi
   }
   if (!fCommunicator)
     fCommunicator = Make<TUnixCommunicator>(ConnectionSettingsFor(fUrl));
+  fEnumeratedPath = TBaseRemoteStorageService::ShownAddress(fUrl);
   if (IsRootEnumeratorSelf())
     fSubtree = std::make_shared<TSubtreeListings>();
 }
@@ -129,12 +130,12 @@ void TFileSystemEnumeratorUnix::Register()
 
 QString TFileSystemEnumeratorUnix::GetEnumeratedPath() const
 {
-  return TBaseRemoteStorageService::ShownAddress(fUrl);
+  return fEnumeratedPath;
 }
 
 QString TFileSystemEnumeratorUnix::GetFullPath()
 {
-  return IncludeTrailingPathDelimiter(GetEnumeratedPath()) + TURL::EncodeFileNamePath(GetObjectName()).mid(1);
+  return IncludeTrailingPathDelimiter(fEnumeratedPath) + TURL::EncodeFileNamePath(GetObjectName()).mid(1);
 }
 
 Ref<IRemoteStorageService> TFileSystemEnumeratorUnix::GetRemoteStorageService()

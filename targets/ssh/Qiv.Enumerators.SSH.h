@@ -90,6 +90,8 @@ private:
   std::vector<TUnixFileAttributes> ReadEntries();
 
   TURL fUrl;
+  // The shown address of fUrl, made once: the scan asks for it with every entry.
+  QString fEnumeratedPath;
   Ref<TUnixCommunicator> fCommunicator;
   std::vector<TUnixFileAttributes> fEntries;
   bool fIsInitialized = false;
