@@ -60,12 +60,12 @@ bool IsAccountId(const QString& pText)
   return true;
 }
 
-[[noreturn]] void RaiseListingField(const char* pText, const QString& pCaption, const QByteArray& pField)
+[[noreturn]] void RaiseListingField(const char* pText, const QString& pCaption, QByteArrayView pField)
 {
-  throw EQIVCommunicatorError(Format(ResStr(pText), {pCaption, DecodeFileName(pField)}), 1);
+  throw EQIVCommunicatorError(Format(ResStr(pText), {pCaption, DecodeFileName(pField.data(), pField.size())}), 1);
 }
 
-int64_t ListingInt64(const QByteArray& pField, const char* pCaption)
+int64_t ListingInt64(QByteArrayView pField, const char* pCaption)
 {
   bool lOk = false;
   const qlonglong lValue = pField.toLongLong(&lOk);
@@ -75,7 +75,7 @@ int64_t ListingInt64(const QByteArray& pField, const char* pCaption)
   return lValue;
 }
 
-TQivFileTime ListingTime(const QByteArray& pField, const char* pCaption)
+TQivFileTime ListingTime(QByteArrayView pField, const char* pCaption)
 {
   // A host without birth times prints "-" or "0" for %W; older ones "?" or "W".
   if (pField.isEmpty() || pField == "?" || pField == "W" || pField == "-")
@@ -133,7 +133,7 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput, TUnixA
     if (lComma <= 0)
       throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
     const QByteArray lDevice = lFields.first(lComma).toByteArray();
-    TUnixFileAttributes lEntry = ParseRecord(lFields.sliced(lComma + 1).toByteArray());
+    TUnixFileAttributes lEntry = ParseRecord(lFields.sliced(lComma + 1));
     // The ids go into a command that names them: digits only.
     if (!IsAccountId(lEntry.Owner))
       RaiseListingField("Error reading field %s: Could not parse \"%s\" to a valid integer value.", ResStr("Owner"),
@@ -241,7 +241,7 @@ std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)
   ForEachRecord(pOutput, [&](QByteArrayView pRecord) {
     if (!pRecord.startsWith(cListingRecordPrefix))
       return;
-    TUnixFileAttributes lEntry = ParseRecord(pRecord.sliced(cListingRecordPrefix.size()).toByteArray());
+    TUnixFileAttributes lEntry = ParseRecord(pRecord.sliced(cListingRecordPrefix.size()));
     if (lEntry.TypeLetter != 'd' && lEntry.TypeLetter != 'l' && lEntry.TypeLetter != '-')
       return;
     lEntries.push_back(std::move(lEntry));
@@ -249,36 +249,36 @@ std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)
   return lEntries;
 }
 
-TUnixFileAttributes TUnixListing::ParseRecord(const QByteArray& pRecord)
+TUnixFileAttributes TUnixListing::ParseRecord(QByteArrayView pRecord)
 {
   if (pRecord.isEmpty())
     throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
   // The name is the last field and may hold commas: split only the eleven before it.
-  QList<QByteArray> lFields;
+  QByteArrayView lFields[cListingFieldCount - 1];
   qsizetype lBegin = 0;
-  for (int i = 0; i < cListingFieldCount - 1; ++i) {
+  for (QByteArrayView& lField : lFields) {
     const qsizetype lComma = pRecord.indexOf(',', lBegin);
     if (lComma < 0)
       throw EQIVCommunicatorError(ResStr("Error: String of the attributes is empty."), 1);
-    lFields.append(pRecord.mid(lBegin, lComma - lBegin));
+    lField = pRecord.sliced(lBegin, lComma - lBegin);
     lBegin = lComma + 1;
   }
-  QByteArray lName = pRecord.mid(lBegin);
+  QByteArrayView lName = pRecord.sliced(lBegin);
 
   TUnixFileAttributes lEntry;
-  const QByteArray& lMode = lFields[0];
+  const QByteArrayView lMode = lFields[0];
   lEntry.TypeLetter = lMode.isEmpty() ? '?' : lMode[0];
   lEntry.fAttributes = lEntry.TypeLetter == 'd'   ? uint32_t(FILE_ATTRIBUTE_DIRECTORY)
                        : lEntry.TypeLetter == 'l' ? uint32_t(FILE_ATTRIBUTE_REPARSE_POINT)
                                                   : 0u;
-  lEntry.Permissions = QString::fromLatin1(lMode.mid(1));
+  lEntry.Permissions = lMode.isEmpty() ? QString() : QString::fromLatin1(lMode.sliced(1));
   bool lOk = false;
   lEntry.LinkCount = lFields[1].toInt(&lOk);
   if (!lOk)
     RaiseListingField("Error reading field %s: Could not parse \"%s\" to a valid integer value.", ResStr("Hardlinks"),
                       lFields[1]);
-  lEntry.Owner = DecodeFileName(lFields[2]);
-  lEntry.Group = DecodeFileName(lFields[3]);
+  lEntry.Owner = DecodeFileName(lFields[2].data(), lFields[2].size());
+  lEntry.Group = DecodeFileName(lFields[3].data(), lFields[3].size());
   const int64_t lSize = ListingInt64(lFields[4], "Size");
   const int64_t lBlocks = ListingInt64(lFields[5], "Allocated");
   const int64_t lBlockSize = ListingInt64(lFields[6], "Block Size");
@@ -291,7 +291,7 @@ TUnixFileAttributes TUnixListing::ParseRecord(const QByteArray& pRecord)
   lEntry.LastModification = ListingTime(lFields[9], "Last Modification");
   lEntry.LastChange = ListingTime(lFields[10], "Last Change");
   if (lName.startsWith("./"))
-    lName.remove(0, 2);
-  lEntry.ObjectName = DecodeFileName(lName);
+    lName = lName.sliced(2);
+  lEntry.ObjectName = DecodeFileName(lName.data(), lName.size());
   return lEntry;
 }

@@ -20,6 +20,7 @@
 #include "core/time/Qiv.FileTime.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <cstdint>
@@ -93,5 +94,5 @@ public:
   // Gives the entries of pListing the names of their owner and group ids.
   static void NameAccounts(TUnixSubtreeListing& pListing, const TUnixAccounts& pAccounts);
   // One record (the text after "item:", without its NUL).
-  static TUnixFileAttributes ParseRecord(const QByteArray& pRecord);
+  static TUnixFileAttributes ParseRecord(QByteArrayView pRecord);
 };
