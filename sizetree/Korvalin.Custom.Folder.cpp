@@ -1473,6 +1473,16 @@ bool TCustomFolderData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TF
   if (lChanged && pInlcude.Contains(fsContainsLongPaths) && !lOld.Contains(fsContainsLongPaths))
     if (Ref<IHierarchicalElement> lParent = GetParent())
       lParent->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+  // A placeholder of a comparison stands for a folder that only the other scan has: it is
+  // not one of its tree's folders, so it leaves the counts of its ancestors, which took it
+  // in when it was made (and comes back into them should it stop being one).
+  if (lChanged && GetHierarchicalObjectType() == htFolder) {
+    const bool lWasDummy = lOld.Contains(fsIsDummyForComparison);
+    const bool lIsDummy = GetFolderState().Contains(fsIsDummyForComparison);
+    const Ref<IHierarchicalElement> lParent = lWasDummy != lIsDummy ? GetParent() : nullptr;
+    if (TCustomFolderData* lFolder = AsFolderNode(lParent.get()))
+      lFolder->AddToFolderCounts(lIsDummy ? -1 : 1);
+  }
   // Automatic unloading of finished folders belongs to the data model unloader.
   return lChanged;
 }
@@ -1716,9 +1726,15 @@ void TCustomFolderData::CompactChildren()
 
 int64_t TCustomFolderData::IncrementFolderCount()
 {
-  const int64_t lCount = AddToFoldersCount(1);
+  return AddToFolderCounts(1);
+}
+
+int64_t TCustomFolderData::AddToFolderCounts(int64_t pDelta)
+{
+  const int64_t lCount = AddToFoldersCount(pDelta);
   // Every ancestor in one walk; another kind of node counts on to its own ancestors, after
-  // the walk.
+  // the walk. Such a node (the folder of all scans) is only told of one more: it takes
+  // its totals from its members when it rebuilds them.
   Ref<IFolderData> lOther;
   {
     const TParentWalk lWalk;
@@ -1729,11 +1745,11 @@ int64_t TCustomFolderData::IncrementFolderCount()
         lOther = Supports<IFolderData>(Ref<IHierarchicalElement>(lParent));
         break;
       }
-      lFolder->AddToFoldersCount(1);
+      lFolder->AddToFoldersCount(pDelta);
       lParent = lFolder->ParentDuring(lWalk);
     }
   }
-  if (lOther)
+  if (lOther && pDelta > 0)
     lOther->IncrementFolderCount();
   return lCount;
 }

@@ -80,6 +80,9 @@ public:
   void SetNewSize(const Ref<IFolderData>& pSizes) override;
   void InvalidateColumn(const TShellColumnId& pColumn, bool pRecursive) override;
   int64_t IncrementFolderCount() override;
+  // Adds pDelta to the folder counts of this node and its ancestors; answers this node's
+  // new count.
+  int64_t AddToFolderCounts(int64_t pDelta);
   Ref<IFolderDataFuture> CheckFillFiles(const TRecursionLevel& pIncludedObjects,
                                         const Ref<IHierarchicalElement>& pFolder) override;
   void Unload(bool pForce) override;

@@ -884,6 +884,17 @@ TEST_F(FolderData, ComparedFolderGetsPlaceholdersForWhatDisappeared)
   AddFolder(lOld, QStringLiteral("w"));
   THierarchicalElementsHelper::EnsureDummyFolderForCompare(fTop, lOld);
   EXPECT_EQ(fTop->GetSubFolders()->GetCount(), 3);
+  // The placeholders stand for folders of the other tree: the folder counts what it holds.
+  EXPECT_EQ(Value(fTop, vt_Folders), 1);
+  const Ref<IFolderData> lZ = Supports<IFolderData>(fTop->GetSubFolder(QStringLiteral("z"), false, {htFolder}));
+  ASSERT_TRUE(lZ);
+  lZ->ChangeFolderStatesInterlocked({}, {fsIsDummyForComparison});
+  EXPECT_EQ(Value(fTop, vt_Folders), 2) << "a placeholder that becomes a folder counts";
+  lZ->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {});
+  lZ->ChangeFolderStatesInterlocked({fsIsDummyForComparison}, {});
+  EXPECT_EQ(Value(fTop, vt_Folders), 1) << "marked twice, left once";
+  lZ->Remove(true);
+  EXPECT_EQ(Value(fTop, vt_Folders), 1) << "a placeholder removed takes nothing with it";
   lOld->Remove(false);
 }
 
