@@ -383,8 +383,13 @@ void CompareForCommandLine(const Ref<IHierarchicalRoot>& pRoot, const QString& p
     TCommandLineHandler::NoteFailure(std::current_exception());
     return;
   }
-  if (lCompared)
+  if (lCompared) {
+    // As after a comparison in the window: where the settings show changes in columns,
+    // the columns of changes join the details view, and so the reports that use its
+    // columns.
+    TKVXMLCompareReader::ShowSizeChangesAfterCompare();
     return;
+  }
   if (lError.isEmpty())
     lError = Format(ResStr("The scan file %s could not be compared with the scan."), {pFileName});
   ShowError(QString(), lError);

@@ -8,11 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +127,43 @@ protected:
     bool lNumber = false;
     const qint64 lValue = lPython.Output.trimmed().toLongLong(&lNumber);
     return lNumber ? lValue : -1;
+  }
+
+  // The cells of the row of pRow (a folder's path with its "/") in a CSV report, read by
+  // Python's csv module, or in a text report (pText), cut at the columns its line of dashes
+  // marks, each caption joined from its header lines (a path too long for its column is
+  // shortened in the middle); by caption, empty when there is no such row.
+  static QMap<QString, QString> ReportRow(const QString& pFile, const QString& pRow, bool pText)
+  {
+    const QString lScript = S("import csv,json,sys\n"
+                              "name,row,text=sys.argv[1],sys.argv[2],sys.argv[3]=='1'\n"
+                              "if not text:\n"
+                              "  rows=list(csv.reader(open(name,encoding='utf-8-sig',newline='')))\n"
+                              "  head=next(r for r in rows if r and r[0]=='Path')\n"
+                              "  found=[r for r in rows if r and r[0]==row]\n"
+                              "else:\n"
+                              "  lines=open(name,encoding='utf-8-sig').read().split('\\n')\n"
+                              "  dash=next(i for i,l in enumerate(lines) if l.startswith('---'))\n"
+                              "  spans,at=[],0\n"
+                              "  for part in lines[dash].split(' '):\n"
+                              "    spans.append((at,at+len(part)))\n"
+                              "    at+=len(part)+1\n"
+                              "  top=next(i for i in range(dash,0,-1) if not lines[i-1].strip())\n"
+                              "  head=[''.join(l[a:b].strip() for l in lines[top:dash]) for a,b in spans]\n"
+                              "  cells=[l.split('\\u200e')[1:] for l in lines[dash+1:]]\n"
+                              "  def same(c):\n"
+                              "    c=c.strip()\n"
+                              "    return c==row or ('\\u2026' in c and row.startswith(c.split('\\u2026')[0])"
+                              " and row.endswith(c.split('\\u2026')[-1]))\n"
+                              "  found=[[c.strip() for c in r] for r in cells if r and same(r[0])]\n"
+                              "print(json.dumps(dict(zip(head,found[0])) if found else {}))\n");
+    const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, pFile, pRow, pText ? S("1") : S("0")});
+    EXPECT_TRUE(lPython.Succeeded()) << pRow.toStdString() << ": " << lPython.Errors.toStdString();
+    QMap<QString, QString> lCells;
+    const QJsonObject lObject = QJsonDocument::fromJson(lPython.Output).object();
+    for (auto lCell = lObject.begin(); lCell != lObject.end(); ++lCell)
+      lCells.insert(lCell.key(), lCell.value().toString());
+    return lCells;
   }
 
   static QByteArray Sqlite(const QString& pFile, const char* pQuery)
@@ -602,6 +643,103 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
   EXPECT_FALSE(lBroken.Error.isEmpty());
 }
 
+// A scan compared with an earlier scan file counts what the tree holds today, and its CSV
+// and text reports carry the change of each folder against the earlier scan: a folder
+// deleted since (with a folder inside it) is kept as a row for the report with nothing of
+// today in it and its whole allocation lost; a file deleted, a file grown, a folder added
+// (with one inside) and a folder left as it was each show their change. The XML export
+// still holds the differences.
+TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolder)
+{
+  const QString lTree = InHome(S("compared"));
+  const auto lWrite = [&lTree](const char* pName, qint64 pSize) {
+    const QString lPath = lTree + u'/' + S(pName);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(lPath).path()));
+    QFile lFile(lPath);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(lFile.write(QByteArray(pSize, 'x')), pSize);
+  };
+  lWrite("gone/g.bin", 5000);
+  lWrite("gone/sub/s.bin", 700);
+  lWrite("shrunk/a.bin", 1000);
+  lWrite("shrunk/del.bin", 30000);
+  lWrite("grown/g.bin", 100);
+  lWrite("same/s.bin", 2000);
+  const QString lBeforeXml = InHome(S("before.xml"));
+  const QString lBeforeCsv = InHome(S("before.csv"));
+  ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/XML"), lBeforeXml, S("/CSV"), lBeforeCsv}).ExitCode,
+            0);
+  ASSERT_TRUE(QDir(lTree + S("/gone")).removeRecursively());
+  ASSERT_TRUE(QFile::remove(lTree + S("/shrunk/del.bin")));
+  lWrite("grown/g.bin", 90000);
+  lWrite("new/n.bin", 50);
+  lWrite("new/inner/i.bin", 60);
+  lWrite("new/inner/j.bin", 70);
+  const TCount lToday = CountWithFind(lTree);
+
+  const QString lCsv = InHome(S("after.csv"));
+  const QString lText = InHome(S("after.txt"));
+  const QString lXml = InHome(S("after.xml"));
+  const TRunResult lRun = Run({S("/SCAN"), lTree, S("/NOGUI"), S("/COMPARE"), lBeforeXml, S("/NOUNITS"), S("/CSV"),
+                               lCsv, S("/TEXT"), lText, S("/XML"), lXml});
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  EXPECT_TRUE(lRun.ErrorText().isEmpty()) << lRun.Error.toStdString();
+
+  const QString cGrowth = S("Growth (Allocated)");
+  const QString cGrowthPercent = S("% Growth (Allocated)");
+  const struct
+  {
+    const char* Row;
+    qint64 Files;
+    qint64 Folders;
+    const char* Percent; // the text of the change in per cent, where it is exact
+  } cCases[] = {
+      {"", lToday.Files, lToday.Folders, nullptr},
+      {"gone/", 0, 0, "-100 %"},
+      {"shrunk/", 1, 0, nullptr},
+      {"grown/", 1, 0, nullptr},
+      {"new/", 3, 1, nullptr},
+      {"same/", 1, 0, "0 %"},
+  };
+  for (const auto& lCase : cCases) {
+    const QString lRow = lTree + u'/' + S(lCase.Row);
+    SCOPED_TRACE(lRow.toStdString());
+    const QMap<QString, QString> lBefore = ReportRow(lBeforeCsv, lRow, false);
+    const QMap<QString, QString> lAfter = ReportRow(lCsv, lRow, false);
+    ASSERT_FALSE(lAfter.isEmpty());
+    EXPECT_EQ(lAfter.value(S("Files")).toLongLong(), lCase.Files);
+    EXPECT_EQ(lAfter.value(S("Folders")).toLongLong(), lCase.Folders);
+    const qint64 lAllocated = lAfter.value(S("Allocated")).toLongLong();
+    // A folder deleted since holds nothing today.
+    if (std::string_view(lCase.Row) == "gone/") {
+      EXPECT_EQ(lAfter.value(S("Size")), S("0"));
+      EXPECT_EQ(lAllocated, 0);
+    }
+    // The change is today's allocation less the earlier scan's (none for a folder added).
+    ASSERT_TRUE(lAfter.contains(cGrowth));
+    const qint64 lGrowth = lAllocated - lBefore.value(S("Allocated")).toLongLong();
+    EXPECT_EQ(lAfter.value(cGrowth), QString::number(lGrowth));
+    ASSERT_TRUE(lAfter.contains(cGrowthPercent));
+    const QString lPercent = lAfter.value(cGrowthPercent);
+    if (lCase.Percent)
+      EXPECT_EQ(lPercent, S(lCase.Percent));
+    else if (!lBefore.isEmpty() && lGrowth != 0)
+      EXPECT_TRUE(lPercent.startsWith(lGrowth > 0 ? u'+' : u'-')) << lPercent.toStdString();
+    // The text report has the same columns and figures (there with thousands separators).
+    const QMap<QString, QString> lTextRow = ReportRow(lText, lRow, true);
+    for (const QString& lColumn : {S("Files"), S("Folders"), S("Allocated"), cGrowth, cGrowthPercent})
+      EXPECT_EQ(lTextRow.value(lColumn, S("(none)")).remove(u','), lAfter.value(lColumn)) << lColumn.toStdString();
+  }
+
+  // The scan file still holds differences: the root has as many files and folders as
+  // before, and grew by the bytes written.
+  EXPECT_TRUE(ReadFile(lXml).contains("<IsCompared>-1</IsCompared>"));
+  const TCount lChange = XmlRootTotals(lXml);
+  EXPECT_EQ(lChange.Size, lToday.Size - (5000 + 700 + 1000 + 30000 + 100 + 2000));
+  EXPECT_EQ(lChange.Files, 0);
+  EXPECT_EQ(lChange.Folders, 0);
+}
+
 // Grouped roots compared with a folder or a snapshot (each member with the same earlier
 // tree) write their report once every member's comparison has ended: each member holds
 // its own differences. Run a few times, as a report written too early is not written
@@ -652,7 +790,8 @@ TEST_F(CommandLineRun, AGroupComparedWithAFolderOrASnapshotReportsEveryMembersCh
 // snapshot or another scan file ends the run by itself: a folder or snapshot is read by a
 // scan of its own, and the end of that scan is the end of the run. The report asked for
 // after the comparison holds its result: each folder the compared tree has at its top and
-// the opened one lacks is there as a placeholder, counted with the root's folders. A
+// the opened one lacks is there as a placeholder row, which is not one of today's folders
+// (the root counts what the opened scan holds). A
 // comparison that cannot be read (a missing scan file, a damaged snapshot) fails the run,
 // and the report holds the opened scan file alone.
 TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
@@ -678,11 +817,11 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
   const auto lOnlyCompared = [&lTree](const QString& pCompared) {
     const QStringList lOwn =
         QDir(lTree).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    qint64 lCount = 0;
+    QStringList lOnly;
     for (const QFileInfo& lEntry : QDir(pCompared).entryInfoList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
       if (!lOwn.contains(lEntry.fileName()))
-        ++lCount;
-    return lCount;
+        lOnly.append(lEntry.fileName());
+    return lOnly;
   };
   struct TCase
   {
@@ -698,7 +837,7 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
       {fHome.path(), lSnapshot, lTree, 0},        {fHome.path(), lSubSnapshot, lSub, 0},
       {fHome.path(), S("missing.xml"), lTree, 1}, {fHome.path(), S("damaged.sqlite"), lTree, 1},
   };
-  ASSERT_EQ(lOnlyCompared(lSub), 1);
+  ASSERT_EQ(lOnlyCompared(lSub).size(), 1);
   int lNumber = 0;
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Compared.toStdString() + " in " + lCase.WorkingFolder.toStdString());
@@ -710,9 +849,9 @@ TEST_F(CommandLineRun, AnOpenedScanFileComparedWithAnythingEndsTheRun)
         {S("-OPEN"), lScanFile, S("/NOGUI"), S("-COMPARE"), lCase.Compared, S("/NOUNITS"), S("/CSV"), lCsv}, lOptions);
     EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
     EXPECT_EQ(lRun.ErrorText().isEmpty(), lCase.ExitCode == 0) << lRun.Error.toStdString();
-    TCount lExpected = lScanned;
-    lExpected.Folders += lOnlyCompared(lCase.ComparedTree);
-    ExpectTotals(CsvRootTotals(lCsv, lTree), lExpected, "CSV of the opened scan file");
+    ExpectTotals(CsvRootTotals(lCsv, lTree), lScanned, "CSV of the opened scan file");
+    for (const QString& lOnly : lOnlyCompared(lCase.ComparedTree))
+      EXPECT_EQ(CsvValue(lCsv, lTree + u'/' + lOnly + u'/', "Folders"), 0) << lOnly.toStdString();
   }
 }
 
