@@ -46,8 +46,16 @@ void THierarchicalElementsHelper::EnsureDummyFolderForCompare(const Ref<IHierarc
                                      : TRecursionLevel::Full();
   const QList<Ref<IHierarchicalElement>> lCurrent = SortedChildren(pFolder, lLevel);
   const QList<Ref<IHierarchicalElement>> lCompared = SortedChildren(pCompareFolder, lLevel);
+  // A folder has one node of its files, named by how many there are: the two trees' nodes
+  // are each other's whatever their counts.
+  const bool lHasFilesNode =
+      std::any_of(lCurrent.cbegin(), lCurrent.cend(), [](const Ref<IHierarchicalElement>& pChild) {
+        return pChild->GetHierarchicalObjectType() == htFileCollection;
+      });
   qsizetype lIndex = 0;
   for (const Ref<IHierarchicalElement>& lOld : lCompared) {
+    if (lHasFilesNode && lOld->GetHierarchicalObjectType() == htFileCollection)
+      continue;
     const QString lName = lOld->GetFormattedString(cName);
     while (lIndex < lCurrent.size() && AnsiCompareText(lName, lCurrent[lIndex]->GetFormattedString(cName)) > 0)
       ++lIndex;

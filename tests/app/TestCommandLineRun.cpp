@@ -647,8 +647,8 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 // and text reports carry the change of each folder against the earlier scan: a folder
 // deleted since (with a folder inside it) is kept as a row for the report with nothing of
 // today in it and its whole allocation lost; a file deleted, a file grown, a folder added
-// (with one inside) and a folder left as it was each show their change. The XML export
-// still holds the differences.
+// (with one inside), a folder left as it was and the files at the top each show their
+// change. The XML export still holds the differences.
 TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolder)
 {
   const QString lTree = InHome(S("compared"));
@@ -665,6 +665,8 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
   lWrite("shrunk/del.bin", 30000);
   lWrite("grown/g.bin", 100);
   lWrite("same/s.bin", 2000);
+  lWrite("top-del.bin", 4000);
+  lWrite("top.bin", 10);
   const QString lBeforeXml = InHome(S("before.xml"));
   const QString lBeforeCsv = InHome(S("before.csv"));
   ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/XML"), lBeforeXml, S("/CSV"), lBeforeCsv}).ExitCode,
@@ -675,6 +677,8 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
   lWrite("new/n.bin", 50);
   lWrite("new/inner/i.bin", 60);
   lWrite("new/inner/j.bin", 70);
+  ASSERT_TRUE(QFile::remove(lTree + S("/top-del.bin")));
+  lWrite("new/k.bin", 20);
   const TCount lToday = CountWithFind(lTree);
 
   const QString lCsv = InHome(S("after.csv"));
@@ -698,9 +702,12 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
       {"gone/", 0, 0, "-100 %"},
       {"shrunk/", 1, 0, nullptr},
       {"grown/", 1, 0, nullptr},
-      {"new/", 3, 1, nullptr},
+      {"new/", 4, 1, nullptr},
       {"same/", 1, 0, "0 %"},
+      {"*.*", 1, 0, nullptr},
   };
+  // The files at the top are one node in both scans, though their number changed.
+  EXPECT_EQ(ReadFile(lCsv).count("\"" + QFile::encodeName(lTree) + "/*.*\","), 1);
   for (const auto& lCase : cCases) {
     const QString lRow = lTree + u'/' + S(lCase.Row);
     SCOPED_TRACE(lRow.toStdString());
@@ -735,7 +742,7 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
   // before, and grew by the bytes written.
   EXPECT_TRUE(ReadFile(lXml).contains("<IsCompared>-1</IsCompared>"));
   const TCount lChange = XmlRootTotals(lXml);
-  EXPECT_EQ(lChange.Size, lToday.Size - (5000 + 700 + 1000 + 30000 + 100 + 2000));
+  EXPECT_EQ(lChange.Size, lToday.Size - (5000 + 700 + 1000 + 30000 + 100 + 2000 + 4000 + 10));
   EXPECT_EQ(lChange.Files, 0);
   EXPECT_EQ(lChange.Folders, 0);
 }

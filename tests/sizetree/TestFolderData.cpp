@@ -898,6 +898,47 @@ TEST_F(FolderData, ComparedFolderGetsPlaceholdersForWhatDisappeared)
   lOld->Remove(false);
 }
 
+// The node of a folder's files is named by how many there are ("[3 Files]"): the earlier
+// tree's node is the partner of today's whatever their counts, and only a folder without
+// files today gets a placeholder for those it had.
+TEST_F(FolderData, ComparedFolderKeepsOneNodeOfItsFiles)
+{
+  Ref<TFolderTestRoot> lOldRoot = Make<TFolderTestRoot>();
+  Ref<IFolderData> lOld = MakeRootFolder(lOldRoot.get());
+  const struct
+  {
+    const char* Name;
+    int OldFiles;
+    int Files;
+    bool Placeholder;
+  } cCases[] = {{"fewer", 3, 1, false}, {"as many", 2, 2, false}, {"none left", 2, 0, true}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lName = QString::fromLatin1(lCase.Name);
+    Ref<IFolderData> lBefore = AddFolder(lOld, lName);
+    lBefore->AddSizesRecursive(MakeLevel(lOldRoot.get(), lCase.OldFiles, 100));
+    AddFolder(lBefore, QStringLiteral("sub"));
+    Ref<IFolderData> lToday = AddFolder(fTop, lName);
+    if (lCase.Files > 0)
+      lToday->AddSizesRecursive(MakeLevel(fRoot.get(), lCase.Files, 100));
+    AddFolder(lToday, QStringLiteral("sub"));
+    ASSERT_TRUE(lBefore->GetFilesNode());
+    ASSERT_EQ(bool(lToday->GetFilesNode()), lCase.Files > 0);
+    THierarchicalElementsHelper::EnsureDummyFolderForCompare(lToday, lBefore);
+    int lFilesNodes = 0;
+    int lPlaceholders = 0;
+    Ref<IEnumerator<Ref<IFolderData>>> lChildren = lToday->GetSubFolders()->GetEnumerator();
+    while (lChildren->MoveNext()) {
+      lFilesNodes += lChildren->GetCurrent()->GetHierarchicalObjectType() == htFileCollection ? 1 : 0;
+      lPlaceholders += lChildren->GetCurrent()->GetFolderState().Contains(fsIsDummyForComparison) ? 1 : 0;
+    }
+    EXPECT_EQ(lFilesNodes, 1);
+    EXPECT_EQ(lPlaceholders, lCase.Placeholder ? 1 : 0);
+    EXPECT_EQ(Value(lToday, vt_Files), lCase.Files);
+  }
+  lOld->Remove(false);
+}
+
 } // namespace
 
 namespace {
