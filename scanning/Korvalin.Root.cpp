@@ -18,6 +18,7 @@
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "expressions/Qiv.Expressions.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
@@ -730,18 +731,13 @@ void TCustomRoot::NoteUnreadItems()
   // reconnect, entries of its listing left out) was not read in full: the run without a
   // window says so on standard error, the folder named, and the first failure of the run
   // decides its exit code, as for a root that cannot be read at all.
-  for (const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = GetErrors()->GetEnumerator(); lErrors->MoveNext();) {
-    const Ref<IHierarchicalObject> lItem = lErrors->GetCurrent();
-    if (!lItem)
-      continue;
+  for (const Ref<IHierarchicalObject>& lItem : ItemsLeftUnread(GetErrors())) {
     const int64_t lCode = lItem->GetPlainValue(Own(vt_ErrorCode));
     const QString lError = lItem->GetFormattedString(Own(vt_Error));
     if (lCode == ERROR_FILE_CORRUPT)
       TConsole::WriteError(ToString() + QStringLiteral(": ") + lError);
-    else if (lItem->GetHierarchicalObjectType() == htFolder && (!lError.isEmpty() || lCode > 0))
-      TConsole::WriteError(lItem->GetFullPath() + QStringLiteral(": ") + lError);
     else
-      continue;
+      TConsole::WriteError(lItem->GetFullPath() + QStringLiteral(": ") + lError);
     if (TRunMode::ExitCode() == 0)
       TRunMode::SetExitCode(lCode > 0 && lCode <= INT32_MAX ? int(lCode) : 1);
   }

@@ -1,0 +1,26 @@
+#include "model/Korvalin.ScanErrors.h"
+
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "platform/Platform.Errors.h"
+
+bool LeavesTheScanIncomplete(const Ref<IHierarchicalObject>& pItem)
+{
+  if (!pItem)
+    return false;
+  const int64_t lCode = pItem->GetPlainValue(Own(vt_ErrorCode));
+  if (lCode == ERROR_FILE_CORRUPT)
+    return true;
+  return pItem->GetHierarchicalObjectType() == htFolder &&
+         (lCode > 0 || !pItem->GetFormattedString(Own(vt_Error)).isEmpty());
+}
+
+QList<Ref<IHierarchicalObject>> ItemsLeftUnread(const Ref<IEnumerable<Ref<IHierarchicalObject>>>& pErrors)
+{
+  QList<Ref<IHierarchicalObject>> lItems;
+  if (!pErrors)
+    return lItems;
+  for (const Ref<IEnumerator<Ref<IHierarchicalObject>>> lErrors = pErrors->GetEnumerator(); lErrors->MoveNext();)
+    if (const Ref<IHierarchicalObject> lItem = lErrors->GetCurrent(); LeavesTheScanIncomplete(lItem))
+      lItems.append(lItem);
+  return lItems;
+}

@@ -1,0 +1,15 @@
+// Which items of a scan's error list (IScanErrorProvider) left the scan incomplete: what
+// a run without a window names on standard error and the scan history records.
+#pragma once
+
+#include "model/Qiv.Enumerators.Interfaces.h"
+
+#include <QList>
+
+// A source found damaged (ERROR_FILE_CORRUPT: a volume's file table, a snapshot) and every
+// folder with an error (access denied, a lost or silent connection, entries of its listing
+// left out): the scan did not read that part of the tree in full.
+bool LeavesTheScanIncomplete(const Ref<IHierarchicalObject>& pItem);
+
+// The items of pErrors that left the scan incomplete, in their order; empty for nil.
+QList<Ref<IHierarchicalObject>> ItemsLeftUnread(const Ref<IEnumerable<Ref<IHierarchicalObject>>>& pErrors);
