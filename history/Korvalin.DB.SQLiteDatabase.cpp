@@ -16,6 +16,23 @@ namespace {
 const QString cRoots = QStringLiteral("ROOTS");
 const QString cScans = QStringLiteral("SCANS");
 const QString cPatterns = QStringLiteral("PATTERNS");
+const QString cUnreadFolders = QStringLiteral("UNREAD_FOLDERS");
+
+// The folders a recorded scan could not read, keyed by the scan's row. A table of its own
+// beside the three of the format: programs that do not know it read and write the file as
+// before. Its rows go with their scan where the connection enforces foreign keys; where it
+// does not, rows of a scan deleted elsewhere stay behind unseen (scan IDs are never used
+// again).
+const QString cUnreadFoldersSQL =
+    QStringLiteral("CREATE TABLE IF NOT EXISTS UNREAD_FOLDERS ("
+                   "'SCAN_ID' INTEGER NOT NULL, "
+                   "'PATH' TEXT NOT NULL, "
+                   "'ERROR_CODE' INTEGER, "
+                   "'ERROR' TEXT, "
+                   "PRIMARY KEY('SCAN_ID', 'PATH'), "
+                   "FOREIGN KEY('SCAN_ID') REFERENCES 'SCANS'('ID') ON DELETE CASCADE); ");
+const QStringList cUnreadFolderColumns{QStringLiteral("SCAN_ID"), QStringLiteral("PATH"), QStringLiteral("ERROR_CODE"),
+                                       QStringLiteral("ERROR")};
 
 bool IsRemoteForm(const QString& pPath)
 {
@@ -29,6 +46,50 @@ QString WithoutTrailingSlashes(QString pPath)
   while (pPath.size() > 1 && pPath.endsWith(QLatin1Char('/')) && !pPath.endsWith(QStringLiteral("://")))
     pPath.chop(1);
   return pPath;
+}
+
+// The ID of the row the connection inserted last.
+int64_t LastInsertedRow(TSQLiteConnection& pConnection)
+{
+  return TQIVSQLiteDatabase::OpenQuery(QStringLiteral("SELECT last_insert_rowid()"), pConnection)->FieldAsInteger(0);
+}
+
+// Records pFolders for the scan pScanId; a file without the table gains it here, also for
+// a complete scan. A path named twice is kept once.
+void WriteUnreadFolders(TSQLiteConnection& pConnection, int64_t pScanId, const THistoryUnreadFolders& pFolders)
+{
+  TQIVSQLiteDatabase::ExecuteQuery(cUnreadFoldersSQL, pConnection);
+  if (pFolders.isEmpty())
+    return;
+  TSQLiteQueryPtr lInsert = TQIVSQLiteDatabase::PrepareQuery(
+      TQIVSQLiteDatabase::GetInsertSQL(cUnreadFolders, cUnreadFolderColumns)
+          .replace(QStringLiteral("INSERT INTO"), QStringLiteral("INSERT OR IGNORE INTO")),
+      pConnection);
+  for (const THistoryUnreadFolder& lFolder : pFolders)
+    TQIVSQLiteDatabase::RunPreparedQuery(
+        *lInsert,
+        {QVariant::fromValue<qint64>(pScanId), lFolder.Path,
+         lFolder.ErrorCode != 0 ? QVariant::fromValue<qint64>(lFolder.ErrorCode) : QVariant(),
+         TQIVSQLiteDatabase::TextOrNull(lFolder.Error)},
+        true);
+}
+
+// The unread folders of every scan of the root pRootId, by scan ID; none in a file
+// without the table.
+QHash<int64_t, THistoryUnreadFolders> ReadUnreadFolders(TSQLiteConnection& pConnection, int64_t pRootId)
+{
+  QHash<int64_t, THistoryUnreadFolders> lFolders;
+  if (!TQIVSQLiteDatabase::CheckTableExists(cUnreadFolders, pConnection))
+    return lFolders;
+  for (TSQLiteQueryPtr lQuery = TQIVSQLiteDatabase::OpenQuery(
+           QStringLiteral("SELECT u.SCAN_ID, u.PATH, u.ERROR_CODE, u.ERROR FROM UNREAD_FOLDERS u "
+                          "JOIN SCANS s ON s.ID = u.SCAN_ID WHERE s.ROOT_ID = ? ORDER BY u.rowid"),
+           pConnection, {QVariant::fromValue<qint64>(pRootId)});
+       !lQuery->Eof(); lQuery->Next())
+    lFolders[lQuery->FieldAsInteger(0)].append({lQuery->FieldAsString(1),
+                                                lQuery->FieldIsNull(2) ? 0 : lQuery->FieldAsInteger(2),
+                                                lQuery->FieldIsNull(3) ? QString() : lQuery->FieldAsString(3)});
+  return lFolders;
 }
 
 } // namespace
@@ -57,6 +118,7 @@ QString THistoryDatabaseReaderWriter::GetCreationSQL()
                                 "'ID' INTEGER NOT NULL UNIQUE, "
                                 "'PATTERN' TEXT NOT NULL UNIQUE, "
                                 "PRIMARY KEY('ID' AUTOINCREMENT)); ");
+  lSQL += cUnreadFoldersSQL;
   lSQL += GetCreateIndexSQL(QStringLiteral("INDEX_1"), cScans, QStringLiteral("'ROOT_ID' ASC"), false);
   lSQL +=
       GetCreateIndexSQL(QStringLiteral("INDEX_2"), cScans, QStringLiteral("'ROOT_ID' ASC, 'PATTERN_ID' ASC"), false);
@@ -140,6 +202,7 @@ void THistoryDatabaseReaderWriter::ReadRootHistoryData(const QString& pFileName,
   const QString lSelect = GetSimpleSelectSQL(cScans, QStringLiteral("ID, DATE, SIZE, ALLOCATED, FILES, FREE_SPACE"),
                                              QStringLiteral("ROOT_ID = ?") + lPatternCondition);
   for (const int64_t lRootId : lRootIds) {
+    const QHash<int64_t, THistoryUnreadFolders> lUnread = ReadUnreadFolders(*lConnection, lRootId);
     TSQLiteQueryPtr lQuery =
         OpenQuery(lSelect, *lConnection, TSQLiteValues{QVariant::fromValue<qint64>(lRootId)} + lPatternValues);
     for (; !lQuery->Eof(); lQuery->Next()) {
@@ -148,7 +211,8 @@ void THistoryDatabaseReaderWriter::ReadRootHistoryData(const QString& pFileName,
       lSize->SetAllocated(lQuery->FieldAsInteger(3));
       lSize->SetFiles(lQuery->FieldAsInteger(4));
       pHistoryList.Add(Make<THistoryData>(int(lQuery->FieldAsInteger(0)), lQuery->FieldAsFloat(1),
-                                          lQuery->FieldAsInteger(5), lEntryPattern, lSize));
+                                          lQuery->FieldAsInteger(5), lEntryPattern, lSize,
+                                          lUnread.value(lQuery->FieldAsInteger(0))));
     }
   }
 }
@@ -182,11 +246,8 @@ int64_t THistoryDatabaseReaderWriter::WriteRootHistoryData(const QString& pFileN
                 QVariant::fromValue<qint64>(lSize->GetSize()), QVariant::fromValue<qint64>(lSize->GetAllocated()),
                 QVariant::fromValue<qint64>(lSize->GetFiles()),
                 QVariant::fromValue<qint64>(pHistoryData->GetFreeSpace()), lPatternId, lExcluded});
-  int64_t lScanId = 0;
-  {
-    TSQLiteQueryPtr lQuery = OpenQuery(QStringLiteral("SELECT last_insert_rowid()"), *lConnection);
-    lScanId = lQuery->FieldAsInteger(0);
-  }
+  const int64_t lScanId = LastInsertedRow(*lConnection);
+  WriteUnreadFolders(*lConnection, lScanId, pHistoryData->GetUnreadFolders());
   lTransaction.Commit();
   return lScanId;
 }
@@ -204,6 +265,9 @@ void THistoryDatabaseReaderWriter::DeleteHistoryData(const QString& pFileName, i
     lRootId = lQuery->FieldAsInteger(0);
   }
   ExecuteQuery(GetDeleteSQL(cScans, QStringLiteral("ID = ?")), *lConnection, {QVariant::fromValue<qint64>(pID)});
+  if (CheckTableExists(cUnreadFolders, *lConnection))
+    ExecuteQuery(GetDeleteSQL(cUnreadFolders, QStringLiteral("SCAN_ID = ?")), *lConnection,
+                 {QVariant::fromValue<qint64>(pID)});
   // The root row goes with its last scan.
   ExecuteQuery(GetDeleteSQL(cRoots, QStringLiteral("ID = ? AND NOT EXISTS (SELECT 1 FROM SCANS WHERE ROOT_ID = ?)")),
                *lConnection, {QVariant::fromValue<qint64>(lRootId), QVariant::fromValue<qint64>(lRootId)});
@@ -322,6 +386,16 @@ void THistoryDatabaseReaderWriter::ImportDataFromTo(const QString& pFromFile, co
                        InsertIfDoesNotExists(pToFile, cPatterns, QStringLiteral("PATTERN"), lPattern, lTarget.get()));
   }
 
+  // The unread folders of the source's scans, by the source's scan ID.
+  QHash<int64_t, THistoryUnreadFolders> lUnread;
+  if (CheckTableExists(cUnreadFolders, *lSource))
+    for (TSQLiteQueryPtr lQuery = OpenQuery(
+             QStringLiteral("SELECT SCAN_ID, PATH, ERROR_CODE, ERROR FROM UNREAD_FOLDERS ORDER BY rowid"), *lSource);
+         !lQuery->Eof(); lQuery->Next())
+      lUnread[lQuery->FieldAsInteger(0)].append({lQuery->FieldAsString(1),
+                                                 lQuery->FieldIsNull(2) ? 0 : lQuery->FieldAsInteger(2),
+                                                 lQuery->FieldIsNull(3) ? QString() : lQuery->FieldAsString(3)});
+
   if (pProgress)
     pProgress->Show();
   TSQLiteQueryPtr lInsert =
@@ -334,7 +408,7 @@ void THistoryDatabaseReaderWriter::ImportDataFromTo(const QString& pFromFile, co
   for (TSQLiteQueryPtr lScan =
            OpenQuery(GetSimpleSelectSQL(cScans,
                                         QStringLiteral("DATE, VERSION, SIZE, ALLOCATED, FILES, FREE_SPACE, ROOT_ID, "
-                                                       "EXCLUDED_OBJECTS, PATTERN_ID"),
+                                                       "EXCLUDED_OBJECTS, PATTERN_ID, ID"),
                                         {}),
                      *lSource);
        !lScan->Eof(); lScan->Next()) {
@@ -359,6 +433,8 @@ void THistoryDatabaseReaderWriter::ImportDataFromTo(const QString& pFromFile, co
                         Integer(lScan->FieldAsInteger(4)), Integer(lScan->FieldAsInteger(5)), lPatternId,
                         lScan->FieldIsNull(7) ? QVariant() : Integer(lScan->FieldAsInteger(7))},
                        true);
+      if (const auto lFolders = lUnread.constFind(lScan->FieldAsInteger(9)); lFolders != lUnread.cend())
+        WriteUnreadFolders(*lTarget, LastInsertedRow(*lTarget), *lFolders);
     }
     if (pProgress) {
       if (pProgress->IsCancellationRequested()) {

@@ -2,6 +2,7 @@
 
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -16,6 +17,7 @@
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "history/Korvalin.History.Settings.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.SizeData.h"
@@ -44,6 +46,22 @@ QString WithoutTrailingDelimiters(QString pPath)
   while (pPath.size() > 1 && (pPath.endsWith(QLatin1Char('/')) || pPath.endsWith(QLatin1Char('\\'))))
     pPath.chop(1);
   return pPath;
+}
+
+// The folders the root's scan could not read, when pSizeData is the tree that scan made
+// (its root folder): a state the scan was compared with has errors of its own, unknown here.
+THistoryUnreadFolders UnreadFoldersOf(const Ref<IHierarchicalRoot>& pRoot, const Ref<IMetaDataFormatter>& pSizeData)
+{
+  THistoryUnreadFolders lFolders;
+  const Ref<IScanErrorProvider> lErrors = Supports<IScanErrorProvider>(pRoot);
+  const Ref<IHierarchicalElement> lTree = pRoot->GetRootFolder();
+  if (!lErrors || !lTree || !pSizeData || Supports<IMetaDataFormatter>(lTree).get() != pSizeData.get())
+    return lFolders;
+  for (const Ref<IHierarchicalObject>& lItem : ItemsLeftUnread(lErrors->GetErrors())) {
+    const int64_t lCode = lItem->GetPlainValue(Own(vt_ErrorCode));
+    lFolders.append({lItem->GetFullPath(), lCode > 0 ? lCode : 0, lItem->GetFormattedString(Own(vt_Error))});
+  }
+  return lFolders;
 }
 
 // Roots of the same path (exact for local paths; shares ignore letter case) and the same
@@ -503,7 +521,8 @@ void THistoryDocument::AddToHistory(const Ref<IHierarchicalRoot>& pRoot, const R
     int64_t lExcluded = pRoot->GetPlainValue(RootExcludedObjectsColumn);
     if (lExcluded == NoPlainValue)
       lExcluded = 0;
-    const Ref<IHistoryData> lEntry = Make<THistoryData>(-1, pDate, lFreeSpace, lPattern, pSizeData);
+    const Ref<IHistoryData> lEntry =
+        Make<THistoryData>(-1, pDate, lFreeSpace, lPattern, pSizeData, UnreadFoldersOf(pRoot, pSizeData));
     THistoryDatabaseReaderWriter::WriteRootHistoryData(lDatabase, pRoot->GetPath(), lEntry,
                                                        TVersion::ProductVersion().ToString(), int32_t(lExcluded));
     // The root's list holds the new point when it is next read.

@@ -1,5 +1,6 @@
 #include "history/Korvalin.History.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/time/Qiv.DateUtils.h"
@@ -48,12 +49,19 @@ bool GetHistoryNotice(const std::exception& pError, THistoryNotice& pNotice)
 
 // --- THistoryData -------------------------------------------------------------------------
 
+QString IncompleteScanText(const THistoryUnreadFolders& pUnreadFolders)
+{
+  return ResStr("incomplete") + QStringLiteral(" (") + QLocale().toString(qlonglong(pUnreadFolders.size())) +
+         QLatin1Char(' ') + ResStr("Errors") + QLatin1Char(')');
+}
+
 THistoryData::THistoryData(int pTagIndex, TDateTime pDate, int64_t pFreeSpace, const QString& pPatterns,
-                           const Ref<IMetaDataFormatter>& pSizeData)
+                           const Ref<IMetaDataFormatter>& pSizeData, THistoryUnreadFolders pUnreadFolders)
     : fTagIndex(pTagIndex)
     , fFreeSpace(pFreeSpace)
     , fPatterns(pPatterns)
     , fDate(pDate)
+    , fUnreadFolders(std::move(pUnreadFolders))
 {
   if (pSizeData)
     fSize = Make<TSizeData>(pSizeData, TMetaDataArray{CompressionStateColumn});
@@ -67,6 +75,7 @@ THistoryData::THistoryData(const Ref<IHistoryData>& pData)
     , fFreeSpace(pData->GetFreeSpace())
     , fPatterns(pData->GetPatterns())
     , fDate(pData->GetDate())
+    , fUnreadFolders(pData->GetUnreadFolders())
 {
 }
 
@@ -75,6 +84,7 @@ void THistoryData::Merge(const Ref<IHistoryData>& pData)
   GetSizeData()->Add(pData->GetSizeData());
   if (fDate == 0 || fDate < pData->GetDate())
     fDate = pData->GetDate();
+  fUnreadFolders += pData->GetUnreadFolders();
 }
 
 void THistoryData::SetValue(const QString& pName, const QString& pValue)
@@ -106,9 +116,12 @@ void THistoryData::SetPatternSection(const QString& pName)
 QString THistoryData::GetDisplayText()
 {
   const Ref<ISizeData> lSize = GetSizeData();
-  return QStringLiteral("Date: %1, Size: %2, Files: %3")
-      .arg(TDateUtils::DateTimeToString(fDate, true, true), TSizeFormat::Plain().Format(lSize->GetSize()),
-           QLocale().toString(lSize->GetFiles()));
+  QString lText = QStringLiteral("Date: %1, Size: %2, Files: %3")
+                      .arg(TDateUtils::DateTimeToString(fDate, true, true),
+                           TSizeFormat::Plain().Format(lSize->GetSize()), QLocale().toString(lSize->GetFiles()));
+  if (!fUnreadFolders.isEmpty())
+    lText += QStringLiteral(", ") + IncompleteScanText(fUnreadFolders);
+  return lText;
 }
 
 Ref<ISizeData> THistoryData::GetSizeData()

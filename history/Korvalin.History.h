@@ -32,16 +32,22 @@ struct THistoryNotice
 // True with pNotice set when pError is an engine error of a noticed kind.
 bool GetHistoryNotice(const std::exception& pError, THistoryNotice& pNotice);
 
+// What the history shows of a scan that left folders unread: "incomplete (N Errors)",
+// with the count of the folders as the status bar counts a scan's errors.
+QString IncompleteScanText(const THistoryUnreadFolders& pUnreadFolders);
+
 class THistoryData : public TInterfacedObject, public virtual IHistoryData
 {
 public:
   // The size data is a copy of pSizeData's size, allocated size, file and folder counts
-  // (no compression states); nil gives empty size data.
+  // (no compression states); nil gives empty size data. pUnreadFolders: the folders the
+  // scan could not read (none for a complete scan).
   THistoryData(int pTagIndex, TDateTime pDate, int64_t pFreeSpace, const QString& pPatterns,
-               const Ref<IMetaDataFormatter>& pSizeData);
+               const Ref<IMetaDataFormatter>& pSizeData, THistoryUnreadFolders pUnreadFolders = {});
   // A copy of pData.
   explicit THistoryData(const Ref<IHistoryData>& pData);
 
+  // Also takes over pData's unread folders: a sum with an incomplete scan is incomplete.
   void Merge(const Ref<IHistoryData>& pData) override;
   void SetValue(const QString& pName, const QString& pValue) override;
   void SetPatternSection(const QString& pName) override;
@@ -51,6 +57,7 @@ public:
   QString GetPatterns() const override { return fPatterns; }
   int GetTagIndex() const override { return fTagIndex; }
   Ref<ISizeData> GetSizeData() override;
+  THistoryUnreadFolders GetUnreadFolders() const override { return fUnreadFolders; }
 
 private:
   int fTagIndex;
@@ -59,6 +66,7 @@ private:
   bool fReadingExclude = false;
   QString fPatterns;
   TDateTime fDate;
+  THistoryUnreadFolders fUnreadFolders;
 };
 
 // Orders entries by date, earlier first; equal dates compare equal.

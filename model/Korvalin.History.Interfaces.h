@@ -14,6 +14,17 @@
 #include <QString>
 #include <cstdint>
 
+// A folder a recorded scan could not read (its path as the tree gives it, and its error):
+// the scan is incomplete.
+struct THistoryUnreadFolder
+{
+  QString Path;
+  int64_t ErrorCode = 0; // 0: the error has no code
+  QString Error;
+  bool operator==(const THistoryUnreadFolder&) const = default;
+};
+using THistoryUnreadFolders = QList<THistoryUnreadFolder>;
+
 // One recorded scan of one root. Entries are not changed after they are built, except
 // through Merge, SetValue and SetPatternSection while one list or reader owns them alone.
 class IHistoryData : public virtual IInterface
@@ -27,7 +38,7 @@ public:
   // "ExcludePatterns" or "IncludePatterns" (letter case ignored) chooses the section that
   // later "pattern" values belong to.
   virtual void SetPatternSection(const QString& pName) = 0;
-  // "Date: ..., Size: ..., Files: ...".
+  // "Date: ..., Size: ..., Files: ...", and for an incomplete scan ", incomplete (N Errors)".
   virtual QString GetDisplayText() = 0;
   virtual TDateTime GetDate() const = 0;
   virtual int64_t GetFreeSpace() const = 0;
@@ -35,6 +46,11 @@ public:
   // The ID of the entry's row in the database; -1 for an entry not from the database.
   virtual int GetTagIndex() const = 0;
   virtual Ref<ISizeData> GetSizeData() = 0;
+  // The folders the scan could not read, in the order of its error list; empty for a
+  // complete scan.
+  virtual THistoryUnreadFolders GetUnreadFolders() const = 0;
+  // The scan left folders unread: its totals are below the target's.
+  bool IsIncomplete() const { return !GetUnreadFolders().isEmpty(); }
 };
 
 // The entries of one root, in date order, loaded lazily from the history database.
@@ -92,7 +108,9 @@ public:
   // The number of entries of pRoot's refreshed list; -1 for a stopped root; for nil the
   // number of roots that have a list (0 after disposal).
   virtual int GetHistoryCount(const Ref<IHierarchicalRoot>& pRoot) = 0;
-  // Records a scan of pRoot with pSizeData's totals, dated now (local time) or pDate.
+  // Records a scan of pRoot with pSizeData's totals, dated now (local time) or pDate. When
+  // pSizeData is pRoot's root folder, the folders its scan could not read (IScanErrorProvider)
+  // are recorded with it: the scan is incomplete.
   virtual void AddToHistory(const Ref<IHierarchicalRoot>& pRoot, const Ref<IMetaDataFormatter>& pSizeData) = 0;
   virtual void AddToHistory(const Ref<IHierarchicalRoot>& pRoot, const Ref<IMetaDataFormatter>& pSizeData,
                             TDateTime pDate) = 0;

@@ -60,7 +60,8 @@ TEST_F(HistoryDatabaseTest, SchemaIsTheHistoryFormatAndIntact)
   EXPECT_EQ(Sqlite(QStringLiteral("SELECT type, name, tbl_name FROM sqlite_master "
                                   "WHERE name NOT LIKE 'sqlite_%' ORDER BY type, name;")),
             QByteArray("index|INDEX_1|SCANS\nindex|INDEX_2|SCANS\nindex|INDEX_3|ROOTS\nindex|INDEX_4|PATTERNS\n"
-                       "table|PATTERNS|PATTERNS\ntable|ROOTS|ROOTS\ntable|SCANS|SCANS\n"));
+                       "table|PATTERNS|PATTERNS\ntable|ROOTS|ROOTS\ntable|SCANS|SCANS\n"
+                       "table|UNREAD_FOLDERS|UNREAD_FOLDERS\n"));
   // Columns: name, type, not null, primary key.
   struct TTable
   {
@@ -73,6 +74,8 @@ TEST_F(HistoryDatabaseTest, SchemaIsTheHistoryFormatAndIntact)
                 "ALLOCATED|INTEGER|1|0\nFILES|INTEGER|1|0\nFREE_SPACE|INTEGER|1|0\nPATTERN_ID|INTEGER|0|0\n"
                 "EXCLUDED_OBJECTS|INTEGER|0|0\n"},
       {"PATTERNS", "ID|INTEGER|1|1\nPATTERN|TEXT|1|0\n"},
+      // Ours: the folders an incomplete scan could not read, one row per folder and scan.
+      {"UNREAD_FOLDERS", "SCAN_ID|INTEGER|1|1\nPATH|TEXT|1|2\nERROR_CODE|INTEGER|0|0\nERROR|TEXT|0|0\n"},
   };
   for (const TTable& lTable : lTables)
     EXPECT_EQ(Sqlite(QStringLiteral("SELECT name, type, \"notnull\", pk FROM pragma_table_info('%1');")
@@ -85,6 +88,9 @@ TEST_F(HistoryDatabaseTest, SchemaIsTheHistoryFormatAndIntact)
   EXPECT_EQ(Sqlite(QStringLiteral("SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list('SCANS') "
                                   "ORDER BY \"from\";")),
             QByteArray("PATTERNS|PATTERN_ID|ID\nROOTS|ROOT_ID|ID\n"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT \"table\", \"from\", \"to\", on_delete FROM "
+                                  "pragma_foreign_key_list('UNREAD_FOLDERS');")),
+            QByteArray("SCANS|SCAN_ID|ID|CASCADE\n"));
   // Creating again keeps what is there.
   THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
   THistoryDatabaseReaderWriter::CreateHistoryDatabase(fDatabase);
@@ -407,6 +413,119 @@ TEST_F(HistoryDatabaseTest, ACancelledImportKeepsWhatItImportedAndNothingUnused)
   ASSERT_EQ(RunProgram(QStringLiteral("sqlite3"), {lSource, QStringLiteral("DELETE FROM ROOTS;")}).Succeeded(), true);
   EXPECT_THROW(THistoryDatabaseReaderWriter::ImportDataFromTo(lSource, fDatabase, nullptr), EHistoryException);
   EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM SCANS;")).trimmed(), QByteArray("5"));
+}
+
+// An entry of a scan that could not read pFolders.
+Ref<IHistoryData> IncompleteEntry(TDateTime pDate, int64_t pSize, const THistoryUnreadFolders& pFolders)
+{
+  const Ref<IHistoryData> lTotals = HistoryEntry(pDate, pSize, 0, 1);
+  return Make<THistoryData>(-1, pDate, 0, QString(), lTotals->GetSizeData(), pFolders);
+}
+
+// A scan that could not read some folders is recorded with them (their paths and errors,
+// hostile texts included) and read back as incomplete; a complete scan gets no rows. The
+// rows go with their scan when it is deleted, and come along when the scans are imported.
+TEST_F(HistoryDatabaseTest, AnIncompleteScanKeepsItsUnreadFoldersAndACompleteOneHasNone)
+{
+  const THistoryUnreadFolders lUnread{
+      {fRootPath + QStringLiteral("/closed"), 13, QStringLiteral("Permission denied")},
+      {fRootPath + QStringLiteral("/it's\n\"odd\""), 0, QStringLiteral("The connection was lost; 'x'")},
+      {fRootPath + QStringLiteral("/quiet"), 1460, QString()},
+  };
+  // The error list names a folder once; a second naming is no second row.
+  const int64_t lIncomplete = THistoryDatabaseReaderWriter::WriteRootHistoryData(
+      fDatabase, fRootPath, IncompleteEntry(45000, 1, lUnread + THistoryUnreadFolders{lUnread.first()}), {}, 0);
+  const int64_t lComplete =
+      THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45001, 2), {}, 0);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT SCAN_ID, COUNT(*) FROM UNREAD_FOLDERS GROUP BY SCAN_ID;")),
+            QByteArray::number(lIncomplete) + "|3\n");
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT IFNULL(ERROR_CODE, '-'), IFNULL(ERROR, '-') FROM UNREAD_FOLDERS "
+                                  "ORDER BY rowid;")),
+            QByteArray("13|Permission denied\n-|The connection was lost; 'x'\n1460|-\n"));
+
+  const QList<Ref<IHistoryData>> lEntries = Load(Make<THistoryTestRoot>(fRootPath));
+  ASSERT_EQ(lEntries.size(), 2);
+  EXPECT_EQ(lEntries[0]->GetTagIndex(), lIncomplete);
+  EXPECT_TRUE(lEntries[0]->IsIncomplete());
+  EXPECT_EQ(lEntries[0]->GetUnreadFolders(), lUnread);
+  EXPECT_TRUE(lEntries[0]->GetDisplayText().endsWith(QStringLiteral(", incomplete (3 Errors)")))
+      << lEntries[0]->GetDisplayText().toStdString();
+  EXPECT_EQ(lEntries[1]->GetTagIndex(), lComplete);
+  EXPECT_FALSE(lEntries[1]->IsIncomplete());
+  EXPECT_FALSE(lEntries[1]->GetDisplayText().contains(QStringLiteral("incomplete")));
+
+  // Imported scans keep what they could not read, under their new IDs.
+  const QString lCopy = fFolder.filePath(QStringLiteral("copy.sqlite"));
+  THistoryDatabaseReaderWriter::CreateHistoryDatabase(lCopy);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(lCopy, fRootPath, HistoryEntry(44000, 5), {}, 0);
+  THistoryDatabaseReaderWriter::ImportDataFromTo(fDatabase, lCopy, nullptr);
+  const TProgramRun lImported = RunProgram(
+      QStringLiteral("sqlite3"),
+      {lCopy, QStringLiteral("SELECT s.SIZE, COUNT(u.PATH) FROM SCANS s LEFT JOIN UNREAD_FOLDERS u ON u.SCAN_ID = s.ID "
+                             "GROUP BY s.ID ORDER BY s.ID;")});
+  ASSERT_TRUE(lImported.Succeeded()) << lImported.Errors.constData();
+  EXPECT_EQ(lImported.Output, QByteArray("5|0\n1|3\n2|0\n"));
+
+  THistoryDatabaseReaderWriter::DeleteHistoryData(fDatabase, lIncomplete);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM UNREAD_FOLDERS;")).trimmed(), QByteArray("0"));
+  ASSERT_EQ(Load(Make<THistoryTestRoot>(fRootPath)).size(), 1);
+}
+
+// A history file of an older program (the three tables only) opens and reads back its
+// scans as before, is imported from and deleted in; the first scan recorded into it adds
+// the table of unread folders and keeps every row. The older program's own statements still run on the newer file.
+TEST_F(HistoryDatabaseTest, AnOlderFileWithoutTheUnreadFoldersReadsAsBeforeAndGainsThem)
+{
+  const int64_t lFirst =
+      THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45000, 1), {}, 0);
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(
+      fDatabase, fRootPath, HistoryEntry(45001, 2, 0, 0, 0, QStringLiteral("(-)*.o")), QStringLiteral("9.1"), 4);
+  Sqlite(QStringLiteral("DROP TABLE UNREAD_FOLDERS;"));
+  ASSERT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'UNREAD_FOLDERS';")).trimmed(),
+            QByteArray("0"));
+  EXPECT_TRUE(THistoryDatabaseReaderWriter::CheckTableStructure(fDatabase));
+  EXPECT_TRUE(THistoryDatabaseReaderWriter::IsHistoryDatabase(fDatabase));
+  const QList<Ref<IHistoryData>> lOld = Load(Make<THistoryTestRoot>(fRootPath), true);
+  ASSERT_EQ(lOld.size(), 2);
+  for (const Ref<IHistoryData>& lEntry : lOld)
+    EXPECT_FALSE(lEntry->IsIncomplete());
+  EXPECT_EQ(lOld[0]->GetTagIndex(), lFirst);
+
+  // Deleting and importing work on the older file as they did.
+  const QString lCopy = fFolder.filePath(QStringLiteral("copy.sqlite"));
+  THistoryDatabaseReaderWriter::CreateHistoryDatabase(lCopy);
+  THistoryDatabaseReaderWriter::ImportDataFromTo(fDatabase, lCopy, nullptr);
+  THistoryDatabaseReaderWriter::DeleteHistoryData(fDatabase, lFirst + 100); // unknown: nothing
+
+  // The first scan recorded adds the table.
+  const int64_t lDropped =
+      THistoryDatabaseReaderWriter::WriteRootHistoryData(fDatabase, fRootPath, HistoryEntry(45002, 3), {}, 0);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'UNREAD_FOLDERS';")).trimmed(),
+            QByteArray("1"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM UNREAD_FOLDERS;")).trimmed(), QByteArray("0"));
+  THistoryDatabaseReaderWriter::DeleteHistoryData(fDatabase, lDropped);
+
+  const THistoryUnreadFolders lUnread{{fRootPath + QStringLiteral("/closed"), 13, QStringLiteral("Permission denied")}};
+  const int64_t lIncomplete = THistoryDatabaseReaderWriter::WriteRootHistoryData(
+      fDatabase, fRootPath, IncompleteEntry(45003, 4, lUnread), {}, 0);
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT SIZE, IFNULL(VERSION, '-') FROM SCANS ORDER BY ID;")),
+            QByteArray("1|-\n2|9.1\n4|-\n"));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT SCAN_ID, PATH FROM UNREAD_FOLDERS;")),
+            QByteArray::number(lIncomplete) + '|' + (fRootPath + QStringLiteral("/closed")).toUtf8() + '\n');
+  const QList<Ref<IHistoryData>> lNew = Load(Make<THistoryTestRoot>(fRootPath), true);
+  ASSERT_EQ(lNew.size(), 3);
+  EXPECT_FALSE(lNew[0]->IsIncomplete());
+  EXPECT_FALSE(lNew[1]->IsIncomplete());
+  EXPECT_EQ(lNew[2]->GetUnreadFolders(), lUnread);
+
+  // What an older program runs: its insert names its columns, its delete its table; a
+  // connection that enforces the keys takes the unread folders along.
+  Sqlite(QStringLiteral("INSERT INTO SCANS (ROOT_ID, DATE, SIZE, ALLOCATED, FILES, FREE_SPACE) "
+                        "SELECT ID, 45004, 5, 0, 0, 0 FROM ROOTS;"));
+  Sqlite(QStringLiteral("PRAGMA foreign_keys = ON; DELETE FROM SCANS WHERE ID = %1;").arg(lIncomplete));
+  EXPECT_EQ(Sqlite(QStringLiteral("SELECT COUNT(*) FROM UNREAD_FOLDERS;")).trimmed(), QByteArray("0"));
+  EXPECT_EQ(Load(Make<THistoryTestRoot>(fRootPath), true).size(), 3);
+  EXPECT_EQ(Sqlite(QStringLiteral("PRAGMA integrity_check;")).trimmed(), QByteArray("ok"));
 }
 
 } // namespace

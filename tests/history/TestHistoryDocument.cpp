@@ -221,6 +221,85 @@ TEST_F(HistoryDocumentTest, AComparedScanAddsTheComparedStateOnce)
   EXPECT_FALSE(fDocument->ContainsDate(lRoot, 45000.25 + 2.0 / 86400));
 }
 
+// A root whose scan reported errors on some items (the list a window shows after a scan).
+class TRootWithErrors : public THistoryTestRoot, public virtual IScanErrorProvider
+{
+public:
+  explicit TRootWithErrors(QString pPath)
+      : THistoryTestRoot(pPath)
+      , fFolder(Make<TTestItem>(htFolder, pPath))
+  {
+    fFolder->Set(vt_Size, 500)->Set(vt_Files, 5);
+  }
+  Ref<IHierarchicalElement> GetRootFolder() override { return fFolder; }
+  Ref<IEnumerable<Ref<IHierarchicalObject>>> GetErrors() override
+  {
+    const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lErrors =
+        TConcurrentList<Ref<IHierarchicalObject>>::CreateList();
+    for (const Ref<IHierarchicalObject>& lItem : std::as_const(fErrors))
+      lErrors->Add(lItem);
+    return lErrors;
+  }
+  // An item below the root folder with pError (and pCode when not 0).
+  void AddError(THierarchicalObjectType pType, const QString& pName, int64_t pCode, const QString& pError)
+  {
+    const Ref<TTestItem> lItem = Make<TTestItem>(pType, pName, fFolder);
+    if (pCode != 0)
+      lItem->Set(vt_ErrorCode, pCode);
+    if (!pError.isEmpty())
+      lItem->SetText(vt_Error, pError);
+    fErrors.append(lItem);
+  }
+  void ClearErrors() { fErrors.clear(); }
+
+private:
+  const Ref<TTestItem> fFolder;
+  QList<Ref<IHierarchicalObject>> fErrors;
+};
+
+// A finished scan that could not read some folders is recorded as such: its point names
+// them with their errors and says "incomplete"; a damaged source counts, an unreadable
+// file does not (its folder was read). The next scan, read in full, is a complete point,
+// and the state a scan was compared with takes none of the live tree's errors.
+TEST_F(HistoryDocumentTest, AScanThatLeftFoldersUnreadIsRecordedIncomplete)
+{
+  const QString lPath = QStringLiteral("/srv/data");
+  const Ref<TRootWithErrors> lRoot = Make<TRootWithErrors>(lPath);
+  lRoot->AddError(htFolder, QStringLiteral("closed"), 13, QStringLiteral("Permission denied"));
+  lRoot->AddError(htFile, QStringLiteral("locked.txt"), 13, QStringLiteral("Permission denied"));
+  lRoot->AddError(htFolder, QStringLiteral("gone"), 2250, QString());
+  lRoot->AddError(htFileCollection, QStringLiteral("[Files]"), 1392, QStringLiteral("The file table is damaged"));
+  const Ref<THistoryChangeCounter> lChanges = Make<THistoryChangeCounter>();
+  fDocument->Subscribe(lChanges);
+  fDocument->Update(Ref<IHierarchicalRoot>(lRoot), tvoFinished);
+  ASSERT_TRUE(lChanges->WaitFor(1));
+  lRoot->ClearErrors();
+  fDocument->Update(Ref<IHierarchicalRoot>(lRoot), tvoFinished);
+  ASSERT_TRUE(lChanges->WaitFor(2));
+  fDocument->Unsubscribe(lChanges);
+  lRoot->AddError(htFolder, QStringLiteral("closed"), 13, QStringLiteral("Permission denied"));
+  const Ref<TTestItem> lCompared = Make<TTestItem>(htFolder, lPath);
+  lCompared->Set(vt_Size, 400);
+  fDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot), lCompared, 44000);
+
+  ASSERT_EQ(fDocument->GetHistoryCount(Ref<IHierarchicalRoot>(lRoot)), 3);
+  EXPECT_FALSE(fDocument->GetHistoryData(0, Ref<IHierarchicalRoot>(lRoot))->IsIncomplete()); // the compared state
+  const Ref<IHistoryData> lIncomplete = fDocument->GetHistoryData(1, Ref<IHierarchicalRoot>(lRoot));
+  EXPECT_EQ(lIncomplete->GetSizeData()->GetSize(), 500);
+  EXPECT_EQ(
+      lIncomplete->GetUnreadFolders(),
+      (THistoryUnreadFolders{{lPath + QStringLiteral("/closed"), 13, QStringLiteral("Permission denied")},
+                             {lPath + QStringLiteral("/gone"), 2250, QString()},
+                             {lPath + QStringLiteral("/[Files]"), 1392, QStringLiteral("The file table is damaged")}}));
+  EXPECT_TRUE(lIncomplete->GetDisplayText().contains(QStringLiteral("incomplete (3 Errors)")));
+  EXPECT_FALSE(fDocument->GetHistoryData(2, Ref<IHierarchicalRoot>(lRoot))->IsIncomplete());
+  EXPECT_FALSE(fDocument->GetLatestHistoryData(Ref<IHierarchicalRoot>(lRoot))->IsIncomplete());
+  EXPECT_EQ(Sqlite(fDatabase, QStringLiteral("SELECT s.SIZE, u.PATH FROM UNREAD_FOLDERS u JOIN SCANS s ON s.ID = "
+                                             "u.SCAN_ID ORDER BY u.rowid;")),
+            "500|/srv/data/closed\n500|/srv/data/gone\n500|/srv/data/[Files]");
+  EXPECT_TRUE(fDialogs->Errors().isEmpty()) << fDialogs->Errors().join(u'\n').toStdString();
+}
+
 // The aggregate root of grouped scans sums the curves of its members by date.
 TEST_F(HistoryDocumentTest, GroupedRootsMergeTheirMembersHistories)
 {

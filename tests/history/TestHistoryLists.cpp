@@ -128,6 +128,25 @@ TEST(HistoryData, MergeAddsSizesAndKeepsTheLaterDate)
   EXPECT_EQ(lSum->GetSizeData()->GetAllocated(), 22);
   EXPECT_EQ(lSum->GetSizeData()->GetFiles(), 7);
   EXPECT_EQ(lSum->GetTagIndex(), -1);
+  EXPECT_FALSE(lSum->IsIncomplete());
+}
+
+// A sum of scans (the curve of grouped roots) is incomplete when one of them is, and names
+// their unread folders; a copy keeps them.
+TEST(HistoryData, ASumWithAnIncompleteScanIsIncomplete)
+{
+  const THistoryUnreadFolders lUnread{{QStringLiteral("/srv/a/closed"), 13, QStringLiteral("Permission denied")},
+                                      {QStringLiteral("/srv/a/gone"), 2250, QStringLiteral("The connection was lost")}};
+  const Ref<IHistoryData> lIncomplete =
+      Make<THistoryData>(7, 45001, 0, QString(), HistoryEntry(45001, 1)->GetSizeData(), lUnread);
+  EXPECT_EQ(Make<THistoryData>(lIncomplete)->GetUnreadFolders(), lUnread);
+  const Ref<IHistoryData> lSum = Make<THistoryData>(-1, 0, 0, QString(), nullptr);
+  lSum->Merge(HistoryEntry(45002, 10));
+  EXPECT_FALSE(lSum->IsIncomplete());
+  lSum->Merge(lIncomplete);
+  EXPECT_EQ(lSum->GetUnreadFolders(), lUnread);
+  EXPECT_TRUE(lSum->GetDisplayText().endsWith(QStringLiteral(", incomplete (2 Errors)")))
+      << lSum->GetDisplayText().toStdString();
 }
 
 // The aggregate root sums the lists its owner holds for its members; a member without a
