@@ -74,17 +74,20 @@ void WriteUnreadFolders(TSQLiteConnection& pConnection, int64_t pScanId, const T
         true);
 }
 
-// The unread folders of every scan of the root pRootId, by scan ID; none in a file
-// without the table.
-QHash<int64_t, THistoryUnreadFolders> ReadUnreadFolders(TSQLiteConnection& pConnection, int64_t pRootId)
+// The unread folders of the scans pCondition selects ("" for all, else a condition on the
+// SCANS row s), by scan ID, in the order they were recorded; none in a file without the
+// table.
+QHash<int64_t, THistoryUnreadFolders> ReadUnreadFolders(TSQLiteConnection& pConnection, const QString& pCondition,
+                                                        const TSQLiteValues& pValues)
 {
   QHash<int64_t, THistoryUnreadFolders> lFolders;
   if (!TQIVSQLiteDatabase::CheckTableExists(cUnreadFolders, pConnection))
     return lFolders;
   for (TSQLiteQueryPtr lQuery = TQIVSQLiteDatabase::OpenQuery(
            QStringLiteral("SELECT u.SCAN_ID, u.PATH, u.ERROR_CODE, u.ERROR FROM UNREAD_FOLDERS u "
-                          "JOIN SCANS s ON s.ID = u.SCAN_ID WHERE s.ROOT_ID = ? ORDER BY u.rowid"),
-           pConnection, {QVariant::fromValue<qint64>(pRootId)});
+                          "JOIN SCANS s ON s.ID = u.SCAN_ID %1 ORDER BY u.rowid")
+               .arg(pCondition.isEmpty() ? QString() : QStringLiteral("WHERE ") + pCondition),
+           pConnection, pValues);
        !lQuery->Eof(); lQuery->Next())
     lFolders[lQuery->FieldAsInteger(0)].append({lQuery->FieldAsString(1),
                                                 lQuery->FieldIsNull(2) ? 0 : lQuery->FieldAsInteger(2),
@@ -202,7 +205,8 @@ void THistoryDatabaseReaderWriter::ReadRootHistoryData(const QString& pFileName,
   const QString lSelect = GetSimpleSelectSQL(cScans, QStringLiteral("ID, DATE, SIZE, ALLOCATED, FILES, FREE_SPACE"),
                                              QStringLiteral("ROOT_ID = ?") + lPatternCondition);
   for (const int64_t lRootId : lRootIds) {
-    const QHash<int64_t, THistoryUnreadFolders> lUnread = ReadUnreadFolders(*lConnection, lRootId);
+    const QHash<int64_t, THistoryUnreadFolders> lUnread =
+        ReadUnreadFolders(*lConnection, QStringLiteral("s.ROOT_ID = ?"), {QVariant::fromValue<qint64>(lRootId)});
     TSQLiteQueryPtr lQuery =
         OpenQuery(lSelect, *lConnection, TSQLiteValues{QVariant::fromValue<qint64>(lRootId)} + lPatternValues);
     for (; !lQuery->Eof(); lQuery->Next()) {
@@ -387,14 +391,7 @@ void THistoryDatabaseReaderWriter::ImportDataFromTo(const QString& pFromFile, co
   }
 
   // The unread folders of the source's scans, by the source's scan ID.
-  QHash<int64_t, THistoryUnreadFolders> lUnread;
-  if (CheckTableExists(cUnreadFolders, *lSource))
-    for (TSQLiteQueryPtr lQuery = OpenQuery(
-             QStringLiteral("SELECT SCAN_ID, PATH, ERROR_CODE, ERROR FROM UNREAD_FOLDERS ORDER BY rowid"), *lSource);
-         !lQuery->Eof(); lQuery->Next())
-      lUnread[lQuery->FieldAsInteger(0)].append({lQuery->FieldAsString(1),
-                                                 lQuery->FieldIsNull(2) ? 0 : lQuery->FieldAsInteger(2),
-                                                 lQuery->FieldIsNull(3) ? QString() : lQuery->FieldAsString(3)});
+  const QHash<int64_t, THistoryUnreadFolders> lUnread = ReadUnreadFolders(*lSource, {}, {});
 
   if (pProgress)
     pProgress->Show();
