@@ -1572,8 +1572,10 @@ TEST_F(CommandLineRun, HardLinksShareTheSpaceOfTheirFileOnlyWithTrackHardLinksAn
 }
 
 // A folder the run may not read is no empty folder: a run without a window names it on
-// standard error, the report's error column holds its error, and the run fails with that
-// error's code; the same tree with the folder open ends with code 0 and says nothing. As
+// standard error, the report's error column holds its error, the run fails with that
+// error's code, and the scan history records the scan as incomplete, the folder named with
+// its error; the same tree with the folder open ends with code 0, says nothing and is a
+// complete scan of the history. As
 // root the run goes without the rights to pass over a file's mode (it stays root, so the
 // program and its libraries are within its reach wherever the checkout lies).
 TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
@@ -1623,8 +1625,9 @@ TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
     SCOPED_TRACE(lCase.Name);
     ASSERT_TRUE(QFile::setPermissions(lClosed, lCase.ClosedMode));
     const QString lCsv = InHome(S("unread-%1.csv").arg(++lNumber));
-    const TRunResult lRun = lRunAsOwner(
-        {S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/USECOLUMNS"), S("Path,Size,Error"), S("/CSV"), lCsv});
+    const QString lHistory = InHome(S("unread-%1.sqlite").arg(lNumber));
+    const TRunResult lRun = lRunAsOwner({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/USECOLUMNS"),
+                                         S("Path,Size,Error"), S("/CSV"), lCsv, S("-ScanHistoryDatabase"), lHistory});
     const QString lErrors = QString::fromUtf8(lRun.ErrorText());
     const QString lLine = lClosed + S("/: ");
     if (lCase.Fails) {
@@ -1646,6 +1649,14 @@ TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
     if (lCase.Fails)
       EXPECT_TRUE(lErrors.contains(lLine + QString::fromUtf8(lPython.Output.trimmed())))
           << lErrors.toStdString() << lPython.Output.toStdString();
+    // The scan is in the history either way, with the folder it could not read.
+    EXPECT_EQ(Sqlite(lHistory, "SELECT COUNT(*) FROM SCANS"), "1");
+    const QByteArray lUnread = Sqlite(lHistory, "SELECT u.PATH, u.ERROR FROM UNREAD_FOLDERS u JOIN SCANS s ON s.ID = "
+                                                "u.SCAN_ID");
+    if (lCase.Fails)
+      EXPECT_EQ(lUnread, QFile::encodeName(lClosed) + "/|" + lPython.Output.trimmed());
+    else
+      EXPECT_EQ(lUnread, QByteArray());
   }
   ASSERT_TRUE(QFile::setPermissions(lClosed, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 }
