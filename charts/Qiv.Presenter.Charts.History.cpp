@@ -71,6 +71,8 @@ QString THistoryBaseChartPresenter::GetTextualRepresentation(int32_t pFormat)
 {
   QString lText = ResStr("History of ") + GetChart()->GetTitle() + QLatin1String("\r\n\r\n") + ResStr("Date") +
                   LineChart()->CreateTextualRepresentation();
+  if (!fIncompleteScans.isEmpty())
+    lText += QLatin1String("\r\n") + fIncompleteScans;
   if (pFormat != 2)
     lText.replace(QLatin1Char('\t'), TextListSeparator());
   return lText;
@@ -156,6 +158,7 @@ void TKRVHistoryChartPresenter::_UpdateChartInternal()
     }
   } lEndEdit{*this, *lChart};
   lChart->Reset();
+  fIncompleteScans.clear();
 
   const std::shared_ptr<const TModelSettings> lModel = TModelSettings::Current();
   const TQIVDiskSpaceGlobalOptions* lSettings = HistoryChartSettingsOrNil();
@@ -247,6 +250,19 @@ void TKRVHistoryChartPresenter::_UpdateChartInternal()
         lAllocLabel.clear();
       }
     }
+    if (lPoints[i]->IsIncomplete()) {
+      // The point says so on the chart itself (also in a picture of it), whatever labels
+      // were left out.
+      const THistoryUnreadFolders lUnread = lPoints[i]->GetUnreadFolders();
+      QString& lLabel = lSizeSeries ? lSizeLabel : lAllocLabel;
+      lLabel += (lLabel.isEmpty() ? QString() : QStringLiteral("\n")) + IncompleteScanText(lUnread);
+      fIncompleteScans +=
+          lChart->DateText(lDate) + QLatin1Char('\t') + IncompleteScanText(lUnread) + QLatin1String("\r\n");
+      for (const THistoryUnreadFolder& lFolder : lUnread)
+        fIncompleteScans += QLatin1Char('\t') + lFolder.Path +
+                            (lFolder.Error.isEmpty() ? QString() : QStringLiteral(": ") + lFolder.Error) +
+                            QLatin1String("\r\n");
+    }
     if (lFiles)
       lSizeSeries->AddValue(static_cast<double>(lSizes->GetFiles()), lDate, lSizeLabel, 0);
     else {
@@ -287,6 +303,8 @@ void TKRVHistoryChartPresenter::DoChartHint(TQivHintEvent& pEvent)
   else
     lText += FormatFloatWithSeparators(pEvent.Value, TModelSettings::Current()->SizeFormat.Decimals) +
              TSizeUnitHelper::GetSuffix(fUnit);
+  if (lPoint->IsIncomplete())
+    lText += QLatin1String("\r\n") + IncompleteScanText(lPoint->GetUnreadFolders());
   pEvent.HintText = lText;
   GetChart()->SetHint(lText);
 }

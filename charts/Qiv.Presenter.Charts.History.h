@@ -22,8 +22,10 @@ public:
                              const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                              const TPresenterID& pPresenterID);
 
-  // "History of " and the title, a blank line, then "Date" and the line chart's table. The
-  // format 2 keeps the tabs; any other puts the locale's list separator in their place.
+  // "History of " and the title, a blank line, then "Date" and the line chart's table, then
+  // a line per incomplete scan (its date, "incomplete (N Errors)") with a line per folder
+  // it could not read. The format 2 keeps the tabs; any other puts the locale's list
+  // separator in their place.
   QString GetTextualRepresentation(int32_t pFormat) override;
   // ctmText puts the text form (with tabs) on the clipboard; the rest is the picture.
   bool CopyToClipboard(TCopyToClipBoardMode pMode) override;
@@ -38,6 +40,8 @@ protected:
 
   // The unit the sizes are drawn in (the last update's).
   TSizeUnit fUnit = suMega;
+  // The lines of the text form on the incomplete scans drawn (the last update's).
+  QString fIncompleteScans;
 };
 
 // While it shows a folder, the presenter observes the history document and draws again
@@ -63,7 +67,8 @@ public:
 
 protected:
   void _UpdateChartInternal() override;
-  // The point's scan date (long date and time), then its value in the unit drawn.
+  // The point's scan date (long date and time), then its value in the unit drawn, and
+  // "incomplete (N Errors)" for a scan that could not read some folders.
   void DoChartHint(TQivHintEvent& pEvent) override;
 
 private:

@@ -213,6 +213,45 @@ TEST_F(HistoryChartTest, LabelsThatWouldCollideAreLeftOut)
   }
 }
 
+// A scan that could not read some folders is drawn like any other, and says so: its point
+// is labelled and its hint ends with "incomplete (N Errors)", and the text form names it
+// after the table with the folders and their errors. Complete scans say nothing of it.
+TEST_F(HistoryChartTest, AnIncompleteScanSaysSoInItsHintAndItsTextForm)
+{
+  const QString lPath = fRoot->GetPath();
+  auto lSizes = Make<TSizeData>();
+  lSizes->SetSize(9 * cMiB);
+  const THistoryUnreadFolders lUnread{{lPath + QStringLiteral("/closed/"), 13, QStringLiteral("Permission denied")},
+                                      {lPath + QStringLiteral("/gone/"), 2250, QString()}};
+  THistoryDatabaseReaderWriter::WriteRootHistoryData(fFolder.filePath(QStringLiteral("scanhistory.sqlite")), lPath,
+                                                     Make<THistoryData>(-1, 45040, 0, QString(), lSizes, lUnread), {},
+                                                     0);
+  fDocument->InvalidateHistory(Ref<IHierarchicalRoot>(fRoot.get()));
+  Show();
+  ASSERT_EQ(FirstLine().size(), 4);
+  TQivBaseChart* lChart = fChart->GetChart();
+  // The point's label on the chart (its picture included).
+  const QList<TQivChartPoint> lDrawn = dynamic_cast<TQivChartSeries&>(*lChart->GetSeries()).Points();
+  for (qsizetype i = 0; i < lDrawn.size(); ++i)
+    EXPECT_EQ(lDrawn[i].Label.contains(QStringLiteral("incomplete (2 Errors)")), i == 3)
+        << lDrawn[i].Label.toStdString();
+  for (const int32_t lSegment : {0, 3}) {
+    TQivHintEvent lHint;
+    lHint.Segment = lSegment;
+    lHint.Value = 9;
+    Q_EMIT lChart->Hint(lHint);
+    EXPECT_EQ(lHint.HintText.endsWith(QStringLiteral("9.0 MB\r\nincomplete (2 Errors)")), lSegment == 3)
+        << lHint.HintText.toStdString();
+  }
+  auto* lLines = dynamic_cast<TQivLineChart*>(lChart);
+  const QString lText = fChart->GetTextualRepresentation(2);
+  EXPECT_TRUE(lText.endsWith(
+      QStringLiteral("\r\n\r\n") + lLines->DateText(45040) + QStringLiteral("\tincomplete (2 Errors)\r\n\t") + lPath +
+      QStringLiteral("/closed/: Permission denied\r\n\t") + lPath + QStringLiteral("/gone/\r\n")))
+      << lText.toStdString();
+  EXPECT_EQ(lText.count(QStringLiteral("incomplete")), 1) << lText.toStdString();
+}
+
 // While the chart shows a folder, a change the document reports (a scan recorded) draws it
 // again with the new point; once nothing is shown, the reports no longer reach it.
 TEST_F(HistoryChartTest, AScanRecordedLaterIsDrawnWhenTheDocumentReportsIt)
