@@ -292,24 +292,8 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
         return nullptr;
       }
     }
-    auto lNextSegment = [&lRest, &lDelimiter]() {
-      const qsizetype lEnd = lRest.indexOf(lDelimiter);
-      return lEnd < 0 ? lRest : lRest.left(lEnd);
-    };
-    QString lSegment = lNextSegment();
-    if (lSegment.isEmpty())
-      return nullptr; // an absolute path outside the start element
-    while (!lSegment.isEmpty() && lCurrent) {
-      THierarchicalObjectTypes lTypes = pObjectTypes;
-      if (lCurrent->GetPlainValue(Own(vt_Folders)) > 0)
-        lTypes.Include(htFolder);
-      if (lCurrent->GetHierarchicalObjectType() == htFile)
-        return nullptr;
-      lCurrent =
-          lCurrent->GetSubFolder(lSegment, pFill && pObjectTypes != THierarchicalObjectTypes{htFileCollection}, lTypes);
-      lRest = lRest.mid(lSegment.size() + lDelimiter.size());
-      lSegment = lNextSegment();
-    }
+    if (!WalkNames(lCurrent, lRest, 0, lDelimiter, pFill, pObjectTypes, {}))
+      return nullptr;
   }
   if (!lCurrent)
     return nullptr;
@@ -319,6 +303,62 @@ Ref<IHierarchicalElement> TBaseRoot::GetElementByPath(const QString& pPath, bool
   if (!pObjectTypes.Contains(lCurrent->GetHierarchicalObjectType()))
     return nullptr;
   return lCurrent;
+}
+
+bool TBaseRoot::WalkNames(Ref<IHierarchicalElement>& pCurrent, const QString& pRest, qsizetype pFrom,
+                          const QString& pDelimiter, bool pFill, THierarchicalObjectTypes pObjectTypes,
+                          const TNameVisitor& pVisit)
+{
+  // Positions in pRest rather than the rest cut off name by name: a path thousands of names
+  // deep is read once.
+  const auto lNameEnd = [&pRest, &pDelimiter](qsizetype pStart) {
+    if (pStart > pRest.size())
+      return pStart;
+    const qsizetype lEnd = pRest.indexOf(pDelimiter, pStart);
+    return lEnd < 0 ? pRest.size() : lEnd;
+  };
+  qsizetype lStart = pFrom;
+  qsizetype lEnd = lNameEnd(lStart);
+  if (lEnd == lStart)
+    return false; // an absolute path outside the start element
+  while (lEnd > lStart && pCurrent) {
+    THierarchicalObjectTypes lTypes = pObjectTypes;
+    if (pCurrent->GetPlainValue(Own(vt_Folders)) > 0)
+      lTypes.Include(htFolder);
+    if (pCurrent->GetHierarchicalObjectType() == htFile)
+      return false;
+    pCurrent = pCurrent->GetSubFolder(pRest.mid(lStart, lEnd - lStart),
+                                      pFill && pObjectTypes != THierarchicalObjectTypes{htFileCollection}, lTypes);
+    if (pCurrent && pVisit)
+      pVisit(pCurrent, lEnd);
+    lStart = lEnd + pDelimiter.size();
+    lEnd = lNameEnd(lStart);
+  }
+  return true;
+}
+
+bool TBaseRoot::VisitFoldersBelowRootFolder(const QString& pPath, const TNameVisitor& pVisit)
+{
+  if (TURL::IsURL(pPath))
+    return false;
+  QString lDelimiter = GetFormattedString(Own(vt_PathDelimiter));
+  if (lDelimiter.isEmpty())
+    lDelimiter = fPathDelimiter;
+  if (lDelimiter != QStringLiteral("/"))
+    return false;
+  Ref<IHierarchicalElement> lCurrent = GetRootFolder();
+  if (!lCurrent)
+    return true;
+  const QString lStartFullPath = lCurrent->GetFullPath();
+  const QString lStartPath = TPath::ExcludeTrailingPathDelimiter(lStartFullPath);
+  if (GetPathComparer()->Equals(lStartPath, TPath::ExcludeTrailingPathDelimiter(pPath)) ||
+      !TPath::IsSubPathOf(lStartPath, pPath, false))
+    return true;
+  qsizetype lFrom = lStartFullPath.size();
+  while (QStringView(pPath).mid(lFrom).startsWith(lDelimiter))
+    lFrom += lDelimiter.size();
+  WalkNames(lCurrent, pPath, lFrom, lDelimiter, false, THierarchicalObjectTypes{htFolder}, pVisit);
+  return true;
 }
 
 Ref<IStringEqualityComparer> TBaseRoot::GetPathComparer()

@@ -29,6 +29,7 @@
 
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 // The enumerator's path prefix (the text put in front of the paths of a target that needs
@@ -67,6 +68,17 @@ public:
                                              const Ref<IHierarchicalElement>& pStartElement) override;
   QString GetPath() override { return fPath; }
   Ref<IHierarchicalElement> GetRootFolder() override = 0;
+  // Told each element a look-up of a folder passes on its way down and where in the path
+  // the element's name ends.
+  using TNameVisitor = std::function<void(const Ref<IHierarchicalElement>&, qsizetype)>;
+  // The walk of GetElementByPath(pPath, false, {htFolder}, nil) below the root folder, for
+  // a path in canonical form, told to pVisit: an element told with the end k is what that look-up finds for the first k
+  // characters of pPath before it checks the element's type; the walk ends where a name is
+  // not found or below a file. Nothing is told for a path that is no sub-path of the root
+  // folder. False where the walk of this root cannot be told so (an address, a delimiter
+  // other than "/"): the caller then looks each path up.
+  bool VisitFoldersBelowRootFolder(const QString& pPath, const TNameVisitor& pVisit);
+
   TRootStates GetState() override { return fState.load(std::memory_order_acquire); }
   // Stores the whole word, but keeps rsDisposed once it is set.
   void SetState(TRootStates pState) override;
@@ -164,6 +176,13 @@ protected:
   void ReadVolumeInformation();
 
 private:
+  // Walks from pCurrent through the names of pRest from pFrom on, split at pDelimiter, as a
+  // look-up by path does: false where that look-up finds nothing (no first name, a name
+  // below a file); else pCurrent is the element reached (nil where a name was not found).
+  static bool WalkNames(Ref<IHierarchicalElement>& pCurrent, const QString& pRest, qsizetype pFrom,
+                        const QString& pDelimiter, bool pFill, THierarchicalObjectTypes pObjectTypes,
+                        const TNameVisitor& pVisit);
+
   CancellationToken fCancellationToken;
   Ref<IDisposeToken> fDisposeToken;
   QString fPath;
