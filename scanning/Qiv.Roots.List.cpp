@@ -16,7 +16,11 @@
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.Volumes.h"
+#include "scanning/Qiv.Roots.Base.h"
 #include "scanning/Qiv.XML.DiskSpaceParser.h"
+
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -37,6 +41,13 @@ ENotSupportedException PathNotSupported(const QString& pPath)
 bool IsVirtual(const Ref<IHierarchicalRoot>& pRoot)
 {
   return (pRoot->GetState() & rsVirtual) != 0;
+}
+
+// A folder of a root that stands for a root of its own: the root folder, or where a
+// comparison starts.
+bool IsRootFolder(const Ref<IHierarchicalElement>& pElement)
+{
+  return pElement && pElement->GetFolderState().Contains(fsIsRoot);
 }
 
 QString ParentOf(const QString& pPath)
@@ -296,8 +307,7 @@ Ref<IHierarchicalRoot> TDSMCustomRoots::FindRootByPath(const QString& pPath)
       continue;
     if (lKey == PathLookupKey(lRoot->GetFormattedString(Own(vt_FullPath))) || lKey == PathLookupKey(lRoot->ToString()))
       return lRoot;
-    const Ref<IHierarchicalElement> lElement = lRoot->GetElementByPath(pPath, false, {htFolder}, nullptr);
-    if (lElement && lElement->GetFolderState().Contains(fsIsRoot))
+    if (IsRootFolder(lRoot->GetElementByPath(pPath, false, {htFolder}, nullptr)))
       return lRoot;
   }
   return nullptr;
@@ -371,6 +381,8 @@ QList<Ref<IHierarchicalRoot>> TDSMCustomRoots::GetRootsWithPath(const Ref<IScanR
   QList<Ref<IHierarchicalRoot>> lResult;
   if (!pRoots)
     return lResult;
+  if (auto* lList = dynamic_cast<TDSMCustomRoots*>(pRoots.get()); lList && lList->FindRootsAbove(pPath, lResult))
+    return lResult;
   QString lPath = pPath;
   while (!lPath.isEmpty()) {
     if (Ref<IHierarchicalRoot> lRoot = pRoots->FindRootByPath(lPath))
@@ -386,6 +398,75 @@ QList<Ref<IHierarchicalRoot>> TDSMCustomRoots::GetRootsWithPath(const Ref<IScanR
     lPath = lParent;
   }
   return lResult;
+}
+
+bool TDSMCustomRoots::FindRootsAbove(const QString& pPath, QList<Ref<IHierarchicalRoot>>& pResult)
+{
+  // A local path in canonical form, whose folders above are its leading parts: each of them
+  // is canonical too, so the path is read once rather than once for every folder above it.
+  if (!pPath.startsWith(QLatin1Char('/')) || pPath.startsWith(QStringLiteral("//")) ||
+      pPath.contains(QLatin1Char('\\')) || pPath.contains(QStringLiteral("/*")) || TURL::IsURL(pPath) ||
+      TPath::MakeCanonic(pPath) != pPath)
+    return false;
+  // The ends of the path and of each folder above it, nearest first, as ParentOf gives them:
+  // one trailing delimiter goes, then each name, down to "/".
+  QList<qsizetype> lEnds{pPath.size()};
+  qsizetype lEnd = pPath.size() > 1 && pPath.endsWith(QLatin1Char('/')) ? pPath.size() - 1 : pPath.size();
+  while (lEnd > 1) {
+    lEnd = pPath.lastIndexOf(QLatin1Char('/'), lEnd - 1);
+    lEnds.append(std::max<qsizetype>(lEnd, 1));
+  }
+  const qsizetype lStripped = lEnds.size() > 1 ? pPath.size() - (pPath.endsWith(QLatin1Char('/')) ? 1 : 0) : -1;
+  const auto lKeyOf = [&pPath](qsizetype pEnd) {
+    const QStringView lPath = QStringView(pPath).left(pEnd);
+    return lPath.endsWith(QLatin1Char('/')) ? lPath.chopped(1) : lPath;
+  };
+
+  // For each root in list order, the ends at which FindRootByPath would answer it.
+  QList<Ref<IHierarchicalRoot>> lRoots = fList->ToArray();
+  lRoots.removeIf([](const Ref<IHierarchicalRoot>& pRoot) { return IsVirtual(pRoot); });
+  QList<QSet<qsizetype>> lMatches(lRoots.size());
+  for (qsizetype lIndex = 0; lIndex < lRoots.size(); ++lIndex) {
+    const Ref<IHierarchicalRoot>& lRoot = lRoots[lIndex];
+    QSet<qsizetype>& lAt = lMatches[lIndex];
+    const QString lFullPath = PathLookupKey(lRoot->GetFormattedString(Own(vt_FullPath)));
+    const QString lName = PathLookupKey(lRoot->ToString());
+    for (qsizetype lAbove : lEnds) {
+      const QStringView lKey = lKeyOf(lAbove);
+      if (lKey == lFullPath || lKey == lName)
+        lAt.insert(lAbove);
+    }
+    // Below the root folder, one walk of the whole path finds the folder of each end. A path
+    // above the root folder, or beside it, finds none; the few about as long as the root
+    // folder's own path are looked up one by one.
+    const Ref<IHierarchicalElement> lRootFolder = lRoot->GetRootFolder();
+    const qsizetype lNear = lRootFolder ? lRootFolder->GetFullPath().size() : 0;
+    auto* lBase = dynamic_cast<TBaseRoot*>(lRoot.get());
+    const bool lWalked = lBase && lBase->VisitFoldersBelowRootFolder(
+                                      pPath, [&](const Ref<IHierarchicalElement>& pElement, qsizetype pEnd) {
+                                        if (pEnd <= lNear + 1 || !IsRootFolder(pElement))
+                                          return;
+                                        lAt.insert(pEnd);
+                                        if (pEnd == lStripped)
+                                          lAt.insert(pPath.size()); // the path itself, with its trailing delimiter
+                                      });
+    for (qsizetype lAbove : lEnds) {
+      if (lWalked && (lAbove > lNear + 1 || lAbove < lNear - 1))
+        continue;
+      if (!lAt.contains(lAbove) &&
+          IsRootFolder(lRoot->GetElementByPath(pPath.left(lAbove), false, {htFolder}, nullptr)))
+        lAt.insert(lAbove);
+    }
+  }
+  for (qsizetype lAbove : lEnds) {
+    for (qsizetype lIndex = 0; lIndex < lRoots.size(); ++lIndex) {
+      if (lMatches[lIndex].contains(lAbove)) {
+        pResult.append(lRoots[lIndex]);
+        break;
+      }
+    }
+  }
+  return true;
 }
 
 QString TDSMCustomRoots::GetScannedPaths(const Ref<IEnumerable<Ref<IHierarchicalRoot>>>& pRoots,

@@ -106,6 +106,9 @@ public:
 
 private:
   void UpdateGrouping();
+  // GetRootsWithPath for a local path in canonical form, with one walk of the path per root:
+  // false (and nothing added to pResult) for any other path.
+  bool FindRootsAbove(const QString& pPath, QList<Ref<IHierarchicalRoot>>& pResult);
 
   Ref<IConcurrentList<Ref<IHierarchicalRoot>>> fList;
   Ref<IObservable<Ref<IHierarchicalRoot>>> fObservers;

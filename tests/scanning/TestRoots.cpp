@@ -2,6 +2,7 @@
 // the exact path comparer of Unix roots, and the list of roots.
 #include "core/base/Qiv.StringUtils.h"
 #include "core/containers/Qiv.Generics.Enumerators.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.Volumes.h"
 #include "scanning/Qiv.Roots.Comparer.h"
@@ -581,6 +582,76 @@ TEST(ScanRoots, RootsWithPathAreListedNearestFirst)
   lRoots->CreateRootIfNotExists(QStringLiteral("/fake/other"), true);
   EXPECT_EQ(TDSMCustomRoots::GetRootsWithPath(lRoots, QStringLiteral("/fake/a/b")),
             (QList<Ref<IHierarchicalRoot>>{lInner, lTop}));
+  lRoots->Dispose();
+}
+
+// The roots of a path are those FindRootByPath answers for the path and each folder above
+// it, nearest first; the list reads a path thousands of folders deep once rather than once
+// for each folder above, and still answers the same roots in the same order.
+TEST(ScanRoots, RootsWithADeepPathAreThoseOfEachFolderAbove)
+{
+  TRegistrations lRegistrations;
+  const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
+  constexpr int cDepth = 1000;
+  const auto lChain = [](int pDepth) { return QStringLiteral("/d").repeated(pDepth); };
+  const auto lAddChain = [](TNode* pFolder, int pDepth) {
+    QList<TNode*> lFolders;
+    for (int lLevel = 0; lLevel < pDepth; ++lLevel)
+      lFolders.append(pFolder = pFolder->Add(htFolder, QStringLiteral("d")));
+    return lFolders;
+  };
+  // The top root holds the chain and a folder beside it; a folder 700 deep is where a
+  // comparison starts (a root folder of its own). The inner root is the chain two deep.
+  const Ref<IHierarchicalRoot> lTop = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/t"), true);
+  TNode* const lTopFolder = dynamic_cast<TRoot*>(lTop.get())->Folder();
+  lAddChain(lTopFolder, cDepth)[699]->SetStates({fsIsRoot});
+  lTopFolder->Add(htFolder, QStringLiteral("e"))->Add(htFolder, QStringLiteral("f"))->Add(htFile, QStringLiteral("g"));
+  const Ref<IHierarchicalRoot> lInner = lRoots->CreateRootIfNotExists(QStringLiteral("/fake/t/d/d"), true);
+  ASSERT_NE(lInner, lTop);
+  lAddChain(dynamic_cast<TRoot*>(lInner.get())->Folder(), cDepth - 2);
+  lRoots->CreateRootIfNotExists(QStringLiteral("/fake/other"), true);
+  // A file-system root, which looks paths up in canonical form.
+  const Ref<TFsRoot> lFs = Make<TFsRoot>(QStringLiteral("/data"));
+  lAddChain(lFs->Folder(), cDepth);
+  lRoots->AddRoot(lFs);
+
+  // What each folder's own look-up answers, walking up as the list did.
+  const auto lOneByOne = [&lRoots](QString pPath) {
+    QList<Ref<IHierarchicalRoot>> lFound;
+    for (; !pPath.isEmpty(); pPath = TPath::GetParentFolder(pPath))
+      if (const Ref<IHierarchicalRoot> lRoot = lRoots->FindRootByPath(pPath))
+        lFound.append(lRoot);
+    return lFound;
+  };
+  const QString lDeep = QStringLiteral("/fake/t") + lChain(cDepth);
+  const Ref<IHierarchicalRoot> lFsRoot(lFs.get());
+  const struct
+  {
+    const char* Name;
+    QString Path;
+    QList<Ref<IHierarchicalRoot>> Expected;
+  } lCases[] = {
+      {"below one root", QStringLiteral("/fake/t/e/f"), {lTop}},
+      {"a file below one root", QStringLiteral("/fake/t/e/f/g"), {lTop}},
+      {"deep below two nested roots", lDeep, {lTop, lInner, lTop}},
+      {"with a trailing delimiter", lDeep + QLatin1Char('/'), {lTop, lInner, lTop}},
+      {"below the scanned folders", lDeep + QStringLiteral("/new/x.txt"), {lTop, lInner, lTop}},
+      {"the comparison's folder", QStringLiteral("/fake/t") + lChain(700), {lTop, lInner, lTop}},
+      {"the inner root itself", QStringLiteral("/fake/t/d/d"), {lInner, lTop}},
+      {"the inner root with a delimiter", QStringLiteral("/fake/t/d/d/"), {lInner, lTop}},
+      {"the top root itself", QStringLiteral("/fake/t"), {lTop}},
+      {"not canonical", QStringLiteral("/fake/t/d/./d//d"), {lTop}},
+      {"beside the roots", QStringLiteral("/fake/t2") + lChain(cDepth), {}},
+      {"outside all roots", QStringLiteral("/elsewhere") + lChain(cDepth), {}},
+      {"deep below a file-system root", QStringLiteral("/data") + lChain(cDepth), {lFsRoot}},
+      {"the top of the file system", QStringLiteral("/"), {}},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QList<Ref<IHierarchicalRoot>> lFound = TDSMCustomRoots::GetRootsWithPath(lRoots, lCase.Path);
+    EXPECT_EQ(lFound, lCase.Expected);
+    EXPECT_EQ(lFound, lOneByOne(lCase.Path));
+  }
   lRoots->Dispose();
 }
 
