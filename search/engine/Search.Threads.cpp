@@ -267,13 +267,15 @@ void TSearchWorkItem::Walk(const Ref<IHierarchicalEnumerator>& pEnumerator, cons
       QList<TMatch> lMatches;
       if (pOptions.TraverseFoldersBeforeMatching && CanTraverse(pEnumerator))
         Traverse(pEnumerator, pOptions, false);
-      const Ref<IHierarchicalObject> lLink = LinkToFolderItem(pEnumerator);
+      const bool lUnfollowedLink = UnfollowedLinkStatus(pEnumerator) != nullptr;
+      const Ref<IHierarchicalObject> lLink = lUnfollowedLink ? LinkToFolderItem(pEnumerator) : nullptr;
       for (const TSearchDefinition& lDefinition : std::as_const(fInitialParameters.SearchDefinitions)) {
-        // The duplicate search compares contents, which a link has none of: it sees the
-        // entry as it always did.
-        const bool lAsLink = lLink && lDefinition.SearchID != PresenterIDDuplicatesSearch;
+        // A link has no contents of its own to compare, and nothing is read through it: the
+        // duplicate search leaves links out, as neither candidates nor errors.
+        const bool lDuplicates = lDefinition.SearchID == PresenterIDDuplicatesSearch;
+        const bool lAsLink = lLink && !lDuplicates;
         Ref<IMatchResult> lResult;
-        if (!lItemOptions->CanStopMatching(lDefinition)) {
+        if (!lItemOptions->CanStopMatching(lDefinition) && !(lUnfollowedLink && lDuplicates)) {
           try {
             lResult = lDefinition.ExpressionTree->Matches(lAsLink ? static_cast<IMetaDataFormatter*>(lLink.get())
                                                                   : pEnumerator.get());
@@ -339,11 +341,11 @@ bool TSearchWorkItem::CanTraverse(const Ref<IHierarchicalEnumerator>& pItem)
   return true;
 }
 
-Ref<IHierarchicalObject> TSearchWorkItem::LinkToFolderItem(const Ref<IHierarchicalEnumerator>& pItem)
+const struct statx* TSearchWorkItem::UnfollowedLinkStatus(const Ref<IHierarchicalEnumerator>& pItem)
 {
-  // What CanTraverse keeps out for being a link; the entry's own status tells a symbolic
-  // link from the root of a mount, which carries the same attribute.
-  if (fInitialParameters.FollowReparsePoints || !pItem->IsFolder())
+  // The entry's own status tells a symbolic link from the root of a mount, which carries
+  // the same attribute.
+  if (fInitialParameters.FollowReparsePoints)
     return nullptr;
   const TAttributes lAttributes = pItem->GetAttributes();
   if (lAttributes == AttributesUnknown || (lAttributes & cSearchReparseAttribute) == 0)
@@ -352,6 +354,18 @@ Ref<IHierarchicalObject> TSearchWorkItem::LinkToFolderItem(const Ref<IHierarchic
   const struct statx* lStatus = lRaw ? lRaw->GetRawStatus() : nullptr;
   if (!lStatus || (lStatus->stx_mask & STATX_TYPE) == 0 || !S_ISLNK(lStatus->stx_mode))
     return nullptr;
+  return lStatus;
+}
+
+Ref<IHierarchicalObject> TSearchWorkItem::LinkToFolderItem(const Ref<IHierarchicalEnumerator>& pItem)
+{
+  // What CanTraverse keeps out for being a link.
+  if (!pItem->IsFolder())
+    return nullptr;
+  const struct statx* lStatus = UnfollowedLinkStatus(pItem);
+  if (!lStatus)
+    return nullptr;
+  const TAttributes lAttributes = pItem->GetAttributes();
   Ref<THierarchicalObject> lLink = Make<THierarchicalObject>(Ref<IHierarchicalBase>(pItem), fSearchRoot);
   lLink->SetValue(Own(vt_Attributes),
                   QVariant::fromValue<qint64>(lAttributes & ~TAttributes(FILE_ATTRIBUTE_DIRECTORY)));

@@ -139,6 +139,10 @@ private:
   // True while the item may go on; waits while it is paused.
   bool Proceed();
   bool CanTraverse(const Ref<IHierarchicalEnumerator>& pItem);
+  // The status of the current entry of pItem when it is a symbolic link the search does not
+  // follow (to a file, to a folder or to nothing), as the system gave it; nil for any other
+  // entry and whenever links are followed. Valid until the enumerator's next Next.
+  const struct statx* UnfollowedLinkStatus(const Ref<IHierarchicalEnumerator>& pItem);
   // The item a symbolic link to a folder that the walk does not enter is matched and listed
   // as: the link itself, as a link to a file is (no folder, its own size, its path without
   // a delimiter), so that what acts on the found items acts on the link, never on what it

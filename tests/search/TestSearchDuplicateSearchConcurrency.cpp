@@ -233,3 +233,61 @@ TEST_F(DuplicateSearch, LinksToOneFolderAreNoDuplicateGroup)
                            EncodeFileName(lTree.Path(QStringLiteral("scan/b/f"))).toStdString()}};
   EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups);
 }
+
+// A search that does not follow links leaves every link out of the comparison, as the peers
+// do: links to the equal files, a dangling link and links to folders inside and outside the
+// tree (pairs of them of one size) are neither members nor unique files nor scan errors (a
+// link has no contents of its own, and nothing is read through it). A real file that cannot be read
+// still is an error, in each mode and pass.
+TEST_F(DuplicateSearch, LinksAreLeftOutAndOnlyUnreadableFilesAreErrors)
+{
+  const TSearchTree lTree({QStringLiteral("scan/"), QStringLiteral("scan/dir/"), QStringLiteral("outside/"),
+                           QStringLiteral("outside/inside=5000"), QStringLiteral("scan/link-a->a"),
+                           QStringLiteral("scan/link-b->b"), QStringLiteral("scan/dir/link-a->../a"),
+                           QStringLiteral("scan/dangling->gone"), QStringLiteral("scan/link-dir->dir"),
+                           QStringLiteral("scan/dir/link-up->.."), QStringLiteral("scan/link-out->../outside"),
+                           QStringLiteral("scan/dir/link-out->../../outside")});
+  DuplicatesTest::WriteDuplicateFile(lTree.Path(QStringLiteral("scan/a")), DuplicatesTest::DuplicateContent(5000, 1));
+  DuplicatesTest::WriteDuplicateFile(lTree.Path(QStringLiteral("scan/b")), DuplicatesTest::DuplicateContent(5000, 1));
+  DuplicatesTest::WriteDuplicateFile(lTree.Path(QStringLiteral("scan/dir/unique")),
+                                     DuplicatesTest::DuplicateContent(3000, 2));
+  DuplicatesTest::WriteDuplicateFile(lTree.Path(QStringLiteral("scan/dir/unread")),
+                                     DuplicatesTest::DuplicateContent(5000, 1));
+  const auto Paths = [&lTree](std::initializer_list<const char*> pNames) {
+    std::set<std::string> lPaths;
+    for (const char* lName : pNames)
+      lPaths.insert(EncodeFileName(lTree.Path(QStringLiteral("scan/") + QString::fromUtf8(lName))).toStdString());
+    return lPaths;
+  };
+  const struct
+  {
+    const char* Name;
+    TDuplicatesSearchMode Mode;
+    int64_t ReadLength;
+    bool Unreadable; // scan/dir/unread, a third copy of a, cannot be opened
+    TGroups Groups;
+  } cCases[] = {
+      {"one pass", TDuplicatesSearchMode::DuplicateFiles, 0, false, {Paths({"a", "b", "dir/unread"})}},
+      {"two passes", TDuplicatesSearchMode::DuplicateFiles, 100, false, {Paths({"a", "b", "dir/unread"})}},
+      {"one pass, unreadable", TDuplicatesSearchMode::DuplicateFiles, 0, true, {Paths({"a", "b"})}},
+      {"two passes, unreadable", TDuplicatesSearchMode::DuplicateFiles, 100, true, {Paths({"a", "b"})}},
+      {"unique files", TDuplicatesSearchMode::UniqueFiles, 100, false, {Paths({"dir/unique"})}},
+      {"unique files, unreadable", TDuplicatesSearchMode::UniqueFiles, 100, true, {Paths({"dir/unique"})}},
+  };
+  const QString lUnread = lTree.Path(QStringLiteral("scan/dir/unread"));
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TSearchSettingsScope lSettings;
+    SetDuplicateSearch(lSettings, lTree.Path(QStringLiteral("scan")), lCase.ReadLength, lCase.Mode);
+    if (lCase.Unreadable)
+      TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lUnread, 5, 1000);
+    const Ref<ISearch> lSearch = RunDuplicateSearch();
+    TFaultInjection::ClearAnyThread();
+    const TGroups lGroups = PublishedGroups();
+    EXPECT_EQ(lGroups, lCase.Groups) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lCase.Groups);
+    QStringList lErrors;
+    for (const Ref<IHierarchicalObject>& lError : lSearch->GetScanErrors()->ToArray())
+      lErrors.append(lError->GetFullPath());
+    EXPECT_EQ(lErrors, lCase.Unreadable ? QStringList{lUnread} : QStringList());
+  }
+}
