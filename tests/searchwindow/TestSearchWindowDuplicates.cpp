@@ -2,13 +2,17 @@
 // "/SEARCH /NOGUI /TABS DuplicatesSearch /SCAN DIR /EXPORTPATHSLIST FILE" writes the
 // groups (a name line, then the members indented), and they equal the groups jdupes and
 // rmlint find, as sets of sets. A settings file makes the search take files of every size.
+// Links in the tree are left out without a word; only a file that cannot be read is named
+// and fails the run.
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "search/settings/Search.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/search/DuplicatesTestSupport.h"
 
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using DuplicatesTest::TGroups;
 
@@ -41,6 +45,15 @@ TGroups GroupsOfPathList(const QString& pFile)
   return lGroups;
 }
 
+// Writes the settings of a duplicate search of files of every size to pFile.
+void WriteEverySizeSettings(const QString& pFile)
+{
+  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
+  lOptions->DuplicateSearchOptions()->ExpressionTree =
+      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
+  lOptions->WriteOptions(pFile);
+}
+
 } // namespace
 
 TEST(SearchWindowDuplicates, PathListHoldsThePeersGroups)
@@ -65,10 +78,7 @@ TEST(SearchWindowDuplicates, PathListHoldsThePeersGroups)
 
   // The duplicate search of the settings file takes files of every size.
   const QString lSettingsFile = lHome.filePath(QStringLiteral("every-size.xml"));
-  const Ref<TFileSearchOptions> lOptions = Make<TFileSearchOptions>();
-  lOptions->DuplicateSearchOptions()->ExpressionTree =
-      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(0), false);
-  lOptions->WriteOptions(lSettingsFile);
+  WriteEverySizeSettings(lSettingsFile);
   const QString lList = lHome.filePath(QStringLiteral("groups.txt"));
   const KorvalinRun::TRun lRun = KorvalinRun::Run(
       {QStringLiteral("/SEARCH"), QStringLiteral("/NOGUI"), lSettingsFile, QStringLiteral("/TABS"),
@@ -76,4 +86,88 @@ TEST(SearchWindowDuplicates, PathListHoldsThePeersGroups)
       KorvalinRun::Options(lHome.path()));
   EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
   EXPECT_EQ(GroupsOfPathList(lList), lExpected);
+}
+
+// Links to a file of a group, a dangling link and links to folders (pairs of one size) are
+// no members and no errors: the run ends with code 0 and says nothing on standard error. A
+// third copy that the run may not read is named there and fails the run, and the other two
+// stay a group. As root the run goes without the rights to pass over a file's mode.
+TEST(SearchWindowDuplicates, LinksAreLeftOutAndAnUnreadableFileFailsTheRun)
+{
+  const auto S = [](const char* pText) { return QString::fromUtf8(pText); };
+  const bool lAsRoot = geteuid() == 0;
+  const QStringList lWithoutOverride{S("--bounding-set=-dac_override,-dac_read_search"), S("--")};
+  QTemporaryDir lHome;
+  ASSERT_TRUE(lHome.isValid());
+  const QString lTree = lHome.filePath(S("tree"));
+  ASSERT_TRUE(QDir().mkpath(lTree + S("/dir")));
+  ASSERT_TRUE(QDir().mkpath(lHome.filePath(S("outside"))));
+  for (const char* lName : {"a", "b", "dir/unread"})
+    DuplicatesTest::WriteDuplicateFile(lTree + u'/' + S(lName), DuplicatesTest::DuplicateContent(5000, 1));
+  for (const auto& [lLink, lTarget] : {std::pair{"link-a", "a"},
+                                       {"link-b", "b"},
+                                       {"dir/link-a", "../a"},
+                                       {"dangling", "gone"},
+                                       {"link-dir", "dir"},
+                                       {"dir/link-up", ".."},
+                                       {"link-out", "../outside"},
+                                       {"dir/link-out", "../../outside"}})
+    ASSERT_EQ(::symlink(lTarget, EncodeFileName(lTree + u'/' + S(lLink)).constData()), 0) << lLink;
+  const QString lSettingsFile = lHome.filePath(S("every-size.xml"));
+  WriteEverySizeSettings(lSettingsFile);
+  const auto Paths = [&lTree, &S](std::initializer_list<const char*> pNames) {
+    std::set<std::string> lPaths;
+    for (const char* lName : pNames)
+      lPaths.insert(EncodeFileName(lTree + u'/' + S(lName)).toStdString());
+    return lPaths;
+  };
+  const QString lUnread = lTree + S("/dir/unread");
+  const struct
+  {
+    const char* Name;
+    bool Unreadable;
+    TGroups Groups;
+  } cCases[] = {
+      {"every file readable", false, {Paths({"a", "b", "dir/unread"})}},
+      {"a copy unreadable", true, {Paths({"a", "b"})}},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    if (lCase.Unreadable) {
+      if (lAsRoot) {
+        if (QStandardPaths::findExecutable(S("setpriv")).isEmpty())
+          GTEST_SKIP() << "running as root without setpriv, which the run needs to go without the right to read "
+                          "any file";
+        const TProgramRun lProbe = RunProgram(S("setpriv"), lWithoutOverride + QStringList{S("true")});
+        if (!lProbe.Succeeded())
+          GTEST_SKIP() << "setpriv may not drop the rights to read any file here: " << lProbe.Errors.toStdString();
+      }
+      ASSERT_TRUE(QFile::setPermissions(lUnread, {}));
+    }
+    const QString lList = lHome.filePath(S(lCase.Unreadable ? "unreadable.txt" : "readable.txt"));
+    const QStringList lArguments{S("/SEARCH"), S("/NOGUI"), lSettingsFile,         S("/TABS"), S("DuplicatesSearch"),
+                                 S("/SCAN"),   lTree,       S("/EXPORTPATHSLIST"), lList};
+    KorvalinRun::TRun lRun;
+    QByteArray lProgramOutput;
+    if (lAsRoot) {
+      const TProgramRun lProgram =
+          RunProgram(S("setpriv"), lWithoutOverride + QStringList{KorvalinExecutable()} + lArguments,
+                     KorvalinRun::Options(lHome.path()));
+      ASSERT_TRUE(lProgram.Started && !lProgram.TimedOut);
+      lRun.ExitCode = lProgram.ExitCode >= 0 ? lProgram.ExitCode : -2;
+      lRun.Error = lProgram.Errors;
+      lProgramOutput = lProgram.Output;
+    } else {
+      lRun = KorvalinRun::Run(lArguments, KorvalinRun::Options(lHome.path()));
+    }
+    const QByteArray lErrors = lRun.ErrorText();
+    EXPECT_EQ(GroupsOfPathList(lList), lCase.Groups);
+    if (lCase.Unreadable) {
+      EXPECT_NE(lRun.ExitCode, 0) << lErrors.toStdString() << lProgramOutput.toStdString();
+      EXPECT_TRUE(lErrors.contains(EncodeFileName(lUnread))) << lErrors.toStdString();
+    } else {
+      EXPECT_EQ(lRun.ExitCode, 0) << lErrors.toStdString();
+      EXPECT_TRUE(lErrors.isEmpty()) << lErrors.toStdString();
+    }
+  }
 }
