@@ -132,6 +132,7 @@ void RegisterServices()
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterRootClasses();                  // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();               // fileops: the operations of file-system roots and of all scans
+  RegisterRootOperationsClipboard();      // shellnamespace: their copy and cut go to the window clipboard
   RegisterWebDavTarget();                 // targets/remote: WebDAV folders (after the file-system ones)
   // The object stores come after WebDAV, so that their http addresses (blob hosts, the S3
   // endpoint) are asked of them before the WebDAV enumerator takes any http address.

@@ -10,6 +10,7 @@
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
+#include "platform/Platform.FileNames.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
@@ -82,12 +83,12 @@ void TBaseRootOperations::NotifyObjectsRemoved(const THierarchicalObjects& pObje
 
 void TBaseRootOperations::InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation)
 {
-  if (pOperation == saCopyPath || (pOperation == saCopy && pOperation.Destination.isEmpty())) {
+  if (pOperation == saCopyPath) {
     SetClipboardText(PathListText(pObjects), false);
     return;
   }
-  if (pOperation == saCut && pOperation.Destination.isEmpty()) {
-    SetClipboardText(PathListText(pObjects), true);
+  if ((pOperation == saCopy || pOperation == saCut) && pOperation.Destination.isEmpty()) {
+    SetClipboardItems(pObjects, pOperation == saCut);
     return;
   }
   if (pOperation == saDeleteNoUndo) {
@@ -211,6 +212,25 @@ void TBaseRootOperations::SetClipboardText(const QString& pText, bool pMarkForMo
   if (!TQivGlobalContainer::TryResolve(lClipboard))
     throw ENotSupportedException(QStringLiteral("No clipboard is available"));
   lClipboard->SetText(pText, pMarkForMove);
+}
+
+void TBaseRootOperations::SetClipboardItems(const THierarchicalObjects& pObjects, bool pCut)
+{
+  Ref<IRootOperationsClipboard> lClipboard;
+  if (!TQivGlobalContainer::TryResolve(lClipboard))
+    throw ENotSupportedException(QStringLiteral("No clipboard is available"));
+  QStringList lPaths;
+  lPaths.reserve(pObjects.size());
+  for (const Ref<IHierarchicalObject>& lObject : pObjects) {
+    const QString lPath = lObject->GetFullPath();
+    // Items of archives, snapshots and remote targets are no files a file manager reaches.
+    if (!lPath.startsWith(QLatin1Char('/')) || TURL::IsURL(lPath)) {
+      lClipboard->SetText(PathListText(pObjects), pCut);
+      return;
+    }
+    lPaths.append(WithoutTrailingDelimiter(lPath)); // a folder is named as a file manager names it
+  }
+  lClipboard->SetFiles(lPaths, pCut);
 }
 
 void TBaseRootOperations::NotifyViaRoot(const Ref<IHierarchicalObject>& pObject, TElementOperation pOperation)

@@ -5,7 +5,7 @@
 //
 // The services it reaches that other parts of the program provide come from the global
 // container: the clipboard (IRootOperationsClipboard) and the confirmation of a delete
-// without undo (IDeleteConfirmation). Without a clipboard a copy of paths raises
+// without undo (IDeleteConfirmation). Without a clipboard a copy of paths or items raises
 // ENotSupportedException; without a confirmation the user is asked the file operations'
 // question. A delete without undo that is not confirmed is refused as cancelled (1223).
 #pragma once
@@ -18,11 +18,14 @@
 #include <QVariantList>
 #include <functional>
 
-// The clipboard as the root operations use it: text, optionally marked for moving.
+// The clipboard as the root operations use it: text, optionally marked for moving, or
+// local files in the forms the desktop's file managers paste. Main thread.
 class IRootOperationsClipboard : public virtual IInterface
 {
 public:
   virtual void SetText(const QString& pText, bool pMarkForMove) = 0;
+  // The local paths as files to be copied, or moved when pCut is set.
+  virtual void SetFiles(const QStringList& pPaths, bool pCut) = 0;
 };
 
 // Asks the user whether the items are to be deleted; false refuses.
@@ -46,7 +49,8 @@ public:
   virtual QString GetActionCaption(TShellAction pAction);
   // NotifyViaRoot (item, tvoRemove) for each item.
   virtual void NotifyObjectsRemoved(const THierarchicalObjects& pObjects);
-  // Copy-path, copy and cut without destination go to the clipboard; a delete without undo
+  // Copy-path, copy and cut without destination go to the clipboard (copy and cut of local
+  // items as files, of other items as their paths' text); a delete without undo
   // is confirmed first (a refusal raises EOSError 1223); anything else runs item by item.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
   // Copy-path and copy without destination go to the clipboard; default and properties do
@@ -90,6 +94,9 @@ public:
 protected:
   // Puts the text on the clipboard through the container's IRootOperationsClipboard.
   static void SetClipboardText(const QString& pText, bool pMarkForMove);
+  // Puts the items on that clipboard to be copied or, with pCut, moved: as files when every
+  // path is a local one, else as the text of PathListText.
+  static void SetClipboardItems(const THierarchicalObjects& pObjects, bool pCut);
 
   THierarchicalObjects fObjects;        // the items of the last context menu
   Ref<IHierarchicalRoot> fRoot;         // the root served; may be nil

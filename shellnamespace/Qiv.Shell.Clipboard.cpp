@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/ThreadPool.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "platform/Platform.Errors.h"
@@ -182,4 +184,22 @@ void TQivShellClipboard::Execute(const QStringList& pPaths, const TFileOperation
                             if (pOnFinished)
                               pOnFinished(pOptions, pHandled, pFailed, pCancelled);
                           });
+}
+
+void TRootOperationsWindowClipboard::SetText(const QString& pText, bool pMarkForMove)
+{
+  (void)pMarkForMove; // text marked for moving has no form of its own on this desktop
+  if (!TQivShellClipboard::SetText(pText))
+    throw ENotSupportedException(QStringLiteral("No clipboard is available"));
+}
+
+void TRootOperationsWindowClipboard::SetFiles(const QStringList& pPaths, bool pCut)
+{
+  if (!TQivShellClipboard::SetFiles(pPaths, pCut))
+    throw ENotSupportedException(QStringLiteral("No clipboard is available"));
+}
+
+void RegisterRootOperationsClipboard()
+{
+  TQivGlobalContainer::RegisterType<IRootOperationsClipboard, TRootOperationsWindowClipboard>().AsSingleton();
 }

@@ -7,11 +7,13 @@
 // Drop and clipboard data are outside input: a format larger than cMaxDropBytes (fileops)
 // is refused (EOSError 87) before it is parsed. The window clipboard is QGuiApplication's: its
 // functions run on the main thread (ReadWindowClipboard waits for it there when called
-// from a worker).
+// from a worker). RegisterRootOperationsClipboard makes this clipboard the one the root
+// operations copy and cut to (IRootOperationsClipboard).
 #pragma once
 
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 
 #include <QString>
 #include <QStringList>
@@ -53,3 +55,16 @@ public:
   static void Execute(const QStringList& pPaths, const TFileOperationOptions& pOptions,
                       const TOnOperationFinishedEvent& pOnFinished);
 };
+
+// The window clipboard behind the root operations' copy and cut: files as SetFiles puts
+// them, text as SetText (with the cut mark of the file list's form when marked for
+// moving). Without a window application it raises ENotSupportedException. Main thread.
+class TRootOperationsWindowClipboard : public TInterfacedObject, public virtual IRootOperationsClipboard
+{
+public:
+  void SetText(const QString& pText, bool pMarkForMove) override;
+  void SetFiles(const QStringList& pPaths, bool pCut) override;
+};
+
+// Registers TRootOperationsWindowClipboard as the container's IRootOperationsClipboard.
+void RegisterRootOperationsClipboard();

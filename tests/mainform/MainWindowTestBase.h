@@ -19,6 +19,7 @@
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "shellnamespace/Qiv.Shell.Clipboard.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -48,6 +49,7 @@ protected:
     RegisterScanRoots();
     RegisterRootClasses();
     RegisterRootOperations();
+    RegisterRootOperationsClipboard();
     RegisterPostScanActions();
     RegisterDiskSpaceOptionsServices();
     RegisterMainOptionsServices();

@@ -16,6 +16,7 @@
 #include "mainform/Korvalin.UI.Main.ListActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "platform/Platform.Desktop.h"
+#include "platform/Platform.FileNames.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "reports/Qiv.Hierarchical.Exporting.Email.h"
@@ -34,7 +35,9 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -296,6 +299,39 @@ TEST_F(MainListActions, TheFilesOfTheSelectedExtensionAreCopied)
   for (const char* lName : {"one.txt", "two.txt", "inner.txt"})
     EXPECT_TRUE(lText.contains(S(lName))) << lName << "\n" << qPrintable(lText);
   EXPECT_FALSE(lText.contains(S("big.dat"))) << qPrintable(lText);
+}
+
+// Ctrl+C and Ctrl+X on a Details row put the item on the clipboard as the desktop's file
+// managers paste it: its file URI (the name's bytes percent-encoded), "copy" or "cut" with
+// the URI, and its path as text. Closing the window afterwards leaves the run's code at 0.
+TEST_F(MainListActions, CtrlCAndCtrlXOnADetailsRowPutItsFileOnTheClipboard)
+{
+  Open();
+  const QString lRoot = ScanSample();
+  const QString lPath = lRoot + QLatin1Char('/') + cOddFolder;
+  const QByteArray lUri = EncodedFileUri(lPath);
+  // The URI is the path's own (a reader decodes it back) and holds no blank or quote raw.
+  ASSERT_EQ(QUrl::fromEncoded(lUri).toLocalFile(), lPath);
+  ASSERT_TRUE(lUri.contains("%20%24%28touch%20x%29%20%27q%27")) << lUri.constData();
+  const struct
+  {
+    Qt::Key Key;
+    const char* Verb;
+  } lCases[] = {{Qt::Key_C, "copy"}, {Qt::Key_X, "cut"}};
+  for (const auto& lCase : lCases) {
+    ASSERT_TRUE(SelectRow("DetailsList", cOddFolder)) << lCase.Verb;
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(View("DetailsList"), lCase.Key, Qt::ControlModifier);
+    const QMimeData* lData = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(lData, nullptr) << lCase.Verb;
+    EXPECT_EQ(lData->data(S("text/uri-list")), lUri + "\r\n") << lCase.Verb;
+    EXPECT_EQ(lData->data(S("x-special/gnome-copied-files")), QByteArray(lCase.Verb) + '\n' + lUri) << lCase.Verb;
+    EXPECT_EQ(lData->text(), lPath) << lCase.Verb;
+  }
+  EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(QLatin1Char('\n')));
+  fForm->close();
+  EXPECT_EQ(TRunMode::ExitCode(), 0);
+  EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(QLatin1Char('\n')));
 }
 
 // The one user of the sample owns every file: all of them are copied; the right pane's list

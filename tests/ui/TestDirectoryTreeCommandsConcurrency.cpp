@@ -41,11 +41,12 @@ namespace {
 
 using TCommandsTreeOnDisk = TreeWindowTest::TSampleTreeOnDisk;
 
-// The clipboard of the root operations: the last text put there.
+// The clipboard of the root operations: the last text put there (files as their paths).
 class TRecordingClipboard : public TInterfacedObject, public virtual IRootOperationsClipboard
 {
 public:
   void SetText(const QString& pText, bool) override { LastText() = pText; }
+  void SetFiles(const QStringList& pPaths, bool) override { LastText() = pPaths.join(QLatin1Char('\n')); }
   static QString& LastText()
   {
     static QString sText;
