@@ -536,7 +536,8 @@ QString TFormattedTextExport::Line(const Ref<IMetaDataFormatter>& pItem, const s
     const QString lCell = FitCell(lText, lColumn.Width, lColumn.Alignment, !lIndented && lColumn.PathLike);
     if (!lFirst)
       lLine += pSeparator;
-    lLine += cLeftToRightMark;
+    if (fLeftToRightMarks)
+      lLine += cLeftToRightMark;
     lLine += lCell;
     lFirst = false;
   }

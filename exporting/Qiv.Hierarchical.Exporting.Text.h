@@ -121,6 +121,9 @@ public:
 
   // The text medium's list separator.
   QString GetSeparator() const override;
+  // Whether each cell begins with a left-to-right mark (U+200E), which keeps a path's
+  // order in a right-to-left locale's viewer; on by default. Set before the export.
+  void SetLeftToRightMarks(bool pMarks) { fLeftToRightMarks = pMarks; }
 
   // The header rows of captions in columns of the given widths and alignments, then the
   // underline row, joined by pSeparator.
@@ -151,6 +154,7 @@ private:
                const Ref<IExportViewModel>& pViewModel, const QString& pSeparator, bool pListColumns) const;
   // The list's separator (taken when the list begins, with its cell columns).
   QString fListSeparator;
+  bool fLeftToRightMarks = true;
   Ref<IViewTypeColumns> fCellColumnSet;
   std::vector<TCellColumn> fCellColumns;
 };

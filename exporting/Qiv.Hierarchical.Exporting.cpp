@@ -1769,11 +1769,9 @@ QString TFileStreamExport::GetReportAsString(const std::function<Ref<TFileStream
       lBytes.remove(0, cUtf8Bom.size());
     lText = QString::fromUtf8(lBytes);
   }
-  if (!pExtension.endsWith(QStringLiteral("html"), Qt::CaseInsensitive))
-    return lText + QStringLiteral("\r\n");
-  const QString lPlaceholder = QStringLiteral("######");
-  QString lBlock = QStringLiteral("Version:1\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000081\r\nEndFragment:") +
-                   lPlaceholder + QStringLiteral("\r\n") + lText + QStringLiteral("\r\n");
-  lBlock.replace(lPlaceholder, QStringLiteral("%1").arg(lBlock.size(), 6, 10, QLatin1Char('0')));
-  return lBlock;
+  // HTML goes to the clipboard as a document of its own: a program that pastes it reads
+  // no offsets in front of it.
+  if (pExtension.endsWith(QStringLiteral("html"), Qt::CaseInsensitive))
+    return lText;
+  return lText + QStringLiteral("\r\n");
 }

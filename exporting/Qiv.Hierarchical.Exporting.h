@@ -369,8 +369,7 @@ public:
   void SetFilterPredicate(TMetaDataFormatterPredicate pPredicate) { fFilterPredicate = std::move(pPredicate); }
 
   // Runs a new exporter made by pCreate on a temporary file and answers the file's text
-  // followed by CR LF (for ".html" files the clipboard HTML block). The caller owns the
-  // progress control.
+  // (followed by CR LF, except for ".html" files). The caller owns the progress control.
   static QString GetReportAsString(const std::function<Ref<TFileStreamExport>(const QString&)>& pCreate,
                                    const QString& pExtension, const TExportSettings& pSettings,
                                    const TMetaDataFormatterPredicate& pPredicate);

@@ -20,8 +20,9 @@ public:
     QString Text;
   };
 
-  // "CF_Text": the fixed-width text report; "HTML Format": the copied rows as HTML in the
-  // clipboard's HTML block; "CSV": the CSV report; in this order.
+  // "CF_Text": the fixed-width text report (without left-to-right marks, LF line ends);
+  // "HTML Format": the copied rows as an HTML document; "CSV": the CSV report; in this
+  // order.
   static QList<TClipboardFormat> GetReports(const TExportSettings& pSettings,
                                             const TMetaDataFormatterPredicate& pPredicate);
 };

@@ -452,18 +452,17 @@ TEST_F(TFileRules, TwoPresentersShareOneFileWithTwoLineBreaksBetween)
   EXPECT_EQ(ReadBytes(lFile), lOne + QByteArray("\r\n\r\n") + lOne.mid(Bom().size()));
 }
 
-TEST_F(TFileRules, ReportAsStringIsTheFileTextAndTheHtmlBlockCountsItself)
+// The report as a string is the file's text (after CR LF); an HTML file's text stands as
+// it is, with no clipboard header before it.
+TEST_F(TFileRules, ReportAsStringIsTheFileText)
 {
   const QByteArray lFile = CsvOfTree(false, fTree.Report(QStringLiteral("plain.csv")));
   auto lCreate = [](const QString& pPath) { return Ref<TFileStreamExport>(Make<TCSVExport>(pPath)); };
   const TExportSettings lSettings = TreeSettings(fTree.RootFolder());
+  const QString lFileText = QString::fromUtf8(lFile.mid(Bom().size()));
   EXPECT_EQ(TFileStreamExport::GetReportAsString(lCreate, QStringLiteral(".csv"), lSettings, {}),
-            QString::fromUtf8(lFile.mid(Bom().size())) + QStringLiteral("\r\n"));
-  const QString lBlock = TFileStreamExport::GetReportAsString(lCreate, QStringLiteral(".html"), lSettings, {});
-  const QRegularExpressionMatch lEnd = QRegularExpression(QStringLiteral("EndFragment:(\\d{6})\r\n")).match(lBlock);
-  ASSERT_TRUE(lEnd.hasMatch());
-  EXPECT_EQ(lEnd.captured(1).toInt(), lBlock.size());
-  EXPECT_TRUE(lBlock.startsWith(QStringLiteral("Version:1\r\nStartHTML:-1\r\nEndHTML:-1\r\nStartFragment:000081\r\n")));
+            lFileText + QStringLiteral("\r\n"));
+  EXPECT_EQ(TFileStreamExport::GetReportAsString(lCreate, QStringLiteral(".html"), lSettings, {}), lFileText);
 }
 
 TEST_F(TFileRules, TextReportAppendedStartsWithTheDivider)

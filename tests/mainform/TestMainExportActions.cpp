@@ -582,12 +582,25 @@ TEST_F(MainExportActions, TheReportForAllPrintsEveryScanButTheGroupedRoot)
 }
 
 // Clipboard copies: the branch as the tree shows it, the files of every level of a folder,
-// the top folder's report.
+// the top folder's report. Their text is plain text as a Linux program pastes it (no
+// left-to-right mark before the cells, LF line ends), their HTML a document of its own.
 TEST_F(MainExportActions, ClipboardCopiesFollowTheTreeAndTheFilesOfAllLevels)
 {
   Open();
   Scan(fTree);
   QClipboard* lClipboard = QGuiApplication::clipboard();
+  const auto lExpectLinuxForms = [lClipboard](const char* pCopy) {
+    const QMimeData* lData = lClipboard->mimeData();
+    ASSERT_NE(lData, nullptr) << pCopy;
+    const QString lText = lData->text();
+    EXPECT_TRUE(lText.contains(u'\n')) << pCopy;
+    EXPECT_FALSE(lText.contains(QChar(0x200E))) << pCopy;
+    EXPECT_FALSE(lText.contains(u'\r')) << pCopy;
+    if (lData->hasHtml()) {
+      EXPECT_TRUE(lData->html().startsWith(u'<')) << pCopy << "\n" << qPrintable(lData->html().left(200));
+      EXPECT_FALSE(lData->html().contains(S("StartHTML"))) << pCopy;
+    }
+  };
 
   ASSERT_TRUE(Enabled("CopyListOfFilesAction"));
   lClipboard->clear();
@@ -601,10 +614,12 @@ TEST_F(MainExportActions, ClipboardCopiesFollowTheTreeAndTheFilesOfAllLevels)
           << "a folder line: " << qPrintable(lLine);
   EXPECT_TRUE(lClipboard->mimeData()->hasFormat(S("text/csv")));
   EXPECT_TRUE(lClipboard->mimeData()->hasHtml());
+  lExpectLinuxForms("CopyListOfFilesAction");
 
   lClipboard->clear();
   Action("ExportClipboardAction")->Execute();
   EXPECT_TRUE(lClipboard->text().contains(S("alpha"))) << qPrintable(lClipboard->text());
+  lExpectLinuxForms("ExportClipboardAction");
 
   // The branch follows what the tree shows expanded.
   auto* lModel = qobject_cast<TDirectoryTreeModel*>(fForm->DirectoryTree()->model());

@@ -214,7 +214,8 @@ TEST_F(THtmlExport, TheStyleSheetIsLinkedOrEmbeddedWithItsAddressEscaped)
 } // namespace
 
 // A copy to the clipboard carries the reports a file export of each format would hold, in
-// the order the clipboard takes them.
+// the order the clipboard takes them: the text as a Linux program pastes it (no
+// left-to-right marks, LF line ends), the HTML as a document without a header before it.
 TEST_F(THtmlExport, ACopyHoldsTheTextHtmlAndCsvReportsOfTheSameRows)
 {
   const TExportSettings lSettings = TreeSettings(fTree.RootFolder());
@@ -227,9 +228,15 @@ TEST_F(THtmlExport, ACopyHoldsTheTextHtmlAndCsvReportsOfTheSameRows)
   const QString lText = FileText(Make<TFormattedTextExport>(fTree.Report(QStringLiteral("r.txt"))), lSettings);
   const QString lHtml = FileText(Make<TClipboardHTMLExport>(fTree.Report(QStringLiteral("r.html"))), lSettings);
   const QString lCsv = FileText(Make<TCSVExport>(fTree.Report(QStringLiteral("r.csv"))), lSettings);
-  EXPECT_EQ(lReports[0].Text, lText + QStringLiteral("\r\n"));
-  EXPECT_TRUE(lReports[1].Text.startsWith(QStringLiteral("Version:1\r\n")));
-  EXPECT_TRUE(lReports[1].Text.endsWith(QStringLiteral("\r\n") + lHtml + QStringLiteral("\r\n")));
+  // The file report marks each cell; the sample's names hold no mark of their own.
+  ASSERT_TRUE(lText.contains(QChar(0x200E)));
+  EXPECT_FALSE(lReports[0].Text.contains(QChar(0x200E)));
+  EXPECT_FALSE(lReports[0].Text.contains(QLatin1Char('\r')));
+  EXPECT_EQ(lReports[0].Text,
+            QString(lText).remove(QChar(0x200E)).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) +
+                QLatin1Char('\n'));
+  EXPECT_EQ(lReports[1].Text, lHtml);
+  EXPECT_FALSE(lReports[1].Text.contains(QStringLiteral("StartHTML")));
   EXPECT_EQ(lReports[2].Text, lCsv + QStringLiteral("\r\n"));
   // Every format has the rows, with the name that needs quoting in CSV and escaping in HTML.
   EXPECT_TRUE(lText.contains(QStringLiteral("q\"uote,x.txt")));
