@@ -1,6 +1,8 @@
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "model/Qiv.ModelSettings.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -59,7 +61,18 @@ void TDirectoryTreeControl::keyPressEvent(QKeyEvent* pEvent)
 
 bool TItemViewKeys::RunCommand(TShellAction pAction)
 {
-  return fCommandHandler && fCommandHandler(TShellCommand::Create(pAction));
+  if (!fCommandHandler)
+    return false;
+  // The key's command fails as a menu's does: the user is told, the window goes on. Nothing
+  // may leave a key event through Qt's event loop.
+  try {
+    return fCommandHandler(TShellCommand::Create(pAction));
+  } catch (const EAbort&) {
+    return false; // cancelled
+  } catch (const Exception& lError) {
+    TDialog::ShowError(lError, QString(), false);
+    return false;
+  }
 }
 
 bool TItemViewKeys::KeyPress(QKeyEvent* pEvent, bool pEditing)

@@ -6,7 +6,8 @@
 //   Qiv.UI.NameEditor.h); with more rows the bulk rename handler, when one is set.
 // - Ctrl+V pastes (also with nothing selected); with a selection Delete, Shift+Delete
 //   (without undo), Return, Alt+Return (properties), Ctrl+X and Ctrl+C run their shell
-//   command through the command handler; in a restricted or read-only run Delete,
+//   command through the command handler (its error shown as an error dialog); in a
+//   restricted or read-only run Delete,
 //   Shift+Delete and Ctrl+X do nothing and the key passes on.
 // - Typing searches incrementally: the typed text, collected while keys follow each other
 //   within the keyboard input interval, is compared with the same-length beginning of the

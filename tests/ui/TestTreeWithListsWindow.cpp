@@ -15,6 +15,7 @@
 // renaming rename. The pointer on a folder row of the tree or of the details list opens
 // the folder's content preview below the row, which closes on a row that is no folder and
 // when the pointer leaves the view. The status bar follows the tree's selection.
+#include "core/base/Qiv.StringUtils.h"
 #include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.FileNames.h"
@@ -766,6 +767,31 @@ TEST_F(TreeWithListsWindow, InAReadOnlyRunOrWithoutRenamingTheListKeepsItsItems)
     EXPECT_EQ(lRun, lCase.Run);
     EXPECT_EQ(lDisk.Entries(), lBefore) << "nothing renamed";
   }
+}
+
+// A key's command that fails tells the user, as a menu's does; its error never leaves the
+// key event (through Qt's event loop, where it would end the program).
+TEST_F(TreeWithListsWindow, AKeysCommandThatFailsShowsItsErrorAndTheListGoesOn)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  const Ref<TRecordingWebPageHost> lDialogs = Make<TRecordingWebPageHost>();
+  const Ref<IQivDialogHost> lHost = TDialog::Host();
+  TDialog::SetHost(lDialogs);
+  int lRun = 0;
+  fDetails->SetCommandHandler([&](const TShellCommand&) -> bool {
+    ++lRun;
+    throw ENotSupportedException(QStringLiteral("No clipboard is available"));
+  });
+  SelectInDetails(QStringLiteral("notes.md"));
+  EXPECT_NO_THROW(QTest::keyClick(fDetails, Qt::Key_C, Qt::ControlModifier));
+  EXPECT_NO_THROW(QTest::keyClick(fDetails, Qt::Key_X, Qt::ControlModifier));
+  TDialog::SetHost(lHost);
+  EXPECT_EQ(lRun, 2);
+  ASSERT_EQ(lDialogs->Errors.size(), 2);
+  EXPECT_TRUE(lDialogs->Errors[0].contains(QStringLiteral("No clipboard is available")))
+      << qPrintable(lDialogs->Errors[0]);
 }
 
 // ---- the folder content preview ---------------------------------------------------------------
