@@ -466,7 +466,9 @@ void TMainFormCore::RefreshViews(TUpdateLevel pUpdateLevel)
 
 void TMainFormCore::WaitForNonInterruptibleWork(int pWaitStepMs)
 {
-  const Ref<IWorkerThreadPool> lPool = TWorkerPool::GlobalInstance();
+  // Only looks at the pool: a window closed after the pools ended (at the program's end)
+  // has nothing left to wait for, and must not ask for a pool that is gone.
+  const Ref<IWorkerThreadPool> lPool = TWorkerPool::ExistingGlobalInstance();
   if (!lPool)
     return;
   // Looks again whenever a non-interruptible item ends or leaves the pool, or something is

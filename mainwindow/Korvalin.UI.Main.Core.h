@@ -102,7 +102,8 @@ public:
   void Dispose() override;
   // Waits while the global pool holds work that must finish, pumping the main thread's
   // events each time a non-interruptible work item ends or leaves the pool or something is
-  // handed to the main thread, and at the latest every pWaitStepMs.
+  // handed to the main thread, and at the latest every pWaitStepMs. Without a global pool
+  // (none yet, or the pools ended) it returns at once.
   static void WaitForNonInterruptibleWork(int pWaitStepMs = 10);
 
   // What an interrupt signal does to a silent run: the event loop ends, and the closing

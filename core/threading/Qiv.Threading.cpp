@@ -456,6 +456,11 @@ Ref<IWorkerThreadPool> TWorkerPool::GlobalInstance()
   return Ref<IWorkerThreadPool>(TWorkerThreadPool::Instance());
 }
 
+Ref<IWorkerThreadPool> TWorkerPool::ExistingGlobalInstance()
+{
+  return Ref<IWorkerThreadPool>(TWorkerThreadPool::ExistingInstance());
+}
+
 Ref<IWorkerThreadPool> TWorkerPool::CreateInstance(const TWorkerPoolConfig& pWorkerPoolConfig)
 {
   return Make<TWorkerThreadPoolRefCounted>(pWorkerPoolConfig);

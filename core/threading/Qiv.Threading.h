@@ -321,6 +321,9 @@ public:
   // until Finalize: called by the composition root, otherwise when the application object
   // that existed at the pool's creation is destroyed, and at process exit when none did.
   static Ref<IWorkerThreadPool> GlobalInstance();
+  // The process-wide pool when it exists: nil before its first use and after Finalize.
+  // For those who only look at its work (what the pool does not have, nobody added).
+  static Ref<IWorkerThreadPool> ExistingGlobalInstance();
   // A private pool that lives as long as references to it exist.
   static Ref<IWorkerThreadPool> CreateInstance(const TWorkerPoolConfig& pWorkerPoolConfig);
   static Ref<IWorkerThreadPool> CreateInstance(TAllWorkItemsFinished pAllWorkItemsFinished);

@@ -52,6 +52,11 @@ TWorkerThreadPool* TWorkerThreadPool::Instance()
   return lPool;
 }
 
+TWorkerThreadPool* TWorkerThreadPool::ExistingInstance()
+{
+  return gGlobalPool.load(std::memory_order_acquire);
+}
+
 void TWorkerThreadPool::FinalizeInstance()
 {
   const pid_t lOwner = gGlobalPoolOwner.load(std::memory_order_acquire);

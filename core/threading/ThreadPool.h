@@ -462,6 +462,8 @@ public:
 
   // The process-wide pool (see TWorkerPool::GlobalInstance).
   static TWorkerThreadPool* Instance();
+  // The process-wide pool if it exists and is not finalized; nil otherwise (never makes one).
+  static TWorkerThreadPool* ExistingInstance();
   // Destroys the process-wide pool; does nothing in a forked child of the process that
   // made it (the child has none of its threads).
   static void FinalizeInstance();

@@ -28,6 +28,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +172,23 @@ TEST_F(MainFormCore, TheCloseWaitsForWorkThatMustFinish)
   lCore->Dispose();
   EXPECT_TRUE(lFinished.load());
   EXPECT_TRUE(lWork->WaitFor());
+}
+
+// A window closed after the pools ended (the program's end) has no work left to wait for:
+// its close asks no pool for it and returns. In a process of its own, whose pool ends.
+TEST_F(MainFormCore, ACloseAfterThePoolsEndedReturns)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const Ref<TMainFormCore> lCore = Make<TMainFormCore>(Registrations());
+        lCore->FormCreate();
+        (void)TWorkerPool::GlobalInstance();
+        TWorkerPool::Finalize();
+        lCore->Dispose();
+        _exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // The close ends its wait when the last work that must finish has left the pool, not at
