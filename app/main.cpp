@@ -282,14 +282,24 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     TApplicationHelper::SetMainFormVisibleTest([lFrontEnd] { return lFrontEnd->IsVisible(); });
     lFrontEnd->CreateAsMainForm();
   }
+  // The front end closes: it waits for the work that must finish (exports, recordings).
+  // Also when the event loop ends with an error: its windows are closed while the pools
+  // they wait on still run.
+  const auto lCloseFrontEnd = [&lFrontEnd] {
+    if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lFrontEnd))
+      lDisposable->Dispose();
+    TApplicationHelper::SetMainFormVisibleTest(nullptr);
+  };
   if (lFrontEnd && lFrontEnd->NeedsEventLoop() && !TApplicationHelper::Terminated()) {
     Step("event loop");
-    pApp.exec();
+    try {
+      pApp.exec();
+    } catch (...) {
+      lCloseFrontEnd();
+      throw;
+    }
   }
-  // The front end closes: it waits for the work that must finish (exports, recordings).
-  if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lFrontEnd))
-    lDisposable->Dispose();
-  TApplicationHelper::SetMainFormVisibleTest(nullptr);
+  lCloseFrontEnd();
   Step("front end closed");
 }
 
@@ -339,6 +349,51 @@ int ProcessExitCodeNamed()
   return lExitCode;
 }
 
+// The end of the run after the start-up (see main). An error raised on the way is written
+// to standard error and ends the run with its code (1 when it has none) instead of the
+// process's termination.
+int Shutdown(Ref<TGlobalOptions>& pSettings)
+{
+  try {
+    // The settings go first (they write themselves when that is intended), then the
+    // command line's last moment, the PDF reports still held open for appending, the
+    // pools, the services and the debug log. The reports are saved while the threads that
+    // drew them and the application object still exist: saving embeds the fonts of their
+    // pages, and a font lives no longer than the thread that loaded it.
+    Step("shutdown");
+    SetMainSettings(nullptr);
+    TApplicationHelper::SetWriteSettingsProcedure(nullptr);
+    pSettings = nullptr;
+    TCommandLineGlobalOptions::Uninstall();
+    if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
+      TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
+    TPDFExport::SaveOpenDocuments();
+    TWorkerPool::Finalize();
+    const int lExitCode = ProcessExitCodeNamed();
+    TConsole::Flush();
+    TUser::Finalize();
+    TDataModelUnloadPolicy::Reset();
+    TQivGlobalContainer::Finalize();
+    TProductInfo::Finalize();
+    TDebug::Finalize();
+    return lExitCode;
+  } catch (...) {
+    const std::exception_ptr lException = std::current_exception();
+    TExceptionLogUtils::ReportUnhandledException(lException, QStringLiteral("Shutdown"));
+    try {
+      std::rethrow_exception(lException);
+    } catch (const std::exception& lError) {
+      TConsole::WriteError(QStringLiteral("Error while ending the program: ") + QString::fromUtf8(lError.what()));
+    } catch (...) {
+      TConsole::WriteError(QStringLiteral("Error while ending the program"));
+    }
+    TConsole::Flush();
+    TRunMode::SetExitCode(ExitCodeOfStartupError(lException));
+    const int lExitCode = TRunMode::ProcessExitCode();
+    return lExitCode != 0 ? lExitCode : 1;
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -381,26 +436,5 @@ int main(int argc, char** argv)
     TRunMode::SetExitCode(ExitCodeOfStartupError(lException));
   }
 
-  // Shutdown: the settings go first (they write themselves when that is intended), then
-  // the command line's last moment, the PDF reports still held open for appending, the
-  // pools, the services and the debug log. The reports are saved while the threads that
-  // drew them and the application object still exist: saving embeds the fonts of their
-  // pages, and a font lives no longer than the thread that loaded it.
-  Step("shutdown");
-  SetMainSettings(nullptr);
-  TApplicationHelper::SetWriteSettingsProcedure(nullptr);
-  lSettings = nullptr;
-  TCommandLineGlobalOptions::Uninstall();
-  if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
-    TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
-  TPDFExport::SaveOpenDocuments();
-  TWorkerPool::Finalize();
-  const int lExitCode = ProcessExitCodeNamed();
-  TConsole::Flush();
-  TUser::Finalize();
-  TDataModelUnloadPolicy::Reset();
-  TQivGlobalContainer::Finalize();
-  TProductInfo::Finalize();
-  TDebug::Finalize();
-  return lExitCode;
+  return Shutdown(lSettings);
 }
