@@ -400,22 +400,27 @@ QList<Ref<IHierarchicalRoot>> TDSMCustomRoots::GetRootsWithPath(const Ref<IScanR
   return lResult;
 }
 
-bool TDSMCustomRoots::FindRootsAbove(const QString& pPath, QList<Ref<IHierarchicalRoot>>& pResult)
+QList<qsizetype> TDSMCustomRoots::CanonicalFolderEnds(const QString& pPath)
 {
-  // A local path in canonical form, whose folders above are its leading parts: each of them
-  // is canonical too, so the path is read once rather than once for every folder above it.
   if (!pPath.startsWith(QLatin1Char('/')) || pPath.startsWith(QStringLiteral("//")) ||
       pPath.contains(QLatin1Char('\\')) || pPath.contains(QStringLiteral("/*")) || TURL::IsURL(pPath) ||
       TPath::MakeCanonic(pPath) != pPath)
-    return false;
-  // The ends of the path and of each folder above it, nearest first, as ParentOf gives them:
-  // one trailing delimiter goes, then each name, down to "/".
+    return {};
   QList<qsizetype> lEnds{pPath.size()};
   qsizetype lEnd = pPath.size() > 1 && pPath.endsWith(QLatin1Char('/')) ? pPath.size() - 1 : pPath.size();
   while (lEnd > 1) {
     lEnd = pPath.lastIndexOf(QLatin1Char('/'), lEnd - 1);
     lEnds.append(std::max<qsizetype>(lEnd, 1));
   }
+  return lEnds;
+}
+
+bool TDSMCustomRoots::FindRootsAbove(const QString& pPath, QList<Ref<IHierarchicalRoot>>& pResult)
+{
+  // The path is read once rather than once for every folder above it.
+  const QList<qsizetype> lEnds = CanonicalFolderEnds(pPath);
+  if (lEnds.isEmpty())
+    return false;
   const qsizetype lStripped = lEnds.size() > 1 ? pPath.size() - (pPath.endsWith(QLatin1Char('/')) ? 1 : 0) : -1;
   const auto lKeyOf = [&pPath](qsizetype pEnd) {
     const QStringView lPath = QStringView(pPath).left(pEnd);

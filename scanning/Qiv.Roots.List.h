@@ -99,6 +99,11 @@ public:
   static QString AllDrivesPath();
   // The roots of pPath and of each folder above it, nearest first.
   static QList<Ref<IHierarchicalRoot>> GetRootsWithPath(const Ref<IScanRoots>& pRoots, const QString& pPath);
+  // For a local path in canonical form, whose folders above are its leading parts (each of
+  // them canonical too): the length of the path and then of each folder above it, nearest
+  // first, as TPath::GetParentFolder gives them (one trailing delimiter goes, then each
+  // name, down to "/"). Empty for any other path.
+  static QList<qsizetype> CanonicalFolderEnds(const QString& pPath);
   // Each root's path in double quotes (unless already quoted) followed by pSeperator.
   static QString GetScannedPaths(const Ref<IEnumerable<Ref<IHierarchicalRoot>>>& pRoots, const QString& pSeperator);
   // The roots that initialize, scan or compare and are not closed; 0 for nil.
