@@ -11,10 +11,52 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
+#include "scanning/Qiv.Roots.Base.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 
+#include <QHash>
+
 namespace {
+
+// The folders pRoot holds at the folders above pPath, nearest first: what a look-up of each
+// parent folder in turn answers. For a local path in canonical form, whose parent folders
+// are its leading parts, one walk of the path finds those below the root folder, so a path
+// thousands of folders deep is not walked again for each of them; the few parents about as
+// long as the root folder's own path, and any other path or root, are looked up one by one.
+QList<Ref<IHierarchicalElement>> FoldersAbove(const Ref<IHierarchicalRoot>& pRoot, const QString& pPath)
+{
+  QList<Ref<IHierarchicalElement>> lResult;
+  const auto lLookUp = [&pRoot, &lResult](const QString& pParent) {
+    if (const Ref<IHierarchicalElement> lFolder =
+            pRoot->GetElementByPath(pParent, false, THierarchicalObjectTypes{htFolder}, nullptr))
+      lResult.append(lFolder);
+  };
+  const QList<qsizetype> lEnds = TDSMCustomRoots::CanonicalFolderEnds(pPath);
+  auto* const lBase = dynamic_cast<TBaseRoot*>(pRoot.get());
+  QHash<qsizetype, Ref<IHierarchicalElement>> lWalked;
+  const bool lWalkedAll =
+      !lEnds.isEmpty() && lBase &&
+      lBase->VisitFoldersBelowRootFolder(pPath, [&lWalked](const Ref<IHierarchicalElement>& pElement, qsizetype pEnd) {
+        lWalked.insert(pEnd, pElement);
+      });
+  if (!lWalkedAll) {
+    for (QString lParent = TPath::GetParentFolder(pPath); !lParent.isEmpty(); lParent = TPath::GetParentFolder(lParent))
+      lLookUp(lParent);
+    return lResult;
+  }
+  const Ref<IHierarchicalElement> lRootFolder = pRoot->GetRootFolder();
+  const qsizetype lNear = lRootFolder ? lRootFolder->GetFullPath().size() : 0;
+  for (const qsizetype lEnd : lEnds.mid(1)) {
+    if (lEnd >= lNear - 1 && lEnd <= lNear + 1) {
+      lLookUp(pPath.left(lEnd));
+    } else if (const Ref<IHierarchicalElement> lFolder = lWalked.value(lEnd);
+               lFolder && lFolder->GetHierarchicalObjectType() == htFolder) {
+      lResult.append(lFolder);
+    }
+  }
+  return lResult;
+}
 
 Ref<IHierarchicalRoot> RootOfArguments(const QVariantList& pArguments)
 {
@@ -279,11 +321,7 @@ void TBaseRootOperations::NotifyViaRoot(const QString& pPath, TElementOperation 
       NotifyViaRoot(Ref<IHierarchicalObject>(lElement), pOperation);
       continue;
     }
-    for (QString lParent = TPath::GetParentFolder(pPath); !lParent.isEmpty();
-         lParent = TPath::GetParentFolder(lParent)) {
-      if (const Ref<IHierarchicalElement> lFolder =
-              lRoot->GetElementByPath(lParent, false, THierarchicalObjectTypes{htFolder}, nullptr))
-        NotifyViaRoot(Ref<IHierarchicalObject>(lFolder), tvoChanged);
-    }
+    for (const Ref<IHierarchicalElement>& lFolder : FoldersAbove(lRoot, pPath))
+      NotifyViaRoot(Ref<IHierarchicalObject>(lFolder), tvoChanged);
   }
 }

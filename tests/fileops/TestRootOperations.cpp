@@ -3,14 +3,17 @@
 // at the target), unique target names, the registration by protocol prefix, the existence
 // check of search rows through them, the split of a selection by root and the hand-over of
 // deletes from the meta operations to the engine with the view's refusal kept.
+#include "core/files/Qiv.PathUtils.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "scanning/Qiv.Roots.Virtual.h"
 #include "search/engine/Search.WorkItems.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
+#include "tests/scanning/RootsTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,6 +26,27 @@
 using namespace RootOperationsTest;
 
 namespace {
+
+// A folder of a test tree that notes each refresh asked of it, by its full path.
+class TRefreshedNode : public RootsTest::TNode, public virtual IRefreshable
+{
+public:
+  using TNode::TNode;
+  void Refresh(bool) override { Nodes().append(this); }
+  // The full paths of the nodes refreshed since the last call, in order.
+  static QStringList TakeRefreshed()
+  {
+    QStringList lPaths;
+    for (TRefreshedNode* lNode : std::exchange(Nodes(), {}))
+      lPaths.append(lNode->GetFullPath());
+    return lPaths;
+  }
+  static QList<TRefreshedNode*>& Nodes()
+  {
+    static QList<TRefreshedNode*> sNodes;
+    return sNodes;
+  }
+};
 
 // A folder of the test with entries: "a/" a folder, "a/b.txt=text" a file with its text,
 // "l->target" a symbolic link.
@@ -612,4 +636,72 @@ TEST(FileSystemRootOperations, ContentStreamsReadLocalFilesOnly)
     EXPECT_EQ(lSecond, lExpected[1]);
     EXPECT_EQ(ErrorCodeOf([&] { lStream->Write("x", 1); }), 5u);
   }
+}
+
+// A change at a path the root holds no element for is told to each folder above it that the
+// root holds, nearest first; a path thousands of folders deep is walked once for them, and
+// the folders told are those a look-up of each parent folder in turn answers.
+TEST(BaseRootOperations, AChangeAtAPathIsToldToItsElementOrToTheFoldersAboveIt)
+{
+  RegisterRootOperationsServices();
+  const Ref<IScanRoots> lRoots = TQivGlobalContainer::Resolve<IScanRoots>();
+  auto* const lList = dynamic_cast<TDSMCustomRoots*>(lRoots.get());
+  ASSERT_NE(lList, nullptr);
+  // A chain of 1,000 folders "d" with a file "f" beside the folder 700 deep.
+  constexpr int cDepth = 1000;
+  const Ref<RootsTest::TRoot> lRoot = Make<RootsTest::TRoot>(QStringLiteral("/fake/notify"));
+  RootsTest::TNode* lFolder = lRoot->Folder();
+  for (int lLevel = 1; lLevel <= cDepth; ++lLevel) {
+    lFolder = lFolder->Add<TRefreshedNode>(htFolder, QStringLiteral("d"));
+    if (lLevel == 700)
+      lFolder->Add<TRefreshedNode>(htFile, QStringLiteral("f"));
+  }
+  lList->AddRoot(lRoot);
+  const Ref<IHierarchicalRoot> lAsRoot(lRoot.get());
+
+  // The folders a look-up of each parent folder in turn answers, as the change was told.
+  const auto lOneByOne = [&lAsRoot](const QString& pPath) {
+    QStringList lFolders;
+    if (lAsRoot->GetElementByPath(pPath, false, THierarchicalObjectTypes{htFolder, htFile}, nullptr))
+      return QStringList{pPath};
+    for (QString lParent = TPath::GetParentFolder(pPath); !lParent.isEmpty(); lParent = TPath::GetParentFolder(lParent))
+      if (const Ref<IHierarchicalElement> lAbove =
+              lAsRoot->GetElementByPath(lParent, false, THierarchicalObjectTypes{htFolder}, nullptr))
+        if (Supports<IRefreshable>(lAbove))
+          lFolders.append(lAbove->GetFullPath());
+    return lFolders;
+  };
+  const auto lChain = [](int pDepth) { return QStringLiteral("/d").repeated(pDepth); };
+  const QString lTop = QStringLiteral("/fake/notify");
+  // The folders of the chain from pDepth up to the first level, nearest first.
+  const auto lChainUp = [&](int pDepth) {
+    QStringList lFolders;
+    for (int lLevel = pDepth; lLevel >= 1; --lLevel)
+      lFolders.append(lTop + lChain(lLevel));
+    return lFolders;
+  };
+  const struct
+  {
+    const char* Name;
+    QString Path;
+    QStringList Expected;
+  } lCases[] = {
+      {"a folder the root holds", lTop + lChain(800), {lTop + lChain(800)}},
+      {"below the deepest folder", lTop + lChain(cDepth) + QStringLiteral("/new/x.txt"), lChainUp(cDepth)},
+      {"three levels below a folder", lTop + lChain(600) + QStringLiteral("/e/e/x.txt"), lChainUp(600)},
+      {"with a trailing delimiter", lTop + lChain(400) + QStringLiteral("/e/"), lChainUp(400)},
+      {"below a file", lTop + lChain(700) + QStringLiteral("/f/x"), lChainUp(700)},
+      {"just below the root folder", lTop + QStringLiteral("/new"), {}},
+      {"not canonical", lTop + QStringLiteral("/d/./d//e"), lChainUp(1)},
+      {"outside the root", QStringLiteral("/elsewhere") + lChain(cDepth), {}},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    TRefreshedNode::TakeRefreshed();
+    TBaseRootOperations::NotifyViaRoot(lCase.Path, tvoChanged);
+    const QStringList lRefreshed = TRefreshedNode::TakeRefreshed();
+    EXPECT_EQ(lRefreshed, lCase.Expected);
+    EXPECT_EQ(lRefreshed, lOneByOne(lCase.Path));
+  }
+  lList->RemoveRoot(lAsRoot);
 }

@@ -38,10 +38,11 @@ public:
   {
   }
 
-  // A child folder or file.
-  TNode* Add(THierarchicalObjectType pType, const QString& pName, TAttributes pAttributes = 0)
+  // A child folder or file (a node of class TChild, made as a node is).
+  template <class TChild = TNode>
+  TChild* Add(THierarchicalObjectType pType, const QString& pName, TAttributes pAttributes = 0)
   {
-    Ref<TNode> lChild = Make<TNode>(pType, pName, this, fDelimiter);
+    Ref<TChild> lChild = Make<TChild>(pType, pName, this, fDelimiter);
     lChild->fAttributes = pAttributes;
     fChildren.append(lChild);
     if (pType == htFolder)
