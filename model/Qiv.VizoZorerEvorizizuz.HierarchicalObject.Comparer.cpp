@@ -334,6 +334,10 @@ int64_t THierarchicalComparer::GetFilteredValue(const TModelSettings& pSettings,
   const int64_t lDifference = lCurrent - lPrevious;
   if (TMetaDataHelper::IsViewType(pViewType, vt_SizeChange))
     return lDifference;
+  // A placeholder left by the lookup stands for nothing in the compared data: all of the
+  // value is growth, but there is nothing to take a share of.
+  if (lCounterpart->GetFolderState().Contains(fsIsDummyForComparison))
+    return NoPlainValue;
   return TSizeFormat::GetPlainSizeChangePercentValue(lCurrent, lDifference);
 }
 

@@ -222,7 +222,11 @@ Ref<IHierarchicalElement> TNodeValues::Counterpart(TBaseHierarchicalElement& pNo
   if (!lRoot || (lRoot->GetState() & RootStateCompared) == 0 || (lRoot->GetState() & RootStateCompareReversed) != 0)
     return nullptr;
   Ref<ICompareDataProvider> lProvider = Supports<ICompareDataProvider>(lRoot);
-  return lProvider ? lProvider->GetCompareElement(Ref<IHierarchicalElement>(&pNode)) : nullptr;
+  Ref<IHierarchicalElement> lCounterpart =
+      lProvider ? lProvider->GetCompareElement(Ref<IHierarchicalElement>(&pNode)) : nullptr;
+  if (lCounterpart && lCounterpart->GetFolderState().Contains(fsIsDummyForComparison))
+    return nullptr;
+  return lCounterpart;
 }
 
 int64_t TNodeValues::PlainValue(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn)

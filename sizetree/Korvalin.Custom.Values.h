@@ -46,7 +46,9 @@ struct TNodeValues
   static QString FormattedString(TBaseHierarchicalElement& pNode, const TShellColumnId& pColumn);
 
   // The element of the compared scan at the node's place, while the root shows a
-  // comparison in its first state; nil otherwise.
+  // comparison in its first state; nil otherwise, and nil where the compared scan had
+  // nothing there (the lookup leaves a placeholder in the compared tree, which stands
+  // for no item of that scan).
   static Ref<IHierarchicalElement> Counterpart(TBaseHierarchicalElement& pNode);
   // Whether the root of the node shows a comparison (in either state).
   static bool RootShowsComparison(TBaseHierarchicalElement& pNode);

@@ -648,7 +648,9 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 // deleted since (with a folder inside it) is kept as a row for the report with nothing of
 // today in it and its whole allocation lost; a file deleted, a file grown, a folder added
 // (with one inside), a folder left as it was and the files at the top each show their
-// change. The XML export still holds the differences.
+// change. A folder added has no change in per cent (it had nothing to grow from), where
+// a folder that was empty before and holds a file now has grown without bound. The XML
+// export still holds the differences.
 TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolder)
 {
   const QString lTree = InHome(S("compared"));
@@ -667,6 +669,7 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
   lWrite("same/s.bin", 2000);
   lWrite("top-del.bin", 4000);
   lWrite("top.bin", 10);
+  ASSERT_TRUE(QDir().mkpath(lTree + S("/filled")));
   const QString lBeforeXml = InHome(S("before.xml"));
   const QString lBeforeCsv = InHome(S("before.csv"));
   ASSERT_EQ(Run({S("/SCAN"), lTree, S("/NOGUI"), S("/NOUNITS"), S("/XML"), lBeforeXml, S("/CSV"), lBeforeCsv}).ExitCode,
@@ -679,6 +682,7 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
   lWrite("new/inner/j.bin", 70);
   ASSERT_TRUE(QFile::remove(lTree + S("/top-del.bin")));
   lWrite("new/k.bin", 20);
+  lWrite("filled/f.bin", 300);
   const TCount lToday = CountWithFind(lTree);
 
   const QString lCsv = InHome(S("after.csv"));
@@ -702,7 +706,8 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
       {"gone/", 0, 0, "-100 %"},
       {"shrunk/", 1, 0, nullptr},
       {"grown/", 1, 0, nullptr},
-      {"new/", 4, 1, nullptr},
+      {"new/", 4, 1, ""},
+      {"filled/", 1, 0, "+\u221e"},
       {"same/", 1, 0, "0 %"},
       {"*.*", 1, 0, nullptr},
   };
@@ -729,7 +734,7 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
     ASSERT_TRUE(lAfter.contains(cGrowthPercent));
     const QString lPercent = lAfter.value(cGrowthPercent);
     if (lCase.Percent)
-      EXPECT_EQ(lPercent, S(lCase.Percent));
+      EXPECT_EQ(lPercent, QString::fromUtf8(lCase.Percent));
     else if (!lBefore.isEmpty() && lGrowth != 0)
       EXPECT_TRUE(lPercent.startsWith(lGrowth > 0 ? u'+' : u'-')) << lPercent.toStdString();
     // The text report has the same columns and figures (there with thousands separators).
@@ -738,12 +743,12 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
       EXPECT_EQ(lTextRow.value(lColumn, S("(none)")).remove(u','), lAfter.value(lColumn)) << lColumn.toStdString();
   }
 
-  // The scan file still holds differences: the root has as many files and folders as
-  // before, and grew by the bytes written.
+  // The scan file still holds differences: the root has as many folders as before, one
+  // file more (the one in the folder that was empty), and grew by the bytes written.
   EXPECT_TRUE(ReadFile(lXml).contains("<IsCompared>-1</IsCompared>"));
   const TCount lChange = XmlRootTotals(lXml);
   EXPECT_EQ(lChange.Size, lToday.Size - (5000 + 700 + 1000 + 30000 + 100 + 2000 + 4000 + 10));
-  EXPECT_EQ(lChange.Files, 0);
+  EXPECT_EQ(lChange.Files, 1);
   EXPECT_EQ(lChange.Folders, 0);
 }
 

@@ -304,6 +304,16 @@ TEST_F(FilteredValues, GrowthAgainstTheComparedData)
   const Ref<IHierarchicalBase> lAlone = FolderWith(u"g"_qs, 300, 1000, nullptr, lRoot);
   EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lAlone, Own(vt_SizeChange), lSettings.FilteredViewType),
             NoPlainValue);
+  // A folder added since has as its counterpart a placeholder (which holds nothing): all
+  // of it is growth, with no share to give.
+  const Ref<TTestItem> lAdded = FolderWith(u"h"_qs, 300, 1000, nullptr, lRoot);
+  const Ref<TTestItem> lPlaceholder = TestItem(htFolder, u"h"_qs);
+  lPlaceholder->SetStates({fsIsDummyForComparison});
+  lRoot->SetCounterpart(lAdded->GetFullPath(), lPlaceholder);
+  const Ref<IHierarchicalBase> lAddedItem = lAdded;
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lAddedItem, Own(vt_SizeChange), lSettings.FilteredViewType), 300);
+  EXPECT_EQ(THierarchicalComparer::GetFilteredValue(lAddedItem, Own(vt_SizeChangePercent), lSettings.FilteredViewType),
+            NoPlainValue);
   lRoot->Dispose();
 }
 
