@@ -54,6 +54,13 @@ void TFileSystemMetaDataSupplier::GetMetaData(QVariant& Value, const Ref<IMetaDa
   }
   if (Formatter && TMetaDataHelper::IsInViewTypes(Column, cFileSystemOwnerColumns) &&
       GetObjectType(Formatter) != htFileCollection) {
+    // A placeholder of a comparison stands for an item that is no longer there: there is
+    // no entry to ask, and no owner or permissions to show.
+    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(Formatter))
+      if (lElement->GetFolderState().Contains(fsIsDummyForComparison)) {
+        Value = VarNull();
+        return;
+      }
     const QString lPath = Formatter->GetFormattedString(Own(vt_FullPath));
     if (lPath.startsWith(QLatin1Char('/')) && !IsUncForm(lPath)) {
       Value = GetFileMetaData(lPath, Column);

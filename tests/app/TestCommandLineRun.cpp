@@ -646,11 +646,11 @@ TEST_F(CommandLineRun, ACompareAfterAChangeShowsTheSizeChanges)
 // A scan compared with an earlier scan file counts what the tree holds today, and its CSV
 // and text reports carry the change of each folder against the earlier scan: a folder
 // deleted since (with a folder inside it) is kept as a row for the report with nothing of
-// today in it and its whole allocation lost; a file deleted, a file grown, a folder added
-// (with one inside), a folder left as it was and the files at the top each show their
-// change. A folder added has no change in per cent (it had nothing to grow from), where
-// a folder that was empty before and holds a file now has grown without bound. The XML
-// export still holds the differences.
+// today in it, its whole allocation lost and no owner; a file deleted, a file grown, a
+// folder added (with one inside), a folder left as it was and the files at the top each
+// show their change. A folder added has no change in per cent (it had nothing to grow
+// from), where a folder that was empty before and holds a file now has grown without
+// bound. The XML export still holds the differences.
 TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolder)
 {
   const QString lTree = InHome(S("compared"));
@@ -711,6 +711,8 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
       {"same/", 1, 0, "0 %"},
       {"*.*", 1, 0, nullptr},
   };
+  const QString lOwner = ReportRow(lCsv, lTree + u'/', false).value(S("Owner"));
+  ASSERT_FALSE(lOwner.isEmpty());
   // The files at the top are one node in both scans, though their number changed.
   EXPECT_EQ(ReadFile(lCsv).count("\"" + QFile::encodeName(lTree) + "/*.*\","), 1);
   for (const auto& lCase : cCases) {
@@ -737,9 +739,12 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
       EXPECT_EQ(lPercent, QString::fromUtf8(lCase.Percent));
     else if (!lBefore.isEmpty() && lGrowth != 0)
       EXPECT_TRUE(lPercent.startsWith(lGrowth > 0 ? u'+' : u'-')) << lPercent.toStdString();
+    // A folder deleted since has no owner to read; the folders of today have the tree's.
+    if (lRow.endsWith(u'/'))
+      EXPECT_EQ(lAfter.value(S("Owner"), S("(none)")), std::string_view(lCase.Row) == "gone/" ? QString() : lOwner);
     // The text report has the same columns and figures (there with thousands separators).
     const QMap<QString, QString> lTextRow = ReportRow(lText, lRow, true);
-    for (const QString& lColumn : {S("Files"), S("Folders"), S("Allocated"), cGrowth, cGrowthPercent})
+    for (const QString& lColumn : {S("Files"), S("Folders"), S("Allocated"), S("Owner"), cGrowth, cGrowthPercent})
       EXPECT_EQ(lTextRow.value(lColumn, S("(none)")).remove(u','), lAfter.value(lColumn)) << lColumn.toStdString();
   }
 
