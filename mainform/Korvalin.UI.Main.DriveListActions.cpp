@@ -68,7 +68,7 @@ void AddUncPath(TMainForm& pForm)
 {
   TQivBrowseForFolder lDialog;
   lDialog.SetSpecialFolder(SF_NETWORK);
-  lDialog.SetTitle(ResStr("Please choose a drive or enter an UNC path on the bottom."));
+  lDialog.SetTitle(ResStr("Please choose a folder or enter a network path on the bottom."));
   if (!lDialog.Execute(&pForm))
     return;
   const QString lPath = lDialog.Path();
@@ -191,11 +191,11 @@ void CreateDriveListActions(TMainForm& pForm)
     return pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), lCategory, pHint,
                            std::move(pExecute), std::move(pUpdate));
   };
-  lAdd("AddUncPathAction", "Add drive or &UNC path...",
+  lAdd("AddUncPathAction", "Add folder or &network path...",
        ResStr("Enables you to select or enter a path or drive and add it to the drive list."),
        [lForm](TQivCustomAction*) { AddUncPath(*lForm); });
   lAdd("AddAllSharesServerAction", "Add all &shares of a server...",
-       ResStr("Add all shares of a server to this list as UNC paths."),
+       ResStr("Add all shares of a server to this list as network paths."),
        [lForm](TQivCustomAction*) { AddAllSharesServer(*lForm); });
   lAdd(
       "RemoveFromDriveListAction", "&Remove from list permanently",

@@ -578,7 +578,7 @@ void CreateExportActions(TMainForm& pForm)
        {cmHTML}},
       {"ExportExcelAction",
        "&Excel file",
-       "Export directory tree (left pane) to a Microsoft Excel file.",
+       "Export directory tree (left pane) to an Excel workbook.",
        Qt::CTRL | Qt::Key_E,
        {cmExcel}},
       {"ExportSavePdfAction",
@@ -738,7 +738,7 @@ void CreateExportActions(TMainForm& pForm)
   }
   pForm.AddAction(QStringLiteral("ExportDriveListToCsvAction"), QStringLiteral("&Comma separated values (CSV)"),
                   [lForm](TQivCustomAction*) { SaveDriveListWithDialog(*lForm, ffCsv); });
-  pForm.AddAction(QStringLiteral("ExportDriveListToExcelAction"), QStringLiteral("&Microsoft Excel file"),
+  pForm.AddAction(QStringLiteral("ExportDriveListToExcelAction"), QStringLiteral("&Excel workbook"),
                   [lForm](TQivCustomAction*) { SaveDriveListWithDialog(*lForm, ffExcelSave); });
 
   // The chart shown as a picture.

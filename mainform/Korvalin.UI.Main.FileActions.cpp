@@ -122,7 +122,7 @@ void CreateFileActions(TMainForm& pForm)
          TMainFileActions::ContainingFolders(SelectedLocalPaths(static_cast<TQivCustomPresenterAction*>(pSender))))
       OpenInFileManager(lFolder);
   };
-  // Beside the folder's own "Open in File Explorer" these say which folder they open.
+  // Beside the folder's own "Open in File Manager" these say which folder they open.
   for (const auto& [lName, lPresenter, lCategory, lHint] :
        {std::tuple{"DetailsOpenContainingFolderAction", PresenterIDDetailsList, "Details",
                    "Open the folder that holds the selected item in the file manager."},

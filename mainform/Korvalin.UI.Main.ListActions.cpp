@@ -290,8 +290,8 @@ void CreateListActions(TMainForm& pForm)
   };
 
   AddListAction(
-      pForm, "DetailsListCommandPromptAction", "Open command promp&t", "Details",
-      ResStr("Open command prompt at the current directory of the \"Details\" view."),
+      pForm, "DetailsListCommandPromptAction", "Open &Terminal", "Details",
+      ResStr("Open a terminal at the current directory of the \"Details\" view."),
       [lForm](TQivCustomAction*) {
         const Ref<IHierarchicalElement> lFolder = TMainListActions::CommandPromptFolder(*lForm);
         if (!lFolder)
@@ -305,7 +305,7 @@ void CreateListActions(TMainForm& pForm)
         try {
           const bool lStarted = StartProcedure() ? StartProcedure()(lCommand) : StartDirectly(lCommand);
           if (!lStarted)
-            TDialog::ShowError(ResStr("Open command prompt"), ResStr("The terminal could not be started."));
+            TDialog::ShowError(ResStr("Open Terminal"), ResStr("The terminal could not be started."));
         } catch (const std::exception& lError) {
           TDialog::ShowError(lError, QString(), false);
         }

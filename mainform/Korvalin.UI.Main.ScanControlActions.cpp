@@ -353,8 +353,7 @@ void CreateScanControlActions(TMainForm& pForm)
           lTree->RenameSelected();
       },
       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentNode())); });
-  lAdd("EmptyRecycleBinAction", "Tools", "&Empty recycle bin",
-       "Delete all items in the recycle bin to free up disk space.",
+  lAdd("EmptyRecycleBinAction", "Tools", "&Empty Trash", "Delete all items in the trash to free up disk space.",
        [lForm](TQivCustomAction*) {
          // The desktop asks nothing before the trash goes: the window asks.
          if (TDialog::Show(ResStr("Do you want to delete everything in the trash for good?"), dtConfirmation,

@@ -140,7 +140,7 @@ void CreateScanEntryActions(TMainForm& pForm)
 
   // ---- typed paths, the browser, path-list files
   lAdd(
-      "StartScanningAction", "&Start", lScan, ResStr("Scan selected path (e.g. drive or UNC path)."),
+      "StartScanningAction", "&Start", lScan, ResStr("Scan selected path (e.g. folder or network path)."),
       [lForm](TQivCustomAction*) {
         BoundScanStart(*lForm);
         lForm->ScanPath(FolderComboText(*lForm));
@@ -208,7 +208,7 @@ void CreateScanEntryActions(TMainForm& pForm)
                      lImport->setEnabled(!lList.isNull() && pNow == lList.data());
                    });
   lAdd(
-      "OpenDriveInExplorerAction", "&Open in File Explorer", lDriveList, QString(),
+      "OpenDriveInExplorerAction", "&Open in File Manager", lDriveList, QString(),
       [lForm](TQivCustomAction*) { OpenDriveInExplorer(*lForm); },
       [lForm](TQivCustomAction* pSender) {
         pSender->setEnabled(lForm->DriveList() && lForm->DriveList()->SelectedCount() > 0);

@@ -35,7 +35,7 @@ void ShowPrinterError(const QString& pMessage)
 
 QString TPrinterHelper::NoPrinterMessage()
 {
-  return ResStr("Please check your printer configuration in the Windows Control Panel.");
+  return ResStr("Please check your printer configuration in the system's printer settings.");
 }
 
 QPrinter& TPrinterHelper::Printer()

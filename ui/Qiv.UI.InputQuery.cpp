@@ -73,7 +73,7 @@ TInputQueryWindow::TInputQueryWindow(const TInputQueryRequest& pRequest, QWidget
     if (!pRequest.AdditionalText.isEmpty())
       AddPrompt(pRequest.AdditionalText, nullptr);
     AddPrompt(ResStr("Login with:"), nullptr);
-    fAccount = new QRadioButton(ResStr("My Windows account"), this);
+    fAccount = new QRadioButton(ResStr("My user account"), this);
     fAccount->setObjectName(QStringLiteral("InputQueryAccount"));
     fAccount->setChecked(true);
     auto* lNamed = new QRadioButton(ResStr("User name or certificate"), this);

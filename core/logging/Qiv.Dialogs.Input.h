@@ -155,7 +155,7 @@ public:
   // password or a user that starts with "certificate:". OK writes User, Password and, with
   // the check box, Persist. Any thread.
   static bool Credentials(TInputQuerySettings& pSettings);
-  // A choice between "My Windows account" (chosen at start) and "User name or certificate"
+  // A choice between "My user account" (chosen at start) and "User name or certificate"
   // with a path field (starts empty; browses for "*.pfx" files) and the masked password,
   // and the "save" check box. OK is offered with the account, or once the path field holds
   // text. OK writes User: "auth:MSAL" followed by the path field's text for the account,

@@ -17,7 +17,7 @@ struct TActionText
 constexpr std::array<TActionText, saUnknown> cActions{{
     {"DEFAULT", "&Open / Execute"},
     {"OPEN", "&Open"},
-    {"EXPLORE", "&Open in File Explorer"},
+    {"EXPLORE", "&Open in File Manager"},
     {"COPY", "&Copy"},
     {"CUT", "Cu&t"},
     {"PASTE", "&Paste"},
@@ -27,7 +27,7 @@ constexpr std::array<TActionText, saUnknown> cActions{{
     {"copypath", "Cop&y as Path"},
     {"PINTOHOME", "Pin to &Quick Access"},
     {"NewFolder", "New Folder"},
-    {"cmd", "Open &command prompt"},
+    {"cmd", "Open &Terminal"},
     {"DELETE", "&Delete"},
     {"unlock-bde", "&Unlock drive"},
     {"openas", "Open wit&h..."},

@@ -348,8 +348,7 @@ void TStatusBarPresenter::RefreshHintPanel()
   const Ref<IHierarchicalRoot> lRoot = lShown->GetRoot();
   if (!lRoot)
     return;
-  const QString lCluster =
-      StatusCountText(StatusRootValue(lRoot, RootClusterSizeColumn)) + ResStr(" Bytes per Cluster");
+  const QString lCluster = StatusCountText(StatusRootValue(lRoot, RootClusterSizeColumn)) + ResStr(" Bytes per Block");
   const QString lFileSystem = lRoot->GetFormattedString(RootFileSystemColumn);
   if ((lRoot->GetState() & rsInitializing) == 0 && !lFileSystem.isEmpty())
     fView->SetPanelText(3, QStringLiteral("{0} ({1})")

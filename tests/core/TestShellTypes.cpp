@@ -25,7 +25,7 @@ TEST(ShellAction, VerbsAndCaptionsOfEveryFixedAction)
   } table[] = {
       {saDefault, "DEFAULT", "&Open / Execute", "Open / Execute"},
       {saOpen, "OPEN", "&Open", "Open"},
-      {saExplore, "EXPLORE", "&Open in File Explorer", "Open in File Explorer"},
+      {saExplore, "EXPLORE", "&Open in File Manager", "Open in File Manager"},
       {saCopy, "COPY", "&Copy", "Copy"},
       {saCut, "CUT", "Cu&t", "Cut"},
       {saPaste, "PASTE", "&Paste", "Paste"},
@@ -35,7 +35,7 @@ TEST(ShellAction, VerbsAndCaptionsOfEveryFixedAction)
       {saCopyPath, "copypath", "Cop&y as Path", "Copy as Path"},
       {saPinToHome, "PINTOHOME", "Pin to &Quick Access", "Pin to Quick Access"},
       {saCreateNewFolder, "NewFolder", "New Folder", "New Folder"},
-      {saOpenCommandPrompt, "cmd", "Open &command prompt", "Open command prompt"},
+      {saOpenCommandPrompt, "cmd", "Open &Terminal", "Open Terminal"},
       {saDeleteNoUndo, "DELETE", "&Delete", "Delete"},
       {saBdeUnlock, "unlock-bde", "&Unlock drive", "Unlock drive"},
       {saOpenWith, "openas", "Open wit&h...", "Open with..."},

@@ -1,7 +1,8 @@
 // The main window offscreen: the views it reports visible on each page, the persisted
 // page, the close on SIGTERM and its wait for the work that must finish, the settings
-// applied (also when they change on another thread), the view switches, and a scan typed
-// into the folder combo that the tree shows with the figures of the command-line report.
+// applied (also when they change on another thread), the view switches, the Linux words of
+// its commands, and a scan typed into the folder combo that the tree shows with the figures
+// of the command-line report.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
@@ -360,6 +361,41 @@ TEST_F(MainForm, TheTreesEmptyTextPointsToTheDrivesWhenTheyAreShown)
     EXPECT_EQ(lText.contains(S("double click on a Drive below.")), lCase.MentionsDrive) << qPrintable(lText);
     EXPECT_EQ(lText.contains(S("Tools > Options > System > Start")), lCase.MentionsOptions) << qPrintable(lText);
     fForm.reset();
+  }
+}
+
+TEST_F(MainForm, TheCommandsNameTheLinuxPrograms)
+{
+  TMainForm& lForm = Open();
+  // The Windows programs and places the Linux build replaces, in any letter case ("UNC" as
+  // a word of capitals: "uncompressed" is no network path).
+  const std::pair<const char*, Qt::CaseSensitivity> cWindowsWords[] = {
+      {"File Explorer", Qt::CaseInsensitive},   {"command prompt", Qt::CaseInsensitive},
+      {"recycle bin", Qt::CaseInsensitive},     {"Cluster", Qt::CaseInsensitive},
+      {"Windows account", Qt::CaseInsensitive}, {"UNC", Qt::CaseSensitive},
+      {"Microsoft Excel", Qt::CaseInsensitive}, {"Control Panel", Qt::CaseInsensitive}};
+  const QList<QAction*> lActions = lForm.findChildren<QAction*>();
+  ASSERT_GT(lActions.size(), 100);
+  for (const QAction* lAction : lActions) {
+    SCOPED_TRACE(lAction->objectName().toStdString());
+    const auto* lCustom = qobject_cast<const TQivCustomAction*>(lAction);
+    const QStringList lTexts{lAction->text(),      lAction->iconText(),  lAction->toolTip(),
+                             lAction->statusTip(), lAction->whatsThis(), lCustom ? lCustom->Category() : QString()};
+    for (QString lText : lTexts) {
+      lText.remove(QLatin1Char('&')); // the mnemonic's mark
+      for (const auto& [lWord, lCase] : cWindowsWords)
+        EXPECT_FALSE(lText.contains(QString::fromLatin1(lWord), lCase)) << lWord << " in " << qPrintable(lText);
+    }
+  }
+  for (const auto& [lName, lText] : {std::pair{"OpenDriveInExplorerAction", "&Open in File Manager"},
+                                     std::pair{"CmdExplorerOpen", "&Open in File Manager"},
+                                     std::pair{"DetailsListCommandPromptAction", "Open &Terminal"},
+                                     std::pair{"EmptyRecycleBinAction", "&Empty Trash"},
+                                     std::pair{"AddUncPathAction", "Add folder or &network path..."},
+                                     std::pair{"ExportDriveListToExcelAction", "&Excel workbook"}}) {
+    const TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
+    ASSERT_NE(lAction, nullptr) << lName;
+    EXPECT_EQ(lAction->text(), QString::fromLatin1(lText)) << lName;
   }
 }
 

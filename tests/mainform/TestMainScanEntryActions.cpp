@@ -162,7 +162,7 @@ TEST_F(MainScanEntryActions, ATypedPathIsScannedByStartAndABlankBoxDisablesIt)
   TQivCustomAction* lStart = Updated("StartScanningAction");
   ASSERT_TRUE(lStart->isEnabled());
   EXPECT_EQ(lStart->text(), QStringLiteral("&Start"));
-  EXPECT_EQ(lStart->toolTip(), QStringLiteral("Scan selected path (e.g. drive or UNC path)."));
+  EXPECT_EQ(lStart->toolTip(), QStringLiteral("Scan selected path (e.g. folder or network path)."));
   EXPECT_EQ(lStart->Category(), QStringLiteral("Scan"));
   lStart->trigger();
   const Ref<IHierarchicalRoot> lRoot = ScannedRoot(lFolder);
@@ -427,7 +427,7 @@ TEST_F(MainScanEntryActions, OpenInTheFileManagerRunsOnTheDriveListsSelection)
 {
   TQivDriveList& lList = ShownDriveList();
   TQivCustomAction* lOpen = Updated("OpenDriveInExplorerAction");
-  EXPECT_EQ(lOpen->text(), QStringLiteral("&Open in File Explorer"));
+  EXPECT_EQ(lOpen->text(), QStringLiteral("&Open in File Manager"));
   EXPECT_FALSE(lOpen->isEnabled());
   const int lRow = lList.Model()->RowOf(QStringLiteral("/"));
   ASSERT_GE(lRow, 0);

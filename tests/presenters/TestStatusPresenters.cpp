@@ -150,7 +150,7 @@ TEST_F(TStatusBarTest, PanelsShowTheShownFolderAndFollowIt)
   ASSERT_TRUE(fBar->Panel(2).OnClick);
   fBar->Panel(2).OnClick();
   EXPECT_EQ(fExcludeClicks, 1);
-  EXPECT_TRUE(Text(3).contains(QStringLiteral(" Bytes per Cluster"))) << Text(3).toStdString();
+  EXPECT_TRUE(Text(3).contains(QStringLiteral(" Bytes per Block"))) << Text(3).toStdString();
   EXPECT_LT(fBar->Panel(1).Progress, 1.0000001);
 
   fPresenter->Update(fA, ualFull);

@@ -177,8 +177,8 @@ TEST_F(TPrinterExportTest, WithoutAPrinterTheUserIsToldAndThePrintEndsSilently)
   lPrinter.setOutputFileName(lFormerFile);
   TDialog::SetHost(lFormer);
   EXPECT_EQ(lHost->Messages,
-            QStringList{QStringLiteral("Printer Error: Please check your printer configuration in the Windows Control "
-                                       "Panel.")});
+            QStringList{QStringLiteral("Printer Error: Please check your printer configuration in the system's printer "
+                                       "settings.")});
   EXPECT_FALSE(TPrinterHelper::IsPrinting());
   // The run goes on: other reports are written.
   const QString lFile = fTree.Report(QStringLiteral("after.pdf"));
@@ -213,8 +213,8 @@ TEST_F(TPrinterExportTest, ThePrinterReachedThroughTheExportHelperEndsSilentlyWi
   TQivGlobalContainer::Finalize();
   EXPECT_TRUE(lAborted);
   EXPECT_EQ(lHost->Messages,
-            QStringList{QStringLiteral("Printer Error: Please check your printer configuration in the Windows Control "
-                                       "Panel.")});
+            QStringList{QStringLiteral("Printer Error: Please check your printer configuration in the system's printer "
+                                       "settings.")});
   EXPECT_FALSE(TPrinterHelper::IsPrinting());
 }
 

@@ -270,7 +270,7 @@ TEST_F(DriveListCommands, KeysCopyAndShowTheMenuBelowTheSelectedRow)
   EXPECT_LE((lShownAt - lBelowText).manhattanLength(), 2) << lShownAt.x() << ',' << lShownAt.y();
 }
 
-// Open in File Explorer is one of the list's own commands on the selected rows, asked of the
+// Open in File Manager is one of the list's own commands on the selected rows, asked of the
 // hooks first like the others.
 TEST_F(DriveListCommands, OpenInFileExplorerRunsOnTheSelectedRowsAfterTheHooks)
 {
