@@ -1223,9 +1223,6 @@ void TMainForm::ConfigChanged(TUpdateLevel pUpdateLevel)
     lEmpty += QLatin1Char(' ') +
               ResStr("or double click on a {0} below.")
                   .replace(QStringLiteral("{0}"), lSettings->ShowDrivesPanel() ? ResStr("Drive") : QStringLiteral("."));
-    if (lSettings->UsageCount() < 5)
-      lEmpty += QLatin1Char(' ') + ResStr("You may configure the startup options at \"{0}\".")
-                                       .replace(QStringLiteral("{0}"), ResStr("Tools > Options > System > Start"));
     fDirectoryTree->setToolTip(lEmpty);
     ExecuteLater(this, [this] {
       if (!fDisposed)

@@ -349,9 +349,8 @@ TEST_F(MainForm, TheTreesEmptyTextPointsToTheDrivesWhenTheyAreShown)
   {
     bool DrivesPanel;
     bool MentionsDrive;
-    bool MentionsOptions; // a new user (usage count below 5) hears of the start options
   };
-  const TCase cCases[] = {{true, true, true}, {false, false, true}};
+  const TCase cCases[] = {{true, true}, {false, false}};
   for (const TCase& lCase : cCases) {
     fSettings->SetShowDrivesPanel(lCase.DrivesPanel);
     TMainForm& lForm = Open();
@@ -359,7 +358,8 @@ TEST_F(MainForm, TheTreesEmptyTextPointsToTheDrivesWhenTheyAreShown)
     EXPECT_TRUE(lText.startsWith(S("To start a scan choose a path from the folder dropdown box above")))
         << qPrintable(lText);
     EXPECT_EQ(lText.contains(S("double click on a Drive below.")), lCase.MentionsDrive) << qPrintable(lText);
-    EXPECT_EQ(lText.contains(S("Tools > Options > System > Start")), lCase.MentionsOptions) << qPrintable(lText);
+    // No options dialog to send a new user to.
+    EXPECT_FALSE(lText.contains(S("Options"))) << qPrintable(lText);
     fForm.reset();
   }
 }
