@@ -3,6 +3,7 @@
 #include "mainform/Korvalin.Ribbon.Markup.h"
 #include "ui/Qiv.UI.ActionSearchBox.h"
 
+#include <QAction>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTabBar>
@@ -26,8 +27,11 @@ TRibbonCommandBarSet* BuildMainCommandBars(QMainWindow* pForm, bool pTabbed)
     lSearchBar->setMovable(false);
     pForm->menuBar()->setCornerWidget(lSearchBar, Qt::TopRightCorner);
   }
-  if (lSearchBar)
-    new TTitleSearchBox(pForm, lSearchBar);
+  if (lSearchBar) {
+    // Ctrl+Q quits the main window, as on every Linux desktop: "Find option" keeps F6 here.
+    auto* lBox = new TTitleSearchBox(pForm, lSearchBar);
+    lBox->SearchBoxHelper().ShortcutAction()->setShortcut(QKeySequence(Qt::Key_F6));
+  }
   return lSet;
 }
 

@@ -546,7 +546,7 @@ void TMainForm::CreateActions()
 {
   AddAction(QStringLiteral("ExitAction"), QStringLiteral("E&xit"), [this](TQivCustomAction*) {
     close();
-  })->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+  })->setShortcuts({QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)});
 
   // The value shown in the tree (radio group).
   auto* lViewTypes = new QActionGroup(this);

@@ -1,8 +1,8 @@
 // The main window offscreen: the views it reports visible on each page, the persisted
 // page, the close on SIGTERM and its wait for the work that must finish, the settings
 // applied (also when they change on another thread), the view switches, the Linux words of
-// its commands, and a scan typed into the folder combo that the tree shows with the figures
-// of the command-line report.
+// its commands and Exit on Ctrl+Q, and a scan typed into the folder combo that the tree
+// shows with the figures of the command-line report.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
@@ -364,7 +364,7 @@ TEST_F(MainForm, TheTreesEmptyTextPointsToTheDrivesWhenTheyAreShown)
   }
 }
 
-TEST_F(MainForm, TheCommandsNameTheLinuxPrograms)
+TEST_F(MainForm, TheCommandsNameTheLinuxProgramsAndCtrlQExits)
 {
   TMainForm& lForm = Open();
   // The Windows programs and places the Linux build replaces, in any letter case ("UNC" as
@@ -397,6 +397,15 @@ TEST_F(MainForm, TheCommandsNameTheLinuxPrograms)
     ASSERT_NE(lAction, nullptr) << lName;
     EXPECT_EQ(lAction->text(), QString::fromLatin1(lText)) << lName;
   }
+
+  // Ctrl+Q quits, as in every KDE and GNOME program; Alt+F4 stays.
+  EXPECT_EQ(lForm.Action(S("ExitAction"))->shortcuts(),
+            (QList<QKeySequence>{QKeySequence(Qt::ALT | Qt::Key_F4), QKeySequence(Qt::CTRL | Qt::Key_Q)}));
+  lForm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lForm));
+  QTest::keySequence(&lForm, QKeySequence(Qt::CTRL | Qt::Key_Q));
+  EXPECT_TRUE(QTest::qWaitFor([&lForm] { return !lForm.isVisible(); }, cGuardMs));
+  EXPECT_EQ(lForm.PresenterManager(), nullptr);
 }
 
 TEST_F(MainForm, ViewSwitches)
