@@ -233,6 +233,20 @@ QString TFileSystemEnumeratorUnix::GetOwner() const
   return Current().Owner;
 }
 
+TMetaDataArray TFileSystemEnumeratorUnix::GetAdditionalMetaData()
+{
+  if (Current().Owner.isEmpty())
+    return {};
+  return {Own(vt_Owner)};
+}
+
+QVariant TFileSystemEnumeratorUnix::GetVariantValue(const TShellColumnId& pMetaData)
+{
+  if (pMetaData == Own(vt_Owner))
+    return QVariant(GetOwner());
+  return TBaseHierarchicalEnumeratorUnix::GetVariantValue(pMetaData);
+}
+
 int64_t TFileSystemEnumeratorUnix::GetPlainValue(const TShellColumnId& pViewType)
 {
   if (TMetaDataHelper::IsViewType(pViewType) && TMetaDataHelper::AsViewType(pViewType) == vt_Hardlinks)

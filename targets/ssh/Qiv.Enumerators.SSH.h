@@ -66,7 +66,13 @@ public:
   TQivFileTime GetLastAccessDate() override;
   TQivFileTime GetLastChangeDate() override;
   TQivFileTime GetCreationDate() const override;
+  // The owner's name on the host, as its listing named it ("UNKNOWN" for an id without a
+  // name).
   QString GetOwner() const override;
+  // The owner (vt_Owner) where the entry names one: the node made from the entry keeps it,
+  // for the reports and the saved scans.
+  TMetaDataArray GetAdditionalMetaData() override;
+  QVariant GetVariantValue(const TShellColumnId& pMetaData) override;
   int64_t GetPlainValue(const TShellColumnId& pViewType) override;
   QString GetFormattedString(const TShellColumnId& pViewType) override;
 

@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -402,4 +404,105 @@ TEST_F(SshNamesScanTest, NamesAreWrittenAsALocalScanWritesThem)
   EXPECT_TRUE(lLocalNames.contains(S("xml-file ") + QString::fromLatin1(lControlName.toHex()) + S(" size 7")))
       << lLocalNames.join(u'\n').toStdString();
   EXPECT_EQ(lSshNames.join(u'\n').toStdString(), lLocalNames.join(u'\n').toStdString());
+}
+
+namespace {
+
+// A tree of two owners: run as root, the folder "sub" and the file "a.txt" belong to
+// 65534 (the peer's account), the rest to root; else every item is the test's own.
+class SshOwnersScanTest : public SshScanRunTest
+{
+protected:
+  void SetUp() override
+  {
+    SshScanRunTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    fOwned = fPeer.Folder() + S("/owned");
+    ASSERT_TRUE(QDir().mkpath(fOwned + S("/sub/deeper")));
+    for (const char* lFile : {"a.txt", "b.txt", "sub/c.txt", "sub/deeper/d.txt"}) {
+      QFile lOut(fOwned + u'/' + S(lFile));
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(QByteArray(int(std::strlen(lFile)) * 100, 'x'));
+    }
+    fTwoOwners = ::geteuid() == 0;
+    if (fTwoOwners) {
+      for (const char* lItem : {"sub", "sub/deeper/d.txt", "a.txt"})
+        ASSERT_EQ(::lchown(QFile::encodeName(fOwned + u'/' + S(lItem)).constData(), 65534, 65534), 0) << lItem;
+    } else {
+      std::cout << "[ NOTE     ] not root: every item keeps the owner the test runs as; items of "
+                   "another owner are not tried\n";
+    }
+    TrustPeer();
+  }
+
+  // The owners a scan wrote, one sorted line per row: "csv REL OWNER" of the report's rows
+  // below pRoot and "sql-folder REL OWNER", "sql-file REL OWNER" of the snapshot's.
+  static QStringList Owners(const QString& pCsv, const QString& pSqlite, const QString& pRoot)
+  {
+    const QString lScript = S("import csv,sys,sqlite3,urllib.parse\n"
+                              "rep,snap,root=sys.argv[1:4]\n"
+                              "def rel(p):\n"
+                              "  assert p.startswith(root),(p,root)\n"
+                              "  return urllib.parse.unquote(p[len(root):].strip('/')) or '.'\n"
+                              "out=[]\n"
+                              "rows=list(csv.reader(open(rep,encoding='utf-8-sig',newline='')))\n"
+                              "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
+                              "col=rows[head].index('Owner')\n"
+                              "for r in rows[head+1:]:\n"
+                              "  if r and r[0].startswith(root):\n"
+                              "    out.append('csv %s %s'%(rel(r[0]),r[col]))\n"
+                              "db=sqlite3.connect('file:%s?mode=ro'%snap,uri=True)\n"
+                              "for p,o in db.execute('SELECT FULL_PATH,OWNER FROM FOLDERS'):\n"
+                              "  out.append('sql-folder %s %s'%(rel(p),o))\n"
+                              "for p,n,o in db.execute('SELECT d.FULL_PATH,f.FILE_NAME,f.OWNER FROM FILES f JOIN "
+                              "FOLDERS d ON d.FO_ID=f.PARENT_ID'):\n"
+                              "  out.append('sql-file %s/%s %s'%(rel(p),n,o))\n"
+                              "print('\\n'.join(sorted(out)))\n");
+    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv, pSqlite, pRoot});
+    EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
+    return QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts);
+  }
+
+  QString fOwned;
+  bool fTwoOwners = false;
+};
+
+} // namespace
+
+// The ssh scan's report and snapshot name the owner of every folder and file as a local
+// scan of the same tree does.
+TEST_F(SshOwnersScanTest, OwnersAreWrittenAsALocalScanWritesThem)
+{
+  const QString lSshRoot = S("ssh://127.0.0.1:%1%2").arg(fPeer.Port()).arg(fOwned);
+  const QString lSshAddress = S("ssh://%1@127.0.0.1:%2%3").arg(TSshTestPeer::User()).arg(fPeer.Port()).arg(fOwned);
+  const auto lScan = [&](const QString& pWhat, const QString& pRoot, const QString& pName) {
+    const QString lCsv = fHome + u'/' + pName + S(".csv");
+    const QString lSqlite = fHome + u'/' + pName + S(".sqlite");
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(
+        {S("/SCAN"), pWhat, S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"), S("/CSV"), lCsv, S("/SQLITE"), lSqlite},
+        Options());
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    return Owners(lCsv, lSqlite, pRoot);
+  };
+  const QStringList lSsh = lScan(lSshAddress, lSshRoot, S("ssh"));
+  const QStringList lLocal = lScan(fOwned, fOwned, S("local"));
+  // The local scan names every owner, and, run as root, both.
+  EXPECT_FALSE(lLocal.isEmpty());
+  for (const QString& lLine : lLocal)
+    if (lLine.section(u' ', 1, 1) != S("*.*"))
+      EXPECT_FALSE(lLine.section(u' ', 2).isEmpty()) << lLine.toStdString();
+  if (fTwoOwners) {
+    EXPECT_TRUE(lLocal.contains(S("sql-file ./b.txt root"))) << lLocal.join(u'\n').toStdString();
+    EXPECT_FALSE(lLocal.contains(S("sql-file ./a.txt root"))) << lLocal.join(u'\n').toStdString();
+  }
+  // The scanned folder is no entry of a listing: its own owner is left to the root.
+  const auto lBelowRoot = [](const QStringList& pLines) {
+    QStringList lKept;
+    for (const QString& lLine : pLines)
+      if (lLine.section(u' ', 1, 1) != S("."))
+        lKept << lLine;
+    return lKept;
+  };
+  EXPECT_EQ(lBelowRoot(lSsh).join(u'\n').toStdString(), lBelowRoot(lLocal).join(u'\n').toStdString());
 }
