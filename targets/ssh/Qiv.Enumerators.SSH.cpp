@@ -1,6 +1,7 @@
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "scanning/Korvalin.Root.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "targets/remote/Qiv.RemoteStorage.Service.h"
@@ -34,6 +35,53 @@ std::optional<QString> PathBelow(QString pFolder, QString pPath)
     return std::nullopt;
   return pPath.mid(lPrefix.size());
 }
+
+// The values of an ssh: root's nodes: the scanned folder is no entry of a listing, so its
+// owner is the one its root enumerator was told.
+class TSshMetaDataSupplier : public TBaseMetaDataSupplier
+{
+public:
+  explicit TSshMetaDataSupplier(const TCustomRoot* pRoot)
+      : fRoot(pRoot)
+  {
+  }
+
+  void GetMetaData(QVariant& Value, const Ref<IMetaDataFormatter>& Formatter, const TShellColumnId& Column,
+                   bool& Cacheable) override
+  {
+    const Ref<IFolderData> lFolder =
+        TMetaDataHelper::IsViewType(Column, vt_Owner) ? Supports<IFolderData>(Formatter) : nullptr;
+    if (!lFolder || !lFolder->GetFolderState().Contains(fsIsRoot)) {
+      TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+      return;
+    }
+    const auto* lEnumerator = dynamic_cast<const TFileSystemEnumeratorUnix*>(fRoot->GetRootEnumerator().get());
+    const QString lOwner = lEnumerator ? lEnumerator->GetFolderOwner() : QString();
+    if (!lOwner.isEmpty()) {
+      Value = lOwner;
+      return;
+    }
+    // Not known before the scan's listing: asked again later.
+    TBaseMetaDataSupplier::GetMetaData(Value, Formatter, Column, Cacheable);
+    Cacheable = false;
+  }
+
+private:
+  // The root that owns this supplier, and so outlives it.
+  const TCustomRoot* fRoot;
+};
+
+// The root of ssh: scans.
+class TSshRoot : public TCustomUnixRoot
+{
+public:
+  using TCustomUnixRoot::TCustomUnixRoot;
+  void AfterConstruction() override
+  {
+    TCustomUnixRoot::AfterConstruction();
+    SetMetaDataSupplier(Make<TSshMetaDataSupplier>(this));
+  }
+};
 
 } // namespace
 
@@ -85,8 +133,11 @@ std::vector<TUnixFileAttributes> TFileSystemEnumeratorUnix::ReadEntries()
       // One level only (a refresh of a folder) gains nothing from the whole subtree.
       if (!fSubtree->Tried && !GetFlags().Contains(heoNoRecursive)) {
         fSubtree->Tried = true;
-        if (std::optional<TUnixSubtreeListing> lListed = fCommunicator->ListSubtree(fUrl.Path))
+        TUnixFileAttributes lFolder;
+        if (std::optional<TUnixSubtreeListing> lListed = fCommunicator->ListSubtree(fUrl.Path, &lFolder)) {
           fSubtree->Folders = std::move(*lListed);
+          fSubtree->Folder = std::move(lFolder);
+        }
       }
     }
     if (std::optional<std::vector<TUnixFileAttributes>> lEntries = fSubtree->Take(fSubtreePath))
@@ -124,7 +175,7 @@ void TFileSystemEnumeratorUnix::Register()
   // answers only "ssh:" addresses, so nothing else changes hands.
   THierarchicalEnumeratorFactory::RegisterEnumerator(THierarchicalEnumeratorClass::Of<TFileSystemEnumeratorUnix>(),
                                                      true);
-  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TCustomUnixRoot>(ProtocolPrefix());
+  TQivGlobalContainer::RegisterType<IHierarchicalRoot, TSshRoot>(ProtocolPrefix());
   TSSHRootOperations::Register();
 }
 
@@ -231,6 +282,14 @@ TQivFileTime TFileSystemEnumeratorUnix::GetCreationDate() const
 QString TFileSystemEnumeratorUnix::GetOwner() const
 {
   return Current().Owner;
+}
+
+QString TFileSystemEnumeratorUnix::GetFolderOwner() const
+{
+  if (!fSubtree || !fSubtreePath.isEmpty())
+    return {};
+  std::lock_guard lLock(fSubtree->Lock);
+  return fSubtree->Folder ? fSubtree->Folder->Owner : QString();
 }
 
 TMetaDataArray TFileSystemEnumeratorUnix::GetAdditionalMetaData()

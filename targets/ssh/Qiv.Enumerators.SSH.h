@@ -41,7 +41,7 @@ public:
   // An enumerator for an "ssh:" address (with a communicator of its own); nil otherwise.
   static Ref<IHierarchicalEnumerator> CreateForPath(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
   // Registers the class with the enumerator factory (asked first: it answers only "ssh:"
-  // addresses), TCustomUnixRoot as the root of "ssh:" scans and TSSHRootOperations as
+  // addresses), a TCustomUnixRoot as the root of "ssh:" scans and TSSHRootOperations as
   // their operations.
   static void Register();
   // The settings of a connection to the address pUrl (its host, port, user and password)
@@ -77,6 +77,9 @@ public:
   QString GetFormattedString(const TShellColumnId& pViewType) override;
 
   const Ref<TUnixCommunicator>& Communicator() const { return fCommunicator; }
+  // The owner of the root enumerator's own folder, as the subtree's listing named it;
+  // empty before that listing and without one (the folders listed one by one).
+  QString GetFolderOwner() const;
   // The entry the cursor stands on (a copy).
   TUnixFileAttributes GetRecUnixFileAtt() const { return Current(); }
 
@@ -88,6 +91,8 @@ private:
     std::mutex Lock;
     bool Tried = false; // the root asked the host (guarded by Lock)
     TUnixSubtreeListing Folders;
+    // The root folder's own entry, where the subtree's listing gave it (guarded by Lock).
+    std::optional<TUnixFileAttributes> Folder;
     std::optional<std::vector<TUnixFileAttributes>> Take(const QString& pPath);
   };
 

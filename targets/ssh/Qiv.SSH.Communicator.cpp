@@ -594,7 +594,7 @@ std::optional<TShellResult> TUnixCommunicator::ExecuteSubtreeCommand(const QByte
   }
 }
 
-std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString& pPath)
+std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString& pPath, TUnixFileAttributes* pFolder)
 {
   const std::optional<TShellResult> lResult = ExecuteSubtreeCommand(TUnixListing::SubtreeCommand(pPath), pPath);
   if (!lResult)
@@ -606,8 +606,9 @@ std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString&
   }
   TUnixAccounts lAccounts;
   TUnixSubtreeListing lListing;
+  TUnixFileAttributes lFolder;
   try {
-    lListing = TUnixListing::ParseSubtree(lResult->Output, lAccounts);
+    lListing = TUnixListing::ParseSubtree(lResult->Output, lAccounts, pFolder ? &lFolder : nullptr);
   } catch (const EQIVCommunicatorError& lError) {
     TDebug::Log(QStringLiteral("Listing the subtree of ") + pPath + QStringLiteral(" did not parse (") +
                 lError.Message() + QStringLiteral("): listed folder by folder"));
@@ -625,6 +626,10 @@ std::optional<TUnixSubtreeListing> TUnixCommunicator::ListSubtree(const QString&
   }
   TUnixListing::ParseAccountNames(lNames->Output, lAccounts);
   TUnixListing::NameAccounts(lListing, lAccounts);
+  if (pFolder) {
+    TUnixListing::NameAccounts(lFolder, lAccounts);
+    *pFolder = std::move(lFolder);
+  }
   return lListing;
 }
 

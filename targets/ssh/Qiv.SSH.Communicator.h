@@ -130,7 +130,8 @@ public:
   // silent (the next command opens it again, as after any lost command): the folders are
   // then listed one by one. Raises 995 when cancelled and what connecting raises before
   // the connection was ever made.
-  std::optional<TUnixSubtreeListing> ListSubtree(const QString& pPath);
+  // pFolder (where given) gets pPath's own entry, named as the others.
+  std::optional<TUnixSubtreeListing> ListSubtree(const QString& pPath, TUnixFileAttributes* pFolder = nullptr);
   // The raw target of the symbolic link pPath.
   QString ReadLinkTarget(const QString& pPath);
   // Removes pName in the folder pFolder (a folder with everything below it); final.

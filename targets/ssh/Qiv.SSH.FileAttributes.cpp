@@ -114,7 +114,8 @@ QByteArray TUnixListing::SubtreeCommand(const QString& pPath)
        "-true \\) -exec stat --printf 'tree:%d," KORVALIN_SSH_STAT_FIELDS("%u,%g") "\\0' -- {} +"});
 }
 
-TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput, TUnixAccounts& pAccounts)
+TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput, TUnixAccounts& pAccounts,
+                                               TUnixFileAttributes* pFolder)
 {
   TUnixSubtreeListing lFolders;
   QHash<QString, QByteArray> lFolderDevices;
@@ -146,6 +147,11 @@ TUnixSubtreeListing TUnixListing::ParseSubtree(const QByteArray& pOutput, TUnixA
       lRootDevice = lDevice;
       lHasRoot = true;
       lFolders[QString()];
+      if (pFolder) {
+        pAccounts.Users.insert(lEntry.Owner, QString());
+        pAccounts.Groups.insert(lEntry.Group, QString());
+        *pFolder = std::move(lEntry);
+      }
       return;
     }
     const QString lPath = lEntry.ObjectName;
@@ -228,11 +234,15 @@ void TUnixListing::ParseAccountNames(const QByteArray& pOutput, TUnixAccounts& p
 void TUnixListing::NameAccounts(TUnixSubtreeListing& pListing, const TUnixAccounts& pAccounts)
 {
   for (auto lFolder = pListing.begin(); lFolder != pListing.end(); ++lFolder) {
-    for (TUnixFileAttributes& lEntry : lFolder.value()) {
-      lEntry.Owner = pAccounts.Users.value(lEntry.Owner, cUnnamedAccount);
-      lEntry.Group = pAccounts.Groups.value(lEntry.Group, cUnnamedAccount);
-    }
+    for (TUnixFileAttributes& lEntry : lFolder.value())
+      NameAccounts(lEntry, pAccounts);
   }
+}
+
+void TUnixListing::NameAccounts(TUnixFileAttributes& pEntry, const TUnixAccounts& pAccounts)
+{
+  pEntry.Owner = pAccounts.Users.value(pEntry.Owner, cUnnamedAccount);
+  pEntry.Group = pAccounts.Groups.value(pEntry.Group, cUnnamedAccount);
 }
 
 std::vector<TUnixFileAttributes> TUnixListing::Parse(const QByteArray& pOutput)

@@ -83,8 +83,9 @@ public:
   // (which it did not walk). The entries' Owner and Group hold their ids until
   // NameAccounts names them; pAccounts gets every id. Records that do not parse raise as in
   // Parse, and so do ids that are not decimal numbers and an output without the folder's
-  // own record.
-  static TUnixSubtreeListing ParseSubtree(const QByteArray& pOutput, TUnixAccounts& pAccounts);
+  // own record. pFolder (where given) gets that record (named "."), its ids in pAccounts too.
+  static TUnixSubtreeListing ParseSubtree(const QByteArray& pOutput, TUnixAccounts& pAccounts,
+                                          TUnixFileAttributes* pFolder = nullptr);
   // The command that names the ids of pAccounts (getent, the ids quoted); it ends with 0
   // also when some have no name.
   static QByteArray AccountNamesCommand(const TUnixAccounts& pAccounts);
@@ -93,6 +94,8 @@ public:
   static void ParseAccountNames(const QByteArray& pOutput, TUnixAccounts& pAccounts);
   // Gives the entries of pListing the names of their owner and group ids.
   static void NameAccounts(TUnixSubtreeListing& pListing, const TUnixAccounts& pAccounts);
+  // Gives pEntry the names of its owner and group ids.
+  static void NameAccounts(TUnixFileAttributes& pEntry, const TUnixAccounts& pAccounts);
   // One record (the text after "item:", without its NUL).
   static TUnixFileAttributes ParseRecord(QByteArrayView pRecord);
 };

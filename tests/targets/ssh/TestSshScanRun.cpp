@@ -496,13 +496,5 @@ TEST_F(SshOwnersScanTest, OwnersAreWrittenAsALocalScanWritesThem)
     EXPECT_TRUE(lLocal.contains(S("sql-file ./b.txt root"))) << lLocal.join(u'\n').toStdString();
     EXPECT_FALSE(lLocal.contains(S("sql-file ./a.txt root"))) << lLocal.join(u'\n').toStdString();
   }
-  // The scanned folder is no entry of a listing: its own owner is left to the root.
-  const auto lBelowRoot = [](const QStringList& pLines) {
-    QStringList lKept;
-    for (const QString& lLine : pLines)
-      if (lLine.section(u' ', 1, 1) != S("."))
-        lKept << lLine;
-    return lKept;
-  };
-  EXPECT_EQ(lBelowRoot(lSsh).join(u'\n').toStdString(), lBelowRoot(lLocal).join(u'\n').toStdString());
+  EXPECT_EQ(lSsh.join(u'\n').toStdString(), lLocal.join(u'\n').toStdString());
 }

@@ -215,11 +215,15 @@ TEST(SshListing, SubtreeEntriesGetTheNamesOfTheirIds)
                              "tree:5,-rw-r--r--,1,7,8,1,8,512,0,5,6,7,./a" + '\0' +
                              "tree:5,-rw-r--r--,1,0,9,1,8,512,0,5,6,7,./b" + '\0';
   TUnixAccounts lAccounts;
-  TUnixSubtreeListing lListing = TUnixListing::ParseSubtree(lOutput, lAccounts);
+  TUnixFileAttributes lFolder;
+  TUnixSubtreeListing lListing = TUnixListing::ParseSubtree(lOutput, lAccounts, &lFolder);
   EXPECT_EQ(QSet<QString>(lAccounts.Users.keyBegin(), lAccounts.Users.keyEnd()),
             QSet<QString>({QStringLiteral("0"), QStringLiteral("7")}));
+  // The folder's own record gives its ids as well.
   EXPECT_EQ(QSet<QString>(lAccounts.Groups.keyBegin(), lAccounts.Groups.keyEnd()),
-            QSet<QString>({QStringLiteral("8"), QStringLiteral("9")}));
+            QSet<QString>({QStringLiteral("0"), QStringLiteral("8"), QStringLiteral("9")}));
+  EXPECT_EQ(lFolder.ObjectName, QStringLiteral("."));
+  EXPECT_TRUE(lFolder.IsDirectory());
   const QByteArray lNames = QByteArray("root:x:0:0:root:/root:/bin/sh\n"
                                        "other:x:0:0::/:/bin/sh\n"
                                        "short:x\n"
@@ -235,6 +239,9 @@ TEST(SshListing, SubtreeEntriesGetTheNamesOfTheirIds)
   EXPECT_EQ(lOwners.value(QStringLiteral("a")),
             std::make_pair(DecodeFileName(QByteArray("caf\xc3\xa9\x80")), QStringLiteral("staff")));
   EXPECT_EQ(lOwners.value(QStringLiteral("b")), std::make_pair(QStringLiteral("root"), QStringLiteral("UNKNOWN")));
+  TUnixListing::NameAccounts(lFolder, lAccounts);
+  EXPECT_EQ(std::make_pair(lFolder.Owner, lFolder.Group),
+            std::make_pair(QStringLiteral("root"), QStringLiteral("UNKNOWN")));
 
   for (const QByteArray& lBadId : {QByteArray("root"), QByteArray("$(touch PWNED)"), QByteArray("-1"), QByteArray()}) {
     const QByteArray lBad = QByteArray("tree:5,drwxr-xr-x,2,0,0,4096,8,512,0,5,6,7,.") + '\0' + "tree:5,-rw-r--r--,1," +
