@@ -437,15 +437,25 @@ protected:
   }
 
   // The owners a scan wrote, one sorted line per row: "csv REL OWNER" of the report's rows
-  // below pRoot and "sql-folder REL OWNER", "sql-file REL OWNER" of the snapshot's.
-  static QStringList Owners(const QString& pCsv, const QString& pSqlite, const QString& pRoot)
+  // below pRoot, "sql-folder REL OWNER", "sql-file REL OWNER" of the snapshot's and
+  // "xml-owner REL ATTRIBUTES" of each owner in the scan file's owner statistics.
+  static QStringList Owners(const QString& pXml, const QString& pCsv, const QString& pSqlite, const QString& pRoot)
   {
     const QString lScript = S("import csv,sys,sqlite3,urllib.parse\n"
-                              "rep,snap,root=sys.argv[1:4]\n"
+                              "import xml.etree.ElementTree as ET\n"
+                              "xml,rep,snap,root=sys.argv[1:5]\n"
                               "def rel(p):\n"
                               "  assert p.startswith(root),(p,root)\n"
                               "  return urllib.parse.unquote(p[len(root):].strip('/')) or '.'\n"
                               "out=[]\n"
+                              "doc=ET.parse(xml).getroot()\n"
+                              "up={c:p for p in doc.iter() for c in p}\n"
+                              "for a in doc.iter('TUserSizeArray'):\n"
+                              "  f=up[a]\n"
+                              "  while f.tag!='Folder': f=up[f]\n"
+                              "  for i in a.iter('Item'):\n"
+                              "    out.append('xml-owner %s %s'%(rel(f.get('fullpath')),' '.join('%s=%s'%kv "
+                              "for kv in sorted(i.attrib.items()))))\n"
                               "rows=list(csv.reader(open(rep,encoding='utf-8-sig',newline='')))\n"
                               "head=next(i for i,r in enumerate(rows) if r and r[0]=='Path')\n"
                               "col=rows[head].index('Owner')\n"
@@ -459,7 +469,7 @@ protected:
                               "FOLDERS d ON d.FO_ID=f.PARENT_ID'):\n"
                               "  out.append('sql-file %s/%s %s'%(rel(p),n,o))\n"
                               "print('\\n'.join(sorted(out)))\n");
-    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pCsv, pSqlite, pRoot});
+    const TProgramRun lPython = RunProgram(S("/usr/bin/python3"), {S("-c"), lScript, pXml, pCsv, pSqlite, pRoot});
     EXPECT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
     return QString::fromUtf8(lPython.Output).split(u'\n', Qt::SkipEmptyParts);
   }
@@ -470,7 +480,7 @@ protected:
 
 } // namespace
 
-// The ssh scan's report and snapshot name the owner of every folder and file as a local
+// The ssh scan's report, snapshot and scan file name the owner of every folder and file as a local
 // scan of the same tree does.
 TEST_F(SshOwnersScanTest, OwnersAreWrittenAsALocalScanWritesThem)
 {
@@ -479,11 +489,13 @@ TEST_F(SshOwnersScanTest, OwnersAreWrittenAsALocalScanWritesThem)
   const auto lScan = [&](const QString& pWhat, const QString& pRoot, const QString& pName) {
     const QString lCsv = fHome + u'/' + pName + S(".csv");
     const QString lSqlite = fHome + u'/' + pName + S(".sqlite");
-    const KorvalinRun::TRun lRun = KorvalinRun::Run(
-        {S("/SCAN"), pWhat, S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"), S("/CSV"), lCsv, S("/SQLITE"), lSqlite},
-        Options());
+    const QString lXml = fHome + u'/' + pName + S(".xml");
+    const KorvalinRun::TRun lRun =
+        KorvalinRun::Run({S("-GroupUsers"), S("True"), S("/SCAN"), pWhat, S("/NOGUI"), S("/NOUNITS"), S("/ExportFiles"),
+                          S("/CSV"), lCsv, S("/SQLITE"), lSqlite, S("/XML"), lXml},
+                         Options());
     EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
-    return Owners(lCsv, lSqlite, pRoot);
+    return Owners(lXml, lCsv, lSqlite, pRoot);
   };
   const QStringList lSsh = lScan(lSshAddress, lSshRoot, S("ssh"));
   const QStringList lLocal = lScan(fOwned, fOwned, S("local"));
@@ -495,6 +507,7 @@ TEST_F(SshOwnersScanTest, OwnersAreWrittenAsALocalScanWritesThem)
   if (fTwoOwners) {
     EXPECT_TRUE(lLocal.contains(S("sql-file ./b.txt root"))) << lLocal.join(u'\n').toStdString();
     EXPECT_FALSE(lLocal.contains(S("sql-file ./a.txt root"))) << lLocal.join(u'\n').toStdString();
+    EXPECT_FALSE(lLocal.filter(S("xml-owner sub/deeper ")).isEmpty()) << lLocal.join(u'\n').toStdString();
   }
   EXPECT_EQ(lSsh.join(u'\n').toStdString(), lLocal.join(u'\n').toStdString());
 }
