@@ -224,12 +224,34 @@ protected:
   }
   QString ShownRoot(int pPort) const { return S("ssh://127.0.0.1:%1%2").arg(pPort).arg(fBig); }
 
-  // A scan of the big tree through pProxy with a short command time-out.
-  KorvalinRun::TRun Scan(const TTcpFaultProxy& pProxy, const QString& pReport) const
+  // A scan of the big tree through pProxy with a short command time-out, recorded in the
+  // scan history pHistory.
+  KorvalinRun::TRun Scan(const TTcpFaultProxy& pProxy, const QString& pReport, const QString& pHistory) const
   {
     const QString lAddress = S("ssh://%1@127.0.0.1:%2%3").arg(TSshTestPeer::User()).arg(pProxy.Port()).arg(fBig);
-    return KorvalinRun::Run(
-        {S("/SCAN"), lAddress, S("/NOGUI"), S("/NOUNITS"), S("-SSHTimeOut"), S("3000"), S("/CSV"), pReport}, Options());
+    return KorvalinRun::Run({S("/SCAN"), lAddress, S("/NOGUI"), S("/NOUNITS"), S("-SSHTimeOut"), S("3000"), S("/CSV"),
+                             pReport, S("-ScanHistoryDatabase"), pHistory},
+                            Options());
+  }
+  // The answer of pQuery on the database pFile, a line a row.
+  static QByteArray Sqlite(const QString& pFile, const char* pQuery)
+  {
+    const TProgramRun lRun = RunProgram(S("sqlite3"), {S("-readonly"), pFile, S(pQuery)});
+    EXPECT_TRUE(lRun.Succeeded()) << pQuery << ": " << lRun.Errors.toStdString();
+    return lRun.Output.trimmed();
+  }
+  // The folders the history pHistory names as unread by its one scan, each as a run
+  // without a window names it: "path: error".
+  static QSet<QString> UnreadInHistory(const QString& pHistory)
+  {
+    EXPECT_EQ(Sqlite(pHistory, "SELECT COUNT(*) FROM SCANS"), QByteArray("1"));
+    QSet<QString> lFolders;
+    for (const QByteArray& lRow :
+         Sqlite(pHistory, "SELECT u.PATH || ': ' || u.ERROR FROM UNREAD_FOLDERS u JOIN SCANS s ON s.ID = u.SCAN_ID")
+             .split('\n'))
+      if (!lRow.isEmpty())
+        lFolders.insert(QString::fromUtf8(lRow));
+    return lFolders;
   }
   // The known host is the proxy's address: the peer's key under the proxy's port.
   void TrustProxy(int pPort) const
@@ -270,8 +292,9 @@ struct TConnectionFault
 } // namespace
 
 // Every connection cut or stalled after a number of bytes (the one reconnect too): the run
-// fails, names every folder it could not read on standard error, and its totals are those of
-// the folders it read.
+// fails, names every folder it could not read on standard error, its totals are those of
+// the folders it read, and the scan history records the scan as incomplete, naming the same
+// folders with the same errors.
 TEST_F(SshConnectionFaultTest, LostConnectionNamesEveryUnreadFolderAndFailsTheRun)
 {
   const TConnectionFault cFaults[] = {{"cut", 12000}, {"cut", 30000}, {"cut", 60000}, {"stall", 30000}};
@@ -282,18 +305,21 @@ TEST_F(SshConnectionFaultTest, LostConnectionNamesEveryUnreadFolderAndFailsTheRu
     ASSERT_TRUE(lProxy.Start(fPeer.Port(), lFault.Kind, lFault.After, -1, lWhyNot)) << lWhyNot;
     TrustProxy(lProxy.Port());
     const QString lReport = fHome + S("/%1-%2.csv").arg(S(lFault.Kind)).arg(lFault.After);
-    const KorvalinRun::TRun lRun = Scan(lProxy, lReport);
+    const QString lHistory = fHome + S("/%1-%2.sqlite").arg(S(lFault.Kind)).arg(lFault.After);
+    const KorvalinRun::TRun lRun = Scan(lProxy, lReport, lHistory);
     const QString lErrors = QString::fromUtf8(lRun.ErrorText());
     EXPECT_NE(lRun.ExitCode, 0) << lErrors.toStdString();
 
     // The folders named on standard error, relative to the root ("d07", "d07/sub").
     const QString lPrefix = ShownRoot(lProxy.Port()) + u'/';
     QSet<QString> lFailed;
+    QSet<QString> lNamed; // the lines as written, without their line end ("\r\n")
     for (const QString& lLine : lErrors.split(u'\n')) {
       if (!lLine.startsWith(lPrefix))
         continue;
       const qsizetype lColon = lLine.indexOf(S(": "), lPrefix.size());
       ASSERT_GT(lColon, 0) << lLine.toStdString();
+      lNamed.insert(lLine.endsWith(u'\r') ? lLine.chopped(1) : lLine);
       QString lFolder = lLine.mid(lPrefix.size(), lColon - lPrefix.size());
       if (lFolder.endsWith(u'/'))
         lFolder.chop(1);
@@ -320,11 +346,12 @@ TEST_F(SshConnectionFaultTest, LostConnectionNamesEveryUnreadFolderAndFailsTheRu
     const std::pair<qint64, qint64> lTotals = CsvRootTotals(lReport, ShownRoot(lProxy.Port()));
     EXPECT_EQ(lTotals.first, lFiles) << lErrors.toStdString();
     EXPECT_EQ(lTotals.second, lFolders) << lErrors.toStdString();
+    EXPECT_EQ(UnreadInHistory(lHistory), lNamed) << lErrors.toStdString();
   }
 }
 
 // One cut connection: the listings it took along are sent again on the connection opened
-// once more, and the run reads the whole tree.
+// once more, the run reads the whole tree, and the history records a complete scan.
 TEST_F(SshConnectionFaultTest, OneCutIsRecoveredByOneReconnect)
 {
   for (const qint64 lAfter : {qint64(12000), qint64(60000)}) {
@@ -334,12 +361,14 @@ TEST_F(SshConnectionFaultTest, OneCutIsRecoveredByOneReconnect)
     ASSERT_TRUE(lProxy.Start(fPeer.Port(), "cut", lAfter, 1, lWhyNot)) << lWhyNot;
     TrustProxy(lProxy.Port());
     const QString lReport = fHome + S("/once-%1.csv").arg(lAfter);
-    const KorvalinRun::TRun lRun = Scan(lProxy, lReport);
+    const QString lHistory = fHome + S("/once-%1.sqlite").arg(lAfter);
+    const KorvalinRun::TRun lRun = Scan(lProxy, lReport, lHistory);
     EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
     const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(fBig);
     const std::pair<qint64, qint64> lTotals = CsvRootTotals(lReport, ShownRoot(lProxy.Port()));
     EXPECT_EQ(lTotals.first, lExpected.Files) << lRun.ErrorText().toStdString();
     EXPECT_EQ(lTotals.second, lExpected.Folders) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(UnreadInHistory(lHistory), QSet<QString>()) << lRun.ErrorText().toStdString();
   }
 }
 
