@@ -329,9 +329,12 @@ TEST(ShellList, AComputerDriveThatDoesNotAnswerShowsItsRowWithoutValues)
   EXPECT_EQ(lList.Captions(), QStringList({lHung, lGood}));
 
   // Read again: the drive that answers is read anew, the hung one is left to its reading.
+  // (The first fill may already have read the good drive twice, when its row was asked for
+  // again while its reading ran.)
+  const int lGoodReadings = lDrives.Readings(lGood);
   lList.List.SmartRefresh();
   ASSERT_TRUE(WaitUntilFilled(lList.List, [&] {
-    return !lList.List.IsPopulating() && !lList.List.IsFilling() && lDrives.Readings(lGood) == 2;
+    return !lList.List.IsPopulating() && !lList.List.IsFilling() && lDrives.Readings(lGood) > lGoodReadings;
   }));
   EXPECT_EQ(lDrives.Readings(lHung), 1);
 
