@@ -179,7 +179,7 @@ void TQivCustomEditComboBox::keyPressEvent(QKeyEvent* pEvent)
 void TQivCustomEditComboBox::focusInEvent(QFocusEvent* pEvent)
 {
   QComboBox::focusInEvent(pEvent);
-  if (isEditable())
+  if (isEditable() && EntersOrLeaves(pEvent))
     BeginEditHandler();
 }
 

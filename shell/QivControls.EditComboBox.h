@@ -12,6 +12,7 @@
 #include "core/threading/Qiv.Threading.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 
 class TQivCustomEditComboBox : public QComboBox
 {
@@ -57,6 +58,9 @@ protected:
   virtual void Select(int pIndex);
   void keyPressEvent(QKeyEvent* pEvent) override;
   void focusInEvent(QFocusEvent* pEvent) override;
+  // Whether the focus entered or left the box for the user: a popup opening over it or
+  // closing again (the completion list, the drop-down list, a menu) is neither.
+  static bool EntersOrLeaves(const QFocusEvent* pEvent) { return pEvent->reason() != Qt::PopupFocusReason; }
 
   // Cancels the background work of the box (icons, path checks); replaced on Reset.
   CancellationToken fCancellationToken;

@@ -318,13 +318,15 @@ void TQivCustomFolderCombo::keyPressEvent(QKeyEvent* pEvent)
 void TQivCustomFolderCombo::focusInEvent(QFocusEvent* pEvent)
 {
   TQivCustomEditComboBox::focusInEvent(pEvent);
-  MatchTextToItem();
+  if (EntersOrLeaves(pEvent))
+    MatchTextToItem();
 }
 
 void TQivCustomFolderCombo::focusOutEvent(QFocusEvent* pEvent)
 {
   TQivCustomEditComboBox::focusOutEvent(pEvent);
-  MatchTextToItem();
+  if (EntersOrLeaves(pEvent))
+    MatchTextToItem();
 }
 
 // ---- TQivFolderCombo --------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "shell/QivControls.DropTarget.h"
 #include "shell/QivControls.FolderCombo.h"
 #include "shell/QivControls.PathEdit.h"
+#include "shell/QivShellBreadCrumbBar.Editor.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -26,6 +27,7 @@
 #include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -135,6 +137,127 @@ TEST_F(PathCompletion, AnEditCompletesThroughItsCompleter)
   QTest::keyClicks(&lEdit, fFolder + QStringLiteral("/"));
   ASSERT_TRUE(lFinished.wait(cGuardMs));
   EXPECT_EQ(ModelNames(*lModel, fFolder + QLatin1Char('/')), NamesByFind(fFolder, true));
+}
+
+// ---- typing into the path boxes with the completion list open ------------------------------
+
+// A tree of the test's own whose folders each have a sibling of the same start, so that the
+// completion list has rows to show at every level.
+class TypedPathCompletion : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fTemp.isValid());
+    fRoot = QDir(fTemp.path()).canonicalPath();
+    for (const char* lFolder : {"/alpha/beta/gamma", "/alpha/betamax", "/alpine", "/alpha/beta/gammon"})
+      ASSERT_TRUE(QDir().mkpath(fRoot + QLatin1String(lFolder)));
+  }
+
+  // Where the user's keys go: the completion list while it is open (it holds the keyboard),
+  // otherwise the box.
+  static QWidget* KeyTarget(QWidget* pBox)
+  {
+    QWidget* lPopup = QApplication::activePopupWidget();
+    return lPopup ? lPopup : pBox;
+  }
+
+  // Types pPath into pBox key by key, as a user who waits for the list of each folder typed:
+  // after every "/" the listing of that folder arrives and, where rows match, the list opens.
+  // Returns how many times the list was open when the next keys came.
+  static int TypeWithTheListOpen(QComboBox* pBox, QCompleter* pCompleter, const QString& pPath)
+  {
+    auto* lModel = qobject_cast<TQivPathCompletionModel*>(pCompleter->model());
+    EXPECT_NE(lModel, nullptr);
+    int lOpen = 0;
+    qsizetype lStart = 0;
+    while (lStart < pPath.size()) {
+      const qsizetype lSlash = pPath.indexOf(QLatin1Char('/'), lStart);
+      const qsizetype lEnd = lSlash < 0 ? pPath.size() : lSlash + 1;
+      const QString lPart = pPath.mid(lStart, lEnd - lStart);
+      if (pCompleter->popup()->isVisible())
+        ++lOpen;
+      QSignalSpy lFinished(lModel, &TQivPathCompletionModel::ListingFinished);
+      QTest::keyClicks(KeyTarget(pBox), lPart);
+      EXPECT_EQ(pBox->lineEdit()->text(), pPath.left(lEnd)) << "after typing " << qPrintable(lPart);
+      if (lPart.endsWith(QLatin1Char('/'))) {
+        EXPECT_TRUE(lFinished.wait(cGuardMs)) << "no listing of " << qPrintable(pPath.left(lEnd));
+        // The rows arrived: the list opens on them (or stays shut when none match).
+        QCoreApplication::processEvents();
+      }
+      lStart = lEnd;
+    }
+    return lOpen;
+  }
+
+  QTemporaryDir fTemp;
+  QString fRoot;
+};
+
+// Both path boxes, the main window's folder box and the address box of the breadcrumb bar
+// (the scan-target picker's path box), keep every key typed while the list is open, and
+// Tab still takes the highlighted suggestion.
+TEST_F(TypedPathCompletion, TheBoxesKeepEveryKeyTypedWithTheListOpen)
+{
+  struct TBox
+  {
+    const char* Name;
+    std::function<std::shared_ptr<TQivCustomFolderCombo>()> Make;
+  };
+  const TBox cBoxes[] = {
+      {"folder box",
+       [] {
+         auto lCombo =
+             std::make_unique<TQivFolderCombo>([](const QString& pPath) { return Make<TTestItemIdList>(pPath); });
+         // The root file system is listed and chosen, as in the main window.
+         lCombo->SetDriveSource([] {
+           TMountEntry lRoot;
+           lRoot.MountPoint = QStringLiteral("/");
+           lRoot.FileSystemType = QStringLiteral("ext4");
+           lRoot.Source = QStringLiteral("/dev/nonexistent");
+           return QList<TMountEntry>{lRoot};
+         });
+         lCombo->SetIncludeDrives(true);
+         lCombo->SetEditable(true);
+         return std::shared_ptr<TQivCustomFolderCombo>(std::move(lCombo));
+       }},
+      {"address box", [] { return std::shared_ptr<TQivCustomFolderCombo>(TBreadCrumbComboBox::Create(nullptr)); }},
+  };
+  for (const TBox& lCase : cBoxes) {
+    SCOPED_TRACE(lCase.Name);
+    const std::shared_ptr<TQivCustomFolderCombo> lBox = lCase.Make();
+    // A folder on the way was typed before: it is among the box's entries.
+    const QString lTypedBefore = fRoot + QStringLiteral("/alpha");
+    lBox->InsertItem(0, 0, Make<TTestItemIdList>(lTypedBefore), {}, lTypedBefore);
+    QCompleter* lCompleter = lBox->lineEdit()->completer();
+    ASSERT_NE(lCompleter, nullptr);
+    ASSERT_NE(qobject_cast<TQivPathCompletionModel*>(lCompleter->model()), nullptr);
+    lBox->show();
+    lBox->activateWindow();
+    lBox->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lBox->hasFocus(); }, cGuardMs));
+    // The folder box shows its chosen drive; the user replaces what the box shows.
+    if (auto* lFolderBox = qobject_cast<TQivFolderCombo*>(lBox.get()))
+      ASSERT_TRUE(QTest::qWaitFor([&] { return lFolderBox->currentText() == QStringLiteral("/"); }, cGuardMs));
+    lBox->lineEdit()->selectAll();
+
+    const QString lPath = fRoot + QStringLiteral("/alpha/beta/gamm");
+    const int lOpen = TypeWithTheListOpen(lBox.get(), lCompleter, lPath);
+    // The list was open for the keys of the test's own folders at least.
+    EXPECT_GE(lOpen, 3);
+    EXPECT_EQ(lBox->lineEdit()->text(), lPath);
+
+    // Down highlights a suggestion, Tab takes it.
+    ASSERT_TRUE(lCompleter->popup()->isVisible());
+    QTest::keyClick(lCompleter->popup(), Qt::Key_Down);
+    QTest::keyClick(lCompleter->popup(), Qt::Key_Down);
+    EXPECT_EQ(lBox->lineEdit()->text(), lPath + QStringLiteral("on"));
+    QTest::keyClick(lCompleter->popup(), Qt::Key_Tab);
+    EXPECT_FALSE(lCompleter->popup()->isVisible());
+    EXPECT_EQ(lBox->lineEdit()->text(), lPath + QStringLiteral("on"));
+
+    lBox->hide();
+  }
 }
 
 // ---- folder combo box -------------------------------------------------------------------
