@@ -3,6 +3,9 @@
 #include "platform/Platform.Directory.h"
 #include "platform/Platform.FileNames.h"
 
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <algorithm>
@@ -121,6 +124,52 @@ QVariant TQivPathCompletionModel::data(const QModelIndex& pIndex, int pRole) con
   return {};
 }
 
+namespace {
+
+// Return or Enter while the list is open closes it and then goes on as it would with the list
+// shut, to the edit or to the box the edit belongs to: one key both ends the completion and
+// confirms the path. A highlighted row is the edit's text already, as the completer puts it
+// there; it is taken again in case the edit was changed since.
+class TCompletionEnterFilter : public QObject
+{
+public:
+  explicit TCompletionEnterFilter(QCompleter* pCompleter)
+      : QObject(pCompleter)
+      , fCompleter(pCompleter)
+  {
+  }
+
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() != QEvent::KeyPress || pWatched != fCompleter->popup() || !fCompleter->popup()->isVisible())
+      return false;
+    const auto* lKey = static_cast<const QKeyEvent*>(pEvent);
+    QWidget* lWidget = fCompleter->widget();
+    if ((lKey->key() != Qt::Key_Return && lKey->key() != Qt::Key_Enter) || !lWidget)
+      return false;
+    const QModelIndex lCurrent = fCompleter->popup()->currentIndex();
+    fCompleter->popup()->hide();
+    if (auto* lEdit = qobject_cast<QLineEdit*>(lWidget); lEdit && lCurrent.isValid()) {
+      const QString lChosen = lCurrent.data(fCompleter->completionRole()).toString();
+      if (!lChosen.isEmpty() && lChosen != lEdit->text())
+        lEdit->setText(lChosen);
+    }
+    // The box of an edit is its focus proxy: the key reaches the box and its filters first.
+    QWidget* lTarget = lWidget;
+    while (lTarget->focusProxy())
+      lTarget = lTarget->focusProxy();
+    QKeyEvent lAgain(lKey->type(), lKey->key(), lKey->modifiers(), lKey->text(), lKey->isAutoRepeat(),
+                     ushort(lKey->count()));
+    QCoreApplication::sendEvent(lTarget, &lAgain);
+    return true;
+  }
+
+private:
+  QCompleter* fCompleter;
+};
+
+} // namespace
+
 QCompleter* EnableAutoComplete(QLineEdit* pEdit, TQivShellAutoCompleteOptions pOptions)
 {
   auto* lCompleter = pEdit->findChild<QCompleter*>(QStringLiteral("PathCompleter"), Qt::FindDirectChildrenOnly);
@@ -145,6 +194,8 @@ QCompleter* EnableAutoComplete(QLineEdit* pEdit, TQivShellAutoCompleteOptions pO
         lCompleter->complete();
     });
     pEdit->setCompleter(lCompleter);
+    // Installed after the completer's own filter of its list, so it sees the keys first.
+    lCompleter->popup()->installEventFilter(new TCompletionEnterFilter(lCompleter));
   } else
     lModel = qobject_cast<TQivPathCompletionModel*>(lCompleter->model());
   lModel->SetFolderOnly(pOptions.Contains(acoFolderOnly));

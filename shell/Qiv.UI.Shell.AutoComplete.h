@@ -3,7 +3,8 @@
 // edit. The folder is listed on the global worker pool, never on the main thread (a hung
 // network mount must not freeze the window); the listing replaces the model's rows in one
 // reset on the main thread when it arrives, and a listing of a folder the user has left
-// is cancelled and dropped.
+// is cancelled and dropped. Tab or a click takes a suggestion; Return or Enter with the list
+// open closes it and confirms the edit's text in the same key, as with the list shut.
 //
 // Names stay the system's bytes until shown: each entry is decoded through the file-name
 // codec, so every name, valid UTF-8 or not, can be completed and opened again. A listing

@@ -141,6 +141,27 @@ TEST_F(PathCompletion, AnEditCompletesThroughItsCompleter)
 
 // ---- typing into the path boxes with the completion list open ------------------------------
 
+// Counts the presses of one key that reach the object it watches.
+class TKeyCounter : public QObject
+{
+public:
+  TKeyCounter(int pKey, int& pCount)
+      : fKey(pKey)
+      , fCount(pCount)
+  {
+  }
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(pEvent)->key() == fKey)
+      ++fCount;
+    return QObject::eventFilter(pWatched, pEvent);
+  }
+
+private:
+  int fKey;
+  int& fCount;
+};
+
 // A tree of the test's own whose folders each have a sibling of the same start, so that the
 // completion list has rows to show at every level.
 class TypedPathCompletion : public ::testing::Test
@@ -195,8 +216,8 @@ protected:
 };
 
 // Both path boxes, the main window's folder box and the address box of the breadcrumb bar
-// (the scan-target picker's path box), keep every key typed while the list is open, and
-// Tab still takes the highlighted suggestion.
+// (the scan-target picker's path box), keep every key typed while the list is open; Tab
+// still takes the highlighted suggestion, and one Return closes the list and confirms.
 TEST_F(TypedPathCompletion, TheBoxesKeepEveryKeyTypedWithTheListOpen)
 {
   struct TBox
@@ -256,6 +277,19 @@ TEST_F(TypedPathCompletion, TheBoxesKeepEveryKeyTypedWithTheListOpen)
     EXPECT_FALSE(lCompleter->popup()->isVisible());
     EXPECT_EQ(lBox->lineEdit()->text(), lPath + QStringLiteral("on"));
 
+    // One Return with the list open closes it and reaches the box once, as with the list shut.
+    int lReturns = 0;
+    TKeyCounter lCounter(Qt::Key_Return, lReturns);
+    lBox->installEventFilter(&lCounter);
+    lBox->lineEdit()->selectAll();
+    const QString lOther = fRoot + QStringLiteral("/alpha/bet");
+    TypeWithTheListOpen(lBox.get(), lCompleter, lOther);
+    ASSERT_TRUE(lCompleter->popup()->isVisible());
+    QTest::keyClick(KeyTarget(lBox.get()), Qt::Key_Return);
+    EXPECT_FALSE(lCompleter->popup()->isVisible());
+    EXPECT_EQ(lReturns, 1);
+    EXPECT_EQ(lBox->lineEdit()->text(), lOther);
+    lBox->removeEventFilter(&lCounter);
     lBox->hide();
   }
 }
