@@ -1,5 +1,6 @@
 // The main window's scan entry actions over real scans of small folders: a path typed into
-// the folder combo box and started (a blank box disables the start), a choice from the box's
+// the folder combo box and started (a blank box disables the start), typed key by key with
+// the completion list open and started by one Enter, a choice from the box's
 // list that the tree shows already selected there instead of scanned again; the scan-target
 // browser opened with the typed text, the mail and SharePoint targets disabled with their
 // reason; path-list files imported through the open dialog; the recently scanned paths
@@ -11,6 +12,7 @@
 #include "mainform/Korvalin.UI.Main.ScanEntryActions.h"
 #include "scanning/Qiv.ScanTargetBrowser.Interfaces.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "shell/Qiv.UI.Shell.AutoComplete.h"
 #include "shell/QivControls.FolderCombo.h"
 #include "tests/mainform/MainWindowActionsTestSupport.h"
 #include "tests/mainform/RecordingScanTargetBrowser.h"
@@ -18,7 +20,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UITestSupport.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCompleter>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -194,6 +198,57 @@ TEST_F(MainScanEntryActions, OneEnterInTheBoxStartsTheScanOnce)
   Type(lFolder);
   QTest::keyClick(fForm->FolderCombo()->lineEdit(), Qt::Key_Return);
   EXPECT_EQ(lStarts, 1);
+}
+
+// A user types a path key by key into the folder combo box, waiting for the completion list
+// of each folder typed: the box keeps every key, and one Enter with the list open starts the
+// scan of the typed path.
+TEST_F(MainScanEntryActions, APathTypedWithTheCompletionListOpenIsScannedByOneEnter)
+{
+  const QString lFolder = Folder(QStringLiteral("keys/deeper"), 2, 100);
+  Folder(QStringLiteral("keys/deepest"));
+  Open(true);
+  fForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+  TQivFolderCombo* lCombo = fForm->FolderCombo();
+  QCompleter* lCompleter = lCombo->lineEdit()->completer();
+  ASSERT_NE(lCompleter, nullptr);
+  auto* lModel = qobject_cast<TQivPathCompletionModel*>(lCompleter->model());
+  ASSERT_NE(lModel, nullptr);
+  lCombo->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return HasFocusWithin(lCombo); }, cEntryGuardMs));
+  // The user replaces what the box shows (its chosen entry, if any).
+  lCombo->lineEdit()->selectAll();
+  // The keys go to the list while it is open (it holds the keyboard), otherwise to the box.
+  const auto lTarget = [lCombo]() -> QWidget* {
+    QWidget* lPopup = QApplication::activePopupWidget();
+    return lPopup ? lPopup : lCombo;
+  };
+  int lOpen = 0;
+  for (qsizetype lStart = 0; lStart < lFolder.size();) {
+    const qsizetype lSlash = lFolder.indexOf(u'/', lStart);
+    const qsizetype lEnd = lSlash < 0 ? lFolder.size() : lSlash + 1;
+    if (lCompleter->popup()->isVisible())
+      ++lOpen;
+    QSignalSpy lFinished(lModel, &TQivPathCompletionModel::ListingFinished);
+    QTest::keyClicks(lTarget(), lFolder.mid(lStart, lEnd - lStart));
+    ASSERT_EQ(lCombo->lineEdit()->text(), lFolder.left(lEnd));
+    if (lSlash >= 0) {
+      ASSERT_TRUE(lFinished.wait(cEntryGuardMs)) << qPrintable(lFolder.left(lEnd));
+      QCoreApplication::processEvents();
+    }
+    lStart = lEnd;
+  }
+  EXPECT_GE(lOpen, 2);
+  ASSERT_TRUE(lCompleter->popup()->isVisible());
+  EXPECT_EQ(lCombo->EditText(), lFolder);
+
+  QTest::keyClick(lTarget(), Qt::Key_Return);
+  EXPECT_FALSE(lCompleter->popup()->isVisible());
+  const Ref<IHierarchicalRoot> lRoot = ScannedRoot(lFolder);
+  ASSERT_TRUE(lRoot);
+  EXPECT_EQ(Files(lRoot), 2);
+  EXPECT_EQ(RootPaths(), QStringList{lFolder});
 }
 
 TEST_F(MainScanEntryActions, CtrlAIsTheFolderCombosWhileItHasTheFocus)

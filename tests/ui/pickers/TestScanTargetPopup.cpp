@@ -3,18 +3,24 @@
 // edit (typed text kept as typed, credentials never shown), the clipboard taken over on
 // showing (bounded, only cloud and remote addresses), confirming (trimmed values, double
 // clicks), the Directory card's bar and tree following each other (and a path typed into
-// the bar), the drive list's model under the model tester, and accessible names.
+// the bar, also key by key with its completion list open), the drive list's model under the
+// model tester, and accessible names.
+#include "core/system/Qiv.Registry.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "shell/Qiv.UI.Shell.AutoComplete.h"
 #include "shell/Qiv.UI.Shell.ShellTree.h"
 #include "shell/QivShellBreadCrumbBar.Editor.h"
 #include "shell/QivShellBreadCrumbBar.Shell.h"
+#include "tests/platform/RegistryTestFolder.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
 #include "ui/Qiv.UI.Panel.Navigation.h"
 #include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -351,6 +357,69 @@ TEST(ScanTargetPopup, APathTypedIntoTheBarTakesEnterAndIsTakenOverByTheConfirmBu
   ASSERT_EQ(lClosed.size(), 1);
   EXPECT_EQ(lPicker.Window.ModalResult(), mrOk);
   EXPECT_EQ(lPicker.Window.ScanTarget().Path, lConfirmed);
+}
+
+// A path typed key by key into the bar's edit, the user waiting for the completion list of
+// each folder typed, keeps every key, and one Enter with the list open takes it.
+TEST(ScanTargetPopup, APathTypedIntoTheBarWithTheCompletionListOpenKeepsEveryKey)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lStart = lFolder.path() + S("/start");
+  const QString lTyped = lStart + S("/inner");
+  for (const QString& lPath : {lTyped, lStart + S("/innermost")})
+    ASSERT_TRUE(QDir().mkpath(lPath));
+  // A folder on the way was typed before: the edit's box lists it.
+  TRegistryTestFolder lRegistry;
+  {
+    TRegistry lKey;
+    lKey.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(lKey.OpenKey(TBreadCrumbComboBox::cTypedPathsKey, true));
+    lKey.WriteString(S("url1"), lStart);
+  }
+  TPicker lPicker;
+  lPicker.Show();
+  QApplication::setActiveWindow(&lPicker.Window);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lPicker.Window));
+  ASSERT_NO_FATAL_FAILURE(ShowFolder(lPicker.Window, lStart));
+  auto* lBar = lPicker.Child<TQivShellBreadCrumbBar>("FileSystemBreadCrumbBar");
+  lBar->SetEditMode(true);
+  QLineEdit* lEdit = lBar->Editor()->lineEdit();
+  QCompleter* lCompleter = lEdit->completer();
+  ASSERT_NE(lCompleter, nullptr);
+  auto* lModel = qobject_cast<TQivPathCompletionModel*>(lCompleter->model());
+  ASSERT_NE(lModel, nullptr);
+  lEdit->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lEdit->hasFocus(); }, cGuardMs));
+  lEdit->selectAll();
+  // The keys go to the list while it is open (it holds the keyboard), otherwise to the edit.
+  const auto lTarget = [lEdit]() -> QWidget* {
+    QWidget* lPopup = QApplication::activePopupWidget();
+    return lPopup ? lPopup : lEdit;
+  };
+  int lOpen = 0;
+  for (qsizetype lFrom = 0; lFrom < lTyped.size();) {
+    const qsizetype lSlash = lTyped.indexOf(u'/', lFrom);
+    const qsizetype lEnd = lSlash < 0 ? lTyped.size() : lSlash + 1;
+    if (lCompleter->popup()->isVisible())
+      ++lOpen;
+    QSignalSpy lFinished(lModel, &TQivPathCompletionModel::ListingFinished);
+    QTest::keyClicks(lTarget(), lTyped.mid(lFrom, lEnd - lFrom));
+    ASSERT_EQ(lEdit->text(), lTyped.left(lEnd)) << qPrintable(lEdit->text());
+    if (lSlash >= 0) {
+      ASSERT_TRUE(lFinished.wait(cGuardMs)) << qPrintable(lTyped.left(lEnd));
+      QCoreApplication::processEvents();
+    }
+    lFrom = lEnd;
+  }
+  EXPECT_GE(lOpen, 2);
+  ASSERT_TRUE(lCompleter->popup()->isVisible());
+
+  QSignalSpy lChanged(lBar, &TQivShellBreadCrumbBar::FolderChanged);
+  QTest::keyClick(lTarget(), Qt::Key_Return);
+  ASSERT_TRUE(lChanged.wait(cGuardMs));
+  EXPECT_EQ(lBar->Path(), lTyped);
+  EXPECT_TRUE(lPicker.Window.isVisible());
 }
 
 TEST(ScanTargetPopup, TypingInTheAddressEditFillsTheCardsAndKeepsTheText)
