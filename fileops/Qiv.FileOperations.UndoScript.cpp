@@ -242,18 +242,21 @@ QByteArray TFileOperationsUndoStreamWriter::QuoteForShell(QByteArray pBytes)
   return '\'' + pBytes + '\'';
 }
 
-QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath)
+QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath, bool pMayHaveFurtherNames)
 {
   struct statx lStat;
   if (StatPath(pPath, TFollowLinks::No, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK, lStat) != 0)
     return {};
   // The change time tells a change that put the modification time back, but it moves too
-  // whenever a name of the file is added or removed: for a file with further names (a copy
-  // the operation linked a further name of its source to, now or later) size, time and
-  // inode tell it.
+  // whenever a name of the file is added or removed: for a file with further names size,
+  // time and inode tell it. So for a copy of a file of several names while it has one name:
+  // the operation may link the copy of a further name to it after it is looked at here, and
+  // the script may remove that name again before this line runs (the workers write the lines
+  // of the two names in the order they reach the script), which leaves one name and a
+  // change time of its own.
   const QByteArray lQuoted = EscapePath(pPath);
   const QByteArray lKept = UndoStatText(lStat);
-  if (lStat.stx_nlink > 1)
+  if (lStat.stx_nlink > 1 || pMayHaveFurtherNames)
     return "[ \"$(stat -c '%s %.9Y %i' -- " + lQuoted + " 2>/dev/null)\" = '" + lKept + "' ]";
   return "case \"$(stat -c '%s %.9Y %i %h %.9Z' -- " + lQuoted + " 2>/dev/null)\" in '" + lKept + " 1 " +
          UndoTimeText(lStat.stx_ctime) + "'|'" + lKept + " '[2-9]' '*|'" + lKept +
@@ -315,8 +318,13 @@ void TFileOperationsUndoStreamWriter::AddFooter()
 
 void TFileOperationsUndoStreamWriter::WriteDeleteOperation(const QString& pCopy)
 {
+  WriteCopyRemoval(pCopy, false);
+}
+
+void TFileOperationsUndoStreamWriter::WriteCopyRemoval(const QString& pCopy, bool pMayHaveFurtherNames)
+{
   const QByteArray lQuoted = EscapePath(pCopy);
-  QByteArray lTest = UnchangedTest(pCopy);
+  QByteArray lTest = UnchangedTest(pCopy, pMayHaveFurtherNames);
   if (lTest.isEmpty())
     lTest = "false";
   WriteLine("if [ -e " + lQuoted + " ] || [ -L " + lQuoted + " ]; then if " + lTest + "; then rm -f -- " + lQuoted +
@@ -599,10 +607,15 @@ void TFileOperationsUndoStreamWriter::WriteResult(TFileOperationType pOperation,
   if (pOperation == MoveOperation)
     WriteMoveOperation(pSource, pDestination, pLinkLeft);
   else if (pOperation == CopyOperation) {
-    if (pIsFolder)
+    if (pIsFolder) {
       WriteCreatedFolder(pDestination);
-    else
-      WriteDeleteOperation(pDestination);
+    } else {
+      // Of a source of several names, the copies of the further names this operation meets
+      // become further names of the first copy.
+      struct statx lSource;
+      WriteCopyRemoval(pDestination, StatPath(pSource, TFollowLinks::No, STATX_TYPE | STATX_NLINK, lSource) == 0 &&
+                                         S_ISREG(lSource.stx_mode) && lSource.stx_nlink > 1);
+    }
   }
 }
 

@@ -187,8 +187,11 @@ public:
 
 private:
   // The test that pPath is still what it is now (size, times, inode), for "if"; empty
-  // when pPath cannot be looked at.
-  static QByteArray UnchangedTest(const QString& pPath);
+  // when pPath cannot be looked at. pMayHaveFurtherNames: the operation may add names to
+  // pPath or has done so (a copy of a file of several names), which moves its change time.
+  static QByteArray UnchangedTest(const QString& pPath, bool pMayHaveFurtherNames = false);
+  // The line of WriteDeleteOperation; pMayHaveFurtherNames as for UnchangedTest.
+  void WriteCopyRemoval(const QString& pCopy, bool pMayHaveFurtherNames);
   // The line that moves pDestination back to pSource; pAhead: written before the move.
   // The line that moves pDestination back to pSource. Where either path is longer than the
   // system takes (the shell reaches no such name), the line names the item and fails.

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -602,6 +603,47 @@ TEST(MoveCopyOperation, HardLinksWithinAMovedOrCopiedFolderStayLinks)
       EXPECT_NE(lStatOf("src/sel/a").st_ino, lA.st_ino);
       EXPECT_EQ(lStatOf("src/sel/a").st_nlink, nlink_t(2));
     }
+  }
+}
+
+// The copies of two names of one file are one file, and the undo script takes both away
+// in either order of their lines: the workers write them in the order they reach the
+// script, and the name that goes first moves the change time of the other.
+TEST(MoveCopyOperation, TheUndoScriptTakesBothCopiedNamesOfOneFileInEitherOrder)
+{
+  for (const bool lSwapped : {false, true}) {
+    SCOPED_TRACE(lSwapped ? "the lines of the two names swapped" : "the lines as written");
+    TTransferFolder lFolder(
+        {QStringLiteral("src/sel/a=shared"), QStringLiteral("src/sel/sub/"), QStringLiteral("dst/")});
+    ASSERT_EQ(::link(lFolder.Path(QStringLiteral("src/sel/a")).toUtf8().constData(),
+                     lFolder.Path(QStringLiteral("src/sel/sub/b")).toUtf8().constData()),
+              0);
+    const QStringList lListing = lFolder.Listing();
+    const TTransferRun lRun = RunTransfer(lFolder, QStringLiteral("src/sel"), true, CopyOperation, KeepExisting, -1);
+    ASSERT_EQ(lRun.Errors->GetCount(), 0) << qPrintable(lRun.Log);
+    QStringList lLines = lRun.Undo.split(u'\n');
+    const auto lLineOf = [&](const char* pCopy) {
+      const QString lRemoval = QStringLiteral("rm -f -- '") + lFolder.Path(QLatin1String(pCopy)) + u'\'';
+      return std::find_if(lLines.cbegin(), lLines.cend(),
+                          [&](const QString& pLine) { return pLine.contains(lRemoval); }) -
+             lLines.cbegin();
+    };
+    const qsizetype lA = lLineOf("dst/sel/a"), lB = lLineOf("dst/sel/sub/b");
+    ASSERT_LT(lA, lLines.size()) << qPrintable(lRun.Undo);
+    ASSERT_LT(lB, lLines.size()) << qPrintable(lRun.Undo);
+    if (lSwapped)
+      lLines.swapItemsAt(lA, lB);
+    QFile lScript(lFolder.Path(QStringLiteral("undo.sh")));
+    ASSERT_TRUE(lScript.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    lScript.write(lLines.join(u'\n').toUtf8());
+    lScript.close();
+    QProcess lUndo;
+    lUndo.start(QStringLiteral("sh"), {lFolder.Path(QStringLiteral("undo.sh"))});
+    ASSERT_TRUE(lUndo.waitForFinished(-1));
+    const QString lErrors = QString::fromUtf8(lUndo.readAllStandardError());
+    EXPECT_EQ(lUndo.exitCode(), 0) << qPrintable(lErrors) << qPrintable(lLines.join(u'\n'));
+    EXPECT_EQ(lErrors, QString());
+    EXPECT_EQ(lFolder.Listing(), lListing);
   }
 }
 

@@ -107,6 +107,19 @@ struct TUndoOperation
   }
 };
 
+// The copies of "a.txt" and "b.txt", two names of one file, as the operation makes them:
+// "copies/a.txt" copied and reported while it has one name, then "copies/b.txt" made a
+// further name of it.
+void LinkedCopies(const TUndoOperation& pOperation)
+{
+  pOperation.CreatedFolder("copies");
+  pOperation.Copy("a.txt", "copies/a.txt");
+  const QByteArray lTop = pOperation.Folder.Top();
+  ASSERT_EQ(::link((lTop + "/copies/a.txt").constData(), (lTop + "/copies/b.txt").constData()), 0);
+  pOperation.Writer.WriteResult(CopyOperation, pOperation.Folder.Path("b.txt"), pOperation.Folder.Path("copies/b.txt"),
+                                true, TLinkType::ltNone, false);
+}
+
 struct TUndoCase
 {
   const char* Label;
@@ -240,6 +253,39 @@ TEST_F(UndoScript, EachCaseUndoesExactlyWhatMayBeUndone)
        {{"a.txt", "original"}, {"a copy.txt", "original"}},
        1,
        {"a copy.txt"}},
+      // The operation links the copy of a source's further name to the copy of its first
+      // one; the line of either name may run first, and the first to go moves the other's
+      // change time.
+      {"the copies of two names of one file go, also when the further name has gone first",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "shared");
+         ASSERT_EQ(::link((pFolder.Top() + "/a.txt").constData(), (pFolder.Top() + "/b.txt").constData()), 0);
+       },
+       [](const TUndoOperation& pOperation) { LinkedCopies(pOperation); },
+       [](const TUndoCaseFolder& pFolder) { ASSERT_EQ(::unlink((pFolder.Top() + "/copies/b.txt").constData()), 0); },
+       {{"a.txt", "shared"}, {"b.txt", "shared"}},
+       0,
+       {}},
+      {"the copies of two names of one file changed meanwhile are kept and named",
+       [](const TUndoCaseFolder& pFolder) {
+         pFolder.Put("a.txt", "shared");
+         ASSERT_EQ(::link((pFolder.Top() + "/a.txt").constData(), (pFolder.Top() + "/b.txt").constData()), 0);
+       },
+       [](const TUndoOperation& pOperation) { LinkedCopies(pOperation); },
+       [](const TUndoCaseFolder& pFolder) {
+         // The same size, a modification time of its own.
+         pFolder.Put("copies/a.txt", "SHARED");
+         const struct timespec lTimes[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (pFolder.Top() + "/copies/a.txt").constData(), lTimes, AT_SYMLINK_NOFOLLOW),
+                   0);
+       },
+       {{"a.txt", "shared"},
+        {"b.txt", "shared"},
+        {"copies", cUndoFolderMark},
+        {"copies/a.txt", "SHARED"},
+        {"copies/b.txt", "SHARED"}},
+       1,
+       {"copies/a.txt", "copies/b.txt"}},
       {"a taken old place keeps the moved file where it is",
        [](const TUndoCaseFolder& pFolder) {
          pFolder.Put("a.txt", "moved");
