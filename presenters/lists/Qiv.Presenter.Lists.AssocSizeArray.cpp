@@ -14,6 +14,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -145,21 +146,38 @@ void TQivSizeArrayBaseListPresenter::FillList()
   if (!fView)
     return;
   TListTree* lView = fView.get();
-  lView->BeginUpdate();
+  if (!FillRows(lView))
+    return;
+  // The rows come in the array's order (groups in the order first met): a filled list is
+  // sorted at once, as its header shows, the groups and the members of each.
+  if (lView->SortColumn() < 0)
+    return;
+  struct TEndSort
+  {
+    TQivSizeArrayBaseListPresenter* Self;
+    bool Former;
+    ~TEndSort() { Self->fNoSortDelay = Former; }
+  } lEndSort{this, std::exchange(fNoSortDelay, true)};
+  SortTree();
+}
+
+bool TQivSizeArrayBaseListPresenter::FillRows(TListTree* pView)
+{
+  pView->BeginUpdate();
   struct TEnd
   {
     TListTree* View;
     ~TEnd() { View->EndUpdate(); }
-  } lEnd{lView};
+  } lEnd{pView};
   UpdateQueue()->Clear();
   CancelSortWork();
   GetModelViewMapper()->Reset();
   if (!CanFillList())
-    return;
+    return false;
   const Ref<IHierarchicalElement> lCurrent = GetCurrentHierarchicalObject();
   const Ref<IViewModelRows> lRows = fViewModelProvider ? fViewModelProvider->ComputeViewModel(lCurrent) : nullptr;
   if (!lRows)
-    return;
+    return false;
   std::function<void(const Ref<IMetaDataFormatter>&, const Ref<IMetaDataFormatter>&)> lAdd =
       [&](const Ref<IMetaDataFormatter>& pRow, const Ref<IMetaDataFormatter>& pParent) {
         AddToView(pRow, pParent);
@@ -173,6 +191,7 @@ void TQivSizeArrayBaseListPresenter::FillList()
     if (const Ref<IMetaDataFormatter> lRow = Supports<IBasicSizeData>(lWalk->GetCurrent()))
       lAdd(lRow, nullptr);
   AfterFill();
+  return true;
 }
 
 QList<Ref<IBasicSizeData>> TQivSizeArrayBaseListPresenter::GetSelectedItems()

@@ -111,6 +111,11 @@ protected:
   virtual void AfterFill() {}
   // The filter format this list answers for in GetLimitedCriteriaName.
   virtual bool IsOwnFilterFormat(const TFormatId& pFormat) const = 0;
+
+private:
+  // Puts the view model's rows into pView (the members of a group below it) in one update;
+  // false when the list shows nothing.
+  bool FillRows(TListTree* pView);
 };
 
 class TQivExtensionsListPresenter : public TQivSizeArrayBaseListPresenter, public virtual IExpandable

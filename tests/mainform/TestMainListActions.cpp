@@ -29,17 +29,24 @@
 #include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Qiv.UI.ListPresenterView.h"
+#include "ui/Qiv.UI.ListTreeModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace ListActionsTest {
 
@@ -488,6 +495,125 @@ TEST_F(MainListActions, TheScansAsAdministratorGoToTheElevatedChild)
   fSettings->SetRestrictedMode(false);
   // The first-run wizard does not exist: its action stays off.
   EXPECT_FALSE(Action("ShowWizardAction")->isEnabled());
+}
+
+// ---- the order and the header of the statistics lists --------------------------------------
+
+namespace {
+
+// The list's rows, level by level, in the order of the values of the column whose sort arrow
+// its shown header carries, in the arrow's direction; the number of group rows met.
+int ExpectRowsInTheArrowsOrder(QAbstractItemView* pView, const std::string& pCase)
+{
+  auto* lList = qobject_cast<TListPresenterView*>(pView);
+  EXPECT_NE(lList, nullptr) << pCase;
+  if (!lList)
+    return 0;
+  const QHeaderView* lHeader = lList->header();
+  EXPECT_TRUE(lHeader->isSortIndicatorShown()) << pCase;
+  const int lColumn = lHeader->sortIndicatorSection();
+  const bool lDescending = lHeader->sortIndicatorOrder() == Qt::DescendingOrder;
+  const QAbstractItemModel* lModel = lList->model();
+  int lGroups = 0;
+  std::function<void(const QModelIndex&)> lLevel = [&](const QModelIndex& pParent) {
+    QStringList lShown;
+    qlonglong lPrevious = 0;
+    for (int lRow = 0; lRow < lModel->rowCount(pParent); ++lRow) {
+      const QModelIndex lCell = lModel->index(lRow, lColumn, pParent);
+      const qlonglong lValue = lModel->data(lCell, TListTreeModel::RawValueRole).toLongLong();
+      lShown.append(lModel->data(lModel->index(lRow, 0, pParent)).toString() + S(" ") + lModel->data(lCell).toString());
+      if (lRow > 0)
+        EXPECT_TRUE(lDescending ? lPrevious >= lValue : lPrevious <= lValue)
+            << pCase << ": " << qPrintable(lShown.join(S(", ")));
+      lPrevious = lValue;
+      const QModelIndex lFirst = lModel->index(lRow, 0, pParent);
+      if (lModel->rowCount(lFirst) > 0) {
+        ++lGroups;
+        lLevel(lFirst);
+      }
+    }
+  };
+  lLevel(QModelIndex());
+  return lGroups;
+}
+
+// The section of the header whose caption is pCaption, or whose caption begins with it
+// when pPrefix is set; -1 when there is none.
+int ListHeaderSectionOf(const QHeaderView* pHeader, const QString& pCaption, bool pPrefix = false)
+{
+  const QAbstractItemModel* lModel = pHeader->model();
+  for (int lSection = 0; lSection < lModel->columnCount(); ++lSection) {
+    const QString lCaption = lModel->headerData(lSection, Qt::Horizontal).toString();
+    if (pPrefix ? lCaption.startsWith(pCaption) : lCaption == pCaption)
+      return lSection;
+  }
+  return -1;
+}
+
+} // namespace
+
+// The extensions list, grouped by file type, is in the order its sort arrow shows after
+// every fill: the groups and the extensions of each group, by Size and by Allocated, both
+// ways. The files are made so that the two columns order the groups differently.
+TEST_F(MainListActions, TheExtensionsListIsInTheOrderOfItsSortArrow)
+{
+  Open();
+  const QString lRoot = fTemp.filePath(S("sizes"));
+  const struct
+  {
+    const char* Name;
+    int Count;
+    int Bytes;
+  } cFiles[] = {{"one%1.txt", 1, 9000},   {"small%1.log", 2, 200}, {"photo%1.jpg", 6, 100},
+                {"clip%1.mp4", 1, 20000}, {"pack%1.zip", 4, 3000}, {"tool%1.py", 1, 30000}};
+  for (const auto& lFile : cFiles)
+    for (int i = 0; i < lFile.Count; ++i) {
+      QFile lOut(lRoot + QLatin1Char('/') + S(lFile.Name).arg(i));
+      ASSERT_TRUE(QDir().mkpath(lRoot));
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      ASSERT_EQ(lOut.write(QByteArray(lFile.Bytes, 'x')), lFile.Bytes);
+    }
+  WriteAndScan(lRoot, {S("inner/notes.txt")}, 50);
+  ASSERT_TRUE(fSettings->GroupExtensionsByFileType());
+  Action("ShowExtensionsListAction")->Execute();
+  auto* lView = qobject_cast<TListPresenterView*>(View("ExtensionsList"));
+  ASSERT_NE(lView, nullptr);
+  Ref<IElementPresenter> lPresenter;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDExtensionsList, lPresenter));
+  const QAbstractItemModelTester lTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lView->model()->rowCount() > 2 && lView->TreeForm(); }, cGuardMs));
+  Action("ExpandAllGroupsAction")->Execute();
+  // The list as the scan left it.
+  EXPECT_GT(ExpectRowsInTheArrowsOrder(lView, "after the scan"), 2);
+
+  const struct
+  {
+    const char* Column;
+    Qt::SortOrder Order;
+  } cCases[] = {{"Size", Qt::DescendingOrder},
+                {"Size", Qt::AscendingOrder},
+                {"Allocated", Qt::DescendingOrder},
+                {"Allocated", Qt::AscendingOrder}};
+  for (const auto& lCase : cCases) {
+    const std::string lName = std::string(lCase.Column) + (lCase.Order == Qt::DescendingOrder ? " down" : " up");
+    QHeaderView* lHeader = lView->header();
+    const int lSection = ListHeaderSectionOf(lHeader, S(lCase.Column));
+    ASSERT_GE(lSection, 0) << lName;
+    // A click on the header sorts by the column (largest first), a second one turns it.
+    for (int lClick = 0;
+         lClick < 2 && (lHeader->sortIndicatorSection() != lSection || lHeader->sortIndicatorOrder() != lCase.Order);
+         ++lClick)
+      QTest::mouseClick(lHeader->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(lHeader->sectionViewportPosition(lSection) + lHeader->sectionSize(lSection) / 2,
+                               lHeader->height() / 2));
+    ASSERT_EQ(lHeader->sortIndicatorSection(), lSection) << lName;
+    ASSERT_EQ(lHeader->sortIndicatorOrder(), lCase.Order) << lName;
+    // The list filled anew, as after a scan or another folder: in that order at once.
+    lPresenter->Update(fForm->CurrentNode(), ualFull);
+    ASSERT_GT(lView->model()->rowCount(), 2) << lName;
+    Action("ExpandAllGroupsAction")->Execute();
+    EXPECT_GT(ExpectRowsInTheArrowsOrder(lView, lName), 2) << lName;
+  }
 }
 
 } // namespace ListActionsTest
