@@ -312,7 +312,13 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   // that has gone are dropped with it.
   fSettingsChangeCookie = TModelSettingsChange::Subscribe([this](TUpdateLevel) {
     QMetaObject::invokeMethod(
-        this, [this] { ApplyViewOptions(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+          // "% of Parent (Size)" names the kind of size the shares are of.
+          fModel->SyncCaptions();
+          ApplyViewOptions();
+        },
+        Qt::QueuedConnection);
   });
 }
 

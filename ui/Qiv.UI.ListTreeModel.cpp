@@ -221,27 +221,32 @@ QVariant TListTreeModel::headerData(int pSection, Qt::Orientation pOrientation, 
   return QVariant();
 }
 
+void TListTreeModel::ReadColumns(QStringList& pCaptions, std::vector<Qt::Alignment>& pAlignments) const
+{
+  const TMetaDataArray& lIds = fTree->HeaderColumns();
+  const Ref<IViewTypeColumns> lColumns = fCells->GetColumns();
+  for (const TShellColumnId& lId : lIds) {
+    Ref<IColumn> lColumn;
+    if (lColumns && lColumns->TryGetValue(lId, lColumn) && lColumn) {
+      pCaptions.append(lColumn->GetCaption());
+      const TAlignment lAlignment = lColumn->GetAlignment();
+      pAlignments.push_back(lAlignment == taRightJustify ? Qt::AlignRight
+                            : lAlignment == taCenter     ? Qt::AlignHCenter
+                                                         : Qt::AlignLeft);
+    } else {
+      pCaptions.append(TMetaDataHelper::GetCaption(lId));
+      pAlignments.push_back(Qt::AlignLeft);
+    }
+  }
+}
+
 void TListTreeModel::SyncColumns()
 {
   if (!fTree)
     return;
-  const TMetaDataArray& lIds = fTree->HeaderColumns();
-  const Ref<IViewTypeColumns> lColumns = fCells->GetColumns();
   QStringList lCaptions;
   std::vector<Qt::Alignment> lAlignments;
-  for (const TShellColumnId& lId : lIds) {
-    Ref<IColumn> lColumn;
-    if (lColumns && lColumns->TryGetValue(lId, lColumn) && lColumn) {
-      lCaptions.append(lColumn->GetCaption());
-      const TAlignment lAlignment = lColumn->GetAlignment();
-      lAlignments.push_back(lAlignment == taRightJustify ? Qt::AlignRight
-                            : lAlignment == taCenter     ? Qt::AlignHCenter
-                                                         : Qt::AlignLeft);
-    } else {
-      lCaptions.append(TMetaDataHelper::GetCaption(lId));
-      lAlignments.push_back(Qt::AlignLeft);
-    }
-  }
+  ReadColumns(lCaptions, lAlignments);
   const int lOld = static_cast<int>(fCaptions.size());
   const int lNew = static_cast<int>(lCaptions.size());
   if (lNew > lOld) {
@@ -263,6 +268,30 @@ void TListTreeModel::SyncColumns()
     if (fShownRoots > 0)
       Q_EMIT dataChanged(index(0, 0), index(fShownRoots - 1, lNew - 1));
   }
+}
+
+void TListTreeModel::SyncCaptions()
+{
+  if (!fTree)
+    return;
+  QStringList lCaptions;
+  std::vector<Qt::Alignment> lAlignments;
+  ReadColumns(lCaptions, lAlignments);
+  // Another set of columns is taken over by SyncColumns, with the header's sizes.
+  if (lCaptions.size() != fCaptions.size())
+    return;
+  int lFirst = -1;
+  int lLast = -1;
+  for (int i = 0; i < lCaptions.size(); ++i)
+    if (lCaptions.at(i) != fCaptions.at(i)) {
+      if (lFirst < 0)
+        lFirst = i;
+      lLast = i;
+    }
+  if (lFirst < 0)
+    return;
+  fCaptions = lCaptions;
+  Q_EMIT headerDataChanged(Qt::Horizontal, lFirst, lLast);
 }
 
 // ---- changes ---------------------------------------------------------------------------------

@@ -43,6 +43,9 @@ public:
   // Takes over the tree's header columns (their number and captions); call after the
   // presenter applied a column set.
   void SyncColumns();
+  // Reads the captions of the same columns again (a column that names the kind of size
+  // its shares are of follows the settings), and tells the header of those that changed.
+  void SyncCaptions();
   // Tells the rows appended in the running update bracket now.
   void FlushPendingRows();
 
@@ -63,6 +66,8 @@ private:
   void AfterChange(const TListTreeChange& pChange);
   // The rows of pChange that the model shows (the top level without the pending rows).
   bool ShownPart(const TListTreeChange& pChange, int& pFirst, int& pLast) const;
+  // The captions and alignments of the tree's header columns, as the columns give them.
+  void ReadColumns(QStringList& pCaptions, std::vector<Qt::Alignment>& pAlignments) const;
   QVariant StyleData(PVirtualNode pNode, int pColumn, int pRole) const;
   QVariant ImageData(PVirtualNode pNode) const;
 

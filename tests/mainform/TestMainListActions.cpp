@@ -616,4 +616,40 @@ TEST_F(MainListActions, TheExtensionsListIsInTheOrderOfItsSortArrow)
   }
 }
 
+// After View > Size the share columns of every list name Size, and after View > Allocated
+// space Allocated again, as their bars show.
+TEST_F(MainListActions, TheShareColumnsNameTheKindOfSizeShown)
+{
+  Open();
+  ScanSample();
+  const char* const cLists[] = {"DetailsList", "ExtensionsList", "UsersList"};
+  const struct
+  {
+    const char* Action;
+    const char* Caption;
+  } cCases[] = {{"ActionShowSize", "% of Parent (Size)"}, {"ActionShowAllocated", "% of Parent (Allocated)"}};
+  for (const auto& lCase : cCases) {
+    Action(lCase.Action)->Execute();
+    ASSERT_EQ(TModelSettings::Current()->DefaultViewTypeForPercent,
+              Own(std::string_view(lCase.Action) == "ActionShowSize" ? vt_Size : vt_Allocated));
+    for (const char* lList : cLists) {
+      auto* lView = qobject_cast<TListPresenterView*>(View(lList));
+      ASSERT_NE(lView, nullptr) << lList;
+      const QAbstractItemModelTester lTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+      const QHeaderView* lHeader = lView->header();
+      ASSERT_GE(ListHeaderSectionOf(lHeader, S("% of Parent"), true), 0) << lList;
+      EXPECT_TRUE(QTest::qWaitFor(
+          [&] {
+            const int lSection = ListHeaderSectionOf(lHeader, S("% of Parent"), true);
+            return lHeader->model()->headerData(lSection, Qt::Horizontal).toString() == S(lCase.Caption);
+          },
+          cGuardMs))
+          << lList << " after " << lCase.Action << ": "
+          << qPrintable(lHeader->model()
+                            ->headerData(ListHeaderSectionOf(lHeader, S("% of Parent"), true), Qt::Horizontal)
+                            .toString());
+    }
+  }
+}
+
 } // namespace ListActionsTest
