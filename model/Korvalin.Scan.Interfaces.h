@@ -34,6 +34,16 @@ public:
   virtual void Reinitialize(int pMax, bool pUseSizeOnStorage) = 0;
 };
 
+// A list of largest files that also keeps them ranked by the other measure: the list
+// itself ranks by the measure it was made with (what the scan files store), and a view
+// that shows the other measure asks for the list ranked by it. Any thread.
+class IRankedTopSizeList : public virtual IInterface
+{
+public:
+  // The largest files ranked by allocated space (pUseSizeOnStorage) or by size.
+  virtual Ref<IConcurrentList<Ref<IHierarchicalObject>>> RankedBy(bool pUseSizeOnStorage) = 0;
+};
+
 // The enumerator of a stored scan (a SQLite snapshot) that answers the largest files of its
 // current item's subtree from the store, without a walk over the files (the folders of such
 // a scan ask it when their list of largest files is wanted). The thread that asks.

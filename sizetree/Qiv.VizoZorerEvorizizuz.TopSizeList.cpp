@@ -35,7 +35,25 @@ Qt::CaseSensitivity PathCase(QChar pDelimiter)
 
 } // namespace
 
-TTopSizeFileList::TTopSizeFileList(const Ref<IHierarchicalRoot>& pRoot, int pMax, bool pUseSizeOnStorage)
+class TTopSizeFileList::TFinishedRelay : public TInterfacedObject, public virtual IObserver<Ref<IHierarchicalObject>>
+{
+public:
+  explicit TFinishedRelay(const Ref<IObservable<Ref<IHierarchicalObject>>>& pTarget)
+      : fTarget(pTarget)
+  {
+  }
+  void Update(const Ref<IHierarchicalObject>& pValue, TElementOperation pOperation) override
+  {
+    if (pOperation == tvoFinished)
+      fTarget->Notify(pValue, pOperation);
+  }
+
+private:
+  const Ref<IObservable<Ref<IHierarchicalObject>>> fTarget;
+};
+
+TTopSizeFileList::TTopSizeFileList(const Ref<IHierarchicalRoot>& pRoot, int pMax, bool pUseSizeOnStorage,
+                                   bool pWithCompanion)
     : TBase(nullptr, 0)
     , fMax(pMax)
     , fDelimiter(RootDelimiter(pRoot))
@@ -53,6 +71,11 @@ TTopSizeFileList::TTopSizeFileList(const Ref<IHierarchicalRoot>& pRoot, int pMax
           lLink->List->DoRefresh();
       },
       true, cRefreshInterval, true);
+  if (!pWithCompanion)
+    return;
+  fCompanion = Make<TTopSizeFileList>(pRoot, pMax, !pUseSizeOnStorage, false);
+  fFinishedRelay = Make<TFinishedRelay>(Supports<IObservable<Ref<IHierarchicalObject>>>(fCompanion));
+  Observers()->Subscribe(fFinishedRelay);
 }
 
 void TTopSizeFileList::Dispose()
@@ -63,13 +86,19 @@ void TTopSizeFileList::Dispose()
     std::lock_guard lGuard(fRefreshLink->Lock);
     fRefreshLink->List = nullptr;
   }
-  TBase::Dispose(); // the virtual Clear
+  if (fCompanion)
+    Observers()->Unsubscribe(fFinishedRelay);
+  TBase::Dispose(); // the virtual Clear, the companion's too
+  if (fCompanion)
+    fCompanion->Dispose();
   TWriteLockGuard lGuard(fLock);
   fRoot = nullptr;
 }
 
 void TTopSizeFileList::Clear()
 {
+  if (fCompanion)
+    fCompanion->Clear();
   TBase::Clear();
   TWriteLockGuard lGuard(fLock);
   // An offer between the two holds may have added members; the threshold follows the list.
@@ -89,6 +118,8 @@ void TTopSizeFileList::RemovePath(const QString& pPath)
 {
   if (pPath.isEmpty())
     throw EInvalidArgumentValue(QStringLiteral("pPath"), QString(), ResStr("Must not be empty."));
+  if (fCompanion)
+    fCompanion->RemovePath(pPath);
   QList<Ref<IHierarchicalObject>> lRemoved;
   {
     TWriteLockGuard lGuard(fLock);
@@ -104,6 +135,8 @@ void TTopSizeFileList::AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckE
 {
   if (!pItem)
     return;
+  if (fCompanion)
+    fCompanion->AddItem(pItem, pCheckExisting);
   const int64_t lMeasure = MeasureOf(*pItem);
   // Below the threshold a file is not admitted (this also keeps files of size 0 out). A
   // known file that shrank below it is still looked up, so that its member does not keep
@@ -189,6 +222,8 @@ void TTopSizeFileList::Offer(const Ref<IHierarchicalBase>& pItem, int64_t pMeasu
 
 void TTopSizeFileList::Reinitialize(int pMax, bool pUseSizeOnStorage)
 {
+  if (fCompanion)
+    fCompanion->Reinitialize(pMax, !pUseSizeOnStorage);
   Clear();
   TWriteLockGuard lGuard(fLock);
   fMax = pMax;
@@ -196,8 +231,17 @@ void TTopSizeFileList::Reinitialize(int pMax, bool pUseSizeOnStorage)
   UpdateMinSizeNeeded();
 }
 
-void TTopSizeFileList::Refresh(bool)
+Ref<IConcurrentList<Ref<IHierarchicalObject>>> TTopSizeFileList::RankedBy(bool pUseSizeOnStorage)
 {
+  if (fCompanion && pUseSizeOnStorage != fUseSizeOnStorage.load(std::memory_order_relaxed))
+    return Ref<IConcurrentList<Ref<IHierarchicalObject>>>(fCompanion);
+  return Ref<IConcurrentList<Ref<IHierarchicalObject>>>(this);
+}
+
+void TTopSizeFileList::Refresh(bool pRecursive)
+{
+  if (fCompanion)
+    fCompanion->Refresh(pRecursive);
   fRefreshAggregator->Execute();
 }
 

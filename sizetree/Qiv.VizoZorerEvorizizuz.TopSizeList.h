@@ -4,6 +4,12 @@
 // insertion and drops its smallest member when it overflows. Observers (the largest-files
 // view) hear tvoAdd, tvoRemove and tvoChanged through the list's observable.
 //
+// Rankings: the list ranks by the measure it was made with (what the scan files and the
+// exports write); a companion list that it makes ranks the same offers by the other
+// measure (size instead of allocated space, or the reverse), for a view that shows the
+// other one (IRankedTopSizeList). Every offer, removal, clear and refresh reaches both,
+// and a tvoFinished told to the list's observable is told to the companion's too.
+//
 // Threads: any thread may call any operation. The admission test reads the threshold
 // (an atomic) without the lock, so a file below it costs one atomic load; everything else
 // runs under the list's exclusive lock, and observers are told after it is released.
@@ -25,14 +31,16 @@
 
 class TTopSizeFileList : public TObservableConcurrentList<Ref<IHierarchicalObject>>,
                          public virtual ITopSizeList,
+                         public virtual IRankedTopSizeList,
                          public virtual IRefreshable
 {
   using TBase = TObservableConcurrentList<Ref<IHierarchicalObject>>;
 
 public:
   // pRoot is not counted: the root owns the list. pMax is the capacity; pUseSizeOnStorage
-  // measures files by allocated space instead of size.
-  TTopSizeFileList(const Ref<IHierarchicalRoot>& pRoot, int pMax, bool pUseSizeOnStorage);
+  // measures files by allocated space instead of size. pWithCompanion: the list keeps the
+  // companion that ranks by the other measure.
+  TTopSizeFileList(const Ref<IHierarchicalRoot>& pRoot, int pMax, bool pUseSizeOnStorage, bool pWithCompanion = true);
 
   // Empties the list (observers hear each removal), stops the refresh and cuts the link to
   // the root: later offers are ignored. Tolerates a second call.
@@ -47,7 +55,12 @@ public:
   // With pCheckExisting a known file takes the candidate's values even when it shrank
   // below the threshold; the list is sorted again when it has to be.
   void AddItem(const Ref<IHierarchicalBase>& pItem, bool pCheckExisting) override;
+  // The companion takes pMax and the other measure.
   void Reinitialize(int pMax, bool pUseSizeOnStorage) override;
+
+  // IRankedTopSizeList: this list for its own measure, else the companion (this list too
+  // when it keeps none).
+  Ref<IConcurrentList<Ref<IHierarchicalObject>>> RankedBy(bool pUseSizeOnStorage) override;
 
   // IRefreshable: asks for a refresh, which drops the members whose files are gone (through
   // the root's IRootOperations). Requests within 500 ms are merged into one run on a
@@ -96,6 +109,10 @@ private:
   // Candidates from the system folders of Windows-style roots. Under the lock.
   static bool IsSystemItem(IHierarchicalBase& pItem);
 
+  // Tells the companion's observers the tvoFinished that the list's observable hears; it
+  // holds the companion's observable, not the companion.
+  class TFinishedRelay;
+
   int fMax;                               // under fLock
   std::atomic<int64_t> fMinSizeNeeded{1}; // written under fLock, read without it
   QChar fDelimiter;                       // the root's delimiter; never changes
@@ -104,4 +121,6 @@ private:
   std::atomic<bool> fUseSizeOnStorage;
   const Ref<TRefreshLink> fRefreshLink;
   Ref<TUpdateAggregator> fRefreshAggregator;
+  Ref<TTopSizeFileList> fCompanion; // nil when kept none; never replaced
+  Ref<IObserver<Ref<IHierarchicalObject>>> fFinishedRelay;
 };

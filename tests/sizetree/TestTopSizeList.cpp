@@ -7,6 +7,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -81,6 +82,50 @@ TEST_F(TopSizeList, MeasuresAllocatedSpaceWhenAsked)
   EXPECT_EQ(Paths(lList), (QStringList{QStringLiteral("/data/dense"), QStringLiteral("/data/sparse")}));
   EXPECT_EQ(lList->GetMinSizeNeeded(), 5);
   lList->Dispose();
+}
+
+TEST_F(TopSizeList, TheOtherRankingKeepsTheLargestByTheOtherMeasure)
+{
+  Ref<TTopSizeFileList> lList = Make<TTopSizeFileList>(fRoot, 2, true);
+  const auto lPaths = [](const Ref<IConcurrentList<Ref<IHierarchicalObject>>>& pList) {
+    QStringList lResult;
+    for (const Ref<IHierarchicalObject>& lItem : pList->ToArray())
+      lResult.append(lItem->GetFullPath());
+    return lResult;
+  };
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lBySize = lList->RankedBy(false);
+  ASSERT_TRUE(lBySize);
+  EXPECT_EQ(lList->RankedBy(true).get(), static_cast<IConcurrentList<Ref<IHierarchicalObject>>*>(lList.get()));
+  EXPECT_NE(lBySize.get(), lList->RankedBy(true).get());
+  const Ref<TListRecorder> lBySizeRecorder = Make<TListRecorder>();
+  Supports<IObservable<Ref<IHierarchicalObject>>>(lBySize)->Subscribe(lBySizeRecorder);
+  // Sparse files take no blocks; an empty file has neither size nor blocks.
+  for (auto [lName, lSize, lAllocated] : {std::tuple{"sparse-big", 9000, 0},
+                                          {"sparse-small", 500, 0},
+                                          {"dense", 10, 4096},
+                                          {"empty", 0, 0},
+                                          {"sub/sparse", 700, 0}})
+    lList->AddItem(Make<TListTestFile>(fRoot.get(), QStringLiteral("/data/") + QLatin1String(lName), lSize, lAllocated),
+                   false);
+  EXPECT_EQ(Paths(lList), QStringList{QStringLiteral("/data/dense")});
+  EXPECT_EQ(lPaths(lBySize), (QStringList{QStringLiteral("/data/sparse-big"), QStringLiteral("/data/sub/sparse")}));
+  // Removals, the end of a scan and a reset reach both rankings.
+  lBySizeRecorder->Take();
+  lList->RemovePath(QStringLiteral("/data/sub"));
+  EXPECT_EQ(lPaths(lBySize), QStringList{QStringLiteral("/data/sparse-big")});
+  Supports<IObservable<Ref<IHierarchicalObject>>>(lList)->Notify(nullptr, tvoFinished);
+  EXPECT_EQ(lBySizeRecorder->Take(),
+            (QStringList{QStringLiteral("remove /data/sub/sparse"), QStringLiteral("other ")}));
+  lList->Reinitialize(1, false);
+  EXPECT_EQ(lBySize->GetCount(), 0);
+  lList->AddItem(Make<TListTestFile>(fRoot.get(), QStringLiteral("/data/a"), 50, 4096), false);
+  lList->AddItem(Make<TListTestFile>(fRoot.get(), QStringLiteral("/data/b"), 70, 0), false);
+  EXPECT_EQ(Paths(lList), QStringList{QStringLiteral("/data/b")});
+  EXPECT_EQ(lPaths(lList->RankedBy(true)), QStringList{QStringLiteral("/data/a")});
+  lList->Dispose();
+  EXPECT_EQ(lBySize->GetCount(), 0);
+  lList->AddItem(Make<TListTestFile>(fRoot.get(), QStringLiteral("/data/c"), 90, 8192), false);
+  EXPECT_EQ(lBySize->GetCount(), 0);
 }
 
 TEST_F(TopSizeList, AdmissionOfEmptyAndSystemFilesByTheRootsDelimiter)
