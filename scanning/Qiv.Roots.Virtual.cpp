@@ -313,13 +313,21 @@ void TVirtualRoot::AfterComparison(std::function<void()> pProcedure)
 
 void TVirtualRoot::RebuildTopSizeList()
 {
-  // The members' lists are asked for with no lock of this root held.
+  // The members' lists are asked for with no lock of this root held. Both rankings of a
+  // member are offered: each of this root's rankings keeps the largest by its measure.
   QList<Ref<IEnumerable<Ref<IHierarchicalObject>>>> lLists;
   for (const Ref<IHierarchicalRoot>& lMember : Members())
-    if (const Ref<ITopSizeList> lList = Supports<ITopSizeList>(lMember))
+    if (const Ref<ITopSizeList> lList = Supports<ITopSizeList>(lMember)) {
       if (const Ref<IEnumerable<Ref<IHierarchicalObject>>> lItems =
               Supports<IEnumerable<Ref<IHierarchicalObject>>>(lList))
         lLists.append(lItems);
+      if (const Ref<IRankedTopSizeList> lRanked = Supports<IRankedTopSizeList>(lList))
+        for (const bool lOnStorage : {true, false})
+          if (const Ref<IEnumerable<Ref<IHierarchicalObject>>> lItems =
+                  Supports<IEnumerable<Ref<IHierarchicalObject>>>(lRanked->RankedBy(lOnStorage)))
+            if (!lLists.contains(lItems))
+              lLists.append(lItems);
+    }
   std::lock_guard lLock(fTopListLock);
   if (HasState(rsDisposed))
     return;

@@ -143,6 +143,41 @@ TEST_F(VirtualRootTree, TheCombinedListHoldsTheMembersLargestFiles)
   EXPECT_EQ(TopPaths(fVirtual), lB);
 }
 
+TEST_F(VirtualRootTree, TheCombinedRankingsHoldTheMembersLargestByEachMeasure)
+{
+  // A third member holds one sparse file: the largest by size, no space on the storage.
+  const QString lC = fFolder.path() + QStringLiteral("/c");
+  ASSERT_TRUE(QDir().mkpath(lC));
+  const QString lSparse = lC + QStringLiteral("/sparse.img");
+  if (!ToolSucceeded(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("4M"), lSparse}))
+    GTEST_SKIP() << "truncate could not make a sparse file";
+  struct stat lStat
+  {
+  };
+  ASSERT_EQ(::lstat(QFile::encodeName(lSparse).constData(), &lStat), 0);
+  if (lStat.st_blocks != 0)
+    GTEST_SKIP() << "the test's file system gives a truncated file blocks";
+  const Ref<TScanRoot> lMember = TScanRoot::Create(lC);
+  ASSERT_TRUE(lMember->ScanAndWait());
+  fVirtual->AddChildRoot(fA);
+  fVirtual->AddChildRoot(lMember);
+  const Ref<IRankedTopSizeList> lRanked = Supports<IRankedTopSizeList>(Supports<ITopSizeList>(fVirtual));
+  ASSERT_TRUE(lRanked);
+  const auto lPaths = [](const Ref<IConcurrentList<Ref<IHierarchicalObject>>>& pList) {
+    QStringList lResult;
+    for (const Ref<IHierarchicalObject>& lItem : pList->ToArray())
+      lResult.append(lItem->GetFullPath().mid(lItem->GetFullPath().lastIndexOf(u'/') + 1));
+    return lResult;
+  };
+  EXPECT_EQ(lPaths(lRanked->RankedBy(false)), (QStringList{QStringLiteral("sparse.img"), QStringLiteral("a2.dat"),
+                                                           QStringLiteral("a1.txt"), QStringLiteral("a3.txt")}));
+  EXPECT_EQ(lPaths(lRanked->RankedBy(true)),
+            (QStringList{QStringLiteral("a2.dat"), QStringLiteral("a1.txt"), QStringLiteral("a3.txt")}));
+  fVirtual->RemoveChildRoot(lMember);
+  EXPECT_FALSE(lPaths(lRanked->RankedBy(false)).contains(QStringLiteral("sparse.img")));
+  lMember->Dispose();
+}
+
 TEST_F(VirtualRootTree, TheExtensionStatisticsAreTheMembersCombined)
 {
   fVirtual->AddChildRoot(fA);
