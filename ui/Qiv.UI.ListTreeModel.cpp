@@ -386,6 +386,11 @@ void TListTreeModel::AfterChange(const TListTreeChange& pChange)
     if (lColumns > 0 && ShownPart(pChange, lFirst, lLast)) {
       const QModelIndex lParent = IndexOf(pChange.Parent);
       Q_EMIT dataChanged(index(lFirst, 0, lParent), index(lLast, lColumns - 1, lParent));
+    } else if (!pChange.Parent && fShownRoots == 0) {
+      // An empty list has no cell to repaint: the views repaint their area, where the
+      // list's empty text stands (no row moves).
+      Q_EMIT layoutAboutToBeChanged();
+      Q_EMIT layoutChanged();
     }
     break;
   }

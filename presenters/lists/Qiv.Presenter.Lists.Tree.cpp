@@ -134,6 +134,19 @@ bool TListTree::TopLevelChange(TListTreeChangeKind pKind, TListTreeChange& pChan
   return true;
 }
 
+void TListTree::SetEmptyListMessage(const QString& pValue)
+{
+  if (fEmptyListMessage == pValue)
+    return;
+  fEmptyListMessage = pValue;
+  // The observers (item models) are told on the main thread only.
+  if (!fRoots.empty() || fObservers.empty() || !IsMainThread())
+    return;
+  const TListTreeChange lChange{lcInvalidate, nullptr, 0, -1};
+  NotifyBefore(lChange);
+  NotifyAfter(lChange);
+}
+
 void TListTree::AddObserver(IListTreeObserver* pObserver)
 {
   if (pObserver && std::find(fObservers.begin(), fObservers.end(), pObserver) == fObservers.end())

@@ -152,7 +152,9 @@ public:
   bool IsEditing() const { return fEditing; }
   void SetEditing(bool pValue) { fEditing = pValue; }
   QString EmptyListMessage() const { return fEmptyListMessage; }
-  void SetEmptyListMessage(const QString& pValue) { fEmptyListMessage = pValue; }
+  // A new text is told to the observers as a repaint of the whole list when it has no
+  // rows (the text stands where the rows would) and the caller is the main thread.
+  void SetEmptyListMessage(const QString& pValue);
 
   // ---- header
   // -1: no sort column.

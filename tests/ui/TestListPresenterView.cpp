@@ -2,8 +2,8 @@
 // selection model and the tree's nodes, a header click sorting through the presenter,
 // the column set written into the header and read back (its widths bounded by the view),
 // columns chosen from the header's menu kept per presenter id through a restart, Ctrl+V
-// after a click on the details list's empty area pasting into the folder it shows, and the
-// accessibility walk.
+// after a click on the details list's empty area pasting into the folder it shows, a new
+// empty text of a list without rows repainted, and the accessibility walk.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "model/Qiv.ModelSettings.h"
@@ -274,6 +274,37 @@ TEST(ListPresenterView, CtrlVOnTheDetailsListsEmptyAreaPastesIntoTheFolderShown)
     EXPECT_EQ(lRoot->Invoked, QStringList{TShellCommand(saPaste).ToString(true) + QStringLiteral(" /shown")});
   }
   lDetails->Dispose();
+}
+
+TEST(ListPresenterView, ANewEmptyTextOfAListWithoutRowsRepaintsIt)
+{
+  TNamedListFixture lList;
+  lList.Presenter->SetNoSortDelay(true);
+  lList.Show();
+  TListPresenterView lView{Ref<IListPresenterCells>(lList.Presenter)};
+  const QAbstractItemModelTester lTester(lView.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lView.resize(640, 300);
+  lView.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lView));
+  ASSERT_EQ(lView.model()->rowCount(), 0);
+  QApplication::processEvents();
+  // The paints of the list's area from here on.
+  class TPaintCounter : public QObject
+  {
+  public:
+    int Paints = 0;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+      if (pEvent->type() == QEvent::Paint)
+        ++Paints;
+      return QObject::eventFilter(pObject, pEvent);
+    }
+  } lCounter;
+  lView.viewport()->installEventFilter(&lCounter);
+  TListTree* lTree = lList.Presenter->GetView();
+  lTree->SetEmptyListMessage(QStringLiteral("Nothing to list here"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lCounter.Paints > 0; }));
+  lView.viewport()->removeEventFilter(&lCounter);
 }
 
 TEST(ListPresenterView, HeaderClickSortsThroughThePresenter)
