@@ -49,6 +49,17 @@ Ref<ICustomAssocSizeArray> SizeArrayOf(const Ref<IHierarchicalElement>& pCurrent
   return lDifference;
 }
 
+// Whether the top files rank by allocated space: the size kind the view shows, Size or
+// Allocated; any other kind (files, percent) ranks by the measure sizes are compared by.
+bool TopFilesRankOnStorage(const TModelSettings& pSettings)
+{
+  if (pSettings.ViewMode == Own(vt_Size))
+    return false;
+  if (pSettings.ViewMode == Own(vt_Allocated))
+    return true;
+  return pSettings.UseSizeOnStorageforCompare;
+}
+
 } // namespace
 
 // ---- top files ---------------------------------------------------------------------------
@@ -62,12 +73,57 @@ TMetaDataArray TKRVTopFilesListPresenter::GetDefaultVisibleMetaData() const
 
 void TKRVTopFilesListPresenter::SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject)
 {
+  const bool lOnStorage = TopFilesRankOnStorage(*TModelSettings::Current());
   Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList;
-  if (pObject)
-    if (const Ref<IHierarchicalRoot> lRoot = pObject->GetRoot())
-      if (const Ref<ITopSizeList> lTop = Supports<ITopSizeList>(lRoot))
-        lList = Supports<IConcurrentList<Ref<IHierarchicalObject>>>(lTop);
+  Ref<IHierarchicalRoot> lRoot = pObject ? pObject->GetRoot() : nullptr;
+  if (lRoot)
+    if (const Ref<ITopSizeList> lTop = Supports<ITopSizeList>(lRoot)) {
+      const Ref<IRankedTopSizeList> lRanked = Supports<IRankedTopSizeList>(lTop);
+      lList = lRanked ? lRanked->RankedBy(lOnStorage) : Supports<IConcurrentList<Ref<IHierarchicalObject>>>(lTop);
+    }
+  {
+    std::lock_guard lGuard(fShownLock);
+    fShownRoot = lRoot;
+    fRanksOnStorage = lOnStorage;
+  }
   SetResultList(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList));
+  // A new size kind sorts the rows as the list ranks them.
+  if (fView && IsMainThread() && fRankedBy != std::optional<bool>(lOnStorage)) {
+    fRankedBy = lOnStorage;
+    SortBy(Own(lOnStorage ? vt_Allocated : vt_Size));
+  }
+}
+
+void TKRVTopFilesListPresenter::FillList()
+{
+  // The text shows only while there are no rows.
+  if (fView) {
+    Ref<IHierarchicalRoot> lRoot;
+    bool lOnStorage = false;
+    {
+      std::lock_guard lGuard(fShownLock);
+      lRoot = fShownRoot;
+      lOnStorage = fRanksOnStorage;
+    }
+    fView->SetEmptyListMessage(EmptyListText(lRoot, GetResultList() != nullptr, lOnStorage));
+  }
+  TInherited::FillList();
+}
+
+QString TKRVTopFilesListPresenter::EmptyListText(const Ref<IHierarchicalRoot>& pRoot, bool pHasList, bool pOnStorage)
+{
+  if (!pRoot || (pRoot->GetState() & rsDisposed))
+    return ResStr("No folder is selected");
+  if (!pHasList)
+    return TModelSettings::Current()->NumberOfTopFiles > 0
+               ? ResStr("A rescan must be performed to gather this information.")
+               : OptionNotActivatedText();
+  if (pRoot->GetState() & (rsInitializing | rsScanning))
+    return ResStr("This folder is currently being scanned. Please wait.");
+  if (pOnStorage)
+    return ResStr("No file of this scan takes space on its storage (empty and sparse files take none). "
+                  "View > Size lists the files by their size.");
+  return ResStr("No file of this scan is larger than 0 bytes.");
 }
 
 bool TKRVTopFilesListPresenter::InvokeCommandOnSelected(const TShellCommand& pOperation)

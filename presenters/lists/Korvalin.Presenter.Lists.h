@@ -1,8 +1,11 @@
 // The main window's lists of a scan:
 // - TKRVTopFilesListPresenter: the largest files of the scan root of whatever element the
-//   window shows (the top-size list the root keeps while it scans); sorting by a column
-//   other than name, size and allocated size sorts by size. Its selection is a target of
-//   file commands, run by the operations of the selected files' root.
+//   window shows (the top-size list the root keeps while it scans), ranked by the size
+//   kind the view shows (View > Size: by size, so sparse and empty-allocation files are
+//   listed; Allocated: by allocated space) and re-ranked when it changes; sorting by a
+//   column other than name, size and allocated size sorts by size. An empty list says
+//   why. Its selection is a target of file commands, run by the operations of the
+//   selected files' root.
 // - TKRVUsersListPresenter, TKRVExtensionsListPresenter: the owners and extensions of the
 //   shown folder, from its statistics arrays; when the scan did not gather a statistic,
 //   the list stays empty and its empty-list text names the reason and the remedy.
@@ -16,6 +19,9 @@
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
+
+#include <mutex>
+#include <optional>
 
 class TKRVTopFilesListPresenter : public TQivResultListPresenter<IHierarchicalElement>,
                                   public virtual IFolderSelectable,
@@ -39,11 +45,24 @@ public:
 
   TMetaDataArray GetDefaultVisibleMetaData() const override;
   void SortBy(const TShellColumnId& pColumn) override;
+  // The inherited refill, with the reason an empty list is empty as its empty text.
+  void FillList() override;
+  // Why the top files of pRoot are empty: no root shown, no list kept (pHasList false),
+  // a scan under way, or no file that has any of the measure ranked by (pOnStorage:
+  // allocated space, else size).
+  static QString EmptyListText(const Ref<IHierarchicalRoot>& pRoot, bool pHasList, bool pOnStorage);
 
 protected:
-  // Follows the root of the shown element: its top-size list becomes the list shown; the
+  // Follows the root of the shown element: its top-size list ranked by the view's size
+  // kind becomes the list shown, and a change of that kind sorts the rows by it; the
   // presenter itself never holds a current object.
   void SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject) override;
+
+private:
+  std::mutex fShownLock;
+  Ref<IHierarchicalRoot> fShownRoot; // the root of the element shown last; under fShownLock
+  bool fRanksOnStorage = false;      // under fShownLock
+  std::optional<bool> fRankedBy;     // the ranking the rows were last sorted by; main thread
 };
 
 class TKRVUsersListPresenter : public TQivUsersListPresenter

@@ -1,7 +1,8 @@
 // The main window's lists over a scanned tree built by make-tree: the top-files list shows
 // the root's largest files and an exporter given the list writes its rows in the list's
-// order; the extensions list shows the folder's extension statistics; the users list
-// explains why it stays empty when the scan gathered no owners; the registration puts the
+// order; over a small tree of sparse files the top-files list ranks by the size kind the
+// view shows, follows a change of it and says why it is empty; the extensions list shows the folder's extension
+// statistics; the users list explains why it stays empty when the scan gathered no owners; the registration puts the
 // three lists into a window's presenter manager.
 #include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Korvalin.Scan.Interfaces.h"
@@ -13,9 +14,31 @@
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
+
+// Publishes a copy of the current settings changed by pChange while it lives.
+class TChangedSettings
+{
+public:
+  template <class TChange>
+  explicit TChangedSettings(TChange pChange)
+      : fFormer(TModelSettings::Current())
+  {
+    auto lSettings = std::make_shared<TModelSettings>(*fFormer);
+    pChange(*lSettings);
+    TModelSettings::SetCurrent(lSettings);
+  }
+  ~TChangedSettings() { TModelSettings::SetCurrent(fFormer); }
+  TChangedSettings(const TChangedSettings&) = delete;
+  TChangedSettings& operator=(const TChangedSettings&) = delete;
+
+private:
+  const std::shared_ptr<const TModelSettings> fFormer;
+};
 
 class TCountingTopFiles : public TKRVTopFilesListPresenter
 {
@@ -56,7 +79,10 @@ protected:
   {
     if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
       GTEST_SKIP() << lMissing;
+    // The window shows the sparse files' sizes: View > Size.
+    fViewOnSize.emplace([](TModelSettings& pSettings) { pSettings.ViewMode = Own(vt_Size); });
   }
+  void TearDown() override { fViewOnSize.reset(); }
   static Ref<IHierarchicalElement> RootFolder() { return sRoot->GetRootFolder(); }
   static Ref<IConcurrentList<Ref<IHierarchicalObject>>> TopFiles()
   {
@@ -81,6 +107,7 @@ protected:
 
   static ScanTest::TTree* sTree;
   static ScanTest::TScanRoot* sRoot;
+  std::optional<TChangedSettings> fViewOnSize;
 };
 
 ScanTest::TTree* TScannedLists::sTree = nullptr;
@@ -278,6 +305,155 @@ TEST_F(TScannedLists, UsersListNamesWhyItStaysEmpty)
     lList->Dispose();
   }
   TModelSettings::SetCurrent(lFormer);
+}
+
+namespace {
+
+// A scan of a small tree made in the test's folder: sparse files of several sizes (no
+// blocks on the storage), an empty file and, when pWithData, one small file with data (its
+// blocks are its only allocated space).
+class TSparseTree
+{
+public:
+  explicit TSparseTree(bool pWithData)
+  {
+    const QString lPath = fFolder.path() + QStringLiteral("/sparse");
+    if (!fFolder.isValid() || !QDir().mkpath(lPath + QStringLiteral("/sub"))) {
+      fWhyNot = "the test's folder could not be made";
+      return;
+    }
+    const std::pair<const char*, const char*> cFiles[] = {
+        {"big.img", "6M"}, {"sub/mid.img", "2M"}, {"small.img", "40K"}, {"empty.txt", "0"}};
+    for (const auto& [lName, lSize] : cFiles)
+      if (!ToolSucceeded(QStringLiteral("truncate"), {QStringLiteral("-s"), QLatin1String(lSize),
+                                                      lPath + QLatin1Char('/') + QLatin1String(lName)})) {
+        fWhyNot = "truncate could not make the sparse files";
+        return;
+      }
+    struct stat lStat
+    {
+    };
+    if (::lstat(QFile::encodeName(lPath + QStringLiteral("/big.img")).constData(), &lStat) != 0 ||
+        lStat.st_blocks != 0) {
+      fWhyNot = "the test's file system gives a truncated file blocks";
+      return;
+    }
+    if (pWithData) {
+      QFile lData(lPath + QStringLiteral("/data.txt"));
+      if (!lData.open(QIODevice::WriteOnly) || lData.write("abc", 3) != 3) {
+        fWhyNot = "the file with data could not be written";
+        return;
+      }
+    }
+    fRoot = ScanTest::TScanRoot::Create(lPath);
+    if (!fRoot->ScanAndWait())
+      fWhyNot = "the tree could not be scanned";
+  }
+  ~TSparseTree()
+  {
+    if (fRoot)
+      fRoot->Dispose();
+  }
+  const std::string& WhyNot() const { return fWhyNot; }
+  Ref<IHierarchicalElement> RootFolder() const { return fRoot->GetRootFolder(); }
+  Ref<ScanTest::TScanRoot> Root() const { return fRoot; }
+
+private:
+  QTemporaryDir fFolder;
+  std::string fWhyNot;
+  Ref<ScanTest::TScanRoot> fRoot;
+};
+
+Ref<TKRVTopFilesListPresenter> NewTopFilesList()
+{
+  const Ref<TKRVTopFilesListPresenter> lList = Make<TKRVTopFilesListPresenter>(
+      nullptr, nullptr,
+      Ref<IViewModelProvider<IHierarchicalElement>>(Make<TTopFilesViewModelProvider>(QStringLiteral("Top files"))),
+      PresenterIDTopFilesList, nullptr);
+  lList->SetNoSortDelay(true);
+  return lList;
+}
+
+// The names of the rows, top to bottom.
+QStringList RowNames(TListTree* pView)
+{
+  QStringList lNames;
+  for (int i = 0; i < pView->RootNodeCount(); ++i)
+    lNames.append(pView->RootNode(i)->Data->GetFormattedString(Own(vt_Name)));
+  return lNames;
+}
+
+} // namespace
+
+TEST(TopFilesOfSparseFiles, RankByTheViewsSizeKindAndFollowItsChange)
+{
+  TSparseTree lTree(true);
+  if (!lTree.WhyNot().empty())
+    GTEST_SKIP() << lTree.WhyNot();
+  // Sizes are compared by allocated space, as by default.
+  TChangedSettings lCompare([](TModelSettings& pSettings) { pSettings.UseSizeOnStorageforCompare = true; });
+  const Ref<TKRVTopFilesListPresenter> lList = NewTopFilesList();
+  TListTree* lView = lList->GetView();
+  struct TCase
+  {
+    TViewType Kind;
+    QStringList Rows; // top to bottom
+  };
+  const TCase cCases[] = {
+      // Sparse files take no space but have their sizes; the empty file has neither.
+      {vt_Size,
+       {QStringLiteral("big.img"), QStringLiteral("mid.img"), QStringLiteral("small.img"), QStringLiteral("data.txt")}},
+      {vt_Allocated, {QStringLiteral("data.txt")}},
+      // Files and percent: the measure sizes are compared by.
+      {vt_Files, {QStringLiteral("data.txt")}},
+      // And back: the change is followed both ways on the same list.
+      {vt_Size,
+       {QStringLiteral("big.img"), QStringLiteral("mid.img"), QStringLiteral("small.img"), QStringLiteral("data.txt")}},
+  };
+  for (const TCase& lCase : cCases) {
+    TChangedSettings lKind([&](TModelSettings& pSettings) { pSettings.ViewMode = Own(lCase.Kind); });
+    lList->Update(lTree.RootFolder(), ualConfigChanged);
+    EXPECT_EQ(RowNames(lView).join(u',').toStdString(), lCase.Rows.join(u',').toStdString())
+        << "view kind " << int(lCase.Kind);
+  }
+  // The scan's own list, which the scan files and exports write, still ranks by allocated
+  // space.
+  const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lStored =
+      Supports<IConcurrentList<Ref<IHierarchicalObject>>>(Supports<ITopSizeList>(Ref<IInterface>(lTree.Root())));
+  ASSERT_TRUE(lStored);
+  QStringList lStoredNames;
+  for (const Ref<IHierarchicalObject>& lFile : lStored->ToArray())
+    lStoredNames.append(lFile->GetFormattedString(Own(vt_Name)));
+  EXPECT_EQ(lStoredNames, QStringList{QStringLiteral("data.txt")});
+  lList->Dispose();
+}
+
+TEST(TopFilesOfSparseFiles, AnEmptyListSaysWhy)
+{
+  TSparseTree lTree(false);
+  if (!lTree.WhyNot().empty())
+    GTEST_SKIP() << lTree.WhyNot();
+  const Ref<TKRVTopFilesListPresenter> lList = NewTopFilesList();
+  TListTree* lView = lList->GetView();
+  {
+    TChangedSettings lOnAllocated([](TModelSettings& pSettings) { pSettings.ViewMode = Own(vt_Allocated); });
+    lList->Update(lTree.RootFolder(), ualConfigChanged);
+    EXPECT_EQ(lView->RootNodeCount(), 0);
+    EXPECT_EQ(lView->EmptyListMessage(),
+              QStringLiteral("No file of this scan takes space on its storage (empty and sparse files take none). "
+                             "View > Size lists the files by their size."));
+  }
+  {
+    TChangedSettings lOnSize([](TModelSettings& pSettings) { pSettings.ViewMode = Own(vt_Size); });
+    lList->Update(lTree.RootFolder(), ualConfigChanged);
+    EXPECT_EQ(RowNames(lView).join(u',').toStdString(), "big.img,mid.img,small.img");
+  }
+  // A root that keeps no list of largest files.
+  const Ref<PresenterTest::TTestRoot> lOther = Make<PresenterTest::TTestRoot>(QStringLiteral("/other"));
+  lList->Update(Ref<IHierarchicalElement>(lOther->Folder().get()), ualFull);
+  EXPECT_EQ(lView->RootNodeCount(), 0);
+  EXPECT_EQ(lView->EmptyListMessage(), QStringLiteral("A rescan must be performed to gather this information."));
+  lList->Dispose();
 }
 
 TEST(ListRegistration, PutsTheThreeListsIntoTheWindowsManager)
