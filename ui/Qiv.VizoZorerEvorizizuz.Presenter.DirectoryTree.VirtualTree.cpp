@@ -215,6 +215,19 @@ void TDirectoryTreePresenterVirtualTree::SortDirectoryTree(const Ref<IHierarchic
   fModel->SortChildren(pRecursive ? nullptr : pBelowLevel, &NodeLess, pRecursive);
 }
 
+void TDirectoryTreePresenterVirtualTree::SortBy(const TShellColumnId&)
+{
+  SortDirectoryTree(nullptr, true);
+}
+
+void TDirectoryTreePresenterVirtualTree::UpdateStatus(TUpdateLevel pUpdateLevel)
+{
+  // Off the main thread the inherited step queues the update, which comes back here.
+  TDirectoryTreePresenter::UpdateStatus(pUpdateLevel);
+  if (fTree && IsMainThread() && !IsCancellationRequested())
+    fTree->viewport()->update();
+}
+
 // ---- selection ------------------------------------------------------------------------------
 
 void TDirectoryTreePresenterVirtualTree::QueueSelectionChanged()

@@ -3,13 +3,14 @@
 // shows them: a row's text is the value right-aligned to its split position, two blanks and
 // the title; expanding a row in the control fills its children through the presenter;
 // re-sorts order the model's rows (names ascending, every value descending, the roots as
-// added); F2 renames in place through the name editor (Qiv.UI.NameEditor.h), and the
-// control's command keys run on the selection. When the presenter manager has a drag
-// manager (the window's), the control's rows are dragged and take drops through it
-// (TViewDragDrop: drops on folder rows). The pointer resting on a folder row opens the
-// folder content preview below the row (TFolderPreviewHover, as over the lists' rows); it
-// closes when the pointer leaves the tree without going into it, or rests on a row that is
-// no folder.
+// added), the whole tree at once when the window's sort changes (SortBy); every update of
+// the presenter repaints the control, so that a new value kind shows at once. F2 renames in
+// place through the name editor (Qiv.UI.NameEditor.h), and the control's command keys run
+// on the selection. When the presenter manager has a drag manager (the window's), the
+// control's rows are dragged and take drops through it (TViewDragDrop: drops on folder
+// rows). The pointer resting on a folder row opens the folder content preview below the row
+// (TFolderPreviewHover, as over the lists' rows); it closes when the pointer leaves the tree
+// without going into it, or rests on a row that is no folder.
 //
 // - Selecting one row makes its element the current object; with two rows selected while
 //   Ctrl is held and the first is a root's top folder, the root drops out of the selection;
@@ -54,6 +55,7 @@ class TViewDragDrop;
 class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter,
                                            public virtual ISelectable<IBasicSizeData>,
                                            public virtual IFolderSelectable,
+                                           public virtual ISortableBy<TShellColumnId>,
                                            public virtual IViewStatesCapturable
 {
 public:
@@ -114,6 +116,9 @@ public:
   // every state.
   Ref<IFormatterViewStateProvider> CaptureViewStates() override;
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
+  // ---- ISortableBy: the window set its sort (the setting SortBy) to pColumn; the whole tree
+  // is sorted by it now (NodeLess reads the setting, so that every re-sort keeps the order).
+  void SortBy(const TShellColumnId& pColumn) override;
   // Opens the preview of pFolder at pPosition (screen), or moves it there; nil closes it.
   void ShowFolderPreview(const Ref<IHierarchicalElement>& pFolder, const QPoint& pPosition) override;
   // The preview; nil before the first one was asked for.
@@ -123,6 +128,9 @@ public:
   static constexpr int32_t cSelectionChangeDelay = 500;
 
 protected:
+  // The inherited status update, then the control is repainted: the rows' texts are read
+  // when drawn, and a change of the value kind or the unit moves none of them.
+  void UpdateStatus(TUpdateLevel pUpdateLevel) override;
   // On the model's canvas: the width last measured while its inputs stay (the settings, the
   // parent's displayed value and boldness, the font, the blank's width), so that the rows
   // of one folder measure their parent once.

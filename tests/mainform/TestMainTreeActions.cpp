@@ -9,8 +9,11 @@
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.BulkRenamer.h"
 #include "ui/Qiv.UI.Ribbon.h"
+#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractSpinBox>
+#include <QMap>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QToolBar>
 
@@ -363,6 +366,120 @@ TEST_F(TreeActions, ActionsWithoutTheirWindowOnThisSystemAreDisabledAndSayWhy)
     TQivCustomAction* lAction = Updated(lName);
     EXPECT_FALSE(lAction->isEnabled()) << lName;
     EXPECT_FALSE(lAction->toolTip().isEmpty()) << lName;
+  }
+}
+
+// Counts the paint events of the widget it watches.
+class TPaintCounter : public QObject
+{
+public:
+  explicit TPaintCounter(QWidget* pWidget)
+      : fWidget(pWidget)
+  {
+    pWidget->installEventFilter(this);
+  }
+  ~TPaintCounter() override
+  {
+    if (fWidget)
+      fWidget->removeEventFilter(this);
+  }
+  int Count = 0;
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pWatched == fWidget && pEvent->type() == QEvent::Paint)
+      ++Count;
+    return false;
+  }
+
+private:
+  QPointer<QWidget> fWidget;
+};
+
+// The rows below the top folder, as the tree's model holds them: names in row order, and
+// the text of each by its name.
+struct TTreeRows
+{
+  QStringList Names;
+  QMap<QString, QString> Texts;
+};
+
+TTreeRows RowsBelow(TDirectoryTreeModel& pModel, const Ref<IHierarchicalElement>& pTop)
+{
+  TTreeRows lRows;
+  const QModelIndex lTop = pModel.IndexOf(pTop);
+  for (int lRow = 0; lRow < pModel.rowCount(lTop); ++lRow) {
+    const QModelIndex lIndex = pModel.index(lRow, 0, lTop);
+    const QString lName = pModel.ElementOf(lIndex)->GetObjectName();
+    lRows.Names.append(lName);
+    lRows.Texts.insert(lName, lIndex.data(Qt::DisplayRole).toString());
+  }
+  return lRows;
+}
+
+// The value kind (Ctrl+1, Ctrl+2) and the sort commands of the View menu re-sort the tree and
+// repaint it at once, as they do the Details list. The three folders hold one file each,
+// so that every order differs: by size zeta (a sparse file: nothing allocated), mid, alpha;
+// by allocated space mid, alpha, zeta; by name alpha, mid, zeta.
+TEST_F(TreeActions, TheValueKindAndTheSortCommandsReSortAndRepaintTheTreeAtOnce)
+{
+  fSettings->SetViewType(vt_Allocated);
+  fSettings->SetSortBy(Own(vt_Allocated));
+  fSettings->SetSizeUnit(suKilo);
+  TMainForm& lForm = Open();
+  const QString lPath = fFolders.filePath(S("scan"));
+  for (const auto& [lName, lBytes] : {std::pair{"alpha", 100}, std::pair{"mid", 40000}})
+    MakeTree(S("scan"), {QString::fromLatin1(lName)}, lBytes);
+  ASSERT_TRUE(QDir().mkpath(lPath + S("/zeta")));
+  {
+    QFile lSparse(lPath + S("/zeta/file.bin"));
+    ASSERT_TRUE(lSparse.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(lSparse.resize(512 << 10));
+  }
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(lPath);
+  ASSERT_TRUE(lRoot);
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  ASSERT_EQ(Node(lRoot, lPath + S("/zeta"))->GetPlainValue(Own(vt_Allocated)), 0) << "no sparse files here";
+  const auto lTree = Supports<TDirectoryTreePresenterVirtualTree>(DirectoryTreePresenter(lForm));
+  ASSERT_TRUE(lTree);
+  TDirectoryTreeModel& lModel = *lTree->Model();
+  lTree->SetStateInView(lTop, vsExpanded, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return RowsBelow(lModel, lTop).Names.size() == 3; }, cGuardMs));
+  lForm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lForm));
+  const TTreeRows lStart = RowsBelow(lModel, lTop);
+  EXPECT_EQ(lStart.Names, (QStringList{S("mid"), S("alpha"), S("zeta")}));
+  EXPECT_EQ(lStart.Texts.value(S("zeta")).trimmed(), S("0.0 KB  zeta"));
+
+  QWidget* const lViewport = lForm.DirectoryTree()->viewport();
+  const struct TStep
+  {
+    QKeySequence Keys; // pressed on the window; none: the action runs
+    const char* Action;
+    QStringList Order;
+    const char* ZetaText; // zeta's row: its value and name
+  } cSteps[] = {
+      {QKeySequence(Qt::CTRL | Qt::Key_1), "ActionShowSize", {S("zeta"), S("mid"), S("alpha")}, "512.0 KB  zeta"},
+      {QKeySequence(), "SortByNameAction", {S("alpha"), S("mid"), S("zeta")}, "512.0 KB  zeta"},
+      {QKeySequence(Qt::CTRL | Qt::Key_2), "ActionShowAllocated", {S("alpha"), S("mid"), S("zeta")}, "0.0 KB  zeta"},
+      {QKeySequence(), "SortBySizeAction", {S("mid"), S("alpha"), S("zeta")}, "0.0 KB  zeta"},
+  };
+  for (const TStep& lStep : cSteps) {
+    // Whatever waits to be painted is painted now: a later paint is the step's.
+    QCoreApplication::processEvents();
+    lViewport->repaint();
+    TPaintCounter lPaints(lViewport);
+    if (lStep.Keys.isEmpty())
+      Action(lStep.Action)->Execute();
+    else
+      QTest::keySequence(&lForm, lStep.Keys);
+    EXPECT_TRUE(Updated(lStep.Action)->isChecked()) << lStep.Action;
+    // At once: no further scan, no click on a row.
+    const TTreeRows lRows = RowsBelow(lModel, lTop);
+    EXPECT_EQ(lRows.Names, lStep.Order) << lStep.Action;
+    EXPECT_EQ(lRows.Texts.value(S("zeta")).trimmed(), QString::fromLatin1(lStep.ZetaText)) << lStep.Action;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lPaints.Count > 0; }, cGuardMs)) << lStep.Action;
   }
 }
 
