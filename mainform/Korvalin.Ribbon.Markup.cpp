@@ -576,28 +576,30 @@ TRibbonMarkup WriteMainMarkup(const TMarkupWriter& w)
       {w.Group("GrpStyle", {"ShowMarksAction", "HistoryShowPointsAction", "ChartHistoryShowTotalDiskSpaceAction"}),
        w.Group("GrpExport", {"HistoryStatisticsEmailAction"})},
       "ConTabGroupHistorySimple"));
-  // The titles of the tabs, for a window without a plain action of the tab's name.
+  // The titles of the tabs, for a window without a plain action of the tab's name. Each
+  // menu of the bar has a key of its own: Alt+H is Help, as in every desktop program, and a
+  // simple tab shares its full one's title.
   static const struct
   {
     const char* Tab;
     const char* Caption;
-  } cTabCaptions[] = {{"HomeTab", "&Home"},
+  } cTabCaptions[] = {{"HomeTab", "H&ome"},
                       {"ViewTab", "&View"},
                       {"ScanTab", "&Scan"},
                       {"ToolsTab", "&Tools"},
                       {"HelpTab", "&Help"},
-                      {"DriveListConTab", "Drive List"},
-                      {"ChartConTab", "Chart"},
-                      {"DetailsConTab", "Details"},
-                      {"ConTabDetailsSimple", "Details"},
-                      {"ExtensionsConTab", "Extensions"},
-                      {"ConTabExtensionsSimple", "Extensions"},
-                      {"UsersConTab", "Users"},
-                      {"AgeOfFilesConTab", "Age of Files"},
-                      {"ConTabAgeOfFilesSimple", "Age of Files"},
-                      {"Top100ConTab", "Top Files"},
-                      {"HistoryConTab", "History"},
-                      {"ConTabHistorySimple", "History"}};
+                      {"DriveListConTab", "&Drive List"},
+                      {"ChartConTab", "&Chart"},
+                      {"DetailsConTab", "D&etails"},
+                      {"ConTabDetailsSimple", "D&etails"},
+                      {"ExtensionsConTab", "E&xtensions"},
+                      {"ConTabExtensionsSimple", "E&xtensions"},
+                      {"UsersConTab", "&Users"},
+                      {"AgeOfFilesConTab", "&Age of Files"},
+                      {"ConTabAgeOfFilesSimple", "&Age of Files"},
+                      {"Top100ConTab", "To&p Files"},
+                      {"HistoryConTab", "H&istory"},
+                      {"ConTabHistorySimple", "H&istory"}};
   for (TRibbonMarkupTab& lTab : lMarkup)
     for (const auto& lCaption : cTabCaptions)
       if (lTab.ID == w.ID(lCaption.Tab))

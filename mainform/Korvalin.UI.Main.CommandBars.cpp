@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -12,12 +13,20 @@
 namespace {
 
 const QString cSearchBarName = QStringLiteral("TitleSearchBar");
+const QString cHelpMenuName = QStringLiteral("HelpTab");
 
 } // namespace
 
 TRibbonCommandBarSet* BuildMainCommandBars(QMainWindow* pForm, bool pTabbed)
 {
   auto* lSet = new TRibbonCommandBarSet(pForm, RegisterMainRibbonTable(), MainRibbonMarkup(), pTabbed);
+  // Help is the last menu of the bar, after the contextual ones, where desktop programs keep
+  // it; the tabs of a tabbed bar keep the markup's order.
+  for (QMenu* lMenu : lSet->Bars().Menus)
+    if (lMenu->objectName() == cHelpMenuName) {
+      pForm->menuBar()->removeAction(lMenu->menuAction());
+      pForm->menuBar()->addAction(lMenu->menuAction());
+    }
   QToolBar* lSearchBar = nullptr;
   if (QTabBar* lTabs = lSet->Bars().Tabs) {
     lSearchBar = qobject_cast<QToolBar*>(lTabs->parentWidget());
