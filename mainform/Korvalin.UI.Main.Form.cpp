@@ -445,7 +445,7 @@ void TMainForm::CreateControls()
 
   fMainPanel = NewPanel("MainPanel", fSplitter);
   fSplitter->addWidget(fMainPanel);
-  fTabButtonsPanel = new QWidget(fMainPanel);
+  fTabButtonsPanel = new TQivCardTabRow(fMainPanel);
   fTabButtonsPanel->setObjectName(QStringLiteral("TabButtonsPanel"));
   auto* lTabsLayout = new QHBoxLayout(fTabButtonsPanel);
   lTabsLayout->setContentsMargins(4, 4, 4, 0);
@@ -461,12 +461,11 @@ void TMainForm::CreateControls()
   for (int i = 0; i < ciCount; ++i) {
     fCards[i] = NewPanel(cCardInfo[i].Card, fPageControl);
     fCards[i]->setWhatsThis(QString::number(cCardInfo[i].HelpContext));
-    auto* lButton = new QToolButton(fTabButtonsPanel);
+    auto* lButton = new TQivCardTabButton(fTabButtonsPanel);
     lButton->setObjectName(QString::fromLatin1(cCardInfo[i].TabButton));
     lButton->setText(ResStr(cCardInfo[i].Caption));
     lButton->setCheckable(true);
     lButton->setAutoRaise(true);
-    lButton->setFocusPolicy(Qt::NoFocus);
     fTabButtons[i] = lButton;
     lTabsLayout->addWidget(lButton);
     fPageControl->addWidget(fCards[i]);

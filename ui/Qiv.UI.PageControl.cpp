@@ -3,9 +3,12 @@
 #include "ui/Qiv.UI.Controls.h"
 
 #include <QAbstractButton>
+#include <QAccessibleWidget>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyleOptionTab>
 #include <QStylePainter>
+#include <mutex>
 
 TQivTabBar::TQivTabBar(QWidget* pParent)
     : QTabBar(pParent)
@@ -94,6 +97,75 @@ QPixmap TQivPageControl::GetTabAsBitmap(int pWidth, int pHeight, bool pActive) c
   lOption.state = pActive ? (lOption.state | QStyle::State_Selected) : (lOption.state & ~QStyle::State_Selected);
   style()->drawControl(QStyle::CE_TabBarTabShape, &lOption, &lPainter, this);
   return lPixmap;
+}
+
+namespace {
+
+// A card's tab: named by its caption without the mnemonic mark, selected while checked.
+class TCardTabAccessible : public QAccessibleWidget
+{
+public:
+  explicit TCardTabAccessible(TQivCardTabButton* pButton)
+      : QAccessibleWidget(pButton, QAccessible::PageTab)
+  {
+    addControllingSignal(QStringLiteral("toggled(bool)"));
+  }
+
+  QAbstractButton* Button() const { return static_cast<QAbstractButton*>(widget()); }
+
+  QString text(QAccessible::Text pText) const override
+  {
+    const QString lText = QAccessibleWidget::text(pText);
+    if (pText != QAccessible::Name || !lText.isEmpty())
+      return lText;
+    static const QRegularExpression sMnemonic(QStringLiteral("&(.)"));
+    return Button()->text().replace(sMnemonic, QStringLiteral("\\1"));
+  }
+  QAccessible::State state() const override
+  {
+    QAccessible::State lState = QAccessibleWidget::state();
+    lState.selectable = true;
+    lState.selected = Button()->isChecked();
+    return lState;
+  }
+  QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+  void doAction(const QString& pAction) override
+  {
+    if (pAction == pressAction())
+      Button()->click();
+    else
+      QAccessibleWidget::doAction(pAction);
+  }
+};
+
+QAccessibleInterface* CardTabAccessibleFactory(const QString&, QObject* pObject)
+{
+  if (auto* lButton = qobject_cast<TQivCardTabButton*>(pObject))
+    return new TCardTabAccessible(lButton);
+  if (auto* lRow = qobject_cast<TQivCardTabRow*>(pObject))
+    return new QAccessibleWidget(lRow, QAccessible::PageTabList);
+  return nullptr;
+}
+
+void InstallCardTabAccessibleFactory()
+{
+  static std::once_flag sInstalled;
+  std::call_once(sInstalled, [] { QAccessible::installFactory(&CardTabAccessibleFactory); });
+}
+
+} // namespace
+
+TQivCardTabRow::TQivCardTabRow(QWidget* pParent)
+    : QWidget(pParent)
+{
+  InstallCardTabAccessibleFactory();
+}
+
+TQivCardTabButton::TQivCardTabButton(QWidget* pParent)
+    : QToolButton(pParent)
+{
+  InstallCardTabAccessibleFactory();
+  setFocusPolicy(Qt::TabFocus);
 }
 
 TQivCardPanel::TQivCardPanel(QWidget* pParent)

@@ -2,7 +2,9 @@
 // page changes made by code as of a user's click (only when the page really changes).
 // TQivCardPanel: a stack of cards with a plain or rounded border, working with a separate
 // row of tab buttons: the button of the shown card is checked and the border under it is
-// open, so that the tab leads into the card. Main thread.
+// open, so that the tab leads into the card. TQivCardTabRow and TQivCardTabButton: that row
+// and its buttons as a keyboard and an assistive program meet them, a page tab list of page
+// tabs. Main thread.
 #pragma once
 
 #include "ui/Qiv.UI.Panel.h" // TPanelStyle
@@ -13,6 +15,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 class QAbstractButton;
 
@@ -60,6 +63,26 @@ Q_SIGNALS:
 private:
   TQivTabBar* fTabBar;
   TTextDirection fTextOrientation = ttHorizontal;
+};
+
+// The row that holds a card panel's tab buttons: a page tab list to assistive programs.
+class TQivCardTabRow : public QWidget
+{
+  Q_OBJECT
+
+public:
+  explicit TQivCardTabRow(QWidget* pParent = nullptr);
+};
+
+// A tab button of a card panel: Tab and Shift+Tab reach it (a click does not move the
+// focus), Space shows its card, and assistive programs read it as a page tab, selected while
+// its card is shown.
+class TQivCardTabButton : public QToolButton
+{
+  Q_OBJECT
+
+public:
+  explicit TQivCardTabButton(QWidget* pParent = nullptr);
 };
 
 class TQivCardPanel : public QStackedWidget

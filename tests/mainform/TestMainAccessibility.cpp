@@ -1,10 +1,14 @@
 // The whole main window as an assistive program sees it, offscreen over a scanned folder:
 // on each of its pages every interactive element that is shown answers a role and a name;
-// each menu has its own Alt key.
+// the keyboard reaches every control and page tab, each menu has its own Alt key, and page
+// tabs are tabs.
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
@@ -14,6 +18,7 @@
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +59,80 @@ TEST_F(MainWindowAccessibility, EveryPageOfTheWindowPassesTheAccessibilityWalk)
   }
 }
 
+// The widget that takes the focus for pWidget (a combo box's edit field gives it to the box).
+QWidget* FocusTaker(QWidget* pWidget)
+{
+  while (pWidget && pWidget->focusProxy())
+    pWidget = pWidget->focusProxy();
+  return pWidget;
+}
+
+// The widgets that pKey (Tab, or Shift+Tab) moves the focus to from pStart, in order, until
+// the focus is back at pStart; at most pLimit steps (a chain that never comes back fails).
+QList<QWidget*> FocusChain(QWidget* pStart, Qt::KeyboardModifiers pModifiers, int pLimit)
+{
+  QList<QWidget*> lChain{FocusTaker(pStart)};
+  for (int i = 0; i < pLimit; ++i) {
+    QWidget* lFocused = QApplication::focusWidget();
+    if (!lFocused)
+      return lChain;
+    QTest::keyClick(lFocused, Qt::Key_Tab, pModifiers);
+    QWidget* lNext = FocusTaker(QApplication::focusWidget());
+    if (lNext == lChain.first())
+      return lChain;
+    lChain.append(lNext);
+  }
+  return lChain;
+}
+
+QString Described(const QWidget* pWidget)
+{
+  return pWidget ? QString::fromLatin1(pWidget->metaObject()->className()) + QLatin1Char(' ') + pWidget->objectName()
+                 : QStringLiteral("(none)");
+}
+
+// Tab from the directory tree goes round every control of the window that Tab may reach and
+// every page tab, and Shift+Tab goes the same way back.
+TEST_F(MainWindowAccessibility, TabAndShiftTabReachEveryControlAndPageTab)
+{
+  Open();
+  ASSERT_TRUE(ScanAndShow(3));
+  fForm->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
+  QWidget* lStart = fForm->DirectoryTree();
+  lStart->setFocus(Qt::OtherFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusTaker(QApplication::focusWidget()) == lStart; }, cGuardMs));
+  auto* lTabRow = fForm->findChild<QWidget*>(QStringLiteral("TabButtonsPanel"));
+  ASSERT_NE(lTabRow, nullptr);
+  const QList<QAbstractButton*> lPageTabs = lTabRow->findChildren<QAbstractButton*>();
+  ASSERT_GT(lPageTabs.size(), 1);
+  QList<QWidget*> lExpected(lPageTabs.cbegin(), lPageTabs.cend());
+  for (QWidget* lWidget : fForm->findChildren<QWidget*>())
+    if (lWidget->isVisible() && lWidget->isEnabled() && (lWidget->focusPolicy() & Qt::TabFocus) &&
+        !lExpected.contains(FocusTaker(lWidget)))
+      lExpected.append(FocusTaker(lWidget));
+  const int lLimit = int(lExpected.size()) * 2 + 8;
+  const QList<QWidget*> lForward = FocusChain(lStart, Qt::NoModifier, lLimit);
+  ASSERT_LE(lForward.size(), lLimit) << "Tab never comes back to the tree";
+  QStringList lWalked;
+  for (const QWidget* lWidget : lForward)
+    lWalked.append(Described(lWidget));
+  for (const QWidget* lWidget : std::as_const(lExpected))
+    EXPECT_TRUE(lForward.contains(lWidget)) << qPrintable(Described(lWidget)) << " is not reached by Tab:\n"
+                                            << qPrintable(lWalked.join(QLatin1Char('\n')));
+  // Shift+Tab: the same stops, backwards.
+  QList<QWidget*> lBackward = FocusChain(lStart, Qt::ShiftModifier, lLimit);
+  ASSERT_FALSE(lBackward.isEmpty());
+  std::reverse(lBackward.begin() + 1, lBackward.end());
+  EXPECT_EQ(lBackward, lForward) << qPrintable(lWalked.join(QLatin1Char('\n')));
+  // A page tab with the focus shows its page on Space.
+  QAbstractButton* lTab = lPageTabs.last();
+  lTab->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == lTab; }, cGuardMs));
+  QTest::keyClick(lTab, Qt::Key_Space);
+  EXPECT_EQ(fForm->PageControl()->SelectedTab(), lTab);
+}
+
 // Each menu of the bar has an Alt key of its own (a simple contextual menu and its full form
 // share a title and so a key), and Help is the last one.
 TEST_F(MainWindowAccessibility, EveryMenuHasItsOwnAltKeyAndHelpIsLast)
@@ -77,6 +156,36 @@ TEST_F(MainWindowAccessibility, EveryMenuHasItsOwnAltKeyAndHelpIsLast)
   EXPECT_EQ(lMenus.last()->text(), QStringLiteral("&Help"));
   ASSERT_NE(lMenus.last()->menu(), nullptr);
   EXPECT_EQ(lMenus.last()->menu()->objectName(), QStringLiteral("HelpTab"));
+}
+
+// Assistive programs read the page tabs as tabs of a tab list, the shown one selected.
+TEST_F(MainWindowAccessibility, PageTabsAreTabsOfATabList)
+{
+  Open();
+  ASSERT_TRUE(ScanAndShow(3));
+  auto* lTabRow = fForm->findChild<QWidget*>(QStringLiteral("TabButtonsPanel"));
+  ASSERT_NE(lTabRow, nullptr);
+  QAccessibleInterface* lRow = QAccessible::queryAccessibleInterface(lTabRow);
+  ASSERT_NE(lRow, nullptr);
+  EXPECT_EQ(lRow->role(), QAccessible::PageTabList);
+  const QList<QAbstractButton*> lPageTabs = lTabRow->findChildren<QAbstractButton*>();
+  ASSERT_GT(lPageTabs.size(), 1);
+  for (QAbstractButton* lButton : lPageTabs) {
+    SCOPED_TRACE(qPrintable(lButton->objectName()));
+    QAccessibleInterface* lTab = QAccessible::queryAccessibleInterface(lButton);
+    ASSERT_NE(lTab, nullptr);
+    EXPECT_EQ(lTab->role(), QAccessible::PageTab);
+    EXPECT_EQ(lTab->text(QAccessible::Name), QString(lButton->text()).remove(QLatin1Char('&')));
+    EXPECT_EQ(lTab->state().selected, lButton->isChecked());
+    EXPECT_EQ(lTab->parent() ? lTab->parent()->object() : nullptr, lTabRow);
+  }
+  // Pressing a tab as an assistive program does shows its page.
+  QAbstractButton* lOther = lPageTabs.first()->isChecked() ? lPageTabs.last() : lPageTabs.first();
+  QAccessibleInterface* lOtherTab = QAccessible::queryAccessibleInterface(lOther);
+  ASSERT_NE(lOtherTab->actionInterface(), nullptr);
+  lOtherTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  EXPECT_EQ(fForm->PageControl()->SelectedTab(), lOther);
+  EXPECT_TRUE(lOtherTab->state().selected);
 }
 
 } // namespace
