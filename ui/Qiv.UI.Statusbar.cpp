@@ -2,11 +2,13 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 
+#include <QAccessibleWidget>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <cmath>
+#include <mutex>
 
 TQivStatusPanel::TQivStatusPanel(TQivStatusBar* pBar)
     : QObject(pBar)
@@ -24,10 +26,124 @@ void TQivStatusPanel::Changed()
   fBar->UpdatePanels();
 }
 
+namespace {
+
+// One panel of the bar: a label that reads the panel's text, its hint as the description.
+class TStatusPanelAccessible : public QAccessibleInterface
+{
+public:
+  explicit TStatusPanelAccessible(TQivStatusPanel* pPanel)
+      : fPanel(pPanel)
+  {
+  }
+
+  bool isValid() const override { return fPanel && Bar(); }
+  QObject* object() const override { return fPanel; }
+  QWindow* window() const override { return Bar() ? Bar()->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(Bar()); }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text pText) const override
+  {
+    if (!isValid())
+      return QString();
+    switch (pText) {
+    case QAccessible::Name: return fPanel->Text().trimmed();
+    case QAccessible::Description: return fPanel->Hint();
+    default: return QString();
+    }
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override
+  {
+    if (!isValid())
+      return QRect();
+    const QRect lLocal = Bar()->PanelRect(fPanel->Index());
+    return QRect(Bar()->mapToGlobal(lLocal.topLeft()), lLocal.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::StaticText; }
+  QAccessible::State state() const override
+  {
+    QAccessible::State lState;
+    if (!isValid()) {
+      lState.invalid = true;
+      return lState;
+    }
+    lState.readOnly = true;
+    lState.invisible = !Bar()->isVisible();
+    lState.offscreen = Bar()->PanelRect(fPanel->Index()).isEmpty();
+    return lState;
+  }
+
+private:
+  TQivStatusBar* Bar() const { return fPanel ? qobject_cast<TQivStatusBar*>(fPanel->parent()) : nullptr; }
+
+  QPointer<TQivStatusPanel> fPanel;
+};
+
+// The bar: its panels first, then the widgets placed on it.
+class TStatusBarAccessible : public QAccessibleWidget
+{
+public:
+  explicit TStatusBarAccessible(TQivStatusBar* pBar)
+      : QAccessibleWidget(pBar, QAccessible::StatusBar)
+  {
+  }
+
+  TQivStatusBar* Bar() const { return static_cast<TQivStatusBar*>(widget()); }
+  int PanelCount() const { return int(std::min<qsizetype>(Bar()->Panels().size(), TQivStatusBar::cMaxPanels)); }
+
+  int childCount() const override { return PanelCount() + QAccessibleWidget::childCount(); }
+  QAccessibleInterface* child(int pIndex) const override
+  {
+    if (pIndex < 0)
+      return nullptr;
+    if (pIndex < PanelCount())
+      return QAccessible::queryAccessibleInterface(Bar()->Panel(pIndex));
+    return QAccessibleWidget::child(pIndex - PanelCount());
+  }
+  int indexOfChild(const QAccessibleInterface* pChild) const override
+  {
+    if (auto* lPanel = pChild ? qobject_cast<TQivStatusPanel*>(pChild->object()) : nullptr)
+      return lPanel->parent() == Bar() && lPanel->Index() < PanelCount() ? lPanel->Index() : -1;
+    const int lIndex = QAccessibleWidget::indexOfChild(pChild);
+    return lIndex < 0 ? -1 : PanelCount() + lIndex;
+  }
+  QAccessibleInterface* childAt(int pX, int pY) const override
+  {
+    // The placed widgets lie over their panels: they are asked first.
+    for (int i = 0; i < QAccessibleWidget::childCount(); ++i)
+      if (QAccessibleInterface* lWidget = QAccessibleWidget::child(i);
+          lWidget && !lWidget->state().invisible && lWidget->rect().contains(pX, pY))
+        return lWidget;
+    TQivStatusPanel* lPanel = Bar()->PanelAt(Bar()->mapFromGlobal(QPoint(pX, pY)));
+    return lPanel ? QAccessible::queryAccessibleInterface(lPanel) : nullptr;
+  }
+};
+
+QAccessibleInterface* StatusBarAccessibleFactory(const QString&, QObject* pObject)
+{
+  if (auto* lBar = qobject_cast<TQivStatusBar*>(pObject))
+    return new TStatusBarAccessible(lBar);
+  if (auto* lPanel = qobject_cast<TQivStatusPanel*>(pObject))
+    return new TStatusPanelAccessible(lPanel);
+  return nullptr;
+}
+
+} // namespace
+
 void TQivStatusPanel::SetText(const QString& pText)
 {
-  fText = fLink ? pText.trimmed() : pText;
+  const QString lText = fLink ? pText.trimmed() : pText;
+  const bool lNewText = lText != fText;
+  fText = lText;
   Changed();
+  if (lNewText && QAccessible::isActive()) {
+    QAccessibleEvent lEvent(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&lEvent);
+  }
 }
 
 void TQivStatusPanel::ChangeText(const QString& pText)
@@ -192,6 +308,8 @@ void TQivStatusPanel::SetControl(QWidget* pControl)
 TQivStatusBar::TQivStatusBar(QWidget* pParent)
     : QWidget(pParent)
 {
+  static std::once_flag sInstalled;
+  std::call_once(sInstalled, [] { QAccessible::installFactory(&StatusBarAccessibleFactory); });
   setMouseTracking(true);
   setAccessibleName(ResStr("Status bar"));
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,10 +1,11 @@
 // The whole main window as an assistive program sees it, offscreen over a scanned folder:
 // on each of its pages every interactive element that is shown answers a role and a name;
-// the keyboard reaches every control and page tab, each menu has its own Alt key, and page
-// tabs are tabs.
+// the keyboard reaches every control and page tab, each menu has its own Alt key, page tabs
+// are tabs and the status bar's texts labels.
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.UI.Statusbar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -186,6 +187,36 @@ TEST_F(MainWindowAccessibility, PageTabsAreTabsOfATabList)
   lOtherTab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
   EXPECT_EQ(fForm->PageControl()->SelectedTab(), lOther);
   EXPECT_TRUE(lOtherTab->state().selected);
+}
+
+// The status bar's texts are labels of the bar, each where the bar says it is.
+TEST_F(MainWindowAccessibility, StatusBarTextsAreLabels)
+{
+  Open();
+  ASSERT_TRUE(ScanAndShow(3));
+  auto* lStatusBar = fForm->findChild<TQivStatusBar*>(QStringLiteral("StatusBar"));
+  ASSERT_NE(lStatusBar, nullptr);
+  QAccessibleInterface* lBar = QAccessible::queryAccessibleInterface(lStatusBar);
+  ASSERT_NE(lBar, nullptr);
+  EXPECT_EQ(lBar->role(), QAccessible::StatusBar);
+  // The scan's end fills the panels; every text shown is a label of the bar.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return std::any_of(lStatusBar->Panels().cbegin(), lStatusBar->Panels().cend(),
+                           [](const TQivStatusPanel* pPanel) { return !pPanel->Text().trimmed().isEmpty(); });
+      },
+      cGuardMs));
+  QStringList lLabels;
+  for (int i = 0; i < lBar->childCount(); ++i)
+    if (QAccessibleInterface* lChild = lBar->child(i); lChild && lChild->role() == QAccessible::StaticText) {
+      lLabels.append(lChild->text(QAccessible::Name));
+      EXPECT_EQ(lBar->indexOfChild(lChild), i);
+      EXPECT_EQ(lChild->parent() ? lChild->parent()->object() : nullptr, lStatusBar);
+    }
+  for (const TQivStatusPanel* lPanel : lStatusBar->Panels())
+    if (!lPanel->Text().trimmed().isEmpty())
+      EXPECT_TRUE(lLabels.contains(lPanel->Text().trimmed())) << qPrintable(lPanel->Text()) << " is not read\n"
+                                                              << qPrintable(lLabels.join(QLatin1Char('\n')));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The status bar: texts of the first panel, widths shared by auto-size panels and fitted to
 // the text, links and their reset, progress drawn inside a panel, clicks, cursors by panel,
-// embedded widgets that follow their panel, and the 128 panels laid out at most.
+// embedded widgets that follow their panel, the 128 panels laid out at most, and the panels
+// as an assistive program reads them.
 #include "ui/Qiv.UI.Statusbar.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QProgressBar>
 #include <QTest>
@@ -193,4 +195,50 @@ TEST(StatusbarTest, OnlyTheFirst128PanelsAreLaidOut)
   EXPECT_TRUE(lBar.PanelRect(128).isEmpty());
   EXPECT_EQ(lBar.PanelRect(127).right(), 20000 - 1); // the last part reaches the end
   EXPECT_EQ(lBar.PanelAt(QPoint(5, 5)), lBar.Panel(0));
+}
+
+// An assistive program reads each laid-out panel as a label of the bar, named by its text
+// (the first panel's leading blank aside), where the panel is drawn; the widgets placed on
+// the bar follow the panels.
+TEST(StatusbarTest, AssistiveProgramsReadEachPanelAsALabel)
+{
+  TQivStatusBar lBar;
+  lBar.resize(600, 22);
+  lBar.show();
+  const QString cTexts[] = {QStringLiteral("3 items"), QString(), QStringLiteral("Filter: *.txt")};
+  for (const QString& lText : cTexts) {
+    TQivStatusPanel* lPanel = lBar.AddPanel();
+    lPanel->SetWidth(150);
+    lPanel->ChangeText(lText);
+  }
+  lBar.Panel(2)->SetHint(QStringLiteral("Click to change the filter"));
+  auto* lProgress = new QProgressBar;
+  lBar.Panel(1)->SetControl(lProgress);
+  QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(&lBar);
+  ASSERT_NE(lAccessible, nullptr);
+  EXPECT_EQ(lAccessible->role(), QAccessible::StatusBar);
+  ASSERT_EQ(lAccessible->childCount(), 4);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    QAccessibleInterface* lPanel = lAccessible->child(i);
+    ASSERT_NE(lPanel, nullptr);
+    EXPECT_EQ(lPanel->role(), QAccessible::StaticText);
+    EXPECT_EQ(lPanel->object(), lBar.Panel(i));
+    EXPECT_EQ(lPanel->text(QAccessible::Name), cTexts[i]);
+    EXPECT_EQ(lPanel->rect(), QRect(lBar.mapToGlobal(lBar.PanelRect(i).topLeft()), lBar.PanelRect(i).size()));
+    EXPECT_EQ(lPanel->parent(), lAccessible);
+    EXPECT_EQ(lAccessible->indexOfChild(lPanel), i);
+  }
+  EXPECT_EQ(lAccessible->child(2)->text(QAccessible::Description), QStringLiteral("Click to change the filter"));
+  QAccessibleInterface* lPlaced = lAccessible->child(3);
+  ASSERT_NE(lPlaced, nullptr);
+  EXPECT_EQ(lPlaced->object(), lProgress);
+  EXPECT_EQ(lAccessible->indexOfChild(lPlaced), 3);
+  // A point on the placed widget finds the widget, a point on a bare panel the panel.
+  EXPECT_EQ(lAccessible->childAt(lPlaced->rect().center().x(), lPlaced->rect().center().y()), lPlaced);
+  const QPoint lOnFirst = lBar.mapToGlobal(lBar.PanelRect(0).center());
+  EXPECT_EQ(lAccessible->childAt(lOnFirst.x(), lOnFirst.y()), lAccessible->child(0));
+  // A new text is read at once.
+  lBar.Panel(2)->ChangeText(QStringLiteral("Filter: *.log"));
+  EXPECT_EQ(lAccessible->child(2)->text(QAccessible::Name), QStringLiteral("Filter: *.log"));
 }
