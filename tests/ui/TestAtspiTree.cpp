@@ -11,7 +11,9 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -85,4 +87,36 @@ TEST(AtspiTreeTest, DumpListsEveryButtonCaption)
     }
     lWindow->close();
   }
+}
+
+// A window that keeps changing while it is read (a part of it made anew on every pass of
+// the event loop, as a scan refills a view) is still dumped: what went is left out, what
+// stays is listed with its role.
+TEST(AtspiTreeTest, DumpReadsAWindowThatKeepsChanging)
+{
+  QDialog lWindow;
+  auto* lLayout = new QVBoxLayout(&lWindow);
+  auto* lStay = new QPushButton(QStringLiteral("Stays"), &lWindow);
+  lLayout->addWidget(lStay);
+  auto* lChanging = new QWidget(&lWindow);
+  lLayout->addWidget(lChanging);
+  auto* lChangingLayout = new QVBoxLayout(lChanging);
+  QTimer lRemake;
+  QObject::connect(&lRemake, &QTimer::timeout, lChanging, [lChanging, lChangingLayout] {
+    for (QPushButton* lOld : lChanging->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+      delete lOld;
+    for (int i = 0; i < 40; ++i)
+      lChangingLayout->addWidget(new QPushButton(QStringLiteral("Row %1").arg(i), lChanging));
+  });
+  lRemake.start(0);
+  lWindow.show();
+  QString lError;
+  const QStringList lTree = AtspiTreeOfThisProgram(lError);
+  lRemake.stop();
+  ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+  EXPECT_TRUE(lTree.contains(QStringLiteral("push button\tStays"))) << qPrintable(lTree.join(QLatin1Char('\n')));
+  // Whatever was read of the changing part came out whole: a role and its name.
+  for (const QString& lLine : lTree)
+    if (lLine.contains(QStringLiteral("\tRow ")))
+      EXPECT_TRUE(lLine.startsWith(QStringLiteral("push button\tRow "))) << qPrintable(lLine);
 }
