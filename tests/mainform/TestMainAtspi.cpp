@@ -1,0 +1,87 @@
+// The main window as an assistive program reads it over AT-SPI, from another process
+// (scripts/atspi-dump), after a scan: every control the keyboard reaches is there by its
+// name with its role, the page tabs as page tabs of a tab list, the status bar's texts as
+// labels. Runs under scripts/run-on-atspi (label atspi).
+#include "mainform/Korvalin.UI.Main.Form.h"
+#include "tests/mainform/MainWindowTestSupport.h"
+#include "tests/ui/AtspiDump.h"
+#include "ui/Qiv.UI.Statusbar.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowOverAtspi : public MainWindowTest
+{
+};
+
+// The role an assistive program is told for the roles of the window's controls.
+QString AtspiRoleName(QAccessible::Role pRole)
+{
+  switch (pRole) {
+  case QAccessible::ComboBox: return QStringLiteral("combo box");
+  case QAccessible::Tree: return QStringLiteral("tree");
+  case QAccessible::Table: return QStringLiteral("table");
+  case QAccessible::List: return QStringLiteral("list");
+  case QAccessible::PageTab: return QStringLiteral("page tab");
+  case QAccessible::PushButton: return QStringLiteral("push button");
+  case QAccessible::EditableText: return QStringLiteral("text");
+  default: return QString();
+  }
+}
+
+TEST_F(MainWindowOverAtspi, NamesEveryControlWithItsRole)
+{
+  Open();
+  QSignalSpy lEndShown(fForm.get(), &TMainForm::ScanEndShown);
+  ASSERT_TRUE(ScanAndShow(3));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lEndShown.isEmpty(); }, cGuardMs));
+  QString lError;
+  const QStringList lTree = AtspiTreeOfThisProgram(lError);
+  ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+  const QString lShown = lTree.join(QLatin1Char('\n'));
+
+  // Every control that Tab reaches, with the role and name it answers in this process.
+  int lControls = 0;
+  for (QWidget* lWidget : fForm->findChildren<QWidget*>()) {
+    if (!lWidget->isVisible() || !lWidget->isEnabled() || !(lWidget->focusPolicy() & Qt::TabFocus) ||
+        lWidget->focusProxy())
+      continue;
+    QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lWidget);
+    ASSERT_NE(lAccessible, nullptr) << qPrintable(lWidget->objectName());
+    const QString lRole = AtspiRoleName(lAccessible->role());
+    EXPECT_FALSE(lRole.isEmpty()) << qPrintable(lWidget->objectName()) << " answers role " << int(lAccessible->role());
+    const QString lLine = lRole + QLatin1Char('\t') + lAccessible->text(QAccessible::Name);
+    EXPECT_TRUE(lTree.contains(lLine)) << qPrintable(lLine) << " is missing:\n" << qPrintable(lShown);
+    ++lControls;
+  }
+  EXPECT_GE(lControls, 4);
+  // The page tabs, in a page tab list.
+  EXPECT_TRUE(lTree.contains(QStringLiteral("page tab list"))) << qPrintable(lShown);
+  const QList<QAbstractButton*> lPageTabs =
+      fForm->findChild<QWidget*>(QStringLiteral("TabButtonsPanel"))->findChildren<QAbstractButton*>();
+  ASSERT_GT(lPageTabs.size(), 1);
+  for (const QAbstractButton* lTab : lPageTabs) {
+    const QString lLine = QStringLiteral("page tab\t") + QString(lTab->text()).remove(QLatin1Char('&'));
+    EXPECT_TRUE(lTree.contains(lLine)) << qPrintable(lLine) << " is missing:\n" << qPrintable(lShown);
+  }
+  // The status bar and each of its texts.
+  EXPECT_TRUE(lTree.contains(QStringLiteral("status bar\tStatus bar"))) << qPrintable(lShown);
+  int lTexts = 0;
+  for (const TQivStatusPanel* lPanel : fForm->StatusBar()->Panels()) {
+    const QString lText = lPanel->Text().trimmed();
+    if (lText.isEmpty())
+      continue;
+    ++lTexts;
+    EXPECT_TRUE(lTree.contains(QStringLiteral("label\t") + lText)) << qPrintable(lText) << " is missing:\n"
+                                                                   << qPrintable(lShown);
+  }
+  EXPECT_GT(lTexts, 0);
+}
+
+} // namespace
