@@ -410,6 +410,12 @@ void TListPresenterView::ShowTreeForm(bool pShow)
   fTreeForm->setVisible(pShow);
   if (pShow)
     fTreeForm->raise();
+  // The tree form stands in for the list: Tab leaves it for what follows the list, so it
+  // follows the list in the focus chain (it was made when the list was first grouped, after
+  // the controls made since the list).
+  setFocusProxy(nullptr);
+  if (pShow)
+    QWidget::setTabOrder(this, fTreeForm);
   setFocusProxy(pShow ? fTreeForm : nullptr);
   if (lHadFocus)
     (pShow ? static_cast<QWidget*>(fTreeForm) : this)->setFocus();

@@ -92,46 +92,52 @@ QString Described(const QWidget* pWidget)
                  : QStringLiteral("(none)");
 }
 
-// Tab from the directory tree goes round every control of the window that Tab may reach and
-// every page tab, and Shift+Tab goes the same way back.
+// On every page, Tab from the directory tree goes round every control of the window that Tab
+// may reach and every page tab, and Shift+Tab goes the same way back; the pages are chosen
+// with the keyboard, Space on a page tab.
 TEST_F(MainWindowAccessibility, TabAndShiftTabReachEveryControlAndPageTab)
 {
   Open();
   ASSERT_TRUE(ScanAndShow(3));
   fForm->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(fForm.get()));
-  QWidget* lStart = fForm->DirectoryTree();
-  lStart->setFocus(Qt::OtherFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return FocusTaker(QApplication::focusWidget()) == lStart; }, cGuardMs));
   auto* lTabRow = fForm->findChild<QWidget*>(QStringLiteral("TabButtonsPanel"));
   ASSERT_NE(lTabRow, nullptr);
   const QList<QAbstractButton*> lPageTabs = lTabRow->findChildren<QAbstractButton*>();
   ASSERT_GT(lPageTabs.size(), 1);
-  QList<QWidget*> lExpected(lPageTabs.cbegin(), lPageTabs.cend());
-  for (QWidget* lWidget : fForm->findChildren<QWidget*>())
-    if (lWidget->isVisible() && lWidget->isEnabled() && (lWidget->focusPolicy() & Qt::TabFocus) &&
-        !lExpected.contains(FocusTaker(lWidget)))
-      lExpected.append(FocusTaker(lWidget));
-  const int lLimit = int(lExpected.size()) * 2 + 8;
-  const QList<QWidget*> lForward = FocusChain(lStart, Qt::NoModifier, lLimit);
-  ASSERT_LE(lForward.size(), lLimit) << "Tab never comes back to the tree";
-  QStringList lWalked;
-  for (const QWidget* lWidget : lForward)
-    lWalked.append(Described(lWidget));
-  for (const QWidget* lWidget : std::as_const(lExpected))
-    EXPECT_TRUE(lForward.contains(lWidget)) << qPrintable(Described(lWidget)) << " is not reached by Tab:\n"
-                                            << qPrintable(lWalked.join(QLatin1Char('\n')));
-  // Shift+Tab: the same stops, backwards.
-  QList<QWidget*> lBackward = FocusChain(lStart, Qt::ShiftModifier, lLimit);
-  ASSERT_FALSE(lBackward.isEmpty());
-  std::reverse(lBackward.begin() + 1, lBackward.end());
-  EXPECT_EQ(lBackward, lForward) << qPrintable(lWalked.join(QLatin1Char('\n')));
-  // A page tab with the focus shows its page on Space.
-  QAbstractButton* lTab = lPageTabs.last();
-  lTab->setFocus(Qt::TabFocusReason);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == lTab; }, cGuardMs));
-  QTest::keyClick(lTab, Qt::Key_Space);
-  EXPECT_EQ(fForm->PageControl()->SelectedTab(), lTab);
+  for (QAbstractButton* lTab : lPageTabs) {
+    SCOPED_TRACE(qPrintable(lTab->objectName()));
+    lTab->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == lTab; }, cGuardMs));
+    QTest::keyClick(lTab, Qt::Key_Space);
+    ASSERT_EQ(fForm->PageControl()->SelectedTab(), lTab);
+    QCoreApplication::processEvents();
+    QWidget* lStart = fForm->DirectoryTree();
+    lStart->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FocusTaker(QApplication::focusWidget()) == lStart; }, cGuardMs));
+    QList<QWidget*> lExpected(lPageTabs.cbegin(), lPageTabs.cend());
+    for (QWidget* lWidget : fForm->findChildren<QWidget*>())
+      if (lWidget->isVisible() && lWidget->isEnabled() && (lWidget->focusPolicy() & Qt::TabFocus) &&
+          !lExpected.contains(FocusTaker(lWidget)))
+        lExpected.append(FocusTaker(lWidget));
+    const int lLimit = int(lExpected.size()) * 2 + 8;
+    const QList<QWidget*> lForward = FocusChain(lStart, Qt::NoModifier, lLimit);
+    ASSERT_LE(lForward.size(), lLimit) << "Tab never comes back to the tree";
+    QStringList lWalked;
+    for (const QWidget* lWidget : lForward)
+      lWalked.append(Described(lWidget));
+    for (const QWidget* lWidget : std::as_const(lExpected))
+      EXPECT_TRUE(lForward.contains(lWidget)) << qPrintable(Described(lWidget)) << " is not reached by Tab:\n"
+                                              << qPrintable(lWalked.join(QLatin1Char('\n')));
+    // Shift+Tab: the same stops, backwards.
+    QList<QWidget*> lBackward = FocusChain(lStart, Qt::ShiftModifier, lLimit);
+    ASSERT_FALSE(lBackward.isEmpty());
+    std::reverse(lBackward.begin() + 1, lBackward.end());
+    QStringList lBack;
+    for (const QWidget* lWidget : lBackward)
+      lBack.append(Described(lWidget));
+    EXPECT_EQ(lBackward, lForward) << "Shift+Tab, reversed:\n" << qPrintable(lBack.join(QLatin1Char('\n')));
+  }
 }
 
 // Each menu of the bar has an Alt key of its own (a simple contextual menu and its full form
