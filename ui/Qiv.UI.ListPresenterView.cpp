@@ -21,6 +21,7 @@
 #include "ui/Qiv.UI.ViewDragDrop.h"
 #include "ui/Qiv.UI.VirtualTree.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -251,6 +253,45 @@ bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionV
 
 // ---- view ------------------------------------------------------------------------------------
 
+namespace {
+
+// A list shown in groups: its rows are those of the tree form over it, which assistive
+// programs reach as the list's child (a table's own children are its cells only).
+class TGroupedListAccessible : public QAccessibleWidget
+{
+public:
+  explicit TGroupedListAccessible(TListPresenterView* pView)
+      : QAccessibleWidget(pView, QAccessible::Grouping)
+  {
+  }
+
+  QAccessibleInterface* TreeForm() const
+  {
+    QWidget* lForm = static_cast<TListPresenterView*>(widget())->TreeForm();
+    return lForm ? QAccessible::queryAccessibleInterface(lForm) : nullptr;
+  }
+  int childCount() const override { return TreeForm() ? 1 : 0; }
+  QAccessibleInterface* child(int pIndex) const override { return pIndex == 0 ? TreeForm() : nullptr; }
+  int indexOfChild(const QAccessibleInterface* pChild) const override
+  {
+    return pChild && pChild == TreeForm() ? 0 : -1;
+  }
+  QAccessibleInterface* childAt(int pX, int pY) const override
+  {
+    QAccessibleInterface* lForm = TreeForm();
+    return lForm && lForm->rect().contains(pX, pY) ? lForm : nullptr;
+  }
+};
+
+// Grouped lists answer as above; the others as the tables they are (the next factory).
+QAccessibleInterface* ListPresenterViewAccessibleFactory(const QString&, QObject* pObject)
+{
+  auto* lView = qobject_cast<TListPresenterView*>(pObject);
+  return lView && lView->TreeForm() ? new TGroupedListAccessible(lView) : nullptr;
+}
+
+} // namespace
+
 TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, QWidget* pParent)
     : TListTableControl(pParent)
     , fModel(new TListTreeModel(pCells, this))
@@ -259,6 +300,8 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
           new TNameEditDelegate([](const QModelIndex& pIndex) { return RenamableInPlace(ElementOf(pIndex)); }, this))
     , fHeaderMenu(new QMenu(this))
 {
+  static std::once_flag sInstalled;
+  std::call_once(sInstalled, [] { QAccessible::installFactory(&ListPresenterViewAccessibleFactory); });
   setSortingEnabled(false); // the presenter sorts
   fDelegate->SetNameEditor(fNameEditor);
   fHighlightProvider = Make<THighlightingProvider>();
@@ -417,6 +460,15 @@ void TListPresenterView::ShowTreeForm(bool pShow)
   if (pShow)
     QWidget::setTabOrder(this, fTreeForm);
   setFocusProxy(pShow ? fTreeForm : nullptr);
+  // The list is read as a table or, grouped, through its tree form: the interface made for
+  // the other form goes, and assistive programs read the list again.
+  if (QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(this)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(lAccessible));
+    if (QWidget* lParent = parentWidget()) {
+      QAccessibleEvent lEvent(lParent, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&lEvent);
+    }
+  }
   if (lHadFocus)
     (pShow ? static_cast<QWidget*>(fTreeForm) : this)->setFocus();
   // The header shown now takes the column set, with what the other one gave it.

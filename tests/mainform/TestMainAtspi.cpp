@@ -1,7 +1,7 @@
 // The main window as an assistive program reads it over AT-SPI, from another process
-// (scripts/atspi-dump), after a scan: every control the keyboard reaches is there by its
-// name with its role, the page tabs as page tabs of a tab list, the status bar's texts as
-// labels. Runs under scripts/run-on-atspi (label atspi).
+// (scripts/atspi-dump), after a scan: on every page, every control the keyboard reaches is
+// there by its name with its role, the page tabs as page tabs of a tab list, the status
+// bar's texts as labels. Runs under scripts/run-on-atspi (label atspi).
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/ui/AtspiDump.h"
@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
@@ -31,6 +32,7 @@ QString AtspiRoleName(QAccessible::Role pRole)
   case QAccessible::PageTab: return QStringLiteral("page tab");
   case QAccessible::PushButton: return QStringLiteral("push button");
   case QAccessible::EditableText: return QStringLiteral("text");
+  case QAccessible::Chart: return QStringLiteral("chart");
   default: return QString();
   }
 }
@@ -41,31 +43,39 @@ TEST_F(MainWindowOverAtspi, NamesEveryControlWithItsRole)
   QSignalSpy lEndShown(fForm.get(), &TMainForm::ScanEndShown);
   ASSERT_TRUE(ScanAndShow(3));
   ASSERT_TRUE(QTest::qWaitFor([&] { return !lEndShown.isEmpty(); }, cGuardMs));
-  QString lError;
-  const QStringList lTree = AtspiTreeOfThisProgram(lError);
-  ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
-  const QString lShown = lTree.join(QLatin1Char('\n'));
-
-  // Every control that Tab reaches, with the role and name it answers in this process.
-  int lControls = 0;
-  for (QWidget* lWidget : fForm->findChildren<QWidget*>()) {
-    if (!lWidget->isVisible() || !lWidget->isEnabled() || !(lWidget->focusPolicy() & Qt::TabFocus) ||
-        lWidget->focusProxy())
-      continue;
-    QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lWidget);
-    ASSERT_NE(lAccessible, nullptr) << qPrintable(lWidget->objectName());
-    const QString lRole = AtspiRoleName(lAccessible->role());
-    EXPECT_FALSE(lRole.isEmpty()) << qPrintable(lWidget->objectName()) << " answers role " << int(lAccessible->role());
-    const QString lLine = lRole + QLatin1Char('\t') + lAccessible->text(QAccessible::Name);
-    EXPECT_TRUE(lTree.contains(lLine)) << qPrintable(lLine) << " is missing:\n" << qPrintable(lShown);
-    ++lControls;
-  }
-  EXPECT_GE(lControls, 4);
-  // The page tabs, in a page tab list.
-  EXPECT_TRUE(lTree.contains(QStringLiteral("page tab list"))) << qPrintable(lShown);
   const QList<QAbstractButton*> lPageTabs =
       fForm->findChild<QWidget*>(QStringLiteral("TabButtonsPanel"))->findChildren<QAbstractButton*>();
   ASSERT_GT(lPageTabs.size(), 1);
+  // On every page, every control that Tab reaches, with the role and name it answers in this
+  // process.
+  QStringList lTree;
+  for (QAbstractButton* lPage : lPageTabs) {
+    SCOPED_TRACE(qPrintable(lPage->objectName()));
+    lPage->click();
+    QCoreApplication::processEvents();
+    QString lError;
+    lTree = AtspiTreeOfThisProgram(lError);
+    ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+    const QString lShown = lTree.join(QLatin1Char('\n'));
+    int lControls = 0;
+    for (QWidget* lWidget : fForm->findChildren<QWidget*>()) {
+      if (!lWidget->isVisible() || !lWidget->isEnabled() || !(lWidget->focusPolicy() & Qt::TabFocus) ||
+          lWidget->focusProxy())
+        continue;
+      QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lWidget);
+      ASSERT_NE(lAccessible, nullptr) << qPrintable(lWidget->objectName());
+      const QString lRole = AtspiRoleName(lAccessible->role());
+      EXPECT_FALSE(lRole.isEmpty()) << qPrintable(lWidget->objectName()) << " answers role "
+                                    << int(lAccessible->role());
+      const QString lLine = lRole + QLatin1Char('\t') + lAccessible->text(QAccessible::Name);
+      EXPECT_TRUE(lTree.contains(lLine)) << qPrintable(lLine) << " is missing:\n" << qPrintable(lShown);
+      ++lControls;
+    }
+    EXPECT_GE(lControls, 4);
+  }
+  const QString lShown = lTree.join(QLatin1Char('\n'));
+  // The page tabs, in a page tab list.
+  EXPECT_TRUE(lTree.contains(QStringLiteral("page tab list"))) << qPrintable(lShown);
   for (const QAbstractButton* lTab : lPageTabs) {
     const QString lLine = QStringLiteral("page tab\t") + QString(lTab->text()).remove(QLatin1Char('&'));
     EXPECT_TRUE(lTree.contains(lLine)) << qPrintable(lLine) << " is missing:\n" << qPrintable(lShown);

@@ -3,7 +3,8 @@
 // rows bold on the group background with a line along their top, a compressed item in the
 // compression colour unless the view model colours it, and a disabled unchecked row faded;
 // a selected row keeps the selection's text colour. In the light and the dark palette. The
-// sample windows of the grouped list and of the report list pass the accessibility walk.
+// sample windows of the grouped list and of the report list pass the accessibility walk, and
+// a grouped list is read through its tree form.
 #include "core/base/Qiv.FileAttributes.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
@@ -17,6 +18,7 @@
 #include "ui/Qiv.UI.ListRowLook.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -329,4 +331,37 @@ TEST(ListRowLook, TheSampleWindowsPassTheAccessibilityWalk)
   EXPECT_EQ(lEntries, (QStringList{QStringLiteral("Name"), QStringLiteral("Size"), QStringLiteral("Type"),
                                    QStringLiteral("Last change")}));
   lMenu->close();
+}
+
+// Assistive programs read a plain list as a table; once its rows have members, the tree form
+// that shows them is the list's one child, with its rows, and passes the walk.
+TEST(ListRowLook, AGroupedListIsReadThroughItsTreeForm)
+{
+  TLookList lList(3);
+  lList.Presenter->SetHighlightFirstLevelNodes(true);
+  lList.ShowView(TUIAppearance::Palette(TColorScheme::Light));
+  lList.View->setAccessibleName(QStringLiteral("Extensions"));
+  lList.View->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lList.View.get()));
+  ASSERT_EQ(lList.View->TreeForm(), nullptr);
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(lList.View.get())->role(), QAccessible::Table);
+  TListTree* lTree = lList.Presenter->GetView();
+  const PVirtualNode lGroup = lList.NodeOf(lList.Items.at(1));
+  lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("m"), 1)));
+  lTree->SetExpanded(lGroup, true);
+  ASSERT_NE(lList.View->TreeForm(), nullptr);
+  QAccessibleInterface* lGrouped = QAccessible::queryAccessibleInterface(lList.View.get());
+  ASSERT_NE(lGrouped, nullptr);
+  EXPECT_EQ(lGrouped->role(), QAccessible::Grouping);
+  EXPECT_EQ(lGrouped->text(QAccessible::Name), QStringLiteral("Extensions"));
+  ASSERT_EQ(lGrouped->childCount(), 1);
+  QAccessibleInterface* lForm = lGrouped->child(0);
+  ASSERT_NE(lForm, nullptr);
+  EXPECT_EQ(lForm->object(), lList.View->TreeForm());
+  EXPECT_EQ(lForm->role(), QAccessible::Tree);
+  EXPECT_EQ(lGrouped->indexOfChild(lForm), 0);
+  EXPECT_GT(lForm->childCount(), 0);
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(lList.View.get());
+  EXPECT_GT(lWalk.Interactive, 0);
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
 }
