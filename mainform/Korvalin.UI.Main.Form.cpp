@@ -60,6 +60,7 @@
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.OverviewPanel.h"
 #include "ui/Qiv.UI.Ribbon.h"
+#include "ui/Qiv.UI.Splitter.h"
 #include "ui/Qiv.UI.StatusBarView.h"
 #include "ui/Qiv.UI.Statusbar.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
@@ -353,6 +354,8 @@ TMainForm::TMainForm(QWidget* pParent)
     , fCore(Make<TMainWindowCore>(this))
 {
   setObjectName(QStringLiteral("MainForm"));
+  // The window's panes are plain splitters: their handles read as separators too.
+  InstallSplitterHandleAccessibleFactory();
   setWindowTitle(TPath::ApplicationTitle());
   setMinimumSize(cMinimumWidth, cMinimumHeight);
   resize(cClientWidth, cClientHeight);

@@ -3,10 +3,12 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "ui/Qiv.UI.Controls.h"
 
+#include <QAccessibleWidget>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -17,9 +19,27 @@ int RoundedHalf(int pValue)
 
 } // namespace
 
+namespace {
+
+QAccessibleInterface* SplitterHandleAccessibleFactory(const QString&, QObject* pObject)
+{
+  if (auto* lHandle = qobject_cast<QSplitterHandle*>(pObject))
+    return new QAccessibleWidget(lHandle, QAccessible::Separator);
+  return nullptr;
+}
+
+} // namespace
+
+void InstallSplitterHandleAccessibleFactory()
+{
+  static std::once_flag sInstalled;
+  std::call_once(sInstalled, [] { QAccessible::installFactory(&SplitterHandleAccessibleFactory); });
+}
+
 TQivSplitter::TQivSplitter(Qt::Orientation pOrientation, QWidget* pParent)
     : QSplitter(pOrientation, pParent)
 {
+  InstallSplitterHandleAccessibleFactory();
   setHandleWidth(ScaleValue(this, 8));
   setChildrenCollapsible(false);
 }

@@ -12,6 +12,11 @@
 
 enum class TSplitterStyle { SingleLine, Filled, Empty, Gradient };
 
+// From then on every splitter handle of the program, a TQivSplitter's or a plain
+// QSplitter's, reads to assistive programs as a separator between the panes of its split
+// pane (Qt's own role for it is one that AT-SPI calls unknown). Main thread.
+void InstallSplitterHandleAccessibleFactory();
+
 class TQivSplitter : public QSplitter
 {
   Q_OBJECT

@@ -72,6 +72,10 @@ TEST_F(MainWindowOverAtspi, NamesEveryControlWithItsRole)
       ++lControls;
     }
     EXPECT_GE(lControls, 4);
+    // Nothing of the window is of a role that an assistive program cannot name.
+    for (const QString& lLine : lTree)
+      EXPECT_NE(lLine.section(QLatin1Char('\t'), 0, 0), QStringLiteral("unknown")) << qPrintable(lLine) << " in:\n"
+                                                                                   << qPrintable(lShown);
   }
   const QString lShown = lTree.join(QLatin1Char('\n'));
   // The page tabs, in a page tab list.
