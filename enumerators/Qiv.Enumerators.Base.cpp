@@ -226,9 +226,14 @@ Ref<IHierarchicalEnumerator> THierarchicalEnumeratorRegistry::Create(const QStri
     throw EInvalidArgumentValue(QStringLiteral("pPath"), QString(), QStringLiteral("Path may not be empty"));
   QString lWildcardPart;
   QString lWorkingPath = SplitWorkingPath(pPath, pWildcards == TWildcards::Literal, lWildcardPart);
+  // The classes are told whether the address is literal: a folder a scan found may be
+  // named with "*" or "?", and a class that took those for a pattern refused to read it
+  // again (its files were then missing from a report that filled it once more).
+  THierarchicalEnumeratorOptions lOptions = pOptions;
+  lOptions.LiteralPath = pWildcards == TWildcards::Literal;
   Ref<IHierarchicalEnumerator> lResult;
   for (const THierarchicalEnumeratorClass& lClass : Classes()) {
-    lResult = lClass.CreateForPath(lWorkingPath, pOptions);
+    lResult = lClass.CreateForPath(lWorkingPath, lOptions);
     if (lResult) {
       if (TDebug::Active())
         TDebug::Log(QStringLiteral("Matching Enumerator for path: ") + lClass.ClassName() + QStringLiteral(" (") +

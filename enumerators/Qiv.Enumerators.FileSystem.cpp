@@ -78,14 +78,14 @@ QList<THierarchicalEnumeratorProtocol> TBaseFileSystemEnumerator::AddressProtoco
   return {{QStringLiteral("\\\\"), true}};
 }
 
-bool TBaseFileSystemEnumerator::AcceptsPath(QString& pPath)
+bool TBaseFileSystemEnumerator::AcceptsPath(QString& pPath, bool pLiteral)
 {
   if (pPath.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
     pPath = TURL::StripProtocol(pPath);
   if (pPath.isEmpty())
     return false;
   const QString lText = pPath.endsWith(u'/') ? pPath : pPath + u'/';
-  const bool lRejected = !TPath::IsPath(lText) || (!pPath.endsWith(u'/') && FileExistsWithTimeout(pPath));
+  const bool lRejected = !TPath::IsPath(lText, pLiteral) || (!pPath.endsWith(u'/') && FileExistsWithTimeout(pPath));
   return !lRejected || TPath::IsShadowCopy(pPath) || TPath::IsVolumeGUID(pPath);
 }
 

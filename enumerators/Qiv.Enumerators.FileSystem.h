@@ -62,7 +62,9 @@ public:
   // network path counts as a folder). T is built with (path, options).
   template <class T>
   static Ref<IHierarchicalEnumerator> CreateForPathOf(QString& pPath, const THierarchicalEnumeratorOptions& pOptions);
-  static bool AcceptsPath(QString& pPath);
+  // pLiteral: pPath is the address of an item already found ("*" and "?" are characters of
+  // its names).
+  static bool AcceptsPath(QString& pPath, bool pLiteral = false);
 
   // Whether a link from pLinkSourcePath to pLinkDestinationPath is followed in a scan of
   // pRootPath: never into or above the scanned tree, never back into the target of a
@@ -331,7 +333,7 @@ template <class T>
 Ref<IHierarchicalEnumerator> TBaseFileSystemEnumerator::CreateForPathOf(QString& pPath,
                                                                         const THierarchicalEnumeratorOptions& pOptions)
 {
-  if (!AcceptsPath(pPath))
+  if (!AcceptsPath(pPath, pOptions.LiteralPath))
     return nullptr;
   return Make<T>(pPath, pOptions);
 }

@@ -300,6 +300,10 @@ struct THierarchicalEnumeratorOptions
 {
   THierarchicalEnumeratorFlags Flags;
   Ref<IHierarchicalEnumerator> RootEnumerator;
+  // The address is that of an item already found (see
+  // THierarchicalEnumeratorFactory::CreateForLiteralPath): "*" and "?" in it are characters
+  // of its names, and a class must not refuse it for holding them.
+  bool LiteralPath = false;
 
   static THierarchicalEnumeratorOptions Create(THierarchicalEnumeratorFlags pFlags,
                                                Ref<IHierarchicalEnumerator> pRootEnumerator = nullptr)

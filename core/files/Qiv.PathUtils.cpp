@@ -653,7 +653,7 @@ int TPath::GetDepth(const QString& pPath, QChar pPathDelimiter)
   return int(lPath.count(pPathDelimiter)) + 1;
 }
 
-bool TPath::IsPath(const QString& pString)
+bool TPath::IsPath(const QString& pString, bool pLiteral)
 {
   if (!IsRooted(pString) || IsNetworkRoot(pString) || TQivPathList::IsUncServer(pString))
     return false;
@@ -664,8 +664,11 @@ bool TPath::IsPath(const QString& pString)
   // the wildcards make such a text a pattern rather than a path. Windows forms keep the
   // characters Windows refuses in names.
   static const QString cInvalidLocal = QStringLiteral("*?") + QChar(u'\0');
+  static const QString cInvalidLocalLiteral = QString(QChar(u'\0'));
   static const QString cInvalidWindows = QStringLiteral("/*?<>|\"\x7f\t");
-  const QString& lInvalid = TPath::IsWindowsForm(pString) ? cInvalidWindows : cInvalidLocal;
+  const QString& lInvalid = TPath::IsWindowsForm(pString) ? cInvalidWindows
+                            : pLiteral                    ? cInvalidLocalLiteral
+                                                          : cInvalidLocal;
   return std::none_of(lText.begin(), lText.end(), [&](QChar c) { return lInvalid.contains(c); });
 }
 

@@ -102,7 +102,10 @@ public:
   static QString SplitPathWithWildcards(const QString& pPath, QString& pWilcardPart);
   static QStringList SplitPathToFolders(const QString& pPath);
   static int GetDepth(const QString& pPath, QChar pPathDelimiter);
-  static bool IsPath(const QString& pString);
+  // Whether pString is a rooted local path (or one of Windows form). With pLiteral it is the
+  // address of an item already found: "*" and "?" are characters of its local names, not a
+  // pattern.
+  static bool IsPath(const QString& pString, bool pLiteral = false);
   static bool IsNetworkRoot(const QString& pPath);
   static bool IsShadowCopy(const QString& pPath);
   static bool IsVolumeGUID(const QString& pPath);

@@ -444,7 +444,8 @@ TEST(PathUtils, SplitAndDepth)
     EXPECT_EQ(TPath::GetDepth(S(c.In), QLatin1Char(c.Delimiter)), c.Expected) << c.In;
 }
 
-// A local name holds every character but "/" and NUL; only wildcards make a pattern of it.
+// A local name holds every character but "/" and NUL; only wildcards make a pattern of it,
+// and not in the address of an item already found (literal), whose names may hold them.
 // Windows forms still refuse what Windows refuses in names.
 TEST(PathUtils, ALocalPathMayHoldQuotesAndOtherCharactersWindowsRefuses)
 {
@@ -452,14 +453,19 @@ TEST(PathUtils, ALocalPathMayHoldQuotesAndOtherCharactersWindowsRefuses)
   {
     const char* Path;
     bool Expected;
+    bool Literal; // as the address of an item already found
   } cCases[] = {
-      {"/tmp/x/q\"", true}, {"/tmp/x/\"q", true}, {"/tmp/x/\"q\"", true}, {"/tmp/x/a\"b", true},
-      {"/tmp/x/\"", true},  {"/\"q\"/sub", true}, {"/a<b>|c", true},      {"/a\tb\x7f", true},
-      {"/a/b?", false},     {"/a/*", false},      {"C:\\x\"", false},     {"C:\\a<b", false},
+      {"/tmp/x/q\"", true, true}, {"/tmp/x/\"q", true, true}, {"/tmp/x/\"q\"", true, true}, {"/tmp/x/a\"b", true, true},
+      {"/tmp/x/\"", true, true},  {"/\"q\"/sub", true, true}, {"/a<b>|c", true, true},      {"/a\tb\x7f", true, true},
+      {"/a/b?", false, true},     {"/a/*", false, true},      {"/t/star*q?/", false, true}, {"C:\\x\"", false, false},
+      {"C:\\a<b", false, false},  {"C:\\a*", false, false},   {"rel/b?", false, false},
   };
-  for (const auto& lCase : cCases)
+  for (const auto& lCase : cCases) {
     EXPECT_EQ(TPath::IsPath(S(lCase.Path)), lCase.Expected) << lCase.Path;
-  EXPECT_FALSE(TPath::IsPath(S("/a") + QChar(u'\0') + S("b")));
+    EXPECT_EQ(TPath::IsPath(S(lCase.Path), true), lCase.Literal) << lCase.Path;
+  }
+  for (bool lLiteral : {false, true})
+    EXPECT_FALSE(TPath::IsPath(S("/a") + QChar(u'\0') + S("b"), lLiteral));
 }
 
 TEST(PathUtils, Tests)

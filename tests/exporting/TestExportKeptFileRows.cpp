@@ -1,15 +1,18 @@
 // Reports of a scan that kept its files, written from records of the kept entries that
 // never enter the tree: the same rows as the reports whose folders are filled with file
 // nodes, for several orders and filters and over awkward names, in text, CSV, fixed-width
-// and SQLite; no file node is added to the tree for them, and the kept lists are taken.
+// and SQLite; no file node is added to the tree for them, and the kept lists are taken. A
+// folder whose list one report took is read again by the next.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "sizetree/Korvalin.KeptFiles.h"
 #include "tests/exporting/ExportTestSupport.h"
+#include "tests/support/ScanManifest.h"
 
 #include <atomic>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace ExportTest;
@@ -241,6 +244,77 @@ TEST_F(TKeptFileRowsExport, RowsOfKeptRecordsAreTheRowsOfFilledNodes)
       }
       EXPECT_EQ(lRecordAdds, 0) << "no file node enters the tree for the records";
     }
+}
+
+// The files of a snapshot, each as the path of the folder row its parent number names and
+// its own name ("-|name" where no folder row has that number).
+QStringList SnapshotFilesInFolders(const QString& pFile)
+{
+  QStringList lRows;
+  const TSQLiteConnectionPtr lConnection = TQIVSQLiteDatabase::ConnectReadOnly(pFile, true);
+  const TSQLiteQueryPtr lQuery = TQIVSQLiteDatabase::OpenQuery(
+      QStringLiteral("SELECT IFNULL(d.FULL_PATH, '-'), f.FILE_NAME FROM FILES f LEFT JOIN FOLDERS d ON "
+                     "d.FO_ID = f.PARENT_ID"),
+      *lConnection, {});
+  for (; !lQuery->Eof(); lQuery->Next())
+    lRows << lQuery->FieldAsString(0) + u'|' + lQuery->FieldAsString(1);
+  return lRows;
+}
+
+// Of the reports of one scan, the first to reach a folder takes the files the scan kept of
+// it; the next reads the folder again by its address. A folder named with "*" and "?" is
+// read again as the folder it is, not refused as a pattern: its file is in every report,
+// whichever comes first, and in the snapshot below its folder.
+TEST_F(TKeptFileRowsExport, AFolderNamedWithWildcardsIsReadAgainByTheNextReport)
+{
+  enum class TReport { Filled, Records, Snapshot };
+  const struct
+  {
+    std::vector<TReport> Reports;
+    const char* What;
+  } cCases[] = {
+      {{TReport::Filled, TReport::Snapshot}, "a report that fills the folders, then the snapshot"},
+      {{TReport::Records, TReport::Snapshot}, "a report of the kept records, then the snapshot"},
+      {{TReport::Snapshot, TReport::Filled}, "the snapshot, then a report that fills the folders"},
+      {{TReport::Snapshot, TReport::Records}, "the snapshot, then a report of records"},
+  };
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lTree = lDir.path() + QStringLiteral("/tree");
+  ASSERT_TRUE(MakeHostileTree(QFile::encodeName(lTree)));
+  const QString lStarred = lTree + QStringLiteral("/star*q?/");
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.What);
+    const TKeepingScan lScan(lTree);
+    ASSERT_TRUE(lScan.RootFolder());
+    EXPECT_GT(lScan.Kept(), 0u);
+    for (TReport lReport : lCase.Reports) {
+      SCOPED_TRACE(int(lReport));
+      const QString lFile = lDir.path() + QStringLiteral("/report-%1").arg(++fReports);
+      fSettings.Publish(lReport == TReport::Snapshot ? fSnapshotColumns : fColumns,
+                        [](TModelSettings& pSettings) { pSettings.MaximumThreads = 4; });
+      if (lReport == TReport::Snapshot) {
+        RunExport(Make<TCustomSQLiteExport>(lFile), TreeSettings(lScan.RootFolder()));
+        // Every file, each below its folder's row.
+        const QStringList lRows = SnapshotFilesInFolders(lFile);
+        EXPECT_EQ(lRows.size(), HostileTreeFiles().size()) << lRows.join(u'\n').toStdString();
+        EXPECT_TRUE(lRows.contains(lStarred + QStringLiteral("|inner.txt"))) << lRows.join(u'\n').toStdString();
+        for (const QString& lRow : lRows)
+          EXPECT_FALSE(lRow.startsWith(QStringLiteral("-|"))) << lRow.toStdString();
+      } else {
+        const Ref<TCSVExport> lCsv = Make<TCSVExport>(lFile);
+        lCsv->SetAppendToFile(false);
+        if (lReport == TReport::Filled)
+          lCsv->SetFilterPredicate([](const Ref<IMetaDataFormatter>&) { return true; });
+        RunExport(lCsv, TreeSettings(lScan.RootFolder()));
+        const QByteArray lText = ReadBytes(lFile);
+        EXPECT_TRUE(lText.contains((lStarred + QStringLiteral("inner.txt")).toUtf8())) << lText.constData();
+      }
+      QFile::remove(lFile);
+    }
+  }
+  // Names that are no text are removed as bytes.
+  std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(lTree).toStdString()));
 }
 
 } // namespace
