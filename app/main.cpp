@@ -71,6 +71,7 @@
 #include "targets/zip/Qiv.ZipFile.h"
 #include "ui/Qiv.UI.Appearance.Settings.h"
 #include "ui/Qiv.UI.DialogHost.h"
+#include "ui/Qiv.UI.PrintSetup.h"
 #include "ui/pickers/Qiv.UI.ScanTargetBrowser.h"
 
 #include <QApplication>
@@ -238,6 +239,8 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     TUIStyleFollower::Follow(*lWidgets, *lSettings, TUIStyleFollower::CommandLineStyle(pArguments));
     SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
     TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
+    RegisterPrintDialog();            // prints ask with Qt's print dialog (printers, or a PDF file)
+    TQivGlobalContainer::Build();
   }
 
   bool lAlwaysAsAdmin = false;

@@ -102,6 +102,8 @@ bool TPrinterHelper::TryBeginDocWithDialog(bool pShowDialog, const QString& pTit
   if (pShowDialog || !IsPrinterAvailable(false)) {
     Ref<IQivPrintDialog> lDialog;
     if (TQivGlobalContainer::TryResolve<IQivPrintDialog>(lDialog) && lDialog) {
+      // The dialog proposes a PDF file named after the document.
+      Printer().setDocName(pTitle.isEmpty() ? TProductInfo::ProductName() : pTitle);
       try {
         if (!lDialog->Execute(Printer(), 0, pAllowPageRange ? 2147483647 : 0, pAllowPageRange))
           return false;

@@ -1,11 +1,15 @@
 #include "ui/Qiv.UI.PrintSetup.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
 #include "reports/Qiv.PrintUtils.h"
 #include "settings/Qiv.GlobalOptions.h"
 
+#include <QApplication>
 #include <QPageSetupDialog>
+#include <QPrintDialog>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
 
@@ -53,4 +57,24 @@ void TQivFilePrintSetup::ExecuteTarget(QWidget* pTarget)
   QPageSetupDialog lDialog(&TPrinterHelper::Printer(), pTarget);
   lDialog.setObjectName(QStringLiteral("PrintSetupDialog"));
   lDialog.exec();
+}
+
+bool TQivPrintDialog::Execute(QPrinter& pPrinter, int pMinPage, int pMaxPage, bool pAllowPageRange)
+{
+  const TSystemStyleHooksOff lHooksOff;
+  QPrintDialog lDialog(&pPrinter, QApplication::activeWindow());
+  lDialog.setObjectName(QStringLiteral("PrintDialog"));
+  // Pages count from 1 in the dialog.
+  const int lMin = std::max(1, pMinPage);
+  lDialog.setMinMax(lMin, std::max(lMin, pMaxPage));
+  QAbstractPrintDialog::PrintDialogOptions lOptions = lDialog.options();
+  lOptions.setFlag(QAbstractPrintDialog::PrintToFile, true);
+  lOptions.setFlag(QAbstractPrintDialog::PrintPageRange, pAllowPageRange);
+  lDialog.setOptions(lOptions);
+  return lDialog.exec() == QDialog::Accepted;
+}
+
+void RegisterPrintDialog()
+{
+  TQivGlobalContainer::RegisterType<IQivPrintDialog, TQivPrintDialog>();
 }

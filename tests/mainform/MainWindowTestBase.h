@@ -24,6 +24,7 @@
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
+#include "ui/Qiv.UI.PrintSetup.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -53,6 +54,7 @@ protected:
     RegisterPostScanActions();
     RegisterDiskSpaceOptionsServices();
     RegisterMainOptionsServices();
+    RegisterPrintDialog();
     Register();
     TQivGlobalContainer::Build();
     static const bool lSwitches = [] {

@@ -52,6 +52,7 @@
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -308,6 +309,17 @@ protected:
   bool WithMail() const override { return false; }
 };
 
+// The window's own print dialog, as the program registers it.
+class MainExportActionsWithThePrintDialog : public MainExportActions
+{
+protected:
+  void Register() override
+  {
+    MainExportActions::Register();
+    RegisterPrintDialog();
+  }
+};
+
 const char* const cRestricted[] = {
     "ExportSaveAsTextAction", "ExportSaveAsCsvAction", "ExportSaveAsHtmlAction", "ExportExcelAction",
     "ExportSavePdfAction",    "ExportSaveAsAction",    "ExportClipboardAction",  "ExportEmailAction",
@@ -498,6 +510,63 @@ TEST_F(MainExportActions, PrintReportsShowThePrintDialogOnlyFromTheMenu)
   EXPECT_EQ(gPrintDialogs, 1);
   EXPECT_TRUE(ReadAll(lMenu).startsWith("%PDF"));
   EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(u'\n'));
+}
+
+// Without a printer (the printer's state on a machine without one: a PDF file not named
+// yet) both print actions show Qt's print dialog, which offers printing to a file: the
+// report goes to the file chosen there; rejecting the dialog prints nothing and says
+// nothing.
+TEST_F(MainExportActionsWithThePrintDialog, WithoutAPrinterThePrintDialogOffersAFile)
+{
+  Open();
+  Scan(fTree);
+  struct TCase
+  {
+    const char* Name;
+    const char* Action;
+    const char* ChosenFile; // nullptr: the dialog is rejected
+  };
+  const TCase cCases[] = {
+      {"menu, rejected", "PrintAction", nullptr},
+      {"menu, to a file", "PrintAction", "menu-chosen.pdf"},
+      {"tool bar, to a file", "PrintActionToolbar", "toolbar-chosen.pdf"},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TPrinterToFile lNoPrinter{QString()};
+    ASSERT_FALSE(TPrinterHelper::IsPrinterAvailable(false));
+    const QString lChosen = lCase.ChosenFile ? Out(lCase.ChosenFile) : QString();
+    bool lPrintDialog = false;
+    const auto lAnswerer = AnswerNextModalWindow({}, [&](QWidget* pWindow) {
+      auto* lDialog = qobject_cast<QPrintDialog*>(pWindow);
+      lPrintDialog = lDialog && QApplication::topLevelWidgets().contains(pWindow);
+      if (!lDialog) {
+        pWindow->close();
+        return;
+      }
+      if (lChosen.isEmpty()) {
+        lDialog->reject();
+        return;
+      }
+      auto* lFileName = lDialog->findChild<QLineEdit*>(S("filename"));
+      ASSERT_NE(lFileName, nullptr);
+      lFileName->setText(lChosen);
+      lDialog->accept();
+    });
+    const qsizetype lErrors = fDialogs->Errors.size();
+    Action(lCase.Action)->Execute();
+    EXPECT_TRUE(lPrintDialog);
+    EXPECT_EQ(fDialogs->Errors.size(), lErrors) << qPrintable(fDialogs->Errors.join(u'\n'));
+    if (lChosen.isEmpty()) {
+      EXPECT_TRUE(QDir(fFolder.path()).entryList({S("*.pdf")}, QDir::Files).isEmpty());
+      continue;
+    }
+    EXPECT_TRUE(ReadAll(lChosen).startsWith("%PDF"));
+    const QString lText = PdfText(lChosen);
+    if (!lText.isEmpty()) {
+      EXPECT_TRUE(lText.contains(S("alpha"))) << qPrintable(lText);
+    }
+  }
 }
 
 // The views of a page print: the list action prints the lists shown, the chart action the
