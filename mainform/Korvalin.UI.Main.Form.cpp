@@ -57,6 +57,7 @@
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.FolderContentPreview.h"
+#include "ui/Qiv.UI.Form.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.OverviewPanel.h"
 #include "ui/Qiv.UI.Ribbon.h"
@@ -75,6 +76,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QSplitter>
 #include <QThread>
 #include <QToolButton>
@@ -1010,6 +1012,20 @@ void TMainForm::ConfigurePersistedProperties()
   RegisterPersisted(fNavigationPanel, "Width");
 }
 
+void TMainForm::PlaceOnScreen()
+{
+  QScreen* lScreen = screen() ? screen() : QGuiApplication::primaryScreen();
+  if (!RestoreWindowPlacement(this) && lScreen) {
+    const QRect lArea = lScreen->availableGeometry();
+    const QSize lSize =
+        QSize(qRound(lArea.width() * cScreenShare), qRound(lArea.height() * cScreenShare)).expandedTo(minimumSize());
+    QRect lBounds(QPoint(), lSize.boundedTo(lArea.size()));
+    lBounds.moveCenter(lArea.center());
+    setGeometry(lBounds);
+  }
+  FitIntoMonitor(this, nullptr);
+}
+
 void TMainForm::FormShow()
 {
   if (!NoGui()) {
@@ -1017,6 +1033,7 @@ void TMainForm::FormShow()
     fFolderCombo->setEnabled(true);
     TMainThreadGapProbe::InstallIfAsked(this);
   }
+  PlaceOnScreen();
   show();
   fLeftPanel->SetPanelWidth(std::min(fLeftPanel->PanelWidth(), width() - 20));
   ShowPreviewPane();
@@ -1047,6 +1064,8 @@ void TMainForm::Dispose()
     return;
   fDisposed = true;
   TDebug::Log(QStringLiteral("TMainForm.Dispose"));
+  if (isVisible())
+    SaveWindowPlacement(this);
   hide();
   fTimer.stop();
   // Neither the timer nor a scan's end brings the views up to date any more.

@@ -115,6 +115,8 @@ public:
   static constexpr int cClientHeight = 685;
   static constexpr int cMinimumWidth = 510;
   static constexpr int cMinimumHeight = 400;
+  // The share of the screen's work area (in each direction) a first window takes.
+  static constexpr double cScreenShare = 0.8;
   static constexpr int cTimerIntervalMs = 800;
   // The step in which the hidden window looks again whether the work that must finish is
   // done.
@@ -129,9 +131,12 @@ public:
   // Creates the presenters over the controls, applies the settings and handles the
   // command line (FormCreate); the window is not shown yet.
   void FormCreate();
-  // Shows the window and runs the steps of its first showing (FormShow).
+  // Shows the window and runs the steps of its first showing (FormShow): the placement
+  // stored at the last close comes back; without one the window covers cScreenShare of
+  // its screen's work area, centred.
   void FormShow();
-  // The closing step (idempotent): hides the window, stops the timer, waits while the pool
+  // The closing step (idempotent): stores the placement of a shown window, hides the
+  // window, stops the timer, waits while the pool
   // holds work that must finish (in cCloseWaitStepMs steps, pumping events), then disposes
   // the core with its presenters and roots.
   void Dispose();
@@ -242,6 +247,9 @@ private:
   void ShowPreviewPane();
   void ApplyDriveListVisibility();
   void ConfigurePersistedProperties();
+  // The stored placement, or cScreenShare of the work area centred; always inside the
+  // work area.
+  void PlaceOnScreen();
   // A property kept in the settings under pIdentifier (empty: the object's name, "." and
   // the property); written back and unregistered when the window closes.
   void RegisterPersisted(QObject* pObject, const char* pProperty, const QString& pIdentifier = QString());

@@ -43,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -537,6 +538,32 @@ TEST_F(MainForm, TheWindowsKeysAndTheStatesOfItsActionsFollowIt)
   ASSERT_NE(lMenu, nullptr);
   QMetaObject::invokeMethod(lMenu, "aboutToShow");
   EXPECT_FALSE(lSizeChanges->isEnabled());
+}
+
+// The first window covers about four fifths of its screen's work area, centred; where the
+// user left it at its close is where the next window opens.
+TEST_F(MainForm, TheFirstWindowTakesMostOfTheScreenAndTheNextOneWhereTheLastWasLeft)
+{
+  Open();
+  const QScreen* lScreen = fForm->screen();
+  ASSERT_NE(lScreen, nullptr);
+  const QRect lArea = lScreen->availableGeometry();
+  const QRect lFirst = fForm->geometry();
+  EXPECT_NEAR(lFirst.width(), lArea.width() * TMainForm::cScreenShare, 1) << lArea.width();
+  EXPECT_NEAR(lFirst.height(), lArea.height() * TMainForm::cScreenShare, 1) << lArea.height();
+  EXPECT_LE(std::abs(lFirst.center().x() - lArea.center().x()), 1);
+  EXPECT_LE(std::abs(lFirst.center().y() - lArea.center().y()), 1);
+
+  // Moved and made smaller by the user, then closed.
+  const QRect lLeft(lArea.left() + 10, lArea.top() + 20, std::max(fForm->minimumWidth(), lArea.width() * 7 / 10),
+                    std::max(fForm->minimumHeight(), lArea.height() * 7 / 10));
+  fForm->setGeometry(lLeft);
+  ASSERT_EQ(fForm->geometry(), lLeft);
+  fForm->Dispose();
+  fForm.reset();
+
+  Open();
+  EXPECT_EQ(fForm->geometry(), lLeft);
 }
 
 // The program itself on an X server of its own: without switches it opens the window, and
