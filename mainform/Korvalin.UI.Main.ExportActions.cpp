@@ -32,6 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QMimeData>
@@ -205,6 +206,22 @@ TFileFilters FileFiltersOf(const QList<TMediaType>& pMedia)
   return lFilters;
 }
 
+// The folder an export dialog starts in: the folder of the last file exported in this run
+// while it exists, else the user's home folder (never the working folder).
+QString ExportStartFolder()
+{
+  const TGlobalOptions* lSettings = MainSettings();
+  const QString lLast = lSettings ? lSettings->LastExportPath() : QString();
+  return !lLast.isEmpty() && QFileInfo(lLast).isDir() ? lLast : QDir::homePath();
+}
+
+// Remembers the folder of pFileName for the next export dialog.
+void RememberExportFolder(const QString& pFileName)
+{
+  if (TGlobalOptions* lSettings = MainSettings(); lSettings && !pFileName.isEmpty())
+    lSettings->SetLastExportPath(QFileInfo(pFileName).absolutePath());
+}
+
 // What an export dialog exports: the views of the window (a branch report) or one view.
 struct TExportSource
 {
@@ -227,11 +244,13 @@ void UIExport(TMainForm& pForm, const Ref<IHierarchicalElement>& pElement, const
   lProperties.FileName = TQivExportHelper::GetFileNameFromScanPath(FullPath(Ref<IInterface>(pElement)),
                                                                    Ref<IInterface>(pSource.Presenter));
   lProperties.ShowFileTypeExtensions = true;
+  lProperties.DefaultFolder = ExportStartFolder();
   if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties, pCustomizeAction))
     return;
   const QString lFileName = lProperties.FileName;
   if (lFileName.isEmpty())
     return;
+  RememberExportFolder(lFileName);
   TFileFilter lType = lProperties.FileFilterSelected;
   if (lType == ffUndefined || lType == ffAllFiles)
     lType = TFileFilterHelper::GetFileType(lFileName);
@@ -455,9 +474,11 @@ void SaveDriveListWithDialog(TMainForm& pForm, TFileFilter pKind)
 {
   const QString lFileName = TInputQueryFiles::PromptForFileNames(
       {ffAllFiles, ffText, ffCsv, ffExcelSave}, pKind, TPath::ApplicationTitle() + QLatin1Char(' ') + ResStr("Export"),
-      {}, true, QString());
-  if (!lFileName.isEmpty())
-    ShowingErrors([&] { pForm.Core()->SaveDriveList(lFileName); });
+      {}, true, ExportStartFolder());
+  if (lFileName.isEmpty())
+    return;
+  RememberExportFolder(lFileName);
+  ShowingErrors([&] { pForm.Core()->SaveDriveList(lFileName); });
 }
 
 // The chart into a picture file: the chart draws itself.
@@ -475,6 +496,7 @@ void SaveChartActionExecute(TMainForm& pForm)
   TGlobalOptions* lSettings = MainSettings();
   TQivSaveDialogProperties lProperties = TQivSaveDialogProperties::GraphicExport(
       TPath::ApplicationTitle() + QStringLiteral(" Chart"), lSettings && lSettings->OpenSavedFiles());
+  lProperties.DefaultFolder = ExportStartFolder();
   if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties))
     return;
   if (lSettings)
@@ -482,6 +504,7 @@ void SaveChartActionExecute(TMainForm& pForm)
   const QString lFileName = lProperties.FileName;
   if (lFileName.isEmpty())
     return;
+  RememberExportFolder(lFileName);
   // A picture is replaced or left alone, never appended to.
   if (QFileInfo::exists(lFileName) &&
       TQivExportHelper::ShowAppendOverrideDialog(lFileName) != TFileExistsUserSelection::Overwrite)

@@ -47,6 +47,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QImage>
 #include <QItemSelectionModel>
@@ -428,6 +429,46 @@ TEST_F(MainExportActions, BranchExportsWriteTheMediumOfTheirAction)
     Action("ExportSaveAsCsvAction")->Execute();
   }
   EXPECT_EQ(QDir(fFolder.path()).entryList({S("*.csv")}, QDir::Files).size(), 1);
+}
+
+// The export dialogs start in the user's home folder, then in the folder of the last file
+// exported; a cancelled dialog leaves that folder as it was.
+TEST_F(MainExportActions, ExportDialogsStartInTheLastExportFolderElseAtHome)
+{
+  Open();
+  Scan(fTree);
+  Show("ShowDetailsAction");
+  ASSERT_NE(QDir::cleanPath(QDir::currentPath()), QDir::cleanPath(QDir::homePath()));
+  for (const char* lFolder : {"reports", "lists", "charts"})
+    ASSERT_TRUE(QDir(fFolder.path()).mkpath(S(lFolder)));
+  struct TCase
+  {
+    const char* Action;
+    QString ExpectedStart;
+    const char* Chosen; // nullptr: cancelled
+  };
+  const TCase cCases[] = {
+      {"ExportSaveAsCsvAction", QDir::homePath(), "reports/branch.csv"},
+      {"SaveListCsvAction", Out("reports"), "lists/details.csv"},
+      {"ExportSaveAsTextAction", Out("lists"), nullptr},
+      {"ExportSaveAsHtmlAction", Out("lists"), "charts/branch.html"},
+      {"ExportSaveAsCsvAction", Out("charts"), nullptr},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Action);
+    QString lStart;
+    const QString lChosen = lCase.Chosen ? Out(lCase.Chosen) : QString();
+    {
+      const auto lAnswer = AnswerSaveDialog(lChosen, [&](QWidget* pWindow) {
+        if (const auto* lDialog = qobject_cast<QFileDialog*>(pWindow))
+          lStart = lDialog->directory().absolutePath();
+      });
+      Action(lCase.Action)->Execute();
+    }
+    EXPECT_EQ(QDir::cleanPath(lStart), QDir::cleanPath(lCase.ExpectedStart));
+    if (!lChosen.isEmpty())
+      EXPECT_TRUE(Written(lChosen));
+  }
 }
 
 // The list of the page shown: on the details page with the customize button, elsewhere
