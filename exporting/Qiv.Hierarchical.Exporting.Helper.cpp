@@ -546,5 +546,5 @@ void TQivExportHelper::OpenWrittenFile(const QString& pFileName, TMediaType pMed
   if (lOpen)
     lOpen(pFileName);
   else
-    TProcess::Start(pFileName);
+    TProcess::OpenDocument(pFileName);
 }

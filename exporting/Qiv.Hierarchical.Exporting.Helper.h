@@ -100,9 +100,10 @@ public:
                                                    const QString& pFileName, TMediaType pMediaType,
                                                    const Ref<IElementPresenterManager>& pPresenterManager,
                                                    const TRecursionLevel& pRecursionLevel);
-  // The core: create, PerformExport, Dispose, then open the written file (unless the run is
-  // silent, the medium is XML, mail or SQLite, OpenSavedFiles is off, the export was
-  // cancelled or there is no file). File, stream and database errors are shown and returned.
+  // The core: create, PerformExport, Dispose, then open the written file with the desktop's
+  // opener, whose failure is shown (unless the run is silent, the medium is XML, mail or
+  // SQLite, OpenSavedFiles is off, the export was cancelled or there is no file). File,
+  // stream and database errors are shown and returned.
   [[nodiscard]] static TExportResult PerformExport(const Ref<IHierarchicalElement>& pRootFolder,
                                                    const QString& pFileName, TMediaType pMediaType,
                                                    const TExportSettings& pExportSettings);

@@ -511,7 +511,7 @@ void SaveChartActionExecute(TMainForm& pForm)
     return;
   ShowingErrors([&] {
     if (ExportChartToFile(pForm, FirstVisiblePresenter<IChartPresenter>(pForm), lFileName) && lProperties.CheckState1)
-      TProcess::Start(lFileName);
+      TProcess::OpenDocument(lFileName);
   });
 }
 

@@ -7,6 +7,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -16,7 +17,9 @@
 #include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -796,6 +799,58 @@ bool TProcess::Start(const QString& pFileName, const QString& pParameters, bool 
   lProcess.SetWindowStyle(pWindowState);
   lProcess.SetVerb(pOperation);
   return lProcess.Start();
+}
+
+namespace {
+
+// "<file>" could not be opened: the program "<opener>" <what happened>
+void ShowOpenFailure(const QString& pFileName, const QString& pOpener, const QString& pWhat)
+{
+  TDialog::ShowError(ResStr("Open file"),
+                     Format(ResStr("\"%s\" could not be opened: the program \"%s\" %s"), {pFileName, pOpener, pWhat}));
+}
+
+// Tells the user when the opener of pFileName behind pHandle ends with an error; the
+// handle is closed at its end. Main thread.
+void WatchOpener(TProcessHandle pHandle, const QString& pFileName, const QString& pOpener)
+{
+  auto* lNotifier =
+      new QSocketNotifier(static_cast<qintptr>(pHandle), QSocketNotifier::Read, QCoreApplication::instance());
+  QObject::connect(lNotifier, &QSocketNotifier::activated, lNotifier, [=] {
+    lNotifier->setEnabled(false);
+    lNotifier->deleteLater();
+    uint32_t lExitCode = 0;
+    const bool lRead = TryGetProcessExitCode(pHandle, lExitCode);
+    CloseProcessHandle(pHandle);
+    if (lRead && lExitCode != 0)
+      ShowOpenFailure(pFileName, pOpener, Format(ResStr("exited with error code %d."), {QString::number(lExitCode)}));
+  });
+}
+
+} // namespace
+
+void TProcess::OpenDocument(const QString& pFileName)
+{
+  TProcess lProcess(pFileName, QString());
+  const TStartCommand lCommand = lProcess.ShellStartCommand();
+  const QString lOpener =
+      lCommand.Program.isEmpty() ? QStringLiteral("xdg-open") : QFileInfo(lCommand.Program).fileName();
+  lProcess.SetKeepHandle(true);
+  if (!lProcess.Start()) {
+    ShowOpenFailure(pFileName, lOpener, ResStr("could not be started.") + u' ' + SystemErrorText(GetLastError()));
+    return;
+  }
+  const TProcessHandle lHandle = lProcess.Handle();
+  if (!TSystem::IsValidHandle(lHandle))
+    return;
+  if (!QCoreApplication::instance()) {
+    CloseProcessHandle(lHandle);
+    return;
+  }
+  if (IsMainThread())
+    WatchOpener(lHandle, pFileName, lOpener);
+  else
+    QueueOnMainThread([lHandle, pFileName, lOpener] { WatchOpener(lHandle, pFileName, lOpener); });
 }
 
 int32_t TProcess::StartAndReturnExitCode(const QString& pFileName, const QString& pParameters, bool pWait,

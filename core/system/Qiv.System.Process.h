@@ -179,6 +179,13 @@ public:
                     const QString& pExecutingPath = {}, bool pHideWindow = false, const QString& pOperation = {});
   static bool Start(const QString& pFileName, const QString& pParameters, bool pWait, const QString& pExecutingPath,
                     TProcessWindowStyle pWindowState, const QString& pOperation = {});
+  // Opens the document or folder pFileName with the desktop's opener (xdg-open) and does
+  // not wait for it. When the opener cannot be started, or ends with an error (it found
+  // no program for the file, or that program failed), the user is told through an error
+  // dialog naming the file and the opener; the end is watched from the main thread's event
+  // loop (without a QCoreApplication it is not watched). Raises EFileNotFoundException as
+  // Start does. Any thread.
+  static void OpenDocument(const QString& pFileName);
   // ExitCode after a successful start, else -1.
   static int32_t StartAndReturnExitCode(const QString& pFileName, const QString& pParameters, bool pWait,
                                         const QString& pExecutingPath, TProcessWindowStyle pWindowState,

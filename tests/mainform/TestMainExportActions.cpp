@@ -471,6 +471,71 @@ TEST_F(MainExportActions, ExportDialogsStartInTheLastExportFolderElseAtHome)
   }
 }
 
+// After an export the written file goes to the desktop's opener (xdg-open, here a script of
+// the test's own first on PATH); an opener that cannot be started or ends with an error is
+// reported, naming the file.
+TEST_F(MainExportActions, AnOpenerThatFailsAfterAnExportIsReported)
+{
+  Open();
+  Scan(fTree);
+  TQivExportHelper::SetOpenFileProcedure({});
+  fSettings->SetOpenSavedFiles(true);
+  const QString lBin = Out("bin");
+  ASSERT_TRUE(QDir().mkpath(lBin));
+  const QString lOpener = lBin + S("/xdg-open");
+  const QString lOpened = Out("opened.txt");
+  struct TPathGuard
+  {
+    QByteArray Former = qgetenv("PATH");
+    ~TPathGuard() { qputenv("PATH", Former); }
+  } lPathGuard;
+  qputenv("PATH", QFile::encodeName(lBin));
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Script; // empty: no opener on PATH
+    const char* File;
+    const char* Reported; // nullptr: nothing is reported, the opener has the file
+  };
+  const TCase cCases[] = {
+      {"an opener without a viewer", "#!/bin/sh\nexit 3\n", "no-viewer.csv", "exited with error code 3"},
+      {"no opener", QByteArray(), "no-opener.csv", "could not be started"},
+      {"an opener that shows the file", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + QFile::encodeName(lOpened) + "\"\n",
+       "shown.csv", nullptr},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    QFile::remove(lOpener);
+    if (!lCase.Script.isEmpty()) {
+      QFile lScript(lOpener);
+      ASSERT_TRUE(lScript.open(QIODevice::WriteOnly));
+      lScript.write(lCase.Script);
+      lScript.close();
+      ASSERT_TRUE(lScript.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    const QString lFile = Out(lCase.File);
+    const qsizetype lErrors = fDialogs->Errors.size();
+    {
+      const auto lAnswer = AnswerSaveDialog(lFile);
+      Action("ExportSaveAsCsvAction")->Execute();
+    }
+    ASSERT_TRUE(Written(lFile));
+    if (!lCase.Reported) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(lOpened).size() > 0; }, cGuardMs));
+      EXPECT_EQ(QString::fromUtf8(ReadAll(lOpened)), lFile);
+      continue;
+    }
+    const auto lReported = [&] {
+      for (qsizetype i = lErrors; i < fDialogs->Errors.size(); ++i)
+        if (fDialogs->Errors.at(i).contains(lFile) && fDialogs->Errors.at(i).contains(S("\"xdg-open\"")) &&
+            fDialogs->Errors.at(i).contains(S(lCase.Reported)))
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(lReported, cGuardMs)) << qPrintable(fDialogs->Errors.join(u'\n'));
+  }
+}
+
 // The list of the page shown: on the details page with the customize button, elsewhere
 // without; one kind for a kind's action, five for the default one, which names the list.
 TEST_F(MainExportActions, ListExportsWriteTheListOfThePageShown)
