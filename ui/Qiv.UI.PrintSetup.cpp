@@ -6,8 +6,10 @@
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QWidget>
 #include <algorithm>
 
@@ -59,9 +61,32 @@ void TQivFilePrintSetup::ExecuteTarget(QWidget* pTarget)
   lDialog.exec();
 }
 
+namespace {
+
+// The PDF file proposed without a printer: the document's name up to the parenthesis that
+// names its scan (a path, which is no file name), in the home folder.
+QString ProposedPdfFile(const QString& pDocName)
+{
+  QString lName = pDocName.left(pDocName.indexOf(u'(')).trimmed();
+  while (lName.endsWith(u',') || lName.endsWith(u'.'))
+    lName.chop(1);
+  lName.replace(u'/', u'-');
+  if (lName.trimmed().isEmpty())
+    lName = QStringLiteral("print");
+  return QDir::homePath() + u'/' + lName.trimmed() + QStringLiteral(".pdf");
+}
+
+} // namespace
+
 bool TQivPrintDialog::Execute(QPrinter& pPrinter, int pMinPage, int pMaxPage, bool pAllowPageRange)
 {
   const TSystemStyleHooksOff lHooksOff;
+  // Without a printer the dialog prints to a file; it proposes one with a usable name. Once
+  // the dialog is rejected the printer has no file again.
+  const bool lProposeFile =
+      pPrinter.outputFileName().isEmpty() && (pPrinter.outputFormat() == QPrinter::PdfFormat || !pPrinter.isValid());
+  if (lProposeFile)
+    pPrinter.setOutputFileName(ProposedPdfFile(pPrinter.docName()));
   QPrintDialog lDialog(&pPrinter, QApplication::activeWindow());
   lDialog.setObjectName(QStringLiteral("PrintDialog"));
   // Pages count from 1 in the dialog.
@@ -71,7 +96,11 @@ bool TQivPrintDialog::Execute(QPrinter& pPrinter, int pMinPage, int pMaxPage, bo
   lOptions.setFlag(QAbstractPrintDialog::PrintToFile, true);
   lOptions.setFlag(QAbstractPrintDialog::PrintPageRange, pAllowPageRange);
   lDialog.setOptions(lOptions);
-  return lDialog.exec() == QDialog::Accepted;
+  if (lDialog.exec() == QDialog::Accepted)
+    return true;
+  if (lProposeFile)
+    pPrinter.setOutputFileName(QString());
+  return false;
 }
 
 void RegisterPrintDialog()

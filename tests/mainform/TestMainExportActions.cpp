@@ -643,6 +643,7 @@ TEST_F(MainExportActionsWithThePrintDialog, WithoutAPrinterThePrintDialogOffersA
     ASSERT_FALSE(TPrinterHelper::IsPrinterAvailable(false));
     const QString lChosen = lCase.ChosenFile ? Out(lCase.ChosenFile) : QString();
     bool lPrintDialog = false;
+    QString lProposed;
     const auto lAnswerer = AnswerNextModalWindow({}, [&](QWidget* pWindow) {
       auto* lDialog = qobject_cast<QPrintDialog*>(pWindow);
       lPrintDialog = lDialog && QApplication::topLevelWidgets().contains(pWindow);
@@ -650,12 +651,13 @@ TEST_F(MainExportActionsWithThePrintDialog, WithoutAPrinterThePrintDialogOffersA
         pWindow->close();
         return;
       }
+      auto* lFileName = lDialog->findChild<QLineEdit*>(S("filename"));
+      ASSERT_NE(lFileName, nullptr);
+      lProposed = lFileName->text();
       if (lChosen.isEmpty()) {
         lDialog->reject();
         return;
       }
-      auto* lFileName = lDialog->findChild<QLineEdit*>(S("filename"));
-      ASSERT_NE(lFileName, nullptr);
       lFileName->setText(lChosen);
       lDialog->accept();
     });
@@ -663,8 +665,13 @@ TEST_F(MainExportActionsWithThePrintDialog, WithoutAPrinterThePrintDialogOffersA
     Action(lCase.Action)->Execute();
     EXPECT_TRUE(lPrintDialog);
     EXPECT_EQ(fDialogs->Errors.size(), lErrors) << qPrintable(fDialogs->Errors.join(u'\n'));
+    // The file proposed is one in the home folder named after the report, not a path.
+    EXPECT_EQ(QFileInfo(lProposed).path(), QDir::homePath()) << qPrintable(lProposed);
+    EXPECT_TRUE(lProposed.endsWith(S(".pdf")) && !QFileInfo(lProposed).fileName().contains(u'('))
+        << qPrintable(lProposed);
     if (lChosen.isEmpty()) {
       EXPECT_TRUE(QDir(fFolder.path()).entryList({S("*.pdf")}, QDir::Files).isEmpty());
+      EXPECT_FALSE(TPrinterHelper::IsPrinterAvailable(false));
       continue;
     }
     EXPECT_TRUE(ReadAll(lChosen).startsWith("%PDF"));
