@@ -3,6 +3,7 @@
 // time-outs, missing programs, the shell start's choice of what to run.
 #include "FileTestSupport.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.System.Process.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -10,7 +11,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QScopeGuard>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -373,6 +376,58 @@ TEST_F(ProcessFiles, WaitingShellStartOnTheMainThreadKeepsMessagesMoving)
   ASSERT_TRUE(lProcess.Start());
   EXPECT_TRUE(*lRan);
   EXPECT_EQ(lProcess.ExitCode(), 0);
+}
+
+// Opening a document does not wait for the opener; an opener that is missing from PATH or
+// ends with an error is told to the user through the dialogs, naming the file and the
+// opener. The end is heard on the main thread's event loop.
+TEST_F(ProcessFiles, OpeningADocumentTellsWhenTheOpenerFails)
+{
+  class TErrorRecorder : public TInterfacedObject, public virtual IQivDialogHost
+  {
+  public:
+    void ShowErrorDialog(const QString&, const QString& pMessage) override
+    {
+      Shown.append(pMessage);
+      Loop.quit();
+    }
+    QStringList Shown;
+    QEventLoop Loop;
+  };
+  const Ref<TErrorRecorder> lDialogs = Make<TErrorRecorder>();
+  TDialog::SetHost(lDialogs);
+  const auto lRestoreHost = qScopeGuard([] { TDialog::SetHost(nullptr); });
+  const QString lBin = PathOf(QStringLiteral("bin"));
+  MakeFolder(lBin);
+  const QString lDocument = PathOf(QStringLiteral("report.csv"));
+  WriteFile(lDocument, "a,b\n");
+  const TScopedEnvironmentVariable lPath("PATH", EncodeFileName(lBin));
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Opener; // empty: none on PATH
+    const char* Told;
+  };
+  const TCase cCases[] = {
+      {"an opener that finds no viewer", "exit 4", "\" exited with error code 4."},
+      {"no opener", QByteArray(), "\" could not be started. "},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    ::unlink(EncodeFileName(lBin + S("/xdg-open")).constData());
+    if (!lCase.Opener.isEmpty())
+      WriteScript(lBin + S("/xdg-open"), lCase.Opener);
+    lDialogs->Shown.clear();
+    QTimer::singleShot(60000, &lDialogs->Loop, [&] { lDialogs->Loop.quit(); }); // a guard against hangs only
+    TProcess::OpenDocument(lDocument);
+    if (lDialogs->Shown.isEmpty())
+      lDialogs->Loop.exec();
+    ASSERT_EQ(lDialogs->Shown.size(), 1);
+    EXPECT_TRUE(
+        lDialogs->Shown.front().startsWith(u'"' + lDocument + S("\" could not be opened: the program \"xdg-open")))
+        << qPrintable(lDialogs->Shown.front());
+    EXPECT_TRUE(lDialogs->Shown.front().contains(S(lCase.Told))) << qPrintable(lDialogs->Shown.front());
+  }
 }
 
 TEST_F(ProcessFiles, PowerShellScriptsRunThroughTheHost)
