@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "reports/Qiv.PrintUtils.h"
 #include "settings/Qiv.GlobalOptions.h"
 
@@ -80,6 +81,9 @@ QString ProposedPdfFile(const QString& pDocName)
 
 bool TQivPrintDialog::Execute(QPrinter& pPrinter, int pMinPage, int pMaxPage, bool pAllowPageRange)
 {
+  // A silent run asks nothing: the dialog's default answer, the whole report on the printer.
+  if (TRunMode::Unattended())
+    return true;
   const TSystemStyleHooksOff lHooksOff;
   // Without a printer the dialog prints to a file; it proposes one with a usable name. Once
   // the dialog is rejected the printer has no file again.

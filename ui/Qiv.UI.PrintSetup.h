@@ -26,7 +26,7 @@ public:
 
 // Qt's print dialog over the printer: the pages from pMinPage to pMaxPage, the page range
 // offered only with pAllowPageRange; the choice goes into the printer. Its owner is the
-// active window.
+// active window. A silent run (TRunMode::Unattended) shows nothing and confirms.
 class TQivPrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
 {
 public:

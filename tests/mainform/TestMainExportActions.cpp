@@ -57,6 +57,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
 #include <atomic>
@@ -680,6 +681,27 @@ TEST_F(MainExportActionsWithThePrintDialog, WithoutAPrinterThePrintDialogOffersA
       EXPECT_TRUE(lText.contains(S("alpha"))) << qPrintable(lText);
     }
   }
+}
+
+// A silent run shows no print dialog: without a printer the print ends with the printer
+// error, which such a run writes instead of showing.
+TEST_F(MainExportActionsWithThePrintDialog, ASilentRunPrintsWithoutAsking)
+{
+  Open();
+  Scan(fTree);
+  const TPrinterToFile lNoPrinter{QString()};
+  TRunMode::SetUnattended(true);
+  const auto lAttended = qScopeGuard([] { TRunMode::SetUnattended(false); });
+  bool lShown = false;
+  const auto lAnswerer = AnswerNextModalWindow({}, [&](QWidget* pWindow) {
+    lShown = true;
+    pWindow->close();
+  });
+  const qsizetype lErrors = fDialogs->Errors.size();
+  Action("PrintAction")->Execute();
+  EXPECT_FALSE(lShown);
+  ASSERT_EQ(fDialogs->Errors.size(), lErrors + 1);
+  EXPECT_TRUE(fDialogs->Errors.last().contains(S("Printer Error"))) << qPrintable(fDialogs->Errors.last());
 }
 
 // The views of a page print: the list action prints the lists shown, the chart action the
