@@ -94,6 +94,18 @@ TColor MoveChannels(TColor pColor, int64_t pSteps) noexcept
   return TColorHelper::DecreaseRgbValues(pColor, lAmount, lAmount, lAmount);
 }
 
+// The relative luminance 0..1 of the colour (sRGB channels made linear), as contrast
+// ratios weigh it.
+double RelativeLuminance(TColor pColor) noexcept
+{
+  const TColor lColor = ColorToRGB(pColor);
+  const auto lLinear = [](uint8_t pChannel) {
+    const double lValue = pChannel / 255.0;
+    return lValue <= 0.04045 ? lValue / 12.92 : std::pow((lValue + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * lLinear(Red(lColor)) + 0.7152 * lLinear(Green(lColor)) + 0.0722 * lLinear(Blue(lColor));
+}
+
 } // namespace
 
 TSystemColorResolver SetSystemColorResolver(TSystemColorResolver pResolver) noexcept
@@ -166,17 +178,41 @@ bool TColorHelper::IsDark(TColor pColor) noexcept
 
 TColor TColorHelper::ReadableTextColor(TColor pBackground) noexcept
 {
-  uint8_t lRed, lGreen, lBlue;
-  GetRgbValues(pBackground, lRed, lGreen, lBlue);
-  const auto lLinear = [](uint8_t pChannel) {
-    const double lValue = pChannel / 255.0;
-    return lValue <= 0.04045 ? lValue / 12.92 : std::pow((lValue + 0.055) / 1.055, 2.4);
-  };
-  const double lLuminance = 0.2126 * lLinear(lRed) + 0.7152 * lLinear(lGreen) + 0.0722 * lLinear(lBlue);
+  const double lLuminance = RelativeLuminance(pBackground);
   // contrast with white (1.05 / (L + 0.05)) against contrast with black ((L + 0.05) / 0.05)
   const double lOnWhite = 1.05 / (lLuminance + 0.05);
   const double lOnBlack = (lLuminance + 0.05) / 0.05;
   return lOnWhite > lOnBlack ? TColor(0xFFFFFF) : TColor(0x000000);
+}
+
+double TColorHelper::ContrastRatio(TColor pColor1, TColor pColor2) noexcept
+{
+  const double lLuminance1 = RelativeLuminance(pColor1);
+  const double lLuminance2 = RelativeLuminance(pColor2);
+  return (std::max(lLuminance1, lLuminance2) + 0.05) / (std::min(lLuminance1, lLuminance2) + 0.05);
+}
+
+TColor TColorHelper::ReadableTextColor(TColor pBackground, TColor pWanted, TColor pFallback) noexcept
+{
+  const TColor lBackground = ColorToRGB(pBackground);
+  const TColor lWanted = ColorToRGB(pWanted);
+  if (ContrastRatio(lWanted, lBackground) >= cMinTextContrast)
+    return lWanted;
+  // Toward black or white the contrast only grows, and the channels keep their proportions
+  // to the end they move to.
+  const TColor lEnd = ReadableTextColor(lBackground);
+  constexpr int cSteps = 20;
+  const auto lMix = [](uint8_t pFrom, uint8_t pTo, int pStep) {
+    return static_cast<uint8_t>(std::lround(pFrom + (int(pTo) - int(pFrom)) * double(pStep) / cSteps));
+  };
+  for (int lStep = 1; lStep < cSteps; ++lStep) {
+    const TColor lMixed = RGB(lMix(Red(lWanted), Red(lEnd), lStep), lMix(Green(lWanted), Green(lEnd), lStep),
+                              lMix(Blue(lWanted), Blue(lEnd), lStep));
+    if (ContrastRatio(lMixed, lBackground) >= cMinTextContrast)
+      return lMixed;
+  }
+  const TColor lFallback = ColorToRGB(pFallback);
+  return ContrastRatio(lFallback, lBackground) >= cMinTextContrast ? lFallback : lEnd;
 }
 
 TColor TColorHelper::ChangeLuminance(TColor pColor, double pFactor) noexcept

@@ -54,6 +54,17 @@ public:
   // two relative luminances (sRGB channels made linear), as text on a filled bar needs it.
   // Unlike IsDark this weighs a saturated green or yellow as light as it looks.
   static TColor ReadableTextColor(TColor pBackground) noexcept;
+  // The least contrast ratio text needs against what it stands on (WCAG, normal text).
+  static constexpr double cMinTextContrast = 4.5;
+  // The contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their relative
+  // luminances, the lighter one's over the darker one's; 1 (same) to 21 (black on white).
+  static double ContrastRatio(TColor pColor1, TColor pColor2) noexcept;
+  // The colour to draw text that should be pWanted on pBackground: pWanted itself when it
+  // reaches cMinTextContrast; else pWanted mixed toward black or white (whichever
+  // ReadableTextColor gives) by the least of 5 %, 10 % ... 95 % that reaches it, so that
+  // its hue stays; else pFallback (the palette's text, say) when that reaches it; else
+  // ReadableTextColor(pBackground). Every colour that text stands on goes through here.
+  static TColor ReadableTextColor(TColor pBackground, TColor pWanted, TColor pFallback) noexcept;
   // All three channels moved by v = Round(pFactor x 255) (pFactor from -1 to 1): up by v
   // when v >= 0, else down by |v|.
   static TColor ChangeLuminance(TColor pColor, double pFactor) noexcept;

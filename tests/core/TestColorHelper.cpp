@@ -81,6 +81,88 @@ TEST(ColorHelper, ReadableTextTakesTheColourOfTheLargerContrast)
   EXPECT_EQ(TColorHelper::ReadableTextColor(0xFF000005), cBlack);
 }
 
+// WCAG's contrast ratio of relative luminances: 21 for black on white, 1 for a colour on
+// itself, the same either way round; #767676 is the lightest grey that reaches 4.5:1 on
+// white.
+TEST(ColorHelper, ContrastRatioIsThatOfTheRelativeLuminances)
+{
+  const struct
+  {
+    TColor First;
+    TColor Second;
+    double Ratio;
+  } lCases[] = {
+      {Rgb(0, 0, 0), Rgb(255, 255, 255), 21.0},
+      {Rgb(90, 90, 90), Rgb(90, 90, 90), 1.0},
+      {Rgb(0x76, 0x76, 0x76), Rgb(255, 255, 255), 4.54},
+      {Rgb(0x77, 0x77, 0x77), Rgb(255, 255, 255), 4.48},
+      {Rgb(0, 0, 255), Rgb(0, 0, 0), 2.44},
+      {Rgb(0xee, 0xee, 0xee), Rgb(0x2a, 0x2a, 0x2a), 12.37},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(testing::Message() << std::hex << lCase.First << " on " << lCase.Second);
+    EXPECT_NEAR(TColorHelper::ContrastRatio(lCase.First, lCase.Second), lCase.Ratio, 0.01);
+    EXPECT_DOUBLE_EQ(TColorHelper::ContrastRatio(lCase.Second, lCase.First),
+                     TColorHelper::ContrastRatio(lCase.First, lCase.Second));
+  }
+  // a system colour is resolved first: the default window colour is white
+  EXPECT_NEAR(TColorHelper::ContrastRatio(0xFF000005, Rgb(0, 0, 0)), 21.0, 0.01);
+}
+
+// Text wanted in a colour on a background: the colour itself where it reads (4.5:1), else
+// its hue lightened on a dark background or darkened on a light one just enough, else the
+// fallback where that reads, else black or white.
+TEST(ColorHelper, ReadableTextKeepsTheWantedHueWhereItCan)
+{
+  constexpr TColor cBlack = 0x000000, cWhite = 0xFFFFFF;
+  enum TOutcome { Kept, SameHue, Fallback, End };
+  const struct
+  {
+    const char* Name;
+    TColor Background;
+    TColor Wanted;
+    TColor Fallback;
+    TOutcome Outcome;
+    TColor Expected; // for Fallback and End
+  } lCases[] = {
+      {"green on white reads", Rgb(255, 255, 255), Rgb(0, 128, 0), cBlack, Kept, 0},
+      {"light text on the dark list reads", Rgb(0x2a, 0x2a, 0x2a), Rgb(0xee, 0xee, 0xee), cWhite, Kept, 0},
+      {"blue on the dark list is lightened", Rgb(0x2a, 0x2a, 0x2a), Rgb(0x20, 0x20, 0xff), cWhite, SameHue, 0},
+      {"dark text on a dark group row is lightened", Rgb(0x4c, 0x5d, 0x69), Rgb(0, 0, 0), cWhite, SameHue, 0},
+      {"yellow on white is darkened", Rgb(255, 255, 255), Rgb(255, 255, 0), cBlack, SameHue, 0},
+      {"white on the light group row is darkened", Rgb(0xab, 0xc2, 0xd1), Rgb(255, 255, 255), cBlack, SameHue, 0},
+      {"on mid grey no mix reads: the fallback", Rgb(0x77, 0x77, 0x77), cWhite, cBlack, Fallback, cBlack},
+      {"nor the fallback: black", Rgb(0x77, 0x77, 0x77), cWhite, Rgb(10, 10, 10), End, cBlack},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const TColor lText = TColorHelper::ReadableTextColor(lCase.Background, lCase.Wanted, lCase.Fallback);
+    EXPECT_GE(TColorHelper::ContrastRatio(lText, lCase.Background), TColorHelper::cMinTextContrast)
+        << std::hex << lText;
+    switch (lCase.Outcome) {
+    case Kept: EXPECT_EQ(lText, lCase.Wanted); break;
+    case SameHue: {
+      // Mixed toward black or white: each channel moved the same share of its way, so the
+      // order of the channels stays, and no further than needed (not the end itself).
+      uint8_t lR, lG, lB, lWantedR, lWantedG, lWantedB;
+      TColorHelper::GetRgbValues(lText, lR, lG, lB);
+      TColorHelper::GetRgbValues(lCase.Wanted, lWantedR, lWantedG, lWantedB);
+      EXPECT_NE(lText, lCase.Wanted);
+      EXPECT_NE(lText, TColorHelper::ReadableTextColor(lCase.Background));
+      EXPECT_EQ(lR < lB, lWantedR < lWantedB) << std::hex << lText;
+      EXPECT_EQ(lG < lB, lWantedG < lWantedB) << std::hex << lText;
+      EXPECT_EQ(lR == lG, lWantedR == lWantedG) << std::hex << lText;
+      EXPECT_LT(TColorHelper::ContrastRatio(lText, lCase.Background), 6.0) << std::hex << lText;
+      break;
+    }
+    case Fallback:
+    case End: EXPECT_EQ(lText, lCase.Expected); break;
+    }
+  }
+  // system colours are resolved first: the default window text on the default window
+  EXPECT_EQ(TColorHelper::ReadableTextColor(0xFF000005, 0xFF000008, cWhite), cBlack);
+}
+
 TEST(ColorHelper, WebColorsSwapRedAndBlue)
 {
   struct TCase
