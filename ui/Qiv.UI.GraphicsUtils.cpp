@@ -102,6 +102,12 @@ QColor ResolvedColor(TColor pColor, const QPalette& pPalette)
   return ToQColor(pColor);
 }
 
+QColor ReadableTextColor(const QColor& pBackground, const QColor& pWanted, const QPalette& pPalette)
+{
+  return ToQColor(TColorHelper::ReadableTextColor(FromQColor(pBackground), FromQColor(pWanted),
+                                                  FromQColor(pPalette.color(QPalette::Text))));
+}
+
 void InstallPaletteSystemColors(const QPalette& pPalette)
 {
   for (uint8_t i = 0; i < cSystemColorCount; ++i)

@@ -25,6 +25,10 @@ class QWidget;
 TColor PaletteSystemColor(const QPalette& pPalette, uint8_t pIndex);
 // pColor as a QColor, a system colour taken from pPalette; clNone is transparent.
 QColor ResolvedColor(TColor pColor, const QPalette& pPalette);
+// The text colour to draw where pWanted would stand on pBackground
+// (TColorHelper::ReadableTextColor): pWanted, or its hue made lighter or darker until it
+// reaches 4.5:1, else the palette's text colour. Alpha is dropped.
+QColor ReadableTextColor(const QColor& pBackground, const QColor& pWanted, const QPalette& pPalette);
 // Makes pPalette the answer of every system colour (ColorToRGB, TColorHelper), until the
 // next call. The colours are copied: later changes of pPalette are not seen.
 void InstallPaletteSystemColors(const QPalette& pPalette);

@@ -20,6 +20,8 @@ namespace {
 // The amounts by which odd rows are lighter than the scroll-bar shade.
 constexpr int cRowTintLight = 38;
 constexpr int cRowTintDark = 10;
+// The share in percent of the selection colour in a group row's background.
+constexpr int cGroupHighlightShare = 25;
 // What each channel of a disabled row's text colour moves by.
 constexpr uint8_t cDisabledRowFade = 178;
 
@@ -51,6 +53,17 @@ QColor ListRowColor(int pRowIndex, const QPalette& pPalette)
   return ToQColor(TColorHelper::IncreaseRgbValues(FromQColor(pPalette.color(QPalette::Midlight)), lTint, lTint, lTint));
 }
 
+QColor ListGroupRowColor(const QPalette& pPalette)
+{
+  const QColor lBase = pPalette.color(QPalette::Base);
+  const QColor lHighlight = pPalette.color(QPalette::Highlight);
+  const auto lMix = [](int pBase, int pHighlight) {
+    return (pBase * (100 - cGroupHighlightShare) + pHighlight * cGroupHighlightShare + 50) / 100;
+  };
+  return QColor(lMix(lBase.red(), lHighlight.red()), lMix(lBase.green(), lHighlight.green()),
+                lMix(lBase.blue(), lHighlight.blue()));
+}
+
 void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
 {
   const Ref<IListPresenterLook> lLook = LookOfModel(pIndex.model());
@@ -60,7 +73,7 @@ void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
   const bool lGroupRow = IsGroupRowOf(lLook.get(), lNode);
   // Backgrounds: the row colour, a group row's own over it.
   if (lGroupRow)
-    pOption.backgroundBrush = ToQColor(TModelSettings::Current()->GroupBackgroundColor);
+    pOption.backgroundBrush = ListGroupRowColor(pOption.palette);
   else if (lLook->GetEnableRowColors())
     pOption.backgroundBrush = ListRowColor(pIndex.row(), pOption.palette);
   if (lGroupRow)
@@ -78,7 +91,11 @@ void ApplyListRowLook(QStyleOptionViewItem& pOption, const QModelIndex& pIndex)
                      ? TColorHelper::IncreaseRgbValues(lColor, cDisabledRowFade, cDisabledRowFade, cDisabledRowFade)
                      : TColorHelper::DecreaseRgbValues(lColor, cDisabledRowFade, cDisabledRowFade, cDisabledRowFade));
   }
-  pOption.palette.setColor(QPalette::Text, lText);
+  // Whatever chose the colour, the text must stand out from what it is drawn on.
+  const QColor lBackground = pOption.backgroundBrush.style() == Qt::SolidPattern
+                                 ? pOption.backgroundBrush.color()
+                                 : pOption.palette.color(QPalette::Base);
+  pOption.palette.setColor(QPalette::Text, ReadableTextColor(lBackground, lText, pOption.palette));
 }
 
 void PaintListBranchArea(QPainter& pPainter, const QRect& pRect, const QModelIndex& pIndex, const QPalette& pPalette)

@@ -187,16 +187,14 @@ QVariant TListTreeModel::StyleData(PVirtualNode pNode, int pColumn, int pRole) c
   if (pRole == Qt::BackgroundRole)
     return lOwnBackground ? QVariant(QBrush(ResolvedColor(lStyles.BackGroundColor, lPalette))) : QVariant();
   if (pRole == Qt::ForegroundRole) {
-    if (lStyles.FontColor != clWindowText)
-      return QVariant(ResolvedColor(lStyles.FontColor, lPalette));
-    if (!lOwnBackground)
+    if (lStyles.FontColor == clWindowText && !lOwnBackground)
       return QVariant();
-    // On a background of its own the text takes whichever of the palette's text and base
-    // colours stands out from it.
-    const int lBack = ResolvedColor(lStyles.BackGroundColor, lPalette).lightness();
-    const QColor lText = lPalette.color(QPalette::Text);
-    const QColor lBase = lPalette.color(QPalette::Base);
-    return std::abs(lText.lightness() - lBack) >= std::abs(lBase.lightness() - lBack) ? lText : lBase;
+    // The view model's colour, or the palette's text on a background of its own, made
+    // readable on that background (the list's colour without one).
+    const QColor lBackground =
+        lOwnBackground ? ResolvedColor(lStyles.BackGroundColor, lPalette) : lPalette.color(QPalette::Base);
+    const QColor lWanted = ResolvedColor(lStyles.FontColor, lPalette);
+    return QVariant(ReadableTextColor(lBackground, lWanted, lPalette));
   }
   if (lStyles.FontStyle.IsEmpty())
     return QVariant();

@@ -2,23 +2,28 @@
 // tinted with row colours on (right of the last column and below the last row too), group
 // rows bold on the group background with a line along their top, a compressed item in the
 // compression colour unless the view model colours it, and a disabled unchecked row faded;
-// a selected row keeps the selection's text colour. In the light and the dark palette. The
-// sample windows of the grouped list and of the report list pass the accessibility walk, and
-// a grouped list is read through its tree form.
+// a selected row keeps the selection's text colour; every text colour stands out from its
+// row by 4.5:1. In the light and the dark palette. The sample windows of the grouped list and
+// of the report list pass the accessibility walk, and a grouped list is read through its tree
+// form.
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListRowLook.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
@@ -29,7 +34,6 @@ using namespace ListViewTest;
 
 namespace {
 
-constexpr TColor cTestGroupBackground = 0x00336699; // $00BBGGRR
 constexpr TColor cTestCompressedColor = 0x000000C0;
 
 // A file with the compressed attribute.
@@ -64,7 +68,6 @@ public:
       : fFormer(TModelSettings::Current())
   {
     auto lSettings = std::make_shared<TModelSettings>(*fFormer);
-    lSettings->GroupBackgroundColor = cTestGroupBackground;
     lSettings->ColorForCompressed = pColorForCompressed;
     lSettings->ColorFullCompressed = cTestCompressedColor;
     TModelSettings::SetCurrent(lSettings);
@@ -73,6 +76,27 @@ public:
 
 private:
   std::shared_ptr<const TModelSettings> fFormer;
+};
+
+// The application's palette and system colours are those of a scheme, as the program
+// applies them; the former ones come back.
+class TAppliedPalette
+{
+public:
+  explicit TAppliedPalette(const QPalette& pPalette)
+      : fFormer(QApplication::palette())
+  {
+    QApplication::setPalette(pPalette);
+    InstallPaletteSystemColors(pPalette);
+  }
+  ~TAppliedPalette()
+  {
+    QApplication::setPalette(fFormer);
+    SetSystemColorResolver(nullptr);
+  }
+
+private:
+  QPalette fFormer;
 };
 
 // A list of pRows rows shown in a view of pPalette, the model tester attached.
@@ -186,12 +210,12 @@ TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
     ASSERT_TRUE(lRow.Index.isValid());
     const QStyleOptionViewItem lOption = lDelegate.OptionOf(lList.View.get(), lRow.Index, false);
     EXPECT_EQ(lOption.font.bold(), lRow.Group);
-    EXPECT_EQ(lOption.backgroundBrush.color() == ToQColor(cTestGroupBackground), lRow.Group);
+    EXPECT_EQ(lOption.backgroundBrush.color() == ListGroupRowColor(lPalette), lRow.Group);
   }
   // On screen: the group background, and the line along the row's top.
   const QRect lRect = lList.Shown()->visualRect(lGroupIndex);
   const QImage lImage = lList.Grab();
-  EXPECT_EQ(lImage.pixelColor(70, lRect.center().y()).rgb(), ToQColor(cTestGroupBackground).rgb());
+  EXPECT_EQ(lImage.pixelColor(70, lRect.center().y()).rgb(), ListGroupRowColor(lPalette).rgb());
   EXPECT_EQ(lImage.pixelColor(70, lRect.top()).rgb(), lPalette.color(QPalette::Shadow).rgb());
 
   // A list that does not highlight first-level nodes draws the same row plainly.
@@ -206,7 +230,7 @@ TEST(ListRowLook, FirstLevelParentRowsAreGroupRows)
   lList.Presenter->SetHighlightFirstLevelNodes(false);
   const QStyleOptionViewItem lPlain = lDelegate.OptionOf(lList.View.get(), lGroupIndex, false);
   EXPECT_FALSE(lPlain.font.bold());
-  EXPECT_NE(lPlain.backgroundBrush.color(), ToQColor(cTestGroupBackground));
+  EXPECT_NE(lPlain.backgroundBrush.color(), ListGroupRowColor(lPalette));
 }
 
 TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
@@ -214,6 +238,7 @@ TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
   for (const TPaletteCase& lPaletteCase : cPalettes) {
     SCOPED_TRACE(lPaletteCase.Name);
     const QPalette lPalette = TUIAppearance::Palette(lPaletteCase.Scheme);
+    const TAppliedPalette lApplied(lPalette);
     const QColor lText = lPalette.color(QPalette::Text);
     // Each channel of a disabled row's colour moves 178 away from its darkness.
     auto lFaded = [](const QColor& pColor) {
@@ -229,7 +254,7 @@ TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
       bool StyledByViewModel; // the view model gives a colour of its own
       bool Disabled;
       bool Selected;
-      QColor Expected; // invalid: the palette's text colour is left alone
+      QColor Expected; // the colour wanted, drawn as ReadableTextColor makes it on the row
     };
     const QColor lCompressed = ToQColor(cTestCompressedColor);
     const TCase cCases[] = {
@@ -264,10 +289,136 @@ TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
         lList.Presenter->GetView()->SetCheckState(lList.NodeOf(lItem), csUncheckedDisabled);
       TOpenCellDelegate lDelegate;
       const QStyleOptionViewItem lOption = lDelegate.OptionOf(&lView, lView.model()->index(0, 0), lCase.Selected);
-      EXPECT_EQ(lOption.palette.color(QPalette::Text).rgb(), lCase.Expected.rgb());
+      const QColor lWanted =
+          lCase.Selected ? lCase.Expected : ReadableTextColor(lPalette.color(QPalette::Base), lCase.Expected, lPalette);
+      EXPECT_EQ(lOption.palette.color(QPalette::Text).rgb(), lWanted.rgb());
+      if (lCase.Disabled && !lCase.Selected)
+        EXPECT_NE(lOption.palette.color(QPalette::Text).rgb(), lText.rgb()) << "still faded";
       if (lCase.Selected) {
         EXPECT_EQ(lOption.palette.color(QPalette::HighlightedText), lPalette.color(QPalette::HighlightedText));
       }
+    }
+  }
+}
+
+namespace {
+
+// The colours the program draws rows of its lists in: a text colour, and the background the
+// view model gives with it (clWindow: none of its own).
+struct TRowColour
+{
+  const char* Name;
+  TColor Text;
+  TColor Background;
+};
+const TRowColour cRowColours[] = {
+    {"fully compressed", TModelSettings().ColorFullCompressed, clWindow},
+    {"partly compressed", TModelSettings().ColorPartialCompressed, clWindow},
+    {"fully compressed, dark mode", 0x00FFDD99, clWindow},
+    {"partly compressed, dark mode", 0x00FFBB99, clWindow},
+    {"long paths", ColorLongPaths, clWindow},
+    {"size increase", ColorSizeIncrease, clWindow},
+    {"size increase, dark mode", ColorSizeIncreaseDark, clWindow},
+    {"size decrease", ColorSizeDecrease, clWindow},
+    {"large row", cLargeRowColor, clWindow},
+    {"text on the light group colour", clWindowText, 0x00D1C2AB},
+    {"text on the dark group colour", clWindowText, 0x00695D4C},
+};
+
+// Row i of the size i takes cRowColours[i]; a larger size no colour.
+class TColouredRowsViewModel : public ListTest::TValueViewModel
+{
+public:
+  using TValueViewModel::TValueViewModel;
+  void GetStyleSettings(const Ref<IMetaDataFormatter>& pObject, const TShellColumnId&, const Ref<IHierarchicalElement>&,
+                        TCustomStyleSettings& pStyles) override
+  {
+    const int64_t lIndex = pObject->GetPlainValue(Own(vt_Size));
+    if (lIndex < 0 || lIndex >= int64_t(std::size(cRowColours)))
+      return;
+    pStyles.FontColor = cRowColours[lIndex].Text;
+    pStyles.BackGroundColor = cRowColours[lIndex].Background;
+  }
+};
+
+} // namespace
+
+// Every text colour a list row is drawn in, whatever chose it (the view model, the
+// compression colour, a group row, a disabled row, row colours), stands out from what it is
+// drawn on by at least 4.5:1 (WCAG's contrast of relative luminances), in the light and the
+// dark palette, with the compression colours of either mode.
+TEST(ListRowLook, EveryTextColourStandsOutFromItsBackground)
+{
+  for (const TPaletteCase& lPaletteCase : cPalettes) {
+    SCOPED_TRACE(lPaletteCase.Name);
+    const QPalette lPalette = TUIAppearance::Palette(lPaletteCase.Scheme);
+    const TAppliedPalette lApplied(lPalette);
+    for (const TColor lCompressed : {cRowColours[0].Text, cRowColours[2].Text}) {
+      SCOPED_TRACE(testing::Message() << "compression colour " << std::hex << lCompressed);
+      const TRowLookSettings lSettings;
+      auto lWithCompression = std::make_shared<TModelSettings>(*TModelSettings::Current());
+      lWithCompression->ColorFullCompressed = lCompressed;
+      TModelSettings::SetCurrent(lWithCompression);
+
+      TNamedListFixture lList;
+      lList.Presenter->Dispose();
+      lList.ViewModel = Make<TColouredRowsViewModel>(Ref<ISimpleList<Ref<IHierarchicalObject>>>(lList.List));
+      lList.Presenter = Make<ListTest::TCountingListPresenter>(
+          nullptr, nullptr, Ref<IViewModelProvider<IHierarchicalElement>>(lList.ViewModel), ListTest::NewPresenterID(),
+          nullptr);
+      QList<Ref<ListTest::TListItem>> lItems;
+      for (int i = 0; i < int(std::size(cRowColours)); ++i)
+        lItems.append(lList.Add(QString::fromLatin1(cRowColours[i].Name), i));
+      const auto lPlainCompressed = Make<TCompressedListItem>(lList.Root.get(), QStringLiteral("sparse"), 1000);
+      lPlainCompressed->SetText(Own(vt_Title), QStringLiteral("sparse"));
+      lList.List->Add(Ref<IHierarchicalObject>(lPlainCompressed));
+      const Ref<ListTest::TListItem> lPlain = lList.Add(QStringLiteral("plain"), 1001);
+      lList.Presenter->SetHighlightFirstLevelNodes(true);
+      lList.Presenter->SetEnableRowColors(true);
+      lList.Show();
+      TListTree* lTree = lList.Presenter->GetView();
+      // Group rows: the plain row, the compressed one and a coloured one get members of
+      // every kind; one member is disabled.
+      for (const Ref<ListTest::TListItem>& lGroupItem :
+           {lPlain, Ref<ListTest::TListItem>(lPlainCompressed), lItems.at(0)}) {
+        const PVirtualNode lGroup = lList.NodeOf(lGroupItem);
+        ASSERT_NE(lGroup, nullptr);
+        for (int i = 0; i < int(std::size(cRowColours)); ++i)
+          lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(lList.Add(QStringLiteral("member"), i)));
+        lTree->AddChild(lGroup, Ref<IMetaDataFormatter>(
+                                    Make<TCompressedListItem>(lList.Root.get(), QStringLiteral("member"), 1000)));
+        lTree->SetExpanded(lGroup, true);
+      }
+      lTree->SetCheckState(lList.NodeOf(lItems.at(1)), csUncheckedDisabled);
+      TListPresenterView lView(Ref<IListPresenterCells>(lList.Presenter));
+      const QAbstractItemModelTester lTester(lView.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+      lView.setPalette(lPalette);
+      const QAbstractItemModel* lModel = lView.model();
+      TOpenCellDelegate lDelegate;
+      int lPairs = 0;
+      int lGroupCells = 0;
+      const auto lCheckRows = [&](const QModelIndex& pParent, const auto& pSelf) -> void {
+        for (int lRow = 0; lRow < lModel->rowCount(pParent); ++lRow)
+          for (int lColumn = 0; lColumn < lModel->columnCount(pParent); ++lColumn) {
+            const QModelIndex lIndex = lModel->index(lRow, lColumn, pParent);
+            const QStyleOptionViewItem lOption = lDelegate.OptionOf(&lView, lIndex, false);
+            const QColor lBackground = lOption.backgroundBrush.style() == Qt::SolidPattern
+                                           ? lOption.backgroundBrush.color()
+                                           : lOption.palette.color(QPalette::Base);
+            const QColor lText = lOption.palette.color(QPalette::Text);
+            const double lRatio = TColorHelper::ContrastRatio(FromQColor(lText), FromQColor(lBackground));
+            EXPECT_GE(lRatio, TColorHelper::cMinTextContrast)
+                << lIndex.siblingAtColumn(0).data().toString().toStdString() << " (row " << lRow << ", column "
+                << lColumn << "): " << lText.name().toStdString() << " on " << lBackground.name().toStdString();
+            ++lPairs;
+            lGroupCells += lOption.font.bold() ? 1 : 0;
+            if (lColumn == 0)
+              pSelf(lIndex, pSelf);
+          }
+      };
+      lCheckRows(QModelIndex(), lCheckRows);
+      EXPECT_GT(lPairs, int(3 * std::size(cRowColours)));
+      EXPECT_GT(lGroupCells, 0) << "the group rows were among them";
     }
   }
 }

@@ -2,10 +2,12 @@
 // presenter fills, adds, removes, sorts, repaints and clears; fills told as one insert;
 // cells, values and styles as the view model gives them.
 #include "tests/ui/ListViewTestSupport.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 #include "ui/Qiv.UI.ImageList.h"
 #include "ui/Qiv.UI.Resources.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -148,7 +150,11 @@ TEST(ListTreeModel, CellsValuesAndStylesComeFromTheViewModel)
     EXPECT_EQ(lFont.isValid() && lFont.value<QFont>().bold(), lCase.Large);
     EXPECT_EQ(lColor.isValid(), lCase.Large);
     if (lCase.Large) {
-      EXPECT_EQ(lColor.value<QColor>(), QColor(0xE0, 0x70, 0x00));
+      // The view model's orange, darkened as far as it must be to read on the list's colour.
+      const QPalette lPalette = QApplication::palette();
+      EXPECT_EQ(lColor.value<QColor>(),
+                ReadableTextColor(lPalette.color(QPalette::Base), QColor(0xE0, 0x70, 0x00), lPalette));
+      EXPECT_GT(lColor.value<QColor>().red(), lColor.value<QColor>().green());
     }
   }
   // Captions are the column set's, the Size column right-aligned as the set says.
