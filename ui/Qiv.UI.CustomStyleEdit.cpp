@@ -32,9 +32,14 @@ bool IsLineBreak(QChar pChar)
 QTextCharFormat FormatOf(const TCustomStyleSettings& pStyle, const QPalette& pPalette)
 {
   QTextCharFormat lFormat;
-  lFormat.setForeground(ResolvedColor(pStyle.FontColor, pPalette));
-  if (pStyle.BackGroundColor != clWindow && pStyle.BackGroundColor != clNone)
-    lFormat.setBackground(ResolvedColor(pStyle.BackGroundColor, pPalette));
+  // The edit is drawn on the list colour (Base) unless the piece has a background of its own;
+  // the piece's colour is made readable on whichever it stands on.
+  const bool lOwnBackground = pStyle.BackGroundColor != clWindow && pStyle.BackGroundColor != clNone;
+  const QColor lBackground =
+      lOwnBackground ? ResolvedColor(pStyle.BackGroundColor, pPalette) : pPalette.color(QPalette::Base);
+  lFormat.setForeground(ReadableTextColor(lBackground, ResolvedColor(pStyle.FontColor, pPalette), pPalette));
+  if (lOwnBackground)
+    lFormat.setBackground(lBackground);
   lFormat.setFontWeight(pStyle.FontStyle.Contains(fsBold) ? QFont::Bold : QFont::Normal);
   lFormat.setFontItalic(pStyle.FontStyle.Contains(fsItalic));
   lFormat.setFontUnderline(pStyle.FontStyle.Contains(fsUnderline));

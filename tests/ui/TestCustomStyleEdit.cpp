@@ -3,8 +3,11 @@
 // change, double clicks on pieces, the line kept single (Enter, pasted line breaks, long
 // pastes), the text hint with and without the focus, the first click's selection, the
 // context menu's event and the accessible name.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "expressions/Qiv.Search.Lexer.h"
 #include "expressions/Qiv.Search.Syntax.Colorizing.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.CustomStyleEdit.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
 
@@ -112,7 +115,13 @@ TEST_F(CustomStyleEditTest, ColoursEachCharacterAsTheQueryColouringSaysForIt)
       SCOPED_TRACE(qPrintable(lPiece.first));
       for (int lIndex = lStart; lIndex < lStart + lPiece.first.size(); ++lIndex) {
         const QTextCharFormat lFormat = FormatAt(*fEdit, lIndex);
-        EXPECT_EQ(lFormat.foreground().color(), ResolvedColor(lPiece.second.FontColor, fEdit->palette())) << lIndex;
+        const QColor lBackground = lFormat.background().style() == Qt::SolidPattern
+                                       ? lFormat.background().color()
+                                       : fEdit->palette().color(QPalette::Base);
+        EXPECT_EQ(
+            lFormat.foreground().color(),
+            ReadableTextColor(lBackground, ResolvedColor(lPiece.second.FontColor, fEdit->palette()), fEdit->palette()))
+            << lIndex;
         EXPECT_EQ(lFormat.fontWeight() == QFont::Bold, lPiece.second.FontStyle.Contains(fsBold)) << lIndex;
         EXPECT_EQ(lFormat.fontItalic(), lPiece.second.FontStyle.Contains(fsItalic)) << lIndex;
       }
@@ -125,6 +134,45 @@ TEST_F(CustomStyleEditTest, ColoursEachCharacterAsTheQueryColouringSaysForIt)
   EXPECT_EQ(FormatAt(*fEdit, 0).foreground().color(), QColor(0, 128, 0));
   EXPECT_EQ(FormatAt(*fEdit, 8).fontWeight(), QFont::Bold);
   EXPECT_NE(FormatAt(*fEdit, 6).foreground().color(), FormatAt(*fEdit, 0).foreground().color());
+}
+
+// The query colouring's pieces (properties, operators, conjunctions, markers, invalid
+// tokens) read on the edit in the light and the dark palette the program applies: at least
+// 4.5:1 against what they are drawn on.
+TEST_F(CustomStyleEditTest, TheQueryColouringReadsInTheLightAndTheDarkPalette)
+{
+  const char* const cQueries[] = {"name:*.log size:>10MB OR ext:tmp", "(name:report AND size:<2GB) OR attrib:h",
+                                  "size:> OR a", "\"a b\" c ", "nosuch:1 AND"};
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    SCOPED_TRACE(lScheme == TColorScheme::Light ? "light" : "dark");
+    const QPalette lPalette = TUIAppearance::Palette(lScheme);
+    const QPalette lFormer = QApplication::palette();
+    QApplication::setPalette(lPalette);
+    InstallPaletteSystemColors(lPalette);
+    fEdit->setPalette(lPalette);
+    fEdit->SetCustomStyleMapping(QueryColouring(*fEdit));
+    int lChecked = 0;
+    for (const char* lQuery : cQueries) {
+      SCOPED_TRACE(lQuery);
+      const QString lText = QString::fromUtf8(lQuery);
+      fEdit->SetText(lText);
+      for (int lIndex = 0; lIndex < lText.size(); ++lIndex) {
+        const QTextCharFormat lFormat = FormatAt(*fEdit, lIndex);
+        const QColor lBackground = lFormat.background().style() == Qt::SolidPattern ? lFormat.background().color()
+                                                                                    : lPalette.color(QPalette::Base);
+        const QColor lForeground = lFormat.foreground().color();
+        EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lForeground), FromQColor(lBackground)),
+                  TColorHelper::cMinTextContrast)
+            << lIndex << ": " << lForeground.name().toStdString() << " on " << lBackground.name().toStdString();
+        ++lChecked;
+      }
+    }
+    EXPECT_GT(lChecked, 0);
+    fEdit->SetCustomStyleMapping({});
+    fEdit->setPalette(QPalette());
+    QApplication::setPalette(lFormer);
+    SetSystemColorResolver(nullptr);
+  }
 }
 
 TEST_F(CustomStyleEditTest, DefaultLookIsTheWindowTextAndFollowsThePalette)
@@ -167,11 +215,11 @@ TEST_F(CustomStyleEditTest, PiecesThatDoNotJoinToTheTextAreCutAtItsEnd)
 {
   fEdit->SetCustomStyleMapping([](const QString& pText) {
     TCustomStyleSettings lRed = TCustomStyleSettings::Create();
-    lRed.FontColor = 0x0000FF;
+    lRed.FontColor = 0x000080; // a red that reads on white as it is
     return TStringColorPairs{{pText + pText, lRed}, {QStringLiteral("more"), lRed}};
   });
   fEdit->SetText(QStringLiteral("abc"));
-  EXPECT_EQ(FormatAt(*fEdit, 2).foreground().color(), QColor(255, 0, 0));
+  EXPECT_EQ(FormatAt(*fEdit, 2).foreground().color(), QColor(128, 0, 0));
   EXPECT_EQ(fEdit->SegmentAt(1), std::make_pair(0, 3));
   EXPECT_EQ(fEdit->SegmentAt(3), std::make_pair(0, 0));
 }
