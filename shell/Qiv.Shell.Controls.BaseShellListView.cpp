@@ -911,8 +911,10 @@ QVariant TQivBaseShellListModel::data(const QModelIndex& pIndex, int pRole) cons
     // colour of the row's own, the colour of its kind, or the list's text colour.
     if (lItem.Cut || (fGhostHidden && !lItem.IsParentFolderItem && lItem.NameBytes.startsWith('.')))
       return QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text);
-    if (lItem.TextColor != clWindowText)
-      return QColor(ResolvedColor(lItem.TextColor, QPalette()));
+    if (lItem.TextColor != clWindowText) {
+      const QPalette lPalette = QGuiApplication::palette();
+      return ReadableTextColor(lPalette.color(QPalette::Base), ResolvedColor(lItem.TextColor, lPalette), lPalette);
+    }
     if (const QColor lKind =
             ShellItemKindColor(fColorEncrypted, lItem.IsEncrypted, fColorCompressed, lItem.IsCompressed);
         lKind.isValid())

@@ -1,6 +1,7 @@
 #include "shell/Qiv.Shell.Controls.ItemColors.h"
 
 #include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -10,8 +11,9 @@ QColor ShellItemKindColor(bool pColorEncrypted, bool pEncrypted, bool pColorComp
   const bool lEncrypted = pColorEncrypted && pEncrypted;
   if (!lEncrypted && !(pColorCompressed && pCompressed))
     return QColor();
-  const bool lDark = TUIAppearance::IsDark(QGuiApplication::palette());
-  if (lEncrypted)
-    return lDark ? QColor(0x40, 0xC0, 0x40) : QColor(0x00, 0x80, 0x00);
-  return lDark ? QColor(0x80, 0x80, 0xFF) : QColor(0x00, 0x00, 0xFF);
+  const QPalette lPalette = QGuiApplication::palette();
+  const bool lDark = TUIAppearance::IsDark(lPalette);
+  const QColor lWanted = lEncrypted ? (lDark ? QColor(0x40, 0xC0, 0x40) : QColor(0x00, 0x80, 0x00))
+                                    : (lDark ? QColor(0x80, 0x80, 0xFF) : QColor(0x00, 0x00, 0xFF));
+  return ReadableTextColor(lPalette.color(QPalette::Base), lWanted, lPalette);
 }

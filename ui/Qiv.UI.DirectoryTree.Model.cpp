@@ -1117,7 +1117,8 @@ QVariant TDirectoryTreeModel::data(const QModelIndex& pIndex, int pRole) const
     // The default text colour is the palette's; only a rule's colour is data.
     if (lStyles.FontColor == clBlack || lStyles.FontColor == clWindowText)
       return QVariant();
-    return ResolvedColor(lStyles.FontColor, fView ? fView->palette() : QApplication::palette());
+    const QPalette lPalette = fView ? fView->palette() : QApplication::palette();
+    return ReadableTextColor(lPalette.color(QPalette::Base), ResolvedColor(lStyles.FontColor, lPalette), lPalette);
   }
   case RawValueRole: {
     const TShellColumnId lColumnId = lColumn == 0 ? Own(vt_Size) : ColumnId(lColumn);
