@@ -4,12 +4,15 @@
 // the name part and its reopening after a refused name; check boxes through a
 // selection list; the parent-folder row first in both directions; Computer with the
 // mounted file systems as rows.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "shell/Qiv.Shell.Controls.DragScroll.h"
+#include "shell/Qiv.Shell.Controls.ItemColors.h"
 #include "shell/Qiv.Shell.Controls.ShellList.h"
 #include "shell/Qiv.Shell.Controls.Volumes.h"
 #include "shell/QivControls.FileList.h"
@@ -18,6 +21,7 @@
 #include "shellnamespace/QivItemIdList.h"
 #include "shellnamespace/ShellLink.h"
 #include "tests/shell/ShellListTestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QAbstractItemModelTester>
 #include <QDeadlineTimer>
@@ -1291,4 +1295,28 @@ TEST(ShellViewDragScroll, ScrollsOneLineAtTheMarginsOnly)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&lSmall));
   EXPECT_TRUE(AutoScrollAtEdges(&lSmall, QPoint(lSmall.viewport()->width() / 2, 5)));
   EXPECT_EQ(lSmall.verticalScrollBar()->value(), 0);
+}
+
+// The kind colours of compressed and encrypted entries read on the list colour of the light
+// and the dark palette (at least 4.5:1), and the two kinds stay apart.
+TEST(ShellItemKindColors, ReadOnTheListColourOfEitherPalette)
+{
+  const QPalette lFormer = QApplication::palette();
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    SCOPED_TRACE(lScheme == TColorScheme::Light ? "light" : "dark");
+    const QPalette lPalette = TUIAppearance::Palette(lScheme);
+    QApplication::setPalette(lPalette);
+    const QColor lCompressed = ShellItemKindColor(false, false, true, true);
+    const QColor lEncrypted = ShellItemKindColor(true, true, false, false);
+    for (const QColor& lColor : {lCompressed, lEncrypted}) {
+      ASSERT_TRUE(lColor.isValid());
+      EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lColor), FromQColor(lPalette.color(QPalette::Base))),
+                TColorHelper::cMinTextContrast)
+          << lColor.name().toStdString();
+    }
+    EXPECT_GT(lCompressed.blue(), lCompressed.green()) << "compressed stays blue";
+    EXPECT_GT(lEncrypted.green(), lEncrypted.blue()) << "encrypted stays green";
+    EXPECT_FALSE(ShellItemKindColor(false, true, false, true).isValid()) << "both switches off";
+  }
+  QApplication::setPalette(lFormer);
 }
