@@ -173,21 +173,29 @@ QPalette TUIAppearance::Palette(TColorScheme pScheme)
   QStyle* lFusion = QStyleFactory::create(QStringLiteral("Fusion"));
   QPalette lPalette = lFusion ? lFusion->standardPalette() : QPalette();
   delete lFusion;
-  if (pScheme == TColorScheme::Light)
+  // The selection, the placeholders and the visited links of both schemes read by 4.5:1 at
+  // least on what they are drawn on (Fusion's own light ones do not: white on its selection
+  // blue is 3.7:1, its placeholder grey 4.0:1 and its visited magenta 3.1:1 on white).
+  const QColor lHighlight(0x24, 0x75, 0xc4);
+  lPalette.setColor(QPalette::Highlight, lHighlight);
+  lPalette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
+  if (pScheme == TColorScheme::Light) {
+    lPalette.setColor(QPalette::PlaceholderText, QColor(0x70, 0x70, 0x70));
+    lPalette.setColor(QPalette::LinkVisited, QColor(0x7b, 0x1f, 0xa2));
     return lPalette;
+  }
 
   const QColor lWindow(0x35, 0x35, 0x35);
   const QColor lBase(0x2a, 0x2a, 0x2a);
   const QColor lText(0xee, 0xee, 0xee);
   const QColor lDisabledText(0x80, 0x80, 0x80);
-  const QColor lHighlight(0x2a, 0x82, 0xda);
   lPalette.setColor(QPalette::Window, lWindow);
   lPalette.setColor(QPalette::WindowText, lText);
   lPalette.setColor(QPalette::Base, lBase);
   lPalette.setColor(QPalette::AlternateBase, QColor(0x42, 0x42, 0x42));
   lPalette.setColor(QPalette::ToolTipBase, lBase);
   lPalette.setColor(QPalette::ToolTipText, lText);
-  lPalette.setColor(QPalette::PlaceholderText, lDisabledText);
+  lPalette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9a));
   lPalette.setColor(QPalette::Text, lText);
   lPalette.setColor(QPalette::Button, lWindow);
   lPalette.setColor(QPalette::ButtonText, lText);
@@ -199,8 +207,6 @@ QPalette TUIAppearance::Palette(TColorScheme pScheme)
   lPalette.setColor(QPalette::Shadow, QColor(0x14, 0x14, 0x14));
   lPalette.setColor(QPalette::Link, QColor(0x5a, 0xa9, 0xf0));
   lPalette.setColor(QPalette::LinkVisited, QColor(0xb0, 0x8c, 0xf0));
-  lPalette.setColor(QPalette::Highlight, lHighlight);
-  lPalette.setColor(QPalette::HighlightedText, QColor(0xff, 0xff, 0xff));
   for (const QPalette::ColorRole lRole : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
     lPalette.setColor(QPalette::Disabled, lRole, lDisabledText);
   lPalette.setColor(QPalette::Disabled, QPalette::Highlight, QColor(0x50, 0x50, 0x50));

@@ -3,6 +3,8 @@
 // the setting changes, also on another thread. The desktop's answer comes from a source the
 // tests give (no session bus is asked): its changes switch the look live under Auto. The
 // switch "UIStyle" holds from the start until the setting's style changes.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/support/TestSupport.h"
 #include "ui/Qiv.UI.Appearance.Settings.h"
@@ -245,4 +247,46 @@ TEST(UIStyleTest, ToolBarExtensionArrowShowsOnBothPalettes)
     EXPECT_GT(lContrast, 100);
   }
   TUIAppearance::Apply(WidgetApplication(), TColorScheme::Light);
+}
+
+// Every text colour of both shipped palettes reads on the colour it is drawn on, by 4.5:1
+// at least, the selection's text on the selection too. (A disabled control's text is meant
+// to fade, and is left out.) A placeholder's colour may be translucent: it is weighed as
+// drawn over the base.
+TEST(UIStyleTest, EveryTextColourOfBothPalettesReadsOnItsBackground)
+{
+  struct TPair
+  {
+    QPalette::ColorRole Text;
+    QPalette::ColorRole Background;
+    const char* Name;
+  };
+  const TPair cPairs[] = {
+      {QPalette::Text, QPalette::Base, "Text on Base"},
+      {QPalette::Text, QPalette::AlternateBase, "Text on AlternateBase"},
+      {QPalette::WindowText, QPalette::Window, "WindowText on Window"},
+      {QPalette::ButtonText, QPalette::Button, "ButtonText on Button"},
+      {QPalette::HighlightedText, QPalette::Highlight, "HighlightedText on Highlight"},
+      {QPalette::ToolTipText, QPalette::ToolTipBase, "ToolTipText on ToolTipBase"},
+      {QPalette::Link, QPalette::Base, "Link on Base"},
+      {QPalette::LinkVisited, QPalette::Base, "LinkVisited on Base"},
+      {QPalette::PlaceholderText, QPalette::Base, "PlaceholderText on Base"},
+  };
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    const QPalette lPalette = TUIAppearance::Palette(lScheme);
+    for (const QPalette::ColorGroup lGroup : {QPalette::Active, QPalette::Inactive})
+      for (const TPair& lPair : cPairs) {
+        const QColor lBackground = lPalette.color(lGroup, lPair.Background);
+        const QColor lText = lPalette.color(lGroup, lPair.Text);
+        const double lAlpha = lText.alphaF();
+        const QColor lDrawn = QColor::fromRgbF(lText.redF() * lAlpha + lBackground.redF() * (1 - lAlpha),
+                                               lText.greenF() * lAlpha + lBackground.greenF() * (1 - lAlpha),
+                                               lText.blueF() * lAlpha + lBackground.blueF() * (1 - lAlpha));
+        EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lDrawn), FromQColor(lBackground)),
+                  TColorHelper::cMinTextContrast)
+            << (lScheme == TColorScheme::Dark ? "dark " : "light ")
+            << (lGroup == QPalette::Active ? "active " : "inactive ") << lPair.Name << ": "
+            << lDrawn.name().toStdString() << " on " << lBackground.name().toStdString();
+      }
+  }
 }
