@@ -10,22 +10,25 @@ namespace {
 
 int RegularFileError(const struct stat& pStat)
 {
+  if (S_ISLNK(pStat.st_mode))
+    return ELOOP;
   return S_ISDIR(pStat.st_mode) ? EISDIR : EOPNOTSUPP;
 }
 
 } // namespace
 
-int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat)
+int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat, bool pFollowLink)
 {
   struct stat lStat;
-  if (::fstatat(pDir, pName, &lStat, 0) != 0)
+  if (::fstatat(pDir, pName, &lStat, pFollowLink ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
     return -1;
   if (!S_ISREG(lStat.st_mode)) {
     errno = RegularFileError(lStat);
     return -1;
   }
-  // Non-blocking, so that a FIFO put in place meanwhile cannot hold the open.
-  const int lFile = ::openat(pDir, pName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // Non-blocking, so that a FIFO put in place meanwhile cannot hold the open; a link put in
+  // place meanwhile is refused by the open itself.
+  const int lFile = ::openat(pDir, pName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (pFollowLink ? 0 : O_NOFOLLOW));
   if (lFile < 0)
     return -1;
   int lError = 0;

@@ -18,8 +18,9 @@
 // opened descriptor again, so a file swapped in between is caught. The descriptor is
 // blocking, close-on-exec. Returns it, or -1 with errno set: EISDIR for a folder,
 // EOPNOTSUPP for a FIFO, socket or device, else the system's. pStat, when given, receives
-// the opened file's status.
-int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr);
+// the opened file's status. With pFollowLink false a final symbolic link is not followed:
+// it is refused with ELOOP, as the link it is, and never opened.
+int OpenRegularFileAt(int pDir, const char* pName, struct stat* pStat = nullptr, bool pFollowLink = true);
 
 // Opens the folder pRelative ("a/b/c", no leading or trailing slash; empty for pTop
 // itself) below the folder descriptor pTop one name at a time, following a symbolic link

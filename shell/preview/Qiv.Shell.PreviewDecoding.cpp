@@ -29,11 +29,12 @@ constexpr qint64 cMimeSniffBytes = 4096;
 // Larger files are not taken for text at all.
 constexpr qint64 cMaxTextFileSize = 419430400;
 
-// The file at pPath opened read-only when it is a regular file (see OpenRegularFileAt).
+// The file at pPath opened read-only when it is a regular file (see OpenRegularFileAt). A
+// link is previewed as the link it is: its target is never read.
 int OpenForPreview(const QString& pPath, struct stat* pStat = nullptr)
 {
   const QByteArray lName = EncodeFileName(pPath);
-  return OpenRegularFileAt(AT_FDCWD, lName.constData(), pStat);
+  return OpenRegularFileAt(AT_FDCWD, lName.constData(), pStat, false);
 }
 
 // Up to pLimit bytes from the start of pFile.

@@ -279,6 +279,44 @@ TEST_F(FileSystemTest, ListFolderAnswersTheErrno)
   EXPECT_EQ(ListFolderAt(-1, [](int, const char*, unsigned char) { return true; }), EBADF);
 }
 
+// Only regular files open; without following, a final link is refused as the link it is
+// (its target never opened), where following opens a link to a file as that file.
+TEST_F(FileSystemTest, OpenRegularFileAtFollowsAFinalLinkOnlyWhenAsked)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool Follow;
+    int Error; // 0: opened
+  };
+  const TCase lCases[] = {
+      {"file", false, 0},
+      {"file", true, 0},
+      {"link-to-file", true, 0},
+      {"link-to-file", false, ELOOP},
+      {"link-to-folder", false, ELOOP},
+      {"link-to-folder", true, EISDIR},
+      {"dangling", false, ELOOP},
+      {"dangling", true, ENOENT},
+      {"fifo", false, EOPNOTSUPP},
+      {"folder", false, EISDIR},
+  };
+  for (const TCase& lCase : lCases) {
+    struct stat lStat
+    {
+    };
+    errno = 0;
+    const int lFile = OpenRegularFileAt(AT_FDCWD, EncodeFileName(Path(lCase.Name)).constData(), &lStat, lCase.Follow);
+    const int lError = lFile < 0 ? errno : 0;
+    EXPECT_EQ(lError, lCase.Error) << lCase.Name << (lCase.Follow ? " followed" : " not followed");
+    if (lFile >= 0) {
+      EXPECT_TRUE(S_ISREG(lStat.st_mode)) << lCase.Name;
+      EXPECT_EQ(lStat.st_size, 5) << lCase.Name;
+      ::close(lFile);
+    }
+  }
+}
+
 // Kernel files report no size, and a sysctl answers only the read at offset 0: a whole-file
 // read must still give the text that one sequential read of the file gives.
 TEST(ReadRegularFile, ReadsKernelFilesThatReportNoSize)
