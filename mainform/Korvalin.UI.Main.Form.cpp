@@ -709,7 +709,7 @@ void TMainForm::CreateActions()
               ShowPreviewPane();
               Ref<IElementPresenter> lPreview;
               if (fCore->PresenterManager() && fCore->PresenterManager()->TryGetPresenter(PresenterIDPreview, lPreview))
-                lPreview->Update(pSender->isChecked() ? CurrentNode() : nullptr, ualFull);
+                lPreview->Update(pSender->isChecked() ? FirstSelectedDetailsElement() : nullptr, ualFull);
             })
       ->setCheckable(true);
 
@@ -1587,6 +1587,15 @@ void TMainForm::ShowPreviewPane()
   fPreviewPanel->setVisible(lShow);
   if (lShow && fPreviewPanel->PanelWidth() < 30)
     fPreviewPanel->SetPanelWidth(30);
+}
+
+Ref<IHierarchicalElement> TMainForm::FirstSelectedDetailsElement() const
+{
+  const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(Presenter(PresenterIDDetailsList));
+  if (!lDetails || lDetails->GetSelectedCount() == 0)
+    return nullptr;
+  const THierarchicalObjects lSelected = lDetails->GetSelectedObjects();
+  return lSelected.isEmpty() ? nullptr : Supports<IHierarchicalElement>(lSelected.first());
 }
 
 void TMainForm::UpdateOverviewPanelVisibility()

@@ -245,6 +245,8 @@ private:
   void ShowCard(TCard pCard);
   void ShowChartActionExecute(QAction* pSender);
   void ShowPreviewPane();
+  // The first selected row of the Details list (a duplicate group's first member), or nil.
+  Ref<IHierarchicalElement> FirstSelectedDetailsElement() const;
   void ApplyDriveListVisibility();
   void ConfigurePersistedProperties();
   // The stored placement, or cScreenShare of the work area centred; always inside the
