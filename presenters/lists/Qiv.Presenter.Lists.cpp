@@ -220,6 +220,12 @@ void TQivBaseListPresenter<T>::Dispose()
     return;
   TInherited::Dispose();
   CancelSortWork();
+  {
+    std::lock_guard lGuard(fWorkLock);
+    if (fUpdatePreviewWorkItem)
+      fUpdatePreviewWorkItem->Terminate();
+    fUpdatePreviewWorkItem = nullptr;
+  }
   if (fObservers)
     fObservers->Dispose();
   if (const Ref<IDisposable> lMapper = Supports<IDisposable>(fModelViewMapper))
@@ -447,6 +453,59 @@ void TQivBaseListPresenter<T>::SelectionChanged()
   fSelectionCache.clear();
   fSelectionAge.fetch_add(1, std::memory_order_acq_rel);
   fObservers->Notify(Ref<ISelectable<IBasicSizeData>>(this), tvoChanged);
+  UpdatePreview();
+}
+
+template <class T>
+void TQivBaseListPresenter<T>::UpdatePreview()
+{
+  {
+    std::lock_guard lGuard(fWorkLock);
+    if (fUpdatePreviewWorkItem)
+      fUpdatePreviewWorkItem->Terminate();
+    fUpdatePreviewWorkItem = nullptr;
+  }
+  const Ref<IPresenterManager<T>> lManager = this->GetPresenterManager();
+  Ref<IPresenter<T>> lPreview;
+  if (fDisposed || !fView || !lManager || !lManager->TryGetPresenter(PresenterIDPreview, lPreview) || !lPreview)
+    return;
+  Ref<T> lElement;
+  if (const PVirtualNode lNode = fView->GetFirstSelected()) {
+    Ref<IInterface> lData(lNode->Data.get());
+    if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lData)) {
+      const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lMembers = lGroup->GetChildList();
+      const QList<Ref<IHierarchicalObject>> lFirst = lMembers ? lMembers->ToArray() : QList<Ref<IHierarchicalObject>>();
+      lData = lFirst.isEmpty() ? nullptr : Ref<IInterface>(lFirst.first().get());
+    } else if (!Supports<T>(lData)) {
+      return;
+    }
+    lElement = Supports<T>(lData);
+  }
+  const Ref<IWorkItem> lItem = Make<TDelayedProcedure>(
+      [lPreview, lElement] {
+        // A preview presenter that went takes nothing; a node on its way out, or one of a
+        // scan that was stopped, is not previewed.
+        if (const Ref<ICancellationIndicator> lGone = Supports<ICancellationIndicator>(lPreview))
+          if (lGone->IsCancellationRequested())
+            return;
+        Ref<T> lShown = lElement;
+        if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lElement)) {
+          const Ref<IHierarchicalElement> lNode = Supports<IHierarchicalElement>(lObject);
+          const Ref<IHierarchicalRoot> lRoot = lObject->GetRoot();
+          if ((lNode && lNode->GetFolderState().Contains(fsRemoving)) ||
+              (lRoot && (lRoot->GetState() & RootStateStopped)))
+            lShown = nullptr;
+        }
+        lPreview->Update(lShown, ualFull);
+      },
+      500, false, Ref<ICancellationIndicator>(this));
+  {
+    std::lock_guard lGuard(fWorkLock);
+    if (fDisposed)
+      return;
+    fUpdatePreviewWorkItem = lItem;
+  }
+  TWorkerPool::GlobalInstance()->AddWorkItem(lItem, TPriority::Highest);
 }
 
 // ---- columns -------------------------------------------------------------------------------

@@ -112,6 +112,10 @@ public:
   virtual void ItemChanged(const Ref<IMetaDataFormatter>& pItem);
   // Runs the delayed passes now when they are due (tests, a run without event loop).
   void SelectionChanged();
+  // Hands the first selected row (a duplicate group's first member) to the preview
+  // presenter of the presenter manager, 500 ms after the last change of the selection; a
+  // newer selection drops the pending hand-over. Nothing without a preview presenter.
+  void UpdatePreview();
 
   // ---- cells (a window's model and view read them)
   // The view model's text with the current object (vt_Name shown as vt_Title); without a
@@ -247,6 +251,7 @@ private:
   std::atomic<int64_t> fSelectionAge{0};
   std::mutex fWorkLock; // guards the work items and the update queue reference
   Ref<IWorkItem> fResortWorkItem;
+  Ref<IWorkItem> fUpdatePreviewWorkItem;
   std::atomic<bool> fWaitForResort{false};
   Ref<TBasicWorkItem> fSortPreparationWorkItem;
   TShellColumnId fSortPreparationColumn;
