@@ -1,5 +1,6 @@
 #include "model/Korvalin.ScanErrors.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "platform/Platform.Errors.h"
 
@@ -23,4 +24,16 @@ QList<Ref<IHierarchicalObject>> ItemsLeftUnread(const Ref<IEnumerable<Ref<IHiera
     if (const Ref<IHierarchicalObject> lItem = lErrors->GetCurrent(); LeavesTheScanIncomplete(lItem))
       lItems.append(lItem);
   return lItems;
+}
+
+QString NotScannedText(bool pPartly)
+{
+  return pPartly ? ResStr("Not scanned in full: the scan was stopped while this folder was read.")
+                 : ResStr("Not scanned: the scan was stopped before this folder was read.");
+}
+
+bool IsNotScannedFolder(IHierarchicalObject& pItem)
+{
+  return pItem.GetHierarchicalObjectType() == htFolder && pItem.GetPlainValue(Own(vt_ErrorCode)) == ERROR_CANCELLED &&
+         pItem.GetPlainValue(Own(vt_Files)) == 0 && pItem.GetPlainValue(Own(vt_Folders)) == 0;
 }

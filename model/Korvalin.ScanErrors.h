@@ -5,6 +5,7 @@
 #include "model/Qiv.Enumerators.Interfaces.h"
 
 #include <QList>
+#include <QString>
 
 // A source found damaged (ERROR_FILE_CORRUPT: a volume's file table, a snapshot) and every
 // folder with an error (access denied, a lost or silent connection, entries of its listing
@@ -13,3 +14,12 @@ bool LeavesTheScanIncomplete(const Ref<IHierarchicalObject>& pItem);
 
 // The items of pErrors that left the scan incomplete, in their order; empty for nil.
 QList<Ref<IHierarchicalObject>> ItemsLeftUnread(const Ref<IEnumerable<Ref<IHierarchicalObject>>>& pErrors);
+
+// The error a stopped scan leaves on a folder it did not read (code ERROR_CANCELLED):
+// pPartly, the walk of the folder ended before the end of its listing; otherwise the
+// folder was never listed.
+QString NotScannedText(bool pPartly);
+
+// Whether pItem is a folder that a stopped scan never listed: nothing of it was counted,
+// and its figures say "Not scanned" instead of zeros.
+bool IsNotScannedFolder(IHierarchicalObject& pItem);

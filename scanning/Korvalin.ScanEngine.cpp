@@ -4,7 +4,9 @@
 #include "core/base/Qiv.LeftOutEntries.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Debug.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.SizeData.h"
+#include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 
@@ -13,11 +15,13 @@
 #include <thread>
 #include <vector>
 
-// What the jobs of one engine share: where they read the CPU use.
+// What the jobs of one engine share: where they read the CPU use, and whether the engine
+// was stopped (Dispose), which makes the folders its jobs leave unread not scanned.
 struct TScanEngine::TRules
 {
   std::function<int()> CpuUsage;
   bool Uncapped = false;
+  mutable std::atomic<bool> Stopped{false};
 };
 
 namespace {
@@ -137,9 +141,17 @@ public:
 
   ~TScanJob() override
   {
-    // A job dropped unrun (a disposed pool) does not leave its folder "scanning".
-    if (fFromFolder)
-      fFromFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
+    // A job dropped unrun (a disposed pool) does not leave its folder "scanning"; a stopped
+    // scan never read it.
+    if (!fFromFolder)
+      return;
+    try {
+      MarkNotScanned(fFromFolder, false);
+    } catch (const std::exception& lError) {
+      TDebug::LogException(QStringLiteral("TScanJob: marking a folder as not scanned failed"), &lError);
+    } catch (...) {
+    }
+    fFromFolder->ChangeFolderStatesInterlocked({}, {fsScanning});
   }
 
   void DoWork() override
@@ -159,8 +171,10 @@ public:
     } lRelease{*this};
     // Ends before lRelease lets the job's folder go, on every way out.
     TFolderScanMark lMark(fFromFolder);
-    if (IsCancelled(fFromFolder))
+    if (IsCancelled(fFromFolder)) {
+      MarkNotScanned(fFromFolder, false);
       return;
+    }
     const Ref<IFolderData> lFolder = fFromFolder;
     if (TEnumeratorCapabilities::FromBits(
             uint32_t(fEnumerator->GetPlainValue(EnumeratorCapabilitiesColumn) & 0xFFFFFFFF))
@@ -202,6 +216,22 @@ private:
     return lRoot && (lRoot->GetState() & RootStateStopped) != 0;
   }
 
+  // A folder that a stopped scan left unread (pPartly: its walk ended before the end of its
+  // listing) gets the not-scanned error: it is marked and counted as a folder the scan
+  // could not read. Nothing for a scan that ended otherwise (a replaced engine, a folder
+  // being removed, a closed root): no one reads that tree any more.
+  void MarkNotScanned(const Ref<IFolderData>& pFolder, bool pPartly) const
+  {
+    if (!pFolder || !fRules || !fRules->Stopped.load(std::memory_order_acquire))
+      return;
+    if (pFolder->GetFolderState().Contains(fsRemoving))
+      return;
+    const Ref<IKorvalinRoot> lRoot = pFolder->GetScanRoot();
+    if (!lRoot || (lRoot->GetState() & rsDisposed) != 0)
+      return;
+    StoreError(pFolder, ERROR_CANCELLED, NotScannedText(pPartly));
+  }
+
   // Stores a failure on the folder it concerns: the Windows code (above 1 only) and the
   // message.
   static void StoreError(const Ref<IFolderData>& pFolder, uint32_t pCode, const QString& pMessage)
@@ -240,6 +270,7 @@ private:
           if (lItem->IsFolder()) {
             if (IsCancelled(pFolder, lRoot)) {
               lLevel->DropKeptFiles();
+              MarkNotScanned(pFolder, true);
               break;
             }
             SubFolder(pFolder, pEnumerator, lRoot);
@@ -351,6 +382,7 @@ private:
           TPriority::Normal);
     } catch (const EInvalidOperation&) {
       // The pool is going: the child is not walked; its job would have been dropped too.
+      MarkNotScanned(lChild, false);
       lChild->ChangeFolderStatesInterlocked({}, {fsScanning});
     }
   }
@@ -403,7 +435,7 @@ TScanEngine::TScanEngine(int pMaxRunningThreads, const Ref<IHierarchicalEnumerat
 
 TScanEngine::~TScanEngine()
 {
-  Dispose();
+  EndPool();
 }
 
 void TScanEngine::QueueJob(const Ref<IFolderData>& pFromFolder, const Ref<IHierarchicalEnumerator>& pEnumerator,
@@ -418,6 +450,14 @@ void TScanEngine::QueueJob(const Ref<IFolderData>& pFromFolder, const Ref<IHiera
 }
 
 void TScanEngine::Dispose()
+{
+  // A stop: what the jobs leave unread is not scanned. An engine that is only let go (its
+  // root scans anew) ends without it.
+  fRules->Stopped.store(true, std::memory_order_release);
+  EndPool();
+}
+
+void TScanEngine::EndPool()
 {
   Ref<TWorkerThreadPoolRefCounted> lPool;
   {

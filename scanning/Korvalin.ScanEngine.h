@@ -57,7 +57,10 @@ public:
   // ---- IScanEngine
   void QueueJob(const Ref<IFolderData>& pFromFolder, const Ref<IHierarchicalEnumerator>& pEnumerator,
                 const Ref<IScanConfiguration>& pRoot, bool pFolderDateBasedOnFilesOnly) override;
-  // Stops the pool: queued jobs are dropped, running ones asked to end. Again: nothing.
+  // Stops the scan: queued jobs are dropped, running ones asked to end, and every folder
+  // left unread so (never listed, or listed in part) gets the not-scanned error of
+  // NotScannedText (ERROR_CANCELLED). Again: nothing. Releasing the engine ends its pool
+  // without marking anything.
   void Dispose() override;
 
   // ---- IHasDebugInfo: "Threads: {0} of max {1}", or "No worker threadpool active".
@@ -94,6 +97,9 @@ public:
   struct TRules;
 
 private:
+  // Ends the pool (Dispose without the marks).
+  void EndPool();
+
   mutable TSlimReaderWriterLock fLock; // guards fPool (Dispose may meet any other call)
   Ref<TWorkerThreadPoolRefCounted> fPool;
   // The pool until the engine goes, also after Dispose: its last reference is then let go

@@ -1,7 +1,9 @@
 // Scans on the engine's pool: a generated tree with hostile names against find, the
 // statistics against an independent count, failures stored on their folders, pause,
 // resume and cancellation.
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.ModelSettings.h"
+#include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/scanning/TestScanEngineSupport.h"
 #include "tests/support/ThreadStacks.h"
@@ -791,6 +793,89 @@ TEST(ScanEngineCancel, AStoppedRootEndsTheRunningWalkAtItsNextFolder)
   lFolder->Remove(false);
 }
 
+namespace {
+
+// A test root whose error reports can be waited for.
+class TReportingRoot : public TEngineTestRoot
+{
+public:
+  void ReportError(const Ref<IHierarchicalObject>& pItem) override
+  {
+    TEngineTestRoot::ReportError(pItem);
+    std::lock_guard lGuard(fLock);
+    fChanged.notify_all();
+  }
+  bool WaitForErrors(qsizetype pCount)
+  {
+    std::unique_lock lGuard(fLock);
+    return fChanged.wait_for(lGuard, std::chrono::seconds(60), [&] { return Errors().size() >= pCount; });
+  }
+
+private:
+  std::mutex fLock;
+  std::condition_variable fChanged;
+};
+
+} // namespace
+
+// A stop (the engine disposed while a walk is held) marks what it left unread: the queued
+// folders that were never listed and the held folder whose listing it broke off carry the
+// not-scanned error and are reported to the root; the root's level, read in full, and the
+// folders below the unread ones (never made) carry nothing.
+TEST(ScanEngineCancel, AStopMarksEveryFolderItLeftUnreadAsNotScanned)
+{
+  auto lTree = std::make_shared<TFakeFolder>();
+  auto lSlow = lTree->Add(QStringLiteral("a-slow"));
+  lSlow->Gate = std::make_shared<TFakeGate>();
+  lSlow->Add(QStringLiteral("below"))->Files = {{QStringLiteral("x"), 1}};
+  lSlow->Files = {{QStringLiteral("s"), 5}};
+  const QStringList lQueuedNames{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+  for (const QString& lName : lQueuedNames) {
+    auto lQueued = lTree->Add(lName);
+    lQueued->Files = {{QStringLiteral("y"), 2}};
+    lQueued->Add(QStringLiteral("deeper"))->Files = {{QStringLiteral("z"), 3}};
+  }
+  lTree->Files = {{QStringLiteral("t"), 7}};
+  const Ref<TReportingRoot> lRoot = Make<TReportingRoot>();
+  const Ref<TFolderData> lFolder = MakeScanRootFolder(lRoot.get(), QStringLiteral("fake"));
+  TScanEnd lEnd;
+  // One thread: the root's level queues a job per sub-folder; "a-slow" holds the thread.
+  const Ref<TScanEngine> lEngine = StartFakeScan(lRoot.get(), lFolder, lTree, 1, lEnd);
+  ASSERT_TRUE(lSlow->Gate->WaitEntered());
+  std::thread lStopper([lEngine] { lEngine->Dispose(); });
+  // The queued jobs are dropped after the running one was told to end.
+  const bool lDropped = lRoot->WaitForErrors(lQueuedNames.size());
+  lSlow->Gate->OpenGate();
+  lStopper.join();
+  ASSERT_TRUE(lDropped);
+  ASSERT_TRUE(lEnd.Wait(std::chrono::seconds(60)));
+
+  struct TExpected
+  {
+    QString Name;
+    QString Error;
+  };
+  QList<TExpected> lExpected{{QStringLiteral("a-slow"), NotScannedText(true)}};
+  for (const QString& lName : lQueuedNames)
+    lExpected.append({lName, NotScannedText(false)});
+  for (const TExpected& lCase : lExpected) {
+    SCOPED_TRACE(lCase.Name.toStdString());
+    const Ref<IFolderData> lNode = ChildNamed(lFolder, lCase.Name);
+    ASSERT_TRUE(lNode);
+    EXPECT_EQ(lNode->GetPlainValue(Own(vt_ErrorCode)), ERROR_CANCELLED);
+    EXPECT_EQ(lNode->GetFormattedString(Own(vt_Error)), lCase.Error);
+    EXPECT_TRUE(LeavesTheScanIncomplete(Ref<IHierarchicalObject>(lNode)));
+    // Nothing of it was counted: it shows as not scanned rather than as empty.
+    EXPECT_TRUE(IsNotScannedFolder(*lNode));
+    EXPECT_FALSE(lNode->GetFolderState().Contains(fsScanning));
+  }
+  EXPECT_EQ(lRoot->Errors().size(), lExpected.size());
+  EXPECT_TRUE(lFolder->GetFormattedString(Own(vt_Error)).isEmpty());
+  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 7);
+  EXPECT_FALSE(IsNotScannedFolder(*lFolder));
+  lFolder->Remove(false);
+}
+
 // However a queued job ends (its root stopped before it ran, or raising before its walk),
 // its folder leaves "scanning": a removal of the tree, which waits for the folders' scans,
 // then ends. With the fault the removal waits for good; the test then takes the marks off
@@ -842,6 +927,10 @@ TEST(ScanEngineCancel, EveryQueuedFolderLeavesScanningHoweverItsJobEnds)
       lQueuedNodes.append(lNode);
     }
     EXPECT_FALSE(lFolder->GetFolderState().Contains(fsScanning));
+    // A root closed under a running engine is not a stop of the engine: nothing is marked
+    // as not scanned.
+    if (lCase.StopRoot)
+      EXPECT_TRUE(lRoot->Errors().isEmpty());
     // The walk that ran before stays counted: only "a-slow" was read.
     EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 5);
     lEngine->Dispose();
