@@ -26,6 +26,11 @@ QList<Ref<IHierarchicalObject>> ItemsLeftUnread(const Ref<IEnumerable<Ref<IHiera
   return lItems;
 }
 
+QString NotScannedCellText()
+{
+  return ResStr("Not scanned");
+}
+
 QString NotScannedText(bool pPartly)
 {
   return pPartly ? ResStr("Not scanned in full: the scan was stopped while this folder was read.")
@@ -34,6 +39,17 @@ QString NotScannedText(bool pPartly)
 
 bool IsNotScannedFolder(IHierarchicalObject& pItem)
 {
-  return pItem.GetHierarchicalObjectType() == htFolder && pItem.GetPlainValue(Own(vt_ErrorCode)) == ERROR_CANCELLED &&
-         pItem.GetPlainValue(Own(vt_Files)) == 0 && pItem.GetPlainValue(Own(vt_Folders)) == 0;
+  // The counts first: they are fields, the error code a look-up.
+  return pItem.GetHierarchicalObjectType() == htFolder && pItem.GetPlainValue(Own(vt_Files)) == 0 &&
+         pItem.GetPlainValue(Own(vt_Folders)) == 0 && pItem.GetPlainValue(Own(vt_ErrorCode)) == ERROR_CANCELLED;
+}
+
+bool IsStoppedScan(TRootStates pState) noexcept
+{
+  return (pState & rsTerminated) != 0 && (pState & (rsInitializing | rsScanning | rsDisposed)) == 0;
+}
+
+QString StoppedScanText()
+{
+  return ResStr("Scan stopped");
 }

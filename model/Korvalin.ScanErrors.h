@@ -21,5 +21,15 @@ QList<Ref<IHierarchicalObject>> ItemsLeftUnread(const Ref<IEnumerable<Ref<IHiera
 QString NotScannedText(bool pPartly);
 
 // Whether pItem is a folder that a stopped scan never listed: nothing of it was counted,
-// and its figures say "Not scanned" instead of zeros.
+// and its figures say NotScannedCellText instead of zeros.
 bool IsNotScannedFolder(IHierarchicalObject& pItem);
+
+// What the size and count cells of such a folder show: "Not scanned".
+QString NotScannedCellText();
+
+// Whether a root of state pState holds a scan that was stopped before its end: its tree is
+// incomplete (not while a scan runs again, nor for a closed root).
+bool IsStoppedScan(TRootStates pState) noexcept;
+
+// What the title of a stopped scan's tree says of it: "Scan stopped".
+QString StoppedScanText();

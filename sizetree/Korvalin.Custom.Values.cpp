@@ -11,6 +11,7 @@
 #include "core/time/Qiv.FileTime.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Korvalin.Interfaces.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.ModelSettings.h"
@@ -352,6 +353,8 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
     const int64_t lValue = pNode.GetPlainValue(pColumn);
     if (lValue == NoPlainValue)
       return {};
+    if (lValue == 0 && IsNotScannedFolder(pNode))
+      return NotScannedCellText();
     if (!TMetaDataHelper::IsViewType(lSettings->DefaultViewTypeForPercent, vt_Files))
       return lSettings->SizeFormat.Format(lValue);
     const QString lFiles = ResStr("Files");
@@ -364,6 +367,9 @@ QString TNodeValues::FormattedString(TBaseHierarchicalElement& pNode, const TShe
     return VarToColumnText(pNode.CachedValue(pColumn, lLive), pColumn);
   const TViewType lViewType = TMetaDataHelper::AsViewType(pColumn);
   if (TMetaDataHelper::IsInViewTypes(pColumn, cSizeTextColumns)) {
+    // A folder a stopped scan never listed has no figures rather than zeros.
+    if (pNode.GetPlainValue(pColumn) == 0 && IsNotScannedFolder(pNode))
+      return NotScannedCellText();
     QString lText;
     TMetaDataHelper::FormatValue(pColumn, lText, &pNode, lSettings->SizeFormat);
     return lText;

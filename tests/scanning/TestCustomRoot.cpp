@@ -9,6 +9,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.MetaData.Cache.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
@@ -492,6 +493,53 @@ TEST_F(CustomRootScan, AStoppedScanFinishesWithoutACountForTheNextEstimate)
   ASSERT_TRUE(lRoot->ScanAndWait());
   EXPECT_FALSE(lRoot->HasState(rsTerminated));
   EXPECT_EQ(lRoot->GetRootFolder()->GetPlainValue(Own(vt_Files)), lFind.Files);
+  lRoot->Dispose();
+}
+
+// A folder that a stopped scan never listed carries the not-scanned error and shows "Not
+// scanned" in its size and count cells (the Details list and the reports read them), not
+// the zeros of an empty folder; it counts among the folders that left the scan incomplete.
+// A folder listed in part keeps its figures.
+TEST_F(CustomRootScan, AFolderAStoppedScanNeverListedIsNotScannedInItsCells)
+{
+  const QString lPath = sTree->Scratch() + QStringLiteral("/stopped");
+  for (const char* lName : {"", "/never", "/empty", "/part"})
+    ASSERT_EQ(::mkdir(EncodeFileName(lPath + QString::fromLatin1(lName)).constData(), 0755), 0);
+  QFile lFile(lPath + QStringLiteral("/part/a.txt"));
+  ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  ASSERT_EQ(lFile.write("12345"), 5);
+  lFile.close();
+  const Ref<TScanRoot> lRoot = TScanRoot::Create(lPath);
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  struct TCase
+  {
+    const char* Name;
+    bool Marked;
+    bool NotScanned;
+  };
+  const TCase lCases[] = {{"never", true, true}, {"empty", false, false}, {"part", true, false}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<IHierarchicalElement> lFolder = lTop->GetSubFolder(QString::fromLatin1(lCase.Name), false, {htFolder});
+    ASSERT_TRUE(lFolder);
+    if (lCase.Marked) {
+      const Ref<IViewTypeSetter> lSetter = Supports<IViewTypeSetter>(lFolder);
+      ASSERT_TRUE(lSetter);
+      lSetter->SetValue(Own(vt_ErrorCode), QVariant(int32_t(ERROR_CANCELLED)));
+      lSetter->SetValue(Own(vt_Error), NotScannedText(!lCase.NotScanned));
+    }
+    for (const TViewType lColumn : {vt_Size, vt_Allocated, vt_Files, vt_Folders}) {
+      const QString lText = lFolder->GetFormattedString(Own(lColumn));
+      if (lCase.NotScanned)
+        EXPECT_EQ(lText, QStringLiteral("Not scanned")) << lColumn;
+      else
+        EXPECT_NE(lText, QStringLiteral("Not scanned")) << lColumn;
+    }
+    EXPECT_EQ(LeavesTheScanIncomplete(Ref<IHierarchicalObject>(lFolder)), lCase.Marked);
+  }
+  EXPECT_EQ(ItemsLeftUnread(lRoot->GetErrors()).size(), 2);
+  EXPECT_NE(lTop->GetFormattedString(Own(vt_Size)), QStringLiteral("Not scanned"));
   lRoot->Dispose();
 }
 
