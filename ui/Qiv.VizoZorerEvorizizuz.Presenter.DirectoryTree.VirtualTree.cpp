@@ -118,7 +118,7 @@ void TDirectoryTreePresenterVirtualTree::Dispose()
 
 QString TDirectoryTreePresenterVirtualTree::NodeText(const Ref<IHierarchicalElement>& pElement)
 {
-  const QString lTitle = pElement->GetFormattedString(Own(vt_Title));
+  const QString lTitle = NodeTitle(pElement);
   const QString lValue = FormatDisplayedValue(pElement);
   const int lPad = GetSplitPosition(pElement, fModel.get()) - fModel->TextWidth(lValue);
   const int lBlanks = SpaceWidth() > 0 ? int(std::lround(double(lPad) / SpaceWidth())) : 0;

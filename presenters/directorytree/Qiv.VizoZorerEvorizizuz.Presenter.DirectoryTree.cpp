@@ -6,6 +6,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
@@ -73,11 +74,24 @@ void TDirectoryTreeBasePresenter::AfterConstruction()
   }
 }
 
+QString TDirectoryTreeBasePresenter::NodeTitle(const Ref<IHierarchicalElement>& pElement)
+{
+  QString lTitle = pElement->GetFormattedString(Own(vt_Title));
+  if (!pElement->GetFolderState().Contains(fsIsRoot))
+    return lTitle;
+  if (const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot(); lRoot && IsStoppedScan(lRoot->GetState()))
+    lTitle += QStringLiteral("  (") + StoppedScanText() + QLatin1Char(')');
+  return lTitle;
+}
+
 QString TDirectoryTreeBasePresenter::FormatDisplayedValue(const Ref<IHierarchicalElement>& pElement)
 {
   const std::shared_ptr<const TModelSettings> lSettings = TModelSettings::Current();
   bool lIsSizeChange = false;
   const int64_t lValue = GetDisplayedValue(pElement, lIsSizeChange);
+  // A folder a stopped scan never listed has no figure rather than a zero.
+  if (lValue == 0 && IsNotScannedFolder(*pElement))
+    return NotScannedCellText();
   const TShellColumnId lColumn = lSettings->ViewMode;
   QString lResult;
   if (TMetaDataHelper::IsInViewTypes(lColumn, TViewTypes{vt_Files, vt_Folders})) {

@@ -90,6 +90,9 @@ public:
   // percentages with the size format's decimals, sizes with their unit; "+" before a
   // positive size change.
   QString FormatDisplayedValue(const Ref<IHierarchicalElement>& pElement);
+  // The title part of a node's text: its title, and for the top folder of a scan that was
+  // stopped the words that say so ("/var  (Scan stopped)").
+  static QString NodeTitle(const Ref<IHierarchicalElement>& pElement);
   // The longest of the unit suffixes (" Bytes").
   QString LongestUnitString() const { return fLongestUnitString; }
 

@@ -7,6 +7,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "model/Korvalin.Folder.Interfaces.h"
+#include "platform/Platform.Errors.h"
 #include "presenters/directorytree/Qiv.DirectoryTree.View.Headless.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -664,6 +665,69 @@ INSTANTIATE_TEST_SUITE_P(Columns, DirectoryTreeValues,
                                            TValueCase{vt_Size, 2048, true, "+2.0 KB"},
                                            TValueCase{vt_Size, -2048, true, "-2.0 KB"}),
                          [](const ::testing::TestParamInfo<TValueCase>& pInfo) { return std::to_string(pInfo.index); });
+
+// A stopped scan says so in its top folder's title, and only while its tree is the stopped
+// one (not while a new scan starts, nor for a closed root); a folder it never listed shows
+// "Not scanned" where its figure would be a zero.
+TEST_F(DirectoryTree, AStoppedScanSaysSoInItsTitleAndItsUnreadFoldersAreNotScanned)
+{
+  struct TCase
+  {
+    const char* Name;
+    TRootStates State;
+    bool Stopped;
+  };
+  const TCase lCases[] = {
+      {"finished", rsScanFinished, false},
+      {"stopped", rsTerminated | rsScanFinished, true},
+      {"stopped, not yet ended", rsTerminated, true},
+      {"scanned anew", rsTerminated | rsInitializing | rsScanning, false},
+      {"closed", rsTerminated | rsDisposed, false},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/var"));
+    const Ref<TTestElement> lTop = lRoot->Folder();
+    lTop->ChangeFolderStatesInterlocked({fsIsRoot}, {});
+    const Ref<TTestElement> lChild = lTop->Add(QStringLiteral("lib"));
+    lRoot->SetState(lCase.State);
+    const QString lTitle = lTop->GetFormattedString(Own(vt_Title));
+    EXPECT_EQ(TDirectoryTreeBasePresenter::NodeTitle(Ref<IHierarchicalElement>(lTop.get())),
+              lCase.Stopped ? lTitle + QStringLiteral("  (Scan stopped)") : lTitle);
+    // Below the top the title is the folder's own.
+    EXPECT_EQ(TDirectoryTreeBasePresenter::NodeTitle(Ref<IHierarchicalElement>(lChild.get())),
+              lChild->GetFormattedString(Own(vt_Title)));
+  }
+
+  TSettingsScope lScope([&](TModelSettings& pSettings) {
+    pSettings.ViewMode = Own(vt_Size);
+    pSettings.SizeFormat = TSizeFormat::Create(suAuto, 1, iuSizeValues);
+  });
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/var"));
+  lRoot->SetState(rsTerminated | rsScanFinished);
+  struct TFolderCase
+  {
+    const char* Name;
+    int64_t ErrorCode;
+    int64_t Files;
+    const char* Expected;
+  };
+  const TFolderCase lFolders[] = {
+      {"never listed", ERROR_CANCELLED, 0, "Not scanned"},
+      {"listed in part", ERROR_CANCELLED, 3, "0 Bytes"},
+      {"unreadable", ERROR_ACCESS_DENIED, 0, "0 Bytes"},
+      {"empty", 0, 0, "0 Bytes"},
+  };
+  for (const TFolderCase& lCase : lFolders) {
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TTestElement> lFolder = lRoot->Folder()->Add(QString::fromLatin1(lCase.Name));
+    for (const TViewType lColumn : {vt_Size, vt_Allocated, vt_Folders})
+      lFolder->SetValue(Own(lColumn), 0);
+    lFolder->SetValue(Own(vt_Files), lCase.Files);
+    lFolder->SetValue(Own(vt_ErrorCode), lCase.ErrorCode);
+    EXPECT_EQ(fTree->FormatDisplayedValue(Ref<IHierarchicalElement>(lFolder.get())).toStdString(), lCase.Expected);
+  }
+}
 
 TEST_F(DirectoryTree, SiblingValuesAlignToTheWidthTheirParentGives)
 {
