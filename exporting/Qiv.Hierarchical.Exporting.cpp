@@ -12,6 +12,7 @@
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "model/Korvalin.Scan.Interfaces.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "model/Qiv.FillsHere.h"
 #include "model/Qiv.FullPathMemo.h"
 #include "model/Qiv.MetaData.Cache.h"
@@ -105,12 +106,16 @@ QString TBaseExport::GetExportHeaderLine(const Ref<IHierarchicalObject>& pRoot)
   if (!pRoot)
     return QString();
   QString lLine = pRoot->GetFormattedString(Own(vt_Title));
-  if (const Ref<IHierarchicalRoot> lRoot = pRoot->GetRoot())
+  if (const Ref<IHierarchicalRoot> lRoot = pRoot->GetRoot()) {
     for (const TShellColumnId& lColumn : {RootDisplayTitleColumn, RootExcludedObjectsColumn}) {
       const QString lValue = lRoot->GetFormattedString(lColumn);
       if (!lValue.isEmpty())
         lLine += QStringLiteral(" - ") + lValue;
     }
+    // A report of a stopped scan says that its figures are short of the target's.
+    if (IsStoppedScan(lRoot->GetState()))
+      lLine += QStringLiteral(" - ") + StoppedScanText() + QStringLiteral(", ") + ResStr("incomplete");
+  }
   return lLine;
 }
 

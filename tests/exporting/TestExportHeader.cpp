@@ -101,4 +101,21 @@ TEST(ExportHeader, TheHeaderLineAddsTheRootsDescriptionAndExclusions)
   lRoot->Dispose();
 }
 
+// A report of a stopped scan says in its header that the scan is incomplete, as long as the
+// tree is the stopped one: not once a new scan runs.
+TEST(ExportHeader, TheHeaderLineOfAStoppedScanSaysItIsIncomplete)
+{
+  const Ref<TDescribedRoot> lRoot = Make<TDescribedRoot>(QStringLiteral("/data"));
+  const Ref<TRootItem> lItem = Make<TRootItem>(Ref<IHierarchicalRoot>(lRoot));
+  lItem->SetText(Own(vt_Title), QStringLiteral("/data"));
+  lRoot->Excluded = QStringLiteral("3 Excluded");
+  lRoot->SetState(rsTerminated | rsScanFinished);
+  EXPECT_EQ(TBaseExport::GetExportHeaderLine(lItem), QStringLiteral("/data - 3 Excluded - Scan stopped, incomplete"));
+  lRoot->SetState(rsTerminated | rsInitializing | rsScanning);
+  EXPECT_EQ(TBaseExport::GetExportHeaderLine(lItem), QStringLiteral("/data - 3 Excluded"));
+  lRoot->SetState(rsScanFinished);
+  EXPECT_EQ(TBaseExport::GetExportHeaderLine(lItem), QStringLiteral("/data - 3 Excluded"));
+  lRoot->Dispose();
+}
+
 } // namespace
