@@ -199,7 +199,8 @@ private:
   bool IsCancelled(const Ref<IFolderData>& pFolder, IKorvalinRoot* pRoot = nullptr)
   {
     WaitWhilePaused();
-    if (GetStatus() == TTaskStatus::Canceled)
+    // A job queued after the stop (by a walk that had not seen it yet) is cancelled too.
+    if (GetStatus() == TTaskStatus::Canceled || fRules->Stopped.load(std::memory_order_acquire))
       return true;
     if (fFromFolder && fFromFolder->GetFolderState().Contains(fsRemoving))
       return true;

@@ -545,6 +545,88 @@ TEST_F(CustomRootScan, AFolderAStoppedScanNeverListedIsNotScannedInItsCells)
 
 namespace {
 
+// A root whose scan is stopped when its walk meets the folder named StopAt: the user's
+// Stop at that moment of the scan.
+class TStoppedAtRoot : public TScanRoot
+{
+public:
+  using TScanRoot::TScanRoot;
+  static Ref<TStoppedAtRoot> Create(const QString& pPath)
+  {
+    RegisterLocalEnumerators();
+    const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
+        pPath, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
+    return Make<TStoppedAtRoot>(TRootArguments{nullptr, lEnumerator, pPath});
+  }
+  bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) override
+  {
+    // The walk counts what it leaves out; the progress estimate's look at the top level
+    // before the walk does not.
+    if (pCount && pItem->IsFolder() && pItem->GetObjectName() == StopAt && !fStopped.exchange(true))
+      Terminate();
+    return TScanRoot::IsIncluded(pItem, pCount);
+  }
+  QString StopAt;
+
+private:
+  std::atomic<bool> fStopped{false};
+};
+
+} // namespace
+
+// A scan stopped on its way (one thread: the top folder's level queues a job per folder,
+// and the stop drops them) leaves every top-level folder not scanned and reported as such:
+// nothing below them is read, the root's errors are those folders (and the top folder when
+// the stop broke off its listing), and the root counts as a stopped scan.
+TEST_F(CustomRootScan, AStoppedScanMarksTheFoldersItNeverReached)
+{
+  const TScopedSettings lOneThread([](TModelSettings& pSettings) { pSettings.MaximumThreads = 1; });
+  const QString lPath = sTree->Scratch() + QStringLiteral("/stop-on-the-way");
+  const QStringList lNames{QStringLiteral("a"), QStringLiteral("stop-here"), QStringLiteral("z")};
+  ASSERT_EQ(::mkdir(EncodeFileName(lPath).constData(), 0755), 0);
+  for (const QString& lName : lNames) {
+    ASSERT_EQ(::mkdir(EncodeFileName(lPath + QLatin1Char('/') + lName).constData(), 0755), 0);
+    ASSERT_EQ(::mkdir(EncodeFileName(lPath + QLatin1Char('/') + lName + QStringLiteral("/below")).constData(), 0755),
+              0);
+    QFile lFile(lPath + QLatin1Char('/') + lName + QStringLiteral("/below/f.txt"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write("123"), 3);
+  }
+  const Ref<TStoppedAtRoot> lRoot = TStoppedAtRoot::Create(lPath);
+  lRoot->StopAt = QStringLiteral("stop-here");
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  EXPECT_TRUE(lRoot->HasState(rsTerminated));
+  EXPECT_TRUE(IsStoppedScan(lRoot->GetState()));
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  EXPECT_EQ(lTop->GetPlainValue(Own(vt_Files)), 0);
+  QSet<QString> lUnread;
+  for (const Ref<IHierarchicalObject>& lItem : ItemsLeftUnread(lRoot->GetErrors())) {
+    EXPECT_EQ(lItem->GetPlainValue(Own(vt_ErrorCode)), ERROR_CANCELLED) << lItem->GetFullPath().toStdString();
+    lUnread.insert(lItem->GetFullPath());
+  }
+  EXPECT_EQ(lUnread.size(), lRoot->ErrorCount());
+  // "stop-here" was met, so it was made; the others are made when the listing met them
+  // before the stop.
+  for (const QString& lName : lNames) {
+    SCOPED_TRACE(lName.toStdString());
+    const Ref<IHierarchicalElement> lFolder = lTop->GetSubFolder(lName, false, {htFolder});
+    if (!lFolder) {
+      EXPECT_NE(lName, QStringLiteral("stop-here"));
+      // A folder the listing did not reach leaves the top folder listed in part.
+      EXPECT_TRUE(lUnread.contains(lTop->GetFullPath()));
+      EXPECT_EQ(lTop->GetFormattedString(Own(vt_Error)), NotScannedText(true));
+      continue;
+    }
+    EXPECT_TRUE(lUnread.contains(lFolder->GetFullPath()));
+    EXPECT_EQ(lFolder->GetFormattedString(Own(vt_Error)), NotScannedText(false));
+    EXPECT_EQ(lFolder->GetFormattedString(Own(vt_Size)), QStringLiteral("Not scanned"));
+    EXPECT_FALSE(lFolder->GetSubFolder(QStringLiteral("below"), false, {htFolder}));
+  }
+  lRoot->Dispose();
+}
+
+namespace {
+
 // Collects the error dialogs shown while it is installed.
 class TErrorDialogCapture : public TInterfacedObject, public virtual IQivDialogHost
 {
