@@ -35,6 +35,9 @@
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
 // - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
 //   first folder open and the first folder selected;
+// - "directory-tree-stopped": the same tree after a scan stopped on its way (one thread, the
+//   stop given in the fifth folder below the top level): the top folder says so and the
+//   folders the scan never reached are not scanned;
 // - "directory-tree-menu": the same tree with the context menu of its first folder open (the
 //   tree's id is printed, the menu lies inside its area);
 // - "find-dialog": the find window of the directory tree with a text entered;
@@ -167,6 +170,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
+#include <QDir>
 #include <QDirIterator>
 #include <QEvent>
 #include <QFile>
@@ -223,6 +227,7 @@ const char* const cKnownWindows[] = {
     "search-edit",
     "navigation-list",
     "directory-tree",
+    "directory-tree-stopped",
     "tree-with-lists",
     "directory-tree-menu",
     "find-dialog",
@@ -952,9 +957,30 @@ QWidget* MakeTreeWithListsWindow(TDirectoryTreeControl& pControl,
   return lWindow;
 }
 
+// A sample root whose scan is stopped when its walk has met StopAt folders: the user's
+// Stop at that moment.
+class TStoppedSampleRoot : public TBenchScanRoot
+{
+public:
+  using TBenchScanRoot::TBenchScanRoot;
+  bool IsIncluded(const Ref<IHierarchicalBase>& pItem, bool pCount) override
+  {
+    // The walk counts what it leaves out; the progress estimate's look before it does not.
+    if (pCount && StopAt > 0 && pItem->IsFolder() && fMet.fetch_add(1) + 1 == StopAt)
+      Terminate();
+    return TBenchScanRoot::IsIncluded(pItem, pCount);
+  }
+  int StopAt = 0;
+
+private:
+  std::atomic<int> fMet{0};
+};
+
 // The directory tree over a finished scan of pTree, in a window of its own, or with the
-// lists (pWithLists), or with the context menu of its first folder open (pWithMenu).
-int ShowDirectoryTree(const QString& pTree, bool pWithLists, bool pWithMenu, QApplication& pApplication)
+// lists (pWithLists), or with the context menu of its first folder open (pWithMenu), or
+// over a scan stopped on its way (pStopped).
+int ShowDirectoryTree(const QString& pTree, bool pWithLists, bool pWithMenu, QApplication& pApplication,
+                      bool pStopped = false)
 {
   TNTApiEnumerator::Register();
   TFileSystemEnumerator::Register();
@@ -965,6 +991,8 @@ int ShowDirectoryTree(const QString& pTree, bool pWithLists, bool pWithMenu, QAp
   lSettings->ViewMode = Own(vt_Size);
   lSettings->SortBy = Own(vt_Size);
   lSettings->GroupUsers = pWithLists; // the users list shows the owners the scan gathered
+  if (pStopped)
+    lSettings->MaximumThreads = 1; // the top level's folders wait in the queue, in order
   TModelSettings::SetCurrent(lSettings);
   const Ref<TDSMCustomRoots> lRoots = Make<TDSMCustomRoots>();
   const Ref<TDirectoryTreeSampleView> lView = Make<TDirectoryTreeSampleView>();
@@ -978,7 +1006,10 @@ int ShowDirectoryTree(const QString& pTree, bool pWithLists, bool pWithMenu, QAp
       &lControl, Ref<IScanRoots>(lRoots), Ref<IPresenterManager<IHierarchicalElement>>(lManager), PresenterIDScantree);
   const Ref<IHierarchicalEnumerator> lEnumerator = THierarchicalEnumeratorFactory::CreateForPath(
       pTree, THierarchicalEnumeratorOptions::Create(TModelSettings::Current()->HierarchicalEnumeratorOptions));
-  const Ref<TBenchScanRoot> lRoot = Make<TBenchScanRoot>(TRootArguments{Ref<IScanRoots>(lRoots), lEnumerator, pTree});
+  const Ref<TStoppedSampleRoot> lRoot =
+      Make<TStoppedSampleRoot>(TRootArguments{Ref<IScanRoots>(lRoots), lEnumerator, pTree});
+  if (pStopped)
+    lRoot->StopAt = int(QDir(pTree).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).size()) + 5;
   lRoots->AddRoot(Ref<IHierarchicalRoot>(lRoot));
   lRoot->ScanAndWait();
   lRoot->SetState(lRoot->GetState() | rsModifiable);
@@ -1093,14 +1124,15 @@ int main(int argc, char** argv)
     return lApplication.exec();
   }
   if (lName == QLatin1String("directory-tree") || lName == QLatin1String("tree-with-lists") ||
-      lName == QLatin1String("directory-tree-menu")) {
+      lName == QLatin1String("directory-tree-menu") || lName == QLatin1String("directory-tree-stopped")) {
     const qsizetype lTreeAt = lArguments.indexOf(QStringLiteral("--tree"));
     if (lTreeAt < 0 || lTreeAt + 1 >= lArguments.size()) {
       std::fprintf(stderr, "korvalin_show_window: %s needs --tree DIR\n", qPrintable(lName));
       return 2;
     }
     return ShowDirectoryTree(lArguments[lTreeAt + 1], lName == QLatin1String("tree-with-lists"),
-                             lName == QLatin1String("directory-tree-menu"), lApplication);
+                             lName == QLatin1String("directory-tree-menu"), lApplication,
+                             lName == QLatin1String("directory-tree-stopped"));
   }
   if (lName == QLatin1String("find-dialog"))
     return ShowFindDialogSample(lApplication);
