@@ -106,6 +106,19 @@ public:
   virtual void AddFilesSeen(int64_t pCount) = 0;
 };
 
+class IScanEngine;
+
+// Which scan engine a root scans with; a root answers it through Supports on its scan
+// configuration. A stopped engine's jobs mark the folders they leave unread only while it
+// is still its root's engine: a new scan of the root has replaced the tree they belong to.
+class IScanEngineOwner : public virtual IInterface
+{
+public:
+  // Whether pEngine is the root's current scan engine (a stopped one stays it until the
+  // next scan begins).
+  virtual bool ScansWith(const IScanEngine* pEngine) = 0;
+};
+
 // The scan engine of one running scan: a private worker pool on which one job per folder
 // walks that folder's level. Dispose stops the pool: queued jobs are dropped (their
 // folders leave "scanning"), running ones are asked to end. The engine answers the pool's

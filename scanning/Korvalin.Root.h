@@ -97,6 +97,7 @@ class TCustomRoot : public TBaseRoot,
                     public virtual IScanConfiguration,
                     public virtual IKeptFilesHolder,
                     public virtual IScanFileCounter,
+                    public virtual IScanEngineOwner,
                     public virtual IRenamable,
                     public virtual IPathChangeObserver,
                     public virtual IExcludable<Ref<IHierarchicalObject>>,
@@ -192,6 +193,9 @@ public:
   // ---- IScanFileCounter: every file is included when the filter is not effective.
   bool GetIncludesEveryFile() override;
   void AddFilesSeen(int64_t pCount) override;
+  // ---- IScanEngineOwner: the engine of the last scan begun (a stopped one until the next
+  // scan takes its place).
+  bool ScansWith(const IScanEngine* pEngine) override { return pEngine && GetScanEngine().get() == pEngine; }
   // Nil while comparing.
   Ref<ITopSizeList> GetTopSizeList() override;
   // HandleError: the item joins the error list once (not while the root shows a previous

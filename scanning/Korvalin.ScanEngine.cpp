@@ -22,6 +22,8 @@ struct TScanEngine::TRules
   std::function<int()> CpuUsage;
   bool Uncapped = false;
   mutable std::atomic<bool> Stopped{false};
+  // The engine, as its root names its current one (IScanEngineOwner).
+  const IScanEngine* Engine = nullptr;
 };
 
 namespace {
@@ -136,6 +138,7 @@ public:
       , fFolderDateBasedOnFilesOnly(pFolderDateBasedOnFilesOnly)
   {
     fTopSizeList = fRoot ? fRoot->GetTopSizeList() : nullptr;
+    fEngineOwner = Supports<IScanEngineOwner>(fRoot);
     SetFireOnWorkDoneSynchronized(false);
   }
 
@@ -167,6 +170,7 @@ public:
         Job.fTopSizeList = nullptr;
         Job.fThreadPool = nullptr;
         Job.fCounter = nullptr;
+        Job.fEngineOwner = nullptr;
       }
     } lRelease{*this};
     // Ends before lRelease lets the job's folder go, on every way out.
@@ -229,6 +233,8 @@ private:
       return;
     const Ref<IKorvalinRoot> lRoot = pFolder->GetScanRoot();
     if (!lRoot || (lRoot->GetState() & rsDisposed) != 0)
+      return;
+    if (fEngineOwner && !fEngineOwner->ScansWith(fRules->Engine))
       return;
     StoreError(pFolder, ERROR_CANCELLED, NotScannedText(pPartly));
   }
@@ -394,6 +400,8 @@ private:
   // fRoot's file counter (nil when it keeps none), asked once per job, not per folder.
   Ref<IScanFileCounter> fCounter;
   Ref<ITopSizeList> fTopSizeList;
+  // fRoot's answer to which engine it scans with (nil when it gives none).
+  Ref<IScanEngineOwner> fEngineOwner;
   Ref<TWorkerThreadPoolRefCounted> fThreadPool;
   std::shared_ptr<const TEngineRules> fRules;
   const bool fFolderDateBasedOnFilesOnly;
@@ -412,6 +420,7 @@ TScanEngine::TScanEngine(int pMaxRunningThreads, const Ref<IHierarchicalEnumerat
   auto lRules = std::make_shared<TEngineRules>();
   lRules->CpuUsage = pTuning.CpuUsageSource;
   lRules->Uncapped = pTuning.Uncapped;
+  lRules->Engine = this;
   fRules = lRules;
   fPool = Make<TWorkerThreadPoolRefCounted>();
   fKeep = fPool;

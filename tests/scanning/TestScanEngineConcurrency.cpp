@@ -795,10 +795,13 @@ TEST(ScanEngineCancel, AStoppedRootEndsTheRunningWalkAtItsNextFolder)
 
 namespace {
 
-// A test root whose error reports can be waited for.
-class TReportingRoot : public TEngineTestRoot
+// A test root whose error reports can be waited for, and which says whether the engine
+// it is asked about is still its own.
+class TReportingRoot : public TEngineTestRoot, public virtual IScanEngineOwner
 {
 public:
+  bool ScansWith(const IScanEngine*) override { return EngineIsCurrent; }
+  std::atomic<bool> EngineIsCurrent{true};
   void ReportError(const Ref<IHierarchicalObject>& pItem) override
   {
     TEngineTestRoot::ReportError(pItem);
@@ -821,59 +824,74 @@ private:
 // A stop (the engine disposed while a walk is held) marks what it left unread: the queued
 // folders that were never listed and the held folder whose listing it broke off carry the
 // not-scanned error and are reported to the root; the root's level, read in full, and the
-// folders below the unread ones (never made) carry nothing.
+// folders below the unread ones (never made) carry nothing. An engine that is no longer
+// its root's (a new scan of the root took its place) marks nothing.
 TEST(ScanEngineCancel, AStopMarksEveryFolderItLeftUnreadAsNotScanned)
 {
-  auto lTree = std::make_shared<TFakeFolder>();
-  auto lSlow = lTree->Add(QStringLiteral("a-slow"));
-  lSlow->Gate = std::make_shared<TFakeGate>();
-  lSlow->Add(QStringLiteral("below"))->Files = {{QStringLiteral("x"), 1}};
-  lSlow->Files = {{QStringLiteral("s"), 5}};
-  const QStringList lQueuedNames{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
-  for (const QString& lName : lQueuedNames) {
-    auto lQueued = lTree->Add(lName);
-    lQueued->Files = {{QStringLiteral("y"), 2}};
-    lQueued->Add(QStringLiteral("deeper"))->Files = {{QStringLiteral("z"), 3}};
-  }
-  lTree->Files = {{QStringLiteral("t"), 7}};
-  const Ref<TReportingRoot> lRoot = Make<TReportingRoot>();
-  const Ref<TFolderData> lFolder = MakeScanRootFolder(lRoot.get(), QStringLiteral("fake"));
-  TScanEnd lEnd;
-  // One thread: the root's level queues a job per sub-folder; "a-slow" holds the thread.
-  const Ref<TScanEngine> lEngine = StartFakeScan(lRoot.get(), lFolder, lTree, 1, lEnd);
-  ASSERT_TRUE(lSlow->Gate->WaitEntered());
-  std::thread lStopper([lEngine] { lEngine->Dispose(); });
-  // The queued jobs are dropped after the running one was told to end.
-  const bool lDropped = lRoot->WaitForErrors(lQueuedNames.size());
-  lSlow->Gate->OpenGate();
-  lStopper.join();
-  ASSERT_TRUE(lDropped);
-  ASSERT_TRUE(lEnd.Wait(std::chrono::seconds(60)));
+  for (const bool lCurrent : {true, false}) {
+    SCOPED_TRACE(lCurrent ? "the root's engine" : "an engine replaced");
+    auto lTree = std::make_shared<TFakeFolder>();
+    auto lSlow = lTree->Add(QStringLiteral("a-slow"));
+    lSlow->Gate = std::make_shared<TFakeGate>();
+    lSlow->Add(QStringLiteral("below"))->Files = {{QStringLiteral("x"), 1}};
+    lSlow->Files = {{QStringLiteral("s"), 5}};
+    const QStringList lQueuedNames{QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    for (const QString& lName : lQueuedNames) {
+      auto lQueued = lTree->Add(lName);
+      lQueued->Files = {{QStringLiteral("y"), 2}};
+      lQueued->Add(QStringLiteral("deeper"))->Files = {{QStringLiteral("z"), 3}};
+    }
+    lTree->Files = {{QStringLiteral("t"), 7}};
+    const Ref<TReportingRoot> lRoot = Make<TReportingRoot>();
+    lRoot->EngineIsCurrent = lCurrent;
+    const Ref<TFolderData> lFolder = MakeScanRootFolder(lRoot.get(), QStringLiteral("fake"));
+    TScanEnd lEnd;
+    // One thread: the root's level queues a job per sub-folder; "a-slow" holds the thread.
+    const Ref<TScanEngine> lEngine = StartFakeScan(lRoot.get(), lFolder, lTree, 1, lEnd);
+    ASSERT_TRUE(lSlow->Gate->WaitEntered());
+    if (lCurrent) {
+      std::thread lStopper([lEngine] { lEngine->Dispose(); });
+      // The queued jobs are dropped after the running one was told to end.
+      const bool lDropped = lRoot->WaitForErrors(lQueuedNames.size());
+      lSlow->Gate->OpenGate();
+      lStopper.join();
+      ASSERT_TRUE(lDropped);
+    } else {
+      // Dispose returns once the queue is dropped and the running job told to end.
+      lEngine->Dispose();
+      lSlow->Gate->OpenGate();
+    }
+    ASSERT_TRUE(lEnd.Wait(std::chrono::seconds(60)));
 
-  struct TExpected
-  {
-    QString Name;
-    QString Error;
-  };
-  QList<TExpected> lExpected{{QStringLiteral("a-slow"), NotScannedText(true)}};
-  for (const QString& lName : lQueuedNames)
-    lExpected.append({lName, NotScannedText(false)});
-  for (const TExpected& lCase : lExpected) {
-    SCOPED_TRACE(lCase.Name.toStdString());
-    const Ref<IFolderData> lNode = ChildNamed(lFolder, lCase.Name);
-    ASSERT_TRUE(lNode);
-    EXPECT_EQ(lNode->GetPlainValue(Own(vt_ErrorCode)), ERROR_CANCELLED);
-    EXPECT_EQ(lNode->GetFormattedString(Own(vt_Error)), lCase.Error);
-    EXPECT_TRUE(LeavesTheScanIncomplete(Ref<IHierarchicalObject>(lNode)));
-    // Nothing of it was counted: it shows as not scanned rather than as empty.
-    EXPECT_TRUE(IsNotScannedFolder(*lNode));
-    EXPECT_FALSE(lNode->GetFolderState().Contains(fsScanning));
+    struct TExpected
+    {
+      QString Name;
+      QString Error;
+    };
+    QList<TExpected> lExpected{{QStringLiteral("a-slow"), NotScannedText(true)}};
+    for (const QString& lName : lQueuedNames)
+      lExpected.append({lName, NotScannedText(false)});
+    for (const TExpected& lCase : lExpected) {
+      SCOPED_TRACE(lCase.Name.toStdString());
+      const Ref<IFolderData> lNode = ChildNamed(lFolder, lCase.Name);
+      ASSERT_TRUE(lNode);
+      EXPECT_FALSE(lNode->GetFolderState().Contains(fsScanning));
+      if (!lCurrent) {
+        EXPECT_TRUE(lNode->GetFormattedString(Own(vt_Error)).isEmpty());
+        continue;
+      }
+      EXPECT_EQ(lNode->GetPlainValue(Own(vt_ErrorCode)), ERROR_CANCELLED);
+      EXPECT_EQ(lNode->GetFormattedString(Own(vt_Error)), lCase.Error);
+      EXPECT_TRUE(LeavesTheScanIncomplete(Ref<IHierarchicalObject>(lNode)));
+      // Nothing of it was counted: it shows as not scanned rather than as empty.
+      EXPECT_TRUE(IsNotScannedFolder(*lNode));
+    }
+    EXPECT_EQ(lRoot->Errors().size(), lCurrent ? lExpected.size() : 0);
+    EXPECT_TRUE(lFolder->GetFormattedString(Own(vt_Error)).isEmpty());
+    EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 7);
+    EXPECT_FALSE(IsNotScannedFolder(*lFolder));
+    lFolder->Remove(false);
   }
-  EXPECT_EQ(lRoot->Errors().size(), lExpected.size());
-  EXPECT_TRUE(lFolder->GetFormattedString(Own(vt_Error)).isEmpty());
-  EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 7);
-  EXPECT_FALSE(IsNotScannedFolder(*lFolder));
-  lFolder->Remove(false);
 }
 
 // However a queued job ends (its root stopped before it ran, or raising before its walk),
