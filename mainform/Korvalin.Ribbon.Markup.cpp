@@ -388,6 +388,14 @@ public:
     return lGroup;
   }
 
+  // A group whose commands lead the tab's tool bar and stay out of its menu.
+  TRibbonMarkupGroup LeadingGroup(const char* pGroup, std::initializer_list<const char*> pCommands) const
+  {
+    TRibbonMarkupGroup lGroup = Group(pGroup, pCommands);
+    lGroup.LeadsToolBar = true;
+    return lGroup;
+  }
+
   TRibbonMarkupTab Tab(const char* pTab, std::initializer_list<TRibbonMarkupGroup> pGroups,
                        const char* pContextGroup = nullptr) const
   {
@@ -430,7 +438,10 @@ TRibbonMarkup WriteMainMarkup(const TMarkupWriter& w)
       w.Tab("HomeTab",
             {w.Group("GrpScan", {"SelectDirectoryAction", "StartScanningAction", "RecentlyScannedAction",
                                  "ScanSelectedDriveAction", "ImportScanPathsFromFile", "StopScanAction", "CmdStopMore",
-                                 "PauseResumeScanAction", "StopOrResumeAction"}),
+                                 "PauseResumeScanAction"}),
+             // The one button that stops a running scan or resumes a paused one: first on
+             // the tool bar while there is a scan to stop (the menu has Stop and Pause).
+             w.LeadingGroup("GrpScan", {"StopOrResumeAction"}),
              w.Group("GrpScanResults",
                      {"UpdateAction", "CmdRefreshMore", "UpdateAllAction", "UpdateBranchAction", "CmdScanRefreshMore",
                       "AutomaticUpdatesAction", "RemoveFromKorvalinAction", "GroupAllScansAction", "SetTitleAction"}),

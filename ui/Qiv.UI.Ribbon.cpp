@@ -201,16 +201,33 @@ void TRibbonCommandBarSet::Fill()
       if (lEntry->isSeparator() && lEntry->parent() == lBar)
         delete lEntry;
   }
+  // Per bar: how many leading commands stand in front of it so far.
+  QHash<QToolBar*, qsizetype> lLeading;
   for (qsizetype lTabIndex = 0; lTabIndex < fMarkup.size(); ++lTabIndex) {
     const TRibbonMarkupTab& lTab = fMarkup[lTabIndex];
     QMenu* lMenu = fBars.Menus[lTabIndex];
     QToolBar* lBar = fTabBars[lTabIndex];
+    for (const TRibbonMarkupGroup& lGroup : lTab.Groups) {
+      if (!lGroup.LeadsToolBar || !IsGroupShown(lGroup))
+        continue;
+      for (const int32_t lID : lGroup.Commands)
+        if (QAction* lAction = TRibbonCommandBarBuilder::CommandAction(fWindow, fTable, lID)) {
+          MarkRibbonCommand(lAction, lID);
+          qsizetype& lAt = lLeading[lBar];
+          QAction* const lBefore = lBar->actions().value(lAt);
+          lBar->insertAction(lBefore, lAction);
+          // The first leading command is set off from what the bar held already.
+          if (lAt == 0 && lBefore)
+            lBar->insertSeparator(lBefore);
+          ++lAt;
+        }
+    }
     // Each tab starts a section of a shared bar; a separator before each group that adds
     // a command, unless it is the tab's first.
     bool lBarStarted = !lBar->actions().isEmpty();
     bool lTabHasCommands = false;
     for (const TRibbonMarkupGroup& lGroup : lTab.Groups) {
-      if (!IsGroupShown(lGroup))
+      if (lGroup.LeadsToolBar || !IsGroupShown(lGroup))
         continue;
       bool lGroupStarted = false;
       for (const int32_t lID : lGroup.Commands) {

@@ -33,6 +33,10 @@ struct TRibbonMarkupGroup
   QList<int32_t> Commands;
   // The application modes the group shows in (bit n: mode n); 0: every mode.
   uint32_t ApplicationModes = 0;
+  // A group that leads its tab's tool bar: its commands stand in front of the bar (before
+  // those of earlier tabs sharing it) and not in the tab's menu, for one-button forms of
+  // commands the menu lists already.
+  bool LeadsToolBar = false;
 };
 
 struct TRibbonMarkupTab

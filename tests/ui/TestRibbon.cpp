@@ -106,6 +106,29 @@ TEST(RibbonTest, MarkupRendersAsMenusWithGroupSeparatorsAndOneToolBar)
   EXPECT_EQ(lBars.Menus[1]->menuAction()->property(TRibbonCommandBarBuilder::cCommandIdProperty).toInt(), 10);
 }
 
+// A group that leads its tab's bar: its command stands first (before the commands of the
+// tabs before it on the shared bar, set off by a separator), and its tab's menu leaves it out.
+TEST(RibbonTest, ALeadingGroupStandsFirstOnItsBarAndNotInItsMenu)
+{
+  for (const bool lTabbed : {false, true}) {
+    SCOPED_TRACE(lTabbed);
+    TRibbonSampleWindow lSample;
+    lSample.Markup[0].Groups.removeLast(); // Stop leaves Home
+    lSample.Markup[1].Groups.append(TRibbonMarkupGroup{14, {15}, 0, true});
+    const TRibbonCommandBars lBars =
+        TRibbonCommandBarBuilder::Render(&lSample.Window, *lSample.Table, lSample.Markup, lTabbed);
+    EXPECT_EQ(RibbonEntries(lBars.Menus[0]->actions()), "&Scan Refresh");
+    EXPECT_EQ(RibbonEntries(lBars.Menus[1]->actions()), "Tree map");
+    if (lTabbed) {
+      ASSERT_EQ(lBars.ToolBars.size(), 2);
+      EXPECT_EQ(RibbonEntries(lBars.ToolBars[1]->actions()), "Stop - Tree map");
+    } else {
+      ASSERT_EQ(lBars.ToolBars.size(), 1);
+      EXPECT_EQ(RibbonEntries(lBars.ToolBars[0]->actions()), "Stop - &Scan Refresh - Tree map");
+    }
+  }
+}
+
 TEST(RibbonTest, AControlCarriesACommandThatOnlyTheMarkupHas)
 {
   TRibbonSampleWindow lSample;
