@@ -909,6 +909,7 @@ void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolder
     throw EArgumentNilException(QStringLiteral("pFolderData"));
   if (fTreeView->HasNode(pFolderData) || HasState(pFolderData, fsRemoving) || IsCancellationRequested())
     return;
+  bool lCurrentReplaced = false;
   if (const Ref<IHierarchicalElement> lParent = pFolderData->GetParent()) {
     if (!fTreeView->HasNode(lParent))
       return;
@@ -924,19 +925,27 @@ void TDirectoryTreePresenter::AddToView(const Ref<IHierarchicalElement>& pFolder
     if (!lRoot || (lCancellation && lCancellation->IsCancellationRequested()))
       return;
     // A root shows one top-level node: the tree of an earlier scan of it leaves the view.
+    // When the current object went with it (a scan replaces, once it runs, the top
+    // folder it was shown with, and the old one is disposed), the new top folder is
+    // current in its place, so that the running scan stays the one its commands act on.
     QList<Ref<IHierarchicalElement>> lStale;
     for (const Ref<IHierarchicalElement>& lElement : fTreeView->Elements())
       if (!lElement->GetParent() &&
           (lElement->GetFolderState().Contains(fsDisposed) || SameObject(lElement->GetRoot().get(), lRoot.get())))
         lStale.append(lElement);
-    for (const Ref<IHierarchicalElement>& lOld : std::as_const(lStale))
-      RemoveFromView(lOld);
+    for (const Ref<IHierarchicalElement>& lOld : std::as_const(lStale)) {
+      const bool lHadCurrent = bool(GetCurrentHierarchicalObject());
+      if (RemoveFromView(lOld) && lHadCurrent && !GetCurrentHierarchicalObject())
+        lCurrentReplaced = true;
+    }
   }
   InsertNode(pFolderData);
   if (HasState(pFolderData, fsIsRoot))
     if (const Ref<IObservable<Ref<IHierarchicalObject>>> lObservable =
             Supports<IObservable<Ref<IHierarchicalObject>>>(pFolderData->GetRoot()))
       lObservable->Subscribe(Ref<IElementObserver>(this));
+  if (lCurrentReplaced)
+    SetCurrentHierarchicalObject(pFolderData);
 }
 
 bool TDirectoryTreePresenter::AddChildren(const Ref<IHierarchicalElementEnumerator>& pChildren,

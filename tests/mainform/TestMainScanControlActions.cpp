@@ -7,12 +7,16 @@
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "tests/mainform/HeldScanTestSupport.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QToolBar>
 #include <QUrl>
 
 namespace {
@@ -97,6 +101,55 @@ TEST_F(ScanControlActions, StopAndRemoveRunOnThePoolWithTheirOwnReference)
   EXPECT_NE(lRoot->GetState() & rsDisposed, 0u);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !fForm->CurrentNode(); }, cGuardMs));
   EXPECT_FALSE(Updated("RemoveFromKorvalinAction")->isEnabled());
+}
+
+// A new scan's top folder becomes the current node as soon as the scan starts, however much
+// it has found by then, so its stop and pause are offered without a click in the tree; the
+// stop ends the scan while a folder is still being listed.
+TEST_F(ScanControlActions, ANewScanIsCurrentAtOnceAndCanBeStoppedAndPausedWithoutAClick)
+{
+  Open();
+  const QString lPath = MakeTree(S("scan"), {S("a"), S("held")});
+  WriteFile(lPath + S("/top.bin"), 10);
+  THeldScan lHeld(lPath);
+  const std::shared_ptr<THeldFolder> lFolder = lHeld.Hold(lPath + S("/held"));
+  fForm->ScanPath(lPath);
+  const Ref<IHierarchicalRoot> lRoot = fForm->Roots()->FindRootByPath(lPath);
+  ASSERT_TRUE(lRoot);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lFolder->Entered.IsOpen(); }, cGuardMs));
+  // What the tree showed when the scan was added is replaced once it runs: the new top
+  // folder is current then.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRoot->GetRootFolder() && fForm->CurrentNode() == lRoot->GetRootFolder(); },
+                              cGuardMs));
+  EXPECT_NE(lRoot->GetState() & rsScanning, 0u);
+  EXPECT_TRUE(Updated("StopScanAction")->isEnabled());
+  TQivCustomAction* lPause = Updated("PauseResumeScanAction");
+  EXPECT_TRUE(lPause->isEnabled());
+  EXPECT_TRUE(lPause->isVisible());
+  EXPECT_TRUE(Updated("StopOrResumeAction")->isEnabled());
+  // The Home menu names each of its commands once; the tool bar begins with the stop.
+  fForm->UpdateActions();
+  auto* lHome = fForm->menuBar()->findChild<QMenu*>(S("HomeTab"));
+  ASSERT_NE(lHome, nullptr);
+  QStringList lCommands;
+  for (const QAction* lEntry : lHome->actions())
+    if (!lEntry->isSeparator() && lEntry->isVisible())
+      lCommands.append(lEntry->text());
+  EXPECT_TRUE(lCommands.contains(S("S&top"))) << qPrintable(lCommands.join(u'|'));
+  QStringList lOnce = lCommands;
+  lOnce.removeDuplicates();
+  EXPECT_EQ(lCommands, lOnce);
+  auto* lBar = fForm->findChild<QToolBar*>(S("MAINToolBar"));
+  ASSERT_NE(lBar, nullptr);
+  ASSERT_FALSE(lBar->actions().isEmpty());
+  EXPECT_EQ(lBar->actions().constFirst(), Action("StopOrResumeAction"));
+  EXPECT_TRUE(lBar->actions().constFirst()->isVisible());
+
+  Action("StopScanAction")->Execute();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (lRoot->GetState() & rsTerminated) != 0; }, cGuardMs));
+  lFolder->Released.Open();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (lRoot->GetState() & rsScanning) == 0; }, cGuardMs));
+  EXPECT_FALSE(Updated("StopScanAction")->isEnabled());
 }
 
 TEST_F(ScanControlActions, WatchingSwitchesTheScanAndTheDefaultAndIsNotOfferedForAComparison)
