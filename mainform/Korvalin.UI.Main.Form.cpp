@@ -29,6 +29,7 @@
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanEntryActions.h"
 #include "mainform/Korvalin.UI.Main.ScanFileActions.h"
+#include "mainform/Korvalin.UI.Main.ScanProgress.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "mainform/Korvalin.UI.Main.SearchActions.h"
 #include "mainform/Korvalin.UI.Main.SettingsActions.h"
@@ -753,6 +754,9 @@ void TMainForm::CreateActions()
   // The menu bar and tool bar come from the command table over these actions; a menu
   // about to open shows its actions' present states.
   BuildMainCommandBars(this, false);
+  // Above the pages, while the current scan runs: its progress and the button that stops it.
+  fScanProgress = new TMainScanProgressPanel(Action(QStringLiteral("StopOrResumeAction")), fMainPanel);
+  static_cast<QBoxLayout*>(fMainPanel->layout())->insertWidget(1, fScanProgress);
   for (QMenu* lMenu : menuBar()->findChildren<QMenu*>())
     QObject::connect(lMenu, &QMenu::aboutToShow, this, [this] { UpdateActions(); });
   // The tab buttons run the page actions.
@@ -1304,6 +1308,7 @@ void TMainForm::TimerTimer()
   if (isVisible())
     UpdateActions();
   SelectPendingRoot();
+  fScanProgress->ShowRoot(CurrentRoot());
   const Ref<IElementPresenterManager> lManager = fCore->PresenterManager();
   const Ref<IHierarchicalRoot> lRoot = CurrentRoot();
   if (!lManager || TApplicationHelper::Terminated() || !lRoot)

@@ -43,6 +43,7 @@ class TQivDriveList;
 class TQivFolderCombo;
 class TQivOverviewPanel;
 class TQivStatusBar;
+class TMainScanProgressPanel;
 class TRibbonSizeValueEdit;
 
 class TMainFormPanel : public QWidget
@@ -223,6 +224,8 @@ public:
   TQivFolderCombo* FolderCombo() const { return fFolderCombo; }
   TQivDriveList* DriveList() const { return fDriveList; }
   TQivStatusBar* StatusBar() const { return fStatusBar; }
+  // The strip above the pages that shows the current scan's progress while it runs.
+  TMainScanProgressPanel* ScanProgressPanel() const { return fScanProgress; }
   TQivOverviewPanel* OverViewPanel() const { return fOverViewPanel; }
   TMainCardPanel* PageControl() const { return fPageControl; }
   QWidget* PreviewPanel() const { return fPreviewPanel; }
@@ -304,6 +307,7 @@ private:
   TMainFormPanel* fPreviewPanel = nullptr;
   TDetailsPane* fPreviewPane = nullptr;
   TQivStatusBar* fStatusBar = nullptr;
+  TMainScanProgressPanel* fScanProgress = nullptr;
   QWidget* fCards[ciCount] = {};
   QToolButton* fTabButtons[ciCount] = {};
   // The chart page's five panels, the extensions' and users' treemap panels.

@@ -1,7 +1,9 @@
 // The scan control and navigation actions of the main window over real scans: what they
 // offer without a scan, pause and resume, stop and removal on the pool, watching for
 // changes, grouped scans, going up (inside a scan, and from its top folder to a scan of the
-// parent folder), back and forward, and the trash question.
+// parent folder), back and forward, the trash question, and the running scan: current at
+// once, in the Home menu and first on the tool bar, and its progress strip.
+#include "mainform/Korvalin.UI.Main.ScanProgress.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Trash.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
@@ -17,6 +19,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 
 namespace {
@@ -150,6 +153,66 @@ TEST_F(ScanControlActions, ANewScanIsCurrentAtOnceAndCanBeStoppedAndPausedWithou
   lFolder->Released.Open();
   EXPECT_TRUE(QTest::qWaitFor([&] { return (lRoot->GetState() & rsScanning) == 0; }, cGuardMs));
   EXPECT_FALSE(Updated("StopScanAction")->isEnabled());
+}
+
+// While a scan runs the strip above the pages tells how far it has come, and its button
+// stops it. The scan is held at the listing of held (the top's one folder) and then of
+// held/inner (held's one folder): one folder a level, so each is walked by a job of its own.
+TEST_F(ScanControlActions, TheStripAboveThePagesShowsARunningScansProgressAndStopsIt)
+{
+  Open();
+  const QString lPath = MakeTree(S("scan"), {S("held"), S("held/inner")});
+  WriteFile(lPath + S("/top.bin"), 100);
+  THeldScan lHeld(lPath);
+  const std::shared_ptr<THeldFolder> lFirst = lHeld.Hold(lPath + S("/held"));
+  const std::shared_ptr<THeldFolder> lInner = lHeld.Hold(lPath + S("/held/inner"));
+  TMainScanProgressPanel* lStrip = fForm->ScanProgressPanel();
+  ASSERT_NE(lStrip, nullptr);
+  EXPECT_TRUE(lStrip->isHidden());
+  fForm->ScanPath(lPath);
+  const Ref<IHierarchicalRoot> lRoot = fForm->Roots()->FindRootByPath(lPath);
+  ASSERT_TRUE(lRoot);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lFirst->Entered.IsOpen(); }, cGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lStrip->isVisible(); }, cGuardMs));
+  // The top folder listed: held and top.bin.
+  const auto lShows = [lStrip](const char* pFolders, const char* pFiles) {
+    const QStringList lTexts = lStrip->Texts();
+    return lTexts.at(0) == S(pFolders) && lTexts.at(1) == S(pFiles);
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lShows("Folders: 1", "Files: 1"); }, cGuardMs))
+      << qPrintable(lStrip->Texts().join(u'|'));
+  const QStringList lFirstTexts = lStrip->Texts();
+  EXPECT_EQ(lFirstTexts.at(2), S("Size: 100 Bytes"));
+  EXPECT_TRUE(lFirstTexts.at(3).startsWith(S("Elapsed time: 0:0"))) << qPrintable(lFirstTexts.at(3));
+  EXPECT_EQ(lStrip->StopButton()->defaultAction(), Action("StopOrResumeAction"));
+
+  // held listed while inner waits: inner and held's file join.
+  lFirst->Released.Open();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lInner->Entered.IsOpen(); }, cGuardMs));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lShows("Folders: 2", "Files: 2"); }, cGuardMs))
+      << qPrintable(lStrip->Texts().join(u'|'));
+  EXPECT_EQ(lStrip->Texts().at(2), S("Size: 200 Bytes"));
+  EXPECT_NE(lRoot->GetState() & rsScanning, 0u);
+
+  Updated("StopOrResumeAction");
+  ASSERT_TRUE(lStrip->StopButton()->isEnabled());
+  lStrip->StopButton()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return (lRoot->GetState() & rsTerminated) != 0; }, cGuardMs));
+  lInner->Released.Open();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lStrip->isHidden(); }, cGuardMs));
+}
+
+// The strip's clock: minutes and seconds, hours in front once there are any.
+TEST(ScanProgressStrip, TheElapsedTimeReadsAsAClock)
+{
+  const struct
+  {
+    int64_t Seconds;
+    const char* Text;
+  } cCases[] = {{0, "0:00"},     {5, "0:05"},       {59, "0:59"},       {65, "1:05"},
+                {3599, "59:59"}, {3723, "1:02:03"}, {36000, "10:00:00"}};
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TMainScanProgressPanel::ElapsedText(lCase.Seconds), QString::fromLatin1(lCase.Text)) << lCase.Seconds;
 }
 
 TEST_F(ScanControlActions, WatchingSwitchesTheScanAndTheDefaultAndIsNotOfferedForAComparison)
