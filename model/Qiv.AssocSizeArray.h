@@ -184,6 +184,8 @@ public:
   int CompareKeys(const QString& Key1, const QString& Key2, const TShellColumnId& Column) override;
   bool IsEmpty() override;
   int GetCount(bool NonEmptyOnly) override;
+  // Whether the next read sums the source anew (it moved since the last sum). Any thread.
+  bool NeedsSum() const { return fSource && fSeen.load(std::memory_order_acquire) != fSource->Generation(); }
   QStringList GetKeys(bool NonEmptyOnly) override;
   void AddSizes(const QString& Key, const Ref<IMetaDataFormatter>& pFormattable) override;
   // AddSizes of each key with its sizes, in order, as one change (a reader's list).

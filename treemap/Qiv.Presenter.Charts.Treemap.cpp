@@ -1174,9 +1174,40 @@ void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& 
   const Ref<ICustomAssocSizeArray> lExtensions = lProvider ? lProvider->GetExtensionSizeArray() : nullptr;
   if (!lExtensions)
     return;
-  for (const QString& lKey : lExtensions->GetKeys(true))
-    if (lKey.size() > 1 && fImages->IndexOf(lKey.toLower()) < 0)
+  // The extensions of a tree that changed are summed over all its folders: where the chart
+  // lays out on the pool, so are they, and icons new to the list come with a layout of their
+  // own. The cells of a layout made meanwhile show the plain file's icon.
+  const auto* lArray = dynamic_cast<const TCustomAssocSizeArray*>(lExtensions.get());
+  if (lArray && lArray->NeedsSum() && HasChart() && fChart->Flags().Contains(tmfPaintConcurrent)) {
+    if (fExtensionSumPending)
+      return;
+    fExtensionSumPending = true;
+    const Ref<TTreeMapChartBasePresenter> lSelf(this);
+    TDelayedProcedure::CreateAndQueue([lSelf, lExtensions] {
+      const QStringList lKeys = lExtensions->GetKeys(true);
+      QueueOnMainThread([lSelf, lKeys] {
+        lSelf->fExtensionSumPending = false;
+        if (lSelf->AddExtensionImages(lKeys) && lSelf->HasChart())
+          lSelf->fChart->MarkStale();
+      });
+    });
+    return;
+  }
+  AddExtensionImages(lExtensions->GetKeys(true));
+}
+
+bool TTreeMapChartBasePresenter::AddExtensionImages(const QStringList& pKeys)
+{
+  if (!fImages)
+    return false;
+  const int lSize = fImages->Size().height();
+  bool lAdded = false;
+  for (const QString& lKey : pKeys)
+    if (lKey.size() > 1 && fImages->IndexOf(lKey.toLower()) < 0) {
       fImages->Add(lKey.toLower(), FileTypeIconImage(QStringLiteral("file") + lKey.toLower(), false, lSize));
+      lAdded = true;
+    }
+  return lAdded;
 }
 
 int TTreeMapChartBasePresenter::ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout,

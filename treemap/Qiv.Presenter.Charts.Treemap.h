@@ -311,6 +311,8 @@ private:
   // The icons a layout of pShown may ask for, made where missing (main thread): the
   // folder's, the plain file's and those of the extensions below pShown.
   void PrepareImages(const Ref<IHierarchicalElement>& pShown);
+  // Adds the icons of pKeys (extensions with their dot) that are missing; whether any was.
+  bool AddExtensionImages(const QStringList& pKeys);
   // The icon in pImages of the cell pItem of pLayout; -1 for the owner and free-space cells.
   // Any thread.
   static int ImageIndexOf(const TTreemapItem& pItem, TTreemapLayoutData& pLayout, const TTreemapImageList* pImages);
@@ -330,6 +332,8 @@ private:
   Ref<ITreeMapElement> fFocusElement;
   // The icons of the cells, shared with the control and its work items.
   Ref<TTreemapImageList> fImages;
+  // A sum of the extensions for their icons is under way on the pool.
+  bool fExtensionSumPending = false;
   // What RefreshChartOptions took from the settings for the work items.
   int64_t fMinimumSize = 0;
   int fBorder = 1;

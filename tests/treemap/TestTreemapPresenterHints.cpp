@@ -7,6 +7,7 @@
 
 #include <QImageReader>
 #include <QRegularExpression>
+#include <QTest>
 #include <functional>
 #include <pwd.h>
 #include <unistd.h>
@@ -333,6 +334,44 @@ TEST_F(TreemapHintTest, ExportsRestoreWhatTheyChanged)
     EXPECT_EQ(lPresenter->GetCurrentHierarchicalObject(), fManager->GetCurrentHierarchicalObject());
   }
   lPresenter->Dispose();
+}
+
+// A chart that lays out on the pool gets the icons of the extensions of a changed tree
+// summed there: the layout asked for on the main thread leaves the sum to the pool, and the
+// icons come with the sum (a new layout is asked for).
+TEST_F(TreemapHintTest, ExtensionIconsOfAConcurrentChartAreSummedOnThePool)
+{
+  if (!ScanTree())
+    GTEST_SKIP() << fWhyNot;
+  TTreemapChart* lChart = fPresenter->GetChart();
+  ASSERT_TRUE(lChart->Images());
+  const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(fRoot->GetRootFolder());
+  ASSERT_TRUE(lProvider);
+  const Ref<ICustomAssocSizeArray> lExtensions = lProvider->GetExtensionSizeArray();
+  const auto* lArray = dynamic_cast<const TCustomAssocSizeArray*>(lExtensions.get());
+  ASSERT_TRUE(lArray);
+  ASSERT_TRUE(lArray->NeedsSum()); // nothing summed the scan's extensions yet
+  for (const char* lKey : {".log", ".txt", ".bin"})
+    ASSERT_LT(lChart->Images()->IndexOf(QString::fromLatin1(lKey)), 0) << lKey;
+  fSettings->SetTreeMapAdditionalOptions({tmoShowExtensions});
+  fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
+  fPresenter->UpdateChart();
+  lChart->resize(fPanel->size());
+  lChart->SetFlag(tmfPaintConcurrent, true);
+  lChart->Render();
+  // The main thread made the fixed icons and left the extensions to the pool.
+  EXPECT_GE(lChart->Images()->IndexOf(QStringLiteral("/")), 0);
+  const bool lIconsCame = QTest::qWaitFor(
+      [&] {
+        return lChart->Images()->IndexOf(QStringLiteral(".log")) >= 0 &&
+               lChart->Images()->IndexOf(QStringLiteral(".txt")) >= 0 &&
+               lChart->Images()->IndexOf(QStringLiteral(".bin")) >= 0;
+      },
+      5000);
+  EXPECT_TRUE(lIconsCame);
+  EXPECT_EQ(lChart->Images()->Image(lChart->Images()->IndexOf(QStringLiteral(".log"))),
+            FileTypeIconImage(u"file.log"_qs, false, lChart->Images()->Size().height())
+                .scaled(lChart->Images()->Size().height(), lChart->Images()->Size().height()));
 }
 
 // The icons of cells: a folder's for nodes of folders, its extension's for a file and an
