@@ -13,6 +13,7 @@
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
 #include <QMenu>
@@ -437,6 +438,30 @@ TEST_F(ScanControlActions, AFolderDroppedOnTheWindowIsScannedInItsScans)
   ASSERT_TRUE(lRoot);
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished; }, cGuardMs));
+}
+
+// A page tab clicked while a scan runs (held running here) brings its own page to the front:
+// the Extensions list is on screen and the Details list is not.
+TEST_F(ScanControlActions, APageTabClickedDuringAScanShowsItsPage)
+{
+  TMainForm& lForm = Open();
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(MakeTree(S("scan"), {S("a"), S("b/c")}));
+  ASSERT_TRUE(lRoot);
+  ASSERT_EQ(lForm.ActiveCard(), TMainForm::ciDetails);
+  const TRootStates lFinished = lRoot->GetState();
+  lRoot->SetState(lFinished | rsScanning);
+  QWidget* lDetails = lForm.findChild<QWidget*>(S("DetailsList"));
+  QWidget* lExtensions = lForm.findChild<QWidget*>(S("ExtensionsList"));
+  ASSERT_TRUE(lDetails && lExtensions);
+  ASSERT_TRUE(lDetails->isVisible());
+  lForm.TabButton(TMainForm::ciExtensions)->click();
+  EXPECT_TRUE(lForm.TabButton(TMainForm::ciExtensions)->isChecked());
+  EXPECT_EQ(lForm.ActiveCard(), TMainForm::ciExtensions);
+  EXPECT_TRUE(lExtensions->isVisible());
+  EXPECT_FALSE(lDetails->isVisible());
+  EXPECT_TRUE(lForm.IsPresenterVisible(PresenterIDExtensionsList));
+  EXPECT_FALSE(lForm.IsPresenterVisible(PresenterIDDetailsList));
+  lRoot->SetState(lFinished);
 }
 
 } // namespace
