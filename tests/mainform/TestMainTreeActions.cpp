@@ -445,11 +445,14 @@ TEST_F(TreeActions, TheValueKindAndTheSortCommandsReSortAndRepaintTheTreeAtOnce)
   ASSERT_TRUE(lTree);
   TDirectoryTreeModel& lModel = *lTree->Model();
   lTree->SetStateInView(lTop, vsExpanded, true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return RowsBelow(lModel, lTop).Names.size() == 3; }, cGuardMs));
+  // The rows arrive as the scan found them; the tree sorts them after the scan's end, on
+  // its own delay: that first order is where the commands start from.
+  const QStringList lAllocatedOrder{S("mid"), S("alpha"), S("zeta")};
+  EXPECT_TRUE(QTest::qWaitFor([&] { return RowsBelow(lModel, lTop).Names == lAllocatedOrder; }, cGuardMs));
   lForm.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&lForm));
   const TTreeRows lStart = RowsBelow(lModel, lTop);
-  EXPECT_EQ(lStart.Names, (QStringList{S("mid"), S("alpha"), S("zeta")}));
+  ASSERT_EQ(lStart.Names, lAllocatedOrder);
   EXPECT_EQ(lStart.Texts.value(S("zeta")).trimmed(), S("0.0 KB  zeta"));
 
   QWidget* const lViewport = lForm.DirectoryTree()->viewport();
