@@ -84,7 +84,17 @@ bool TActionItem::GetVisible() const
 
 QString TActionItem::GetCategory() const
 {
-  return fAction ? CleanCaption(ActionCategory(fAction)) : QString();
+  if (!fAction)
+    return {};
+  // Without a category of its own a command is found under the menu that holds it.
+  QString lCategory = ActionCategory(fAction);
+  for (const QObject* lOwner : fAction->associatedObjects()) {
+    if (!lCategory.isEmpty())
+      break;
+    if (const auto* lMenu = qobject_cast<const QMenu*>(lOwner))
+      lCategory = lMenu->title();
+  }
+  return CleanCaption(lCategory);
 }
 
 QString TActionItem::GetCaption() const
@@ -206,6 +216,10 @@ void TActionSearcher::RegisterActions(const QList<QAction*>& pActions)
     const auto* lOwnAction = qobject_cast<const TQivCustomAction*>(lAction);
     if (lOwnAction && lOwnAction->DisableIfNoHandler() && !lOwnAction->HasExecuteHandler())
       continue;
+    // An action of a window's action group is also the window's child: it is listed once.
+    if (fRegisteredActions.contains(lAction))
+      continue;
+    fRegisteredActions.insert(lAction);
     fItems.append(Make<TActionItem>(lAction));
   }
 }

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -64,11 +65,14 @@ private:
 
 // An action (not owned; an item whose action is gone is invisible and does nothing). The
 // caption is the cleaned text followed by " (shortcut)" when the action has a shortcut, so
-// typing a shortcut's text finds its action.
+// typing a shortcut's text finds its action. Its category is the action's own, else the
+// title of the first titled menu that holds it.
 class TActionItem : public TBaseActionSearcherItem, public virtual IActionSearcherImageProvider
 {
 public:
   explicit TActionItem(QAction* pAction);
+
+  QAction* Action() const { return fAction; }
 
   void Execute() override;
   void Update() override;
@@ -152,8 +156,8 @@ public:
 
   explicit TActionSearcher(QObject* pOwner = nullptr);
 
-  // One item per action, in the list's order; separators, the actions of submenus and
-  // actions of the program that are disabled while they have no handler are left out.
+  // One item per action, in the list's order, an action registered before not again; separators, the actions of
+  // submenus and actions of the program that are disabled while they have no handler are left out.
   void RegisterActions(const QList<QAction*>& pActions);
   // The actions owned by pForm (its own child actions and those of its child action groups;
   // only while it is showing), then its supported controls
@@ -179,4 +183,5 @@ private:
   void RegisterControls(QWidget* pControl, const TExecuteItemProcedure& pProc);
 
   TActionSearcherItems fItems;
+  QSet<const QAction*> fRegisteredActions;
 };

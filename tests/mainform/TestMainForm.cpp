@@ -13,6 +13,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "mainform/Korvalin.UI.Main.CommandBars.h"
 #include "mainform/Korvalin.UI.Main.Form.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
@@ -29,6 +30,7 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Qiv.UI.ActionSearchBox.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.UI.OverviewPanel.h"
@@ -407,6 +409,40 @@ TEST_F(MainForm, TheCommandsNameTheLinuxProgramsAndCtrlQExits)
   QTest::keySequence(&lForm, QKeySequence(Qt::CTRL | Qt::Key_Q));
   EXPECT_TRUE(QTest::qWaitFor([&lForm] { return !lForm.isVisible(); }, cGuardMs));
   EXPECT_EQ(lForm.PresenterManager(), nullptr);
+}
+
+// The F6 search lists every command once, those of the menu bar under the menu's name.
+TEST_F(MainForm, TheCommandSearchListsEachCommandOnceUnderANamedGroup)
+{
+  TMainForm& lForm = Open();
+  TTitleSearchBox* lBox = MainTitleSearchBox(&lForm);
+  ASSERT_NE(lBox, nullptr);
+  lBox->Initialize();
+  const TActionSearcherItems lItems = lBox->ActionSearcher()->GetMatchingItems(QString());
+  ASSERT_GT(lItems.size(), 50);
+  QSet<const QAction*> lSeen;
+  int lTreemaps = 0;
+  for (const Ref<IActionSearcherItem>& lItem : lItems) {
+    const auto* lActionItem = dynamic_cast<const TActionItem*>(lItem.get());
+    if (!lActionItem)
+      continue;
+    const QAction* lAction = lActionItem->Action();
+    SCOPED_TRACE(lAction->objectName().toStdString());
+    EXPECT_FALSE(lSeen.contains(lAction)) << qPrintable(lItem->GetCaption()) << " twice";
+    lSeen.insert(lAction);
+    // A command of the menu bar is found under a group name.
+    bool lInMenuBar = false;
+    for (const QObject* lOwner : lAction->associatedObjects())
+      if (const auto* lMenu = qobject_cast<const QMenu*>(lOwner))
+        lInMenuBar = lInMenuBar || lForm.menuBar()->actions().contains(lMenu->menuAction());
+    if (lInMenuBar)
+      EXPECT_FALSE(lItem->GetCategory().isEmpty()) << qPrintable(lItem->GetCaption());
+    if (lItem->GetCaption() == S("Treemap Chart")) {
+      ++lTreemaps;
+      EXPECT_EQ(lItem->GetCategory(), S("Chart"));
+    }
+  }
+  EXPECT_EQ(lTreemaps, 1);
 }
 
 TEST_F(MainForm, ViewSwitches)
