@@ -394,6 +394,7 @@ void CreateListActions(TMainForm& pForm)
       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(bool(lForm->CurrentNode())); });
 
   // ---- number display and the details' check boxes
+  // In a menu the items stand without their group's name, so each one says what it sets.
   auto* lDecimals = new QActionGroup(&pForm);
   const struct
   {
@@ -401,10 +402,10 @@ void CreateListActions(TMainForm& pForm)
     const char* Caption;
     const char* Hint;
   } cDecimals[] = {
-      {"Decimals0Action", "&0", "Show values without decimals."},
-      {"Decimals1Action", "&1", "Show values using one decimal place."},
-      {"Decimals2Action", "&2", "Show values using two decimal places."},
-      {"DecimalsAction", "&3", "Show values using three decimal places."},
+      {"Decimals0Action", "&0 decimal places", "Show values without decimals."},
+      {"Decimals1Action", "&1 decimal place", "Show values using one decimal place."},
+      {"Decimals2Action", "&2 decimal places", "Show values using two decimal places."},
+      {"DecimalsAction", "&3 decimal places", "Show values using three decimal places."},
   };
   for (int lTag = 0; lTag < int(std::size(cDecimals)); ++lTag) {
     TQivCustomAction* lAction = AddListAction(

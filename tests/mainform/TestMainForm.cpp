@@ -411,6 +411,25 @@ TEST_F(MainForm, TheCommandsNameTheLinuxProgramsAndCtrlQExits)
   EXPECT_EQ(lForm.PresenterManager(), nullptr);
 }
 
+// The View menu's decimal places say what they are: in a menu they stand without their
+// group's name.
+TEST_F(MainForm, TheDecimalPlacesItemsOfTheViewMenuAreLabelled)
+{
+  TMainForm& lForm = Open();
+  const QMenu* lView = lForm.menuBar()->findChild<QMenu*>(S("ViewTab"), Qt::FindDirectChildrenOnly);
+  ASSERT_NE(lView, nullptr);
+  int lDecimalItems = 0;
+  for (const QAction* lAction : lView->actions())
+    if (lAction->objectName().startsWith(S("Decimals"))) {
+      ++lDecimalItems;
+      QString lText = lAction->text();
+      lText.remove(QLatin1Char('&'));
+      EXPECT_TRUE(lText.contains(S("decimal"), Qt::CaseInsensitive))
+          << qPrintable(lAction->objectName()) << ": " << qPrintable(lText);
+    }
+  EXPECT_EQ(lDecimalItems, 4);
+}
+
 // The F6 search lists every command once, those of the menu bar under the menu's name.
 TEST_F(MainForm, TheCommandSearchListsEachCommandOnceUnderANamedGroup)
 {
