@@ -343,6 +343,10 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
   for (const auto lRowsChanged : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
     connect(fModel, lRowsChanged, this, &TListPresenterView::SyncMasterCheckbox);
   connect(fModel, &QAbstractItemModel::modelReset, this, &TListPresenterView::SyncMasterCheckbox);
+  connect(fModel, &QAbstractItemModel::rowsInserted, this, &TListPresenterView::ScheduleColumnFit);
+  connect(fModel, &QAbstractItemModel::modelReset, this, &TListPresenterView::ScheduleColumnFit);
+  connect(fModel, &QAbstractItemModel::layoutChanged, this, &TListPresenterView::ScheduleColumnFit);
+  connect(fModel, &QAbstractItemModel::dataChanged, this, &TListPresenterView::ScheduleColumnFit);
   ApplyColumns();
   if (fModel->Tree())
     for (PVirtualNode lNode = fModel->Tree()->GetFirstChild(nullptr); lNode && !fTreeShown;
@@ -629,6 +633,7 @@ void TListPresenterView::ApplyColumns()
     ApplyColumnsToHeader(lColumns, fTreeForm->header(), lTree, true);
   fApplying = false;
   SyncSortIndicator();
+  ScheduleColumnFit();
 }
 
 void TListPresenterView::TakeOverColumns()
@@ -670,7 +675,47 @@ void TListPresenterView::SectionResized(QHeaderView* pHeader, int pSection, int 
     pHeader->resizeSection(pSection, lMinimum);
     return;
   }
+  fColumnsSizedByUser = true;
   HeaderColumnsTaken(false);
+}
+
+void TListPresenterView::ScheduleColumnFit()
+{
+  if (fColumnFitPending || fColumnsSizedByUser)
+    return;
+  fColumnFitPending = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        fColumnFitPending = false;
+        FitColumnsToContent();
+      },
+      Qt::QueuedConnection);
+}
+
+void TListPresenterView::FitColumnsToContent()
+{
+  if (fColumnsSizedByUser)
+    return;
+  QHeaderView* lHeader = header();
+  QAbstractItemView* lCells = fTreeShown ? static_cast<QAbstractItemView*>(fTreeForm) : this;
+  // A header's text is always shown whole; for the cells only the room the columns leave free
+  // is handed out, so a narrow list does not start to scroll for them.
+  fApplying = true;
+  for (int lSection = 0; lSection < lHeader->count(); ++lSection)
+    if (!lHeader->isSectionHidden(lSection) && lHeader->sectionSize(lSection) < lHeader->sectionSizeHint(lSection))
+      lHeader->resizeSection(lSection, lHeader->sectionSizeHint(lSection));
+  int lFree = lCells->viewport()->width() - lHeader->length();
+  for (int lSection = 0; lSection < lHeader->count() && lFree > 0; ++lSection) {
+    if (lHeader->isSectionHidden(lSection))
+      continue;
+    const int lGrowth = std::min(lCells->sizeHintForColumn(lSection) - lHeader->sectionSize(lSection), lFree);
+    if (lGrowth > 0) {
+      lHeader->resizeSection(lSection, lHeader->sectionSize(lSection) + lGrowth);
+      lFree -= lGrowth;
+    }
+  }
+  fApplying = false;
 }
 
 bool TListPresenterView::ChooseColumns()
@@ -796,6 +841,8 @@ void TListPresenterView::resizeEvent(QResizeEvent* pEvent)
   TListTableControl::resizeEvent(pEvent);
   if (fTreeForm)
     fTreeForm->setGeometry(rect());
+  // More rows may show, and a cell's need counts up to the new width.
+  ScheduleColumnFit();
 }
 
 void TListPresenterView::paintEvent(QPaintEvent* pEvent)

@@ -186,6 +186,12 @@ private:
   void TakeOverWholeTreeSelection();
   int SelectedRowCount() const;
   void SectionResized(QHeaderView* pHeader, int pSection, int pNewSize);
+  // Widens the shown columns that are narrower than their header text, and those narrower
+  // than their widest visible cell needs out of the room the columns leave free in the list;
+  // never narrows one. Rows that arrive or change and a new size ask for it once per turn of
+  // the event loop, until the user sizes a column.
+  void FitColumnsToContent();
+  void ScheduleColumnFit();
   // The header's state taken into the column set after the user changed it; pAllViews: a
   // column was moved (or columns were chosen), not only resized.
   void HeaderColumnsTaken(bool pAllViews);
@@ -216,4 +222,6 @@ private:
   bool fMirroring = false;     // a selection change is passed on in either direction
   bool fApplying = false;      // the column set is being written into the header
   bool fCheckingAll = false;   // every row's check box is being set
+  bool fColumnFitPending = false;
+  bool fColumnsSizedByUser = false;
 };

@@ -37,6 +37,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMimeData>
@@ -139,6 +140,56 @@ protected:
   Ref<TRecordingDialogs> fDialogs;
   QList<TStartCommand> fStarts;
 };
+
+// At first show every column of the Details and Top Files lists is as wide as its header
+// text and its widest visible cell need while the window has room for them, and the first row
+// lies below the header.
+TEST_F(MainListActions, TheListsColumnsFitTheirTextsAndTheFirstRowIsBelowTheHeader)
+{
+  Open();
+  // Room to spare, as on a full-HD desktop.
+  fForm->resize(1800, 1000);
+  ScanSample();
+  for (const auto& [lPage, lName] :
+       {std::pair{"ShowDetailsAction", "DetailsList"}, std::pair{"ShowTopFilesAction", "TopFilesList"}}) {
+    SCOPED_TRACE(lName);
+    Action(lPage)->Execute();
+    auto* lList = fForm->findChild<TListPresenterView*>(S(lName));
+    ASSERT_NE(lList, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([lList] { return lList->isVisible() && lList->model()->rowCount() > 0; }, cGuardMs));
+    QAbstractItemView* lCells = lList->TreeForm() ? static_cast<QAbstractItemView*>(lList->TreeForm()) : lList;
+    // What a column needs: its header text and the text of each of its visible cells.
+    const auto lShortfalls = [lList, lCells] {
+      QStringList lShort;
+      const QHeaderView* lHeader = lList->header();
+      const QAbstractItemModel* lModel = lCells->model();
+      const QFontMetrics lHeaderFont(lHeader->font());
+      const QFontMetrics lCellFont(lCells->font());
+      for (int lSection = 0; lSection < lHeader->count(); ++lSection) {
+        if (lHeader->isSectionHidden(lSection))
+          continue;
+        const QString lTitle = lModel->headerData(lSection, Qt::Horizontal).toString();
+        int lNeed = lHeaderFont.horizontalAdvance(lTitle);
+        for (int lRow = 0; lRow < lModel->rowCount(); ++lRow) {
+          const QModelIndex lCell = lModel->index(lRow, lSection);
+          if (lCells->viewport()->rect().intersects(lCells->visualRect(lCell)))
+            lNeed = std::max(lNeed, lCellFont.horizontalAdvance(lModel->data(lCell).toString()));
+        }
+        if (lHeader->sectionSize(lSection) < lNeed)
+          lShort.append(S("%1: %2 < %3").arg(lTitle).arg(lHeader->sectionSize(lSection)).arg(lNeed));
+      }
+      return lShort;
+    };
+    QTest::qWaitFor([&lShortfalls] { return lShortfalls().isEmpty(); }, cGuardMs);
+    EXPECT_EQ(lShortfalls(), QStringList());
+    // The first row starts where the header ends, not under it.
+    const QModelIndex lFirst = lCells->model()->index(0, 0);
+    const int lRowTop = lCells->viewport()->mapTo(lCells, lCells->visualRect(lFirst).topLeft()).y();
+    const QHeaderView* lHeader = lList->header();
+    const int lHeaderBottom = lHeader->mapTo(lCells, QPoint(0, lHeader->height())).y();
+    EXPECT_GE(lRowTop, lHeaderBottom);
+  }
+}
 
 TEST_F(MainListActions, TheDecimalsActionsSetAndShowTheNumberOfDecimals)
 {
