@@ -563,9 +563,11 @@ TEST_F(ShellListImagesTest, RowsDrawTheirOwnTextColourAndStyle)
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&fList));
   TQivBaseShellListModel* lModel = fList.Model();
   const int lRow = Row(u"coloured.txt"_s);
-  lModel->SetItemTextStyle(lRow, 0x0000FF, {fsBold, fsItalic}); // $00BBGGRR: red
+  // $00BBGGRR: a red that reads on the list's white as it is (pure red would be darkened to
+  // reach 4.5:1 there).
+  lModel->SetItemTextStyle(lRow, 0x0000C8, {fsBold, fsItalic});
   const QModelIndex lIndex = lModel->index(lRow, 0);
-  EXPECT_EQ(lIndex.data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_EQ(lIndex.data(Qt::ForegroundRole).value<QColor>(), QColor(0xc8, 0, 0));
   EXPECT_TRUE(lIndex.data(Qt::FontRole).value<QFont>().bold());
   EXPECT_TRUE(lIndex.data(Qt::FontRole).value<QFont>().italic());
   const QModelIndex lPlain = lModel->index(Row(u"plain.txt"_s), 0);
@@ -579,7 +581,7 @@ TEST_F(ShellListImagesTest, RowsDrawTheirOwnTextColourAndStyle)
     for (int y = 0; y < lShown.height(); ++y)
       for (int x = 0; x < lShown.width(); ++x) {
         const QColor lColor = lShown.pixelColor(x, y);
-        if (lColor.red() > 180 && lColor.green() < 80 && lColor.blue() < 80)
+        if (lColor.red() > 150 && lColor.green() < 80 && lColor.blue() < 80)
           return true;
       }
     return false;
@@ -649,8 +651,8 @@ TEST_F(ShellListImagesTest, RowsOfEachKindDrawTheirColour)
       EXPECT_GT(lDark.lightness(), lLightColour.lightness() + 40);
     }
   }
-  lModel->SetItemTextStyle(Row(u"both"_s), 0x0000FF, {});
-  EXPECT_EQ(lColour(u"both"_s), QColor(Qt::red));
+  lModel->SetItemTextStyle(Row(u"both"_s), 0x0000C8, {});
+  EXPECT_EQ(lColour(u"both"_s), QColor(0xc8, 0, 0));
 
   ASSERT_TRUE(fList.ShowOverlayIcons());
   EXPECT_EQ(lColour(u".hidden"_s), lGhost);
