@@ -94,7 +94,8 @@ public:
       break;
     }
     case lcInvalidate:
-      if (columnCount() > 0)
+      // An empty range (a new empty text of a list without rows) has no cell to tell of.
+      if (columnCount() > 0 && pChange.First <= pChange.Last)
         Q_EMIT dataChanged(index(pChange.First, 0), index(pChange.Last, columnCount() - 1));
       break;
     }
