@@ -215,7 +215,7 @@ QVariant TListTreeModel::headerData(int pSection, Qt::Orientation pOrientation, 
   if (pRole == Qt::DisplayRole || pRole == Qt::ToolTipRole)
     return fCaptions.at(pSection);
   if (pRole == Qt::TextAlignmentRole && static_cast<size_t>(pSection) < fAlignments.size())
-    return QVariant::fromValue(fAlignments[pSection] | Qt::AlignVCenter);
+    return QVariant::fromValue(fAlignments[pSection]);
   return QVariant();
 }
 
@@ -227,13 +227,17 @@ void TListTreeModel::ReadColumns(QStringList& pCaptions, std::vector<Qt::Alignme
     Ref<IColumn> lColumn;
     if (lColumns && lColumns->TryGetValue(lId, lColumn) && lColumn) {
       pCaptions.append(lColumn->GetCaption());
+      // Cells and captions alike stand in the middle of their row: without a vertical part
+      // a cell's text sits at the top of a row taller than the font, where the first row
+      // meets the header.
       const TAlignment lAlignment = lColumn->GetAlignment();
-      pAlignments.push_back(lAlignment == taRightJustify ? Qt::AlignRight
-                            : lAlignment == taCenter     ? Qt::AlignHCenter
-                                                         : Qt::AlignLeft);
+      pAlignments.push_back((lAlignment == taRightJustify ? Qt::AlignRight
+                             : lAlignment == taCenter     ? Qt::AlignHCenter
+                                                          : Qt::AlignLeft) |
+                            Qt::AlignVCenter);
     } else {
       pCaptions.append(TMetaDataHelper::GetCaption(lId));
-      pAlignments.push_back(Qt::AlignLeft);
+      pAlignments.push_back(Qt::AlignLeft | Qt::AlignVCenter);
     }
   }
 }

@@ -27,7 +27,10 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
+#include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace ListViewTest;
@@ -176,6 +179,87 @@ TEST(ListRowLook, OddRowsAreTintedAlsoRightOfTheColumnsAndBelowTheLastRow)
     const QImage lPlain = lList.Grab();
     EXPECT_EQ(lPlain.pixelColor(lCellX, lRowHeight + lRowHeight / 2).rgb(), lBase.rgb());
     EXPECT_EQ(lPlain.pixelColor(lRightX, 5 * lRowHeight + lRowHeight / 2).rgb(), lBase.rgb());
+  }
+}
+
+// The rows of text in pCell of pImage that hold ink: pixels far from the cell's colour at
+// its left edge. Invalid when the cell is blank.
+QRect InkRows(const QImage& pImage, const QRect& pCell)
+{
+  const QRect lCell = pCell.intersected(pImage.rect());
+  const QColor lBack = pImage.pixelColor(lCell.left(), lCell.center().y());
+  int lTop = -1;
+  int lBottom = -1;
+  for (int y = lCell.top(); y <= lCell.bottom(); ++y)
+    for (int x = lCell.left(); x <= lCell.right(); ++x) {
+      const QColor lColor = pImage.pixelColor(x, y);
+      if (std::abs(lColor.lightness() - lBack.lightness()) > 90) {
+        lTop = lTop < 0 ? y : lTop;
+        lBottom = y;
+        break;
+      }
+    }
+  return lTop < 0 ? QRect() : QRect(lCell.left(), lTop, lCell.width(), lBottom - lTop + 1);
+}
+
+TEST(ListRowLook, TheFirstRowShowsWholeBelowTheHeaderAndItsTextCentred)
+{
+  TLookList lList(3);
+  lList.ShowView(TUIAppearance::Palette(TColorScheme::Light));
+  TListPresenterView& lView = *lList.View;
+  lView.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lView));
+  const int lName = lList.ColumnOf(vt_Name);
+  const int lSize = lList.ColumnOf(vt_Size);
+  ASSERT_GE(lName, 0);
+  ASSERT_GE(lSize, 0);
+
+  // Rows as tall as the touch setting makes them (the header with them), and a header
+  // whose font grows after the list was first laid out.
+  struct TCase
+  {
+    const char* Name;
+    std::function<void()> Change;
+  };
+  const int lTall = 3 * lView.fontMetrics().height();
+  const TCase lCases[] = {
+      {"as shown", [] {}},
+      {"tall rows",
+       [&] {
+         lView.CellDelegate()->SetRowHeight(lTall);
+         lView.header()->setMinimumHeight(lTall + 1);
+         // A font change lays the rows out again at the delegate's height.
+         QFont lFont = lView.font();
+         lFont.setPointSizeF(lFont.pointSizeF() + 0.5);
+         lView.setFont(lFont);
+       }},
+      {"larger header font",
+       [&] {
+         QFont lFont = lView.header()->font();
+         lFont.setPointSizeF(lFont.pointSizeF() * 3);
+         lView.header()->setFont(lFont);
+       }},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    lCase.Change();
+    QApplication::sendPostedEvents();
+    lView.viewport()->repaint();
+    EXPECT_FALSE(lView.verticalScrollBar()->isVisible());
+    EXPECT_GE(lView.viewport()->geometry().top(), lView.header()->geometry().bottom() + 1);
+    const QRect lFirst = lView.visualRect(lView.model()->index(0, lName));
+    EXPECT_GE(lFirst.top(), 0);
+    // The text of either alignment sits in the middle of its row, as the header's caption
+    // does, not at the top where the row meets the header.
+    const QImage lImage = lList.Grab();
+    for (const int lColumn : {lName, lSize}) {
+      const QRect lCell = lView.visualRect(lView.model()->index(0, lColumn));
+      const QRect lInk = InkRows(lImage, lCell);
+      ASSERT_TRUE(lInk.isValid()) << "column " << lColumn;
+      EXPECT_LE(std::abs(lInk.center().y() - lCell.center().y()), std::max(2, lCell.height() / 6))
+          << "column " << lColumn << ": text rows " << lInk.top() << "-" << lInk.bottom() << " in the row "
+          << lCell.top() << "-" << lCell.bottom();
+    }
   }
 }
 
