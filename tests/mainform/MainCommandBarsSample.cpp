@@ -2,13 +2,11 @@
 
 #include "mainform/Korvalin.Ribbon.Markup.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
+#include "mainform/Korvalin.UI.Main.Form.h"
 #include "settings/Korvalin.Options.UITypes.h"
 #include "ui/Qiv.UI.Actions.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QStyle>
 
 namespace {
 
@@ -35,16 +33,6 @@ const char* const cMarkupOnly[] = {"CmdExportMore",
                                    "ExpandLargelFoldersAction",
                                    "CmdStopMore"};
 
-// "StartScanningAction" as "Start Scanning", "HomeTab" as "Home".
-QString CaptionOfName(QString pName)
-{
-  static const QRegularExpression cEnding(QStringLiteral("(Action|Tab|ConTab)$"));
-  static const QRegularExpression cWordStart(QStringLiteral("(?<=[a-z0-9])(?=[A-Z])"));
-  pName.remove(cEnding);
-  pName.remove(QRegularExpression(QStringLiteral("^(Cmd|Grp|ConTab)")));
-  return pName.replace(cWordStart, QStringLiteral(" "));
-}
-
 } // namespace
 
 std::unique_ptr<QMainWindow> SampleMainCommandBarsWindow(bool pTabbed)
@@ -53,32 +41,30 @@ std::unique_ptr<QMainWindow> SampleMainCommandBarsWindow(bool pTabbed)
   lWindow->setObjectName(QStringLiteral("MainForm"));
   lWindow->setWindowTitle(QStringLiteral("Korvalin"));
   const TRibbonMarkupElementList& lTable = RegisterMainRibbonTable();
-  const std::pair<const char*, QStyle::StandardPixmap> cIcons[] = {
-      {"LoadXMLAction", QStyle::SP_DialogOpenButton},
-      {"SaveXMLAction", QStyle::SP_DialogSaveButton},
-      {"ExitAction", QStyle::SP_DialogCloseButton},
-      {"SelectDirectoryAction", QStyle::SP_DirOpenIcon},
-      {"StartScanningAction", QStyle::SP_MediaPlay},
-      {"StopScanAction", QStyle::SP_MediaStop},
-      {"PauseResumeScanAction", QStyle::SP_MediaPause},
-      {"UpdateAction", QStyle::SP_BrowserReload},
-      {"AboutAction", QStyle::SP_MessageBoxInformation},
-      {"HelpContentsAction", QStyle::SP_DialogHelpButton},
-      {"ShowDetailsAction", QStyle::SP_FileDialogDetailedView},
-      {"ShowOptionsAction", QStyle::SP_FileDialogInfoView},
-  };
+  // The labels, hints, keys and icons are those of the main window's own actions.
+  // Which of them show, and which are checked, is as in a window without a scan once its
+  // update handlers ran; all are enabled, so that every label reads.
+  TMainForm lForm;
+  lForm.UpdateActions();
   for (const TRibbonMarkupElement& lElement : lTable.Elements()) {
     if (std::find_if(std::begin(cMarkupOnly), std::end(cMarkupOnly), [&lElement](const char* pName) {
           return lElement.Name == QLatin1String(pName);
         }) != std::end(cMarkupOnly))
       continue;
+    // A tab, group or command the window has no action for is left to the bars, as there.
+    const TQivCustomAction* lShipped = lForm.Action(lElement.Name);
+    if (!lShipped)
+      continue;
     auto* lAction = new TQivCustomAction(lWindow.get());
     lAction->setObjectName(lElement.Name);
-    lAction->setText(CaptionOfName(lElement.Name));
-    lAction->setToolTip(lAction->text());
-    for (const auto& [lName, lIcon] : cIcons)
-      if (lElement.Name == QLatin1String(lName))
-        lAction->setIcon(QApplication::style()->standardIcon(lIcon));
+    lAction->setText(lShipped->text());
+    lAction->setToolTip(lShipped->toolTip());
+    lAction->setStatusTip(lShipped->statusTip());
+    lAction->setIcon(lShipped->icon());
+    lAction->setShortcuts(lShipped->shortcuts());
+    lAction->setCheckable(lShipped->isCheckable());
+    lAction->setChecked(lShipped->isChecked());
+    lAction->setVisible(lShipped->isVisible());
   }
   TRibbonCommandBarSet* lSet = BuildMainCommandBars(lWindow.get(), pTabbed);
   lSet->SetApplicationModes(
