@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace {
 
@@ -19,11 +20,16 @@ namespace {
 class TScannedChartSample : public QObject
 {
 public:
-  TScannedChartSample(QDialog* pWindow, const TPresenterID& pID)
+  TScannedChartSample(QDialog* pWindow, const TPresenterID& pID, const QString& pFolder)
       : QObject(pWindow)
-      , fTree(QStringList{QStringLiteral("--files"), QStringLiteral("90"), QStringLiteral("--dirs"),
-                          QStringLiteral("8"), QStringLiteral("--seed"), QStringLiteral("5")})
   {
+    const QStringList lOptions{QStringLiteral("--files"), QStringLiteral("90"),     QStringLiteral("--dirs"),
+                               QStringLiteral("8"),       QStringLiteral("--seed"), QStringLiteral("5")};
+    if (pFolder.isEmpty()) {
+      fTree = std::make_unique<ScanTest::TTree>(lOptions);
+      fPath = fTree->Path();
+    } else if (BuildGeneratedTree(pFolder, lOptions).Built)
+      fPath = pFolder;
     // The program's settings with their chart colours, never saved.
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
@@ -33,11 +39,11 @@ public:
     fSettings->SetSortBy(Own(vt_Size));
     fSettings->SetFileAgeStatistics(true);
     fSettings->SetViewMode(Own(vt_Size));
-    if (!fTree.Valid())
+    if (fPath.isEmpty())
       return;
     if (pID == PresenterIDAgeOfFilesChart)
-      SpreadFileAges(fTree.Path());
-    fRoot = ScanTest::TScanRoot::Create(fTree.Path());
+      SpreadFileAges(fPath);
+    fRoot = ScanTest::TScanRoot::Create(fPath);
     if (!fRoot->ScanAndWait())
       return;
     fView = Make<PresenterTest::TTestView>();
@@ -93,7 +99,8 @@ private:
   }
 
   Ref<TGlobalOptions> fSettings;
-  ScanTest::TTree fTree;
+  std::unique_ptr<ScanTest::TTree> fTree; // without a folder of the caller's
+  QString fPath;
   Ref<ScanTest::TScanRoot> fRoot;
   Ref<PresenterTest::TTestView> fView;
   Ref<TPresenterManager<IHierarchicalElement>> fManager;
@@ -102,7 +109,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<QDialog> SampleScannedChartWindow(const QString& pKind)
+std::unique_ptr<QDialog> SampleScannedChartWindow(const QString& pKind, const QString& pFolder)
 {
   TPresenterID lID;
   if (pKind == QLatin1String("extensions-pie"))
@@ -123,7 +130,7 @@ std::unique_ptr<QDialog> SampleScannedChartWindow(const QString& pKind)
     return nullptr;
   auto lWindow = std::make_unique<QDialog>();
   new QVBoxLayout(lWindow.get());
-  auto* lSample = new TScannedChartSample(lWindow.get(), lID);
+  auto* lSample = new TScannedChartSample(lWindow.get(), lID, pFolder);
   if (!lSample->Shown())
     return nullptr;
   lWindow->setWindowTitle(QStringLiteral("Chart"));

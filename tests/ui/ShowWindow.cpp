@@ -379,9 +379,9 @@ std::unique_ptr<QDialog> SampleComboBoxes()
 }
 
 // A local help page with a heading, a list and a link.
-QString SampleWebPage(const QTemporaryDir& pFolder)
+QString SampleWebPage(const QString& pFolder)
 {
-  const QString lPath = pFolder.filePath(QStringLiteral("start.html"));
+  const QString lPath = pFolder + QStringLiteral("/start.html");
   QFile lFile(lPath);
   if (lFile.open(QIODevice::WriteOnly))
     lFile.write(QByteArrayLiteral(
@@ -1157,8 +1157,14 @@ int main(int argc, char** argv)
   if (lName == QLatin1String("folder-content-preview"))
     return ShowFolderContentPreview(
         lApplication, [](QWidget* pPainted, QWidget* pReported) { new TPaintedWindowReporter(pPainted, pReported); });
-  // Sample files of the windows that show files.
-  QTemporaryDir lPages;
+  // Sample files of the windows that show files: in the folder --folder names (made when
+  // missing), else in a temporary one.
+  const qsizetype lFolderAt = lArguments.indexOf(QStringLiteral("--folder"));
+  const QString lFolder = lFolderAt > 0 && lFolderAt + 1 < lArguments.size() ? lArguments[lFolderAt + 1] : QString();
+  QTemporaryDir lTemporaryPages;
+  const QString lPages = lFolder.isEmpty() ? lTemporaryPages.path() : lFolder;
+  if (!lFolder.isEmpty())
+    QDir().mkpath(lFolder);
   std::unique_ptr<QDialog> lWindow;
   std::unique_ptr<QMainWindow> lOwner;
   if (lName == QLatin1String("action-searcher")) {
@@ -1223,7 +1229,7 @@ int main(int argc, char** argv)
     lView->SetURL(SampleWebPage(lPages));
     lWindow = std::move(lView);
   } else if (lName == QLatin1String("save-dialog")) {
-    auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(nullptr, SampleSaveDialog(lPages.path()), nullptr);
+    auto lDialog = std::make_unique<TQIVCheckBoxSaveDialog>(nullptr, SampleSaveDialog(lPages), nullptr);
     lDialog->RadioButtons() = {QStringLiteral("Append"), QStringLiteral("Replace")};
     lDialog->PrepareWindow();
     lWindow = std::move(lDialog);
@@ -1271,20 +1277,20 @@ int main(int argc, char** argv)
     lWindow = SampleBreadCrumbBars(2000);
   else if (lName == QLatin1String("shell-breadcrumb-edit"))
     lWindow = SampleShellBreadCrumbEdit(
-        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+        lPages, [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("shell-breadcrumb-dropdown"))
     lWindow = SampleShellBreadCrumbDropDown(
-        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+        lPages, [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("shell-breadcrumb-panes"))
     lWindow = SampleShellBreadCrumbPanes(
-        lPages.path(), [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
+        lPages, [](QWidget* pPainted, QWidget* pWindow) { new TPaintedWindowReporter(pPainted, pWindow); });
   else if (lName == QLatin1String("thumbnail-image"))
-    lWindow = SampleThumbnailImages(lPages.path(), [](QWidget* pWindow) {
+    lWindow = SampleThumbnailImages(lPages, [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
   else if (lName == QLatin1String("properties"))
-    lWindow = SamplePropertiesWindow(lPages.path(), [](QWidget* pWindow) {
+    lWindow = SamplePropertiesWindow(lPages, [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
@@ -1297,34 +1303,34 @@ int main(int argc, char** argv)
       lButton->Balloon()->update();
     });
   } else if (lName == QLatin1String("details-pane"))
-    lWindow = SampleDetailsPane(lPages.path(), [](QWidget* pWindow) {
+    lWindow = SampleDetailsPane(lPages, [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
   else if (lName == QLatin1String("details-pane-text") || lName == QLatin1String("details-pane-pdf"))
-    lWindow = SampleDetailsPaneFile(lName.mid(13), lPages.path(), [](QWidget* pWindow) {
+    lWindow = SampleDetailsPaneFile(lName.mid(13), lPages, [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
   else if (lName == QLatin1String("browse-for-folder"))
-    lWindow = SampleBrowseForFolder(lPages.path());
+    lWindow = SampleBrowseForFolder(lPages);
   else if (lName == QLatin1String("connect-to-server") || lName == QLatin1String("connect-to-server-command"))
     lWindow = SampleConnectToServer(lName == QLatin1String("connect-to-server"));
   else if (lName == QLatin1String("shell-columns"))
-    lWindow = SampleShellColumnSelection(lPages.path());
+    lWindow = SampleShellColumnSelection(lPages);
   else if (lName.startsWith(QLatin1String("scan-target-picker-")))
-    lWindow = SampleScanTargetPicker(lName.mid(19), lPages.path(), [](QWidget* pWindow) {
+    lWindow = SampleScanTargetPicker(lName.mid(19), lPages, [](QWidget* pWindow) {
       new TPaintedWindowReporter(pWindow);
       pWindow->update();
     });
   else if (lName == QLatin1String("path-label-menu")) {
-    lWindow = SamplePathLabels(lPages.path());
+    lWindow = SamplePathLabels(lPages);
     QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
       if (QWidget* lMenu = OpenSamplePathLabelMenu(lWindow))
         new TPaintedWindowReporter(lMenu, lWindow);
     });
   } else if (lName.startsWith(QLatin1String("chart-"))) {
-    lWindow = SampleScannedChartWindow(lName.mid(6));
+    lWindow = SampleScannedChartWindow(lName.mid(6), lFolder);
     if (!lWindow)
       lWindow = SampleChartWindow(lName.mid(6));
   } else if (lName.startsWith(QLatin1String("treemap-")))
