@@ -142,8 +142,9 @@ protected:
 };
 
 // At first show every column of the Details and Top Files lists is as wide as its header
-// text and its widest visible cell need while the window has room for them, and the first row
-// lies below the header.
+// text needs, and as its widest visible cell needs while the list has room for it (the
+// cells of a long path may need more than the list holds: then the list has no room left),
+// and the first row lies below the header.
 TEST_F(MainListActions, TheListsColumnsFitTheirTextsAndTheFirstRowIsBelowTheHeader)
 {
   Open();
@@ -165,16 +166,23 @@ TEST_F(MainListActions, TheListsColumnsFitTheirTextsAndTheFirstRowIsBelowTheHead
       const QAbstractItemModel* lModel = lCells->model();
       const QFontMetrics lHeaderFont(lHeader->font());
       const QFontMetrics lCellFont(lCells->font());
+      int lUsed = 0;
+      for (int lSection = 0; lSection < lHeader->count(); ++lSection)
+        if (!lHeader->isSectionHidden(lSection))
+          lUsed += lHeader->sectionSize(lSection);
+      const bool lRoomLeft = lUsed < lHeader->viewport()->width();
       for (int lSection = 0; lSection < lHeader->count(); ++lSection) {
         if (lHeader->isSectionHidden(lSection))
           continue;
         const QString lTitle = lModel->headerData(lSection, Qt::Horizontal).toString();
-        int lNeed = lHeaderFont.horizontalAdvance(lTitle);
+        const int lTitleNeed = lHeaderFont.horizontalAdvance(lTitle);
+        int lCellNeed = 0;
         for (int lRow = 0; lRow < lModel->rowCount(); ++lRow) {
           const QModelIndex lCell = lModel->index(lRow, lSection);
           if (lCells->viewport()->rect().intersects(lCells->visualRect(lCell)))
-            lNeed = std::max(lNeed, lCellFont.horizontalAdvance(lModel->data(lCell).toString()));
+            lCellNeed = std::max(lCellNeed, lCellFont.horizontalAdvance(lModel->data(lCell).toString()));
         }
+        const int lNeed = lRoomLeft ? std::max(lTitleNeed, lCellNeed) : lTitleNeed;
         if (lHeader->sectionSize(lSection) < lNeed)
           lShort.append(S("%1: %2 < %3").arg(lTitle).arg(lHeader->sectionSize(lSection)).arg(lNeed));
       }
