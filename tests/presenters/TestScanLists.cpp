@@ -319,47 +319,55 @@ public:
   {
     const QString lPath = fFolder.path() + QStringLiteral("/sparse");
     if (!fFolder.isValid() || !QDir().mkpath(lPath + QStringLiteral("/sub"))) {
-      fWhyNot = "the test's folder could not be made";
+      fFailure = "the test's folder could not be made";
       return;
     }
-    const std::pair<const char*, const char*> cFiles[] = {
-        {"big.img", "6M"}, {"sub/mid.img", "2M"}, {"small.img", "40K"}, {"empty.txt", "0"}};
-    for (const auto& [lName, lSize] : cFiles)
-      if (!ToolSucceeded(QStringLiteral("truncate"), {QStringLiteral("-s"), QLatin1String(lSize),
-                                                      lPath + QLatin1Char('/') + QLatin1String(lName)})) {
-        fWhyNot = "truncate could not make the sparse files";
+    const std::pair<const char*, qint64> cFiles[] = {
+        {"big.img", 6 << 20}, {"sub/mid.img", 2 << 20}, {"small.img", 40 << 10}, {"empty.txt", 0}};
+    for (const auto& [lName, lSize] : cFiles) {
+      QFile lFile(lPath + QLatin1Char('/') + QLatin1String(lName));
+      if (!lFile.open(QIODevice::WriteOnly) || !lFile.resize(lSize)) {
+        fFailure = "the sparse files could not be made";
         return;
       }
+    }
     struct stat lStat
     {
     };
-    if (::lstat(QFile::encodeName(lPath + QStringLiteral("/big.img")).constData(), &lStat) != 0 ||
-        lStat.st_blocks != 0) {
+    if (::lstat(QFile::encodeName(lPath + QStringLiteral("/big.img")).constData(), &lStat) != 0) {
+      fFailure = "the sparse file could not be read back";
+      return;
+    }
+    if (lStat.st_blocks != 0) {
       fWhyNot = "the test's file system gives a truncated file blocks";
       return;
     }
     if (pWithData) {
       QFile lData(lPath + QStringLiteral("/data.txt"));
       if (!lData.open(QIODevice::WriteOnly) || lData.write("abc", 3) != 3) {
-        fWhyNot = "the file with data could not be written";
+        fFailure = "the file with data could not be written";
         return;
       }
     }
     fRoot = ScanTest::TScanRoot::Create(lPath);
     if (!fRoot->ScanAndWait())
-      fWhyNot = "the tree could not be scanned";
+      fFailure = "the tree could not be scanned";
   }
   ~TSparseTree()
   {
     if (fRoot)
       fRoot->Dispose();
   }
+  // A fixture that could not be made fails its test; a file system without sparse files
+  // cannot run it.
+  const std::string& Failure() const { return fFailure; }
   const std::string& WhyNot() const { return fWhyNot; }
   Ref<IHierarchicalElement> RootFolder() const { return fRoot->GetRootFolder(); }
   Ref<ScanTest::TScanRoot> Root() const { return fRoot; }
 
 private:
   QTemporaryDir fFolder;
+  std::string fFailure;
   std::string fWhyNot;
   Ref<ScanTest::TScanRoot> fRoot;
 };
@@ -388,6 +396,7 @@ QStringList RowNames(TListTree* pView)
 TEST(TopFilesOfSparseFiles, RankByTheViewsSizeKindAndFollowItsChange)
 {
   TSparseTree lTree(true);
+  ASSERT_TRUE(lTree.Failure().empty()) << lTree.Failure();
   if (!lTree.WhyNot().empty())
     GTEST_SKIP() << lTree.WhyNot();
   // Sizes are compared by allocated space, as by default.
@@ -431,6 +440,7 @@ TEST(TopFilesOfSparseFiles, RankByTheViewsSizeKindAndFollowItsChange)
 TEST(TopFilesOfSparseFiles, AnEmptyListSaysWhy)
 {
   TSparseTree lTree(false);
+  ASSERT_TRUE(lTree.Failure().empty()) << lTree.Failure();
   if (!lTree.WhyNot().empty())
     GTEST_SKIP() << lTree.WhyNot();
   const Ref<TKRVTopFilesListPresenter> lList = NewTopFilesList();

@@ -149,8 +149,10 @@ TEST_F(VirtualRootTree, TheCombinedRankingsHoldTheMembersLargestByEachMeasure)
   const QString lC = fFolder.path() + QStringLiteral("/c");
   ASSERT_TRUE(QDir().mkpath(lC));
   const QString lSparse = lC + QStringLiteral("/sparse.img");
-  if (!ToolSucceeded(QStringLiteral("truncate"), {QStringLiteral("-s"), QStringLiteral("4M"), lSparse}))
-    GTEST_SKIP() << "truncate could not make a sparse file";
+  {
+    QFile lFile(lSparse);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly) && lFile.resize(4 << 20)) << lFile.errorString().toStdString();
+  }
   struct stat lStat
   {
   };
