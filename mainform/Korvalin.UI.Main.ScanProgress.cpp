@@ -4,6 +4,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FileTime.h"
+#include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 
 #include <QHBoxLayout>
@@ -97,7 +98,7 @@ void TMainScanProgressPanel::Refresh()
   const int64_t lNow = int64_t(TQivFileTime::Now().Date);
   const int64_t lSeconds =
       lStarted > 0 && lNow > lStarted ? (lNow - lStarted) / int64_t(TQivFileTime::TicksPerMilliSecond) / 1000 : 0;
-  fElapsed->setText(ResStr("Elapsed time: {0}").replace(QStringLiteral("{0}"), ElapsedText(lSeconds)));
+  fElapsed->setText(ResStr("Elapsed time: {0}").replace(QStringLiteral("{0}"), TMainFormCore::ElapsedText(lSeconds)));
   const Ref<IPausable> lPausable = Supports<IPausable>(fRoot);
   fTitle->setText(lPausable && lPausable->GetPaused() ? ResStr("Paused") : ResStr("Scanning..."));
   show();
@@ -108,15 +109,4 @@ void TMainScanProgressPanel::Refresh()
 QStringList TMainScanProgressPanel::Texts() const
 {
   return {fFolders->text(), fFiles->text(), fSize->text(), fElapsed->text()};
-}
-
-QString TMainScanProgressPanel::ElapsedText(int64_t pSeconds)
-{
-  const int64_t lHours = pSeconds / 3600;
-  const int64_t lMinutes = pSeconds / 60 % 60;
-  const int64_t lSeconds = pSeconds % 60;
-  const QString lTail = QStringLiteral("%1").arg(lSeconds, 2, 10, QLatin1Char('0'));
-  if (lHours > 0)
-    return QStringLiteral("%1:%2:%3").arg(lHours).arg(lMinutes, 2, 10, QLatin1Char('0')).arg(lTail);
-  return QStringLiteral("%1:%2").arg(lMinutes).arg(lTail);
 }

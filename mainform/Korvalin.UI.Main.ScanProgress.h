@@ -31,9 +31,6 @@ public:
   QStringList Texts() const;
   QToolButton* StopButton() const { return fStop; }
 
-  // "1:02:03" for an hour, two minutes and three seconds; "0:05" below a minute.
-  static QString ElapsedText(int64_t pSeconds);
-
 private:
   Ref<IHierarchicalRoot> fRoot;
   QLabel* fTitle;

@@ -133,15 +133,19 @@ void TMainFormCore::Interrupted(int pSignal)
   TApplicationHelper::Terminate();
 }
 
+QString TMainFormCore::ElapsedText(int64_t pSeconds)
+{
+  const int64_t lSeconds = std::max<int64_t>(0, pSeconds);
+  const QString lTwoDigits = QStringLiteral("%1");
+  const QString lTail = lTwoDigits.arg(lSeconds % 60, 2, 10, QLatin1Char('0'));
+  return lSeconds >= 3600 ? QString::number(lSeconds / 3600) + QLatin1Char(':') +
+                                lTwoDigits.arg(lSeconds / 60 % 60, 2, 10, QLatin1Char('0')) + QLatin1Char(':') + lTail
+                          : QString::number(lSeconds / 60) + QLatin1Char(':') + lTail;
+}
+
 QString TMainFormCore::ScanProgressText(int64_t pFolders, int64_t pFiles, int64_t pSize, int64_t pElapsedMs)
 {
-  const int64_t lSeconds = std::max<int64_t>(0, pElapsedMs) / 1000;
-  const QString lTwoDigits = QStringLiteral("%1");
-  QString lElapsed = lTwoDigits.arg(lSeconds % 60, 2, 10, QLatin1Char('0'));
-  lElapsed = lSeconds >= 3600
-                 ? QString::number(lSeconds / 3600) + QLatin1Char(':') +
-                       lTwoDigits.arg(lSeconds / 60 % 60, 2, 10, QLatin1Char('0')) + QLatin1Char(':') + lElapsed
-                 : QString::number(lSeconds / 60) + QLatin1Char(':') + lElapsed;
+  const QString lElapsed = ElapsedText(std::max<int64_t>(0, pElapsedMs) / 1000);
   return FormatNumbered(ResStr("Scanning: {0} folders, {1} files, {2}, {3}"),
                         {FormatFloatWithSeparators(double(std::max<int64_t>(0, pFolders)), 0),
                          FormatFloatWithSeparators(double(std::max<int64_t>(0, pFiles)), 0),

@@ -113,6 +113,8 @@ public:
   static void Interrupted(int pSignal);
   // The progress line: "Scanning: N folders, N files, SIZE, M:SS" (H:MM:SS from an hour).
   static QString ScanProgressText(int64_t pFolders, int64_t pFiles, int64_t pSize, int64_t pElapsedMs);
+  // A scan's running time as a clock: M:SS, from an hour H:MM:SS.
+  static QString ElapsedText(int64_t pSeconds);
   static constexpr int cProgressIntervalMs = 100;
 
   Ref<IElementPresenterManager> PresenterManager() const { return fPresenterManager; }

@@ -4,6 +4,7 @@
 // parent folder), back and forward, the trash question, and the running scan: current at
 // once, in the Home menu and first on the tool bar, and its progress strip.
 #include "mainform/Korvalin.UI.Main.ScanProgress.h"
+#include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Trash.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
@@ -213,7 +214,7 @@ TEST(ScanProgressStrip, TheElapsedTimeReadsAsAClock)
   } cCases[] = {{0, "0:00"},     {5, "0:05"},       {59, "0:59"},       {65, "1:05"},
                 {3599, "59:59"}, {3723, "1:02:03"}, {36000, "10:00:00"}};
   for (const auto& lCase : cCases)
-    EXPECT_EQ(TMainScanProgressPanel::ElapsedText(lCase.Seconds), QString::fromLatin1(lCase.Text)) << lCase.Seconds;
+    EXPECT_EQ(TMainFormCore::ElapsedText(lCase.Seconds), QString::fromLatin1(lCase.Text)) << lCase.Seconds;
 }
 
 TEST_F(ScanControlActions, WatchingSwitchesTheScanAndTheDefaultAndIsNotOfferedForAComparison)
