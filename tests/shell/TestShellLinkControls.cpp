@@ -166,8 +166,11 @@ TEST_F(ShellLinkControlsTest, ARenameInPlaceMovesTheOthersToTheNewNameARenameOut
   fRecorder->Paths.clear();
   fTreeTold.clear();
   // A rename before the watches are in place and caught up may come as a folder gone and one
-  // made.
+  // made. The other tree followed to the new name through the link and watches its own
+  // folders: were its selected node gone, it would move to a neighbour and the link would
+  // move this tree along.
   WaitUntilWatchedAndCaughtUp(*fTree, Model());
+  WaitUntilWatchedAndCaughtUp(*fOther, *fOther->ShellModel());
   RunOutside(QStringLiteral("mv"), {lGamma, fFolder + QStringLiteral("/aardvark")});
   EXPECT_TRUE(QTest::qWaitFor([&] { return lBeta.data().toString() == QStringLiteral("aardvark"); }, cGuardMs));
   EXPECT_EQ(fTree->currentIndex(), QModelIndex(lBeta));
