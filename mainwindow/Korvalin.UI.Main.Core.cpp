@@ -23,7 +23,9 @@
 #include "expressions/Qiv.Expressions.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "mainwindow/Korvalin.UI.Main.DriveList.h"
+#include "model/Korvalin.Interfaces.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
+#include "model/Korvalin.ScanErrors.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
 #include "scanning/Korvalin.Root.h"
@@ -486,6 +488,33 @@ void TMainFormCore::WaitForNonInterruptibleWork(int pWaitStepMs)
   TApplicationHelper::ProcessMessagesKeepQuit();
 }
 
+void TMainFormCore::ReportStoppedScans()
+{
+  if (!fRoots)
+    return;
+  const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = fRoots->GetEnumerator();
+  while (lRoots->MoveNext()) {
+    const Ref<IHierarchicalRoot> lRoot = lRoots->GetCurrent();
+    if (!lRoot || !IsActiveRootState(lRoot->GetState()))
+      continue;
+    // Stopped as Stop stops it: the folders it had not read get their not-scanned mark
+    // before the roots are closed (a closed root's folders get none).
+    if (const Ref<ITerminatable> lStop = Supports<ITerminatable>(lRoot))
+      lStop->Terminate();
+    int64_t lNotScanned = 0;
+    if (const Ref<IScanErrorProvider> lErrors = Supports<IScanErrorProvider>(lRoot))
+      for (const Ref<IHierarchicalObject>& lItem : ItemsLeftUnread(lErrors->GetErrors()))
+        if (lItem->GetPlainValue(Own(vt_ErrorCode)) == ERROR_CANCELLED)
+          ++lNotScanned;
+    QString lText = FormatNumbered(ResStr("The scan of \"{0}\" was stopped and is incomplete."), {lRoot->ToString()});
+    if (lNotScanned > 0)
+      lText += QLatin1Char(' ') +
+               FormatNumbered(ResStr("Folders not scanned: {0}."), {FormatFloatWithSeparators(double(lNotScanned), 0)});
+    TDebug::Log(lText);
+    TConsole::WriteError(lText);
+  }
+}
+
 void TMainFormCore::Dispose()
 {
   TDebug::Log(QStringLiteral("TMainForm.Dispose"));
@@ -513,6 +542,8 @@ void TMainFormCore::Dispose()
     lManager->Dispose();
   fDirectoryTreePresenter = nullptr;
   fPresenterManager = nullptr;
+  if (lFirst && fInterruptsCaught && TRunMode::EndingSignal() != 0)
+    ReportStoppedScans();
   // The list terminates, removes and disposes its roots.
   if (fRoots && lFirst)
     if (const Ref<IDisposable> lList = Supports<IDisposable>(fRoots))

@@ -9,7 +9,8 @@
 // user interface only without NOGUI), the settings applied, then the command line (the
 // window's switches, then the command-line handler), the end of the output-file
 // registration, and the end of a silent run that has nothing left to do. A silent run
-// then ends cleanly on SIGINT or SIGTERM (Interrupted), and shows the progress of its scans
+// then ends cleanly on SIGINT or SIGTERM (Interrupted; a scan it stops is named on standard
+// error as incomplete, ReportStoppedScans), and shows the progress of its scans
 // on a terminal's standard error (ScanProgressText, redrawn at most every
 // cProgressIntervalMs, taken away when no scan runs).
 //
@@ -111,6 +112,10 @@ public:
   // (LOOP) ends this way with its own exit code; any other run, cut short, with 128 +
   // pSignal unless a failure already gave it a code.
   static void Interrupted(int pSignal);
+  // A run that a signal ended names on standard error each scan it stopped (its path, and
+  // the count of folders it had not read where the stop marked any): the scan's tree is
+  // incomplete, and no report of it was written.
+  void ReportStoppedScans();
   // The progress line: "Scanning: N folders, N files, SIZE, M:SS" (H:MM:SS from an hour).
   static QString ScanProgressText(int64_t pFolders, int64_t pFiles, int64_t pSize, int64_t pElapsedMs);
   // A scan's running time as a clock: M:SS, from an hour H:MM:SS.

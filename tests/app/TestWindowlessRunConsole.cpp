@@ -1,7 +1,9 @@
 // The built korvalin run from outside without a window, as a user at a terminal or a script
 // meets it: the dialogs of a silent run on standard error, a /LOOP run that scans until it
-// is interrupted, and the progress line a terminal's standard error shows while a scan runs.
+// is interrupted, a run that a signal stops in the middle of its scan, and the progress line
+// a terminal's standard error shows while a scan runs.
 #include "tests/app/KorvalinRunSupport.h"
+#include "tests/support/ScriptedHttpPeer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -13,6 +15,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <limits.h>
+#include <memory>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -161,6 +164,91 @@ TEST_F(WindowlessRunConsole, ALoopScansUntilInterruptedAndEndsCleanly)
       // No temporary file of an export is left beside the report.
       EXPECT_EQ(QDir(fHome.path()).entryList({S("*loop*")}, QDir::Files | QDir::Hidden), QStringList{S("loop.xml")});
     }
+  }
+}
+
+// A WebDAV peer whose folder "held" is never answered: the one asking for it first makes
+// the file named by the peer's data (the test wakes on it), then waits until the peer is
+// stopped. Every other folder lists "held" and a file.
+const char* const cHeldDavScript = R"py(
+import http.server, socketserver, sys, threading
+marker = open(sys.argv[1], "rb").read().decode()
+never = threading.Event()
+def entry(href, folder):
+    kind = "<D:resourcetype><D:collection/></D:resourcetype>" if folder else \
+        "<D:resourcetype/><D:getcontentlength>7</D:getcontentlength>"
+    return ("<D:response><D:href>%s</D:href><D:propstat><D:prop>%s</D:prop>"
+            "<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>" % (href, kind))
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, *args):
+        pass
+    def do_PROPFIND(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        if length:
+            self.rfile.read(length)
+        if self.path.startswith("/dav/held"):
+            open(marker, "w").close()
+            never.wait()
+            return
+        answer = ('<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">' + entry("/dav/", True) +
+                  entry("/dav/held/", True) + entry("/dav/a.txt", False) + "</D:multistatus>").encode()
+        self.send_response(207)
+        self.send_header("Content-Type", "application/xml; charset=utf-8")
+        self.send_header("Content-Length", str(len(answer)))
+        self.end_headers()
+        self.wfile.write(answer)
+)py";
+
+// A run without a window that SIGTERM or SIGINT stops while its scan runs ends with 128 plus
+// the signal and says on standard error that the scan was stopped and is incomplete, naming
+// it; the report it was to write is not written from the partial tree. The scan is held on
+// a folder the peer never answers, and the signal is sent once the peer was asked for it.
+TEST_F(WindowlessRunConsole, ARunStoppedBySignalSaysItsScanIsIncomplete)
+{
+  if (!TScriptedHttpPeer::Available())
+    GTEST_SKIP() << "/usr/bin/python3 is missing";
+  for (const int lSignal : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(lSignal == SIGTERM ? "SIGTERM" : "SIGINT");
+    const QString lMarker = InHome(S("held"));
+    QFile::remove(lMarker);
+    auto lPeer = std::make_unique<TScriptedHttpPeer>();
+    std::string lWhyNot;
+    ASSERT_TRUE(lPeer->Start(cHeldDavScript, QFile::encodeName(lMarker), lWhyNot)) << lWhyNot;
+    const QString lAddress = S("http://127.0.0.1:%1/dav/").arg(lPeer->Port());
+    const QByteArray lSaid = "The scan of \"" + lAddress.toUtf8() + "\" was stopped and is incomplete.";
+    const int lWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(lWatch, 0);
+    ASSERT_GE(::inotify_add_watch(lWatch, QFile::encodeName(fHome.path()).constData(), IN_CLOSE_WRITE), 0);
+    bool lSignalled = false;
+    TProgramOptions lOptions = Options();
+    lOptions.Timeout = std::chrono::seconds(60);
+    lOptions.WakeDescriptor = lWatch;
+    lOptions.WhileRunning = [&](const TProgramRun& pSoFar, int pProcessId) {
+      alignas(inotify_event) char lEvents[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+      while (::read(lWatch, lEvents, sizeof(lEvents)) > 0) {
+      }
+      if (!lSignalled && QFileInfo::exists(lMarker)) {
+        lSignalled = true;
+        ::kill(pProcessId, lSignal);
+      }
+      // Once the run has said so, the held request is let go (the peer stops): the run then
+      // ends without waiting for the request to stall.
+      if (lSignalled && lPeer && pSoFar.Errors.contains(lSaid))
+        lPeer.reset();
+    };
+    const QString lReport = InHome(S("stopped.csv"));
+    const TProgramRun lRun = RunKorvalin({S("/SCAN"), lAddress, S("/NOGUI"), S("/CSV"), lReport}, lOptions);
+    ::close(lWatch);
+    ASSERT_TRUE(lSignalled) << "the scan never asked for the held folder; standard error:\n"
+                            << lRun.Errors.toStdString();
+    EXPECT_EQ(lRun.ExitCode, 128 + lSignal) << lRun.Errors.toStdString();
+    // Said once, on a line of its own (CR LF, as every line there): no folder had been
+    // marked as not scanned yet (the held one was still being read), so no count follows.
+    EXPECT_EQ(Occurrences(lRun.Errors, lSaid + "\r\n"), 1) << lRun.Errors.toStdString();
+    EXPECT_FALSE(lRun.Output.contains("was stopped")) << lRun.Output.toStdString();
+    // No report, and no temporary file of one, stands for the stopped scan.
+    EXPECT_EQ(QDir(fHome.path()).entryList({S("*stopped*")}, QDir::Files | QDir::Hidden), QStringList{});
   }
 }
 
