@@ -506,7 +506,9 @@ void TMainFormCore::ReportStoppedScans()
       for (const Ref<IHierarchicalObject>& lItem : ItemsLeftUnread(lErrors->GetErrors()))
         if (lItem->GetPlainValue(Own(vt_ErrorCode)) == ERROR_CANCELLED)
           ++lNotScanned;
-    QString lText = FormatNumbered(ResStr("The scan of \"{0}\" was stopped and is incomplete."), {lRoot->ToString()});
+    QString lText = FormatNumbered(
+        ResStr("The scan of \"{0}\" was stopped and is incomplete; the reports of this run do not hold it."),
+        {lRoot->ToString()});
     if (lNotScanned > 0)
       lText += QLatin1Char(' ') +
                FormatNumbered(ResStr("Folders not scanned: {0}."), {FormatFloatWithSeparators(double(lNotScanned), 0)});

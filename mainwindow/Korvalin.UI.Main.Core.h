@@ -114,7 +114,8 @@ public:
   static void Interrupted(int pSignal);
   // A run that a signal ended names on standard error each scan it stopped (its path, and
   // the count of folders it had not read where the stop marked any): the scan's tree is
-  // incomplete, and no report of it was written.
+  // incomplete, and no report of the run holds it (a stopped scan runs no post-scan
+  // actions; a report file it shares with a scan that ended holds that scan alone).
   void ReportStoppedScans();
   // The progress line: "Scanning: N folders, N files, SIZE, M:SS" (H:MM:SS from an hour).
   static QString ScanProgressText(int64_t pFolders, int64_t pFiles, int64_t pSize, int64_t pElapsedMs);

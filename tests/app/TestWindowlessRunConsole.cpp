@@ -202,24 +202,41 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 // A run without a window that SIGTERM or SIGINT stops while its scan runs ends with 128 plus
 // the signal and says on standard error that the scan was stopped and is incomplete, naming
-// it; the report it was to write is not written from the partial tree. The scan is held on
-// a folder the peer never answers, and the signal is sent once the peer was asked for it.
+// it and that the run's reports do not hold it: no report is written from the partial tree,
+// and a report file shared with a scan that ended holds that scan alone. The scan is held
+// on a folder the peer never answers; the signal is sent once the peer was asked for it
+// (and the ended scan's report was renamed into place).
 TEST_F(WindowlessRunConsole, ARunStoppedBySignalSaysItsScanIsIncomplete)
 {
   if (!TScriptedHttpPeer::Available())
     GTEST_SKIP() << "/usr/bin/python3 is missing";
-  for (const int lSignal : {SIGTERM, SIGINT}) {
-    SCOPED_TRACE(lSignal == SIGTERM ? "SIGTERM" : "SIGINT");
+  struct TCase
+  {
+    const char* Name;
+    int Signal;
+    bool WithEndedScan; // the generated tree scanned as well, into the same report
+  };
+  const TCase cCases[] = {
+      {"SIGTERM, the held scan alone", SIGTERM, false},
+      {"SIGINT, the held scan alone", SIGINT, false},
+      {"SIGTERM, beside a scan that ended", SIGTERM, true},
+  };
+  int lRunNumber = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
     const QString lMarker = InHome(S("held"));
     QFile::remove(lMarker);
+    const QString lReport = InHome(S("stopped%1.csv").arg(++lRunNumber));
     auto lPeer = std::make_unique<TScriptedHttpPeer>();
     std::string lWhyNot;
     ASSERT_TRUE(lPeer->Start(cHeldDavScript, QFile::encodeName(lMarker), lWhyNot)) << lWhyNot;
     const QString lAddress = S("http://127.0.0.1:%1/dav/").arg(lPeer->Port());
-    const QByteArray lSaid = "The scan of \"" + lAddress.toUtf8() + "\" was stopped and is incomplete.";
+    const QByteArray lSaid = "The scan of \"" + lAddress.toUtf8() +
+                             "\" was stopped and is incomplete; the reports of this run do not hold it.";
     const int lWatch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(lWatch, 0);
-    ASSERT_GE(::inotify_add_watch(lWatch, QFile::encodeName(fHome.path()).constData(), IN_CLOSE_WRITE), 0);
+    ASSERT_GE(::inotify_add_watch(lWatch, QFile::encodeName(fHome.path()).constData(), IN_CLOSE_WRITE | IN_MOVED_TO),
+              0);
     bool lSignalled = false;
     TProgramOptions lOptions = Options();
     lOptions.Timeout = std::chrono::seconds(60);
@@ -228,27 +245,43 @@ TEST_F(WindowlessRunConsole, ARunStoppedBySignalSaysItsScanIsIncomplete)
       alignas(inotify_event) char lEvents[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
       while (::read(lWatch, lEvents, sizeof(lEvents)) > 0) {
       }
-      if (!lSignalled && QFileInfo::exists(lMarker)) {
+      if (!lSignalled && QFileInfo::exists(lMarker) && (!lCase.WithEndedScan || QFileInfo::exists(lReport))) {
         lSignalled = true;
-        ::kill(pProcessId, lSignal);
+        ::kill(pProcessId, lCase.Signal);
       }
       // Once the run has said so, the held request is let go (the peer stops): the run then
       // ends without waiting for the request to stall.
       if (lSignalled && lPeer && pSoFar.Errors.contains(lSaid))
         lPeer.reset();
     };
-    const QString lReport = InHome(S("stopped.csv"));
-    const TProgramRun lRun = RunKorvalin({S("/SCAN"), lAddress, S("/NOGUI"), S("/CSV"), lReport}, lOptions);
+    QStringList lArguments{S("/SCAN")};
+    if (lCase.WithEndedScan)
+      lArguments << fTree;
+    lArguments << lAddress << S("/NOGUI") << S("/NOUNITS") << S("/CSV") << lReport;
+    const TProgramRun lRun = RunKorvalin(lArguments, lOptions);
     ::close(lWatch);
     ASSERT_TRUE(lSignalled) << "the scan never asked for the held folder; standard error:\n"
                             << lRun.Errors.toStdString();
-    EXPECT_EQ(lRun.ExitCode, 128 + lSignal) << lRun.Errors.toStdString();
+    EXPECT_EQ(lRun.ExitCode, 128 + lCase.Signal) << lRun.Errors.toStdString();
     // Said once, on a line of its own (CR LF, as every line there): no folder had been
     // marked as not scanned yet (the held one was still being read), so no count follows.
     EXPECT_EQ(Occurrences(lRun.Errors, lSaid + "\r\n"), 1) << lRun.Errors.toStdString();
     EXPECT_FALSE(lRun.Output.contains("was stopped")) << lRun.Output.toStdString();
-    // No report, and no temporary file of one, stands for the stopped scan.
-    EXPECT_EQ(QDir(fHome.path()).entryList({S("*stopped*")}, QDir::Files | QDir::Hidden), QStringList{});
+    // No temporary file of a report is left; the report exists only for the scan that
+    // ended, and holds that scan alone.
+    const QStringList lLeft = QDir(fHome.path()).entryList({S("*stopped*")}, QDir::Files | QDir::Hidden);
+    if (!lCase.WithEndedScan) {
+      EXPECT_EQ(lLeft, QStringList{});
+      continue;
+    }
+    EXPECT_EQ(lLeft, QStringList{QFileInfo(lReport).fileName()});
+    QFile lFile(lReport);
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+    const QByteArray lCsv = lFile.readAll();
+    const KorvalinRun::TCount lExpected = KorvalinRun::CountWithFind(fTree);
+    EXPECT_TRUE(lCsv.contains(QFile::encodeName(fTree) + "/\"," + QByteArray::number(lExpected.Size) + ","))
+        << lCsv.left(2000).toStdString();
+    EXPECT_FALSE(lCsv.contains("127.0.0.1")) << lCsv.left(2000).toStdString();
   }
 }
 
