@@ -520,11 +520,11 @@ void TSQLiteEnumerator::EnsureOpen()
   TSQLiteConnection& lConnection = Connection();
   if (!fFoldersQuery) {
     fFoldersQuery = Open(lConnection, GetSelectSubFoldersSQL(fCurrentDatabaseEntry.EntryId));
-    fIsFirstItem = true;
+    fLevel.Restart();
   }
   if (!fFilesQuery) {
     fFilesQuery = Open(lConnection, GetSelectFilesSQL(fCurrentDatabaseEntry.EntryId));
-    fIsFirstItem = true;
+    fLevel.Restart();
   }
 }
 
@@ -575,11 +575,17 @@ bool TSQLiteEnumerator::ReadFileRow()
   return false;
 }
 
-bool TSQLiteEnumerator::MoveFolders()
+bool TSQLiteEnumerator::MoveToFolderRow(bool pFirst)
 {
-  if (ReadFolderRow())
-    return true;
-  fIsFileIteration = true;
+  if (!pFirst)
+    fFoldersQuery->Next();
+  return ReadFolderRow();
+}
+
+bool TSQLiteEnumerator::MoveToFileRow(bool pFirst)
+{
+  if (!pFirst)
+    fFilesQuery->Next();
   return ReadFileRow();
 }
 
@@ -598,27 +604,14 @@ bool TSQLiteEnumerator::Next()
 
 bool TSQLiteEnumerator::DoNext()
 {
-  if (fAtEnd)
+  if (fLevel.AtEnd())
     return false;
   EnsureOpen();
-  bool lFound;
-  if (fIsFirstItem) {
-    fIsFirstItem = false;
-    fIsFileIteration = false;
-    lFound = MoveFolders();
-  } else if (fIsFileIteration) {
-    fFilesQuery->Next();
-    lFound = ReadFileRow();
-  } else {
-    fFoldersQuery->Next();
-    lFound = MoveFolders();
-  }
+  const bool lFound = fLevel.Step(
+      [this](int pPart, bool pFirst) { return pPart == 0 ? MoveToFolderRow(pFirst) : MoveToFileRow(pFirst); });
   if (!lFound) {
     // Behind the last row the enumerator stands on its folder again (as before the first
     // move), so its own values stay answerable; another Next answers false again.
-    fIsFirstItem = true;
-    fIsFileIteration = false;
-    fAtEnd = true;
     // The level's rows are read: its connection goes back for the levels still to come
     // (a later question takes one again).
     ReleaseConnection();
@@ -653,13 +646,11 @@ void TSQLiteEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
   TBaseHierarchicalEnumerator::Reset(pFlags);
   fFoldersQuery.reset();
   fFilesQuery.reset();
-  fAtEnd = false;
   fLoopRows.clear();
   fStrayRows = 0;
   fFoldersRead = 0;
   fFilesRead = 0;
-  fIsFirstItem = true;
-  fIsFileIteration = false;
+  fLevel.Restart();
   LoadItemMetaData();
 }
 
@@ -667,13 +658,13 @@ void TSQLiteEnumerator::LoadItemMetaData()
 {
   // The folder's own values are read once: behind the last row and after a Reset the
   // level stands on its folder again without a query.
-  if (fIsFirstItem && fSelfValuesKept) {
+  if (fLevel.OnFolder() && fSelfValuesKept) {
     fCache = fSelfValues;
     fAdditionalMetaData = fSelfAdditional;
     return;
   }
   LoadCurrentMetaData();
-  if (fIsFirstItem) {
+  if (fLevel.OnFolder()) {
     fSelfValues = fCache;
     fSelfAdditional = fAdditionalMetaData;
     fSelfValuesKept = true;
@@ -684,19 +675,19 @@ void TSQLiteEnumerator::LoadCurrentMetaData()
 {
   fCache.clear();
   // One shared list for every item; an item with stored values gets its own.
-  const bool lFolder = fIsFirstItem || !fIsFileIteration;
+  const bool lFolder = !OnFile();
   fAdditionalMetaData = lFolder ? fShared->FolderColumns : fShared->FileColumns;
-  if (fIsFirstItem && fSelf && fSelf->Id == 1) {
+  if (fLevel.OnFolder() && fSelf && fSelf->Id == 1) {
     fCache = fShared->RootValues;
     return;
   }
   // A snapshot without value rows of the kind asks for none (no statement made per item).
-  if (!(fIsFileIteration && !fIsFirstItem ? fShared->HasFileValues : fShared->HasFolderValues))
+  if (!(OnFile() ? fShared->HasFileValues : fShared->HasFolderValues))
     return;
   TSnapshotStatement lStatement;
-  if (fIsFirstItem)
+  if (fLevel.OnFolder())
     lStatement = GetSelectFolderMetaDataSQL(fSelf->Id);
-  else if (fIsFileIteration)
+  else if (OnFile())
     lStatement = GetSelectFileMetaDataSQL(fFile->Id);
   else
     lStatement = GetSelectFolderMetaDataSQL(fFolder->Id);
@@ -714,7 +705,7 @@ void TSQLiteEnumerator::LoadCurrentMetaData()
 
 Ref<IHierarchicalEnumerator> TSQLiteEnumerator::GetChildHierarchicalEnumerator()
 {
-  if (fIsFirstItem || fIsFileIteration || !fFolder)
+  if (!fLevel.InPart(0) || !fFolder)
     return nullptr;
   QList<int64_t> lAncestors = fAncestors;
   lAncestors.append(fFolder->Id);
@@ -730,7 +721,7 @@ Ref<IHierarchicalEnumerator> TSQLiteEnumerator::GetChildHierarchicalEnumerator()
 
 const TSQLiteEnumerator::TFolderRow& TSQLiteEnumerator::CurrentFolder() const
 {
-  return fIsFirstItem || !fFolder ? *fSelf : *fFolder;
+  return fLevel.OnFolder() || !fFolder ? *fSelf : *fFolder;
 }
 
 QChar TSQLiteEnumerator::GetPathDelimiter() const
@@ -745,11 +736,11 @@ TEnumeratorCapabilities TSQLiteEnumerator::GetCapabilities() const
 
 QString TSQLiteEnumerator::GetEnumeratedPath() const
 {
-  if (fIsFirstItem)
+  if (fLevel.OnFolder())
     return const_cast<TSQLiteEnumerator*>(this)->GetObjectName();
   QString lPath;
   QString lName;
-  if (fIsFileIteration) {
+  if (OnFile()) {
     lPath = fFile->FolderPath + fFile->Name;
     lName = fFile->Name;
   } else {
@@ -763,17 +754,17 @@ QString TSQLiteEnumerator::GetEnumeratedPath() const
 
 QString TSQLiteEnumerator::GetObjectName()
 {
-  if (fIsFirstItem) {
+  if (fLevel.OnFolder()) {
     if (fSelf->Name.endsWith(QLatin1Char('\\')) || fSelf->Name.endsWith(QLatin1Char('/')))
       return fSelf->Name;
     return fSelf->FullPath;
   }
-  return fIsFileIteration ? fFile->Name : fFolder->Name;
+  return OnFile() ? fFile->Name : fFolder->Name;
 }
 
 QString TSQLiteEnumerator::GetFullPath()
 {
-  if (!fIsFileIteration || fIsFirstItem)
+  if (!OnFile())
     return CurrentFolder().FullPath;
   if (TURL::IsURL(fFile->FolderPath))
     return fFile->FolderPath + TURL::EncodePath(fFile->Name);
@@ -782,7 +773,7 @@ QString TSQLiteEnumerator::GetFullPath()
 
 TAttributes TSQLiteEnumerator::GetAttributes()
 {
-  const int64_t lValue = fIsFileIteration && !fIsFirstItem ? fFile->Attributes : CurrentFolder().Attributes;
+  const int64_t lValue = OnFile() ? fFile->Attributes : CurrentFolder().Attributes;
   if (lValue == 4294967295LL)
     return 0x80000000u;
   return static_cast<TAttributes>(static_cast<uint32_t>(lValue));
@@ -790,37 +781,37 @@ TAttributes TSQLiteEnumerator::GetAttributes()
 
 bool TSQLiteEnumerator::IsFolder()
 {
-  return fIsFirstItem || !fIsFileIteration;
+  return !OnFile();
 }
 
 int64_t TSQLiteEnumerator::GetSize()
 {
-  return fIsFileIteration && !fIsFirstItem ? fFile->Size : CurrentFolder().Size;
+  return OnFile() ? fFile->Size : CurrentFolder().Size;
 }
 
 int64_t TSQLiteEnumerator::GetAllocated()
 {
-  return fIsFileIteration && !fIsFirstItem ? fFile->Allocated : CurrentFolder().Allocated;
+  return OnFile() ? fFile->Allocated : CurrentFolder().Allocated;
 }
 
 TQivFileTime TSQLiteEnumerator::GetLastAccessDate()
 {
-  return fIsFileIteration && !fIsFirstItem ? fFile->Access : CurrentFolder().Access;
+  return OnFile() ? fFile->Access : CurrentFolder().Access;
 }
 
 TQivFileTime TSQLiteEnumerator::GetLastChangeDate()
 {
-  return fIsFileIteration && !fIsFirstItem ? fFile->Change : CurrentFolder().Change;
+  return OnFile() ? fFile->Change : CurrentFolder().Change;
 }
 
 TQivFileTime TSQLiteEnumerator::GetCreationDate() const
 {
-  return fIsFileIteration && !fIsFirstItem ? fFile->Creation : CurrentFolder().Creation;
+  return OnFile() ? fFile->Creation : CurrentFolder().Creation;
 }
 
 QString TSQLiteEnumerator::GetOwner() const
 {
-  return fIsFileIteration && !fIsFirstItem ? fFile->Owner : CurrentFolder().Owner;
+  return OnFile() ? fFile->Owner : CurrentFolder().Owner;
 }
 
 TMetaDataArray TSQLiteEnumerator::GetAdditionalMetaData()
@@ -836,7 +827,7 @@ QString TSQLiteEnumerator::GetFormattedString(const TShellColumnId& pViewType)
     return fCache.value(pViewType);
   if (pViewType == Own(vt_ProtocolPrefix))
     return fShared->ProtocolPrefix;
-  if (pViewType == Own(vt_Extension) && fIsFileIteration && !fIsFirstItem)
+  if (pViewType == Own(vt_Extension) && OnFile())
     return fFile->FileType;
   const auto lCached = fCache.constFind(pViewType);
   if (lCached != fCache.constEnd())
@@ -846,7 +837,7 @@ QString TSQLiteEnumerator::GetFormattedString(const TShellColumnId& pViewType)
 
 int64_t TSQLiteEnumerator::GetPlainValue(const TShellColumnId& pViewType)
 {
-  const bool lFile = fIsFileIteration && !fIsFirstItem;
+  const bool lFile = OnFile();
   if (pViewType == RootScanTimeColumn) {
     const auto lCached = fCache.constFind(pViewType);
     if (lCached == fCache.constEnd())
@@ -891,10 +882,10 @@ QVariant TSQLiteEnumerator::GetVariantValue(const TShellColumnId& pMetaData)
 
 void TSQLiteEnumerator::GetRange(int64_t& pLeft, int64_t& pRight) const
 {
-  if (fIsFirstItem) {
+  if (fLevel.OnFolder()) {
     pLeft = fCurrentDatabaseEntry.NSLeft;
     pRight = fCurrentDatabaseEntry.NSRight;
-  } else if (!fIsFileIteration && fFolder) {
+  } else if (fLevel.InPart(0) && fFolder) {
     pLeft = fFolder->NSLeft;
     pRight = fFolder->NSRight;
   } else {
@@ -969,7 +960,7 @@ Ref<IFileAgeDistribution> TSQLiteEnumerator::GetFileAgeDistribution(const Ref<IF
   if (!pFileAges)
     return nullptr;
   const Ref<TFileAgeDistribution> lDistribution = Make<TFileAgeDistribution>(pFileAges);
-  if (fIsFileIteration && !fIsFirstItem) {
+  if (OnFile()) {
     const Ref<TBasicSizeData> lSizes = Make<TBasicSizeData>();
     lSizes->SetSize(fFile->Size);
     lSizes->SetAllocated(fFile->Allocated);
@@ -1053,8 +1044,7 @@ QList<Ref<IHierarchicalBase>> TSQLiteEnumerator::CreateTopSizeList(int pMaximum,
 bool TSQLiteEnumerator::LocateFile(int64_t pFileId)
 {
   EnsureOpen();
-  fIsFirstItem = false;
-  fIsFileIteration = true;
+  fLevel.EnterPart(1);
   for (; !fFilesQuery->Eof(); fFilesQuery->Next())
     if (fFilesQuery->FieldAsInteger(0) == pFileId) {
       // A row that is not of the tree is not stood on.

@@ -23,6 +23,7 @@
 #include "core/base/Qiv.StringUtils.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "enumerators/Qiv.Enumerators.LevelCursor.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.AssocSizeArray.h"
@@ -157,7 +158,12 @@ private:
   void LoadCurrentMetaData();
   bool ReadFolderRow();
   bool ReadFileRow();
-  bool MoveFolders();
+  // Part 0 and part 1 of the level: the next sub-folder or file row (the first when
+  // pFirst).
+  bool MoveToFolderRow(bool pFirst);
+  bool MoveToFileRow(bool pFirst);
+  // On a file row, not on a folder.
+  bool OnFile() const noexcept { return fLevel.InPart(1); }
   bool LocateFile(int64_t pFileId);
   const TFolderRow& CurrentFolder() const;
   std::shared_ptr<const TShared> fShared;
@@ -169,10 +175,10 @@ private:
   std::unique_ptr<TFileRow> fFile;
   TSQLiteQueryPtr fFoldersQuery;
   TSQLiteQueryPtr fFilesQuery;
-  bool fIsFirstItem = true;
-  bool fIsFileIteration = false;
-  // The level's rows are all read (until Reset).
-  bool fAtEnd = false;
+  // The sub-folder rows (part 0), then the file rows (part 1); on the walked folder itself
+  // before the first row and behind the last, when the level's rows are all read (until
+  // Reset).
+  TLevelCursor fLevel{2};
   QHash<TShellColumnId, QString> fCache;
   TMetaDataArray fAdditionalMetaData;
   // The walked folder's own values, once read.
