@@ -180,11 +180,7 @@ Ref<IHierarchicalEnumerator> THierarchicalMftEnumerator::CreateForPath(QString& 
 
 void THierarchicalMftEnumerator::ResetCursor()
 {
-  fCurrentItemIndex = -1;
-  fIsFolderIndex = true;
-  fListsFetched = false;
-  fCurrentFolderList.clear();
-  fCurrentFileList.clear();
+  fLevel.Clear();
   fFullPath.clear();
   fNumberOfHardLinks = -1;
   fADSSize = NoPlainValue;
@@ -195,33 +191,18 @@ bool THierarchicalMftEnumerator::Next()
   fFullPath.clear();
   fNumberOfHardLinks = -1;
   fADSSize = NoPlainValue;
-  if (!fListsFetched) {
-    fListsFetched = true;
+  if (!fLevel.IsFilled()) {
+    QList<TMftItemData> lFiles;
     if (!fFoldersOnly) {
-      fCurrentFileList = fRoot->GetFolderFiles(fParentMftRecordNumber);
+      lFiles = fRoot->GetFolderFiles(fParentMftRecordNumber);
       fRoot->MarkListed(fParentMftRecordNumber);
     }
-    fCurrentFolderList = fRoot->GetSubFolders(fParentMftRecordNumber);
+    fLevel.Fill(fRoot->GetSubFolders(fParentMftRecordNumber), std::move(lFiles));
   }
-  if (fIsFolderIndex) {
-    ++fCurrentItemIndex;
-    if (fCurrentItemIndex < fCurrentFolderList.size()) {
-      fAttributes = fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData.Attributes;
-      return true;
-    }
-    if (fFoldersOnly) {
-      ReportDamagedRecords();
-      return false;
-    }
-    fIsFolderIndex = false;
-    fCurrentItemIndex = -1;
-  }
-  ++fCurrentItemIndex;
-  if (fCurrentItemIndex < fCurrentFileList.size()) {
-    fAttributes = fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftCommonHardlinkData.Attributes;
+  if (fLevel.Step()) {
+    fAttributes = CurrentCommon()->Attributes;
     return true;
   }
-  fCurrentItemIndex = int(fCurrentFileList.size());
   ReportDamagedRecords();
   return false;
 }
@@ -243,24 +224,25 @@ void THierarchicalMftEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 
 bool THierarchicalMftEnumerator::HasCurrentHandle() const
 {
-  const qsizetype lCount = fIsFolderIndex ? fCurrentFolderList.size() : fCurrentFileList.size();
-  return fListsFetched && fCurrentItemIndex >= 0 && fCurrentItemIndex < lCount;
+  return !fLevel.OnFolder();
 }
 
 const TMftCommonHardlinkData* THierarchicalMftEnumerator::CurrentCommon() const
 {
-  if (!HasCurrentHandle())
-    return nullptr;
-  return fIsFolderIndex ? &fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData
-                        : &fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftCommonHardlinkData;
+  if (const TMftHardlinkData* lFolder = fLevel.Current<0>())
+    return &lFolder->MftCommonHardlinkData;
+  if (const TMftItemData* lFile = fLevel.Current<1>())
+    return &lFile->MftHardlinkData.MftCommonHardlinkData;
+  return nullptr;
 }
 
 QString THierarchicalMftEnumerator::GetObjectName()
 {
-  if (!HasCurrentHandle())
-    return QString();
-  return fIsFolderIndex ? fCurrentFolderList[fCurrentItemIndex].MftUniqueHardlinkData.Name
-                        : fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftUniqueHardlinkData.Name;
+  if (const TMftHardlinkData* lFolder = fLevel.Current<0>())
+    return lFolder->MftUniqueHardlinkData.Name;
+  if (const TMftItemData* lFile = fLevel.Current<1>())
+    return lFile->MftHardlinkData.MftUniqueHardlinkData.Name;
+  return QString();
 }
 
 QString THierarchicalMftEnumerator::GetFullPath()
@@ -285,40 +267,36 @@ bool THierarchicalMftEnumerator::IsFolder()
 void THierarchicalMftEnumerator::SetAttributes(TAttributes pAttributes)
 {
   fAttributes = pAttributes;
-  if (!HasCurrentHandle())
-    return;
-  if (fIsFolderIndex)
-    fCurrentFolderList[fCurrentItemIndex].MftCommonHardlinkData.Attributes = pAttributes;
-  else
-    fCurrentFileList[fCurrentItemIndex].MftHardlinkData.MftCommonHardlinkData.Attributes = pAttributes;
+  if (TMftHardlinkData* lFolder = fLevel.CurrentForChange<0>())
+    lFolder->MftCommonHardlinkData.Attributes = pAttributes;
+  else if (TMftItemData* lFile = fLevel.CurrentForChange<1>())
+    lFile->MftHardlinkData.MftCommonHardlinkData.Attributes = pAttributes;
 }
 
 int64_t THierarchicalMftEnumerator::GetSize()
 {
-  if (!HasCurrentHandle() || fIsFolderIndex)
-    return 0;
-  return fCurrentFileList[fCurrentItemIndex].MftFileSizeData.Size;
+  const TMftItemData* lFile = fLevel.Current<1>();
+  return lFile ? lFile->MftFileSizeData.Size : 0;
 }
 
 int32_t THierarchicalMftEnumerator::GetNumberOfHardlinks() const
 {
-  if (!HasCurrentHandle() || fIsFolderIndex)
-    return 1;
-  return std::max(fCurrentFileList[fCurrentItemIndex].NumberOfHardlinks, 1);
+  const TMftItemData* lFile = fLevel.Current<1>();
+  return lFile ? std::max(lFile->NumberOfHardlinks, 1) : 1;
 }
 
 int64_t THierarchicalMftEnumerator::GetADSSize() const
 {
-  if (!HasCurrentHandle() || fIsFolderIndex)
-    return 0;
-  return fCurrentFileList[fCurrentItemIndex].MftFileSizeData.ADSSizeOnDisk;
+  const TMftItemData* lFile = fLevel.Current<1>();
+  return lFile ? lFile->MftFileSizeData.ADSSizeOnDisk : 0;
 }
 
 int64_t THierarchicalMftEnumerator::GetAllocated()
 {
-  if (!HasCurrentHandle() || fIsFolderIndex)
+  const TMftItemData* lFile = fLevel.Current<1>();
+  if (!lFile)
     return 0;
-  const TMftFileSizeData& lSizes = fCurrentFileList[fCurrentItemIndex].MftFileSizeData;
+  const TMftFileSizeData& lSizes = lFile->MftFileSizeData;
   if (lSizes.Size == 0)
     return 0;
   int64_t lResult = lSizes.SizeOnDisk;

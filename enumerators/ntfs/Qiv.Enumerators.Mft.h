@@ -35,6 +35,7 @@
 // Record numbers keep their 48 bits (TFile::FileReferenceToRecordNumber).
 #pragma once
 
+#include "enumerators/Qiv.Enumerators.LevelCursor.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/ntfs/Qiv.IO.Ntfs.MftIndex.h"
 #include "platform/Platform.Volumes.h"
@@ -112,11 +113,9 @@ private:
   Ref<THierarchicalMftRoot> fRoot;
   bool fFoldersOnly = false;
   int64_t fParentMftRecordNumber = -1;
-  int fCurrentItemIndex = -1;
-  bool fIsFolderIndex = true;
-  bool fListsFetched = false;
-  QList<TMftHardlinkData> fCurrentFolderList;
-  QList<TMftItemData> fCurrentFileList;
+  // The folder's sub-folders (part 0), then its files (part 1; none when fFoldersOnly), taken
+  // from the index on the first Next.
+  TListedLevelCursor<QList<TMftHardlinkData>, QList<TMftItemData>> fLevel;
 };
 
 class TMixedFileSystemEnumerator : public TCustomNTApiEnumerator
