@@ -139,30 +139,25 @@ bool TZipEnumerator::Next()
     fListing = fListingSource ? fListingSource->ListingForPeer() : ReadListing();
     fListingSource = nullptr;
   }
-  if (!fChildren) {
-    static const QList<int> cNone;
+  if (!fLevel.IsFilled()) {
     const auto lFound = fListing->Children.constFind(fChildEnumPrefix);
-    fChildren = lFound == fListing->Children.constEnd() ? &cNone : &lFound.value();
+    fLevel.Fill(lFound == fListing->Children.constEnd() ? std::span<const int>()
+                                                        : std::span<const int>(lFound->constData(), lFound->size()));
   }
-  if (fEnumIndex + 1 >= int(fChildren->size())) {
-    fEnumIndex = int(fChildren->size());
-    if (fChildEnumPrefix.isEmpty() && !fListing->LeftOut.isEmpty())
-      throw ELeftOutEntries(
-          QStringLiteral("The archive \"%1\" holds entries whose names lead outside it; they were left "
-                         "out: \"%2\"")
-              .arg(fZipPath, fListing->LeftOut.join(QStringLiteral("\", \""))),
-          ERROR_INVALID_DATA);
-    return false;
-  }
-  ++fEnumIndex;
-  return true;
+  if (fLevel.Step())
+    return true;
+  if (fChildEnumPrefix.isEmpty() && !fListing->LeftOut.isEmpty())
+    throw ELeftOutEntries(QStringLiteral("The archive \"%1\" holds entries whose names lead outside it; they were left "
+                                         "out: \"%2\"")
+                              .arg(fZipPath, fListing->LeftOut.join(QStringLiteral("\", \""))),
+                          ERROR_INVALID_DATA);
+  return false;
 }
 
 void TZipEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   TBaseVisualHierarchicalEnumerator::Reset(pFlags);
-  fEnumIndex = -1;
-  fChildren = nullptr;
+  fLevel.Clear();
   // A list read for a peer before this enumerator moved is as fresh as a new one: kept once.
   if (std::exchange(fKeepListingOnReset, false))
     return;
@@ -173,9 +168,8 @@ void TZipEnumerator::Reset(THierarchicalEnumeratorFlags pFlags)
 
 int TZipEnumerator::Current() const
 {
-  if (!fChildren || fEnumIndex < 0 || fEnumIndex >= int(fChildren->size()))
-    return -1;
-  return (*fChildren)[fEnumIndex];
+  const int* lPosition = fLevel.Current<0>();
+  return lPosition ? *lPosition : -1;
 }
 
 Ref<IHierarchicalEnumerator> TZipEnumerator::GetChildHierarchicalEnumerator()

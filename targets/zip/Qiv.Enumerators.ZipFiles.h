@@ -19,10 +19,12 @@
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "enumerators/Qiv.Enumerators.LevelCursor.h"
 #include "targets/zip/Qiv.ZipStorageService.h"
 
 #include <QHash>
 #include <memory>
+#include <span>
 
 class TZipEnumerator : public TBaseVisualHierarchicalEnumerator
 {
@@ -86,10 +88,10 @@ private:
   // Reset leaves it open for the other folders of the scan or report.
   bool fServiceShared = false;
   std::shared_ptr<const TListing> fListing;
-  const QList<int>* fChildren = nullptr; // the positions of this folder's entries in fListing
-  int fEnumIndex = -1;                   // into fChildren
-  Ref<TZipEnumerator> fListingSource;    // the root whose list the first Next takes
-  bool fKeepListingOnReset = false;      // the list was read for a peer and is still unused here
+  // The positions of this folder's entries in fListing (a view into it).
+  TListedLevelCursor<std::span<const int>> fLevel;
+  Ref<TZipEnumerator> fListingSource; // the root whose list the first Next takes
+  bool fKeepListingOnReset = false;   // the list was read for a peer and is still unused here
 };
 
 // Registers the ZIP target: the enumerator with the factory (asked first), TZipRoot as
