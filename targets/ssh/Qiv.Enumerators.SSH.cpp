@@ -196,31 +196,22 @@ Ref<IRemoteStorageService> TFileSystemEnumeratorUnix::GetRemoteStorageService()
 
 bool TFileSystemEnumeratorUnix::Next()
 {
-  if (!fIsInitialized) {
-    fEntries = ReadEntries();
-    fIsInitialized = true;
-    fCurrentIndex = -1;
-  }
-  if (fCurrentIndex + 1 >= qsizetype(fEntries.size()))
-    return false;
-  ++fCurrentIndex;
-  return true;
+  if (!fLevel.IsFilled())
+    fLevel.Fill(ReadEntries());
+  return fLevel.Step();
 }
 
 void TFileSystemEnumeratorUnix::Reset(THierarchicalEnumeratorFlags pFlags)
 {
   TBaseHierarchicalEnumeratorUnix::Reset(pFlags);
-  fIsInitialized = false;
-  fEntries.clear();
-  fCurrentIndex = -1;
+  fLevel.Clear();
 }
 
 const TUnixFileAttributes& TFileSystemEnumeratorUnix::Current() const
 {
   static const TUnixFileAttributes cNoEntry;
-  if (fCurrentIndex < 0 || fCurrentIndex >= qsizetype(fEntries.size()))
-    return cNoEntry;
-  return fEntries[size_t(fCurrentIndex)];
+  const TUnixFileAttributes* lEntry = fLevel.Current<0>();
+  return lEntry ? *lEntry : cNoEntry;
 }
 
 Ref<IHierarchicalEnumerator> TFileSystemEnumeratorUnix::GetChildHierarchicalEnumerator()

@@ -22,6 +22,7 @@
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
+#include "enumerators/Qiv.Enumerators.LevelCursor.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "targets/ssh/Qiv.SSH.Communicator.h"
 #include "targets/ssh/Qiv.SSH.FileAttributes.h"
@@ -80,7 +81,8 @@ public:
   // The owner of the root enumerator's own folder, as the subtree's listing named it;
   // empty before that listing and without one (the folders listed one by one).
   QString GetFolderOwner() const;
-  // The entry the cursor stands on (a copy).
+  // The entry the cursor stands on (a copy); an empty entry before the first and behind the
+  // last.
   TUnixFileAttributes GetRecUnixFileAtt() const { return Current(); }
 
 private:
@@ -104,9 +106,8 @@ private:
   // The shown address of fUrl, made once: the scan asks for it with every entry.
   QString fEnumeratedPath;
   Ref<TUnixCommunicator> fCommunicator;
-  std::vector<TUnixFileAttributes> fEntries;
-  bool fIsInitialized = false;
-  qsizetype fCurrentIndex = -1;
+  // The folder's entries, read on the first Next.
+  TListedLevelCursor<std::vector<TUnixFileAttributes>> fLevel;
   // The root's subtree listings and this folder's path in them; nil: listed by itself.
   std::shared_ptr<TSubtreeListings> fSubtree;
   QString fSubtreePath;

@@ -568,3 +568,42 @@ TEST_F(SshCommunicatorTest, TheStorageServiceDeletesEnumeratedItemsExactly)
   EXPECT_TRUE(FindTree(lTree).contains("100A it's") == lBefore.contains("100A it's"));
   EXPECT_FALSE(PwnedExistsBelow(fPeer.Folder()));
 }
+
+// An enumerator answers for no entry before its first entry and again behind its last, so
+// that nothing read after its level ended is taken for the last entry's.
+TEST_F(SshCommunicatorTest, TheEnumeratorStandsOnNoEntryBeforeTheFirstAndBehindTheLast)
+{
+  TrustPeer();
+  const QString lFolder = fPeer.Folder() + QStringLiteral("/one-entry");
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  {
+    QFile lFile(lFolder + QStringLiteral("/only"));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write("content"), 7);
+  }
+  ASSERT_TRUE(fPeer.GiveToAccount(lFolder));
+  const TURL lUrl = TURL::Construct(QStringLiteral("127.0.0.1"), lFolder, uint32_t(fPeer.Port()), QStringLiteral("ssh"),
+                                    TSshTestPeer::User(), QString(), QString());
+  const Ref<TFileSystemEnumeratorUnix> lEnumerator =
+      Make<TFileSystemEnumeratorUnix>(lUrl, THierarchicalEnumeratorOptions(), Make<TUnixCommunicator>(Settings()));
+  auto lExpectNoEntry = [&] {
+    EXPECT_EQ(lEnumerator->GetObjectName(), QString());
+    EXPECT_EQ(lEnumerator->GetSize(), 0);
+    EXPECT_EQ(lEnumerator->GetOwner(), QString());
+    EXPECT_TRUE(lEnumerator->GetAdditionalMetaData().isEmpty());
+  };
+  lExpectNoEntry();
+  ASSERT_TRUE(lEnumerator->Next());
+  EXPECT_EQ(lEnumerator->GetObjectName(), QStringLiteral("only"));
+  EXPECT_EQ(lEnumerator->GetSize(), 7);
+  EXPECT_FALSE(lEnumerator->GetOwner().isEmpty());
+  EXPECT_FALSE(lEnumerator->Next());
+  lExpectNoEntry();
+  EXPECT_FALSE(lEnumerator->Next());
+  lExpectNoEntry();
+  // Reset goes back before the first entry, which the next Next lists again.
+  lEnumerator->Reset(THierarchicalEnumeratorFlags{heoDefault});
+  lExpectNoEntry();
+  ASSERT_TRUE(lEnumerator->Next());
+  EXPECT_EQ(lEnumerator->GetObjectName(), QStringLiteral("only"));
+}
