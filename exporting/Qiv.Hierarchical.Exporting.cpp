@@ -7,7 +7,6 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Product.h"
-#include "core/threading/Qiv.ClaimedWork.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
@@ -27,13 +26,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <limits>
-#include <mutex>
 #include <typeinfo>
 #include <vector>
 
@@ -62,13 +57,6 @@ public:
 private:
   bool fActive;
 };
-
-// The children a request for an element's children gave: nil for an element that answers
-// no request (it enumerates nothing) as for one whose request gave no enumerator.
-Ref<IHierarchicalElementEnumerator> ChildrenOrNone(const Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>& pChildren)
-{
-  return pChildren ? pChildren->GetValue() : nullptr;
-}
 
 } // namespace
 
@@ -495,74 +483,6 @@ TRecursionLevel TBaseExport::ChildrenLevel(const Ref<IInterface>& pSource) const
 // The text of a typical row of a file list (a path, a few numbers and dates, an owner).
 constexpr qsizetype cPreparedRowBytes = 128;
 
-namespace {
-
-struct TPreparedRow
-{
-  // The row's text in Text.
-  qsizetype Begin = 0;
-  qsizetype Size = 0;
-  // Made here: for a child, a file row (it has no children) with its inclusion and text;
-  // for Own, the folder's own row.
-  bool File = false;
-  bool Included = false;
-};
-
-// What a pool thread made of a folder, given back to that thread once written (see
-// TPrepareJobs::TLane).
-struct TSpentRows
-{
-  QList<Ref<IMetaDataFormatter>> Rows;
-  std::vector<TPreparedRow> Info;
-  QByteArray Text;
-};
-
-} // namespace
-
-// What the walk's read-ahead had the row pool make of one folder (see below).
-struct TBaseExport::TPreparedFolder : TClaimedWork
-{
-  using TRow = TPreparedRow;
-
-  TPreparedFolder(Ref<IHierarchicalElement> pFolder, const TRecursionLevel& pLevel)
-      : Folder(std::move(pFolder))
-      , Level(pLevel)
-  {
-  }
-
-  // Whoever claims the folder first prepares it (Claim): a job of the pool, or the writer
-  // when it needs the folder before a job took it. Prepared now by the caller, or waited
-  // for.
-  void Take(TBaseExport& pExport)
-  {
-    if (Claim()) {
-      pExport.PrepareFolder(*this);
-      SetDone();
-    } else
-      Wait();
-  }
-
-  const Ref<IHierarchicalElement> Folder;
-  const TRecursionLevel Level;
-  // The children asked for (a job asks for those of all its folders first, so that their
-  // fills run side by side).
-  Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> Children;
-  // The folder's own row (made after its fill, as the writer writes it), its children in
-  // the walk's order, and what was made of each.
-  TRow Own;
-  QList<Ref<IMetaDataFormatter>> Rows;
-  std::vector<TRow> Info;
-  QByteArray Text;
-  bool Filled = false;
-  // Raised by the fill or the sort: raised again where the writer takes the folder.
-  std::exception_ptr Error;
-  // The rows a job made, as counted in the jobs' RowsReady (none where the writer made
-  // them).
-  int64_t Counted = 0;
-  // The lane of the pool thread that made it (-1: the writer, or a thread without one).
-  int Lane = -1;
-};
-
 QList<Ref<IMetaDataFormatter>> TBaseExport::ChildrenOf(const Ref<IInterface>& pSource, const TRecursionLevel& pLevel,
                                                        bool& pEnumerates, bool* pFilled, TPreparedRef* pReady)
 {
@@ -620,244 +540,9 @@ void TBaseExport::SortRows(QList<Ref<IMetaDataFormatter>>& pRows)
   });
 }
 
-// ---- The read-ahead of the walk ----------------------------------------------------------------
-//
-// The walk asks for the children of the folders in pre-order (a folder, then the folders
-// below it, then its next sibling). Where the children include files, asking starts a
-// fill that reads the folder's files from its source on the global pool, and the walk
-// waits for it. The read-ahead follows the same order over the folder children the tree
-// holds without a fill (sorted as the walk sorts them: a stable sort keeps the folders'
-// order of the walk's mixed rows), and asks for the children of up to cReadAheadWindow
-// folders before the writer needs them. The writer takes each folder's request from the
-// front; a folder the writer passes by is forgotten, a folder it asks for that the
-// read-ahead does not hold starts the read-ahead again below that folder. What the writer
-// gets is what it would have asked for itself, so the output does not change. Not used
-// for loaded scans, whose fills also make the sub-folders.
-//
-// With fPrepareRows the read-ahead does more than ask: each folder becomes a
-// TPreparedFolder, and the exporter's row pool takes them cPrepareBatch at a time (one
-// queueing for the batch). A job fills the folder's children, sorts them as SortRows does,
-// and for each file row notes whether the list includes it and makes its text
-// (AppendRowText). The writer then walks the folders as before and copies the file rows'
-// ready text; a folder whose job has not started yet when the writer needs it is prepared
-// by the writer itself. The read-ahead refills once cPrepareBatch folders were taken, so
-// at most cPreparedWindow folders are held ahead of the writer.
-
-namespace {
-
-using TChildrenFuture = Ref<IFuture<Ref<IHierarchicalElementEnumerator>>>;
-
-constexpr qsizetype cReadAheadWindow = 64;
-constexpr qsizetype cPrepareBatch = 16;
-// With the row pool, a window of many batches per pool thread: the writer takes the
-// folders in walk order, so a job that is slow (its thread waits for the processor on a
-// busy machine, or its folder is large) holds up the writer, and with a short window the
-// other threads then soon have nothing left to do. A window of 256 folders kept the pool
-// about two thirds busy on a tree of ten files per folder.
-constexpr qsizetype cPreparedWindow = 2048;
-// What the window holds is bounded by rows too: no more folders are asked for while the
-// prepared ones the writer has not taken yet hold more rows than this (their file nodes
-// and texts), so that large folders do not make the export's memory grow.
-constexpr int64_t cPreparedRows = 32768;
-std::atomic<int64_t> gPreparedRowsLimit{0}; // 0: cPreparedRows
-
-int64_t PreparedRowsLimit()
-{
-  const int64_t lLimit = gPreparedRowsLimit.load(std::memory_order_relaxed);
-  return lLimit > 0 ? lLimit : cPreparedRows;
-}
-
-// Whether pFuture reads the children from the source (a fill), not from the tree.
-bool IsFill(const TChildrenFuture& pFuture)
-{
-  return pFuture && !DynamicCast<TImmediateFuture<Ref<IHierarchicalElementEnumerator>>>(pFuture.get());
-}
-
-// The jobs of one list still running on the row pool, and whether their work is still
-// wanted.
-class TPrepareJobs : public TClaimedWorkJobs
-{
-public:
-  // The rows of the folders the jobs prepared that the writer has not taken yet.
-  std::atomic<int64_t> RowsReady{0};
-
-  // What the writer is done with goes back to the pool thread that made it: its prepared
-  // folders, rows included, and the folders whose filled files are to be let go. That
-  // thread frees them at the start of its next job. Freed on any other thread, each block
-  // waits for the allocator's lock of the thread that made it, which that thread holds
-  // for its own allocations; with many threads that was most of their waiting.
-  //
-  // The lists themselves are the writer's: it fills them, the lane's thread swaps them
-  // for its two emptied ones and empties them, so their blocks grow and go on the writer.
-  // (The folders' records are the writer's too, and stay there.)
-  struct TLane
-  {
-    std::mutex Lock;
-    std::vector<TSpentRows> Spent;
-    std::vector<Ref<IHierarchicalElement>> Released;
-    // The lane thread's, between its turns (empty, their room kept).
-    std::vector<TSpentRows> SpentEmptied;
-    std::vector<Ref<IHierarchicalElement>> ReleasedEmptied;
-  };
-  void SetLanes(int pCount)
-  {
-    fLanes.clear();
-    for (int i = 0; i < pCount; ++i)
-      fLanes.push_back(std::make_unique<TLane>());
-  }
-  // The calling thread's lane (a pool thread's, the first time it asks), -1 once every lane
-  // is taken.
-  int LaneOfThisThread()
-  {
-    thread_local uint64_t tJobs = 0;
-    thread_local int tLane = -1;
-    if (tJobs != fGeneration) {
-      tJobs = fGeneration;
-      const int lLane = fNextLane.fetch_add(1, std::memory_order_relaxed);
-      tLane = lLane < int(fLanes.size()) ? lLane : -1;
-    }
-    return tLane;
-  }
-  TLane* Lane(int pLane) { return pLane >= 0 && pLane < int(fLanes.size()) ? fLanes[size_t(pLane)].get() : nullptr; }
-  int LaneCount() const { return int(fLanes.size()); }
-
-private:
-  inline static std::atomic<uint64_t> sGenerations{0};
-  const uint64_t fGeneration = sGenerations.fetch_add(1, std::memory_order_relaxed) + 1;
-  std::atomic<int> fNextLane{0};
-  std::vector<std::unique_ptr<TLane>> fLanes;
-};
-
-// Frees what the writer gave back to pLane's thread: the prepared folders first, so that
-// the filled files are held by nobody else when they are let go.
-// One thread at a time: the lane's own, or the writer once the jobs are idle.
-void FreeLane(TPrepareJobs::TLane& pLane, const Ref<IDataModelUnloader>& pUnloader)
-{
-  std::vector<TSpentRows>& lSpent = pLane.SpentEmptied;
-  std::vector<Ref<IHierarchicalElement>>& lReleased = pLane.ReleasedEmptied;
-  {
-    std::lock_guard lGuard(pLane.Lock);
-    lSpent.swap(pLane.Spent);
-    lReleased.swap(pLane.Released);
-  }
-  lSpent.clear();
-  if (pUnloader)
-    for (const Ref<IHierarchicalElement>& lElement : lReleased)
-      pUnloader->ReleaseFiles(Ref<IInterface>(lElement));
-  lReleased.clear();
-}
-
-} // namespace
-
-struct TBaseExport::TReadAhead
-{
-  struct TEntry
-  {
-    Ref<IHierarchicalElement> Folder;
-    TChildrenFuture Children;
-    bool Filled = false;
-    TPreparedRef Prepared;
-  };
-  struct TFrame
-  {
-    QList<Ref<IMetaDataFormatter>> Folders;
-    qsizetype Next = 0;
-  };
-
-  TReadAhead() = default;
-  TReadAhead(const TReadAhead&) = delete;
-  TReadAhead& operator=(const TReadAhead&) = delete;
-  // No job outlives the list: what is still queued is not done, what runs is waited for.
-  ~TReadAhead()
-  {
-    Jobs->Canceled = true;
-    for (const TEntry& lEntry : Issued)
-      if (lEntry.Prepared && !lEntry.Prepared->Claim())
-        lEntry.Prepared->Wait();
-    Jobs->WaitIdle();
-  }
-
-  // Asked for, in walk order, not yet taken by the writer.
-  std::deque<TEntry> Issued;
-  // The folders still to ask for, as the walk's stack of sibling lists.
-  std::vector<TFrame> Stack;
-  // Not for this list (a loaded scan, one thread, or no files in the level).
-  bool Off = false;
-  const std::shared_ptr<TPrepareJobs> Jobs = std::make_shared<TPrepareJobs>();
-  // Folders the writer is done with whose filled files the next job lets go.
-  std::vector<Ref<IHierarchicalElement>> Released;
-};
-
-namespace {
-
-// One batch of folders prepared on the row pool (TFolder: TBaseExport::TPreparedFolder).
-template <class TFolder>
-class TPrepareRowsWorkItem : public TBasicWorkItem
-{
-public:
-  using TPrepare = std::function<void(TFolder&)>;
-
-  TPrepareRowsWorkItem(std::vector<std::shared_ptr<TFolder>> pFolders, std::shared_ptr<TPrepareJobs> pJobs,
-                       TPrepare pPrepare, std::function<void()> pRelease, Ref<IDataModelUnloader> pUnloader)
-      : fFolders(std::move(pFolders))
-      , fJobs(std::move(pJobs))
-      , fPrepare(std::move(pPrepare))
-      , fRelease(std::move(pRelease))
-      , fUnloader(std::move(pUnloader))
-  {
-    SetFireOnWorkDoneSynchronized(false);
-  }
-  ~TPrepareRowsWorkItem() override
-  {
-    // Never run (the pool ended first): the folders stay unclaimed for the writer.
-    if (!fRan)
-      fJobs->End();
-  }
-
-  void DoWork() override
-  {
-    fRan = true;
-    const int lLane = fJobs->LaneOfThisThread();
-    if (TPrepareJobs::TLane* lOwn = fJobs->Lane(lLane))
-      FreeLane(*lOwn, fUnloader);
-    if (fRelease)
-      fRelease();
-    {
-      // The rows of a folder share their parents' full paths; the folders' fills run
-      // here, one after the other, while the writer writes what the jobs made before.
-      const TFullPathMemoScope lPaths;
-      const TFillsHereScope lFills;
-      const TLocaleScope lLocale;
-      for (const std::shared_ptr<TFolder>& lFolder : fFolders)
-        if (lFolder->Claim()) {
-          if (!fJobs->Canceled.load(std::memory_order_acquire))
-            fPrepare(*lFolder);
-          lFolder->Lane = lLane;
-          lFolder->Counted = lFolder->Rows.size();
-          fJobs->RowsReady.fetch_add(lFolder->Counted, std::memory_order_relaxed);
-          lFolder->SetDone();
-        }
-    }
-    // The writer gives the folders back with their rows once written; a reference kept here
-    // until the pool lets go of this job would hold the rows' files.
-    fFolders.clear();
-    fJobs->End(); // the last touch of the exporter's list
-  }
-
-private:
-  std::vector<std::shared_ptr<TFolder>> fFolders;
-  const std::shared_ptr<TPrepareJobs> fJobs;
-  const TPrepare fPrepare;
-  const std::function<void()> fRelease;
-  const Ref<IDataModelUnloader> fUnloader;
-  bool fRan = false;
-};
-
-} // namespace
-
 void TBaseExport::SetPreparedRowsLimit(int64_t pRows)
 {
-  gPreparedRowsLimit.store(pRows, std::memory_order_relaxed);
+  TReadAhead::SetPreparedRowsLimit(pRows);
 }
 
 TBaseExport::TBaseExport() = default;
@@ -868,45 +553,15 @@ TChildrenFuture TBaseExport::TakeChildren(const Ref<IHierarchicalElement>& pElem
 {
   TReadAhead* lAhead = fReadAhead.get();
   if (lAhead && !lAhead->Off) {
-    const auto lFound = std::find_if(lAhead->Issued.begin(), lAhead->Issued.end(),
-                                     [&](const TReadAhead::TEntry& pEntry) { return pEntry.Folder == pElement; });
-    if (lFound != lAhead->Issued.end()) {
-      DropReadAhead(lFound - lAhead->Issued.begin());
-      TReadAhead::TEntry lEntry = std::move(lAhead->Issued.front());
-      lAhead->Issued.pop_front();
-      if (lEntry.Prepared) {
-        lEntry.Prepared->Take(*this);
-        lAhead->Jobs->RowsReady.fetch_sub(lEntry.Prepared->Counted, std::memory_order_relaxed);
-        AdvanceReadAhead();
-        if (lEntry.Prepared->Error)
-          std::rethrow_exception(lEntry.Prepared->Error);
-        pFilled = lEntry.Prepared->Filled;
-        *pReady = std::move(lEntry.Prepared);
-        return nullptr;
-      }
-      AdvanceReadAhead();
-      pFilled = lEntry.Filled;
-      return lEntry.Children;
-    }
+    TChildrenFuture lTaken;
+    if (lAhead->Take(pElement, lTaken, pFilled, *pReady))
+      return lTaken;
   }
-  bool lAdvance = false;
-  if (lAhead && !lAhead->Off) {
-    // The read-ahead starts (again) below this folder; its folders are read before the
-    // folder's own fill may add its files to the same list.
-    DropReadAhead(-1);
-    lAhead->Stack.clear();
-    const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
-    if (!lRoot || (lRoot->GetState() & RootStateLoadedScan) != 0)
-      lAhead->Off = true;
-    else {
-      PushFolderFrame(pElement, ChildrenLevel(Ref<IInterface>(pElement)));
-      lAdvance = true;
-    }
-  }
+  const bool lAdvance = lAhead && !lAhead->Off && lAhead->RestartBelow(pElement);
   TChildrenFuture lChildren = FolderChildren(pElement, pLevel);
-  pFilled = IsFill(lChildren);
+  pFilled = TReadAhead::IsFill(lChildren);
   if (lAdvance)
-    AdvanceReadAhead();
+    lAhead->Advance();
   return lChildren;
 }
 
@@ -921,73 +576,11 @@ TChildrenFuture TBaseExport::FolderChildren(const Ref<IHierarchicalElement>& pFo
   return pFolder->GetEnumeratorFiltered(pLevel);
 }
 
-void TBaseExport::AdvanceReadAhead()
-{
-  TReadAhead& lAhead = *fReadAhead;
-  const qsizetype lWindow = fPrepareRows ? cPreparedWindow : cReadAheadWindow;
-  // Prepared folders are asked for in batches: once a batch was taken, and while the
-  // prepared ones left to take are not too many rows.
-  if (fPrepareRows && (qsizetype(lAhead.Issued.size()) > lWindow - cPrepareBatch ||
-                       lAhead.Jobs->RowsReady.load(std::memory_order_relaxed) > PreparedRowsLimit()))
-    return;
-  std::vector<TPreparedRef> lBatch;
-  while (qsizetype(lAhead.Issued.size()) < lWindow && !lAhead.Stack.empty()) {
-    TReadAhead::TFrame& lFrame = lAhead.Stack.back();
-    if (lFrame.Next >= lFrame.Folders.size()) {
-      lAhead.Stack.pop_back();
-      continue;
-    }
-    const Ref<IMetaDataFormatter> lItem = lFrame.Folders.at(lFrame.Next++);
-    const Ref<IHierarchicalElement> lFolder = Supports<IHierarchicalElement>(lItem);
-    if (!lFolder || lFolder->GetHierarchicalObjectType() == htFile || !fListLevel.MayIncludeChildrenOf(lItem))
-      continue;
-    const TRecursionLevel lLevel = ChildrenLevel(Ref<IInterface>(lFolder));
-    // The folders below are read before the folder's fill may add its files to the same
-    // list.
-    PushFolderFrame(lFolder, lLevel); // lFrame is not used after this
-    if (!lLevel.HierarchicalObjectTypes.IsEmpty()) {
-      if (fPrepareRows) {
-        TPreparedRef lPrepared = std::make_shared<TPreparedFolder>(lFolder, lLevel);
-        lBatch.push_back(lPrepared);
-        lAhead.Issued.push_back({lFolder, nullptr, false, std::move(lPrepared)});
-        if (qsizetype(lBatch.size()) == cPrepareBatch)
-          QueuePrepared(std::exchange(lBatch, {}));
-      } else {
-        TChildrenFuture lChildren = lFolder->GetEnumeratorFiltered(lLevel);
-        const bool lFilled = IsFill(lChildren);
-        lAhead.Issued.push_back({lFolder, std::move(lChildren), lFilled, nullptr});
-      }
-    }
-  }
-  if (!lBatch.empty())
-    QueuePrepared(std::move(lBatch));
-}
-
-void TBaseExport::QueuePrepared(std::vector<TPreparedRef> pFolders)
-{
-  const std::shared_ptr<TPrepareJobs>& lJobs = fReadAhead->Jobs;
-  lJobs->Begin();
-  std::function<void()> lRelease;
-  if (!fReadAhead->Released.empty() && fUnloader)
-    lRelease = [lUnloader = fUnloader, lReleased = std::exchange(fReadAhead->Released, {})] {
-      for (const Ref<IHierarchicalElement>& lElement : lReleased)
-        lUnloader->ReleaseFiles(Ref<IInterface>(lElement));
-    };
-  const Ref<IWorkItem> lItem = Make<TPrepareRowsWorkItem<TPreparedFolder>>(
-      std::move(pFolders), lJobs, [this](TPreparedFolder& pFolder) { PrepareFolder(pFolder); }, std::move(lRelease),
-      fUnloader);
-  try {
-    fRowPool->AddWorkItem(lItem, TPriority::Normal);
-  } catch (const Exception&) {
-    // No pool to run it: the writer prepares the folders as it reaches them.
-  }
-}
-
 void TBaseExport::StartFolder(TPreparedFolder& pFolder)
 {
   try {
     pFolder.Children = FolderChildren(pFolder.Folder, pFolder.Level);
-    pFolder.Filled = IsFill(pFolder.Children);
+    pFolder.Filled = TReadAhead::IsFill(pFolder.Children);
   } catch (...) {
     pFolder.Error = std::current_exception();
   }
@@ -1055,114 +648,16 @@ void TBaseExport::PrepareFolder(TPreparedFolder& pFolder)
   }
 }
 
-void TBaseExport::StartReadAhead(const QList<Ref<IMetaDataFormatter>>& pRows)
-{
-  TReadAhead* lAhead = fReadAhead.get();
-  if (!lAhead || lAhead->Off || pRows.isEmpty())
-    return;
-  Ref<IHierarchicalRoot> lRoot;
-  for (const Ref<IMetaDataFormatter>& lRow : pRows)
-    if (const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(lRow)) {
-      lRoot = lElement->GetRoot();
-      break;
-    }
-  DropReadAhead(-1);
-  lAhead->Stack.clear();
-  if (!lRoot || (lRoot->GetState() & RootStateLoadedScan) != 0) {
-    lAhead->Off = true;
-    return;
-  }
-  lAhead->Stack.push_back({pRows, 0});
-  AdvanceReadAhead();
-}
-
-void TBaseExport::PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel)
-{
-  // The walk goes below a folder it includes; the folders among the children are in the
-  // tree without a fill.
-  THierarchicalObjectTypes lTypes = pLevel.HierarchicalObjectTypes;
-  lTypes.Exclude(htFile);
-  if (lTypes.IsEmpty() || !fListLevel.ShouldInclude(Ref<IMetaDataFormatter>(pFolder), true))
-    return;
-  QList<Ref<IMetaDataFormatter>> lFolders;
-  if (const Ref<IHierarchicalElementEnumerator> lWalk = ChildrenOrNone(pFolder->GetEnumeratorFiltered(
-          TRecursionLevel::Create(Own(vt_DirLevel), 2147483647.0, false, lTypes, nullptr))))
-    while (lWalk->MoveNext())
-      lFolders.append(Ref<IMetaDataFormatter>(lWalk->GetCurrent()));
-  if (lFolders.isEmpty())
-    return;
-  SortRows(lFolders);
-  fReadAhead->Stack.push_back({std::move(lFolders), 0});
-}
-
-void TBaseExport::DropReadAhead(qsizetype pCount)
-{
-  TReadAhead& lAhead = *fReadAhead;
-  if (pCount < 0 || pCount > qsizetype(lAhead.Issued.size()))
-    pCount = qsizetype(lAhead.Issued.size());
-  for (qsizetype i = 0; i < pCount; ++i) {
-    TReadAhead::TEntry lEntry = std::move(lAhead.Issued.front());
-    lAhead.Issued.pop_front();
-    if (lEntry.Prepared) {
-      // Not begun: it is not needed any more. Else its fill ends first, so that what it
-      // made is let go with it.
-      if (lEntry.Prepared->Claim()) {
-        lEntry.Prepared->SetDone();
-        continue;
-      }
-      lEntry.Prepared->Wait();
-      lAhead.Jobs->RowsReady.fetch_sub(lEntry.Prepared->Counted, std::memory_order_relaxed);
-      lEntry.Prepared->Rows.clear();
-      lEntry.Filled = lEntry.Prepared->Filled;
-      lEntry.Prepared.reset();
-    } else if (lEntry.Filled)
-      (void)ChildrenOrNone(lEntry.Children);
-    if (lEntry.Filled)
-      ReleaseFilled(lEntry.Folder);
-  }
-}
-
 void TBaseExport::ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int pLane)
 {
   // The background prefetch of expensive columns may still read these files.
   if (!fUnloader || fPrefetchCancel)
     return;
   if (fPrepareRows && fReadAhead) {
-    // The thread that filled them lets them go in its next job, else the row pool's next
-    // job.
-    if (TPrepareJobs::TLane* lLane = fReadAhead->Jobs->Lane(pLane)) {
-      std::lock_guard lGuard(lLane->Lock);
-      lLane->Released.push_back(pElement);
-    } else
-      fReadAhead->Released.push_back(pElement);
+    fReadAhead->Release(pElement, pLane);
     return;
   }
   fUnloader->ReleaseFiles(Ref<IInterface>(pElement));
-}
-
-void TBaseExport::GiveBack(TPreparedRef pFolder)
-{
-  // A folder the writer prepared itself is freed here, where it was made. Of one a job
-  // prepared, the rows, their texts and their files go back to the job's thread; the
-  // folder's record, which the writer made, goes here.
-  if (TPrepareJobs::TLane* lLane = fReadAhead->Jobs->Lane(pFolder->Lane)) {
-    TSpentRows lSpent{std::move(pFolder->Rows), std::move(pFolder->Info), std::move(pFolder->Text)};
-    std::lock_guard lGuard(lLane->Lock);
-    lLane->Spent.push_back(std::move(lSpent));
-  }
-}
-
-void TBaseExport::FlushReleased()
-{
-  if (!fReadAhead)
-    return;
-  fReadAhead->Jobs->WaitIdle();
-  for (int i = 0; i < fReadAhead->Jobs->LaneCount(); ++i)
-    FreeLane(*fReadAhead->Jobs->Lane(i), fUnloader);
-  const std::vector<Ref<IHierarchicalElement>> lReleased = std::exchange(fReadAhead->Released, {});
-  if (fUnloader)
-    for (const Ref<IHierarchicalElement>& lElement : lReleased)
-      fUnloader->ReleaseFiles(Ref<IInterface>(lElement));
 }
 
 void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRowFlags& pSourceFlags)
@@ -1204,7 +699,8 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
       bool lEnumerates = false;
       lFirst.Items = ChildrenOf(pSource, ChildrenLevel(pSource), lEnumerates, &lFirst.Filled, &lFirst.Ready);
       if (lEnumerates && !Supports<IHierarchicalElement>(pSource))
-        StartReadAhead(lFirst.Items);
+        if (fReadAhead)
+          fReadAhead->Start(lFirst.Items);
     }
     while (!lOpen.empty()) {
       TOpenLevel& lLevel = lOpen.back();
@@ -1227,7 +723,7 @@ void TBaseExport::ExportElements(const Ref<IInterface>& pSource, const TExportRo
         const int lLane = lDone.Ready ? lDone.Ready->Lane : -1;
         if (lDone.Ready && fReadAhead) {
           lDone.Ready->Rows = std::move(lDone.Items);
-          GiveBack(std::move(lDone.Ready));
+          fReadAhead->GiveBack(std::move(lDone.Ready));
         }
         lDone.Items.clear();
         lDone.Ready.reset();
@@ -1399,7 +895,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
   }
   {
     TThrottleOverride lThrottle(fOptions->MaxThrottleWaitTime == 10);
-    fReadAhead = std::make_unique<TReadAhead>();
+    fReadAhead = std::make_unique<TReadAhead>(static_cast<IReadAheadWalk&>(*this), fListLevel, fUnloader);
     fReadAhead->Off = !pRecursionLevel.HierarchicalObjectTypes.Contains(htFile) || pRecursionLevel.FlatListOnly;
     // The scan tree's view model reads nothing but the rows and the settings snapshot; a
     // level that asks a presenter which rows it shows is asked on the writer's thread.
@@ -1424,7 +920,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
         if (TWorkerThreadPool* const lPool = DynamicCast<TWorkerThreadPool>(fRowPool.get()))
           lPool->SetSpinsForWork(false);
       }
-      fReadAhead->Jobs->SetLanes(lThreads);
+      fReadAhead->PrepareOn(fRowPool, lThreads);
     } else {
       // The row pool's jobs compute every cell of the rows ahead of the writer themselves;
       // a prefetch beside them would read every folder a second time and hold its files
@@ -1438,8 +934,8 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     try {
       ExportElements(pItems, lRootFlags);
     } catch (...) {
-      fReadAhead->Jobs->Canceled = true;
-      FlushReleased();
+      fReadAhead->Cancel();
+      fReadAhead->FlushReleased();
       fReadAhead.reset();
       fPrepareRows = false;
       fJoinRowTexts = false;
@@ -1449,9 +945,9 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
       throw;
     }
     // What is still queued is not needed.
-    fReadAhead->Jobs->Canceled = true;
-    DropReadAhead(-1);
-    FlushReleased();
+    fReadAhead->Cancel();
+    fReadAhead->Drop(-1);
+    fReadAhead->FlushReleased();
     fReadAhead.reset();
     fPrepareRows = false;
     fJoinRowTexts = false;

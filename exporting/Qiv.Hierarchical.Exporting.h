@@ -22,6 +22,7 @@
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "core/threading/Qiv.Threading.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "exporting/Qiv.Hierarchical.Exporting.ReadAhead.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -64,7 +65,7 @@ using IExportViewModel = IViewModelProvider<IHierarchicalElement>;
 // Accepts the items a report lists.
 using TMetaDataFormatterPredicate = std::function<bool(const Ref<IMetaDataFormatter>&)>;
 
-class TBaseExport : public TDisposableObject, public virtual IExportMaster
+class TBaseExport : public TDisposableObject, public virtual IExportMaster, private IReadAheadWalk
 {
 public:
   TBaseExport();
@@ -202,9 +203,6 @@ private:
   // The rows that the row pool's prepared folders may hold ahead of the writer before no
   // more are asked for (0: the default), so that tests reach that bound with small trees.
   static void SetPreparedRowsLimit(int64_t pRows);
-  // What the pool made of one folder ahead of the writer (see the .cpp).
-  struct TPreparedFolder;
-  using TPreparedRef = std::shared_ptr<TPreparedFolder>;
   // Writes the rows below pSource (whose row has pSourceFlags) and, level by level, the
   // rows below them: each row, then its level (BeginLevel, its rows, EndLevel). The open
   // levels are kept on a stack of the walk's own, so the depth of a tree costs no stack of
@@ -218,12 +216,10 @@ private:
   // Asks for one folder's children (starts its fill), then sorts them and makes the text
   // of its file rows; on a pool thread or the writer's.
   void StartFolder(TPreparedFolder& pFolder);
-  void PrepareFolder(TPreparedFolder& pFolder);
-  // Queues the preparation of pFolders as one job on the exporter's row pool.
-  void QueuePrepared(std::vector<TPreparedRef> pFolders);
+  void PrepareFolder(TPreparedFolder& pFolder) override;
   // Puts pRows in the order the walk writes them (the view model's sort, else
   // OrderChildren).
-  void SortRows(QList<Ref<IMetaDataFormatter>>& pRows);
+  void SortRows(QList<Ref<IMetaDataFormatter>>& pRows) override;
   // The children of a folder for the walk: taken from the read-ahead when it has asked
   // for them already, else asked for now; the read-ahead then moves on. When the pool
   // prepared the folder, pReady gets it (its rows already in order) and the answer is nil.
@@ -234,28 +230,14 @@ private:
   // files as records where FileRowsMayBeRecords.
   Ref<IFuture<Ref<IHierarchicalElementEnumerator>>> FolderChildren(const Ref<IHierarchicalElement>& pFolder,
                                                                    const TRecursionLevel& pLevel);
-  // Asks for the children of the next folders of the walk until the window is full.
-  void AdvanceReadAhead();
-  // The rows of a list (in the walk's order) become the read-ahead's next folders.
-  void StartReadAhead(const QList<Ref<IMetaDataFormatter>>& pRows);
-  // The folders below pFolder (children level pLevel) become the read-ahead's next ones.
-  void PushFolderFrame(const Ref<IHierarchicalElement>& pFolder, const TRecursionLevel& pLevel);
-  // Forgets the read-ahead's first pCount folders (all when negative): the walk passed
-  // them by. Their filled files are let go again.
-  void DropReadAhead(qsizetype pCount);
   // Lets go of the file nodes filled for pElement once the walk is done with them (while
   // the row pool prepares rows, its next job does).
   // pLane: the row pool's lane of the thread that filled them (-1: none).
-  void ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int pLane = -1);
-  // Hands a prepared folder the writer is done with back to the pool thread that made it
-  // (one the writer made goes now).
-  void GiveBack(TPreparedRef pFolder);
-  // After the jobs of the list ended: what they did not let go yet goes now.
-  void FlushReleased();
+  void ReleaseFilled(const Ref<IHierarchicalElement>& pElement, int pLane = -1) override;
   void WriteItem(const Ref<IMetaDataFormatter>& pItem, const TExportRowFlags& pFlags);
   void CountSkipped(const Ref<IMetaDataFormatter>& pItem);
   void Step(int64_t pAmount);
-  TRecursionLevel ChildrenLevel(const Ref<IInterface>& pSource) const;
+  TRecursionLevel ChildrenLevel(const Ref<IInterface>& pSource) const override;
   // With the PrefetchFiles setting and more than one thread allowed: the files of the
   // list's folders are loaded, and their expensive visible columns computed, ahead of the
   // writer on the exporter's own pool until the list ends (StopPrefetch). Not while the row
@@ -292,8 +274,7 @@ private:
   // The read-ahead: while a list that includes files is written, the children of the next
   // folders of the walk (in the walk's order) are asked for ahead of the writer, so that
   // the fills that read the folders' files from their source run on the global pool in
-  // parallel, at most cReadAheadWindow folders ahead. The writer takes them in order.
-  struct TReadAhead;
+  // parallel, a window of folders ahead. The writer takes them in order.
   std::unique_ptr<TReadAhead> fReadAhead;
   int64_t fBudget = 0;
   bool fCountSkipped = true;
