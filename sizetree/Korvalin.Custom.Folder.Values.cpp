@@ -1,6 +1,6 @@
 // The column values of the folder nodes: what a folder answers itself (counts, child
 // counts, statistics) and what it accepts through SetValue; the rules a folder shares
-// with the file node are in TNodeValues.
+// with the file node are in TNodeValues and TKorvalinNode.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/columns/Qiv.StringUtils.Variants.h"
 #include "core/files/Qiv.IO.Files.h"
@@ -105,9 +105,7 @@ QString TCustomFolderData::GetFormattedString(const TShellColumnId& pViewType)
   // As a file's filled owner: a value stored on the node wins, and a root without security
   // information shows none.
   QString lOwner;
-  QVariant lStored;
-  if (TMetaDataHelper::IsViewType(pViewType, vt_Owner) && (RootState() & RootStateNoSecurity) == 0 &&
-      !TryGetMetaData(pViewType, lStored) && GetScannedOwnerText(lOwner))
+  if (KeptOwnerNamesColumn(pViewType) && GetScannedOwnerText(lOwner))
     return lOwner;
   return TNodeValues::FormattedString(*this, pViewType);
 }
@@ -129,19 +127,11 @@ void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant
     }
   } else {
     switch (TMetaDataHelper::AsViewType(pViewType)) {
-    case vt_Name: {
-      const QString lName = pValue.toString();
-      if (lName == GetObjectName())
-        return;
-      SetName(lName);
-      InvalidateColumn(TMetaDataCache::ItemIdListColumn(), true);
-      break;
-    }
+    case vt_Name:
     case vt_DisplayPath:
     case vt_FullPath:
-      SetName(TNodeValues::NameOfPath(pValue.toString(), TMetaDataHelper::IsViewType(pViewType, vt_FullPath)));
-      GetMetaDataCache()->SetValue(pViewType, pValue, TMetaDataCache::cNeverExpires);
-      InvalidateColumn(TMetaDataCache::ItemIdListColumn(), true);
+      if (!SetNameValue(pViewType, pValue, true))
+        return;
       break;
     case vt_Size: SetSizeField(VarToInt64Def(pValue, 0)); break;
     case vt_Allocated: SetAllocatedField(VarToInt64Def(pValue, 0)); break;
@@ -160,13 +150,7 @@ void TCustomFolderData::SetValue(const TShellColumnId& pViewType, const QVariant
       break;
     }
     case vt_Error:
-    case vt_ErrorCode:
-      TContainerHierarchicalElement::SetValue(pViewType, pValue);
-      if (IHierarchicalRoot* lRoot = RootPointer())
-        if ((lRoot->GetState() & RootStateSingleItems) == 0)
-          if (const Ref<IScanConfiguration> lConfiguration = Supports<IScanConfiguration>(lRoot))
-            lConfiguration->ReportError(Ref<IHierarchicalObject>(this));
-      return;
+    case vt_ErrorCode: SetErrorValue(pViewType, pValue); return;
     default: TContainerHierarchicalElement::SetValue(pViewType, pValue); return;
     }
   }

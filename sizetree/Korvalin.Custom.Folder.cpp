@@ -537,16 +537,6 @@ public:
   bool IsPending() override { return Owner().IsPending(); }
 };
 
-class TFolderValueSetterView : public TOwnerView<TCustomFolderData, IViewTypeSetter>
-{
-public:
-  using TOwnerView::TOwnerView;
-  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override
-  {
-    Owner().SetValue(pViewType, pValue);
-  }
-};
-
 } // namespace
 
 // ---- construction ------------------------------------------------------------------------------
@@ -1832,21 +1822,6 @@ void TCustomFolderData::RemoveSubFolder(const Ref<IFolderData>& pChild)
     Remove(false);
 }
 
-void TCustomFolderData::SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify)
-{
-  Ref<IHierarchicalElement> lOld = ExchangeParent(Ref<IHierarchicalElement>(pParent));
-  if (!pNotify)
-    return;
-  Ref<IFolderData> lSelf(this);
-  if (pParent)
-    pParent->AddSubFolder(lSelf);
-  if (Ref<IFolderData> lOldParent = Supports<IFolderData>(lOld)) {
-    lOldParent->RemoveSubFolder(lSelf);
-    if (pParent)
-      pParent->AddSizesRecursive(lSelf);
-  }
-}
-
 Ref<IHierarchicalElement> TCustomFolderData::FindChild(const QList<Ref<IFolderData>>& pCandidates, const QString& pName,
                                                        THierarchicalObjectTypes pTypes)
 {
@@ -2184,11 +2159,8 @@ void TCustomFolderData::Unload(bool pForce)
   const TParentReleaseBatch lParents;
   std::vector<TUnloading> lUnderWay;
   const auto lBegin = [&lUnderWay](TCustomFolderData& pFolder) {
-    if (!pFolder.ChangeFolderStatesInterlocked({fsRemoving}, {}) ||
-        !pFolder.ChangeFolderStatesInterlocked({fsDisposed}, {}) || !pFolder.RootPointer())
+    if (!pFolder.BeginUnload())
       return;
-    if (Ref<IMetaDataCache> lCache = pFolder.ExistingMetaDataCache())
-      lCache->Dispose();
     pFolder.WaitWhilePending();
     QList<Ref<IFolderData>> lChildren;
     if (const Ref<TSubFolderList> lList = pFolder.DetachChildren()) {
@@ -2213,12 +2185,9 @@ void TCustomFolderData::Unload(bool pForce)
       continue;
     }
     TCustomFolderData& lFolder = *lCurrent.Folder;
-    if (Ref<IFolderData> lParent = lFolder.GetParentFolder()) {
-      lParent->RemoveSubFolder(lCurrent.Self);
-      lFolder.ReleaseParent();
+    if (const Ref<IFolderData> lParent = lFolder.LeaveParentOnUnload())
       if (Ref<IPending> lPending = Supports<IPending>(lParent))
         lPending->IsPending();
-    }
     lFolder.TContainerHierarchicalElement::Dispose();
     lUnderWay.pop_back();
   }
@@ -2285,7 +2254,7 @@ void* TCustomFolderData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
   if (pQuery.Is<IPending>())
     return QueryView<TFolderPendingView>(this, pQuery);
   if (pQuery.Is<IViewTypeSetter>())
-    return QueryView<TFolderValueSetterView>(this, pQuery);
+    return QueryView<TNodeValueSetterView<TCustomFolderData>>(this, pQuery);
   if (void* lRefreshable = QueryRefreshable(pQuery))
     return lRefreshable;
   return TContainerHierarchicalElement::QueryInterface(pQuery);

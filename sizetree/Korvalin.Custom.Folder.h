@@ -58,7 +58,6 @@ public:
 
   // ---- IFolderData ----
   bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
-  void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>& pChild) override;
   void RemoveSubFolder(const Ref<IFolderData>& pChild) override;
   QString GetPathName() override { return GetFullPath(); }

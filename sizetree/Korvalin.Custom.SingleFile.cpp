@@ -18,22 +18,6 @@
 #include <cmath>
 #include <sys/stat.h>
 
-namespace {
-
-// The node's values as a scan file, an enumerator or a rename sets them (a new name shows
-// at once, as a folder's does).
-class TFileValueSetterView : public TOwnerView<TCustomFileData, IViewTypeSetter>
-{
-public:
-  using TOwnerView::TOwnerView;
-  void SetValue(const TShellColumnId& pViewType, const QVariant& pValue) override
-  {
-    Owner().SetValue(pViewType, pValue);
-  }
-};
-
-} // namespace
-
 TCustomFileData::TCustomFileData(const Ref<IHierarchicalElement>& pParentFolder, IKorvalinRoot* pRoot,
                                  const Ref<IHierarchicalBase>& pAssignFrom)
     : TKorvalinNode(static_cast<IHierarchicalRoot*>(pRoot), pParentFolder)
@@ -254,9 +238,7 @@ QString TCustomFileData::GetFormattedString(const TShellColumnId& pViewType)
   // The owner the fill read is named without a cache: a value stored on the node wins, and
   // a root without security information shows none.
   QString lOwner;
-  QVariant lStored;
-  if (TMetaDataHelper::IsViewType(pViewType, vt_Owner) && (RootState() & RootStateNoSecurity) == 0 &&
-      !TryGetMetaData(pViewType, lStored) && GetFilledOwnerText(lOwner))
+  if (KeptOwnerNamesColumn(pViewType) && GetFilledOwnerText(lOwner))
     return lOwner;
   return TNodeValues::FormattedString(*this, pViewType);
 }
@@ -281,19 +263,11 @@ void TCustomFileData::SetValue(const TShellColumnId& pViewType, const QVariant& 
     return;
   }
   switch (TMetaDataHelper::AsViewType(pViewType)) {
-  case vt_Name: {
-    const QString lName = pValue.toString();
-    if (lName == GetObjectName())
-      return;
-    SetName(lName);
-    InvalidateColumn(TMetaDataCache::ItemIdListColumn(), false);
-    break;
-  }
+  case vt_Name:
   case vt_DisplayPath:
   case vt_FullPath:
-    SetName(TNodeValues::NameOfPath(pValue.toString(), TMetaDataHelper::IsViewType(pViewType, vt_FullPath)));
-    GetMetaDataCache()->SetValue(pViewType, pValue, TMetaDataCache::cNeverExpires);
-    InvalidateColumn(TMetaDataCache::ItemIdListColumn(), false);
+    if (!SetNameValue(pViewType, pValue, false))
+      return;
     break;
   case vt_Size: SetSizeField(pValue.toLongLong()); break;
   case vt_Allocated: SetAllocatedField(VarToInt64Def(pValue, 0)); break;
@@ -312,13 +286,7 @@ void TCustomFileData::SetValue(const TShellColumnId& pViewType, const QVariant& 
     break;
   }
   case vt_Error:
-  case vt_ErrorCode:
-    TBaseHierarchicalElement::SetValue(pViewType, pValue);
-    if (IHierarchicalRoot* lRoot = RootPointer())
-      if ((lRoot->GetState() & RootStateSingleItems) == 0)
-        if (const Ref<IScanConfiguration> lConfiguration = Supports<IScanConfiguration>(lRoot))
-          lConfiguration->ReportError(Ref<IHierarchicalObject>(this));
-    return;
+  case vt_ErrorCode: SetErrorValue(pViewType, pValue); return;
   default: TBaseHierarchicalElement::SetValue(pViewType, pValue); return;
   }
   if (!IsConstructing() && RootPointer() &&
@@ -327,21 +295,6 @@ void TCustomFileData::SetValue(const TShellColumnId& pViewType, const QVariant& 
 }
 
 // ---- disposal ----------------------------------------------------------------------------------
-
-void TCustomFileData::SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify)
-{
-  Ref<IHierarchicalElement> lOld = ExchangeParent(Ref<IHierarchicalElement>(pParent));
-  if (!pNotify)
-    return;
-  Ref<IFolderData> lSelf(this);
-  if (pParent)
-    pParent->AddSubFolder(lSelf);
-  if (Ref<IFolderData> lOldParent = Supports<IFolderData>(lOld)) {
-    lOldParent->RemoveSubFolder(lSelf);
-    if (pParent)
-      pParent->AddSizesRecursive(lSelf);
-  }
-}
 
 void TCustomFileData::Dispose()
 {
@@ -384,15 +337,9 @@ void TCustomFileData::Unload(bool pForce)
     Remove(true);
     return;
   }
-  if (!ChangeFolderStatesInterlocked({fsRemoving}, {}) || !ChangeFolderStatesInterlocked({fsDisposed}, {}) ||
-      !RootPointer())
+  if (!BeginUnload())
     return;
-  if (Ref<IMetaDataCache> lCache = ExistingMetaDataCache())
-    lCache->Dispose();
-  if (Ref<IFolderData> lParent = GetParentFolder()) {
-    lParent->RemoveSubFolder(Ref<IFolderData>(this));
-    ReleaseParent();
-  }
+  LeaveParentOnUnload();
   TBaseHierarchicalElement::Dispose();
 }
 
@@ -423,6 +370,6 @@ void* TCustomFileData::QueryInterface(const TInterfaceQuery& pQuery) noexcept
     return nullptr;
   }
   if (pQuery.Is<IViewTypeSetter>())
-    return QueryView<TFileValueSetterView>(this, pQuery);
+    return QueryView<TNodeValueSetterView<TCustomFileData>>(this, pQuery);
   return TBaseHierarchicalElement::QueryInterface(pQuery);
 }

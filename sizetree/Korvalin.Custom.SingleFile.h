@@ -25,7 +25,6 @@ public:
 
   // ---- IFolderData ----
   bool HasNameBytes(std::string_view pNameBytes) override { return NameField().EqualsBytes(pNameBytes); }
-  void SetParentFolder(const Ref<IFolderData>& pParent, bool pNotify) override;
   void AddSubFolder(const Ref<IFolderData>&) override {}
   void RemoveSubFolder(const Ref<IFolderData>&) override {}
   QString GetPathName() override { return GetFullPath(); }
