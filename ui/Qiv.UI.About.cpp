@@ -6,6 +6,8 @@
 #include "core/files/Qiv.Product.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "settings/Qiv.GlobalOptions.h"
+#include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -50,6 +52,30 @@ int AboutCopyrightYear()
 
 } // namespace
 
+QPalette BrandPalette(const QPalette& pBase)
+{
+  QPalette lPalette = pBase;
+  const bool lDark = TUIAppearance::IsDark(pBase);
+  const QColor lGround = lDark ? AboutColor(TQivAboutForm::cBackgroundRgb) : pBase.color(QPalette::Base);
+  const QColor lWanted = lDark ? QColor(Qt::white) : pBase.color(QPalette::Text);
+  const QColor lText = ReadableTextColor(lGround, lWanted, pBase);
+  lPalette.setColor(QPalette::Window, lGround);
+  lPalette.setColor(QPalette::Base, lGround);
+  lPalette.setColor(QPalette::WindowText, lText);
+  lPalette.setColor(QPalette::Text, lText);
+  lPalette.setColor(QPalette::Mid, lDark ? AboutColor(TQivAboutForm::cFrameRgb) : pBase.color(QPalette::Mid));
+  lPalette.setColor(QPalette::Link, lText);
+  lPalette.setColor(QPalette::LinkVisited, lText);
+  lPalette.setColor(QPalette::Button, AboutColor(TQivAboutForm::cCloseRgb));
+  lPalette.setColor(QPalette::ButtonText, BrandButtonTextColor(lPalette, TQivAboutForm::cCloseRgb));
+  return lPalette;
+}
+
+QColor BrandButtonTextColor(const QPalette& pBrand, unsigned pRgb)
+{
+  return ReadableTextColor(AboutColor(pRgb), QColor(Qt::white), pBrand);
+}
+
 QPixmap ProductIconPixmap(const QWidget* pWidget, int pSize)
 {
   const QIcon lIcon = QGuiApplication::windowIcon();
@@ -80,17 +106,7 @@ TQivAboutForm::TQivAboutForm(QWidget* pParent)
   setWindowTitle(Format(ResStr("About %s"), {TProductInfo::ProductName({piEdition})}));
   setFixedSize(cAboutFormWidth, cAboutFormHeight);
 
-  QPalette lPalette = palette();
-  const QColor lText = QColor(Qt::white);
-  lPalette.setColor(QPalette::Window, AboutColor(cBackgroundRgb));
-  lPalette.setColor(QPalette::WindowText, lText);
-  lPalette.setColor(QPalette::Text, lText);
-  lPalette.setColor(QPalette::Mid, AboutColor(cFrameRgb));
-  lPalette.setColor(QPalette::Button, AboutColor(cCloseRgb));
-  lPalette.setColor(QPalette::ButtonText, lText);
-  lPalette.setColor(QPalette::Link, lText);
-  lPalette.setColor(QPalette::LinkVisited, lText);
-  setPalette(lPalette);
+  setPalette(BrandPalette(QGuiApplication::palette()));
   setAutoFillBackground(true);
 
   auto lLabel = [this](const char* pObjectName, const QString& pText) {
@@ -156,17 +172,28 @@ TQivAboutForm::TQivAboutForm(QWidget* pParent)
   fClosePanel->installEventFilter(this);
   connect(fClosePanel, &QPushButton::clicked, this, &QDialog::accept);
 
+  ApplyBrandColors();
   ArrangeControls();
+  connect(&TUIAppearanceNotifier::Instance(), &TUIAppearanceNotifier::Applied, this, [this] { ApplyBrandColors(); });
+}
+
+void TQivAboutForm::ApplyBrandColors()
+{
+  setPalette(BrandPalette(QGuiApplication::palette()));
+  // Rich text takes a link's colour from the application's palette unless the link names
+  // one: on this window links have the colour of its text.
+  for (QLabel* lLink : {fWWW, fProductHomeLink, fSupport, fContact})
+    lLink->setText(QStringLiteral("<a href=\"#\" style=\"color: %1\">%2</a>")
+                       .arg(palette().color(QPalette::Link).name(), lLink->accessibleName().toHtmlEscaped()));
+  SetCloseColor(fClosePanel->underMouse() ? cCloseHoverRgb : cCloseRgb);
+  fProgramIcon->setPixmap(ProductIconPixmap(this, cAboutIconSize));
 }
 
 QLabel* TQivAboutForm::AddLink(const char* pObjectName, const QString& pText)
 {
   auto* lLink = new QLabel(this);
   lLink->setObjectName(QLatin1String(pObjectName));
-  // Rich text takes a link's colour from the application's palette unless the link names
-  // one: on this window links have the colour of its text.
-  lLink->setText(QStringLiteral("<a href=\"#\" style=\"color: %1\">%2</a>")
-                     .arg(palette().color(QPalette::WindowText).name(), pText.toHtmlEscaped()));
+  // The text with its colour comes from ApplyBrandColors.
   lLink->setTextFormat(Qt::RichText);
   lLink->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   lLink->setAccessibleName(pText);
@@ -253,6 +280,7 @@ void TQivAboutForm::SetCloseColor(unsigned pRgb)
 {
   QPalette lPalette = fClosePanel->palette();
   lPalette.setColor(QPalette::Button, AboutColor(pRgb));
+  lPalette.setColor(QPalette::ButtonText, BrandButtonTextColor(palette(), pRgb));
   fClosePanel->setPalette(lPalette);
 }
 

@@ -1,9 +1,11 @@
 // The program's About window (TQivAboutForm) and the box that shows it (TQivAboutBox).
 //
-// A borderless window with its own dark palette (Window #252E30, the frame and rule
-// #7A8485 as Mid, the green Close button #00A64A as Button, #009945 while the pointer is
-// on it): product name, version, copyright line, and the links to the web site, the product
-// page, the knowledge base and the contact page. A link opens with the desktop's handler;
+// A borderless window in the brand colours of the current look (BrandPalette: dark, the
+// brand's #252E30 with the frame and rule #7A8485; light, the palette's own light ground;
+// either way the green Close button #00A64A, #009945 while the pointer is on it): product
+// name, version, copyright line, and the links to the web site, the product page, the
+// knowledge base and the contact page. The colours follow the application's scheme when it
+// is applied again (TUIAppearanceNotifier). A link opens with the desktop's handler;
 // its context menu copies or opens its address. The window is dragged by its top 30
 // pixels; Enter closes it as Esc does. The child widgets carry the object names of the
 // form's design (AboutLabel, ProductNameLabel, VersionLabel, ..., ClosePanel). Main thread.
@@ -46,6 +48,9 @@ public:
 protected:
   // Places the controls (the layout of the About window); the splash window shows fewer.
   virtual void ArrangeControls();
+  // The brand colours of the application's current palette on the window, its links and
+  // its Close button.
+  void ApplyBrandColors();
 
   void keyPressEvent(QKeyEvent* pEvent) override;
   void mousePressEvent(QMouseEvent* pEvent) override;
@@ -80,6 +85,16 @@ private:
   QString fLastLinkOpenCommand;
   bool fShowBitness = false;
 };
+
+// The colours of the brand pictures (the About window, the splash window, the dialog
+// headers) for the look of pBase (TUIAppearance::IsDark). Dark: Window #252E30, Mid
+// #7A8485, white text. Light: pBase's Base as Window, its Mid, and its Text. Button is the
+// green accent #00A64A in both. Every text role is made readable on what it stands on
+// (ReadableTextColor, at least 4.5:1): WindowText, Text and Link on Window, ButtonText on
+// Button.
+QPalette BrandPalette(const QPalette& pBase);
+// The text colour for the Close button's accent pRgb in pBrand (BrandPalette), readable on it.
+QColor BrandButtonTextColor(const QPalette& pBrand, unsigned pRgb);
 
 // The product's icon, pSize pixels square: the application's own, else a tile in pWidget's
 // Button colour with the product's initial. For the About window and the dialog headers.

@@ -1,8 +1,10 @@
 #include "ui/Qiv.UI.DialogHeader.h"
 
 #include "ui/Qiv.UI.About.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -31,12 +33,7 @@ TDialogHeaderFrame::TDialogHeaderFrame(QWidget* pParent)
   fHeaderPanel->setFixedHeight(cHeaderHeight);
   fHeaderPanel->setFrameShape(QFrame::NoFrame);
   fHeaderPanel->setContentsMargins(1, 1, 1, 1);
-  QPalette lPalette = fHeaderPanel->palette();
-  lPalette.setColor(QPalette::Window, QColor::fromRgb(QRgb(0xFF000000u | cHeaderRgb)));
-  lPalette.setColor(QPalette::WindowText, QColor(Qt::white));
-  lPalette.setColor(QPalette::Button, QColor::fromRgb(QRgb(0xFF000000u | TQivAboutForm::cCloseRgb)));
-  lPalette.setColor(QPalette::ButtonText, QColor(Qt::white));
-  fHeaderPanel->setPalette(lPalette);
+  fHeaderPanel->setPalette(BrandPalette(QGuiApplication::palette()));
   fHeaderPanel->setAutoFillBackground(true);
   fHeaderPanel->installEventFilter(this);
   lLayout->addWidget(fHeaderPanel);
@@ -53,6 +50,13 @@ TDialogHeaderFrame::TDialogHeaderFrame(QWidget* pParent)
   fHeaderImage->setPixmap(ProductIconPixmap(fHeaderPanel, cHeaderIconSize));
   ApplyFonts();
   ArrangeTexts();
+  connect(&TUIAppearanceNotifier::Instance(), &TUIAppearanceNotifier::Applied, this, [this] { ApplyColors(); });
+}
+
+void TDialogHeaderFrame::ApplyColors()
+{
+  fHeaderPanel->setPalette(BrandPalette(QGuiApplication::palette()));
+  fHeaderImage->setPixmap(ProductIconPixmap(fHeaderPanel, cHeaderIconSize));
 }
 
 void TDialogHeaderFrame::SetTitle(const QString& pTitle)

@@ -1,8 +1,9 @@
-// The dark banner at the top of wizard-like dialogs (TDialogHeaderFrame): the product icon
-// on the left, a bold white title and below it a description, both wrapped to the width.
-// Without a description the title is centred in the banner's height. 720 x 90 pixels, never
-// higher; its colours are its own palette's (Window #252E30, WindowText white), in either
-// look. The owning dialog sets the two texts. Main thread.
+// The banner at the top of wizard-like dialogs (TDialogHeaderFrame): the product icon on
+// the left, a bold title and below it a description, both wrapped to the width. Without a
+// description the title is centred in the banner's height. 720 x 90 pixels, never higher.
+// Its colours are the brand's for the current look (BrandPalette: the dark band #252E30
+// with white text on dark, a light band with dark text on light), again whenever the
+// application's scheme is applied. The owning dialog sets the two texts. Main thread.
 #pragma once
 
 #include <QFrame>
@@ -15,7 +16,6 @@ class TDialogHeaderFrame : public QFrame
 
 public:
   static constexpr int cHeaderHeight = 90;
-  static constexpr unsigned cHeaderRgb = 0x252E30;
   // The title's character height in pixels.
   static constexpr int cTitlePixelSize = 16;
 
@@ -29,6 +29,8 @@ protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
+  // The band's colours from the application's current palette.
+  void ApplyColors();
   // The fonts of the two texts from the frame's own.
   void ApplyFonts();
   // Lays the texts out again for the panel's width (HeaderPanelResize).

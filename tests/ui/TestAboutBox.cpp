@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -168,22 +169,57 @@ TEST(AboutFormTest, EnterClosesTheWindowAsEscDoes)
   }
 }
 
-// The window keeps its own colours in either look: the dark background, the frame along
-// its edges and the rule under the icon.
-TEST(AboutFormTest, AboutWindowIsPaintedInItsOwnColours)
+// The About and the splash window in the brand colours of the look: the brand's dark
+// ground on dark, a light one on light, the frame along the edges and the rule under the
+// icon in Mid; every text, the Close button's included, at least 4.5:1 against what it
+// stands on, sampled from the picture.
+TEST(AboutFormTest, AboutWindowIsPaintedInTheColoursOfTheLook)
 {
-  TQivAboutForm lForm;
-  const QImage lPicture = lForm.grab().toImage();
-  const QRgb lFrame = 0xFF000000u | TQivAboutForm::cFrameRgb;
-  const QRgb lBackground = 0xFF000000u | TQivAboutForm::cBackgroundRgb;
-  EXPECT_EQ(lPicture.pixel(0, 0), lFrame);
-  EXPECT_EQ(lPicture.pixel(lPicture.width() - 1, lPicture.height() / 2), lFrame);
-  EXPECT_EQ(lPicture.pixel(lPicture.width() / 2, lPicture.height() - 1), lFrame);
-  EXPECT_EQ(lPicture.pixel(10, lPicture.height() / 2), lBackground);
-  const QLabel* lIcon = AboutChild(&lForm, "ProgramIcon");
-  ASSERT_NE(lIcon, nullptr);
-  EXPECT_EQ(lPicture.pixel(lIcon->x() + lIcon->width() / 2, lIcon->y() + lIcon->height() + 25), lFrame);
-  EXPECT_EQ(lPicture.pixel(lIcon->x() + lIcon->width() / 2, lIcon->y() + lIcon->height() + 20), lBackground);
+  struct TCase
+  {
+    TColorScheme Scheme;
+    bool Splash;
+  };
+  const TCase cCases[] = {
+      {TColorScheme::Light, false},
+      {TColorScheme::Dark, false},
+      {TColorScheme::Light, true},
+      {TColorScheme::Dark, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(testing::Message() << (lCase.Scheme == TColorScheme::Dark ? "dark" : "light")
+                                    << (lCase.Splash ? " splash" : " about"));
+    const TAppliedColorScheme lScheme(lCase.Scheme);
+    std::unique_ptr<TQivAboutForm> lForm =
+        lCase.Splash ? std::make_unique<TSplashAboutForm>() : std::make_unique<TQivAboutForm>();
+    const QImage lPicture = lForm->grab().toImage();
+    const QColor lBackground = lPicture.pixelColor(10, lPicture.height() / 2);
+    const QRgb lFrame = lForm->palette().color(QPalette::Mid).rgb();
+    if (lCase.Scheme == TColorScheme::Dark)
+      EXPECT_EQ(lBackground.rgb(), QRgb(0xFF000000u | TQivAboutForm::cBackgroundRgb));
+    else {
+      EXPECT_EQ(lBackground.rgb(), QGuiApplication::palette().color(QPalette::Base).rgb());
+      EXPECT_FALSE(TUIAppearance::IsDark(QPalette(lBackground)));
+    }
+    EXPECT_EQ(lPicture.pixel(0, 0), lFrame);
+    EXPECT_EQ(lPicture.pixel(lPicture.width() - 1, lPicture.height() / 2), lFrame);
+    const QLabel* lIcon = AboutChild(lForm.get(), "ProgramIcon");
+    ASSERT_NE(lIcon, nullptr);
+    EXPECT_EQ(lPicture.pixel(lIcon->x() + lIcon->width() / 2, lIcon->y() + lIcon->height() + 25), lFrame);
+    for (const QLabel* lLabel : lForm->findChildren<QLabel*>()) {
+      if (!lLabel->isVisibleTo(lForm.get()) || lLabel == lIcon || lLabel->text().isEmpty())
+        continue;
+      SCOPED_TRACE(lLabel->objectName().toStdString());
+      EXPECT_GE(StrongestContrastIn(lPicture, lLabel->geometry(), lBackground), TColorHelper::cMinTextContrast);
+    }
+    const auto* lClose = lForm->findChild<QPushButton*>(QStringLiteral("ClosePanel"));
+    ASSERT_NE(lClose, nullptr);
+    if (lClose->isVisibleTo(lForm.get())) {
+      const QColor lButton = lPicture.pixelColor(lClose->x() + 3, lClose->y() + 3);
+      EXPECT_EQ(lButton.rgb(), QRgb(0xFF000000u | TQivAboutForm::cCloseRgb));
+      EXPECT_GE(StrongestContrastIn(lPicture, lClose->geometry(), lButton), TColorHelper::cMinTextContrast);
+    }
+  }
 }
 
 // The splash window shows logo, icon, name, version and "Loading..." below the version.

@@ -3,10 +3,12 @@
 // print setup shows the printer error without a printer, the setup dialog with one.
 #include "reports/Qiv.PrintUtils.h"
 #include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.About.h"
 #include "ui/Qiv.UI.DialogHeader.h"
 #include "ui/Qiv.UI.PrintSetup.h"
 #include "ui/Qiv.UI.TaskDialog.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrinter>
@@ -37,12 +39,40 @@ TEST(DialogHeaderTest, TextsStackOrTheTitleIsCentred)
   EXPECT_LE(std::abs(lTitle->geometry().center().y() - 45), 1);
   EXPECT_FALSE(lDescription->isVisible());
 
-  // The title is bold at 16 pixels; the banner keeps its own dark colour in either look.
+  // The title is bold at 16 pixels.
   EXPECT_TRUE(lTitle->font().bold());
   EXPECT_EQ(lTitle->font().pixelSize(), TDialogHeaderFrame::cTitlePixelSize);
-  const QImage lPicture = lHeader.grab().toImage();
-  EXPECT_EQ(lPicture.pixel(lPicture.width() - 5, 5), QRgb(0xFF000000u | TDialogHeaderFrame::cHeaderRgb));
   EXPECT_EQ(lHeader.maximumHeight(), 90);
+}
+
+// The band follows the look, also when it changes while the header is shown: the brand's
+// dark band on dark, the palette's light ground on light, and both texts at least 4.5:1
+// against it, sampled from the picture.
+TEST(DialogHeaderTest, BandFollowsTheLookWithReadableTexts)
+{
+  TDialogHeaderFrame lHeader;
+  lHeader.resize(720, 90);
+  lHeader.SetTitle(QStringLiteral("Move files"));
+  lHeader.SetDescription(QStringLiteral("Choose where the selected files go."));
+  lHeader.show();
+  for (const TColorScheme lScheme : {TColorScheme::Dark, TColorScheme::Light, TColorScheme::Dark}) {
+    const bool lDark = lScheme == TColorScheme::Dark;
+    SCOPED_TRACE(lDark ? "dark" : "light");
+    const TAppliedColorScheme lApplied(lScheme);
+    const QImage lPicture = lHeader.grab().toImage();
+    const QColor lBand = lPicture.pixelColor(lPicture.width() - 5, 5);
+    EXPECT_EQ(TUIAppearance::IsDark(QPalette(lBand)), lDark);
+    if (lDark)
+      EXPECT_EQ(lBand.rgb(), QRgb(0xFF000000u | TQivAboutForm::cBackgroundRgb));
+    else
+      EXPECT_EQ(lBand.rgb(), QGuiApplication::palette().color(QPalette::Base).rgb());
+    for (const char* lName : {"HeaderTitleLabel", "HeaderDescriptionLabel"}) {
+      SCOPED_TRACE(lName);
+      const auto* lLabel = lHeader.findChild<QLabel*>(QLatin1String(lName));
+      ASSERT_NE(lLabel, nullptr);
+      EXPECT_GE(StrongestContrastIn(lPicture, lLabel->geometry(), lBand), TColorHelper::cMinTextContrast);
+    }
+  }
 }
 
 namespace {

@@ -1,13 +1,17 @@
 // What the window tests share: answering the next modal window with keys, as a user would.
 #pragma once
 
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.DialogHost.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -173,3 +177,33 @@ protected:
     TRunMode::SetUnattended(false);
   }
 };
+
+// The application in the look of pScheme while it lives, in the light look afterwards (the
+// tests' own). Main thread.
+class TAppliedColorScheme
+{
+public:
+  explicit TAppliedColorScheme(TColorScheme pScheme)
+  {
+    TUIAppearance::Apply(*qobject_cast<QApplication*>(QCoreApplication::instance()), pScheme);
+  }
+  ~TAppliedColorScheme()
+  {
+    TUIAppearance::Apply(*qobject_cast<QApplication*>(QCoreApplication::instance()), TColorScheme::Light);
+  }
+  TAppliedColorScheme(const TAppliedColorScheme&) = delete;
+  TAppliedColorScheme& operator=(const TAppliedColorScheme&) = delete;
+};
+
+// The largest contrast ratio of a pixel of pPicture inside pArea against pBackground: what
+// the text drawn there reaches in its strokes (their smoothed edges reach less).
+inline double StrongestContrastIn(const QImage& pPicture, const QRect& pArea, const QColor& pBackground)
+{
+  double lBest = 1;
+  const QRect lArea = pArea & pPicture.rect();
+  for (int y = lArea.top(); y <= lArea.bottom(); ++y)
+    for (int x = lArea.left(); x <= lArea.right(); ++x)
+      lBest =
+          std::max(lBest, TColorHelper::ContrastRatio(FromQColor(pPicture.pixelColor(x, y)), FromQColor(pBackground)));
+  return lBest;
+}
