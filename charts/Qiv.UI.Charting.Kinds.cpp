@@ -95,6 +95,20 @@ double TQivBarChart::LeftAxisWidth(const QFontMetricsF& pMetrics)
   return lWidth;
 }
 
+int TQivBarChart::BottomAxisLines(const QFontMetricsF& pMetrics, double pPlotWidth)
+{
+  const qsizetype lShown = ShownCount();
+  if (fOrientation == 1 || lShown == 0)
+    return 1;
+  // The categories under the bars, each in its band (as LayOut gives it).
+  const double lRoom = pPlotWidth / static_cast<double>(lShown) - 4;
+  int lLines = 1;
+  const QList<TQivChartPoint>& lPoints = AllSeries().front()->Points();
+  for (qsizetype i = 0; i < lShown; ++i)
+    lLines = std::max(lLines, WrappedLines(pMetrics, lPoints[i].Legend, lRoom));
+  return lLines;
+}
+
 void TQivBarChart::LayOut(TQivChartLayout& pLayout, const QRectF& pZoomedPlot)
 {
   TQivChartSeries& lSeries = *AllSeries().front();
@@ -157,7 +171,7 @@ void TQivBarChart::LayOut(TQivChartLayout& pLayout, const QRectF& pZoomedPlot)
     else if (!lHorizontal && lLabelSize.height() > lBar.height())
       lShape.LabelAt.setY(lBar.top() - lLabelSize.height() / 2);
     pLayout.Shapes.append(lShape);
-    TQivChartTick lCategory{lFrom + lBand / 2, lPoint.Legend};
+    TQivChartTick lCategory{lFrom + lBand / 2, lPoint.Legend, lHorizontal ? 0.0 : lBand - 4};
     (lHorizontal ? pLayout.YTicks : pLayout.XTicks).append(lCategory);
   }
   // An average series: a line across at the average of its source.

@@ -27,6 +27,7 @@ protected:
   bool HasAxes() const override { return true; }
   bool ZoomsByScaling() const override { return false; }
   double LeftAxisWidth(const QFontMetricsF& pMetrics) override;
+  int BottomAxisLines(const QFontMetricsF& pMetrics, double pPlotWidth) override;
 
 private:
   // The points on the page shown at the current zoom.

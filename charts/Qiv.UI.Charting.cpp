@@ -428,7 +428,8 @@ TQivChartLayout TQivBaseChart::MakeLayout(const QRectF& pBounds)
   }
   if (HasAxes()) {
     lArea.setLeft(lArea.left() + std::min(LeftAxisWidth(lMetrics) + 6, lArea.width() / 3));
-    lArea.setBottom(lArea.bottom() - lMetrics.height() - 4);
+    const int lLines = std::clamp(BottomAxisLines(lMetrics, lArea.width()), 1, cMaxAxisTextLines);
+    lArea.setBottom(lArea.bottom() - lLines * lMetrics.lineSpacing() - 4);
   }
   lLayout.Plot = lArea.width() > 0 && lArea.height() > 0 ? lArea : QRectF();
   if (!lLayout.Plot.isEmpty()) {
@@ -437,7 +438,112 @@ TQivChartLayout TQivBaseChart::MakeLayout(const QRectF& pBounds)
     lZoomed.moveCenter(lLayout.Plot.center());
     LayOut(lLayout, lZoomed);
   }
+  PlaceTexts(lLayout, lFont);
   return lLayout;
+}
+
+namespace {
+
+// pRect moved by the least that brings it inside pArea, where it fits (else to its left or
+// top edge).
+QRectF MovedInside(QRectF pRect, const QRectF& pArea)
+{
+  if (pRect.right() > pArea.right())
+    pRect.moveRight(pArea.right());
+  if (pRect.left() < pArea.left())
+    pRect.moveLeft(pArea.left());
+  if (pRect.bottom() > pArea.bottom())
+    pRect.moveBottom(pArea.bottom());
+  if (pRect.top() < pArea.top())
+    pRect.moveTop(pArea.top());
+  return pRect;
+}
+
+bool OverlapsAny(const QList<TQivChartText>& pTexts, const QRectF& pRect)
+{
+  return std::any_of(pTexts.cbegin(), pTexts.cend(), [&](const TQivChartText& t) { return t.Rect.intersects(pRect); });
+}
+
+} // namespace
+
+int TQivBaseChart::WrappedLines(const QFontMetricsF& pMetrics, const QString& pText, double pRoom)
+{
+  if (pRoom <= 0 || pMetrics.horizontalAdvance(pText) <= pRoom)
+    return 1;
+  const QRectF lWrapped = pMetrics.boundingRect(QRectF(0, 0, pRoom, 1e6), Qt::AlignHCenter | Qt::TextWordWrap, pText);
+  // A word wider than the room is not broken: that text gets one shortened line.
+  if (lWrapped.width() > pRoom + 0.5)
+    return 1;
+  return static_cast<int>(std::lround(lWrapped.height() / pMetrics.lineSpacing()));
+}
+
+void TQivBaseChart::PlaceTexts(TQivChartLayout& pLayout, const QFont& pFont) const
+{
+  const QFontMetricsF lMetrics(pFont);
+  const double lHeight = lMetrics.height();
+  const QRectF lBounds = pLayout.Bounds;
+  QList<TQivChartText>& lTexts = pLayout.Texts;
+  if (!fTitle.isEmpty()) {
+    QFont lTitleFont = pFont;
+    lTitleFont.setBold(true);
+    const QFontMetricsF lTitleMetrics(lTitleFont);
+    const double lRoom = std::max(0.0, lBounds.width() - 8);
+    double lTop = lBounds.top() + 4;
+    for (const QString& lLine : QString(fTitle).remove(QLatin1Char('\r')).split(QLatin1Char('\n'))) {
+      const QString lShown = lTitleMetrics.elidedText(lLine, Qt::ElideMiddle, lRoom);
+      const double lWidth = std::min(lRoom, lTitleMetrics.horizontalAdvance(lShown) + 2);
+      const QRectF lRect(lBounds.center().x() - lWidth / 2, lTop, lWidth, lTitleMetrics.height());
+      lTexts.append({TQivChartText::Title, lRect.intersected(lBounds), lShown, Qt::AlignCenter});
+      lTop += lTitleMetrics.height();
+    }
+  }
+  if (pLayout.Plot.isEmpty())
+    return;
+  const QRectF lPlot = pLayout.Plot;
+  // The Y axis: right-aligned left of the plot, the lowest one no lower than the X axis.
+  const double lYRoom = std::max(0.0, lPlot.left() - lBounds.left() - 4);
+  for (const TQivChartTick& lTick : pLayout.YTicks) {
+    if (lTick.At < lPlot.top() - 1 || lTick.At > lPlot.bottom() + 1 || lTick.Text.isEmpty())
+      continue;
+    const QString lShown = lMetrics.elidedText(lTick.Text, Qt::ElideRight, lYRoom);
+    const double lWidth = std::min(lYRoom, lMetrics.horizontalAdvance(lShown) + 1);
+    QRectF lRect(lPlot.left() - 4 - lWidth, lTick.At - lHeight / 2, lWidth, lHeight);
+    lRect =
+        MovedInside(lRect, QRectF(QPointF(lBounds.left(), lBounds.top()), QPointF(lPlot.left(), lPlot.bottom() + 2)));
+    if (!OverlapsAny(lTexts, lRect))
+      lTexts.append({TQivChartText::AxisY, lRect, lShown, Qt::AlignRight | Qt::AlignVCenter});
+  }
+  // The X axis: centred under their place, wrapped into their room, kept inside the picture;
+  // one that would cover an earlier one is left out.
+  const QRectF lBelow(QPointF(lBounds.left(), lPlot.bottom() + 2), lBounds.bottomRight());
+  for (const TQivChartTick& lTick : pLayout.XTicks) {
+    if (lTick.At < lPlot.left() - 1 || lTick.At > lPlot.right() + 1 || lTick.Text.isEmpty())
+      continue;
+    const double lRoom = std::min(lTick.Room > 0 ? lTick.Room : lBounds.width(), lBounds.width());
+    int lLines = WrappedLines(lMetrics, lTick.Text, lRoom);
+    QString lShown = lTick.Text;
+    if (lLines > cMaxAxisTextLines || (lLines == 1 && lMetrics.horizontalAdvance(lShown) > lRoom)) {
+      lShown = lMetrics.elidedText(lTick.Text, Qt::ElideRight, lRoom);
+      lLines = 1;
+    }
+    const double lWidth = lLines > 1 ? lRoom : std::min(lRoom, lMetrics.horizontalAdvance(lShown) + 4);
+    QRectF lRect(lTick.At - lWidth / 2, lBelow.top(), lWidth, lLines * lMetrics.lineSpacing());
+    lRect = MovedInside(lRect, lBelow);
+    if (!OverlapsAny(lTexts, lRect))
+      lTexts.append({TQivChartText::AxisX, lRect, lShown,
+                     static_cast<int>(Qt::AlignHCenter | Qt::AlignTop) | (lLines > 1 ? int(Qt::TextWordWrap) : 0)});
+  }
+  // Labels over the segments, inside the plot; one that would cover an earlier one is left
+  // out, and so is one whose place is out of sight (zoomed).
+  for (const TQivChartShape& lShape : pLayout.Shapes) {
+    if (lShape.Label.isEmpty() || !lPlot.contains(lShape.LabelAt))
+      continue;
+    QRectF lRect(QPointF(), lMetrics.size(0, lShape.Label) + QSizeF(4, 2));
+    lRect.moveCenter(lShape.LabelAt);
+    lRect = MovedInside(lRect, lPlot);
+    if (!OverlapsAny(lTexts, lRect))
+      lTexts.append({TQivChartText::Label, lRect, lShape.Label, Qt::AlignCenter});
+  }
 }
 
 int32_t TQivBaseChart::SelectedShape()
@@ -553,20 +659,12 @@ void TQivBaseChart::Draw(QPainter& pPainter, const TQivChartLayout& pLayout)
   QFont lFont = font();
   lFont.setPointSizeF(fFontSize);
   pPainter.setFont(lFont);
-  const QFontMetricsF lMetrics(lFont);
   const QPalette& lPalette = palette();
   pPainter.fillRect(pLayout.Bounds, lPalette.color(QPalette::Base));
-  if (!fTitle.isEmpty()) {
-    QFont lTitleFont = lFont;
-    lTitleFont.setBold(true);
-    pPainter.setFont(lTitleFont);
-    pPainter.setPen(lPalette.color(QPalette::Text));
-    pPainter.drawText(pLayout.Bounds.adjusted(4, 4, -4, 0), Qt::AlignHCenter | Qt::AlignTop,
-                      QString(fTitle).remove(QLatin1Char('\r')));
-    pPainter.setFont(lFont);
-  }
-  if (pLayout.Plot.isEmpty())
+  if (pLayout.Plot.isEmpty()) {
+    DrawTexts(pPainter, pLayout);
     return;
+  }
   const QColor lFrom = ChartColor(fBackgroundFrom);
   const QColor lTo = ChartColor(fBackgroundTo);
   if (lFrom.isValid() && lTo.isValid() && lFrom != lTo) {
@@ -607,36 +705,8 @@ void TQivBaseChart::Draw(QPainter& pPainter, const TQivChartLayout& pLayout)
       pPainter.drawPath(lShape.Path);
       break;
     }
-  // Labels over the segments; one that would cover an earlier label is left out.
-  pPainter.setPen(lPalette.color(QPalette::Text));
-  QList<QRectF> lLabelRects;
-  for (const TQivChartShape& lShape : pLayout.Shapes)
-    if (!lShape.Label.isEmpty()) {
-      const QSizeF lSize = lMetrics.size(0, lShape.Label);
-      QRectF lRect(QPointF(), lSize + QSizeF(4, 2));
-      lRect.moveCenter(lShape.LabelAt);
-      if (std::any_of(lLabelRects.cbegin(), lLabelRects.cend(), [&](const QRectF& r) { return r.intersects(lRect); }))
-        continue;
-      lLabelRects.append(lRect);
-      QColor lBack = lPalette.color(QPalette::Base);
-      lBack.setAlpha(200);
-      pPainter.fillRect(lRect, lBack);
-      pPainter.drawText(lRect, Qt::AlignCenter, lShape.Label);
-    }
   pPainter.restore();
-  // Axis texts and the frame in palette roles.
-  pPainter.setPen(lPalette.color(QPalette::Text));
-  for (const TQivChartTick& lTick : pLayout.YTicks)
-    if (lTick.At >= pLayout.Plot.top() - 1 && lTick.At <= pLayout.Plot.bottom() + 1)
-      pPainter.drawText(QRectF(pLayout.Bounds.left(), lTick.At - lMetrics.height() / 2,
-                               pLayout.Plot.left() - pLayout.Bounds.left() - 4, lMetrics.height()),
-                        Qt::AlignRight | Qt::AlignVCenter, lTick.Text);
-  for (const TQivChartTick& lTick : pLayout.XTicks)
-    if (lTick.At >= pLayout.Plot.left() - 1 && lTick.At <= pLayout.Plot.right() + 1 && !lTick.Text.isEmpty()) {
-      const double lWidth = lMetrics.horizontalAdvance(lTick.Text) + 4;
-      pPainter.drawText(QRectF(lTick.At - lWidth / 2, pLayout.Plot.bottom() + 2, lWidth, lMetrics.height()),
-                        Qt::AlignCenter, lTick.Text);
-    }
+  DrawTexts(pPainter, pLayout);
   if (!pLayout.YTicks.isEmpty() || !pLayout.XTicks.isEmpty()) {
     pPainter.setPen(QPen(lPalette.color(QPalette::WindowText), 1));
     pPainter.drawLine(pLayout.Plot.bottomLeft(), pLayout.Plot.bottomRight());
@@ -646,6 +716,24 @@ void TQivBaseChart::Draw(QPainter& pPainter, const TQivChartLayout& pLayout)
     pPainter.drawText(pLayout.Plot, Qt::AlignCenter | Qt::TextWordWrap, pLayout.Message);
   if (!pLayout.LegendArea.isEmpty())
     DrawLegend(pPainter, pLayout);
+}
+
+void TQivBaseChart::DrawTexts(QPainter& pPainter, const TQivChartLayout& pLayout)
+{
+  const QPalette& lPalette = palette();
+  const QFont lFont = pPainter.font();
+  QFont lTitleFont = lFont;
+  lTitleFont.setBold(true);
+  QColor lLabelBack = lPalette.color(QPalette::Base);
+  lLabelBack.setAlpha(200);
+  pPainter.setPen(lPalette.color(QPalette::Text));
+  for (const TQivChartText& lText : pLayout.Texts) {
+    pPainter.setFont(lText.Kind == TQivChartText::Title ? lTitleFont : lFont);
+    if (lText.Kind == TQivChartText::Label)
+      pPainter.fillRect(lText.Rect, lLabelBack);
+    pPainter.drawText(lText.Rect, lText.Flags, lText.Text);
+  }
+  pPainter.setFont(lFont);
 }
 
 void TQivBaseChart::DrawLegend(QPainter& pPainter, const TQivChartLayout& pLayout)

@@ -101,11 +101,26 @@ struct TQivChartShape
   double Percent = 0;
 };
 
-// A line of text on an axis at a position (x for the X axis, y for the Y axis).
+// A line of text on an axis at a position (x for the X axis, y for the Y axis). Room is
+// the width a text of the X axis may take, wrapped into lines where it is wider (a bar's
+// band); 0 for one line as wide as the text.
 struct TQivChartTick
 {
   double At = 0;
   QString Text;
+  double Room = 0;
+};
+
+// A text of the picture where it is drawn: the title's lines, the axes' texts and the
+// segments' labels. Every rectangle lies inside the picture and holds its text whole (a
+// text is shortened with "..." only where the picture has no room for it); no two overlap.
+struct TQivChartText
+{
+  enum TKind { Title, AxisY, AxisX, Label };
+  TKind Kind = Label;
+  QRectF Rect;
+  QString Text;  // as drawn, shortened where it had to be
+  int Flags = 0; // Qt::AlignmentFlag and Qt::TextFlag for drawText
 };
 
 // What a kind lays out for one size and zoom.
@@ -120,6 +135,7 @@ struct TQivChartLayout
   QList<QPolygonF> Lines; // the lines of a line chart, in the series' colours
   QList<QColor> LineColors;
   QString Message; // drawn in place of the chart (a pie that cannot be drawn)
+  QList<TQivChartText> Texts;
 };
 
 class TQivBaseChart : public QWidget, public virtual IQivChartControl, public virtual IHasTextualRepresentation
@@ -224,9 +240,21 @@ protected:
     return 0;
   }
   virtual bool HasAxes() const { return false; }
+  // The lines the texts under the X axis take when the plot is pPlotWidth wide.
+  virtual int BottomAxisLines(const QFontMetricsF& pMetrics, double pPlotWidth)
+  {
+    (void)pMetrics;
+    (void)pPlotWidth;
+    return 1;
+  }
   // Whether zoom magnifies the plot (pies, lines) or the kind zooms its own way (bars: fewer
   // bars per page).
   virtual bool ZoomsByScaling() const { return true; }
+  // The most lines a text under the X axis is wrapped into; a longer one is shortened.
+  static constexpr int cMaxAxisTextLines = 3;
+  // The lines pText takes wrapped at its words into pRoom (0: one line); 1 when a word is
+  // wider than pRoom (the text is then shortened to one line).
+  static int WrappedLines(const QFontMetricsF& pMetrics, const QString& pText, double pRoom);
   // pLabel with the keywords #PERCENT{Pn}, #LEGENDTEXT and #VALY{pattern} replaced.
   static QString ResolveLabel(const QString& pLabel, const QString& pLegend, double pValue, double pPercent);
   // The fill of a point without a colour of its own: one of a few hues by its position.
@@ -249,7 +277,11 @@ protected:
 private:
   void Draw(QPainter& pPainter, const TQivChartLayout& pLayout);
   void DrawLegend(QPainter& pPainter, const TQivChartLayout& pLayout);
+  // pLayout.Texts in the palette's text colour, the labels on a veil of the ground.
+  void DrawTexts(QPainter& pPainter, const TQivChartLayout& pLayout);
   TQivChartLayout MakeLayout(const QRectF& pBounds);
+  // The title, axis texts and labels of pLayout placed as TQivChartText.
+  void PlaceTexts(TQivChartLayout& pLayout, const QFont& pFont) const;
   void ClickAt(QMouseEvent* pEvent, bool pDoubleClick);
   void ForgetAccessibleSegments();
 

@@ -3,6 +3,7 @@
 #include "core/time/Qiv.DateTime.h"
 
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QPalette>
 #include <QVBoxLayout>
 
@@ -19,6 +20,45 @@ void ConfigureSampleChart(TQivBaseChart& pChart, const QString& pTitle)
 }
 
 } // namespace
+
+QStringList ChartTextFaults(TQivBaseChart& pChart)
+{
+  const TQivChartLayout& lLayout = pChart.CurrentLayout();
+  QFont lFont = pChart.font();
+  lFont.setPointSizeF(pChart.FontSize());
+  QFont lTitleFont = lFont;
+  lTitleFont.setBold(true);
+  const QRectF lBounds = lLayout.Bounds.adjusted(-0.5, -0.5, 0.5, 0.5);
+  QStringList lFaults;
+  auto lName = [](const TQivChartText& pText) {
+    QRectF r = pText.Rect;
+    return QStringLiteral("\"%1\" (kind %2) at %3,%4 %5x%6")
+        .arg(pText.Text)
+        .arg(int(pText.Kind))
+        .arg(r.x())
+        .arg(r.y())
+        .arg(r.width())
+        .arg(r.height());
+  };
+  for (qsizetype i = 0; i < lLayout.Texts.size(); ++i) {
+    const TQivChartText& lText = lLayout.Texts[i];
+    const QFontMetricsF lMetrics(lText.Kind == TQivChartText::Title ? lTitleFont : lFont);
+    if (!lBounds.contains(lText.Rect))
+      lFaults.append(lName(lText) + QStringLiteral(" outside the picture"));
+    // A segment's label stands on the plot, off the axes and their texts.
+    if (lText.Kind == TQivChartText::Label && !lLayout.Plot.adjusted(-0.5, -0.5, 0.5, 0.5).contains(lText.Rect))
+      lFaults.append(lName(lText) + QStringLiteral(" off the plot"));
+    const QRectF lNeeded = lMetrics.boundingRect(lText.Rect, lText.Flags, lText.Text);
+    if (!lText.Rect.adjusted(-0.5, -0.5, 0.5, 0.5).contains(lNeeded))
+      lFaults.append(lName(lText) + QStringLiteral(" needs %1x%2").arg(lNeeded.width()).arg(lNeeded.height()));
+    if (lText.Text.contains(QChar(0x2026)))
+      lFaults.append(lName(lText) + QStringLiteral(" shortened"));
+    for (qsizetype j = 0; j < i; ++j)
+      if (lLayout.Texts[j].Rect.intersects(lText.Rect))
+        lFaults.append(lName(lText) + QStringLiteral(" over ") + lName(lLayout.Texts[j]));
+  }
+  return lFaults;
+}
 
 void FillSamplePie(TQivPieChart& pChart)
 {

@@ -6,6 +6,7 @@
 #include "charts/Qiv.UI.Charting.Kinds.h"
 
 #include <QDialog>
+#include <QStringList>
 #include <memory>
 
 // The sample's slices: keys, sizes in MB and colours (ARGB).
@@ -26,6 +27,11 @@ void FillSamplePie(TQivPieChart& pChart);
 void FillSampleBars(TQivBarChart& pChart);
 // Three measures (size, allocated, files) at five scan dates in 2024.
 void FillSampleLines(TQivLineChart& pChart);
+
+// What is wrong with where pChart's texts stand in its current layout, one line each: a
+// text outside the picture, a label off the plot, one its rectangle does not hold whole,
+// one shortened with "...", two over each other. Empty when every text fits.
+QStringList ChartTextFaults(TQivBaseChart& pChart);
 
 // A window showing one chart kind over its sample: "pie", "bar-vertical", "bar-horizontal",
 // "line"; nil for another name.

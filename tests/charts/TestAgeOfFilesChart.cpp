@@ -12,6 +12,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "search/settings/Search.Options.MatchOptions.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartSamples.h"
 #include "tests/charts/DatedTree.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -219,6 +220,45 @@ TEST_F(AgeOfFilesChartTest, TheBarsAreTheFilesOfEachIntervalAsOnDiskAndInTheScan
     lChart->Dispose();
     fManager->UnregisterPresenter(PresenterIDAgeOfFilesChart);
     fChart = nullptr;
+  }
+}
+
+// Every interval's name stands whole under its bar, wrapped at its words where the bar is
+// narrower, and no text of the chart leaves it or covers another: at the test panel's
+// size, at the main window's page and on a narrow panel, where only the title (the scanned
+// folder's temporary path) may have to be shortened.
+TEST_F(AgeOfFilesChartTest, EveryIntervalNameStandsWholeUnderItsBar)
+{
+  ASSERT_TRUE(Scan());
+  const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
+  // The chart fills the panel, so that it has each size.
+  fPanel->layout()->setContentsMargins(0, 0, 0, 0);
+  fPanel->show();
+  const struct
+  {
+    QSize Size;
+    bool TitleMayBeShortened;
+  } lCases[] = {{QSize(640, 440), false}, {QSize(606, 478), false}, {QSize(500, 360), true}};
+  for (const auto& [lSize, lTitleMayBeShortened] : lCases) {
+    SCOPED_TRACE(testing::Message() << lSize.width() << 'x' << lSize.height());
+    fPanel->resize(lSize);
+    fPanel->layout()->activate();
+    TQivBaseChart* lHost = lChart->GetChart();
+    ASSERT_EQ(lHost->size(), lSize);
+    QStringList lFaults = ChartTextFaults(*lHost);
+    if (lTitleMayBeShortened)
+      lFaults.removeIf([](const QString& pFault) {
+        return pFault.contains(QStringLiteral("(kind 0)")) && pFault.endsWith(QStringLiteral(" shortened"));
+      });
+    EXPECT_TRUE(lFaults.isEmpty()) << qPrintable(lFaults.join(QLatin1Char('\n')));
+    QStringList lNames;
+    for (const TQivChartText& lText : lHost->CurrentLayout().Texts)
+      if (lText.Kind == TQivChartText::AxisX)
+        lNames.append(lText.Text);
+    QStringList lWanted;
+    for (const TQivChartPoint& lBar : Bars())
+      lWanted.append(lBar.Legend);
+    EXPECT_EQ(lNames, lWanted);
   }
 }
 

@@ -2,11 +2,13 @@
 // were recorded, the file-count view, the hint of a point, the text form and the plot area
 // in the window's colour scheme.
 #include "charts/Qiv.Presenter.Charts.History.h"
+#include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartSamples.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
 
@@ -211,6 +213,51 @@ TEST_F(HistoryChartTest, LabelsThatWouldCollideAreLeftOut)
     EXPECT_EQ(lLabelled, lCase.Labelled) << lCase.Path;
     lRoot->Dispose();
   }
+}
+
+// Every text of the chart stands whole inside it: the values at the first and the last
+// point, the dates under the axis and the lowest value beside it, at the sample window's
+// size and at the page's, over a year of scans whose labels reach both ends.
+TEST_F(HistoryChartTest, EveryTextStandsWholeInsideTheChart)
+{
+  constexpr int64_t cGiB = int64_t(1) << 30;
+  fSettings->SetChartHistoryShowMarks(true);
+  fSettings->SetHistoryShowTypes({st_size, st_alloc, st_average});
+  const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/home/sample"));
+  lRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 14 * cGiB);
+  const struct
+  {
+    TDateTime Date;
+    double SizeGiB;
+  } lScans[] = {{EncodeDate(2024, 1, 15), 8.2}, {EncodeDate(2024, 3, 2), 8.9},   {EncodeDate(2024, 5, 20), 10.4},
+                {EncodeDate(2024, 8, 9), 9.1},  {EncodeDate(2024, 10, 1), 12.6}, {EncodeDate(2024, 12, 12), 14.0}};
+  for (const auto& lScan : lScans) {
+    auto lSizes = Make<TSizeData>();
+    lSizes->SetSize(static_cast<int64_t>(lScan.SizeGiB * cGiB));
+    lSizes->SetAllocated(static_cast<int64_t>(lScan.SizeGiB * 1.07 * cGiB));
+    fDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot.get()), lSizes, lScan.Date);
+  }
+  // The chart fills the panel, so that it has each size.
+  fPanel->layout()->setContentsMargins(0, 0, 0, 0);
+  fPanel->show();
+  for (const QSize lSize : {QSize(720, 460), QSize(600, 400), QSize(606, 478)}) {
+    SCOPED_TRACE(testing::Message() << lSize.width() << 'x' << lSize.height());
+    fPanel->resize(lSize);
+    fPanel->layout()->activate();
+    fChart->Update(Ref<IHierarchicalElement>(lRoot->Folder().get()), ualFull);
+    TQivBaseChart* lHost = fChart->GetChart();
+    ASSERT_EQ(lHost->size(), lSize);
+    const QStringList lFaults = ChartTextFaults(*lHost);
+    EXPECT_TRUE(lFaults.isEmpty()) << qPrintable(lFaults.join(QLatin1Char('\n')));
+    // The first and the last point keep their labels.
+    QStringList lLabels;
+    for (const TQivChartText& lText : lHost->CurrentLayout().Texts)
+      if (lText.Kind == TQivChartText::Label)
+        lLabels.append(lText.Text);
+    EXPECT_TRUE(lLabels.contains(QStringLiteral("8.2 GB"))) << qPrintable(lLabels.join(QLatin1Char('|')));
+    EXPECT_TRUE(lLabels.contains(QStringLiteral("14.0 GB"))) << qPrintable(lLabels.join(QLatin1Char('|')));
+  }
+  lRoot->Dispose();
 }
 
 // A scan that could not read some folders is drawn like any other, and says so: its point
