@@ -1,6 +1,8 @@
 #include "tests/ui/ListSample.h"
 
 #include "core/base/Qiv.FileAttributes.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "tests/ui/ListViewTestSupport.h"
@@ -10,6 +12,12 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QVBoxLayout>
+
+QString SampleDateText(int pYear, int pMonth, int pDay, int pHour, int pMinute)
+{
+  return TDateUtils::DateTimeToString(EncodeDateTime(pYear, pMonth, pDay, pHour, pMinute, 0, 0),
+                                      TModelSettings::Current()->DateTimeFormat, false);
+}
 
 namespace {
 
@@ -43,11 +51,14 @@ public:
     {
       const char* Name;
       int64_t Size;
-      const char* Date;
+      QString Date;
     };
-    const TRow cRows[] = {{"backup-2026.tar", 4812, "12/11/2026 08:12"},  {"holiday.mkv", 2930, "03/08/2026 19:40"},
-                          {"report-annual.pdf", 640, "15/12/2026 22:05"}, {"disk.img", 512, "01/12/2026 10:00"},
-                          {"report-draft.odt", 96, "20/12/2026 16:31"},   {"notes.txt", 12, "27/12/2026 09:02"}};
+    const TRow cRows[] = {{"backup-2026.tar", 4812, SampleDateText(2026, 11, 12, 8, 12)},
+                          {"holiday.mkv", 2930, SampleDateText(2026, 8, 3, 19, 40)},
+                          {"report-annual.pdf", 640, SampleDateText(2026, 12, 15, 22, 5)},
+                          {"disk.img", 512, SampleDateText(2026, 12, 1, 10, 0)},
+                          {"report-draft.odt", 96, SampleDateText(2026, 12, 20, 16, 31)},
+                          {"notes.txt", 12, SampleDateText(2026, 12, 27, 9, 2)}};
     int64_t lTotal = 0;
     for (const TRow& lRow : cRows)
       lTotal += lRow.Size;
@@ -56,7 +67,7 @@ public:
       lItem->SetText(Own(vt_Size), QStringLiteral("%1 MB").arg(lRow.Size));
       lItem->SetValue(Own(vt_Percent), lRow.Size * 1000000 / lTotal);
       lItem->SetText(Own(vt_Percent), QStringLiteral("%1 %").arg(lRow.Size * 100.0 / lTotal, 0, 'f', 1));
-      lItem->SetText(Own(vt_LastChange), QString::fromLatin1(lRow.Date));
+      lItem->SetText(Own(vt_LastChange), lRow.Date);
     }
     fRows.Presenter->SetNoSortDelay(true);
     fRows.Show();
@@ -207,16 +218,16 @@ std::unique_ptr<QDialog> SampleReportListWindow()
     const char* Name;
     const char* Size;
     const char* Type;
-    const char* Date;
+    QString Date;
   };
-  const TRow cRows[] = {{"holiday.mkv", "2,930 MB", "Video", "08/03/2026 19:40"},
-                        {"backup-2026.tar", "4,812 MB", "Archive", "11/12/2026 08:12"},
-                        {"disk.img", "512 MB", "Disk image", "12/01/2026 10:00"},
-                        {"report-annual.pdf", "640 KB", "Document", "12/15/2026 22:05"},
-                        {"notes.txt", "12 KB", "Text", "12/27/2026 09:02"}};
+  const TRow cRows[] = {{"holiday.mkv", "2,930 MB", "Video", SampleDateText(2026, 8, 3, 19, 40)},
+                        {"backup-2026.tar", "4,812 MB", "Archive", SampleDateText(2026, 11, 12, 8, 12)},
+                        {"disk.img", "512 MB", "Disk image", SampleDateText(2026, 12, 1, 10, 0)},
+                        {"report-annual.pdf", "640 KB", "Document", SampleDateText(2026, 12, 15, 22, 5)},
+                        {"notes.txt", "12 KB", "Text", SampleDateText(2026, 12, 27, 9, 2)}};
   for (const TRow& lRow : cRows) {
     auto* lItem = new QTreeWidgetItem(QStringList{QString::fromLatin1(lRow.Name), QString::fromLatin1(lRow.Size),
-                                                  QString::fromLatin1(lRow.Type), QString::fromLatin1(lRow.Date)});
+                                                  QString::fromLatin1(lRow.Type), lRow.Date});
     lItem->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
     lList->addTopLevelItem(lItem);
   }

@@ -6,7 +6,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <memory>
+
+// A sample row's date as the program's lists show one: the date routine of the program
+// (TDateUtils::DateTimeToString) in the date format of the settings in force.
+QString SampleDateText(int pYear, int pMonth, int pDay, int pHour, int pMinute);
 
 std::unique_ptr<QDialog> SampleListPresenterWindow(bool pThumbnails = false);
 // "list-groups": file types as group rows with their extensions below them, on alternating

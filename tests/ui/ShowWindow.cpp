@@ -586,13 +586,16 @@ std::unique_ptr<QDialog> SampleMultiFilterPanel()
   lList->setRootIsDecorated(false);
   lList->setHeaderLabels(
       {QStringLiteral("Name"), QStringLiteral("Extension"), QStringLiteral("Owner"), QStringLiteral("Last Modified")});
-  const char* const lRows[][4] = {{"backup-2026.tar", "tar", "root", "12/11/2026 08:12"},
-                                  {"holiday.mkv", "mkv", "anna", "03/08/2026 19:40"},
-                                  {"thesis.pdf", "pdf", "anna", "15/12/2026 22:05"},
-                                  {"disk.img", "img", "build", "01/12/2026 10:00"}};
+  const QString lRows[][4] = {
+      {QStringLiteral("backup-2026.tar"), QStringLiteral("tar"), QStringLiteral("root"),
+       SampleDateText(2026, 11, 12, 8, 12)},
+      {QStringLiteral("holiday.mkv"), QStringLiteral("mkv"), QStringLiteral("anna"),
+       SampleDateText(2026, 8, 3, 19, 40)},
+      {QStringLiteral("thesis.pdf"), QStringLiteral("pdf"), QStringLiteral("anna"),
+       SampleDateText(2026, 12, 15, 22, 5)},
+      {QStringLiteral("disk.img"), QStringLiteral("img"), QStringLiteral("build"), SampleDateText(2026, 12, 1, 10, 0)}};
   for (const auto& lRow : lRows)
-    new QTreeWidgetItem(lList, {QString::fromUtf8(lRow[0]), QString::fromUtf8(lRow[1]), QString::fromUtf8(lRow[2]),
-                                QString::fromUtf8(lRow[3])});
+    new QTreeWidgetItem(lList, {lRow[0], lRow[1], lRow[2], lRow[3]});
   const int lWidths[] = {170, 110, 150, 210};
   for (int lColumn = 0; lColumn < 4; ++lColumn)
     lList->setColumnWidth(lColumn, lWidths[lColumn]);
@@ -607,7 +610,7 @@ std::unique_ptr<QDialog> SampleMultiFilterPanel()
   for (int lColumn = 0; lColumn < 4; ++lColumn) {
     QStringList lValues;
     for (const auto& lRow : lRows)
-      lValues.append(QString::fromUtf8(lRow[lColumn]));
+      lValues.append(lRow[lColumn]);
     QWidget* lField = lFilters->AddFilterPanel(lFields[lColumn].Column, lValues, lFields[lColumn].MultiSelect);
     lField->setFixedWidth(lWidths[lColumn] - 5);
   }
