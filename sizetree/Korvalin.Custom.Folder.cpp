@@ -1456,13 +1456,28 @@ void TCustomFolderData::WaitWhilePending()
 
 // ---- folder states -----------------------------------------------------------------------------
 
+void TCustomFolderData::MarkLongPathsBelow(Ref<IHierarchicalElement> pAncestor)
+{
+  while (pAncestor) {
+    TCustomFolderData* const lFolder = AsFolderNode(pAncestor.get());
+    if (!lFolder) {
+      pAncestor->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+      return;
+    }
+    // The folder's own change without its walk to the parent (which this loop takes over);
+    // the mark alone changes no placeholder state.
+    if (!lFolder->TContainerHierarchicalElement::ChangeFolderStatesInterlocked({fsContainsLongPaths}, {}))
+      return;
+    pAncestor = lFolder->GetParent();
+  }
+}
+
 bool TCustomFolderData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude)
 {
   const TFolderStates lOld = GetFolderState();
   const bool lChanged = TContainerHierarchicalElement::ChangeFolderStatesInterlocked(pInlcude, pExclude);
   if (lChanged && pInlcude.Contains(fsContainsLongPaths) && !lOld.Contains(fsContainsLongPaths))
-    if (Ref<IHierarchicalElement> lParent = GetParent())
-      lParent->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+    MarkLongPathsBelow(GetParent());
   // A placeholder of a comparison stands for a folder that only the other scan has: it is
   // not one of its tree's folders, so it leaves the counts of its ancestors, which took it
   // in when it was made (and comes back into them should it stop being one).

@@ -141,6 +141,10 @@ public:
   Ref<IHierarchicalElement> GetSubFolder(const QString& pSubFolderName, bool pCreate,
                                          THierarchicalObjectTypes pHierarchicalObjectType) override;
   bool ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFolderStates pExclude) override;
+  // Marks pAncestor and each folder above it, up to the first that has the mark, as holding a
+  // long path below it: in a loop, as a chain of folders may be deeper than a thread's stack
+  // holds calls (each level's own change used to call its parent's).
+  static void MarkLongPathsBelow(Ref<IHierarchicalElement> pAncestor);
   // A snapshot of the children (the "[Files]" node included).
   Ref<IHierarchicalElementEnumerator> GetEnumerator() override;
 

@@ -67,8 +67,7 @@ bool TCustomFileData::ChangeFolderStatesInterlocked(TFolderStates pInlcude, TFol
   const TFolderStates lOld = GetFolderState();
   const bool lChanged = TBaseHierarchicalElement::ChangeFolderStatesInterlocked(pInlcude, pExclude);
   if (lChanged && pInlcude.Contains(fsContainsLongPaths) && !lOld.Contains(fsContainsLongPaths))
-    if (Ref<IHierarchicalElement> lParent = GetParent())
-      lParent->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+    TCustomFolderData::MarkLongPathsBelow(GetParent());
   return lChanged;
 }
 

@@ -319,7 +319,7 @@ namespace {
 // A chain of 3,000 folders built, dated, sized, cut and taken apart on a thread whose code
 // has 64 KiB of stack, which no call per level fits into: every walk along the chain, up or
 // down, reaches its end (the full paths too, with and without a walk's kept parents), and
-// the top's totals follow each step.
+// the top's totals follow each step, and a long path's mark reaches the top.
 TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
 {
   constexpr int cDepth = 3000;
@@ -336,6 +336,10 @@ TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
       lChain.push_back(AddFolder(lChain.back(), QStringLiteral("d")));
     EXPECT_EQ(Value(fTop, vt_Folders), cDepth);
     EXPECT_EQ(Value(lChain[1], vt_Folders), cDepth - 1);
+    // A long path found at the bottom marks every folder above it.
+    lChain.back()->ChangeFolderStatesInterlocked({fsContainsLongPaths}, {});
+    EXPECT_TRUE(fTop->GetFolderState().Contains(fsContainsLongPaths));
+    EXPECT_TRUE(lChain[cDepth / 2]->GetFolderState().Contains(fsContainsLongPaths));
 
     const QString lDeepest = QStringLiteral("/data/") + QStringLiteral("d/").repeated(cDepth);
     EXPECT_EQ(lChain.back()->GetFullPath(), lDeepest);
