@@ -22,7 +22,9 @@ QByteArray Cipher(const QByteArray& pInput, uint16_t pKey, bool pEncipher)
     const auto lOut = static_cast<uint8_t>(lIn ^ (lKey >> 8));
     lOutput[i] = static_cast<char>(lOut);
     const uint8_t lEnciphered = pEncipher ? lOut : lIn;
-    lKey = static_cast<uint16_t>((lKey + lEnciphered) * lConstants.Multiplier + lConstants.Addend);
+    // In unsigned arithmetic: the key's 16 bits promoted to int times the multiplier may
+    // pass INT_MAX, and only the low 16 bits of the product are kept.
+    lKey = static_cast<uint16_t>((uint32_t(lKey) + lEnciphered) * lConstants.Multiplier + lConstants.Addend);
   }
   return lOutput;
 }
