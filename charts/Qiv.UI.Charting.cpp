@@ -217,7 +217,7 @@ TQivBaseChart::TQivBaseChart(QWidget* pParent)
 
 TQivBaseChart::~TQivBaseChart()
 {
-  ForgetAccessibleSegments();
+  fAccessibleSegments.Reset(0);
   for (const Ref<TQivChartSeries>& lSeries : fSeries)
     lSeries->Detach();
 }
@@ -313,7 +313,7 @@ void TQivBaseChart::EndEdit()
 
 void TQivBaseChart::DisposeControl()
 {
-  ForgetAccessibleSegments();
+  fAccessibleSegments.Reset(0);
   for (const Ref<TQivChartSeries>& lSeries : fSeries)
     lSeries->Detach();
   fSeries.clear();
@@ -331,20 +331,12 @@ void TQivBaseChart::InvalidateLayout()
 {
   if (fLayoutValid) {
     fLayoutValid = false;
-    ForgetAccessibleSegments();
+    fAccessibleSegments.Reset(0);
     QAccessibleEvent lEvent(this, QAccessible::ObjectReorder);
     QAccessible::updateAccessibility(&lEvent);
   }
   if (fEditCount == 0)
     update();
-}
-
-void TQivBaseChart::ForgetAccessibleSegments()
-{
-  const QList<QAccessible::Id> lIds = std::exchange(fAccessibleSegments, {});
-  for (QAccessible::Id lId : lIds)
-    if (lId != 0)
-      QAccessible::deleteAccessibleInterface(lId);
 }
 
 QColor TQivBaseChart::ChartColor(int64_t pArgb, int32_t pTransparency)
@@ -391,11 +383,10 @@ QString TQivBaseChart::FormatValue(double pValue) const
 const TQivChartLayout& TQivBaseChart::CurrentLayout()
 {
   if (!fLayoutValid || fLayout.Bounds != QRectF(rect())) {
-    if (fLayoutValid)
-      ForgetAccessibleSegments();
     fLayout = MakeLayout(QRectF(rect()));
     fLayoutValid = true;
-    fAccessibleSegments = QList<QAccessible::Id>(fLayout.Shapes.size(), 0);
+    // the segments' interfaces of the old layout go
+    fAccessibleSegments.Reset(fLayout.Shapes.size());
   }
   return fLayout;
 }
@@ -572,11 +563,8 @@ void TQivBaseChart::SelectShape(int32_t pShape)
   const int32_t lShape = lShapes.isEmpty() ? -1 : std::clamp(pShape, int32_t(-1), int32_t(lShapes.size() - 1));
   SelectSegment(lShape < 0 ? std::nullopt : std::optional<int32_t>(lShapes[lShape].Segment));
   // Then tell the focus to screen readers.
-  if (lShape >= 0 && hasFocus()) {
-    QAccessibleEvent lFocus(this, QAccessible::Focus);
-    lFocus.setChild(lShape);
-    QAccessible::updateAccessibility(&lFocus);
-  }
+  if (hasFocus())
+    NotifyPaintedCellFocus(this, lShape);
 }
 
 std::optional<int32_t> TQivBaseChart::SegmentAt(const QPoint& pPoint)

@@ -16,8 +16,8 @@
 
 #include "charts/Qiv.UI.Charting.Interfaces.h"
 #include "presenters/charts/Qiv.Presenter.Charts.Interfaces.h"
+#include "ui/Qiv.UI.Accessibility.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QColor>
 #include <QFontMetricsF>
@@ -217,7 +217,7 @@ public:
   void SeriesChanged();
   // The accessible children made for the segments of the current layout (Qiv.UI.Charting.
   // Accessibility), by shape position; they are deleted when the layout changes.
-  QList<QAccessible::Id>& AccessibleSegments() { return fAccessibleSegments; }
+  TPaintedCellIds& AccessibleSegments() { return fAccessibleSegments; }
 
 Q_SIGNALS:
   // The component's events: after the host took the focus for a click.
@@ -283,7 +283,6 @@ private:
   // The title, axis texts and labels of pLayout placed as TQivChartText.
   void PlaceTexts(TQivChartLayout& pLayout, const QFont& pFont) const;
   void ClickAt(QMouseEvent* pEvent, bool pDoubleClick);
-  void ForgetAccessibleSegments();
 
   QList<Ref<TQivChartSeries>> fSeries;
   QString fTitle;
@@ -301,5 +300,5 @@ private:
   TQivChartLayout fLayout;
   QPointer<QMenu> fPopupMenu;
   QPointer<QAction> fPopUpShellAnchor;
-  QList<QAccessible::Id> fAccessibleSegments;
+  TPaintedCellIds fAccessibleSegments;
 };
