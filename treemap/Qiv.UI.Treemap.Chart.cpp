@@ -870,17 +870,14 @@ const QList<TTreemapChart::TCell>& TTreemapChart::Cells() const
     if (fHasCachedRoot)
       CollectTreemapCells(fCachedRoot, QString(), fCells);
     fCellsValid = true;
-    fAccessibleCells = QList<QAccessible::Id>(fCells.size(), 0);
+    fAccessibleCells.Reset(fCells.size());
   }
   return fCells;
 }
 
 void TTreemapChart::ForgetCells()
 {
-  for (const QAccessible::Id lId : std::as_const(fAccessibleCells))
-    if (lId != 0)
-      QAccessible::deleteAccessibleInterface(lId);
-  fAccessibleCells.clear();
+  fAccessibleCells.Reset(0);
   fCells.clear();
   fCellsValid = false;
   fFocusedCell = -1;
@@ -895,11 +892,8 @@ void TTreemapChart::SetFocusedCell(int pIndex)
   fHoverRect = lCells[pIndex].Rect;
   fHoverKeepOut = QRect();
   update();
-  if (QAccessible::isActive() && hasFocus()) {
-    QAccessibleEvent lEvent(this, QAccessible::Focus);
-    lEvent.setChild(pIndex);
-    QAccessible::updateAccessibility(&lEvent);
-  }
+  if (hasFocus())
+    NotifyPaintedCellFocus(this, pIndex);
 }
 
 void TTreemapChart::keyPressEvent(QKeyEvent* pEvent)

@@ -16,8 +16,8 @@
 
 #include "treemap/Qiv.Treemap.Export.h"
 #include "treemap/Qiv.Treemap.Worker.h"
+#include "ui/Qiv.UI.Accessibility.h"
 
-#include <QAccessible>
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QImage>
@@ -191,7 +191,7 @@ public:
   void SetFocusedCell(int pIndex);
   // The registered accessible interfaces of the cells (0 until a reader asks), kept by the
   // control's accessible interface and dropped with the picture.
-  QList<QAccessible::Id>& AccessibleCells() const { return fAccessibleCells; }
+  TPaintedCellIds& AccessibleCells() const { return fAccessibleCells; }
 
 Q_SIGNALS:
   // A picture has been taken over and is shown.
@@ -275,7 +275,7 @@ private:
   QTimer* fHintTimer = nullptr;
   mutable QList<TCell> fCells;
   mutable bool fCellsValid = false;
-  mutable QList<QAccessible::Id> fAccessibleCells;
+  mutable TPaintedCellIds fAccessibleCells;
   int fFocusedCell = -1;
   // Shared with the work items' queued notices: cleared when the control goes.
   std::shared_ptr<TTreemapChart*> fSelf;
