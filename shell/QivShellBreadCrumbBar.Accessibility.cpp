@@ -1,104 +1,16 @@
 #include "shell/QivShellBreadCrumbBar.Accessibility.h"
 
 #include "shell/QivShellBreadCrumbBar.h"
-
-#include <QAccessibleWidget>
-#include <QPointer>
-#include <QWindow>
-#include <mutex>
+#include "ui/Qiv.UI.Accessibility.h"
 
 namespace {
 
-// One crumb, held by the item it stands for: a crumb removed makes it invalid.
-class TBreadCrumbItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface
-{
-public:
-  TBreadCrumbItemAccessible(TCustomBreadCrumbControl* pBar, TBreadCrumbItem* pItem)
-      : fBar(pBar)
-      , fItem(pItem)
-  {
-  }
-
-  bool isValid() const override { return fBar && fItem && fItem->Items() == fBar->Items(); }
-  QObject* object() const override { return fItem.data(); }
-  QWindow* window() const override { return fBar ? fBar->window()->windowHandle() : nullptr; }
-  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-  QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(fBar.data()); }
-  QAccessibleInterface* child(int) const override { return nullptr; }
-  int childCount() const override { return 0; }
-  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-  QString text(QAccessible::Text pText) const override
-  {
-    if (!isValid())
-      return QString();
-    switch (pText) {
-    case QAccessible::Name: return fItem->Caption().isEmpty() ? fBar->RootText() : fItem->Caption();
-    default: return QString();
-    }
-  }
-  void setText(QAccessible::Text, const QString&) override {}
-  QRect rect() const override
-  {
-    if (!isValid() || !fItem->Visible())
-      return QRect();
-    fBar->EnsureLayout();
-    const QRect lLocal = fItem->GetBoundsRect();
-    return QRect(fBar->mapToGlobal(lLocal.topLeft()), lLocal.size());
-  }
-  QAccessible::Role role() const override
-  {
-    return isValid() && fItem->HasButton() ? QAccessible::ButtonDropDown : QAccessible::PushButton;
-  }
-  QAccessible::State state() const override
-  {
-    QAccessible::State lState;
-    if (!isValid()) {
-      lState.invalid = true;
-      return lState;
-    }
-    lState.focusable = true;
-    lState.focused = fBar->ItemFocused() == fItem;
-    lState.pressed = fItem->Down();
-    lState.hotTracked =
-        fItem->CaptionState() == TBreadCrumbZoneState::zsHot || fItem->ButtonState() == TBreadCrumbZoneState::zsHot;
-    lState.hasPopup = fItem->HasButton();
-    lState.invisible = !fBar->isVisible() || !fItem->Visible();
-    return lState;
-  }
-  void* interface_cast(QAccessible::InterfaceType pType) override
-  {
-    return pType == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-  }
-
-  // Press: the caption's click; Show menu: the arrow's drop-down.
-  QStringList actionNames() const override
-  {
-    QStringList lNames{pressAction()};
-    if (isValid() && fItem->HasButton())
-      lNames.append(showMenuAction());
-    return lNames;
-  }
-  void doAction(const QString& pName) override
-  {
-    if (!isValid())
-      return;
-    if (pName == pressAction())
-      fItem->DoClickCaption(true);
-    else if (pName == showMenuAction() && fItem->HasButton())
-      fItem->SetButtonState(TBreadCrumbZoneState::zsDown);
-  }
-  QStringList keyBindingsForAction(const QString&) const override { return QStringList(); }
-
-private:
-  QPointer<TCustomBreadCrumbControl> fBar;
-  QPointer<TBreadCrumbItem> fItem;
-};
-
-class TBreadCrumbBarAccessible : public QAccessibleWidget
+// The bar and its crumbs, each held by the item it stands for: a crumb removed is gone.
+class TBreadCrumbBarAccessible : public TPaintedCellsAccessible
 {
 public:
   explicit TBreadCrumbBarAccessible(TCustomBreadCrumbControl* pBar)
-      : QAccessibleWidget(pBar, QAccessible::ToolBar)
+      : TPaintedCellsAccessible(pBar, QAccessible::ToolBar, QAccessible::PushButton, true)
   {
   }
 
@@ -111,53 +23,95 @@ public:
       return Bar()->Path();
     return lText;
   }
-  int childCount() const override { return Bar()->Items()->Count(); }
-  QAccessibleInterface* child(int pIndex) const override
+
+  int CellCount() const override { return Bar()->Items()->Count(); }
+  QString CellText(int pCell, QAccessible::Text pText) const override
   {
-    if (pIndex < 0 || pIndex >= childCount())
-      return nullptr;
-    // One interface per crumb for as long as the crumb lives: QAccessible keeps it by object.
-    return QAccessible::queryAccessibleInterface(Bar()->Items()->GetButton(pIndex));
+    const TBreadCrumbItem* lItem = Item(pCell);
+    switch (pText) {
+    case QAccessible::Name: return lItem->Caption().isEmpty() ? Bar()->RootText() : lItem->Caption();
+    default: return QString();
+    }
   }
-  int indexOfChild(const QAccessibleInterface* pChild) const override
+  QAccessible::Role CellRole(int pCell) const override
   {
-    if (!pChild)
-      return -1;
-    auto* lItem = qobject_cast<TBreadCrumbItem*>(pChild->object());
-    return lItem && lItem->Items() == Bar()->Items() ? lItem->Index() : -1;
+    return Item(pCell)->HasButton() ? QAccessible::ButtonDropDown : QAccessible::PushButton;
   }
-  QAccessibleInterface* childAt(int pX, int pY) const override
+  std::optional<QRect> CellRect(int pCell) const override
+  {
+    const TBreadCrumbItem* lItem = Item(pCell);
+    if (!lItem->Visible())
+      return std::nullopt;
+    Bar()->EnsureLayout();
+    return lItem->GetBoundsRect();
+  }
+  QAccessible::State CellState(int pCell) const override
+  {
+    const TBreadCrumbItem* lItem = Item(pCell);
+    QAccessible::State lState;
+    lState.focusable = true;
+    lState.focused = Bar()->ItemFocused() == lItem;
+    lState.pressed = lItem->Down();
+    lState.hotTracked =
+        lItem->CaptionState() == TBreadCrumbZoneState::zsHot || lItem->ButtonState() == TBreadCrumbZoneState::zsHot;
+    lState.hasPopup = lItem->HasButton();
+    lState.invisible = !Bar()->isVisible() || !lItem->Visible();
+    return lState;
+  }
+  int CellAt(const QPoint& pLocal) const override
   {
     Bar()->EnsureLayout();
-    const QPoint lLocal = Bar()->mapFromGlobal(QPoint(pX, pY));
-    if (TBreadCrumbItem* lItem = Bar()->Items()->GetItemAtPos(lLocal.x(), lLocal.y()))
-      return child(lItem->Index());
-    return nullptr;
+    const TBreadCrumbItem* lItem = Bar()->Items()->GetItemAtPos(pLocal.x(), pLocal.y());
+    return lItem ? lItem->Index() : -1;
   }
-  QAccessibleInterface* focusChild() const override
+  int FocusCell() const override
   {
-    if (TBreadCrumbItem* lItem = Bar()->ItemFocused())
-      return child(lItem->Index());
-    return QAccessibleWidget::focusChild();
+    const TBreadCrumbItem* lItem = Bar()->ItemFocused();
+    return lItem ? lItem->Index() : -1;
   }
+  // Press: the caption's click; Show menu: the arrow's drop-down.
+  QStringList CellActions(int pCell) const override
+  {
+    QStringList lNames{QAccessibleActionInterface::pressAction()};
+    if (Item(pCell)->HasButton())
+      lNames.append(QAccessibleActionInterface::showMenuAction());
+    return lNames;
+  }
+  void DoCellAction(int pCell, const QString& pName) override
+  {
+    TBreadCrumbItem* lItem = Item(pCell);
+    if (pName == QAccessibleActionInterface::pressAction())
+      lItem->DoClickCaption(true);
+    else if (pName == QAccessibleActionInterface::showMenuAction() && lItem->HasButton())
+      lItem->SetButtonState(TBreadCrumbZoneState::zsDown);
+  }
+  QObject* CellObject(int pCell) const override { return Item(pCell); }
+  int CellOfObject(const QObject* pObject) const override
+  {
+    const auto* lItem = qobject_cast<const TBreadCrumbItem*>(pObject);
+    return lItem && lItem->Items() == Bar()->Items() ? lItem->Index() : -1;
+  }
+
+private:
+  TBreadCrumbItem* Item(int pCell) const { return Bar()->Items()->GetButton(pCell); }
 };
+
+QAccessibleInterface* MakeBreadCrumbBarAccessible(QObject* pObject)
+{
+  return new TBreadCrumbBarAccessible(static_cast<TCustomBreadCrumbControl*>(pObject));
+}
+
+QAccessibleInterface* MakeBreadCrumbItemAccessible(QObject* pObject)
+{
+  TBreadCrumbItems* lItems = static_cast<TBreadCrumbItem*>(pObject)->Items();
+  auto* lBar = lItems ? dynamic_cast<TCustomBreadCrumbControl*>(lItems->Control()) : nullptr;
+  return lBar ? MakePaintedCellAccessible(lBar, pObject) : nullptr;
+}
 
 } // namespace
 
-QAccessibleInterface* BreadCrumbAccessibleFactory(const QString&, QObject* pObject)
-{
-  if (auto* lBar = qobject_cast<TCustomBreadCrumbControl*>(pObject))
-    return new TBreadCrumbBarAccessible(lBar);
-  if (auto* lItem = qobject_cast<TBreadCrumbItem*>(pObject)) {
-    TBreadCrumbItems* lItems = lItem->Items();
-    if (auto* lBar = lItems ? dynamic_cast<TCustomBreadCrumbControl*>(lItems->Control()) : nullptr)
-      return new TBreadCrumbItemAccessible(lBar, lItem);
-  }
-  return nullptr;
-}
-
 void InstallBreadCrumbAccessibleFactory()
 {
-  static std::once_flag sInstalled;
-  std::call_once(sInstalled, [] { QAccessible::installFactory(&BreadCrumbAccessibleFactory); });
+  InstallAccessibleFactory(TCustomBreadCrumbControl::staticMetaObject, &MakeBreadCrumbBarAccessible);
+  InstallAccessibleFactory(TBreadCrumbItem::staticMetaObject, &MakeBreadCrumbItemAccessible);
 }

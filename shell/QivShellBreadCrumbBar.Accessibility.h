@@ -2,15 +2,10 @@
 // accessible name or its path) and below it one child per crumb, in path order, named by the
 // crumb's caption (the root crumb by its delimiter); a crumb taken into the overflow is
 // invisible, the chevron is a drop-down button. The keyboard's crumb is the focused child.
-// Children are made when a reader asks and are found again by the crumb they stand for.
-// Main thread only.
+// Children are made when a reader asks and are found again by the crumb they stand for
+// (TPaintedCellsAccessible over the crumb objects). Main thread only.
 #pragma once
 
-class QAccessibleInterface;
-class QObject;
-class QString;
-
-// The factory that QAccessible asks for the interface of a breadcrumb bar; installed once by
-// the first bar.
-QAccessibleInterface* BreadCrumbAccessibleFactory(const QString& pClassName, QObject* pObject);
+// Registers the interfaces of a breadcrumb bar and of its crumbs with QAccessible; called by
+// every bar, registered once.
 void InstallBreadCrumbAccessibleFactory();

@@ -8,8 +8,8 @@
 #include "shellnamespace/Qiv.Shell.ControlHelper.h"
 #include "shellnamespace/Qiv.Shell.Errors.h"
 #include "shellnamespace/Qiv.Shell.SystemImageList.h"
+#include "ui/Qiv.UI.Accessibility.h"
 
-#include <QAccessible>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -667,12 +667,7 @@ void TCustomBreadCrumbControl::focusInEvent(QFocusEvent* pEvent)
   if (FSelectedIndex < 0 || FSelectedIndex >= FItems->Count())
     FSelectedIndex = std::max(FOverflowCount - 1, 0);
   FItems->GetButton(FSelectedIndex)->SetFocused(true);
-  if (QAccessible::isActive())
-    if (QAccessibleInterface* lBar = QAccessible::queryAccessibleInterface(this))
-      if (QAccessibleInterface* lChild = lBar->child(FSelectedIndex)) {
-        QAccessibleEvent lFocus(lChild, QAccessible::Focus);
-        QAccessible::updateAccessibility(&lFocus);
-      }
+  NotifyPaintedCellFocus(this, FSelectedIndex);
 }
 
 void TCustomBreadCrumbControl::focusOutEvent(QFocusEvent* pEvent)
