@@ -9,6 +9,7 @@
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "shell/QivControls.PathEdit.h"
 #include "shellnamespace/QivItemIdList.h"
+#include "ui/Qiv.UI.Accessibility.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.FlowLayout.h"
 
@@ -29,16 +30,13 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
 // A path label reads as an item of the row: selectable, its check box inside it.
-QAccessibleInterface* PathLabelAccessibleFactory(const QString& pClassName, QObject* pObject)
+QAccessibleInterface* MakePathLabelAccessible(QObject* pObject)
 {
-  if (pClassName == QLatin1String("TPathLabelEx") && pObject && pObject->isWidgetType())
-    return new QAccessibleWidget(static_cast<QWidget*>(pObject), QAccessible::ListItem);
-  return nullptr;
+  return new QAccessibleWidget(static_cast<TPathLabelEx*>(pObject), QAccessible::ListItem);
 }
 
 } // namespace
@@ -91,8 +89,7 @@ TQivDriveListPanel::TQivDriveListPanel(QWidget* pParent)
     , fLocalCheck(&TQivDriveListPanel::IsLocalDrivePath)
     , fPathEdit(new TQivPathEdit(fContentPanel))
 {
-  static std::once_flag sInstalled;
-  std::call_once(sInstalled, [] { QAccessible::installFactory(&PathLabelAccessibleFactory); });
+  InstallAccessibleFactory(TPathLabelEx::staticMetaObject, &MakePathLabelAccessible);
   setObjectName(QStringLiteral("DriveListPanel"));
   setAccessibleName(ResStr("Search paths"));
   setFocusPolicy(Qt::NoFocus);
