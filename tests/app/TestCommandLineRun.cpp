@@ -885,7 +885,7 @@ TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
   const TCount lExpected = CountWithFind(lTree);
   ASSERT_EQ(lExpected.Folders, cDepth);
   ASSERT_EQ(lExpected.Files, cDepth / 1000);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KORVALIN_SANITIZED
   const QString lStack = S("--stack=4194304"); // the checkers' frames are several times larger
 #else
   const QString lStack = S("--stack=262144");

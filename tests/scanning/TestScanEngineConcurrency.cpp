@@ -657,7 +657,7 @@ TEST(ScanEngineDepth, ChainsDeeperThanAThreadsStackAreCountedWhole)
   }
   const QString lPath = lDir.path();
   const int lResult = RunInChild([&lPath]() -> int {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KORVALIN_SANITIZED
     // The checkers' frames are several times larger. Below 2 MiB: glibc would hand a thread
     // one of the 8 MiB stacks the parent's threads left in its cache for anything larger.
     const size_t lStack = size_t(3) << 19;

@@ -323,7 +323,7 @@ namespace {
 TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
 {
   constexpr int cDepth = 3000;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef KORVALIN_SANITIZED
   constexpr size_t cStack = size_t(4) << 20; // the checkers' frames are several times larger
 #else
   constexpr size_t cStack = size_t(64) << 10;

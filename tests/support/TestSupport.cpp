@@ -108,7 +108,7 @@ int RunUnprivileged(const std::function<int()>& pBody)
 int RunGuarded(const std::function<int()>& pBody)
 {
   return RunInChild([&pBody] {
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef KORVALIN_SANITIZED
     // The sanitizers reserve terabytes of address space up front, so there the cap is left
     // out and the guard against hangs stays.
     long lPages = 0;
