@@ -1,6 +1,7 @@
 #include "core/base/Qiv.Core.h"
 #include "core/base/Qiv.Exceptions.h"
 
+#include <QHash>
 #include <gtest/gtest.h>
 #include <thread>
 #include <vector>

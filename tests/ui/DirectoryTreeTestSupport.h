@@ -19,6 +19,7 @@
 #include <QTreeView>
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <initializer_list>
 
 namespace TreeWindowTest {
