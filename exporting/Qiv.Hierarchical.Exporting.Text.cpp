@@ -202,7 +202,7 @@ void TBaseTextExport::ExportPresenter(const Ref<IInterface>& pPresenter)
 {
   const Ref<IHasTitle> lTitled = Supports<IHasTitle>(pPresenter);
   const QString lTitle = lTitled ? lTitled->GetTitle() : QString();
-  const QString lClass = pPresenter ? QString::fromLatin1(typeid(*pPresenter.get()).name()) : QString();
+  const QString lClass = pPresenter ? QString::fromLatin1(DynamicTypeOf(*pPresenter).name()) : QString();
   throw EInvalidOp(QStringLiteral("The presenter %1 of class %2 does not support the interface "
                                   "IHasTextualRepresentation or IImageFileExportable")
                        .arg(lTitle, lClass));

@@ -901,7 +901,7 @@ void TBaseExport::ExportList(const Ref<IInterface>& pItems, const Ref<IViewTypeC
     // level that asks a presenter which rows it shows is asked on the writer's thread.
     fPrepareRows = !fReadAhead->Off && RowTextIsPure() && fOptions->MaximumThreads > 1 &&
                    !pRecursionLevel.QueryablePresenter &&
-                   (!pViewModel || typeid(*pViewModel.get()) == typeid(TDefaultHierarchicalViewModelProvider));
+                   (!pViewModel || DynamicTypeOf(*pViewModel) == typeid(TDefaultHierarchicalViewModelProvider));
     fJoinRowTexts = fPrepareRows && RowTextsJoin();
     if (fPrepareRows) {
       // The tree is built: unlike the scan, the export is not held back to leave the

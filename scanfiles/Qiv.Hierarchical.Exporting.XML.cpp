@@ -389,7 +389,7 @@ TCustomXMLExport::ListContext(const Ref<IViewTypeColumns>& pColumns, const Ref<I
   // folder was written.
   const int lThreads = std::clamp(std::min(Options().MaximumThreads, TCustomThreadPool::ProcessorCount()), 1, 64);
   fParallel = lThreads > 1 && !GetExportSettings().RecursionLevel.QueryablePresenter &&
-              (!pViewModel || typeid(*pViewModel.get()) == typeid(TDefaultHierarchicalViewModelProvider)) &&
+              (!pViewModel || DynamicTypeOf(*pViewModel) == typeid(TDefaultHierarchicalViewModelProvider)) &&
               !CanUnload();
   if (fParallel && !fPool) {
     // The tree is built: no CPU cap, only the threads the settings allow.

@@ -747,7 +747,8 @@ void TCustomRoot::RunPostScanActions(const Ref<IKorvalinRoot>& pRoot, const Ref<
 {
   Ref<IParentAction> lHandler;
   if (TQivGlobalContainer::TryResolve(lHandler) && lHandler) {
-    TDebug::Log(ClassNameOf(typeid(*pRoot)) + QStringLiteral(".ScanFinished: Found post processing information."));
+    TDebug::Log(ClassNameOf(DynamicTypeOf(*pRoot)) +
+                QStringLiteral(".ScanFinished: Found post processing information."));
     lHandler->PerformPostProcessActions(Ref<IHierarchicalRoot>(pRoot), pOwner);
   }
   if (pInLoop) {

@@ -151,7 +151,7 @@ public:
   void FullRefresh() override;
   // Rows whose entry was written in the last cSmartRefreshSeconds are filled again; the
   // others take their check state from the selection list of the shell link.
-  void SmartRefresh();
+  void SmartRefresh() override;
   // Column values and icons are still being made.
   bool IsFilling() const { return fPendingFills > 0 || fFillTimer.isActive(); }
   // The folders watched for the rows.

@@ -93,7 +93,7 @@ public:
   TFileListCaption CaptionFormat() const { return fCaptionFormat; }
   void SetCaptionFormat(TFileListCaption pValue);
   bool Thumbnails() const { return fThumbnails; }
-  void SetThumbnails(bool pValue);
+  void SetThumbnails(bool pValue) override;
   int ThumbnailWidth = 96;
   int ThumbnailHeight = 96;
   // Folders show only thumbnails the desktop's cache holds.

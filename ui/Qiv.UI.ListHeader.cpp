@@ -107,9 +107,9 @@ void ExtractColumnSettings(const Ref<IViewTypeColumns>& pColumns, const QHeaderV
   const Ref<IEnumerator<Ref<IColumn>>> lWalk = pColumns->GetEnumerator();
   while (lWalk->MoveNext()) {
     if (lIndex >= pHeader->count())
-      throw ERangeError(ClassNameOf(typeid(*pColumns)) + QStringLiteral(".ExtractColumnSettings(): lColumnIndex ( ") +
-                        QString::number(lIndex) + QStringLiteral(") is larger than pListColumns.Count: ") +
-                        QString::number(pHeader->count()));
+      throw ERangeError(ClassNameOf(DynamicTypeOf(*pColumns)) +
+                        QStringLiteral(".ExtractColumnSettings(): lColumnIndex ( ") + QString::number(lIndex) +
+                        QStringLiteral(") is larger than pListColumns.Count: ") + QString::number(pHeader->count()));
     const Ref<IColumnSettings> lSettings = lWalk->GetCurrent()->GetMedia()->GetItem(pMedia);
     // A hidden section has no width of its own: the set keeps the last one shown.
     if (!pHeader->isSectionHidden(lIndex))

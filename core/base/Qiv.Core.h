@@ -266,6 +266,13 @@ inline IInterface* ObjectIdentity(IInterface* pObject) noexcept
 
 // The declared name of a C++ type, with "::" between nested names ("TVersion::TInfo").
 QString ClassNameOf(const std::type_info& pType);
+// The dynamic type of pObject. A function, so that the expression that reaches the object (a
+// call to get() or operator*) is plainly evaluated once, which typeid(*expression) hides.
+template <class T>
+const std::type_info& DynamicTypeOf(const T& pObject)
+{
+  return typeid(pObject);
+}
 
 // The root of the program's own classes.
 class TObject

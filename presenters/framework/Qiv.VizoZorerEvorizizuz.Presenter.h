@@ -32,9 +32,9 @@ public:
   // ---- titles
   // The display name of the presenter id, whatever the mark state (ENotImplemented for an
   // id without a title).
-  virtual QString GetTitle(TMarkState pMarkState);
+  QString GetTitle(TMarkState pMarkState) override;
   // Empty, whatever the mark state.
-  virtual QString GetDescription(TMarkState pMarkState);
+  QString GetDescription(TMarkState pMarkState) override;
   QString GetTitle() override { return GetTitle(ms_UnSpecified); }
   QString GetSubTitle() override { return GetDescription(ms_UnSpecified); }
 
