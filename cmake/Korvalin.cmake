@@ -16,6 +16,14 @@ if(KORVALIN_CCACHE)
 endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
+# Clang (the sanitizer passes) writes the absolute paths of a precompiled header's inputs
+# into it and checks their times when it is used: a clone at another path would neither
+# reuse nor get from the compiler cache one object that includes it. Clang parses these
+# headers fast enough without (a seventh of a test unit's time).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(CMAKE_DISABLE_PRECOMPILE_HEADERS ON)
+endif()
+
 find_program(KORVALIN_MOLD mold)
 if(KORVALIN_MOLD)
   add_link_options(-fuse-ld=mold)
@@ -34,6 +42,11 @@ set(CMAKE_AUTOGEN_ORIGIN_DEPENDS OFF)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -g1)
+# The typed Assign of a persistent class (Assign(const TMail&), Assign(IMail*)) hides the
+# untyped TPersistent::Assign on purpose: callers with the class in hand take the typed one.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  add_compile_options(-Wno-overloaded-virtual)
+endif()
 add_compile_definitions(
   QT_NO_CAST_FROM_ASCII
   QT_NO_CAST_TO_ASCII
@@ -55,9 +68,8 @@ if(KORVALIN_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(KORVALIN_SANITIZE STREQUAL "address")
   # AddressSanitizer with UndefinedBehaviorSanitizer: the whole suite and the executable.
-  # Without optimisation: the checks are the same, and GCC compiled the instrumented
-  # libraries in less than half the time it took at -O1, far more than the suite then
-  # runs longer. (ThreadSanitizer keeps -O1: its tests are loops that hammer the libraries.)
+  # Without optimisation: the checks are the same, and the instrumented libraries compiled
+  # in less than half the time they took at -O1, far more than the suite then runs longer. (ThreadSanitizer keeps -O1: its tests are loops that hammer the libraries.)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O0)
   add_link_options(-fsanitize=address,undefined)
 endif()
