@@ -117,8 +117,7 @@ TEST_F(HtmlReportRun, AHostileTreeGivesAWellFormedReportWithoutForeignMarkup)
   const QString lTree = InHome(S("tree"));
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {S("--files"), S("40"), S("--dirs"), S("4"), S("--seed"), S("5"), S("--hostile")});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   for (const char* lName : cHtmlHostileNames) {
     const QByteArray lPath = QFile::encodeName(lTree) + '/' + lName;
     const int lFile = ::open(lPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

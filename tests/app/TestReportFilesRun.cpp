@@ -35,8 +35,7 @@ protected:
     fTree = InHome(S("tree"));
     const TGeneratedTree lTree =
         BuildGeneratedTree(fTree, {S("--files"), S("60"), S("--dirs"), S("6"), S("--seed"), S("3")});
-    if (!lTree.Built)
-      GTEST_SKIP() << lTree.WhyNot;
+    ASSERT_FIXTURE(lTree.Outcome());
   }
 
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }

@@ -32,8 +32,7 @@ protected:
     fTree = InHome(S("tree"));
     const TGeneratedTree lTree =
         BuildGeneratedTree(fTree, {S("--files"), S("300"), S("--dirs"), S("30"), S("--seed"), S("11")});
-    if (!lTree.Built)
-      GTEST_SKIP() << lTree.WhyNot;
+    ASSERT_FIXTURE(lTree.Outcome());
   }
 
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }

@@ -22,8 +22,7 @@ protected:
     fTree = fHome.path() + S("/tree");
     const TGeneratedTree lTree =
         BuildGeneratedTree(fTree, {S("--files"), S("50"), S("--dirs"), S("5"), S("--seed"), S("3")});
-    if (!lTree.Built)
-      GTEST_SKIP() << lTree.WhyNot;
+    ASSERT_FIXTURE(lTree.Outcome());
   }
 
   QTemporaryDir fHome;

@@ -82,10 +82,9 @@ protected:
   }
   void SetUp() override
   {
-    if (!sTree->Valid())
-      GTEST_SKIP() << sTree->WhyNot();
+    ASSERT_FIXTURE(sTree->Outcome());
     if (!sWhyNot.empty())
-      GTEST_SKIP() << sWhyNot;
+      FAIL() << sWhyNot;
     TRunMode::SetUnattended(false);
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);

@@ -65,16 +65,16 @@ protected:
 
     fTree = std::make_unique<ScanTest::TTree>(cTreeOptions);
     if (!fTree->Valid()) {
-      fWhyNot = fTree->WhyNot();
+      fOutcome = fTree->Outcome();
       return;
     }
     if (!DatedTree::DateFiles(fTree->Path())) {
-      fWhyNot = "the files could not be dated";
+      fOutcome.Failure = "the files could not be dated";
       return;
     }
     fRoot = ScanTest::TScanRoot::Create(fTree->Path());
     if (!fRoot->ScanAndWait())
-      fWhyNot = "the generated tree could not be scanned";
+      fOutcome.Failure = "the generated tree could not be scanned";
   }
   void TearDown() override
   {
@@ -132,15 +132,14 @@ protected:
   Ref<ScanTest::TScanRoot> fRoot;
   QList<Ref<TQivChartBasePresenter>> fCharts;
   QList<Ref<TQivBaseListPresenter<IHierarchicalElement>>> fLists;
-  std::string fWhyNot;
+  TFixtureOutcome fOutcome;
 };
 
 } // namespace
 
 TEST_F(ChartsAgainstListsTest, ThePiesShowTheRowsOfTheExtensionsAndUsersLists)
 {
-  if (!fWhyNot.empty())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(fOutcome);
   struct TCase
   {
     TPresenterID Pie;
@@ -172,8 +171,7 @@ TEST_F(ChartsAgainstListsTest, ThePiesShowTheRowsOfTheExtensionsAndUsersLists)
 
 TEST_F(ChartsAgainstListsTest, TheAgeBarsShowTheSumsOfTheDetailsListsIntervalColumns)
 {
-  if (!fWhyNot.empty())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(fOutcome);
   for (const TShellColumnId& lMeasure : {Own(vt_Size), Own(vt_Files)}) {
     SCOPED_TRACE(TMetaDataHelper::GetCaption(lMeasure).toStdString());
     fSettings->SetViewMode(lMeasure); // the chart's measure and the lists' measure of shares

@@ -82,20 +82,16 @@ protected:
       fRoot->Dispose();
     fSettings = nullptr;
   }
-  // Scans the generated tree; false (with the reason in fWhyNot) when it cannot be made.
-  bool ScanTree(const QStringList& pOptions = cPieTreeOptions)
+  // Scans the generated tree; the outcome says why not when it cannot be made.
+  TFixtureOutcome ScanTree(const QStringList& pOptions = cPieTreeOptions)
   {
     fTree = std::make_unique<ScanTest::TTree>(pOptions);
-    if (!fTree->Valid()) {
-      fWhyNot = fTree->WhyNot();
-      return false;
-    }
+    if (!fTree->Valid())
+      return fTree->Outcome();
     fRoot = ScanTest::TScanRoot::Create(fTree->Path());
-    if (!fRoot->ScanAndWait()) {
-      fWhyNot = "the generated tree could not be scanned";
-      return false;
-    }
-    return true;
+    if (!fRoot->ScanAndWait())
+      return {{}, "the generated tree could not be scanned"};
+    return {};
   }
   Ref<TKRVSizeArrayPieChartPresenter> Pie(const TPresenterID& pID)
   {
@@ -128,15 +124,13 @@ protected:
   Ref<ScanTest::TScanRoot> fRoot;
   Ref<TKRVSizeArrayPieChartPresenter> fPie;
   Ref<TQivFoldersChartBasePresenter> fFolders;
-  std::string fWhyNot;
 };
 
 } // namespace
 
 TEST_F(SizeArrayPieChartTest, TheSegmentsAreTheScannedTreesExtensionsAndOwnersWithTheirSizesAndColours)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   const QMap<QString, double> lListed = ListedBytesByExtension();
   ASSERT_FALSE(lListed.isEmpty());
   double lTotal = 0;
@@ -195,8 +189,7 @@ TEST_F(SizeArrayPieChartTest, TheSegmentsAreTheScannedTreesExtensionsAndOwnersWi
 
 TEST_F(SizeArrayPieChartTest, ADoubleClickBesideTheSegmentsGoesUpAndAColouredSegmentKeepsItsKeysColour)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   const Ref<TKRVSizeArrayPieChartPresenter> lPie = Pie(PresenterIDExtensionsPieChart);
   lPie->Update(fRoot->GetRootFolder(), ualFull);
   ASSERT_FALSE(lPie->GetKeys().isEmpty());
@@ -296,8 +289,7 @@ double BytesOnDisk(const QString& pFolder, bool pRecursive)
 
 TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSizesLargestFirst)
 {
-  if (!ScanTree(cFolderTreeOptions))
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree(cFolderTreeOptions));
   const QString lTop = fRoot->GetRootFolder()->GetFullPath();
   const QStringList lSubFolders =
       QDir(lTop).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System | QDir::NoSymLinks);
@@ -365,8 +357,7 @@ TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSize
 
 TEST_F(SizeArrayPieChartTest, ADoubleClickOnAFolderSegmentOpensItAndBesideTheSegmentsGoesUp)
 {
-  if (!ScanTree(cFolderTreeOptions))
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree(cFolderTreeOptions));
   for (const TPresenterID& lID : {PresenterIDPieChart, PresenterIDBarChart}) {
     SCOPED_TRACE(TPresenterIDHelper::ToName(lID).toStdString());
     const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);

@@ -498,8 +498,7 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
   const TGeneratedTree lMade =
       BuildGeneratedTree(lRoot, {QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
                                  QStringLiteral("200"), QStringLiteral("--hostile")});
-  if (!lMade.Built)
-    GTEST_SKIP() << lMade.WhyNot;
+  ASSERT_FIXTURE(lMade.Outcome());
   TProgramOptions lLong;
   lLong.Timeout = std::chrono::seconds(600);
 

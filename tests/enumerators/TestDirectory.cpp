@@ -118,12 +118,14 @@ protected:
   static void SetUpTestSuite()
   {
     sFolder = new QTemporaryDir();
-    if (!sFolder->isValid())
+    if (!sFolder->isValid()) {
+      sOutcome.Failure = "no temporary folder for the tree";
       return;
+    }
     sRoot = sFolder->path() + QStringLiteral("/tree");
     const TGeneratedTree lTree = MakeHostileTree(sRoot);
     if (!lTree.Built) {
-      sWhyNot = lTree.WhyNot;
+      sOutcome = lTree.Outcome();
       sRoot.clear();
       return;
     }
@@ -140,13 +142,13 @@ protected:
   }
   void SetUp() override
   {
-    if (sRoot.isEmpty())
-      GTEST_SKIP() << (sWhyNot.empty() ? "no temporary folder for the tree" : sWhyNot);
+    ASSERT_FIXTURE(sOutcome);
+    ASSERT_FALSE(sRoot.isEmpty());
   }
 
   static QTemporaryDir* sFolder;
   static QString sRoot;
-  static inline std::string sWhyNot; // why sRoot is empty
+  static inline TFixtureOutcome sOutcome; // why sRoot is empty
 };
 
 QTemporaryDir* DirectoryTree::sFolder = nullptr;
@@ -393,8 +395,7 @@ TEST_F(Directory, ForceDirectoriesOfAnOwnerTheProcessMayNotGiveFails)
 TEST_F(Directory, DeletingAHostileTreeLeavesWhatItsLinksPointTo)
 {
   const QString lTree = PathOf(QStringLiteral("tree"));
-  if (const TGeneratedTree lMade = MakeHostileTree(lTree); !lMade.Built)
-    GTEST_SKIP() << lMade.WhyNot;
+  ASSERT_FIXTURE(MakeHostileTree(lTree).Outcome());
   // Outside the tree: a folder with content, and a file; links to both inside the tree.
   const QString lOutside = PathOf(QStringLiteral("outside"));
   MakeFolder(lOutside);

@@ -164,7 +164,7 @@ protected:
   {
     sFolder = new QTemporaryDir();
     if (!sFolder->isValid()) {
-      sWhyNot = "no temporary folder for the tree";
+      sOutcome.Failure = "no temporary folder for the tree";
       return;
     }
     sRoot = sFolder->path() + QStringLiteral("/tree");
@@ -172,7 +172,7 @@ protected:
         BuildGeneratedTree(sRoot, {QStringLiteral("--files"), QStringLiteral("20000"), QStringLiteral("--dirs"),
                                    QStringLiteral("2000"), QStringLiteral("--hostile")});
     if (!lTree.Built) {
-      sWhyNot = lTree.WhyNot;
+      sOutcome = lTree.Outcome();
       sRoot.clear();
       return;
     }
@@ -204,8 +204,8 @@ protected:
   }
   void SetUp() override
   {
-    if (sRoot.isEmpty())
-      GTEST_SKIP() << sWhyNot;
+    ASSERT_FIXTURE(sOutcome);
+    ASSERT_FALSE(sRoot.isEmpty());
   }
 
   static int64_t ClusterSize()
@@ -271,7 +271,7 @@ protected:
 
   static QTemporaryDir* sFolder;
   static QString sRoot;
-  static inline std::string sWhyNot; // why sRoot is empty
+  static inline TFixtureOutcome sOutcome; // why sRoot is empty
 };
 
 QTemporaryDir* FileSystemEnumeratorTree::sFolder = nullptr;

@@ -149,7 +149,7 @@ protected:
   void SetUp() override
   {
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
     for (TMediaType lMedia : {cmSQLite, cmScreen})
       fSettings.Medium(lMedia).SetUseDetailsViewColumns(false);
     fSettings.Publish(SnapshotColumns());

@@ -73,8 +73,7 @@ protected:
     fBuilt = std::make_unique<ScanTest::TTree>(QStringList{
         QStringLiteral("--hostile"), QStringLiteral("--dense"), QStringLiteral("--files"), QStringLiteral("40"),
         QStringLiteral("--dirs"), QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("3")});
-    if (!fBuilt->Valid())
-      GTEST_SKIP() << fBuilt->WhyNot();
+    ASSERT_FIXTURE(fBuilt->Outcome());
     fTree = std::make_unique<TScannedTree>(fBuilt->Path());
     ASSERT_TRUE(fTree->RootFolder());
   }

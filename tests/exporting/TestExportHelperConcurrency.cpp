@@ -19,7 +19,7 @@ protected:
   void SetUp() override
   {
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
     TQivGlobalContainer::Finalize();
     RegisterTextExporters();
     TQivGlobalContainer::Build();

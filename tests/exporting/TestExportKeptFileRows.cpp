@@ -105,8 +105,7 @@ protected:
   }
   void SetUp() override
   {
-    if (!sBuilt->Valid())
-      GTEST_SKIP() << sBuilt->WhyNot();
+    ASSERT_FIXTURE(sBuilt->Outcome());
     for (TMediaType lMedia : {cmCSV, cmText}) {
       fSettings.Medium(lMedia).SetUseDetailsViewColumns(false);
       fSettings.Medium(lMedia).SetHeaderSettings(THeaderSettings{ColumnHeaders});

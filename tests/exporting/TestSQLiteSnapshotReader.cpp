@@ -145,8 +145,7 @@ TEST(HostileSnapshot, AwkwardNamesComeBackUnchanged)
 {
   ScanTest::TTree lBuilt({QStringLiteral("--hostile"), QStringLiteral("--files"), QStringLiteral("60"),
                           QStringLiteral("--seed"), QStringLiteral("7")});
-  if (!lBuilt.Valid())
-    GTEST_SKIP() << lBuilt.WhyNot();
+  ASSERT_FIXTURE(lBuilt.Outcome());
   // Every folder is listed once before the scan: the first read of a new folder moves its
   // access time (relatime), and a fill after the scan would read the moved one.
   std::error_code lError;
@@ -244,8 +243,7 @@ TEST(HostileSnapshot, EveryLevelReadBackEqualsTheScannedTree)
                           QStringLiteral("400"), QStringLiteral("--dirs"), QStringLiteral("40"),
                           QStringLiteral("--depth"), QStringLiteral("5"), QStringLiteral("--seed"),
                           QStringLiteral("11")});
-  if (!lBuilt.Valid())
-    GTEST_SKIP() << lBuilt.WhyNot();
+  ASSERT_FIXTURE(lBuilt.Outcome());
   TScannedTree lTree(lBuilt.Path());
   ASSERT_TRUE(lTree.RootFolder());
   TPublishedExportSettings lSettings;

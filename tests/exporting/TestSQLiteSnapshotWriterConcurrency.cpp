@@ -18,8 +18,7 @@ class TManyBatches : public ::testing::Test
 protected:
   void SetUp() override
   {
-    if (!fBuilt.Valid())
-      GTEST_SKIP() << fBuilt.WhyNot();
+    ASSERT_FIXTURE(fBuilt.Outcome());
     fTree = std::make_unique<TScannedTree>(fBuilt.Path());
     ASSERT_TRUE(fTree->RootFolder());
     fSettings.Medium(cmSQLite).SetUseDetailsViewColumns(false);

@@ -43,7 +43,7 @@ protected:
   void SetUp() override
   {
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
   }
   QString Export(const Ref<TBaseExport>& pExporter, const TExportSettings& pSettings, const QString& pFile)
   {
@@ -209,8 +209,7 @@ TEST(HostileTreeExport, EveryItemIsOneRowOrIsLeftOutAndCounted)
 {
   ScanTest::TTree lBuilt({QStringLiteral("--hostile"), QStringLiteral("--files"), QStringLiteral("60"),
                           QStringLiteral("--seed"), QStringLiteral("7")});
-  if (!lBuilt.Valid())
-    GTEST_SKIP() << lBuilt.WhyNot();
+  ASSERT_FIXTURE(lBuilt.Outcome());
   // Beside the generator's names: names with the CSV's separators and a path's look, a
   // real character of the block that stands for undecodable bytes, and a chain of folders
   // whose paths grow past 2000 characters.

@@ -17,7 +17,7 @@ protected:
   void SetUp() override
   {
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
     TMediaSettings& lMedium = fSettings.Medium(cmCSV);
     lMedium.SetUseDetailsViewColumns(false);
     lMedium.SetHeaderSettings(THeaderSettings{ColumnHeaders});

@@ -115,10 +115,9 @@ protected:
   }
   void SetUp() override
   {
-    if (!sBuilt->Valid())
-      GTEST_SKIP() << sBuilt->WhyNot();
-    if (!sTree->RootFolder())
-      GTEST_SKIP() << "the generated tree could not be scanned";
+    ASSERT_FIXTURE(sBuilt->Outcome());
+    if (!sTree->Valid())
+      FAIL() << "the generated tree could not be scanned";
     for (TMediaType lMedia : {cmCSV, cmText}) {
       fSettings.Medium(lMedia).SetUseDetailsViewColumns(false);
       fSettings.Medium(lMedia).SetHeaderSettings(THeaderSettings{ColumnHeaders});

@@ -522,8 +522,7 @@ TEST_F(MainForm, TheEndOfTheShownScanRefreshesTheViewsWithoutTheTimer)
   const QString lTree = lFolder.filePath(S("tree"));
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {S("--files"), S("30"), S("--dirs"), S("4"), S("--seed"), S("5"), S("--dense")});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   TMainForm& lForm = Open();
   lForm.Action(S("ShowTopFilesAction"))->Execute();
   auto* lTopFiles = lForm.findChild<QAbstractItemView*>(S("TopFilesList"));
@@ -567,8 +566,7 @@ TEST_F(MainForm, TheWindowsKeysAndTheStatesOfItsActionsFollowIt)
   const QString lTree = lFolder.filePath(S("tree"));
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {S("--files"), S("10"), S("--dirs"), S("2"), S("--seed"), S("2")});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   TMainForm& lForm = Open();
   lForm.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&lForm));
@@ -739,8 +737,7 @@ TEST_F(MainForm, AScanTypedIntoTheFolderComboShowsInTheTreeWithTheReportsFigures
       &lFolder, [lTree](void*) { RemoveTreeAt(QFile::encodeName(lTree)); });
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {S("--files"), S("120"), S("--dirs"), S("14"), S("--seed"), S("11"), S("--hostile")});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
 
   // The report of the same folder from the command line, without a window.
   const QString lCsv = lFolder.filePath(S("report.csv"));

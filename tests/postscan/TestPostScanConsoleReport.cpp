@@ -53,8 +53,7 @@ protected:
     fBuilt = std::make_unique<ScanTest::TTree>(
         QStringList{QStringLiteral("--files"), QStringLiteral("40"), QStringLiteral("--dirs"), QStringLiteral("6"),
                     QStringLiteral("--depth"), QStringLiteral("3"), QStringLiteral("--seed"), QStringLiteral("11")});
-    if (!fBuilt->Valid())
-      GTEST_SKIP() << fBuilt->WhyNot();
+    ASSERT_FIXTURE(fBuilt->Outcome());
     TQivGlobalContainer::Finalize();
     RegisterPostScanActions();
     TQivGlobalContainer::Build();

@@ -75,11 +75,7 @@ protected:
                              sTree, sRoot);
   }
   static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
-  void SetUp() override
-  {
-    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
-      GTEST_SKIP() << lMissing;
-  }
+  void SetUp() override { ASSERT_FIXTURE(ScanTest::SharedTreeOutcome(sTree, sRoot)); }
   static Ref<IHierarchicalElement> RootFolder() { return sRoot->GetRootFolder(); }
   // The direct sub-folders and files of pFolder, by their paths on disk.
   static QStringList EntriesOnDisk(const Ref<IHierarchicalElement>& pFolder)

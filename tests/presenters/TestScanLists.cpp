@@ -77,8 +77,7 @@ protected:
   static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
   void SetUp() override
   {
-    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
-      GTEST_SKIP() << lMissing;
+    ASSERT_FIXTURE(ScanTest::SharedTreeOutcome(sTree, sRoot));
     // The window shows the sparse files' sizes: View > Size.
     fViewOnSize.emplace([](TModelSettings& pSettings) { pSettings.ViewMode = Own(vt_Size); });
   }

@@ -44,8 +44,7 @@ protected:
   static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
   void SetUp() override
   {
-    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
-      GTEST_SKIP() << lMissing;
+    ASSERT_FIXTURE(ScanTest::SharedTreeOutcome(sTree, sRoot));
     fFormer = TModelSettings::Current();
     auto lSettings = std::make_shared<TModelSettings>(*fFormer);
     lSettings->GroupExtensionsByFileType = false;

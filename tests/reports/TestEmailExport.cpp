@@ -39,7 +39,7 @@ protected:
     if (!lReason.empty())
       GTEST_SKIP() << lReason;
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
     ASSERT_TRUE(fFolder.isValid());
     QDir().mkpath(fFolder.path() + QStringLiteral("/sink"));
     fSink = std::make_unique<TSmtpSink>(fFolder.path() + QStringLiteral("/sink"), QString(), QStringList());

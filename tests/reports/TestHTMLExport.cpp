@@ -33,7 +33,7 @@ protected:
   void SetUp() override
   {
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
     TMediaSettings& lMedium = fSettings.Medium(cmHTML);
     lMedium.SetUseDetailsViewColumns(false);
     lMedium.SetAppendtoFiles(false);

@@ -24,7 +24,7 @@ protected:
     if (!HasPopplerTools())
       GTEST_SKIP() << "pdftotext and pdfinfo (poppler-utils) are needed";
     if (!fTree.Valid())
-      GTEST_SKIP() << "the fixture tree could not be scanned";
+      FAIL() << "the fixture tree could not be scanned";
     PreparePrintMedia(fSettings);
     fSettings.Publish(PrintColumns());
   }

@@ -291,8 +291,7 @@ TEST_F(ScanFileWriter, ATreeOfHostileNamesReadBackEqualsTheLiveScan)
   ScanTest::TTree lTree({QStringLiteral("--files"), QStringLiteral("400"), QStringLiteral("--dirs"),
                          QStringLiteral("40"), QStringLiteral("--seed"), QStringLiteral("11"),
                          QStringLiteral("--hostile")});
-  if (!lTree.Valid())
-    GTEST_SKIP() << lTree.WhyNot();
+  ASSERT_FIXTURE(lTree.Outcome());
   const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
   ASSERT_TRUE(lRoot->ScanAndWait());
   const QString lTarget = lTree.Scratch() + QStringLiteral("/hostile.xml");

@@ -96,8 +96,7 @@ TEST_F(ScanFileWriterConcurrency, SeveralThreadsWriteTheBytesOfOne)
   ScanTest::TTree lTree({QStringLiteral("--files"), QStringLiteral("3000"), QStringLiteral("--dirs"),
                          QStringLiteral("300"), QStringLiteral("--seed"), QStringLiteral("5"),
                          QStringLiteral("--hostile")});
-  if (!lTree.Valid())
-    GTEST_SKIP() << lTree.WhyNot();
+  ASSERT_FIXTURE(lTree.Outcome());
   const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
   ASSERT_TRUE(lRoot->ScanAndWait());
   for (const bool lWithFiles : {false, true}) {
@@ -120,8 +119,7 @@ TEST_F(ScanFileWriterConcurrency, AFailureWhileTheTextIsMadeIsReportedAsOnOneThr
   ScanTest::TTree lTree({QStringLiteral("--files"), QStringLiteral("2000"), QStringLiteral("--dirs"),
                          QStringLiteral("200"), QStringLiteral("--seed"), QStringLiteral("9"),
                          QStringLiteral("--hostile")});
-  if (!lTree.Valid())
-    GTEST_SKIP() << lTree.WhyNot();
+  ASSERT_FIXTURE(lTree.Outcome());
   const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lTree.Path());
   ASSERT_TRUE(lRoot->ScanAndWait());
   const QString lReports = lTree.Scratch() + QStringLiteral("/reports");

@@ -65,11 +65,11 @@ class TTree
 {
 public:
   // pArguments: make-tree's options ("--files", "200", ...). Valid() tells whether it worked,
-  // WhyNot() why not.
+  // WhyNot() why not, Outcome() whether the test skips or fails for it.
   explicit TTree(const QStringList& pArguments)
   {
     if (!fFolder.isValid()) {
-      fWhyNot = "no temporary folder for the tree";
+      fOutcome.Failure = fWhyNot = "no temporary folder for the tree";
       return;
     }
     const QString lPath = fFolder.path() + QStringLiteral("/tree");
@@ -77,6 +77,7 @@ public:
     if (lTree.Built)
       fPath = lPath;
     fWhyNot = lTree.WhyNot;
+    fOutcome = lTree.Outcome();
   }
   ~TTree() { RemoveTreeAt(EncodeFileName(fFolder.path())); }
   TTree(const TTree&) = delete;
@@ -84,6 +85,7 @@ public:
 
   bool Valid() const { return !fPath.isEmpty(); }
   const std::string& WhyNot() const { return fWhyNot; }
+  const TFixtureOutcome& Outcome() const { return fOutcome; }
   QString Path() const { return fPath; }
   // A folder beside the tree for a test's own files.
   QString Scratch() const { return fFolder.path(); }
@@ -92,6 +94,7 @@ private:
   QTemporaryDir fFolder;
   QString fPath;
   std::string fWhyNot;
+  TFixtureOutcome fOutcome;
 };
 
 // Registers the two local file-system enumerator classes with the factory once per process.
@@ -218,8 +221,8 @@ private:
 
 // A generated tree that the tests of a suite share: SetUpTestSuite makes it from make-tree's
 // options pArguments and scans it (pRoot stays nil when the tree could not be made or
-// scanned), TearDownTestSuite frees both, and each test's SetUp skips with the reason the
-// tree is not there (SharedTreeMissing).
+// scanned), TearDownTestSuite frees both, and each test's SetUp asserts the tree is there
+// (ASSERT_FIXTURE of SharedTreeOutcome: it skips only without the generator).
 inline void ScanSharedTree(const QStringList& pArguments, TTree*& pTree, TScanRoot*& pRoot)
 {
   pTree = new TTree(pArguments);
@@ -243,11 +246,13 @@ inline void FreeSharedTree(TTree*& pTree, TScanRoot*& pRoot)
   pTree = nullptr;
 }
 
-inline std::string SharedTreeMissing(const TTree* pTree, const TScanRoot* pRoot)
+inline TFixtureOutcome SharedTreeOutcome(const TTree* pTree, const TScanRoot* pRoot)
 {
-  if (!pTree || !pTree->Valid())
-    return pTree ? pTree->WhyNot() : std::string("no generated tree");
-  return pRoot ? std::string() : std::string("the generated tree could not be scanned");
+  if (!pTree)
+    return {{}, "no generated tree"};
+  if (!pTree->Valid())
+    return pTree->Outcome();
+  return pRoot ? TFixtureOutcome{} : TFixtureOutcome{{}, "the generated tree could not be scanned"};
 }
 
 } // namespace ScanTest

@@ -340,11 +340,7 @@ protected:
     delete sTree;
     sTree = nullptr;
   }
-  void SetUp() override
-  {
-    if (!sTree->Valid())
-      GTEST_SKIP() << sTree->WhyNot();
-  }
+  void SetUp() override { ASSERT_FIXTURE(sTree->Outcome()); }
   static TTree* sTree;
 };
 

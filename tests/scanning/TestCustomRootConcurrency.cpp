@@ -55,8 +55,7 @@ TEST(CustomRootConcurrency, ReadersSeeAConsistentRootWhileScansComeAndGo)
 {
   const TTree lTree({QStringLiteral("--files"), QStringLiteral("400"), QStringLiteral("--dirs"), QStringLiteral("40"),
                      QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--dense")});
-  if (!lTree.Valid())
-    GTEST_SKIP() << lTree.WhyNot();
+  ASSERT_FIXTURE(lTree.Outcome());
   TFindTotals lFind;
   ASSERT_TRUE(CountWithFind(lTree.Path(), lFind));
 
@@ -133,8 +132,7 @@ TEST(CustomRootConcurrency, ARescanThatNoEngineTookHoldsUpNoDisposal)
 {
   const TTree lTree({QStringLiteral("--files"), QStringLiteral("30"), QStringLiteral("--dirs"), QStringLiteral("4"),
                      QStringLiteral("--seed"), QStringLiteral("3")});
-  if (!lTree.Valid())
-    GTEST_SKIP() << lTree.WhyNot();
+  ASSERT_FIXTURE(lTree.Outcome());
   const QStringList lFolders = QDir(lTree.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
   ASSERT_FALSE(lFolders.isEmpty());
 

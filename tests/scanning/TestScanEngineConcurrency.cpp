@@ -36,7 +36,7 @@ protected:
   {
     sFolder = new QTemporaryDir();
     if (!sFolder->isValid()) {
-      sWhyNot = "no temporary folder for the tree";
+      sOutcome.Failure = "no temporary folder for the tree";
       return;
     }
     const QString lRoot = sFolder->path() + QStringLiteral("/tree");
@@ -44,7 +44,7 @@ protected:
         lRoot, {QStringLiteral("--files"), QStringLiteral("3000"), QStringLiteral("--dirs"), QStringLiteral("300"),
                 QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")});
     if (!lTree.Built) {
-      sWhyNot = lTree.WhyNot;
+      sOutcome = lTree.Outcome();
       return;
     }
     // Files with data, so that allocated space is not all 0; a folder of links.
@@ -62,7 +62,7 @@ protected:
     ::symlink("..", lBytes + "/zz-data/link-up");
     sFound = new TFoundTree();
     if (!sFound->Read(lRoot)) {
-      sWhyNot = "find could not list the generated tree";
+      sOutcome.Failure = "find could not list the generated tree";
       return;
     }
     // Dates spread over years and owners over three users (when we may), so that every
@@ -95,8 +95,8 @@ protected:
   }
   void SetUp() override
   {
-    if (sRoot.isEmpty())
-      GTEST_SKIP() << sWhyNot;
+    ASSERT_FIXTURE(sOutcome);
+    ASSERT_FALSE(sRoot.isEmpty());
   }
 
   // Every folder of the scan against find's count: the same folders, and for each its
@@ -141,7 +141,7 @@ protected:
   static QTemporaryDir* sFolder;
   static TFoundTree* sFound;
   static QString sRoot;
-  static inline std::string sWhyNot; // why sRoot is empty
+  static inline TFixtureOutcome sOutcome; // why sRoot is empty
 };
 
 QTemporaryDir* ScanEngineTree::sFolder = nullptr;

@@ -18,8 +18,8 @@ TEST(VirtualRootConcurrency, MembersJoinWhileTheyScanAndTheTotalsEndExact)
                       QStringLiteral("--seed"), QStringLiteral("11")});
   const TTree lTreeB({QStringLiteral("--files"), QStringLiteral("300"), QStringLiteral("--dirs"), QStringLiteral("30"),
                       QStringLiteral("--seed"), QStringLiteral("12")});
-  if (!lTreeA.Valid() || !lTreeB.Valid())
-    GTEST_SKIP() << lTreeA.WhyNot() << lTreeB.WhyNot();
+  ASSERT_FIXTURE(lTreeA.Outcome());
+  ASSERT_FIXTURE(lTreeB.Outcome());
   const Ref<TScanRoot> lA = TScanRoot::Create(lTreeA.Path());
   const Ref<TScanRoot> lB = TScanRoot::Create(lTreeB.Path());
   const Ref<TVirtualRoot> lVirtual = Make<TVirtualRoot>(Ref<IScanRoots>());

@@ -144,20 +144,19 @@ inline QString MakeDupesScriptPath()
   return lMakeTree.left(lMakeTree.lastIndexOf(u'/')) + QStringLiteral("/../bench/make-dupes");
 }
 
-// Builds a make-dupes set at pFolder; false (with the reason) when it cannot run.
-inline bool BuildMakeDupesSet(const QString& pFolder, const QStringList& pOptions, std::string& pWhyNot)
+// Builds a make-dupes set at pFolder; the outcome says why not when it cannot run (no
+// interpreter) or failed (ASSERT_FIXTURE).
+inline TFixtureOutcome BuildMakeDupesSet(const QString& pFolder, const QStringList& pOptions)
 {
-  if (::access("/usr/bin/python3", X_OK) != 0) {
-    pWhyNot = "/usr/bin/python3 is needed to run bench/make-dupes";
-    return false;
-  }
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    return {"/usr/bin/python3 is needed to run bench/make-dupes", {}};
   TProgramOptions lOptions;
   lOptions.Timeout = std::chrono::minutes(10);
   const TProgramRun lRun =
       RunProgram(QStringLiteral("/usr/bin/python3"), QStringList{MakeDupesScriptPath(), pFolder} + pOptions, lOptions);
-  EXPECT_TRUE(lRun.Succeeded()) << lRun.Errors.toStdString();
-  pWhyNot = lRun.Succeeded() ? std::string() : "bench/make-dupes failed: " + lRun.Errors.toStdString();
-  return lRun.Succeeded();
+  if (!lRun.Succeeded())
+    return {{}, "bench/make-dupes failed: " + lRun.Errors.toStdString()};
+  return {};
 }
 
 } // namespace DuplicatesTest

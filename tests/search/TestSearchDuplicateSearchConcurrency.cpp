@@ -138,13 +138,9 @@ TEST_F(DuplicateSearch, HostileSetGivesThePeersGroupsAndUnreadableFilesAreErrors
 TEST_F(DuplicateSearch, MakeDupesSetGivesThePeersGroups)
 {
   const QString lTree = InHome("dupes");
-  std::string lWhyNot;
-  if (!DuplicatesTest::BuildMakeDupesSet(lTree,
-                                         {QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--files"),
-                                          QStringLiteral("400"), QStringLiteral("--folders"), QStringLiteral("8"),
-                                          QStringLiteral("--big-mib"), QStringLiteral("21")},
-                                         lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(DuplicatesTest::BuildMakeDupesSet(
+      lTree, {QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--files"), QStringLiteral("400"),
+              QStringLiteral("--folders"), QStringLiteral("8"), QStringLiteral("--big-mib"), QStringLiteral("21")}));
   const TGroups lExpected = PeerGroups(lTree);
   ASSERT_GT(lExpected.size(), 50u);
   TSearchSettingsScope lSettings;

@@ -335,11 +335,9 @@ QList<QStringList> DedupListedGroups(const QString& pFile)
 TEST_F(SearchWindowDeduplication, ADuplicateSearchThenDeduplicationLeavesOneFilePerGroup)
 {
   const QString lTree = InHome(S("T"));
-  std::string lWhyNot;
-  if (!DuplicatesTest::BuildMakeDupesSet(
-          lTree + S("/generated"),
-          {S("--seed"), S("13"), S("--files"), S("300"), S("--folders"), S("6"), S("--big-mib"), S("21")}, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(
+      DuplicatesTest::BuildMakeDupesSet(lTree + S("/generated"), {S("--seed"), S("13"), S("--files"), S("300"),
+                                                                  S("--folders"), S("6"), S("--big-mib"), S("21")}));
   DuplicatesTest::BuildHostileDuplicates(lTree + S("/hostile"), 20971520 / 1024);
   struct TBefore
   {

@@ -64,13 +64,10 @@ TEST(SearchWindowDuplicates, PathListHoldsThePeersGroups)
   QTemporaryDir lHome;
   ASSERT_TRUE(lHome.isValid());
   const QString lTree = lHome.filePath(QStringLiteral("tree"));
-  std::string lWhyNot;
-  if (!DuplicatesTest::BuildMakeDupesSet(lTree + QStringLiteral("/generated"),
-                                         {QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--files"),
-                                          QStringLiteral("300"), QStringLiteral("--folders"), QStringLiteral("6"),
-                                          QStringLiteral("--big-mib"), QStringLiteral("21")},
-                                         lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(DuplicatesTest::BuildMakeDupesSet(
+      lTree + QStringLiteral("/generated"),
+      {QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--files"), QStringLiteral("300"),
+       QStringLiteral("--folders"), QStringLiteral("6"), QStringLiteral("--big-mib"), QStringLiteral("21")}));
   DuplicatesTest::BuildHostileDuplicates(lTree + QStringLiteral("/hostile"), 20971520 / 1024);
   const TGroups lExpected = DuplicatesTest::JdupesGroups(lTree);
   ASSERT_EQ(lExpected, DuplicatesTest::RmlintGroups(lTree, lHome.filePath(QStringLiteral("rmlint.txt"))));

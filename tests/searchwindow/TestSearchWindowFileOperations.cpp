@@ -187,20 +187,15 @@ protected:
                             KorvalinRun::Options(fHome.path()));
   }
 
-  // A small generated tree with the hostile names (and one with a comma) at pTree; false
-  // when it cannot be built (the test skips then).
-  bool BuildHostileTree(const QString& pTree, std::string& pWhyNot) const
+  // A small generated tree with the hostile names (and one with a comma) at pTree; the
+  // outcome says why not when it cannot be built (ASSERT_FIXTURE).
+  TFixtureOutcome BuildHostileTree(const QString& pTree) const
   {
-    if (const std::string lWhyNot = MakeTreeUnavailableReason(); !lWhyNot.empty()) {
-      pWhyNot = lWhyNot;
-      return false;
-    }
     const TGeneratedTree lBuilt = BuildGeneratedTree(
         pTree, {S("--files"), S("200"), S("--dirs"), S("20"), S("--seed"), S("5"), S("--dense"), S("--hostile")});
-    pWhyNot = lBuilt.WhyNot;
     if (lBuilt.Built)
       WriteFile(pTree + S("/a,comma \"and\" quotes.txt"), "comma");
-    return lBuilt.Built;
+    return lBuilt.Outcome();
   }
 
   static void WriteFile(const QString& pPath, const QByteArray& pContent)
@@ -319,9 +314,7 @@ TEST_F(SearchWindowFileOperation, AMoveTakesWhatFindListsAndItsUndoScriptGivesTh
 {
   const QString lTree = InHome(S("T"));
   const QString lTarget = InHome(S("D"));
-  std::string lWhyNot;
-  if (!BuildHostileTree(lTree, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(BuildHostileTree(lTree));
   const TTreeBefore lBefore = Before(lTree);
   const QList<QByteArray>& lFound = lBefore.Found;
   ASSERT_GT(lFound.size(), 20);
@@ -377,9 +370,7 @@ TEST_F(SearchWindowFileOperation, AHostileTreeGoesToAnotherFileSystemAndComesBac
     const QString lName = lOperation.mid(1).toLower();
     const QString lTree = InHome(lName + S("-T"));
     const QString lTarget = InHome(lName + S("-D"));
-    std::string lWhyNot;
-    if (!BuildHostileTree(lTree, lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(BuildHostileTree(lTree));
     ASSERT_TRUE(QDir().mkpath(lTarget));
     RunPython(cAddHostileEntries, {lTree});
     const bool lCopy = lOperation == S("/COPY");
@@ -424,9 +415,7 @@ TEST_F(SearchWindowFileOperation, ACopyKeepsTheTreeAndItsUndoScriptKeepsTheOneCo
 {
   const QString lTree = InHome(S("T"));
   const QString lTarget = InHome(S("D"));
-  std::string lWhyNot;
-  if (!BuildHostileTree(lTree, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(BuildHostileTree(lTree));
   const TTreeBefore lBefore = Before(lTree);
   const QList<QByteArray>& lFound = lBefore.Found;
   ASSERT_GT(lFound.size(), 20);
@@ -460,9 +449,7 @@ TEST_F(SearchWindowFileOperation, ACopyKeepsTheTreeAndItsUndoScriptKeepsTheOneCo
 TEST_F(SearchWindowFileOperation, ARecycleGivesEachFileOneTrashEntryThatNamesIt)
 {
   const QString lTree = InHome(S("T"));
-  std::string lWhyNot;
-  if (!BuildHostileTree(lTree, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(BuildHostileTree(lTree));
   const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(Listing(lTree));
   const QList<QByteArray> lFound = FindTextFiles(lTree);
   ASSERT_GT(lFound.size(), 20);
@@ -485,9 +472,7 @@ TEST_F(SearchWindowFileOperation, ARecycleGivesEachFileOneTrashEntryThatNamesIt)
 TEST_F(SearchWindowFileOperation, ARecycleUndoScriptTakesEachFileBackOutOfTheTrash)
 {
   const QString lTree = InHome(S("T"));
-  std::string lWhyNot;
-  if (!BuildHostileTree(lTree, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(BuildHostileTree(lTree));
   for (const bool lTaken : {false, true}) {
     SCOPED_TRACE(lTaken ? "one old place taken" : "every old place free");
     const QString lScript = InHome(lTaken ? S("u2.sh") : S("u1.sh"));
@@ -553,9 +538,7 @@ TEST_F(SearchWindowFileOperation, ADeleteForGoodSaysThatItHasNoUndoScript)
 TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
 {
   const QString lTree = InHome(S("T"));
-  std::string lWhyNot;
-  if (!BuildHostileTree(lTree, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(BuildHostileTree(lTree));
   const QList<QByteArray> lPristine = Listing(lTree);
   const QList<QByteArray> lFound = FindTextFiles(lTree);
   ASSERT_GT(lFound.size(), 20);
@@ -579,7 +562,7 @@ TEST_F(SearchWindowFileOperation, AZipHoldsEachFileUnderTheLevelsKept)
     // Every case starts from the same tree.
     if (Listing(lTree) != lPristine) {
       RemoveTreeAt(EncodeFileName(lTree));
-      ASSERT_TRUE(BuildHostileTree(lTree, lWhyNot)) << lWhyNot;
+      ASSERT_FIXTURE(BuildHostileTree(lTree));
     }
     const QMap<QByteArray, QList<QByteArray>> lFilesBefore = FileLines(Listing(lTree));
     const QString lZip = InHome(S("Z%1.zip").arg(++lNumber));
@@ -649,9 +632,7 @@ TEST_F(SearchWindowFileOperation, AZipUndoScriptTakesEachFileOutOfTheArchiveAgai
   if (::access("/usr/bin/unzip", X_OK) != 0)
     GTEST_SKIP() << "/usr/bin/unzip is needed to run the undo script of a zip";
   const QString lTree = InHome(S("T"));
-  std::string lWhyNot;
-  if (!BuildHostileTree(lTree, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(BuildHostileTree(lTree));
   // A folder of the tools the script uses, unzip left out.
   const QString lBin = InHome(S("bin"));
   ASSERT_TRUE(QDir().mkpath(lBin));
@@ -699,7 +680,7 @@ TEST_F(SearchWindowFileOperation, AZipUndoScriptTakesEachFileOutOfTheArchiveAgai
     }
     // The next case starts from the whole tree again.
     RemoveTreeAt(EncodeFileName(lTree));
-    ASSERT_TRUE(BuildHostileTree(lTree, lWhyNot)) << lWhyNot;
+    ASSERT_FIXTURE(BuildHostileTree(lTree));
   }
 }
 

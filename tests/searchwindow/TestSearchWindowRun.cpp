@@ -113,8 +113,7 @@ TEST_F(SearchWindowRun, TheCsvReportOfAHostileTreeHoldsThePathsFindFinds)
   const QString lTree = InHome(S("T"));
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {S("--files"), S("300"), S("--dirs"), S("30"), S("--seed"), S("11"), S("--hostile")});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   // A link that leads back up: a walk that followed it would never end, or list files twice.
   ASSERT_EQ(::symlink("..", EncodeFileName(lTree + S("/d00000/up")).constData()), 0);
 

@@ -226,8 +226,7 @@ TEST(FileList, FolderSizeAndFileCountMatchFindOnAGeneratedTree)
   const QString lTree = lDir.filePath(u"tree"_s);
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {u"--files"_s, u"400"_s, u"--dirs"_s, u"30"_s, u"--seed"_s, u"11"_s, u"--hostile"_s});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   const QStringList lSizes =
       FindLines({lTree, u"-mindepth"_s, u"1"_s, u"!"_s, u"-type"_s, u"d"_s, u"-printf"_s, u"%s\\0"_s});
   int64_t lExpectedSize = 0;
@@ -277,8 +276,7 @@ TEST(FileList, SearchFillsTheListWithWhatFindFinds)
   const QString lTree = lDir.filePath(u"tree"_s);
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {u"--files"_s, u"600"_s, u"--dirs"_s, u"40"_s, u"--seed"_s, u"5"_s, u"--hostile"_s});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   struct TCase
   {
     QString Filter;
@@ -317,8 +315,7 @@ TEST(FileList, StopEndsTheSearchAndNoLaterHitArrives)
   const QString lTree = lDir.filePath(u"tree"_s);
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {u"--files"_s, u"20000"_s, u"--dirs"_s, u"400"_s, u"--seed"_s, u"3"_s});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
   // Not shown and without the model tester: the hits of a large tree arrive fast, and the
   // tester's checks of every row would outlast the walk.
   TShownList lList(false);

@@ -87,8 +87,7 @@ protected:
     const TGeneratedTree lTree = BuildGeneratedTree(
         fFolder, {QStringLiteral("--files"), QStringLiteral("60"), QStringLiteral("--dirs"), QStringLiteral("12"),
                   QStringLiteral("--seed"), QStringLiteral("5"), QStringLiteral("--hostile")});
-    if (!lTree.Built)
-      GTEST_SKIP() << lTree.WhyNot;
+    ASSERT_FIXTURE(lTree.Outcome());
   }
 
   void TearDown() override { RemoveTreeAt(EncodeFileName(fFolder)); }

@@ -55,8 +55,7 @@ TEST(Navlora, ListsAHostileFolderAsFindDoesWithLstatSizes)
   const QString lTree = lDir.filePath(S("tree"));
   const TGeneratedTree lBuilt =
       BuildGeneratedTree(lTree, {S("--hostile"), S("--files"), S("300"), S("--dirs"), S("20")});
-  if (!lBuilt.Built)
-    GTEST_SKIP() << lBuilt.WhyNot;
+  ASSERT_FIXTURE(lBuilt.Outcome());
 
   TNavlora lBrowser;
   lBrowser.SetFolder(lTree);

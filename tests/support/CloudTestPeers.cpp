@@ -27,20 +27,29 @@ bool WritePeerFile(const QString& pPath, const QByteArray& pText)
   return lFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) && lFile.write(pText) == pText.size();
 }
 
+QString NpmPeerProgram(const QString& pProgram)
+{
+  return TestPeersFolder() + QStringLiteral("/node_modules/.bin/") + pProgram;
+}
+
+// Why the npm peer pProgram of tests/peers cannot run here; empty when node and it are there.
+std::string NpmPeerMissing(const QString& pProgram)
+{
+  if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+    return "node is not installed (scripts/setup installs nodejs)";
+  const QString lProgram = NpmPeerProgram(pProgram);
+  if (!QFile::exists(lProgram))
+    return lProgram.toStdString() + " is missing (scripts/setup installs the npm peers with npm ci)";
+  return {};
+}
+
 // The command line of an npm peer of tests/peers: node and the package's program.
 bool NpmPeerCommand(const QString& pProgram, QStringList& pCommand, std::string& pWhyNot)
 {
-  const QString lNode = QStandardPaths::findExecutable(QStringLiteral("node"));
-  if (lNode.isEmpty()) {
-    pWhyNot = "node is not installed (scripts/setup installs nodejs)";
+  pWhyNot = NpmPeerMissing(pProgram);
+  if (!pWhyNot.empty())
     return false;
-  }
-  const QString lProgram = TestPeersFolder() + QStringLiteral("/node_modules/.bin/") + pProgram;
-  if (!QFile::exists(lProgram)) {
-    pWhyNot = lProgram.toStdString() + " is missing (scripts/setup installs the npm peers with npm ci)";
-    return false;
-  }
-  pCommand = {lNode, lProgram};
+  pCommand = {QStandardPaths::findExecutable(QStringLiteral("node")), NpmPeerProgram(pProgram)};
   return true;
 }
 
@@ -82,6 +91,11 @@ QString TS3TestPeer::DataFolder() const
   return fFolder.filePath(QStringLiteral("data"));
 }
 
+std::string TS3TestPeer::UnavailableReason()
+{
+  return NpmPeerMissing(QStringLiteral("s3rver"));
+}
+
 bool TS3TestPeer::Start(std::string& pWhyNot)
 {
   QStringList lCommand;
@@ -116,6 +130,11 @@ TAzuriteTestPeer::~TAzuriteTestPeer()
 QString TAzuriteTestPeer::Endpoint() const
 {
   return QStringLiteral("http://127.0.0.1:%1/%2").arg(fPort).arg(Account());
+}
+
+std::string TAzuriteTestPeer::UnavailableReason()
+{
+  return NpmPeerMissing(QStringLiteral("azurite-blob"));
 }
 
 bool TAzuriteTestPeer::Start(std::string& pWhyNot)
@@ -199,19 +218,22 @@ bool TWebDavTestPeer::GiveToServer(const QString& pPath) const
       .Succeeded();
 }
 
+std::string TWebDavTestPeer::UnavailableReason()
+{
+  for (const char* lTool : {"/usr/sbin/apache2", "/usr/bin/htpasswd", "/usr/bin/openssl", "/usr/bin/setpriv"})
+    if (::access(lTool, X_OK) != 0)
+      return std::string(lTool) + " is not installed (scripts/setup installs apache2, apache2-utils and openssl)";
+  if (!QFile::exists(QStringLiteral("/usr/lib/apache2/modules/mod_dav_fs.so")))
+    return "apache2's modules are missing (scripts/setup installs apache2)";
+  return {};
+}
+
 bool TWebDavTestPeer::Start(std::string& pWhyNot)
 {
-  for (const char* lTool : {"/usr/sbin/apache2", "/usr/bin/htpasswd", "/usr/bin/openssl", "/usr/bin/setpriv"}) {
-    if (::access(lTool, X_OK) != 0) {
-      pWhyNot = std::string(lTool) + " is not installed (scripts/setup installs apache2, apache2-utils and openssl)";
-      return false;
-    }
-  }
-  const QString lModules = QStringLiteral("/usr/lib/apache2/modules");
-  if (!QFile::exists(lModules + QStringLiteral("/mod_dav_fs.so"))) {
-    pWhyNot = "apache2's modules are missing (scripts/setup installs apache2)";
+  pWhyNot = UnavailableReason();
+  if (!pWhyNot.empty())
     return false;
-  }
+  const QString lModules = QStringLiteral("/usr/lib/apache2/modules");
   if (!FolderMade(fFolder, pWhyNot))
     return false;
   const QString lFolder = fFolder.path();
@@ -328,13 +350,19 @@ QString TFaultProxy::Endpoint() const
   return QStringLiteral("http://127.0.0.1:%1").arg(fPort);
 }
 
+std::string TFaultProxy::UnavailableReason()
+{
+  if (::access("/usr/bin/python3", X_OK) != 0)
+    return "/usr/bin/python3 is not installed (scripts/setup installs python3)";
+  return {};
+}
+
 bool TFaultProxy::Start(int pUpstreamPort, const TFault& pFault, std::string& pWhyNot)
 {
   const QString lPython = QStringLiteral("/usr/bin/python3");
-  if (::access("/usr/bin/python3", X_OK) != 0) {
-    pWhyNot = "/usr/bin/python3 is not installed (scripts/setup installs python3)";
+  pWhyNot = UnavailableReason();
+  if (!pWhyNot.empty())
     return false;
-  }
   if (!FolderMade(fFolder, pWhyNot))
     return false;
   static const char* const cKinds[] = {"none", "slowdown", "throttle", "truncate", "reset", "stall", "entitybomb"};

@@ -1,7 +1,8 @@
 // Object-store servers for the tests of the cloud targets, each on 127.0.0.1 with a port
 // chosen at start and its data in a temporary folder of its own, stopped by process id when
-// the object goes (also when a test fails). Start answers false with the reason when the
-// peer cannot exist on this machine (scripts/setup installs all of them):
+// the object goes (also when a test fails). UnavailableReason says which of the peer's
+// programs this machine lacks (empty when it has them all; scripts/setup installs all of
+// them); Start answers false with the reason when the peer is missing or did not come up:
 //   TS3TestPeer       s3rver (npm, tests/peers): an S3 service that takes any signature;
 //   TAzuriteTestPeer  azurite-blob (npm, tests/peers): Azure Blob storage that checks SharedKey
 //                     signatures of the development account;
@@ -32,6 +33,7 @@ public:
   TS3TestPeer(const TS3TestPeer&) = delete;
   TS3TestPeer& operator=(const TS3TestPeer&) = delete;
 
+  static std::string UnavailableReason();
   bool Start(std::string& pWhyNot);
   void Stop() noexcept { fProcess.Stop(); }
   pid_t ProcessId() const { return fProcess.ProcessId(); }
@@ -61,6 +63,7 @@ public:
   TAzuriteTestPeer(const TAzuriteTestPeer&) = delete;
   TAzuriteTestPeer& operator=(const TAzuriteTestPeer&) = delete;
 
+  static std::string UnavailableReason();
   bool Start(std::string& pWhyNot);
   void Stop() noexcept { fProcess.Stop(); }
   pid_t ProcessId() const { return fProcess.ProcessId(); }
@@ -89,6 +92,7 @@ public:
   TWebDavTestPeer(const TWebDavTestPeer&) = delete;
   TWebDavTestPeer& operator=(const TWebDavTestPeer&) = delete;
 
+  static std::string UnavailableReason();
   bool Start(std::string& pWhyNot);
   void Stop() noexcept { fProcess.Stop(); }
   pid_t ProcessId() const { return fProcess.ProcessId(); }
@@ -157,6 +161,7 @@ public:
   TFaultProxy(const TFaultProxy&) = delete;
   TFaultProxy& operator=(const TFaultProxy&) = delete;
 
+  static std::string UnavailableReason();
   // Starts the proxy in front of 127.0.0.1:pUpstreamPort.
   bool Start(int pUpstreamPort, const TFault& pFault, std::string& pWhyNot);
   void Stop() noexcept { fProcess.Stop(); }

@@ -61,13 +61,6 @@ private:
   QTemporaryDir fFolder;
 };
 
-#define START_PEER(pPeer, ...)                                                                                         \
-  do {                                                                                                                 \
-    std::string lWhyNot;                                                                                               \
-    if (!(pPeer).Start(__VA_ARGS__ __VA_OPT__(, ) lWhyNot))                                                            \
-      GTEST_SKIP() << lWhyNot;                                                                                         \
-  } while (false)
-
 bool ProcessGone(pid_t pProcess)
 {
   return ::kill(pProcess, 0) != 0 && errno == ESRCH;
@@ -194,7 +187,7 @@ TEST(TestCloudTestPeers, S3PeerStoresServesAndListsObjectsAndLeavesNothingBehind
   pid_t lProcess = -1;
   {
     TS3TestPeer lPeer({QStringLiteral("b1"), QStringLiteral("b2")});
-    START_PEER(lPeer);
+    ASSERT_FIXTURE(StartPeer(lPeer));
     lData = lPeer.DataFolder();
     const TCurl lCurl;
     const QString lObject = lPeer.Endpoint() + QStringLiteral("/b1/dir/x%20y.txt");
@@ -226,7 +219,7 @@ TEST(TestCloudTestPeers, S3PeerStoresServesAndListsObjectsAndLeavesNothingBehind
 TEST(TestCloudTestPeers, AzuritePeerTakesOnlyRequestsSignedWithTheAccountKey)
 {
   TAzuriteTestPeer lPeer;
-  START_PEER(lPeer);
+  ASSERT_FIXTURE(StartPeer(lPeer));
   const TCurl lCurl;
   // The key with its first character changed is still valid base64 of the same length.
   QString lWrongKey = TAzuriteTestPeer::Key();
@@ -251,7 +244,7 @@ TEST(TestCloudTestPeers, AzuritePeerTakesOnlyRequestsSignedWithTheAccountKey)
 TEST(TestCloudTestPeers, WebDavPeerServesTheFolderToItsUserOverHttpAndHttps)
 {
   TWebDavTestPeer lPeer;
-  START_PEER(lPeer);
+  ASSERT_FIXTURE(StartPeer(lPeer));
   QFile lFile(lPeer.DavFolder() + QStringLiteral("/report.txt"));
   ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
   lFile.write("twelve bytes");
@@ -303,7 +296,7 @@ TEST(TestCloudTestPeers, WebDavPeerServesTheFolderToItsUserOverHttpAndHttps)
 TEST(TestCloudTestPeers, FaultProxyInjectsEachFaultAsConfiguredAndCountsRequests)
 {
   TS3TestPeer lS3;
-  START_PEER(lS3);
+  ASSERT_FIXTURE(StartPeer(lS3));
   const TCurl lCurl;
   ASSERT_EQ(lCurl
                 .Run({QStringLiteral("-X"), QStringLiteral("PUT"), QStringLiteral("--data-binary"),

@@ -47,7 +47,31 @@ TEST(GeneratedTree, AGeneratorThatFailsFailsTheTestWithItsError)
   EXPECT_NONFATAL_FAILURE(lTree = BuildGeneratedTree(lFolder.path(), {S("--files"), S("3")}), "is not empty");
   EXPECT_FALSE(lTree.Built);
   EXPECT_NE(lTree.WhyNot.find("exit code 2"), std::string::npos) << lTree.WhyNot;
+  EXPECT_EQ(lTree.Outcome().Missing, "");
+  EXPECT_EQ(lTree.Outcome().Failure, lTree.WhyNot);
   EXPECT_EQ(QDir(lFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{S("kept.txt")});
+}
+
+// A fixture that could not be made fails the test; only a missing prerequisite skips it.
+TEST(FixtureOutcome, AFailedFixtureFailsTheTestAndAMissingGeneratorSkipsIt)
+{
+  EXPECT_FATAL_FAILURE(ASSERT_FIXTURE((TFixtureOutcome{{}, "the tree could not be scanned"})),
+                       "the tree could not be scanned");
+  TGeneratedTree lMissing;
+  lMissing.WhyNot = "/usr/bin/python3 is missing";
+  lMissing.GeneratorMissing = true;
+  EXPECT_EQ(lMissing.Outcome().Missing, lMissing.WhyNot);
+  EXPECT_EQ(lMissing.Outcome().Failure, "");
+  TGeneratedTree lBuilt;
+  lBuilt.Built = true;
+  EXPECT_EQ(lBuilt.Outcome().Missing + lBuilt.Outcome().Failure, "");
+  // Made: the test goes on past the assertion.
+  bool lWentOn = false;
+  [&] {
+    ASSERT_FIXTURE(lBuilt.Outcome());
+    lWentOn = true;
+  }();
+  EXPECT_TRUE(lWentOn);
 }
 
 } // namespace

@@ -386,7 +386,8 @@ TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOpti
 {
   TGeneratedTree lResult;
   lResult.WhyNot = MakeTreeUnavailableReason();
-  if (!lResult.WhyNot.empty())
+  lResult.GeneratorMissing = !lResult.WhyNot.empty();
+  if (lResult.GeneratorMissing)
     return lResult;
   TProgramOptions lOptions;
   lOptions.Timeout = std::chrono::seconds(600);

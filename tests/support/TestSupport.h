@@ -153,11 +153,55 @@ QString MakeTreeScriptPath();
 // Why scripts/make-tree cannot run here (its interpreter is missing); empty when it can.
 std::string MakeTreeUnavailableReason();
 
-// What BuildGeneratedTree did: the tree was built, or why not (for the test's skip message).
+// What stands in the way of a test's fixture. Missing names a prerequisite this machine
+// lacks (a tool, a file system feature): the test cannot run and skips. Failure says how
+// making the fixture went wrong (a tree that could not be written or scanned): that is a
+// fault the test exists to find, and it fails. Both empty: the fixture is there.
+struct TFixtureOutcome
+{
+  std::string Missing;
+  std::string Failure;
+};
+
+// Fails the running test when pOutcome holds a Failure and skips it when pOutcome names
+// something Missing, returning from the calling function (which returns void) in both
+// cases; goes on when the fixture was made.
+#define ASSERT_FIXTURE(pOutcome)                                                                                       \
+  do {                                                                                                                 \
+    const TFixtureOutcome lFixtureOutcome_ = (pOutcome);                                                               \
+    if (!lFixtureOutcome_.Failure.empty())                                                                             \
+      FAIL() << lFixtureOutcome_.Failure;                                                                              \
+    if (!lFixtureOutcome_.Missing.empty())                                                                             \
+      GTEST_SKIP() << lFixtureOutcome_.Missing;                                                                        \
+  } while (false)
+
+// Starts the test peer pPeer (Start(pArguments..., why not)) as a test's fixture: a peer
+// whose programs this machine lacks (TPeer::UnavailableReason) is Missing, one that is
+// there and does not come up is a Failure.
+template <class TPeer, class... TArguments>
+TFixtureOutcome StartPeer(TPeer& pPeer, TArguments&&... pArguments)
+{
+  TFixtureOutcome lOutcome{TPeer::UnavailableReason(), {}};
+  if (lOutcome.Missing.empty() && !pPeer.Start(std::forward<TArguments>(pArguments)..., lOutcome.Failure) &&
+      lOutcome.Failure.empty())
+    lOutcome.Failure = "the peer did not start";
+  return lOutcome;
+}
+
+// What BuildGeneratedTree did: the tree was built, or why not.
 struct TGeneratedTree
 {
   bool Built = false;
   std::string WhyNot;
+  // True when the generator cannot run here (WhyNot says why), false when it ran and failed.
+  bool GeneratorMissing = false;
+  // The build as a fixture's outcome: a missing generator skips, a failed one fails.
+  TFixtureOutcome Outcome() const
+  {
+    if (Built)
+      return {};
+    return GeneratorMissing ? TFixtureOutcome{WhyNot, {}} : TFixtureOutcome{{}, WhyNot};
+  }
 };
 
 // Builds the tree of scripts/make-tree at pPath (absent or an empty folder) with the

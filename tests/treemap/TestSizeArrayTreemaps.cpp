@@ -83,8 +83,7 @@ protected:
   }
   void SetUp() override
   {
-    if (!sTree->Valid())
-      GTEST_SKIP() << sTree->WhyNot();
+    ASSERT_FIXTURE(sTree->Outcome());
     TRunMode::SetUnattended(false);
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);

@@ -14,8 +14,7 @@ using namespace TreemapPresenterTestSupport;
 
 TEST_F(TreemapPresenterTest, PaintsTheShownFoldersChildrenAndFollowsTheNavigation)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   Show(fRoot->GetRootFolder());
   const TSortArrayElement& lRoot = Paint();
   EXPECT_FALSE(fPresenter->GetChart()->MapImage().isNull());
@@ -60,8 +59,7 @@ TEST_F(TreemapPresenterTest, PaintsTheShownFoldersChildrenAndFollowsTheNavigatio
 
 TEST_F(TreemapPresenterTest, AFolderWithoutSubFoldersShowsItsExtensionsOwnersAndFiles)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   fManager->SetCurrentHierarchicalObject(Element(QStringLiteral("a")));
   const passwd* lUser = ::getpwuid(::geteuid());
   ASSERT_TRUE(lUser);
@@ -141,8 +139,7 @@ TEST_F(TreemapPresenterTest, AFolderWithoutSubFoldersShowsItsExtensionsOwnersAnd
 
 TEST_F(TreemapPresenterTest, FileTypeGroupsHoldTheCellsOfTheirExtensions)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   fManager->SetCurrentHierarchicalObject(Element(QStringLiteral("a")));
   TTreemapItem lRoot;
   const Ref<TTreemapLayoutData> lLayout = Layout({tmoShowExtensionGroups, tmoShowExtensions}, lRoot);
@@ -179,8 +176,7 @@ TEST_F(TreemapPresenterTest, FileTypeGroupsHoldTheCellsOfTheirExtensions)
 
 TEST_F(TreemapPresenterTest, TheViewsFilterKeepsTheCellsAndFilesOfItsKey)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   const passwd* lUser = ::getpwuid(::geteuid());
   ASSERT_TRUE(lUser);
   const QString lOwner = QString::fromLocal8Bit(lUser->pw_name);
@@ -233,8 +229,7 @@ TEST_F(TreemapPresenterTest, TheViewsFilterKeepsTheCellsAndFilesOfItsKey)
 
 TEST_F(TreemapPresenterTest, OnlyChangesOfTheShownElementOrBelowItRedraw)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   const Ref<TManualDelayQueue> lQueue = Make<TManualDelayQueue>();
   fPresenter->SetDelayQueue(lQueue);
   const Ref<IHierarchicalElement> lA = Element(QStringLiteral("a"));
@@ -274,8 +269,7 @@ TEST_F(TreemapPresenterTest, OnlyChangesOfTheShownElementOrBelowItRedraw)
 
 TEST_F(TreemapPresenterTest, HighlightsTheCellsThatHoldTheHighlightedElement)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   Show(fRoot->GetRootFolder());
   const Ref<IHierarchicalElement> lFile = Element(QStringLiteral("b/sub/s.txt"));
   ASSERT_TRUE(lFile);
@@ -301,8 +295,7 @@ TEST_F(TreemapPresenterTest, HighlightsTheCellsThatHoldTheHighlightedElement)
 
 TEST_F(TreemapPresenterTest, TheContextMenuOfAnExtensionCellGivesItsFilesAsSearch)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{tmoShowExtensions});
   Show(Element(QStringLiteral("a")));
   const TSortArrayElement& lRoot = Paint();
@@ -333,8 +326,7 @@ TEST_F(TreemapPresenterTest, TheContextMenuOfAnExtensionCellGivesItsFilesAsSearc
 
 TEST_F(TreemapPresenterTest, TheSettingsReachTheControlAndComeBack)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   struct TCase
   {
     const char* Name;
@@ -409,8 +401,7 @@ TEST_F(TreemapPresenterTest, ZoomLimitsAndTheControlItIsGiven)
 // manager's element again.
 TEST_F(TreemapPresenterTest, ZoomAndExportGoThroughTheControl)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   Show(Element(QStringLiteral("b")));
   TTreemapChart* lChart = fPresenter->GetChart();
   lChart->show();
@@ -443,8 +434,7 @@ TEST_F(TreemapPresenterTest, ZoomAndExportGoThroughTheControl)
 // element. Drops over a file go to its folder.
 TEST_F(TreemapPresenterTest, DragDataAndDropTargetsOfCells)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   Show(fRoot->GetRootFolder());
   const TSortArrayElement* lA = FindCell(Paint(), QStringLiteral("a"));
   ASSERT_TRUE(lA);

@@ -9,8 +9,7 @@ using namespace TreemapPresenterTestSupport;
 
 TEST_F(TreemapPresenterTest, PicturesMadeOnThePoolShowTheSameCellsAndHandTheirCellsOver)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{tmoShowExtensions});
   fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
   fPresenter->Update(fRoot->GetRootFolder(), ualRepaint); // the settings' options

@@ -73,8 +73,7 @@ protected:
 // long hint is its long hint text.
 TEST_F(TreemapHintTest, CellsAndNodesInShortAndLongForm)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   const Ref<IHierarchicalElement> lA = Element(QStringLiteral("a"));
   const QString lPath = lA->GetFormattedString(Own(vt_FullPath));
   const QString lIn = lPath.endsWith(u'/') ? lPath : lPath + u'/';
@@ -170,8 +169,7 @@ TEST_F(TreemapHintTest, CellsAndNodesInShortAndLongForm)
 // are those of the extension cells inside it.
 TEST_F(TreemapHintTest, FileTypeGroupHintsSumTheirExtensions)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   fSettings->SetGroupExtensionsByFileType(true);
   const TSortArrayElement& lRoot = ShowWith(Element(QStringLiteral("a")), {tmoShowExtensionGroups, tmoShowExtensions});
   const QList<const TSortArrayElement*> lGroups = CellsOf<ITreeMapElementExtensionGroup>(lRoot);
@@ -205,8 +203,7 @@ TEST_F(TreemapHintTest, FileTypeGroupHintsSumTheirExtensions)
 // and free-space cells have no hint.
 TEST_F(TreemapHintTest, ADriveRootStandsBesideItsFreeSpace)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   fRoot->IncludeStates(rsDriveRoot);
   const int64_t lCapacity = fRoot->GetPlainValue(TShellColumns::Volume_TotalSpace());
   const int64_t lFree = fRoot->GetPlainValue(TShellColumns::Volume_FreeSpace());
@@ -280,8 +277,7 @@ public:
 // and leaves options, font and shown element as they were.
 TEST_F(TreemapHintTest, ExportsRestoreWhatTheyChanged)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   const Ref<TRecordingTreemapPresenter> lPresenter =
       Make<TRecordingTreemapPresenter>(fPanel.get(), nullptr, nullptr, fManager, PresenterIDTreemap);
   lPresenter->Update(Element(QStringLiteral("b")), ualFull);
@@ -341,8 +337,7 @@ TEST_F(TreemapHintTest, ExportsRestoreWhatTheyChanged)
 // icons come with the sum (a new layout is asked for).
 TEST_F(TreemapHintTest, ExtensionIconsOfAConcurrentChartAreSummedOnThePool)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   TTreemapChart* lChart = fPresenter->GetChart();
   ASSERT_TRUE(lChart->Images());
   const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(fRoot->GetRootFolder());
@@ -379,8 +374,7 @@ TEST_F(TreemapHintTest, ExtensionIconsOfAConcurrentChartAreSummedOnThePool)
 // has none.
 TEST_F(TreemapHintTest, CellsGetTheIconsOfWhatTheyStandFor)
 {
-  if (!ScanTree())
-    GTEST_SKIP() << fWhyNot;
+  ASSERT_FIXTURE(ScanTree());
   TTreemapChart* lChart = fPresenter->GetChart();
   ASSERT_TRUE(lChart->Images() && lChart->OnGetImageIndex);
   const int lSize = lChart->Images()->Size().height();

@@ -86,28 +86,22 @@ protected:
     fSettings = nullptr;
   }
 
-  // Writes and scans the tree; false with the reason in fWhyNot.
-  bool ScanTree()
+  // Writes and scans the tree; the outcome says why not when it cannot be made.
+  TFixtureOutcome ScanTree()
   {
-    if (!fFolder.isValid()) {
-      fWhyNot = "no temporary folder";
-      return false;
-    }
+    if (!fFolder.isValid())
+      return {{}, "no temporary folder"};
     for (const auto& [lName, lBytes] : cTreeFiles) {
       const QString lPath = fFolder.filePath(lName);
       QDir().mkpath(QFileInfo(lPath).path());
       QFile lFile(lPath);
-      if (!lFile.open(QIODevice::WriteOnly) || lFile.write(QByteArray(lBytes, 'k')) != lBytes) {
-        fWhyNot = "the tree could not be written";
-        return false;
-      }
+      if (!lFile.open(QIODevice::WriteOnly) || lFile.write(QByteArray(lBytes, 'k')) != lBytes)
+        return {{}, "the tree could not be written"};
     }
     fRoot = ScanTest::TScanRoot::Create(fFolder.path());
-    if (!fRoot->ScanAndWait()) {
-      fWhyNot = "the tree could not be scanned";
-      return false;
-    }
-    return true;
+    if (!fRoot->ScanAndWait())
+      return {{}, "the tree could not be scanned"};
+    return {};
   }
   // The node of a path below the tree's folder ("" is the root folder), walked down by name;
   // files may sit in their folder's files node.
@@ -186,7 +180,6 @@ protected:
   Ref<TKorvalinTreeMapChartPresenter> fPresenter;
   Ref<ScanTest::TScanRoot> fRoot;
   int fOpened = 0;
-  std::string fWhyNot;
 };
 
 } // namespace TreemapPresenterTestSupport

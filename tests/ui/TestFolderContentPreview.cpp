@@ -78,8 +78,7 @@ protected:
   static void TearDownTestSuite() { ScanTest::FreeSharedTree(sTree, sRoot); }
   void SetUp() override
   {
-    if (const std::string lMissing = ScanTest::SharedTreeMissing(sTree, sRoot); !lMissing.empty())
-      GTEST_SKIP() << lMissing;
+    ASSERT_FIXTURE(ScanTest::SharedTreeOutcome(sTree, sRoot));
     // The view every list would give the preview, with the model tester on its model.
     SetFolderContentPreviewListView([](const Ref<TQivDetailsListPresenter>& pPresenter, QWidget* pParent) {
       QAbstractItemView* lView = ListViewSample::MakeListTreeView(pPresenter, pParent);

@@ -353,8 +353,7 @@ TEST_F(TreeWithListsWindow, AScanOfAHostileTreeRunsToTheEndWithTheTreeAndEveryLi
   const TGeneratedTree lMade = BuildGeneratedTree(
       lPath, {QStringLiteral("--files"), QStringLiteral("300"), QStringLiteral("--dirs"), QStringLiteral("30"),
               QStringLiteral("--seed"), QStringLiteral("11"), QStringLiteral("--hostile")});
-  if (!lMade.Built)
-    GTEST_SKIP() << lMade.WhyNot;
+  ASSERT_FIXTURE(lMade.Outcome());
   // The scan gathers the owners and extensions that the statistics lists show.
   const TSettingsScope lGather([](TModelSettings& pSettings) {
     pSettings.GroupUsers = true;

@@ -39,9 +39,7 @@ class AzureBlobPeerTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     // The settings of a run without a window, read from a folder of their own (the sign-in
     // reads the login store; no dialog is shown).
     ASSERT_TRUE(fSettingsHome.isValid());

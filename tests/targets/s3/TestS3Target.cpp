@@ -276,9 +276,7 @@ protected:
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
     fSettings->SetMaxThrottleWaitTime(0);
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
   }
   QString Address(int pPort, const QString& pRest = {}) const
   {

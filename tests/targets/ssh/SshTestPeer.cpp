@@ -54,20 +54,23 @@ bool TSshTestPeer::GiveToAccount(const QString& pPath) const
       .Succeeded();
 }
 
-bool TSshTestPeer::Start(std::string& pWhyNot)
+std::string TSshTestPeer::UnavailableReason()
 {
   for (const char* lTool : {"/usr/sbin/sshd", "/usr/bin/ssh-keygen", "/usr/bin/ssh-agent", "/usr/bin/ssh-add",
-                            "/usr/lib/openssh/sftp-server"}) {
-    if (::access(lTool, X_OK) != 0) {
-      pWhyNot = std::string(lTool) + " is not installed (scripts/setup installs openssh-server)";
-      return false;
-    }
-  }
-  const QString lNssWrapper = QStringLiteral("/usr/lib/x86_64-linux-gnu/libnss_wrapper.so");
-  if (!QFile::exists(lNssWrapper)) {
-    pWhyNot = "libnss_wrapper is not installed (scripts/setup installs libnss-wrapper)";
+                            "/usr/lib/openssh/sftp-server"})
+    if (::access(lTool, X_OK) != 0)
+      return std::string(lTool) + " is not installed (scripts/setup installs openssh-server)";
+  if (!QFile::exists(QStringLiteral("/usr/lib/x86_64-linux-gnu/libnss_wrapper.so")))
+    return "libnss_wrapper is not installed (scripts/setup installs libnss-wrapper)";
+  return {};
+}
+
+bool TSshTestPeer::Start(std::string& pWhyNot)
+{
+  pWhyNot = UnavailableReason();
+  if (!pWhyNot.empty())
     return false;
-  }
+  const QString lNssWrapper = QStringLiteral("/usr/lib/x86_64-linux-gnu/libnss_wrapper.so");
   const bool lRoot = ::geteuid() == 0;
   fUid = lRoot ? 65534 : ::getuid();
   fGid = lRoot ? 65534 : ::getgid();

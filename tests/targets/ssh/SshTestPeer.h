@@ -29,7 +29,10 @@ public:
   TSshTestPeer(const TSshTestPeer&) = delete;
   TSshTestPeer& operator=(const TSshTestPeer&) = delete;
 
-  // Starts sshd and the agent; false with the reason when the peer cannot exist here.
+  // Which of the peer's programs this machine lacks; empty when it has them all.
+  static std::string UnavailableReason();
+  // Starts sshd and the agent; false with the reason when the peer's programs are missing
+  // (UnavailableReason) or it did not come up.
   bool Start(std::string& pWhyNot);
   void Stop() noexcept;
 

@@ -65,9 +65,7 @@ class SshCommunicatorTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     fKnownHosts = QDir(EnvironmentPath("TMPDIR"))
                       .filePath(QStringLiteral("config-%1/korvalin/ssh/known_hosts").arg(fPeer.Port()));
     fWasUnattended = TRunMode::Unattended();

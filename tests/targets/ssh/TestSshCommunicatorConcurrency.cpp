@@ -20,9 +20,7 @@
 TEST(SshCommunicatorCancel, CancelEndsARunningRead)
 {
   TSshTestPeer lPeer;
-  std::string lWhyNot;
-  if (!lPeer.Start(lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(StartPeer(lPeer));
   const QString lKnownHosts = lPeer.Folder() + QStringLiteral("/client_known_hosts");
   {
     QFile lFile(lKnownHosts);
@@ -94,9 +92,7 @@ Ref<TUnixCommunicator> ConnectedToOverlapPeer(const TSshTestPeer& pPeer, uint64_
 TEST(SshCommunicatorOverlap, ACommandRunsWhileAnotherOneWaitsOnTheHost)
 {
   TSshTestPeer lPeer;
-  std::string lWhyNot;
-  if (!lPeer.Start(lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(StartPeer(lPeer));
   const Ref<TUnixCommunicator> lCommunicator = ConnectedToOverlapPeer(lPeer, 15000);
   ASSERT_EQ(lCommunicator->ExecuteCommand("cd && mkfifo gate").ExitStatus, 0);
 

@@ -73,9 +73,7 @@ protected:
       return true;
     }();
     (void)lRegistered;
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     fHome = EnvironmentPath("TMPDIR") + QStringLiteral("/ops-%1").arg(fPeer.Port());
     fLocal = fHome + QStringLiteral("/local");
     ASSERT_TRUE(QDir().mkpath(fHome + QStringLiteral("/.config/korvalin/ssh")));
@@ -91,8 +89,7 @@ protected:
     fTree = fPeer.Folder() + QStringLiteral("/tree");
     const TGeneratedTree lBuilt =
         BuildGeneratedTree(fTree, {S("--files"), S("40"), S("--dirs"), S("5"), S("--seed"), S("5"), S("--hostile")});
-    if (!lBuilt.Built)
-      GTEST_SKIP() << lBuilt.WhyNot;
+    ASSERT_FIXTURE(lBuilt.Outcome());
     fContent = SshRootOperationsContent(200000);
     for (const char* lName : {"-x", "$(touch PWNED)", "new\nline"}) {
       QFile lFile(fTree + QLatin1Char('/') + QString::fromUtf8(lName));

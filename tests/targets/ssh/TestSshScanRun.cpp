@@ -26,16 +26,13 @@ class SshScanRunTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     fHome = EnvironmentPath("TMPDIR") + QStringLiteral("/run-%1").arg(fPeer.Port());
     ASSERT_TRUE(QDir().mkpath(fHome));
     fTree = fPeer.Folder() + QStringLiteral("/tree");
     const TGeneratedTree lBuilt =
         BuildGeneratedTree(fTree, {S("--files"), S("40"), S("--dirs"), S("5"), S("--seed"), S("5"), S("--hostile")});
-    if (!lBuilt.Built)
-      GTEST_SKIP() << lBuilt.WhyNot;
+    ASSERT_FIXTURE(lBuilt.Outcome());
     for (const char* lName : {"-x", "$(touch PWNED)"}) {
       QFile lFile(fTree + QLatin1Char('/') + QString::fromUtf8(lName));
       ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));

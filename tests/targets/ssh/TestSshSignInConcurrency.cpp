@@ -54,8 +54,7 @@ TEST(SshSignIn, PasswordAndKeyboardInteractive)
     SCOPED_TRACE(lCase.Name);
     TSshSignInServer lServer(lCase.Mode, "korvtest", "s3cr3t pass");
     std::string lWhyNot;
-    if (!lServer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_TRUE(lServer.Start(lWhyNot)) << lWhyNot;
     const QString lKnownHosts = EnvironmentPath("TMPDIR") + QStringLiteral("/known_hosts_%1").arg(lServer.Port());
     {
       QFile lFile(lKnownHosts);
@@ -96,8 +95,7 @@ TEST(SshSignIn, ASilentDropEndsAtTheTimeOut)
 {
   TSshSignInServer lServer(TSshSignInServer::TMode::SilentDrop, "korvtest", "x");
   std::string lWhyNot;
-  if (!lServer.Start(lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_TRUE(lServer.Start(lWhyNot)) << lWhyNot;
   TSshConnectionSettings lSettings;
   lSettings.Host = QStringLiteral("127.0.0.1");
   lSettings.Port = lServer.Port();
@@ -140,8 +138,7 @@ TEST_F(SshSharedSignInTest, TakesTheLoginFromTheLoginHelper)
     SCOPED_TRACE(lCase.User);
     TSshSignInServer lServer(TSshSignInServer::TMode::Password, lCase.User, "right pass");
     std::string lWhyNot;
-    if (!lServer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_TRUE(lServer.Start(lWhyNot)) << lWhyNot;
     const QString lKnownHosts = EnvironmentPath("TMPDIR") + QStringLiteral("/known_hosts_%1").arg(lServer.Port());
     {
       QFile lFile(lKnownHosts);

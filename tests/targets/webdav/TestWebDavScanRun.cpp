@@ -22,15 +22,12 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(fHome.isValid());
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     const TGeneratedTree lBuilt =
         BuildGeneratedTree(fPeer.DavFolder() + QStringLiteral("/tree"),
                            {QStringLiteral("--files"), QStringLiteral("60"), QStringLiteral("--dirs"),
                             QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("7")});
-    if (!lBuilt.Built)
-      GTEST_SKIP() << lBuilt.WhyNot;
+    ASSERT_FIXTURE(lBuilt.Outcome());
     for (const char* lName : {"a b #1.txt", "50% €.txt"}) {
       QFile lFile(fPeer.DavFolder() + QLatin1Char('/') + QString::fromUtf8(lName));
       ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));

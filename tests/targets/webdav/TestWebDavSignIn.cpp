@@ -51,9 +51,7 @@ protected:
   void SetUp() override
   {
     TRemoteSignInTest::SetUp();
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     for (const QString& lFolder : {fPeer.DavFolder(), fPeer.OpenFolder()}) {
       ASSERT_TRUE(QDir(lFolder).mkpath(QStringLiteral("sub €")));
       ASSERT_TRUE(PutLocalFile(lFolder + QStringLiteral("/a b.txt"), QByteArray(10, 'a')));
@@ -224,12 +222,10 @@ TEST_F(WebDavSignIn, ANetworkErrorDuringTheSignInIsWhatLaterCallsReport)
 {
   // The proxy resets the first connection only.
   TFaultProxy lProxy;
-  std::string lWhyNot;
   TFaultProxy::TFault lReset;
   lReset.Kind = TFaultProxy::TKind::Reset;
   lReset.First = 1;
-  if (!lProxy.Start(fPeer.HttpPort(), lReset, lWhyNot))
-    GTEST_SKIP() << lWhyNot;
+  ASSERT_FIXTURE(StartPeer(lProxy, fPeer.HttpPort(), lReset));
   const QString lNoServer = QStringLiteral("http://127.0.0.1:%1/dav/").arg(FreeLoopbackPort());
   struct TCase
   {

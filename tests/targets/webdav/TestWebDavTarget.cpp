@@ -110,9 +110,7 @@ protected:
     // The settings object whose logins a sign-in reads and refreshes.
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    std::string lWhyNot;
-    if (!fPeer.Start(lWhyNot))
-      GTEST_SKIP() << lWhyNot;
+    ASSERT_FIXTURE(StartPeer(fPeer));
     const QString lDav = fPeer.DavFolder();
     ASSERT_TRUE(QDir(lDav).mkpath(QStringLiteral("sub dir #1/deep/€")));
     ASSERT_TRUE(QDir(lDav).mkpath(QStringLiteral("empty")));
@@ -125,8 +123,7 @@ protected:
     const TGeneratedTree lBuilt = BuildGeneratedTree(
         lDav + QStringLiteral("/generated"), {QStringLiteral("--files"), QStringLiteral("60"), QStringLiteral("--dirs"),
                                               QStringLiteral("6"), QStringLiteral("--seed"), QStringLiteral("7")});
-    if (!lBuilt.Built)
-      GTEST_SKIP() << lBuilt.WhyNot;
+    ASSERT_FIXTURE(lBuilt.Outcome());
     ASSERT_TRUE(fPeer.GiveToServer(lDav));
   }
   void TearDown() override
