@@ -363,9 +363,12 @@ TEST_F(MainFileActions, TheBackgroundCheckDecidesOncePerSelectionAndPasteNeedsNo
 
   // The same selection is not asked again: the answer holds although the target changed.
   TCountingFileOperations::Refuse = false;
+  // A check asked again would count on the pool and, the target agreeing now, turn the
+  // action on: each wait ends as soon as either came.
   for (int i = 0; i < 3; ++i) {
     lCompress->Update();
-    QTest::qWait(20);
+    EXPECT_FALSE(
+        QTest::qWaitFor([&] { return TCountingFileOperations::Checks.load() != 1 || lCompress->isEnabled(); }, 20));
   }
   EXPECT_FALSE(lCompress->isEnabled());
   EXPECT_EQ(TCountingFileOperations::Checks.load(), 1);

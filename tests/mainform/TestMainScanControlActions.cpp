@@ -418,8 +418,8 @@ TEST_F(ScanControlActions, TheTrashIsKeptUnlessTheUserAgrees)
   WriteFile(lTrashed, 10);
   Action("EmptyRecycleBinAction")->Execute();
   ASSERT_EQ(fDialogs->Shown, QStringList{S("Do you want to delete everything in the trash for good?")});
-  QTest::qWait(100);
-  EXPECT_TRUE(QFile::exists(lTrashed));
+  // The emptying would run on the pool: the wait ends as soon as the file went.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return !QFile::exists(lTrashed); }, 100));
 }
 
 // A folder dropped on the window itself becomes one of its scans.

@@ -98,8 +98,8 @@ TEST_F(MainScanFileActions, TwoScanFilesLoadAtOnceAndTheNextDialogStartsInTheirF
   });
   Action("LoadXMLAction")->Execute();
   EXPECT_EQ(lStartFolder, QDir(lFiles.path()).absolutePath());
-  QTest::qWait(50);
-  EXPECT_EQ(RootCount(), 2);
+  // A load would come from the pool as a new root: the wait ends as soon as one came.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return RootCount() != 2; }, 50)) << RootCount();
 }
 
 TEST_F(MainScanFileActions, ASavedScanLoadsBackAsAScanOfItsOwn)

@@ -195,7 +195,16 @@ TEST_F(TreeActions, TheBranchRefreshReadsTheSubFoldersTheFolderRefreshOnlyTheFol
   ASSERT_TRUE(Updated("UpdateFolderNonRecusivelyAction")->isEnabled());
   Action("UpdateFolderNonRecusivelyAction")->Execute();
   EXPECT_TRUE(lSettle(lFiles + 1));
-  QTest::qWait(200);
+  // Once the re-read is over (a's level neither re-read, asked for again nor scanned, the
+  // scan ended) b's file can come no more.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const Ref<IHierarchicalElement> lNow = Node(lRoot, lPath + S("/a"));
+        const TFolderStates lState = lNow ? lNow->GetFolderState() : TFolderStates{fsUpdatePending};
+        return !lState.Contains(fsUpdatePending) && !lState.Contains(fsRefreshRequested) &&
+               !lState.Contains(fsScanning) && !IsActiveRootState(lRoot->GetState());
+      },
+      cGuardMs));
   EXPECT_EQ(lFilesOfA(), lFiles + 1);
   // The branch refresh takes b's as well.
   ASSERT_TRUE(Select(Node(lRoot, lPath + S("/a"))));
