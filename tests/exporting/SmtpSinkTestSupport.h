@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -27,9 +28,12 @@ inline std::string SmtpSinkUnavailableReason()
   return {};
 }
 
-// Makes cert.pem and key.pem for 127.0.0.1 in pFolder; false when openssl failed.
-inline bool MakeLoopbackCertificate(const QString& pFolder)
+// Makes cert.pem and key.pem for 127.0.0.1 in pFolder: Missing without openssl, a Failure
+// when it failed (ASSERT_FIXTURE).
+inline TFixtureOutcome MakeLoopbackCertificate(const QString& pFolder)
 {
+  if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+    return {"openssl is not installed (package openssl)", {}};
   QProcess lOpenSsl;
   lOpenSsl.setWorkingDirectory(pFolder);
   lOpenSsl.start(QStringLiteral("openssl"),
@@ -38,7 +42,9 @@ inline bool MakeLoopbackCertificate(const QString& pFolder)
                   QStringLiteral("-out"), QStringLiteral("cert.pem"), QStringLiteral("-days"), QStringLiteral("2"),
                   QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
                   QStringLiteral("subjectAltName=IP:127.0.0.1")});
-  return lOpenSsl.waitForFinished(120000) && lOpenSsl.exitStatus() == QProcess::NormalExit && lOpenSsl.exitCode() == 0;
+  if (!lOpenSsl.waitForFinished(120000) || lOpenSsl.exitStatus() != QProcess::NormalExit || lOpenSsl.exitCode() != 0)
+    return {{}, "openssl could not make a certificate: " + lOpenSsl.readAllStandardError().toStdString()};
+  return {};
 }
 
 // One running peer; stopped by its process id when the object goes.
@@ -131,7 +137,7 @@ protected:
       GTEST_SKIP() << lReason;
     ASSERT_TRUE(fFolder.isValid());
     ASSERT_TRUE(QDir().mkpath(Sub(QStringLiteral("cert"))));
-    ASSERT_TRUE(MakeLoopbackCertificate(Sub(QStringLiteral("cert"))));
+    ASSERT_FIXTURE(MakeLoopbackCertificate(Sub(QStringLiteral("cert"))));
   }
 
   QString Sub(const QString& pName) const { return fFolder.path() + QLatin1Char('/') + pName; }

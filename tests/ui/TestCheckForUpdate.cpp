@@ -269,8 +269,7 @@ TEST_F(CheckForUpdateTest, TlsChecksTheCertificate)
 {
   const QString lCertificates = fFolder.path() + QStringLiteral("/tls");
   ASSERT_TRUE(QDir().mkpath(lCertificates));
-  if (!MakeLoopbackCertificate(lCertificates))
-    GTEST_SKIP() << "openssl could not make a certificate (package openssl)";
+  ASSERT_FIXTURE(MakeLoopbackCertificate(lCertificates));
   SetAnswer("<update><version>99.12</version></update>");
   THttpServerPeer lTlsServer(fFolder.path(), lCertificates + QStringLiteral("/cert.pem"),
                              lCertificates + QStringLiteral("/key.pem"));

@@ -210,8 +210,7 @@ TEST_F(HTTPClientTest, TlsRedirectsAndTheCAFile)
 {
   const QString lCertificates = fFolder.filePath(QStringLiteral("tls"));
   ASSERT_TRUE(QDir().mkpath(lCertificates));
-  if (!MakeLoopbackCertificate(lCertificates))
-    GTEST_SKIP() << "openssl could not make a certificate (package openssl)";
+  ASSERT_FIXTURE(MakeLoopbackCertificate(lCertificates));
   THttpTestServer lTls(lCertificates + QStringLiteral("/cert.pem"), lCertificates + QStringLiteral("/key.pem"));
   ASSERT_GT(lTls.Port(), 0);
   THTTPRequest lRequest;

@@ -18,8 +18,7 @@ TEST(HTTPClientConcurrency, ThreadsShareTheCacheAndKeepTheirHandles)
     GTEST_SKIP() << "no /usr/bin/python3 (package python3)";
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
-  if (!MakeLoopbackCertificate(lFolder.path()))
-    GTEST_SKIP() << "openssl could not make a certificate (package openssl)";
+  ASSERT_FIXTURE(MakeLoopbackCertificate(lFolder.path()));
   THttpTestServer lServer(lFolder.filePath(QStringLiteral("cert.pem")), lFolder.filePath(QStringLiteral("key.pem")));
   ASSERT_GT(lServer.Port(), 0);
   auto lSettings = std::make_shared<TNetSettings>();
