@@ -1110,6 +1110,11 @@ Ref<IElementPresenter> TMainForm::Presenter(const TPresenterID& pId) const
   return lPresenter;
 }
 
+Ref<TMainFormCore> TMainForm::MainCore() const
+{
+  return fCore;
+}
+
 Ref<IScanRoots> TMainForm::Roots() const
 {
   return fCore->Roots();

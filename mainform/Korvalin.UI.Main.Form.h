@@ -16,6 +16,7 @@
 // Threads: main thread. Settings changes from other threads are re-queued by the core.
 #pragma once
 
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "ui/Qiv.UI.Actions.h"
@@ -106,7 +107,7 @@ private:
   TMainForm* fForm;
 };
 
-class TMainForm : public QMainWindow, public TQivPresenterManagerOwner
+class TMainForm : public QMainWindow, public TQivPresenterManagerOwner, public IMainWindowContext
 {
   Q_OBJECT
 
@@ -123,8 +124,7 @@ public:
   // done.
   static constexpr int cCloseWaitStepMs = 500;
 
-  // The pages in card-index order.
-  enum TCard { ciChart, ciDetails, ciExtensions, ciUsers, ciFileAge, ciTopFiles, ciHistory, ciCount };
+  // The pages in card-index order: IMainWindowContext's TCard.
 
   explicit TMainForm(QWidget* pParent = nullptr);
   ~TMainForm() override;
@@ -145,28 +145,32 @@ public:
   void CloseLikeExit();
 
   const Ref<TMainWindowCore>& Core() const { return fCore; }
-  Ref<IElementPresenterManager> PresenterManager() const;
+
+  // ---- IMainWindowContext, handed to the action families.
+  QMainWindow* Window() const override { return const_cast<TMainForm*>(this); }
+  Ref<TMainFormCore> MainCore() const override;
+  Ref<IElementPresenterManager> PresenterManager() const override;
   // What the window's presenter actions find their presenters in.
   Ref<IPresenterManager<IHierarchicalElement>> OwnedPresenterManager() const override { return PresenterManager(); }
   // The presenter registered under pId, or nil.
-  Ref<IElementPresenter> Presenter(const TPresenterID& pId) const;
-  Ref<IScanRoots> Roots() const;
-  Ref<IHierarchicalElement> CurrentNode() const;
-  Ref<IHierarchicalRoot> CurrentRoot() const;
+  Ref<IElementPresenter> Presenter(const TPresenterID& pId) const override;
+  Ref<IScanRoots> Roots() const override;
+  Ref<IHierarchicalElement> CurrentNode() const override;
+  Ref<IHierarchicalRoot> CurrentRoot() const override;
 
   // ---- IPresenterView, answered for the core.
-  bool IsPresenterVisible(const TPresenterID& pPresenterID) const;
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) const override;
 
   // ---- Settings (run by the core's overrides on the main thread).
   void ApplyGlobalOptions();
-  void ConfigChanged(TUpdateLevel pUpdateLevel);
-  void RefreshViews(TUpdateLevel pUpdateLevel);
+  void ConfigChanged(TUpdateLevel pUpdateLevel) override;
+  void RefreshViews(TUpdateLevel pUpdateLevel) override;
 
   // ---- View switching.
-  void SwitchViewType(TViewType pViewType);
-  void SwitchSortType(const TShellColumnId& pKey);
-  bool ShowSizeChanges() const;
-  void ShowPieChartPanels();
+  void SwitchViewType(TViewType pViewType) override;
+  void SwitchSortType(const TShellColumnId& pKey) override;
+  bool ShowSizeChanges() const override;
+  void ShowPieChartPanels() override;
   void UpdateOverviewPanelVisibility();
   // One item per file-age interval in both collections (adding the interval's column to the
   // details list; searching files of the interval); items past the intervals are hidden.
@@ -176,14 +180,14 @@ public:
   Ref<IFileAges> FileAgeIntervals() const;
   void PageControlCardChange(QWidget* pPreviousCard, QWidget* pNextCard);
   // The card of the page shown.
-  TCard ActiveCard() const;
-  QWidget* Card(TCard pCard) const { return fCards[pCard]; }
+  TCard ActiveCard() const override;
+  QWidget* Card(TCard pCard) const override { return fCards[pCard]; }
   QAbstractButton* TabButton(TCard pCard) const;
 
   // The caption: the current root's path, " - " and the application title.
   void UpdateTitle();
   // Sets the free text of the status bar (its last panel).
-  void SetStatusText(const QString& pText);
+  void SetStatusText(const QString& pText) override;
   // The 800 ms timer's step: while the current root scans, the tree, status bar and
   // overview panel are brought up to date from the root's counters; when its scan has
   // ended, the visible views.
@@ -196,42 +200,42 @@ public:
   static bool ScanEndHandled(const Ref<IHierarchicalRoot>& pRoot);
 
   // The action named pName (a QAction child of the form), or nil.
-  TQivCustomAction* Action(const QString& pName) const;
+  TQivCustomAction* Action(const QString& pName) const override;
   // Runs the update handlers of every action of the form.
-  void UpdateActions();
+  void UpdateActions() override;
   // Adds an action of the form named pName (its families live in files of their own and
   // add theirs through this while the form makes its actions).
   TQivCustomAction* AddAction(const QString& pName, const QString& pCaption,
                               std::function<void(TQivCustomAction*)> pExecute,
-                              std::function<void(TQivCustomAction*)> pUpdate = {});
+                              std::function<void(TQivCustomAction*)> pUpdate = {}) override;
   // The same in the category pCategory with the hint pHint: its tool tip and status bar
   // text, or of a hint "short|long" the short part as tool tip and the long one in the
   // status bar; an empty hint sets none.
   TQivCustomAction* AddAction(const QString& pName, const QString& pCaption, const QString& pCategory,
                               const QString& pHint, std::function<void(TQivCustomAction*)> pExecute,
-                              std::function<void(TQivCustomAction*)> pUpdate = {});
+                              std::function<void(TQivCustomAction*)> pUpdate = {}) override;
 
   // Scans the paths of the folder combo's text through the roots list (the window's scan
   // start: trimmed, unquoted, elevated when asked to).
-  void ScanPath(const QString& pPath);
+  void ScanPath(const QString& pPath) override;
   // The window's scan start (made on first use).
-  TMainScanStart& ScanStart();
+  TMainScanStart& ScanStart() override;
   // Selects pRoot's top folder in the tree once it shows there, unless an object is shown.
   void SelectWhenShown(const Ref<IHierarchicalRoot>& pRoot);
 
   // The controls, by their names.
-  TDirectoryTreeControl* DirectoryTree() const { return fDirectoryTree; }
-  TQivFolderCombo* FolderCombo() const { return fFolderCombo; }
-  TQivDriveList* DriveList() const { return fDriveList; }
-  TQivStatusBar* StatusBar() const { return fStatusBar; }
+  TDirectoryTreeControl* DirectoryTree() const override { return fDirectoryTree; }
+  TQivFolderCombo* FolderCombo() const override { return fFolderCombo; }
+  TQivDriveList* DriveList() const override { return fDriveList; }
+  TQivStatusBar* StatusBar() const override { return fStatusBar; }
   // The strip above the pages that shows the current scan's progress while it runs.
   TMainScanProgressPanel* ScanProgressPanel() const { return fScanProgress; }
-  TQivOverviewPanel* OverViewPanel() const { return fOverViewPanel; }
+  TQivOverviewPanel* OverViewPanel() const override { return fOverViewPanel; }
   TMainCardPanel* PageControl() const { return fPageControl; }
   QWidget* PreviewPanel() const { return fPreviewPanel; }
   QWidget* NavigationPanel() const { return fNavigationPanel; }
   TMainFormPanel* LeftPanel() const { return fLeftPanel; }
-  QWidget* ChartPanel(const TPresenterID& pPresenterID) const;
+  QWidget* ChartPanel(const TPresenterID& pPresenterID) const override;
 
 Q_SIGNALS:
   // The views show a scan that has ended (the refresh its end brings has run).
