@@ -6,7 +6,7 @@
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Korvalin.Interfaces.h"
 #include "presenters/charts/Qiv.Presenter.Charts.Interfaces.h"
 #include "presenters/charts/Qiv.Presenter.Charts.h"
@@ -67,8 +67,8 @@ QString BaseHint(const QAction* pAction)
   return pAction->property(cBaseHintProperty).toString();
 }
 
-TQivCustomAction* Add(TMainForm& pForm, const char* pName, const char* pCaption, const char* pHint, THandler pExecute,
-                      THandler pUpdate = {}, bool pCheckable = true)
+TQivCustomAction* Add(IMainWindowContext& pForm, const char* pName, const char* pCaption, const char* pHint,
+                      THandler pExecute, THandler pUpdate = {}, bool pCheckable = true)
 {
   TQivCustomAction* lAction = pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),
                                               std::move(pExecute), std::move(pUpdate));
@@ -78,15 +78,16 @@ TQivCustomAction* Add(TMainForm& pForm, const char* pName, const char* pCaption,
   return lAction;
 }
 
-bool Visible(const TMainForm& pForm, std::initializer_list<TPresenterID> pIds)
+bool Visible(const IMainWindowContext& pForm, std::initializer_list<TPresenterID> pIds)
 {
   return std::any_of(pIds.begin(), pIds.end(),
                      [&pForm](const TPresenterID& pId) { return pForm.IsPresenterVisible(pId); });
 }
 
 // The visible presenters that answer all of the interfaces.
-QList<Ref<IPresenter<IHierarchicalElement>>>
-VisiblePresenters(const TMainForm& pForm, const std::vector<TInterfaceQuery>& pInterfaces, bool pVisibleOnly = true)
+QList<Ref<IPresenter<IHierarchicalElement>>> VisiblePresenters(const IMainWindowContext& pForm,
+                                                               const std::vector<TInterfaceQuery>& pInterfaces,
+                                                               bool pVisibleOnly = true)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   if (!lManager)
@@ -95,7 +96,7 @@ VisiblePresenters(const TMainForm& pForm, const std::vector<TInterfaceQuery>& pI
 }
 
 // The chart whose zoom the zoom actions change: the first visible zoomable chart.
-Ref<IZoomable> ZoomTarget(const TMainForm& pForm)
+Ref<IZoomable> ZoomTarget(const IMainWindowContext& pForm)
 {
   for (const auto& lPresenter :
        VisiblePresenters(pForm, {InterfaceQueryOf<IZoomable>(), InterfaceQueryOf<IChartPresenter>()}))
@@ -106,18 +107,18 @@ Ref<IZoomable> ZoomTarget(const TMainForm& pForm)
 
 // A chart with something in it shows: a chart view is visible and there is an element for
 // it to show.
-bool IsChartAvailableForAction(const TMainForm& pForm)
+bool IsChartAvailableForAction(const IMainWindowContext& pForm)
 {
   return pForm.CurrentNode() && !VisiblePresenters(pForm, {InterfaceQueryOf<IChartPresenter>()}).isEmpty();
 }
 
-bool CurrentNodeIsRoot(const TMainForm& pForm)
+bool CurrentNodeIsRoot(const IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   return lNode && lNode->GetFolderState().Contains(fsIsRoot);
 }
 
-bool CurrentRootCoversDrive(const TMainForm& pForm)
+bool CurrentRootCoversDrive(const IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
   return lRoot && (lRoot->GetState() & rsDriveRoot) != 0;
@@ -130,7 +131,7 @@ TViewType CurrentViewType()
 }
 
 // Runs another action as its button would: an auto-check action is toggled first.
-void RunAs(TMainForm& pForm, const char* pName)
+void RunAs(IMainWindowContext& pForm, const char* pName)
 {
   TQivCustomAction* lTarget = pForm.Action(QString::fromLatin1(pName));
   if (!lTarget)
@@ -141,7 +142,7 @@ void RunAs(TMainForm& pForm, const char* pName)
 }
 
 // pAction takes over the state that the update of another action gives it.
-void MirrorUpdate(TMainForm& pForm, const char* pName, TQivCustomAction* pAction)
+void MirrorUpdate(IMainWindowContext& pForm, const char* pName, TQivCustomAction* pAction)
 {
   TQivCustomAction* lTarget = pForm.Action(QString::fromLatin1(pName));
   if (!lTarget) {
@@ -158,7 +159,7 @@ void MirrorUpdate(TMainForm& pForm, const char* pName, TQivCustomAction* pAction
 
 // ---- zoom -----------------------------------------------------------------------------------
 
-void CreateZoomActions(TMainForm& pForm)
+void CreateZoomActions(IMainWindowContext& pForm)
 {
   TQivCustomAction* lIn = Add(
       pForm, "ZoomInAction", "Zoom &in", "Zoom in",
@@ -185,7 +186,7 @@ void CreateZoomActions(TMainForm& pForm)
       false);
   lOut->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Minus));
   for (TQivCustomAction* lAction : {lIn, lOut})
-    QObject::connect(lAction, &QAction::hovered, &pForm, [&pForm, lAction] { ZoomActionHint(pForm, lAction); });
+    QObject::connect(lAction, &QAction::hovered, pForm.Window(), [&pForm, lAction] { ZoomActionHint(pForm, lAction); });
   Add(
       pForm, "Zoom100PercentAction", "Zoom &100%", nullptr,
       [&pForm](TQivCustomAction*) {
@@ -201,14 +202,14 @@ void CreateZoomActions(TMainForm& pForm)
 
 // ---- the level-of-detail slider of the treemap ---------------------------------------------
 
-QWidget* TrackBarPopup(const TMainForm& pForm)
+QWidget* TrackBarPopup(const IMainWindowContext& pForm)
 {
-  return pForm.findChild<QWidget*>(QString::fromLatin1(cTrackBarPopupName), Qt::FindDirectChildrenOnly);
+  return pForm.Window()->findChild<QWidget*>(QString::fromLatin1(cTrackBarPopupName), Qt::FindDirectChildrenOnly);
 }
 
-void CreateLevelOfDetail(TMainForm& pForm)
+void CreateLevelOfDetail(IMainWindowContext& pForm)
 {
-  auto* lPopup = new QFrame(&pForm, Qt::Popup);
+  auto* lPopup = new QFrame(pForm.Window(), Qt::Popup);
   lPopup->setObjectName(QString::fromLatin1(cTrackBarPopupName));
   lPopup->setFrameShape(QFrame::StyledPanel);
   auto* lLayout = new QVBoxLayout(lPopup);
@@ -223,7 +224,8 @@ void CreateLevelOfDetail(TMainForm& pForm)
   if (const TGlobalOptions* lSettings = Settings())
     lSlider->setValue(std::clamp(lSettings->TreeMap2DMinimumSize(), 0, cLevelOfDetailMaximum));
   lLayout->addWidget(lSlider);
-  QObject::connect(lSlider, &QSlider::valueChanged, &pForm, [&pForm](int) { LevelOfDetailTrackBarChange(pForm); });
+  QObject::connect(lSlider, &QSlider::valueChanged, pForm.Window(),
+                   [&pForm](int) { LevelOfDetailTrackBarChange(pForm); });
   auto* lTrigger = new TQivRibbonPopupTrigger(lPopup);
   lTrigger->setParent(lPopup);
 
@@ -241,8 +243,9 @@ void CreateLevelOfDetail(TMainForm& pForm)
       [&pForm](TQivCustomAction* pSender) {
         const QWidget* lPanel = pForm.ChartPanel(PresenterIDTreemap);
         const TGlobalOptions* lSettings = Settings();
-        pSender->setEnabled(lPanel && lPanel->isVisibleTo(&pForm) && pForm.ActiveCard() == TMainForm::ciChart &&
-                            lSettings && !lSettings->ChartTreemap3D());
+        pSender->setEnabled(lPanel && lPanel->isVisibleTo(pForm.Window()) &&
+                            pForm.ActiveCard() == IMainWindowContext::ciChart && lSettings &&
+                            !lSettings->ChartTreemap3D());
       },
       false);
 }
@@ -250,7 +253,7 @@ void CreateLevelOfDetail(TMainForm& pForm)
 // ---- chart options --------------------------------------------------------------------------
 
 // An auto-check action: the click toggles it before its execute handler runs.
-TQivCustomAction* AddAutoCheck(TMainForm& pForm, const char* pName, const char* pCaption, const char* pHint,
+TQivCustomAction* AddAutoCheck(IMainWindowContext& pForm, const char* pName, const char* pCaption, const char* pHint,
                                THandler pExecute, THandler pUpdate)
 {
   TQivCustomAction* lAction = Add(pForm, pName, pCaption, pHint, std::move(pExecute), std::move(pUpdate));
@@ -259,9 +262,9 @@ TQivCustomAction* AddAutoCheck(TMainForm& pForm, const char* pName, const char* 
 }
 
 // An auto-check action that stores its state in one Boolean setting.
-TQivCustomAction* AddSettingToggle(TMainForm& pForm, const char* pName, const char* pCaption, const char* pHint,
-                                   bool (TGlobalOptions::*pGet)() const, void (TGlobalOptions::*pSet)(bool),
-                                   THandler pMoreUpdate = {})
+TQivCustomAction* AddSettingToggle(IMainWindowContext& pForm, const char* pName, const char* pCaption,
+                                   const char* pHint, bool (TGlobalOptions::*pGet)() const,
+                                   void (TGlobalOptions::*pSet)(bool), THandler pMoreUpdate = {})
 {
   return AddAutoCheck(
       pForm, pName, pCaption, pHint,
@@ -277,7 +280,7 @@ TQivCustomAction* AddSettingToggle(TMainForm& pForm, const char* pName, const ch
       });
 }
 
-void CreateChartOptionActions(TMainForm& pForm)
+void CreateChartOptionActions(IMainWindowContext& pForm)
 {
   AddAutoCheck(
       pForm, "Chart3DAction", "Show chart in 3&D", "View chart in 3D or 2D.",
@@ -465,9 +468,9 @@ void CreateChartOptionActions(TMainForm& pForm)
 
 // ---- size unit, sort order, hidden folders, filter -----------------------------------------
 
-void CreateViewOptionActions(TMainForm& pForm)
+void CreateViewOptionActions(IMainWindowContext& pForm)
 {
-  auto* lUnits = new QActionGroup(&pForm);
+  auto* lUnits = new QActionGroup(pForm.Window());
   const struct
   {
     const char* Name;
@@ -497,7 +500,7 @@ void CreateViewOptionActions(TMainForm& pForm)
     lUnits->addAction(lAction);
   }
 
-  auto* lSort = new QActionGroup(&pForm);
+  auto* lSort = new QActionGroup(pForm.Window());
   const TShellColumnId lName = TViewTypeHelper::ToMetaData(vt_Name);
   lSort->addAction(Add(
       pForm, "SortByNameAction", "Sort by &name", "Sort items in alphabetical order.",
@@ -561,7 +564,7 @@ void CreateViewOptionActions(TMainForm& pForm)
 
 // ---- the window's page and chart-kind actions ----------------------------------------------
 
-void ExtendPageActions(TMainForm& pForm)
+void ExtendPageActions(IMainWindowContext& pForm)
 {
   const auto lPanelShown = [&pForm](const TPresenterID& pId) {
     const QWidget* lPanel = pForm.ChartPanel(pId);
@@ -649,7 +652,7 @@ void SetTreemapOptions(TTreeMapAdditionalOptions pOptions)
     lSettings->SetTreeMapAdditionalOptions(pOptions);
 }
 
-bool ExtensionStatisticsAvailable(const TMainForm& pForm)
+bool ExtensionStatisticsAvailable(const IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
   if (!lRoot)
@@ -664,7 +667,7 @@ bool FilteredByUser()
   return lSettings && lSettings->FilteredViewType().Column.fmtid == UserColumnsFormatId;
 }
 
-void CreateTreemapActions(TMainForm& pForm)
+void CreateTreemapActions(IMainWindowContext& pForm)
 {
   const auto lChart = [](TQivCustomAction* pAction) {
     pAction->SetCategory(ResStr("Chart"));
@@ -825,7 +828,7 @@ void CreateTreemapActions(TMainForm& pForm)
 // The colours the colour picker of the chart offers.
 const TColor cPickerColors[] = {0x0000FF, 0x00A5FF, 0x00FFFF, 0x00FF00, 0x808000, 0xFF0000, 0x800080, 0x808080};
 
-void CreateChartCommands(TMainForm& pForm)
+void CreateChartCommands(IMainWindowContext& pForm)
 {
   const auto lChart = [](TQivCustomAction* pAction) {
     pAction->SetCategory(ResStr("Chart"));
@@ -864,9 +867,10 @@ void CreateChartCommands(TMainForm& pForm)
         if (TGlobalOptions* lSettings = Settings())
           lSettings->SetChartColorizeColor(TColor(pSender->property(cColorProperty).toUInt()));
       },
-      [&pForm](TQivCustomAction* pSender) { pSender->setEnabled(pForm.ActiveCard() == TMainForm::ciChart); }, false));
+      [&pForm](TQivCustomAction* pSender) { pSender->setEnabled(pForm.ActiveCard() == IMainWindowContext::ciChart); },
+      false));
   lPick->setProperty(cColorProperty, uint(cPickerColors[0]));
-  auto* lColors = new QMenu(&pForm);
+  auto* lColors = new QMenu(pForm.Window());
   for (TColor lColor : cPickerColors) {
     QPixmap lSwatch(16, 16);
     lSwatch.fill(ToQColor(lColor));
@@ -913,7 +917,7 @@ void CreateChartCommands(TMainForm& pForm)
 } // namespace
 } // namespace ChartActionsImpl
 
-void CreateChartActions(TMainForm& pForm)
+void CreateChartActions(IMainWindowContext& pForm)
 {
   ChartActionsImpl::CreateZoomActions(pForm);
   ChartActionsImpl::CreateLevelOfDetail(pForm);
@@ -924,7 +928,7 @@ void CreateChartActions(TMainForm& pForm)
   ChartActionsImpl::CreateChartCommands(pForm);
 }
 
-QString ZoomActionHint(TMainForm& pForm, TQivCustomAction* pAction)
+QString ZoomActionHint(IMainWindowContext& pForm, TQivCustomAction* pAction)
 {
   QString lHint = ChartActionsImpl::BaseHint(pAction);
   if (const Ref<IZoomable> lTarget = ChartActionsImpl::ZoomTarget(pForm))
@@ -934,7 +938,7 @@ QString ZoomActionHint(TMainForm& pForm, TQivCustomAction* pAction)
   return lHint;
 }
 
-void ChartPopupMenuPopup(TMainForm& pForm)
+void ChartPopupMenuPopup(IMainWindowContext& pForm)
 {
   if (TQivCustomAction* lFreeSpace = pForm.Action(QStringLiteral("ChartShowFreeSpaceAction")))
     lFreeSpace->Update();
@@ -943,13 +947,13 @@ void ChartPopupMenuPopup(TMainForm& pForm)
         pForm, {PresenterIDPieChart, PresenterIDExtensionsPieChart, PresenterIDUsersPieChart}));
 }
 
-QSlider* TreemapLevelOfDetailTrackBar(const TMainForm& pForm)
+QSlider* TreemapLevelOfDetailTrackBar(const IMainWindowContext& pForm)
 {
   QWidget* lPopup = ChartActionsImpl::TrackBarPopup(pForm);
   return lPopup ? lPopup->findChild<QSlider*>(QString::fromLatin1(ChartActionsImpl::cTrackBarName)) : nullptr;
 }
 
-void LevelOfDetailTrackBarChange(TMainForm& pForm)
+void LevelOfDetailTrackBarChange(IMainWindowContext& pForm)
 {
   const QSlider* lSlider = TreemapLevelOfDetailTrackBar(pForm);
   TGlobalOptions* lSettings = ChartActionsImpl::Settings();
@@ -961,7 +965,7 @@ void LevelOfDetailTrackBarChange(TMainForm& pForm)
     lManager->UpdatePresenter(PresenterIDTreemap, lManager->GetCurrentHierarchicalObject(), ualRepaint);
 }
 
-void StatusBarFilterClick(TMainForm& pForm)
+void StatusBarFilterClick(IMainWindowContext& pForm)
 {
   (void)pForm;
   TGlobalOptions* lSettings = ChartActionsImpl::Settings();

@@ -11,29 +11,29 @@
 #include <QString>
 
 class QSlider;
-class TMainForm;
+class IMainWindowContext;
 class TQivCustomAction;
 
 // Adds the chart actions to pForm (while the form makes its actions, before its command bars
 // are built from them).
-void CreateChartActions(TMainForm& pForm);
+void CreateChartActions(IMainWindowContext& pForm);
 
 // The zoom hint of pAction (the zoom-in or zoom-out action): its hint, with ": ", the zoom of
 // the visible chart and "%" when a zoomable chart shows; also written to the status text.
 // Run when the action is hovered.
-QString ZoomActionHint(TMainForm& pForm, TQivCustomAction* pAction);
+QString ZoomActionHint(IMainWindowContext& pForm, TQivCustomAction* pAction);
 
 // What the chart popup menu does when it opens: the free-space action is brought up to date,
 // and the "Other" slice value is offered while a pie chart shows.
-void ChartPopupMenuPopup(TMainForm& pForm);
+void ChartPopupMenuPopup(IMainWindowContext& pForm);
 
 // The level-of-detail slider of the treemap (range 0 to 60), made with the actions; nil
 // before.
-QSlider* TreemapLevelOfDetailTrackBar(const TMainForm& pForm);
+QSlider* TreemapLevelOfDetailTrackBar(const IMainWindowContext& pForm);
 // The slider's change: the treemap's minimum cell size follows the slider while it shows,
 // and a visible treemap is repainted.
-void LevelOfDetailTrackBarChange(TMainForm& pForm);
+void LevelOfDetailTrackBarChange(IMainWindowContext& pForm);
 
 // A click on the status bar's indicator of a limited view: asks whether the filter shall be
 // removed, and removes it on Yes.
-void StatusBarFilterClick(TMainForm& pForm);
+void StatusBarFilterClick(IMainWindowContext& pForm);

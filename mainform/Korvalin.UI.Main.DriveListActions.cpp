@@ -1,12 +1,13 @@
 #include "mainform/Korvalin.UI.Main.DriveListActions.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/base/Qiv.StringUtils.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
@@ -29,8 +30,8 @@ bool IsOtherComputersPath(const QString& pPath)
 class TDriveListInput : public QObject
 {
 public:
-  TDriveListInput(TMainForm& pForm)
-      : QObject(&pForm)
+  TDriveListInput(IMainWindowContext& pForm)
+      : QObject(pForm.Window())
       , fForm(pForm)
   {
   }
@@ -61,22 +62,22 @@ protected:
   }
 
 private:
-  TMainForm& fForm;
+  IMainWindowContext& fForm;
 };
 
-void AddUncPath(TMainForm& pForm)
+void AddUncPath(IMainWindowContext& pForm)
 {
   TQivBrowseForFolder lDialog;
   lDialog.SetSpecialFolder(SF_NETWORK);
   lDialog.SetTitle(ResStr("Please choose a folder or enter a network path on the bottom."));
-  if (!lDialog.Execute(&pForm))
+  if (!lDialog.Execute(pForm.Window()))
     return;
   const QString lPath = lDialog.Path();
   if (!lPath.isEmpty())
     DriveListActions::AddPath(pForm, lPath);
 }
 
-void AddAllSharesServer(TMainForm& pForm)
+void AddAllSharesServer(IMainWindowContext& pForm)
 {
   QString lServer = cServerPreset;
   if (!TInputQuery::QueryString(ResStr("Add all shares of a Server"), ResStr("Please enter a valid server name:"),
@@ -87,7 +88,7 @@ void AddAllSharesServer(TMainForm& pForm)
 
 } // namespace
 
-void DriveListActions::AddPath(TMainForm& pForm, const QString& pPath)
+void DriveListActions::AddPath(IMainWindowContext& pForm, const QString& pPath)
 {
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings || pPath.isEmpty())
@@ -103,7 +104,7 @@ void DriveListActions::AddPath(TMainForm& pForm, const QString& pPath)
   }
 }
 
-void DriveListActions::AddAllSharesOfServer(TMainForm& pForm, const QString& pServerText)
+void DriveListActions::AddAllSharesOfServer(IMainWindowContext& pForm, const QString& pServerText)
 {
   QString lServer = pServerText;
   if (lServer.isEmpty() || lServer == cServerPreset)
@@ -130,7 +131,7 @@ void DriveListActions::AddAllSharesOfServer(TMainForm& pForm, const QString& pSe
   }
 }
 
-void DriveListActions::RemoveSelected(TMainForm& pForm)
+void DriveListActions::RemoveSelected(IMainWindowContext& pForm)
 {
   TQivDriveList* lList = pForm.DriveList();
   TGlobalOptions* lSettings = MainSettings();
@@ -152,7 +153,7 @@ void DriveListActions::RemoveSelected(TMainForm& pForm)
   }
 }
 
-void DriveListActions::ScanSelected(TMainForm& pForm)
+void DriveListActions::ScanSelected(IMainWindowContext& pForm)
 {
   TQivDriveList* lList = pForm.DriveList();
   const QStringList lSelected = lList ? lList->SelectedRowPaths() : QStringList();
@@ -163,9 +164,9 @@ void DriveListActions::ScanSelected(TMainForm& pForm)
     pForm.DirectoryTree()->setFocus();
 }
 
-void CreateDriveListActions(TMainForm& pForm)
+void CreateDriveListActions(IMainWindowContext& pForm)
 {
-  TMainForm* lForm = &pForm;
+  IMainWindowContext* lForm = &pForm;
   const QString lShowHint = ResStr("Show a panel with all drives and their used and free space.");
   for (const auto& [lName, lCaption] : {std::pair{"ShowDrivesPanelAction", "Dri&ve List"},
                                         std::pair{"ShowDrivesPanelContextMenuAction", "Show Drive list"}}) {

@@ -14,22 +14,22 @@
 
 #include <QString>
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the actions to pForm (while it makes its actions) and hooks the list's double click
 // and Delete key.
-void CreateDriveListActions(TMainForm& pForm);
+void CreateDriveListActions(IMainWindowContext& pForm);
 
 namespace DriveListActions {
 // Adds pPath to the list and the added paths, and takes it off the removed ones.
-void AddPath(TMainForm& pForm, const QString& pPath);
+void AddPath(IMainWindowContext& pForm, const QString& pPath);
 // Adds the accessible shares of the server pServerText names ("\\" put in front when
 // missing); an invalid name, and errors of the enumeration, are shown. Nothing for an
 // empty text or the preset "\\Server".
-void AddAllSharesOfServer(TMainForm& pForm, const QString& pServerText);
+void AddAllSharesOfServer(IMainWindowContext& pForm, const QString& pServerText);
 // Removes the selected entries for good: local paths are remembered as removed, every path
 // leaves the added paths and the list.
-void RemoveSelected(TMainForm& pForm);
+void RemoveSelected(IMainWindowContext& pForm);
 // Scans the first selected entry and gives the tree the focus.
-void ScanSelected(TMainForm& pForm);
+void ScanSelected(IMainWindowContext& pForm);
 } // namespace DriveListActions

@@ -10,7 +10,7 @@
 #include "core/system/Qiv.System.Process.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
@@ -126,20 +126,20 @@ Ref<TMediaSettings> MediaSettingsOf(TMediaType pMediaType)
 
 // The visible presenters that answer I, in registration order.
 template <class I>
-QList<Ref<IElementPresenter>> VisiblePresenters(const TMainForm& pForm)
+QList<Ref<IElementPresenter>> VisiblePresenters(const IMainWindowContext& pForm)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   return lManager ? lManager->GetPresenters({InterfaceQueryOf<I>()}, true, {}) : QList<Ref<IElementPresenter>>();
 }
 
 template <class I>
-Ref<IElementPresenter> FirstVisiblePresenter(const TMainForm& pForm)
+Ref<IElementPresenter> FirstVisiblePresenter(const IMainWindowContext& pForm)
 {
   const QList<Ref<IElementPresenter>> lPresenters = VisiblePresenters<I>(pForm);
   return lPresenters.isEmpty() ? nullptr : lPresenters.constFirst();
 }
 
-Ref<IElementPresenter> TreePresenter(const TMainForm& pForm)
+Ref<IElementPresenter> TreePresenter(const IMainWindowContext& pForm)
 {
   Ref<IElementPresenter> lTree;
   if (const Ref<IElementPresenterManager> lManager = pForm.PresenterManager())
@@ -156,7 +156,7 @@ QString FullPath(const Ref<IInterface>& pItem)
 
 // A chart with content is shown: the current node's value in the column of the view mode
 // is not zero, or the history chart is on screen.
-bool ChartWithContentShown(const TMainForm& pForm)
+bool ChartWithContentShown(const IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   const TGlobalOptions* lSettings = MainSettings();
@@ -165,14 +165,14 @@ bool ChartWithContentShown(const TMainForm& pForm)
   return pForm.IsPresenterVisible(PresenterIDHistoryChart);
 }
 
-bool IsChartAvailableForAction(const TMainForm& pForm)
+bool IsChartAvailableForAction(const IMainWindowContext& pForm)
 {
   return ChartWithContentShown(pForm) && FirstVisiblePresenter<IChartPresenter>(pForm);
 }
 
 // Enabled when a current root exists and a chart with content or the top-files list is
 // shown.
-bool RightPanePrintable(const TMainForm& pForm)
+bool RightPanePrintable(const IMainWindowContext& pForm)
 {
   return pForm.CurrentRoot() && (ChartWithContentShown(pForm) || pForm.IsPresenterVisible(PresenterIDTopFilesList));
 }
@@ -233,7 +233,7 @@ struct TExportSource
 // that runs the customize action; the chosen file is written by the exporter of its type.
 // A branch report runs as a work item on the global pool; one view (a list, read from its
 // window) is written at once. The last report type is remembered.
-void UIExport(TMainForm& pForm, const Ref<IHierarchicalElement>& pElement, const TExportSource& pSource,
+void UIExport(IMainWindowContext& pForm, const Ref<IHierarchicalElement>& pElement, const TExportSource& pSource,
               const QList<TMediaType>& pMedia, QAction* pCustomizeAction)
 {
   if (!pElement)
@@ -245,7 +245,7 @@ void UIExport(TMainForm& pForm, const Ref<IHierarchicalElement>& pElement, const
                                                                    Ref<IInterface>(pSource.Presenter));
   lProperties.ShowFileTypeExtensions = true;
   lProperties.DefaultFolder = ExportStartFolder();
-  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties, pCustomizeAction))
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(pForm.Window(), lProperties, pCustomizeAction))
     return;
   const QString lFileName = lProperties.FileName;
   if (lFileName.isEmpty())
@@ -285,7 +285,7 @@ void PutReportsOnClipboard(const QList<TClipboardTextExport::TClipboardFormat>& 
 
 // The text report of pElement with the directory tree as its only view, following what
 // the tree shows expanded (the text medium's depth), onto the clipboard.
-void CopyBranchToClipboard(const TMainForm& pForm, const Ref<IHierarchicalElement>& pElement)
+void CopyBranchToClipboard(const IMainWindowContext& pForm, const Ref<IHierarchicalElement>& pElement)
 {
   if (!pElement)
     return;
@@ -299,7 +299,7 @@ void CopyBranchToClipboard(const TMainForm& pForm, const Ref<IHierarchicalElemen
 // Prints pNode through the printer exporter: with pPresenters as its views, else the
 // printer medium's. A print the user cancels or that finds no printer ends silently; other
 // errors are shown.
-void PrintExport(const TMainForm& pForm, const Ref<IHierarchicalElement>& pNode, TPrintProperties pProperties,
+void PrintExport(const IMainWindowContext& pForm, const Ref<IHierarchicalElement>& pNode, TPrintProperties pProperties,
                  const TExportPresenters& pPresenters = {})
 {
   if (!pNode)
@@ -318,7 +318,7 @@ void PrintExport(const TMainForm& pForm, const Ref<IHierarchicalElement>& pNode,
 
 // The window's one print routine of a node: the customize action opens the print page
 // meanwhile.
-void PrintNode(TMainForm& pForm, TPrintProperties pProperties)
+void PrintNode(IMainWindowContext& pForm, TPrintProperties pProperties)
 {
   const TTagScope lTag(pForm.Action(QStringLiteral("CustomizeExportAction")), cPrintOptionsPage);
   PrintExport(pForm, pForm.CurrentNode(), pProperties);
@@ -326,7 +326,7 @@ void PrintNode(TMainForm& pForm, TPrintProperties pProperties)
 
 // The visible lists and, with pCharts, the visible charts after them, as the views of one
 // print; nothing is printed when there is none.
-void PrintViews(TMainForm& pForm, QAction* pSender, bool pLists, bool pCharts)
+void PrintViews(IMainWindowContext& pForm, QAction* pSender, bool pLists, bool pCharts)
 {
   const TWaitCursor lWait;
   TExportPresenters lViews;
@@ -344,7 +344,7 @@ void PrintViews(TMainForm& pForm, QAction* pSender, bool pLists, bool pCharts)
 
 // One report of every scan (the grouped-scans root left out) with the printer medium's
 // views, printed on a worker through one printer exporter.
-void PrintReportForAll(TMainForm& pForm)
+void PrintReportForAll(IMainWindowContext& pForm)
 {
   Ref<IQivPrintDialog> lDialog;
   if (TQivGlobalContainer::TryResolve<IQivPrintDialog>(lDialog) && lDialog &&
@@ -407,10 +407,10 @@ void ShowInvalidEmailSettingsDialog(const QString& pMessage, QAction* pAction)
 }
 
 // The window's trees and lists (the controls whose selected items have paths).
-QAbstractItemView* PathView(const TMainForm& pForm, QWidget* pControl)
+QAbstractItemView* PathView(const IMainWindowContext& pForm, QWidget* pControl)
 {
   auto* lView = qobject_cast<QAbstractItemView*>(pControl);
-  if (!lView || !pForm.isAncestorOf(lView))
+  if (!lView || !pForm.Window()->isAncestorOf(lView))
     return nullptr;
   if (lView == pForm.DirectoryTree() || qobject_cast<TListPresenterView*>(lView))
     return lView;
@@ -418,7 +418,7 @@ QAbstractItemView* PathView(const TMainForm& pForm, QWidget* pControl)
 }
 
 // The full paths of the selected items of pView, one a line, in selection order.
-QString SelectedPaths(const TMainForm& pForm, QAbstractItemView* pView)
+QString SelectedPaths(const IMainWindowContext& pForm, QAbstractItemView* pView)
 {
   QString lText;
   const QItemSelectionModel* lSelection = pView->selectionModel();
@@ -441,7 +441,7 @@ QString SelectedPaths(const TMainForm& pForm, QAbstractItemView* pView)
   return lText;
 }
 
-void ExportCurrentList(TMainForm& pForm, TFileFilter pKind)
+void ExportCurrentList(IMainWindowContext& pForm, TFileFilter pKind)
 {
   const Ref<IElementPresenter> lList = FirstVisiblePresenter<IListPresenter>(pForm);
   if (!lList)
@@ -457,7 +457,7 @@ void ExportCurrentList(TMainForm& pForm, TFileFilter pKind)
 }
 
 // Enabled while the visible list has a row; the default action names the list.
-void ListGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender, bool pNamesTheList)
+void ListGeneralActionUpdate(const IMainWindowContext& pForm, TQivCustomAction* pSender, bool pNamesTheList)
 {
   const Ref<IElementPresenter> lList = FirstVisiblePresenter<IListPresenter>(pForm);
   const Ref<IListPresenterCells> lCells = Supports<IListPresenterCells>(lList);
@@ -470,7 +470,7 @@ void ListGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender, 
                           : ResStr("&Export"));
 }
 
-void SaveDriveListWithDialog(TMainForm& pForm, TFileFilter pKind)
+void SaveDriveListWithDialog(IMainWindowContext& pForm, TFileFilter pKind)
 {
   const QString lFileName = TInputQueryFiles::PromptForFileNames(
       {ffAllFiles, ffText, ffCsv, ffExcelSave}, pKind, TPath::ApplicationTitle() + QLatin1Char(' ') + ResStr("Export"),
@@ -478,11 +478,12 @@ void SaveDriveListWithDialog(TMainForm& pForm, TFileFilter pKind)
   if (lFileName.isEmpty())
     return;
   RememberExportFolder(lFileName);
-  ShowingErrors([&] { pForm.Core()->SaveDriveList(lFileName); });
+  ShowingErrors([&] { pForm.MainCore()->SaveDriveList(lFileName); });
 }
 
 // The chart into a picture file: the chart draws itself.
-bool ExportChartToFile(const TMainForm& pForm, const Ref<IElementPresenter>& pPresenter, const QString& pFileName)
+bool ExportChartToFile(const IMainWindowContext& pForm, const Ref<IElementPresenter>& pPresenter,
+                       const QString& pFileName)
 {
   const Ref<IImageFileExportable> lExportable = Supports<IImageFileExportable>(pPresenter);
   if (!lExportable)
@@ -491,13 +492,13 @@ bool ExportChartToFile(const TMainForm& pForm, const Ref<IElementPresenter>& pPr
       TExportOptions::Create(Ref<IHierarchicalObject>(pForm.CurrentNode()), pFileName));
 }
 
-void SaveChartActionExecute(TMainForm& pForm)
+void SaveChartActionExecute(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
   TQivSaveDialogProperties lProperties = TQivSaveDialogProperties::GraphicExport(
       TPath::ApplicationTitle() + QStringLiteral(" Chart"), lSettings && lSettings->OpenSavedFiles());
   lProperties.DefaultFolder = ExportStartFolder();
-  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties))
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(pForm.Window(), lProperties))
     return;
   if (lSettings)
     lSettings->SetOpenSavedFiles(lProperties.CheckState1);
@@ -515,7 +516,7 @@ void SaveChartActionExecute(TMainForm& pForm)
   });
 }
 
-void SetTitleActionExecute(TMainForm& pForm)
+void SetTitleActionExecute(IMainWindowContext& pForm)
 {
   const QAbstractItemView* lTree = pForm.DirectoryTree();
   if (!lTree || !lTree->selectionModel() || !lTree->selectionModel()->hasSelection())
@@ -542,7 +543,7 @@ void SetExportTitleActionExecute()
     lSettings->SetExportTitle(lTitle);
 }
 
-void CopyListOfFilesActionExecute(TMainForm& pForm)
+void CopyListOfFilesActionExecute(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   if (!lNode)
@@ -567,10 +568,10 @@ void CopyListOfFilesActionExecute(TMainForm& pForm)
 
 } // namespace ExportActionsDetail
 
-void CreateExportActions(TMainForm& pForm)
+void CreateExportActions(IMainWindowContext& pForm)
 {
   using namespace ExportActionsDetail;
-  TMainForm* lForm = &pForm;
+  IMainWindowContext* lForm = &pForm;
   const auto lExportUpdate = [lForm](TQivCustomAction* pSender) {
     pSender->setEnabled(!Restricted() && lForm->CurrentRoot());
   };
@@ -714,14 +715,16 @@ void CreateExportActions(TMainForm& pForm)
   pForm.AddAction(
       QStringLiteral("CopyPathAction"), QStringLiteral("Copy &path to clipboard"),
       [lForm](TQivCustomAction*) {
-        QWidget* lFocused = lForm->focusWidget();
+        QWidget* lFocused = lForm->Window()->focusWidget();
         QAbstractItemView* lView = PathView(*lForm, lFocused);
         if (!lView)
           throw EInvalidOperation(QStringLiteral("CopyPathAction cannot be executed for control: ") +
                                   (lFocused ? lFocused->objectName() : QString()));
         QGuiApplication::clipboard()->setText(SelectedPaths(*lForm, lView));
       },
-      [lForm](TQivCustomAction* pSender) { pSender->setEnabled(PathView(*lForm, lForm->focusWidget()) != nullptr); });
+      [lForm](TQivCustomAction* pSender) {
+        pSender->setEnabled(PathView(*lForm, lForm->Window()->focusWidget()) != nullptr);
+      });
   pForm.AddAction(
       QStringLiteral("CopyListOfFilesAction"), QStringLiteral("Copy &list of files"),
       [lForm](TQivCustomAction*) { CopyListOfFilesActionExecute(*lForm); },

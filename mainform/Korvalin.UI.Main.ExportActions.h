@@ -12,7 +12,7 @@
 // global pool as export work items; the rest runs at once.
 #pragma once
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the family's actions to pForm (while the form makes its actions).
-void CreateExportActions(TMainForm& pForm);
+void CreateExportActions(IMainWindowContext& pForm);

@@ -2,7 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "settings/Korvalin.Options.h"
@@ -23,19 +23,19 @@ constexpr const char* cFileActionsChangingTheDisk[] = {"DetailsListDeleteSelecte
                                                        "DetailsBackgroundNewFolderAction"};
 
 template <class TAction>
-TAction* AddFileAction(TMainForm& pForm, const char* pName, const TPresenterID& pPresenter, const char* pCategory,
-                       const QString& pHint)
+TAction* AddFileAction(IMainWindowContext& pForm, const char* pName, const TPresenterID& pPresenter,
+                       const char* pCategory, const QString& pHint)
 {
-  auto* lAction = new TAction(&pForm);
+  auto* lAction = new TAction(pForm.Window());
   lAction->setObjectName(QString::fromLatin1(pName));
   lAction->SetPresenterID(pPresenter);
   lAction->SetCategory(ResStr(pCategory));
   SetActionHint(lAction, pHint);
-  pForm.addAction(lAction);
+  pForm.Window()->addAction(lAction);
   return lAction;
 }
 
-TQivShellAction* AddShellAction(TMainForm& pForm, const char* pName, TShellAction pCommand,
+TQivShellAction* AddShellAction(IMainWindowContext& pForm, const char* pName, TShellAction pCommand,
                                 const TPresenterID& pPresenter, const char* pCategory, const QString& pHint)
 {
   auto* lAction = AddFileAction<TQivShellAction>(pForm, pName, pPresenter, pCategory, pHint);
@@ -43,8 +43,9 @@ TQivShellAction* AddShellAction(TMainForm& pForm, const char* pName, TShellActio
   return lAction;
 }
 
-TQivShellCommandAction* AddVerbAction(TMainForm& pForm, const char* pName, const char* pVerb, const char* pCaption,
-                                      const TPresenterID& pPresenter, const char* pCategory, const QString& pHint)
+TQivShellCommandAction* AddVerbAction(IMainWindowContext& pForm, const char* pName, const char* pVerb,
+                                      const char* pCaption, const TPresenterID& pPresenter, const char* pCategory,
+                                      const QString& pHint)
 {
   auto* lAction = AddFileAction<TQivShellCommandAction>(pForm, pName, pPresenter, pCategory, pHint);
   lAction->SetVerb(QString::fromLatin1(pVerb));
@@ -90,14 +91,14 @@ QStringList TMainFileActions::ContainingFolders(const QStringList& pItemPaths)
   return lFolders;
 }
 
-void TMainFileActions::ApplyReadOnlyMode(TMainForm& pForm, bool pReadOnly)
+void TMainFileActions::ApplyReadOnlyMode(IMainWindowContext& pForm, bool pReadOnly)
 {
   for (const char* lName : cFileActionsChangingTheDisk)
     if (TQivCustomAction* lAction = pForm.Action(QString::fromLatin1(lName)))
       lAction->setVisible(!pReadOnly);
 }
 
-void CreateFileActions(TMainForm& pForm)
+void CreateFileActions(IMainWindowContext& pForm)
 {
   // ---- deletes
   AddShellAction(pForm, "DetailsListDeleteSelectedAction", saDelete, PresenterIDDetailsList, "Details",

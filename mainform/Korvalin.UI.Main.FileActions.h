@@ -14,10 +14,10 @@
 
 #include <QStringList>
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the actions of this family to pForm (while it makes its actions).
-void CreateFileActions(TMainForm& pForm);
+void CreateFileActions(IMainWindowContext& pForm);
 
 class TMainFileActions
 {
@@ -26,7 +26,7 @@ public:
 
   // Read-only mode: the commands that change the disk (the three deletes, the details'
   // paste and new folder) are hidden, and shown again when it ends.
-  static void ApplyReadOnlyMode(TMainForm& pForm, bool pReadOnly);
+  static void ApplyReadOnlyMode(IMainWindowContext& pForm, bool pReadOnly);
   // The folders that hold the items (each once, in the items' order).
   static QStringList ContainingFolders(const QStringList& pItemPaths);
   // The properties window of the items at pPaths (local paths); nothing for none, what

@@ -5,7 +5,7 @@
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/time/Qiv.DateTime.h"
 #include "history/Korvalin.History.Document.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "settings/Korvalin.Options.h"
 #include "ui/Qiv.UI.CheckBoxFileDialog.h"
@@ -29,7 +29,7 @@ Ref<IHistoryDocument> TheHistoryDocument()
 }
 
 // A check action over a Boolean setting: execute inverts it, update shows it.
-TQivCustomAction* AddSettingToggle(TMainForm& pForm, const char* pName, const char* pCaption,
+TQivCustomAction* AddSettingToggle(IMainWindowContext& pForm, const char* pName, const char* pCaption,
                                    bool (TGlobalOptions::*pGet)() const, void (TGlobalOptions::*pSet)(bool),
                                    std::function<void()> pAfter = {})
 {
@@ -53,7 +53,7 @@ TQivCustomAction* AddSettingToggle(TMainForm& pForm, const char* pName, const ch
   return lAction;
 }
 
-void PurgeOldData(TMainForm& pForm)
+void PurgeOldData(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
   if (!lRoot)
@@ -74,18 +74,18 @@ void PurgeOldData(TMainForm& pForm)
 }
 
 // Asks where the history data file goes; empty on Cancel.
-QString AskForHistoryFile(TMainForm& pForm, const QString& pTitle)
+QString AskForHistoryFile(IMainWindowContext& pForm, const QString& pTitle)
 {
   TQivSaveDialogProperties lProperties;
   lProperties.Create(pTitle, {ffSQLite}, ffSQLite);
   lProperties.FileName = QStringLiteral("scanhistory.sqlite");
   lProperties.Options.Include(fdoOverWritePrompt);
-  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties))
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(pForm.Window(), lProperties))
     return QString();
   return lProperties.FileName;
 }
 
-void ExportHistory(TMainForm& pForm, bool pApplyToGlobalOptions)
+void ExportHistory(IMainWindowContext& pForm, bool pApplyToGlobalOptions)
 {
   const Ref<IHistoryDocument> lDocument = TheHistoryDocument();
   if (!lDocument)
@@ -101,7 +101,7 @@ void ExportHistory(TMainForm& pForm, bool pApplyToGlobalOptions)
     lDocument->InvalidateHistory(nullptr);
 }
 
-void ImportHistory(TMainForm& pForm)
+void ImportHistory(IMainWindowContext& pForm)
 {
   const Ref<IHistoryDocument> lDocument = TheHistoryDocument();
   if (!lDocument)
@@ -110,7 +110,7 @@ void ImportHistory(TMainForm& pForm)
   lProperties.Create(ResStr("Import history data from a file"), {ffSQLite, ffXml}, ffSQLite);
   lProperties.FileName.clear();
   lProperties.Options.Include(fdoFileMustExist);
-  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(&pForm, lProperties) || lProperties.FileName.isEmpty())
+  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(pForm.Window(), lProperties) || lProperties.FileName.isEmpty())
     return;
   THistoryDocument::ImportHistoryFile(lDocument, lProperties.FileName);
 }
@@ -119,8 +119,8 @@ void ImportHistory(TMainForm& pForm)
 class THistorySheetResize : public QObject
 {
 public:
-  explicit THistorySheetResize(TMainForm& pForm)
-      : QObject(&pForm)
+  explicit THistorySheetResize(IMainWindowContext& pForm)
+      : QObject(pForm.Window())
       , fForm(pForm)
   {
   }
@@ -129,18 +129,18 @@ protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
     // The event's kind first: other events come also while the window is being destroyed.
-    if (pEvent->type() == QEvent::Resize && pWatched == fForm.Card(TMainForm::ciHistory))
+    if (pEvent->type() == QEvent::Resize && pWatched == fForm.Card(IMainWindowContext::ciHistory))
       HistoryActions::UpdateHistoryView(fForm);
     return false;
   }
 
 private:
-  TMainForm& fForm;
+  IMainWindowContext& fForm;
 };
 
 } // namespace
 
-void HistoryActions::UpdateHistoryView(TMainForm& pForm)
+void HistoryActions::UpdateHistoryView(IMainWindowContext& pForm)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   if (!lManager || !pForm.IsPresenterVisible(PresenterIDHistoryChart))
@@ -150,9 +150,9 @@ void HistoryActions::UpdateHistoryView(TMainForm& pForm)
     lPresenter->Update(lManager->GetCurrentHierarchicalObject(), ualFull);
 }
 
-void CreateHistoryActions(TMainForm& pForm)
+void CreateHistoryActions(IMainWindowContext& pForm)
 {
-  TMainForm* lForm = &pForm;
+  IMainWindowContext* lForm = &pForm;
   SetActionHint(AddSettingToggle(pForm, "HistoryShowPointsAction", "Show &data points",
                                  &TGlobalOptions::ChartShowPointsInLineSeries,
                                  &TGlobalOptions::SetChartShowPointsInLineSeries),
@@ -231,6 +231,6 @@ void CreateHistoryActions(TMainForm& pForm)
         SetActionHint(pSender, lHint);
       });
 
-  if (QWidget* lSheet = pForm.Card(TMainForm::ciHistory))
+  if (QWidget* lSheet = pForm.Card(IMainWindowContext::ciHistory))
     lSheet->installEventFilter(new THistorySheetResize(pForm));
 }

@@ -15,12 +15,12 @@
 // Main thread.
 #pragma once
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the actions to pForm (while it makes its actions).
-void CreateHistoryActions(TMainForm& pForm);
+void CreateHistoryActions(IMainWindowContext& pForm);
 
 namespace HistoryActions {
 // Updates the history chart for its current object when its view is visible.
-void UpdateHistoryView(TMainForm& pForm);
+void UpdateHistoryView(IMainWindowContext& pForm);
 } // namespace HistoryActions

@@ -8,8 +8,8 @@
 #include "core/system/Qiv.RegUtils.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "mainform/Korvalin.UI.Main.FileActions.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "platform/Platform.Desktop.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
@@ -45,13 +45,13 @@ bool StartDirectly(const TStartCommand& pCommand)
 }
 
 // The list views of the pages that have one, by card.
-const char* ListViewName(TMainForm::TCard pCard)
+const char* ListViewName(IMainWindowContext::TCard pCard)
 {
   switch (pCard) {
-  case TMainForm::ciDetails: return "DetailsList";
-  case TMainForm::ciExtensions: return "ExtensionsList";
-  case TMainForm::ciUsers: return "UsersList";
-  case TMainForm::ciTopFiles: return "TopFilesList";
+  case IMainWindowContext::ciDetails: return "DetailsList";
+  case IMainWindowContext::ciExtensions: return "ExtensionsList";
+  case IMainWindowContext::ciUsers: return "UsersList";
+  case IMainWindowContext::ciTopFiles: return "TopFilesList";
   default: return nullptr;
   }
 }
@@ -77,7 +77,7 @@ void CopyReports(const TExportSettings& pSettings, const TMetaDataFormatterPredi
 }
 
 // The files (and only files) below the current node that pTake accepts, copied as text.
-void CopyFileList(const TMainForm& pForm, const std::function<bool(const Ref<IMetaDataFormatter>&)>& pTake)
+void CopyFileList(const IMainWindowContext& pForm, const std::function<bool(const Ref<IMetaDataFormatter>&)>& pTake)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   if (!pForm.CurrentRoot() || !lNode)
@@ -92,7 +92,7 @@ void CopyFileList(const TMainForm& pForm, const std::function<bool(const Ref<IMe
 }
 
 // While pRun runs, CustomizeExportAction (when the window has it) carries pTag.
-void WithExportTag(TMainForm& pForm, int pTag, const std::function<void()>& pRun)
+void WithExportTag(IMainWindowContext& pForm, int pTag, const std::function<void()>& pRun)
 {
   TQivCustomAction* lCustomize = pForm.Action(QStringLiteral("CustomizeExportAction"));
   const auto lReset = [lCustomize] {
@@ -112,7 +112,7 @@ void WithExportTag(TMainForm& pForm, int pTag, const std::function<void()>& pRun
 
 // Mails the visible views of kind pKind for the current node (its folders and "[Files]"
 // nodes, the node's own level); a mail that cannot be sent with the mail settings says why.
-void MailViews(TMainForm& pForm, const TInterfaceQuery& pKind)
+void MailViews(IMainWindowContext& pForm, const TInterfaceQuery& pKind)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
@@ -143,7 +143,7 @@ void MailViews(TMainForm& pForm, const TInterfaceQuery& pKind)
 
 // Resets the settings to factory values after asking; with the refresh answer all scans
 // are scanned again.
-void ResetOptions(TMainForm& pForm)
+void ResetOptions(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings)
@@ -191,8 +191,9 @@ void ResetOptions(TMainForm& pForm)
     lRun("UpdateAllAction");
 }
 
-TQivCustomAction* AddListAction(TMainForm& pForm, const char* pName, const char* pCaption, const char* pCategory,
-                                const QString& pHint, std::function<void(TQivCustomAction*)> pExecute,
+TQivCustomAction* AddListAction(IMainWindowContext& pForm, const char* pName, const char* pCaption,
+                                const char* pCategory, const QString& pHint,
+                                std::function<void(TQivCustomAction*)> pExecute,
                                 std::function<void(TQivCustomAction*)> pUpdate)
 {
   return pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), ResStr(pCategory), pHint,
@@ -201,25 +202,25 @@ TQivCustomAction* AddListAction(TMainForm& pForm, const char* pName, const char*
 
 } // namespace
 
-bool TMainListActions::ActiveListId(const TMainForm& pForm, TPresenterID& pId)
+bool TMainListActions::ActiveListId(const IMainWindowContext& pForm, TPresenterID& pId)
 {
   switch (pForm.ActiveCard()) {
-  case TMainForm::ciDetails: pId = PresenterIDDetailsList; return true;
-  case TMainForm::ciExtensions: pId = PresenterIDExtensionsList; return true;
-  case TMainForm::ciUsers: pId = PresenterIDUsersList; return true;
-  case TMainForm::ciTopFiles: pId = PresenterIDTopFilesList; return true;
+  case IMainWindowContext::ciDetails: pId = PresenterIDDetailsList; return true;
+  case IMainWindowContext::ciExtensions: pId = PresenterIDExtensionsList; return true;
+  case IMainWindowContext::ciUsers: pId = PresenterIDUsersList; return true;
+  case IMainWindowContext::ciTopFiles: pId = PresenterIDTopFilesList; return true;
   default: return false;
   }
 }
 
-int TMainListActions::ActiveListRowCount(const TMainForm& pForm)
+int TMainListActions::ActiveListRowCount(const IMainWindowContext& pForm)
 {
   const char* lName = ListViewName(pForm.ActiveCard());
-  const auto* lView = lName ? pForm.findChild<QAbstractItemView*>(QString::fromLatin1(lName)) : nullptr;
+  const auto* lView = lName ? pForm.Window()->findChild<QAbstractItemView*>(QString::fromLatin1(lName)) : nullptr;
   return lView && lView->model() ? lView->model()->rowCount() : 0;
 }
 
-void TMainListActions::ListGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender)
+void TMainListActions::ListGeneralActionUpdate(const IMainWindowContext& pForm, TQivCustomAction* pSender)
 {
   TPresenterID lId;
   const bool lHasList = ActiveListId(pForm, lId);
@@ -230,7 +231,7 @@ void TMainListActions::ListGeneralActionUpdate(const TMainForm& pForm, TQivCusto
     lSave->setText(ResStr("Export {0}").replace(QStringLiteral("{0}"), TPresenterIDHelper::ToDisplayName(lId)));
 }
 
-Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const TMainForm& pForm)
+Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const IMainWindowContext& pForm)
 {
   if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList)))
     if (lDetails->GetSelectedCount() == 1) {
@@ -242,7 +243,7 @@ Ref<IHierarchicalElement> TMainListActions::CommandPromptFolder(const TMainForm&
   return pForm.CurrentNode();
 }
 
-THierarchicalObjects TMainListActions::PropertiesTargets(const TMainForm& pForm)
+THierarchicalObjects TMainListActions::PropertiesTargets(const IMainWindowContext& pForm)
 {
   THierarchicalObjects lTargets;
   if (const Ref<IFolderSelectable> lDetails = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList)))
@@ -282,9 +283,9 @@ bool TMainListActions::IsFileOfUser(const QString& pOwner, const QString& pUser)
   return pUser.isEmpty() || pOwner.compare(pUser, Qt::CaseInsensitive) == 0;
 }
 
-void CreateListActions(TMainForm& pForm)
+void CreateListActions(IMainWindowContext& pForm)
 {
-  TMainForm* lForm = &pForm;
+  IMainWindowContext* lForm = &pForm;
   const auto lListUpdate = [lForm](TQivCustomAction* pSender) {
     TMainListActions::ListGeneralActionUpdate(*lForm, pSender);
   };
@@ -395,7 +396,7 @@ void CreateListActions(TMainForm& pForm)
 
   // ---- number display and the details' check boxes
   // In a menu the items stand without their group's name, so each one says what it sets.
-  auto* lDecimals = new QActionGroup(&pForm);
+  auto* lDecimals = new QActionGroup(pForm.Window());
   const struct
   {
     const char* Name;

@@ -23,11 +23,11 @@
 class IHierarchicalElement;
 class IHierarchicalObject;
 using THierarchicalObjects = QList<Ref<IHierarchicalObject>>;
-class TMainForm;
+class IMainWindowContext;
 class TQivCustomAction;
 
 // Adds the actions of this family to pForm (while it makes its actions).
-void CreateListActions(TMainForm& pForm);
+void CreateListActions(IMainWindowContext& pForm);
 
 class TMainListActions
 {
@@ -40,19 +40,19 @@ public:
 
   // The presenter id of the list on the active page (details, extensions, users, top files);
   // false on the other pages.
-  static bool ActiveListId(const TMainForm& pForm, TPresenterID& pId);
+  static bool ActiveListId(const IMainWindowContext& pForm, TPresenterID& pId);
   // The number of top-level rows of that list (0 without one).
-  static int ActiveListRowCount(const TMainForm& pForm);
+  static int ActiveListRowCount(const IMainWindowContext& pForm);
   // Enabled while the active page's list has rows; the caption of SaveListDefaultAction is
   // "Export " and the list's caption (ListGeneralActionUpdate).
-  static void ListGeneralActionUpdate(const TMainForm& pForm, TQivCustomAction* pSender);
+  static void ListGeneralActionUpdate(const IMainWindowContext& pForm, TQivCustomAction* pSender);
 
   // The folder of the terminal: the one folder selected in the details list, else the
   // current node (nil when there is none).
-  static Ref<IHierarchicalElement> CommandPromptFolder(const TMainForm& pForm);
+  static Ref<IHierarchicalElement> CommandPromptFolder(const IMainWindowContext& pForm);
   // The items whose properties the details background shows: the details list's selection
   // (its "[Files]" nodes as their files), else the folder shown.
-  static THierarchicalObjects PropertiesTargets(const TMainForm& pForm);
+  static THierarchicalObjects PropertiesTargets(const IMainWindowContext& pForm);
 
   // What a terminal in pFolder runs: the desktop's terminal (x-terminal-emulator, else the
   // first of a few known ones found along PATH) without arguments, pFolder its working folder.

@@ -5,7 +5,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Debug.h"
 #include "mainform/Korvalin.UI.Main.ChartActions.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
@@ -93,13 +93,13 @@ TGlobalOptions* Settings()
   return MainSettings();
 }
 
-QMenu* NewMenu(TMainForm& pForm, QWidget* pParent, const QString& pName, const QString& pTitle = QString())
+QMenu* NewMenu(IMainWindowContext& pForm, QWidget* pParent, const QString& pName, const QString& pTitle = QString())
 {
   auto* lMenu = new QMenu(pTitle, pParent);
   lMenu->setObjectName(pName);
   lMenu->setToolTipsVisible(true);
   // What the menu shows is the actions' present state.
-  QObject::connect(lMenu, &QMenu::aboutToShow, &pForm, [&pForm, lMenu] {
+  QObject::connect(lMenu, &QMenu::aboutToShow, pForm.Window(), [&pForm, lMenu] {
     pForm.UpdateActions();
     for (QAction* lItem : lMenu->actions())
       if (auto* lOwn = dynamic_cast<TPopupMenuItem*>(lItem))
@@ -108,7 +108,7 @@ QMenu* NewMenu(TMainForm& pForm, QWidget* pParent, const QString& pName, const Q
   return lMenu;
 }
 
-QMenu* SubMenu(TMainForm& pForm, QMenu* pParent, const QString& pName, const QString& pTitle)
+QMenu* SubMenu(IMainWindowContext& pForm, QMenu* pParent, const QString& pName, const QString& pTitle)
 {
   QMenu* lMenu = NewMenu(pForm, pParent, pName, pTitle);
   pParent->addMenu(lMenu);
@@ -119,7 +119,7 @@ QMenu* SubMenu(TMainForm& pForm, QMenu* pParent, const QString& pName, const QSt
 // Adds the window's actions of pNames ("-" a separator) to pMenu: the actions themselves,
 // or with pOwnItems items of their own. A name the window has no action for is left out,
 // and so is a separator that would follow another or begin the menu.
-void AddActions(TMainForm& pForm, QMenu* pMenu, const QStringList& pNames, bool pOwnItems = false)
+void AddActions(IMainWindowContext& pForm, QMenu* pMenu, const QStringList& pNames, bool pOwnItems = false)
 {
   for (const QString& lName : pNames) {
     if (lName == cSeparator) {
@@ -140,36 +140,37 @@ void AddActions(TMainForm& pForm, QMenu* pMenu, const QStringList& pNames, bool 
 
 // A menu-only action of the window (a presenter action or a placeholder) named pName.
 template <class T>
-T* AddPresenterAction(TMainForm& pForm, QMenu* pMenu, const QString& pName, bool pWindowAction)
+T* AddPresenterAction(IMainWindowContext& pForm, QMenu* pMenu, const QString& pName, bool pWindowAction)
 {
-  auto* lAction = new T(pWindowAction ? static_cast<QObject*>(&pForm) : static_cast<QObject*>(pMenu));
+  auto* lAction = new T(pWindowAction ? static_cast<QObject*>(pForm.Window()) : static_cast<QObject*>(pMenu));
   lAction->setObjectName(pName);
   if (pWindowAction)
-    pForm.addAction(lAction);
+    pForm.Window()->addAction(lAction);
   pMenu->addAction(lAction);
   return lAction;
 }
 
 // The window's action pName, made with pMake when no family made it.
-TQivCustomAction* EnsureAction(TMainForm& pForm, const QString& pName, const std::function<TQivCustomAction*()>& pMake)
+TQivCustomAction* EnsureAction(IMainWindowContext& pForm, const QString& pName,
+                               const std::function<TQivCustomAction*()>& pMake)
 {
   if (TQivCustomAction* lAction = pForm.Action(pName))
     return lAction;
   return pMake();
 }
 
-TListPresenterView* ListView(const TMainForm& pForm, const char* pName)
+TListPresenterView* ListView(const IMainWindowContext& pForm, const char* pName)
 {
-  return pForm.findChild<TListPresenterView*>(QString::fromLatin1(pName));
+  return pForm.Window()->findChild<TListPresenterView*>(QString::fromLatin1(pName));
 }
 
 // The size-array list presenter of pId (users, extensions).
-TQivSizeArrayBaseListPresenter* SizeArrayList(const TMainForm& pForm, const TPresenterID& pId)
+TQivSizeArrayBaseListPresenter* SizeArrayList(const IMainWindowContext& pForm, const TPresenterID& pId)
 {
   return dynamic_cast<TQivSizeArrayBaseListPresenter*>(pForm.Presenter(pId).get());
 }
 
-int DetailsSelectionCount(const TMainForm& pForm)
+int DetailsSelectionCount(const IMainWindowContext& pForm)
 {
   const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList));
   return lSelectable ? lSelectable->GetSelectedCount() : 0;
@@ -331,7 +332,7 @@ const QStringList cChartSubmenuItems = {
     QStringLiteral("PrintChartAction"),     QStringLiteral("SendChartByMailAction")};
 
 // The end of every chart menu: the items of ChartPopupSubmenu.
-void AddChartSubmenuItems(TMainForm& pForm, QMenu* pMenu)
+void AddChartSubmenuItems(IMainWindowContext& pForm, QMenu* pMenu)
 {
   if (QMenu* lSubmenu = MainPopupMenu(pForm, QStringLiteral("ChartPopupSubmenu"))) {
     if (!pMenu->actions().isEmpty())
@@ -341,10 +342,10 @@ void AddChartSubmenuItems(TMainForm& pForm, QMenu* pMenu)
 }
 
 // The chart toggles of the extensions and users pages show or hide the page's treemap.
-void CreateChartToggle(TMainForm& pForm, const char* pName, const TPresenterID& pMap, const char* pHint)
+void CreateChartToggle(IMainWindowContext& pForm, const char* pName, const TPresenterID& pMap, const char* pHint)
 {
   EnsureAction(pForm, QString::fromLatin1(pName), [&pForm, pName, pMap, pHint] {
-    TMainForm* const lForm = &pForm;
+    IMainWindowContext* const lForm = &pForm;
     TQivCustomAction* lAction = pForm.AddAction(
         QString::fromLatin1(pName), QStringLiteral("&Chart"),
         [lForm, pMap](TQivCustomAction* pSender) {
@@ -364,10 +365,10 @@ void CreateChartToggle(TMainForm& pForm, const char* pName, const TPresenterID& 
   });
 }
 
-void CreateOverviewWrapAction(TMainForm& pForm)
+void CreateOverviewWrapAction(IMainWindowContext& pForm)
 {
   EnsureAction(pForm, QStringLiteral("ToggleOverviewPanelWrapAction"), [&pForm] {
-    TMainForm* const lForm = &pForm;
+    IMainWindowContext* const lForm = &pForm;
     TQivCustomAction* lAction = pForm.AddAction(
         QStringLiteral("ToggleOverviewPanelWrapAction"), QStringLiteral("&Wrap Text"),
         [lForm](TQivCustomAction*) {
@@ -384,10 +385,10 @@ void CreateOverviewWrapAction(TMainForm& pForm)
 
 // The users' and extensions' list commands run on their list presenter, which also gives
 // their state.
-void WireListCommands(TMainForm& pForm, TQivCustomAction* pLimit, TQivCustomAction* pAddColumn,
+void WireListCommands(IMainWindowContext& pForm, TQivCustomAction* pLimit, TQivCustomAction* pAddColumn,
                       const TPresenterID& pList)
 {
-  TMainForm* const lForm = &pForm;
+  IMainWindowContext* const lForm = &pForm;
   using TList = TQivSizeArrayBaseListPresenter;
   const auto lWire = [lForm, pList](TQivCustomAction* pAction, void (TList::*pRun)(),
                                     TListCommandState (TList::*pState)()) {
@@ -407,11 +408,11 @@ void WireListCommands(TMainForm& pForm, TQivCustomAction* pLimit, TQivCustomActi
   lWire(pAddColumn, &TList::AddDetailsColumns, &TList::GetAddDetailsColumnState);
 }
 
-void CreateTreeMenus(TMainForm& pForm)
+void CreateTreeMenus(IMainWindowContext& pForm)
 {
   // The tree offers the shell commands of the rows (open, copy path, rename, delete,
   // properties) itself; its menus add the window's commands.
-  QMenu* lRoot = NewMenu(pForm, &pForm, QStringLiteral("RootPopupMenu"));
+  QMenu* lRoot = NewMenu(pForm, pForm.Window(), QStringLiteral("RootPopupMenu"));
   AddActions(pForm, lRoot,
              {QStringLiteral("UpdateAction"), QStringLiteral("StopScanAction"), QStringLiteral("PauseResumeScanAction"),
               QStringLiteral("AutomaticUpdatesAction"), cSeparator});
@@ -422,7 +423,7 @@ void CreateTreeMenus(TMainForm& pForm)
               QStringLiteral("RemoveFromKorvalinAction"), cSeparator, QStringLiteral("ExcludeTempAction"),
               QStringLiteral("ExcludePermanentlyAction"), cSeparator, QStringLiteral("ShowAllErrorsAction")});
 
-  QMenu* lFolder = NewMenu(pForm, &pForm, QStringLiteral("FolderPopupMenu"));
+  QMenu* lFolder = NewMenu(pForm, pForm.Window(), QStringLiteral("FolderPopupMenu"));
   AddActions(pForm, SubMenu(pForm, lFolder, QStringLiteral("ExpandSubMenu"), ResStr("&Expand")), cExpandItems);
   AddActions(pForm, lFolder,
              {QStringLiteral("FileSearchPopupAction"), cSeparator, QStringLiteral("UpdateBranchAction"),
@@ -435,18 +436,18 @@ void CreateTreeMenus(TMainForm& pForm)
   QAction* lExplorer = lFolder->addAction(ResStr("File manager menu"));
   lExplorer->setObjectName(QStringLiteral("TreePopupWindowsExplorerHost"));
   lExplorer->setVisible(false);
-  QObject::connect(lFolder, &QMenu::aboutToShow, &pForm, [&pForm] { FolderPopupMenuPopup(pForm); });
-  QObject::connect(lRoot, &QMenu::aboutToShow, &pForm, [&pForm] { FolderPopupMenuPopup(pForm); });
+  QObject::connect(lFolder, &QMenu::aboutToShow, pForm.Window(), [&pForm] { FolderPopupMenuPopup(pForm); });
+  QObject::connect(lRoot, &QMenu::aboutToShow, pForm.Window(), [&pForm] { FolderPopupMenuPopup(pForm); });
 
   if (TQivCustomAction* lSearch = pForm.Action(QStringLiteral("FileSearchPopupAction")))
     lSearch->SetOnUpdate([lForm = &pForm](TQivCustomAction* pSender) { FileSearchPopupActionUpdate(*lForm, pSender); });
 
-  AddActions(pForm, NewMenu(pForm, &pForm, QStringLiteral("ExpandPopupMenu")), cExpandItems);
+  AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("ExpandPopupMenu")), cExpandItems);
 }
 
-void CreateListMenus(TMainForm& pForm)
+void CreateListMenus(IMainWindowContext& pForm)
 {
-  QMenu* lDetails = NewMenu(pForm, &pForm, QStringLiteral("DetailsListPopup"));
+  QMenu* lDetails = NewMenu(pForm, pForm.Window(), QStringLiteral("DetailsListPopup"));
   AddActions(pForm, lDetails,
              {QStringLiteral("CmdExplorerOpen"), QStringLiteral("DetailsOpenContainingFolderAction"), cSeparator,
               QStringLiteral("RenameSelectedItemsAction"), QStringLiteral("MoveDialogAction"),
@@ -460,7 +461,7 @@ void CreateListMenus(TMainForm& pForm)
   QAction* lInformation = lProduct->addAction(ResStr("Additional information:"));
   lInformation->setObjectName(QStringLiteral("AdditionalInformationMenuItem"));
   lInformation->setEnabled(false);
-  QObject::connect(lProduct, &QMenu::aboutToShow, &pForm, [&pForm] { KORVALINSubMenuClick(pForm); });
+  QObject::connect(lProduct, &QMenu::aboutToShow, pForm.Window(), [&pForm] { KORVALINSubMenuClick(pForm); });
   AddActions(pForm, lDetails,
              {cSeparator, QStringLiteral("DetailsBackgroundPasteAction"),
               QStringLiteral("DetailsBackgroundNewFolderAction"), QStringLiteral("DetailsBackgroundPropertiesAction"),
@@ -468,9 +469,9 @@ void CreateListMenus(TMainForm& pForm)
               QStringLiteral("DetailsListEmailAction"), cSeparator, QStringLiteral("SelectAllAction"),
               QStringLiteral("InvertSelectionAction")},
              true);
-  QObject::connect(lDetails, &QMenu::aboutToShow, &pForm, [&pForm] { DetailsListPopupPopup(pForm); });
+  QObject::connect(lDetails, &QMenu::aboutToShow, pForm.Window(), [&pForm] { DetailsListPopupPopup(pForm); });
 
-  AddActions(pForm, NewMenu(pForm, &pForm, QStringLiteral("TopFilesListPopup")),
+  AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("TopFilesListPopup")),
              {QStringLiteral("TopFilesOpenContainingFolderAction"), cSeparator, QStringLiteral("Top100DeleteAction"),
               QStringLiteral("TopFilesListCopyPathAction"), QStringLiteral("Top100PropertiesAction"), cSeparator,
               QStringLiteral("SaveListDefaultAction"), QStringLiteral("Top100EmailAction"),
@@ -506,7 +507,7 @@ void CreateListMenus(TMainForm& pForm)
         QStringLiteral("SaveListDefaultAction"), QStringLiteral("ExtensionsStatisticsEmailAction")}},
   };
   for (const auto& lList : cLists) {
-    QMenu* lMenu = NewMenu(pForm, &pForm, QString::fromLatin1(lList.Menu));
+    QMenu* lMenu = NewMenu(pForm, pForm.Window(), QString::fromLatin1(lList.Menu));
     TQivCustomAction* lLimit = pForm.Action(QString::fromLatin1(lList.Limit));
     if (lLimit)
       lMenu->addAction(lLimit);
@@ -524,11 +525,11 @@ void CreateListMenus(TMainForm& pForm)
   }
 }
 
-void CreateChartMenus(TMainForm& pForm)
+void CreateChartMenus(IMainWindowContext& pForm)
 {
-  AddActions(pForm, NewMenu(pForm, &pForm, QStringLiteral("ChartPopupSubmenu")), cChartSubmenuItems);
+  AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("ChartPopupSubmenu")), cChartSubmenuItems);
 
-  QMenu* lChart = NewMenu(pForm, &pForm, QStringLiteral("ChartPopupMenu"));
+  QMenu* lChart = NewMenu(pForm, pForm.Window(), QStringLiteral("ChartPopupMenu"));
   AddActions(pForm, lChart,
              {QStringLiteral("PieShowFoldersAction"), QStringLiteral("ShowExtensionsPieChartAction"),
               QStringLiteral("ShowUsersPieChartAction"), QStringLiteral("ShowBarChartAction"),
@@ -545,12 +546,12 @@ void CreateChartMenus(TMainForm& pForm)
     QAction* lItem = lSchemes->addAction(TreemapColorSchemeCaption(lScheme));
     lItem->setCheckable(true);
     lItem->setData(int(lScheme));
-    QObject::connect(lItem, &QAction::triggered, &pForm, [&pForm, lScheme] {
+    QObject::connect(lItem, &QAction::triggered, pForm.Window(), [&pForm, lScheme] {
       if (const Ref<ITreemapSchemeable> lMap = Supports<ITreemapSchemeable>(pForm.Presenter(PresenterIDTreemap)))
         lMap->SetColorScheme(lScheme);
     });
   }
-  QObject::connect(lSchemes, &QMenu::aboutToShow, &pForm, [&pForm, lSchemes] {
+  QObject::connect(lSchemes, &QMenu::aboutToShow, pForm.Window(), [&pForm, lSchemes] {
     const Ref<ITreemapSchemeable> lMap = Supports<ITreemapSchemeable>(pForm.Presenter(PresenterIDTreemap));
     for (QAction* lItem : lSchemes->actions())
       lItem->setChecked(lMap && lMap->IsSchemeActive(TTreemapColorScheme(lItem->data().toInt())));
@@ -561,14 +562,14 @@ void CreateChartMenus(TMainForm& pForm)
   lExplorerHost->addAction(ResStr("File manager menu"))->setObjectName(QStringLiteral("ChartPopupWindowsExplorer"));
   lExplorerHost->menuAction()->setVisible(false);
   AddChartSubmenuItems(pForm, lChart);
-  QObject::connect(lChart, &QMenu::aboutToShow, &pForm, [&pForm, lExplorerHost, lSchemes] {
+  QObject::connect(lChart, &QMenu::aboutToShow, pForm.Window(), [&pForm, lExplorerHost, lSchemes] {
     ChartPopupMenuPopup(pForm);
     // The charts show the host for a folder; there is nothing to merge into it.
     lExplorerHost->menuAction()->setVisible(false);
     lSchemes->menuAction()->setVisible(pForm.IsPresenterVisible(PresenterIDTreemap));
   });
 
-  QMenu* lHistory = NewMenu(pForm, &pForm, QStringLiteral("HistoryChartPopup"));
+  QMenu* lHistory = NewMenu(pForm, pForm.Window(), QStringLiteral("HistoryChartPopup"));
   AddActions(pForm, lHistory,
              {QStringLiteral("HistoryShowPointsAction"), QStringLiteral("ShowMarksAction"),
               QStringLiteral("ChartShowZeroAction"), QStringLiteral("ChartHistoryShowTotalDiskSpaceAction"),
@@ -579,7 +580,7 @@ void CreateChartMenus(TMainForm& pForm)
   AddChartSubmenuItems(pForm, lHistory);
 
   // The age-of-files chart gives its actions their work (it finds them by class).
-  QMenu* lAges = NewMenu(pForm, &pForm, QStringLiteral("FileAgesChartPopup"));
+  QMenu* lAges = NewMenu(pForm, pForm.Window(), QStringLiteral("FileAgesChartPopup"));
   AddPresenterAction<TChartShowFilesOfFileAgeAction>(pForm, lAges, QStringLiteral("ShowFilesOfFileAgeAction"), true);
   AddPresenterAction<TChartLimitDistributionAction>(pForm, lAges, QStringLiteral("LimitDistributionAction"), true);
   AddPresenterAction<TAddDetailsColumnAction>(pForm, lAges, QStringLiteral("AddFileAgeToDetailsAction"), true)
@@ -606,16 +607,16 @@ void CreateChartMenus(TMainForm& pForm)
       {"UsersChartPopupMenu", "UsersMapLimitAction", {QStringLiteral("ChartForUsersAction")}},
   };
   for (const auto& lMap : cMaps) {
-    QMenu* lMenu = NewMenu(pForm, &pForm, QString::fromLatin1(lMap.Menu));
+    QMenu* lMenu = NewMenu(pForm, pForm.Window(), QString::fromLatin1(lMap.Menu));
     AddPresenterAction<TListLimitToCriteriaAction>(pForm, lMenu, QString::fromLatin1(lMap.Limit), false);
     AddActions(pForm, lMenu, QStringList{cSeparator} + lMap.Items);
     AddChartSubmenuItems(pForm, lMenu);
   }
 }
 
-void CreateOtherMenus(TMainForm& pForm)
+void CreateOtherMenus(IMainWindowContext& pForm)
 {
-  AddActions(pForm, NewMenu(pForm, &pForm, QStringLiteral("DriveListPopup")),
+  AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("DriveListPopup")),
              {QStringLiteral("ScanSelectedDriveAction"), QStringLiteral("OpenDriveInExplorerAction"),
               QStringLiteral("ShowDrivePropertiesAction"), cSeparator, QStringLiteral("RemoveFromDriveListAction"),
               QStringLiteral("AddUncPathAction"), QStringLiteral("AddAllSharesServerAction"),
@@ -625,7 +626,7 @@ void CreateOtherMenus(TMainForm& pForm)
               QStringLiteral("ExportDriveListToExcelAction"), cSeparator,
               QStringLiteral("DriveListShowShellObjectNames"), QStringLiteral("ShowDrivesPanelContextMenuAction")});
   CreateOverviewWrapAction(pForm);
-  AddActions(pForm, NewMenu(pForm, &pForm, QStringLiteral("OverviewPanelPopupMenu")),
+  AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("OverviewPanelPopupMenu")),
              {QStringLiteral("ToggleOverviewPanelWrapAction"), QStringLiteral("OverviewToolbarVisibility")});
 }
 
@@ -634,7 +635,7 @@ void CreateOtherMenus(TMainForm& pForm)
 
 using namespace MainPopupMenusImpl;
 
-void CreatePopupMenus(TMainForm& pForm)
+void CreatePopupMenus(IMainWindowContext& pForm)
 {
   CreateTreeMenus(pForm);
   CreateListMenus(pForm);
@@ -642,17 +643,17 @@ void CreatePopupMenus(TMainForm& pForm)
   CreateOtherMenus(pForm);
 }
 
-QMenu* MainPopupMenu(const TMainForm& pForm, const QString& pName)
+QMenu* MainPopupMenu(const IMainWindowContext& pForm, const QString& pName)
 {
-  return pForm.findChild<QMenu*>(pName, Qt::FindDirectChildrenOnly);
+  return pForm.Window()->findChild<QMenu*>(pName, Qt::FindDirectChildrenOnly);
 }
 
-QAction* ChartPopupWindowsExplorer(const TMainForm& pForm)
+QAction* ChartPopupWindowsExplorer(const IMainWindowContext& pForm)
 {
-  return pForm.findChild<QAction*>(QStringLiteral("ChartPopupWindowsExplorer"));
+  return pForm.Window()->findChild<QAction*>(QStringLiteral("ChartPopupWindowsExplorer"));
 }
 
-void AttachPopupMenus(TMainForm& pForm)
+void AttachPopupMenus(IMainWindowContext& pForm)
 {
   // The program's sub-menus carry the application's title.
   for (const char* lMenu : {"FolderPopupMenu", "DetailsListPopup"})
@@ -696,7 +697,7 @@ void AttachPopupMenus(TMainForm& pForm)
     }
 }
 
-void PopupMenusSelectionChanged(TMainForm& pForm)
+void PopupMenusSelectionChanged(IMainWindowContext& pForm)
 {
   TDirectoryTreeControl* lTree = pForm.DirectoryTree();
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
@@ -707,7 +708,7 @@ void PopupMenusSelectionChanged(TMainForm& pForm)
                                                : QStringLiteral("FolderPopupMenu")));
 }
 
-void DetailsListPopupPopup(TMainForm& pForm)
+void DetailsListPopupPopup(IMainWindowContext& pForm)
 {
   QMenu* lMenu = MainPopupMenu(pForm, QStringLiteral("DetailsListPopup"));
   if (!lMenu)
@@ -726,21 +727,21 @@ void DetailsListPopupPopup(TMainForm& pForm)
     lProduct->menuAction()->setVisible(ProductMenuAllowed());
 }
 
-void FolderPopupMenuPopup(TMainForm& pForm)
+void FolderPopupMenuPopup(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   const bool lFolder = lNode && lNode->GetHierarchicalObjectType() == htFolder;
   for (const char* lName : {"ExpandSubMenu", "RootPopupExpandSubMenu"})
-    if (QMenu* lExpand = pForm.findChild<QMenu*>(QString::fromLatin1(lName)))
+    if (QMenu* lExpand = pForm.Window()->findChild<QMenu*>(QString::fromLatin1(lName)))
       lExpand->menuAction()->setVisible(lFolder);
-  if (QMenu* lProduct = pForm.findChild<QMenu*>(QStringLiteral("FolderPopupMenuKorvalinSubMenu")))
+  if (QMenu* lProduct = pForm.Window()->findChild<QMenu*>(QStringLiteral("FolderPopupMenuKorvalinSubMenu")))
     lProduct->menuAction()->setVisible(ProductMenuAllowed());
   // The tree shows the menu's items in a menu of its own: the states are those of now.
   if (TQivCustomAction* lSearch = pForm.Action(QStringLiteral("FileSearchPopupAction")))
     lSearch->Update();
 }
 
-void FileSearchPopupActionUpdate(TMainForm& pForm, TQivCustomAction* pSender)
+void FileSearchPopupActionUpdate(IMainWindowContext& pForm, TQivCustomAction* pSender)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   pSender->setVisible(lNode && lNode->GetHierarchicalObjectType() == htFolder);
@@ -753,10 +754,10 @@ QString ColumnInformationCaption(const QString& pColumnCaption, const QString& p
   return pColumnCaption + QStringLiteral(":   ") + lText;
 }
 
-void KORVALINSubMenuClick(TMainForm& pForm)
+void KORVALINSubMenuClick(IMainWindowContext& pForm)
 {
   const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList));
-  QMenu* lMenu = pForm.findChild<QMenu*>(QStringLiteral("KORVALINSubMenu"));
+  QMenu* lMenu = pForm.Window()->findChild<QMenu*>(QStringLiteral("KORVALINSubMenu"));
   if (!lMenu || !lSelectable || lSelectable->GetSelectedCount() == 0)
     return;
   TDebug::Log(QStringLiteral("Filling submenu with column information"));
@@ -802,12 +803,12 @@ void KORVALINSubMenuClick(TMainForm& pForm)
     lItem->setToolTip(lVisible ? ResStr("Click to deactivate column in Details view.")
                                : ResStr("Click to activate column in Details view."));
     // The click itself does not check the item: the column's state is what shows.
-    QObject::connect(lItem, &QAction::triggered, &pForm, [&pForm, lItem] { ColumnPopupClick(pForm, lItem); });
+    QObject::connect(lItem, &QAction::triggered, pForm.Window(), [&pForm, lItem] { ColumnPopupClick(pForm, lItem); });
     lMenu->addAction(lItem);
   }
 }
 
-void ColumnPopupClick(TMainForm& pForm, QAction* pItem)
+void ColumnPopupClick(IMainWindowContext& pForm, QAction* pItem)
 {
   TListPresenterView* lView = ListView(pForm, "DetailsList");
   const Ref<IViewTypeColumns> lColumns = ViewColumns(lView);

@@ -30,35 +30,35 @@
 
 class QAction;
 class QMenu;
-class TMainForm;
+class IMainWindowContext;
 class TQivCustomAction;
 
 // Builds the menus and their menu-only actions (while the form makes its actions, after
 // every family made its own and before the command bars are built).
-void CreatePopupMenus(TMainForm& pForm);
+void CreatePopupMenus(IMainWindowContext& pForm);
 // Gives the controls that the presenters made their menus (after the presenters exist),
 // and the "Korvalin" items the application title.
-void AttachPopupMenus(TMainForm& pForm);
+void AttachPopupMenus(IMainWindowContext& pForm);
 // The popup menu named pName, or nil.
-QMenu* MainPopupMenu(const TMainForm& pForm, const QString& pName);
+QMenu* MainPopupMenu(const IMainWindowContext& pForm, const QString& pName);
 // The item standing for the file manager's menu in the chart menu.
-QAction* ChartPopupWindowsExplorer(const TMainForm& pForm);
+QAction* ChartPopupWindowsExplorer(const IMainWindowContext& pForm);
 
 // The selection of the directory tree changed: the tree's menu is the root's while the
 // shown folder is the top folder of its scan, the folder's otherwise.
-void PopupMenusSelectionChanged(TMainForm& pForm);
+void PopupMenusSelectionChanged(IMainWindowContext& pForm);
 // DetailsListPopup opens: compress, decompress and the column information with a
 // selection; paste, properties and new folder in the background without one.
-void DetailsListPopupPopup(TMainForm& pForm);
+void DetailsListPopupPopup(IMainWindowContext& pForm);
 // FolderPopupMenu opens: the expand sub-menu shows for a folder.
-void FolderPopupMenuPopup(TMainForm& pForm);
+void FolderPopupMenuPopup(IMainWindowContext& pForm);
 // The folder menu's file search shows for a folder.
-void FileSearchPopupActionUpdate(TMainForm& pForm, TQivCustomAction* pSender);
+void FileSearchPopupActionUpdate(IMainWindowContext& pForm, TQivCustomAction* pSender);
 // The column information sub-menu opens: one item per column of the column set with the
 // selected row's text for it (one row selected), or none (several rows).
-void KORVALINSubMenuClick(TMainForm& pForm);
+void KORVALINSubMenuClick(IMainWindowContext& pForm);
 // An item of a column: its column is switched on or off in the Details view.
-void ColumnPopupClick(TMainForm& pForm, QAction* pItem);
+void ColumnPopupClick(IMainWindowContext& pForm, QAction* pItem);
 // The text of a column's item: caption, ":   " and the row's text, a text over 60
 // characters cut to 59 and "...".
 QString ColumnInformationCaption(const QString& pColumnCaption, const QString& pText);

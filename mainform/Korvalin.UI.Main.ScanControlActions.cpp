@@ -6,7 +6,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.Threading.h"
 #include "core/threading/ThreadPool.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Korvalin.Interfaces.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Trash.h"
@@ -87,21 +87,21 @@ void RefreshTrashFolders(const Ref<IScanRoots>& pRoots)
   }
 }
 
-void GoUp(TMainForm& pForm)
+void GoUp(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   if (!lNode || FocusIsTextEdit())
     return;
   // A name being edited in the list (its editor is the current item's widget).
-  if (auto* lDetails = pForm.findChild<QAbstractItemView*>(QStringLiteral("DetailsList"));
+  if (auto* lDetails = pForm.Window()->findChild<QAbstractItemView*>(QStringLiteral("DetailsList"));
       lDetails && lDetails->indexWidget(lDetails->currentIndex()))
     return;
   if (lNode->GetParent()) {
     if (const Ref<ICanNavigateUp> lTree = Supports<ICanNavigateUp>(DirectoryTreePresenter(pForm)))
       lTree->NavigateUp();
     // Once the tree has moved, the folder just left is the one selected in the list.
-    QPointer<TMainForm> lForm(&pForm);
-    ExecuteLater(&pForm, [lForm, lNode] {
+    TMainWindowContextPointer lForm(pForm);
+    ExecuteLater(pForm.Window(), [lForm, lNode] {
       const Ref<IElementPresenterManager> lManager = lForm ? lForm->PresenterManager() : nullptr;
       Ref<IElementPresenter> lDetails;
       if (lManager && lManager->TryGetPresenter(PresenterIDDetailsList, lDetails))
@@ -128,7 +128,7 @@ void GoUp(TMainForm& pForm)
     lRoots->RemoveRoot(lRoot);
 }
 
-bool GoUpEnabled(TMainForm& pForm)
+bool GoUpEnabled(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   if (!lNode || lNode->GetFolderState().Contains(fsRemoving))
@@ -140,7 +140,7 @@ bool GoUpEnabled(TMainForm& pForm)
   return !lPath.isEmpty() && (lNode->GetParent() || !TPath::GetParentFolder(lPath).isEmpty());
 }
 
-void ToggleGroupedScans(TMainForm& pForm)
+void ToggleGroupedScans(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
   TGlobalOptions* lSettings = MainSettings();
@@ -164,7 +164,7 @@ void ToggleGroupedScans(TMainForm& pForm)
       lGroup->AddChildRoot(lRoot);
 }
 
-void Refresh(TMainForm& pForm)
+void Refresh(IMainWindowContext& pForm)
 {
   const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pForm.CurrentRoot());
   if (!lRoot)
@@ -196,7 +196,7 @@ QString SchedulerUnavailableHint()
   return ResStr("Scheduled scans are not available on this system yet.");
 }
 
-Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const TMainForm& pForm)
+Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const IMainWindowContext& pForm)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   Ref<IElementPresenter> lTree;
@@ -205,7 +205,7 @@ Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const TMainForm& pForm)
   return Supports<IDirectoryTreePresenter>(lTree);
 }
 
-void ClearDetailsList(const TMainForm& pForm)
+void ClearDetailsList(const IMainWindowContext& pForm)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   Ref<IElementPresenter> lDetails;
@@ -215,9 +215,9 @@ void ClearDetailsList(const TMainForm& pForm)
         lTree->Clear();
 }
 
-void CreateScanControlActions(TMainForm& pForm)
+void CreateScanControlActions(IMainWindowContext& pForm)
 {
-  TMainForm* const lForm = &pForm;
+  IMainWindowContext* const lForm = &pForm;
   const auto lAdd = [lForm](const char* pName, const char* pCategory, const char* pCaption, const char* pHint,
                             std::function<void(TQivCustomAction*)> pExecute,
                             std::function<void(TQivCustomAction*)> pUpdate) {
@@ -277,7 +277,7 @@ void CreateScanControlActions(TMainForm& pForm)
         const Ref<IHierarchicalRoot> lRoot = lForm->CurrentRoot();
         pSender->setEnabled(lRoot && (lRoot->GetState() & rsComparing) == 0);
         // F5 belongs to the details list and the drive list while they have the focus.
-        const bool lListFocused = HasFocusWithin(lForm->findChild<QWidget*>(QStringLiteral("DetailsList"))) ||
+        const bool lListFocused = HasFocusWithin(lForm->Window()->findChild<QWidget*>(QStringLiteral("DetailsList"))) ||
                                   HasFocusWithin(lForm->DriveList());
         const QKeySequence lKey = lListFocused ? QKeySequence() : QKeySequence(Qt::Key_F5);
         if (pSender->shortcut() != lKey)

@@ -22,18 +22,18 @@
 class IDirectoryTreePresenter;
 class QAction;
 class QWidget;
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the family's actions to pForm.
-void CreateScanControlActions(TMainForm& pForm);
+void CreateScanControlActions(IMainWindowContext& pForm);
 
 // The window's directory tree presenter; nil before the presenters are made and after the
 // window's disposal.
-Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const TMainForm& pForm);
+Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const IMainWindowContext& pForm);
 // Whether pWidget or a control inside it has the keyboard focus; false for nil.
 bool HasFocusWithin(const QWidget* pWidget);
 // Empties the details list (its rows come back with the list's next fill).
-void ClearDetailsList(const TMainForm& pForm);
+void ClearDetailsList(const IMainWindowContext& pForm);
 
 // The hint of the two scheduling actions while there is no scheduler window.
 QString SchedulerUnavailableHint();

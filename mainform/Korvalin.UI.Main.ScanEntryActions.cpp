@@ -1,7 +1,7 @@
 #include "mainform/Korvalin.UI.Main.ScanEntryActions.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanShortcuts.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
@@ -25,10 +25,10 @@ namespace {
 
 // The window's scan start with the hooks that reach its views: the details list cleared, a
 // path without a root out of the combo box's list, the tree's view state after the browser.
-TMainScanStart& BoundScanStart(TMainForm& pForm)
+TMainScanStart& BoundScanStart(IMainWindowContext& pForm)
 {
   TMainScanStart& lStart = pForm.ScanStart();
-  const QPointer<TMainForm> lForm(&pForm);
+  const TMainWindowContextPointer lForm(pForm);
   lStart.OnClearDetailsList = [lForm] {
     if (lForm)
       ClearDetailsList(*lForm);
@@ -44,7 +44,7 @@ TMainScanStart& BoundScanStart(TMainForm& pForm)
   return lStart;
 }
 
-QString FolderComboText(const TMainForm& pForm)
+QString FolderComboText(const IMainWindowContext& pForm)
 {
   return pForm.FolderCombo() ? pForm.FolderCombo()->EditText() : QString();
 }
@@ -69,7 +69,7 @@ void RecentlyScannedUpdate(TQivCustomAction* pSender)
   pSender->setEnabled(!lItems.isEmpty());
 }
 
-void RecentlyScannedExecute(TMainForm& pForm, TQivCustomAction* pSender)
+void RecentlyScannedExecute(IMainWindowContext& pForm, TQivCustomAction* pSender)
 {
   // The chosen entry comes as the action's data; the action itself without one does nothing.
   const QString lLabel = pSender->data().toString();
@@ -80,7 +80,7 @@ void RecentlyScannedExecute(TMainForm& pForm, TQivCustomAction* pSender)
   TMainFormScanShortcuts::RecentlyScannedExecute(lLabel, *lSettings, pForm.Roots());
 }
 
-void OpenDriveInExplorer(TMainForm& pForm)
+void OpenDriveInExplorer(IMainWindowContext& pForm)
 {
   if (const Ref<IUICommandInvokable> lList = Supports<IUICommandInvokable>(pForm.Presenter(PresenterIDScansList)))
     lList->InvokeCommandOnSelected(saExplore);
@@ -99,9 +99,9 @@ QString ScanEntryActions::SharepointUnavailableHint()
   return ResStr("SharePoint locations cannot be scanned on this system.");
 }
 
-ScanEntryActions::TEnterStartsScan::TEnterStartsScan(TMainForm& pForm, QObject* pParent)
+ScanEntryActions::TEnterStartsScan::TEnterStartsScan(IMainWindowContext& pForm, QObject* pParent)
     : QObject(pParent)
-    , fForm(&pForm)
+    , fForm(pForm)
 {
 }
 
@@ -116,7 +116,7 @@ bool ScanEntryActions::TEnterStartsScan::eventFilter(QObject* pWatched, QEvent* 
   return QObject::eventFilter(pWatched, pEvent);
 }
 
-void ScanEntryActions::ShellComboSelect(TMainForm& pForm, const QString& pText)
+void ScanEntryActions::ShellComboSelect(IMainWindowContext& pForm, const QString& pText)
 {
   if (const Ref<IDirectoryTreePresenter> lTree = DirectoryTreePresenter(pForm))
     if (!pText.isEmpty() && lTree->NavigateToPath(pText))
@@ -125,10 +125,10 @@ void ScanEntryActions::ShellComboSelect(TMainForm& pForm, const QString& pText)
     lStart->Execute();
 }
 
-void CreateScanEntryActions(TMainForm& pForm)
+void CreateScanEntryActions(IMainWindowContext& pForm)
 {
   using namespace ScanEntryActions;
-  TMainForm* lForm = &pForm;
+  IMainWindowContext* lForm = &pForm;
   const auto lAdd = [&](const char* pName, const char* pCaption, const QString& pCategory, const QString& pHint,
                         TQivCustomAction::TExecuteHandler pExecute, TQivCustomAction::TExecuteHandler pUpdate = {}) {
     return pForm.AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption), pCategory, pHint,
@@ -168,7 +168,7 @@ void CreateScanEntryActions(TMainForm& pForm)
   TQivCustomAction* lRecent = lAdd(
       "RecentlyScannedAction", "Recently scanned", lScan, QString(),
       [lForm](TQivCustomAction* pSender) { RecentlyScannedExecute(*lForm, pSender); }, RecentlyScannedUpdate);
-  auto* lRecentMenu = new QMenu(&pForm);
+  auto* lRecentMenu = new QMenu(pForm.Window());
   lRecentMenu->setObjectName(QStringLiteral("RecentlyScannedMenu"));
   lRecent->setMenu(lRecentMenu);
   QObject::connect(lRecentMenu, &QMenu::aboutToShow, lRecent, [lRecent] { lRecent->Update(); });
@@ -229,7 +229,7 @@ void CreateScanEntryActions(TMainForm& pForm)
     // the edit reports returnPressed a second time when the box hands the same key back to
     // it, which would start the scan twice.
     lCombo->installEventFilter(new ScanEntryActions::TEnterStartsScan(pForm, lCombo));
-    QObject::connect(lCombo, &QComboBox::activated, &pForm,
+    QObject::connect(lCombo, &QComboBox::activated, pForm.Window(),
                      [lForm, lCombo](int) { ScanEntryActions::ShellComboSelect(*lForm, lCombo->EditText()); });
   }
 }

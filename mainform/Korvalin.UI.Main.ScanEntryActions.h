@@ -7,7 +7,7 @@
 // list's import of the clipboard's folders (ImportPathsFromClipboard, Ctrl+V while the list
 // has the focus).
 //
-// - The scanning itself is TMainScanStart's (TMainForm::ScanStart), the shortcuts'
+// - The scanning itself is TMainScanStart's (IMainWindowContext::ScanStart), the shortcuts'
 //   TMainFormScanShortcuts'; the handlers here only bind them to the window's controls.
 // - SelectOutlookAction, SelectSharepointAction and WindowsSytemRestoreAction have nothing to
 //   work on here (no mail or SharePoint stores, no system restore): they stay disabled, the
@@ -17,15 +17,16 @@
 // Threads: main thread.
 #pragma once
 
+#include "mainform/Korvalin.UI.Main.Context.h"
+
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the family's actions to pForm and binds the folder combo box's Enter and choice to
 // StartScanningAction.
-void CreateScanEntryActions(TMainForm& pForm);
+void CreateScanEntryActions(IMainWindowContext& pForm);
 
 namespace ScanEntryActions {
 // The hints of the two browser actions that stay disabled.
@@ -33,18 +34,18 @@ QString OutlookUnavailableHint();
 QString SharepointUnavailableHint();
 // The folder combo box's choice of pText from its list: the tree's node of that path becomes
 // current when a scan shows it; otherwise StartScanningAction runs.
-void ShellComboSelect(TMainForm& pForm, const QString& pText);
+void ShellComboSelect(IMainWindowContext& pForm, const QString& pText);
 // Enter (or Return) pressed in the folder combo box runs StartScanningAction, once per key
 // press (the filter sits on the box).
 class TEnterStartsScan : public QObject
 {
 public:
-  TEnterStartsScan(TMainForm& pForm, QObject* pParent);
+  TEnterStartsScan(IMainWindowContext& pForm, QObject* pParent);
 
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-  QPointer<TMainForm> fForm;
+  TMainWindowContextPointer fForm;
 };
 } // namespace ScanEntryActions

@@ -8,7 +8,7 @@
 #include "core/time/Qiv.FileTime.h"
 #include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Korvalin.Interfaces.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.List.h"
@@ -31,12 +31,12 @@ QString UnquotedScanFileName(const QString& pName)
 }
 
 // Asks for one or several saved scans; false on Cancel.
-bool AskForScanFiles(TMainForm& pForm, bool pMultiSelect, QString& pFileNames)
+bool AskForScanFiles(IMainWindowContext& pForm, bool pMultiSelect, QString& pFileNames)
 {
   TGlobalOptions* lSettings = MainSettings();
   TQivSaveDialogProperties lProperties =
       ScanFileActions::OpenDialogProperties(pMultiSelect, lSettings ? lSettings->DefaultPathForXMLReport() : QString());
-  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(&pForm, lProperties))
+  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(pForm.Window(), lProperties))
     return false;
   pFileNames = lProperties.FileName;
   return !pFileNames.isEmpty();
@@ -48,7 +48,7 @@ void RememberFolderOf(const QString& pFileNames)
     lSettings->SetDefaultPathForXMLReport(ScanFileActions::FolderOfChosenFiles(pFileNames));
 }
 
-void LoadXMLActionExecute(TMainForm& pForm)
+void LoadXMLActionExecute(IMainWindowContext& pForm)
 {
   QString lFileNames;
   if (!AskForScanFiles(pForm, true, lFileNames))
@@ -57,7 +57,7 @@ void LoadXMLActionExecute(TMainForm& pForm)
   RememberFolderOf(lFileNames);
 }
 
-void SaveXMLActionExecute(TMainForm& pForm)
+void SaveXMLActionExecute(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
   const Ref<IHierarchicalElement> lFolder = lRoot ? lRoot->GetRootFolder() : nullptr;
@@ -69,7 +69,7 @@ void SaveXMLActionExecute(TMainForm& pForm)
                      {TMediaTypeHelper::ToFileFilter(cmXML), TMediaTypeHelper::ToFileFilter(cmSQLite)}, ffSQLite);
   lProperties.DefaultFolder = lSettings ? lSettings->DefaultPathForXMLReport() : QString();
   lProperties.Options.Include(fdoOverWritePrompt);
-  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties) || lProperties.FileName.isEmpty())
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(pForm.Window(), lProperties) || lProperties.FileName.isEmpty())
     return;
   const TFileFilter lKind = lProperties.FileFilterSelected == ffSQLite ? ffSQLite : ffXml;
   // Errors of the file were shown by the export.
@@ -77,7 +77,7 @@ void SaveXMLActionExecute(TMainForm& pForm)
                                         pForm.PresenterManager());
 }
 
-bool CompareWithIndexFile(TMainForm& pForm, const Ref<IHierarchicalRoot>& pRoot)
+bool CompareWithIndexFile(IMainWindowContext& pForm, const Ref<IHierarchicalRoot>& pRoot)
 {
   QString lFileName;
   if (!AskForScanFiles(pForm, false, lFileName))
@@ -113,7 +113,7 @@ bool CompareWithPath(const Ref<IHierarchicalRoot>& pRoot)
 }
 
 // The execute handler the compare actions share; pSender tells them apart.
-void CompareActionExecute(TMainForm& pForm, TQivCustomAction* pSender)
+void CompareActionExecute(IMainWindowContext& pForm, TQivCustomAction* pSender)
 {
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
   if (!pForm.CurrentNode() || !lRoot)
@@ -165,7 +165,7 @@ QString FolderOfChosenFiles(const QString& pFileNames)
   return QFileInfo(UnquotedScanFileName(lNames.constFirst())).absolutePath();
 }
 
-void LoadScanFiles(TMainForm& pForm, const QString& pFileNames)
+void LoadScanFiles(IMainWindowContext& pForm, const QString& pFileNames)
 {
   QStringList lScanFiles;
   for (const QString& lQuoted : SplitText(pFileNames, QLatin1Char(';'), QLatin1Char('"'), SPLIT_SKIP_EMPTY)) {
@@ -183,9 +183,9 @@ void LoadScanFiles(TMainForm& pForm, const QString& pFileNames)
 
 } // namespace ScanFileActions
 
-void CreateScanFileActions(TMainForm& pForm)
+void CreateScanFileActions(IMainWindowContext& pForm)
 {
-  TMainForm* lForm = &pForm;
+  IMainWindowContext* lForm = &pForm;
   TQivCustomAction* lAction =
       pForm.AddAction(QStringLiteral("LoadXMLAction"), QStringLiteral("&Load scan from index file"),
                       [lForm](TQivCustomAction*) { LoadXMLActionExecute(*lForm); });

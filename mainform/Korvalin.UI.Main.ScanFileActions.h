@@ -15,10 +15,10 @@
 
 #include <QString>
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the actions to pForm (while it makes its actions).
-void CreateScanFileActions(TMainForm& pForm);
+void CreateScanFileActions(IMainWindowContext& pForm);
 
 namespace ScanFileActions {
 // The dialog record of the open dialogs: "Open File", all files, scan files and SQLite
@@ -29,5 +29,5 @@ TQivSaveDialogProperties OpenDialogProperties(bool pMultiSelect, const QString& 
 QString FolderOfChosenFiles(const QString& pFileNames);
 // Opens the files of a dialog's answer in pForm: SQLite snapshot files (known by their
 // content) as roots of its list, the others as scan files read by the scan-file reader.
-void LoadScanFiles(TMainForm& pForm, const QString& pFileNames);
+void LoadScanFiles(IMainWindowContext& pForm, const QString& pFileNames);
 } // namespace ScanFileActions

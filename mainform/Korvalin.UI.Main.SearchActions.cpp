@@ -3,7 +3,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "expressions/Qiv.Expressions.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
@@ -42,7 +42,7 @@ void SetHints(QAction* pAction, const char* pShort, const char* pLong = nullptr)
 
 // The ready-made searches and the plain search window: the current node, under the
 // action's id (a fresh one for the kinds that may show several results side by side).
-void PresetSearch(TMainForm& pForm, const TPresenterID& pActionID)
+void PresetSearch(IMainWindowContext& pForm, const TPresenterID& pActionID)
 {
   const bool lFresh = pActionID == PresenterIDBiggestSearch || pActionID == PresenterIDOldestSearch ||
                       pActionID == PresenterIDTemporarySearch;
@@ -62,7 +62,7 @@ void PresetSearch(TMainForm& pForm, const TPresenterID& pActionID)
 }
 
 // A template over the whole current scan, wherever in it the selection is.
-void TemplateSearch(TMainForm& pForm, Ref<TKRVFileMatchOptions> pTemplate, const char* pTitle)
+void TemplateSearch(IMainWindowContext& pForm, Ref<TKRVFileMatchOptions> pTemplate, const char* pTitle)
 {
   pTemplate->Title = ResStr(pTitle);
   const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
@@ -70,7 +70,7 @@ void TemplateSearch(TMainForm& pForm, Ref<TKRVFileMatchOptions> pTemplate, const
 }
 
 // The advanced search starts with one name condition that every name meets.
-void AdvancedSearch(TMainForm& pForm)
+void AdvancedSearch(IMainWindowContext& pForm)
 {
   const Ref<TKRVFileMatchOptions> lOptions = Make<TKRVFileMatchOptions>();
   lOptions->Title = TPresenterIDHelper::ToDisplayName(PresenterIDCustomSearch);
@@ -80,7 +80,7 @@ void AdvancedSearch(TMainForm& pForm)
 }
 
 // The presenter under the action's id when it turns a selection into a search condition.
-Ref<ISearchExpressionExtractable> Extractable(TMainForm& pForm, const QAction* pAction)
+Ref<ISearchExpressionExtractable> Extractable(IMainWindowContext& pForm, const QAction* pAction)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
   Ref<IElementPresenter> lPresenter;
@@ -90,7 +90,7 @@ Ref<ISearchExpressionExtractable> Extractable(TMainForm& pForm, const QAction* p
 }
 
 // The files of the selection of a list or chart, searched at once.
-void SelectionSearch(TMainForm& pForm, const QAction* pAction)
+void SelectionSearch(IMainWindowContext& pForm, const QAction* pAction)
 {
   const Ref<ISearchExpressionExtractable> lSource = Extractable(pForm, pAction);
   if (!lSource)
@@ -101,7 +101,7 @@ void SelectionSearch(TMainForm& pForm, const QAction* pAction)
   Start(pForm.CurrentNode(), lOptions, TPresenterIDHelper::CreateNew(), true);
 }
 
-void SelectionSearchUpdate(TMainForm& pForm, TQivCustomAction* pSender)
+void SelectionSearchUpdate(IMainWindowContext& pForm, TQivCustomAction* pSender)
 {
   if (pSender->objectName() == QLatin1String("ShowFilesOfCriteriaAction")) {
     const TPresenterID lID = ActionPresenterID(pSender);
@@ -127,9 +127,9 @@ void SetActionPresenterID(QAction* pAction, const TPresenterID& pPresenterID)
     pAction->setProperty(cPresenterIDProperty, QVariant::fromValue(pPresenterID));
 }
 
-void CreateSearchActions(TMainForm& pForm)
+void CreateSearchActions(IMainWindowContext& pForm)
 {
-  TMainForm* const lForm = &pForm;
+  IMainWindowContext* const lForm = &pForm;
   const auto lPreset = [lForm](const char* pName, const char* pCaption, const TPresenterID& pID) {
     TQivCustomAction* lAction =
         lForm->AddAction(QString::fromLatin1(pName), QString::fromLatin1(pCaption),

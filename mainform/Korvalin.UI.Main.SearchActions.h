@@ -16,10 +16,10 @@
 #include "model/Qiv.PresenterIDs.h"
 
 class QAction;
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the search actions to pForm (while the form makes its actions).
-void CreateSearchActions(TMainForm& pForm);
+void CreateSearchActions(IMainWindowContext& pForm);
 
 // The presenter id of an action (the null id without one).
 TPresenterID ActionPresenterID(const QAction* pAction);

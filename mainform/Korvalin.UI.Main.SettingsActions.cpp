@@ -10,7 +10,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/xml/Qiv.XMLUtils.h"
 #include "mainform/Korvalin.UI.Main.CommandBars.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "mainform/Korvalin.UI.Main.SearchActions.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
@@ -74,7 +74,7 @@ void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint)
   SetActionHint(pSender, lAvailable ? pHint : ResStr("No options dialog is available."));
 }
 
-void ImportOptions(TMainForm& pForm)
+void ImportOptions(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings)
@@ -87,7 +87,7 @@ void ImportOptions(TMainForm& pForm)
   lProperties.CheckState1 = true;
   lProperties.CheckBoxCaption2 = ResStr("Import File Search Options");
   lProperties.CheckState2 = true;
-  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(&pForm, lProperties) || lProperties.FileName.isEmpty())
+  if (!TQIVCheckBoxOpenDialog::ShowCheckBoxDialog(pForm.Window(), lProperties) || lProperties.FileName.isEmpty())
     return;
   const QString lFile = lProperties.FileName;
   if (!TFile::Exists(lFile)) {
@@ -126,7 +126,7 @@ void ImportOptions(TMainForm& pForm)
   pForm.RefreshViews(ualFull);
 }
 
-void ExportOptions(TMainForm& pForm)
+void ExportOptions(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings)
@@ -136,7 +136,7 @@ void ExportOptions(TMainForm& pForm)
   lProperties.FileName.clear();
   lProperties.DefaultFolder = lSettings->ImportExportSettingsPath();
   lProperties.Options.Include(fdoOverWritePrompt);
-  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(&pForm, lProperties) || lProperties.FileName.isEmpty())
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(pForm.Window(), lProperties) || lProperties.FileName.isEmpty())
     return;
   try {
     lSettings->ExportToZip(lProperties.FileName);
@@ -152,23 +152,26 @@ void ExportOptions(TMainForm& pForm)
 class TSettingsActionsKeeper : public QObject
 {
 public:
-  explicit TSettingsActionsKeeper(TMainForm& pForm)
-      : QObject(&pForm)
+  explicit TSettingsActionsKeeper(IMainWindowContext& pForm)
+      : QObject(pForm.Window())
       , fForm(pForm)
       , fSelf(std::make_shared<std::atomic<TSettingsActionsKeeper*>>(this))
   {
     setObjectName(cKeeperName);
-    const std::pair<TMainForm::TCard, TPresenterID> cCards[] = {
-        {TMainForm::ciDetails, PresenterIDDetailsList},   {TMainForm::ciExtensions, PresenterIDExtensionsList},
-        {TMainForm::ciUsers, PresenterIDUsersList},       {TMainForm::ciFileAge, PresenterIDAgeOfFilesChart},
-        {TMainForm::ciTopFiles, PresenterIDTopFilesList}, {TMainForm::ciHistory, PresenterIDHistoryChart}};
+    const std::pair<IMainWindowContext::TCard, TPresenterID> cCards[] = {
+        {IMainWindowContext::ciDetails, PresenterIDDetailsList},
+        {IMainWindowContext::ciExtensions, PresenterIDExtensionsList},
+        {IMainWindowContext::ciUsers, PresenterIDUsersList},
+        {IMainWindowContext::ciFileAge, PresenterIDAgeOfFilesChart},
+        {IMainWindowContext::ciTopFiles, PresenterIDTopFilesList},
+        {IMainWindowContext::ciHistory, PresenterIDHistoryChart}};
     for (const auto& [lCard, lView] : cCards)
       if (QWidget* lWidget = pForm.Card(lCard))
         fViews.insert(lWidget, lView);
     for (const TPresenterID& lChart : cChartViews)
       if (QWidget* lPanel = pForm.ChartPanel(lChart))
         fViews.insert(lPanel, lChart);
-    pForm.installEventFilter(this);
+    pForm.Window()->installEventFilter(this);
     if (TGlobalOptions* lSettings = MainSettings()) {
       fSettings = lSettings;
       const std::shared_ptr<std::atomic<TSettingsActionsKeeper*>> lSelf = fSelf;
@@ -200,7 +203,7 @@ public:
 protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override
   {
-    if (pWatched == &fForm) {
+    if (pWatched == fForm.Window()) {
       if (pEvent->type() == QEvent::Show)
         FormShown();
       else if (pEvent->type() == QEvent::Hide && !pEvent->spontaneous()) {
@@ -213,7 +216,7 @@ protected:
       if (pEvent->type() == QEvent::FocusIn)
         EnableContexTabForViewState(fForm, PresenterIDScansList, false, true);
       else if (pEvent->type() == QEvent::FocusOut)
-        if (TRibbonCommandBarSet* lBars = TRibbonCommandBarSet::Of(&fForm))
+        if (TRibbonCommandBarSet* lBars = TRibbonCommandBarSet::Of(fForm.Window()))
           lBars->SetContextAvailability(MainContextTabs::cDriveList, TRibbonContextAvailability::NotAvailable);
     } else if (pEvent->type() == QEvent::Show) {
       const auto lView = fViews.constFind(pWatched);
@@ -251,7 +254,7 @@ private:
   // The view in front: the page's, on the chart page the chart panel shown.
   TPresenterID CurrentView() const
   {
-    if (fForm.ActiveCard() == TMainForm::ciChart) {
+    if (fForm.ActiveCard() == IMainWindowContext::ciChart) {
       for (const TPresenterID& lChart : cChartViews)
         if (const QWidget* lPanel = fForm.ChartPanel(lChart); lPanel && !lPanel->isHidden())
           return lChart;
@@ -271,7 +274,7 @@ private:
       if (lManager && lManager->TryGetPresenter(PresenterIDDetailsList, lDetails))
         if (const Ref<ISelectionObservable> lSelection = Supports<ISelectionObservable>(lDetails))
           fObserver = Make<TContextualTabObserver>(&fForm, lSelection, PresenterIDDetailsList);
-      TMainForm* const lForm = &fForm;
+      IMainWindowContext* const lForm = &fForm;
       ExecuteLater(this, [lForm] { AskForUserInterfaceLevel(*lForm); });
     }
     if (const TPresenterID lView = CurrentView(); !lView.isNull())
@@ -288,7 +291,7 @@ private:
     EnableContexTabForViewState(fForm, lPie ? PresenterIDPieChart : pView, true, true);
   }
 
-  TMainForm& fForm;
+  IMainWindowContext& fForm;
   std::shared_ptr<std::atomic<TSettingsActionsKeeper*>> fSelf;
   TGlobalOptions* fSettings = nullptr;
   int fCookie = 0;
@@ -298,12 +301,13 @@ private:
   Ref<TContextualTabObserver> fObserver;
 };
 
-TSettingsActionsKeeper* Keeper(const TMainForm& pForm)
+TSettingsActionsKeeper* Keeper(const IMainWindowContext& pForm)
 {
-  return dynamic_cast<TSettingsActionsKeeper*>(pForm.findChild<QObject*>(cKeeperName, Qt::FindDirectChildrenOnly));
+  return dynamic_cast<TSettingsActionsKeeper*>(
+      pForm.Window()->findChild<QObject*>(cKeeperName, Qt::FindDirectChildrenOnly));
 }
 
-TQivCustomAction* AddWithHint(TMainForm& pForm, const char* pName, const char* pCaption, const char* pHint,
+TQivCustomAction* AddWithHint(IMainWindowContext& pForm, const char* pName, const char* pCaption, const char* pHint,
                               std::function<void(TQivCustomAction*)> pExecute,
                               std::function<void(TQivCustomAction*)> pUpdate = {})
 {
@@ -324,9 +328,9 @@ bool OptionsHiddenByCommandLine()
   return false;
 }
 
-void UpdateRibbonApplicationModes(TMainForm& pForm)
+void UpdateRibbonApplicationModes(IMainWindowContext& pForm)
 {
-  TRibbonCommandBarSet* lBars = TRibbonCommandBarSet::Of(&pForm);
+  TRibbonCommandBarSet* lBars = TRibbonCommandBarSet::Of(pForm.Window());
   const TGlobalOptions* lSettings = MainSettings();
   if (!lBars || !lSettings)
     return;
@@ -336,7 +340,7 @@ void UpdateRibbonApplicationModes(TMainForm& pForm)
                                                         lSettings->ShowCheckForUpdate(), IsUserAnAdmin()));
 }
 
-void AskForUserInterfaceLevel(TMainForm& pForm)
+void AskForUserInterfaceLevel(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
   if (!lSettings || !lSettings->ShowUILevelDialog())
@@ -423,14 +427,14 @@ int32_t MainContextTabs::Sibling(int32_t pGroup)
   }
 }
 
-void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewState, bool pDisableOtherContextualRibbons,
-                                 bool pActivate)
+void EnableContexTabForViewState(IMainWindowContext& pForm, const TPresenterID& pViewState,
+                                 bool pDisableOtherContextualRibbons, bool pActivate)
 {
   const int32_t lGroup = MainContextTabs::GroupOfView(pViewState, MainSettings());
   if (pViewState != PresenterIDDetailsList && pViewState != PresenterIDScansList)
     if (const Ref<IContextualTabObserver> lObserver = MainContextualTabObserver(pForm))
       lObserver->Activate();
-  TRibbonCommandBarSet* lBars = TRibbonCommandBarSet::Of(&pForm);
+  TRibbonCommandBarSet* lBars = TRibbonCommandBarSet::Of(pForm.Window());
   if (!lBars)
     return;
   if (pDisableOtherContextualRibbons)
@@ -438,19 +442,20 @@ void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewStat
   if (const int32_t lSibling = MainContextTabs::Sibling(lGroup); lSibling != MainContextTabs::cNone)
     lBars->SetContextAvailability(lSibling, TRibbonContextAvailability::NotAvailable);
   // A group that names no command changes nothing.
-  lBars->SetContextAvailability(lGroup, (pForm.isVisible() && pActivate) || lGroup == MainContextTabs::cNone
+  lBars->SetContextAvailability(lGroup, (pForm.Window()->isVisible() && pActivate) || lGroup == MainContextTabs::cNone
                                             ? TRibbonContextAvailability::Active
                                             : TRibbonContextAvailability::Available);
 }
 
-void ActivateViewState(TMainForm& pForm, const TPresenterID& pViewState)
+void ActivateViewState(IMainWindowContext& pForm, const TPresenterID& pViewState)
 {
   if (pViewState == PresenterIDScantree) {
     if (QWidget* lTree = pForm.DirectoryTree(); lTree && lTree->isVisible() && lTree->isEnabled())
       lTree->setFocus();
     return;
   }
-  for (TQivCustomAction* lAction : pForm.findChildren<TQivCustomAction*>(QString(), Qt::FindDirectChildrenOnly))
+  for (TQivCustomAction* lAction :
+       pForm.Window()->findChildren<TQivCustomAction*>(QString(), Qt::FindDirectChildrenOnly))
     if (ActionPresenterID(lAction) == pViewState &&
         lAction->objectName().startsWith(QLatin1String("Show"), Qt::CaseInsensitive)) {
       lAction->Execute();
@@ -465,7 +470,7 @@ void ActivateViewState(TMainForm& pForm, const TPresenterID& pViewState)
   throw EArgumentException(lName);
 }
 
-TContextualTabObserver::TContextualTabObserver(TMainForm* pForm, Ref<ISelectionObservable> pObservable,
+TContextualTabObserver::TContextualTabObserver(IMainWindowContext* pForm, Ref<ISelectionObservable> pObservable,
                                                const TPresenterID& pPresenterID)
     : fMainForm(pForm)
     , fObservable(std::move(pObservable))
@@ -492,15 +497,15 @@ void TContextualTabObserver::Dispose()
   fMainForm = nullptr;
 }
 
-Ref<IContextualTabObserver> MainContextualTabObserver(const TMainForm& pForm)
+Ref<IContextualTabObserver> MainContextualTabObserver(const IMainWindowContext& pForm)
 {
   const TSettingsActionsKeeper* lKeeper = Keeper(pForm);
   return lKeeper && lKeeper->Observer() ? Ref<IContextualTabObserver>(lKeeper->Observer()) : nullptr;
 }
 
-void CreateSettingsActions(TMainForm& pForm)
+void CreateSettingsActions(IMainWindowContext& pForm)
 {
-  TMainForm* const lForm = &pForm;
+  IMainWindowContext* const lForm = &pForm;
   const char* const cOptionsHint = "Adjust scan settings, include/exclude filter and export options.";
   AddWithHint(
       pForm, "ShowOptionsAction", "Optio&ns...", cOptionsHint, [](TQivCustomAction*) { ShowOptionsPage(-1); },

@@ -23,17 +23,17 @@
 #include <cstdint>
 
 class TGlobalOptions;
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the settings actions to pForm (while the form makes its actions) and keeps its
 // ribbon in step from then on.
-void CreateSettingsActions(TMainForm& pForm);
+void CreateSettingsActions(IMainWindowContext& pForm);
 
 // Sets the mode word of pForm's command bars from the settings (nothing without bars).
-void UpdateRibbonApplicationModes(TMainForm& pForm);
+void UpdateRibbonApplicationModes(IMainWindowContext& pForm);
 // While the settings' ShowUILevelDialog is set: clears it and asks which kind of user works
 // with the program; the level chosen becomes the user-interface options.
-void AskForUserInterfaceLevel(TMainForm& pForm);
+void AskForUserInterfaceLevel(IMainWindowContext& pForm);
 // Whether the command line holds "-NoOptions" or "/NoOptions" (any case).
 bool OptionsHiddenByCommandLine();
 
@@ -62,12 +62,12 @@ int32_t Sibling(int32_t pGroup);
 // Shows the contextual tab group of pViewState: the others hidden first with
 // pDisableOtherContextualRibbons, the group's other variant hidden, then the group made
 // active when the window is visible and pActivate, else only available.
-void EnableContexTabForViewState(TMainForm& pForm, const TPresenterID& pViewState, bool pDisableOtherContextualRibbons,
-                                 bool pActivate);
+void EnableContexTabForViewState(IMainWindowContext& pForm, const TPresenterID& pViewState,
+                                 bool pDisableOtherContextualRibbons, bool pActivate);
 // Brings the view of pViewState to the front: the tree takes the focus; otherwise the first
 // action named "Show..." for that presenter id runs. EArgumentException (the view's title)
 // when there is none.
-void ActivateViewState(TMainForm& pForm, const TPresenterID& pViewState);
+void ActivateViewState(IMainWindowContext& pForm, const TPresenterID& pViewState);
 
 class IContextualTabObserver : public virtual IDisposable
 {
@@ -83,7 +83,8 @@ class TContextualTabObserver : public TDisposableObject,
                                public virtual IContextualTabObserver
 {
 public:
-  TContextualTabObserver(TMainForm* pForm, Ref<ISelectionObservable> pObservable, const TPresenterID& pPresenterID);
+  TContextualTabObserver(IMainWindowContext* pForm, Ref<ISelectionObservable> pObservable,
+                         const TPresenterID& pPresenterID);
 
   void Update(const Ref<ISelectable<IBasicSizeData>>& pSelection, TElementOperation pOperation) override;
   void Activate() override { fIsActive = true; }
@@ -91,11 +92,11 @@ public:
   bool IsActive() const { return fIsActive; }
 
 private:
-  TMainForm* fMainForm;
+  IMainWindowContext* fMainForm;
   Ref<ISelectionObservable> fObservable;
   TPresenterID fPresenterID;
   bool fIsActive = true;
 };
 
 // The observer of pForm's details list (nil before the window was first shown).
-Ref<IContextualTabObserver> MainContextualTabObserver(const TMainForm& pForm);
+Ref<IContextualTabObserver> MainContextualTabObserver(const IMainWindowContext& pForm);

@@ -2,7 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "mainform/Korvalin.UI.Main.Context.h"
 #include "mainform/Korvalin.UI.Main.ScanControlActions.h"
 #include "mainform/Korvalin.UI.Main.ScanStart.h"
 #include "model/Korvalin.Interfaces.h"
@@ -36,25 +36,25 @@ TListTree* ListTreeOf(const Ref<IElementPresenter>& pPresenter)
 }
 
 // The list of the page shown, or nil.
-Ref<IElementPresenter> ActiveList(const TMainForm& pForm)
+Ref<IElementPresenter> ActiveList(const IMainWindowContext& pForm)
 {
   switch (pForm.ActiveCard()) {
-  case TMainForm::ciDetails: return pForm.Presenter(PresenterIDDetailsList);
-  case TMainForm::ciExtensions: return pForm.Presenter(PresenterIDExtensionsList);
-  case TMainForm::ciUsers: return pForm.Presenter(PresenterIDUsersList);
-  case TMainForm::ciTopFiles: return pForm.Presenter(PresenterIDTopFilesList);
+  case IMainWindowContext::ciDetails: return pForm.Presenter(PresenterIDDetailsList);
+  case IMainWindowContext::ciExtensions: return pForm.Presenter(PresenterIDExtensionsList);
+  case IMainWindowContext::ciUsers: return pForm.Presenter(PresenterIDUsersList);
+  case IMainWindowContext::ciTopFiles: return pForm.Presenter(PresenterIDTopFilesList);
   default: return nullptr;
   }
 }
 
-bool ActiveListHasItems(const TMainForm& pForm)
+bool ActiveListHasItems(const IMainWindowContext& pForm)
 {
   const TListTree* lTree = ListTreeOf(ActiveList(pForm));
   return lTree && lTree->RootNodeCount() > 0;
 }
 
 // The visible presenters, in the order the window registered them.
-QList<Ref<IElementPresenter>> VisiblePresenters(const TMainForm& pForm)
+QList<Ref<IElementPresenter>> VisiblePresenters(const IMainWindowContext& pForm)
 {
   QList<Ref<IElementPresenter>> lVisible;
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
@@ -69,7 +69,7 @@ QList<Ref<IElementPresenter>> VisiblePresenters(const TMainForm& pForm)
 }
 
 // The visible list presenters (with their trees), first registered first.
-QList<TListTree*> VisibleListTrees(const TMainForm& pForm)
+QList<TListTree*> VisibleListTrees(const IMainWindowContext& pForm)
 {
   QList<TListTree*> lTrees;
   for (const Ref<IElementPresenter>& lPresenter : VisiblePresenters(pForm))
@@ -84,21 +84,22 @@ bool IsFolder(const Ref<IHierarchicalElement>& pNode)
   return pNode && pNode->GetHierarchicalObjectType() == htFolder;
 }
 
-void ExpandToLevel(const TMainForm& pForm, const Ref<IHierarchicalElement>& pStart, const TRecursionLevel& pLevel)
+void ExpandToLevel(const IMainWindowContext& pForm, const Ref<IHierarchicalElement>& pStart,
+                   const TRecursionLevel& pLevel)
 {
   if (const Ref<IDirectoryTreePresenter> lTree = DirectoryTreePresenter(pForm); lTree && pStart)
     lTree->ExpandToLevel(pStart, pLevel);
 }
 
 // The level actions' rule: a current folder; the actions show only then.
-void CurrentFolderUpdate(const TMainForm& pForm, QAction* pAction)
+void CurrentFolderUpdate(const IMainWindowContext& pForm, QAction* pAction)
 {
   const bool lFolder = IsFolder(pForm.CurrentNode());
   pAction->setEnabled(lFolder);
   pAction->setVisible(lFolder);
 }
 
-bool RefreshEnabled(const TMainForm& pForm)
+bool RefreshEnabled(const IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   const Ref<IHierarchicalRoot> lRoot = lNode ? lNode->GetRoot() : nullptr;
@@ -106,9 +107,9 @@ bool RefreshEnabled(const TMainForm& pForm)
 }
 
 // The first selected item of the details list while the list has the focus; nil otherwise.
-Ref<IHierarchicalElement> FocusedDetailsSelection(const TMainForm& pForm)
+Ref<IHierarchicalElement> FocusedDetailsSelection(const IMainWindowContext& pForm)
 {
-  if (!HasFocusWithin(pForm.findChild<QWidget*>(QStringLiteral("DetailsList"))))
+  if (!HasFocusWithin(pForm.Window()->findChild<QWidget*>(QStringLiteral("DetailsList"))))
     return nullptr;
   const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(pForm.Presenter(PresenterIDDetailsList));
   if (!lSelectable || lSelectable->GetSelectedCount() == 0)
@@ -117,7 +118,7 @@ Ref<IHierarchicalElement> FocusedDetailsSelection(const TMainForm& pForm)
   return lSelected.isEmpty() ? nullptr : Supports<IHierarchicalElement>(lSelected.constFirst());
 }
 
-void RefreshBranch(const TMainForm& pForm)
+void RefreshBranch(const IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
   const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(lNode ? lNode->GetRoot() : nullptr);
@@ -145,7 +146,7 @@ void QueryExpandSize()
   lSettings->SetFinalExpandSize(lSize);
 }
 
-void SelectAll(TMainForm& pForm)
+void SelectAll(IMainWindowContext& pForm)
 {
   if (TQivFolderCombo* lCombo = pForm.FolderCombo(); HasFocusWithin(lCombo)) {
     if (QLineEdit* lEdit = lCombo->lineEdit())
@@ -156,7 +157,7 @@ void SelectAll(TMainForm& pForm)
   if (lTrees.isEmpty())
     return;
   lTrees.constFirst()->SelectAll();
-  if (QWidget* lPage = pForm.Card(pForm.ActiveCard()); lPage && pForm.isVisible())
+  if (QWidget* lPage = pForm.Card(pForm.ActiveCard()); lPage && pForm.Window()->isVisible())
     lPage->setFocus();
 }
 
@@ -201,9 +202,9 @@ Ref<IHierarchicalElement> FindDeepestFolder(const Ref<IHierarchicalElement>& pSt
   return lDeepest;
 }
 
-void CreateTreeActions(TMainForm& pForm)
+void CreateTreeActions(IMainWindowContext& pForm)
 {
-  TMainForm* const lForm = &pForm;
+  IMainWindowContext* const lForm = &pForm;
   const auto lAdd = [lForm](const char* pName, const char* pCaption, const char* pHint,
                             std::function<void(TQivCustomAction*)> pExecute,
                             std::function<void(TQivCustomAction*)> pUpdate) {
@@ -367,7 +368,7 @@ void CreateTreeActions(TMainForm& pForm)
                                         std::pair{"ShowColumnSelectionDialogAction", "&Configure columns"}}) {
     lAdd(lName, lCaption, nullptr,
          [lForm](TQivCustomAction*) {
-           if (auto* lList = lForm->findChild<TListPresenterView*>(QStringLiteral("DetailsList")))
+           if (auto* lList = lForm->Window()->findChild<TListPresenterView*>(QStringLiteral("DetailsList")))
              lList->ChooseColumns();
          },
          {})

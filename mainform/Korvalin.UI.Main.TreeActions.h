@@ -19,10 +19,10 @@
 
 #include <QString>
 
-class TMainForm;
+class IMainWindowContext;
 
 // Adds the family's actions to pForm.
-void CreateTreeActions(TMainForm& pForm);
+void CreateTreeActions(IMainWindowContext& pForm);
 
 // The expansion of the level actions: the depth value pDepth (vt_DirLevel) over folders and
 // files nodes, neither restricted to expanded nodes nor asked of a presenter.
