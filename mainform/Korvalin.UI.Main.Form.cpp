@@ -1035,7 +1035,9 @@ void TMainForm::FormShow()
   if (!NoGui()) {
     fTimer.start();
     fFolderCombo->setEnabled(true);
-    TMainThreadGapProbe::InstallIfAsked(this);
+    if (const TMainThreadGapProbe* lProbe = TMainThreadGapProbe::InstallIfAsked(this);
+        lProbe && lProbe->ClosesAfterScan())
+      connect(this, &TMainForm::ScanEndShown, this, &TMainForm::CloseLikeExit, Qt::QueuedConnection);
   }
   PlaceOnScreen();
   show();

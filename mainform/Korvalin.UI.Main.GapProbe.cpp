@@ -3,16 +3,16 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/logging/Qiv.Debug.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QWidget>
 #include <ctime>
 #include <exception>
 #include <unistd.h>
 
-TMainThreadGapProbe* TMainThreadGapProbe::InstallIfAsked(TMainForm* pWindow)
+TMainThreadGapProbe* TMainThreadGapProbe::InstallIfAsked(QWidget* pWindow)
 {
 #ifdef KORVALIN_BENCH_PROBES
   const QString lTarget = qEnvironmentVariable("KORVALIN_MAIN_THREAD_GAPS");
@@ -24,7 +24,7 @@ TMainThreadGapProbe* TMainThreadGapProbe::InstallIfAsked(TMainForm* pWindow)
   return nullptr;
 }
 
-TMainThreadGapProbe::TMainThreadGapProbe(TMainForm* pWindow, const QString& pTarget)
+TMainThreadGapProbe::TMainThreadGapProbe(QWidget* pWindow, const QString& pTarget)
     : QObject(pWindow)
     , fTarget(pTarget)
 {
@@ -34,8 +34,7 @@ TMainThreadGapProbe::TMainThreadGapProbe(TMainForm* pWindow, const QString& pTar
   QObject::connect(&fTimer, &QTimer::timeout, this, [this] { Tick(); });
   QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] { Finish(); });
   pWindow->installEventFilter(this);
-  if (qEnvironmentVariable("KORVALIN_BENCH_CLOSE_AFTER_SCAN") == QLatin1String("1"))
-    QObject::connect(pWindow, &TMainForm::ScanEndShown, pWindow, &TMainForm::CloseLikeExit, Qt::QueuedConnection);
+  fClosesAfterScan = qEnvironmentVariable("KORVALIN_BENCH_CLOSE_AFTER_SCAN") == QLatin1String("1");
 }
 
 TMainThreadGapProbe::~TMainThreadGapProbe()

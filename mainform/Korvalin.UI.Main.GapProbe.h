@@ -10,7 +10,8 @@
 //     interval_us=N        (one line per tick)
 //
 // With KORVALIN_BENCH_CLOSE_AFTER_SCAN=1 as well, the window closes (as Exit does) once
-// it shows the end of a scan, so that a run of "korvalin /SCAN DIR" ends by itself. The
+// it shows the end of a scan, so that a run of "korvalin /SCAN DIR" ends by itself (the
+// probe says so, ClosesAfterScan, and the window connects its close). The
 // file is replaced, never written through a link at its place. Without the variable, or in
 // a build without benchmarks, nothing is recorded.
 //
@@ -24,7 +25,7 @@
 #include <cstdint>
 #include <vector>
 
-class TMainForm;
+class QWidget;
 
 class TMainThreadGapProbe : public QObject
 {
@@ -33,8 +34,11 @@ public:
 
   // The probe of pWindow when the benchmark asks for one (it is a child of the window),
   // else nil. Run before the window is first shown.
-  static TMainThreadGapProbe* InstallIfAsked(TMainForm* pWindow);
+  static TMainThreadGapProbe* InstallIfAsked(QWidget* pWindow);
   ~TMainThreadGapProbe() override;
+
+  // The window is to close once it shows the end of a scan.
+  bool ClosesAfterScan() const { return fClosesAfterScan; }
 
   // Milliseconds from the process start to now (by the kernel's record of the start).
   static int64_t MsSinceProcessStart();
@@ -43,7 +47,7 @@ protected:
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
 
 private:
-  TMainThreadGapProbe(TMainForm* pWindow, const QString& pTarget);
+  TMainThreadGapProbe(QWidget* pWindow, const QString& pTarget);
   void Tick();
   // Writes the figures once; a failure goes to the debug log.
   void Finish();
@@ -54,4 +58,5 @@ private:
   int64_t fFirstPaintMs = -1;
   std::vector<int64_t> fIntervalsUs;
   bool fFinished = false;
+  bool fClosesAfterScan = false;
 };
