@@ -87,6 +87,17 @@ CASES = [
      ['core/base/x.h:1: #include "core/files/y.h" climbs from core/base to core/files',
       "core/CMakeLists.txt:1: korvalin_core_base links korvalin_core_files, which climbs from core/base to core/files",
       "core/threading: source folder not listed in the layers file"]),
+    ("the form's header is for the form alone in its folder and below", LOW_HIGH,
+     tree(high__Korvalin_dot_UI_dot_Main_dot_Form_dot_h='#pragma once\n#include "high/c.h"\n',
+          high__Korvalin_dot_UI_dot_Main_dot_Form_dot_cpp='#include "high/Korvalin.UI.Main.Form.h"\n',
+          high__Korvalin_dot_UI_dot_Main_dot_ListActions_dot_cpp='#include "high/c.h"\n'
+                                                             '#include "high/Korvalin.UI.Main.Form.h"\n',
+          high__sub__x_dot_cpp='#include "high/Korvalin.UI.Main.Form.h"\n',
+          tests__high__t_dot_cpp='#include "high/Korvalin.UI.Main.Form.h"\n',
+          app__main_dot_cpp='#include "high/Korvalin.UI.Main.Form.h"\n'), 1,
+     ['high/Korvalin.UI.Main.ListActions.cpp:2: #include "high/Korvalin.UI.Main.Form.h" '
+      "is only for Korvalin.UI.Main.Form.cpp",
+      'high/sub/x.cpp:1: #include "high/Korvalin.UI.Main.Form.h" is only for Korvalin.UI.Main.Form.cpp']),
     ("folder listed twice", "low\nhigh\nlow\n", tree(), 1, ["{layers}:3: low is listed twice"]),
 ]
 
