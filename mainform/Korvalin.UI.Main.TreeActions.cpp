@@ -263,7 +263,7 @@ void CreateTreeActions(IMainWindowContext& pForm)
       });
   lAdd("ExpandSetSizeAction", "Set size &threshold...",
        "Specify the size threshold used by the \"Expand folders\" and \"Remove folders\" menu items.",
-       [lForm](TQivCustomAction*) { QueryExpandSize(); }, {});
+       [](TQivCustomAction*) { QueryExpandSize(); }, {});
   // The ribbon's drop-down anchor of the expansion commands.
   lAdd("ExpandAction", "&Expand", cLevelHint, [](TQivCustomAction*) {}, {});
   lAdd(

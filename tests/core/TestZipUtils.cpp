@@ -359,7 +359,7 @@ TEST_F(ZipUtils, LinksAreArchivedAsLinksAndNeverReadThrough)
     lIsLink[lEntry.Name] = lEntry.IsLink;
   EXPECT_EQ(lIsLink, (QMap<QString, bool>{{S("in"), true}, {S("out"), true}, {S("plain.txt"), false}}));
   const QMap<QByteArray, TCentralEntry> lCentral = ReadCentralDirectory(ReadFile(lZip));
-  for (const QByteArray lName : {QByteArray("in"), QByteArray("out")}) {
+  for (const QByteArray& lName : {QByteArray("in"), QByteArray("out")}) {
     EXPECT_EQ(lCentral.value(lName).ExternalAttributes >> 16, 0120777u) << lName.constData();
     EXPECT_EQ(lCentral.value(lName).Method, 0) << lName.constData();
   }

@@ -188,7 +188,8 @@ TEST_F(MainListActions, TheListsColumnsFitTheirTextsAndTheFirstRowIsBelowTheHead
       }
       return lShort;
     };
-    QTest::qWaitFor([&lShortfalls] { return lShortfalls().isEmpty(); }, cGuardMs);
+    // The check below names what is still short when the guard ends.
+    (void)QTest::qWaitFor([&lShortfalls] { return lShortfalls().isEmpty(); }, cGuardMs);
     EXPECT_EQ(lShortfalls(), QStringList());
     // The first row starts where the header ends, not under it.
     const QModelIndex lFirst = lCells->model()->index(0, 0);

@@ -116,7 +116,9 @@ TEST(AtspiTreeTest, DumpReadsAWindowThatKeepsChanging)
   ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
   EXPECT_TRUE(lTree.contains(QStringLiteral("push button\tStays"))) << qPrintable(lTree.join(QLatin1Char('\n')));
   // Whatever was read of the changing part came out whole: a role and its name.
-  for (const QString& lLine : lTree)
-    if (lLine.contains(QStringLiteral("\tRow ")))
+  for (const QString& lLine : lTree) {
+    if (lLine.contains(QStringLiteral("\tRow "))) {
       EXPECT_TRUE(lLine.startsWith(QStringLiteral("push button\tRow "))) << qPrintable(lLine);
+    }
+  }
 }

@@ -376,8 +376,9 @@ TEST(ListRowLook, CompressedAndDisabledRowsChangeTheTextColour)
       const QColor lWanted =
           lCase.Selected ? lCase.Expected : ReadableTextColor(lPalette.color(QPalette::Base), lCase.Expected, lPalette);
       EXPECT_EQ(lOption.palette.color(QPalette::Text).rgb(), lWanted.rgb());
-      if (lCase.Disabled && !lCase.Selected)
+      if (lCase.Disabled && !lCase.Selected) {
         EXPECT_NE(lOption.palette.color(QPalette::Text).rgb(), lText.rgb()) << "still faded";
+      }
       if (lCase.Selected) {
         EXPECT_EQ(lOption.palette.color(QPalette::HighlightedText), lPalette.color(QPalette::HighlightedText));
       }

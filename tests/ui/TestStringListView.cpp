@@ -137,7 +137,7 @@ TEST_F(TStringListViewTest, ButtonBarSitsTopRightAndShrinksWithAHiddenButton)
 
 TEST_F(TStringListViewTest, DarkPaletteShowsTheLightIconVariants)
 {
-  const auto lShownIndex = [this](QToolButton* pButton) { return pButton->property("ImageIndex").toInt(); };
+  const auto lShownIndex = [](QToolButton* pButton) { return pButton->property("ImageIndex").toInt(); };
   EXPECT_EQ(lShownIndex(fView->ButtonAdd()), TQivResources::cPlusSimpleIndex);
   EXPECT_EQ(lShownIndex(fView->MenuButton()), TQivResources::cMenuDotsIndex);
   TUIAppearance::Apply(*qApp, TColorScheme::Dark);

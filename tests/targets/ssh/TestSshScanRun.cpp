@@ -527,9 +527,11 @@ TEST_F(SshOwnersScanTest, OwnersAreWrittenAsALocalScanWritesThem)
   const QStringList lLocal = lScan(fOwned, fOwned, S("local"));
   // The local scan names every owner, and, run as root, both.
   EXPECT_FALSE(lLocal.isEmpty());
-  for (const QString& lLine : lLocal)
-    if (lLine.section(u' ', 1, 1) != S("*.*"))
+  for (const QString& lLine : lLocal) {
+    if (lLine.section(u' ', 1, 1) != S("*.*")) {
       EXPECT_FALSE(lLine.section(u' ', 2).isEmpty()) << lLine.toStdString();
+    }
+  }
   if (fTwoOwners) {
     EXPECT_TRUE(lLocal.contains(S("sql-file ./b.txt root"))) << lLocal.join(u'\n').toStdString();
     EXPECT_FALSE(lLocal.contains(S("sql-file ./a.txt root"))) << lLocal.join(u'\n').toStdString();
