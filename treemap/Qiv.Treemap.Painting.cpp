@@ -131,15 +131,43 @@ void TTreemapPainter::PaintElement(const TTreemapRect& pRect, const TTreemapItem
   PaintCaption(lInner.Shrunk(2 * lBorder), pItem, true);
 }
 
-void TTreemapPainter::DrawCaptionText(const TTreemapRect& pRect, const QString& pText, bool pWhite)
+TColor TTreemapPainter::CaptionTextColor(const TTreemapRect& pRect, TColor pBackground) const
+{
+  if (!fCaptionPixels)
+    return TColorHelper::ReadableTextColor(ColorToRGB(pBackground));
+  // The caption crosses the cushion's shading: the colour whose weakest contrast over the
+  // lightest and the darkest pixel under it is the larger. Black reads worst on the darkest
+  // pixel, white on the lightest.
+  const QRect lUnder =
+      pRect.ToQRect().intersected(fCaptionArea).translated(-fCaptionArea.topLeft()).intersected(fCaptionPixels->rect());
+  if (lUnder.isEmpty())
+    return TColorHelper::ReadableTextColor(ColorToRGB(pBackground));
+  constexpr TColor cBlack = 0;
+  constexpr TColor cWhite = 0xFFFFFF;
+  double lBlackWorst = 21;
+  double lWhiteWorst = 21;
+  for (int y = lUnder.top(); y <= lUnder.bottom(); ++y) {
+    const auto* lLine = reinterpret_cast<const QRgb*>(fCaptionPixels->constScanLine(y));
+    for (int x = lUnder.left(); x <= lUnder.right(); ++x) {
+      const QRgb lPixel = lLine[x];
+      const TColor lColor = TColor(qRed(lPixel)) | TColor(qGreen(lPixel)) << 8 | TColor(qBlue(lPixel)) << 16;
+      lBlackWorst = std::min(lBlackWorst, TColorHelper::ContrastRatio(cBlack, lColor));
+      lWhiteWorst = std::min(lWhiteWorst, TColorHelper::ContrastRatio(cWhite, lColor));
+    }
+  }
+  return lBlackWorst > lWhiteWorst ? cBlack : cWhite;
+}
+
+void TTreemapPainter::DrawCaptionText(const TTreemapRect& pRect, const QString& pText, TColor pTextColor)
 {
   const QRect lRect = pRect.ToQRect();
-  if (pWhite) {
+  const bool lWhite = pTextColor != 0;
+  if (lWhite) {
     fCanvas.setPen(Qt::black);
     fCanvas.drawText(lRect.translated(fPx, fPx).intersected(lRect.adjusted(0, 0, fPx, fPx)),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, pText);
   }
-  fCanvas.setPen(pWhite ? Qt::white : Qt::black);
+  fCanvas.setPen(TreemapQColor(pTextColor));
   fCanvas.drawText(lRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, pText);
 }
 
@@ -191,10 +219,11 @@ void TTreemapPainter::PaintCaption(const TTreemapRect& pRect, const TTreemapItem
     if (lCaption.size() < (lElided ? 3 : 1) || lMetrics.horizontalAdvance(lCaption) > lText.Width())
       return;
   }
-  const bool lWhite = IsCushionMode(fItem.fPaintAlgorithm) || TColorHelper::IsDark(pItem.Color);
+  const TTreemapRect lLine{lText.Left, lText.Top, lText.Right, std::min(lText.Bottom, lText.Top + lMetrics.height())};
+  const TColor lInk = CaptionTextColor(lLine, pItem.Color);
   fCanvas.save();
   fCanvas.setClipRect(lText.ToQRect());
-  DrawCaptionText(lText, lCaption, lWhite);
+  DrawCaptionText(lText, lCaption, lInk);
   fCanvas.restore();
 }
 
@@ -313,13 +342,17 @@ int TTreemapPainter::RenderCushion(const TTreemapRect& pRect, const TTreemapCush
       lLine[lColumn] = lPhong ? PhongPixel(pSurface, lX, lY, lColor) : CushionPixel(pSurface, lX, lY, lColor);
     }
   }
+  QImage lCell;
   if (lPhong) {
-    QImage lCell = fCushionPixels.copy(0, 0, lArea.width(), lArea.height());
+    lCell = fCushionPixels.copy(0, 0, lArea.width(), lArea.height());
     SmoothPhong(lCell);
     fCanvas.drawImage(lArea.topLeft(), lCell);
   } else
     fCanvas.drawImage(lArea.topLeft(), fCushionPixels, QRect(0, 0, lArea.width(), lArea.height()));
+  fCaptionPixels = lPhong ? &lCell : &fCushionPixels;
+  fCaptionArea = lArea;
   PaintCaption(pRect, pItem);
+  fCaptionPixels = nullptr;
   return pLevel;
 }
 
@@ -334,8 +367,9 @@ void TTreemapPainter::PaintRestBlock(const TTreemapRect& pRect, int64_t pTotal, 
     return;
   fCanvas.save();
   fCanvas.setClipRect(pRect.ToQRect());
+  // The block stands on the black of the cushion modes, on its colour in the flat ones.
   DrawCaptionText({pRect.Left + fPx, pRect.Top + fPx, pRect.Right, pRect.Bottom}, lText,
-                  IsCushionMode(fItem.fPaintAlgorithm) || TColorHelper::IsDark(pColor));
+                  TColorHelper::ReadableTextColor(IsCushionMode(fItem.fPaintAlgorithm) ? 0 : ColorToRGB(pColor)));
   fCanvas.restore();
 }
 

@@ -58,7 +58,11 @@ private:
   void PaintCaption(const TTreemapRect& pRect, const TTreemapItem& pItem, bool pWithImage = false);
   void FillBackgroundPattern(const TTreemapRect& pRect, TColor pColor);
   void FillRect(const TTreemapRect& pRect, TColor pColor);
-  void DrawCaptionText(const TTreemapRect& pRect, const QString& pText, bool pWhite);
+  // Black or white, whichever reads better on what pRect shows of the cell: pBackground in
+  // the flat modes, the cushion's pixels under the caption in the cushion modes.
+  TColor CaptionTextColor(const TTreemapRect& pRect, TColor pBackground) const;
+  // pText in pTextColor; white text gets a black shadow one pixel down and right.
+  void DrawCaptionText(const TTreemapRect& pRect, const QString& pText, TColor pTextColor);
   void SmoothPhong(QImage& pPixels) const;
 
   const TTreemapWorkItem& fItem;
@@ -66,4 +70,8 @@ private:
   TTreemapRect fVisible;
   int fPx;               // one pixel at 96 dpi
   QImage fCushionPixels; // reused across elements
+  // While a cushion's caption is painted: the cushion's pixels as drawn (from their top
+  // left), and the part of the canvas they cover.
+  const QImage* fCaptionPixels = nullptr;
+  QRect fCaptionArea;
 };

@@ -3,8 +3,10 @@
 #include "tests/treemap/TreemapTestSupport.h"
 
 #include <QFileInfo>
+#include <QFont>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 // A folder of files coloured by extension, as the extension treemap colours them.
@@ -249,6 +251,87 @@ TEST(TreemapPainting, IconsStandBeforeFlatCaptions)
         for (int x = lTopLeft.left(); x <= lTopLeft.right(); ++x)
           lInCorner += lMap.pixel(x, y) == qRgb(255, 0, 255);
       EXPECT_EQ(lInCorner, 16 * 16);
+    }
+  }
+}
+
+// Every caption reads on the cell it stands on, by 4.5:1 at least, in every painting mode:
+// the map is painted with captions and without, the font unsmoothed so that each pixel the
+// caption changed holds the caption's colour, and each such pixel is weighed against the
+// same pixel without the caption. (White captions carry a black shadow; it is not text.)
+// The colours are those where the old choice failed: a red, a green and a grey that count
+// as dark but are light enough for black text, a yellow under white cushion captions.
+TEST(TreemapPainting, CaptionsReadOnTheirCellsInEveryMode)
+{
+  struct TCell
+  {
+    const char* Caption;
+    TColor Color; // $00BBGGRR
+  };
+  const TCell cCells[] = {
+      {"red.cell", 0x0000FF},    {"green.cell", 0x00A000}, {"grey.cell", 0x808080},
+      {"yellow.cell", 0x00FFFF}, {"navy.cell", 0x800000},  {"white.cell", 0xFFFFFF},
+  };
+  TTreemapTestTree lTree(u"root"_qs, 600);
+  for (const TCell& lCell : cCells)
+    lTree.Add(0, QString::fromLatin1(lCell.Caption), 100);
+  QFont lFont(u"DejaVu Sans"_qs);
+  lFont.setPixelSize(13);
+  lFont.setStyleStrategy(QFont::NoAntialias);
+  const auto lRender = [&](TPaintAlgorithm pAlgorithm, bool pCaptions) {
+    Ref<TTreemapWorkItem> lItem = Make<TTreemapWorkItem>();
+    lTree.Attach(*lItem);
+    lItem->OnGetChildData = [&](TTreemapElementID pParentID, int pIndex, TTreemapElementID, ITreeMapWorkItem&,
+                                TTreemapItem& pData) {
+      lTree.Fill(pParentID, pIndex, pData);
+      if (pParentID != 0)
+        pData.Color = cCells[pIndex].Color;
+    };
+    lItem->SetFlags(pCaptions ? TTreemapFlags{tmfShowLeafs, tmfShowLeafCaptions} : TTreemapFlags{tmfShowLeafs});
+    lItem->SetPaintAlgorithm(pAlgorithm);
+    lItem->SetFont(lFont);
+    lItem->SetZoomRect(QRect(0, 0, 480, 320));
+    lItem->SetClientRect(QRect(0, 0, 480, 320));
+    lItem->DoWork();
+    return lItem;
+  };
+  const auto lRgbColor = [](QRgb pPixel) {
+    return TColor(qRed(pPixel)) | TColor(qGreen(pPixel)) << 8 | TColor(qBlue(pPixel)) << 16;
+  };
+  for (const TPaintAlgorithm lAlgorithm : {paStandard, paBevelStyle, paCushion, paCushionPhong}) {
+    SCOPED_TRACE(testing::Message() << "painting mode " << int(lAlgorithm));
+    const Ref<TTreemapWorkItem> lItem = lRender(lAlgorithm, true);
+    const QImage lWith = lItem->ClientBitmap();
+    const QImage lWithout = lRender(lAlgorithm, false)->ClientBitmap();
+    ASSERT_EQ(lWith.size(), lWithout.size());
+    const TSortArrayElement& lRoot = lItem->CachedElementsRoot();
+    ASSERT_EQ(lRoot.Children.size(), std::size(cCells));
+    for (const TSortArrayElement& lChild : lRoot.Children) {
+      SCOPED_TRACE(lChild.Data.Caption.toStdString());
+      const QRect lRect = TTreemapRect::OfElement(lChild).ToQRect().intersected(lWith.rect());
+      std::vector<QPoint> lInk;
+      bool lWhite = false;
+      for (int y = lRect.top(); y <= lRect.bottom(); ++y)
+        for (int x = lRect.left(); x <= lRect.right(); ++x)
+          if (lWith.pixel(x, y) != lWithout.pixel(x, y)) {
+            lInk.emplace_back(x, y);
+            lWhite = lWhite || (lWith.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+          }
+      ASSERT_FALSE(lInk.empty()) << "the caption was drawn";
+      double lWorst = 21;
+      QPoint lWorstAt;
+      for (const QPoint& lAt : lInk) {
+        if (lWhite && (lWith.pixel(lAt) & 0xFFFFFF) != 0xFFFFFF)
+          continue; // the shadow
+        const double lRatio = TColorHelper::ContrastRatio(lRgbColor(lWith.pixel(lAt)), lRgbColor(lWithout.pixel(lAt)));
+        if (lRatio < lWorst) {
+          lWorst = lRatio;
+          lWorstAt = lAt;
+        }
+      }
+      EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
+          << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << QColor(lWith.pixel(lWorstAt)).name().toStdString()
+          << " on " << QColor(lWithout.pixel(lWorstAt)).name().toStdString();
     }
   }
 }
