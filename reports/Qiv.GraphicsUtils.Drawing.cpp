@@ -12,7 +12,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPolygon>
+#include <QRegion>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -267,13 +269,54 @@ void DrawColoredPercentBar(QPainter& pCanvas, const QRect& pRect, double pFracti
   }
   const TAlignment lAlignment = pText.contains(QLatin1Char('%')) || pText.size() <= 8 ? taCenter : taLeftJustify;
   const int lTextTop = lTop + ((lBottom - lTop) - TextHeight(pCanvas, pText)) / 2;
-  DrawColumnText(pCanvas, lLeft + 1, lTextTop, pText, (lRight - 1) - (lLeft + 1), lAlignment);
+  // The text in the pen's colour where that reads, else in the readable colour nearest to
+  // it: over the background against the background, over the filled share against the
+  // fill, both ends of its gradient (the text may cross any part of it).
+  const int lFillRight = std::min(lFilledRight, lRight);
+  const TColor lWanted = FromQColor(pCanvas.pen().color());
+  auto lDrawText = [&](const QRegion& pClip, TColor pColor) {
+    if (pClip.isEmpty())
+      return;
+    pCanvas.save();
+    pCanvas.setClipRegion(pClip, pCanvas.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+    QPen lPen = pCanvas.pen();
+    lPen.setColor(ToQColor(pColor));
+    pCanvas.setPen(lPen);
+    DrawColumnText(pCanvas, lLeft + 1, lTextTop, pText, (lRight - 1) - (lLeft + 1), lAlignment);
+    pCanvas.restore();
+  };
+  // the columns of the fill, over the bar's whole height: a tall glyph is not cut
+  const QRect lFilled(QPoint(lLeft, pRect.top()), QPoint(lFillRight - 1, pRect.bottom()));
+  lDrawText(QRegion(pRect).subtracted(QRegion(lFilled)),
+            TColorHelper::ReadableTextColor(FromQColor(lBackground), lWanted, lWanted));
+  if (lFilled.isEmpty())
+    return;
+  TColor lFillEnd = pEndColor;
+  const int lGradientRight = pRect.left() + pRect.width() - 2 * b;
+  if (pStartColor != pEndColor && lGradientRight > lLeft) {
+    // the gradient's colour at the fill's right edge
+    const double t = std::clamp(static_cast<double>(lFillRight - lLeft) / (lGradientRight - lLeft), 0.0, 1.0);
+    const auto lChannel = [&](int pShift) {
+      const double lFrom = (pStartColor >> pShift) & 0xFF;
+      const double lTo = (pEndColor >> pShift) & 0xFF;
+      return static_cast<TColor>(std::lround(lFrom + (lTo - lFrom) * t)) << pShift;
+    };
+    lFillEnd = lChannel(0) | lChannel(8) | lChannel(16);
+  }
+  const auto lReadsOnFill = [&](TColor pText) {
+    return std::min(TColorHelper::ContrastRatio(pText, pStartColor), TColorHelper::ContrastRatio(pText, lFillEnd));
+  };
+  const TColor lOnStart = TColorHelper::ReadableTextColor(pStartColor, lWanted, lWanted);
+  const TColor lOnEnd = TColorHelper::ReadableTextColor(lFillEnd, lWanted, lWanted);
+  lDrawText(lFilled, lReadsOnFill(lOnStart) >= lReadsOnFill(lOnEnd) ? lOnStart : lOnEnd);
 }
 
 void DrawPercentBar(QPainter& pCanvas, const QRect& pRect, double pFraction, const QString& pText)
 {
+  // On a dark brush the blues are dark enough for light text all along (the light ones'
+  // start, $FF7070, gave 3.3:1 under the dark style's text).
   const bool lDark = TColorHelper::IsDark(FromQColor(pCanvas.brush().color()));
-  DrawColoredPercentBar(pCanvas, pRect, pFraction, lDark ? 0xFF7070 : 0xFFC0C0, lDark ? 0xFF2020 : 0xFF7070, pText,
+  DrawColoredPercentBar(pCanvas, pRect, pFraction, lDark ? 0xFF4848 : 0xFFC0C0, lDark ? 0xFF2020 : 0xFF7070, pText,
                         0xB0B0B0);
 }
 

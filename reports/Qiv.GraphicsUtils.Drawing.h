@@ -84,7 +84,9 @@ void DrawGradientRect(QPainter& pCanvas, TGradientDirection pDirection, const QR
 // A size bar in the default blues, chosen by the brush colour's darkness.
 void DrawPercentBar(QPainter& pCanvas, const QRect& pRect, double pFraction, const QString& pText);
 // A size bar: background shade of the brush colour, the filled share as the beginning of
-// a full-width gradient, the frame (unless clNone) and the text (see the .cpp).
+// a full-width gradient, the frame (unless clNone) and the text (see the .cpp), in the
+// pen's colour, or where that would not read by 4.5:1 on the background or the fill, in
+// the readable colour nearest to it (TColorHelper::ReadableTextColor).
 void DrawColoredPercentBar(QPainter& pCanvas, const QRect& pRect, double pFraction, TColor pStartColor,
                            TColor pEndColor, const QString& pText, TColor pFrameColor);
 // A filled triangle pointing in pDirection in the square of side pSize at pLocation (its

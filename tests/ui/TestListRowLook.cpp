@@ -24,9 +24,11 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QFont>
 #include <QHeaderView>
 #include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <cstdlib>
@@ -600,4 +602,59 @@ TEST(ListRowLook, AGroupedListIsReadThroughItsTreeForm)
   const TAccessibleWalk lWalk = WalkAccessibleWindow(lList.View.get());
   EXPECT_GT(lWalk.Interactive, 0);
   EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The Details list's share bars ("% of Parent") draw their text over the bar in both
+// shipped styles, in the pen and on the brush the cell delegate gives them (the palette's
+// text and base): every pixel the text changes reads by 4.5:1 at least on the same pixel of
+// the bar drawn without text, over the background, the fill and the fill's edge. The font
+// is unsmoothed, so that each such pixel holds the text's colour.
+TEST(ListRowLook, ShareBarTextsReadOnTheBarInBothStyles)
+{
+  const double cFractions[] = {0.0, 0.1, 0.35, 0.5, 0.8, 1.0};
+  const QString cTexts[] = {QStringLiteral("45.3 %"), QStringLiteral("100.0 %"), QStringLiteral("0 %")};
+  QFont lFont(QStringLiteral("DejaVu Sans"));
+  lFont.setPixelSize(12);
+  lFont.setStyleStrategy(QFont::NoAntialias);
+  const QRect lBar(0, 0, 96, 18);
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    const QPalette lPalette = TUIAppearance::Palette(lScheme);
+    const auto lDraw = [&](double pFraction, const QString& pText) {
+      QImage lImage(lBar.size(), QImage::Format_RGB32);
+      lImage.fill(lPalette.color(QPalette::Base));
+      QPainter lPainter(&lImage);
+      lPainter.setBrush(lPalette.color(QPalette::Base));
+      lPainter.setPen(lPalette.color(QPalette::Text));
+      lPainter.setFont(lFont);
+      DrawPercentBar(lPainter, lBar, pFraction, pText);
+      return lImage;
+    };
+    for (const double lFraction : cFractions) {
+      const QImage lWithout = lDraw(lFraction, QString());
+      for (const QString& lText : cTexts) {
+        SCOPED_TRACE(testing::Message() << (lScheme == TColorScheme::Dark ? "dark" : "light") << ", share " << lFraction
+                                        << ", \"" << lText.toStdString() << '"');
+        const QImage lWith = lDraw(lFraction, lText);
+        int lInk = 0;
+        double lWorst = 21;
+        QPoint lWorstAt;
+        for (int y = 0; y < lWith.height(); ++y)
+          for (int x = 0; x < lWith.width(); ++x) {
+            if (lWith.pixel(x, y) == lWithout.pixel(x, y))
+              continue;
+            ++lInk;
+            const double lRatio =
+                TColorHelper::ContrastRatio(FromQColor(lWith.pixelColor(x, y)), FromQColor(lWithout.pixelColor(x, y)));
+            if (lRatio < lWorst) {
+              lWorst = lRatio;
+              lWorstAt = QPoint(x, y);
+            }
+          }
+        ASSERT_GT(lInk, 0) << "the text was drawn";
+        EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
+            << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << lWith.pixelColor(lWorstAt).name().toStdString()
+            << " on " << lWithout.pixelColor(lWorstAt).name().toStdString();
+      }
+    }
+  }
 }
