@@ -25,10 +25,11 @@ void SetBackground(QWidget* pWidget, const QColor& pColor, bool pContrastText)
 {
   QPalette lPalette = pWidget->palette();
   lPalette.setColor(QPalette::Window, pColor);
-  // The text must stay readable on a colour that the palette did not choose.
-  lPalette.setColor(QPalette::WindowText, !pContrastText ? QApplication::palette().color(QPalette::WindowText)
-                                          : TColorHelper::IsDark(FromQColor(pColor)) ? QColor(Qt::white)
-                                                                                     : QColor(Qt::black));
+  // The text must stay readable on a colour that the palette did not choose: black or white,
+  // whichever has the larger contrast with it.
+  lPalette.setColor(QPalette::WindowText, !pContrastText
+                                              ? QApplication::palette().color(QPalette::WindowText)
+                                              : ToQColor(TColorHelper::ReadableTextColor(FromQColor(pColor))));
   pWidget->setPalette(lPalette);
   pWidget->setAutoFillBackground(true);
 }

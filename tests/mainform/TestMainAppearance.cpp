@@ -4,6 +4,7 @@
 // views refreshed in full once per change, a hidden window takes the change when shown, the
 // panel colours (high contrast from the desktop source), and the colour squares sized for the
 // window's pixel density.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "mainform/Korvalin.UI.Main.Appearance.h"
 #include "presenters/charts/Qiv.Presenter.Charts.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -188,13 +189,50 @@ TEST_F(MainAppearanceTest, PanelsTakeThePanelColourAndThePagesTheWindowColour)
         const QPalette lShown = lWindow.Panel(lName)->palette();
         EXPECT_EQ(lShown.color(QPalette::Window), lPanel);
         // Text stays readable on a colour the palette did not choose.
-        EXPECT_NE(TUIAppearance::IsDark(lShown), lShown.color(QPalette::WindowText).lightness() < 128);
+        EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lShown.color(QPalette::WindowText)),
+                                              FromQColor(lShown.color(QPalette::Window))),
+                  TColorHelper::cMinTextContrast)
+            << lShown.color(QPalette::WindowText).name().toStdString() << " on "
+            << lShown.color(QPalette::Window).name().toStdString();
       }
       EXPECT_EQ(lWindow.palette().color(QPalette::Window), lPanel);
       EXPECT_EQ(lWindow.Panel("PageControl")->palette().color(QPalette::Window), lPalette.color(QPalette::Base));
       EXPECT_EQ(lWindow.Panel("PreviewPanel")->palette().color(QPalette::Window), lPalette.color(QPalette::Base));
     }
   }
+}
+
+// Under high contrast the panels take the desktop's colour, which no palette of ours chose:
+// their text (the status bar's and the panels' own) is black or white, whichever reads on
+// it, also on mid colours where a darkness threshold picks the weaker one.
+TEST_F(MainAppearanceTest, PanelTextReadsOnEveryHighContrastDesktopColour)
+{
+  TFakeDesktop lDesktop;
+  TPanelledWindow lWindow;
+  ApplyMainWindowStyle(&lWindow, nullptr, &lDesktop);
+  lWindow.show();
+  const QColor cDesktopColours[] = {QColor(0x80, 0x80, 0x80), QColor(0x00, 0xA0, 0x00), QColor(0xFF, 0x00, 0x00),
+                                    QColor(0x00, 0x00, 0x00), QColor(0xFF, 0xFF, 0xFF), QColor(0x24, 0x75, 0xC4)};
+  for (const TColorScheme lScheme : {TColorScheme::Dark, TColorScheme::Light})
+    for (const QColor& lDesktopColour : cDesktopColours) {
+      SCOPED_TRACE(testing::Message() << int(lScheme) << ' ' << lDesktopColour.name().toStdString());
+      TUIAppearance::Apply(App(), lScheme);
+      QPalette lPalette = App().palette();
+      lPalette.setColor(QPalette::Active, QPalette::Shadow, lDesktopColour);
+      App().setPalette(lPalette);
+      lDesktop.SetHigh(true);
+      for (const char* lName : {"RibbonNavigationContainer", "NavigationPanel", "OverViewPanel", "LeftPanel",
+                                "MainPanel", "ChartTabButton"}) {
+        SCOPED_TRACE(lName);
+        const QPalette lShown = lWindow.Panel(lName)->palette();
+        EXPECT_EQ(lShown.color(QPalette::Window), lDesktopColour);
+        EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lShown.color(QPalette::WindowText)),
+                                              FromQColor(lShown.color(QPalette::Window))),
+                  TColorHelper::cMinTextContrast)
+            << lShown.color(QPalette::WindowText).name().toStdString();
+      }
+      lDesktop.SetHigh(false);
+    }
 }
 
 TEST_F(MainAppearanceTest, ColourSquaresFollowTheActionImageWidth)
