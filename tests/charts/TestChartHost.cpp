@@ -3,22 +3,29 @@
 // the clipboard copy, the text form, and the segments as a screen reader walks them.
 #include "charts/Qiv.UI.Charting.Kinds.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/time/Qiv.DateTime.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/ui/AccessibleWalk.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -427,4 +434,66 @@ TEST(ChartHost, TheFocusedSliceFollowsTheKeyboard)
     EXPECT_EQ(lChart->GetSelected(), lStep.Segment);
   }
   EXPECT_EQ(lKeys.size(), 4);
+}
+
+// Every text a chart draws reads on what it stands on, in both shipped styles: the title,
+// the axes' texts, the legend and the labels over the segments (on their backdrop over the
+// segment's colour), over the plot's gradient the presenters give. The chart is drawn twice
+// with an unsmoothed font, once with the text colour made transparent; each pixel that
+// then differs and holds the text colour is weighed against the same pixel of the picture
+// without text. (The frame's colour is moved by one step so that it cannot pass for text.)
+TEST(ChartHost, EveryTextReadsOnWhatItStandsOnInBothStyles)
+{
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    const bool lDark = lScheme == TColorScheme::Dark;
+    QPalette lPalette = TUIAppearance::Palette(lScheme);
+    const QColor lText = lPalette.color(QPalette::Text);
+    lPalette.setColor(QPalette::WindowText, lDark ? lText.darker(101) : QColor(0x01, 0x01, 0x01));
+    QPalette lWithoutText = lPalette;
+    lWithoutText.setColor(QPalette::Text, Qt::transparent);
+    std::vector<std::pair<const char*, std::unique_ptr<TQivBaseChart>>> lCharts;
+    {
+      auto lPie = std::make_unique<TQivPieChart>();
+      FillSamplePie(*lPie);
+      lCharts.emplace_back("pie", std::move(lPie));
+      auto lBars = std::make_unique<TQivBarChart>();
+      FillSampleBars(*lBars);
+      lCharts.emplace_back("bars", std::move(lBars));
+      auto lLines = std::make_unique<TQivLineChart>();
+      FillSampleLines(*lLines);
+      lCharts.emplace_back("lines", std::move(lLines));
+    }
+    QFont lFont(QStringLiteral("DejaVu Sans"));
+    lFont.setPixelSize(12);
+    lFont.setStyleStrategy(QFont::NoAntialias);
+    for (const auto& [lName, lChart] : lCharts) {
+      SCOPED_TRACE(testing::Message() << (lDark ? "dark " : "light ") << lName);
+      lChart->setFont(lFont);
+      lChart->SetTitle(QStringLiteral("Sample (Size)"));
+      lChart->setOption(qcoShowLegend, true);
+      lChart->setBackground(lDark ? 0xFF122C53 : 0xFFFFFFFF, lDark ? 0xFF000000 : 0xFFC7DEF5);
+      lChart->setPalette(lPalette);
+      const QImage lWith = lChart->RenderImage(QSize(640, 400)).convertToFormat(QImage::Format_RGB32);
+      lChart->setPalette(lWithoutText);
+      const QImage lWithout = lChart->RenderImage(QSize(640, 400)).convertToFormat(QImage::Format_RGB32);
+      int lInk = 0;
+      double lWorst = 21;
+      QPoint lWorstAt;
+      for (int y = 0; y < lWith.height(); ++y)
+        for (int x = 0; x < lWith.width(); ++x) {
+          if (lWith.pixel(x, y) == lWithout.pixel(x, y) || lWith.pixelColor(x, y) != lText)
+            continue;
+          ++lInk;
+          const double lRatio = TColorHelper::ContrastRatio(FromQColor(lText), FromQColor(lWithout.pixelColor(x, y)));
+          if (lRatio < lWorst) {
+            lWorst = lRatio;
+            lWorstAt = QPoint(x, y);
+          }
+        }
+      EXPECT_GT(lInk, 200) << "the texts were drawn";
+      EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
+          << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << lText.name().toStdString() << " on "
+          << lWithout.pixelColor(lWorstAt).name().toStdString();
+    }
+  }
 }
