@@ -1,12 +1,14 @@
 // The directory tree in its window: the item model under QAbstractItemModelTester while a
 // scan fills it and roots come and go, the keys of the tree control (Right and Left, typing
 // to search), F2 renaming in place with the refused names, and the accessibility walk.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -14,6 +16,7 @@
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/DirectoryTreeWindowFixture.h"
 #include "tests/ui/UITestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
@@ -765,6 +768,36 @@ TEST_F(DirectoryTreeWindow, ARowsValueAlignsToItsParentAsTheParentTheSettingsAnd
   EXPECT_GT(fTree->Model()->TextWidth(QStringLiteral("000,0 Bytes")), lBefore) << "measured in the new font";
   fTree->NodeText(lTopElement);
   EXPECT_EQ(fTree->NodeText(lChild), lExpected());
+}
+
+// ---- colours ------------------------------------------------------------------------------------
+
+// A rule's text colour (here the long paths' red) reads on the tree's background in both
+// shipped styles, by 4.5:1 at least, and keeps its hue.
+TEST_F(DirectoryTreeWindow, ARulesTextColourReadsOnTheTreeInBothStyles)
+{
+  TSettingsScope lScope([](TModelSettings& pSettings) { pSettings.ColorForLongPaths = true; });
+  const QString lPart(60, QLatin1Char('p'));
+  const QString lDeep = lPart + u'/' + lPart + u'/' + lPart + u'/' + lPart + u'/' + lPart;
+  const QByteArray lDeepUtf8 = lDeep.toUtf8();
+  const TreeWindowTest::TFolderOnDisk lDisk({lDeepUtf8.constData()}, {});
+  ASSERT_GT(lDisk.Path(lDeep).size(), 259);
+  ASSERT_TRUE(QDir(lDisk.Path(lDeep)).exists());
+  ScannedRoot(lDisk.Path());
+  const QModelIndex lRow = RowOf(lDisk.Path(lDeep));
+  ASSERT_TRUE(lRow.isValid());
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    SCOPED_TRACE(lScheme == TColorScheme::Dark ? "dark" : "light");
+    const QPalette lPalette = TUIAppearance::Palette(lScheme);
+    fControl->setPalette(lPalette);
+    const QVariant lForeground = lRow.data(Qt::ForegroundRole);
+    ASSERT_TRUE(lForeground.isValid()) << "the long path's rule gives the row its colour";
+    const QColor lText = lForeground.value<QColor>();
+    const QColor lBase = lPalette.color(QPalette::Base);
+    EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lText), FromQColor(lBase)), TColorHelper::cMinTextContrast)
+        << lText.name().toStdString() << " on " << lBase.name().toStdString();
+    EXPECT_GT(lText.red(), lText.blue()) << "still the rule's red";
+  }
 }
 
 // ---- accessibility ----------------------------------------------------------------------------
