@@ -175,8 +175,7 @@ void DrawControlText(QPainter& pPainter, const QWidget* pControl, const QString&
   pPainter.save();
   if (pFont)
     pPainter.setFont(*pFont);
-  pPainter.setPen(
-      pControl->palette().color(pControl->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+  pPainter.setPen(pControl->palette().color(pControl->isEnabled() ? QPalette::Active : QPalette::Disabled, pRole));
   Qt::Alignment lAlignment = Qt::AlignTop;
   switch (pAlignment) {
   case TControlTextAlignment::Left: lAlignment |= Qt::AlignLeft; break;
