@@ -6,6 +6,7 @@
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QToolTip>
 #include <cmath>
 #include <mutex>
@@ -480,10 +481,12 @@ void TQivStatusBar::DrawPanelDefault(QPainter& pPainter, TQivStatusPanel* pPanel
 {
   const int lMiddle = int(std::nearbyint(pRect.top() + pRect.height() / 2.0));
   QRect lTextRect = pRect;
+  QRect lFill;
   if (pPanel->fProgressInPercent >= 0) {
     const double lFraction = std::min(1.0, pPanel->fProgressInPercent);
     const int lWidth = int(std::nearbyint((pRect.width() - 1) * lFraction));
-    pPainter.fillRect(QRect(pRect.left(), pRect.top(), lWidth, pRect.height()), palette().color(QPalette::Highlight));
+    lFill = QRect(pRect.left(), pRect.top(), lWidth, pRect.height());
+    pPainter.fillRect(lFill, palette().color(QPalette::Highlight));
   }
   if (pPanel->fImageIndex >= 0 && pPanel->fImageIndex < fImages.size()) {
     const int lSide = ScaleValue(this, 16);
@@ -497,6 +500,21 @@ void TQivStatusBar::DrawPanelDefault(QPainter& pPainter, TQivStatusPanel* pPanel
   const TControlTextAlignment lAlignment = pPanel->fAlignment & Qt::AlignHCenter ? TControlTextAlignment::Center
                                            : pPanel->fAlignment & Qt::AlignRight ? TControlTextAlignment::Right
                                                                                  : TControlTextAlignment::Left;
-  DrawControlText(pPainter, this, pPanel->fText, lTextRect, lAlignment, pPanel->fFont ? &*pPanel->fFont : nullptr,
-                  pPanel->fLink ? QPalette::Link : QPalette::WindowText);
+  const QFont* lPanelFont = pPanel->fFont ? &*pPanel->fFont : nullptr;
+  const QPalette::ColorRole lRole = pPanel->fLink ? QPalette::Link : QPalette::WindowText;
+  if (lFill.isEmpty()) {
+    DrawControlText(pPainter, this, pPanel->fText, lTextRect, lAlignment, lPanelFont, lRole);
+    return;
+  }
+  // The text beside the progress in the panel's colour, over it in the selection's text
+  // colour, which reads on the highlight (the window text does not: 4.1:1 and 4.4:1 in the
+  // dark and the light style).
+  pPainter.save();
+  pPainter.setClipRegion(QRegion(pRect).subtracted(QRegion(lFill)), Qt::IntersectClip);
+  DrawControlText(pPainter, this, pPanel->fText, lTextRect, lAlignment, lPanelFont, lRole);
+  pPainter.restore();
+  pPainter.save();
+  pPainter.setClipRect(lFill, Qt::IntersectClip);
+  DrawControlText(pPainter, this, pPanel->fText, lTextRect, lAlignment, lPanelFont, QPalette::HighlightedText);
+  pPainter.restore();
 }

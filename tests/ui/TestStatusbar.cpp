@@ -2,9 +2,13 @@
 // the text, links and their reset, progress drawn inside a panel, clicks, cursors by panel,
 // embedded widgets that follow their panel, the 128 panels laid out at most, and the panels
 // as an assistive program reads them.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.Statusbar.h"
 
 #include <QAccessible>
+#include <QFont>
 #include <QImage>
 #include <QProgressBar>
 #include <QTest>
@@ -159,6 +163,54 @@ TEST(StatusbarTest, HalfAProgressFillsHalfThePanel)
   EXPECT_NE(lPicture.pixel(180, 2), lBarColour);
   lPanel->SetProgress(-1);
   EXPECT_NE(lBar.grab().toImage().pixel(50, 2), lBarColour);
+}
+
+// A panel's text reads on what it stands on in both shipped styles, beside a progress and
+// over it: every pixel the text changes (the font unsmoothed, so that it holds the text's
+// colour) reaches 4.5:1 against the same pixel of the panel drawn without text.
+TEST(StatusbarTest, APanelsTextReadsBesideAndOverItsProgressInBothStyles)
+{
+  QFont lFont(QStringLiteral("DejaVu Sans"));
+  lFont.setPixelSize(12);
+  lFont.setStyleStrategy(QFont::NoAntialias);
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark})
+    for (const double lProgress : {-1.0, 0.3, 0.5, 1.0}) {
+      SCOPED_TRACE(testing::Message() << (lScheme == TColorScheme::Dark ? "dark" : "light") << ", progress "
+                                      << lProgress);
+      TQivStatusBar lBar;
+      lBar.setPalette(TUIAppearance::Palette(lScheme));
+      lBar.setFont(lFont);
+      lBar.resize(400, 22);
+      TQivStatusPanel* lPanel = lBar.AddPanel();
+      lPanel->SetWidth(201);
+      lBar.AddPanel();
+      lPanel->SetProgress(lProgress);
+      lPanel->SetAlignment(Qt::AlignHCenter);
+      lBar.show();
+      const QImage lWithout = lBar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      lPanel->SetText(QStringLiteral("Scanning WWWWWW 45 %"));
+      const QImage lWith = lBar.grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(lWith.size(), lWithout.size());
+      int lInk = 0;
+      double lWorst = 21;
+      QPoint lWorstAt;
+      for (int y = 0; y < lWith.height(); ++y)
+        for (int x = 0; x < lWith.width(); ++x) {
+          if (lWith.pixel(x, y) == lWithout.pixel(x, y))
+            continue;
+          ++lInk;
+          const double lRatio =
+              TColorHelper::ContrastRatio(FromQColor(lWith.pixelColor(x, y)), FromQColor(lWithout.pixelColor(x, y)));
+          if (lRatio < lWorst) {
+            lWorst = lRatio;
+            lWorstAt = QPoint(x, y);
+          }
+        }
+      ASSERT_GT(lInk, 0) << "the text was drawn";
+      EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
+          << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << lWith.pixelColor(lWorstAt).name().toStdString()
+          << " on " << lWithout.pixelColor(lWorstAt).name().toStdString();
+    }
 }
 
 TEST(StatusbarTest, AnEmbeddedWidgetFollowsItsPanel)
