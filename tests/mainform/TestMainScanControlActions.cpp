@@ -3,20 +3,25 @@
 // changes, grouped scans, going up (inside a scan, and from its top folder to a scan of the
 // parent folder), back and forward, the trash question, and the running scan: current at
 // once, in the Home menu and first on the tool bar, and its progress strip.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "mainform/Korvalin.UI.Main.ScanProgress.h"
 #include "mainwindow/Korvalin.UI.Main.Core.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Trash.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
+#include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/mainform/HeldScanTestSupport.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "ui/Qiv.UI.Appearance.h"
+#include "ui/Qiv.UI.Statusbar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
@@ -463,6 +468,42 @@ TEST_F(ScanControlActions, APageTabClickedDuringAScanShowsItsPage)
   EXPECT_TRUE(lForm.IsPresenterVisible(PresenterIDExtensionsList));
   EXPECT_FALSE(lForm.IsPresenterVisible(PresenterIDDetailsList));
   lRoot->SetState(lFinished);
+}
+
+// The scan's strip and the status bar take no colours of their own: in both shipped styles
+// each of their texts reads by 4.5:1 at least on the colour of the widget that paints what
+// it stands on (the nearest one that fills its background).
+TEST_F(ScanControlActions, TheStripsAndTheStatusBarsTextsReadInBothStyles)
+{
+  Open();
+  QApplication& lApplication = *qobject_cast<QApplication*>(QCoreApplication::instance());
+  const auto lBackgroundOf = [](const QWidget* pWidget) {
+    const QWidget* lPainter = pWidget;
+    while (lPainter->parentWidget() && !lPainter->autoFillBackground() && !lPainter->isWindow())
+      lPainter = lPainter->parentWidget();
+    return lPainter->palette().color(lPainter->backgroundRole());
+  };
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    SCOPED_TRACE(lScheme == TColorScheme::Dark ? "dark" : "light");
+    TUIAppearance::Apply(lApplication, lScheme);
+    QCoreApplication::processEvents();
+    int lTexts = 0;
+    for (QWidget* lArea :
+         {static_cast<QWidget*>(fForm->ScanProgressPanel()), static_cast<QWidget*>(fForm->StatusBar())}) {
+      ASSERT_NE(lArea, nullptr);
+      for (const QLabel* lLabel : lArea->findChildren<QLabel*>()) {
+        const QColor lText = lLabel->palette().color(lLabel->foregroundRole());
+        const QColor lBackground = lBackgroundOf(lLabel);
+        EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lText), FromQColor(lBackground)),
+                  TColorHelper::cMinTextContrast)
+            << lLabel->objectName().toStdString() << " \"" << lLabel->text().toStdString()
+            << "\": " << lText.name().toStdString() << " on " << lBackground.name().toStdString();
+        ++lTexts;
+      }
+    }
+    EXPECT_GE(lTexts, 5) << "the strip's four counters and the status bar's texts";
+  }
+  TUIAppearance::Apply(lApplication, TColorScheme::Light);
 }
 
 } // namespace
