@@ -16,7 +16,7 @@ if(KORVALIN_CCACHE)
 endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
 
-# Clang (the sanitizer passes) writes the absolute paths of a precompiled header's inputs
+# Clang (the AddressSanitizer pass) writes the absolute paths of a precompiled header's inputs
 # into it and checks their times when it is used: a clone at another path would neither
 # reuse nor get from the compiler cache one object that includes it. Clang parses these
 # headers fast enough without (a seventh of a test unit's time).
