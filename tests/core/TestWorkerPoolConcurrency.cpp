@@ -174,9 +174,11 @@ TEST(WorkerPool, AboveTheMinimumAtMostOneWorkerPerInterval)
 
 TEST(WorkerPool, IdleWorkersEndAndNewWorkStartsANewOne)
 {
+  // Before the pool, so that it outlives it: the pool's last workers end when it is freed,
+  // and announce that once more.
+  TGate lAllEnded;
   TPoolFixture lFixture(1, 4);
   lFixture.Pool->SetMaxIdleTime(20);
-  TGate lAllEnded;
   lFixture.Pool->OnAllThreadsTerminated = [&](TObject*) { lAllEnded.Open(); };
   Ref<IWorkItem> lFirst = Make<TClosureItem>([](TClosureItem&) {});
   lFixture.Pool->AddWorkItem(lFirst, TPriority::Normal);
