@@ -44,8 +44,10 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -g1)
 # The typed Assign of a persistent class (Assign(const TMail&), Assign(IMail*)) hides the
 # untyped TPersistent::Assign on purpose: callers with the class in hand take the typed one.
+# The call-stack texts find an address's source line through libdw, which looks the unit up
+# in .debug_aranges: GCC writes that table, clang only when asked.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  add_compile_options(-Wno-overloaded-virtual)
+  add_compile_options(-Wno-overloaded-virtual -gdwarf-aranges)
 endif()
 add_compile_definitions(
   QT_NO_CAST_FROM_ASCII
