@@ -7,6 +7,7 @@
 #include "core/time/Qiv.DateTime.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/charts/ChartSamples.h"
+#include "tests/support/InkContrast.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "ui/Qiv.UI.Appearance.h"
 
@@ -476,24 +477,10 @@ TEST(ChartHost, EveryTextReadsOnWhatItStandsOnInBothStyles)
       const QImage lWith = lChart->RenderImage(QSize(640, 400)).convertToFormat(QImage::Format_RGB32);
       lChart->setPalette(lWithoutText);
       const QImage lWithout = lChart->RenderImage(QSize(640, 400)).convertToFormat(QImage::Format_RGB32);
-      int lInk = 0;
-      double lWorst = 21;
-      QPoint lWorstAt;
-      for (int y = 0; y < lWith.height(); ++y)
-        for (int x = 0; x < lWith.width(); ++x) {
-          if (lWith.pixel(x, y) == lWithout.pixel(x, y) || lWith.pixelColor(x, y) != lText)
-            continue;
-          ++lInk;
-          const double lRatio = TColorHelper::ContrastRatio(FromQColor(lText), FromQColor(lWithout.pixelColor(x, y)));
-          if (lRatio < lWorst) {
-            lWorst = lRatio;
-            lWorstAt = QPoint(x, y);
-          }
-        }
-      EXPECT_GT(lInk, 200) << "the texts were drawn";
-      EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
-          << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << lText.name().toStdString() << " on "
-          << lWithout.pixelColor(lWorstAt).name().toStdString();
+      const TInkContrast lContrast =
+          WeakestInkContrast(lWith, lWithout, QRect(), [&lText](QRgb pPixel) { return QColor(pPixel) == lText; });
+      EXPECT_GT(lContrast.Ink, 200) << "the texts were drawn";
+      EXPECT_TRUE(lContrast.Readable()) << lContrast.WorstPair;
     }
   }
 }

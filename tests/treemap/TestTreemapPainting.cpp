@@ -1,9 +1,11 @@
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "model/Qiv.AssocSizeArray.h"
+#include "tests/support/InkContrast.h"
 #include "tests/treemap/TreemapTestSupport.h"
 
 #include <QFileInfo>
 #include <QFont>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <vector>
@@ -295,9 +297,6 @@ TEST(TreemapPainting, CaptionsReadOnTheirCellsInEveryMode)
     lItem->DoWork();
     return lItem;
   };
-  const auto lRgbColor = [](QRgb pPixel) {
-    return TColor(qRed(pPixel)) | TColor(qGreen(pPixel)) << 8 | TColor(qBlue(pPixel)) << 16;
-  };
   for (const TPaintAlgorithm lAlgorithm : {paStandard, paBevelStyle, paCushion, paCushionPhong}) {
     SCOPED_TRACE(testing::Message() << "painting mode " << int(lAlgorithm));
     const Ref<TTreemapWorkItem> lItem = lRender(lAlgorithm, true);
@@ -309,29 +308,13 @@ TEST(TreemapPainting, CaptionsReadOnTheirCellsInEveryMode)
     for (const TSortArrayElement& lChild : lRoot.Children) {
       SCOPED_TRACE(lChild.Data.Caption.toStdString());
       const QRect lRect = TTreemapRect::OfElement(lChild).ToQRect().intersected(lWith.rect());
-      std::vector<QPoint> lInk;
-      bool lWhite = false;
-      for (int y = lRect.top(); y <= lRect.bottom(); ++y)
-        for (int x = lRect.left(); x <= lRect.right(); ++x)
-          if (lWith.pixel(x, y) != lWithout.pixel(x, y)) {
-            lInk.emplace_back(x, y);
-            lWhite = lWhite || (lWith.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
-          }
-      ASSERT_FALSE(lInk.empty()) << "the caption was drawn";
-      double lWorst = 21;
-      QPoint lWorstAt;
-      for (const QPoint& lAt : lInk) {
-        if (lWhite && (lWith.pixel(lAt) & 0xFFFFFF) != 0xFFFFFF)
-          continue; // the shadow
-        const double lRatio = TColorHelper::ContrastRatio(lRgbColor(lWith.pixel(lAt)), lRgbColor(lWithout.pixel(lAt)));
-        if (lRatio < lWorst) {
-          lWorst = lRatio;
-          lWorstAt = lAt;
-        }
-      }
-      EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
-          << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << QColor(lWith.pixel(lWorstAt)).name().toStdString()
-          << " on " << QColor(lWithout.pixel(lWorstAt)).name().toStdString();
+      const auto lIsWhite = [](QRgb pPixel) { return (pPixel & 0xFFFFFF) == 0xFFFFFF; };
+      ASSERT_GT(WeakestInkContrast(lWith, lWithout, lRect).Ink, 0) << "the caption was drawn";
+      // A white caption has a black shadow, which is not its text.
+      const bool lWhite = WeakestInkContrast(lWith, lWithout, lRect, lIsWhite).Ink > 0;
+      const TInkContrast lContrast =
+          WeakestInkContrast(lWith, lWithout, lRect, lWhite ? std::function<bool(QRgb)>(lIsWhite) : nullptr);
+      EXPECT_TRUE(lContrast.Readable()) << lContrast.WorstPair;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "tests/support/InkContrast.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
@@ -634,26 +635,9 @@ TEST(ListRowLook, ShareBarTextsReadOnTheBarInBothStyles)
       for (const QString& lText : cTexts) {
         SCOPED_TRACE(testing::Message() << (lScheme == TColorScheme::Dark ? "dark" : "light") << ", share " << lFraction
                                         << ", \"" << lText.toStdString() << '"');
-        const QImage lWith = lDraw(lFraction, lText);
-        int lInk = 0;
-        double lWorst = 21;
-        QPoint lWorstAt;
-        for (int y = 0; y < lWith.height(); ++y)
-          for (int x = 0; x < lWith.width(); ++x) {
-            if (lWith.pixel(x, y) == lWithout.pixel(x, y))
-              continue;
-            ++lInk;
-            const double lRatio =
-                TColorHelper::ContrastRatio(FromQColor(lWith.pixelColor(x, y)), FromQColor(lWithout.pixelColor(x, y)));
-            if (lRatio < lWorst) {
-              lWorst = lRatio;
-              lWorstAt = QPoint(x, y);
-            }
-          }
-        ASSERT_GT(lInk, 0) << "the text was drawn";
-        EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
-            << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << lWith.pixelColor(lWorstAt).name().toStdString()
-            << " on " << lWithout.pixelColor(lWorstAt).name().toStdString();
+        const TInkContrast lContrast = WeakestInkContrast(lDraw(lFraction, lText), lWithout);
+        ASSERT_GT(lContrast.Ink, 0) << "the text was drawn";
+        EXPECT_TRUE(lContrast.Readable()) << lContrast.WorstPair;
       }
     }
   }

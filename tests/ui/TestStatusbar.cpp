@@ -4,6 +4,7 @@
 // as an assistive program reads them.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "tests/support/InkContrast.h"
 #include "ui/Qiv.UI.Appearance.h"
 #include "ui/Qiv.UI.Statusbar.h"
 
@@ -191,25 +192,9 @@ TEST(StatusbarTest, APanelsTextReadsBesideAndOverItsProgressInBothStyles)
       lPanel->SetText(QStringLiteral("Scanning WWWWWW 45 %"));
       const QImage lWith = lBar.grab().toImage().convertToFormat(QImage::Format_RGB32);
       ASSERT_EQ(lWith.size(), lWithout.size());
-      int lInk = 0;
-      double lWorst = 21;
-      QPoint lWorstAt;
-      for (int y = 0; y < lWith.height(); ++y)
-        for (int x = 0; x < lWith.width(); ++x) {
-          if (lWith.pixel(x, y) == lWithout.pixel(x, y))
-            continue;
-          ++lInk;
-          const double lRatio =
-              TColorHelper::ContrastRatio(FromQColor(lWith.pixelColor(x, y)), FromQColor(lWithout.pixelColor(x, y)));
-          if (lRatio < lWorst) {
-            lWorst = lRatio;
-            lWorstAt = QPoint(x, y);
-          }
-        }
-      ASSERT_GT(lInk, 0) << "the text was drawn";
-      EXPECT_GE(lWorst, TColorHelper::cMinTextContrast)
-          << "at " << lWorstAt.x() << "," << lWorstAt.y() << ": " << lWith.pixelColor(lWorstAt).name().toStdString()
-          << " on " << lWithout.pixelColor(lWorstAt).name().toStdString();
+      const TInkContrast lContrast = WeakestInkContrast(lWith, lWithout);
+      ASSERT_GT(lContrast.Ink, 0) << "the text was drawn";
+      EXPECT_TRUE(lContrast.Readable()) << lContrast.WorstPair;
     }
 }
 
