@@ -133,6 +133,50 @@ TEST(TestPeerProcess, APeerThatEndsBeforeItIsReadyIsReportedWithWhatItPrinted)
   EXPECT_FALSE(lPeer.Running());
 }
 
+// A peer whose port another program took in between is started again; any other failure,
+// and a port taken on every try, fail the fixture with the peer's own words.
+TEST(TestPeerProcess, StartPeerTriesAgainOnlyWhenThePortWasTaken)
+{
+  struct TScriptedPeer
+  {
+    std::vector<std::string> Failures; // one per Start; past the end, Start succeeds
+    int Starts = 0;
+    static std::string UnavailableReason() { return {}; }
+    bool Start(std::string& pWhyNot)
+    {
+      const size_t lIndex = size_t(Starts++);
+      if (lIndex >= Failures.size())
+        return true;
+      pWhyNot = Failures[lIndex];
+      return false;
+    }
+  };
+  const std::string cTaken = "the peer ended before it was ready (node): listen EADDRINUSE: address already in use";
+  const std::string cTakenSshd =
+      "the peer ended before it was ready (sshd): Bind to port 4242 failed: Address already in use.";
+  const struct
+  {
+    const char* Name;
+    std::vector<std::string> Failures;
+    int Starts;
+    bool Fails;
+  } cCases[] = {
+      {"taken twice, then free", {cTaken, cTakenSshd}, 3, false},
+      {"another failure", {"the peer was not ready in time (node): "}, 1, true},
+      {"taken on every try", {cTaken, cTaken, cTaken, cTaken, cTaken, cTaken}, 5, true},
+  };
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    TScriptedPeer lPeer{lCase.Failures};
+    const TFixtureOutcome lOutcome = StartPeer(lPeer);
+    EXPECT_EQ(lPeer.Starts, lCase.Starts);
+    EXPECT_TRUE(lOutcome.Missing.empty());
+    EXPECT_EQ(!lOutcome.Failure.empty(), lCase.Fails) << lOutcome.Failure;
+    if (lCase.Fails)
+      EXPECT_EQ(lOutcome.Failure, lCase.Failures[size_t(lCase.Starts - 1)]);
+  }
+}
+
 TEST(TestPeerProcess, APeerThatPrintsMuchBeforeItIsReadyIsSeenReadyWithItsOutputBounded)
 {
   TPeerProcess lPeer;

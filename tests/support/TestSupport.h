@@ -175,17 +175,33 @@ struct TFixtureOutcome
       GTEST_SKIP() << lFixtureOutcome_.Missing;                                                                        \
   } while (false)
 
+// True when a peer's failure to start says that its port was taken.
+inline bool PeerPortWasTaken(const std::string& pWhyNot)
+{
+  return pWhyNot.find("EADDRINUSE") != std::string::npos || pWhyNot.find("ddress already in use") != std::string::npos;
+}
+
 // Starts the test peer pPeer (Start(pArguments..., why not)) as a test's fixture: a peer
 // whose programs this machine lacks (TPeer::UnavailableReason) is Missing, one that is
-// there and does not come up is a Failure.
+// there and does not come up is a Failure. A port found free may be taken by another
+// program (another test's peer) before the peer binds it: a peer that ended on a port in use
+// is started again, each Start picking new ports, a few times.
 template <class TPeer, class... TArguments>
-TFixtureOutcome StartPeer(TPeer& pPeer, TArguments&&... pArguments)
+TFixtureOutcome StartPeer(TPeer& pPeer, const TArguments&... pArguments)
 {
+  constexpr int cTries = 5;
   TFixtureOutcome lOutcome{TPeer::UnavailableReason(), {}};
-  if (lOutcome.Missing.empty() && !pPeer.Start(std::forward<TArguments>(pArguments)..., lOutcome.Failure) &&
-      lOutcome.Failure.empty())
-    lOutcome.Failure = "the peer did not start";
-  return lOutcome;
+  if (!lOutcome.Missing.empty())
+    return lOutcome;
+  for (int lTry = 1;; ++lTry) {
+    lOutcome.Failure.clear();
+    if (pPeer.Start(pArguments..., lOutcome.Failure))
+      return {};
+    if (lOutcome.Failure.empty())
+      lOutcome.Failure = "the peer did not start";
+    if (lTry == cTries || !PeerPortWasTaken(lOutcome.Failure))
+      return lOutcome;
+  }
 }
 
 // What BuildGeneratedTree did: the tree was built, or why not.
