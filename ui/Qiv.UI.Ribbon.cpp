@@ -331,22 +331,32 @@ bool TQivRibbonPopupTrigger::PopupShowing() const
   return fTarget && fTarget->isVisible();
 }
 
-QToolButton* TQivRibbonPopupTrigger::Button() const
+QWidget* TQivRibbonPopupTrigger::Anchor() const
 {
   if (!fRibbonCommand)
     return nullptr;
+  QToolBar* lOverflowing = nullptr;
   for (QObject* lObject : fRibbonCommand->associatedObjects())
-    if (auto* lBar = qobject_cast<QToolBar*>(lObject))
+    if (auto* lBar = qobject_cast<QToolBar*>(lObject); lBar && lBar->isVisible()) {
       if (auto* lButton = qobject_cast<QToolButton*>(lBar->widgetForAction(fRibbonCommand));
           lButton && lButton->isVisible())
         return lButton;
-  return nullptr;
+      // A shown bar without the button has it in its overflow.
+      if (!lOverflowing)
+        lOverflowing = lBar;
+    }
+  if (!lOverflowing)
+    return nullptr;
+  if (auto* lMore = lOverflowing->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+      lMore && lMore->isVisible())
+    return lMore;
+  return lOverflowing;
 }
 
 QRect TQivRibbonPopupTrigger::ButtonRect() const
 {
-  if (const QToolButton* lButton = Button())
-    return QRect(lButton->mapToGlobal(QPoint(0, 0)), lButton->size());
+  if (const QWidget* lAnchor = Anchor())
+    return QRect(lAnchor->mapToGlobal(QPoint(0, 0)), lAnchor->size());
   return QRect(QCursor::pos(), QSize(1, 32));
 }
 
@@ -380,7 +390,15 @@ void TQivRibbonPopupTrigger::UpdatePosition()
   if (!fTarget)
     return;
   const QRect lButton = ButtonRect();
-  const QScreen* lScreen = QGuiApplication::screenAt(lButton.center());
+  // The screen of what shows the command, else of the window the popup belongs to: the
+  // pointer may be on another screen.
+  const QScreen* lScreen = nullptr;
+  if (const QWidget* lAnchor = Anchor())
+    lScreen = lAnchor->screen();
+  else if (const QWidget* lOwner = fTarget->parentWidget())
+    lScreen = lOwner->window()->screen();
+  if (!lScreen)
+    lScreen = QGuiApplication::screenAt(lButton.center());
   if (!lScreen)
     lScreen = QGuiApplication::primaryScreen();
   const QRect lWorkArea = lScreen ? lScreen->availableGeometry() : QRect();

@@ -175,8 +175,10 @@ private:
 
 // Opens a popup window of the program under the tool button of a command: centred on it,
 // or starting at its left or right edge, and kept on the screen (above the button when
-// there is no room below). Without a visible button (the command bar hidden), the button
-// is taken to be the 1 × 32 px strip at the mouse pointer.
+// there is no room below). A button in its bar's overflow is stood for by the bar's overflow
+// button ("»"; the bar itself while that is not shown). Without a shown bar, the button is
+// taken to be the 1 × 32 px strip at the mouse pointer, and the popup is kept on the screen
+// of the window it belongs to.
 class TQivRibbonPopupTrigger : public QObject
 {
   Q_OBJECT
@@ -194,7 +196,8 @@ public:
   bool PopupShowing() const;
   // Places the target for the command's button now.
   void UpdatePosition();
-  // The button's screen rectangle (the pointer's strip without a visible button).
+  // The screen rectangle of what shows the command: its button, the overflow button of its
+  // bar, the bar, else the pointer's strip.
   QRect ButtonRect() const;
 
   // The target's top left for a button rectangle pButton, fitted into pWorkArea.
@@ -202,7 +205,8 @@ public:
                               const QRect& pWorkArea);
 
 private:
-  QToolButton* Button() const;
+  // What shows the command (see ButtonRect); nullptr without a shown bar.
+  QWidget* Anchor() const;
 
   QPointer<QWidget> fTarget;
   QPointer<QAction> fRibbonCommand;

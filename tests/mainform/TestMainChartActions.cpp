@@ -33,9 +33,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace ChartActionsTest {
@@ -605,6 +608,56 @@ TEST_F(MainChartActions, TheLevelOfDetailSliderAndTheColourPicker)
   EXPECT_NE(fSettings->ChartColorizeColor(), lFirst);
   Run("ShowDetailsAction");
   EXPECT_FALSE(lPick->isEnabled());
+}
+
+// The slider opens under the widget that shows its command: the button in a wide window, the
+// tool bar's overflow ("»") when the window is too narrow for the button, never at the
+// screen's corner, and always on the window's screen.
+TEST_F(MainChartActions, TheLevelOfDetailSliderOpensUnderWhatShowsItsCommand)
+{
+  TMainForm& lForm = Open();
+  Run("ShowTreeMapAction");
+  fSettings->SetChartTreemap3D(false);
+  fForm->UpdateActions();
+  TQivCustomAction* lCommand = A("TreemapLevelOfDetailRibbonPopupAction");
+  QSlider* lSlider = TreemapLevelOfDetailTrackBar(lForm);
+  ASSERT_NE(lSlider, nullptr);
+  QToolBar* lBar = nullptr;
+  for (QObject* lObject : lCommand->associatedObjects())
+    if (auto* lShown = qobject_cast<QToolBar*>(lObject); lShown && lShown->isVisible())
+      lBar = lShown;
+  ASSERT_NE(lBar, nullptr) << "no shown tool bar holds the command";
+  auto* lButton = qobject_cast<QToolButton*>(lBar->widgetForAction(lCommand));
+  ASSERT_NE(lButton, nullptr);
+  const auto lOpen = [this, lSlider]() -> QRect {
+    Run("TreemapLevelOfDetailRibbonPopupAction");
+    EXPECT_TRUE(QTest::qWaitFor([lSlider] { return lSlider->isVisible(); }, cGuardMs));
+    const QRect lPlace = lSlider->window()->frameGeometry();
+    lSlider->window()->hide();
+    return lPlace;
+  };
+
+  // Wide enough for every shown bar of the tool bar area at full length.
+  int lFull = 0;
+  for (const QToolBar* lShownBar : lForm.findChildren<QToolBar*>())
+    if (lShownBar->isVisible() && lForm.toolBarArea(lShownBar) == Qt::TopToolBarArea)
+      lFull += lShownBar->sizeHint().width();
+  lForm.resize(lFull + 100, 700);
+  ASSERT_TRUE(QTest::qWaitFor([lButton] { return lButton->isVisible(); }, cGuardMs));
+  const QRect lWide = lOpen();
+  EXPECT_EQ(lWide.top(), lButton->mapToGlobal(QPoint(0, lButton->height())).y());
+
+  lForm.resize(260, 700);
+  ASSERT_TRUE(QTest::qWaitFor([lButton] { return !lButton->isVisible(); }, cGuardMs)) << "the button still fits";
+  const QRect lNarrow = lOpen();
+  const QRect lScreen = lForm.screen()->availableGeometry();
+  EXPECT_TRUE(lScreen.contains(lNarrow)) << lNarrow.x() << "," << lNarrow.y();
+  const QRect lBarPlace(lBar->mapToGlobal(QPoint(0, 0)), lBar->size());
+  // Under the overflow button, which lies inside the bar's margins.
+  EXPECT_GT(lNarrow.top(), lBarPlace.top()) << "not under the tool bar";
+  EXPECT_LE(lNarrow.top(), lBarPlace.bottom() + 1) << "not under the tool bar";
+  EXPECT_LT(lNarrow.left(), lBarPlace.right() + 1);
+  EXPECT_GT(lNarrow.right(), lBarPlace.left());
 }
 
 TEST_F(MainChartActions, TheFilterIndicatorAsksBeforeTheFilterGoes)

@@ -347,6 +347,29 @@ TEST(RibbonTest, PopupTriggerFindsTheToolButtonOrFallsBackToThePointer)
   EXPECT_EQ(lTrigger.ButtonRect(), QRect(QCursor::pos(), QSize(1, 32)));
 }
 
+// A button in the bar's overflow is stood for by the overflow button, not by the pointer.
+TEST(RibbonTest, PopupTriggerStandsTheOverflowButtonForAnOverflowingCommand)
+{
+  QMainWindow lWindow;
+  QToolBar* lBar = lWindow.addToolBar(QStringLiteral("Main"));
+  for (int i = 0; i < 30; ++i)
+    lBar->addAction(QStringLiteral("Command %1").arg(i));
+  QAction* lCommand = lBar->addAction(QStringLiteral("Interval"));
+  lWindow.resize(200, 200);
+  lWindow.show();
+  auto* lButton = qobject_cast<QToolButton*>(lBar->widgetForAction(lCommand));
+  ASSERT_NE(lButton, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([lButton] { return !lButton->isVisible(); }));
+  auto* lMore = lBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+  ASSERT_NE(lMore, nullptr);
+  ASSERT_TRUE(lMore->isVisible());
+  QWidget lPopup(&lWindow, Qt::Popup);
+  lPopup.resize(120, 80);
+  TQivRibbonPopupTrigger lTrigger(&lPopup);
+  lTrigger.SetRibbonCommand(lCommand);
+  EXPECT_EQ(lTrigger.ButtonRect(), QRect(lMore->mapToGlobal(QPoint(0, 0)), lMore->size()));
+}
+
 TEST(RibbonTest, GalleryIsDisplayedOnlyWhileOpenOverTheActiveWindow)
 {
   QMainWindow lWindow;
