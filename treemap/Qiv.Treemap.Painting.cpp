@@ -142,20 +142,23 @@ TColor TTreemapPainter::CaptionTextColor(const TTreemapRect& pRect, TColor pBack
       pRect.ToQRect().intersected(fCaptionArea).translated(-fCaptionArea.topLeft()).intersected(fCaptionPixels->rect());
   if (lUnder.isEmpty())
     return TColorHelper::ReadableTextColor(ColorToRGB(pBackground));
-  constexpr TColor cBlack = 0;
-  constexpr TColor cWhite = 0xFFFFFF;
-  double lBlackWorst = 21;
-  double lWhiteWorst = 21;
+  // Black's contrast with a pixel grows with the pixel's luminance, white's falls with it: the
+  // darkest and the lightest pixel decide, so one pass finds those two.
+  double lDarkest = 1;
+  double lLightest = 0;
   for (int y = lUnder.top(); y <= lUnder.bottom(); ++y) {
     const auto* lLine = reinterpret_cast<const QRgb*>(fCaptionPixels->constScanLine(y));
     for (int x = lUnder.left(); x <= lUnder.right(); ++x) {
       const QRgb lPixel = lLine[x];
-      const TColor lColor = TColor(qRed(lPixel)) | TColor(qGreen(lPixel)) << 8 | TColor(qBlue(lPixel)) << 16;
-      lBlackWorst = std::min(lBlackWorst, TColorHelper::ContrastRatio(cBlack, lColor));
-      lWhiteWorst = std::min(lWhiteWorst, TColorHelper::ContrastRatio(cWhite, lColor));
+      const double lLuminance = TColorHelper::RelativeLuminance(TColor(qRed(lPixel)) | TColor(qGreen(lPixel)) << 8 |
+                                                                TColor(qBlue(lPixel)) << 16);
+      lDarkest = std::min(lDarkest, lLuminance);
+      lLightest = std::max(lLightest, lLuminance);
     }
   }
-  return lBlackWorst > lWhiteWorst ? cBlack : cWhite;
+  const double lBlackWorst = (lDarkest + 0.05) / (TColorHelper::RelativeLuminance(0) + 0.05);
+  const double lWhiteWorst = (TColorHelper::RelativeLuminance(0xFFFFFF) + 0.05) / (lLightest + 0.05);
+  return lBlackWorst > lWhiteWorst ? TColor(0) : TColor(0xFFFFFF);
 }
 
 void TTreemapPainter::DrawCaptionText(const TTreemapRect& pRect, const QString& pText, TColor pTextColor)

@@ -96,14 +96,19 @@ TColor MoveChannels(TColor pColor, int64_t pSteps) noexcept
 
 // The relative luminance 0..1 of the colour (sRGB channels made linear), as contrast
 // ratios weigh it.
-double RelativeLuminance(TColor pColor) noexcept
+// The 256 values of a linear sRGB channel, made once: the contrast checks ask for them per
+// pixel (a treemap caption over a cushion weighs every pixel under it).
+const std::array<double, 256>& LinearChannels() noexcept
 {
-  const TColor lColor = ColorToRGB(pColor);
-  const auto lLinear = [](uint8_t pChannel) {
-    const double lValue = pChannel / 255.0;
-    return lValue <= 0.04045 ? lValue / 12.92 : std::pow((lValue + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * lLinear(Red(lColor)) + 0.7152 * lLinear(Green(lColor)) + 0.0722 * lLinear(Blue(lColor));
+  static const std::array<double, 256> cTable = [] {
+    std::array<double, 256> lTable{};
+    for (size_t i = 0; i < lTable.size(); ++i) {
+      const double lValue = double(i) / 255.0;
+      lTable[i] = lValue <= 0.04045 ? lValue / 12.92 : std::pow((lValue + 0.055) / 1.055, 2.4);
+    }
+    return lTable;
+  }();
+  return cTable;
 }
 
 } // namespace
@@ -183,6 +188,13 @@ TColor TColorHelper::ReadableTextColor(TColor pBackground) noexcept
   const double lOnWhite = 1.05 / (lLuminance + 0.05);
   const double lOnBlack = (lLuminance + 0.05) / 0.05;
   return lOnWhite > lOnBlack ? TColor(0xFFFFFF) : TColor(0x000000);
+}
+
+double TColorHelper::RelativeLuminance(TColor pColor) noexcept
+{
+  const TColor lColor = ColorToRGB(pColor);
+  const std::array<double, 256>& lLinear = LinearChannels();
+  return 0.2126 * lLinear[Red(lColor)] + 0.7152 * lLinear[Green(lColor)] + 0.0722 * lLinear[Blue(lColor)];
 }
 
 double TColorHelper::ContrastRatio(TColor pColor1, TColor pColor2) noexcept

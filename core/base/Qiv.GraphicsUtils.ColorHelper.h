@@ -56,6 +56,9 @@ public:
   static TColor ReadableTextColor(TColor pBackground) noexcept;
   // The least contrast ratio text needs against what it stands on (WCAG, normal text).
   static constexpr double cMinTextContrast = 4.5;
+  // The relative luminance of a colour, 0 (black) to 1 (white): its sRGB channels made
+  // linear, weighted 0.2126, 0.7152, 0.0722 (WCAG).
+  static double RelativeLuminance(TColor pColor) noexcept;
   // The contrast ratio of two colours: (L1 + 0.05) / (L2 + 0.05) of their relative
   // luminances, the lighter one's over the darker one's; 1 (same) to 21 (black on white).
   static double ContrastRatio(TColor pColor1, TColor pColor2) noexcept;
