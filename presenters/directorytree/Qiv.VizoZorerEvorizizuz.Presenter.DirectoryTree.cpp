@@ -17,6 +17,7 @@
 
 #include <QtMath>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -318,7 +319,7 @@ void TDirectoryTreePresenter::UpdateElement(const Ref<IHierarchicalRoot>& pRoot,
     SetStateInView(lTop, vsExpanded, true);
     {
       Ref<TDirectoryTreePresenter> lSelf(this);
-      ExecuteInMainThread([lSelf] { lSelf->UpdateVisibility(); });
+      ExecuteInMainThread([lSelf] { lSelf->UpdateVisibilityInPasses(); });
     }
     break;
   default: break;
@@ -518,27 +519,125 @@ bool TDirectoryTreePresenter::PopulateChildren(const Ref<IHierarchicalElement>& 
 
 void TDirectoryTreePresenter::UpdateVisibility()
 {
+  fVisibilityPasses.reset();
+  ++fVisibilityPassesNumber;
+  TVisibilityWalk lWalk = StartVisibilityWalk();
+  (void)ContinueVisibilityWalk(lWalk, std::numeric_limits<int>::max());
+}
+
+void TDirectoryTreePresenter::UpdateVisibilityInPasses()
+{
+  // A tree of a million files has tens of thousands of visible folders: at once, their
+  // walk held the main thread for some 40 ms at the end of every scan.
+  fVisibilityPasses = std::make_unique<TVisibilityWalk>(StartVisibilityWalk());
+  ContinueVisibilityPasses(++fVisibilityPassesNumber);
+}
+
+void TDirectoryTreePresenter::ContinueVisibilityPasses(uint64_t pWalk)
+{
+  if (pWalk != fVisibilityPassesNumber || !fVisibilityPasses)
+    return;
+  if (IsCancellationRequested()) {
+    fVisibilityPasses.reset();
+    return;
+  }
+  bool lDone = true;
+  try {
+    lDone = ContinueVisibilityWalk(*fVisibilityPasses, fVisibilityPassSize);
+  } catch (...) {
+    fVisibilityPasses.reset();
+    throw;
+  }
+  if (lDone) {
+    fVisibilityPasses.reset();
+    return;
+  }
+  Ref<TDirectoryTreePresenter> lSelf(this);
+  QueueOnMainThreadCounted([lSelf, pWalk] { lSelf->ContinueVisibilityPasses(pWalk); });
+}
+
+TDirectoryTreePresenter::TVisibilityWalk TDirectoryTreePresenter::StartVisibilityWalk()
+{
   // The walk asks the display filter for every element shown: it is looked up once.
-  struct TWalk
+  TVisibilityWalk lWalk;
+  lWalk.Filter = ViewsDisplayFilter();
+  if (const Ref<IScanRoots> lRoots = GetRoots()) {
+    Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRootWalk = lRoots->GetEnumerator();
+    while (lRootWalk && lRootWalk->MoveNext())
+      if (const Ref<IHierarchicalElement> lTop =
+              lRootWalk->GetCurrent() ? lRootWalk->GetCurrent()->GetRootFolder() : nullptr)
+        lWalk.Tops.append(lTop);
+  }
+  return lWalk;
+}
+
+bool TDirectoryTreePresenter::ContinueVisibilityWalk(TVisibilityWalk& pWalk, int pCount)
+{
+  struct TWalking
   {
     TDirectoryTreePresenter& Presenter;
-    const bool WasWalking = std::exchange(Presenter.fWalkingVisibility, true);
-    Ref<IHierarchicalElementVisibility> OuterFilter = std::exchange(Presenter.fWalkFilter, ViewsDisplayFilter());
-    ~TWalk()
+    const bool WasWalking;
+    Ref<IHierarchicalElementVisibility> OuterFilter;
+    TWalking(TDirectoryTreePresenter& pPresenter, const Ref<IHierarchicalElementVisibility>& pFilter)
+        : Presenter(pPresenter)
+        , WasWalking(std::exchange(pPresenter.fWalkingVisibility, true))
+        , OuterFilter(std::exchange(pPresenter.fWalkFilter, pFilter))
+    {
+    }
+    ~TWalking()
     {
       Presenter.fWalkingVisibility = WasWalking;
       Presenter.fWalkFilter = std::move(OuterFilter);
     }
-  } lWalk{*this};
+  } lWalking(*this, pWalk.Filter);
+  const auto lEnterChildren = [&pWalk](const Ref<IHierarchicalElement>& pParent) {
+    if (const Ref<IEnumerable<Ref<IHierarchicalElement>>> lEnumerable =
+            Supports<IEnumerable<Ref<IHierarchicalElement>>>(pParent))
+      if (Ref<IEnumerator<Ref<IHierarchicalElement>>> lChildren = lEnumerable->GetEnumerator())
+        pWalk.Children.append(std::move(lChildren));
+  };
+  // A top folder that left the view since the last pass (its root was removed) is not
+  // walked on: its elements would be looked at for nothing.
+  if (!pWalk.Children.isEmpty() && pWalk.NextTop > 0 && !fTreeView->HasNode(pWalk.Tops[pWalk.NextTop - 1]))
+    pWalk.Children.clear();
+  bool lDone = false;
   BeginUpdate();
   try {
-    IterateElements([this](const Ref<IHierarchicalElement>& pElement) { HandleElement(pElement, tvoChanged); }, nullptr,
-                    vsVisible);
+    // The order of IterateElements with vsVisible: an element, then the children of a
+    // visible one.
+    for (int lCount = 0; lCount < pCount;) {
+      if (pWalk.Children.isEmpty()) {
+        if (pWalk.NextTop >= pWalk.Tops.size()) {
+          lDone = true;
+          break;
+        }
+        const Ref<IHierarchicalElement> lTop = pWalk.Tops[pWalk.NextTop++];
+        HandleElement(lTop, tvoChanged);
+        ++lCount;
+        lEnterChildren(lTop);
+        continue;
+      }
+      const Ref<IEnumerator<Ref<IHierarchicalElement>>>& lChildren = pWalk.Children.last();
+      if (!lChildren->MoveNext()) {
+        pWalk.Children.removeLast();
+        continue;
+      }
+      const Ref<IHierarchicalElement> lChild = lChildren->GetCurrent();
+      if (!lChild)
+        continue;
+      HandleElement(lChild, tvoChanged);
+      ++lCount;
+      if (GetStateInView(lChild, vsVisible))
+        lEnterChildren(lChild);
+    }
+    if (!lDone && pWalk.Children.isEmpty() && pWalk.NextTop >= pWalk.Tops.size())
+      lDone = true;
   } catch (...) {
     EndUpdate();
     throw;
   }
   EndUpdate();
+  return lDone;
 }
 
 void TDirectoryTreePresenter::IterateElements(const std::function<void(const Ref<IHierarchicalElement>&)>& pProc,

@@ -38,6 +38,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -189,8 +190,17 @@ public:
   bool PopulateChildren(const Ref<IHierarchicalElement>& pElement);
   // Whether pElement gets an expand button.
   bool HasVisibleChildren(const Ref<IHierarchicalElement>& pElement);
-  // Re-evaluates every visible element (after a finished scan or a configuration change).
+  // Re-evaluates every visible element at once (after a configuration change); a walk
+  // in passes that is under way is dropped, this one covers it.
   void UpdateVisibility();
+  // The same walk in passes of VisibilityPassSize elements (after a finished scan): the
+  // first pass runs now, each further one is queued onto the main thread, so that the
+  // window paints and takes input between them. A new walk replaces one under way; the
+  // walk ends unfinished when the presenter is disposed. Main thread.
+  void UpdateVisibilityInPasses();
+  // The elements one pass of UpdateVisibilityInPasses re-evaluates (at least 1).
+  int VisibilityPassSize() const { return fVisibilityPassSize; }
+  void SetVisibilityPassSize(int pSize) { fVisibilityPassSize = std::max(pSize, 1); }
   // pProc for pStart (every root's top folder when nil) and its children in the view's
   // state pState (see the .cpp).
   void IterateElements(const std::function<void(const Ref<IHierarchicalElement>&)>& pProc,
@@ -296,6 +306,25 @@ private:
   // for the walk.
   bool fWalkingVisibility = false;
   Ref<IHierarchicalElementVisibility> fWalkFilter;
+  // Where a visibility walk stands: the top folders not begun yet, and the children still
+  // to visit of the elements on the way down to the current one.
+  struct TVisibilityWalk
+  {
+    Ref<IHierarchicalElementVisibility> Filter;
+    QList<Ref<IHierarchicalElement>> Tops;
+    qsizetype NextTop = 0;
+    QList<Ref<IEnumerator<Ref<IHierarchicalElement>>>> Children;
+  };
+  TVisibilityWalk StartVisibilityWalk();
+  // Re-evaluates up to pCount elements of pWalk; true when the walk is done.
+  bool ContinueVisibilityWalk(TVisibilityWalk& pWalk, int pCount);
+  // The next pass of the walk in passes numbered pWalk, unless another replaced it.
+  void ContinueVisibilityPasses(uint64_t pWalk);
+  // The walk in passes under way (main thread); nil when none is.
+  std::unique_ptr<TVisibilityWalk> fVisibilityPasses;
+  uint64_t fVisibilityPassesNumber = 0;
+  // About 2 ms of the main thread on a quiet machine.
+  int fVisibilityPassSize = 2048;
 
   // Element notifications waiting for the main thread, in order of arrival, one per
   // element (fPendingIndex: identity to position).

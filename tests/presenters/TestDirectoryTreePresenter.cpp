@@ -398,6 +398,116 @@ TEST_F(DirectoryTree, TheSettingsFilterHidesElementsAndFilesNeedFilesInTree)
   EXPECT_TRUE(InView(lFile));
 }
 
+// Hides the folders without files once their root's scan is over, as hiding empty folders
+// does: what it shows changes at the end of a scan.
+class THideEmptyOnceScanned : public TInterfacedObject, public virtual IHierarchicalElementVisibility
+{
+public:
+  bool IsVisible(const Ref<IHierarchicalElement>& pElement) override
+  {
+    if (pElement->GetFolderState().Contains(fsIsRoot) || pElement->GetHierarchicalObjectType() == htFile)
+      return true;
+    const Ref<IHierarchicalRoot> lRoot = pElement->GetRoot();
+    const bool lScanning = lRoot && (lRoot->GetState() & (rsInitializing | rsScanning)) != 0;
+    return lScanning || pElement->GetPlainValue(TViewTypeHelper::ToMetaData(vt_Files)) > 0;
+  }
+};
+
+// The names of the rows pParent shows under it (in the view and visible), sorted.
+QStringList ShownUnder(TTreeUnderTest& pTree, const Ref<IHierarchicalElement>& pParent)
+{
+  QStringList lNames;
+  for (const Ref<IHierarchicalElement>& lElement : pTree.ElementsInView()) {
+    const Ref<IHierarchicalElement> lParent = lElement->GetParent();
+    if (lParent && ObjectIdentity(lParent.get()) == ObjectIdentity(pParent.get()) &&
+        pTree.GetStateInView(lElement, vsVisible))
+      lNames.append(lElement->GetObjectName());
+  }
+  lNames.sort();
+  return lNames;
+}
+
+TEST_F(DirectoryTree, AtTheEndOfAScanTheFilterDecidesAgainInPassesWithTheSameRowsAsAtOnce)
+{
+  TDiskTree lDisk;
+  for (const char* lEmpty : {"/empty", "/void", "/sub/none"})
+    ASSERT_TRUE(QDir().mkpath(lDisk.Path() + QLatin1String(lEmpty)));
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, THideEmptyOnceScanned>();
+  TQivGlobalContainer::Build();
+  const Ref<ScanTest::TScanRoot> lRoot = AddRoot(lDisk.Path());
+  ScanAndSettle(lRoot);
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  const Ref<IHierarchicalElement> lSub = Child(lTop, QStringLiteral("sub"));
+  ASSERT_TRUE(lSub);
+  const QStringList lTopRows = ShownUnder(*fTree, lTop);
+  EXPECT_FALSE(lTopRows.contains(QStringLiteral("empty")) || lTopRows.contains(QStringLiteral("void")))
+      << lTopRows.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(lTopRows.contains(QStringLiteral("sub")) && lTopRows.contains(QStringLiteral("other")))
+      << lTopRows.join(QLatin1Char(',')).toStdString();
+  fTree->UpdateVisibility();
+  EXPECT_EQ(ShownUnder(*fTree, lTop), lTopRows) << "the end of the scan leaves the rows a whole walk gives";
+  // One level further down (an expanded folder lists its children unfiltered).
+  fTree->SetStateInView(lSub, vsExpanded, true);
+  fTree->UpdateVisibility();
+  const QStringList lSubRows = ShownUnder(*fTree, lSub);
+  EXPECT_FALSE(lSubRows.contains(QStringLiteral("none"))) << lSubRows.join(QLatin1Char(',')).toStdString();
+  EXPECT_TRUE(lSubRows.contains(QStringLiteral("deeper"))) << lSubRows.join(QLatin1Char(',')).toStdString();
+
+  // Passes of every size end with the same rows; a walk of more passes than one gives the
+  // main thread back before its end.
+  for (const int lPassSize : {1, 2, 3, 5, 2048}) {
+    SCOPED_TRACE(lPassSize);
+    // Everything shown again, then the end of the scan once more.
+    TQivGlobalContainer::Finalize();
+    TQivGlobalContainer::Build();
+    fTree->UpdateVisibility();
+    ASSERT_TRUE(ShownUnder(*fTree, lTop).contains(QStringLiteral("empty")));
+    ASSERT_TRUE(ShownUnder(*fTree, lSub).contains(QStringLiteral("none")));
+    TQivGlobalContainer::Finalize();
+    TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, THideEmptyOnceScanned>();
+    TQivGlobalContainer::Build();
+    fTree->SetVisibilityPassSize(lPassSize);
+    fTree->UpdateElement(Ref<IHierarchicalRoot>(lRoot), tvoFinished);
+    if (lPassSize < 5) {
+      EXPECT_GT(fTree->PendingMainThreadProcedures(), 0) << "the walk goes on in a later pass";
+      EXPECT_TRUE(ShownUnder(*fTree, lSub).contains(QStringLiteral("none"))) << "not yet walked";
+    }
+    SettleTree(*fTree);
+    EXPECT_EQ(ShownUnder(*fTree, lTop), lTopRows);
+    EXPECT_EQ(ShownUnder(*fTree, lSub), lSubRows);
+  }
+}
+
+TEST_F(DirectoryTree, AWalkAtOnceOrANewWalkReplacesTheWalkInPassesUnderWay)
+{
+  TDiskTree lDisk;
+  ASSERT_TRUE(QDir().mkpath(lDisk.Path() + QStringLiteral("/empty")));
+  const Ref<ScanTest::TScanRoot> lRoot = AddRoot(lDisk.Path());
+  ScanAndSettle(lRoot);
+  const Ref<IHierarchicalElement> lTop = lRoot->GetRootFolder();
+  ASSERT_TRUE(ShownUnder(*fTree, lTop).contains(QStringLiteral("empty")));
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::RegisterType<IHierarchicalElementVisibility, THideEmptyOnceScanned>();
+  TQivGlobalContainer::Build();
+  fTree->SetVisibilityPassSize(1);
+  fTree->UpdateVisibilityInPasses();
+  ASSERT_GT(fTree->PendingMainThreadProcedures(), 0);
+  fTree->UpdateVisibility();
+  EXPECT_FALSE(ShownUnder(*fTree, lTop).contains(QStringLiteral("empty"))) << "the whole walk is done at once";
+  // The passes left queued do nothing more: with the filter gone, they would show it again.
+  TQivGlobalContainer::Finalize();
+  TQivGlobalContainer::Build();
+  SettleTree(*fTree);
+  EXPECT_FALSE(ShownUnder(*fTree, lTop).contains(QStringLiteral("empty")));
+
+  // A new walk in passes starts from the top again; the one it replaced stops.
+  fTree->UpdateVisibilityInPasses();
+  fTree->UpdateVisibilityInPasses();
+  SettleTree(*fTree);
+  EXPECT_TRUE(ShownUnder(*fTree, lTop).contains(QStringLiteral("empty")));
+}
+
 TEST_F(DirectoryTree, HiddenSmallFoldersStayOutAndARootStaysVisible)
 {
   TDiskTree lDisk;
