@@ -21,6 +21,18 @@ inline constexpr TChartSampleValue cChartSampleValues[] = {
     {".zip", 640, 0xFF76B7B2},  {".txt", 40, 0xFFEDC948},   {".ini", 12, 0xFFB07AA1},
 };
 
+// The history chart's sample: six scans of one root over 2024 and the size each found
+// (the allocated size is 7 % more), whose labels reach both ends of the chart.
+struct TSampleScan
+{
+  int Year;
+  int Month;
+  int Day;
+  double SizeGiB;
+};
+inline constexpr TSampleScan cSampleYearOfScans[] = {{2024, 1, 15, 8.2}, {2024, 3, 2, 8.9},   {2024, 5, 20, 10.4},
+                                                     {2024, 8, 9, 9.1},  {2024, 10, 1, 12.6}, {2024, 12, 12, 14.0}};
+
 // Fills pChart's default series with the sample (label: key and percent); the "Others"
 // segment collects values below 2 %.
 void FillSamplePie(TQivPieChart& pChart);

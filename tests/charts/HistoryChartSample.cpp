@@ -4,6 +4,7 @@
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartSamples.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
 #include <QDialog>
@@ -30,18 +31,13 @@ int ShowHistoryChartSample(QApplication& pApplication, const std::function<void(
   const Ref<PresenterTest::TTestRoot> lRoot = Make<PresenterTest::TTestRoot>(QStringLiteral("/home/sample"));
   lRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 14 * cGiB);
   const Ref<THistoryDocument> lDocument = Make<THistoryDocument>();
-  const struct
-  {
-    TDateTime Date;
-    double SizeGiB;
-  } lScans[] = {{EncodeDate(2024, 1, 15), 8.2}, {EncodeDate(2024, 3, 2), 8.9},   {EncodeDate(2024, 5, 20), 10.4},
-                {EncodeDate(2024, 8, 9), 9.1},  {EncodeDate(2024, 10, 1), 12.6}, {EncodeDate(2024, 12, 12), 14.0}};
-  for (const auto& lScan : lScans) {
+  for (const TSampleScan& lScan : cSampleYearOfScans) {
     auto lSizes = Make<TSizeData>();
     lSizes->SetSize(static_cast<int64_t>(lScan.SizeGiB * cGiB));
     lSizes->SetAllocated(static_cast<int64_t>(lScan.SizeGiB * 1.07 * cGiB));
     lSizes->SetFiles(static_cast<int64_t>(lScan.SizeGiB * 2100));
-    lDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot.get()), lSizes, lScan.Date);
+    lDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot.get()), lSizes,
+                            EncodeDate(lScan.Year, lScan.Month, lScan.Day));
   }
 
   QDialog lWindow;

@@ -225,17 +225,12 @@ TEST_F(HistoryChartTest, EveryTextStandsWholeInsideTheChart)
   fSettings->SetHistoryShowTypes({st_size, st_alloc, st_average});
   const Ref<TTestRoot> lRoot = Make<TTestRoot>(QStringLiteral("/home/sample"));
   lRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 14 * cGiB);
-  const struct
-  {
-    TDateTime Date;
-    double SizeGiB;
-  } lScans[] = {{EncodeDate(2024, 1, 15), 8.2}, {EncodeDate(2024, 3, 2), 8.9},   {EncodeDate(2024, 5, 20), 10.4},
-                {EncodeDate(2024, 8, 9), 9.1},  {EncodeDate(2024, 10, 1), 12.6}, {EncodeDate(2024, 12, 12), 14.0}};
-  for (const auto& lScan : lScans) {
+  for (const TSampleScan& lScan : cSampleYearOfScans) {
     auto lSizes = Make<TSizeData>();
     lSizes->SetSize(static_cast<int64_t>(lScan.SizeGiB * cGiB));
     lSizes->SetAllocated(static_cast<int64_t>(lScan.SizeGiB * 1.07 * cGiB));
-    fDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot.get()), lSizes, lScan.Date);
+    fDocument->AddToHistory(Ref<IHierarchicalRoot>(lRoot.get()), lSizes,
+                            EncodeDate(lScan.Year, lScan.Month, lScan.Day));
   }
   // The chart fills the panel, so that it has each size.
   fPanel->layout()->setContentsMargins(0, 0, 0, 0);
