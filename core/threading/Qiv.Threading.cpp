@@ -159,10 +159,13 @@ void TBasicWorkItem::StoreStatus(TTaskStatus pValue)
 {
   if (pValue == TTaskStatus::Running || pValue == TTaskStatus::Paused || pValue == TTaskStatus::Completed) {
     // A cancel that arrives between a worker's look at the status and its store stays:
-    // only a new queueing (WaitingToRun, Created) replaces Canceled.
+    // only a new queueing (WaitingToRun, Created) replaces Canceled. Neither does a pause
+    // or a resume replace Completed (a pause of the worker racing with the item's end, a
+    // resume of an item that has finished): its waiters would wait for an end that came.
+    const bool lKeepsCompleted = pValue != TTaskStatus::Completed;
     TTaskStatus lCurrent = fStatus.load(std::memory_order_acquire);
     do {
-      if (lCurrent == TTaskStatus::Canceled)
+      if (lCurrent == TTaskStatus::Canceled || (lKeepsCompleted && lCurrent == TTaskStatus::Completed))
         return;
     } while (!fStatus.compare_exchange_weak(lCurrent, pValue, std::memory_order_seq_cst, std::memory_order_acquire));
   } else {

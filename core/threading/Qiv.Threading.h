@@ -154,8 +154,10 @@ private:
 // The base of every work item. Status changes are single atomic steps; each change also
 // wakes the threads waiting on the item (WaitFor, WaitForEvent), which costs a notify only
 // while one waits. Canceled is kept against Running, Paused and Completed (only a new
-// queueing replaces it), so a cancel racing with a worker's start or end is never lost. A
-// cancelled token makes the item Canceled the next time its status is read.
+// queueing replaces it), so a cancel racing with a worker's start or end is never lost;
+// Completed likewise against Running and Paused, so a pause or resume that comes after the
+// end leaves the item finished. A cancelled token makes the item Canceled the next time its
+// status is read.
 class TBasicWorkItem : public TInterfacedObject, public virtual ICancellationIndicator, public virtual IWorkItem
 {
 public:

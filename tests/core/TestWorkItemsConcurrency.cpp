@@ -152,6 +152,25 @@ TEST(WorkItems, ACancelIsNeverOverwrittenByTheWorkersStatus)
   ASSERT_TRUE(PumpMainThreadUntil([&] { return lPool->WorkItemsCount() == 0; }));
 }
 
+// A resume or a pause that comes after the item's end (a pause of the pool racing with the
+// worker's completion, a user resuming a finished export) leaves it Completed, so that its
+// waiters return; a new queueing starts it over.
+TEST(WorkItems, AFinishedItemIsNeverMadeRunningOrPausedAgain)
+{
+  for (TTaskStatus lLate : {TTaskStatus::Running, TTaskStatus::Paused}) {
+    Ref<TClosureItem> lItem = Make<TClosureItem>([](TClosureItem&) {});
+    lItem->SetStatus(TTaskStatus::WaitingToRun);
+    lItem->SetStatus(TTaskStatus::Running);
+    lItem->SetStatus(TTaskStatus::Completed);
+    lItem->SetStatus(lLate);
+    ASSERT_EQ(lItem->GetStatus(), TTaskStatus::Completed) << int(lLate);
+    EXPECT_TRUE(lItem->WaitFor());
+    lItem->SetStatus(TTaskStatus::WaitingToRun);
+    lItem->SetStatus(lLate);
+    EXPECT_EQ(lItem->GetStatus(), lLate);
+  }
+}
+
 TEST(WorkItems, TokenCancelledWhileQueuedNeverRunsNorCompletes)
 {
   auto lPool = MakeSerialPool();
