@@ -110,6 +110,12 @@ TWithResource::TWithResourceWorkItem::TryReserveBoth(uint64_t& pReleases)
     pReleases = lTable.Releases.load(std::memory_order_seq_cst);
     return TReservation::Cancelled;
   }
+  // So is a pause: one made before a name came back holds the item off that name until
+  // it is resumed, also when the pause came before the worker's first look.
+  if (RawStatus() == TTaskStatus::Paused) {
+    pReleases = lTable.Releases.load(std::memory_order_seq_cst);
+    return TReservation::Paused;
+  }
   // One name given twice is held by the first when the second is asked for.
   const bool lFree = (fResourceID1.isEmpty() || !lTable.Names.contains(fResourceID1)) &&
                      (fResourceID2.isEmpty() || !lTable.Names.contains(fResourceID2)) &&
@@ -156,8 +162,15 @@ void TWithResource::TWithResourceWorkItem::DoWork()
     if (lReservation == TReservation::Taken)
       break;
     // The work under these names relies on holding both: a cancelled wait never runs it.
-    if (lReservation == TReservation::Cancelled || !SleepBeforeRetry(lReleases))
+    if (lReservation == TReservation::Cancelled)
       return;
+    if (lReservation == TReservation::Paused) {
+      WaitWhilePaused();
+      if (GetStatus() == TTaskStatus::Canceled)
+        return;
+    } else if (!SleepBeforeRetry(lReleases)) {
+      return;
+    }
   }
   const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
   const Ref<IExclusiveResource> lResource1 = Make<TExclusiveResource>(fResourceID1, lResources);

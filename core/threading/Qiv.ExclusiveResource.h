@@ -80,9 +80,9 @@ public:
     void DoWork() override;
 
   private:
-    enum class TReservation { Taken, Held, Cancelled };
-    // Takes both names when both are free and the item is not cancelled; pReleases
-    // receives the count of names given back so far.
+    enum class TReservation { Taken, Held, Cancelled, Paused };
+    // Takes both names when both are free and the item is neither cancelled nor paused;
+    // pReleases receives the count of names given back so far.
     TReservation TryReserveBoth(uint64_t& pReleases);
     // Waits for a name given back after pReleases; false when the item was cancelled
     // while it waited.

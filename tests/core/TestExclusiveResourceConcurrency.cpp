@@ -1,5 +1,6 @@
 #include "core/threading/Qiv.ExclusiveResource.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "tests/core/ThreadingTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <atomic>
@@ -163,6 +164,66 @@ TEST(WithResourceConcurrency, APausedItemMakesNoAttemptUntilItIsResumed)
   lItem->SetStatus(TTaskStatus::Running);
   ASSERT_TRUE(lItem->WaitFor());
   EXPECT_TRUE(lRan.load());
+}
+
+// Set on the thread that plays the worker.
+thread_local bool tOnWorker = false;
+
+// Opens Looked when the worker reads the item's status: a wait on the item reads it before
+// it sleeps, so the gate tells the test that the worker has come to its wait.
+class TWatchedItem : public TWithResource::TWithResourceWorkItem
+{
+public:
+  TWatchedItem(std::function<void()> pProcedure, const QString& pResourceID1, const QString& pResourceID2,
+               TGate& pLooked)
+      : TWithResourceWorkItem(std::move(pProcedure), pResourceID1, pResourceID2, true, nullptr)
+      , fLooked(pLooked)
+  {
+  }
+  TTaskStatus GetStatus() override
+  {
+    if (tOnWorker)
+      fLooked.Open();
+    return TWithResourceWorkItem::GetStatus();
+  }
+
+private:
+  TGate& fLooked;
+};
+
+// Paused after its worker made it Running but before its first look, with both names free
+// (a user's pause of an export that was just started): it takes the names and runs only
+// once it is resumed.
+TEST(WithResourceConcurrency, AnItemPausedBeforeItsFirstLookWaitsForItsResume)
+{
+  TGate lMoved; // the worker came to a wait, or ran the procedure
+  std::atomic<bool> lRan{false};
+  std::atomic<TTaskStatus> lStatusAtRun{TTaskStatus::Created};
+  Ref<TWatchedItem> lItem;
+  lItem = Make<TWatchedItem>(
+      [&] {
+        lRan.store(true); // before the status read below opens the gate
+        lStatusAtRun.store(lItem->GetStatus());
+        lMoved.Open();
+      },
+      QStringLiteral("/out/ten.html"), QStringLiteral("HTML-10"), lMoved);
+  lItem->SetStatus(TTaskStatus::Running); // as the worker's start makes it
+  lItem->SetStatus(TTaskStatus::Paused);
+  std::thread lWorker([&] {
+    tOnWorker = true;
+    lItem->DoWork();
+  });
+  const bool lMovedInTime = lMoved.Wait();
+  EXPECT_FALSE(lRan.load()) << "the procedure ran while the item was paused";
+  lItem->SetStatus(TTaskStatus::Running);
+  lWorker.join();
+  EXPECT_TRUE(lMovedInTime);
+  EXPECT_TRUE(lRan.load());
+  EXPECT_EQ(lStatusAtRun.load(), TTaskStatus::Running);
+  // The names went back with the end of the work.
+  const Ref<IExclusiveResources> lResources = TExclusiveResources::Instance();
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("/out/ten.html")));
+  EXPECT_TRUE(lResources->TryAcquire(QStringLiteral("HTML-10")));
 }
 
 TEST(WithResourceConcurrency, TheNamesGoBackWhenTheProcedureRaises)
