@@ -1,5 +1,7 @@
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 
+#include "core/base/Qiv.Format.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/ThreadPool.h"
