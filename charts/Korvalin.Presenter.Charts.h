@@ -2,10 +2,10 @@
 // pies of a folder's distributions (ExtensionsPieChart, UsersPieChart) are instances of one
 // class that differ only by their presenter id; the folder pie and bars add nothing to
 // their general classes, the folder treemap (Treemap) its context menu. The age-of-files chart
-// (AgeOfFilesChart) adds its update and the start of a file search over one interval.
+// (AgeOfFilesChart) is in Korvalin.Presenter.Charts.AgeOfFiles, which links no widgets.
 #pragma once
 
-#include "charts/Qiv.Presenter.Charts.AgeOfFiles.h"
+#include "charts/Korvalin.Presenter.Charts.AgeOfFiles.h"
 #include "charts/Qiv.Presenter.Charts.Folders.h"
 #include "charts/Qiv.Presenter.Charts.SizeArrays.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
@@ -49,19 +49,4 @@ public:
 
 private:
   QPointer<QMenu> fPopupMenu;
-};
-
-class TKRVAgeOfFilesChartPresenter : public TAgeOfFilesBaseChartPresenter
-{
-public:
-  using TAgeOfFilesBaseChartPresenter::TAgeOfFilesBaseChartPresenter;
-
-  // A search in the search window for every file of the last clicked interval below the
-  // shown folder, titled with the interval's label; nothing without an interval, a search
-  // starter or a date the ages were measured on.
-  void ShowFilesOfFileAge(QObject* pSender) override;
-
-protected:
-  // The bars of the shown folder's distribution; a title that says why when there is none.
-  void _UpdateChartInternal() override;
 };

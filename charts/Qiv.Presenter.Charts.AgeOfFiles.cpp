@@ -11,12 +11,6 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
-
-#include <QApplication>
-#include <QClipboard>
-#include <QCursor>
-#include <QMenu>
 
 namespace {
 
@@ -38,53 +32,24 @@ TShellColumnId AgeChartMeasure(const TModelSettings& pSettings)
 } // namespace
 
 TAgeOfFilesBaseChartPresenter::TAgeOfFilesBaseChartPresenter(
-    QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
-    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const Ref<IFileSearchStarter>& pSearch,
-    const TPresenterID& pPresenterID)
-    : TQivChartBasePresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
+    const Ref<IQivChartViews>& pViews, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+    const Ref<IFileSearchStarter>& pSearch, const TPresenterID& pPresenterID)
+    : TQivChartBasePresenter(pViews, pPresenterManager, pPresenterID)
     , fSearch(pSearch)
-    , fMenu(pPopupMenu)
 {
-  WireMenuActions(true);
 }
 
-void TAgeOfFilesBaseChartPresenter::Dispose()
+bool TAgeOfFilesBaseChartPresenter::IsClickedIntervalInDetails()
 {
-  WireMenuActions(false);
-  TQivChartBasePresenter::Dispose();
+  const Ref<IFileAges> lAges = GetCurrentHierarchicalObject() ? RootFileAges() : nullptr;
+  return lAges && IsFileAgeColumnVisibleInDetails(lAges, GetLastClickedIndex());
 }
 
-void TAgeOfFilesBaseChartPresenter::WireMenuActions(bool pConnect)
+void TAgeOfFilesBaseChartPresenter::ToggleClickedIntervalInDetails()
 {
-  if (!pConnect) {
-    // Every handler this presenter gave the menu's actions (the right click gives some).
-    for (TQivCustomAction* lAction : TopLevelActionsOfMenu(fMenu))
-      if (qobject_cast<TAddDetailsColumnAction*>(lAction) || qobject_cast<TChartShowFilesOfFileAgeAction*>(lAction) ||
-          qobject_cast<TChartLimitDistributionAction*>(lAction) || qobject_cast<TChartCopyPlainTextAction*>(lAction)) {
-        lAction->SetOnExecute(nullptr);
-        lAction->SetOnUpdate(nullptr);
-      }
-    return;
-  }
-  for (TAddDetailsColumnAction* lAction : ActionsOfMenu<TAddDetailsColumnAction>(fMenu)) {
-    lAction->SetOnExecute([this](TQivCustomAction*) {
-      if (GetCurrentHierarchicalObject())
-        if (const Ref<IFileAges> lAges = RootFileAges())
-          ToogleFileAgeColumnInDetails(lAges, GetLastClickedIndex());
-    });
-    lAction->SetOnUpdate([this](TQivCustomAction* pSender) {
-      pSender->setEnabled(GetLastClickedIndex() >= 0);
-      const Ref<IFileAges> lAges = GetCurrentHierarchicalObject() ? RootFileAges() : nullptr;
-      pSender->setText(lAges && IsFileAgeColumnVisibleInDetails(lAges, GetLastClickedIndex())
-                           ? ResStr("Remove column for this interval from the &Details list")
-                           : ResStr("Add column for this interval to the &Details list"));
-    });
-  }
-}
-
-TQivBaseChart* TAgeOfFilesBaseChartPresenter::NewChart()
-{
-  return new TQivBarChart();
+  if (GetCurrentHierarchicalObject())
+    if (const Ref<IFileAges> lAges = RootFileAges())
+      ToogleFileAgeColumnInDetails(lAges, GetLastClickedIndex());
 }
 
 Ref<IFileAges> TAgeOfFilesBaseChartPresenter::RootFileAges()
@@ -186,7 +151,7 @@ bool TAgeOfFilesBaseChartPresenter::CopyToClipboard(TCopyToClipBoardMode pMode)
 {
   if (pMode != ctmText)
     return TQivChartBasePresenter::CopyToClipboard(pMode);
-  QApplication::clipboard()->setText(fFileAgesAsText);
+  GetChart()->CopyTextToClipboard(fFileAgesAsText);
   return true;
 }
 
@@ -214,11 +179,11 @@ Ref<IViewModelProvider<IHierarchicalElement>> TAgeOfFilesBaseChartPresenter::Def
 void TAgeOfFilesBaseChartPresenter::FillChart(const Ref<IFileAgeDistribution>& pDistribution,
                                               const Ref<IHierarchicalElement>& pFolder)
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   lChart->BeginEdit();
   struct TEndEdit
   {
-    TQivBaseChart& Chart;
+    IQivChartControl& Chart;
     ~TEndEdit() { Chart.EndEdit(); }
   } lEnd{*lChart};
   const Ref<IQivSeries> lSeries = lChart->GetSeries();
@@ -270,7 +235,7 @@ void TAgeOfFilesBaseChartPresenter::FillChart(const Ref<IFileAgeDistribution>& p
   lChart->setOption(qcoCanGoUp, static_cast<bool>(pFolder->GetParent()));
 }
 
-void TAgeOfFilesBaseChartPresenter::ConfigureChart(TQivBaseChart& pChart)
+void TAgeOfFilesBaseChartPresenter::ConfigureChart(IQivChartControl& pChart)
 {
   TQivChartBasePresenter::ConfigureChart(pChart);
   if (auto* lBars = dynamic_cast<IBarChart*>(&pChart)) {
@@ -289,7 +254,7 @@ void TAgeOfFilesBaseChartPresenter::ConfigureChart(TQivBaseChart& pChart)
 void TAgeOfFilesBaseChartPresenter::DoChartHint(TQivHintEvent& pEvent)
 {
   TQivChartBasePresenter::DoChartHint(pEvent);
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   if (pEvent.Clear || pEvent.Segment < 0 || !GetCurrentHierarchicalObject()) {
     lChart->SetHint(QString());
     pEvent.Clear = true;
@@ -306,7 +271,7 @@ void TAgeOfFilesBaseChartPresenter::DoChartHint(TQivHintEvent& pEvent)
 
 void TAgeOfFilesBaseChartPresenter::DoChartClick(const TQivMouseEvent& pEvent)
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   const TQIVDiskSpaceGlobalOptions* lSettings = ChartSettings();
   const Ref<IQivSeries> lSeries = lChart->GetSeries();
   if (GetLastClickedIndex() >= 0) {
@@ -320,19 +285,8 @@ void TAgeOfFilesBaseChartPresenter::DoChartClick(const TQivMouseEvent& pEvent)
     lSeries->SetSegmentColor(pEvent.Segment,
                              AgeChartColor(TColorHelper::GetReducedColor(lSettings->UniChartColor(), 0.12)));
   if (pEvent.Button == 1) {
-    QMenu* lMenu = lChart->GetPopupMenu();
-    for (TQivCustomAction* lAction : TopLevelActionsOfMenu(lMenu)) {
-      if (qobject_cast<TChartShowFilesOfFileAgeAction*>(lAction) ||
-          qobject_cast<TChartLimitDistributionAction*>(lAction)) {
-        lAction->setEnabled(lHit);
-        lAction->SetOnExecute([this](TQivCustomAction* pSender) { ShowFilesOfFileAge(pSender); });
-      } else if (qobject_cast<TChartCopyPlainTextAction*>(lAction)) {
-        lAction->setEnabled(!fFileAgesAsText.isEmpty());
-        lAction->SetOnExecute([this](TQivCustomAction*) { CopyToClipboard(ctmText); });
-      }
-    }
-    if (lMenu)
-      lMenu->popup(QCursor::pos());
+    // The menu's commands: the files of the clicked interval, the text form.
+    ShowPopupMenu();
     return;
   }
   if (!pEvent.DoubleClick)

@@ -3,14 +3,16 @@
 // or file count, from the folder's file-age distribution as the scan gathered it). It is the
 // chart that starts file searches: a double click on a bar, or the popup menu, opens the
 // search window with the files of that interval. Its popup menu also adds the interval's
-// column to the Details list and copies the chart's numbers as text.
+// column to the Details list and copies the chart's numbers as text; the menu is the window
+// side's (BindAgeOfFilesChartMenu, Qiv.UI.Charting.AgeOfFilesMenu), which calls the commands
+// below.
 //
 // TAgeOfFilesBaseChartPresenter fills the bars and handles hints, clicks, the text form,
 // the search expression and the details column; the product class (TKRVAgeOfFilesChartPresenter,
 // Korvalin.Presenter.Charts) adds the update and the search start.
 //
 // Bar index i is interval i of the distribution's file ages. Main thread only, as the chart
-// host; the search starter and the popup menu are not owned.
+// host. No widget library is linked.
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
@@ -24,13 +26,10 @@ class TAgeOfFilesBaseChartPresenter : public TQivChartBasePresenter,
                                       public virtual IHasTextualRepresentation
 {
 public:
-  // pSearch starts the file searches (may be nil: then none starts). The popup menu's
-  // TAddDetailsColumnAction items get the column toggle of the last clicked interval.
-  TAgeOfFilesBaseChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+  // pSearch starts the file searches (may be nil: then none starts).
+  TAgeOfFilesBaseChartPresenter(const Ref<IQivChartViews>& pViews,
                                 const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                                 const Ref<IFileSearchStarter>& pSearch, const TPresenterID& pPresenterID);
-
-  void Dispose() override;
 
   // ---- ISearchExpressionExtractable: the files of the last clicked interval, by the date
   // the scan measured the ages on.
@@ -53,6 +52,13 @@ public:
   // The chart as text, as the last update made it.
   const QString& GetFileAgesAsText() const { return fFileAgesAsText; }
 
+  // ---- the commands of the chart's menu
+  // Whether the Details list shows the column of the last clicked interval on the screen;
+  // false without one.
+  bool IsClickedIntervalInDetails();
+  // Shows or hides that column (ToogleFileAgeColumnInDetails); nothing without an interval.
+  void ToggleClickedIntervalInDetails();
+
   // Whether the Details list shows the column of interval pFileAgeIndex on the screen.
   static bool IsFileAgeColumnVisibleInDetails(const Ref<IFileAges>& pFileAges, int pFileAgeIndex);
   // Shows or hides that column on the screen; a missing column is added, hidden on every
@@ -66,8 +72,8 @@ public:
                                                         int pFileAgeIndex);
 
 protected:
-  TQivBaseChart* NewChart() override;
-  void ConfigureChart(TQivBaseChart& pChart) override;
+  TQivChartKind ChartKind() override { return qckBar; }
+  void ConfigureChart(IQivChartControl& pChart) override;
   void DoChartHint(TQivHintEvent& pEvent) override;
   void DoChartClick(const TQivMouseEvent& pEvent) override;
   // Fills the bars of pDistribution of pFolder and the text form's lines.
@@ -80,11 +86,9 @@ protected:
   Ref<IFileSearchStarter> fSearch;
 
 private:
-  void WireMenuActions(bool pConnect);
   Ref<IViewModelProvider<IHierarchicalElement>> DefaultViewModelProvider();
 
   Ref<IViewModelProvider<IHierarchicalElement>> fDefaultViewModelProviderInstance;
-  QPointer<QMenu> fMenu;
   // The unit the sizes are handed to the chart in (never suAuto).
   TSizeFormat fSizeFormat = TSizeFormat::Create(suMega, 1, iuAlways);
 };

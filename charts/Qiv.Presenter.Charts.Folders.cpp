@@ -66,7 +66,7 @@ void TQivFoldersChartBasePresenter::SortChart()
 void TQivFoldersChartBasePresenter::_UpdateChartInternal()
 {
   TQivChartBasePresenter::_UpdateChartInternal();
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   fCurrentChartFolders.clear();
   const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
   struct TEndEdit
@@ -111,7 +111,7 @@ void TQivFoldersChartBasePresenter::_UpdateChartInternal()
 void TQivFoldersChartBasePresenter::DoChartHint(TQivHintEvent& pEvent)
 {
   TQivChartBasePresenter::DoChartHint(pEvent);
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   if (pEvent.Clear || pEvent.Segment < cChartFreeSpaceSegment || pEvent.Segment >= fCurrentChartFolders.size()) {
     lChart->SetHint(QString());
     pEvent.Clear = true;
@@ -210,7 +210,7 @@ void TQivFoldersPieChartBasePresenter::_UpdateChartInternal()
 
 void TQivFoldersPieChartBasePresenter::FillSeries(const Ref<IQivSeries>& pSeries)
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
   if (!lFolder) {
     lChart->setOption(qcoCanGoUp, false);
@@ -286,7 +286,7 @@ void TQivFoldersBarChartBasePresenter::FillSeries(const Ref<IQivSeries>& pSeries
   const bool lSmallLabels = lOptions && lOptions->ShowSmallChartLabels();
   const bool lPercentView = TMetaDataHelper::IsViewType(lSettings->ViewMode, vt_Percent);
   const bool lFiles = TMetaDataHelper::IsViewType(lSettings->DefaultViewTypeForPercent, vt_Files);
-  const QFontMetrics lMetrics(GetChart()->font());
+  const QFontMetrics lMetrics(GetChart()->GetFont());
   for (qsizetype i = 0; i < fCurrentChartFolders.size(); ++i) {
     const Ref<IHierarchicalElement>& lElement = fCurrentChartFolders.at(i);
     const int64_t lMeasure = FilteredMeasure(lElement);
@@ -309,7 +309,7 @@ void TQivFoldersBarChartBasePresenter::FillSeries(const Ref<IQivSeries>& pSeries
   GetChart()->setOption(qcoCanGoUp, lFolder && lFolder->GetParent());
 }
 
-void TQivFoldersBarChartBasePresenter::ConfigureChart(TQivBaseChart& pChart)
+void TQivFoldersBarChartBasePresenter::ConfigureChart(IQivChartControl& pChart)
 {
   TQivFoldersChartBasePresenter::ConfigureChart(pChart);
   if (auto* lBars = dynamic_cast<IBarChart*>(&pChart)) {

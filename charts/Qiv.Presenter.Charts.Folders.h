@@ -11,6 +11,7 @@
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
+#include "charts/Qiv.UI.Charting.Kinds.h"
 
 class TQivFoldersChartBasePresenter : public TQivChartBasePresenter
 {
@@ -49,7 +50,7 @@ public:
   using TQivFoldersChartBasePresenter::TQivFoldersChartBasePresenter;
 
 protected:
-  TQivBaseChart* NewChart() override { return new TQivPieChart(); }
+  TQivChartKind ChartKind() override { return qckPie; }
   // The selected segment's child; the shown folder when none is selected.
   QList<Ref<IHierarchicalElement>> GetElementsForIndex(int32_t pIndex) override;
   void FillSeries(const Ref<IQivSeries>& pSeries) override;
@@ -65,9 +66,9 @@ public:
   void SetZoom(int pValue) override { StepZoom(pValue); }
 
 protected:
-  TQivBaseChart* NewChart() override { return new TQivBarChart(); }
+  TQivChartKind ChartKind() override { return qckBar; }
   QList<Ref<IHierarchicalElement>> GetElementsForIndex(int32_t pIndex) override;
   void FillSeries(const Ref<IQivSeries>& pSeries) override;
-  void ConfigureChart(TQivBaseChart& pChart) override;
+  void ConfigureChart(IQivChartControl& pChart) override;
   void _UpdateChartInternal() override;
 };

@@ -37,26 +37,21 @@ bool HistoryChartShowsFiles()
 // ---- THistoryBaseChartPresenter -------------------------------------------------------------
 
 THistoryBaseChartPresenter::THistoryBaseChartPresenter(
-    QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
-    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
-    : TQivChartBasePresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
+    const Ref<IQivChartViews>& pViews, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+    const TPresenterID& pPresenterID)
+    : TQivChartBasePresenter(pViews, pPresenterManager, pPresenterID)
 {
-}
-
-TQivBaseChart* THistoryBaseChartPresenter::NewChart()
-{
-  return new TQivLineChart();
 }
 
 TQivLineChart* THistoryBaseChartPresenter::LineChart()
 {
-  return static_cast<TQivLineChart*>(GetChart());
+  return dynamic_cast<TQivLineChart*>(GetChart());
 }
 
-void THistoryBaseChartPresenter::ConfigureChart(TQivBaseChart& pChart)
+void THistoryBaseChartPresenter::ConfigureChart(IQivChartControl& pChart)
 {
   TQivChartBasePresenter::ConfigureChart(pChart);
-  auto& lLines = static_cast<TQivLineChart&>(pChart);
+  auto& lLines = dynamic_cast<TQivLineChart&>(pChart);
   const TQIVDiskSpaceGlobalOptions* lSettings = HistoryChartSettingsOrNil();
   lLines.SetShowMarkers(!lSettings || lSettings->ChartShowPointsInLineSeries());
   lLines.SetShowZeroPoint(!lSettings || lSettings->ChartShowZeroInHistory());
@@ -89,10 +84,9 @@ bool THistoryBaseChartPresenter::CopyToClipboard(TCopyToClipBoardMode pMode)
 // ---- TKRVHistoryChartPresenter --------------------------------------------------------------
 
 TKRVHistoryChartPresenter::TKRVHistoryChartPresenter(
-    QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
-    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID,
-    const Ref<IHistoryDocument>& pHistoryDocument)
-    : THistoryBaseChartPresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
+    const Ref<IQivChartViews>& pViews, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+    const TPresenterID& pPresenterID, const Ref<IHistoryDocument>& pHistoryDocument)
+    : THistoryBaseChartPresenter(pViews, pPresenterManager, pPresenterID)
     , fHistoryDocument(pHistoryDocument)
 {
 }

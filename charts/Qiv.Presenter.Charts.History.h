@@ -11,6 +11,7 @@
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
+#include "charts/Qiv.UI.Charting.Kinds.h"
 #include "model/Korvalin.History.Interfaces.h"
 
 #include <atomic>
@@ -18,7 +19,7 @@
 class THistoryBaseChartPresenter : public TQivChartBasePresenter, public virtual IHasTextualRepresentation
 {
 public:
-  THistoryBaseChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+  THistoryBaseChartPresenter(const Ref<IQivChartViews>& pViews,
                              const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                              const TPresenterID& pPresenterID);
 
@@ -33,9 +34,9 @@ public:
   static constexpr int64_t cDefaultAverageSeriesColor = 0xFF008000;
 
 protected:
-  TQivBaseChart* NewChart() override;
+  TQivChartKind ChartKind() override { return qckLine; }
   // The line options of the settings, and the value axis in the unit drawn.
-  void ConfigureChart(TQivBaseChart& pChart) override;
+  void ConfigureChart(IQivChartControl& pChart) override;
   TQivLineChart* LineChart();
 
   // The unit the sizes are drawn in (the last update's).
@@ -49,7 +50,7 @@ protected:
 class TKRVHistoryChartPresenter : public THistoryBaseChartPresenter, public virtual IObserver<int>
 {
 public:
-  TKRVHistoryChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+  TKRVHistoryChartPresenter(const Ref<IQivChartViews>& pViews,
                             const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                             const TPresenterID& pPresenterID, const Ref<IHistoryDocument>& pHistoryDocument);
 

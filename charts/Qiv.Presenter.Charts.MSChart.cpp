@@ -10,11 +10,9 @@
 #include "core/time/Qiv.FormatSettings.h"
 #include "platform/Platform.Errors.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "ui/Qiv.UI.Appearance.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QLayout>
 
 namespace {
 
@@ -26,13 +24,6 @@ TQIVDiskSpaceGlobalOptions* ChartSettingsOrNil()
   } catch (const EInvalidOperation&) {
     return nullptr;
   }
-}
-
-// The dark mode of a chart is the scheme of the palette its host shows, the one of the
-// window it sits in; the settings' UI style may say otherwise (Auto, KORVALIN_STYLE).
-bool ChartIsDark(const TQivBaseChart& pChart)
-{
-  return TUIAppearance::IsDark(pChart.palette());
 }
 
 int64_t OpaqueChartColor(TColor pColor)
@@ -47,21 +38,20 @@ TQIVDiskSpaceGlobalOptions* TQivChartBasePresenter::ChartSettings()
   return ChartSettingsOrNil();
 }
 
-TQivChartBasePresenter::TQivChartBasePresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+TQivChartBasePresenter::TQivChartBasePresenter(const Ref<IQivChartViews>& pViews,
                                                const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                                                const TPresenterID& pPresenterID)
     : TChartBasePresenter(pPresenterManager, pPresenterID)
-    , fParentControl(pParent)
-    , fPopupMenu(pPopupMenu)
-    , fShellAnchor(pShellAnchor)
+    , fViews(pViews)
 {
+  if (!fViews)
+    throw EArgumentException(ResStr("A chart presenter needs the views that make its chart."));
 }
 
 void TQivChartBasePresenter::Dispose()
 {
   TChartBasePresenter::Dispose();
-  for (const QMetaObject::Connection& lBinding : std::exchange(fBindings, {}))
-    QObject::disconnect(lBinding);
+  fViews->Detach();
 }
 
 void TQivChartBasePresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
@@ -70,57 +60,37 @@ void TQivChartBasePresenter::Update(const Ref<IHierarchicalElement>& pToDisplay,
     TChartBasePresenter::Update(pToDisplay, pUpdateLevel);
 }
 
-TQivBaseChart* TQivChartBasePresenter::GetChart()
+IQivChartControl* TQivChartBasePresenter::GetChart()
 {
-  if (!fChart) {
-    TQivBaseChart* lChart = NewChart();
-    fChart = lChart;
-    CreateChart(*lChart);
-  }
-  return fChart.data();
-}
-
-void TQivChartBasePresenter::CreateChart(TQivBaseChart& pChart)
-{
-  pChart.SetPopupMenu(fPopupMenu);
-  pChart.SetPopUpShellAnchor(fShellAnchor);
-  if (fParentControl) {
-    pChart.setParent(fParentControl);
-    if (QLayout* lLayout = fParentControl->layout())
-      lLayout->addWidget(&pChart);
-    else
-      pChart.setGeometry(fParentControl->rect());
-    pChart.lower();
-    pChart.show();
-  }
-  pChart.Reset();
-  pChart.SetZoom(100);
-  ConfigureChart(pChart);
+  if (IQivChartControl* lChart = fViews->GetChart())
+    return lChart;
+  IQivChartControl* lChart = fViews->CreateChart(ChartKind(), this);
+  // The reset zoom is no change of the user's.
+  const bool lUpdating = std::exchange(fUpdating, true);
+  lChart->Reset();
+  lChart->SetZoom(100);
+  fUpdating = lUpdating;
+  ConfigureChart(*lChart);
+  return lChart;
 }
 
 void TQivChartBasePresenter::ReleaseChartControl()
 {
-  for (const QMetaObject::Connection& lBinding : std::exchange(fBindings, {}))
-    QObject::disconnect(lBinding);
-  if (TQivBaseChart* lChart = fChart.data()) {
-    fChart = nullptr;
-    lChart->DisposeControl();
-    lChart->hide();
-    lChart->setParent(nullptr);
-    delete lChart;
-  }
+  fViews->ReleaseChart();
 }
 
-void TQivChartBasePresenter::ApplyPlainBackground(TQivBaseChart& pChart)
+void TQivChartBasePresenter::ApplyPlainBackground(IQivChartControl& pChart)
 {
-  const int64_t lColor = ChartIsDark(pChart) ? 0xFF1F1F1F : 0xFFFFFFFF;
+  const int64_t lColor = pChart.IsDark() ? 0xFF1F1F1F : 0xFFFFFFFF;
   pChart.setBackground(lColor, lColor);
 }
 
-void TQivChartBasePresenter::ConfigureChart(TQivBaseChart& pChart)
+void TQivChartBasePresenter::ConfigureChart(IQivChartControl& pChart)
 {
   const TQIVDiskSpaceGlobalOptions* lSettings = ChartSettingsOrNil();
-  const bool lDark = ChartIsDark(pChart);
+  // The dark mode of a chart is the scheme of the palette its host shows, the one of the
+  // window it sits in; the settings' UI style may say otherwise (Auto, KORVALIN_STYLE).
+  const bool lDark = pChart.IsDark();
   pChart.setOption(qcoThreeD, lSettings && lSettings->Chart3D());
   pChart.setOption(qcoShowLegend, lSettings && lSettings->ChartShowLegend());
   pChart.setOption(qcoVerticalGrid, lSettings && lSettings->ChartShowGrid() && lSettings->ChartVerticalGrid());
@@ -137,7 +107,7 @@ void TQivChartBasePresenter::ConfigureChart(TQivBaseChart& pChart)
     pChart.setBackground(lDark ? 0xFF122C53 : 0xFFFFFFFF, lDark ? 0xFF000000 : 0xFFC7DEF5);
   else
     ApplyPlainBackground(pChart);
-  pChart.SetFontSize(static_cast<float>(std::abs(pChart.font().pointSizeF())));
+  pChart.SetFontSize(static_cast<float>(std::abs(pChart.GetFont().pointSizeF())));
 }
 
 void TQivChartBasePresenter::RefreshChartOptions()
@@ -147,18 +117,8 @@ void TQivChartBasePresenter::RefreshChartOptions()
 
 void TQivChartBasePresenter::_UpdateChartInternal()
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   lChart->Reset();
-  for (const QMetaObject::Connection& lBinding : std::exchange(fBindings, {}))
-    QObject::disconnect(lBinding);
-  // The handlers hold no reference: Dispose and ReleaseChartControl cut them.
-  fBindings.append(QObject::connect(lChart, &TQivBaseChart::Click, lChart,
-                                    [this](const TQivMouseEvent& pEvent) { DoChartClick(pEvent); }));
-  fBindings.append(
-      QObject::connect(lChart, &TQivBaseChart::Hint, lChart, [this](TQivHintEvent& pEvent) { DoChartHint(pEvent); }));
-  fBindings.append(QObject::connect(lChart, &TQivBaseChart::Key, lChart,
-                                    [this](const TQivKeyEvent& pEvent) { DoChartKey(pEvent); }));
-  fBindings.append(QObject::connect(lChart, &TQivBaseChart::PropertyChanged, lChart, [this] { DoZoomChanged(); }));
   SetInternalZoom(100);
   if (!GetCurrentHierarchicalObject())
     ApplyPlainBackground(*lChart);
@@ -181,12 +141,12 @@ QString TQivChartBasePresenter::GetViewTypeCaption()
 
 int TQivChartBasePresenter::GetZoom()
 {
-  return HasChart() ? fChart->GetZoom() : 100;
+  return HasChart() ? fViews->GetChart()->GetZoom() : 100;
 }
 
 void TQivChartBasePresenter::SetZoom(int pValue)
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   fUpdating = true;
   try {
     lChart->SetZoom(pValue);
@@ -199,20 +159,21 @@ void TQivChartBasePresenter::SetZoom(int pValue)
 
 void TQivChartBasePresenter::DoZoomChanged()
 {
-  if (fUpdating || !HasChart())
+  IQivChartControl* lChart = fViews->GetChart();
+  if (fUpdating || !lChart)
     return;
   fUpdating = true;
-  if (fChart->GetZoom() > GetMaxZoom())
-    fChart->SetZoom(GetMaxZoom());
-  else if (fChart->GetZoom() < GetMinZoom())
-    fChart->SetZoom(GetMinZoom());
-  SetInternalZoom(fChart->GetZoom());
+  if (lChart->GetZoom() > GetMaxZoom())
+    lChart->SetZoom(GetMaxZoom());
+  else if (lChart->GetZoom() < GetMinZoom())
+    lChart->SetZoom(GetMinZoom());
+  SetInternalZoom(lChart->GetZoom());
   fUpdating = false;
 }
 
 void TQivChartBasePresenter::StepZoom(int32_t pPercent)
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   auto* lBars = dynamic_cast<IBarChart*>(lChart);
   fUpdating = true;
   if (pPercent == 100 || !lBars) {
@@ -309,16 +270,16 @@ bool TQivChartBasePresenter::ExportOnMainThread(const TExportOptions& pOptions)
   if (lSuffix != QLatin1String("png") && lSuffix != QLatin1String("jpg") && lSuffix != QLatin1String("jpeg") &&
       lSuffix != QLatin1String("bmp"))
     return false;
-  TQivBaseChart* lChart = GetChart();
-  const QSize lSize = GetExportImageSize(pOptions, lChart->size());
+  IQivChartControl* lChart = GetChart();
+  const QSize lSize = GetExportImageSize(pOptions, QSize(lChart->GetWidth(), lChart->GetHeight()));
   if (lSize.width() < 1 || lSize.height() < 1)
     return false;
   const bool lForPaper = pOptions.MediaType == cmPrinter || pOptions.MediaType == cmPDF;
-  const float lScreenFontSize = lChart->FontSize();
+  const float lScreenFontSize = lChart->GetFontSize();
   auto* lBars = dynamic_cast<IBarChart*>(lChart);
   const int32_t lSegmentsPerInterval = lBars ? lBars->GetSegmentsPerInterval() : 0;
   if (lForPaper) {
-    lChart->SetFontSize(static_cast<float>(lScreenFontSize * 254.0 / std::max(1, lChart->logicalDpiY())));
+    lChart->SetFontSize(static_cast<float>(lScreenFontSize * 254.0 / std::max(1, lChart->GetLogicalDpiY())));
     lChart->setOption(qcoShowScrollBar, false);
   }
   if (lBars && TRunMode::Unattended()) {
@@ -328,7 +289,7 @@ bool TQivChartBasePresenter::ExportOnMainThread(const TExportOptions& pOptions)
   }
   struct TScreenAgain
   {
-    TQivBaseChart* Chart;
+    IQivChartControl* Chart;
     IBarChart* Bars;
     bool ForPaper;
     float FontSize;

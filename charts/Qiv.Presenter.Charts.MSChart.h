@@ -1,24 +1,24 @@
 // TQivChartBasePresenter: the base of every presenter whose view is a chart host
 // (Qiv.UI.Charting): folder bars and pies, the pies of size arrays, the age of files and the
-// history line. On top of the chart presenter base it owns one host, made on first use
-// (GetChart), binds the host's signals to its own handlers, applies the display settings,
-// and implements zoom, picture export, clipboard copy and the colouring of segments. The
-// subclasses make the kind of host they show (NewChart) and fill its series.
+// history line. On top of the chart presenter base it has one host, made on first use
+// (GetChart) by its views (IQivChartViews, the window side), takes the host's events,
+// applies the display settings, and implements zoom, picture export, clipboard copy and the
+// colouring of segments. The subclasses name the kind of host they show (ChartKind) and fill
+// its series. It sees the host only through the chart component's contract and links no
+// widget library.
 //
 // The settings are read at the moment of use (TQIVDiskSpaceGlobalOptions::Instance) and not
 // kept; without a settings object the options are off and the colours stay as they are.
 //
-// Ownership: the host is a child widget of the parent given at construction; the presenter
-// keeps a guarded pointer to it. ReleaseChartControl destroys it, so that the next use makes
-// a new one (in the new style). Main thread, except ExportToFile, which runs itself there.
+// Ownership: the views own the host; ReleaseChartControl has them destroy it, so that the
+// next use makes a new one (in the new style). Dispose detaches the views. Main thread,
+// except ExportToFile, which runs itself there.
 #pragma once
 
-#include "charts/Qiv.UI.Charting.Kinds.h"
+#include "charts/Qiv.UI.Charting.Interfaces.h"
 #include "presenters/charts/Qiv.Presenter.Charts.h"
 #include "reports/Qiv.Reports.Interfaces.h"
 #include "reports/Qiv.UI.PrintPreview.Presenter.h"
-
-#include <QPointer>
 
 class TQIVDiskSpaceGlobalOptions;
 
@@ -26,12 +26,12 @@ class TQivChartBasePresenter : public TChartBasePresenter,
                                public virtual IOleControlHost,
                                public virtual IZoomable,
                                public virtual IToClipboardCopyable,
-                               public virtual IImageFileExportable
+                               public virtual IImageFileExportable,
+                               protected IQivChartEvents
 {
 public:
-  // pParent receives the host as its child (filling it); pPopupMenu and pShellAnchor are
-  // handed to the host. None is owned.
-  TQivChartBasePresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+  // pViews make and show the host; a nil pViews raises EArgumentException.
+  TQivChartBasePresenter(const Ref<IQivChartViews>& pViews,
                          const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                          const TPresenterID& pPresenterID);
 
@@ -42,9 +42,10 @@ public:
   void Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel) override;
 
   // The host, made on first use.
-  TQivBaseChart* GetChart();
+  IQivChartControl* GetChart();
   // Whether a host exists now (no host is made by asking).
-  bool HasChart() const { return !fChart.isNull(); }
+  bool HasChart() const { return fViews->GetChart() != nullptr; }
+  const Ref<IQivChartViews>& GetViews() const { return fViews; }
   int32_t GetLastClickedIndex() const { return fLastClickedIndex; }
 
   // ---- IOleControlHost
@@ -80,10 +81,10 @@ public:
   static QChar TextListSeparator();
 
 protected:
-  // The subclass's kind of host, without parent.
-  virtual TQivBaseChart* NewChart() = 0;
+  // The subclass's kind of host.
+  virtual TQivChartKind ChartKind() = 0;
   // Applies the display settings to pChart; subclasses extend it.
-  virtual void ConfigureChart(TQivBaseChart& pChart);
+  virtual void ConfigureChart(IQivChartControl& pChart);
   // The title: the chart title and, in a second line, the view type caption.
   virtual void UpdateTitle();
   // The handlers of the host's events: empty here.
@@ -92,7 +93,9 @@ protected:
   virtual void DoChartKey(const TQivKeyEvent& pEvent) { (void)pEvent; }
   // The host reported a zoom change: clamped to the zoom range, then taken as the zoom.
   virtual void DoZoomChanged();
-  // Resets the host, binds its events and shows a plain background without an element; the
+  // Opens the chart's menu at the pointer (the views give its commands their state).
+  void ShowPopupMenu() { fViews->ShowPopupMenu(); }
+  // Resets the host and shows a plain background without an element; the
   // subclasses call it first and then fill the series.
   void _UpdateChartInternal() override;
   void RefreshChartOptions() override;
@@ -100,18 +103,18 @@ protected:
   // The settings object when there is one; nil otherwise (tests, early start-up).
   static TQIVDiskSpaceGlobalOptions* ChartSettings();
   // The background of a chart without gradient: dark or white by the settings' mode.
-  static void ApplyPlainBackground(TQivBaseChart& pChart);
+  static void ApplyPlainBackground(IQivChartControl& pChart);
 
 private:
-  // Parents, resets and configures a host that NewChart has just made.
-  void CreateChart(TQivBaseChart& pChart);
+  // ---- IQivChartEvents: the host's events, to the handlers above.
+  void ChartClick(const TQivMouseEvent& pEvent) override { DoChartClick(pEvent); }
+  void ChartHint(TQivHintEvent& pEvent) override { DoChartHint(pEvent); }
+  void ChartKey(const TQivKeyEvent& pEvent) override { DoChartKey(pEvent); }
+  void ChartZoomChanged() override { DoZoomChanged(); }
+
   bool ExportOnMainThread(const TExportOptions& pOptions);
 
-  QPointer<QWidget> fParentControl;
-  QPointer<QMenu> fPopupMenu;
-  QPointer<QAction> fShellAnchor;
-  QPointer<TQivBaseChart> fChart;
-  QList<QMetaObject::Connection> fBindings;
+  Ref<IQivChartViews> fViews;
   int32_t fLastClickedIndex = -1;
   bool fUpdating = false; // while the presenter itself changes the zoom
 };

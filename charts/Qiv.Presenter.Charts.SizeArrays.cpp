@@ -195,7 +195,7 @@ Ref<IBasicSizeData> TSizeArrayBaseChartPresenter::SizeDataOfSegment(int32_t pSeg
 void TSizeArrayBaseChartPresenter::DoChartHint(TQivHintEvent& pEvent)
 {
   TQivChartBasePresenter::DoChartHint(pEvent);
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   if (pEvent.Clear || pEvent.Segment < cChartOthersSegment) {
     lChart->SetHint(QString());
     pEvent.Clear = true;
@@ -251,9 +251,9 @@ void TSizeArrayBaseChartPresenter::StoreSegmentColor(int32_t pSegment)
 // ---- TSizeArrayPieBaseChartPresenter ------------------------------------------------------------
 
 TSizeArrayPieBaseChartPresenter::TSizeArrayPieBaseChartPresenter(
-    QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
-    const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
-    : TSizeArrayBaseChartPresenter(pParent, pPopupMenu, pShellAnchor, pPresenterManager, pPresenterID)
+    const Ref<IQivChartViews>& pViews, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+    const TPresenterID& pPresenterID)
+    : TSizeArrayBaseChartPresenter(pViews, pPresenterManager, pPresenterID)
 {
 }
 
@@ -290,7 +290,7 @@ void TSizeArrayPieBaseChartPresenter::_UpdateChartInternal()
   const int32_t lSelected = lPie->GetSelected();
   const double lThreshold = lPie->GetThreshold();
   TSizeArrayBaseChartPresenter::_UpdateChartInternal();
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
   if (!lFolder || lFolder->GetFolderState().Contains(fsRemoving)) {
     if (fGroupDictionary)
@@ -352,7 +352,7 @@ void TSizeArrayPieBaseChartPresenter::_UpdateChartInternal()
 
 void TSizeArrayPieBaseChartPresenter::UpdateTitle()
 {
-  TQivBaseChart* lChart = GetChart();
+  IQivChartControl* lChart = GetChart();
   if (!fArray) {
     lChart->SetTitle(GetNoDataMessage());
     return;

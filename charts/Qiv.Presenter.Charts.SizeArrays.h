@@ -15,6 +15,7 @@
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
+#include "charts/Qiv.UI.Charting.Kinds.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 
@@ -72,7 +73,7 @@ protected:
 class TSizeArrayPieBaseChartPresenter : public TSizeArrayBaseChartPresenter, public virtual ISelectable<IBasicSizeData>
 {
 public:
-  TSizeArrayPieBaseChartPresenter(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor,
+  TSizeArrayPieBaseChartPresenter(const Ref<IQivChartViews>& pViews,
                                   const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                                   const TPresenterID& pPresenterID);
 
@@ -86,7 +87,7 @@ public:
 protected:
   // A new folder starts at the group level (or flat).
   void SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject) override;
-  TQivBaseChart* NewChart() override { return new TQivPieChart(); }
+  TQivChartKind ChartKind() override { return qckPie; }
   void _UpdateChartInternal() override;
   void UpdateTitle() override;
   void DoChartClick(const TQivMouseEvent& pEvent) override;

@@ -1,8 +1,9 @@
 // The contract of the chart component as the chart presenters use it: the chart
 // (IQivChart), its series (IQivSeries), the collecting "Others" segment of a pie, the three
-// chart kinds (IBarChart, ILineChart, IPieChart) and the host's own members
-// (IQivChartControl). The program draws the charts itself (TQivBaseChart, Qiv.UI.Charting);
-// the component's events are the host's Qt signals, with the event records below.
+// chart kinds (IBarChart, ILineChart, IPieChart), the host's own members (IQivChartControl),
+// the events a host reports (IQivChartEvents) and the window side that makes the hosts
+// (IQivChartViews). The program draws the charts itself (TQivBaseChart, Qiv.UI.Charting, on
+// Qt Widgets); the presenters see only this contract, so they link no widget library.
 //
 // Colours are ARGB with the alpha in the top byte of the low 32 bits; cChartNoColor
 // ($1FFFFFFF) stands for no colour. Segment indexes: 0 and up are the presenter's own
@@ -13,6 +14,7 @@
 
 #include "core/base/Qiv.Core.h"
 
+#include <QFont>
 #include <QPoint>
 #include <QString>
 #include <cstdint>
@@ -23,6 +25,13 @@ class QMenu;
 inline constexpr int64_t cChartNoColor = 0x1FFFFFFF;
 inline constexpr int32_t cChartOthersSegment = -1;
 inline constexpr int32_t cChartFreeSpaceSegment = -2;
+
+// The kind of host a presenter asks for.
+enum TQivChartKind : int32_t {
+  qckBar,
+  qckLine,
+  qckPie,
+};
 
 // The display options of setOption (chart) that the drawing reads; the others are kept.
 enum TQivChartOption : int32_t {
@@ -157,6 +166,50 @@ public:
   virtual void SetHint(const QString& pValue) = 0;
   // The default series that the presenters fill.
   virtual Ref<IQivSeries> GetSeries() = 0;
+  // The size of all chart texts in points, as SetFontSize set it.
+  virtual float GetFontSize() = 0;
+  // The font the host draws with, and its vertical resolution in dots per inch.
+  virtual QFont GetFont() = 0;
+  virtual int32_t GetLogicalDpiY() = 0;
+  // Whether the palette the host shows (the one of the window it sits in) is a dark scheme.
+  virtual bool IsDark() = 0;
+  // Puts pText on the clipboard.
+  virtual void CopyTextToClipboard(const QString& pText) = 0;
+};
+
+// What a host reports to its presenter: a click (after the host took the focus), the hint of
+// the segment under the mouse (the handler may change the text or clear it), a key, and a
+// zoom change (by the wheel, the keys or SetZoom).
+class IQivChartEvents
+{
+public:
+  virtual void ChartClick(const TQivMouseEvent& pEvent) = 0;
+  virtual void ChartHint(TQivHintEvent& pEvent) = 0;
+  virtual void ChartKey(const TQivKeyEvent& pEvent) = 0;
+  virtual void ChartZoomChanged() = 0;
+
+protected:
+  ~IQivChartEvents() = default;
+};
+
+// The window side of a chart presenter: it makes the presenter's host where the chart is
+// shown and owns it, opens the chart's menu, and binds the menu's commands to the presenter.
+// Main thread.
+class IQivChartViews : public virtual IInterface
+{
+public:
+  // A new host of pKind (the one before it is destroyed), reporting to pEvents (not owned)
+  // until ReleaseChart or Detach.
+  virtual IQivChartControl* CreateChart(TQivChartKind pKind, IQivChartEvents* pEvents) = 0;
+  // The host made last; nil before the first, after ReleaseChart and once its parent
+  // destroyed it.
+  virtual IQivChartControl* GetChart() = 0;
+  // Destroys the host: the next use makes a new one.
+  virtual void ReleaseChart() = 0;
+  // Opens the chart's menu at the pointer, its commands set to the presenter's state.
+  virtual void ShowPopupMenu() = 0;
+  // The presenter goes: no event and no command reaches it any more.
+  virtual void Detach() = 0;
 };
 
 class IBarChart : public virtual IInterface

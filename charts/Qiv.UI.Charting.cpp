@@ -5,6 +5,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.ReportFile.h"
+#include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -620,6 +621,16 @@ void TQivBaseChart::ExportWithResolution(const QString& pFilePath, int32_t pWidt
 void TQivBaseChart::ExportToClipBoard()
 {
   QApplication::clipboard()->setImage(RenderImage(size().expandedTo(QSize(1, 1))));
+}
+
+bool TQivBaseChart::IsDark()
+{
+  return TUIAppearance::IsDark(palette());
+}
+
+void TQivBaseChart::CopyTextToClipboard(const QString& pText)
+{
+  QApplication::clipboard()->setText(pText);
 }
 
 QString TQivBaseChart::GetTextualRepresentation(int32_t)

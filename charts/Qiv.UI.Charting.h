@@ -181,6 +181,11 @@ public:
   int32_t GetWidth() override { return width(); }
   void SetHint(const QString& pValue) override { fHint = pValue; }
   Ref<IQivSeries> GetSeries() override { return fSeries.front(); }
+  float GetFontSize() override { return fFontSize; }
+  QFont GetFont() override { return font(); }
+  int32_t GetLogicalDpiY() override { return logicalDpiY(); }
+  bool IsDark() override;
+  void CopyTextToClipboard(const QString& pText) override;
 
   // ---- IHasTextualRepresentation: the title, then a line per shown segment or X position
   // with the series' values; tab-separated whatever pFormat.

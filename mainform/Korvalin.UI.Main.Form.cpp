@@ -3,6 +3,8 @@
 #include "charts/Korvalin.Presenter.Charts.h"
 #include "charts/Qiv.Presenter.Charts.AgeOfFiles.h"
 #include "charts/Qiv.Presenter.Charts.History.h"
+#include "charts/Qiv.UI.Charting.AgeOfFilesMenu.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/base/Qiv.Graphics.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
@@ -146,6 +148,13 @@ QWidget* AddListView(const Ref<IElementPresenter>& pPresenter, const char* pName
 Ref<IElementPresenter> AsElementPresenter(const Ref<IInterface>& pPresenter)
 {
   return Supports<IElementPresenter>(pPresenter);
+}
+
+// The window side of a chart presenter: its host in pPanel, with the chart's menu and the
+// shell anchor.
+Ref<TQivChartViews> ChartViews(QWidget* pPanel, QMenu* pPopupMenu, QAction* pShellAnchor)
+{
+  return Make<TQivChartViews>(pPanel, pPopupMenu, pShellAnchor);
 }
 
 // Hands the directory tree's selection notifications to the window.
@@ -802,27 +811,32 @@ TMainPresenterRegistrations TMainForm::Presenters()
   });
   lAdd(PresenterIDPieChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVFoldersPieChartPresenter>(
-        fDirectoryPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
-        ChartPopupWindowsExplorer(*this), pContext.PresenterManager, PresenterIDPieChart));
+        ChartViews(fDirectoryPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+                   ChartPopupWindowsExplorer(*this)),
+        pContext.PresenterManager, PresenterIDPieChart));
   });
   lAdd(PresenterIDBarChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVFoldersBarChartPresenter>(
-        fDirectoryBarChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
-        ChartPopupWindowsExplorer(*this), pContext.PresenterManager, PresenterIDBarChart));
+        ChartViews(fDirectoryBarChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+                   ChartPopupWindowsExplorer(*this)),
+        pContext.PresenterManager, PresenterIDBarChart));
   });
   lAdd(PresenterIDHistoryChart, true, false, [this](const TMainPresenterContext& pContext) {
     Ref<IHistoryDocument> lHistory;
     TQivGlobalContainer::TryResolve(lHistory);
-    return AsElementPresenter(
-        Make<TKRVHistoryChartPresenter>(fCards[ciHistory], MainPopupMenu(*this, QStringLiteral("HistoryChartPopup")),
-                                        nullptr, pContext.PresenterManager, PresenterIDHistoryChart, lHistory));
+    return AsElementPresenter(Make<TKRVHistoryChartPresenter>(
+        ChartViews(fCards[ciHistory], MainPopupMenu(*this, QStringLiteral("HistoryChartPopup")), nullptr),
+        pContext.PresenterManager, PresenterIDHistoryChart, lHistory));
   });
   lAdd(PresenterIDAgeOfFilesChart, true, false, [this](const TMainPresenterContext& pContext) {
     Ref<IFileSearchStarter> lSearch;
     TQivGlobalContainer::TryResolve(lSearch);
-    return AsElementPresenter(Make<TKRVAgeOfFilesChartPresenter>(
-        fCards[ciFileAge], MainPopupMenu(*this, QStringLiteral("FileAgesChartPopup")), nullptr,
-        pContext.PresenterManager, lSearch, PresenterIDAgeOfFilesChart));
+    const Ref<TQivChartViews> lViews =
+        ChartViews(fCards[ciFileAge], MainPopupMenu(*this, QStringLiteral("FileAgesChartPopup")), nullptr);
+    const Ref<TKRVAgeOfFilesChartPresenter> lPresenter =
+        Make<TKRVAgeOfFilesChartPresenter>(lViews, pContext.PresenterManager, lSearch, PresenterIDAgeOfFilesChart);
+    BindAgeOfFilesChartMenu(*lViews, *lPresenter);
+    return AsElementPresenter(lPresenter);
   });
   lAdd(PresenterIDExtensionsMap, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKorvalinExtensionsTreeMapChartPresenter>(
@@ -834,12 +848,14 @@ TMainPresenterRegistrations TMainForm::Presenters()
   });
   lAdd(PresenterIDExtensionsPieChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVSizeArrayPieChartPresenter>(
-        fExtensionsPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
-        ChartPopupWindowsExplorer(*this), pContext.PresenterManager, PresenterIDExtensionsPieChart));
+        ChartViews(fExtensionsPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+                   ChartPopupWindowsExplorer(*this)),
+        pContext.PresenterManager, PresenterIDExtensionsPieChart));
   });
   lAdd(PresenterIDUsersPieChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVSizeArrayPieChartPresenter>(
-        fUsersPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")), ChartPopupWindowsExplorer(*this),
+        ChartViews(fUsersPieChartPanel, MainPopupMenu(*this, QStringLiteral("ChartPopupMenu")),
+                   ChartPopupWindowsExplorer(*this)),
         pContext.PresenterManager, PresenterIDUsersPieChart));
   });
   lAdd(PresenterIDTreemap, true, false, [this](const TMainPresenterContext& pContext) {

@@ -1,6 +1,7 @@
 #include "tests/charts/ChartPresenterSamples.h"
 
 #include "charts/Korvalin.Presenter.Charts.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -49,17 +50,18 @@ public:
     fView = Make<PresenterTest::TTestView>();
     fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
     if (pID == PresenterIDPieChart)
-      fChart = Make<TKRVFoldersPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+      fChart = Make<TKRVFoldersPieChartPresenter>(Make<TQivChartViews>(pWindow, nullptr, nullptr), fManager, pID);
     else if (pID == PresenterIDBarChart)
-      fChart = Make<TKRVFoldersBarChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+      fChart = Make<TKRVFoldersBarChartPresenter>(Make<TQivChartViews>(pWindow, nullptr, nullptr), fManager, pID);
     else if (pID == PresenterIDAgeOfFilesChart)
-      fChart = Make<TKRVAgeOfFilesChartPresenter>(pWindow, nullptr, nullptr, fManager, nullptr, pID);
+      fChart =
+          Make<TKRVAgeOfFilesChartPresenter>(Make<TQivChartViews>(pWindow, nullptr, nullptr), fManager, nullptr, pID);
     else if (pID == PresenterIDExtensionsMap)
       fChart = Make<TKorvalinExtensionsTreeMapChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
     else if (pID == PresenterIDUsersMap)
       fChart = Make<TKorvalinUsersTreeMapChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
     else
-      fChart = Make<TKRVSizeArrayPieChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+      fChart = Make<TKRVSizeArrayPieChartPresenter>(Make<TQivChartViews>(pWindow, nullptr, nullptr), fManager, pID);
     fChart->Update(fRoot->GetRootFolder(), ualFull);
   }
   ~TScannedChartSample() override

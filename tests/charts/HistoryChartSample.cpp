@@ -1,6 +1,7 @@
 #include "tests/charts/HistoryChartSample.h"
 
 #include "charts/Qiv.Presenter.Charts.History.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "settings/Korvalin.Options.h"
@@ -47,8 +48,9 @@ int ShowHistoryChartSample(QApplication& pApplication, const std::function<void(
   const Ref<PresenterTest::TTestView> lView = Make<PresenterTest::TTestView>();
   const Ref<TPresenterManager<IHierarchicalElement>> lManager =
       Make<TPresenterManager<IHierarchicalElement>>(lView.get());
-  const Ref<TKRVHistoryChartPresenter> lChart = Make<TKRVHistoryChartPresenter>(
-      &lWindow, nullptr, nullptr, lManager, PresenterIDHistoryChart, Ref<IHistoryDocument>(lDocument.get()));
+  const Ref<TKRVHistoryChartPresenter> lChart =
+      Make<TKRVHistoryChartPresenter>(Make<TQivChartViews>(&lWindow, nullptr, nullptr), lManager,
+                                      PresenterIDHistoryChart, Ref<IHistoryDocument>(lDocument.get()));
   QObject::connect(&lWindow, &QDialog::finished, &pApplication, &QApplication::quit);
   pReportWhenPainted(&lWindow);
   lWindow.show();

@@ -4,6 +4,8 @@
 // menu's search and details-column actions, the titles without statistics, and the bars'
 // names for a screen reader.
 #include "charts/Korvalin.Presenter.Charts.h"
+#include "charts/Qiv.UI.Charting.AgeOfFilesMenu.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "model/Korvalin.Folder.Interfaces.h"
@@ -12,6 +14,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "search/settings/Search.Options.MatchOptions.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/DatedTree.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -118,8 +121,9 @@ protected:
   }
   Ref<TKRVAgeOfFilesChartPresenter> Chart(QMenu* pMenu = nullptr)
   {
-    fChart =
-        Make<TKRVAgeOfFilesChartPresenter>(fPanel.get(), pMenu, nullptr, fManager, fSearch, PresenterIDAgeOfFilesChart);
+    const Ref<TQivChartViews> lViews = Make<TQivChartViews>(fPanel.get(), pMenu, nullptr);
+    fChart = Make<TKRVAgeOfFilesChartPresenter>(lViews, fManager, fSearch, PresenterIDAgeOfFilesChart);
+    BindAgeOfFilesChartMenu(*lViews, *fChart);
     fManager->RegisterPresenter(PresenterIDAgeOfFilesChart, fChart, true);
     fView->SetVisible(PresenterIDAgeOfFilesChart, true);
     fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
@@ -128,7 +132,7 @@ protected:
   }
   QList<TQivChartPoint> Bars() const
   {
-    const auto* lSeries = dynamic_cast<TQivChartSeries*>(fChart->GetChart()->GetSeries().get());
+    const auto* lSeries = dynamic_cast<TQivChartSeries*>(ChartHostOf(fChart)->GetSeries().get());
     return lSeries ? lSeries->Points() : QList<TQivChartPoint>();
   }
   void Click(int32_t pSegment, int32_t pButton, bool pDoubleClick = false)
@@ -138,7 +142,7 @@ protected:
     lEvent.NoSegment = pSegment < 0;
     lEvent.Button = pButton;
     lEvent.DoubleClick = pDoubleClick;
-    Q_EMIT fChart->GetChart()->Click(lEvent);
+    Q_EMIT ChartHostOf(fChart)->Click(lEvent);
   }
 
   static inline ScanTest::TTree* sTree = nullptr;
@@ -242,7 +246,7 @@ TEST_F(AgeOfFilesChartTest, EveryIntervalNameStandsWholeUnderItsBar)
     SCOPED_TRACE(testing::Message() << lSize.width() << 'x' << lSize.height());
     fPanel->resize(lSize);
     fPanel->layout()->activate();
-    TQivBaseChart* lHost = lChart->GetChart();
+    TQivBaseChart* lHost = ChartHostOf(lChart);
     ASSERT_EQ(lHost->size(), lSize);
     QStringList lFaults = ChartTextFaults(*lHost);
     if (lTitleMayBeShortened)
@@ -387,13 +391,13 @@ TEST_F(AgeOfFilesChartTest, WithoutStatisticsTheTitleSaysWhetherTheyAreOffOrNeed
   ASSERT_TRUE(Scan());
   const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
   EXPECT_FALSE(lChart->GetFileAgeDistribution());
-  EXPECT_EQ(lChart->GetChart()->GetTitle(),
+  EXPECT_EQ(ChartHostOf(lChart)->GetTitle(),
             QStringLiteral("The option to create this statistics is currently not activated."));
   EXPECT_TRUE(Bars().isEmpty());
   fSettings->SetFileAgeStatistics(true);
   fSettings->SetViewMode(Own(vt_Size));
   lChart->Update(fRoot->GetRootFolder(), ualFull);
-  EXPECT_EQ(lChart->GetChart()->GetTitle(), QStringLiteral("A rescan must be performed to gather this information."));
+  EXPECT_EQ(ChartHostOf(lChart)->GetTitle(), QStringLiteral("A rescan must be performed to gather this information."));
 }
 
 TEST_F(AgeOfFilesChartTest, AScreenReaderFindsTheBarsByTheirIntervals)
@@ -401,7 +405,7 @@ TEST_F(AgeOfFilesChartTest, AScreenReaderFindsTheBarsByTheirIntervals)
   ASSERT_TRUE(Scan());
   const Ref<TKRVAgeOfFilesChartPresenter> lChart = Chart();
   fPanel->show();
-  QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lChart->GetChart());
+  QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(ChartHostOf(lChart));
   ASSERT_TRUE(lAccessible);
   const Ref<IFileAges> lAges = lChart->GetFileAgeDistribution()->GetFileAges();
   ASSERT_EQ(lAccessible->childCount(), cIntervals);

@@ -3,9 +3,11 @@
 // clipboard copy's modes, picture exports, the release of the host and its colours in the
 // window's scheme.
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartHostOf.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
 
@@ -27,7 +29,7 @@ class TSampleChartPresenter : public TQivChartBasePresenter
 public:
   TSampleChartPresenter(QWidget* pParent, bool pBars, QList<double> pValues,
                         const Ref<IPresenterManager<IHierarchicalElement>>& pManager)
-      : TQivChartBasePresenter(pParent, nullptr, nullptr, pManager, PresenterIDPieChart)
+      : TQivChartBasePresenter(Make<TQivChartViews>(pParent, nullptr, nullptr), pManager, PresenterIDPieChart)
       , fBars(pBars)
       , fValues(std::move(pValues))
   {
@@ -37,12 +39,7 @@ public:
   QList<IInterface*> Shown; // the element shown at each redraw
 
 protected:
-  TQivBaseChart* NewChart() override
-  {
-    if (fBars)
-      return new TQivBarChart();
-    return new TQivPieChart();
-  }
+  TQivChartKind ChartKind() override { return fBars ? qckBar : qckPie; }
   void _UpdateChartInternal() override
   {
     TQivChartBasePresenter::_UpdateChartInternal();
@@ -119,13 +116,13 @@ TEST_F(ChartPresenterBaseTest, AnUpdateForNothingMakesNoChartAndTheFirstElementM
   EXPECT_FALSE(lChart->HasChart());
   lChart->Update(X(), ualFull);
   ASSERT_TRUE(lChart->HasChart());
-  EXPECT_EQ(lChart->GetChart()->parentWidget(), fPanel.get());
+  EXPECT_EQ(ChartHostOf(lChart)->parentWidget(), fPanel.get());
   EXPECT_EQ(lChart->Redraws, 1);
-  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 3);
+  EXPECT_EQ(ChartHostOf(lChart)->GetSeries()->GetValueCount(), 3);
   // Once there is a chart, an update for nothing passes on and redraws it.
   lChart->Update(nullptr, ualFull);
   EXPECT_EQ(lChart->Redraws, 2);
-  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 3);
+  EXPECT_EQ(ChartHostOf(lChart)->GetSeries()->GetValueCount(), 3);
 }
 
 TEST_F(ChartPresenterBaseTest, AZoomTheChartReportsIsKeptWithinTheRange)
@@ -137,7 +134,7 @@ TEST_F(ChartPresenterBaseTest, AZoomTheChartReportsIsKeptWithinTheRange)
     int Reported, Kept;
   } lCases[] = {{20, 35}, {300, 200}, {150, 150}, {35, 35}, {201, 200}};
   for (const auto& lCase : lCases) {
-    lChart->GetChart()->SetZoom(lCase.Reported);
+    ChartHostOf(lChart)->SetZoom(lCase.Reported);
     EXPECT_EQ(lChart->GetZoom(), lCase.Kept) << lCase.Reported;
     EXPECT_EQ(lChart->GetInternalZoom(), lCase.Kept) << lCase.Reported;
   }
@@ -150,7 +147,7 @@ TEST_F(ChartPresenterBaseTest, AZoomStepOfABarChartStopsWhereTheBarsPerPageChang
 {
   const Ref<TSampleChartPresenter> lTen = Presenter(true, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1});
   lTen->Update(X(), ualFull);
-  auto* lBars = dynamic_cast<IBarChart*>(lTen->GetChart());
+  auto* lBars = dynamic_cast<IBarChart*>(ChartHostOf(lTen));
   ASSERT_NE(lBars, nullptr);
   EXPECT_EQ(lBars->GetSegmentsPerInterval(), 10);
   // 10 bars at 100 %, 9 from 101 %, 8 from 112 %; back out to 10 at 100 %; 100 resets.
@@ -182,7 +179,7 @@ TEST_F(ChartPresenterBaseTest, ColouringASegmentStoresThePickedColourForItsKind)
   fSettings->SetChartColorizeColor(cPicked);
   lChart->ColorizeSegment(cChartOthersSegment);
   EXPECT_EQ(fSettings->ChartOtherSliceColor(), cPicked);
-  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetOthersSegment().SegmentColor, cPickedArgb);
+  EXPECT_EQ(ChartHostOf(lChart)->GetSeries()->GetOthersSegment().SegmentColor, cPickedArgb);
   EXPECT_EQ(fSettings->ChartColorizeColor(), clNone);
   fSettings->SetChartColorizeColor(cPicked);
   lChart->ColorizeSegment(cChartFreeSpaceSegment);
@@ -206,7 +203,7 @@ TEST_F(ChartPresenterBaseTest, TheClipboardGetsThePictureAndNoText)
   for (const TCopyToClipBoardMode lMode : {ctmAuto, ctmImage}) {
     QApplication::clipboard()->clear();
     EXPECT_TRUE(lChart->CopyToClipboard(lMode));
-    EXPECT_EQ(QApplication::clipboard()->image().size(), lChart->GetChart()->size());
+    EXPECT_EQ(QApplication::clipboard()->image().size(), ChartHostOf(lChart)->size());
   }
   EXPECT_THROW(lChart->CopyToClipboard(ctmText), EUnknownEnumException);
 }
@@ -235,7 +232,7 @@ TEST_F(ChartPresenterBaseTest, ExportsWritePicturesOfTheExportSizeAndShowTheMana
   EXPECT_EQ(lChart->Shown.front(), ObjectIdentity(lOther.get()));
   EXPECT_EQ(lChart->Shown.back(), ObjectIdentity(fX.get()));
   // Unattended, all 250 bars go onto the picture; the page is given back afterwards.
-  auto* lBars = dynamic_cast<IBarChart*>(lChart->GetChart());
+  auto* lBars = dynamic_cast<IBarChart*>(ChartHostOf(lChart));
   lBars->SetSegmentsPerInterval(20);
   TRunMode::SetUnattended(true);
   EXPECT_TRUE(
@@ -248,13 +245,13 @@ TEST_F(ChartPresenterBaseTest, AReleasedChartIsMadeAgainOnTheNextUse)
 {
   const Ref<TSampleChartPresenter> lChart = Presenter(false, {3, 2, 1});
   lChart->Update(X(), ualFull);
-  QPointer<TQivBaseChart> lFirst = lChart->GetChart();
+  QPointer<TQivBaseChart> lFirst = ChartHostOf(lChart);
   lChart->ReleaseChartControl();
   EXPECT_TRUE(lFirst.isNull());
   EXPECT_FALSE(lChart->HasChart());
   lChart->Update(X(), ualFull);
   ASSERT_TRUE(lChart->HasChart());
-  EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 3);
+  EXPECT_EQ(ChartHostOf(lChart)->GetSeries()->GetValueCount(), 3);
 }
 
 TEST_F(ChartPresenterBaseTest, TheTitleShowsTheElementAndTheViewTypeBelow)
@@ -296,7 +293,7 @@ TEST_F(ChartPresenterBaseTest, ThePlotAreaAndTextFollowTheSchemeOfTheWindow)
     NewPanel();
     const Ref<TSampleChartPresenter> lChart = Presenter(lCase.Bars, {3, 2, 1});
     lChart->Update(X(), ualFull);
-    TQivBaseChart* lHost = lChart->GetChart();
+    TQivBaseChart* lHost = ChartHostOf(lChart);
     lHost->SetTitle(QStringLiteral("Title"));
     const QImage lPicture = lHost->grab().toImage();
     const QRect lPlot = lHost->CurrentLayout().Plot.toAlignedRect();

@@ -4,6 +4,7 @@
 // each interval what the details list's column of that interval sums over its rows, by
 // size and by file count.
 #include "charts/Korvalin.Presenter.Charts.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
@@ -14,6 +15,7 @@
 #include "presenters/viewmodels/Qiv.ViewModels.Details.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartHostOf.h"
 #include "tests/charts/DatedTree.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -102,8 +104,8 @@ protected:
   template <class TChart, class... TArgs>
   Ref<TChart> Chart(const TPresenterID& pID, TArgs&&... pArgs)
   {
-    const Ref<TChart> lChart =
-        Make<TChart>(fPanel.get(), nullptr, nullptr, fManager, std::forward<TArgs>(pArgs)..., pID);
+    const Ref<TChart> lChart = Make<TChart>(Make<TQivChartViews>(fPanel.get(), nullptr, nullptr), fManager,
+                                            std::forward<TArgs>(pArgs)..., pID);
     fCharts.append(Ref<TQivChartBasePresenter>(lChart));
     return lChart;
   }
@@ -165,7 +167,7 @@ TEST_F(ChartsAgainstListsTest, ThePiesShowTheRowsOfTheExtensionsAndUsersLists)
     lList->Update(RootFolder(), ualFull);
     const QMap<QString, double> lRows = ListRows(*lList, Own(vt_Size));
     ASSERT_FALSE(lRows.isEmpty()) << lList->GetView()->EmptyListMessage().toStdString();
-    EXPECT_EQ(ValuesByLegend(*lPie->GetChart()), lRows);
+    EXPECT_EQ(ValuesByLegend(*ChartHostOf(lPie)), lRows);
   }
 }
 
@@ -179,7 +181,7 @@ TEST_F(ChartsAgainstListsTest, TheAgeBarsShowTheSumsOfTheDetailsListsIntervalCol
         Chart<TKRVAgeOfFilesChartPresenter>(PresenterIDAgeOfFilesChart, Ref<IFileSearchStarter>());
     lChart->Update(RootFolder(), ualFull);
     ASSERT_TRUE(lChart->HasChart());
-    const auto* lSeries = dynamic_cast<TQivChartSeries*>(lChart->GetChart()->GetSeries().get());
+    const auto* lSeries = dynamic_cast<TQivChartSeries*>(ChartHostOf(lChart)->GetSeries().get());
     ASSERT_TRUE(lSeries);
     const QList<TQivChartPoint> lBars = lSeries->Points();
     ASSERT_EQ(lBars.size(), DatedTree::cIntervals);

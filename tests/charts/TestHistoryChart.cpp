@@ -2,12 +2,14 @@
 // were recorded, the file-count view, the hint of a point, the text form and the plot area
 // in the window's colour scheme.
 #include "charts/Qiv.Presenter.Charts.History.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "ui/Qiv.UI.Appearance.h"
@@ -63,8 +65,8 @@ protected:
       lSizes->SetFiles(lScan.Files);
       fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, lScan.Date);
     }
-    fChart = Make<TKRVHistoryChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, PresenterIDHistoryChart,
-                                             Ref<IHistoryDocument>(fDocument.get()));
+    fChart = Make<TKRVHistoryChartPresenter>(Make<TQivChartViews>(fPanel.get(), nullptr, nullptr), fManager,
+                                             PresenterIDHistoryChart, Ref<IHistoryDocument>(fDocument.get()));
   }
   void TearDown() override
   {
@@ -81,7 +83,7 @@ protected:
   QList<QPair<double, double>> FirstLine()
   {
     QList<QPair<double, double>> lPoints;
-    const Ref<IQivSeries> lSeries = fChart->GetChart()->GetSeries();
+    const Ref<IQivSeries> lSeries = ChartHostOf(fChart)->GetSeries();
     for (const TQivChartPoint& lPoint : dynamic_cast<TQivChartSeries&>(*lSeries).Points())
       lPoints.append({lPoint.X, lPoint.Value});
     return lPoints;
@@ -119,7 +121,7 @@ TEST_F(HistoryChartTest, ThreeScansGiveThreePointsPerMeasureDatedAsTheScans)
   EXPECT_EQ(FirstLine(), lExpected);
   const QList<QStringList> lRows = TableRows();
   ASSERT_EQ(lRows.size(), 3) << fChart->GetTextualRepresentation(2).toStdString();
-  auto* lLines = dynamic_cast<TQivLineChart*>(fChart->GetChart());
+  auto* lLines = dynamic_cast<TQivLineChart*>(ChartHostOf(fChart));
   for (int i = 0; i < 3; ++i) {
     const THistoryChartScan& lScan = cHistoryChartScans[i];
     EXPECT_EQ(lRows[i], (QStringList{lLines->DateText(lScan.Date), lLines->FormatValue(double(lScan.Size) / cMiB),
@@ -155,7 +157,7 @@ TEST_F(HistoryChartTest, TheFileCountViewDrawsOneLineOfFileCounts)
 TEST_F(HistoryChartTest, TheHintOfAPointGivesTheScanDateAndItsValue)
 {
   Show();
-  TQivBaseChart* lChart = fChart->GetChart();
+  TQivBaseChart* lChart = ChartHostOf(fChart);
   const struct
   {
     int32_t Segment;
@@ -205,7 +207,7 @@ TEST_F(HistoryChartTest, LabelsThatWouldCollideAreLeftOut)
     }
     fChart->Update(Ref<IHierarchicalElement>(lRoot->Folder().get()), ualFull);
     QList<int32_t> lLabelled;
-    for (const TQivChartShape& lShape : fChart->GetChart()->CurrentLayout().Shapes)
+    for (const TQivChartShape& lShape : ChartHostOf(fChart)->CurrentLayout().Shapes)
       if (!lShape.Label.isEmpty()) {
         lLabelled.append(lShape.Point);
         EXPECT_EQ(lShape.Label, QStringLiteral("3.0 MB")) << lCase.Path;
@@ -240,7 +242,7 @@ TEST_F(HistoryChartTest, EveryTextStandsWholeInsideTheChart)
     fPanel->resize(lSize);
     fPanel->layout()->activate();
     fChart->Update(Ref<IHierarchicalElement>(lRoot->Folder().get()), ualFull);
-    TQivBaseChart* lHost = fChart->GetChart();
+    TQivBaseChart* lHost = ChartHostOf(fChart);
     ASSERT_EQ(lHost->size(), lSize);
     const QStringList lFaults = ChartTextFaults(*lHost);
     EXPECT_TRUE(lFaults.isEmpty()) << qPrintable(lFaults.join(QLatin1Char('\n')));
@@ -271,7 +273,7 @@ TEST_F(HistoryChartTest, AnIncompleteScanSaysSoInItsHintAndItsTextForm)
   fDocument->InvalidateHistory(Ref<IHierarchicalRoot>(fRoot.get()));
   Show();
   ASSERT_EQ(FirstLine().size(), 4);
-  TQivBaseChart* lChart = fChart->GetChart();
+  TQivBaseChart* lChart = ChartHostOf(fChart);
   // The point's label on the chart (its picture included).
   const QList<TQivChartPoint> lDrawn = dynamic_cast<TQivChartSeries&>(*lChart->GetSeries()).Points();
   for (qsizetype i = 0; i < lDrawn.size(); ++i)
@@ -311,7 +313,7 @@ TEST_F(HistoryChartTest, AScanRecordedLaterIsDrawnWhenTheDocumentReportsIt)
   EXPECT_EQ(FirstLine(), lExpected);
   // Nothing shown: a point put on the chart by hand stays, as no report redraws it.
   fChart->Update(nullptr, ualFull);
-  fChart->GetChart()->GetSeries()->AddValue(1, 45050, QString(), 0);
+  ChartHostOf(fChart)->GetSeries()->AddValue(1, 45050, QString(), 0);
   fDocument->Notify(-1, tvoChanged);
   EXPECT_EQ(FirstLine().size(), 1);
 }
@@ -326,7 +328,7 @@ TEST_F(HistoryChartTest, ThePlotAreaFollowsTheSchemeOfTheWindow)
     fPanel->setPalette(TUIAppearance::Palette(lScheme));
     fSettings->SetUIStyle(lDark ? TUIStyle::Light : TUIStyle::Dark);
     Show();
-    TQivBaseChart* lHost = fChart->GetChart();
+    TQivBaseChart* lHost = ChartHostOf(fChart);
     const QImage lPicture = lHost->grab().toImage();
     const QRect lPlot = lHost->CurrentLayout().Plot.toAlignedRect();
     ASSERT_FALSE(lPlot.isEmpty());

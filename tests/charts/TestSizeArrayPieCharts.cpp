@@ -5,11 +5,13 @@
 // The folder pie and bars: the segments against the sub-folders on disk, the "Others" rule,
 // the clicks that open a sub-folder and go up, the title of an empty folder.
 #include "charts/Korvalin.Presenter.Charts.h"
+#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartHostOf.h"
 #include "tests/charts/GeneratedTreeListing.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -95,16 +97,18 @@ protected:
   }
   Ref<TKRVSizeArrayPieChartPresenter> Pie(const TPresenterID& pID)
   {
-    fPie = Make<TKRVSizeArrayPieChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+    fPie = Make<TKRVSizeArrayPieChartPresenter>(Make<TQivChartViews>(fPanel.get(), nullptr, nullptr), fManager, pID);
     return fPie;
   }
   // The folder pie (PieChart) or bars (BarChart); released by TearDown.
   Ref<TQivFoldersChartBasePresenter> FolderChart(const TPresenterID& pID)
   {
     if (pID == PresenterIDBarChart)
-      fFolders = Make<TKRVFoldersBarChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+      fFolders =
+          Make<TKRVFoldersBarChartPresenter>(Make<TQivChartViews>(fPanel.get(), nullptr, nullptr), fManager, pID);
     else
-      fFolders = Make<TKRVFoldersPieChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+      fFolders =
+          Make<TKRVFoldersPieChartPresenter>(Make<TQivChartViews>(fPanel.get(), nullptr, nullptr), fManager, pID);
     return fFolders;
   }
   void ReleaseFolderChart()
@@ -152,7 +156,7 @@ TEST_F(SizeArrayPieChartTest, TheSegmentsAreTheScannedTreesExtensionsAndOwnersWi
     const Ref<TKRVSizeArrayPieChartPresenter> lPie = Pie(lCase.ID);
     lPie->Update(fRoot->GetRootFolder(), ualFull);
     ASSERT_TRUE(lPie->HasChart());
-    const QMap<QString, TQivChartPoint> lPoints = PointsByLegend(*lPie->GetChart());
+    const QMap<QString, TQivChartPoint> lPoints = PointsByLegend(*ChartHostOf(lPie));
     ASSERT_EQ(lPoints.size(), lCase.Expected.size());
     for (auto lKey = lCase.Expected.cbegin(); lKey != lCase.Expected.cend(); ++lKey) {
       const QString lLegend = TSizeArrayBaseChartPresenter::KeyCaption(lKey.key());
@@ -166,7 +170,7 @@ TEST_F(SizeArrayPieChartTest, TheSegmentsAreTheScannedTreesExtensionsAndOwnersWi
       ASSERT_LT(lPoint.Segment, lPie->GetKeys().size());
       EXPECT_EQ(lPie->GetKeys().at(lPoint.Segment), lKey.key());
     }
-    const TOthersSegmentProperties lOthers = lPie->GetChart()->GetSeries()->GetOthersSegment();
+    const TOthersSegmentProperties lOthers = ChartHostOf(lPie)->GetSeries()->GetOthersSegment();
     EXPECT_EQ(lOthers.ThresholdPercent, 3);
     EXPECT_EQ(lOthers.MaxSegmentCount, 10);
     EXPECT_EQ(lOthers.MaxValueCount, 1000);
@@ -179,8 +183,8 @@ TEST_F(SizeArrayPieChartTest, TheSegmentsAreTheScannedTreesExtensionsAndOwnersWi
     for (qsizetype i = 0; i < lValues.size(); ++i)
       if (i >= 10 || lValues.at(i) * 100 < 3 * lTotal)
         lCollected += lValues.at(i);
-    lPie->GetChart()->CurrentLayout();
-    EXPECT_DOUBLE_EQ(dynamic_cast<IPieChart*>(lPie->GetChart())->GetCollectedValue(), lCollected);
+    ChartHostOf(lPie)->CurrentLayout();
+    EXPECT_DOUBLE_EQ(dynamic_cast<IPieChart*>(ChartHostOf(lPie))->GetCollectedValue(), lCollected);
     lPie->ReleaseChartControl();
     lPie->Dispose();
     fPie = nullptr;
@@ -200,11 +204,11 @@ TEST_F(SizeArrayPieChartTest, ADoubleClickBesideTheSegmentsGoesUpAndAColouredSeg
   TQivMouseEvent lClick;
   lClick.NoSegment = false;
   lClick.Segment = 0;
-  Q_EMIT lPie->GetChart()->Click(lClick);
+  Q_EMIT ChartHostOf(lPie)->Click(lClick);
   EXPECT_EQ(fSettings->ChartColorizeColor(), clNone);
   EXPECT_EQ(TCustomAssocSizeArray::GetColorForKey(lKey), TColor(0x00123456));
   lPie->Update(fRoot->GetRootFolder(), ualFull);
-  EXPECT_EQ(PointsByLegend(*lPie->GetChart()).value(TSizeArrayBaseChartPresenter::KeyCaption(lKey)).Color,
+  EXPECT_EQ(PointsByLegend(*ChartHostOf(lPie)).value(TSizeArrayBaseChartPresenter::KeyCaption(lKey)).Color,
             TColorHelper::ToARGB(0x00123456, 255));
 
   // A double click on a segment of the flat pie stays; beside the segments it goes up.
@@ -223,10 +227,10 @@ TEST_F(SizeArrayPieChartTest, ADoubleClickBesideTheSegmentsGoesUpAndAColouredSeg
   lDouble.DoubleClick = true;
   lDouble.NoSegment = false;
   lDouble.Segment = 0;
-  Q_EMIT lPie->GetChart()->Click(lDouble);
+  Q_EMIT ChartHostOf(lPie)->Click(lDouble);
   EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()), ObjectIdentity(lSub.get()));
   lDouble.NoSegment = true;
-  Q_EMIT lPie->GetChart()->Click(lDouble);
+  Q_EMIT ChartHostOf(lPie)->Click(lDouble);
   EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()),
             ObjectIdentity(fRoot->GetRootFolder().get()));
 }
@@ -256,8 +260,8 @@ TEST_F(SizeArrayPieChartTest, WithoutADistributionTheTitleTellsWhetherTheStatist
     // A folder that holds no distribution: a scan made before the statistics were on.
     lPie->Update(lRoot->GetRootFolder(), ualFull);
     ASSERT_TRUE(lPie->HasChart());
-    EXPECT_EQ(lPie->GetChart()->GetTitle(), lCase.Title);
-    EXPECT_EQ(lPie->GetChart()->GetSeries()->GetValueCount(), 0);
+    EXPECT_EQ(ChartHostOf(lPie)->GetTitle(), lCase.Title);
+    EXPECT_EQ(ChartHostOf(lPie)->GetSeries()->GetValueCount(), 0);
     lPie->ReleaseChartControl();
     lPie->Dispose();
     fPie = nullptr;
@@ -305,7 +309,7 @@ TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSize
     const QList<Ref<IHierarchicalElement>>& lShown = lChart->GetCurrentChartFolders();
     // The sub-folders and one files node.
     ASSERT_EQ(lShown.size(), lSubFolders.size() + 1);
-    auto* lSeries = dynamic_cast<TQivChartSeries*>(lChart->GetChart()->GetSeries().get());
+    auto* lSeries = dynamic_cast<TQivChartSeries*>(ChartHostOf(lChart)->GetSeries().get());
     ASSERT_TRUE(lSeries);
     ASSERT_EQ(lSeries->Points().size(), lShown.size());
     QStringList lSeen;
@@ -372,11 +376,11 @@ TEST_F(SizeArrayPieChartTest, ADoubleClickOnAFolderSegmentOpensItAndBesideTheSeg
     lDouble.DoubleClick = true;
     lDouble.NoSegment = false;
     lDouble.Segment = static_cast<int32_t>(lFolder);
-    Q_EMIT lChart->GetChart()->Click(lDouble);
+    Q_EMIT ChartHostOf(lChart)->Click(lDouble);
     EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()), ObjectIdentity(lShown.at(lFolder).get()));
     lChart->Update(lShown.at(lFolder), ualFull);
     lDouble.NoSegment = true;
-    Q_EMIT lChart->GetChart()->Click(lDouble);
+    Q_EMIT ChartHostOf(lChart)->Click(lDouble);
     EXPECT_EQ(ObjectIdentity(fManager->GetCurrentHierarchicalObject().get()),
               ObjectIdentity(fRoot->GetRootFolder().get()));
     ReleaseFolderChart();
@@ -391,9 +395,9 @@ TEST_F(SizeArrayPieChartTest, AnEmptyFolderGetsNoSegmentAndSaysSoInTheTitle)
     const Ref<TQivFoldersChartBasePresenter> lChart = FolderChart(lID);
     lChart->Update(lRoot->GetRootFolder(), ualFull);
     ASSERT_TRUE(lChart->HasChart());
-    EXPECT_EQ(lChart->GetChart()->GetSeries()->GetValueCount(), 0);
-    EXPECT_TRUE(lChart->GetChart()->GetTitle().endsWith(QStringLiteral("\r\n(This folder is empty)")))
-        << lChart->GetChart()->GetTitle().toStdString();
+    EXPECT_EQ(ChartHostOf(lChart)->GetSeries()->GetValueCount(), 0);
+    EXPECT_TRUE(ChartHostOf(lChart)->GetTitle().endsWith(QStringLiteral("\r\n(This folder is empty)")))
+        << ChartHostOf(lChart)->GetTitle().toStdString();
     ReleaseFolderChart();
   }
   lRoot->Dispose();

@@ -13,6 +13,7 @@
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "settings/Korvalin.Options.UITypes.h"
 #include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "tests/charts/ChartHostOf.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowTestBase.h"
 #include "tests/support/TestSupport.h"
@@ -133,7 +134,7 @@ TEST_F(MainPopupMenus, ARightClickOnAChartOpensItsMenuOnce)
     fForm->Action(S(lPage))->Execute();
     auto* lPresenter = dynamic_cast<TQivChartBasePresenter*>(fForm->Presenter(lId).get());
     ASSERT_NE(lPresenter, nullptr);
-    QWidget* lChart = lPresenter->GetChart();
+    QWidget* lChart = ChartHostOf(lPresenter);
     ASSERT_TRUE(QTest::qWaitFor([lChart] { return lChart->isVisible() && lChart->width() > 20; }, cGuardMs));
     QMenu* lMenu = Menu(lMenuName);
     int lShown = 0;
@@ -194,12 +195,12 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
   fForm->Action(S("ShowPieChartAction"))->Execute();
   auto* lPie = dynamic_cast<TQivChartBasePresenter*>(fForm->Presenter(PresenterIDPieChart).get());
   ASSERT_NE(lPie, nullptr);
-  ASSERT_NE(lPie->GetChart(), nullptr);
-  EXPECT_EQ(lPie->GetChart()->GetPopupMenu(), Menu("ChartPopupMenu"));
-  EXPECT_TRUE(OpensFor(lPie->GetChart(), Menu("ChartPopupMenu")));
+  ASSERT_NE(ChartHostOf(lPie), nullptr);
+  EXPECT_EQ(ChartHostOf(lPie)->GetPopupMenu(), Menu("ChartPopupMenu"));
+  EXPECT_TRUE(OpensFor(ChartHostOf(lPie), Menu("ChartPopupMenu")));
   // The file manager's menu has nothing to merge in: its item stays hidden.
   ASSERT_NE(ChartPopupWindowsExplorer(*fForm), nullptr);
-  EXPECT_EQ(lPie->GetChart()->GetPopUpShellAnchor(), ChartPopupWindowsExplorer(*fForm));
+  EXPECT_EQ(ChartHostOf(lPie)->GetPopUpShellAnchor(), ChartPopupWindowsExplorer(*fForm));
   EXPECT_FALSE(Item(Menu("ChartPopupMenu"), S("ChartPopupWindowsExplorerHost"))->isVisible());
   // The colour schemes are the treemap's, not the pie's.
   EXPECT_FALSE(Item(Menu("ChartPopupMenu"), S("TreemapChartColorSchemeMenuAnchor"))->isVisible());
@@ -208,7 +209,7 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
                                    std::pair{PresenterIDBarChart, "ChartPopupMenu"}}) {
     auto* lChart = dynamic_cast<TQivChartBasePresenter*>(fForm->Presenter(lId).get());
     ASSERT_NE(lChart, nullptr) << lMenu;
-    EXPECT_EQ(lChart->GetChart()->GetPopupMenu(), Menu(lMenu)) << lMenu;
+    EXPECT_EQ(ChartHostOf(lChart)->GetPopupMenu(), Menu(lMenu)) << lMenu;
   }
   // Every chart menu ends with the items of the chart sub-menu.
   const QList<QAction*> lCommon = Menu("ChartPopupSubmenu")->actions();
@@ -562,7 +563,7 @@ TEST_F(MainPopupMenus, TheAgeOfFilesChartWiresItsMenu)
   fForm->Action(S("ShowAgeOfFilesAction"))->Execute();
   auto* lPresenter = dynamic_cast<TQivChartBasePresenter*>(fForm->Presenter(PresenterIDAgeOfFilesChart).get());
   ASSERT_NE(lPresenter, nullptr);
-  TQivBaseChart* lChart = lPresenter->GetChart();
+  TQivBaseChart* lChart = ChartHostOf(lPresenter);
   ASSERT_NE(lChart, nullptr);
   QMenu* lMenu = Menu("FileAgesChartPopup");
   auto* lAddColumn = fForm->findChild<TAddDetailsColumnAction*>(S("AddFileAgeToDetailsAction"));
