@@ -9,8 +9,6 @@
 #include "model/Qiv.ModelSettings.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QFontMetricsF>
 
 namespace {
@@ -43,15 +41,15 @@ THistoryBaseChartPresenter::THistoryBaseChartPresenter(
 {
 }
 
-TQivLineChart* THistoryBaseChartPresenter::LineChart()
+IQivLineChartControl* THistoryBaseChartPresenter::LineChart()
 {
-  return dynamic_cast<TQivLineChart*>(GetChart());
+  return dynamic_cast<IQivLineChartControl*>(GetChart());
 }
 
 void THistoryBaseChartPresenter::ConfigureChart(IQivChartControl& pChart)
 {
   TQivChartBasePresenter::ConfigureChart(pChart);
-  auto& lLines = dynamic_cast<TQivLineChart&>(pChart);
+  auto& lLines = dynamic_cast<ILineChart&>(pChart);
   const TQIVDiskSpaceGlobalOptions* lSettings = HistoryChartSettingsOrNil();
   lLines.SetShowMarkers(!lSettings || lSettings->ChartShowPointsInLineSeries());
   lLines.SetShowZeroPoint(!lSettings || lSettings->ChartShowZeroInHistory());
@@ -77,7 +75,7 @@ bool THistoryBaseChartPresenter::CopyToClipboard(TCopyToClipBoardMode pMode)
 {
   if (pMode != ctmText)
     return TQivChartBasePresenter::CopyToClipboard(pMode);
-  QApplication::clipboard()->setText(GetTextualRepresentation(2));
+  GetChart()->CopyTextToClipboard(GetTextualRepresentation(2));
   return true;
 }
 
@@ -139,12 +137,12 @@ TSizeUnit TKRVHistoryChartPresenter::AutoUnitOfRoot(const Ref<IHierarchicalRoot>
 void TKRVHistoryChartPresenter::_UpdateChartInternal()
 {
   THistoryBaseChartPresenter::_UpdateChartInternal();
-  TQivLineChart* lChart = LineChart();
+  IQivLineChartControl* lChart = LineChart();
   lChart->BeginEdit();
   struct TEndEdit
   {
     TKRVHistoryChartPresenter& Presenter;
-    TQivLineChart& Chart;
+    IQivLineChartControl& Chart;
     ~TEndEdit()
     {
       Presenter.ConfigureChart(Chart);
@@ -222,8 +220,8 @@ void TKRVHistoryChartPresenter::_UpdateChartInternal()
   // the last label kept, at the width the dates take on the axis.
   const double lSpan = (lLast - lFirst) * 86400.0;
   const double lWidth = lChart->GetWidth();
-  const double lMargin = 10.0 * lChart->logicalDpiX() / 96.0;
-  const QFontMetricsF lMetrics(lChart->font());
+  const double lMargin = 10.0 * lChart->GetLogicalDpiX() / 96.0;
+  const QFontMetricsF lMetrics(lChart->GetFont());
   TDateTime lLastLabelled = lFirst;
   for (qsizetype i = 0; i < lPoints.size(); ++i) {
     const Ref<ISizeData> lSizes = lPoints[i]->GetSizeData();

@@ -8,10 +8,10 @@
 // the file-count view); each point's X position is its scan date.
 //
 // Threads: main thread only; the document's read lock is held while the points are read.
+// No widget library is linked: the host is reached through the chart component's contract.
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
-#include "charts/Qiv.UI.Charting.Kinds.h"
 #include "model/Korvalin.History.Interfaces.h"
 
 #include <atomic>
@@ -37,7 +37,8 @@ protected:
   TQivChartKind ChartKind() override { return qckLine; }
   // The line options of the settings, and the value axis in the unit drawn.
   void ConfigureChart(IQivChartControl& pChart) override;
-  TQivLineChart* LineChart();
+  // The host as a line chart.
+  IQivLineChartControl* LineChart();
 
   // The unit the sizes are drawn in (the last update's).
   TSizeUnit fUnit = suMega;

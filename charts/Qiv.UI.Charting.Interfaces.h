@@ -168,8 +168,9 @@ public:
   virtual Ref<IQivSeries> GetSeries() = 0;
   // The size of all chart texts in points, as SetFontSize set it.
   virtual float GetFontSize() = 0;
-  // The font the host draws with, and its vertical resolution in dots per inch.
+  // The font the host draws with, and its resolution in dots per inch.
   virtual QFont GetFont() = 0;
+  virtual int32_t GetLogicalDpiX() = 0;
   virtual int32_t GetLogicalDpiY() = 0;
   // Whether the palette the host shows (the one of the window it sits in) is a dark scheme.
   virtual bool IsDark() = 0;
@@ -240,6 +241,14 @@ public:
   virtual void PaintLine(bool pVisible, double pValue, const QString& pText, int64_t pColor) = 0;
   // The chart's data as text: a header line, then one line per X position, tab-separated.
   virtual QString CreateTextualRepresentation() = 0;
+  // The text of an X position: a date (TDateTime) in the X axis format, the short date
+  // without one.
+  virtual QString DateText(double pX) = 0;
+};
+
+// The host of a line chart.
+class IQivLineChartControl : public virtual IQivChartControl, public virtual ILineChart
+{
 };
 
 class IPieChart : public virtual IInterface

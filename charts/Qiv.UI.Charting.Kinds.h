@@ -38,7 +38,7 @@ private:
   int32_t fStyle = 0;
 };
 
-class TQivLineChart : public TQivBaseChart, public virtual ILineChart
+class TQivLineChart : public TQivBaseChart, public virtual IQivLineChartControl
 {
   Q_OBJECT
 
@@ -56,8 +56,7 @@ public:
   void PaintLine(bool pVisible, double pValue, const QString& pText, int64_t pColor) override;
   QString CreateTextualRepresentation() override;
 
-  // The text of an X position: a date (TDateTime) in AxisXFormat, the short date without one.
-  QString DateText(double pX);
+  QString DateText(double pX) override;
 
 protected:
   void LayOut(TQivChartLayout& pLayout, const QRectF& pZoomedPlot) override;

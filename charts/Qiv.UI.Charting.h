@@ -183,6 +183,7 @@ public:
   Ref<IQivSeries> GetSeries() override { return fSeries.front(); }
   float GetFontSize() override { return fFontSize; }
   QFont GetFont() override { return font(); }
+  int32_t GetLogicalDpiX() override { return logicalDpiX(); }
   int32_t GetLogicalDpiY() override { return logicalDpiY(); }
   bool IsDark() override;
   void CopyTextToClipboard(const QString& pText) override;

@@ -70,7 +70,7 @@ public:
 };
 
 class TRecordingChart : public TInterfacedObject,
-                        public virtual IQivChartControl,
+                        public virtual IQivLineChartControl,
                         public virtual IBarChart,
                         public virtual IPieChart
 {
@@ -92,12 +92,23 @@ public:
   void Reset() override
   {
     Series = Make<TRecordingSeries>();
+    Added.clear();
+    AverageOf.clear();
     Selected = -3;
   }
-  Ref<IQivSeries> AddSeries() override { return Make<TRecordingSeries>(); }
-  Ref<IQivSeries> AddAverageSeries(const Ref<IQivSeries>&, const QString&, const QString&) override
+  Ref<IQivSeries> AddSeries() override
   {
-    return Make<TRecordingSeries>();
+    Added.append(Make<TRecordingSeries>());
+    return Added.back();
+  }
+  // The average line: pTitle as its title, pLabelFormat as its label.
+  Ref<IQivSeries> AddAverageSeries(const Ref<IQivSeries>& pSeries, const QString& pTitle,
+                                   const QString& pLabelFormat) override
+  {
+    Added.append(Make<TRecordingSeries>());
+    Added.back()->Title = pTitle;
+    AverageOf.insert(Added.size() - 1, {pSeries, pLabelFormat});
+    return Added.back();
   }
   void setBackground(int64_t pFrom, int64_t pTo) override { Background = {pFrom, pTo}; }
   void setOption(int32_t pOption, bool pValue) override { Options.insert(pOption, pValue); }
@@ -121,6 +132,7 @@ public:
   Ref<IQivSeries> GetSeries() override { return Series; }
   float GetFontSize() override { return FontSize; }
   QFont GetFont() override { return QGuiApplication::font(); }
+  int32_t GetLogicalDpiX() override { return 96; }
   int32_t GetLogicalDpiY() override { return 96; }
   bool IsDark() override { return false; }
   void CopyTextToClipboard(const QString& pText) override { CopiedTexts.append(pText); }
@@ -132,6 +144,36 @@ public:
   void SetOrientation(int32_t pValue) override { Orientation = pValue; }
   int32_t GetStyle() override { return Style; }
   void SetStyle(int32_t pValue) override { Style = pValue; }
+  // ---- ILineChart
+  bool GetShowMarkers() override { return ShowMarkers; }
+  void SetShowMarkers(bool pValue) override { ShowMarkers = pValue; }
+  int32_t GetLineThickness() override { return LineThickness; }
+  void SetLineThickness(int32_t pValue) override { LineThickness = pValue; }
+  bool GetShowZeroPoint() override { return ShowZeroPoint; }
+  void SetShowZeroPoint(bool pValue) override { ShowZeroPoint = pValue; }
+  void PaintLine(bool pVisible, double pValue, const QString& pText, int64_t) override
+  {
+    if (pVisible)
+      MarkerLines.append({pValue, pText});
+  }
+  // A header line of the series' titles, then per point of the default series its X
+  // position and the values of every series at that position.
+  QString CreateTextualRepresentation() override
+  {
+    QList<Ref<TRecordingSeries>> lAll{Series};
+    lAll.append(Added);
+    QString lText;
+    for (const Ref<TRecordingSeries>& lSeries : lAll)
+      lText += QLatin1Char('\t') + lSeries->Title;
+    for (qsizetype i = 0; i < Series->Points.size(); ++i) {
+      lText += QLatin1String("\r\n") + DateText(Series->Points[i].X);
+      for (const Ref<TRecordingSeries>& lSeries : lAll)
+        lText +=
+            QLatin1Char('\t') + (i < lSeries->Points.size() ? QString::number(lSeries->Points[i].Value) : QString());
+    }
+    return lText;
+  }
+  QString DateText(double pX) override { return QString::number(pX, 'f', 2); }
   // ---- IPieChart
   int32_t GetSelected() override { return Selected; }
   void SetSelected(int32_t pValue) override { Selected = pValue; }
@@ -143,6 +185,9 @@ public:
 
   const TQivChartKind Kind;
   Ref<TRecordingSeries> Series = Make<TRecordingSeries>();
+  // The series added after the default one, and which of them are averages of what.
+  QList<Ref<TRecordingSeries>> Added;
+  QHash<qsizetype, QPair<Ref<IQivSeries>, QString>> AverageOf;
   QString Title;
   int32_t Zoom = 100;
   QString AxisXFormat;
@@ -161,6 +206,10 @@ public:
   int32_t Style = 0;
   int32_t Selected = -3;
   bool IsDoughnut = false;
+  bool ShowMarkers = true;
+  int32_t LineThickness = 2;
+  bool ShowZeroPoint = true;
+  QList<QPair<double, QString>> MarkerLines;
 };
 
 class TRecordingChartViews : public TInterfacedObject, public virtual IQivChartViews

@@ -1,0 +1,194 @@
+// The history presenter without a window, over a real history database: the lines it hands
+// its host for each measure (one point per recorded scan, at the scan's date, in the unit of
+// the root folder's size), the file-count view, the average line, the hint of a point and
+// the text form on the clipboard of its views. The program links no widget library.
+#include "charts/Qiv.Presenter.Charts.History.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "history/Korvalin.History.Document.h"
+#include "model/Qiv.SizeData.h"
+#include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/charts/RecordingChartViews.h"
+#include "tests/presenters/PresenterFrameworkTestSupport.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace PresenterTest;
+using ChartTest::TRecordedPoint;
+using ChartTest::TRecordingChartViews;
+using ChartTest::TRecordingSeries;
+
+namespace {
+
+struct THistoryScan
+{
+  TDateTime Date;
+  int64_t Size;
+  int64_t Allocated;
+  int64_t Files;
+};
+constexpr int64_t cMiB = 1024 * 1024;
+const THistoryScan cHistoryScans[] = {
+    {45000.25, 3 * cMiB, 4 * cMiB, 120},
+    {45010.5, 5 * cMiB, 6 * cMiB, 150},
+    {45031.75, 8 * cMiB, 9 * cMiB, 210},
+};
+
+class HistoryPresenterTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fFolder.isValid());
+    // The settings object publishes the snapshot the history and the chart read.
+    fSettings = Make<TGlobalOptions>();
+    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+    fSettings->SetScanHistoryDatabase(fFolder.filePath(QStringLiteral("scanhistory.sqlite")));
+    fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Size));
+    fSettings->SetHistoryShowTypes({st_size, st_alloc});
+    fView = Make<TTestView>();
+    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    fRoot = Make<TTestRoot>(fFolder.filePath(QStringLiteral("scanned")));
+    fRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 8 * cMiB);
+    fDocument = Make<THistoryDocument>();
+    for (const THistoryScan& lScan : cHistoryScans) {
+      auto lSizes = Make<TSizeData>();
+      lSizes->SetSize(lScan.Size);
+      lSizes->SetAllocated(lScan.Allocated);
+      lSizes->SetFiles(lScan.Files);
+      fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, lScan.Date);
+    }
+    fViews = Make<TRecordingChartViews>();
+    fChart = Make<TKRVHistoryChartPresenter>(fViews, fManager, PresenterIDHistoryChart,
+                                             Ref<IHistoryDocument>(fDocument.get()));
+  }
+  void TearDown() override
+  {
+    fChart->Dispose();
+    fDocument->Dispose();
+    fManager->Dispose();
+    fRoot->Dispose();
+    fSettings = nullptr;
+    TModelSettings::SetCurrent(nullptr);
+  }
+  void Show() { fChart->Update(Ref<IHierarchicalElement>(fRoot->Folder().get()), ualFull); }
+  // Every line the presenter drew: the default series first.
+  QList<Ref<TRecordingSeries>> Lines() const
+  {
+    QList<Ref<TRecordingSeries>> lLines{fViews->Chart->Series};
+    lLines.append(fViews->Chart->Added);
+    return lLines;
+  }
+  static QList<QPair<double, double>> PointsOf(const TRecordingSeries& pSeries)
+  {
+    QList<QPair<double, double>> lPoints;
+    for (const TRecordedPoint& lPoint : pSeries.Points)
+      lPoints.append({lPoint.X, lPoint.Value});
+    return lPoints;
+  }
+
+  QTemporaryDir fFolder;
+  Ref<TGlobalOptions> fSettings;
+  Ref<TTestView> fView;
+  Ref<TPresenterManager<IHierarchicalElement>> fManager;
+  Ref<TTestRoot> fRoot;
+  Ref<THistoryDocument> fDocument;
+  Ref<TRecordingChartViews> fViews;
+  Ref<TKRVHistoryChartPresenter> fChart;
+};
+
+} // namespace
+
+TEST_F(HistoryPresenterTest, ItDrawsAPointPerScanOnEachMeasureInTheUnitOfTheRoot)
+{
+  Show();
+  ASSERT_TRUE(fViews->Chart);
+  EXPECT_EQ(fViews->Chart->Kind, qckLine);
+  EXPECT_EQ(fViews->Chart->EditDepth, 0);
+  EXPECT_EQ(fViews->Chart->Title, fRoot->GetPath());
+  EXPECT_TRUE(fViews->Chart->AxisYFormat.startsWith(QStringLiteral("{#,##0.##}")));
+  const QList<Ref<TRecordingSeries>> lLines = Lines();
+  ASSERT_EQ(lLines.size(), 2);
+  QList<QPair<double, double>> lSizes;
+  QList<QPair<double, double>> lAllocated;
+  for (const THistoryScan& lScan : cHistoryScans) {
+    lSizes.append({lScan.Date, static_cast<double>(lScan.Size) / cMiB});
+    lAllocated.append({lScan.Date, static_cast<double>(lScan.Allocated) / cMiB});
+  }
+  EXPECT_EQ(lLines[0]->Title, TMetaDataHelper::GetCaption(TViewTypeHelper::ToMetaData(vt_Size)));
+  EXPECT_EQ(PointsOf(*lLines[0]), lSizes);
+  EXPECT_EQ(lLines[1]->Title, TMetaDataHelper::GetCaption(TViewTypeHelper::ToMetaData(vt_Allocated)));
+  EXPECT_EQ(PointsOf(*lLines[1]), lAllocated);
+}
+
+TEST_F(HistoryPresenterTest, TheFileCountViewDrawsOneLineOfFileCounts)
+{
+  fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Files));
+  Show();
+  const QList<Ref<TRecordingSeries>> lLines = Lines();
+  ASSERT_EQ(lLines.size(), 1);
+  QList<QPair<double, double>> lExpected;
+  for (const THistoryScan& lScan : cHistoryScans)
+    lExpected.append({lScan.Date, static_cast<double>(lScan.Files)});
+  EXPECT_EQ(PointsOf(*lLines[0]), lExpected);
+  EXPECT_EQ(fViews->Chart->AxisYFormat, QStringLiteral("{#,##0}"));
+}
+
+TEST_F(HistoryPresenterTest, TheAverageLineFollowsTheMeasureOfTheView)
+{
+  fSettings->SetHistoryShowTypes({st_size, st_alloc, st_average});
+  for (const TViewType lView : {vt_Size, vt_Allocated}) {
+    SCOPED_TRACE(static_cast<int>(lView));
+    fSettings->SetViewMode(TViewTypeHelper::ToMetaData(lView));
+    Show();
+    const QList<Ref<TRecordingSeries>> lLines = Lines();
+    ASSERT_EQ(lLines.size(), 3);
+    ASSERT_EQ(fViews->Chart->AverageOf.size(), 1);
+    ASSERT_TRUE(fViews->Chart->AverageOf.contains(1)) << "the average is the line after the allocated one";
+    const Ref<IQivSeries> lOf = fViews->Chart->AverageOf.value(1).first;
+    EXPECT_EQ(lOf.get(), lView == vt_Size ? lLines[0].get() : lLines[1].get());
+    EXPECT_EQ(lLines[2]->Title, QStringLiteral("Average (%1)").arg(lOf->GetSeriesTitle()));
+    EXPECT_EQ(lLines[2]->Color, THistoryBaseChartPresenter::cDefaultAverageSeriesColor);
+  }
+}
+
+TEST_F(HistoryPresenterTest, TheHintOfAPointGivesTheScanDateAndItsValue)
+{
+  Show();
+  ASSERT_TRUE(fViews->Events);
+  const struct
+  {
+    int32_t Segment;
+    double Value;
+    const char* Text;
+  } lCases[] = {{0, 3, "3.0 MB"}, {2, 8, "8.0 MB"}};
+  for (const auto& lCase : lCases) {
+    TQivHintEvent lHint;
+    lHint.Segment = lCase.Segment;
+    lHint.Value = lCase.Value;
+    fViews->Events->ChartHint(lHint);
+    EXPECT_FALSE(lHint.Clear);
+    const QString lWanted = TDateUtils::DateTimeToString(cHistoryScans[lCase.Segment].Date, dfDateTimeLong, true) +
+                            QStringLiteral(":\r\n") + QString::fromLatin1(lCase.Text);
+    EXPECT_EQ(lHint.HintText, lWanted);
+    EXPECT_EQ(fViews->Chart->Hint, lWanted);
+  }
+  TQivHintEvent lBeside;
+  lBeside.Segment = 7;
+  fViews->Events->ChartHint(lBeside);
+  EXPECT_TRUE(lBeside.Clear);
+  EXPECT_TRUE(fViews->Chart->Hint.isEmpty());
+}
+
+TEST_F(HistoryPresenterTest, TheTextFormGoesToTheClipboardThroughTheViews)
+{
+  Show();
+  const QString lText = fChart->GetTextualRepresentation(2);
+  EXPECT_EQ(lText, QStringLiteral("History of ") + fViews->Chart->Title + QStringLiteral("\r\n\r\nDate") +
+                       fViews->Chart->CreateTextualRepresentation());
+  EXPECT_FALSE(fChart->GetTextualRepresentation(1).contains(u'\t'));
+  ASSERT_TRUE(fChart->CopyToClipboard(ctmText));
+  EXPECT_EQ(fViews->Chart->CopiedTexts, QStringList{lText});
+  EXPECT_EQ(fViews->Chart->PicturesCopied, 0);
+}
