@@ -1,39 +1,16 @@
-// The chart presenters that the main window creates, one class per chart view. The two
-// pies of a folder's distributions (ExtensionsPieChart, UsersPieChart) are instances of one
-// class that differ only by their presenter id; the folder pie and bars add nothing to
-// their general classes, the folder treemap (Treemap) its context menu. The age-of-files chart
-// (AgeOfFilesChart) is in Korvalin.Presenter.Charts.AgeOfFiles, which links no widgets.
+// The chart presenters that the main window creates, one class per chart view: the folder
+// treemap's (Treemap), which adds its context menu and is bound to the treemap control, and,
+// included here for the window, those of the other charts, which link no widget library
+// (Korvalin.Presenter.Charts.AgeOfFiles, .Folders and .SizeArrays).
 #pragma once
 
 #include "charts/Korvalin.Presenter.Charts.AgeOfFiles.h"
-#include "charts/Qiv.Presenter.Charts.Folders.h"
-#include "charts/Qiv.Presenter.Charts.SizeArrays.h"
+#include "charts/Korvalin.Presenter.Charts.Folders.h"
+#include "charts/Korvalin.Presenter.Charts.SizeArrays.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
 
 #include <QMenu>
 #include <QPointer>
-
-class TKRVSizeArrayPieChartPresenter : public TSizeArrayPieBaseChartPresenter
-{
-public:
-  using TSizeArrayPieBaseChartPresenter::TSizeArrayPieBaseChartPresenter;
-
-  // Tells statistics that are switched off apart from statistics that are switched on but
-  // missing from the shown scan (made before they were switched on).
-  QString GetNoDataMessage() override;
-};
-
-class TKRVFoldersPieChartPresenter : public TQivFoldersPieChartBasePresenter
-{
-public:
-  using TQivFoldersPieChartBasePresenter::TQivFoldersPieChartBasePresenter;
-};
-
-class TKRVFoldersBarChartPresenter : public TQivFoldersBarChartBasePresenter
-{
-public:
-  using TQivFoldersBarChartBasePresenter::TQivFoldersBarChartBasePresenter;
-};
 
 class TKRVTreeMapChartPresenter : public TKorvalinTreeMapChartPresenter
 {

@@ -9,8 +9,6 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
-#include <QCursor>
-#include <QMenu>
 #include <algorithm>
 
 namespace {
@@ -155,11 +153,8 @@ void TQivFoldersChartBasePresenter::DoChartClick(const TQivMouseEvent& pEvent)
   const Ref<IHierarchicalElement> lFolder = GetCurrentHierarchicalObject();
   SetLastClickedIndex(pEvent.NoSegment ? -1 : pEvent.Segment);
   if (pEvent.Button != 0) {
-    if (QAction* lAnchor = GetChart()->GetPopUpShellAnchor())
-      if (QMenu* lParentMenu = qobject_cast<QMenu*>(lAnchor->parent()))
-        lParentMenu->menuAction()->setVisible(lSettings && lSettings->ShowExplorerContextMenuInCharts() && lFolder);
-    if (QMenu* lMenu = GetChart()->GetPopupMenu())
-      lMenu->popup(GetChart()->ClientToScreen(QPoint(pEvent.X, pEvent.Y)));
+    GetViews()->ShowShellEntries(lSettings && lSettings->ShowExplorerContextMenuInCharts() && lFolder);
+    GetViews()->ShowPopupMenuAt(QPoint(pEvent.X, pEvent.Y));
   } else {
     if (!pEvent.NoSegment && lSettings && lSettings->ChartColorizeColor() != clNone)
       ColorizeSegment(pEvent.Segment);

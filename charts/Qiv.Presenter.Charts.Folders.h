@@ -11,7 +11,6 @@
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
-#include "charts/Qiv.UI.Charting.Kinds.h"
 
 class TQivFoldersChartBasePresenter : public TQivChartBasePresenter
 {

@@ -12,9 +12,6 @@
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
-#include <QCursor>
-#include <QMenu>
-
 namespace {
 
 bool IsFilesColumn(const TShellColumnId& pColumn)
@@ -235,8 +232,7 @@ void TSizeArrayBaseChartPresenter::DoChartClick(const TQivMouseEvent& pEvent)
     lSettings->SetChartColorizeColor(clNone);
   }
   if (pEvent.Button == 1)
-    if (QMenu* lMenu = GetChart()->GetPopupMenu())
-      lMenu->popup(QCursor::pos());
+    ShowPopupMenu();
 }
 
 void TSizeArrayBaseChartPresenter::StoreSegmentColor(int32_t pSegment)
@@ -376,9 +372,7 @@ void TSizeArrayPieBaseChartPresenter::UpdateTitle()
 void TSizeArrayPieBaseChartPresenter::DoChartClick(const TQivMouseEvent& pEvent)
 {
   SetLastClickedIndex(pEvent.NoSegment ? -1 : pEvent.Segment);
-  if (QAction* lAnchor = GetChart()->GetPopUpShellAnchor())
-    if (QMenu* lParentMenu = qobject_cast<QMenu*>(lAnchor->parent()))
-      lParentMenu->menuAction()->setVisible(false);
+  GetViews()->ShowShellEntries(false);
   if (pEvent.DoubleClick && pEvent.Button == 0) {
     if (pEvent.NoSegment) {
       if (!fFilterGroup.isEmpty()) {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
-#include "charts/Qiv.UI.Charting.Kinds.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 

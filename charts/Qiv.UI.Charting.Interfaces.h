@@ -207,8 +207,12 @@ public:
   virtual IQivChartControl* GetChart() = 0;
   // Destroys the host: the next use makes a new one.
   virtual void ReleaseChart() = 0;
-  // Opens the chart's menu at the pointer, its commands set to the presenter's state.
+  // Opens the chart's menu at the pointer, its commands set to the presenter's state; At: at
+  // that point of the host.
   virtual void ShowPopupMenu() = 0;
+  virtual void ShowPopupMenuAt(const QPoint& pPoint) = 0;
+  // Shows or hides the shell's entries in the chart's menu (the sub-menu of the shell anchor).
+  virtual void ShowShellEntries(bool pVisible) = 0;
   // The presenter goes: no event and no command reaches it any more.
   virtual void Detach() = 0;
 };

@@ -66,13 +66,30 @@ void TQivChartViews::ReleaseChart()
   }
 }
 
-void TQivChartViews::ShowPopupMenu()
+void TQivChartViews::PopUp(const QPoint& pGlobal)
 {
   if (!fPopupMenu)
     return;
   if (fOnBeforePopup)
     fOnBeforePopup(*fPopupMenu);
-  fPopupMenu->popup(QCursor::pos());
+  fPopupMenu->popup(pGlobal);
+}
+
+void TQivChartViews::ShowPopupMenu()
+{
+  PopUp(QCursor::pos());
+}
+
+void TQivChartViews::ShowPopupMenuAt(const QPoint& pPoint)
+{
+  PopUp(fChart ? fChart->mapToGlobal(pPoint) : pPoint);
+}
+
+void TQivChartViews::ShowShellEntries(bool pVisible)
+{
+  if (fShellAnchor)
+    if (auto* lParentMenu = qobject_cast<QMenu*>(fShellAnchor->parent()))
+      lParentMenu->menuAction()->setVisible(pVisible);
 }
 
 void TQivChartViews::Detach()

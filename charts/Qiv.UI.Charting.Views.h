@@ -24,6 +24,8 @@ public:
   IQivChartControl* GetChart() override { return fChart.data(); }
   void ReleaseChart() override;
   void ShowPopupMenu() override;
+  void ShowPopupMenuAt(const QPoint& pPoint) override;
+  void ShowShellEntries(bool pVisible) override;
   void Detach() override;
 
   // The host made last, as the widget it is; nil as GetChart.
@@ -36,6 +38,7 @@ public:
 
 private:
   void Unbind();
+  void PopUp(const QPoint& pGlobal);
 
   QPointer<QWidget> fParent;
   QPointer<QMenu> fPopupMenu;

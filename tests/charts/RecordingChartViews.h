@@ -230,6 +230,12 @@ public:
     ++Released;
   }
   void ShowPopupMenu() override { ++PopupMenus; }
+  void ShowPopupMenuAt(const QPoint& pPoint) override
+  {
+    ++PopupMenus;
+    PopupPoints.append(pPoint);
+  }
+  void ShowShellEntries(bool pVisible) override { ShellEntries.append(pVisible); }
   void Detach() override
   {
     Events = nullptr;
@@ -253,6 +259,9 @@ public:
   int Created = 0;
   int Released = 0;
   int PopupMenus = 0;
+  QList<QPoint> PopupPoints; // the points of ShowPopupMenuAt
+  QList<bool> ShellEntries;  // each ShowShellEntries
+
   bool Detached = false;
 };
 
