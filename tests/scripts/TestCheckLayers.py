@@ -99,6 +99,18 @@ CASES = [
       "is only for Korvalin.UI.Main.Form.cpp",
       'high/sub/x.cpp:1: #include "high/Korvalin.UI.Main.Form.h" is only for Korvalin.UI.Main.Form.cpp']),
     ("folder listed twice", "low\nhigh\nlow\n", tree(), 1, ["{layers}:3: low is listed twice"]),
+    ("headless libraries that link no widgets", LOW_HIGH + "headless: korvalin_low korvalin_high\n", tree(), 0, []),
+    ("a headless library reaching Qt Widgets through the libraries it links", LOW_HIGH + "headless: korvalin_high\n",
+     tree(low__CMakeLists_dot_txt="korvalin_library(korvalin_low\n  SOURCES a.h b.h\n"
+                                  "  LIBS Qt6::Core Qt6::PrintSupport)\n"), 1,
+     ["high/CMakeLists.txt:1: korvalin_high is headless but links Qt Widgets "
+      "(korvalin_high -> korvalin_low -> Qt6::PrintSupport)"]),
+    ("a headless library linking Qt Widgets by target_link_libraries", "low\nhigh\nheadless: korvalin_low\n",
+     tree(low__CMakeLists_dot_txt="korvalin_library(korvalin_low\n  SOURCES a.h b.h\n  LIBS Qt6::Core)\n"
+                                  "target_link_libraries(korvalin_low PRIVATE Qt6::Widgets) # the views\n"), 1,
+     ["low/CMakeLists.txt:1: korvalin_low is headless but links Qt Widgets (korvalin_low -> Qt6::Widgets)"]),
+    ("a headless library that no CMakeLists.txt defines", LOW_HIGH + "headless: korvalin_none\n", tree(), 1,
+     ["{layers}:4: headless library korvalin_none is not defined"]),
 ]
 
 
