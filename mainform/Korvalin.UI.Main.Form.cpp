@@ -56,6 +56,7 @@
 #include "shell/preview/Qiv.Shell.DetailsPanePreviewView.h"
 #include "shellnamespace/QivItemIdList.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
+#include "treemap/Qiv.UI.Treemap.Views.h"
 #include "ui/Qiv.UI.Controls.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.DirectoryTree.Model.h"
@@ -839,12 +840,13 @@ TMainPresenterRegistrations TMainForm::Presenters()
     return AsElementPresenter(lPresenter);
   });
   lAdd(PresenterIDExtensionsMap, true, false, [this](const TMainPresenterContext& pContext) {
-    return AsElementPresenter(Make<TKorvalinExtensionsTreeMapChartPresenter>(
-        fExtensionsChartPanel, nullptr, nullptr, pContext.PresenterManager, PresenterIDExtensionsMap));
+    return AsElementPresenter(
+        Make<TKorvalinExtensionsTreeMapChartPresenter>(Make<TTreemapViews>(fExtensionsChartPanel), nullptr, nullptr,
+                                                       pContext.PresenterManager, PresenterIDExtensionsMap));
   });
   lAdd(PresenterIDUsersMap, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKorvalinUsersTreeMapChartPresenter>(
-        fUsersChartPanel, nullptr, nullptr, pContext.PresenterManager, PresenterIDUsersMap));
+        Make<TTreemapViews>(fUsersChartPanel), nullptr, nullptr, pContext.PresenterManager, PresenterIDUsersMap));
   });
   lAdd(PresenterIDExtensionsPieChart, true, false, [this](const TMainPresenterContext& pContext) {
     return AsElementPresenter(Make<TKRVSizeArrayPieChartPresenter>(
@@ -859,7 +861,7 @@ TMainPresenterRegistrations TMainForm::Presenters()
         pContext.PresenterManager, PresenterIDUsersPieChart));
   });
   lAdd(PresenterIDTreemap, true, false, [this](const TMainPresenterContext& pContext) {
-    return AsElementPresenter(Make<TKRVTreeMapChartPresenter>(fTreemapPanel, nullptr, nullptr,
+    return AsElementPresenter(Make<TKRVTreeMapChartPresenter>(Make<TTreemapViews>(fTreemapPanel), nullptr, nullptr,
                                                               pContext.PresenterManager, PresenterIDTreemap));
   });
   lAdd(PresenterIDUsersList, true, false, [this](const TMainPresenterContext& pContext) {

@@ -14,6 +14,8 @@
 #include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.SizeArrays.h"
 #include "treemap/Qiv.Treemap.Types.h"
+#include "treemap/Qiv.UI.Treemap.SizeArrayMenu.h"
+#include "treemap/Qiv.UI.Treemap.Views.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
 #include "ui/Qiv.UI.ListPresenterView.h"
 #include "ui/Qiv.UI.ListTreeModel.h"
@@ -676,10 +678,12 @@ void AttachPopupMenus(IMainWindowContext& pForm)
   for (const auto& [lId, lMenu] : {std::pair{PresenterIDExtensionsMap, "ExtensionsChartPopupMenu"},
                                    std::pair{PresenterIDUsersMap, "UsersChartPopupMenu"}})
     if (auto* lMap = dynamic_cast<TSizeArrayMapBasePresenter*>(pForm.Presenter(lId).get()))
-      lMap->SetPopupMenu(MainPopupMenu(pForm, QString::fromLatin1(lMenu)));
+      if (auto* lViews = dynamic_cast<TTreemapViews*>(lMap->GetViews().get()))
+        BindSizeArrayMapMenu(*lViews, *lMap, MainPopupMenu(pForm, QString::fromLatin1(lMenu)));
 
   if (auto* lMap = dynamic_cast<TKRVTreeMapChartPresenter*>(pForm.Presenter(PresenterIDTreemap).get()))
-    lMap->SetPopupMenu(MainPopupMenu(pForm, QStringLiteral("ChartPopupMenu")));
+    if (auto* lViews = dynamic_cast<TTreemapViews*>(lMap->GetViews().get()))
+      lViews->SetPopupMenu(MainPopupMenu(pForm, QStringLiteral("ChartPopupMenu")));
 
   if (TQivDriveList* lDrives = pForm.DriveList())
     if (QMenu* lMenu = MainPopupMenu(pForm, QStringLiteral("DriveListPopup")))

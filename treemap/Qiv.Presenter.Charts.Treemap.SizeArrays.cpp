@@ -5,9 +5,6 @@
 #include "presenters/lists/Qiv.Presenter.Lists.AssocSizeArray.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Filter.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
-
-#include <QCursor>
 
 namespace {
 
@@ -52,12 +49,6 @@ TShellColumnId TSizeArrayMapBasePresenter::GetFilterColumn(const Ref<ITreeMapEle
   return TShellColumns::Invalid();
 }
 
-void TSizeArrayMapBasePresenter::Dispose()
-{
-  WireMenuActions(false);
-  TTreeMapChartBasePresenter::Dispose();
-}
-
 void TSizeArrayMapBasePresenter::SetFilteredViewType(const TShellColumnId& pColumn)
 {
   Ref<IFilteredViewTypeSetting> lSetting;
@@ -77,12 +68,7 @@ void TSizeArrayMapBasePresenter::ChartDblClick(QPoint pPoint)
 bool TSizeArrayMapBasePresenter::ChartContextPopup(QPoint pPoint)
 {
   const bool lOverCell = TTreeMapChartBasePresenter::ChartContextPopup(pPoint);
-  if (!fPopupMenu)
-    return lOverCell;
-  for (TQivCustomAction* lAction : TopLevelActionsOfMenu(fPopupMenu))
-    lAction->Update();
-  fPopupMenu->popup(QCursor::pos());
-  return true;
+  return GetViews()->ShowPopupMenu() || lOverCell;
 }
 
 void TSizeArrayMapBasePresenter::LimitToCriteria()
@@ -90,37 +76,10 @@ void TSizeArrayMapBasePresenter::LimitToCriteria()
   SetFilteredViewType(GetFilterColumn(GetFocusElement()));
 }
 
-void TSizeArrayMapBasePresenter::SetPopupMenu(QMenu* pMenu)
-{
-  WireMenuActions(false);
-  fPopupMenu = pMenu;
-  WireMenuActions(true);
-}
-
-void TSizeArrayMapBasePresenter::WireMenuActions(bool pConnect)
-{
-  for (TListLimitToCriteriaAction* lAction : ActionsOfMenu<TListLimitToCriteriaAction>(fPopupMenu)) {
-    if (!pConnect) {
-      lAction->SetOnExecute(nullptr);
-      lAction->SetOnUpdate(nullptr);
-      continue;
-    }
-    lAction->SetOnExecute([this](TQivCustomAction*) { LimitToCriteria(); });
-    lAction->SetOnUpdate([this](TQivCustomAction* pSender) { pSender->setEnabled(bool(GetFocusElement())); });
-    lAction->setEnabled(bool(GetFocusElement()));
-  }
-}
-
-void TSizeArrayMapBasePresenter::AssignChartEvents()
-{
-  TTreeMapChartBasePresenter::AssignChartEvents();
-  WireMenuActions(true);
-}
-
 void TSizeArrayMapBasePresenter::CreateChart()
 {
   TTreeMapChartBasePresenter::CreateChart();
-  TTreemapChart* lChart = GetChart();
+  ITreemapControl* lChart = GetChart();
   lChart->SetFlag(tmfLegend, false);
   lChart->SetFlag(tmfOLEDragDrop, false);
 }
@@ -131,7 +90,7 @@ void TSizeArrayMapBasePresenter::RefreshChartOptions()
   TQIVDiskSpaceGlobalOptions* lSettings = SizeArrayMapSettingsOrNil();
   if (!lSettings)
     return;
-  TTreemapChart* lChart = GetChart();
+  ITreemapControl* lChart = GetChart();
   SetMinimumSize(lSettings->SizeArrayTreemapMinimumSize());
   if (lChart->PaintAlgorithm() != paStandard)
     lChart->SetPaintAlgorithm(paStandard);

@@ -5,19 +5,16 @@
 // "&Limit to this Element", filters the whole window by the cell's extension, group or
 // owner (the setting FilteredViewType, through IFilteredViewTypeSetting).
 //
-// Main thread, as the treemap presenter base; the popup menu is not owned.
+// Main thread, as the treemap presenter base. The popup menu is the window side's
+// (BindSizeArrayMapMenu, Qiv.UI.Treemap.SizeArrayMenu), which calls LimitToCriteria.
 #pragma once
 
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
-
-#include <QMenu>
 
 class TSizeArrayMapBasePresenter : public TTreeMapChartBasePresenter
 {
 public:
   using TTreeMapChartBasePresenter::TTreeMapChartBasePresenter;
-
-  void Dispose() override;
 
   // The root cell shows no title.
   QString GetChartTitle() override { return QString(); }
@@ -31,15 +28,11 @@ public:
   // The cell of a key under pPoint filters the window by it; folders and empty space do
   // nothing.
   void ChartDblClick(QPoint pPoint) override;
-  // Notes the cell under pPoint (GetFocusElement) and opens the popup menu, whose
-  // limit-to-criteria actions are enabled only over a cell.
+  // Notes the cell under pPoint (GetFocusElement) and has the views open the popup menu,
+  // whose limit-to-criteria commands are enabled only over a cell.
   bool ChartContextPopup(QPoint pPoint) override;
   // Filters the window by the cell of the last context menu (nil clears the filter).
   virtual void LimitToCriteria();
-  // The menu shown on a right click; its "&Limit to this Element" actions get this
-  // presenter's handlers.
-  void SetPopupMenu(QMenu* pMenu);
-  QMenu* GetPopupMenu() const { return fPopupMenu; }
 
   // The filter column a cell stands for: the extension, the file type group or the owner
   // column of its key; the invalid column (no filter) for anything else, nil included.
@@ -50,13 +43,9 @@ public:
 protected:
   void RefreshChartOptions() override;
   void CreateChart() override;
-  void AssignChartEvents() override;
 
 private:
   void SetFilteredViewType(const TShellColumnId& pColumn);
-  void WireMenuActions(bool pConnect);
-
-  QPointer<QMenu> fPopupMenu;
 };
 
 // The extensions map; inside file type groups while GroupExtensionsByFileType is on.

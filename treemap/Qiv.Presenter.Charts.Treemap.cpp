@@ -11,16 +11,9 @@
 #include "presenters/framework/Qiv.Presenter.DragData.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
-#include "ui/Qiv.UI.ViewDragDrop.h"
 
-#include <QClipboard>
-#include <QEvent>
 #include <QFileInfo>
 #include <QFont>
-#include <QGuiApplication>
-#include <QLayout>
-#include <QMouseEvent>
 #include <QSet>
 #include <algorithm>
 #include <cmath>
@@ -84,96 +77,62 @@ const QList<Ref<IHierarchicalElement>>& TTreemapLayoutData::ChildrenOf(
   return *lFound;
 }
 
-// ---- the control's events ------------------------------------------------------------------------
-
-// The double click and the context menu of the control, handed to the presenter.
-class TTreeMapChartBasePresenter::TEventFilter : public QObject
-{
-public:
-  explicit TEventFilter(TTreeMapChartBasePresenter& pPresenter)
-      : fPresenter(pPresenter)
-  {
-  }
-
-protected:
-  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
-  {
-    if (pEvent->type() == QEvent::MouseButtonDblClick) {
-      const auto* lMouse = static_cast<QMouseEvent*>(pEvent);
-      if (lMouse->button() == Qt::LeftButton)
-        fPresenter.ChartDblClick(lMouse->position().toPoint());
-    } else if (pEvent->type() == QEvent::ContextMenu) {
-      const auto* lMenu = static_cast<QContextMenuEvent*>(pEvent);
-      if (fPresenter.ChartContextPopup(lMenu->pos()))
-        return true;
-    }
-    return QObject::eventFilter(pWatched, pEvent);
-  }
-
-private:
-  TTreeMapChartBasePresenter& fPresenter;
-};
-
 // ---- TTreeMapChartBasePresenter --------------------------------------------------------------------
 
 TTreeMapChartBasePresenter::TTreeMapChartBasePresenter(
-    QWidget* pParent, TChartEvent pOnInitChart, TChartEvent pOnAdditionalElementDblClick,
+    const Ref<ITreemapViews>& pViews, TChartEvent pOnInitChart, TChartEvent pOnAdditionalElementDblClick,
     const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager, const TPresenterID& pPresenterID)
     : TChartBasePresenter(pPresenterManager, pPresenterID)
-    , fChartParent(pParent)
+    , fViews(pViews)
     , fOnInitChart(std::move(pOnInitChart))
     , fOnAdditionalElementDoubleClick(std::move(pOnAdditionalElementDblClick))
     , fLayout(Make<TTreemapLayoutData>())
 {
+  if (!fViews)
+    throw EArgumentException(QStringLiteral("A treemap presenter needs the views that make its map."));
 }
 
 TTreeMapChartBasePresenter::TTreeMapChartBasePresenter(
-    TTreemapChart* pChart, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
+    const Ref<ITreemapViews>& pViews, const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
     const TPresenterID& pPresenterID)
-    : TTreeMapChartBasePresenter(nullptr, nullptr, nullptr, pPresenterManager, pPresenterID)
+    : TTreeMapChartBasePresenter(pViews, nullptr, nullptr, pPresenterManager, pPresenterID)
 {
-  if (!pChart)
+  if (!fViews->GetChart())
     throw EArgumentException(QStringLiteral("You may pass Presenter and TreeMap as Parameters"));
-  fChart = pChart;
+  fViews->CreateChart(this);
   AssignChartEvents();
 }
 
 TTreeMapChartBasePresenter::~TTreeMapChartBasePresenter()
 {
-  if (fChart && fEventFilter)
-    fChart->removeEventFilter(fEventFilter.get());
+  if (fViews)
+    fViews->Detach();
 }
 
-TTreemapChart* TTreeMapChartBasePresenter::GetChart()
+ITreemapControl* TTreeMapChartBasePresenter::GetChart()
 {
-  if (!fChart)
+  if (!fViews->GetChart())
     CreateChart();
-  return fChart;
+  return fViews->GetChart();
 }
 
 void TTreeMapChartBasePresenter::CreateChart()
 {
-  auto* lChart = new TTreemapChart(fChartParent);
-  fChart = lChart;
+  ITreemapControl* lChart = fViews->CreateChart(this);
+  if (!lChart)
+    return;
   SetUpChart(*lChart);
-  if (fChartParent) {
-    if (QLayout* lLayout = fChartParent->layout())
-      lLayout->addWidget(lChart);
-    lChart->lower();
-    lChart->setVisible(true);
-  }
   if (fOnInitChart)
     fOnInitChart(lChart);
   AssignChartEvents();
 }
 
-void TTreeMapChartBasePresenter::SetUpChart(TTreemapChart& pChart)
+void TTreeMapChartBasePresenter::SetUpChart(ITreemapControl& pChart)
 {
   // small icons, scaled to the screen
-  const int lIconSize = std::max(16, static_cast<int>(Round(16 * pChart.logicalDpiY() / 96.0)));
+  const int lIconSize = std::max(16, static_cast<int>(Round(16 * pChart.GetLogicalDpiY() / 96.0)));
   fImages = Make<TTreemapImageList>(QSize(lIconSize, lIconSize));
   pChart.SetImages(fImages);
-  pChart.setFocusPolicy(Qt::StrongFocus);
   pChart.SetPadding(5);
   pChart.SetFlag(tmfLegend, false);
   pChart.SetFlag(tmfOLEDragDrop, true);
@@ -181,97 +140,88 @@ void TTreeMapChartBasePresenter::SetUpChart(TTreemapChart& pChart)
 
 void TTreeMapChartBasePresenter::AssignChartEvents()
 {
-  TTreemapChart* lChart = fChart;
+  ITreemapControl* lChart = fViews->GetChart();
   if (!lChart)
     return;
   // The data callbacks hold the presenter: work items copy them and may still run when the
   // presenter has been let go. Dispose clears them.
   const Ref<TTreeMapChartBasePresenter> lSelf(this);
-  lChart->OnGetChildCount = [lSelf](TTreemapElementID pParentID, ITreeMapWorkItem& pWorkItem, int& pChildCount) {
+  lChart->SetOnGetChildCount([lSelf](TTreemapElementID pParentID, ITreeMapWorkItem& pWorkItem, int& pChildCount) {
     lSelf->TreeMapGetChildCount(pParentID, LayoutOf(pWorkItem), pChildCount);
-  };
-  lChart->OnGetChildData = [lSelf](TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious,
-                                   ITreeMapWorkItem& pWorkItem, TTreemapItem& pData) {
+  });
+  lChart->SetOnGetChildData([lSelf](TTreemapElementID pParentID, int pIndex, TTreemapElementID pPrevious,
+                                    ITreeMapWorkItem& pWorkItem, TTreemapItem& pData) {
     lSelf->TreeMapGetChildData(pParentID, pIndex, pPrevious, LayoutOf(pWorkItem), pData);
-  };
-  lChart->OnGetImageIndex = [](const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex) {
+  });
+  lChart->SetOnGetImageIndex([](const TTreemapItem& pItem, ITreeMapWorkItem& pWorkItem, int& pImageIndex) {
     TTreemapLayoutData* lLayout = LayoutOf(pWorkItem);
     if (!lLayout)
       return;
     const auto* lItem = dynamic_cast<TTreemapWorkItem*>(&pWorkItem);
     if (const Ref<IHierarchicalElement> lShown = lLayout->Shown; lItem && lShown && lShown->GetRoot())
       pImageIndex = ImageIndexOf(pItem, *lLayout, lItem->Images().get());
-  };
-  lChart->OnNewWorkItem = [this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); };
-  lChart->OnWorkItemDone = [this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); };
-  lChart->OnGetHintExt = [this](TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex,
-                                QString& pHintText) { TreeMapGetHint(pElementID, pParentID, pIndex, pHintText); };
-  lChart->OnCreateDataObject = [this](TTreemapElementID pElementID, TTreemapElementID, int) {
-    return CreateDataObject(pElementID);
-  };
-  lChart->OnDragStarting = [this](const THintData& pDragged) {
+  });
+  lChart->SetOnNewWorkItem([this](TTreemapWorkItem& pWorkItem) { NewWorkItem(pWorkItem); });
+  lChart->SetOnWorkItemDone([this](ITreeMapWorkItem& pWorkItem) { WorkItemDone(pWorkItem); });
+  lChart->SetOnGetHintExt([this](TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex,
+                                 QString& pHintText) { TreeMapGetHint(pElementID, pParentID, pIndex, pHintText); });
+  lChart->SetOnCreateDataObject(
+      [this](TTreemapElementID pElementID, TTreemapElementID, int) { return CreateDataObject(pElementID); });
+  lChart->SetOnDragStarting([this](const THintData& pDragged) {
     if (const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager())) {
       const Ref<IInterface> lElement = pDragged.TreemapItem.ID == cNoTreemapElement
                                            ? nullptr
                                            : OwnLayoutData().ElementFromID(pDragged.TreemapItem.ID);
       lManager->SetDraggedItems(lElement ? QList<Ref<IInterface>>{lElement} : QList<Ref<IInterface>>{});
     }
-  };
-  lChart->OnDragOver = [this](const QMimeData& pData, const THintData& pTarget, const QDragMoveEvent& pEvent,
-                              Qt::DropAction& pAction) {
-    const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager());
-    if (!lManager)
-      return false;
-    QPoint lPoint = fChart->mapToGlobal(pEvent.position().toPoint());
-    int lEffect = TViewDragDrop::EffectsOf(pEvent.possibleActions());
-    const bool lAccept =
-        lManager->DragOver(Make<TMimeDataObject>(pData), nullptr, DropTargetOf(pTarget.TreemapItem.ID),
-                           TViewDragDrop::KeyStateOf(pEvent.modifiers(), pEvent.buttons()), lPoint, lEffect);
-    pAction = TViewDragDrop::ActionOf(lEffect);
-    return lAccept;
-  };
-  lChart->OnDrop = [this](const QMimeData& pData, const THintData&, const QDropEvent& pEvent) {
-    const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager());
-    if (!lManager)
-      return Qt::IgnoreAction;
-    QPoint lPoint = fChart->mapToGlobal(pEvent.position().toPoint());
-    const int lEffect = lManager->DragDrop(Make<TMimeDataObject>(pData), nullptr, lPoint,
-                                           TViewDragDrop::KeyStateOf(pEvent.modifiers(), pEvent.buttons()));
-    return lEffect == 0 ? Qt::IgnoreAction : TViewDragDrop::ActionOf(lEffect);
-  };
-  lChart->OnDragLeave = [this] {
-    if (const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager()))
-      lManager->DragLeave();
-  };
-  if (!fEventFilter) {
-    fEventFilter = std::make_unique<TEventFilter>(*this);
-    lChart->installEventFilter(fEventFilter.get());
-  }
+  });
+}
+
+bool TTreeMapChartBasePresenter::ChartDragOver(const QMimeData& pData, TTreemapElementID pTarget, int pKeyState,
+                                               QPoint pGlobal, int& pEffect)
+{
+  const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager());
+  if (!lManager)
+    return false;
+  QPoint lPoint = pGlobal;
+  return lManager->DragOver(Make<TMimeDataObject>(pData), nullptr, DropTargetOf(pTarget), pKeyState, lPoint, pEffect);
+}
+
+int TTreeMapChartBasePresenter::ChartDrop(const QMimeData& pData, int pKeyState, QPoint pGlobal)
+{
+  const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager());
+  if (!lManager)
+    return 0;
+  QPoint lPoint = pGlobal;
+  return lManager->DragDrop(Make<TMimeDataObject>(pData), nullptr, lPoint, pKeyState);
+}
+
+void TTreeMapChartBasePresenter::ChartDragLeave()
+{
+  if (const Ref<IDragManager> lManager = Supports<IDragManager>(GetPresenterManager()))
+    lManager->DragLeave();
 }
 
 void TTreeMapChartBasePresenter::Dispose()
 {
   TChartBasePresenter::Dispose();
-  if (TTreemapChart* lChart = fChart) {
+  if (ITreemapControl* lChart = fViews->GetChart()) {
     // Layouts still running stop at their next check and ask the presenter no more.
     lChart->RequestNewToken();
-    lChart->OnGetChildCount = nullptr;
-    lChart->OnGetChildData = nullptr;
-    lChart->OnGetImageIndex = nullptr;
-    lChart->OnNewWorkItem = nullptr;
-    lChart->OnWorkItemDone = nullptr;
-    lChart->OnGetHintExt = nullptr;
-    if (fEventFilter)
-      lChart->removeEventFilter(fEventFilter.get());
+    lChart->SetOnGetChildCount(nullptr);
+    lChart->SetOnGetChildData(nullptr);
+    lChart->SetOnGetImageIndex(nullptr);
+    lChart->SetOnNewWorkItem(nullptr);
+    lChart->SetOnWorkItemDone(nullptr);
+    lChart->SetOnGetHintExt(nullptr);
   }
-  fEventFilter.reset();
-  fChart = nullptr;
+  fViews->Detach();
 }
 
 void TTreeMapChartBasePresenter::Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel)
 {
   if (pToDisplay != GetCurrentHierarchicalObject() && HasChart())
-    fChart->RequestNewToken();
+    fViews->GetChart()->RequestNewToken();
   if (!pToDisplay) {
     fLayout = Make<TTreemapLayoutData>();
     fHighlightedElement = nullptr;
@@ -320,7 +270,7 @@ void TTreeMapChartBasePresenter::RefreshChartOptions()
   TQIVDiskSpaceGlobalOptions* lSettings = TreemapSettingsOrNil();
   if (!lSettings)
     return;
-  TTreemapChart* lChart = GetChart();
+  ITreemapControl* lChart = GetChart();
   if (lSettings->ChartTreemap3D()) {
     fMinimumSize = 0;
     if (lChart->PaintAlgorithm() != paCushion)
@@ -471,7 +421,7 @@ Ref<IInterface> TTreeMapChartBasePresenter::DropTargetOf(TTreemapElementID pElem
 
 int TTreeMapChartBasePresenter::GetZoom()
 {
-  return HasChart() ? fChart->ZoomFactor() : 100;
+  return HasChart() ? fViews->GetChart()->ZoomFactor() : 100;
 }
 
 void TTreeMapChartBasePresenter::SetZoom(int pValue)
@@ -486,23 +436,23 @@ bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
   TTreeMapAdditionalOptions lSavedOptions;
   QFont lSavedFont;
   const bool lForPaper = pOptions.MediaType == cmPrinter || pOptions.MediaType == cmPDF;
-  TTreemapChart* lChart = nullptr;
+  ITreemapControl* lChart = nullptr;
   TQivThread::Synchronize([&] {
     lChart = GetChart();
-    lSavedFont = lChart->font();
+    lSavedFont = lChart->GetFont();
     lSavedOptions = fAdditionalOptions;
     if (lForPaper) {
       // A page counts in tenths of millimetres: the captions keep their size on paper.
-      const int lPPI = std::max(1, lChart->logicalDpiY());
+      const int lPPI = std::max(1, lChart->GetLogicalDpiY());
       const double lHeight =
           lSavedFont.pixelSize() > 0 ? lSavedFont.pixelSize() : lSavedFont.pointSizeF() * lPPI / 72.0;
       QFont lPaperFont = lSavedFont;
       lPaperFont.setPixelSize(std::max(1, static_cast<int>(Round(std::abs(lHeight) * 254.0 / lPPI))));
-      lChart->setFont(lPaperFont);
+      lChart->SetFont(lPaperFont);
     }
     if (ExportExpandedOnly(pOptions))
       fAdditionalOptions.Include(tmoExpandedElementsOnly);
-    lSize = GetExportImageSize(pOptions, lChart->size());
+    lSize = GetExportImageSize(pOptions, lChart->GetSize());
     if (lSize.width() < 1 || lSize.height() < 1)
       lResult = false;
     Update(Supports<IHierarchicalElement>(pOptions.Settings.HierarchicalObject()), ualFull);
@@ -519,7 +469,7 @@ bool TTreeMapChartBasePresenter::ExportToFile(const TExportOptions& pOptions)
         if (const Ref<IPresenterManager<IHierarchicalElement>> lManager = Presenter.GetPresenterManager())
           Presenter.Update(lManager->GetCurrentHierarchicalObject(), ualFull);
         if (RestoreFont && Presenter.HasChart())
-          Presenter.fChart->setFont(Font);
+          Presenter.fViews->GetChart()->SetFont(Font);
         Presenter.SetAdditionalOptions(Options);
       });
     }
@@ -550,7 +500,7 @@ void TTreeMapChartBasePresenter::SetHighlighted(const Ref<IHierarchicalElement>&
     return;
   fHighlightedElement = pElement;
   if (HasChart())
-    fChart->MarkStale();
+    fViews->GetChart()->MarkStale();
 }
 
 bool TTreeMapChartBasePresenter::CheckHighlight(const Ref<IInterface>& pCell,
@@ -579,9 +529,9 @@ bool TTreeMapChartBasePresenter::CanExtractSearchExpression()
 
 bool TTreeMapChartBasePresenter::CopyToClipboard(TCopyToClipBoardMode)
 {
-  if (!HasChart() || fChart->MapImage().isNull())
+  if (!HasChart() || fViews->GetChart()->MapImage().isNull())
     return false;
-  fChart->CopyToClipboardBitmap();
+  fViews->GetChart()->CopyToClipboardBitmap();
   return true;
 }
 
@@ -589,7 +539,7 @@ void TTreeMapChartBasePresenter::ChartDblClick(QPoint pPoint)
 {
   if (!HasChart())
     return;
-  const Ref<IInterface> lCell = fChart->HitTest(pPoint).TreemapItem.InterfaceReference;
+  const Ref<IInterface> lCell = fViews->GetChart()->HitTest(pPoint).TreemapItem.InterfaceReference;
   const Ref<IPresenterManager<IHierarchicalElement>> lManager = GetPresenterManager();
   if (!lCell || !lManager)
     return;
@@ -598,7 +548,7 @@ void TTreeMapChartBasePresenter::ChartDblClick(QPoint pPoint)
   } else if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lCell)) {
     lManager->SetCurrentHierarchicalObject(lAdditional->HierarchicalElement());
     if (fOnAdditionalElementDoubleClick)
-      fOnAdditionalElementDoubleClick(fChart);
+      fOnAdditionalElementDoubleClick(fViews->GetChart());
   }
 }
 
@@ -608,7 +558,7 @@ bool TTreeMapChartBasePresenter::ChartContextPopup(QPoint pPoint)
   fTreeMapShowFilesPath.clear();
   if (!HasChart() || !GetCurrentHierarchicalObject())
     return false;
-  const Ref<IInterface> lCell = fChart->HitTest(pPoint).TreemapItem.InterfaceReference;
+  const Ref<IInterface> lCell = fViews->GetChart()->HitTest(pPoint).TreemapItem.InterfaceReference;
   if (!lCell)
     return false;
   if (const Ref<ITreeMapElement> lAdditional = Supports<ITreeMapElement>(lCell)) {
@@ -1167,9 +1117,9 @@ void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& 
     return;
   const int lSize = fImages->Size().height();
   if (fImages->IndexOf(cFolderImageKey) < 0)
-    fImages->Add(cFolderImageKey, FileTypeIconImage(QString(), true, lSize));
+    fImages->Add(cFolderImageKey, fViews->FileTypeIcon(QString(), true, lSize));
   if (fImages->IndexOf(cFileImageKey) < 0)
-    fImages->Add(cFileImageKey, FileTypeIconImage(QString(), false, lSize));
+    fImages->Add(cFileImageKey, fViews->FileTypeIcon(QString(), false, lSize));
   const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(pShown);
   const Ref<ICustomAssocSizeArray> lExtensions = lProvider ? lProvider->GetExtensionSizeArray() : nullptr;
   if (!lExtensions)
@@ -1178,7 +1128,7 @@ void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& 
   // lays out on the pool, so are they, and icons new to the list come with a layout of their
   // own. The cells of a layout made meanwhile show the plain file's icon.
   const auto* lArray = dynamic_cast<const TCustomAssocSizeArray*>(lExtensions.get());
-  if (lArray && lArray->NeedsSum() && HasChart() && fChart->Flags().Contains(tmfPaintConcurrent)) {
+  if (lArray && lArray->NeedsSum() && HasChart() && fViews->GetChart()->Flags().Contains(tmfPaintConcurrent)) {
     if (fExtensionSumPending)
       return;
     fExtensionSumPending = true;
@@ -1188,7 +1138,7 @@ void TTreeMapChartBasePresenter::PrepareImages(const Ref<IHierarchicalElement>& 
       QueueOnMainThread([lSelf, lKeys] {
         lSelf->fExtensionSumPending = false;
         if (lSelf->AddExtensionImages(lKeys) && lSelf->HasChart())
-          lSelf->fChart->MarkStale();
+          lSelf->fViews->GetChart()->MarkStale();
       });
     });
     return;
@@ -1204,7 +1154,7 @@ bool TTreeMapChartBasePresenter::AddExtensionImages(const QStringList& pKeys)
   bool lAdded = false;
   for (const QString& lKey : pKeys)
     if (lKey.size() > 1 && fImages->IndexOf(lKey.toLower()) < 0) {
-      fImages->Add(lKey.toLower(), FileTypeIconImage(QStringLiteral("file") + lKey.toLower(), false, lSize));
+      fImages->Add(lKey.toLower(), fViews->FileTypeIcon(QStringLiteral("file") + lKey.toLower(), false, lSize));
       lAdded = true;
     }
   return lAdded;

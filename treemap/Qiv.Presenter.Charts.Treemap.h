@@ -1,4 +1,6 @@
-// The treemap presenters: they connect one treemap control (TTreemapChart) to the size tree.
+// The treemap presenters: they connect one treemap control to the size tree. They see the
+// control through its contract (ITreemapControl), made by their views (ITreemapViews, the
+// window side, which also hands them its mouse and drop events), and link no widget library.
 // The control never reads the tree; the presenter answers its data callbacks from the shown
 // element down, and adds below the folders without sub-folders the cells that are no nodes
 // of the tree: extensions, owners (users) and single files, each an ITreeMapElement.
@@ -25,11 +27,10 @@
 #include "presenters/charts/Qiv.Presenter.Charts.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "reports/Qiv.UI.PrintPreview.Presenter.h"
-#include "treemap/Qiv.UI.Treemap.Chart.h"
+#include "treemap/Qiv.Treemap.Control.Interfaces.h"
 
 #include <QHash>
 #include <QPair>
-#include <QPointer>
 #include <memory>
 
 // ---- additional elements ------------------------------------------------------------------------
@@ -169,31 +170,35 @@ class TTreeMapChartBasePresenter : public TChartBasePresenter,
                                    public virtual IHighlight,
                                    public virtual ISearchExpressionExtractable,
                                    public virtual IToClipboardCopyable,
-                                   public virtual IZoomable
+                                   public virtual IZoomable,
+                                   public ITreemapViewEvents
 {
 public:
-  using TChartEvent = std::function<void(TTreemapChart* pChart)>;
+  using TChartEvent = std::function<void(ITreemapControl* pChart)>;
 
-  // The main window's constructor: the control is made in pParent at first use; pOnInitChart
-  // is called with it once made, pOnAdditionalElementDblClick after a double click on an
-  // additional element.
-  TTreeMapChartBasePresenter(QWidget* pParent, TChartEvent pOnInitChart, TChartEvent pOnAdditionalElementDblClick,
+  // The main window's constructor: pViews make the control at first use; pOnInitChart is
+  // called with it once made, pOnAdditionalElementDblClick after a double click on an
+  // additional element. A nil pViews raises EArgumentException.
+  TTreeMapChartBasePresenter(const Ref<ITreemapViews>& pViews, TChartEvent pOnInitChart,
+                             TChartEvent pOnAdditionalElementDblClick,
                              const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                              const TPresenterID& pPresenterID);
-  // Over a control made by the caller (not owned); a nil pChart raises EArgumentException.
-  TTreeMapChartBasePresenter(TTreemapChart* pChart,
+  // Over the control pViews hold already (made by the caller); without one (or without
+  // views) EArgumentException.
+  TTreeMapChartBasePresenter(const Ref<ITreemapViews>& pViews,
                              const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
                              const TPresenterID& pPresenterID);
   ~TTreeMapChartBasePresenter() override;
 
-  // Detaches the presenter from the control, which stays with its parent.
+  // Detaches the presenter from the control, which stays with its parent, and from its views.
   void Dispose() override;
   using TChartBasePresenter::Update;
   void Update(const Ref<IHierarchicalElement>& pToDisplay, TUpdateLevel pUpdateLevel) override;
 
   // The control, made on first use (main thread).
-  TTreemapChart* GetChart();
-  bool HasChart() const { return !fChart.isNull(); }
+  ITreemapControl* GetChart();
+  bool HasChart() const { return fViews->GetChart() != nullptr; }
+  const Ref<ITreemapViews>& GetViews() const { return fViews; }
 
   // ---- drag and drop through the presenter manager's drag manager
   // The drag data (file URIs) of the element of pElementID; nil for none, in a restricted or
@@ -243,13 +248,21 @@ public:
   // ---- IToClipboardCopyable: the picture shown, whatever mode is asked; false without one.
   bool CopyToClipboard(TCopyToClipBoardMode pMode) override;
 
-  // ---- the user's work on the map (main thread; points in the control's coordinates)
+  // ---- the user's work on the map (ITreemapViewEvents; main thread; points in the
+  // control's coordinates)
   // A node under pPoint becomes the manager's current element; an additional element's node
   // too, and then the additional-element handler runs.
-  virtual void ChartDblClick(QPoint pPoint);
+  void ChartDblClick(QPoint pPoint) override;
   // Notes the additional element under pPoint (GetFocusElement) and the path of its node
   // (GetTreeMapShowFilesPath); true when there was a cell.
-  virtual bool ChartContextPopup(QPoint pPoint);
+  bool ChartContextPopup(QPoint pPoint) override;
+  // Drags over the map and drops on it, through the presenter manager's drag manager: over
+  // a cell to DropTargetOf it, a drop to the target of the last drag over. Without a drag
+  // manager nothing is accepted.
+  bool ChartDragOver(const QMimeData& pData, TTreemapElementID pTarget, int pKeyState, QPoint pGlobal,
+                     int& pEffect) override;
+  int ChartDrop(const QMimeData& pData, int pKeyState, QPoint pGlobal) override;
+  void ChartDragLeave() override;
   Ref<ITreeMapElement> GetFocusElement() const { return fFocusElement; }
   QString GetTreeMapShowFilesPath() const { return fTreeMapShowFilesPath; }
 
@@ -288,7 +301,7 @@ protected:
   void DoUpdateElement(const Ref<IHierarchicalElement>& pElement, TElementOperation pOperation) override;
   void _UpdateChartInternal() override;
   void RefreshChartOptions() override;
-  // Makes the control in the parent and sets it up.
+  // Has the views make the control and sets it up.
   virtual void CreateChart();
   // Wires the control's callbacks to the presenter.
   virtual void AssignChartEvents();
@@ -298,8 +311,7 @@ protected:
   void SetMinimumSize(int64_t pValue) { fMinimumSize = pValue; }
 
 private:
-  class TEventFilter;
-  void SetUpChart(TTreemapChart& pChart);
+  void SetUpChart(ITreemapControl& pChart);
   void NewWorkItem(TTreemapWorkItem& pWorkItem);
   void WorkItemDone(ITreeMapWorkItem& pWorkItem);
   static TTreemapLayoutData* LayoutOf(ITreeMapWorkItem& pWorkItem);
@@ -320,8 +332,7 @@ private:
   // registered as the answer of the root request.
   Ref<ITreeMapElement> BuildDriveElement(const Ref<IHierarchicalElement>& pNode, TTreemapLayoutData& pLayout);
 
-  QPointer<TTreemapChart> fChart;
-  QPointer<QWidget> fChartParent;
+  Ref<ITreemapViews> fViews;
   TChartEvent fOnInitChart;
   QString fTreeMapShowFilesPath;
   TChartEvent fOnAdditionalElementDoubleClick;
@@ -337,7 +348,6 @@ private:
   // What RefreshChartOptions took from the settings for the work items.
   int64_t fMinimumSize = 0;
   int fBorder = 1;
-  std::unique_ptr<TEventFilter> fEventFilter;
 };
 
 // The folder treemap: below each folder its sub-folders and the node that holds its files

@@ -14,6 +14,7 @@
 // and the callbacks, paint into QImages, and their completion comes back queued.
 #pragma once
 
+#include "treemap/Qiv.Treemap.Control.Interfaces.h"
 #include "treemap/Qiv.Treemap.Export.h"
 #include "treemap/Qiv.Treemap.Worker.h"
 #include "ui/Qiv.UI.Accessibility.h"
@@ -28,7 +29,7 @@
 #include <atomic>
 #include <memory>
 
-class TTreemapChart : public QWidget
+class TTreemapChart : public QWidget, public ITreemapControl
 {
   Q_OBJECT
 
@@ -37,8 +38,8 @@ public:
   ~TTreemapChart() override;
 
   // As ITreemapSchemeable gives them; the presenter forwards its own to these.
-  void SetColorScheme(TTreemapColorScheme pScheme);
-  bool IsSchemeActive(TTreemapColorScheme pScheme) const;
+  void SetColorScheme(TTreemapColorScheme pScheme) override;
+  bool IsSchemeActive(TTreemapColorScheme pScheme) const override;
 
   // The owner's data callbacks; without both no picture is produced and the old one stays.
   TTreemapGetChildCountEvent OnGetChildCount;
@@ -47,31 +48,31 @@ public:
   // items' threads); without both no icons are drawn.
   TTreemapGetImageIndexEvent OnGetImageIndex;
   const Ref<TTreemapImageList>& Images() const { return fImages; }
-  void SetImages(Ref<TTreemapImageList> pValue);
+  void SetImages(Ref<TTreemapImageList> pValue) override;
   // Called on the main thread with each configured item before it is queued.
   std::function<void(TTreemapWorkItem& pWorkItem)> OnNewWorkItem;
   // Called on the main thread when a picture has been taken over; the item's laid-out tree has
   // moved to the control by then (CachedElementsRoot).
   std::function<void(ITreeMapWorkItem& pWorkItem)> OnWorkItemDone;
 
-  TPaintAlgorithm PaintAlgorithm() const { return fPaintAlgorithm; }
-  void SetPaintAlgorithm(TPaintAlgorithm pValue);
+  TPaintAlgorithm PaintAlgorithm() const override { return fPaintAlgorithm; }
+  void SetPaintAlgorithm(TPaintAlgorithm pValue) override;
   // How captions that do not fit are treated; tmShowPossible elides them at a word.
   TTextMode TextMode() const { return fTextMode; }
   void SetTextMode(TTextMode pValue);
   int Padding() const { return fPadding; }
-  void SetPadding(int pValue);
-  TTreemapFlags Flags() const { return fFlags; }
+  void SetPadding(int pValue) override;
+  TTreemapFlags Flags() const override { return fFlags; }
   // Flags that describe the request (not the control's state bits); marks the picture stale.
-  void SetFlag(TTreemapFlag pFlag, bool pValue);
+  void SetFlag(TTreemapFlag pFlag, bool pValue) override;
 
   // The picture is stale: the next paint starts a new request.
-  void MarkStale();
+  void MarkStale() override;
   bool CacheInvalid() const { return fFlags.Contains(tmfCacheInvalid); }
   // Starts a request now (as the next paint would); for owners that do not wait for a paint.
   void Render();
   // The owner's data changed: running items stop, the laid-out tree is dropped.
-  void RequestNewToken();
+  void RequestNewToken() override;
 
   // The treemap presenter's contract while the shown root is scanned.
   void SetScanRunning(bool pValue);
@@ -100,8 +101,8 @@ public:
   // Zoom in percent; 100 shows the whole map. Values of 99 or less, and those whose zoomed
   // area would reach 2147483647 pixels, are refused (false; also false when unchanged). The
   // scroll bars keep the point under the pointer (else the map's centre) in place.
-  int ZoomFactor() const { return fZoomFactor; }
-  bool SetZoomFactor(int pValue);
+  int ZoomFactor() const override { return fZoomFactor; }
+  bool SetZoomFactor(int pValue) override;
   // Called after ZoomFactor has changed.
   std::function<void()> OnZoom;
   // Moves each visible scroll bar by the delta, within its range; a change marks the picture
@@ -124,14 +125,14 @@ public:
       OnGetHintExt;
 
   // The picture shown and the laid-out tree it was painted from.
-  QImage MapImage() const { return fMapImage; }
+  QImage MapImage() const override { return fMapImage; }
   QImage LegendImage() const { return fLegendImage; }
   QRect MapRect() const { return fMapRect; }
   QRect LegendRect() const { return fLegendRect; }
   const TSortArrayElement& CachedElementsRoot() const { return fCachedRoot; }
   // The hit test on the shown picture's laid-out tree; nothing (ID cNoTreemapElement) while
   // the picture is stale or no picture is shown.
-  THintData HitTest(QPoint pPoint) const;
+  THintData HitTest(QPoint pPoint) const override;
   // The rectangle framed as the element under the pointer; empty when none.
   QRect HoverRect() const { return fHoverRect; }
   // The completion step (main thread): takes pWorkItem's picture over when it is newer than
@@ -147,11 +148,45 @@ public:
   // veto; an empty path writes nothing. Any thread: the item is made on the main thread, and
   // rendered and written on the calling one. Raises ETreemapPictureError or EOSError.
   void SaveToFile(const QString& pPath, int pExportWidth = -1, int pExportHeight = -1,
-                  const QString& pTitle = QString());
+                  const QString& pTitle = QString()) override;
   std::function<void(QString& pFilePath, bool& pDoSave)> OnBeforeSave;
   // Puts the shown picture on the clipboard, with the legend strip below the map when it is
   // shown. Main thread.
-  void CopyToClipboardBitmap() const;
+  void CopyToClipboardBitmap() const override;
+
+  // ---- ITreemapControl: the callbacks above set through the contract, and the widget's font,
+  // resolution and size.
+  void SetOnGetChildCount(TTreemapGetChildCountEvent pHandler) override { OnGetChildCount = std::move(pHandler); }
+  void SetOnGetChildData(TTreemapGetChildDataEvent pHandler) override { OnGetChildData = std::move(pHandler); }
+  void SetOnGetImageIndex(TTreemapGetImageIndexEvent pHandler) override { OnGetImageIndex = std::move(pHandler); }
+  void SetOnNewWorkItem(std::function<void(TTreemapWorkItem& pWorkItem)> pHandler) override
+  {
+    OnNewWorkItem = std::move(pHandler);
+  }
+  void SetOnWorkItemDone(std::function<void(ITreeMapWorkItem& pWorkItem)> pHandler) override
+  {
+    OnWorkItemDone = std::move(pHandler);
+  }
+  void SetOnGetHintExt(
+      std::function<void(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex, QString& pHintText)>
+          pHandler) override
+  {
+    OnGetHintExt = std::move(pHandler);
+  }
+  void SetOnCreateDataObject(
+      std::function<std::unique_ptr<QMimeData>(TTreemapElementID pElementID, TTreemapElementID pParentID, int pIndex)>
+          pHandler) override
+  {
+    OnCreateDataObject = std::move(pHandler);
+  }
+  void SetOnDragStarting(std::function<void(const THintData& pDragged)> pHandler) override
+  {
+    OnDragStarting = std::move(pHandler);
+  }
+  QFont GetFont() const override { return font(); }
+  void SetFont(const QFont& pFont) override { setFont(pFont); }
+  int GetLogicalDpiY() const override { return logicalDpiY(); }
+  QSize GetSize() const override { return size(); }
 
   // ---- drag and drop (tmfOLEDragDrop). A drag of the element pressed on starts once the
   // pointer has moved beyond the drag distance with a button down; OnCreateDataObject gives

@@ -7,6 +7,7 @@
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
+#include "treemap/Qiv.UI.Treemap.Views.h"
 
 #include <QDateTime>
 #include <QDirIterator>
@@ -57,9 +58,10 @@ public:
       fChart =
           Make<TKRVAgeOfFilesChartPresenter>(Make<TQivChartViews>(pWindow, nullptr, nullptr), fManager, nullptr, pID);
     else if (pID == PresenterIDExtensionsMap)
-      fChart = Make<TKorvalinExtensionsTreeMapChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+      fChart =
+          Make<TKorvalinExtensionsTreeMapChartPresenter>(Make<TTreemapViews>(pWindow), nullptr, nullptr, fManager, pID);
     else if (pID == PresenterIDUsersMap)
-      fChart = Make<TKorvalinUsersTreeMapChartPresenter>(pWindow, nullptr, nullptr, fManager, pID);
+      fChart = Make<TKorvalinUsersTreeMapChartPresenter>(Make<TTreemapViews>(pWindow), nullptr, nullptr, fManager, pID);
     else
       fChart = Make<TKRVSizeArrayPieChartPresenter>(Make<TQivChartViews>(pWindow, nullptr, nullptr), fManager, pID);
     fChart->Update(fRoot->GetRootFolder(), ualFull);

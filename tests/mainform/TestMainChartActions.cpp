@@ -25,6 +25,7 @@
 #include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/treemap/TreemapHostOf.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "ui/Qiv.UI.Statusbar.h"
@@ -530,7 +531,7 @@ TEST_F(MainChartActions, FreeSpaceAndTheChartButtonFollowTheScanAndTheView)
   auto* lTreemap =
       dynamic_cast<TTreeMapChartBasePresenter*>(fForm->PresenterManager()->GetPresenter(PresenterIDTreemap).get());
   ASSERT_NE(lTreemap, nullptr);
-  TTreemapChart* lChart = lTreemap->GetChart();
+  TTreemapChart* lChart = TreemapHostOf(lTreemap);
   lChart->Render();
   ASSERT_TRUE(QTest::qWaitFor([lChart] { return !lChart->MapImage().isNull(); }, cGuardMs));
   QGuiApplication::clipboard()->clear();

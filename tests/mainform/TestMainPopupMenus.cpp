@@ -17,6 +17,7 @@
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowTestBase.h"
 #include "tests/support/TestSupport.h"
+#include "tests/treemap/TreemapHostOf.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.SizeArrays.h"
 #include "treemap/Qiv.UI.Treemap.Chart.h"
 #include "ui/Qiv.UI.DirectoryTree.Control.h"
@@ -223,8 +224,8 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
   fForm->Action(S("ShowTreeMapAction"))->Execute();
   auto* lMap = dynamic_cast<TKRVTreeMapChartPresenter*>(fForm->Presenter(PresenterIDTreemap).get());
   ASSERT_NE(lMap, nullptr);
-  EXPECT_EQ(lMap->GetPopupMenu(), Menu("ChartPopupMenu"));
-  TTreemapChart* lTreemap = lMap->GetChart();
+  EXPECT_EQ(TreemapViewsOf(lMap)->PopupMenu(), Menu("ChartPopupMenu"));
+  TTreemapChart* lTreemap = TreemapHostOf(lMap);
   ASSERT_NE(lTreemap, nullptr);
   EXPECT_TRUE(
       QTest::qWaitFor([&] { return OpensFor(lTreemap, Menu("ChartPopupMenu"), lTreemap->rect().center()); }, cGuardMs));
@@ -244,7 +245,7 @@ TEST_F(MainPopupMenus, EachControlOpensItsMenu)
                                    std::pair{PresenterIDUsersMap, "UsersChartPopupMenu"}}) {
     auto* lSizeMap = dynamic_cast<TSizeArrayMapBasePresenter*>(fForm->Presenter(lId).get());
     ASSERT_NE(lSizeMap, nullptr) << lMenu;
-    EXPECT_EQ(lSizeMap->GetPopupMenu(), Menu(lMenu)) << lMenu;
+    EXPECT_EQ(TreemapViewsOf(lSizeMap)->PopupMenu(), Menu(lMenu)) << lMenu;
     EXPECT_EQ(ActionsOfMenu<TListLimitToCriteriaAction>(Menu(lMenu)).size(), 1) << lMenu;
   }
 

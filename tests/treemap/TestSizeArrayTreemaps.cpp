@@ -16,8 +16,11 @@
 #include "tests/charts/GeneratedTreeListing.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/treemap/TreemapHostOf.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
+#include "treemap/Qiv.UI.Treemap.SizeArrayMenu.h"
+#include "treemap/Qiv.UI.Treemap.Views.h"
 #include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
 #include <QAccessible>
@@ -132,9 +135,11 @@ protected:
   const TSortArrayElement& ShowMap(const TPresenterID& pID)
   {
     if (pID == PresenterIDUsersMap)
-      fMap = Make<TKorvalinUsersTreeMapChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+      fMap =
+          Make<TKorvalinUsersTreeMapChartPresenter>(Make<TTreemapViews>(fPanel.get()), nullptr, nullptr, fManager, pID);
     else
-      fMap = Make<TKorvalinExtensionsTreeMapChartPresenter>(fPanel.get(), nullptr, nullptr, fManager, pID);
+      fMap = Make<TKorvalinExtensionsTreeMapChartPresenter>(Make<TTreemapViews>(fPanel.get()), nullptr, nullptr,
+                                                            fManager, pID);
     fManager->RegisterPresenter(pID, fMap, true);
     fView->SetVisible(pID, true);
     fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
@@ -143,7 +148,7 @@ protected:
   }
   const TSortArrayElement& Paint()
   {
-    TTreemapChart* lChart = fMap->GetChart();
+    TTreemapChart* lChart = TreemapHostOf(fMap);
     lChart->resize(fPanel->size());
     lChart->SetFlag(tmfPaintConcurrent, false);
     lChart->Render();
@@ -199,9 +204,9 @@ TEST_F(SizeArrayTreemapTest, TheCellsAreTheScannedTreesExtensionsAndOwnersWithTh
     TTreeMapAdditionalOptions lOptions = TSizeArrayMapBasePresenter::FixedOptions();
     lOptions.Include(lCase.Shows);
     EXPECT_EQ(fMap->GetAdditionalOptions(), lOptions);
-    EXPECT_FALSE(fMap->GetChart()->Flags().Contains(tmfShowRoot));
-    EXPECT_FALSE(fMap->GetChart()->Legend());
-    EXPECT_EQ(fMap->GetChart()->PaintAlgorithm(), paStandard);
+    EXPECT_FALSE(TreemapHostOf(fMap)->Flags().Contains(tmfShowRoot));
+    EXPECT_FALSE(TreemapHostOf(fMap)->Legend());
+    EXPECT_EQ(TreemapHostOf(fMap)->PaintAlgorithm(), paStandard);
     const std::map<QString, const TSortArrayElement*> lCells = CellsByKey(lRoot);
     ASSERT_EQ(lCells.size(), static_cast<size_t>(lCase.Expected.size()));
     for (auto lKey = lCase.Expected.cbegin(); lKey != lCase.Expected.cend(); ++lKey) {
@@ -227,7 +232,7 @@ TEST_F(SizeArrayTreemapTest, AFilterOfTheWindowDoesNotShrinkTheExtensionsMap)
 {
   const size_t lUnfiltered = CellsByKey(ShowMap(PresenterIDExtensionsMap)).size();
   ASSERT_GT(lUnfiltered, 1u);
-  const QString lKey = CellsByKey(fMap->GetChart()->CachedElementsRoot()).begin()->first;
+  const QString lKey = CellsByKey(TreemapHostOf(fMap)->CachedElementsRoot()).begin()->first;
   fSettings->SetFilteredViewType(TQivExtensionsListPresenter::GetExtensionDetailsColumn(lKey));
   fMap->UpdateChart();
   EXPECT_EQ(CellsByKey(Paint()).size(), lUnfiltered);
@@ -288,7 +293,7 @@ TEST_F(SizeArrayTreemapTest, TheLimitActionOfThePopupMenuFiltersByTheCellAndIsOf
   lMenu.addAction(lLimit);
   EXPECT_EQ(lLimit->text(), QStringLiteral("&Limit to this Element"));
   const TSortArrayElement& lRoot = ShowMap(PresenterIDUsersMap);
-  fMap->SetPopupMenu(&lMenu);
+  BindSizeArrayMapMenu(*TreemapViewsOf(fMap), *fMap, &lMenu);
   ASSERT_EQ(lRoot.Children.size(), 1u);
   const TSortArrayElement& lCell = lRoot.Children.front();
 
@@ -319,7 +324,7 @@ TEST_F(SizeArrayTreemapTest, TheLimitActionOfThePopupMenuFiltersByTheCellAndIsOf
 TEST_F(SizeArrayTreemapTest, AScreenReaderFindsTheCellsByTheirCaptions)
 {
   const TSortArrayElement& lRoot = ShowMap(PresenterIDExtensionsMap);
-  QAccessibleInterface* lControl = QAccessible::queryAccessibleInterface(fMap->GetChart());
+  QAccessibleInterface* lControl = QAccessible::queryAccessibleInterface(TreemapHostOf(fMap));
   ASSERT_TRUE(lControl);
   QStringList lNames;
   for (int i = 0; i < lControl->childCount(); ++i)
@@ -334,6 +339,6 @@ TEST_F(SizeArrayTreemapTest, AScreenReaderFindsTheCellsByTheirCaptions)
   lDrawn.sort();
   lNames.sort();
   EXPECT_EQ(lNames, lDrawn);
-  const TAccessibleWalk lWalk = WalkAccessibleWindow(fMap->GetChart());
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(TreemapHostOf(fMap));
   EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(QLatin1Char('\n')));
 }

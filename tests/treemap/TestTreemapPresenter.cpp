@@ -5,6 +5,7 @@
 // the highlight of the cells that hold an element, the context menu's search expression,
 // and the settings applied to the control and taken back.
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
+#include "tests/treemap/TreemapHostOf.h"
 #include "tests/treemap/TreemapPresenterTestSupport.h"
 
 #include <pwd.h>
@@ -17,7 +18,7 @@ TEST_F(TreemapPresenterTest, PaintsTheShownFoldersChildrenAndFollowsTheNavigatio
   ASSERT_FIXTURE(ScanTree());
   Show(fRoot->GetRootFolder());
   const TSortArrayElement& lRoot = Paint();
-  EXPECT_FALSE(fPresenter->GetChart()->MapImage().isNull());
+  EXPECT_FALSE(TreemapHostOf(fPresenter)->MapImage().isNull());
   EXPECT_EQ(lRoot.Data.Value, 15200);
   // The shown folder's caption names the measure.
   EXPECT_TRUE(lRoot.Data.Caption.endsWith(QStringLiteral(" - Size)"))) << lRoot.Data.Caption.toStdString();
@@ -235,7 +236,7 @@ TEST_F(TreemapPresenterTest, OnlyChangesOfTheShownElementOrBelowItRedraw)
   const Ref<IHierarchicalElement> lA = Element(QStringLiteral("a"));
   fManager->SetCurrentHierarchicalObject(lA);
   Paint();
-  ASSERT_FALSE(fPresenter->GetChart()->CacheInvalid());
+  ASSERT_FALSE(TreemapHostOf(fPresenter)->CacheInvalid());
   struct TCase
   {
     const char* Name;
@@ -254,7 +255,7 @@ TEST_F(TreemapPresenterTest, OnlyChangesOfTheShownElementOrBelowItRedraw)
     fPresenter->UpdateElement(lCase.Element, tvoChanged);
     EXPECT_EQ(lQueue->Delays(), lCase.Redraws ? QList<int32_t>{200} : QList<int32_t>{});
     lQueue->Drain();
-    EXPECT_EQ(fPresenter->GetChart()->CacheInvalid(), lCase.Redraws);
+    EXPECT_EQ(TreemapHostOf(fPresenter)->CacheInvalid(), lCase.Redraws);
     Paint();
   }
   // Showing nothing forgets the cells built and the highlight.
@@ -274,7 +275,7 @@ TEST_F(TreemapPresenterTest, HighlightsTheCellsThatHoldTheHighlightedElement)
   const Ref<IHierarchicalElement> lFile = Element(QStringLiteral("b/sub/s.txt"));
   ASSERT_TRUE(lFile);
   fPresenter->SetHighlighted(lFile);
-  EXPECT_TRUE(fPresenter->GetChart()->CacheInvalid());
+  EXPECT_TRUE(TreemapHostOf(fPresenter)->CacheInvalid());
   struct TCase
   {
     QString Path;
@@ -347,7 +348,7 @@ TEST_F(TreemapPresenterTest, TheSettingsReachTheControlAndComeBack)
     fSettings->SetTreeMapCellPadding(lCase.Padding);
     fSettings->SetTreeMapAdditionalOptions(lCase.Options);
     fPresenter->Update(fRoot->GetRootFolder(), ualRepaint);
-    TTreemapChart* lChart = fPresenter->GetChart();
+    TTreemapChart* lChart = TreemapHostOf(fPresenter);
     EXPECT_EQ(lChart->PaintAlgorithm(), lCase.Algorithm);
     EXPECT_EQ(lChart->Padding(), lCase.Padding);
     EXPECT_EQ(fPresenter->GetAdditionalOptions(), lCase.Options);
@@ -365,13 +366,13 @@ TEST_F(TreemapPresenterTest, TheSettingsReachTheControlAndComeBack)
   fSettings->SetChartShowFreeSpace(true);
   fPresenter->Update(fRoot->GetRootFolder(), ualRepaint);
   EXPECT_TRUE(fPresenter->GetAdditionalOptions().Contains(tmoShowEmptySpaceOnDrive));
-  EXPECT_TRUE(fPresenter->GetChart()->Flags().Contains(tmfShowRoot));
+  EXPECT_TRUE(TreemapHostOf(fPresenter)->Flags().Contains(tmfShowRoot));
   fRoot->IncludeStates(rsDriveRoot);
   fPresenter->Update(fRoot->GetRootFolder(), ualRepaint);
-  EXPECT_FALSE(fPresenter->GetChart()->Flags().Contains(tmfShowRoot));
+  EXPECT_FALSE(TreemapHostOf(fPresenter)->Flags().Contains(tmfShowRoot));
   fSettings->SetViewMode(Own(vt_Files));
   fPresenter->Update(fRoot->GetRootFolder(), ualRepaint);
-  EXPECT_TRUE(fPresenter->GetChart()->Flags().Contains(tmfShowRoot));
+  EXPECT_TRUE(TreemapHostOf(fPresenter)->Flags().Contains(tmfShowRoot));
   fRoot->ExcludeStates(rsDriveRoot);
 }
 
@@ -380,7 +381,8 @@ TEST_F(TreemapPresenterTest, ZoomLimitsAndTheControlItIsGiven)
   EXPECT_EQ(fPresenter->GetMaxZoom(), 400);
   EXPECT_EQ(fPresenter->GetMinZoom(), 100);
   try {
-    Make<TKorvalinTreeMapChartPresenter>(static_cast<TTreemapChart*>(nullptr), fManager, PresenterIDTreemap);
+    Make<TKorvalinTreeMapChartPresenter>(Make<TTreemapViews>(static_cast<TTreemapChart*>(nullptr)), fManager,
+                                         PresenterIDTreemap);
     ADD_FAILURE() << "no exception";
   } catch (const EArgumentException& lError) {
     EXPECT_EQ(lError.Message(), QStringLiteral("You may pass Presenter and TreeMap as Parameters"));
@@ -389,8 +391,8 @@ TEST_F(TreemapPresenterTest, ZoomLimitsAndTheControlItIsGiven)
   // control alone when disposed.
   auto lChart = std::make_unique<TTreemapChart>();
   const Ref<TKorvalinTreeMapChartPresenter> lPresenter =
-      Make<TKorvalinTreeMapChartPresenter>(lChart.get(), fManager, PresenterIDTreemap);
-  EXPECT_EQ(lPresenter->GetChart(), lChart.get());
+      Make<TKorvalinTreeMapChartPresenter>(Make<TTreemapViews>(lChart.get()), fManager, PresenterIDTreemap);
+  EXPECT_EQ(TreemapHostOf(lPresenter), lChart.get());
   EXPECT_TRUE(lChart->OnGetChildCount && lChart->OnGetChildData);
   lPresenter->Dispose();
   EXPECT_FALSE(lChart->OnGetChildCount || lChart->OnGetChildData);
@@ -403,7 +405,7 @@ TEST_F(TreemapPresenterTest, ZoomAndExportGoThroughTheControl)
 {
   ASSERT_FIXTURE(ScanTree());
   Show(Element(QStringLiteral("b")));
-  TTreemapChart* lChart = fPresenter->GetChart();
+  TTreemapChart* lChart = TreemapHostOf(fPresenter);
   lChart->show();
   IZoomable& lZoomable = *fPresenter;
   EXPECT_EQ(lZoomable.GetZoom(), 100);

@@ -1,6 +1,7 @@
 // The folder treemap presenter answering layouts that run on the pool: the pictures made
 // there show the cells a layout on the main thread makes, also when each request supersedes
 // the one before while it runs, and the cells a finished layout built become the presenter's.
+#include "tests/treemap/TreemapHostOf.h"
 #include "tests/treemap/TreemapPresenterTestSupport.h"
 
 #include <QSignalSpy>
@@ -14,11 +15,11 @@ TEST_F(TreemapPresenterTest, PicturesMadeOnThePoolShowTheSameCellsAndHandTheirCe
   fManager->SetCurrentHierarchicalObject(fRoot->GetRootFolder());
   fPresenter->Update(fRoot->GetRootFolder(), ualRepaint); // the settings' options
   const std::map<QString, int64_t> lPainted = Cells(Paint());
-  const TSortArrayElement* lA = FindCell(fPresenter->GetChart()->CachedElementsRoot(), QStringLiteral("a"));
+  const TSortArrayElement* lA = FindCell(TreemapHostOf(fPresenter)->CachedElementsRoot(), QStringLiteral("a"));
   ASSERT_TRUE(lA);
   const std::map<QString, int64_t> lPaintedA = Cells(*lA);
   EXPECT_EQ(lPaintedA.size(), 2u); // *.txt and *.log
-  TTreemapChart* lChart = fPresenter->GetChart();
+  TTreemapChart* lChart = TreemapHostOf(fPresenter);
   lChart->SetFlag(tmfPaintConcurrent, true);
   for (int lRun = 0; lRun < 5; ++lRun) {
     SCOPED_TRACE(lRun);

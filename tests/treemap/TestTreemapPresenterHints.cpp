@@ -2,6 +2,7 @@
 // and free-space cells of a drive root, the icons of cells, and picture exports (the root
 // folder's picture, the expanded-only rule, the printer font, the JPEG title, and the view
 // put back afterwards).
+#include "tests/treemap/TreemapHostOf.h"
 #include "tests/treemap/TreemapPresenterTestSupport.h"
 #include "ui/Qiv.UI.GraphicsUtils.h"
 
@@ -215,7 +216,7 @@ TEST_F(TreemapHintTest, ADriveRootStandsBesideItsFreeSpace)
   const QString lPath = lFolder->GetFormattedString(Own(vt_FullPath));
 
   const TSortArrayElement& lRoot = ShowWith(lFolder, {tmoColorizeExtensions});
-  EXPECT_FALSE(fPresenter->GetChart()->Flags().Contains(tmfShowRoot));
+  EXPECT_FALSE(TreemapHostOf(fPresenter)->Flags().Contains(tmfShowRoot));
   EXPECT_TRUE(lRoot.Data.Caption.startsWith(QStringLiteral("Drive ") + lPath + QStringLiteral(" (Total Disk Space: ")))
       << lRoot.Data.Caption.toStdString();
   ASSERT_EQ(lRoot.Children.size(), 2u);
@@ -246,7 +247,7 @@ TEST_F(TreemapHintTest, ADriveRootStandsBesideItsFreeSpace)
   fSettings->SetViewMode(Own(vt_Files));
   const TSortArrayElement& lFiles = ShowWith(lFolder, {});
   EXPECT_EQ(lFiles.Data.InterfaceReference, Ref<IInterface>(lFolder)) << "no drive cell for the file count";
-  EXPECT_TRUE(fPresenter->GetChart()->Flags().Contains(tmfShowRoot));
+  EXPECT_TRUE(TreemapHostOf(fPresenter)->Flags().Contains(tmfShowRoot));
 
   fSettings->SetViewMode(Own(vt_Size));
   fSettings->SetChartShowFreeSpace(false);
@@ -263,7 +264,7 @@ public:
   int GetFolderChildCount(const Ref<IHierarchicalElement>& pElement, TTreemapLayoutData& pLayout) override
   {
     SawExpandedOnly = SawExpandedOnly || pLayout.ExpandedOnly;
-    FontPixelSize = GetChart()->font().pixelSize();
+    FontPixelSize = GetChart()->GetFont().pixelSize();
     return TKorvalinTreeMapChartPresenter::GetFolderChildCount(pElement, pLayout);
   }
   bool ExpandedOnly = false;
@@ -278,10 +279,10 @@ public:
 TEST_F(TreemapHintTest, ExportsRestoreWhatTheyChanged)
 {
   ASSERT_FIXTURE(ScanTree());
-  const Ref<TRecordingTreemapPresenter> lPresenter =
-      Make<TRecordingTreemapPresenter>(fPanel.get(), nullptr, nullptr, fManager, PresenterIDTreemap);
+  const Ref<TRecordingTreemapPresenter> lPresenter = Make<TRecordingTreemapPresenter>(
+      Make<TTreemapViews>(fPanel.get()), nullptr, nullptr, fManager, PresenterIDTreemap);
   lPresenter->Update(Element(QStringLiteral("b")), ualFull);
-  TTreemapChart* lChart = lPresenter->GetChart();
+  TTreemapChart* lChart = TreemapHostOf(lPresenter);
   lChart->resize(400, 300);
   lChart->SetFlag(tmfPaintConcurrent, false);
   QFont lFont = lChart->font();
@@ -338,7 +339,7 @@ TEST_F(TreemapHintTest, ExportsRestoreWhatTheyChanged)
 TEST_F(TreemapHintTest, ExtensionIconsOfAConcurrentChartAreSummedOnThePool)
 {
   ASSERT_FIXTURE(ScanTree());
-  TTreemapChart* lChart = fPresenter->GetChart();
+  TTreemapChart* lChart = TreemapHostOf(fPresenter);
   ASSERT_TRUE(lChart->Images());
   const Ref<IDistributionProvider> lProvider = Supports<IDistributionProvider>(fRoot->GetRootFolder());
   ASSERT_TRUE(lProvider);
@@ -375,7 +376,7 @@ TEST_F(TreemapHintTest, ExtensionIconsOfAConcurrentChartAreSummedOnThePool)
 TEST_F(TreemapHintTest, CellsGetTheIconsOfWhatTheyStandFor)
 {
   ASSERT_FIXTURE(ScanTree());
-  TTreemapChart* lChart = fPresenter->GetChart();
+  TTreemapChart* lChart = TreemapHostOf(fPresenter);
   ASSERT_TRUE(lChart->Images() && lChart->OnGetImageIndex);
   const int lSize = lChart->Images()->Size().height();
   const QImage lFolderIcon = FileTypeIconImage(QString(), true, lSize);

@@ -8,7 +8,9 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "tests/treemap/TreemapHostOf.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
+#include "treemap/Qiv.UI.Treemap.Views.h"
 
 #include <QDir>
 #include <QFile>
@@ -73,7 +75,8 @@ protected:
     fView = Make<TTestView>();
     fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
     fPresenter = Make<TKorvalinTreeMapChartPresenter>(
-        fPanel.get(), nullptr, [this](TTreemapChart*) { ++fOpened; }, fManager, PresenterIDTreemap);
+        Make<TTreemapViews>(fPanel.get()), nullptr, [this](ITreemapControl*) { ++fOpened; }, fManager,
+        PresenterIDTreemap);
     fManager->RegisterPresenter(PresenterIDTreemap, fPresenter, true);
     fView->SetVisible(PresenterIDTreemap, true);
   }
@@ -134,7 +137,7 @@ protected:
   }
   const TSortArrayElement& Paint()
   {
-    TTreemapChart* lChart = fPresenter->GetChart();
+    TTreemapChart* lChart = TreemapHostOf(fPresenter);
     // The panel is not shown: the control gets its size here.
     lChart->resize(fPanel->size());
     lChart->SetFlag(tmfPaintConcurrent, false);
