@@ -19,9 +19,6 @@
 #include <QString>
 #include <cstdint>
 
-class QAction;
-class QMenu;
-
 inline constexpr int64_t cChartNoColor = 0x1FFFFFFF;
 inline constexpr int32_t cChartOthersSegment = -1;
 inline constexpr int32_t cChartFreeSpaceSegment = -2;
@@ -154,13 +151,11 @@ public:
 };
 
 // The host's own members. The events are the host's signals (Click, Hint, Key,
-// PropertyChanged: TQivBaseChart).
+// PropertyChanged: TQivBaseChart), which its views pass on as IQivChartEvents; its menu is
+// the views' (IQivChartViews).
 class IQivChartControl : public virtual IQivChart
 {
 public:
-  virtual QPoint ClientToScreen(const QPoint& pPoint) = 0;
-  virtual QMenu* GetPopupMenu() = 0;
-  virtual QAction* GetPopUpShellAnchor() = 0;
   virtual int32_t GetHeight() = 0;
   virtual int32_t GetWidth() = 0;
   virtual void SetHint(const QString& pValue) = 0;

@@ -174,9 +174,6 @@ public:
   void DisposeControl() override;
 
   // ---- IQivChartControl
-  QPoint ClientToScreen(const QPoint& pPoint) override { return mapToGlobal(pPoint); }
-  QMenu* GetPopupMenu() override { return fPopupMenu; }
-  QAction* GetPopUpShellAnchor() override { return fPopUpShellAnchor; }
   int32_t GetHeight() override { return height(); }
   int32_t GetWidth() override { return width(); }
   void SetHint(const QString& pValue) override { fHint = pValue; }
@@ -192,6 +189,10 @@ public:
   // with the series' values; tab-separated whatever pFormat.
   QString GetTextualRepresentation(int32_t pFormat) override;
 
+  // The menu the host opens on its context-menu event (unless open already), and the shell's
+  // entry of it (neither owned; nil: none).
+  QMenu* GetPopupMenu() const { return fPopupMenu; }
+  QAction* GetPopUpShellAnchor() const { return fPopUpShellAnchor; }
   void SetPopupMenu(QMenu* pMenu) { fPopupMenu = pMenu; }
   void SetPopUpShellAnchor(QAction* pAnchor) { fPopUpShellAnchor = pAnchor; }
   bool Option(int32_t pOption) const { return fOptions.value(pOption, false); }

@@ -123,9 +123,6 @@ public:
   void DisposeControl() override {}
 
   // ---- IQivChartControl
-  QPoint ClientToScreen(const QPoint& pPoint) override { return pPoint; }
-  QMenu* GetPopupMenu() override { return nullptr; }
-  QAction* GetPopUpShellAnchor() override { return nullptr; }
   int32_t GetHeight() override { return Size.height(); }
   int32_t GetWidth() override { return Size.width(); }
   void SetHint(const QString& pValue) override { Hint = pValue; }
