@@ -14,14 +14,14 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.ApplicationHelper.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
-#include "searchwindow/Search.FileSearchStarter.h"
-#include "searchwindow/Search.UI.Main.Core.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
+#include "windows/search/Search.FileSearchStarter.h"
+#include "windows/search/Search.UI.Main.Core.h"
 
 #include <QCoreApplication>
 #include <sqlite3.h>
@@ -36,7 +36,7 @@ public:
 };
 
 // The main form of the start-up: a silent run is the run of the window's core; a run with
-// a widgets application is the window (mainform/); any other run fires the moment tmCreate
+// a widgets application is the window (gui/mainwindow/); any other run fires the moment tmCreate
 // and says what the program is, or prints the usage when the help is asked for.
 class THeadlessMainForm : public THeadlessFrontEnd, public virtual IQivMainForm, public virtual IDisposable
 {

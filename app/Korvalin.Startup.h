@@ -4,7 +4,7 @@
 // ends the start-up, and the switches handed to the settings. Main thread.
 #pragma once
 
-#include "mainwindow/Korvalin.UI.Main.Core.h"
+#include "windows/main/Korvalin.UI.Main.Core.h"
 
 #include <QString>
 #include <QStringList>
@@ -49,7 +49,7 @@ void RegisterFileSearchServices();
 // The main form is the main window's core with pPresenters: a silent run (NOGUI, or an
 // export switch) is the core's whole command-line run; any other run only fires the moment
 // tmCreate and prints the program's name and version (no window exists yet). The search
-// form is the search window's core (searchwindow/), registered with the starter of its
+// form is the search window's core (windows/search/), registered with the starter of its
 // process (IFileSearchStarter). None of them is visible.
 void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters = {});
 

@@ -33,14 +33,17 @@
 #include "enumerators/Qiv.Security.PermissionsReader.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "enumerators/ntfs/Qiv.Enumerators.Mft.h"
-#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/foundation/Qiv.UI.Appearance.Settings.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
+#include "gui/foundation/Qiv.UI.PrintSetup.h"
+#include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
+#include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
+#include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
 #include "history/Korvalin.History.Document.h"
-#include "mainform/Korvalin.Ribbon.Markup.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -50,16 +53,17 @@
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
-#include "reports/Qiv.Hierarchical.Exporting.Email.h"
-#include "reports/Qiv.Hierarchical.Exporting.Excel.h"
-#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
-#include "reports/Qiv.Hierarchical.Exporting.PDF.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Email.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Excel.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.HTML.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.SQLite.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
-#include "shell/Qiv.Shell.Controls.PropertiesDialog.h"
-#include "shellnamespace/Qiv.Shell.Clipboard.h"
+#include "shellitems/Qiv.Shell.Clipboard.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
@@ -69,10 +73,6 @@
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
-#include "ui/Qiv.UI.Appearance.Settings.h"
-#include "ui/Qiv.UI.DialogHost.h"
-#include "ui/Qiv.UI.PrintSetup.h"
-#include "ui/pickers/Qiv.UI.ScanTargetBrowser.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -133,7 +133,7 @@ void RegisterServices()
   RegisterScanRoots();                    // scanning: the list of roots, the virtual root
   RegisterRootClasses();                  // scanning: the roots of local folders and snapshot files
   RegisterRootOperations();               // fileops: the operations of file-system roots and of all scans
-  RegisterRootOperationsClipboard();      // shellnamespace: their copy and cut go to the window clipboard
+  RegisterRootOperationsClipboard();      // shellitems: their copy and cut go to the window clipboard
   RegisterWebDavTarget();                 // targets/remote: WebDAV folders (after the file-system ones)
   // The object stores come after WebDAV, so that their http addresses (blob hosts, the S3
   // endpoint) are asked of them before the WebDAV enumerator takes any http address.
@@ -144,12 +144,12 @@ void RegisterServices()
   RegisterFileSearchServices();                // scanning, search: the search container and its searches
   RegisterColumnInfoProviders();               // presenters: captions of the dynamic column families
   RegisterDirectoryTreePresenter();            // presenters: the directory tree, resolvable from the container
-  RegisterTextExporters();                     // exporting: the text and CSV reports
-  RegisterCanvasExporters();                   // reports: the PDF report ("pdf") and the printer ("PRINTER")
-  RegisterExcelExporter();                     // reports: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
-  RegisterHTMLExporter();                      // reports: the expandable HTML report ("html", "htm")
-  RegisterEmailExporters();                    // reports: the mailed report ("EMAIL") and its bodies
-  RegisterSQLiteExporter();                    // exporting: the SQLite snapshot writer ("sqlite")
+  RegisterTextExporters();                     // reports/text: the text and CSV reports
+  RegisterCanvasExporters();                   // reports/drawn: the PDF report ("pdf") and the printer ("PRINTER")
+  RegisterExcelExporter();                     // reports/drawn: Excel workbooks ("xlsx", "xlsm"; "xls" is refused)
+  RegisterHTMLExporter();                      // reports/drawn: the expandable HTML report ("html", "htm")
+  RegisterEmailExporters();                    // reports/drawn: the mailed report ("EMAIL") and its bodies
+  RegisterSQLiteExporter();                    // reports/text: the SQLite snapshot writer ("sqlite")
   RegisterScanFileExporters();                 // scanfiles: the XML scan-file writer ("xml", "xml.zip")
   RegisterPostScanActions();                   // postscan: the handler of what runs after a scan
   RegisterDiskSpaceOptionsServices();          // settings
@@ -158,8 +158,8 @@ void RegisterServices()
   TCommandLineHandler::RegisterSwitches();     // startup: the switches of the main module's command line
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
-  RegisterScanTargetBrowser();                 // ui/pickers: the one way windows ask for a scan target
-  RegisterMainRibbonTable();                   // mainform: the main window's command table "MAIN"
+  RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
+  RegisterMainRibbonTable();                   // gui/mainwindow: the main window's command table "MAIN"
   TQivGlobalContainer::Build();
 }
 
@@ -248,7 +248,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
                                                          pArguments))
     lSettings->SetAlwaysStartAsAdministrator(lAlwaysAsAdmin);
   // A run with windows never restarts as root: its window sends its scans to an elevated
-  // child instead (mainform's TElevatedScan).
+  // child instead (the main window's TElevatedScan).
   if (!qobject_cast<QApplication*>(&pApp) && lSettings->CheckStartAsAdmin()) {
     Step("ends for the elevated instance");
     lSettings->SetSaveOptionsBeforeDestroy(sbdNever);

@@ -11,10 +11,10 @@
 // what the view with its model adds (ViewBytes; the model keeps nothing per row, this is
 // the view's own layout of the rows, and its window's backing store of 1920 x 1080 pixels,
 // some 8.3 MB whatever the number of rows).
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.ListTreeModel.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
-#include "ui/Qiv.UI.ListPresenterView.h"
-#include "ui/Qiv.UI.ListTreeModel.h"
 
 #include <QApplication>
 #include <QHeaderView>

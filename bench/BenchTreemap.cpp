@@ -11,9 +11,9 @@
 // Run: bench_treemap [--benchmark_filter=...]; KORVALIN_TREE_FILES / KORVALIN_TREE_DIRS
 // change the shape.
 #include "bench/BenchTreeShape.h"
+#include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "treemap/Qiv.Treemap.Worker.h"
-#include "treemap/Qiv.UI.Treemap.Chart.h"
 
 #include <QApplication>
 #include <algorithm>

@@ -1,8 +1,8 @@
 // --breadcrumb PATH --width N: the shell breadcrumb bar laid out at a width, its shown crumbs
 // and whether any went into the overflow chevron.
 #include "bench/ShellPanes.h"
+#include "gui/shell/QivShellBreadCrumbBar.Shell.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/QivShellBreadCrumbBar.Shell.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,8 +1,8 @@
 // bench_shell_panes --picker ADDRESS: the address typed into the picker, as a user types it.
 #include "bench/ShellPanes.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
-#include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 // bench_shell_panes --preview and --preview-timing: the file preview panel offscreen.
 #include "bench/ShellPanes.h"
+#include "gui/shell/preview/QivFilePreview.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/preview/QivFilePreview.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QDir>
 #include <QElapsedTimer>

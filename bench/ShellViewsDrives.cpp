@@ -1,6 +1,6 @@
 #include "bench/ShellViews.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // QFileSystemModel for the timing beside it; the list's changes while it watches.
 #include "bench/ShellViews.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

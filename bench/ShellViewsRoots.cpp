@@ -1,8 +1,8 @@
 // --roots: the folder tree built offscreen with its roots, one "caption<TAB>path" line per
 // top-level node in the tree's order (Computer has no path: its line ends with the tab).
 #include "bench/ShellViews.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/Qiv.UI.Shell.ShellTree.h"
 
 #include <QCoreApplication>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "bench/ShellViews.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
-#include "shellnamespace/Qiv.Shell.ThumbnailExtractor.h"
+#include "shellitems/Qiv.Shell.ThumbnailExtractor.h"
 
 #include <QMimeDatabase>
 #include <QStringList>

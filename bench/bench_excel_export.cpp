@@ -18,7 +18,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
-#include "reports/Qiv.Hierarchical.Exporting.Excel.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Excel.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 

@@ -4,7 +4,7 @@
 //
 // The server is 127.0.0.1:PORT with STARTTLS, its certificate checked against CA_FILE.
 // Exit code 0 when the server took the mail, else 1 with the error on standard error.
-#include "exporting/Qiv.Mail.Smtp.Sender.h"
+#include "reports/text/Qiv.Mail.Smtp.Sender.h"
 
 #include <QCoreApplication>
 #include <cstdio>

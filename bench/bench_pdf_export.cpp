@@ -17,7 +17,7 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
-#include "reports/Qiv.Hierarchical.Exporting.PDF.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
 
 #include <QGuiApplication>
 #include <QProcess>

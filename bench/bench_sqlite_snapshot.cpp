@@ -22,9 +22,9 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "enumerators/Qiv.Enumerators.SQLite.h"
-#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 

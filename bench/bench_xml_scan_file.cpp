@@ -21,7 +21,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
-#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "scanning/Qiv.Roots.FileSystem.h"

@@ -9,11 +9,11 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QApplication>
 #include <QFileInfo>

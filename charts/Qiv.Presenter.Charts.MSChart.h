@@ -17,8 +17,8 @@
 
 #include "charts/Qiv.UI.Charting.Interfaces.h"
 #include "presenters/charts/Qiv.Presenter.Charts.h"
-#include "reports/Qiv.Reports.Interfaces.h"
-#include "reports/Qiv.UI.PrintPreview.Presenter.h"
+#include "reports/drawn/Qiv.Reports.Interfaces.h"
+#include "reports/drawn/Qiv.UI.PrintPreview.Presenter.h"
 
 class TQIVDiskSpaceGlobalOptions;
 

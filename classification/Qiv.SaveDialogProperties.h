@@ -1,7 +1,7 @@
 // What an open or save dialog with check boxes is asked and answers (TQivSaveDialogProperties):
 // the file name, up to two check boxes with their states, the options, the file kinds offered
 // and the one chosen, the default extension, the title and the folder it starts in. The
-// dialogs themselves are windows (ui/Qiv.UI.CheckBoxFileDialog.h); exports fill the record
+// dialogs themselves are windows (gui/foundation/Qiv.UI.CheckBoxFileDialog.h); exports fill the record
 // and read the answer. A plain value; any thread.
 #pragma once
 

@@ -12,7 +12,6 @@
 #include "core/threading/Qiv.Progress.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/xml/Qiv.XMLUtils.h"
-#include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
 #include "expressions/Qiv.Expressions.Interfaces.h"
 #include "expressions/Qiv.PatternMatchingEx.Expressions.h"
 #include "history/Korvalin.History.Settings.Interfaces.h"
@@ -22,6 +21,7 @@
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "model/Qiv.SizeData.h"
 #include "platform/Platform.FileSystem.h"
+#include "reports/text/Qiv.DoNotAskAgain.Interfaces.h"
 
 #include <QDomElement>
 #include <functional>

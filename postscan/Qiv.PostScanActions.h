@@ -20,8 +20,8 @@
 
 #include "core/threading/Qiv.GlobalResource.h"
 #include "core/threading/Qiv.Progress.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 
 #include <QString>
 #include <QStringList>

@@ -26,10 +26,10 @@
 #pragma once
 
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
-#include "exporting/Qiv.Hierarchical.Exporting.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "platform/Platform.Files.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.h"
 
 #include <QList>
 #include <QVariantList>

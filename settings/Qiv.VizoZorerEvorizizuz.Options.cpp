@@ -12,10 +12,10 @@
 #include "core/system/Qiv.Registry.h"
 #include "core/system/Qiv.System.Process.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
-#include "exporting/Qiv.XLSReadWrite.h"
 #include "expressions/Qiv.Expressions.h"
 #include "platform/Platform.Desktop.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "reports/text/Qiv.XLSReadWrite.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -23,10 +23,10 @@
 #pragma once
 
 #include "classification/Qiv.PatternMatching.Interfaces.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Korvalin.PostScanActions.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Volumes.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 
 #include <QString>
 #include <QStringList>

@@ -26,7 +26,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/charts/Qiv.Presenter.Charts.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
-#include "reports/Qiv.UI.PrintPreview.Presenter.h"
+#include "reports/drawn/Qiv.UI.PrintPreview.Presenter.h"
 #include "treemap/Qiv.Treemap.Control.Interfaces.h"
 
 #include <QHash>

@@ -6,7 +6,7 @@
 //
 // The concrete validators derive from TStringValueValidatorBase and supply the test of one
 // element; the regular-expression validators live in classification/, the network ones
-// in exporting/.
+// in reports/text/.
 //
 // A validator belongs to its owner's thread; nothing here is locked.
 #pragma once

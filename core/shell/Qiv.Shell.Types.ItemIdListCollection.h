@@ -1,7 +1,7 @@
 // Several shell items as one object, for operations on a selection: IItemIdListCollection
 // (what the views, dialogs and file operations build and pass on), IShellItemArray (a
 // fixed snapshot of the items) and IEnumShellItems (a cursor over such a snapshot). The
-// namespace implementation sits above this layer (shellnamespace/).
+// namespace implementation sits above this layer (shellitems/).
 //
 // A collection is built and used by one thread at a time; a snapshot is immutable and its
 // cursor belongs to whoever holds it.

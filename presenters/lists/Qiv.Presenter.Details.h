@@ -183,7 +183,7 @@ public:
 };
 
 // The folder content preview as the directory tree uses it (the popup itself is a window's,
-// ui/Qiv.UI.FolderContentPreview). Main thread.
+// gui/foundation/Qiv.UI.FolderContentPreview). Main thread.
 class IFolderContentPreviewForm : public virtual IInterface
 {
 public:

@@ -1,5 +1,5 @@
 // The contract between the preview presenter and the pane it drives (the details pane with
-// its file preview, in shell/preview): the rows the pane lists, the object it shows, the
+// its file preview, in gui/shell/preview): the rows the pane lists, the object it shows, the
 // choice of preview when a load starts, and the search phrases highlighted in the preview.
 // Header only; main thread.
 #pragma once

@@ -4,7 +4,7 @@
 // peer, a mail that waits for two workbooks, and the hand-off to the mail program through
 // a stand-in xdg-email first on PATH that records its arguments.
 #include "core/base/Qiv.StringUtils.Cipher.h"
-#include "exporting/Qiv.Mail.Smtp.h"
+#include "reports/text/Qiv.Mail.Smtp.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
 

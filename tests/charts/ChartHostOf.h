@@ -2,7 +2,7 @@
 // through the chart component's contract, the window tests click and grab it.
 #pragma once
 
-#include "charts/Qiv.UI.Charting.h"
+#include "gui/charts/Qiv.UI.Charting.h"
 
 // The host of pPresenter (a pointer or a Ref to a chart presenter), made on first use.
 template <class TPresenterPointer>

@@ -1,13 +1,13 @@
 #include "tests/charts/ChartPresenterSamples.h"
 
 #include "charts/Korvalin.Presenter.Charts.h"
-#include "charts/Qiv.UI.Charting.Views.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
+#include "gui/treemap/Qiv.UI.Treemap.Views.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
-#include "treemap/Qiv.UI.Treemap.Views.h"
 
 #include <QDateTime>
 #include <QDirIterator>

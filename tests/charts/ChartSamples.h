@@ -3,7 +3,7 @@
 // and horizontal bars, and a line of three measures over dates.
 #pragma once
 
-#include "charts/Qiv.UI.Charting.Kinds.h"
+#include "gui/charts/Qiv.UI.Charting.Kinds.h"
 
 #include <QDialog>
 #include <QStringList>

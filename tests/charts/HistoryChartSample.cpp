@@ -1,7 +1,7 @@
 #include "tests/charts/HistoryChartSample.h"
 
 #include "charts/Qiv.Presenter.Charts.History.h"
-#include "charts/Qiv.UI.Charting.Views.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "settings/Korvalin.Options.h"

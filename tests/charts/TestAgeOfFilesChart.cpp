@@ -4,10 +4,11 @@
 // menu's search and details-column actions, the titles without statistics, and the bars'
 // names for a screen reader.
 #include "charts/Korvalin.Presenter.Charts.h"
-#include "charts/Qiv.UI.Charting.AgeOfFilesMenu.h"
-#include "charts/Qiv.UI.Charting.Views.h"
 #include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "gui/charts/Qiv.UI.Charting.AgeOfFilesMenu.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
@@ -20,7 +21,6 @@
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,11 +1,11 @@
 // The charts and maps as an assistive program reads them: over AT-SPI, from another process
 // (scripts/atspi-dump with pyatspi), while this program's event loop answers. Runs under
 // scripts/run-on-atspi (label atspi).
-#include "charts/Qiv.UI.Charting.h"
+#include "gui/charts/Qiv.UI.Charting.h"
+#include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/ui/AtspiDump.h"
-#include "treemap/Qiv.UI.Treemap.Chart.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -1,15 +1,15 @@
 // The chart host's renderer, offscreen: each kind drawn from a series (facts on pixels, not
 // whole pictures), hit testing of points to segment indexes, zoom, the picture export and
 // the clipboard copy, the text form, and the segments as a screen reader walks them.
-#include "charts/Qiv.UI.Charting.Kinds.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/time/Qiv.DateTime.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "gui/charts/Qiv.UI.Charting.Kinds.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/support/InkContrast.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.Appearance.h"
 
 #include <QAccessible>
 #include <QApplication>

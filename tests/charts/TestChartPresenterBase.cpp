@@ -3,13 +3,13 @@
 // clipboard copy's modes, picture exports, the release of the host and its colours in the
 // window's scheme.
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
-#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/charts/ChartHostOf.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>

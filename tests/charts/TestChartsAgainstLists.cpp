@@ -4,8 +4,8 @@
 // each interval what the details list's column of that interval sums over its rows, by
 // size and by file count.
 #include "charts/Korvalin.Presenter.Charts.h"
-#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"

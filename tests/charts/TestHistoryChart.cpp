@@ -2,9 +2,10 @@
 // were recorded, the file-count view, the hint of a point, the text form and the plot area
 // in the window's colour scheme.
 #include "charts/Qiv.Presenter.Charts.History.h"
-#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.SizeData.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -12,7 +13,6 @@
 #include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,9 +5,9 @@
 // The folder pie and bars: the segments against the sub-folders on disk, the "Others" rule,
 // the clicks that open a sub-folder and go up, the title of an empty folder.
 #include "charts/Korvalin.Presenter.Charts.h"
-#include "charts/Qiv.UI.Charting.Views.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "settings/Korvalin.Options.h"

@@ -6,10 +6,10 @@
 
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "exporting/Qiv.DoNotAskAgain.Interfaces.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
+#include "reports/text/Qiv.DoNotAskAgain.Interfaces.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 
 #include <QHash>
 #include <QList>

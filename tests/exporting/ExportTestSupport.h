@@ -4,10 +4,10 @@
 #pragma once
 
 #include "core/threading/Qiv.Progress.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/support/TestSupport.h"
 

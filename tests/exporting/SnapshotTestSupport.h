@@ -5,7 +5,7 @@
 
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.Utils.h"
 #include "enumerators/Qiv.Enumerators.SQLite.h"
-#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QDirIterator>

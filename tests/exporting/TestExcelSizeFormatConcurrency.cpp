@@ -1,6 +1,6 @@
 // The Excel writer's size format is shared by every thread: a reader always sees one whole
 // value that some writer set, never a mix of two.
-#include "exporting/Qiv.XLSReadWrite.h"
+#include "reports/text/Qiv.XLSReadWrite.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The root's lines of a report header: the header line with the root's description and
 // excluded-objects texts, and the drive line (the root's drive and volume figures, or the
 // item's own quota figures), with "n/a" for a missing amount.
-#include "exporting/Qiv.Hierarchical.Exporting.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.h"
 #include "tests/scanning/RootsTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // folder whose list one report took is read again by the next.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/database/Qiv.VizoZorerEvorizizuz.DB.SQLite.h"
-#include "exporting/Qiv.Hierarchical.Exporting.SQLite.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.SQLite.h"
 #include "sizetree/Korvalin.DataModel.Unloader.h"
 #include "sizetree/Korvalin.KeptFiles.h"
 #include "tests/exporting/ExportTestSupport.h"

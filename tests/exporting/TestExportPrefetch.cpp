@@ -1,6 +1,6 @@
 // The prefetch work item: it asks each file the level includes for each listed column once,
 // and stops at once when cancelled or when the files must stay on one thread.
-#include "exporting/Qiv.Hierarchical.Exporting.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.h"
 #include "tests/scanning/RootsTestSupport.h"
 
 #include <atomic>

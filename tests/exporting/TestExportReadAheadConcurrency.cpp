@@ -3,7 +3,7 @@
 // asked for out of turn lets go of those before it and a folder it does not hold starts it
 // again below that folder, and a list stopped mid-way lets go of every fill still held.
 // The fills run on the global pool.
-#include "exporting/Qiv.Hierarchical.Exporting.ReadAhead.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.ReadAhead.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "exporting/Qiv.Mail.Cdo.h"
+#include "reports/text/Qiv.Mail.Cdo.h"
 
 #include <gtest/gtest.h>
 

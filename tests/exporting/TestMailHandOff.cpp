@@ -2,7 +2,7 @@
 // its arguments and a copy of each attached file: texts with quotes, "$(...)", line breaks
 // and a leading "-" arrive as exact arguments; an HTML or large body goes as a file that
 // exists while the program runs; a refusal of the program is an error.
-#include "exporting/Qiv.Mail.Mapi.h"
+#include "reports/text/Qiv.Mail.Mapi.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The export settings per medium: defaults, the separator and header rules, the size
 // format each medium reports, Assign, and the stored form in the XML settings store.
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "model/Qiv.ModelSettings.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

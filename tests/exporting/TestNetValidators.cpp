@@ -1,4 +1,4 @@
-#include "exporting/Qiv.Validators.Net.h"
+#include "reports/text/Qiv.Validators.Net.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // certificate, no STARTTLS, a login without TLS, a wrong password, a login the server does
 // not offer), each with what reached the peer; an IPv6 address written with blanks; line
 // breaks in header fields.
-#include "exporting/Qiv.Mail.Smtp.Sender.h"
+#include "reports/text/Qiv.Mail.Smtp.Sender.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
 
 #include <QTemporaryDir>

@@ -7,7 +7,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
-#include "exporting/Qiv.Mail.Cdo.h"
+#include "reports/text/Qiv.Mail.Cdo.h"
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <gtest/gtest.h>

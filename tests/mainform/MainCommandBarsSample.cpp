@@ -1,10 +1,10 @@
 #include "tests/mainform/MainCommandBarsSample.h"
 
-#include "mainform/Korvalin.Ribbon.Markup.h"
-#include "mainform/Korvalin.UI.Main.CommandBars.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/foundation/Qiv.UI.Actions.h"
+#include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
+#include "gui/mainwindow/Korvalin.UI.Main.CommandBars.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "settings/Korvalin.Options.UITypes.h"
-#include "ui/Qiv.UI.Actions.h"
 
 #include <QLabel>
 

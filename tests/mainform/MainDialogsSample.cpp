@@ -1,6 +1,6 @@
 #include "tests/mainform/MainDialogsSample.h"
 
-#include "mainform/Korvalin.UI.Main.Dialogs.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Dialogs.h"
 #include "settings/Korvalin.Options.h"
 
 TTaskDialogProperties SampleRestartQuestion()

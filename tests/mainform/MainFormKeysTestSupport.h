@@ -3,9 +3,9 @@
 // a list of scans that records the paths it is asked to scan and creates no root.
 #pragma once
 
+#include "gui/foundation/Qiv.UI.Actions.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.Actions.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -13,8 +13,10 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
-#include "mainform/Korvalin.UI.Main.ScanControlActions.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "scanning/Qiv.Roots.Registration.h"
@@ -25,8 +27,6 @@
 #include "tests/mainform/MainWindowTestBase.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
 
 #include <QDir>
 #include <QFile>

@@ -14,7 +14,7 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"

@@ -14,17 +14,17 @@
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/foundation/Qiv.UI.PrintSetup.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
-#include "shellnamespace/Qiv.Shell.Clipboard.h"
+#include "shellitems/Qiv.Shell.Clipboard.h"
 #include "startup/Korvalin.CommandLineHandler.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
-#include "ui/Qiv.UI.PrintSetup.h"
 
 #include <QByteArray>
 #include <QDir>

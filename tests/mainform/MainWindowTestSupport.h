@@ -11,7 +11,9 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
@@ -23,8 +25,6 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/ApplicationHelperTestSeam.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
-#include "mainform/Korvalin.UI.Main.Elevation.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Elevation.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "platform/Platform.FileNames.h"
 #include "scanfiles/Korvalin.XML.Parser.h"

@@ -2,10 +2,10 @@
 // on each of its pages every interactive element that is shown answers a role and a name;
 // the keyboard reaches every control and page tab, each menu has its own Alt key, page tabs
 // are tabs and the status bar's texts labels.
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.Statusbar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -5,15 +5,15 @@
 // panel colours (high contrast from the desktop source), and the colour squares sized for the
 // window's pixel density.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
-#include "mainform/Korvalin.UI.Main.Appearance.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Appearance.h"
 #include "presenters/charts/Qiv.Presenter.Charts.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "reports/Qiv.GraphicsUtils.Images.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Images.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "treemap/Qiv.Treemap.Types.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -2,10 +2,10 @@
 // (scripts/atspi-dump), after a scan: on every page, every control the keyboard reaches is
 // there by its name with its role, the page tabs as page tabs of a tab list, the status
 // bar's texts as labels. Runs under scripts/run-on-atspi (label atspi).
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/ui/AtspiDump.h"
-#include "ui/Qiv.UI.Statusbar.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

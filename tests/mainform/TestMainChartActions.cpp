@@ -10,13 +10,15 @@
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
-#include "mainform/Korvalin.UI.Main.ChartActions.h"
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ChartActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
+#include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
-#include "reports/Qiv.UI.PrintPreview.Presenter.h"
+#include "reports/drawn/Qiv.UI.PrintPreview.Presenter.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
@@ -27,8 +29,6 @@
 #include "tests/support/TestSupport.h"
 #include "tests/treemap/TreemapHostOf.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
-#include "treemap/Qiv.UI.Treemap.Chart.h"
-#include "ui/Qiv.UI.Statusbar.h"
 
 #include <QClipboard>
 #include <QFile>

@@ -2,9 +2,9 @@
 // in the menu bar and the tool bar with its caption and hint, the rest of the table leaving
 // nothing behind; the tabbed tool bar; the title search box at the end; the groups of the
 // application modes and the contextual tabs; the mode word of the user-interface options.
-#include "mainform/Korvalin.Ribbon.Markup.h"
-#include "mainform/Korvalin.UI.Main.CommandBars.h"
-#include "ui/Qiv.UI.ActionSearchBox.h"
+#include "gui/foundation/Qiv.UI.ActionSearchBox.h"
+#include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
+#include "gui/mainwindow/Korvalin.UI.Main.CommandBars.h"
 
 #include <QAction>
 #include <QMainWindow>

@@ -3,8 +3,8 @@
 // path removed before and added again is no longer removed; the share dialog's rules (its
 // preset left unchanged does nothing, a bare name gets "\\", an invalid server is named);
 // the selected entry scanned; the panel and drive-name switches.
-#include "mainform/Korvalin.UI.Main.DriveListActions.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/mainwindow/Korvalin.UI.Main.DriveListActions.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/mainform/MainWindowActionsTestSupport.h"
 #include "tests/shell/DriveListTestSupport.h"
 

@@ -8,14 +8,14 @@
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
-#include "mainform/Korvalin.UI.Main.FileActions.h"
-#include "mainform/Korvalin.UI.Main.ScanControlActions.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.FileActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
 #include <QAbstractItemView>
 #include <QDir>

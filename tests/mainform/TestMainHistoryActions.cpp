@@ -3,8 +3,8 @@
 // purging with today's date removes the values before today and keeps today's (Cancel
 // keeps all), the chart redrawn by the switch and the page's resize only while the page
 // shows, and the chart e-mail waits for the window's.
+#include "gui/mainwindow/Korvalin.UI.Main.HistoryActions.h"
 #include "history/Korvalin.History.Document.h"
-#include "mainform/Korvalin.UI.Main.HistoryActions.h"
 #include "model/Korvalin.History.Interfaces.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowActionsTestSupport.h"

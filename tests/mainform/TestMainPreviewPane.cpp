@@ -2,10 +2,10 @@
 // list is shown in the pane (text, PNG and JPEG pictures made here with QImage, a PDF made
 // here with QPdfWriter), a link is shown as the link it is and its target is not read, and
 // the pane follows the selection into a second scan.
-#include "mainform/Korvalin.UI.Main.Form.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Form.h"
+#include "gui/shell/preview/Qiv.Shell.DetailsPane.h"
+#include "gui/shell/preview/QivFilePreview.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/preview/Qiv.Shell.DetailsPane.h"
-#include "shell/preview/QivFilePreview.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowTestBase.h"
 #include "tests/support/TestSupport.h"

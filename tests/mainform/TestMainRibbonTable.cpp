@@ -2,8 +2,8 @@
 // numbers and names in order, and how a number binds to the window's action of that name
 // (or to none); the markup over it: tabs, contextual tab groups, and every number it uses in
 // the table.
-#include "mainform/Korvalin.Ribbon.Markup.h"
-#include "ui/Qiv.UI.Ribbon.h"
+#include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
 
 #include <QAction>
 #include <QMainWindow>

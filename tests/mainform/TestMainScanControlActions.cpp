@@ -4,19 +4,19 @@
 // parent folder), back and forward, the trash question, and the running scan: current at
 // once, in the Home menu and first on the tool bar, and its progress strip.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
-#include "mainform/Korvalin.UI.Main.ScanProgress.h"
-#include "mainwindow/Korvalin.UI.Main.Core.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanProgress.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Trash.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "scanning/Qiv.Roots.List.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/mainform/HeldScanTestSupport.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.Statusbar.h"
+#include "windows/main/Korvalin.UI.Main.Core.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // once) and the folder the next dialog starts in; a scan saved and loaded back; a comparison with another path refused
 // while the scan runs, one with a saved scan still offered; saving enabled by the root and
 // the restricted mode; the snapshot actions disabled with their reason.
-#include "mainform/Korvalin.UI.Main.ScanFileActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanFileActions.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/MainWindowActionsTestSupport.h"

@@ -3,7 +3,7 @@
 // folders imported into the drive list and kept in the settings.
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
-#include "mainform/Korvalin.UI.Main.ScanShortcuts.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanShortcuts.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/mainform/MainFormKeysTestSupport.h"
 #include "tests/scanning/RootsTestSupport.h"

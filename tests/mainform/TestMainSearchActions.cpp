@@ -2,7 +2,7 @@
 // element searched, the search handed over, the id it shows under and whether it runs at
 // once, for the plain, ready-made, template, advanced and selection searches.
 #include "expressions/Qiv.Expressions.h"
-#include "mainform/Korvalin.UI.Main.SearchActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.SearchActions.h"
 #include "model/Qiv.FileSearchStarter.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"

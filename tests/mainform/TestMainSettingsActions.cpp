@@ -6,15 +6,15 @@
 // details list, and the views brought to the front by presenter id.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.Product.h"
-#include "mainform/Korvalin.UI.Main.CommandBars.h"
-#include "mainform/Korvalin.UI.Main.SearchActions.h"
-#include "mainform/Korvalin.UI.Main.SettingsActions.h"
+#include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/mainwindow/Korvalin.UI.Main.CommandBars.h"
+#include "gui/mainwindow/Korvalin.UI.Main.SearchActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "platform/Platform.Desktop.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/mainform/MainWindowTestSupport.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Ribbon.h"
 
 #include <QFocusEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // The statistics question of the main window: which views count as shown, when it is not
 // asked at all, and the wait while the current scan has counted no file yet.
-#include "mainform/Korvalin.UI.Main.Statistics.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Statistics.h"
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/scanning/RootsTestSupport.h"

@@ -2,14 +2,14 @@
 // depth each level action expands to, the deepest folder, the size threshold, the refresh
 // rule and what the refreshes read again, the selections of the page's list, and the
 // actions whose windows this system lacks.
-#include "mainform/Korvalin.UI.Main.TreeActions.h"
+#include "gui/foundation/Qiv.UI.BulkRenamer.h"
+#include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+#include "gui/mainwindow/Korvalin.UI.Main.TreeActions.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "tests/mainform/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.BulkRenamer.h"
-#include "ui/Qiv.UI.Ribbon.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractSpinBox>
 #include <QMap>

@@ -1,9 +1,9 @@
 #include "core/files/Qiv.PathUtils.h"
-#include "mainform/Korvalin.UI.Main.Dialogs.h"
+#include "gui/foundation/Qiv.UI.TaskDialog.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Dialogs.h"
 #include "settings/Korvalin.Options.UITypes.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,14 +2,14 @@
 #include "core/paths/Qiv.Shell.PathUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
-#include "mainform/Korvalin.UI.Main.ScanStart.h"
+#include "gui/foundation/Qiv.UI.TaskDialog.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanStart.h"
 #include "scanning/Qiv.Roots.FileSystem.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "tests/mainform/MainFormTestSupport.h"
 #include "tests/mainform/RecordingScanTargetBrowser.h"
 #include "tests/support/EventLoopGuard.h"
-#include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QAction>
 #include <QCoreApplication>

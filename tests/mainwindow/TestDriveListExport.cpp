@@ -5,10 +5,10 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
-#include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "platform/Platform.RecentFiles.h"
-#include "reports/Qiv.XLSReadWrite.Workbook.h"
+#include "reports/drawn/Qiv.XLSReadWrite.Workbook.h"
 #include "tests/support/TestSupport.h"
+#include "windows/main/Korvalin.UI.Main.DriveList.h"
 
 #include <QDir>
 #include <QFile>

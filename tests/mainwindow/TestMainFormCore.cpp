@@ -7,10 +7,8 @@
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
-#include "mainwindow/Korvalin.UI.Main.Core.h"
-#include "mainwindow/Korvalin.UI.Main.DriveList.h"
 #include "postscan/Qiv.PostScanActions.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
@@ -20,6 +18,8 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/EventLoopGuard.h"
 #include "tests/support/TestSupport.h"
+#include "windows/main/Korvalin.UI.Main.Core.h"
+#include "windows/main/Korvalin.UI.Main.DriveList.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,9 +1,9 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/threading/Qiv.GlobalResource.h"
-#include "exporting/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "model/Qiv.ModelSettings.h"
 #include "postscan/Qiv.PostScanActions.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "tests/model/HierarchicalTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,13 +4,13 @@
 // view shows, follows a change of it and says why it is empty; the extensions list shows the folder's extension
 // statistics; the users list explains why it stays empty when the scan gathered no owners; the registration puts the
 // three lists into a window's presenter manager.
-#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "model/Korvalin.Scan.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "presenters/viewmodels/Qiv.ViewModels.TopFiles.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 

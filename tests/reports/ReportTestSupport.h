@@ -3,7 +3,7 @@
 // images, the column set of printed reports, and trees of known rows.
 #pragma once
 
-#include "reports/Qiv.UI.PrintPreview.Presenter.h"
+#include "reports/drawn/Qiv.UI.PrintPreview.Presenter.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QImage>

@@ -1,7 +1,7 @@
 // The list of colour squares asked from several threads at once (list view models fill
 // their cells on worker threads): every colour gets one square, and every thread the same
 // index for it.
-#include "reports/Qiv.GraphicsUtils.Images.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Images.h"
 
 #include <QColor>
 #include <gtest/gtest.h>

@@ -4,9 +4,9 @@
 // the attachments given to the exporter; a body set beforehand is sent as it is. Mail
 // settings that are not valid fail the export and send nothing.
 #include "core/diagnostics/Qiv.RunMode.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
-#include "exporting/Qiv.Mail.Cdo.h"
-#include "reports/Qiv.Hierarchical.Exporting.Email.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Email.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
+#include "reports/text/Qiv.Mail.Cdo.h"
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
 

@@ -3,7 +3,7 @@
 // workbooks of this and other programs, and workbooks that cannot be carried over (kept as
 // they were, the report written beside them).
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "reports/Qiv.Hierarchical.Exporting.Excel.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Excel.h"
 #include "tests/exporting/ExportTestSupport.h"
 #include "tests/reports/ExcelTestSupport.h"
 

@@ -2,7 +2,7 @@
 // replaced), continuation sheets, links beyond the hyperlink limit, cells from texts, the
 // refused Excel 97 format, and a written workbook read back with openpyxl.
 #include "core/base/Qiv.Exceptions.h"
-#include "reports/Qiv.XLSReadWrite.Workbook.h"
+#include "reports/drawn/Qiv.XLSReadWrite.Workbook.h"
 #include "tests/reports/ExcelTestSupport.h"
 
 #include <QDir>

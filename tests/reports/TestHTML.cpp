@@ -2,7 +2,7 @@
 // data URIs, and the store that embeds the pictures of a report.
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileNames.h"
-#include "reports/Qiv.HTML.h"
+#include "reports/drawn/Qiv.HTML.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>

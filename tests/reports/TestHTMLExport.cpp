@@ -4,9 +4,9 @@
 // embedded without breaking out of its attribute, and the three reports of a copy to the
 // clipboard.
 #include "core/files/Qiv.IO.ReportFile.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
-#include "reports/Qiv.Hierarchical.Exporting.Clipboard.h"
-#include "reports/Qiv.Hierarchical.Exporting.HTML.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Clipboard.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.HTML.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "tests/exporting/ExportTestSupport.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 // appending written at the program's end; trees deeper than the tracked connector levels;
 // pictures of views (written, empty, none).
 #include "core/threading/Qiv.GlobalResource.h"
-#include "reports/Qiv.Hierarchical.Exporting.PDF.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // pages deleted before printing recorded by their numbers in the full report, the page
 // range translated the same way, and regenerating the pages.
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "reports/Qiv.PrintUtils.h"
-#include "reports/Qiv.UI.PrintPreview.Presenter.h"
+#include "reports/drawn/Qiv.PrintUtils.h"
+#include "reports/drawn/Qiv.UI.PrintPreview.Presenter.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QPainter>

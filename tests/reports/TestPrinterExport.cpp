@@ -5,10 +5,10 @@
 // user is told and the print ends silently.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
-#include "reports/Qiv.Hierarchical.Exporting.PDF.h"
-#include "reports/Qiv.Hierarchical.Exporting.Printer.h"
-#include "reports/Qiv.PrintUtils.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
+#include "reports/drawn/Qiv.Hierarchical.Exporting.Printer.h"
+#include "reports/drawn/Qiv.PrintUtils.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "tests/reports/ReportTestSupport.h"
 #include "tests/support/PrinterToFile.h"
 

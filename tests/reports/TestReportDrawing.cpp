@@ -2,8 +2,8 @@
 // header block against small golden images; the measures the report layout relies on
 // (header and footer heights, bar margins, text alignment in bars); file names shortened to
 // a width; gradients; the list of colour squares; the PNG transforms.
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "reports/Qiv.GraphicsUtils.Images.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Images.h"
 #include "tests/reports/ReportTestSupport.h"
 
 #include <QFont>

@@ -4,11 +4,11 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "search/engine/Search.Results.h"
-#include "searchwindow/Search.Presenter.Duplicates.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "windows/search/Search.Presenter.Duplicates.h"
 
 #include <QDir>
 #include <QFile>

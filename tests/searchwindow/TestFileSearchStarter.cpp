@@ -5,9 +5,9 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "search/settings/Search.Options.h"
-#include "searchwindow/Search.FileSearchStarter.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "windows/search/Search.FileSearchStarter.h"
 
 #include <QDir>
 #include <QFile>

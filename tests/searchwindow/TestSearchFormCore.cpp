@@ -6,16 +6,16 @@
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/system/Qiv.ApplicationHelper.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Text.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
-#include "searchwindow/Search.UI.Main.Core.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "windows/search/Search.UI.Main.Core.h"
 
 #include <gtest/gtest.h>
 

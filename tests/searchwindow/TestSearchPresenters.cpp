@@ -4,10 +4,10 @@
 // and offers the columns of a result list and the search's own.
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "presenters/viewmodels/Qiv.ViewModels.ResultList.h"
-#include "searchwindow/Search.Presenters.h"
-#include "searchwindow/Search.UI.Main.Core.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.UI.Main.Core.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "classification/content/Qiv.SearchUtils.h"
-#include "exporting/Qiv.XLSReadWrite.h"
+#include "reports/text/Qiv.XLSReadWrite.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 #include "tests/settings/SettingsTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "tests/shell/BreadCrumbSample.h"
 
-#include "shell/QivShellBreadCrumbBar.h"
-#include "shellnamespace/Qiv.Shell.SystemImageList.h"
+#include "gui/shell/QivShellBreadCrumbBar.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
 
 #include <QDir>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "tests/shell/DetailsPaneSample.h"
 
-#include "shell/QivControls.ThumbnailImage.h"
-#include "shell/preview/Qiv.Shell.DetailsPane.h"
-#include "shell/preview/Qiv.Shell.DetailsPanePreviewView.h"
-#include "shell/preview/QivFilePreview.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivControls.ThumbnailImage.h"
+#include "gui/shell/preview/Qiv.Shell.DetailsPane.h"
+#include "gui/shell/preview/Qiv.Shell.DetailsPanePreviewView.h"
+#include "gui/shell/preview/QivFilePreview.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QFile>
 #include <QImage>

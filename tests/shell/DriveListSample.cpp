@@ -1,7 +1,7 @@
 #include "tests/shell/DriveListSample.h"
 
-#include "shell/Qiv.Shell.Controls.DriveList.h"
-#include "shell/Qiv.UI.PinDriveListPanel.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 
 #include <QEventLoop>
 #include <QTimer>

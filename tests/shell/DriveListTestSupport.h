@@ -4,7 +4,7 @@
 // with them and outlives the list.
 #pragma once
 
-#include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

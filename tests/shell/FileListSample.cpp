@@ -1,6 +1,6 @@
 #include "tests/shell/FileListSample.h"
 
-#include "shell/QivControls.FileList.h"
+#include "gui/shell/QivControls.FileList.h"
 
 #include <QEventLoop>
 #include <QHeaderView>

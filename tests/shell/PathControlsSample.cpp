@@ -1,11 +1,11 @@
 #include "tests/shell/PathControlsSample.h"
 
+#include "gui/shell/QivControls.FolderCombo.h"
+#include "gui/shell/QivControls.PathEdit.h"
+#include "gui/shell/QivControls.PathLabel.h"
+#include "gui/shell/QivControls.ThumbnailImage.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
-#include "shell/QivControls.FolderCombo.h"
-#include "shell/QivControls.PathEdit.h"
-#include "shell/QivControls.PathLabel.h"
-#include "shell/QivControls.ThumbnailImage.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "tests/shell/PropertiesDialogSample.h"
 
+#include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/Qiv.Shell.Controls.PropertiesDialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "tests/shell/ShellBreadCrumbSample.h"
 
-#include "shell/QivShellBreadCrumbBar.Editor.h"
-#include "shell/QivShellBreadCrumbBar.PopupMenu.h"
-#include "shell/QivShellBreadCrumbBar.Shell.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivShellBreadCrumbBar.Editor.h"
+#include "gui/shell/QivShellBreadCrumbBar.PopupMenu.h"
+#include "gui/shell/QivShellBreadCrumbBar.Shell.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QDir>
 #include <QLabel>

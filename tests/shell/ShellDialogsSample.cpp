@@ -1,11 +1,11 @@
 #include "tests/shell/ShellDialogsSample.h"
 
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "shell/Qiv.UI.Shell.ShellTree.h"
-#include "shell/dialogs/QIVDialogs.BrowseForFolder.h"
-#include "shell/dialogs/QIVDialogs.ColumnSelection.h"
-#include "shell/dialogs/QIVDialogs.NetConnection.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "gui/shell/dialogs/QIVDialogs.BrowseForFolder.h"
+#include "gui/shell/dialogs/QIVDialogs.ColumnSelection.h"
+#include "gui/shell/dialogs/QIVDialogs.NetConnection.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -3,12 +3,12 @@
 // source and file-operation engine; keys, editors and the wait for an operation's report.
 #pragma once
 
+#include "gui/shell/Qiv.Shell.Controls.BackgroundMenu.h"
+#include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
-#include "shell/Qiv.Shell.Controls.BackgroundMenu.h"
-#include "shell/Qiv.Shell.Controls.ContextMenu.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
-#include "shellnamespace/Qiv.Shell.Clipboard.h"
+#include "shellitems/Qiv.Shell.Clipboard.h"
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/UITestSupport.h"

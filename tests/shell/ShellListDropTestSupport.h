@@ -3,7 +3,7 @@
 // and drop with the window system's mime data, and the list's reports of finished drops.
 #pragma once
 
-#include "shell/Qiv.Shell.Controls.ShellList.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QDragEnterEvent>

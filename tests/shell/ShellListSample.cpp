@@ -1,11 +1,11 @@
 #include "tests/shell/ShellListSample.h"
 
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "shell/Qiv.Shell.Controls.BackgroundMenu.h"
-#include "shell/Qiv.Shell.Controls.ShellDrop.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
-#include "shellnamespace/Qiv.Shell.Clipboard.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
+#include "gui/shell/Qiv.Shell.Controls.BackgroundMenu.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellDrop.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
+#include "shellitems/Qiv.Shell.Clipboard.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
 
 #include <QDir>
 #include <QEventLoop>

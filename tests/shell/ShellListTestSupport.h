@@ -5,9 +5,9 @@
 #pragma once
 
 #include "core/system/Qiv.Shell.ChangeNotifier.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
 
 #include <QAbstractItemModelTester>
 #include <QByteArray>

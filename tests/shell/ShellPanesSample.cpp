@@ -1,9 +1,9 @@
 #include "tests/shell/ShellPanesSample.h"
 
-#include "shell/QivShellBreadCrumbBar.HistoryPane.h"
-#include "shell/QivShellBreadCrumbBar.SearchPane.h"
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivShellBreadCrumbBar.HistoryPane.h"
+#include "gui/shell/QivShellBreadCrumbBar.SearchPane.h"
+#include "shellitems/Qiv.Shell.ControlHelper.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>

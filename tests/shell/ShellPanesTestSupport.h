@@ -2,9 +2,9 @@
 // shell link tells it and navigates as a folder view would.
 #pragma once
 
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/QivItemIdList.h"
-#include "shellnamespace/ShellLink.h"
+#include "shellitems/Qiv.Shell.ControlHelper.h"
+#include "shellitems/QivItemIdList.h"
+#include "shellitems/ShellLink.h"
 
 #include <QList>
 #include <QStringList>

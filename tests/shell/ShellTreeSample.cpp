@@ -1,8 +1,8 @@
 #include "tests/shell/ShellTreeSample.h"
 
-#include "shell/Qiv.UI.Shell.ShellTree.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QDir>
 #include <QTemporaryDir>

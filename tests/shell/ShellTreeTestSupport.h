@@ -3,12 +3,12 @@
 #pragma once
 
 #include "core/base/Qiv.Exceptions.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "gui/shell/Qiv.UI.Shell.TreeRoots.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.Presenter.DragData.h"
-#include "shell/Qiv.UI.Shell.ShellTree.h"
-#include "shell/Qiv.UI.Shell.TreeRoots.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "tests/ui/AccessibleWalk.h"

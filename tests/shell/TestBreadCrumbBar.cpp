@@ -2,8 +2,8 @@
 // events with the right crumb, the chevron's menu of hidden crumbs, the keys, edit mode
 // through an editor of the test's own, what a screen reader sees of every crumb, and each
 // look's painting checked by facts of the picture.
-#include "shell/QivShellBreadCrumbBar.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
+#include "gui/shell/QivShellBreadCrumbBar.h"
+#include "shellitems/Qiv.Shell.Errors.h"
 #include "tests/ui/AccessibleWalk.h"
 
 #include <QAccessible>

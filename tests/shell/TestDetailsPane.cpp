@@ -4,11 +4,11 @@
 // before its values were read; the snippet box; names for assistive technology.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "gui/shell/QivControls.ThumbnailImage.h"
+#include "gui/shell/preview/Qiv.Shell.DetailsPane.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileTypes.h"
-#include "shell/QivControls.ThumbnailImage.h"
-#include "shell/preview/Qiv.Shell.DetailsPane.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
 

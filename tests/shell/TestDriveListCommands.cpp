@@ -3,9 +3,9 @@
 // clipboard, Properties, Delete taking rows off and leaving the folders, Rename editing the
 // row), the command hooks' veto, the owner's OnContextPopup, the menu shown by a right click; the
 // keys Ctrl+C and Shift+F10, and the other keys of the custom file list running nothing here.
-#include "shell/Qiv.Shell.Controls.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.ItemProperties.h"
+#include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "shellitems/Qiv.Shell.ContextMenu.h"
+#include "shellitems/Qiv.Shell.ItemProperties.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/shell/ShellListCommandsTestSupport.h"
 

@@ -1,8 +1,8 @@
 // The drive list's readings run on threads of their own and report back queued: readings
 // that answer all at once, and readings that answer after the list has gone. Its presenter
 // hears of settings changes on any thread.
+#include "gui/shell/Qiv.Presenter.DriveList.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "shell/Qiv.Presenter.DriveList.h"
 #include "tests/shell/DriveListTestSupport.h"
 
 #include <QTemporaryDir>

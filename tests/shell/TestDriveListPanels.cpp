@@ -6,12 +6,12 @@
 #include "core/shell/Qiv.Shell.ChangeNotifier.Types.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
+#include "gui/foundation/Qiv.UI.Controls.h"
+#include "gui/shell/Qiv.UI.PinDriveListPanel.h"
+#include "gui/shell/QivControls.PathEdit.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "shell/Qiv.UI.PinDriveListPanel.h"
-#include "shell/QivControls.PathEdit.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.Controls.h"
 
 #include <QAction>
 #include <QCheckBox>

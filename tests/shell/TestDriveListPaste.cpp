@@ -3,10 +3,10 @@
 // reported through OnOperation; a list that is read-only offers no Paste. The model tester
 // (fatal) throughout.
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
-#include "shell/Qiv.Shell.Controls.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.Clipboard.h"
-#include "shellnamespace/Qiv.Shell.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.ItemIdListCollection.h"
+#include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "shellitems/Qiv.Shell.Clipboard.h"
+#include "shellitems/Qiv.Shell.ContextMenu.h"
+#include "shellitems/Qiv.Shell.ItemIdListCollection.h"
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/shell/ShellListCommandsTestSupport.h"

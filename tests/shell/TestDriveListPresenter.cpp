@@ -3,9 +3,9 @@
 // a rebuild, drives that are not available, the export of a disabled list.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "reports/Qiv.XLSReadWrite.Workbook.h"
+#include "gui/shell/Qiv.Presenter.DriveList.h"
+#include "reports/drawn/Qiv.XLSReadWrite.Workbook.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
-#include "shell/Qiv.Presenter.DriveList.h"
 #include "tests/shell/DriveListTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,11 +6,11 @@
 // column and the caption formats.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "gui/shell/QivControls.FileList.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/QivControls.FileList.h"
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.ControlHelper.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/shell/ShellListTestSupport.h"
 #include "tests/support/TestSupport.h"
 

@@ -6,8 +6,8 @@
 // The model tester (fatal) throughout.
 #include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "gui/shell/QivControls.FileList.h"
 #include "platform/Platform.Errors.h"
-#include "shell/QivControls.FileList.h"
 #include "tests/shell/ShellListCommandsTestSupport.h"
 
 #include <QHelpEvent>

@@ -2,8 +2,8 @@
 // file sizes and counts made on many workers while their rows go and the list is refilled,
 // and searches started and stopped again and again while rows are added beside them; what
 // is left equals the folders as find sees them.
+#include "gui/shell/QivControls.FileList.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/QivControls.FileList.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -2,10 +2,10 @@
 // decoded on the pool; the fallbacks and the three messages; hostile files ending in a
 // message; a newer selection outdating the older; the owner's choice through OnLoadPreview;
 // search-term highlighting in the text preview; the hourglass caption.
-#include "shell/preview/Qiv.Shell.DetailsPane.h"
-#include "shell/preview/Qiv.Shell.DetailsPanePreviewView.h"
-#include "shell/preview/QivFilePreview.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/preview/Qiv.Shell.DetailsPane.h"
+#include "gui/shell/preview/Qiv.Shell.DetailsPanePreviewView.h"
+#include "gui/shell/preview/QivFilePreview.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,7 +2,7 @@
 // duplicates, excluded paths, files, an empty clipboard and one the bounded reader refuses.
 #include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
-#include "shell/Qiv.UI.Shell.h"
+#include "gui/shell/Qiv.UI.Shell.h"
 #include "tests/shell/DriveListTestSupport.h"
 
 #include <QDir>

@@ -2,12 +2,12 @@
 // combo box offscreen: the shortening of long paths to whole segments, the label's background resolution of its item
 // (only the newest request counts), the image control's stretch, state and range rules, the glyph picture's placement,
 // and the edit combo box's undo, cancel, closed-list keys, pasted files and list width.
-#include "shell/QivControls.EditComboBox.h"
-#include "shell/QivControls.ImageControls.h"
-#include "shell/QivControls.PathLabel.h"
-#include "shell/QivControls.ThumbnailImage.h"
-#include "shellnamespace/Qiv.Shell.Controls.Types.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivControls.EditComboBox.h"
+#include "gui/shell/QivControls.ImageControls.h"
+#include "gui/shell/QivControls.PathLabel.h"
+#include "gui/shell/QivControls.ThumbnailImage.h"
+#include "shellitems/Qiv.Shell.Controls.Types.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/shellnamespace/FixtureDesktop.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 

@@ -2,7 +2,7 @@
 // allocation limit (a header that claims too much, a format that cannot decode scaled, a
 // decompression bomb), drawings without outside references, the text test and decoding,
 // and the hits of search terms.
-#include "shell/preview/Qiv.Shell.PreviewDecoding.h"
+#include "gui/shell/preview/Qiv.Shell.PreviewDecoding.h"
 
 #include <QBuffer>
 #include <QFile>

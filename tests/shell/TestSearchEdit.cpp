@@ -2,7 +2,7 @@
 // when the text goes, Enter only without quick search, Escape and the clear button asking
 // for a reset, the magnifier and clear images of the right button, the images a handler or
 // the symbol functions choose, images drawn anew after a font change, accessible names.
-#include "shell/Qiv.Shell.Controls.SearchEdit.h"
+#include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,12 +5,12 @@
 // chevron's list of hidden crumbs, changes on the path, accessible names.
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.Registry.h"
-#include "shell/QivShellBreadCrumbBar.Editor.h"
-#include "shell/QivShellBreadCrumbBar.PopupMenu.h"
-#include "shell/QivShellBreadCrumbBar.Shell.h"
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivShellBreadCrumbBar.Editor.h"
+#include "gui/shell/QivShellBreadCrumbBar.PopupMenu.h"
+#include "gui/shell/QivShellBreadCrumbBar.Shell.h"
+#include "shellitems/Qiv.Shell.ControlHelper.h"
+#include "shellitems/Qiv.Shell.Errors.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/platform/RegistryTestFolder.h"
 
 #include <QAbstractItemModelTester>

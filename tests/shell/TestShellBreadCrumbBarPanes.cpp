@@ -2,10 +2,10 @@
 // made and freed as the set changes (kept as they are when it does not), the panes following
 // the bar's link both ways, the crumbs laid out in the width the panes leave, the refresh
 // button's click, the settings the bar hands on, and a bar with panes going cleanly.
-#include "shell/QivShellBreadCrumbBar.HistoryPane.h"
-#include "shell/QivShellBreadCrumbBar.SearchPane.h"
-#include "shell/QivShellBreadCrumbBar.Shell.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivShellBreadCrumbBar.HistoryPane.h"
+#include "gui/shell/QivShellBreadCrumbBar.SearchPane.h"
+#include "gui/shell/QivShellBreadCrumbBar.Shell.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // recent-locations menu (newest first, current bold, a chosen entry reached in one move),
 // the history reset when a pane joins a link, the model under the model tester, the width
 // of its buttons and the glyph table.
-#include "shell/QivShellBreadCrumbBar.HistoryPane.h"
+#include "gui/shell/QivShellBreadCrumbBar.HistoryPane.h"
 #include "tests/shell/ShellPanesTestSupport.h"
 
 #include <QAbstractItemModelTester>

@@ -1,7 +1,7 @@
 // The shell controls of a window kept in step by one shell link: two folder trees, a path
 // label and a recording control. A navigation in one reaches every other one once and never
 // comes back to the control that made it; the label follows the file chosen.
-#include "shell/QivControls.PathLabel.h"
+#include "gui/shell/QivControls.PathLabel.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QSignalSpy>

@@ -2,8 +2,8 @@
 // refreshes that cancel fills still running, folders changed while they are read, and the
 // rows that end up equal to the folder; Computer refreshed while its drives are read.
 #include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
 #include "tests/shell/ShellListTestSupport.h"
 
 #include <QAbstractItemModelTester>

@@ -8,8 +8,8 @@
 // events and the copy mode narrow or veto drops; the drag data of
 // the selected rows; dropped files are selected once their rows arrive; the list's drag
 // data dropped on the folder tree moves the file.
+#include "gui/shell/Qiv.Shell.Controls.ShellDrop.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
-#include "shell/Qiv.Shell.Controls.ShellDrop.h"
 #include "tests/shell/ShellListDropTestSupport.h"
 
 #include <QMenu>

@@ -5,16 +5,16 @@
 // their clicks, the custom-icon hook and the rows' text colours and styles; icons by the
 // extension without asking the file, links keeping theirs; the background picture in each
 // placement behind the rows.
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.ImageList.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
+#include "gui/shell/ShellControls.SelectionStateImageList.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
-#include "shell/ShellControls.SelectionStateImageList.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/Qiv.Shell.SystemImageList.h"
-#include "shellnamespace/Qiv.Shell.ThumbnailCache.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
+#include "shellitems/Qiv.Shell.ThumbnailCache.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.ImageList.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

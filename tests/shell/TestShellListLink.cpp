@@ -3,8 +3,8 @@
 // forward run through the link's history, F5 reaches the other controls and the check
 // marks are the link's selection list in both; a file list on the link selects the row of a
 // file chosen elsewhere.
-#include "shell/Qiv.Shell.Controls.ShellList.h"
-#include "shell/QivControls.FileList.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
+#include "gui/shell/QivControls.FileList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QKeyEvent>

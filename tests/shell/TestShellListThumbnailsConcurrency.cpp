@@ -3,8 +3,8 @@
 // the other while the first one's thumbnails are still being made, and files of the second
 // are rewritten or deleted meanwhile. No picture of the first folder, and no stale picture
 // of a rewritten file, may reach a row; rows of deleted files go.
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
 #include "platform/Platform.FileNames.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/support/TestSupport.h"
 

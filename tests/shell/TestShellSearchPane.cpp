@@ -4,8 +4,8 @@
 // query stops the older; the group's moves reach the box (its text and hint); the history
 // coming back to a search runs it again. The refresh button refreshes the group or runs its
 // handler instead, stays square and draws its pictures once per change.
-#include "shell/QivShellBreadCrumbBar.SearchPane.h"
-#include "shellnamespace/QivItemIdList.Helpers.h"
+#include "gui/shell/QivShellBreadCrumbBar.SearchPane.h"
+#include "shellitems/QivItemIdList.Helpers.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/shell/ShellPanesTestSupport.h"
 

@@ -5,8 +5,8 @@
 // check boxes per the shell link's selection list, the context menu over the program's
 // shell menu, nodes for hidden items kept by refreshes, folders opened as they are selected,
 // the model tester (fatal) throughout and the accessible names.
-#include "shell/Qiv.Shell.Controls.ContextMenu.h"
-#include "shell/ShellControls.SelectionStateImageList.h"
+#include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "gui/shell/ShellControls.SelectionStateImageList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QEventLoop>

@@ -6,12 +6,12 @@
 // Empty Trash on a trash root.
 #include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
-#include "shell/Qiv.Shell.Controls.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.Clipboard.h"
-#include "shellnamespace/Qiv.Shell.ContextMenu.h"
+#include "gui/foundation/Qiv.UI.ImageList.h"
+#include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "shellitems/Qiv.Shell.Clipboard.h"
+#include "shellitems/Qiv.Shell.ContextMenu.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 #include "tests/shellnamespace/FixtureDesktop.h"
-#include "ui/Qiv.UI.ImageList.h"
 
 #include <QCursor>
 #include <QMenu>

@@ -2,7 +2,7 @@
 // merged queued, and the watches whose records arrive from the notifier's reader thread
 // (also run under ThreadSanitizer); icons made on the worker pool and answered queued,
 // dropped for nodes gone meanwhile.
-#include "shellnamespace/Qiv.Shell.SystemImageList.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QSignalSpy>

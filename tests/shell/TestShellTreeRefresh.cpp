@@ -3,7 +3,7 @@
 // for each node drawn the first time and for each one refreshed; the icons' emblems, the
 // dimmed hidden folders and the colours of compressed and encrypted ones; the opened
 // folder's icon and the ghosted look of a node cut to the clipboard.
-#include "shellnamespace/Qiv.Shell.SystemImageList.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QApplication>

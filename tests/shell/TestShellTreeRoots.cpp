@@ -6,9 +6,9 @@
 // file rewritten safely. The model tester (fatal) watches every tree.
 #include "core/paths/Qiv.Shell.SpecialFolders.h"
 #include "core/shell/Qiv.Shell.Types.Commands.h"
-#include "shell/Qiv.Shell.Controls.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.ContextMenu.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
+#include "gui/shell/Qiv.Shell.Controls.ContextMenu.h"
+#include "shellitems/Qiv.Shell.ContextMenu.h"
+#include "shellitems/Qiv.Shell.Errors.h"
 #include "tests/shell/ShellTreeTestSupport.h"
 
 #include <QDeadlineTimer>

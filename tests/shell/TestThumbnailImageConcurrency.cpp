@@ -2,9 +2,9 @@
 // (each cancelling the one before) and controls destroyed while theirs run (also run under
 // ThreadSanitizer).
 #include "core/threading/Qiv.Threading.h"
-#include "shell/QivControls.ThumbnailImage.h"
-#include "shellnamespace/Qiv.Shell.ThumbnailExtractor.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/QivControls.ThumbnailImage.h"
+#include "shellitems/Qiv.Shell.ThumbnailExtractor.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

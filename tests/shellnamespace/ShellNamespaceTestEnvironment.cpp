@@ -1,7 +1,7 @@
 // Sets up the test icon theme before the first test and ends the worker pools after the
 // last one.
 #include "core/threading/Qiv.Threading.h"
-#include "shellnamespace/Qiv.Shell.IconTheme.h"
+#include "shellitems/Qiv.Shell.IconTheme.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/support/TestSupport.h"
 

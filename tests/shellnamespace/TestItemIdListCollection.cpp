@@ -2,8 +2,8 @@
 // common ancestor and same-parent test, commands run per item, and the snapshot array with
 // its cursor.
 #include "core/base/Qiv.StringUtils.h"
-#include "shellnamespace/Qiv.Shell.ItemIdListCollection.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.ItemIdListCollection.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

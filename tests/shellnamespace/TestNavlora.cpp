@@ -4,9 +4,9 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
-#include "shellnamespace/Qiv.Shell.Navlora.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.Errors.h"
+#include "shellitems/Qiv.Shell.Navlora.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileTypes.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.Errors.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

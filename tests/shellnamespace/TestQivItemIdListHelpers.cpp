@@ -4,9 +4,9 @@
 #include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
-#include "shellnamespace/QivItemIdList.Helpers.h"
+#include "shellitems/Qiv.Shell.ControlHelper.h"
+#include "shellitems/Qiv.Shell.Errors.h"
+#include "shellitems/QivItemIdList.Helpers.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

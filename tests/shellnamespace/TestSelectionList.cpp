@@ -1,8 +1,8 @@
 // The checked paths behind the check boxes: folder entries as "path/*", completion when the
 // last child is checked, expansion when something below a checked folder is unchecked,
 // grayed and disabled states, renames and the files of a selection.
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The columns of folders: a folder of the real file system and the Computer folder, their
 // descriptions, and keys described by the catalogue or by nothing.
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "shellnamespace/Qiv.Shell.ColumnProvider.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
+#include "shellitems/Qiv.Shell.ColumnProvider.h"
+#include "shellitems/Qiv.Shell.Errors.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/support/TestSupport.h"
 

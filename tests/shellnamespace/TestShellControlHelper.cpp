@@ -2,9 +2,9 @@
 // helpers the shell controls share: names with and without extensions, renames that keep
 // an extension, attribute letters, pixel scaling, auto-complete flags and the command veto.
 #include "core/base/Qiv.Exceptions.h"
-#include "shellnamespace/Qiv.Shell.ControlHelper.h"
-#include "shellnamespace/Qiv.Shell.ItemIdListCollection.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.ControlHelper.h"
+#include "shellitems/Qiv.Shell.ItemIdListCollection.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // control once and never the sender, over controls that leave while the news goes round;
 // the navigation veto, the history moves, a control's move from one link to another, the
 // shared selection list's changes as check-box refreshes and the custom-icon hook.
-#include "shellnamespace/Qiv.Shell.Controls.Types.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/ShellLink.h"
+#include "shellitems/Qiv.Shell.Controls.Types.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/ShellLink.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"
 

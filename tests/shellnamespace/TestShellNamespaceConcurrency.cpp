@@ -4,8 +4,8 @@
 // path one of the paths it had, a state one of the states the list can be in.
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.FileNames.h"
-#include "shellnamespace/Qiv.Shell.SelectionList.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/QivItemIdList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

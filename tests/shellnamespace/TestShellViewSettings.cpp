@@ -3,8 +3,8 @@
 // kinds, and stored data that is short or wrong.
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.ViewStateBags.h"
-#include "shellnamespace/Qiv.Shell.Errors.h"
-#include "shellnamespace/Qiv.Shell.ViewSettings.h"
+#include "shellitems/Qiv.Shell.Errors.h"
+#include "shellitems/Qiv.Shell.ViewSettings.h"
 #include "tests/platform/RegistryTestFolder.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -2,8 +2,8 @@
 // by MIME icon name with the generic name and the bundled drawings behind them, emblems
 // for links and unreadable items, and the size classes.
 #include "core/base/Qiv.Exceptions.h"
-#include "shellnamespace/Qiv.Shell.IconTheme.h"
-#include "shellnamespace/Qiv.Shell.SystemImageList.h"
+#include "shellitems/Qiv.Shell.IconTheme.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // The icon source from many threads at once, as the enumerators and the thumbnail pool ask
 // it: every thread gets the same number for a key and the same picture for a number.
-#include "shellnamespace/Qiv.Shell.SystemImageList.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>

@@ -2,9 +2,9 @@
 // modification time; links, oversized entries and other formats are ignored; new entries
 // are private and renamed into place), the fallbacks, and the thumbnailers (argument
 // lists, time limit, output limit).
-#include "shellnamespace/Qiv.Shell.ThumbnailCache.h"
-#include "shellnamespace/Qiv.Shell.ThumbnailExtractor.h"
-#include "shellnamespace/Qiv.Shell.Thumbnailers.h"
+#include "shellitems/Qiv.Shell.ThumbnailCache.h"
+#include "shellitems/Qiv.Shell.ThumbnailExtractor.h"
+#include "shellitems/Qiv.Shell.Thumbnailers.h"
 #include "tests/shellnamespace/ShellNamespaceTestSupport.h"
 #include "tests/sizetree/HierarchicalDataTestSupport.h"
 #include "tests/support/TestSupport.h"

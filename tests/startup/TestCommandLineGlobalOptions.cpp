@@ -3,7 +3,7 @@
 // paths, and no password is shown on the way.
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CommandLineParser.h"
-#include "exporting/Qiv.Mail.h"
+#include "reports/text/Qiv.Mail.h"
 #include "settings/Korvalin.Options.h"
 #include "startup/Qiv.CommandLineParser.GlobalOptions.h"
 #include "tests/settings/SettingsTestSupport.h"

@@ -3,7 +3,7 @@
 // come back afterwards. For tests that print.
 #pragma once
 
-#include "reports/Qiv.PrintUtils.h"
+#include "reports/drawn/Qiv.PrintUtils.h"
 
 #include <QMarginsF>
 #include <QPageLayout>

@@ -3,7 +3,7 @@
 // windows' style. The colour scheme is KORVALIN_STYLE's, else light: a test never asks the
 // desktop, so its pictures do not depend on the machine.
 #include "core/threading/Qiv.ThreadUtils.h"
-#include "ui/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -6,6 +6,9 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
+#include "gui/treemap/Qiv.UI.Treemap.SizeArrayMenu.h"
+#include "gui/treemap/Qiv.UI.Treemap.Views.h"
 #include "model/Qiv.AssocSizeArray.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
@@ -19,9 +22,6 @@
 #include "tests/treemap/TreemapHostOf.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
-#include "treemap/Qiv.UI.Treemap.SizeArrayMenu.h"
-#include "treemap/Qiv.UI.Treemap.Views.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Actions.h"
 
 #include <QAccessible>
 #include <QMenu>

@@ -1,5 +1,5 @@
+#include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "tests/treemap/TreemapTestSupport.h"
-#include "treemap/Qiv.UI.Treemap.Chart.h"
 
 #include <QApplication>
 #include <QClipboard>

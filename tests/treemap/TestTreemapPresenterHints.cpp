@@ -2,9 +2,9 @@
 // and free-space cells of a drive root, the icons of cells, and picture exports (the root
 // folder's picture, the expanded-only rule, the printer font, the JPEG title, and the view
 // put back afterwards).
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 #include "tests/treemap/TreemapHostOf.h"
 #include "tests/treemap/TreemapPresenterTestSupport.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QImageReader>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
-#include "treemap/Qiv.UI.Treemap.Chart.h"
-#include "treemap/Qiv.UI.Treemap.SampleData.h"
+#include "gui/treemap/Qiv.UI.Treemap.Chart.h"
+#include "gui/treemap/Qiv.UI.Treemap.SampleData.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // presenters see them only through their contracts, the window tests click and read them.
 #pragma once
 
-#include "treemap/Qiv.UI.Treemap.Views.h"
+#include "gui/treemap/Qiv.UI.Treemap.Views.h"
 
 // The control of pPresenter (a pointer or a Ref to a treemap presenter), made on first use.
 template <class TPresenterPointer>

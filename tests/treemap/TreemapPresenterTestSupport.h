@@ -4,13 +4,13 @@
 #pragma once
 
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "gui/treemap/Qiv.UI.Treemap.Views.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/treemap/TreemapHostOf.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
-#include "treemap/Qiv.UI.Treemap.Views.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "tests/ui/ControlsSample.h"
 
-#include "ui/Qiv.UI.Edit.h"
-#include "ui/Qiv.UI.GroupBox.h"
-#include "ui/Qiv.UI.PageControl.h"
-#include "ui/Qiv.UI.SizeValueEdit.h"
-#include "ui/Qiv.UI.SpinEdit.h"
-#include "ui/Qiv.UI.Splitter.h"
-#include "ui/Qiv.UI.Statusbar.h"
-#include "ui/Qiv.UI.Validators.h"
+#include "gui/foundation/Qiv.UI.Edit.h"
+#include "gui/foundation/Qiv.UI.GroupBox.h"
+#include "gui/foundation/Qiv.UI.PageControl.h"
+#include "gui/foundation/Qiv.UI.SizeValueEdit.h"
+#include "gui/foundation/Qiv.UI.SpinEdit.h"
+#include "gui/foundation/Qiv.UI.Splitter.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "gui/foundation/Qiv.UI.Validators.h"
 
 #include <QCheckBox>
 #include <QFormLayout>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/logging/Qiv.Dialogs.h"
-#include "ui/Qiv.UI.InputQuery.h"
+#include "gui/foundation/Qiv.UI.InputQuery.h"
 
 // The task dialog of an existing log file (append, replace or cancel), with notes and the
 // verification box: every part of a task dialog at once.

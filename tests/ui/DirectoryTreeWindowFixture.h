@@ -7,15 +7,15 @@
 
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "tests/ui/FolderPreviewSample.h"
 
+#include "gui/foundation/Qiv.UI.FolderContentPreview.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Details.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/ListTreeSampleModel.h"
-#include "ui/Qiv.UI.FolderContentPreview.h"
 
 #include <QAbstractItemView>
 #include <QDir>

@@ -3,11 +3,11 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
+#include "gui/foundation/Qiv.UI.ListView.h"
+#include "gui/foundation/Qiv.UI.ThumbnailView.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "tests/ui/ListViewTestSupport.h"
-#include "ui/Qiv.UI.ListView.h"
-#include "ui/Qiv.UI.ThumbnailView.h"
 
 #include <QHeaderView>
 #include <QMenu>

@@ -4,8 +4,8 @@
 // the pixels of match boxes in a view's picture.
 #pragma once
 
+#include "gui/foundation/Qiv.UI.ListTreeModel.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
-#include "ui/Qiv.UI.ListTreeModel.h"
 
 #include <QAbstractItemModel>
 #include <QColor>

@@ -5,7 +5,7 @@
 // objects answer the press action, which the view records. Main thread.
 #pragma once
 
-#include "ui/Qiv.UI.Accessibility.h"
+#include "gui/foundation/Qiv.UI.Accessibility.h"
 
 #include <QList>
 #include <QObject>

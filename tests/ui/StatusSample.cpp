@@ -1,10 +1,10 @@
 #include "tests/ui/StatusSample.h"
 
+#include "gui/foundation/Qiv.UI.OverviewPanel.h"
+#include "gui/foundation/Qiv.UI.StatusBarView.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/FolderPreviewSample.h"
-#include "ui/Qiv.UI.OverviewPanel.h"
-#include "ui/Qiv.UI.StatusBarView.h"
 
 #include <QDir>
 #include <QLabel>

@@ -2,10 +2,10 @@
 // start-up splash window made from it, with the rules of when the splash shows and goes.
 #include "core/files/Qiv.Product.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "gui/foundation/Qiv.UI.About.h"
+#include "gui/foundation/Qiv.UI.Form.h"
+#include "gui/foundation/Qiv.UI.SplashScreen.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.About.h"
-#include "ui/Qiv.UI.Form.h"
-#include "ui/Qiv.UI.SplashScreen.h"
 
 #include <QAction>
 #include <QClipboard>

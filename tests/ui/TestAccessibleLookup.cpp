@@ -1,7 +1,7 @@
 // Finding an element of our own window by its caption through the accessible tree: the
 // three ways a caption is tried, elements without size passed over, ancestor paths with
 // "*", and elements named by their object or their action.
-#include "ui/Qiv.UI.Accessibility.h"
+#include "gui/foundation/Qiv.UI.Accessibility.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,12 +1,12 @@
 // The program's existing windows as an assistive program walks them: every interactive
 // element that is shown has a role and a name.
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.About.h"
+#include "gui/foundation/Qiv.UI.CheckBoxFileDialog.h"
+#include "gui/foundation/Qiv.UI.InputQuery.h"
+#include "gui/foundation/Qiv.UI.TaskDialog.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/DialogSamples.h"
-#include "ui/Qiv.UI.About.h"
-#include "ui/Qiv.UI.CheckBoxFileDialog.h"
-#include "ui/Qiv.UI.InputQuery.h"
-#include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QDialog>
 #include <QTemporaryDir>

@@ -2,10 +2,10 @@
 // Ctrl+Q, registered 300 ms later), the box as a control, the drop-down field, the border
 // colours and the navigation to a found control.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "ui/Qiv.UI.ActionSearchBox.h"
-#include "ui/Qiv.UI.Actions.h"
-#include "ui/Qiv.UI.Panel.h"
+#include "gui/foundation/Qiv.UI.ActionSearchBox.h"
+#include "gui/foundation/Qiv.UI.Actions.h"
+#include "gui/foundation/Qiv.UI.Panel.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // them a typed text finds, in which order (a table of queries over one sample window).
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.StringUtils.h"
-#include "ui/Qiv.UI.ActionSearcher.h"
-#include "ui/Qiv.UI.Actions.h"
+#include "gui/foundation/Qiv.UI.ActionSearcher.h"
+#include "gui/foundation/Qiv.UI.Actions.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,8 +1,8 @@
 // The results popup of the action searcher: its model under QAbstractItemModelTester, the
 // grouping and order of the rows, which groups start expanded, the keyboard (typing, Down
 // over group and disabled rows, Enter runs the item) and the selection-list mode.
-#include "ui/Qiv.UI.ActionSearcherResults.h"
-#include "ui/Qiv.UI.Actions.h"
+#include "gui/foundation/Qiv.UI.ActionSearcherResults.h"
+#include "gui/foundation/Qiv.UI.Actions.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -4,8 +4,8 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.Actions.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Actions.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -2,9 +2,9 @@
 // (scripts/atspi-dump with pyatspi), while this program's event loop answers. Runs under
 // scripts/run-on-atspi (label atspi).
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.InputQuery.h"
+#include "gui/foundation/Qiv.UI.TaskDialog.h"
 #include "tests/ui/AtspiDump.h"
-#include "ui/Qiv.UI.InputQuery.h"
-#include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

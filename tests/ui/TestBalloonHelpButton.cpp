@@ -1,7 +1,7 @@
 // The balloon help button offscreen: clicks show and hide the balloon, a shown balloon hides
 // by itself after its duration, the wrapping of its text, its place beside the control and
 // inside the work area, the button's name for assistive technology.
-#include "ui/Qiv.UI.BalloonHelpButton.h"
+#include "gui/foundation/Qiv.UI.BalloonHelpButton.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
 // The control binder, the radio group across containers with its arrow keys, and the
 // buttons that size themselves to their caption.
-#include "ui/Qiv.UI.ControlBinder.h"
-#include "ui/Qiv.UI.Controls.h"
-#include "ui/Qiv.UI.RadioButtonGroup.h"
+#include "gui/foundation/Qiv.UI.ControlBinder.h"
+#include "gui/foundation/Qiv.UI.Controls.h"
+#include "gui/foundation/Qiv.UI.RadioButtonGroup.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -3,13 +3,13 @@
 // the link label's placeholder.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.ButtonEx.h"
-#include "ui/Qiv.UI.Controls.ImageButton.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
-#include "ui/Qiv.UI.LinkLabel.h"
-#include "ui/Qiv.UI.SpeedButtonEx.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.ButtonEx.h"
+#include "gui/foundation/Qiv.UI.Controls.ImageButton.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.LinkLabel.h"
+#include "gui/foundation/Qiv.UI.SpeedButtonEx.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 
 #include <QAccessible>
 #include <QAction>

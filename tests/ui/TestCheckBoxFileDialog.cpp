@@ -2,8 +2,8 @@
 // kinds with the chosen one first, the kind and name that come back (a save completes a
 // name from the type chosen), the check boxes, radio buttons and action buttons inside the
 // dialog, and the record left alone on Cancel.
+#include "gui/foundation/Qiv.UI.CheckBoxFileDialog.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.CheckBoxFileDialog.h"
 
 #include <QAction>
 #include <QCheckBox>

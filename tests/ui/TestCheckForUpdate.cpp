@@ -8,14 +8,14 @@
 #include "core/files/Qiv.Version.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/time/Qiv.DateTime.h"
+#include "gui/foundation/Qiv.UI.CheckForUpdate.h"
+#include "gui/foundation/Qiv.UI.CheckForUpdateAction.h"
+#include "gui/foundation/Qiv.UI.Form.h"
 #include "platform/Platform.FileNames.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.GlobalOptions.h"
 #include "tests/exporting/SmtpSinkTestSupport.h"
 #include "tests/ui/HttpServerPeer.h"
-#include "ui/Qiv.UI.CheckForUpdate.h"
-#include "ui/Qiv.UI.CheckForUpdateAction.h"
-#include "ui/Qiv.UI.Form.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,8 @@
 // over a real column manager and a header view, its model under QAbstractItemModelTester,
 // its accessible tree; and the values of the shell columns the program reads from files.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "gui/foundation/Qiv.UI.ColumnSelection.h"
+#include "gui/foundation/Qiv.UI.ShellColumnValues.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
@@ -10,8 +12,6 @@
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnsMapper.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.ColumnSelection.h"
-#include "ui/Qiv.UI.ShellColumnValues.h"
 
 #include <QAbstractItemModelTester>
 #include <QFileInfo>

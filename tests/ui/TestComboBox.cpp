@@ -2,8 +2,8 @@
 // items with its red border, the wheel over a closed box, the deferred hand-over of typed
 // entries, the typed enumeration box, and the check-list field's text both ways and by keys.
 #include "core/logging/Qiv.Debug.h"
-#include "ui/Qiv.UI.ComboBox.h"
-#include "ui/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.ComboBox.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 // The group box, page control and card panel: heights that follow the content, the
 // information button by mouse, the enabling of inner widgets, Shift+Tab out of a group,
 // page changes by code, bold highlighted tabs, and the card's border opened under its tab.
+#include "gui/foundation/Qiv.UI.GroupBox.h"
+#include "gui/foundation/Qiv.UI.PageControl.h"
 #include "tests/ui/RecordingHelp.h"
-#include "ui/Qiv.UI.GroupBox.h"
-#include "ui/Qiv.UI.PageControl.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The control helpers: scaling with ties to even, work deferred past the current event and
 // dropped with its owner, nested wait cursors from any thread, the lookups and layout of a
 // container, and the one balloon tip.
-#include "ui/Qiv.UI.Controls.h"
+#include "gui/foundation/Qiv.UI.Controls.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 // The page of common controls that the screenshots show: every widget a user can work with
 // carries an accessible role and a non-empty name, and the edits show their sample values.
+#include "gui/foundation/Qiv.UI.SizeValueEdit.h"
+#include "gui/foundation/Qiv.UI.SpinEdit.h"
+#include "gui/foundation/Qiv.UI.Validators.h"
 #include "tests/ui/ControlsSample.h"
-#include "ui/Qiv.UI.SizeValueEdit.h"
-#include "ui/Qiv.UI.SpinEdit.h"
-#include "ui/Qiv.UI.Validators.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

@@ -3,10 +3,10 @@
 // events, the place of the buttons, the bookmark's pictures, the edit's menu and hint passed
 // through, the colours of a dark style; the list's model under the fatal model tester and
 // every control named.
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.CustomStyleDropdown.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -6,10 +6,10 @@
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "expressions/Qiv.Search.Lexer.h"
 #include "expressions/Qiv.Search.Syntax.Colorizing.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.CustomStyleEdit.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.CustomStyleEdit.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 
 #include <QAccessible>
 #include <QApplication>

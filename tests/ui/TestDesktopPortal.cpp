@@ -3,7 +3,7 @@
 // connection and a thread of its own and answers Read with a nested variant, as older portals
 // do; the source reads the colour scheme and the contrast, follows SettingChanged of the
 // appearance namespace only, and without a portal has no preference.
-#include "ui/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,12 +1,12 @@
 // The banner of wizard-like dialogs and the print setup: the banner's texts stacked from
 // the top or, without a description, the title centred, in the banner's own colours; the
 // print setup shows the printer error without a printer, the setup dialog with one.
-#include "reports/Qiv.PrintUtils.h"
+#include "gui/foundation/Qiv.UI.About.h"
+#include "gui/foundation/Qiv.UI.DialogHeader.h"
+#include "gui/foundation/Qiv.UI.PrintSetup.h"
+#include "gui/foundation/Qiv.UI.TaskDialog.h"
+#include "reports/drawn/Qiv.PrintUtils.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.About.h"
-#include "ui/Qiv.UI.DialogHeader.h"
-#include "ui/Qiv.UI.PrintSetup.h"
-#include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.DialogHost.h"
 
 #include <QEventLoop>
 #include <QThread>

@@ -7,10 +7,15 @@
 // - the context menu's commands;
 // - the find window.
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "exporting/Qiv.Hierarchical.Exporting.Helper.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
+#include "gui/foundation/Qiv.UI.BulkRenamer.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/foundation/Qiv.UI.NameEditor.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -18,11 +23,6 @@
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/DirectoryTreeWindowFixture.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.BulkRenamer.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.UI.NameEditor.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

@@ -5,16 +5,16 @@
 // overlays; the presenter's notifications redraw the rows whose scan state changed.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/ThreadPool.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/ui/DirectoryTreeTestSupport.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.UI.Resources.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

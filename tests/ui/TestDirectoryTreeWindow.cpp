@@ -5,10 +5,14 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -16,10 +20,6 @@
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/DirectoryTreeWindowFixture.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

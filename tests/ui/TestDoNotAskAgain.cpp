@@ -3,10 +3,10 @@
 // window; answers the caller does not want kept, and Cancel from Esc where the dialog has no
 // Cancel button, are not stored.
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
+#include "gui/foundation/Qiv.UI.DoNotAskAgain.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.DialogHost.h"
-#include "ui/Qiv.UI.DoNotAskAgain.h"
 
 #include <gtest/gtest.h>
 

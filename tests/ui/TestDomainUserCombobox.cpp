@@ -2,8 +2,8 @@
 // once, typed names never listed, the first entry selected, an empty domain without selection,
 // and its enumerator made for the default domain with a 10 s time-out.
 #include "enumerators/Qiv.Security.User.h"
+#include "gui/foundation/Qiv.UI.DomainUserCombobox.h"
 #include "tests/support/TestAccountSource.h"
-#include "ui/Qiv.UI.DomainUserCombobox.h"
 
 #include <QAbstractItemModelTester>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The program's line edit with valid characters and replacements, typed and pasted with
 // QTest keys; the selection without an extension; the string enumerator; the auto-complete
 // drop-down's matches.
-#include "ui/Qiv.UI.Edit.h"
+#include "gui/foundation/Qiv.UI.Edit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

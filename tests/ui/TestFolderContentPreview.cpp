@@ -3,6 +3,8 @@
 // the percentage setting chooses, sorted by the second; it moves to another folder in the
 // same popup; it closes on Hide, when the pointer leaves it (unless it was clicked) and
 // releases the popup later; its accessible tree names every interactive element.
+#include "gui/foundation/Qiv.UI.FolderContentPreview.h"
+#include "gui/foundation/Qiv.UI.Form.AutoHide.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -10,8 +12,6 @@
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListTreeSampleModel.h"
 #include "tests/ui/PopupTestSupport.h"
-#include "ui/Qiv.UI.FolderContentPreview.h"
-#include "ui/Qiv.UI.Form.AutoHide.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

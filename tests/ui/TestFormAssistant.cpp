@@ -7,11 +7,11 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
+#include "gui/foundation/Qiv.UI.Form.Assistant.h"
+#include "gui/foundation/Qiv.UI.Form.Help.h"
+#include "gui/foundation/Qiv.UI.Form.h"
 #include "tests/ui/RecordingHelp.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Form.Assistant.h"
-#include "ui/Qiv.UI.Form.Help.h"
-#include "ui/Qiv.UI.Form.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The kinds of window built on the base form: popups that close when the user turns to
 // something else, windows freed with their last reference, and windows that dock beside
 // a parent window and snap back to it.
-#include "ui/Qiv.UI.Form.AutoHide.h"
-#include "ui/Qiv.UI.Form.Dockable.h"
-#include "ui/Qiv.UI.Form.h"
+#include "gui/foundation/Qiv.UI.Form.AutoHide.h"
+#include "gui/foundation/Qiv.UI.Form.Dockable.h"
+#include "gui/foundation/Qiv.UI.Form.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -3,8 +3,8 @@
 // always fitted onto a screen that exists.
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/system/Qiv.Registry.h"
+#include "gui/foundation/Qiv.UI.Form.h"
 #include "settings/Korvalin.Options.h"
-#include "ui/Qiv.UI.Form.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,10 +2,10 @@
 // drop-down reaches the preview at once (its left and right ends in the two colours), the
 // drop-down's state is readable while it is open, disabling hides the preview and
 // disables both edits, a new window keeps both colours, and every part has a name.
+#include "gui/foundation/Qiv.UI.ColorEdit.h"
+#include "gui/foundation/Qiv.UI.GradientSelector.h"
+#include "gui/foundation/Qiv.UI.Panel.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.ColorEdit.h"
-#include "ui/Qiv.UI.GradientSelector.h"
-#include "ui/Qiv.UI.Panel.h"
 
 #include <QMenu>
 #include <QTest>

@@ -2,9 +2,9 @@
 // padding, near colours snapped, the selection look of list rows, the title-bar colour.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/system/Qiv.RegUtils.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 // enumerated names, typed names added once, the refill's moments, its update bracket, an
 // enumerator's error and the items' icons.
 #include "core/base/Qiv.Exceptions.h"
-#include "ui/Qiv.UI.HierarchicalEnumCombobox.h"
-#include "ui/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.HierarchicalEnumCombobox.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -2,8 +2,8 @@
 // kind of text condition gives in the column that shows it (wildcards, anchors, whole words,
 // case, characters outside the basic plane, several conditions, AND and OR groups, file type
 // groups), the cache per item and column, and the boxes painted behind the runs.
+#include "gui/foundation/Qiv.Highlighting.Utils.h"
 #include "tests/expressions/ExpressionTestSupport.h"
-#include "ui/Qiv.Highlighting.Utils.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -2,9 +2,9 @@
 // batched change announcements, light variants and overlays pixel by pixel, the fixed
 // indices, the per-window and per-size lists, and the custom icons of shell entries.
 #include "core/base/Qiv.Exceptions.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.ImageList.h"
-#include "ui/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.ImageList.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -7,10 +7,10 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
+#include "gui/foundation/Qiv.UI.SizeValueEdit.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.DialogHost.h"
-#include "ui/Qiv.UI.SizeValueEdit.h"
 
 #include <QLabel>
 #include <QLineEdit>

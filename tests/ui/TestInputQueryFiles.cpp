@@ -2,8 +2,8 @@
 // name without extension gets the default kind's, one with an extension comes back as it is;
 // Cancel and an unattended run give an empty text.
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "gui/foundation/Qiv.UI.InputQuery.Files.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.InputQuery.Files.h"
 
 #include <QDir>
 #include <QFile>

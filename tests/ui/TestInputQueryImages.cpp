@@ -1,8 +1,8 @@
 // The list query with pictures: entry i shows picture i of the image list handed in, only
 // entries can be chosen, and the drop-down count is the caller's.
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "gui/foundation/Qiv.UI.ImageList.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.ImageList.h"
 
 #include <QComboBox>
 #include <QImage>

@@ -9,9 +9,9 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "gui/foundation/Qiv.UI.InputQuery.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.InputQuery.h"
 
 #include <QLabel>
 #include <QLineEdit>

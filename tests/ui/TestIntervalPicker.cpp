@@ -4,7 +4,7 @@
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "core/time/Qiv.FormatSettings.h"
-#include "ui/Qiv.UI.IntervalPickerPopup.h"
+#include "gui/foundation/Qiv.UI.IntervalPickerPopup.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -6,6 +6,9 @@
 // empty text of a list without rows repainted, and the accessibility walk.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
+#include "gui/foundation/Qiv.UI.ActionSearcherResults.h"
+#include "gui/foundation/Qiv.UI.ListHeader.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnInfoProvider.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
@@ -17,9 +20,6 @@
 #include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.ActionSearcherResults.h"
-#include "ui/Qiv.UI.ListHeader.h"
-#include "ui/Qiv.UI.ListPresenterView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -2,12 +2,12 @@
 // the tree form laid over it until the list is flat again; in either form the selection
 // reaches the nodes, the keys move, search and rename as in a tree, and the accessibility
 // walk finds every element named.
+#include "gui/foundation/Qiv.UI.BulkRenamer.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.NameEditor.h"
+#include "gui/foundation/Qiv.UI.VirtualTree.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListViewTestSupport.h"
-#include "ui/Qiv.UI.BulkRenamer.h"
-#include "ui/Qiv.UI.ListPresenterView.h"
-#include "ui/Qiv.UI.NameEditor.h"
-#include "ui/Qiv.UI.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

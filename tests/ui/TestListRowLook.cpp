@@ -9,18 +9,18 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "expressions/Qiv.Expressions.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.ListRowLook.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/support/InkContrast.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/ListSample.h"
 #include "tests/ui/ListViewTestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
-#include "ui/Qiv.UI.ListPresenterView.h"
-#include "ui/Qiv.UI.ListRowLook.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -1,10 +1,10 @@
 // The list model over a list presenter's tree: the model tester attached while the
 // presenter fills, adds, removes, sorts, repaints and clears; fills told as one insert;
 // cells, values and styles as the view model gives them.
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.ImageList.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 #include "tests/ui/ListViewTestSupport.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
-#include "ui/Qiv.UI.ImageList.h"
-#include "ui/Qiv.UI.Resources.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -5,7 +5,7 @@
 // column menu hiding and showing columns.
 #include "core/system/Qiv.Registry.h"
 #include "core/time/Qiv.FormatSettings.h"
-#include "ui/Qiv.UI.ListView.h"
+#include "gui/foundation/Qiv.UI.ListView.h"
 
 #include <QHeaderView>
 #include <QLocale>

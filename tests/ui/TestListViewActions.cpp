@@ -3,10 +3,10 @@
 // into a PDF file (the headings and the footer "Page n" on every page, every row once),
 // nothing printed when the print dialog is cancelled.
 #include "core/composition/Qiv.ServiceLocator.h"
-#include "reports/Qiv.PrintUtils.h"
+#include "gui/foundation/Qiv.UI.ListView.Actions.h"
+#include "gui/foundation/Qiv.UI.ListView.h"
+#include "reports/drawn/Qiv.PrintUtils.h"
 #include "tests/support/PrinterToFile.h"
-#include "ui/Qiv.UI.ListView.Actions.h"
-#include "ui/Qiv.UI.ListView.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

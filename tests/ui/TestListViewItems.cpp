@@ -6,7 +6,7 @@
 // - the font that follows the inherited one, rows that let the list's background show
 //   through;
 // - the remembered state read when the list is first shown.
-#include "ui/Qiv.UI.ListView.h"
+#include "gui/foundation/Qiv.UI.ListView.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -3,9 +3,9 @@
 // with indexes that follow the visible ones, one entry kept selected, captions stored with
 // a leading blank, the fitted width, the heading's line, and names for a screen reader.
 #include "core/base/Qiv.Exceptions.h"
+#include "gui/foundation/Qiv.UI.ListViewNavigation.h"
+#include "gui/foundation/Qiv.UI.PageControl.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.ListViewNavigation.h"
-#include "ui/Qiv.UI.PageControl.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -6,8 +6,8 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.DialogHost.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -6,10 +6,10 @@
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.Timespan.h"
 #include "core/time/Qiv.FileTime.h"
+#include "gui/foundation/Qiv.UI.ComboBox.h"
+#include "gui/foundation/Qiv.UI.Filters.h"
+#include "gui/foundation/Qiv.UI.IntervalPickerPopup.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.ComboBox.h"
-#include "ui/Qiv.UI.Filters.h"
-#include "ui/Qiv.UI.IntervalPickerPopup.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // Navigation items and their area: activation by mouse and keys, the inert state, the
 // selection's look and margin, the marquee bar, renaming, and the area's order and grip.
 #include "UITestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
-#include "ui/Qiv.UI.Panel.Navigation.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.Panel.Navigation.h"
 
 #include <QApplication>
 #include <QCheckBox>

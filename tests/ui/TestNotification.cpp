@@ -3,10 +3,10 @@
 // Notify call's arguments (the message escaped, the "default" action); the server's
 // "default" action brings the main window to the front; the setting and the foreground
 // rule keep calls away from the server; without a server nothing is reported.
+#include "gui/foundation/Qiv.UI.Notification.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.GlobalOptions.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Notification.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -1,9 +1,9 @@
 // The panels: frame colours of the rounded panel by state, the stack panel's rectangle
 // without a border, the gradient panel's looks, and the highlighter's ring and its removal.
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.GraphicsUtils.h"
-#include "ui/Qiv.UI.Panel.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
+#include "gui/foundation/Qiv.UI.Panel.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 
 #include <QApplication>
 #include <QImage>

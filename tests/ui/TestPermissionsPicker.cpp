@@ -3,12 +3,12 @@
 // accessibility of its controls, and the boxes a value read from setfacl fixtures checks,
 // compared with what getfacl shows.
 #include "enumerators/Qiv.Security.PosixPermissions.h"
+#include "gui/foundation/Qiv.UI.ComboBox.h"
+#include "gui/foundation/Qiv.UI.LinkLabel.h"
+#include "gui/foundation/Qiv.UI.PermissionsPopup.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/AclFixture.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.ComboBox.h"
-#include "ui/Qiv.UI.LinkLabel.h"
-#include "ui/Qiv.UI.PermissionsPopup.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -1,6 +1,6 @@
 // The drop-down field: its popup opened and closed by clicks and keys, placed below or above
 // the field, the field's text and automatic height.
-#include "ui/Qiv.UI.Panel.Popup.h"
+#include "gui/foundation/Qiv.UI.Panel.Popup.h"
 
 #include <QApplication>
 #include <QLineEdit>

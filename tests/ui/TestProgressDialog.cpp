@@ -7,11 +7,11 @@
 #include "core/files/Qiv.Product.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.Progress.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
+#include "gui/foundation/Qiv.UI.ProgressBar.h"
+#include "gui/foundation/Qiv.UI.WinProgressDialog.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.DialogHost.h"
-#include "ui/Qiv.UI.ProgressBar.h"
-#include "ui/Qiv.UI.WinProgressDialog.h"
 
 #include <QAccessible>
 #include <QEventLoop>

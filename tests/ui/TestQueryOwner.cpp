@@ -1,11 +1,11 @@
 // The owner prompt, offscreen and answered with keys: OK gives the chosen or typed name,
 // Cancel and Esc an empty one; the window holds the prompt, the users and named buttons; a run
 // without a window, or an unattended one, shows nothing and answers as Cancel.
+#include "gui/foundation/Qiv.UI.DomainUserCombobox.h"
+#include "gui/foundation/Qiv.UI.QueryOwner.h"
 #include "tests/support/TestAccountSource.h"
 #include "tests/ui/AccessibleWalk.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.DomainUserCombobox.h"
-#include "ui/Qiv.UI.QueryOwner.h"
 
 #include <QApplication>
 #include <QLabel>

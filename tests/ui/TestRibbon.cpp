@@ -2,8 +2,8 @@
 // from a markup (tab = menu, group = separator, tabbed tool bar), the size editor, the
 // placement of a popup under its tool button, the gallery's display state and the recent
 // items.
+#include "gui/foundation/Qiv.UI.Ribbon.h"
 #include "platform/Platform.RibbonMarkup.h"
-#include "ui/Qiv.UI.Ribbon.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -2,7 +2,7 @@
 // with them sideways; the scrollable width covers the header's sections; section resizes
 // widen it; owners that are no widget are refused; the children's names.
 #include "core/base/Qiv.Exceptions.h"
-#include "ui/Qiv.UI.ScrollBox.h"
+#include "gui/foundation/Qiv.UI.ScrollBox.h"
 
 #include <QLineEdit>
 #include <QScrollBar>

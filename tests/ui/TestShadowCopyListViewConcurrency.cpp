@@ -2,7 +2,7 @@
 // and its rows, skipped snapshots, the empty list's texts, a failed query and a refused
 // sign-in, the selected snapshot, the percentage bars, and a control destroyed mid-query.
 #include "core/base/Qiv.ResourceStrings.h"
-#include "ui/Qiv.UI.ShadowCopyListView.h"
+#include "gui/foundation/Qiv.UI.ShadowCopyListView.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -1,10 +1,10 @@
 // One widget shown as a modal dialog, answered with QTest keys: which buttons the captions
 // and actions give and their names, the window's least size, the list to choose from that
 // hands back its selection also on Cancel, and F1 for the widget's help topic.
+#include "gui/foundation/Qiv.UI.Controls.h"
+#include "gui/foundation/Qiv.UI.SingleControlDialog.h"
 #include "tests/ui/RecordingHelp.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Controls.h"
-#include "ui/Qiv.UI.SingleControlDialog.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
 // The number, size and date edits: values shown in their largest exact unit, units listed
 // by the maximum, typed numbers times the unit, limits that apply only when not 0, the
 // check box a number box works for, and page measures by the locale.
+#include "gui/foundation/Qiv.UI.SizeValueEdit.h"
+#include "gui/foundation/Qiv.UI.SpinEdit.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.SizeValueEdit.h"
-#include "ui/Qiv.UI.SpinEdit.h"
 
 #include <QApplication>
 #include <QCheckBox>

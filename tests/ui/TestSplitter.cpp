@@ -1,11 +1,11 @@
 // Splitters, the split view, the size grip and the lists of check boxes, driven with mouse
 // events: the look of a handle, a pane closed and opened by its chevron strip and widened
 // by its splitter, a popup resized through its grip, and check boxes acting on a selection.
-#include "ui/Qiv.UI.ControlList.h"
-#include "ui/Qiv.UI.Controls.h"
-#include "ui/Qiv.UI.ProductIcon.h"
-#include "ui/Qiv.UI.ResizerPanel.h"
-#include "ui/Qiv.UI.Splitter.h"
+#include "gui/foundation/Qiv.UI.ControlList.h"
+#include "gui/foundation/Qiv.UI.Controls.h"
+#include "gui/foundation/Qiv.UI.ProductIcon.h"
+#include "gui/foundation/Qiv.UI.ResizerPanel.h"
+#include "gui/foundation/Qiv.UI.Splitter.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -2,13 +2,13 @@
 // folder and scanned: the overview panel's labels (kept on value changes, hidden behind
 // "..." when the panel is too narrow, wrapped into rows when wrapping is on) and the status
 // bar's panels with their links; the accessible tree of both.
+#include "gui/foundation/Qiv.UI.OverviewPanel.h"
+#include "gui/foundation/Qiv.UI.StatusBarView.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
-#include "ui/Qiv.UI.OverviewPanel.h"
-#include "ui/Qiv.UI.StatusBarView.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,10 +3,10 @@
 // embedded widgets that follow their panel, the 128 panels laid out at most, and the panels
 // as an assistive program reads them.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/support/InkContrast.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.Statusbar.h"
 
 #include <QAccessible>
 #include <QFont>

@@ -1,9 +1,9 @@
 // The string list view, offscreen: its buttons' states and moves, drops from inside only, the
 // button bar's width, the icons of a dark palette and the names a screen reader reads.
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.Resources.h"
-#include "ui/Qiv.UI.SpeedButtonEx.h"
-#include "ui/Qiv.UI.StringListView.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.SpeedButtonEx.h"
+#include "gui/foundation/Qiv.UI.StringListView.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -6,10 +6,10 @@
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
+#include "gui/foundation/Qiv.UI.TaskDialog.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.DialogHost.h"
-#include "ui/Qiv.UI.TaskDialog.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

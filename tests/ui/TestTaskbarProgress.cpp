@@ -2,10 +2,10 @@
 // dbus-run-session): a listener on a connection of its own sees the Update signal of the
 // progress dialog and of the embedded bar, with the program's application address, the
 // fraction done and the bar's visibility.
+#include "gui/foundation/Qiv.UI.ProgressBar.h"
+#include "gui/foundation/Qiv.UI.TaskbarProgress.h"
+#include "gui/foundation/Qiv.UI.WinProgressDialog.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.ProgressBar.h"
-#include "ui/Qiv.UI.TaskbarProgress.h"
-#include "ui/Qiv.UI.WinProgressDialog.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>

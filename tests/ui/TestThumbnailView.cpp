@@ -4,10 +4,10 @@
 // for a new presenter, the pane's zoom steps, Ctrl+wheel over the list queued, and the
 // matches of the list's highlight expression marked in the captions.
 #include "expressions/Qiv.Expressions.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.ThumbnailView.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/ui/ListViewTestSupport.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.ThumbnailView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

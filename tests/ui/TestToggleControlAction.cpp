@@ -1,8 +1,8 @@
 // The toggle-control action: hiding and showing a control with its bounds, the checked
 // state, the settings that bring visibility and bounds back after a restart, the splitter
 // that follows the control, and the close button in the control's corner.
+#include "gui/foundation/Qiv.UI.ToggleControlAction.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
-#include "ui/Qiv.UI.ToggleControlAction.h"
 
 #include <QListWidget>
 #include <QScrollBar>

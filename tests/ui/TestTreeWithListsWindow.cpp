@@ -16,6 +16,18 @@
 // the folder's content preview below the row, which closes on a row that is no folder and
 // when the pointer leaves the view. The status bar follows the tree's selection.
 #include "core/base/Qiv.StringUtils.h"
+#include "gui/foundation/Qiv.UI.Controls.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
+#include "gui/foundation/Qiv.UI.FolderContentPreview.h"
+#include "gui/foundation/Qiv.UI.FolderPreviewHover.h"
+#include "gui/foundation/Qiv.UI.Form.AutoHide.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.ListTreeModel.h"
+#include "gui/foundation/Qiv.UI.StatusBarView.h"
+#include "gui/foundation/Qiv.UI.Statusbar.h"
+#include "gui/foundation/Qiv.UI.ViewDragDrop.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "platform/Platform.FileNames.h"
@@ -35,18 +47,6 @@
 #include "tests/ui/DirectoryTreeTestSupport.h"
 #include "tests/ui/PopupTestSupport.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Controls.h"
-#include "ui/Qiv.UI.DirectoryTree.Control.h"
-#include "ui/Qiv.UI.DirectoryTree.Model.h"
-#include "ui/Qiv.UI.FolderContentPreview.h"
-#include "ui/Qiv.UI.FolderPreviewHover.h"
-#include "ui/Qiv.UI.Form.AutoHide.h"
-#include "ui/Qiv.UI.ListPresenterView.h"
-#include "ui/Qiv.UI.ListTreeModel.h"
-#include "ui/Qiv.UI.StatusBarView.h"
-#include "ui/Qiv.UI.Statusbar.h"
-#include "ui/Qiv.UI.ViewDragDrop.h"
-#include "ui/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -4,11 +4,11 @@
 // tests give (no session bus is asked): its changes switch the look live under Auto. The
 // switch "UIStyle" holds from the start until the setting's style changes.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
+#include "gui/foundation/Qiv.UI.Appearance.Settings.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.Appearance.Settings.h"
-#include "ui/Qiv.UI.Appearance.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,10 +1,10 @@
 // The validation edits, typed into with QTest keys: outcomes by validation type, the state
 // icon before and after the first validation, the balloon and tool tip texts, the cleaning
 // of an address as it is typed, and the red frame of an invalid regular expression.
-#include "exporting/Qiv.Validators.Net.h"
+#include "gui/foundation/Qiv.UI.Controls.h"
+#include "gui/foundation/Qiv.UI.Validators.h"
+#include "reports/text/Qiv.Validators.Net.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Controls.h"
-#include "ui/Qiv.UI.Validators.h"
 
 #include <QAction>
 #include <QApplication>

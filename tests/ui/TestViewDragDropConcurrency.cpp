@@ -7,6 +7,7 @@
 // mouse must press on the selection; Qt's actions and keys become the drag manager's terms.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/system/Qiv.RegUtils.h"
+#include "gui/foundation/Qiv.UI.ViewDragDrop.h"
 #include "model/Qiv.ModelSettings.h"
 #include "platform/Platform.FileNames.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.DragManager.h"
@@ -14,7 +15,6 @@
 #include "tests/platform/RegistryTestFolder.h"
 #include "tests/presenters/DragDropTestSupport.h"
 #include "tests/support/TestSupport.h"
-#include "ui/Qiv.UI.ViewDragDrop.h"
 
 #include <QApplication>
 #include <QDrag>

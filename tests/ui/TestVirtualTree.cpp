@@ -2,7 +2,7 @@
 // check box following clicks on the nodes and driving them, disabled nodes, expansion with
 // progress and cancellation, the selection operations and keys, the accessible name, the
 // tinted sort column and the mark-state enumerator.
-#include "ui/Qiv.UI.VirtualTree.h"
+#include "gui/foundation/Qiv.UI.VirtualTree.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>

@@ -1,9 +1,9 @@
 // The page window: a local HTML page shown in it (mrOk once loaded, also after Esc), a page
 // that cannot be read named with its reason (mrCancel), and a web address handed to the
 // desktop's browser without a window.
+#include "gui/foundation/Qiv.UI.Form.h"
+#include "gui/foundation/Qiv.UI.WebView.h"
 #include "tests/ui/UITestSupport.h"
-#include "ui/Qiv.UI.Form.h"
-#include "ui/Qiv.UI.WebView.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -5,9 +5,9 @@
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.Dialogs.h"
-#include "reports/Qiv.GraphicsUtils.Drawing.h"
-#include "ui/Qiv.UI.Appearance.h"
-#include "ui/Qiv.UI.DialogHost.h"
+#include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.DialogHost.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,7 +2,7 @@
 // trimmed captions, bounds), the coupled zone states, hover and press, and what the items
 // tell their bar.
 #include "core/base/Qiv.Exceptions.h"
-#include "shell/breadcrumb/QivShellBreadCrumbBar.Items.h"
+#include "presenters/breadcrumb/QivShellBreadCrumbBar.Items.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>

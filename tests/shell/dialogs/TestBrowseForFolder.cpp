@@ -3,9 +3,9 @@
 // a typed path that is not there, is refused unless the options allow it; the close-query
 // handler may keep the window open; a multiple selection answers every folder chosen; the
 // options' normalisation; the window's position.
-#include "shell/Qiv.UI.Shell.ShellTree.h"
-#include "shell/dialogs/QIVDialogs.BrowseForFolder.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "gui/shell/dialogs/QIVDialogs.BrowseForFolder.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QDir>
 #include <QFile>

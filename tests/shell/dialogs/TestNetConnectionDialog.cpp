@@ -3,7 +3,7 @@
 // arrives there and nowhere else), a failed mount that keeps the window open with the
 // password masked, the command shown when GVfs is missing, the options' rules, and the
 // component run modally.
-#include "shell/dialogs/QIVDialogs.NetConnection.h"
+#include "gui/shell/dialogs/QIVDialogs.NetConnection.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The shell actions: the connection action's caption and category, enabled whatever has
 // the focus (also nothing), its dialog made without owner, run and freed every time, also
 // when it is cancelled or running it raises.
-#include "shell/dialogs/QIVDialogs.NetConnection.h"
-#include "shell/dialogs/Qiv.Shell.Actions.h"
+#include "gui/shell/dialogs/QIVDialogs.NetConnection.h"
+#include "gui/shell/dialogs/Qiv.Shell.Actions.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -5,11 +5,11 @@
 // the name column that stays checked, the caller's columns, the pick-one mode, Cancel; a
 // folder list's columns shown, kept in their order and hidden through the chooser.
 #include "core/shell/Qiv.Shell.Types.Columns.h"
-#include "shell/Qiv.Shell.Controls.SearchEdit.h"
-#include "shell/Qiv.Shell.Controls.ShellList.h"
-#include "shell/dialogs/QIVDialogs.ColumnSelection.h"
-#include "shellnamespace/Qiv.Shell.ColumnProvider.h"
-#include "shellnamespace/QivItemIdList.h"
+#include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
+#include "gui/shell/Qiv.Shell.Controls.ShellList.h"
+#include "gui/shell/dialogs/QIVDialogs.ColumnSelection.h"
+#include "shellitems/Qiv.Shell.ColumnProvider.h"
+#include "shellitems/QivItemIdList.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

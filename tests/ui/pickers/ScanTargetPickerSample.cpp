@@ -1,9 +1,9 @@
 #include "tests/ui/pickers/ScanTargetPickerSample.h"
 
-#include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
+#include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
-#include "ui/pickers/Qiv.UI.ScanTargetBrowser.h"
-#include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
 
 #include <QDir>
 #include <QLineEdit>

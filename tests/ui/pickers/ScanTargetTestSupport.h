@@ -3,7 +3,7 @@
 #pragma once
 
 #include "enumerators/Qiv.Enumerators.Base.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 
 #include <QEventLoop>
 #include <QString>

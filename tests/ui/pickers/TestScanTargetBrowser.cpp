@@ -3,13 +3,13 @@
 // stored only when complete, a cancel gives nothing and scans nothing, what a result scans,
 // and the one registration in the service container.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "gui/foundation/Qiv.UI.ButtonEx.h"
+#include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
+#include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
 #include "scanning/Qiv.Roots.List.h"
-#include "shell/Qiv.UI.Shell.ShellTree.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
-#include "ui/Qiv.UI.ButtonEx.h"
-#include "ui/pickers/Qiv.UI.ScanTargetBrowser.h"
-#include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
 
 #include <QApplication>
 #include <QDir>

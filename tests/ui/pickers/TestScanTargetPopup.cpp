@@ -6,15 +6,15 @@
 // the bar, also key by key with its completion list open), the drive list's model under the
 // model tester, and accessible names.
 #include "core/system/Qiv.Registry.h"
-#include "shell/Qiv.Shell.Controls.DriveList.h"
-#include "shell/Qiv.UI.Shell.AutoComplete.h"
-#include "shell/Qiv.UI.Shell.ShellTree.h"
-#include "shell/QivShellBreadCrumbBar.Editor.h"
-#include "shell/QivShellBreadCrumbBar.Shell.h"
+#include "gui/foundation/Qiv.UI.Panel.Navigation.h"
+#include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.UI.Shell.AutoComplete.h"
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "gui/shell/QivShellBreadCrumbBar.Editor.h"
+#include "gui/shell/QivShellBreadCrumbBar.Shell.h"
 #include "tests/platform/RegistryTestFolder.h"
 #include "tests/ui/pickers/ScanTargetTestSupport.h"
-#include "ui/Qiv.UI.Panel.Navigation.h"
-#include "ui/pickers/Qiv.UI.ScanTargetPopup.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
