@@ -99,18 +99,31 @@ CASES = [
       "is only for Korvalin.UI.Main.Form.cpp",
       'high/sub/x.cpp:1: #include "high/Korvalin.UI.Main.Form.h" is only for Korvalin.UI.Main.Form.cpp']),
     ("folder listed twice", "low\nhigh\nlow\n", tree(), 1, ["{layers}:3: low is listed twice"]),
-    ("headless libraries that link no widgets", LOW_HIGH + "headless: korvalin_low korvalin_high\n", tree(), 0, []),
-    ("a headless library reaching Qt Widgets through the libraries it links", LOW_HIGH + "headless: korvalin_high\n",
-     tree(low__CMakeLists_dot_txt="korvalin_library(korvalin_low\n  SOURCES a.h b.h\n"
-                                  "  LIBS Qt6::Core Qt6::PrintSupport)\n"), 1,
-     ["high/CMakeLists.txt:1: korvalin_high is headless but links Qt Widgets "
-      "(korvalin_high -> korvalin_low -> Qt6::PrintSupport)"]),
-    ("a headless library linking Qt Widgets by target_link_libraries", "low\nhigh\nheadless: korvalin_low\n",
+    ("libraries outside the widgets folders that link no widgets", LOW_HIGH + "widgets: gui\n", tree(), 0, []),
+    ("a library of a widgets folder links Qt Widgets", LOW_HIGH + "widgets: high\n",
+     tree(high__CMakeLists_dot_txt="korvalin_library(korvalin_high\n  SOURCES c.h c.cpp\n"
+                                   "  LIBS korvalin_low Qt6::Widgets)\n"), 0, []),
+    ("a library outside the widgets folders linking Qt Widgets, and one through it", LOW_HIGH + "widgets: gui\n",
      tree(low__CMakeLists_dot_txt="korvalin_library(korvalin_low\n  SOURCES a.h b.h\n  LIBS Qt6::Core)\n"
                                   "target_link_libraries(korvalin_low PRIVATE Qt6::Widgets) # the views\n"), 1,
-     ["low/CMakeLists.txt:1: korvalin_low is headless but links Qt Widgets (korvalin_low -> Qt6::Widgets)"]),
-    ("a headless library that no CMakeLists.txt defines", LOW_HIGH + "headless: korvalin_none\n", tree(), 1,
-     ["{layers}:4: headless library korvalin_none is not defined"]),
+     ["low/CMakeLists.txt:1: korvalin_low is outside gui/ but links Qt Widgets (korvalin_low -> Qt6::Widgets)",
+      "high/CMakeLists.txt:1: korvalin_high is outside gui/ but links Qt Widgets "
+      "(korvalin_high -> korvalin_low -> Qt6::Widgets)"]),
+    ("Qt Print Support in a printing folder, and a library above linking it", LOW_HIGH + "widgets: gui\nprinting: low\n",
+     tree(low__CMakeLists_dot_txt="korvalin_library(korvalin_low\n  SOURCES a.h b.h\n"
+                                  "  LIBS Qt6::Core Qt6::PrintSupport)\n"), 0, []),
+    ("Qt Print Support outside the printing folders", LOW_HIGH + "widgets: gui\nprinting: high\n",
+     tree(low__CMakeLists_dot_txt="korvalin_library(korvalin_low\n  SOURCES a.h b.h\n"
+                                  "  LIBS Qt6::Core Qt6::PrintSupport)\n"), 1,
+     ["low/CMakeLists.txt:1: korvalin_low is outside gui/ but links Qt Widgets (korvalin_low -> Qt6::PrintSupport)",
+      "high/CMakeLists.txt:1: korvalin_high is outside gui/ but links Qt Widgets "
+      "(korvalin_high -> korvalin_low -> Qt6::PrintSupport)"]),
+    ("folders under one parent listed as one run, sub-folders too", "low\ngui/a\ngui/a/x\ngui/b\nhigh\n", tree(), 0, []),
+    ("a folder listed apart from the others under its parent", "low\ngui/a\nhigh\ngui/b\n", tree(), 1,
+     ["{layers}:4: gui/b is listed apart from gui/a (high between them): the folders under gui/ are one run of layers"]),
+    ("a sub-folder listed apart from its parent", "low\ngui/a\ngui/b\ngui/a/x\nhigh\n", tree(), 1,
+     ["{layers}:4: gui/a/x is listed apart from gui/a (gui/b between them): the folders under gui/a/ "
+      "are one run of layers"]),
 ]
 
 
