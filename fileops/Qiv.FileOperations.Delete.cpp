@@ -276,6 +276,26 @@ TDeleteItemResult TDeleteOperations::DeleteItem(const QString& pPath, bool pNoUn
   return lResult;
 }
 
+TDeleteItemResult TDeleteOperations::DeleteListedItem(const Ref<IHierarchicalObject>& pItem, bool pNoUndo,
+                                                      const Ref<IFileOperationLogFile>& pLog,
+                                                      const Ref<IUndoStreamWriter>& pUndoScript)
+{
+  const QString lPath = pItem->GetFullPath();
+  TDescriptor lParent;
+  QString lChanged;
+  if (const uint32_t lCode = TFileOperation::OpenListedParent(pItem, lParent, lChanged)) {
+    if (pLog)
+      pLog->WriteResult(pNoUndo ? DeleteNoUndoOperation : DeleteOperation, lPath, DestinationText(pNoUndo), false,
+                        lChanged);
+    TDeleteItemResult lResult;
+    lResult.Source = lPath;
+    lResult.Error = lCode;
+    lResult.Message = lChanged;
+    return lResult;
+  }
+  return DeleteItem(lPath, pNoUndo, pLog, pItem->GetHierarchicalObjectType() == htFile, lParent.Get(), pUndoScript);
+}
+
 QList<TDeleteItemResult> TDeleteOperations::RecycleItems(const QStringList& pPaths,
                                                          const Ref<IFileOperationLogFile>& pLog,
                                                          const Ref<IUndoStreamWriter>& pUndoScript)

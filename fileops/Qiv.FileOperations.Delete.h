@@ -74,6 +74,15 @@ public:
                                       bool pListedAsFile = false, int pParent = -1,
                                       const Ref<IUndoStreamWriter>& pUndoScript = nullptr);
 
+  // Deletes a listed local item (DeleteItem): through the folder that holds it, opened by
+  // walking down from its root's folder (TFileOperation::OpenListedParent), so that a
+  // folder that a link or another item replaced since the listing takes nothing (a
+  // failure with its log line); an item listed as a file stays a file. The one delete of a
+  // local item, whichever view or run asked for it.
+  static TDeleteItemResult DeleteListedItem(const Ref<IHierarchicalObject>& pItem, bool pNoUndo,
+                                            const Ref<IFileOperationLogFile>& pLog,
+                                            const Ref<IUndoStreamWriter>& pUndoScript = nullptr);
+
   // Moves every item of pPaths into the trash, each on its own, and logs each once: a
   // success with "Recycle Bin", a failure with "Deleted" and its error, a vanished item as
   // skipped. One result per item, in order; a failing item does not stop the others.

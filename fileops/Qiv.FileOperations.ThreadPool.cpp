@@ -388,18 +388,8 @@ void TInvokeOperationWorkItem::InvokeDeleteOperation()
   if (!lRoot || TFileOperation::IsFileSystemRoot(lRoot)) {
     // A local item: deleted here, with its one log line; never through a folder that a
     // link has replaced since the listing.
-    TDescriptor lParent;
-    QString lChanged;
-    if (const uint32_t lCode = TFileOperation::OpenListedParent(lSource, lParent, lChanged)) {
-      if (fSettings.Logging.Logfile)
-        fSettings.Logging.Logfile->WriteResult(fSettings.FileOperationOptions.OperationType, lPath,
-                                               TDeleteOperations::DestinationText(lNoUndo), false, lChanged);
-      TFileOperation::AddToResults(fSettings.Logging, lSource, false, lChanged, lCode);
-      return;
-    }
     const TDeleteItemResult lResult =
-        TDeleteOperations::DeleteItem(lPath, lNoUndo, fSettings.Logging.Logfile,
-                                      lSource->GetHierarchicalObjectType() == htFile, lParent.Get(), fUndoStreamWriter);
+        TDeleteOperations::DeleteListedItem(lSource, lNoUndo, fSettings.Logging.Logfile, fUndoStreamWriter);
     if (!lResult.Skipped)
       TFileOperation::AddToResults(fSettings.Logging, lSource, lResult.Error == 0, lResult.Message, lResult.Error);
     return;

@@ -8,6 +8,7 @@
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.Dialogs.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
@@ -284,18 +285,8 @@ void TFileSystemRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& 
     CopyOrMoveItem(pObject->GetFullPath(), lTarget, false);
     return;
   }
-  if (pOperation == saDeleteNoUndo) {
-    const QString lPath = pObject->GetFullPath();
-    const uint32_t lCode = PathExists(lPath, TItemKind::Folder, TFollowLinks::No)
-                               ? DeleteDirectoryTreeGetErrorCode(lPath, true)
-                               : TFile::TryDelete(lPath, false);
-    if (lCode != 0)
-      throw EOSError::CreateFromCodeWithInfo(lCode, lPath);
-    NotifyObjectsRemoved({pObject});
-    return;
-  }
-  if (pOperation == saDelete) {
-    DeleteWithUndo(pObject);
+  if (pOperation == saDelete || pOperation == saDeleteNoUndo) {
+    DeleteItem(pObject, pOperation == saDeleteNoUndo);
     return;
   }
   if (pOperation == saCreateNewFolder) {
@@ -357,11 +348,13 @@ void TFileSystemRootOperations::CreateNewFolderOrRaise(const Ref<IHierarchicalOb
   ShellNotify(neFolderCreate, lPath, QString());
 }
 
-void TFileSystemRootOperations::DeleteWithUndo(const Ref<IHierarchicalObject>& pObject)
+void TFileSystemRootOperations::DeleteItem(const Ref<IHierarchicalObject>& pObject, bool pNoUndo)
 {
-  Ref<IRecycleBinPutter> lRecycleBin;
-  if (!TQivGlobalContainer::TryResolve(lRecycleBin))
-    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED, pObject->GetFullPath());
-  lRecycleBin->DeleteWithUndo(pObject->GetFullPath());
+  const TDeleteItemResult lResult = TDeleteOperations::DeleteListedItem(pObject, pNoUndo, nullptr);
+  if (lResult.Skipped)
+    throw EOSError::CreateFromCodeWithInfo(ERROR_FILE_NOT_FOUND, pObject->GetFullPath());
+  if (lResult.Error != 0)
+    throw lResult.Message.isEmpty() ? EOSError::CreateFromCodeWithInfo(lResult.Error, pObject->GetFullPath())
+                                    : EOSError::CreateWithCode(lResult.Message, lResult.Error);
   NotifyObjectsRemoved({pObject});
 }

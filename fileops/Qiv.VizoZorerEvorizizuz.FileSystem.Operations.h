@@ -5,13 +5,14 @@
 // (RegisterRootOperations). Any thread.
 //
 // Renames never replace: an existing name (a link too, which is never followed) gives
-// EOSError 183. A move to the recycle bin goes through the container's IRecycleBinPutter.
+// EOSError 183. A delete of an item is the file-operation engine's delete of one local item.
 #pragma once
 
 #include "core/shell/Qiv.Shell.ChangeNotifier.Types.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.RootOperations.Base.h"
 
-// Moves one local item into the desktop's trash.
+// Moves one local item into the desktop's trash (a path, not a listed item: the root
+// operations delete through TDeleteOperations::DeleteListedItem).
 class IRecycleBinPutter : public virtual IInterface
 {
 public:
@@ -71,8 +72,8 @@ public:
   // The base's list form, but deletes (with or without undo) go item by item here, and
   // "compress" and "decompress" go to the file-operation engine.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
-  // Copy of a file; delete without undo (a folder with its content); delete to the recycle
-  // bin; a new folder (pObject the parent, the destination its name); the rest as the base.
+  // Copy of a file; delete to the trash or without undo (DeleteItem); a new folder (pObject
+  // the parent, the destination its name); the rest as the base.
   void InvokeOperation(const Ref<IHierarchicalObject>& pObject, const TShellCommand& pOperation) override;
   // The base's check, then whether something is at the item's path (a final link is not
   // followed: a link that points nowhere is still there).
@@ -89,7 +90,10 @@ public:
   // The same, and an OS error is raised as EOSError naming the folder: a new-folder command
   // tells its user why nothing came.
   void CreateNewFolderOrRaise(const Ref<IHierarchicalObject>& pParentFolder, const QString& pName);
-  // Moves the item to the recycle bin through the container's IRecycleBinPutter (none:
-  // EOSError 50), then reports it removed.
-  void DeleteWithUndo(const Ref<IHierarchicalObject>& pObject);
+  // Deletes the item as the file-operation engine deletes a local item
+  // (TDeleteOperations::DeleteListedItem): into the trash, or with pNoUndo for good (a
+  // folder with its content, a link as a link), never through a folder that a link has
+  // replaced since the listing; then reports it removed. A failure raises EOSError with
+  // its code (2 for an item that is gone).
+  void DeleteItem(const Ref<IHierarchicalObject>& pObject, bool pNoUndo);
 };
