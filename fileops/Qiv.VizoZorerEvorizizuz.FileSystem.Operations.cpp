@@ -9,7 +9,6 @@
 #include "enumerators/Qiv.IO.Directory.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
-#include "fileops/Qiv.FileOperations.Dialogs.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Meta.h"
@@ -113,7 +112,7 @@ void TBaseShellRootOperations::InvokeOperation(const THierarchicalObjects& pObje
   if (pOperation == saDeleteNoUndo) {
     // What goes past the trash is lost: the user says so first (a run without windows
     // answers yes). Whichever view or key asked, nothing is deleted on a no.
-    if (!TFileOperationDialogs::ShowDeleteConfirmation(pObjects, true))
+    if (!ConfirmDeleteWithoutUndo(pObjects))
       return;
     for (const Ref<IHierarchicalObject>& lObject : pObjects)
       InvokeOperation(lObject, pOperation);

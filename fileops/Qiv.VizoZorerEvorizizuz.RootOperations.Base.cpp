@@ -133,16 +133,8 @@ void TBaseRootOperations::InvokeOperation(const THierarchicalObjects& pObjects, 
     SetClipboardItems(pObjects, pOperation == saCut);
     return;
   }
-  if (pOperation == saDeleteNoUndo) {
-    // Without a confirmation of the program's own, the user is asked as for local folders
-    // (a run without windows answers yes).
-    Ref<IDeleteConfirmation> lConfirmation;
-    const bool lConfirmed = TQivGlobalContainer::TryResolve(lConfirmation)
-                                ? lConfirmation->ConfirmDelete(pObjects, true)
-                                : TFileOperationDialogs::ShowDeleteConfirmation(pObjects, true);
-    if (!lConfirmed)
-      throw EOSError::CreateFromCode(ERROR_CANCELLED);
-  }
+  if (pOperation == saDeleteNoUndo && !ConfirmDeleteWithoutUndo(pObjects))
+    throw EOSError::CreateFromCode(ERROR_CANCELLED);
   for (const Ref<IHierarchicalObject>& lObject : pObjects)
     InvokeOperation(lObject, pOperation);
 }
@@ -161,6 +153,11 @@ void TBaseRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& pObjec
     return;
   }
   throw ENotImplemented(pOperation.ToString(true) + QStringLiteral(" is not implemented in ") + ClassName());
+}
+
+bool TBaseRootOperations::ConfirmDeleteWithoutUndo(const THierarchicalObjects& pObjects)
+{
+  return TFileOperationDialogs::ShowDeleteConfirmation(pObjects, true);
 }
 
 bool TBaseRootOperations::CheckIfValid(const Ref<IHierarchicalObject>& pObject)

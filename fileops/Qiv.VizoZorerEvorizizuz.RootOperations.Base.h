@@ -3,11 +3,11 @@
 // context menu, copying item paths, unique target names, and NotifyViaRoot, through which
 // file operations tell the size tree what they changed (also from worker threads).
 //
-// The services it reaches that other parts of the program provide come from the global
-// container: the clipboard (IRootOperationsClipboard) and the confirmation of a delete
-// without undo (IDeleteConfirmation). Without a clipboard a copy of paths or items raises
-// ENotSupportedException; without a confirmation the user is asked the file operations'
-// question. A delete without undo that is not confirmed is refused as cancelled (1223).
+// The clipboard, which other parts of the program provide, comes from the global container
+// (IRootOperationsClipboard); without one a copy of paths or items raises
+// ENotSupportedException. A delete without undo is asked of the user with the file
+// operations' question (ConfirmDeleteWithoutUndo), the one the engine asks too; one that
+// is not confirmed is refused as cancelled (1223).
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -26,13 +26,6 @@ public:
   virtual void SetText(const QString& pText, bool pMarkForMove) = 0;
   // The local paths as files to be copied, or moved when pCut is set.
   virtual void SetFiles(const QStringList& pPaths, bool pCut) = 0;
-};
-
-// Asks the user whether the items are to be deleted; false refuses.
-class IDeleteConfirmation : public virtual IInterface
-{
-public:
-  virtual bool ConfirmDelete(const THierarchicalObjects& pObjects, bool pNoUndo) = 0;
 };
 
 class TBaseRootOperations : public TInterfacedObject, public virtual IRootOperations
@@ -67,6 +60,9 @@ public:
 
   // True without callback; else the callback's answer (its continue flag starts true).
   bool DoBeforeCommand(const TShellCommand& pCommand);
+  // Whether the user lets the items be deleted for good: the file operations' question
+  // (TFileOperationDialogs::ShowDeleteConfirmation; a run without windows answers yes).
+  static bool ConfirmDeleteWithoutUndo(const THierarchicalObjects& pObjects);
   void SetBeforeCommand(const TBeforeCommandEvent& pBeforeCommand) { fBeforeCommand = pBeforeCommand; }
   const Ref<IHierarchicalRoot>& GetRoot() const { return fRoot; }
 
