@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -121,9 +122,12 @@ protected:
   }
 
   // Writes the files pFiles (paths below pTop, their folders made) of pBytes bytes each,
-  // scans pTop in the window and waits until the scan has ended and the tree shows a folder.
+  // scans pTop in the window and waits until the scan has ended, the tree shows a folder and
+  // the views have been refreshed for the end (ScanEndShown): a row selected before that
+  // refresh would be a row of the list it replaces.
   void WriteAndScan(const QString& pTop, const QStringList& pFiles, int pBytes)
   {
+    QSignalSpy lEndShown(fForm.get(), &TMainForm::ScanEndShown);
     for (const QString& lFile : pFiles) {
       const QString lPath = pTop + QLatin1Char('/') + lFile;
       EXPECT_TRUE(QDir().mkpath(QFileInfo(lPath).absolutePath())) << qPrintable(lPath);
@@ -133,9 +137,10 @@ protected:
     }
     fForm->ScanPath(pTop);
     EXPECT_TRUE(QTest::qWaitFor(
-        [this] {
+        [this, &lEndShown] {
           const Ref<IHierarchicalRoot> lRoot = fForm->CurrentRoot();
-          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished && fForm->CurrentNode();
+          return lRoot && (lRoot->GetState() & (rsScanning | rsScanFinished)) == rsScanFinished &&
+                 fForm->CurrentNode() && !lEndShown.isEmpty();
         },
         cGuardMs));
   }
