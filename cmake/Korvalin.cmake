@@ -138,7 +138,8 @@ endfunction()
 # on an X server and a private D-Bus session with the AT-SPI bus (scripts/run-on-atspi), where
 # an assistive program reads the windows, "dbus" runs each test case offscreen on a private
 # session bus (dbus-run-session). SUPPORT names sources that both executables need (a test
-# peer the concurrency tests start too).
+# peer the concurrency tests start too). PCH_FROM names the target whose precompiled header
+# the program reuses (korvalin_testsupport unless given; the window tests take their own).
 # Most test programs declare no Qt object of their own: moc has nothing to do for them, yet
 # each such target still had its sources scanned and an empty unit compiled (with the
 # precompiled header), a fifth of a second to a second each, well over a hundred times per
@@ -165,7 +166,10 @@ set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
-  cmake_parse_arguments(ARG "" "ASAN_SHARDS" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_SHARDS;PCH_FROM" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_PCH_FROM)
+    set(ARG_PCH_FROM korvalin_testsupport)
+  endif()
   set(sources ${ARG_SOURCES})
   if(KORVALIN_SANITIZE STREQUAL "thread")
     # Test environments (set-up and tear-down around all tests) go into both executables,
@@ -183,7 +187,7 @@ function(korvalin_test name)
   korvalin_moc_only_where_needed(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${KORVALIN_TEST_OPTIMIZATION})
-  target_precompile_headers(${name} REUSE_FROM korvalin_testsupport)
+  target_precompile_headers(${name} REUSE_FROM ${ARG_PCH_FROM})
   set(labels unit)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
@@ -272,5 +276,6 @@ function(korvalin_gui_test name)
     SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestApplication.cpp ${ARG_SOURCES}
     LIBS ${ARG_LIBS} Qt6::Widgets Qt6::Test
     LABELS ${ARG_LABELS}
-    ASAN_SHARDS ${ARG_ASAN_SHARDS})
+    ASAN_SHARDS ${ARG_ASAN_SHARDS}
+    PCH_FROM korvalin_guitest_pch)
 endfunction()
