@@ -110,6 +110,13 @@ endif()
 function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} ${KORVALIN_LIBRARY_TYPE} ${ARG_SOURCES})
+  if(KORVALIN_SANITIZE STREQUAL "address")
+    set_property(GLOBAL APPEND PROPERTY KORVALIN_PRODUCT_LIBRARIES ${name})
+    add_library(${name}_linked_in INTERFACE)
+    # Once the folder has given the library all it links (its CMakeLists.txt adds to it); a
+    # deferred call's arguments are read when it runs, so the name is written in now.
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL korvalin_describe_linked_in [[${name}]])")
+  endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   # One precompiled header for all libraries: made once, not once per library (they are
@@ -127,6 +134,75 @@ function(korvalin_library name)
     # The ThreadSanitizer pass builds only what its concurrency tests link.
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
   endif()
+endfunction()
+
+# Under AddressSanitizer the korvalin executable, which the tests start as a child process
+# hundreds of times, takes the objects of every product library it links, directly or through
+# others, into itself instead of loading them as shared libraries: started from the shared
+# libraries, the dynamic linker bound 371,000 relocations over some 150 objects at each start,
+# more than half of the CPU of a short run. The libraries stay shared for the test programs
+# (the disk, see above; the program takes some 300 MB), and it holds each object once, as
+# the libraries did, and links no product library besides.
+# NAME_linked_in stands for library NAME linked in: its objects, and what NAME links, with
+# each product library in it linked in too. It is filled in NAME's own folder, where the
+# imported targets NAME links (found there) are known.
+function(korvalin_describe_linked_in name)
+  get_target_property(links ${name} LINK_LIBRARIES)
+  get_target_property(interface ${name} INTERFACE_LINK_LIBRARIES)
+  set(pending "")
+  foreach(link IN LISTS links interface)
+    if(link)
+      list(APPEND pending ${link})
+    endif()
+  endforeach()
+  korvalin_linked_in(linked "${pending}")
+  target_link_libraries(${name}_linked_in INTERFACE ${linked})
+  target_sources(${name}_linked_in INTERFACE $<TARGET_OBJECTS:${name}>)
+  # What the library's build brings besides its objects (the PDF module it loads).
+  add_dependencies(${name}_linked_in ${name})
+endfunction()
+
+# korvalin_linked_in(VARIABLE LINKS): LINKS with each product library NAME in them (or in a
+# group of them, korvalin_core) replaced by NAME_linked_in.
+function(korvalin_linked_in variable links)
+  get_property(product GLOBAL PROPERTY KORVALIN_PRODUCT_LIBRARIES)
+  set(pending ${links})
+  set(result "")
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<(LINK_ONLY|TARGET_NAME_IF_EXISTS):([A-Za-z0-9_]+)>$" "\\2" name "${item}")
+    if(name MATCHES "^korvalin_" AND NOT TARGET ${name})
+      # A library this configuration leaves out ($<TARGET_NAME_IF_EXISTS:...>).
+      continue()
+    elseif(name IN_LIST product)
+      list(APPEND result ${name}_linked_in)
+    elseif(TARGET ${name})
+      get_target_property(type ${name} TYPE)
+      get_target_property(imported ${name} IMPORTED)
+      if(type STREQUAL "INTERFACE_LIBRARY" AND NOT imported AND name MATCHES "^korvalin_")
+        get_target_property(members ${name} INTERFACE_LINK_LIBRARIES)
+        list(PREPEND pending ${members})
+      else()
+        list(APPEND result ${item})
+      endif()
+    else()
+      list(APPEND result ${item})
+    endif()
+  endwhile()
+  list(REMOVE_DUPLICATES result)
+  set(${variable} ${result} PARENT_SCOPE)
+endfunction()
+
+# korvalin_link_product_into(TARGET): under AddressSanitizer, TARGET takes the product
+# libraries it links in (above) instead of loading them. Call it once every library exists.
+function(korvalin_link_product_into target)
+  if(NOT KORVALIN_SANITIZE STREQUAL "address" OR NOT TARGET ${target})
+    return()
+  endif()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  korvalin_linked_in(linked "${links}")
+  set_property(TARGET ${target} PROPERTY LINK_LIBRARIES ${linked})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
 # One test executable per library. Files whose name ends in "Concurrency.cpp" (and the
