@@ -75,6 +75,14 @@ elseif(KORVALIN_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -O0)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# Where the AddressSanitizer pass spends its processors in product code, the libraries are
+# compiled at -O1 (the checks are the same): the size tree (each folder counts on every
+# ancestor, every step a dynamic cast and an atomic add, called functions at -O0) and the
+# XML tokenizer and writer (a character at a time): the scan-file tests and the runs of
+# korvalin over deep trees took up to five times as long at -O0, and the two compile in some
+# 35 s more. (The shell's list models are hot too, but take far longer to compile at -O1
+# than their tests gain.)
+set(KORVALIN_ASAN_OPTIMIZED_LIBRARIES korvalin_sizetree korvalin_core_xml)
 
 # The test programs' own code is compiled without optimisation: the libraries stay as they
 # ship (-O2; -O1 under ThreadSanitizer, -O0 under AddressSanitizer), while the tests' bodies, which run once each, took
@@ -116,6 +124,9 @@ function(korvalin_library name)
     # Once the folder has given the library all it links (its CMakeLists.txt adds to it); a
     # deferred call's arguments are read when it runs, so the name is written in now.
     cmake_language(EVAL CODE "cmake_language(DEFER CALL korvalin_describe_linked_in [[${name}]])")
+  endif()
+  if(KORVALIN_SANITIZE STREQUAL "address" AND name IN_LIST KORVALIN_ASAN_OPTIMIZED_LIBRARIES)
+    target_compile_options(${name} PRIVATE -O1)
   endif()
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
