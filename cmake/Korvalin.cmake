@@ -253,7 +253,7 @@ set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
-  cmake_parse_arguments(ARG "" "ASAN_SHARDS;PCH_FROM" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_SHARDS;ASAN_COST;PCH_FROM" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
   if(NOT ARG_PCH_FROM)
     set(ARG_PCH_FROM korvalin_testsupport)
   endif()
@@ -317,6 +317,10 @@ function(korvalin_test name)
     # "ctest -j" runs the programs side by side. A program whose cases take far longer than
     # the others' runs as ASAN_SHARDS entries, each a share of its cases (GoogleTest's
     # sharding), so that it does not hold the pass's end alone on a machine of many cores.
+    # ASAN_COST (seconds of an entry in this pass) has "ctest -j" start the long entries
+    # first: in a fresh build folder ctest knows no times of its own and starts the entries
+    # in the order they are declared, and the longest, declared late, ran on alone at the
+    # pass's end while the other processors were idle.
     if(NOT ARG_ASAN_SHARDS)
       set(ARG_ASAN_SHARDS 1)
     endif()
@@ -334,6 +338,9 @@ function(korvalin_test name)
       endif()
       add_test(NAME ${entry} COMMAND ${executor} $<TARGET_FILE:${name}>)
       set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 1800 ENVIRONMENT "${environment}")
+      if(ARG_ASAN_COST)
+        set_tests_properties(${entry} PROPERTIES COST ${ARG_ASAN_COST})
+      endif()
     endforeach()
     return()
   endif()
@@ -355,7 +362,7 @@ endfunction()
 # A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb|atspi|dbus)
 # runs on a QApplication with the windows' style (tests/support/WidgetTestApplication.cpp).
 function(korvalin_gui_test name)
-  cmake_parse_arguments(ARG "" "ASAN_SHARDS" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "ASAN_SHARDS;ASAN_COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen, xvfb, atspi or dbus is required")
   endif()
@@ -364,5 +371,6 @@ function(korvalin_gui_test name)
     LIBS ${ARG_LIBS} Qt6::Widgets Qt6::Test
     LABELS ${ARG_LABELS}
     ASAN_SHARDS ${ARG_ASAN_SHARDS}
+    ASAN_COST ${ARG_ASAN_COST}
     PCH_FROM korvalin_guitest_pch)
 endfunction()
