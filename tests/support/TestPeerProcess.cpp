@@ -68,7 +68,7 @@ bool TPeerProcess::Start(const QStringList& pArguments, const std::vector<QByteA
     pWhyNot = "no program or no sign of readiness given";
     return false;
   }
-  // Everything the child needs is made before the fork: after it, only system calls.
+  // Everything the child needs is made before the vfork: after it, only system calls.
   std::vector<QByteArray> lArguments;
   for (const QString& lArgument : pArguments)
     lArguments.push_back(EncodeFileName(lArgument));
@@ -100,7 +100,9 @@ bool TPeerProcess::Start(const QStringList& pArguments, const std::vector<QByteA
     pWhyNot = "no pipe for the peer's output";
     return false;
   }
-  const pid_t lChild = ::fork();
+  // vfork, as RunProgram does (tests/support/TestSupport.cpp): no copy of the test program's
+  // page tables for a child that only executes.
+  const pid_t lChild = ::vfork();
   if (lChild == 0) {
     const int lNull = ::open("/dev/null", O_RDONLY);
     if (lNull < 0 || ::dup2(lNull, 0) != 0 || ::dup2(lPipe[1], 1) != 1 || ::dup2(lPipe[1], 2) != 2)

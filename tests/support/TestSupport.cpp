@@ -172,7 +172,7 @@ void ReadAvailable(int& pDescriptor, QByteArray& pInto)
 
 // Makes pDescriptor the standard stream pStream of a child about to execute: a descriptor
 // that already has that number (the caller's own stream was closed) keeps it, open past the
-// exec. Only system calls, so it may run between fork and exec.
+// exec. Only system calls, so it may run between vfork and exec.
 bool AsStandardStream(int pDescriptor, int pStream)
 {
   if (pDescriptor == pStream)
@@ -201,8 +201,8 @@ std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions)
 TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, const TProgramOptions& pOptions)
 {
   TProgramRun lRun;
-  // Everything the child needs is made before the fork: after it, in a process with
-  // threads, the child may only make system calls.
+  // Everything the child needs is made before the vfork: after it, in a process with
+  // threads and its memory shared, the child may only make system calls.
   std::vector<QByteArray> lEnvironment = ProgramEnvironment(pOptions);
   QByteArray lSearchPath("/usr/local/bin:/usr/bin:/bin");
   for (const QByteArray& lEntry : lEnvironment)
@@ -246,7 +246,12 @@ TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, c
     lCloseAll();
     return lRun;
   }
-  const pid_t lChild = ::fork();
+  // vfork: the child borrows this process's memory until it executes, where a fork copied
+  // the page tables of the whole test program (half a gigabyte under AddressSanitizer, whose
+  // freed memory waits in quarantine) and made every page copy-on-write, to be faulted in
+  // again after each start: 70 ms a start there, against 5. This thread waits meanwhile; the
+  // child only sets up its streams and executes (or writes why it could not and leaves).
+  const pid_t lChild = ::vfork();
   if (lChild < 0) {
     lCloseAll();
     return lRun;

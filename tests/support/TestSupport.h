@@ -79,9 +79,9 @@ struct TProgramOptions
 std::vector<QByteArray> ProgramEnvironment(const TProgramOptions& pOptions);
 
 // Runs pProgram (a path, or a name looked for in PATH) with pArguments and waits for it,
-// collecting its standard output and error. Forks and executes in this code (not inside a
-// library), so that the sanitizers see the whole of it; the child only executes the
-// program, or leaves through _exit when it cannot. The program, its arguments and the
+// collecting its standard output and error. Starts the child (vfork) and executes in this
+// code (not inside a library), so that the sanitizers see the whole of it; the child only
+// executes the program, or leaves through _exit when it cannot. The program, its arguments and the
 // working folder are encoded through the file-name codec (platform/Platform.FileNames.h), so
 // a name decoded from the system reaches the program as exactly its bytes.
 TProgramRun RunProgram(const QString& pProgram, const QStringList& pArguments, const TProgramOptions& pOptions = {});
