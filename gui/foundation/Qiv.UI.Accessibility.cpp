@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <QRegularExpression>
@@ -99,22 +100,6 @@ TAccessibilityElement FindAccessibleElement(QWidget* pWindow, const QString& pCa
 
 // ---- Painted cells
 
-void TPaintedCellIds::Reset(qsizetype pCount)
-{
-  const QList<QAccessible::Id> lIds = std::exchange(fIds, QList<QAccessible::Id>(pCount, 0));
-  for (const QAccessible::Id lId : lIds)
-    if (lId != 0)
-      QAccessible::deleteAccessibleInterface(lId);
-}
-
-int TPaintedCellIds::IndexOf(const QAccessibleInterface* pCell) const
-{
-  for (qsizetype i = 0; i < fIds.size(); ++i)
-    if (fIds[i] != 0 && QAccessible::accessibleInterface(fIds[i]) == pCell)
-      return static_cast<int>(i);
-  return -1;
-}
-
 namespace {
 
 // One cell of a painted view: by its position, or by the object it stands for (then its
@@ -132,6 +117,11 @@ public:
       , fActions(pOwner.CellsHaveActions())
   {
   }
+
+  // Called when the view's cells changed: the cell reads as gone from now on. It is deleted
+  // later, on the next pass of the event loop (one of its methods may be running now).
+  void Retire() { fRetired = true; }
+  bool IsRetired() const { return fRetired; }
 
   bool isValid() const override { return Cell() >= 0; }
   QObject* object() const override { return fObject.data(); }
@@ -198,11 +188,13 @@ private:
   int Cell() const
   {
     const TPaintedCellsAccessible* lOwner = Owner();
-    if (!lOwner)
+    if (!lOwner || fRetired)
       return -1;
     if (fByObject)
       return fObject ? lOwner->CellOfObject(fObject.data()) : -1;
-    return fCell < lOwner->CellCount() ? fCell : -1;
+    // Counting the cells may rebuild the view's cells, which retires this one.
+    const int lCount = lOwner->CellCount();
+    return !fRetired && fCell < lCount ? fCell : -1;
   }
 
   QPointer<QWidget> fView;
@@ -211,9 +203,55 @@ private:
   bool fByObject;
   QAccessible::Role fDefaultRole;
   bool fActions;
+  bool fRetired = false;
 };
 
+// The cell registered as pId while it is one of ours that was retired, else nullptr.
+TPaintedCellAccessible* RetiredCell(QAccessible::Id pId)
+{
+  auto* lCell = dynamic_cast<TPaintedCellAccessible*>(QAccessible::accessibleInterface(pId));
+  return lCell && lCell->IsRetired() ? lCell : nullptr;
+}
+
+void DeleteRetiredCells(const QList<QAccessible::Id>& pIds)
+{
+  // A cell QAccessible has deleted meanwhile (its cache goes at exit) is no longer found.
+  for (const QAccessible::Id lId : pIds)
+    if (RetiredCell(lId))
+      QAccessible::deleteAccessibleInterface(lId);
+}
+
 } // namespace
+
+void TPaintedCellIds::Reset(qsizetype pCount)
+{
+  const QList<QAccessible::Id> lIds = std::exchange(fIds, QList<QAccessible::Id>(pCount, 0));
+  QList<QAccessible::Id> lRetired;
+  for (const QAccessible::Id lId : lIds)
+    if (lId != 0)
+      if (auto* lCell = dynamic_cast<TPaintedCellAccessible*>(QAccessible::accessibleInterface(lId))) {
+        lCell->Retire();
+        lRetired.append(lId);
+      }
+  if (lRetired.isEmpty())
+    return;
+  // Reset may run from inside one of these cells' methods (reading a cell can rebuild the
+  // view's layout): they are deleted on the next pass of the event loop, not with the view,
+  // which may be gone by then.
+  if (QCoreApplication* lApplication = QCoreApplication::instance())
+    QMetaObject::invokeMethod(
+        lApplication, [lRetired] { DeleteRetiredCells(lRetired); }, Qt::QueuedConnection);
+  else
+    DeleteRetiredCells(lRetired);
+}
+
+int TPaintedCellIds::IndexOf(const QAccessibleInterface* pCell) const
+{
+  for (qsizetype i = 0; i < fIds.size(); ++i)
+    if (fIds[i] != 0 && QAccessible::accessibleInterface(fIds[i]) == pCell)
+      return static_cast<int>(i);
+  return -1;
+}
 
 TPaintedCellsAccessible::TPaintedCellsAccessible(QWidget* pView, QAccessible::Role pViewRole,
                                                  QAccessible::Role pCellRole, bool pCellActions)

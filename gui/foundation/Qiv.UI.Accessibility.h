@@ -52,7 +52,10 @@ TAccessibilityElement ElementFromAccessible(QAccessibleInterface* pAccessible);
 
 // The accessible interfaces made for a painted view's cells, by cell position (0 until a
 // reader asks for that cell). The view keeps one and calls Reset when its cells change: the
-// interfaces made so far are deleted, so a reader holding one sees it invalid. Main thread.
+// interfaces made so far read as gone at once (a reader holding one sees it invalid) and are
+// deleted on the next pass of the event loop, as Reset may run from inside one of their
+// methods (a read that rebuilds the view's layout); a view deleted meanwhile changes
+// nothing. Main thread.
 class TPaintedCellIds
 {
 public:
@@ -61,7 +64,8 @@ public:
   TPaintedCellIds& operator=(const TPaintedCellIds&) = delete;
   ~TPaintedCellIds() { Reset(0); }
 
-  // Deletes the interfaces made so far and makes room for pCount cells.
+  // Retires the interfaces made so far (deleted later, see above) and makes room for pCount
+  // cells.
   void Reset(qsizetype pCount);
   qsizetype Size() const { return fIds.size(); }
   QAccessible::Id& operator[](qsizetype pCell) { return fIds[pCell]; }

@@ -405,6 +405,65 @@ TEST(ChartHost, AScreenReaderWalksTheSlicesAndBarsByNameAndValue)
   }
 }
 
+// Reading a segment of a hidden chart whose size changed rebuilds the layout from inside
+// the read: the segment read (and every other of the old layout) answers as one that is
+// gone, and is deleted on the next pass of the event loop, also when the chart went first.
+TEST(ChartHost, ASegmentReadWhileItsLayoutIsRebuiltAnswersAsGone)
+{
+  const struct
+  {
+    const char* Read;
+    bool (*AnswersAsGone)(QAccessibleInterface* pSegment);
+  } lReads[] = {
+      {"name", [](QAccessibleInterface* pSegment) { return pSegment->text(QAccessible::Name).isEmpty(); }},
+      {"rect", [](QAccessibleInterface* pSegment) { return pSegment->rect().isNull(); }},
+      {"state", [](QAccessibleInterface* pSegment) { return bool(pSegment->state().invalid); }},
+      {"valid", [](QAccessibleInterface* pSegment) { return !pSegment->isValid(); }},
+  };
+  for (const bool lChartGoesFirst : {false, true})
+    for (const auto& lRead : lReads) {
+      SCOPED_TRACE(std::string(lRead.Read) + (lChartGoesFirst ? " (chart deleted)" : ""));
+      auto lChart = std::make_unique<TQivPieChart>();
+      lChart->resize(cChartTestSize);
+      FillThreeSlices(*lChart);
+      ASSERT_FALSE(lChart->isVisible());
+      QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lChart.get());
+      ASSERT_NE(lAccessible, nullptr);
+      QAccessibleInterface* lSegment = lAccessible->child(0);
+      ASSERT_NE(lSegment, nullptr);
+      QAccessibleInterface* lOther = lAccessible->child(1);
+      ASSERT_NE(lOther, nullptr);
+      const QString lName = lSegment->text(QAccessible::Name);
+      EXPECT_FALSE(lName.isEmpty());
+      const QAccessible::Id lSegmentId = QAccessible::uniqueId(lSegment);
+      const QAccessible::Id lOtherId = QAccessible::uniqueId(lOther);
+      // Hidden, the chart gets no resize event: the read finds the layout of the old size.
+      lChart->resize(cChartTestSize / 2);
+      EXPECT_TRUE(lRead.AnswersAsGone(lSegment));
+      EXPECT_FALSE(lOther->isValid());
+      EXPECT_EQ(lAccessible->indexOfChild(lSegment), -1);
+      QAccessibleInterface* lNew = lAccessible->child(0);
+      ASSERT_NE(lNew, nullptr);
+      EXPECT_NE(QAccessible::uniqueId(lNew), lSegmentId);
+      EXPECT_EQ(lNew->text(QAccessible::Name), lName);
+      // Until the event loop runs, the old segments are still there to answer.
+      EXPECT_EQ(QAccessible::accessibleInterface(lSegmentId), lSegment);
+      const QAccessible::Id lNewId = QAccessible::uniqueId(lNew);
+      if (lChartGoesFirst)
+        lChart.reset();
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(QAccessible::accessibleInterface(lSegmentId), nullptr);
+      EXPECT_EQ(QAccessible::accessibleInterface(lOtherId), nullptr);
+      if (lChart) {
+        EXPECT_EQ(QAccessible::accessibleInterface(lNewId), lNew);
+        lChart.reset();
+      }
+      // The chart's own segments go with it, after it.
+      QCoreApplication::sendPostedEvents();
+      EXPECT_EQ(QAccessible::accessibleInterface(lNewId), nullptr);
+    }
+}
+
 TEST(ChartHost, TheFocusedSliceFollowsTheKeyboard)
 {
   const std::unique_ptr<QDialog> lWindow = SampleChartWindow(QStringLiteral("pie"));

@@ -3,6 +3,7 @@
 // point lookup and the focus child, cells that went, the actions, and the factory table.
 #include "tests/ui/PaintedCellsSample.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -110,8 +111,9 @@ TEST(PaintedCellsAccessible, TheFocusCellIsTheFocusChild)
   }
 }
 
-// Cells by position: new cells delete the interfaces made for the old ones, and a cell past
-// the view's count is gone (invalid, without texts or rectangle) until then.
+// Cells by position: new cells make the interfaces made for the old ones gone at once and
+// delete them on the next pass of the event loop, and a cell past the view's count is gone
+// (invalid, without texts or rectangle) until then.
 TEST(PaintedCellsAccessible, CellsByPositionGoWithTheCellsTheyWereMadeFor)
 {
   const auto lView = ShownSampleView(false);
@@ -132,6 +134,12 @@ TEST(PaintedCellsAccessible, CellsByPositionGoWithTheCellsTheyWereMadeFor)
   EXPECT_EQ(lAccessible->child(3), nullptr);
 
   lView->SetCells({{QStringLiteral("New"), QRect(0, 0, 20, 20)}});
+  QAccessibleInterface* lOldFirst = QAccessible::accessibleInterface(lFirstId);
+  ASSERT_NE(lOldFirst, nullptr);
+  EXPECT_FALSE(lOldFirst->isValid());
+  EXPECT_TRUE(lOldFirst->text(QAccessible::Name).isEmpty());
+  EXPECT_EQ(lAccessible->indexOfChild(lOldFirst), -1);
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(QAccessible::accessibleInterface(lFirstId), nullptr);
   EXPECT_EQ(QAccessible::accessibleInterface(lLastId), nullptr);
   ASSERT_EQ(lAccessible->childCount(), 1);
