@@ -15,6 +15,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "search/settings/Search.Options.MatchOptions.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/AgeOfFilesTestSupport.h"
 #include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/DatedTree.h"
@@ -34,73 +35,17 @@ using namespace PresenterTest;
 
 namespace {
 
-const QStringList cAgeTreeOptions = {QStringLiteral("--files"), QStringLiteral("70"),     QStringLiteral("--dirs"),
-                                     QStringLiteral("6"),       QStringLiteral("--seed"), QStringLiteral("31")};
 using DatedTree::cIntervals;
 
-struct TExpected
-{
-  int64_t Size[cIntervals] = {};
-  int64_t Files[cIntervals] = {};
-};
-
-class TRecordingSearchStarter : public TInterfacedObject, public virtual IFileSearchStarter
-{
-public:
-  bool StartFileSearch(const Ref<IHierarchicalElement>& pHierarchicalElement, const Ref<IInterface>& pSearchOptions,
-                       const TPresenterID& pSearchType, bool pRunSearch) override
-  {
-    Element = pHierarchicalElement;
-    Options = Ref<TKRVFileMatchOptions>(dynamic_cast<TKRVFileMatchOptions*>(pSearchOptions.get()));
-    SearchType = pSearchType;
-    Run = pRunSearch;
-    ++Starts;
-    return true;
-  }
-  Ref<IHierarchicalElement> Element;
-  Ref<TKRVFileMatchOptions> Options;
-  TPresenterID SearchType;
-  bool Run = false;
-  int Starts = 0;
-};
-
-class AgeOfFilesChartTest : public ::testing::Test
+class AgeOfFilesChartTest : public AgeOfFilesTest::TDatedTreeTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    sTree = new ScanTest::TTree(cAgeTreeOptions);
-    if (!sTree->Valid())
-      return;
-    if (!DatedTree::DateFiles(sTree->Path(), [](int pInterval, qint64 pSize) {
-          sExpected.Size[pInterval] += pSize;
-          ++sExpected.Files[pInterval];
-        }))
-      sWhyNot = "the files could not be dated";
-  }
-  static void TearDownTestSuite()
-  {
-    delete sTree;
-    sTree = nullptr;
-  }
   void SetUp() override
   {
-    ASSERT_FIXTURE(sTree->Outcome());
-    if (!sWhyNot.empty())
-      FAIL() << sWhyNot;
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetFileAgeStatistics(true);
-    fSettings->SetChartShowCosts(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
-    fSettings->SetViewMode(Own(vt_Size)); // publishes the snapshot
+    TDatedTreeTest::SetUp();
     fPanel = std::make_unique<QWidget>();
     new QVBoxLayout(fPanel.get());
     fPanel->resize(640, 440);
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fSearch = Make<TRecordingSearchStarter>();
   }
   void TearDown() override
   {
@@ -108,16 +53,7 @@ protected:
       fChart->ReleaseChartControl();
       fChart->Dispose();
     }
-    if (fManager)
-      fManager->Dispose();
-    if (fRoot)
-      fRoot->Dispose();
-    fSettings = nullptr;
-  }
-  bool Scan()
-  {
-    fRoot = ScanTest::TScanRoot::Create(sTree->Path());
-    return fRoot->ScanAndWait();
+    TDatedTreeTest::TearDown();
   }
   Ref<TKRVAgeOfFilesChartPresenter> Chart(QMenu* pMenu = nullptr)
   {
@@ -145,15 +81,7 @@ protected:
     Q_EMIT ChartHostOf(fChart)->Click(lEvent);
   }
 
-  static inline ScanTest::TTree* sTree = nullptr;
-  static inline TExpected sExpected;
-  static inline std::string sWhyNot;
-  Ref<TGlobalOptions> fSettings;
   std::unique_ptr<QWidget> fPanel;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  Ref<TRecordingSearchStarter> fSearch;
-  Ref<ScanTest::TScanRoot> fRoot;
   Ref<TKRVAgeOfFilesChartPresenter> fChart;
 };
 

@@ -13,6 +13,7 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "search/settings/Search.Options.MatchOptions.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/AgeOfFilesTestSupport.h"
 #include "tests/charts/DatedTree.h"
 #include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -26,84 +27,21 @@ using ChartTest::TRecordingChartViews;
 
 namespace {
 
-const QStringList cAgeTreeOptions = {QStringLiteral("--files"), QStringLiteral("70"),     QStringLiteral("--dirs"),
-                                     QStringLiteral("6"),       QStringLiteral("--seed"), QStringLiteral("31")};
 using DatedTree::cIntervals;
 
-struct TExpected
-{
-  int64_t Size[cIntervals] = {};
-  int64_t Files[cIntervals] = {};
-};
-
-class TRecordingSearchStarter : public TInterfacedObject, public virtual IFileSearchStarter
-{
-public:
-  bool StartFileSearch(const Ref<IHierarchicalElement>& pHierarchicalElement, const Ref<IInterface>& pSearchOptions,
-                       const TPresenterID&, bool pRunSearch) override
-  {
-    Element = pHierarchicalElement;
-    Options = Ref<TKRVFileMatchOptions>(dynamic_cast<TKRVFileMatchOptions*>(pSearchOptions.get()));
-    Run = pRunSearch;
-    ++Starts;
-    return true;
-  }
-  Ref<IHierarchicalElement> Element;
-  Ref<TKRVFileMatchOptions> Options;
-  bool Run = false;
-  int Starts = 0;
-};
-
-class AgeOfFilesPresenterTest : public ::testing::Test
+class AgeOfFilesPresenterTest : public AgeOfFilesTest::TDatedTreeTest
 {
 protected:
-  static void SetUpTestSuite()
-  {
-    sTree = new ScanTest::TTree(cAgeTreeOptions);
-    if (!sTree->Valid())
-      return;
-    if (!DatedTree::DateFiles(sTree->Path(), [](int pInterval, qint64 pSize) {
-          sExpected.Size[pInterval] += pSize;
-          ++sExpected.Files[pInterval];
-        }))
-      sWhyNot = "the files could not be dated";
-  }
-  static void TearDownTestSuite()
-  {
-    delete sTree;
-    sTree = nullptr;
-  }
   void SetUp() override
   {
-    ASSERT_FIXTURE(sTree->Outcome());
-    if (!sWhyNot.empty())
-      FAIL() << sWhyNot;
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetFileAgeStatistics(true);
-    fSettings->SetChartShowCosts(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
-    fSettings->SetViewMode(Own(vt_Size)); // publishes the snapshot
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fSearch = Make<TRecordingSearchStarter>();
+    TDatedTreeTest::SetUp();
     fViews = Make<TRecordingChartViews>();
   }
   void TearDown() override
   {
     if (fChart)
       fChart->Dispose();
-    if (fManager)
-      fManager->Dispose();
-    if (fRoot)
-      fRoot->Dispose();
-    fSettings = nullptr;
-  }
-  bool Scan()
-  {
-    fRoot = ScanTest::TScanRoot::Create(sTree->Path());
-    return fRoot->ScanAndWait();
+    TDatedTreeTest::TearDown();
   }
   // The presenter registered and visible, showing pFolder (the scan's root folder for nil).
   Ref<TKRVAgeOfFilesChartPresenter> Chart(Ref<IHierarchicalElement> pFolder = nullptr)
@@ -125,15 +63,7 @@ protected:
   }
   QList<TRecordedPoint> Bars() const { return fViews->Chart ? fViews->Chart->Series->Points : QList<TRecordedPoint>(); }
 
-  static inline ScanTest::TTree* sTree = nullptr;
-  static inline TExpected sExpected;
-  static inline std::string sWhyNot;
-  Ref<TGlobalOptions> fSettings;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  Ref<TRecordingSearchStarter> fSearch;
   Ref<TRecordingChartViews> fViews;
-  Ref<ScanTest::TScanRoot> fRoot;
   Ref<TKRVAgeOfFilesChartPresenter> fChart;
 };
 
