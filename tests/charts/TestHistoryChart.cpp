@@ -12,6 +12,7 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
+#include "tests/charts/HistoryTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
 #include <QApplication>
@@ -24,59 +25,31 @@ using namespace PresenterTest;
 
 namespace {
 
-struct THistoryChartScan
-{
-  TDateTime Date;
-  int64_t Size;
-  int64_t Allocated;
-  int64_t Files;
-};
-constexpr int64_t cMiB = 1024 * 1024;
-const THistoryChartScan cHistoryChartScans[] = {
-    {45000.25, 3 * cMiB, 4 * cMiB, 120},
-    {45010.5, 5 * cMiB, 6 * cMiB, 150},
-    {45031.75, 8 * cMiB, 9 * cMiB, 210},
-};
+using HistoryTest::cHistoryScans;
+using HistoryTest::cMiB;
+using HistoryTest::THistoryScan;
 
-class HistoryChartTest : public ::testing::Test
+class HistoryChartTest : public HistoryTest::THistoryDatabaseTest
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(fFolder.isValid());
-    // The settings object publishes the snapshot the history and the chart read.
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetScanHistoryDatabase(fFolder.filePath(QStringLiteral("scanhistory.sqlite")));
-    fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Size));
-    fSettings->SetHistoryShowTypes({st_size, st_alloc});
+    THistoryDatabaseTest::SetUp();
+    if (HasFatalFailure())
+      return;
     fPanel = std::make_unique<QWidget>();
     new QVBoxLayout(fPanel.get());
     fPanel->resize(600, 400);
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fRoot = Make<TTestRoot>(fFolder.filePath(QStringLiteral("scanned")));
-    fRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 8 * cMiB);
-    fDocument = Make<THistoryDocument>();
-    for (const THistoryChartScan& lScan : cHistoryChartScans) {
-      auto lSizes = Make<TSizeData>();
-      lSizes->SetSize(lScan.Size);
-      lSizes->SetAllocated(lScan.Allocated);
-      lSizes->SetFiles(lScan.Files);
-      fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, lScan.Date);
-    }
     fChart = Make<TKRVHistoryChartPresenter>(Make<TQivChartViews>(fPanel.get(), nullptr, nullptr), fManager,
                                              PresenterIDHistoryChart, Ref<IHistoryDocument>(fDocument.get()));
   }
   void TearDown() override
   {
-    fChart->ReleaseChartControl();
-    fChart->Dispose();
-    fDocument->Dispose();
-    fManager->Dispose();
-    fRoot->Dispose();
-    fSettings = nullptr;
-    TModelSettings::SetCurrent(nullptr);
+    if (fChart) {
+      fChart->ReleaseChartControl();
+      fChart->Dispose();
+    }
+    THistoryDatabaseTest::TearDown();
   }
   void Show() { fChart->Update(Ref<IHierarchicalElement>(fRoot->Folder().get()), ualFull); }
   // The points of the first line as (date, value).
@@ -98,13 +71,7 @@ protected:
     return lRows;
   }
 
-  QTemporaryDir fFolder;
-  Ref<TGlobalOptions> fSettings;
   std::unique_ptr<QWidget> fPanel;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  Ref<TTestRoot> fRoot;
-  Ref<THistoryDocument> fDocument;
   Ref<TKRVHistoryChartPresenter> fChart;
 };
 
@@ -116,14 +83,14 @@ TEST_F(HistoryChartTest, ThreeScansGiveThreePointsPerMeasureDatedAsTheScans)
 {
   Show();
   QList<QPair<double, double>> lExpected;
-  for (const THistoryChartScan& lScan : cHistoryChartScans)
+  for (const THistoryScan& lScan : cHistoryScans)
     lExpected.append({lScan.Date, static_cast<double>(lScan.Size) / cMiB});
   EXPECT_EQ(FirstLine(), lExpected);
   const QList<QStringList> lRows = TableRows();
   ASSERT_EQ(lRows.size(), 3) << fChart->GetTextualRepresentation(2).toStdString();
   auto* lLines = dynamic_cast<TQivLineChart*>(ChartHostOf(fChart));
   for (int i = 0; i < 3; ++i) {
-    const THistoryChartScan& lScan = cHistoryChartScans[i];
+    const THistoryScan& lScan = cHistoryScans[i];
     EXPECT_EQ(lRows[i], (QStringList{lLines->DateText(lScan.Date), lLines->FormatValue(double(lScan.Size) / cMiB),
                                      lLines->FormatValue(double(lScan.Allocated) / cMiB)}));
   }
@@ -143,7 +110,7 @@ TEST_F(HistoryChartTest, TheFileCountViewDrawsOneLineOfFileCounts)
   fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Files));
   Show();
   QList<QPair<double, double>> lExpected;
-  for (const THistoryChartScan& lScan : cHistoryChartScans)
+  for (const THistoryScan& lScan : cHistoryScans)
     lExpected.append({lScan.Date, static_cast<double>(lScan.Files)});
   EXPECT_EQ(FirstLine(), lExpected);
   const QList<QStringList> lRows = TableRows();
@@ -170,9 +137,8 @@ TEST_F(HistoryChartTest, TheHintOfAPointGivesTheScanDateAndItsValue)
     lHint.Value = lCase.Value;
     Q_EMIT lChart->Hint(lHint);
     EXPECT_FALSE(lHint.Clear);
-    EXPECT_EQ(lHint.HintText,
-              TDateUtils::DateTimeToString(cHistoryChartScans[lCase.Segment].Date, dfDateTimeLong, true) +
-                  QStringLiteral(":\r\n") + QString::fromLatin1(lCase.Text));
+    EXPECT_EQ(lHint.HintText, TDateUtils::DateTimeToString(cHistoryScans[lCase.Segment].Date, dfDateTimeLong, true) +
+                                  QStringLiteral(":\r\n") + QString::fromLatin1(lCase.Text));
   }
   TQivHintEvent lBeside;
   lBeside.Segment = 7;
@@ -307,7 +273,7 @@ TEST_F(HistoryChartTest, AScanRecordedLaterIsDrawnWhenTheDocumentReportsIt)
   fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, 45040);
   fDocument->Notify(-1, tvoChanged);
   QList<QPair<double, double>> lExpected;
-  for (const THistoryChartScan& lScan : cHistoryChartScans)
+  for (const THistoryScan& lScan : cHistoryScans)
     lExpected.append({lScan.Date, static_cast<double>(lScan.Size) / cMiB});
   lExpected.append({45040, 9});
   EXPECT_EQ(FirstLine(), lExpected);

@@ -8,6 +8,7 @@
 #include "model/Qiv.SizeData.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/HistoryTestSupport.h"
 #include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
@@ -21,56 +22,27 @@ using ChartTest::TRecordingSeries;
 
 namespace {
 
-struct THistoryScan
-{
-  TDateTime Date;
-  int64_t Size;
-  int64_t Allocated;
-  int64_t Files;
-};
-constexpr int64_t cMiB = 1024 * 1024;
-const THistoryScan cHistoryScans[] = {
-    {45000.25, 3 * cMiB, 4 * cMiB, 120},
-    {45010.5, 5 * cMiB, 6 * cMiB, 150},
-    {45031.75, 8 * cMiB, 9 * cMiB, 210},
-};
+using HistoryTest::cHistoryScans;
+using HistoryTest::cMiB;
+using HistoryTest::THistoryScan;
 
-class HistoryPresenterTest : public ::testing::Test
+class HistoryPresenterTest : public HistoryTest::THistoryDatabaseTest
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(fFolder.isValid());
-    // The settings object publishes the snapshot the history and the chart read.
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetScanHistoryDatabase(fFolder.filePath(QStringLiteral("scanhistory.sqlite")));
-    fSettings->SetViewMode(TViewTypeHelper::ToMetaData(vt_Size));
-    fSettings->SetHistoryShowTypes({st_size, st_alloc});
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
-    fRoot = Make<TTestRoot>(fFolder.filePath(QStringLiteral("scanned")));
-    fRoot->Folder()->SetValue(TViewTypeHelper::ToMetaData(vt_Size), 8 * cMiB);
-    fDocument = Make<THistoryDocument>();
-    for (const THistoryScan& lScan : cHistoryScans) {
-      auto lSizes = Make<TSizeData>();
-      lSizes->SetSize(lScan.Size);
-      lSizes->SetAllocated(lScan.Allocated);
-      lSizes->SetFiles(lScan.Files);
-      fDocument->AddToHistory(Ref<IHierarchicalRoot>(fRoot.get()), lSizes, lScan.Date);
-    }
+    THistoryDatabaseTest::SetUp();
+    if (HasFatalFailure())
+      return;
     fViews = Make<TRecordingChartViews>();
     fChart = Make<TKRVHistoryChartPresenter>(fViews, fManager, PresenterIDHistoryChart,
                                              Ref<IHistoryDocument>(fDocument.get()));
   }
   void TearDown() override
   {
-    fChart->Dispose();
-    fDocument->Dispose();
-    fManager->Dispose();
-    fRoot->Dispose();
-    fSettings = nullptr;
-    TModelSettings::SetCurrent(nullptr);
+    if (fChart)
+      fChart->Dispose();
+    THistoryDatabaseTest::TearDown();
   }
   void Show() { fChart->Update(Ref<IHierarchicalElement>(fRoot->Folder().get()), ualFull); }
   // Every line the presenter drew: the default series first.
@@ -88,12 +60,6 @@ protected:
     return lPoints;
   }
 
-  QTemporaryDir fFolder;
-  Ref<TGlobalOptions> fSettings;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  Ref<TTestRoot> fRoot;
-  Ref<THistoryDocument> fDocument;
   Ref<TRecordingChartViews> fViews;
   Ref<TKRVHistoryChartPresenter> fChart;
 };
