@@ -10,6 +10,7 @@
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/treemap/RecordingTreemapViews.h"
+#include "tests/treemap/TreemapTreeTestSupport.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
 
 #include <QDir>
@@ -24,55 +25,19 @@ using TreemapTest::TRecordingTreemapViews;
 
 namespace {
 
-// name -> bytes
-const std::map<QString, int> cTreeFiles = {
-    {QStringLiteral("a/x.txt"), 3000},   {QStringLiteral("a/y.txt"), 1000},    {QStringLiteral("a/z.log"), 2000},
-    {QStringLiteral("b/big.bin"), 8000}, {QStringLiteral("b/sub/s.txt"), 700}, {QStringLiteral("c.txt"), 500},
-};
-
-class TreemapPresentersWithoutWindowTest : public ::testing::Test
+class TreemapPresentersWithoutWindowTest : public TreemapTreeTest::TTreemapTreeTest
 {
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
-    fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{});
-    fSettings->SetChartShowFreeSpace(false);
-    fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    TTreemapTreeTest::SetUp();
     fViews = Make<TRecordingTreemapViews>();
   }
   void TearDown() override
   {
     if (fPresenter)
       fPresenter->Dispose();
-    fManager->Dispose();
-    if (fRoot)
-      fRoot->Dispose();
-    fSettings = nullptr;
-  }
-  TFixtureOutcome ScanTree()
-  {
-    if (!fFolder.isValid())
-      return {{}, "no temporary folder"};
-    for (const auto& [lName, lBytes] : cTreeFiles) {
-      const QString lPath = fFolder.filePath(lName);
-      QDir().mkpath(QFileInfo(lPath).path());
-      QFile lFile(lPath);
-      if (!lFile.open(QIODevice::WriteOnly) || lFile.write(QByteArray(lBytes, 'k')) != lBytes)
-        return {{}, "the tree could not be written"};
-    }
-    fRoot = ScanTest::TScanRoot::Create(fFolder.path());
-    if (!fRoot->ScanAndWait())
-      return {{}, "the tree could not be scanned"};
-    return {};
+    TTreemapTreeTest::TearDown();
   }
   // The sub-folder of the root folder named pName.
   Ref<IHierarchicalElement> Folder(const QString& pName)
@@ -123,15 +88,9 @@ protected:
   }
   TRecordingTreemapControl& Control() { return *fViews->Control; }
 
-  QTemporaryDir fFolder;
-  Ref<TGlobalOptions> fSettings;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
   Ref<TRecordingTreemapViews> fViews;
-  Ref<ScanTest::TScanRoot> fRoot;
   Ref<TTreeMapChartBasePresenter> fPresenter;
   Ref<TTreemapLayoutData> fLayout;
-  int fOpened = 0;
 };
 
 } // namespace

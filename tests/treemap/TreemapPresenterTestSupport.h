@@ -10,6 +10,7 @@
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/treemap/TreemapHostOf.h"
+#include "tests/treemap/TreemapTreeTestSupport.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
 
 #include <QDir>
@@ -25,11 +26,7 @@ namespace TreemapPresenterTestSupport {
 
 using namespace PresenterTest;
 
-// name -> bytes; a name ending in "/" is a folder.
-inline const std::map<QString, int> cTreeFiles = {
-    {QStringLiteral("a/x.txt"), 3000},   {QStringLiteral("a/y.txt"), 1000},    {QStringLiteral("a/z.log"), 2000},
-    {QStringLiteral("b/big.bin"), 8000}, {QStringLiteral("b/sub/s.txt"), 700}, {QStringLiteral("c.txt"), 500},
-};
+using TreemapTreeTest::cTreeFiles;
 
 // The name in a cell's caption ("a (6,000 Bytes)" gives "a").
 inline QString CellName(const TSortArrayElement& pElement)
@@ -54,26 +51,15 @@ inline const TSortArrayElement* FindCell(const TSortArrayElement& pElement, cons
   return nullptr;
 }
 
-class TreemapPresenterTest : public ::testing::Test
+class TreemapPresenterTest : public TreemapTreeTest::TTreemapTreeTest
 {
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
-    fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{});
-    fSettings->SetChartShowFreeSpace(false);
-    fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
+    TTreemapTreeTest::SetUp();
     fPanel = std::make_unique<QWidget>();
     new QVBoxLayout(fPanel.get());
     fPanel->resize(480, 360);
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
     fPresenter = Make<TKorvalinTreeMapChartPresenter>(
         Make<TTreemapViews>(fPanel.get()), nullptr, [this](ITreemapControl*) { ++fOpened; }, fManager,
         PresenterIDTreemap);
@@ -83,29 +69,9 @@ protected:
   void TearDown() override
   {
     fPresenter->Dispose();
-    fManager->Dispose();
-    if (fRoot)
-      fRoot->Dispose();
-    fSettings = nullptr;
+    TTreemapTreeTest::TearDown();
   }
 
-  // Writes and scans the tree; the outcome says why not when it cannot be made.
-  TFixtureOutcome ScanTree()
-  {
-    if (!fFolder.isValid())
-      return {{}, "no temporary folder"};
-    for (const auto& [lName, lBytes] : cTreeFiles) {
-      const QString lPath = fFolder.filePath(lName);
-      QDir().mkpath(QFileInfo(lPath).path());
-      QFile lFile(lPath);
-      if (!lFile.open(QIODevice::WriteOnly) || lFile.write(QByteArray(lBytes, 'k')) != lBytes)
-        return {{}, "the tree could not be written"};
-    }
-    fRoot = ScanTest::TScanRoot::Create(fFolder.path());
-    if (!fRoot->ScanAndWait())
-      return {{}, "the tree could not be scanned"};
-    return {};
-  }
   // The node of a path below the tree's folder ("" is the root folder), walked down by name;
   // files may sit in their folder's files node.
   Ref<IHierarchicalElement> Element(const QString& pRelative)
@@ -175,14 +141,8 @@ protected:
     return lLayout;
   }
 
-  QTemporaryDir fFolder;
-  Ref<TGlobalOptions> fSettings;
   std::unique_ptr<QWidget> fPanel;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
   Ref<TKorvalinTreeMapChartPresenter> fPresenter;
-  Ref<ScanTest::TScanRoot> fRoot;
-  int fOpened = 0;
 };
 
 } // namespace TreemapPresenterTestSupport
