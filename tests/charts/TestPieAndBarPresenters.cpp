@@ -11,12 +11,11 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/charts/GeneratedTreeListing.h"
+#include "tests/charts/GeneratedTreeChartTestSupport.h"
 #include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
-#include <QDirIterator>
 #include <QMap>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -27,62 +26,24 @@ using ChartTest::TRecordingChartViews;
 
 namespace {
 
-const QStringList cPieTreeOptions = {QStringLiteral("--files"), QStringLiteral("120"),    QStringLiteral("--dirs"),
-                                     QStringLiteral("12"),      QStringLiteral("--seed"), QStringLiteral("11")};
-// A root with many sub-folders directly below it and files of its own.
-const QStringList cFolderTreeOptions = {QStringLiteral("--files"), QStringLiteral("150"),     QStringLiteral("--dirs"),
-                                        QStringLiteral("24"),      QStringLiteral("--depth"), QStringLiteral("1"),
-                                        QStringLiteral("--seed"),  QStringLiteral("9")};
+using GeneratedTreeChartTest::BytesOnDisk;
+using GeneratedTreeChartTest::cFolderTreeOptions;
+using GeneratedTreeChartTest::cPieTreeOptions;
+using GeneratedTreeChartTest::ListedBytesByExtension;
 
-// The bytes of the regular files below pFolder (all levels, or its own files only).
-double BytesOnDisk(const QString& pFolder, bool pRecursive)
-{
-  double lBytes = 0;
-  QDirIterator lFiles(pFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                      pRecursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-  while (lFiles.hasNext())
-    lBytes += static_cast<double>(lFiles.nextFileInfo().size());
-  return lBytes;
-}
-
-class PieAndBarPresentersTest : public ::testing::Test
+class PieAndBarPresentersTest : public GeneratedTreeChartTest::TGeneratedTreeChartTest
 {
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
-    fSettings->SetChartOtherSliceValue(3);
-    fSettings->SetChartOtherSliceColor(0x00C0C0C0);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
-    fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
+    TGeneratedTreeChartTest::SetUp();
     fViews = Make<TRecordingChartViews>();
   }
   void TearDown() override
   {
     if (fChart)
       fChart->Dispose();
-    fManager->Dispose();
-    if (fRoot)
-      fRoot->Dispose();
-    fSettings = nullptr;
-  }
-  // Scans the generated tree; the outcome says why not when it cannot be made.
-  TFixtureOutcome ScanTree(const QStringList& pOptions)
-  {
-    fTree = std::make_unique<ScanTest::TTree>(pOptions);
-    if (!fTree->Valid())
-      return fTree->Outcome();
-    fRoot = ScanTest::TScanRoot::Create(fTree->Path());
-    if (!fRoot->ScanAndWait())
-      return {{}, "the generated tree could not be scanned"};
-    return {};
+    TGeneratedTreeChartTest::TearDown();
   }
   // A presenter of pID over new views, showing the scan's root folder.
   template <class TPresenter>
@@ -99,12 +60,7 @@ protected:
   }
   const QList<TRecordedPoint>& Points() const { return fViews->Chart->Series->Points; }
 
-  Ref<TGlobalOptions> fSettings;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
   Ref<TRecordingChartViews> fViews;
-  std::unique_ptr<ScanTest::TTree> fTree;
-  Ref<ScanTest::TScanRoot> fRoot;
   Ref<TQivChartBasePresenter> fChart;
 };
 
@@ -113,11 +69,7 @@ protected:
 TEST_F(PieAndBarPresentersTest, ThePiesOfTheDistributionsAreTheListedExtensionsAndOwners)
 {
   ASSERT_FIXTURE(ScanTree(cPieTreeOptions));
-  QMap<QString, double> lByExtension;
-  const QMap<QString, double> lListed = GeneratedTreeListing::BytesByExtension(cPieTreeOptions);
-  for (auto lKey = lListed.cbegin(); lKey != lListed.cend(); ++lKey)
-    lByExtension[lKey.key() == QLatin1String(".") ? TSizeArrayBaseChartPresenter::KeyCaption(lKey.key())
-                                                  : lKey.key()] += lKey.value();
+  const QMap<QString, double> lByExtension = ListedBytesByExtension();
   ASSERT_FALSE(lByExtension.isEmpty());
   double lTotal = 0;
   for (const double lBytes : lByExtension)

@@ -12,11 +12,10 @@
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterIDHelper.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/charts/ChartHostOf.h"
-#include "tests/charts/GeneratedTreeListing.h"
+#include "tests/charts/GeneratedTreeChartTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
-#include <QDirIterator>
 #include <QMap>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -26,20 +25,10 @@ using namespace PresenterTest;
 
 namespace {
 
-const QStringList cPieTreeOptions = {QStringLiteral("--files"), QStringLiteral("120"),    QStringLiteral("--dirs"),
-                                     QStringLiteral("12"),      QStringLiteral("--seed"), QStringLiteral("11")};
-
-// Bytes per extension key (".txt"; the caption "(none)", under which the scan counts names
-// without one) of the tree as the generator lists it.
-QMap<QString, double> ListedBytesByExtension()
-{
-  QMap<QString, double> lBytes;
-  const QMap<QString, double> lListed = GeneratedTreeListing::BytesByExtension(cPieTreeOptions);
-  for (auto lKey = lListed.cbegin(); lKey != lListed.cend(); ++lKey)
-    lBytes[lKey.key() == QLatin1String(".") ? TSizeArrayBaseChartPresenter::KeyCaption(lKey.key()) : lKey.key()] +=
-        lKey.value();
-  return lBytes;
-}
+using GeneratedTreeChartTest::BytesOnDisk;
+using GeneratedTreeChartTest::cFolderTreeOptions;
+using GeneratedTreeChartTest::cPieTreeOptions;
+using GeneratedTreeChartTest::ListedBytesByExtension;
 
 QMap<QString, TQivChartPoint> PointsByLegend(TQivBaseChart& pChart)
 {
@@ -51,26 +40,15 @@ QMap<QString, TQivChartPoint> PointsByLegend(TQivBaseChart& pChart)
   return lPoints;
 }
 
-class SizeArrayPieChartTest : public ::testing::Test
+class SizeArrayPieChartTest : public GeneratedTreeChartTest::TGeneratedTreeChartTest
 {
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
-    fSettings->SetChartOtherSliceValue(3);
-    fSettings->SetChartOtherSliceColor(0x00C0C0C0);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
-    fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
+    TGeneratedTreeChartTest::SetUp();
     fPanel = std::make_unique<QWidget>();
     new QVBoxLayout(fPanel.get());
     fPanel->resize(500, 400);
-    fView = Make<TTestView>();
-    fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());
   }
   void TearDown() override
   {
@@ -79,21 +57,7 @@ protected:
       fPie->ReleaseChartControl();
       fPie->Dispose();
     }
-    fManager->Dispose();
-    if (fRoot)
-      fRoot->Dispose();
-    fSettings = nullptr;
-  }
-  // Scans the generated tree; the outcome says why not when it cannot be made.
-  TFixtureOutcome ScanTree(const QStringList& pOptions = cPieTreeOptions)
-  {
-    fTree = std::make_unique<ScanTest::TTree>(pOptions);
-    if (!fTree->Valid())
-      return fTree->Outcome();
-    fRoot = ScanTest::TScanRoot::Create(fTree->Path());
-    if (!fRoot->ScanAndWait())
-      return {{}, "the generated tree could not be scanned"};
-    return {};
+    TGeneratedTreeChartTest::TearDown();
   }
   Ref<TKRVSizeArrayPieChartPresenter> Pie(const TPresenterID& pID)
   {
@@ -120,12 +84,7 @@ protected:
     fFolders = nullptr;
   }
 
-  Ref<TGlobalOptions> fSettings;
   std::unique_ptr<QWidget> fPanel;
-  Ref<TTestView> fView;
-  Ref<TPresenterManager<IHierarchicalElement>> fManager;
-  std::unique_ptr<ScanTest::TTree> fTree;
-  Ref<ScanTest::TScanRoot> fRoot;
   Ref<TKRVSizeArrayPieChartPresenter> fPie;
   Ref<TQivFoldersChartBasePresenter> fFolders;
 };
@@ -270,26 +229,6 @@ TEST_F(SizeArrayPieChartTest, WithoutADistributionTheTitleTellsWhetherTheStatist
 }
 
 // ---- the folder charts -------------------------------------------------------------------------
-
-namespace {
-
-// A root with many sub-folders directly below it and files of its own.
-const QStringList cFolderTreeOptions = {QStringLiteral("--files"), QStringLiteral("150"),     QStringLiteral("--dirs"),
-                                        QStringLiteral("24"),      QStringLiteral("--depth"), QStringLiteral("1"),
-                                        QStringLiteral("--seed"),  QStringLiteral("9")};
-
-// The bytes of the regular files below pFolder (all levels, or its own files only).
-double BytesOnDisk(const QString& pFolder, bool pRecursive)
-{
-  double lBytes = 0;
-  QDirIterator lFiles(pFolder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks,
-                      pRecursive ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-  while (lFiles.hasNext())
-    lBytes += static_cast<double>(lFiles.nextFileInfo().size());
-  return lBytes;
-}
-
-} // namespace
 
 TEST_F(SizeArrayPieChartTest, TheFolderChartsShowTheFoldersChildrenWithTheirSizesLargestFirst)
 {
