@@ -25,11 +25,9 @@ using namespace PresenterTest;
 
 namespace {
 
-using HistoryTest::cHistoryScans;
-using HistoryTest::cMiB;
-using HistoryTest::THistoryScan;
+using namespace HistoryTest;
 
-class HistoryChartTest : public HistoryTest::THistoryDatabaseTest
+class HistoryChartTest : public THistoryDatabaseTest
 {
 protected:
   void SetUp() override

@@ -22,11 +22,9 @@ using ChartTest::TRecordingSeries;
 
 namespace {
 
-using HistoryTest::cHistoryScans;
-using HistoryTest::cMiB;
-using HistoryTest::THistoryScan;
+using namespace HistoryTest;
 
-class HistoryPresenterTest : public HistoryTest::THistoryDatabaseTest
+class HistoryPresenterTest : public THistoryDatabaseTest
 {
 protected:
   void SetUp() override

@@ -65,26 +65,8 @@ protected:
   std::map<QString, int64_t> Cells(TTreeMapAdditionalOptions pOptions, TTreemapItem& pRoot,
                                    QList<TTreemapItem>* pItems = nullptr)
   {
-    fLayout = Make<TTreemapLayoutData>();
-    fLayout->Options = pOptions;
-    fLayout->Shown = fManager->GetCurrentHierarchicalObject();
-    fLayout->Settings = TModelSettings::Current();
-    fPresenter->TreeMapGetChildData(0, -1, cNoPreviousTreemapElement, fLayout.get(), pRoot);
-    int lCount = 0;
-    fPresenter->TreeMapGetChildCount(pRoot.ID, fLayout.get(), lCount);
-    std::map<QString, int64_t> lCells;
-    TTreemapElementID lPrevious = cNoPreviousTreemapElement;
-    for (int i = 0; i < lCount; ++i) {
-      TTreemapItem lItem;
-      fPresenter->TreeMapGetChildData(pRoot.ID, i, lPrevious, fLayout.get(), lItem);
-      lPrevious = lItem.ID;
-      if (lItem.ID == cNoTreemapElement)
-        continue;
-      lCells[lItem.Caption.section(QStringLiteral(" ("), 0, 0)] = lItem.Value;
-      if (pItems)
-        pItems->append(lItem);
-    }
-    return lCells;
+    fLayout = TreemapTreeTest::NewLayout(*fPresenter, fManager->GetCurrentHierarchicalObject(), pOptions, pRoot);
+    return TreemapTreeTest::LayoutChildren(*fPresenter, *fLayout, pRoot.ID, pItems);
   }
   TRecordingTreemapControl& Control() { return *fViews->Control; }
 

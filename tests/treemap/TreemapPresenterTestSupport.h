@@ -114,31 +114,12 @@ protected:
   std::map<QString, int64_t> Children(TTreemapLayoutData& pLayout, TTreemapElementID pParentID,
                                       QList<TTreemapItem>* pItems = nullptr)
   {
-    int lCount = 0;
-    fPresenter->TreeMapGetChildCount(pParentID, &pLayout, lCount);
-    std::map<QString, int64_t> lCells;
-    TTreemapElementID lPrevious = cNoPreviousTreemapElement;
-    for (int i = 0; i < lCount; ++i) {
-      TTreemapItem lItem;
-      fPresenter->TreeMapGetChildData(pParentID, i, lPrevious, &pLayout, lItem);
-      lPrevious = lItem.ID;
-      if (lItem.ID == cNoTreemapElement)
-        continue;
-      lCells[lItem.Caption.section(QStringLiteral(" ("), 0, 0)] = lItem.Value;
-      if (pItems)
-        pItems->append(lItem);
-    }
-    return lCells;
+    return TreemapTreeTest::LayoutChildren(*fPresenter, pLayout, pParentID, pItems);
   }
   // A new layout of the shown element with pOptions; its root item in pRoot.
   Ref<TTreemapLayoutData> Layout(TTreeMapAdditionalOptions pOptions, TTreemapItem& pRoot)
   {
-    Ref<TTreemapLayoutData> lLayout = Make<TTreemapLayoutData>();
-    lLayout->Options = pOptions;
-    lLayout->Shown = fManager->GetCurrentHierarchicalObject();
-    lLayout->Settings = TModelSettings::Current();
-    fPresenter->TreeMapGetChildData(0, -1, cNoPreviousTreemapElement, lLayout.get(), pRoot);
-    return lLayout;
+    return TreemapTreeTest::NewLayout(*fPresenter, fManager->GetCurrentHierarchicalObject(), pOptions, pRoot);
   }
 
   std::unique_ptr<QWidget> fPanel;

@@ -5,10 +5,12 @@
 #pragma once
 
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
+#include "treemap/Qiv.Presenter.Charts.Treemap.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +27,42 @@ inline const std::map<QString, int> cTreeFiles = {
     {QStringLiteral("a/x.txt"), 3000},   {QStringLiteral("a/y.txt"), 1000},    {QStringLiteral("a/z.log"), 2000},
     {QStringLiteral("b/big.bin"), 8000}, {QStringLiteral("b/sub/s.txt"), 700}, {QStringLiteral("c.txt"), 500},
 };
+
+// A new layout of pShown with pOptions, as a treemap control starts one; pPresenter's root
+// item in pRoot.
+inline Ref<TTreemapLayoutData> NewLayout(TTreeMapChartBasePresenter& pPresenter,
+                                         const Ref<IHierarchicalElement>& pShown, TTreeMapAdditionalOptions pOptions,
+                                         TTreemapItem& pRoot)
+{
+  Ref<TTreemapLayoutData> lLayout = Make<TTreemapLayoutData>();
+  lLayout->Options = pOptions;
+  lLayout->Shown = pShown;
+  lLayout->Settings = TModelSettings::Current();
+  pPresenter.TreeMapGetChildData(0, -1, cNoPreviousTreemapElement, lLayout.get(), pRoot);
+  return lLayout;
+}
+
+// pPresenter's answers for the children of pParentID, as pLayout asks for them: caption (up
+// to its value in parentheses) -> value; the items themselves appended to pItems when given.
+inline std::map<QString, int64_t> LayoutChildren(TTreeMapChartBasePresenter& pPresenter, TTreemapLayoutData& pLayout,
+                                                 TTreemapElementID pParentID, QList<TTreemapItem>* pItems = nullptr)
+{
+  int lCount = 0;
+  pPresenter.TreeMapGetChildCount(pParentID, &pLayout, lCount);
+  std::map<QString, int64_t> lCells;
+  TTreemapElementID lPrevious = cNoPreviousTreemapElement;
+  for (int i = 0; i < lCount; ++i) {
+    TTreemapItem lItem;
+    pPresenter.TreeMapGetChildData(pParentID, i, lPrevious, &pLayout, lItem);
+    lPrevious = lItem.ID;
+    if (lItem.ID == cNoTreemapElement)
+      continue;
+    lCells[lItem.Caption.section(QStringLiteral(" ("), 0, 0)] = lItem.Value;
+    if (pItems)
+      pItems->append(lItem);
+  }
+  return lCells;
+}
 
 class TTreemapTreeTest : public ::testing::Test
 {
