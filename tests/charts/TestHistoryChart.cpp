@@ -12,7 +12,7 @@
 #include "settings/Korvalin.Options.h"
 #include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
-#include "tests/charts/HistoryTestSupport.h"
+#include "tests/charts/HistoryChartTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
 #include <QApplication>
@@ -25,7 +25,7 @@ using namespace PresenterTest;
 
 namespace {
 
-using namespace HistoryTest;
+using namespace HistoryChartFixture;
 
 class HistoryChartTest : public THistoryDatabaseTest
 {

@@ -8,7 +8,7 @@
 #include "model/Qiv.SizeData.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/charts/HistoryTestSupport.h"
+#include "tests/charts/HistoryChartTestSupport.h"
 #include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
@@ -22,7 +22,7 @@ using ChartTest::TRecordingSeries;
 
 namespace {
 
-using namespace HistoryTest;
+using namespace HistoryChartFixture;
 
 class HistoryPresenterTest : public THistoryDatabaseTest
 {

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-namespace HistoryTest {
+namespace HistoryChartFixture {
 
 using namespace PresenterTest;
 
@@ -77,4 +77,4 @@ protected:
   Ref<THistoryDocument> fDocument;
 };
 
-} // namespace HistoryTest
+} // namespace HistoryChartFixture
