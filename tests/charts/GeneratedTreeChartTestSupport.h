@@ -10,6 +10,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartSettingsTestSupport.h"
 #include "tests/charts/GeneratedTreeListing.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -59,15 +60,9 @@ class TGeneratedTreeChartTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
+    fSettings = ChartTest::NewGroupingSettings();
     fSettings->SetChartOtherSliceValue(3);
     fSettings->SetChartOtherSliceColor(0x00C0C0C0);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
     fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
     fView = Make<TTestView>();
     fManager = Make<TPresenterManager<IHierarchicalElement>>(fView.get());

@@ -16,6 +16,7 @@
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/charts/ChartHostOf.h"
+#include "tests/charts/ChartSettingsTestSupport.h"
 #include "tests/charts/DatedTree.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
@@ -49,15 +50,9 @@ class ChartsAgainstListsTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
+    fSettings = ChartTest::NewGroupingSettings();
     fSettings->SetFileAgeStatistics(true);
     fSettings->SetChartShowCosts(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
     fSettings->SetViewMode(Own(vt_Size)); // publishes the snapshot
     fPanel = std::make_unique<QWidget>();
     new QVBoxLayout(fPanel.get());

@@ -16,6 +16,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Filter.Interfaces.h"
 #include "settings/Korvalin.Options.h"
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
+#include "tests/charts/ChartSettingsTestSupport.h"
 #include "tests/charts/GeneratedTreeListing.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
@@ -87,13 +88,7 @@ protected:
   void SetUp() override
   {
     ASSERT_FIXTURE(sTree->Outcome());
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
+    fSettings = ChartTest::NewGroupingSettings();
     // What the folder treemap would take from the settings; the maps ignore it.
     fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{tmoShowLegend, tmoShowSingleFiles});
     fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot

@@ -8,6 +8,7 @@
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "settings/Korvalin.Options.h"
+#include "tests/charts/ChartSettingsTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "treemap/Qiv.Presenter.Charts.Treemap.h"
@@ -69,13 +70,7 @@ class TTreemapTreeTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    TRunMode::SetUnattended(false);
-    fSettings = Make<TGlobalOptions>();
-    fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
-    fSettings->SetGroupUsers(true);
-    fSettings->SetGroupExtensions(true);
-    fSettings->SetGroupExtensionsByFileType(false);
-    fSettings->SetSizeFormat(TSizeFormat::Create(suByte, 0, iuAlways));
+    fSettings = ChartTest::NewGroupingSettings();
     fSettings->SetTreeMapAdditionalOptions(TTreeMapAdditionalOptions{});
     fSettings->SetChartShowFreeSpace(false);
     fSettings->SetViewMode(Own(vt_Size)); // also the measure, and publishes the snapshot
