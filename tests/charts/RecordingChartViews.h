@@ -13,6 +13,17 @@
 
 namespace ChartTest {
 
+// A click on pSegment (below 0: beside the segments), as a chart host reports it.
+inline TQivMouseEvent MouseEvent(int32_t pSegment, int32_t pButton, bool pDoubleClick = false)
+{
+  TQivMouseEvent lEvent;
+  lEvent.Segment = pSegment;
+  lEvent.NoSegment = pSegment < 0;
+  lEvent.Button = pButton;
+  lEvent.DoubleClick = pDoubleClick;
+  return lEvent;
+}
+
 // One point of a series, as the presenter added it.
 struct TRecordedPoint
 {
@@ -242,13 +253,8 @@ public:
   // The host's click, as a host reports it.
   void Click(int32_t pSegment, int32_t pButton, bool pDoubleClick = false)
   {
-    TQivMouseEvent lEvent;
-    lEvent.Segment = pSegment;
-    lEvent.NoSegment = pSegment < 0;
-    lEvent.Button = pButton;
-    lEvent.DoubleClick = pDoubleClick;
     if (Events)
-      Events->ChartClick(lEvent);
+      Events->ChartClick(MouseEvent(pSegment, pButton, pDoubleClick));
   }
 
   Ref<TRecordingChart> Chart;

@@ -19,6 +19,7 @@
 #include "tests/charts/ChartHostOf.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/DatedTree.h"
+#include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/ui/AccessibleWalk.h"
@@ -73,12 +74,7 @@ protected:
   }
   void Click(int32_t pSegment, int32_t pButton, bool pDoubleClick = false)
   {
-    TQivMouseEvent lEvent;
-    lEvent.Segment = pSegment;
-    lEvent.NoSegment = pSegment < 0;
-    lEvent.Button = pButton;
-    lEvent.DoubleClick = pDoubleClick;
-    Q_EMIT ChartHostOf(fChart)->Click(lEvent);
+    Q_EMIT ChartHostOf(fChart)->Click(ChartTest::MouseEvent(pSegment, pButton, pDoubleClick));
   }
 
   std::unique_ptr<QWidget> fPanel;
