@@ -2,7 +2,7 @@
 #include "bench/ShellPanes.h"
 #include "gui/pickers/Qiv.UI.ScanTargetPopup.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
-#include "tests/ui/pickers/ScanTargetTestSupport.h"
+#include "tests/gui/pickers/ScanTargetTestSupport.h"
 
 #include <QEventLoop>
 #include <QLineEdit>

@@ -6,7 +6,7 @@
 #include "core/base/Qiv.StringUtils.Cipher.h"
 #include "reports/text/Qiv.Mail.Smtp.h"
 #include "tests/app/KorvalinRunSupport.h"
-#include "tests/exporting/SmtpSinkTestSupport.h"
+#include "tests/reports/text/SmtpSinkTestSupport.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -20,9 +20,9 @@
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/DatedTree.h"
 #include "tests/charts/RecordingChartViews.h"
+#include "tests/gui/foundation/AccessibleWalk.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
-#include "tests/ui/AccessibleWalk.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
-#include "tests/ui/AtspiDump.h"
+#include "tests/gui/foundation/AtspiDump.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -8,8 +8,8 @@
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/charts/ChartSamples.h"
+#include "tests/gui/foundation/AccessibleWalk.h"
 #include "tests/support/InkContrast.h"
-#include "tests/ui/AccessibleWalk.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "scanning/Qiv.Roots.List.h"
-#include "tests/exporting/ExportTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 #include "tests/support/CapturedConsole.h"
 
 #include <QTemporaryDir>

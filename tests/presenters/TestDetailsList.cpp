@@ -10,8 +10,8 @@
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Details.h"
-#include "tests/exporting/ExportTestSupport.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 

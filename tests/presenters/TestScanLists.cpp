@@ -11,8 +11,8 @@
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "presenters/viewmodels/Qiv.ViewModels.TopFiles.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
-#include "tests/exporting/ExportTestSupport.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -12,8 +12,8 @@
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Filter.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
-#include "tests/exporting/ExportTestSupport.h"
 #include "tests/presenters/ListPresenterTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "settings/Korvalin.Options.Columns.h"
-#include "tests/exporting/ExportTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Qiv.FileAge.Interfaces.h"
 #include "scanfiles/Korvalin.ScanFiles.Interfaces.h"
-#include "tests/exporting/ExportTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/support/TestSupport.h"
 

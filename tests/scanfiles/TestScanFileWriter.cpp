@@ -11,7 +11,7 @@
 #include "scanning/Qiv.Roots.Virtual.h"
 #include "settings/Korvalin.Options.Columns.h"
 #include "sizetree/Korvalin.Custom.Folder.h"
-#include "tests/exporting/ExportTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/scanfiles/ScanFileWriterTestSupport.h"
 

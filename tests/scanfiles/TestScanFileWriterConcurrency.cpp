@@ -6,7 +6,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "settings/Korvalin.Options.Columns.h"
-#include "tests/exporting/ExportTestSupport.h"
+#include "tests/reports/text/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/scanfiles/ScanFileWriterTestSupport.h"
 

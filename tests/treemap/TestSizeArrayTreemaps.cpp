@@ -18,10 +18,10 @@
 #include "settings/Qiv.VizoZorerEvorizizuz.Options.Logins.h"
 #include "tests/charts/ChartSettingsTestSupport.h"
 #include "tests/charts/GeneratedTreeListing.h"
+#include "tests/gui/foundation/AccessibleWalk.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 #include "tests/treemap/TreemapHostOf.h"
-#include "tests/ui/AccessibleWalk.h"
 #include "treemap/Korvalin.Presenter.Charts.Treemap.h"
 
 #include <QAccessible>

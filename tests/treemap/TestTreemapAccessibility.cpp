@@ -1,7 +1,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "gui/treemap/Qiv.UI.Treemap.SampleData.h"
-#include "tests/ui/AccessibleWalk.h"
+#include "tests/gui/foundation/AccessibleWalk.h"
 
 #include <QAccessible>
 #include <QApplication>

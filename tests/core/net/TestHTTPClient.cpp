@@ -10,7 +10,7 @@
 #include "core/threading/Qiv.Progress.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/net/HttpTestServer.h"
-#include "tests/exporting/SmtpSinkTestSupport.h"
+#include "tests/reports/text/SmtpSinkTestSupport.h"
 
 #include <QDir>
 #include <QFile>

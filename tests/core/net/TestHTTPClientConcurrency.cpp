@@ -2,7 +2,7 @@
 // DNS and TLS session cache; every answer arrives whole and none is mixed up with another.
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "tests/core/net/HttpTestServer.h"
-#include "tests/exporting/SmtpSinkTestSupport.h"
+#include "tests/reports/text/SmtpSinkTestSupport.h"
 
 #include <QDir>
 #include <QFile>

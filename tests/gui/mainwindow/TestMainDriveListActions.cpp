@@ -1,0 +1,177 @@
+// The main window's drive-list actions: removing an entry for good (a local drive is
+// remembered as removed, a share only leaves the added paths), also by the Delete key; a
+// path removed before and added again is no longer removed; the share dialog's rules (its
+// preset left unchanged does nothing, a bare name gets "\\", an invalid server is named);
+// the selected entry scanned; the panel and drive-name switches.
+#include "gui/mainwindow/Korvalin.UI.Main.DriveListActions.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
+#include "tests/gui/mainwindow/MainWindowActionsTestSupport.h"
+#include "tests/gui/shell/DriveListTestSupport.h"
+
+#include <QDir>
+#include <QItemSelectionModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+constexpr int cScanGuardMs = 30000;
+const QString cShare = QStringLiteral("//srv/share");
+
+class MainDriveListActions : public MainWindowActionsTest
+{
+protected:
+  // The window's list over fake drives: two local ones and a share the user added.
+  TQivDriveList& FilledList()
+  {
+    Open();
+    TQivDriveList& lList = *fForm->DriveList();
+    for (const QString& lPath : {QStringLiteral("/"), QStringLiteral("/mnt/data"), cShare})
+      fDrives->Set(lPath, 100 * DriveListTest::cGiB, 40 * DriveListTest::cGiB);
+    fTester = DriveListTest::Attach(lList, fDrives, {QStringLiteral("/"), QStringLiteral("/mnt/data")});
+    lList.setEnabled(true);
+    EXPECT_TRUE(DriveListTest::FillAndWait(lList));
+    lList.Add(cShare, false);
+    return lList;
+  }
+  void Select(TQivDriveList& pList, const QString& pPath)
+  {
+    const int lRow = pList.Model()->RowOf(pPath);
+    ASSERT_GE(lRow, 0) << qPrintable(pPath);
+    pList.selectionModel()->select(pList.Model()->index(lRow, 0),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  void TearDown() override
+  {
+    fTester.reset();
+    MainWindowActionsTest::TearDown();
+  }
+
+  std::shared_ptr<DriveListTest::TFakeDrives> fDrives = std::make_shared<DriveListTest::TFakeDrives>();
+  std::unique_ptr<QAbstractItemModelTester> fTester;
+};
+
+TEST_F(MainDriveListActions, RemovingHidesALocalDriveForGoodAndTakesAShareOffTheAddedPaths)
+{
+  const struct
+  {
+    const char* Path;
+    bool ByDeleteKey;
+    bool Remembered;
+  } cCases[] = {
+      {"/mnt/data", false, true},
+      {"//srv/share", false, false},
+      {"/mnt/data", true, true},
+  };
+  for (const auto& lCase : cCases) {
+    const QString lPath = QString::fromUtf8(lCase.Path);
+    fSettings->SetAdditionalDrivesForDriveList({cShare, QStringLiteral("/mnt/data")});
+    fSettings->SetDriveListExcludesPaths({});
+    TQivDriveList& lList = FilledList();
+    EXPECT_FALSE(Updated("RemoveFromDriveListAction")->isEnabled()) << "nothing selected";
+    Select(lList, lPath);
+    EXPECT_TRUE(Updated("RemoveFromDriveListAction")->isEnabled());
+    if (lCase.ByDeleteKey)
+      QTest::keyClick(&lList, Qt::Key_Delete);
+    else
+      Action("RemoveFromDriveListAction")->Execute();
+    EXPECT_LT(lList.Model()->RowOf(lPath), 0) << lCase.Path;
+    EXPECT_FALSE(fSettings->AdditionalDrivesForDriveList().contains(lPath)) << lCase.Path;
+    EXPECT_EQ(fSettings->DriveListExcludesPaths().contains(lPath), lCase.Remembered) << lCase.Path;
+    EXPECT_EQ(fSettings->DriveListExcludesPaths().size(), lCase.Remembered ? 1 : 0) << lCase.Path;
+    // The other entries stay.
+    EXPECT_GE(lList.Model()->RowOf(QStringLiteral("/")), 0) << lCase.Path;
+    fTester.reset();
+    fForm.reset();
+  }
+}
+
+TEST_F(MainDriveListActions, APathRemovedBeforeAndAddedAgainIsNoLongerRemoved)
+{
+  fSettings->SetDriveListExcludesPaths({QStringLiteral("/mnt/data")});
+  TQivDriveList& lList = FilledList();
+  lList.SetExcludeList({QStringLiteral("/mnt/data")});
+  lList.DeleteItem(QStringLiteral("/mnt/data"));
+  DriveListActions::AddPath(*fForm, QStringLiteral("/mnt/data"));
+  EXPECT_FALSE(fSettings->DriveListExcludesPaths().contains(QStringLiteral("/mnt/data")));
+  EXPECT_TRUE(fSettings->AdditionalDrivesForDriveList().contains(QStringLiteral("/mnt/data")));
+  EXPECT_GE(lList.Model()->RowOf(QStringLiteral("/mnt/data")), 0);
+}
+
+TEST_F(MainDriveListActions, TheShareDialogsRules)
+{
+  Open();
+  const QStringList lBefore = fSettings->AdditionalDrivesForDriveList();
+  // Asked with the preset, and Cancel or the preset unchanged do nothing.
+  Action("AddAllSharesServerAction")->Execute();
+  ASSERT_EQ(fDialogs->Queries.size(), 1);
+  EXPECT_EQ(fDialogs->Queries[0].Caption, QStringLiteral("Add all shares of a Server"));
+  EXPECT_EQ(fDialogs->Queries[0].Prompt, QStringLiteral("Please enter a valid server name:"));
+  EXPECT_EQ(fDialogs->Queries[0].Text, QStringLiteral("\\\\Server"));
+  fDialogs->QueryAnswers.append([](TInputQueryRequest&) { return true; });
+  Action("AddAllSharesServerAction")->Execute();
+  EXPECT_TRUE(fDialogs->Texts().isEmpty()) << qPrintable(fDialogs->Texts().join(u'\n'));
+  EXPECT_EQ(fSettings->AdditionalDrivesForDriveList(), lBefore);
+
+  const struct
+  {
+    const char* Typed;
+    const char* Named; // in the message shown
+    bool Invalid;
+  } cCases[] = {
+      {"fileserver", "\\\\fileserver", false},
+      {"\\\\srv\\share\\folder", "\\\\srv\\share\\folder", true},
+  };
+  for (const auto& lCase : cCases) {
+    fDialogs->Shown.clear();
+    fDialogs->Errors.clear();
+    DriveListActions::AddAllSharesOfServer(*fForm, QString::fromUtf8(lCase.Typed));
+    const QString lShown = fDialogs->Texts().join(u'\n');
+    const QString lInvalid = QStringLiteral("\"%1\" is not a valid server path.").arg(QString::fromUtf8(lCase.Named));
+    EXPECT_EQ(lShown.contains(lInvalid), lCase.Invalid) << qPrintable(lShown);
+    // A server no enumerator of this system lists is reported by its name.
+    EXPECT_TRUE(lShown.contains(QString::fromUtf8(lCase.Named))) << qPrintable(lShown);
+    EXPECT_EQ(fSettings->AdditionalDrivesForDriveList(), lBefore);
+  }
+}
+
+TEST_F(MainDriveListActions, TheSelectedEntryIsScanned)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  fDrives->Set(lFolder.path(), 100 * DriveListTest::cGiB, 40 * DriveListTest::cGiB);
+  TQivDriveList& lList = FilledList();
+  EXPECT_FALSE(Updated("ScanSelectedDriveAction")->isEnabled());
+  ASSERT_GE(lList.Add(lFolder.path(), false), 0);
+  Select(lList, lFolder.path());
+  EXPECT_TRUE(Updated("ScanSelectedDriveAction")->isEnabled());
+  Action("ScanSelectedDriveAction")->Execute();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return fForm->Roots()->GetCount() == 1; }, cScanGuardMs));
+  const Ref<IEnumerator<Ref<IHierarchicalRoot>>> lRoots = fForm->Roots()->GetEnumerator();
+  ASSERT_TRUE(lRoots->MoveNext());
+  EXPECT_EQ(QDir::cleanPath(lRoots->GetCurrent()->GetPath()), QDir::cleanPath(lFolder.path()));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (lRoots->GetCurrent()->GetState() & (rsInitializing | rsScanning)) == 0; },
+                              cScanGuardMs));
+}
+
+TEST_F(MainDriveListActions, ThePanelAndDriveNameSwitchesFollowTheSettings)
+{
+  Open();
+  for (const char* lName : {"ShowDrivesPanelAction", "ShowDrivesPanelContextMenuAction"}) {
+    fSettings->SetShowDrivesPanel(false);
+    TQivCustomAction* lShow = Updated(lName);
+    EXPECT_FALSE(lShow->isChecked()) << lName;
+    lShow->trigger();
+    EXPECT_TRUE(fSettings->ShowDrivesPanel()) << lName;
+    EXPECT_TRUE(Updated(lName)->isChecked()) << lName;
+    lShow->trigger();
+    EXPECT_FALSE(fSettings->ShowDrivesPanel()) << lName;
+  }
+  const bool lNames = fSettings->DriveListShowShellObjectNames();
+  Action("DriveListShowShellObjectNames")->Execute();
+  EXPECT_EQ(fSettings->DriveListShowShellObjectNames(), !lNames);
+  EXPECT_EQ(Updated("DriveListShowShellObjectNames")->isChecked(), !lNames);
+  EXPECT_FALSE(Updated("PrintDriveListAction")->isEnabled());
+}
+
+} // namespace

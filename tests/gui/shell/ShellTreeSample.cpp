@@ -1,0 +1,63 @@
+#include "tests/gui/shell/ShellTreeSample.h"
+
+#include "gui/shell/Qiv.UI.Shell.ShellTree.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
+#include "shellitems/QivItemIdList.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+// The least history the sample's shell link needs.
+class TSampleHistory : public TInterfacedObject, public virtual IQivShellHistory
+{
+public:
+  Ref<IItemIdList> CurrentFolderItemIdList() const override { return nullptr; }
+  int Count() const override { return 0; }
+  int Position() const override { return -1; }
+  void SetPosition(int) override {}
+  void Add(const Ref<IItemIdList>&) override {}
+  void Clear() override {}
+  bool IsMovePossible(int) const override { return false; }
+  void MoveBack(std::uint8_t) override {}
+  void MoveForward(std::uint8_t) override {}
+};
+
+// The sample's folders and link live as long as the window: the program shows one window.
+struct TSample
+{
+  QTemporaryDir Folder;
+  std::unique_ptr<TQivShellLink> Link;
+};
+
+} // namespace
+
+std::unique_ptr<QDialog> SampleShellTree()
+{
+  static TSample gSample;
+  const QString lHome = gSample.Folder.path() + QStringLiteral("/home");
+  for (const char* lFolder : {"Documents/Letters", "Documents/Taxes", "Music", "Pictures/2025", "Projects/korvalin",
+                              "Projects/notes", ".cache/thumbnails", "Trash/files/old report", "Trash/info"})
+    QDir().mkpath(lHome + QLatin1Char('/') + QLatin1String(lFolder));
+  gSample.Link = std::make_unique<TQivShellLink>(Make<TSampleHistory>(), std::make_shared<TQivSelectionList>());
+  gSample.Link->SelectionList()->AddPathToSelection(lHome + QStringLiteral("/Documents/Taxes"));
+
+  auto lPage = std::make_unique<QDialog>();
+  lPage->setWindowTitle(QStringLiteral("Folders"));
+  auto* lLayout = new QVBoxLayout(lPage.get());
+  auto* lTree = new TQivShellTree;
+  lLayout->addWidget(lTree);
+  lTree->SetShowHidden(true);
+  lTree->SetShellLink(gSample.Link.get());
+  lTree->SetRoots(
+      {{QStringLiteral("Computer"), TQivItemIdList::CreateForSpecialFolder(SF_DRIVES, false), SF_DRIVES},
+       {QStringLiteral("Home"), TQivItemIdList::Parse(lHome), SF_PROFILE},
+       {QStringLiteral("Projects"), TQivItemIdList::Parse(lHome + QStringLiteral("/Projects")), SF_FILESYSTEMFOLDER},
+       {QStringLiteral("Trash"), TQivItemIdList::Parse(lHome + QStringLiteral("/Trash/files")), SF_BITBUCKET}});
+  lTree->SetCheckboxes(true);
+  lTree->GotoFolder(lHome + QStringLiteral("/Documents/Letters"));
+  lPage->resize(320, 420);
+  return lPage;
+}
