@@ -20,7 +20,9 @@ bool IsFinalStatus(TTaskStatus pStatus) noexcept
 constexpr std::chrono::milliseconds cWaitRecheckPeriod{20};
 
 // Waiters on a work item sleep on one of a few process-wide condition variables chosen by
-// the item's address, so a work item carries no mutex of its own.
+// the item's address, so a work item carries no mutex of its own. The stripes are never
+// destroyed: a worker of a pool may still end an item (and wake its waiters) while the
+// process runs its exit handlers, which would otherwise destroy them under its feet.
 struct alignas(64) TWaitStripe
 {
   std::mutex fMutex;
@@ -31,7 +33,7 @@ constexpr std::size_t cWaitStripeCount = 64;
 
 TWaitStripe& WaitStripeOf(const void* pItem) noexcept
 {
-  static TWaitStripe sStripes[cWaitStripeCount];
+  static TWaitStripe* const sStripes = new TWaitStripe[cWaitStripeCount];
   const auto lAddress = reinterpret_cast<std::uintptr_t>(pItem);
   return sStripes[(lAddress >> 6) % cWaitStripeCount];
 }
