@@ -458,22 +458,36 @@ TEST_F(MainPopupMenus, TheColumnSubMenuShowsTheRowAndSwitchesColumns)
   const QList<QAction*> lItems = lColumnItems();
   const Ref<IViewTypeColumns> lColumns = View("DetailsList")->ListModel()->Cells()->GetColumns();
   ASSERT_EQ(lItems.size(), lColumns->GetCount());
-  // Opening again makes the items anew, not twice.
-  Q_EMIT lProduct->aboutToShow();
-  ASSERT_EQ(lColumnItems().size(), lColumns->GetCount());
   const THierarchicalObjects lSelected =
       Supports<IFolderSelectable>(fForm->Presenter(PresenterIDDetailsList))->GetSelectedObjects();
   ASSERT_EQ(lSelected.size(), 1);
   const Ref<IMetaDataFormatter> lRow = Supports<IMetaDataFormatter>(lSelected.constFirst());
+  // The row's texts as the menu can see them: a value computed in the background (a
+  // checksum) may arrive while the menu is made, so the texts are read just before and just
+  // after; an item shows one of the two (the same text when nothing arrived meanwhile).
+  const auto lRowTexts = [&] {
+    QStringList lTexts;
+    for (const Ref<IEnumerator<Ref<IColumn>>> lWalk = lColumns->GetEnumerator(); lWalk->MoveNext();)
+      lTexts.append(lRow->GetFormattedString(lWalk->GetCurrent()->GetMetaData()));
+    return lTexts;
+  };
+  const QStringList lBefore = lRowTexts();
+  // Opening again makes the items anew, not twice.
+  Q_EMIT lProduct->aboutToShow();
+  const QStringList lAfter = lRowTexts();
+  ASSERT_EQ(lColumnItems().size(), lColumns->GetCount());
   QAction* lNameItem = nullptr;
   int lIndex = 0;
   for (const Ref<IEnumerator<Ref<IColumn>>> lWalk = lColumns->GetEnumerator(); lWalk->MoveNext(); ++lIndex) {
     const Ref<IColumn> lColumn = lWalk->GetCurrent();
     QAction* lItem = lColumnItems().at(lIndex);
     EXPECT_EQ(lItem->objectName(), S("_KorvalinPopupMenuItem") + QString::number(lColumn->GetMetaData().Column.pid));
-    EXPECT_EQ(lItem->text(),
-              ColumnInformationCaption(lColumn->GetCaption(), lRow->GetFormattedString(lColumn->GetMetaData()))
-                  .replace(QLatin1Char('&'), S("&&")));
+    const auto lCaption = [&](const QString& pText) {
+      return ColumnInformationCaption(lColumn->GetCaption(), pText).replace(QLatin1Char('&'), S("&&"));
+    };
+    EXPECT_TRUE(lItem->text() == lCaption(lBefore.at(lIndex)) || lItem->text() == lCaption(lAfter.at(lIndex)))
+        << qPrintable(lItem->text()) << " | " << qPrintable(lCaption(lBefore.at(lIndex))) << " | "
+        << qPrintable(lCaption(lAfter.at(lIndex)));
     Ref<IColumnSettings> lOnScreen;
     ASSERT_TRUE(lColumn->GetMedia()->TryGetValue(TModelSettings::Current()->DefaultScreenMediaType, lOnScreen));
     EXPECT_EQ(lItem->isChecked(), lOnScreen->GetVisible());
