@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
+#include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,8 +78,14 @@ bool TSshTestPeer::Start(std::string& pWhyNot)
   fFolder = EnvironmentPath("TMPDIR");
   if (fFolder.isEmpty())
     fFolder = QDir::tempPath();
-  fFolder += QStringLiteral("/sshpeer-%1").arg(::getpid());
-  fFolder += QStringLiteral("-%1").arg(FreeLoopbackPort());
+  // A folder no peer had before, also within one process: ssh-keygen asks before it
+  // replaces a key file, and with nobody to answer it fails.
+  QByteArray lMade = EncodeFileName(fFolder + QStringLiteral("/sshpeer-XXXXXX"));
+  if (::mkdtemp(lMade.data()) == nullptr || ::chmod(lMade.constData(), 0755) != 0) {
+    pWhyNot = "the peer's folder cannot be made";
+    return false;
+  }
+  fFolder = DecodeFileName(lMade);
   const QDir lFolder(fFolder);
   if (!QDir().mkpath(fFolder + QStringLiteral("/home"))) {
     pWhyNot = "the peer's folder cannot be made";
