@@ -2,9 +2,11 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
@@ -109,13 +111,8 @@ void TBaseShellRootOperations::InvokeOperation(const THierarchicalObjects& pObje
       InvokeOperation(lObject, pOperation);
     return;
   }
-  if (pOperation == saDeleteNoUndo) {
-    // What goes past the trash is lost: the user says so first (a run without windows
-    // answers yes). Whichever view or key asked, nothing is deleted on a no.
-    if (!ConfirmDeleteWithoutUndo(pObjects))
-      return;
-    for (const Ref<IHierarchicalObject>& lObject : pObjects)
-      InvokeOperation(lObject, pOperation);
+  if (pOperation == saDelete || pOperation == saDeleteNoUndo) {
+    DeleteThroughEngine(pObjects, pOperation == saDeleteNoUndo);
     return;
   }
   if (pOperation == saRename) {
@@ -199,6 +196,32 @@ void TBaseShellRootOperations::PasteInto(const Ref<IHierarchicalObject>& pFolder
                    {});
 }
 
+void TBaseShellRootOperations::DeleteThroughEngine(const THierarchicalObjects& pObjects, bool pNoUndo)
+{
+  Ref<IFileOperationEngine> lEngine;
+  if (!TQivGlobalContainer::TryResolve(lEngine))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_NOT_SUPPORTED,
+                                           TShellCommand(pNoUndo ? saDeleteNoUndo : saDelete).ToString(false));
+  // The engine asks the question of a delete without undo itself, once, before anything
+  // goes; its end tells the tree and the lists what went and the user what did not.
+  const Ref<TBaseShellRootOperations> lSelf(this);
+  lEngine->Execute(
+      pObjects,
+      TFileOperationOptions::Create(QString(), pNoUndo ? DeleteNoUndoOperation : DeleteOperation, {}, KeepExisting, 0),
+      [lSelf](const TFileOperationOptions& pOptions, const THierarchicalObjects& pHandled,
+              const THierarchicalObjects& pFailed, bool) {
+        lSelf->NotifyObjectsRemoved(pHandled);
+        if (pFailed.isEmpty())
+          return;
+        QStringList lLines;
+        for (const Ref<IHierarchicalObject>& lFailed : pFailed)
+          if (lFailed)
+            lLines.append(lFailed->GetFullPath() + QStringLiteral(": ") +
+                          lFailed->GetFormattedString(Own(vt_Error)).trimmed());
+        TDialog::ShowError(TFileOperationTypeHelper::GetCaption(pOptions.OperationType), lLines.join(u'\n'));
+      });
+}
+
 bool TBaseShellRootOperations::CanRename(const Ref<IHierarchicalObject>& pObject)
 {
   if (!pObject || pObject->GetHierarchicalObjectType() == htFileCollection)
@@ -257,11 +280,6 @@ void TFileSystemRootOperations::InvokeOperation(const THierarchicalObjects& pObj
   if (pOperation.fCommand == saUnknown &&
       (pOperation.Equals(QStringLiteral("compress")) || pOperation.Equals(QStringLiteral("decompress")))) {
     TMetaRootOperations::Invoke(fRoot, pObjects, pOperation, TOnOperationFinishedEvent());
-    return;
-  }
-  if (pOperation == saDelete) {
-    for (const Ref<IHierarchicalObject>& lObject : pObjects)
-      InvokeOperation(lObject, pOperation);
     return;
   }
   if (pOperation == saCreateNewFolder) {

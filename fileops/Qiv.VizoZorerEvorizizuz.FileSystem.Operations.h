@@ -5,7 +5,9 @@
 // (RegisterRootOperations). Any thread.
 //
 // Renames never replace: an existing name (a link too, which is never followed) gives
-// EOSError 183. A delete of an item is the file-operation engine's delete of one local item.
+// EOSError 183. A delete of a selection is a run of the file-operation engine; a delete of
+// one item (the form the engine calls for items it does not delete itself) is the engine's
+// delete of one local item, on the calling thread.
 #pragma once
 
 #include "core/shell/Qiv.Shell.ChangeNotifier.Types.h"
@@ -29,10 +31,10 @@ class TBaseShellRootOperations : public TBaseRootOperations
 public:
   using TBaseRootOperations::TBaseRootOperations;
 
-  // A copy with a destination copies each item into that folder; a delete without undo
-  // deletes each item and reports them removed; a rename takes exactly one item
-  // (ENotSupportedException otherwise); a paste takes exactly one folder (PasteInto); the
-  // rest as the base does.
+  // A copy with a destination copies each item into that folder; a delete, to the trash or
+  // without undo, goes to the engine whole (DeleteThroughEngine); a rename takes exactly one
+  // item (ENotSupportedException otherwise); a paste takes exactly one folder (PasteInto);
+  // the rest as the base does.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
   // Rename to the destination (the new name); copy into the destination folder; paste into
   // the folder (PasteInto).
@@ -52,6 +54,16 @@ public:
   // nothing.
   void PasteInto(const Ref<IHierarchicalObject>& pFolder, const TShellCommand& pOperation);
 
+  // Hands the delete of pObjects to the container's IFileOperationEngine as one run (none:
+  // EOSError 50), to the trash or, with pNoUndo, for good, and returns: the run has its
+  // progress, its cancel and its log, and refuses what DeleteItem refuses (a folder that a
+  // link replaced since the listing, a folder in a listed file's place). The engine asks
+  // the question of a delete without undo (a no deletes nothing). At the run's end, on one
+  // of the engine's threads, the items it deleted are reported removed
+  // (NotifyObjectsRemoved) and those it could not delete are shown in one error, each with
+  // its reason; an item already gone is neither.
+  void DeleteThroughEngine(const THierarchicalObjects& pObjects, bool pNoUndo);
+
   // False for a "[Files]" node and an item that is not there.
   bool CanRename(const Ref<IHierarchicalObject>& pObject);
   // Renames the item within its folder; nothing when the name is its own. A name that
@@ -69,8 +81,8 @@ class TFileSystemRootOperations : public TBaseShellRootOperations
 public:
   using TBaseShellRootOperations::TBaseShellRootOperations;
 
-  // The base's list form, but deletes (with or without undo) go item by item here, and
-  // "compress" and "decompress" go to the file-operation engine.
+  // The base's list form, but "compress" and "decompress" go to the file-operation engine,
+  // and a new folder takes exactly one parent folder.
   void InvokeOperation(const THierarchicalObjects& pObjects, const TShellCommand& pOperation) override;
   // Copy of a file; delete to the trash or without undo (DeleteItem); a new folder (pObject
   // the parent, the destination its name); the rest as the base.

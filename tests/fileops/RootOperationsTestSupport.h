@@ -1,12 +1,14 @@
 // The registrations and items of the root operations tests: local roots with the
-// file-system operations of this library, an engine that records what it is given, and
-// items at paths of a test's own folder.
+// file-system operations of this library, an engine that records what it is given (and
+// runs it on the file-operation engine when asked), and items at paths of a test's own
+// folder.
 #pragma once
 
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "scanning/Qiv.Roots.Registration.h"
@@ -15,6 +17,8 @@
 
 #include <QList>
 #include <QStringList>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
 
@@ -26,22 +30,64 @@ struct TEngineRequest
   THierarchicalObjects Objects;
   TFileOperationType Type = NoOperation;
   QString Destination;
+  TFileOperationOptions Options;
 };
 
-// Records the requests; nothing runs.
+// What the finish callback of a run the engine carried out was told.
+struct TEngineRunEnd
+{
+  THierarchicalObjects Handled;
+  THierarchicalObjects Failed;
+  bool Cancelled = false;
+};
+
+// Records the requests; nothing runs, unless a TRunningEngineScope is alive: then each
+// request also runs on the file-operation engine, and its end (after the caller's finish
+// callback) can be waited for.
 class TRecordingEngine : public TInterfacedObject, public virtual IFileOperationEngine
 {
 public:
   void Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
-               const TOnOperationFinishedEvent&) override
+               const TOnOperationFinishedEvent& pOnFinished) override
   {
-    std::lock_guard lGuard(Lock());
-    Requests().append(TEngineRequest{pObjects, pOptions.OperationType, pOptions.Destination});
+    bool lRun = false;
+    {
+      std::lock_guard lGuard(Lock());
+      Requests().append(TEngineRequest{pObjects, pOptions.OperationType, pOptions.Destination, pOptions});
+      lRun = Runs();
+    }
+    if (!lRun)
+      return;
+    TFileOperation::Execute(pObjects, pOptions,
+                            [pOnFinished](const TFileOperationOptions& pDone, const THierarchicalObjects& pHandled,
+                                          const THierarchicalObjects& pFailed, bool pCancelled) {
+                              if (pOnFinished)
+                                pOnFinished(pDone, pHandled, pFailed, pCancelled);
+                              std::lock_guard lGuard(Lock());
+                              Ends().append(TEngineRunEnd{pHandled, pFailed, pCancelled});
+                              Ended().notify_all();
+                            });
   }
   static QList<TEngineRequest> Take()
   {
     std::lock_guard lGuard(Lock());
     return std::exchange(Requests(), {});
+  }
+  // The end of the next run, once its finish callback has returned; false when none ended
+  // within the generous time-out.
+  static bool WaitForRunEnd(TEngineRunEnd& pEnd)
+  {
+    std::unique_lock lLock(Lock());
+    if (!Ended().wait_for(lLock, std::chrono::seconds(60), [] { return !Ends().isEmpty(); }))
+      return false;
+    pEnd = Ends().takeFirst();
+    return true;
+  }
+  static void SetRuns(bool pRuns)
+  {
+    std::lock_guard lGuard(Lock());
+    Runs() = pRuns;
+    Ends().clear();
   }
 
 private:
@@ -50,11 +96,35 @@ private:
     static std::mutex sLock;
     return sLock;
   }
+  static std::condition_variable& Ended()
+  {
+    static std::condition_variable sEnded;
+    return sEnded;
+  }
   static QList<TEngineRequest>& Requests()
   {
     static QList<TEngineRequest> sRequests;
     return sRequests;
   }
+  static QList<TEngineRunEnd>& Ends()
+  {
+    static QList<TEngineRunEnd> sEnds;
+    return sEnds;
+  }
+  static bool& Runs()
+  {
+    static bool sRuns = false;
+    return sRuns;
+  }
+};
+
+// The requests run on the file-operation engine for the life of the object.
+struct TRunningEngineScope
+{
+  TRunningEngineScope() { TRecordingEngine::SetRuns(true); }
+  ~TRunningEngineScope() { TRecordingEngine::SetRuns(false); }
+  TRunningEngineScope(const TRunningEngineScope&) = delete;
+  TRunningEngineScope& operator=(const TRunningEngineScope&) = delete;
 };
 
 // The local enumerators and roots, the list of roots, the root operations of this library

@@ -1,6 +1,6 @@
 // The root operations: the file-system operations on real files of the test's own folder
-// (existence, delete, rename, copy; never over an existing name and never through a link
-// at the target), unique target names, the registration by protocol prefix, the existence
+// (existence, delete as a run of the engine, rename, copy; never over an existing name and
+// never through a link at the target), unique target names, the registration by protocol prefix, the existence
 // check of search rows through them, the split of a selection by root and the hand-over of
 // deletes from the meta operations to the engine with the view's refusal kept.
 #include "core/files/Qiv.PathUtils.h"
@@ -185,7 +185,7 @@ TEST(FileSystemRootOperations, CommandsOnRealFilesNeverReplaceNorFollowALinkAtTh
        "",
        0,
        {S("!link"), S("outside/secret.txt=s")}},
-      {"delete what is gone", {}, "gone.txt", false, saDeleteNoUndo, "", 2, {}},
+      {"delete what is gone is neither deleted nor failed", {}, "gone.txt", false, saDeleteNoUndo, "", 0, {}},
       {"delete below a folder that a link has replaced since the listing deletes nothing through it",
        {S("outside/"), S("outside/f.txt=s"), S("d->outside")},
        "d/f.txt",
@@ -271,15 +271,67 @@ TEST(FileSystemRootOperations, CommandsOnRealFilesNeverReplaceNorFollowALinkAtTh
     const QString lDestination = S(lCase.Destination);
     lCommand.Destination = lCase.Action == saCopy ? lFolder.Path(lDestination) : lDestination;
     const Ref<IHierarchicalObject> lItem = ItemAt(lOperations->GetRoot(), lFolder.Path(S(lCase.Item)), lCase.Folder);
-    EXPECT_EQ(ErrorCodeOf([&] { lOperations->InvokeOperation(THierarchicalObjects{lItem}, lCommand); }), lCase.Error);
+    if (lCase.Action != saDeleteNoUndo) {
+      EXPECT_EQ(ErrorCodeOf([&] { lOperations->InvokeOperation(THierarchicalObjects{lItem}, lCommand); }), lCase.Error);
+    } else {
+      // A delete is a run of the engine: what it could not delete is its failure, with the
+      // code, and is shown to the user; what is gone already is neither deleted nor failed.
+      const bool lThere = PathExists(lItem->GetFullPath(), TItemKind::Any, TFollowLinks::No);
+      const TRunningEngineScope lRunning;
+      TAnsweringDialogScope lDialogs(drYes);
+      TRecordingEngine::Take();
+      EXPECT_EQ(ErrorCodeOf([&] { lOperations->InvokeOperation(THierarchicalObjects{lItem}, lCommand); }), 0u);
+      TEngineRunEnd lEnd;
+      ASSERT_TRUE(TRecordingEngine::WaitForRunEnd(lEnd));
+      const QList<TEngineRequest> lRequests = TRecordingEngine::Take();
+      ASSERT_EQ(lRequests.size(), 1);
+      EXPECT_EQ(lRequests[0].Objects, THierarchicalObjects{lItem});
+      EXPECT_FALSE(lEnd.Cancelled);
+      EXPECT_EQ(lEnd.Handled, lThere && lCase.Error == 0 ? THierarchicalObjects{lItem} : THierarchicalObjects{});
+      if (lCase.Error == 0) {
+        EXPECT_TRUE(lEnd.Failed.isEmpty());
+        EXPECT_TRUE(lDialogs.Host->Errors().isEmpty()) << qPrintable(lDialogs.Host->Errors().join(u'|'));
+      } else {
+        ASSERT_EQ(lEnd.Failed.size(), 1);
+        EXPECT_EQ(lEnd.Failed[0]->GetFullPath(), lItem->GetFullPath());
+        EXPECT_EQ(lEnd.Failed[0]->GetPlainValue(Own(vt_ErrorCode)), int64_t(lCase.Error));
+        const QStringList lErrors = lDialogs.Host->Errors();
+        ASSERT_EQ(lErrors.size(), 1);
+        EXPECT_TRUE(lErrors[0].contains(lItem->GetFullPath())) << qPrintable(lErrors[0]);
+      }
+    }
     for (const QString& lEntry : lCase.After)
       lFolder.ExpectState(lEntry);
   }
 }
 
+// A delete of the folders' selection, to the trash or without undo, is one request to the
+// engine with exactly the selection and the delete's options; the folders' operations ask
+// nothing themselves.
+TEST(FileSystemRootOperations, ADeleteOfTheSelectionIsOneRunOfTheEngine)
+{
+  const TRootOperationsFolder lFolder({S("f.txt=x"), S("d/"), S("d/g.txt=y")});
+  const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
+  const THierarchicalObjects lItems{ItemAt(lOperations->GetRoot(), lFolder.Path(S("f.txt")), false),
+                                    ItemAt(lOperations->GetRoot(), lFolder.Path(S("d")), true)};
+  for (const auto& [lAction, lType] : {std::pair{saDelete, DeleteOperation}, {saDeleteNoUndo, DeleteNoUndoOperation}}) {
+    SCOPED_TRACE(TShellCommand(lAction).ToString(false).toStdString());
+    TAnsweringDialogScope lDialogs(drNo);
+    TRecordingEngine::Take();
+    lOperations->InvokeOperation(lItems, TShellCommand(lAction));
+    const QList<TEngineRequest> lRequests = TRecordingEngine::Take();
+    ASSERT_EQ(lRequests.size(), 1);
+    EXPECT_EQ(lRequests[0].Objects, lItems);
+    EXPECT_EQ(lRequests[0].Options, TFileOperationOptions::Create(QString(), lType, {}, KeepExisting, 0));
+    EXPECT_TRUE(lDialogs.Host->Questions().isEmpty()) << qPrintable(lDialogs.Host->Questions().join(u'|'));
+    lFolder.ExpectState(S("f.txt=x"));
+    lFolder.ExpectState(S("d/g.txt=y"));
+  }
+}
+
 // Whatever view or key hands a delete without undo to the folders' operations, the user
-// is asked first; a no keeps everything.
-TEST(FileSystemRootOperations, ADeleteWithoutUndoAsksFirstAndANoKeepsEverything)
+// is asked once, before anything goes; a no keeps everything.
+TEST(FileSystemRootOperations, ADeleteWithoutUndoAsksOnceAndANoKeepsEverything)
 {
   for (const int lAnswer : {int(drNo), int(drYes)}) {
     SCOPED_TRACE(lAnswer);
@@ -287,15 +339,23 @@ TEST(FileSystemRootOperations, ADeleteWithoutUndoAsksFirstAndANoKeepsEverything)
     const Ref<TFileSystemRootOperations> lOperations = FileSystemOperationsAt(lFolder.Top());
     const THierarchicalObjects lItems{ItemAt(lOperations->GetRoot(), lFolder.Path(S("f.txt")), false),
                                       ItemAt(lOperations->GetRoot(), lFolder.Path(S("d")), true)};
+    const TRunningEngineScope lRunning;
     TAnsweringDialogScope lDialogs(lAnswer);
     lOperations->InvokeOperation(lItems, TShellCommand(saDeleteNoUndo));
+    TEngineRunEnd lEnd;
+    ASSERT_TRUE(TRecordingEngine::WaitForRunEnd(lEnd));
     const QStringList lQuestions = lDialogs.Host->Questions();
     ASSERT_EQ(lQuestions.size(), 1);
     EXPECT_TRUE(lQuestions.first().contains(S("permanently delete"))) << qPrintable(lQuestions.first());
+    EXPECT_TRUE(lEnd.Failed.isEmpty());
     if (lAnswer == drNo) {
+      EXPECT_TRUE(lEnd.Cancelled);
+      EXPECT_TRUE(lEnd.Handled.isEmpty());
       lFolder.ExpectState(S("f.txt=x"));
       lFolder.ExpectState(S("d/g.txt=y"));
     } else {
+      EXPECT_FALSE(lEnd.Cancelled);
+      EXPECT_EQ(lEnd.Handled.size(), 2);
       lFolder.ExpectState(S("!f.txt"));
       lFolder.ExpectState(S("!d"));
     }

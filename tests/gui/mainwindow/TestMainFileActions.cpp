@@ -1,12 +1,14 @@
 // The main window's commands on files and folders, offscreen over a scanned folder of the
-// test: deletes from the details list (into the trash, or with Shift without it after the
-// question), read-only mode, the background check of a command against the target of the
-// selection, paste, the exclusion of tree folders and a new folder made and selected.
+// test: deletes from the details list as runs of the file-operation engine (into the trash,
+// or with Shift without it after its question), read-only mode, the background check of a
+// command against the target of the selection, paste, the exclusion of tree folders and a
+// new folder made and selected.
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
+#include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
@@ -23,6 +25,8 @@
 #include <QFileInfo>
 #include <QTest>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -82,19 +86,51 @@ public:
   static inline std::atomic<bool> Refuse{false};
 };
 
-// Records the operations handed to the file-operation engine; runs none.
+// Records the operations handed to the file-operation engine; runs the deletes on it (the
+// others not) and keeps the end of each run, after the caller's finish callback.
 class TRecordingFileEngine : public TInterfacedObject, public virtual IFileOperationEngine
 {
 public:
   void Execute(const THierarchicalObjects& pObjects, const TFileOperationOptions& pOptions,
-               const TOnOperationFinishedEvent&) override
+               const TOnOperationFinishedEvent& pOnFinished) override
+  {
+    {
+      std::lock_guard lGuard(Lock);
+      for (const Ref<IHierarchicalObject>& lObject : pObjects)
+        Requests.append({pOptions.OperationType, lObject ? lObject->GetFullPath() : QString()});
+      Options.append(pOptions);
+    }
+    if (pOptions.OperationType != DeleteOperation && pOptions.OperationType != DeleteNoUndoOperation)
+      return;
+    TFileOperation::Execute(pObjects, pOptions,
+                            [pOnFinished](const TFileOperationOptions& pDone, const THierarchicalObjects& pHandled,
+                                          const THierarchicalObjects& pFailed, bool pCancelled) {
+                              if (pOnFinished)
+                                pOnFinished(pDone, pHandled, pFailed, pCancelled);
+                              std::lock_guard lGuard(Lock);
+                              ++Ended;
+                              EndedChanged.notify_all();
+                            });
+  }
+  // Waits until pCount runs have ended (a generous time-out); false when they did not.
+  static bool WaitForEnded(int pCount)
+  {
+    std::unique_lock lLock(Lock);
+    return EndedChanged.wait_for(lLock, std::chrono::seconds(60), [pCount] { return Ended >= pCount; });
+  }
+  static void Clear()
   {
     std::lock_guard lGuard(Lock);
-    for (const Ref<IHierarchicalObject>& lObject : pObjects)
-      Requests.append({pOptions.OperationType, lObject ? lObject->GetFullPath() : QString()});
+    Requests.clear();
+    Options.clear();
+    Ended = 0;
   }
+
   static inline std::mutex Lock;
+  static inline std::condition_variable EndedChanged;
   static inline QList<std::pair<TFileOperationType, QString>> Requests;
+  static inline QList<TFileOperationOptions> Options;
+  static inline int Ended = 0;
 };
 
 // A presenter's delayed procedures: until Held, each goes to the main thread's queue at once
@@ -154,8 +190,7 @@ protected:
     TQivGlobalContainer::RegisterType<IRootOperations, TCountingFileOperations>(QStringLiteral("file:"));
     TQivGlobalContainer::RegisterType<IFileOperationEngine, TRecordingFileEngine>().AsSingleton();
     TCountingFileOperations::Refuse = false;
-    std::lock_guard lGuard(TRecordingFileEngine::Lock);
-    TRecordingFileEngine::Requests.clear();
+    TRecordingFileEngine::Clear();
   }
   void SetUp() override
   {
@@ -287,8 +322,18 @@ TEST_F(MainFileActions, DeleteFromTheDetailsListRemovesTheFileAndShiftSkipsTheTr
     fFileDialogs->Texts.clear();
     fFileDialogs->Buttons = {lCase.Answer};
     TQivShellCommandAction::SetShiftStateSource([lCase] { return lCase.Shift; });
+    TRecordingFileEngine::Clear();
     EXPECT_TRUE(Action(lCase.Action)->Execute());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(lPath) != lCase.Deleted; }, cGuardMs));
+    // One run of the engine with exactly the selected file and the delete's options.
+    ASSERT_TRUE(TRecordingFileEngine::WaitForEnded(1));
+    {
+      const TFileOperationType lType = lCase.Shift ? DeleteNoUndoOperation : DeleteOperation;
+      std::lock_guard lGuard(TRecordingFileEngine::Lock);
+      EXPECT_EQ(TRecordingFileEngine::Requests, (QList<std::pair<TFileOperationType, QString>>{{lType, lPath}}));
+      EXPECT_EQ(TRecordingFileEngine::Options,
+                QList<TFileOperationOptions>{TFileOperationOptions::Create(QString(), lType, {}, KeepExisting, 0)});
+    }
+    EXPECT_EQ(QFileInfo::exists(lPath), !lCase.Deleted);
     EXPECT_EQ(QFileInfo::exists(In(S("data/Trash/files/")) + S(lCase.File)), lCase.InTrash);
     if (lCase.Shift)
       EXPECT_EQ(fFileDialogs->Texts,
