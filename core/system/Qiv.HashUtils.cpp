@@ -5,11 +5,15 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 
-#include <QCryptographicHash>
 #include <QStringList>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <limits>
+#include <memory>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,11 +71,11 @@ size_t DigestLength(THashType pHashType)
   }
 }
 
-QCryptographicHash::Algorithm AlgorithmOf(THashType pHashType)
+const EVP_MD* AlgorithmOf(THashType pHashType)
 {
   switch (pHashType) {
-  case ht_md5: return QCryptographicHash::Md5;
-  case ht_sha256: return QCryptographicHash::Sha256;
+  case ht_md5: return EVP_md5();
+  case ht_sha256: return EVP_sha256();
   default: throw EUnknownEnumException::CreateForValue(pHashType);
   }
 }
@@ -85,35 +89,53 @@ void CheckBuffer(THashType pHashType, std::span<uint8_t> pHash)
                                 QStringLiteral("The buffer does not fit the hash type."));
 }
 
-// The digest computation: checks the buffer, feeds blocks, writes the result.
+[[noreturn]] void FailDigestLibrary()
+{
+  ERR_clear_error();
+  throw EQivCryptHashException(QStringLiteral("The digest library failed."), 1);
+}
+
+// The digest computation over libcrypto: checks the buffer, feeds blocks, writes the result.
 class TDigest
 {
 public:
   TDigest(THashType pHashType, std::span<uint8_t> pHash)
-      : fHash(AlgorithmOf(pHashType))
+      : fContext(EVP_MD_CTX_new())
       , fResult(pHash)
   {
     CheckBuffer(pHashType, pHash);
+    if (!fContext || EVP_DigestInit_ex(fContext.get(), AlgorithmOf(pHashType), nullptr) != 1)
+      FailDigestLibrary();
   }
-  // Any error while the block is read becomes EQivCryptHashException with code 1.
+  // Any error while the mapped block is read becomes EQivCryptHashException with code 1.
   void Feed(const uint8_t* pData, qsizetype pLength)
   {
     try {
-      TMemoryMappedFileBase::AccessWindow(
-          [this, pData, pLength] { fHash.addData(QByteArrayView(reinterpret_cast<const char*>(pData), pLength)); });
+      TMemoryMappedFileBase::AccessWindow([this, pData, pLength] { FeedBuffer(pData, pLength); });
     } catch (const Exception& lError) {
       throw EQivCryptHashException(lError.Message(), 1);
     }
   }
-  void FeedBuffer(const QByteArray& pData) { fHash.addData(pData); }
+  void FeedBuffer(const uint8_t* pData, qsizetype pLength)
+  {
+    if (pLength > 0 && EVP_DigestUpdate(fContext.get(), pData, size_t(pLength)) != 1)
+      FailDigestLibrary();
+  }
   void Finish()
   {
-    const QByteArrayView lResult = fHash.resultView();
-    std::copy(lResult.begin(), lResult.end(), reinterpret_cast<char*>(fResult.data()));
+    std::array<unsigned char, EVP_MAX_MD_SIZE> lResult;
+    unsigned int lLength = 0;
+    if (EVP_DigestFinal_ex(fContext.get(), lResult.data(), &lLength) != 1 || lLength != fResult.size())
+      FailDigestLibrary();
+    std::copy_n(lResult.begin(), lLength, fResult.begin());
   }
 
 private:
-  QCryptographicHash fHash;
+  struct TFreeContext
+  {
+    void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
+  };
+  std::unique_ptr<EVP_MD_CTX, TFreeContext> fContext;
   std::span<uint8_t> fResult;
 };
 
@@ -153,8 +175,10 @@ TMD5Hash TMD5Hash::Combine(const QList<TMD5Hash>& pHashes)
   for (const TMD5Hash& lHash : lSorted)
     lText += lHash.ToString();
   TMD5Hash lResult;
-  const QByteArray lDigest = QCryptographicHash::hash(lText.toUtf8(), QCryptographicHash::Md5);
-  lResult.Assign(reinterpret_cast<const uint8_t*>(lDigest.constData()));
+  const QByteArray lBytes = lText.toUtf8();
+  TDigest lDigest(ht_md5, lResult.HashByteArray);
+  lDigest.FeedBuffer(reinterpret_cast<const uint8_t*>(lBytes.constData()), lBytes.size());
+  lDigest.Finish();
   return lResult;
 }
 
@@ -266,10 +290,36 @@ void THashUtils::Calculate(QIODevice* pStream, THashType pHashType, int64_t pRea
       const uint32_t lCode = errno != 0 ? SetLastErrorFromErrno(errno) : ERROR_IO_DEVICE;
       throw EOSError::CreateFromCodeWithInfo(lCode, QString());
     }
-    lBuffer.truncate(lRead);
-    lDigest.FeedBuffer(lBuffer);
+    lDigest.FeedBuffer(reinterpret_cast<const uint8_t*>(lBuffer.constData()), lRead);
     if (lRead < pMaxBufferSize)
       break;
+    lHashed += lRead;
+  }
+  lDigest.Finish();
+}
+
+void THashUtils::Calculate(int pDescriptor, THashType pHashType, int64_t pReadLength, std::span<uint8_t> pHash,
+                           const Ref<ICancellationIndicator>& pToken)
+{
+  TDigest lDigest(pHashType, pHash);
+  // One buffer per thread for the life of the thread: no allocation, mapping or unmapping
+  // per file, and a fixed share of memory whatever the number of files.
+  thread_local const std::unique_ptr<uint8_t[]> tBuffer(new uint8_t[cFileReadBufferSize]);
+  int64_t lHashed = 0;
+  while (pReadLength == 0 || lHashed < pReadLength) {
+    if (pToken && pToken->IsCancellationRequested()) {
+      SetLastError(ERROR_CANCELLED);
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, QString());
+    }
+    const ssize_t lRead = ::read(pDescriptor, tBuffer.get(), cFileReadBufferSize);
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
+      throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno), QString());
+    }
+    if (lRead == 0)
+      break;
+    lDigest.FeedBuffer(tBuffer.get(), lRead);
     lHashed += lRead;
   }
   lDigest.Finish();

@@ -1,12 +1,14 @@
-// MD5 and SHA-256 digests of files, streams and memory-mapped windows (through
-// QCryptographicHash), the digest records TMD5Hash and TSHA256Hash that the program stores,
+// MD5 and SHA-256 digests of files, descriptors, streams and memory-mapped windows (through
+// libcrypto), the digest records TMD5Hash and TSHA256Hash that the program stores,
 // compares and prints, and the FNV-1a hash of texts and bytes.
 //
 // - A digest buffer whose bytes are all 0xFF is invalid (no digest was computed); default
 //   records are invalid.
-// - Files are hashed through 32 MiB mapped windows, streams through 4 MiB buffers. A
-//   partial digest (pReadLength) covers whole windows or buffers.
-// - Errors: EOSError 1223 when the mapping's cancellation indicator is set; an error
+// - Files named by path are hashed through 32 MiB mapped windows, open descriptors through
+//   a 128 KiB buffer of the calling thread, streams through 4 MiB buffers. A partial digest
+//   (pReadLength) covers whole windows or buffers.
+// - Errors: EOSError 1223 when the mapping's (or the descriptor's) cancellation indicator
+//   is set; an error
 //   while a block is fed (a page that cannot be read) becomes EQivCryptHashException with
 //   code 1.
 // Every operation is reentrant and may run on any thread.
@@ -104,6 +106,7 @@ class THashUtils
 public:
   static constexpr uint32_t cFileWindowSize = 33554432; // 32 MiB
   static constexpr int64_t cStreamBufferSize = 4194304; // 4 MiB
+  static constexpr size_t cFileReadBufferSize = 131072; // 128 KiB
 
   // pHash must hold 16 bytes for ht_md5 and 32 for ht_sha256 (otherwise
   // EInvalidArgumentValue).
@@ -112,6 +115,11 @@ public:
   // end, or, with pReadLength, until at least pReadLength bytes were hashed.
   static void Calculate(QIODevice* pStream, THashType pHashType, int64_t pReadLength, std::span<uint8_t> pHash,
                         int64_t pMaxBufferSize);
+  // An open file from its position, read until its end or, with pReadLength, until at
+  // least pReadLength bytes were hashed. A read error is an EOSError with the error's code;
+  // a set pToken ends it with EOSError 1223.
+  static void Calculate(int pDescriptor, THashType pHashType, int64_t pReadLength, std::span<uint8_t> pHash,
+                        const Ref<ICancellationIndicator>& pToken);
   // The mapped file from its window position, window by window.
   static void Calculate(const Ref<IReadOnlyMemoryMappedFile>& pMMFile, THashType pHashType, int64_t pReadLength,
                         std::span<uint8_t> pHash);

@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QLocale>
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -45,27 +47,23 @@ void CheckNotOffline(const Ref<IHierarchicalObject>& pItem)
     throw EOSError(ResStr("Cloud storage file cannot be accessed without downloading and will be skipped"), 4350);
 }
 
-// Files up to this size are read into a buffer instead of being mapped: mapping and
-// unmapping every small file takes the process's address-space lock, for which the pool's
-// threads would then queue.
-constexpr int64_t cDuplicateReadInOneBuffer = 4 * 1024 * 1024;
-
 // The digest of pReadLength bytes (0: all) of a local file, opened without changing its
-// times; pSize is the size the search saw.
-void HashLocalFile(const QString& pPath, int64_t pSize, THashType pType, int64_t pReadLength,
+// times, read through the calling thread's buffer: the pool's threads neither map nor
+// allocate per file, so they never queue for the process's address-space lock, and the
+// search's memory does not grow with the files' sizes.
+void HashLocalFile(const QString& pPath, THashType pType, int64_t pReadLength,
                    const Ref<ICancellationIndicator>& pToken, std::span<uint8_t> pHash)
 {
   const Ref<IHandle> lHandle = TFileHandle::Construct(pPath);
   lHandle->CheckValid();
-  if (pSize <= cDuplicateReadInOneBuffer) {
-    QFile lFile;
-    if (!lFile.open(lHandle->GetHandle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-      throw EOSError::CreateFromCodeWithInfo(ERROR_IO_DEVICE, QString());
-    THashUtils::Calculate(&lFile, pType, pReadLength, pHash, pSize + 1);
-    return;
-  }
-  THashUtils::Calculate(Make<TReadOnlyMemoryMappedFile>(lHandle, THashUtils::cFileWindowSize, pToken), pType,
-                        pReadLength, pHash);
+  // What was opened must still be a regular file: a device put in its place would be read
+  // without end.
+  struct stat lStatus;
+  if (::fstat(lHandle->GetHandle(), &lStatus) != 0)
+    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno), pPath);
+  if (!S_ISREG(lStatus.st_mode))
+    throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_FUNCTION, pPath);
+  THashUtils::Calculate(lHandle->GetHandle(), pType, pReadLength, pHash, pToken);
 }
 
 } // namespace
@@ -178,8 +176,7 @@ TMD5Hash TDuplicateQueryMD5WorkItem::CalculateHash(const Ref<IHierarchicalObject
     return MD5OfEmptyInput();
   if (IsLocalFileSystem(pItem) &&
       !pItem->GetFormattedString(Own(vt_PathWithoutName)).contains(QStringLiteral(".zip"))) {
-    HashLocalFile(pItem->GetFullPath(), pItem->GetSize(), ht_md5, fParameters.ReadLength, CancellationIndicator(),
-                  lHash.HashByteArray);
+    HashLocalFile(pItem->GetFullPath(), ht_md5, fParameters.ReadLength, CancellationIndicator(), lHash.HashByteArray);
     return lHash;
   }
   if (const Ref<IStream> lStream = Supports<IStream>(pItem))
@@ -210,7 +207,7 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
   if (pItem->GetSize() == 0)
     return MD5OfEmptyInput();
   if (IsLocalFileSystem(pItem)) {
-    HashLocalFile(pItem->GetFullPath(), pItem->GetSize(), ht_sha256, fParameters.ReadLength, CancellationIndicator(),
+    HashLocalFile(pItem->GetFullPath(), ht_sha256, fParameters.ReadLength, CancellationIndicator(),
                   fSHA256Hash.HashByteArray);
   } else if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     fSHA256Hash = TSHA256::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);

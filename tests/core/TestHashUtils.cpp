@@ -266,6 +266,71 @@ TEST_F(HashFiles, MappedDigestsWindowByWindow)
   }
 }
 
+TEST_F(HashFiles, DescriptorDigestsThroughTheThreadsBuffer)
+{
+  const int64_t lBuffer = THashUtils::cFileReadBufferSize;
+  QByteArray lContent(3 * lBuffer + 7, Qt::Uninitialized);
+  for (qsizetype lIndex = 0; lIndex < lContent.size(); ++lIndex)
+    lContent[lIndex] = static_cast<char>((lIndex * 131 + (lIndex >> 12)) & 0xFF);
+  const QString lPath = PathOf(QStringLiteral("read"));
+  WriteFile(lPath, lContent);
+  const auto lDigestOf = [&](THashType pType, int64_t pReadLength,
+                             const Ref<ICancellationIndicator>& pToken = nullptr) {
+    const Ref<IHandle> lHandle = TFileHandle::Construct(lPath);
+    lHandle->CheckValid();
+    std::array<uint8_t, 32> lHash;
+    const size_t lLength = pType == ht_md5 ? 16 : 32;
+    THashUtils::Calculate(lHandle->GetHandle(), pType, pReadLength, std::span<uint8_t>(lHash.data(), lLength), pToken);
+    return THashUtils::ToString(std::span<const uint8_t>(lHash.data(), lLength));
+  };
+  const auto lExpected = [&](qsizetype pLength, QCryptographicHash::Algorithm pAlgorithm) {
+    return QString::fromLatin1(QCryptographicHash::hash(lContent.left(pLength), pAlgorithm).toHex());
+  };
+  struct TCase
+  {
+    int64_t ReadLength;
+    qsizetype Covered; // the bytes the digest must cover: whole buffers from the start
+  };
+  for (const TCase& lCase :
+       {TCase{0, lContent.size()}, TCase{1, qsizetype(lBuffer)}, TCase{lBuffer, qsizetype(lBuffer)},
+        TCase{lBuffer + 1, qsizetype(2 * lBuffer)}, TCase{10 * lBuffer, lContent.size()}}) {
+    SCOPED_TRACE(lCase.ReadLength);
+    EXPECT_EQ(lDigestOf(ht_md5, lCase.ReadLength), lExpected(lCase.Covered, QCryptographicHash::Md5));
+    EXPECT_EQ(lDigestOf(ht_sha256, lCase.ReadLength), lExpected(lCase.Covered, QCryptographicHash::Sha256));
+  }
+  const QString lEmpty = PathOf(QStringLiteral("empty-read"));
+  WriteFile(lEmpty, QByteArray());
+  {
+    const Ref<IHandle> lHandle = TFileHandle::Construct(lEmpty);
+    lHandle->CheckValid();
+    TMD5Hash lHash;
+    THashUtils::Calculate(lHandle->GetHandle(), ht_md5, 0, lHash.HashByteArray, nullptr);
+    EXPECT_EQ(lHash.ToString(), THashUtils::GetEmptyHashString(ht_md5));
+  }
+
+  const Ref<ICancellationToken> lToken = TCancellationToken::Construct();
+  lToken->Cancel();
+  try {
+    lDigestOf(ht_md5, 0, lToken);
+    FAIL() << "a cancelled digest went on";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, ERROR_CANCELLED);
+  }
+  // A descriptor that cannot be read (a folder's) is an error with the system's code.
+  const int lFolder = ::open(EncodeFileName(PathOf(QString())).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(lFolder, 0);
+  TMD5Hash lHash;
+  try {
+    THashUtils::Calculate(lFolder, ht_md5, 0, lHash.HashByteArray, nullptr);
+    ADD_FAILURE() << "a folder was hashed";
+  } catch (const EOSError& lError) {
+    EXPECT_NE(lError.ErrorCode, 0u);
+    EXPECT_NE(lError.ErrorCode, uint32_t(ERROR_CANCELLED));
+  }
+  ::close(lFolder);
+  EXPECT_TRUE(lHash.IsInvalid());
+}
+
 TEST_F(HashFiles, FileThatShrinksWhileHashedRaisesCode1)
 {
   const int64_t lGranularity = TSystem::GetMemoryAllocationGranularity();

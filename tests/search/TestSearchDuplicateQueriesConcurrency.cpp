@@ -12,6 +12,7 @@
 #include <QMap>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace SearchRunTest;
 
@@ -160,6 +161,18 @@ TEST(DuplicateQueries, AnUnreadableFileIsAScanErrorAndNotHandedOn)
     EXPECT_TRUE(Supports<IHasMD5Hash>(lRow)->GetMD5Hash().IsInvalid());
   }
   EXPECT_EQ(lRows.Search->GetScanErrors()->GetCount(), lErrorsBefore + 2);
+
+  // A file replaced by a folder after the scan: the read fails, the row is a scan error.
+  const QByteArray lFine = EncodeFileName(lTree.Path(QStringLiteral("fine")));
+  ASSERT_EQ(::unlink(lFine.constData()), 0);
+  ASSERT_EQ(::mkdir(lFine.constData(), 0700), 0);
+  const Ref<TRecordingGenerator> lGenerator = Make<TRecordingGenerator>();
+  RunQuery(lRows, QStringLiteral("fine"), lGenerator, 0, {Own(vt_MD5)});
+  const Ref<IHierarchicalObject> lSwapped = lRows.ByName.value(QStringLiteral("fine"));
+  EXPECT_TRUE(lGenerator->Added.isEmpty());
+  EXPECT_NE(lSwapped->GetPlainValue(Own(vt_ErrorCode)), 0);
+  EXPECT_TRUE(lRows.Search->GetScanErrors()->Contains(lSwapped));
+  EXPECT_TRUE(Supports<IHasMD5Hash>(lSwapped)->GetMD5Hash().IsInvalid());
 }
 
 TEST(DuplicateQueries, ColumnKeysCompareAsTheColumnsSay)
