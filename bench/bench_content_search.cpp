@@ -3,7 +3,8 @@
 //
 //   bench_content_search [--threads N] [--ignore-case] WORD DIR
 //       searches every file below DIR for WORD with N threads (default 8) and prints the
-//       number of files that contain it (errors go to standard error);
+//       number of files that contain it (errors go to standard error; symbolic links are
+//       not searched);
 //   bench_content_search --generate DIR [--files N] [--mib M] [--word WORD] [--seed S]
 //       writes N UTF-8 text files (default 2000) of M MiB in total (default 1024) into
 //       DIR, in 20 subfolders: words of a small vocabulary in lines of about 80
@@ -115,7 +116,8 @@ int Generate(const QString& pDir, int pFiles, int64_t pMiB, const QByteArray& pW
 int Search(const QString& pWord, const QString& pDir, int pThreads, bool pIgnoreCase)
 {
   std::vector<QString> lFiles;
-  QDirIterator lIterator(pDir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  // Symbolic links are left out, as grep -r and rg leave them.
+  QDirIterator lIterator(pDir, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
   while (lIterator.hasNext())
     lFiles.push_back(lIterator.next());
   std::atomic<size_t> lNext{0};
