@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <emmintrin.h>
 #include <sys/stat.h>
 
 namespace {
@@ -114,6 +115,33 @@ std::vector<uint16_t> PatternUnits(const TSearchParams& pParams, bool pWide)
   return lUnits;
 }
 
+// The buffer of a thread's file reads: it lives as long as the thread, so that searching
+// many small files allocates nothing (at most cWindowSize bytes per thread, cReadBlockSize
+// for files).
+std::vector<char>& ThreadReadBuffer()
+{
+  thread_local std::vector<char> tBuffer;
+  return tBuffer;
+}
+
+// The data bytes that pFold maps to pByte (all when pFold is nullptr: only pByte itself);
+// false when there are more than two.
+bool Preimage(const uint8_t* pFold, uint8_t pByte, uint8_t (&pBytes)[2])
+{
+  int n = 0;
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t lFolded = pFold ? pFold[b] : static_cast<uint8_t>(b);
+    if (lFolded != pByte)
+      continue;
+    if (n == 2)
+      return false;
+    pBytes[n++] = static_cast<uint8_t>(b);
+  }
+  if (n == 1)
+    pBytes[1] = pBytes[0];
+  return n > 0;
+}
+
 } // namespace
 
 // ---- TSearchParams ----------------------------------------------------------------------
@@ -203,7 +231,9 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
   fStart = fFileStream->read(cDetectionBytes);
   fBOM = TBOM::Detect(fStart);
   Prepare(pPattern, pIgnoreCase, pWholeWordOnly);
-  if (pOpenMode == TOpenMode::omMMFile) {
+  if (pOpenMode == TOpenMode::omMMFile && lSize <= cMapThreshold) {
+    fReadFile = true;
+  } else if (pOpenMode == TOpenMode::omMMFile) {
     // Windows overlap by the carried bytes; a window must be larger than that overlap plus
     // one alignment step so that each next window starts further on.
     const int64_t lGranularity = TSystem::GetMemoryAllocationGranularity();
@@ -231,6 +261,25 @@ void TTextFileContentSearch::Prepare(const QString& pPattern, bool pIgnoreCase, 
   if (lEncoding == TEncodingKind::Utf8 && ContainsOnlyAsciiCharacters(pPattern))
     lEncoding = TEncodingKind::Ansi;
   fSearchParams = TSearchParams::Create(pPattern, lEncoding, pIgnoreCase, pWholeWordOnly);
+  const TSearchParams& p = fSearchParams;
+  fUnits = PatternUnits(p, IsUtf16(p.Encoding));
+  fFastBytes = false;
+  fFold = nullptr;
+  const bool lBytes = p.Encoding == TEncodingKind::Ansi || (p.Encoding == TEncodingKind::Utf8 && !p.IgnoreCase);
+  if (!lBytes || fUnits.empty())
+    return;
+  if (p.Encoding == TEncodingKind::Utf8) {
+    // The UTF-8 byte search compares the bytes of the text as they are.
+    fByteSkip.assign(256, static_cast<int>(fUnits.size()));
+    for (size_t i = 0; i + 1 < fUnits.size(); ++i)
+      fByteSkip[fUnits[i]] = static_cast<int>(fUnits.size() - 1 - i);
+  } else {
+    fByteSkip = p.SkipArray;
+    if (p.IgnoreCase)
+      fFold = AnsiUpperTable().data();
+  }
+  fFastBytes = Preimage(fFold, static_cast<uint8_t>(fUnits.front()), fFirstBytes) &&
+               Preimage(fFold, static_cast<uint8_t>(fUnits.back()), fLastBytes);
 }
 
 bool TTextFileContentSearch::ContainsOnlyAsciiCharacters(const QString& pText)
@@ -245,7 +294,7 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
   switch (p.Encoding) {
   case TEncodingKind::Utf16LE:
   case TEncodingKind::Utf16BE: {
-    const std::vector<uint16_t> lPattern = PatternUnits(p, true);
+    const std::vector<uint16_t>& lPattern = fUnits;
     const bool lBigEndian = p.Encoding == TEncodingKind::Utf16BE;
     const bool lIgnoreCase = p.IgnoreCase;
     const auto lUnit = [&](int64_t i) -> uint16_t {
@@ -261,11 +310,9 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
   case TEncodingKind::Utf8: {
     if (!p.IgnoreCase) {
       // UTF-8 is searchable as bytes: without case folding the bytes decide alone.
-      const std::vector<uint16_t> lPattern = PatternUnits(p, false);
-      std::vector<int> lSkip(256, std::max<int>(static_cast<int>(lPattern.size()), 1));
-      for (size_t i = 0; i + 1 < lPattern.size(); ++i)
-        lSkip[lPattern[i]] = static_cast<int>(lPattern.size() - 1 - i);
-      return Horspool(lPattern, lSkip, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
+      if (fFastBytes)
+        return SearchBytes(pData, pCount, pFrom, pAtTextStart, pAtTextEnd);
+      return Horspool(fUnits, fByteSkip, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
                       [pData](int64_t i) -> uint16_t { return pData[i]; });
     }
     // Non-ASCII text ignoring case: the block is decoded and searched as UTF-16.
@@ -278,7 +325,9 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
   }
   case TEncodingKind::Ansi:
   default: {
-    const std::vector<uint16_t> lPattern = PatternUnits(p, false);
+    if (fFastBytes)
+      return SearchBytes(pData, pCount, pFrom, pAtTextStart, pAtTextEnd);
+    const std::vector<uint16_t>& lPattern = fUnits;
     if (p.IgnoreCase) {
       const auto& lUpper = AnsiUpperTable();
       return Horspool(lPattern, p.SkipArray, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
@@ -288,6 +337,48 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
                     [pData](int64_t i) -> uint16_t { return pData[i]; });
   }
   }
+}
+
+int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart,
+                                            bool pAtTextEnd) const
+{
+  const int64_t m = static_cast<int64_t>(fUnits.size());
+  const uint8_t* lFold = fFold;
+  const bool lWholeWord = fSearchParams.WholeWordOnly;
+  const auto lUnit = [pData, lFold](int64_t i) -> uint8_t { return lFold ? lFold[pData[i]] : pData[i]; };
+  // The whole comparison and, for whole words, the separators around (as Horspool judges
+  // them, on folded bytes).
+  const auto lAccepted = [&](int64_t lPos) {
+    for (int64_t i = 1; i + 1 < m; ++i)
+      if (lUnit(lPos + i) != fUnits[i])
+        return false;
+    if (!lWholeWord)
+      return true;
+    const bool lBefore = lPos == pFrom ? pAtTextStart : IsWordSeparator(lUnit(lPos - 1));
+    const bool lAfter = lPos + m == pCount ? pAtTextEnd : IsWordSeparator(lUnit(lPos + m));
+    return lBefore && lAfter;
+  };
+  const __m128i lFirst0 = _mm_set1_epi8(static_cast<char>(fFirstBytes[0]));
+  const __m128i lFirst1 = _mm_set1_epi8(static_cast<char>(fFirstBytes[1]));
+  const __m128i lLast0 = _mm_set1_epi8(static_cast<char>(fLastBytes[0]));
+  const __m128i lLast1 = _mm_set1_epi8(static_cast<char>(fLastBytes[1]));
+  int64_t lPos = pFrom;
+  // 16 candidate positions at a time: both loads must lie inside the data.
+  for (; lPos + m - 1 + 16 <= pCount; lPos += 16) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + lPos));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + lPos + m - 1));
+    const __m128i lHits = _mm_and_si128(_mm_or_si128(_mm_cmpeq_epi8(a, lFirst0), _mm_cmpeq_epi8(a, lFirst1)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(b, lLast0), _mm_cmpeq_epi8(b, lLast1)));
+    for (unsigned lMask = static_cast<unsigned>(_mm_movemask_epi8(lHits)); lMask != 0; lMask &= lMask - 1) {
+      const int64_t lCandidate = lPos + __builtin_ctz(lMask);
+      if (lAccepted(lCandidate))
+        return lCandidate;
+    }
+  }
+  for (; lPos + m <= pCount; ++lPos)
+    if (lUnit(lPos) == fUnits[0] && lUnit(lPos + m - 1) == fUnits[m - 1] && lAccepted(lPos))
+      return lPos;
+  return -1;
 }
 
 int64_t TTextFileContentSearch::Search()
@@ -335,9 +426,21 @@ int64_t TTextFileContentSearch::SearchBuffered()
 {
   QIODevice* lStream = fFileStream ? static_cast<QIODevice*>(fFileStream) : fStream;
   const int64_t lOverlap = OverlapBytes(fPattern);
-  const int64_t lCapacity = std::max<int64_t>(fBlockSize, 2 * lOverlap + 16);
-  QByteArray lBuffer(lCapacity, Qt::Uninitialized);
-  char* lData = lBuffer.data();
+  const int64_t lBlock = fReadFile ? std::min(fBlockSize, cReadBlockSize) : fBlockSize;
+  const int64_t lCapacity = std::max<int64_t>(lBlock, 2 * lOverlap + 16);
+  // Blocks up to the window size go through the thread's buffer, larger ones (streams) through
+  // their own.
+  QByteArray lOwnBuffer;
+  char* lData = nullptr;
+  if (lCapacity <= int64_t(cWindowSize)) {
+    std::vector<char>& lBuffer = ThreadReadBuffer();
+    if (static_cast<int64_t>(lBuffer.size()) < lCapacity)
+      lBuffer.resize(static_cast<size_t>(lCapacity));
+    lData = lBuffer.data();
+  } else {
+    lOwnBuffer = QByteArray(lCapacity, Qt::Uninitialized);
+    lData = lOwnBuffer.data();
+  }
   int64_t lFill = std::min<int64_t>(fStart.size(), lCapacity);
   std::memcpy(lData, fStart.constData(), lFill);
   int64_t lBase = 0; // text offset of lData[0]

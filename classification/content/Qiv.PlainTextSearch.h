@@ -63,6 +63,10 @@ public:
   // memory while it is mapped, so a small window keeps the memory of many threads searching
   // large files small (one window each) at the cost of a few more remappings.
   static constexpr uint32_t cWindowSize = 1048576;
+  // Files up to this size are read rather than mapped, also in mapped mode, in blocks of at
+  // most cReadBlockSize into the thread's buffer.
+  static constexpr int64_t cMapThreshold = 16 * int64_t(cWindowSize);
+  static constexpr uint32_t cReadBlockSize = 262144;
 
   // Stream mode: the first (at most 1000) bytes of pStream are read to detect the encoding.
   // pStream is not owned and must outlive the object.
@@ -96,6 +100,8 @@ private:
   // The first accepted match in pData[pFrom, pCount), or -1. pAtTextEnd: the data ends
   // with the end of the text (the byte after the last one counts as a separator).
   int64_t SearchBlock(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart, bool pAtTextEnd) const;
+  // The byte search of SearchBlock through the vectorised matcher (fFastBytes).
+  int64_t SearchBytes(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart, bool pAtTextEnd) const;
 
   QString fPattern;
   QIODevice* fStream = nullptr;
@@ -105,7 +111,20 @@ private:
   TBOM fBOM;
   QByteArray fStart; // the bytes read for the encoding detection
   TSearchParams fSearchParams;
+  // The pattern's code units and, for byte searches, the shift table of the units (the
+  // UTF-8 byte search has its own).
+  std::vector<uint16_t> fUnits;
+  std::vector<int> fByteSkip;
+  // The vectorised byte matcher: the data bytes that fold to the first and to the last byte
+  // of the pattern (two each, repeated when there is one), and the fold of data bytes
+  // (nullptr: bytes compare as they are).
+  bool fFastBytes = false;
+  uint8_t fFirstBytes[2] = {0, 0};
+  uint8_t fLastBytes[2] = {0, 0};
+  const uint8_t* fFold = nullptr;
   Ref<ICancellationIndicator> fCancellationToken;
   uint32_t fBlockSize = cBlockSize;
+  // File mode without a mapping: the blocks are read into the thread's buffer.
+  bool fReadFile = false;
   bool fNothingToSearch = false;
 };

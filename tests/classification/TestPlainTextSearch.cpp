@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -239,6 +240,70 @@ TEST_F(PlainTextSearch, MatchAcrossDefaultWindowBorder)
                 lAt);
       EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("needl"), Path("large.txt"), lMode, false, true), -1);
     }
+}
+
+// The position of the first occurrence wherever it lies against the matcher's 16-byte steps
+// and the end of the data, behind decoys that share the first and last byte (in either
+// case), compared with QByteArray::indexOf on upper-cased bytes; whole words skip a first
+// occurrence inside a word.
+TEST_F(PlainTextSearch, FirstOccurrenceAtEveryOffset)
+{
+  struct TCase
+  {
+    QByteArray Pattern;
+    bool IgnoreCase;
+    bool WholeWord;
+  };
+  const TCase cCases[] = {
+      {"needle", false, false}, {"NEEDLE", true, false}, {"needle", true, true},
+      {"n", false, false},      {"Ne", true, false},     {"a.b", false, true},
+  };
+  const QString lPath = Path("offsets.txt");
+  for (const TCase& c : cCases) {
+    // Decoys: the first and last byte of the text in both cases, with other bytes between.
+    QByteArray lDecoy = c.Pattern.toLower();
+    if (lDecoy.size() > 2)
+      lDecoy[1] = '#';
+    for (int lOffset = 0; lOffset < 40; ++lOffset)
+      for (bool lInsideWord : {false, true}) {
+        SCOPED_TRACE(c.Pattern.toStdString() + " at " + std::to_string(lOffset) + (lInsideWord ? " in a word" : ""));
+        QByteArray lData(lOffset, ' ');
+        for (int i = 0; i + lDecoy.size() + 1 < lOffset; i += lDecoy.size() + 3)
+          lData.replace(i, lDecoy.size(), i % 2 ? lDecoy.toUpper() : lDecoy);
+        lData += lInsideWord ? QByteArray("x") + c.Pattern.toLower() : c.Pattern.toLower();
+        lData += lOffset % 3 ? QByteArray(" tail ") + c.Pattern : QByteArray();
+        WriteFile(lPath, lData);
+        const QByteArray lHay = c.IgnoreCase ? lData.toUpper() : lData;
+        const QByteArray lNeedle = c.IgnoreCase ? c.Pattern.toUpper() : c.Pattern;
+        qsizetype lExpected = lHay.indexOf(lNeedle);
+        if (c.WholeWord) // the data's separators are spaces, "x" and "#" bind
+          while (lExpected >= 0 &&
+                 ((lExpected > 0 && lHay[lExpected - 1] != ' ') ||
+                  (lExpected + lNeedle.size() < lHay.size() && lHay[lExpected + lNeedle.size()] != ' ')))
+            lExpected = lHay.indexOf(lNeedle, lExpected + 1);
+        for (TOpenMode lMode : {TOpenMode::omMMFile, TOpenMode::omStream})
+          EXPECT_EQ(
+              TTextFileContentSearch::Search(QString::fromLatin1(c.Pattern), lPath, lMode, c.IgnoreCase, c.WholeWord),
+              lExpected)
+              << "mode " << static_cast<int>(lMode);
+      }
+  }
+}
+
+// A file larger than the mapping threshold is searched through mapped windows: an occurrence
+// across a window border behind the threshold is found at its place.
+TEST_F(PlainTextSearch, LargeFileThroughMappedWindows)
+{
+  const int64_t lAt = TTextFileContentSearch::cMapThreshold + 2 * int64_t(TTextFileContentSearch::cWindowSize) - 3;
+  QByteArray lBytes(lAt - 1, 'x');
+  lBytes += " NeEdle ";
+  lBytes += QByteArray(1000, 'y');
+  WriteFile(Path("huge.txt"), lBytes);
+  for (TOpenMode lMode : {TOpenMode::omMMFile, TOpenMode::omStream}) {
+    SCOPED_TRACE(static_cast<int>(lMode));
+    EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("needle"), Path("huge.txt"), lMode, true, true), lAt);
+    EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("needle"), Path("huge.txt"), lMode, false, false), -1);
+  }
 }
 
 TEST_F(PlainTextSearch, WholeWords)
