@@ -551,11 +551,37 @@ void* TFileContentExpression::QueryInterface(const TInterfaceQuery& pQuery) noex
   return TStringExpression::QueryInterface(pQuery);
 }
 
+namespace {
+
+bool IsSymbolicLink(const QString& pPath)
+{
+  struct statx lStat;
+  return StatPath(pPath, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode);
+}
+
+// The file whose content is read for an item's path: a symbolic link stands for its target
+// (resolved, so that the file is opened without following a link); a link that cannot be
+// resolved stays, and its open reports why.
+QString ContentPath(const QString& pPath)
+{
+  if (!pPath.startsWith(QLatin1Char('/')) || !IsSymbolicLink(pPath))
+    return pPath;
+  const QString lTarget = ResolvedPath(pPath);
+  return lTarget.isEmpty() ? pPath : lTarget;
+}
+
+} // namespace
+
 Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
 {
   // Only regular files have content to search: a FIFO, socket or device is not even opened
   // (reading one would block or never end), whatever the operator.
   const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
+  // A symbolic link has the content of its target only where the scan follows links;
+  // otherwise it is passed over like other items without content of their own.
+  if (!IsFolder(pItem) && lPath.startsWith(QLatin1Char('/')) &&
+      !TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks) && IsSymbolicLink(lPath))
+    return TMatchResult::NoMatch();
   if (!IsFolder(pItem) && lPath.startsWith(QLatin1Char('/')) && PathExists(lPath, TItemKind::Any, TFollowLinks::Yes) &&
       !PathExists(lPath, TItemKind::RegularFile, TFollowLinks::Yes))
     return TMatchResult::NoMatch();
@@ -575,8 +601,8 @@ bool TFileContentExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator
   case Contains: return ContainsTexts(pItem);
   case NotContains: return !Evaluate(pItem, Contains);
   case MatchesRegEx:
-    return TFileContentSearch::ContentMatchesRegEx(pItem->GetFormattedString(Own(vt_FullPath)), !fCaseSensitive, fValue,
-                                                   fCancellationToken);
+    return TFileContentSearch::ContentMatchesRegEx(ContentPath(pItem->GetFormattedString(Own(vt_FullPath))),
+                                                   !fCaseSensitive, fValue, fCancellationToken);
   case NotMatchesRegEx: return !Evaluate(pItem, MatchesRegEx);
   default:
     throw ENotImplemented(ResStr("Only \"Contains\", \"Not Contains\" \"Matches RegEx\" and \"Not Matches RegEx\" are "
@@ -589,8 +615,8 @@ bool TFileContentExpression::ContainsTexts(IMetaDataFormatter* pItem)
   const QStringList lTexts = TCustomPattern::SplitSearchTexts(fValue);
   const bool lIgnoreCase = !fCaseSensitive;
   if (TCustomPattern::IsFileSystemItem(pItem))
-    return TFileContentSearch::FileContains(pItem->GetFormattedString(Own(vt_FullPath)), lTexts, lIgnoreCase,
-                                            fWholeWordOnly, fCancellationToken);
+    return TFileContentSearch::FileContains(ContentPath(pItem->GetFormattedString(Own(vt_FullPath))), lTexts,
+                                            lIgnoreCase, fWholeWordOnly, fCancellationToken);
   if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     const std::unique_ptr<QIODevice> lDevice = CreateOleStream(lStream);
     return TFileContentSearch::FileContains(lDevice.get(), pItem->GetFormattedString(Own(vt_Extension)), lTexts,

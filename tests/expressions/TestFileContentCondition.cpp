@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -316,4 +317,37 @@ TEST_F(FileContentCondition, FifoAnswersNoMatchAtOnce)
   for (const TStringOperator lOperator :
        {TStringOperator::Contains, TStringOperator::NotContains, TStringOperator::NotMatchesRegEx})
     EXPECT_EQ(Match(Content(QStringLiteral("x"), lOperator), lItem), TMatchResultValue::NoMatch) << int(lOperator);
+}
+
+// A symbolic link to a file is no unreadable item: without the link setting it is passed
+// over (whatever the operator), with it the target's content counts.
+TEST_F(FileContentCondition, LinksToFilesFollowTheLinkSetting)
+{
+  const QString lTarget = Write(QStringLiteral("target.txt"), "a needle in here");
+  const QString lLink = fDir.filePath(QStringLiteral("link.txt"));
+  ASSERT_EQ(::symlink(QFile::encodeName(lTarget).constData(), QFile::encodeName(lLink).constData()), 0);
+  Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("link.txt"));
+  lItem->SetText(vt_FullPath, lLink);
+  lItem->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
+  using enum TStringOperator;
+  struct TCase
+  {
+    const char* Value;
+    TStringOperator Operator;
+    TMatchResultValue Followed;
+  } const cCases[] = {
+      {"needle", Contains, TMatchResultValue::Match},         {"missing", Contains, TMatchResultValue::NoMatch},
+      {"missing", NotContains, TMatchResultValue::Match},     {"a needle", MatchesRegEx, TMatchResultValue::Match},
+      {"^needle", NotMatchesRegEx, TMatchResultValue::Match},
+  };
+  for (bool lFollow : {false, true}) {
+    auto lSettings = std::make_shared<TModelSettings>();
+    if (lFollow)
+      lSettings->HierarchicalEnumeratorOptions.Include(heoFollowLinks);
+    TModelSettings::SetCurrent(lSettings);
+    for (const TCase& c : cCases)
+      EXPECT_EQ(Match(Content(QString::fromLatin1(c.Value), c.Operator), lItem),
+                lFollow ? c.Followed : TMatchResultValue::NoMatch)
+          << c.Value << " operator " << int(c.Operator) << (lFollow ? " followed" : "");
+  }
 }
