@@ -13,7 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 #include <sys/stat.h>
 
 namespace {
@@ -358,11 +360,12 @@ int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount
     const bool lAfter = lPos + m == pCount ? pAtTextEnd : IsWordSeparator(lUnit(lPos + m));
     return lBefore && lAfter;
   };
+  int64_t lPos = pFrom;
+#if defined(__SSE2__)
   const __m128i lFirst0 = _mm_set1_epi8(static_cast<char>(fFirstBytes[0]));
   const __m128i lFirst1 = _mm_set1_epi8(static_cast<char>(fFirstBytes[1]));
   const __m128i lLast0 = _mm_set1_epi8(static_cast<char>(fLastBytes[0]));
   const __m128i lLast1 = _mm_set1_epi8(static_cast<char>(fLastBytes[1]));
-  int64_t lPos = pFrom;
   // 16 candidate positions at a time: both loads must lie inside the data.
   for (; lPos + m - 1 + 16 <= pCount; lPos += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + lPos));
@@ -375,6 +378,8 @@ int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount
         return lCandidate;
     }
   }
+#endif
+  // The rest (every position in a build without SSE2): one at a time.
   for (; lPos + m <= pCount; ++lPos)
     if (lUnit(lPos) == fUnits[0] && lUnit(lPos + m - 1) == fUnits[m - 1] && lAccepted(lPos))
       return lPos;
