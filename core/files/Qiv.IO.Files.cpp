@@ -259,9 +259,21 @@ uint32_t TFile::TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, u
     SetLastError(ERROR_INVALID_PARAMETER);
     return ERROR_INVALID_PARAMETER;
   }
-  const int lHandle = OpenAt(pPath, lFlags, 0666);
+  // A FIFO or a device in a file's place would hold a read-only open until someone opens
+  // its other end: the open does not wait, and the descriptor blocks as usual afterwards (a
+  // FIFO without a writer then reads as its end).
+  const bool lOpensWithoutWaiting = (lFlags & O_ACCMODE) == O_RDONLY && !(lFlags & (O_PATH | O_CREAT));
+  const int lHandle = OpenAt(pPath, lOpensWithoutWaiting ? lFlags | O_NONBLOCK : lFlags, 0666);
   if (lHandle < 0)
     return CodeOfOpenErrno(errno, pPath);
+  if (lOpensWithoutWaiting) {
+    const int lStatusFlags = ::fcntl(lHandle, F_GETFL);
+    if (lStatusFlags < 0 || ::fcntl(lHandle, F_SETFL, lStatusFlags & ~O_NONBLOCK) != 0) {
+      const uint32_t lCode = SetLastErrorFromErrno(errno);
+      ::close(lHandle);
+      return lCode;
+    }
+  }
   struct stat lStat;
   if (!(pFlagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) && ::fstat(lHandle, &lStat) == 0 && S_ISDIR(lStat.st_mode)) {
     ::close(lHandle); // folders only with backup semantics, as on Windows

@@ -176,7 +176,8 @@ public:
   //   FILE_WRITE_DATA, FILE_APPEND_DATA) choose the open mode; neither gives a handle for
   //   metadata only (O_PATH), which needs no read permission. FILE_WRITE_ATTRIBUTES with
   //   read rights asks that reading leaves the access time alone (O_NOATIME); only the
-  //   owner may, others get 5.
+  //   owner may, others get 5. A read-only open never waits for the other end of a FIFO
+  //   or a device; the descriptor it gives blocks as usual.
   // - pShareMode: Linux does not lock files against each other; kept for the callers.
   // - the dispositions as Windows knows them (CREATE_NEW ... TRUNCATE_EXISTING).
   // - FILE_FLAG_BACKUP_SEMANTICS: folders may be opened (else 5, as on Windows);

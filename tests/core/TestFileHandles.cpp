@@ -6,7 +6,12 @@
 
 #include <QBuffer>
 #include <QTextStream>
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 namespace {
 
@@ -84,6 +89,33 @@ TEST_F(FileHandles, FoldersNeedBackupSemanticsAndLinksAreOpenedThemselves)
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   EXPECT_FALSE(TFile::IsInUse(PathOf(QStringLiteral("no-folder/missing")), false));
   EXPECT_TRUE(TFile::IsInUse(PathOf(QStringLiteral("no-folder/missing")), true));
+}
+
+// A FIFO in a file's place: a read-only open comes back at once, in blocking mode, and the
+// FIFO without a writer reads as its end; a regular file's descriptor blocks as usual too.
+TEST_F(FileHandles, ReadOnlyOpensDoNotWaitForTheOtherEndOfAFifo)
+{
+  const QString lFifo = PathOf(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0600), 0);
+  WriteFile(PathOf(QStringLiteral("file")), "data");
+  for (const QString& lPath : {lFifo, PathOf(QStringLiteral("file"))}) {
+    SCOPED_TRACE(lPath.toStdString());
+    std::future<int> lOpened = std::async(std::launch::async, [&lPath] { return TFile::OpenReadHandle(lPath, false); });
+    if (lOpened.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      // Let the waiting open go before failing: a writer on the other end ends its wait.
+      const int lWriter = ::open(EncodeFileName(lPath).constData(), O_WRONLY);
+      const int lHandle = lOpened.get();
+      ::close(lWriter);
+      ::close(lHandle);
+      FAIL() << "the open waited for a writer";
+    }
+    const int lHandle = lOpened.get();
+    ASSERT_GE(lHandle, 0);
+    EXPECT_EQ(::fcntl(lHandle, F_GETFL) & O_NONBLOCK, 0);
+    char lByte = 0;
+    EXPECT_EQ(::read(lHandle, &lByte, 1), lPath == lFifo ? 0 : 1);
+    ::close(lHandle);
+  }
 }
 
 // Run as another user: metadata handles need no read permission, and a reader that may
