@@ -1245,12 +1245,14 @@ TEST(ShellListRows, OnAddItemRefusesAndCaptionsRowsAlsoOnesThatComeLater)
   EXPECT_EQ(lAdded.takeFirst().at(0).toByteArray(), QByteArray("c"));
   EXPECT_EQ(lList.Row("x2"), -1);
 
+  // The rows of a full refresh are in once the folder was read again (an ItemsFilled of
+  // the values "c" was still getting may come before that).
   lRefreshes = 0;
-  QSignalSpy lFilled(&lList.List, &TQivShellList::ItemsFilled);
+  QSignalSpy lPopulated(&lList.List, &TQivShellList::Populated);
   lList.List.FullRefresh();
   EXPECT_EQ(lRefreshes, 1);
-  ASSERT_TRUE(lFilled.wait(cListGuardMs));
-  EXPECT_EQ(lList.Captions().size(), 3);
+  ASSERT_TRUE(lPopulated.count() > 0 || lPopulated.wait(cListGuardMs));
+  EXPECT_EQ(lList.Captions(), (QStringList{u"Alpha"_s, u"b"_s, u"c"_s}));
 }
 
 TEST(ShellViewDragScroll, ScrollsOneLineAtTheMarginsOnly)
