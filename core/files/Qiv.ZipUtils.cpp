@@ -256,11 +256,11 @@ zip_source_t* ItemSource(zip_t* pZip, const QString& pPath, const TAtPath& pAt, 
 
 // The settings of a new entry at pIndex for pItem: a link is stored (its target text is
 // no data to compress) with the Unix link type and mode in its external attributes, as
-// unzip and the readers here take it; a file is deflated.
+// unzip and the readers here take it; a file is deflated at cZipDeflateLevel.
 void SetItemEntryAttributes(zip_t* pZip, zip_uint64_t pIndex, const TZipItemIdentity& pItem)
 {
   if (!pItem.IsLink) {
-    zip_set_file_compression(pZip, pIndex, ZIP_CM_DEFLATE, 0);
+    zip_set_file_compression(pZip, pIndex, ZIP_CM_DEFLATE, zip_uint32_t(cZipDeflateLevel));
     return;
   }
   zip_set_file_compression(pZip, pIndex, ZIP_CM_STORE, 0);

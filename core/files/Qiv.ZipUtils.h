@@ -85,6 +85,9 @@ public:
 
 // Files larger than this are not zipped without the archive service.
 constexpr int64_t cMaxZipSingleFileSize = 4294967295LL;
+// The deflate level of the files the writers here add: that of Info-ZIP's default (zip -6),
+// not libzip's own default, which is the slowest level.
+constexpr int cZipDeflateLevel = 6;
 
 // --- Limits of reading archives ----------------------------------------------------------
 // The sizes an archive declares in its central directory are checked before anything is
