@@ -11,6 +11,8 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/files/Qiv.ZipDirectory.h"
 #include "core/paths/Qiv.Shell.PathUtils.h"
+#include "core/threading/Qiv.ClaimedWork.h"
+#include "core/threading/Qiv.Threading.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
@@ -18,15 +20,19 @@
 
 #include <QSet>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
+#include <zlib.h>
 
 namespace {
 
@@ -191,11 +197,377 @@ struct TCheckedFileSource
   }
 };
 
+// --- Files deflated ahead of the writer ----------------------------------------------------
+
+// Files up to this size that an archive update adds are deflated on the global pool before
+// the writer gets to them; a larger one is deflated by libzip as the writer reaches it, so
+// that no file's whole deflated data waits in memory.
+constexpr int64_t cDeflateAheadFileBytes = int64_t(8) << 20;
+// The file bytes deflated ahead that the writer has not taken yet are kept below this (one
+// file more at most), and so is the memory their deflated data holds.
+constexpr int64_t cDeflateAheadBytes = int64_t(48) << 20;
+// The size of the pieces a file is read in.
+constexpr size_t cDeflateReadBytes = size_t(256) << 10;
+
+// A deflate stream and the buffers of one thread, kept from file to file: a new stream
+// would allocate (and free) its window and tables for every file.
+class TThreadDeflater
+{
+public:
+  TThreadDeflater()
+      : fInput(cDeflateReadBytes)
+  {
+    fReady = deflateInit2(&fStream, cZipDeflateLevel, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK;
+  }
+  ~TThreadDeflater()
+  {
+    if (fReady)
+      deflateEnd(&fStream);
+  }
+  TThreadDeflater(const TThreadDeflater&) = delete;
+  TThreadDeflater& operator=(const TThreadDeflater&) = delete;
+
+  static TThreadDeflater& OfThisThread()
+  {
+    thread_local TThreadDeflater tDeflater;
+    return tDeflater;
+  }
+
+  // Deflates what pReader gives until its end (raw deflate, no header) into pData, with the
+  // CRC-32 of the bytes read in pCrc. False, with the error in pReader.Error, when a read
+  // fails or the stream cannot be made.
+  bool Deflate(TCheckedFileSource& pReader, QByteArray& pData, uint32_t& pCrc)
+  {
+    if (!fReady || deflateReset(&fStream) != Z_OK) {
+      zip_error_set(&pReader.Error, ZIP_ER_MEMORY, 0);
+      return false;
+    }
+    const size_t lBound = size_t(deflateBound(&fStream, uLong(pReader.Left)));
+    if (fOutput.size() < lBound)
+      fOutput.resize(lBound);
+    uLong lCrc = crc32(0, nullptr, 0);
+    fStream.next_out = fOutput.data();
+    fStream.avail_out = uInt(fOutput.size());
+    for (bool lEnd = false; !lEnd;) {
+      const zip_int64_t lRead = pReader.Read(fInput.data(), fInput.size());
+      if (lRead < 0)
+        return false;
+      lEnd = lRead == 0;
+      lCrc = crc32(lCrc, fInput.data(), uInt(lRead));
+      fStream.next_in = fInput.data();
+      fStream.avail_in = uInt(lRead);
+      int lResult = Z_OK;
+      do {
+        if (fStream.avail_out == 0) {
+          // More than the bound: the file grew after its size was taken.
+          fOutput.resize(fOutput.size() + cDeflateReadBytes);
+          fStream.next_out = fOutput.data() + fStream.total_out;
+          fStream.avail_out = uInt(fOutput.size() - fStream.total_out);
+        }
+        lResult = deflate(&fStream, lEnd ? Z_FINISH : Z_NO_FLUSH);
+        if (lResult == Z_STREAM_ERROR) {
+          zip_error_set(&pReader.Error, ZIP_ER_INTERNAL, 0);
+          return false;
+        }
+      } while (lEnd ? lResult != Z_STREAM_END : fStream.avail_out == 0);
+    }
+    pData = QByteArray(reinterpret_cast<const char*>(fOutput.data()), qsizetype(fStream.total_out));
+    pCrc = uint32_t(lCrc);
+    // The room of a large file is not kept for the small ones.
+    if (fOutput.size() > 4 * cDeflateReadBytes)
+      std::vector<Bytef>().swap(fOutput);
+    return true;
+  }
+
+private:
+  z_stream fStream{};
+  bool fReady = false;
+  std::vector<Bytef> fInput;
+  std::vector<Bytef> fOutput;
+};
+
+// A regular file of an archive update, deflated by whoever claims it first: a job on the
+// pool, or the writer when it gets there before any job did. It is read once, opened again
+// by its name with the checks of TCheckedFileSource (the same errors when it changed).
+struct TDeflatedFile : TClaimedWork
+{
+  TCheckedFileSource Reader;
+  QByteArray Data; // the deflated bytes, until the writer has copied them
+  uint32_t Crc = 0;
+  bool Failed = false;
+  // Set by the deflate-ahead under its lock.
+  bool Queued = false;
+  bool Dropped = false;   // the entry went (deleted or replaced) before the archive was written
+  size_t Order = 0;       // its place in the writer's order
+  zip_uint64_t Index = 0; // its entry's index in the archive, the writer's order
+
+  TDeflatedFile() { zip_error_init(&Reader.Error); }
+  ~TDeflatedFile() { zip_error_fini(&Reader.Error); }
+  int64_t Size() const { return int64_t(Reader.Seen.st_size); }
+
+  void Make()
+  {
+    Failed = !Reader.Open() || !TThreadDeflater::OfThisThread().Deflate(Reader, Data, Crc);
+    Reader.Close();
+    if (Failed)
+      Data = QByteArray();
+    SetDone();
+  }
+};
+
+// The files of one archive update deflated on the global pool ahead of the writer (libzip's
+// zip_close, which takes each entry's data in archive order, one after the other): when the
+// writer opens an entry, the next files are handed to the pool as far as the window
+// (cDeflateAheadBytes) allows, and an entry's data is let go once it is copied. A file no job
+// has claimed yet when the writer needs it is deflated by the writer, so a busy or missing
+// pool only makes the write slower; the archive is the same whoever deflated its entries.
+// Every job ends (Stop) before the folders the files are opened in are closed.
+class TDeflateAhead
+{
+public:
+  // A file added to the update (in any order; the writer's order is taken at Start).
+  void Add(const std::shared_ptr<TDeflatedFile>& pFile)
+  {
+    std::lock_guard lGuard(fLock);
+    fFiles.push_back(pFile);
+  }
+  // The file's entry went before the archive was written: nobody deflates it.
+  void Drop(TDeflatedFile& pFile)
+  {
+    std::lock_guard lGuard(fLock);
+    pFile.Dropped = true;
+    Release(pFile);
+  }
+  // The writer starts; it takes the entries in the order of their indexes.
+  void Start()
+  {
+    std::lock_guard lGuard(fLock);
+    std::erase_if(fFiles, [](const std::shared_ptr<TDeflatedFile>& pFile) { return pFile->Dropped; });
+    std::stable_sort(fFiles.begin(), fFiles.end(),
+                     [](const auto& pLeft, const auto& pRight) { return pLeft->Index < pRight->Index; });
+    for (size_t i = 0; i < fFiles.size(); ++i)
+      fFiles[i]->Order = i;
+    fStarted = true;
+    Fill();
+  }
+  // The writer needs pFile's data: the window moves on to it, and the file is deflated
+  // here unless a job has claimed it (then the writer deflates later files of the window
+  // until that job is done, and waits when none is left).
+  void Take(TDeflatedFile& pFile)
+  {
+    {
+      std::lock_guard lGuard(fLock);
+      if (fStarted && pFile.Order >= fNext)
+        fNext = pFile.Order + 1;
+      Fill();
+    }
+    if (pFile.Claim()) {
+      pFile.Make();
+      return;
+    }
+    // A job has it: meanwhile the writer deflates files after it rather than wait idle, as
+    // the pool may have no other thread to give (it grows only while the processors are
+    // not busy).
+    while (!pFile.IsDone()) {
+      TDeflatedFile* lLater = NextUnclaimed();
+      if (lLater == nullptr) {
+        pFile.Wait();
+        return;
+      }
+      lLater->Make();
+    }
+  }
+  // The writer has copied pFile's data.
+  void Taken(TDeflatedFile& pFile)
+  {
+    std::lock_guard lGuard(fLock);
+    Release(pFile);
+    pFile.Data = QByteArray();
+    Fill();
+  }
+  // No more jobs; returns once none runs. The files' folders (Reader.Dir) stay open until
+  // then.
+  void Stop()
+  {
+    fJobs->Canceled.store(true, std::memory_order_release);
+    fJobs->WaitIdle();
+  }
+
+private:
+  class TDeflateWorkItem : public TBasicWorkItem
+  {
+  public:
+    TDeflateWorkItem(std::shared_ptr<TDeflatedFile> pFile, std::shared_ptr<TClaimedWorkJobs> pJobs)
+        : fFile(std::move(pFile))
+        , fJobs(std::move(pJobs))
+    {
+      SetFireOnWorkDoneSynchronized(false);
+    }
+    ~TDeflateWorkItem() override
+    {
+      // Never run (the pool ended first): the file stays unclaimed for the writer.
+      if (!fRan)
+        fJobs->End();
+    }
+    void DoWork() override
+    {
+      fRan = true;
+      if (!fJobs->Canceled.load(std::memory_order_acquire) && fFile->Claim())
+        fFile->Make();
+      fFile.reset();
+      fJobs->End();
+    }
+
+  private:
+    std::shared_ptr<TDeflatedFile> fFile;
+    std::shared_ptr<TClaimedWorkJobs> fJobs;
+    bool fRan = false;
+  };
+
+  // The next file handed to the pool that no job has claimed yet, claimed for the writer;
+  // nil when there is none.
+  TDeflatedFile* NextUnclaimed()
+  {
+    std::lock_guard lGuard(fLock);
+    fHelp = std::max(fHelp, fNext);
+    while (fHelp < fQueue) {
+      TDeflatedFile& lFile = *fFiles[fHelp++];
+      if (!lFile.Dropped && lFile.Claim())
+        return &lFile;
+    }
+    return nullptr;
+  }
+  // Under fLock.
+  void Release(TDeflatedFile& pFile)
+  {
+    if (pFile.Queued) {
+      pFile.Queued = false;
+      fAheadBytes -= pFile.Size();
+    }
+  }
+  // Hands files after the writer's to the pool while the window has room. Under fLock.
+  void Fill()
+  {
+    if (!fStarted || fJobs->Canceled.load(std::memory_order_acquire))
+      return;
+    fQueue = std::max(fQueue, fNext);
+    while (fQueue < fFiles.size() && fAheadBytes < cDeflateAheadBytes) {
+      const std::shared_ptr<TDeflatedFile>& lFile = fFiles[fQueue++];
+      if (lFile->Dropped)
+        continue;
+      lFile->Queued = true;
+      fAheadBytes += lFile->Size();
+      fJobs->Begin();
+      // Made first: an item that does not get queued ends its job when it goes.
+      Ref<IWorkItem> lItem = Make<TDeflateWorkItem>(lFile, fJobs);
+      try {
+        TWorkerPool::GlobalInstance()->AddWorkItem(lItem);
+      } catch (const Exception&) {
+        // No pool (the process is ending): the writer deflates the rest itself.
+        fJobs->Canceled.store(true, std::memory_order_release);
+        return;
+      }
+    }
+  }
+
+  std::mutex fLock;
+  std::vector<std::shared_ptr<TDeflatedFile>> fFiles; // in the writer's order once started
+  bool fStarted = false;
+  size_t fNext = 0;  // the first file after the one the writer took last
+  size_t fQueue = 0; // the first file not handed to the pool
+  size_t fHelp = 0;  // the first file the writer has not tried to claim for itself
+  int64_t fAheadBytes = 0;
+  const std::shared_ptr<TClaimedWorkJobs> fJobs = std::make_shared<TClaimedWorkJobs>();
+};
+
+// The data of a file deflated ahead, as libzip takes already compressed data: the method and
+// (once read) the CRC in its stat; the entry is then written without compressing again.
+struct TDeflatedFileSource
+{
+  std::shared_ptr<TDeflatedFile> File;
+  TDeflateAhead* Ahead = nullptr; // outlives the source's use in zip_close
+  qsizetype Position = 0;
+  bool Read = false; // the data was taken and copied
+  zip_error_t Error;
+
+  static zip_int64_t Callback(void* pState, void* pData, zip_uint64_t pLength, zip_source_cmd_t pCommand)
+  {
+    auto& lState = *static_cast<TDeflatedFileSource*>(pState);
+    TDeflatedFile& lFile = *lState.File;
+    switch (pCommand) {
+    case ZIP_SOURCE_OPEN:
+      // The data is let go once copied: a second read would find none.
+      if (lState.Read) {
+        zip_error_set(&lState.Error, ZIP_ER_INTERNAL, 0);
+        return -1;
+      }
+      lState.Ahead->Take(lFile);
+      if (lFile.Failed) {
+        zip_error_set(&lState.Error, zip_error_code_zip(&lFile.Reader.Error),
+                      zip_error_code_system(&lFile.Reader.Error));
+        return -1;
+      }
+      lState.Position = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const qsizetype lCount =
+          qsizetype(std::min<zip_uint64_t>(pLength, zip_uint64_t(lFile.Data.size() - lState.Position)));
+      ::memcpy(pData, lFile.Data.constData() + lState.Position, size_t(lCount));
+      lState.Position += lCount;
+      return zip_int64_t(lCount);
+    }
+    case ZIP_SOURCE_CLOSE:
+      lState.Read = true;
+      lState.Ahead->Taken(lFile);
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* lStat = ZIP_SOURCE_GET_ARGS(zip_stat_t, pData, pLength, &lState.Error);
+      if (lStat == nullptr)
+        return -1;
+      zip_stat_init(lStat);
+      lStat->size = zip_uint64_t(lFile.Reader.Seen.st_size);
+      lStat->mtime = lFile.Reader.Seen.st_mtim.tv_sec;
+      lStat->comp_method = ZIP_CM_DEFLATE;
+      lStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME | ZIP_STAT_COMP_METHOD;
+      // What only the deflated data tells, once the writer has read it.
+      if (lState.Read) {
+        lStat->crc = lFile.Crc;
+        lStat->comp_size = zip_uint64_t(lState.Position);
+        lStat->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+      }
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      auto* lAttributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, pLength, &lState.Error);
+      if (lAttributes == nullptr)
+        return -1;
+      lAttributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+      lAttributes->host_system = ZIP_OPSYS_UNIX;
+      lAttributes->external_file_attributes = zip_uint32_t(S_IFREG | (lFile.Reader.Seen.st_mode & 07777)) << 16;
+      return sizeof(zip_file_attributes_t);
+    }
+    case ZIP_SOURCE_ERROR: return zip_error_to_data(&lState.Error, pData, pLength);
+    case ZIP_SOURCE_FREE:
+      if (!lState.Read)
+        lState.Ahead->Drop(lFile);
+      zip_error_fini(&lState.Error);
+      delete &lState;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default: zip_error_set(&lState.Error, ZIP_ER_OPNOTSUPP, 0); return -1;
+    }
+  }
+};
+
 // The entry data of the item at pAt (pPath its name in messages), never read through a
-// link: a regular file as a TCheckedFileSource, a symbolic link as its target text (stored
-// as a link entry by AddItemEntry). pItem gets what was found. Raises EOSError for what
-// cannot be opened and for a folder or special file.
-zip_source_t* ItemSource(zip_t* pZip, const QString& pPath, const TAtPath& pAt, TZipItemIdentity& pItem)
+// link: a regular file as a TCheckedFileSource (with pAhead, up to cDeflateAheadFileBytes,
+// as a TDeflatedFileSource deflated ahead by pAhead, which pFile then names), a symbolic
+// link as its target text (stored as a link entry by AddItemEntry). pItem gets what was
+// found. Raises EOSError for what cannot be opened and for a folder or special file.
+zip_source_t* ItemSource(zip_t* pZip, const QString& pPath, const TAtPath& pAt, TZipItemIdentity& pItem,
+                         TDeflateAhead* pAhead = nullptr, std::shared_ptr<TDeflatedFile>* pFile = nullptr)
 {
   if (pAt.Error() != 0)
     RaiseOpenError(pPath, pAt.Error());
@@ -238,6 +610,26 @@ zip_source_t* ItemSource(zip_t* pZip, const QString& pPath, const TAtPath& pAt, 
       RaiseOpenError(pPath, S_ISDIR(lStat.st_mode) ? EISDIR : EINVAL);
     if (lStat.st_dev != pItem.Device || lStat.st_ino != pItem.Inode)
       RaiseOpenError(pPath, ENOENT); // replaced while it was looked at
+    if (pAhead != nullptr && int64_t(lStat.st_size) <= cDeflateAheadFileBytes) {
+      auto lFile = std::make_shared<TDeflatedFile>();
+      lFile->Reader.Dir = pAt.Dir();
+      lFile->Reader.Name = QByteArray(pAt.Name());
+      lFile->Reader.Seen = lStat;
+      auto* lState = new TDeflatedFileSource;
+      lState->File = lFile;
+      lState->Ahead = pAhead;
+      zip_error_init(&lState->Error);
+      lSource = zip_source_function(pZip, &TDeflatedFileSource::Callback, lState);
+      if (lSource == nullptr) {
+        zip_error_fini(&lState->Error);
+        delete lState;
+        RaiseArchiveError(zip_get_error(pZip), pPath, false);
+      }
+      pAhead->Add(lFile);
+      if (pFile != nullptr)
+        *pFile = std::move(lFile);
+      return lSource;
+    }
     auto* lState = new TCheckedFileSource;
     lState->Dir = pAt.Dir();
     lState->Name = QByteArray(pAt.Name());
@@ -1410,6 +1802,7 @@ struct TZipArchiveUpdate::TState
   QString Path;
   std::unique_ptr<TAtPath> Target;
   std::vector<std::unique_ptr<TAtPath>> DeepSources;
+  TDeflateAhead Ahead; // its jobs end before the folders above are closed
   zip_t* Zip = nullptr;
   bool Existed = false;
 
@@ -1541,6 +1934,7 @@ TZipArchiveUpdate::TZipArchiveUpdate(const QString& pZipPath)
 
 TZipArchiveUpdate::~TZipArchiveUpdate()
 {
+  fState->Ahead.Stop();
   if (fState->Zip != nullptr)
     zip_discard(fState->Zip);
 }
@@ -1605,8 +1999,11 @@ TZipItemIdentity TZipArchiveUpdate::AddFile(const QString& pPath, const QString&
     throw EOSError(ResStr("Cannot open file \"%1\". %2").arg(pPath, SysErrorMessage(lInjected)), lInjected);
   auto lAt = std::make_unique<TAtPath>(TPath::GetUnicodeAPICallPath(pPath, true, false));
   TZipItemIdentity lItem;
-  zip_source_t* lSource = ItemSource(lState.Zip, pPath, *lAt, lItem);
+  std::shared_ptr<TDeflatedFile> lDeflated;
+  zip_source_t* lSource = ItemSource(lState.Zip, pPath, *lAt, lItem, &lState.Ahead, &lDeflated);
   const zip_uint64_t lIndex = lState.Add(pEntryName, lSource, pReplace);
+  if (lDeflated)
+    lDeflated->Index = lIndex;
   SetItemEntryAttributes(lState.Zip, lIndex, lItem);
   if (lAt->Dir() != AT_FDCWD)
     lState.DeepSources.push_back(std::move(lAt));
@@ -1706,7 +2103,11 @@ void TZipArchiveUpdate::Commit()
       ReplaceByEmptyArchive(lState.Path, *lState.Target);
     return;
   }
-  if (zip_close(lState.Zip) != 0)
+  // The files are deflated on the pool while zip_close writes the entries one by one.
+  lState.Ahead.Start();
+  const int lClosed = zip_close(lState.Zip);
+  lState.Ahead.Stop();
+  if (lClosed != 0)
     RaiseArchiveError(zip_get_error(lState.Zip), lState.Path, true);
   lState.Zip = nullptr;
   TDescriptor lFd(::openat(lState.Target->Dir(), lState.Target->Name(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

@@ -204,7 +204,9 @@ bool IsValidZipFile(const QString& pPath);
 // file beside pZipPath, which replaces it only when complete (then synced to disk). Until
 // Commit, and when Commit fails, the former archive stays as it was; an uncommitted update
 // is discarded on destruction. A link at pZipPath is never followed: it is refused, and so
-// is anything that is no regular file. Files are read when Commit writes the archive.
+// is anything that is no regular file. Files are read when Commit writes the archive, each
+// once: Commit deflates them on the global pool, a window of them ahead of the entry it
+// writes, and writes each entry as soon as its file is deflated.
 // Entry names as the writers above: "/"-delimited, without the leading "/". Not for
 // concurrent use: callers hold their own lock.
 // What an entry was made of: the device and inode of the item archived, and whether it
