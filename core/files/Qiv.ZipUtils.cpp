@@ -98,6 +98,19 @@ QByteArray LibZipName(const TAtPath& pAt)
 
 // --- Sources of entries --------------------------------------------------------------
 
+// A source's answer to ZIP_SOURCE_GET_FILE_ATTRIBUTES: a regular file made on a Unix host,
+// with the permission bits of the file as it was checked.
+zip_int64_t UnixFileAttributes(void* pData, zip_uint64_t pLength, const struct stat& pSeen, zip_error_t& pError)
+{
+  auto* lAttributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, pLength, &pError);
+  if (lAttributes == nullptr)
+    return -1;
+  lAttributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
+  lAttributes->host_system = ZIP_OPSYS_UNIX;
+  lAttributes->external_file_attributes = zip_uint32_t(S_IFREG | (pSeen.st_mode & 07777)) << 16;
+  return sizeof(zip_file_attributes_t);
+}
+
 // A regular file as libzip reads it at Commit: the name is opened again then, without
 // following a final link, and read only while it still bears the file that was checked
 // when the entry was added (device, inode, size and time of last change); else the
@@ -174,15 +187,7 @@ struct TCheckedFileSource
       lStat->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-      auto* lAttributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, pLength, &lState.Error);
-      if (lAttributes == nullptr)
-        return -1;
-      lAttributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
-      lAttributes->host_system = ZIP_OPSYS_UNIX;
-      lAttributes->external_file_attributes = zip_uint32_t(S_IFREG | (lState.Seen.st_mode & 07777)) << 16;
-      return sizeof(zip_file_attributes_t);
-    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: return UnixFileAttributes(pData, pLength, lState.Seen, lState.Error);
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&lState.Error, pData, pLength);
     case ZIP_SOURCE_FREE:
       lState.Close();
@@ -537,15 +542,7 @@ struct TDeflatedFileSource
       }
       return sizeof(zip_stat_t);
     }
-    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
-      auto* lAttributes = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, pData, pLength, &lState.Error);
-      if (lAttributes == nullptr)
-        return -1;
-      lAttributes->valid |= ZIP_FILE_ATTRIBUTES_HOST_SYSTEM | ZIP_FILE_ATTRIBUTES_EXTERNAL_FILE_ATTRIBUTES;
-      lAttributes->host_system = ZIP_OPSYS_UNIX;
-      lAttributes->external_file_attributes = zip_uint32_t(S_IFREG | (lFile.Reader.Seen.st_mode & 07777)) << 16;
-      return sizeof(zip_file_attributes_t);
-    }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: return UnixFileAttributes(pData, pLength, lFile.Reader.Seen, lState.Error);
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&lState.Error, pData, pLength);
     case ZIP_SOURCE_FREE:
       if (!lState.Read)
