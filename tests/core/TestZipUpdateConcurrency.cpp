@@ -2,36 +2,16 @@
 // every file written whatever its size and the order of the adds, and a file that went
 // among many failing the commit with the former archive left as it was. In the
 // ThreadSanitizer pass too, since the deflating runs on several threads at once.
-#include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.ZipUtils.h"
-#include "tests/core/FileTestSupport.h"
-#include "tests/core/ZipTestSupport.h"
+#include "tests/core/ZipFolderTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
 
 namespace {
 
-class ZipUpdateConcurrency : public TFileTestFolder
+class ZipUpdateConcurrency : public TZipTestFolder
 {
-protected:
-  void SetUp() override
-  {
-    TFileTestFolder::SetUp();
-    TQivGlobalContainer::Finalize();
-  }
-  void TearDown() override { TQivGlobalContainer::Finalize(); }
-
-  QString MakeFolderPath(const QString& pName)
-  {
-    MakeFolder(PathOf(pName));
-    return PathOf(pName);
-  }
-  QString WriteZip(const QString& pName, const QList<TRawZipEntry>& pEntries)
-  {
-    WriteFile(PathOf(pName), BuildRawZip(pEntries));
-    return PathOf(pName);
-  }
 };
 
 // Bytes that deflate does not shrink, the same on every run.

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.ZipUtils.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/core/ZipFolderTestSupport.h"
 #include "tests/core/ZipTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,31 +26,16 @@ QString Latin1Name()
   return DecodeFileName(QByteArrayLiteral("lat\xe9n.txt"));
 }
 
-class ZipUtils : public TFileTestFolder
+class ZipUtils : public TZipTestFolder
 {
 protected:
-  void SetUp() override
-  {
-    TFileTestFolder::SetUp();
-    TQivGlobalContainer::Finalize();
-  }
   void TearDown() override
   {
-    TQivGlobalContainer::Finalize();
+    TZipTestFolder::TearDown();
     // QTemporaryDir can remove neither names that are not valid UTF-8 nor trees beyond PATH_MAX.
     RunTool(QStringLiteral("/"), QStringLiteral("rm"), {QStringLiteral("-rf"), fFolder.path()});
   }
 
-  QString MakeFolderPath(const QString& pName)
-  {
-    MakeFolder(PathOf(pName));
-    return PathOf(pName);
-  }
-  QString WriteZip(const QString& pName, const QList<TRawZipEntry>& pEntries)
-  {
-    WriteFile(PathOf(pName), BuildRawZip(pEntries));
-    return PathOf(pName);
-  }
   // Files of the round trips: plain, UTF-8 and Latin-1 names, one in a sub-folder.
   QString MakeSourceTree()
   {
