@@ -432,16 +432,20 @@ TEST_F(MainFileActions, CompressionOfTheSelectionGoesToTheFileOperationEngine)
 {
   Open();
   const QString lTop = ScanSample();
-  ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
   const std::pair<const char*, TFileOperationType> cCases[] = {{"DetailsCompressAction", CompressOperation},
                                                                {"DetailsDecompressAction", DeCompressOperation}};
   for (const auto& [lName, lType] : cCases) {
     SCOPED_TRACE(lName);
+    ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
     ASSERT_TRUE(SettlesEnabled(lName, true));
     {
       std::lock_guard lGuard(TRecordingFileEngine::Lock);
       TRecordingFileEngine::Requests.clear();
     }
+    // The list may have been filled again while the check answered (a refresh replaces the
+    // rows and their selection: noticed, not this test's subject); the rows are selected
+    // once more with no event between them and the action's run.
+    ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
     Action(lName)->Execute();
     std::lock_guard lGuard(TRecordingFileEngine::Lock);
     QStringList lPaths;
