@@ -282,18 +282,26 @@ void TWorkerThreadPool::DoAllWorkItemsDone()
 {
   if (!fOnAllWorkItemsDone)
     return;
-  if (fAllWorkItemsDoneEventCount.fetch_add(1, std::memory_order_acq_rel) == 0) {
+  // fAllWorkItemsDoneEventCount counts the events not yet delivered. One thread delivers at a
+  // time; an event that comes while another is delivered is left to the delivering thread,
+  // which delivers it next instead of dropping it. Whether it came from a termination is
+  // kept with it, since the termination may be over by the time it is delivered.
+  if (Terminated() || fTerminatingThreads.load(std::memory_order_acquire) > 0)
+    fAllDoneTerminatedPending.store(true, std::memory_order_release);
+  if (fAllWorkItemsDoneEventCount.fetch_add(1, std::memory_order_acq_rel) != 0)
+    return;
+  do {
+    const bool lTerminated = fAllDoneTerminatedPending.exchange(false, std::memory_order_acq_rel) || Terminated() ||
+                             fTerminatingThreads.load(std::memory_order_acquire) > 0;
     try {
-      fOnAllWorkItemsDone(Terminated() || fTerminatingThreads.load(std::memory_order_acquire) > 0);
+      fOnAllWorkItemsDone(lTerminated);
     } catch (...) {
       HandleBackgroundException(this, std::current_exception());
     }
-  }
-  if (fAllWorkItemsDoneEventCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    // Workers that found a delivery in progress wait for its end.
-    std::lock_guard lGuard(fEventLock);
-    fAllDoneCondition.notify_all();
-  }
+  } while (fAllWorkItemsDoneEventCount.fetch_sub(1, std::memory_order_acq_rel) != 1);
+  // Workers that found a delivery in progress wait for its end.
+  std::lock_guard lGuard(fEventLock);
+  fAllDoneCondition.notify_all();
 }
 
 void TWorkerThreadPool::CancelItems(const IWorkItems& pItems)

@@ -504,8 +504,9 @@ private:
   std::atomic<int> fMinWorkerThreads{1};
   std::atomic<bool> fUseLIFO{false};
   std::atomic<bool> fIsTerminatingAllWorkitems{false};
-  std::atomic<int> fTerminatingThreads{0}; // TerminateAllThreads calls in progress
-  std::atomic<int> fAllWorkItemsDoneEventCount{0};
+  std::atomic<int> fTerminatingThreads{0};            // TerminateAllThreads calls in progress
+  std::atomic<int> fAllWorkItemsDoneEventCount{0};    // all-done events not yet delivered
+  std::atomic<bool> fAllDoneTerminatedPending{false}; // one of them came from a termination
   std::atomic<uint32_t> fMaxIdleTime{60000};
   std::atomic<int> fWorkItemsCount{0};
   std::atomic<uint64_t> fLastCheckAddNewWorkerThread{0};

@@ -239,6 +239,47 @@ TEST(WorkerPool, AllWorkDoneIsDeliveredOnceWithTheTerminatedFlag)
   EXPECT_EQ(lDeliveries, std::vector<bool>{true});
 }
 
+// An all-done event that comes while the one before is still being delivered is delivered
+// after it, never dropped: here the queue is emptied by TerminateAllWorkItems while the
+// handler of the first event still runs on the pool's only worker.
+TEST(WorkerPool, AnAllDoneEventDuringADeliveryIsDeliveredAfterIt)
+{
+  std::mutex lLock;
+  std::vector<bool> lDeliveries;
+  TCounter lDelivered;
+  TGate lInFirstDelivery;
+  TGate lEndFirstDelivery;
+  auto lPool = std::make_unique<TWorkerThreadPool>();
+  lPool->SetMaxRunningThreads(1);
+  lPool->SetOnAllWorkItemsDone([&](bool pTerminated) {
+    bool lFirst;
+    {
+      std::lock_guard lGuard(lLock);
+      lDeliveries.push_back(pTerminated);
+      lFirst = lDeliveries.size() == 1;
+    }
+    if (lFirst) {
+      lInFirstDelivery.Open();
+      EXPECT_TRUE(lEndFirstDelivery.Wait());
+    }
+    lDelivered.Increment();
+  });
+  lPool->AddWorkItem(Make<TClosureItem>([](TClosureItem&) {}), TPriority::Normal);
+  ASSERT_TRUE(lInFirstDelivery.Wait());
+
+  // Queued while the first event is delivered (the worker is busy with it), then emptied.
+  IWorkItems lQueued;
+  for (int lIndex = 0; lIndex < 3; ++lIndex)
+    lQueued.push_back(Make<TClosureItem>([](TClosureItem&) {}));
+  lPool->AddWorkItems(lQueued, TPriority::Normal);
+  EXPECT_EQ(lPool->TerminateAllWorkItems(), 3);
+  lEndFirstDelivery.Open();
+  ASSERT_TRUE(lDelivered.WaitFor(2));
+  lPool.reset();
+  std::lock_guard lGuard(lLock);
+  EXPECT_EQ(lDeliveries, (std::vector<bool>{false, false}));
+}
+
 TEST(WorkerPool, TerminateAllWorkItemsCancelsQueuedAndRunningItems)
 {
   TWorkerThreadPool lPool;
