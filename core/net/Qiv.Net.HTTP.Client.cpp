@@ -7,6 +7,7 @@
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/net/Qiv.Net.Curl.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.Files.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
-#include <curl/curl.h>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -26,13 +26,14 @@ namespace {
 
 // --- Process-wide state ---------------------------------------------------------------
 
-// curl_global_init once, before any handle exists.
-void InitializeCurl()
+// The process's libcurl, loaded and initialised before the first handle exists; raises the
+// client's error when it cannot be loaded or started.
+const TCurlLibrary& Curl()
 {
-  static const CURLcode sResult = curl_global_init(CURL_GLOBAL_DEFAULT);
-  if (sResult != CURLE_OK)
-    throw EHTTPError(ResStr("The HTTP client could not be started: ") + QString::fromUtf8(curl_easy_strerror(sResult)),
-                     12007, THTTPFailure::Client);
+  QString lError;
+  if (const TCurlLibrary* lCurl = CurlLibrary(&lError))
+    return *lCurl;
+  throw EHTTPError(ResStr("The HTTP client could not be started: ") + lError, 12007, THTTPFailure::Client);
 }
 
 // The DNS answers and TLS sessions all threads' handles share, each kind under its own
@@ -41,15 +42,15 @@ class TCurlShare
 {
 public:
   TCurlShare()
-      : fHandle(curl_share_init())
+      : fHandle(Curl().ShareInit())
   {
     if (!fHandle)
       return;
-    curl_share_setopt(fHandle, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
-    curl_share_setopt(fHandle, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
-    curl_share_setopt(fHandle, CURLSHOPT_USERDATA, this);
-    curl_share_setopt(fHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(fHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    Curl().ShareSetOpt(fHandle, CURLSHOPT_LOCKFUNC, &TCurlShare::Lock);
+    Curl().ShareSetOpt(fHandle, CURLSHOPT_UNLOCKFUNC, &TCurlShare::Unlock);
+    Curl().ShareSetOpt(fHandle, CURLSHOPT_USERDATA, this);
+    Curl().ShareSetOpt(fHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Curl().ShareSetOpt(fHandle, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   }
   CURLSH* Handle() const { return fHandle; }
 
@@ -84,14 +85,14 @@ public:
   ~TThreadHandle()
   {
     if (fHandle)
-      curl_easy_cleanup(fHandle);
+      Curl().EasyCleanup(fHandle);
   }
   CURL* Get()
   {
     if (!fHandle)
-      fHandle = curl_easy_init();
+      fHandle = Curl().EasyInit();
     else
-      curl_easy_reset(fHandle); // keeps open connections and caches
+      Curl().EasyReset(fHandle); // keeps open connections and caches
     return fHandle;
   }
 
@@ -103,7 +104,7 @@ thread_local TThreadHandle tHandle;
 
 struct TCurlListDeleter
 {
-  void operator()(curl_slist* pList) const { curl_slist_free_all(pList); }
+  void operator()(curl_slist* pList) const { Curl().SListFreeAll(pList); }
 };
 using TCurlList = std::unique_ptr<curl_slist, TCurlListDeleter>;
 
@@ -334,7 +335,7 @@ EHTTPError CurlFailure(CURLcode pCode, const char* pErrorText, const QUrl& pUrl)
   default: break; // resolve, connect, TLS, certificate, proxy
   }
   const QString lDetail = TLogRedaction::RedactHttpTrace(
-      QString::fromUtf8(pErrorText && *pErrorText ? pErrorText : curl_easy_strerror(pCode)));
+      QString::fromUtf8(pErrorText && *pErrorText ? pErrorText : Curl().EasyStrError(pCode)));
   return EHTTPError(ResStr("The HTTP request to %1 failed: %2").arg(DisplayAddress(pUrl), lDetail), lCode, lFailure);
 }
 
@@ -343,7 +344,7 @@ EHTTPError CurlFailure(CURLcode pCode, const char* pErrorText, const QUrl& pUrl)
 void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& pUrl, bool pAsGet,
              THTTPResponse& pResponse)
 {
-  InitializeCurl();
+  Curl();
   CURL* lHandle = tHandle.Get();
   if (!lHandle)
     throw EHTTPError(ResStr("The HTTP client could not be started."), 12007, THTTPFailure::Client);
@@ -386,7 +387,7 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   TCurlList lHeaders;
   for (const auto& [lName, lValue] : pRequest.Headers.Fields()) {
     const QByteArray lLine = lValue.isEmpty() ? lName + ';' : lName + ": " + lValue;
-    curl_slist* lNext = curl_slist_append(lHeaders.get(), lLine.constData());
+    curl_slist* lNext = Curl().SListAppend(lHeaders.get(), lLine.constData());
     if (!lNext)
       throw EHTTPError(ResStr("The HTTP client ran out of memory."), 12007, THTTPFailure::Client);
     lHeaders.release();
@@ -396,58 +397,58 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   const QByteArray lWireUrl = WireUrl(pUrlText, pUrl);
   const QByteArray lCAFile = lSettings->CAFile.toUtf8();
   char lErrorText[CURL_ERROR_SIZE] = {};
-  curl_easy_setopt(lHandle, CURLOPT_SHARE, SharedCache());
-  curl_easy_setopt(lHandle, CURLOPT_URL, lWireUrl.constData());
-  curl_easy_setopt(lHandle, CURLOPT_PATH_AS_IS, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(lHandle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYHOST, 2L);
+  Curl().EasySetOpt(lHandle, CURLOPT_SHARE, SharedCache());
+  Curl().EasySetOpt(lHandle, CURLOPT_URL, lWireUrl.constData());
+  Curl().EasySetOpt(lHandle, CURLOPT_PATH_AS_IS, 1L);
+  Curl().EasySetOpt(lHandle, CURLOPT_PROTOCOLS_STR, "http,https");
+  Curl().EasySetOpt(lHandle, CURLOPT_FOLLOWLOCATION, 0L);
+  Curl().EasySetOpt(lHandle, CURLOPT_SSL_VERIFYPEER, 1L);
+  Curl().EasySetOpt(lHandle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!lCAFile.isEmpty())
-    curl_easy_setopt(lHandle, CURLOPT_CAINFO, lCAFile.constData());
-  curl_easy_setopt(lHandle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_TCP_KEEPALIVE, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, pRequest.ConnectTimeoutMs)));
+    Curl().EasySetOpt(lHandle, CURLOPT_CAINFO, lCAFile.constData());
+  Curl().EasySetOpt(lHandle, CURLOPT_NOSIGNAL, 1L);
+  Curl().EasySetOpt(lHandle, CURLOPT_TCP_KEEPALIVE, 1L);
+  Curl().EasySetOpt(lHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, pRequest.ConnectTimeoutMs)));
   // Stalled: less than one byte per second for the whole stall time.
-  curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_TIME,
-                   static_cast<long>(std::max(1, (pRequest.StallTimeoutMs + 999) / 1000)));
-  curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, lErrorText);
-  curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
-  curl_easy_setopt(lHandle, CURLOPT_HEADERFUNCTION, &OnHeader);
-  curl_easy_setopt(lHandle, CURLOPT_HEADERDATA, &lTransfer);
-  curl_easy_setopt(lHandle, CURLOPT_WRITEFUNCTION, &OnBody);
-  curl_easy_setopt(lHandle, CURLOPT_WRITEDATA, &lTransfer);
-  curl_easy_setopt(lHandle, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(lHandle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
-  curl_easy_setopt(lHandle, CURLOPT_XFERINFODATA, &lTransfer);
+  Curl().EasySetOpt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  Curl().EasySetOpt(lHandle, CURLOPT_LOW_SPEED_TIME,
+                    static_cast<long>(std::max(1, (pRequest.StallTimeoutMs + 999) / 1000)));
+  Curl().EasySetOpt(lHandle, CURLOPT_ERRORBUFFER, lErrorText);
+  Curl().EasySetOpt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
+  Curl().EasySetOpt(lHandle, CURLOPT_HEADERFUNCTION, &OnHeader);
+  Curl().EasySetOpt(lHandle, CURLOPT_HEADERDATA, &lTransfer);
+  Curl().EasySetOpt(lHandle, CURLOPT_WRITEFUNCTION, &OnBody);
+  Curl().EasySetOpt(lHandle, CURLOPT_WRITEDATA, &lTransfer);
+  Curl().EasySetOpt(lHandle, CURLOPT_NOPROGRESS, 0L);
+  Curl().EasySetOpt(lHandle, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  Curl().EasySetOpt(lHandle, CURLOPT_XFERINFODATA, &lTransfer);
   if (TDebugFlag::Active()) {
-    curl_easy_setopt(lHandle, CURLOPT_DEBUGFUNCTION, &OnTrace);
-    curl_easy_setopt(lHandle, CURLOPT_VERBOSE, 1L);
+    Curl().EasySetOpt(lHandle, CURLOPT_DEBUGFUNCTION, &OnTrace);
+    Curl().EasySetOpt(lHandle, CURLOPT_VERBOSE, 1L);
   }
 
   if (lMethod == "HEAD") {
-    curl_easy_setopt(lHandle, CURLOPT_NOBODY, 1L);
+    Curl().EasySetOpt(lHandle, CURLOPT_NOBODY, 1L);
   } else if (lHasBody) {
-    curl_easy_setopt(lHandle, CURLOPT_READFUNCTION, &OnRead);
-    curl_easy_setopt(lHandle, CURLOPT_READDATA, &lTransfer);
+    Curl().EasySetOpt(lHandle, CURLOPT_READFUNCTION, &OnRead);
+    Curl().EasySetOpt(lHandle, CURLOPT_READDATA, &lTransfer);
     if (lMethod == "POST") {
-      curl_easy_setopt(lHandle, CURLOPT_POST, 1L);
-      curl_easy_setopt(lHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(lBodySize));
+      Curl().EasySetOpt(lHandle, CURLOPT_POST, 1L);
+      Curl().EasySetOpt(lHandle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(lBodySize));
     } else {
-      curl_easy_setopt(lHandle, CURLOPT_UPLOAD, 1L);
-      curl_easy_setopt(lHandle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(lBodySize));
+      Curl().EasySetOpt(lHandle, CURLOPT_UPLOAD, 1L);
+      Curl().EasySetOpt(lHandle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(lBodySize));
       if (lMethod != "PUT")
-        curl_easy_setopt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
+        Curl().EasySetOpt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
     }
   } else if (lMethod != "GET") {
-    curl_easy_setopt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
+    Curl().EasySetOpt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
   }
 
-  const CURLcode lResult = curl_easy_perform(lHandle);
+  const CURLcode lResult = Curl().EasyPerform(lHandle);
   // No pointer into this frame stays with the handle.
-  curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, nullptr);
+  Curl().EasySetOpt(lHandle, CURLOPT_ERRORBUFFER, nullptr);
+  Curl().EasySetOpt(lHandle, CURLOPT_HTTPHEADER, nullptr);
   pResponse.Url = DisplayAddress(pUrl);
   if (lTransfer.TooLarge)
     throw EHTTPError(

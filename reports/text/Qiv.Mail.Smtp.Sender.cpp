@@ -2,32 +2,31 @@
 
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/net/Qiv.Net.Curl.h"
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <curl/curl.h>
 #include <memory>
-#include <mutex>
 
 namespace {
 
-void EnsureCurlInitialised()
+// The process's libcurl, loaded and initialised by the first send (see Send).
+const TCurlLibrary& Curl()
 {
-  static std::once_flag sOnce;
-  std::call_once(sOnce, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return *CurlLibrary();
 }
 
 struct TCurlEasyDeleter
 {
-  void operator()(CURL* pHandle) const { curl_easy_cleanup(pHandle); }
+  void operator()(CURL* pHandle) const { Curl().EasyCleanup(pHandle); }
 };
 struct TCurlMimeDeleter
 {
-  void operator()(curl_mime* pMime) const { curl_mime_free(pMime); }
+  void operator()(curl_mime* pMime) const { Curl().MimeFree(pMime); }
 };
 struct TCurlListDeleter
 {
-  void operator()(curl_slist* pList) const { curl_slist_free_all(pList); }
+  void operator()(curl_slist* pList) const { Curl().SListFreeAll(pList); }
 };
 
 // What one attempt learns from the dialogue; filled by the debug callback, which sees every
@@ -147,7 +146,8 @@ void TSmtpMetaMail::Send()
     if (!QFileInfo(lPath).isFile())
       throw EMailException(::Format(ResStr("The attachment \"%s\" was not found."), {lPath}));
   }
-  EnsureCurlInitialised();
+  if (QString lError; !CurlLibrary(&lError))
+    throw EMailException(ResStr("The mail transfer could not be started.") + QLatin1Char(' ') + lError);
 
   const QString lPassword = fTransportSettings->Password();
   const QString lUsername = fTransportSettings->Username();
@@ -165,7 +165,7 @@ void TSmtpMetaMail::Send()
   // One attempt with implicit TLS (true) or with plain SMTP upgraded by STARTTLS where
   // required; the error text of a failure, empty on success.
   const auto lAttempt = [&](bool pImplicitTls) -> QString {
-    std::unique_ptr<CURL, TCurlEasyDeleter> lCurl(curl_easy_init());
+    std::unique_ptr<CURL, TCurlEasyDeleter> lCurl(Curl().EasyInit());
     if (!lCurl)
       return ResStr("The mail transfer could not be started.");
     CURL* lHandle = lCurl.get();
@@ -180,39 +180,39 @@ void TSmtpMetaMail::Send()
                                 .arg(pImplicitTls ? QStringLiteral("smtps") : QStringLiteral("smtp"), lHost)
                                 .arg(lPort)
                                 .toUtf8();
-    curl_easy_setopt(lHandle, CURLOPT_URL, lUrl.constData());
-    curl_easy_setopt(lHandle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(lHandle, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(lHandle, CURLOPT_LOW_SPEED_TIME, 120L);
+    Curl().EasySetOpt(lHandle, CURLOPT_URL, lUrl.constData());
+    Curl().EasySetOpt(lHandle, CURLOPT_NOSIGNAL, 1L);
+    Curl().EasySetOpt(lHandle, CURLOPT_CONNECTTIMEOUT, 30L);
+    Curl().EasySetOpt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().EasySetOpt(lHandle, CURLOPT_LOW_SPEED_TIME, 120L);
     if (lUseSSL || lDialogue.LoginRequired)
-      curl_easy_setopt(lHandle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-    curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(lHandle, CURLOPT_SSL_VERIFYHOST, 2L);
+      Curl().EasySetOpt(lHandle, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    Curl().EasySetOpt(lHandle, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().EasySetOpt(lHandle, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray lCAFile = fTransportSettings->CAFile().toUtf8();
     if (!lCAFile.isEmpty())
-      curl_easy_setopt(lHandle, CURLOPT_CAINFO, lCAFile.constData());
+      Curl().EasySetOpt(lHandle, CURLOPT_CAINFO, lCAFile.constData());
     const QByteArray lUser = lUsername.toUtf8();
     QByteArray lSecret = lPassword.toUtf8();
     if (!lUser.isEmpty()) {
-      curl_easy_setopt(lHandle, CURLOPT_USERNAME, lUser.constData());
-      curl_easy_setopt(lHandle, CURLOPT_PASSWORD, lSecret.constData());
+      Curl().EasySetOpt(lHandle, CURLOPT_USERNAME, lUser.constData());
+      Curl().EasySetOpt(lHandle, CURLOPT_PASSWORD, lSecret.constData());
     }
     // The watcher needs the dialogue; nothing of it is printed.
-    curl_easy_setopt(lHandle, CURLOPT_DEBUGFUNCTION, SmtpDialogueWatcher);
-    curl_easy_setopt(lHandle, CURLOPT_DEBUGDATA, &lDialogue);
-    curl_easy_setopt(lHandle, CURLOPT_VERBOSE, 1L);
+    Curl().EasySetOpt(lHandle, CURLOPT_DEBUGFUNCTION, SmtpDialogueWatcher);
+    Curl().EasySetOpt(lHandle, CURLOPT_DEBUGDATA, &lDialogue);
+    Curl().EasySetOpt(lHandle, CURLOPT_VERBOSE, 1L);
 
     const QByteArray lFrom = MailFrom().trimmed().toUtf8();
-    curl_easy_setopt(lHandle, CURLOPT_MAIL_FROM, lFrom.constData());
+    Curl().EasySetOpt(lHandle, CURLOPT_MAIL_FROM, lFrom.constData());
     std::unique_ptr<curl_slist, TCurlListDeleter> lRcpt;
     for (const QString& lRecipient : lRecipients)
-      lRcpt.reset(curl_slist_append(lRcpt.release(), lRecipient.toUtf8().constData()));
-    curl_easy_setopt(lHandle, CURLOPT_MAIL_RCPT, lRcpt.get());
+      lRcpt.reset(Curl().SListAppend(lRcpt.release(), lRecipient.toUtf8().constData()));
+    Curl().EasySetOpt(lHandle, CURLOPT_MAIL_RCPT, lRcpt.get());
 
     std::unique_ptr<curl_slist, TCurlListDeleter> lHeaders;
     const auto lAddHeader = [&lHeaders](const QByteArray& pHeader) {
-      lHeaders.reset(curl_slist_append(lHeaders.release(), pHeader.constData()));
+      lHeaders.reset(Curl().SListAppend(lHeaders.release(), pHeader.constData()));
     };
     lAddHeader("Date: " + QDateTime::currentDateTime().toString(Qt::RFC2822Date).toLatin1());
     lAddHeader("From: <" + lFrom + ">");
@@ -221,32 +221,32 @@ void TSmtpMetaMail::Send()
       lTo += (lTo.isEmpty() ? "<" : ", <") + lRecipient.toUtf8() + ">";
     lAddHeader("To: " + lTo);
     lAddHeader("Subject: " + EncodedHeaderValue(Subject()));
-    curl_easy_setopt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
+    Curl().EasySetOpt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
 
-    std::unique_ptr<curl_mime, TCurlMimeDeleter> lMime(curl_mime_init(lHandle));
-    curl_mimepart* lBodyPart = curl_mime_addpart(lMime.get());
-    curl_mime_data_cb(lBodyPart, curl_off_t(lBody.size()), SmtpBodyReader, SmtpBodySeeker, nullptr, &lDialogue);
-    curl_mime_type(lBodyPart, Format() == mfHtml ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8");
-    curl_mime_encoder(lBodyPart, "quoted-printable");
+    std::unique_ptr<curl_mime, TCurlMimeDeleter> lMime(Curl().MimeInit(lHandle));
+    curl_mimepart* lBodyPart = Curl().MimeAddPart(lMime.get());
+    Curl().MimeDataCallbacks(lBodyPart, curl_off_t(lBody.size()), SmtpBodyReader, SmtpBodySeeker, nullptr, &lDialogue);
+    Curl().MimeType(lBodyPart, Format() == mfHtml ? "text/html; charset=UTF-8" : "text/plain; charset=UTF-8");
+    Curl().MimeEncoder(lBodyPart, "quoted-printable");
     for (const QString& lPath : lAttachments) {
-      curl_mimepart* lPart = curl_mime_addpart(lMime.get());
-      if (curl_mime_filedata(lPart, QFile::encodeName(lPath).constData()) != CURLE_OK)
+      curl_mimepart* lPart = Curl().MimeAddPart(lMime.get());
+      if (Curl().MimeFileData(lPart, QFile::encodeName(lPath).constData()) != CURLE_OK)
         return ::Format(ResStr("The attachment \"%s\" was not found."), {lPath});
-      curl_mime_filename(lPart, QFileInfo(lPath).fileName().toUtf8().constData());
-      curl_mime_type(lPart, "application/octet-stream");
-      curl_mime_encoder(lPart, "base64");
+      Curl().MimeFileName(lPart, QFileInfo(lPath).fileName().toUtf8().constData());
+      Curl().MimeType(lPart, "application/octet-stream");
+      Curl().MimeEncoder(lPart, "base64");
     }
-    curl_easy_setopt(lHandle, CURLOPT_MIMEPOST, lMime.get());
+    Curl().EasySetOpt(lHandle, CURLOPT_MIMEPOST, lMime.get());
 
     char lErrorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(lHandle, CURLOPT_ERRORBUFFER, lErrorBuffer);
-    const CURLcode lResult = curl_easy_perform(lHandle);
+    Curl().EasySetOpt(lHandle, CURLOPT_ERRORBUFFER, lErrorBuffer);
+    const CURLcode lResult = Curl().EasyPerform(lHandle);
     lSecret.fill('\0');
     if (lResult == CURLE_OK)
       return QString();
     if (lDialogue.LoginMissing)
       return ResStr("The SMTP server offers no login, but the settings require one; the mail was not sent.");
-    QString lText = QString::fromUtf8(lErrorBuffer[0] ? lErrorBuffer : curl_easy_strerror(lResult));
+    QString lText = QString::fromUtf8(lErrorBuffer[0] ? lErrorBuffer : Curl().EasyStrError(lResult));
     if (!lDialogue.LastReply.isEmpty() && lResult != CURLE_PEER_FAILED_VERIFICATION)
       lText += QStringLiteral(" (") + QString::fromUtf8(lDialogue.LastReply) + QLatin1Char(')');
     return MaskedSecret(lText, lPassword);

@@ -5,6 +5,7 @@
 // in the debug log's trace; downloads into files (replaced only by a complete success)
 // and texts.
 #include "core/logging/Qiv.Debug.h"
+#include "core/net/Qiv.Net.Curl.h"
 #include "core/net/Qiv.Net.Download.h"
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/threading/Qiv.Progress.h"
@@ -373,4 +374,43 @@ TEST_F(HTTPClientTest, DownloadsIntoFilesAndTexts)
   } catch (const EOSError& lError) {
     EXPECT_EQ(lError.ErrorCode, 5u);
   }
+}
+
+// libcurl is loaded on first use: a library that cannot be loaded, or that lacks one of the
+// entry points the client calls, is refused with the loader's reason; the process's own is
+// loaded once with every entry point.
+TEST(CurlLibrary, ALibraryThatIsMissingOrIncompleteIsRefusedWithTheReason)
+{
+  const struct
+  {
+    const char* FileName;
+    const char* Reason;
+  } lCases[] = {
+      {"libkorvalin-test-no-such-curl.so.4", "libkorvalin-test-no-such-curl.so.4"},
+      {"libz.so.1", "curl_global_init"}, // loaded, but no libcurl
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.FileName);
+    QString lError;
+    EXPECT_EQ(TCurlLibrary::Load(lCase.FileName, lError), nullptr);
+    EXPECT_TRUE(lError.contains(QLatin1String(lCase.Reason))) << lError.toStdString();
+  }
+}
+
+TEST(CurlLibrary, TheProcessLibraryIsLoadedOnceWithEveryEntryPoint)
+{
+  QString lError;
+  const TCurlLibrary* lCurl = CurlLibrary(&lError);
+  ASSERT_NE(lCurl, nullptr) << lError.toStdString();
+  EXPECT_EQ(CurlLibrary(), lCurl);
+  for (const bool lResolved :
+       {lCurl->GlobalInit != nullptr, lCurl->EasyStrError != nullptr, lCurl->EasyInit != nullptr,
+        lCurl->EasyReset != nullptr, lCurl->EasyCleanup != nullptr, lCurl->EasySetOpt != nullptr,
+        lCurl->EasyPerform != nullptr, lCurl->ShareInit != nullptr, lCurl->ShareSetOpt != nullptr,
+        lCurl->SListAppend != nullptr, lCurl->SListFreeAll != nullptr, lCurl->MimeInit != nullptr,
+        lCurl->MimeFree != nullptr, lCurl->MimeAddPart != nullptr, lCurl->MimeDataCallbacks != nullptr,
+        lCurl->MimeType != nullptr, lCurl->MimeEncoder != nullptr, lCurl->MimeFileData != nullptr,
+        lCurl->MimeFileName != nullptr})
+    EXPECT_TRUE(lResolved);
+  EXPECT_STREQ(lCurl->EasyStrError(CURLE_OK), "No error");
 }
