@@ -24,12 +24,15 @@ using namespace QivFilesInternal;
 
 namespace {
 
-// Copies the data of pSource to pTarget, keeping holes. Returns 0 or an errno.
+// Copies the data of pSource to pTarget, keeping holes. pTarget holds nothing yet. Returns 0
+// or an errno.
 int CopyData(int pSource, int pTarget, off_t pSize)
 {
   off_t lOffset = 0;
+  off_t lEnd = 0; // where the data written so far ends
   bool lUseCopyRange = true;
-  QByteArray lBuffer(1 << 20, Qt::Uninitialized);
+  // Only for the reads and writes: where the kernel copies, a file needs no buffer.
+  QByteArray lBuffer;
   while (lOffset < pSize) {
     off_t lData = ::lseek(pSource, lOffset, SEEK_DATA);
     if (lData < 0) {
@@ -48,6 +51,7 @@ int CopyData(int pSource, int pTarget, off_t pSize)
       const ssize_t lCopied = ::copy_file_range(pSource, &lIn, pTarget, &lOut, size_t(lHole - lPosition), 0);
       if (lCopied > 0) {
         lPosition += lCopied;
+        lEnd = lPosition;
         continue;
       }
       if (lCopied == 0)
@@ -57,6 +61,8 @@ int CopyData(int pSource, int pTarget, off_t pSize)
         return errno;
       lUseCopyRange = false;
     }
+    if (lPosition < lHole && lBuffer.isEmpty())
+      lBuffer = QByteArray(1 << 20, Qt::Uninitialized);
     while (lPosition < lHole) {
       const ssize_t lRead =
           ::pread(pSource, lBuffer.data(), std::min<off_t>(lBuffer.size(), lHole - lPosition), lPosition);
@@ -71,10 +77,25 @@ int CopyData(int pSource, int pTarget, off_t pSize)
         lDone += lWritten;
       }
       lPosition += lRead;
+      lEnd = lPosition;
     }
     lOffset = lHole;
   }
+  // A trailing hole, or a source that ended early, sets the size. A file whose data ends at
+  // its size is not truncated: on ext4 a truncation marks the file to be flushed as it is
+  // closed, which would write each copy out at once.
+  if (lEnd == pSize)
+    return 0;
   return ::ftruncate(pTarget, pSize) == 0 ? 0 : errno;
+}
+
+// A target opened to be copied into, emptied when it held something (an empty one is not
+// truncated, see CopyData). 0 or the errno.
+int EmptyTarget(int pTarget, const struct stat& pTargetStat)
+{
+  if (pTargetStat.st_size == 0)
+    return 0;
+  return ::ftruncate(pTarget, 0) == 0 ? 0 : errno;
 }
 
 // The permission bits a copy takes over by itself. Set-user-id, set-group-id and sticky
@@ -136,14 +157,16 @@ int CopyFile(const QString& pFrom, const QString& pTo, bool pFailIfExists, bool 
     return RecreateSpecialFile(lStat, pTo, pKeepTimes);
   }
   pTargetSide = true;
-  TDescriptor lTarget(
-      OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : O_TRUNC), lStat.st_mode & cCopiedModeBits));
+  TDescriptor lTarget(OpenAt(pTo, O_WRONLY | O_CREAT | (pFailIfExists ? O_EXCL : 0), lStat.st_mode & cCopiedModeBits));
   if (lTarget.Get() < 0)
     return errno;
   struct stat lTargetStat;
-  if (::fstat(lTarget.Get(), &lTargetStat) == 0 && lTargetStat.st_dev == lStat.st_dev &&
-      lTargetStat.st_ino == lStat.st_ino)
+  if (::fstat(lTarget.Get(), &lTargetStat) != 0)
+    return errno;
+  if (lTargetStat.st_dev == lStat.st_dev && lTargetStat.st_ino == lStat.st_ino)
     return EINVAL; // a file onto itself
+  if (const int lErrno = EmptyTarget(lTarget.Get(), lTargetStat))
+    return lErrno;
   const int lError = CopyData(lSource.Get(), lTarget.Get(), lStat.st_size);
   if (lError != 0)
     return lError;

@@ -87,6 +87,48 @@ TEST_F(FileOperations, CopyKeepsHolesAndTimeStamps)
   EXPECT_EQ(QByteArray(lHead, 4), QByteArray("head"));
 }
 
+// A copy over a file that is there leaves the source's bytes and size only, whatever the
+// target held (more, data where the source has a hole, nothing); a source that ends in a
+// hole keeps its size. A copy onto itself fails and leaves the file as it was.
+TEST_F(FileOperations, CopyOverAFileLeavesExactlyTheSourcesBytes)
+{
+  struct TCase
+  {
+    const char* Name;
+    QByteArray Data; // the source's data at its start
+    off_t Size;      // beyond the data: a hole up to here
+    bool TargetThere;
+    QByteArray Target; // what the target held
+  };
+  const TCase cCases[] = {
+      {"a longer target", "short", 5, true, QByteArray(3 << 20, 'x')},
+      {"data where the source has its hole", "head", 6 << 20, true, QByteArray(7 << 20, 'y')},
+      {"an empty target", "content", 7, true, QByteArray()},
+      {"an empty source", QByteArray(), 0, true, "old"},
+      {"no target, a trailing hole", QByteArray(2 << 20, 'z'), 3 << 20, false, QByteArray()},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    const QString lSource = PathOf(QStringLiteral("source.bin"));
+    const QString lTarget = PathOf(QStringLiteral("target.bin"));
+    ::unlink(EncodeFileName(lTarget).constData());
+    WriteFile(lSource, lCase.Data);
+    ASSERT_EQ(::truncate(EncodeFileName(lSource).constData(), lCase.Size), 0);
+    if (lCase.TargetThere)
+      WriteFile(lTarget, lCase.Target);
+    TFile::Copy(lSource, lTarget, false, false, true);
+    const QByteArray lExpected = lCase.Data + QByteArray(qsizetype(lCase.Size) - lCase.Data.size(), '\0');
+    EXPECT_TRUE(ReadFile(lTarget) == lExpected);
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lTarget, lStat));
+    EXPECT_EQ(lStat.st_size, lCase.Size);
+  }
+  const QString lSelf = PathOf(QStringLiteral("self.txt"));
+  WriteFile(lSelf, "stays");
+  EXPECT_NE(ErrorOf([&] { TFile::Copy(lSelf, lSelf, false); }), 0u);
+  EXPECT_EQ(ReadFile(lSelf), QByteArray("stays"));
+}
+
 TEST_F(FileOperations, CopyDropsSetIdAndStickyBitsUnlessTheOwnerIsKeptToo)
 {
   const mode_t cModes[] = {04755, 02755, 01755, 06775};
