@@ -568,6 +568,9 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         if (!pIsMove)
           pRemoveSourceFolder = false;
         const QString lTargetFolder = TPath::GetParentFolder(lTarget);
+        // A folder another item of the operation made sure of counts as this one's.
+        if (lTargetFolder != fEnsuredFolder && fSettings.EnsuredFolders->Contains(lTargetFolder))
+          fEnsuredFolder = lTargetFolder;
         const bool lNewFolder = lTargetFolder != fEnsuredFolder;
         if (lNewFolder &&
             CreateDestinationFolder(lTargetFolder, TFileOperation::CreateParentFolderObject(lSource, pItem->GetRoot())))
@@ -579,8 +582,10 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
           throw EOSError(lRefused, lCode);
         // What a killed run left there while it copied; the copies being made now (this
         // run's, another's) are locked and stay.
-        if (lNewFolder && lTargetFolder == fEnsuredFolder)
+        if (lNewFolder && lTargetFolder == fEnsuredFolder) {
           TTemporaryFiles::RemoveStaleInFolder(lTargetFolder);
+          fSettings.EnsuredFolders->Add(lTargetFolder);
+        }
         TLinkType lLinkLeft = TLinkType::ltNone;
         // A move that leaves nothing behind is in the undo script before it is made, so that
         // a run cut off during it is still undone; one that leaves a link needs that link.

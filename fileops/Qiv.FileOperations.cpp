@@ -43,6 +43,18 @@ bool TOperationTargets::IsTaken(const QString& pPath) const
   return fPaths.contains(pPath);
 }
 
+bool TOperationFolders::Contains(const QString& pFolder) const
+{
+  std::lock_guard lGuard(fLock);
+  return fFolders.contains(pFolder);
+}
+
+void TOperationFolders::Add(const QString& pFolder)
+{
+  std::lock_guard lGuard(fLock);
+  fFolders.insert(pFolder);
+}
+
 void TOperationWorkItemSettings::Clear()
 {
   *this = TOperationWorkItemSettings();

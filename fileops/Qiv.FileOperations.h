@@ -59,9 +59,24 @@ private:
   QSet<QString> fPaths;
 };
 
+// The target folders one operation has made sure of, shared by its work items: there, and
+// cleared of what killed runs left in them, so that the further files of any item (found
+// files are an item each) go into them without looking again. Any thread.
+class TOperationFolders
+{
+public:
+  bool Contains(const QString& pFolder) const;
+  // pFolder is there and cleared.
+  void Add(const QString& pFolder);
+
+private:
+  mutable std::mutex fLock;
+  QSet<QString> fFolders;
+};
+
 // What one invoke work item is given: its sources (one for a per-object item), the
 // operation's options and where it reports to. Work items hold their own copy; the copies
-// share the operation's targets and linked names.
+// share the operation's targets, linked names and ensured folders.
 // The files of more than one name an operation has copied, so that their further names
 // become links to those copies (defined with the move and copy).
 struct TOperationLinkedNames;
@@ -74,6 +89,7 @@ struct TOperationWorkItemSettings
   TFileOperationLogging Logging;
   std::shared_ptr<TOperationTargets> Targets = std::make_shared<TOperationTargets>();
   std::shared_ptr<TOperationLinkedNames> LinkedNames = NewOperationLinkedNames();
+  std::shared_ptr<TOperationFolders> EnsuredFolders = std::make_shared<TOperationFolders>();
 
   void Clear();
   // The first source; nil when there is none.
