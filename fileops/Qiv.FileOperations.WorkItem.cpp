@@ -20,6 +20,7 @@
 #include "platform/Platform.FileSystem.h"
 #include "scanning/Qiv.Roots.List.h"
 
+#include <QHash>
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -210,6 +211,33 @@ bool ResolveAddressDestination(TFileOperationOptions& pOptions)
   TDialog::ShowError(QString(),
                      TTextLog::WithoutCredentials(ResStr("Invalid destination path") + QStringLiteral(": ") + lWhy));
   return false;
+}
+
+// The items in an order that takes turns among the folders of their objects (pFolders, one
+// per item), each folder's items in their own order. The workers take the items one after
+// the other; in this order they work in different folders at once, rather than queue on
+// the one folder's lock as each of them makes its files there.
+void TakeTurnsAmongFolders(IWorkItems& pItems, const QStringList& pFolders)
+{
+  QHash<QString, qsizetype> lGroupOf;
+  std::vector<std::vector<qsizetype>> lGroups;
+  for (qsizetype lIndex = 0; lIndex < qsizetype(pItems.size()); ++lIndex) {
+    auto lGroup = lGroupOf.constFind(pFolders[lIndex]);
+    if (lGroup == lGroupOf.constEnd()) {
+      lGroup = lGroupOf.insert(pFolders[lIndex], qsizetype(lGroups.size()));
+      lGroups.emplace_back();
+    }
+    lGroups[size_t(*lGroup)].push_back(lIndex);
+  }
+  if (lGroups.size() < 2)
+    return;
+  IWorkItems lOrdered;
+  lOrdered.reserve(pItems.size());
+  for (size_t lRound = 0; lOrdered.size() < pItems.size(); ++lRound)
+    for (const std::vector<qsizetype>& lGroup : lGroups)
+      if (lRound < lGroup.size())
+        lOrdered.push_back(std::move(pItems[size_t(lGroup[lRound])]));
+  pItems = std::move(lOrdered);
 }
 
 // What a run with an undo script says of a delete for good, on standard error and in its log.
@@ -530,6 +558,7 @@ void TFileOperationWorkItem::DoWork()
   lPool->SetPaused(true);
   const bool lSingleThreaded = SingleThreadedFileOperationsSetting();
   IWorkItems lPending;
+  QStringList lPendingFolders; // the folder of each per-object item
   THierarchicalObjects lRootObjects;
   Ref<IHierarchicalRoot> lRootItemRoot;
   for (const TRootShare& lShare : fRootDictionary) {
@@ -564,8 +593,16 @@ void TFileOperationWorkItem::DoWork()
       TOperationWorkItemSettings lItemSettings = lSettings;
       lItemSettings.SetSource(lObject);
       lPending.push_back(Make<TInvokeOperationWorkItem>(lItemSettings, lUndoStreamWriter, lContainer));
+      lPendingFolders.append(TPath::GetParentFolder(lObject->GetFullPath()));
     }
   }
+  // Only where the order leaves the result alone: a move or copy whose targets cannot meet
+  // (a ZIP file's entries and the flattened targets that the collision rule decides in turn
+  // keep the selection's order).
+  const TFileOperationOptions& lChosen = lSettings.FileOperationOptions;
+  if ((lType == MoveOperation || lType == CopyOperation) && !TMoveCopyOperation::NeedsSerializedTransfer(lChosen) &&
+      lPool->MaxRunningThreads() > 1)
+    TakeTurnsAmongFolders(lPending, lPendingFolders);
   if (!lRootObjects.isEmpty()) {
     // The objects of every root handled as a whole go to one work item; the per-object
     // items of the other roots run beside it.

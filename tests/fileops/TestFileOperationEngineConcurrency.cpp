@@ -897,6 +897,70 @@ TEST_F(FileOperationEngine, ManySourcesOnConcurrentWorkersAreEachReportedOnce)
   EXPECT_TRUE(QDir(In(QStringLiteral("src/many"))).entryList(QDir::Files).isEmpty());
 }
 
+// Found files of many folders, each a source of its own, copied below their folders with
+// their times: every file lands at its place with its bytes and its modification time, and
+// what a killed run left in the target folders goes, though no item makes more than one
+// file there.
+TEST_F(FileOperationEngine, FoundFilesOfManyFoldersLandAtTheirPlacesAndLeftoversGo)
+{
+  constexpr int cFolders = 6;
+  constexpr int cFilesPerFolder = 12;
+  THierarchicalObjects lSelection;
+  QStringList lSources;
+  QStringList lLeftovers;
+  for (int lFolder = 0; lFolder < cFolders; ++lFolder) {
+    const QString lName = QStringLiteral("d%1").arg(lFolder);
+    QDir().mkpath(In(QStringLiteral("src/") + lName));
+    QDir().mkpath(In(QStringLiteral("dst/") + lName));
+    // A partial copy of a killed run: nobody holds it locked.
+    const QString lLeftover = In(QStringLiteral("dst/%1/.f0.txt.0123456789abcdef.tmp").arg(lName));
+    QFile lPart(lLeftover);
+    ASSERT_TRUE(lPart.open(QIODevice::WriteOnly));
+    lPart.write("part");
+    lLeftovers.append(lLeftover);
+    for (int lIndex = 0; lIndex < cFilesPerFolder; ++lIndex) {
+      const QString lPath = In(QStringLiteral("src/%1/f%2.txt").arg(lName).arg(lIndex));
+      QFile lOut(lPath);
+      ASSERT_TRUE(lOut.open(QIODevice::WriteOnly));
+      lOut.write(lPath.toUtf8());
+      lOut.close();
+      const timespec lTimes[2] = {{1400000000, 1000 + lIndex}, {1500000000 + lFolder, 123456789 - lIndex}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, EncodeFileName(lPath).constData(), lTimes, 0), 0);
+      lSources.append(lPath);
+      lSelection.append(ItemAt(fRoot, lPath));
+    }
+  }
+  lSources.sort();
+  TFileOperationOptions lOptions = Options(CopyOperation, QStringLiteral("dst"));
+  lOptions.Flags.Include(PreserveTimestamps);
+  // The levels of the test's folder and "src" go: what is below src lands below dst.
+  lOptions.PreserveDirLevel = int(In(QStringLiteral("src")).split(u'/', Qt::SkipEmptyParts).size());
+  TFinishRecord lRecord;
+  TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
+  ASSERT_TRUE(lRecord.WaitForCall());
+  QStringList lHandled = lRecord.Handled;
+  lHandled.sort();
+  EXPECT_EQ(lHandled, lSources);
+  EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
+  for (const QString& lSource : lSources) {
+    SCOPED_TRACE(lSource.toStdString());
+    const QString lTarget = In(QStringLiteral("dst/")) + lSource.mid(In(QStringLiteral("src/")).size());
+    QFile lCopy(lTarget);
+    ASSERT_TRUE(lCopy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(lCopy.readAll(), lSource.toUtf8());
+    struct stat lFrom, lTo;
+    ASSERT_EQ(::stat(EncodeFileName(lSource).constData(), &lFrom), 0);
+    ASSERT_EQ(::stat(EncodeFileName(lTarget).constData(), &lTo), 0);
+    EXPECT_EQ(lTo.st_mtim.tv_sec, lFrom.st_mtim.tv_sec);
+    EXPECT_EQ(lTo.st_mtim.tv_nsec, lFrom.st_mtim.tv_nsec);
+  }
+  for (const QString& lLeftover : lLeftovers)
+    EXPECT_FALSE(PathExists(lLeftover, TItemKind::Any, TFollowLinks::No)) << qPrintable(lLeftover);
+  for (int lFolder = 0; lFolder < cFolders; ++lFolder)
+    EXPECT_EQ(QDir(In(QStringLiteral("dst/d%1").arg(lFolder))).entryList(QDir::Files | QDir::Hidden).size(),
+              cFilesPerFolder);
+}
+
 namespace {
 
 // The serial setting as the settings would register it; off unless a test turns it on.
