@@ -273,6 +273,75 @@ Ref<IComparer<TMD5Hash>> TMD5Comparer::GetInstance()
   return Ref<IComparer<TMD5Hash>>(lExpected);
 }
 
+// ---- TContinuedDigest -------------------------------------------------------------------------
+
+struct TContinuedDigest::TState
+{
+  struct TFreeContext
+  {
+    void operator()(EVP_MD_CTX* pContext) const { EVP_MD_CTX_free(pContext); }
+  };
+  std::unique_ptr<EVP_MD_CTX, TFreeContext> Context;
+};
+
+TContinuedDigest::TContinuedDigest(THashType pHashType)
+    : fState(std::make_unique<TState>())
+    , fHashType(pHashType)
+{
+  const EVP_MD* lAlgorithm = AlgorithmOf(pHashType);
+  fState->Context.reset(EVP_MD_CTX_new());
+  if (!fState->Context || EVP_DigestInit_ex(fState->Context.get(), lAlgorithm, nullptr) != 1)
+    FailDigestLibrary();
+}
+
+TContinuedDigest::~TContinuedDigest() = default;
+
+void TContinuedDigest::Read(int pDescriptor, int64_t pReadLength, std::span<uint8_t> pHash,
+                            const Ref<ICancellationIndicator>& pToken)
+{
+  CheckBuffer(fHashType, pHash);
+  if (fEnded)
+    throw EInvalidOperation(QStringLiteral("The digest is final."));
+  EVP_MD_CTX* lContext = fState->Context.get();
+  // One buffer per thread for the life of the thread: no allocation, mapping or unmapping
+  // per file, and a fixed share of memory whatever the number of files.
+  thread_local const std::unique_ptr<uint8_t[]> tBuffer(new uint8_t[THashUtils::cFileReadBufferSize]);
+  while (pReadLength == 0 || fLength < pReadLength) {
+    if (pToken && pToken->IsCancellationRequested()) {
+      SetLastError(ERROR_CANCELLED);
+      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, QString());
+    }
+    const ssize_t lRead = ::read(pDescriptor, tBuffer.get(), THashUtils::cFileReadBufferSize);
+    if (lRead < 0) {
+      if (errno == EINTR)
+        continue;
+      throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno), QString());
+    }
+    if (lRead == 0) {
+      fEnded = true;
+      break;
+    }
+    if (EVP_DigestUpdate(lContext, tBuffer.get(), size_t(lRead)) != 1)
+      FailDigestLibrary();
+    fLength += lRead;
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> lResult;
+  unsigned int lLength = 0;
+  if (fEnded) {
+    if (EVP_DigestFinal_ex(lContext, lResult.data(), &lLength) != 1)
+      FailDigestLibrary();
+  } else {
+    // The digest so far from a copy: the state goes on for the next read.
+    const std::unique_ptr<EVP_MD_CTX, TState::TFreeContext> lCopy(EVP_MD_CTX_new());
+    if (!lCopy || EVP_MD_CTX_copy_ex(lCopy.get(), lContext) != 1 ||
+        EVP_DigestFinal_ex(lCopy.get(), lResult.data(), &lLength) != 1)
+      FailDigestLibrary();
+  }
+  if (lLength != pHash.size())
+    FailDigestLibrary();
+  std::copy_n(lResult.begin(), lLength, pHash.begin());
+}
+
 // ---- THashUtils -------------------------------------------------------------------------------
 
 void THashUtils::Calculate(QIODevice* pStream, THashType pHashType, int64_t pReadLength, std::span<uint8_t> pHash,
@@ -301,28 +370,7 @@ void THashUtils::Calculate(QIODevice* pStream, THashType pHashType, int64_t pRea
 void THashUtils::Calculate(int pDescriptor, THashType pHashType, int64_t pReadLength, std::span<uint8_t> pHash,
                            const Ref<ICancellationIndicator>& pToken)
 {
-  TDigest lDigest(pHashType, pHash);
-  // One buffer per thread for the life of the thread: no allocation, mapping or unmapping
-  // per file, and a fixed share of memory whatever the number of files.
-  thread_local const std::unique_ptr<uint8_t[]> tBuffer(new uint8_t[cFileReadBufferSize]);
-  int64_t lHashed = 0;
-  while (pReadLength == 0 || lHashed < pReadLength) {
-    if (pToken && pToken->IsCancellationRequested()) {
-      SetLastError(ERROR_CANCELLED);
-      throw EOSError::CreateFromCodeWithInfo(ERROR_CANCELLED, QString());
-    }
-    const ssize_t lRead = ::read(pDescriptor, tBuffer.get(), cFileReadBufferSize);
-    if (lRead < 0) {
-      if (errno == EINTR)
-        continue;
-      throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno), QString());
-    }
-    if (lRead == 0)
-      break;
-    lDigest.FeedBuffer(tBuffer.get(), lRead);
-    lHashed += lRead;
-  }
-  lDigest.Finish();
+  TContinuedDigest(pHashType).Read(pDescriptor, pReadLength, pHash, pToken);
 }
 
 void THashUtils::Calculate(const Ref<IReadOnlyMemoryMappedFile>& pMMFile, THashType pHashType, int64_t pReadLength,

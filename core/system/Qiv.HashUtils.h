@@ -6,7 +6,8 @@
 //   records are invalid.
 // - Files named by path are hashed through 32 MiB mapped windows, open descriptors through
 //   a 128 KiB buffer of the calling thread, streams through 4 MiB buffers. A partial digest
-//   (pReadLength) covers whole windows or buffers.
+//   (pReadLength) covers whole windows or buffers; a descriptor's (TContinuedDigest) can be
+//   continued later from where it stopped.
 // - Errors: EOSError 1223 when the mapping's (or the descriptor's) cancellation indicator
 //   is set; an error
 //   while a block is fed (a page that cannot be read) becomes EQivCryptHashException with
@@ -24,6 +25,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 
 enum TViewType : uint8_t;
@@ -150,6 +152,38 @@ public:
   static uint64_t FNV1a(const void* pData, uint32_t pDataLen);
   // 32-bit FNV-1a over the UTF-16 code units, each unit combined whole.
   static uint32_t FNV1a32(const QString& pString);
+};
+
+// A digest over a descriptor's bytes that a later call continues: the state after a partial
+// read is kept, so that reading on from where it stopped gives the digest of the whole
+// without reading the first bytes again. Not shared between threads at once.
+class TContinuedDigest
+{
+public:
+  // ht_md5 or ht_sha256 (otherwise EUnknownEnumException).
+  explicit TContinuedDigest(THashType pHashType);
+  ~TContinuedDigest();
+  TContinuedDigest(const TContinuedDigest&) = delete;
+  TContinuedDigest& operator=(const TContinuedDigest&) = delete;
+
+  THashType HashType() const { return fHashType; }
+  // The bytes hashed so far.
+  int64_t Length() const { return fLength; }
+  // Whether a read met the descriptor's end: the digest is final.
+  bool Ended() const { return fEnded; }
+  // Hashes pDescriptor from its position through the calling thread's 128 KiB buffer until
+  // its end or until at least pReadLength bytes were hashed in all (0: no limit), then
+  // writes the digest of every byte hashed so far to pHash (16 bytes for ht_md5, 32 for
+  // ht_sha256). Errors as THashUtils::Calculate for a descriptor, after which Length still
+  // counts exactly the bytes hashed; EInvalidOperation once Ended.
+  void Read(int pDescriptor, int64_t pReadLength, std::span<uint8_t> pHash, const Ref<ICancellationIndicator>& pToken);
+
+private:
+  struct TState;
+  std::unique_ptr<TState> fState;
+  THashType fHashType;
+  int64_t fLength = 0;
+  bool fEnded = false;
 };
 
 class TMD5

@@ -47,13 +47,52 @@ void CheckNotOffline(const Ref<IHierarchicalObject>& pItem)
     throw EOSError(ResStr("Cloud storage file cannot be accessed without downloading and will be skipped"), 4350);
 }
 
-// The digest of pReadLength bytes (0: all) of a local file, opened without changing its
-// times, read through the calling thread's buffer: the pool's threads neither map nor
-// allocate per file, so they never queue for the process's address-space lock, and the
-// search's memory does not grow with the files' sizes.
-void HashLocalFile(const QString& pPath, THashType pType, int64_t pReadLength,
-                   const Ref<ICancellationIndicator>& pToken, std::span<uint8_t> pHash)
+} // namespace
+
+// A first pass's digest state and the file it read.
+struct TDuplicatePartialDigest
 {
+  // The identity of an open file that a kept digest state must match.
+  struct TFileIdentity
+  {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    off_t Size = 0;
+    timespec Modified{};
+    timespec Changed{};
+
+    static TFileIdentity Of(const struct stat& pStatus)
+    {
+      return {pStatus.st_dev, pStatus.st_ino, pStatus.st_size, pStatus.st_mtim, pStatus.st_ctim};
+    }
+    bool operator==(const TFileIdentity& pOther) const
+    {
+      return Device == pOther.Device && Inode == pOther.Inode && Size == pOther.Size &&
+             Modified.tv_sec == pOther.Modified.tv_sec && Modified.tv_nsec == pOther.Modified.tv_nsec &&
+             Changed.tv_sec == pOther.Changed.tv_sec && Changed.tv_nsec == pOther.Changed.tv_nsec;
+    }
+  };
+
+  std::unique_ptr<TContinuedDigest> Digest;
+  TFileIdentity File;
+};
+
+// ---- TDuplicateQueryHashWorkItem -----------------------------------------------------------
+
+TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem(TDuplicatesWorkItemParameters pParameters)
+    : TBasicWorkItem(Supports<ICancellationIndicator>(pParameters.Search))
+    , fParameters(std::move(pParameters))
+    , fPartialDigest(std::exchange(fParameters.Continued, {}))
+{
+  SetFireOnWorkDoneSynchronized(false);
+}
+
+// Opened without changing the file's times, read through the calling thread's buffer: the
+// pool's threads neither map nor allocate per file, so they never queue for the process's
+// address-space lock, and the search's memory does not grow with the files' sizes.
+void TDuplicateQueryHashWorkItem::HashLocalFile(const QString& pPath, THashType pType, std::span<uint8_t> pHash)
+{
+  std::shared_ptr<TDuplicatePartialDigest> lPartial = std::exchange(fPartialDigest, {});
   const Ref<IHandle> lHandle = TFileHandle::Construct(pPath);
   lHandle->CheckValid();
   // What was opened must still be a regular file: a device put in its place would be read
@@ -63,18 +102,18 @@ void HashLocalFile(const QString& pPath, THashType pType, int64_t pReadLength,
     throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno), pPath);
   if (!S_ISREG(lStatus.st_mode))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_FUNCTION, pPath);
-  THashUtils::Calculate(lHandle->GetHandle(), pType, pReadLength, pHash, pToken);
-}
-
-} // namespace
-
-// ---- TDuplicateQueryHashWorkItem -----------------------------------------------------------
-
-TDuplicateQueryHashWorkItem::TDuplicateQueryHashWorkItem(TDuplicatesWorkItemParameters pParameters)
-    : TBasicWorkItem(Supports<ICancellationIndicator>(pParameters.Search))
-    , fParameters(std::move(pParameters))
-{
-  SetFireOnWorkDoneSynchronized(false);
+  const TDuplicatePartialDigest::TFileIdentity lFile = TDuplicatePartialDigest::TFileIdentity::Of(lStatus);
+  if (!lPartial || !lPartial->Digest || lPartial->Digest->HashType() != pType || lPartial->Digest->Ended() ||
+      lPartial->File != lFile) {
+    lPartial = std::make_shared<TDuplicatePartialDigest>();
+    lPartial->Digest = std::make_unique<TContinuedDigest>(pType);
+    lPartial->File = lFile;
+  } else if (::lseek(lHandle->GetHandle(), off_t(lPartial->Digest->Length()), SEEK_SET) < 0) {
+    throw EOSError::CreateFromCodeWithInfo(SetLastErrorFromErrno(errno), pPath);
+  }
+  lPartial->Digest->Read(lHandle->GetHandle(), fParameters.ReadLength, pHash, CancellationIndicator());
+  if (IsPartial() && !lPartial->Digest->Ended())
+    fPartialDigest = std::move(lPartial);
 }
 
 TMD5Hash TDuplicateQueryHashWorkItem::KeyOfText(const QString& pText)
@@ -176,7 +215,7 @@ TMD5Hash TDuplicateQueryMD5WorkItem::CalculateHash(const Ref<IHierarchicalObject
     return MD5OfEmptyInput();
   if (IsLocalFileSystem(pItem) &&
       !pItem->GetFormattedString(Own(vt_PathWithoutName)).contains(QStringLiteral(".zip"))) {
-    HashLocalFile(pItem->GetFullPath(), ht_md5, fParameters.ReadLength, CancellationIndicator(), lHash.HashByteArray);
+    HashLocalFile(pItem->GetFullPath(), ht_md5, lHash.HashByteArray);
     return lHash;
   }
   if (const Ref<IStream> lStream = Supports<IStream>(pItem))
@@ -207,8 +246,7 @@ TMD5Hash TDuplicateQuerySHA256WorkItem::CalculateHash(const Ref<IHierarchicalObj
   if (pItem->GetSize() == 0)
     return MD5OfEmptyInput();
   if (IsLocalFileSystem(pItem)) {
-    HashLocalFile(pItem->GetFullPath(), ht_sha256, fParameters.ReadLength, CancellationIndicator(),
-                  fSHA256Hash.HashByteArray);
+    HashLocalFile(pItem->GetFullPath(), ht_sha256, fSHA256Hash.HashByteArray);
   } else if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     fSHA256Hash = TSHA256::Calculate(CreateOleStream(lStream).get(), fParameters.ReadLength);
   } else {

@@ -8,7 +8,10 @@
 // - A key that covers only the first ReadLength bytes of a longer file is a partial key:
 //   the candidate is not handed on and keeps its invalid digest, so no partial value is
 //   ever shown or exported as its checksum. The partial key stays readable from the work
-//   item (GetHash) for the duplicate search to narrow its second pass.
+//   item (GetHash) for the duplicate search to narrow its second pass. A local file's
+//   partial key keeps its digest's state (TakePartialDigest): handed to the second pass's
+//   item (Continued), it reads on from where the first pass stopped, unless the file is no
+//   longer the one read then (another inode, size or change time), which is read whole.
 // - Failures (unreadable, offline, invalid key) are data: the candidate's vt_Error and
 //   vt_ErrorCode are set, it goes to the search's scan errors and is never handed on.
 //
@@ -23,8 +26,12 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
+#include <span>
+#include <utility>
 
 class TDuplicateQueryHashWorkItem;
+struct TDuplicatePartialDigest;
 
 struct TDuplicatesWorkItemParameters
 {
@@ -35,6 +42,8 @@ struct TDuplicatesWorkItemParameters
   TMetaDataArray MetaData; // the compared columns
   // Called on the item's thread at the end of its DoWork, whatever came of it; may be empty.
   std::function<void(TDuplicateQueryHashWorkItem& pItem)> OnQueried;
+  // The first pass's digest of the candidate to go on from; may be empty.
+  std::shared_ptr<TDuplicatePartialDigest> Continued;
 };
 
 // Works out the grouping key of an item.
@@ -62,6 +71,9 @@ public:
   // Whether the last key covers only the first ReadLength bytes of the candidate.
   bool IsPartial();
   const TDuplicatesWorkItemParameters& Parameters() const { return fParameters; }
+  // The digest state of a partial key of a local file, which the item no longer holds;
+  // empty for any other key.
+  std::shared_ptr<TDuplicatePartialDigest> TakePartialDigest() { return std::exchange(fPartialDigest, {}); }
 
   // The MD5 of the UTF-8 bytes of pText.
   static TMD5Hash KeyOfText(const QString& pText);
@@ -75,8 +87,14 @@ protected:
   // Sets the candidate's vt_Error and vt_ErrorCode and adds it to the search's scan errors.
   void ReportError(uint32_t pCode, const QString& pMessage);
 
+  // The digest of a local file through pType: from the state continued, when it is of
+  // this file, else from the start; keeps the state when the key is partial.
+  void HashLocalFile(const QString& pPath, THashType pType, std::span<uint8_t> pHash);
+
   TDuplicatesWorkItemParameters fParameters;
   TMD5Hash fMD5Hash;
+  // The state continued, then the one kept for the second pass.
+  std::shared_ptr<TDuplicatePartialDigest> fPartialDigest;
 };
 
 class TDuplicateQueryMD5WorkItem : public TDuplicateQueryHashWorkItem

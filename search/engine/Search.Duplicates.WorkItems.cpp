@@ -187,6 +187,7 @@ void TDuplicateSearchWorkItem::RunQueryPass()
                                                    fDuplicateGroupGenerator,
                                                    fSmallChecksumSize,
                                                    fDuplicatesCompareTypes,
+                                                   {},
                                                    {}}));
   RunItems(lItems, ComparesChecksums());
 }
@@ -210,8 +211,13 @@ void TDuplicateSearchWorkItem::RunTwoPasses()
   QHash<int64_t, std::shared_ptr<TPartialKeyGroup>> lGroups;
   IWorkItems lFirstPass;
   for (const Ref<IHierarchicalObject>& lCandidate : lCandidates) {
-    TDuplicatesWorkItemParameters lParameters{
-        Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator, fSmallChecksumSize, fDuplicatesCompareTypes, {}};
+    TDuplicatesWorkItemParameters lParameters{Ref<ISearch>(fSearch),
+                                              lCandidate,
+                                              fDuplicateGroupGenerator,
+                                              fSmallChecksumSize,
+                                              fDuplicatesCompareTypes,
+                                              {},
+                                              {}};
     std::shared_ptr<TPartialKeyGroup> lGroup;
     if (lCandidate->GetSize() > fSmallChecksumSize) {
       std::shared_ptr<TPartialKeyGroup>& lEntry = lGroups[lCandidate->GetSize()];
@@ -257,25 +263,34 @@ void TDuplicateSearchWorkItem::PartialKeysKnown(TPartialKeyGroup& pGroup)
   }
   if (IsCancellationRequested())
     return;
-  // The files of one size whose first-pass keys are equal, in the order met.
-  QHash<QPair<quint64, quint64>, QList<Ref<IHierarchicalObject>>> lByKey;
+  // The files of one size whose first-pass keys are equal, in the order met, each with the
+  // first pass's digest state to go on from (the others' states end here).
+  using TMember = QPair<Ref<IHierarchicalObject>, std::shared_ptr<TDuplicatePartialDigest>>;
+  QHash<QPair<quint64, quint64>, QList<TMember>> lByKey;
   QList<QPair<quint64, quint64>> lOrder;
   for (const Ref<TDuplicateQueryHashWorkItem>& lItem : std::as_const(lItems)) {
+    std::shared_ptr<TDuplicatePartialDigest> lPartial = lItem->TakePartialDigest();
     const Ref<IHierarchicalObject>& lCandidate = lItem->Parameters().HierarchicalObject;
     if (lItem->GetHash().IsInvalid() || !lCandidate->GetFormattedString(Own(vt_Error)).isEmpty())
       continue;
     const QPair<quint64, quint64> lKey{lItem->GetHash().HashValueHigh(), lItem->GetHash().HashValueLow()};
-    QList<Ref<IHierarchicalObject>>& lMembers = lByKey[lKey];
+    QList<TMember>& lMembers = lByKey[lKey];
     if (lMembers.isEmpty())
       lOrder.append(lKey);
-    lMembers.append(lCandidate);
+    lMembers.append({lCandidate, std::move(lPartial)});
   }
   IWorkItems lWhole;
   for (const QPair<quint64, quint64>& lKey : std::as_const(lOrder))
-    if (const QList<Ref<IHierarchicalObject>>& lMembers = lByKey[lKey]; lMembers.size() > 1)
-      for (const Ref<IHierarchicalObject>& lCandidate : lMembers)
-        lWhole.push_back(CreateDuplicateQueryWorkItem(
-            {Ref<ISearch>(fSearch), lCandidate, fDuplicateGroupGenerator, 0, fDuplicatesCompareTypes, {}}));
+    if (QList<TMember>& lMembers = lByKey[lKey]; lMembers.size() > 1)
+      for (TMember& lMember : lMembers)
+        lWhole.push_back(CreateDuplicateQueryWorkItem({Ref<ISearch>(fSearch),
+                                                       lMember.first,
+                                                       fDuplicateGroupGenerator,
+                                                       0,
+                                                       fDuplicatesCompareTypes,
+                                                       {},
+                                                       std::move(lMember.second)}));
+  lByKey.clear();
   QueueSecondPass(lWhole);
 }
 
@@ -357,7 +372,7 @@ void TDuplicateSearchWorkItem::RunFolderPass()
     const bool lIsInner = i > 0 && TPath::IsSubPathOf(lCandidates[i - 1]->GetFullPath(), lPath);
     const Ref<IWorkItem> lItem = Make<TDuplicateFolderWorkItem>(
         TDuplicatesWorkItemParameters{
-            Ref<ISearch>(fSearch), lCandidates[i], fDuplicateGroupGenerator, 0, fDuplicatesCompareTypes, {}},
+            Ref<ISearch>(fSearch), lCandidates[i], fDuplicateGroupGenerator, 0, fDuplicatesCompareTypes, {}, {}},
         lKnown);
     (lHasInner || lIsInner ? lSequential : lParallel).push_back(lItem);
   }

@@ -8,7 +8,8 @@
 //   dropped), unique files (one group "Unique Files" of the candidates in no group).
 // - Contents are compared in two passes: the first reads at most the small checksum size
 //   of each file, which is final for files no larger; the second reads only the larger
-//   files whose size and first-pass key both equal another's. Metadata comparisons take
+//   files whose size and first-pass key both equal another's, from where their first pass
+//   stopped. Metadata comparisons take
 //   one pass in the work item's own thread.
 // - Failed candidates are scan errors of the search and never join a group.
 //

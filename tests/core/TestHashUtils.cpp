@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <vector>
 
 namespace {
 
@@ -329,6 +330,53 @@ TEST_F(HashFiles, DescriptorDigestsThroughTheThreadsBuffer)
   }
   ::close(lFolder);
   EXPECT_TRUE(lHash.IsInvalid());
+}
+
+TEST_F(HashFiles, ContinuedDigestsReadEachByteOnce)
+{
+  const int64_t lBuffer = THashUtils::cFileReadBufferSize;
+  QByteArray lContent(3 * lBuffer + 7, Qt::Uninitialized);
+  for (qsizetype lIndex = 0; lIndex < lContent.size(); ++lIndex)
+    lContent[lIndex] = static_cast<char>((lIndex * 131 + (lIndex >> 12)) & 0xFF);
+  const QString lPath = PathOf(QStringLiteral("continued"));
+  WriteFile(lPath, lContent);
+  // The read lengths of the reads in turn, and the bytes each digest must cover.
+  struct TCase
+  {
+    std::vector<int64_t> ReadLengths;
+    std::vector<qsizetype> Covered;
+  };
+  const qsizetype lAll = lContent.size();
+  for (const THashType lType : {ht_md5, ht_sha256}) {
+    const auto lAlgorithm = lType == ht_md5 ? QCryptographicHash::Md5 : QCryptographicHash::Sha256;
+    for (const TCase& lCase :
+         {TCase{{1, 0}, {qsizetype(lBuffer), lAll}}, TCase{{lBuffer, 2 * lBuffer + 1, 0}, {lBuffer, 3 * lBuffer, lAll}},
+          TCase{{2 * lBuffer, 3 * lBuffer}, {2 * lBuffer, 3 * lBuffer}}, TCase{{0}, {lAll}}}) {
+      SCOPED_TRACE(std::to_string(lType) + " " + std::to_string(lCase.ReadLengths.front()));
+      const Ref<IHandle> lHandle = TFileHandle::Construct(lPath);
+      lHandle->CheckValid();
+      TContinuedDigest lDigest(lType);
+      for (size_t lRead = 0; lRead < lCase.ReadLengths.size(); ++lRead) {
+        std::array<uint8_t, 32> lHash;
+        const std::span<uint8_t> lSpan(lHash.data(), lType == ht_md5 ? 16 : 32);
+        if (lDigest.Ended()) {
+          EXPECT_THROW(lDigest.Read(lHandle->GetHandle(), lCase.ReadLengths[lRead], lSpan, nullptr), EInvalidOperation);
+          continue;
+        }
+        lDigest.Read(lHandle->GetHandle(), lCase.ReadLengths[lRead], lSpan, nullptr);
+        EXPECT_EQ(lDigest.Length(), int64_t(lCase.Covered[lRead]));
+        EXPECT_EQ(
+            THashUtils::ToString(lSpan),
+            QString::fromLatin1(QCryptographicHash::hash(lContent.left(lCase.Covered[lRead]), lAlgorithm).toHex()));
+      }
+    }
+  }
+  TContinuedDigest lDigest(ht_md5);
+  std::array<uint8_t, 32> lWrong;
+  const Ref<IHandle> lHandle = TFileHandle::Construct(lPath);
+  lHandle->CheckValid();
+  EXPECT_THROW(lDigest.Read(lHandle->GetHandle(), 0, lWrong, nullptr), EInvalidArgumentValue);
+  EXPECT_THROW(TContinuedDigest{ht_unknown}, EUnknownEnumException);
 }
 
 TEST_F(HashFiles, FileThatShrinksWhileHashedRaisesCode1)

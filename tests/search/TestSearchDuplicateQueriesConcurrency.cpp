@@ -3,6 +3,7 @@
 // columns, and what a failed candidate leaves.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/system/Qiv.HashUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "search/engine/Search.Duplicates.Queries.h"
 #include "search/engine/Search.Results.h"
@@ -74,7 +75,7 @@ Ref<TDuplicateQueryHashWorkItem> RunQuery(const TQueryRows& pRows, const QString
   const Ref<IHierarchicalObject> lRow = pRows.ByName.value(pName);
   EXPECT_TRUE(lRow) << pName.toStdString();
   const Ref<TDuplicateQueryHashWorkItem> lItem =
-      CreateDuplicateQueryWorkItem({pRows.Search, lRow, pGenerator, pReadLength, pColumns, {}});
+      CreateDuplicateQueryWorkItem({pRows.Search, lRow, pGenerator, pReadLength, pColumns, {}, {}});
   lItem->DoWork();
   return lItem;
 }
@@ -132,6 +133,65 @@ TEST(DuplicateQueries, ContentKeysAreCompleteOrNotHandedOn)
     } else if (!lCase.Shown.isEmpty()) {
       EXPECT_EQ(lRow->GetFormattedString(Own(vt_SHA256)), lCase.Shown);
     }
+  }
+}
+
+TEST(DuplicateQueries, ASecondPassGoesOnFromTheFirstUnlessTheFileWasReplaced)
+{
+  RegisterSearchServices();
+  const TSearchTree lTree({});
+  ASSERT_TRUE(lTree.IsValid());
+  const int64_t lBuffer = THashUtils::cFileReadBufferSize;
+  QByteArray lContent(3 * lBuffer + 7, Qt::Uninitialized);
+  for (qsizetype lIndex = 0; lIndex < lContent.size(); ++lIndex)
+    lContent[lIndex] = static_cast<char>((lIndex * 131 + (lIndex >> 12)) & 0xFF);
+  QByteArray lOther = lContent;
+  lOther[0] = static_cast<char>(lOther[0] ^ 0x5A); // within the first pass's bytes
+  for (const char* lName : {"kept md5", "kept sha256", "replaced"})
+    WriteQueryFile(lTree.Path(QString::fromUtf8(lName)), lContent);
+  const TSearchSettingsScope lSettings;
+  const TQueryRows lRows = QueryRowsOf(lSettings, lTree.Path());
+  const struct
+  {
+    const char* Name;
+    TViewType Column;
+    bool Replace;        // replaced by a new file of the same size between the passes
+    QByteArray Expected; // the contents the key must be of
+  } cCases[] = {
+      {"kept md5", vt_MD5, false, lContent},
+      {"kept sha256", vt_SHA256, false, lContent},
+      {"replaced", vt_MD5, true, lOther},
+  };
+  for (const auto& lCase : cCases) {
+    const QString lName = QString::fromUtf8(lCase.Name);
+    SCOPED_TRACE(lCase.Name);
+    const Ref<TRecordingGenerator> lGenerator = Make<TRecordingGenerator>();
+    const Ref<TDuplicateQueryHashWorkItem> lFirst =
+        RunQuery(lRows, lName, lGenerator, lBuffer + 1, {Own(lCase.Column)});
+    ASSERT_TRUE(lFirst->IsPartial());
+    EXPECT_TRUE(lGenerator->Added.isEmpty());
+    std::shared_ptr<TDuplicatePartialDigest> lPartial = lFirst->TakePartialDigest();
+    ASSERT_TRUE(lPartial);
+    EXPECT_FALSE(lFirst->TakePartialDigest());
+    if (lCase.Replace) {
+      const QString lPath = lTree.Path(lName);
+      WriteQueryFile(lPath + QStringLiteral(".new"), lCase.Expected);
+      ASSERT_EQ(::rename(EncodeFileName(lPath + QStringLiteral(".new")).constData(), EncodeFileName(lPath).constData()),
+                0);
+    }
+    const Ref<TDuplicateQueryHashWorkItem> lSecond = CreateDuplicateQueryWorkItem(
+        {lRows.Search, lRows.ByName.value(lName), lGenerator, 0, {Own(lCase.Column)}, {}, std::move(lPartial)});
+    lSecond->DoWork();
+    const QString lMD5 = HexDigest(lCase.Expected, QCryptographicHash::Md5);
+    const QString lSHA = HexDigest(lCase.Expected, QCryptographicHash::Sha256);
+    EXPECT_EQ(lGenerator->Added.value(lName),
+              lCase.Column == vt_MD5 ? lMD5 : HexDigest(lSHA.toUtf8(), QCryptographicHash::Md5));
+    if (lCase.Column == vt_MD5)
+      EXPECT_EQ(Supports<IHasMD5Hash>(lRows.ByName.value(lName))->GetMD5Hash().ToString(), lMD5);
+    else
+      EXPECT_EQ(lRows.ByName.value(lName)->GetFormattedString(Own(vt_SHA256)), lSHA);
+    // A whole key keeps no state.
+    EXPECT_FALSE(lSecond->TakePartialDigest());
   }
 }
 

@@ -4,6 +4,7 @@
 // unique files; duplicate folders found once.
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/system/Qiv.HashUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "search/engine/Search.Results.h"
 #include "tests/search/DuplicatesTestSupport.h"
@@ -102,36 +103,46 @@ protected:
 
 TEST_F(DuplicateSearch, HostileSetGivesThePeersGroupsAndUnreadableFilesAreErrors)
 {
-  const QString lTree = InHome("tree");
-  const int cReadLength = 4096;
-  const QString lUnreadable = DuplicatesTest::BuildHostileDuplicates(lTree, cReadLength);
-  const TGroups lExpected = PeerGroups(lTree, {EncodeFileName(lUnreadable).toStdString()});
-  ASSERT_GE(lExpected.size(), 3u);
-  // A whole pass, a first pass of exactly the read length, and one shorter than the files.
-  for (const int64_t lReadLength : {int64_t(0), int64_t(cReadLength), int64_t(100)}) {
-    SCOPED_TRACE("read length " + std::to_string(lReadLength));
-    TSearchSettingsScope lSettings;
-    SetDuplicateSearch(lSettings, lTree, lReadLength);
-    TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lUnreadable, 32, 1000);
-    const Ref<ISearch> lSearch = RunDuplicateSearch();
-    TFaultInjection::ClearAnyThread();
-    const TGroups lGroups = PublishedGroups();
-    EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
-    QStringList lErrors;
-    for (const Ref<IHierarchicalObject>& lError : lSearch->GetScanErrors()->ToArray()) {
-      lErrors.append(lError->GetFullPath());
-      EXPECT_EQ(lError->GetPlainValue(Own(vt_ErrorCode)), 32);
-      EXPECT_TRUE(Supports<IHasMD5Hash>(lError)->GetMD5Hash().IsInvalid());
-    }
-    EXPECT_EQ(lErrors, QStringList{lUnreadable});
-    // Every member shows the digest of its whole contents.
-    for (const Ref<IHierarchicalObject>& lGroup : ResultsOf(PresenterIDDuplicatesSearch)->ToArray())
-      for (const Ref<IHierarchicalObject>& lMember : Supports<IHierarchicalParent>(lGroup)->GetChildList()->ToArray()) {
-        QFile lFile(lMember->GetFullPath());
-        ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
-        EXPECT_EQ(lMember->GetFormattedString(Own(vt_MD5)),
-                  QString::fromLatin1(QCryptographicHash::hash(lFile.readAll(), QCryptographicHash::Md5).toHex()));
+  // A whole pass, a first pass of exactly the read length, and one shorter than the files;
+  // on a set of one read buffer's length, second passes that go on from the first pass's
+  // buffer.
+  const int cBuffer = int(THashUtils::cFileReadBufferSize);
+  const struct
+  {
+    int SetLength;
+    std::vector<int64_t> ReadLengths;
+  } cSets[] = {{4096, {0, 4096, 100}}, {cBuffer, {cBuffer, 1}}};
+  for (const auto& lSet : cSets) {
+    const QString lTree = InHome(("tree-" + std::to_string(lSet.SetLength)).c_str());
+    const QString lUnreadable = DuplicatesTest::BuildHostileDuplicates(lTree, lSet.SetLength);
+    const TGroups lExpected = PeerGroups(lTree, {EncodeFileName(lUnreadable).toStdString()});
+    ASSERT_GE(lExpected.size(), 3u);
+    for (const int64_t lReadLength : lSet.ReadLengths) {
+      SCOPED_TRACE("set " + std::to_string(lSet.SetLength) + ", read length " + std::to_string(lReadLength));
+      TSearchSettingsScope lSettings;
+      SetDuplicateSearch(lSettings, lTree, lReadLength);
+      TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lUnreadable, 32, 1000);
+      const Ref<ISearch> lSearch = RunDuplicateSearch();
+      TFaultInjection::ClearAnyThread();
+      const TGroups lGroups = PublishedGroups();
+      EXPECT_EQ(lGroups, lExpected) << "found:\n" << GroupsText(lGroups) << "expected:\n" << GroupsText(lExpected);
+      QStringList lErrors;
+      for (const Ref<IHierarchicalObject>& lError : lSearch->GetScanErrors()->ToArray()) {
+        lErrors.append(lError->GetFullPath());
+        EXPECT_EQ(lError->GetPlainValue(Own(vt_ErrorCode)), 32);
+        EXPECT_TRUE(Supports<IHasMD5Hash>(lError)->GetMD5Hash().IsInvalid());
       }
+      EXPECT_EQ(lErrors, QStringList{lUnreadable});
+      // Every member shows the digest of its whole contents.
+      for (const Ref<IHierarchicalObject>& lGroup : ResultsOf(PresenterIDDuplicatesSearch)->ToArray())
+        for (const Ref<IHierarchicalObject>& lMember :
+             Supports<IHierarchicalParent>(lGroup)->GetChildList()->ToArray()) {
+          QFile lFile(lMember->GetFullPath());
+          ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+          EXPECT_EQ(lMember->GetFormattedString(Own(vt_MD5)),
+                    QString::fromLatin1(QCryptographicHash::hash(lFile.readAll(), QCryptographicHash::Md5).toHex()));
+        }
+    }
   }
 }
 
