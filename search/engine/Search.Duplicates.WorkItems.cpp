@@ -180,16 +180,19 @@ void TDuplicateSearchWorkItem::Filter(const TMetaDataArray& pColumns, int64_t pM
 
 void TDuplicateSearchWorkItem::RunQueryPass()
 {
-  IWorkItems lItems;
-  for (const Ref<IHierarchicalObject>& lCandidate : fCandidatesList->ToArray())
-    lItems.push_back(CreateDuplicateQueryWorkItem({Ref<ISearch>(fSearch),
-                                                   lCandidate,
-                                                   fDuplicateGroupGenerator,
-                                                   fSmallChecksumSize,
-                                                   fDuplicatesCompareTypes,
-                                                   {},
-                                                   {}}));
-  RunItems(lItems, ComparesChecksums());
+  const QList<Ref<IHierarchicalObject>> lCandidates = fCandidatesList->ToArray();
+  RunItems(
+      lCandidates.size(),
+      [&](qsizetype pIndex) -> Ref<IWorkItem> {
+        return CreateDuplicateQueryWorkItem({Ref<ISearch>(fSearch),
+                                             lCandidates[pIndex],
+                                             fDuplicateGroupGenerator,
+                                             fSmallChecksumSize,
+                                             fDuplicatesCompareTypes,
+                                             {},
+                                             {}});
+      },
+      ComparesChecksums());
 }
 
 // The first-pass items of the candidates of one size larger than the read length.
@@ -208,35 +211,42 @@ void TDuplicateSearchWorkItem::RunTwoPasses()
                    [](const Ref<IHierarchicalObject>& pLeft, const Ref<IHierarchicalObject>& pRight) {
                      return pLeft->GetSize() > pRight->GetSize();
                    });
+  // Each group knows all its members before the first of them is queued: its last item
+  // to end is the one that evaluates it.
   QHash<int64_t, std::shared_ptr<TPartialKeyGroup>> lGroups;
-  IWorkItems lFirstPass;
-  for (const Ref<IHierarchicalObject>& lCandidate : lCandidates) {
-    TDuplicatesWorkItemParameters lParameters{Ref<ISearch>(fSearch),
-                                              lCandidate,
-                                              fDuplicateGroupGenerator,
-                                              fSmallChecksumSize,
-                                              fDuplicatesCompareTypes,
-                                              {},
-                                              {}};
-    std::shared_ptr<TPartialKeyGroup> lGroup;
+  for (const Ref<IHierarchicalObject>& lCandidate : std::as_const(lCandidates))
     if (lCandidate->GetSize() > fSmallChecksumSize) {
       std::shared_ptr<TPartialKeyGroup>& lEntry = lGroups[lCandidate->GetSize()];
       if (!lEntry)
         lEntry = std::make_shared<TPartialKeyGroup>();
-      lGroup = lEntry;
-      lParameters.OnQueried = [this, lGroup](TDuplicateQueryHashWorkItem&) {
-        if (lGroup->Pending.fetch_sub(1) == 1)
-          PartialKeysKnown(*lGroup);
-      };
+      lEntry->Pending.fetch_add(1);
     }
-    const Ref<TDuplicateQueryHashWorkItem> lItem = CreateDuplicateQueryWorkItem(lParameters);
-    if (lGroup) {
-      lGroup->Pending.fetch_add(1);
-      lGroup->Items.append(lItem);
-    }
-    lFirstPass.push_back(lItem);
-  }
-  RunItems(lFirstPass, true);
+  RunItems(
+      lCandidates.size(),
+      [&](qsizetype pIndex) -> Ref<IWorkItem> {
+        const Ref<IHierarchicalObject>& lCandidate = lCandidates[pIndex];
+        TDuplicatesWorkItemParameters lParameters{Ref<ISearch>(fSearch),
+                                                  lCandidate,
+                                                  fDuplicateGroupGenerator,
+                                                  fSmallChecksumSize,
+                                                  fDuplicatesCompareTypes,
+                                                  {},
+                                                  {}};
+        std::shared_ptr<TPartialKeyGroup> lGroup =
+            lCandidate->GetSize() > fSmallChecksumSize ? lGroups.value(lCandidate->GetSize()) : nullptr;
+        if (lGroup)
+          lParameters.OnQueried = [this, lGroup](TDuplicateQueryHashWorkItem&) {
+            if (lGroup->Pending.fetch_sub(1) == 1)
+              PartialKeysKnown(*lGroup);
+          };
+        const Ref<TDuplicateQueryHashWorkItem> lItem = CreateDuplicateQueryWorkItem(lParameters);
+        if (lGroup) {
+          const std::lock_guard lGuard(lGroup->Lock);
+          lGroup->Items.append(lItem);
+        }
+        return lItem;
+      },
+      true);
   // Every first-pass item has ended its DoWork, so every second-pass item is queued.
   IWorkItems lSecondPass;
   if (!IsCancellationRequested()) {
@@ -315,28 +325,47 @@ void TDuplicateSearchWorkItem::QueueSecondPass(const IWorkItems& pItems)
 
 void TDuplicateSearchWorkItem::RunItems(const IWorkItems& pItems, bool pOnPool)
 {
-  fItemsInPass = int(pItems.size());
-  fItemsRemaining = int(pItems.size());
-  if (pItems.empty() || IsCancellationRequested())
+  RunItems(
+      qsizetype(pItems.size()), [&pItems](qsizetype pIndex) { return pItems[size_t(pIndex)]; }, pOnPool);
+}
+
+void TDuplicateSearchWorkItem::RunItems(qsizetype pCount, const std::function<Ref<IWorkItem>(qsizetype)>& pItemAt,
+                                        bool pOnPool)
+{
+  // About a thousand items in flight keep every worker busy between two batches.
+  constexpr qsizetype cBatch = 1024;
+  fItemsInPass = int(pCount);
+  fItemsRemaining = int(pCount);
+  if (pCount == 0 || IsCancellationRequested())
     return;
-  if (pOnPool) {
-    for (const Ref<IWorkItem>& lItem : pItems)
+  if (!pOnPool) {
+    for (qsizetype i = 0; i < pCount && !IsCancellationRequested(); ++i) {
+      const Ref<IWorkItem> lItem = pItemAt(i);
+      lItem->DoWork();
+      fItemsRemaining.fetch_sub(1);
+      fUpdateAggregator->Execute();
+      RemoveFailed({lItem});
+    }
+    return;
+  }
+  IWorkItems lQueued;
+  for (qsizetype lStart = 0; lStart < pCount && !IsCancellationRequested(); lStart += cBatch) {
+    IWorkItems lBatch;
+    for (qsizetype i = lStart; i < std::min(pCount, lStart + cBatch); ++i) {
+      const Ref<IWorkItem> lItem = pItemAt(i);
       lItem->SetOnWorkDone([this](const Ref<IWorkItem>&) {
         fItemsRemaining.fetch_sub(1);
         fUpdateAggregator->Execute();
       });
-    fChecksumThreadPool->AddWorkItems(pItems, TPriority::Normal);
-    WaitForWorkItems(pItems);
-  } else {
-    for (const Ref<IWorkItem>& lItem : pItems) {
-      if (IsCancellationRequested())
-        break;
-      lItem->DoWork();
-      fItemsRemaining.fetch_sub(1);
-      fUpdateAggregator->Execute();
+      lBatch.push_back(lItem);
     }
+    fChecksumThreadPool->AddWorkItems(lBatch, TPriority::Normal);
+    WaitForWorkItems(lQueued);
+    RemoveFailed(lQueued);
+    lQueued = std::move(lBatch);
   }
-  RemoveFailed(pItems);
+  WaitForWorkItems(lQueued);
+  RemoveFailed(lQueued);
 }
 
 void TDuplicateSearchWorkItem::RemoveFailed(const IWorkItems& pItems)

@@ -25,6 +25,7 @@
 #include "search/engine/Search.Threads.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 class TDuplicateSearchWorkItem : public TBasicWorkItem, public virtual IProgressive
@@ -64,6 +65,11 @@ private:
   void QueueSecondPass(const IWorkItems& pItems);
   void RunFolderPass();
   void RunItems(const IWorkItems& pItems, bool pOnPool);
+  // Runs pCount items that pItemAt makes in turn, on the pool or here, and removes the
+  // failed candidates. On the pool at most two batches of items are alive at once: the next
+  // batch is queued before the one before it is waited on, so the workers never run dry
+  // and the items' memory does not grow with the number of candidates.
+  void RunItems(qsizetype pCount, const std::function<Ref<IWorkItem>(qsizetype)>& pItemAt, bool pOnPool);
   void RemoveFailed(const IWorkItems& pItems);
   void PublishUniqueFiles();
   // The generator's announcement: a new group or a new member of one.

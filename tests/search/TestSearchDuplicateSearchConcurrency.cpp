@@ -146,6 +146,32 @@ TEST_F(DuplicateSearch, HostileSetGivesThePeersGroupsAndUnreadableFilesAreErrors
   }
 }
 
+TEST_F(DuplicateSearch, MoreFilesOfOneSizeThanTheSearchQueuesAtOnceGiveEveryPair)
+{
+  // 1,500 files of one size longer than the read length, in pairs: the search queues its
+  // items in batches, and every file of the size is compared with every other, whichever
+  // batch it came in (a pair that straddles two batches too).
+  const QString lTree = InHome("many");
+  std::map<int, std::set<std::string>> lPairs;
+  for (int i = 0; i < 1500; ++i) {
+    const QString lPath = lTree + QStringLiteral("/%1/file %2").arg(i % 7).arg(i);
+    DuplicatesTest::WriteDuplicateFile(lPath, DuplicatesTest::DuplicateContent(300, i / 2));
+    lPairs[i / 2].insert(EncodeFileName(lPath).toStdString());
+  }
+  TGroups lExpected;
+  for (const auto& [lSeed, lMembers] : lPairs)
+    lExpected.insert(lMembers);
+  for (const int64_t lReadLength : {int64_t(100), int64_t(0)}) {
+    SCOPED_TRACE("read length " + std::to_string(lReadLength));
+    TSearchSettingsScope lSettings;
+    SetDuplicateSearch(lSettings, lTree, lReadLength);
+    RunDuplicateSearch();
+    const TGroups lGroups = PublishedGroups();
+    EXPECT_EQ(lGroups.size(), lExpected.size());
+    EXPECT_TRUE(lGroups == lExpected) << "found:\n" << GroupsText(lGroups);
+  }
+}
+
 TEST_F(DuplicateSearch, MakeDupesSetGivesThePeersGroups)
 {
   const QString lTree = InHome("dupes");
