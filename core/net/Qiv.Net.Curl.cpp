@@ -6,7 +6,8 @@ namespace {
 
 // The entry point pName of pLibrary into pEntry; false (the loader's reason in pError) when
 // the library has none.
-template <typename TEntry> bool Resolve(void* pLibrary, const char* pName, TEntry& pEntry, QString& pError)
+template <typename TEntry>
+bool Resolve(void* pLibrary, const char* pName, TEntry& pEntry, QString& pError)
 {
   dlerror();
   pEntry = reinterpret_cast<TEntry>(dlsym(pLibrary, pName));
@@ -35,26 +36,25 @@ std::unique_ptr<TCurlLibrary> TCurlLibrary::Load(const char* pFileName, QString&
   }
   auto lLibrary = std::make_unique<TCurlLibrary>();
   TCurlLibrary& l = *lLibrary;
-  const bool lComplete =
-      Resolve(lHandle, "curl_global_init", l.GlobalInit, pError) &&
-      Resolve(lHandle, "curl_easy_strerror", l.EasyStrError, pError) &&
-      Resolve(lHandle, "curl_easy_init", l.EasyInit, pError) &&
-      Resolve(lHandle, "curl_easy_reset", l.EasyReset, pError) &&
-      Resolve(lHandle, "curl_easy_cleanup", l.EasyCleanup, pError) &&
-      Resolve(lHandle, "curl_easy_setopt", l.EasySetOpt, pError) &&
-      Resolve(lHandle, "curl_easy_perform", l.EasyPerform, pError) &&
-      Resolve(lHandle, "curl_share_init", l.ShareInit, pError) &&
-      Resolve(lHandle, "curl_share_setopt", l.ShareSetOpt, pError) &&
-      Resolve(lHandle, "curl_slist_append", l.SListAppend, pError) &&
-      Resolve(lHandle, "curl_slist_free_all", l.SListFreeAll, pError) &&
-      Resolve(lHandle, "curl_mime_init", l.MimeInit, pError) &&
-      Resolve(lHandle, "curl_mime_free", l.MimeFree, pError) &&
-      Resolve(lHandle, "curl_mime_addpart", l.MimeAddPart, pError) &&
-      Resolve(lHandle, "curl_mime_data_cb", l.MimeDataCallbacks, pError) &&
-      Resolve(lHandle, "curl_mime_type", l.MimeType, pError) &&
-      Resolve(lHandle, "curl_mime_encoder", l.MimeEncoder, pError) &&
-      Resolve(lHandle, "curl_mime_filedata", l.MimeFileData, pError) &&
-      Resolve(lHandle, "curl_mime_filename", l.MimeFileName, pError);
+  const bool lComplete = Resolve(lHandle, "curl_global_init", l.GlobalInit, pError) &&
+                         Resolve(lHandle, "curl_easy_strerror", l.EasyStrError, pError) &&
+                         Resolve(lHandle, "curl_easy_init", l.EasyInit, pError) &&
+                         Resolve(lHandle, "curl_easy_reset", l.EasyReset, pError) &&
+                         Resolve(lHandle, "curl_easy_cleanup", l.EasyCleanup, pError) &&
+                         Resolve(lHandle, "curl_easy_setopt", l.EasySetOpt, pError) &&
+                         Resolve(lHandle, "curl_easy_perform", l.EasyPerform, pError) &&
+                         Resolve(lHandle, "curl_share_init", l.ShareInit, pError) &&
+                         Resolve(lHandle, "curl_share_setopt", l.ShareSetOpt, pError) &&
+                         Resolve(lHandle, "curl_slist_append", l.SListAppend, pError) &&
+                         Resolve(lHandle, "curl_slist_free_all", l.SListFreeAll, pError) &&
+                         Resolve(lHandle, "curl_mime_init", l.MimeInit, pError) &&
+                         Resolve(lHandle, "curl_mime_free", l.MimeFree, pError) &&
+                         Resolve(lHandle, "curl_mime_addpart", l.MimeAddPart, pError) &&
+                         Resolve(lHandle, "curl_mime_data_cb", l.MimeDataCallbacks, pError) &&
+                         Resolve(lHandle, "curl_mime_type", l.MimeType, pError) &&
+                         Resolve(lHandle, "curl_mime_encoder", l.MimeEncoder, pError) &&
+                         Resolve(lHandle, "curl_mime_filedata", l.MimeFileData, pError) &&
+                         Resolve(lHandle, "curl_mime_filename", l.MimeFileName, pError);
   // The library stays loaded even then: handles made through it may outlive this table.
   return lComplete ? std::move(lLibrary) : nullptr;
 }
