@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QUrl>
 #include <QUrlQuery>
+#include <chrono>
 #include <exception>
 #include <fcntl.h>
 #include <memory>
@@ -124,6 +125,13 @@ struct TTransfer
   bool WriterStopped = false;
   bool SourceFailed = false;
   bool Cancelled = false;
+  // The stall check: the stall time-out, the bytes moved at the last check that saw any
+  // move, and when that was.
+  std::chrono::milliseconds StallTimeout{0};
+  curl_off_t Downloaded = 0;
+  curl_off_t Uploaded = 0;
+  std::chrono::steady_clock::time_point LastMoved;
+  bool Stalled = false;
 };
 
 size_t OnHeader(char* pData, size_t pSize, size_t pCount, void* pTransfer)
@@ -218,13 +226,24 @@ size_t OnRead(char* pBuffer, size_t pSize, size_t pCount, void* pTransfer)
   return static_cast<size_t>(lRead);
 }
 
-int OnProgress(void* pTransfer, curl_off_t pDownloadTotal, curl_off_t pDownloaded, curl_off_t, curl_off_t)
+int OnProgress(void* pTransfer, curl_off_t pDownloadTotal, curl_off_t pDownloaded, curl_off_t, curl_off_t pUploaded)
 {
   auto* lTransfer = static_cast<TTransfer*>(pTransfer);
   const THTTPRequest& lRequest = *lTransfer->Request;
   if ((lRequest.CancelFlag && lRequest.CancelFlag->load(std::memory_order_acquire)) ||
       (lRequest.CancelCheck && lRequest.CancelCheck())) {
     lTransfer->Cancelled = true;
+    return 1;
+  }
+  // Stalled: no byte moved either way for the whole stall time. (curl's own low-speed check
+  // averages the speed over the last seconds, so a stall went on up to five seconds longer.)
+  const auto lNow = std::chrono::steady_clock::now();
+  if (pDownloaded != lTransfer->Downloaded || pUploaded != lTransfer->Uploaded) {
+    lTransfer->Downloaded = pDownloaded;
+    lTransfer->Uploaded = pUploaded;
+    lTransfer->LastMoved = lNow;
+  } else if (lNow - lTransfer->LastMoved >= lTransfer->StallTimeout) {
+    lTransfer->Stalled = true;
     return 1;
   }
   if (lRequest.Progress)
@@ -409,10 +428,6 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   Curl().EasySetOpt(lHandle, CURLOPT_NOSIGNAL, 1L);
   Curl().EasySetOpt(lHandle, CURLOPT_TCP_KEEPALIVE, 1L);
   Curl().EasySetOpt(lHandle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1, pRequest.ConnectTimeoutMs)));
-  // Stalled: less than one byte per second for the whole stall time.
-  Curl().EasySetOpt(lHandle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  Curl().EasySetOpt(lHandle, CURLOPT_LOW_SPEED_TIME,
-                    static_cast<long>(std::max(1, (pRequest.StallTimeoutMs + 999) / 1000)));
   Curl().EasySetOpt(lHandle, CURLOPT_ERRORBUFFER, lErrorText);
   Curl().EasySetOpt(lHandle, CURLOPT_HTTPHEADER, lHeaders.get());
   Curl().EasySetOpt(lHandle, CURLOPT_HEADERFUNCTION, &OnHeader);
@@ -445,6 +460,8 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     Curl().EasySetOpt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
   }
 
+  lTransfer.StallTimeout = std::chrono::milliseconds(std::max(1, pRequest.StallTimeoutMs));
+  lTransfer.LastMoved = std::chrono::steady_clock::now();
   const CURLcode lResult = Curl().EasyPerform(lHandle);
   // No pointer into this frame stays with the handle.
   Curl().EasySetOpt(lHandle, CURLOPT_ERRORBUFFER, nullptr);
@@ -459,6 +476,11 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
   if (lTransfer.Cancelled)
     throw EHTTPError(ResStr("The HTTP request to %1 was cancelled.").arg(DisplayAddress(pUrl)), 995,
                      THTTPFailure::Cancelled);
+  if (lTransfer.Stalled)
+    throw EHTTPError(ResStr("The HTTP request to %1 failed: no byte came or went for %2 ms.")
+                         .arg(DisplayAddress(pUrl))
+                         .arg(lTransfer.StallTimeout.count()),
+                     1460, THTTPFailure::Timeout);
   if (lTransfer.WriterStopped && lResult == CURLE_WRITE_ERROR)
     return;
   if (lResult != CURLE_OK)
