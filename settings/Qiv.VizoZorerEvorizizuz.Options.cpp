@@ -368,7 +368,8 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
 {
   if (TQivGlobalOptions::Instance() != this)
     return;
-  auto lSettings = std::make_shared<TNetSettings>();
+  // The fields that are no options keep what was set.
+  auto lSettings = std::make_shared<TNetSettings>(*TNetSettings::Current());
   lSettings->CAFile = fHTTPCAFile;
   lSettings->AzureBlobHostSuffix = fAzureBlobHostSuffix;
   lSettings->AzureBlobEndpoint = fAzureBlobEndpoint;

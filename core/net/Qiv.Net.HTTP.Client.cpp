@@ -460,7 +460,9 @@ void Perform(const THTTPRequest& pRequest, const QString& pUrlText, const QUrl& 
     Curl().EasySetOpt(lHandle, CURLOPT_CUSTOMREQUEST, lMethod.constData());
   }
 
-  lTransfer.StallTimeout = std::chrono::milliseconds(std::max(1, pRequest.StallTimeoutMs));
+  const int lStallTimeoutMs =
+      pRequest.StallTimeoutMs > 0 ? pRequest.StallTimeoutMs : TNetSettings::Current()->StallTimeoutMs;
+  lTransfer.StallTimeout = std::chrono::milliseconds(std::max(1, lStallTimeoutMs));
   lTransfer.LastMoved = std::chrono::steady_clock::now();
   const CURLcode lResult = Curl().EasyPerform(lHandle);
   // No pointer into this frame stays with the handle.

@@ -22,6 +22,7 @@
 #include <QPair>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -50,6 +51,16 @@ struct TNetSettings
   // The web host of the Google Drive service, as the scan-target picker recognises its
   // addresses (compared without case).
   QString GoogleDriveWebHost = QStringLiteral("drive.google.com");
+
+  // Not options of the user; tests of the peers' faults make them short. The stall time-out
+  // of the requests that name none (no byte moving in either direction); the first wait of
+  // the cloud retry rules (TCloudRetry; 0: 900 ms plus a random part below 200 ms); the
+  // first wait for a throttled answer without Retry-After (TThrottleWait, then doubled); the
+  // wait before a failed page of an object store's listing is asked once more.
+  int StallTimeoutMs = 15000;
+  uint32_t RetryFirstWaitMs = 0;
+  int64_t ThrottleFirstWaitMs = 2000;
+  uint32_t ListingRetryWaitMs = 2000;
 
   static std::shared_ptr<const TNetSettings> Current();
   // nullptr restores the defaults. Any thread.
@@ -113,9 +124,9 @@ struct THTTPRequest
   THTTPBodyWriter ResponseWriter;
   qint64 MaxResponseSize = cDefaultMaxResponseSize;
   // Upper bounds: to set up the connection (TLS included), and without any byte moving
-  // in either direction.
+  // in either direction (0: the net settings' StallTimeoutMs).
   int ConnectTimeoutMs = 10000;
-  int StallTimeoutMs = 15000;
+  int StallTimeoutMs = 0;
   // Polled while the request runs (at least about once a second); true cancels it.
   std::function<bool()> CancelCheck;
   const std::atomic<bool>* CancelFlag = nullptr;

@@ -46,6 +46,8 @@ constexpr int64_t cLongestThrottleWaitMs = 120000;
 
 uint32_t TCloudRetry::FirstWait()
 {
+  if (const uint32_t lSet = TNetSettings::Current()->RetryFirstWaitMs; lSet > 0)
+    return lSet;
   return 900 + QRandomGenerator::global()->bounded(200u);
 }
 
@@ -98,6 +100,7 @@ void TCloudRetry::WaitBeforeRetry(int pRetriesLeft, uint32_t pWait, const std::f
 
 TThrottleWait::TThrottleWait(int pMaxThrottleWaitMinutes) noexcept
     : fMaxMinutes(pMaxThrottleWaitMinutes)
+    , fNextFallbackMs(std::max<int64_t>(1, TNetSettings::Current()->ThrottleFirstWaitMs))
 {
 }
 

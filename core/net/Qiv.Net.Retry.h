@@ -1,7 +1,8 @@
 // The retry rules of the object stores' storage operations and of throttled answers.
 //
 // TCloudRetry::Run runs an operation and repeats it when it fails in a way the rule
-// repeats: the first wait is 900 ms plus a random part below 200 ms, each retry writes
+// repeats: the first wait is 900 ms plus a random part below 200 ms (unless the net
+// settings' RetryFirstWaitMs gives one), each retry writes
 // "Retry: " and the budget left to the debug log, waits on the calling thread and runs
 // the operation again from its start with the wait doubled (but in the region form). When the budget is used the
 // last failure is raised as an EOSError with the rule's code. Two forms:
@@ -18,8 +19,9 @@
 //
 // TThrottleWait decides whether a throttled answer (429 or 503) is waited out: for the
 // time its Retry-After header gives (seconds or an HTTP date), else for a wait that
-// doubles from 2 s, as long as the waits so far stay within the maximum throttle wait
-// (minutes; negative: no limit; 0: never waits). The main thread never waits.
+// doubles from 2 s (the net settings' ThrottleFirstWaitMs), as long as the waits so far
+// stay within the maximum throttle wait (minutes; negative: no limit; 0: never waits). The
+// main thread never waits.
 //
 // Threads: any thread; the waits block the calling thread and end early once the
 // cancellation check answers true (asked at the start and when the process announces an
@@ -56,7 +58,8 @@ public:
 
   static constexpr int cRetries = 3;
 
-  // 900 ms plus a random part below 200 ms: the first wait of an operation.
+  // 900 ms plus a random part below 200 ms, or the net settings' RetryFirstWaitMs: the first
+  // wait of an operation.
   static uint32_t FirstWait();
 
   static const TCloudRetryRule& S3Form();
@@ -128,5 +131,5 @@ public:
 private:
   int fMaxMinutes;
   int64_t fWaitedMs = 0;
-  int64_t fNextFallbackMs = 2000;
+  int64_t fNextFallbackMs;
 };

@@ -4,6 +4,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/net/Qiv.Net.HTTP.h"
 #include "core/net/Qiv.Net.Retry.h"
 #include "core/threading/Qiv.SysUtils.h"
@@ -263,7 +264,7 @@ TS3BaseService::GetBucket(const QString& pPrefix, TCloudResponseInfo& pResponseI
     return ParseBucketListing(TXMLUtils::FilterInvalidChars(QString::fromUtf8(lXML)).toUtf8(), &pResponseInfo);
   };
   // A failed fetch (no listing, a server error, a network failure) is asked once more after
-  // two seconds; what that one gives counts.
+  // two seconds (the net settings' ListingRetryWaitMs); what that one gives counts.
   std::unique_ptr<TAmazonBucketResult> lPage;
   try {
     lPage = lFetch();
@@ -279,7 +280,7 @@ TS3BaseService::GetBucket(const QString& pPrefix, TCloudResponseInfo& pResponseI
     return lPage;
   if (pResponseInfo.StatusCode >= 400 && pResponseInfo.StatusCode <= 499 && pResponseInfo.StatusCode != 429)
     return nullptr; // a refusal is not asked again; the caller checks the response
-  TSystem::Delay(2000);
+  TSystem::Delay(TNetSettings::Current()->ListingRetryWaitMs);
   try {
     return lFetch();
   } catch (const EHTTPError& lError) {

@@ -15,6 +15,7 @@
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/azure/Qiv.RootOperations.AzureBlob.h"
 #include "targets/remote/Qiv.UserLoginHelper.h"
+#include "tests/support/ShortNetWaits.h"
 #include "tests/targets/azure/AzureBlobTestSupport.h"
 #include "tests/targets/remote/ListingWalk.h"
 #include "tests/targets/remote/WaitableRoot.h"
@@ -398,6 +399,7 @@ TEST_F(AzureBlobOperationsTest, DeleteRenameCopyUploadAndDownloadChangeTheContai
 TEST_F(AzureBlobPeerTest, FaultsEndInACorrectListingOrTheDocumentedCode)
 {
   MakeContainer(S("faults"), {{S("a/1.txt"), "1"}, {S("a/2.txt"), "22"}, {S("b.txt"), "333"}});
+  const TShortNetWaits lShortWaits;
   struct TCase
   {
     const char* Name;

@@ -16,6 +16,7 @@
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/CloudTestPeers.h"
 #include "tests/support/ScriptedHttpPeer.h"
+#include "tests/support/ShortNetWaits.h"
 #include "tests/support/TestSupport.h"
 #include "tests/targets/remote/ListingWalk.h"
 #include "tests/targets/remote/WaitableRoot.h"
@@ -641,6 +642,7 @@ TEST_F(S3PeerTest, EachFaultEndsInACorrectListingOrTheDocumentedCode)
 {
   const TUploaded lTree = MakeTree(1100); // two pages of s3rver's 1000
   Upload(fPeer.Port(), lTree);
+  const TShortNetWaits lShortWaits;
   std::map<QString, qint64> lTop;
   for (const auto& [lKey, lSize] : lTree.Sizes) {
     if (!lKey.contains(u'/'))
