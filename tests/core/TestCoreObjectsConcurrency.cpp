@@ -34,10 +34,13 @@ TEST(CoreObjectsConcurrency, LastTwoReferencesDroppedAtOnceDestroyExactlyOnce)
     Ref<IDisposable> lFirst = Make<TTracked>(lDisposed, lDestroyed);
     Ref<IDisposable> lSecond = lFirst;
     std::atomic<int> lReady{0};
+    // Both threads stay ready to run while they wait for each other, so that they drop
+    // their references at the same moment; the one that waits gives its processor up, so
+    // that on a busy machine the other one gets there without waiting out a time slice.
     auto lDrop = [&lReady](Ref<IDisposable> pRef) {
       lReady.fetch_add(1);
-      while (lReady.load() < 2) {
-      }
+      while (lReady.load() < 2)
+        std::this_thread::yield();
       pRef.Reset();
     };
     std::thread lA(lDrop, std::move(lFirst));
