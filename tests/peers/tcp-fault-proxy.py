@@ -25,9 +25,16 @@ BUFFER = 65536
 
 
 def reset(connection):
-    # A zero linger time makes the close send a reset instead of an orderly end.
+    # A zero linger time makes the close send a reset instead of an orderly end. The close
+    # alone would not end the connection while the link's other thread still waits in a
+    # receive on it (the socket lives on until that call returns): the shutdown wakes that
+    # call, so the client learns of the cut at once, not when it gives up waiting.
     try:
         connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    try:
+        connection.shutdown(socket.SHUT_RDWR)
     except OSError:
         pass
     connection.close()
