@@ -193,6 +193,14 @@ protected:
       return QStringLiteral("<%1 failed>").arg(pTool);
     return QString::fromLatin1(lRun.Output).section(QLatin1Char(' '), 0, 0);
   }
+  // pSize bytes whose pattern repeats neither within a read buffer nor across buffers.
+  static QByteArray PatternedContent(qsizetype pSize)
+  {
+    QByteArray lContent(pSize, Qt::Uninitialized);
+    for (qsizetype lIndex = 0; lIndex < lContent.size(); ++lIndex)
+      lContent[lIndex] = static_cast<char>((lIndex * 131 + (lIndex >> 12)) & 0xFF);
+    return lContent;
+  }
 };
 
 TEST_F(HashFiles, FilesAroundTheWindowSizeMatchTheSystemTools)
@@ -270,9 +278,7 @@ TEST_F(HashFiles, MappedDigestsWindowByWindow)
 TEST_F(HashFiles, DescriptorDigestsThroughTheThreadsBuffer)
 {
   const int64_t lBuffer = THashUtils::cFileReadBufferSize;
-  QByteArray lContent(3 * lBuffer + 7, Qt::Uninitialized);
-  for (qsizetype lIndex = 0; lIndex < lContent.size(); ++lIndex)
-    lContent[lIndex] = static_cast<char>((lIndex * 131 + (lIndex >> 12)) & 0xFF);
+  const QByteArray lContent = PatternedContent(3 * lBuffer + 7);
   const QString lPath = PathOf(QStringLiteral("read"));
   WriteFile(lPath, lContent);
   const auto lDigestOf = [&](THashType pType, int64_t pReadLength,
@@ -335,9 +341,7 @@ TEST_F(HashFiles, DescriptorDigestsThroughTheThreadsBuffer)
 TEST_F(HashFiles, ContinuedDigestsReadEachByteOnce)
 {
   const int64_t lBuffer = THashUtils::cFileReadBufferSize;
-  QByteArray lContent(3 * lBuffer + 7, Qt::Uninitialized);
-  for (qsizetype lIndex = 0; lIndex < lContent.size(); ++lIndex)
-    lContent[lIndex] = static_cast<char>((lIndex * 131 + (lIndex >> 12)) & 0xFF);
+  const QByteArray lContent = PatternedContent(3 * lBuffer + 7);
   const QString lPath = PathOf(QStringLiteral("continued"));
   WriteFile(lPath, lContent);
   // The read lengths of the reads in turn, and the bytes each digest must cover.

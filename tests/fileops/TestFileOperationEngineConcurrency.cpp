@@ -60,6 +60,14 @@ struct TFinishRecord
       Changed.notify_all();
     };
   }
+  // The handled items' paths, sorted (the engine reports them as they end).
+  QStringList SortedHandled()
+  {
+    std::lock_guard lGuard(Lock);
+    QStringList lHandled = Handled;
+    lHandled.sort();
+    return lHandled;
+  }
   // True when the callback came within the guard.
   bool WaitForCall()
   {
@@ -181,10 +189,8 @@ TEST_F(FileOperationEngine, EachOperationRunsEndToEndAndReportsEverySourceOnce)
     QStringList lExpected;
     for (const QString& lHandled : lCase.Handled)
       lExpected.append(In(lHandled));
-    QStringList lHandled = lRecord.Handled;
-    lHandled.sort();
     lExpected.sort();
-    EXPECT_EQ(lHandled, lExpected);
+    EXPECT_EQ(lRecord.SortedHandled(), lExpected);
     EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(QLatin1Char(' ')));
     EXPECT_FALSE(lRecord.Cancelled);
     for (const QString& lPath : lExpected)
@@ -883,9 +889,7 @@ TEST_F(FileOperationEngine, ManySourcesOnConcurrentWorkersAreEachReportedOnce)
     TFinishRecord lRecord;
     TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
     ASSERT_TRUE(lRecord.WaitForCall());
-    QStringList lHandled = lRecord.Handled;
-    lHandled.sort();
-    EXPECT_EQ(lHandled, lSources);
+    EXPECT_EQ(lRecord.SortedHandled(), lSources);
     EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
     const QString lLog = LogText();
     for (const QString& lSource : lSources)
@@ -938,9 +942,7 @@ TEST_F(FileOperationEngine, FoundFilesOfManyFoldersLandAtTheirPlacesAndLeftovers
   TFinishRecord lRecord;
   TFileOperation::Execute(lSelection, lOptions, lRecord.Event());
   ASSERT_TRUE(lRecord.WaitForCall());
-  QStringList lHandled = lRecord.Handled;
-  lHandled.sort();
-  EXPECT_EQ(lHandled, lSources);
+  EXPECT_EQ(lRecord.SortedHandled(), lSources);
   EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
   for (const QString& lSource : lSources) {
     SCOPED_TRACE(lSource.toStdString());
@@ -1164,9 +1166,7 @@ TEST_F(FileOperationEngine, TheFilesOfOneFolderAreSharedByTheWorkersAndEachIsRep
     TFileOperation::Execute({ItemAt(fRoot, In(QStringLiteral("src/big")), true)}, lOptions, lRecord.Event());
     ASSERT_TRUE(lRecord.WaitForCall());
     EXPECT_GE(TThreadRecordingProgress::ThreadCount(), 2u);
-    QStringList lHandled = lRecord.Handled;
-    lHandled.sort();
-    EXPECT_EQ(lHandled, lItems);
+    EXPECT_EQ(lRecord.SortedHandled(), lItems);
     EXPECT_TRUE(lRecord.Failed.isEmpty()) << qPrintable(lRecord.Failed.join(u' '));
     for (const QString& lItem : lItems)
       ASSERT_EQ(LogLinesNaming(lItem), 1) << qPrintable(lItem);
