@@ -184,23 +184,24 @@ void TQivDriveListPresenter::SaveToFile(const QString& pFileName)
   if (!lWasEnabled || TRunMode::Unattended()) {
     lList->setEnabled(true);
     RebuildList();
-    // The drives at most 10 s, then their space at most 400 ms a row; each wait ends as
-    // soon as the list reports.
-    QEventLoop lLoop;
-    QTimer lGuard;
-    lGuard.setSingleShot(true);
-    QObject::connect(&lGuard, &QTimer::timeout, &lLoop, &QEventLoop::quit);
-    const auto lConnection = QObject::connect(lList, &TQivDriveList::Populated, &lLoop, &QEventLoop::quit);
-    if (lList->IsPopulating()) {
-      lGuard.start(10000);
-      lLoop.exec();
-    }
-    QObject::disconnect(lConnection);
-    QObject::connect(lList, &TQivDriveList::CalculationsFinished, &lLoop, &QEventLoop::quit);
-    if (lList->IsCalculating()) {
-      lGuard.start(std::max(400, 400 * lList->Model()->Count()));
-      lLoop.exec();
-    }
+  }
+  // A list still being read (rebuilt just now, or still filling since the window opened)
+  // is waited for: the drives at most 10 s, then their space at most 400 ms a row; each
+  // wait ends as soon as the list reports. An export meanwhile would miss rows.
+  QEventLoop lLoop;
+  QTimer lGuard;
+  lGuard.setSingleShot(true);
+  QObject::connect(&lGuard, &QTimer::timeout, &lLoop, &QEventLoop::quit);
+  const auto lConnection = QObject::connect(lList, &TQivDriveList::Populated, &lLoop, &QEventLoop::quit);
+  if (lList->IsPopulating()) {
+    lGuard.start(10000);
+    lLoop.exec();
+  }
+  QObject::disconnect(lConnection);
+  QObject::connect(lList, &TQivDriveList::CalculationsFinished, &lLoop, &QEventLoop::quit);
+  if (lList->IsCalculating()) {
+    lGuard.start(std::max(400, 400 * lList->Model()->Count()));
+    lLoop.exec();
   }
   TQIVDiskSpaceGlobalOptions* lSettings = Settings();
   TDriveListExport::SaveToFile(pFileName, Rows(), lSettings ? lSettings->Media() : nullptr, ExportColumns());

@@ -45,9 +45,10 @@ public:
   using TVizoZorerEvorizizuzPresenter<IHierarchicalElement>::Update;
   // Keeps the visibility of "Used" in the settings; removes the rows.
   void Dispose() override;
-  // Fills a list that is disabled (or in a run without windows) first, waiting for the
-  // drives at most 10 s and for their space at most 400 ms a row; the medium follows the
-  // extension. The list's enabled state is restored, also when the export fails.
+  // Fills a list that is disabled (or in a run without windows) first; waits for a list
+  // being read (so filled just now, or still filling) for the drives at most 10 s and for
+  // their space at most 400 ms a row; the medium follows the extension. The list's enabled
+  // state is restored, also when the export fails.
   void SaveToFile(const QString& pFileName) override;
 
   // ---- IUICommandInvokable: the list's own commands and menu (the list's, on the main thread)

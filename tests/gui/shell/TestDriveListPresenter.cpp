@@ -243,6 +243,28 @@ TEST_F(DriveListPresenter, ExportsADisabledListFilledAndLeavesItDisabled)
                                .join(lSeparator)));
 }
 
+// An export while the shown list is being read again (a settings change rebuilt it just
+// before) waits for the drives and their space: every row is in the file.
+TEST_F(DriveListPresenter, AnExportDuringARebuildWaitsForTheDrives)
+{
+  Create();
+  ASSERT_TRUE(Rebuild());
+  fPresenter->Update(nullptr, ualConfigChanged);
+  ASSERT_TRUE(fList.IsPopulating());
+  const QString lFile = fFolder.filePath(QStringLiteral("rebuilt.csv"));
+  fPresenter->SaveToFile(lFile);
+  QFile lRead(lFile);
+  ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
+  const QStringList lLines = QString::fromUtf8(lRead.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
+  const TSizeFormat lFormat = fSettings->Media()->GetItem(cmCSV)->SizeFormat();
+  const QString lSeparator = fSettings->Media()->GetItem(cmCSV)->ListSeparator();
+  ASSERT_GE(lLines.size(), 3);
+  EXPECT_TRUE(lLines.at(1).startsWith(QStringLiteral("/") + lSeparator + lFormat.Format(100 * cGiB)))
+      << lLines.at(1).toStdString();
+  EXPECT_TRUE(lLines.at(2).startsWith(QStringLiteral("/srv") + lSeparator + lFormat.Format(10 * cGiB)))
+      << lLines.at(2).toStdString();
+}
+
 // The export writes the columns the list shows, in their order and with their captions: a
 // column hidden with the header menu stays out, the used space comes in when shown.
 TEST_F(DriveListPresenter, TheExportTakesTheColumnsTheListShows)
