@@ -7,7 +7,6 @@
 #include "core/threading/Qiv.SysUtils.h"
 #include "platform/Platform.FileSystem.h"
 
-#include <QFile>
 #include <QIODevice>
 #include <QStringDecoder>
 #include <algorithm>
@@ -16,7 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,8 +211,11 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
     : fPattern(pPattern)
     , fCancellationToken(pCancellationToken)
     , fBlockSize(std::max<uint32_t>(pBlockSize, 4096))
+    , fIgnoreCase(pIgnoreCase)
+    , fWholeWordOnly(pWholeWordOnly)
 {
-  TDebug::Log(QStringLiteral("Searching ") + pFileName + QStringLiteral(" with plain-text search"));
+  if (TDebug::Active())
+    TDebug::Log(QStringLiteral("Searching ") + pFileName + QStringLiteral(" with plain-text search"));
   // A FIFO would block the open, a device could be read without end: only regular files
   // are searched. A missing item goes on to the open, which reports it.
   struct statx lStat;
@@ -221,18 +225,15 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
   }
   fFileHandle = TFileHandle::Construct(pFileName);
   fFileHandle->CheckValid();
-  fFileStream = new QFile;
-  if (!fFileStream->open(fFileHandle->GetHandle(), QIODevice::ReadOnly | QIODevice::Unbuffered,
-                         QFileDevice::DontCloseHandle))
-    throw EOSError(fFileStream->errorString());
-  const int64_t lSize = fFileStream->size();
-  if (lSize <= 0) {
+  // What was opened decides (the item may have been replaced since its status was read).
+  struct stat lOpened;
+  if (::fstat(fFileHandle->GetHandle(), &lOpened) != 0 || !S_ISREG(lOpened.st_mode) || lOpened.st_size <= 0) {
     fNothingToSearch = true;
     return;
   }
-  fStart = fFileStream->read(cDetectionBytes);
-  fBOM = TBOM::Detect(fStart);
-  Prepare(pPattern, pIgnoreCase, pWholeWordOnly);
+  const int64_t lSize = lOpened.st_size;
+  // The encoding is detected on the first block the search reads (or maps): no read of its
+  // own, no seek.
   if (pOpenMode == TOpenMode::omMMFile && lSize <= cMapThreshold) {
     fReadFile = true;
   } else if (pOpenMode == TOpenMode::omMMFile) {
@@ -244,20 +245,22 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
                                         ((lOverlap + lGranularity - 1) / lGranularity + 1) * lGranularity);
     lWindow = std::min<int64_t>(lWindow, std::max<int64_t>(lSize, 1));
     fMemoryMappedFile =
-        Make<TReadOnlyMemoryMappedFile>(fFileStream, static_cast<uint32_t>(lWindow), 0, false, fCancellationToken);
+        Make<TReadOnlyMemoryMappedFile>(fFileHandle, static_cast<uint32_t>(lWindow), fCancellationToken);
   }
 }
 
 TTextFileContentSearch::~TTextFileContentSearch()
 {
   fMemoryMappedFile = nullptr;
-  delete fFileStream;
   if (fFileHandle)
     fFileHandle->Dispose();
 }
 
 void TTextFileContentSearch::Prepare(const QString& pPattern, bool pIgnoreCase, bool pWholeWordOnly)
 {
+  fIgnoreCase = pIgnoreCase;
+  fWholeWordOnly = pWholeWordOnly;
+  fPrepared = true;
   TEncodingKind lEncoding = fBOM.Encoding;
   // ASCII bytes are the same in UTF-8 and in the "ANSI" code page.
   if (lEncoding == TEncodingKind::Utf8 && ContainsOnlyAsciiCharacters(pPattern))
@@ -282,6 +285,20 @@ void TTextFileContentSearch::Prepare(const QString& pPattern, bool pIgnoreCase, 
   }
   fFastBytes = Preimage(fFold, static_cast<uint8_t>(fUnits.front()), fFirstBytes) &&
                Preimage(fFold, static_cast<uint8_t>(fUnits.back()), fLastBytes);
+}
+
+void TTextFileContentSearch::Detect(const uint8_t* pData, int64_t pCount)
+{
+  const int64_t lCount = std::min<int64_t>(pCount, cDetectionBytes);
+  fBOM = TBOM::Detect(QByteArray::fromRawData(reinterpret_cast<const char*>(pData), static_cast<qsizetype>(lCount)));
+  Prepare(fPattern, fIgnoreCase, fWholeWordOnly);
+}
+
+bool TTextFileContentSearch::CanMatch() const
+{
+  // A text with characters the code page lacks cannot occur in single-byte data (encoding
+  // it would turn those characters into "?", which would match question marks).
+  return !(fSearchParams.Encoding == TEncodingKind::Ansi && !IsAnsiCompatible(fPattern));
 }
 
 bool TTextFileContentSearch::ContainsOnlyAsciiCharacters(const QString& pText)
@@ -388,14 +405,16 @@ int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount
 
 int64_t TTextFileContentSearch::Search()
 {
-  if (fNothingToSearch || (!fMemoryMappedFile && !fFileStream && !fStream))
+  if (fNothingToSearch || (!fMemoryMappedFile && !fFileHandle && !fStream))
     return -1;
-  if (fSearchParams.EncodedPattern.isEmpty())
+  if (fPrepared) {
+    if (fSearchParams.EncodedPattern.isEmpty())
+      return 0;
+    if (!CanMatch())
+      return -1;
+  } else if (fPattern.isEmpty()) {
     return 0;
-  // A text with characters the code page lacks cannot occur in single-byte data (encoding
-  // it would turn those characters into "?", which would match question marks).
-  if (fSearchParams.Encoding == TEncodingKind::Ansi && !IsAnsiCompatible(fPattern))
-    return -1;
+  }
   return fMemoryMappedFile ? SearchMapped() : SearchBuffered();
 }
 
@@ -412,8 +431,19 @@ int64_t TTextFileContentSearch::SearchMapped()
     const bool lLast = lBase + lCount >= lSize;
     const uint8_t* lData = lFile.WindowPointer();
     int64_t lFound = -1;
-    TMemoryMappedFileBase::AccessWindow(
-        [&] { lFound = SearchBlock(lData, lCount, lFirst ? fBOM.Length : 0, lFirst, lLast); });
+    bool lCanMatch = true;
+    TMemoryMappedFileBase::AccessWindow([&] {
+      if (!fPrepared) {
+        Detect(lData, lCount);
+        lCanMatch = !fSearchParams.EncodedPattern.isEmpty() && CanMatch();
+        if (fSearchParams.EncodedPattern.isEmpty())
+          lFound = 0;
+      }
+      if (lCanMatch)
+        lFound = SearchBlock(lData, lCount, lFirst ? fBOM.Length : 0, lFirst, lLast);
+    });
+    if (!lCanMatch)
+      return lFound;
     if (lFound >= 0) {
       lResult = lBase + lFound;
       break;
@@ -429,7 +459,7 @@ int64_t TTextFileContentSearch::SearchMapped()
 
 int64_t TTextFileContentSearch::SearchBuffered()
 {
-  QIODevice* lStream = fFileStream ? static_cast<QIODevice*>(fFileStream) : fStream;
+  const int lHandle = fFileHandle ? fFileHandle->GetHandle() : -1;
   const int64_t lOverlap = OverlapBytes(fPattern);
   const int64_t lBlock = fReadFile ? std::min(fBlockSize, cReadBlockSize) : fBlockSize;
   const int64_t lCapacity = std::max<int64_t>(lBlock, 2 * lOverlap + 16);
@@ -446,22 +476,41 @@ int64_t TTextFileContentSearch::SearchBuffered()
     lOwnBuffer = QByteArray(lCapacity, Qt::Uninitialized);
     lData = lOwnBuffer.data();
   }
-  int64_t lFill = std::min<int64_t>(fStart.size(), lCapacity);
-  std::memcpy(lData, fStart.constData(), lFill);
+  // A stream's first bytes were read for the detection; a file is read from its start at
+  // the positions the text has reached (its offset is never moved).
+  int64_t lFill = 0;
+  if (fStream) {
+    lFill = std::min<int64_t>(fStart.size(), lCapacity);
+    std::memcpy(lData, fStart.constData(), lFill);
+  }
   int64_t lBase = 0; // text offset of lData[0]
   bool lFirst = true;
   for (;;) {
     bool lEnd = false;
     while (lFill < lCapacity) {
-      const qint64 lRead = lStream->read(lData + lFill, lCapacity - lFill);
+      int64_t lRead;
+      if (fStream) {
+        lRead = fStream->read(lData + lFill, lCapacity - lFill);
+      } else {
+        do
+          lRead = ::pread(lHandle, lData + lFill, static_cast<size_t>(lCapacity - lFill), lBase + lFill);
+        while (lRead < 0 && errno == EINTR);
+      }
       if (lRead <= 0) {
         lEnd = true;
         break;
       }
       lFill += lRead;
     }
-    const int64_t lFound =
-        SearchBlock(reinterpret_cast<const uint8_t*>(lData), lFill, lFirst ? fBOM.Length : 0, lFirst, lEnd);
+    const auto* lBytes = reinterpret_cast<const uint8_t*>(lData);
+    if (!fPrepared) {
+      Detect(lBytes, lFill);
+      if (fSearchParams.EncodedPattern.isEmpty())
+        return 0;
+      if (!CanMatch())
+        return -1;
+    }
+    const int64_t lFound = SearchBlock(lBytes, lFill, lFirst ? fBOM.Length : 0, lFirst, lEnd);
     if (lFound >= 0)
       return lBase + lFound;
     if (lEnd || (fCancellationToken && fCancellationToken->IsCancellationRequested()))
@@ -485,7 +534,8 @@ int64_t TTextFileContentSearch::Search(const QString& pPattern, const QString& p
   const Ref<TTextFileContentSearch> lSearch =
       Make<TTextFileContentSearch>(pPattern, pFileName, pIgnoreCase, pWholeWordOnly, pOpenMode, pCancellationToken);
   const int64_t lResult = lSearch->Search();
-  TDebug::Log(QStringLiteral("Plain-text search complete for file: ") + pFileName);
+  if (TDebug::Active())
+    TDebug::Log(QStringLiteral("Plain-text search complete for file: ") + pFileName);
   return lResult;
 }
 

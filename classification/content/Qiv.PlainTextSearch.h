@@ -1,10 +1,11 @@
 // The plain-text search: a text is looked for in the raw bytes of a file or a sequential
 // stream without extracting text. The search text is encoded in the file's own encoding
 // (found from its byte-order mark or its first bytes) and found with a Boyer-Moore-Horspool
-// search, block by block: files through a read-only mapped window, streams through a
-// 32 MiB buffer. Single-byte ("ANSI", Windows-1252) and UTF-16 data are never decoded;
-// a UTF-8 file is searched as bytes unless the search ignores case and the text is not
-// ASCII, in which case each block is decoded.
+// search, block by block: files up to cMapThreshold are read at their positions (pread)
+// into the thread's buffer, the first block also giving the encoding; larger files through
+// a read-only mapped window, streams through a 32 MiB buffer. Single-byte ("ANSI",
+// Windows-1252) and UTF-16 data are never decoded; a UTF-8 file is searched as bytes unless
+// the search ignores case and the text is not ASCII, in which case each block is decoded.
 //
 // Only regular files are opened: anything else (a FIFO, a device, a socket) is never
 // opened and answers "not found".
@@ -25,7 +26,6 @@
 class QIODevice;
 class IReadOnlyMemoryMappedFile;
 class IHandle;
-class QFile;
 
 class IFileContentSearch : public virtual IInterface
 {
@@ -90,11 +90,16 @@ public:
   // No character above 127.
   static bool ContainsOnlyAsciiCharacters(const QString& pText);
 
+  // For a file, known once Search has read (or mapped) its first block.
   const TBOM& BOM() const { return fBOM; }
   const TSearchParams& SearchParams() const { return fSearchParams; }
 
 private:
   void Prepare(const QString& pPattern, bool pIgnoreCase, bool pWholeWordOnly);
+  // A file's encoding from the first bytes of its first block, then Prepare.
+  void Detect(const uint8_t* pData, int64_t pCount);
+  // False when the prepared text cannot occur in the data at all.
+  bool CanMatch() const;
   int64_t SearchMapped();
   int64_t SearchBuffered();
   // The first accepted match in pData[pFrom, pCount), or -1. pAtTextEnd: the data ends
@@ -105,11 +110,10 @@ private:
 
   QString fPattern;
   QIODevice* fStream = nullptr;
-  QFile* fFileStream = nullptr;
   Ref<IHandle> fFileHandle;
   Ref<IReadOnlyMemoryMappedFile> fMemoryMappedFile;
   TBOM fBOM;
-  QByteArray fStart; // the bytes read for the encoding detection
+  QByteArray fStart; // a stream's bytes read for the encoding detection
   TSearchParams fSearchParams;
   // The pattern's code units and, for byte searches, the shift table of the units (the
   // UTF-8 byte search has its own).
@@ -126,5 +130,9 @@ private:
   uint32_t fBlockSize = cBlockSize;
   // File mode without a mapping: the blocks are read into the thread's buffer.
   bool fReadFile = false;
+  // The encoding is known and the text prepared (for a file, after its first block).
+  bool fPrepared = false;
+  bool fIgnoreCase = false;
+  bool fWholeWordOnly = false;
   bool fNothingToSearch = false;
 };

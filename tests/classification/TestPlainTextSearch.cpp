@@ -306,6 +306,25 @@ TEST_F(PlainTextSearch, LargeFileThroughMappedWindows)
   }
 }
 
+// The encoding of a mapped file comes from its first window: a byte-order mark there makes
+// the whole file UTF-16, whose text is found beyond the first window and the read limit.
+TEST_F(PlainTextSearch, LargeUtf16FileTakesItsEncodingFromTheFirstWindow)
+{
+  const int64_t lUnits = TTextFileContentSearch::cMapThreshold / 2 + int64_t(TTextFileContentSearch::cWindowSize);
+  QByteArray lBytes("\xFF\xFE");
+  for (int64_t i = 0; i < lUnits; ++i)
+    lBytes += QByteArray("x\0", 2);
+  const int64_t lAt = lBytes.size();
+  for (const char c : QByteArray(" Needle "))
+    lBytes += QByteArray(1, c) + QByteArray(1, '\0');
+  WriteFile(Path("huge16.txt"), lBytes);
+  for (TOpenMode lMode : {TOpenMode::omMMFile, TOpenMode::omStream}) {
+    SCOPED_TRACE(static_cast<int>(lMode));
+    EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("needle"), Path("huge16.txt"), lMode, true, true), lAt + 2);
+    EXPECT_EQ(TTextFileContentSearch::Search(QStringLiteral("needle"), Path("huge16.txt"), lMode, false, false), -1);
+  }
+}
+
 TEST_F(PlainTextSearch, WholeWords)
 {
   struct TCase
@@ -344,6 +363,11 @@ TEST_F(PlainTextSearch, EmptyFilesTextsAndMissingFiles)
   EXPECT_EQ(TTextFileContentSearch::Search(QString(), Path("missing.txt"), TOpenMode::omMMFile, false, false), 0);
   EXPECT_THROW(
       TTextFileContentSearch::Search(QStringLiteral("a"), Path("missing.txt"), TOpenMode::omMMFile, false, false),
+      EOSError);
+  // A symbolic link given as the file is not read through: its open reports the link.
+  ASSERT_EQ(::symlink(Path("source.txt").toLocal8Bit().constData(), Path("link.txt").toLocal8Bit().constData()), 0);
+  EXPECT_THROW(
+      TTextFileContentSearch::Search(QStringLiteral("fox"), Path("link.txt"), TOpenMode::omMMFile, false, false),
       EOSError);
   QBuffer lEmpty;
   lEmpty.open(QIODevice::ReadOnly);
