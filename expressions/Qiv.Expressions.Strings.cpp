@@ -576,15 +576,25 @@ Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
 {
   // Only regular files have content to search: a FIFO, socket or device is not even opened
   // (reading one would block or never end), whatever the operator.
-  const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
   // A symbolic link has the content of its target only where the scan follows links;
-  // otherwise it is passed over like other items without content of their own.
-  if (!IsFolder(pItem) && lPath.startsWith(QLatin1Char('/')) &&
-      !TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks) && IsSymbolicLink(lPath))
-    return TMatchResult::NoMatch();
-  if (!IsFolder(pItem) && lPath.startsWith(QLatin1Char('/')) && PathExists(lPath, TItemKind::Any, TFollowLinks::Yes) &&
-      !PathExists(lPath, TItemKind::RegularFile, TFollowLinks::Yes))
-    return TMatchResult::NoMatch();
+  // otherwise it is passed over like other items without content of their own. One status
+  // read of the item itself answers both for anything but a followed link, whose target's
+  // status is read then. An item whose status cannot be read goes on to the open, which
+  // reports why.
+  if (IsFolder(pItem))
+    return TStringExpression::Matches(pItem);
+  const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
+  struct statx lStat;
+  if (lPath.startsWith(QLatin1Char('/')) && StatPath(lPath, TFollowLinks::No, STATX_TYPE, lStat) == 0) {
+    if (S_ISLNK(lStat.stx_mode)) {
+      if (!TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks))
+        return TMatchResult::NoMatch();
+      if (StatPath(lPath, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode))
+        return TMatchResult::NoMatch();
+    } else if (!S_ISREG(lStat.stx_mode)) {
+      return TMatchResult::NoMatch();
+    }
+  }
   return TStringExpression::Matches(pItem);
 }
 

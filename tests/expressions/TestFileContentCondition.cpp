@@ -351,3 +351,50 @@ TEST_F(FileContentCondition, LinksToFilesFollowTheLinkSetting)
           << c.Value << " operator " << int(c.Operator) << (lFollow ? " followed" : "");
   }
 }
+
+// Links to items without content of their own are passed over with or without the link
+// setting; a link that leads nowhere is passed over unless followed, when its read fails
+// as a missing file's does.
+TEST_F(FileContentCondition, LinksToFifosAndMissingItems)
+{
+  const QString lFifo = fDir.filePath(QStringLiteral("pipe"));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(lFifo).constData(), 0600), 0);
+  const auto lLinkTo = [&](const QString& pName, const QString& pTarget) {
+    const QString lLink = fDir.filePath(pName);
+    EXPECT_EQ(::symlink(QFile::encodeName(pTarget).constData(), QFile::encodeName(lLink).constData()), 0);
+    Ref<TTestItem> lItem = Make<TTestItem>(pName);
+    lItem->SetText(vt_FullPath, lLink);
+    lItem->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
+    return lItem;
+  };
+  Ref<TTestItem> lMissing = Make<TTestItem>(QStringLiteral("missing.txt"));
+  lMissing->SetText(vt_FullPath, fDir.filePath(QStringLiteral("missing.txt")));
+  lMissing->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
+  struct TCase
+  {
+    const char* Name;
+    Ref<TTestItem> Item;
+    bool FailsWhenFollowed;
+    bool FailsUnfollowed;
+  } const cCases[] = {
+      {"link to a FIFO", lLinkTo(QStringLiteral("pipe-link.txt"), lFifo), false, false},
+      {"link to nothing", lLinkTo(QStringLiteral("dangling.txt"), fDir.filePath(QStringLiteral("gone.txt"))), true,
+       false},
+      {"missing file", lMissing, true, true},
+  };
+  for (bool lFollow : {false, true}) {
+    auto lSettings = std::make_shared<TModelSettings>();
+    if (lFollow)
+      lSettings->HierarchicalEnumeratorOptions.Include(heoFollowLinks);
+    TModelSettings::SetCurrent(lSettings);
+    for (const TCase& c : cCases)
+      for (const TStringOperator lOperator : {TStringOperator::Contains, TStringOperator::NotContains}) {
+        SCOPED_TRACE(std::string(c.Name) + (lFollow ? " followed" : "") + " operator " +
+                     std::to_string(int(lOperator)));
+        if (lFollow ? c.FailsWhenFollowed : c.FailsUnfollowed)
+          EXPECT_THROW(Match(Content(QStringLiteral("x"), lOperator), c.Item), EOSError);
+        else
+          EXPECT_EQ(Match(Content(QStringLiteral("x"), lOperator), c.Item), TMatchResultValue::NoMatch);
+      }
+  }
+}
