@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -260,31 +261,48 @@ void TTextFileContentSearch::Prepare(const QString& pPattern, bool pIgnoreCase, 
 {
   fIgnoreCase = pIgnoreCase;
   fWholeWordOnly = pWholeWordOnly;
-  fPrepared = true;
+  // The thread keeps the last text prepared for each encoding: the searches of many files
+  // for the same text share it.
+  thread_local std::array<std::shared_ptr<const TPreparedText>, 4> tPrepared;
+  std::shared_ptr<const TPreparedText>& lCached = tPrepared[static_cast<size_t>(fBOM.Encoding) % tPrepared.size()];
+  if (lCached && lCached->Encoding == fBOM.Encoding && lCached->IgnoreCase == pIgnoreCase &&
+      lCached->WholeWordOnly == pWholeWordOnly && lCached->Pattern == pPattern) {
+    fText = lCached;
+    return;
+  }
+  auto lText = std::make_shared<TPreparedText>();
+  lText->Pattern = pPattern;
+  lText->Encoding = fBOM.Encoding;
+  lText->IgnoreCase = pIgnoreCase;
+  lText->WholeWordOnly = pWholeWordOnly;
   TEncodingKind lEncoding = fBOM.Encoding;
   // ASCII bytes are the same in UTF-8 and in the "ANSI" code page.
   if (lEncoding == TEncodingKind::Utf8 && ContainsOnlyAsciiCharacters(pPattern))
     lEncoding = TEncodingKind::Ansi;
-  fSearchParams = TSearchParams::Create(pPattern, lEncoding, pIgnoreCase, pWholeWordOnly);
-  const TSearchParams& p = fSearchParams;
-  fUnits = PatternUnits(p, IsUtf16(p.Encoding));
-  fFastBytes = false;
-  fFold = nullptr;
+  lText->SearchParams = TSearchParams::Create(pPattern, lEncoding, pIgnoreCase, pWholeWordOnly);
+  const TSearchParams& p = lText->SearchParams;
+  // A text with characters the code page lacks cannot occur in single-byte data (encoding
+  // it would turn those characters into "?", which would match question marks).
+  lText->CanMatch = !(p.Encoding == TEncodingKind::Ansi && !IsAnsiCompatible(pPattern));
+  std::vector<uint16_t>& lUnits = lText->Units;
+  lUnits = PatternUnits(p, IsUtf16(p.Encoding));
   const bool lBytes = p.Encoding == TEncodingKind::Ansi || (p.Encoding == TEncodingKind::Utf8 && !p.IgnoreCase);
-  if (!lBytes || fUnits.empty())
-    return;
-  if (p.Encoding == TEncodingKind::Utf8) {
-    // The UTF-8 byte search compares the bytes of the text as they are.
-    fByteSkip.assign(256, static_cast<int>(fUnits.size()));
-    for (size_t i = 0; i + 1 < fUnits.size(); ++i)
-      fByteSkip[fUnits[i]] = static_cast<int>(fUnits.size() - 1 - i);
-  } else {
-    fByteSkip = p.SkipArray;
-    if (p.IgnoreCase)
-      fFold = AnsiUpperTable().data();
+  if (lBytes && !lUnits.empty()) {
+    if (p.Encoding == TEncodingKind::Utf8) {
+      // The UTF-8 byte search compares the bytes of the text as they are.
+      lText->ByteSkip.assign(256, static_cast<int>(lUnits.size()));
+      for (size_t i = 0; i + 1 < lUnits.size(); ++i)
+        lText->ByteSkip[lUnits[i]] = static_cast<int>(lUnits.size() - 1 - i);
+    } else {
+      lText->ByteSkip = p.SkipArray;
+      if (p.IgnoreCase)
+        lText->Fold = AnsiUpperTable().data();
+    }
+    lText->FastBytes = Preimage(lText->Fold, static_cast<uint8_t>(lUnits.front()), lText->FirstBytes) &&
+                       Preimage(lText->Fold, static_cast<uint8_t>(lUnits.back()), lText->LastBytes);
   }
-  fFastBytes = Preimage(fFold, static_cast<uint8_t>(fUnits.front()), fFirstBytes) &&
-               Preimage(fFold, static_cast<uint8_t>(fUnits.back()), fLastBytes);
+  lCached = lText;
+  fText = std::move(lText);
 }
 
 void TTextFileContentSearch::Detect(const uint8_t* pData, int64_t pCount)
@@ -294,11 +312,15 @@ void TTextFileContentSearch::Detect(const uint8_t* pData, int64_t pCount)
   Prepare(fPattern, fIgnoreCase, fWholeWordOnly);
 }
 
+const TSearchParams& TTextFileContentSearch::SearchParams() const
+{
+  static const TSearchParams sNone;
+  return fText ? fText->SearchParams : sNone;
+}
+
 bool TTextFileContentSearch::CanMatch() const
 {
-  // A text with characters the code page lacks cannot occur in single-byte data (encoding
-  // it would turn those characters into "?", which would match question marks).
-  return !(fSearchParams.Encoding == TEncodingKind::Ansi && !IsAnsiCompatible(fPattern));
+  return fText->CanMatch;
 }
 
 bool TTextFileContentSearch::ContainsOnlyAsciiCharacters(const QString& pText)
@@ -309,11 +331,11 @@ bool TTextFileContentSearch::ContainsOnlyAsciiCharacters(const QString& pText)
 int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart,
                                             bool pAtTextEnd) const
 {
-  const TSearchParams& p = fSearchParams;
+  const TSearchParams& p = fText->SearchParams;
   switch (p.Encoding) {
   case TEncodingKind::Utf16LE:
   case TEncodingKind::Utf16BE: {
-    const std::vector<uint16_t>& lPattern = fUnits;
+    const std::vector<uint16_t>& lPattern = fText->Units;
     const bool lBigEndian = p.Encoding == TEncodingKind::Utf16BE;
     const bool lIgnoreCase = p.IgnoreCase;
     const auto lUnit = [&](int64_t i) -> uint16_t {
@@ -329,9 +351,9 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
   case TEncodingKind::Utf8: {
     if (!p.IgnoreCase) {
       // UTF-8 is searchable as bytes: without case folding the bytes decide alone.
-      if (fFastBytes)
+      if (fText->FastBytes)
         return SearchBytes(pData, pCount, pFrom, pAtTextStart, pAtTextEnd);
-      return Horspool(fUnits, fByteSkip, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
+      return Horspool(fText->Units, fText->ByteSkip, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
                       [pData](int64_t i) -> uint16_t { return pData[i]; });
     }
     // Non-ASCII text ignoring case: the block is decoded and searched as UTF-16.
@@ -344,9 +366,9 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
   }
   case TEncodingKind::Ansi:
   default: {
-    if (fFastBytes)
+    if (fText->FastBytes)
       return SearchBytes(pData, pCount, pFrom, pAtTextStart, pAtTextEnd);
-    const std::vector<uint16_t>& lPattern = fUnits;
+    const std::vector<uint16_t>& lPattern = fText->Units;
     if (p.IgnoreCase) {
       const auto& lUpper = AnsiUpperTable();
       return Horspool(lPattern, p.SkipArray, pCount, pFrom, p.WholeWordOnly, pAtTextStart, pAtTextEnd,
@@ -361,15 +383,15 @@ int64_t TTextFileContentSearch::SearchBlock(const uint8_t* pData, int64_t pCount
 int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart,
                                             bool pAtTextEnd) const
 {
-  const int64_t m = static_cast<int64_t>(fUnits.size());
-  const uint8_t* lFold = fFold;
-  const bool lWholeWord = fSearchParams.WholeWordOnly;
+  const int64_t m = static_cast<int64_t>(fText->Units.size());
+  const uint8_t* lFold = fText->Fold;
+  const bool lWholeWord = fText->SearchParams.WholeWordOnly;
   const auto lUnit = [pData, lFold](int64_t i) -> uint8_t { return lFold ? lFold[pData[i]] : pData[i]; };
   // The whole comparison and, for whole words, the separators around (as Horspool judges
   // them, on folded bytes).
   const auto lAccepted = [&](int64_t lPos) {
     for (int64_t i = 1; i + 1 < m; ++i)
-      if (lUnit(lPos + i) != fUnits[i])
+      if (lUnit(lPos + i) != fText->Units[i])
         return false;
     if (!lWholeWord)
       return true;
@@ -379,10 +401,10 @@ int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount
   };
   int64_t lPos = pFrom;
 #if defined(__SSE2__)
-  const __m128i lFirst0 = _mm_set1_epi8(static_cast<char>(fFirstBytes[0]));
-  const __m128i lFirst1 = _mm_set1_epi8(static_cast<char>(fFirstBytes[1]));
-  const __m128i lLast0 = _mm_set1_epi8(static_cast<char>(fLastBytes[0]));
-  const __m128i lLast1 = _mm_set1_epi8(static_cast<char>(fLastBytes[1]));
+  const __m128i lFirst0 = _mm_set1_epi8(static_cast<char>(fText->FirstBytes[0]));
+  const __m128i lFirst1 = _mm_set1_epi8(static_cast<char>(fText->FirstBytes[1]));
+  const __m128i lLast0 = _mm_set1_epi8(static_cast<char>(fText->LastBytes[0]));
+  const __m128i lLast1 = _mm_set1_epi8(static_cast<char>(fText->LastBytes[1]));
   // 16 candidate positions at a time: both loads must lie inside the data.
   for (; lPos + m - 1 + 16 <= pCount; lPos += 16) {
     const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pData + lPos));
@@ -398,7 +420,7 @@ int64_t TTextFileContentSearch::SearchBytes(const uint8_t* pData, int64_t pCount
 #endif
   // The rest (every position in a build without SSE2): one at a time.
   for (; lPos + m <= pCount; ++lPos)
-    if (lUnit(lPos) == fUnits[0] && lUnit(lPos + m - 1) == fUnits[m - 1] && lAccepted(lPos))
+    if (lUnit(lPos) == fText->Units[0] && lUnit(lPos + m - 1) == fText->Units[m - 1] && lAccepted(lPos))
       return lPos;
   return -1;
 }
@@ -407,8 +429,8 @@ int64_t TTextFileContentSearch::Search()
 {
   if (fNothingToSearch || (!fMemoryMappedFile && !fFileHandle && !fStream))
     return -1;
-  if (fPrepared) {
-    if (fSearchParams.EncodedPattern.isEmpty())
+  if (fText) {
+    if (fText->SearchParams.EncodedPattern.isEmpty())
       return 0;
     if (!CanMatch())
       return -1;
@@ -433,10 +455,10 @@ int64_t TTextFileContentSearch::SearchMapped()
     int64_t lFound = -1;
     bool lCanMatch = true;
     TMemoryMappedFileBase::AccessWindow([&] {
-      if (!fPrepared) {
+      if (!fText) {
         Detect(lData, lCount);
-        lCanMatch = !fSearchParams.EncodedPattern.isEmpty() && CanMatch();
-        if (fSearchParams.EncodedPattern.isEmpty())
+        lCanMatch = !fText->SearchParams.EncodedPattern.isEmpty() && CanMatch();
+        if (fText->SearchParams.EncodedPattern.isEmpty())
           lFound = 0;
       }
       if (lCanMatch)
@@ -503,9 +525,9 @@ int64_t TTextFileContentSearch::SearchBuffered()
       lFill += lRead;
     }
     const auto* lBytes = reinterpret_cast<const uint8_t*>(lData);
-    if (!fPrepared) {
+    if (!fText) {
       Detect(lBytes, lFill);
-      if (fSearchParams.EncodedPattern.isEmpty())
+      if (fText->SearchParams.EncodedPattern.isEmpty())
         return 0;
       if (!CanMatch())
         return -1;

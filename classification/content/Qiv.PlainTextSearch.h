@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class QIODevice;
@@ -92,7 +93,7 @@ public:
 
   // For a file, known once Search has read (or mapped) its first block.
   const TBOM& BOM() const { return fBOM; }
-  const TSearchParams& SearchParams() const { return fSearchParams; }
+  const TSearchParams& SearchParams() const;
 
 private:
   void Prepare(const QString& pPattern, bool pIgnoreCase, bool pWholeWordOnly);
@@ -105,7 +106,7 @@ private:
   // The first accepted match in pData[pFrom, pCount), or -1. pAtTextEnd: the data ends
   // with the end of the text (the byte after the last one counts as a separator).
   int64_t SearchBlock(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart, bool pAtTextEnd) const;
-  // The byte search of SearchBlock through the vectorised matcher (fFastBytes).
+  // The byte search of SearchBlock through the vectorised matcher (FastBytes).
   int64_t SearchBytes(const uint8_t* pData, int64_t pCount, int64_t pFrom, bool pAtTextStart, bool pAtTextEnd) const;
 
   QString fPattern;
@@ -114,24 +115,35 @@ private:
   Ref<IReadOnlyMemoryMappedFile> fMemoryMappedFile;
   TBOM fBOM;
   QByteArray fStart; // a stream's bytes read for the encoding detection
-  TSearchParams fSearchParams;
-  // The pattern's code units and, for byte searches, the shift table of the units (the
-  // UTF-8 byte search has its own).
-  std::vector<uint16_t> fUnits;
-  std::vector<int> fByteSkip;
-  // The vectorised byte matcher: the data bytes that fold to the first and to the last byte
-  // of the pattern (two each, repeated when there is one), and the fold of data bytes
-  // (nullptr: bytes compare as they are).
-  bool fFastBytes = false;
-  uint8_t fFirstBytes[2] = {0, 0};
-  uint8_t fLastBytes[2] = {0, 0};
-  const uint8_t* fFold = nullptr;
+  // The text prepared for one encoding; immutable, so that the searches of a thread for the
+  // same text share one (nothing is prepared or allocated per file).
+  struct TPreparedText
+  {
+    QString Pattern;
+    TEncodingKind Encoding = TEncodingKind::Ansi; // of the data
+    bool IgnoreCase = false;
+    bool WholeWordOnly = false;
+    TSearchParams SearchParams;
+    // False when the text cannot occur in the data at all.
+    bool CanMatch = true;
+    // The pattern's code units and, for byte searches, the shift table of the units (the
+    // UTF-8 byte search has its own).
+    std::vector<uint16_t> Units;
+    std::vector<int> ByteSkip;
+    // The vectorised byte matcher: the data bytes that fold to the first and to the last
+    // byte of the pattern (two each, repeated when there is one), and the fold of data
+    // bytes (nullptr: bytes compare as they are).
+    bool FastBytes = false;
+    uint8_t FirstBytes[2] = {0, 0};
+    uint8_t LastBytes[2] = {0, 0};
+    const uint8_t* Fold = nullptr;
+  };
+  // Set once the encoding is known (for a file, after its first block).
+  std::shared_ptr<const TPreparedText> fText;
   Ref<ICancellationIndicator> fCancellationToken;
   uint32_t fBlockSize = cBlockSize;
   // File mode without a mapping: the blocks are read into the thread's buffer.
   bool fReadFile = false;
-  // The encoding is known and the text prepared (for a file, after its first block).
-  bool fPrepared = false;
   bool fIgnoreCase = false;
   bool fWholeWordOnly = false;
   bool fNothingToSearch = false;

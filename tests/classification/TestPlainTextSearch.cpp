@@ -325,6 +325,36 @@ TEST_F(PlainTextSearch, LargeUtf16FileTakesItsEncodingFromTheFirstWindow)
   }
 }
 
+// A thread's searches share the text prepared for an encoding: one after the other, each
+// search has its own text, case and word setting, also in a file of another encoding.
+TEST_F(PlainTextSearch, EachSearchOfAThreadKeepsItsOwnSettings)
+{
+  WriteFile(Path("mixed.txt"), "Catalog cat");
+  WriteFile(Path("mixed16.txt"), QByteArray("\xFF\xFE") + QByteArray("C\0a\0t\0 \0c\0a\0t\0", 14));
+  struct TCase
+  {
+    const char* File;
+    const char* Pattern;
+    bool IgnoreCase;
+    bool WholeWord;
+    int64_t Expected;
+  } const cCases[] = {
+      {"mixed.txt", "cat", false, false, 8},    {"mixed.txt", "cat", true, false, 0},
+      {"mixed16.txt", "cat", true, false, 2},   {"mixed.txt", "cat", true, true, 8},
+      {"mixed.txt", "Cat", false, true, -1},    {"mixed16.txt", "cat", false, true, 10},
+      {"mixed.txt", "catalog", true, true, 0},  {"mixed.txt", "catalog", false, false, -1},
+      {"mixed16.txt", "CAT", false, false, -1},
+  };
+  for (int lRound = 0; lRound < 2; ++lRound)
+    for (size_t i = 0; i < std::size(cCases); ++i) {
+      const TCase& c = cCases[lRound == 0 ? i : std::size(cCases) - 1 - i];
+      EXPECT_EQ(TTextFileContentSearch::Search(QString::fromLatin1(c.Pattern), Path(c.File), TOpenMode::omMMFile,
+                                               c.IgnoreCase, c.WholeWord),
+                c.Expected)
+          << c.File << " " << c.Pattern << " ignoring case " << c.IgnoreCase << " whole word " << c.WholeWord;
+    }
+}
+
 TEST_F(PlainTextSearch, WholeWords)
 {
   struct TCase
