@@ -92,13 +92,27 @@ protected:
     lFile.write(pContent);
     return lPath;
   }
+  // An item named pName at pPath, whatever is there.
+  static Ref<TTestItem> PathItem(const QString& pName, const QString& pPath,
+                                 const QString& pPrefix = QStringLiteral("file:"))
+  {
+    Ref<TTestItem> lItem = Make<TTestItem>(pName);
+    lItem->SetText(vt_FullPath, pPath);
+    lItem->SetText(vt_ProtocolPrefix, pPrefix);
+    return lItem;
+  }
   Ref<TTestItem> FileItem(const QString& pName, const QByteArray& pContent,
                           const QString& pPrefix = QStringLiteral("file:"))
   {
-    Ref<TTestItem> lItem = Make<TTestItem>(pName);
-    lItem->SetText(vt_FullPath, Write(pName, pContent));
-    lItem->SetText(vt_ProtocolPrefix, pPrefix);
-    return lItem;
+    return PathItem(pName, Write(pName, pContent), pPrefix);
+  }
+  // The scan's link setting for what follows.
+  static void SetFollowLinks(bool pFollow)
+  {
+    auto lSettings = std::make_shared<TModelSettings>();
+    if (pFollow)
+      lSettings->HierarchicalEnumeratorOptions.Include(heoFollowLinks);
+    TModelSettings::SetCurrent(lSettings);
   }
   Ref<TTestItem> DocumentItem(const QString& pName, const QString& pText)
   {
@@ -309,9 +323,7 @@ TEST_F(FileContentCondition, FifoAnswersNoMatchAtOnce)
 {
   const QString lFifo = fDir.filePath(QStringLiteral("pipe.txt"));
   ASSERT_EQ(::mkfifo(QFile::encodeName(lFifo).constData(), 0600), 0);
-  Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("pipe.txt"));
-  lItem->SetText(vt_FullPath, lFifo);
-  lItem->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
+  const Ref<TTestItem> lItem = PathItem(QStringLiteral("pipe.txt"), lFifo);
   // Opening the FIFO would block this thread for good: an answer at all shows it was not;
   // a negated operator does not turn "nothing to search" into a match.
   for (const TStringOperator lOperator :
@@ -326,9 +338,7 @@ TEST_F(FileContentCondition, LinksToFilesFollowTheLinkSetting)
   const QString lTarget = Write(QStringLiteral("target.txt"), "a needle in here");
   const QString lLink = fDir.filePath(QStringLiteral("link.txt"));
   ASSERT_EQ(::symlink(QFile::encodeName(lTarget).constData(), QFile::encodeName(lLink).constData()), 0);
-  Ref<TTestItem> lItem = Make<TTestItem>(QStringLiteral("link.txt"));
-  lItem->SetText(vt_FullPath, lLink);
-  lItem->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
+  const Ref<TTestItem> lItem = PathItem(QStringLiteral("link.txt"), lLink);
   using enum TStringOperator;
   struct TCase
   {
@@ -341,10 +351,7 @@ TEST_F(FileContentCondition, LinksToFilesFollowTheLinkSetting)
       {"^needle", NotMatchesRegEx, TMatchResultValue::Match},
   };
   for (bool lFollow : {false, true}) {
-    auto lSettings = std::make_shared<TModelSettings>();
-    if (lFollow)
-      lSettings->HierarchicalEnumeratorOptions.Include(heoFollowLinks);
-    TModelSettings::SetCurrent(lSettings);
+    SetFollowLinks(lFollow);
     for (const TCase& c : cCases)
       EXPECT_EQ(Match(Content(QString::fromLatin1(c.Value), c.Operator), lItem),
                 lFollow ? c.Followed : TMatchResultValue::NoMatch)
@@ -362,14 +369,9 @@ TEST_F(FileContentCondition, LinksToFifosAndMissingItems)
   const auto lLinkTo = [&](const QString& pName, const QString& pTarget) {
     const QString lLink = fDir.filePath(pName);
     EXPECT_EQ(::symlink(QFile::encodeName(pTarget).constData(), QFile::encodeName(lLink).constData()), 0);
-    Ref<TTestItem> lItem = Make<TTestItem>(pName);
-    lItem->SetText(vt_FullPath, lLink);
-    lItem->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
-    return lItem;
+    return PathItem(pName, lLink);
   };
-  Ref<TTestItem> lMissing = Make<TTestItem>(QStringLiteral("missing.txt"));
-  lMissing->SetText(vt_FullPath, fDir.filePath(QStringLiteral("missing.txt")));
-  lMissing->SetText(vt_ProtocolPrefix, QStringLiteral("file:"));
+  const Ref<TTestItem> lMissing = PathItem(QStringLiteral("missing.txt"), fDir.filePath(QStringLiteral("missing.txt")));
   struct TCase
   {
     const char* Name;
@@ -383,10 +385,7 @@ TEST_F(FileContentCondition, LinksToFifosAndMissingItems)
       {"missing file", lMissing, true, true},
   };
   for (bool lFollow : {false, true}) {
-    auto lSettings = std::make_shared<TModelSettings>();
-    if (lFollow)
-      lSettings->HierarchicalEnumeratorOptions.Include(heoFollowLinks);
-    TModelSettings::SetCurrent(lSettings);
+    SetFollowLinks(lFollow);
     for (const TCase& c : cCases)
       for (const TStringOperator lOperator : {TStringOperator::Contains, TStringOperator::NotContains}) {
         SCOPED_TRACE(std::string(c.Name) + (lFollow ? " followed" : "") + " operator " +

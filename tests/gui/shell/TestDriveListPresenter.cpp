@@ -75,6 +75,16 @@ protected:
     return true;
   }
   int Column(const TShellColumnId& pId) const { return fList.Model()->ColumnOf(pId); }
+  // The lines of a CSV export without its byte-order mark; none when it cannot be read.
+  static QStringList CsvLines(const QString& pFile)
+  {
+    QFile lRead(pFile);
+    if (!lRead.open(QIODevice::ReadOnly))
+      return {};
+    return QString::fromUtf8(lRead.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
+  }
+  TSizeFormat CsvSizeFormat() const { return fSettings->Media()->GetItem(cmCSV)->SizeFormat(); }
+  QString CsvSeparator() const { return fSettings->Media()->GetItem(cmCSV)->ListSeparator(); }
 
   QTemporaryDir fFolder;
   std::unique_ptr<TScopedEnvironmentVariable> fDataHome;
@@ -231,11 +241,9 @@ TEST_F(DriveListPresenter, ExportsADisabledListFilledAndLeavesItDisabled)
   const QString lFile = fFolder.filePath(QStringLiteral("drives.CSV"));
   fPresenter->SaveToFile(lFile);
   EXPECT_FALSE(fList.isEnabled());
-  QFile lRead(lFile);
-  ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
-  const QStringList lLines = QString::fromUtf8(lRead.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
-  const TSizeFormat lFormat = fSettings->Media()->GetItem(cmCSV)->SizeFormat();
-  const QString lSeparator = fSettings->Media()->GetItem(cmCSV)->ListSeparator();
+  const QStringList lLines = CsvLines(lFile);
+  const TSizeFormat lFormat = CsvSizeFormat();
+  const QString lSeparator = CsvSeparator();
   ASSERT_GE(lLines.size(), 3);
   EXPECT_TRUE(lLines.at(0).startsWith(QStringLiteral("Name") + lSeparator)) << lLines.at(0).toStdString();
   EXPECT_EQ(lLines.at(2), (QStringList{QStringLiteral("/srv"), lFormat.Format(10 * cGiB), lFormat.Format(1 * cGiB),
@@ -253,11 +261,9 @@ TEST_F(DriveListPresenter, AnExportDuringARebuildWaitsForTheDrives)
   ASSERT_TRUE(fList.IsPopulating());
   const QString lFile = fFolder.filePath(QStringLiteral("rebuilt.csv"));
   fPresenter->SaveToFile(lFile);
-  QFile lRead(lFile);
-  ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
-  const QStringList lLines = QString::fromUtf8(lRead.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
-  const TSizeFormat lFormat = fSettings->Media()->GetItem(cmCSV)->SizeFormat();
-  const QString lSeparator = fSettings->Media()->GetItem(cmCSV)->ListSeparator();
+  const QStringList lLines = CsvLines(lFile);
+  const TSizeFormat lFormat = CsvSizeFormat();
+  const QString lSeparator = CsvSeparator();
   ASSERT_GE(lLines.size(), 3);
   EXPECT_TRUE(lLines.at(1).startsWith(QStringLiteral("/") + lSeparator + lFormat.Format(100 * cGiB)))
       << lLines.at(1).toStdString();
@@ -275,11 +281,9 @@ TEST_F(DriveListPresenter, TheExportTakesTheColumnsTheListShows)
   fList.SetColumnVisibility(TCustomDriveListColumns::UsedSize(), true);
   const QString lFile = fFolder.filePath(QStringLiteral("shown.csv"));
   fPresenter->SaveToFile(lFile);
-  QFile lRead(lFile);
-  ASSERT_TRUE(lRead.open(QIODevice::ReadOnly));
-  const QStringList lLines = QString::fromUtf8(lRead.readAll()).remove(QChar(0xFEFF)).split(QStringLiteral("\r\n"));
-  const TSizeFormat lFormat = fSettings->Media()->GetItem(cmCSV)->SizeFormat();
-  const QString lSeparator = fSettings->Media()->GetItem(cmCSV)->ListSeparator();
+  const QStringList lLines = CsvLines(lFile);
+  const TSizeFormat lFormat = CsvSizeFormat();
+  const QString lSeparator = CsvSeparator();
   ASSERT_GE(lLines.size(), 3);
   EXPECT_EQ(lLines.at(0), (QStringList{QStringLiteral("Name"), QStringLiteral("Total Size"), QStringLiteral("% Free"),
                                        QStringLiteral("Used")}
