@@ -96,9 +96,15 @@ endif()
 
 # What the sanitizers are told when the tests run (ignored by the builds without them).
 # Suppressions cover code outside the project only; each says why.
+# intercept_tls_get_addr=0: the runtime of clang 16 (and GCC up to 13) takes a dynamic TLS
+# block that malloc happened to place 16 bytes past a page boundary for one with glibc
+# 2.19's header, reads the two words before it as the block's bounds, and the leak check's
+# tracer then dies on them at exit ("Tracer caught signal 11", "LeakSanitizer has
+# encountered a fatal error") after every case passed. The static TLS of every thread is
+# still scanned.
 set(KORVALIN_SANITIZER_ENVIRONMENT
   "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/tsan.supp"
-  "ASAN_OPTIONS=detect_leaks=1 halt_on_error=1 abort_on_error=0 strict_string_checks=1 detect_stack_use_after_return=1"
+  "ASAN_OPTIONS=detect_leaks=1 halt_on_error=1 abort_on_error=0 strict_string_checks=1 detect_stack_use_after_return=1 intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp print_suppressions=0"
   "UBSAN_OPTIONS=halt_on_error=1 print_stacktrace=1 suppressions=${PROJECT_SOURCE_DIR}/scripts/ubsan.supp")
 
