@@ -98,6 +98,14 @@ QByteArray LibZipName(const TAtPath& pAt)
 
 // --- Sources of entries --------------------------------------------------------------
 
+// The commands the sources of a file added to an archive answer (the same for a file read
+// while libzip writes it and for one deflated ahead).
+zip_int64_t FileSourceCommands()
+{
+  return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                        ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+}
+
 // A source's answer to ZIP_SOURCE_GET_FILE_ATTRIBUTES: a regular file made on a Unix host,
 // with the permission bits of the file as it was checked.
 zip_int64_t UnixFileAttributes(void* pData, zip_uint64_t pLength, const struct stat& pSeen, zip_error_t& pError)
@@ -194,9 +202,7 @@ struct TCheckedFileSource
       zip_error_fini(&lState.Error);
       delete &lState;
       return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_SUPPORTS: return FileSourceCommands();
     default: zip_error_set(&lState.Error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
   }
@@ -550,9 +556,7 @@ struct TDeflatedFileSource
       zip_error_fini(&lState.Error);
       delete &lState;
       return 0;
-    case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_SUPPORTS: return FileSourceCommands();
     default: zip_error_set(&lState.Error, ZIP_ER_OPNOTSUPP, 0); return -1;
     }
   }
