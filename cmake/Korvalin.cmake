@@ -259,7 +259,7 @@ set(KORVALIN_XVFB_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-xvfb)
 set(KORVALIN_ATSPI_RUN ${PROJECT_SOURCE_DIR}/scripts/run-on-atspi)
 find_program(KORVALIN_DBUS_RUN_SESSION dbus-run-session)
 function(korvalin_test name)
-  cmake_parse_arguments(ARG "" "ASAN_SHARDS;ASAN_COST;PCH_FROM" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST;PCH_FROM" "SOURCES;SUPPORT;LIBS;LABELS" ${ARGN})
   if(NOT ARG_PCH_FROM)
     set(ARG_PCH_FROM korvalin_testsupport)
   endif()
@@ -290,69 +290,64 @@ function(korvalin_test name)
   endif()
   set(platform "QT_QPA_PLATFORM=offscreen")
   set(executor "")
-  set(prefix "")
   set(sanitizers ${KORVALIN_SANITIZER_ENVIRONMENT})
   if("xvfb" IN_LIST labels)
     # The X keyboard library copies the server's names with strndup from buffers that end
     # without a 0, which strict string checks take for an overflow: not for these programs.
     list(TRANSFORM sanitizers REPLACE " strict_string_checks=1" "")
-    # The same test cases may also run offscreen in another program: the entries differ.
-    set(prefix "xvfb.")
     set(platform "QT_QPA_PLATFORM=xcb")
     set(executor ${KORVALIN_XVFB_RUN})
-    # gtest_discover_tests runs the program, for the listing too, through this prefix.
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
   elseif("atspi" IN_LIST labels)
     list(TRANSFORM sanitizers REPLACE " strict_string_checks=1" "")
-    set(prefix "atspi.")
     set(platform "QT_QPA_PLATFORM=xcb")
     set(executor ${KORVALIN_ATSPI_RUN})
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
   endif()
   if("dbus" IN_LIST labels)
-    # Each test case gets a session bus of its own (dbus-run-session), so the peers a test
-    # sets up on it (a notification server, a listener) never meet another test's or the
-    # desktop's.
-    set(prefix "dbus.")
+    # Each test program gets a session bus of its own (dbus-run-session), so the peers its
+    # cases set up on it (a notification server, a listener) never meet another program's or
+    # the desktop's; each case takes down what it set up.
     set(executor ${KORVALIN_DBUS_RUN_SESSION} --)
-    set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${executor}")
   endif()
-  if(KORVALIN_SANITIZE STREQUAL "address")
-    # Under AddressSanitizer a test program needs seconds only to start (its globals are
-    # registered one by one): each program runs once, all its tests in one process, and
-    # "ctest -j" runs the programs side by side. A program whose cases take far longer than
-    # the others' runs as ASAN_SHARDS entries, each a share of its cases (GoogleTest's
-    # sharding), so that it does not hold the pass's end alone on a machine of many cores.
-    # ASAN_COST (seconds of an entry in this pass) has "ctest -j" start the long entries
-    # first: in a fresh build folder ctest knows no times of its own and starts the entries
-    # in the order they are declared, and the longest, declared late, ran on alone at the
-    # pass's end while the other processors were idle.
-    if(NOT ARG_ASAN_SHARDS)
-      set(ARG_ASAN_SHARDS 1)
+  if(NOT KORVALIN_SANITIZE STREQUAL "thread")
+    # Each program runs once, all its tests in one process, and "ctest -j" runs the programs
+    # side by side: a process of its own for each of the 5,400 cases took two fifths of the
+    # optimised pass's processor time only to start them (538 s against 338 s whole), and
+    # under AddressSanitizer a test program needs seconds only to start (its globals are
+    # registered one by one). A program whose cases take far longer than the others' runs as
+    # SHARDS entries, each a share of its cases (GoogleTest's sharding), so that it does not
+    # hold the pass's end alone on a machine of many cores. COST (seconds of an entry under
+    # AddressSanitizer, the slowest pass; the order is the same in the optimised one) has
+    # "ctest -j" start the long entries first: in a fresh build folder ctest knows no times
+    # of its own and starts the entries in the order they are declared, and the longest,
+    # declared late, ran on alone at the pass's end while the other processors were idle.
+    # (Under ThreadSanitizer a process starts at no extra cost and the pass is a few long
+    # concurrency cases: there each case is an entry, below.)
+    if(NOT ARG_SHARDS)
+      set(ARG_SHARDS 1)
     endif()
-    math(EXPR last "${ARG_ASAN_SHARDS} - 1")
+    math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
       set(entry ${name})
       set(environment "${platform};${sanitizers}")
-      if(ARG_ASAN_SHARDS GREATER 1)
+      if(ARG_SHARDS GREATER 1)
         # Each share writes GoogleTest's report (where scripts/test reads the skips of this
         # pass) into a file of its own: shares of one program started at once would otherwise
         # race for the one file named after it.
         set(entry ${name}.${shard})
-        list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_ASAN_SHARDS} GTEST_SHARD_INDEX=${shard}
+        list(APPEND environment GTEST_TOTAL_SHARDS=${ARG_SHARDS} GTEST_SHARD_INDEX=${shard}
           GTEST_OUTPUT=xml:${CMAKE_BINARY_DIR}/test-results/gtest/${entry}.xml)
       endif()
       add_test(NAME ${entry} COMMAND ${executor} $<TARGET_FILE:${name}>)
       set_tests_properties(${entry} PROPERTIES LABELS "${labels}" TIMEOUT 1800 ENVIRONMENT "${environment}")
-      if(ARG_ASAN_COST)
-        set_tests_properties(${entry} PROPERTIES COST ${ARG_ASAN_COST})
+      if(ARG_COST)
+        set_tests_properties(${entry} PROPERTIES COST ${ARG_COST})
       endif()
     endforeach()
     return()
   endif()
   # Each test case is its own CTest entry, so "ctest -j" spreads them over the cores.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES NO_PRETTY_TYPES
-    TEST_PREFIX "${prefix}" PROPERTIES LABELS "${labels}" TIMEOUT 900)
+    PROPERTIES LABELS "${labels}" TIMEOUT 900)
   # The discovery writes its PROPERTIES out one list item at a time, which would split the
   # environment (a list) into stray properties: a script that CTest includes after the
   # discovery gives the discovered entries their whole environment.
@@ -368,7 +363,7 @@ endfunction()
 # A test program of windows: korvalin_gui_test(NAME SOURCES ... LIBS ... LABELS offscreen|xvfb|atspi|dbus)
 # runs on a QApplication with the windows' style (tests/support/WidgetTestApplication.cpp).
 function(korvalin_gui_test name)
-  cmake_parse_arguments(ARG "" "ASAN_SHARDS;ASAN_COST" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS;COST" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT ARG_LABELS)
     message(FATAL_ERROR "korvalin_gui_test(${name}): LABELS offscreen, xvfb, atspi or dbus is required")
   endif()
@@ -376,7 +371,7 @@ function(korvalin_gui_test name)
     SOURCES ${PROJECT_SOURCE_DIR}/tests/support/WidgetTestApplication.cpp ${ARG_SOURCES}
     LIBS ${ARG_LIBS} Qt6::Widgets Qt6::Test
     LABELS ${ARG_LABELS}
-    ASAN_SHARDS ${ARG_ASAN_SHARDS}
-    ASAN_COST ${ARG_ASAN_COST}
+    SHARDS ${ARG_SHARDS}
+    COST ${ARG_COST}
     PCH_FROM korvalin_guitest_pch)
 endfunction()
