@@ -10,9 +10,8 @@
 namespace {
 
 // Connect 10 s; sending 10 s and receiving 15 s become one stall limit: no byte moving
-// in either direction for 15 s.
+// in either direction for the net settings' stall time-out (15 s; fault tests shorten it).
 constexpr int cConnectTimeoutMs = 10000;
-constexpr int cStallTimeoutMs = 15000;
 
 QByteArray UserAgent()
 {
@@ -72,7 +71,6 @@ bool DownloadURLToFile(const QString& pUrl, const QString& pTargetFile, bool /*p
   lRequest.ResponseFile = pTargetFile;
   lRequest.Redirects = THTTPRedirects::SameOrigin;
   lRequest.ConnectTimeoutMs = cConnectTimeoutMs;
-  lRequest.StallTimeoutMs = cStallTimeoutMs;
   lRequest.Progress = [&](qint64 pReceived, qint64 pTotal) {
     if (!lProgress.OnProgress(static_cast<quint64>(pReceived), static_cast<quint64>(std::max(pTotal, pReceived))))
       lCancelled = true;
@@ -110,7 +108,6 @@ QString DownloadURLAsString(const QString& pUrl, bool pNoCache, qint64 pMaxLengt
     lRequest.Headers.Add("Pragma", "no-cache");
   }
   lRequest.ConnectTimeoutMs = cConnectTimeoutMs;
-  lRequest.StallTimeoutMs = cStallTimeoutMs;
   // Blocks of up to 1024 bytes are read until the text has grown beyond the maximum.
   QByteArray lBody;
   const qint64 lMax = std::max<qint64>(pMaxLength, 0);

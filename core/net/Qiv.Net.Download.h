@@ -16,15 +16,16 @@ class IQivProgressControl;
 // that a failed or cancelled download or an error answer leaves the former file as it was.
 // Redirects are followed while scheme, host and port stay the same. True when the file was
 // written, false when the user cancelled the progress control. pUseInternetAPI picks the
-// same client (both ways end in one transfer here). Raises EHTTPError for transfer
-// failures, the EOSError of RaiseHTTPStatusError for an error status and EOSError (code 1)
-// for another answer that is no success.
+// same client (both ways end in one transfer here). Time-outs as DownloadURLAsString's.
+// Raises EHTTPError for transfer failures, the EOSError of RaiseHTTPStatusError for an
+// error status and EOSError (code 1) for another answer that is no success.
 bool DownloadURLToFile(const QString& pUrl, const QString& pTargetFile, bool pUseInternetAPI = false,
                        bool pShowProgress = true);
 
 // The body of a GET of pUrl as text (UTF-8). Reading stops once more than pMaxLength
 // bytes have come (the text is then cut after them). Agent: application title "/" file
-// version; time-outs: connect 10 s, no byte for 15 s. pNoCache asks caches not to answer.
+// version; time-outs: connect 10 s, no byte for the net settings' stall time-out (15 s).
+// pNoCache asks caches not to answer.
 // Raises EHTTPError for transfer failures and the EOSError of RaiseHTTPStatusError for an
 // error status.
 QString DownloadURLAsString(const QString& pUrl, bool pNoCache, qint64 pMaxLength);
