@@ -5,13 +5,16 @@
 # paths below the source folder as relative ones (base_dir; every build folder of the
 # scripts lies inside it), and the objects and the macros name files without the folder
 # (the prefix map), so that neither the key nor the object holds where the checkout is. It
-# may trust the precompiled headers (pch_defines, time_macros).
+# may trust the precompiled headers (pch_defines, time_macros). It keeps the hash of each file
+# it read by the file's inode and times (inode_cache): a precompiled header of 90 to 210 MB
+# was hashed again for every unit that uses it, most of the time of a hit.
 find_program(KORVALIN_CCACHE ccache)
 if(KORVALIN_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER
     ${CMAKE_COMMAND} -E env
     "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
     "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
+    "CCACHE_INODECACHE=true"
     ${KORVALIN_CCACHE})
 endif()
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
