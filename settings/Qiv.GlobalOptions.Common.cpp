@@ -4,7 +4,6 @@
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/threading/Qiv.SysUtils.h"
 
-#include <QUuid>
 #include <atomic>
 #include <mutex>
 
@@ -21,14 +20,11 @@ void EnsureSilentFlag()
   });
 }
 
-// The anonymous usage identifier and the statistics switch of the process.
+// The context of the anonymous usage identifier (the identifier itself is TTelemetry's).
 struct TUsageStatistics
 {
   std::mutex Lock;
-  QUuid UserGUID;                                    // guarded by Lock
-  TUserIDState UserState = TUserIDState::Unassigned; // guarded by Lock
-  QString ExtendedContext;                           // guarded by Lock
-  std::atomic<bool> SendAnonymousUserStatistics{true};
+  QString ExtendedContext; // guarded by Lock
 };
 
 TUsageStatistics& UsageStatistics()
@@ -166,43 +162,32 @@ QString TQIVCommonGlobalOptions::GetPrinterName() const
 
 bool TQIVCommonGlobalOptions::GetSendAnonymousUserStatistics() const
 {
-  return UsageStatistics().SendAnonymousUserStatistics.load(std::memory_order_relaxed);
+  return TTelemetry::SendAnonymousUserStatistics();
 }
 
 void TQIVCommonGlobalOptions::SetSendAnonymousUserStatistics(bool pValue)
 {
-  UsageStatistics().SendAnonymousUserStatistics.store(pValue, std::memory_order_relaxed);
+  TTelemetry::SetSendAnonymousUserStatistics(pValue);
 }
 
 QString TQIVCommonGlobalOptions::UserGUID() const
 {
-  TUsageStatistics& lState = UsageStatistics();
-  std::lock_guard lGuard(lState.Lock);
-  if (lState.UserGUID.isNull())
-    lState.UserGUID = QUuid::createUuid();
-  return lState.UserGUID.toString(QUuid::WithBraces).toUpper();
+  return TTelemetry::GetUserID();
 }
 
 void TQIVCommonGlobalOptions::SetUserGUID(const QString& pValue)
 {
-  const QUuid lValue = QUuid::fromString(pValue.trimmed());
-  TUsageStatistics& lState = UsageStatistics();
-  std::lock_guard lGuard(lState.Lock);
-  lState.UserGUID = lValue; // null when the text is not a GUID
+  TTelemetry::SetUserID(pValue);
 }
 
 TUserIDState TQIVCommonGlobalOptions::UserState() const
 {
-  TUsageStatistics& lState = UsageStatistics();
-  std::lock_guard lGuard(lState.Lock);
-  return lState.UserState;
+  return TTelemetry::UserIDState();
 }
 
 void TQIVCommonGlobalOptions::SetUserState(TUserIDState pValue)
 {
-  TUsageStatistics& lState = UsageStatistics();
-  std::lock_guard lGuard(lState.Lock);
-  lState.UserState = pValue;
+  TTelemetry::SetUserIDState(pValue);
 }
 
 QString TQIVCommonGlobalOptions::UserIDExtendedContext() const

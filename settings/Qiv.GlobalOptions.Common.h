@@ -8,9 +8,10 @@
 // command line ("NOGUI" or "EMBEDDING") the first time it is needed (the first settings
 // object of this class, or SilentMode/SetSilentMode), unless assigned before that.
 //
-// Usage statistics: no usage-statistics unit exists yet, so the anonymous user identifier,
-// its state and context, and the statistics switch are kept process-wide in this unit
-// (guarded by a mutex; any thread).
+// Usage statistics: the statistics switch (off until the user turns it on), the anonymous
+// user identifier and its state are the process-wide state of TTelemetry, which these
+// published settings store into; the identifier's context is kept here (guarded by a
+// mutex; any thread).
 //
 // Printers: there is no printer layer. PrinterName answers '' and is never stored;
 // PrinterOrientation answers poPortrait; their setters do nothing.
@@ -22,6 +23,7 @@
 
 #include "core/base/Qiv.Graphics.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "core/net/Qiv.Telemetry.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/persistence/Qiv.GraphicsUtils.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
@@ -35,9 +37,6 @@
 
 enum TPrinterOrientation : uint8_t { poPortrait, poLandscape };
 QIV_ENUM_NAMES(TPrinterOrientation, "poPortrait", "poLandscape");
-
-// The state of the anonymous user identifier.
-enum class TUserIDState : uint8_t { Unassigned, Created, Completed };
 
 class TQIVCommonGlobalOptions : public TQivGlobalOptions
 {
@@ -109,7 +108,7 @@ public:
   uint64_t UsageCount() const { return fUsageCount; }
 
   // --- Usage identifier (process-wide) -----------------------------------------------------
-  // Reading creates an identifier when none is set; "{...}" upper case.
+  // TTelemetry's: reading creates an identifier when none is set; "{...}" upper case.
   QString UserGUID() const;
   // A text that is not a GUID clears the identifier.
   void SetUserGUID(const QString& pValue);

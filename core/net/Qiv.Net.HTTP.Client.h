@@ -52,6 +52,12 @@ struct TNetSettings
   // addresses (compared without case).
   QString GoogleDriveWebHost = QStringLiteral("drive.google.com");
 
+  // The address of the usage-statistics service (TTelemetry), without its paths: the
+  // maker's service by default (the build's KORVALIN_TELEMETRY_URL); tests point it at a
+  // peer on this machine.
+  QString TelemetryBaseUrl = DefaultTelemetryBaseUrl();
+  static QString DefaultTelemetryBaseUrl();
+
   // Not options of the user; tests of the peers' faults make them short. The stall time-out
   // of the requests that name none (no byte moving in either direction); the first wait of
   // the cloud retry rules (TCloudRetry; 0: 900 ms plus a random part below 200 ms); the

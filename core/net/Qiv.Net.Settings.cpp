@@ -5,6 +5,10 @@
 
 #include <mutex>
 
+#ifndef KORVALIN_TELEMETRY_URL
+#error "KORVALIN_TELEMETRY_URL is a setting of the build (core/net/CMakeLists.txt)"
+#endif
+
 namespace {
 
 std::mutex gSettingsLock;
@@ -20,6 +24,11 @@ std::shared_ptr<const TNetSettings> TNetSettings::Current()
 {
   std::lock_guard lLock(gSettingsLock);
   return SettingsSlot();
+}
+
+QString TNetSettings::DefaultTelemetryBaseUrl()
+{
+  return QStringLiteral(KORVALIN_TELEMETRY_URL);
 }
 
 void TNetSettings::SetCurrent(std::shared_ptr<const TNetSettings> pSettings)

@@ -205,7 +205,17 @@ TEST_F(CommonGlobalOptionsTest, PublishedPropertiesRoundTripThroughTheSettingsFi
   EXPECT_EQ(lProbe->UserIDExtendedContext(), QStringLiteral("trial"));
   EXPECT_FALSE(lProbe->GetSendAnonymousUserStatistics());
   EXPECT_EQ(lProbe->GetMaximumThreads(), 8);
-  lProbe->SetSendAnonymousUserStatistics(true);
+}
+
+TEST_F(CommonGlobalOptionsTest, UsageStatisticsAreOffUntilTheUserTurnsThemOn)
+{
+  const Ref<TQIVCommonGlobalOptions> lOptions = Create();
+  EXPECT_FALSE(lOptions->GetSendAnonymousUserStatistics());
+  // The published setting is the switch of the usage statistics themselves.
+  lOptions->SetSendAnonymousUserStatistics(true);
+  EXPECT_TRUE(TTelemetry::SendAnonymousUserStatistics());
+  lOptions->SetSendAnonymousUserStatistics(false);
+  EXPECT_FALSE(TTelemetry::SendAnonymousUserStatistics());
 }
 
 TEST_F(CommonGlobalOptionsTest, WritesThePublishedPropertiesAndTheUpdateCheckSectionEvenWhenEmpty)

@@ -1135,7 +1135,8 @@ TEST_F(MainOptionsTest, ANewObjectWritesTheFixtureFileAndReadsItBackUnchanged)
     const Ref<TGlobalOptions> lOptions = Create();
     // the usage identifier is process-wide: pinned like the other sources
     lOptions->SetUserGUID(S("{00000000-0000-0000-0000-000000000001}"));
-    lOptions->SetUserState(TUserIDState::Unassigned);
+    // (an identifier still Unassigned is replaced when read: the state pins it too)
+    lOptions->SetUserState(TUserIDState::Created);
     lOptions->SetUserIDExtendedContext(QString());
     lOptions->SetSendAnonymousUserStatistics(true);
     lOptions->WriteOptions();
@@ -1146,6 +1147,7 @@ TEST_F(MainOptionsTest, ANewObjectWritesTheFixtureFileAndReadsItBackUnchanged)
   const Ref<TGlobalOptions> lReader = Create();
   lReader->WriteOptions();
   EXPECT_EQ(ReadFile(lReader->XMLFileName()).toStdString(), lWritten.toStdString());
+  lReader->SetSendAnonymousUserStatistics(false); // the process's default again
   QLocale::setDefault(lLocale);
 }
 
