@@ -249,6 +249,7 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fS3CompatibleAllowPlainHttp = false;
   fWebDavAllowPlainHttp = false;
   fSharePointOnlineHostSuffix = TNetSettings().SharePointOnlineHostSuffix;
+  fTelemetryBaseURL = TNetSettings::DefaultTelemetryBaseUrl();
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;
@@ -375,6 +376,7 @@ void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const
   lSettings->AzureBlobEndpoint = fAzureBlobEndpoint;
   lSettings->AzureBlobAllowPlainHttp = fAzureBlobAllowPlainHttp;
   lSettings->SharePointOnlineHostSuffix = fSharePointOnlineHostSuffix;
+  lSettings->TelemetryBaseUrl = fTelemetryBaseURL;
   lSettings->WebDavAllowPlainHttp = fWebDavAllowPlainHttp;
   TNetSettings::SetCurrent(std::move(lSettings));
 }
@@ -412,6 +414,12 @@ void TQIVDiskSpaceGlobalOptions::SetWebDavAllowPlainHttp(bool pValue)
 void TQIVDiskSpaceGlobalOptions::SetSharePointOnlineHostSuffix(const QString& pValue)
 {
   fSharePointOnlineHostSuffix = pValue;
+  PublishNetSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetTelemetryBaseURL(const QString& pValue)
+{
+  fTelemetryBaseURL = pValue;
   PublishNetSettings();
 }
 

@@ -7,7 +7,7 @@
 // EnableDragDrop, TreemapEnableDragDrop, ShowGridLines, PDFEmbedFonts, ThemedContextMenus,
 // SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
 // S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
-// S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix,
+// S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix, TelemetryBaseURL,
 // IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
 // other setting is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
@@ -126,6 +126,7 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool S3CompatibleAllowPlainHttp READ S3CompatibleAllowPlainHttp WRITE SetS3CompatibleAllowPlainHttp)
   Q_PROPERTY(bool WebDavAllowPlainHttp READ WebDavAllowPlainHttp WRITE SetWebDavAllowPlainHttp)
   Q_PROPERTY(QString SharePointOnlineHostSuffix READ SharePointOnlineHostSuffix WRITE SetSharePointOnlineHostSuffix)
+  Q_PROPERTY(QString TelemetryBaseURL READ TelemetryBaseURL WRITE SetTelemetryBaseURL)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
@@ -428,6 +429,10 @@ public:
   // it are SharePoint targets, not WebDAV folders. Published to the HTTP layer.
   QString SharePointOnlineHostSuffix() const { return fSharePointOnlineHostSuffix; }
   void SetSharePointOnlineHostSuffix(const QString& pValue);
+  // The address of the usage-statistics service, without its paths (the net settings'
+  // TelemetryBaseUrl); https, or plain http to this machine only.
+  QString TelemetryBaseURL() const { return fTelemetryBaseURL; }
+  void SetTelemetryBaseURL(const QString& pValue);
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
   virtual void SetMaxThrottleWaitTime(int pValue)
   {
@@ -833,6 +838,7 @@ private:
   bool fS3CompatibleAllowPlainHttp = false;
   bool fWebDavAllowPlainHttp = false;
   QString fSharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
+  QString fTelemetryBaseURL; // InitializeDefaults: TNetSettings::DefaultTelemetryBaseUrl()
   int fMaxThrottleWaitTime = 0;
   TAuthTypes fAuthTypesToTest;
   bool fSaveGoogleDriveToken = false;

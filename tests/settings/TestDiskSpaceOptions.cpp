@@ -292,6 +292,19 @@ TEST_F(DiskSpaceOptionsTest, TheWebDavAndSharePointSettingsArePublishedToTheHTTP
   EXPECT_EQ(TNetSettings::Current()->SharePointOnlineHostSuffix, QStringLiteral(".sharepoint.com"));
 }
 
+// The usage-statistics service's address reaches the HTTP layer's snapshot; its default is
+// the maker's service, over https.
+TEST_F(DiskSpaceOptionsTest, TheTelemetryServiceAddressIsPublishedToTheHTTPLayer)
+{
+  const auto lOptions = Create();
+  EXPECT_EQ(lOptions->TelemetryBaseURL(), TNetSettings::DefaultTelemetryBaseUrl());
+  EXPECT_TRUE(lOptions->TelemetryBaseURL().startsWith(QStringLiteral("https://")));
+  lOptions->SetTelemetryBaseURL(QStringLiteral("http://127.0.0.1:8080"));
+  EXPECT_EQ(TNetSettings::Current()->TelemetryBaseUrl, QStringLiteral("http://127.0.0.1:8080"));
+  lOptions->SetTelemetryBaseURL(TNetSettings::DefaultTelemetryBaseUrl());
+  EXPECT_EQ(TNetSettings::Current()->TelemetryBaseUrl, TNetSettings::DefaultTelemetryBaseUrl());
+}
+
 TEST_F(DiskSpaceOptionsTest, TheListsViewOptionsArePublishedToTheModel)
 {
   const auto lOptions = Create();
