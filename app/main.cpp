@@ -21,6 +21,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
+#include "core/net/Qiv.Telemetry.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/system/Qiv.RegUtils.h"
 #include "core/system/Qiv.WindowsEventLog.Dialogs.h"
@@ -171,6 +172,7 @@ void Step(const char* pText)
 void TrackUsage(const char* pEvent)
 {
   TDebug::Log(QStringLiteral("Usage event ") + QString::fromLatin1(pEvent) + QStringLiteral(" = 1"));
+  TTelemetry::TrackEvent(QString::fromLatin1(pEvent), 1);
 }
 
 Ref<IQivFrontEnd> CreateFrontEnd(TFrontEnd pFrontEnd)
@@ -292,6 +294,8 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     if (const Ref<IDisposable> lDisposable = Supports<IDisposable>(lFrontEnd))
       lDisposable->Dispose();
     TApplicationHelper::SetMainFormVisibleTest(nullptr);
+    // A closing front end sends its usage events; the hand-off waits a bounded time only.
+    TTelemetry::FlushEvents(true);
   };
   if (lFrontEnd && lFrontEnd->NeedsEventLoop() && !TApplicationHelper::Terminated()) {
     Step("event loop");
@@ -371,6 +375,8 @@ int Shutdown(Ref<TGlobalOptions>& pSettings)
     if (TQivCommandLineParser::GetInstance()->IsTimeMomentUsed(tmFinalize))
       TQivCommandLineParser::GetInstance()->FireMoment(tmFinalize);
     TPDFExport::SaveOpenDocuments();
+    // The last usage events are handed over, waited for a bounded time only.
+    TTelemetry::Finalize();
     TWorkerPool::Finalize();
     const int lExitCode = ProcessExitCodeNamed();
     TConsole::Flush();
@@ -416,6 +422,8 @@ int main(int argc, char** argv)
     return 0;
   }
   TDebug::Initialize(lArguments);
+  // Runs that install, uninstall or register parts of the program record no usage.
+  TTelemetry::SetSuppressed(TTelemetry::SuppressedByCommandLine(lArguments));
   TExceptionLogUtils::Initialize(lArguments);
   SetBackgroundExceptionHandler([](TObject*, std::exception_ptr pException) {
     TExceptionLogUtils::ReportUnhandledException(pException, QStringLiteral("worker thread"));

@@ -5,6 +5,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionLog.h"
+#include "core/net/Qiv.Telemetry.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "shellitems/Qiv.Shell.Clipboard.h"
 
@@ -141,15 +142,17 @@ void TDSMClipBoardCommandHandler::InitializeCommands()
   RegisterCommand(QStringLiteral("ShowDialog"), [](const QString& pItem) {
     TDialog::Show(ArgumentOf(pItem, QStringLiteral("ShowDialog")), dtCustom, TQivDialogButtons{dbOk}, drOk);
   });
-  // Usage events are lines of the debug log, as the start-up's are; none leaves the
-  // machine, so there is nothing to send or to debug.
+  // Usage events go to the usage statistics (recorded only when the user turned them on)
+  // and, as the start-up's do, to the debug log; sending them does not wait for the service.
   RegisterCommand(QStringLiteral("TriggerTelemetryEvent"), [](const QString& pItem) {
     const auto [lName, lValue] = TelemetryEventOf(ArgumentOf(pItem, QStringLiteral("TriggerTelemetryEvent")));
-    if (!lName.isEmpty())
+    if (!lName.isEmpty()) {
       TDebug::Log(QStringLiteral("Usage event ") + lName + QStringLiteral(" = ") + QString::number(lValue));
+      TTelemetry::TrackEvent(lName, lValue);
+    }
   });
   RegisterCommand(QStringLiteral("DebugTelemetry"), [](const QString&) {});
-  RegisterCommand(QStringLiteral("SendTelemetryData"), [](const QString&) {});
+  RegisterCommand(QStringLiteral("SendTelemetryData"), [](const QString&) { TTelemetry::FlushEvents(false); });
   RegisterCommand(QStringLiteral("Sleep"), [this](const QString& pItem) {
     const int lMs = SleepDurationOf(ArgumentOf(pItem, QStringLiteral("Sleep")));
     // The script asks the window to wait; the end of the program ends the wait.

@@ -5,6 +5,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/logging/Qiv.ExceptionLog.h"
+#include "core/net/Qiv.Telemetry.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ClipBoardCommands.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Keyboard.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
@@ -178,6 +179,22 @@ TEST_F(MainClipBoardCommands, BaseCommandsShowWaitAndMaskAsTheirItemsSay)
     Handler().RunText(THandler::cActivationWord + u';' + S(lCase.Item));
     EXPECT_EQ(TExceptionLogUtils::FreezeReportsMasked(), lCase.Masked) << lCase.Item;
   }
+}
+
+TEST_F(MainClipBoardCommands, UsageEventCommandsAreRecordedOnlyWhileTheStatisticsAreOn)
+{
+  // An installation the service knows: its events wait for 50 or a flush, so that they
+  // can be counted here without a service.
+  TTelemetry::Reset();
+  TTelemetry::GetUserID();
+  TTelemetry::SetUserIDState(TUserIDState::Completed);
+  Handler().RunText(THandler::cActivationWord + S(";TriggerTelemetryEvent Off_Event"));
+  EXPECT_EQ(TTelemetry::PendingEventCount(), 0);
+  TTelemetry::SetSendAnonymousUserStatistics(true);
+  Handler().RunText(THandler::cActivationWord + S(";TriggerTelemetryEvent Opened:3;TriggerTelemetryEvent Closed"));
+  EXPECT_EQ(TTelemetry::PendingEventCount(), 2);
+  TTelemetry::SetSendAnonymousUserStatistics(false);
+  TTelemetry::Reset();
 }
 
 TEST_F(MainClipBoardCommands, SettingsCommandsChangeTheMainSettings)
