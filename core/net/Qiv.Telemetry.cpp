@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QSysInfo>
 #include <QTimeZone>
+#include <QUrl>
 #include <QUuid>
 #include <atomic>
 #include <condition_variable>
@@ -44,10 +45,12 @@ struct TTelemetryState
   // Taken without waiting by the metadata's sender: a second one skips.
   TSlimReaderWriterLock MetadataLock;
 
-  // The workers of the sends and the count of sends not ended, which the hand-offs wait on.
+  // The workers of the sends and the count of the sends of that pool not ended yet, which
+  // the hand-offs wait on; a new pool starts a new count (sends the old one dropped never
+  // end, those it abandoned end later).
   std::mutex PoolLock;
-  Ref<TWorkerThreadPoolRefCounted> Pool; // guarded by PoolLock
-  int RunningSends = 0;                  // guarded by PoolLock
+  Ref<TWorkerThreadPoolRefCounted> Pool;                        // guarded by PoolLock
+  std::shared_ptr<int> RunningSends = std::make_shared<int>(0); // guarded by PoolLock
   std::condition_variable SendEnded;
   // Set when the program ends: a send still running gives up at the next look.
   std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false); // guarded by PoolLock
@@ -117,6 +120,7 @@ void QueueSend(std::function<void(const std::atomic<bool>&)> pSend)
 {
   TTelemetryState& lState = State();
   std::shared_ptr<std::atomic<bool>> lCancel;
+  std::shared_ptr<int> lRunning;
   Ref<TWorkerThreadPoolRefCounted> lPool;
   {
     std::lock_guard lGuard(lState.PoolLock);
@@ -131,13 +135,14 @@ void QueueSend(std::function<void(const std::atomic<bool>&)> pSend)
     }
     lPool = lState.Pool;
     lCancel = lState.Cancel;
-    ++lState.RunningSends;
+    lRunning = lState.RunningSends;
+    ++*lRunning;
   }
-  const auto lEnded = [] {
+  const auto lEnded = [lRunning] {
     TTelemetryState& lEndState = State();
     {
       std::lock_guard lGuard(lEndState.PoolLock);
-      --lEndState.RunningSends;
+      --*lRunning;
     }
     lEndState.SendEnded.notify_all();
   };
@@ -164,8 +169,9 @@ void WaitForSends()
 {
   TTelemetryState& lState = State();
   std::unique_lock lGuard(lState.PoolLock);
+  const std::shared_ptr<int> lRunning = lState.RunningSends;
   lState.SendEnded.wait_for(lGuard, std::chrono::milliseconds(TTelemetry::cHandOffMs),
-                            [&lState] { return lState.RunningSends == 0; });
+                            [&lRunning] { return *lRunning == 0; });
 }
 
 // One POST of pBody. A network error is logged and swallowed: the body is lost.
@@ -173,11 +179,16 @@ bool Post(const QString& pPath, const QByteArray& pBody, const std::atomic<bool>
 {
   THTTPRequest lRequest;
   lRequest.Method = QByteArrayLiteral("POST");
-  // The base address is the setting's; the client allows plain http only to this machine
-  // (127.0.0.1, the tests' peers), every other address must be https.
+  // The base address is the setting's. Plain http only to 127.0.0.1 (the tests' peer),
+  // every other address https: what the service receives never crosses a network
+  // unencrypted.
   QString lBase = TNetSettings::Current()->TelemetryBaseUrl;
   while (lBase.endsWith(QLatin1Char('/')))
     lBase.chop(1);
+  if (!TTelemetry::IsAllowedServiceAddress(lBase)) {
+    TDebug::Log(QStringLiteral("Telemetry: refused the service address ") + THTTPClient::RedactedUrl(lBase));
+    return false;
+  }
   lRequest.Url = lBase + pPath;
   lRequest.Headers.Set(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
   lRequest.Body = pBody;
@@ -319,6 +330,16 @@ QString TTelemetry::ScrubbedEventName(const QString& pName)
   return lName.left(cMaxEventNameLength);
 }
 
+bool TTelemetry::IsAllowedServiceAddress(const QString& pBaseUrl)
+{
+  const QUrl lAddress(pBaseUrl, QUrl::StrictMode);
+  if (!lAddress.isValid() || lAddress.host().isEmpty() || !lAddress.userInfo().isEmpty())
+    return false;
+  const QString lScheme = lAddress.scheme().toLower();
+  return lScheme == QLatin1String("https") ||
+         (lScheme == QLatin1String("http") && lAddress.host() == QLatin1String("127.0.0.1"));
+}
+
 // ---- events -----------------------------------------------------------------------------
 
 void TTelemetry::TrackEvent(const QString& pName, int32_t pValue)
@@ -426,6 +447,7 @@ void TTelemetry::Finalize()
     std::lock_guard lGuard(lState.PoolLock);
     lState.Cancel->store(true);
     lState.Cancel = std::make_shared<std::atomic<bool>>(false);
+    lState.RunningSends = std::make_shared<int>(0);
     lPool = std::move(lState.Pool);
   }
   // The last reference: the pool asks its workers to end and abandons, after cHandOffMs,

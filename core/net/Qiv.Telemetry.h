@@ -7,7 +7,8 @@
 // uninstall or register parts of the program record nothing either.
 //
 // Bodies: POST of UTF-8 JSON without a byte-order mark, characters below 32 and above 127
-// written as \u escapes, to TNetSettings::TelemetryBaseUrl + "/events/" and + "/metadata/".
+// written as \u escapes, to TNetSettings::TelemetryBaseUrl + "/events/" and + "/metadata/";
+// https, or plain http to 127.0.0.1 only (the tests' peer), never another address.
 // What they carry is scrubbed so that no path, user name or host name leaves the machine:
 // - event names keep only letters, digits, "_", "-" and "." (no separator of a path
 //   survives), at most cMaxEventNameLength characters; the login name, the real name and
@@ -83,6 +84,9 @@ public:
   static QByteArray MetadataBody();
   // pName as it may leave the machine; empty when nothing of it may.
   static QString ScrubbedEventName(const QString& pName);
+  // Whether bodies may go to pBaseUrl: https, or plain http to 127.0.0.1 only (the tests'
+  // peer); never with user info.
+  static bool IsAllowedServiceAddress(const QString& pBaseUrl);
   // JSON string with the escapes described above, quotes included.
   static QByteArray JSONString(const QString& pText);
 

@@ -257,6 +257,30 @@ TEST(Telemetry, TextsAreEscapedAndNamesReducedAsTheServiceReadsThem)
   TTelemetry::Reset();
 }
 
+TEST(Telemetry, BodiesGoOverHttpsOrPlainHttpTo127001Only)
+{
+  const struct
+  {
+    const char* Address;
+    bool Allowed;
+  } cCases[] = {
+      {"https://telemetry.korvalin.example", true},
+      {"HTTPS://telemetry.korvalin.example:8443/base/", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://127.0.0.1", true},
+      {"http://localhost:8080", false},
+      {"http://[::1]:8080", false},
+      {"http://127.0.0.2:8080", false},
+      {"http://telemetry.korvalin.example", false},
+      {"ftp://127.0.0.1", false},
+      {"https://user:secret@telemetry.korvalin.example", false},
+      {"file:///tmp/x", false},
+      {"", false},
+  };
+  for (const auto& lCase : cCases)
+    EXPECT_EQ(TTelemetry::IsAllowedServiceAddress(QString::fromLatin1(lCase.Address)), lCase.Allowed) << lCase.Address;
+}
+
 TEST(Telemetry, AnIdentifierThatIsNoGuidIsReplacedOnNextUse)
 {
   TTelemetry::Reset();
