@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/containers/Qiv.Generics.Enumerators.h"
 #include "core/logging/Qiv.Debug.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "enumerators/Qiv.IO.Drive.h"
@@ -193,7 +194,7 @@ void TFolderDictionary::AddFolder(const TMftItemData& pItem)
   fItemDataObservers->NotifyAdded(pItem);
 }
 
-QList<TPair<int64_t, TMftHardlinkData>>
+Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>>
 TFolderDictionary::GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>& pObserver)
 {
   TReadLockGuard lGuard(fLock);
@@ -203,7 +204,7 @@ TFolderDictionary::GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>
   lPairs.reserve(fDictionary.Count());
   for (auto lEntry = fDictionary.begin(); lEntry != fDictionary.end(); ++lEntry)
     lPairs.append({lEntry->first, lEntry->second});
-  return lPairs;
+  return Make<TDeletionSafeEnumerator<TPair<int64_t, TMftHardlinkData>>>(std::move(lPairs));
 }
 
 // --- TSubFolderDictionary ---------------------------------------------------------------
@@ -342,7 +343,7 @@ bool THierarchicalMftRoot::WasListed(int64_t pFolderRecordNumber) const
   return fListedFolders.contains(pFolderRecordNumber);
 }
 
-Ref<TFolderDictionary> THierarchicalMftRoot::GetFolders() const
+Ref<IFolderDictionary> THierarchicalMftRoot::GetFolders() const
 {
   std::lock_guard lGuard(fLock);
   return fFolders;
@@ -573,7 +574,7 @@ void THierarchicalMftRoot::Fill()
           AddItem(lItem);
     }
     if (!IsCancellationRequested()) {
-      const Ref<TFolderDictionary> lFolders = GetFolders();
+      const Ref<IFolderDictionary> lFolders = GetFolders();
       const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
       // The sub-folders in the order of the folder dictionary, under the parents the table
       // names, or below the root for a folder that breaks a cycle.
@@ -651,7 +652,7 @@ QList<TMftHardlinkData> THierarchicalMftRoot::GetSubFolders(int64_t pFolderRecor
 {
   QList<TMftHardlinkData> lResult;
   const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
-  const Ref<TFolderDictionary> lFolders = GetFolders();
+  const Ref<IFolderDictionary> lFolders = GetFolders();
   if (!lSubFolders || !lFolders)
     return lResult;
   const QList<int64_t> lNumbers = lSubFolders->GetSubFolders(pFolderRecordNumber);
@@ -665,7 +666,7 @@ QList<TMftHardlinkData> THierarchicalMftRoot::GetSubFolders(int64_t pFolderRecor
 
 QString THierarchicalMftRoot::GetItemPath(int64_t pRecordNumber, const QString& pName)
 {
-  const Ref<TFolderDictionary> lFolders = GetFolders();
+  const Ref<IFolderDictionary> lFolders = GetFolders();
   QStringList lParts;
   QSet<int64_t> lVisited;
   int64_t lCurrent = pRecordNumber;

@@ -45,10 +45,15 @@
 // The record number of the root folder of an NTFS volume.
 constexpr int64_t cNtfsRootFolderRecord = 5;
 
+// The observers of the items a dictionary gains, as their users subscribe to them.
+class IMftItemDataObservable : public virtual IObservable<const TMftItemData*>
+{
+};
+
 // The observers of the items a dictionary gains: each hears the item (valid for the call
 // only) with tvoAdd, after the dictionary's lock is released, so it may read the
 // dictionary. A dictionary without observers pays one relaxed load per item.
-class TMftItemDataObservable : public TObservable<const TMftItemData*>
+class TMftItemDataObservable : public TObservable<const TMftItemData*>, public virtual IMftItemDataObservable
 {
 public:
   void Subscribe(const Ref<IObserver<const TMftItemData*>>& pObserver) override
@@ -105,16 +110,28 @@ private:
   QList<TMftItemData>* fLastList = nullptr;
 };
 
-class TFolderDictionary : public TConcurrentDictionary<int64_t, TMftHardlinkData>
+// The folders of the index by their record numbers, as the index hands them out: the
+// dictionary's own operations, then the two the fill and its readers need.
+class IFolderDictionary : public virtual ISimpleDictionary<int64_t, TMftHardlinkData>
+{
+public:
+  // Stores the item's folder under its record number, so that a later name of the same
+  // folder replaces an earlier one; then tells the observers the item with tvoAdd.
+  virtual void AddFolder(const TMftItemData& pItem) = 0;
+  // Subscribes pObserver (when given), then answers an enumerator over a copy of the
+  // (record number, folder) pairs, which the dictionary may change under.
+  virtual Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>>
+  GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>& pObserver) = 0;
+};
+
+class TFolderDictionary : public TConcurrentDictionary<int64_t, TMftHardlinkData>, public virtual IFolderDictionary
 {
 public:
   TFolderDictionary();
   ~TFolderDictionary() override;
-  // A later name of the same folder replaces an earlier one.
-  void AddFolder(const TMftItemData& pItem);
-  // Subscribes pObserver (when given), then answers a copy of the (record number, folder)
-  // pairs, which the dictionary may change under.
-  QList<TPair<int64_t, TMftHardlinkData>> GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>& pObserver);
+  void AddFolder(const TMftItemData& pItem) override;
+  Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>>
+  GetFolderEnumerator(const Ref<IObserver<const TMftItemData*>>& pObserver) override;
   TMftItemDataObservable& Observers() noexcept { return *fItemDataObservers; }
 
 private:
@@ -176,7 +193,7 @@ public:
   QString GetPath() const;
   // Normalises the item's attributes and adds it to the folder or the file dictionary.
   void AddItem(const TMftItemData& pItem);
-  Ref<TFolderDictionary> GetFolders() const;
+  Ref<IFolderDictionary> GetFolders() const;
   Ref<TFileDictionary> GetFiles() const;
   Ref<TSubFolderDictionary> GetSubFolderDictionary() const;
   // The file list of a folder (a copy).
@@ -242,7 +259,7 @@ private:
   mutable std::atomic<int64_t> fEstimatedFileCount{cNoEstimate};
   mutable std::atomic<int64_t> fEstimatedFolderCount{cNoEstimate};
   mutable std::mutex fLock; // guards the dictionaries' references, the error and the thread
-  Ref<TFolderDictionary> fFolders;
+  Ref<IFolderDictionary> fFolders;
   Ref<TFileDictionary> fFiles;
   Ref<TSubFolderDictionary> fSubFolderMftRecordNumbers;
   QString fFillError;

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -149,14 +150,52 @@ TEST(NtfsMftIndex, ObserversHearAddedItemsAndCopiesOfAllListsSubscribeThem)
   for (const QList<TMftItemData>& lList : lLists)
     lItems += lList.size();
   EXPECT_EQ(lItems, 3);
+}
 
-  TFolderDictionary lFolders;
-  const Ref<TNameObserver> lFolderObserver = Make<TNameObserver>();
-  lFolders.AddFolder(Item(6, 5, QStringLiteral("sub"), true));
-  EXPECT_EQ(lFolders.GetFolderEnumerator(lFolderObserver).size(), 1);
-  lFolders.AddFolder(Item(7, 6, QStringLiteral("deeper"), true));
-  EXPECT_EQ(lFolderObserver->Names, QStringList{QStringLiteral("deeper")});
-  EXPECT_EQ(lFolders.GetFolderEnumerator(nullptr).size(), 2);
+namespace {
+
+// The names of the folders an enumerator of the folder dictionary yields, by record number.
+QMap<int64_t, QString> FolderNames(const Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>>& pEnumerator)
+{
+  QMap<int64_t, QString> lNames;
+  while (pEnumerator->MoveNext())
+    lNames.insert(pEnumerator->GetCurrent().Key, pEnumerator->GetCurrent().Value.MftUniqueHardlinkData.Name);
+  return lNames;
+}
+
+} // namespace
+
+// The folder dictionary as the index hands it out: a later name of a folder replaces the
+// earlier one, the enumerator subscribes its observer and walks a copy, and the inherited
+// dictionary operations keep their rules.
+TEST(NtfsMftIndex, TheFolderDictionaryWorksThroughItsInterface)
+{
+  const Ref<IFolderDictionary> lFolders = Make<TFolderDictionary>();
+  lFolders->AddFolder(Item(6, 5, QStringLiteral("sub"), true));
+  lFolders->AddFolder(Item(6, 5, QStringLiteral("renamed"), true));
+  EXPECT_EQ(lFolders->GetCount(), 1);
+  TMftHardlinkData lFolder;
+  ASSERT_TRUE(lFolders->TryGetValue(6, lFolder));
+  EXPECT_EQ(lFolder.MftUniqueHardlinkData.Name, QStringLiteral("renamed"));
+  EXPECT_EQ(lFolder.MftUniqueHardlinkData.ParentFRN, 5);
+
+  const Ref<TNameObserver> lObserver = Make<TNameObserver>();
+  const Ref<IEnumerator<TPair<int64_t, TMftHardlinkData>>> lBefore = lFolders->GetFolderEnumerator(lObserver);
+  lFolders->AddFolder(Item(7, 6, QStringLiteral("deeper"), true));
+  EXPECT_EQ(lObserver->Names, QStringList{QStringLiteral("deeper")});
+  EXPECT_EQ(FolderNames(lBefore), (QMap<int64_t, QString>{{6, QStringLiteral("renamed")}}));
+  EXPECT_EQ(FolderNames(lFolders->GetFolderEnumerator(nullptr)),
+            (QMap<int64_t, QString>{{6, QStringLiteral("renamed")}, {7, QStringLiteral("deeper")}}));
+
+  EXPECT_THROW(lFolders->Add(7, lFolder), EListError);
+  EXPECT_EQ(lFolders->GetCount(), 2);
+  lFolders->Remove(6);
+  lFolders->Remove(6);
+  EXPECT_FALSE(lFolders->ContainsKey(6));
+  EXPECT_TRUE(lFolders->ContainsKey(7));
+  lFolders->Clear();
+  EXPECT_EQ(lFolders->GetCount(), 0);
+  EXPECT_FALSE(lFolders->GetFolderEnumerator(nullptr)->MoveNext());
 }
 
 // An item takes the values of a live object of the same name, under its record number.
