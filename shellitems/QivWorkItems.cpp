@@ -1,0 +1,319 @@
+#include "shellitems/QivWorkItems.h"
+
+#include "core/paths/Qiv.Shell.PathList.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Volumes.h"
+#include "shellitems/Qiv.Shell.Navlora.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
+#include "shellitems/Qiv.Shell.ThumbnailExtractor.h"
+#include "shellitems/QivItemIdList.Helpers.h"
+#include "shellitems/QivItemIdList.h"
+
+// ---- TThumbnailWorkItem ----------------------------------------------------------------
+
+TThumbnailWorkItem::TThumbnailWorkItem(const Ref<IItemIdList>& absItemIdList, int32_t aWidth, int32_t aHeight,
+                                       IThumbnailViewer* aThumbnailViewer, int32_t aIndex, int64_t aTag,
+                                       Ref<ICancellationIndicator> pCancellationToken, bool pIconInstead,
+                                       TColor pBackgroundColor, bool pCachedOnly)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fWidth(aWidth)
+    , fHeight(aHeight)
+    , fBackgroundColor(pBackgroundColor)
+    , fAbsoluteItemIdList(absItemIdList)
+    , fThumbnailViewer(aThumbnailViewer)
+    , fIndex(aIndex)
+    , fIconInstead(pIconInstead)
+    , fCachedOnly(pCachedOnly)
+{
+  SetTag(aTag);
+}
+
+void TThumbnailWorkItem::DoWork()
+{
+  if (!fAbsoluteItemIdList)
+    return;
+  TThumbnailOptions lOptions;
+  lOptions.Size = QSize(fWidth, fHeight);
+  lOptions.IconInstead = fIconInstead;
+  lOptions.BackgroundColor = fBackgroundColor;
+  lOptions.CachedOnly = fCachedOnly;
+  fBitmap =
+      TQivThumbnailExtractor::GetThumbnailBitmap(fAbsoluteItemIdList, lOptions, Ref<ICancellationIndicator>(this));
+}
+
+void TThumbnailWorkItem::DoWorkDone()
+{
+  if (!fThumbnailViewer.load(std::memory_order_acquire))
+    return;
+  WaitWhilePaused();
+  IThumbnailViewer* const lViewer = fThumbnailViewer.load(std::memory_order_acquire);
+  if (IsCancellationRequested() || !lViewer) {
+    fBitmap = QImage();
+    return;
+  }
+  lViewer->SetThumbnailBitmap(std::exchange(fBitmap, QImage()), fIndex, GetTag());
+}
+
+void TThumbnailWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  fThumbnailViewer.store(nullptr, std::memory_order_release);
+}
+
+// ---- TIconWorkItem ---------------------------------------------------------------------
+
+TIconWorkItem::TIconWorkItem(const QString& aPath, TQivIconTypes aIconType, IIconViewer* aIconViewer, int64_t aTag,
+                             Ref<ICancellationIndicator> pCancellationToken, IItemIDListViewer* pItemIdListViewer)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fIconViewer(aIconViewer)
+    , fItemIdListViewer(pItemIdListViewer)
+    , fIconType(aIconType)
+    , fPath(aPath)
+{
+  SetTag(aTag);
+}
+
+TIconWorkItem::TIconWorkItem(const Ref<IItemIdList>& aAbsoluteItemIdList, TQivIconTypes aIconType,
+                             IIconViewer* aIconViewer, int64_t aTag, Ref<ICancellationIndicator> pCancellationToken,
+                             IItemIDListViewer* pItemIdListViewer)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fIconViewer(aIconViewer)
+    , fItemIdListViewer(pItemIdListViewer)
+    , fIconType(aIconType)
+    , fAbsoluteItemIdList(aAbsoluteItemIdList)
+{
+  SetTag(aTag);
+}
+
+void TIconWorkItem::DoWork()
+{
+  if (!fAbsoluteItemIdList && !fPath.isEmpty())
+    fAbsoluteItemIdList = TQivItemIdList::Parse(fPath);
+  if (!fAbsoluteItemIdList)
+    return;
+  if (fIconType & IconTypeBit(itSelected))
+    fSelectedIconIndex = TQivSystemImageList::GetIndexFromItemIdList(fAbsoluteItemIdList, si_Small, true);
+  if (fIconType & IconTypeBit(itNormal))
+    fNormalIconIndex = TQivSystemImageList::GetIndexFromItemIdList(fAbsoluteItemIdList, si_Small, false);
+  if (fIconType & IconTypeBit(itOverlay)) {
+    try {
+      TNavlora lBrowser(fAbsoluteItemIdList);
+      fOverlayIconIndex = lBrowser.GetOverlayIndex();
+    } catch (const std::exception&) {
+      fOverlayIconIndex = -1;
+    }
+  }
+}
+
+void TIconWorkItem::DoWorkDone()
+{
+  if (!fIconViewer.load(std::memory_order_acquire))
+    return;
+  WaitWhilePaused();
+  if (IsCancellationRequested())
+    return;
+  IItemIDListViewer* const lItemIdListViewer = fItemIdListViewer.load(std::memory_order_acquire);
+  if (lItemIdListViewer && fAbsoluteItemIdList && fAbsoluteItemIdList->IsResolved())
+    lItemIdListViewer->SetItemIdList(
+        Make<TQivItemIdListWorkItem>(fAbsoluteItemIdList, lItemIdListViewer, GetTag(), CancellationIndicator()));
+  // The item-identifier-list viewer may have terminated this item.
+  const auto lTell = [this](TQivIconType pType, int32_t pIndex) {
+    IIconViewer* const lViewer = fIconViewer.load(std::memory_order_acquire);
+    if ((fIconType & IconTypeBit(pType)) && lViewer)
+      lViewer->SetIconIndex(pIndex, pType, GetTag());
+  };
+  lTell(itNormal, fNormalIconIndex);
+  lTell(itSelected, fSelectedIconIndex);
+  lTell(itOverlay, fOverlayIconIndex);
+}
+
+void TIconWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  fIconViewer.store(nullptr, std::memory_order_release);
+  fItemIdListViewer.store(nullptr, std::memory_order_release);
+}
+
+// ---- TCalculateSpaceWorkItem -----------------------------------------------------------
+
+TCalculateSpaceWorkItem::TCalculateSpaceWorkItem(const QString& aPath, IDiskSpaceViewer* aDiskSpaceViewer, int64_t aTag,
+                                                 Ref<ICancellationIndicator> pCancellationToken,
+                                                 const Ref<IItemIdList>& pItemIdList)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fItemIdList(pItemIdList)
+    , fPath(aPath)
+    , fDiskSpaceViewer(aDiskSpaceViewer)
+{
+  SetTag(aTag);
+}
+
+void TCalculateSpaceWorkItem::CalculateDriveSpace(const QString& aPath, int64_t& aTotalSpace, int64_t& aFreeSpace)
+{
+  TVolumeSpace lSpace;
+  if (aPath.isEmpty() || GetVolumeSpace(aPath, lSpace) != 0) {
+    aTotalSpace = -1;
+    aFreeSpace = -1;
+    return;
+  }
+  aTotalSpace = lSpace.TotalBytes;
+  aFreeSpace = lSpace.FreeBytes;
+}
+
+namespace {
+
+// A volume property of an item as a number; -1 when it has none.
+int64_t VolumeProperty(const Ref<IItemIdList>& pItemIdList, const TShellColumnId& pColumn)
+{
+  const TShellPropertyValue lValue = pItemIdList->GetPropertyValue(pColumn);
+  if (lValue.IsEmpty() || lValue.IsNull())
+    return -1;
+  bool lOk = false;
+  const qlonglong lNumber = lValue.ToVariant().toLongLong(&lOk);
+  return lOk ? int64_t(lNumber) : -1;
+}
+
+} // namespace
+
+void TCalculateSpaceWorkItem::DoWork()
+{
+  CalculateDriveSpace(fPath, fTotalSpace, fFreeSpace);
+  if (fTotalSpace == -1 && fItemIdList) {
+    fTotalSpace = VolumeProperty(fItemIdList, TShellColumns::Volume_TotalSpace());
+    fFreeSpace = VolumeProperty(fItemIdList, TShellColumns::Volume_FreeSpace());
+  }
+}
+
+void TCalculateSpaceWorkItem::DoWorkDone()
+{
+  if (!fDiskSpaceViewer.load(std::memory_order_acquire))
+    return;
+  WaitWhilePaused();
+  IDiskSpaceViewer* const lViewer = fDiskSpaceViewer.load(std::memory_order_acquire);
+  if (!IsCancellationRequested() && lViewer)
+    lViewer->SetDiskSpace(fPath, fTotalSpace, fFreeSpace);
+}
+
+void TCalculateSpaceWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  fDiskSpaceViewer.store(nullptr, std::memory_order_release);
+}
+
+// ---- TPathExistsWorkItem ---------------------------------------------------------------
+
+TPathExistsWorkItem::TPathExistsWorkItem(const QString& aPath, IPathExistsViewer* aPathExistsViewer, int64_t aTag,
+                                         Ref<ICancellationIndicator> pCancellationToken)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fPath(aPath)
+    , fPathExistsViewer(aPathExistsViewer)
+{
+  SetTag(aTag);
+}
+
+TPathExistsWorkItem::TPathExistsWorkItem(const Ref<IItemIdList>& pItemIdList, IPathExistsViewer* pPathExistsViewer,
+                                         int64_t pTag, Ref<ICancellationIndicator> pCancellationToken)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fItemIdList(pItemIdList)
+    , fPathExistsViewer(pPathExistsViewer)
+{
+  SetTag(pTag);
+}
+
+void TPathExistsWorkItem::DoWork()
+{
+  fExists.store(false, std::memory_order_release);
+  WaitWhilePaused();
+  if (IsCancellationRequested())
+    return;
+  bool lExists = false;
+  if (!fPath.isEmpty())
+    lExists = PathExists(fPath) || TQivPathList::IsUncServer(fPath);
+  else if (!TItemIdListHelper::IsNullOrInvalid(fItemIdList))
+    lExists = fItemIdList->Reload();
+  fExists.store(lExists, std::memory_order_release);
+}
+
+void TPathExistsWorkItem::DoWorkDone()
+{
+  if (!fPathExistsViewer.load(std::memory_order_acquire))
+    return;
+  WaitWhilePaused();
+  IPathExistsViewer* const lViewer = fPathExistsViewer.load(std::memory_order_acquire);
+  if (!IsCancellationRequested() && lViewer)
+    lViewer->SetPathExists(*this);
+}
+
+void TPathExistsWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  fPathExistsViewer.store(nullptr, std::memory_order_release);
+}
+
+// ---- TQivItemIdListWorkItem ------------------------------------------------------------
+
+TQivItemIdListWorkItem::TQivItemIdListWorkItem(const QString& pPath, IItemIDListViewer* pItemIDListViewer, int64_t pTag,
+                                               Ref<ICancellationIndicator> pCancellationToken,
+                                               TResolveItemIdListFlags pFlags)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fPath(pPath)
+    , fItemIdListViewer(pItemIDListViewer)
+    , fFlags(pFlags)
+{
+  SetTag(pTag);
+}
+
+TQivItemIdListWorkItem::TQivItemIdListWorkItem(const Ref<IItemIdList>& pItemIdList,
+                                               IItemIDListViewer* pItemIDListViewer, int64_t pTag,
+                                               Ref<ICancellationIndicator> pCancellationToken,
+                                               TResolveItemIdListFlags pFlags)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fItemIdList(pItemIdList)
+    , fItemIdListViewer(pItemIDListViewer)
+    , fFlags(pFlags)
+{
+  SetTag(pTag);
+}
+
+Ref<IItemIdList> TQivItemIdListWorkItem::ItemIdList()
+{
+  TReadLockGuard lGuard(fLock);
+  return fItemIdList;
+}
+
+void TQivItemIdListWorkItem::DoWork()
+{
+  WaitWhilePaused();
+  if (IsCancellationRequested())
+    return;
+  Ref<IItemIdList> lItem = ItemIdList();
+  if (!lItem)
+    lItem = TQivItemIdList::Parse(fPath);
+  // Parse answers the invalid item for what names no local path.
+  if (!lItem || lItem.get() == TQivItemIdList::InvalidItem().get()) {
+    Terminate();
+    return;
+  }
+  // Resolves the item (one status query) on this thread rather than on the viewer's.
+  const bool lInvalid = lItem->IsInvalid();
+  if ((fFlags & CheckIfExists) && !fPath.isEmpty() && (lInvalid || !PathExists(lItem->Path())))
+    lItem = nullptr;
+  TWriteLockGuard lGuard(fLock);
+  fItemIdList = std::move(lItem);
+}
+
+void TQivItemIdListWorkItem::DoWorkDone()
+{
+  if (!fItemIdListViewer.load(std::memory_order_acquire))
+    return;
+  WaitWhilePaused();
+  IItemIDListViewer* const lViewer = fItemIdListViewer.load(std::memory_order_acquire);
+  if (!IsCancellationRequested() && lViewer)
+    lViewer->SetItemIdList(Ref<IItemIdListWorkItem>(this));
+}
+
+void TQivItemIdListWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  fItemIdListViewer.store(nullptr, std::memory_order_release);
+}
