@@ -57,6 +57,7 @@
 #include "shellitems/Qiv.Shell.ControlHelper.h"
 #include "shellitems/Qiv.Shell.Controls.Types.h"
 #include "shellitems/Qiv.Shell.Navlora.h"
+#include "shellitems/QivWorkItems.h"
 #include "shellitems/ShellLink.h"
 
 #include <QAbstractItemModel>
@@ -93,10 +94,6 @@ enum TQivShellItemFlag : uint8_t {
 QIV_ENUM_NAMES(TQivShellItemFlag, "sitIsFolder", "sitCompressed", "sitEncrypted", "sitIsSlow", "sitIsRoot", "sitSticky",
                "sitFilledAsync", "sitCustomCaption", "sitDummy");
 using TQivShellItemFlags = TEnumSet<TQivShellItemFlag, 9>;
-
-// Which of a node's icons an answer of the worker pool is: its own, its open (selected)
-// form, or its overlay (emblems are part of the icon number here, so none comes).
-enum TQivIconType : uint8_t { itNormal, itOverlay, itSelected };
 
 // How the shell tree builds its top level (PopulateRoots).
 enum TMultipleRoots : uint8_t { mrSingleRoot, mrMultipleRoots, mrAuto, mrFirstLevel };
@@ -207,6 +204,8 @@ public:
   // An icon answer of the worker pool (main thread): the node of pNodeId takes pIndex as
   // its pType icon when it differs, and is drawn again. A negative index, an overlay, and
   // the answer for a node that went are dropped.
+  // Which of a node's icons an answer of the worker pool is: its own, its open (selected)
+  // form, or its overlay (emblems are part of the icon number here, so none comes).
   void SetItemImage(int pIndex, TQivIconType pType, uint64_t pNodeId);
   // The node was selected: its open form is asked for ahead of its opening.
   void PrepareSelectedIcon(TQivShellTreeNode* pNode);

@@ -6,7 +6,6 @@
 
 #include <QEvent>
 #include <QPainter>
-#include <QPointer>
 
 TQivThumbnailImage::TQivThumbnailImage(TQivItemIdListFactory pFactory, QWidget* pParent)
     : TCustomQivImageFromImageList(pParent)
@@ -20,6 +19,7 @@ TQivThumbnailImage::TQivThumbnailImage(TQivItemIdListFactory pFactory, QWidget* 
 TQivThumbnailImage::~TQivThumbnailImage()
 {
   fCancellationToken.Cancel();
+  TerminateThumbnailWorkItem();
   SetShellLink(nullptr);
 }
 
@@ -51,6 +51,7 @@ void TQivThumbnailImage::SetAbsoluteItemIdList(const Ref<IItemIdList>& pValue)
 void TQivThumbnailImage::Clear()
 {
   fCancellationToken.Reset();
+  TerminateThumbnailWorkItem();
   fItemIdList = nullptr;
   fBitmap = QImage();
   setAccessibleName(QStringLiteral("Preview"));
@@ -68,30 +69,25 @@ void TQivThumbnailImage::RequestThumbnail()
   }
   Q_EMIT Progress(psStarting, 0);
   fCancellationToken.Reset();
+  TerminateThumbnailWorkItem();
   const QSize lSize = contentsRect().size();
   TDebugLog::LogDebugVerboseMessage(
       QStringLiteral("Query Thumbnail with size %1/%2: ").arg(lSize.width()).arg(lSize.height()));
-  const Ref<ICancellationToken> lToken = fCancellationToken.Token();
-  TThumbnailOptions lOptions;
-  lOptions.Size = lSize;
-  lOptions.IconInstead = fIconInstead;
-  lOptions.BackgroundColor = TColor(palette().color(QPalette::Window).rgb() & 0xFFFFFF);
-  const Ref<IItemIdList> lItem = fItemIdList;
-  auto lResult = std::make_shared<QImage>();
-  QPointer<TQivThumbnailImage> lSelf(this);
-  TThumbnailThreadPool::Instance()->AddWorkItem(Make<TAsyncProcedure>(
-      [lItem, lOptions, lToken, lResult] {
-        *lResult = TQivThumbnailExtractor::GetThumbnailBitmap(lItem->Path(), QMimeType(), lOptions, lToken);
-      },
-      lToken,
-      [lSelf, lToken, lResult] {
-        if (lSelf && !lToken->IsCancellationRequested())
-          lSelf->ThumbnailResolved(*lResult);
-      }));
+  fThumbnailWorkItem =
+      Make<TThumbnailWorkItem>(fItemIdList, lSize.width(), lSize.height(), this, 0, 0, fCancellationToken.Token(),
+                               fIconInstead, TColor(palette().color(QPalette::Window).rgb() & 0xFFFFFF));
+  TThumbnailThreadPool::Instance()->AddWorkItem(fThumbnailWorkItem);
 }
 
-void TQivThumbnailImage::ThumbnailResolved(const QImage& pBitmap)
+void TQivThumbnailImage::TerminateThumbnailWorkItem()
 {
+  if (const Ref<IWorkItem> lItem = std::exchange(fThumbnailWorkItem, nullptr))
+    lItem->Terminate();
+}
+
+void TQivThumbnailImage::SetThumbnailBitmap(const QImage& pBitmap, int32_t, int64_t)
+{
+  fThumbnailWorkItem = nullptr;
   fBitmap = pBitmap;
   update();
   Q_EMIT Progress(psEnding, 100);

@@ -1,20 +1,24 @@
 // TQivThumbnailImage: the thumbnail (or, with IconInstead, the icon) of one shell item,
 // made on the thumbnail pool (TQivThumbnailExtractor) and drawn at its own size, centred;
 // the preview pane shows pictures with it. Registered with a shell link it shows the file
-// chosen in the linked views. Each request cancels the one before, so only the newest
+// chosen in the linked views. Each request terminates the one before, so only the newest
 // picture arrives.
 //
-// Threads: main thread only; the picture is made on TThumbnailThreadPool.
+// Threads: main thread only; the picture is made on TThumbnailThreadPool by a
+// TThumbnailWorkItem, which this control terminates before it goes.
 #pragma once
 
 #include "core/threading/Qiv.Threading.h"
 #include "gui/shell/Qiv.UI.Shell.ItemFactory.h"
 #include "gui/shell/QivControls.ImageControls.h"
+#include "shellitems/QivWorkItems.h"
 #include "shellitems/ShellLink.h"
 
 #include <QImage>
 
-class TQivThumbnailImage : public TCustomQivImageFromImageList, public virtual IQivShellControl
+class TQivThumbnailImage : public TCustomQivImageFromImageList,
+                           public virtual IQivShellControl,
+                           public virtual IThumbnailViewer
 {
   Q_OBJECT
 public:
@@ -54,6 +58,8 @@ public:
   void SelectAll() override {}
   void Refresh(TRefreshLevel, const Ref<IItemIdList>&) override;
   bool GoUp() override { return false; }
+  // ---- IThumbnailViewer: the answer of the pending request.
+  void SetThumbnailBitmap(const QImage& pBitmap, int32_t pIndex, int64_t pTag) override;
   // A widget: not counted.
   void AddRef() noexcept override {}
   void Release() noexcept override {}
@@ -70,7 +76,8 @@ protected:
   void changeEvent(QEvent* pEvent) override;
 
 private:
-  void ThumbnailResolved(const QImage& pBitmap);
+  // Terminates the pending request, whose answer is then never told.
+  void TerminateThumbnailWorkItem();
 
   const TQivItemIdListFactory fFactory;
   TQivShellLink* fShellLink = nullptr;
@@ -79,4 +86,5 @@ private:
   bool fIconInstead = true;
   bool fShowErrorMessages = false;
   CancellationToken fCancellationToken;
+  Ref<IWorkItem> fThumbnailWorkItem;
 };
