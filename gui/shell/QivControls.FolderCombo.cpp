@@ -399,6 +399,10 @@ TQivFolderCombo::~TQivFolderCombo()
 {
   fCancellationToken.Cancel();
   fShellChangeNotifier->SetEnabled(false);
+  // The items' checks tell this box; the items themselves go with the model, later.
+  for (int lRow = 0; lRow < Model()->Count(); ++lRow)
+    if (const Ref<IWorkItem>& lCheck = Model()->Item(lRow)->fPathExistsWorkItem)
+      lCheck->Terminate();
 }
 
 void TQivFolderCombo::SetIncludeDrives(bool pValue)
@@ -596,18 +600,20 @@ void TQivFolderCombo::NotifyPopulated()
 
 void TQivFolderCombo::CheckPathExists(TQivComboItem* pItem)
 {
-  const QString lPath = pItem->Path();
-  const Ref<ICancellationToken> lToken = pItem->fCancellationToken.Token();
-  auto lExists = std::make_shared<bool>(true);
-  QPointer<TQivFolderCombo> lSelf(this);
-  TAsyncProcedure::CreateAndQueue([lPath, lExists] { *lExists = PathExists(lPath); }, lToken,
-                                  [lSelf, lPath, lExists, lToken] {
-                                    if (!lSelf || lToken->IsCancellationRequested() || *lExists)
-                                      return;
-                                    const int lIndex = lSelf->IndexOfPath(lPath);
-                                    if (lIndex >= 0)
-                                      lSelf->Delete(lIndex);
-                                  });
+  if (pItem->fPathExistsWorkItem)
+    pItem->fPathExistsWorkItem->Terminate();
+  pItem->fPathExistsWorkItem =
+      Make<TPathExistsWorkItem>(pItem->Path(), this, 0, Ref<ICancellationIndicator>(pItem->fCancellationToken));
+  TWorkerPool::GlobalInstance()->AddWorkItem(pItem->fPathExistsWorkItem);
+}
+
+void TQivFolderCombo::SetPathExists(TPathExistsWorkItem& pWorkItem)
+{
+  if (pWorkItem.Exists())
+    return;
+  const int lIndex = IndexOfPath(pWorkItem.Path());
+  if (lIndex >= 0)
+    Delete(lIndex);
 }
 
 void TQivFolderCombo::AddFolder(const QString& pPath, int pIndent, bool pSelect)

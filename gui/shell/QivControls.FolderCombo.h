@@ -25,6 +25,7 @@
 #include "gui/shell/QivControls.EditComboBox.h"
 #include "platform/Platform.Volumes.h"
 #include "presenters/shell/Korvalin.Presenter.FolderDropDown.h"
+#include "shellitems/QivWorkItems.h"
 
 #include <QAbstractListModel>
 #include <QIcon>
@@ -39,7 +40,12 @@ public:
       : fPidl(std::move(pItemIdList))
   {
   }
-  ~TQivComboItem() { fCancellationToken.Cancel(); }
+  ~TQivComboItem()
+  {
+    fCancellationToken.Cancel();
+    if (fPathExistsWorkItem)
+      fPathExistsWorkItem->Terminate();
+  }
 
   const Ref<IItemIdList>& PIDL() const { return fPidl; }
   // The display path of the item, or the caption when there is no item.
@@ -52,6 +58,8 @@ public:
   bool fPersistent = false;
   Ref<IItemIdList> fPidl;
   CancellationToken fCancellationToken;
+  // The pending check whether the item's path is still there; terminated with the item.
+  Ref<IWorkItem> fPathExistsWorkItem;
   bool fStillValid = false;
   QString fCaption;
   int fIndent = 0;
@@ -146,7 +154,7 @@ struct TListedMountKinds
 // its volume, without touching the mount itself.
 bool IsListedMount(const TMountEntry& pMount, const TListedMountKinds& pKinds);
 
-class TQivFolderCombo : public TQivCustomFolderCombo, public IQivFolderComboView
+class TQivFolderCombo : public TQivCustomFolderCombo, public IQivFolderComboView, public virtual IPathExistsViewer
 {
   Q_OBJECT
 public:
@@ -200,6 +208,13 @@ public:
   virtual void NotifyPopulated();
 
   void showPopup() override;
+
+  // ---- IPathExistsViewer: an item whose path is gone leaves the box.
+  void SetPathExists(TPathExistsWorkItem& pWorkItem) override;
+  // A widget: not counted.
+  void AddRef() noexcept override {}
+  void Release() noexcept override {}
+  void* QueryInterface(const TInterfaceQuery&) noexcept override { return nullptr; }
 
 Q_SIGNALS:
   // A folder of AddFolder was resolved and listed (or found unusable): for waiting tests.
