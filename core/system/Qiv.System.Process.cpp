@@ -12,11 +12,13 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSocketNotifier>
@@ -330,6 +332,160 @@ bool SpawnChild(const QString& pProgram, const TStartCommand& pCommand, const st
   posix_spawnattr_destroy(&lAttributes);
   posix_spawn_file_actions_destroy(&lActions);
   return pErrno == 0;
+}
+
+// What the child of a start as another account reports before it runs the program: the
+// step that failed and its errno. Nothing arrives when the program runs (the pipe closes
+// on exec).
+struct TDropFailure
+{
+  int Step;
+  int Errno;
+};
+enum TDropStep : int { dsSignals, dsGroup, dsStreams, dsGroups, dsSetGid, dsSetUid, dsRootRegained, dsFolder, dsExec };
+
+QString DropStepText(int pStep)
+{
+  switch (pStep) {
+  case dsGroups: return QStringLiteral("setgroups");
+  case dsSetGid: return QStringLiteral("setgid");
+  case dsSetUid: return QStringLiteral("setuid");
+  case dsRootRegained: return QStringLiteral("the check that root rights cannot be regained");
+  case dsFolder: return QStringLiteral("the working folder");
+  case dsExec: return QStringLiteral("exec");
+  default: return QStringLiteral("the preparation of the child");
+  }
+}
+
+// The environment of a child that runs as pIdentity: this process's, with HOME, USER and
+// LOGNAME of the account.
+QList<QByteArray> EnvironmentFor(const TLogonIdentity& pIdentity)
+{
+  QString lHome;
+  FindUser(pIdentity.User, nullptr, &lHome);
+  const QByteArray lName = EncodeFileName(pIdentity.Name);
+  const QList<QByteArray> lOwn{"HOME=" + EncodeFileName(lHome), "USER=" + lName, "LOGNAME=" + lName};
+  QList<QByteArray> lEnvironment;
+  for (char** lEntry = environ; lEntry && *lEntry; ++lEntry) {
+    const QByteArray lText(*lEntry);
+    if (!lText.startsWith("HOME=") && !lText.startsWith("USER=") && !lText.startsWith("LOGNAME="))
+      lEnvironment.append(lText);
+  }
+  lEnvironment.append(lOwn);
+  return lEnvironment;
+}
+
+// In the forked child (one thread, async-signal-safe calls only): reports the failed step
+// to the parent and leaves.
+[[noreturn]] void FailDrop(int pReport, int pStep)
+{
+  const TDropFailure lFailure{pStep, errno};
+  [[maybe_unused]] const ssize_t lWritten = ::write(pReport, &lFailure, sizeof lFailure);
+  _exit(127);
+}
+
+// SpawnChild for a child that runs as pIdentity. posix_spawn cannot change ids, so the
+// child is forked: with every signal blocked, it puts back the default dispositions and an
+// empty mask, takes its streams, then drops its rights by raw system calls (the forked
+// child has one thread, so they concern the whole process): supplementary groups, group,
+// user, each checked, then proves that setuid(0) fails; only then does it enter the
+// working folder and exec. The parent waits for the report pipe to close (exec) or to
+// deliver the failed step.
+bool SpawnChildAs(const QString& pProgram, const TStartCommand& pCommand, const std::array<int, 3>& pStandard,
+                  bool pOwnProcessGroup, const TLogonIdentity& pIdentity, pid_t& pPid, int& pErrno,
+                  QString& pFailedStep)
+{
+  const QByteArray lProgram = EncodeFileName(pProgram);
+  QList<QByteArray> lArguments{EncodeFileName(pCommand.Program)};
+  for (const QString& lArgument : pCommand.Arguments)
+    lArguments.append(EncodeFileName(lArgument));
+  std::vector<char*> lArgv;
+  for (QByteArray& lArgument : lArguments)
+    lArgv.push_back(lArgument.data());
+  lArgv.push_back(nullptr);
+  QList<QByteArray> lEnvironment = EnvironmentFor(pIdentity);
+  std::vector<char*> lEnvp;
+  for (QByteArray& lEntry : lEnvironment)
+    lEnvp.push_back(lEntry.data());
+  lEnvp.push_back(nullptr);
+  const QByteArray lFolder = EncodeFileName(pCommand.WorkingDirectory);
+  const std::vector<gid_t> lGroups = pIdentity.Groups;
+  const uid_t lUser = pIdentity.User;
+  const gid_t lGroup = pIdentity.Group;
+
+  int lReport[2];
+  if (::pipe2(lReport, O_CLOEXEC) != 0) {
+    pErrno = errno;
+    return false;
+  }
+  sigset_t lAll, lOld;
+  sigfillset(&lAll);
+  pthread_sigmask(SIG_SETMASK, &lAll, &lOld);
+  const pid_t lPid = ::fork();
+  if (lPid == 0) {
+    const int lOut = lReport[1];
+    struct sigaction lDefault
+    {
+    };
+    lDefault.sa_handler = SIG_DFL;
+    for (int lSignal = 1; lSignal < NSIG; ++lSignal)
+      if (lSignal != SIGKILL && lSignal != SIGSTOP)
+        ::sigaction(lSignal, &lDefault, nullptr); // unknown real-time numbers just fail
+    sigset_t lNone;
+    sigemptyset(&lNone);
+    if (::sigprocmask(SIG_SETMASK, &lNone, nullptr) != 0)
+      FailDrop(lOut, dsSignals);
+    if (pOwnProcessGroup && ::setpgid(0, 0) != 0)
+      FailDrop(lOut, dsGroup);
+    for (int lStream = 0; lStream < 3; ++lStream) {
+      const int lSource = pStandard[lStream];
+      if (lSource < 0)
+        continue;
+      if (lSource == lStream ? ::fcntl(lStream, F_SETFD, 0) != 0 : ::dup2(lSource, lStream) < 0)
+        FailDrop(lOut, dsStreams);
+    }
+    // Everything above the standard streams closes on exec (the report pipe too).
+    if (::syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) != 0)
+      FailDrop(lOut, dsStreams);
+    if (::syscall(SYS_setgroups, lGroups.size(), lGroups.empty() ? nullptr : lGroups.data()) != 0)
+      FailDrop(lOut, dsGroups);
+    if (::syscall(SYS_setgid, lGroup) != 0)
+      FailDrop(lOut, dsSetGid);
+    if (::syscall(SYS_setuid, lUser) != 0)
+      FailDrop(lOut, dsSetUid);
+    if (::syscall(SYS_setuid, 0) == 0 || ::getuid() != lUser || ::geteuid() != lUser || ::getgid() != lGroup ||
+        ::getegid() != lGroup) {
+      errno = EPERM;
+      FailDrop(lOut, dsRootRegained);
+    }
+    if (!lFolder.isEmpty() && ::chdir(lFolder.constData()) != 0)
+      FailDrop(lOut, dsFolder);
+    ::execve(lProgram.constData(), lArgv.data(), lEnvp.data());
+    FailDrop(lOut, dsExec);
+  }
+  const int lForkErrno = errno;
+  pthread_sigmask(SIG_SETMASK, &lOld, nullptr);
+  ::close(lReport[1]);
+  if (lPid < 0) {
+    ::close(lReport[0]);
+    pErrno = lForkErrno;
+    return false;
+  }
+  TDropFailure lFailure{};
+  ssize_t lRead;
+  do
+    lRead = ::read(lReport[0], &lFailure, sizeof lFailure);
+  while (lRead < 0 && errno == EINTR);
+  ::close(lReport[0]);
+  if (lRead == 0) {
+    pPid = lPid;
+    return true;
+  }
+  while (::waitpid(lPid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  pErrno = lRead == sizeof lFailure && lFailure.Errno != 0 ? lFailure.Errno : EPERM;
+  pFailedStep = lRead == sizeof lFailure ? DropStepText(lFailure.Step) : DropStepText(dsSignals);
+  return false;
 }
 
 // Masks freeze reports while a waiting start runs on the main thread.
@@ -675,7 +831,15 @@ bool TProcess::Spawn(const TStartCommand& pCommand, int pStdIn, int pStdOut, int
   }
   pid_t lPid = 0;
   int lErrno = 0;
-  if (!SpawnChild(lProgram, pCommand, {pStdIn, pStdOut, pStdErr}, fOwnProcessGroup, lPid, lErrno)) {
+  QString lFailedStep;
+  const bool lStarted =
+      fRunAsUser ? SpawnChildAs(lProgram, pCommand, {pStdIn, pStdOut, pStdErr}, fOwnProcessGroup, *fRunAsUser, lPid,
+                                lErrno, lFailedStep)
+                 : SpawnChild(lProgram, pCommand, {pStdIn, pStdOut, pStdErr}, fOwnProcessGroup, lPid, lErrno);
+  if (!lStarted) {
+    if (!lFailedStep.isEmpty())
+      WriteDebug(QStringLiteral("The start as user %s failed at %s."),
+                 {QString::number(fRunAsUser->User), lFailedStep});
     SetLastErrorFromErrno(lErrno);
     return false;
   }
@@ -913,4 +1077,122 @@ uint32_t TProcess::TerminateByHandle(TProcessHandle pHandle, bool pCloseHandle)
   if (pCloseHandle)
     CloseProcessHandle(pHandle);
   return lResult;
+}
+
+// --- Elevation ---------------------------------------------------------------------------------
+
+namespace {
+
+// One line "pKey:\t..." of a small /proc text, its value trimmed; empty when absent.
+QByteArray ProcField(const QString& pPath, const QByteArray& pKey)
+{
+  QFile lFile(pPath);
+  if (!lFile.open(QIODevice::ReadOnly))
+    return {};
+  const QList<QByteArray> lLines = lFile.read(64 * 1024).split('\n');
+  for (const QByteArray& lLine : lLines)
+    if (lLine.startsWith(pKey + ':'))
+      return lLine.mid(pKey.size() + 1).trimmed();
+  return {};
+}
+
+// The effective user of the process behind pHandle (cInvalidProcessHandle: this one).
+bool EffectiveUserOf(TProcessHandle pHandle, uid_t& pUser)
+{
+  if (pHandle == cInvalidProcessHandle) {
+    pUser = ::geteuid();
+    return true;
+  }
+  bool lOk = false;
+  const int lPid = ProcField(QStringLiteral("/proc/self/fdinfo/%1").arg(pHandle), "Pid").toInt(&lOk);
+  if (!lOk || lPid <= 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  // "Uid:" lists the real, effective, saved and file-system user.
+  const QList<QByteArray> lIds = ProcField(QStringLiteral("/proc/%1/status").arg(lPid), "Uid").simplified().split(' ');
+  const uint lUser = lIds.size() >= 2 ? lIds[1].toUInt(&lOk) : 0;
+  if (lIds.size() < 2 || !lOk) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  pUser = static_cast<uid_t>(lUser);
+  return true;
+}
+
+// The user that one variable names for a start without root rights; false with the reason.
+bool AccountOfVariable(const char* pVariable, const QByteArray& pValue, TLogonIdentity& pIdentity, QString& pError)
+{
+  uint32_t lId = 0;
+  const QString lName = QString::fromLatin1(pVariable);
+  if (!ParseDecimalId(QString::fromUtf8(pValue), lId)) {
+    pError = ResStr("The program was not started: %1 \"%2\" is not a user id.").arg(lName, QString::fromUtf8(pValue));
+    return false;
+  }
+  if (lId == 0) {
+    pError = ResStr("The program was not started: %1 names root, and it must not run as root.").arg(lName);
+    return false;
+  }
+  TLogonIdentity lIdentity;
+  if (!FindUser(lId, &lIdentity.Name) ||
+      !UserAccountOfName(lIdentity.Name, lIdentity.User, lIdentity.Group, lIdentity.Groups) || lIdentity.User != lId) {
+    pError = ResStr("The program was not started: %1 %2 names no user account.").arg(lName).arg(lId);
+    return false;
+  }
+  pIdentity = std::move(lIdentity);
+  return true;
+}
+
+} // namespace
+
+TElevationType TProcess::GetElevationType(TProcessHandle pProcessHandle, bool pCloseHandle)
+{
+  uid_t lUser = 0;
+  const bool lKnown = EffectiveUserOf(pProcessHandle, lUser);
+  if (pCloseHandle)
+    CloseProcessHandle(pProcessHandle);
+  if (!lKnown)
+    return elUnknown;
+  return lUser == 0 ? elFull : elDefault;
+}
+
+bool TProcess::IsElevated(TProcessHandle pProcessHandle, bool pCloseHandle)
+{
+  uid_t lUser = 0;
+  const bool lKnown = EffectiveUserOf(pProcessHandle, lUser);
+  const uint32_t lError = GetLastError();
+  if (pCloseHandle)
+    CloseProcessHandle(pProcessHandle);
+  if (!lKnown)
+    throw EOSError::CreateFromCode(lError);
+  return lUser == 0;
+}
+
+TLogonIdentity TProcess::NonElevatedUser()
+{
+  // pkexec's variable wins: it is set by the elevation this program asks for itself.
+  for (const char* lVariable : {"PKEXEC_UID", "SUDO_UID"}) {
+    if (!qEnvironmentVariableIsSet(lVariable))
+      continue;
+    TLogonIdentity lIdentity;
+    QString lError;
+    if (!AccountOfVariable(lVariable, qgetenv(lVariable), lIdentity, lError))
+      throw EInvalidOperation(lError);
+    return lIdentity;
+  }
+  throw EInvalidOperation(
+      ResStr("The program was not started: it must not run as root, and neither PKEXEC_UID nor SUDO_UID names "
+             "the user to run it as."));
+}
+
+bool TProcess::StartNonElevated(const QString& pFileName, const QString& pParameters, const QString& pWorkingDirectory)
+{
+  TProcess lProcess(pFileName, pParameters);
+  lProcess.SetUseShellExecute(false);
+  if (!pWorkingDirectory.isEmpty())
+    lProcess.SetWorkingDirectory(pWorkingDirectory);
+  if (::geteuid() == 0 || ::getuid() == 0)
+    lProcess.SetRunAsUser(NonElevatedUser());
+  WriteDebug(QStringLiteral("Starting process non-elevated."));
+  return lProcess.Start();
 }

@@ -17,10 +17,12 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "platform/Platform.Logon.h"
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // How a started window is shown. Linux programs choose their own windows; the value is
 // kept for the callers and has no effect here.
@@ -96,6 +98,11 @@ struct TStartCommand
   QString WorkingDirectory;
 };
 
+// How a program runs with administrator rights: elFull as root (effective user 0), elDefault
+// as any other user; elLimited (a split token) does not occur here, elUnknown when a
+// process's owner cannot be read.
+enum TElevationType : int { elDefault, elFull, elLimited, elUnknown };
+
 // Not counted: created, configured, started once, optionally waited for, and freed by its
 // owner (or a local variable).
 class TProcess : public TObject
@@ -141,6 +148,13 @@ public:
   // KillProcessGroup ends whatever it started besides itself.
   bool OwnProcessGroup() const { return fOwnProcessGroup; }
   void SetOwnProcessGroup(bool pValue) { fOwnProcessGroup = pValue; }
+  // A direct or shell start as another account: the child takes the account's groups, its
+  // group and its user (each checked, in that order), proves that it cannot become root
+  // again, then enters the working folder as that account and runs the program with HOME,
+  // USER and LOGNAME of the account. A child that fails a step runs nothing; the start then
+  // fails with the step's error. Needs the rights to change ids (root).
+  const std::optional<TLogonIdentity>& RunAsUser() const { return fRunAsUser; }
+  void SetRunAsUser(const std::optional<TLogonIdentity>& pValue) { fRunAsUser = pValue; }
   bool RedirectStandardInput() const { return fRedirectStandardInput; }
   void SetRedirectStandardInput(bool pValue) { fRedirectStandardInput = pValue; }
   bool RedirectStandardOutput() const { return fRedirectStandardOutput; }
@@ -201,6 +215,25 @@ public:
   // Kills the process, then waits for its end; 0 when both succeed, else the last error.
   static uint32_t TerminateByHandle(TProcessHandle pHandle, bool pCloseHandle);
 
+  // --- Elevation -------------------------------------------------------------------------
+  // The elevation of a process handle (cInvalidProcessHandle: this process), by the
+  // effective user of the process; the handle is closed afterwards when asked.
+  static TElevationType GetElevationType(TProcessHandle pProcessHandle, bool pCloseHandle);
+  // Whether the process runs as root; raises EOSError with the last error when its owner
+  // cannot be read.
+  static bool IsElevated(TProcessHandle pProcessHandle = cInvalidProcessHandle, bool pCloseHandle = false);
+  // The account a start from root that must not run as root drops to: the user id in
+  // PKEXEC_UID (set by pkexec), else in SUDO_UID (set by sudo), with the account's groups
+  // from the account database. Raises EInvalidOperation, naming the variable, when neither
+  // is set, or when the one used is not a decimal number, is 0 or names no account: such a
+  // start is refused, never run as root.
+  static TLogonIdentity NonElevatedUser();
+  // Starts pFileName with pParameters (an argument text, split by the Windows rules) in
+  // pWorkingDirectory (empty: the program's folder), directly and not waiting. From root the
+  // child runs as NonElevatedUser (refused as there when there is none); from any other user
+  // it runs as that user. False when the start failed (the last error says why).
+  static bool StartNonElevated(const QString& pFileName, const QString& pParameters, const QString& pWorkingDirectory);
+
 private:
   bool ShellStart();
   bool DirectStart();
@@ -229,6 +262,7 @@ private:
   int32_t fExitCode = -1;
   bool fUseShellExecute = true;
   bool fOwnProcessGroup = false;
+  std::optional<TLogonIdentity> fRunAsUser;
   bool fRedirectStandardInput = false;
   bool fRedirectStandardOutput = false;
   bool fRedirectStandardError = false;
