@@ -7,8 +7,8 @@
 #pragma once
 
 #include "core/base/Qiv.Graphics.h"
+#include "core/system/Qiv.ShadowCopy.Interfaces.h"
 #include "gui/foundation/Qiv.UI.VirtualTree.h"
-#include "model/Qiv.ShadowCopy.Interfaces.h"
 
 class TShadowCopyListView : public TVirtualStringTreeEx
 {
