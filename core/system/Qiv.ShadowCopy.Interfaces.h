@@ -1,7 +1,8 @@
 // The snapshots ("shadow copies") of the volume that holds a path, as the windows list them:
 // a snapshot is its time and the folder it is reached at; a provider answers the snapshots of
 // a path (it may block: the windows ask it on a worker); a provider of remote volumes first
-// signs in to the server. Providers are registered by the layers that have them.
+// signs in to the server. Providers are registered by the layers that have them; the query
+// facade of system facts (Qiv.Net.Wmi) answers Win32_ShadowCopy from the registered one.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
