@@ -786,8 +786,8 @@ TStartCommand TProcess::ShellStartCommand() const
   const QString lVerb = fVerb.toLower();
   if (lVerb == QStringLiteral("runas")) {
     const QString lProgram = FindAlongSearchPath(lName, true);
-    return {QStringLiteral("pkexec"), QStringList{lProgram.isEmpty() ? lName : lProgram} + EffectiveArguments(),
-            fWorkingDirectory};
+    return {QString::fromLatin1(cElevatorProgram),
+            QStringList{lProgram.isEmpty() ? lName : lProgram} + EffectiveArguments(), fWorkingDirectory};
   }
   if (!lVerb.isEmpty() && lVerb != QStringLiteral("open") && lVerb != QStringLiteral("explore"))
     return {};

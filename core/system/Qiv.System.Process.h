@@ -48,6 +48,9 @@ using TProcessHandle = intptr_t;
 constexpr TProcessHandle cInvalidProcessHandle = -1;
 // The time-out that means "no limit" (milliseconds, unsigned).
 constexpr uint32_t cInfiniteTimeout = 0xFFFFFFFFu;
+// The program through which a start asks for administrator rights (verb "runas"): it gets
+// the program and its arguments as an argument list, never a shell text.
+constexpr const char* cElevatorProgram = "pkexec";
 // The exit code reported while the process still runs.
 constexpr uint32_t cStillActive = 259;
 

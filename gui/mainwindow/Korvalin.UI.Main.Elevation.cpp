@@ -176,8 +176,14 @@ bool TElevatedScan::Scan(const QStringList& pPaths)
     return false;
   }
   const QString lScanFile = lFolder + QString::fromLatin1(cScanFileName);
+  // The elevated command as every start as administrator makes it ("runas").
+  QStringList lArguments = ChildArguments(Program(), lPaths, lScanFile);
+  TProcess lElevated(lArguments.takeFirst(), QString());
+  lElevated.SetVerb(QStringLiteral("runas"));
+  lElevated.SetArgumentList(lArguments);
+  const TStartCommand lCommand = lElevated.ShellStartCommand();
   const Ref<TElevatedScan> lSelf(this);
-  fRunner->Start(QString::fromLatin1(cElevator), ChildArguments(Program(), lPaths, lScanFile),
+  fRunner->Start(lCommand.Program, lCommand.Arguments,
                  [lSelf, lFolder, lScanFile](int pExitCode, const QString& pError) {
                    lSelf->ChildEnded(lFolder, lScanFile, pExitCode, pError);
                  });

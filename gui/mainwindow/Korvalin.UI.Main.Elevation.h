@@ -16,6 +16,7 @@
 #pragma once
 
 #include "core/base/Qiv.Core.h"
+#include "core/system/Qiv.System.Process.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Dialogs.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "scanning/Korvalin.Root.h"
@@ -48,8 +49,8 @@ public:
 class TElevatedScan : public TInterfacedObject
 {
 public:
-  // The program that asks for the rights.
-  static constexpr const char* cElevator = "pkexec";
+  // The program that asks for the rights (the one TProcess's "runas" starts through).
+  static constexpr const char* cElevator = cElevatorProgram;
   // The name of the scan file in its folder.
   static constexpr const char* cScanFileName = "scan.xml";
 
