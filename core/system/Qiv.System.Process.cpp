@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/base/Qiv.Wildcards.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -1079,7 +1080,7 @@ uint32_t TProcess::TerminateByHandle(TProcessHandle pHandle, bool pCloseHandle)
   return lResult;
 }
 
-// --- Elevation ---------------------------------------------------------------------------------
+// --- Process queries ---------------------------------------------------------------------------
 
 namespace {
 
@@ -1095,6 +1096,117 @@ QByteArray ProcField(const QString& pPath, const QByteArray& pKey)
       return lLine.mid(pKey.size() + 1).trimmed();
   return {};
 }
+
+// The image of a process: its full path (the link /proc/<id>/exe), else its short name.
+QString ProcessImageName(uint32_t pProcessID, bool pFullPath)
+{
+  const QString lFolder = QStringLiteral("/proc/%1/").arg(pProcessID);
+  const QString lPath = TFile::GetLinkTarget(lFolder + QStringLiteral("exe"), false);
+  if (!lPath.isEmpty())
+    return pFullPath ? lPath : lPath.mid(lPath.lastIndexOf(u'/') + 1);
+  QFile lComm(lFolder + QStringLiteral("comm"));
+  if (!lComm.open(QIODevice::ReadOnly))
+    return {};
+  return DecodeFileName(lComm.read(64).trimmed());
+}
+
+} // namespace
+
+bool TProcess::GetNameAndPIDList(QList<TProcessEntry>& pResultList, const QString& pProcessNameFilter, bool pFullPaths)
+{
+  pResultList.clear();
+  QList<uint32_t> lIds;
+  const int lError = ListFolder(QStringLiteral("/proc"), TFollowLinks::No, [&](int, const char* pName, unsigned char) {
+    uint32_t lId = 0;
+    if (ParseDecimalId(QString::fromLatin1(pName), lId) && lId != 0)
+      lIds.append(lId);
+    return true;
+  });
+  if (lError != 0)
+    return false;
+  std::sort(lIds.begin(), lIds.end());
+  const bool lAll = pProcessNameFilter == QStringLiteral("*");
+  for (uint32_t lId : lIds) {
+    const QString lName = ProcessImageName(lId, pFullPaths);
+    if (lName.isEmpty())
+      continue; // ended meanwhile
+    if (lAll || lName.compare(pProcessNameFilter, Qt::CaseInsensitive) == 0)
+      pResultList.append({lName, lId});
+  }
+  return true;
+}
+
+int32_t TProcess::GetPID(const QString& pProcessName)
+{
+  QList<TProcessEntry> lList;
+  if (!GetNameAndPIDList(lList, pProcessName, pProcessName.contains(u'/')) || lList.isEmpty())
+    return -1;
+  return static_cast<int32_t>(lList.first().ProcessID);
+}
+
+QString TProcess::GetFileName(uint32_t pProcessID)
+{
+  return pProcessID == 0 ? QString() : ProcessImageName(pProcessID, false);
+}
+
+bool TProcess::IsRunningByProcessID(uint32_t pProcessID)
+{
+  if (pProcessID == 0)
+    return false;
+  // "State:\tZ (zombie)": the process has ended, only its exit status waits to be read.
+  const QByteArray lState = ProcField(QStringLiteral("/proc/%1/status").arg(pProcessID), "State");
+  return !lState.isEmpty() && !lState.startsWith('Z') && !lState.startsWith('X');
+}
+
+bool TProcess::IsRunning(const QString& pProcessName)
+{
+  const int32_t lId = GetPID(pProcessName);
+  return lId > 0 && IsRunningByProcessID(static_cast<uint32_t>(lId));
+}
+
+int TProcess::RunningCount(const QString& pProcessName)
+{
+  QList<TProcessEntry> lList;
+  GetNameAndPIDList(lList, QStringLiteral("*"));
+  int lCount = 0;
+  for (const TProcessEntry& lEntry : lList)
+    if (WildcardMatchesAny(lEntry.Name, pProcessName, cShellMaskRules, true))
+      ++lCount;
+  return lCount;
+}
+
+uint32_t TProcess::TerminateByID(uint32_t pProcessID)
+{
+  if (pProcessID == 0 || pProcessID > uint32_t(INT_MAX))
+    return ERROR_INVALID_PARAMETER;
+  // Through a pidfd, so that the signal cannot reach another process that took the id.
+  const int lHandle = AboveStandardStreams(PidfdOpen(static_cast<pid_t>(pProcessID)));
+  if (lHandle < 0)
+    return SetLastErrorFromErrno(errno);
+  const uint32_t lResult = PidfdSendSignal(lHandle, SIGKILL) == 0 ? ERROR_SUCCESS : SetLastErrorFromErrno(errno);
+  ::close(lHandle);
+  return lResult;
+}
+
+uint32_t TProcess::GetUserAndDomain(uint32_t pProcessID, QString& pUserName, QString& pDomain)
+{
+  pUserName.clear();
+  pDomain.clear();
+  // "Uid:" lists the real, effective, saved and file-system user.
+  const QList<QByteArray> lIds =
+      ProcField(QStringLiteral("/proc/%1/status").arg(pProcessID), "Uid").simplified().split(' ');
+  bool lOk = false;
+  const uint lUser = lIds.size() >= 2 ? lIds[1].toUInt(&lOk) : 0;
+  if (pProcessID == 0 || !lOk)
+    return ERROR_INVALID_PARAMETER;
+  pUserName = UserNameOf(static_cast<uid_t>(lUser));
+  pDomain = TSystem::GetComputerName(ComputerNameNetBIOS);
+  return ERROR_SUCCESS;
+}
+
+// --- Elevation ---------------------------------------------------------------------------------
+
+namespace {
 
 // The effective user of the process behind pHandle (cInvalidProcessHandle: this one).
 bool EffectiveUserOf(TProcessHandle pHandle, uid_t& pUser)

@@ -106,6 +106,13 @@ struct TStartCommand
 // process's owner cannot be read.
 enum TElevationType : int { elDefault, elFull, elLimited, elUnknown };
 
+// One running process: its image name (file name, or full path when asked) and its id.
+struct TProcessEntry
+{
+  QString Name;
+  uint32_t ProcessID = 0;
+};
+
 // Not counted: created, configured, started once, optionally waited for, and freed by its
 // owner (or a local variable).
 class TProcess : public TObject
@@ -217,6 +224,30 @@ public:
   static uint32_t GetExitCode(TProcessHandle pHandle);
   // Kills the process, then waits for its end; 0 when both succeed, else the last error.
   static uint32_t TerminateByHandle(TProcessHandle pHandle, bool pCloseHandle);
+
+  // --- Process queries (the processes this user may see in /proc) --------------------------
+  // Fills pResultList with the running processes in the order of their ids: the image's
+  // file name (its full path with pFullPaths), else the kernel's short name of the process
+  // when the image cannot be read. Unless pProcessNameFilter is "*", only names equal to it
+  // ignoring letter case are kept. False (and an empty list) when /proc cannot be listed.
+  static bool GetNameAndPIDList(QList<TProcessEntry>& pResultList, const QString& pProcessNameFilter,
+                                bool pFullPaths = false);
+  // The id of the first process whose image name equals pProcessName ignoring letter case
+  // (full paths compared when pProcessName has a folder part, file names otherwise); -1.
+  static int32_t GetPID(const QString& pProcessName);
+  // The image's file name (no folder) of the process; empty when there is none.
+  static QString GetFileName(uint32_t pProcessID);
+  // Whether the process exists and has not ended (a zombie has ended).
+  static bool IsRunningByProcessID(uint32_t pProcessID);
+  static bool IsRunning(const QString& pProcessName);
+  // How many listed image file names match pProcessName as a list of wildcard masks
+  // separated by ";" (ignoring letter case).
+  static int RunningCount(const QString& pProcessName);
+  // Kills the process; 0, or the Windows code of the failure (87 for id 0).
+  static uint32_t TerminateByID(uint32_t pProcessID);
+  // The account the process runs as (its effective user) and, as its domain, this
+  // computer's name; 0, or a Windows code (87 for a process that cannot be read).
+  static uint32_t GetUserAndDomain(uint32_t pProcessID, QString& pUserName, QString& pDomain);
 
   // --- Elevation -------------------------------------------------------------------------
   // The elevation of a process handle (cInvalidProcessHandle: this process), by the
