@@ -23,6 +23,7 @@
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/net/Qiv.Telemetry.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/system/Qiv.Localization.h"
 #include "core/system/Qiv.RegUtils.h"
 #include "core/system/Qiv.WindowsEventLog.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -425,6 +426,8 @@ int main(int argc, char** argv)
   // Runs that install, uninstall or register parts of the program record no usage.
   TTelemetry::SetSuppressed(TTelemetry::SuppressedByCommandLine(lArguments));
   TExceptionLogUtils::Initialize(lArguments);
+  // The language of every text from here on: the switch Language, else the user's.
+  TLocalization::Initialize(lArguments);
   SetBackgroundExceptionHandler([](TObject*, std::exception_ptr pException) {
     TExceptionLogUtils::ReportUnhandledException(pException, QStringLiteral("worker thread"));
   });
