@@ -1,6 +1,7 @@
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -127,7 +128,7 @@ TThemeButton::TThemeButton(QWidget* pParent)
     : QWidget(pParent)
 {
   setAttribute(Qt::WA_Hover);
-  setAccessibleName(tr("Open"));
+  setAccessibleName(ResStr("Open"));
 }
 
 void TThemeButton::SetThemedElement(TThemedElement pElement)

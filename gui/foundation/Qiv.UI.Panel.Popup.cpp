@@ -1,5 +1,7 @@
 #include "gui/foundation/Qiv.UI.Panel.Popup.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -25,7 +27,7 @@ TQivCustomPopupPanel::TQivCustomPopupPanel(QWidget* pParent)
   SetDrawFocusedState(true);
   fCaptionPanel->hide();
   fCaptionLabel->setFrame(false);
-  fCaptionLabel->setAccessibleName(tr("Value"));
+  fCaptionLabel->setAccessibleName(ResStr("Value"));
   connect(fCaptionLabel, &QLineEdit::textChanged, this, [this] { CaptionEditChange(fCaptionLabel); });
   fCaptionLabel->installEventFilter(this);
   fComboButton->SetIsToggleButton(true);

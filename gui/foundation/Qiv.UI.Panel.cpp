@@ -1,6 +1,7 @@
 #include "gui/foundation/Qiv.UI.Panel.h"
 
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "gui/foundation/Qiv.UI.Controls.h"
 #include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 
@@ -395,7 +396,7 @@ TControlHighlighter::TControlHighlighter(QWidget* pControl)
 {
   SetBorderStyle(bsNone);
   setAttribute(Qt::WA_TransparentForMouseEvents);
-  setAccessibleName(tr("Highlight"));
+  setAccessibleName(ResStr("Highlight"));
   pControl->installEventFilter(this);
 }
 

@@ -1,5 +1,6 @@
 #include "gui/foundation/Qiv.UI.ProgressBar.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "gui/foundation/Qiv.UI.TaskbarProgress.h"
 
@@ -7,7 +8,7 @@ TQivProgressBar::TQivProgressBar(QWidget* pParent)
     : QProgressBar(pParent)
 {
   setObjectName(QStringLiteral("QivProgressBar"));
-  setAccessibleName(tr("Progress"));
+  setAccessibleName(ResStr("Progress"));
   setRange(0, 100);
   setValue(0);
 }

@@ -1,5 +1,6 @@
 #include "gui/foundation/Qiv.UI.ToggleControlAction.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QAbstractScrollArea>
@@ -306,7 +307,7 @@ void TToggleControlAction::UpdateCloseButton()
   lButton->setFixedSize(Scaled(cCloseButtonSize), Scaled(cCloseButtonSize));
   lButton->setIconSize(lButton->size());
   lButton->setToolTip(toolTip());
-  lButton->setAccessibleName(text().isEmpty() ? tr("Close") : text());
+  lButton->setAccessibleName(text().isEmpty() ? ResStr("Close") : text());
   fCloseButton = lButton;
   SetCloseButtonIcon(fCloseButtonIcon);
   connect(lButton, &QToolButton::clicked, this, [this] { ExecuteTarget(); });

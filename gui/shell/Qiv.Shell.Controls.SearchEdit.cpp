@@ -1,5 +1,6 @@
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "gui/shell/QivControls.ImageControls.h"
 
 #include <QKeyEvent>
@@ -190,7 +191,7 @@ void TQivSearchEdit::ShowButtonImages()
   } else
     lRight = fImages[static_cast<int>(Search)];
   fRightButton->setIcon(lRight);
-  fRightButton->setAccessibleName(fShowingClear ? tr("Clear search") : tr("Search"));
+  fRightButton->setAccessibleName(fShowingClear ? ResStr("Clear search") : ResStr("Search"));
   const QIcon& lLeft = fImages[static_cast<int>(LeftButton)];
   fLeftButton->setIcon(lLeft);
   LayoutButtons();
