@@ -101,6 +101,7 @@ bool TPrivilege::IsPrivilegeEnabled(const QString& pPrivilege)
 void TPrivilege::SetClock(TClock pClock)
 {
   fClock.store(pClock, std::memory_order_release);
+  fNextBackupRequestTick.store(0, std::memory_order_relaxed);
 }
 
 uint64_t TPrivilege::Now()

@@ -58,7 +58,8 @@ public:
   static bool CapabilityOf(const QString& pPrivilege, cap_value_t& pCapability);
 
   // The clock of the backup requests' interval in milliseconds; nil (the default) for
-  // TSystem::TickCount. Meant for tests.
+  // TSystem::TickCount. Meant for tests. A new clock starts without an interval: one taken
+  // on the former clock says nothing of this one's times.
   using TClock = uint64_t (*)();
   static void SetClock(TClock pClock);
 

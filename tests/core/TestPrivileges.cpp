@@ -185,6 +185,12 @@ TEST(Privileges, BackupRequestsAreRateLimited)
     EXPECT_EQ(TPrivilege::GetBackupPrivilege(), lCall.Asked && lHeld);
     EXPECT_EQ(GetLastError(), lCall.Asked ? lAnswer : cUntouched);
   }
+  // Back on the real clock, whose times lie before the test's: the interval taken on the
+  // test's clock does not hold a request back (a later test of the process asks at once).
+  TPrivilege::SetClock(nullptr);
+  SetLastError(cUntouched);
+  EXPECT_EQ(TPrivilege::GetBackupPrivilege(), lHeld);
+  EXPECT_EQ(GetLastError(), lAnswer);
 }
 
 TEST(Privileges, AccountRights)
