@@ -292,18 +292,42 @@ QStringList CapturedLines(QByteArray pBytes)
   return lText.split(u'\n');
 }
 
+// The null-ended pointers that posix_spawn and execve take, over byte strings the vector
+// owns (it is neither copied nor moved, so the pointers stay valid).
+class TCStringVector
+{
+public:
+  explicit TCStringVector(QList<QByteArray> pStrings)
+      : fStrings(std::move(pStrings))
+  {
+    for (QByteArray& lString : fStrings)
+      fPointers.push_back(lString.data());
+    fPointers.push_back(nullptr);
+  }
+  TCStringVector(const TCStringVector&) = delete;
+  TCStringVector& operator=(const TCStringVector&) = delete;
+  char* const* Data() const { return fPointers.data(); }
+
+private:
+  QList<QByteArray> fStrings;
+  std::vector<char*> fPointers;
+};
+
+// The argument vector of pCommand: the program's name as given, then its arguments.
+QList<QByteArray> ArgumentsOf(const TStartCommand& pCommand)
+{
+  QList<QByteArray> lArguments{EncodeFileName(pCommand.Program)};
+  for (const QString& lArgument : pCommand.Arguments)
+    lArguments.append(EncodeFileName(lArgument));
+  return lArguments;
+}
+
 // Starts pProgram (a path) with pArguments; false with errno in pErrno.
 bool SpawnChild(const QString& pProgram, const TStartCommand& pCommand, const std::array<int, 3>& pStandard,
                 bool pOwnProcessGroup, pid_t& pPid, int& pErrno)
 {
   const QByteArray lProgram = EncodeFileName(pProgram);
-  QList<QByteArray> lArguments{EncodeFileName(pCommand.Program)};
-  for (const QString& lArgument : pCommand.Arguments)
-    lArguments.append(EncodeFileName(lArgument));
-  std::vector<char*> lArgv;
-  for (QByteArray& lArgument : lArguments)
-    lArgv.push_back(lArgument.data());
-  lArgv.push_back(nullptr);
+  TCStringVector lArgv(ArgumentsOf(pCommand));
 
   posix_spawn_file_actions_t lActions;
   posix_spawn_file_actions_init(&lActions);
@@ -329,7 +353,7 @@ bool SpawnChild(const QString& pProgram, const TStartCommand& pCommand, const st
   }
   posix_spawnattr_setflags(&lAttributes, lFlags);
 
-  pErrno = posix_spawn(&pPid, lProgram.constData(), &lActions, &lAttributes, lArgv.data(), environ);
+  pErrno = posix_spawn(&pPid, lProgram.constData(), &lActions, &lAttributes, lArgv.Data(), environ);
   posix_spawnattr_destroy(&lAttributes);
   posix_spawn_file_actions_destroy(&lActions);
   return pErrno == 0;
@@ -397,18 +421,8 @@ bool SpawnChildAs(const QString& pProgram, const TStartCommand& pCommand, const 
                   QString& pFailedStep)
 {
   const QByteArray lProgram = EncodeFileName(pProgram);
-  QList<QByteArray> lArguments{EncodeFileName(pCommand.Program)};
-  for (const QString& lArgument : pCommand.Arguments)
-    lArguments.append(EncodeFileName(lArgument));
-  std::vector<char*> lArgv;
-  for (QByteArray& lArgument : lArguments)
-    lArgv.push_back(lArgument.data());
-  lArgv.push_back(nullptr);
-  QList<QByteArray> lEnvironment = EnvironmentFor(pIdentity);
-  std::vector<char*> lEnvp;
-  for (QByteArray& lEntry : lEnvironment)
-    lEnvp.push_back(lEntry.data());
-  lEnvp.push_back(nullptr);
+  TCStringVector lArgv(ArgumentsOf(pCommand));
+  TCStringVector lEnvp(EnvironmentFor(pIdentity));
   const QByteArray lFolder = EncodeFileName(pCommand.WorkingDirectory);
   const std::vector<gid_t> lGroups = pIdentity.Groups;
   const uid_t lUser = pIdentity.User;
@@ -461,7 +475,7 @@ bool SpawnChildAs(const QString& pProgram, const TStartCommand& pCommand, const 
     }
     if (!lFolder.isEmpty() && ::chdir(lFolder.constData()) != 0)
       FailDrop(lOut, dsFolder);
-    ::execve(lProgram.constData(), lArgv.data(), lEnvp.data());
+    ::execve(lProgram.constData(), lArgv.Data(), lEnvp.Data());
     FailDrop(lOut, dsExec);
   }
   const int lForkErrno = errno;

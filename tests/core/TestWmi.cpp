@@ -5,6 +5,7 @@
 #include "core/system/Qiv.Net.Wmi.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Volumes.h"
+#include "tests/core/ShadowCopyTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>
@@ -12,22 +13,6 @@
 #include <sys/statvfs.h>
 
 namespace {
-
-class TFakeShadowCopy : public TInterfacedObject, public virtual IShadowCopy
-{
-public:
-  TFakeShadowCopy(TDateTime pTime, QString pPath)
-      : fTime(pTime)
-      , fPath(std::move(pPath))
-  {
-  }
-  TDateTime GetDateTime() override { return fTime; }
-  QString GetPath() override { return fPath; }
-
-private:
-  TDateTime fTime;
-  QString fPath;
-};
 
 // Two snapshots of the volume mounted at pMountPoint, none of any other; or an error.
 class TFakeProvider : public TInterfacedObject, public virtual IShadowCopyProvider
@@ -45,8 +30,8 @@ public:
       throw EInvalidOperation(QStringLiteral("snapshot service unreachable"));
     if (pPath != fMountPoint)
       return {};
-    return {Make<TFakeShadowCopy>(45000.5, QStringLiteral("/snap/one")),
-            Make<TFakeShadowCopy>(45001.25, QStringLiteral("/snap/two"))};
+    return {Make<TTestShadowCopy>(45000.5, QStringLiteral("/snap/one")),
+            Make<TTestShadowCopy>(45001.25, QStringLiteral("/snap/two"))};
   }
   QStringList Asked;
 

@@ -3,6 +3,7 @@
 // sign-in, the selected snapshot, the percentage bars, and a control destroyed mid-query.
 #include "core/base/Qiv.ResourceStrings.h"
 #include "gui/foundation/Qiv.UI.ShadowCopyListView.h"
+#include "tests/core/ShadowCopyTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -16,22 +17,6 @@
 #include <mutex>
 
 namespace {
-
-class TTestShadowCopy : public TInterfacedObject, public virtual IShadowCopy
-{
-public:
-  TTestShadowCopy(TDateTime pDateTime, QString pPath)
-      : fDateTime(pDateTime)
-      , fPath(std::move(pPath))
-  {
-  }
-  TDateTime GetDateTime() override { return fDateTime; }
-  QString GetPath() override { return fPath; }
-
-private:
-  TDateTime fDateTime;
-  QString fPath;
-};
 
 // Answers a fixed list, or raises; optionally waits at a gate first; optionally refuses the
 // sign-in to a server.
