@@ -1,0 +1,359 @@
+// The certificate stores below a CA folder of the test's own, with an update command that
+// records its calls. Certificates, keys and PFX files are made by the openssl tool, and
+// what the stores hold is compared with what the tool reads from the same files.
+#include "core/crypto/Qiv.Security.Certificates.h"
+#include "core/diagnostics/Qiv.Messages.MessageHandler.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "tests/core/FileTestSupport.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace {
+
+class TRecordingLog : public TAbstractMessageHandler
+{
+public:
+  TRecordingLog() { SetMessageLevel(mlDebug); }
+  QStringList Lines;
+
+protected:
+  void DoWrite(const QString& pMessage, const QString&, TMessageLevel, const QString&) override
+  {
+    Lines.append(pMessage);
+  }
+};
+
+class Certificates : public TFileTestFolder
+{
+protected:
+  void SetUp() override
+  {
+    TFileTestFolder::SetUp();
+    if (QStandardPaths::findExecutable(QStringLiteral("openssl")).isEmpty())
+      GTEST_SKIP() << "the openssl tool is not installed (Debian package openssl)";
+    ASSERT_EQ(::mkdir(EncodeFileName(PathOf(QStringLiteral("ca"))).constData(), 0755), 0);
+    WriteFile(PathOf(QStringLiteral("update")), "#!/bin/sh\necho \"called $*\" >> \"$0.calls\"\n");
+    ASSERT_EQ(::chmod(EncodeFileName(PathOf(QStringLiteral("update"))).constData(), 0755), 0);
+    fPrevious = TCertificateSettings::Current();
+    TCertificateSettings lSettings;
+    lSettings.CAFolder = PathOf(QStringLiteral("ca"));
+    lSettings.UpdateCommand = {PathOf(QStringLiteral("update")), QStringLiteral("--fresh")};
+    TCertificateSettings::SetCurrent(lSettings);
+    fLog = Make<TRecordingLog>();
+    TMessageManager::Enregister(fLog);
+
+    // A root, a server certificate it signs, and a certificate whose subject has no CN.
+    OpenSSL({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "root.key", "-out", "root.pem", "-days", "30",
+             "-subj", "/C=DE/O=Test Org/CN=Test Root"});
+    OpenSSL({"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "leaf.key", "-out", "leaf.csr", "-subj",
+             "/CN=files.example"});
+    OpenSSL({"x509", "-req", "-in", "leaf.csr", "-CA", "root.pem", "-CAkey", "root.key", "-set_serial", "7", "-days",
+             "10", "-out", "leaf.pem"});
+    OpenSSL({"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout", "nocn.key",
+             "-out", "nocn.pem", "-days", "5", "-subj", "/O=Only Org", "-addext",
+             "subjectAltName=DNS:*.files.example,IP:127.0.0.1,IP:::1"});
+    OpenSSL({"x509", "-in", "root.pem", "-outform", "DER", "-out", "root.der"});
+  }
+  void TearDown() override
+  {
+    if (fLog)
+      TMessageManager::Deregister(fLog);
+    TCertificateSettings::SetCurrent(fPrevious);
+  }
+
+  // Runs openssl in the test folder; its standard output.
+  QString OpenSSL(std::initializer_list<const char*> pArguments)
+  {
+    QStringList lArguments;
+    for (const char* lArgument : pArguments)
+      lArguments.append(QString::fromUtf8(lArgument));
+    TProgramOptions lOptions;
+    lOptions.WorkingDirectory = PathOf(QString());
+    const TProgramRun lRun = RunProgram(QStringLiteral("openssl"), lArguments, lOptions);
+    EXPECT_TRUE(lRun.Succeeded()) << lArguments.join(u' ').toStdString() << ": " << lRun.Errors.toStdString();
+    return QString::fromUtf8(lRun.Output);
+  }
+  // The SHA-1 fingerprint as the tool shows it, in the form of TBasicCertInfo.
+  QString ToolFingerPrint(const char* pFile)
+  {
+    QString lLine = OpenSSL({"x509", "-in", pFile, "-noout", "-fingerprint", "-sha1"}).trimmed();
+    return lLine.mid(lLine.indexOf(u'=') + 1).remove(u':');
+  }
+  TQivFileTime ToolEndDate(const char* pFile)
+  {
+    // "notAfter=Feb  1 04:40:00 2027 GMT"
+    const QString lText = OpenSSL({"x509", "-in", pFile, "-noout", "-enddate"}).trimmed().mid(9).simplified();
+    QDateTime lEnd = QLocale::c().toDateTime(lText, QStringLiteral("MMM d HH:mm:ss yyyy 'GMT'"));
+    lEnd.setTimeZone(QTimeZone::utc());
+    EXPECT_TRUE(lEnd.isValid()) << lText.toStdString();
+    return TQivFileTime::FromUnixTime(lEnd.toSecsSinceEpoch(), 0);
+  }
+  QString StoreFile(const char* pStore, const QString& pName)
+  {
+    return PathOf(QStringLiteral("ca/%1/%2").arg(QString::fromLatin1(pStore), pName));
+  }
+  QStringList UpdateCalls()
+  {
+    return QString::fromUtf8(ReadFile(PathOf(QStringLiteral("update.calls")))).split(u'\n', Qt::SkipEmptyParts);
+  }
+  // The PEM blocks of a text, each from its begin line to its end line.
+  static QStringList PemBlocks(const QString& pText)
+  {
+    QStringList lBlocks;
+    static const QRegularExpression cBlock(QStringLiteral("-----BEGIN ([A-Z ]+)-----\n[^-]+-----END \\1-----\n"));
+    for (auto lMatch = cBlock.globalMatch(pText); lMatch.hasNext();)
+      lBlocks.append(lMatch.next().captured(0));
+    return lBlocks;
+  }
+  static mode_t ModeOf(const QString& pPath)
+  {
+    struct stat lStat = {};
+    EXPECT_TRUE(LStat(pPath, lStat)) << pPath.toStdString();
+    return lStat.st_mode & 07777;
+  }
+
+  TCertificateSettings fPrevious;
+  Ref<TRecordingLog> fLog;
+};
+
+TEST_F(Certificates, PemAndDerFilesInstallWithTheToolsFingerprintAndNames)
+{
+  const QString lRootPrint = ToolFingerPrint("root.pem");
+  ASSERT_EQ(lRootPrint.size(), 40);
+  const TBasicCertInfo lRoot = TCertificate::InstallCertFromFile(PathOf(QStringLiteral("root.der")),
+                                                                 csTrustedRootCertificationAuthorities, false);
+  EXPECT_EQ(lRoot.FingerPrint, lRootPrint);
+  EXPECT_EQ(lRoot.Subject, QStringLiteral("CN=Test Root, O=Test Org, C=DE"));
+  EXPECT_EQ(lRoot.Issuer, lRoot.Subject);
+  EXPECT_EQ(lRoot.CommonName, QStringLiteral("Test Root"));
+  EXPECT_EQ(lRoot.AltNames, QString());
+  EXPECT_EQ(lRoot.ExpirationDate, ToolEndDate("root.pem"));
+  // The store's file is the PEM form the tool writes, readable by all, and the update ran.
+  const QString lRootFile = StoreFile("Root", lRootPrint + QStringLiteral(".crt"));
+  EXPECT_EQ(ReadFile(lRootFile), ReadFile(PathOf(QStringLiteral("root.pem"))));
+  EXPECT_EQ(ModeOf(lRootFile), mode_t(0644));
+  EXPECT_EQ(UpdateCalls(), QStringList{QStringLiteral("called --fresh")});
+
+  // A relative name is found in the current folder; the file goes when asked.
+  const QString lLeafPrint = ToolFingerPrint("leaf.pem");
+  const QString lSaved = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(PathOf(QString())));
+  const TBasicCertInfo lLeaf =
+      TCertificate::InstallCertFromFile(QStringLiteral("leaf.pem"), csIntermediateCertificationAuthorities, true);
+  QDir::setCurrent(lSaved);
+  EXPECT_EQ(lLeaf.FingerPrint, lLeafPrint);
+  EXPECT_EQ(lLeaf.Issuer, QStringLiteral("CN=Test Root, O=Test Org, C=DE"));
+  EXPECT_EQ(lLeaf.CommonName, QStringLiteral("files.example"));
+  EXPECT_FALSE(ExistsRaw(PathOf(QStringLiteral("leaf.pem"))));
+  EXPECT_TRUE(ExistsRaw(StoreFile("CA", lLeafPrint + QStringLiteral(".crt"))));
+  EXPECT_EQ(UpdateCalls().size(), 2);
+
+  // A missing file gives an empty info; a store that does not trust for the system runs
+  // no update.
+  EXPECT_TRUE(TCertificate::InstallCertFromFile(PathOf(QStringLiteral("none.pem")), csTrustedPublisher, false)
+                  .FingerPrint.isEmpty());
+  EXPECT_EQ(
+      TCertificate::InstallCertFromFile(PathOf(QStringLiteral("nocn.pem")), csTrustedPublisher, false).FingerPrint,
+      ToolFingerPrint("nocn.pem"));
+  EXPECT_TRUE(ExistsRaw(StoreFile("TrustedPublisher", ToolFingerPrint("nocn.pem") + QStringLiteral(".pem"))));
+  EXPECT_EQ(UpdateCalls().size(), 2);
+}
+
+TEST_F(Certificates, ASecondInstallOfTheSameCertificateIsLoggedAndEmpty)
+{
+  const QString lRoot = PathOf(QStringLiteral("root.pem"));
+  ASSERT_FALSE(
+      TCertificate::InstallCertFromFile(lRoot, csTrustedRootCertificationAuthorities, false).FingerPrint.isEmpty());
+  const TBasicCertInfo lAgain = TCertificate::InstallCertFromFile(lRoot, csTrustedRootCertificationAuthorities, false);
+  EXPECT_TRUE(lAgain.FingerPrint.isEmpty());
+  EXPECT_TRUE(fLog->Lines.contains(QStringLiteral("AddCertificateFile: The file exists")))
+      << fLog->Lines.join(u'|').toStdString();
+  EXPECT_EQ(UpdateCalls().size(), 1);
+  // The resource form answers through the same path: bad data and a missing resource.
+  EXPECT_TRUE(TCertificate::InstallCertFromBytes("-----BEGIN CERTIFICATE-----\n!!\n-----END CERTIFICATE-----\n",
+                                                 csTrustedRootCertificationAuthorities)
+                  .FingerPrint.isEmpty());
+  EXPECT_THROW(TCertificate::InstallCertFromRessource(QStringLiteral("CERT_NONE"), csTrustedPublisher),
+               EInvalidOperation);
+}
+
+TEST_F(Certificates, ListingAndLookupsFindWhatWasInstalled)
+{
+  for (const char* lName : {"root.pem", "leaf.pem", "nocn.pem"})
+    ASSERT_FALSE(TCertificate::InstallCertFromFile(PathOf(QString::fromLatin1(lName)), csTrustedPublisher, false)
+                     .FingerPrint.isEmpty());
+  QStringList lListed;
+  for (const TBasicCertInfo& lInfo : TCertificate::ListAllCertificatesInStore(csTrustedPublisher))
+    lListed.append(lInfo.FingerPrint);
+  QStringList lExpected{ToolFingerPrint("root.pem"), ToolFingerPrint("leaf.pem"), ToolFingerPrint("nocn.pem")};
+  lExpected.sort();
+  EXPECT_EQ(lListed, lExpected);
+
+  EXPECT_EQ(
+      TCertificate::GetCertInfoByFingerprint(ToolFingerPrint("leaf.pem").toLower(), csTrustedPublisher).CommonName,
+      QStringLiteral("files.example"));
+  EXPECT_EQ(TCertificate::GetCertInfoBySubject(QStringLiteral("files.EXAMPLE"), csTrustedPublisher).FingerPrint,
+            ToolFingerPrint("leaf.pem"));
+  EXPECT_THROW(TCertificate::GetCertInfoByFingerprint(QString(40, u'0'), csTrustedPublisher), EInvalidOperation);
+  EXPECT_THROW(TCertificate::GetCertInfoBySubject(QStringLiteral("CN=nobody"), csTrustedPublisher), EInvalidOperation);
+  // A store that was never made cannot be opened.
+  EXPECT_THROW(TCertificate::ListAllCertificatesInStore(csOwnCertification), EInvalidOperation);
+}
+
+TEST_F(Certificates, ASubjectWithoutCommonNameUsesTheAlternativeNames)
+{
+  const TBasicCertInfo lInfo =
+      TCertificate::InstallCertFromFile(PathOf(QStringLiteral("nocn.pem")), csTrustedPublisher, false);
+  EXPECT_EQ(lInfo.Subject, QStringLiteral("O=Only Org"));
+  EXPECT_EQ(lInfo.CommonName, QStringLiteral("O=Only Org"));
+  EXPECT_EQ(lInfo.AltNames, QStringLiteral("*.files.example; 127.0.0.1; 00000000000000000000000000000001"));
+
+  TBasicCertInfo lFound;
+  const QByteArray lDER = TCertificate::CertFromFingerPrint(lInfo.FingerPrint, csTrustedPublisher, lFound);
+  ASSERT_FALSE(lDER.isEmpty());
+  EXPECT_EQ(lFound.FingerPrint, lInfo.FingerPrint);
+  struct TCase
+  {
+    const char* Host;
+    const char* Subject;
+    bool Matches;
+  };
+  for (const TCase& lCase : {TCase{"a.b.files.example", "", true}, TCase{"files.example", "", false},
+                             TCase{"127.0.0.1", "", true}, TCase{"www.other.example", "*.other.example", true},
+                             TCase{"www.other.example", "x.example;www.other.example", true},
+                             TCase{"www.third.example", "*.other.example", false}})
+    EXPECT_EQ(TCertificate::MatchesHost(QString::fromLatin1(lCase.Host), QString::fromLatin1(lCase.Subject), lDER),
+              lCase.Matches)
+        << lCase.Host << " / " << lCase.Subject;
+}
+
+TEST_F(Certificates, APfxImportEqualsWhatTheToolReadsFromIt)
+{
+  OpenSSL({"pkcs12", "-export", "-in", "leaf.pem", "-inkey", "leaf.key", "-certfile", "root.pem", "-passout",
+           "pass:s3cret word", "-out", "leaf.pfx"});
+  const QString lPfx = PathOf(QStringLiteral("leaf.pfx"));
+  const TBasicCertInfo lFirst =
+      TCertificate::InstallPFXCertificate(lPfx, csOwnCertification, QStringLiteral("s3cret word"));
+  const QString lLeafPrint = ToolFingerPrint("leaf.pem");
+  EXPECT_EQ(lFirst.FingerPrint, lLeafPrint);
+
+  // The certificates and the key the tool reads from the file, block for block.
+  const QStringList lToolCertificates =
+      PemBlocks(OpenSSL({"pkcs12", "-in", "leaf.pfx", "-passin", "pass:s3cret word", "-nokeys"}));
+  const QStringList lToolKeys =
+      PemBlocks(OpenSSL({"pkcs12", "-in", "leaf.pfx", "-passin", "pass:s3cret word", "-nocerts", "-nodes"}));
+  ASSERT_EQ(lToolCertificates.size(), 2);
+  ASSERT_EQ(lToolKeys.size(), 1);
+  const QString lRootPrint = ToolFingerPrint("root.pem");
+  QStringList lStored{QString::fromUtf8(ReadFile(StoreFile("MY", lLeafPrint + QStringLiteral(".pem")))),
+                      QString::fromUtf8(ReadFile(StoreFile("MY", lRootPrint + QStringLiteral(".pem"))))};
+  QStringList lSortedTool = lToolCertificates;
+  lSortedTool.sort();
+  lStored.sort();
+  EXPECT_EQ(lStored, lSortedTool);
+  const QString lKeyFile = StoreFile("MY", lLeafPrint + QStringLiteral(".key"));
+  EXPECT_EQ(QString::fromUtf8(ReadFile(lKeyFile)), lToolKeys.first());
+  EXPECT_EQ(ModeOf(lKeyFile), mode_t(0600));
+  EXPECT_FALSE(ExistsRaw(StoreFile("MY", lRootPrint + QStringLiteral(".key"))));
+  // The key never reaches the log.
+  const QString lKeyBody = lToolKeys.first().section(u'\n', 1, 1);
+  for (const QString& lLine : fLog->Lines)
+    EXPECT_FALSE(lLine.contains(lKeyBody));
+
+  // Imported again, every certificate is a further entry.
+  EXPECT_EQ(TCertificate::InstallPFXCertificate(lPfx, csOwnCertification, QStringLiteral("s3cret word")).FingerPrint,
+            lLeafPrint);
+  EXPECT_EQ(TCertificate::ListAllCertificatesInStore(csOwnCertification).size(), 4);
+  EXPECT_TRUE(UpdateCalls().isEmpty());
+}
+
+TEST_F(Certificates, AWrongPfxPasswordIsRefusedNamingTheFile)
+{
+  OpenSSL({"pkcs12", "-export", "-in", "leaf.pem", "-inkey", "leaf.key", "-passout", "pass:right", "-out", "leaf.pfx"});
+  const QString lPfx = PathOf(QStringLiteral("leaf.pfx"));
+  try {
+    TCertificate::InstallPFXCertificate(lPfx, csOwnCertification, QStringLiteral("wrong"));
+    ADD_FAILURE() << "no error";
+  } catch (const EOSError& lError) {
+    EXPECT_EQ(lError.ErrorCode, 86u);
+    EXPECT_EQ(lError.Message(), QStringLiteral("The given password seems to be wrong for this PFX file. Please check "
+                                               "your input and try again.\n\nFile: ") +
+                                    lPfx);
+  }
+  EXPECT_FALSE(ExistsRaw(PathOf(QStringLiteral("ca/MY"))));
+  EXPECT_EQ(TCertificate::OpenPFXStoreFromFile(lPfx, QStringLiteral("right")).Certificates.size(), 1);
+}
+
+TEST_F(Certificates, BadFilesAreRefusedNamingTheFile)
+{
+  WriteFile(PathOf(QStringLiteral("empty.crt")), QByteArray());
+  ASSERT_TRUE(QFile::copy(PathOf(QStringLiteral("root.der")), PathOf(QStringLiteral("der.pem"))));
+  // One byte over the limit, the rest of it PEM.
+  QByteArray lLarge = ReadFile(PathOf(QStringLiteral("root.pem")));
+  lLarge.append(QByteArray(int(TCertificate::cMaxCertificateFileSize) + 1 - lLarge.size(), '\n'));
+  WriteFile(PathOf(QStringLiteral("large.pem")), lLarge);
+  WriteFile(PathOf(QStringLiteral("large.pfx")), lLarge);
+  WriteFile(PathOf(QStringLiteral("empty.pfx")), QByteArray());
+
+  struct TCase
+  {
+    const char* Name;
+    bool Pfx;
+    const char* Reason;
+  };
+  for (const TCase& lCase :
+       {TCase{"empty.crt", false, "The file is empty."},
+        TCase{"der.pem", false, "The file holds no certificate in PEM form."},
+        TCase{"large.pem", false, "The file is larger than 10 MB."}, TCase{"empty.pfx", true, "The file is empty."},
+        TCase{"large.pfx", true, "The file is larger than 10 MB."},
+        TCase{"root.pem", true, "File could not be validated as a PFX file."}}) {
+    const QString lPath = PathOf(QString::fromLatin1(lCase.Name));
+    try {
+      if (lCase.Pfx)
+        TCertificate::OpenPFXStoreFromFile(lPath, QStringLiteral("x"));
+      else
+        TCertificate::InstallCertFromFile(lPath, csTrustedRootCertificationAuthorities, true);
+      ADD_FAILURE() << lCase.Name << ": no error";
+    } catch (const EInvalidArgumentValue& lError) {
+      EXPECT_TRUE(lError.Message().contains(lPath)) << lError.Message().toStdString();
+      EXPECT_TRUE(lError.Message().contains(QString::fromLatin1(lCase.Reason))) << lError.Message().toStdString();
+    }
+    EXPECT_TRUE(ExistsRaw(lPath)) << lCase.Name;
+  }
+  EXPECT_FALSE(ExistsRaw(PathOf(QStringLiteral("ca/Root"))));
+  EXPECT_TRUE(UpdateCalls().isEmpty());
+}
+
+TEST_F(Certificates, ASelfSignedCertificateIsWhatTheToolVerifies)
+{
+  const TBasicCertInfo lInfo =
+      TCertificate::InstallSelfSignedCertificate(QStringLiteral("Build Host, O=Test Org"), csOwnCertification, 30);
+  const QString lCert = StoreFile("MY", lInfo.FingerPrint + QStringLiteral(".pem"));
+  const QString lKey = StoreFile("MY", lInfo.FingerPrint + QStringLiteral(".key"));
+  const QByteArray lCertName = lCert.toUtf8();
+  const QByteArray lKeyName = lKey.toUtf8();
+  EXPECT_EQ(lInfo.FingerPrint, ToolFingerPrint(lCertName.constData()));
+  EXPECT_EQ(lInfo.Subject, QStringLiteral("CN=Build Host, O=Test Org"));
+  EXPECT_EQ(lInfo.Issuer, lInfo.Subject);
+  EXPECT_EQ(ModeOf(lKey), mode_t(0600));
+  EXPECT_EQ(ModeOf(PathOf(QStringLiteral("ca/MY"))), mode_t(0700));
+  // Signed by its own key with SHA-256, the key the one kept beside it, valid 30 days.
+  EXPECT_TRUE(
+      OpenSSL({"verify", "-CAfile", lCertName.constData(), lCertName.constData()}).contains(QStringLiteral(": OK")));
+  EXPECT_TRUE(OpenSSL({"x509", "-in", lCertName.constData(), "-noout", "-text"})
+                  .contains(QStringLiteral("sha256WithRSAEncryption")));
+  EXPECT_EQ(OpenSSL({"pkey", "-in", lKeyName.constData(), "-pubout"}),
+            OpenSSL({"x509", "-in", lCertName.constData(), "-noout", "-pubkey"}));
+  const int64_t lDays = (int64_t(lInfo.ExpirationDate.ToUnixTime().tv_sec) - QDateTime::currentSecsSinceEpoch()) / 3600;
+  EXPECT_NEAR(double(lDays), 30.0 * 24, 1.0);
+
+  EXPECT_THROW(TCertificate::InstallSelfSignedCertificate(QStringLiteral("Host, broken"), csOwnCertification, 1),
+               EInvalidArgumentValue);
+}
+
+} // namespace
