@@ -250,6 +250,8 @@ void TQIVDiskSpaceGlobalOptions::InitializePlainDefaults()
   fWebDavAllowPlainHttp = false;
   fSharePointOnlineHostSuffix = TNetSettings().SharePointOnlineHostSuffix;
   fTelemetryBaseURL = TNetSettings::DefaultTelemetryBaseUrl();
+  fCertificateFolder = TCertificateSettings().CAFolder;
+  fCertificateUpdateProgram = TCertificateSettings().UpdateCommand.value(0);
   fAuthTypesToTest = TAuthTypes{atSTSWithoutAssertion, atHTTP, atSTSWithAssertion, atADAL};
   fSaveGoogleDriveToken = false;
   fEnableMultitenantRegistration = true;
@@ -363,6 +365,31 @@ void TQIVDiskSpaceGlobalOptions::PublishModelSettings() const
   FillModelSettings(*lSettings);
   TModelSettings::SetCurrent(std::move(lSettings));
   PublishNetSettings();
+  PublishCertificateSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::PublishCertificateSettings() const
+{
+  if (TQivGlobalOptions::Instance() != this)
+    return;
+  TCertificateSettings lSettings;
+  lSettings.CAFolder = fCertificateFolder;
+  lSettings.UpdateCommand.clear();
+  if (!fCertificateUpdateProgram.isEmpty())
+    lSettings.UpdateCommand.append(fCertificateUpdateProgram);
+  TCertificateSettings::SetCurrent(lSettings);
+}
+
+void TQIVDiskSpaceGlobalOptions::SetCertificateFolder(const QString& pValue)
+{
+  fCertificateFolder = pValue;
+  PublishCertificateSettings();
+}
+
+void TQIVDiskSpaceGlobalOptions::SetCertificateUpdateProgram(const QString& pValue)
+{
+  fCertificateUpdateProgram = pValue;
+  PublishCertificateSettings();
 }
 
 void TQIVDiskSpaceGlobalOptions::PublishNetSettings() const

@@ -8,7 +8,7 @@
 // SSHTimeOut, HTTPCAFile, AzureBlobHostSuffix, AzureBlobEndpoint, AzureBlobAllowPlainHttp,
 // S3DefaultEndpoint, S3Endpoint, S3AllowPlainHttp, S3CompatibleEndpoint,
 // S3CompatibleAllowPlainHttp, WebDavAllowPlainHttp, SharePointOnlineHostSuffix, TelemetryBaseURL,
-// IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
+// CertificateFolder, CertificateUpdateProgram, IncludeColumnHeaderWhenResizing, LineHeight (not stored). Every
 // other setting is public: a getter X() and, unless read-only, a setter SetX(v), for descendants to
 // publish again. Deprecated ones (print margins, CdoTransportSettings,
 // CheckAllMatchingPatterns) carry TQIVDeprecatedAttribute under the property name.
@@ -20,7 +20,8 @@
 // Excel writer's size format (Decimals and InitializeDefaults only), the content search's
 // text-file patterns (TextExtensions), the ACL text format (AclStringFormat has no field),
 // and the snapshots the libraries below the settings read (TModelSettings, see
-// PublishModelSettings; TNetSettings, see PublishNetSettings).
+// PublishModelSettings; TNetSettings, see PublishNetSettings; TCertificateSettings, see
+// PublishCertificateSettings).
 //
 // Registry-backed (no field): DisableSharePointSiteCollections, AADApplicationID,
 // AADRedirectURI, under DefaultRegPath() in HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
@@ -40,6 +41,7 @@
 #include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/crypto/Qiv.Security.Certificates.h"
 #include "core/persistence/Qiv.Generics.Serializable.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "enumerators/Qiv.Security.AccessControl.h"
@@ -127,6 +129,8 @@ class TQIVDiskSpaceGlobalOptions : public TQIVCommonGlobalOptions
   Q_PROPERTY(bool WebDavAllowPlainHttp READ WebDavAllowPlainHttp WRITE SetWebDavAllowPlainHttp)
   Q_PROPERTY(QString SharePointOnlineHostSuffix READ SharePointOnlineHostSuffix WRITE SetSharePointOnlineHostSuffix)
   Q_PROPERTY(QString TelemetryBaseURL READ TelemetryBaseURL WRITE SetTelemetryBaseURL)
+  Q_PROPERTY(QString CertificateFolder READ CertificateFolder WRITE SetCertificateFolder)
+  Q_PROPERTY(QString CertificateUpdateProgram READ CertificateUpdateProgram WRITE SetCertificateUpdateProgram)
   Q_PROPERTY(bool IncludeColumnHeaderWhenResizing READ IncludeColumnHeaderWhenResizing WRITE
                  SetIncludeColumnHeaderWhenResizing)
   Q_PROPERTY(int LineHeight READ LineHeight WRITE SetLineHeight STORED false)
@@ -433,6 +437,14 @@ public:
   // TelemetryBaseUrl); https, or plain http to this machine only.
   QString TelemetryBaseURL() const { return fTelemetryBaseURL; }
   void SetTelemetryBaseURL(const QString& pValue);
+  // The CA folder below which the certificate stores are kept
+  // ("/usr/local/share/ca-certificates"), and the program run without arguments after a
+  // change of the trusted ones ("update-ca-certificates"; empty: none). Published to the
+  // certificate layer.
+  QString CertificateFolder() const { return fCertificateFolder; }
+  void SetCertificateFolder(const QString& pValue);
+  QString CertificateUpdateProgram() const { return fCertificateUpdateProgram; }
+  void SetCertificateUpdateProgram(const QString& pValue);
   virtual int MaxThrottleWaitTime() const { return fMaxThrottleWaitTime; }
   virtual void SetMaxThrottleWaitTime(int pValue)
   {
@@ -747,6 +759,8 @@ protected:
   void PublishModelSettings() const;
   // The HTTP layer's snapshot (TNetSettings), for the process-wide settings only.
   void PublishNetSettings() const;
+  // The certificate layer's settings (TCertificateSettings), for the process-wide settings only.
+  void PublishCertificateSettings() const;
   // Fills the snapshot from these settings; a subclass adds its own values after the
   // inherited step.
   virtual void FillModelSettings(TModelSettings& pSettings) const;
@@ -839,6 +853,8 @@ private:
   bool fWebDavAllowPlainHttp = false;
   QString fSharePointOnlineHostSuffix = QStringLiteral(".sharepoint.com");
   QString fTelemetryBaseURL; // InitializeDefaults: TNetSettings::DefaultTelemetryBaseUrl()
+  QString fCertificateFolder = TCertificateSettings().CAFolder;
+  QString fCertificateUpdateProgram = TCertificateSettings().UpdateCommand.value(0);
   int fMaxThrottleWaitTime = 0;
   TAuthTypes fAuthTypesToTest;
   bool fSaveGoogleDriveToken = false;

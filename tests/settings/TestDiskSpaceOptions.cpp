@@ -272,6 +272,24 @@ TEST_F(DiskSpaceOptionsTest, TheCAFileIsPublishedToTheHTTPLayer)
   EXPECT_TRUE(TNetSettings::Current()->CAFile.isEmpty());
 }
 
+// The certificate stores' folder and update program reach the certificate layer; an empty
+// program runs nothing.
+TEST_F(DiskSpaceOptionsTest, TheCertificateSettingsArePublishedToTheCertificateLayer)
+{
+  const auto lOptions = Create();
+  EXPECT_EQ(lOptions->CertificateFolder(), QStringLiteral("/usr/local/share/ca-certificates"));
+  EXPECT_EQ(lOptions->CertificateUpdateProgram(), QStringLiteral("update-ca-certificates"));
+  lOptions->SetCertificateFolder(QStringLiteral("ca-folder"));
+  lOptions->SetCertificateUpdateProgram(QStringLiteral("record-update"));
+  EXPECT_EQ(TCertificateSettings::Current().CAFolder, QStringLiteral("ca-folder"));
+  EXPECT_EQ(TCertificateSettings::Current().UpdateCommand, QStringList{QStringLiteral("record-update")});
+  lOptions->SetCertificateUpdateProgram(QString());
+  EXPECT_TRUE(TCertificateSettings::Current().UpdateCommand.isEmpty());
+  lOptions->SetCertificateFolder(TCertificateSettings().CAFolder);
+  lOptions->SetCertificateUpdateProgram(TCertificateSettings().UpdateCommand.value(0));
+  EXPECT_EQ(TCertificateSettings::Current().UpdateCommand, TCertificateSettings().UpdateCommand);
+}
+
 // The WebDAV target's plain-http switch and the SharePoint online host suffix reach the
 // HTTP layer's snapshot, with the defaults of the snapshot itself.
 TEST_F(DiskSpaceOptionsTest, TheWebDavAndSharePointSettingsArePublishedToTheHTTPLayer)
