@@ -5,7 +5,9 @@
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
+#include "core/crypto/Qiv.Security.Certificates.h"
 #include "core/diagnostics/Qiv.LogRedaction.h"
+#include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/logging/Qiv.CommandLineParser.h"
@@ -14,6 +16,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.Threading.Futures.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
@@ -144,9 +147,24 @@ void InstallCertificatesWhenAsked(const QStringList& pArguments)
 {
   if (!HasSwitch(pArguments, "INSTALLCERTIFICATE"))
     return;
-  TDialog::ShowError(QString(), ResStr("Installing the publisher certificate failed. Please consider to update the "
-                                       "root certificates manually on the system and try to run the installation "
-                                       "again."));
+  // On the pool, so that a hanging update of the system's certificates cannot hold the
+  // start-up longer than the wait.
+  const Ref<IFuture<bool>> lInstall = TFuture<bool>::CreateAndQueue(
+      [] {
+        try {
+          TCertificate::InstallDefaultCertificates();
+          return true;
+        } catch (const std::exception& lError) {
+          TMessageManager::Write(QStringLiteral("Installing the certificates failed"), &lError);
+          return false;
+        }
+      },
+      nullptr);
+  bool lInstalled = false;
+  if (lInstall->TryGetValue(cInstallCertificatesTimeout, lInstalled) != TTaskStatus::Completed || !lInstalled)
+    TDialog::ShowError(QString(), ResStr("Installing the publisher certificate failed. Please consider to update the "
+                                         "root certificates manually on the system and try to run the installation "
+                                         "again."));
   TApplicationHelper::SetShowMainForm(false);
   if (pArguments.size() == 2)
     TApplicationHelper::Terminate();

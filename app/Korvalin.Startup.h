@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <exception>
 
 // The front end a run creates; None for INSTALLCERTIFICATE and SETADMINFLAG runs.
@@ -19,10 +20,12 @@ enum class TFrontEnd { MainForm, SearchForm, Renamer, None };
 // ProgramArguments() gives them.
 TFrontEnd ChooseFrontEnd(const QStringList& pArguments);
 
-// INSTALLCERTIFICATE: the publisher certificates go into the system's trust stores for
-// code signing, which Linux does not have, so the installation fails with its error
-// dialog. Either way no main form is shown, and when the switch is the only argument the
+// INSTALLCERTIFICATE: the certificate chain the program carries goes into the system's
+// stores (TCertificate::InstallDefaultCertificates, on the process-wide pool); when it
+// fails or has not ended after cInstallCertificatesTimeout ms, the error dialog says so.
+// Either way no main form is shown, and when the switch is the only argument the
 // application is asked to terminate.
+inline constexpr uint64_t cInstallCertificatesTimeout = 10000;
 void InstallCertificatesWhenAsked(const QStringList& pArguments);
 
 // What a switch that ends the program (SETADMINFLAG) asks of the application: no main

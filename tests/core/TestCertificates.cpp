@@ -7,6 +7,7 @@
 #include "tests/core/FileTestSupport.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -109,6 +110,11 @@ protected:
     for (auto lMatch = cBlock.globalMatch(pText); lMatch.hasNext();)
       lBlocks.append(lMatch.next().captured(0));
     return lBlocks;
+  }
+  static QByteArray Resource(const char* pName)
+  {
+    QFile lFile(QStringLiteral(":/certificates/") + QString::fromLatin1(pName));
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
   }
   static mode_t ModeOf(const QString& pPath)
   {
@@ -354,6 +360,34 @@ TEST_F(Certificates, ASelfSignedCertificateIsWhatTheToolVerifies)
 
   EXPECT_THROW(TCertificate::InstallSelfSignedCertificate(QStringLiteral("Host, broken"), csOwnCertification, 1),
                EInvalidArgumentValue);
+}
+
+TEST_F(Certificates, TheCarriedChainGoesIntoItsStoresOnceAndTwiceIsHarmless)
+{
+  // The publisher's resource is Base64 without the begin and end lines; the tool reads it
+  // with them.
+  WriteFile(PathOf(QStringLiteral("publisher.pem")),
+            "-----BEGIN CERTIFICATE-----\n" + Resource("CERT_PUBLISHER") + "-----END CERTIFICATE-----\n");
+  WriteFile(PathOf(QStringLiteral("carried-root.pem")), Resource("CERT_CA_ROOT"));
+  WriteFile(PathOf(QStringLiteral("carried-ca.pem")), Resource("CERT_CA_INTERMEDIATE"));
+  ASSERT_FALSE(ReadFile(PathOf(QStringLiteral("carried-root.pem"))).isEmpty()) << "the test resources are missing";
+
+  TCertificate::InstallDefaultCertificates();
+  EXPECT_TRUE(ExistsRaw(StoreFile("Root", ToolFingerPrint("carried-root.pem") + QStringLiteral(".crt"))));
+  EXPECT_TRUE(ExistsRaw(StoreFile("CA", ToolFingerPrint("carried-ca.pem") + QStringLiteral(".crt"))));
+  EXPECT_TRUE(ExistsRaw(StoreFile("TrustedPublisher", ToolFingerPrint("publisher.pem") + QStringLiteral(".pem"))));
+  EXPECT_EQ(UpdateCalls().size(), 2);
+  // The chain the stores hold verifies with the tool.
+  const QByteArray lRoot = StoreFile("Root", ToolFingerPrint("carried-root.pem") + QStringLiteral(".crt")).toUtf8();
+  const QByteArray lCA = StoreFile("CA", ToolFingerPrint("carried-ca.pem") + QStringLiteral(".crt")).toUtf8();
+  EXPECT_TRUE(OpenSSL({"verify", "-CAfile", lRoot.constData(), "-untrusted", lCA.constData(), "publisher.pem"})
+                  .contains(QStringLiteral(": OK")));
+
+  fLog->Lines.clear();
+  TCertificate::InstallDefaultCertificates();
+  EXPECT_EQ(fLog->Lines.count(QStringLiteral("AddCertificateFile: The file exists")), 3);
+  EXPECT_EQ(UpdateCalls().size(), 2);
+  EXPECT_EQ(TCertificate::ListAllCertificatesInStore(csTrustedRootCertificationAuthorities).size(), 1);
 }
 
 } // namespace
