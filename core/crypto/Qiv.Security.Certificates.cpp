@@ -54,6 +54,11 @@ void FreeGeneralNames(GENERAL_NAMES* pNames)
 {
   GENERAL_NAMES_free(pNames);
 }
+void FreeCertificateStack(STACK_OF(X509) * pStack)
+{
+  sk_X509_pop_free(pStack, X509_free);
+}
+
 using TGeneralNames = std::unique_ptr<GENERAL_NAMES, TFreeWith<GENERAL_NAMES, FreeGeneralNames>>;
 
 // The library's last error as text (and its queue emptied).
@@ -721,6 +726,83 @@ QStringList TCertificate::GetAltNamesFromCert(const QByteArray& pCertificate)
 {
   const TX509 lCertificate = X509FromDER(pCertificate);
   return lCertificate ? AltNamesOf(lCertificate.get()) : QStringList();
+}
+
+ECertValidationException::ECertValidationException(const QString& pMessage, TCertValidationErrorDetail pDetail,
+                                                   const QString& pFingerPrint)
+    : Exception(pMessage)
+    , fDetail(pDetail)
+    , fFingerPrint(pFingerPrint)
+{
+}
+
+TCertValidationExceptionInfo ECertValidationException::ToExceptionInfo() const
+{
+  return TCertValidationExceptionInfo{Message(), fDetail, fFingerPrint};
+}
+
+void TCertValidationExceptionInfo::RaiseException() const
+{
+  if (ErrorDetail != TCertValidationErrorDetail::None)
+    throw ECertValidationException(ErrorMessage, ErrorDetail, FingerPrint);
+}
+
+void TCertificate::Validate(const QByteArray& pCertificate, const QList<QByteArray>& pChain)
+{
+  const TX509 lCertificate = X509FromDER(pCertificate);
+  if (!lCertificate)
+    throw EInvalidArgumentValue(QStringLiteral("pCertificate"), QString(), QStringLiteral("No certificate."));
+  const QString lFingerPrint = FingerPrintOf(lCertificate.get());
+  const auto Fail = [&lFingerPrint](const char* pText, TCertValidationErrorDetail pDetail) {
+    throw ECertValidationException(ResStr(pText), pDetail, lFingerPrint);
+  };
+  if (X509_cmp_current_time(X509_get0_notBefore(lCertificate.get())) > 0)
+    Fail("The certificate reported from the server is not yet valid. Please wait until the certificate becomes "
+         "valid, or change the certificate on the server.",
+         TCertValidationErrorDetail::NotBefore);
+  if (X509_cmp_current_time(X509_get0_notAfter(lCertificate.get())) < 0)
+    Fail("The certificate reported from the server has expired. Please renew the certificate on the server.",
+         TCertValidationErrorDetail::NotAfter);
+
+  // The system's trusted roots and the Root and CA stores; the server's chain as given.
+  const char* cNoAccess =
+      "Could not access certificate chain. Please validate the certificate manually and ensure access is possible.";
+  std::unique_ptr<X509_STORE, TFreeWith<X509_STORE, X509_STORE_free>> lTrusted(X509_STORE_new());
+  std::unique_ptr<STACK_OF(X509), TFreeWith<STACK_OF(X509), FreeCertificateStack>> lUntrusted(sk_X509_new_null());
+  std::unique_ptr<X509_STORE_CTX, TFreeWith<X509_STORE_CTX, X509_STORE_CTX_free>> lContext(X509_STORE_CTX_new());
+  if (!lTrusted || !lUntrusted || !lContext || X509_STORE_set_default_paths(lTrusted.get()) != 1)
+    Fail(cNoAccess, TCertValidationErrorDetail::ChainBroken);
+  for (const TCertStore lStore : {csTrustedRootCertificationAuthorities, csIntermediateCertificationAuthorities}) {
+    std::vector<TX509> lStored;
+    try {
+      lStored = ReadStore(lStore);
+    } catch (const EInvalidOperation&) {
+      continue; // a store never made holds nothing
+    }
+    for (const TX509& lStoredCertificate : lStored)
+      if (lStore == csTrustedRootCertificationAuthorities)
+        X509_STORE_add_cert(lTrusted.get(), lStoredCertificate.get());
+      else
+        sk_X509_push(lUntrusted.get(), X509_dup(lStoredCertificate.get()));
+  }
+  for (const QByteArray& lDER : pChain)
+    if (TX509 lLink = X509FromDER(lDER))
+      sk_X509_push(lUntrusted.get(), lLink.release());
+  if (X509_STORE_CTX_init(lContext.get(), lTrusted.get(), lCertificate.get(), lUntrusted.get()) != 1 ||
+      X509_STORE_CTX_set_purpose(lContext.get(), X509_PURPOSE_SSL_SERVER) != 1)
+    Fail(cNoAccess, TCertValidationErrorDetail::ChainBroken);
+  const bool lValid = X509_verify_cert(lContext.get()) == 1;
+  ERR_clear_error();
+  if (lValid)
+    return;
+  if (X509_NAME_cmp(X509_get_issuer_name(lCertificate.get()), X509_get_subject_name(lCertificate.get())) == 0)
+    Fail("The server uses a self-signed certificate, which is not trusted on this system. Please install the "
+         "certificate on the local system, exchange the certificate on the server with one using a trusted root "
+         "certificate, or change the options to accept this certificate by its fingerprint.",
+         TCertValidationErrorDetail::ChainBroken);
+  Fail("The chain of trust of the certificate provided by the server could not be validated. Please ensure that all "
+       "required certificates of the certificate chain are installed as trusted in the system's certificate stores.",
+       TCertValidationErrorDetail::ChainBroken);
 }
 
 QList<TBasicCertInfo> TCertificate::ListAllCertificatesInStore(TCertStore pCertStoreLocation)

@@ -14,6 +14,7 @@
 // No shared state apart from the settings (under a lock): any thread may call.
 #pragma once
 
+#include "core/base/Qiv.Exceptions.h"
 #include "core/time/Qiv.FileTime.h"
 
 #include <QByteArray>
@@ -57,6 +58,35 @@ struct TCertificateSettings
 
   static TCertificateSettings Current();
   static void SetCurrent(const TCertificateSettings& pSettings);
+};
+
+enum class TCertValidationErrorDetail { None, NotBefore, NotAfter, ChainBroken, WrongHost, WrongFingerPrint, Unknown };
+
+struct TCertValidationExceptionInfo;
+
+// Why a server's certificate was not accepted, with the certificate's fingerprint.
+class ECertValidationException : public Exception
+{
+public:
+  ECertValidationException(const QString& pMessage, TCertValidationErrorDetail pDetail, const QString& pFingerPrint);
+  TCertValidationErrorDetail Detail() const { return fDetail; }
+  const QString& FingerPrint() const { return fFingerPrint; }
+  TCertValidationExceptionInfo ToExceptionInfo() const;
+
+private:
+  TCertValidationErrorDetail fDetail;
+  QString fFingerPrint;
+};
+
+// A validation failure carried to another thread and raised there.
+struct TCertValidationExceptionInfo
+{
+  QString ErrorMessage;
+  TCertValidationErrorDetail ErrorDetail = TCertValidationErrorDetail::None;
+  QString FingerPrint;
+
+  // Raises the ECertValidationException unless ErrorDetail is None.
+  void RaiseException() const;
 };
 
 class TCertificate
@@ -123,6 +153,13 @@ public:
   static bool MatchesHost(const QString& pHost, const QString& pCertSubject, const QByteArray& pCertificate);
   // The alternative names: DNS names, IPv4 as dotted decimal, IPv6 as 32 hexadecimal digits.
   static QStringList GetAltNamesFromCert(const QByteArray& pCertificate);
+
+  // Checks a server's certificate (DER) and the chain given with it (DER, leaf excluded,
+  // may be empty): its validity period, then its chain up to a root the system trusts or
+  // one of the Root store, for a TLS server. Failures raise ECertValidationException
+  // (NotBefore, NotAfter, ChainBroken) with the certificate's fingerprint. Revocation is
+  // not checked: there are no revocation lists to check against.
+  static void Validate(const QByteArray& pCertificate, const QList<QByteArray>& pChain = {});
 
   // The infos of every certificate of the store, in the order of their file names.
   static QList<TBasicCertInfo> ListAllCertificatesInStore(TCertStore pCertStoreLocation);

@@ -390,4 +390,53 @@ TEST_F(Certificates, TheCarriedChainGoesIntoItsStoresOnceAndTwiceIsHarmless)
   EXPECT_EQ(TCertificate::ListAllCertificatesInStore(csTrustedRootCertificationAuthorities).size(), 1);
 }
 
+TEST_F(Certificates, ServerCertificatesAreValidatedAgainstTheTrustedStores)
+{
+  const auto DER = [this](const char* pFile) {
+    OpenSSL({"x509", "-in", pFile, "-outform", "DER", "-out", "validated.der"});
+    return ReadFile(PathOf(QStringLiteral("validated.der")));
+  };
+  const QByteArray lRoot = DER("root.pem");
+  const QByteArray lLeaf = DER("leaf.pem");
+  const auto Detail = [](const QByteArray& pCertificate, QString* pMessage = nullptr) {
+    try {
+      TCertificate::Validate(pCertificate);
+    } catch (const ECertValidationException& lError) {
+      EXPECT_EQ(lError.FingerPrint(), TCertificate::CertInfoFromDER(pCertificate).FingerPrint);
+      if (pMessage)
+        *pMessage = lError.Message();
+      // Carried to another thread and raised there, it is the same failure.
+      try {
+        lError.ToExceptionInfo().RaiseException();
+        ADD_FAILURE() << "not raised again";
+      } catch (const ECertValidationException& lAgain) {
+        EXPECT_EQ(lAgain.Message(), lError.Message());
+        EXPECT_EQ(lAgain.Detail(), lError.Detail());
+      }
+      return lError.Detail();
+    }
+    return TCertValidationErrorDetail::None;
+  };
+  QString lMessage;
+  EXPECT_EQ(Detail(lRoot, &lMessage), TCertValidationErrorDetail::ChainBroken);
+  EXPECT_TRUE(lMessage.startsWith(QStringLiteral("The server uses a self-signed certificate")))
+      << lMessage.toStdString();
+  EXPECT_EQ(Detail(lLeaf, &lMessage), TCertValidationErrorDetail::ChainBroken);
+  EXPECT_TRUE(lMessage.startsWith(QStringLiteral("The chain of trust"))) << lMessage.toStdString();
+
+  // With its root in the Root store the server's certificate is valid.
+  ASSERT_FALSE(TCertificate::InstallCertFromBytes(lRoot, csTrustedRootCertificationAuthorities).FingerPrint.isEmpty());
+  EXPECT_EQ(Detail(lLeaf), TCertValidationErrorDetail::None);
+  EXPECT_EQ(Detail(lRoot), TCertValidationErrorDetail::None);
+
+  // Expired a day ago.
+  const TBasicCertInfo lOld =
+      TCertificate::InstallSelfSignedCertificate(QStringLiteral("old.example"), csOwnCertification, -1);
+  TBasicCertInfo lFound;
+  EXPECT_EQ(Detail(TCertificate::CertFromFingerPrint(lOld.FingerPrint, csOwnCertification, lFound), &lMessage),
+            TCertValidationErrorDetail::NotAfter);
+  EXPECT_TRUE(lMessage.contains(QStringLiteral("has expired"))) << lMessage.toStdString();
+  TCertValidationExceptionInfo{}.RaiseException(); // None raises nothing
+}
+
 } // namespace
