@@ -13,6 +13,9 @@
 #include <QStandardPaths>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <memory>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -437,6 +440,26 @@ TEST_F(Certificates, ServerCertificatesAreValidatedAgainstTheTrustedStores)
             TCertValidationErrorDetail::NotAfter);
   EXPECT_TRUE(lMessage.contains(QStringLiteral("has expired"))) << lMessage.toStdString();
   TCertValidationExceptionInfo{}.RaiseException(); // None raises nothing
+
+  // Valid only from tomorrow (the tool cannot date a certificate ahead, the library can).
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> lKey(EVP_EC_gen("P-256"), EVP_PKEY_free);
+  std::unique_ptr<X509, decltype(&X509_free)> lEarly(X509_new(), X509_free);
+  ASSERT_TRUE(lKey && lEarly);
+  X509_NAME* lName = X509_get_subject_name(lEarly.get());
+  X509_NAME_add_entry_by_txt(lName, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("early.example"), -1, -1,
+                             0);
+  ASSERT_EQ(X509_set_issuer_name(lEarly.get(), lName), 1);
+  ASSERT_TRUE(X509_gmtime_adj(X509_getm_notBefore(lEarly.get()), 24 * 3600));
+  ASSERT_TRUE(X509_gmtime_adj(X509_getm_notAfter(lEarly.get()), 48 * 3600));
+  ASSERT_EQ(X509_set_pubkey(lEarly.get(), lKey.get()), 1);
+  ASSERT_GT(X509_sign(lEarly.get(), lKey.get(), EVP_sha256()), 0);
+  unsigned char* lBytes = nullptr;
+  const int lLength = i2d_X509(lEarly.get(), &lBytes);
+  ASSERT_GT(lLength, 0);
+  const QByteArray lEarlyDER(reinterpret_cast<const char*>(lBytes), lLength);
+  OPENSSL_free(lBytes);
+  EXPECT_EQ(Detail(lEarlyDER, &lMessage), TCertValidationErrorDetail::NotBefore);
+  EXPECT_TRUE(lMessage.contains(QStringLiteral("not yet valid"))) << lMessage.toStdString();
 }
 
 } // namespace
