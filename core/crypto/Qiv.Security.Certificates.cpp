@@ -6,6 +6,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/system/Qiv.System.Process.h"
+#include "platform/Platform.Acl.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 
@@ -24,6 +25,7 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -710,6 +712,61 @@ QByteArray TCertificate::CertFromFingerPrint(const QString& pFingerPrint, TCertS
     }
   }
   return QByteArray();
+}
+
+void TCertificate::SetPrivateKeyPermissions(const QString& pFingerprint, const QString& pUserName,
+                                            TCertStore pCertStore)
+{
+  TBasicCertInfo lInfo;
+  CertFromFingerPrint(pFingerprint, pCertStore, lInfo);
+  if (lInfo.FingerPrint.isEmpty())
+    throw EInvalidOperation(
+        QStringLiteral("Certificate with the specified fingerprint \"%1\" not found.").arg(pFingerprint));
+  // The key of the first entry of the certificate (later entries of a repeated import
+  // carry none).
+  const QString lKeyFile = StoreFolder(pCertStore) + QLatin1Char('/') + lInfo.FingerPrint + QStringLiteral(".key");
+  struct statx lStat;
+  if (StatAt(AT_FDCWD, Encoded(lKeyFile).constData(), TFollowLinks::No, STATX_TYPE, lStat) != 0 ||
+      !S_ISREG(lStat.stx_mode))
+    throw EInvalidOperation(
+        QStringLiteral("No private key exists for certificate with the given fingerprint \"%1\"").arg(pFingerprint));
+
+  uid_t lUser = ::getuid();
+  if (!pUserName.isEmpty()) {
+    const QByteArray lName = pUserName.toUtf8();
+    struct passwd lEntry;
+    struct passwd* lFound = nullptr;
+    std::vector<char> lBuffer(16384);
+    if (::getpwnam_r(lName.constData(), &lEntry, lBuffer.data(), lBuffer.size(), &lFound) != 0 || !lFound)
+      throw EOSError(QStringLiteral("User name not found."), ERROR_NONE_MAPPED);
+    lUser = lFound->pw_uid;
+  }
+
+  TPathSecurity lSecurity;
+  if (const int lError = ReadPathSecurity(lKeyFile, TFollowLinks::No, lSecurity))
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), lKeyFile);
+  TAclEntries& lAccess = lSecurity.Access;
+  const auto lNamed = std::find_if(lAccess.begin(), lAccess.end(), [lUser](const TAclEntry& pEntry) {
+    return pEntry.Tag == TAclTag::User && pEntry.Id == lUser;
+  });
+  if (lNamed != lAccess.end())
+    lNamed->Permissions |= cAclRead;
+  else
+    lAccess.push_back(TAclEntry{TAclTag::User, uint32_t(lUser), cAclRead});
+  // The mask lets the named entries through; without one it is made from the owning group.
+  const auto lMask =
+      std::find_if(lAccess.begin(), lAccess.end(), [](const TAclEntry& pEntry) { return pEntry.Tag == TAclTag::Mask; });
+  if (lMask != lAccess.end()) {
+    lMask->Permissions |= cAclRead;
+  } else {
+    uint8_t lGroupClass = cAclRead;
+    for (const TAclEntry& lEntry : lAccess)
+      if (lEntry.Tag == TAclTag::GroupObj || lEntry.Tag == TAclTag::Group || lEntry.Tag == TAclTag::User)
+        lGroupClass |= lEntry.Permissions;
+    lAccess.push_back(TAclEntry{TAclTag::Mask, 0, lGroupClass});
+  }
+  if (const int lError = WritePathAcl(lKeyFile, TFollowLinks::No, lAccess, nullptr))
+    throw EOSError::CreateFromCodeWithInfo(WindowsErrorFromErrno(lError), lKeyFile);
 }
 
 bool TCertificate::MatchesHost(const QString& pHost, const QString& pCertSubject, const QByteArray& pCertificate)

@@ -148,6 +148,12 @@ public:
   static QByteArray CertFromFingerPrint(const QString& pFingerPrint, TCertStore pCertStore,
                                         TBasicCertInfo& pBasicCertInfo);
 
+  // Grants pUserName (empty: the user running the program) read access to the private key
+  // kept beside the store's certificate with that fingerprint, by an entry of the key
+  // file's access list. No such certificate or no key raise EInvalidOperation, an unknown
+  // user EOSError "User name not found.", a list that cannot be written EOSError.
+  static void SetPrivateKeyPermissions(const QString& pFingerprint, const QString& pUserName, TCertStore pCertStore);
+
   // Whether pHost matches pCertSubject as shell masks (";"-separated) or one of the
   // alternative names of the certificate (DER; may be empty).
   static bool MatchesHost(const QString& pHost, const QString& pCertSubject, const QByteArray& pCertificate);

@@ -4,6 +4,7 @@
 #include "core/crypto/Qiv.Security.Certificates.h"
 #include "core/diagnostics/Qiv.Messages.MessageHandler.h"
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
+#include "platform/Platform.Acl.h"
 #include "tests/core/FileTestSupport.h"
 
 #include <QDateTime>
@@ -12,10 +13,12 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimeZone>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/x509.h>
+#include <pwd.h>
 
 namespace {
 
@@ -391,6 +394,46 @@ TEST_F(Certificates, TheCarriedChainGoesIntoItsStoresOnceAndTwiceIsHarmless)
   EXPECT_EQ(fLog->Lines.count(QStringLiteral("AddCertificateFile: The file exists")), 3);
   EXPECT_EQ(UpdateCalls().size(), 2);
   EXPECT_EQ(TCertificate::ListAllCertificatesInStore(csTrustedRootCertificationAuthorities).size(), 1);
+}
+
+TEST_F(Certificates, ReadAccessToAPrivateKeyIsGrantedByItsAccessList)
+{
+  const TBasicCertInfo lInfo =
+      TCertificate::InstallSelfSignedCertificate(QStringLiteral("key.example"), csOwnCertification, 3);
+  const QString lKey = StoreFile("MY", lInfo.FingerPrint + QStringLiteral(".key"));
+  TCertificate::SetPrivateKeyPermissions(lInfo.FingerPrint.toLower(), QStringLiteral("nobody"), csOwnCertification);
+  TPathSecurity lSecurity;
+  ASSERT_EQ(ReadPathSecurity(lKey, TFollowLinks::No, lSecurity), 0);
+  const struct passwd* lNobody = ::getpwnam("nobody");
+  ASSERT_NE(lNobody, nullptr);
+  EXPECT_NE(std::find(lSecurity.Access.begin(), lSecurity.Access.end(),
+                      TAclEntry{TAclTag::User, uint32_t(lNobody->pw_uid), cAclRead}),
+            lSecurity.Access.end());
+  EXPECT_NE(std::find(lSecurity.Access.begin(), lSecurity.Access.end(), TAclEntry{TAclTag::Mask, 0, cAclRead}),
+            lSecurity.Access.end());
+  // The owner keeps read and write, others still get nothing.
+  EXPECT_NE(
+      std::find(lSecurity.Access.begin(), lSecurity.Access.end(), TAclEntry{TAclTag::UserObj, 0, cAclRead | cAclWrite}),
+      lSecurity.Access.end());
+  EXPECT_NE(std::find(lSecurity.Access.begin(), lSecurity.Access.end(), TAclEntry{TAclTag::Other, 0, 0}),
+            lSecurity.Access.end());
+
+  EXPECT_THROW(TCertificate::SetPrivateKeyPermissions(lInfo.FingerPrint, QStringLiteral("no-such-user-here"),
+                                                      csOwnCertification),
+               EOSError);
+  EXPECT_THROW(TCertificate::SetPrivateKeyPermissions(QString(40, u'A'), QString(), csOwnCertification),
+               EInvalidOperation);
+  // A certificate installed without a key.
+  const TBasicCertInfo lKeyless =
+      TCertificate::InstallCertFromFile(PathOf(QStringLiteral("root.pem")), csOwnCertification, false);
+  try {
+    TCertificate::SetPrivateKeyPermissions(lKeyless.FingerPrint, QString(), csOwnCertification);
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidOperation& lError) {
+    EXPECT_EQ(lError.Message(),
+              QStringLiteral("No private key exists for certificate with the given fingerprint \"%1\"")
+                  .arg(lKeyless.FingerPrint));
+  }
 }
 
 TEST_F(Certificates, ServerCertificatesAreValidatedAgainstTheTrustedStores)
