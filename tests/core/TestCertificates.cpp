@@ -6,6 +6,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "platform/Platform.Acl.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/RecordingLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,19 +22,6 @@
 #include <pwd.h>
 
 namespace {
-
-class TRecordingLog : public TAbstractMessageHandler
-{
-public:
-  TRecordingLog() { SetMessageLevel(mlDebug); }
-  QStringList Lines;
-
-protected:
-  void DoWrite(const QString& pMessage, const QString&, TMessageLevel, const QString&) override
-  {
-    Lines.append(pMessage);
-  }
-};
 
 class Certificates : public TFileTestFolder
 {

@@ -7,6 +7,7 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/core/FileTestSupport.h"
+#include "tests/support/RecordingLog.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>
@@ -615,19 +616,6 @@ TEST_F(FileOperations, EveryFileOfAHostileTreeCanBeHandled)
 namespace {
 
 std::vector<int> gPauses; // the retry pauses asked for, on the test thread
-
-class TRecordingLog : public TAbstractMessageHandler
-{
-public:
-  TRecordingLog() { SetMessageLevel(mlDebug); }
-  QStringList Lines;
-
-protected:
-  void DoWrite(const QString& pMessage, const QString&, TMessageLevel, const QString&) override
-  {
-    Lines.append(pMessage);
-  }
-};
 
 class SharingViolations : public TFileTestFolder
 {
