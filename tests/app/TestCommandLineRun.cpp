@@ -735,13 +735,15 @@ TEST_F(CommandLineRun, AComparisonCountsTodaysTreeAndReportsTheChangeOfEachFolde
     EXPECT_EQ(lAfter.value(cGrowth), QString::number(lGrowth));
     ASSERT_TRUE(lAfter.contains(cGrowthPercent));
     const QString lPercent = lAfter.value(cGrowthPercent);
-    if (lCase.Percent)
+    if (lCase.Percent) {
       EXPECT_EQ(lPercent, QString::fromUtf8(lCase.Percent));
-    else if (!lBefore.isEmpty() && lGrowth != 0)
+    } else if (!lBefore.isEmpty() && lGrowth != 0) {
       EXPECT_TRUE(lPercent.startsWith(lGrowth > 0 ? u'+' : u'-')) << lPercent.toStdString();
+    }
     // A folder deleted since has no owner to read; the folders of today have the tree's.
-    if (lRow.endsWith(u'/'))
+    if (lRow.endsWith(u'/')) {
       EXPECT_EQ(lAfter.value(S("Owner"), S("(none)")), std::string_view(lCase.Row) == "gone/" ? QString() : lOwner);
+    }
     // The text report has the same columns and figures (there with thousands separators).
     const QMap<QString, QString> lTextRow = ReportRow(lText, lRow, true);
     for (const QString& lColumn : {S("Files"), S("Folders"), S("Allocated"), S("Owner"), cGrowth, cGrowthPercent})
@@ -1656,9 +1658,10 @@ TEST_F(CommandLineRun, AFolderTheRunMayNotReadIsNamedAndFailsTheRun)
     const TProgramRun lPython = RunProgram(S("python3"), {S("-c"), lScript, lCsv, lClosed + u'/', S("Error")});
     ASSERT_TRUE(lPython.Succeeded()) << lPython.Errors.toStdString();
     EXPECT_EQ(lPython.Output.trimmed().isEmpty(), !lCase.Fails) << lPython.Output.toStdString();
-    if (lCase.Fails)
+    if (lCase.Fails) {
       EXPECT_TRUE(lErrors.contains(lLine + QString::fromUtf8(lPython.Output.trimmed())))
           << lErrors.toStdString() << lPython.Output.toStdString();
+    }
     // The scan is in the history either way, with the folder it could not read.
     EXPECT_EQ(Sqlite(lHistory, "SELECT COUNT(*) FROM SCANS"), "1");
     const QByteArray lUnread = Sqlite(lHistory, "SELECT u.PATH, u.ERROR FROM UNREAD_FOLDERS u JOIN SCANS s ON s.ID = "

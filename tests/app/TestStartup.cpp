@@ -359,8 +359,9 @@ TEST_F(StartupFromOutside, TheSearchAndRenamerSwitchesChooseTheirFrontEnd)
     QFile::remove(lLog);
     const TRun lRun = Run(lCase.Arguments + QStringList{S("-NOGUI"), S("-DEBUGLOG"), lLog});
     EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
-    if (lCase.ExitCode != 0)
+    if (lCase.ExitCode != 0) {
       EXPECT_TRUE(lRun.Error.contains("No available path for searching was checked.")) << lRun.Error.toStdString();
+    }
     const QByteArray lText = ReadFile(lLog);
     EXPECT_TRUE(lText.contains(QByteArray("Usage event ") + lCase.Event)) << lCase.Event;
     EXPECT_EQ(lText.count("Usage event AppStart_"), 1);

@@ -73,9 +73,11 @@ TEST_F(ZipUpdateConcurrency, AnUpdateWritesEveryFileWhateverItsSizeTheOrderOfIts
   // Every file added is deflated, the entry of the former archive kept as it was.
   const QMap<QByteArray, TCentralEntry> lCentral = ReadCentralDirectory(ReadFile(lZip));
   EXPECT_EQ(lCentral.size(), lFiles.size() + 3);
-  for (auto lEntry = lCentral.cbegin(); lEntry != lCentral.cend(); ++lEntry)
-    if (lEntry.key() != "keep.txt")
+  for (auto lEntry = lCentral.cbegin(); lEntry != lCentral.cend(); ++lEntry) {
+    if (lEntry.key() != "keep.txt") {
       EXPECT_EQ(lEntry.value().Method, 8) << lEntry.key().toStdString();
+    }
+  }
 }
 
 TEST_F(ZipUpdateConcurrency, AnUpdateWhoseFileWentAmongManyRaisesAndLeavesTheFormerArchive)

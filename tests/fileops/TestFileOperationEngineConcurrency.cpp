@@ -245,8 +245,9 @@ TEST_F(FileOperationEngine, NoOperationActsThroughAFolderThatALinkReplacedSinceT
     ASSERT_TRUE(lOutside.open(QIODevice::ReadOnly));
     EXPECT_EQ(lOutside.readAll(), QByteArray("not theirs"));
     EXPECT_TRUE(QDir(In(QStringLiteral("dst"))).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
-    if (lType == ZipOperation && Exists(QStringLiteral("out.zip")))
+    if (lType == ZipOperation && Exists(QStringLiteral("out.zip"))) {
       EXPECT_TRUE(ZipEntryNames(In(QStringLiteral("out.zip"))).isEmpty());
+    }
     EXPECT_TRUE(lRecord.Handled.isEmpty()) << qPrintable(lRecord.Handled.join(QLatin1Char(' ')));
     EXPECT_EQ(lRecord.Failed.size(), 2);
     EXPECT_EQ(LogText().count(QStringLiteral("has been replaced since")), 2) << qPrintable(LogText());

@@ -984,8 +984,9 @@ TEST(MoveCopyOperation, TheNextTransferIntoAFolderRemovesAKilledRunsLeftoversOnl
       TDescriptor lFile(::open(lPath.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
       ASSERT_GE(lFile.Get(), 0);
       ASSERT_EQ(::write(lFile.Get(), "part", 4), 4);
-      if (lCase.Kind == TKind::OtherUsers)
+      if (lCase.Kind == TKind::OtherUsers) {
         ASSERT_EQ(::fchown(lFile.Get(), 1234, 1234), 0);
+      }
       if (lCase.Kind == TKind::Locked) {
         ASSERT_EQ(::flock(lFile.Get(), LOCK_EX | LOCK_NB), 0);
         lHeld.emplace_back(lFile.Release());

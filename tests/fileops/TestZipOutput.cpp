@@ -367,10 +367,11 @@ TEST_F(ZipContainerTest, ALinkIsArchivedAsALinkAndOnlyWhatWasArchivedGoes)
     lIsLink[lEntry.Name] = lEntry.IsLink;
   EXPECT_EQ(lIsLink, (QMap<QString, bool>{{QStringLiteral("link"), true}, {QStringLiteral("plain.txt"), false}}));
   std::string lWhy;
-  if (const auto lPython = ReadArchiveWithPython(lZip + QStringLiteral(".zip"), lWhy))
+  if (const auto lPython = ReadArchiveWithPython(lZip + QStringLiteral(".zip"), lWhy)) {
     EXPECT_EQ(*lPython, InPythonForm({{QStringLiteral("link"), EncodeFileName(lSecret)},
                                       {QStringLiteral("plain.txt"), QByteArray("plain")}}))
         << lWhy;
+  }
   struct stat lStat;
   EXPECT_NE(::lstat(EncodeFileName(lLink).constData(), &lStat), 0);
   EXPECT_FALSE(QFileInfo::exists(lPlain));

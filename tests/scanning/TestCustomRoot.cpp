@@ -271,8 +271,9 @@ TEST(CustomRoot, EveryUnreadFolderIsNamedAndFailsTheRun)
     const QString lWritten = lErrors.Stop();
     EXPECT_EQ(TRunMode::ExitCode(), int(lCode));
     EXPECT_TRUE(lWritten.contains(QStringLiteral("Access is denied"))) << lWritten.toStdString();
-    if (lCode != ERROR_FILE_CORRUPT)
+    if (lCode != ERROR_FILE_CORRUPT) {
       EXPECT_TRUE(lWritten.contains(lItem->GetFullPath())) << lWritten.toStdString();
+    }
     lRoot->Dispose();
   }
   TRunMode::SetExitCode(lExitCodeBefore);

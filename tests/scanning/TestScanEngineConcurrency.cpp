@@ -947,8 +947,9 @@ TEST(ScanEngineCancel, EveryQueuedFolderLeavesScanningHoweverItsJobEnds)
     EXPECT_FALSE(lFolder->GetFolderState().Contains(fsScanning));
     // A root closed under a running engine is not a stop of the engine: nothing is marked
     // as not scanned.
-    if (lCase.StopRoot)
+    if (lCase.StopRoot) {
       EXPECT_TRUE(lRoot->Errors().isEmpty());
+    }
     // The walk that ran before stays counted: only "a-slow" was read.
     EXPECT_EQ(lFolder->GetPlainValue(Own(vt_Size)), 5);
     lEngine->Dispose();

@@ -172,8 +172,9 @@ TEST(TestPeerProcess, StartPeerTriesAgainOnlyWhenThePortWasTaken)
     EXPECT_EQ(lPeer.Starts, lCase.Starts);
     EXPECT_TRUE(lOutcome.Missing.empty());
     EXPECT_EQ(!lOutcome.Failure.empty(), lCase.Fails) << lOutcome.Failure;
-    if (lCase.Fails)
+    if (lCase.Fails) {
       EXPECT_EQ(lOutcome.Failure, lCase.Failures[size_t(lCase.Starts - 1)]);
+    }
   }
 }
 

@@ -137,8 +137,9 @@ TEST_F(TelemetryTest, NoBodyCarriesTheHomeFolderTheUserNameOrTheHostName)
     const QJsonObject lObject = ObjectOf(lBody);
     const QString lText = QString::fromUtf8(lBody);
     for (const QString& lPrivate : {lHome, lUser, lHost}) {
-      if (!lPrivate.isEmpty())
+      if (!lPrivate.isEmpty()) {
         EXPECT_FALSE(lText.contains(lPrivate)) << lPrivate.toStdString() << " in " << lBody.toStdString();
+      }
     }
     for (const QJsonValue& lEvent : lObject.value(QStringLiteral("Events")).toArray())
       lSent.append(lEvent.toObject().value(QStringLiteral("EventName")).toString());

@@ -219,10 +219,12 @@ TEST_F(MainWindowAccessibility, StatusBarTextsAreLabels)
       EXPECT_EQ(lBar->indexOfChild(lChild), i);
       EXPECT_EQ(lChild->parent() ? lChild->parent()->object() : nullptr, lStatusBar);
     }
-  for (const TQivStatusPanel* lPanel : lStatusBar->Panels())
-    if (!lPanel->Text().trimmed().isEmpty())
+  for (const TQivStatusPanel* lPanel : lStatusBar->Panels()) {
+    if (!lPanel->Text().trimmed().isEmpty()) {
       EXPECT_TRUE(lLabels.contains(lPanel->Text().trimmed())) << qPrintable(lPanel->Text()) << " is not read\n"
                                                               << qPrintable(lLabels.join(QLatin1Char('\n')));
+    }
+  }
 }
 
 } // namespace

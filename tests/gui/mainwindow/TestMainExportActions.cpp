@@ -467,8 +467,9 @@ TEST_F(MainExportActions, ExportDialogsStartInTheLastExportFolderElseAtHome)
       Action(lCase.Action)->Execute();
     }
     EXPECT_EQ(QDir::cleanPath(lStart), QDir::cleanPath(lCase.ExpectedStart));
-    if (!lChosen.isEmpty())
+    if (!lChosen.isEmpty()) {
       EXPECT_TRUE(Written(lChosen));
+    }
   }
 }
 

@@ -454,8 +454,9 @@ TEST_F(MainForm, TheCommandSearchListsEachCommandOnceUnderANamedGroup)
     for (const QObject* lOwner : lAction->associatedObjects())
       if (const auto* lMenu = qobject_cast<const QMenu*>(lOwner))
         lInMenuBar = lInMenuBar || lForm.menuBar()->actions().contains(lMenu->menuAction());
-    if (lInMenuBar)
+    if (lInMenuBar) {
       EXPECT_FALSE(lItem->GetCategory().isEmpty()) << qPrintable(lItem->GetCaption());
+    }
     if (lItem->GetCaption() == S("Treemap Chart")) {
       ++lTreemaps;
       EXPECT_EQ(lItem->GetCategory(), S("Chart"));

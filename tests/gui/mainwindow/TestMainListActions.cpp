@@ -582,9 +582,10 @@ int ExpectRowsInTheArrowsOrder(QAbstractItemView* pView, const std::string& pCas
       const QModelIndex lCell = lModel->index(lRow, lColumn, pParent);
       const qlonglong lValue = lModel->data(lCell, TListTreeModel::RawValueRole).toLongLong();
       lShown.append(lModel->data(lModel->index(lRow, 0, pParent)).toString() + S(" ") + lModel->data(lCell).toString());
-      if (lRow > 0)
+      if (lRow > 0) {
         EXPECT_TRUE(lDescending ? lPrevious >= lValue : lPrevious <= lValue)
             << pCase << ": " << qPrintable(lShown.join(S(", ")));
+      }
       lPrevious = lValue;
       const QModelIndex lFirst = lModel->index(lRow, 0, pParent);
       if (lModel->rowCount(lFirst) > 0) {

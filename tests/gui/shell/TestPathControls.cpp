@@ -257,8 +257,9 @@ TEST_F(TypedPathCompletion, TheBoxesKeepEveryKeyTypedWithTheListOpen)
     lBox->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lBox->hasFocus(); }, cGuardMs));
     // The folder box shows its chosen drive; the user replaces what the box shows.
-    if (auto* lFolderBox = qobject_cast<TQivFolderCombo*>(lBox.get()))
+    if (auto* lFolderBox = qobject_cast<TQivFolderCombo*>(lBox.get())) {
       ASSERT_TRUE(QTest::qWaitFor([&] { return lFolderBox->currentText() == QStringLiteral("/"); }, cGuardMs));
+    }
     lBox->lineEdit()->selectAll();
 
     const QString lPath = fRoot + QStringLiteral("/alpha/beta/gamm");

@@ -317,10 +317,11 @@ TEST_F(ZipScanRun, FilesCopiedOrMovedOutOfAnArchiveAreFilesAndTheUndoScriptSaysW
       EXPECT_EQ(lFile.readAll(), lContents[lIndex]);
       EXPECT_TRUE(lLogText.contains((lZip + u'/' + lEntries[lIndex] + u' ' + lTarget + S(" Success")).toUtf8()))
           << lLogText.toStdString();
-      if (lMove)
+      if (lMove) {
         EXPECT_TRUE(lRun.ErrorText().contains(
             (lZip + u'/' + lEntries[lIndex] + S(" was taken out of the archive ") + lZip).toUtf8()))
             << lRun.ErrorText().toStdString();
+      }
     }
     // No archive was written out there.
     EXPECT_FALSE(QFileInfo(InHome(S("out/") + lZipPart)).isFile());
