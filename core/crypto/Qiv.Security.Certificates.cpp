@@ -6,6 +6,7 @@
 #include "core/diagnostics/Qiv.Messages.MessageManager.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/system/Qiv.System.Process.h"
+#include "platform/Platform.Accounts.h"
 #include "platform/Platform.Acl.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
@@ -25,7 +26,6 @@
 #include <openssl/pkcs12.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -732,15 +732,8 @@ void TCertificate::SetPrivateKeyPermissions(const QString& pFingerprint, const Q
         QStringLiteral("No private key exists for certificate with the given fingerprint \"%1\"").arg(pFingerprint));
 
   uid_t lUser = ::getuid();
-  if (!pUserName.isEmpty()) {
-    const QByteArray lName = pUserName.toUtf8();
-    struct passwd lEntry;
-    struct passwd* lFound = nullptr;
-    std::vector<char> lBuffer(16384);
-    if (::getpwnam_r(lName.constData(), &lEntry, lBuffer.data(), lBuffer.size(), &lFound) != 0 || !lFound)
-      throw EOSError(QStringLiteral("User name not found."), ERROR_NONE_MAPPED);
-    lUser = lFound->pw_uid;
-  }
+  if (!pUserName.isEmpty() && !UserIdOfName(pUserName, lUser))
+    throw EOSError(QStringLiteral("User name not found."), ERROR_NONE_MAPPED);
 
   TPathSecurity lSecurity;
   if (const int lError = ReadPathSecurity(lKeyFile, TFollowLinks::No, lSecurity))
