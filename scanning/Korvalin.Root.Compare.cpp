@@ -112,9 +112,15 @@ void TCustomRoot::CompareWithRoot(const Ref<IHierarchicalRoot>& pCompareRoot, TS
   // Progress now follows the compare root.
   fProgress.ResetFinishedFolders();
   fTotalFilesFound.store(0, std::memory_order_release);
-  if ((pCompareRoot->GetState() & rsScanFinished) != 0)
+  // The state is read after the subscription above: a scan that ends later is seen
+  // through its notification. A scan under way (another comparison started it, as each
+  // member of a group compares with the same tree) is waited for, not started again: a
+  // new scan would drop the tree that the earlier comparison waits for.
+  const TRootStates lState = pCompareRoot->GetState();
+  const bool lUnderWay = (lState & rsScanning) != 0;
+  if ((lState & rsScanFinished) != 0 || (!lUnderWay && (lState & rsFinishing) != 0))
     CompareRootChanged(lData.CompareStartNode(), tvoFinished);
-  else
+  else if (!lUnderWay)
     pCompareRoot->Scan();
 }
 

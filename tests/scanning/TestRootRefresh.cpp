@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -124,6 +125,40 @@ public:
 private:
   std::mutex fMissedLock;
   QSet<QString> fMissedOnce;
+};
+
+// A root whose scans end only once the test opens its gate: a comparison meets its scan
+// while it is under way, whatever the speed of the machine.
+class THeldRoot : public TScanRoot
+{
+public:
+  using TScanRoot::TScanRoot;
+  static Ref<THeldRoot> Create(const QString& pPath)
+  {
+    ScanTest::RegisterLocalEnumerators();
+    return Make<THeldRoot>(TRootArguments{nullptr, nullptr, pPath});
+  }
+  void ScanFinished() override
+  {
+    {
+      std::unique_lock lLock(fGateLock);
+      fGateChanged.wait(lLock, [this] { return fOpen; });
+    }
+    TScanRoot::ScanFinished();
+  }
+  void OpenGate()
+  {
+    {
+      std::lock_guard lLock(fGateLock);
+      fOpen = true;
+    }
+    fGateChanged.notify_all();
+  }
+
+private:
+  std::mutex fGateLock;
+  std::condition_variable fGateChanged;
+  bool fOpen = false;
 };
 
 // Runs pWork on a worker thread (there a refresh runs at once) and waits for it.
@@ -317,6 +352,44 @@ TEST(RootCompare, AComparisonWithAFinishedRootFindsThePartnersAtOnce)
   EXPECT_EQ(lNew.SizeOf(u"a"_s), 300);
   EXPECT_EQ(lPartner->GetPlainValue(Own(vt_Size)), 100);
   EXPECT_EQ(lNew.Root->GetCompareElement(lNew.Root->GetRootFolder()).get(), lOld.Root->GetRootFolder().get());
+}
+
+// Two trees compared with one that is still being scanned (as each member of a group is
+// compared with the same earlier tree): the second comparison waits for the scan the first
+// one started instead of starting it again, and both find their partners in its full tree.
+TEST(RootCompare, AComparisonWithARootStillScanningWaitsForThatScan)
+{
+  TScannedFolder lOld(100, [](const QString& pPath) { return Ref<TScanRoot>(THeldRoot::Create(pPath)); });
+  THeldRoot* const lHeld = static_cast<THeldRoot*>(lOld.Root.get());
+  // A failed assertion leaves the scan free to end.
+  const struct TOpenAtEnd
+  {
+    THeldRoot* Root;
+    ~TOpenAtEnd() { Root->OpenGate(); }
+  } lOpenAtEnd{lHeld};
+  TScannedFolder lFirst(300);
+  TScannedFolder lSecond(500);
+  ASSERT_TRUE(lFirst.Root->ScanAndWait());
+  ASSERT_TRUE(lSecond.Root->ScanAndWait());
+
+  lFirst.Root->CompareWithRoot(Ref<IHierarchicalRoot>(lOld.Root), sctPath, TQivFileTime());
+  const Ref<IHierarchicalElement> lTree = lOld.Root->GetRootFolder();
+  ASSERT_TRUE(lTree);
+  ASSERT_FALSE(lOld.Root->HasState(rsScanFinished));
+  lSecond.Root->CompareWithRoot(Ref<IHierarchicalRoot>(lOld.Root), sctPath, TQivFileTime());
+  EXPECT_EQ(lOld.Root->GetRootFolder().get(), lTree.get());
+  lHeld->OpenGate();
+  // The comparisons hear of the scan's end on the main thread.
+  ASSERT_TRUE(RunEventsUntil([&] { return lOld.Root->FinishedScans() >= 1; }));
+  EXPECT_EQ(lOld.Root->FinishedScans(), 1);
+
+  for (TScannedFolder* lNew : {&lFirst, &lSecond}) {
+    ASSERT_TRUE(RunEventsUntil([&] { return lNew->Root->HasState(rsCompared) && !lNew->Root->HasState(rsComparing); }));
+    EXPECT_EQ(lNew->Root->GetCompareElement(lNew->Root->GetRootFolder()).get(), lOld.Root->GetRootFolder().get());
+    const Ref<IHierarchicalElement> lPartner = lNew->Root->GetCompareElement(lNew->Node(u"a"_s));
+    ASSERT_TRUE(lPartner);
+    EXPECT_EQ(lPartner->GetPlainValue(Own(vt_Size)), 100);
+  }
 }
 
 TEST(RootCompare, ComparingARootWithItselfDoesNothing)
