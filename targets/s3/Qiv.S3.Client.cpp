@@ -54,7 +54,8 @@ QString TS3Connection::StorageURL(const QString& pBucket) const
   return Protocol + QStringLiteral("://") + Endpoint + QLatin1Char('/') + pBucket;
 }
 
-QString TS3Client::ChooseProtocol(const QString& pRequested, const QString& pEndpoint, bool pAllowPlainHttp)
+QString TQivAmazonStorageService::ChooseProtocol(const QString& pRequested, const QString& pEndpoint,
+                                                 bool pAllowPlainHttp)
 {
   if (pRequested.compare(QStringLiteral("http"), Qt::CaseInsensitive) != 0)
     return QStringLiteral("https");
@@ -65,22 +66,22 @@ QString TS3Client::ChooseProtocol(const QString& pRequested, const QString& pEnd
       QStringLiteral("plain http to %1 is not allowed (the target's setting allows it)").arg(pEndpoint));
 }
 
-TS3Client::TS3Client(TS3Connection pConnection, std::function<bool()> pCancelled)
+TQivAmazonStorageService::TQivAmazonStorageService(TS3Connection pConnection, std::function<bool()> pCancelled)
     : fConnection(std::move(pConnection))
     , fCancelled(std::move(pCancelled))
 {
 }
 
-QString TS3Client::RegionFor(const QString& pRegion) const
+QString TQivAmazonStorageService::RegionFor(const QString& pRegion) const
 {
   if (!pRegion.isEmpty())
     return pRegion;
   return fConnection.Region.isEmpty() ? QStringLiteral("us-east-1") : fConnection.Region;
 }
 
-THTTPResponse TS3Client::Send(THTTPRequest pRequest, const QString& pBucket, const QString& pKey,
-                              const QList<std::pair<QString, QString>>& pQuery, const QString& pRegion,
-                              TCloudResponseInfo* pResponse, const QByteArray& pPayloadHash)
+THTTPResponse TQivAmazonStorageService::Send(THTTPRequest pRequest, const QString& pBucket, const QString& pKey,
+                                             const QList<std::pair<QString, QString>>& pQuery, const QString& pRegion,
+                                             TCloudResponseInfo* pResponse, const QByteArray& pPayloadHash)
 {
   const bool lVirtualHost = !fConnection.PathStyle && !pBucket.isEmpty() && !pBucket.contains(u'.');
   QString lHost = fConnection.Endpoint;
@@ -130,7 +131,7 @@ THTTPResponse TS3Client::Send(THTTPRequest pRequest, const QString& pBucket, con
   }
 }
 
-QList<TAmazonBucketItem> TS3Client::ListBuckets(TCloudResponseInfo* pResponse)
+QList<TAmazonBucketItem> TQivAmazonStorageService::ListBuckets(TCloudResponseInfo* pResponse)
 {
   THTTPRequest lRequest;
   lRequest.MaxResponseSize = cMaxListingBytes;
@@ -144,7 +145,7 @@ QList<TAmazonBucketItem> TS3Client::ListBuckets(TCloudResponseInfo* pResponse)
   return ParseBucketList(lAnswer.Body);
 }
 
-QString TS3Client::GetBucketLocation(const QString& pBucket, TCloudResponseInfo* pResponse)
+QString TQivAmazonStorageService::GetBucketLocation(const QString& pBucket, TCloudResponseInfo* pResponse)
 {
   THTTPRequest lRequest;
   lRequest.MaxResponseSize = 1 << 16;
@@ -161,8 +162,9 @@ QString TS3Client::GetBucketLocation(const QString& pBucket, TCloudResponseInfo*
   return lRegion;
 }
 
-QByteArray TS3Client::GetBucketXML(const QString& pBucket, const QList<std::pair<QString, QString>>& pParameters,
-                                   TCloudResponseInfo* pResponse, const QString& pRegion)
+QByteArray TQivAmazonStorageService::GetBucketXML(const QString& pBucket,
+                                                  const QList<std::pair<QString, QString>>& pParameters,
+                                                  TCloudResponseInfo* pResponse, const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.MaxResponseSize = cMaxListingBytes;
@@ -171,8 +173,8 @@ QByteArray TS3Client::GetBucketXML(const QString& pBucket, const QList<std::pair
   return lAnswer.Status >= 300 ? QByteArray() : lAnswer.Body;
 }
 
-bool TS3Client::GetObjectToFile(const QString& pBucket, const QString& pKey, const QString& pFile,
-                                TCloudResponseInfo* pResponse, const QString& pRegion)
+bool TQivAmazonStorageService::GetObjectToFile(const QString& pBucket, const QString& pKey, const QString& pFile,
+                                               TCloudResponseInfo* pResponse, const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.ResponseFile = pFile;
@@ -180,8 +182,8 @@ bool TS3Client::GetObjectToFile(const QString& pBucket, const QString& pKey, con
   return lAnswer.Status < 300;
 }
 
-QByteArray TS3Client::GetObject(const QString& pBucket, const QString& pKey, qint64 pMaxBytes,
-                                TCloudResponseInfo* pResponse, const QString& pRegion)
+QByteArray TQivAmazonStorageService::GetObject(const QString& pBucket, const QString& pKey, qint64 pMaxBytes,
+                                               TCloudResponseInfo* pResponse, const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.MaxResponseSize = pMaxBytes;
@@ -189,8 +191,8 @@ QByteArray TS3Client::GetObject(const QString& pBucket, const QString& pKey, qin
   return lAnswer.Status >= 300 ? QByteArray() : lAnswer.Body;
 }
 
-bool TS3Client::PutObject(const QString& pBucket, const QString& pKey, const QByteArray& pContent,
-                          TCloudResponseInfo* pResponse, const QString& pRegion)
+bool TQivAmazonStorageService::PutObject(const QString& pBucket, const QString& pKey, const QByteArray& pContent,
+                                         TCloudResponseInfo* pResponse, const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.Method = "PUT";
@@ -203,8 +205,8 @@ bool TS3Client::PutObject(const QString& pBucket, const QString& pKey, const QBy
   return lAnswer.Status < 300;
 }
 
-bool TS3Client::DeleteObject(const QString& pBucket, const QString& pKey, TCloudResponseInfo* pResponse,
-                             const QString& pRegion)
+bool TQivAmazonStorageService::DeleteObject(const QString& pBucket, const QString& pKey, TCloudResponseInfo* pResponse,
+                                            const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.Method = "DELETE";
@@ -212,8 +214,9 @@ bool TS3Client::DeleteObject(const QString& pBucket, const QString& pKey, TCloud
   return lAnswer.Status < 300;
 }
 
-bool TS3Client::CopyObject(const QString& pBucket, const QString& pKey, const QString& pSourceBucket,
-                           const QString& pSourceKey, TCloudResponseInfo* pResponse, const QString& pRegion)
+bool TQivAmazonStorageService::CopyObject(const QString& pBucket, const QString& pKey, const QString& pSourceBucket,
+                                          const QString& pSourceKey, TCloudResponseInfo* pResponse,
+                                          const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.Method = "PUT";
@@ -235,8 +238,8 @@ bool TS3Client::CopyObject(const QString& pBucket, const QString& pKey, const QS
   return lAnswer.Status < 300;
 }
 
-bool TS3Client::HeadObject(const QString& pBucket, const QString& pKey, TCloudResponseInfo* pResponse,
-                           const QString& pRegion)
+bool TQivAmazonStorageService::HeadObject(const QString& pBucket, const QString& pKey, TCloudResponseInfo* pResponse,
+                                          const QString& pRegion)
 {
   THTTPRequest lRequest;
   lRequest.Method = "HEAD";

@@ -39,7 +39,7 @@ struct TS3Connection
   QString StorageURL(const QString& pBucket) const;
 };
 
-class TS3Client
+class TQivAmazonStorageService
 {
 public:
   // The protocol for a connection to pEndpoint that asks for pRequested ("http", "https"
@@ -47,7 +47,7 @@ public:
   // naming the endpoint.
   static QString ChooseProtocol(const QString& pRequested, const QString& pEndpoint, bool pAllowPlainHttp);
 
-  explicit TS3Client(TS3Connection pConnection, std::function<bool()> pCancelled = {});
+  explicit TQivAmazonStorageService(TS3Connection pConnection, std::function<bool()> pCancelled = {});
 
   const TS3Connection& Connection() const noexcept { return fConnection; }
 

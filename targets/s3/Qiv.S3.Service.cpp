@@ -173,9 +173,9 @@ TS3Connection TS3BaseService::GetConnection() const
   return fConnection;
 }
 
-TS3Client TS3BaseService::NewClient() const
+TQivAmazonStorageService TS3BaseService::CreateStorageService() const
 {
-  return TS3Client(GetConnection());
+  return TQivAmazonStorageService(GetConnection());
 }
 
 QString TS3BaseService::StripBucketPrefix(const QString& pKey) const
@@ -216,7 +216,7 @@ void TS3BaseService::EnsureBucketLocation()
   TCloudResponseInfo lInfo;
   // The lookup's retries wait the same (twice the first wait) each time.
   const QString lRegion = TCloudRetry::Run(TCloudRetry::S3RegionForm(), [&] {
-    TS3Client lClient = NewClient();
+    TQivAmazonStorageService lClient = CreateStorageService();
     // The server's spelling of the bucket's name counts.
     for (const TAmazonBucketItem& lItem : lClient.ListBuckets(nullptr)) {
       if (lItem.Name.compare(lBucket, Qt::CaseInsensitive) == 0) {
@@ -257,7 +257,7 @@ TS3BaseService::GetBucket(const QString& pPrefix, TCloudResponseInfo& pResponseI
   const QString lRegion = GetBucketLocation();
 
   const auto lFetch = [&]() -> std::unique_ptr<TAmazonBucketResult> {
-    const QByteArray lXML = NewClient().GetBucketXML(lBucket, lParameters, &pResponseInfo, lRegion);
+    const QByteArray lXML = CreateStorageService().GetBucketXML(lBucket, lParameters, &pResponseInfo, lRegion);
     if (pResponseInfo.StatusCode >= 300)
       return nullptr;
     // A key may hold characters XML does not allow: they go, the rest of the page is read.
@@ -297,7 +297,7 @@ QStringList TS3BaseService::ListBuckets()
   TCloudResponseInfo lInfo;
   QList<TAmazonBucketItem> lBuckets;
   try {
-    lBuckets = NewClient().ListBuckets(&lInfo);
+    lBuckets = CreateStorageService().ListBuckets(&lInfo);
   } catch (const EHTTPError& lError) {
     if (lError.Failure == THTTPFailure::Cancelled)
       throw;
@@ -367,7 +367,7 @@ void TS3BaseService::DeleteKey(const QString& lKey)
 {
   Authenticate(false);
   TCloudResponseInfo lInfo;
-  const bool lDeleted = NewClient().DeleteObject(GetBucketName(), lKey, &lInfo, GetBucketLocation());
+  const bool lDeleted = CreateStorageService().DeleteObject(GetBucketName(), lKey, &lInfo, GetBucketLocation());
   CheckResponse(lInfo);
   // A delete the server did not confirm is a failure, not a line in the log.
   if (!lDeleted)
@@ -397,8 +397,9 @@ void TS3BaseService::UploadObject(const QByteArray& pContent, const QString& pNa
   }
   Authenticate(false);
   TCloudResponseInfo lInfo;
-  TCloudRetry::Run(TCloudRetry::S3Form(),
-                   [&] { return NewClient().PutObject(GetBucketName(), lKey, pContent, &lInfo, GetBucketLocation()); });
+  TCloudRetry::Run(TCloudRetry::S3Form(), [&] {
+    return CreateStorageService().PutObject(GetBucketName(), lKey, pContent, &lInfo, GetBucketLocation());
+  });
   CheckResponse(lInfo);
 }
 
@@ -409,8 +410,9 @@ void TS3BaseService::Download(const Ref<IHierarchicalBase>& pObject, const QStri
   const QString lBucket = BucketOf(pObject);
   Authenticate(false);
   TCloudResponseInfo lInfo;
-  TCloudRetry::Run(TCloudRetry::S3Form(),
-                   [&] { return NewClient().GetObjectToFile(lBucket, lKey, pLocalPath, &lInfo, GetBucketLocation()); });
+  TCloudRetry::Run(TCloudRetry::S3Form(), [&] {
+    return CreateStorageService().GetObjectToFile(lBucket, lKey, pLocalPath, &lInfo, GetBucketLocation());
+  });
   if (lInfo.StatusCode >= 400)
     QFile::remove(pLocalPath); // the error document is no content
   CheckResponse(lInfo);
@@ -443,8 +445,8 @@ void TS3BaseService::CopyFile(const QString& pSource, const QString& pDestinatio
     lSourceKey = lSourceKey.mid(lSourceBucket.size() + 1);
   Authenticate(false);
   TCloudResponseInfo lInfo;
-  const bool lCopied = NewClient().CopyObject(lDestinationBucket, lDestinationKey, lSourceBucket, lSourceKey, &lInfo,
-                                              GetBucketLocation());
+  const bool lCopied = CreateStorageService().CopyObject(lDestinationBucket, lDestinationKey, lSourceBucket, lSourceKey,
+                                                         &lInfo, GetBucketLocation());
   CheckResponse(lInfo);
   if (!lCopied)
     throw EOSError(QStringLiteral("Unable to copy: ") + lSourceKey, 1);
@@ -458,7 +460,7 @@ Ref<IStream> TS3BaseService::GetStream(const Ref<IHierarchicalBase>& pObject)
   TCloudResponseInfo lInfo;
   QByteArray lContent;
   try {
-    lContent = NewClient().GetObject(lBucket, lKey, TFile::cReadAllBytesLimit, &lInfo, GetBucketLocation());
+    lContent = CreateStorageService().GetObject(lBucket, lKey, TFile::cReadAllBytesLimit, &lInfo, GetBucketLocation());
   } catch (const EHTTPError& lError) {
     if (lError.Failure == THTTPFailure::Cancelled)
       throw;
@@ -558,7 +560,7 @@ TS3Connection TAmazonRemoteStorageService::CreateConnection(const QString& pAcce
   lConnection.AccessKey = pAccessKey;
   lConnection.SecretKey = pSecretAccessKey;
   lConnection.Endpoint = lOverride.isEmpty() ? DefaultEndpointHost() : lOverride;
-  lConnection.Protocol = TS3Client::ChooseProtocol(lScheme, lConnection.Endpoint, lAllowHttp);
+  lConnection.Protocol = TQivAmazonStorageService::ChooseProtocol(lScheme, lConnection.Endpoint, lAllowHttp);
   lConnection.AllowPlainHttp = lAllowHttp;
   // Buckets are hosts below Amazon's endpoint; any other endpoint takes them in the path.
   lConnection.PathStyle = !lConnection.Endpoint.endsWith(DefaultEndpointHost(), Qt::CaseInsensitive);
@@ -621,7 +623,7 @@ TS3Connection TS3CompatibleRemoteStorageService::CreateConnection(const QString&
     lScheme = lAllowHttp || IsLoopbackHost(TURL::Create(QStringLiteral("s3c://") + lConnection.Endpoint).Host)
                   ? QStringLiteral("http")
                   : QStringLiteral("https");
-  lConnection.Protocol = TS3Client::ChooseProtocol(lScheme, lConnection.Endpoint, lAllowHttp);
+  lConnection.Protocol = TQivAmazonStorageService::ChooseProtocol(lScheme, lConnection.Endpoint, lAllowHttp);
   lConnection.AllowPlainHttp = lAllowHttp;
   lConnection.PathStyle = true;
   lConnection.Region = QStringLiteral("dummy");

@@ -122,7 +122,7 @@ protected:
   void CopyStateTo(TS3BaseService& pClone);
 
 private:
-  TS3Client NewClient() const;
+  TQivAmazonStorageService CreateStorageService() const;
   void EnsureBucketLocation();
   // The bucket of an item: its volume-name column, else the service's.
   QString BucketOf(const Ref<IHierarchicalBase>& pObject) const;

@@ -96,7 +96,7 @@ void Upload(int pPort, const TUploaded& pTree)
   std::vector<std::thread> lThreads;
   for (int t = 0; t < 4; ++t) {
     lThreads.emplace_back([&] {
-      TS3Client lClient(PeerConnection(pPort));
+      TQivAmazonStorageService lClient(PeerConnection(pPort));
       for (size_t i = lNext++; i < lItems.size(); i = lNext++) {
         TCloudResponseInfo lInfo;
         if (!lClient.PutObject(S("b1"), lItems[i].first, QByteArray(lItems[i].second, 'k'), &lInfo, QString()))
@@ -190,10 +190,11 @@ TEST(S3Rules, PlainHttpOnlyForThisMachineOrWhenAllowed)
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(std::string(lCase.Requested) + " " + lCase.Endpoint);
     if (lCase.Protocol) {
-      EXPECT_EQ(TS3Client::ChooseProtocol(S(lCase.Requested), S(lCase.Endpoint), lCase.Allowed), S(lCase.Protocol));
+      EXPECT_EQ(TQivAmazonStorageService::ChooseProtocol(S(lCase.Requested), S(lCase.Endpoint), lCase.Allowed),
+                S(lCase.Protocol));
     } else {
       try {
-        TS3Client::ChooseProtocol(S(lCase.Requested), S(lCase.Endpoint), lCase.Allowed);
+        TQivAmazonStorageService::ChooseProtocol(S(lCase.Requested), S(lCase.Endpoint), lCase.Allowed);
         ADD_FAILURE() << "not refused";
       } catch (const EOSError& lError) {
         EXPECT_EQ(lError.ErrorCode, uint32_t(ERROR_INVALID_DATA));
@@ -454,7 +455,7 @@ TEST_F(S3PeerTest, TheServiceStoresCopiesFetchesAndDeletesObjects)
 // success: the object stays where it was.
 TEST_F(S3PeerTest, AFailedDeleteIsAFailure)
 {
-  TS3Client lClient(PeerConnection(fPeer.Port()));
+  TQivAmazonStorageService lClient(PeerConnection(fPeer.Port()));
   TCloudResponseInfo lPut;
   ASSERT_TRUE(lClient.PutObject(S("b1"), S("stays.txt"), QByteArray("kept"), &lPut, QString()));
   using TKind = TFaultProxy::TKind;
@@ -501,7 +502,7 @@ TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
 {
   QTemporaryDir lLocal;
   ASSERT_TRUE(lLocal.isValid());
-  TS3Client lClient(PeerConnection(fPeer.Port()));
+  TQivAmazonStorageService lClient(PeerConnection(fPeer.Port()));
   for (const char* lKey : {"a/", "a/one.txt", "a/b/", "a/b/two.txt", "a/b/c/three.txt", "keep.txt"}) {
     TCloudResponseInfo lInfo;
     ASSERT_TRUE(lClient.PutObject(S("b1"), S(lKey), QByteArray(lKey), &lInfo, QString()));
@@ -569,7 +570,7 @@ TEST_F(S3PeerTest, TheRootOperationsChangeTheStore)
 // is refused and stays as it was.
 TEST_F(S3PeerTest, RenameMovesFilesAndRefusesFolders)
 {
-  TS3Client lClient(PeerConnection(fPeer.Port()));
+  TQivAmazonStorageService lClient(PeerConnection(fPeer.Port()));
   const struct
   {
     const char* Old;
@@ -903,7 +904,7 @@ TEST(S3Rules, TheLastChangeOfAnItemComesFromItsObjectsByDay)
 // bucket.
 TEST_F(S3PeerTest, ItemsHandOutTheirContentAndDateAndTheRootItsBucket)
 {
-  TS3Client lClient(PeerConnection(fPeer.Port()));
+  TQivAmazonStorageService lClient(PeerConnection(fPeer.Port()));
   const std::map<QString, QByteArray> lObjects{
       {S("d/a.txt"), "alpha"}, {S("d/a.txt.bak"), "older"}, {S("top one.txt"), "top content"}};
   for (const auto& [lKey, lContent] : lObjects) {
@@ -965,7 +966,7 @@ TEST_F(S3PeerTest, ItemsHandOutTheirContentAndDateAndTheRootItsBucket)
 // level, stay readable.
 TEST_F(S3PeerTest, AKeyWithACharacterXMLDoesNotAllowLeavesItsPageReadable)
 {
-  TS3Client lClient(PeerConnection(fPeer.Port()));
+  TQivAmazonStorageService lClient(PeerConnection(fPeer.Port()));
   for (const QString& lKey : {S("plain.txt"), QStringLiteral("ctl%1name.txt").arg(QChar(0x01))}) {
     TCloudResponseInfo lInfo;
     ASSERT_TRUE(lClient.PutObject(S("b1"), lKey, QByteArray("1234"), &lInfo, QString()))
