@@ -9,16 +9,16 @@
 
 namespace {
 
-TTaskDialogButton DialogButton(const QString& pCaption, TQivDialogResult pResult)
+TQivDialogCustomButton DialogButton(const QString& pCaption, TQivDialogResult pResult)
 {
-  TTaskDialogButton lButton;
+  TQivDialogCustomButton lButton;
   lButton.Caption = pCaption;
   lButton.Id = pResult;
   return lButton;
 }
 
 TQivDialogResult AskFileOperationQuestion(const QString& pCaption, const QString& pText, int pIcon,
-                                          const QList<TTaskDialogButton>& pButtons, TQivDialogResult pDefault)
+                                          const QList<TQivDialogCustomButton>& pButtons, TQivDialogResult pDefault)
 {
   TTaskDialogProperties lProperties;
   lProperties.Caption = pCaption;
@@ -29,7 +29,7 @@ TQivDialogResult AskFileOperationQuestion(const QString& pCaption, const QString
   return TQivDialogResult(TDialog::ShowTaskDialog(lProperties));
 }
 
-QList<TTaskDialogButton> YesNoButtons()
+QList<TQivDialogCustomButton> YesNoButtons()
 {
   return {DialogButton(ResStr("&Yes"), drYes), DialogButton(ResStr("&No"), drNo)};
 }
@@ -134,9 +134,10 @@ TFileOperationDialogs::TUndoScriptAnswer TFileOperationDialogs::AskUndoScriptExi
   lProperties.Text = ResStr("Would you like to replace this file or append to it?");
   lProperties.IconType = diWarning;
   lProperties.DefaultButton = usAppend;
-  lProperties.CommandButtons = {TTaskDialogButton{ResStr("Append"), ResStr("Append to this file"), usAppend},
-                                TTaskDialogButton{ResStr("Replace"), ResStr("Replace the existing file"), usReplace},
-                                TTaskDialogButton{ResStr("&Cancel"), ResStr("Cancel the current operation"), usCancel}};
+  lProperties.CommandButtons = {
+      TQivDialogCustomButton{ResStr("Append"), ResStr("Append to this file"), usAppend},
+      TQivDialogCustomButton{ResStr("Replace"), ResStr("Replace the existing file"), usReplace},
+      TQivDialogCustomButton{ResStr("&Cancel"), ResStr("Cancel the current operation"), usCancel}};
   const int lAnswer = TDialog::ShowTaskDialog(lProperties);
   return lAnswer == usReplace || lAnswer == usAppend ? TUndoScriptAnswer(lAnswer) : usCancel;
 }

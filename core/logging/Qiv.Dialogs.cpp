@@ -256,7 +256,7 @@ TTaskDialogProperties TDialog::MessageBoxProperties(const QString& pUpperText, c
       lProperties.CommandButtons.append({ResStr(lButton.Caption), QString(), lButton.ModalResult});
   const auto HasButton = [&lProperties](int pModalResult) {
     return std::any_of(lProperties.CommandButtons.cbegin(), lProperties.CommandButtons.cend(),
-                       [pModalResult](const TTaskDialogButton& pButton) { return pButton.Id == pModalResult; });
+                       [pModalResult](const TQivDialogCustomButton& pButton) { return pButton.Id == pModalResult; });
   };
   const int lOk = ModalResultOf(drOk);
   const int lYes = ModalResultOf(drYes);

@@ -85,7 +85,7 @@ enum TQivDialogResult : uint8_t {
 };
 
 // One command button of a task dialog: the id the dialog answers when it is pressed.
-struct TTaskDialogButton
+struct TQivDialogCustomButton
 {
   QString Caption;
   QString Note;
@@ -101,7 +101,7 @@ struct TTaskDialogProperties
   QString Caption;
   int IconType = 0;
   int DefaultButton = 0;
-  QList<TTaskDialogButton> CommandButtons;
+  QList<TQivDialogCustomButton> CommandButtons;
   // The text of a check box under the buttons ("Do not show again"); none when empty. A host
   // that shows it stores its state in *VerificationChecked when that is given.
   QString VerificationText;

@@ -19,8 +19,9 @@ int TDoNotAskAgainDialog::Show(TTaskDialogProperties pProperties, const QString&
   pProperties.VerificationChecked = &lChecked;
   const int lAnswer = TDialog::ShowTaskDialog(pProperties);
   constexpr int cCancel = 2;
-  const bool lCancelIsAButton = std::any_of(pProperties.CommandButtons.cbegin(), pProperties.CommandButtons.cend(),
-                                            [](const TTaskDialogButton& pButton) { return pButton.Id == cCancel; });
+  const bool lCancelIsAButton =
+      std::any_of(pProperties.CommandButtons.cbegin(), pProperties.CommandButtons.cend(),
+                  [](const TQivDialogCustomButton& pButton) { return pButton.Id == cCancel; });
   if (!lChecked || pResultsNotToPersist.contains(lAnswer) || (lAnswer == cCancel && !lCancelIsAButton))
     return lAnswer;
   // The settings object of the question's start may have gone while it was shown.

@@ -104,11 +104,11 @@ TTaskDialogWindow::TTaskDialogWindow(const TTaskDialogProperties& pProperties, Q
 void TTaskDialogWindow::AddButtons(const TTaskDialogProperties& pProperties, QVBoxLayout* pLayout)
 {
   const bool lCommandLinks = std::any_of(pProperties.CommandButtons.cbegin(), pProperties.CommandButtons.cend(),
-                                         [](const TTaskDialogButton& pButton) { return !pButton.Note.isEmpty(); });
+                                         [](const TQivDialogCustomButton& pButton) { return !pButton.Note.isEmpty(); });
   auto* lRow = new QHBoxLayout();
   if (!lCommandLinks)
     lRow->addStretch(1);
-  for (const TTaskDialogButton& lButton : pProperties.CommandButtons) {
+  for (const TQivDialogCustomButton& lButton : pProperties.CommandButtons) {
     QPushButton* lWidget = nullptr;
     if (lCommandLinks) {
       lWidget = new QCommandLinkButton(lButton.Caption, lButton.Note, this);

@@ -41,7 +41,7 @@ public:
     Titles.append(pProperties.Title);
     Texts.append(pProperties.Text);
     QStringList lCaptions;
-    for (const TTaskDialogButton& lButton : pProperties.CommandButtons)
+    for (const TQivDialogCustomButton& lButton : pProperties.CommandButtons)
       lCaptions.append(lButton.Caption);
     Buttons.append(lCaptions);
     Verifications.append(pProperties.VerificationText);

@@ -501,7 +501,7 @@ TEST_F(MainListActions, TheResetWithScansThatNeedRefreshingOffersTheRefresh)
     fDialogs->Answers = {{lAnswer, false}};
     Action("ResetOptionsAction")->Execute();
     ASSERT_EQ(fDialogs->Shown.size(), 1);
-    const QList<TTaskDialogButton> lButtons = fDialogs->Shown.constFirst().CommandButtons;
+    const QList<TQivDialogCustomButton> lButtons = fDialogs->Shown.constFirst().CommandButtons;
     ASSERT_EQ(lButtons.size(), 3) << lAnswer;
     EXPECT_EQ(lButtons[0].Caption, S("&Reset to default and refresh all scans "));
     EXPECT_EQ(lButtons[0].Id, 100);

@@ -334,7 +334,7 @@ TEST_F(TLongScanHintTest, ButtonsFollowTheSettingsAndNoneMeansNoDialog)
     const TTaskDialogProperties& lShown = fDialogs->Shown.first();
     QStringList lCaptions;
     QList<int> lIds;
-    for (const TTaskDialogButton& lButton : lShown.CommandButtons) {
+    for (const TQivDialogCustomButton& lButton : lShown.CommandButtons) {
       lCaptions.append(lButton.Caption);
       lIds.append(lButton.Id);
     }

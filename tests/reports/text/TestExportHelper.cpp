@@ -440,7 +440,7 @@ TEST_P(TAppendOrReplace, SilentAnswerIsTheDefaultButton)
   if (!lCase.Asked)
     return;
   QStringList lButtons;
-  for (const TTaskDialogButton& lButton : lDialogs.first().CommandButtons)
+  for (const TQivDialogCustomButton& lButton : lDialogs.first().CommandButtons)
     lButtons.append(lButton.Caption);
   EXPECT_EQ(lButtons.contains(QStringLiteral("Append")), lCase.AppendOffered);
   EXPECT_TRUE(lButtons.contains(QStringLiteral("Replace")));
