@@ -72,7 +72,7 @@ class TQivDropFiles : public TInterfacedObject, public virtual IDropTarget
 {
 public:
   // Sender, key state, point, and the effect the handler may change.
-  using TDragDropEvent =
+  using TQivDragDropEvent =
       std::function<void(TQivDropFiles* pSender, int pKeyState, const QPoint& pPoint, TQivDropEffect& pEffect)>;
 
   // The most virtual items one drop copies.
@@ -103,9 +103,9 @@ public:
   // address in decimal; empty until a drag needed it.
   QString TempRootFolder() const { return fTempRootFolder; }
 
-  TDragDropEvent OnDrop;
-  TDragDropEvent OnDragOver;
-  TDragDropEvent OnDragEnter;
+  TQivDragDropEvent OnDrop;
+  TQivDragDropEvent OnDragOver;
+  TQivDragDropEvent OnDragEnter;
   std::function<void(TQivDropFiles* pSender)> OnDragLeave;
 
   // ---- IDropTarget
