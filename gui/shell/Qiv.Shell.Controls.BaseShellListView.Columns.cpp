@@ -476,7 +476,7 @@ QMenu* TQivBaseShellListView::GetHeaderMenu()
 
 QMenu* TQivBaseShellListView::CreateHeaderMenu()
 {
-  std::vector<TQivHeaderMenuEntry> lEntries;
+  std::vector<TQivHeaderMenuItem> lEntries;
   QSet<QString> lCaptions;
   const auto lAdd = [&](const TColumnInfo& pInfo) {
     // an entry without a caption could not be told from the others

@@ -630,7 +630,7 @@ void TQivDriveList::SetColumnVisibility(const TShellColumnId& pId, bool pVisible
 QMenu* TQivDriveList::CreateHeaderMenu()
 {
   delete fHeaderMenu;
-  std::vector<TQivHeaderMenuEntry> lEntries;
+  std::vector<TQivHeaderMenuItem> lEntries;
   const auto& lColumns = fDriveModel->Columns();
   for (size_t i = 0; i < lColumns.size(); ++i) {
     const TShellColumnId lId = lColumns[i].Id;

@@ -11,12 +11,12 @@ QString AdditionalColumnsCaption()
   return ResStr("Additional...");
 }
 
-QMenu* CreateColumnHeaderMenu(QWidget* pOwner, const std::vector<TQivHeaderMenuEntry>& pEntries,
+QMenu* CreateColumnHeaderMenu(QWidget* pOwner, const std::vector<TQivHeaderMenuItem>& pEntries,
                               TQivHeaderMenuToggle pOnToggle, std::function<void()> pOnMore)
 {
   auto* lMenu = new QMenu(pOwner);
   lMenu->setAccessibleName(ResStr("Columns"));
-  for (const TQivHeaderMenuEntry& lEntry : pEntries) {
+  for (const TQivHeaderMenuItem& lEntry : pEntries) {
     QAction* lAction = lMenu->addAction(lEntry.Caption);
     lAction->setCheckable(true);
     lAction->setChecked(lEntry.Visible);

@@ -17,7 +17,7 @@
 class QMenu;
 class QWidget;
 
-struct TQivHeaderMenuEntry
+struct TQivHeaderMenuItem
 {
   TShellColumnId Id;
   QString Caption;
@@ -30,7 +30,7 @@ struct TQivHeaderMenuEntry
 using TQivHeaderMenuToggle = std::function<bool(const TShellColumnId& pId, bool pVisible)>;
 
 // A new menu owned by pOwner; pOnMore (when given) is run by the "Additional..." entry.
-QMenu* CreateColumnHeaderMenu(QWidget* pOwner, const std::vector<TQivHeaderMenuEntry>& pEntries,
+QMenu* CreateColumnHeaderMenu(QWidget* pOwner, const std::vector<TQivHeaderMenuItem>& pEntries,
                               TQivHeaderMenuToggle pOnToggle, std::function<void()> pOnMore = {});
 
 // The caption of the entry that opens the chooser of all columns.
