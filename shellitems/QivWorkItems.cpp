@@ -4,11 +4,15 @@
 #include "core/shell/Qiv.Shell.Types.Columns.h"
 #include "platform/Platform.FileSystem.h"
 #include "platform/Platform.Volumes.h"
+#include "shellitems/Qiv.Shell.ItemProperties.h"
 #include "shellitems/Qiv.Shell.Navlora.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
 #include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "shellitems/Qiv.Shell.ThumbnailExtractor.h"
 #include "shellitems/QivItemIdList.Helpers.h"
 #include "shellitems/QivItemIdList.h"
+
+#include <cerrno>
 
 // ---- TThumbnailWorkItem ----------------------------------------------------------------
 
@@ -316,4 +320,100 @@ void TQivItemIdListWorkItem::Terminate()
 {
   TBasicWorkItem::Terminate();
   fItemIdListViewer.store(nullptr, std::memory_order_release);
+}
+
+// ---- TQivFolderSizeWorkItem ------------------------------------------------------------
+
+// What the walk asks before each entry: a paused item waits there until it runs again.
+class TQivFolderSizeWorkItem::TWalkIndicator : public TInterfacedObject, public virtual ICancellationIndicator
+{
+public:
+  explicit TWalkIndicator(TQivFolderSizeWorkItem& pItem)
+      : fItem(pItem)
+  {
+  }
+  bool IsCancellationRequested() override
+  {
+    fItem.WaitWhilePaused();
+    return fItem.IsCancellationRequested();
+  }
+
+private:
+  TQivFolderSizeWorkItem& fItem;
+};
+
+TQivFolderSizeWorkItem::TQivFolderSizeWorkItem(const QString& RootPath, int64_t pTag,
+                                               Ref<ICancellationIndicator> pCancellationToken, bool Recursive,
+                                               int32_t pFactor)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fFactor(pFactor)
+    , fRootPath(RootPath)
+    , fRecursive(Recursive)
+{
+  SetTag(pTag);
+}
+
+void TQivFolderSizeWorkItem::DoWork()
+{
+  if (fRootPath.isEmpty())
+    return;
+  const TItemProperties lRoot = ReadItemProperties(fRootPath);
+  if (!lRoot.IsValid())
+    return;
+  if (!lRoot.IsFolder) {
+    fSize = lRoot.Size;
+    fFileCount = 1;
+    return;
+  }
+  fFolderCount = 1;
+  if (!fRecursive)
+    return;
+  TFolderContents lBelow;
+  const Ref<TWalkIndicator> lIndicator = Make<TWalkIndicator>(*this);
+  if (CountFolderContents(fRootPath, lBelow, *lIndicator) == ECANCELED || IsCancellationRequested()) {
+    Terminate();
+    return;
+  }
+  fSize = lBelow.Size;
+  fFileCount = lBelow.Files;
+  fFolderCount += lBelow.Folders;
+}
+
+// ---- TCheckBoxWorkItem -----------------------------------------------------------------
+
+TCheckBoxWorkItem::TCheckBoxWorkItem(const Ref<IItemIdList>& aPIDL, const TQivSelectionList* aSelectionList,
+                                     ICheckBoxViewer* aCheckBoxViewer, int64_t aTag,
+                                     Ref<ICancellationIndicator> pCancellationToken)
+    : TBasicWorkItem(std::move(pCancellationToken))
+    , fPIDL(aPIDL)
+    , fSelectionList(aSelectionList)
+    , fCheckBoxViewer(aCheckBoxViewer)
+{
+  SetTag(aTag);
+}
+
+void TCheckBoxWorkItem::DoWork()
+{
+  WaitWhilePaused();
+  if (IsCancellationRequested())
+    return;
+  try {
+    fSelectionState = fSelectionList ? fSelectionList->IsPIDLSelected(fPIDL, fIsSubItemOf) : ssDisabled;
+  } catch (const std::exception&) {
+    fIsSubItemOf = false;
+    fSelectionState = ssDisabled;
+  }
+}
+
+void TCheckBoxWorkItem::DoWorkDone()
+{
+  ICheckBoxViewer* const lViewer = fCheckBoxViewer.load(std::memory_order_acquire);
+  if (lViewer && !IsCancellationRequested())
+    lViewer->SetCheckState(*this);
+}
+
+void TCheckBoxWorkItem::Terminate()
+{
+  TBasicWorkItem::Terminate();
+  fCheckBoxViewer.store(nullptr, std::memory_order_release);
 }

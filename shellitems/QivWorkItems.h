@@ -1,8 +1,9 @@
 // The shell views' slow questions as work items: a thumbnail, the icon numbers of an item,
-// the space of a drive, whether a path exists and a resolved item. Each item is given what
-// to ask, the viewer to tell, the tag of the viewer's element (a row or a node, handed back
-// unchanged) and a cancellation indicator; it asks on a pool thread and tells its viewer on
-// the main thread, at most once.
+// the space of a drive, whether a path exists, a resolved item, the size of a folder tree
+// and the check state of an item in a selection. Each item is given what to ask, the viewer
+// to tell, the tag of the viewer's element (a row or a node, handed back unchanged) and a
+// cancellation indicator; it asks on a pool thread and tells its viewer on the main thread,
+// at most once. The folder size has no viewer: its receiver sets the item's done event.
 //
 // The viewer is held without a reference: an item never keeps its viewer alive. A viewer
 // terminates its pending items before it goes away (and when it no longer wants their
@@ -19,13 +20,16 @@
 #include "core/base/Qiv.Graphics.h"
 #include "core/shell/Qiv.Shell.Types.ItemIdList.h"
 #include "core/threading/Qiv.Threading.h"
+#include "shellitems/Qiv.Shell.Controls.Types.h"
 
 #include <QImage>
 #include <QString>
 #include <atomic>
 #include <cstdint>
 
+class TCheckBoxWorkItem;
 class TPathExistsWorkItem;
+class TQivSelectionList;
 
 // The icons an icon item asks for; TQivIconTypes is a set of them (IconTypeBit).
 enum TQivIconType : uint8_t { itNormal, itOverlay, itSelected };
@@ -80,6 +84,13 @@ class IPathExistsViewer : public virtual IInterface
 {
 public:
   virtual void SetPathExists(TPathExistsWorkItem& pWorkItem) = 0;
+};
+
+// Reads the tag, CheckState and IsSubItemOf of the item it is given.
+class ICheckBoxViewer : public virtual IInterface
+{
+public:
+  virtual void SetCheckState(TCheckBoxWorkItem& pWorkItem) = 0;
 };
 
 // A thumbnail of an item, made by the thumbnail extractor with the item as the
@@ -215,4 +226,64 @@ private:
   Ref<IItemIdList> fItemIdList;
   std::atomic<IItemIDListViewer*> fItemIdListViewer;
   const TResolveItemIdListFlags fFlags;
+};
+
+// The size, files and folders of a tree, told through the item's done event (set by the
+// receiver before it queues the item; it runs on the main thread). The root's own entry is
+// read without following a link: a folder counts as one folder and, when recursive, adds
+// everything below it (the walk of CountFolderContents: links are files, never followed,
+// folders of other file systems counted, not entered); anything else counts as one file of
+// its size; a root that is not there gives zeros. The factor (+1 or -1) is only carried for
+// the receiver, which adds or subtracts the figures with it. A cancelled walk ends the item
+// Canceled: its done event does not run.
+class TQivFolderSizeWorkItem : public TBasicWorkItem
+{
+public:
+  TQivFolderSizeWorkItem(const QString& RootPath, int64_t pTag, Ref<ICancellationIndicator> pCancellationToken,
+                         bool Recursive = true, int32_t pFactor = 1);
+  void DoWork() override;
+
+  int32_t Factor() const { return fFactor; }
+  const QString& Path() const { return fRootPath; }
+  // Set by DoWork; read by the done event on the main thread.
+  int64_t Size() const { return fSize; }
+  int64_t FileCount() const { return fFileCount; }
+  int64_t FolderCount() const { return fFolderCount; }
+
+private:
+  class TWalkIndicator;
+
+  const int32_t fFactor;
+  const QString fRootPath;
+  int64_t fSize = 0;
+  int64_t fFileCount = 0;
+  int64_t fFolderCount = 0;
+  const bool fRecursive;
+};
+
+// The check state of an item in a selection list (ssDisabled when the list raises), asked
+// on a pool thread; the list is the control's and outlives the item, which the control
+// terminates before it lets the list go.
+class TCheckBoxWorkItem : public TBasicWorkItem
+{
+public:
+  TCheckBoxWorkItem(const Ref<IItemIdList>& aPIDL, const TQivSelectionList* aSelectionList,
+                    ICheckBoxViewer* aCheckBoxViewer, int64_t aTag, Ref<ICancellationIndicator> pCancellationToken);
+  void DoWork() override;
+  void Terminate() override;
+
+  const Ref<IItemIdList>& ItemIdList() const { return fPIDL; }
+  // Set by DoWork; read by the viewer on the main thread.
+  TQivSelectionState CheckState() const { return fSelectionState; }
+  bool IsSubItemOf() const { return fIsSubItemOf; }
+
+protected:
+  void DoWorkDone() override;
+
+private:
+  const Ref<IItemIdList> fPIDL;
+  bool fIsSubItemOf = false;
+  TQivSelectionState fSelectionState = ssDisabled;
+  const TQivSelectionList* const fSelectionList;
+  std::atomic<ICheckBoxViewer*> fCheckBoxViewer;
 };

@@ -1,8 +1,10 @@
-// The views' work items: each asks on a pool thread and tells its viewer on the main
-// thread what the question itself answers when asked directly; a cancelled item, and one
-// whose viewer terminated it after its work was done, tell nothing.
+// The views' work items: each asks on a pool thread and tells its viewer (or its done
+// event) on the main thread what the question itself answers when asked directly; a
+// cancelled item, and one whose viewer terminated it after its work was done, tell nothing.
 #include "platform/Platform.Volumes.h"
+#include "shellitems/Qiv.Shell.ItemProperties.h"
 #include "shellitems/Qiv.Shell.Navlora.h"
+#include "shellitems/Qiv.Shell.SelectionList.h"
 #include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "shellitems/Qiv.Shell.ThumbnailExtractor.h"
 #include "shellitems/QivItemIdList.h"
@@ -14,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
 #include <unistd.h>
@@ -46,7 +50,8 @@ class TRecordingViewer : public TInterfacedObject,
                          public virtual IIconViewer,
                          public virtual IItemIDListViewer,
                          public virtual IDiskSpaceViewer,
-                         public virtual IPathExistsViewer
+                         public virtual IPathExistsViewer,
+                         public virtual ICheckBoxViewer
 {
 public:
   struct TIcon
@@ -88,6 +93,13 @@ public:
     Exists = pWorkItem.Exists();
     Tag = pWorkItem.GetTag();
   }
+  void SetCheckState(TCheckBoxWorkItem& pWorkItem) override
+  {
+    Note();
+    CheckState = pWorkItem.CheckState();
+    IsSubItemOf = pWorkItem.IsSubItemOf();
+    Tag = pWorkItem.GetTag();
+  }
 
   int Calls = 0;
   bool AllOnMainThread = true;
@@ -100,6 +112,8 @@ public:
   int64_t Total = -2;
   int64_t Free = -2;
   bool Exists = false;
+  TQivSelectionState CheckState = ssUnused;
+  bool IsSubItemOf = false;
 
 private:
   void Note()
@@ -155,6 +169,8 @@ TEST_F(ShellWorkItemsConcurrency, CancelledAndTerminatedItemsTellNothing)
 {
   const QString lPicture = Picture();
   const Ref<IItemIdList> lItem = TQivItemIdList::Parse(lPicture);
+  TQivSelectionList lSelection;
+  lSelection.AddPathToSelection(lPicture);
   TRecordingViewer* const lViewer = fViewer.get();
   using TFactory = std::function<Ref<IWorkItem>(const Ref<ICancellationIndicator>&)>;
   const std::vector<std::pair<const char*, TFactory>> lCases{
@@ -178,6 +194,16 @@ TEST_F(ShellWorkItemsConcurrency, CancelledAndTerminatedItemsTellNothing)
       {"item",
        [&](const Ref<ICancellationIndicator>& pToken) {
          return Make<TQivItemIdListWorkItem>(lPicture, lViewer, 1, pToken, CheckIfExists);
+       }},
+      {"check box",
+       [&](const Ref<ICancellationIndicator>& pToken) {
+         return Make<TCheckBoxWorkItem>(lItem, &lSelection, lViewer, 1, pToken);
+       }},
+      {"folder size",
+       [&](const Ref<ICancellationIndicator>& pToken) {
+         const Ref<IWorkItem> lSize = Make<TQivFolderSizeWorkItem>(fRoot.path(), 1, pToken);
+         lSize->SetOnWorkDone([lViewer](const Ref<IWorkItem>&) { ++lViewer->Calls; });
+         return lSize;
        }},
   };
   auto lPool = MakeSerialPool();
@@ -341,6 +367,144 @@ TEST_F(ShellWorkItemsConcurrency, ResolvedItemsAndTheirExistenceCheck)
     EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled) << lPath.toStdString();
   }
   EXPECT_EQ(lNone->Calls, 0);
+}
+
+// The figures of a tree are the walk's below the root plus the root itself; a file root is
+// one file of its size, a link root one file that is not followed, a missing root zeros; not
+// recursive, a folder is one folder. The tag and the factor come back unchanged.
+TEST_F(ShellWorkItemsConcurrency, FolderSizesAreTheWalksFiguresWithTheRoot)
+{
+  ASSERT_TRUE(QDir(fRoot.path()).mkpath(S("tree/sub/deeper")));
+  ASSERT_TRUE(WriteBytes(PathOf(S("tree/a.bin")), QByteArray(1000, 'a')));
+  ASSERT_TRUE(WriteBytes(PathOf(S("tree/sub/b.bin")), QByteArray(300, 'b')));
+  ASSERT_TRUE(WriteBytes(PathOf(S("tree/sub/deeper/c.bin")), QByteArray(20, 'c')));
+  ASSERT_TRUE(WriteBytes(PathOf(S("outside.bin")), QByteArray(4096, 'o')));
+  // Links are counted, never followed: neither the one out of the tree nor the loop.
+  ASSERT_EQ(::symlink("../outside.bin", QFile::encodeName(PathOf(S("tree/out"))).constData()), 0);
+  ASSERT_EQ(::symlink("..", QFile::encodeName(PathOf(S("tree/sub/up"))).constData()), 0);
+  const QString lTree = PathOf(S("tree"));
+  TFolderContents lBelow;
+  CancellationToken lNever;
+  ASSERT_EQ(CountFolderContents(lTree, lBelow, *Ref<ICancellationIndicator>(lNever)), 0);
+  ASSERT_EQ(lBelow.Folders, 2);
+
+  const QString lLinkRoot = PathOf(S("tree/out"));
+  const struct
+  {
+    QString Root;
+    bool Recursive;
+    int64_t Size;
+    int64_t Files;
+    int64_t Folders;
+  } lCases[] = {
+      {lTree, true, lBelow.Size, lBelow.Files, lBelow.Folders + 1},
+      {lTree, false, 0, 0, 1},
+      {PathOf(S("tree/sub/b.bin")), true, 300, 1, 0},
+      {lLinkRoot, true, int64_t(QFile::encodeName(S("../outside.bin")).size()), 1, 0},
+      {PathOf(S("missing")), true, 0, 0, 0},
+      {QString(), true, 0, 0, 0},
+  };
+  auto lPool = MakeSerialPool();
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Root.toStdString());
+    const Ref<TQivFolderSizeWorkItem> lItem =
+        Make<TQivFolderSizeWorkItem>(lCase.Root, 21, nullptr, lCase.Recursive, -1);
+    int lCalls = 0;
+    bool lOnMainThread = false;
+    lItem->SetOnWorkDone([&](const Ref<IWorkItem>& pItem) {
+      ++lCalls;
+      lOnMainThread = IsMainThread();
+      EXPECT_EQ(pItem.get(), static_cast<IWorkItem*>(lItem.get()));
+    });
+    RunAndDeliver(*lPool, {lItem});
+    EXPECT_EQ(lCalls, 1);
+    EXPECT_TRUE(lOnMainThread);
+    EXPECT_EQ(lItem->Size(), lCase.Size);
+    EXPECT_EQ(lItem->FileCount(), lCase.Files);
+    EXPECT_EQ(lItem->FolderCount(), lCase.Folders);
+    EXPECT_EQ(lItem->Path(), lCase.Root);
+    EXPECT_EQ(lItem->Factor(), -1);
+    EXPECT_EQ(lItem->GetTag(), 21);
+  }
+  // The fixture's own figures, so that the walk's are not merely echoed: a.bin, b.bin,
+  // c.bin and the two links; tree, sub and deeper.
+  EXPECT_EQ(lBelow.Files, 5);
+  EXPECT_EQ(lBelow.Size, 1000 + 300 + 20 + int64_t(std::strlen("../outside.bin")) + int64_t(std::strlen("..")));
+}
+
+// An indicator that reports cancellation from its tenth question on: the pool asks once or
+// twice before the item runs, the walk once per entry, so it cancels inside the walk.
+class TCancelsDuringTheWalk : public TInterfacedObject, public virtual ICancellationIndicator
+{
+public:
+  bool IsCancellationRequested() override { return fQuestions.fetch_add(1) >= 10; }
+  int Questions() const { return fQuestions.load(); }
+
+private:
+  std::atomic<int> fQuestions{0};
+};
+
+// A walk cancelled while it runs ends the item Canceled, without its done event.
+TEST_F(ShellWorkItemsConcurrency, AFolderSizeCancelledDuringItsWalkTellsNothing)
+{
+  for (int i = 0; i < 64; ++i)
+    ASSERT_TRUE(QDir(fRoot.path()).mkpath(S("tree/%1").arg(i)));
+  const Ref<TCancelsDuringTheWalk> lIndicator = Make<TCancelsDuringTheWalk>();
+  const Ref<TQivFolderSizeWorkItem> lItem =
+      Make<TQivFolderSizeWorkItem>(PathOf(S("tree")), 1, Ref<ICancellationIndicator>(lIndicator));
+  int lCalls = 0;
+  lItem->SetOnWorkDone([&](const Ref<IWorkItem>&) { ++lCalls; });
+  auto lPool = MakeSerialPool();
+  lPool->AddWorkItem(lItem, TPriority::Normal);
+  ASSERT_TRUE(lItem->WaitFor());
+  ASSERT_TRUE(PumpMainThreadUntil([&] { return lPool->WorkItemsCount() == 0; }));
+  QCoreApplication::processEvents();
+  ProcessMainThreadQueue();
+  EXPECT_GT(lIndicator->Questions(), 10);
+  EXPECT_LT(lIndicator->Questions(), 64);
+  EXPECT_EQ(lItem->GetStatus(), TTaskStatus::Canceled);
+  EXPECT_EQ(lCalls, 0);
+}
+
+// The check state is the selection list's answer for the item, with whether a folder above
+// it is the entry; nil and a missing path are disabled.
+TEST_F(ShellWorkItemsConcurrency, CheckStatesAreTheSelectionListsAnswers)
+{
+  ASSERT_TRUE(QDir(fRoot.path()).mkpath(S("checked/inner")));
+  ASSERT_TRUE(QDir(fRoot.path()).mkpath(S("other")));
+  ASSERT_TRUE(WriteBytes(PathOf(S("checked/inner/f.txt")), "f"));
+  ASSERT_TRUE(WriteBytes(PathOf(S("loose.txt")), "l"));
+  TQivSelectionList lSelection;
+  lSelection.AddPathToSelection(PathOf(S("checked")));
+  const struct
+  {
+    Ref<IItemIdList> Item;
+    TQivSelectionState State;
+    bool IsSubItemOf;
+  } lCases[] = {
+      {TQivItemIdList::Parse(PathOf(S("checked"))), ssChecked, false},
+      {TQivItemIdList::Parse(PathOf(S("checked/inner/f.txt"))), ssChecked, true},
+      {TQivItemIdList::Parse(fRoot.path()), ssGrayed, false},
+      {TQivItemIdList::Parse(PathOf(S("other"))), ssUnChecked, false},
+      {TQivItemIdList::Parse(PathOf(S("loose.txt"))), ssUnChecked, false},
+      {TQivItemIdList::Parse(PathOf(S("missing"))), ssDisabled, false},
+      {nullptr, ssDisabled, false},
+  };
+  auto lPool = MakeSerialPool();
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(lCase.Item ? lCase.Item->Path().toStdString() : "nil");
+    bool lDirectSub = false;
+    const TQivSelectionState lDirect = lSelection.IsPIDLSelected(lCase.Item, lDirectSub);
+    ASSERT_EQ(lDirect, lCase.State);
+    const Ref<TRecordingViewer> lViewer = Make<TRecordingViewer>();
+    RunAndDeliver(*lPool, {Make<TCheckBoxWorkItem>(lCase.Item, &lSelection, lViewer.get(), 17, nullptr)});
+    EXPECT_EQ(lViewer->Calls, 1);
+    EXPECT_TRUE(lViewer->AllOnMainThread);
+    EXPECT_EQ(lViewer->CheckState, lDirect);
+    EXPECT_EQ(lViewer->IsSubItemOf, lDirectSub);
+    EXPECT_EQ(lViewer->IsSubItemOf, lCase.IsSubItemOf);
+    EXPECT_EQ(lViewer->Tag, 17);
+  }
 }
 
 // Many viewers at once on the global pool, each terminating half of its items at once:
