@@ -349,13 +349,13 @@ Ref<IFolderDictionary> THierarchicalMftRoot::GetFolders() const
   return fFolders;
 }
 
-Ref<TFileDictionary> THierarchicalMftRoot::GetFiles() const
+Ref<IFileDictionary> THierarchicalMftRoot::GetFiles() const
 {
   std::lock_guard lGuard(fLock);
   return fFiles;
 }
 
-Ref<TSubFolderDictionary> THierarchicalMftRoot::GetSubFolderDictionary() const
+Ref<ISubFolderDictionary> THierarchicalMftRoot::GetSubFolderDictionary() const
 {
   std::lock_guard lGuard(fLock);
   return fSubFolderMftRecordNumbers;
@@ -575,7 +575,7 @@ void THierarchicalMftRoot::Fill()
     }
     if (!IsCancellationRequested()) {
       const Ref<IFolderDictionary> lFolders = GetFolders();
-      const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
+      const Ref<ISubFolderDictionary> lSubFolders = GetSubFolderDictionary();
       // The sub-folders in the order of the folder dictionary, under the parents the table
       // names, or below the root for a folder that breaks a cycle.
       std::unordered_map<int64_t, int64_t> lParents;
@@ -644,14 +644,14 @@ void THierarchicalMftRoot::FinishScan()
 
 QList<TMftItemData> THierarchicalMftRoot::GetFolderFiles(int64_t pFolderRecordNumber)
 {
-  const Ref<TFileDictionary> lFiles = GetFiles();
+  const Ref<IFileDictionary> lFiles = GetFiles();
   return lFiles ? lFiles->GetFolderFiles(pFolderRecordNumber) : QList<TMftItemData>();
 }
 
 QList<TMftHardlinkData> THierarchicalMftRoot::GetSubFolders(int64_t pFolderRecordNumber)
 {
   QList<TMftHardlinkData> lResult;
-  const Ref<TSubFolderDictionary> lSubFolders = GetSubFolderDictionary();
+  const Ref<ISubFolderDictionary> lSubFolders = GetSubFolderDictionary();
   const Ref<IFolderDictionary> lFolders = GetFolders();
   if (!lSubFolders || !lFolders)
     return lResult;

@@ -71,29 +71,45 @@ private:
   std::atomic<bool> fObserved{false};
 };
 
-class TFileDictionary : public TConcurrentDictionary<int64_t, QList<TMftItemData>>
+// The files of the index by their parents' record numbers, as the index hands them out to
+// the fill and its readers.
+class IFileDictionary : public virtual IInterface
+{
+public:
+  // Appends the item to the list of its parent (made when missing).
+  virtual void AddFile(const TMftItemData& pItem) = 0;
+  // Takes the last item of the parent's list named exactly pName; false when none.
+  virtual bool RemoveFile(int64_t pParent, const QString& pName, TMftItemData& pItem) = 0;
+  // Moves the item named pName to pNewParent under pNewName (pName when empty).
+  virtual bool MoveFile(int64_t pParent, int64_t pNewParent, const QString& pName, const QString& pNewName) = 0;
+  virtual bool RenameFile(int64_t pParent, const QString& pName, const QString& pNewName) = 0;
+  // Replaces the first item of the parent's list named exactly as pObject (its name column)
+  // with the object's values, under that item's record number; false when none is so named.
+  virtual bool UpdateFromObject(IHierarchicalBase& pObject, int64_t pParent) = 0;
+  // A copy of the parent's list; an empty entry is left for a parent without files.
+  virtual QList<TMftItemData> GetFolderFiles(int64_t pParent) = 0;
+  // Names added minus names removed.
+  virtual uint64_t GetFileCount() const noexcept = 0;
+  // Subscribes pObserver (when given), then answers a copy of every parent's list, in the
+  // dictionary's order; a cancellation ends the copying early with what was copied.
+  virtual QList<QList<TMftItemData>> GetFolderFileLists(const Ref<IObserver<const TMftItemData*>>& pObserver,
+                                                        const Ref<ICancellationIndicator>& pCancellation) = 0;
+};
+
+class TFileDictionary : public TConcurrentDictionary<int64_t, QList<TMftItemData>>, public virtual IFileDictionary
 {
 public:
   explicit TFileDictionary(int pCapacity = 0);
   ~TFileDictionary() override;
-  // Appends the item to the list of its parent (made when missing).
-  void AddFile(const TMftItemData& pItem);
-  // Takes the last item of the parent's list named exactly pName; false when none.
-  bool RemoveFile(int64_t pParent, const QString& pName, TMftItemData& pItem);
-  // Moves the item named pName to pNewParent under pNewName (pName when empty).
-  bool MoveFile(int64_t pParent, int64_t pNewParent, const QString& pName, const QString& pNewName);
-  bool RenameFile(int64_t pParent, const QString& pName, const QString& pNewName);
-  // A copy of the parent's list; an empty entry is left for a parent without files.
-  QList<TMftItemData> GetFolderFiles(int64_t pParent);
-  // Replaces the first item of the parent's list named exactly as pObject (its name column)
-  // with the object's values, under that item's record number; false when none is so named.
-  bool UpdateFromObject(IHierarchicalBase& pObject, int64_t pParent);
-  // Subscribes pObserver (when given), then answers a copy of every parent's list, in the
-  // dictionary's order; a cancellation ends the copying early with what was copied.
+  void AddFile(const TMftItemData& pItem) override;
+  bool RemoveFile(int64_t pParent, const QString& pName, TMftItemData& pItem) override;
+  bool MoveFile(int64_t pParent, int64_t pNewParent, const QString& pName, const QString& pNewName) override;
+  bool RenameFile(int64_t pParent, const QString& pName, const QString& pNewName) override;
+  QList<TMftItemData> GetFolderFiles(int64_t pParent) override;
+  bool UpdateFromObject(IHierarchicalBase& pObject, int64_t pParent) override;
   QList<QList<TMftItemData>> GetFolderFileLists(const Ref<IObserver<const TMftItemData*>>& pObserver,
-                                                const Ref<ICancellationIndicator>& pCancellation);
-  // Names added minus names removed.
-  uint64_t GetFileCount() const noexcept { return fFileCount.load(std::memory_order_relaxed); }
+                                                const Ref<ICancellationIndicator>& pCancellation) override;
+  uint64_t GetFileCount() const noexcept override { return fFileCount.load(std::memory_order_relaxed); }
   TMftItemDataObservable& Observers() noexcept { return *fItemDataObservers; }
 
   void Remove(const int64_t& pKey) override;
@@ -138,13 +154,22 @@ private:
   const Ref<TMftItemDataObservable> fItemDataObservers;
 };
 
-class TSubFolderDictionary : public TConcurrentDictionary<int64_t, QList<int64_t>>
+// Per folder of the index, the record numbers of its sub-folders, as the fill leaves them.
+class ISubFolderDictionary : public virtual IInterface
+{
+public:
+  // Appends pSubFolder to the parent's list (made when missing).
+  virtual void AddSubFolder(int64_t pParent, int64_t pSubFolder) = 0;
+  // A copy of the parent's list; an empty entry is left for a parent without sub-folders.
+  virtual QList<int64_t> GetSubFolders(int64_t pParent) = 0;
+};
+
+class TSubFolderDictionary : public TConcurrentDictionary<int64_t, QList<int64_t>>, public virtual ISubFolderDictionary
 {
 public:
   explicit TSubFolderDictionary(int pCapacity = 0);
-  void AddSubFolder(int64_t pParent, int64_t pSubFolder);
-  // A copy of the parent's list; an empty entry is left for a parent without sub-folders.
-  QList<int64_t> GetSubFolders(int64_t pParent);
+  void AddSubFolder(int64_t pParent, int64_t pSubFolder) override;
+  QList<int64_t> GetSubFolders(int64_t pParent) override;
 };
 
 class THierarchicalMftRoot;
@@ -194,8 +219,8 @@ public:
   // Normalises the item's attributes and adds it to the folder or the file dictionary.
   void AddItem(const TMftItemData& pItem);
   Ref<IFolderDictionary> GetFolders() const;
-  Ref<TFileDictionary> GetFiles() const;
-  Ref<TSubFolderDictionary> GetSubFolderDictionary() const;
+  Ref<IFileDictionary> GetFiles() const;
+  Ref<ISubFolderDictionary> GetSubFolderDictionary() const;
   // The file list of a folder (a copy).
   QList<TMftItemData> GetFolderFiles(int64_t pFolderRecordNumber);
   // The folder entries of a folder's sub-folders, in the order the fill listed them.
@@ -260,8 +285,8 @@ private:
   mutable std::atomic<int64_t> fEstimatedFolderCount{cNoEstimate};
   mutable std::mutex fLock; // guards the dictionaries' references, the error and the thread
   Ref<IFolderDictionary> fFolders;
-  Ref<TFileDictionary> fFiles;
-  Ref<TSubFolderDictionary> fSubFolderMftRecordNumbers;
+  Ref<IFileDictionary> fFiles;
+  Ref<ISubFolderDictionary> fSubFolderMftRecordNumbers;
   QString fFillError;
   bool fFillFailed = false;
   QList<int64_t> fParentCycleRecords;

@@ -229,3 +229,63 @@ TEST(NtfsMftIndex, AnItemIsUpdatedFromTheLiveObjectOfItsName)
   EXPECT_EQ(lUpdated.NumberOfHardlinks, -1);
   EXPECT_EQ(lItems.at(0).MftFileSizeData.Size, 0); // untouched
 }
+
+namespace {
+
+QStringList NamesOf(const QList<TMftItemData>& pItems)
+{
+  QStringList lNames;
+  for (const TMftItemData& lItem : pItems)
+    lNames.append(lItem.MftHardlinkData.MftUniqueHardlinkData.Name);
+  return lNames;
+}
+
+} // namespace
+
+// The file and sub-folder dictionaries as the index hands them out: the fill's additions,
+// moves and renames, the counts, the copies of all lists, and the index's own readers over
+// what it holds through them.
+TEST(NtfsMftIndex, TheFileAndSubFolderDictionariesWorkThroughTheirInterfaces)
+{
+  const Ref<IFileDictionary> lFiles = Make<TFileDictionary>();
+  lFiles->AddFile(Item(40, 5, QStringLiteral("a.txt")));
+  lFiles->AddFile(Item(41, 5, QStringLiteral("b.txt")));
+  lFiles->AddFile(Item(42, 64, QStringLiteral("c.txt")));
+  EXPECT_EQ(lFiles->GetFileCount(), 3u);
+  ASSERT_TRUE(lFiles->MoveFile(5, 64, QStringLiteral("a.txt"), QStringLiteral("moved.txt")));
+  ASSERT_TRUE(lFiles->RenameFile(5, QStringLiteral("b.txt"), QStringLiteral("renamed.txt")));
+  EXPECT_FALSE(lFiles->RenameFile(5, QStringLiteral("b.txt"), QStringLiteral("again.txt")));
+  EXPECT_EQ(NamesOf(lFiles->GetFolderFiles(5)), QStringList{QStringLiteral("renamed.txt")});
+  EXPECT_EQ(NamesOf(lFiles->GetFolderFiles(64)), (QStringList{QStringLiteral("c.txt"), QStringLiteral("moved.txt")}));
+  TMftItemData lTaken;
+  ASSERT_TRUE(lFiles->RemoveFile(64, QStringLiteral("c.txt"), lTaken));
+  EXPECT_EQ(lTaken.MftHardlinkData.MftCommonHardlinkData.MftRecordNumber, 42);
+  EXPECT_EQ(lFiles->GetFileCount(), 2u);
+  const Ref<TNameObserver> lObserver = Make<TNameObserver>();
+  CancellationToken lToken;
+  const QList<QList<TMftItemData>> lLists = lFiles->GetFolderFileLists(lObserver, lToken);
+  ASSERT_EQ(lLists.size(), 2);
+  lFiles->AddFile(Item(43, 5, QStringLiteral("later.txt")));
+  EXPECT_EQ(lObserver->Names, QStringList{QStringLiteral("later.txt")});
+
+  const Ref<ISubFolderDictionary> lSubFolders = Make<TSubFolderDictionary>();
+  EXPECT_TRUE(lSubFolders->GetSubFolders(64).isEmpty());
+  lSubFolders->AddSubFolder(5, 64);
+  lSubFolders->AddSubFolder(5, 65);
+  EXPECT_EQ(lSubFolders->GetSubFolders(5), (QList<int64_t>{64, 65}));
+
+  // The index reads its files and sub-folders through the same interfaces.
+  const Ref<THierarchicalMftRoot> lIndex =
+      Make<THierarchicalMftRoot>(QDir::tempPath() + QStringLiteral("/no-such-volume/"), false);
+  lIndex->AddItem(Item(64, 5, QStringLiteral("one"), true));
+  lIndex->AddItem(Item(65, 5, QStringLiteral("two"), true));
+  lIndex->AddItem(Item(80, 64, QStringLiteral("f.txt")));
+  EXPECT_EQ(lIndex->GetFiles()->GetFileCount(), 1u);
+  EXPECT_EQ(NamesOf(lIndex->GetFolderFiles(64)), QStringList{QStringLiteral("f.txt")});
+  lIndex->GetSubFolderDictionary()->AddSubFolder(5, 65);
+  lIndex->GetSubFolderDictionary()->AddSubFolder(5, 64);
+  QStringList lSubNames;
+  for (const TMftHardlinkData& lFolder : lIndex->GetSubFolders(5))
+    lSubNames.append(lFolder.MftUniqueHardlinkData.Name);
+  EXPECT_EQ(lSubNames, (QStringList{QStringLiteral("two"), QStringLiteral("one")}));
+}
