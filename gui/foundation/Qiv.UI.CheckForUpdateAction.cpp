@@ -2,11 +2,11 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "gui/foundation/Qiv.UI.Form.h"
+#include "gui/foundation/Qiv.UI.Keyboard.h"
 #include "settings/Qiv.GlobalOptions.h"
 
 #include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 
 TCheckForUpdateAction::TCheckForUpdateAction(QObject* pOwner, const TSchedule& pSchedule)
@@ -96,7 +96,7 @@ void TCheckForUpdateAction::CheckForUpdate()
 
 void TCheckForUpdateAction::ExecuteTarget()
 {
-  const bool lShowOfferAlways = QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier);
+  const bool lShowOfferAlways = TKeyboard::IsKeyPressed(Qt::ControlModifier);
   StopAutomaticCheck();
   TCheckForUpdate::CheckInteractively(lShowOfferAlways);
 }

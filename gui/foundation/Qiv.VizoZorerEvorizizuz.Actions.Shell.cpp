@@ -3,31 +3,14 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/logging/Qiv.ExceptionHandler.h"
+#include "gui/foundation/Qiv.UI.Keyboard.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 
-#include <QGuiApplication>
 #include <QPointer>
 #include <cstdint>
-
-namespace {
-
-std::function<bool()>& ShellActionShiftSource()
-{
-  static std::function<bool()> lSource;
-  return lSource;
-}
-
-bool ShellActionShiftDown()
-{
-  if (ShellActionShiftSource())
-    return ShellActionShiftSource()();
-  return (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0;
-}
-
-} // namespace
 
 // Asks the operations of the item's root whether they can run the command; the answer
 // becomes the action's enabled state on the main thread, unless the check was cancelled
@@ -82,11 +65,6 @@ TQivShellCommandAction::~TQivShellCommandAction()
   fCancellationToken.Reset();
 }
 
-void TQivShellCommandAction::SetShiftStateSource(std::function<bool()> pSource)
-{
-  ShellActionShiftSource() = std::move(pSource);
-}
-
 bool TQivShellCommandAction::Execute()
 {
   // A window's own handler runs instead of the command.
@@ -96,7 +74,7 @@ bool TQivShellCommandAction::Execute()
   if (!lInvokable)
     return true;
   TShellCommand lCommand = fShellCommand;
-  if (lCommand == saDelete && ShellActionShiftDown())
+  if (lCommand == saDelete && TKeyboard::ShiftKeyDown())
     lCommand = TShellCommand(saDeleteNoUndo);
   try {
     lInvokable->InvokeCommandOnSelected(lCommand);

@@ -41,9 +41,6 @@ public:
   // there is no presenter (nothing to run).
   bool Execute() override;
 
-  // Test seam: whether Shift is held down right now (empty: the keyboard is asked).
-  static void SetShiftStateSource(std::function<bool()> pSource);
-
 protected:
   // Read-only mode hides what changes the disk (only open, explore, properties and copy
   // path stay); enabled by a selection, then by the background check (see the top).

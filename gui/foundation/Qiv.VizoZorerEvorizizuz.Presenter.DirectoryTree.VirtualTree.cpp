@@ -11,6 +11,7 @@
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
 #include "gui/foundation/Qiv.UI.FolderPreviewHover.h"
+#include "gui/foundation/Qiv.UI.Keyboard.h"
 #include "gui/foundation/Qiv.UI.NameEditor.h"
 #include "gui/foundation/Qiv.UI.ViewDragDrop.h"
 #include "model/Qiv.ModelSettings.h"
@@ -19,7 +20,6 @@
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Base.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHash>
 #include <QItemSelectionModel>
@@ -258,7 +258,7 @@ void TDirectoryTreePresenterVirtualTree::SelectionChanged()
       fModel->SelectionModel()->setCurrentIndex(lIndex, QItemSelectionModel::NoUpdate);
     SetCurrentHierarchicalObject(lSelected.constFirst());
   } else if (lSelected.size() == 2 && !lSelected.constFirst()->GetParent() &&
-             QApplication::keyboardModifiers().testFlag(Qt::ControlModifier))
+             TKeyboard::IsKeyPressed(Qt::ControlModifier))
     SetStateInView(lSelected.constFirst(), vsSelected, false);
   else if (lSelected.isEmpty() && fModel->rowCount() == 0)
     SetCurrentHierarchicalObject(nullptr);

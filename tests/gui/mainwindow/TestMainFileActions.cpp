@@ -10,6 +10,7 @@
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "gui/foundation/Qiv.UI.Keyboard.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.FileActions.h"
@@ -202,7 +203,7 @@ protected:
   }
   void TearDown() override
   {
-    TQivShellCommandAction::SetShiftStateSource({});
+    TKeyboard::SetStateSource({});
     MainWindowTest::TearDown();
     fDataHome.reset();
   }
@@ -321,7 +322,7 @@ TEST_F(MainFileActions, DeleteFromTheDetailsListRemovesTheFileAndShiftSkipsTheTr
     ASSERT_TRUE(SettlesEnabled(lCase.Action, true));
     fFileDialogs->Texts.clear();
     fFileDialogs->Buttons = {lCase.Answer};
-    TQivShellCommandAction::SetShiftStateSource([lCase] { return lCase.Shift; });
+    TKeyboard::SetStateSource([lCase] { return lCase.Shift ? Qt::ShiftModifier : Qt::NoModifier; });
     TRecordingFileEngine::Clear();
     EXPECT_TRUE(Action(lCase.Action)->Execute());
     // One run of the engine with exactly the selected file and the delete's options.
@@ -624,7 +625,7 @@ TEST_F(MainFileActions, AViewTypeHandlerMovesAnActionToAnotherPresenter)
   lDelete->SetOnGetViewType([](QObject*, TPresenterID& pId) { pId = PresenterIDDetailsList; });
   EXPECT_EQ(lDelete->PresenterID(), PresenterIDDetailsList);
   ASSERT_TRUE(SettlesEnabled("Top100DeleteAction", true));
-  TQivShellCommandAction::SetShiftStateSource([] { return false; });
+  TKeyboard::SetStateSource([] { return Qt::KeyboardModifiers(); });
   EXPECT_TRUE(lDelete->Execute());
   // What the operation said, for a failure: its errors and the questions it asked.
   EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(lTop + S("/one.txt")); }, cGuardMs))
