@@ -95,6 +95,17 @@ QString EncodingClassName(TEncodingKind pEncoding)
   return QString();
 }
 
+QByteArray EncodingPreamble(TEncodingKind pEncoding)
+{
+  switch (pEncoding) {
+  case TEncodingKind::Utf8: return QByteArrayLiteral("\xEF\xBB\xBF");
+  case TEncodingKind::Utf16LE: return QByteArrayLiteral("\xFF\xFE");
+  case TEncodingKind::Utf16BE: return QByteArrayLiteral("\xFE\xFF");
+  case TEncodingKind::Ansi: break;
+  }
+  return QByteArray();
+}
+
 int OpenFileDescriptor(TDescriptorFile& pFile, const QString& pPath, int pFlags, QIODevice::OpenMode pMode)
 {
   TAtPath lPath(pPath);
@@ -214,14 +225,8 @@ qint64 TQivFileStream::WriteWideString(const QString& pString, bool pUseBOM)
     default: return QStringConverter::Utf8;
     }
   }();
-  if (pUseBOM && Position() == 0) {
-    switch (fEncoding) {
-    case TEncodingKind::Utf8: WriteAnsiString(QByteArrayLiteral("\xEF\xBB\xBF")); break;
-    case TEncodingKind::Utf16LE: WriteAnsiString(QByteArrayLiteral("\xFF\xFE")); break;
-    case TEncodingKind::Utf16BE: WriteAnsiString(QByteArrayLiteral("\xFE\xFF")); break;
-    case TEncodingKind::Ansi: break; // no preamble
-    }
-  }
+  if (pUseBOM && Position() == 0)
+    WriteAnsiString(EncodingPreamble(fEncoding));
   if (pString.isEmpty())
     return 0;
   QByteArray lBytes;

@@ -37,6 +37,11 @@ struct TBOM
 // The name of an encoding as exception texts show it.
 QString EncodingClassName(TEncodingKind pEncoding);
 
+// The byte-order mark a text file in pEncoding begins with: EF BB BF, FF FE, FE FF; none
+// for Ansi. Every writer that marks its text takes the mark from here; one that writes
+// UTF-8 without a mark writes the text alone.
+QByteArray EncodingPreamble(TEncodingKind pEncoding);
+
 // File modes, as the platform stream knows them.
 enum : uint32_t {
   fmOpenRead = 0,

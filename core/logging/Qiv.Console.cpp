@@ -5,6 +5,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/diagnostics/Qiv.DebugFlag.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/logging/Qiv.CmdLineSwitches.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "platform/Platform.Errors.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-constexpr char cByteOrderMark[] = "\xEF\xBB\xBF";
 struct TConsoleState
 {
   std::mutex Lock; // the set-up
@@ -135,7 +135,7 @@ void HandleWriteError(int pErrno)
 
 void WriteMark(TConsoleType pType)
 {
-  const int lError = WriteBytes(pType, QByteArray(cByteOrderMark));
+  const int lError = WriteBytes(pType, EncodingPreamble(TEncodingKind::Utf8));
   if (lError != 0)
     WriteBytes(TConsoleType::Error, (ErrnoText(lError) + cCrLf).toUtf8());
 }

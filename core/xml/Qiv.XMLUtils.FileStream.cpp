@@ -280,8 +280,10 @@ void TXMLFileStream::StartDocument()
   const bool lAtStart = lFile->size() == 0;
   fStream = std::move(lFile);
   fCount = 0;
-  if (lAtStart)
-    WriteAscii("\xEF\xBB\xBF");
+  if (lAtStart) {
+    const QByteArray lMark = EncodingPreamble(TEncodingKind::Utf8);
+    WriteAscii(lMark.constData(), int(lMark.size()));
+  }
   fOpenTag = false;
   if (lPrologDue) {
     WriteAscii("<?xml version=\"");

@@ -7,6 +7,7 @@
 #include "core/files/Qiv.IO.Files.Temporary.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/files/Qiv.Product.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/threading/Qiv.Progress.h"
 #include "core/threading/ThreadPool.h"
 #include "core/time/Qiv.FormatSettings.h"
@@ -1126,7 +1127,6 @@ namespace {
 // The text is handed to the file in blocks of this size; the device itself is unbuffered,
 // so each block is one write.
 constexpr qsizetype cWriterBufferSize = 256 * 1024;
-const QByteArray cUtf8Bom("\xEF\xBB\xBF", 3);
 } // namespace
 
 TFileStreamExport::TFileStreamExport(const QString& pFilePath)
@@ -1145,7 +1145,7 @@ void TFileStreamExport::Initialize()
   fFilePosition = fFormerLength;
   if (fFilePosition == 0) {
     // The mark reaches the file at once.
-    fBuffer = cUtf8Bom;
+    fBuffer = EncodingPreamble(TEncodingKind::Utf8);
     FlushBuffer();
   }
 }
@@ -1266,8 +1266,9 @@ QString TFileStreamExport::GetReportAsString(const std::function<Ref<TFileStream
   QString lText;
   if (lRead.open(QIODevice::ReadOnly)) {
     QByteArray lBytes = lRead.readAll();
-    if (lBytes.startsWith(cUtf8Bom))
-      lBytes.remove(0, cUtf8Bom.size());
+    const QByteArray lMark = EncodingPreamble(TEncodingKind::Utf8);
+    if (lBytes.startsWith(lMark))
+      lBytes.remove(0, lMark.size());
     lText = QString::fromUtf8(lBytes);
   }
   // HTML goes to the clipboard as a document of its own: a program that pastes it reads

@@ -100,6 +100,42 @@ TEST_F(FileStream, ThePreambleIsWrittenOnceAtTheStart)
   EXPECT_EQ(ReadFile(lPath), QByteArray("\r\n"));
 }
 
+// Each encoding's mark is the one detection reads back, and the stream writes it before the
+// first text only when asked; ANSI has none, and UTF-8 without a mark is the text alone.
+TEST_F(FileStream, EachEncodingsPreambleIsTheMarkDetectionReads)
+{
+  const struct
+  {
+    TEncodingKind Encoding;
+    QByteArray Mark;
+    QByteArray Text; // "a" in the encoding
+  } lCases[] = {
+      {TEncodingKind::Utf8, QByteArray("\xEF\xBB\xBF"), QByteArray("a")},
+      {TEncodingKind::Utf16LE, QByteArray("\xFF\xFE"), QByteArray("a\0", 2)},
+      {TEncodingKind::Utf16BE, QByteArray("\xFE\xFF"), QByteArray("\0a", 2)},
+      {TEncodingKind::Ansi, QByteArray(), QByteArray("a")},
+  };
+  for (const auto& lCase : lCases) {
+    SCOPED_TRACE(EncodingClassName(lCase.Encoding).toStdString());
+    EXPECT_EQ(EncodingPreamble(lCase.Encoding), lCase.Mark);
+    if (!lCase.Mark.isEmpty()) {
+      const TBOM lDetected = TBOM::Detect(lCase.Mark + lCase.Text);
+      EXPECT_EQ(lDetected.Encoding, lCase.Encoding);
+      EXPECT_EQ(lDetected.Length, lCase.Mark.size());
+    }
+    const QString lPath = PathOf(QStringLiteral("mark.txt"));
+    for (const bool lUseBOM : {true, false}) {
+      {
+        TQivFileStream lStream(lPath, false);
+        lStream.SetEncoding(lCase.Encoding);
+        EXPECT_EQ(lStream.WriteWideString(QStringLiteral("a"), lUseBOM), lCase.Text.size());
+        lStream.WriteWideString(QStringLiteral("a"), lUseBOM);
+      }
+      EXPECT_EQ(ReadFile(lPath), (lUseBOM ? lCase.Mark : QByteArray()) + lCase.Text + lCase.Text);
+    }
+  }
+}
+
 TEST_F(FileStream, HasSameContentComparesEveryByte)
 {
   QByteArray lContent(5 * 1024 * 1024 + 17, 'a');

@@ -4,6 +4,7 @@
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.IO.ReportFile.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/xml/Qiv.XMLUtils.FileStream.h"
 #include "platform/Platform.RecentFiles.h"
 #include "platform/Platform.Volumes.h"
@@ -188,7 +189,7 @@ void TDriveListExport::SaveToFile(const QString& pFileName, const QList<TDriveLi
   TFile::ForceDirectories(QFileInfo(pFileName).path());
   TReportFile lFile(pFileName, lAppend ? TReportFile::TKind::Append : TReportFile::TKind::Replace);
   // A new file starts with the byte-order mark; appended lines follow what is there.
-  QByteArray lBytes = lFile.FormerLength() == 0 ? QByteArrayLiteral("\xEF\xBB\xBF") : QByteArray();
+  QByteArray lBytes = lFile.FormerLength() == 0 ? EncodingPreamble(TEncodingKind::Utf8) : QByteArray();
   lBytes += lText.toUtf8();
   lFile.Write(lBytes.constData(), lBytes.size());
   lFile.Commit();
