@@ -520,9 +520,8 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
   const bool lIsFolder = pItem->IsFolder() && !lIsLink;
   {
     // Never through a folder that a link has replaced since the listing.
-    TDescriptor lParent;
     QString lChanged;
-    if (const uint32_t lCode = TFileOperation::OpenListedParent(pItem, lParent, lChanged)) {
+    if (const uint32_t lCode = TFileOperation::CheckListedParent(pItem, fWalkedSource, lChanged)) {
       pRemoveSourceFolder = false;
       ReportError(fSettings, pItem, pTarget, lChanged, lCode);
       return 0;
@@ -578,7 +577,8 @@ uint32_t TMoveCopyOperation::MoveOrCopyFile(const Ref<IHierarchicalObject>& pIte
         // A folder of the target that a link has taken since it was made (or that was a
         // link from the start) would take the file elsewhere.
         QString lRefused;
-        if (const uint32_t lCode = TFileOperation::CheckTargetFolder(lOptions.Destination, lTargetFolder, lRefused))
+        if (const uint32_t lCode =
+                TFileOperation::CheckTargetFolder(lOptions.Destination, lTargetFolder, lRefused, &fWalkedTarget))
           throw EOSError(lRefused, lCode);
         // What a killed run left there while it copied; the copies being made now (this
         // run's, another's) are locked and stay.

@@ -167,4 +167,8 @@ private:
   // The target folder the last file of this operation went into, there at that time: the
   // next file into it does not look again.
   QString fEnsuredFolder;
+  // The folders the last file came from and went into as their walks found them: the next
+  // file of the same folders is checked against them instead of walking again.
+  TFileOperation::TWalkedFolder fWalkedSource;
+  TFileOperation::TWalkedFolder fWalkedTarget;
 };

@@ -16,9 +16,11 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // ---- TOperationWorkItemSettings ---------------------------------------------------------------
 
@@ -290,13 +292,55 @@ uint32_t TFileOperation::OpenListedParent(const Ref<IHierarchicalObject>& pItem,
   return ERROR_CANT_ACCESS_FILE;
 }
 
-uint32_t TFileOperation::CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage)
+bool TFileOperation::TWalkedFolder::StillAt(const QString& pFolder) const
 {
+  if (fDescriptor.Get() < 0 || pFolder != fFolder)
+    return false;
+  // The name the system gives the folder now: one byte more than the path read would mean
+  // a longer one.
+  const QByteArray lLink = "/proc/self/fd/" + QByteArray::number(fDescriptor.Get());
+  QByteArray lNamed(fEncoded.size() + 1, Qt::Uninitialized);
+  const ssize_t lLength = ::readlink(lLink.constData(), lNamed.data(), size_t(lNamed.size()));
+  return lLength == fEncoded.size() && std::memcmp(lNamed.constData(), fEncoded.constData(), size_t(lLength)) == 0;
+}
+
+void TFileOperation::TWalkedFolder::Hold(const QString& pFolder, TDescriptor& pDescriptor)
+{
+  fFolder = pFolder;
+  fEncoded = EncodeFileName(pFolder);
+  fDescriptor.Reset(pDescriptor.Release());
+}
+
+uint32_t TFileOperation::CheckListedParent(const Ref<IHierarchicalObject>& pItem, TWalkedFolder& pWalked,
+                                           QString& pMessage)
+{
+  const QString lPath = pItem ? WithoutTrailingSlashes(pItem->GetFullPath()) : QString();
+  const qsizetype lLastSlash = lPath.lastIndexOf(u'/');
+  const QString lFolder = lLastSlash <= 0 ? QString() : lPath.left(lLastSlash);
+  if (!lFolder.isEmpty() && pWalked.StillAt(lFolder))
+    return 0;
+  TDescriptor lParent;
+  if (const uint32_t lCode = OpenListedParent(pItem, lParent, pMessage))
+    return lCode;
+  if (!lFolder.isEmpty())
+    pWalked.Hold(lFolder, lParent);
+  return 0;
+}
+
+uint32_t TFileOperation::CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage,
+                                           TWalkedFolder* pWalked)
+{
+  const QString lFolderPath = WithoutTrailingSlashes(pFolder);
+  if (pWalked && pWalked->StillAt(lFolderPath))
+    return 0;
   TDescriptor lFolder;
   const QString lChanged = WalkDownTo(
-      WithoutTrailingSlashes(pDestination), WithoutTrailingSlashes(pFolder), [](int) { return false; }, lFolder);
-  if (lChanged.isEmpty())
+      WithoutTrailingSlashes(pDestination), lFolderPath, [](int) { return false; }, lFolder);
+  if (lChanged.isEmpty()) {
+    if (pWalked)
+      pWalked->Hold(lFolderPath, lFolder);
     return 0;
+  }
   pMessage = Format(ResStr("\"%s\" is no folder of the target (a symbolic link or another item is there); nothing "
                            "is written through it."),
                     {lChanged});

@@ -187,10 +187,34 @@ public:
   // folder, a folder that is gone); otherwise a code, pParent closed and pMessage naming
   // the folder that a link or a file has replaced since the listing.
   static uint32_t OpenListedParent(const Ref<IHierarchicalObject>& pItem, TDescriptor& pParent, QString& pMessage);
+  // A folder a walk down (OpenListedParent, CheckTargetFolder) opened, held for the next
+  // items of the same folder: while the system still names its descriptor by the very path
+  // it was walked at, every name on that path is a folder of its own (a link or another
+  // item in the place of any of them gives the descriptor another name, or none), and the
+  // walk need not be made again.
+  class TWalkedFolder
+  {
+  public:
+    // Whether pFolder is the folder held and still found at its path.
+    bool StillAt(const QString& pFolder) const;
+    // Holds pDescriptor, the folder walked to at pFolder (a closed one holds nothing).
+    void Hold(const QString& pFolder, TDescriptor& pDescriptor);
+
+  private:
+    QString fFolder;
+    QByteArray fEncoded;
+    TDescriptor fDescriptor;
+  };
+  // OpenListedParent for pItem, unless pWalked holds its folder as it still is; a folder
+  // it walks to is held in pWalked for the items after.
+  static uint32_t CheckListedParent(const Ref<IHierarchicalObject>& pItem, TWalkedFolder& pWalked, QString& pMessage);
   // Whether pFolder, at or below the operation's destination pDestination, is reached
   // from it without a symbolic link: 0, or a code with pMessage naming the folder that a
   // link (or a file) stands in for. A folder not yet there passes (it is made below).
-  static uint32_t CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage);
+  // With pWalked, a folder it holds as it still is passes without a walk, and a folder
+  // walked to is held there.
+  static uint32_t CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage,
+                                    TWalkedFolder* pWalked = nullptr);
   // ---- Results ----
   // The error text of a source that was not handled because the operation was cancelled.
   static QString AbortedText();

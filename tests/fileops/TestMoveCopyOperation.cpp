@@ -401,12 +401,14 @@ TEST(MoveCopyOperation, AFolderMoveRemovesOnlyTheFoldersItEmptied)
   }
 }
 
-// A progress that runs pOnStep at each step of an item (the item's transfer follows it).
+// A progress that runs pOnStep once, at the step of the pAtStep-th item (the item's
+// transfer follows it).
 class TStepProgress : public TInterfacedObject, public virtual IQivProgressControl
 {
 public:
-  explicit TStepProgress(std::function<void()> pOnStep)
+  explicit TStepProgress(std::function<void()> pOnStep, int pAtStep = 1)
       : fOnStep(std::move(pOnStep))
+      , fStepsLeft(pAtStep)
   {
   }
   bool IsCancellationRequested() override { return false; }
@@ -419,7 +421,7 @@ public:
   bool GetMarquee() override { return false; }
   void StepIt(int32_t pDelta, const QString&, const QString&) override
   {
-    if (pDelta > 0 && fOnStep)
+    if (pDelta > 0 && fOnStep && --fStepsLeft == 0)
       std::exchange(fOnStep, nullptr)();
   }
   void Show() override {}
@@ -428,8 +430,62 @@ public:
 
 private:
   std::function<void()> fOnStep;
+  int fStepsLeft;
   int32_t fMax = 0;
 };
+
+// The folders the first file of a folder was walked through are held for the next: one
+// that is moved away and has a link put in its place (to itself where it went, or to
+// another folder) takes the next file nowhere, and that file fails.
+TEST(MoveCopyOperation, AHeldFolderSwappedForALinkTakesNoFurtherFile)
+{
+  struct TCase
+  {
+    const char* Name;
+    const char* Folder; // moved to moved/sub after the first file
+    const char* Link;   // what the link put in its place points at
+  };
+  const TCase cCases[] = {
+      {"target folder, link to where it went", "dst/sel/sub", "../../moved/sub"},
+      {"target folder, link to another folder", "dst/sel/sub", "../../outside"},
+      {"source folder, link to where it went", "src/sel/sub", "../../moved/sub"},
+  };
+  for (const TCase& lCase : cCases)
+    for (const TFileOperationType lType : {CopyOperation, MoveOperation}) {
+      SCOPED_TRACE(testing::Message() << lCase.Name << ", " << EnumValueName(lType).toStdString());
+      TTransferFolder lFolder({QStringLiteral("src/sel/sub/f1=1"), QStringLiteral("src/sel/sub/f2=2"),
+                               QStringLiteral("dst/"), QStringLiteral("moved/"), QStringLiteral("outside/")});
+      const QString lSwapped = lFolder.Path(QString::fromLatin1(lCase.Folder));
+      TTransferRun lRun;
+      TOperationWorkItemSettings lSettings;
+      lSettings.SetSource(
+          ItemAt(LocalRoot(lFolder.Path(QStringLiteral("src"))), lFolder.Path(QStringLiteral("src/sel")), true));
+      lSettings.FileOperationOptions =
+          TFileOperationOptions::Create(lFolder.Path(QStringLiteral("dst")), lType, {}, KeepExisting, -1);
+      lSettings.Logging.AffectedElements = lRun.Affected;
+      lSettings.Logging.Errors = lRun.Errors;
+      lSettings.Logging.Progress = Make<TStepProgress>(
+          [&] {
+            ASSERT_EQ(::rename(qPrintable(lSwapped), qPrintable(lFolder.Path(QStringLiteral("moved/sub")))), 0);
+            ASSERT_EQ(::symlink(lCase.Link, qPrintable(lSwapped)), 0);
+          },
+          2);
+      TMoveCopyOperation(lSettings, nullptr).InvokeMoveCopyAll();
+      EXPECT_EQ(lRun.Affected->GetCount(), 1);
+      EXPECT_EQ(lRun.Errors->GetCount(), 1);
+      EXPECT_TRUE(QDir(lFolder.Path(QStringLiteral("outside")))
+                      .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+      // The moved folder holds what it held when it went, and nothing came in since: the
+      // first file's copy (a target folder), or the source files not moved before it.
+      const QStringList lMoved = QDir(lFolder.Path(QStringLiteral("moved/sub")))
+                                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+      const bool lTarget = QByteArray(lCase.Folder).startsWith("dst");
+      EXPECT_EQ(lMoved.size(), lTarget || lType == MoveOperation ? 1 : 2) << qPrintable(lMoved.join(u' '));
+      if (!lTarget) {
+        EXPECT_EQ(QDir(lFolder.Path(QStringLiteral("dst/sel/sub"))).entryList(QDir::Files | QDir::Hidden).size(), 1);
+      }
+    }
+}
 
 TEST(MoveCopyOperation, AFileThatArrivesInTheSourceDuringTheMoveKeepsItsFolder)
 {
