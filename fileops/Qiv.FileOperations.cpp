@@ -292,16 +292,23 @@ uint32_t TFileOperation::OpenListedParent(const Ref<IHierarchicalObject>& pItem,
   return ERROR_CANT_ACCESS_FILE;
 }
 
+namespace {
+
+// Whether the system names the folder open at pFolder by pPath (encoded): one byte more
+// read than the path has would mean a longer name.
+bool FolderNamedAs(int pFolder, const QByteArray& pPath)
+{
+  const QByteArray lLink = "/proc/self/fd/" + QByteArray::number(pFolder);
+  QByteArray lNamed(pPath.size() + 1, Qt::Uninitialized);
+  const ssize_t lLength = ::readlink(lLink.constData(), lNamed.data(), size_t(lNamed.size()));
+  return lLength == pPath.size() && std::memcmp(lNamed.constData(), pPath.constData(), size_t(lLength)) == 0;
+}
+
+} // namespace
+
 bool TFileOperation::TWalkedFolder::StillAt(const QString& pFolder) const
 {
-  if (fDescriptor.Get() < 0 || pFolder != fFolder)
-    return false;
-  // The name the system gives the folder now: one byte more than the path read would mean
-  // a longer one.
-  const QByteArray lLink = "/proc/self/fd/" + QByteArray::number(fDescriptor.Get());
-  QByteArray lNamed(fEncoded.size() + 1, Qt::Uninitialized);
-  const ssize_t lLength = ::readlink(lLink.constData(), lNamed.data(), size_t(lNamed.size()));
-  return lLength == fEncoded.size() && std::memcmp(lNamed.constData(), fEncoded.constData(), size_t(lLength)) == 0;
+  return fDescriptor.Get() >= 0 && pFolder == fFolder && FolderNamedAs(fDescriptor.Get(), fEncoded);
 }
 
 void TFileOperation::TWalkedFolder::Hold(const QString& pFolder, TDescriptor& pDescriptor)
@@ -311,13 +318,27 @@ void TFileOperation::TWalkedFolder::Hold(const QString& pFolder, TDescriptor& pD
   fDescriptor.Reset(pDescriptor.Release());
 }
 
+bool TFileOperation::TWalkedFolder::OpenNamedAsItIs(const QString& pFolder)
+{
+  if (StillAt(pFolder))
+    return true;
+  const QByteArray lEncoded = EncodeFileName(pFolder);
+  TDescriptor lFolder(::open(lEncoded.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (lFolder.Get() < 0 || !FolderNamedAs(lFolder.Get(), lEncoded))
+    return false;
+  fFolder = pFolder;
+  fEncoded = lEncoded;
+  fDescriptor.Reset(lFolder.Release());
+  return true;
+}
+
 uint32_t TFileOperation::CheckListedParent(const Ref<IHierarchicalObject>& pItem, TWalkedFolder& pWalked,
                                            QString& pMessage)
 {
   const QString lPath = pItem ? WithoutTrailingSlashes(pItem->GetFullPath()) : QString();
   const qsizetype lLastSlash = lPath.lastIndexOf(u'/');
   const QString lFolder = lLastSlash <= 0 ? QString() : lPath.left(lLastSlash);
-  if (!lFolder.isEmpty() && pWalked.StillAt(lFolder))
+  if (!lFolder.isEmpty() && pWalked.OpenNamedAsItIs(lFolder))
     return 0;
   TDescriptor lParent;
   if (const uint32_t lCode = OpenListedParent(pItem, lParent, pMessage))
@@ -331,7 +352,7 @@ uint32_t TFileOperation::CheckTargetFolder(const QString& pDestination, const QS
                                            TWalkedFolder* pWalked)
 {
   const QString lFolderPath = WithoutTrailingSlashes(pFolder);
-  if (pWalked && pWalked->StillAt(lFolderPath))
+  if (pWalked && pWalked->OpenNamedAsItIs(lFolderPath))
     return 0;
   TDescriptor lFolder;
   const QString lChanged = WalkDownTo(

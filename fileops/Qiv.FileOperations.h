@@ -199,20 +199,24 @@ public:
     bool StillAt(const QString& pFolder) const;
     // Holds pDescriptor, the folder walked to at pFolder (a closed one holds nothing).
     void Hold(const QString& pFolder, TDescriptor& pDescriptor);
+    // Whether pFolder is held as it still is, or opened as named is a folder the system
+    // names by that very path (then held): what a walk down it without a link finds. False
+    // leaves the walk to the caller (a link on the way, a folder not there, no /proc).
+    bool OpenNamedAsItIs(const QString& pFolder);
 
   private:
     QString fFolder;
     QByteArray fEncoded;
     TDescriptor fDescriptor;
   };
-  // OpenListedParent for pItem, unless pWalked holds its folder as it still is; a folder
-  // it walks to is held in pWalked for the items after.
+  // OpenListedParent for pItem, unless pWalked holds its folder or opens it as it is
+  // (OpenNamedAsItIs); a folder it walks to is held in pWalked for the items after.
   static uint32_t CheckListedParent(const Ref<IHierarchicalObject>& pItem, TWalkedFolder& pWalked, QString& pMessage);
   // Whether pFolder, at or below the operation's destination pDestination, is reached
   // from it without a symbolic link: 0, or a code with pMessage naming the folder that a
   // link (or a file) stands in for. A folder not yet there passes (it is made below).
-  // With pWalked, a folder it holds as it still is passes without a walk, and a folder
-  // walked to is held there.
+  // With pWalked, a folder it holds or opens as it is (OpenNamedAsItIs) passes without a
+  // walk, and a folder walked to is held there.
   static uint32_t CheckTargetFolder(const QString& pDestination, const QString& pFolder, QString& pMessage,
                                     TWalkedFolder* pWalked = nullptr);
   // ---- Results ----
