@@ -128,10 +128,20 @@ QString DecodeFileName(const char* pNulTerminated)
 
 QByteArray EncodeFileName(QStringView pName)
 {
-  QByteArray lResult;
-  lResult.reserve(pName.size() * 3);
+  // Paths are mostly ASCII: the leading run of ASCII characters is written as it is, in one
+  // step, before the rest is encoded character by character.
   const qsizetype lSize = pName.size();
-  for (qsizetype i = 0; i < lSize; ++i) {
+  qsizetype lAscii = 0;
+  while (lAscii < lSize && pName[lAscii].unicode() < 0x80)
+    ++lAscii;
+  QByteArray lResult(lAscii, Qt::Uninitialized);
+  char* lOut = lResult.data();
+  for (qsizetype i = 0; i < lAscii; ++i)
+    lOut[i] = static_cast<char>(pName[i].unicode());
+  if (lAscii == lSize)
+    return lResult;
+  lResult.reserve(lAscii + (lSize - lAscii) * 3);
+  for (qsizetype i = lAscii; i < lSize; ++i) {
     const char16_t lChar = pName[i].unicode();
     if (lChar >= cFileNameByteFirst && lChar <= cFileNameByteLast) {
       lResult.append(char(lChar - 0xEF00));
