@@ -12,6 +12,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,6 +39,12 @@ bool IsValidUtf8Start(const QByteArray& pBytes)
   const auto* lBytes = reinterpret_cast<const unsigned char*>(pBytes.constData());
   const qsizetype lSize = pBytes.size();
   for (qsizetype i = 0; i < lSize;) {
+    // Runs of ASCII, the most of a text, eight bytes at a time.
+    uint64_t lWord;
+    while (i + 8 <= lSize && (std::memcpy(&lWord, lBytes + i, 8), (lWord & 0x8080808080808080ull) == 0))
+      i += 8;
+    if (i >= lSize)
+      break;
     const unsigned char lLead = lBytes[i];
     int lLength;
     unsigned char lLow = 0x80, lHigh = 0xBF;

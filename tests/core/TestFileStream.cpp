@@ -299,4 +299,33 @@ TEST(TextDetection, ByteOrderMarksAndUtf8Validity)
   }
 }
 
+// ASCII runs are passed over in steps: a sequence after a run of any length is judged the
+// same, whether it is well-formed, ill-formed, or cut at the end of the sample.
+TEST(TextDetection, Utf8ValidityAfterAsciiRunsOfEveryLength)
+{
+  const struct
+  {
+    QByteArray Sequence;
+    TEncodingKind Encoding;
+  } cSequences[] = {
+      {QByteArray("\xC3\xA9"), TEncodingKind::Utf8},
+      {QByteArray("\xE2\x82\xAC"), TEncodingKind::Utf8},
+      {QByteArray("\xF0\x9F\x98\x80"), TEncodingKind::Utf8},
+      {QByteArray("\xE9 "), TEncodingKind::Ansi},
+      {QByteArray("\xC0\xAF"), TEncodingKind::Ansi},
+      {QByteArray("\xED\xA0\x80"), TEncodingKind::Ansi},
+      {QByteArray("\x80"), TEncodingKind::Ansi},
+  };
+  for (const auto& lCase : cSequences)
+    for (int lRun = 0; lRun <= 24; ++lRun) {
+      const QByteArray lRunBytes(lRun, 'a');
+      SCOPED_TRACE(testing::Message() << lCase.Sequence.toHex().constData() << " after " << lRun);
+      EXPECT_EQ(TBOM::Detect(lRunBytes + lCase.Sequence + "tail text").Encoding, lCase.Encoding);
+      EXPECT_EQ(TBOM::Detect(lRunBytes + lCase.Sequence).Encoding, lCase.Encoding);
+      // Cut after its first byte at the end of the sample: no fault of the text.
+      if (lCase.Sequence.size() > 1 && lCase.Encoding == TEncodingKind::Utf8)
+        EXPECT_EQ(TBOM::Detect(lRunBytes + lCase.Sequence.left(1)).Encoding, TEncodingKind::Utf8);
+    }
+}
+
 } // namespace
