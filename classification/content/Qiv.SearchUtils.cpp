@@ -12,6 +12,8 @@
 #include "core/logging/Qiv.Debug.h"
 
 #include <QIODevice>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -29,6 +31,10 @@ QString& TextFileExtensionsValue()
   static QString sValue = DefaultTextFileExtensions();
   return sValue;
 }
+
+// Counts the changes of the value, so that a thread searching many files copies it only
+// after a change.
+std::atomic<uint64_t> gTextFileExtensionsChanges{0};
 
 } // namespace
 
@@ -51,6 +57,7 @@ void SetTextFileExtensions(const QString& pValue)
   lCopy.detach();
   std::lock_guard lGuard(TextFileExtensionsLock());
   TextFileExtensionsValue() = std::move(lCopy);
+  gTextFileExtensionsChanges.fetch_add(1, std::memory_order_release);
 }
 
 namespace {
@@ -63,9 +70,32 @@ bool MatchesMasks(const QString& pFileName, const QString& pMasks)
   return WildcardMatchesAny(QStringView(pFileName).mid(lSlash + 1), pMasks, cFileMaskRules, true);
 }
 
+// The thread's copy of TextFileExtensions(), split, taken again after each change.
+const TWildcardMaskList& ThreadTextFileExtensions()
+{
+  thread_local uint64_t tChanges = 0;
+  thread_local TWildcardMaskList tMasks;
+  thread_local bool tTaken = false;
+  const uint64_t lChanges = gTextFileExtensionsChanges.load(std::memory_order_acquire);
+  if (!tTaken || tChanges != lChanges) {
+    tMasks = TWildcardMaskList(TextFileExtensions(), true);
+    tChanges = lChanges;
+    tTaken = true;
+  }
+  return tMasks;
+}
+
+// As MatchesMasks on a split list.
+bool MatchesMaskList(const QString& pFileName, const TWildcardMaskList& pMasks)
+{
+  const qsizetype lSlash = pFileName.lastIndexOf(u'/');
+  return pMasks.Matches(QStringView(pFileName).mid(lSlash + 1), cFileMaskRules);
+}
+
 bool IsRawSearched(const QString& pFileName)
 {
-  return MatchesMasks(pFileName, TextFileExtensions()) || MatchesMasks(pFileName, TFileContentSearch::ArchiveMasks());
+  static const TWildcardMaskList sArchiveMasks(TFileContentSearch::ArchiveMasks(), true);
+  return MatchesMaskList(pFileName, ThreadTextFileExtensions()) || MatchesMaskList(pFileName, sArchiveMasks);
 }
 
 [[noreturn]] void RaiseLoadWarning()

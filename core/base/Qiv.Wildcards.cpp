@@ -153,7 +153,11 @@ bool WildcardMatches(QStringView pText, QStringView pMask, const TWildcardRules&
   return GlobByRules(pText, pMask.chopped(2), pRules);
 }
 
-bool WildcardMatchesAny(QStringView pText, QStringView pMasks, const TWildcardRules& pRules, bool pTrimBlanks) noexcept
+namespace {
+
+// Calls pVisit with each mask of the list that is not empty, in order, until it answers true.
+template <class TVisit>
+bool AnyMask(QStringView pMasks, bool pTrimBlanks, TVisit pVisit)
 {
   qsizetype lStart = 0;
   for (;;) {
@@ -161,12 +165,60 @@ bool WildcardMatchesAny(QStringView pText, QStringView pMasks, const TWildcardRu
     QStringView lMask = lEnd < 0 ? pMasks.sliced(lStart) : pMasks.sliced(lStart, lEnd - lStart);
     if (pTrimBlanks)
       lMask = lMask.trimmed();
-    if (!lMask.isEmpty() && WildcardMatches(pText, lMask, pRules))
+    if (!lMask.isEmpty() && pVisit(lMask))
       return true;
     if (lEnd < 0)
       return false;
     lStart = lEnd + 1;
   }
+}
+
+} // namespace
+
+bool WildcardMatchesAny(QStringView pText, QStringView pMasks, const TWildcardRules& pRules, bool pTrimBlanks) noexcept
+{
+  return AnyMask(pMasks, pTrimBlanks, [&](QStringView pMask) { return WildcardMatches(pText, pMask, pRules); });
+}
+
+TWildcardMaskList::TWildcardMaskList(const QString& pMasks, bool pTrimBlanks)
+    : fMasks(pMasks)
+    , fTrimBlanks(pTrimBlanks)
+{
+  Split();
+}
+
+TWildcardMaskList::TWildcardMaskList(const TWildcardMaskList& pOther)
+    : fMasks(pOther.fMasks)
+    , fTrimBlanks(pOther.fTrimBlanks)
+{
+  Split();
+}
+
+TWildcardMaskList& TWildcardMaskList::operator=(const TWildcardMaskList& pOther)
+{
+  if (this != &pOther) {
+    fMasks = pOther.fMasks;
+    fTrimBlanks = pOther.fTrimBlanks;
+    Split();
+  }
+  return *this;
+}
+
+void TWildcardMaskList::Split()
+{
+  fParts.clear();
+  AnyMask(fMasks, fTrimBlanks, [this](QStringView pMask) {
+    fParts.push_back(pMask);
+    return false;
+  });
+}
+
+bool TWildcardMaskList::Matches(QStringView pText, const TWildcardRules& pRules) const noexcept
+{
+  for (QStringView lMask : fParts)
+    if (WildcardMatches(pText, lMask, pRules))
+      return true;
+  return false;
 }
 
 QString WildcardToRegExForm(QStringView pMask, const std::function<QString(QStringView)>& pEscapeLiterals)

@@ -13,6 +13,7 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 // What one mask character stands for. This is the whole rule table of the mask syntax:
 // there is no escape character and no character class.
@@ -68,6 +69,27 @@ bool WildcardMatches(QStringView pText, QStringView pMask, const TWildcardRules&
 // Whether pText matches one of the masks in pMasks, separated by ";". With pTrimBlanks
 // the blanks around each mask are removed. Empty masks are skipped (they match nothing).
 bool WildcardMatchesAny(QStringView pText, QStringView pMasks, const TWildcardRules& pRules, bool pTrimBlanks) noexcept;
+
+// A ";"-separated mask list split once, for matching many texts against the same list:
+// Matches answers as WildcardMatchesAny on the list.
+class TWildcardMaskList
+{
+public:
+  TWildcardMaskList() = default;
+  TWildcardMaskList(const QString& pMasks, bool pTrimBlanks);
+  TWildcardMaskList(const TWildcardMaskList& pOther);
+  TWildcardMaskList& operator=(const TWildcardMaskList& pOther);
+
+  const QString& Masks() const noexcept { return fMasks; }
+  bool Matches(QStringView pText, const TWildcardRules& pRules) const noexcept;
+
+private:
+  void Split();
+
+  QString fMasks;
+  bool fTrimBlanks = false;
+  std::vector<QStringView> fParts; // into fMasks, empty ones left out
+};
 
 // The regular-expression form of a mask, unanchored: "*" becomes ".*", "?" "." and each
 // run of literal characters is written by pEscapeLiterals (the caller's escaping). Only

@@ -76,11 +76,33 @@ TEST(Wildcards, MaskListsSplitAtSemicolonsAndSkipEmptyMasks)
       {"a.txt", "*.doc;", true, false},
       {"readme", "*.doc;*.*", true, true},
   };
-  for (const auto& lCase : cCases)
-    EXPECT_EQ(
-        WildcardMatchesAny(QString::fromUtf8(lCase.Text), QString::fromUtf8(lCase.Masks), cShellMaskRules, lCase.Trim),
-        lCase.Matches)
+  for (const auto& lCase : cCases) {
+    const QString lText = QString::fromUtf8(lCase.Text);
+    const QString lMasks = QString::fromUtf8(lCase.Masks);
+    EXPECT_EQ(WildcardMatchesAny(lText, lMasks, cShellMaskRules, lCase.Trim), lCase.Matches)
         << lCase.Text << " ~ " << lCase.Masks << " trim " << lCase.Trim;
+    // The list split once answers the same, also as a copy of a list whose text is gone.
+    TWildcardMaskList lCopy;
+    {
+      const TWildcardMaskList lList(lMasks, lCase.Trim);
+      EXPECT_EQ(lList.Matches(lText, cShellMaskRules), lCase.Matches) << lCase.Text << " ~ " << lCase.Masks;
+      lCopy = lList;
+    }
+    EXPECT_EQ(lCopy.Matches(lText, cShellMaskRules), lCase.Matches) << lCase.Text << " ~ " << lCase.Masks;
+  }
+}
+
+// The file-mask rules ("*." for names without a dot, an optional ".*") through a split list.
+TEST(Wildcards, SplitMaskListsFollowTheFileMaskRules)
+{
+  const QString lMasks = QStringLiteral(" *.TXT ;readme.*;*.;;Make?ile");
+  const TWildcardMaskList lList(lMasks, true);
+  for (const char16_t* lText :
+       {u"a.txt", u"A.Txt", u"readme", u"readme.md", u"noext", u"Makefile", u"a.doc", u"txt", u"Makefile.am", u"a.b.c"})
+    EXPECT_EQ(lList.Matches(lText, cFileMaskRules), WildcardMatchesAny(lText, lMasks, cFileMaskRules, true))
+        << QString::fromUtf16(lText).toStdString();
+  EXPECT_TRUE(lList.Matches(u"noext", cFileMaskRules));
+  EXPECT_FALSE(lList.Matches(u"a.doc", cFileMaskRules));
 }
 
 TEST(Wildcards, ExactLetterCaseComparesUnitsAsTheyAre)
