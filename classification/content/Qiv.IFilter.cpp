@@ -29,7 +29,7 @@ bool TIFilterSearch::IsWordSeparator(QChar pChar)
 }
 
 void TIFilterSearch::Initialize(const QString& pExtension, const std::function<bool(QByteArray&, QString&)>& pRead,
-                                const QString& pCreatingLine)
+                                const std::function<QString()>& pCreatingLine)
 {
   Release();
   fInitialized = false;
@@ -37,7 +37,7 @@ void TIFilterSearch::Initialize(const QString& pExtension, const std::function<b
   fExtractor = CreateTextExtractor(pExtension);
   if (!fExtractor)
     return;
-  TDebug::Log(pCreatingLine);
+  TDebug::Log(pCreatingLine());
   QByteArray lDocument;
   QString lError;
   if (!pRead(lDocument, lError)) {
@@ -63,7 +63,7 @@ void TIFilterSearch::InitializeForFile(const QString& pFilePath)
   const QString lExt = lDot > lSlash ? pFilePath.mid(lDot) : QString();
   Initialize(
       lExt, [&](QByteArray& pDocument, QString& pError) { return ReadDocumentFile(pFilePath, pDocument, pError); },
-      QStringLiteral("Creating IFilter \"%1\" for file \"%2\".").arg(lExt, pFilePath));
+      [&] { return QStringLiteral("Creating IFilter \"%1\" for file \"%2\".").arg(lExt, pFilePath); });
 }
 
 void TIFilterSearch::InitializeForStream(QIODevice* pStream, const QString& pFileExtension)
@@ -93,7 +93,7 @@ void TIFilterSearch::InitializeForStream(QIODevice* pStream, const QString& pFil
         }
         return true;
       },
-      QStringLiteral("Creating IFilter \"%1\" using provided stream.").arg(pFileExtension));
+      [&] { return QStringLiteral("Creating IFilter \"%1\" using provided stream.").arg(pFileExtension); });
 }
 
 bool TIFilterSearch::IsReady() const

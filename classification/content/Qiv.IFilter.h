@@ -56,8 +56,9 @@ private:
   using TTextProcedure = std::function<void(const QString& pText, bool& pAbort)>;
   using TValueProcedure = std::function<void(const QString& pName, const QString& pValue, bool& pAbort)>;
 
+  // pCreatingLine: the log line, made only when an extractor is created.
   void Initialize(const QString& pExtension, const std::function<bool(QByteArray&, QString&)>& pRead,
-                  const QString& pCreatingLine);
+                  const std::function<QString()>& pCreatingLine);
   void Enumerate(const TTextProcedure& pText, const TValueProcedure& pValue);
   [[noreturn]] void RaiseContentError();
   void Release();
