@@ -17,6 +17,7 @@
 #include <emmintrin.h>
 #endif
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,22 +218,29 @@ TTextFileContentSearch::TTextFileContentSearch(const QString& pPattern, const QS
 {
   if (TDebug::Active())
     TDebug::Log(QStringLiteral("Searching ") + pFileName + QStringLiteral(" with plain-text search"));
-  // A FIFO would block the open, a device could be read without end: only regular files
-  // are searched. A missing item goes on to the open, which reports it.
-  struct statx lStat;
-  if (StatPath(pFileName, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode)) {
-    fNothingToSearch = true;
-    return;
+  // A FIFO would block a blocking open, a device could be read without end: only regular
+  // files are searched. The open does not wait and what was opened decides, so that
+  // anything else is never read. An item that cannot be opened but is no regular file (a
+  // link to one, a socket) answers "not found" as well; otherwise the open's error stands.
+  fFileHandle = TFileHandle::ConstructForRegularRead(pFileName);
+  if (!fFileHandle->IsValid()) {
+    struct statx lStat;
+    if (StatPath(pFileName, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode)) {
+      fNothingToSearch = true;
+      return;
+    }
+    fFileHandle->CheckValid();
   }
-  fFileHandle = TFileHandle::Construct(pFileName);
-  fFileHandle->CheckValid();
-  // What was opened decides (the item may have been replaced since its status was read).
   struct stat lOpened;
   if (::fstat(fFileHandle->GetHandle(), &lOpened) != 0 || !S_ISREG(lOpened.st_mode) || lOpened.st_size <= 0) {
     fNothingToSearch = true;
     return;
   }
   const int64_t lSize = lOpened.st_size;
+  fFileSize = lSize;
+  // Read-ahead helps the files that take more than one read.
+  if (lSize > int64_t(std::min(fBlockSize, cReadBlockSize)))
+    ::posix_fadvise(fFileHandle->GetHandle(), 0, 0, POSIX_FADV_SEQUENTIAL);
   // The encoding is detected on the first block the search reads (or maps): no read of its
   // own, no seek.
   if (pOpenMode == TOpenMode::omMMFile && lSize <= cMapThreshold) {
@@ -507,15 +515,20 @@ int64_t TTextFileContentSearch::SearchBuffered()
   }
   int64_t lBase = 0; // text offset of lData[0]
   bool lFirst = true;
+  // A file's first block is small: a text is often found near the start, and the rest of
+  // the block would be copied for nothing.
+  const int64_t lFirstBlock =
+      fReadFile ? std::min(lCapacity, std::max<int64_t>(cFirstReadBlockSize, 2 * lOverlap + 16)) : lCapacity;
   for (;;) {
     bool lEnd = false;
-    while (lFill < lCapacity) {
+    const int64_t lLimit = lFirst ? lFirstBlock : lCapacity;
+    while (lFill < lLimit) {
       int64_t lRead;
       if (fStream) {
-        lRead = fStream->read(lData + lFill, lCapacity - lFill);
+        lRead = fStream->read(lData + lFill, lLimit - lFill);
       } else {
         do
-          lRead = ::pread(lHandle, lData + lFill, static_cast<size_t>(lCapacity - lFill), lBase + lFill);
+          lRead = ::pread(lHandle, lData + lFill, static_cast<size_t>(lLimit - lFill), lBase + lFill);
         while (lRead < 0 && errno == EINTR);
       }
       if (lRead <= 0) {
@@ -523,6 +536,11 @@ int64_t TTextFileContentSearch::SearchBuffered()
         break;
       }
       lFill += lRead;
+      // A file ends at the size its descriptor had when it was opened: no read to learn it.
+      if (!fStream && lBase + lFill >= fFileSize) {
+        lEnd = true;
+        break;
+      }
     }
     const auto* lBytes = reinterpret_cast<const uint8_t*>(lData);
     if (!fText) {

@@ -7,8 +7,10 @@
 // Windows-1252) and UTF-16 data are never decoded; a UTF-8 file is searched as bytes unless
 // the search ignores case and the text is not ASCII, in which case each block is decoded.
 //
-// Only regular files are opened: anything else (a FIFO, a device, a socket) is never
-// opened and answers "not found".
+// Only regular files are read: a file is opened without waiting and without following a
+// final link, and anything else the open finds (a FIFO, a device, a folder) is closed unread;
+// it answers "not found", as does an item the open refuses that is no regular file (a
+// socket, a link to a FIFO). A link to a regular file is an error of the open.
 //
 // Threads: one object per search and thread; several threads may search different files at
 // the same time. The cancellation indicator is read between blocks.
@@ -65,16 +67,18 @@ public:
   // large files small (one window each) at the cost of a few more remappings.
   static constexpr uint32_t cWindowSize = 1048576;
   // Files up to this size are read rather than mapped, also in mapped mode, in blocks of at
-  // most cReadBlockSize into the thread's buffer.
+  // most cReadBlockSize into the thread's buffer, the first of at most cFirstReadBlockSize.
   static constexpr int64_t cMapThreshold = 16 * int64_t(cWindowSize);
   static constexpr uint32_t cReadBlockSize = 262144;
+  // The first block read of such a file.
+  static constexpr uint32_t cFirstReadBlockSize = 32768;
 
   // Stream mode: the first (at most 1000) bytes of pStream are read to detect the encoding.
   // pStream is not owned and must outlive the object.
   TTextFileContentSearch(const QString& pPattern, QIODevice* pStream, bool pIgnoreCase, bool pWholeWordOnly,
                          const Ref<ICancellationIndicator>& pCancellationToken = nullptr);
   // File mode. A regular file that cannot be opened raises EOSError; an item that is not a
-  // regular file is not opened and Search answers -1. pBlockSize is the buffer size and,
+  // regular file is not read and Search answers -1. pBlockSize is the buffer size and,
   // up to cWindowSize, the window size (tests give small ones).
   TTextFileContentSearch(const QString& pPattern, const QString& pFileName, bool pIgnoreCase, bool pWholeWordOnly,
                          TOpenMode pOpenMode, const Ref<ICancellationIndicator>& pCancellationToken = nullptr,
@@ -142,6 +146,8 @@ private:
   std::shared_ptr<const TPreparedText> fText;
   Ref<ICancellationIndicator> fCancellationToken;
   uint32_t fBlockSize = cBlockSize;
+  // File mode: the size fstat gave when the file was opened.
+  int64_t fFileSize = 0;
   // File mode without a mapping: the blocks are read into the thread's buffer.
   bool fReadFile = false;
   bool fIgnoreCase = false;

@@ -156,6 +156,11 @@ using namespace QivFilesInternal;
 constexpr uint32_t cReadHandleFlags =
     FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
 
+namespace {
+uint32_t TryOpenHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t pCreationDisposition,
+                       uint32_t pFlagsAndAttributes, bool pKeepNonBlocking, int& pHandle);
+} // namespace
+
 // --- TFileMoveOptions -----------------------------------------------------------------------
 
 TFileMoveOptions TFileMoveOptions::Create(bool pKeepOwnerAndACL, bool pKeepTimeStamps, TLinkType pLinkType,
@@ -188,6 +193,19 @@ Ref<IHandle> TFileHandle::Construct(const QString& pFullPath)
                              OPEN_EXISTING, cReadHandleFlags, lHandle);
   if (lCode == ERROR_ACCESS_DENIED)
     lHandle = TFile::OpenReadHandle(pFullPath, false);
+  return Make<TFileHandle>(lHandle, lHandle >= 0 ? 0 : GetLastError());
+}
+
+Ref<IHandle> TFileHandle::ConstructForRegularRead(const QString& pFullPath)
+{
+  // No advice for sequential reading either: the caller gives it to the files that take
+  // more than one read.
+  constexpr uint32_t lFlags = cReadHandleFlags & ~uint32_t(FILE_FLAG_SEQUENTIAL_SCAN);
+  int lHandle = -1;
+  const uint32_t lCode =
+      TryOpenHandle(pFullPath, GENERIC_READ | FILE_WRITE_ATTRIBUTES, OPEN_EXISTING, lFlags, true, lHandle);
+  if (lCode == ERROR_ACCESS_DENIED)
+    TryOpenHandle(pFullPath, GENERIC_READ, OPEN_EXISTING, lFlags, true, lHandle);
   return Make<TFileHandle>(lHandle, lHandle >= 0 ? 0 : GetLastError());
 }
 
@@ -246,8 +264,12 @@ uint32_t CodeOfOpenErrno(int pErrno, const QString& pPath)
 
 } // namespace
 
-uint32_t TFile::TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t /*pShareMode*/,
-                                uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes, int& pHandle)
+namespace {
+
+// TFile::TryCreateHandle; pKeepNonBlocking: a read-only open stays non-blocking (for a caller
+// that reads only what fstat shows to be a regular file, whose reads it does not change).
+uint32_t TryOpenHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t pCreationDisposition,
+                       uint32_t pFlagsAndAttributes, bool pKeepNonBlocking, int& pHandle)
 {
   pHandle = -1;
   if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Open, pPath)) {
@@ -266,7 +288,7 @@ uint32_t TFile::TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, u
   const int lHandle = OpenAt(pPath, lOpensWithoutWaiting ? lFlags | O_NONBLOCK : lFlags, 0666);
   if (lHandle < 0)
     return CodeOfOpenErrno(errno, pPath);
-  if (lOpensWithoutWaiting) {
+  if (lOpensWithoutWaiting && !pKeepNonBlocking) {
     const int lStatusFlags = ::fcntl(lHandle, F_GETFL);
     if (lStatusFlags < 0 || ::fcntl(lHandle, F_SETFL, lStatusFlags & ~O_NONBLOCK) != 0) {
       const uint32_t lCode = SetLastErrorFromErrno(errno);
@@ -285,6 +307,14 @@ uint32_t TFile::TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, u
   pHandle = lHandle;
   SetLastError(0);
   return 0;
+}
+
+} // namespace
+
+uint32_t TFile::TryCreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t /*pShareMode*/,
+                                uint32_t pCreationDisposition, uint32_t pFlagsAndAttributes, int& pHandle)
+{
+  return TryOpenHandle(pPath, pDesiredAccess, pCreationDisposition, pFlagsAndAttributes, false, pHandle);
 }
 
 int TFile::CreateHandle(const QString& pPath, uint32_t pDesiredAccess, uint32_t pShareMode,

@@ -144,6 +144,10 @@ public:
   // Opens the file for reading without following a final symbolic link and without
   // changing its access time where the caller may (O_NOATIME). Never raises: ask IsValid.
   static Ref<IHandle> Construct(const QString& pFullPath);
+  // The same open for a caller that fstats what it opened and reads only a regular file: the
+  // descriptor stays non-blocking (a FIFO or device in the file's place is never read) and
+  // no read-ahead advice is given.
+  static Ref<IHandle> ConstructForRegularRead(const QString& pFullPath);
   static Ref<IHandle> InvalidHandle();
 
   void Dispose() override;

@@ -6,6 +6,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -290,6 +291,37 @@ TEST_F(PlainTextSearch, FirstOccurrenceAtEveryOffset)
   }
 }
 
+// A file read in blocks starts with a smaller block: an occurrence at every place around
+// the end of the first block and of the next one is found at its place, a whole word also
+// where it ends the file exactly at a block's end.
+TEST_F(PlainTextSearch, OccurrencesAroundTheReadBlocksOfADefaultSearch)
+{
+  const QByteArray lNeedle("needle");
+  const int64_t lKeep = 3 * lNeedle.size() + 8; // the bytes consecutive blocks share
+  const int64_t lFirst = TTextFileContentSearch::cFirstReadBlockSize;
+  const int64_t lSecond = lFirst - lKeep + TTextFileContentSearch::cReadBlockSize;
+  const QString lPath = Path("blocks.txt");
+  for (const int64_t lBorder : {lFirst, lSecond})
+    for (int64_t lEnd = lBorder - 8; lEnd <= lBorder + 8; ++lEnd)
+      for (const bool lAtFileEnd : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "ends at " << lEnd << (lAtFileEnd ? ", the end of the file" : ""));
+        const int64_t lAt = lEnd - lNeedle.size();
+        QByteArray lData(lAt - 1, 'x');
+        lData += ' ' + lNeedle;
+        if (!lAtFileEnd)
+          lData += " tail";
+        WriteFile(lPath, lData);
+        for (const bool lWholeWord : {false, true}) {
+          EXPECT_EQ(
+              TTextFileContentSearch::Search(QStringLiteral("NEEDLE"), lPath, TOpenMode::omMMFile, true, lWholeWord),
+              lAt);
+          EXPECT_EQ(
+              TTextFileContentSearch::Search(QStringLiteral("eedl"), lPath, TOpenMode::omMMFile, false, lWholeWord),
+              lWholeWord ? -1 : lAt + 1);
+        }
+      }
+}
+
 // A file larger than the mapping threshold is searched through mapped windows: an occurrence
 // across a window border behind the threshold is found at its place.
 TEST_F(PlainTextSearch, LargeFileThroughMappedWindows)
@@ -406,11 +438,14 @@ TEST_F(PlainTextSearch, EmptyFilesTextsAndMissingFiles)
 
 // A FIFO would block the open until a writer comes, a device is read without end: both
 // answer "not found" at once. Guarded so that a regression fails instead of hanging.
-TEST_F(PlainTextSearch, ItemsThatAreNotRegularFilesAreNotOpened)
+TEST_F(PlainTextSearch, ItemsThatAreNotRegularFilesAreNotRead)
 {
   const QString lFifo = Path("fifo");
   ASSERT_EQ(::mkfifo(lFifo.toLocal8Bit().constData(), 0600), 0);
-  for (const QString& lPath : {lFifo, QStringLiteral("/dev/zero")}) {
+  // A link to one is not read through, and answers the same, as does a folder.
+  ASSERT_EQ(::symlink(lFifo.toLocal8Bit().constData(), Path("fifo-link").toLocal8Bit().constData()), 0);
+  ASSERT_TRUE(QDir().mkdir(Path("folder")));
+  for (const QString& lPath : {lFifo, QStringLiteral("/dev/zero"), Path("fifo-link"), Path("folder")}) {
     SCOPED_TRACE(lPath.toStdString());
     auto lResult = std::async(std::launch::async, [lPath] {
       return TTextFileContentSearch::Search(QStringLiteral("x"), lPath, TOpenMode::omMMFile, false, false);
