@@ -559,12 +559,41 @@ bool IsSymbolicLink(const QString& pPath)
   return StatPath(pPath, TFollowLinks::No, STATX_TYPE, lStat) == 0 && S_ISLNK(lStat.stx_mode);
 }
 
+// The item whose status TFileContentExpression::Matches has just read on this thread, and
+// whether it is a symbolic link: the search of its content needs no second status read.
+struct TStatusOfItem
+{
+  const IMetaDataFormatter* Item = nullptr;
+  bool IsLink = false;
+};
+thread_local TStatusOfItem tStatusOfItem;
+
+// Keeps the status of an item for the evaluation it is read for.
+class TStatusOfItemScope
+{
+public:
+  TStatusOfItemScope(const IMetaDataFormatter* pItem, bool pIsLink)
+      : fPrevious(tStatusOfItem)
+  {
+    tStatusOfItem = {pItem, pIsLink};
+  }
+  ~TStatusOfItemScope() { tStatusOfItem = fPrevious; }
+  TStatusOfItemScope(const TStatusOfItemScope&) = delete;
+  TStatusOfItemScope& operator=(const TStatusOfItemScope&) = delete;
+
+private:
+  TStatusOfItem fPrevious;
+};
+
 // The file whose content is read for an item's path: a symbolic link stands for its target
 // (resolved, so that the file is opened without following a link); a link that cannot be
 // resolved stays, and its open reports why.
-QString ContentPath(const QString& pPath)
+QString ContentPath(const IMetaDataFormatter* pItem, const QString& pPath)
 {
-  if (!pPath.startsWith(QLatin1Char('/')) || !IsSymbolicLink(pPath))
+  if (!pPath.startsWith(QLatin1Char('/')))
+    return pPath;
+  const bool lLink = tStatusOfItem.Item == pItem ? tStatusOfItem.IsLink : IsSymbolicLink(pPath);
+  if (!lLink)
     return pPath;
   const QString lTarget = ResolvedPath(pPath);
   return lTarget.isEmpty() ? pPath : lTarget;
@@ -586,7 +615,8 @@ Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
   const QString lPath = pItem->GetFormattedString(Own(vt_FullPath));
   struct statx lStat;
   if (lPath.startsWith(QLatin1Char('/')) && StatPath(lPath, TFollowLinks::No, STATX_TYPE, lStat) == 0) {
-    if (S_ISLNK(lStat.stx_mode)) {
+    const bool lIsLink = S_ISLNK(lStat.stx_mode);
+    if (lIsLink) {
       if (!TModelSettings::Current()->HierarchicalEnumeratorOptions.Contains(heoFollowLinks))
         return TMatchResult::NoMatch();
       if (StatPath(lPath, TFollowLinks::Yes, STATX_TYPE, lStat) == 0 && !S_ISREG(lStat.stx_mode))
@@ -594,6 +624,10 @@ Ref<IMatchResult> TFileContentExpression::Matches(IMetaDataFormatter* pItem)
     } else if (!S_ISREG(lStat.stx_mode)) {
       return TMatchResult::NoMatch();
     }
+    // The search of the content goes on from this status (a link is resolved, anything else
+    // is read as it is).
+    const TStatusOfItemScope lStatus(pItem, lIsLink);
+    return TStringExpression::Matches(pItem);
   }
   return TStringExpression::Matches(pItem);
 }
@@ -611,7 +645,7 @@ bool TFileContentExpression::Evaluate(IMetaDataFormatter* pItem, TStringOperator
   case Contains: return ContainsTexts(pItem);
   case NotContains: return !Evaluate(pItem, Contains);
   case MatchesRegEx:
-    return TFileContentSearch::ContentMatchesRegEx(ContentPath(pItem->GetFormattedString(Own(vt_FullPath))),
+    return TFileContentSearch::ContentMatchesRegEx(ContentPath(pItem, pItem->GetFormattedString(Own(vt_FullPath))),
                                                    !fCaseSensitive, fValue, fCancellationToken);
   case NotMatchesRegEx: return !Evaluate(pItem, MatchesRegEx);
   default:
@@ -625,7 +659,7 @@ bool TFileContentExpression::ContainsTexts(IMetaDataFormatter* pItem)
   const QStringList lTexts = TCustomPattern::SplitSearchTexts(fValue);
   const bool lIgnoreCase = !fCaseSensitive;
   if (TCustomPattern::IsFileSystemItem(pItem))
-    return TFileContentSearch::FileContains(ContentPath(pItem->GetFormattedString(Own(vt_FullPath))), lTexts,
+    return TFileContentSearch::FileContains(ContentPath(pItem, pItem->GetFormattedString(Own(vt_FullPath))), lTexts,
                                             lIgnoreCase, fWholeWordOnly, fCancellationToken);
   if (const Ref<IStream> lStream = Supports<IStream>(pItem)) {
     const std::unique_ptr<QIODevice> lDevice = CreateOleStream(lStream);
