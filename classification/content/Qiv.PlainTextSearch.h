@@ -7,10 +7,14 @@
 // Windows-1252) and UTF-16 data are never decoded; a UTF-8 file is searched as bytes unless
 // the search ignores case and the text is not ASCII, in which case each block is decoded.
 //
-// Only regular files are read: a file is opened without waiting and without following a
-// final link, and anything else the open finds (a FIFO, a device, a folder) is closed unread;
-// it answers "not found", as does an item the open refuses that is no regular file (a
-// socket, a link to a FIFO). A link to a regular file is an error of the open.
+// Only regular files are read. Callers hand it items they found to be regular files (the
+// content condition reads the item's status first, the listing of a folder gives its type):
+// a FIFO or a device is never opened for reading on purpose, as an open can have effects of
+// its own (a watchdog starts, a writer waiting on a FIFO goes on). The file is opened without
+// waiting and without following a final link, and what the open finds decides: anything
+// else that took the item's place since (a FIFO, a device, a folder) is closed unread and
+// answers "not found", as does an item the open refuses that is no regular file (a socket,
+// a link to a FIFO). A link to a regular file is an error of the open.
 //
 // Threads: one object per search and thread; several threads may search different files at
 // the same time. The cancellation indicator is read between blocks.
