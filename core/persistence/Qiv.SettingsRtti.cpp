@@ -609,3 +609,13 @@ bool ReadRttiValue(IOptionsReaderWriter* pReader, QMetaType pType, const QMetaPr
     return true;
   }
 }
+
+int64_t RttiOrdinalOf(const QVariant& pValue)
+{
+  return OrdinalOf(pValue);
+}
+
+QVariant RttiOrdinalToValue(QMetaType pType, int64_t pOrdinal)
+{
+  return OrdinalToValue(pType, pOrdinal);
+}

@@ -36,6 +36,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 
 // Writes pValue (its own type decides the kind) under pName. pProperty and pInstance are
 // optional: with pInstance, string attributes are looked up on the property named pName,
@@ -54,3 +55,9 @@ void WriteRttiValue(IOptionsReaderWriter* pWriter, const QMetaProperty& pPropert
 // caller adopts it with Ref<T>::Adopt; a read-only property does not keep it.
 bool ReadRttiValue(IOptionsReaderWriter* pReader, QMetaType pType, const QMetaProperty& pProperty, QVariant& pValue,
                    QObject* pInstance, const QString& pName);
+
+// The integral value of an integer or enumeration held in pValue (from its storage), and a
+// value of the integer or enumeration type pType holding pOrdinal (truncated to its size):
+// how enumerations are stored, for callers that edit them as numbers.
+int64_t RttiOrdinalOf(const QVariant& pValue);
+QVariant RttiOrdinalToValue(QMetaType pType, int64_t pOrdinal);

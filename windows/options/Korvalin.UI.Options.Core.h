@@ -1,0 +1,145 @@
+// The main options dialog without widgets: its nineteen navigation items in four groups,
+// the settings each page edits as a list of bound settings, and the working copy the
+// controls show.
+//
+// A bound setting names a published property of TGlobalOptions and the control that edits
+// it; its value is read from and written to the working copy through the property's
+// meta-object (enumerations as their ordinals, as the settings file stores them), so no page
+// holds a copy of a default. The widgets show the values and hand changes to SetValue.
+//
+// Lifecycle: Load makes a new working copy of the main settings (a copy that never writes
+// itself) and fills the values from it; Save writes the values into the copy, the copy into
+// the main settings, and the main settings into their file once (the store's atomic write);
+// Cancel drops the copy and writes nothing.
+//
+// Threads: main thread only, as the settings. The core borrows the main settings object,
+// which must outlive it.
+#pragma once
+
+#include "settings/Korvalin.Options.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+
+// The navigation items; the ordinal is the item's index.
+enum TOptDlgMenuPage : uint8_t {
+  odmpView,
+  odmpDirectoryTree,
+  odmpFileGroups,
+  odmpAgeOfFiles,
+  odmpCharts,
+  odmpTopFiles,
+  odmpScan,
+  odmpFilter,
+  odmpPrinter,
+  odmpPdf,
+  odmpExcel,
+  odmpHtml,
+  odmpCsv,
+  odmpXml,
+  odmpSQlite,
+  odmpText,
+  odmpEmail,
+  odmpStart,
+  odmpContextMenu
+};
+QIV_ENUM_NAMES(TOptDlgMenuPage, "odmpView", "odmpDirectoryTree", "odmpFileGroups", "odmpAgeOfFiles", "odmpCharts",
+               "odmpTopFiles", "odmpScan", "odmpFilter", "odmpPrinter", "odmpPdf", "odmpExcel", "odmpHtml", "odmpCsv",
+               "odmpXml", "odmpSQlite", "odmpText", "odmpEmail", "odmpStart", "odmpContextMenu");
+inline constexpr int cOptDlgMenuPageCount = 19;
+
+// How a control edits its setting.
+enum class TOptionControlKind : uint8_t {
+  Check,  // a check box over a Boolean
+  Number, // a spin box over an integer in [Minimum, Maximum]
+  Choice, // a combo box over an enumeration: item i is the ordinal Ordinals[i]
+  Radio,  // radio buttons over an enumeration: button i is the ordinal Ordinals[i]
+  Text    // an edit over a string
+};
+
+struct TOptionBinding
+{
+  QString Control;     // the control's name (and its accessible identity)
+  QString Caption;     // its caption or label, with the mnemonic
+  QString Group;       // the group box it sits in
+  QByteArray Property; // the published property of TGlobalOptions
+  TOptionControlKind Kind = TOptionControlKind::Check;
+  int Minimum = 0;
+  int Maximum = 0;
+  QStringList Items;    // Choice and Radio: the texts of the items or buttons
+  QList<int> Ordinals;  // Choice and Radio: the ordinal each item stands for
+  QStringList Controls; // Radio: the name of each button
+};
+
+struct TOptionsNavigationGroup
+{
+  QString Caption;
+  QString Description;
+};
+
+struct TOptionsNavigationItem
+{
+  TOptDlgMenuPage Page;
+  QString Caption; // begins with one blank
+  int Group;       // index into Groups()
+  int HelpContext; // 0: none
+  QString Sheet;   // the name of the page's sheet
+};
+
+class TOptionsDialogCore
+{
+public:
+  // pMainSettings: the settings in force (borrowed).
+  explicit TOptionsDialogCore(TGlobalOptions* pMainSettings);
+  ~TOptionsDialogCore();
+  TOptionsDialogCore(const TOptionsDialogCore&) = delete;
+  TOptionsDialogCore& operator=(const TOptionsDialogCore&) = delete;
+
+  // "Options".
+  static QString Caption();
+  static const QList<TOptionsNavigationGroup>& Groups();
+  static const QList<TOptionsNavigationItem>& Items();
+  // The bound settings of a page, in the order the page shows them.
+  static const QList<TOptionBinding>& Bindings(TOptDlgMenuPage pPage);
+  // Every bound setting of every page.
+  static QList<TOptionBinding> AllBindings();
+  // Whether the navigation item is shown: a page with something to edit.
+  static bool IsItemVisible(int pIndex);
+  // The index of the item shown for pIndex: pIndex itself when it names a visible item,
+  // else the first visible item.
+  static int UsablePageIndex(int pIndex);
+  // The header title for the item: "{0} - {1}" of the dialog caption and the item's group.
+  static QString HeaderTitle(int pIndex);
+
+  // A new working copy, and the values from it.
+  void Load();
+  bool IsLoaded() const { return fWorkingCopy != nullptr; }
+  // The value of a bound setting: bool for Check, the number for Number, the ordinal for
+  // Choice and Radio, the text for Text. Raises EInvalidArgumentValue for a property the
+  // pages do not bind.
+  QVariant Value(const QByteArray& pProperty) const;
+  // Sets a value as a control would; a number outside its range is clamped, an ordinal
+  // that no item stands for is refused (EInvalidArgumentValue).
+  void SetValue(const QByteArray& pProperty, const QVariant& pValue);
+  // OK and Apply: the values into the working copy, the copy into the main settings, the
+  // main settings into their file. True when the file was written.
+  bool Save();
+  // Cancel: drops the working copy; nothing is written.
+  void Cancel();
+
+  TGlobalOptions* WorkingCopy() const { return fWorkingCopy.get(); }
+
+private:
+  const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
+  QVariant ReadFrom(TGlobalOptions* pSettings, const TOptionBinding& pBinding) const;
+  void WriteTo(TGlobalOptions* pSettings, const TOptionBinding& pBinding, const QVariant& pValue) const;
+
+  TGlobalOptions* fMainSettings;
+  Ref<TGlobalOptions> fWorkingCopy;
+  QList<TOptionBinding> fBindings;
+  QList<QVariant> fValues; // parallel to fBindings
+};
