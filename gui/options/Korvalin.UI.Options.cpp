@@ -1,0 +1,470 @@
+#include "gui/options/Korvalin.UI.Options.h"
+
+#include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "gui/foundation/Qiv.UI.DialogHeader.h"
+#include "gui/foundation/Qiv.UI.Form.Help.h"
+#include "gui/foundation/Qiv.UI.PageControl.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// A caption as assistive technology reads it: without mnemonics and line breaks.
+QString AccessibleText(QString pCaption)
+{
+  pCaption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  pCaption.remove(u'&');
+  pCaption.replace(u'\x01', u'&');
+  return pCaption.replace(u'\n', u' ').trimmed();
+}
+
+} // namespace
+
+// ---- TQivOptionDlg ------------------------------------------------------------------------
+
+TQivOptionDlg::TQivOptionDlg()
+{
+  setWindowFlag(Qt::Dialog);
+  setWindowModality(Qt::ApplicationModal);
+  SetPreserveFormSettings(false);
+  auto* lLayout = new QVBoxLayout(this);
+  lLayout->setContentsMargins(0, 0, 0, 0);
+  fHeader = new TDialogHeaderFrame(this);
+  fHeader->setObjectName(QStringLiteral("HeaderFrame"));
+  lLayout->addWidget(fHeader);
+
+  auto* lBody = new QHBoxLayout;
+  lBody->setContentsMargins(8, 8, 8, 0);
+  fNavigation = new TListViewNavigation(this);
+  fNavigation->setObjectName(QStringLiteral("ListViewNavigation"));
+  fNavigation->setAccessibleName(ResStr("Pages"));
+  fNavigation->setFrameShape(QFrame::NoFrame);
+  fNavigation->setMinimumWidth(170);
+  fNavigation->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+  fPageControl = new TQivPageControl(this);
+  fPageControl->setObjectName(QStringLiteral("PageControl"));
+  fPageControl->tabBar()->hide();
+  fPageControl->setFocusPolicy(Qt::NoFocus);
+  fNavigation->SetPageControl(fPageControl);
+  fNavigation->OnSelectMenuItem = [this](TListViewNavigation*, TNavigationItem*, bool) { UpdateHeaderLabels(); };
+  connect(fPageControl, &QTabWidget::currentChanged, this, [this] { UpdateHeaderLabels(); });
+  lBody->addWidget(fNavigation);
+  lBody->addWidget(fPageControl, 1);
+  lLayout->addLayout(lBody, 1);
+
+  auto* lButtons = new QHBoxLayout;
+  lButtons->setContentsMargins(8, 8, 8, 8);
+  fHelpBtn = new QPushButton(ResStr("Help (F1)"), this);
+  fHelpBtn->setObjectName(QStringLiteral("HelpBtn"));
+  fOKBtn = new QPushButton(ResStr("OK"), this);
+  fOKBtn->setObjectName(QStringLiteral("OKBtn"));
+  fOKBtn->setToolTip(ResStr("Apply settings and close dialog."));
+  fOKBtn->setDefault(true);
+  fOKBtn->setAutoDefault(true);
+  fCancelBtn = new QPushButton(ResStr("Cancel"), this);
+  fCancelBtn->setObjectName(QStringLiteral("CancelBtn"));
+  fCancelBtn->setToolTip(ResStr("Discard changes and close dialog."));
+  fApplyBtn = new QPushButton(ResStr("Appl&y"), this);
+  fApplyBtn->setObjectName(QStringLiteral("ApplyBtn"));
+  fApplyBtn->setToolTip(ResStr("Apply settings but leave dialog window opened."));
+  lButtons->addWidget(fHelpBtn);
+  lButtons->addStretch(1);
+  lButtons->addWidget(fOKBtn);
+  lButtons->addWidget(fCancelBtn);
+  lButtons->addWidget(fApplyBtn);
+  lLayout->addLayout(lButtons);
+  connect(fOKBtn, &QPushButton::clicked, this, &TQivOptionDlg::OKBtnClick);
+  connect(fCancelBtn, &QPushButton::clicked, this, &TQivOptionDlg::CancelBtnClick);
+  connect(fApplyBtn, &QPushButton::clicked, this, &TQivOptionDlg::ApplyBtnClick);
+  connect(fHelpBtn, &QPushButton::clicked, this, [this] {
+    QWidget* lPage = fPageControl->currentWidget();
+    ShowHelpTopic(this, lPage ? fHelpContexts.value(lPage) : 0, QString());
+  });
+  resize(820, 600);
+}
+
+void TQivOptionDlg::SetNavigation(const QString& pCaption, const TNavigationGroups& pGroups,
+                                  const TNavigationItems& pItems)
+{
+  fCaption = pCaption;
+  setWindowTitle(pCaption);
+  fNavigation->SetMenuGroups(pGroups);
+  fNavigation->SetMenuItems(pItems);
+}
+
+QWidget* TQivOptionDlg::AddPage(const QString& pName, QWidget* pContent, int pHelpContext)
+{
+  auto* lSheet = new QWidget;
+  lSheet->setObjectName(pName);
+  auto* lLayout = new QVBoxLayout(lSheet);
+  lLayout->setContentsMargins(0, 0, 0, 0);
+  auto* lScroll = new QScrollArea(lSheet);
+  lScroll->setObjectName(pName + QStringLiteral("ScrollBox"));
+  lScroll->setWidgetResizable(true);
+  lScroll->setFrameShape(QFrame::NoFrame);
+  lScroll->setWidget(pContent);
+  lLayout->addWidget(lScroll);
+  fPageControl->addTab(lSheet, pName);
+  fHelpContexts.insert(lSheet, pHelpContext);
+  fNavigation->Update();
+  return lSheet;
+}
+
+int TQivOptionDlg::SelectedItemIndex() const
+{
+  QWidget* lPage = fPageControl->currentWidget();
+  if (!lPage)
+    return -1;
+  TNavigationItems& lItems = fNavigation->MenuItems();
+  for (int lIndex = 0; lIndex < lItems.size(); ++lIndex)
+    if (lItems[lIndex].Visible && lItems[lIndex].FocusControlName() == lPage->objectName())
+      return lIndex;
+  return -1;
+}
+
+void TQivOptionDlg::SelectOptionsPage(int pIndex)
+{
+  TNavigationItems& lItems = fNavigation->MenuItems();
+  if (lItems.isEmpty())
+    return;
+  if (pIndex < 0 || pIndex >= lItems.size() || !lItems[pIndex].Visible) {
+    pIndex = 0;
+    for (int lIndex = 0; lIndex < lItems.size(); ++lIndex)
+      if (lItems[lIndex].Visible) {
+        pIndex = lIndex;
+        break;
+      }
+  }
+  fNavigation->SetSelectedItemIndex(pIndex);
+  if (QWidget* lPage = lItems[pIndex].FocusControl(fPageControl))
+    fPageControl->SetActivePage(lPage);
+  UpdateHeaderLabels();
+}
+
+int TQivOptionDlg::PageIndexToItemIndex(int pIndex) const
+{
+  if (pIndex < 0 || pIndex >= fPageControl->count())
+    throw EInvalidArgumentValue(
+        ResStr("Invalid page index provided. PageControl contains {0} pages. Provided index: {1}")
+            .replace(QStringLiteral("{0}"), QString::number(fPageControl->count()))
+            .replace(QStringLiteral("{1}"), QString::number(pIndex)));
+  const QString lName = fPageControl->widget(pIndex)->objectName();
+  const TNavigationItems& lItems = fNavigation->MenuItems();
+  for (int lIndex = 0; lIndex < lItems.size(); ++lIndex)
+    if (lItems.at(lIndex).FocusControlName() == lName)
+      return lIndex;
+  return 0;
+}
+
+void TQivOptionDlg::UpdateHeaderLabels()
+{
+  const int lIndex = SelectedItemIndex();
+  if (lIndex < 0)
+    return;
+  const TNavigationItem& lItem = fNavigation->MenuItems().at(lIndex);
+  for (const TNavigationGroup& lGroup : fNavigation->MenuGroups())
+    if (lGroup.GroupIndex == lItem.GroupIndex) {
+      fHeaderTitle = QStringLiteral("%1 - %2").arg(fCaption, lGroup.Caption);
+      fHeader->SetTitle(fHeaderTitle);
+      if (!lGroup.Description.isEmpty())
+        fHeader->SetDescription(lGroup.Description);
+      break;
+    }
+}
+
+QScrollArea* TQivOptionDlg::ActiveScrollArea() const
+{
+  QWidget* lPage = fPageControl->currentWidget();
+  return lPage ? lPage->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void TQivOptionDlg::keyPressEvent(QKeyEvent* pEvent)
+{
+  if (pEvent->modifiers() == Qt::ControlModifier && (pEvent->key() == Qt::Key_End || pEvent->key() == Qt::Key_Home)) {
+    if (QScrollArea* lScroll = ActiveScrollArea()) {
+      QScrollBar* lBar = lScroll->verticalScrollBar();
+      lBar->setValue(pEvent->key() == Qt::Key_End ? lBar->maximum() : lBar->minimum());
+    }
+    pEvent->accept();
+    return;
+  }
+  if (pEvent->key() == Qt::Key_Escape) {
+    CancelBtnClick();
+    return;
+  }
+  if (pEvent->key() == Qt::Key_F1) {
+    fHelpBtn->click();
+    return;
+  }
+  TQivFormRefCounted::keyPressEvent(pEvent);
+}
+
+void TQivOptionDlg::OKBtnClick()
+{
+  SetModalResult(mrOk);
+  Save();
+  close();
+}
+
+void TQivOptionDlg::ApplyBtnClick()
+{
+  Save();
+}
+
+void TQivOptionDlg::CancelBtnClick()
+{
+  SetModalResult(mrCancel);
+  close();
+}
+
+void TQivOptionDlg::closeEvent(QCloseEvent* pEvent)
+{
+  if (ModalResult() == mrNone)
+    SetModalResult(mrCancel);
+  TQivFormRefCounted::closeEvent(pEvent);
+  Q_EMIT Closed();
+}
+
+int TQivOptionDlg::RunModalLoop()
+{
+  SetModalResult(mrNone);
+  FormShow();
+  QEventLoop lLoop;
+  connect(this, &TQivOptionDlg::Closed, &lLoop, &QEventLoop::quit);
+  show();
+  if (isVisible())
+    lLoop.exec();
+  return ModalResult();
+}
+
+void TQivOptionDlg::ShowModal()
+{
+  ShowModal(-1);
+}
+
+void TQivOptionDlg::ShowModal(int pPageIndex)
+{
+  const Ref<IOptionsUI> lKeep(this); // a reference for the time of the loop
+  SelectOptionsPage(pPageIndex);
+  RunModalLoop();
+}
+
+// ---- TOptionDlg ---------------------------------------------------------------------------
+
+TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
+    : fCore(std::make_unique<TOptionsDialogCore>(pMainSettings))
+{
+  setObjectName(QStringLiteral("OptionDlg"));
+  TNavigationGroups lGroups;
+  for (int lIndex = 0; lIndex < TOptionsDialogCore::Groups().size(); ++lIndex) {
+    TNavigationGroup lGroup;
+    lGroup.Caption = TOptionsDialogCore::Groups().at(lIndex).Caption;
+    lGroup.Description = TOptionsDialogCore::Groups().at(lIndex).Description;
+    lGroup.GroupIndex = lIndex;
+    lGroups.append(lGroup);
+  }
+  TNavigationItems lItems;
+  for (const TOptionsNavigationItem& lEntry : TOptionsDialogCore::Items()) {
+    TNavigationItem lItem;
+    lItem.SetCaption(lEntry.Caption);
+    lItem.GroupIndex = lEntry.Group;
+    lItem.Visible = TOptionsDialogCore::IsItemVisible(lEntry.Page);
+    lItem.SetFocusControlName(lEntry.Sheet);
+    lItems.append(lItem);
+  }
+  SetNavigation(TOptionsDialogCore::Caption(), lGroups, lItems);
+  for (const TOptionsNavigationItem& lEntry : TOptionsDialogCore::Items())
+    if (TOptionsDialogCore::IsItemVisible(lEntry.Page))
+      AddPage(lEntry.Sheet, MakePage(TOptionsDialogCore::Bindings(lEntry.Page)), lEntry.HelpContext);
+}
+
+TOptionDlg::~TOptionDlg() = default;
+
+QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
+{
+  auto* lContent = new QWidget;
+  auto* lLayout = new QVBoxLayout(lContent);
+  QHash<QString, QFormLayout*> lGroups;
+  for (const TOptionBinding& lBinding : pBindings) {
+    QFormLayout*& lForm = lGroups[lBinding.Group];
+    if (!lForm) {
+      auto* lBox = new QGroupBox(lBinding.Group.trimmed(), lContent);
+      lBox->setObjectName(lBinding.Control + QStringLiteral("GroupBox"));
+      lForm = new QFormLayout(lBox);
+      lLayout->addWidget(lBox);
+    }
+    const QString lText = AccessibleText(lBinding.Caption);
+    const QByteArray lProperty = lBinding.Property;
+    QWidget* lControl = nullptr;
+    switch (lBinding.Kind) {
+    case TOptionControlKind::Check: {
+      auto* lBox = new QCheckBox(lBinding.Caption, lContent);
+      connect(lBox, &QCheckBox::toggled, this, [this, lProperty](bool pOn) {
+        if (!fLoading)
+          fCore->SetValue(lProperty, pOn);
+      });
+      lForm->addRow(lBox);
+      lControl = lBox;
+      break;
+    }
+    case TOptionControlKind::Number: {
+      auto* lSpin = new QSpinBox(lContent);
+      lSpin->setRange(lBinding.Minimum, lBinding.Maximum);
+      connect(lSpin, &QSpinBox::valueChanged, this, [this, lProperty](int pValue) {
+        if (!fLoading)
+          fCore->SetValue(lProperty, pValue);
+      });
+      lControl = lSpin;
+      break;
+    }
+    case TOptionControlKind::Choice: {
+      auto* lCombo = new QComboBox(lContent);
+      lCombo->addItems(lBinding.Items);
+      const QList<int> lOrdinals = lBinding.Ordinals;
+      connect(lCombo, &QComboBox::currentIndexChanged, this, [this, lProperty, lOrdinals](int pIndex) {
+        if (!fLoading && pIndex >= 0)
+          fCore->SetValue(lProperty, lOrdinals.at(pIndex));
+      });
+      lControl = lCombo;
+      break;
+    }
+    case TOptionControlKind::Radio: {
+      auto* lButtons = new QWidget(lContent);
+      auto* lColumn = new QVBoxLayout(lButtons);
+      lColumn->setContentsMargins(0, 0, 0, 0);
+      auto* lGroup = new QButtonGroup(lButtons);
+      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex) {
+        auto* lButton = new QRadioButton(lBinding.Items.at(lIndex), lButtons);
+        lButton->setObjectName(lBinding.Controls.at(lIndex));
+        lButton->setAccessibleName(AccessibleText(lBinding.Items.at(lIndex)));
+        lButton->setAccessibleDescription(lText);
+        lGroup->addButton(lButton, lBinding.Ordinals.at(lIndex));
+        lColumn->addWidget(lButton);
+        fControls.insert(lButton->objectName(), lButton);
+      }
+      connect(lGroup, &QButtonGroup::idToggled, this, [this, lProperty](int pOrdinal, bool pOn) {
+        if (!fLoading && pOn)
+          fCore->SetValue(lProperty, pOrdinal);
+      });
+      auto* lLabel = new QLabel(lBinding.Caption, lContent);
+      lLabel->setWordWrap(true);
+      lLabel->setBuddy(lGroup->buttons().constFirst());
+      lForm->addRow(lLabel, lButtons);
+      continue;
+    }
+    case TOptionControlKind::Text: {
+      auto* lEdit = new QLineEdit(lContent);
+      connect(lEdit, &QLineEdit::textEdited, this, [this, lProperty](const QString& pText) {
+        if (!fLoading)
+          fCore->SetValue(lProperty, pText);
+      });
+      lControl = lEdit;
+      break;
+    }
+    }
+    lControl->setObjectName(lBinding.Control);
+    lControl->setAccessibleName(lText);
+    fControls.insert(lBinding.Control, lControl);
+    if (lBinding.Kind != TOptionControlKind::Check) {
+      auto* lLabel = new QLabel(lBinding.Caption, lContent);
+      lLabel->setWordWrap(true);
+      lLabel->setBuddy(lControl);
+      lForm->addRow(lLabel, lControl);
+    }
+  }
+  lLayout->addStretch(1);
+  return lContent;
+}
+
+QWidget* TOptionDlg::Control(const QString& pName) const
+{
+  return fControls.value(pName);
+}
+
+void TOptionDlg::LoadControls()
+{
+  fCore->Load();
+  ShowValues();
+}
+
+void TOptionDlg::ShowValues()
+{
+  fLoading = true;
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings()) {
+    const QVariant lValue = fCore->Value(lBinding.Property);
+    switch (lBinding.Kind) {
+    case TOptionControlKind::Check:
+      static_cast<QCheckBox*>(Control(lBinding.Control))->setChecked(lValue.toBool());
+      break;
+    case TOptionControlKind::Number: static_cast<QSpinBox*>(Control(lBinding.Control))->setValue(lValue.toInt()); break;
+    case TOptionControlKind::Choice:
+      static_cast<QComboBox*>(Control(lBinding.Control))->setCurrentIndex(lBinding.Ordinals.indexOf(lValue.toInt()));
+      break;
+    case TOptionControlKind::Radio: {
+      const int lIndex = lBinding.Ordinals.indexOf(lValue.toInt());
+      if (lIndex >= 0)
+        static_cast<QRadioButton*>(Control(lBinding.Controls.at(lIndex)))->setChecked(true);
+      break;
+    }
+    case TOptionControlKind::Text:
+      static_cast<QLineEdit*>(Control(lBinding.Control))->setText(lValue.toString());
+      break;
+    }
+  }
+  fLoading = false;
+}
+
+void TOptionDlg::FormShow()
+{
+  LoadControls();
+}
+
+void TOptionDlg::Save()
+{
+  fCore->Save();
+}
+
+// ---- TOptionsDialogProvider ---------------------------------------------------------------
+
+Ref<IOptionsUI> TOptionsDialogProvider::GetOptionsUI()
+{
+  if (!fOptionsDialog) {
+    TGlobalOptions* lSettings = MainSettings();
+    if (!lSettings)
+      return nullptr;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+      fOptionsDialog = Make<TOptionDlg>(lSettings);
+    } catch (...) {
+      QApplication::restoreOverrideCursor();
+      throw;
+    }
+    QApplication::restoreOverrideCursor();
+  }
+  return fOptionsDialog;
+}
+
+void RegisterOptionsDialogProvider()
+{
+  TQivGlobalContainer::RegisterType<IOptionsUIProvider, TOptionsDialogProvider>().AsSingleton();
+}

@@ -1,0 +1,249 @@
+// The main options dialog offscreen: each control of its pages, changed as a user would and
+// confirmed with OK, writes its setting into "GlobalOptions.xml"; Cancel leaves the file as
+// it was; the dialog opens on the page asked for; every control is named for assistive
+// technology and the navigation model passes the model tester.
+#include "core/files/Qiv.PathUtils.h"
+#include "gui/options/Korvalin.UI.Options.h"
+#include "tests/settings/SettingsTestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OptionsDialogTest : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    TPath::InvalidateSpecialFolderLists();
+    QFile::remove(Make<TGlobalOptions>()->XMLFileName());
+    fMain = Make<TGlobalOptions>();
+    fMain->SetSaveOptionsBeforeDestroy(sbdNever);
+    fMain->WriteOptions();
+    SetMainSettings(fMain.get());
+  }
+  void TearDown() override
+  {
+    SetMainSettings(nullptr);
+    fMain.Reset();
+    TSettingsTestBase::TearDown();
+    TPath::InvalidateSpecialFolderLists();
+  }
+  QByteArray FileBytes() const
+  {
+    QFile lFile(fMain->XMLFileName());
+    return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+  }
+  // The value the bound setting has in the file, as a new settings object reads it.
+  static QVariant ValueInFile(const QByteArray& pProperty)
+  {
+    const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+    lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+    TOptionsDialogCore lCore(lRead.get());
+    return lCore.Value(pProperty);
+  }
+  // Changes the control of pBinding as a user would; the value it then stands for.
+  static QVariant ChangeControl(TOptionDlg& pDialog, const TOptionBinding& pBinding)
+  {
+    switch (pBinding.Kind) {
+    case TOptionControlKind::Check: {
+      auto* lBox = qobject_cast<QCheckBox*>(pDialog.Control(pBinding.Control));
+      lBox->click();
+      return lBox->isChecked();
+    }
+    case TOptionControlKind::Number: {
+      auto* lSpin = qobject_cast<QSpinBox*>(pDialog.Control(pBinding.Control));
+      lSpin->setFocus();
+      QTest::keyClick(lSpin, lSpin->value() < lSpin->maximum() ? Qt::Key_Up : Qt::Key_Down);
+      return lSpin->value();
+    }
+    case TOptionControlKind::Choice: {
+      auto* lCombo = qobject_cast<QComboBox*>(pDialog.Control(pBinding.Control));
+      lCombo->setCurrentIndex((lCombo->currentIndex() + 1) % lCombo->count());
+      return pBinding.Ordinals.at(lCombo->currentIndex());
+    }
+    case TOptionControlKind::Radio:
+      for (int lIndex = 0; lIndex < pBinding.Controls.size(); ++lIndex) {
+        auto* lButton = qobject_cast<QRadioButton*>(pDialog.Control(pBinding.Controls.at(lIndex)));
+        if (!lButton->isChecked()) {
+          lButton->click();
+          return pBinding.Ordinals.at(lIndex);
+        }
+      }
+      return {};
+    case TOptionControlKind::Text: {
+      auto* lEdit = qobject_cast<QLineEdit*>(pDialog.Control(pBinding.Control));
+      lEdit->setFocus();
+      lEdit->end(false);
+      QTest::keyClicks(lEdit, QStringLiteral("x]]>\"&"));
+      return lEdit->text();
+    }
+    }
+    return {};
+  }
+
+  Ref<TGlobalOptions> fMain;
+};
+
+TEST_F(OptionsDialogTest, EachControlChangedAndConfirmedWritesItsSettingIntoTheFile)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings()) {
+    SCOPED_TRACE(lBinding.Property.constData());
+    lDialog->LoadControls();
+    const QVariant lOld = lDialog->Core().Value(lBinding.Property);
+    const QVariant lNew = ChangeControl(*lDialog, lBinding);
+    ASSERT_NE(lNew, lOld);
+    EXPECT_EQ(lDialog->Core().Value(lBinding.Property), lNew);
+    lDialog->OKButton()->click();
+    EXPECT_EQ(lDialog->ModalResult(), mrOk);
+    EXPECT_EQ(ValueInFile(lBinding.Property), lNew);
+  }
+}
+
+TEST_F(OptionsDialogTest, CancelAfterChangingEveryControlLeavesTheFileByteIdentical)
+{
+  const QByteArray lBefore = FileBytes();
+  ASSERT_FALSE(lBefore.isEmpty());
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings())
+    ChangeControl(*lDialog, lBinding);
+  lDialog->CancelButton()->click();
+  EXPECT_EQ(lDialog->ModalResult(), mrCancel);
+  EXPECT_EQ(FileBytes(), lBefore);
+  // The next showing shows the settings in force again.
+  lDialog->LoadControls();
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings())
+    EXPECT_EQ(lDialog->Core().Value(lBinding.Property), TOptionsDialogCore(fMain.get()).Value(lBinding.Property))
+        << lBinding.Property.constData();
+}
+
+TEST_F(OptionsDialogTest, ApplyWritesAndStaysOpen)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  lDialog->show();
+  auto* lSpin = qobject_cast<QSpinBox*>(lDialog->Control(QStringLiteral("TopFilesAmountSpinEdit")));
+  lSpin->setValue(42);
+  lDialog->ApplyButton()->click();
+  EXPECT_TRUE(lDialog->isVisible());
+  EXPECT_EQ(ValueInFile("NumberOfTopFiles").toInt(), 42);
+  lDialog->CancelButton()->click();
+  EXPECT_FALSE(lDialog->isVisible());
+  EXPECT_EQ(ValueInFile("NumberOfTopFiles").toInt(), 42);
+}
+
+// ShowModal opens on the page asked for (a hidden or unknown one: the first visible page)
+// with the header naming the page's group; the loop ends with the button pressed.
+TEST_F(OptionsDialogTest, ShowModalOpensOnThePageAskedForAndTheHeaderNamesItsGroup)
+{
+  struct TCase
+  {
+    int Page;
+    int Shown;
+    const char* Title;
+  };
+  const TCase cCases[] = {{-1, odmpView, "Options - View"},
+                          {IOptionsUI::cEmailPage, odmpEmail, "Options - Export"},
+                          {odmpStart, odmpStart, "Options - System"},
+                          {odmpScan, odmpScan, "Options - Scan"},
+                          {odmpFileGroups, odmpView, "Options - View"},
+                          {99, odmpView, "Options - View"}};
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Page);
+    int lShown = -1;
+    QString lTitle;
+    bool lVisible = false;
+    QTimer::singleShot(0, lDialog.get(), [&] {
+      lShown = lDialog->SelectedItemIndex();
+      lTitle = lDialog->HeaderTitle();
+      lVisible = lDialog->isVisible();
+      lDialog->CancelButton()->click();
+    });
+    lDialog->ShowModal(lCase.Page);
+    EXPECT_TRUE(lVisible);
+    EXPECT_EQ(lShown, lCase.Shown);
+    EXPECT_EQ(lTitle, QString::fromLatin1(lCase.Title));
+    EXPECT_EQ(lDialog->ModalResult(), mrCancel);
+    EXPECT_FALSE(lDialog->isVisible());
+  }
+  EXPECT_THROW(lDialog->PageIndexToItemIndex(lDialog->PageControl()->count()), EInvalidArgumentValue);
+  EXPECT_EQ(lDialog->PageIndexToItemIndex(0), odmpView);
+}
+
+TEST_F(OptionsDialogTest, EveryControlIsNamedAndReachableByKeyboard)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  QAbstractItemModelTester lTester(lDialog->Navigation()->model(),
+                                   QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lDialog->LoadControls();
+  lDialog->show();
+  for (QWidget* lWidget : lDialog->findChildren<QWidget*>()) {
+    if (qobject_cast<QAbstractButton*>(lWidget) || qobject_cast<QSpinBox*>(lWidget) ||
+        qobject_cast<QComboBox*>(lWidget) || qobject_cast<QLineEdit*>(lWidget)) {
+      if (qobject_cast<QLineEdit*>(lWidget) && qobject_cast<QSpinBox*>(lWidget->parentWidget()))
+        continue; // the spin box's own edit
+      const QString lName =
+          lWidget->accessibleName().isEmpty()
+              ? (qobject_cast<QAbstractButton*>(lWidget) ? qobject_cast<QAbstractButton*>(lWidget)->text() : QString())
+              : lWidget->accessibleName();
+      EXPECT_FALSE(lName.trimmed().isEmpty()) << lWidget->objectName().toStdString();
+      EXPECT_NE(lWidget->focusPolicy() & Qt::TabFocus, 0) << lWidget->objectName().toStdString();
+    }
+  }
+  for (QLabel* lLabel : lDialog->findChildren<QLabel*>()) {
+    if (lLabel->text().contains(u'&') && !lLabel->text().contains(QStringLiteral("&&"))) {
+      EXPECT_NE(lLabel->buddy(), nullptr) << lLabel->text().toStdString();
+    }
+  }
+  // Every bound setting has its control.
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings())
+    for (const QString& lName :
+         lBinding.Kind == TOptionControlKind::Radio ? lBinding.Controls : QStringList{lBinding.Control})
+      EXPECT_NE(lDialog->Control(lName), nullptr) << lName.toStdString();
+}
+
+TEST_F(OptionsDialogTest, CtrlEndAndCtrlHomeScrollTheActivePage)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  lDialog->resize(640, 260);
+  lDialog->SelectOptionsPage(odmpView);
+  lDialog->show();
+  QScrollArea* lScroll = lDialog->ActiveScrollArea();
+  ASSERT_NE(lScroll, nullptr);
+  ASSERT_GT(lScroll->verticalScrollBar()->maximum(), 0);
+  QTest::keyClick(lDialog.get(), Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(lScroll->verticalScrollBar()->value(), lScroll->verticalScrollBar()->maximum());
+  QTest::keyClick(lDialog.get(), Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(lScroll->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(OptionsDialogTest, TheProviderMakesTheDialogOnceOverTheMainSettings)
+{
+  TOptionsDialogProvider lProvider;
+  const Ref<IOptionsUI> lFirst = lProvider.GetOptionsUI();
+  ASSERT_NE(lFirst, nullptr);
+  EXPECT_EQ(lProvider.GetOptionsUI().get(), lFirst.get());
+  SetMainSettings(nullptr);
+  EXPECT_EQ(TOptionsDialogProvider().GetOptionsUI(), nullptr);
+}
+
+} // namespace
