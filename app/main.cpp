@@ -43,6 +43,7 @@
 #include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "gui/foundation/Qiv.UI.PrintSetup.h"
 #include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
+#include "gui/options/Korvalin.UI.Options.h"
 #include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
 #include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
 #include "history/Korvalin.History.Document.h"
@@ -161,6 +162,7 @@ void RegisterServices()
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
+  RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens
   RegisterMainRibbonTable();                   // gui/mainwindow: the main window's command table "MAIN"
   TQivGlobalContainer::Build();
 }
