@@ -100,7 +100,7 @@ TQivOptionDlg::TQivOptionDlg()
     QWidget* lPage = fPageControl->currentWidget();
     ShowHelpTopic(this, lPage ? fHelpContexts.value(lPage) : 0, QString());
   });
-  resize(820, 600);
+  resize(900, 620);
 }
 
 void TQivOptionDlg::SetNavigation(const QString& pCaption, const TNavigationGroups& pGroups,
@@ -311,6 +311,7 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
       auto* lBox = new QGroupBox(lBinding.Group.trimmed(), lContent);
       lBox->setObjectName(lBinding.Control + QStringLiteral("GroupBox"));
       lForm = new QFormLayout(lBox);
+      lForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
       lLayout->addWidget(lBox);
     }
     const QString lText = AccessibleText(lBinding.Caption);

@@ -119,7 +119,7 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
        Number("LongPathLengthSpin", "Path length:", "Visual Effects", "LongPathLength", 0, 9999),
        Number("BoldFactorSpin", "&Show elements in bold that are larger than:", "Visual Effects", "BoldFactor", 1,
               2000000000),
-       Choice("BoldFactorTypeCombo", "Unit of the bold size:", "Visual Effects", "BoldFactorType",
+       Choice("BoldFactorTypeCombo", "Size unit:", "Visual Effects", "BoldFactorType",
               {"% of the scanned folder", "Megabytes (allocated space)", "Megabytes (real size)"}),
        Choice("DateFormatComboBox", "Use the following date/time &format, e.g. for \"Last Accessed\":",
               "Date/Time Format", "DateTimeFormat", {"Date", "Date and short time", "Date and long time", "ISO 8601"}),

@@ -95,6 +95,10 @@
 // - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 // - "scan-error-restart", "long-scan-hint": the main window's question after an access error
 //   and its hint after ten minutes of a slow scan (every option offered).
+// - "options-display", "options-directory-tree", "options-age-of-files", "options-charts",
+//   "options-top-files", "options-scan", "options-filter", "options-excel", "options-html",
+//   "options-email", "options-application": the main options dialog on that page, over the
+//   settings of the run's own home.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
@@ -134,6 +138,7 @@
 #include "gui/foundation/Qiv.UI.WebView.h"
 #include "gui/foundation/Qiv.UI.WinProgressDialog.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+#include "gui/options/Korvalin.UI.Options.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
 #include "gui/treemap/Qiv.UI.Treemap.Chart.h"
@@ -297,6 +302,17 @@ const char* const cKnownWindows[] = {
     "main-command-bars-menu",
     "scan-error-restart",
     "long-scan-hint",
+    "options-display",
+    "options-directory-tree",
+    "options-age-of-files",
+    "options-charts",
+    "options-top-files",
+    "options-scan",
+    "options-filter",
+    "options-excel",
+    "options-html",
+    "options-email",
+    "options-application",
 };
 // clang-format on
 
@@ -1186,6 +1202,30 @@ int main(int argc, char** argv)
     });
     new TPaintedWindowReporter(lResults, lOwner.get());
     return lApplication.exec();
+  }
+  if (lName.startsWith(QLatin1String("options-"))) {
+    const std::pair<const char*, int> cOptionPages[] = {{"options-display", odmpView},
+                                                        {"options-directory-tree", odmpDirectoryTree},
+                                                        {"options-age-of-files", odmpAgeOfFiles},
+                                                        {"options-charts", odmpCharts},
+                                                        {"options-top-files", odmpTopFiles},
+                                                        {"options-scan", odmpScan},
+                                                        {"options-filter", odmpFilter},
+                                                        {"options-excel", odmpExcel},
+                                                        {"options-html", odmpHtml},
+                                                        {"options-email", odmpEmail},
+                                                        {"options-application", odmpStart}};
+    for (const auto& [lPageName, lPage] : cOptionPages)
+      if (lName == QLatin1String(lPageName)) {
+        const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
+        lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+        const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(lSettings.get());
+        lDialog->LoadControls();
+        lDialog->SelectOptionsPage(lPage);
+        lDialog->show();
+        new TPaintedWindowReporter(lDialog.get());
+        return lApplication.exec();
+      }
   }
   if (lName.startsWith(QLatin1String("main-command-bars"))) {
     lOwner = SampleMainCommandBarsWindow(lName.endsWith(QLatin1String("-tabbed")));
