@@ -7,6 +7,7 @@
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -341,6 +342,9 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
     case TOptionControlKind::Choice: {
       auto* lCombo = new QComboBox(lContent);
       lCombo->addItems(lBinding.Items);
+      // The list it drops down carries the label's name too (the box itself is read by its
+      // current item, and labelled by its buddy).
+      lCombo->view()->setAccessibleName(lText);
       const QList<int> lOrdinals = lBinding.Ordinals;
       connect(lCombo, &QComboBox::currentIndexChanged, this, [this, lProperty, lOrdinals](int pIndex) {
         if (!fLoading && pIndex >= 0)
