@@ -10,12 +10,14 @@
 #include "gui/mainwindow/Korvalin.UI.Main.CommandBars.h"
 #include "gui/mainwindow/Korvalin.UI.Main.SearchActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
+#include "gui/options/Korvalin.UI.Options.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "model/Qiv.OptionsUI.Interfaces.h"
 #include "platform/Platform.Desktop.h"
 #include "tests/gui/foundation/UITestSupport.h"
 #include "tests/gui/mainwindow/MainWindowTestSupport.h"
 
+#include <QFile>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <gtest/gtest.h>
@@ -96,6 +98,13 @@ protected:
     TRecordingOptionsUI::Pages().clear();
     TQivGlobalContainer::RegisterType<IOptionsUIProvider, TRecordingOptionsUI>();
   }
+};
+
+// The program's own dialog, registered as the start-up registers it.
+class MainSettingsActionsWithTheMainOptionsDialog : public MainSettingsActions
+{
+protected:
+  void Register() override { RegisterOptionsDialogProvider(); }
 };
 
 TEST_F(MainSettingsActions, WithoutAnOptionsDialogItsActionsAreOffAndSaySo)
@@ -393,6 +402,40 @@ TEST_F(MainSettingsActions, ViewsComeToTheFrontByTheirPresenterId)
   } catch (const EArgumentException& lError) {
     EXPECT_EQ(lError.Message(), TPresenterIDHelper::ToDisplayName(PresenterIDDupfilesList));
   }
+}
+
+// The Options command and the commands of the age-of-files and filter pages open the main
+// options dialog on their pages; Cancel closes it without writing the settings file.
+TEST_F(MainSettingsActionsWithTheMainOptionsDialog, TheCommandsOpenTheDialogOnTheirPages)
+{
+  TMainForm& lForm = Open();
+  lForm.UpdateActions();
+  fSettings->WriteOptions();
+  QFile lFile(fSettings->XMLFileName());
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QByteArray lBefore = lFile.readAll();
+  lFile.close();
+  const std::pair<const char*, int> cPages[] = {{"ShowOptionsAction", odmpView},
+                                                {"CustomizeFileAgeIntervalsAction", odmpAgeOfFiles},
+                                                {"CustomizeExcludeFiltersAction", odmpFilter}};
+  for (const auto& [lName, lPage] : cPages) {
+    TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
+    ASSERT_TRUE(lAction->isEnabled()) << lName;
+    int lShown = -1;
+    QString lTitle;
+    const auto lAnswer = AnswerNextModalWindow({}, [&](QWidget* pWindow) {
+      auto* lDialog = qobject_cast<TQivOptionDlg*>(pWindow);
+      ASSERT_NE(lDialog, nullptr);
+      lShown = lDialog->SelectedItemIndex();
+      lTitle = lDialog->HeaderTitle();
+      lDialog->CancelButton()->click();
+    });
+    lAction->Execute();
+    EXPECT_EQ(lShown, lPage) << lName;
+    EXPECT_EQ(lTitle, TOptionsDialogCore::HeaderTitle(lPage)) << lName;
+  }
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lFile.readAll(), lBefore);
 }
 
 } // namespace
