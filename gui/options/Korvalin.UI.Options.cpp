@@ -243,6 +243,7 @@ void TQivOptionDlg::closeEvent(QCloseEvent* pEvent)
   if (ModalResult() == mrNone)
     SetModalResult(mrCancel);
   TQivFormRefCounted::closeEvent(pEvent);
+  FormClose();
   Q_EMIT Closed();
 }
 
@@ -442,6 +443,11 @@ void TOptionDlg::ShowValues()
 void TOptionDlg::FormShow()
 {
   LoadControls();
+}
+
+void TOptionDlg::FormClose()
+{
+  fCore->Cancel();
 }
 
 void TOptionDlg::Save()

@@ -83,6 +83,8 @@ protected:
   virtual void Save() = 0;
   // Before each showing: derived dialogs load their controls.
   virtual void FormShow() {}
+  // When the dialog closes (after Save for OK): derived dialogs let go of what a showing held.
+  virtual void FormClose() {}
   // The caption, groups and items; pages added with AddPage.
   void SetNavigation(const QString& pCaption, const TNavigationGroups& pGroups, const TNavigationItems& pItems);
   // A page named pName whose content is pContent, inside a scroll area; F1 on it opens the
@@ -126,6 +128,8 @@ public:
 protected:
   void Save() override;
   void FormShow() override;
+  // Drops the working copy (nothing is written).
+  void FormClose() override;
 
 private:
   QWidget* MakePage(const QList<TOptionBinding>& pBindings);
