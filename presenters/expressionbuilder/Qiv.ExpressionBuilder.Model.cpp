@@ -222,6 +222,47 @@ Ref<IExpressionType> TExpressionBuilderTypes::TypeForExpression(IExpression* pEx
   RaiseNotSupported(pExpression);
 }
 
+// ---- Operator list text -----------------------------------------------------------------
+
+QString TOperatorSelectionText::Format(IOperator* pOperator, TStringOperatorOptions pOptions)
+{
+  QString lText = pOperator ? pOperator->ToString() : QString();
+  if (!pOptions.IsEmpty())
+    lText += QStringLiteral(" (") + TStringOperatorOptionsHelper::ToString(pOptions) + QLatin1Char(')');
+  return lText;
+}
+
+TOperatorSelectionText::TReading TOperatorSelectionText::Read(const QString& pText, const TOperatorList& pOperators,
+                                                              TStringOperatorOptions pOffered)
+{
+  TReading lResult;
+  const qsizetype lSplit = pText.indexOf(QLatin1String(" ("));
+  const QString lOperatorText = lSplit < 0 ? pText : pText.left(lSplit);
+  for (const Ref<IOperator>& lOperator : pOperators)
+    if (lOperator->ToString().compare(lOperatorText, Qt::CaseInsensitive) == 0) {
+      lResult.Operator = lOperator;
+      break;
+    }
+  if (lSplit < 0) {
+    lResult.Valid = bool(lResult.Operator);
+  } else {
+    QString lOptionText = pText.mid(lSplit);
+    lOptionText.remove(QLatin1String(" ("));
+    lOptionText.remove(QLatin1Char(')'));
+    lResult.Valid = true;
+    for (const QString& lPart : lOptionText.trimmed().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+      TStringOperatorOption lOption{};
+      if (TStringOperatorOptionHelper::FromCaption(lPart.trimmed(), lOption) && pOffered.Contains(lOption))
+        lResult.Options.Include(lOption);
+      else
+        lResult.Valid = false;
+    }
+  }
+  if (!lResult.Operator && !pOperators.isEmpty())
+    lResult.Operator = pOperators.first();
+  return lResult;
+}
+
 // ---- Rows -------------------------------------------------------------------------------
 
 void TExpressionBuilderRow::SetType(const Ref<IExpressionType>& pType)
@@ -280,8 +321,27 @@ bool TExpressionBuilderRow::SelectOperator(const QString& pCaption)
 
 void TExpressionBuilderRow::SetOptions(TStringOperatorOptions pOptions)
 {
-  const bool lTakesOptions = fType && fType->ExpressionClass() == &TFileContentExpression::staticMetaObject;
-  fOptions = lTakesOptions ? pOptions : TStringOperatorOptions{};
+  const TStringOperatorOptions lOffered = OfferedOptions();
+  fOptions = {};
+  for (TStringOperatorOption lOption : {TStringOperatorOption::CaseSensitive, TStringOperatorOption::WholeWord})
+    if (pOptions.Contains(lOption) && lOffered.Contains(lOption))
+      fOptions.Include(lOption);
+}
+
+TStringOperatorOptions TExpressionBuilderRow::OfferedOptions() const
+{
+  if (fType && fType->ExpressionClass() == &TFileContentExpression::staticMetaObject)
+    return {TStringOperatorOption::CaseSensitive, TStringOperatorOption::WholeWord};
+  return {};
+}
+
+bool TExpressionBuilderRow::ApplyOperatorText(const QString& pText)
+{
+  const TOperatorSelectionText::TReading lReading =
+      TOperatorSelectionText::Read(pText, fType ? fType->Operators() : TOperatorList{}, OfferedOptions());
+  fOperator = lReading.Operator;
+  fOptions = lReading.Options;
+  return lReading.Valid;
 }
 
 bool TExpressionBuilderRow::IsGroup() const

@@ -47,6 +47,25 @@ struct TExpressionBuilderTypes
   static Ref<IExpressionType> TypeForExpression(IExpression* pExpression);
 };
 
+// The text of a row's operator list: the operator's caption (empty without operator), then,
+// when options are checked, " (" and their captions in ordinal order joined with ", " and
+// ")", as in "contains (Case sensitive, Whole word)". Typed text is read back the same way.
+struct TOperatorSelectionText
+{
+  struct TReading
+  {
+    Ref<IOperator> Operator; // the first operator when the text names none
+    TStringOperatorOptions Options;
+    bool Valid = false;
+  };
+  static QString Format(IOperator* pOperator, TStringOperatorOptions pOptions);
+  // The operator part is the text before the first " (", looked up by caption ignoring
+  // case; without option part the text is valid when it names an operator. With one, the
+  // parts between "," are looked up among pOffered by caption ignoring case, and the text
+  // is valid when every part names an offered option; unknown parts are left out.
+  static TReading Read(const QString& pText, const TOperatorList& pOperators, TStringOperatorOptions pOffered);
+};
+
 class TExpressionBuilderRow
 {
 public:
@@ -65,6 +84,13 @@ public:
   TStringOperatorOptions GetOptions() const { return fOptions; }
   // Only content conditions take options; other kinds keep none.
   void SetOptions(TStringOperatorOptions pOptions);
+  // The options the operator list offers: case sensitive and whole word for content
+  // conditions, none otherwise.
+  TStringOperatorOptions OfferedOptions() const;
+  // The operator list's text, and typed text taken over (TOperatorSelectionText): the
+  // operator and options read are selected whether or not the text is valid.
+  QString OperatorText() const { return TOperatorSelectionText::Format(fOperator.get(), fOptions); }
+  bool ApplyOperatorText(const QString& pText);
   TExpressionValueKind ValueKind() const { return TExpressionBuilderTypes::ValueKindOf(fType.get()); }
 
   // The values of the value editors; the one of ValueKind counts.

@@ -243,3 +243,42 @@ TEST(ExpressionBuilderModel, ExpressionsWithoutKindAndTreesWithoutTextAreRefused
   ExpectSameTree(lModel.ExpressionTree(), lDate, QStringLiteral("date"));
   EXPECT_EQ(NotSupportedMessage([&] { lModel.QueryText(); }), TSearchQueryText::NotWritableMessage());
 }
+
+TEST(ExpressionBuilderModel, OperatorTextShowsAndReadsOperatorAndOptions)
+{
+  TExpressionBuilderRow lRow;
+  lRow.SetType(Make<TExpressionTypeFileContent>());
+  ASSERT_TRUE(lRow.ApplyOperatorText(TStringOperatorHelper::GetCaption(TStringOperator::Contains)));
+  lRow.SetOptions(TStringOperatorOptions{TStringOperatorOption::WholeWord});
+  EXPECT_EQ(lRow.OperatorText(), QStringLiteral("contains (Whole word)"));
+
+  struct TCase
+  {
+    const char* Typed;
+    TStringOperator Operator;
+    TStringOperatorOptions Options;
+    bool Valid;
+  };
+  const TStringOperatorOptions cBoth{TStringOperatorOption::CaseSensitive, TStringOperatorOption::WholeWord};
+  const std::vector<TCase> lCases = {
+      {"CONTAINS (case sensitive, whole word)", TStringOperator::Contains, cBoth, true},
+      {"contains (Case sensitive, Bold)", TStringOperator::Contains, {TStringOperatorOption::CaseSensitive}, false},
+      // An unknown operator selects the first one and clears the options.
+      {"nothing", TStringOperator::Contains, {}, false},
+      {"does not contain", TStringOperator::NotContains, {}, true},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Typed);
+    EXPECT_EQ(lRow.ApplyOperatorText(QString::fromUtf8(lCase.Typed)), lCase.Valid);
+    ASSERT_TRUE(lRow.GetOperator());
+    EXPECT_EQ(lRow.GetOperator()->ToString(), TStringOperatorHelper::GetCaption(lCase.Operator));
+    EXPECT_EQ(lRow.GetOptions(), lCase.Options);
+  }
+  EXPECT_EQ(lRow.OperatorText(), TStringOperatorHelper::GetCaption(TStringOperator::NotContains));
+
+  // Rows of other kinds offer no options: typed ones make the text invalid.
+  TExpressionBuilderModel lModel;
+  TExpressionBuilderRow* lName = lModel.Root()->Children().front().get();
+  EXPECT_FALSE(lName->ApplyOperatorText(QStringLiteral("contains (Whole word)")));
+  EXPECT_TRUE(lName->GetOptions().IsEmpty());
+}
