@@ -547,6 +547,21 @@ void TExpressionBuilderModel::SetExpressionTree(const Ref<IExpression>& pExpress
   fRoot->Show(lTree.get());
   if (fRoot->Children().empty())
     AddCondition(fRoot.get());
+  for (const auto& lChild : fRoot->Children())
+    OfferTypesOf(lChild.get());
+}
+
+void TExpressionBuilderModel::OfferTypesOf(const TExpressionBuilderRow* pRow)
+{
+  if (pRow->IsGroup()) {
+    for (const auto& lChild : pRow->Children())
+      OfferTypesOf(lChild.get());
+    return;
+  }
+  const Ref<IExpressionType> lType = pRow->GetType();
+  if (lType && std::none_of(fConditionTypes.begin(), fConditionTypes.end(),
+                            [&lType](const Ref<IExpressionType>& pType) { return pType->Equals(lType.get()); }))
+    fConditionTypes.append(lType);
 }
 
 QString TExpressionBuilderModel::QueryText() const

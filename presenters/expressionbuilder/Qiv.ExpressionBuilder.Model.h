@@ -147,12 +147,15 @@ public:
   // The root's tree, optimised without sorting (nil when the root holds nothing valid).
   Ref<IExpression> ExpressionTree() const;
   // A condition is shown in an And root; nil leaves the root with one empty condition.
-  // A tree equal to the current one leaves the rows as they are.
+  // A tree equal to the current one leaves the rows as they are. A kind a shown condition
+  // needs that ConditionTypes lacks is appended to it, so that it stays offered.
   void SetExpressionTree(const Ref<IExpression>& pExpression);
   // The search text of ExpressionTree (TSearchQueryText).
   QString QueryText() const;
 
 private:
+  void OfferTypesOf(const TExpressionBuilderRow* pRow);
+
   TAvailableExpressions fAvailableExpressions = TAvailableExpressions::Simple;
   QList<Ref<IExpressionType>> fConditionTypes;
   std::unique_ptr<TExpressionBuilderRow> fRoot;

@@ -2,6 +2,7 @@
 // shows and builds back into equal trees, and whose trees the editor writes as text that
 // parses back into the same tree; the rows' kinds, operators, values and activation; the
 // expressions it cannot show.
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
@@ -281,4 +282,27 @@ TEST(ExpressionBuilderModel, OperatorTextShowsAndReadsOperatorAndOptions)
   TExpressionBuilderRow* lName = lModel.Root()->Children().front().get();
   EXPECT_FALSE(lName->ApplyOperatorText(QStringLiteral("contains (Whole word)")));
   EXPECT_TRUE(lName->GetOptions().IsEmpty());
+}
+
+TEST(ExpressionBuilderModel, KindsOfShownConditionsStayOffered)
+{
+  TExpressionBuilderModel lModel;
+  const auto Offers = [&lModel](const QString& pDisplayName) {
+    return std::any_of(
+        lModel.ConditionTypes().begin(), lModel.ConditionTypes().end(),
+        [&pDisplayName](const Ref<IExpressionType>& pType) { return pType->DisplayName() == pDisplayName; });
+  };
+  // The simple set has neither And/Or for conditions nor an owner kind.
+  EXPECT_FALSE(Offers(ResStr("And")));
+  const Ref<IExpression> lOwner = Parse(QStringLiteral("owner:root (size:>1 OR name:*.log)"));
+  const Ref<IExpressionType> lOwnerType =
+      TExpressionBuilderTypes::TypeForExpression(Supports<IMultiExpression>(lOwner)->GetSubExpressions().front().get());
+  EXPECT_FALSE(Offers(lOwnerType->DisplayName()));
+  const qsizetype lBefore = lModel.ConditionTypes().size();
+  lModel.SetExpressionTree(lOwner);
+  EXPECT_TRUE(Offers(lOwnerType->DisplayName()));
+  // The size kind of the simple set creates another class than the parser's size condition,
+  // so the condition brings a kind of its own as well; the name kind is offered already.
+  EXPECT_EQ(lModel.ConditionTypes().size(), lBefore + 2);
+  ExpectSameTree(lModel.ExpressionTree(), lOwner, QStringLiteral("owner"));
 }
