@@ -144,7 +144,7 @@ public:
   // A new condition row with the default kind of the offered set (one on the name column).
   TExpressionBuilderRow* AddCondition(TExpressionBuilderRow* pGroup, int pIndex = -1);
 
-  // The root's tree, optimised without sorting (nil when the root holds nothing valid).
+  // The root's tree, optimised without sorting; an empty group when no row below it is valid.
   Ref<IExpression> ExpressionTree() const;
   // A condition is shown in an And root; nil leaves the root with one empty condition.
   // A tree equal to the current one leaves the rows as they are. A kind a shown condition
