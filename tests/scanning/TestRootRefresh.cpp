@@ -7,10 +7,11 @@
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QSet>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
+#include <latch>
 #include <mutex>
 #include <thread>
 
@@ -140,25 +141,18 @@ public:
   }
   void ScanFinished() override
   {
-    {
-      std::unique_lock lLock(fGateLock);
-      fGateChanged.wait(lLock, [this] { return fOpen; });
-    }
+    fGate.wait();
     TScanRoot::ScanFinished();
   }
   void OpenGate()
   {
-    {
-      std::lock_guard lLock(fGateLock);
-      fOpen = true;
-    }
-    fGateChanged.notify_all();
+    if (!fOpened.exchange(true))
+      fGate.count_down();
   }
 
 private:
-  std::mutex fGateLock;
-  std::condition_variable fGateChanged;
-  bool fOpen = false;
+  std::latch fGate{1};
+  std::atomic<bool> fOpened{false};
 };
 
 // Runs pWork on a worker thread (there a refresh runs at once) and waits for it.
