@@ -144,10 +144,9 @@ void TIconWorkItem::Terminate()
 TCalculateSpaceWorkItem::TCalculateSpaceWorkItem(const QString& aPath, IDiskSpaceViewer* aDiskSpaceViewer, int64_t aTag,
                                                  Ref<ICancellationIndicator> pCancellationToken,
                                                  const Ref<IItemIdList>& pItemIdList)
-    : TBasicWorkItem(std::move(pCancellationToken))
+    : TViewerWorkItem(aDiskSpaceViewer, std::move(pCancellationToken))
     , fItemIdList(pItemIdList)
     , fPath(aPath)
-    , fDiskSpaceViewer(aDiskSpaceViewer)
 {
   SetTag(aTag);
 }
@@ -190,36 +189,23 @@ void TCalculateSpaceWorkItem::DoWork()
 
 void TCalculateSpaceWorkItem::DoWorkDone()
 {
-  if (!fDiskSpaceViewer.load(std::memory_order_acquire))
-    return;
-  WaitWhilePaused();
-  IDiskSpaceViewer* const lViewer = fDiskSpaceViewer.load(std::memory_order_acquire);
-  if (!IsCancellationRequested() && lViewer)
-    lViewer->SetDiskSpace(fPath, fTotalSpace, fFreeSpace);
-}
-
-void TCalculateSpaceWorkItem::Terminate()
-{
-  TBasicWorkItem::Terminate();
-  fDiskSpaceViewer.store(nullptr, std::memory_order_release);
+  TellViewer([this](IDiskSpaceViewer& pViewer) { pViewer.SetDiskSpace(fPath, fTotalSpace, fFreeSpace); });
 }
 
 // ---- TPathExistsWorkItem ---------------------------------------------------------------
 
 TPathExistsWorkItem::TPathExistsWorkItem(const QString& aPath, IPathExistsViewer* aPathExistsViewer, int64_t aTag,
                                          Ref<ICancellationIndicator> pCancellationToken)
-    : TBasicWorkItem(std::move(pCancellationToken))
+    : TViewerWorkItem(aPathExistsViewer, std::move(pCancellationToken))
     , fPath(aPath)
-    , fPathExistsViewer(aPathExistsViewer)
 {
   SetTag(aTag);
 }
 
 TPathExistsWorkItem::TPathExistsWorkItem(const Ref<IItemIdList>& pItemIdList, IPathExistsViewer* pPathExistsViewer,
                                          int64_t pTag, Ref<ICancellationIndicator> pCancellationToken)
-    : TBasicWorkItem(std::move(pCancellationToken))
+    : TViewerWorkItem(pPathExistsViewer, std::move(pCancellationToken))
     , fItemIdList(pItemIdList)
-    , fPathExistsViewer(pPathExistsViewer)
 {
   SetTag(pTag);
 }
@@ -240,18 +226,7 @@ void TPathExistsWorkItem::DoWork()
 
 void TPathExistsWorkItem::DoWorkDone()
 {
-  if (!fPathExistsViewer.load(std::memory_order_acquire))
-    return;
-  WaitWhilePaused();
-  IPathExistsViewer* const lViewer = fPathExistsViewer.load(std::memory_order_acquire);
-  if (!IsCancellationRequested() && lViewer)
-    lViewer->SetPathExists(*this);
-}
-
-void TPathExistsWorkItem::Terminate()
-{
-  TBasicWorkItem::Terminate();
-  fPathExistsViewer.store(nullptr, std::memory_order_release);
+  TellViewer([this](IPathExistsViewer& pViewer) { pViewer.SetPathExists(*this); });
 }
 
 // ---- TQivItemIdListWorkItem ------------------------------------------------------------
@@ -259,9 +234,8 @@ void TPathExistsWorkItem::Terminate()
 TQivItemIdListWorkItem::TQivItemIdListWorkItem(const QString& pPath, IItemIDListViewer* pItemIDListViewer, int64_t pTag,
                                                Ref<ICancellationIndicator> pCancellationToken,
                                                TResolveItemIdListFlags pFlags)
-    : TBasicWorkItem(std::move(pCancellationToken))
+    : TViewerWorkItem(pItemIDListViewer, std::move(pCancellationToken))
     , fPath(pPath)
-    , fItemIdListViewer(pItemIDListViewer)
     , fFlags(pFlags)
 {
   SetTag(pTag);
@@ -271,9 +245,8 @@ TQivItemIdListWorkItem::TQivItemIdListWorkItem(const Ref<IItemIdList>& pItemIdLi
                                                IItemIDListViewer* pItemIDListViewer, int64_t pTag,
                                                Ref<ICancellationIndicator> pCancellationToken,
                                                TResolveItemIdListFlags pFlags)
-    : TBasicWorkItem(std::move(pCancellationToken))
+    : TViewerWorkItem(pItemIDListViewer, std::move(pCancellationToken))
     , fItemIdList(pItemIdList)
-    , fItemIdListViewer(pItemIDListViewer)
     , fFlags(pFlags)
 {
   SetTag(pTag);
@@ -308,18 +281,7 @@ void TQivItemIdListWorkItem::DoWork()
 
 void TQivItemIdListWorkItem::DoWorkDone()
 {
-  if (!fItemIdListViewer.load(std::memory_order_acquire))
-    return;
-  WaitWhilePaused();
-  IItemIDListViewer* const lViewer = fItemIdListViewer.load(std::memory_order_acquire);
-  if (!IsCancellationRequested() && lViewer)
-    lViewer->SetItemIdList(Ref<IItemIdListWorkItem>(this));
-}
-
-void TQivItemIdListWorkItem::Terminate()
-{
-  TBasicWorkItem::Terminate();
-  fItemIdListViewer.store(nullptr, std::memory_order_release);
+  TellViewer([this](IItemIDListViewer& pViewer) { pViewer.SetItemIdList(Ref<IItemIdListWorkItem>(this)); });
 }
 
 // ---- TQivFolderSizeWorkItem ------------------------------------------------------------

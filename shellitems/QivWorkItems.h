@@ -147,9 +147,44 @@ private:
   const QString fPath;
 };
 
+// A work item that tells one viewer its result once it is done (DoWorkDone, on the thread
+// the item is handed back to): it waits while the item is paused and tells nothing once the
+// item is cancelled or terminated (Terminate forgets the viewer, whose control may be gone).
+template <class TViewer>
+class TViewerWorkItem : public TBasicWorkItem
+{
+public:
+  void Terminate() override
+  {
+    TBasicWorkItem::Terminate();
+    fViewer.store(nullptr, std::memory_order_release);
+  }
+
+protected:
+  TViewerWorkItem(TViewer* pViewer, Ref<ICancellationIndicator> pCancellationToken)
+      : TBasicWorkItem(std::move(pCancellationToken))
+      , fViewer(pViewer)
+  {
+  }
+  // pTell(viewer) unless the viewer is forgotten or the item cancelled.
+  template <class TTell>
+  void TellViewer(TTell&& pTell)
+  {
+    if (!fViewer.load(std::memory_order_acquire))
+      return;
+    WaitWhilePaused();
+    TViewer* const lViewer = fViewer.load(std::memory_order_acquire);
+    if (!IsCancellationRequested() && lViewer)
+      pTell(*lViewer);
+  }
+
+private:
+  std::atomic<TViewer*> fViewer;
+};
+
 // The total bytes and the bytes free to this user of the drive of a path; when the volume
 // query fails and an item was given, the item's volume properties.
-class TCalculateSpaceWorkItem : public TBasicWorkItem
+class TCalculateSpaceWorkItem : public TViewerWorkItem<IDiskSpaceViewer>
 {
 public:
   TCalculateSpaceWorkItem(const QString& aPath, IDiskSpaceViewer* aDiskSpaceViewer, int64_t aTag,
@@ -158,7 +193,6 @@ public:
   // The volume space of aPath; -1 and -1 when the query fails.
   static void CalculateDriveSpace(const QString& aPath, int64_t& aTotalSpace, int64_t& aFreeSpace);
   void DoWork() override;
-  void Terminate() override;
 
 protected:
   void DoWorkDone() override;
@@ -168,12 +202,11 @@ private:
   const QString fPath;
   int64_t fTotalSpace = -1;
   int64_t fFreeSpace = -1;
-  std::atomic<IDiskSpaceViewer*> fDiskSpaceViewer;
 };
 
 // Whether a path (or an item) exists: a path by its status (a UNC server name counts as
 // existing), an item that is neither nil nor invalid by reloading it.
-class TPathExistsWorkItem : public TBasicWorkItem
+class TPathExistsWorkItem : public TViewerWorkItem<IPathExistsViewer>
 {
 public:
   TPathExistsWorkItem(const QString& aPath, IPathExistsViewer* aPathExistsViewer, int64_t aTag,
@@ -182,7 +215,6 @@ public:
   TPathExistsWorkItem(const Ref<IItemIdList>& pItemIdList, IPathExistsViewer* pPathExistsViewer, int64_t pTag,
                       Ref<ICancellationIndicator> pCancellationToken);
   void DoWork() override;
-  void Terminate() override;
 
   const QString& Path() const { return fPath; }
   const Ref<IItemIdList>& ItemIdList() const { return fItemIdList; }
@@ -196,13 +228,12 @@ private:
   const QString fPath;
   const Ref<IItemIdList> fItemIdList;
   std::atomic<bool> fExists{false};
-  std::atomic<IPathExistsViewer*> fPathExistsViewer;
 };
 
 // A resolved item of a path or of an item given: parsed from the path when none was given;
 // with CheckIfExists, an item made from a path whose local path does not exist becomes nil.
 // A path that names no local item ends the item Canceled: it tells its viewer nothing.
-class TQivItemIdListWorkItem : public TBasicWorkItem, public virtual IItemIdListWorkItem
+class TQivItemIdListWorkItem : public TViewerWorkItem<IItemIDListViewer>, public virtual IItemIdListWorkItem
 {
 public:
   TQivItemIdListWorkItem(const QString& pPath, IItemIDListViewer* pItemIDListViewer, int64_t pTag,
@@ -210,7 +241,6 @@ public:
   TQivItemIdListWorkItem(const Ref<IItemIdList>& pItemIdList, IItemIDListViewer* pItemIDListViewer, int64_t pTag,
                          Ref<ICancellationIndicator> pCancellationToken, TResolveItemIdListFlags pFlags = 0);
   void DoWork() override;
-  void Terminate() override;
 
   // IItemIdListWorkItem: the path given (empty for an item given) and the item.
   QString Path() override { return fPath; }
@@ -224,7 +254,6 @@ private:
   const QString fPath;
   TSlimReaderWriterLock fLock; // guards fItemIdList, which DoWork replaces
   Ref<IItemIdList> fItemIdList;
-  std::atomic<IItemIDListViewer*> fItemIdListViewer;
   const TResolveItemIdListFlags fFlags;
 };
 
