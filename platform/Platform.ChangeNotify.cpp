@@ -630,6 +630,11 @@ bool TChangeWatcher::WaitForRequests(std::chrono::milliseconds pGuard) const
   }) && fCompleted >= lTarget;
 }
 
+bool TChangeWatcher::Synchronize(std::chrono::milliseconds pGuard)
+{
+  return Enqueue({TRequestKind::Synchronize}) == 0 && WaitForRequests(pGuard);
+}
+
 void TChangeWatcher::Run()
 {
   try {
@@ -658,16 +663,18 @@ void TChangeWatcher::Run()
         lRequests.swap(fRequests);
       }
       uint64_t lLast = 0;
+      bool lDrain = false; // a synchronization reads what the queue holds, woken or not
       for (const TRequest& lRequest : lRequests) {
         switch (lRequest.Kind) {
         case TRequestKind::AddTree: lState.AddRoot(lRequest.Path, lRequest.Flag, lRequest.ReportStart); break;
         case TRequestKind::RemoveTree: lState.RemoveRoot(lRequest.Path); break;
         case TRequestKind::Drives: lState.SetDrives(lRequest.Flag); break;
+        case TRequestKind::Synchronize: lDrain = true; break;
         }
         lLast = lRequest.Sequence;
       }
 
-      if (lPoll[1].revents & POLLIN)
+      if ((lPoll[1].revents & POLLIN) || lDrain)
         lState.ReadEvents(lBytes, lSize);
       if (lState.MountFile >= 0 && (lPoll[2].revents & (POLLPRI | POLLERR)))
         lState.CheckDrives();

@@ -111,6 +111,11 @@ public:
   // Waits until the requests made so far are done (the watches of added trees are in
   // place), at most pGuard. False when the guard ran out or the watcher does not run.
   bool WaitForRequests(std::chrono::milliseconds pGuard) const;
+  // Waits until every change made before the call has been read and handed to the
+  // receiver, at most pGuard. A reader of a watched folder calls it between its reading and
+  // handing the result on, so that the result never comes before changes it already holds.
+  // False when the guard ran out or the watcher does not run. Any thread but the receiver's.
+  bool Synchronize(std::chrono::milliseconds pGuard);
 
   // True once a followed tree could not be followed completely. Any thread.
   bool IsPartial() const noexcept { return fPartial.load(std::memory_order_acquire); }
@@ -120,7 +125,7 @@ public:
   int MaxWatches() const noexcept { return fMaxWatches; }
 
 private:
-  enum class TRequestKind : uint8_t { AddTree, RemoveTree, Drives };
+  enum class TRequestKind : uint8_t { AddTree, RemoveTree, Drives, Synchronize };
   struct TRequest
   {
     TRequestKind Kind;

@@ -350,6 +350,29 @@ TEST(ChangeWatcherTest, AStartAskedForComesOnceTheWatchIsInPlaceAndNotAgain)
             1);
 }
 
+TEST(ChangeWatcherTest, ASynchronizationReturnsOnceEveryEarlierChangeWasHandedOn)
+{
+  TChangeTestFolder lRoot;
+  TWatched w(lRoot.Path());
+  // Several rounds: a round's changes may come while the reader thread is busy with the
+  // previous round's, woken or not.
+  for (int lRound = 0; lRound < 20; ++lRound) {
+    const QString lMade = lRoot / (u"made "_s + QString::number(lRound));
+    const QString lRenamed = lRoot / (u"renamed "_s + QString::number(lRound));
+    ASSERT_TRUE(MakeFile(lMade));
+    ASSERT_TRUE(RenameItem(lMade, lRenamed));
+    ASSERT_TRUE(w.Watcher.Synchronize(cChangeGuard));
+    // No wait: the records are there when it returns.
+    const std::vector<TFileChange> lChanges = w.Collector.Changes();
+    const auto lHas = [&](K pKind, const QString& pPath) {
+      return std::any_of(lChanges.begin(), lChanges.end(),
+                         [&](const TFileChange& c) { return c.Kind == pKind && c.Path == pPath; });
+    };
+    EXPECT_TRUE(lHas(K::Created, lMade)) << lRound;
+    EXPECT_TRUE(lHas(K::Renamed, lMade)) << lRound;
+  }
+}
+
 TEST(ChangeWatcherTest, RefusesWhatCannotBeFollowed)
 {
   TChangeCollector lCollector;
