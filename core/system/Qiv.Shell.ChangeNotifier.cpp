@@ -110,6 +110,10 @@ struct TQivShellChangeNotifier::TLifetime
   std::condition_variable Idle;
   std::atomic<bool> Alive{true};
   int Running = 0; // guarded by Lock
+  // The owner queue and the watcher, for AfterChanges; cleared before they are destroyed.
+  std::mutex WatcherLock;
+  TOwnerQueue* Context = nullptr;    // guarded by WatcherLock
+  TChangeWatcher* Watcher = nullptr; // guarded by WatcherLock
 };
 
 // The calls handed to the owner thread, in order. The posted event only says "run the
@@ -167,6 +171,7 @@ TQivShellChangeNotifier::TQivShellChangeNotifier(bool pCheckForDuplicates, TChan
   // The queue was made on this thread, which may hand it on (before anything is posted).
   if (pOwnerThread && pOwnerThread != fContext->thread())
     fContext->moveToThread(pOwnerThread);
+  fLifetime->Context = fContext; // before any thread can see the lifetime
 }
 
 TQivShellChangeNotifier::~TQivShellChangeNotifier()
@@ -185,6 +190,12 @@ TQivShellChangeNotifier::~TQivShellChangeNotifier()
     for (TEntry& lEntry : fNotificationHandles)
       DeregisterHandle(lEntry.Path, std::exchange(lEntry.Details.NotificationHandle, 0));
     lWatcher = std::move(fWatcher);
+  }
+  {
+    // A hand-over under way ends first (the reader thread still runs).
+    std::lock_guard lGuard(fLifetime->WatcherLock);
+    fLifetime->Context = nullptr;
+    fLifetime->Watcher = nullptr;
   }
   // Joins the reader thread: outside the lock, so that the join never waits under it.
   lWatcher.reset();
@@ -280,6 +291,8 @@ uint64_t TQivShellChangeNotifier::RegisterItem(const QString& pPath, bool pRecur
     if (lWatcher->Error() != 0)
       return 0;
     fWatcher = std::move(lWatcher);
+    std::lock_guard lWatcherGuard(fLifetime->WatcherLock);
+    fLifetime->Watcher = fWatcher.get();
   }
   if (!pPath.isEmpty() && WantsTree(pEventFilter) && fWatcher->AddTree(pPath, pRecursive, bool(OnWatchStarted)) != 0)
     return 0;
@@ -471,6 +484,22 @@ bool TQivShellChangeNotifier::WaitUntilWatching(std::chrono::milliseconds pGuard
     lWatcher = fWatcher.get(); // made and destroyed on the owner thread, this one
   }
   return !lWatcher || lWatcher->WaitForRequests(pGuard);
+}
+
+TQivShellChangeNotifier::TAfterChanges TQivShellChangeNotifier::AfterChanges() const
+{
+  return [lLifetime = fLifetime](std::chrono::milliseconds pGuard, std::function<void()> pThen) {
+    std::lock_guard lGuard(lLifetime->WatcherLock);
+    if (!lLifetime->Context)
+      return;
+    // The records read go to the owner queue ahead of pThen, in the same queue.
+    if (lLifetime->Watcher)
+      lLifetime->Watcher->Synchronize(pGuard);
+    lLifetime->Context->Post([lLifetime, pThen = std::move(pThen)] {
+      if (lLifetime->Alive.load(std::memory_order_acquire))
+        pThen();
+    });
+  };
 }
 
 bool TQivShellChangeNotifier::IsCovered(TNotificationEvent pEvent, const QString& pPath) const

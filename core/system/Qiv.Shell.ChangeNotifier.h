@@ -135,6 +135,12 @@ public:
   // Waits until the watches asked for so far are in place (they are put in place on the
   // watcher's thread), at most pGuard; true when they are (or nothing is watched).
   bool WaitUntilWatching(std::chrono::milliseconds pGuard) const;
+  // For a reading of a watched folder on another thread, to hand its result on: runs pThen
+  // on the owner thread behind the changes the watch saw before the call (it waits, at most
+  // pGuard, for the watch's thread to read them), so that the result never comes before
+  // changes it already holds. Once the notifier is gone, pThen is dropped unrun. Any thread.
+  using TAfterChanges = std::function<void(std::chrono::milliseconds pGuard, std::function<void()> pThen)>;
+  TAfterChanges AfterChanges() const;
 
   // The event a watcher record stands for.
   static TNotificationEvent EventOf(const TFileChange& pChange) noexcept;

@@ -149,4 +149,47 @@ TEST(ShellChangeNotifierConcurrencyTest, NotifiersEndCleanlyWhileChangesArrive)
   lWriter.join();
 }
 
+// A reading of the folder on another thread hands its result on behind the changes made
+// before it: they reach OnChange first.
+TEST(ShellChangeNotifierConcurrencyTest, AReadingHandedOnAfterChangesComesBehindTheChangesMadeBeforeIt)
+{
+  TNotifierTestFolder lRoot;
+  TQivShellChangeNotifier lNotifier;
+  TNotifiedRecorder lRecorder;
+  lRecorder.Attach(lNotifier);
+  lNotifier.AddPath(lRoot.Path());
+  ASSERT_TRUE(lNotifier.WaitUntilWatching(std::chrono::milliseconds(cNotifierGuardMs)));
+  const TQivShellChangeNotifier::TAfterChanges lAfterChanges = lNotifier.AfterChanges();
+  for (int lRound = 0; lRound < 20; ++lRound) {
+    SCOPED_TRACE(lRound);
+    const QString lMade = lRoot / (u"made "_s + QString::number(lRound));
+    bool lReadingArrived = false;
+    bool lChangeSeenFirst = false;
+    bool lOnOwnerThread = false;
+    std::thread lReading([&] {
+      EXPECT_TRUE(WriteFile(lMade));
+      lAfterChanges(std::chrono::milliseconds(cNotifierGuardMs), [&] {
+        lChangeSeenFirst = lRecorder.Has(neFileCreate, lMade);
+        lOnOwnerThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+        lReadingArrived = true;
+      });
+    });
+    EXPECT_TRUE(RunEventsUntil([&] { return lReadingArrived; }));
+    lReading.join();
+    EXPECT_TRUE(lChangeSeenFirst);
+    EXPECT_TRUE(lOnOwnerThread);
+  }
+  // Once the notifier is gone, what is handed on is dropped.
+  TQivShellChangeNotifier::TAfterChanges lLeft;
+  {
+    TQivShellChangeNotifier lGone;
+    lGone.AddPath(lRoot.Path());
+    lLeft = lGone.AfterChanges();
+  }
+  bool lRan = false;
+  lLeft(std::chrono::milliseconds(cNotifierGuardMs), [&] { lRan = true; });
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(lRan);
+}
+
 } // namespace
