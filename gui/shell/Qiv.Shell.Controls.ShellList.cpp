@@ -83,6 +83,10 @@ QString TQivShellList::Path() const
 
 namespace {
 
+// How long a reading waits for the watch to hand on the changes made before it ended (the
+// watch's thread does so at once; the guard is for a watch that stopped).
+constexpr std::chrono::milliseconds cListSynchronizeGuard{5000};
+
 // The path of a row's entry: a name in the folder, or the full path of a mount point that
 // Computer lists (names of entries never hold a "/").
 QByteArray ShellListEntryPath(const QByteArray& pFolder, const QByteArray& pName)
@@ -624,8 +628,10 @@ void TQivShellList::ReadFolderAgain(bool pRefillRows)
   const bool lComputer = IsComputerShown();
   const TDriveSource lDrives = fDriveSource ? fDriveSource : TDriveSource([] { return ListDrives(); });
   fPopulating = true;
+  fChangedWhileReading.clear();
   TAsyncProcedure::CreateAndQueue(
-      [lReplies = fReplies, lGeneration, lPath, lComputer, lDrives, pRefillRows, lToken = ListCancellationToken()] {
+      [lReplies = fReplies, lGeneration, lPath, lComputer, lDrives, pRefillRows, lToken = ListCancellationToken(),
+       lAfterChanges = fNotifier->AfterChanges()] {
         std::vector<TEntry> lEntries;
         TComputerDrives lKinds;
         TDirectoryReader lReader;
@@ -648,10 +654,19 @@ void TQivShellList::ReadFolderAgain(bool pRefillRows)
             lEntries.push_back({QByteArray(lReader.Name(), qsizetype(lReader.NameLength())), lFolder});
           }
         }
-        lReplies->Post([lGeneration, lEntries = std::move(lEntries), pRefillRows,
-                        lKinds = std::move(lKinds)](TQivShellList* pList) mutable {
-          pList->EnumerationDone(lGeneration, std::move(lEntries), pRefillRows, std::move(lKinds));
-        });
+        auto lDone = [lReplies, lGeneration, lEntries = std::move(lEntries), pRefillRows,
+                      lKinds = std::move(lKinds)]() mutable {
+          lReplies->Post([lGeneration, lEntries = std::move(lEntries), pRefillRows,
+                          lKinds = std::move(lKinds)](TQivShellList* pList) mutable {
+            pList->EnumerationDone(lGeneration, std::move(lEntries), pRefillRows, std::move(lKinds));
+          });
+        };
+        if (lComputer)
+          lDone();
+        else
+          // Behind the changes the watch saw before the reading ended: the reading then only
+          // confirms what they did.
+          lAfterChanges(cListSynchronizeGuard, std::move(lDone));
       },
       ListCancellationToken());
 }
@@ -683,7 +698,12 @@ void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pE
     if (!ShouldShow(lEntry.Name, lEntry.IsFolder))
       continue;
     lPresent.insert(lEntry.Name);
-    if (lEmpty || fModel->RowOfName(lEntry.Name) < 0)
+    // An entry the watch changed meanwhile is the watch's to show; one that went after the
+    // reading without a change seen (a watch that does not run) does not come back from it.
+    if (lEmpty || (fModel->RowOfName(lEntry.Name) < 0 && !fChangedWhileReading.contains(lEntry.Name) &&
+                   (IsComputerShown() ||
+                    PathExists(DecodeFileName(ShellListEntryPath(EncodeFileName(fFolder->Path()), lEntry.Name)),
+                               TItemKind::Any, TFollowLinks::No))))
       lNew.push_back(std::move(lEntry));
   }
   QList<QByteArray> lRefill;
@@ -693,6 +713,8 @@ void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pE
       const TQivShellListItem& lItem = fModel->Item(lRow);
       if (lItem.IsParentFolderItem)
         continue;
+      if (fChangedWhileReading.contains(lItem.NameBytes))
+        continue; // the watch changed it after the reading may have begun: its changes tell
       if (!lPresent.contains(lItem.NameBytes)) {
         // The reading may be older than the row: an entry made after it came through the
         // watch. What is gone from the disk goes, and what the options no longer show.
@@ -722,6 +744,7 @@ void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pE
   }
   if (fPendingFills == 0)
     Q_EMIT ItemsFilled();
+  fChangedWhileReading.clear();
   if (std::exchange(fCatchUpAfterReading, false))
     ReadFolderAgain(false);
 }
@@ -1045,6 +1068,10 @@ void TQivShellList::ShellNotification(int pEvent, const QString& pPath1, const Q
     ComputerNotification(lEvent, pPath1);
     return;
   }
+  if (fPopulating)
+    for (const QString* lPath : {&pPath1, &pPath2})
+      if (const QByteArray lName = NameInFolder(*lPath); !lName.isEmpty())
+        fChangedWhileReading.insert(lName);
   switch (lEvent) {
   case neDriveRemove:
   case neMediaRemove:

@@ -469,7 +469,10 @@ private:
   int fPendingFills = 0;
   bool fPopulating = false;
   bool fCatchUpAfterReading = false; // the watch began while a reading ran
-  bool fAwaitingFirstFill = false;   // Populate's reading has not answered yet
+  // The names the watch changed while a reading ran: the reading may be older than those
+  // changes, so its result leaves their rows to the changes.
+  QSet<QByteArray> fChangedWhileReading;
+  bool fAwaitingFirstFill = false; // Populate's reading has not answered yet
   bool fShowHidden = false;
   bool fShowContextMenuOnTop = false;
   bool fShowFolders = true;
