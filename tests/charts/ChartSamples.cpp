@@ -21,13 +21,20 @@ void ConfigureSampleChart(TQivBaseChart& pChart, const QString& pTitle)
 
 } // namespace
 
+QFont ChartTitleFont(const TQivBaseChart& pChart)
+{
+  QFont lFont = pChart.font();
+  lFont.setPointSizeF(pChart.FontSize());
+  lFont.setBold(true);
+  return lFont;
+}
+
 QStringList ChartTextFaults(TQivBaseChart& pChart)
 {
   const TQivChartLayout& lLayout = pChart.CurrentLayout();
   QFont lFont = pChart.font();
   lFont.setPointSizeF(pChart.FontSize());
-  QFont lTitleFont = lFont;
-  lTitleFont.setBold(true);
+  const QFont lTitleFont = ChartTitleFont(pChart);
   const QRectF lBounds = lLayout.Bounds.adjusted(-0.5, -0.5, 0.5, 0.5);
   QStringList lFaults;
   auto lName = [](const TQivChartText& pText) {

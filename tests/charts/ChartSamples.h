@@ -6,6 +6,7 @@
 #include "gui/charts/Qiv.UI.Charting.Kinds.h"
 
 #include <QDialog>
+#include <QFont>
 #include <QStringList>
 #include <memory>
 
@@ -44,6 +45,8 @@ void FillSampleLines(TQivLineChart& pChart);
 // text outside the picture, a label off the plot, one its rectangle does not hold whole,
 // one shortened with "...", two over each other. Empty when every text fits.
 QStringList ChartTextFaults(TQivBaseChart& pChart);
+// The font a chart's title is drawn in.
+QFont ChartTitleFont(const TQivBaseChart& pChart);
 
 // A window showing one chart kind over its sample: "pie", "bar-vertical", "bar-horizontal",
 // "line"; nil for another name.

@@ -27,6 +27,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QSet>
 #include <QVBoxLayout>
@@ -153,7 +154,8 @@ TEST_F(AgeOfFilesChartTest, TheBarsAreTheFilesOfEachIntervalAsOnDiskAndInTheScan
 // Every interval's name stands whole under its bar, wrapped at its words where the bar is
 // narrower, and no text of the chart leaves it or covers another: at the test panel's
 // size, at the main window's page and on a narrow panel, where only the title (the scanned
-// folder's temporary path) may have to be shortened.
+// folder's temporary path) may have to be shortened; so may it at any size where a long
+// temporary folder leaves it no room.
 TEST_F(AgeOfFilesChartTest, EveryIntervalNameStandsWholeUnderItsBar)
 {
   ASSERT_TRUE(Scan());
@@ -173,7 +175,11 @@ TEST_F(AgeOfFilesChartTest, EveryIntervalNameStandsWholeUnderItsBar)
     TQivBaseChart* lHost = ChartHostOf(lChart);
     ASSERT_EQ(lHost->size(), lSize);
     QStringList lFaults = ChartTextFaults(*lHost);
-    if (lTitleMayBeShortened)
+    bool lTitleTooWide = false;
+    for (const TQivChartText& lText : lHost->CurrentLayout().Texts)
+      if (lText.Kind == TQivChartText::Title)
+        lTitleTooWide = QFontMetricsF(ChartTitleFont(*lHost)).horizontalAdvance(lHost->GetTitle()) > lText.Rect.width();
+    if (lTitleMayBeShortened || lTitleTooWide)
       lFaults.removeIf([](const QString& pFault) {
         return pFault.contains(QStringLiteral("(kind 0)")) && pFault.endsWith(QStringLiteral(" shortened"));
       });

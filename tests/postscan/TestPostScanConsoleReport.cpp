@@ -2,6 +2,7 @@
 // the finished root's tree, written through the directory tree presenter of the window to
 // standard output, with units and without.
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
@@ -158,8 +159,12 @@ TEST_P(PostScanConsoleReport, TheTreeReportGoesToStandardOutputThroughTheDirecto
   const auto lRootRow = std::find_if(lLines.cbegin(), lLines.cend(),
                                      [](const QString& pLine) { return pLine.startsWith(QChar(char16_t(0x200E))); });
   ASSERT_NE(lRootRow, lLines.cend());
-  EXPECT_TRUE(lRootRow->startsWith(QChar(char16_t(0x200E)) + fRoot->GetRootFolder()->GetFullPath()))
-      << lRootRow->toStdString();
+  // Its path whole, or shortened to the name column's 60 characters where the temporary
+  // folder makes it longer.
+  const QString lRootPath = fRoot->GetRootFolder()->GetFullPath();
+  const QString lShownPath =
+      lRootPath.size() <= 60 ? lRootPath : TPath::ShortenPath(lRootPath, 60, QString(QChar(char16_t(0x2026))));
+  EXPECT_TRUE(lRootRow->startsWith(QChar(char16_t(0x200E)) + lShownPath)) << lRootRow->toStdString();
   int64_t lItems = 0;
   std::function<void(const Ref<IHierarchicalElement>&)> lWalk = [&](const Ref<IHierarchicalElement>& pFolder) {
     const Ref<IHierarchicalElementEnumerator> lChildren = pFolder->GetEnumeratorFiltered(FoldersAndFiles())->GetValue();

@@ -30,6 +30,13 @@ namespace {
 
 constexpr int cLabelGuardMs = 30000;
 
+// A width at which a label shows pText whole: the text with room to spare for its picture
+// and check box.
+int WideEnoughFor(const QWidget& pLabel, const QString& pText)
+{
+  return pLabel.fontMetrics().horizontalAdvance(pText) + 200;
+}
+
 TEST(PathLabelAbbreviation, KeepsWholeLeadingSegmentsAndTheLastOne)
 {
   const QFontMetrics lMetrics(QFont(QStringLiteral("DejaVu Sans"), 10));
@@ -66,10 +73,11 @@ TEST(PathLabel, ResolvesItsItemInTheBackgroundAndIgnoresTheSamePath)
     return Make<TTestItemIdList>(pPath);
   });
   lLabel.SetShowCheckbox(true);
-  lLabel.resize(400, 20);
+  const QString lPath = lTemp.path() + QStringLiteral("/R&D");
+  // Wide enough for the whole path, however long the temporary folder's is.
+  lLabel.resize(WideEnoughFor(lLabel, lPath), 20);
   lLabel.show();
   QSignalSpy lResolved(&lLabel, &TQivPathLabel::Resolved);
-  const QString lPath = lTemp.path() + QStringLiteral("/R&D");
   lLabel.SetPath(lPath);
   ASSERT_TRUE(lResolved.wait(cLabelGuardMs));
   ASSERT_TRUE(lLabel.ItemIdList());
@@ -123,7 +131,8 @@ TEST(PathLabel, TakesTheCaptionAndPictureOfTheCustomIconHandler)
         pArgs.SetImageIndex(0);
       });
   TQivPathLabel lLabel([](const QString& pPath) { return Make<TTestItemIdList>(pPath); });
-  lLabel.resize(400, 20);
+  const QString lPlain = lTemp.path() + QStringLiteral("/plain");
+  lLabel.resize(WideEnoughFor(lLabel, lPlain), 20);
   lLabel.show();
   QSignalSpy lResolved(&lLabel, &TQivPathLabel::Resolved);
   lLabel.SetPath(lCustom);
@@ -132,7 +141,6 @@ TEST(PathLabel, TakesTheCaptionAndPictureOfTheCustomIconHandler)
   EXPECT_EQ(lLabel.Icon()->ImageList(), &lList);
   EXPECT_EQ(lLabel.Icon()->ImageIndex(), 0);
 
-  const QString lPlain = lTemp.path() + QStringLiteral("/plain");
   lLabel.SetPath(lPlain);
   ASSERT_TRUE(lResolved.wait(cLabelGuardMs));
   EXPECT_EQ(lLabel.ShownText(), lPlain);
