@@ -486,6 +486,25 @@ void TExpressionBuilderRow::RemoveChild(TExpressionBuilderRow* pChild)
   std::erase_if(fChildren, [pChild](const auto& pItem) { return pItem.get() == pChild; });
 }
 
+void TExpressionBuilderRow::MoveChild(TExpressionBuilderRow* pChild, int pIndex)
+{
+  const int lFrom = IndexOf(pChild);
+  if (lFrom < 0)
+    return;
+  const int lTo = std::clamp(pIndex, 0, int(fChildren.size()) - 1);
+  std::unique_ptr<TExpressionBuilderRow> lChild = std::move(fChildren[lFrom]);
+  fChildren.erase(fChildren.begin() + lFrom);
+  fChildren.insert(fChildren.begin() + lTo, std::move(lChild));
+}
+
+int TExpressionBuilderRow::IndexOf(const TExpressionBuilderRow* pChild) const
+{
+  for (size_t lIndex = 0; lIndex < fChildren.size(); ++lIndex)
+    if (fChildren[lIndex].get() == pChild)
+      return int(lIndex);
+  return -1;
+}
+
 // ---- Model ------------------------------------------------------------------------------
 
 TExpressionBuilderModel::TExpressionBuilderModel()

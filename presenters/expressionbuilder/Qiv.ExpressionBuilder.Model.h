@@ -118,6 +118,9 @@ public:
   const std::vector<std::unique_ptr<TExpressionBuilderRow>>& Children() const { return fChildren; }
   TExpressionBuilderRow* AddChild(int pIndex = -1);
   void RemoveChild(TExpressionBuilderRow* pChild);
+  // Moves a child row to pIndex among its siblings (clamped to the first and last place).
+  void MoveChild(TExpressionBuilderRow* pChild, int pIndex);
+  int IndexOf(const TExpressionBuilderRow* pChild) const;
   void ClearChildren() { fChildren.clear(); }
 
 private:

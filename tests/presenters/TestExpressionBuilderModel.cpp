@@ -306,3 +306,28 @@ TEST(ExpressionBuilderModel, KindsOfShownConditionsStayOffered)
   EXPECT_EQ(lModel.ConditionTypes().size(), lBefore + 2);
   ExpectSameTree(lModel.ExpressionTree(), lOwner, QStringLiteral("owner"));
 }
+
+TEST(ExpressionBuilderModel, MovedRowsChangeTheOrderOfTheTree)
+{
+  TExpressionBuilderModel lModel;
+  lModel.SetExpressionTree(Parse(QStringLiteral("name:a name:b name:c")));
+  TExpressionBuilderRow* lRoot = lModel.Root();
+  ASSERT_EQ(lRoot->Children().size(), 3u);
+  TExpressionBuilderRow* lFirst = lRoot->Children()[0].get();
+  TExpressionBuilderRow* lLast = lRoot->Children()[2].get();
+
+  lRoot->MoveChild(lFirst, 1);
+  EXPECT_EQ(lRoot->IndexOf(lFirst), 1);
+  ExpectSameTree(lModel.ExpressionTree(), Parse(QStringLiteral("name:b name:a name:c")), QStringLiteral("moved"));
+  // Beyond either end the row stops at the end.
+  lRoot->MoveChild(lLast, 5);
+  EXPECT_EQ(lRoot->IndexOf(lLast), 2);
+  lRoot->MoveChild(lLast, -1);
+  EXPECT_EQ(lRoot->IndexOf(lLast), 0);
+  ExpectSameTree(lModel.ExpressionTree(), Parse(QStringLiteral("name:c name:b name:a")), QStringLiteral("moved"));
+  // A row of another group is not moved.
+  TExpressionBuilderRow lOther;
+  lRoot->MoveChild(&lOther, 0);
+  EXPECT_EQ(lRoot->IndexOf(&lOther), -1);
+  EXPECT_EQ(lRoot->Children().size(), 3u);
+}
