@@ -39,14 +39,14 @@ TEST(ExpressionBuilderWidgets, EditorShowsTheTreeAndBuildsItBack)
   EXPECT_EQ(lBuilder.GetMaxLevel(), 1);
 
   lBuilder.SetAvailableExpressions(TAvailableExpressions::All);
-  const Ref<IExpression> lTree = Parse(QStringLiteral("size:>10MB (name:a OR name:b) attrib:h"));
+  const Ref<IExpression> lTree = Parse(QStringLiteral("size:>10MB (name:a OR name:b) attribute:H"));
   lBuilder.SetExpressionTree(lTree);
   EXPECT_EQ(TSearchQueryText::Normalized(lBuilder.ExpressionTree())->ToXMLString(),
             TSearchQueryText::Normalized(lTree)->ToXMLString());
   EXPECT_EQ(lBuilder.GetMaxLevel(), 2);
   // An equal tree leaves the panels as they are.
   TExpressionPanel* lRootBefore = lBuilder.RootPanel();
-  lBuilder.SetExpressionTree(Parse(QStringLiteral("size:>10MB (name:a OR name:b) attrib:h")));
+  lBuilder.SetExpressionTree(Parse(QStringLiteral("size:>10MB (name:a OR name:b) attribute:H")));
   EXPECT_EQ(lBuilder.RootPanel(), lRootBefore);
 
   // A change of kind from name to path keeps the typed text; to size it takes a size edit.

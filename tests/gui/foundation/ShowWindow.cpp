@@ -99,13 +99,18 @@
 //   "options-top-files", "options-scan", "options-filter", "options-excel", "options-html",
 //   "options-email", "options-application": the main options dialog on that page, over the
 //   settings of the run's own home.
+// - "expression-dialog": the filter editor's modeless dialog over a tree of a size, a date,
+//   an attribute and a group of two names, Apply pressed once (its summary shown);
+//   "expression-dialog-operators" the same with the operator list of a name condition open.
 #include "bench/BenchScanRoot.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "expressions/Qiv.Search.Lexer.h"
+#include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.Dialog.h"
 #include "gui/foundation/Qiv.UI.About.h"
 #include "gui/foundation/Qiv.UI.ActionSearcherResults.h"
 #include "gui/foundation/Qiv.UI.Actions.h"
@@ -313,6 +318,8 @@ const char* const cKnownWindows[] = {
     "options-html",
     "options-email",
     "options-application",
+    "expression-dialog",
+    "expression-dialog-operators",
 };
 // clang-format on
 
@@ -1226,6 +1233,30 @@ int main(int argc, char** argv)
         new TPaintedWindowReporter(lDialog.get());
         return lApplication.exec();
       }
+  }
+  if (lName.startsWith(QLatin1String("expression-dialog"))) {
+    Ref<IExpression> lTree =
+        Make<TDSMExpressionParser>(TGrammarSettings::Default())
+            ->Parse(QStringLiteral("size:>10MB (name:report OR name:draft) attribute:H content:invoice"));
+    TExpressionDialogParameters lParameters;
+    lParameters.Title = QStringLiteral("Check the items that match");
+    lParameters.DialogMode = TExpressionDialogMode::ApplyClose;
+    lParameters.AvailableExpressions = TAvailableExpressions::All;
+    lParameters.OnGetSummaryText = [] { return QStringLiteral("12 items checked."); };
+    TExpressionDialog::ShowDialog(lTree, lParameters);
+    QDialog* lDialog = TExpressionDialog::CurrentDialog();
+    lDialog->resize(640, 420);
+    for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
+      if (lButton->isDefault())
+        lButton->click();
+    if (lName.endsWith(QLatin1String("-operators")))
+      QTimer::singleShot(0, lDialog, [lDialog] {
+        const QList<TExpressionOperatorSelector*> lLists = lDialog->findChildren<TExpressionOperatorSelector*>();
+        if (!lLists.isEmpty())
+          lLists.last()->ShowPopup();
+      });
+    new TPaintedWindowReporter(lDialog);
+    return lApplication.exec();
   }
   if (lName.startsWith(QLatin1String("main-command-bars"))) {
     lOwner = SampleMainCommandBarsWindow(lName.endsWith(QLatin1String("-tabbed")));
