@@ -4,6 +4,7 @@
 #include "presenters/expressionbuilder/Qiv.ExpressionBuilder.Model.h"
 #include "tests/gui/expressionbuilder/ExpressionBuilderTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@ using namespace ExpressionBuilderTest;
 TEST(ExpressionBuilderControls, OperatorListShowsAndReadsOperatorsAndOptions)
 {
   TExpressionOperatorSelector lSelector;
+  const QAbstractItemModelTester lTester(lSelector.Popup()->CheckListBox()->model(),
+                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
   lSelector.AddOperator(StringOp(TStringOperator::Contains));
   lSelector.AddOperator(StringOp(TStringOperator::Equals));
   lSelector.AddOptions({TStringOperatorOption::CaseSensitive, TStringOperatorOption::WholeWord});
@@ -74,6 +77,7 @@ TEST(ExpressionBuilderControls, OperatorListShowsAndReadsOperatorsAndOptions)
 TEST(ExpressionBuilderControls, KindListSelectsEqualKindsOnly)
 {
   TExpressionTypeSelector lSelector;
+  const QAbstractItemModelTester lTester(lSelector.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
   const QList<Ref<IExpressionType>> lTypes = TExpressionBuilderTypes::ForAvailable(TAvailableExpressions::AFew);
   for (const Ref<IExpressionType>& lType : lTypes)
     lSelector.AddItem(lType);

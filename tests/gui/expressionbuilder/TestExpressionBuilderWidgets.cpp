@@ -141,3 +141,34 @@ TEST(ExpressionBuilderWidgets, CommandsAddDeleteAndMoveTheSelectedRow)
   EXPECT_EQ(lRoot->Children().size(), 3u);
   EXPECT_EQ(lRoot->IndexOf(lB), 1);
 }
+
+TEST(ExpressionBuilderWidgets, TabWalksEachRowsControlsInOrder)
+{
+  TExpressionBuilder lBuilder;
+  lBuilder.SetExpressionTree(Parse(QStringLiteral("content:budget size:>10MB")));
+  lBuilder.show();
+  lBuilder.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lBuilder));
+  TExpressionBuilderRow* lRoot = lBuilder.Model().Root();
+  ASSERT_EQ(lRoot->Children().size(), 2u);
+  TExpressionPanel* lContent = lBuilder.PanelOf(lRoot->Children()[0].get());
+  TExpressionPanel* lSize = lBuilder.PanelOf(lRoot->Children()[1].get());
+  ASSERT_TRUE(lContent && lSize && lContent->OperatorSelection() && lSize->OperatorSelection());
+  // The root's kind list, then each condition's kind, operator and value in turn.
+  const QList<QWidget*> lExpected = {lBuilder.RootPanel()->TypeSelection(),
+                                     lContent->TypeSelection(),
+                                     lContent->OperatorSelection()->CaptionEdit(),
+                                     lContent->ValueSelection(),
+                                     lSize->TypeSelection(),
+                                     lSize->OperatorSelection()->CaptionEdit()};
+  lExpected.front()->setFocus(Qt::TabFocusReason);
+  for (int lIndex = 1; lIndex < lExpected.size(); ++lIndex) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget* lFocus = QApplication::focusWidget();
+    ASSERT_TRUE(lFocus) << lIndex;
+    EXPECT_TRUE(lFocus == lExpected[lIndex] || lExpected[lIndex]->isAncestorOf(lFocus))
+        << lIndex << " " << lFocus->metaObject()->className();
+  }
+  // Reaching a row's control selects its panel.
+  EXPECT_EQ(lBuilder.SelectedPanel(), lSize);
+}
