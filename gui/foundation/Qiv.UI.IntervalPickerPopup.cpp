@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
+#include "gui/foundation/Qiv.UI.Accessibility.h"
 #include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 
 #include <QAbstractItemView>
@@ -716,6 +717,7 @@ TQivIntervalPickerPanel::TQivIntervalPickerPanel(QWidget* pParent)
     : TQivPopupPanel<TQivIntervalPickerPopup>(pParent)
     , fCheckbox(new QCheckBox(this))
 {
+  InstallAccessibleFactory(staticMetaObject, &MakeDropDownFieldAccessible);
   setAccessibleName(ResStr("Interval"));
   CaptionEdit()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   fCheckbox->setFocusPolicy(Qt::NoFocus);

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -247,4 +248,10 @@ bool TQivCustomPopupPanel::eventFilter(QObject* pWatched, QEvent* pEvent)
     }
   }
   return TQivRoundablePanel::eventFilter(pWatched, pEvent);
+}
+
+QAccessibleInterface* MakeDropDownFieldAccessible(QObject* pObject)
+{
+  auto* lWidget = qobject_cast<QWidget*>(pObject);
+  return lWidget ? new QAccessibleWidget(lWidget, QAccessible::ComboBox) : nullptr;
 }

@@ -79,6 +79,14 @@ private:
   QLineEdit* fCaptionLabel;
 };
 
+class QAccessibleInterface;
+class QObject;
+
+// What a screen reader sees of a drop-down field that takes the focus itself: a combo box
+// with the field's accessible name. Fields register it for their class
+// (InstallAccessibleFactory).
+QAccessibleInterface* MakeDropDownFieldAccessible(QObject* pObject);
+
 template <class T>
 class TQivPopupPanel : public TQivCustomPopupPanel
 {

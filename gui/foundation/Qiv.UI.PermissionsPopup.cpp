@@ -1,6 +1,7 @@
 #include "gui/foundation/Qiv.UI.PermissionsPopup.h"
 
 #include "core/base/Qiv.ResourceStrings.h"
+#include "gui/foundation/Qiv.UI.Accessibility.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -31,6 +32,7 @@ void TPermissionsPopup::paintEvent(QPaintEvent* pEvent)
 TPermissionsPanel::TPermissionsPanel(QWidget* pParent)
     : TQivPopupPanel<TPermissionsPopup>(pParent)
 {
+  InstallAccessibleFactory(staticMetaObject, &MakeDropDownFieldAccessible);
   setAccessibleName(ResStr("Permissions"));
   setFocusPolicy(Qt::StrongFocus);
   SetApplyWidthToPopup(false);
