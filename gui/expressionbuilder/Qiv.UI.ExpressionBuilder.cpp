@@ -398,6 +398,9 @@ void TExpressionBuilder::Rebuild(const TExpressionBuilderRow* pSelect)
   fContentLayout->takeAt(fContentLayout->count() - 1); // the stretch below the root
   fRootPanel = AddPanels(fModel.Root(), 0, fContentGroupBox, fContentLayout);
   fContentLayout->addStretch(1);
+  // Made under a shown editor the panels are hidden until shown; below the root they
+  // show with it.
+  fRootPanel->show();
   if (TExpressionPanel* lPanel = PanelOf(pSelect))
     Select(lPanel);
   UpdateButtons();

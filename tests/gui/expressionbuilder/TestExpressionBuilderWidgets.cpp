@@ -3,6 +3,7 @@
 // delete and move the selected row.
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "tests/gui/expressionbuilder/ExpressionBuilderTestSupport.h"
+#include "tests/gui/foundation/AccessibleWalk.h"
 
 #include <QSignalSpy>
 #include <QToolButton>
@@ -171,4 +172,37 @@ TEST(ExpressionBuilderWidgets, TabWalksEachRowsControlsInOrder)
   }
   // Reaching a row's control selects its panel.
   EXPECT_EQ(lBuilder.SelectedPanel(), lSize);
+}
+
+TEST(ExpressionBuilderWidgets, EveryKindsControlsAreNamed)
+{
+  TExpressionBuilder lBuilder;
+  lBuilder.SetAvailableExpressions(TAvailableExpressions::All);
+  lBuilder.resize(900, 700);
+  lBuilder.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lBuilder));
+  // One row of each kind the rows offer, chosen as a user chooses it.
+  QSet<TExpressionValueKind> lKinds;
+  const QList<Ref<IExpressionType>> lTypes = lBuilder.Model().ConditionTypes();
+  for (const Ref<IExpressionType>& lType : lTypes) {
+    lBuilder.Select(nullptr);
+    lBuilder.AddNew();
+    TExpressionPanel* lPanel = lBuilder.SelectedPanel();
+    ASSERT_TRUE(lPanel);
+    const int lIndex = lPanel->TypeSelection()->findText(lType->DisplayName());
+    if (lIndex < 0)
+      continue; // the separators and the column chooser's entry are not offered
+    lPanel->TypeSelection()->setCurrentIndex(lIndex);
+    Q_EMIT lPanel->TypeSelection()->activated(lIndex);
+    lKinds.insert(lPanel->Row()->ValueKind());
+    RunQueued();
+  }
+  for (const TExpressionValueKind lKind :
+       {TExpressionValueKind::None, TExpressionValueKind::Timespan, TExpressionValueKind::Size,
+        TExpressionValueKind::Number, TExpressionValueKind::Attributes, TExpressionValueKind::ValueList,
+        TExpressionValueKind::Permissions, TExpressionValueKind::Text})
+    EXPECT_TRUE(lKinds.contains(lKind)) << int(lKind);
+  const TAccessibleWalk lWalk = WalkAccessibleWindow(&lBuilder);
+  EXPECT_GT(lWalk.Interactive, 3 * int(lKinds.size()));
+  EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
 }
