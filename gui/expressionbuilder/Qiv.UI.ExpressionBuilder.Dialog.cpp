@@ -56,6 +56,8 @@ TModalResult TExpressionDialog::ShowDialog(Ref<IExpression>& pExpression,
   lBuilder->setObjectName(QStringLiteral("ExpressionBuilder"));
   lBuilder->setMinimumHeight(150);
   lBuilder->SetCaption(pParameters.Title);
+  // The editor's help topic, where the program's context help looks for it.
+  lBuilder->setProperty("HelpContext", pParameters.HelpContext);
   lBuilder->SetAvailableExpressions(pParameters.AvailableExpressions);
   lBuilder->SetExpressionTree(pExpression);
   lLayout->addWidget(lBuilder, 1);

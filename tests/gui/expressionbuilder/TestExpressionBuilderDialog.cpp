@@ -57,6 +57,7 @@ TEST(ExpressionBuilderDialog, ApplyCloseHandsEveryApplyToTheCaller)
   TExpressionDialogParameters lParameters;
   lParameters.DialogMode = TExpressionDialogMode::ApplyClose;
   lParameters.AvailableExpressions = TAvailableExpressions::All;
+  lParameters.HelpContext = 4711;
   lParameters.OnApply = [&lApplied](const Ref<IExpression>& pTree) {
     lApplied.append(TSearchQueryText::FromExpression(pTree));
   };
@@ -69,6 +70,9 @@ TEST(ExpressionBuilderDialog, ApplyCloseHandsEveryApplyToTheCaller)
   EXPECT_TRUE(lFirst->isVisible());
   EXPECT_FALSE(lFirst->isModal());
   auto* lBuilder = lFirst->findChild<TExpressionBuilder*>();
+  ASSERT_TRUE(lBuilder);
+  EXPECT_EQ(lBuilder->AvailableExpressions(), TAvailableExpressions::All);
+  EXPECT_EQ(lBuilder->property("HelpContext").toInt(), 4711);
   QPushButton* lApply = ButtonOf(lFirst, ResStr("&Apply"));
   ASSERT_TRUE(lApply);
   lApply->click();
