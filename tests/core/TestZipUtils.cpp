@@ -14,8 +14,6 @@
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 
 namespace {
@@ -415,13 +413,8 @@ TEST_F(ZipUtils, FifosAndSocketsAreRefusedWithoutBeingRead)
   const QString lFifo = PathOf(QStringLiteral("fifo.zip"));
   ASSERT_EQ(::mkfifo(EncodeFileName(lFifo).constData(), 0644), 0);
   const QString lSocket = PathOf(QStringLiteral("socket.zip"));
-  const int lListener = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un lAddress{};
-  lAddress.sun_family = AF_UNIX;
-  const QByteArray lSocketName = EncodeFileName(lSocket);
-  ASSERT_LT(size_t(lSocketName.size()), sizeof lAddress.sun_path);
-  std::memcpy(lAddress.sun_path, lSocketName.constData(), size_t(lSocketName.size()));
-  ASSERT_EQ(::bind(lListener, reinterpret_cast<const sockaddr*>(&lAddress), sizeof lAddress), 0);
+  const int lListener = BindSocketFile(EncodeFileName(lSocket));
+  ASSERT_GE(lListener, 0) << std::strerror(errno);
   const QString lDest = PathOf(QStringLiteral("dest"));
 
   // In a child: opening a FIFO for reading the ordinary way waits for a writer forever;

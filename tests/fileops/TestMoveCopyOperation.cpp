@@ -26,9 +26,7 @@
 #include <list>
 #include <mutex>
 #include <sys/file.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <utime.h>
@@ -719,15 +717,9 @@ TEST(MoveCopyOperation, ASpecialFileIsMadeAnewAtTheTargetAndNeverOpened)
       if (lKind == S_IFIFO) {
         ASSERT_EQ(::mkfifo(lSource.constData(), 0600), 0);
       } else {
-        struct sockaddr_un lAddress = {};
-        lAddress.sun_family = AF_UNIX;
-        ASSERT_LT(size_t(lSource.size()), sizeof lAddress.sun_path);
-        std::memcpy(lAddress.sun_path, lSource.constData(), size_t(lSource.size()));
-        const int lSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(lSocket, 0);
-        const int lBound = ::bind(lSocket, reinterpret_cast<const sockaddr*>(&lAddress), sizeof lAddress);
+        const int lSocket = BindSocketFile(lSource);
+        ASSERT_GE(lSocket, 0) << std::strerror(errno);
         ::close(lSocket);
-        ASSERT_EQ(lBound, 0);
       }
       ASSERT_EQ(::chmod(lSource.constData(), 0640), 0);
       const timespec cTimes[2] = {{1500000000, 123456789}, {1600000000, 987654356}};

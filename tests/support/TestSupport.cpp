@@ -16,9 +16,11 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -535,6 +537,34 @@ bool MakeFolderChain(const QByteArray& pTop, int pDepth, int pFileEvery)
   if (lDir >= 0)
     ::close(lDir);
   return false;
+}
+
+int BindSocketFile(const QByteArray& pPath)
+{
+  const qsizetype lSlash = pPath.lastIndexOf('/');
+  const QByteArray lFolder = lSlash > 0 ? pPath.left(lSlash) : QByteArray(lSlash == 0 ? "/" : ".");
+  const int lDirectory = ::open(lFolder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (lDirectory < 0)
+    return -1;
+  const QByteArray lShort = "/proc/self/fd/" + QByteArray::number(lDirectory) + '/' + pPath.mid(lSlash + 1);
+  sockaddr_un lAddress{};
+  lAddress.sun_family = AF_UNIX;
+  int lSocket = -1;
+  int lError = ENAMETOOLONG;
+  if (size_t(lShort.size()) < sizeof lAddress.sun_path) {
+    std::memcpy(lAddress.sun_path, lShort.constData(), size_t(lShort.size()));
+    lSocket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    lError = errno;
+    if (lSocket >= 0 && ::bind(lSocket, reinterpret_cast<const sockaddr*>(&lAddress), sizeof lAddress) != 0) {
+      lError = errno;
+      ::close(lSocket);
+      lSocket = -1;
+    }
+  }
+  ::close(lDirectory);
+  if (lSocket < 0)
+    errno = lError;
+  return lSocket;
 }
 
 bool RemoveTreeAt(const QByteArray& pPath)

@@ -146,6 +146,11 @@ inline bool PamWrapperLoaded()
 // file-system name as bytes. Links are removed, never followed. True when nothing is left.
 bool RemoveTreeAt(const QByteArray& pPath);
 
+// A Unix socket bound at pPath (file-system bytes), so that a socket file stands there; the
+// path may be longer than a socket address holds (a long temporary folder): it is reached
+// through its folder's descriptor. The socket's descriptor, or -1 with errno.
+int BindSocketFile(const QByteArray& pPath);
+
 // The project's tree generator, scripts/make-tree (a program: it runs through its own
 // interpreter line, /usr/bin/python3).
 QString MakeTreeScriptPath();
