@@ -32,17 +32,15 @@ TGlobalSizeFormatAccess& GlobalAccess()
   static TGlobalSizeFormatAccess sAccess;
   return sAccess;
 }
-
-// The list separator of the regional settings: ";" where the decimal separator is a comma
-// (it would be ambiguous otherwise), else ",".
-QString RegionalListSeparator()
-{
-  return QLocale().decimalPoint() == QStringLiteral(",") ? QStringLiteral(";") : QStringLiteral(",");
-}
-
 } // namespace
 
 // ---- TListSeparatorTypeHelper -----------------------------------------------------------------
+
+// ";" where the decimal separator is a comma (it would be ambiguous otherwise).
+QString TListSeparatorTypeHelper::RegionalListSeparator()
+{
+  return QLocale().decimalPoint() == QStringLiteral(",") ? QStringLiteral(";") : QStringLiteral(",");
+}
 
 QString TListSeparatorTypeHelper::GetSeparator(TListSeparatorType pValue)
 {
@@ -119,7 +117,7 @@ QString TMediaSettings::DefaultSeparatorFor(TMediaType pMediaType)
   case cmText:
   case cmMail: return QStringLiteral(" ");
   case cmHTML: return QStringLiteral("</td><td>");
-  case cmCSV: return RegionalListSeparator();
+  case cmCSV: return TListSeparatorTypeHelper::RegionalListSeparator();
   case cmXML:
   case cmSQLite: return QStringLiteral("\r\n");
   case cmScreen:

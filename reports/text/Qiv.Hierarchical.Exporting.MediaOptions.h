@@ -44,6 +44,9 @@ struct TListSeparatorTypeHelper
   static QString GetSeparator(TListSeparatorType pValue);
   // "Default (System regional settings)", "Semicolon", ...
   static QString GetCaption(TListSeparatorType pValue);
+  // The list separator of the user's regional settings: ";" where the decimal point is a
+  // comma, else ",".
+  static QString RegionalListSeparator();
 };
 
 enum THyperLinkExportType : uint8_t { hetNotClickable, hetClickable, hetClickableAndColorized };
