@@ -1,0 +1,527 @@
+#include "windows/options/Qiv.UI.PatternManagerEx.Core.h"
+
+#include "classification/Qiv.FileGroupPattern.h"
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "windows/options/Qiv.UI.PatternManager.Core.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+TShellColumnId TargetOf(TPatternTarget pTarget)
+{
+  return TPatternTargetHelper::ToMetaData(pTarget);
+}
+
+bool IsPatternTargetColumn(const TShellColumnId& pColumn)
+{
+  return pColumn.Column.fmtid == PatternTargetFormatId;
+}
+
+// The text looks like a regular expression: "|", a "\\" after the first character, or a
+// "(" before the first ")".
+bool LooksLikeRegEx(const QString& pText)
+{
+  if (pText.contains(QLatin1Char('|')))
+    return true;
+  if (pText.lastIndexOf(QLatin1String("\\\\")) > 0)
+    return true;
+  const qsizetype lOpen = pText.indexOf(QLatin1Char('('));
+  const qsizetype lClose = pText.indexOf(QLatin1Char(')'));
+  return lOpen >= 0 && lClose >= 0 && lOpen < lClose;
+}
+
+// A backslash in an expression that is not followed by a second one.
+bool HasLoneBackslash(const QString& pText)
+{
+  for (qsizetype i = 0; i < pText.size(); ++i) {
+    if (pText.at(i) != QLatin1Char('\\'))
+      continue;
+    if (i + 1 < pText.size() && pText.at(i + 1) == QLatin1Char('\\'))
+      ++i;
+    else
+      return true;
+  }
+  return false;
+}
+
+} // namespace
+
+// ---- TPatternTargetList ---------------------------------------------------------------------
+
+void TPatternTargetList::Add(const TShellColumnId& pTarget)
+{
+  if (!fItems.contains(pTarget))
+    fItems.append(pTarget);
+}
+
+void TPatternTargetList::Assign(const QList<TShellColumnId>& pTargets)
+{
+  fItems.clear();
+  for (const TShellColumnId& lTarget : pTargets)
+    Add(lTarget);
+}
+
+QString TPatternTargetList::Caption(const TShellColumnId& pTarget)
+{
+  if (IsPatternTargetColumn(pTarget))
+    return TPatternTargetHelper::GetCaption(TPatternTargetHelper::FromMetaData(pTarget));
+  return TMetaDataHelper::GetCaption(pTarget);
+}
+
+// ---- TPatternRowCore ------------------------------------------------------------------------
+
+TPatternRowCore::TPatternRowCore(TPatternTargetList* pTargets, const TShellColumnId& pDefaultTarget,
+                                 TPatternType pDefaultType)
+    : fTargets(pTargets)
+    , fDefaultTarget(pDefaultTarget)
+    , fDefaultType(pDefaultType)
+    , fType(pDefaultType)
+    , fHint(PatternHint())
+{
+}
+
+QString TPatternRowCore::PatternHint()
+{
+  return ResStr("Use this text field to enter the desired pattern");
+}
+
+QString TPatternRowCore::ContentPatternHint()
+{
+  return ResStr("Combine multiple file content filters, using the syntax {word1;word2;word3;...}. The search will "
+                "only return files that contain ALL of the search words.");
+}
+
+QString TPatternRowCore::BackslashWarning()
+{
+  return ResStr("Remember to escape the path delimiter in regular expressions:") + QLatin1Char('\n') +
+         QStringLiteral("\\  ==>  \\\\");
+}
+
+QString TPatternRowCore::BackslashWarningTitle()
+{
+  return ResStr("Attention");
+}
+
+void TPatternRowCore::Initialize()
+{
+  if (fInitialized)
+    return;
+  fInitialized = true;
+  Reset();
+  if (fPattern)
+    AssignPattern(fPattern);
+}
+
+void TPatternRowCore::AssignPattern(const Ref<IPattern>& pPattern)
+{
+  fPattern = pPattern;
+  if (!fInitialized || !fPattern)
+    return;
+  fText = fPattern->GetPattern();
+  fActive = fPattern->GetActive();
+  const TShellColumnId lTarget = fPattern->GetTarget();
+  fTargets->Add(lTarget);
+  fTarget = lTarget;
+  fType = fPattern->GetPatternType();
+  fClass = fPattern->PatternClass();
+  ApplyTargetRules();
+}
+
+Ref<IPattern> TPatternRowCore::Pattern() const
+{
+  if (!fInitialized)
+    return fPattern;
+  if (fText.isEmpty() || !fTarget)
+    return {};
+  try {
+    Ref<IPattern> lPattern;
+    switch (fClass) {
+    case pcWildcard:
+      if (IsTarget(ptaFileType))
+        lPattern = Make<TFileGroupPattern>(fText, fType);
+      else
+        lPattern = Make<TWildcardPattern>(fText, *fTarget, fType);
+      break;
+    case pcRegEx: lPattern = Make<TRegExPattern>(fText, *fTarget, fType); break;
+    case pcExact: lPattern = Make<TExactPattern>(fText, *fTarget, fType); break;
+    }
+    lPattern->SetActive(fActive);
+    return lPattern;
+  } catch (const EInvalidArgumentValue&) {
+    return {};
+  }
+}
+
+bool TPatternRowCore::EqualsPattern(const Ref<IPattern>& pPattern) const
+{
+  if (!pPattern)
+    return false;
+  if (!fInitialized)
+    return fPattern && fPattern->Equals(pPattern, false);
+  return fClass == pPattern->PatternClass() && fType == pPattern->GetPatternType() && fTarget &&
+         *fTarget == pPattern->GetTarget() && fText.compare(pPattern->GetPattern(), Qt::CaseInsensitive) == 0;
+}
+
+void TPatternRowCore::Reset()
+{
+  fText.clear();
+  fType = fDefaultType;
+  fTarget = fTargets->Contains(fDefaultTarget) ? std::optional<TShellColumnId>(fDefaultTarget) : std::nullopt;
+  fClass = pcWildcard;
+  fClassEnabled = true;
+  fHint = PatternHint();
+  fBackslashWarning = false;
+  fInvalid = false;
+}
+
+bool TPatternRowCore::SetText(const QString& pText)
+{
+  Initialize();
+  if (pText.size() > cMaxPatternLength) {
+    fErrorText = TQivPatternListModel::PatternTooLongText(pText.size());
+    return false;
+  }
+  fErrorText.clear();
+  fText = pText;
+  if (LooksLikeRegEx(fText))
+    fClass = pcRegEx;
+  if (fClass == pcWildcard && fTarget) {
+    const TShellColumnId lGuessed = TCustomPattern::GuessTarget(fText);
+    const TShellColumnId lName = TViewTypeHelper::ToMetaData(vt_Name);
+    const TShellColumnId lFullPath = TViewTypeHelper::ToMetaData(vt_FullPath);
+    const TShellColumnId lPathTarget = TargetOf(ptaFullPath);
+    const bool lOnNameOrPath = *fTarget == lName || *fTarget == lPathTarget;
+    const bool lGuessedPath = lGuessed == lFullPath || lGuessed == lPathTarget;
+    if (fTargets->Contains(lGuessed) && lOnNameOrPath != lGuessedPath) {
+      fTarget = lGuessed;
+      ApplyTargetRules();
+    }
+  }
+  fBackslashWarning = fClass == pcRegEx && HasLoneBackslash(fText);
+  fInvalid = false;
+  Changed();
+  return true;
+}
+
+bool TPatternRowCore::Active() const
+{
+  if (!fInitialized)
+    return fPattern && fPattern->GetActive();
+  return fActive;
+}
+
+void TPatternRowCore::SetActive(bool pValue)
+{
+  if (!fInitialized) {
+    if (fPattern)
+      fPattern->SetActive(pValue);
+    return;
+  }
+  if (fActive == pValue)
+    return;
+  fActive = pValue;
+  Changed();
+}
+
+void TPatternRowCore::SetType(TPatternType pValue)
+{
+  Initialize();
+  fType = pValue;
+  Changed();
+}
+
+void TPatternRowCore::SetClass(TPatternClass pValue)
+{
+  Initialize();
+  fClass = pValue;
+  fBackslashWarning = fClass == pcRegEx && HasLoneBackslash(fText);
+  Changed();
+}
+
+void TPatternRowCore::SetTarget(std::optional<TShellColumnId> pTarget)
+{
+  Initialize();
+  if (pTarget)
+    fTargets->Add(*pTarget);
+  fTarget = pTarget;
+  ApplyTargetRules();
+  fInvalid = false;
+  Changed();
+}
+
+bool TPatternRowCore::IsTarget(TPatternTarget pTarget) const
+{
+  return fTarget && *fTarget == TargetOf(pTarget);
+}
+
+bool TPatternRowCore::IsContentTarget() const
+{
+  return IsTarget(ptaFileContent) || IsTarget(ptaFileContentCaseInsensitive);
+}
+
+void TPatternRowCore::ApplyTargetRules()
+{
+  fHint = PatternHint();
+  if (IsContentTarget()) {
+    fClass = pcExact;
+    fHint = ContentPatternHint();
+  } else if (IsTarget(ptaFileType)) {
+    fClass = pcWildcard;
+  }
+  fClassEnabled = !IsContentTarget() && !IsTarget(ptaFileType);
+}
+
+void TPatternRowCore::Validate()
+{
+  const Ref<IPattern> lPattern = Pattern();
+  const Ref<IValidate> lValidate = lPattern ? Supports<IValidate>(lPattern) : Ref<IValidate>();
+  if (lValidate && !lValidate->IsValid()) {
+    fInvalid = true;
+    fHint = lValidate->ErrorMessage();
+  }
+}
+
+void TPatternRowCore::Changed()
+{
+  if (OnChange)
+    OnChange();
+}
+
+// ---- TPatternRowList ------------------------------------------------------------------------
+
+TPatternRowList::TPatternRowList()
+    : fDefaultTarget(TargetOf(ptaFileName))
+    , fDefaultType(ptyInclude)
+    , fOptionalColumns{hcActive, hcAction, hcPatternType}
+{
+  fTargets.Assign({TargetOf(ptaFileName), TargetOf(ptaFullPath), TargetOf(ptaOwner), TargetOf(ptaParentFolderName),
+                   TargetOf(ptaAnyParentFolderName)});
+}
+
+TPatternRowCore* TPatternRowList::Row(int pIndex) const
+{
+  return pIndex >= 0 && pIndex < Count() ? fRows[size_t(pIndex)].get() : nullptr;
+}
+
+int TPatternRowList::IndexOf(const TPatternRowCore* pRow) const
+{
+  for (int i = 0; i < Count(); ++i)
+    if (fRows[size_t(i)].get() == pRow)
+      return i;
+  return -1;
+}
+
+TPatternRowCore* TPatternRowList::AddRow(const Ref<IPattern>& pPattern, int pPosition)
+{
+  auto lRow = std::make_unique<TPatternRowCore>(&fTargets, fDefaultTarget, fDefaultType);
+  lRow->OnChange = [this] {
+    if (OnChange)
+      OnChange();
+  };
+  if (pPattern)
+    lRow->AssignPattern(pPattern);
+  TPatternRowCore* lResult = lRow.get();
+  const size_t lAt = pPosition < 0 || pPosition > Count() ? fRows.size() : size_t(pPosition);
+  fRows.insert(fRows.begin() + std::ptrdiff_t(lAt), std::move(lRow));
+  return lResult;
+}
+
+void TPatternRowList::Clear()
+{
+  fRows.clear();
+}
+
+void TPatternRowList::AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool pCheckExisting)
+{
+  if (!pPatterns)
+    return;
+  QList<Ref<IPattern>> lPatterns;
+  const Ref<IEnumerator<Ref<IPattern>>> lEnumerator = pPatterns->GetEnumerator();
+  while (lEnumerator->MoveNext()) {
+    const Ref<IPattern> lPattern = lEnumerator->GetCurrent();
+    const QString lText = lPattern->GetPattern();
+    if (lText.size() > cMaxPatternLength)
+      throw EInvalidArgumentValue(TQivPatternListModel::PatternTooLongText(lText.size()));
+    lPatterns.append(lPattern);
+  }
+  for (const Ref<IPattern>& lPattern : lPatterns) {
+    TPatternRowCore* lExisting = nullptr;
+    if (pCheckExisting) {
+      for (const auto& lRow : fRows)
+        if (lRow->EqualsPattern(lPattern)) {
+          lExisting = lRow.get();
+          break;
+        }
+    }
+    if (lExisting)
+      lExisting->SetActive(lPattern->GetActive());
+    else
+      AddRow(lPattern);
+  }
+}
+
+void TPatternRowList::Assign(const Ref<IPatternEnumerable>& pPatterns)
+{
+  Clear();
+  AddPatterns(pPatterns, false);
+}
+
+Ref<IPatterns> TPatternRowList::GetPatterns(TIncludeType pIncludeType) const
+{
+  Ref<IPatterns> lResult = Make<TPatternList>(false, fDefaultType, false);
+  for (const auto& lRow : fRows) {
+    Ref<IPattern> lPattern = lRow->Pattern();
+    if (!lPattern)
+      continue;
+    if (!fOptionalColumns.Contains(hcActive) && !lPattern->GetActive())
+      lPattern->SetActive(true);
+    switch (pIncludeType) {
+    case itAll: lResult->Add(lPattern); break;
+    case itActive:
+      if (lPattern->GetActive())
+        lResult->Add(lPattern);
+      break;
+    case itSelected:
+      if (lRow->Selected())
+        lResult->Add(lPattern);
+      break;
+    default: throw EUnknownEnumException::CreateForValue(pIncludeType);
+    }
+  }
+  return lResult;
+}
+
+void TPatternRowList::Click(int pIndex, bool pLeftButton, bool pCtrl, bool pShift)
+{
+  TPatternRowCore* lClicked = Row(pIndex);
+  if (!lClicked)
+    return;
+  if (pCtrl && pLeftButton) {
+    lClicked->SetSelected(!lClicked->Selected());
+    return;
+  }
+  if (!pShift || !pLeftButton) {
+    if (pLeftButton) {
+      SelectAll(false);
+      lClicked->SetSelected(true);
+    }
+    return;
+  }
+  int lMin = INT_MAX;
+  int lMax = -1;
+  for (int i = 0; i < Count(); ++i)
+    if (i != pIndex && fRows[size_t(i)]->Selected()) {
+      lMin = std::min(lMin, i);
+      lMax = std::max(lMax, i);
+    }
+  SelectAll(false);
+  lClicked->SetSelected(true);
+  int lFrom = 0;
+  int lTo = 0;
+  if (lMax < pIndex) {
+    lFrom = std::max(lMax, 0);
+    lTo = pIndex;
+  } else if (pIndex < lMin) {
+    lFrom = pIndex;
+    lTo = lMin;
+  } else if (pIndex - lMin < lMax - pIndex) {
+    lFrom = lMin;
+    lTo = pIndex;
+  } else {
+    lFrom = pIndex;
+    lTo = lMax;
+  }
+  for (int i = lFrom; i <= lTo; ++i)
+    fRows[size_t(i)]->SetSelected(true);
+}
+
+void TPatternRowList::Enter(int pIndex)
+{
+  if (!Row(pIndex))
+    return;
+  SelectAll(false);
+  Row(pIndex)->SetSelected(true);
+}
+
+void TPatternRowList::SelectAll(bool pSelect)
+{
+  for (const auto& lRow : fRows)
+    lRow->SetSelected(pSelect);
+}
+
+void TPatternRowList::InvertSelection()
+{
+  for (const auto& lRow : fRows)
+    lRow->SetSelected(!lRow->Selected());
+}
+
+QList<int> TPatternRowList::SelectedRows() const
+{
+  QList<int> lRows;
+  for (int i = 0; i < Count(); ++i)
+    if (fRows[size_t(i)]->Selected())
+      lRows.append(i);
+  return lRows;
+}
+
+void TPatternRowList::DeleteRows(const QList<int>& pRows)
+{
+  for (auto it = pRows.crbegin(); it != pRows.crend(); ++it)
+    fRows.erase(fRows.begin() + *it);
+  if (!pRows.isEmpty() && OnChange)
+    OnChange();
+}
+
+int TPatternRowList::DeleteSelected()
+{
+  const QList<int> lSelected = SelectedRows();
+  if (lSelected.isEmpty())
+    return -1;
+  const int lHighest = lSelected.constLast();
+  DeleteRows(lSelected);
+  if (fRows.empty())
+    return -1;
+  const int lIndex = std::min(lHighest, Count() - 1);
+  fRows[size_t(lIndex)]->SetSelected(true);
+  return lIndex;
+}
+
+void TPatternRowList::DeleteEmptyRows()
+{
+  QList<int> lEmpty;
+  for (int i = 0; i < Count(); ++i)
+    if (!fRows[size_t(i)]->Pattern())
+      lEmpty.append(i);
+  DeleteRows(lEmpty);
+}
+
+void TPatternRowList::SetAllActive(bool pActive)
+{
+  for (const auto& lRow : fRows)
+    lRow->SetActive(pActive);
+}
+
+// ---- TPatternPreviewCore --------------------------------------------------------------------
+
+QString TPatternPreviewCore::InvalidPatternText(const QString& pMessage)
+{
+  return ResStr("The given pattern is not valid:") + QStringLiteral("\r\n\r\n") + pMessage;
+}
+
+QString TPatternPreviewCore::ValidationError(const Ref<IPattern>& pPattern)
+{
+  const Ref<IValidate> lValidate = pPattern ? Supports<IValidate>(pPattern) : Ref<IValidate>();
+  if (lValidate && !lValidate->IsValid())
+    return InvalidPatternText(lValidate->ErrorMessage());
+  return {};
+}
+
+TPatternPreviewCore::TColour TPatternPreviewCore::ColourOf(const Ref<IPattern>& pPattern, const QString& pPath)
+{
+  if (!pPattern)
+    return pcRed;
+  return pPattern->Matches(pPath, true) ? pcGreen : pcRed;
+}

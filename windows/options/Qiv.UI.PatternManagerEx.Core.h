@@ -1,0 +1,193 @@
+// The include and exclude pattern editor without widgets: one row per pattern (its text,
+// active flag, type, target and class, with the guesses made while the user types and the
+// marks of invalid patterns), the list of rows with its selection by click, Ctrl+click and
+// Shift+click, deletion and empty rows, the loading of a pattern list into rows and the
+// writing of rows back into one, and the colouring rule of the pattern preview.
+//
+// A row holds just its pattern until it is initialised (the widgets initialise the rows
+// they show); afterwards its fields are the truth. The targets a row offers are the
+// editor's shared list (TPatternTargetList): a target added there is offered by every row.
+//
+// Threads: main thread only.
+#pragma once
+
+#include "classification/Qiv.PatternMatching.Interfaces.h"
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+enum TOptionalColumn : uint8_t { hcActive, hcAction, hcPatternType, hcButtons };
+QIV_ENUM_NAMES(TOptionalColumn, "hcActive", "hcAction", "hcPatternType", "hcButtons");
+using TOptionalColumns = TEnumSet<TOptionalColumn, 4>;
+
+enum TIncludeType : uint8_t { itAll, itActive, itSelected };
+QIV_ENUM_NAMES(TIncludeType, "itAll", "itActive", "itSelected");
+
+// The targets the rows of one editor offer, in list order.
+class TPatternTargetList
+{
+public:
+  const QList<TShellColumnId>& Items() const { return fItems; }
+  bool Contains(const TShellColumnId& pTarget) const { return fItems.contains(pTarget); }
+  // Appends a target that is not held yet.
+  void Add(const TShellColumnId& pTarget);
+  void Assign(const QList<TShellColumnId>& pTargets);
+  // The caption a row shows for a target: a pattern target's caption, else the column's.
+  static QString Caption(const TShellColumnId& pTarget);
+
+private:
+  QList<TShellColumnId> fItems;
+};
+
+class TPatternRowCore
+{
+public:
+  TPatternRowCore(TPatternTargetList* pTargets, const TShellColumnId& pDefaultTarget, TPatternType pDefaultType);
+
+  // The texts of the row.
+  static QString PatternHint();        // "Use this text field to enter the desired pattern"
+  static QString ContentPatternHint(); // the hint of a content target
+  static QString BackslashWarning();   // the balloon of a lone backslash in an expression
+  static QString BackslashWarningTitle();
+
+  bool IsInitialized() const { return fInitialized; }
+  // Fills the fields from the pattern held (once).
+  void Initialize();
+  // Stores the pattern; an initialised row refills its fields from it.
+  void AssignPattern(const Ref<IPattern>& pPattern);
+  // The pattern the row stands for, or none: empty text, no target, or a text the class
+  // rejects.
+  Ref<IPattern> Pattern() const;
+  // Text ignoring case, type, target and class; the active flag is not compared.
+  bool EqualsPattern(const Ref<IPattern>& pPattern) const;
+  void Reset();
+
+  QString Text() const { return fText; }
+  // The user typed: the guesses of class and target, the backslash warning, and the
+  // invalid mark cleared. A text longer than cMaxPatternLength is refused (false) and
+  // ErrorText says why.
+  bool SetText(const QString& pText);
+  bool Active() const;
+  void SetActive(bool pValue);
+  TPatternType Type() const { return fType; }
+  void SetType(TPatternType pValue);
+  TPatternClass Class() const { return fClass; }
+  void SetClass(TPatternClass pValue);
+  bool ClassEnabled() const { return fClassEnabled; }
+  std::optional<TShellColumnId> Target() const { return fTarget; }
+  // Selecting a target (none: no selection), then the target-dependent rules.
+  void SetTarget(std::optional<TShellColumnId> pTarget);
+
+  QString Hint() const { return fHint; }
+  bool BackslashWarningShown() const { return fBackslashWarning; }
+  // Leaving the text field: an invalid pattern that reports itself marks the field.
+  void Validate();
+  bool Invalid() const { return fInvalid; }
+  QString ErrorText() const { return fErrorText; }
+
+  bool Selected() const { return fSelected; }
+  void SetSelected(bool pValue) { fSelected = pValue; }
+
+  std::function<void()> OnChange;
+
+private:
+  void ApplyTargetRules();
+  void Changed();
+  bool IsContentTarget() const;
+  bool IsTarget(TPatternTarget pTarget) const;
+
+  TPatternTargetList* fTargets;
+  TShellColumnId fDefaultTarget;
+  TPatternType fDefaultType;
+  Ref<IPattern> fPattern;
+  bool fInitialized = false;
+  QString fText;
+  bool fActive = true;
+  TPatternType fType;
+  TPatternClass fClass = pcWildcard;
+  std::optional<TShellColumnId> fTarget;
+  bool fClassEnabled = true;
+  QString fHint;
+  bool fBackslashWarning = false;
+  bool fInvalid = false;
+  QString fErrorText;
+  bool fSelected = false;
+};
+
+// The rows of one editor, in display order, with their selection.
+class TPatternRowList
+{
+public:
+  TPatternRowList();
+
+  TPatternTargetList& Targets() { return fTargets; }
+  TShellColumnId DefaultPatternTarget() const { return fDefaultTarget; }
+  void SetDefaultPatternTarget(const TShellColumnId& pValue) { fDefaultTarget = pValue; }
+  TPatternType DefaultPatternType() const { return fDefaultType; }
+  void SetDefaultPatternType(TPatternType pValue) { fDefaultType = pValue; }
+  TOptionalColumns OptionalColumns() const { return fOptionalColumns; }
+  void SetOptionalColumns(TOptionalColumns pValue) { fOptionalColumns = pValue; }
+
+  int Count() const { return int(fRows.size()); }
+  TPatternRowCore* Row(int pIndex) const;
+  int IndexOf(const TPatternRowCore* pRow) const;
+
+  // A new row with the pattern (none: an empty row) at pPosition (-1: at the end).
+  TPatternRowCore* AddRow(const Ref<IPattern>& pPattern, int pPosition = -1);
+  void Clear();
+  // The patterns into rows; with pCheckExisting a pattern equal to a row (text ignoring
+  // case, active flag aside) only gives that row its active flag. Raises
+  // EInvalidArgumentValue for a pattern longer than cMaxPatternLength before any row is
+  // added.
+  void AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool pCheckExisting);
+  void Assign(const Ref<IPatternEnumerable>& pPatterns);
+  // The rows' patterns; rows that stand for no pattern are skipped. Without the Active
+  // column every pattern is active.
+  Ref<IPatterns> GetPatterns(TIncludeType pIncludeType) const;
+
+  // A click on a row: Ctrl toggles it, Shift extends the selection, another button than
+  // the left selects nothing.
+  void Click(int pIndex, bool pLeftButton, bool pCtrl, bool pShift);
+  // Entering a row selects it alone.
+  void Enter(int pIndex);
+  void SelectAll(bool pSelect);
+  void InvertSelection();
+  QList<int> SelectedRows() const;
+  // The selected rows go; the row then at the highest deleted index (or the last) is
+  // selected. Returns the index selected, -1 when none.
+  int DeleteSelected();
+  // Deletes the rows that stand for no pattern.
+  void DeleteEmptyRows();
+  void SetAllActive(bool pActive);
+
+  std::function<void()> OnChange;
+
+private:
+  void DeleteRows(const QList<int>& pRows);
+
+  TPatternTargetList fTargets;
+  TShellColumnId fDefaultTarget;
+  TPatternType fDefaultType = ptyExclude;
+  TOptionalColumns fOptionalColumns;
+  std::vector<std::unique_ptr<TPatternRowCore>> fRows; // display order
+};
+
+// The colouring of the pattern preview: an item is green when the pattern matches its
+// path (an exclude pattern matching what it does not exclude), red otherwise or without a
+// pattern.
+struct TPatternPreviewCore
+{
+  enum TColour : uint8_t { pcRed, pcGreen };
+  // "The given pattern is not valid:" and the pattern's message.
+  static QString InvalidPatternText(const QString& pMessage);
+  // The error text for a pattern that reports itself invalid, else empty.
+  static QString ValidationError(const Ref<IPattern>& pPattern);
+  static TColour ColourOf(const Ref<IPattern>& pPattern, const QString& pPath);
+};
