@@ -525,3 +525,172 @@ TPatternPreviewCore::TColour TPatternPreviewCore::ColourOf(const Ref<IPattern>& 
     return pcRed;
   return pPattern->Matches(pPath, true) ? pcGreen : pcRed;
 }
+
+// ---- TPatternEditorModel --------------------------------------------------------------------
+
+TPatternEditorModel::TPatternEditorModel(TPatternRowList* pList, QObject* pParent)
+    : QAbstractTableModel(pParent)
+    , fList(pList)
+{
+}
+
+QString TPatternEditorModel::ColumnCaption(int pColumn)
+{
+  switch (pColumn) {
+  case colActive: return ResStr("Active");
+  case colAction: return ResStr("Action");
+  case colPattern: return ResStr("Pattern");
+  case colTarget: return ResStr("Match Against");
+  case colType: return ResStr("Type");
+  default: return {};
+  }
+}
+
+void TPatternEditorModel::Reload()
+{
+  beginResetModel();
+  endResetModel();
+}
+
+int TPatternEditorModel::InsertEmptyRow(int pAfter)
+{
+  const int lRow = pAfter < 0 || pAfter >= fList->Count() ? fList->Count() : pAfter + 1;
+  beginInsertRows(QModelIndex(), lRow, lRow);
+  fList->AddRow(nullptr, lRow)->Initialize();
+  endInsertRows();
+  return lRow;
+}
+
+void TPatternEditorModel::RemoveRowsAt(const QList<int>& pRows)
+{
+  fList->SelectAll(false);
+  for (int lRow : pRows)
+    if (TPatternRowCore* lCore = fList->Row(lRow))
+      lCore->SetSelected(true);
+  beginResetModel();
+  fList->DeleteSelected();
+  endResetModel();
+}
+
+int TPatternEditorModel::rowCount(const QModelIndex& pParent) const
+{
+  return pParent.isValid() ? 0 : fList->Count();
+}
+
+int TPatternEditorModel::columnCount(const QModelIndex& pParent) const
+{
+  return pParent.isValid() ? 0 : cColumnCount;
+}
+
+TPatternRowCore* TPatternEditorModel::InitializedRow(int pRow) const
+{
+  TPatternRowCore* lRow = fList->Row(pRow);
+  if (lRow && !lRow->IsInitialized())
+    lRow->Initialize();
+  return lRow;
+}
+
+QVariant TPatternEditorModel::data(const QModelIndex& pIndex, int pRole) const
+{
+  if (!checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    return {};
+  TPatternRowCore* lRow = InitializedRow(pIndex.row());
+  switch (pIndex.column()) {
+  case colActive:
+    if (pRole == Qt::CheckStateRole)
+      return lRow->Active() ? Qt::Checked : Qt::Unchecked;
+    if (pRole == Qt::AccessibleTextRole)
+      return ColumnCaption(colActive);
+    return {};
+  case colAction:
+    if (pRole == Qt::DisplayRole || pRole == Qt::AccessibleTextRole)
+      return TCustomPattern::PatternTypeToString(lRow->Type());
+    if (pRole == Qt::EditRole)
+      return int(lRow->Type());
+    return {};
+  case colPattern:
+    if (pRole == Qt::DisplayRole || pRole == Qt::EditRole || pRole == Qt::AccessibleTextRole)
+      return lRow->Text();
+    if (pRole == Qt::ToolTipRole)
+      return lRow->Hint();
+    return {};
+  case colTarget:
+    if (pRole == Qt::DisplayRole || pRole == Qt::AccessibleTextRole)
+      return lRow->Target() ? TPatternTargetList::Caption(*lRow->Target()) : QString();
+    if (pRole == cTargetRole || pRole == Qt::EditRole)
+      return lRow->Target() ? QVariant::fromValue(*lRow->Target()) : QVariant();
+    return {};
+  case colType:
+    if (pRole == Qt::DisplayRole || pRole == Qt::AccessibleTextRole)
+      return TCustomPattern::PatternClassToString(lRow->Class());
+    if (pRole == Qt::EditRole)
+      return int(lRow->Class());
+    return {};
+  default: return {};
+  }
+}
+
+bool TPatternEditorModel::setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole)
+{
+  if (!checkIndex(pIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    return false;
+  TPatternRowCore* lRow = InitializedRow(pIndex.row());
+  bool lDone = false;
+  switch (pIndex.column()) {
+  case colActive:
+    if (pRole == Qt::CheckStateRole) {
+      lRow->SetActive(pValue.toInt() == Qt::Checked);
+      lDone = true;
+    }
+    break;
+  case colAction:
+    if (pRole == Qt::EditRole && pValue.toInt() >= ptyInclude && pValue.toInt() <= ptyExclude) {
+      lRow->SetType(TPatternType(pValue.toInt()));
+      lDone = true;
+    }
+    break;
+  case colPattern:
+    if (pRole == Qt::EditRole)
+      lDone = lRow->SetText(pValue.toString());
+    break;
+  case colTarget:
+    if (pRole == Qt::EditRole || pRole == cTargetRole) {
+      lRow->SetTarget(pValue.canConvert<TShellColumnId>() && pValue.isValid()
+                          ? std::optional<TShellColumnId>(pValue.value<TShellColumnId>())
+                          : std::nullopt);
+      lDone = true;
+    }
+    break;
+  case colType:
+    if (pRole == Qt::EditRole && lRow->ClassEnabled() && pValue.toInt() >= pcWildcard && pValue.toInt() <= pcExact) {
+      lRow->SetClass(TPatternClass(pValue.toInt()));
+      lDone = true;
+    }
+    break;
+  default: break;
+  }
+  if (lDone)
+    Q_EMIT dataChanged(index(pIndex.row(), 0), index(pIndex.row(), cColumnCount - 1));
+  return lDone;
+}
+
+Qt::ItemFlags TPatternEditorModel::flags(const QModelIndex& pIndex) const
+{
+  if (!pIndex.isValid())
+    return Qt::NoItemFlags;
+  Qt::ItemFlags lFlags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+  if (pIndex.column() == colActive)
+    return lFlags | Qt::ItemIsUserCheckable;
+  if (pIndex.column() == colType && !InitializedRow(pIndex.row())->ClassEnabled())
+    return lFlags;
+  return lFlags | Qt::ItemIsEditable;
+}
+
+QVariant TPatternEditorModel::headerData(int pSection, Qt::Orientation pOrientation, int pRole) const
+{
+  if (pOrientation != Qt::Horizontal || pSection < 0 || pSection >= cColumnCount)
+    return QAbstractTableModel::headerData(pSection, pOrientation, pRole);
+  if (pRole == Qt::DisplayRole || pRole == Qt::AccessibleTextRole)
+    return ColumnCaption(pSection);
+  return {};
+}

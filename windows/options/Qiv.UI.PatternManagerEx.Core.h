@@ -14,6 +14,7 @@
 #include "classification/Qiv.PatternMatching.Interfaces.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 
+#include <QAbstractTableModel>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -190,4 +191,41 @@ struct TPatternPreviewCore
   // The error text for a pattern that reports itself invalid, else empty.
   static QString ValidationError(const Ref<IPattern>& pPattern);
   static TColour ColourOf(const Ref<IPattern>& pPattern, const QString& pPath);
+};
+
+// The rows as a table for a view: the columns of the header ("Active", "Action",
+// "Pattern", "Match Against", "Type"); a row is initialised when the view first asks for
+// its cells, so loading a long list creates no more than the rows. Edits go through the
+// row's rules (SetText, SetTarget, ...), so the guesses of the typing handler apply.
+class TPatternEditorModel : public QAbstractTableModel
+{
+  Q_OBJECT
+public:
+  enum TColumn : uint8_t { colActive, colAction, colPattern, colTarget, colType };
+  static constexpr int cColumnCount = 5;
+  // The column ids a target cell's edit role takes and gives (QVariant of TShellColumnId).
+  static constexpr int cTargetRole = Qt::UserRole + 1;
+
+  explicit TPatternEditorModel(TPatternRowList* pList, QObject* pParent = nullptr);
+
+  static QString ColumnCaption(int pColumn);
+  TPatternRowList* List() const { return fList; }
+  // After the list was changed outside the model (loaded, rows deleted).
+  void Reload();
+  // A new empty row below pAfter (-1: at the end); its index.
+  int InsertEmptyRow(int pAfter);
+  // Deletes the rows; the row then at the highest deleted index (or the last) is selected.
+  void RemoveRowsAt(const QList<int>& pRows);
+
+  int rowCount(const QModelIndex& pParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& pIndex, int pRole = Qt::DisplayRole) const override;
+  bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole = Qt::EditRole) override;
+  Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
+  QVariant headerData(int pSection, Qt::Orientation pOrientation, int pRole = Qt::DisplayRole) const override;
+
+private:
+  TPatternRowCore* InitializedRow(int pRow) const;
+
+  TPatternRowList* fList;
 };

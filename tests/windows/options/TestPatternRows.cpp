@@ -6,6 +6,7 @@
 #include "windows/options/Qiv.UI.PatternManager.Core.h"
 #include "windows/options/Qiv.UI.PatternManagerEx.Core.h"
 
+#include <QAbstractItemModelTester>
 #include <gtest/gtest.h>
 
 namespace {
@@ -283,6 +284,53 @@ TEST_F(PatternRowsTest, PreviewColoursAndInvalidPatterns)
   EXPECT_TRUE(TPatternPreviewCore::ValidationError(lCatastrophic).isEmpty());
   const QString lName = QString(10240, QLatin1Char('a')) + QLatin1Char('!');
   EXPECT_EQ(TPatternPreviewCore::ColourOf(lCatastrophic, QStringLiteral("/tmp/") + lName), TPatternPreviewCore::pcRed);
+}
+
+TEST_F(PatternRowsTest, TheTableInitialisesRowsWhenTheyAreShown)
+{
+  const Ref<IPatterns> lPatterns = Make<TPatternList>(false, ptyInclude, false);
+  for (int i = 0; i < 1000; ++i)
+    lPatterns->Add(QStringLiteral("*.e%1").arg(i), T(ptaFileName), ptyExclude, pcWildcard);
+  fList.Assign(lPatterns);
+  TPatternEditorModel lModel(&fList);
+  QAbstractItemModelTester lTester(&lModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_EQ(lModel.rowCount(), 1000);
+  EXPECT_FALSE(fList.Row(999)->IsInitialized());
+  EXPECT_EQ(lModel.data(lModel.index(999, TPatternEditorModel::colPattern)).toString(), QStringLiteral("*.e999"));
+  EXPECT_TRUE(fList.Row(999)->IsInitialized());
+  EXPECT_FALSE(fList.Row(500)->IsInitialized());
+  EXPECT_EQ(lModel.headerData(TPatternEditorModel::colTarget, Qt::Horizontal).toString(),
+            QStringLiteral("Match Against"));
+}
+
+TEST_F(PatternRowsTest, TheTableEditsThroughTheRowsRules)
+{
+  TPatternEditorModel lModel(&fList);
+  QAbstractItemModelTester lTester(&lModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_EQ(lModel.InsertEmptyRow(-1), 0);
+  EXPECT_EQ(lModel.InsertEmptyRow(-1), 1);
+  EXPECT_EQ(lModel.InsertEmptyRow(0), 1); // below the row given
+  const QModelIndex lText = lModel.index(1, TPatternEditorModel::colPattern);
+  EXPECT_TRUE(lModel.setData(lText, QStringLiteral("a|b")));
+  EXPECT_EQ(lModel.data(lModel.index(1, TPatternEditorModel::colType)).toString(), QStringLiteral("Regular Expr."));
+  EXPECT_FALSE(lModel.setData(lText, QString(1 << 20, QLatin1Char('a'))));
+  EXPECT_EQ(lModel.data(lText).toString(), QStringLiteral("a|b"));
+
+  const QModelIndex lTarget = lModel.index(1, TPatternEditorModel::colTarget);
+  EXPECT_TRUE(lModel.setData(lTarget, QVariant::fromValue(T(ptaFileContent))));
+  EXPECT_EQ(lModel.data(lModel.index(1, TPatternEditorModel::colType)).toString(), QStringLiteral("Exact Match"));
+  EXPECT_FALSE(lModel.flags(lModel.index(1, TPatternEditorModel::colType)).testFlag(Qt::ItemIsEditable));
+  EXPECT_FALSE(lModel.setData(lModel.index(1, TPatternEditorModel::colType), int(pcRegEx)));
+
+  const QModelIndex lActive = lModel.index(1, TPatternEditorModel::colActive);
+  EXPECT_TRUE(lModel.setData(lActive, int(Qt::Unchecked), Qt::CheckStateRole));
+  EXPECT_EQ(lModel.data(lActive, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+  EXPECT_TRUE(lModel.setData(lModel.index(1, TPatternEditorModel::colAction), int(ptyExclude)));
+  EXPECT_EQ(lModel.data(lModel.index(1, TPatternEditorModel::colAction)).toString(), QStringLiteral("Exclude"));
+
+  lModel.RemoveRowsAt({0, 1});
+  EXPECT_EQ(lModel.rowCount(), 1);
+  EXPECT_EQ(fList.SelectedRows(), QList<int>{0});
 }
 
 } // namespace
