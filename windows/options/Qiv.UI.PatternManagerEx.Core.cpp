@@ -334,11 +334,11 @@ void TPatternRowList::Clear()
   fRows.clear();
 }
 
-void TPatternRowList::AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool pCheckExisting)
+QList<Ref<IPattern>> TPatternRowList::CheckedPatterns(const Ref<IPatternEnumerable>& pPatterns)
 {
-  if (!pPatterns)
-    return;
   QList<Ref<IPattern>> lPatterns;
+  if (!pPatterns)
+    return lPatterns;
   const Ref<IEnumerator<Ref<IPattern>>> lEnumerator = pPatterns->GetEnumerator();
   while (lEnumerator->MoveNext()) {
     const Ref<IPattern> lPattern = lEnumerator->GetCurrent();
@@ -347,7 +347,12 @@ void TPatternRowList::AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool
       throw EInvalidArgumentValue(TQivPatternListModel::PatternTooLongText(lText.size()));
     lPatterns.append(lPattern);
   }
-  for (const Ref<IPattern>& lPattern : lPatterns) {
+  return lPatterns;
+}
+
+void TPatternRowList::AddChecked(const QList<Ref<IPattern>>& pPatterns, bool pCheckExisting)
+{
+  for (const Ref<IPattern>& lPattern : pPatterns) {
     TPatternRowCore* lExisting = nullptr;
     if (pCheckExisting) {
       for (const auto& lRow : fRows)
@@ -363,10 +368,17 @@ void TPatternRowList::AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool
   }
 }
 
+void TPatternRowList::AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool pCheckExisting)
+{
+  AddChecked(CheckedPatterns(pPatterns), pCheckExisting);
+}
+
 void TPatternRowList::Assign(const Ref<IPatternEnumerable>& pPatterns)
 {
+  const QList<Ref<IPattern>> lPatterns = CheckedPatterns(pPatterns);
   Clear();
-  AddPatterns(pPatterns, false);
+  fRows.reserve(size_t(lPatterns.size()));
+  AddChecked(lPatterns, false);
 }
 
 Ref<IPatterns> TPatternRowList::GetPatterns(TIncludeType pIncludeType) const
@@ -549,6 +561,18 @@ QString TPatternEditorModel::ColumnCaption(int pColumn)
 void TPatternEditorModel::Reload()
 {
   beginResetModel();
+  endResetModel();
+}
+
+void TPatternEditorModel::Assign(const Ref<IPatternEnumerable>& pPatterns)
+{
+  beginResetModel();
+  try {
+    fList->Assign(pPatterns);
+  } catch (...) {
+    endResetModel();
+    throw;
+  }
   endResetModel();
 }
 

@@ -148,6 +148,7 @@ public:
   // EInvalidArgumentValue for a pattern longer than cMaxPatternLength before any row is
   // added.
   void AddPatterns(const Ref<IPatternEnumerable>& pPatterns, bool pCheckExisting);
+  // Clear, then AddPatterns without the check; a too long pattern changes nothing.
   void Assign(const Ref<IPatternEnumerable>& pPatterns);
   // The rows' patterns; rows that stand for no pattern are skipped. Without the Active
   // column every pattern is active.
@@ -171,6 +172,8 @@ public:
   std::function<void()> OnChange;
 
 private:
+  static QList<Ref<IPattern>> CheckedPatterns(const Ref<IPatternEnumerable>& pPatterns);
+  void AddChecked(const QList<Ref<IPattern>>& pPatterns, bool pCheckExisting);
   void DeleteRows(const QList<int>& pRows);
 
   TPatternTargetList fTargets;
@@ -212,6 +215,8 @@ public:
   TPatternRowList* List() const { return fList; }
   // After the list was changed outside the model (loaded, rows deleted).
   void Reload();
+  // The list's Assign; a too long pattern raises as there and changes nothing.
+  void Assign(const Ref<IPatternEnumerable>& pPatterns);
   // A new empty row below pAfter (-1: at the end); its index.
   int InsertEmptyRow(int pAfter);
   // Deletes the rows; the row then at the highest deleted index (or the last) is selected.

@@ -1,0 +1,272 @@
+#include "gui/options/Qiv.UI.PatternManagerEx.h"
+
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Dialogs.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+using C = TPatternEditorModel;
+
+// The drop-down lists of the Action, Match Against and Type cells; the text cell is the
+// view's own line edit.
+class TPatternCellDelegate : public QStyledItemDelegate
+{
+public:
+  TPatternCellDelegate(TPatternRowList* pRows, QObject* pParent)
+      : QStyledItemDelegate(pParent)
+      , fRows(pRows)
+  {
+  }
+
+  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override
+  {
+    switch (pIndex.column()) {
+    case C::colAction: {
+      auto* lCombo = NewCombo(pParent, ResStr("Allows you to choose if matches should be included or excluded"));
+      for (TPatternType lType : {ptyInclude, ptyExclude})
+        lCombo->addItem(TCustomPattern::PatternTypeToString(lType), int(lType));
+      return lCombo;
+    }
+    case C::colTarget: {
+      auto* lCombo = NewCombo(pParent, ResStr("Choose the attribute that the pattern is matched against."));
+      for (const TShellColumnId& lTarget : fRows->Targets().Items())
+        lCombo->addItem(TPatternTargetList::Caption(lTarget), QVariant::fromValue(lTarget));
+      return lCombo;
+    }
+    case C::colType: {
+      auto* lCombo = NewCombo(pParent, ResStr("Choose the type of pattern here"));
+      for (TPatternClass lClass : {pcWildcard, pcRegEx, pcExact})
+        lCombo->addItem(TCustomPattern::PatternClassToString(lClass), int(lClass));
+      return lCombo;
+    }
+    default: {
+      QWidget* lEditor = QStyledItemDelegate::createEditor(pParent, pOption, pIndex);
+      lEditor->setAccessibleName(C::ColumnCaption(pIndex.column()));
+      lEditor->setToolTip(ResStr("Use this text field to enter the desired pattern"));
+      return lEditor;
+    }
+    }
+  }
+
+  void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override
+  {
+    auto* lCombo = qobject_cast<QComboBox*>(pEditor);
+    if (!lCombo) {
+      QStyledItemDelegate::setEditorData(pEditor, pIndex);
+      return;
+    }
+    const QVariant lValue = pIndex.data(Qt::EditRole);
+    lCombo->setCurrentIndex(lCombo->findData(lValue));
+  }
+
+  void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override
+  {
+    auto* lCombo = qobject_cast<QComboBox*>(pEditor);
+    if (!lCombo) {
+      const QString lBefore = pIndex.data(Qt::EditRole).toString();
+      QStyledItemDelegate::setModelData(pEditor, pModel, pIndex);
+      const TPatternRowCore* lRow = fRows->Row(pIndex.row());
+      if (lRow && !lRow->ErrorText().isEmpty() && pIndex.data(Qt::EditRole).toString() == lBefore)
+        TDialog::ShowError(ResStr("Pattern"), lRow->ErrorText());
+      return;
+    }
+    if (lCombo->currentIndex() >= 0)
+      pModel->setData(pIndex, lCombo->currentData(), Qt::EditRole);
+  }
+
+private:
+  static QComboBox* NewCombo(QWidget* pParent, const QString& pHint)
+  {
+    auto* lCombo = new QComboBox(pParent);
+    lCombo->setToolTip(pHint);
+    lCombo->setAccessibleDescription(pHint);
+    return lCombo;
+  }
+
+  TPatternRowList* fRows;
+};
+
+} // namespace
+
+TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
+    : QWidget(pParent)
+    , fModel(new TPatternEditorModel(&fRows, this))
+    , fView(new QTableView(this))
+    , fButtonStrip(new QWidget(this))
+    , fAddButton(new QPushButton(ResStr("&Add"), fButtonStrip))
+    , fRemoveButton(new QPushButton(ResStr("&Remove"), fButtonStrip))
+{
+  fView->setObjectName(QStringLiteral("PatternList"));
+  fView->setAccessibleName(ResStr("Patterns"));
+  fView->setModel(fModel);
+  fView->setItemDelegate(new TPatternCellDelegate(&fRows, fView));
+  fView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  fView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fView->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                         QAbstractItemView::AnyKeyPressed);
+  fView->setTabKeyNavigation(false);
+  fView->setWordWrap(false);
+  fView->verticalHeader()->hide();
+  // Fixed row heights: the view lays out a long list without asking every row.
+  fView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  fView->verticalHeader()->setDefaultSectionSize(fView->fontMetrics().height() + 12);
+  QHeaderView* lHeader = fView->horizontalHeader();
+  lHeader->setSectionResizeMode(QHeaderView::Interactive);
+  lHeader->setSectionResizeMode(C::colPattern, QHeaderView::Stretch);
+  lHeader->resizeSection(C::colActive, fView->fontMetrics().horizontalAdvance(C::ColumnCaption(C::colActive)) + 18);
+  lHeader->resizeSection(C::colAction, fView->fontMetrics().horizontalAdvance(ResStr("Exclude")) + 48);
+  lHeader->resizeSection(C::colTarget, fView->fontMetrics().horizontalAdvance(ResStr("Any Parent Folder Name")) + 48);
+  lHeader->resizeSection(C::colType, fView->fontMetrics().horizontalAdvance(ResStr("Regular Expr.")) + 48);
+  fView->installEventFilter(this);
+
+  fAddButton->setObjectName(QStringLiteral("AddButton"));
+  fAddButton->setAccessibleName(ResStr("Add"));
+  fAddButton->setToolTip(ResStr("Adds a new pattern"));
+  fRemoveButton->setObjectName(QStringLiteral("RemoveButton"));
+  fRemoveButton->setAccessibleName(ResStr("Remove"));
+  fRemoveButton->setToolTip(ResStr("Removes the selected patterns"));
+  auto* lStrip = new QHBoxLayout(fButtonStrip);
+  lStrip->setContentsMargins(0, 4, 0, 0);
+  lStrip->addWidget(fAddButton);
+  lStrip->addWidget(fRemoveButton);
+  lStrip->addStretch(1);
+  auto* lLayout = new QVBoxLayout(this);
+  lLayout->setContentsMargins(0, 0, 0, 0);
+  lLayout->addWidget(fView, 1);
+  lLayout->addWidget(fButtonStrip);
+  setTabOrder(fView, fAddButton);
+  setTabOrder(fAddButton, fRemoveButton);
+
+  connect(fAddButton, &QPushButton::clicked, this, &TPatternManagerEx::AddPattern);
+  connect(fRemoveButton, &QPushButton::clicked, this, &TPatternManagerEx::RemoveSelected);
+  connect(fView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    SyncSelection();
+    UpdateButtons();
+  });
+  connect(fModel, &QAbstractItemModel::dataChanged, this, &TPatternManagerEx::Changed);
+  connect(fModel, &QAbstractItemModel::modelReset, this, &TPatternManagerEx::UpdateButtons);
+  connect(fModel, &QAbstractItemModel::rowsInserted, this, &TPatternManagerEx::UpdateButtons);
+  SetOptionalColumns(fRows.OptionalColumns());
+  UpdateButtons();
+}
+
+void TPatternManagerEx::SetOptionalColumns(TOptionalColumns pValue)
+{
+  fRows.SetOptionalColumns(pValue);
+  fView->setColumnHidden(C::colActive, !pValue.Contains(hcActive));
+  fView->setColumnHidden(C::colAction, !pValue.Contains(hcAction));
+  fView->setColumnHidden(C::colType, !pValue.Contains(hcPatternType));
+}
+
+void TPatternManagerEx::SetShowBottomButtons(bool pValue)
+{
+  fShowBottomButtons = pValue;
+  fButtonStrip->setVisible(pValue);
+}
+
+void TPatternManagerEx::SetInsertEmptyPanel(bool pValue)
+{
+  fInsertEmptyPanel = pValue;
+  ApplyInsertEmptyPanel();
+}
+
+void TPatternManagerEx::ApplyInsertEmptyPanel()
+{
+  if (fInsertEmptyPanel) {
+    if (fRows.Count() == 0)
+      fModel->InsertEmptyRow(-1);
+  } else {
+    fRows.DeleteEmptyRows();
+    fModel->Reload();
+  }
+}
+
+void TPatternManagerEx::Assign(const Ref<IPatternEnumerable>& pPatterns)
+{
+  try {
+    fModel->Assign(pPatterns);
+  } catch (const EInvalidArgumentValue& e) {
+    TDialog::ShowError(e, QString(), false);
+    return;
+  }
+  ApplyInsertEmptyPanel();
+  Q_EMIT Changed();
+}
+
+Ref<IPatterns> TPatternManagerEx::GetPatterns(TIncludeType pIncludeType)
+{
+  SyncSelection();
+  return fRows.GetPatterns(pIncludeType);
+}
+
+void TPatternManagerEx::AddPattern()
+{
+  const QModelIndex lCurrent = fView->currentIndex();
+  const int lRow = fModel->InsertEmptyRow(lCurrent.isValid() ? lCurrent.row() : -1);
+  const QModelIndex lText = fModel->index(lRow, C::colPattern);
+  fView->setFocus();
+  fView->setCurrentIndex(lText);
+  fView->edit(lText);
+  Q_EMIT Changed();
+}
+
+void TPatternManagerEx::RemoveSelected()
+{
+  QList<int> lRows;
+  for (const QModelIndex& lIndex : fView->selectionModel()->selectedRows())
+    lRows.append(lIndex.row());
+  if (lRows.isEmpty())
+    return;
+  std::sort(lRows.begin(), lRows.end());
+  fModel->RemoveRowsAt(lRows);
+  const QList<int> lSelected = fRows.SelectedRows();
+  if (!lSelected.isEmpty()) {
+    const QModelIndex lIndex = fModel->index(lSelected.constFirst(), C::colPattern);
+    fView->setCurrentIndex(lIndex);
+    fView->selectionModel()->select(lIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  }
+  ApplyInsertEmptyPanel();
+  UpdateButtons();
+  Q_EMIT Changed();
+}
+
+void TPatternManagerEx::SyncSelection()
+{
+  fRows.SelectAll(false);
+  for (const QModelIndex& lIndex : fView->selectionModel()->selectedRows())
+    if (TPatternRowCore* lRow = fRows.Row(lIndex.row()))
+      lRow->SetSelected(true);
+}
+
+void TPatternManagerEx::UpdateButtons()
+{
+  fRemoveButton->setEnabled(fView->selectionModel()->hasSelection());
+}
+
+bool TPatternManagerEx::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  // Keys typed into a cell editor go to the editor, not here.
+  if (pWatched == fView && pEvent->type() == QEvent::KeyPress) {
+    const auto* lKey = static_cast<QKeyEvent*>(pEvent);
+    if (lKey->key() == Qt::Key_Delete && lKey->modifiers() == Qt::NoModifier) {
+      RemoveSelected();
+      return true;
+    }
+    if (lKey->key() == Qt::Key_Insert && lKey->modifiers() == Qt::NoModifier) {
+      AddPattern();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(pWatched, pEvent);
+}

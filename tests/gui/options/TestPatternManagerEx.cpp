@@ -1,0 +1,155 @@
+// The include and exclude pattern editor offscreen: patterns in and out, adding a row and
+// typing its text, the drop-down cells, removing rows by button and key, the optional
+// columns, a too long pattern refused with a message, names for assistive technology.
+#include "classification/Qiv.PatternMatchingEx.h"
+#include "gui/options/Qiv.UI.PatternManagerEx.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "windows/options/Qiv.UI.PatternManager.Core.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+TShellColumnId T(TPatternTarget pTarget)
+{
+  return TPatternTargetHelper::ToMetaData(pTarget);
+}
+
+class PatternManagerExTest : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    fEditor.resize(700, 300);
+    fEditor.show();
+    fEditor.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fEditor));
+  }
+  static Ref<IPatterns> Sample()
+  {
+    const Ref<IPatterns> lPatterns = Make<TPatternList>(false, ptyInclude, false);
+    lPatterns->Add(QStringLiteral("*.tmp"), T(ptaFileName), ptyExclude, pcWildcard);
+    lPatterns->Add(QStringLiteral("^cache$"), T(ptaFullPath), ptyExclude, pcRegEx);
+    lPatterns->Add(QStringLiteral("root"), T(ptaOwner), ptyInclude, pcExact);
+    return lPatterns;
+  }
+  QStringList Texts()
+  {
+    QStringList lTexts;
+    const Ref<IPatterns> lPatterns = fEditor.GetPatterns(itAll);
+    const Ref<IEnumerator<Ref<IPattern>>> lEnumerator = lPatterns->GetEnumerator();
+    while (lEnumerator->MoveNext())
+      lTexts.append(lEnumerator->GetCurrent()->ToString());
+    return lTexts;
+  }
+
+  TPatternManagerEx fEditor;
+  QAbstractItemModelTester fTester{fEditor.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(PatternManagerExTest, PatternsInAndOut)
+{
+  const Ref<IPatterns> lSample = Sample();
+  fEditor.Assign(lSample);
+  EXPECT_EQ(fEditor.Model()->rowCount(), 3);
+  EXPECT_TRUE(fEditor.GetPatterns(itAll)->Equal(lSample, false));
+  EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(1, TPatternEditorModel::colType)).toString(),
+            QStringLiteral("Regular Expr."));
+}
+
+TEST_F(PatternManagerExTest, AddingARowAndTypingItsText)
+{
+  QTest::mouseClick(fEditor.AddButton(), Qt::LeftButton);
+  auto* lEditor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+  ASSERT_NE(lEditor, nullptr);
+  EXPECT_EQ(lEditor->accessibleName(), QStringLiteral("Pattern"));
+  QTest::keyClicks(lEditor, QStringLiteral("a|b"));
+  EXPECT_EQ(lEditor->text(), QStringLiteral("a|b"));
+  // The view commits an editor's text from its event queue.
+  QSignalSpy lCommitted(fEditor.Model(), &QAbstractItemModel::dataChanged);
+  QTest::keyClick(lEditor, Qt::Key_Return);
+  ASSERT_TRUE(lCommitted.wait(10000));
+  ASSERT_EQ(fEditor.Model()->rowCount(), 1);
+  EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colPattern)).toString(),
+            QStringLiteral("a|b"));
+  EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colTarget)).toString(),
+            QStringLiteral("File Name"));
+  const Ref<IPatterns> lPatterns = fEditor.GetPatterns(itAll);
+  ASSERT_EQ(lPatterns->Count(false), 1);
+  EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colType)).toString(),
+            QStringLiteral("Regular Expr."));
+
+  // The Action cell's drop-down list.
+  const QModelIndex lAction = fEditor.Model()->index(0, TPatternEditorModel::colAction);
+  fEditor.View()->setCurrentIndex(lAction);
+  fEditor.View()->edit(lAction);
+  auto* lCombo = qobject_cast<QComboBox*>(QApplication::focusWidget());
+  ASSERT_NE(lCombo, nullptr);
+  EXPECT_EQ(lCombo->count(), 2);
+  lCombo->setCurrentIndex(1);
+  lCommitted.clear();
+  QTest::keyClick(lCombo, Qt::Key_Return);
+  ASSERT_TRUE(lCommitted.wait(10000));
+  EXPECT_EQ(fEditor.Model()->data(lAction).toString(), QStringLiteral("Exclude"));
+}
+
+TEST_F(PatternManagerExTest, RemovingRowsByButtonAndKey)
+{
+  fEditor.Assign(Sample());
+  EXPECT_FALSE(fEditor.RemoveButton()->isEnabled());
+  fEditor.View()->selectRow(0);
+  EXPECT_TRUE(fEditor.RemoveButton()->isEnabled());
+  QTest::mouseClick(fEditor.RemoveButton(), Qt::LeftButton);
+  EXPECT_EQ(Texts().size(), 2);
+  fEditor.View()->setFocus();
+  fEditor.View()->selectRow(1);
+  QTest::keyClick(fEditor.View(), Qt::Key_Delete);
+  ASSERT_EQ(fEditor.Model()->rowCount(), 1);
+  EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colPattern)).toString(),
+            QStringLiteral("^cache$"));
+
+  // With an empty row required, removing the last row leaves an empty one.
+  fEditor.SetInsertEmptyPanel(true);
+  fEditor.View()->selectRow(0);
+  fEditor.RemoveSelected();
+  EXPECT_EQ(fEditor.Model()->rowCount(), 1);
+  EXPECT_EQ(fEditor.GetPatterns(itAll)->Count(false), 0);
+}
+
+TEST_F(PatternManagerExTest, OptionalColumnsAndTooLongPatterns)
+{
+  fEditor.SetOptionalColumns({hcAction});
+  EXPECT_TRUE(fEditor.View()->isColumnHidden(TPatternEditorModel::colActive));
+  EXPECT_FALSE(fEditor.View()->isColumnHidden(TPatternEditorModel::colAction));
+  EXPECT_TRUE(fEditor.View()->isColumnHidden(TPatternEditorModel::colType));
+
+  fEditor.Assign(Sample());
+  const Ref<IPatterns> lHuge = Make<TPatternList>(false, ptyInclude, false);
+  const QString lText(1 << 20, QLatin1Char('a'));
+  lHuge->Add(lText, T(ptaFileName), ptyExclude, pcWildcard);
+  fEditor.Assign(lHuge);
+  ASSERT_EQ(fHost->Messages.size(), 1);
+  EXPECT_EQ(fHost->Messages.constFirst(), TQivPatternListModel::PatternTooLongText(lText.size()));
+  EXPECT_EQ(fEditor.Model()->rowCount(), 3);
+}
+
+TEST_F(PatternManagerExTest, NamedAndInTabOrder)
+{
+  for (QWidget* lWidget : {static_cast<QWidget*>(fEditor.View()), static_cast<QWidget*>(fEditor.AddButton()),
+                           static_cast<QWidget*>(fEditor.RemoveButton())})
+    EXPECT_FALSE(lWidget->accessibleName().isEmpty()) << lWidget->objectName().toStdString();
+  fEditor.View()->setFocus();
+  QTest::keyClick(fEditor.View(), Qt::Key_Tab);
+  EXPECT_TRUE(fEditor.AddButton()->hasFocus());
+}
+
+} // namespace
