@@ -391,12 +391,12 @@ Ref<IPatterns> TPatternRowList::GetPatterns(TIncludeType pIncludeType) const
     if (!fOptionalColumns.Contains(hcActive) && !lPattern->GetActive())
       lPattern->SetActive(true);
     switch (pIncludeType) {
-    case itAll: lResult->Add(lPattern); break;
-    case itActive:
+    case TIncludeType::itAll: lResult->Add(lPattern); break;
+    case TIncludeType::itActive:
       if (lPattern->GetActive())
         lResult->Add(lPattern);
       break;
-    case itSelected:
+    case TIncludeType::itSelected:
       if (lRow->Selected())
         lResult->Add(lPattern);
       break;

@@ -28,7 +28,8 @@ enum TOptionalColumn : uint8_t { hcActive, hcAction, hcPatternType, hcButtons };
 QIV_ENUM_NAMES(TOptionalColumn, "hcActive", "hcAction", "hcPatternType", "hcButtons");
 using TOptionalColumns = TEnumSet<TOptionalColumn, 4>;
 
-enum TIncludeType : uint8_t { itAll, itActive, itSelected };
+// Scoped: the icon kinds of the shell items have an itSelected of their own.
+enum class TIncludeType : uint8_t { itAll, itActive, itSelected };
 QIV_ENUM_NAMES(TIncludeType, "itAll", "itActive", "itSelected");
 
 // The targets the rows of one editor offer, in list order.

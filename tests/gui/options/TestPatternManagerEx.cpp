@@ -45,7 +45,7 @@ protected:
   QStringList Texts()
   {
     QStringList lTexts;
-    const Ref<IPatterns> lPatterns = fEditor.GetPatterns(itAll);
+    const Ref<IPatterns> lPatterns = fEditor.GetPatterns(TIncludeType::itAll);
     const Ref<IEnumerator<Ref<IPattern>>> lEnumerator = lPatterns->GetEnumerator();
     while (lEnumerator->MoveNext())
       lTexts.append(lEnumerator->GetCurrent()->ToString());
@@ -61,7 +61,7 @@ TEST_F(PatternManagerExTest, PatternsInAndOut)
   const Ref<IPatterns> lSample = Sample();
   fEditor.Assign(lSample);
   EXPECT_EQ(fEditor.Model()->rowCount(), 3);
-  EXPECT_TRUE(fEditor.GetPatterns(itAll)->Equal(lSample, false));
+  EXPECT_TRUE(fEditor.GetPatterns(TIncludeType::itAll)->Equal(lSample, false));
   EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(1, TPatternEditorModel::colType)).toString(),
             QStringLiteral("Regular Expr."));
 }
@@ -83,7 +83,7 @@ TEST_F(PatternManagerExTest, AddingARowAndTypingItsText)
             QStringLiteral("a|b"));
   EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colTarget)).toString(),
             QStringLiteral("File Name"));
-  const Ref<IPatterns> lPatterns = fEditor.GetPatterns(itAll);
+  const Ref<IPatterns> lPatterns = fEditor.GetPatterns(TIncludeType::itAll);
   ASSERT_EQ(lPatterns->Count(false), 1);
   EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colType)).toString(),
             QStringLiteral("Regular Expr."));
@@ -122,7 +122,7 @@ TEST_F(PatternManagerExTest, RemovingRowsByButtonAndKey)
   fEditor.View()->selectRow(0);
   fEditor.RemoveSelected();
   EXPECT_EQ(fEditor.Model()->rowCount(), 1);
-  EXPECT_EQ(fEditor.GetPatterns(itAll)->Count(false), 0);
+  EXPECT_EQ(fEditor.GetPatterns(TIncludeType::itAll)->Count(false), 0);
 }
 
 TEST_F(PatternManagerExTest, OptionalColumnsAndTooLongPatterns)

@@ -241,9 +241,9 @@ TEST_F(PatternRowsTest, PatternListsInAndOut)
 
   fList.Row(0)->Initialize();
   fList.Row(2)->SetSelected(true);
-  EXPECT_EQ(fList.GetPatterns(itAll)->Count(false), 4);
-  EXPECT_EQ(fList.GetPatterns(itActive)->Count(false), 3);
-  const Ref<IPatterns> lSelected = fList.GetPatterns(itSelected);
+  EXPECT_EQ(fList.GetPatterns(TIncludeType::itAll)->Count(false), 4);
+  EXPECT_EQ(fList.GetPatterns(TIncludeType::itActive)->Count(false), 3);
+  const Ref<IPatterns> lSelected = fList.GetPatterns(TIncludeType::itSelected);
   ASSERT_EQ(lSelected->Count(false), 1);
   const Ref<IEnumerator<Ref<IPattern>>> lEnumerator = lSelected->GetEnumerator();
   while (lEnumerator->MoveNext()) {
@@ -253,7 +253,7 @@ TEST_F(PatternRowsTest, PatternListsInAndOut)
   }
   // Without the Active column every pattern counts as active.
   fList.SetOptionalColumns({hcAction, hcPatternType});
-  EXPECT_EQ(fList.GetPatterns(itActive)->Count(false), 4);
+  EXPECT_EQ(fList.GetPatterns(TIncludeType::itActive)->Count(false), 4);
   EXPECT_THROW(fList.GetPatterns(TIncludeType(7)), EUnknownEnumException);
 }
 
