@@ -31,6 +31,8 @@
 // - "search-edit": search boxes: empty with the magnifier and hint, with a query and the clear
 //   button, with a left button;
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
+// - "pattern-list": the pattern list control with checked and unchecked patterns, one selected;
+// - "pattern-editor": the include and exclude pattern editor with a pattern of each class;
 // - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
 // - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
@@ -103,6 +105,7 @@
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
 //   "expression-dialog-operators" the same with the operator list of a name condition open.
 #include "bench/BenchScanRoot.h"
+#include "classification/Qiv.PatternMatchingEx.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
@@ -144,6 +147,8 @@
 #include "gui/foundation/Qiv.UI.WinProgressDialog.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "gui/options/Korvalin.UI.Options.h"
+#include "gui/options/Qiv.UI.PatternManager.h"
+#include "gui/options/Qiv.UI.PatternManagerEx.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
 #include "gui/treemap/Qiv.UI.Treemap.Chart.h"
@@ -233,6 +238,8 @@ const char* const cKnownWindows[] = {
     "list-groups",
     "report-list",
     "gradient-selector",
+    "pattern-list",
+    "pattern-editor",
     "styled-edit",
     "search-edit",
     "navigation-list",
@@ -465,6 +472,43 @@ std::unique_ptr<QDialog> SampleHeaderDialog()
   lPage->setContentsMargins(16, 8, 16, 8);
   lLayout->addWidget(lPage);
   lDialog->resize(720, 200);
+  return lDialog;
+}
+
+// The pattern list control and the include and exclude pattern editor, each in a dialog.
+std::unique_ptr<QDialog> SamplePatternList()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Patterns"));
+  auto* lLayout = new QVBoxLayout(lDialog.get());
+  auto* lControl = new TQivPatternManager(lDialog.get());
+  lControl->Assign({QStringLiteral("*.tmp"), QStringLiteral("*.bak"), QStringLiteral("<||*.log"),
+                    QStringLiteral("*/node_modules/*"), QStringLiteral("<||*/.cache/*")},
+                   true);
+  lControl->SetSelected(1, true);
+  lControl->ListBox()->setCurrentIndex(lControl->Model()->index(1));
+  lLayout->addWidget(lControl);
+  lDialog->resize(420, 220);
+  return lDialog;
+}
+
+std::unique_ptr<QDialog> SamplePatternEditor()
+{
+  auto lDialog = std::make_unique<QDialog>();
+  lDialog->setWindowTitle(QStringLiteral("Exclude Filter"));
+  auto* lLayout = new QVBoxLayout(lDialog.get());
+  auto* lEditor = new TPatternManagerEx(lDialog.get());
+  const Ref<IPatterns> lPatterns = Make<TPatternList>(false, ptyInclude, false);
+  lPatterns->Add(QStringLiteral("*.tmp"), TPatternTargetHelper::ToMetaData(ptaFileName), ptyExclude, pcWildcard);
+  lPatterns->Add(QStringLiteral("/home/alex/.cache/*"), TPatternTargetHelper::ToMetaData(ptaFullPath), ptyExclude,
+                 pcWildcard);
+  lPatterns->Add(QStringLiteral("^build(-\\w+)?$"), TPatternTargetHelper::ToMetaData(ptaParentFolderName), ptyExclude,
+                 pcRegEx);
+  lPatterns->Add(QStringLiteral("alex"), TPatternTargetHelper::ToMetaData(ptaOwner), ptyInclude, pcExact);
+  lEditor->Assign(lPatterns);
+  lEditor->View()->selectRow(1);
+  lLayout->addWidget(lEditor);
+  lDialog->resize(760, 260);
   return lDialog;
 }
 
@@ -1325,6 +1369,10 @@ int main(int argc, char** argv)
     });
   } else if (lName == QLatin1String("gradient-selector"))
     lWindow = SampleGradientSelector();
+  else if (lName == QLatin1String("pattern-list"))
+    lWindow = SamplePatternList();
+  else if (lName == QLatin1String("pattern-editor"))
+    lWindow = SamplePatternEditor();
   else if (lName == QLatin1String("styled-edit"))
     lWindow = SampleStyledEdits();
   else if (lName == QLatin1String("search-edit"))
