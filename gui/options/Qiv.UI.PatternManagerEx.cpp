@@ -3,11 +3,13 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.SingleControlDialog.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -269,4 +271,105 @@ bool TPatternManagerEx::eventFilter(QObject* pWatched, QEvent* pEvent)
     }
   }
   return QWidget::eventFilter(pWatched, pEvent);
+}
+
+int TPatternManagerEx::ShowPatternDialog(const Ref<IPatterns>& pPatterns, const TPatternDialogConfig& pConfig)
+{
+  auto* lEditor = new TPatternManagerEx();
+  pConfig.ApplyTo(lEditor->Rows());
+  lEditor->SetOptionalColumns(lEditor->Rows().OptionalColumns());
+  lEditor->setProperty("HelpContext", pConfig.HelpContext);
+  lEditor->resize(400, 150);
+  lEditor->setMinimumHeight(150);
+  lEditor->Assign(pPatterns);
+  lEditor->SetInsertEmptyPanel(true);
+  TSingleControlDialog lDialog(lEditor);
+  lDialog.SetTitle(pConfig.Title());
+  lEditor->View()->setCurrentIndex(lEditor->Model()->index(0, TPatternEditorModel::colPattern));
+  lEditor->View()->setFocus();
+  if (lDialog.Show() != QDialog::Accepted)
+    return QDialog::Rejected;
+  const Ref<IPatterns> lResult = lEditor->GetPatterns(TIncludeType::itAll);
+  pPatterns->Clear();
+  pPatterns->AddRange(lResult, false);
+  return QDialog::Accepted;
+}
+
+// ---- TQivPatternManagerEditEx ---------------------------------------------------------------
+
+TQivPatternManagerEditEx::TQivPatternManagerEditEx(QWidget* pParent)
+    : QWidget(pParent)
+    , fEdit(new QLineEdit(this))
+    , fButton(new QPushButton(QStringLiteral("..."), this))
+    , fPatterns(Make<TPatternList>(false, ptyInclude, false))
+{
+  fEdit->setObjectName(QStringLiteral("Edit"));
+  fEdit->setAccessibleName(ResStr("Patterns"));
+  fButton->setObjectName(QStringLiteral("Button"));
+  fButton->setAccessibleName(ResStr("Edit the patterns"));
+  fButton->setToolTip(ResStr("Edit the patterns"));
+  fButton->setFixedSize(fEdit->sizeHint().height(), fEdit->sizeHint().height());
+  auto* lLayout = new QHBoxLayout(this);
+  lLayout->setContentsMargins(0, 0, 0, 0);
+  lLayout->setSpacing(2);
+  lLayout->addWidget(fEdit, 1);
+  lLayout->addWidget(fButton);
+  setFocusProxy(fEdit);
+  connect(fEdit, &QLineEdit::textChanged, this, [this] { fEditChanged = true; });
+  connect(fButton, &QPushButton::clicked, this, &TQivPatternManagerEditEx::ButtonClick);
+}
+
+void TQivPatternManagerEditEx::SetText(const QString& pValue)
+{
+  fPatterns->Clear();
+  if (!pValue.isEmpty())
+    fPatterns->AddStrings(pValue, ptyInclude);
+  fEdit->setText(pValue);
+  fEditChanged = false;
+}
+
+QString TQivPatternManagerEditEx::Text()
+{
+  if (fEditChanged)
+    SetText(fEdit->text());
+  return PatternsBoxText(fPatterns);
+}
+
+void TQivPatternManagerEditEx::SetPatterns(const Ref<IPatterns>& pValue)
+{
+  fPatterns->Clear();
+  if (pValue)
+    fPatterns->AddRange(pValue, false);
+  RefreshEdit();
+}
+
+Ref<IPatterns> TQivPatternManagerEditEx::Patterns()
+{
+  if (fEditChanged)
+    SetText(fEdit->text());
+  return fPatterns;
+}
+
+void TQivPatternManagerEditEx::SetPatternManagerButtonEnabled(bool pValue)
+{
+  fButton->setEnabled(pValue);
+}
+
+void TQivPatternManagerEditEx::RefreshEdit()
+{
+  const QString lText = PatternsBoxText(fPatterns);
+  fEdit->setText(lText);
+  fEdit->setToolTip(fEdit->fontMetrics().horizontalAdvance(lText) > fEdit->width() ? lText : QString());
+}
+
+void TQivPatternManagerEditEx::ButtonClick()
+{
+  if (fEditChanged)
+    SetText(fEdit->text());
+  const Ref<IPatterns> lCopy = Make<TPatternList>(false, ptyInclude, false);
+  lCopy->AddRange(fPatterns, false);
+  if (TPatternManagerEx::ShowPatternDialog(lCopy, PatternDialogConfig) != QDialog::Accepted)
+    return;
+  fPatterns->Assign(lCopy, true);
+  RefreshEdit();
 }

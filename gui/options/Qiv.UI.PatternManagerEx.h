@@ -10,6 +10,7 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class QPushButton;
 class QTableView;
 
@@ -44,6 +45,11 @@ public:
   // "&Remove": the selected rows.
   void RemoveSelected();
 
+  // A modal dialog with one editor over pPatterns, set up by pConfig, always with at least
+  // one row. OK writes every row into pPatterns (cleared first) and answers
+  // QDialog::Accepted; Cancel leaves pPatterns as it was.
+  static int ShowPatternDialog(const Ref<IPatterns>& pPatterns, const TPatternDialogConfig& pConfig);
+
 Q_SIGNALS:
   void Changed();
 
@@ -63,4 +69,37 @@ private:
   QPushButton* fRemoveButton;
   bool fShowBottomButtons = true;
   bool fInsertEmptyPanel = false;
+};
+
+// The pattern edit box (TQivPatternManagerEditEx): a one-line edit showing a pattern list as
+// its active include patterns separated by ";", and a "..." button that opens the pattern
+// dialog over a copy of the list. Typing runs ahead of the list until Text is read or the
+// button is pressed, which parse the typed text first.
+class TQivPatternManagerEditEx : public QWidget
+{
+  Q_OBJECT
+
+public:
+  explicit TQivPatternManagerEditEx(QWidget* pParent = nullptr);
+
+  QLineEdit* Edit() const { return fEdit; }
+  QPushButton* Button() const { return fButton; }
+  // The patterns of the text (include by default); the edit shows the text as given.
+  void SetText(const QString& pValue);
+  QString Text();
+  // All patterns of pValue, active or not; the edit shows the list's text form.
+  void SetPatterns(const Ref<IPatterns>& pValue);
+  Ref<IPatterns> Patterns();
+  TPatternDialogConfig PatternDialogConfig = TPatternDialogConfig::Simple();
+  void SetPatternManagerButtonEnabled(bool pValue);
+  // The "..." button: the dialog over a copy; after OK the box takes its active patterns.
+  void ButtonClick();
+
+private:
+  void RefreshEdit();
+
+  QLineEdit* fEdit;
+  QPushButton* fButton;
+  Ref<IPatterns> fPatterns;
+  bool fEditChanged = false;
 };

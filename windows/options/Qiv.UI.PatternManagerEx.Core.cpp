@@ -718,3 +718,53 @@ QVariant TPatternEditorModel::headerData(int pSection, Qt::Orientation pOrientat
     return ColumnCaption(pSection);
   return {};
 }
+
+// ---- TPatternDialogConfig -------------------------------------------------------------------
+
+TPatternDialogConfig TPatternDialogConfig::Default()
+{
+  TPatternDialogConfig lConfig;
+  lConfig.AvailablePatternTypes = {ptyInclude, ptyExclude};
+  lConfig.OptionalColumns = {hcActive, hcAction, hcPatternType};
+  return lConfig;
+}
+
+TPatternDialogConfig TPatternDialogConfig::Simple()
+{
+  TPatternDialogConfig lConfig;
+  lConfig.AvailablePatternTargets = {TargetOf(ptaObjectName), TargetOf(ptaFullPath)};
+  lConfig.AvailablePatternTypes = {ptyInclude};
+  lConfig.OptionalColumns = {hcPatternType};
+  return lConfig;
+}
+
+QString TPatternDialogConfig::DefaultMessageText()
+{
+  return ResStr("Please configure the patterns here:");
+}
+
+void TPatternDialogConfig::ApplyTo(TPatternRowList& pRows) const
+{
+  if (!AvailablePatternTargets.isEmpty()) {
+    if (!AvailablePatternTargets.contains(pRows.DefaultPatternTarget()))
+      pRows.SetDefaultPatternTarget(TargetOf(TPatternTargetHelper::FromMetaData(AvailablePatternTargets.constFirst())));
+    QList<TShellColumnId> lTargets;
+    for (int i = 0; i < PatternTargetCount; ++i)
+      if (AvailablePatternTargets.contains(TargetOf(TPatternTarget(i))))
+        lTargets.append(TargetOf(TPatternTarget(i)));
+    pRows.Targets().Assign(lTargets);
+  }
+  TOptionalColumns lColumns = OptionalColumns;
+  if (AvailablePatternTypes.Contains(ptyInclude) && AvailablePatternTypes.Contains(ptyExclude))
+    lColumns.Include(hcAction);
+  pRows.SetOptionalColumns(lColumns);
+  pRows.SetDefaultPatternType(DefaultPatternType);
+}
+
+QString PatternsBoxText(const Ref<IPatterns>& pPatterns)
+{
+  if (!pPatterns)
+    return {};
+  return pPatterns->ToString(
+      TPatternsToStringRepresentationOptions::Create(true, {ptyInclude}, {}, QStringLiteral(";"), false));
+}

@@ -235,3 +235,28 @@ private:
 
   TPatternRowList* fList;
 };
+
+// How the pattern dialog sets up its editor.
+struct TPatternDialogConfig
+{
+  TMetaDataArray AvailablePatternTargets; // empty: the editor's default targets
+  TPatternTypes AvailablePatternTypes;    // both: the Action column is shown
+  TOptionalColumns OptionalColumns;
+  TPatternType DefaultPatternType = ptyInclude;
+  QString MessageText; // the title; empty: DefaultMessageText()
+  int HelpContext = 0;
+
+  // Both types, the Active, Action and Type columns, the editor's targets.
+  static TPatternDialogConfig Default();
+  // Include patterns only, the Type column, the path and file-or-folder-name targets.
+  static TPatternDialogConfig Simple();
+  // "Please configure the patterns here:".
+  static QString DefaultMessageText();
+  QString Title() const { return MessageText.isEmpty() ? DefaultMessageText() : MessageText; }
+  // The targets (in the order of the pattern targets), the default target when it is not
+  // among them, the columns and the default type.
+  void ApplyTo(TPatternRowList& pRows) const;
+};
+
+// The text a pattern edit box shows for a list: its active include patterns, ";" between.
+QString PatternsBoxText(const Ref<IPatterns>& pPatterns);

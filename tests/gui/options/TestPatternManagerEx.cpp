@@ -9,11 +9,13 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +152,52 @@ TEST_F(PatternManagerExTest, NamedAndInTabOrder)
   fEditor.View()->setFocus();
   QTest::keyClick(fEditor.View(), Qt::Key_Tab);
   EXPECT_TRUE(fEditor.AddButton()->hasFocus());
+}
+
+// Closes the modal dialog that opens next: OK (accept) or Cancel, after checking its rows.
+void CloseNextDialog(bool pAccept, int* pRowsSeen)
+{
+  QTimer::singleShot(0, qApp, [pAccept, pRowsSeen] {
+    auto* lDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(lDialog, nullptr);
+    if (auto* lEditor = lDialog->findChild<TPatternManagerEx*>())
+      *pRowsSeen = lEditor->Model()->rowCount();
+    if (pAccept)
+      lDialog->accept();
+    else
+      lDialog->reject();
+  });
+}
+
+TEST_F(PatternManagerExTest, EditBoxTextAndDialog)
+{
+  TQivPatternManagerEditEx lBox;
+  lBox.show();
+  lBox.SetText(QStringLiteral("*.tmp;*.bak"));
+  EXPECT_EQ(lBox.Edit()->text(), QStringLiteral("*.tmp;*.bak"));
+  EXPECT_EQ(lBox.Text(), QStringLiteral("*.tmp;*.bak"));
+  lBox.Edit()->setFocus();
+  QTest::keyClicks(lBox.Edit(), QStringLiteral(";*.old"));
+  EXPECT_EQ(lBox.Text(), QStringLiteral("*.tmp;*.bak;*.old"));
+
+  int lRows = -1;
+  CloseNextDialog(false, &lRows);
+  lBox.ButtonClick();
+  EXPECT_EQ(lRows, 3);
+  EXPECT_EQ(lBox.Text(), QStringLiteral("*.tmp;*.bak;*.old"));
+
+  CloseNextDialog(true, &lRows);
+  lBox.ButtonClick();
+  EXPECT_EQ(lBox.Text(), QStringLiteral("*.tmp;*.bak;*.old"));
+
+  // An empty list still opens with one row, and OK with it leaves the box empty.
+  lBox.SetText(QString());
+  CloseNextDialog(true, &lRows);
+  lBox.ButtonClick();
+  EXPECT_EQ(lRows, 1);
+  EXPECT_EQ(lBox.Text(), QString());
+  EXPECT_FALSE(lBox.Button()->accessibleName().isEmpty());
+  EXPECT_FALSE(lBox.Edit()->accessibleName().isEmpty());
 }
 
 } // namespace

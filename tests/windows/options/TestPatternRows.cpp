@@ -333,4 +333,36 @@ TEST_F(PatternRowsTest, TheTableEditsThroughTheRowsRules)
   EXPECT_EQ(fList.SelectedRows(), QList<int>{0});
 }
 
+TEST_F(PatternRowsTest, DialogConfigurationsSetUpTheEditor)
+{
+  TPatternRowList lSimple;
+  TPatternDialogConfig::Simple().ApplyTo(lSimple);
+  EXPECT_EQ(lSimple.Targets().Items(), (QList<TShellColumnId>{T(ptaFullPath), T(ptaObjectName)}));
+  EXPECT_EQ(lSimple.DefaultPatternTarget(), T(ptaObjectName));
+  EXPECT_EQ(lSimple.OptionalColumns(), TOptionalColumns{hcPatternType});
+  EXPECT_EQ(TPatternDialogConfig::Simple().Title(), QStringLiteral("Please configure the patterns here:"));
+
+  TPatternRowList lDefault;
+  const QList<TShellColumnId> lTargets = lDefault.Targets().Items();
+  TPatternDialogConfig lConfig = TPatternDialogConfig::Default();
+  lConfig.OptionalColumns = {hcActive};
+  lConfig.MessageText = QStringLiteral("Exclude these:");
+  lConfig.ApplyTo(lDefault);
+  EXPECT_EQ(lDefault.Targets().Items(), lTargets);
+  EXPECT_EQ(lDefault.OptionalColumns(), (TOptionalColumns{hcActive, hcAction})); // both types: Action
+  EXPECT_EQ(lConfig.Title(), QStringLiteral("Exclude these:"));
+}
+
+TEST_F(PatternRowsTest, TheBoxTextHoldsActiveIncludesOnly)
+{
+  const Ref<IPatterns> lPatterns = Make<TPatternList>(false, ptyInclude, false);
+  lPatterns->Add(QStringLiteral("*.tmp"), T(ptaFileName), ptyInclude, pcWildcard);
+  lPatterns->Add(QStringLiteral("*.bak"), T(ptaFileName), ptyInclude, pcWildcard);
+  lPatterns->Add(QStringLiteral("*.log"), T(ptaFileName), ptyExclude, pcWildcard);
+  const Ref<IPattern> lOff = Make<TWildcardPattern>(QStringLiteral("*.old"), T(ptaFileName), ptyInclude);
+  lOff->SetActive(false);
+  lPatterns->Add(lOff);
+  EXPECT_EQ(PatternsBoxText(lPatterns), QStringLiteral("*.tmp;*.bak"));
+}
+
 } // namespace
