@@ -1,5 +1,6 @@
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
+#include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
@@ -306,6 +307,13 @@ void TOptionsDialogCore::Load()
   fValues.clear();
   for (const TOptionBinding& lBinding : fBindings)
     fValues.append(ReadFrom(fWorkingCopy.get(), lBinding));
+  fFileGroupsEditor = std::make_unique<TFileGroupsEditCore>();
+  fFileGroupsEditor->Assign(Ref<IFileTypeGroups>(fWorkingCopy->FileTypes()));
+  QList<int64_t> lFileAges;
+  if (IFileAges* lAges = fWorkingCopy->FileAges())
+    for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
+      lFileAges.append(lAges->GetItem(lIndex));
+  fFileAgesEditor = std::make_unique<TFileAgesEditorCore>(lFileAges);
 }
 
 const TOptionBinding& TOptionsDialogCore::BindingOf(const QByteArray& pProperty) const
@@ -394,6 +402,15 @@ bool TOptionsDialogCore::Save()
   try {
     for (int lIndex = 0; lIndex < fBindings.size(); ++lIndex)
       WriteTo(fWorkingCopy.get(), fBindings.at(lIndex), fValues.at(lIndex));
+    // After the directory-tree settings: the file groups, then the file ages.
+    fWorkingCopy->FileTypes()->Assign(fFileGroupsEditor->FileTypeGroups());
+    fFileAgesEditor->Apply();
+    if (fFileAgesEditor->DistributionList().size() > 0) {
+      const Ref<TFileAges> lAges = Make<TFileAges>(false);
+      lAges->TIntegerList::Assign(fFileAgesEditor->DistributionList());
+      if (IFileAges* lWorkingAges = fWorkingCopy->FileAges())
+        lWorkingAges->Assign(Ref<IEnumerable<int64_t>>(lAges.get()));
+    }
   } catch (...) {
     fWorkingCopy->EndUpdate();
     throw;
@@ -408,4 +425,6 @@ void TOptionsDialogCore::Cancel()
 {
   fWorkingCopy.Reset();
   fValues.clear();
+  fFileGroupsEditor.reset();
+  fFileAgesEditor.reset();
 }

@@ -7,8 +7,12 @@
 // meta-object (enumerations as their ordinals, as the settings file stores them), so no page
 // holds a copy of a default. The widgets show the values and hand changes to SetValue.
 //
+// The File Groups page edits the file type groups through a file group editor, the Age of
+// Files page the file-age intervals through a file-age editor; both are made afresh from
+// the working copy at each Load and written into it by Save.
+//
 // Lifecycle: Load makes a new working copy of the main settings (a copy that never writes
-// itself) and fills the values from it; Save writes the values into the copy, the copy into
+// itself) and fills the values and the editors from it; Save writes the values into the copy, the copy into
 // the main settings, and the main settings into their file once (the store's atomic write);
 // Cancel drops the copy and writes nothing.
 //
@@ -17,6 +21,8 @@
 #pragma once
 
 #include "settings/Korvalin.Options.h"
+#include "windows/options/Korvalin.UI.FileAgeEditor.Core.h"
+#include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,6 +30,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <memory>
 
 // The navigation items; the ordinal is the item's index.
 enum TOptDlgMenuPage : uint8_t {
@@ -132,6 +139,9 @@ public:
   void Cancel();
 
   TGlobalOptions* WorkingCopy() const { return fWorkingCopy.get(); }
+  // The editors of the File Groups and Age of Files pages; nil before Load and after Cancel.
+  TFileGroupsEditCore* FileGroupsEditor() const { return fFileGroupsEditor.get(); }
+  TFileAgesEditorCore* FileAgesEditor() const { return fFileAgesEditor.get(); }
 
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
@@ -142,4 +152,6 @@ private:
   Ref<TGlobalOptions> fWorkingCopy;
   QList<TOptionBinding> fBindings;
   QList<QVariant> fValues; // parallel to fBindings
+  std::unique_ptr<TFileGroupsEditCore> fFileGroupsEditor;
+  std::unique_ptr<TFileAgesEditorCore> fFileAgesEditor;
 };

@@ -179,6 +179,90 @@ TEST_F(OptionsDialogCoreTest, AStyleNoButtonStandsForShowsAsAutomaticAndIsSavedA
   EXPECT_EQ(ReadBack()->UIStyle(), TUIStyle::Auto);
 }
 
+// The File Groups and Age of Files editors: what OK writes reaches the file and a new
+// main settings object reads it back; Cancel leaves the file as it was.
+TEST_F(OptionsDialogCoreTest, OkWritesTheEditedGroupsAndIntervalsAndCancelWritesNothing)
+{
+  for (const bool lOk : {true, false}) {
+    SCOPED_TRACE(lOk ? "OK" : "Cancel");
+    QFile::remove(WrittenSettings()->XMLFileName());
+    const Ref<TGlobalOptions> lMain = WrittenSettings();
+    const QByteArray lFile = FileBytes(*lMain);
+    const QString lAgesBefore = lMain->FileAges()->GetAsString();
+    TOptionsDialogCore lCore(lMain.get());
+    lCore.Load();
+    ASSERT_TRUE(lCore.FileGroupsEditor());
+    ASSERT_TRUE(lCore.FileAgesEditor());
+    QString lMessage;
+    ASSERT_TRUE(lCore.FileGroupsEditor()->AddGroup(QStringLiteral("Sketches"), lMessage));
+    lCore.FileGroupsEditor()->StorePatterns(QStringLiteral("Sketches"), {QStringLiteral("*.skt")});
+    TFileAgesEditorCore* lAges = lCore.FileAgesEditor();
+    while (lAges->RowCount() > 2)
+      ASSERT_TRUE(lAges->RemoveInterval(lAges->RowCount() - 1));
+    lAges->SetUnit(0, dvDays);
+    lAges->SetCount(0, 3);
+    lAges->SetUnit(1, dvMonths);
+    lAges->SetCount(1, 5);
+    if (lOk) {
+      ASSERT_TRUE(lCore.Save());
+    } else {
+      lCore.Cancel();
+      EXPECT_EQ(FileBytes(*lMain), lFile);
+      EXPECT_FALSE(lCore.FileGroupsEditor());
+    }
+    const Ref<TGlobalOptions> lRead = ReadBack();
+    const Ref<IFileTypeGroup> lGroup = lRead->FileTypes()->GetGroupByCaption(QStringLiteral("Sketches"));
+    if (lOk) {
+      ASSERT_TRUE(lGroup);
+      EXPECT_EQ(lGroup->GetPatterns()->Items(), QStringList{QStringLiteral("*.skt")});
+      EXPECT_TRUE(lRead->FileTypes()->GetItem(lRead->FileTypes()->GetCount() - 1)->IsFallbackGroup());
+      EXPECT_EQ(lRead->FileAges()->GetAsString(), QStringLiteral("3;152;2147483647"));
+      EXPECT_EQ(lMain->FileAges()->GetAsString(), QStringLiteral("3;152;2147483647"));
+    } else {
+      EXPECT_FALSE(lGroup);
+      EXPECT_EQ(lRead->FileAges()->GetAsString(), lAgesBefore);
+    }
+  }
+}
+
+// Group names and descriptions the XML must escape come back byte for byte.
+TEST_F(OptionsDialogCoreTest, GroupNamesWithNewlinesQuotesAndCdataEndsRoundTripThroughTheFile)
+{
+  const QStringList cNames = {QStringLiteral("two\nlines"),
+                              QStringLiteral("carriage\r\nreturn"),
+                              QStringLiteral("say \"cheese\" & 'more'"),
+                              QStringLiteral("ends ]]> here"),
+                              QStringLiteral("<![CDATA[x]]>"),
+                              QStringLiteral("  blanks around  "),
+                              QStringLiteral("tab\there"),
+                              QString::fromUtf8("\xc3\xa4\xe2\x82\xac \xf0\x9f\x93\x81")};
+  const Ref<TGlobalOptions> lMain = WrittenSettings();
+  TOptionsDialogCore lCore(lMain.get());
+  lCore.Load();
+  for (const QString& lName : cNames) {
+    QString lMessage;
+    ASSERT_TRUE(lCore.FileGroupsEditor()->AddGroup(lName, lMessage)) << lMessage.toStdString();
+    lCore.FileGroupsEditor()->SetDescription(lName, lName + QStringLiteral("\n]]>\""));
+  }
+  ASSERT_TRUE(lCore.Save());
+  const QByteArray lWritten = FileBytes(*lMain);
+  const Ref<TGlobalOptions> lRead = ReadBack();
+  for (const QString& lName : cNames) {
+    SCOPED_TRACE(lName.toStdString());
+    Ref<IFileTypeGroup> lGroup;
+    for (int lIndex = 0; lIndex < lRead->FileTypes()->GetCount() && !lGroup; ++lIndex)
+      if (lRead->FileTypes()->GetItem(lIndex)->GetCaption().toUtf8() == lName.toUtf8())
+        lGroup = lRead->FileTypes()->GetItem(lIndex);
+    ASSERT_TRUE(lGroup);
+    EXPECT_EQ(lGroup->GetDescription().toUtf8(), (lName + QStringLiteral("\n]]>\"")).toUtf8());
+  }
+  // Loaded and saved again unchanged, the file stays the same bytes.
+  TOptionsDialogCore lAgain(lRead.get());
+  lAgain.Load();
+  ASSERT_TRUE(lAgain.Save());
+  EXPECT_EQ(FileBytes(*lRead), lWritten);
+}
+
 TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameTheGroup)
 {
   ASSERT_EQ(TOptionsDialogCore::Items().size(), cOptDlgMenuPageCount);
