@@ -6,6 +6,7 @@
 #include "gui/foundation/Qiv.UI.DialogHeader.h"
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
+#include "gui/options/Korvalin.UI.FileAgeEditor.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -295,9 +296,26 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     lItems.append(lItem);
   }
   SetNavigation(TOptionsDialogCore::Caption(), lGroups, lItems);
-  for (const TOptionsNavigationItem& lEntry : TOptionsDialogCore::Items())
-    if (TOptionsDialogCore::IsItemVisible(lEntry.Page))
-      AddPage(lEntry.Sheet, MakePage(TOptionsDialogCore::Bindings(lEntry.Page)), lEntry.HelpContext);
+  for (const TOptionsNavigationItem& lEntry : TOptionsDialogCore::Items()) {
+    if (!TOptionsDialogCore::IsItemVisible(lEntry.Page))
+      continue;
+    QWidget* lPage = MakePage(TOptionsDialogCore::Bindings(lEntry.Page));
+    if (lEntry.Page == odmpAgeOfFiles)
+      AddFileAgesEditor(lPage);
+    AddPage(lEntry.Sheet, lPage, lEntry.HelpContext);
+  }
+}
+
+void TOptionDlg::AddFileAgesEditor(QWidget* pPage)
+{
+  auto* lBox = new QGroupBox(ResStr("Interval Definition"), pPage);
+  lBox->setObjectName(QStringLiteral("AgeOfFilesIntervalsGroupBox"));
+  auto* lLayout = new QVBoxLayout(lBox);
+  lLayout->setContentsMargins(10, 10, 10, 10);
+  fFileAgesEditor = new TFileAgesEditor(lBox);
+  fFileAgesEditor->setMinimumHeight(240);
+  lLayout->addWidget(fFileAgesEditor);
+  static_cast<QVBoxLayout*>(pPage->layout())->insertWidget(0, lBox, 1);
 }
 
 TOptionDlg::~TOptionDlg() = default;
@@ -411,6 +429,8 @@ void TOptionDlg::LoadControls()
 {
   fCore->Load();
   ShowValues();
+  if (fFileAgesEditor)
+    fFileAgesEditor->SetEditor(fCore->FileAgesEditor());
 }
 
 void TOptionDlg::ShowValues()
@@ -447,6 +467,8 @@ void TOptionDlg::FormShow()
 
 void TOptionDlg::FormClose()
 {
+  if (fFileAgesEditor)
+    fFileAgesEditor->SetEditor(nullptr);
   fCore->Cancel();
 }
 

@@ -11,9 +11,10 @@
 // TOptionDlg is the main window's dialog: its pages are made from the bound settings of the
 // options core (windows/options/), each control named after its setting's control and
 // labelled for assistive technology; every showing loads a new working copy, OK and Apply
-// write it into the settings file once, Cancel writes nothing. Pages whose editors are not
-// part of this dialog yet (file groups, file-age intervals, the filter expression, the export
-// media, the context menu) keep their navigation items hidden.
+// write it into the settings file once, Cancel writes nothing. The Age of Files page holds
+// the file-age interval editor (TFileAgesEditor) over the core's editor of each showing.
+// Pages whose editors are not part of this dialog yet (file groups, the filter expression,
+// the export media, the context menu) keep their navigation items hidden.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -37,6 +38,7 @@ class QPushButton;
 class QScrollArea;
 class QWidget;
 class TDialogHeaderFrame;
+class TFileAgesEditor;
 class TListViewNavigation;
 class TQivPageControl;
 
@@ -124,6 +126,8 @@ public:
   QWidget* Control(const QString& pName) const;
   // Loads a new working copy into the controls (what each showing does).
   void LoadControls();
+  // The interval editor of the Age of Files page.
+  TFileAgesEditor* FileAgesEditor() const { return fFileAgesEditor; }
 
 protected:
   void Save() override;
@@ -133,10 +137,13 @@ protected:
 
 private:
   QWidget* MakePage(const QList<TOptionBinding>& pBindings);
+  // The "Interval Definition" group at the top of the Age of Files page.
+  void AddFileAgesEditor(QWidget* pPage);
   void ShowValues();
 
   std::unique_ptr<TOptionsDialogCore> fCore;
   QHash<QString, QWidget*> fControls;
+  TFileAgesEditor* fFileAgesEditor = nullptr;
   bool fLoading = false;
 };
 

@@ -3,6 +3,7 @@
 // it was; the dialog opens on the page asked for; every control is named for assistive
 // technology and the navigation model passes the model tester.
 #include "core/files/Qiv.PathUtils.h"
+#include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "tests/settings/SettingsTestSupport.h"
 
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -218,6 +220,78 @@ TEST_F(OptionsDialogTest, EveryControlIsNamedAndReachableByKeyboard)
     for (const QString& lName :
          lBinding.Kind == TOptionControlKind::Radio ? lBinding.Controls : QStringList{lBinding.Control})
       EXPECT_NE(lDialog->Control(lName), nullptr) << lName.toStdString();
+}
+
+// The Age of Files page's interval editor: rows as the borders in force, edited as a user
+// would and confirmed with OK, become the intervals in the file; each showing has one
+// editor over the settings in force; Cancel writes nothing.
+TEST_F(OptionsDialogTest, TheIntervalEditorsRowsEditedAndConfirmedBecomeTheFilesIntervals)
+{
+  fMain->FileAges()->SetAsString(QStringLiteral("7;30;365;2147483647"));
+  fMain->WriteOptions();
+  const QByteArray lBefore = FileBytes();
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  lDialog->SelectOptionsPage(odmpAgeOfFiles);
+  lDialog->show();
+  TFileAgesEditor* lEditor = lDialog->FileAgesEditor();
+  ASSERT_NE(lEditor, nullptr);
+  const auto lSpin = [&](int pRow) { return lEditor->RowWidgets().at(pRow)->findChild<QSpinBox*>(); };
+  const auto lUnit = [&](int pRow) { return lEditor->RowWidgets().at(pRow)->findChild<QComboBox*>(); };
+  const auto lButton = [&](int pRow, const char* pName) {
+    return lEditor->RowWidgets().at(pRow)->findChild<QToolButton*>(QString::fromLatin1(pName));
+  };
+  ASSERT_EQ(lEditor->RowWidgets().size(), 3);
+  EXPECT_EQ(lSpin(0)->value(), 1);
+  EXPECT_EQ(lUnit(0)->currentText(), QStringLiteral("weeks"));
+  EXPECT_EQ(lUnit(2)->currentText(), QStringLiteral("years"));
+
+  // Cancel after editing: the file stays as it was.
+  lSpin(0)->setFocus();
+  QTest::keyClick(lSpin(0), Qt::Key_Up);
+  lButton(1, "AddButton")->click();
+  lDialog->CancelButton()->click();
+  EXPECT_EQ(FileBytes(), lBefore);
+
+  // The next showing: one editor, the rows of the settings in force again.
+  lDialog->LoadControls();
+  lDialog->show();
+  EXPECT_EQ(lDialog->findChildren<TFileAgesEditor*>().size(), 1);
+  ASSERT_EQ(lEditor->RowWidgets().size(), 3);
+  EXPECT_EQ(lSpin(0)->value(), 1);
+  // 2 weeks; the month row's "+" adds a second row of 1 month; the year row goes; the
+  // first row's unit becomes days.
+  lSpin(0)->setFocus();
+  QTest::keyClick(lSpin(0), Qt::Key_Up);
+  lButton(1, "AddButton")->click();
+  ASSERT_EQ(lEditor->RowWidgets().size(), 4);
+  EXPECT_EQ(lSpin(2)->value(), 1);
+  EXPECT_EQ(lUnit(2)->currentText(), QStringLiteral("months"));
+  EXPECT_EQ(lDialog->focusWidget(), lSpin(2));
+  lButton(3, "RemoveButton")->click();
+  ASSERT_EQ(lEditor->RowWidgets().size(), 3);
+  lUnit(0)->setFocus();
+  QTest::keyClick(lUnit(0), Qt::Key_Home);
+  EXPECT_EQ(lUnit(0)->currentText(), QStringLiteral("days"));
+  lDialog->OKButton()->click();
+  EXPECT_EQ(lDialog->ModalResult(), mrOk);
+  const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+  lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+  EXPECT_EQ(lRead->FileAges()->GetAsString(), QStringLiteral("2;30;2147483647"));
+}
+
+TEST_F(OptionsDialogTest, TheOnlyIntervalRowCannotBeRemoved)
+{
+  fMain->FileAges()->SetAsString(QStringLiteral("7;2147483647"));
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  TFileAgesEditor* lEditor = lDialog->FileAgesEditor();
+  ASSERT_EQ(lEditor->RowWidgets().size(), 1);
+  auto* lRemove = lEditor->RowWidgets().at(0)->findChild<QToolButton*>(QStringLiteral("RemoveButton"));
+  EXPECT_FALSE(lRemove->isEnabled());
+  lRemove->click();
+  EXPECT_EQ(lEditor->RowWidgets().size(), 1);
+  EXPECT_EQ(lDialog->Core().FileAgesEditor()->RowCount(), 1);
 }
 
 TEST_F(OptionsDialogTest, CtrlEndAndCtrlHomeScrollTheActivePage)
