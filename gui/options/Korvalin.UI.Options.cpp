@@ -7,6 +7,7 @@
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
+#include "gui/options/Korvalin.UI.FileGroupEdit.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -302,6 +303,11 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     QWidget* lPage = MakePage(TOptionsDialogCore::Bindings(lEntry.Page));
     if (lEntry.Page == odmpAgeOfFiles)
       AddFileAgesEditor(lPage);
+    if (lEntry.Page == odmpFileGroups) {
+      fFileGroupsEditFrame = new TFileGroupsEditFrame(lPage);
+      fFileGroupsEditFrame->setMinimumHeight(360);
+      static_cast<QVBoxLayout*>(lPage->layout())->insertWidget(0, fFileGroupsEditFrame, 1);
+    }
     AddPage(lEntry.Sheet, lPage, lEntry.HelpContext);
   }
 }
@@ -431,6 +437,8 @@ void TOptionDlg::LoadControls()
   ShowValues();
   if (fFileAgesEditor)
     fFileAgesEditor->SetEditor(fCore->FileAgesEditor());
+  if (fFileGroupsEditFrame)
+    fFileGroupsEditFrame->SetEditor(fCore->FileGroupsEditor());
 }
 
 void TOptionDlg::ShowValues()
@@ -469,6 +477,8 @@ void TOptionDlg::FormClose()
 {
   if (fFileAgesEditor)
     fFileAgesEditor->SetEditor(nullptr);
+  if (fFileGroupsEditFrame)
+    fFileGroupsEditFrame->SetEditor(nullptr);
   fCore->Cancel();
 }
 

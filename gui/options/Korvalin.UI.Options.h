@@ -12,9 +12,10 @@
 // options core (windows/options/), each control named after its setting's control and
 // labelled for assistive technology; every showing loads a new working copy, OK and Apply
 // write it into the settings file once, Cancel writes nothing. The Age of Files page holds
-// the file-age interval editor (TFileAgesEditor) over the core's editor of each showing.
-// Pages whose editors are not part of this dialog yet (file groups, the filter expression,
-// the export media, the context menu) keep their navigation items hidden.
+// the file-age interval editor (TFileAgesEditor), the File Groups page the file group
+// editor (TFileGroupsEditFrame), each over the core's editor of each showing. Pages whose
+// editors are not part of this dialog yet (the filter expression, the export media, the
+// context menu) keep their navigation items hidden.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -39,6 +40,7 @@ class QScrollArea;
 class QWidget;
 class TDialogHeaderFrame;
 class TFileAgesEditor;
+class TFileGroupsEditFrame;
 class TListViewNavigation;
 class TQivPageControl;
 
@@ -128,6 +130,8 @@ public:
   void LoadControls();
   // The interval editor of the Age of Files page.
   TFileAgesEditor* FileAgesEditor() const { return fFileAgesEditor; }
+  // The file group editor of the File Groups page.
+  TFileGroupsEditFrame* FileGroupsEditFrame() const { return fFileGroupsEditFrame; }
 
 protected:
   void Save() override;
@@ -144,6 +148,7 @@ private:
   std::unique_ptr<TOptionsDialogCore> fCore;
   QHash<QString, QWidget*> fControls;
   TFileAgesEditor* fFileAgesEditor = nullptr;
+  TFileGroupsEditFrame* fFileGroupsEditFrame = nullptr;
   bool fLoading = false;
 };
 

@@ -281,6 +281,8 @@ QList<TOptionBinding> TOptionsDialogCore::AllBindings()
 
 bool TOptionsDialogCore::IsItemVisible(int pIndex)
 {
+  if (pIndex == odmpFileGroups)
+    return true; // the file group editor's page
   return pIndex >= 0 && pIndex < cOptDlgMenuPageCount && !PageBindings(static_cast<TOptDlgMenuPage>(pIndex)).isEmpty();
 }
 

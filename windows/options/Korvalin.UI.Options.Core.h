@@ -114,7 +114,8 @@ public:
   static const QList<TOptionBinding>& Bindings(TOptDlgMenuPage pPage);
   // Every bound setting of every page.
   static QList<TOptionBinding> AllBindings();
-  // Whether the navigation item is shown: a page with something to edit.
+  // Whether the navigation item is shown: a page with something to edit (bound settings, or
+  // the file group editor).
   static bool IsItemVisible(int pIndex);
   // The index of the item shown for pIndex: pIndex itself when it names a visible item,
   // else the first visible item.

@@ -97,7 +97,7 @@
 // - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 // - "scan-error-restart", "long-scan-hint": the main window's question after an access error
 //   and its hint after ten minutes of a slow scan (every option offered).
-// - "options-display", "options-directory-tree", "options-age-of-files", "options-charts",
+// - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-excel", "options-html",
 //   "options-email", "options-application": the main options dialog on that page, over the
 //   settings of the run's own home.
@@ -316,6 +316,7 @@ const char* const cKnownWindows[] = {
     "long-scan-hint",
     "options-display",
     "options-directory-tree",
+    "options-file-groups",
     "options-age-of-files",
     "options-charts",
     "options-top-files",
@@ -1257,6 +1258,7 @@ int main(int argc, char** argv)
   if (lName.startsWith(QLatin1String("options-"))) {
     const std::pair<const char*, int> cOptionPages[] = {{"options-display", odmpView},
                                                         {"options-directory-tree", odmpDirectoryTree},
+                                                        {"options-file-groups", odmpFileGroups},
                                                         {"options-age-of-files", odmpAgeOfFiles},
                                                         {"options-charts", odmpCharts},
                                                         {"options-top-files", odmpTopFiles},

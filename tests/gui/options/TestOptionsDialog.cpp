@@ -3,8 +3,11 @@
 // it was; the dialog opens on the page asked for; every control is named for assistive
 // technology and the navigation model passes the model tester.
 #include "core/files/Qiv.PathUtils.h"
+#include "gui/foundation/Qiv.UI.ButtonEx.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
+#include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.Options.h"
+#include "gui/options/Qiv.UI.PatternManager.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -22,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace {
@@ -165,7 +169,8 @@ TEST_F(OptionsDialogTest, ShowModalOpensOnThePageAskedForAndTheHeaderNamesItsGro
                           {IOptionsUI::cEmailPage, odmpEmail, "Options - Export"},
                           {odmpStart, odmpStart, "Options - System"},
                           {odmpScan, odmpScan, "Options - Scan"},
-                          {odmpFileGroups, odmpView, "Options - View"},
+                          {odmpPrinter, odmpView, "Options - View"},
+                          {odmpFileGroups, odmpFileGroups, "Options - View"},
                           {99, odmpView, "Options - View"}};
   const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
   for (const TCase& lCase : cCases) {
@@ -278,6 +283,84 @@ TEST_F(OptionsDialogTest, TheIntervalEditorsRowsEditedAndConfirmedBecomeTheFiles
   const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
   lRead->SetSaveOptionsBeforeDestroy(sbdNever);
   EXPECT_EQ(lRead->FileAges()->GetAsString(), QStringLiteral("2;30;2147483647"));
+}
+
+// The File Groups page: a group added with a name that needs escaping, given an extension
+// in the pattern list and confirmed with OK is in the file byte for byte; a renamed and a
+// removed group likewise; Cancel writes nothing.
+TEST_F(OptionsDialogTest, TheFileGroupsEditedAndConfirmedAreTheFilesGroups)
+{
+  const QByteArray lBefore = FileBytes();
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  QAbstractItemModelTester lTester(lDialog->FileGroupsEditFrame()->Tree()->model(),
+                                   QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester lPatternsTester(lDialog->FileGroupsEditFrame()->PatternManager()->Model(),
+                                           QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lDialog->LoadControls();
+  lDialog->SelectOptionsPage(odmpFileGroups);
+  lDialog->show();
+  TFileGroupsEditFrame* lFrame = lDialog->FileGroupsEditFrame();
+  ASSERT_NE(lFrame, nullptr);
+  const QStringList lShown = lDialog->Core().FileGroupsEditor()->Captions();
+  ASSERT_EQ(lFrame->Tree()->topLevelItemCount(), lShown.size());
+  ASSERT_GT(lShown.size(), 2);
+  const QString lFirst = lShown.at(0);
+  const QString lSecond = lShown.at(1);
+
+  const QString lName = QStringLiteral("Say \"cheese\" ]]> & <more>");
+  lFrame->CaptionEdit()->setFocus();
+  QTest::keyClicks(lFrame->CaptionEdit(), lName + QStringLiteral(";"));
+  EXPECT_EQ(lFrame->CaptionEdit()->text(), lName); // no semicolon in a group's name
+  lFrame->AddButton()->click();
+  ASSERT_NE(lFrame->Tree()->currentItem(), nullptr);
+  EXPECT_EQ(lFrame->Tree()->currentItem()->text(0), lName);
+  EXPECT_TRUE(lFrame->CaptionEdit()->text().isEmpty());
+  TQivPatternManager* lPatterns = lFrame->PatternManager();
+  EXPECT_EQ(lPatterns->Count(), 0);
+  for (const char* lEntered : {".CHz", "*", "a/b"}) {
+    lPatterns->Edit()->setFocus();
+    lPatterns->Edit()->clear();
+    QTest::keyClicks(lPatterns->Edit(), QString::fromLatin1(lEntered));
+    lPatterns->AddButton()->click();
+  }
+  EXPECT_EQ(lPatterns->GetStrings(false, false), QStringList{QStringLiteral("*.CHz")});
+  // The second shown group goes; the first is renamed in place.
+  lFrame->Tree()->setCurrentItem(lFrame->Tree()->topLevelItem(1));
+  lFrame->RemoveButton()->click();
+  lFrame->Tree()->topLevelItem(0)->setText(0, QStringLiteral("Renamed"));
+
+  // Cancel: nothing is written, the next showing shows the groups in force.
+  lDialog->CancelButton()->click();
+  EXPECT_EQ(FileBytes(), lBefore);
+  lDialog->LoadControls();
+  EXPECT_EQ(lFrame->Tree()->topLevelItemCount(), lShown.size());
+
+  lFrame->CaptionEdit()->setText(lName);
+  lFrame->AddButton()->click();
+  lPatterns->Edit()->setText(QStringLiteral("chz"));
+  lPatterns->AddButton()->click();
+  for (int lIndex = 0; lIndex < lFrame->Tree()->topLevelItemCount(); ++lIndex)
+    if (lFrame->Tree()->topLevelItem(lIndex)->text(0) == lSecond)
+      lFrame->Tree()->setCurrentItem(lFrame->Tree()->topLevelItem(lIndex));
+  lFrame->RemoveButton()->click();
+  for (int lIndex = 0; lIndex < lFrame->Tree()->topLevelItemCount(); ++lIndex)
+    if (lFrame->Tree()->topLevelItem(lIndex)->text(0) == lFirst)
+      lFrame->Tree()->topLevelItem(lIndex)->setText(0, QStringLiteral("Renamed"));
+  lDialog->OKButton()->click();
+  EXPECT_EQ(lDialog->ModalResult(), mrOk);
+
+  const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+  lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+  Ref<IFileTypeGroup> lAdded;
+  for (int lIndex = 0; lIndex < lRead->FileTypes()->GetCount(); ++lIndex)
+    if (lRead->FileTypes()->GetItem(lIndex)->GetCaption().toUtf8() == lName.toUtf8())
+      lAdded = lRead->FileTypes()->GetItem(lIndex);
+  ASSERT_TRUE(lAdded);
+  EXPECT_EQ(lAdded->GetPatterns()->Items(), QStringList{QStringLiteral("*.chz")});
+  EXPECT_FALSE(lRead->FileTypes()->GetGroupByCaption(lSecond));
+  EXPECT_FALSE(lRead->FileTypes()->GetGroupByCaption(lFirst));
+  EXPECT_TRUE(lRead->FileTypes()->GetGroupByCaption(QStringLiteral("Renamed")));
+  EXPECT_TRUE(lRead->FileTypes()->GetItem(lRead->FileTypes()->GetCount() - 1)->IsFallbackGroup());
 }
 
 TEST_F(OptionsDialogTest, TheOnlyIntervalRowCannotBeRemoved)

@@ -272,9 +272,12 @@ TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameThe
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(99), odmpView);
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpCharts), odmpCharts);
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpEmail), odmpEmail);
-  // A page with nothing of its own to edit yet is hidden.
-  EXPECT_FALSE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpView);
+  // A page with nothing of its own to edit yet is hidden; the file groups page has its
+  // editor.
+  EXPECT_FALSE(TOptionsDialogCore::IsItemVisible(odmpPrinter));
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpPrinter), odmpView);
+  EXPECT_TRUE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpFileGroups);
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpDirectoryTree), QStringLiteral("Options - View"));
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpFilter), QStringLiteral("Options - Scan"));
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpStart), QStringLiteral("Options - System"));

@@ -1,0 +1,86 @@
+// The file group editor on Qt Widgets (TFileGroupsEditFrame): the groups as a sorted list
+// on the left under an edit for a new group's name with "Add &Type" and "&Remove", and the
+// selected group's extensions in a pattern list control on the right ("Associated file
+// extensions"). Its popup menu edits the caption (F2, in place), the description, removes
+// the group and resets every group to the built-in ones.
+//
+// What is edited and which names and patterns are taken is the core's
+// (windows/options/Korvalin.UI.FileGroupEdit.Core.h); the frame shows it, asks the
+// questions through the program's dialogs (TDialog, TDoNotAskAgainDialog) and hands the
+// answers to the core. The core is borrowed: SetEditor hands in the core of a new showing.
+//
+// Main thread only.
+#pragma once
+
+#include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
+
+#include <QWidget>
+#include <functional>
+
+class QAction;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TQivPatternManager;
+
+class TFileGroupsEditFrame : public QWidget
+{
+  Q_OBJECT
+
+public:
+  explicit TFileGroupsEditFrame(QWidget* pParent = nullptr);
+
+  // Shows pEditor's groups (nil: none) and selects its selected group.
+  void SetEditor(TFileGroupsEditCore* pEditor);
+  TFileGroupsEditCore* Editor() const { return fEditor; }
+  // Rebuilds the list (pRebuild) and loads the selected group's patterns (pLoad).
+  void RefreshTree(bool pRebuild, bool pLoad);
+
+  bool ConfirmDelete() const { return fConfirmDelete; }
+  void SetConfirmDelete(bool pValue) { fConfirmDelete = pValue; }
+  // Asks for a group's description; false when the user cancelled. An input box unless
+  // replaced.
+  std::function<bool(QString& pDescription)> AskDescription;
+
+  QTreeWidget* Tree() const { return fTree; }
+  QLineEdit* CaptionEdit() const { return fCaptionEdit; }
+  QPushButton* AddButton() const { return fAddButton; }
+  QPushButton* RemoveButton() const { return fRemoveButton; }
+  TQivPatternManager* PatternManager() const { return fPatterns; }
+  QAction* AddGroupAction() const { return fAddGroupAction; }
+  QAction* RemoveGroupAction() const { return fRemoveGroupAction; }
+  QAction* EditCaptionAction() const { return fEditCaptionAction; }
+  QAction* EditGroupDescriptionAction() const { return fEditGroupDescription; }
+  QAction* ResetToDefaultAction() const { return fResetToDefaultAction; }
+
+Q_SIGNALS:
+  // After any change of a group or its patterns.
+  void Changed();
+
+private:
+  void AddGroupActionExecute();
+  void RemoveGroupActionExecute();
+  void EditGroupDescriptionExecute();
+  void ResetToDefaultActionExecute();
+  void TreeItemChanged(QTreeWidgetItem* pItem);
+  void TreeCurrentChanged();
+  void CheckNewPattern(QString& pInsert, bool& pReject);
+  void StorePatterns();
+  void CaptionEditChange();
+  void UpdateActions();
+
+  TFileGroupsEditCore* fEditor = nullptr;
+  bool fConfirmDelete = true;
+  bool fIsUpdating = false;
+  QTreeWidget* fTree;
+  QLineEdit* fCaptionEdit;
+  QPushButton* fAddButton;
+  QPushButton* fRemoveButton;
+  TQivPatternManager* fPatterns;
+  QAction* fAddGroupAction;
+  QAction* fRemoveGroupAction;
+  QAction* fEditGroupDescription;
+  QAction* fEditCaptionAction;
+  QAction* fResetToDefaultAction;
+};
