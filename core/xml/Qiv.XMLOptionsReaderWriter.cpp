@@ -484,11 +484,35 @@ void TXMLOptionsReaderWriter::Load()
   fLastXMLParseError.clear();
   fXMLFileLastChange = TFileStamp();
   fKeepDamagedFile = false;
+  fLoadedFileForeign = false;
   if (fXMLFileName.isEmpty() || !TFile::Exists(fXMLFileName))
     return;
   QByteArray lBytes;
-  if (ReadFileBytes(lBytes))
+  if (!ReadFileBytes(lBytes))
+    return;
+  if (fPrivateFile && fLoadedFileForeign)
+    RefuseForeignFile();
+  else
     ParseFileBytes(lBytes);
+}
+
+void TXMLOptionsReaderWriter::SetPrivateFile(bool pValue)
+{
+  fPrivateFile = pValue;
+  if (fPrivateFile && fLoadedFileForeign)
+    RefuseForeignFile();
+}
+
+// What another user could have written is not taken for this user's secrets and settings;
+// the file is kept aside before the next save, as a damaged one.
+void TXMLOptionsReaderWriter::RefuseForeignFile()
+{
+  ReleaseDocument();
+  fLoadedFileForeign = false;
+  fKeepDamagedFile = true;
+  TDialog::ShowError(
+      QString(),
+      ResStr("The settings file \"%1\" is not read: another user owns it or can write to it.").arg(fXMLFileName));
 }
 
 // Exclusive usage opens and locks outside the handled part: its failure reaches the
@@ -500,8 +524,20 @@ bool TXMLOptionsReaderWriter::ReadFileBytes(QByteArray& pBytes)
   try {
     if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Read, fXMLFileName))
       throw EOSError::CreateFromCodeWithInfo(lInjected, fXMLFileName);
-    pBytes = fXMLStream ? fXMLStream->ReadAll(fXMLFileName)
-                        : TFile::ReadAllBytes(fXMLFileName, TXMLUtils::cMaxSettingsFileSize);
+    TDescriptor lOpened;
+    if (!fXMLStream) {
+      int lHandle = -1;
+      if (const uint32_t lCode = TFile::TryOpenRegularFile(fXMLFileName, lHandle))
+        throw EOSError::CreateFromCodeWithInfo(lCode, fXMLFileName);
+      lOpened.Reset(lHandle);
+    }
+    const int lHandle = fXMLStream ? fXMLStream->Handle() : lOpened.Get();
+    pBytes = TFile::ReadAllBytesByHandle(lHandle, fXMLFileName, TXMLUtils::cMaxSettingsFileSize);
+    // The descriptor read is the one judged: renaming another file into place afterwards
+    // does not change what was read.
+    struct stat lStat;
+    fLoadedFileForeign =
+        ::fstat(lHandle, &lStat) != 0 || lStat.st_uid != ::geteuid() || (lStat.st_mode & (S_IWGRP | S_IWOTH)) != 0;
     return true;
   } catch (const EOSError& e) {
     fKeepDamagedFile = true;

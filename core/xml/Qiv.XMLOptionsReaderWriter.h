@@ -91,9 +91,12 @@ public:
   void SetUseCDATA(bool pValue);
   int32_t NumberOfBackupFiles() const { return fNumberOfBackupFiles; }
   void SetNumberOfBackupFiles(int32_t pValue) { fNumberOfBackupFiles = pValue; }
-  // Saves keep the file to its owner (see Files above); false at first.
+  // Saves keep the file to its owner (see Files above); false at first. A private store
+  // does not read a file that another user owns or that group or others can write: it
+  // reports that in the error dialog, starts empty and keeps the file aside before the
+  // next save. Switching it on after loading such a file refuses it then.
   bool PrivateFile() const { return fPrivateFile; }
-  void SetPrivateFile(bool pValue) { fPrivateFile = pValue; }
+  void SetPrivateFile(bool pValue);
   // The parser's reason for the last failed load; empty after a good one.
   const QString& LastXMLParseError() const { return fLastXMLParseError; }
 
@@ -159,6 +162,7 @@ private:
   void Load();
   void ReleaseDocument();
   bool ReadFileBytes(QByteArray& pBytes);
+  void RefuseForeignFile();
   void ParseFileBytes(const QByteArray& pBytes);
   TFileStamp CurrentFileStamp() const;
 
@@ -188,6 +192,7 @@ private:
   bool fClearCollectionsOnReading = false;
   bool fKeepDamagedFile = false; // the loaded file existed but gave no document
   bool fPrivateFile = false;
+  bool fLoadedFileForeign = false; // the loaded file is another user's or others can write it
   TConvertExceptionEvent fOnConvertException;
   double fLastReadAppVersion = 0;
 };

@@ -640,6 +640,66 @@ TEST_F(XmlOptionsStore, APrivateFileIsKeptToItsOwnerWhateverTheUmask)
   }
 }
 
+TEST_F(XmlOptionsStore, APrivateStoreDoesNotReadAFileOthersCanWrite)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool Private;
+    bool PrivateAfterLoading; // switched on once the store has loaded
+    mode_t Mode;
+    bool Read;
+  };
+  const TCase cCases[] = {
+      {"private, the owner's alone", true, false, 0600, true},
+      {"private, read-only for the owner", true, false, 0400, true},
+      {"private, others may read", true, false, 0644, true},
+      {"private, the group may write", true, false, 0620, false},
+      {"private, everybody may write", true, false, 0606, false},
+      {"switched private after loading a group-writable file", false, true, 0660, false},
+      {"not private: the mode is not judged", false, false, 0666, true},
+  };
+  const QByteArray lContent = "<Settings><Planted>1</Planted></Settings>";
+  int lIndex = 0;
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    fDialogs->Shown.clear();
+    const QString lName = S("foreign%1.xml").arg(lIndex++);
+    const QString lFile = PathOf(lName);
+    WriteFile(lFile, lContent);
+    ASSERT_EQ(::chmod(EncodeFileName(lFile).constData(), lCase.Mode), 0);
+    // The store names the file again: a changed file name reloads it as privately kept.
+    Ref<TXMLOptionsReaderWriter> lStore = Store(lCase.Private ? PathOf(S("other.xml")) : lFile);
+    if (lCase.Private) {
+      lStore->SetPrivateFile(true);
+      lStore->SetXMLFileName(lFile);
+    }
+    if (lCase.PrivateAfterLoading)
+      lStore->SetPrivateFile(true);
+    EXPECT_EQ(lStore->SectionExists(S("Planted")), lCase.Read);
+    if (lCase.Read) {
+      EXPECT_TRUE(fDialogs->Shown.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(fDialogs->Shown.size(), 1);
+    EXPECT_TRUE(fDialogs->Shown[0].contains(lFile)) << fDialogs->Shown[0].toStdString();
+    EXPECT_TRUE(fDialogs->Shown[0].contains(S("another user"))) << fDialogs->Shown[0].toStdString();
+    // The next save keeps the refused file aside and writes a file of the owner's alone.
+    lStore->WriteString(S("Secret"), S("value"));
+    lStore->EnsureWriteSettings(false);
+    QStringList lAside;
+    for (const QString& lEntry : FolderEntries())
+      if (lEntry.startsWith(lName + S(".damaged-")))
+        lAside.append(lEntry);
+    ASSERT_EQ(lAside.size(), 1) << FolderEntries().join(u' ').toStdString();
+    EXPECT_EQ(ReadFile(PathOf(lAside[0])), lContent);
+    struct stat lStat;
+    ASSERT_TRUE(LStat(lFile, lStat));
+    EXPECT_EQ(lStat.st_mode & 07777, 0600u);
+    EXPECT_FALSE(ReadFile(lFile).contains("Planted"));
+  }
+}
+
 TEST_F(XmlOptionsStore, SavingFollowsALinkAndRotatesBackupsWhenAsked)
 {
   MakeFolder(PathOf(S("real")));

@@ -263,6 +263,35 @@ TEST_F(OptionsDialogCoreTest, GroupNamesWithNewlinesQuotesAndCdataEndsRoundTripT
   EXPECT_EQ(FileBytes(*lRead), lWritten);
 }
 
+// The dialog shows the settings in force; those never come from a file another user can
+// write, so a planted value neither shows nor survives the next OK.
+TEST_F(OptionsDialogCoreTest, ASettingsFileOthersCanWriteIsNotRead)
+{
+  const int lDefault = WrittenSettings()->NumberOfTopFiles();
+  {
+    const Ref<TGlobalOptions> lPlanting = WrittenSettings();
+    lPlanting->SetNumberOfTopFiles(lDefault + 77);
+    lPlanting->WriteOptions();
+  }
+  const QString lPath = ReadBack()->XMLFileName();
+  ASSERT_EQ(ReadBack()->NumberOfTopFiles(), lDefault + 77); // the owner's file is read
+  ASSERT_TRUE(QFile::setPermissions(lPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup |
+                                               QFile::ReadOther));
+  fHost->Messages.clear();
+  const Ref<TGlobalOptions> lMain = ReadBack();
+  EXPECT_EQ(lMain->NumberOfTopFiles(), lDefault);
+  ASSERT_FALSE(fHost->Messages.isEmpty());
+  EXPECT_TRUE(fHost->Messages.join(u'\n').contains(QStringLiteral("another user")))
+      << fHost->Messages.join(u'\n').toStdString();
+  TOptionsDialogCore lCore(lMain.get());
+  lCore.Load();
+  EXPECT_EQ(lCore.Value("NumberOfTopFiles").toInt(), lDefault);
+  lCore.SetValue("ShowErrors", !lCore.Value("ShowErrors").toBool());
+  ASSERT_TRUE(lCore.Save());
+  EXPECT_EQ(QFile::permissions(lPath) & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
+  EXPECT_EQ(ReadBack()->NumberOfTopFiles(), lDefault);
+}
+
 TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameTheGroup)
 {
   ASSERT_EQ(TOptionsDialogCore::Items().size(), cOptDlgMenuPageCount);
