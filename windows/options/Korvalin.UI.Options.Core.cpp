@@ -316,6 +316,11 @@ void TOptionsDialogCore::Load()
     for (int lIndex = 0; lIndex < lAges->GetCount(); ++lIndex)
       lFileAges.append(lAges->GetItem(lIndex));
   fFileAgesEditor = std::make_unique<TFileAgesEditorCore>(lFileAges);
+
+  // The SMTP settings before the mail, both before the transport.
+  fEmailFrame.SetSMTPTransportSettings(fWorkingCopy->MailTransportSettings());
+  fEmailFrame.SetMail(fWorkingCopy->Mail());
+  fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
 }
 
 const TOptionBinding& TOptionsDialogCore::BindingOf(const QByteArray& pProperty) const
@@ -413,6 +418,14 @@ bool TOptionsDialogCore::Save()
       if (IFileAges* lWorkingAges = fWorkingCopy->FileAges())
         lWorkingAges->Assign(Ref<IEnumerable<int64_t>>(lAges.get()));
     }
+
+    QString lMailError;
+    fEmailFrame.TryApplySettings(lMailError);
+    if (fWorkingCopy->Mail())
+      fWorkingCopy->Mail()->Assign(fEmailFrame.Mail());
+    if (fWorkingCopy->MailTransportSettings())
+      fWorkingCopy->MailTransportSettings()->Assign(fEmailFrame.SMTPTransportSettings());
+    fWorkingCopy->SetEmailTransportType(fEmailFrame.TransportType());
   } catch (...) {
     fWorkingCopy->EndUpdate();
     throw;

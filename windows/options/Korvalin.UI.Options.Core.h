@@ -16,6 +16,11 @@
 // the main settings, and the main settings into their file once (the store's atomic write);
 // Cancel drops the copy and writes nothing.
 //
+// The Email page's frame edits the mail, its SMTP settings and the transport as objects:
+// Load hands it copies of the working copy's, Save lets the working copy take the frame's
+// over (the invalid ones too: the page reports them, it does not keep them from being
+// saved).
+//
 // Threads: main thread only, as the settings. The core borrows the main settings object,
 // which must outlive it.
 #pragma once
@@ -23,6 +28,8 @@
 #include "settings/Korvalin.Options.h"
 #include "windows/options/Korvalin.UI.FileAgeEditor.Core.h"
 #include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
+
+#include "windows/options/Korvalin.UI.MailFrame.Core.h"
 
 #include <QByteArray>
 #include <QList>
@@ -144,6 +151,9 @@ public:
   TFileGroupsEditCore* FileGroupsEditor() const { return fFileGroupsEditor.get(); }
   TFileAgesEditorCore* FileAgesEditor() const { return fFileAgesEditor.get(); }
 
+  // The e-mail settings frame of the Email page, loaded with the working copy.
+  TEmailFrameCore& EmailFrame() { return fEmailFrame; }
+
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
   QVariant ReadFrom(TGlobalOptions* pSettings, const TOptionBinding& pBinding) const;
@@ -155,4 +165,6 @@ private:
   QList<QVariant> fValues; // parallel to fBindings
   std::unique_ptr<TFileGroupsEditCore> fFileGroupsEditor;
   std::unique_ptr<TFileAgesEditorCore> fFileAgesEditor;
+
+  TEmailFrameCore fEmailFrame;
 };
