@@ -8,6 +8,7 @@
 #include "gui/foundation/Qiv.UI.PageControl.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
+#include "gui/options/Korvalin.UI.MailFrame.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -300,15 +301,19 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
   for (const TOptionsNavigationItem& lEntry : TOptionsDialogCore::Items()) {
     if (!TOptionsDialogCore::IsItemVisible(lEntry.Page))
       continue;
-    QWidget* lPage = MakePage(TOptionsDialogCore::Bindings(lEntry.Page));
-    if (lEntry.Page == odmpAgeOfFiles)
-      AddFileAgesEditor(lPage);
-    if (lEntry.Page == odmpFileGroups) {
-      fFileGroupsEditFrame = new TFileGroupsEditFrame(lPage);
+    QWidget* lContent = MakePage(TOptionsDialogCore::Bindings(lEntry.Page));
+    auto* lLayout = static_cast<QVBoxLayout*>(lContent->layout());
+    if (lEntry.Page == odmpAgeOfFiles) {
+      AddFileAgesEditor(lContent);
+    } else if (lEntry.Page == odmpFileGroups) {
+      fFileGroupsEditFrame = new TFileGroupsEditFrame(lContent);
       fFileGroupsEditFrame->setMinimumHeight(360);
-      static_cast<QVBoxLayout*>(lPage->layout())->insertWidget(0, fFileGroupsEditFrame, 1);
+      lLayout->insertWidget(0, fFileGroupsEditFrame, 1);
+    } else if (lEntry.Page == odmpEmail) {
+      fEmailFrame = new TEmailFrame(&fCore->EmailFrame(), lContent);
+      lLayout->insertWidget(0, fEmailFrame);
     }
-    AddPage(lEntry.Sheet, lPage, lEntry.HelpContext);
+    AddPage(lEntry.Sheet, lContent, lEntry.HelpContext);
   }
 }
 
@@ -466,6 +471,8 @@ void TOptionDlg::ShowValues()
     }
   }
   fLoading = false;
+  if (fEmailFrame)
+    fEmailFrame->ShowValues();
 }
 
 void TOptionDlg::FormShow()

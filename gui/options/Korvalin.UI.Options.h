@@ -13,9 +13,10 @@
 // labelled for assistive technology; every showing loads a new working copy, OK and Apply
 // write it into the settings file once, Cancel writes nothing. The Age of Files page holds
 // the file-age interval editor (TFileAgesEditor), the File Groups page the file group
-// editor (TFileGroupsEditFrame), each over the core's editor of each showing. Pages whose
-// editors are not part of this dialog yet (the filter expression, the export media, the
-// context menu) keep their navigation items hidden.
+// editor (TFileGroupsEditFrame), each over the core's editor of each showing; the Email page
+// the e-mail settings frame (Korvalin.UI.MailFrame.h). Pages whose editors are not
+// part of this dialog yet (the filter expression, the export
+// media, the context menu) keep their navigation items hidden.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -41,6 +42,7 @@ class QWidget;
 class TDialogHeaderFrame;
 class TFileAgesEditor;
 class TFileGroupsEditFrame;
+class TEmailFrame;
 class TListViewNavigation;
 class TQivPageControl;
 
@@ -126,6 +128,8 @@ public:
   TOptionsDialogCore& Core() { return *fCore; }
   // The control named pName (a check box, spin box, combo box, radio button or edit).
   QWidget* Control(const QString& pName) const;
+  // The Email page's e-mail settings frame.
+  TEmailFrame* EmailFrame() const { return fEmailFrame; }
   // Loads a new working copy into the controls (what each showing does).
   void LoadControls();
   // The interval editor of the Age of Files page.
@@ -149,6 +153,7 @@ private:
   QHash<QString, QWidget*> fControls;
   TFileAgesEditor* fFileAgesEditor = nullptr;
   TFileGroupsEditFrame* fFileGroupsEditFrame = nullptr;
+  TEmailFrame* fEmailFrame = nullptr;
   bool fLoading = false;
 };
 

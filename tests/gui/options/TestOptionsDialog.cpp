@@ -6,6 +6,9 @@
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
+
+#include "gui/foundation/Qiv.UI.Validators.h"
+#include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -122,6 +125,94 @@ TEST_F(OptionsDialogTest, EachControlChangedAndConfirmedWritesItsSettingIntoTheF
   }
 }
 
+// The Email page's frame: each control used as a user would, then OK, reaches the file.
+TEST_F(OptionsDialogTest, TheEmailFramesControlsConfirmedWriteTheMailAndServerIntoTheFile)
+{
+  fMain->SetEmailTransportType(ettMapi);
+  fMain->Mail()->SetFormat(mfText);
+  fMain->WriteOptions();
+  const auto Type = [](QLineEdit* pEdit, const QString& pText) {
+    pEdit->setFocus();
+    pEdit->selectAll();
+    QTest::keyClicks(pEdit, pText);
+  };
+  const auto Read = [] {
+    const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+    lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+    return lRead;
+  };
+  struct TCase
+  {
+    const char* Control;
+    std::function<void(TEmailFrame&)> Use;
+    std::function<bool(TGlobalOptions&)> InFile;
+  };
+  const TCase cCases[] = {
+      {"MailToEdit", [&](TEmailFrame& f) { Type(f.MailToEdit(), QStringLiteral("a@example.org;b@example.org")); },
+       [](TGlobalOptions& o) { return o.Mail()->MailTo() == QStringLiteral("a@example.org;b@example.org"); }},
+      {"MailSubjectEdit", [&](TEmailFrame& f) { Type(f.MailSubjectEdit(), QStringLiteral("Quota <%DATE%> & \"x\"")); },
+       [](TGlobalOptions& o) { return o.Mail()->Subject() == QStringLiteral("Quota <%DATE%> & \"x\""); }},
+      {"MailFormatComboBox", [](TEmailFrame& f) { f.MailFormatComboBox()->setCurrentIndex(mfHtml); },
+       [](TGlobalOptions& o) { return o.Mail()->Format() == mfHtml; }},
+      {"SMTPRadioButton", [](TEmailFrame& f) { f.SMTPRadioButton()->click(); },
+       [](TGlobalOptions& o) { return o.EmailTransportType() == ettSmtp; }},
+      {"MailFromEdit", [&](TEmailFrame& f) { Type(f.MailFromEdit(), QStringLiteral("disk@example.org")); },
+       [](TGlobalOptions& o) {
+         return o.Mail()->MailFrom() == QStringLiteral("disk@example.org") && o.EmailTransportType() == ettSmtp;
+       }},
+      {"ServerAddressEdit", [&](TEmailFrame& f) { Type(f.ServerAddressEdit(), QStringLiteral("smtp.example.org")); },
+       [](TGlobalOptions& o) {
+         return o.MailTransportSettings()->ServerAddress() == QStringLiteral("smtp.example.org");
+       }},
+      {"ServerPortLabelSpinEdit",
+       [](TEmailFrame& f) {
+         f.ServerPortLabelSpinEdit()->setFocus();
+         QTest::keyClick(f.ServerPortLabelSpinEdit(), Qt::Key_Up);
+       },
+       [](TGlobalOptions& o) { return o.MailTransportSettings()->ServerPort() == 26; }},
+      {"UseSSLCheckBox", [](TEmailFrame& f) { f.UseSSLCheckBox()->click(); },
+       [](TGlobalOptions& o) {
+         return o.MailTransportSettings()->UseSSL() && o.MailTransportSettings()->ServerPort() == 465;
+       }},
+      {"ServerRequiresAuthCheckBox", [](TEmailFrame& f) { f.ServerRequiresAuthCheckBox()->click(); },
+       [](TGlobalOptions& o) { return o.MailTransportSettings()->IsAuthenticationRequired(); }},
+  };
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  ASSERT_NE(lDialog->EmailFrame(), nullptr);
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Control);
+    lDialog->LoadControls();
+    lDialog->show();
+    lDialog->SelectOptionsPage(odmpEmail);
+    lCase.Use(*lDialog->EmailFrame());
+    lDialog->OKButton()->click();
+    const Ref<TGlobalOptions> lRead = Read();
+    EXPECT_TRUE(lCase.InFile(*lRead));
+  }
+  // The credentials: usable only with a login, the password never shown nor stored in clear.
+  lDialog->LoadControls();
+  lDialog->show();
+  lDialog->SelectOptionsPage(odmpEmail);
+  TEmailFrame& lFrame = *lDialog->EmailFrame();
+  EXPECT_EQ(lFrame.PasswordQivEdit()->echoMode(), QLineEdit::Password);
+  if (lFrame.ServerRequiresAuthCheckBox()->isChecked())
+    lFrame.ServerRequiresAuthCheckBox()->click();
+  EXPECT_FALSE(lFrame.UsernameQivEdit()->isEnabled());
+  EXPECT_FALSE(lFrame.PasswordQivEdit()->isEnabled());
+  lFrame.ServerRequiresAuthCheckBox()->click();
+  ASSERT_TRUE(lFrame.PasswordQivEdit()->isEnabled());
+  Type(lFrame.UsernameQivEdit(), QStringLiteral("reports"));
+  Type(lFrame.PasswordQivEdit(), QStringLiteral("Quote\"Pw-0815"));
+  EXPECT_FALSE(lFrame.PasswordQivEdit()->IsValid());
+  Type(lFrame.PasswordQivEdit(), QStringLiteral("Pw-0815-clear"));
+  EXPECT_TRUE(lFrame.PasswordQivEdit()->IsValid());
+  lDialog->OKButton()->click();
+  EXPECT_FALSE(FileBytes().contains("Pw-0815-clear"));
+  const Ref<TGlobalOptions> lRead = Read();
+  EXPECT_EQ(lRead->MailTransportSettings()->Username(), QStringLiteral("reports"));
+  EXPECT_EQ(lRead->MailTransportSettings()->Password(), QStringLiteral("Pw-0815-clear"));
+}
+
 TEST_F(OptionsDialogTest, CancelAfterChangingEveryControlLeavesTheFileByteIdentical)
 {
   const QByteArray lBefore = FileBytes();
@@ -207,6 +298,8 @@ TEST_F(OptionsDialogTest, EveryControlIsNamedAndReachableByKeyboard)
         qobject_cast<QComboBox*>(lWidget) || qobject_cast<QLineEdit*>(lWidget)) {
       if (qobject_cast<QLineEdit*>(lWidget) && qobject_cast<QSpinBox*>(lWidget->parentWidget()))
         continue; // the spin box's own edit
+      if (qobject_cast<QAbstractButton*>(lWidget) && qobject_cast<QLineEdit*>(lWidget->parentWidget()))
+        continue; // an edit's state icon, shown inside it and read with it
       const QString lName =
           lWidget->accessibleName().isEmpty()
               ? (qobject_cast<QAbstractButton*>(lWidget) ? qobject_cast<QAbstractButton*>(lWidget)->text() : QString())

@@ -1,6 +1,7 @@
 // The main options dialog as an assistive program reads it: over AT-SPI, from another
 // process (scripts/atspi-dump), page by page. Runs under scripts/run-on-atspi (label atspi).
 #include "core/files/Qiv.PathUtils.h"
+#include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "tests/gui/foundation/AtspiDump.h"
 #include "tests/settings/SettingsTestSupport.h"
@@ -83,6 +84,23 @@ TEST_F(OptionsDialogAtspiTest, EveryControlOfEveryPageIsNamedWithItsRole)
         EXPECT_TRUE(lListed) << lName.toStdString() << " " << lControl->accessibleName().toStdString() << "\n"
                              << qPrintable(lDump);
       }
+    }
+    // The e-mail frame's controls, by their names.
+    if (lItem.Page == odmpEmail) {
+      ASSERT_NE(lDialog->EmailFrame(), nullptr);
+      for (const char* lName :
+           {"MailToEdit", "MailSubjectEdit", "MAPIRadioButton", "SMTPRadioButton", "MailFromEdit", "ServerAddressEdit",
+            "ServerPortLabelSpinEdit", "UseSSLCheckBox", "ServerRequiresAuthCheckBox", "UsernameQivEdit",
+            "PasswordQivEdit", "TestConnectionButton"}) {
+        const auto* lControl = lDialog->EmailFrame()->findChild<QWidget*>(QString::fromLatin1(lName));
+        ASSERT_NE(lControl, nullptr) << lName;
+        const QString lExpected = QLatin1Char('\t') + lControl->accessibleName();
+        EXPECT_TRUE(std::any_of(lTree.cbegin(), lTree.cend(),
+                                [&lExpected](const QString& pLine) { return pLine.endsWith(lExpected); }))
+            << lName << "\n"
+            << qPrintable(lDump);
+      }
+      EXPECT_TRUE(lTree.contains(QStringLiteral("label\tForm&at:").remove(u'&'))) << qPrintable(lDump);
     }
     for (const char* lButton :
          {"push button\tOK", "push button\tCancel", "push button\tApply", "push button\tHelp (F1)"})
