@@ -5,6 +5,9 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "enumerators/Qiv.Security.User.h"
 
 #include <QMetaProperty>
@@ -80,6 +83,16 @@ QStringList ThreadPriorityCaptions()
   return lCaptions;
 }
 
+// The formats the Display page offers, shown as they show the start of the run.
+QStringList DateFormatCaptions()
+{
+  QStringList lCaptions;
+  for (const TDateFormatEntry& lEntry :
+       DateFormatEntries(TDateFormats{dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO}, Now()))
+    lCaptions.append(lEntry.Text);
+  return lCaptions;
+}
+
 // One button per (name, caption, ordinal).
 struct TButton
 {
@@ -123,7 +136,7 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
        Choice("BoldFactorTypeCombo", "Size unit:", "Visual Effects", "BoldFactorType",
               {"% of the scanned folder", "Megabytes (allocated space)", "Megabytes (real size)"}),
        Choice("DateFormatComboBox", "Use the following date/time &format, e.g. for \"Last Accessed\":",
-              "Date/Time Format", "DateTimeFormat", {"Date", "Date and short time", "Date and long time", "ISO 8601"}),
+              "Date/Time Format", "DateTimeFormat", DateFormatCaptions()),
        Radio("Theme:", "Appearance", "UIStyle",
              {{"LightThemeRadioButton", "Use &light theme", 1},
               {"DarkThemeRadioButton", "Use &dark theme", 2},
@@ -211,6 +224,19 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
 }
 
 } // namespace
+
+QList<TDateFormatEntry> DateFormatEntries(TDateFormats pFormats, TDateTime pMoment)
+{
+  if (pFormats.IsEmpty())
+    pFormats = TDateFormats{dfDate, dfDateTimeShort, dfDateTimeLong};
+  QList<TDateFormatEntry> lEntries;
+  for (int lFormat = dfDate; lFormat <= dfDateISO; ++lFormat) {
+    const auto lValue = static_cast<TDateFormat>(lFormat);
+    if (pFormats.Contains(lValue))
+      lEntries.append({lValue, FormatDateTime(TDateUtils::GetDateFormat(lValue), pMoment)});
+  }
+  return lEntries;
+}
 
 TOptionsDialogCore::TOptionsDialogCore(TGlobalOptions* pMainSettings)
     : fMainSettings(pMainSettings)

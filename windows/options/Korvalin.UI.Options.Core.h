@@ -89,6 +89,16 @@ struct TOptionBinding
   QStringList Controls; // Radio: the name of each button
 };
 
+// A date format box: one entry per offered format, in the order of TDateFormat, whose text
+// is pMoment in that format (an example made once, not a clock). No format offered: dfDate,
+// dfDateTimeShort and dfDateTimeLong.
+struct TDateFormatEntry
+{
+  TDateFormat Format;
+  QString Text;
+};
+QList<TDateFormatEntry> DateFormatEntries(TDateFormats pFormats, TDateTime pMoment);
+
 struct TOptionsNavigationGroup
 {
   QString Caption;

@@ -2,6 +2,9 @@
 // value its control was given, and only that one; Cancel leaves the file as it was; the
 // navigation falls back to a visible page.
 #include "core/files/Qiv.PathUtils.h"
+#include "core/time/Qiv.DateTime.h"
+#include "core/time/Qiv.DateUtils.h"
+#include "core/time/Qiv.FormatSettings.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
@@ -307,6 +310,48 @@ TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameThe
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpPrinter), odmpView);
   EXPECT_TRUE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpFileGroups);
+  EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpDirectoryTree), QStringLiteral("Options - View"));
+  EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpFilter), QStringLiteral("Options - Scan"));
+  EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpStart), QStringLiteral("Options - System"));
+}
+
+TEST(OptionsDialogDateFormats, EntriesShowTheMomentInEachOfferedFormatInOrder)
+{
+  const TDateTime lMoment = EncodeDateTime(2026, 3, 9, 7, 5, 4, 0);
+  const QList<TDateFormatEntry> lDefaults = DateFormatEntries(TDateFormats{}, lMoment);
+  ASSERT_EQ(lDefaults.size(), 3);
+  EXPECT_EQ(lDefaults[0].Format, dfDate);
+  EXPECT_EQ(lDefaults[1].Format, dfDateTimeShort);
+  EXPECT_EQ(lDefaults[2].Format, dfDateTimeLong);
+  const QList<TDateFormatEntry> lOffered = DateFormatEntries(TDateFormats{dfDateTimeISO, dfDate}, lMoment);
+  ASSERT_EQ(lOffered.size(), 2);
+  EXPECT_EQ(lOffered[0].Format, dfDate);
+  EXPECT_EQ(lOffered[1].Format, dfDateTimeISO);
+  EXPECT_TRUE(lOffered[1].Text.startsWith(QStringLiteral("2026-03-09"))) << lOffered[1].Text.toStdString();
+  for (const TDateFormatEntry& lEntry : lDefaults + lOffered)
+    EXPECT_EQ(lEntry.Text, FormatDateTime(TDateUtils::GetDateFormat(lEntry.Format), lMoment));
+  // The Display page offers the four formats, as examples, item i standing for format i.
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::Bindings(odmpView)) {
+    if (lBinding.Property != "DateTimeFormat")
+      continue;
+    ASSERT_EQ(lBinding.Items.size(), 4);
+    EXPECT_EQ(lBinding.Ordinals, (QList<int>{dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO}));
+    EXPECT_NE(lBinding.Items[0], lBinding.Items[3]);
+  }
+}
+
+TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameTheGroup)
+{
+  ASSERT_EQ(TOptionsDialogCore::Items().size(), cOptDlgMenuPageCount);
+  for (int lIndex = 0; lIndex < cOptDlgMenuPageCount; ++lIndex)
+    EXPECT_EQ(TOptionsDialogCore::Items().at(lIndex).Page, lIndex);
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(-1), odmpView);
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(99), odmpView);
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpCharts), odmpCharts);
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpEmail), odmpEmail);
+  // A page with nothing of its own to edit yet is hidden.
+  EXPECT_FALSE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpView);
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpDirectoryTree), QStringLiteral("Options - View"));
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpFilter), QStringLiteral("Options - Scan"));
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpStart), QStringLiteral("Options - System"));
