@@ -88,7 +88,7 @@ TEmailFrame::TEmailFrame(TEmailFrameCore* pCore, QWidget* pParent)
   auto* lTransportBox = new QGroupBox(ResStr("Transport"), this);
   lTransportBox->setObjectName(QStringLiteral("TransportGroupBox"));
   auto* lTransport = new QVBoxLayout(lTransportBox);
-  fMapi = new QRadioButton(ResStr("&Use MAPI client"), lTransportBox);
+  fMapi = new QRadioButton(ResStr("&Use the desktop's mail program"), lTransportBox);
   fMapi->setObjectName(QStringLiteral("MAPIRadioButton"));
   fMapi->setAccessibleName(Spoken(fMapi->text()));
   fSmtp = new QRadioButton(ResStr("Use SMTP ser&ver (required for scheduled tasks)"), lTransportBox);
