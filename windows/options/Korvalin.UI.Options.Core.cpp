@@ -347,6 +347,7 @@ void TOptionsDialogCore::Load()
   fEmailFrame.SetSMTPTransportSettings(fWorkingCopy->MailTransportSettings());
   fEmailFrame.SetMail(fWorkingCopy->Mail());
   fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
+  fSignInFrame.ApplyOptionsToFrame(fWorkingCopy.get());
 }
 
 const TOptionBinding& TOptionsDialogCore::BindingOf(const QByteArray& pProperty) const
@@ -452,6 +453,7 @@ bool TOptionsDialogCore::Save()
     if (fWorkingCopy->MailTransportSettings())
       fWorkingCopy->MailTransportSettings()->Assign(fEmailFrame.SMTPTransportSettings());
     fWorkingCopy->SetEmailTransportType(fEmailFrame.TransportType());
+    fSignInFrame.ApplyFrameToOptions(fWorkingCopy.get());
   } catch (...) {
     fWorkingCopy->EndUpdate();
     throw;

@@ -19,7 +19,7 @@
 // The Email page's frame edits the mail, its SMTP settings and the transport as objects:
 // Load hands it copies of the working copy's, Save lets the working copy take the frame's
 // over (the invalid ones too: the page reports them, it does not keep them from being
-// saved).
+// saved). The General scan page's sign-in frame is loaded and saved the same way.
 //
 // Threads: main thread only, as the settings. The core borrows the main settings object,
 // which must outlive it.
@@ -29,6 +29,7 @@
 #include "windows/options/Korvalin.UI.FileAgeEditor.Core.h"
 #include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
 
+#include "windows/options/Korvalin.UI.AzureConfigurationFrame.Core.h"
 #include "windows/options/Korvalin.UI.MailFrame.Core.h"
 
 #include <QByteArray>
@@ -163,6 +164,8 @@ public:
 
   // The e-mail settings frame of the Email page, loaded with the working copy.
   TEmailFrameCore& EmailFrame() { return fEmailFrame; }
+  // The directory sign-in frame of the General scan page, loaded with the working copy.
+  TAzureConfigFrameCore& SignInFrame() { return fSignInFrame; }
 
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
@@ -177,4 +180,5 @@ private:
   std::unique_ptr<TFileAgesEditorCore> fFileAgesEditor;
 
   TEmailFrameCore fEmailFrame;
+  TAzureConfigFrameCore fSignInFrame;
 };

@@ -315,6 +315,36 @@ TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameThe
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpStart), QStringLiteral("Options - System"));
 }
 
+TEST_F(OptionsDialogCoreTest, TheSignInFrameShowsAndSavesItsRegistryValuesOnOkOnly)
+{
+  const Ref<TGlobalOptions> lMain = WrittenSettings();
+  TOptionsDialogCore lCore(lMain.get());
+  lCore.Load();
+  EXPECT_EQ(lCore.SignInFrame().RedirectURIHint, QStringLiteral("Korvalin://auth"));
+  EXPECT_EQ(TAzureConfigFrameCore::ApplicationIDHint(), QStringLiteral("xxxxxxxx-yyyy-xxxx-yyyy-xxxxxxxxxxxx"));
+  EXPECT_TRUE(lCore.SignInFrame().ApplicationID.isEmpty());
+  lCore.SignInFrame().ApplicationID = QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-001122334455");
+  lCore.Cancel();
+  EXPECT_TRUE(ReadBack()->AADApplicationID().isEmpty());
+
+  lCore.Load();
+  lCore.SignInFrame().ApplicationID = QStringLiteral(" 0f1e2d3c-aaaa-bbbb-cccc-001122334455 ");
+  lCore.SignInFrame().RedirectURI = QStringLiteral("korvalin://auth/");
+  ASSERT_TRUE(lCore.Save());
+  const Ref<TGlobalOptions> lRead = ReadBack();
+  EXPECT_EQ(lRead->AADApplicationID(), QStringLiteral(" 0f1e2d3c-aaaa-bbbb-cccc-001122334455 ")); // as typed
+  EXPECT_EQ(lRead->AADRedirectURI(), QStringLiteral("korvalin://auth/"));
+  EXPECT_FALSE(FileBytes(*lMain).contains("0f1e2d3c")); // no settings-file value
+  // Emptied edits write empty values.
+  lCore.Load();
+  EXPECT_EQ(lCore.SignInFrame().RedirectURI, QStringLiteral("korvalin://auth/"));
+  lCore.SignInFrame().ApplicationID.clear();
+  lCore.SignInFrame().RedirectURI.clear();
+  ASSERT_TRUE(lCore.Save());
+  EXPECT_TRUE(ReadBack()->AADApplicationID().isEmpty());
+  EXPECT_TRUE(ReadBack()->AADRedirectURI().isEmpty());
+}
+
 TEST(OptionsDialogDateFormats, EntriesShowTheMomentInEachOfferedFormatInOrder)
 {
   const TDateTime lMoment = EncodeDateTime(2026, 3, 9, 7, 5, 4, 0);
