@@ -6,6 +6,7 @@
 #include "gui/foundation/Qiv.UI.DialogHeader.h"
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
+#include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
@@ -312,6 +313,9 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     } else if (lEntry.Page == odmpEmail) {
       fEmailFrame = new TEmailFrame(&fCore->EmailFrame(), lContent);
       lLayout->insertWidget(0, fEmailFrame);
+    } else if (lEntry.Page == odmpScan) {
+      fSignInFrame = new TAzureConfigFrame(&fCore->SignInFrame(), lContent);
+      lLayout->insertWidget(lLayout->count() - 1, fSignInFrame); // above the closing stretch
     }
     AddPage(lEntry.Sheet, lContent, lEntry.HelpContext);
   }
@@ -473,6 +477,8 @@ void TOptionDlg::ShowValues()
   fLoading = false;
   if (fEmailFrame)
     fEmailFrame->ShowValues();
+  if (fSignInFrame)
+    fSignInFrame->ShowValues();
 }
 
 void TOptionDlg::FormShow()

@@ -14,7 +14,8 @@
 // write it into the settings file once, Cancel writes nothing. The Age of Files page holds
 // the file-age interval editor (TFileAgesEditor), the File Groups page the file group
 // editor (TFileGroupsEditFrame), each over the core's editor of each showing; the Email page
-// the e-mail settings frame (Korvalin.UI.MailFrame.h). Pages whose editors are not
+// the e-mail settings frame (Korvalin.UI.MailFrame.h), the General scan page the directory
+// sign-in frame (Korvalin.UI.AzureConfigurationFrame.h). Pages whose editors are not
 // part of this dialog yet (the filter expression, the export
 // media, the context menu) keep their navigation items hidden.
 //
@@ -42,6 +43,7 @@ class QWidget;
 class TDialogHeaderFrame;
 class TFileAgesEditor;
 class TFileGroupsEditFrame;
+class TAzureConfigFrame;
 class TEmailFrame;
 class TListViewNavigation;
 class TQivPageControl;
@@ -130,6 +132,8 @@ public:
   QWidget* Control(const QString& pName) const;
   // The Email page's e-mail settings frame.
   TEmailFrame* EmailFrame() const { return fEmailFrame; }
+  // The General scan page's directory sign-in frame.
+  TAzureConfigFrame* SignInFrame() const { return fSignInFrame; }
   // Loads a new working copy into the controls (what each showing does).
   void LoadControls();
   // The interval editor of the Age of Files page.
@@ -154,6 +158,7 @@ private:
   TFileAgesEditor* fFileAgesEditor = nullptr;
   TFileGroupsEditFrame* fFileGroupsEditFrame = nullptr;
   TEmailFrame* fEmailFrame = nullptr;
+  TAzureConfigFrame* fSignInFrame = nullptr;
   bool fLoading = false;
 };
 

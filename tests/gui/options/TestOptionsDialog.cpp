@@ -8,6 +8,7 @@
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 
 #include "gui/foundation/Qiv.UI.Validators.h"
+#include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
@@ -211,6 +212,36 @@ TEST_F(OptionsDialogTest, TheEmailFramesControlsConfirmedWriteTheMailAndServerIn
   const Ref<TGlobalOptions> lRead = Read();
   EXPECT_EQ(lRead->MailTransportSettings()->Username(), QStringLiteral("reports"));
   EXPECT_EQ(lRead->MailTransportSettings()->Password(), QStringLiteral("Pw-0815-clear"));
+}
+
+TEST_F(OptionsDialogTest, TheSignInFrameTypedAndConfirmedWritesBothValues)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  ASSERT_NE(lDialog->SignInFrame(), nullptr);
+  const auto Type = [](QLineEdit* pEdit, const QString& pText) {
+    pEdit->setFocus();
+    pEdit->selectAll();
+    QTest::keyClicks(pEdit, pText);
+  };
+  lDialog->LoadControls();
+  lDialog->show();
+  lDialog->SelectOptionsPage(odmpScan);
+  TAzureConfigFrame& lFrame = *lDialog->SignInFrame();
+  EXPECT_EQ(lFrame.RedirectURIEdit()->placeholderText(), QStringLiteral("Korvalin://auth"));
+  EXPECT_EQ(lFrame.ApplicationIDEdit()->placeholderText(), QStringLiteral("xxxxxxxx-yyyy-xxxx-yyyy-xxxxxxxxxxxx"));
+  Type(lFrame.ApplicationIDEdit(), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-001122334455"));
+  lDialog->CancelButton()->click();
+  EXPECT_TRUE(fMain->AADApplicationID().isEmpty());
+  lDialog->LoadControls();
+  lDialog->show();
+  EXPECT_TRUE(lFrame.ApplicationIDEdit()->text().isEmpty());
+  Type(lFrame.ApplicationIDEdit(), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-001122334455"));
+  Type(lFrame.RedirectURIEdit(), QStringLiteral("korvalin://auth"));
+  lDialog->OKButton()->click();
+  const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+  lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+  EXPECT_EQ(lRead->AADApplicationID(), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-001122334455"));
+  EXPECT_EQ(lRead->AADRedirectURI(), QStringLiteral("korvalin://auth"));
 }
 
 TEST_F(OptionsDialogTest, CancelAfterChangingEveryControlLeavesTheFileByteIdentical)

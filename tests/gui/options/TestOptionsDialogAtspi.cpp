@@ -1,6 +1,7 @@
 // The main options dialog as an assistive program reads it: over AT-SPI, from another
 // process (scripts/atspi-dump), page by page. Runs under scripts/run-on-atspi (label atspi).
 #include "core/files/Qiv.PathUtils.h"
+#include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "tests/gui/foundation/AtspiDump.h"
@@ -84,6 +85,14 @@ TEST_F(OptionsDialogAtspiTest, EveryControlOfEveryPageIsNamedWithItsRole)
         EXPECT_TRUE(lListed) << lName.toStdString() << " " << lControl->accessibleName().toStdString() << "\n"
                              << qPrintable(lDump);
       }
+    }
+    if (lItem.Page == odmpScan) {
+      ASSERT_NE(lDialog->SignInFrame(), nullptr);
+      for (const char* lLine : {"text\tApplication ID:", "text\tRedirect URI:"})
+        EXPECT_TRUE(std::any_of(lTree.cbegin(), lTree.cend(),
+                                [lLine](const QString& pLine) { return pLine == QString::fromLatin1(lLine); }))
+            << lLine << "\n"
+            << qPrintable(lDump);
     }
     // The e-mail frame's controls, by their names.
     if (lItem.Page == odmpEmail) {
