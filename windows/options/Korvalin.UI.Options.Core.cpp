@@ -9,6 +9,8 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "enumerators/Qiv.Security.User.h"
+#include "model/Qiv.PresenterIDs.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 
 #include <QMetaProperty>
 #include <algorithm>
@@ -223,6 +225,16 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
   return cPages[pPage];
 }
 
+// The column set of the top-files list; nullptr while the settings have none.
+IViewTypeColumns* TopFilesColumnSet(TGlobalOptions* pSettings)
+{
+  Ref<IViewTypeColumns> lColumns;
+  TPresenterColumnsDictionary* lLists = pSettings->ListPresenterColumns();
+  if (!lLists || !lLists->TryGetValue(PresenterIDTopFilesList, lColumns))
+    return nullptr;
+  return lColumns.get(); // the dictionary keeps it
+}
+
 } // namespace
 
 QList<TDateFormatEntry> DateFormatEntries(TDateFormats pFormats, TDateTime pMoment)
@@ -348,6 +360,7 @@ void TOptionsDialogCore::Load()
   fEmailFrame.SetMail(fWorkingCopy->Mail());
   fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
   fSignInFrame.ApplyOptionsToFrame(fWorkingCopy.get());
+  fTopFilesColumns.ApplyFromViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
 }
 
 const TOptionBinding& TOptionsDialogCore::BindingOf(const QByteArray& pProperty) const
@@ -454,6 +467,7 @@ bool TOptionsDialogCore::Save()
       fWorkingCopy->MailTransportSettings()->Assign(fEmailFrame.SMTPTransportSettings());
     fWorkingCopy->SetEmailTransportType(fEmailFrame.TransportType());
     fSignInFrame.ApplyFrameToOptions(fWorkingCopy.get());
+    fTopFilesColumns.ApplyToViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
   } catch (...) {
     fWorkingCopy->EndUpdate();
     throw;

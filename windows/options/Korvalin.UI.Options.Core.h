@@ -19,7 +19,8 @@
 // The Email page's frame edits the mail, its SMTP settings and the transport as objects:
 // Load hands it copies of the working copy's, Save lets the working copy take the frame's
 // over (the invalid ones too: the page reports them, it does not keep them from being
-// saved). The General scan page's sign-in frame is loaded and saved the same way.
+// saved). The General scan page's sign-in frame and the Top Files page's column list (the
+// screen columns of the top-files list) are loaded and saved the same way.
 //
 // Threads: main thread only, as the settings. The core borrows the main settings object,
 // which must outlive it.
@@ -30,6 +31,7 @@
 #include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
 
 #include "windows/options/Korvalin.UI.AzureConfigurationFrame.Core.h"
+#include "windows/options/Korvalin.UI.ColumnsListView.Core.h"
 #include "windows/options/Korvalin.UI.MailFrame.Core.h"
 
 #include <QByteArray>
@@ -166,6 +168,8 @@ public:
   TEmailFrameCore& EmailFrame() { return fEmailFrame; }
   // The directory sign-in frame of the General scan page, loaded with the working copy.
   TAzureConfigFrameCore& SignInFrame() { return fSignInFrame; }
+  // The visible columns of the top-files list (screen), loaded with the working copy.
+  TColumnsListCore& TopFilesColumns() { return fTopFilesColumns; }
 
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
@@ -181,4 +185,5 @@ private:
 
   TEmailFrameCore fEmailFrame;
   TAzureConfigFrameCore fSignInFrame;
+  TColumnsListCore fTopFilesColumns;
 };
