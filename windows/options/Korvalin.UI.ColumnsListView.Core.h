@@ -11,12 +11,11 @@
 #pragma once
 
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
+#include "shellitems/Qiv.Shell.Controls.Types.h"
 
 #include <QList>
 #include <QString>
 #include <cstdint>
-
-enum TQivSelectionState : uint8_t { ssDisabled, ssChecked, ssUnChecked, ssGrayed };
 
 struct TColumnListItem
 {
