@@ -7,6 +7,7 @@
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
+#include "gui/options/Korvalin.UI.ColumnsListView.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
@@ -313,6 +314,14 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     } else if (lEntry.Page == odmpEmail) {
       fEmailFrame = new TEmailFrame(&fCore->EmailFrame(), lContent);
       lLayout->insertWidget(0, fEmailFrame);
+    } else if (lEntry.Page == odmpTopFiles) {
+      auto* lBox = new QGroupBox(ResStr("Visible Columns"), lContent);
+      lBox->setObjectName(QStringLiteral("TopFilesColumnsGroupBox"));
+      auto* lBoxLayout = new QVBoxLayout(lBox);
+      fTopFilesColumns = new TColumnsListView(&fCore->TopFilesColumns(), lBox);
+      fTopFilesColumns->setObjectName(QStringLiteral("TopFilesColumnsListView"));
+      lBoxLayout->addWidget(fTopFilesColumns);
+      lLayout->insertWidget(lLayout->count() - 1, lBox);
     } else if (lEntry.Page == odmpScan) {
       fSignInFrame = new TAzureConfigFrame(&fCore->SignInFrame(), lContent);
       lLayout->insertWidget(lLayout->count() - 1, fSignInFrame); // above the closing stretch
@@ -479,6 +488,8 @@ void TOptionDlg::ShowValues()
     fEmailFrame->ShowValues();
   if (fSignInFrame)
     fSignInFrame->ShowValues();
+  if (fTopFilesColumns)
+    fTopFilesColumns->ShowValues();
 }
 
 void TOptionDlg::FormShow()

@@ -15,9 +15,10 @@
 // the file-age interval editor (TFileAgesEditor), the File Groups page the file group
 // editor (TFileGroupsEditFrame), each over the core's editor of each showing; the Email page
 // the e-mail settings frame (Korvalin.UI.MailFrame.h), the General scan page the directory
-// sign-in frame (Korvalin.UI.AzureConfigurationFrame.h). Pages whose editors are not
-// part of this dialog yet (the filter expression, the export
-// media, the context menu) keep their navigation items hidden.
+// sign-in frame (Korvalin.UI.AzureConfigurationFrame.h), the Top Files page the column
+// chooser of the top-files list (Korvalin.UI.ColumnsListView.h). Pages whose editors are not
+// part of this dialog yet (the filter expression, the export media, the context menu) keep
+// their navigation items hidden.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -44,6 +45,7 @@ class TDialogHeaderFrame;
 class TFileAgesEditor;
 class TFileGroupsEditFrame;
 class TAzureConfigFrame;
+class TColumnsListView;
 class TEmailFrame;
 class TListViewNavigation;
 class TQivPageControl;
@@ -134,6 +136,8 @@ public:
   TEmailFrame* EmailFrame() const { return fEmailFrame; }
   // The General scan page's directory sign-in frame.
   TAzureConfigFrame* SignInFrame() const { return fSignInFrame; }
+  // The Top Files page's column chooser.
+  TColumnsListView* TopFilesColumns() const { return fTopFilesColumns; }
   // Loads a new working copy into the controls (what each showing does).
   void LoadControls();
   // The interval editor of the Age of Files page.
@@ -159,6 +163,7 @@ private:
   TFileGroupsEditFrame* fFileGroupsEditFrame = nullptr;
   TEmailFrame* fEmailFrame = nullptr;
   TAzureConfigFrame* fSignInFrame = nullptr;
+  TColumnsListView* fTopFilesColumns = nullptr;
   bool fLoading = false;
 };
 

@@ -9,9 +9,14 @@
 
 #include "gui/foundation/Qiv.UI.Validators.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
+#include "gui/options/Korvalin.UI.ColumnsListView.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
+
+#include "model/Qiv.PresenterIDs.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
+#include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -21,6 +26,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -242,6 +248,63 @@ TEST_F(OptionsDialogTest, TheSignInFrameTypedAndConfirmedWritesBothValues)
   lRead->SetSaveOptionsBeforeDestroy(sbdNever);
   EXPECT_EQ(lRead->AADApplicationID(), QStringLiteral("0f1e2d3c-aaaa-bbbb-cccc-001122334455"));
   EXPECT_EQ(lRead->AADRedirectURI(), QStringLiteral("korvalin://auth"));
+}
+
+TEST_F(OptionsDialogTest, TheTopFilesColumnListChecksMovesAndKeepsOneColumn)
+{
+  fMain->ListPresenterColumns()->AddOrSetValue(
+      PresenterIDTopFilesList,
+      Ref<IViewTypeColumns>(Make<TViewTypeListColumns>(TMetaDataArray{Own(vt_Name), Own(vt_Size), Own(vt_LastChange)},
+                                                       TMetaDataArray{Own(vt_Name)})
+                                .get()));
+  fMain->WriteOptions();
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  ASSERT_NE(lDialog->TopFilesColumns(), nullptr);
+  TColumnsListView& lView = *lDialog->TopFilesColumns();
+  QAbstractItemModelTester lTester(lView.Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lDialog->LoadControls();
+  lDialog->show();
+  lDialog->SelectOptionsPage(odmpTopFiles);
+  QAbstractItemModel* lModel = lView.Model();
+  ASSERT_EQ(lModel->rowCount(), 3);
+  const auto Checked = [lModel](int pRow) { return lModel->index(pRow, 0).data(Qt::CheckStateRole) == Qt::Checked; };
+  const auto Caption = [lModel](int pRow) { return lModel->index(pRow, 0).data().toString(); };
+  EXPECT_TRUE(Checked(0));
+  EXPECT_FALSE(Checked(1));
+  EXPECT_FALSE(lView.UpButton()->isEnabled());
+  // The last visible column cannot be unchecked.
+  fHost->Messages.clear();
+  EXPECT_FALSE(lModel->setData(lModel->index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_TRUE(Checked(0));
+  ASSERT_EQ(fHost->Messages.size(), 1);
+  EXPECT_EQ(fHost->Messages[0], QStringLiteral("At least one column must be selected!"));
+  // Space over a selection of two checks both.
+  lView.ColumnList()->setFocus();
+  lView.ColumnList()->selectionModel()->select(QItemSelection(lModel->index(1, 0), lModel->index(2, 0)),
+                                               QItemSelectionModel::ClearAndSelect);
+  QTest::keyClick(lView.ColumnList(), Qt::Key_Space);
+  EXPECT_TRUE(Checked(1));
+  EXPECT_TRUE(Checked(2));
+  // Up moves both; they stay selected.
+  const QString lSecond = Caption(1);
+  const QString lThird = Caption(2);
+  ASSERT_TRUE(lView.UpButton()->isEnabled());
+  EXPECT_FALSE(lView.DownButton()->isEnabled());
+  lView.UpButton()->click();
+  EXPECT_EQ(Caption(0), lSecond);
+  EXPECT_EQ(Caption(1), lThird);
+  EXPECT_EQ(lView.ColumnList()->selectionModel()->selectedIndexes().size(), 2);
+  EXPECT_FALSE(lView.UpButton()->isEnabled());
+  lDialog->OKButton()->click();
+  const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+  lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+  Ref<IViewTypeColumns> lColumns;
+  ASSERT_TRUE(lRead->ListPresenterColumns()->TryGetValue(PresenterIDTopFilesList, lColumns));
+  EXPECT_EQ(lColumns->GetVisibleCount(cmScreen), 3);
+  EXPECT_EQ(lColumns->GetVisibleColumnSettings(cmScreen, 0)->GetOrder(), 0);
+  Ref<IColumnSettings> lSize;
+  ASSERT_TRUE(lColumns->GetColumn(Own(vt_Size))->GetMedia()->TryGetValue(cmScreen, lSize));
+  EXPECT_EQ(lSize->GetOrder(), 0);
 }
 
 TEST_F(OptionsDialogTest, CancelAfterChangingEveryControlLeavesTheFileByteIdentical)

@@ -86,6 +86,11 @@ TEST_F(OptionsDialogAtspiTest, EveryControlOfEveryPageIsNamedWithItsRole)
                              << qPrintable(lDump);
       }
     }
+    if (lItem.Page == odmpTopFiles) {
+      for (const char* lLine :
+           {"list\tColumn", "push button\tMove the selected column up.", "push button\tMove the selected column down."})
+        EXPECT_TRUE(lTree.contains(QString::fromLatin1(lLine))) << lLine << "\n" << qPrintable(lDump);
+    }
     if (lItem.Page == odmpScan) {
       ASSERT_NE(lDialog->SignInFrame(), nullptr);
       for (const char* lLine : {"text\tApplication ID:", "text\tRedirect URI:"})
