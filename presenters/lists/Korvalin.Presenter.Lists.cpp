@@ -64,11 +64,14 @@ bool TopFilesRankOnStorage(const TModelSettings& pSettings)
 
 // ---- top files ---------------------------------------------------------------------------
 
+TMetaDataArray TopFilesListDefaultVisibleColumns()
+{
+  return OwnColumns({vt_Name, vt_DisplayPathWithoutName, vt_Size, vt_LastChange, vt_Allocated});
+}
+
 TMetaDataArray TKRVTopFilesListPresenter::GetDefaultVisibleMetaData() const
 {
-  TMetaDataArray lResult = TInherited::GetDefaultVisibleMetaData();
-  lResult.append(Own(vt_Allocated));
-  return lResult;
+  return TopFilesListDefaultVisibleColumns();
 }
 
 void TKRVTopFilesListPresenter::SetCurrentHierarchicalObject(const Ref<IHierarchicalElement>& pObject)

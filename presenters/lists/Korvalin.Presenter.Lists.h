@@ -23,6 +23,11 @@
 #include <mutex>
 #include <optional>
 
+// The columns the top-files list shows before the user changed any: the list presenters'
+// visible columns and the allocated space. Also what the options dialog lists when the
+// settings hold no column set of the list yet.
+TMetaDataArray TopFilesListDefaultVisibleColumns();
+
 class TKRVTopFilesListPresenter : public TQivResultListPresenter<IHierarchicalElement>,
                                   public virtual IFolderSelectable,
                                   public virtual IUICommandInvokable

@@ -10,7 +10,9 @@
 #include "core/time/Qiv.FormatSettings.h"
 #include "enumerators/Qiv.Security.User.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
+#include "presenters/lists/Korvalin.Presenter.Lists.h"
 
 #include <QMetaProperty>
 #include <algorithm>
@@ -225,13 +227,19 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
   return cPages[pPage];
 }
 
-// The column set of the top-files list; nullptr while the settings have none.
+// The column set of the top-files list; the list's default one when the settings hold none
+// yet (the list was never shown), as the list makes it.
 IViewTypeColumns* TopFilesColumnSet(TGlobalOptions* pSettings)
 {
   Ref<IViewTypeColumns> lColumns;
   TPresenterColumnsDictionary* lLists = pSettings->ListPresenterColumns();
-  if (!lLists || !lLists->TryGetValue(PresenterIDTopFilesList, lColumns))
+  if (!lLists)
     return nullptr;
+  if (!lLists->TryGetValue(PresenterIDTopFilesList, lColumns) || !lColumns) {
+    lColumns = Ref<IViewTypeColumns>(
+        Make<TViewTypeListColumns>(DefaultListPresenterColumns(), TopFilesListDefaultVisibleColumns()).get());
+    lLists->AddOrSetValue(PresenterIDTopFilesList, lColumns);
+  }
   return lColumns.get(); // the dictionary keeps it
 }
 

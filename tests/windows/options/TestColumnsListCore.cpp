@@ -5,6 +5,7 @@
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
+#include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "windows/options/Korvalin.UI.ColumnsListView.Core.h"
@@ -220,6 +221,22 @@ TEST_F(ColumnsListCore, TheTopFilesPageWritesTheTopFilesListsScreenColumns)
   ASSERT_TRUE(lCore.TopFilesColumns().ToggleItem(lChanged));
   ASSERT_TRUE(lCore.Save());
   EXPECT_EQ(VisibleInFile(), !lWasVisible);
+}
+
+// Settings whose top-files list was never shown: the page lists the list's default columns.
+TEST_F(ColumnsListCore, WithoutAStoredSetThePageListsTheListsDefaultColumns)
+{
+  TOptionsDialogCore lCore(fSettings.get());
+  lCore.Load();
+  QList<TShellColumnId> lVisible;
+  for (const TColumnListItem& lItem : lCore.TopFilesColumns().Items())
+    if (lItem.State == ssChecked)
+      lVisible.append(lItem.Column);
+  const TMetaDataArray lDefaults = TopFilesListDefaultVisibleColumns();
+  EXPECT_EQ(lVisible.size(), lDefaults.size());
+  for (const TShellColumnId& lColumn : lDefaults)
+    EXPECT_TRUE(lVisible.contains(lColumn)) << TMetaDataHelper::GetCaption(lColumn).toStdString();
+  EXPECT_GT(lCore.TopFilesColumns().Items().size(), lDefaults.size());
 }
 
 } // namespace
