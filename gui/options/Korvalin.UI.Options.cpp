@@ -32,6 +32,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -154,12 +155,19 @@ void TQivOptionDlg::SelectOptionsPage(int pIndex)
   if (lItems.isEmpty())
     return;
   if (pIndex < 0 || pIndex >= lItems.size() || !lItems[pIndex].Visible) {
-    pIndex = 0;
-    for (int lIndex = 0; lIndex < lItems.size(); ++lIndex)
-      if (lItems[lIndex].Visible) {
-        pIndex = lIndex;
-        break;
-      }
+    // A hidden item: the first visible one of its group, else the first visible one.
+    const int lGroup = pIndex >= 0 && pIndex < lItems.size() ? lItems[pIndex].GroupIndex : -1;
+    int lFirst = -1;
+    int lInGroup = -1;
+    for (int lIndex = 0; lIndex < lItems.size(); ++lIndex) {
+      if (!lItems[lIndex].Visible)
+        continue;
+      if (lFirst < 0)
+        lFirst = lIndex;
+      if (lInGroup < 0 && lItems[lIndex].GroupIndex == lGroup)
+        lInGroup = lIndex;
+    }
+    pIndex = lInGroup >= 0 ? lInGroup : std::max(lFirst, 0);
   }
   fNavigation->SetSelectedItemIndex(pIndex);
   if (QWidget* lPage = lItems[pIndex].FocusControl(fPageControl))

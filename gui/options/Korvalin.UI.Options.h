@@ -57,8 +57,8 @@ class TQivOptionDlg : public TQivFormRefCounted, public virtual IOptionsUI
 public:
   TQivOptionDlg();
 
-  // IOptionsUI: selects the page (an index that names no visible item: the first visible
-  // one), then runs the modal loop.
+  // IOptionsUI: selects the page (a hidden item: the first visible one of its group; an
+  // index that names no item: the first visible one), then runs the modal loop.
   void ShowModal() override;
   void ShowModal(int pPageIndex) override;
 

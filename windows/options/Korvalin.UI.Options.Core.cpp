@@ -336,6 +336,11 @@ int TOptionsDialogCore::UsablePageIndex(int pIndex)
 {
   if (IsItemVisible(pIndex))
     return pIndex;
+  // A hidden page of a group: the group's first visible page.
+  if (pIndex >= 0 && pIndex < cOptDlgMenuPageCount)
+    for (int lIndex = 0; lIndex < cOptDlgMenuPageCount; ++lIndex)
+      if (Items().at(lIndex).Group == Items().at(pIndex).Group && IsItemVisible(lIndex))
+        return lIndex;
   for (int lIndex = 0; lIndex < cOptDlgMenuPageCount; ++lIndex)
     if (IsItemVisible(lIndex))
       return lIndex;

@@ -138,7 +138,7 @@ public:
   // the file group editor).
   static bool IsItemVisible(int pIndex);
   // The index of the item shown for pIndex: pIndex itself when it names a visible item,
-  // else the first visible item.
+  // else the first visible item of its group, else the first visible item.
   static int UsablePageIndex(int pIndex);
   // The header title for the item: "{0} - {1}" of the dialog caption and the item's group.
   static QString HeaderTitle(int pIndex);

@@ -354,8 +354,8 @@ TEST_F(OptionsDialogTest, ShowModalOpensOnThePageAskedForAndTheHeaderNamesItsGro
                           {IOptionsUI::cEmailPage, odmpEmail, "Options - Export"},
                           {odmpStart, odmpStart, "Options - System"},
                           {odmpScan, odmpScan, "Options - Scan"},
-                          {odmpPrinter, odmpView, "Options - View"},
                           {odmpFileGroups, odmpFileGroups, "Options - View"},
+                          {odmpPrinter, odmpExcel, "Options - Export"},
                           {99, odmpView, "Options - View"}};
   const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
   for (const TCase& lCase : cCases) {

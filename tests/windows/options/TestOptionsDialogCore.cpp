@@ -304,10 +304,11 @@ TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameThe
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(99), odmpView);
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpCharts), odmpCharts);
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpEmail), odmpEmail);
-  // A page with nothing of its own to edit yet is hidden; the file groups page has its
+  // A page with nothing of its own to edit yet is hidden and opens the first page shown of
+  // its group (a hidden export page, the first export page); the file groups page has its
   // editor.
   EXPECT_FALSE(TOptionsDialogCore::IsItemVisible(odmpPrinter));
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpPrinter), odmpView);
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpPrinter), odmpExcel);
   EXPECT_TRUE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpFileGroups);
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpDirectoryTree), QStringLiteral("Options - View"));
@@ -368,23 +369,6 @@ TEST(OptionsDialogDateFormats, EntriesShowTheMomentInEachOfferedFormatInOrder)
     EXPECT_EQ(lBinding.Ordinals, (QList<int>{dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO}));
     EXPECT_NE(lBinding.Items[0], lBinding.Items[3]);
   }
-}
-
-TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameTheGroup)
-{
-  ASSERT_EQ(TOptionsDialogCore::Items().size(), cOptDlgMenuPageCount);
-  for (int lIndex = 0; lIndex < cOptDlgMenuPageCount; ++lIndex)
-    EXPECT_EQ(TOptionsDialogCore::Items().at(lIndex).Page, lIndex);
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(-1), odmpView);
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(99), odmpView);
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpCharts), odmpCharts);
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpEmail), odmpEmail);
-  // A page with nothing of its own to edit yet is hidden.
-  EXPECT_FALSE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpView);
-  EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpDirectoryTree), QStringLiteral("Options - View"));
-  EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpFilter), QStringLiteral("Options - Scan"));
-  EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpStart), QStringLiteral("Options - System"));
 }
 
 } // namespace
