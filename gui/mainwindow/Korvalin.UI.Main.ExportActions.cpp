@@ -15,6 +15,7 @@
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Statusbar.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
+#include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
 #include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
@@ -655,13 +656,18 @@ void CreateExportActions(IMainWindowContext& pForm)
         pSender->setToolTip(lMailer ? QString() : ResStr(cNoMailExporter));
       });
 
-  // The options dialog's export and print pages, and the page and printer setup, are not
-  // part of this program.
+  // The options dialog's export pages: the print page, or the page the action's tag names
+  // while a print or a mail runs. The page and printer setup are not part of this program.
   TQivCustomAction* lCustomize = pForm.AddAction(
-      QStringLiteral("CustomizeExportAction"), QStringLiteral("Custo&mize Export"), [](TQivCustomAction*) {},
-      [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
+      QStringLiteral("CustomizeExportAction"), QStringLiteral("Custo&mize Export"),
+      [](TQivCustomAction* pSender) {
+        const int lTag = Tag(pSender);
+        ShowOptionsPage(lTag != 0 ? lTag : cPrintOptionsPage);
+      },
+      [](TQivCustomAction* pSender) {
+        UpdateOptionsDialogAction(pSender, ResStr("Customize the formatting and contents of the exports."));
+      });
   lCustomize->setText(QStringLiteral("\u2699 ") + ResStr("Custo&mize Export"));
-  lCustomize->setToolTip(ResStr(cNoOptionsDialog));
   SetTag(lCustomize, 0);
   for (const auto& [lName, lCaption, lHint] : {std::tuple{"PrintCustomizeAction", "Customize report", cNoOptionsDialog},
                                                std::tuple{"PageSetupAction", "Pa&ge setup", cNoOptionsDialog},

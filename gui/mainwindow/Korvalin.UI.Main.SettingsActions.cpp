@@ -55,25 +55,6 @@ bool HasOptionsUI()
   return TQivGlobalContainer::IsRegistered<IOptionsUIProvider>();
 }
 
-void ShowOptionsPage(int pPage)
-{
-  if (const Ref<IOptionsUI> lOptions = OptionsUI()) {
-    if (pPage < 0)
-      lOptions->ShowModal();
-    else
-      lOptions->ShowModal(pPage);
-  }
-}
-
-// An action of the options dialog: enabled while a dialog is registered; the hint says why
-// it is not.
-void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint)
-{
-  const bool lAvailable = HasOptionsUI();
-  pSender->setEnabled(lAvailable);
-  SetActionHint(pSender, lAvailable ? pHint : ResStr("No options dialog is available."));
-}
-
 void ImportOptions(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
@@ -318,6 +299,23 @@ TQivCustomAction* AddWithHint(IMainWindowContext& pForm, const char* pName, cons
 }
 
 } // namespace
+
+void ShowOptionsPage(int pPage)
+{
+  if (const Ref<IOptionsUI> lOptions = OptionsUI()) {
+    if (pPage < 0)
+      lOptions->ShowModal();
+    else
+      lOptions->ShowModal(pPage);
+  }
+}
+
+void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint)
+{
+  const bool lAvailable = HasOptionsUI();
+  pSender->setEnabled(lAvailable);
+  SetActionHint(pSender, lAvailable ? pHint : ResStr("No options dialog is available."));
+}
 
 bool OptionsHiddenByCommandLine()
 {

@@ -24,6 +24,7 @@
 
 class TGlobalOptions;
 class IMainWindowContext;
+class TQivCustomAction;
 
 // Adds the settings actions to pForm (while the form makes its actions) and keeps its
 // ribbon in step from then on.
@@ -36,6 +37,12 @@ void UpdateRibbonApplicationModes(IMainWindowContext& pForm);
 void AskForUserInterfaceLevel(IMainWindowContext& pForm);
 // Whether the command line holds "-NoOptions" or "/NoOptions" (any case).
 bool OptionsHiddenByCommandLine();
+// Opens the registered options dialog on the page with index pPage (below 0: where it opens
+// by itself); nothing without a dialog.
+void ShowOptionsPage(int pPage);
+// An action that opens the options dialog: enabled while a dialog is registered, with
+// pHint as its hint, else disabled with the hint that no dialog is available.
+void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint);
 
 // The contextual tab groups (their command numbers).
 namespace MainContextTabs {

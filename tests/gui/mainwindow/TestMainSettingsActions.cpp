@@ -111,7 +111,8 @@ TEST_F(MainSettingsActions, WithoutAnOptionsDialogItsActionsAreOffAndSaySo)
 {
   TMainForm& lForm = Open();
   lForm.UpdateActions();
-  for (const char* lName : {"ShowOptionsAction", "CustomizeFileAgeIntervalsAction", "CustomizeExcludeFiltersAction"}) {
+  for (const char* lName : {"ShowOptionsAction", "CustomizeFileAgeIntervalsAction", "CustomizeExcludeFiltersAction",
+                            "CustomizeExportAction"}) {
     TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
     ASSERT_NE(lAction, nullptr) << lName;
     EXPECT_FALSE(lAction->isEnabled()) << lName;
@@ -128,7 +129,8 @@ TEST_F(MainSettingsActionsWithOptionsDialog, TheOptionsActionsOpenTheirPagesUnle
   lForm.UpdateActions();
   const std::pair<const char*, int> cPages[] = {{"ShowOptionsAction", -1},
                                                 {"CustomizeFileAgeIntervalsAction", IOptionsUI::cFileAgePage},
-                                                {"CustomizeExcludeFiltersAction", IOptionsUI::cScanFilterPage}};
+                                                {"CustomizeExcludeFiltersAction", IOptionsUI::cScanFilterPage},
+                                                {"CustomizeExportAction", odmpPrinter}};
   for (const auto& [lName, lPage] : cPages) {
     TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
     EXPECT_TRUE(lAction->isEnabled()) << lName;
@@ -138,6 +140,13 @@ TEST_F(MainSettingsActionsWithOptionsDialog, TheOptionsActionsOpenTheirPagesUnle
   }
   EXPECT_EQ(lForm.Action(QStringLiteral("ShowOptionsAction"))->toolTip(),
             QStringLiteral("Adjust scan settings, include/exclude filter and export options."));
+  // While a mail's failure is shown the export command carries the e-mail page.
+  TQivCustomAction* lCustomize = lForm.Action(QStringLiteral("CustomizeExportAction"));
+  lCustomize->setProperty("Tag", IOptionsUI::cEmailPage);
+  TRecordingOptionsUI::Pages().clear();
+  lCustomize->Execute();
+  EXPECT_EQ(TRecordingOptionsUI::Pages(), QList<int>{IOptionsUI::cEmailPage});
+  lCustomize->setProperty("Tag", 0);
 
   fForm.reset();
   SetCommandLine({QStringLiteral("korvalin"), QStringLiteral("/NoOptions")});
@@ -417,7 +426,8 @@ TEST_F(MainSettingsActionsWithTheMainOptionsDialog, TheCommandsOpenTheDialogOnTh
   lFile.close();
   const std::pair<const char*, int> cPages[] = {{"ShowOptionsAction", odmpView},
                                                 {"CustomizeFileAgeIntervalsAction", odmpAgeOfFiles},
-                                                {"CustomizeExcludeFiltersAction", odmpFilter}};
+                                                {"CustomizeExcludeFiltersAction", odmpFilter},
+                                                {"CustomizeExportAction", odmpExcel}};
   for (const auto& [lName, lPage] : cPages) {
     TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
     ASSERT_TRUE(lAction->isEnabled()) << lName;
