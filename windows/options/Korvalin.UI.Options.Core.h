@@ -27,11 +27,10 @@
 #pragma once
 
 #include "settings/Korvalin.Options.h"
-#include "windows/options/Korvalin.UI.FileAgeEditor.Core.h"
-#include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
-
 #include "windows/options/Korvalin.UI.AzureConfigurationFrame.Core.h"
 #include "windows/options/Korvalin.UI.ColumnsListView.Core.h"
+#include "windows/options/Korvalin.UI.FileAgeEditor.Core.h"
+#include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
 #include "windows/options/Korvalin.UI.MailFrame.Core.h"
 
 #include <QByteArray>
@@ -182,7 +181,6 @@ private:
   QList<QVariant> fValues; // parallel to fBindings
   std::unique_ptr<TFileGroupsEditCore> fFileGroupsEditor;
   std::unique_ptr<TFileAgesEditorCore> fFileAgesEditor;
-
   TEmailFrameCore fEmailFrame;
   TAzureConfigFrameCore fSignInFrame;
   TColumnsListCore fTopFilesColumns;
