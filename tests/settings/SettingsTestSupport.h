@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.WindowsEventLog.h"
 #include "settings/Qiv.GlobalOptions.h"
@@ -30,6 +31,7 @@ protected:
     fOldXdg = qgetenv("XDG_CONFIG_HOME");
     fHadXdg = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", (fTemp.path() + QStringLiteral("/config")).toUtf8());
+    TPath::InvalidateSpecialFolderLists(); // the settings folder follows the variable
     fHost = Make<TCapturingDialogHost>();
     TDialog::SetHost(fHost);
     TRunMode::SetUnattended(false);
@@ -44,6 +46,7 @@ protected:
       qputenv("XDG_CONFIG_HOME", fOldXdg);
     else
       qunsetenv("XDG_CONFIG_HOME");
+    TPath::InvalidateSpecialFolderLists();
   }
 
   QTemporaryDir fTemp;

@@ -182,7 +182,6 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
-    TPath::InvalidateSpecialFolderLists();
     fTasks = Make<TTaskDialogCapture>();
     TDialog::SetHost(fTasks);
     TGlobalOptions::SetCommandLineSource([this] { return fCommandLine; });
@@ -202,7 +201,6 @@ protected:
     SetMainSettings(nullptr);
     TModelSettings::SetCurrent(nullptr);
     TSettingsTestBase::TearDown();
-    TPath::InvalidateSpecialFolderLists();
   }
 
   // A main settings object that does not write itself when it goes (each test reads only

@@ -4,16 +4,14 @@
 // technology and the navigation model passes the model tester.
 #include "core/files/Qiv.PathUtils.h"
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
-#include "gui/options/Korvalin.UI.FileAgeEditor.h"
-#include "gui/options/Korvalin.UI.FileGroupEdit.h"
-
 #include "gui/foundation/Qiv.UI.Validators.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.ColumnsListView.h"
+#include "gui/options/Korvalin.UI.FileAgeEditor.h"
+#include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
-
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
@@ -46,7 +44,6 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
-    TPath::InvalidateSpecialFolderLists();
     QFile::remove(Make<TGlobalOptions>()->XMLFileName());
     fMain = Make<TGlobalOptions>();
     fMain->SetSaveOptionsBeforeDestroy(sbdNever);
@@ -58,7 +55,6 @@ protected:
     SetMainSettings(nullptr);
     fMain.Reset();
     TSettingsTestBase::TearDown();
-    TPath::InvalidateSpecialFolderLists();
   }
   QByteArray FileBytes() const
   {

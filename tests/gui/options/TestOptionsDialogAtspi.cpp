@@ -16,17 +16,6 @@ namespace {
 
 class OptionsDialogAtspiTest : public TSettingsTestBase
 {
-protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    TPath::InvalidateSpecialFolderLists();
-  }
-  void TearDown() override
-  {
-    TSettingsTestBase::TearDown();
-    TPath::InvalidateSpecialFolderLists();
-  }
 };
 
 // The roles of the controls a user operates; a line of one of them must carry a name.

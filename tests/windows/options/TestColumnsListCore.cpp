@@ -22,7 +22,6 @@ protected:
   void SetUp() override
   {
     TSettingsTestBase::SetUp();
-    TPath::InvalidateSpecialFolderLists();
     fSettings = Make<TGlobalOptions>();
     fSettings->SetSaveOptionsBeforeDestroy(sbdNever);
   }
@@ -30,7 +29,6 @@ protected:
   {
     fSettings.Reset();
     TSettingsTestBase::TearDown();
-    TPath::InvalidateSpecialFolderLists();
   }
   Ref<IViewTypeColumns> DefaultColumns(TMediaType /*pMedia*/) const
   {

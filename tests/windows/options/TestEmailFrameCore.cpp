@@ -172,16 +172,6 @@ TEST(EmailFrameCore, TheTestMailStartsFromTheAssignedSettingsAndNamesNoPassword)
 class EmailPageTest : public TSettingsTestBase
 {
 protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    TPath::InvalidateSpecialFolderLists();
-  }
-  void TearDown() override
-  {
-    TSettingsTestBase::TearDown();
-    TPath::InvalidateSpecialFolderLists();
-  }
   static Ref<TGlobalOptions> Settings()
   {
     const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();

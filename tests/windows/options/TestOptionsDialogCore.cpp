@@ -17,16 +17,10 @@ namespace {
 class OptionsDialogCoreTest : public TSettingsTestBase
 {
 protected:
-  void SetUp() override
-  {
-    TSettingsTestBase::SetUp();
-    TPath::InvalidateSpecialFolderLists();
-  }
   void TearDown() override
   {
     SetMainSettings(nullptr);
     TSettingsTestBase::TearDown();
-    TPath::InvalidateSpecialFolderLists();
   }
   // Main settings that were written once, so the file exists.
   static Ref<TGlobalOptions> WrittenSettings()
