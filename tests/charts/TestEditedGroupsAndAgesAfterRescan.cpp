@@ -12,6 +12,7 @@
 #include "tests/charts/RecordingChartViews.h"
 #include "tests/presenters/StatisticsViewModelTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/windows/options/OptionsEditsTestSupport.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include <QDateTime>
@@ -87,16 +88,8 @@ TEST_F(EditedGroupsAndAgesAfterRescan, TheStatisticsShowTheGroupsAndIntervalsCon
   lCore.Load();
   lCore.SetValue("FileAgeStatistics", true);
   lCore.SetValue("GroupExtensions", true);
-  QString lMessage;
-  ASSERT_TRUE(lCore.FileGroupsEditor()->AddGroup(QStringLiteral("Sketches"), lMessage));
-  lCore.FileGroupsEditor()->StorePatterns(QStringLiteral("Sketches"), {QStringLiteral("*.skt")});
-  TFileAgesEditorCore* lAges = lCore.FileAgesEditor();
-  while (lAges->RowCount() > 2)
-    ASSERT_TRUE(lAges->RemoveInterval(lAges->RowCount() - 1));
-  lAges->SetUnit(0, dvDays);
-  lAges->SetCount(0, 3);
-  lAges->SetUnit(1, dvMonths);
-  lAges->SetCount(1, 5);
+  EditSketchesGroupAndTwoIntervals(lCore);
+  ASSERT_FALSE(HasFatalFailure());
   ASSERT_TRUE(lCore.Save());
 
   fRoot = ScanTest::TScanRoot::Create(fFolder.path());

@@ -6,6 +6,7 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/windows/options/OptionsEditsTestSupport.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include <QFile>
@@ -17,6 +18,7 @@ namespace {
 class OptionsDialogCoreTest : public TSettingsTestBase
 {
 protected:
+  void SetUp() override { TSettingsTestBase::SetUp(); }
   void TearDown() override
   {
     SetMainSettings(nullptr);
@@ -188,18 +190,8 @@ TEST_F(OptionsDialogCoreTest, OkWritesTheEditedGroupsAndIntervalsAndCancelWrites
     const QString lAgesBefore = lMain->FileAges()->GetAsString();
     TOptionsDialogCore lCore(lMain.get());
     lCore.Load();
-    ASSERT_TRUE(lCore.FileGroupsEditor());
-    ASSERT_TRUE(lCore.FileAgesEditor());
-    QString lMessage;
-    ASSERT_TRUE(lCore.FileGroupsEditor()->AddGroup(QStringLiteral("Sketches"), lMessage));
-    lCore.FileGroupsEditor()->StorePatterns(QStringLiteral("Sketches"), {QStringLiteral("*.skt")});
-    TFileAgesEditorCore* lAges = lCore.FileAgesEditor();
-    while (lAges->RowCount() > 2)
-      ASSERT_TRUE(lAges->RemoveInterval(lAges->RowCount() - 1));
-    lAges->SetUnit(0, dvDays);
-    lAges->SetCount(0, 3);
-    lAges->SetUnit(1, dvMonths);
-    lAges->SetCount(1, 5);
+    EditSketchesGroupAndTwoIntervals(lCore);
+    ASSERT_FALSE(HasFatalFailure());
     if (lOk) {
       ASSERT_TRUE(lCore.Save());
     } else {
