@@ -323,8 +323,9 @@ TEST(TextDetection, Utf8ValidityAfterAsciiRunsOfEveryLength)
       EXPECT_EQ(TBOM::Detect(lRunBytes + lCase.Sequence + "tail text").Encoding, lCase.Encoding);
       EXPECT_EQ(TBOM::Detect(lRunBytes + lCase.Sequence).Encoding, lCase.Encoding);
       // Cut after its first byte at the end of the sample: no fault of the text.
-      if (lCase.Sequence.size() > 1 && lCase.Encoding == TEncodingKind::Utf8)
+      if (lCase.Sequence.size() > 1 && lCase.Encoding == TEncodingKind::Utf8) {
         EXPECT_EQ(TBOM::Detect(lRunBytes + lCase.Sequence.left(1)).Encoding, TEncodingKind::Utf8);
+      }
     }
 }
 
