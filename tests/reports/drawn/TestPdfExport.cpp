@@ -33,6 +33,21 @@ protected:
   void Export(const QString& pFile, const TExportSettings& pSettings) { RunExport(Make<TPDFExport>(pFile), pSettings); }
 
   QString RootName() const { return fTree.RootFolder()->GetFormattedString(Own(vt_Name)); }
+  // The line from pFrom on that shows the list title "root - pTitle": whole, or cut short
+  // at its end where a long temporary folder leaves the title no room (the ellipsis as the
+  // PDF's text reads back: one character or three dots); -1 when none does.
+  qsizetype TitleLine(const QStringList& pLines, const QString& pTitle, qsizetype pFrom = 0) const
+  {
+    const QString lWhole = RootName() + QStringLiteral(" - ") + pTitle;
+    for (qsizetype i = pFrom; i < pLines.size(); ++i) {
+      const QString lShown = pLines.at(i).trimmed();
+      const qsizetype lCut = lShown.endsWith(QChar(0x2026)) ? 1 : lShown.endsWith(QStringLiteral("...")) ? 3 : 0;
+      if (lShown.contains(lWhole) ||
+          (lCut > 0 && lShown.size() - lCut > RootName().size() + 3 && lWhole.startsWith(lShown.chopped(lCut))))
+        return i;
+    }
+    return -1;
+  }
 
   TScannedTree fTree;
   TPublishedExportSettings fSettings;
@@ -94,9 +109,9 @@ TEST_F(TPdfExport, ShowsHeaderTitleColumnsRowsAndFooterInTheirPlaces)
   EXPECT_TRUE(lLines.at(lFolder).contains(QStringLiteral("Files: 5")));
   EXPECT_TRUE(lLines.at(lFolder).contains(QStringLiteral("Folders: 2")));
   // The list title names the folder (the root folder's name is its path), then the column
-  // headers, then the rows in order.
-  const qsizetype lTitle = LineWith(lLines, RootName() + QStringLiteral(" - Folders and files"), lFolder);
-  ASSERT_GT(lTitle, lFolder);
+  // headers, then the rows in order. A long temporary folder cuts the title short at its end.
+  const qsizetype lTitle = TitleLine(lLines, QStringLiteral("Folders and files"), lFolder);
+  ASSERT_GT(lTitle, lFolder) << PdfText(lFile).toStdString();
   const qsizetype lColumns = LineWith(lLines, QStringLiteral("Name"), lTitle);
   ASSERT_EQ(lColumns, lTitle + 1);
   EXPECT_TRUE(lLines.at(lColumns).contains(QStringLiteral("Size")));
@@ -183,7 +198,7 @@ TEST_F(TPdfExport, AppendedExportsContinueThePageNumbers)
   const QStringList lSecond = Lines(PdfText(lFile, 2));
   ASSERT_FALSE(lFirst.isEmpty());
   ASSERT_FALSE(lSecond.isEmpty());
-  EXPECT_GE(LineWith(lFirst, RootName() + QStringLiteral(" - First")), 0);
+  EXPECT_GE(TitleLine(lFirst, QStringLiteral("First")), 0);
   EXPECT_LT(LineWith(lFirst, QStringLiteral("sub - Second")), 0);
   // The second report starts on a page of its own, numbered on.
   EXPECT_EQ(lSecond.first(), QStringLiteral("Report title"));
@@ -203,8 +218,8 @@ TEST_F(TPdfExport, WithoutAppendingEachExportReplacesTheFile)
   }
   ASSERT_EQ(PdfPageCount(lFile), 1);
   const QStringList lLines = Lines(PdfText(lFile));
-  EXPECT_LT(LineWith(lLines, RootName() + QStringLiteral(" - First")), 0);
-  EXPECT_GE(LineWith(lLines, RootName() + QStringLiteral(" - Second")), 0);
+  EXPECT_LT(TitleLine(lLines, QStringLiteral("First")), 0);
+  EXPECT_GE(TitleLine(lLines, QStringLiteral("Second")), 0);
   EXPECT_TRUE(lLines.last().endsWith(QStringLiteral("Page 1")));
 }
 
@@ -221,7 +236,7 @@ TEST_F(TPdfExport, DocumentHeldOpenForAppendingIsWrittenAtTheProgramsEnd)
   EXPECT_EQ(TPDFExport::SaveOpenDocuments(), QStringList{QFileInfo(lFile).absoluteFilePath()});
   EXPECT_TRUE(TPDFExport::OpenDocuments().isEmpty());
   ASSERT_EQ(PdfPageCount(lFile), 1);
-  EXPECT_GE(LineWith(Lines(PdfText(lFile)), RootName() + QStringLiteral(" - Only")), 0);
+  EXPECT_GE(TitleLine(Lines(PdfText(lFile)), QStringLiteral("Only")), 0);
 }
 
 TEST_F(TPdfExport, FolderTreesDeeperThanTheTrackedLevelsAreExported)
