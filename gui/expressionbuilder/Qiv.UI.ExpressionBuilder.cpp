@@ -395,7 +395,7 @@ void TExpressionBuilder::Rebuild(const TExpressionBuilderRow* pSelect)
   fPanels.clear();
   delete fRootPanel;
   fRootPanel = nullptr;
-  fContentLayout->takeAt(fContentLayout->count() - 1); // the stretch below the root
+  delete fContentLayout->takeAt(fContentLayout->count() - 1); // the stretch below the root
   fRootPanel = AddPanels(fModel.Root(), 0, fContentGroupBox, fContentLayout);
   fContentLayout->addStretch(1);
   // Made under a shown editor the panels are hidden until shown; below the root they
