@@ -6,6 +6,7 @@
 #include "gui/foundation/Qiv.UI.PermissionsPopup.h"
 #include "gui/foundation/Qiv.UI.SizeValueEdit.h"
 
+#include <QAbstractItemView>
 #include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -68,6 +69,7 @@ TExpressionPanel::TExpressionPanel(TExpressionBuilder* pBuilder, TExpressionBuil
   fTypeSelection = new TExpressionTypeSelector(this);
   fTypeSelection->setMinimumWidth(100);
   fTypeSelection->setAccessibleName(fRow->IsGroup() ? ResStr("Group operator") : ResStr("Filter type"));
+  fTypeSelection->view()->setAccessibleName(fTypeSelection->accessibleName()); // the list it drops down
   fControls->addWidget(fTypeSelection);
   FillTypes();
   Watch(fTypeSelection);
