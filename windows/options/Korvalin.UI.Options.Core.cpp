@@ -9,6 +9,7 @@
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "enumerators/Qiv.Security.User.h"
+#include "expressions/Qiv.Expressions.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
@@ -360,6 +361,8 @@ void TOptionsDialogCore::Load()
   fValues.clear();
   for (const TOptionBinding& lBinding : fBindings)
     fValues.append(ReadFrom(fWorkingCopy.get(), lBinding));
+  if (const auto lFilter = Supports<ICloneable<IExpression>>(fWorkingCopy->Expression()))
+    fFilterExpression = lFilter->Clone();
   fFileGroupsEditor = std::make_unique<TFileGroupsEditCore>();
   fFileGroupsEditor->Assign(Ref<IFileTypeGroups>(fWorkingCopy->FileTypes()));
   QList<int64_t> lFileAges;
@@ -462,6 +465,10 @@ bool TOptionsDialogCore::Save()
   try {
     for (int lIndex = 0; lIndex < fBindings.size(); ++lIndex)
       WriteTo(fWorkingCopy.get(), fBindings.at(lIndex), fValues.at(lIndex));
+    // The filter before the display settings' editors, as it was given when it changed.
+    if (const Ref<IExpression> lFilter = fWorkingCopy->Expression();
+        fFilterExpression && !(lFilter && lFilter->IsEqualTo(fFilterExpression.get())))
+      fWorkingCopy->SetExpression(fFilterExpression);
     // After the directory-tree settings: the file groups, then the file ages.
     fWorkingCopy->FileTypes()->Assign(fFileGroupsEditor->FileTypeGroups());
     fFileAgesEditor->Apply();
@@ -497,4 +504,5 @@ void TOptionsDialogCore::Cancel()
   fValues.clear();
   fFileGroupsEditor.reset();
   fFileAgesEditor.reset();
+  fFilterExpression.Reset();
 }

@@ -162,6 +162,10 @@ public:
   // The editors of the File Groups and Age of Files pages; nil before Load and after Cancel.
   TFileGroupsEditCore* FileGroupsEditor() const { return fFileGroupsEditor.get(); }
   TFileAgesEditorCore* FileAgesEditor() const { return fFileAgesEditor.get(); }
+  // The scan filter the Filter page edits: a copy of the working copy's, made at each Load
+  // (the working copy shares the main settings' filter); Save writes it when it differs.
+  Ref<IExpression> FilterExpression() const { return fFilterExpression; }
+  void SetFilterExpression(const Ref<IExpression>& pValue) { fFilterExpression = pValue; }
 
   // The e-mail settings frame of the Email page, loaded with the working copy.
   TEmailFrameCore& EmailFrame() { return fEmailFrame; }
@@ -181,6 +185,7 @@ private:
   QList<QVariant> fValues; // parallel to fBindings
   std::unique_ptr<TFileGroupsEditCore> fFileGroupsEditor;
   std::unique_ptr<TFileAgesEditorCore> fFileAgesEditor;
+  Ref<IExpression> fFilterExpression;
   TEmailFrameCore fEmailFrame;
   TAzureConfigFrameCore fSignInFrame;
   TColumnsListCore fTopFilesColumns;

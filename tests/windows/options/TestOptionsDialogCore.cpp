@@ -5,6 +5,8 @@
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
 #include "core/time/Qiv.FormatSettings.h"
+#include "expressions/Qiv.Expressions.h"
+#include "expressions/Qiv.Search.Parser.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/windows/options/OptionsEditsTestSupport.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
@@ -250,6 +252,47 @@ TEST_F(OptionsDialogCoreTest, GroupNamesWithNewlinesQuotesAndCdataEndsRoundTripT
   lAgain.Load();
   ASSERT_TRUE(lAgain.Save());
   EXPECT_EQ(FileBytes(*lRead), lWritten);
+}
+
+// The Filter page edits a copy of the scan filter in force: OK writes an edited filter into
+// the file, Cancel leaves the file and the filter in force as they were, and an OK with the
+// filter unchanged writes the same filter.
+TEST_F(OptionsDialogCoreTest, TheFilterIsEditedOnACopyAndWrittenOnOkOnly)
+{
+  const Ref<TGlobalOptions> lMain = WrittenSettings();
+  const QByteArray lFile = FileBytes(*lMain);
+  const Ref<IExpression> lInForce = lMain->Expression();
+  const Ref<IExpression> lEdited =
+      Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(QStringLiteral("size:>10MB name:*.log"));
+  ASSERT_TRUE(lEdited);
+  for (const bool lOk : {false, true}) {
+    SCOPED_TRACE(lOk ? "OK" : "Cancel");
+    TOptionsDialogCore lCore(lMain.get());
+    lCore.Load();
+    ASSERT_TRUE(lCore.FilterExpression());
+    EXPECT_TRUE(lCore.FilterExpression()->IsEqualTo(lMain->Expression().get()));
+    EXPECT_NE(lCore.FilterExpression().get(), lMain->Expression().get());
+    // Edited in place, as an editor may do: the filter in force does not change with it.
+    if (const auto lGroup = Supports<IMultiExpression>(lCore.FilterExpression()))
+      lGroup->Add(lEdited);
+    EXPECT_TRUE(lMain->Expression()->IsEqualTo(lInForce.get()));
+    lCore.SetFilterExpression(lEdited);
+    if (lOk) {
+      ASSERT_TRUE(lCore.Save());
+      EXPECT_TRUE(ReadBack()->Expression()->IsEqualTo(lEdited.get()));
+      EXPECT_TRUE(lMain->Expression()->IsEqualTo(lEdited.get()));
+    } else {
+      lCore.Cancel();
+      EXPECT_EQ(FileBytes(*lMain), lFile);
+      EXPECT_TRUE(lMain->Expression()->IsEqualTo(lInForce.get()));
+    }
+  }
+  const QByteArray lWritten = FileBytes(*lMain);
+  TOptionsDialogCore lAgain(lMain.get());
+  lAgain.Load();
+  ASSERT_TRUE(lAgain.Save());
+  EXPECT_TRUE(ReadBack()->Expression()->IsEqualTo(lEdited.get()));
+  EXPECT_EQ(FileBytes(*lMain), lWritten);
 }
 
 // The dialog shows the settings in force; those never come from a file another user can
