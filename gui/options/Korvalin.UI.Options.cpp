@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.DialogHeader.h"
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
@@ -315,6 +316,16 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     auto* lLayout = static_cast<QVBoxLayout*>(lContent->layout());
     if (lEntry.Page == odmpAgeOfFiles) {
       AddFileAgesEditor(lContent);
+    } else if (lEntry.Page == odmpFilter) {
+      auto* lBox = new QGroupBox(ResStr("Files and folders to include"), lContent);
+      lBox->setObjectName(QStringLiteral("ExpressionBuilderGroupBox"));
+      auto* lBoxLayout = new QVBoxLayout(lBox);
+      fExpressionBuilder = new TExpressionBuilder(lBox);
+      fExpressionBuilder->setObjectName(QStringLiteral("ExpressionBuilder"));
+      fExpressionBuilder->setAccessibleName(ResStr("Files and folders to include"));
+      fExpressionBuilder->setMinimumHeight(240);
+      lBoxLayout->addWidget(fExpressionBuilder);
+      lLayout->insertWidget(0, lBox, 1);
     } else if (lEntry.Page == odmpFileGroups) {
       fFileGroupsEditFrame = new TFileGroupsEditFrame(lContent);
       fFileGroupsEditFrame->setMinimumHeight(360);
@@ -465,6 +476,11 @@ void TOptionDlg::LoadControls()
     fFileAgesEditor->SetEditor(fCore->FileAgesEditor());
   if (fFileGroupsEditFrame)
     fFileGroupsEditFrame->SetEditor(fCore->FileGroupsEditor());
+  if (fExpressionBuilder) {
+    fExpressionBuilder->SetExpressionTree(fCore->FilterExpression());
+    // As shown: a filter without conditions shows one empty row to fill in.
+    fShownFilter = fExpressionBuilder->ExpressionTree();
+  }
 }
 
 void TOptionDlg::ShowValues()
@@ -516,6 +532,13 @@ void TOptionDlg::FormClose()
 
 void TOptionDlg::Save()
 {
+  // The filter only once edited: the shown filter may hold an empty row the filter in force
+  // has not.
+  if (fExpressionBuilder) {
+    const Ref<IExpression> lFilter = fExpressionBuilder->ExpressionTree();
+    if (!(fShownFilter && lFilter && lFilter->IsEqualTo(fShownFilter.get())))
+      fCore->SetFilterExpression(lFilter);
+  }
   fCore->Save();
 }
 

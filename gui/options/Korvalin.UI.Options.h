@@ -13,12 +13,13 @@
 // labelled for assistive technology; every showing loads a new working copy, OK and Apply
 // write it into the settings file once, Cancel writes nothing. The Age of Files page holds
 // the file-age interval editor (TFileAgesEditor), the File Groups page the file group
-// editor (TFileGroupsEditFrame), each over the core's editor of each showing; the Email page
+// editor (TFileGroupsEditFrame), each over the core's editor of each showing; the Filter
+// page the filter editor (TExpressionBuilder) over the core's copy of the scan filter; the Email page
 // the e-mail settings frame (Korvalin.UI.MailFrame.h), the General scan page the directory
 // sign-in frame (Korvalin.UI.AzureConfigurationFrame.h), the Top Files page the column
 // chooser of the top-files list (Korvalin.UI.ColumnsListView.h). Pages whose editors are not
-// part of this dialog yet (the filter expression, the export media, the context menu) keep
-// their navigation items hidden.
+// part of this dialog yet (the export media, the context menu) keep their navigation items
+// hidden.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -44,6 +45,7 @@ class QWidget;
 class TDialogHeaderFrame;
 class TFileAgesEditor;
 class TFileGroupsEditFrame;
+class TExpressionBuilder;
 class TAzureConfigFrame;
 class TColumnsListView;
 class TEmailFrame;
@@ -144,6 +146,8 @@ public:
   TFileAgesEditor* FileAgesEditor() const { return fFileAgesEditor; }
   // The file group editor of the File Groups page.
   TFileGroupsEditFrame* FileGroupsEditFrame() const { return fFileGroupsEditFrame; }
+  // The filter editor of the Filter page.
+  TExpressionBuilder* ExpressionBuilder() const { return fExpressionBuilder; }
 
 protected:
   void Save() override;
@@ -161,6 +165,8 @@ private:
   QHash<QString, QWidget*> fControls;
   TFileAgesEditor* fFileAgesEditor = nullptr;
   TFileGroupsEditFrame* fFileGroupsEditFrame = nullptr;
+  TExpressionBuilder* fExpressionBuilder = nullptr;
+  Ref<IExpression> fShownFilter; // the filter editor's tree as the last load showed it
   TEmailFrame* fEmailFrame = nullptr;
   TAzureConfigFrame* fSignInFrame = nullptr;
   TColumnsListView* fTopFilesColumns = nullptr;

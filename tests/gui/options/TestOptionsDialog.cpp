@@ -3,7 +3,10 @@
 // it was; the dialog opens on the page asked for; every control is named for assistive
 // technology and the navigation model passes the model tester.
 #include "core/files/Qiv.PathUtils.h"
+#include "expressions/Qiv.Search.Parser.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
+#include "gui/foundation/Qiv.UI.ComboBox.h"
 #include "gui/foundation/Qiv.UI.Validators.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.ColumnsListView.h"
@@ -395,6 +398,10 @@ TEST_F(OptionsDialogTest, EveryControlIsNamedAndReachableByKeyboard)
               ? (qobject_cast<QAbstractButton*>(lWidget) ? qobject_cast<QAbstractButton*>(lWidget)->text() : QString())
               : lWidget->accessibleName();
       EXPECT_FALSE(lName.trimmed().isEmpty()) << lWidget->objectName().toStdString();
+      // A check-list box's drop button: its edit takes the focus and opens the list with
+      // Alt+Down or F4.
+      if (qobject_cast<QAbstractButton*>(lWidget) && qobject_cast<TCheckListCombobox*>(lWidget->parentWidget()))
+        continue;
       EXPECT_NE(lWidget->focusPolicy() & Qt::TabFocus, 0) << lWidget->objectName().toStdString();
     }
   }
@@ -466,6 +473,54 @@ TEST_F(OptionsDialogTest, TheIntervalEditorsRowsEditedAndConfirmedBecomeTheFiles
   const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
   lRead->SetSaveOptionsBeforeDestroy(sbdNever);
   EXPECT_EQ(lRead->FileAges()->GetAsString(), QStringLiteral("2;30;2147483647"));
+}
+
+// The Filter page's filter editor: an OK after nothing was edited leaves the filter in
+// force; what the editor holds at OK after an edit is the file's filter; Cancel writes
+// nothing.
+TEST_F(OptionsDialogTest, TheFilterPagesEditorWritesItsFilterOnOkAfterAnEditOnly)
+{
+  const Ref<IExpression> lInForce = fMain->Expression();
+  const Ref<IExpression> lEdited =
+      Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(QStringLiteral("size:>10MB name:*.log"));
+  ASSERT_TRUE(lEdited);
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  const auto lShow = [&] {
+    lDialog->LoadControls();
+    lDialog->SelectOptionsPage(odmpFilter);
+    lDialog->show();
+    TExpressionBuilder* lEditor = lDialog->ExpressionBuilder();
+    EXPECT_NE(lEditor, nullptr);
+    if (lEditor) {
+      EXPECT_EQ(lEditor->objectName(), QStringLiteral("ExpressionBuilder"));
+      EXPECT_EQ(lEditor->accessibleName(), QStringLiteral("Files and folders to include"));
+    }
+    return lEditor;
+  };
+  const auto lFilterInFile = [] {
+    const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+    lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+    return lRead->Expression();
+  };
+
+  ASSERT_TRUE(lShow());
+  lDialog->OKButton()->click();
+  EXPECT_TRUE(lFilterInFile()->IsEqualTo(lInForce.get()));
+
+  const QByteArray lBefore = FileBytes();
+  TExpressionBuilder* lEditor = lShow();
+  ASSERT_TRUE(lEditor);
+  lEditor->SetExpressionTree(lEdited);
+  lDialog->CancelButton()->click();
+  EXPECT_EQ(FileBytes(), lBefore);
+  EXPECT_TRUE(fMain->Expression()->IsEqualTo(lInForce.get()));
+
+  lEditor = lShow();
+  ASSERT_TRUE(lEditor);
+  lEditor->SetExpressionTree(lEdited);
+  lDialog->OKButton()->click();
+  EXPECT_TRUE(lFilterInFile()->IsEqualTo(lEdited.get()));
+  EXPECT_TRUE(fMain->Expression()->IsEqualTo(lEdited.get()));
 }
 
 // The File Groups page: a group added with a name that needs escaping, given an extension
