@@ -698,10 +698,12 @@ void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pE
     if (!ShouldShow(lEntry.Name, lEntry.IsFolder))
       continue;
     lPresent.insert(lEntry.Name);
-    // An entry the watch changed meanwhile is the watch's to show; one that went after the
-    // reading without a change seen (a watch that does not run) does not come back from it.
-    if (lEmpty || (fModel->RowOfName(lEntry.Name) < 0 && !fChangedWhileReading.contains(lEntry.Name) &&
-                   (IsComputerShown() ||
+    if (fChangedWhileReading.contains(lEntry.Name))
+      continue; // the watch changed it meanwhile: its changes tell, on the first fill too
+    // After the first fill, an entry that went after the reading without a change seen (a
+    // watch that does not run) does not come back from it.
+    if (lEmpty || (fModel->RowOfName(lEntry.Name) < 0 &&
+                   (lFirstFill || IsComputerShown() ||
                     PathExists(DecodeFileName(ShellListEntryPath(EncodeFileName(fFolder->Path()), lEntry.Name)),
                                TItemKind::Any, TFollowLinks::No))))
       lNew.push_back(std::move(lEntry));
