@@ -715,14 +715,14 @@ void TQivShellList::EnumerationDone(uint64_t pGeneration, std::vector<TEntry> pE
       const TQivShellListItem& lItem = fModel->Item(lRow);
       if (lItem.IsParentFolderItem)
         continue;
-      if (fChangedWhileReading.contains(lItem.NameBytes))
-        continue; // the watch changed it after the reading may have begun: its changes tell
       if (!lPresent.contains(lItem.NameBytes)) {
         // The reading may be older than the row: an entry made after it came through the
-        // watch. What is gone from the disk goes, and what the options no longer show.
+        // watch. What is gone from the disk goes, and what the options no longer show; a
+        // name the watch changed after the reading may have begun is left to its changes.
         // A drive's mount point stays behind when its file system goes.
         if (IsComputerShown() || !ShouldShow(lItem.NameBytes, lItem.IsFolder) ||
-            !PathExists(lItem.Path(), TItemKind::Any, TFollowLinks::No))
+            (!fChangedWhileReading.contains(lItem.NameBytes) &&
+             !PathExists(lItem.Path(), TItemKind::Any, TFollowLinks::No)))
           RemoveVanishedRow(lRow, lCutGone);
       } else if (pRefillRows) {
         lRefill.push_back(lItem.NameBytes);
