@@ -2,6 +2,7 @@
 
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/logging/Qiv.Messages.CommonMessageManager.h"
+#include "core/system/Qiv.ShadowCopy.h"
 #include "platform/Platform.Volumes.h"
 
 #include <QRegularExpression>
@@ -231,17 +232,24 @@ void TWmiQuery::Execute(const QString& pWmiQueryString)
     Fail(EWmiError(QStringLiteral("Invalid query"), cWmiInvalidQuery, 0));
   const QString lClassName = lVolumes ? cVolumeClass : cShadowCopyClass;
 
+  // The query's provider, else the container's, else for each drive the factory's for it (a
+  // drive no provider takes has no snapshots).
   Ref<IShadowCopyProvider> lProvider = fShadowCopyProvider;
-  if (lShadowCopies && !lProvider && !TQivGlobalContainer::TryResolve(lProvider))
-    lProvider = Make<TNoShadowCopyProvider>();
+  if (lShadowCopies && !lProvider)
+    TQivGlobalContainer::TryResolve(lProvider);
   for (const TMountEntry& lMount : ListDrives()) {
     QList<TProperties> lObjects;
     if (lVolumes) {
       lObjects.append(VolumeObject(lMount));
     } else {
       QList<Ref<IShadowCopy>> lCopies;
+      Ref<IShadowCopyProvider> lDriveProvider = lProvider;
+      QString lReason;
+      if (!lDriveProvider && !TShadowCopyProviderFactory::TryGetShadowCopyProvider(
+                                 lMount.MountPoint, TShadowCopyInterface::Provider, lDriveProvider, lReason))
+        continue;
       try {
-        lCopies = lProvider->GetShadowCopies(lMount.MountPoint);
+        lCopies = lDriveProvider->GetShadowCopies(lMount.MountPoint);
       } catch (const std::exception& lError) {
         Fail(EWmiError(QString::fromUtf8(lError.what()), cWmiGeneralFailure, 0));
       }

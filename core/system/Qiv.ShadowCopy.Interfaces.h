@@ -1,8 +1,9 @@
 // The snapshots ("shadow copies") of the volume that holds a path, as the windows list them:
-// a snapshot is its time and the folder it is reached at; a provider answers the snapshots of
-// a path (it may block: the windows ask it on a worker); a provider of remote volumes first
-// signs in to the server. Providers are registered by the layers that have them; the query
-// facade of system facts (Qiv.Net.Wmi) answers Win32_ShadowCopy from the registered one.
+// a snapshot is the volume it was taken of, its time and the folder it is reached at; a
+// provider answers the snapshots of a path (it may block: the windows ask it on a worker); a
+// creator also takes new ones; a provider of remote volumes first signs in to the server.
+// Providers register with the factory (Qiv.ShadowCopy); the query facade of system facts
+// (Qiv.Net.Wmi) answers Win32_ShadowCopy from the container's provider, else the factory's.
 #pragma once
 
 #include "core/base/Qiv.Core.h"
@@ -15,6 +16,9 @@
 class IShadowCopy : public virtual IInterface
 {
 public:
+  // The volume the snapshot was taken of: the root folder of the volume (a btrfs
+  // subvolume's root) that holds the paths it answers for.
+  virtual QString GetDriveLetter() = 0;
   virtual TDateTime GetDateTime() = 0;
   // The folder the snapshot's copy of the volume is read at; it identifies the snapshot.
   virtual QString GetPath() = 0;
@@ -28,11 +32,27 @@ public:
   virtual QList<Ref<IShadowCopy>> GetShadowCopies(const QString& pPath) = 0;
 };
 
-// A failed sign-in of a remote provider; its message says why.
-class ERemoteShadowCopyProviderException : public Exception
+// A snapshot that could not be made; its message says why.
+class ECreateShadowCopyException : public EOSError
 {
 public:
-  using Exception::Exception;
+  using EOSError::EOSError;
+};
+
+// A provider that also makes snapshots.
+class IShadowCopyCreator : public virtual IShadowCopyProvider
+{
+public:
+  // Makes a snapshot of the volume that holds pDrive (a folder on it); raises
+  // ECreateShadowCopyException when it cannot. Any thread; it may block.
+  virtual Ref<IShadowCopy> CreateShadowCopy(const QString& pDrive) = 0;
+};
+
+// A failed sign-in of a remote provider; its message says why.
+class ERemoteShadowCopyProviderException : public EOSError
+{
+public:
+  using EOSError::EOSError;
 };
 
 // A provider of the snapshots of network volumes.

@@ -7,6 +7,7 @@
 #include "core/logging/Qiv.Debug.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
+#include "core/system/Qiv.ShadowCopy.h"
 #include "core/threading/Qiv.Threading.h"
 #include "core/time/Qiv.FormatSettings.h"
 #include "core/time/Qiv.StringUtils.Numbers.h"
@@ -33,63 +34,6 @@ QChar ShadowCopyDecimalSeparator()
 {
   return TFormatSettings::Current()->DecimalSeparator;
 }
-
-// The query on a worker: the provider's answer or its error message.
-class TQueryShadowCopyWorkItem : public TInterfacedObject, public virtual IQueryShadowCopyWorkItem
-{
-public:
-  TQueryShadowCopyWorkItem(QString pPath, Ref<IShadowCopyProvider> pProvider)
-      : fPath(std::move(pPath))
-      , fProvider(std::move(pProvider))
-  {
-  }
-  // Worker thread.
-  void Run()
-  {
-    if (fTerminated.load())
-      return;
-    try {
-      if (!fProvider)
-        throw EInvalidOperation(ResStr("No snapshot provider is available."));
-      QList<Ref<IShadowCopy>> lResult = fProvider->GetShadowCopies(fPath);
-      std::lock_guard lGuard(fLock);
-      fResultList = std::move(lResult);
-      fSuccess = true;
-    } catch (const Exception& lError) {
-      std::lock_guard lGuard(fLock);
-      fErrorMessage = lError.Message();
-    } catch (const std::exception& lError) {
-      std::lock_guard lGuard(fLock);
-      fErrorMessage = QString::fromLocal8Bit(lError.what());
-    }
-  }
-  bool Success() override
-  {
-    std::lock_guard lGuard(fLock);
-    return fSuccess;
-  }
-  QString ErrorMessage() override
-  {
-    std::lock_guard lGuard(fLock);
-    return fErrorMessage;
-  }
-  QList<Ref<IShadowCopy>> ResultList() override
-  {
-    std::lock_guard lGuard(fLock);
-    return fResultList;
-  }
-  void Terminate() override { fTerminated.store(true); }
-  bool Terminated() const { return fTerminated.load(); }
-
-private:
-  const QString fPath;
-  const Ref<IShadowCopyProvider> fProvider;
-  std::mutex fLock;
-  bool fSuccess = false;
-  QString fErrorMessage;
-  QList<Ref<IShadowCopy>> fResultList;
-  std::atomic<bool> fTerminated{false};
-};
 
 // The percentage cell as a coloured bar with its value.
 class TShadowCopyPercentDelegate : public QStyledItemDelegate
@@ -185,15 +129,14 @@ void TShadowCopyListView::GetShadowCopies(const QString& pPath)
     QApplication::setOverrideCursor(Qt::BusyCursor);
     fCursorSet = true;
   }
-  const auto lQuery = Make<TQueryShadowCopyWorkItem>(pPath, fShadowCopyProvider);
-  fQuerySnapshotWorkItem = lQuery;
   QPointer<TShadowCopyListView> lView(this);
-  TAsyncProcedure::CreateAndQueue([lQuery] { lQuery->Run(); }, nullptr,
-                                  [lView, lQuery] {
-                                    // The completion of a terminated query, or of a control that is gone, is dropped.
-                                    if (lView && !lQuery->Terminated())
-                                      lView->QueryCompleted(lQuery);
-                                  });
+  // Without a provider of its own the query takes the factory's for the path. The completion
+  // of a terminated query is dropped by the item, that of a control that is gone here.
+  fQuerySnapshotWorkItem = TQueryShadowCopyWorkItem::CreateAndQueue(
+      pPath, fShadowCopyProvider, [lView](const Ref<TQueryShadowCopyWorkItem>& pQuery) {
+        if (lView)
+          lView->QueryCompleted(pQuery);
+      });
 }
 
 void TShadowCopyListView::QueryCompleted(const Ref<IQueryShadowCopyWorkItem>& pWorkItem)

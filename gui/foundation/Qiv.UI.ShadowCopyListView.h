@@ -1,6 +1,7 @@
 // TShadowCopyListView: the snapshots of the volume that holds a path, one row each with its
 // date, the free space of its volume and that space as a percentage with a coloured bar. The
-// provider (ShadowCopyProvider, set by the owner) is asked on the global worker pool; the rows
+// provider (ShadowCopyProvider, set by the owner; without one, the factory's for the path) is
+// asked on the global worker pool; the rows
 // are filled when the answer reaches the main thread. A failed query is told in the empty
 // list's text and in an error dialog. Destroying the control during a query ends it without
 // its completion. Main thread only.
