@@ -17,6 +17,7 @@
 #include "core/logging/Qiv.ExceptionHandler.h"
 #include "core/logging/Qiv.ExceptionLog.h"
 #include "core/system/Qiv.ApplicationHelper.h"
+#include "core/system/Qiv.ShadowCopy.h"
 #include "core/threading/Qiv.SysUtils.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
@@ -539,6 +540,28 @@ void FilterSwitch(TLoop& pLoop, bool pInclude)
   AddFilter(lPatterns);
 }
 
+// Makes a snapshot of the volume that holds pPath through the provider that can make one; a
+// failure is shown with its reason and fails the run.
+void CreateSnapshotOf(const QString& pPath)
+{
+  Ref<IShadowCopyProvider> lProvider;
+  QString lReason;
+  if (!TShadowCopyProviderFactory::TryGetShadowCopyProvider(pPath, TShadowCopyInterface::Creator, lProvider, lReason)) {
+    ShowError(ResStr("Failed to create snapshot."), pPath + QStringLiteral(": ") + lReason);
+    TCommandLineHandler::NoteFailure(1);
+    return;
+  }
+  try {
+    const Ref<IShadowCopy> lCopy = Supports<IShadowCopyCreator>(lProvider)->CreateShadowCopy(pPath);
+    TDialog::Show(ResStr("Snapshot created."),
+                  pPath + QStringLiteral(": ") + ResStr("The snapshot can be read at %1.").arg(lCopy->GetPath()),
+                  dtInformation, TQivDialogButtons{dbOk}, drOk);
+  } catch (const ECreateShadowCopyException& lError) {
+    ShowError(ResStr("Failed to create snapshot."), lError.Message());
+    TCommandLineHandler::NoteFailure(1);
+  }
+}
+
 void ScanSwitch(TLoop& pLoop)
 {
   if (!pLoop.HasNext()) {
@@ -560,8 +583,15 @@ void ScanSwitch(TLoop& pLoop)
   while (pLoop.i < pLoop.Params.size() && !TQivCommandLineParser::IsSwitchArgument(pLoop.Params.at(pLoop.i)) &&
          !(pLoop.Params.at(pLoop.i).startsWith(QLatin1Char('-')))) {
     const QString lPath = ScanPath(pLoop.Params.at(pLoop.i));
-    if (!lPath.isEmpty())
+    if (!lPath.isEmpty()) {
+      // The folders a run scans are snapshotted too when it asks for snapshots: the switch
+      // is not passed over for them in silence.
+      if (OnCommandLine(pLoop.Params, "CREATESNAPSHOT")) {
+        TQIVCommonGlobalOptions::SetSilentMode(true);
+        CreateSnapshotOf(lPath);
+      }
       State().PathsToScan.append(lPath);
+    }
     ++pLoop.i;
   }
 }
@@ -888,9 +918,7 @@ void FreeArgument(TLoop& pLoop)
   ++pLoop.i;
   if (OnCommandLine(pLoop.Params, "CREATESNAPSHOT")) {
     TQIVCommonGlobalOptions::SetSilentMode(true);
-    ShowError(ResStr("Failed to create snapshot."),
-              lArgument + QStringLiteral(": ") + ResStr("Snapshots of volumes are not supported on this system."));
-    TCommandLineHandler::NoteFailure(1);
+    CreateSnapshotOf(CommandLinePath(lArgument));
     if (State().PostScanHandler->IsEmpty())
       return;
   }

@@ -10,6 +10,7 @@
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "platform/Platform.Snapshots.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
@@ -695,13 +696,26 @@ TEST_F(CommandLineHandler, TheEmailSwitchAddsOneMailOfTheReport)
   EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty());
 }
 
-TEST_F(CommandLineHandler, ASnapshotOfAVolumeIsNotSupported)
+TEST_F(CommandLineHandler, ASnapshotOfAFolderOffBtrfsIsRefusedWithItsReason)
 {
-  Handle({S("/CREATESNAPSHOT"), fWork});
-  EXPECT_TRUE(Messages().contains(fWork + S(": Snapshots of volumes are not supported on this system.")))
-      << Messages().toStdString();
-  EXPECT_EQ(TRunMode::ExitCode(), 1);
-  EXPECT_TRUE(TCommandLineHandler::PathsToScan().isEmpty());
+  bool lOnBtrfs = false;
+  ASSERT_EQ(IsOnBtrfs(fWork, lOnBtrfs), 0);
+  if (lOnBtrfs)
+    GTEST_SKIP() << "the temporary folder is on btrfs, where the snapshot would be made";
+  // As a free argument, and as a folder the run scans.
+  for (const QStringList& lArguments :
+       {QStringList{S("/CREATESNAPSHOT"), fWork}, QStringList{S("/SCAN"), fWork, S("/CREATESNAPSHOT")}}) {
+    SCOPED_TRACE(lArguments.join(QLatin1Char(' ')).toStdString());
+    TRunMode::SetExitCode(0);
+    fHost->Messages.clear();
+    Handle(lArguments);
+    EXPECT_TRUE(Messages().contains(fWork + S(": Snapshots are only supported on btrfs volumes, and ") + fWork +
+                                    S(" lies on ")))
+        << Messages().toStdString();
+    EXPECT_EQ(TRunMode::ExitCode(), 1);
+  }
+  // The scan of /SCAN goes on; a lone free argument is no scan.
+  EXPECT_EQ(TCommandLineHandler::PathsToScan(), QStringList{fWork});
 }
 
 TEST_F(CommandLineHandler, PublishedSettingsAreSwitchesAndAnUnknownOneIsNoPath)
