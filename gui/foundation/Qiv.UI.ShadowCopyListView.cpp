@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
@@ -60,6 +61,10 @@ public:
     lView->style()->drawControl(QStyle::CE_ItemViewItem, &lBackground, pPainter, lView);
     const TColor lColor = TShadowCopyListView::PercentBarColor(lValue);
     pPainter->save();
+    // The bar's empty share is a shade of the list's own background and its text the list's
+    // text colour (the bar keeps it readable): the painter's defaults are black on black.
+    pPainter->setBrush(pOption.palette.base());
+    pPainter->setPen(pOption.palette.color(QPalette::Text));
     DrawColoredPercentBar(*pPainter, pOption.rect.adjusted(1, 1, -1, -1), lValue / 100, lColor, lColor,
                           TShadowCopyListView::PercentBarText(lValue), cPercentBarFrameColor);
     pPainter->restore();
@@ -200,6 +205,8 @@ void TShadowCopyListView::FillRows()
     lProgress->StepIt(1, QString(), QString());
   }
   EndUpdate();
+  // A date in the user's format may be wider than the column's first width.
+  setColumnWidth(scDate, std::max(columnWidth(scDate), sizeHintForColumn(scDate)));
   QString lEmpty = ResStr("There are no snapshots available for the current scan.");
   if (fPathIsLocal)
     lEmpty += QStringLiteral(" ") + ResStr("To create a snapshot, please click \"Tools -> Create snapshot\".");
