@@ -78,7 +78,9 @@ bool TBtrfsSubvolume::IsSnapshot() const
 
 int IsOnBtrfs(const QString& pPath, bool& pOnBtrfs)
 {
-  struct statfs lStatus {};
+  struct statfs lStatus
+  {
+  };
   if (statfs(EncodeFileName(pPath).constData(), &lStatus) != 0)
     return errno;
   pOnBtrfs = static_cast<unsigned long>(lStatus.f_type) == BTRFS_SUPER_MAGIC;
@@ -95,7 +97,9 @@ int GetSubvolumeOf(const QString& pPath, TBtrfsSubvolume& pSubvolume)
   QString lFolder = WithoutTrailingDelimiter(pPath);
   if (lFolder.isEmpty())
     lFolder = QStringLiteral("/");
-  struct stat lStatus {};
+  struct stat lStatus
+  {
+  };
   if (stat(EncodeFileName(lFolder).constData(), &lStatus) != 0)
     return errno;
   if (!S_ISDIR(lStatus.st_mode))
@@ -106,7 +110,9 @@ int GetSubvolumeOf(const QString& pPath, TBtrfsSubvolume& pSubvolume)
     const QString lParent = ParentFolder(lFolder);
     if (lParent.isEmpty())
       break;
-    struct stat lParentStatus {};
+    struct stat lParentStatus
+    {
+    };
     if (stat(EncodeFileName(lParent).constData(), &lParentStatus) != 0 || lParentStatus.st_dev != lStatus.st_dev)
       break;
     lFolder = lParent;
@@ -114,7 +120,9 @@ int GetSubvolumeOf(const QString& pPath, TBtrfsSubvolume& pSubvolume)
   }
   if (lStatus.st_ino != cSubvolumeRootInode)
     return ENOENT;
-  struct btrfs_util_subvolume_info lInfo {};
+  struct btrfs_util_subvolume_info lInfo
+  {
+  };
   errno = 0;
   if (const enum btrfs_util_error lError = btrfs_util_subvolume_info(EncodeFileName(lFolder).constData(), 0, &lInfo))
     return ErrnoOf(lError);
@@ -134,7 +142,9 @@ int ListSubvolumesBelow(const QString& pTopFolder, QList<TBtrfsSubvolume>& pSubv
   int lResult = 0;
   for (;;) {
     char* lPath = nullptr;
-    struct btrfs_util_subvolume_info lInfo {};
+    struct btrfs_util_subvolume_info lInfo
+    {
+    };
     errno = 0;
     const enum btrfs_util_error lError = btrfs_util_subvolume_iterator_next_info(lIterator, &lPath, &lInfo);
     if (lError == BTRFS_UTIL_ERROR_STOP_ITERATION)
@@ -168,8 +178,12 @@ int CreateReadOnlySnapshot(const QString& pSourceRoot, const QString& pParentFol
   if (lParent.Get() < 0)
     return errno;
   // What was opened is the root of a subvolume and a folder of the same file system.
-  struct stat lSourceStatus {};
-  struct stat lParentStatus {};
+  struct stat lSourceStatus
+  {
+  };
+  struct stat lParentStatus
+  {
+  };
   if (fstat(lSource.Get(), &lSourceStatus) != 0 || fstat(lParent.Get(), &lParentStatus) != 0)
     return errno;
   if (lSourceStatus.st_ino != cSubvolumeRootInode)

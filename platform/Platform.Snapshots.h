@@ -15,10 +15,10 @@
 
 struct TBtrfsSubvolume
 {
-  QString Path;           // the folder it is reached at (its root)
-  uint64_t Id = 0;        // the subvolume's id in its file system
-  QByteArray Uuid;        // 16 bytes
-  QByteArray ParentUuid;  // 16 bytes: the subvolume it was taken of; all zero when none
+  QString Path;          // the folder it is reached at (its root)
+  uint64_t Id = 0;       // the subvolume's id in its file system
+  QByteArray Uuid;       // 16 bytes
+  QByteArray ParentUuid; // 16 bytes: the subvolume it was taken of; all zero when none
   int64_t CreatedSeconds = 0;
   int32_t CreatedNanoseconds = 0;
   bool ReadOnly = false;

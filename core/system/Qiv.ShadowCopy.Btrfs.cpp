@@ -130,8 +130,7 @@ Ref<IShadowCopy> TBtrfsShadowCopyProvider::CreateShadowCopy(const QString& pDriv
 {
   TBtrfsSubvolume lSource;
   if (const int lError = GetSubvolumeOf(pDrive, lSource))
-    throw ECreateShadowCopyException(pDrive + QStringLiteral(": ") + ErrnoText(lError),
-                                     WindowsErrorFromErrno(lError));
+    throw ECreateShadowCopyException(pDrive + QStringLiteral(": ") + ErrnoText(lError), WindowsErrorFromErrno(lError));
   const QString lFolder = lSource.Path + QLatin1Char('/') + QLatin1String(cSnapshotFolderName);
   // Made for this user alone; one that exists must be a folder of this user's that no one
   // else may write (the snapshot's call checks what it opens).
@@ -148,13 +147,14 @@ Ref<IShadowCopy> TBtrfsShadowCopyProvider::CreateShadowCopy(const QString& pDriv
     throw ECreateShadowCopyException(ResStr("The folder %1 cannot be made: %2").arg(lFolder, ErrnoText(lError)),
                                      WindowsErrorFromErrno(lError));
   }
-  struct stat lFolderStatus {};
+  struct stat lFolderStatus
+  {
+  };
   if (lstat(EncodeFileName(lFolder).constData(), &lFolderStatus) != 0 || !S_ISDIR(lFolderStatus.st_mode) ||
       (lFolderStatus.st_uid != geteuid() && lFolderStatus.st_uid != 0) || (lFolderStatus.st_mode & 0022) != 0)
     throw ECreateShadowCopyException(
-        ResStr("%1 is not a folder of this user's that no one else may write: no snapshot is made in it.")
-            .arg(lFolder),
-        WindowsErrorFromErrno(EPERM));
+        ResStr("%1 is not a folder of this user's that no one else may write: no snapshot is made in it.").arg(lFolder),
+        ERROR_DIRECTORY);
   const QDateTime lNow = QDateTime::currentDateTime();
   const QString lBase = SnapshotName(lNow);
   for (int lAttempt = 1; lAttempt <= 100; ++lAttempt) {
@@ -174,7 +174,6 @@ Ref<IShadowCopy> TBtrfsShadowCopyProvider::CreateShadowCopy(const QString& pDriv
     TDebug::Log(QStringLiteral("Created snapshot of %1 at %2").arg(lSource.Path, lPath));
     return Make<TShadowCopy>(lSource.Path, lTime, lPath);
   }
-  throw ECreateShadowCopyException(ResStr("The snapshot of %1 cannot be made: %2")
-                                       .arg(lSource.Path, ErrnoText(EEXIST)),
+  throw ECreateShadowCopyException(ResStr("The snapshot of %1 cannot be made: %2").arg(lSource.Path, ErrnoText(EEXIST)),
                                    WindowsErrorFromErrno(EEXIST));
 }

@@ -63,8 +63,8 @@ QList<Ref<IShadowCopy>> TCustomShadowCopyProvider::GetShadowCopies(const QString
       // are two folders here.
       if (lCopy->GetDriveLetter() != lDrive)
         continue;
-      lResult.append(Ref<IShadowCopy>(Make<TShadowCopy>(lCopy->GetDriveLetter(), lCopy->GetDateTime(),
-                                                        lCopy->GetPath() + lRest)));
+      lResult.append(
+          Ref<IShadowCopy>(Make<TShadowCopy>(lCopy->GetDriveLetter(), lCopy->GetDateTime(), lCopy->GetPath() + lRest)));
     }
   }
   TDebug::Log(QStringLiteral("GetShadowCopies(\"%1\") finished, %2 items are contained in the result set.")
@@ -123,8 +123,7 @@ Ref<IShadowCopyProvider> TShadowCopyProviderFactory::CreateShadowCopyProvider(co
 }
 
 bool TShadowCopyProviderFactory::TryGetShadowCopyProvider(const QString& pPath, TShadowCopyInterface pInterface,
-                                                          Ref<IShadowCopyProvider>& pProvider,
-                                                          QString& pFailureReason)
+                                                          Ref<IShadowCopyProvider>& pProvider, QString& pFailureReason)
 {
   try {
     pProvider = CreateShadowCopyProvider(pPath, pInterface);
@@ -156,9 +155,16 @@ TShadowCopyWorkItem::TShadowCopyWorkItem(QString pPath, Ref<IShadowCopyProvider>
 
 void TShadowCopyWorkItem::Run()
 {
+  RunOnce();
+  fFinished.store(true);
+}
+
+void TShadowCopyWorkItem::RunOnce()
+{
   if (fTerminated.load())
     return;
   QString lError;
+  uint32_t lCode = 0;
   try {
     Ref<IShadowCopyProvider> lProvider = fProvider;
     if (!lProvider && !TShadowCopyProviderFactory::TryGetShadowCopyProvider(fPath, fInterface, lProvider, lError)) {
@@ -171,6 +177,9 @@ void TShadowCopyWorkItem::Run()
     fResultList = std::move(lResult);
     fSuccess = true;
     return;
+  } catch (const EOSError& lException) {
+    lError = lException.Message();
+    lCode = lException.ErrorCode;
   } catch (const Exception& lException) {
     lError = lException.Message();
   } catch (const std::exception& lException) {
@@ -178,6 +187,13 @@ void TShadowCopyWorkItem::Run()
   }
   std::lock_guard lGuard(fLock);
   fErrorMessage = lError;
+  fErrorCode = lCode;
+}
+
+uint32_t TShadowCopyWorkItem::ErrorCode()
+{
+  std::lock_guard lGuard(fLock);
+  return fErrorCode;
 }
 
 bool TShadowCopyWorkItem::Success()
@@ -213,9 +229,9 @@ TQueryShadowCopyWorkItem::TQueryShadowCopyWorkItem(QString pPath, Ref<IShadowCop
 {
 }
 
-Ref<TQueryShadowCopyWorkItem> TQueryShadowCopyWorkItem::CreateAndQueue(
-    const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
-    std::function<void(const Ref<TQueryShadowCopyWorkItem>&)> pWorkDone)
+Ref<TQueryShadowCopyWorkItem>
+TQueryShadowCopyWorkItem::CreateAndQueue(const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
+                                         std::function<void(const Ref<TQueryShadowCopyWorkItem>&)> pWorkDone)
 {
   const auto lItem = Make<TQueryShadowCopyWorkItem>(pPath, pProvider);
   Queue(lItem, [lItem, lDone = std::move(pWorkDone)] {
@@ -225,8 +241,7 @@ Ref<TQueryShadowCopyWorkItem> TQueryShadowCopyWorkItem::CreateAndQueue(
   return lItem;
 }
 
-QList<Ref<IShadowCopy>> TQueryShadowCopyWorkItem::DoRun(const Ref<IShadowCopyProvider>& pProvider,
-                                                        const QString& pPath)
+QList<Ref<IShadowCopy>> TQueryShadowCopyWorkItem::DoRun(const Ref<IShadowCopyProvider>& pProvider, const QString& pPath)
 {
   return pProvider->GetShadowCopies(pPath);
 }
@@ -236,9 +251,9 @@ TCreateShadowCopyWorkItem::TCreateShadowCopyWorkItem(QString pPath, Ref<IShadowC
 {
 }
 
-Ref<TCreateShadowCopyWorkItem> TCreateShadowCopyWorkItem::CreateAndQueue(
-    const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
-    std::function<void(const Ref<TCreateShadowCopyWorkItem>&)> pWorkDone)
+Ref<TCreateShadowCopyWorkItem>
+TCreateShadowCopyWorkItem::CreateAndQueue(const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
+                                          std::function<void(const Ref<TCreateShadowCopyWorkItem>&)> pWorkDone)
 {
   const auto lItem = Make<TCreateShadowCopyWorkItem>(pPath, pProvider);
   Queue(lItem, [lItem, lDone = std::move(pWorkDone)] {

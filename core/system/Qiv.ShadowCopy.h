@@ -67,8 +67,8 @@ public:
   static void RegisterClass(const TShadowCopyProviderClass& pClass, int32_t pPriority);
   // The first class in priority order that implements pInterface and accepts pPath; raises
   // EOSError with the last reason when none does.
-  static Ref<IShadowCopyProvider> CreateShadowCopyProvider(const QString& pPath,
-                                                           TShadowCopyInterface pInterface = TShadowCopyInterface::Provider);
+  static Ref<IShadowCopyProvider>
+  CreateShadowCopyProvider(const QString& pPath, TShadowCopyInterface pInterface = TShadowCopyInterface::Provider);
   // The same; an EOSError gives false with its message as the reason.
   static bool TryGetShadowCopyProvider(const QString& pPath, TShadowCopyInterface pInterface,
                                        Ref<IShadowCopyProvider>& pProvider, QString& pFailureReason);
@@ -84,9 +84,14 @@ class TShadowCopyWorkItem : public TInterfacedObject, public virtual IQueryShado
 public:
   bool Success() override;
   QString ErrorMessage() override;
+  // The Windows error code of a failure that carried one (ERROR_ACCESS_DENIED: this user may
+  // not); 0 otherwise.
+  uint32_t ErrorCode();
   QList<Ref<IShadowCopy>> ResultList() override;
   void Terminate() override { fTerminated.store(true); }
   bool Terminated() const { return fTerminated.load(); }
+  // Whether Run has ended (successfully or not).
+  bool IsFinished() const { return fFinished.load(); }
   // The work itself, on the calling thread (the pool's worker, or a test's).
   void Run();
 
@@ -96,14 +101,18 @@ protected:
   static void Queue(const Ref<TShadowCopyWorkItem>& pItem, std::function<void()> pWorkDone);
 
 private:
+  void RunOnce();
+
   const QString fPath;
   const Ref<IShadowCopyProvider> fProvider;
   const TShadowCopyInterface fInterface;
   std::mutex fLock;
   bool fSuccess = false;
   QString fErrorMessage;
+  uint32_t fErrorCode = 0;
   QList<Ref<IShadowCopy>> fResultList;
   std::atomic<bool> fTerminated{false};
+  std::atomic<bool> fFinished{false};
 };
 
 // The snapshots of the volume of a path.
@@ -111,8 +120,9 @@ class TQueryShadowCopyWorkItem : public TShadowCopyWorkItem
 {
 public:
   TQueryShadowCopyWorkItem(QString pPath, Ref<IShadowCopyProvider> pProvider);
-  static Ref<TQueryShadowCopyWorkItem> CreateAndQueue(const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
-                                                      std::function<void(const Ref<TQueryShadowCopyWorkItem>&)> pWorkDone);
+  static Ref<TQueryShadowCopyWorkItem>
+  CreateAndQueue(const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
+                 std::function<void(const Ref<TQueryShadowCopyWorkItem>&)> pWorkDone);
 
 protected:
   QList<Ref<IShadowCopy>> DoRun(const Ref<IShadowCopyProvider>& pProvider, const QString& pPath) override;
@@ -123,8 +133,9 @@ class TCreateShadowCopyWorkItem : public TShadowCopyWorkItem
 {
 public:
   TCreateShadowCopyWorkItem(QString pPath, Ref<IShadowCopyProvider> pProvider);
-  static Ref<TCreateShadowCopyWorkItem> CreateAndQueue(const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
-                                                       std::function<void(const Ref<TCreateShadowCopyWorkItem>&)> pWorkDone);
+  static Ref<TCreateShadowCopyWorkItem>
+  CreateAndQueue(const QString& pPath, const Ref<IShadowCopyProvider>& pProvider,
+                 std::function<void(const Ref<TCreateShadowCopyWorkItem>&)> pWorkDone);
 
 protected:
   QList<Ref<IShadowCopy>> DoRun(const Ref<IShadowCopyProvider>& pProvider, const QString& pPath) override;

@@ -230,6 +230,50 @@ void TElevatedScan::Finish(const QString& pFolder, const Ref<IHierarchicalRoot>&
 
 // ---- the offer after folder errors -------------------------------------------------------------
 
+// ---- the snapshot ------------------------------------------------------------------------------
+
+TElevatedSnapshot::TElevatedSnapshot(Ref<IElevatedProcessRunner> pRunner)
+    : fRunner(pRunner ? std::move(pRunner) : Ref<IElevatedProcessRunner>(Make<TProcessRunner>()))
+{
+}
+
+QStringList TElevatedSnapshot::ChildArguments(const QString& pProgram, const QString& pPath)
+{
+  // A local path ends in "/", so that it never reads as a switch.
+  const QString lPath = pPath.startsWith(u'/') && !pPath.endsWith(u'/') ? pPath + u'/' : pPath;
+  return {pProgram,
+          QStringLiteral("/CREATESNAPSHOT"),
+          lPath,
+          QStringLiteral("/NOGUI"),
+          QStringLiteral("/ForgetSettings"),
+          QStringLiteral("/NOHISTORY")};
+}
+
+void TElevatedSnapshot::Create(const QString& pPath, std::function<void(const QString& pError)> pFinished)
+{
+  QString lProgram = fProgram;
+  if (lProgram.isEmpty()) {
+    lProgram = ExecutableFilePath();
+    if (lProgram.isEmpty())
+      lProgram = QCoreApplication::applicationFilePath();
+  }
+  const Ref<TElevatedSnapshot> lKeep(this);
+  fRunner->Start(QString::fromLatin1(TElevatedScan::cElevator), ChildArguments(lProgram, pPath),
+                 [lKeep, lFinished = std::move(pFinished)](int pExitCode, const QString& pError) {
+                   if (!lFinished)
+                     return;
+                   if (pExitCode == 0)
+                     lFinished(QString());
+                   else if (pExitCode == IElevatedProcessRunner::cNotStarted)
+                     lFinished(pError);
+                   else if (pExitCode == 126 || pExitCode == 127)
+                     lFinished(ResStr("The administrator's permission was not given (the request was cancelled or "
+                                      "refused)."));
+                   else
+                     lFinished(ResStr("The snapshot as administrator ended with exit code %1.").arg(pExitCode));
+                 });
+}
+
 TScanErrorRestartOffer::TScanErrorRestartOffer(Ref<IElevatedProcessRunner> pRunner)
     : Situation(&TScanDialogSituation::Current)
     , fRunner(std::move(pRunner))

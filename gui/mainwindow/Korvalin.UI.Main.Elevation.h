@@ -89,6 +89,28 @@ private:
   QString fProgram;
 };
 
+// A snapshot made as administrator when this user may not make it: this program once more
+// through pkexec, headless,
+//     pkexec <this program> /CREATESNAPSHOT PATH/ /NOGUI /ForgetSettings /NOHISTORY
+// (an argument list, never a shell text). The child's exit code says whether it was made;
+// it writes nothing but the snapshot.
+class TElevatedSnapshot : public TInterfacedObject
+{
+public:
+  // pRunner nil: a TProcessRunner.
+  explicit TElevatedSnapshot(Ref<IElevatedProcessRunner> pRunner = nullptr);
+
+  // The elevator's arguments for the child that snapshots the volume of pPath.
+  static QStringList ChildArguments(const QString& pProgram, const QString& pPath);
+  // Starts the child; pFinished runs on the main thread with an empty error on success.
+  void Create(const QString& pPath, std::function<void(const QString& pError)> pFinished);
+  void SetProgram(const QString& pProgram) { fProgram = pProgram; }
+
+private:
+  Ref<IElevatedProcessRunner> fRunner;
+  QString fProgram;
+};
+
 // The window's answer to a folder of a local root that cannot be read: on the main thread,
 // the scan error dialog (TKorvalinDialog::ShowErrorMessage); its drRetry scans the local roots
 // of the root's list as administrator (TElevatedScan). At most one error waits for the main

@@ -4,18 +4,27 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/composition/Qiv.ServiceLocator.h"
+#include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/persistence/Qiv.PathUtils.RecentlyUsed.h"
+#include "core/system/Qiv.ShadowCopy.h"
 #include "core/time/Qiv.FileTime.h"
 #include "enumerators/Qiv.Enumerators.SQLite.h"
 #include "gui/foundation/Qiv.UI.CheckBoxFileDialog.h"
+#include "gui/foundation/Qiv.UI.Notification.h"
+#include "gui/mainwindow/Korvalin.ShadowCopy.Form.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Elevation.h"
 #include "model/Korvalin.Interfaces.h"
+#include "platform/Platform.Errors.h"
+#include "platform/Platform.Snapshots.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "scanfiles/Korvalin.XML.Parser.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "scanning/Qiv.ScanTargetBrowser.Interfaces.h"
 #include "settings/Korvalin.Options.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeySequence>
 
@@ -112,6 +121,92 @@ bool CompareWithPath(const Ref<IHierarchicalRoot>& pRoot)
   return true;
 }
 
+bool CompareWithSnapshot(IMainWindowContext& pForm, const Ref<IHierarchicalRoot>& pRoot)
+{
+  const QString lPath = pRoot->GetPath();
+  Ref<IShadowCopyProvider> lProvider;
+  QString lReason;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool lFound =
+      TShadowCopyProviderFactory::TryGetShadowCopyProvider(lPath, TShadowCopyInterface::Provider, lProvider, lReason);
+  QApplication::restoreOverrideCursor();
+  if (!lFound) {
+    TDialog::ShowError(QString(),
+                       ResStr("Cannot query snapshots for \"%1\".").arg(lPath) + QStringLiteral("\n\n") + lReason);
+    return false;
+  }
+  TShadowCopyForm lWindow(pForm.Window(), lProvider);
+  lWindow.SetRootPath(lPath);
+  if (lWindow.exec() != QDialog::Accepted || !lWindow.SelectedSnapshot())
+    return false;
+  const Ref<IKorvalinRoot> lRoot = Supports<IKorvalinRoot>(pRoot);
+  if (!lRoot)
+    return false;
+  const Ref<IShadowCopy> lSnapshot = lWindow.SelectedSnapshot();
+  lRoot->CompareWithPath(lSnapshot->GetPath(), sctSnapshot, TQivFileTime::FromLocalDateTime(lSnapshot->GetDateTime()));
+  return true;
+}
+
+// The end of a snapshot's creation, on the main thread: a notification, or the error.
+void SnapshotCreated(const QString& pError)
+{
+  if (pError.isEmpty())
+    TQIVNotification::Notify(
+        TPath::ApplicationTitle(),
+        ResStr("%1 has successfully created a snapshot of the file system.").arg(TPath::ApplicationTitle()), true,
+        false);
+  else
+    TDialog::Show(ResStr("Failed to create snapshot."), pError, dtError, TQivDialogButtons{dbClose}, drClose);
+}
+
+void CreateSnapshotActionExecute(IMainWindowContext& pForm)
+{
+  const Ref<IHierarchicalRoot> lRoot = pForm.CurrentRoot();
+  if (!lRoot) {
+    TDialog::Show(ResStr("To create a snapshot, please first select a scan in the directory tree."), QString(),
+                  dtInformation, TQivDialogButtons{dbOk}, drOk);
+    return;
+  }
+  const QString lPath = lRoot->GetPath();
+  if (!lPath.startsWith(u'/') || TRecentlyUsedPaths::IsNetworkPath(lPath)) {
+    TDialog::ShowError(QString(), ResStr("Creation of snapshots for remote paths is not supported."));
+    return;
+  }
+  bool lOnBtrfs = false;
+  if (IsOnBtrfs(lPath, lOnBtrfs) != 0 || !lOnBtrfs) {
+    TDialog::ShowError(QString(), ResStr("Snapshots can only be retrieved for btrfs volumes."));
+    return;
+  }
+  Ref<IShadowCopyProvider> lProvider;
+  QString lReason;
+  if (!TShadowCopyProviderFactory::TryGetShadowCopyProvider(lPath, TShadowCopyInterface::Creator, lProvider, lReason)) {
+    TDialog::ShowError(QString(),
+                       ResStr("Cannot create snapshot for %1.").arg(lPath) + QStringLiteral("\n\n") + lReason);
+    return;
+  }
+  const Ref<TCreateShadowCopyWorkItem> lItem =
+      TCreateShadowCopyWorkItem::CreateAndQueue(lPath, lProvider, [lPath](const Ref<TCreateShadowCopyWorkItem>& pItem) {
+        if (pItem->Success())
+          SnapshotCreated(QString());
+        else if (pItem->ErrorCode() == ERROR_ACCESS_DENIED)
+          // This user may not: the snapshot is made as administrator.
+          Make<TElevatedSnapshot>()->Create(lPath, SnapshotCreated);
+        else
+          SnapshotCreated(pItem->ErrorMessage());
+      });
+  QMetaObject::invokeMethod(
+      qApp,
+      [lItem] {
+        if (!lItem->IsFinished())
+          TQIVNotification::Notify(TPath::ApplicationTitle(),
+                                   ResStr("%1 is currently creating a snapshot of the file system. You will be "
+                                          "informed when the operation has been finished.")
+                                       .arg(TPath::ApplicationTitle()),
+                                   false, false);
+      },
+      Qt::QueuedConnection);
+}
+
 // The execute handler the compare actions share; pSender tells them apart.
 void CompareActionExecute(IMainWindowContext& pForm, TQivCustomAction* pSender)
 {
@@ -133,6 +228,8 @@ void CompareActionExecute(IMainWindowContext& pForm, TQivCustomAction* pSender)
       lCompared = CompareWithIndexFile(pForm, lRoot);
     else if (lName == QLatin1String("CompareWithPathAction"))
       lCompared = CompareWithPath(lRoot);
+    else if (lName == QLatin1String("CompareSnapshotAction"))
+      lCompared = CompareWithSnapshot(pForm, lRoot);
   } catch (const std::exception& lError) {
     TDialog::ShowError(lError, QString(), true);
     lCompared = false;
@@ -214,16 +311,15 @@ void CreateScanFileActions(IMainWindowContext& pForm)
                             lRootExists);
   SetActionHint(lAction, ResStr("Select a path or drive to compare it with the currently selected scan."));
 
-  // No snapshot provider exists on this system: the snapshot actions stay disabled.
-  const QString lNoSnapshots = ResStr("Snapshots of drives are not available on this system.");
-  lAction = pForm.AddAction(QStringLiteral("CompareSnapshotAction"), QStringLiteral("C&ompare with snapshot"),
-                            TQivCustomAction::TExecuteHandler(),
-                            [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
-  SetActionHint(lAction, lNoSnapshots);
-  lAction->setEnabled(false);
+  lAction = pForm.AddAction(QStringLiteral("CompareSnapshotAction"), QStringLiteral("C&ompare with snapshot"), lCompare,
+                            [lForm](TQivCustomAction* pSender) {
+                              const Ref<IHierarchicalRoot> lRoot = lForm->CurrentRoot();
+                              pSender->setEnabled(lRoot && (lRoot->GetState() & rsModifiable) != 0);
+                            });
+  SetActionHint(lAction, ResStr("Select a snapshot of a scanned drive to compare it with the current scan."));
   lAction = pForm.AddAction(QStringLiteral("CreateSnapshotAction"), QStringLiteral("&Create snapshot"),
-                            TQivCustomAction::TExecuteHandler(),
-                            [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
-  SetActionHint(lAction, lNoSnapshots);
-  lAction->setEnabled(false);
+                            [lForm](TQivCustomAction*) { CreateSnapshotActionExecute(*lForm); });
+  SetActionHint(lAction, ResStr("Create a new snapshot for this system. Snapshots can be used at a later time to "
+                                "analyze size development by comparing the data of the snapshot with that of a "
+                                "recent scan."));
 }

@@ -105,8 +105,8 @@ protected:
   {
     Ref<IShadowCopyProvider> lProvider;
     QString lReason;
-    EXPECT_TRUE(TShadowCopyProviderFactory::TryGetShadowCopyProvider(pPath, TShadowCopyInterface::Creator, lProvider,
-                                                                     lReason))
+    EXPECT_TRUE(
+        TShadowCopyProviderFactory::TryGetShadowCopyProvider(pPath, TShadowCopyInterface::Creator, lProvider, lReason))
         << lReason.toStdString();
     return Ref<TBtrfsShadowCopyProvider>(dynamic_cast<TBtrfsShadowCopyProvider*>(lProvider.get()));
   }
@@ -134,7 +134,9 @@ TEST_F(BtrfsSnapshots, TheSnapshotsListedAreThoseBtrfsListsEachMappedFromItsSubv
   ASSERT_TRUE(lMade);
   EXPECT_TRUE(lMade->GetPath().startsWith(fData + S("/.korvalin-snapshots/"))) << lMade->GetPath().toStdString();
   EXPECT_EQ(lMade->GetDriveLetter(), fData);
-  struct stat lFolder {};
+  struct stat lFolder
+  {
+  };
   ASSERT_EQ(::stat(EncodeFileName(fData + S("/.korvalin-snapshots")).constData(), &lFolder), 0);
   EXPECT_EQ(lFolder.st_mode & 0777, 0700u);
   TBtrfsSubvolume lMadeSubvolume;
@@ -227,8 +229,9 @@ TEST_F(BtrfsSnapshots, TheRunMakesASnapshotAndItsScanIsWhatFindCounts)
   ASSERT_EQ(lScan.ExitCode, 0) << lScan.ErrorText().toStdString();
   const TCount lExpected = CountWithFind(lSnapshot + S("/sub"));
   EXPECT_EQ(lExpected.Files, 2);
-  const TProgramRun lRoot = RunProgram(
-      S("sqlite3"), {S("-readonly"), lDatabase, S("SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0")});
+  const TProgramRun lRoot =
+      RunProgram(S("sqlite3"), {S("-readonly"), lDatabase,
+                                S("SELECT REAL_SIZE, FILE_COUNT, FOLDER_COUNT FROM FOLDERS WHERE PARENT_ID = 0")});
   ASSERT_TRUE(lRoot.Succeeded()) << lRoot.Errors.toStdString();
   const QList<QByteArray> lFigures = lRoot.Output.trimmed().split('|');
   ASSERT_EQ(lFigures.size(), 3) << lRoot.Output.toStdString();

@@ -101,6 +101,8 @@
 //   "options-top-files", "options-scan", "options-filter", "options-excel", "options-html",
 //   "options-email", "options-application": the main options dialog on that page, over the
 //   settings of the run's own home.
+// - "shadow-copy": the window that picks a snapshot to compare the scan with, over three
+//   snapshots of the sample folder (the latest selected).
 // - "expression-dialog": the filter editor's modeless dialog over a tree of a size, a date,
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
 //   "expression-dialog-operators" the same with the operator list of a name condition open.
@@ -108,6 +110,7 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/files/Qiv.Product.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.ShadowCopy.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "expressions/Qiv.Search.Lexer.h"
@@ -139,6 +142,7 @@
 #include "gui/foundation/Qiv.UI.PermissionsPopup.h"
 #include "gui/foundation/Qiv.UI.QueryOwner.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
+#include "gui/foundation/Qiv.UI.ShadowCopyListView.h"
 #include "gui/foundation/Qiv.UI.SingleControlDialog.h"
 #include "gui/foundation/Qiv.UI.SplashScreen.h"
 #include "gui/foundation/Qiv.UI.StringListView.h"
@@ -146,6 +150,7 @@
 #include "gui/foundation/Qiv.UI.WebView.h"
 #include "gui/foundation/Qiv.UI.WinProgressDialog.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
+#include "gui/mainwindow/Korvalin.ShadowCopy.Form.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "gui/options/Qiv.UI.PatternManagerEx.h"
@@ -328,8 +333,23 @@ const char* const cKnownWindows[] = {
     "options-application",
     "expression-dialog",
     "expression-dialog-operators",
+    "shadow-copy",
 };
 // clang-format on
+
+// The snapshots given, whatever the path.
+class TSampleShadowCopyProvider : public TInterfacedObject, public virtual IShadowCopyProvider
+{
+public:
+  explicit TSampleShadowCopyProvider(QList<Ref<IShadowCopy>> pCopies)
+      : fCopies(std::move(pCopies))
+  {
+  }
+  QList<Ref<IShadowCopy>> GetShadowCopies(const QString&) override { return fCopies; }
+
+private:
+  const QList<Ref<IShadowCopy>> fCopies;
+};
 
 // The sign-ins to stored logins: credentials with the explanatory text and the "save" box,
 // and the certificate sign-in with the named login chosen.
@@ -1316,6 +1336,29 @@ int main(int argc, char** argv)
           lMenu->popup(lBar->mapToGlobal(lBar->actionGeometry(lScan).bottomLeft()));
       });
     new TPaintedWindowReporter(lOwner.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("shadow-copy")) {
+    // Three snapshots of the sample folder, each a folder of it (the list shows only those
+    // that exist).
+    const QString lScanned = lPages;
+    QList<Ref<IShadowCopy>> lCopies;
+    const TDateTime lTimes[] = {46754.375, 46761.5, 46768.75};
+    for (int lIndex = 0; lIndex < 3; ++lIndex) {
+      const QString lCopy = lPages + QStringLiteral("/.korvalin-snapshots/2028-01-0%1").arg(lIndex + 1);
+      QDir().mkpath(lCopy);
+      lCopies.append(Ref<IShadowCopy>(Make<TShadowCopy>(lPages, lTimes[lIndex], lCopy)));
+    }
+    QDir().mkpath(lScanned);
+    lOwner = std::make_unique<QMainWindow>();
+    auto* lForm = new TShadowCopyForm(lOwner.get(), Make<TSampleShadowCopyProvider>(lCopies));
+    lForm->SetRootPath(lScanned);
+    QObject::connect(lForm->ShadowCopyListView(), &TShadowCopyListView::QueryFinished, lForm, [lForm] {
+      TShadowCopyListView* lList = lForm->ShadowCopyListView();
+      lList->setCurrentIndex(lList->model()->index(lList->model()->rowCount() - 1, 0));
+    });
+    lForm->show();
+    new TPaintedWindowReporter(lForm);
     return lApplication.exec();
   }
   if (lName == QLatin1String("task-dialog"))

@@ -1,25 +1,117 @@
 // The main window's scan-file actions: saved scans loaded from the open dialog (several at
 // once) and the folder the next dialog starts in; a scan saved and loaded back; a comparison with another path refused
 // while the scan runs, one with a saved scan still offered; saving enabled by the root and
-// the restricted mode; the snapshot actions disabled with their reason.
+// the restricted mode; the snapshot actions: their refusals and the snapshot chosen in its window
+// compared with the scan.
+#include "core/system/Qiv.ShadowCopy.h"
+#include "core/time/Qiv.FileTime.h"
+#include "gui/foundation/Qiv.UI.ShadowCopyListView.h"
+#include "gui/mainwindow/Korvalin.ShadowCopy.Form.h"
+#include "gui/mainwindow/Korvalin.UI.Main.Elevation.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanFileActions.h"
+#include "model/Korvalin.Interfaces.h"
+#include "platform/Platform.Snapshots.h"
 #include "scanfiles/Qiv.Hierarchical.Exporting.XML.h"
 #include "tests/gui/foundation/UITestSupport.h"
 #include "tests/gui/mainwindow/MainFormTestSupport.h"
 #include "tests/gui/mainwindow/MainWindowActionsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
 
 constexpr int cGuardMs = 30000;
+
+// A snapshot provider the factory tries first, for the folder of the test that activates it
+// only; it answers the snapshots the test gives.
+class TTestSnapshotProvider : public TInterfacedObject, public virtual IShadowCopyProvider
+{
+public:
+  class TActive
+  {
+  public:
+    TActive(const QString& pFolder, QList<Ref<IShadowCopy>> pCopies)
+    {
+      Register();
+      Folder() = pFolder;
+      Copies() = std::move(pCopies);
+    }
+    ~TActive()
+    {
+      Folder().clear();
+      Copies().clear();
+    }
+    TActive(const TActive&) = delete;
+    TActive& operator=(const TActive&) = delete;
+  };
+  QList<Ref<IShadowCopy>> GetShadowCopies(const QString&) override { return Copies(); }
+
+private:
+  static QString& Folder()
+  {
+    static QString sFolder;
+    return sFolder;
+  }
+  static QList<Ref<IShadowCopy>>& Copies()
+  {
+    static QList<Ref<IShadowCopy>> sCopies;
+    return sCopies;
+  }
+  static void Register()
+  {
+    static const bool sRegistered = [] {
+      TShadowCopyProviderFactory::RegisterClass(
+          TShadowCopyProviderClass{QStringLiteral("TTestSnapshotProvider"),
+                                   {TShadowCopyInterface::Provider},
+                                   [](const QString& pPath, Ref<IShadowCopyProvider>& pInstance, QString& pReason) {
+                                     if (Folder().isEmpty() || pPath != Folder()) {
+                                       pReason = QStringLiteral("not the test's folder");
+                                       return false;
+                                     }
+                                     pInstance = Make<TTestSnapshotProvider>();
+                                     return true;
+                                   }},
+          100);
+      return true;
+    }();
+    (void)sRegistered;
+  }
+};
+
+// A root of the test that keeps the comparisons asked of it.
+class TComparingTestRoot : public TKindedTestRoot, public virtual IKorvalinRoot
+{
+public:
+  struct TComparison
+  {
+    QString Path;
+    TScanCompareType Type;
+    TQivFileTime Date;
+  };
+  explicit TComparingTestRoot(const QString& pPath)
+      : TKindedTestRoot(pPath, QStringLiteral("file:"))
+  {
+  }
+  void RefreshElement(const Ref<IHierarchicalElement>&, bool) override {}
+  bool GetDoUsersStatistics() override { return false; }
+  bool GetDoExtensionsStatistics() override { return false; }
+  TQivFileTime GetLatestPlausibleItemDate() override { return {}; }
+  void CompareWithPath(const QString& pPath, TScanCompareType pCompareType, TQivFileTime pDate) override
+  {
+    Compared.append({pPath, pCompareType, pDate});
+  }
+  QList<TComparison> Compared;
+};
 
 class MainScanFileActions : public MainWindowActionsTest
 {
@@ -194,19 +286,107 @@ TEST_F(MainScanFileActions, SavingNeedsARealScanOutsideTheRestrictedMode)
   EXPECT_EQ(Action("LoadXMLAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
 }
 
-TEST_F(MainScanFileActions, WithoutASnapshotProviderTheSnapshotActionsSayWhy)
+TEST_F(MainScanFileActions, TheSnapshotActionsFollowTheRootAndRefuseWithTheirReasons)
 {
   ASSERT_TRUE(fFolder.isValid());
   Open();
-  ShowTestRoot(rsModifiable);
-  for (const char* lName : {"CompareSnapshotAction", "CreateSnapshotAction"}) {
-    TQivCustomAction* lAction = Updated(lName);
-    EXPECT_FALSE(lAction->isEnabled()) << lName;
-    EXPECT_FALSE(lAction->statusTip().isEmpty()) << lName;
+  EXPECT_FALSE(Updated("CompareSnapshotAction")->isEnabled()) << "no scan";
+  EXPECT_TRUE(Updated("CreateSnapshotAction")->isEnabled());
+  Action("CreateSnapshotAction")->Execute();
+  EXPECT_TRUE(fDialogs->Texts().join(u'\n').contains(
+      QStringLiteral("To create a snapshot, please first select a scan in the directory tree.")))
+      << qPrintable(fDialogs->Texts().join(u'\n'));
+
+  const Ref<TKindedTestRoot> lRoot = ShowTestRoot(0);
+  lRoot->SetRootStates(0, rsModifiable);
+  EXPECT_FALSE(Updated("CompareSnapshotAction")->isEnabled()) << "a root whose files cannot change";
+  lRoot->SetRootStates(rsModifiable, 0);
+  EXPECT_TRUE(Updated("CompareSnapshotAction")->isEnabled());
+  bool lOnBtrfs = true;
+  ASSERT_EQ(IsOnBtrfs(fFolder.path(), lOnBtrfs), 0);
+  if (!lOnBtrfs) {
+    fDialogs->Errors.clear();
+    fDialogs->Shown.clear();
+    Action("CreateSnapshotAction")->Execute();
+    EXPECT_TRUE(
+        fDialogs->Texts().join(u'\n').contains(QStringLiteral("Snapshots can only be retrieved for btrfs volumes.")))
+        << qPrintable(fDialogs->Texts().join(u'\n'));
+    // No provider takes the folder: the comparison says why, with the provider's reason.
+    fDialogs->Errors.clear();
+    Action("CompareSnapshotAction")->Execute();
+    const QString lTexts = fDialogs->Texts().join(u'\n');
+    EXPECT_TRUE(lTexts.contains(QStringLiteral("Cannot query snapshots for \"%1\".").arg(fFolder.path())) &&
+                lTexts.contains(QStringLiteral("Snapshots are only supported on btrfs volumes")))
+        << qPrintable(lTexts);
   }
-  // Asked for from "Show size changes", the comparison with a snapshot does nothing.
+}
+
+TEST_F(MainScanFileActions, ASnapshotOfARemoteScanIsRefused)
+{
+  Open();
+  const Ref<TKindedTestRoot> lRemote =
+      Make<TKindedTestRoot>(QStringLiteral("sftp://host.test/srv"), QStringLiteral("sftp:"));
+  fRoot = lRemote;
+  fForm->PresenterManager()->SetCurrentHierarchicalObject(lRemote->GetRootFolder());
+  Action("CreateSnapshotAction")->Execute();
+  EXPECT_TRUE(fDialogs->Texts().join(u'\n').contains(
+      QStringLiteral("Creation of snapshots for remote paths is not supported.")))
+      << qPrintable(fDialogs->Texts().join(u'\n'));
+}
+
+TEST_F(MainScanFileActions, TheSnapshotChosenInItsWindowIsComparedWithTheScan)
+{
+  ASSERT_TRUE(fFolder.isValid());
+  for (const char* lName : {"older", "newer"})
+    ASSERT_TRUE(QDir(fFolder.path()).mkpath(QString::fromLatin1(lName)));
+  const TTestSnapshotProvider::TActive lActive(
+      fFolder.path(),
+      {Ref<IShadowCopy>(Make<TShadowCopy>(fFolder.path(), 45000.5, fFolder.filePath(QStringLiteral("older")))),
+       Ref<IShadowCopy>(Make<TShadowCopy>(fFolder.path(), 46000.25, fFolder.filePath(QStringLiteral("newer"))))});
+  Open();
+  const Ref<TComparingTestRoot> lRoot = Make<TComparingTestRoot>(fFolder.path());
+  lRoot->SetRootStates(rsModifiable, 0);
+  fRoot = lRoot;
+  fForm->PresenterManager()->SetCurrentHierarchicalObject(lRoot->GetRootFolder());
+
+  QString lShownPath;
+  bool lDisabledAtFirst = false;
+  bool lEnabledOnceSelected = false;
+  const auto lAnswer = AnswerNextModalWindow({}, [&](QWidget* pWindow) {
+    auto* lWindow = qobject_cast<TShadowCopyForm*>(pWindow);
+    ASSERT_NE(lWindow, nullptr);
+    lShownPath = lWindow->findChild<QLabel*>(QStringLiteral("PathLabel"))->text();
+    TShadowCopyListView* lList = lWindow->ShadowCopyListView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lList->Nodes()->rowCount() == 2; }, cGuardMs));
+    QAbstractItemModelTester lTester(lList->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    lDisabledAtFirst = !lWindow->CompareButton()->isEnabled();
+    lList->setCurrentIndex(lList->model()->index(1, 0));
+    lEnabledOnceSelected = lWindow->CompareButton()->isEnabled();
+    lWindow->CompareButton()->click();
+  });
   Action("CompareSnapshotAction")->Execute();
-  EXPECT_TRUE(fDialogs->Texts().isEmpty());
+  EXPECT_EQ(lShownPath, fFolder.path());
+  EXPECT_TRUE(lDisabledAtFirst);
+  EXPECT_TRUE(lEnabledOnceSelected);
+  ASSERT_EQ(lRoot->Compared.size(), 1) << qPrintable(fDialogs->Texts().join(u'\n'));
+  EXPECT_EQ(lRoot->Compared.first().Path, fFolder.filePath(QStringLiteral("newer")));
+  EXPECT_EQ(lRoot->Compared.first().Type, sctSnapshot);
+  EXPECT_EQ(lRoot->Compared.first().Date, TQivFileTime::FromLocalDateTime(46000.25));
+
+  // Cancelled: nothing compared, and no question how to show the changes.
+  fDialogs->Shown.clear();
+  const auto lCancel = AnswerNextModalWindow({{Qt::Key_Escape}});
+  Action("CompareSnapshotAction")->Execute();
+  EXPECT_EQ(lRoot->Compared.size(), 1);
+  EXPECT_TRUE(fDialogs->Shown.isEmpty());
+}
+
+TEST(MainSnapshotElevation, TheChildMakesTheSnapshotHeadlessWithAPathThatIsNoSwitch)
+{
+  EXPECT_EQ(
+      TElevatedSnapshot::ChildArguments(QStringLiteral("/opt/k/korvalin"), QStringLiteral("/EXCEL")),
+      (QStringList{QStringLiteral("/opt/k/korvalin"), QStringLiteral("/CREATESNAPSHOT"), QStringLiteral("/EXCEL/"),
+                   QStringLiteral("/NOGUI"), QStringLiteral("/ForgetSettings"), QStringLiteral("/NOHISTORY")}));
 }
 
 TEST(MainScanFileNames, TheFolderOfTheFirstChosenFileIsRemembered)
