@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "platform/Platform.Desktop.h"
 #include "settings/Qiv.GlobalOptions.h"
+#include "settings/Qiv.VizoZorerEvorizizuz.Options.h"
 
 #include <QDir>
 
@@ -395,4 +396,27 @@ void TMoveOptionsFrameCore::AssignTo(TFileOperationOptions& pOptions) const
   pOptions.UndoScriptName = fControls.UndoPath;
   pOptions.CreateUndoScript = fControls.UndoScript && !fControls.UndoPath.isEmpty();
   pOptions.PreserveDirLevel = PreserveDirectoryLevel();
+}
+
+bool TMoveOptionsFrameCore::BrowseProperties(TScanTargetBrowserProperties& pProperties) const
+{
+  const TMoveChoice lOp = fControls.Operation;
+  if (lOp != TMoveChoice::Move && lOp != TMoveChoice::Copy && lOp != TMoveChoice::Zip)
+    return false;
+  pProperties = TScanTargetBrowserProperties();
+  pProperties.DialogTitle = u' ' + ResStr("File Operation - Destination folder");
+  pProperties.HeaderTitle = ResStr("Select a destination folder");
+  pProperties.HeaderDescription =
+      ResStr("This dialog assists in selecting the target of the file operation and configuring it correctly.");
+  pProperties.OkButtonCaption = ResStr("&OK");
+  pProperties.TargetGroupTitle = ResStr("Destination path");
+  pProperties.TypeGroupTitle = ResStr("Destination type");
+  pProperties.LocationGroupTitle = ResStr("Destination position");
+  pProperties.HideScanSharepointSiteCollections = true;
+  pProperties.HideOptionalSharepointPathEdit = true;
+  pProperties.InitialURL = fDestinationParsed ? fDestinationURL.AsUrl() : fControls.Path;
+  if (TQIVDiskSpaceGlobalOptions* lSettings = TQIVDiskSpaceGlobalOptions::Instance())
+    pProperties.VisibleProtocols = lSettings->GetSupportedProtocols();
+  pProperties.VisibleProtocols.removeAll(QStringLiteral("outlook:"));
+  return true;
 }

@@ -12,6 +12,7 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "enumerators/Qiv.Net.URL.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileOperationOptions.h"
+#include "scanning/Qiv.ScanTargetBrowser.Interfaces.h"
 
 #include <QString>
 #include <cstdint>
@@ -145,6 +146,10 @@ public:
   // The destination as AssignTo writes it: a local path plainly, an address without its
   // password.
   QString Destination() const;
+  // The browse button: false for execute, delete and no operation, whose path edit opens its
+  // own file dialog; true with the picker's properties for move, copy and zip (the target
+  // kinds of the settings less "outlook:", the destination with its credentials).
+  bool BrowseProperties(TScanTargetBrowserProperties& pProperties) const;
   // The destination with its credentials, for the browser.
   const TURL& DestinationURL() const { return fDestinationURL; }
 

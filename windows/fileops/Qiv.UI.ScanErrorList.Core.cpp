@@ -5,6 +5,20 @@
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/viewmodels/Qiv.ViewModels.ResultList.h"
 
+namespace {
+
+// The list's own presenter: its id is no view of the main window's catalogue, so it names
+// itself.
+class TErrorListPresenter : public TQivResultListPresenter<IHierarchicalObject>
+{
+public:
+  using TQivResultListPresenter<IHierarchicalObject>::TQivResultListPresenter;
+  QString GetTitle(TMarkState) override { return ResStr("Errors"); }
+  QString GetTitle() override { return GetTitle(ms_UnSpecified); }
+};
+
+} // namespace
+
 Ref<ISimpleList<Ref<IHierarchicalObject>>> TScanErrorListCore::Collect(const Ref<IScanErrorProvider>& pErrors)
 {
   const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lList =
@@ -44,11 +58,10 @@ TScanErrorListCore::CreatePresenter(const Ref<ISimpleList<Ref<IHierarchicalObjec
                                     const Ref<IViewTypeColumns>& pColumns)
 {
   const Ref<TQivResultListPresenter<IHierarchicalObject>> lPresenter =
-      Make<TQivResultListPresenter<IHierarchicalObject>>(
-          nullptr, nullptr,
-          Ref<IViewModelProvider<IHierarchicalObject>>(
-              Make<TResultListViewModelProvider<IHierarchicalObject>>(nullptr, QString())),
-          cPresenterID, pColumns ? pColumns : ErrorColumns());
+      Make<TErrorListPresenter>(nullptr, nullptr,
+                                Ref<IViewModelProvider<IHierarchicalObject>>(
+                                    Make<TResultListViewModelProvider<IHierarchicalObject>>(nullptr, QString())),
+                                cPresenterID, pColumns ? pColumns : ErrorColumns());
   lPresenter->SetNoSortDelay(true);
   lPresenter->Update(Ref<IHierarchicalObject>(), ualConfigChanged);
   lPresenter->SetResultList(pList);
