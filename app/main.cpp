@@ -39,6 +39,7 @@
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/fileops/Qiv.UI.VizoZorerEvorizizuz.h"
 #include "gui/foundation/Qiv.UI.Appearance.Settings.h"
 #include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "gui/foundation/Qiv.UI.PrintSetup.h"
@@ -163,6 +164,7 @@ void RegisterServices()
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
   RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
   RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens
+  RegisterFileOperationFeedback();             // gui/fileops: the end of the dialogs' file operations
   RegisterMainRibbonTable();                   // gui/mainwindow: the main window's command table "MAIN"
   TQivGlobalContainer::Build();
 }

@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "gui/fileops/QIV.UI.MoveDialog.h"
+#include "gui/fileops/Qiv.UI.VizoZorerEvorizizuz.h"
 #include "gui/foundation/Qiv.UI.BulkRenamer.h"
 #include "gui/foundation/Qiv.UI.Controls.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
@@ -51,6 +53,30 @@ bool ActiveListHasItems(const IMainWindowContext& pForm)
 {
   const TListTree* lTree = ListTreeOf(ActiveList(pForm));
   return lTree && lTree->RootNodeCount() > 0;
+}
+
+// Whether pRoot's last scan recorded an error on any item.
+bool RootHasErrors(const Ref<IHierarchicalRoot>& pRoot)
+{
+  const Ref<IScanErrorProvider> lErrors = Supports<IScanErrorProvider>(pRoot);
+  const Ref<IEnumerable<Ref<IHierarchicalObject>>> lItems = lErrors ? lErrors->GetErrors() : nullptr;
+  return lItems && lItems->GetEnumerator()->MoveNext();
+}
+
+// The selected items of pList as its delete takes them: roots left out, the rows of files
+// as their files.
+THierarchicalObjects ItemsToActOn(const Ref<IElementPresenter>& pList)
+{
+  const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(pList);
+  if (!lSelectable)
+    return {};
+  THierarchicalObjects lItems = lSelectable->GetSelectedObjects();
+  lItems.removeIf([](const Ref<IHierarchicalObject>& pItem) {
+    const Ref<IHierarchicalElement> lElement = Supports<IHierarchicalElement>(pItem);
+    return !pItem || (lElement && lElement->GetFolderState().Contains(fsIsRoot));
+  });
+  THierarchicalObjectsHelper::ExpandFileCollections(lItems);
+  return lItems;
 }
 
 // The visible presenters, in the order the window registered them.
@@ -386,11 +412,37 @@ void CreateTreeActions(IMainWindowContext& pForm)
       SetActionHint(pSender, pHint);
     };
   };
-  lAdd("ShowAllErrorsAction", "Show &all errors", nullptr, {},
-       lUnavailable(ResStr("The list of scan errors is not available on this system yet.")))
+  // ---- the scan's error list and the file operations of the lists
+  lAdd(
+      "ShowAllErrorsAction", "Show &all errors", "Show the items the last scan could not read, with their errors.",
+      [lForm](TQivCustomAction*) {
+        if (const Ref<IScanErrorProvider> lErrors = Supports<IScanErrorProvider>(lForm->CurrentRoot()))
+          TDSMDialog::ShowErrors(lErrors);
+      },
+      [lForm](TQivCustomAction* pSender) { pSender->setEnabled(RootHasErrors(lForm->CurrentRoot())); })
       ->setEnabled(false);
-  lAdd("MoveDialogAction", "Mo&ve / Copy", nullptr, {},
-       lUnavailable(ResStr("Moving and copying from the details list is not available on this system yet.")))
+  lAdd(
+      "MoveDialogAction", "Mo&ve / Copy", "Move, copy, zip or delete the selected items of the list.",
+      [lForm](TQivCustomAction*) {
+        const THierarchicalObjects lItems = ItemsToActOn(ActiveList(*lForm));
+        if (lItems.isEmpty())
+          return;
+        TGlobalOptions* lSettings = MainSettings();
+        TFileOperationOptions lOptions =
+            lSettings ? lSettings->LastUsedFileOperationOptions() : TFileOperationOptions::Create();
+        if (lOptions.OperationType == NoOperation)
+          lOptions.OperationType = MoveOperation;
+        if (TMoveToDialog::ShowFileOperationDialog(lItems, lOptions, ms_Selected, {}, lForm->Window()) !=
+                TMoveDialogResult::Cancel &&
+            lSettings)
+          lSettings->SetLastUsedFileOperationOptions(lOptions);
+      },
+      [lForm](TQivCustomAction* pSender) {
+        const TGlobalOptions* lSettings = MainSettings();
+        pSender->setVisible(!lSettings || !lSettings->ReadOnlyMode());
+        const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(ActiveList(*lForm));
+        pSender->setEnabled(lSelectable && lSelectable->GetSelectedCount() > 0);
+      })
       ->setEnabled(false);
   // The bulk renamer takes the details list's selection, once the system has its window.
   lAdd(

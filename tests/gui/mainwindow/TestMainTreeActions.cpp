@@ -2,12 +2,14 @@
 // depth each level action expands to, the deepest folder, the size threshold, the refresh
 // rule and what the refreshes read again, the selections of the page's list, and the
 // actions whose windows this system lacks.
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "gui/foundation/Qiv.UI.BulkRenamer.h"
 #include "gui/foundation/Qiv.UI.Ribbon.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "gui/mainwindow/Korvalin.UI.Main.TreeActions.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "settings/Qiv.GlobalOptions.Common.h"
 #include "tests/gui/mainwindow/MainFormWindowTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -371,11 +373,76 @@ TEST_F(TreeActions, ActionsWithoutTheirWindowOnThisSystemAreDisabledAndSayWhy)
 {
   Open();
   ASSERT_TRUE(ScanAndShow(MakeTree(S("scan"), {S("a")})));
-  for (const char* lName : {"ShowAllErrorsAction", "MoveDialogAction", "SoftwareAppletAction"}) {
+  for (const char* lName : {"SoftwareAppletAction"}) {
     TQivCustomAction* lAction = Updated(lName);
     EXPECT_FALSE(lAction->isEnabled()) << lName;
     EXPECT_FALSE(lAction->toolTip().isEmpty()) << lName;
   }
+}
+
+// "Move / Copy" acts on the selection of the list shown, through the dialog's one entry and
+// the file-operation engine; an unattended run takes the last used options without the
+// dialog. It is offered only with a selection and never in read-only mode.
+TEST_F(TreeActions, MoveCopyActsOnTheSelectionOfTheListShown)
+{
+  Open();
+  fForm->Action(S("ShowDetailsAction"))->Execute();
+  const QString lScanned = MakeTree(S("scan"), {S("a"), S("b")});
+  ASSERT_TRUE(ScanAndShow(lScanned));
+  Ref<IElementPresenter> lDetails;
+  ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
+  TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() >= 2; }, cGuardMs));
+  EXPECT_FALSE(Updated("MoveDialogAction")->isEnabled());
+  PVirtualNode lFolderA = nullptr;
+  for (int i = 0; i < lRows->RootNodeCount(); ++i)
+    if (lRows->RootNode(i)->Data->GetFormattedString(Own(vt_Name)) == S("a"))
+      lFolderA = lRows->RootNode(i);
+  ASSERT_TRUE(lFolderA);
+  lRows->SetSelected(lFolderA, true);
+  ASSERT_TRUE(Updated("MoveDialogAction")->isEnabled());
+
+  const QString lTarget = MakeTree(S("copies"), {});
+  const QString lLog = lTarget + S("/log.csv");
+  TFileOperationOptions lLastUsed = TFileOperationOptions::Create(lTarget, CopyOperation, {}, KeepExisting, -1);
+  lLastUsed.CreateLogFile = true;
+  lLastUsed.LogFileName = lLog;
+  fSettings->SetLastUsedFileOperationOptions(lLastUsed);
+  const bool lWasSilent = TQIVCommonGlobalOptions::SilentMode();
+  TQIVCommonGlobalOptions::SetSilentMode(true);
+  const auto lLoud = qScopeGuard([lWasSilent] { TQIVCommonGlobalOptions::SetSilentMode(lWasSilent); });
+  Updated("MoveDialogAction")->Execute();
+  const auto lLogFinished = [&] {
+    QFile lFile(lLog);
+    return lFile.open(QIODevice::ReadOnly) && lFile.readAll().contains("File operation finished.");
+  };
+  ASSERT_TRUE(QTest::qWaitFor(lLogFinished, cGuardMs));
+  EXPECT_TRUE(QFileInfo::exists(lTarget + S("/a/file.bin")));
+  EXPECT_FALSE(QFileInfo::exists(lTarget + S("/b")));
+  EXPECT_TRUE(QFileInfo::exists(lScanned + S("/a/file.bin")));
+  EXPECT_EQ(fSettings->LastUsedFileOperationOptions(), lLastUsed);
+
+  lRows->SetSelected(lFolderA, false);
+  EXPECT_FALSE(Updated("MoveDialogAction")->isEnabled());
+  fSettings->SetReadOnlyMode(true);
+  EXPECT_FALSE(Updated("MoveDialogAction")->isVisible());
+  fSettings->SetReadOnlyMode(false);
+}
+
+// "Show all errors" is offered for a root whose scan recorded errors.
+TEST_F(TreeActions, ShowAllErrorsIsOfferedForAScanWithErrors)
+{
+  Open();
+  const QString lClean = MakeTree(S("clean"), {S("a")});
+  ASSERT_TRUE(ScanAndShow(lClean));
+  EXPECT_FALSE(Updated("ShowAllErrorsAction")->isEnabled());
+  const QString lLocked = MakeTree(S("locked"), {S("a"), S("b")});
+  const auto lClear = qScopeGuard([] { TFaultInjection::ClearAnyThread(); });
+  for (const QString& lPath : {lLocked + S("/b"), lLocked + S("/b/")})
+    TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lPath, 5, 1000);
+  ASSERT_TRUE(ScanAndShow(lLocked));
+  TFaultInjection::ClearAnyThread();
+  EXPECT_TRUE(Updated("ShowAllErrorsAction")->isEnabled());
 }
 
 // Counts the paint events of the widget it watches.
