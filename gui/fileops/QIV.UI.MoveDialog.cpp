@@ -108,7 +108,9 @@ TMoveToDialog::TMoveToDialog(TMoveToDialogCore& pCore, QWidget* pParent)
   connect(fCancel, &QPushButton::clicked, this, [this] { reject(); });
   connect(fSave, &QPushButton::clicked, this, [this] { SaveClicked(); });
   RefreshItems();
-  resize(sizeHint().width() + 40, qMin(760, sizeHint().height() + 40));
+  // Tall enough for the options of a move without scrolling, where the screen allows.
+  resize(qMax(560, lInner->sizeHint().width() + 40),
+         qMin(800, lHeader->sizeHint().height() + lInner->sizeHint().height() + 90));
 }
 
 void TMoveToDialog::RefreshItems()

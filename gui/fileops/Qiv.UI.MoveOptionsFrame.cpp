@@ -4,6 +4,7 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "gui/shell/QivControls.PathEdit.h"
 
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -110,6 +111,7 @@ TMoveOptionsFrame::TMoveOptionsFrame(TMoveOptionsFrameCore& pCore, QWidget* pPar
   fExisting->addItems({ResStr("Skip"), ResStr("Rename"), ResStr("Replace"), ResStr("Replace only older")});
   fExisting->setToolTip(ResStr("Choose how to handle name conflicts at the move destination"));
   fExisting->setAccessibleName(ResStr("existing files"));
+  fExisting->view()->setAccessibleName(fExisting->accessibleName()); // the list it drops down
   auto* lExistingLabel = new QLabel(ResStr("e&xisting files"), fOptionsGroup);
   lExistingLabel->setBuddy(fExisting);
   fExistingPanel = Row(fOptionsGroup, "HandleExistingPanel", {fExisting, lExistingLabel});
@@ -125,6 +127,7 @@ TMoveOptionsFrame::TMoveOptionsFrame(TMoveOptionsFrameCore& pCore, QWidget* pPar
   fLeaveShortcutKind->setObjectName(QStringLiteral("LeaveShortcutComboBox"));
   fLeaveShortcutKind->addItems({ResStr("Leave shortcut"), ResStr("Leave link")});
   fLeaveShortcutKind->setAccessibleName(ResStr("Kind of link left at the original location"));
+  fLeaveShortcutKind->view()->setAccessibleName(fLeaveShortcutKind->accessibleName());
   lLeave->setAccessibleName(ResStr("Leave a link at the original location"));
   auto* lLeaveLabel = new QLabel(ResStr("at &original location pointing to new location"), fOptionsGroup);
   lLeaveLabel->setBuddy(fLeaveShortcutKind);
@@ -163,7 +166,7 @@ TMoveOptionsFrame::TMoveOptionsFrame(TMoveOptionsFrameCore& pCore, QWidget* pPar
   fUndoPath->SetFileFilter(ResStr("Shell scripts (*.sh)|*.sh|All files|*"));
   fUndoPath->SetDefaultExt(QStringLiteral("sh"));
   fUndoPanel = Row(fLoggingGroup, "UndoScriptPanel", {lUndo, fUndoPath});
-  static_cast<QHBoxLayout*>(fUndoPanel->layout())->setStretchFactor(fUndoPath, 1);
+  static_cast<QHBoxLayout*>(fUndoPanel->layout())->setStretchFactor(fUndoPath, 20);
   lLogging->addWidget(fUndoPanel);
   QCheckBox* lLog = NewBox(fLoggingGroup, "LogOperationsCheckBox", ResStr("&Log performed operations to:"));
   fBoxes[int(TMoveOptionsBox::LogOperations)] = lLog;
@@ -172,7 +175,7 @@ TMoveOptionsFrame::TMoveOptionsFrame(TMoveOptionsFrameCore& pCore, QWidget* pPar
   fLogPath->SetFileFilter(ResStr("Text Files (*.txt)|*.txt|CSV Files (*.csv)|*.csv|All files|*"));
   fLogPath->SetDefaultExt(QStringLiteral("txt"));
   QWidget* lLogRow = Row(fLoggingGroup, "LogPathPanel", {lLog, fLogPath});
-  static_cast<QHBoxLayout*>(lLogRow->layout())->setStretchFactor(fLogPath, 1);
+  static_cast<QHBoxLayout*>(lLogRow->layout())->setStretchFactor(fLogPath, 20);
   lLogging->addWidget(lLogRow);
   lLayout->addWidget(fLoggingGroup);
   lLayout->addStretch(1);

@@ -97,6 +97,9 @@
 // - "shell-columns": the column chooser over a sample folder's columns, two chosen.
 // - "scan-error-restart", "long-scan-hint": the main window's question after an access error
 //   and its hint after ten minutes of a slow scan (every option offered).
+// - "file-operation", "file-operation-zip": the file-operation dialog over three sample files
+//   for a move with a log and an undo script, or for a zip that keeps the originals;
+//   "scan-error-list": the list of the items a scan of a sample tree could not read.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-excel", "options-html",
 //   "options-email", "options-application": the main options dialog on that page, over the
@@ -117,6 +120,8 @@
 #include "expressions/Qiv.Search.Parser.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.Dialog.h"
+#include "gui/fileops/QIV.UI.MoveDialog.h"
+#include "gui/fileops/Qiv.UI.VizoZorerEvorizizuz.h"
 #include "gui/foundation/Qiv.UI.About.h"
 #include "gui/foundation/Qiv.UI.ActionSearcherResults.h"
 #include "gui/foundation/Qiv.UI.Actions.h"
@@ -165,6 +170,7 @@
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
+#include "tests/gui/fileops/FileOperationDialogsSample.h"
 #include "tests/gui/foundation/ControlsSample.h"
 #include "tests/gui/foundation/DialogSamples.h"
 #include "tests/gui/foundation/FolderPreviewSample.h"
@@ -185,6 +191,7 @@
 #include "tests/gui/shell/ShellPanesSample.h"
 #include "tests/gui/shell/ShellTreeSample.h"
 #include "tests/support/TestAccountSource.h"
+#include "windows/fileops/Qiv.UI.ScanErrorList.Core.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -319,6 +326,9 @@ const char* const cKnownWindows[] = {
     "main-command-bars-menu",
     "scan-error-restart",
     "long-scan-hint",
+    "file-operation",
+    "file-operation-zip",
+    "scan-error-list",
     "options-display",
     "options-directory-tree",
     "options-file-groups",
@@ -706,6 +716,32 @@ std::unique_ptr<QDialog> SampleMultiFilterPanel()
   lDialog->resize(680, 220);
   return lDialog;
 }
+
+// Hands the first dialog the application shows to pShown (for a modal dialog that a call
+// makes and runs itself).
+class TShownDialogReporter : public QObject
+{
+public:
+  explicit TShownDialogReporter(std::function<void(QWidget*)> pShown)
+      : fShown(std::move(pShown))
+  {
+    qApp->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::Show && fShown)
+      if (auto* lDialog = qobject_cast<QDialog*>(pWatched)) {
+        fShown(lDialog);
+        fShown = nullptr;
+      }
+    return false;
+  }
+
+private:
+  std::function<void(QWidget*)> fShown;
+};
 
 // Prints the id of pReported (pWindow when not given) once, after pWindow's first paint
 // has reached the screen.
@@ -1273,6 +1309,22 @@ int main(int argc, char** argv)
       lResults->SearchInputEdit()->setText(QStringLiteral("re"));
     });
     new TPaintedWindowReporter(lResults, lOwner.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("file-operation") || lName == QLatin1String("file-operation-zip")) {
+    const std::unique_ptr<TFileOperationDialogSample> lSample =
+        SampleFileOperationDialog(lPages, lName.endsWith(QLatin1String("-zip")));
+    lSample->Dialog->show();
+    new TPaintedWindowReporter(lSample->Dialog.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("scan-error-list")) {
+    Ref<IHierarchicalRoot> lRoot;
+    const Ref<ISimpleList<Ref<IHierarchicalObject>>> lErrors = SampleScanErrors(lPages, lRoot);
+    // The list dialog is modal: its window is reported when it first shows.
+    TShownDialogReporter lReporter([](QWidget* pDialog) { new TPaintedWindowReporter(pDialog); });
+    QTimer::singleShot(0, &lApplication,
+                       [lErrors] { TDSMDialog::ShowErrors(lErrors, TScanErrorListCore::ScanMessage(), QString()); });
     return lApplication.exec();
   }
   if (lName.startsWith(QLatin1String("options-"))) {
