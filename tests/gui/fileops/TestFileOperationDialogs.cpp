@@ -20,6 +20,7 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,8 +29,10 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -259,4 +262,50 @@ TEST_F(FileOperationDialogs, TheErrorListShowsEachItemWithItsPathAndError)
   }
   EXPECT_FALSE(lPanel.View()->accessibleName().isEmpty());
   EXPECT_TRUE(lPanel.findChild<QAction*>(S("CopyMenuItem")));
+}
+
+// Closes each dialog holding the error list as soon as it shows, and counts them.
+class TErrorListCloser : public QObject
+{
+public:
+  TErrorListCloser() { qApp->installEventFilter(this); }
+  ~TErrorListCloser() override { qApp->removeEventFilter(this); }
+  int Shown = 0;
+  int Rows = -1;
+
+protected:
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    auto* lDialog = qobject_cast<QDialog*>(pWatched);
+    if (pEvent->type() == QEvent::Show && lDialog)
+      if (auto* lPanel = lDialog->findChild<TErrorListPanel*>()) {
+        ++Shown;
+        Rows = lPanel->View()->model()->rowCount();
+        QTimer::singleShot(0, lDialog, &QDialog::reject);
+      }
+    return false;
+  }
+};
+
+TEST_F(FileOperationDialogs, AWorkerThreadsErrorListIsShownLaterOnTheMainThread)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lLocked = lDir.path() + S("/locked");
+  ASSERT_TRUE(QDir().mkpath(lLocked + S("/inner")));
+  const auto lClear = qScopeGuard([] { TFaultInjection::ClearAnyThread(); });
+  for (const QString& lPath : {lLocked, lLocked + u'/'})
+    TFaultInjection::ArmForAnyThread(TFaultPoint::Open, lPath, 5, 1000);
+  const Ref<ScanTest::TScanRoot> lRoot = ScanTest::TScanRoot::Create(lDir.path());
+  ASSERT_TRUE(lRoot->ScanAndWait());
+  TFaultInjection::ClearAnyThread();
+  const auto lDispose = qScopeGuard([&lRoot] { lRoot->Dispose(); });
+
+  TErrorListCloser lCloser;
+  std::thread lWorker([&lRoot] { TDSMDialog::ShowErrors(Ref<IScanErrorProvider>(lRoot)); });
+  lWorker.join();
+  // The worker returned before anything was shown.
+  EXPECT_EQ(lCloser.Shown, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lCloser.Shown == 1; }, 30000));
+  EXPECT_EQ(lCloser.Rows, 1);
 }
