@@ -64,8 +64,7 @@ TShadowCopyForm::TShadowCopyForm(QWidget* pOwner, const Ref<IShadowCopyProvider>
   lButtons->addWidget(fCancelButton);
   lLayout->addLayout(lButtons);
 
-  connect(fList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-          [this] { SelectionChanged(); });
+  connect(fList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { SelectionChanged(); });
   connect(fList, &QAbstractItemView::doubleClicked, this, [this] {
     if (fCompareButton->isEnabled())
       fCompareButton->click();

@@ -239,6 +239,27 @@ TEST_F(BtrfsSnapshots, TheRunMakesASnapshotAndItsScanIsWhatFindCounts)
   EXPECT_EQ(lFigures[1].toLongLong(), lExpected.Files);
   EXPECT_EQ(lFigures[2].toLongLong(), lExpected.Folders);
 
+  // The live folder compared with the snapshot: each folder's change is what find's two
+  // listings differ by below it.
+  const QString lChanges = lHome.path() + S("/changes.xml");
+  const KorvalinRun::TRun lCompare = KorvalinRun::Run(
+      {S("/SCAN"), fData + S("/sub"), S("/NOGUI"), S("/COMPARE"), lSnapshot + S("/sub"), S("/XML"), lChanges},
+      lOptions);
+  ASSERT_EQ(lCompare.ExitCode, 0) << lCompare.ErrorText().toStdString();
+  const TCount lLive = CountWithFind(fData + S("/sub"));
+  QFile lChangesFile(lChanges);
+  ASSERT_TRUE(lChangesFile.open(QIODevice::ReadOnly));
+  const QString lXml = QString::fromUtf8(lChangesFile.readAll());
+  static const QRegularExpression cRootChange(
+      S("<Folder fullpath=\"([^\"]*)\"[^>]*>[^<]*(?:<(?!Folder |SizeData )[^>]*>[^<]*)*"
+        "<SizeData Size=\"(-?\\d+)\"[^>]*Files=\"(-?\\d+)\" Folders=\"(-?\\d+)\""));
+  const QRegularExpressionMatch lRootChange = cRootChange.match(lXml);
+  ASSERT_TRUE(lRootChange.hasMatch()) << lXml.left(2000).toStdString();
+  EXPECT_EQ(lRootChange.captured(1), fData + S("/sub/"));
+  EXPECT_EQ(lRootChange.captured(2).toLongLong(), lLive.Size - lExpected.Size) << lXml.left(2000).toStdString();
+  EXPECT_EQ(lRootChange.captured(3).toLongLong(), lLive.Files - lExpected.Files);
+  EXPECT_EQ(lRootChange.captured(4).toLongLong(), lLive.Folders - lExpected.Folders);
+
   // Off btrfs the switch says why and fails the run, also for a folder the run scans.
   const KorvalinRun::TRun lOff =
       KorvalinRun::Run({S("/SCAN"), lHome.path(), S("/CREATESNAPSHOT"), S("/NOGUI")}, lOptions);
