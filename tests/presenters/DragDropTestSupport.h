@@ -9,6 +9,7 @@
 #include "fileops/Qiv.RootOperations.Registration.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "scanning/Qiv.Roots.Registration.h"
+#include "tests/fileops/OperationEndTestSupport.h"
 #include "tests/scanning/ScanEngineTestSupport.h"
 
 #include <QByteArray>
@@ -52,41 +53,7 @@ public:
 inline ::testing::Environment* const gDropRootsTearDown = ::testing::AddGlobalTestEnvironment(new TDropRootsTearDown);
 
 // The end of the operation a drop started (the engine calls it on its pool).
-struct TDropEnd
-{
-  std::mutex Lock;
-  std::condition_variable Changed;
-  int Calls = 0;
-  int Failed = 0;
-
-  TOnOperationFinishedEvent Event()
-  {
-    return
-        [this](const TFileOperationOptions&, const THierarchicalObjects&, const THierarchicalObjects& pFailed, bool) {
-          std::lock_guard lGuard(Lock);
-          ++Calls;
-          Failed += static_cast<int>(pFailed.size());
-          Changed.notify_all();
-        };
-  }
-  // True when the operation ended within the guard.
-  bool Wait()
-  {
-    std::unique_lock lLock(Lock);
-    return Changed.wait_for(lLock, std::chrono::seconds(60), [this] { return Calls > 0; });
-  }
-  void Reset()
-  {
-    std::lock_guard lGuard(Lock);
-    Calls = 0;
-    Failed = 0;
-  }
-  int CallCount()
-  {
-    std::lock_guard lGuard(Lock);
-    return Calls;
-  }
-};
+using TDropEnd = TOperationEnd;
 
 // A new file at the bytes pPath holding them, with its missing folders.
 inline void WriteFileAt(const QByteArray& pPath)

@@ -4,6 +4,7 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
+#include "tests/fileops/OperationEndTestSupport.h"
 #include "tests/fileops/RootOperationsTestSupport.h"
 #include "windows/fileops/QIV.UI.MoveDialog.Core.h"
 
@@ -25,31 +26,6 @@ class TNoStore : public TInterfacedObject, public virtual IMoveDestinationStore
 public:
   bool Read(const QString&, QString&) override { return false; }
   void Write(const QString&, const QString&) override {}
-};
-
-// One call of the completion handler, waited for.
-struct TFinished
-{
-  std::mutex Lock;
-  std::condition_variable Changed;
-  int Calls = 0;
-  int Failed = 0;
-
-  TOnOperationFinishedEvent Event()
-  {
-    return
-        [this](const TFileOperationOptions&, const THierarchicalObjects&, const THierarchicalObjects& pFailed, bool) {
-          std::lock_guard lGuard(Lock);
-          ++Calls;
-          Failed += int(pFailed.size());
-          Changed.notify_all();
-        };
-  }
-  bool Wait()
-  {
-    std::unique_lock lGuard(Lock);
-    return Changed.wait_for(lGuard, std::chrono::seconds(60), [this] { return Calls > 0; });
-  }
 };
 
 // A tree "src" with a/1.txt, a/b/2.txt and c.txt below pBase.
@@ -239,14 +215,14 @@ TEST(MoveDialogCore, AMoveOrCopyFromAListEqualsTheCommandLines)
          QStringLiteral("PreserveTimestamps"), QStringLiteral("/OPERATIONLOG"), lBase + QStringLiteral("/log.csv"),
          QStringLiteral("/UNDOSCRIPT"), lBase + QStringLiteral("/undo.sh")},
         TFileOperationOptions::Create());
-    TFinished lLineDone;
+    TOperationEnd lLineDone;
     TFileOperation::Execute(Selection(lBase), lFromLine, lLineDone.Event());
     ASSERT_TRUE(lLineDone.Wait());
 
     // The list's: the dialog, edited as a user does, then "Execute".
     const QString lOther = lList.path();
     TFileOperationOptions lLastUsed = TFileOperationOptions::Create();
-    TFinished lListDone;
+    TOperationEnd lListDone;
     const TMoveDialogResult lResult = TMoveToDialogCore::ShowFileOperationDialog(
         Selection(lOther), lLastUsed, ms_Selected, lListDone.Event(),
         [&](TMoveToDialogCore& pDialog) {
