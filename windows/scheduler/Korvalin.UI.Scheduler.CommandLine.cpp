@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/system/Qiv.System.Process.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QFileInfo>
@@ -512,4 +513,28 @@ void ParseCommandLine(const QString& pCommandLine, TScheduleDialogMode pMode,
 QString CommandLineMemoText(const QString& pExecutable, const QString& pCommandLine)
 {
   return QFileInfo(pExecutable).fileName() + pCommandLine;
+}
+
+QString CommandLineClipboardText(const QString& pText, const QString& pExecutable)
+{
+  const QString lName = QFileInfo(pExecutable).fileName();
+  if (lName.isEmpty() || !pText.startsWith(lName, Qt::CaseInsensitive))
+    return pText;
+  const QString lPath = pExecutable.contains(QLatin1Char(' ')) ? QuoteScheduledValue(pExecutable) : pExecutable;
+  return lPath + pText.mid(lName.size());
+}
+
+QByteArray ShellScriptText(const QString& pExecutable, const QString& pCommandLine)
+{
+  QStringList lWords{pExecutable};
+  lWords += SplitCommandLineArguments(pCommandLine);
+  QString lLine = QStringLiteral("exec");
+  for (const QString& lWord : lWords)
+    lLine +=
+        QStringLiteral(" '") + QString(lWord).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
+  QByteArray lText = "#!/bin/sh\n";
+  for (const QChar lChar : lLine)
+    lText += lChar.unicode() < 0x80 && lChar != QLatin1Char('\n') ? static_cast<char>(lChar.unicode()) : '?';
+  lText += '\n';
+  return lText;
 }

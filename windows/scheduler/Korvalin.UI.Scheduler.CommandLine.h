@@ -163,3 +163,13 @@ void ParseCommandLine(const QString& pCommandLine, TScheduleDialogMode pMode,
 // The one line the dialog shows: the executable's file name directly followed by the
 // command line.
 QString CommandLineMemoText(const QString& pExecutable, const QString& pCommandLine);
+
+// The text "Copy to Clipboard" copies from the memo (its selection, or all of it): when it
+// begins with the executable's file name (letter case ignored), that name becomes the full
+// path, quoted when it holds a blank, so that the text can be run as it stands.
+QString CommandLineClipboardText(const QString& pText, const QString& pExecutable);
+// The file "Save to Batch File" writes, as a shell script: "#!/bin/sh", then "exec" with the
+// executable and each argument of the command line (split by the Windows rules, as the task
+// runs them) in single quotes ("'" written "'\''"), so that the shell expands nothing; 7-bit
+// ASCII, every other character written "?".
+QByteArray ShellScriptText(const QString& pExecutable, const QString& pCommandLine);
