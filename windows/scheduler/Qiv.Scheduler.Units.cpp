@@ -17,10 +17,12 @@ const std::array<const char*, 8> cTriggerKeys = {"once",        "daily",   "week
 // systemd's longest unit name (without the terminating NUL), ".service" included.
 constexpr qsizetype cUnitNameMax = 255;
 
+// The characters a task's unit name keeps: systemd's unit-name escaping keeps ":" as well,
+// but systemd-analyze verify reads "file:alias" from a path that holds one.
 bool IsUnitNameChar(char pChar)
 {
   return (pChar >= 'a' && pChar <= 'z') || (pChar >= 'A' && pChar <= 'Z') || (pChar >= '0' && pChar <= '9') ||
-         pChar == ':' || pChar == '_' || pChar == '.';
+         pChar == '_' || pChar == '.';
 }
 
 int HexValue(char pChar)
@@ -181,10 +183,11 @@ bool RunsOn(const TTriggerOptions& pOptions, const QDate& pDay)
 
 QByteArray UnitDescription(const QString& pTaskName)
 {
-  // A specifier would expand; the name was checked for line breaks.
+  // A specifier would expand; the name was checked for line breaks. The quotes keep a
+  // backslash at the end of the name from continuing the line.
   QByteArray lName = pTaskName.toUtf8();
   lName.replace("%", "%%");
-  return "Korvalin scheduled task " + lName;
+  return "Korvalin scheduled task \"" + lName + "\"";
 }
 
 // The value in systemd's text for a key in the timer: "%" doubled.

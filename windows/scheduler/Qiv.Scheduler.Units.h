@@ -3,8 +3,8 @@
 // units are made of and read back from, without a service manager:
 //
 // - the trigger record and its readable text;
-// - the unit name of a task (systemd's unit-name escaping of the UTF-8 name, so that the
-//   name comes back from the file name alone);
+// - the unit name of a task (the UTF-8 name escaped as systemd escapes unit names, ":" too,
+//   so that the name comes back from the file name alone);
 // - ExecStart= arguments written and read by systemd's rules: each argument in double
 //   quotes, "\" and "\"" escaped, "%" written "%%" (specifiers), "$" written "$$"
 //   (environment variables), control characters and bytes that are not UTF-8 as "\xNN";

@@ -361,15 +361,18 @@ TEST_F(SchedulerTest, ExecStartKeepsEveryPath)
 // units are refused; a taken name fails with code 80; other programs' units are not listed.
 TEST_F(SchedulerTest, NamesAndListing)
 {
-  const QStringList lNames = {S("Weekly scan"), S("a-b/"),      S(".hidden"), S("\u00C4pfel \u65E5\u672C"),
-                              S("x\\y:z_1.2"),  S("100% $HOME")};
+  const QStringList lNames = {S("Weekly scan"), S("a-b/"),       S(".hidden"),   S("\u00C4pfel \u65E5\u672C"),
+                              S("x\\y:z_1.2"),  S("100% $HOME"), S("ends in \\")};
   for (const QString& lName : lNames) {
     if (lName.contains(QLatin1Char('/'))) {
       EXPECT_THROW(Create(lName, Trigger(TASK_TIME_TRIGGER_DAILY, 1)), EArgumentException);
       continue;
     }
     ASSERT_TRUE(Create(lName, Trigger(TASK_TIME_TRIGGER_DAILY, 1))) << lName.toStdString();
-    EXPECT_TRUE(QRegularExpression(S("^korvalin-[A-Za-z0-9:_.\\\\]+$")).match(TaskUnitStem(lName)).hasMatch())
+    if (HaveSystemdAnalyze()) {
+      EXPECT_EQ(Verify(lName), "") << lName.toStdString();
+    }
+    EXPECT_TRUE(QRegularExpression(S("^korvalin-[A-Za-z0-9_.\\\\]+$")).match(TaskUnitStem(lName)).hasMatch())
         << TaskUnitStem(lName).toStdString();
   }
   for (const QString& lBad : {QString(), S("   "), S("tab\tname"), S("line\nname"), QString(300, QLatin1Char('n'))})
@@ -391,8 +394,8 @@ TEST_F(SchedulerTest, NamesAndListing)
   QStringList lListed;
   for (const Ref<IScheduledTask>& lTask : fScheduler->GetTasks())
     lListed << lTask->GetName();
-  QStringList lExpected = {S("Weekly scan"), S(".hidden"), S("\u00C4pfel \u65E5\u672C"), S("x\\y:z_1.2"),
-                           S("100% $HOME")};
+  QStringList lExpected = {S("Weekly scan"), S(".hidden"),    S("\u00C4pfel \u65E5\u672C"),
+                           S("x\\y:z_1.2"),  S("100% $HOME"), S("ends in \\")};
   lListed.sort();
   lExpected.sort();
   EXPECT_EQ(lListed, lExpected);
