@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 
 TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
@@ -12,6 +13,9 @@ TSizeValueEdit::TSizeValueEdit(QWidget* pParent)
   setAccessibleName(ResStr("Size"));
   // The prompt names the whole edit; a screen reader on one of its parts needs a name too.
   NumberPart()->setAccessibleName(ResStr("Size"));
+  // The unit list and the list it drops down are read on their own as well.
+  UnitPart()->setAccessibleName(ResStr("Size unit"));
+  UnitPart()->view()->setAccessibleName(ResStr("Size unit"));
   FillUnits();
   connect(this, &TCustomInt64Edit::Changed, this, [this] {
     if (!fSettingValue)
