@@ -12,6 +12,7 @@
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
+#include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -345,6 +346,11 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
       fSignInFrame = new TAzureConfigFrame(&fCore->SignInFrame(), lContent);
       lLayout->insertWidget(lLayout->count() - 1, fSignInFrame); // above the closing stretch
     }
+    if (TMediaOptionsFrameCore* lMedia = fCore->MediaFrame(lEntry.Page)) {
+      auto* lFrame = new TMediaOptionsFrame(lMedia, lContent);
+      fMediaFrames.insert(lEntry.Page, lFrame);
+      lLayout->insertWidget(lLayout->count() - 1, lFrame); // above the closing stretch
+    }
     AddPage(lEntry.Sheet, lContent, lEntry.HelpContext);
   }
 }
@@ -439,6 +445,30 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
       lForm->addRow(lLabel, lButtons);
       continue;
     }
+    case TOptionControlKind::Members: {
+      // One check box per member; the value is the mask of the checked ones.
+      QList<QCheckBox*> lBoxes;
+      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex) {
+        auto* lBox = new QCheckBox(lBinding.Items.at(lIndex), lContent);
+        lBox->setObjectName(lBinding.Controls.at(lIndex));
+        lBox->setAccessibleName(AccessibleText(lBinding.Items.at(lIndex)));
+        lForm->addRow(lBox);
+        fControls.insert(lBox->objectName(), lBox);
+        lBoxes.append(lBox);
+      }
+      const QList<int> lMembers = lBinding.Ordinals;
+      for (QCheckBox* lBox : lBoxes)
+        connect(lBox, &QCheckBox::toggled, this, [this, lProperty, lBoxes, lMembers] {
+          if (fLoading)
+            return;
+          int lMask = 0;
+          for (int lIndex = 0; lIndex < lBoxes.size(); ++lIndex)
+            if (lBoxes.at(lIndex)->isChecked())
+              lMask |= 1 << lMembers.at(lIndex);
+          fCore->SetValue(lProperty, lMask);
+        });
+      continue;
+    }
     case TOptionControlKind::Text: {
       auto* lEdit = new QLineEdit(lContent);
       connect(lEdit, &QLineEdit::textEdited, this, [this, lProperty](const QString& pText) {
@@ -505,6 +535,11 @@ void TOptionDlg::ShowValues()
     case TOptionControlKind::Text:
       static_cast<QLineEdit*>(Control(lBinding.Control))->setText(lValue.toString());
       break;
+    case TOptionControlKind::Members:
+      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex)
+        static_cast<QCheckBox*>(Control(lBinding.Controls.at(lIndex)))
+            ->setChecked((lValue.toInt() & (1 << lBinding.Ordinals.at(lIndex))) != 0);
+      break;
     }
   }
   fLoading = false;
@@ -514,6 +549,8 @@ void TOptionDlg::ShowValues()
     fSignInFrame->ShowValues();
   if (fTopFilesColumns)
     fTopFilesColumns->ShowValues();
+  for (TMediaOptionsFrame* lFrame : std::as_const(fMediaFrames))
+    lFrame->Refresh();
 }
 
 void TOptionDlg::FormShow()

@@ -17,9 +17,9 @@
 // page the filter editor (TExpressionBuilder) over the core's copy of the scan filter; the Email page
 // the e-mail settings frame (Korvalin.UI.MailFrame.h), the General scan page the directory
 // sign-in frame (Korvalin.UI.AzureConfigurationFrame.h), the Top Files page the column
-// chooser of the top-files list (Korvalin.UI.ColumnsListView.h). Pages whose editors are not
-// part of this dialog yet (the export media, the context menu) keep their navigation items
-// hidden.
+// chooser of the top-files list (Korvalin.UI.ColumnsListView.h); each export page the
+// frame of its medium (Qiv.UI.MediaOptions.Frame.h), which reads the working copy when the
+// page is first shown; the Context Menu page the entries of the file manager's context menu.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -49,6 +49,7 @@ class TExpressionBuilder;
 class TAzureConfigFrame;
 class TColumnsListView;
 class TEmailFrame;
+class TMediaOptionsFrame;
 class TListViewNavigation;
 class TQivPageControl;
 
@@ -140,6 +141,8 @@ public:
   TAzureConfigFrame* SignInFrame() const { return fSignInFrame; }
   // The Top Files page's column chooser.
   TColumnsListView* TopFilesColumns() const { return fTopFilesColumns; }
+  // The medium frame of an export page; nil for the other pages.
+  TMediaOptionsFrame* MediaFrame(TOptDlgMenuPage pPage) const { return fMediaFrames.value(pPage); }
   // Loads a new working copy into the controls (what each showing does).
   void LoadControls();
   // The interval editor of the Age of Files page.
@@ -170,6 +173,7 @@ private:
   TEmailFrame* fEmailFrame = nullptr;
   TAzureConfigFrame* fSignInFrame = nullptr;
   TColumnsListView* fTopFilesColumns = nullptr;
+  QHash<int, TMediaOptionsFrame*> fMediaFrames; // by page
   bool fLoading = false;
 };
 

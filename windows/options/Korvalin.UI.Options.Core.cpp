@@ -3,6 +3,7 @@
 #include "classification/Qiv.FileAge.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "core/persistence/Qiv.RTTIUtils.h"
 #include "core/persistence/Qiv.SettingsRtti.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/time/Qiv.DateTime.h"
@@ -118,6 +119,17 @@ TOptionBinding Radio(const char* pCaption, const char* pGroup, const char* pProp
   return lBinding;
 }
 
+// One check box per (name, caption, member); every stored set holds pBase.
+TOptionBinding Members(const char* pCaption, const char* pGroup, const char* pProperty,
+                       std::initializer_list<TButton> pBoxes, std::initializer_list<int> pBase)
+{
+  TOptionBinding lBinding = Radio(pCaption, pGroup, pProperty, pBoxes);
+  lBinding.Kind = K::Members;
+  for (int lMember : pBase)
+    lBinding.BaseMask |= 1 << lMember;
+  return lBinding;
+}
+
 const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
 {
   static const QList<TOptionBinding> cPages[cOptDlgMenuPageCount] = {
@@ -199,7 +211,7 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
              "Folder date calculation", "FolderDateBasedOnFilesOnly")},
       // odmpFilter
       {Check("HideEmptyFoldersCheckBox", "&Hide empty folders", "Additional Filter Settings", "HideEmptyFolders")},
-      // odmpPrinter, odmpPdf: the page set-up and media frames
+      // odmpPrinter, odmpPdf: the media frames
       {},
       {},
       // odmpExcel
@@ -223,8 +235,14 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
              {{"StartupRadioButtonDoNothing", "&Do nothing", 0},
               {"StartupRadioButtonScanLast", "&Scan the same paths as last time", 1},
               {"StartupRadioButtonSpecifiedPaths", "Always scan these &paths:", 2}})},
-      // odmpContextMenu: the desktop's context menu entries
-      {}};
+      // odmpContextMenu: the entries of the file manager's context menu
+      {Members("Show the entries:", "File Manager Context Menu", "ContextMenuEntries",
+               {{"ContextMenuCheckbox", "Show &Korvalin in the file manager's context menu of current user",
+                 static_cast<int>(TContextMenuEntry::Main)},
+                {"ContextMenuFileSearchCheckbox",
+                 "Show Korvalin &File Search in the file manager's context menu of current user",
+                 static_cast<int>(TContextMenuEntry::FileSearch)}},
+               {static_cast<int>(TContextMenuEntry::None)})}};
   return cPages[pPage];
 }
 
@@ -265,6 +283,11 @@ TOptionsDialogCore::TOptionsDialogCore(TGlobalOptions* pMainSettings)
 {
   if (!fMainSettings)
     throw EInvalidArgumentValue(QStringLiteral("The options dialog needs the main settings."));
+  for (int lPage = odmpPrinter; lPage <= odmpEmail; ++lPage) {
+    TMediaType lMedia;
+    if (PageMediaType(static_cast<TOptDlgMenuPage>(lPage), lMedia))
+      fMediaFrames.push_back(std::make_unique<TMediaOptionsFrameCore>(lMedia));
+  }
 }
 
 TOptionsDialogCore::~TOptionsDialogCore() = default;
@@ -326,10 +349,39 @@ QList<TOptionBinding> TOptionsDialogCore::AllBindings()
   return lAll;
 }
 
+bool TOptionsDialogCore::PageMediaType(TOptDlgMenuPage pPage, TMediaType& pMediaType)
+{
+  switch (pPage) {
+  case odmpPrinter: pMediaType = cmPrinter; return true;
+  case odmpPdf: pMediaType = cmPDF; return true;
+  case odmpExcel: pMediaType = cmExcel; return true;
+  case odmpHtml: pMediaType = cmHTML; return true;
+  case odmpCsv: pMediaType = cmCSV; return true;
+  case odmpXml: pMediaType = cmXML; return true;
+  case odmpSQlite: pMediaType = cmSQLite; return true;
+  case odmpText: pMediaType = cmText; return true;
+  case odmpEmail: pMediaType = cmMail; return true;
+  default: return false;
+  }
+}
+
+TMediaOptionsFrameCore* TOptionsDialogCore::MediaFrame(TOptDlgMenuPage pPage) const
+{
+  TMediaType lMedia;
+  if (!PageMediaType(pPage, lMedia))
+    return nullptr;
+  for (const auto& lFrame : fMediaFrames)
+    if (lFrame->MediaType() == lMedia)
+      return lFrame.get();
+  return nullptr;
+}
+
 bool TOptionsDialogCore::IsItemVisible(int pIndex)
 {
-  if (pIndex == odmpFileGroups)
-    return true; // the file group editor's page
+  TMediaType lMedia;
+  if (pIndex == odmpFileGroups ||
+      (pIndex >= 0 && pIndex < cOptDlgMenuPageCount && PageMediaType(static_cast<TOptDlgMenuPage>(pIndex), lMedia)))
+    return true; // the file group editor's page, the export pages' frames
   return pIndex >= 0 && pIndex < cOptDlgMenuPageCount && !PageBindings(static_cast<TOptDlgMenuPage>(pIndex)).isEmpty();
 }
 
@@ -377,6 +429,10 @@ void TOptionsDialogCore::Load()
   fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
   fSignInFrame.ApplyOptionsToFrame(fWorkingCopy.get());
   fTopFilesColumns.ApplyFromViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
+  for (const auto& lFrame : fMediaFrames) {
+    lFrame->SetExpertMode(fWorkingCopy->IsExpertMode());
+    lFrame->ApplyOptionsToFrame(fWorkingCopy.get());
+  }
 }
 
 const TOptionBinding& TOptionsDialogCore::BindingOf(const QByteArray& pProperty) const
@@ -412,6 +468,16 @@ void TOptionsDialogCore::SetValue(const QByteArray& pProperty, const QVariant& p
     lValue = pValue.toInt();
     break;
   case K::Text: lValue = pValue.toString(); break;
+  case K::Members: {
+    int lOffered = 0;
+    for (int lMember : lBinding.Ordinals)
+      lOffered |= 1 << lMember;
+    if ((pValue.toInt() & ~lOffered) != 0)
+      throw EInvalidArgumentValue(
+          QStringLiteral("%1 offers no members %2.").arg(QString::fromLatin1(pProperty)).arg(pValue.toInt()));
+    lValue = pValue.toInt();
+    break;
+  }
   }
   fValues[static_cast<int>(&lBinding - fBindings.constData())] = lValue;
 }
@@ -430,6 +496,15 @@ QVariant TOptionsDialogCore::ReadFrom(TGlobalOptions* pSettings, const TOptionBi
     return pBinding.Ordinals.contains(lOrdinal) ? lOrdinal : pBinding.Ordinals.last();
   }
   case K::Text: return lValue.toString();
+  case K::Members: {
+    // The offered members the set holds.
+    const uint32_t lMask = TRTTI::SetToMask(lValue);
+    int lShown = 0;
+    for (int lMember : pBinding.Ordinals)
+      if (lMask & (1u << lMember))
+        lShown |= 1 << lMember;
+    return lShown;
+  }
   }
   return {};
 }
@@ -446,13 +521,16 @@ void TOptionsDialogCore::WriteTo(TGlobalOptions* pSettings, const TOptionBinding
     lValue = QVariant(pValue.toInt() != 0);
   else if (pBinding.Kind == K::Number && lProperty.metaType().id() == QMetaType::UInt)
     lValue = QVariant(static_cast<uint>(pValue.toInt()));
+  else if (pBinding.Kind == K::Members)
+    lValue = TRTTI::SetFromMask(lProperty.metaType(), static_cast<uint32_t>(pValue.toInt() | pBinding.BaseMask));
   // Only a value that differs from the stored one is written: a setter may do more than
   // store (the style, the context menu). The stored value is compared as it is, not as
   // the control shows it: a value shown clamped or as another choice is saved as shown.
   const QVariant lStored = lProperty.read(pSettings);
   const bool lSame = lStored.metaType().flags() & QMetaType::IsEnumeration
                          ? RttiOrdinalOf(lStored) == RttiOrdinalOf(lValue)
-                         : lStored == lValue;
+                     : pBinding.Kind == K::Members ? TRTTI::SetToMask(lStored) == TRTTI::SetToMask(lValue)
+                                                   : lStored == lValue;
   if (!lSame)
     lProperty.write(pSettings, lValue);
 }
@@ -488,6 +566,9 @@ bool TOptionsDialogCore::Save()
     fWorkingCopy->SetEmailTransportType(fEmailFrame.TransportType());
     fSignInFrame.ApplyFrameToOptions(fWorkingCopy.get());
     fTopFilesColumns.ApplyToViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
+    // Frames whose page was never shown write nothing.
+    for (const auto& lFrame : fMediaFrames)
+      lFrame->ApplyFrameToOptions(fWorkingCopy.get());
   } catch (...) {
     fWorkingCopy->EndUpdate();
     throw;
@@ -505,4 +586,6 @@ void TOptionsDialogCore::Cancel()
   fFileGroupsEditor.reset();
   fFileAgesEditor.reset();
   fFilterExpression.Reset();
+  for (const auto& lFrame : fMediaFrames)
+    lFrame->Reset();
 }

@@ -32,6 +32,7 @@
 #include "windows/options/Korvalin.UI.FileAgeEditor.Core.h"
 #include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
 #include "windows/options/Korvalin.UI.MailFrame.Core.h"
+#include "windows/options/Qiv.UI.MediaOptions.Frame.Core.h"
 
 #include <QByteArray>
 #include <QList>
@@ -40,6 +41,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // The navigation items; the ordinal is the item's index.
 enum TOptDlgMenuPage : uint8_t {
@@ -74,7 +76,9 @@ enum class TOptionControlKind : uint8_t {
   Number, // a spin box over an integer in [Minimum, Maximum]
   Choice, // a combo box over an enumeration: item i is the ordinal Ordinals[i]
   Radio,  // radio buttons over an enumeration: button i is the ordinal Ordinals[i]
-  Text    // an edit over a string
+  Text,   // an edit over a string
+  Members // check boxes over a set: box i is the member Ordinals[i]; the value is the mask
+          // of the checked members, stored with the members of BaseMask added
 };
 
 struct TOptionBinding
@@ -88,7 +92,8 @@ struct TOptionBinding
   int Maximum = 0;
   QStringList Items;    // Choice and Radio: the texts of the items or buttons
   QList<int> Ordinals;  // Choice and Radio: the ordinal each item stands for
-  QStringList Controls; // Radio: the name of each button
+  QStringList Controls; // Radio and Members: the name of each button or box
+  int BaseMask = 0;     // Members: the members every stored set holds
 };
 
 // A date format box: one entry per offered format, in the order of TDateFormat, whose text
@@ -133,8 +138,10 @@ public:
   static const QList<TOptionBinding>& Bindings(TOptDlgMenuPage pPage);
   // Every bound setting of every page.
   static QList<TOptionBinding> AllBindings();
-  // Whether the navigation item is shown: a page with something to edit (bound settings, or
-  // the file group editor).
+  // The medium of an export page's frame; false for the other pages.
+  static bool PageMediaType(TOptDlgMenuPage pPage, TMediaType& pMediaType);
+  // Whether the navigation item is shown: a page with something to edit (bound settings, an
+  // export medium frame, or the file group editor).
   static bool IsItemVisible(int pIndex);
   // The index of the item shown for pIndex: pIndex itself when it names a visible item,
   // else the first visible item of its group, else the first visible item.
@@ -173,6 +180,9 @@ public:
   TAzureConfigFrameCore& SignInFrame() { return fSignInFrame; }
   // The visible columns of the top-files list (screen), loaded with the working copy.
   TColumnsListCore& TopFilesColumns() { return fTopFilesColumns; }
+  // The export medium frame of an export page; nil for the other pages. Each Load hands it
+  // the working copy, which it reads when its page is first shown (LoadPending).
+  TMediaOptionsFrameCore* MediaFrame(TOptDlgMenuPage pPage) const;
 
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
@@ -189,4 +199,6 @@ private:
   TEmailFrameCore fEmailFrame;
   TAzureConfigFrameCore fSignInFrame;
   TColumnsListCore fTopFilesColumns;
+  // The nine export pages' frames, in the order they are loaded and stored.
+  std::vector<std::unique_ptr<TMediaOptionsFrameCore>> fMediaFrames;
 };

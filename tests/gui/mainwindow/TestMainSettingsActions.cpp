@@ -427,7 +427,7 @@ TEST_F(MainSettingsActionsWithTheMainOptionsDialog, TheCommandsOpenTheDialogOnTh
   const std::pair<const char*, int> cPages[] = {{"ShowOptionsAction", odmpView},
                                                 {"CustomizeFileAgeIntervalsAction", odmpAgeOfFiles},
                                                 {"CustomizeExcludeFiltersAction", odmpFilter},
-                                                {"CustomizeExportAction", odmpExcel}};
+                                                {"CustomizeExportAction", odmpPrinter}};
   for (const auto& [lName, lPage] : cPages) {
     TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
     ASSERT_TRUE(lAction->isEnabled()) << lName;

@@ -14,6 +14,7 @@
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
+#include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
@@ -107,6 +108,15 @@ protected:
       lEdit->end(false);
       QTest::keyClicks(lEdit, QStringLiteral("x]]>\"&"));
       return lEdit->text();
+    }
+    case TOptionControlKind::Members: {
+      auto* lBox = qobject_cast<QCheckBox*>(pDialog.Control(pBinding.Controls.constFirst()));
+      lBox->click();
+      int lMask = 0;
+      for (int lIndex = 0; lIndex < pBinding.Controls.size(); ++lIndex)
+        if (qobject_cast<QCheckBox*>(pDialog.Control(pBinding.Controls.at(lIndex)))->isChecked())
+          lMask |= 1 << pBinding.Ordinals.at(lIndex);
+      return lMask;
     }
     }
     return {};
@@ -354,7 +364,8 @@ TEST_F(OptionsDialogTest, ShowModalOpensOnThePageAskedForAndTheHeaderNamesItsGro
                           {odmpStart, odmpStart, "Options - System"},
                           {odmpScan, odmpScan, "Options - Scan"},
                           {odmpFileGroups, odmpFileGroups, "Options - View"},
-                          {odmpPrinter, odmpExcel, "Options - Export"},
+                          {odmpPrinter, odmpPrinter, "Options - Export"},
+                          {odmpContextMenu, odmpContextMenu, "Options - System"},
                           {99, odmpView, "Options - View"}};
   const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
   for (const TCase& lCase : cCases) {
@@ -389,7 +400,7 @@ TEST_F(OptionsDialogTest, EveryControlIsNamedAndReachableByKeyboard)
   for (QWidget* lWidget : lDialog->findChildren<QWidget*>()) {
     if (qobject_cast<QAbstractButton*>(lWidget) || qobject_cast<QSpinBox*>(lWidget) ||
         qobject_cast<QComboBox*>(lWidget) || qobject_cast<QLineEdit*>(lWidget)) {
-      if (qobject_cast<QLineEdit*>(lWidget) && qobject_cast<QSpinBox*>(lWidget->parentWidget()))
+      if (qobject_cast<QLineEdit*>(lWidget) && qobject_cast<QAbstractSpinBox*>(lWidget->parentWidget()))
         continue; // the spin box's own edit
       if (qobject_cast<QAbstractButton*>(lWidget) && qobject_cast<QLineEdit*>(lWidget->parentWidget()))
         continue; // an edit's state icon, shown inside it and read with it
@@ -413,7 +424,9 @@ TEST_F(OptionsDialogTest, EveryControlIsNamedAndReachableByKeyboard)
   // Every bound setting has its control.
   for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings())
     for (const QString& lName :
-         lBinding.Kind == TOptionControlKind::Radio ? lBinding.Controls : QStringList{lBinding.Control})
+         lBinding.Kind == TOptionControlKind::Radio || lBinding.Kind == TOptionControlKind::Members
+             ? lBinding.Controls
+             : QStringList{lBinding.Control})
       EXPECT_NE(lDialog->Control(lName), nullptr) << lName.toStdString();
 }
 
@@ -629,6 +642,133 @@ TEST_F(OptionsDialogTest, CtrlEndAndCtrlHomeScrollTheActivePage)
   EXPECT_EQ(lScroll->verticalScrollBar()->value(), lScroll->verticalScrollBar()->maximum());
   QTest::keyClick(lDialog.get(), Qt::Key_Home, Qt::ControlModifier);
   EXPECT_EQ(lScroll->verticalScrollBar()->value(), 0);
+}
+
+// The export pages' medium frames: each control used as a user would, then OK, reaches its
+// medium's settings in the file; a page never opened leaves its medium as it was.
+TEST_F(OptionsDialogTest, EachMediumFrameControlConfirmedWritesItsMediumIntoTheFile)
+{
+  fMain->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Expert).get());
+  fMain->WriteOptions();
+  using P = TMediaFramePart;
+  const auto Read = [](TMediaType pMedia) {
+    const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+    lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+    return Ref<TMediaSettings>(Make<TMediaSettings>(lRead->Media()->GetItem(pMedia).get()));
+  };
+  const auto Down = [](QWidget* pControl) {
+    pControl->setFocus();
+    QTest::keyClick(pControl, Qt::Key_Down);
+  };
+  struct TCase
+  {
+    const char* Control;
+    P Part;
+    std::function<void(TMediaOptionsFrame&)> Use;
+    std::function<bool(TMediaSettings& pBefore, TMediaSettings& pAfter)> InFile;
+  };
+  const int lPie = 0;       // "Pie chart", the first chart
+  const int lTopFiles = 10; // "Top files", among the lists
+  ASSERT_EQ(TMediaOptionsFrameCore::PresenterBoxes().at(lTopFiles).Id, PresenterIDTopFilesList);
+  const TCase cCases[] = {
+      {"ExportUnitsCheckBox", P::Units, [](TMediaOptionsFrame& f) { f.ExportUnitsCheckBox()->click(); },
+       [](auto& b, auto& a) { return a.IncludeUnits() == !b.IncludeUnits(); }},
+      {"ExportUnitsComboBox", P::Units,
+       [](TMediaOptionsFrame& f) {
+         // From "Last used in user interface" up to "Automatic Units", which includes the units.
+         f.ExportUnitsComboBox()->setFocus();
+         QTest::keyClick(f.ExportUnitsComboBox(), Qt::Key_Up);
+         EXPECT_FALSE(f.ExportUnitsCheckBox()->isEnabled());
+       },
+       [](auto&, auto& a) { return a.SizeUnit() == suAuto && a.IncludeUnits(); }},
+      {"ExportHeaderCheckBox", P::Header, [](TMediaOptionsFrame& f) { f.ExportHeaderCheckBox()->click(); },
+       [](auto& b, auto& a) { return a.IncludeHeader() == !b.IncludeHeader(); }},
+      {"RadioButtonCustomColumnSettings", P::ColumnChoice,
+       [](TMediaOptionsFrame& f) {
+         (f.RadioButtonCustomColumnSettings()->isChecked() ? f.RadioButtonUseDetailsViewColumns()
+                                                           : f.RadioButtonCustomColumnSettings())
+             ->click();
+       },
+       [](auto& b, auto& a) { return a.UseDetailsViewColumns() == !b.UseDetailsViewColumns(); }},
+      {"ExportPieChartCheckBox", P::Charts, [&](TMediaOptionsFrame& f) { f.PresenterCheckBox(lPie)->click(); },
+       [](auto& b, auto& a) {
+         return a.PresenterIDs().contains(PresenterIDPieChart) == !b.PresenterIDs().contains(PresenterIDPieChart);
+       }},
+      {"ExportTopFilesCheckBox", P::Lists, [&](TMediaOptionsFrame& f) { f.PresenterCheckBox(lTopFiles)->click(); },
+       [](auto& b, auto& a) {
+         return a.PresenterIDs().contains(PresenterIDTopFilesList) ==
+                !b.PresenterIDs().contains(PresenterIDTopFilesList);
+       }},
+      {"UseBoldTextAndColorsCheckbox", P::Formatting,
+       [](TMediaOptionsFrame& f) { f.UseBoldTextAndColorsCheckbox()->click(); },
+       [](auto& b, auto& a) { return a.UseBoldTextAndColors() == !b.UseBoldTextAndColors(); }},
+      {"RecursionLevelSpinEdit", P::ExportDepth,
+       [](TMediaOptionsFrame& f) {
+         f.RecursionLevelSpinEdit()->setFocus();
+         QTest::keyClick(f.RecursionLevelSpinEdit(), Qt::Key_Up);
+       },
+       [](auto&, auto& a) {
+         return !a.IncludeExpandedOnly() && a.RecursionLevel().MetaData == TViewTypeHelper::ToMetaData(vt_DirLevel) &&
+                a.RecursionLevel().Value == 1;
+       }},
+      {"SizeRecursionLevelRadioButton", P::ExportDepth,
+       [](TMediaOptionsFrame& f) { f.DepthButton(edSizeRecursionLevel)->click(); },
+       [](auto&, auto& a) { return a.RecursionLevel().MetaData == TViewTypeHelper::ToMetaData(vt_Size); }},
+      {"ListSeparatorTxtComboBox", P::ListSeparator, [&](TMediaOptionsFrame& f) { Down(f.ListSeparatorTxtComboBox()); },
+       [](auto& b, auto& a) { return a.ListSeparatorEnum() != b.ListSeparatorEnum(); }},
+      {"SingleFilesCheckBox", P::ExportedElements,
+       [](TMediaOptionsFrame& f) {
+         f.DepthButton(edFullExpand)->click();
+         f.SingleFilesCheckBox()->click();
+       },
+       [](auto& b, auto& a) {
+         return a.IncludedObjectTypes().Contains(htFile) == !b.IncludedObjectTypes().Contains(htFile) &&
+                !a.IncludeExpandedOnly();
+       }},
+      {"FilesNodeCheckBox", P::ExportedElements, [](TMediaOptionsFrame& f) { f.FilesNodeCheckBox()->click(); },
+       [](auto& b, auto& a) {
+         return a.IncludedObjectTypes().Contains(htFileCollection) ==
+                !b.IncludedObjectTypes().Contains(htFileCollection);
+       }},
+  };
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  for (const TOptDlgMenuPage lPage : {odmpPrinter, odmpPdf, odmpCsv, odmpXml, odmpSQlite, odmpText}) {
+    TMediaType lMedia;
+    ASSERT_TRUE(TOptionsDialogCore::PageMediaType(lPage, lMedia));
+    for (const TCase& lCase : cCases) {
+      TMediaOptionsFrameCore lShown(lMedia);
+      lShown.SetExpertMode(true);
+      if (!lShown.IsGroupVisible(lCase.Part) || (lCase.Part == P::Formatting && !lShown.IsGroupVisible(P::BoldText)))
+        continue;
+      SCOPED_TRACE(std::to_string(int(lMedia)) + " " + lCase.Control);
+      const Ref<TMediaSettings> lBefore = Read(lMedia);
+      const Ref<TMediaSettings> lOtherBefore = Read(lMedia == cmText ? cmCSV : cmText);
+      lDialog->LoadControls();
+      lDialog->show();
+      lDialog->SelectOptionsPage(lPage);
+      TMediaOptionsFrame* lFrame = lDialog->MediaFrame(lPage);
+      ASSERT_NE(lFrame, nullptr);
+      ASSERT_TRUE(lFrame->isVisible());
+      ASSERT_TRUE(lFrame->Core()->IsLoaded());
+      ASSERT_TRUE(lFrame->Core()->ExpertMode());
+      lCase.Use(*lFrame);
+      lDialog->OKButton()->click();
+      const Ref<TMediaSettings> lAfter = Read(lMedia);
+      EXPECT_TRUE(lCase.InFile(*lBefore, *lAfter));
+      const Ref<TMediaSettings> lOtherAfter = Read(lMedia == cmText ? cmCSV : cmText);
+      EXPECT_EQ(lOtherAfter->ListSeparatorEnum(), lOtherBefore->ListSeparatorEnum());
+      EXPECT_EQ(lOtherAfter->PresenterIDs(), lOtherBefore->PresenterIDs());
+      EXPECT_EQ(lOtherAfter->HeaderSettings(), lOtherBefore->HeaderSettings());
+    }
+  }
+  // Cancel after using a frame leaves the file as it was.
+  const QByteArray lFile = FileBytes();
+  lDialog->LoadControls();
+  lDialog->show();
+  lDialog->SelectOptionsPage(odmpCsv);
+  lDialog->MediaFrame(odmpCsv)->ExportHeaderCheckBox()->click();
+  lDialog->CancelButton()->click();
+  EXPECT_EQ(FileBytes(), lFile);
 }
 
 TEST_F(OptionsDialogTest, TheProviderMakesTheDialogOnceOverTheMainSettings)

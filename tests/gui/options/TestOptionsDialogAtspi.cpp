@@ -4,11 +4,13 @@
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
+#include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 #include "tests/gui/foundation/AtspiDump.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QSpinBox>
 #include <algorithm>
 #include <gtest/gtest.h>
 
@@ -54,7 +56,9 @@ TEST_F(OptionsDialogAtspiTest, EveryControlOfEveryPageIsNamedWithItsRole)
     // The page's own controls, by role and name.
     for (const TOptionBinding& lBinding : TOptionsDialogCore::Bindings(lItem.Page)) {
       const QStringList lNames =
-          lBinding.Kind == TOptionControlKind::Radio ? lBinding.Controls : QStringList{lBinding.Control};
+          lBinding.Kind == TOptionControlKind::Radio || lBinding.Kind == TOptionControlKind::Members
+              ? lBinding.Controls
+              : QStringList{lBinding.Control};
       for (const QString& lName : lNames) {
         const QWidget* lControl = lDialog->Control(lName);
         ASSERT_NE(lControl, nullptr) << lName.toStdString();
@@ -87,6 +91,25 @@ TEST_F(OptionsDialogAtspiTest, EveryControlOfEveryPageIsNamedWithItsRole)
                                 [lLine](const QString& pLine) { return pLine == QString::fromLatin1(lLine); }))
             << lLine << "\n"
             << qPrintable(lDump);
+    }
+    // The medium frame's controls shown on an export page, by their names.
+    if (const TMediaOptionsFrame* lFrame = lDialog->MediaFrame(lItem.Page)) {
+      for (const QWidget* lControl : lFrame->findChildren<QWidget*>()) {
+        if (!lControl->isVisible() || lControl->objectName().isEmpty())
+          continue;
+        QString lExpected;
+        if (const auto* lCombo = qobject_cast<const QComboBox*>(lControl))
+          lExpected = QStringLiteral("combo box\t") + lCombo->currentText();
+        else if (qobject_cast<const QAbstractButton*>(lControl) || qobject_cast<const QSpinBox*>(lControl))
+          lExpected = QLatin1Char('\t') + lControl->accessibleName();
+        else
+          continue;
+        EXPECT_TRUE(
+            std::any_of(lTree.cbegin(), lTree.cend(),
+                        [&lExpected](const QString& pLine) { return pLine.endsWith(lExpected) || pLine == lExpected; }))
+            << lControl->objectName().toStdString() << "\n"
+            << qPrintable(lDump);
+      }
     }
     // The e-mail frame's controls, by their names.
     if (lItem.Page == odmpEmail) {

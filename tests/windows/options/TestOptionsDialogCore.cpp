@@ -60,6 +60,7 @@ protected:
           return lOrdinal;
       return pCurrent;
     case TOptionControlKind::Text: return pCurrent.toString() + QStringLiteral(" <changed> & \"quoted\"");
+    case TOptionControlKind::Members: return pCurrent.toInt() ^ (1 << pBinding.Ordinals.constFirst());
     }
     return pCurrent;
   }
@@ -78,7 +79,9 @@ TEST_F(OptionsDialogCoreTest, EveryBoundSettingIsAPublishedPropertyOfTheMainSett
     EXPECT_FALSE(lSeen.contains(lBinding.Property)) << lBinding.Property.constData();
     lSeen.insert(lBinding.Property);
     const QStringList lNames =
-        lBinding.Kind == TOptionControlKind::Radio ? lBinding.Controls : QStringList{lBinding.Control};
+        lBinding.Kind == TOptionControlKind::Radio || lBinding.Kind == TOptionControlKind::Members
+            ? lBinding.Controls
+            : QStringList{lBinding.Control};
     for (const QString& lName : lNames) {
       EXPECT_FALSE(lControls.contains(lName)) << lName.toStdString();
       lControls.insert(lName);
@@ -333,11 +336,12 @@ TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameThe
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(99), odmpView);
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpCharts), odmpCharts);
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpEmail), odmpEmail);
-  // A page with nothing of its own to edit yet is hidden and opens the first page shown of
-  // its group (a hidden export page, the first export page); the file groups page has its
-  // editor.
-  EXPECT_FALSE(TOptionsDialogCore::IsItemVisible(odmpPrinter));
-  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpPrinter), odmpExcel);
+  // Every page has something to edit: the export pages their medium frames, the file groups
+  // page its editor.
+  for (int lIndex = 0; lIndex < cOptDlgMenuPageCount; ++lIndex)
+    EXPECT_TRUE(TOptionsDialogCore::IsItemVisible(lIndex)) << lIndex;
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpPrinter), odmpPrinter);
+  EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpContextMenu), odmpContextMenu);
   EXPECT_TRUE(TOptionsDialogCore::IsItemVisible(odmpFileGroups));
   EXPECT_EQ(TOptionsDialogCore::UsablePageIndex(odmpFileGroups), odmpFileGroups);
   EXPECT_EQ(TOptionsDialogCore::HeaderTitle(odmpDirectoryTree), QStringLiteral("Options - View"));
