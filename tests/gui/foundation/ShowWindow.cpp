@@ -101,9 +101,10 @@
 //   for a move with a log and an undo script, or for a zip that keeps the originals;
 //   "scan-error-list": the list of the items a scan of a sample tree could not read.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
-//   "options-top-files", "options-scan", "options-filter", "options-excel", "options-html",
-//   "options-email", "options-application": the main options dialog on that page, over the
-//   settings of the run's own home.
+//   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
+//   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
+//   "options-text", "options-email", "options-application", "options-context-menu": the main
+//   options dialog on that page, over the settings of the run's own home.
 // - "shadow-copy": the window that picks a snapshot to compare the scan with, over three
 //   snapshots of the sample folder (the latest selected).
 // - "expression-dialog": the filter editor's modeless dialog over a tree of a size, a date,
@@ -337,10 +338,17 @@ const char* const cKnownWindows[] = {
     "options-top-files",
     "options-scan",
     "options-filter",
+    "options-printer",
+    "options-pdf",
     "options-excel",
     "options-html",
+    "options-csv",
+    "options-xml",
+    "options-sqlite",
+    "options-text",
     "options-email",
     "options-application",
+    "options-context-menu",
     "expression-dialog",
     "expression-dialog-operators",
     "shadow-copy",
@@ -1336,10 +1344,17 @@ int main(int argc, char** argv)
                                                         {"options-top-files", odmpTopFiles},
                                                         {"options-scan", odmpScan},
                                                         {"options-filter", odmpFilter},
+                                                        {"options-printer", odmpPrinter},
+                                                        {"options-pdf", odmpPdf},
                                                         {"options-excel", odmpExcel},
                                                         {"options-html", odmpHtml},
+                                                        {"options-csv", odmpCsv},
+                                                        {"options-xml", odmpXml},
+                                                        {"options-sqlite", odmpSQlite},
+                                                        {"options-text", odmpText},
                                                         {"options-email", odmpEmail},
-                                                        {"options-application", odmpStart}};
+                                                        {"options-application", odmpStart},
+                                                        {"options-context-menu", odmpContextMenu}};
     for (const auto& [lPageName, lPage] : cOptionPages)
       if (lName == QLatin1String(lPageName)) {
         const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
