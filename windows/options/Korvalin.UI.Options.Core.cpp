@@ -18,6 +18,8 @@
 
 #include <QMetaProperty>
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -376,6 +378,15 @@ TMediaOptionsFrameCore* TOptionsDialogCore::MediaFrame(TOptDlgMenuPage pPage) co
   return nullptr;
 }
 
+TPageSetupValues& TOptionsDialogCore::PageSetup(TOptDlgMenuPage pPage)
+{
+  if (pPage == odmpPrinter)
+    return fPrinterPageSetup;
+  if (pPage == odmpPdf)
+    return fPdfPageSetup;
+  throw EInvalidArgumentValue(QStringLiteral("The page %1 has no page set-up.").arg(int(pPage)));
+}
+
 bool TOptionsDialogCore::IsItemVisible(int pIndex)
 {
   TMediaType lMedia;
@@ -429,6 +440,17 @@ void TOptionsDialogCore::Load()
   fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
   fSignInFrame.ApplyOptionsToFrame(fWorkingCopy.get());
   fTopFilesColumns.ApplyFromViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
+  for (auto [lSetup, lMedia] : {std::pair{&fPrinterPageSetup, cmPrinter}, std::pair{&fPdfPageSetup, cmPDF}}) {
+    const TRect lMargins = fWorkingCopy->Media()->GetItem(lMedia)->PrintMargins();
+    lSetup->MarginLeft = lMargins.Left;
+    lSetup->MarginTop = lMargins.Top;
+    lSetup->MarginRight = lMargins.Right;
+    lSetup->MarginBottom = lMargins.Bottom;
+  }
+  fPdfPageSetup.Landscape = fWorkingCopy->OrientationLandscape();
+  bool lLandscape = false;
+  fPrinterPageSetup.OrientationAvailable = fPrinter.Read && fPrinter.Read(lLandscape);
+  fPrinterPageSetup.Landscape = fPrinterPageSetup.OrientationAvailable && lLandscape;
   for (const auto& lFrame : fMediaFrames) {
     lFrame->SetExpertMode(fWorkingCopy->IsExpertMode());
     lFrame->ApplyOptionsToFrame(fWorkingCopy.get());
@@ -566,6 +588,19 @@ bool TOptionsDialogCore::Save()
     fWorkingCopy->SetEmailTransportType(fEmailFrame.TransportType());
     fSignInFrame.ApplyFrameToOptions(fWorkingCopy.get());
     fTopFilesColumns.ApplyToViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
+    // The PDF and printer page set-up: the margins rounded, left, top, right, bottom.
+    for (auto [lSetup, lMedia] : {std::pair{&fPdfPageSetup, cmPDF}, std::pair{&fPrinterPageSetup, cmPrinter}}) {
+      const auto Rounded = [](double pValue) { return static_cast<int>(std::lround(std::max(pValue, 0.0))); };
+      const TRect lMargins = TRect::Create(Rounded(lSetup->MarginLeft), Rounded(lSetup->MarginTop),
+                                           Rounded(lSetup->MarginRight), Rounded(lSetup->MarginBottom));
+      const Ref<TMediaSettings> lMedium = fWorkingCopy->Media()->GetItem(lMedia);
+      if (!(lMedium->PrintMargins() == lMargins))
+        lMedium->SetPrintMargins(lMargins);
+    }
+    if (fWorkingCopy->OrientationLandscape() != fPdfPageSetup.Landscape)
+      fWorkingCopy->SetOrientationLandscape(fPdfPageSetup.Landscape);
+    if (fPrinterPageSetup.OrientationAvailable && fPrinter.Write)
+      fPrinter.Write(fPrinterPageSetup.Landscape);
     // Frames whose page was never shown write nothing.
     for (const auto& lFrame : fMediaFrames)
       lFrame->ApplyFrameToOptions(fWorkingCopy.get());

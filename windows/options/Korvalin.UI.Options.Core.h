@@ -40,6 +40,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -105,6 +106,28 @@ struct TDateFormatEntry
   QString Text;
 };
 QList<TDateFormatEntry> DateFormatEntries(TDateFormats pFormats, TDateTime pMoment);
+
+// The page set-up of the Printer and PDF pages: the four print margins of the medium in
+// 0.1 mm, and the page orientation (the PDF's setting; the current printer's, when one is
+// there that has an orientation: OrientationAvailable).
+struct TPageSetupValues
+{
+  double MarginLeft = 0;
+  double MarginTop = 0;
+  double MarginRight = 0;
+  double MarginBottom = 0;
+  bool Landscape = false;
+  bool OrientationAvailable = true;
+};
+
+// How the Printer page reaches the current printer's orientation: Read answers false when
+// no printer is there or it has no orientation (printer errors count as that). Without
+// functions the page has no printer.
+struct TPrinterOrientationAccess
+{
+  std::function<bool(bool& pLandscape)> Read;
+  std::function<void(bool pLandscape)> Write;
+};
 
 struct TOptionsNavigationGroup
 {
@@ -183,6 +206,10 @@ public:
   // The export medium frame of an export page; nil for the other pages. Each Load hands it
   // the working copy, which it reads when its page is first shown (LoadPending).
   TMediaOptionsFrameCore* MediaFrame(TOptDlgMenuPage pPage) const;
+  // The page set-up of odmpPrinter or odmpPdf, loaded with the working copy and saved with
+  // OK (the margins rounded); another page raises EInvalidArgumentValue.
+  TPageSetupValues& PageSetup(TOptDlgMenuPage pPage);
+  void SetPrinterOrientationAccess(TPrinterOrientationAccess pAccess) { fPrinter = std::move(pAccess); }
 
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
@@ -201,4 +228,7 @@ private:
   TColumnsListCore fTopFilesColumns;
   // The nine export pages' frames, in the order they are loaded and stored.
   std::vector<std::unique_ptr<TMediaOptionsFrameCore>> fMediaFrames;
+  TPageSetupValues fPrinterPageSetup;
+  TPageSetupValues fPdfPageSetup;
+  TPrinterOrientationAccess fPrinter;
 };

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -325,6 +326,89 @@ TEST_F(OptionsDialogCoreTest, ASettingsFileOthersCanWriteIsNotRead)
   ASSERT_TRUE(lCore.Save());
   EXPECT_EQ(QFile::permissions(lPath) & (QFile::WriteGroup | QFile::WriteOther), QFile::Permissions());
   EXPECT_EQ(ReadBack()->NumberOfTopFiles(), lDefault);
+}
+
+// The Printer and PDF pages' page set-up: each margin and the PDF's orientation reach the
+// file rounded, and nothing else of the two media; the printer's orientation is read from
+// and given to the printer only when one is there.
+TEST_F(OptionsDialogCoreTest, ThePageSetupWritesTheMarginsAndOrientationOnOkOnly)
+{
+  struct TCase
+  {
+    const char* Name;
+    TOptDlgMenuPage Page;
+    std::function<void(TPageSetupValues&)> Edit;
+    TRect Printer; // the margins expected in the file
+    TRect Pdf;
+    bool PdfLandscape;
+  };
+  const TRect cDefault = TRect::Create(100, 100, 100, 100);
+  const TCase cCases[] = {
+      {"printer left", odmpPrinter, [](auto& v) { v.MarginLeft = 123.6; }, TRect::Create(124, 100, 100, 100), cDefault,
+       false},
+      {"printer top", odmpPrinter, [](auto& v) { v.MarginTop = 0; }, TRect::Create(100, 0, 100, 100), cDefault, false},
+      {"printer right", odmpPrinter, [](auto& v) { v.MarginRight = -5; }, TRect::Create(100, 100, 0, 100), cDefault,
+       false},
+      {"printer bottom", odmpPrinter, [](auto& v) { v.MarginBottom = 254; }, TRect::Create(100, 100, 100, 254),
+       cDefault, false},
+      {"pdf left", odmpPdf, [](auto& v) { v.MarginLeft = 50.4; }, cDefault, TRect::Create(50, 100, 100, 100), false},
+      {"pdf bottom", odmpPdf, [](auto& v) { v.MarginBottom = 300; }, cDefault, TRect::Create(100, 100, 100, 300),
+       false},
+      {"pdf landscape", odmpPdf, [](auto& v) { v.Landscape = true; }, cDefault, cDefault, true},
+  };
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    QFile::remove(WrittenSettings()->XMLFileName());
+    const Ref<TGlobalOptions> lMain = WrittenSettings();
+    TOptionsDialogCore lCore(lMain.get());
+    lCore.Load();
+    ASSERT_FALSE(lCore.PageSetup(odmpPrinter).OrientationAvailable); // no printer given
+    EXPECT_EQ(lCore.PageSetup(lCase.Page).MarginLeft, 100);
+    lCase.Edit(lCore.PageSetup(lCase.Page));
+    ASSERT_TRUE(lCore.Save());
+    const Ref<TGlobalOptions> lRead = ReadBack();
+    EXPECT_TRUE(lRead->Media()->GetItem(cmPrinter)->PrintMargins() == lCase.Printer);
+    EXPECT_TRUE(lRead->Media()->GetItem(cmPDF)->PrintMargins() == lCase.Pdf);
+    EXPECT_EQ(lRead->OrientationLandscape(), lCase.PdfLandscape);
+    for (const TMediaType lOther : {cmText, cmCSV, cmMail})
+      EXPECT_TRUE(lRead->Media()->GetItem(lOther)->PrintMargins() == cDefault) << int(lOther);
+  }
+
+  // Cancel writes nothing.
+  const Ref<TGlobalOptions> lMain = WrittenSettings();
+  const QByteArray lFile = FileBytes(*lMain);
+  {
+    TOptionsDialogCore lCore(lMain.get());
+    lCore.Load();
+    lCore.PageSetup(odmpPdf).MarginTop = 10;
+    lCore.PageSetup(odmpPdf).Landscape = true;
+    lCore.Cancel();
+  }
+  EXPECT_EQ(FileBytes(*lMain), lFile);
+  EXPECT_THROW(TOptionsDialogCore(lMain.get()).PageSetup(odmpCsv), EInvalidArgumentValue);
+
+  // A printer with an orientation: read at Load, given back on OK; without one, untouched.
+  for (const bool lHasPrinter : {true, false}) {
+    SCOPED_TRACE(lHasPrinter ? "printer" : "no printer");
+    bool lPrinterLandscape = true;
+    int lWrites = 0;
+    TOptionsDialogCore lCore(lMain.get());
+    lCore.SetPrinterOrientationAccess({[&](bool& pLandscape) {
+                                         pLandscape = lPrinterLandscape;
+                                         return lHasPrinter;
+                                       },
+                                       [&](bool pLandscape) {
+                                         lPrinterLandscape = pLandscape;
+                                         ++lWrites;
+                                       }});
+    lCore.Load();
+    EXPECT_EQ(lCore.PageSetup(odmpPrinter).OrientationAvailable, lHasPrinter);
+    EXPECT_EQ(lCore.PageSetup(odmpPrinter).Landscape, lHasPrinter);
+    lCore.PageSetup(odmpPrinter).Landscape = false;
+    ASSERT_TRUE(lCore.Save());
+    EXPECT_EQ(lWrites, lHasPrinter ? 1 : 0);
+    EXPECT_EQ(lPrinterLandscape, !lHasPrinter);
+  }
 }
 
 TEST(OptionsDialogNavigation, PagesFallBackToTheFirstVisibleOneAndHeadersNameTheGroup)
