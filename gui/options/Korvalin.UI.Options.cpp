@@ -7,12 +7,15 @@
 #include "gui/foundation/Qiv.UI.DialogHeader.h"
 #include "gui/foundation/Qiv.UI.Form.Help.h"
 #include "gui/foundation/Qiv.UI.PageControl.h"
+#include "gui/foundation/Qiv.UI.PrintSetup.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.ColumnsListView.h"
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
+#include "gui/options/Qiv.UI.PageSetupFrame.h"
+#include "reports/drawn/Qiv.PrintUtils.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -27,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -37,6 +41,19 @@
 #include <algorithm>
 
 namespace {
+
+// The current printer's orientation; false without a printer (a printer error counts as none).
+bool PrinterOrientation(bool& pLandscape)
+{
+  try {
+    if (!TPrinterHelper::IsPrinterAvailable(false))
+      return false;
+    pLandscape = TPrinterHelper::Printer().pageLayout().orientation() == QPageLayout::Landscape;
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 // A caption as assistive technology reads it: without mnemonics and line breaks.
 QString AccessibleText(QString pCaption)
@@ -292,6 +309,14 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     : fCore(std::make_unique<TOptionsDialogCore>(pMainSettings))
 {
   setObjectName(QStringLiteral("OptionDlg"));
+  fCore->SetPrinterOrientationAccess({PrinterOrientation, [](bool pLandscape) {
+                                        try {
+                                          TPrinterHelper::Printer().setPageOrientation(
+                                              pLandscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+                                        } catch (const std::exception&) {
+                                          // a printer error: the page stays as it is
+                                        }
+                                      }});
   TNavigationGroups lGroups;
   for (int lIndex = 0; lIndex < TOptionsDialogCore::Groups().size(); ++lIndex) {
     TNavigationGroup lGroup;
@@ -345,6 +370,33 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     } else if (lEntry.Page == odmpScan) {
       fSignInFrame = new TAzureConfigFrame(&fCore->SignInFrame(), lContent);
       lLayout->insertWidget(lLayout->count() - 1, fSignInFrame); // above the closing stretch
+    }
+    if (lEntry.Page == odmpPrinter || lEntry.Page == odmpPdf) {
+      auto* lPageSetup = new TPageSetupFrame(&fCore->PageSetup(lEntry.Page), lContent);
+      fPageSetupFrames.insert(lEntry.Page, lPageSetup);
+      lLayout->insertWidget(lLayout->count() - 1, lPageSetup);
+    }
+    if (lEntry.Page == odmpPrinter) {
+      auto* lBox = new QGroupBox(ResStr("Setup"), lContent);
+      lBox->setObjectName(QStringLiteral("PrintSetupGroupBox"));
+      auto* lBoxLayout = new QHBoxLayout(lBox);
+      auto* lPrintSetup = new TQivFilePrintSetup(lBox);
+      auto* lButton = new QPushButton(lPrintSetup->text(), lBox);
+      lButton->setObjectName(QStringLiteral("PrintSetupButton"));
+      lButton->setAccessibleName(AccessibleText(lPrintSetup->text()).remove(QStringLiteral("...")));
+      connect(lButton, &QPushButton::clicked, this, [this, lPrintSetup] {
+        lPrintSetup->ExecuteTarget(this);
+        // The printer's set-up may have turned the page.
+        TPageSetupValues& lValues = fCore->PageSetup(odmpPrinter);
+        bool lLandscape = false;
+        if (PrinterOrientation(lLandscape)) {
+          lValues.Landscape = lLandscape;
+          fPageSetupFrames.value(odmpPrinter)->ShowValues();
+        }
+      });
+      lBoxLayout->addWidget(lButton);
+      lBoxLayout->addStretch(1);
+      lLayout->insertWidget(lLayout->count() - 1, lBox);
     }
     if (TMediaOptionsFrameCore* lMedia = fCore->MediaFrame(lEntry.Page)) {
       auto* lFrame = new TMediaOptionsFrame(lMedia, lContent);
@@ -549,6 +601,8 @@ void TOptionDlg::ShowValues()
     fSignInFrame->ShowValues();
   if (fTopFilesColumns)
     fTopFilesColumns->ShowValues();
+  for (TPageSetupFrame* lFrame : std::as_const(fPageSetupFrames))
+    lFrame->ShowValues();
   for (TMediaOptionsFrame* lFrame : std::as_const(fMediaFrames))
     lFrame->Refresh();
 }

@@ -19,7 +19,8 @@
 // sign-in frame (Korvalin.UI.AzureConfigurationFrame.h), the Top Files page the column
 // chooser of the top-files list (Korvalin.UI.ColumnsListView.h); each export page the
 // frame of its medium (Qiv.UI.MediaOptions.Frame.h), which reads the working copy when the
-// page is first shown; the Context Menu page the entries of the file manager's context menu.
+// page is first shown; the Printer and PDF pages the page set-up (Qiv.UI.PageSetupFrame.h),
+// the Printer page also the printer's set-up; the Context Menu page the entries of the file manager's context menu.
 //
 // TOptionsDialogProvider is the IOptionsUIProvider of the service container: it makes the
 // dialog on first use and hands out the same dialog afterwards.
@@ -50,6 +51,7 @@ class TAzureConfigFrame;
 class TColumnsListView;
 class TEmailFrame;
 class TMediaOptionsFrame;
+class TPageSetupFrame;
 class TListViewNavigation;
 class TQivPageControl;
 
@@ -143,6 +145,8 @@ public:
   TColumnsListView* TopFilesColumns() const { return fTopFilesColumns; }
   // The medium frame of an export page; nil for the other pages.
   TMediaOptionsFrame* MediaFrame(TOptDlgMenuPage pPage) const { return fMediaFrames.value(pPage); }
+  // The page-setup frame of the Printer and PDF pages; nil for the other pages.
+  TPageSetupFrame* PageSetupFrame(TOptDlgMenuPage pPage) const { return fPageSetupFrames.value(pPage); }
   // Loads a new working copy into the controls (what each showing does).
   void LoadControls();
   // The interval editor of the Age of Files page.
@@ -173,7 +177,8 @@ private:
   TEmailFrame* fEmailFrame = nullptr;
   TAzureConfigFrame* fSignInFrame = nullptr;
   TColumnsListView* fTopFilesColumns = nullptr;
-  QHash<int, TMediaOptionsFrame*> fMediaFrames; // by page
+  QHash<int, TMediaOptionsFrame*> fMediaFrames;  // by page
+  QHash<int, TPageSetupFrame*> fPageSetupFrames; // by page
   bool fLoading = false;
 };
 

@@ -7,6 +7,7 @@
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
 #include "gui/foundation/Qiv.UI.ComboBox.h"
+#include "gui/foundation/Qiv.UI.SpinEdit.h"
 #include "gui/foundation/Qiv.UI.Validators.h"
 #include "gui/options/Korvalin.UI.AzureConfigurationFrame.h"
 #include "gui/options/Korvalin.UI.ColumnsListView.h"
@@ -15,6 +16,7 @@
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
+#include "gui/options/Qiv.UI.PageSetupFrame.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
@@ -38,6 +40,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -769,6 +772,54 @@ TEST_F(OptionsDialogTest, EachMediumFrameControlConfirmedWritesItsMediumIntoTheF
   lDialog->MediaFrame(odmpCsv)->ExportHeaderCheckBox()->click();
   lDialog->CancelButton()->click();
   EXPECT_EQ(FileBytes(), lFile);
+}
+
+// The page set-up of the Printer and PDF pages: a margin stepped with the keyboard and the
+// PDF's orientation, confirmed with OK, reach the file; without a printer the Printer page's
+// orientation cannot be changed.
+TEST_F(OptionsDialogTest, ThePageSetupFramesConfirmedWriteTheMarginsAndOrientation)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  const auto Read = [] {
+    const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+    lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+    return lRead;
+  };
+  for (const TOptDlgMenuPage lPage : {odmpPrinter, odmpPdf}) {
+    SCOPED_TRACE(int(lPage));
+    const TMediaType lMedia = lPage == odmpPrinter ? cmPrinter : cmPDF;
+    const TRect lBefore = Read()->Media()->GetItem(lMedia)->PrintMargins();
+    lDialog->LoadControls();
+    lDialog->show();
+    lDialog->SelectOptionsPage(lPage);
+    TPageSetupFrame* lFrame = lDialog->PageSetupFrame(lPage);
+    ASSERT_NE(lFrame, nullptr);
+    ASSERT_TRUE(lFrame->isVisible());
+    TQivMeasureEdit* lTop = lFrame->MarginTopSpinEdit();
+    EXPECT_DOUBLE_EQ(lTop->InternalValue(), lBefore.Top);
+    lTop->setFocus();
+    QTest::keyClick(lTop, Qt::Key_Up);
+    const int lTopShown = static_cast<int>(std::lround(lTop->InternalValue()));
+    ASSERT_NE(lTopShown, lBefore.Top);
+    if (lPage == odmpPdf)
+      lFrame->OrientationLandscapeCheckbox()->click();
+    lDialog->OKButton()->click();
+    const Ref<TGlobalOptions> lRead = Read();
+    const TRect lAfter = lRead->Media()->GetItem(lMedia)->PrintMargins();
+    EXPECT_EQ(lAfter.Top, lTopShown);
+    EXPECT_EQ(lAfter.Left, lBefore.Left);
+    EXPECT_EQ(lAfter.Right, lBefore.Right);
+    EXPECT_EQ(lAfter.Bottom, lBefore.Bottom);
+    if (lPage == odmpPdf) {
+      EXPECT_TRUE(lRead->OrientationLandscape());
+    } else {
+      EXPECT_EQ(lFrame->OrientationLandscapeCheckbox()->isEnabled(),
+                lDialog->Core().PageSetup(odmpPrinter).OrientationAvailable);
+    }
+  }
+  lDialog->LoadControls();
+  EXPECT_TRUE(lDialog->PageSetupFrame(odmpPdf)->OrientationLandscapeCheckbox()->isChecked());
+  EXPECT_EQ(lDialog->PageSetupFrame(odmpCsv), nullptr);
 }
 
 TEST_F(OptionsDialogTest, TheProviderMakesTheDialogOnceOverTheMainSettings)

@@ -111,6 +111,15 @@ TEST_F(OptionsDialogAtspiTest, EveryControlOfEveryPageIsNamedWithItsRole)
             << qPrintable(lDump);
       }
     }
+    // The page set-up of the Printer and PDF pages.
+    if (lItem.Page == odmpPrinter || lItem.Page == odmpPdf) {
+      for (const char* lLine : {"spin button\tMargin Left:", "spin button\tMargin Top:", "spin button\tMargin Right:",
+                                "spin button\tMargin Bottom:", "radio button\tPortrait", "radio button\tLandscape"})
+        EXPECT_TRUE(lTree.contains(QString::fromLatin1(lLine))) << lLine << "\n" << qPrintable(lDump);
+    }
+    if (lItem.Page == odmpPrinter) {
+      EXPECT_TRUE(lTree.contains(QStringLiteral("push button\tPrint Setup"))) << qPrintable(lDump);
+    }
     // The e-mail frame's controls, by their names.
     if (lItem.Page == odmpEmail) {
       ASSERT_NE(lDialog->EmailFrame(), nullptr);
