@@ -43,4 +43,3 @@ struct TOperationEnd
     return Calls;
   }
 };
-

@@ -674,10 +674,15 @@ TEST(ShellList, TheNameFormatDecidesExtensionsShownAndKeptByRenames)
   EXPECT_EQ(lList.List.Model()->Item(lList.Row("b.txt")).Caption(), u"b"_s);
   ASSERT_TRUE(lList.List.RenameItem(lList.Row("b.txt"), u"c.md"_s));
   EXPECT_TRUE(QFile::exists(lDir.filePath(u"c.md"_s)));
-  // Shown extensions: the typed name is the new name.
-  lFilled.clear();
+  // Shown extensions: the typed name is the new name. A reading started before the rename
+  // may still end first: the wait is for the row that shows the new format.
   lList.List.SetFileNameFormat(TQivFileNameFormat::IncludeExtensions);
-  ASSERT_TRUE(lFilled.count() > 0 || lFilled.wait(cListGuardMs));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const int lRow = lList.Row("c.md");
+        return lRow >= 0 && lList.List.Model()->Item(lRow).Caption() == u"c.md"_s;
+      },
+      cListGuardMs));
   ASSERT_TRUE(lList.List.RenameItem(lList.Row("c.md"), u"d"_s));
   EXPECT_TRUE(QFile::exists(lDir.filePath(u"d"_s)));
 }
