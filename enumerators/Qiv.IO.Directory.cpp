@@ -272,7 +272,7 @@ int CreateFolder(int pParent, const QByteArray& pName, const QString& pPath, con
       }
       if (!lTemplate.Owner.isEmpty()) {
         try {
-          TFile::SetOwner(lNew, lTemplate.Owner);
+          TFile::SetOwner(lNew, lTemplate.Owner, TFollowLinks::Yes); // the descriptor's name is a link
         } catch (EOSError& lError) {
           throw EOSError(ResStr("File owner could not be set.") + u' ' + lError.MessageWithoutPath(), lError.ErrorCode);
         }

@@ -615,7 +615,7 @@ void TFileSecurity::SetOwner(const SID* pSID)
   if (!SidToUserId(pSID, lUser))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_SID, fFilePath);
   (void)TPrivilege::GetFileSystemPrivilege(); // without it the change may still be allowed
-  TFile::SetOwnerSid(fFilePath, SidToString(pSID));
+  TFile::SetOwnerSid(fFilePath, SidToString(pSID), fFollow);
   DescriptorChanged();
 }
 
@@ -631,7 +631,7 @@ void TFileSecurity::SetGroupSID(const SID* pSID)
   if (!SidToGroupId(pSID, lGroup))
     throw EOSError::CreateFromCodeWithInfo(ERROR_INVALID_SID, fFilePath);
   (void)TPrivilege::GetFileSystemPrivilege(); // without it the change may still be allowed
-  TFile::SetOwnerSid(fFilePath, SidToString(pSID));
+  TFile::SetOwnerSid(fFilePath, SidToString(pSID), fFollow);
   DescriptorChanged();
 }
 

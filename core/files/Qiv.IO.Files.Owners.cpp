@@ -12,6 +12,7 @@
 #include "platform/Platform.Errors.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,13 +151,13 @@ QString TFile::GetOwnerText(const QString& pPath)
   }
 }
 
-void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
+void TFile::SetOwner(const QString& pPath, const QString& pAccountName, TFollowLinks pFollow)
 {
   uint32_t lId = 0;
   uid_t lSidUser = 0;
   gid_t lSidGroup = 0;
   if (ParseUserSid(pAccountName, lSidUser) || ParseGroupSid(pAccountName, lSidGroup)) {
-    SetOwnerSid(pPath, pAccountName);
+    SetOwnerSid(pPath, pAccountName, pFollow);
     return;
   }
   uid_t lUser = 0;
@@ -167,10 +168,10 @@ void TFile::SetOwner(const QString& pPath, const QString& pAccountName)
     SetLastError(ERROR_NONE_MAPPED);
     RaiseCode(ERROR_NONE_MAPPED, pPath);
   }
-  SetOwnerSid(pPath, UserSidText(lUser));
+  SetOwnerSid(pPath, UserSidText(lUser), pFollow);
 }
 
-void TFile::SetOwnerSid(const QString& pPath, const QString& pSid)
+void TFile::SetOwnerSid(const QString& pPath, const QString& pSid, TFollowLinks pFollow)
 {
   uid_t lUser = uid_t(-1);
   gid_t lGroup = gid_t(-1);
@@ -185,8 +186,21 @@ void TFile::SetOwnerSid(const QString& pPath, const QString& pSid)
   TAtPath lPath(pPath);
   if (lPath.Error() != 0)
     RaiseErrno(lPath.Error(), pPath);
-  if (::fchownat(lPath.Dir(), lPath.Name(), lUser, lGroup, 0) != 0)
+  // The item itself (what a link at the end points to only when asked): opened, checked
+  // through the descriptor, and changed through it.
+  const int lItem =
+      ::openat(lPath.Dir(), lPath.Name(), O_PATH | O_CLOEXEC | (pFollow == TFollowLinks::Yes ? 0 : O_NOFOLLOW));
+  if (lItem < 0)
     RaiseErrno(errno, pPath);
+  struct stat lStat;
+  int lErrno = ::fstat(lItem, &lStat) == 0 ? 0 : errno;
+  const bool lOwnedAlready =
+      lErrno == 0 && (lUser == uid_t(-1) || lStat.st_uid == lUser) && (lGroup == gid_t(-1) || lStat.st_gid == lGroup);
+  if (lErrno == 0 && !lOwnedAlready && ::fchownat(lItem, "", lUser, lGroup, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
+    lErrno = errno;
+  ::close(lItem);
+  if (lErrno != 0)
+    RaiseErrno(lErrno, pPath);
 }
 
 void TFile::TakeOwnership(const QString& pPath)

@@ -24,6 +24,7 @@
 #include "core/base/Qiv.FileAttributes.h"
 #include "core/shell/Qiv.Shell.Types.ColumnId.h"
 #include "core/time/Qiv.FileTime.h"
+#include "platform/Platform.FileSystem.h"
 
 #include <QByteArray>
 #include <QString>
@@ -290,10 +291,12 @@ public:
   static QString GetOwnerText(const QString& pPath);
   // pAccountName: a user name, a decimal user id, or a SID text. An unknown account raises
   // EOSError 1332 (no mapping) with the path.
-  static void SetOwner(const QString& pPath, const QString& pAccountName);
+  static void SetOwner(const QString& pPath, const QString& pAccountName, TFollowLinks pFollow = TFollowLinks::No);
   // A user SID changes the owning user, a group SID the owning group; any other SID text
-  // raises EOSError 1337 (invalid SID). Changing owners needs CAP_CHOWN (root).
-  static void SetOwnerSid(const QString& pPath, const QString& pSid);
+  // raises EOSError 1337 (invalid SID). Changing owners needs CAP_CHOWN (root). The item is
+  // opened (O_PATH) and checked before it is changed through that descriptor: a link at the
+  // end of the path gets the owner itself unless pFollow says to follow it.
+  static void SetOwnerSid(const QString& pPath, const QString& pSid, TFollowLinks pFollow = TFollowLinks::No);
   // Makes the effective user the owner (with the take-ownership privilege, CAP_CHOWN, when
   // the process may raise it) and gives the owner full access: read and write, and search
   // for folders. Raises EOSError (code, path).

@@ -139,6 +139,19 @@ TEST_F(FileOwners, OwnersAreSetByNameIdOrSid)
   EXPECT_EQ(ErrorOf([&] { TFile::SetOwner(PathOf(QStringLiteral("missing")), lNobody); }), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(FileOwners, ALinkGetsTheOwnerNotWhatItPointsTo)
+{
+  if (!IsRunningAsRoot())
+    GTEST_SKIP() << "changing owners needs root";
+  const QString lTarget = PathOf(QStringLiteral("target"));
+  const QString lLink = PathOf(QStringLiteral("link"));
+  WriteFile(lTarget, "x");
+  ASSERT_EQ(::symlink("target", EncodeFileName(lLink).constData()), 0);
+  TFile::SetOwner(lLink, NameOfUser(cNobody));
+  EXPECT_EQ(OwnerOf(lLink), cNobody);
+  EXPECT_EQ(OwnerOf(lTarget), 0u);
+}
+
 TEST_F(FileOwners, TakingOwnershipGivesTheUserFullAccess)
 {
   if (!IsRunningAsRoot())
