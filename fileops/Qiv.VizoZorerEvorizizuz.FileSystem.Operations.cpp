@@ -10,6 +10,7 @@
 #include "core/logging/Qiv.Utils.Debug.h"
 #include "enumerators/Qiv.IO.Directory.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
+#include "fileops/Qiv.FileOperations.ChangeOwner.h"
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
@@ -308,6 +309,12 @@ void TFileSystemRootOperations::InvokeOperation(const Ref<IHierarchicalObject>& 
   }
   if (pOperation == saCreateNewFolder) {
     CreateNewFolderOrRaise(pObject, pOperation.Destination);
+    return;
+  }
+  if (pOperation == saUnknown && pOperation.Equals(QString::fromLatin1(cSetOwnerVerb))) {
+    // the item itself gets the owner, a link in its place included (no link is followed)
+    TFile::SetOwner(pObject->GetFullPath(), pOperation.Destination);
+    ShellNotify(neAttributesChange, pObject->GetFullPath(), QString());
     return;
   }
   TBaseShellRootOperations::InvokeOperation(pObject, pOperation);
