@@ -4,6 +4,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 
 #include <utility>
 
@@ -17,6 +18,15 @@ bool TChangeOwnerRun::ChangeItem(const Ref<IHierarchicalObject>& pItem)
 {
   if (!pItem)
     return true;
+  if (pItem->GetHierarchicalObjectType() == htFileCollection) {
+    // the row of a folder's files stands for those files
+    THierarchicalObjects lFiles{pItem};
+    THierarchicalObjectsHelper::ExpandFileCollections(lFiles);
+    for (const Ref<IHierarchicalObject>& lFile : std::as_const(lFiles))
+      if (lFile != pItem && !ChangeItem(lFile))
+        return false;
+    return true;
+  }
   TShellCommand lCommand(QString::fromLatin1(cSetOwnerVerb));
   const Ref<IHierarchicalRoot> lRoot = pItem->GetRoot();
   const Ref<IRootOperations> lOperations = Supports<IRootOperations>(lRoot);

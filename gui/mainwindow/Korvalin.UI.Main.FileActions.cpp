@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.ChangeOwnerAction.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
@@ -18,9 +19,9 @@
 namespace {
 
 // The actions read-only mode hides.
-constexpr const char* cFileActionsChangingTheDisk[] = {"DetailsListDeleteSelectedAction", "Top100DeleteAction",
-                                                       "ShellDeleteAction", "DetailsBackgroundPasteAction",
-                                                       "DetailsBackgroundNewFolderAction"};
+constexpr const char* cFileActionsChangingTheDisk[] = {
+    "DetailsListDeleteSelectedAction",  "Top100DeleteAction", "ShellDeleteAction", "DetailsBackgroundPasteAction",
+    "DetailsBackgroundNewFolderAction", "ChangeOwnerAction"};
 
 template <class TAction>
 TAction* AddFileAction(IMainWindowContext& pForm, const char* pName, const TPresenterID& pPresenter,
@@ -149,6 +150,11 @@ void CreateFileActions(IMainWindowContext& pForm)
                 ResStr("Compress the selected items with the file system's compression."));
   AddVerbAction(pForm, "DetailsDecompressAction", "decompress", "D&ecompress", PresenterIDDetailsList, "Details",
                 ResStr("Decompress the selected items."));
+
+  // ---- the owner of the details' selected items
+  AddFileAction<TChangeOwnerAction>(pForm, "ChangeOwnerAction", PresenterIDDetailsList, "Details",
+                                    ResStr("Give the selected files and folders another owner."))
+      ->SetMarkState(ms_Selected);
 
   // ---- the details' background: paste into the folder shown, a new folder in it
   // The folder shown is the one selected in the tree: both work on the tree's selection, and

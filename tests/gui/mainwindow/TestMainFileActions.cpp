@@ -16,6 +16,7 @@
 #include "gui/mainwindow/Korvalin.UI.Main.FileActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
+#include "tests/gui/foundation/UITestSupport.h"
 #include "tests/gui/mainwindow/MainWindowTestSupport.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 #include "tests/support/TestSupport.h"
@@ -360,8 +361,9 @@ TEST_F(MainFileActions, ReadOnlyModeHidesTheDeletesPasteAndNewFolderButKeepsProp
   Open();
   ScanSample();
   ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt")}));
-  const char* const cHidden[] = {"DetailsListDeleteSelectedAction", "Top100DeleteAction", "ShellDeleteAction",
-                                 "DetailsBackgroundPasteAction", "DetailsBackgroundNewFolderAction"};
+  const char* const cHidden[] = {
+      "DetailsListDeleteSelectedAction",  "Top100DeleteAction", "ShellDeleteAction", "DetailsBackgroundPasteAction",
+      "DetailsBackgroundNewFolderAction", "ChangeOwnerAction"};
   const char* const cKept[] = {"Top100PropertiesAction", "DetailsListCopyPathAction", "TopFilesListCopyPathAction",
                                "DetailsOpenContainingFolderAction", "CmdExplorerOpen"};
   for (const bool lReadOnly : {true, false}) {
@@ -643,6 +645,40 @@ TEST_F(MainFileActions, AViewTypeHandlerMovesAnActionToAnotherPresenter)
   EXPECT_FALSE(lOutside.isEnabled());
   EXPECT_TRUE(lOutside.Execute()) << "nothing to run is no failure";
   EXPECT_EQ(lOutside.text(), ShellActionToCaption(saDelete));
+}
+
+// The owner of the details' selected items, asked for and checked with stat(1): a cancelled
+// prompt changes nothing; a typed owner goes to the selected files only (read-only mode hides
+// the action with the other changes on disk, above).
+TEST_F(MainFileActions, ChangeOwnerGivesTheSelectedItemsTheOwnerTyped)
+{
+  if (!IsRunningAsRoot())
+    GTEST_SKIP() << "giving files to another user needs root";
+  Open();
+  const QString lTop = ScanSample();
+  const auto lOwnerOf = [&](const char* pName) {
+    const TProgramRun lRun = RunProgram(S("stat"), {S("-c"), S("%U"), lTop + u'/' + S(pName)});
+    return QString::fromLocal8Bit(lRun.Output.trimmed());
+  };
+  ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
+  ASSERT_TRUE(SettlesEnabled("ChangeOwnerAction", true));
+  {
+    const auto lAnswerer = AnswerNextModalWindow({{Qt::Key_Escape}});
+    EXPECT_FALSE(Action("ChangeOwnerAction")->Execute());
+  }
+  EXPECT_EQ(lOwnerOf("one.txt"), S("root"));
+  ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("two.txt")}));
+  {
+    QList<TKeyPress> lKeys{{Qt::Key_A, Qt::ControlModifier}};
+    lKeys << TypedKeys(S("nobody")) << TKeyPress{Qt::Key_Return};
+    const auto lAnswerer = AnswerNextModalWindow(lKeys);
+    EXPECT_TRUE(Action("ChangeOwnerAction")->Execute());
+  }
+  EXPECT_EQ(lOwnerOf("one.txt"), S("nobody"));
+  EXPECT_EQ(lOwnerOf("two.txt"), S("nobody"));
+  EXPECT_EQ(lOwnerOf("three.txt"), S("root"));
+  EXPECT_TRUE(fFileDialogs->Errors.isEmpty()) << qPrintable(fFileDialogs->Errors.join(u'|'));
+  EXPECT_TRUE(fFileDialogs->Texts.isEmpty()) << qPrintable(fFileDialogs->Texts.join(u'|'));
 }
 
 } // namespace FileActionsTest

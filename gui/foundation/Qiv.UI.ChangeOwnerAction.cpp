@@ -1,0 +1,63 @@
+#include "gui/foundation/Qiv.UI.ChangeOwnerAction.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Dialogs.h"
+#include "fileops/Qiv.FileOperations.ChangeOwner.h"
+#include "gui/foundation/Qiv.UI.QueryOwner.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
+
+namespace {
+
+TOwnerErrorAnswer AskAboutFailure(const QString& pPath, const QString& pOwner, const QString& pMessage)
+{
+  TTaskDialogProperties lQuestion;
+  lQuestion.Title = TChangeOwnerRun::ErrorTitle(pPath, pOwner);
+  lQuestion.Text = pMessage;
+  lQuestion.IconType = diError;
+  lQuestion.CommandButtons = {{ResStr("&Abort"), QString(), TChangeOwnerAction::cAbortAnswer},
+                              {ResStr("&Ignore"), QString(), TChangeOwnerAction::cIgnoreAnswer},
+                              {ResStr("Ignore &all"), QString(), TChangeOwnerAction::cIgnoreAllAnswer}};
+  lQuestion.DefaultButton = TChangeOwnerAction::cAbortAnswer;
+  lQuestion.EscapeAnswer = TChangeOwnerAction::cAbortAnswer;
+  switch (TDialog::ShowTaskDialog(lQuestion)) {
+  case TChangeOwnerAction::cIgnoreAnswer: return TOwnerErrorAnswer::Ignore;
+  case TChangeOwnerAction::cIgnoreAllAnswer: return TOwnerErrorAnswer::IgnoreAll;
+  default: return TOwnerErrorAnswer::Abort;
+  }
+}
+
+} // namespace
+
+TChangeOwnerAction::TChangeOwnerAction(QObject* pOwner)
+    : TQivCustomPresenterAction(pOwner)
+{
+  setText(ResStr("Change &owner..."));
+  SetActionHint(this, ResStr("Give the selected files and folders another owner."));
+}
+
+bool TChangeOwnerAction::Execute()
+{
+  const bool lResult = TQivCustomPresenterAction::Execute();
+  const QString lOwner = TQueryOwner::PromptForOwner(fAccountSource);
+  if (lOwner.isEmpty())
+    return false;
+  const Ref<IListPresenterItems> lList = FindPresenter<IListPresenterItems>();
+  if (!lList)
+    return lResult;
+  TChangeOwnerRun lRun(lOwner, AskAboutFailure);
+  lList->IterateItems(
+      [&lRun](const Ref<IMetaDataFormatter>& pElement, bool& pStop) {
+        if (!lRun.ChangeItem(Supports<IHierarchicalObject>(pElement)))
+          pStop = true;
+      },
+      fMarkState, inAllNodes, nullptr);
+  if (!lRun.AnySupported())
+    TDialog::Show(TChangeOwnerRun::UnsupportedTitle(), TChangeOwnerRun::UnsupportedText(), dtError,
+                  TQivDialogButtons{dbClose}, drClose);
+  return lResult;
+}
+
+void TChangeOwnerAction::UpdateTarget()
+{
+  setEnabled(!ReadOnlyMode() && FindPresenter<IListPresenterItems>());
+}

@@ -1,0 +1,44 @@
+// The change-owner action of the windows' lists: asks for the new owner (TQueryOwner) and
+// gives it to the items of the action's list presenter that have its mark state, through
+// their roots' operations (TChangeOwnerRun). A failed item asks whether to abort, ignore it
+// or ignore all further failures; when no item's operations took the command, an error says
+// that the operation is not supported. Main thread.
+#pragma once
+
+#include "core/containers/Qiv.Interfaces.h"
+#include "enumerators/Qiv.Enumerators.ActiveDirectory.h"
+#include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
+
+#include <functional>
+
+class TChangeOwnerAction : public TQivCustomPresenterAction
+{
+  Q_OBJECT
+
+public:
+  explicit TChangeOwnerAction(QObject* pOwner = nullptr);
+
+  // The rows walked, by mark state; ms_UnSpecified (the default) walks every row, so the
+  // windows set ms_Selected or ms_Checked.
+  TMarkState MarkState() const { return fMarkState; }
+  void SetMarkState(TMarkState pValue) { fMarkState = pValue; }
+  // Where the owner prompt takes its names from (nil: the system's user database).
+  void SetAccountSource(Ref<IDomainAccountSource> pSource) { fAccountSource = std::move(pSource); }
+
+  // The window's handler first (its answer is the action's), then the prompt and the walk;
+  // a cancelled prompt changes nothing.
+  bool Execute() override;
+
+  // The ids of the error question's buttons.
+  static constexpr int cAbortAnswer = 3;
+  static constexpr int cIgnoreAnswer = 5;
+  static constexpr int cIgnoreAllAnswer = 100;
+
+protected:
+  // Enabled with a list presenter to act on, unless the settings forbid changes on disk.
+  void UpdateTarget() override;
+
+private:
+  TMarkState fMarkState = ms_UnSpecified;
+  Ref<IDomainAccountSource> fAccountSource;
+};
