@@ -8,6 +8,7 @@
 #include "model/Korvalin.Folder.Interfaces.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
+#include "model/Qiv.Quota.h"
 #include "model/Qiv.VizoZorerEvorizizuz.HierarchicalObject.Comparer.h"
 #include "model/Qiv.VizoZorerEvorizizuz.SizeArrays.h"
 #include "platform/Platform.FileTypes.h"
@@ -201,6 +202,15 @@ QString TAssocSizeArrayViewModelProvider::GetEntryText(const TModelSettings& pSe
   case vt_UserComment: {
     const Ref<ICustomAssocSizeArray> lArray = pCurrentObject ? GetSizeArray(pCurrentObject, false) : nullptr;
     return lArray ? lArray->GetFormattedString(lKey, pColumn, pSizeFormat, nullptr) : QString();
+  }
+  case vt_UserQuotaUsage:
+  case vt_UserQuotaLimit: {
+    // the owner's quota on the file system of the folder shown (local folders only)
+    const QString lPath = pCurrentObject ? pCurrentObject->GetFullPath() : QString();
+    if (lKey.isEmpty() || !lPath.startsWith(u'/'))
+      return QString();
+    return TQuota::GetUserQuota(lKey, lPath, KindOf(pColumn) == vt_UserQuotaUsage ? qvUsageRelative : qvLimit,
+                                pSizeFormat);
   }
   case vt_SizeChange: {
     if (!IsCompared(pCurrentObject))

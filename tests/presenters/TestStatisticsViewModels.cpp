@@ -2,13 +2,16 @@
 // and export counts over a small folder with extension and owner statistics.
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileTypes.h"
+#include "platform/Platform.Quotas.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.Interfaces.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Statistics.h"
 #include "tests/presenters/StatisticsViewModelTestSupport.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +173,19 @@ TEST_F(StatisticsViewModels, TextsAndValuesOfEntryRows)
   EXPECT_EQ(fUsersModel->GetText(lAlice, Own(vt_Size), fFolder, cPlain), QStringLiteral("2000"));
   EXPECT_EQ(fUsersModel->GetText(lAlice, Own(vt_Percent), fFolder, cOneDecimal), QStringLiteral("66.7 %"));
   EXPECT_EQ(fUsersModel->GetValue(lAlice, Own(vt_Percent), fFolder), 666667);
+  // the quota columns ask the file system of a local folder about the owner, who has no
+  // account here: unknown where the file system keeps quotas, else not available; a folder
+  // that is no local path has none
+  for (const TViewType lColumn : {vt_UserQuotaUsage, vt_UserQuotaLimit})
+    EXPECT_EQ(fUsersModel->GetText(lAlice, Own(lColumn), fFolder, cPlain), QString());
+  QTemporaryDir lLocal;
+  ASSERT_TRUE(lLocal.isValid());
+  fFolder->SetFullPath(lLocal.path());
+  TUserDiskQuota lProbe;
+  const bool lKeepsQuotas = ReadUserDiskQuota(lLocal.path(), ::geteuid(), lProbe).Succeeded();
+  for (const TViewType lColumn : {vt_UserQuotaUsage, vt_UserQuotaLimit})
+    EXPECT_EQ(fUsersModel->GetText(lAlice, Own(lColumn), fFolder, cPlain),
+              lKeepsQuotas ? QStringLiteral("unknown") : QStringLiteral("not available"));
 }
 
 TEST_F(StatisticsViewModels, TheFilteredKeyIsAlwaysARowAndBold)
