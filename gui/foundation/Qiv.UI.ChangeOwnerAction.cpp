@@ -10,16 +10,7 @@ namespace {
 
 TOwnerErrorAnswer AskAboutFailure(const QString& pPath, const QString& pOwner, const QString& pMessage)
 {
-  TTaskDialogProperties lQuestion;
-  lQuestion.Title = TChangeOwnerRun::ErrorTitle(pPath, pOwner);
-  lQuestion.Text = pMessage;
-  lQuestion.IconType = diError;
-  lQuestion.CommandButtons = {{ResStr("&Abort"), QString(), TChangeOwnerAction::cAbortAnswer},
-                              {ResStr("&Ignore"), QString(), TChangeOwnerAction::cIgnoreAnswer},
-                              {ResStr("Ignore &all"), QString(), TChangeOwnerAction::cIgnoreAllAnswer}};
-  lQuestion.DefaultButton = TChangeOwnerAction::cAbortAnswer;
-  lQuestion.EscapeAnswer = TChangeOwnerAction::cAbortAnswer;
-  switch (TDialog::ShowTaskDialog(lQuestion)) {
+  switch (TDialog::ShowTaskDialog(TChangeOwnerAction::ErrorQuestion(pPath, pOwner, pMessage))) {
   case TChangeOwnerAction::cIgnoreAnswer: return TOwnerErrorAnswer::Ignore;
   case TChangeOwnerAction::cIgnoreAllAnswer: return TOwnerErrorAnswer::IgnoreAll;
   default: return TOwnerErrorAnswer::Abort;
@@ -33,6 +24,21 @@ TChangeOwnerAction::TChangeOwnerAction(QObject* pOwner)
 {
   setText(ResStr("Change &owner..."));
   SetActionHint(this, ResStr("Give the selected files and folders another owner."));
+}
+
+TTaskDialogProperties TChangeOwnerAction::ErrorQuestion(const QString& pPath, const QString& pOwner,
+                                                        const QString& pMessage)
+{
+  TTaskDialogProperties lQuestion;
+  lQuestion.Title = TChangeOwnerRun::ErrorTitle(pPath, pOwner);
+  lQuestion.Text = pMessage;
+  lQuestion.IconType = diError;
+  lQuestion.CommandButtons = {{ResStr("&Abort"), QString(), cAbortAnswer},
+                              {ResStr("&Ignore"), QString(), cIgnoreAnswer},
+                              {ResStr("Ignore &all"), QString(), cIgnoreAllAnswer}};
+  lQuestion.DefaultButton = cAbortAnswer;
+  lQuestion.EscapeAnswer = cAbortAnswer;
+  return lQuestion;
 }
 
 bool TChangeOwnerAction::Execute()

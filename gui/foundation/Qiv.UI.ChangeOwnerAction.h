@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/containers/Qiv.Interfaces.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "enumerators/Qiv.Enumerators.ActiveDirectory.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
 
@@ -29,6 +30,9 @@ public:
   // a cancelled prompt changes nothing.
   bool Execute() override;
 
+  // The question after a failed change: pPath's error with Abort (the default), Ignore and
+  // Ignore all.
+  static TTaskDialogProperties ErrorQuestion(const QString& pPath, const QString& pOwner, const QString& pMessage);
   // The ids of the error question's buttons.
   static constexpr int cAbortAnswer = 3;
   static constexpr int cIgnoreAnswer = 5;

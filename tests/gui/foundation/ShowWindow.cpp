@@ -20,6 +20,7 @@
 // - "dialog-header": a dialog with the header banner above its page;
 // - "multi-filter-panel": the row of filter fields over the columns of a file list;
 // - "owner-prompt": the prompt for the new owner of files, over sample users;
+// - "change-owner-error": the question after an owner change that failed;
 // - "column-chooser": the lists' "Select visible columns" dialog over sample columns of
 //   every type, some of them shown;
 // - "list-view": a list presenter's view over sample rows (size bars, styled rows, matches);
@@ -127,6 +128,7 @@
 #include "gui/foundation/Qiv.UI.ActionSearcherResults.h"
 #include "gui/foundation/Qiv.UI.Actions.h"
 #include "gui/foundation/Qiv.UI.BalloonHelpButton.h"
+#include "gui/foundation/Qiv.UI.ChangeOwnerAction.h"
 #include "gui/foundation/Qiv.UI.CheckBoxFileDialog.h"
 #include "gui/foundation/Qiv.UI.ColumnSelection.h"
 #include "gui/foundation/Qiv.UI.ComboBox.h"
@@ -242,6 +244,7 @@ const char* const cKnownWindows[] = {
     "dialog-header",
     "multi-filter-panel",
     "owner-prompt",
+    "change-owner-error",
     "folder-content-preview",
     "credentials-query",
     "certificate-query",
@@ -1436,6 +1439,10 @@ int main(int argc, char** argv)
     lWindow = std::make_unique<TTaskDialogWindow>(SampleLongScanHint());
   else if (lName == QLatin1String("message-box"))
     lWindow = std::make_unique<TTaskDialogWindow>(SampleMessageBox());
+  else if (lName == QLatin1String("change-owner-error"))
+    lWindow = std::make_unique<TTaskDialogWindow>(
+        TChangeOwnerAction::ErrorQuestion(QStringLiteral("/home/alex/Documents/Project/report.pdf"),
+                                          QStringLiteral("backup"), QStringLiteral("Access is denied.")));
   else if (lName == QLatin1String("input-query"))
     lWindow = std::make_unique<TInputQueryWindow>(SampleInputQuery());
   else if (lName == QLatin1String("credentials-query"))

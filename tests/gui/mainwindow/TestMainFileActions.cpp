@@ -10,6 +10,7 @@
 #include "fileops/Qiv.FileOperations.Delete.h"
 #include "fileops/Qiv.FileOperations.h"
 #include "fileops/Qiv.VizoZorerEvorizizuz.FileSystem.Operations.h"
+#include "gui/foundation/Qiv.UI.ChangeOwnerAction.h"
 #include "gui/foundation/Qiv.UI.Keyboard.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.Shell.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Actions.h"
@@ -648,8 +649,8 @@ TEST_F(MainFileActions, AViewTypeHandlerMovesAnActionToAnotherPresenter)
 }
 
 // The owner of the details' selected items, asked for and checked with stat(1): a cancelled
-// prompt changes nothing; a typed owner goes to the selected files only (read-only mode hides
-// the action with the other changes on disk, above).
+// prompt changes nothing; a typed owner goes to the selected files only; a failed item is
+// asked about (read-only mode hides the action with the other changes on disk, above).
 TEST_F(MainFileActions, ChangeOwnerGivesTheSelectedItemsTheOwnerTyped)
 {
   if (!IsRunningAsRoot())
@@ -679,6 +680,19 @@ TEST_F(MainFileActions, ChangeOwnerGivesTheSelectedItemsTheOwnerTyped)
   EXPECT_EQ(lOwnerOf("three.txt"), S("root"));
   EXPECT_TRUE(fFileDialogs->Errors.isEmpty()) << qPrintable(fFileDialogs->Errors.join(u'|'));
   EXPECT_TRUE(fFileDialogs->Texts.isEmpty()) << qPrintable(fFileDialogs->Texts.join(u'|'));
+  // a row whose file went since the scan: its error is asked about, Ignore goes on
+  ASSERT_TRUE(QFile::remove(lTop + S("/three.txt")));
+  ASSERT_TRUE(SelectRows("DetailsList", {S("one.txt"), S("three.txt")}));
+  fFileDialogs->Buttons = {TChangeOwnerAction::cIgnoreAnswer};
+  {
+    QList<TKeyPress> lKeys{{Qt::Key_A, Qt::ControlModifier}};
+    lKeys << TypedKeys(S("root")) << TKeyPress{Qt::Key_Return};
+    const auto lAnswerer = AnswerNextModalWindow(lKeys);
+    EXPECT_TRUE(Action("ChangeOwnerAction")->Execute());
+  }
+  EXPECT_EQ(lOwnerOf("one.txt"), S("root"));
+  ASSERT_EQ(fFileDialogs->Texts.size(), 1);
+  EXPECT_FALSE(fFileDialogs->Texts[0].isEmpty());
 }
 
 } // namespace FileActionsTest
