@@ -33,3 +33,10 @@ private:
 
 // statx of a local path of any depth (the platform's StatAt on a TAtPath): 0 or the errno.
 int StatDeepPath(const QString& pPath, TFollowLinks pFollow, unsigned pMask, struct statx& pStat);
+
+// Renames pFrom in the folder descriptor pFromDir to pTo in pToDir, never over an existing
+// item (RENAME_NOREPLACE; where the file system lacks it, a taken name is tested first) and
+// never through a link: either name may be a link, which is renamed itself. Same file
+// system only (the move of TFile::Move crosses them). Returns 0 or the Windows code (183
+// for a taken name), the last error set.
+uint32_t RenameAtWithoutReplacing(int pFromDir, const char* pFrom, int pToDir, const char* pTo);

@@ -351,6 +351,22 @@ uint32_t MoveAcrossFileSystems(const QString& pFrom, const QString& pTo, bool pR
   return 0;
 }
 
+// renameat2 with RENAME_NOREPLACE; where the file system lacks it (EINVAL), a taken name is
+// tested first, then renameat. 0, or -1 with errno (EEXIST for a taken name).
+int RenameWithoutReplacing(int pFromDir, const char* pFrom, int pToDir, const char* pTo)
+{
+  if (::renameat2(pFromDir, pFrom, pToDir, pTo, RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL)
+    return -1;
+  struct statx lStat;
+  if (StatAt(pToDir, pTo, TFollowLinks::No, STATX_TYPE, lStat) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::renameat(pFromDir, pFrom, pToDir, pTo);
+}
+
 // Moves one item; returns 0 or the Windows code. An injected ERROR_NOT_SAME_DEVICE stands
 // for a rename that met another file system, so that way can be tried on one.
 uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
@@ -369,15 +385,10 @@ uint32_t MoveOnce(const QString& pFrom, const QString& pTo, uint32_t pMoveFlags)
   int lResult = -1;
   if (lInjected != 0)
     errno = EXDEV;
+  else if (lReplace)
+    lResult = ::renameat2(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name(), 0);
   else
-    lResult = ::renameat2(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name(), lReplace ? 0 : RENAME_NOREPLACE);
-  if (lResult != 0 && errno == EINVAL && !lReplace) {
-    // A file system without RENAME_NOREPLACE.
-    struct statx lStat;
-    if (StatAt(lTo.Dir(), lTo.Name(), TFollowLinks::No, STATX_TYPE, lStat) == 0)
-      return SetLastErrorFromErrno(EEXIST, TErrnoContext::Directory);
-    lResult = ::renameat(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name());
-  }
+    lResult = RenameWithoutReplacing(lFrom.Dir(), lFrom.Name(), lTo.Dir(), lTo.Name());
   if (lResult == 0)
     return 0;
   const int lErrno = errno;
@@ -440,6 +451,14 @@ void CreateSymbolicLink(const QString& pLinkPath, const QString& pTargetPath)
 }
 
 } // namespace
+
+uint32_t RenameAtWithoutReplacing(int pFromDir, const char* pFrom, int pToDir, const char* pTo)
+{
+  if (RenameWithoutReplacing(pFromDir, pFrom, pToDir, pTo) == 0)
+    return 0;
+  const int lErrno = errno;
+  return SetLastErrorFromErrno(lErrno, lErrno == EEXIST ? TErrnoContext::Directory : TErrnoContext::File);
+}
 
 // --- Delete, copy, move, link ---------------------------------------------------------------
 
