@@ -176,6 +176,39 @@ int TCompiledRegEx::Match(QStringView pText, qsizetype pOffset) const
   return lResult;
 }
 
+bool TCompiledRegEx::ReplaceAll(QStringView pText, const QString& pReplacement, QString& pResult, QString& pError) const
+{
+  if (!fCode) {
+    pError = fErrorMessage;
+    return false;
+  }
+  const uint32_t lOptions =
+      PCRE2_SUBSTITUTE_GLOBAL | PCRE2_SUBSTITUTE_OVERFLOW_LENGTH | (fOptions.NotEmpty ? PCRE2_NOTEMPTY : 0u);
+  // The subject's length plus a quarter serves most replacements at the first call; an
+  // overflow tells the length needed.
+  QString lOutput(pText.size() + pText.size() / 4 + pReplacement.size() + 16, Qt::Uninitialized);
+  for (int lAttempt = 0; lAttempt < 2; ++lAttempt) {
+    PCRE2_SIZE lLength = PCRE2_SIZE(lOutput.size());
+    const int lResult =
+        pcre2_substitute_16(fCode, reinterpret_cast<PCRE2_SPTR16>(pText.utf16()), pText.size(), 0, lOptions, nullptr,
+                            ThreadMatchContext(), reinterpret_cast<PCRE2_SPTR16>(pReplacement.constData()),
+                            pReplacement.size(), reinterpret_cast<PCRE2_UCHAR16*>(lOutput.data()), &lLength);
+    if (lResult >= 0) {
+      lOutput.truncate(qsizetype(lLength));
+      pResult = std::move(lOutput);
+      return true;
+    }
+    if (lResult != PCRE2_ERROR_NOMEMORY || lAttempt > 0) {
+      if (IsRegExLimitError(lResult))
+        ReportLimit(lResult);
+      pError = PcreErrorText(lResult);
+      return false;
+    }
+    lOutput.resize(qsizetype(lLength));
+  }
+  return false;
+}
+
 void TCompiledRegEx::ReportLimit(int pErrorCode) const
 {
   if (fLimitReached.exchange(true, std::memory_order_relaxed))

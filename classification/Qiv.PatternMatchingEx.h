@@ -211,6 +211,12 @@ public:
   // invalid expression or a failure while matching.
   qsizetype IndexIn(QStringView pText, qsizetype pOffset = 0) const;
   bool Matches(QStringView pText) const { return IndexIn(pText) >= 0; }
+  // pText with every match replaced by pReplacement, left to right without overlaps
+  // (PCRE2's replacement syntax: "$1", "${name}", "$$"), empty matches skipped when the
+  // expression was made with NotEmpty. False with pError set when the expression is
+  // invalid or the replacement fails (a bad group reference, a limit); pResult is then
+  // untouched.
+  bool ReplaceAll(QStringView pText, const QString& pReplacement, QString& pResult, QString& pError) const;
   // A match of this expression was stopped by a limit.
   bool LimitReached() const noexcept { return fLimitReached.load(std::memory_order_relaxed); }
 
