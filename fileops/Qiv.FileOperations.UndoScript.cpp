@@ -12,6 +12,7 @@
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -367,6 +368,22 @@ void TFileOperationsUndoStreamWriter::WriteMoveAhead(const QString& pSource, con
   WriteLine(MoveBackLine(pSource, pDestination, true));
 }
 
+void TFileOperationsUndoStreamWriter::WriteMovesAhead(const QList<QPair<QString, QString>>& pMoves)
+{
+  // The place on disk of each old folder is looked up once for the batch.
+  QHash<QString, QByteArray> lFoldersOnDisk;
+  QList<QByteArray> lLines;
+  lLines.reserve(pMoves.size());
+  for (const auto& [lSource, lDestination] : pMoves) {
+    const QString lFolder = UndoParentFolder(lSource);
+    auto lFound = lFoldersOnDisk.find(lFolder);
+    if (lFound == lFoldersOnDisk.end())
+      lFound = lFoldersOnDisk.insert(lFolder, FolderOnDisk(lFolder));
+    lLines << MoveBackLine(lSource, lDestination, true, &lFound.value());
+  }
+  WriteLines(lLines);
+}
+
 bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
 {
   struct statx lStat;
@@ -380,7 +397,7 @@ bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
 }
 
 QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination,
-                                                         bool pAhead)
+                                                         bool pAhead, const QByteArray* pOldFolderOnDisk)
 {
   // No command of the shell reaches a name longer than PATH_MAX: such an item is named, with
   // the reason, whether or not it was moved.
@@ -395,8 +412,9 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
   // A file with other names is moved back by the function that keeps them one file.
   const bool lLinked = HasOtherNames(pAhead ? pSource : pDestination);
   const QByteArray lMoveBack =
-      "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " + QuoteForShell(FolderOnDisk(lOldFolder)) +
-      "; then " + UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) + "; else " +
+      "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " +
+      QuoteForShell(pOldFolderOnDisk ? *pOldFolderOnDisk : FolderOnDisk(lOldFolder)) + "; then " +
+      UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) + "; else " +
       (lLinked ? "korvalin_undo_linked " : "mv -n -- ") + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
   const QByteArray lTaken = UndoNamedOnErrors("Not moved back, its old place is taken", lNew);
   if (!pAhead)

@@ -116,6 +116,9 @@ public:
   // written before the move, so that an operation cut off meanwhile is still undone. The
   // line does nothing when the item is still at pSource (the move failed or never came).
   virtual void WriteMoveAhead(const QString& pSource, const QString& pDestination) = 0;
+  // WriteMoveAhead for each pair (source, destination) in order, as one write: a batch of
+  // renames, all of whose lines are in the file before the first of them is made.
+  virtual void WriteMovesAhead(const QList<QPair<QString, QString>>& pMoves) = 0;
   // The move written ahead from pSource to pDestination failed: what stands at pDestination
   // now is not the item and must stay there, also when the item is moved elsewhere next.
   virtual void WriteMoveNotMade(const QString& pSource, const QString& pDestination) = 0;
@@ -163,6 +166,7 @@ public:
   void WriteDeleteOperation(const QString& pCopy) override;
   void WriteMoveOperation(const QString& pSource, const QString& pDestination, TLinkType pLinkType) override;
   void WriteMoveAhead(const QString& pSource, const QString& pDestination) override;
+  void WriteMovesAhead(const QList<QPair<QString, QString>>& pMoves) override;
   void WriteMoveNotMade(const QString& pSource, const QString& pDestination) override;
   void WriteCreatedFolder(const QString& pFolder) override;
   void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) override;
@@ -195,7 +199,9 @@ private:
   // The line that moves pDestination back to pSource; pAhead: written before the move.
   // The line that moves pDestination back to pSource. Where either path is longer than the
   // system takes (the shell reaches no such name), the line names the item and fails.
-  QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead);
+  // pOldFolderOnDisk: FolderOnDisk of pSource's folder when the caller has it.
+  QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead,
+                          const QByteArray* pOldFolderOnDisk = nullptr);
   // The line that prints pFormat (printf's, with "\\n") with pArguments on standard error
   // and sets the failed status: what a script names and cannot undo.
   static QByteArray NotUndoneLine(const QByteArray& pFormat, const QByteArray& pArguments);
