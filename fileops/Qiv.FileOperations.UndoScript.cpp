@@ -246,8 +246,14 @@ QByteArray TFileOperationsUndoStreamWriter::QuoteForShell(QByteArray pBytes)
 QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath, bool pMayHaveFurtherNames)
 {
   struct statx lStat;
-  if (StatPath(pPath, TFollowLinks::No, STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK, lStat) != 0)
+  if (StatPath(pPath, TFollowLinks::No, cUnchangedMask, lStat) != 0)
     return {};
+  return UnchangedTest(pPath, lStat, pMayHaveFurtherNames);
+}
+
+QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath, const struct statx& pStat,
+                                                          bool pMayHaveFurtherNames)
+{
   // The change time tells a change that put the modification time back, but it moves too
   // whenever a name of the file is added or removed: for a file with further names size,
   // time and inode tell it. So for a copy of a file of several names while it has one name:
@@ -256,11 +262,11 @@ QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath, 
   // of the two names in the order they reach the script), which leaves one name and a
   // change time of its own.
   const QByteArray lQuoted = EscapePath(pPath);
-  const QByteArray lKept = UndoStatText(lStat);
-  if (lStat.stx_nlink > 1 || pMayHaveFurtherNames)
+  const QByteArray lKept = UndoStatText(pStat);
+  if (pStat.stx_nlink > 1 || pMayHaveFurtherNames)
     return "[ \"$(stat -c '%s %.9Y %i' -- " + lQuoted + " 2>/dev/null)\" = '" + lKept + "' ]";
   return "case \"$(stat -c '%s %.9Y %i %h %.9Z' -- " + lQuoted + " 2>/dev/null)\" in '" + lKept + " 1 " +
-         UndoTimeText(lStat.stx_ctime) + "'|'" + lKept + " '[2-9]' '*|'" + lKept +
+         UndoTimeText(pStat.stx_ctime) + "'|'" + lKept + " '[2-9]' '*|'" + lKept +
          " '[1-9][0-9]*' '*) true ;; *) false ;; esac";
 }
 
@@ -387,11 +393,18 @@ void TFileOperationsUndoStreamWriter::WriteMovesAhead(const QList<QPair<QString,
 bool TFileOperationsUndoStreamWriter::HasOtherNames(const QString& pPath)
 {
   struct statx lStat;
-  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_NLINK | STATX_INO, lStat) != 0 || !S_ISREG(lStat.stx_mode))
+  if (StatPath(pPath, TFollowLinks::No, STATX_TYPE | STATX_NLINK | STATX_INO, lStat) != 0)
     return false;
-  const QPair<quint64, quint64> lFile{makedev(lStat.stx_dev_major, lStat.stx_dev_minor), lStat.stx_ino};
+  return HasOtherNames(lStat);
+}
+
+bool TFileOperationsUndoStreamWriter::HasOtherNames(const struct statx& pStat)
+{
+  if (!S_ISREG(pStat.stx_mode))
+    return false;
+  const QPair<quint64, quint64> lFile{makedev(pStat.stx_dev_major, pStat.stx_dev_minor), pStat.stx_ino};
   TWriteLockGuard lGuard(fLinkedLock);
-  if (lStat.stx_nlink > 1)
+  if (pStat.stx_nlink > 1)
     fLinked.insert(lFile);
   return fLinked.contains(lFile);
 }
@@ -409,8 +422,11 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
   const QByteArray lOld = EscapePath(pSource);
   const QByteArray lNew = EscapePath(pDestination);
   const QString lOldFolder = UndoParentFolder(pSource);
+  // Written ahead, the item is looked at once, at its old place, for both questions below.
+  struct statx lSourceStat;
+  const bool lSourceSeen = pAhead && StatPath(pSource, TFollowLinks::No, STATX_TYPE | cUnchangedMask, lSourceStat) == 0;
   // A file with other names is moved back by the function that keeps them one file.
-  const bool lLinked = HasOtherNames(pAhead ? pSource : pDestination);
+  const bool lLinked = pAhead ? lSourceSeen && HasOtherNames(lSourceStat) : HasOtherNames(pDestination);
   const QByteArray lMoveBack =
       "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " +
       QuoteForShell(pOldFolderOnDisk ? *pOldFolderOnDisk : FolderOnDisk(lOldFolder)) + "; then " +
@@ -424,7 +440,7 @@ QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource,
   // new name being missing, or by the old name still being the item looked at now.
   // The item unchanged at its old place (size, times and inode, so that a new file given
   // the freed inode number is not taken for it).
-  const QByteArray lUnchanged = UnchangedTest(pSource);
+  const QByteArray lUnchanged = lSourceSeen ? UnchangedTest(pSource, lSourceStat) : QByteArray();
   const QByteArray lStillThere = lUnchanged.isEmpty() ? QByteArray() : lUnchanged + " || ";
   return "if [ ! -e " + lNew + " ] && [ ! -L " + lNew + " ]; then if [ ! -e " + lOld + " ] && [ ! -L " + lOld +
          " ]; then " + UndoNamedOnErrors("Not moved back, it is no longer at its new place", lNew) +

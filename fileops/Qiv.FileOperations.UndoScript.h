@@ -60,6 +60,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <sys/stat.h>
 
 class IStreamWriter : public virtual IInterface
 {
@@ -194,6 +195,9 @@ private:
   // when pPath cannot be looked at. pMayHaveFurtherNames: the operation may add names to
   // pPath or has done so (a copy of a file of several names), which moves its change time.
   static QByteArray UnchangedTest(const QString& pPath, bool pMayHaveFurtherNames = false);
+  // The same from pStat, pPath's status taken with at least cUnchangedMask.
+  static QByteArray UnchangedTest(const QString& pPath, const struct statx& pStat, bool pMayHaveFurtherNames = false);
+  static constexpr unsigned cUnchangedMask = STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK;
   // The line of WriteDeleteOperation; pMayHaveFurtherNames as for UnchangedTest.
   void WriteCopyRemoval(const QString& pCopy, bool pMayHaveFurtherNames);
   // The line that moves pDestination back to pSource; pAhead: written before the move.
@@ -208,6 +212,8 @@ private:
   // Whether the file at pPath has other names, or had them when an earlier item of this
   // script was written (a name moved away earlier leaves the others with fewer links).
   bool HasOtherNames(const QString& pPath);
+  // The same from pPath's status (type, links and inode).
+  bool HasOtherNames(const struct statx& pStat);
 
   TSlimReaderWriterLock fFoldersLock; // guards fCreatedFolders
   QStringList fCreatedFolders;
