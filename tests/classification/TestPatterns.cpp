@@ -267,6 +267,45 @@ TEST(Patterns, RegularExpressionCompileErrorNamesTheOffset)
   EXPECT_TRUE(lError.endsWith(QStringLiteral("at offset 4"))) << lError.toStdString();
 }
 
+TEST(Patterns, RegularExpressionReplacesEveryMatch)
+{
+  struct TCase
+  {
+    const char* Pattern;
+    bool NotEmpty;
+    const char* Text;
+    const char* Replacement;
+    const char* Expected;
+  };
+  const TCase lCases[] = {
+      {"(\\w+)-(\\w+)", false, "left-right", "$2-$1", "right-left"},
+      {"x*", true, "axxbx", "-", "a-b-"},
+      {"x*", false, "ab", "-", "-a-b-"},
+      // far longer than the text (100 times "b"): the first buffer is too short
+      {"a", false, "aaaaaaaaaa", "bbbbbbbbbb", nullptr},
+      {"q", false, "abc", "z", "abc"},
+  };
+  for (const TCase& lCase : lCases) {
+    TCompiledRegEx::TOptions lOptions;
+    lOptions.NotEmpty = lCase.NotEmpty;
+    const TCompiledRegEx lRegEx(QString::fromUtf8(lCase.Pattern), lOptions);
+    QString lResult, lError;
+    EXPECT_TRUE(lRegEx.ReplaceAll(QString::fromUtf8(lCase.Text), QString::fromUtf8(lCase.Replacement), lResult, lError))
+        << lCase.Pattern << ": " << lError.toStdString();
+    const QString lExpected = lCase.Expected ? QString::fromUtf8(lCase.Expected) : QString(100, u'b');
+    EXPECT_EQ(lResult, lExpected) << lCase.Pattern;
+  }
+  // An invalid expression, and a reference to a group it does not have: an error, the
+  // result untouched.
+  QString lResult = QStringLiteral("kept"), lError;
+  EXPECT_FALSE(TCompiledRegEx(QStringLiteral("([a"), {}).ReplaceAll(u"abc", QStringLiteral("z"), lResult, lError));
+  EXPECT_FALSE(lError.isEmpty());
+  lError.clear();
+  EXPECT_FALSE(TCompiledRegEx(QStringLiteral("a"), {}).ReplaceAll(u"abc", QStringLiteral("$7"), lResult, lError));
+  EXPECT_FALSE(lError.isEmpty());
+  EXPECT_EQ(lResult, QStringLiteral("kept"));
+}
+
 TEST(Patterns, RegularExpressionCaseOption)
 {
   const auto lPattern = Make<TRegExPattern>(QStringLiteral("^a"), ptyInclude, false);
