@@ -142,12 +142,12 @@ Ref<TXMLOptionsReaderWriter> RuleSetStore()
 QString TRenameOutcome::CollisionMessage() const
 {
   QStringList lLines;
-  for (const QStringList& lGroup : Collisions) {
+  for (qsizetype i = 0; i < Collisions.size(); ++i) {
     QStringList lQuoted;
-    for (const QString& lPath : lGroup)
+    for (const QString& lPath : Collisions[i])
       lQuoted << u'"' + lPath + u'"';
     lLines << Format(ResStr("These items would get the same name \"%s\": %s"),
-                     {NameOf(Collisions.isEmpty() ? QString() : lGroup.value(0)), lQuoted.join(QStringLiteral(", "))});
+                     {CollisionNames.value(i), lQuoted.join(QStringLiteral(", "))});
   }
   return ResStr("Nothing was renamed.") + u'\n' + lLines.join(u'\n');
 }
@@ -226,6 +226,7 @@ TRenameOutcome TRenamerCore::Check(const QStringList& pNewNames) const
         for (const qsizetype j : lSharing)
           lGroup << fPaths[j];
         lOutcome.Collisions.append(lGroup);
+        lOutcome.CollisionNames.append(NameOf(lResult.NewPath));
       }
     } else if (lChanging.contains(lResult.NewPath)) {
       lResult.Code = ERROR_ALREADY_EXISTS;

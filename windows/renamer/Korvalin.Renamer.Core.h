@@ -54,6 +54,7 @@ struct TRenameOutcome
   QList<TRenameResult> Results; // one per item, in the order of the set
   // Paths of items that would get one name, in groups: a run with any did nothing.
   QList<QStringList> Collisions;
+  QStringList CollisionNames; // the name each group would get
   int RenamedCount = 0;
   int FailedCount = 0;
   bool Refused() const { return !Collisions.isEmpty(); }

@@ -327,7 +327,9 @@ TEST_F(RenamerCore, TwoItemsGettingOneNameRefuseTheWholeRunAndAreBothNamed)
   ASSERT_EQ(lOutcome.Collisions.size(), 1);
   EXPECT_EQ(lOutcome.Collisions[0], (QStringList{fTemp.filePath(S("a1.txt")), fTemp.filePath(S("a2.txt"))}));
   const QString lMessage = lOutcome.CollisionMessage();
-  EXPECT_TRUE(lMessage.contains(fTemp.filePath(S("a1.txt"))) && lMessage.contains(fTemp.filePath(S("a2.txt"))))
+  EXPECT_EQ(lOutcome.CollisionNames, QStringList{S("a-.txt")});
+  EXPECT_TRUE(lMessage.contains(fTemp.filePath(S("a1.txt"))) && lMessage.contains(fTemp.filePath(S("a2.txt"))) &&
+              lMessage.contains(S("\"a-.txt\"")))
       << lMessage.toStdString();
   EXPECT_EQ(Listing(lTop), lBefore);
   EXPECT_FALSE(TFile::Exists(lScript));
