@@ -31,27 +31,42 @@ TOwner ReadOwner(const QString& pPath)
   return lOwner;
 }
 
-// Owner and permissions (the mode bits stand for the access control list).
+// Owner and permissions (the mode bits stand for the access control list), given to the
+// item at pPath itself: it is opened without following a link at its place, and changed
+// through that descriptor, so that a link put there in the meantime passes on nothing to
+// what it points to. A link keeps its mode (Linux has none for links).
 void ApplyOwner(const QString& pPath, const TOwner& pOwner)
 {
   if (!pOwner.Known)
     return;
   TAtPath lPath(pPath);
-  struct statx lStat;
-  if (lPath.Error() == 0 && StatAt(lPath.Dir(), lPath.Name(), TFollowLinks::Yes, STATX_UID | STATX_GID, lStat) == 0 &&
-      lStat.stx_uid == pOwner.User && lStat.stx_gid == pOwner.Group) {
-    // the owner is right already
-  } else if (lPath.Error() != 0 || ::fchownat(lPath.Dir(), lPath.Name(), pOwner.User, pOwner.Group, 0) != 0) {
-    const uint32_t lCode = WindowsErrorFromErrno(lPath.Error() ? lPath.Error() : errno);
-    throw EFileSecurityApplyError(
-        ResStr("File owner could not be set.") + u' ' + EOSError::CreateFromCode(lCode).MessageWithoutPath(), lCode);
+  const auto lFail = [](const char* pWhat, int pErrno) {
+    const uint32_t lCode = WindowsErrorFromErrno(pErrno);
+    throw EFileSecurityApplyError(ResStr(pWhat) + u' ' + EOSError::CreateFromCode(lCode).MessageWithoutPath(), lCode);
+  };
+  if (lPath.Error() != 0)
+    lFail("File owner could not be set.", lPath.Error());
+  const int lItem = ::openat(lPath.Dir(), lPath.Name(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (lItem < 0)
+    lFail("File owner could not be set.", errno);
+  struct stat lStat;
+  int lErrno = ::fstat(lItem, &lStat) == 0 ? 0 : errno;
+  if (lErrno == 0 && (lStat.st_uid != pOwner.User || lStat.st_gid != pOwner.Group) &&
+      ::fchownat(lItem, "", pOwner.User, pOwner.Group, AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW) != 0)
+    lErrno = errno;
+  if (lErrno != 0) {
+    ::close(lItem);
+    lFail("File owner could not be set.", lErrno);
   }
-  if (::fchmodat(lPath.Dir(), lPath.Name(), pOwner.Mode, 0) != 0) {
-    const uint32_t lCode = WindowsErrorFromErrno(errno);
-    throw EFileSecurityApplyError(ResStr("File access control list could not be set.") + u' ' +
-                                      EOSError::CreateFromCode(lCode).MessageWithoutPath(),
-                                  lCode);
+  if (!S_ISLNK(lStat.st_mode)) {
+    // The descriptor's /proc name leads to exactly the opened item.
+    const QByteArray lProcName = "/proc/self/fd/" + QByteArray::number(lItem);
+    if (::chmod(lProcName.constData(), pOwner.Mode) != 0)
+      lErrno = errno;
   }
+  ::close(lItem);
+  if (lErrno != 0)
+    lFail("File access control list could not be set.", lErrno);
 }
 
 } // namespace QivFilesInternal

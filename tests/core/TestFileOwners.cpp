@@ -1,5 +1,6 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "core/files/Qiv.IO.FaultInjection.h"
+#include "core/files/Qiv.IO.Files.Internal.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
@@ -11,6 +12,7 @@
 #include <pwd.h>
 #include <sys/capability.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -150,6 +152,33 @@ TEST_F(FileOwners, ALinkGetsTheOwnerNotWhatItPointsTo)
   TFile::SetOwner(lLink, NameOfUser(cNobody));
   EXPECT_EQ(OwnerOf(lLink), cNobody);
   EXPECT_EQ(OwnerOf(lTarget), 0u);
+}
+
+// What a copy that keeps owners gives its target: the item at the target's place itself,
+// with owner and mode; a link found there gets the owner and passes nothing on.
+TEST_F(FileOwners, TheOwnerACopyKeepsGoesToTheItemAtTheTargetNotThroughALink)
+{
+  if (!IsRunningAsRoot())
+    GTEST_SKIP() << "changing owners needs root";
+  const QivFilesInternal::TOwner lOwner{true, cNobody, cNobody, 0640};
+  const QString lFile = PathOf(QStringLiteral("copied"));
+  WriteFile(lFile, "x");
+  QivFilesInternal::ApplyOwner(lFile, lOwner);
+  struct stat lStat;
+  ASSERT_EQ(::lstat(EncodeFileName(lFile).constData(), &lStat), 0);
+  EXPECT_EQ(lStat.st_uid, cNobody);
+  EXPECT_EQ(lStat.st_mode & 07777, 0640u);
+
+  const QString lVictim = PathOf(QStringLiteral("victim"));
+  const QString lLink = PathOf(QStringLiteral("planted"));
+  WriteFile(lVictim, "y");
+  ASSERT_EQ(::chmod(EncodeFileName(lVictim).constData(), 0600), 0);
+  ASSERT_EQ(::symlink("victim", EncodeFileName(lLink).constData()), 0);
+  QivFilesInternal::ApplyOwner(lLink, lOwner);
+  EXPECT_EQ(OwnerOf(lLink), cNobody);
+  ASSERT_EQ(::stat(EncodeFileName(lVictim).constData(), &lStat), 0);
+  EXPECT_EQ(lStat.st_uid, 0u);
+  EXPECT_EQ(lStat.st_mode & 07777, 0600u);
 }
 
 TEST_F(FileOwners, TakingOwnershipGivesTheUserFullAccess)
