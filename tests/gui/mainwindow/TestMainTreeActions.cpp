@@ -394,12 +394,16 @@ TEST_F(TreeActions, MoveCopyActsOnTheSelectionOfTheListShown)
   TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
   ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() >= 2; }, cGuardMs));
   EXPECT_FALSE(Updated("MoveDialogAction")->isEnabled());
-  PVirtualNode lFolderA = nullptr;
-  for (int i = 0; i < lRows->RootNodeCount(); ++i)
-    if (lRows->RootNode(i)->Data->GetFormattedString(Own(vt_Name)) == S("a"))
-      lFolderA = lRows->RootNode(i);
-  ASSERT_TRUE(lFolderA);
-  lRows->SetSelected(lFolderA, true);
+  // The row of folder "a" as the list holds it now: the operation's end fills the list
+  // again, and the rows of before are gone then.
+  const auto lFolderA = [&]() -> PVirtualNode {
+    for (int i = 0; i < lRows->RootNodeCount(); ++i)
+      if (lRows->RootNode(i)->Data->GetFormattedString(Own(vt_Name)) == S("a"))
+        return lRows->RootNode(i);
+    return nullptr;
+  };
+  ASSERT_TRUE(lFolderA());
+  lRows->SetSelected(lFolderA(), true);
   ASSERT_TRUE(Updated("MoveDialogAction")->isEnabled());
 
   const QString lTarget = MakeTree(S("copies"), {});
@@ -422,7 +426,8 @@ TEST_F(TreeActions, MoveCopyActsOnTheSelectionOfTheListShown)
   EXPECT_TRUE(QFileInfo::exists(lScanned + S("/a/file.bin")));
   EXPECT_EQ(fSettings->LastUsedFileOperationOptions(), lLastUsed);
 
-  lRows->SetSelected(lFolderA, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lFolderA() != nullptr; }, cGuardMs));
+  lRows->SetSelected(lFolderA(), false);
   EXPECT_FALSE(Updated("MoveDialogAction")->isEnabled());
   fSettings->SetReadOnlyMode(true);
   EXPECT_FALSE(Updated("MoveDialogAction")->isVisible());
