@@ -1,11 +1,30 @@
-// Shared by the tests of the options dialog's file group and file-age editors: the edits a
-// user makes on the two pages, made through the dialog's core.
+// Shared by the tests of the options dialog's core: main settings written to their file and
+// read back from it, and the edits a user makes on the file group and file-age pages, made
+// through the dialog's core.
 #pragma once
 
+#include "settings/Korvalin.Options.h"
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include <QString>
 #include <gtest/gtest.h>
+
+// Main settings that were written once, so the file exists.
+inline Ref<TGlobalOptions> WrittenSettings()
+{
+  const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();
+  lOptions->SetSaveOptionsBeforeDestroy(sbdNever);
+  lOptions->WriteOptions();
+  return lOptions;
+}
+
+// The settings as a new main settings object reads them from the file.
+inline Ref<TGlobalOptions> ReadBack()
+{
+  const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();
+  lOptions->SetSaveOptionsBeforeDestroy(sbdNever);
+  return lOptions;
+}
 
 // On a loaded core: a new group "Sketches" of "*.skt", and the intervals cut to two,
 // 3 days and 5 months (the borders 3;152;2147483647 once saved).

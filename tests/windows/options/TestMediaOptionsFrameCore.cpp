@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/windows/options/OptionsEditsTestSupport.h"
 #include "windows/options/Qiv.UI.MediaOptions.Frame.Core.h"
 
 #include <QFile>
@@ -17,23 +18,15 @@ constexpr TMediaType cFrameMedia[] = {cmPrinter, cmPDF, cmExcel, cmHTML, cmCSV, 
 class MediaOptionsFrameCoreTest : public TSettingsTestBase
 {
 protected:
-  static Ref<TGlobalOptions> WrittenSettings()
+  // Main settings written afresh: the file of an earlier case is removed first.
+  static Ref<TGlobalOptions> FreshSettings()
   {
     {
       const Ref<TGlobalOptions> lOld = Make<TGlobalOptions>();
       lOld->SetSaveOptionsBeforeDestroy(sbdNever);
       QFile::remove(lOld->XMLFileName());
     }
-    const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();
-    lOptions->SetSaveOptionsBeforeDestroy(sbdNever);
-    lOptions->WriteOptions();
-    return lOptions;
-  }
-  static Ref<TGlobalOptions> ReadBack()
-  {
-    const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();
-    lOptions->SetSaveOptionsBeforeDestroy(sbdNever);
-    return lOptions;
+    return WrittenSettings();
   }
   // Every value of a medium's settings that the frame edits, as one comparable text.
   static std::string Snapshot(TMediaSettings& pMedium)
@@ -187,7 +180,7 @@ TEST_F(MediaOptionsFrameCoreTest, EachEditReachesTheFileForItsMediumAndChangesNo
       if (!lFrame.IsGroupVisible(lEdit.Part))
         continue;
       SCOPED_TRACE(std::to_string(int(lMedia)) + " " + lEdit.Name);
-      const Ref<TGlobalOptions> lSettings = WrittenSettings();
+      const Ref<TGlobalOptions> lSettings = FreshSettings();
       QMap<int, std::string> lBefore;
       for (const TMediaType lOther : cFrameMedia)
         lBefore.insert(lOther, SnapshotOf(*lSettings, lOther));
@@ -216,7 +209,7 @@ TEST_F(MediaOptionsFrameCoreTest, EachEditReachesTheFileForItsMediumAndChangesNo
 
 TEST_F(MediaOptionsFrameCoreTest, AFrameNeverShownWritesNothingAndResetDropsTheSettings)
 {
-  const Ref<TGlobalOptions> lSettings = WrittenSettings();
+  const Ref<TGlobalOptions> lSettings = FreshSettings();
   const Ref<TMediaSettings> lCsv = lSettings->Media()->GetItem(cmCSV);
   lCsv->SetListSeparatorEnum(lsPipe);
   lCsv->SetSizeUnit(suGiga);
@@ -249,7 +242,7 @@ TEST_F(MediaOptionsFrameCoreTest, AFrameNeverShownWritesNothingAndResetDropsTheS
 
 TEST_F(MediaOptionsFrameCoreTest, LoadingShowsStoredValuesByTheFramesRules)
 {
-  const Ref<TGlobalOptions> lSettings = WrittenSettings();
+  const Ref<TGlobalOptions> lSettings = FreshSettings();
   const TShellColumnId lLevel = TViewTypeHelper::ToMetaData(vt_DirLevel);
   struct TCase
   {
@@ -382,7 +375,7 @@ TEST_F(MediaOptionsFrameCoreTest, TheGroupsShownDependOnTheMediumAndExpertMode)
 
 TEST_F(MediaOptionsFrameCoreTest, ColumnWidthsSwitchBetweenPixelsAndCharacters)
 {
-  const Ref<TGlobalOptions> lSettings = WrittenSettings();
+  const Ref<TGlobalOptions> lSettings = FreshSettings();
   TMediaOptionsFrameCore lFrame(cmMail);
   lSettings->Mail()->SetFormat(mfHtml);
   lFrame.ApplyOptionsToFrame(lSettings.get());
@@ -420,7 +413,7 @@ TEST_F(MediaOptionsFrameCoreTest, ColumnWidthsSwitchBetweenPixelsAndCharacters)
 
 TEST_F(MediaOptionsFrameCoreTest, WithTheDetailsViewColumnsTheSaveWritesTheScreensColumnsIntoTheMedium)
 {
-  const Ref<TGlobalOptions> lSettings = WrittenSettings();
+  const Ref<TGlobalOptions> lSettings = FreshSettings();
   IViewTypeColumns* lColumns = lSettings->Columns();
   ASSERT_NE(lColumns, nullptr);
   // The printer's columns differ from the screen's: its second visible column is hidden.

@@ -27,21 +27,6 @@ protected:
     SetMainSettings(nullptr);
     TSettingsTestBase::TearDown();
   }
-  // Main settings that were written once, so the file exists.
-  static Ref<TGlobalOptions> WrittenSettings()
-  {
-    const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();
-    lOptions->SetSaveOptionsBeforeDestroy(sbdNever);
-    lOptions->WriteOptions();
-    return lOptions;
-  }
-  // The settings as a new main settings object reads them from the file.
-  static Ref<TGlobalOptions> ReadBack()
-  {
-    const Ref<TGlobalOptions> lOptions = Make<TGlobalOptions>();
-    lOptions->SetSaveOptionsBeforeDestroy(sbdNever);
-    return lOptions;
-  }
   static QByteArray FileBytes(const TGlobalOptions& pOptions)
   {
     QFile lFile(pOptions.XMLFileName());
