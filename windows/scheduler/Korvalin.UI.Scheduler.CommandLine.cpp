@@ -5,6 +5,7 @@
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/system/Qiv.System.Process.h"
+#include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
 
 #include <QFileInfo>
@@ -532,9 +533,7 @@ QByteArray ShellScriptText(const QString& pExecutable, const QString& pCommandLi
   for (const QString& lWord : lWords)
     lLine +=
         QStringLiteral(" '") + QString(lWord).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
-  QByteArray lText = "#!/bin/sh\n";
-  for (const QChar lChar : lLine)
-    lText += lChar.unicode() < 0x80 && lChar != QLatin1Char('\n') ? static_cast<char>(lChar.unicode()) : '?';
-  lText += '\n';
-  return lText;
+  // The names' own bytes (the file-name codec): a path is the path the task runs, whatever
+  // characters it holds. A line break stays inside its quotes, where the shell keeps it.
+  return QByteArray("#!/bin/sh\n") + EncodeFileName(lLine) + '\n';
 }

@@ -170,6 +170,6 @@ QString CommandLineMemoText(const QString& pExecutable, const QString& pCommandL
 QString CommandLineClipboardText(const QString& pText, const QString& pExecutable);
 // The file "Save to Batch File" writes, as a shell script: "#!/bin/sh", then "exec" with the
 // executable and each argument of the command line (split by the Windows rules, as the task
-// runs them) in single quotes ("'" written "'\''"), so that the shell expands nothing; 7-bit
-// ASCII, every other character written "?".
+// runs them) in single quotes ("'" written "'\''"), so that the shell expands nothing; the
+// names in their own bytes, so that a path that is not ASCII is still that path.
 QByteArray ShellScriptText(const QString& pExecutable, const QString& pCommandLine);

@@ -304,25 +304,25 @@ TEST(ScheduledCommandLine, ParseEdgeCases)
 }
 
 // The Command Line page's copy and script: the executable's full path in front, and a
-// script in which the shell expands nothing and only 7-bit ASCII stands.
+// script in which the shell expands nothing and every name keeps its bytes.
 TEST(ScheduledCommandLine, ClipboardAndScript)
 {
   EXPECT_EQ(CommandLineClipboardText(S("KORVALIN /NOGUI /SCAN \"/srv/korvalin\""), S("/opt/my apps/korvalin")),
             S("\"/opt/my apps/korvalin\" /NOGUI /SCAN \"/srv/korvalin\""));
   EXPECT_EQ(CommandLineClipboardText(S(" /NOGUI"), S("/opt/korvalin")), S(" /NOGUI"));
 
-  const QByteArray lScript =
-      ShellScriptText(S("/opt/k\u00F6rvalin"), S(" /NOGUI /EMAIL \"it's@example.org\" /SCAN \"/srv/$HOME `x`\" "));
-  EXPECT_EQ(lScript, QByteArray("#!/bin/sh\nexec '/opt/k?rvalin' '/NOGUI' '/EMAIL' 'it'\\''s@example.org' '/SCAN' "
-                                "'/srv/$HOME `x`'\n"));
+  const QByteArray lScript = ShellScriptText(
+      S("/opt/k\u00F6rvalin"), S(" /NOGUI /EMAIL \"it's@example.org\" /SCAN \"/srv/$HOME `x`\" /srv/b\u00E4r"));
+  EXPECT_EQ(lScript, QByteArray("#!/bin/sh\nexec '/opt/k\xC3\xB6rvalin' '/NOGUI' '/EMAIL' 'it'\\''s@example.org' "
+                                "'/SCAN' '/srv/$HOME `x`' '/srv/b\xC3\xA4r'\n"));
   // The shell gives back exactly those arguments.
   QTemporaryDir lFolder;
   ASSERT_TRUE(lFolder.isValid());
   QFile lFile(lFolder.filePath(S("run.sh")));
   ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-  lFile.write(QByteArray(lScript).replace("exec '/opt/k?rvalin'", "printf '%s\\n'"));
+  lFile.write(QByteArray(lScript).replace("exec '/opt/k\xC3\xB6rvalin'", "printf '%s\\n'"));
   lFile.close();
   const TProgramRun lRun = RunProgram(S("sh"), {lFile.fileName()});
   ASSERT_TRUE(lRun.Succeeded()) << lRun.Errors.constData();
-  EXPECT_EQ(lRun.Output, QByteArray("/NOGUI\n/EMAIL\nit's@example.org\n/SCAN\n/srv/$HOME `x`\n"));
+  EXPECT_EQ(lRun.Output, QByteArray("/NOGUI\n/EMAIL\nit's@example.org\n/SCAN\n/srv/$HOME `x`\n/srv/b\xC3\xA4r\n"));
 }
