@@ -260,6 +260,14 @@ TEST_F(BtrfsSnapshots, TheRunMakesASnapshotAndItsScanIsWhatFindCounts)
   EXPECT_EQ(lRootChange.captured(3).toLongLong(), lLive.Files - lExpected.Files);
   EXPECT_EQ(lRootChange.captured(4).toLongLong(), lLive.Folders - lExpected.Folders);
 
+  // A snapshot that is gone by the time its scan reads it is an error of that scan's root,
+  // and fails the run, no crash.
+  ASSERT_TRUE(Btrfs({S("-q"), S("subvolume"), S("delete"), lSnapshot}));
+  const KorvalinRun::TRun lGone = KorvalinRun::Run(
+      {S("/SCAN"), lSnapshot + S("/sub"), S("/NOGUI"), S("/SQLITE"), lHome.path() + S("/gone.sqlite")}, lOptions);
+  EXPECT_GT(lGone.ExitCode, 0) << lGone.ErrorText().toStdString();
+  EXPECT_TRUE(lGone.ErrorText().contains(lSnapshot.toUtf8())) << lGone.ErrorText().toStdString();
+
   // Off btrfs the switch says why and fails the run, also for a folder the run scans.
   const KorvalinRun::TRun lOff =
       KorvalinRun::Run({S("/SCAN"), lHome.path(), S("/CREATESNAPSHOT"), S("/NOGUI")}, lOptions);
