@@ -1,8 +1,9 @@
-// Snapshots of btrfs subvolumes on a volume the test makes and mounts (root, a loop device
-// and mkfs.btrfs needed; skipped otherwise): the provider lists what btrfs lists, maps a
-// folder into each snapshot of its subvolume, makes read-only snapshots where no one else
-// can plant a name, and the built korvalin makes one with /CREATESNAPSHOT and scans it as
-// find counts it. The volume is unmounted on every path out of a test.
+// Snapshots of btrfs subvolumes on a volume the test makes and mounts (root, loop devices,
+// btrfs in the kernel and btrfs-progs needed: skipped without them; a mount that fails with
+// them fails the test): the provider lists what btrfs lists, maps a folder into each
+// snapshot of its subvolume, makes read-only snapshots where no one else can plant a name,
+// and the built korvalin makes one with /CREATESNAPSHOT and scans it as find counts it. The
+// volume is unmounted on every path out of a test.
 #include "core/system/Qiv.ShadowCopy.Btrfs.h"
 #include "core/time/Qiv.DateTime.h"
 #include "platform/Platform.FileNames.h"
@@ -57,6 +58,13 @@ protected:
       GTEST_SKIP() << "needs root to mount a btrfs image";
     if (!RunProgram(S("mkfs.btrfs"), {S("--version")}).Started || !RunProgram(S("btrfs"), {S("--version")}).Started)
       GTEST_SKIP() << "btrfs-progs (mkfs.btrfs, btrfs) is not installed";
+    if (::access("/dev/loop-control", R_OK | W_OK) != 0)
+      GTEST_SKIP() << "no loop devices on this machine (/dev/loop-control)";
+    {
+      QFile lKnown(S("/proc/filesystems"));
+      if (!lKnown.open(QIODevice::ReadOnly) || !lKnown.readAll().contains("\tbtrfs\n"))
+        GTEST_SKIP() << "the kernel has no btrfs (/proc/filesystems)";
+    }
     ASSERT_TRUE(fTemp.isValid());
     ASSERT_EQ(::chmod(EncodeFileName(fTemp.path()).constData(), 0755), 0);
     const QString lImage = fTemp.path() + S("/volume.img");
@@ -69,8 +77,8 @@ protected:
     fMountPoint = fTemp.path() + S("/mnt");
     ASSERT_TRUE(QDir().mkpath(fMountPoint));
     const TProgramRun lMount = RunProgram(S("mount"), {S("-o"), S("loop"), lImage, fMountPoint});
-    if (!lMount.Succeeded())
-      GTEST_SKIP() << "the image could not be mounted through a loop device: " << lMount.Errors.constData();
+    ASSERT_TRUE(lMount.Succeeded()) << "the image could not be mounted through a loop device: "
+                                    << lMount.Errors.constData();
     fMounted = true;
     fData = fMountPoint + S("/data");
     ASSERT_TRUE(Btrfs({S("-q"), S("subvolume"), S("create"), fData}));
