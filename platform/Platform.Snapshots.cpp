@@ -1,6 +1,7 @@
 #include "platform/Platform.Snapshots.h"
 
 #include "platform/Platform.FileNames.h"
+#include "platform/Platform.Files.h"
 
 #include <btrfsutil.h>
 #include <cerrno>
@@ -22,26 +23,6 @@ int ErrnoOf(enum btrfs_util_error pError)
     return ENOTSUP;
   return errno != 0 ? errno : EIO;
 }
-
-class TFileDescriptor
-{
-public:
-  explicit TFileDescriptor(int pDescriptor)
-      : fDescriptor(pDescriptor)
-  {
-  }
-  TFileDescriptor(const TFileDescriptor&) = delete;
-  TFileDescriptor& operator=(const TFileDescriptor&) = delete;
-  ~TFileDescriptor()
-  {
-    if (fDescriptor >= 0)
-      close(fDescriptor);
-  }
-  int Get() const { return fDescriptor; }
-
-private:
-  int fDescriptor;
-};
 
 void Fill(TBtrfsSubvolume& pSubvolume, const QString& pPath, const struct btrfs_util_subvolume_info& pInfo)
 {
@@ -169,11 +150,11 @@ int CreateReadOnlySnapshot(const QString& pSourceRoot, const QString& pParentFol
   const QByteArray lName = EncodeFileName(pName);
   if (lName.isEmpty() || lName.contains('/') || lName == "." || lName == ".." || FileNameHasNul(pName))
     return EINVAL;
-  const TFileDescriptor lSource(
+  const TDescriptor lSource(
       open(EncodeFileName(pSourceRoot).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (lSource.Get() < 0)
     return errno;
-  const TFileDescriptor lParent(
+  const TDescriptor lParent(
       open(EncodeFileName(pParentFolder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (lParent.Get() < 0)
     return errno;
