@@ -22,6 +22,26 @@
 
 namespace {
 
+// The program the elevated child runs: pProgram when set, else this executable.
+QString ElevatedProgram(const QString& pProgram)
+{
+  if (!pProgram.isEmpty())
+    return pProgram;
+  const QString lOwn = ExecutableFilePath();
+  return lOwn.isEmpty() ? QCoreApplication::applicationFilePath() : lOwn;
+}
+
+// pkexec's own codes: the request was dismissed, or refused.
+bool IsPermissionRefused(int pExitCode)
+{
+  return pExitCode == 126 || pExitCode == 127;
+}
+
+QString PermissionRefusedText()
+{
+  return ResStr("The administrator's permission was not given (the request was cancelled or refused).");
+}
+
 void OnMainThread(std::function<void()> pCall)
 {
   QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(pCall), Qt::QueuedConnection);
@@ -107,10 +127,7 @@ TElevatedScan::TElevatedScan(Ref<IScanRoots> pRoots, Ref<IElevatedProcessRunner>
 
 QString TElevatedScan::Program() const
 {
-  if (!fProgram.isEmpty())
-    return fProgram;
-  const QString lOwn = ExecutableFilePath();
-  return lOwn.isEmpty() ? QCoreApplication::applicationFilePath() : lOwn;
+  return ElevatedProgram(fProgram);
 }
 
 QStringList TElevatedScan::ChildArguments(const QString& pProgram, const QStringList& pPaths, const QString& pScanFile)
@@ -154,9 +171,8 @@ QString TElevatedScan::FailureTitle()
 
 QString TElevatedScan::ExitCodeMessage(int pExitCode)
 {
-  // pkexec's own codes: the request was dismissed, or refused.
-  if (pExitCode == 126 || pExitCode == 127)
-    return ResStr("The administrator's permission was not given (the request was cancelled or refused).");
+  if (IsPermissionRefused(pExitCode))
+    return PermissionRefusedText();
   return ResStr("The scan as administrator ended with exit code %1.").arg(pExitCode);
 }
 
@@ -251,14 +267,8 @@ QStringList TElevatedSnapshot::ChildArguments(const QString& pProgram, const QSt
 
 void TElevatedSnapshot::Create(const QString& pPath, std::function<void(const QString& pError)> pFinished)
 {
-  QString lProgram = fProgram;
-  if (lProgram.isEmpty()) {
-    lProgram = ExecutableFilePath();
-    if (lProgram.isEmpty())
-      lProgram = QCoreApplication::applicationFilePath();
-  }
   const Ref<TElevatedSnapshot> lKeep(this);
-  fRunner->Start(QString::fromLatin1(TElevatedScan::cElevator), ChildArguments(lProgram, pPath),
+  fRunner->Start(QString::fromLatin1(TElevatedScan::cElevator), ChildArguments(ElevatedProgram(fProgram), pPath),
                  [lKeep, lFinished = std::move(pFinished)](int pExitCode, const QString& pError) {
                    if (!lFinished)
                      return;
@@ -266,9 +276,8 @@ void TElevatedSnapshot::Create(const QString& pPath, std::function<void(const QS
                      lFinished(QString());
                    else if (pExitCode == IElevatedProcessRunner::cNotStarted)
                      lFinished(pError);
-                   else if (pExitCode == 126 || pExitCode == 127)
-                     lFinished(ResStr("The administrator's permission was not given (the request was cancelled or "
-                                      "refused)."));
+                   else if (IsPermissionRefused(pExitCode))
+                     lFinished(PermissionRefusedText());
                    else
                      lFinished(ResStr("The snapshot as administrator ended with exit code %1.").arg(pExitCode));
                  });
