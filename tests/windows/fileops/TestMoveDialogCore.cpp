@@ -250,9 +250,13 @@ TEST(MoveDialogCore, AMoveOrCopyFromAListEqualsTheCommandLines)
     EXPECT_EQ(lLastUsed.ToCommandLineString().replace(lOther, QStringLiteral("BASE")),
               lFromLine.ToCommandLineString().replace(lBase, QStringLiteral("BASE")));
     EXPECT_EQ(Listing(lOther), Listing(lBase));
+    // The two items run side by side on the operation's threads, so the lines come in the
+    // order they finished: compared as sets of lines, each one whole.
     for (const char* lFile : {"/log.csv", "/undo.sh"}) {
-      const QStringList lFromList = Lines(lOther + QString::fromLatin1(lFile), lOther);
-      const QStringList lFromCommandLine = Lines(lBase + QString::fromLatin1(lFile), lBase);
+      QStringList lFromList = Lines(lOther + QString::fromLatin1(lFile), lOther);
+      QStringList lFromCommandLine = Lines(lBase + QString::fromLatin1(lFile), lBase);
+      lFromList.sort();
+      lFromCommandLine.sort();
       EXPECT_EQ(lFromList.size(), lFromCommandLine.size()) << lFile;
       for (qsizetype i = 0; i < qMin(lFromList.size(), lFromCommandLine.size()); ++i)
         EXPECT_EQ(lFromList.at(i), lFromCommandLine.at(i)) << lFile << " line " << i + 1;
