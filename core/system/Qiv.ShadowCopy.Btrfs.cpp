@@ -13,15 +13,15 @@
 
 #include <QDateTime>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QString ErrnoText(int pErrno)
+// Worded as every other system error of the program is ("Access is denied").
+QString ErrnoText(int pErrno, TErrnoContext pContext = TErrnoContext::File)
 {
-  return QString::fromLocal8Bit(std::strerror(pErrno));
+  return SysErrorMessage(WindowsErrorFromErrno(pErrno, pContext));
 }
 
 TDateTime CreationTime(const TBtrfsSubvolume& pSubvolume)
@@ -144,8 +144,9 @@ Ref<IShadowCopy> TBtrfsShadowCopyProvider::CreateShadowCopy(const QString& pDriv
     const int lError = errno;
     if (lError == EPERM || lError == EACCES || lError == EROFS)
       throw lRefused(lError);
-    throw ECreateShadowCopyException(ResStr("The folder %1 cannot be made: %2").arg(lFolder, ErrnoText(lError)),
-                                     WindowsErrorFromErrno(lError));
+    throw ECreateShadowCopyException(
+        ResStr("The folder %1 cannot be made: %2").arg(lFolder, ErrnoText(lError, TErrnoContext::Directory)),
+        WindowsErrorFromErrno(lError));
   }
   struct stat lFolderStatus
   {

@@ -6,6 +6,7 @@
 // volume is unmounted on every path out of a test.
 #include "core/system/Qiv.ShadowCopy.Btrfs.h"
 #include "core/time/Qiv.DateTime.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.Snapshots.h"
 #include "tests/app/KorvalinRunSupport.h"
@@ -206,7 +207,11 @@ TEST_F(BtrfsSnapshots, ANameThatIsNoSingleEntryOrAFolderOthersMayWriteIsRefused)
       Supports<IShadowCopyCreator>(lOwn)->CreateShadowCopy(fData);
       return 11;
     } catch (const ECreateShadowCopyException& lError) {
-      return lError.Message().contains(S("Administrator privileges required.")) ? 0 : 12;
+      // The reason in the words every other system error of the program has.
+      const QString lReason = S("(") + SysErrorMessage(ERROR_ACCESS_DENIED) + S(")");
+      return lError.Message().contains(S("Administrator privileges required.")) && lError.Message().contains(lReason)
+                 ? 0
+                 : 12;
     }
   });
   EXPECT_EQ(lChild, 0);
