@@ -86,7 +86,8 @@ public:
   // The scroll area of the active page; nullptr without one.
   QScrollArea* ActiveScrollArea() const;
 
-  void OKBtnClick();
+  // OK: Save, then close; a dialog that stays open after saving overrides it.
+  virtual void OKBtnClick();
   void ApplyBtnClick();
   void CancelBtnClick();
 
