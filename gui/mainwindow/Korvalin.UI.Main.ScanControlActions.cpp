@@ -9,6 +9,7 @@
 #include "gui/foundation/Qiv.UI.Controls.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
+#include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "model/Korvalin.Interfaces.h"
 #include "platform/Platform.Errors.h"
@@ -191,11 +192,6 @@ bool HasFocusWithin(const QWidget* pWidget)
   return pWidget && lFocus && (lFocus == pWidget || pWidget->isAncestorOf(lFocus));
 }
 
-QString SchedulerUnavailableHint()
-{
-  return ResStr("Scheduled scans are not available on this system yet.");
-}
-
 Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const IMainWindowContext& pForm)
 {
   const Ref<IElementPresenterManager> lManager = pForm.PresenterManager();
@@ -375,16 +371,27 @@ void CreateScanControlActions(IMainWindowContext& pForm)
              0, true);
        },
        {});
-  // No scheduler window on this system: both stay disabled and say why.
-  for (const auto& [lName, lCaption, lHint] :
+  // The scheduler dialog: a task for the window's scans (on the Options page, with the scanned
+  // paths), or the list of tasks; the settings are written first when they are due, so that
+  // the scheduled run reads what the window shows.
+  for (const auto& [lName, lCaption, lHint, lPage, lWithPaths] :
        {std::tuple{"SchedulerAction", "&Schedule this scan",
-                   "Create a scheduled Windows task for the currently active scan."},
+                   "Create a scheduled task (a systemd user timer) for the currently active scan.", int(siOptions),
+                   true},
         std::tuple{"EditScheduledTasksAction", "&Manage scheduled scans",
-                   "Show all scheduled Korvalin tasks. Tasks can be customized here."}}) {
-    (void)lHint;
-    lAdd(lName, "Tools", lCaption, nullptr, {}, [](TQivCustomAction* pSender) {
-      pSender->setEnabled(false);
-      SetActionHint(pSender, SchedulerUnavailableHint());
-    })->setEnabled(false);
+                   "Show all scheduled Korvalin tasks. Tasks can be customized here.", int(siListOfTasks), false}}) {
+    lAdd(lName, "Tools", lCaption, lHint,
+         [lForm, lPage = lPage, lWithPaths = lWithPaths](TQivCustomAction*) {
+           if (TGlobalOptions* lSettings = MainSettings())
+             lSettings->WriteOptionsIfIntended();
+           const QString lPaths =
+               lWithPaths ? TDSMCustomRoots::GetScannedPaths(lForm->Roots(), QStringLiteral(" ")).trimmed() : QString();
+           Ref<IOptionsUIProvider> lProvider;
+           TQivGlobalContainer::TryResolve(lProvider);
+           TSchedulerForm::ShowScheduler(
+               lForm->Window(), lProvider, lPage,
+               TScheduleDialogOptions::Create(TScheduleDialogMode::KorvalinMain, lPaths, {}, {}, {}));
+         },
+         {});
   }
 }

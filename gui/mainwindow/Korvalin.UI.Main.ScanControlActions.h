@@ -34,6 +34,3 @@ Ref<IDirectoryTreePresenter> DirectoryTreePresenter(const IMainWindowContext& pF
 bool HasFocusWithin(const QWidget* pWidget);
 // Empties the details list (its rows come back with the list's next fill).
 void ClearDetailsList(const IMainWindowContext& pForm);
-
-// The hint of the two scheduling actions while there is no scheduler window.
-QString SchedulerUnavailableHint();

@@ -1,12 +1,13 @@
 // The scan control and navigation actions of the main window over real scans: what they
 // offer without a scan, pause and resume, stop and removal on the pool, watching for
-// changes, grouped scans, going up (inside a scan, and from its top folder to a scan of the
-// parent folder), back and forward, the trash question, and the running scan: current at
-// once, in the Home menu and first on the tool bar, and its progress strip.
+// changes, grouped scans, the scheduler dialog for the scan and for the list of tasks, going
+// up (inside a scan, and from its top folder to a scan of the parent folder), back and forward, the trash question, and
+// the running scan: current at once, in the Home menu and first on the tool bar, and its progress strip.
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "gui/foundation/Qiv.UI.Statusbar.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanProgress.h"
+#include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "platform/Platform.Trash.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -36,10 +38,9 @@ using ScanControlActions = MainFormActionsTest;
 TEST_F(ScanControlActions, WithoutAScanOnlyWatchingIsOfferedAndShowsTheDefaultForNewScans)
 {
   Open();
-  for (const char* lName :
-       {"StopScanAction", "PauseResumeScanAction", "StopOrResumeAction", "UpdateAction", "RemoveFromKorvalinAction",
-        "MergeInVirtualRootAction", "ParentFolderAction", "NavigateBackAction", "NavigateForwardAction", "RenameAction",
-        "SchedulerAction", "EditScheduledTasksAction"})
+  for (const char* lName : {"StopScanAction", "PauseResumeScanAction", "StopOrResumeAction", "UpdateAction",
+                            "RemoveFromKorvalinAction", "MergeInVirtualRootAction", "ParentFolderAction",
+                            "NavigateBackAction", "NavigateForwardAction", "RenameAction"})
     EXPECT_FALSE(Updated(lName)->isEnabled()) << lName;
   for (const bool lDefault : {true, false}) {
     fSettings->SetDefaultValueAutomaticUpdates(lDefault);
@@ -47,8 +48,46 @@ TEST_F(ScanControlActions, WithoutAScanOnlyWatchingIsOfferedAndShowsTheDefaultFo
     EXPECT_TRUE(lWatch->isEnabled());
     EXPECT_EQ(lWatch->isChecked(), lDefault);
   }
-  // The scheduler actions tell why they are not offered.
-  EXPECT_EQ(Updated("SchedulerAction")->toolTip(), SchedulerUnavailableHint());
+}
+
+// Scheduling this scan opens the scheduler dialog on its Options page with the scanned path;
+// managing the tasks opens it on the list without paths. Both are offered without a scan.
+TEST_F(ScanControlActions, SchedulingOpensTheSchedulerDialog)
+{
+  TMainForm& lForm = Open();
+  for (const char* lName : {"SchedulerAction", "EditScheduledTasksAction"})
+    EXPECT_TRUE(Updated(lName)->isEnabled()) << lName;
+  const Ref<IHierarchicalRoot> lRoot = ScanAndShow(MakeTree(QStringLiteral("scan"), {QStringLiteral("a")}));
+  ASSERT_TRUE(lRoot);
+  struct TCase
+  {
+    const char* Action;
+    int Page;
+    QString Paths;
+  };
+  const TCase cCases[] = {{"SchedulerAction", siOptions, QuoteScheduledValue(lRoot->GetPath())},
+                          {"EditScheduledTasksAction", siListOfTasks, QString()}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Action);
+    bool lShown = false;
+    int lPage = -1;
+    QString lPaths;
+    // Runs inside the dialog's own event loop: looks at it and closes it.
+    QTimer::singleShot(0, &lForm, [&] {
+      auto* lDialog = lForm.findChild<TSchedulerForm*>();
+      if (!lDialog || !lDialog->isVisible())
+        return;
+      lShown = true;
+      lPage = lDialog->SelectedItemIndex();
+      lPaths = lDialog->Core().Controls().ScanPaths;
+      lDialog->CancelButton()->click();
+    });
+    Updated(lCase.Action)->Execute();
+    EXPECT_TRUE(lShown);
+    EXPECT_EQ(lPage, lCase.Page);
+    EXPECT_EQ(lPaths, lCase.Paths);
+    EXPECT_FALSE(lForm.findChild<TSchedulerForm*>());
+  }
 }
 
 // A running scan (its state says so) paused and resumed through both actions: the captions
