@@ -668,10 +668,9 @@ QWidget* TSchedulerForm::MakeSchedulePage()
   lMonthWeek->addWidget(fMonthWeekCombo);
   lMonthWeek->addWidget(fMonthWeekDays, 1);
   lGrid->addLayout(lMonthWeek, lLine++, 1);
-  auto* lNote = Named(new QLabel(ResStr("A systemd timer has no trigger for an idle computer, so none is offered. At "
-                                        "logon and at start-up tasks are kept as they were made."),
-                                 fScheduleGroup),
-                      "IdleTriggerNote");
+  auto* lNote = Named(
+      new QLabel(ResStr("A systemd timer has no trigger for an idle computer, so none is offered."), fScheduleGroup),
+      "IdleTriggerNote");
   lNote->setWordWrap(true);
   lGrid->addWidget(lNote, lLine++, 0, 1, 2);
   lGrid->setColumnStretch(1, 1);
@@ -715,6 +714,8 @@ QWidget* TSchedulerForm::MakeTasksPage()
   fTasksList->verticalHeader()->hide();
   fTasksList->horizontalHeader()->setAccessibleName(ResStr("Columns of the scheduled tasks"));
   fTasksList->setShowGrid(true);
+  fTasksList->setWordWrap(false);
+  fTasksList->setTextElideMode(Qt::ElideRight);
   fTasksList->setTabKeyNavigation(false);
   const int cWidths[] = {150, 60, 200, 250, 120, 250, 100};
   for (int lColumn = 0; lColumn < TScheduledTaskListModel::cColumnCount; ++lColumn)

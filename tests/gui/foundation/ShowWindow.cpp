@@ -101,6 +101,10 @@
 // - "file-operation", "file-operation-zip": the file-operation dialog over three sample files
 //   for a move with a log and an undo script, or for a zip that keeps the originals;
 //   "scan-error-list": the list of the items a scan of a sample tree could not read.
+// - "scheduler", "scheduler-options", "scheduler-command-line", "scheduler-schedule",
+//   "scheduler-tasks": the scheduler dialog for a weekly scan of two sample folders on its
+//   Export, Options, Command Line and Schedule pages, and its list of three sample tasks (one
+//   disabled) in the run's own unit folder.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
@@ -162,6 +166,7 @@
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "gui/options/Qiv.UI.PatternManagerEx.h"
+#include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
 #include "gui/treemap/Qiv.UI.Treemap.Chart.h"
@@ -182,6 +187,7 @@
 #include "tests/gui/mainwindow/MainCommandBarsSample.h"
 #include "tests/gui/mainwindow/MainDialogsSample.h"
 #include "tests/gui/pickers/ScanTargetPickerSample.h"
+#include "tests/gui/scheduler/SchedulerFormSample.h"
 #include "tests/gui/shell/BreadCrumbSample.h"
 #include "tests/gui/shell/DetailsPaneSample.h"
 #include "tests/gui/shell/DriveListSample.h"
@@ -333,6 +339,11 @@ const char* const cKnownWindows[] = {
     "file-operation",
     "file-operation-zip",
     "scan-error-list",
+    "scheduler",
+    "scheduler-options",
+    "scheduler-command-line",
+    "scheduler-schedule",
+    "scheduler-tasks",
     "options-display",
     "options-directory-tree",
     "options-file-groups",
@@ -1336,6 +1347,17 @@ int main(int argc, char** argv)
     TShownDialogReporter lReporter([](QWidget* pDialog) { new TPaintedWindowReporter(pDialog); });
     QTimer::singleShot(0, &lApplication,
                        [lErrors] { TDSMDialog::ShowErrors(lErrors, TScanErrorListCore::ScanMessage(), QString()); });
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("scheduler") || lName.startsWith(QLatin1String("scheduler-"))) {
+    const int lItem = lName.endsWith(QLatin1String("-tasks"))      ? int(siListOfTasks)
+                      : lName.endsWith(QLatin1String("-schedule")) ? int(siSchedule)
+                      : lName.endsWith(QLatin1String("-options"))  ? int(siOptions)
+                      : lName.endsWith(QLatin1String("-line"))     ? int(siCommandLine)
+                                                                   : int(siExport);
+    const Ref<TSchedulerForm> lDialog = SampleSchedulerForm(lPages, lItem);
+    lDialog->show();
+    new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();
   }
   if (lName.startsWith(QLatin1String("options-"))) {

@@ -7,6 +7,7 @@
 #include "core/base/Qiv.Exceptions.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
+#include "tests/windows/scheduler/KeptStateManager.h"
 #include "windows/scheduler/Korvalin.UI.Scheduler.Dialog.Core.h"
 
 #include <QDir>
@@ -16,26 +17,6 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
-
-class TKeptStateManager : public TInterfacedObject, public virtual IUserServiceManager
-{
-public:
-  QSet<QString> Enabled, Active;
-  void Reload() override {}
-  void EnableAndStart(const QString& pUnit) override { Enabled.insert(pUnit); }
-  void StopAndDisable(const QString& pUnit) override { Enabled.remove(pUnit); }
-  void Start(const QString& pUnit) override { Active.insert(pUnit); }
-  void Stop(const QString& pUnit) override { Active.remove(pUnit); }
-  QString UnitFileState(const QString& pUnit) override
-  {
-    return Enabled.contains(pUnit) ? QStringLiteral("enabled") : QStringLiteral("disabled");
-  }
-  QString ActiveState(const QString& pUnit) override
-  {
-    return Active.contains(pUnit) ? QStringLiteral("active") : QStringLiteral("inactive");
-  }
-  int32_t LastExitStatus(const QString&) override { return 0; }
-};
 
 class SchedulerDialogFixture : public ::testing::Test
 {
