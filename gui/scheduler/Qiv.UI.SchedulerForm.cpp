@@ -33,6 +33,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -212,6 +213,17 @@ TSchedulerForm::TSchedulerForm(const TScheduleDialogOptions& pOptions, Ref<ISche
   CancelButton()->setToolTip(ResStr("Close the dialog."));
   ApplyButton()->hide();
   connect(PageControl(), &QTabWidget::currentChanged, this, [this] { UpdateState(); });
+
+  // The lists the drop-downs open, and the text of an editable one, carry their box's name.
+  for (QComboBox* lCombo : findChildren<QComboBox*>()) {
+    if (lCombo->accessibleName().isEmpty())
+      continue;
+    lCombo->view()->setAccessibleName(lCombo->accessibleName());
+    if (lCombo->lineEdit())
+      lCombo->lineEdit()->setAccessibleName(lCombo->accessibleName());
+  }
+  for (TCheckListCombobox* lCheckList : findChildren<TCheckListCombobox*>())
+    lCheckList->Popup()->CheckListBox()->setAccessibleName(lCheckList->accessibleName());
 
   fCore->SetCommandLine(pOptions.CommandLine);
   if (!pOptions.OptionsPath.isEmpty()) {
@@ -451,10 +463,10 @@ QWidget* TSchedulerForm::MakeOptionsPage()
 
   fExportOptionsGroup = NewGroup(lPage, "GroupBoxOptionen", ResStr("Export Options"));
   auto* lExportOptions = new QGridLayout(fExportOptionsGroup);
-  fSizeUnitCombo = Named(new QComboBox(fExportOptionsGroup), "SizeUnitComboBox");
+  fSizeUnitCombo = Named(new QComboBox(fExportOptionsGroup), "SizeUnitComboBox", ResStr("Size unit"));
   fSizeUnitCombo->addItems(
       {ResStr("Bytes"), ResStr("KB"), ResStr("MB"), ResStr("GB"), ResStr("TB"), ResStr("Automatic Units")});
-  fSortByCombo = Named(new QComboBox(fExportOptionsGroup), "SortByComboBox");
+  fSortByCombo = Named(new QComboBox(fExportOptionsGroup), "SortByComboBox", ResStr("Sort by"));
   fSortByCombo->setEditable(true);
   fIncludeUnitsBox = NewCheck(fExportOptionsGroup, "IncludeSizeUnitsCheckBox", ResStr("I&nclude units in export"));
   lExportOptions->addWidget(Buddy(fExportOptionsGroup, ResStr("Size &unit:"), fSizeUnitCombo), 0, 0);
@@ -516,7 +528,7 @@ QWidget* TSchedulerForm::MakeAdvancedPage()
                               QStringLiteral("|*"));
   lCompare->addWidget(fCompareBox);
   lCompare->addWidget(fComparePath, 1);
-  fSeparatorCombo = Named(new QComboBox(fAdvancedGroup), "ListSeperatorComboBox");
+  fSeparatorCombo = Named(new QComboBox(fAdvancedGroup), "ListSeperatorComboBox", ResStr("List separator"));
   for (const TListSeparatorType lType : {lsDefault, lsSemicolon, lsComma, lsTab, lsSpace, lsPipe})
     fSeparatorCombo->addItem(TListSeparatorTypeHelper::GetCaption(lType));
   fRecycleBinBox = NewCheck(fAdvancedGroup, "EmptyRecycleBinCheckBox", ResStr("&Empty Trash"));
@@ -625,7 +637,7 @@ QWidget* TSchedulerForm::MakeSchedulePage()
   lGrid->addWidget(fDailyRadio, lLine, 0);
   lGrid->addLayout(lDaily, lLine++, 1);
 
-  fWeeklyCombo = Named(new QComboBox(fScheduleGroup), "WeeklyTriggerComboBox");
+  fWeeklyCombo = Named(new QComboBox(fScheduleGroup), "WeeklyTriggerComboBox", ResStr("Day of the week"));
   const QLocale lLocale;
   for (int lDay = 1; lDay <= 7; ++lDay) // Monday to Sunday
     fWeeklyCombo->addItem(lLocale.dayName(lDay, QLocale::LongFormat));
