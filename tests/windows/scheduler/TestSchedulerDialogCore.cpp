@@ -266,6 +266,22 @@ TEST_F(SchedulerDialogCoreTest, SavingWritesTheSchedulersUnitsAndResets)
   EXPECT_EQ(UnitFiles(), lRewritten);
 }
 
+// A path with a line break cannot stand in a unit: saving fails with the reason and writes
+// nothing; the controls stay as they were, so the user can mend the path.
+TEST_F(SchedulerDialogCoreTest, APathWithALineBreakIsRefusedWithItsReason)
+{
+  const auto lCore = Core();
+  lCore->SetCommandLine(QStringLiteral("/SCAN \"/srv/data\" /TEXT \"/srv/out.txt\""));
+  lCore->Controls().ExportPath[seText] = QStringLiteral("/srv/two\nlines.txt");
+  TSchedulerCheck lCheck;
+  const TSchedulerSaveResult lResult = lCore->SaveTask(cNow, lCheck);
+  EXPECT_TRUE(lCheck.Passed());
+  EXPECT_FALSE(lResult.Saved);
+  EXPECT_TRUE(lResult.Error.contains(QStringLiteral("cannot hold a line break"))) << lResult.Error.toStdString();
+  EXPECT_TRUE(UnitFiles().empty());
+  EXPECT_EQ(lCore->Controls().ExportPath[seText], QStringLiteral("/srv/two\nlines.txt"));
+}
+
 // Without a user manager the task is written and the message says how to enable it.
 TEST_F(SchedulerDialogCoreTest, WithoutAManagerTheMessageSaysHowToEnable)
 {
