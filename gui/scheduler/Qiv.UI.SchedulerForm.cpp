@@ -13,6 +13,7 @@
 #include "gui/options/Qiv.UI.PatternManagerEx.h"
 #include "gui/shell/QivControls.PathEdit.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "settings/Korvalin.Options.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,7 +176,13 @@ TSchedulerForm::TSchedulerForm(const TScheduleDialogOptions& pOptions, Ref<ISche
       },
       [](const QString& pMessage) { TDialog::Show(pMessage, dtError, TQivDialogButtons{dbClose}, drClose); },
       [](const QString& pMessage) { TDialog::Show(pMessage, dtInformation, TQivDialogButtons{dbOk}, drOk); }};
-  fCore = std::make_unique<TSchedulerDialogCore>(pScheduler, pOptions.Mode, TScheduledCommandLineDefaults{},
+  // Where a command line says nothing: the settings' size unit and last file operation.
+  TScheduledCommandLineDefaults lDefaults;
+  if (const TGlobalOptions* lSettings = MainSettings()) {
+    lDefaults.SizeUnitIndex = std::min(int(lSettings->SizeUnit()), int(suAuto));
+    lDefaults.LastUsedFileOperation = lSettings->LastUsedFileOperationOptions();
+  }
+  fCore = std::make_unique<TSchedulerDialogCore>(pScheduler, pOptions.Mode, std::move(lDefaults),
                                                  pOptions.TaskExecutable, lProduct, false, std::move(lHost));
 
   TNavigationGroups lGroups;
@@ -561,6 +568,7 @@ QWidget* TSchedulerForm::MakeCommandLinePage()
   auto* lUsedLayout = new QVBoxLayout(lUsed);
   fCommandLineMemo = Named(new QPlainTextEdit(lUsed), "CommandLineMemo", ResStr("Used command line parameters"));
   fCommandLineMemo->setReadOnly(true);
+  fCommandLineMemo->setTabChangesFocus(true);
   fCommandLineMemo->setFrameShape(QFrame::NoFrame);
   // White on a dark grey in either style: a console's look, contrast well above 4.5:1.
   QPalette lMemoPalette = fCommandLineMemo->palette();
@@ -1196,10 +1204,15 @@ void TSchedulerForm::EditTask(bool pCopy)
                              : fCore->TaskList().EditTask(lRows, lCommandLine, lTrigger);
   if (!lLoaded)
     return;
+  // A task that cannot be shown (a schedule the page has no controls for) loads nothing.
+  const TScheduledCommandLine lControls = fCore->Controls();
+  const TSchedulePageCore lSchedule = fCore->Schedule();
   try {
     fCore->SetCommandLine(lCommandLine);
     fCore->Schedule().SetTriggerOptions(lTrigger);
   } catch (const std::exception& lError) {
+    fCore->Controls() = lControls;
+    fCore->Schedule() = lSchedule;
     fCore->TaskList().SetEditingTaskName({});
     TDialog::ShowError(lError, QString(), true);
     return;

@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QAbstractSpinBox>
 #include <QAccessible>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -285,11 +286,13 @@ TEST_F(SchedulerForm, TheFileSearchModeShowsItsParts)
 }
 
 // On each page every control is named for assistive technology, labels name their buddies,
-// and Tab reaches every enabled control of the page.
+// and pressing Tab from the page list reaches every enabled control of the page.
 TEST_F(SchedulerForm, EveryControlIsNamedAndReachedByTab)
 {
   TSchedulerForm& lForm = Open();
   FillScanWithText();
+  lForm.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lForm));
   for (int lItem = 0; lItem < cSchedulerItemCount; ++lItem) {
     if (!lForm.Navigation()->MenuItems()[lItem].Visible)
       continue;
@@ -308,23 +311,36 @@ TEST_F(SchedulerForm, EveryControlIsNamedAndReachedByTab)
         QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lControl);
         EXPECT_TRUE(lAccessible && !lAccessible->text(QAccessible::Name).trimmed().isEmpty())
             << lControl->objectName().toStdString() << " " << lControl->metaObject()->className();
-        if (lControl->isEnabled() && lControl->focusPolicy() & Qt::TabFocus)
+        if (lControl->isEnabled() && (lControl->focusPolicy() & Qt::TabFocus) && !lControl->focusProxy())
           lWanted << lControl;
       }
       if (auto* lLabel = qobject_cast<QLabel*>(lControl); lLabel && lLabel->text().contains(u'&'))
         EXPECT_TRUE(lLabel->buddy()) << lLabel->text().toStdString();
     }
-    // Walk the tab chain once round the window.
+    ASSERT_FALSE(lWanted.isEmpty());
+    // Tab round the window once, from the page list back to it.
+    lForm.Navigation()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == lForm.Navigation(); }));
     QSet<QWidget*> lReached;
-    QWidget* lStart = lForm.Navigation();
-    QWidget* lAt = lStart;
-    for (int lStep = 0; lStep < 2000; ++lStep) {
-      lAt = lAt->nextInFocusChain();
-      if (lAt == lStart)
+    for (int lStep = 0; lStep < 400; ++lStep) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QWidget* lFocus = QApplication::focusWidget();
+      if (!lFocus || lFocus == lForm.Navigation())
         break;
-      lReached.insert(lAt);
+      lReached.insert(lFocus);
     }
+    // Tab enters a group of radio buttons at its checked one (the arrows move inside it).
+    const auto lGroupOf = [](QWidget* pControl) -> const QObject* {
+      auto* lRadio = qobject_cast<QRadioButton*>(pControl);
+      if (!lRadio)
+        return pControl;
+      return lRadio->group() ? static_cast<const QObject*>(lRadio->group()) : lRadio->parentWidget();
+    };
+    QSet<const QObject*> lReachedGroups;
+    for (QWidget* lFocus : lReached)
+      lReachedGroups.insert(lGroupOf(lFocus));
     for (QWidget* lControl : lWanted)
-      EXPECT_TRUE(lReached.contains(lControl)) << lControl->objectName().toStdString();
+      EXPECT_TRUE(lReachedGroups.contains(lGroupOf(lControl)))
+          << lControl->objectName().toStdString() << " " << lControl->metaObject()->className();
   }
 }
