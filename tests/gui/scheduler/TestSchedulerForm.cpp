@@ -3,12 +3,14 @@
 // scheduler's own unit files for the dialog's command line and trigger, the dialog staying
 // open on the list; "Close" writes nothing; a failed check names its page and writes nothing;
 // the list's model, editing, enabling and deleting a task; what the file search's mode shows;
-// every control named and reached by the keyboard.
+// the schedule's controls as the trigger; every control named and reached by the keyboard;
+// the text contrast in the light and the dark look.
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.System.Process.h"
 #include "gui/foundation/Qiv.UI.ComboBox.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/shell/QivControls.PathEdit.h"
+#include "tests/gui/foundation/UITestSupport.h"
 #include "tests/windows/scheduler/SchedulerDialogTestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -342,5 +344,84 @@ TEST_F(SchedulerForm, EveryControlIsNamedAndReachedByTab)
     for (QWidget* lControl : lWanted)
       EXPECT_TRUE(lReachedGroups.contains(lGroupOf(lControl)))
           << lControl->objectName().toStdString() << " " << lControl->metaObject()->className();
+  }
+}
+
+// The schedule's controls and the trigger: the days 1 and 31 of a month are bits 0 and 30,
+// the last Friday of a month is week 16 and Friday's bit, and a loaded trigger checks exactly
+// its items; only the controls of the chosen kind take input.
+TEST_F(SchedulerForm, TheScheduleControlsAreTheTrigger)
+{
+  TSchedulerForm& lForm = Open();
+  lForm.SelectOptionsPage(siSchedule);
+  auto* lDays = Find<TCheckListCombobox>("MonthDayCheckListEdit");
+  auto* lWeekDays = Find<TCheckListCombobox>("MonthWeekDayCheckListEdit");
+  Find<QRadioButton>("RadioButtonTriggerMonthly")->click();
+  EXPECT_FALSE(Find<QSpinBox>("SpinEditTriggerDaily")->isEnabled());
+  EXPECT_TRUE(lDays->isEnabled());
+  EXPECT_FALSE(lWeekDays->isEnabled());
+  lDays->SetChecked(0, true);
+  lDays->SetChecked(30, true);
+  TTriggerOptions lTrigger = lForm.Core().Schedule().GetTriggerOptions();
+  EXPECT_EQ(lTrigger.TriggerType, TASK_TIME_TRIGGER_MONTHLYDATE);
+  EXPECT_EQ(lTrigger.TriggerDaysOfMonth, 1u | (1u << 30));
+
+  Find<QRadioButton>("MonthWeekRadioButton")->click();
+  EXPECT_FALSE(lDays->isEnabled());
+  EXPECT_TRUE(lWeekDays->isEnabled());
+  Find<QComboBox>("MonthWeekCombobox")->setCurrentIndex(4);
+  lWeekDays->SetChecked(5, true);
+  lTrigger = lForm.Core().Schedule().GetTriggerOptions();
+  EXPECT_EQ(lTrigger.TriggerType, TASK_TIME_TRIGGER_MONTHLYDOW);
+  EXPECT_EQ(lTrigger.TriggerWeeksOfMonth, cLastWeek);
+  EXPECT_EQ(lTrigger.TriggerDaysOfWeek, cFriday);
+
+  // Loading a monthly trigger for the days 2 and 31.
+  lForm.Core().Schedule().SetTriggerOptions(TTriggerOptions::Create(TASK_TIME_TRIGGER_MONTHLYDATE, QDate(2027, 3, 1),
+                                                                    QTime(7, 45), 0, (1u << 1) | (1u << 30), 0,
+                                                                    cAllMonths, 0, 0, 0, 0));
+  lForm.LoadControls();
+  EXPECT_TRUE(Find<QRadioButton>("MonthDayRadioButton")->isChecked());
+  QList<int> lChecked;
+  for (int lItem = 0; lItem < 31; ++lItem)
+    if (lDays->GetChecked(lItem))
+      lChecked << lItem;
+  EXPECT_EQ(lChecked, (QList<int>{1, 30}));
+  EXPECT_EQ(Find<QTimeEdit>("ScheduleTimePicker")->time(), QTime(7, 45));
+  EXPECT_EQ(Find<QDateEdit>("StartAtDateTimePicker")->date(), QDate(2027, 3, 1));
+
+  // Daily: the interval is the spin box's.
+  Find<QRadioButton>("RadioButtonTriggerDaily")->click();
+  EXPECT_TRUE(Find<QSpinBox>("SpinEditTriggerDaily")->isEnabled());
+  EXPECT_FALSE(lDays->isEnabled());
+  Find<QSpinBox>("SpinEditTriggerDaily")->setValue(3);
+  EXPECT_EQ(lForm.Core().Schedule().GetTriggerOptions().TriggerInterval, 3u);
+}
+
+// In the light and the dark look, the text of every shown control stands out from its
+// background by at least 4.5:1, the command line's console colours too.
+TEST_F(SchedulerForm, TextContrastInBothLooks)
+{
+  for (const TColorScheme lScheme : {TColorScheme::Light, TColorScheme::Dark}) {
+    SCOPED_TRACE(lScheme == TColorScheme::Light ? "light" : "dark");
+    const TAppliedColorScheme lLook(lScheme);
+    TSchedulerForm& lForm = Open();
+    for (int lItem = 0; lItem < cSchedulerItemCount; ++lItem) {
+      if (!lForm.Navigation()->MenuItems()[lItem].Visible)
+        continue;
+      lForm.SelectOptionsPage(lItem);
+      for (QWidget* lControl : lForm.PageControl()->currentWidget()->findChildren<QWidget*>()) {
+        if (!lControl->isVisibleTo(&lForm) || !lControl->isEnabled())
+          continue;
+        const QPalette lPalette = lControl->palette();
+        const bool lEdit = qobject_cast<QLineEdit*>(lControl) || qobject_cast<QPlainTextEdit*>(lControl) ||
+                           qobject_cast<QAbstractItemView*>(lControl);
+        const QColor lText = lPalette.color(lEdit ? QPalette::Text : QPalette::WindowText);
+        const QColor lBack = lPalette.color(lEdit ? QPalette::Base : QPalette::Window);
+        EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lText), FromQColor(lBack)), 4.5)
+            << lControl->objectName().toStdString() << " " << lControl->metaObject()->className();
+      }
+    }
+    lForm.close();
   }
 }
