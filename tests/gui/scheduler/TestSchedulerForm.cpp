@@ -255,6 +255,20 @@ TEST_F(SchedulerForm, TheListEditsDisablesAndDeletesTasks)
             ServiceUnitText(QStringLiteral("beta"), fProgram, SplitCommandLineArguments(lParameters)));
   EXPECT_EQ(UnitFiles()[lBeta + QStringLiteral(".timer")], TimerUnitText(QStringLiteral("beta"), lLoaded));
 
+  // Run the enabled one now: its service starts, the message names it, the action stops it.
+  fHost->Shown.clear();
+  lForm.SelectOptionsPage(siListOfTasks);
+  lList->selectRow(1);
+  auto* lExecute = Find<QPushButton>("ExecuteTaskButton");
+  ASSERT_TRUE(lExecute->isEnabled());
+  EXPECT_EQ(lExecute->text(), QStringLiteral("&Run"));
+  QTest::mouseClick(lExecute, Qt::LeftButton);
+  EXPECT_TRUE(fManager->Active.contains(lBeta + QStringLiteral(".service")));
+  EXPECT_EQ(fHost->Shown, QStringList{QStringLiteral("Task \"beta\" executed successfully.")});
+  EXPECT_EQ(lExecute->text(), QStringLiteral("&Stop"));
+  QTest::mouseClick(lExecute, Qt::LeftButton);
+  EXPECT_FALSE(fManager->Active.contains(lBeta + QStringLiteral(".service")));
+
   // Delete with Yes: exactly the two files of that task go.
   std::map<QString, QByteArray> lBefore = UnitFiles();
   fAnswers.clear();
