@@ -489,9 +489,10 @@ QString TRenamerWindowCore::StatusAt(int pRow) const
     QStringList lOthers;
     for (const QString& lOther : lGroup)
       if (lOther != lPath)
-        lOthers << Quoted(lOther);
-    return Format(ResStr("Refused: \"%s\" would get the same name \"%s\" as %s."),
-                  {lPath, fCheck.CollisionNames.value(i), lOthers.join(QStringLiteral(", "))});
+        lOthers << Quoted(NameOfPath(lOther));
+    // The items of a group share the folder: their names tell them.
+    return Format(ResStr("Refused: the same new name \"%s\" as %s"),
+                  {fCheck.CollisionNames.value(i), lOthers.join(QStringLiteral(", "))});
   }
   if (pRow < fCheck.Results.size() && fCheck.Results[pRow].Code != 0)
     return ResStr("Refused: ") + fCheck.Results[pRow].Message;

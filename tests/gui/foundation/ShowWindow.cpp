@@ -105,6 +105,8 @@
 //   "scheduler-tasks": the scheduler dialog for a weekly scan of two sample folders on its
 //   Export, Options, Command Line and Schedule pages, and its list of three sample tasks (one
 //   disabled) in the run's own unit folder.
+// - "bulk-renamer", "bulk-renamer-refused": the bulk renamer over sample photos with four
+//   rules, the last being edited; or with a rule that would give two of them one name.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
@@ -166,6 +168,7 @@
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "gui/options/Qiv.UI.PatternManagerEx.h"
+#include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
@@ -187,6 +190,7 @@
 #include "tests/gui/mainwindow/MainCommandBarsSample.h"
 #include "tests/gui/mainwindow/MainDialogsSample.h"
 #include "tests/gui/pickers/ScanTargetPickerSample.h"
+#include "tests/gui/renamer/RenamerDialogSample.h"
 #include "tests/gui/scheduler/SchedulerFormSample.h"
 #include "tests/gui/shell/BreadCrumbSample.h"
 #include "tests/gui/shell/DetailsPaneSample.h"
@@ -344,6 +348,8 @@ const char* const cKnownWindows[] = {
     "scheduler-command-line",
     "scheduler-schedule",
     "scheduler-tasks",
+    "bulk-renamer",
+    "bulk-renamer-refused",
     "options-display",
     "options-directory-tree",
     "options-file-groups",
@@ -1338,6 +1344,13 @@ int main(int argc, char** argv)
         SampleFileOperationDialog(lPages, lName.endsWith(QLatin1String("-zip")));
     lSample->Dialog->show();
     new TPaintedWindowReporter(lSample->Dialog.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("bulk-renamer") || lName == QLatin1String("bulk-renamer-refused")) {
+    const std::unique_ptr<TRenamerDialog> lDialog =
+        SampleRenamerDialog(lPages, lName.endsWith(QLatin1String("-refused")));
+    lDialog->show();
+    new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();
   }
   if (lName == QLatin1String("scan-error-list")) {

@@ -252,9 +252,10 @@ TEST_F(RenamerWindowCore, CollisionNamesBothSourcesAndRenamesNothing)
             TRenamerPreviewModel::Refused);
   const QString lFirst = Cell(0, TRenamerPreviewModel::StatusColumn);
   const QString lSecond = Cell(1, TRenamerPreviewModel::StatusColumn);
-  EXPECT_TRUE(lFirst.contains(lPaths[0]) && lFirst.contains(lPaths[1]) && lFirst.contains(S("\"x.txt\"")))
-      << qPrintable(lFirst);
-  EXPECT_TRUE(lSecond.contains(lPaths[0]) && lSecond.contains(lPaths[1])) << qPrintable(lSecond);
+  EXPECT_EQ(lFirst, S("Refused: the same new name \"x.txt\" as \"x2.txt\""));
+  EXPECT_EQ(lSecond, S("Refused: the same new name \"x.txt\" as \"x1.txt\""));
+  // The hint names the item itself too.
+  EXPECT_TRUE(fCore.PreviewModel().index(0, 0).data(Qt::ToolTipRole).toString().contains(lPaths[0]));
   EXPECT_TRUE(Cell(2, TRenamerPreviewModel::StatusColumn).isEmpty());
   const TRenamerWindowCore::TExecuteSummary lSummary = fCore.Execute();
   EXPECT_TRUE(lSummary.Refused);

@@ -1,0 +1,239 @@
+// The bulk renamer window offscreen, driven as a user drives it: a rule added from the add
+// menu and typed into, the preview, Execute and the names on disk, Undo; a run that would
+// give two items one name refused with both named; the rules and preview lists under the
+// model tester (fatal); every control named and reached by Tab; the window reused by
+// ShowRenameDialog with the rules of the settings.
+#include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.BulkRenamer.h"
+#include "gui/renamer/Qiv.UI.RenamerDialog.h"
+#include "sizetree/Qiv.Hierarchical.Data.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records every dialog the window shows and answers with its first button.
+class TRecordingHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    Errors.append(pTitle + S(": ") + pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    Shown.append(pProperties.Title + S(" / ") + pProperties.Text);
+    return pProperties.CommandButtons.isEmpty() ? pProperties.DefaultButton : pProperties.CommandButtons.first().Id;
+  }
+  QStringList Errors;
+  QStringList Shown;
+};
+
+QStringList Names(const QString& pFolder)
+{
+  return QDir(pFolder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class RenamerDialog : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_TRUE(fDir.isValid());
+    fHost = Make<TRecordingHost>();
+    TDialog::SetHost(fHost);
+  }
+  void TearDown() override { TDialog::SetHost(nullptr); }
+
+  QStringList MakeFiles(std::initializer_list<const char*> pNames)
+  {
+    QStringList lPaths;
+    for (const char* lName : pNames) {
+      QFile lFile(fDir.path() + u'/' + S(lName));
+      EXPECT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+      lPaths << lFile.fileName();
+    }
+    return lPaths;
+  }
+  static QString Cell(TRenamerDialog& pDialog, int pRow, int pColumn)
+  {
+    return pDialog.PreviewView()->model()->index(pRow, pColumn).data().toString();
+  }
+  // Picks the add menu's entry for pType, as a click on "+" and the entry would.
+  static void AddFromMenu(TRenamerDialog& pDialog, int pType)
+  {
+    auto* lAdd = pDialog.findChild<QToolButton*>(S("AddRuleButton"));
+    ASSERT_TRUE(lAdd && lAdd->menu());
+    lAdd->menu()->actions().at(pType)->trigger();
+  }
+
+  QTemporaryDir fDir;
+  Ref<TRecordingHost> fHost;
+};
+
+} // namespace
+
+TEST_F(RenamerDialog, ARuleTypedIntoTheEditorRenamesThePreviewedNamesOnDisk)
+{
+  TRenamerDialog lDialog;
+  QAbstractItemModelTester lRules(lDialog.RulesView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QAbstractItemModelTester lPreview(lDialog.PreviewView()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  lDialog.LoadPaths(MakeFiles({"holiday 1.jpg", "holiday 2.jpg"}));
+  EXPECT_FALSE(lDialog.ExecuteButton()->isEnabled());
+  EXPECT_TRUE(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn).isEmpty());
+
+  // "+", New "Replace" rule, then typing into "Search for:" and "Replace with:".
+  AddFromMenu(lDialog, ReplaceRule);
+  ASSERT_EQ(lDialog.RulesView()->model()->rowCount(), 1);
+  auto* lSearch = lDialog.findChild<QLineEdit*>(S("SearchForEdit"));
+  auto* lReplace = lDialog.findChild<QLineEdit*>(S("ReplaceWithEdit"));
+  ASSERT_TRUE(lSearch && lReplace);
+  QTest::keyClicks(lSearch, S("holiday "));
+  QTest::keyClicks(lReplace, S("trip-"));
+  EXPECT_EQ(lDialog.RulesView()->model()->rowCount(), 1);
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("trip-1.jpg"));
+  EXPECT_EQ(Cell(lDialog, 1, TRenamerPreviewModel::NewNameColumn), S("trip-2.jpg"));
+  EXPECT_EQ(Cell(lDialog, 1, TRenamerPreviewModel::ChangeColumn), S("Changed"));
+  EXPECT_TRUE(lDialog.RulesView()->model()->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+
+  // A second rule from the idle editor: a click on the empty list area, then a case rule.
+  QTest::mouseClick(lDialog.RulesView()->viewport(), Qt::LeftButton, {},
+                    QPoint(5, lDialog.RulesView()->viewport()->height() - 5));
+  lDialog.RuleTypeBox()->setCurrentIndex(UpperLowerCaseRule);
+  lDialog.findChild<QRadioButton*>(S("ToLowerRadioButton"))->click();
+  lDialog.findChild<QRadioButton*>(S("ToUpperRadioButton"))->click();
+  ASSERT_EQ(lDialog.RulesView()->model()->rowCount(), 2);
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("TRIP-1.jpg"));
+
+  // Execute with an undo script renames to the preview; Undo names back.
+  const QString lScript = fDir.path() + S("/undo.sh");
+  lDialog.UndoScriptBox()->setChecked(true);
+  lDialog.UndoScriptEdit()->setText(lScript);
+  ASSERT_TRUE(lDialog.ExecuteButton()->isEnabled());
+  QTest::mouseClick(lDialog.ExecuteButton(), Qt::LeftButton);
+  EXPECT_EQ(Names(fDir.path()), (QStringList{S("TRIP-1.jpg"), S("TRIP-2.jpg"), S("undo.sh")}));
+  ASSERT_EQ(fHost->Shown.size(), 1) << qPrintable(fHost->Errors.join(u'\n'));
+  EXPECT_TRUE(fHost->Shown[0].contains(S("2 out of 2 items were renamed"))) << qPrintable(fHost->Shown[0]);
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::StatusColumn), S("Renamed"));
+  EXPECT_TRUE(QFile::exists(lScript));
+  ASSERT_TRUE(lDialog.UndoButton()->isEnabled());
+  QTest::mouseClick(lDialog.UndoButton(), Qt::LeftButton);
+  EXPECT_EQ(Names(fDir.path()), (QStringList{S("holiday 1.jpg"), S("holiday 2.jpg"), S("undo.sh")}));
+  EXPECT_FALSE(lDialog.UndoButton()->isEnabled());
+  EXPECT_TRUE(fHost->Errors.isEmpty()) << qPrintable(fHost->Errors.join(u'\n'));
+}
+
+TEST_F(RenamerDialog, TwoItemsThatWouldShareANameAreRefusedWithBothNamed)
+{
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  const QStringList lPaths = MakeFiles({"a1.txt", "a2.txt"});
+  lDialog.LoadPaths(lPaths);
+  // "Delete" by position: the second character goes, both become "a.txt".
+  AddFromMenu(lDialog, DeleteRule);
+  lDialog.findChild<QSpinBox*>(S("DeletePositionSpinEdit"))->setValue(2);
+  EXPECT_TRUE(lDialog.findChild<QRadioButton*>(S("DeletePositionRadioButton"))->isChecked());
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("a.txt"));
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::StatusColumn),
+            S("Refused: the same new name \"a.txt\" as \"a2.txt\""));
+  EXPECT_EQ(Cell(lDialog, 1, TRenamerPreviewModel::StatusColumn),
+            S("Refused: the same new name \"a.txt\" as \"a1.txt\""));
+  QTest::mouseClick(lDialog.ExecuteButton(), Qt::LeftButton);
+  EXPECT_EQ(Names(fDir.path()), (QStringList{S("a1.txt"), S("a2.txt")}));
+  ASSERT_EQ(fHost->Errors.size(), 1);
+  EXPECT_TRUE(fHost->Errors[0].contains(lPaths[0]) && fHost->Errors[0].contains(lPaths[1]))
+      << qPrintable(fHost->Errors[0]);
+  EXPECT_TRUE(fHost->Errors[0].contains(S("Nothing was renamed."))) << qPrintable(fHost->Errors[0]);
+  EXPECT_FALSE(lDialog.UndoButton()->isEnabled());
+}
+
+TEST_F(RenamerDialog, EveryControlIsNamedAndReachedByTab)
+{
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  lDialog.LoadPaths(MakeFiles({"x.txt"}));
+  AddFromMenu(lDialog, ReplaceRule);
+  for (int lCard = 0; lCard < 5; ++lCard) {
+    SCOPED_TRACE(lCard);
+    lDialog.RuleTypeBox()->setCurrentIndex(lCard);
+    for (QWidget* lControl : lDialog.findChildren<QWidget*>()) {
+      if (!lControl->isVisibleTo(&lDialog) || qobject_cast<QAbstractSpinBox*>(lControl->parentWidget()))
+        continue;
+      const bool lOperated = qobject_cast<QAbstractButton*>(lControl) || qobject_cast<QComboBox*>(lControl) ||
+                             qobject_cast<QAbstractSpinBox*>(lControl) || qobject_cast<QLineEdit*>(lControl) ||
+                             qobject_cast<QAbstractItemView*>(lControl);
+      QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lControl);
+      if (lOperated)
+        EXPECT_TRUE(lAccessible && !lAccessible->text(QAccessible::Name).trimmed().isEmpty())
+            << lControl->objectName().toStdString() << " " << lControl->metaObject()->className();
+      if (auto* lLabel = qobject_cast<QLabel*>(lControl); lLabel && lLabel->text().contains(u'&'))
+        EXPECT_TRUE(lLabel->buddy()) << lLabel->text().toStdString();
+    }
+  }
+  lDialog.RuleTypeBox()->setCurrentIndex(ReplaceRule);
+  lDialog.RulesView()->setFocus();
+  QSet<QWidget*> lReached;
+  QWidget* lStart = QApplication::focusWidget();
+  ASSERT_EQ(lStart, lDialog.RulesView());
+  for (int i = 0; i < 200; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    if (QApplication::focusWidget() == lStart)
+      break;
+    lReached.insert(QApplication::focusWidget());
+  }
+  EXPECT_EQ(QApplication::focusWidget(), lStart);
+  for (const char* lName : {"RuleTypeComboBox", "SearchForEdit", "ReplaceWithEdit", "ReplaceRegexCheckBox",
+                            "PreviewList", "AddFilesButton", "ExecuteButton", "CloseButton", "UndoScriptCheckBox"})
+    EXPECT_TRUE(lReached.contains(lDialog.findChild<QWidget*>(S(lName)))) << lName;
+}
+
+// The windows' one entry: the same window again, its items replaced, the rules from the
+// settings; the lists' F2 and the bulk-rename command reach it through the renamer hook.
+TEST_F(RenamerDialog, ShowRenameDialogReusesTheWindowWithNewItems)
+{
+  const QStringList lPaths = MakeFiles({"one.txt", "two.txt"});
+  const auto lItem = [](const QString& pPath) {
+    const Ref<THierarchicalObject> lObject = Make<THierarchicalObject>(nullptr);
+    lObject->SetFullPath(pPath);
+    return Ref<IHierarchicalObject>(lObject);
+  };
+  SetBulkRenamer([](const THierarchicalObjects& pObjects) { TRenamerDialog::ShowRenameDialog(pObjects); });
+  ASSERT_TRUE(ShowBulkRenamer({lItem(lPaths[0]), lItem(lPaths[1])}));
+  TRenamerDialog* lFirst = TRenamerDialog::Existing();
+  ASSERT_TRUE(lFirst);
+  EXPECT_TRUE(lFirst->isVisible());
+  EXPECT_EQ(lFirst->Core().ItemCount(), 2);
+  ASSERT_TRUE(ShowBulkRenamer({lItem(lPaths[1])}));
+  EXPECT_EQ(TRenamerDialog::Existing(), lFirst);
+  ASSERT_EQ(lFirst->Core().ItemCount(), 1);
+  EXPECT_EQ(lFirst->Core().PathAt(0), lPaths[1]);
+  SetBulkRenamer(nullptr);
+  lFirst->close();
+  delete lFirst;
+  EXPECT_EQ(TRenamerDialog::Existing(), nullptr);
+}
