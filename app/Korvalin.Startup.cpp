@@ -18,6 +18,7 @@
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.Threading.Futures.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Form.h"
+#include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "scanning/Korvalin.Root.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/engine/Search.Threads.h"
@@ -95,12 +96,6 @@ public:
 private:
   Ref<TMainFormCore> fCore;
   Ref<TMainFormFrontEnd> fWindow;
-};
-
-class THeadlessRenamerDialog : public THeadlessFrontEnd, public virtual IQivRenamerDialog
-{
-public:
-  void CreateAsMainForm() override {}
 };
 
 // The end of a scan without windows: the items that carry errors and the notification go
@@ -206,7 +201,8 @@ void RegisterHeadlessFrontEnds(TMainPresenterRegistrations pPresenters)
       [pPresenters](const QVariantList&) { return Ref<IInterface>(Make<THeadlessMainForm>(pPresenters)); });
   RegisterSearchFormCore();
   RegisterFileSearchStarter();
-  TQivGlobalContainer::RegisterType<IQivRenamerDialog, THeadlessRenamerDialog>();
+  // The renamer is a window: without a display it says so and ends with an error.
+  TQivGlobalContainer::RegisterType<IQivRenamerDialog, TRenamerFrontEnd>();
   TQivGlobalContainer::RegisterType<IScanEndFeedback, THeadlessScanEndFeedback>();
 }
 

@@ -283,7 +283,11 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   const TFrontEnd lChoice = ChooseFrontEnd(pArguments);
   if (lChoice != TFrontEnd::MainForm && lChoice != TFrontEnd::SearchForm) {
     Step("settings from the command line");
-    TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, TCommandLineGlobalOptions::StartUpSwitches(), lSettings);
+    QStringList lHandled = TCommandLineGlobalOptions::StartUpSwitches();
+    // The renamer's own switch: the path list its items come from.
+    if (lChoice == TFrontEnd::Renamer)
+      lHandled << QStringLiteral("IMPORT");
+    TCommandLineGlobalOptions::ApplyUnknownSwitches(*lParser, lHandled, lSettings);
   }
 
   Step("front end");

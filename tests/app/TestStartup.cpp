@@ -347,25 +347,56 @@ TEST_F(StartupFromOutside, TheSearchAndRenamerSwitchesChooseTheirFrontEnd)
   {
     QStringList Arguments;
     const char* Event;
-    // A search without a window and without a path to search has not done what it was
-    // asked: it says so and ends with 1.
+    // Neither front end can do what it was asked without a window: a search without a path
+    // to search says so and ends with 1; the renamer, a window, says it needs a display and
+    // ends with 50 (ERROR_NOT_SUPPORTED).
     int ExitCode;
+    const char* Error;
   };
-  const TCase lCases[] = {{{S("-search:start")}, "AppStart_Search", 1},
-                          {{S("/RENAMER"), S("-SEARCH")}, "AppStart_Search", 1},
-                          {{S("-Renamer")}, "AppStart_Renamer", 0}};
+  const TCase lCases[] = {
+      {{S("-search:start")}, "AppStart_Search", 1, "No available path for searching was checked."},
+      {{S("/RENAMER"), S("-SEARCH")}, "AppStart_Search", 1, "No available path for searching was checked."},
+      {{S("-Renamer")}, "AppStart_Renamer", 50, "needs a display"}};
   for (const TCase& lCase : lCases) {
     const QString lLog = InHome("frontend.txt");
     QFile::remove(lLog);
     const TRun lRun = Run(lCase.Arguments + QStringList{S("-NOGUI"), S("-DEBUGLOG"), lLog});
     EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lRun.Error.toStdString();
-    if (lCase.ExitCode != 0) {
-      EXPECT_TRUE(lRun.Error.contains("No available path for searching was checked.")) << lRun.Error.toStdString();
-    }
+    EXPECT_TRUE(lRun.Error.contains(lCase.Error)) << lRun.Error.toStdString();
     const QByteArray lText = ReadFile(lLog);
     EXPECT_TRUE(lText.contains(QByteArray("Usage event ") + lCase.Event)) << lCase.Event;
     EXPECT_EQ(lText.count("Usage event AppStart_"), 1);
   }
+}
+
+// The renamer front end refuses a command line it cannot run with the reason and a non-zero
+// exit code, before it looks for a display; nothing is renamed.
+TEST_F(StartupFromOutside, TheRenamerRefusesABrokenCommandLineWithItsReason)
+{
+  const QString lItem = InHome("photo.jpg");
+  {
+    QFile lFile(lItem);
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+  }
+  struct TCase
+  {
+    QStringList Arguments;
+    int ExitCode;
+    QString Error;
+  };
+  const TCase lCases[] = {
+      {{S("-RENAMER"), lItem, InHome("gone.jpg")}, 87, S("The item \"") + InHome("gone.jpg") + S("\" does not exist.")},
+      {{S("-RENAMER"), S("-IMPORT"), InHome("gone.lst")}, 87, S("Import failed.")},
+      {{S("-RENAMER"), S("-IMPORT")}, 87, S("Import failed.")},
+      // A command line that can run still needs a display.
+      {{S("-RENAMER"), lItem}, 50, S("needs a display")},
+  };
+  for (const TCase& lCase : lCases) {
+    const TRun lRun = Run(lCase.Arguments);
+    EXPECT_EQ(lRun.ExitCode, lCase.ExitCode) << lCase.Arguments.join(u' ').toStdString();
+    EXPECT_TRUE(lRun.ErrorText().contains(lCase.Error.toUtf8())) << lRun.Error.toStdString();
+  }
+  EXPECT_TRUE(QFile::exists(lItem));
 }
 
 TEST_F(StartupFromOutside, EachRunIsCountedOnce)
