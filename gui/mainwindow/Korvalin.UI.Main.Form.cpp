@@ -15,6 +15,7 @@
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "gui/charts/Qiv.UI.Charting.AgeOfFilesMenu.h"
 #include "gui/charts/Qiv.UI.Charting.Views.h"
+#include "gui/foundation/Qiv.UI.BulkRenamer.h"
 #include "gui/foundation/Qiv.UI.Controls.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
@@ -49,6 +50,7 @@
 #include "gui/mainwindow/Korvalin.UI.Main.SearchActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.TreeActions.h"
+#include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "gui/shell/Qiv.Presenter.DriveList.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/QivControls.FolderCombo.h"
@@ -931,6 +933,8 @@ void TMainForm::FormCreate()
   // Files and folders dropped on the window are scanned in its scans.
   if (Roots() && !findChild<TMainFormDropFiles*>())
     new TMainFormDropFiles(this, Roots());
+  // The lists' F2 on several rows and "&Bulk Rename" open the bulk renamer over this window.
+  SetBulkRenamer([this](const THierarchicalObjects& pObjects) { TRenamerDialog::ShowRenameDialog(pObjects, this); });
   // The keys the window handles itself (Backspace goes up, F4 to the folder combo, ...).
   if (!findChild<TMainFormKeyboard*>(QString(), Qt::FindDirectChildrenOnly))
     new TMainFormKeyboard(this, Roots(), MainSettings());
@@ -1088,6 +1092,10 @@ void TMainForm::Dispose()
     return;
   fDisposed = true;
   TDebug::Log(QStringLiteral("TMainForm.Dispose"));
+  // The renamer goes with the window that opened it.
+  SetBulkRenamer(nullptr);
+  if (TRenamerDialog* lRenamer = TRenamerDialog::Existing(); lRenamer && lRenamer->parent() == this)
+    lRenamer->close();
   if (isVisible())
     SaveWindowPlacement(this);
   hide();

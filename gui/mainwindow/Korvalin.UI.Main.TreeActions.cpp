@@ -444,21 +444,19 @@ void CreateTreeActions(IMainWindowContext& pForm)
         pSender->setEnabled(lSelectable && lSelectable->GetSelectedCount() > 0);
       })
       ->setEnabled(false);
-  // The bulk renamer takes the details list's selection, once the system has its window.
+  // The bulk renamer takes the selection of the list shown, as "Mo&ve / Copy" does.
   lAdd(
       "RenameSelectedItemsAction", "&Bulk Rename",
       "Shows a dialog that allows to rename multiple files at the same time. Check all files in your result lists "
       "that should be included in the rename operation",
       [lForm](TQivCustomAction*) {
-        if (const Ref<IFolderSelectable> lSelectable =
-                Supports<IFolderSelectable>(lForm->Presenter(PresenterIDDetailsList)))
+        if (const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(ActiveList(*lForm)))
           ShowBulkRenamer(lSelectable->GetSelectedObjects());
       },
       [lForm](TQivCustomAction* pSender) {
         const TGlobalOptions* lSettings = MainSettings();
         pSender->setVisible(!lSettings || !lSettings->ReadOnlyMode());
-        const Ref<ISelectable<IBasicSizeData>> lSelectable =
-            Supports<ISelectable<IBasicSizeData>>(lForm->Presenter(PresenterIDDetailsList));
+        const Ref<IFolderSelectable> lSelectable = Supports<IFolderSelectable>(ActiveList(*lForm));
         pSender->setEnabled(HasBulkRenamer() && lSelectable && lSelectable->GetSelectedCount() > 0);
         if (!HasBulkRenamer())
           SetActionHint(pSender, ResStr("The bulk renamer is not available on this system yet."));

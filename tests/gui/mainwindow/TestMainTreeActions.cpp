@@ -7,6 +7,7 @@
 #include "gui/foundation/Qiv.UI.Ribbon.h"
 #include "gui/foundation/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.VirtualTree.h"
 #include "gui/mainwindow/Korvalin.UI.Main.TreeActions.h"
+#include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "settings/Qiv.GlobalOptions.Common.h"
@@ -14,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractSpinBox>
+#include <QDir>
 #include <QMap>
 #include <QPointer>
 #include <QScopeGuard>
@@ -334,8 +336,9 @@ TEST_F(TreeActions, TheExtensionGroupsExpandAndCollapseTogether)
   EXPECT_FALSE(Updated("ExpandAllGroupsAction")->isEnabled());
 }
 
-// The bulk renamer gets the details list's selection, and only once a renamer window is set.
-TEST_F(TreeActions, BulkRenameHandsTheDetailsSelectionToTheRenamer)
+// "&Bulk Rename" opens the window's bulk renamer over the selection of the list shown; with
+// nothing selected, without a renamer and in read-only mode it is not offered.
+TEST_F(TreeActions, BulkRenameOpensTheRenamerOnTheSelectionOfTheListShown)
 {
   Open();
   fForm->Action(S("ShowDetailsAction"))->Execute();
@@ -344,25 +347,38 @@ TEST_F(TreeActions, BulkRenameHandsTheDetailsSelectionToTheRenamer)
   ASSERT_TRUE(fForm->PresenterManager()->TryGetPresenter(PresenterIDDetailsList, lDetails));
   TListTree* lRows = Supports<IListPresenterCells>(lDetails)->GetListTree();
   ASSERT_TRUE(QTest::qWaitFor([&] { return lRows->RootNodeCount() >= 3; }, cGuardMs));
+  EXPECT_FALSE(Updated("RenameSelectedItemsAction")->isEnabled());
   lRows->SetSelected(lRows->GetFirst(), true);
-  // No renamer: disabled, and the hint says why.
+  lRows->SetSelected(lRows->GetNext(lRows->GetFirst()), true);
   TQivCustomAction* lRename = Updated("RenameSelectedItemsAction");
-  EXPECT_FALSE(lRename->isEnabled());
-  EXPECT_EQ(lRename->toolTip(), S("The bulk renamer is not available on this system yet."));
-  QStringList lHanded;
-  SetBulkRenamer([&](const THierarchicalObjects& pObjects) {
-    for (const Ref<IHierarchicalObject>& lObject : pObjects)
-      lHanded.append(lObject->GetObjectName());
-  });
-  const auto lForget = qScopeGuard([] { SetBulkRenamer(nullptr); });
-  ASSERT_TRUE(Updated("RenameSelectedItemsAction")->isEnabled());
+  ASSERT_TRUE(lRename->isEnabled());
   lRename->Execute();
-  const Ref<IHierarchicalElement> lFirst = Supports<IHierarchicalElement>(lRows->GetFirst()->Data);
-  ASSERT_TRUE(lFirst);
-  EXPECT_EQ(lHanded, QStringList{lFirst->GetObjectName()});
+  TRenamerDialog* lRenamer = TRenamerDialog::Existing();
+  ASSERT_TRUE(lRenamer);
+  EXPECT_TRUE(lRenamer->isVisible());
+  QStringList lExpected;
+  for (const PVirtualNode lNode : {lRows->GetFirst(), lRows->GetNext(lRows->GetFirst())}) {
+    const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lNode->Data);
+    ASSERT_TRUE(lObject);
+    // The renamer keys its items without a trailing "/".
+    lExpected << QDir::cleanPath(lObject->GetFullPath());
+  }
+  QStringList lListed;
+  for (int i = 0; i < lRenamer->Core().ItemCount(); ++i)
+    lListed << lRenamer->Core().PathAt(i);
+  lExpected.sort();
+  lListed.sort();
+  EXPECT_EQ(lListed, lExpected);
+  lRenamer->close();
   // Nothing selected: nothing to rename.
   lRows->SetSelected(lRows->GetFirst(), false);
+  lRows->SetSelected(lRows->GetNext(lRows->GetFirst()), false);
   EXPECT_FALSE(Updated("RenameSelectedItemsAction")->isEnabled());
+  // Without a renamer: disabled, and the hint says why.
+  lRows->SetSelected(lRows->GetFirst(), true);
+  SetBulkRenamer(nullptr);
+  EXPECT_FALSE(Updated("RenameSelectedItemsAction")->isEnabled());
+  EXPECT_EQ(lRename->toolTip(), S("The bulk renamer is not available on this system yet."));
   // Read-only: not offered at all.
   fSettings->SetReadOnlyMode(true);
   EXPECT_FALSE(Updated("RenameSelectedItemsAction")->isVisible());
