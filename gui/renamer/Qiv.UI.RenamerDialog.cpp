@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -22,6 +21,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QIdentityProxyModel>
 #include <QKeyEvent>
 #include <QLabel>
@@ -821,10 +821,12 @@ void TRenamerDialog::StoreRulesInSettings() const
     lSettings->SetRenamingRules(fCore->Rules());
 }
 
-void TRenamerDialog::closeEvent(QCloseEvent* pEvent)
+void TRenamerDialog::hideEvent(QHideEvent* pEvent)
 {
-  StoreRulesInSettings();
-  QDialog::closeEvent(pEvent);
+  // Closed, or left with Esc: the rules stay for the next time.
+  if (!pEvent->spontaneous())
+    StoreRulesInSettings();
+  QDialog::hideEvent(pEvent);
 }
 
 void TRenamerDialog::dragEnterEvent(QDragEnterEvent* pEvent)

@@ -76,7 +76,7 @@ public:
   static TRenamerDialog* Existing();
 
 protected:
-  void closeEvent(QCloseEvent* pEvent) override;
+  void hideEvent(QHideEvent* pEvent) override;
   void dragEnterEvent(QDragEnterEvent* pEvent) override;
   void dropEvent(QDropEvent* pEvent) override;
   bool eventFilter(QObject* pWatched, QEvent* pEvent) override;

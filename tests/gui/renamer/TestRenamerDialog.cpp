@@ -6,7 +6,9 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "gui/foundation/Qiv.UI.BulkRenamer.h"
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
+#include "settings/Korvalin.Options.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
+#include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -236,4 +238,47 @@ TEST_F(RenamerDialog, ShowRenameDialogReusesTheWindowWithNewItems)
   lFirst->close();
   delete lFirst;
   EXPECT_EQ(TRenamerDialog::Existing(), nullptr);
+}
+
+namespace {
+
+class RenamerDialogSettings : public TSettingsTestBase
+{
+protected:
+  void SetUp() override
+  {
+    TSettingsTestBase::SetUp();
+    fMain = ::Make<TGlobalOptions>();
+    fMain->SetSaveOptionsBeforeDestroy(sbdNever);
+    SetMainSettings(fMain.get());
+  }
+  void TearDown() override
+  {
+    SetMainSettings(nullptr);
+    fMain.Reset();
+    TSettingsTestBase::TearDown();
+  }
+  Ref<TGlobalOptions> fMain;
+};
+
+} // namespace
+
+// The rules outlive the window through the setting RenamingRules: stored when it closes (or
+// is left with Esc), listed again when it is opened next.
+TEST_F(RenamerDialogSettings, RulesAreKeptInTheSettingsBetweenOpenings)
+{
+  TRenamerDialog* lDialog = TRenamerDialog::ShowRenameDialog({});
+  ASSERT_TRUE(lDialog);
+  EXPECT_EQ(lDialog->RulesView()->model()->rowCount(), 0);
+  lDialog->AddRuleOfType(InsertRule);
+  lDialog->AddRuleOfType(UpperLowerCaseRule);
+  const TRenamingConfigurations lRules = lDialog->Core().Rules();
+  QTest::keyClick(lDialog, Qt::Key_Escape);
+  EXPECT_FALSE(lDialog->isVisible());
+  EXPECT_EQ(fMain->RenamingRules(), lRules);
+  lDialog->Core().SetRules({});
+  ASSERT_EQ(TRenamerDialog::ShowRenameDialog({}), lDialog);
+  EXPECT_EQ(lDialog->Core().Rules(), lRules);
+  EXPECT_EQ(lDialog->RulesView()->model()->rowCount(), 2);
+  delete lDialog;
 }
