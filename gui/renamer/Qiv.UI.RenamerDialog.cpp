@@ -528,6 +528,12 @@ QWidget* TRenamerDialog::MakePreviewArea()
   fPreview->setColumnWidth(TRenamerPreviewModel::NameColumn, 160);
   fPreview->setColumnWidth(TRenamerPreviewModel::ChangeColumn, 80);
   fPreview->setColumnWidth(TRenamerPreviewModel::StatusColumn, 400);
+  // A header click puts the items, and so their numbering, in that column's order.
+  fPreview->header()->setSectionsClickable(true);
+  fPreview->header()->setSortIndicatorShown(true);
+  fPreview->header()->setSortIndicator(-1, Qt::AscendingOrder);
+  connect(fPreview->header(), &QHeaderView::sortIndicatorChanged, this,
+          [this](int pColumn, Qt::SortOrder pOrder) { fCore->PreviewModel().sort(pColumn, pOrder); });
   fPreview->setContextMenuPolicy(Qt::CustomContextMenu);
   lCaption->setBuddy(fPreview);
   lLayout->addWidget(fPreview, 1);

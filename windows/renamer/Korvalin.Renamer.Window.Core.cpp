@@ -4,12 +4,14 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "fileops/Qiv.RenamingRules.Rules.h"
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileSystem.h"
 #include "search/engine/Search.Importing.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -209,6 +211,11 @@ QVariant TRenamerPreviewModel::headerData(int pSection, Qt::Orientation pOrienta
   return TRenamerWindowCore::ColumnCaption(pSection);
 }
 
+void TRenamerPreviewModel::sort(int pColumn, Qt::SortOrder pOrder)
+{
+  fCore.SortBy(pColumn, pOrder == Qt::AscendingOrder);
+}
+
 // ---- TRenamerCommandLine -------------------------------------------------------------------
 
 TRenamerCommandLine TRenamerCommandLine::Parse(const QStringList& pArguments)
@@ -317,6 +324,37 @@ void TRenamerWindowCore::RemoveRows(QList<int> pRows)
       fNewNames.removeAt(lRow);
     fPreviewModel.endRemoveRows();
   }
+  UpdatePreview();
+}
+
+void TRenamerWindowCore::SortBy(int pColumn, bool pAscending)
+{
+  if (pColumn < 0 || pColumn >= TRenamerPreviewModel::ColumnCount || ItemCount() < 2)
+    return;
+  std::vector<size_t> lPlaces(static_cast<size_t>(ItemCount()));
+  std::iota(lPlaces.begin(), lPlaces.end(), size_t(0));
+  const int lDirection = pAscending ? 1 : -1;
+  if (pColumn == TRenamerPreviewModel::NameColumn || pColumn == TRenamerPreviewModel::NewNameColumn) {
+    std::vector<QString> lTexts;
+    for (int lRow = 0; lRow < ItemCount(); ++lRow)
+      lTexts.push_back(pColumn == TRenamerPreviewModel::NameColumn ? NameOfPath(PathAt(lRow)) : NewNameAt(lRow));
+    SortPlacesByTextLogical(lPlaces, lTexts, lDirection);
+  } else {
+    const TRenamerPreviewModel::TState lFirst =
+        pColumn == TRenamerPreviewModel::ChangeColumn ? TRenamerPreviewModel::Changes : TRenamerPreviewModel::Renamed;
+    std::vector<int> lKeys;
+    for (int lRow = 0; lRow < ItemCount(); ++lRow)
+      lKeys.push_back((StateAt(lRow) == lFirst ? 0 : 1) * lDirection);
+    std::stable_sort(lPlaces.begin(), lPlaces.end(),
+                     [&lKeys](size_t pLeft, size_t pRight) { return lKeys[pLeft] < lKeys[pRight]; });
+  }
+  QStringList lOrdered;
+  for (const size_t lPlace : lPlaces)
+    lOrdered << PathAt(int(lPlace));
+  ResetPreview([&] {
+    fCore.ClearPaths();
+    fCore.LoadPaths(lOrdered);
+  });
   UpdatePreview();
 }
 
@@ -461,7 +499,9 @@ TRenamerPreviewModel::TState TRenamerWindowCore::StateAt(int pRow) const
 {
   const QString lPath = PathAt(pRow);
   if (const auto lLast = fLastResults.constFind(lPath); lLast != fLastResults.constEnd())
-    return lLast->Code != 0 ? TRenamerPreviewModel::Refused : TRenamerPreviewModel::Renamed;
+    return lLast->Code != 0 ? TRenamerPreviewModel::Refused
+           : lLast->Renamed ? TRenamerPreviewModel::Renamed
+                            : TRenamerPreviewModel::Unchanged;
   if (!HasRules())
     return TRenamerPreviewModel::Unchanged;
   for (const QStringList& lGroup : fCheck.Collisions)

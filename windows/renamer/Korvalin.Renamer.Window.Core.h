@@ -110,6 +110,8 @@ public:
   int columnCount(const QModelIndex& pParent = QModelIndex()) const override;
   QVariant data(const QModelIndex& pIndex, int pRole = Qt::DisplayRole) const override;
   QVariant headerData(int pSection, Qt::Orientation pOrientation, int pRole = Qt::DisplayRole) const override;
+  // Puts the rename set in the order of pColumn (TRenamerWindowCore::SortBy).
+  void sort(int pColumn, Qt::SortOrder pOrder = Qt::AscendingOrder) override;
 
 private:
   friend class TRenamerWindowCore;
@@ -165,6 +167,11 @@ public:
   int EditedRule() const { return fEdited; }
   void SetEditedRule(int pIndex);
   void StopEditing() { SetEditedRule(-1); }
+
+  // Puts the rename set in the order of a preview column: "Name" and "New Name" in the
+  // natural order of their texts, "Change" the changing items first, "Last operation
+  // status" the renamed items first (pAscending false reverses); the numbering follows.
+  void SortBy(int pColumn, bool pAscending);
 
   // The preview: every item's new name, the check's result per item.
   void UpdatePreview();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -171,6 +172,29 @@ TEST_F(RenamerDialog, TwoItemsThatWouldShareANameAreRefusedWithBothNamed)
       << qPrintable(fHost->Errors[0]);
   EXPECT_TRUE(fHost->Errors[0].contains(S("Nothing was renamed."))) << qPrintable(fHost->Errors[0]);
   EXPECT_FALSE(lDialog.UndoButton()->isEnabled());
+}
+
+TEST_F(RenamerDialog, AHeaderClickSortsTheItemsAndRenumbersThem)
+{
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  lDialog.LoadPaths(MakeFiles({"c.txt", "a.txt", "b.txt"}));
+  AddFromMenu(lDialog, SequenceRule);
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("1c.txt"));
+  QHeaderView* lHeader = lDialog.PreviewView()->header();
+  const QPoint lName(lHeader->sectionViewportPosition(TRenamerPreviewModel::NameColumn) + 5, lHeader->height() / 2);
+  QTest::mouseClick(lHeader->viewport(), Qt::LeftButton, {}, lName);
+  QStringList lShown;
+  for (int lRow = 0; lRow < 3; ++lRow)
+    lShown << Cell(lDialog, lRow, TRenamerPreviewModel::NewNameColumn);
+  // The first click sorts up, the second down; the numbers follow the rows.
+  EXPECT_EQ(lShown, (QStringList{S("1a.txt"), S("2b.txt"), S("3c.txt")}));
+  QTest::mouseClick(lHeader->viewport(), Qt::LeftButton, {}, lName);
+  QStringList lAgain;
+  for (int lRow = 0; lRow < 3; ++lRow)
+    lAgain << Cell(lDialog, lRow, TRenamerPreviewModel::NewNameColumn);
+  EXPECT_EQ(lAgain, (QStringList{S("1c.txt"), S("2b.txt"), S("3a.txt")}));
 }
 
 TEST_F(RenamerDialog, EveryControlIsNamedAndReachedByTab)

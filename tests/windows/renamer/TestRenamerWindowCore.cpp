@@ -240,6 +240,36 @@ TEST_F(RenamerWindowCore, ExecuteRenamesToThePreviewAndUndoNamesBack)
   EXPECT_FALSE(fCore.CanUndo());
 }
 
+// Sorting by a column puts the items in its order, and the numbering follows.
+TEST_F(RenamerWindowCore, SortingRenumbersTheItemsInTheNewOrder)
+{
+  fCore.LoadPaths(Make({"b10.txt", "b9.txt", "a.txt"}));
+  fCore.AddRule(TRenamingConfiguration::CreateSequenceRuleConfiguration(1, 1, 0, true, FileNameOnly, true));
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::NewNameColumn), S("1b10.txt"));
+  fCore.PreviewModel().sort(TRenamerPreviewModel::NameColumn, Qt::AscendingOrder);
+  QStringList lNew;
+  for (int lRow = 0; lRow < 3; ++lRow)
+    lNew << Cell(lRow, TRenamerPreviewModel::NewNameColumn);
+  EXPECT_EQ(lNew, (QStringList{S("1a.txt"), S("2b9.txt"), S("3b10.txt")}));
+  fCore.PreviewModel().sort(TRenamerPreviewModel::NameColumn, Qt::DescendingOrder);
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::NameColumn), S("b10.txt"));
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::NewNameColumn), S("1b10.txt"));
+  // "Change": the items that change first, in their order; "a" keeps its name wherever it is.
+  fCore.AddRule(
+      TRenamingConfiguration::CreateReplaceRuleConfiguration(S("^[0-9]+a$"), S("a"), FileNameOnly, true, true));
+  fCore.PreviewModel().sort(TRenamerPreviewModel::NameColumn, Qt::AscendingOrder);
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::ChangeColumn), S("Unchanged"));
+  fCore.PreviewModel().sort(TRenamerPreviewModel::ChangeColumn, Qt::AscendingOrder);
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::NameColumn), S("b9.txt"));
+  EXPECT_EQ(Cell(2, TRenamerPreviewModel::NameColumn), S("a.txt"));
+  const TRenamerWindowCore::TExecuteSummary lSummary = fCore.Execute();
+  EXPECT_EQ(lSummary.Text, S("2 out of 3 items were renamed"));
+  EXPECT_EQ(Names(fDir.path()), (QStringList{S("1b9.txt"), S("2b10.txt"), S("a.txt")}));
+  // "Last operation status": the renamed items first.
+  fCore.PreviewModel().sort(TRenamerPreviewModel::StatusColumn, Qt::DescendingOrder);
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::NameColumn), S("a.txt"));
+}
+
 // Two items that would get one name: both are named in the preview and in the refusal, and
 // nothing is renamed; a name no item can carry is refused for its item with the reason.
 TEST_F(RenamerWindowCore, CollisionNamesBothSourcesAndRenamesNothing)
