@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
@@ -544,10 +545,22 @@ QWidget* TRenamerDialog::MakePreviewArea()
   lRemove->setShortcut(QKeySequence::Delete);
   lRemove->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   fPreview->addAction(lRemove);
-  connect(fPreview, &QWidget::customContextMenuRequested, this, [this, lMenu, lRemove](const QPoint& pAt) {
-    lRemove->setEnabled(fPreview->selectionModel()->hasSelection());
-    lMenu->popup(fPreview->viewport()->mapToGlobal(pAt));
-  });
+  // "&Copy to clipboard": the full report always, the names and paths of a selection.
+  QMenu* lCopy = lMenu->addMenu(ResStr("&Copy to clipboard"));
+  lCopy->setObjectName(QStringLiteral("CopyMenu"));
+  lCopy->addAction(ResStr("&Full report"), this, [this] { CopyToClipboard(-1); });
+  QList<QAction*> lNeedSelection;
+  const char* const cNameEntries[] = {"&Original Name", "Original &full path", "&New Name", "New full &path"};
+  for (int i = 0; i < 4; ++i)
+    lNeedSelection << lCopy->addAction(ResStr(cNameEntries[i]), this, [this, i] { CopyToClipboard(i); });
+  connect(fPreview, &QWidget::customContextMenuRequested, this,
+          [this, lMenu, lRemove, lNeedSelection](const QPoint& pAt) {
+            const bool lSelected = fPreview->selectionModel()->hasSelection();
+            lRemove->setEnabled(lSelected);
+            for (QAction* lEntry : lNeedSelection)
+              lEntry->setEnabled(lSelected);
+            lMenu->popup(fPreview->viewport()->mapToGlobal(pAt));
+          });
   auto* lButtons = new QHBoxLayout();
   auto* lFiles = new QPushButton(ResStr("Add files"), lGroup);
   lFiles->setObjectName(QStringLiteral("AddFilesButton"));
@@ -729,10 +742,22 @@ void TRenamerDialog::LoadPaths(const QStringList& pPaths)
 
 void TRenamerDialog::RemoveSelectedItems()
 {
+  fCore->RemoveRows(SelectedItemRows());
+}
+
+QList<int> TRenamerDialog::SelectedItemRows() const
+{
   QList<int> lRows;
   for (const QModelIndex& lIndex : fPreview->selectionModel()->selectedRows())
     lRows << lIndex.row();
-  fCore->RemoveRows(lRows);
+  return lRows;
+}
+
+void TRenamerDialog::CopyToClipboard(int pKind)
+{
+  const QList<int> lRows = SelectedItemRows();
+  QGuiApplication::clipboard()->setText(pKind < 0 ? fCore->FullReport(lRows)
+                                                  : fCore->NamesText(lRows, TRenamerWindowCore::TNameText(pKind)));
 }
 
 void TRenamerDialog::ExecuteClicked()

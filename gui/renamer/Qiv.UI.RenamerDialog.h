@@ -65,6 +65,8 @@ public:
   void ExecuteClicked();
   void UndoClicked();
   void RemoveSelectedItems();
+  // "&Copy to clipboard": -1 the full report, else a TRenamerWindowCore::TNameText.
+  void CopyToClipboard(int pKind);
   // Rule sets: the dialogs ask for the file, these do the rest.
   void SaveRuleSetTo(const QString& pFileName);
   void LoadRuleSetFrom(const QString& pFileName);
@@ -100,6 +102,7 @@ private:
   void ClearEditor();
   void EditRule(int pIndex);
   void RefreshButtons();
+  QList<int> SelectedItemRows() const;
   void AddFiles(bool pFolders);
   void AskSaveRuleSet();
   void AskLoadRuleSet();

@@ -555,6 +555,47 @@ QString TRenamerWindowCore::HintAt(int pRow) const
   return lHint + QStringLiteral("\n\n") + lPath;
 }
 
+QString TRenamerWindowCore::NamesText(QList<int> pRows, TNameText pKind) const
+{
+  std::sort(pRows.begin(), pRows.end());
+  QStringList lLines;
+  for (const int lRow : std::as_const(pRows)) {
+    if (lRow < 0 || lRow >= ItemCount())
+      continue;
+    const QString lPath = PathAt(lRow);
+    const QString lFolder = lPath.left(lPath.lastIndexOf(u'/') + 1);
+    const QString lNew = HasRules() ? NewNameAt(lRow) : QString();
+    switch (pKind) {
+    case TNameText::OriginalName: lLines << NameOfPath(lPath); break;
+    case TNameText::OriginalPath: lLines << lPath; break;
+    case TNameText::NewName: lLines << lNew; break;
+    case TNameText::NewPath: lLines << (lNew.isEmpty() ? QString() : lFolder + lNew); break;
+    }
+  }
+  return lLines.join(u'\n');
+}
+
+QString TRenamerWindowCore::FullReport(QList<int> pRows, const QString& pSeparator) const
+{
+  if (pRows.size() < 2) {
+    pRows.clear();
+    for (int lRow = 0; lRow < ItemCount(); ++lRow)
+      pRows << lRow;
+  }
+  std::sort(pRows.begin(), pRows.end());
+  QStringList lLines;
+  for (const int lRow : std::as_const(pRows)) {
+    if (lRow < 0 || lRow >= ItemCount())
+      continue;
+    const QString lPath = PathAt(lRow);
+    const QString lNew = HasRules() ? NewNameAt(lRow) : QString();
+    const QString lNewPath = lNew.isEmpty() ? QString() : lPath.left(lPath.lastIndexOf(u'/') + 1) + lNew;
+    lLines << lPath + pSeparator + (lNewPath != lPath ? QStringLiteral("->") : QStringLiteral("=")) + pSeparator +
+                  lNewPath;
+  }
+  return lLines.join(u'\n');
+}
+
 TRenamerWindowCore::TExecuteSummary TRenamerWindowCore::Execute(const TRenameOptions& pOptions)
 {
   TExecuteSummary lSummary;

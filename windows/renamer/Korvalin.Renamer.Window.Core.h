@@ -184,6 +184,14 @@ public:
   TRenamerPreviewModel::TState StateAt(int pRow) const;
   QString HintAt(int pRow) const;
 
+  // The texts "&Copy to clipboard" copies, one line per item. Names and paths: of pRows in
+  // list order. The full report: "old path -> new path" ("=" for an item that keeps its
+  // name) with pSeparator around the arrow, for pRows, or every item when fewer than two
+  // rows are given.
+  enum class TNameText : uint8_t { OriginalName, OriginalPath, NewName, NewPath };
+  QString NamesText(QList<int> pRows, TNameText pKind) const;
+  QString FullReport(QList<int> pRows, const QString& pSeparator = QStringLiteral("  ")) const;
+
   // "E&xecute": enabled with an active rule and an item.
   bool CanExecute() const { return fCore.CanExecute(); }
   // Renames; the summary to show afterwards, and whether it is an error (a refused run).

@@ -16,6 +16,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -195,6 +196,26 @@ TEST_F(RenamerDialog, AHeaderClickSortsTheItemsAndRenumbersThem)
   for (int lRow = 0; lRow < 3; ++lRow)
     lAgain << Cell(lDialog, lRow, TRenamerPreviewModel::NewNameColumn);
   EXPECT_EQ(lAgain, (QStringList{S("1c.txt"), S("2b.txt"), S("3a.txt")}));
+}
+
+TEST_F(RenamerDialog, TheCopyMenuPutsTheReportAndTheSelectedNamesOnTheClipboard)
+{
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  const QStringList lPaths = MakeFiles({"a.txt", "b.txt"});
+  lDialog.LoadPaths(lPaths);
+  AddFromMenu(lDialog, UpperLowerCaseRule);
+  auto* lCopy = lDialog.findChild<QMenu*>(S("CopyMenu"));
+  ASSERT_TRUE(lCopy);
+  ASSERT_EQ(lCopy->actions().size(), 5);
+  lDialog.PreviewView()->selectionModel()->select(lDialog.PreviewView()->model()->index(1, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  lCopy->actions().at(3)->trigger(); // "&New Name"
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), S("B.txt"));
+  lCopy->actions().at(0)->trigger(); // "&Full report": one selected row reports every item
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), lPaths[0] + S("  ->  ") + fDir.path() + S("/A.txt\n") + lPaths[1] +
+                                                      S("  ->  ") + fDir.path() + S("/B.txt"));
 }
 
 TEST_F(RenamerDialog, EveryControlIsNamedAndReachedByTab)

@@ -315,6 +315,26 @@ TEST_F(RenamerWindowCore, CollisionNamesBothSourcesAndRenamesNothing)
                   .startsWith(S("\"dot.txt\" could not be renamed.")));
 }
 
+// The copied texts: names and paths of the rows given, in list order; the full report of
+// every item when fewer than two rows are given, with "=" for an item that keeps its name.
+TEST_F(RenamerWindowCore, CopiedNamesAndTheFullReport)
+{
+  const QStringList lPaths = Make({"a.txt", "b.md", "c.txt"});
+  fCore.LoadPaths(lPaths);
+  fCore.AddRule(TRenamingConfiguration::CreateReplaceRuleConfiguration(S("txt"), S("log"), ExtensionOnly, false, true));
+  using K = TRenamerWindowCore::TNameText;
+  EXPECT_EQ(fCore.NamesText({2, 0}, K::OriginalName), S("a.txt\nc.txt"));
+  EXPECT_EQ(fCore.NamesText({2, 0}, K::OriginalPath), lPaths[0] + u'\n' + lPaths[2]);
+  EXPECT_EQ(fCore.NamesText({0}, K::NewName), S("a.log"));
+  EXPECT_EQ(fCore.NamesText({0}, K::NewPath), fDir.path() + S("/a.log"));
+  const QString lAll = lPaths[0] + S("  ->  ") + fDir.path() + S("/a.log\n") + lPaths[1] + S("  =  ") + lPaths[1] +
+                       u'\n' + lPaths[2] + S("  ->  ") + fDir.path() + S("/c.log");
+  EXPECT_EQ(fCore.FullReport({1}), lAll);
+  EXPECT_EQ(fCore.FullReport({}), lAll);
+  EXPECT_EQ(fCore.FullReport({2, 1}, S(";")),
+            lPaths[1] + S(";=;") + lPaths[1] + u'\n' + lPaths[2] + S(";->;") + fDir.path() + S("/c.log"));
+}
+
 TEST_F(RenamerWindowCore, RuleSetsRoundTripAndAnEmptySetKeepsTheRules)
 {
   using C = TRenamingConfiguration;
