@@ -1,7 +1,10 @@
 // The bulk renamer window as an assistive program reads it: over AT-SPI, from another
-// process (scripts/atspi-dump), with each rule type's card shown. Runs under
-// scripts/run-on-atspi (label atspi).
+// process (scripts/atspi-dump), with each rule type's card shown; and the renamer front end
+// on a display, over the items of its command line. Runs under scripts/run-on-atspi (label
+// atspi), on an X server of its own.
+#include "core/diagnostics/Qiv.RunMode.h"
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
+#include "platform/Platform.FileNames.h"
 #include "tests/gui/foundation/AtspiDump.h"
 
 #include <QComboBox>
@@ -78,4 +81,55 @@ TEST(RenamerDialogAtspi, EveryControlOfEachRuleTypeIsNamedWithItsRole)
         << cCardControls[lCard][1] << "\n"
         << qPrintable(lDump);
   }
+}
+
+// korvalin -RENAMER with two items on a display: the window lists both; a missing item opens
+// no window and leaves the exit code of a bad parameter.
+TEST(RenamerDialogAtspi, TheFrontEndOpensTheWindowOverTheCommandLinesItems)
+{
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  QStringList lPaths;
+  for (const char* lName : {"one.txt", "two.txt"}) {
+    QFile lFile(lDir.filePath(QString::fromLatin1(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lPaths << lFile.fileName();
+  }
+  const QStringList lOwnArguments = ProgramArguments();
+  const auto lRunWith = [](const QStringList& pArguments) {
+    QList<QByteArray> lBytes;
+    for (const QString& lArgument : pArguments)
+      lBytes << EncodeFileName(lArgument);
+    std::vector<const char*> lArgv;
+    for (const QByteArray& lArgument : lBytes)
+      lArgv.push_back(lArgument.constData());
+    SetProgramArguments(int(lArgv.size()), lArgv.data());
+  };
+  {
+    lRunWith({QStringLiteral("korvalin"), QStringLiteral("-RENAMER"), lPaths[0], lPaths[1]});
+    const Ref<TRenamerFrontEnd> lFrontEnd = Make<TRenamerFrontEnd>();
+    lFrontEnd->CreateAsMainForm();
+    ASSERT_TRUE(lFrontEnd->Dialog());
+    EXPECT_TRUE(lFrontEnd->IsVisible());
+    EXPECT_EQ(TRunMode::ExitCode(), 0);
+    ASSERT_EQ(lFrontEnd->Dialog()->Core().ItemCount(), 2);
+    EXPECT_EQ(lFrontEnd->Dialog()->Core().PathAt(0), lPaths[0]);
+    QString lError;
+    const QStringList lTree = AtspiTreeOfThisProgram(lError);
+    ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
+    EXPECT_TRUE(Lists(lTree, QStringLiteral("dialog"), QStringLiteral("Bulk Rename"))) << qPrintable(lTree.join(u'\n'));
+    EXPECT_TRUE(Lists(lTree, QStringLiteral("table cell"), QStringLiteral("two.txt"))) << qPrintable(lTree.join(u'\n'));
+    lFrontEnd->Dispose();
+    EXPECT_FALSE(lFrontEnd->IsVisible());
+  }
+  {
+    lRunWith({QStringLiteral("korvalin"), QStringLiteral("-RENAMER"), lDir.filePath(QStringLiteral("gone.txt"))});
+    const Ref<TRenamerFrontEnd> lFrontEnd = Make<TRenamerFrontEnd>();
+    lFrontEnd->CreateAsMainForm();
+    EXPECT_FALSE(lFrontEnd->Dialog());
+    EXPECT_FALSE(lFrontEnd->IsVisible());
+    EXPECT_EQ(TRunMode::ExitCode(), 87);
+    TRunMode::SetExitCode(0);
+  }
+  lRunWith(lOwnArguments);
 }
