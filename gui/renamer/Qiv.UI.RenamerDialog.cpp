@@ -907,12 +907,7 @@ TRenamerDialog* TRenamerDialog::ShowRenameDialog(const THierarchicalObjects& pOb
   } else if (lRenamer->isVisible())
     lRenamer->StoreRulesInSettings();
   // The window's items are replaced by these.
-  lRenamer->fCore->RemoveRows([&] {
-    QList<int> lAll;
-    for (int i = 0; i < lRenamer->fCore->ItemCount(); ++i)
-      lAll << i;
-    return lAll;
-  }());
+  lRenamer->fCore->ClearItems();
   QStringList lPaths;
   for (const Ref<IHierarchicalObject>& lObject : pObjects)
     if (lObject)

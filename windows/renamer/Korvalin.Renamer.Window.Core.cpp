@@ -309,6 +309,16 @@ void TRenamerWindowCore::LoadPaths(const QStringList& pPaths)
   UpdatePreview();
 }
 
+void TRenamerWindowCore::ClearItems()
+{
+  ResetPreview([this] {
+    fCore.ClearPaths();
+    fLastResults.clear();
+    fNewNames.clear();
+  });
+  UpdatePreview();
+}
+
 void TRenamerWindowCore::RemoveRows(QList<int> pRows)
 {
   std::sort(pRows.begin(), pRows.end(), std::greater<>());

@@ -143,6 +143,8 @@ public:
 
   // The rename set.
   void LoadPaths(const QStringList& pPaths);
+  // Empties the set (the results of the last run go with it; its undo stays).
+  void ClearItems();
   // Takes the items of pRows (preview rows) out of the set.
   void RemoveRows(QList<int> pRows);
   QString PathAt(int pRow) const { return fCore.Paths().value(pRow); }

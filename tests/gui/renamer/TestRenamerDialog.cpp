@@ -218,6 +218,28 @@ TEST_F(RenamerDialog, TheCopyMenuPutsTheReportAndTheSelectedNamesOnTheClipboard)
                                                       S("  ->  ") + fDir.path() + S("/B.txt"));
 }
 
+// Ctrl+Down and Ctrl+Up in the rules list move the current rule, and the names follow.
+TEST_F(RenamerDialog, CtrlUpAndDownMoveTheCurrentRule)
+{
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  lDialog.LoadPaths(MakeFiles({"x.txt"}));
+  AddFromMenu(lDialog, InsertRule);
+  QTest::keyClicks(lDialog.findChild<QLineEdit*>(S("InsertTextEdit")), S("a"));
+  AddFromMenu(lDialog, InsertRule);
+  QTest::keyClicks(lDialog.findChild<QLineEdit*>(S("InsertTextEdit")), S("b"));
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("bax.txt"));
+  lDialog.RulesView()->setFocus();
+  ASSERT_EQ(lDialog.RulesView()->currentIndex().row(), 1);
+  QTest::keyClick(lDialog.RulesView(), Qt::Key_Up, Qt::ControlModifier);
+  EXPECT_EQ(lDialog.RulesView()->currentIndex().row(), 0);
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("abx.txt"));
+  QTest::keyClick(lDialog.RulesView(), Qt::Key_Down, Qt::ControlModifier);
+  EXPECT_EQ(lDialog.RulesView()->currentIndex().row(), 1);
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("bax.txt"));
+}
+
 TEST_F(RenamerDialog, EveryControlIsNamedAndReachedByTab)
 {
   TRenamerDialog lDialog;
