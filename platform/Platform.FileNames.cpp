@@ -255,3 +255,11 @@ QString DataHomeFolder()
     return lDataHome;
   return EnvironmentPath("HOME") + QStringLiteral("/.local/share");
 }
+
+QString ConfigHomeFolder()
+{
+  const QString lConfigHome = EnvironmentPath("XDG_CONFIG_HOME");
+  if (lConfigHome.startsWith(QLatin1Char('/')))
+    return lConfigHome;
+  return EnvironmentPath("HOME") + QStringLiteral("/.config");
+}

@@ -83,6 +83,9 @@ QStringList ProgramArguments();
 // The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
 // "$HOME/.local/share".
 QString DataHomeFolder();
+// The user's configuration folder: $XDG_CONFIG_HOME when it is an absolute path, else
+// "$HOME/.config".
+QString ConfigHomeFolder();
 // "file://" and the bytes of the local path pPath, percent-encoded except for the
 // characters a path keeps in a URI ("/!$&'()*+,;=:@" and the unreserved ones): the form
 // the desktop writes in its recently used list and thumbnail cache.
