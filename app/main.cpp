@@ -28,6 +28,7 @@
 #include "core/system/Qiv.WindowsEventLog.Dialogs.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "core/threading/Qiv.Threading.h"
+#include "desktop/Korvalin.Desktop.ServiceMenus.h"
 #include "enumerators/Qiv.Enumerators.Drive.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -265,7 +266,17 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
   if (FindCmdLineSwitch(pArguments, QStringLiteral("UNINSTALL"))) {
     Step("moment tmCreate for the uninstallation");
     lParser->FireMoment(tmCreate);
+    Step("file managers' menus removed");
+    try {
+      RemoveServiceMenus();
+    } catch (const EServiceMenuError& lError) {
+      TDialog::ShowError(QString(), lError.Message());
+    }
     return;
+  }
+  if (FindCmdLineSwitch(pArguments, QStringLiteral("INSTALL"))) {
+    Step("file managers' menus");
+    TGlobalOptions::InstallCmdLineSwitch();
   }
 
   Step("product information with the edition");

@@ -352,8 +352,13 @@ QString ApplyFileManager(const TFileManager& pManager, const QList<TServiceMenuC
       lErrors.append(QStringLiteral("\"%1\": %2").arg(lFolder.PathOf(lName), ErrnoText(lErrno)));
       continue;
     }
+    const QByteArray lContent = pManager.Content(lCommand, pExecutable);
+    if (lFormer && *lFormer == lContent && (lStat.st_mode & 07777) == pManager.Mode) {
+      lWritten.insert(lName); // as it should be: a start that reads the settings writes nothing
+      continue;
+    }
     try {
-      WriteAt(lFolder, lName, pManager.Content(lCommand, pExecutable), pManager.Mode, false);
+      WriteAt(lFolder, lName, lContent, pManager.Mode, false);
       lWritten.insert(lName);
     } catch (const EServiceMenuError& lWriteError) {
       lErrors.append(lWriteError.Message());

@@ -628,6 +628,15 @@ void TGlobalOptions::FreeOwnedObjects()
   TQIVDiskSpaceGlobalOptions::FreeOwnedObjects();
 }
 
+void TGlobalOptions::InstallCmdLineSwitch()
+{
+  TGlobalOptions* lSettings = MainSettings();
+  if (!lSettings)
+    lSettings = dynamic_cast<TGlobalOptions*>(TQivGlobalOptions::Instance());
+  if (lSettings)
+    lSettings->ApplyContextMenuEntriesToRegistry(lSettings->ContextMenuEntries(), true);
+}
+
 void TGlobalOptions::CountProgramStart()
 {
   TRegUtils::SetKeyValue(ProgramStartsPath(), ProgramStarts() + 1, HKEY_CURRENT_USER);

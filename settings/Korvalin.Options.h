@@ -274,6 +274,9 @@ public:
   static QStringList OlderSettingsFolders();
   // Counts one run of the program (see the file comment). Main thread, once per run.
   static void CountProgramStart();
+  // The switch INSTALL: the main settings' ContextMenuEntries written anew into the file
+  // managers' menus (an empty set, as a new installation has it, gives both entries).
+  static void InstallCmdLineSwitch();
   static int ProgramStarts();
 
   // --- Queries -------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "core/net/Qiv.Net.HTTP.Client.h"
 #include "core/system/Qiv.Registry.h"
 #include "core/system/Qiv.System.Process.h"
+#include "desktop/Korvalin.Desktop.ServiceMenus.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "expressions/Qiv.Expressions.h"
 #include "platform/Platform.Desktop.h"
@@ -1272,6 +1273,46 @@ bool TQIVDiskSpaceGlobalOptions::ReadOnlyFromCommandLine(const QStringList& pCom
   if (TQivCommandLineParser::FindBooleanValueAfterSwitch(QStringLiteral("READONLY"), lValue, pCommandLine))
     return lValue;
   return true;
+}
+
+void TQIVDiskSpaceGlobalOptions::SetContextMenuEntries(TContextMenuEntries pValue)
+{
+  if (TQivGlobalOptions::Instance() == this)
+    ApplyContextMenuEntriesToRegistry(pValue, false);
+  else
+    fContextMenuEntries = pValue;
+}
+
+void TQIVDiskSpaceGlobalOptions::ApplyContextMenuEntriesToRegistry(TContextMenuEntries pValue, bool pForce)
+{
+  if (pValue.IsEmpty())
+    pValue = {TContextMenuEntry::Main, TContextMenuEntry::FileSearch};
+  if (pValue.Contains(TContextMenuEntry::None) && pValue != TContextMenuEntries{TContextMenuEntry::None})
+    pValue.Exclude(TContextMenuEntry::None);
+  if (!pForce && pValue == fContextMenuEntries && !TQivCommandLineParser::FindSwitch(QStringLiteral("INSTALL")))
+    return;
+  fContextMenuEntries = pValue;
+  try {
+    ApplyServiceMenus(
+        ServiceMenuCommands(pValue.Contains(TContextMenuEntry::Main), pValue.Contains(TContextMenuEntry::FileSearch)),
+        OwnExecutable());
+  } catch (const EServiceMenuError& lError) {
+    fContextMenuEntries = {TContextMenuEntry::None};
+    TDebug::LogException(QStringLiteral("Folder menus of the file managers"), &lError);
+    TDialog::ShowError(QString(),
+                       ResStr("An error occurred while trying to write the menus of the file managers. The context "
+                              "menu entries could not be created.") +
+                           QStringLiteral("\n\n") +
+                           ResStr("Please check for access rights, or other limitations which may prevent the "
+                                  "application from writing to the folders of the file managers' menus.") +
+                           QStringLiteral("\n\n") + lError.Message());
+  }
+}
+
+void TQIVDiskSpaceGlobalOptions::RemoveContextMenuCmdLineSwitch()
+{
+  if (auto* lOptions = dynamic_cast<TQIVDiskSpaceGlobalOptions*>(TQivGlobalOptions::Instance()))
+    lOptions->SetContextMenuEntries({TContextMenuEntry::None});
 }
 
 void TQIVDiskSpaceGlobalOptions::SetReadOnlyMode(bool pValue)

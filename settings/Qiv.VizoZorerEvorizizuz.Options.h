@@ -200,8 +200,15 @@ public:
   virtual bool Windows11ContextMenu() const { return false; }
   virtual bool IHierarchicalElement_IsVisible(IHierarchicalElement* pElement) const;
   virtual TColor GetGroupBackgroundColor() const;
-  // Writes ContextMenuEntries to the desktop integration; nothing yet.
-  virtual void ApplyContextMenuEntriesToRegistry() {}
+  // Writes the file managers' folder menus of pValue (desktop/Korvalin.Desktop.ServiceMenus.h)
+  // and stores it. The set is normalised first: empty means both entries, None beside other
+  // entries is dropped. Nothing is written when the normalised set equals the stored one,
+  // unless pForce or the switch INSTALL is on the command line. A failure stores [None] and
+  // shows the error. Called on the process-wide settings object (the setter).
+  virtual void ApplyContextMenuEntriesToRegistry(TContextMenuEntries pValue, bool pForce);
+  // The switch REMOVECONTEXTMENU: ContextMenuEntries := [None] on the process-wide settings
+  // object, which removes every menu.
+  static void RemoveContextMenuCmdLineSwitch();
 
   // The process-wide date display format of the hierarchical data (DateTimeFormat writes
   // it). Any thread.
@@ -720,9 +727,10 @@ public:
   void SetReadOnlyMode(bool pValue);
   bool RestrictedMode() const { return fRestrictedMode; }
   void SetRestrictedMode(bool pValue);
-  // The setter stores only (the desktop integration is not written yet).
+  // The setter writes the file managers' menus on the process-wide settings object
+  // (ApplyContextMenuEntriesToRegistry); on any other (a working copy) it only stores.
   virtual TContextMenuEntries ContextMenuEntries() const { return fContextMenuEntries; }
-  virtual void SetContextMenuEntries(TContextMenuEntries pValue) { fContextMenuEntries = pValue; }
+  virtual void SetContextMenuEntries(TContextMenuEntries pValue);
   bool Windows11LegacyContextMenu() const { return fWindows11LegacyContextMenu; }
   void SetWindows11LegacyContextMenu(bool pValue) { fWindows11LegacyContextMenu = pValue; }
   bool DefaultValueAutomaticUpdates() const { return fDefaultValueAutomaticUpdates; }

@@ -945,6 +945,7 @@ bool HandleArgument(TLoop& pLoop)
                         u"NOGUI",
                         u"INSTALL",
                         u"UNINSTALL",
+                        u"REMOVECONTEXTMENU",
                         u"LOOP",
                         u"CREATESNAPSHOT",
                         u"NONE",
@@ -1412,6 +1413,10 @@ void TCommandLineHandler::RegisterSwitches()
   lParser->RegisterParametersToIgnore(LoopSwitchesWithValue(), true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("USECOLUMNS"), &UseColumnsCommand, {tmCreate}, veYes, true);
   lParser->RegisterCmdLineSwitch(QStringLiteral("EMPTYRECYCLEBIN"), &EmptyRecycleBinCommand, {tmCreate}, veNo, true);
+  lParser->RegisterCmdLineSwitch(
+      QStringLiteral("REMOVECONTEXTMENU"),
+      [](const Ref<ICommandLineItem>&) { TQIVDiskSpaceGlobalOptions::RemoveContextMenuCmdLineSwitch(); }, {tmCreate},
+      veNo, true);
 }
 
 bool TCommandLineHandler::ShowColumns(const QString& pColumnNames, const QString& pSwitch)

@@ -18,12 +18,14 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -339,6 +341,74 @@ TEST_F(StartupFromOutside, SwitchesThatEndTheProgramEarlyCreateNoFrontEnd)
   EXPECT_TRUE(lText.contains("Start-up: moment tmInitialize"));
   EXPECT_FALSE(lText.contains("Start-up: settings"));
   EXPECT_FALSE(lRun.Output.contains("Korvalin")) << lRun.Output.toStdString();
+}
+
+// Every item below pRoot with its mode and content (a link: its target), for comparing trees.
+QMap<QString, QByteArray> TreeBelow(const QString& pRoot)
+{
+  QMap<QString, QByteArray> lTree;
+  QDirIterator lItems(pRoot, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+  while (lItems.hasNext()) {
+    const QString lPath = lItems.next();
+    struct stat lStat;
+    if (::lstat(EncodeFileName(lPath).constData(), &lStat) != 0)
+      continue;
+    QByteArray lEntry = QByteArray::number(lStat.st_mode, 8) + ' ';
+    if (S_ISLNK(lStat.st_mode))
+      lEntry += QFile::symLinkTarget(lPath).toUtf8();
+    else if (QFile lFile(lPath); S_ISREG(lStat.st_mode) && lFile.open(QIODevice::ReadOnly))
+      lEntry += lFile.readAll();
+    lTree.insert(lPath.mid(pRoot.size()), lEntry);
+  }
+  return lTree;
+}
+
+TEST_F(StartupFromOutside, InstallWritesTheFileManagersMenusAndUninstallLeavesTheHomesAsTheyWere)
+{
+  // The user's own Thunar actions, three of them, and a Nautilus script of theirs.
+  ASSERT_TRUE(QDir().mkpath(InHome("config/Thunar")));
+  ASSERT_TRUE(QDir().mkpath(InHome("data/nautilus/scripts")));
+  const QByteArray lUca = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<actions>\n"
+                          "<action>\n\t<name>Terminal</name>\n\t<unique-id>1-1</unique-id>\n"
+                          "\t<command>exo-open --launch TerminalEmulator %f</command>\n\t<directories/>\n</action>\n"
+                          "<action><name>Disk usage</name><unique-id>1-2</unique-id><command>du -sh %F</command>"
+                          "<directories/></action>\n"
+                          "  <action>\n    <name>Über</name>\n    <unique-id>1-3</unique-id>\n"
+                          "    <command>echo &quot;%n&quot;</command>\n  </action>\n"
+                          "</actions>\n";
+  for (const auto& [lName, lContent] :
+       {std::pair{"config/Thunar/uca.xml", lUca}, std::pair{"data/nautilus/scripts/Mine", QByteArray("#!/bin/sh\n")}}) {
+    QFile lFile(InHome(lName));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    lFile.write(lContent);
+  }
+  // The program's own registry stays out of the homes compared.
+  TProgramOptions lOptions = Options();
+  lOptions.Environment.emplace_back("KORVALIN_REGISTRY_ROOT", EncodeFileName(InHome("registry")));
+  const QMap<QString, QByteArray> lData = TreeBelow(InHome("data"));
+  const QMap<QString, QByteArray> lConfig = TreeBelow(InHome("config"));
+
+  TRun lRun = KorvalinRun::Run({S("/INSTALL"), S("/NOGUI")}, lOptions);
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  for (const char* lFile : {"data/kio/servicemenus/Korvalin.desktop", "data/nautilus/scripts/Scan with Korvalin",
+                            "data/nemo/actions/Korvalin_Duplicate.nemo_action"})
+    EXPECT_TRUE(QFile::exists(InHome(lFile))) << lFile;
+  EXPECT_EQ(ReadFile(InHome("config/Thunar/uca.xml")).count("<unique-id>korvalin-"), 4);
+
+  // REMOVECONTEXTMENU takes them out as well; INSTALL writes them again.
+  lRun = KorvalinRun::Run({S("/REMOVECONTEXTMENU"), S("/NOGUI")}, lOptions);
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  EXPECT_FALSE(QFile::exists(InHome("data/kio")));
+  EXPECT_EQ(ReadFile(InHome("config/Thunar/uca.xml")), lUca);
+  lRun = KorvalinRun::Run({S("/INSTALL"), S("/NOGUI")}, lOptions);
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  EXPECT_TRUE(QFile::exists(InHome("data/kio/servicemenus/Korvalin.desktop")));
+
+  lRun = KorvalinRun::Run({S("/UNINSTALL")}, lOptions);
+  ASSERT_EQ(lRun.ExitCode, 0) << lRun.Error.toStdString();
+  EXPECT_EQ(TreeBelow(InHome("data")), lData);
+  EXPECT_EQ(TreeBelow(InHome("config")), lConfig);
 }
 
 TEST_F(StartupFromOutside, TheSearchAndRenamerSwitchesChooseTheirFrontEnd)

@@ -946,3 +946,68 @@ TEST_F(DiskSpaceOptionsTest, TheElevatedRestartKeepsEveryArgumentWhole)
   EXPECT_EQ(lCommand.Arguments, QStringList{lProgram} + lExpected);
   TQivCommandLineParser::SetPublishedSettingTest(nullptr);
 }
+
+// ---- The file managers' folder menus ---------------------------------------------------------
+
+TEST_F(DiskSpaceOptionsTest, ContextMenuEntriesOfTheProcessWideObjectWriteTheFileManagersMenus)
+{
+  using enum TContextMenuEntry;
+  const QString lMenus = DataHomeFolder() + QStringLiteral("/kio/servicemenus/");
+  const QString lMain = lMenus + QStringLiteral("Korvalin.desktop");
+  const QString lSearch = lMenus + QStringLiteral("Korvalin_fs.desktop");
+  const auto lOptions = Create();
+  ASSERT_EQ(TQivGlobalOptions::Instance(), lOptions.get());
+  const auto lCleanUp = qScopeGuard([&] { lOptions->SetContextMenuEntries({None}); });
+
+  // None beside another entry is dropped; the empty set means both.
+  lOptions->SetContextMenuEntries({None, Main});
+  EXPECT_EQ(lOptions->ContextMenuEntries(), (TContextMenuEntries{Main}));
+  EXPECT_TRUE(QFile::exists(lMain));
+  EXPECT_FALSE(QFile::exists(lSearch));
+  lOptions->SetContextMenuEntries({});
+  EXPECT_EQ(lOptions->ContextMenuEntries(), (TContextMenuEntries{Main, FileSearch}));
+  EXPECT_TRUE(QFile::exists(lSearch));
+
+  // The same set again writes nothing; forced, it writes.
+  ASSERT_TRUE(QFile::remove(lSearch));
+  lOptions->SetContextMenuEntries({Main, FileSearch});
+  EXPECT_FALSE(QFile::exists(lSearch));
+  lOptions->ApplyContextMenuEntriesToRegistry({Main, FileSearch}, true);
+  EXPECT_TRUE(QFile::exists(lSearch));
+
+  // A working copy only stores, also the empty set.
+  {
+    const auto lCopy = Create();
+    ASSERT_NE(TQivGlobalOptions::Instance(), lCopy.get());
+    lCopy->SetContextMenuEntries({});
+    EXPECT_TRUE(lCopy->ContextMenuEntries().IsEmpty());
+    lCopy->SetContextMenuEntries({None});
+    EXPECT_TRUE(QFile::exists(lMain));
+  }
+
+  // REMOVECONTEXTMENU takes every menu out, with the folders made for them.
+  TQIVDiskSpaceGlobalOptions::RemoveContextMenuCmdLineSwitch();
+  EXPECT_EQ(lOptions->ContextMenuEntries(), (TContextMenuEntries{None}));
+  EXPECT_FALSE(QFile::exists(DataHomeFolder() + QStringLiteral("/kio")));
+
+  // A uca.xml that is not XML: left alone, the setting None, the error shown with the file.
+  const QString lThunar = ConfigHomeFolder() + QStringLiteral("/Thunar");
+  ASSERT_EQ(::mkdir(EncodeFileName(ConfigHomeFolder()).constData(), 0700) == 0 || errno == EEXIST, true);
+  ASSERT_EQ(::mkdir(EncodeFileName(lThunar).constData(), 0700), 0);
+  {
+    QFile lUca(lThunar + QStringLiteral("/uca.xml"));
+    ASSERT_TRUE(lUca.open(QIODevice::WriteOnly));
+    lUca.write("<actions><action>");
+  }
+  fHost->Messages.clear();
+  lOptions->SetContextMenuEntries({Main});
+  EXPECT_EQ(lOptions->ContextMenuEntries(), (TContextMenuEntries{None}));
+  ASSERT_EQ(fHost->Messages.size(), 1);
+  EXPECT_TRUE(fHost->Messages.front().contains(QStringLiteral("The context menu entries could not be created.")));
+  EXPECT_TRUE(fHost->Messages.front().contains(lThunar + QStringLiteral("/uca.xml\": it is not XML")))
+      << fHost->Messages.front().toStdString();
+  QFile lUca(lThunar + QStringLiteral("/uca.xml"));
+  ASSERT_TRUE(lUca.open(QIODevice::ReadOnly));
+  EXPECT_EQ(lUca.readAll(), QByteArray("<actions><action>"));
+  ASSERT_TRUE(QFile::remove(lThunar + QStringLiteral("/uca.xml")));
+}

@@ -1144,7 +1144,13 @@ TEST_F(MainOptionsTest, ANewObjectWritesTheFixtureFileAndReadsItBackUnchanged)
 
   const Ref<TGlobalOptions> lReader = Create();
   lReader->WriteOptions();
-  EXPECT_EQ(ReadFile(lReader->XMLFileName()).toStdString(), lWritten.toStdString());
+  // Read by the process-wide object, the undecided (empty) set of folder-menu entries
+  // becomes both entries, Main and FileSearch; everything else comes back as it was.
+  const QByteArray lUndecided = "<ContextMenuEntries>0</ContextMenuEntries>";
+  ASSERT_TRUE(lWritten.contains(lUndecided));
+  EXPECT_EQ(ReadFile(lReader->XMLFileName()).toStdString(),
+            QByteArray(lWritten).replace(lUndecided, "<ContextMenuEntries>6</ContextMenuEntries>").toStdString());
+  lReader->SetContextMenuEntries({TContextMenuEntry::None});
   lReader->SetSendAnonymousUserStatistics(false); // the process's default again
   QLocale::setDefault(lLocale);
 }
