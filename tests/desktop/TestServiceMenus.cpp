@@ -457,6 +457,48 @@ TEST_F(ServiceMenus, TheDolphinMenusPassTheDesktopEntryValidator)
   EXPECT_EQ(lChecked, 4);
 }
 
+// The launcher the installation puts in place: the validators' word on it and on the
+// metainfo, and what its command lines start.
+TEST(Launcher, TheLauncherAndTheMetainfoPassTheirValidators)
+{
+  const QString lLauncher = ProjectPath(S("desktop/data/example.korvalin.Korvalin.desktop"));
+  const QString lMetainfo = ProjectPath(S("desktop/data/example.korvalin.Korvalin.metainfo.xml"));
+  ASSERT_TRUE(QFile::exists(lLauncher));
+  ASSERT_TRUE(QFile::exists(lMetainfo));
+  const QString lDesktopValidator = QStandardPaths::findExecutable(S("desktop-file-validate"));
+  const QString lAppStream = QStandardPaths::findExecutable(S("appstreamcli"));
+  if (lDesktopValidator.isEmpty() || lAppStream.isEmpty())
+    GTEST_SKIP() << "desktop-file-validate or appstreamcli is not installed (Debian packages desktop-file-utils, "
+                    "appstream)";
+  TProgramRun lRun = RunProgram(lDesktopValidator, {lLauncher});
+  EXPECT_TRUE(lRun.Succeeded()) << lRun.Output.toStdString() << lRun.Errors.toStdString();
+  EXPECT_TRUE(lRun.Output.isEmpty()) << lRun.Output.toStdString();
+  lRun = RunProgram(lAppStream, {S("validate"), S("--no-net"), lMetainfo});
+  EXPECT_TRUE(lRun.Succeeded()) << lRun.Output.toStdString() << lRun.Errors.toStdString();
+  // The metainfo names the launcher by its file name.
+  QFile lFile(lMetainfo);
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(lFile.readAll().contains("<launchable type=\"desktop-id\">example.korvalin.Korvalin.desktop<"));
+}
+
+TEST(Launcher, ItsCommandsScanTheFoldersGivenAndStartTheSearches)
+{
+  QFile lFile(ProjectPath(S("desktop/data/example.korvalin.Korvalin.desktop")));
+  ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+  const QStringList lExec = ExecValues(lFile.readAll());
+  const QStringList lFolders{S("/home/me/two  blanks"), S("/tmp/quote\"d $x;y")};
+  const QList<QStringList> lExpected{
+      {S("korvalin"), S("/SCAN"), lFolders[0], lFolders[1]},
+      {S("korvalin"), S("/SEARCH")},
+      {S("korvalin"), S("/SEARCH"), S("/TABS"), S("DuplicatesSearch")},
+      {S("korvalin"), S("/SEARCH"), S("/TABS"), S("Basic Search")},
+      {S("korvalin"), S("/SEARCH"), S("/TABS"), S("CustomSearch")},
+  };
+  ASSERT_EQ(lExec.size(), lExpected.size());
+  for (qsizetype i = 0; i < lExec.size(); ++i)
+    EXPECT_EQ(ExpandExec(lExec[i], lFolders), lExpected[i]) << lExec[i].toStdString();
+}
+
 TEST(ServiceMenuQuoting, ArgumentsAreQuotedOnlyWhereTheRulesAsk)
 {
   const std::pair<const char*, const char*> cDesktop[] = {
