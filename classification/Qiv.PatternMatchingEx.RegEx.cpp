@@ -211,16 +211,24 @@ bool TCompiledRegEx::ReplaceAll(QStringView pText, const QString& pReplacement, 
 
 void TCompiledRegEx::ReportLimit(int pErrorCode) const
 {
-  if (fLimitReached.exchange(true, std::memory_order_relaxed))
+  int lNone = 0;
+  if (!fLimitErrorCode.compare_exchange_strong(lNone, pErrorCode, std::memory_order_relaxed))
     return; // reported once
-  const QString lMessage =
-      Format(ResStr("The regular expression \"%s\" was stopped by a limit (%s); the items it could not decide "
-                    "count as not matching."),
-             {fPattern, PcreErrorText(pErrorCode)});
+  fLimitReached.store(true, std::memory_order_release);
+  const QString lMessage = LimitMessage();
   if (TRegExLimitHandler lHandler = gRegExLimitHandler.load())
     lHandler(lMessage);
   else
     TDebug::Log(lMessage);
+}
+
+QString TCompiledRegEx::LimitMessage() const
+{
+  if (!fLimitReached.load(std::memory_order_acquire))
+    return {};
+  return Format(ResStr("The regular expression \"%s\" was stopped by a limit (%s); the items it could not decide "
+                       "count as not matching."),
+                {fPattern, PcreErrorText(fLimitErrorCode.load(std::memory_order_relaxed))});
 }
 
 QString TCompiledRegEx::CompileError(const QString& pPattern, bool pIgnoreCase)
@@ -292,6 +300,12 @@ bool TRegExPattern::IsValid()
 QString TRegExPattern::ErrorMessage()
 {
   return Compiled().ErrorMessage();
+}
+
+QString TRegExPattern::LimitMessage() const
+{
+  const TCompiledRegEx* lCompiled = fCompiled.load(std::memory_order_acquire);
+  return lCompiled ? lCompiled->LimitMessage() : QString();
 }
 
 bool TRegExPattern::MatchesString(QStringView pString, const TPathDelimiters&)

@@ -219,6 +219,9 @@ public:
   bool ReplaceAll(QStringView pText, const QString& pReplacement, QString& pResult, QString& pError) const;
   // A match of this expression was stopped by a limit.
   bool LimitReached() const noexcept { return fLimitReached.load(std::memory_order_relaxed); }
+  // The message of the first match stopped by a limit (the limit handler's), empty while
+  // none was.
+  QString LimitMessage() const;
 
   // The compiler's message and offset when pPattern does not compile, else empty. Compiles
   // only (no JIT, no probe), for checking what a user typed.
@@ -233,6 +236,7 @@ private:
   TOptions fOptions;
   QString fPattern;
   mutable std::atomic<bool> fLimitReached{false};
+  mutable std::atomic<int> fLimitErrorCode{0}; // of the first stop, set before fLimitReached
 };
 
 class TRegExPattern : public TCustomPattern, public virtual IValidate
@@ -257,6 +261,9 @@ public:
   // IValidate: compiles on first use; the compiler's message when it fails.
   bool IsValid() override;
   QString ErrorMessage() override;
+  // Why a match of the current expression was stopped by a limit (TCompiledRegEx's
+  // LimitMessage); empty while none was, and for an expression not compiled yet.
+  QString LimitMessage() const;
 
   // A "/" (escaped or not) → ptaFullPath; so is an escaped "\" in a Windows form
   // ("C:\\...", "\\\\server..."); else ptaObjectName.

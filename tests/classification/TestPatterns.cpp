@@ -251,12 +251,22 @@ TEST(Patterns, RegularExpressionMatchesRunInsideLimits)
   EXPECT_TRUE(lRegEx.LimitReached());
   EXPECT_EQ(sReports.load(), 1); // once per expression
   EXPECT_TRUE(sMessage.contains(QStringLiteral("(a+)+$")));
+  EXPECT_EQ(lRegEx.LimitMessage(), sMessage);
   // Texts within the limits still match, and leave no report.
   const TCompiledRegEx lHarmless(QStringLiteral("(a+)+$"), TCompiledRegEx::TOptions{});
   EXPECT_EQ(lHarmless.IndexIn(QStringLiteral("xaaa")), 1);
   EXPECT_FALSE(lHarmless.LimitReached());
+  EXPECT_TRUE(lHarmless.LimitMessage().isEmpty());
   SetRegExLimitHandler(lBefore);
   EXPECT_EQ(sReports.load(), 1);
+  // A pattern tells of its own expression's stop, and a new text starts afresh.
+  TRegExPattern lPattern(QStringLiteral("(a+)+$"), ptyInclude);
+  EXPECT_TRUE(lPattern.LimitMessage().isEmpty());
+  EXPECT_FALSE(lPattern.Matches(QStringLiteral("/x/") + lText, false));
+  EXPECT_EQ(lPattern.LimitMessage(), lRegEx.LimitMessage());
+  lPattern.SetPattern(QStringLiteral("a+$"));
+  EXPECT_TRUE(lPattern.LimitMessage().isEmpty());
+  EXPECT_TRUE(lPattern.Matches(QStringLiteral("/x/aaa"), false));
 }
 
 TEST(Patterns, RegularExpressionCompileErrorNamesTheOffset)
