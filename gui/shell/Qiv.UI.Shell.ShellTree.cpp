@@ -14,6 +14,7 @@
 #include "core/threading/Qiv.Threading.h"
 #include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "fileops/Qiv.FileOperations.h"
+#include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.ViewDragDrop.h"
 #include "gui/shell/Qiv.Shell.Controls.BaseShellListView.h"
@@ -1487,8 +1488,16 @@ QVariant TQivShellTreeModel::data(const QModelIndex& pIndex, int pRole) const
   case Qt::ToolTipRole: return lNode->Path().isEmpty() ? lNode->Caption : lNode->Path();
   case Qt::DecorationRole: AnnounceUpdated(lNode); return IconOf(const_cast<TQivShellTreeNode*>(lNode));
   case Qt::ForegroundRole: {
-    // Cut to the clipboard, or hidden, ghosted as in the folder list.
-    if (lNode->Cut || (lNode->Hidden && fShowOverlayIcons))
+    // Cut to the clipboard ghosted, then the owner's colour; hidden ghosted as in the
+    // folder list.
+    if (lNode->Cut)
+      return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+    if (OnNodeTextColor)
+      if (const QColor lOwn = OnNodeTextColor(*lNode); lOwn.isValid()) {
+        const QPalette lPalette = QApplication::palette();
+        return ReadableTextColor(lPalette.color(QPalette::Base), lOwn, lPalette);
+      }
+    if (lNode->Hidden && fShowOverlayIcons)
       return QApplication::palette().brush(QPalette::Disabled, QPalette::Text);
     const QColor lKind = ShellItemKindColor(fColorEncrypted, lNode->Flags.Contains(sitEncrypted), fColorCompressed,
                                             lNode->Flags.Contains(sitCompressed));

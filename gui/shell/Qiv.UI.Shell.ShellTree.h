@@ -61,6 +61,7 @@
 #include "shellitems/ShellLink.h"
 
 #include <QAbstractItemModel>
+#include <QColor>
 #include <QIcon>
 #include <QPersistentModelIndex>
 #include <QPointer>
@@ -222,6 +223,12 @@ public:
   QList<TQivShellTreeNode*> FindNodesByIds(const QList<uint64_t>& pIds) const;
   // Compressed entries drawn blue, encrypted ones green (ShellItemKindColor), each as asked.
   void SetKindColors(bool pCompressed, bool pEncrypted);
+  // The owner's text colour of a node, asked as the node is drawn: an invalid colour leaves
+  // the node to the rules of the kinds; a valid one is made readable on the palette's list
+  // colour and comes after the cut mark only.
+  std::function<QColor(const TQivShellTreeNode& pNode)> OnNodeTextColor;
+  // The owner's colours changed: every node is drawn again.
+  void NodeTextColorsChanged() { AllRowsChanged({Qt::ForegroundRole}); }
   // The selection behind the check boxes; nil: no check boxes.
   void SetSelectionList(TQivSelectionList* pSelectionList);
   TQivSelectionList* SelectionList() const { return fSelectionList; }

@@ -1,8 +1,10 @@
 // The folder tree's refreshes and orders: a smart refresh of the selected folder, the
 // owner's comparison applied by Resort between the two OnSort stages, and OnUpdatedFolder
 // for each node drawn the first time and for each one refreshed; the icons' emblems, the
-// dimmed hidden folders and the colours of compressed and encrypted ones; the opened
+// dimmed hidden folders, the colours of compressed and encrypted ones and the owner's; the opened
 // folder's icon and the ghosted look of a node cut to the clipboard.
+#include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "shellitems/Qiv.Shell.SystemImageList.h"
 #include "tests/gui/shell/ShellTreeTestSupport.h"
 
@@ -147,6 +149,42 @@ TEST_F(ShellTreeTest, EmblemsAndDimmedHiddenFoldersAsAskedKindsInTheirColours)
   fTree->SetColorCompressed(false);
   EXPECT_FALSE(lAlpha.data(Qt::ForegroundRole).isValid());
   EXPECT_TRUE(fTree->ColorEncrypted());
+}
+
+TEST_F(ShellTreeTest, TheOwnersNodeColoursAreReadableAndComeAfterTheCutMarkOnly)
+{
+  fTree->SetShowHidden(true);
+  const QModelIndex lRoot = Expanded(RootIndex());
+  const QModelIndex lHidden = ChildNamed(Model(), lRoot, QStringLiteral(".hidden"));
+  const QModelIndex lAlpha = ChildNamed(Model(), lRoot, QStringLiteral("Alpha"));
+  const QModelIndex lBeta = ChildNamed(Model(), lRoot, QStringLiteral("beta"));
+  ASSERT_TRUE(lHidden.isValid() && lAlpha.isValid() && lBeta.isValid());
+  // Green for paths holding an "a" (on the node's own path), none of its own otherwise.
+  Model().OnNodeTextColor = [](const TQivShellTreeNode& pNode) {
+    return pNode.Path().section(QLatin1Char('/'), -1).contains(QLatin1Char('a')) ? QColor(0x00, 0x80, 0x00) : QColor();
+  };
+  QSignalSpy lChanged(&Model(), &QAbstractItemModel::dataChanged);
+  Model().NodeTextColorsChanged();
+  EXPECT_FALSE(lChanged.isEmpty());
+  const QPalette lLight = QApplication::palette();
+  EXPECT_EQ(lAlpha.data(Qt::ForegroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
+  EXPECT_EQ(lBeta.data(Qt::ForegroundRole).value<QColor>(), QColor(0x00, 0x80, 0x00));
+  // A hidden node without a colour of the owner's stays dimmed; the cut mark comes first.
+  EXPECT_EQ(lHidden.data(Qt::ForegroundRole).value<QBrush>().color(), lLight.color(QPalette::Disabled, QPalette::Text));
+  Model().SetCutNode(Model().NodeOf(lAlpha));
+  EXPECT_EQ(lAlpha.data(Qt::ForegroundRole).value<QBrush>().color(), lLight.color(QPalette::Disabled, QPalette::Text));
+  Model().SetCutNode(nullptr);
+  // On a dark list the owner's green is lightened until it reads at 4.5:1.
+  QPalette lDark = lLight;
+  lDark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x20));
+  lDark.setColor(QPalette::Base, QColor(0x18, 0x18, 0x18));
+  QApplication::setPalette(lDark);
+  const QColor lOnDark = lBeta.data(Qt::ForegroundRole).value<QColor>();
+  QApplication::setPalette(lLight);
+  EXPECT_GE(TColorHelper::ContrastRatio(FromQColor(lOnDark), FromQColor(QColor(0x18, 0x18, 0x18))),
+            TColorHelper::cMinTextContrast);
+  Model().OnNodeTextColor = nullptr;
+  EXPECT_FALSE(lBeta.data(Qt::ForegroundRole).isValid());
 }
 
 TEST_F(ShellTreeTest, FilesAreCaptionedByTheNameFormatAndRenamesKeepAHiddenExtension)
