@@ -4,12 +4,14 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "gui/foundation/Qiv.UI.SingleControlDialog.h"
+#include "gui/options/Qiv.UI.PatternPreview.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -131,6 +133,7 @@ TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
   lHeader->resizeSection(C::colTarget, fView->fontMetrics().horizontalAdvance(ResStr("Any Parent Folder Name")) + 48);
   lHeader->resizeSection(C::colType, fView->fontMetrics().horizontalAdvance(ResStr("Regular Expr.")) + 48);
   fView->installEventFilter(this);
+  fView->viewport()->installEventFilter(this);
 
   fAddButton->setObjectName(QStringLiteral("AddButton"));
   fAddButton->setAccessibleName(ResStr("Add"));
@@ -258,6 +261,18 @@ void TPatternManagerEx::UpdateButtons()
 
 bool TPatternManagerEx::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
+  // A double click on a row with text previews it; while a preview is shown (or on an empty
+  // row) it edits the cell as in any table.
+  if (pWatched == fView->viewport() && pEvent->type() == QEvent::MouseButtonDblClick &&
+      TPatternPreviewFormCore::PreviewsAllowed()) {
+    const auto* lMouse = static_cast<QMouseEvent*>(pEvent);
+    const QModelIndex lIndex = fView->indexAt(lMouse->position().toPoint());
+    if (lMouse->button() == Qt::LeftButton && lIndex.isValid() &&
+        !fModel->index(lIndex.row(), C::colPattern).data(Qt::EditRole).toString().isEmpty()) {
+      ShowPreview(lIndex.row());
+      return true;
+    }
+  }
   // Keys typed into a cell editor go to the editor, not here.
   if (pWatched == fView && pEvent->type() == QEvent::KeyPress) {
     const auto* lKey = static_cast<QKeyEvent*>(pEvent);
@@ -271,6 +286,35 @@ bool TPatternManagerEx::eventFilter(QObject* pWatched, QEvent* pEvent)
     }
   }
   return QWidget::eventFilter(pWatched, pEvent);
+}
+
+void TPatternManagerEx::ShowPreview(int pRow)
+{
+  TPatternRowCore* lRow = fRows.Row(pRow);
+  if (!lRow)
+    return;
+  if (!lRow->IsInitialized())
+    lRow->Initialize();
+  if (lRow->IsContentTarget() &&
+      TDialog::Show(ResStr("Searching in file content is slow."),
+                    ResStr("It is not recommended to use the preview function when matching against file contents.") +
+                        QStringLiteral("\r\n") + ResStr("Do you want to continue anyway?"),
+                    dtWarning, TQivDialogButtons{dbYes, dbNo}, drNo) != drYes)
+    return;
+  TPatternPreviewForm lForm;
+  lForm.setProperty("HelpContext", property("HelpContext"));
+  lForm.PatternManager()->Rows().Targets().Assign(fRows.Targets().Items());
+  if (lRow->Text().isEmpty())
+    return;
+  lForm.AddPattern(lRow->Pattern());
+  if (lForm.exec() != QDialog::Accepted)
+    return;
+  const Ref<IPattern> lPattern = lForm.GetPattern();
+  if (!lPattern || !fRows.Row(pRow))
+    return;
+  fRows.Row(pRow)->AssignPattern(lPattern);
+  const QModelIndex lFirst = fModel->index(pRow, 0);
+  Q_EMIT fModel->dataChanged(lFirst, fModel->index(pRow, C::cColumnCount - 1));
 }
 
 int TPatternManagerEx::ShowPatternDialog(const Ref<IPatterns>& pPatterns, const TPatternDialogConfig& pConfig)

@@ -1,9 +1,9 @@
 // The include and exclude pattern editor (TPatternManagerEx): the patterns as rows of a
 // table under the header "Active", "Action", "Pattern", "Match Against", "Type", edited in
 // place (the Action, target and Type cells with drop-down lists), with an "&Add" and a
-// "&Remove" button below. The rows, their rules and the patterns read and written are the
-// headless core's (windows/options/Qiv.UI.PatternManagerEx.Core.h); the table asks only
-// for the rows it shows, so a long list opens without building every row. Main thread.
+// "&Remove" button below; a double click on a row previews its pattern. The rows, their rules and the patterns read and
+// written are the headless core's (windows/options/Qiv.UI.PatternManagerEx.Core.h); the table asks only for the rows it
+// shows, so a long list opens without building every row. Main thread.
 #pragma once
 
 #include "windows/options/Qiv.UI.PatternManagerEx.Core.h"
@@ -44,6 +44,10 @@ public:
   void AddPattern();
   // "&Remove": the selected rows.
   void RemoveSelected();
+  // The preview window over the row's pattern (a row matched against file contents asks
+  // first); the pattern the window closes with OK goes into the row. A double click on a
+  // row with text opens it, unless a preview window is shown at the moment.
+  void ShowPreview(int pRow);
 
   // A modal dialog with one editor over pPatterns, set up by pConfig, always with at least
   // one row. OK writes every row into pPatterns (cleared first) and answers

@@ -83,6 +83,8 @@ public:
   TPatternClass Class() const { return fClass; }
   void SetClass(TPatternClass pValue);
   bool ClassEnabled() const { return fClassEnabled; }
+  // The selected target reads file contents (slow to match).
+  bool IsContentTarget() const;
   std::optional<TShellColumnId> Target() const { return fTarget; }
   // Selecting a target (none: no selection), then the target-dependent rules.
   void SetTarget(std::optional<TShellColumnId> pTarget);
@@ -102,7 +104,6 @@ public:
 private:
   void ApplyTargetRules();
   void Changed();
-  bool IsContentTarget() const;
   bool IsTarget(TPatternTarget pTarget) const;
 
   TPatternTargetList* fTargets;

@@ -34,6 +34,9 @@
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
 // - "pattern-list": the pattern list control with checked and unchecked patterns, one selected;
 // - "pattern-editor": the include and exclude pattern editor with a pattern of each class;
+// - "pattern-preview", "pattern-preview-list": the pattern preview window over "*.txt" on
+//   the sample folder, on its Explorer page (the folder's items green and red) or on its list
+//   of paths (two paths added, a third in the path edit);
 // - "navigation-list": the page navigation list of a multi-page dialog beside its pages;
 // - "folder-content-preview": the popup list of a scanned sample folder's content;
 // - "directory-tree": the directory tree over a scan of --tree DIR, its top folder and its
@@ -168,10 +171,12 @@
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 #include "gui/options/Qiv.UI.PatternManagerEx.h"
+#include "gui/options/Qiv.UI.PatternPreview.h"
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
+#include "gui/shell/QivControls.PathEdit.h"
 #include "gui/treemap/Qiv.UI.Treemap.Chart.h"
 #include "gui/treemap/Qiv.UI.Treemap.SampleData.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
@@ -266,6 +271,8 @@ const char* const cKnownWindows[] = {
     "gradient-selector",
     "pattern-list",
     "pattern-editor",
+    "pattern-preview",
+    "pattern-preview-list",
     "styled-edit",
     "search-edit",
     "navigation-list",
@@ -569,6 +576,31 @@ std::unique_ptr<QDialog> SamplePatternEditor()
   lLayout->addWidget(lEditor);
   lDialog->resize(760, 260);
   return lDialog;
+}
+
+// The pattern preview over "*.txt" on sample files of pFolder, on its Explorer page or on its
+// list of paths.
+std::unique_ptr<QDialog> SamplePatternPreview(const QString& pFolder, bool pListPage)
+{
+  QDir().mkpath(pFolder + QStringLiteral("/Letters"));
+  for (const char* lName : {"notes.txt", "report.txt", "photo.jpg", "budget.ods", "readme.md"}) {
+    QFile lFile(pFolder + QLatin1Char('/') + QLatin1String(lName));
+    if (lFile.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+      lFile.write("sample");
+  }
+  auto lForm = std::make_unique<TPatternPreviewForm>();
+  lForm->AddPattern(Make<TWildcardPattern>(pFolder + QStringLiteral("/*.txt"),
+                                           TPatternTargetHelper::ToMetaData(ptaFullPath), ptyInclude));
+  if (pListPage) {
+    lForm->PageControl()->setCurrentIndex(1);
+    for (const char* lName : {"notes.txt", "photo.jpg"}) {
+      lForm->PathEdit()->SetPath(pFolder + QLatin1Char('/') + QLatin1String(lName));
+      lForm->AddButtonClick();
+    }
+    lForm->PathEdit()->SetPath(QLatin1Char('"') + pFolder + QStringLiteral("/report.txt\""));
+  }
+  lForm->resize(760, 520);
+  return lForm;
 }
 
 // The bar colours of the options: a blue-to-white gradient, a red one, and a disabled one.
@@ -1527,6 +1559,8 @@ int main(int argc, char** argv)
     lWindow = SamplePatternList();
   else if (lName == QLatin1String("pattern-editor"))
     lWindow = SamplePatternEditor();
+  else if (lName == QLatin1String("pattern-preview") || lName == QLatin1String("pattern-preview-list"))
+    lWindow = SamplePatternPreview(lPages, lName.endsWith(QLatin1String("-list")));
   else if (lName == QLatin1String("styled-edit"))
     lWindow = SampleStyledEdits();
   else if (lName == QLatin1String("search-edit"))
