@@ -309,6 +309,11 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     : fCore(std::make_unique<TOptionsDialogCore>(pMainSettings))
 {
   setObjectName(QStringLiteral("OptionDlg"));
+  // The Email page's medium frame follows the mail format the e-mail frame chose.
+  fCore->OnMailFormatChanged = [this] {
+    if (TMediaOptionsFrame* lFrame = MediaFrame(odmpEmail))
+      lFrame->Refresh();
+  };
   fCore->SetPrinterOrientationAccess({PrinterOrientation, [](bool pLandscape) {
                                         try {
                                           TPrinterHelper::Printer().setPageOrientation(

@@ -17,6 +17,7 @@
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 
 #include <QMetaProperty>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -290,6 +291,21 @@ TOptionsDialogCore::TOptionsDialogCore(TGlobalOptions* pMainSettings)
     if (PageMediaType(static_cast<TOptDlgMenuPage>(lPage), lMedia))
       fMediaFrames.push_back(std::make_unique<TMediaOptionsFrameCore>(lMedia));
   }
+  fEmailFrame.OnPropertyChanged = [this] { EmailFramePropertyChanged(); };
+}
+
+void TOptionsDialogCore::EmailFramePropertyChanged()
+{
+  if (fLoadingEmailFrame || !fWorkingCopy || !fWorkingCopy->Mail() || !fEmailFrame.Mail())
+    return;
+  const TMailFormat lFormat = fEmailFrame.Mail()->Format();
+  if (lFormat == fWorkingCopy->Mail()->Format())
+    return;
+  if (TMediaOptionsFrameCore* lFrame = MediaFrame(odmpEmail))
+    lFrame->SetMailFormat(lFormat, fWorkingCopy->Columns());
+  fWorkingCopy->Mail()->SetFormat(lFormat);
+  if (OnMailFormatChanged)
+    OnMailFormatChanged();
 }
 
 TOptionsDialogCore::~TOptionsDialogCore() = default;
@@ -435,9 +451,13 @@ void TOptionsDialogCore::Load()
   fFileAgesEditor = std::make_unique<TFileAgesEditorCore>(lFileAges);
 
   // The SMTP settings before the mail, both before the transport.
-  fEmailFrame.SetSMTPTransportSettings(fWorkingCopy->MailTransportSettings());
-  fEmailFrame.SetMail(fWorkingCopy->Mail());
-  fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
+  {
+    // The frame takes the working copy's mail: no format changes while it does.
+    const QScopedValueRollback lLoading(fLoadingEmailFrame, true);
+    fEmailFrame.SetSMTPTransportSettings(fWorkingCopy->MailTransportSettings());
+    fEmailFrame.SetMail(fWorkingCopy->Mail());
+    fEmailFrame.SetTransportType(fWorkingCopy->EmailTransportType());
+  }
   fSignInFrame.ApplyOptionsToFrame(fWorkingCopy.get());
   fTopFilesColumns.ApplyFromViewTypeColumns(TopFilesColumnSet(fWorkingCopy.get()), cmScreen);
   for (auto [lSetup, lMedia] : {std::pair{&fPrinterPageSetup, cmPrinter}, std::pair{&fPdfPageSetup, cmPDF}}) {

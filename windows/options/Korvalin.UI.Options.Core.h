@@ -199,6 +199,12 @@ public:
 
   // The e-mail settings frame of the Email page, loaded with the working copy.
   TEmailFrameCore& EmailFrame() { return fEmailFrame; }
+  // The e-mail frame changed (its OnPropertyChanged): when its mail format differs from the
+  // working copy's, the Email page's medium frame follows it (the formatting group only for
+  // HTML, column widths in pixels for HTML and in characters for text), the working copy
+  // takes the format and OnMailFormatChanged tells the page.
+  void EmailFramePropertyChanged();
+  std::function<void()> OnMailFormatChanged;
   // The directory sign-in frame of the General scan page, loaded with the working copy.
   TAzureConfigFrameCore& SignInFrame() { return fSignInFrame; }
   // The visible columns of the top-files list (screen), loaded with the working copy.
@@ -224,6 +230,7 @@ private:
   std::unique_ptr<TFileAgesEditorCore> fFileAgesEditor;
   Ref<IExpression> fFilterExpression;
   TEmailFrameCore fEmailFrame;
+  bool fLoadingEmailFrame = false;
   TAzureConfigFrameCore fSignInFrame;
   TColumnsListCore fTopFilesColumns;
   // The nine export pages' frames, in the order they are loaded and stored.

@@ -76,7 +76,8 @@ bool TMediaOptionsFrameCore::IsGroupVisible(TMediaFramePart pPart) const
   case TMediaFramePart::Header:
   case TMediaFramePart::ColumnChoice: return !IsOneOf(fMediaType, {cmScreen, cmXML, cmSQLite});
   case TMediaFramePart::Units: return fExpertMode && !IsOneOf(fMediaType, {cmScreen, cmXML});
-  case TMediaFramePart::Formatting: return fExpertMode && !IsOneOf(fMediaType, {cmScreen, cmText, cmCSV, cmXML});
+  case TMediaFramePart::Formatting:
+    return fExpertMode && !fFormattingHiddenByMailFormat && !IsOneOf(fMediaType, {cmScreen, cmText, cmCSV, cmXML});
   }
   return false;
 }
@@ -141,6 +142,7 @@ QStringList TMediaOptionsFrameCore::SeparatorCaptions() const
 void TMediaOptionsFrameCore::ApplyOptionsToFrame(TGlobalOptions* pOptions)
 {
   fCachedOptions = pOptions;
+  fFormattingHiddenByMailFormat = false;
   if (fLoaded)
     LoadPending();
 }
@@ -370,6 +372,12 @@ void TMediaOptionsFrameCore::SetColumnSizeInPixels(bool pValue, IViewTypeColumns
                                  : double(lSettings->GetWidth()) / cPixelsPerCharacter;
     lSettings->SetWidth(static_cast<int32_t>(std::ceil(lWidth)));
   }
+}
+
+void TMediaOptionsFrameCore::SetMailFormat(TMailFormat pFormat, IViewTypeColumns* pColumns)
+{
+  fFormattingHiddenByMailFormat = pFormat != mfHtml;
+  SetColumnSizeInPixels(pFormat == mfHtml, pColumns);
 }
 
 QString TMediaOptionsFrameCore::ColumnSizeLabel() const

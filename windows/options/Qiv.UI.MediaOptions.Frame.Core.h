@@ -21,6 +21,7 @@
 
 #include "model/Qiv.PresenterIDs.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
+#include "reports/text/Qiv.Mail.h"
 #include "windows/options/Korvalin.UI.ColumnsListView.Core.h"
 
 #include <QList>
@@ -162,6 +163,10 @@ public:
   // Switches the unit of this medium's widths; with pColumns, every width of this medium
   // there is converted (x8 to pixels, /8 rounded up to characters).
   void SetColumnSizeInPixels(bool pValue, IViewTypeColumns* pColumns);
+  // The e-mail page's mail format became pFormat: the widths of this medium in pColumns
+  // switch to pixels for HTML and to characters for text, and the formatting group shows
+  // (in expert mode) only for HTML, until the next ApplyOptionsToFrame.
+  void SetMailFormat(TMailFormat pFormat, IViewTypeColumns* pColumns);
   // "&Size of selected column (in pixels):" or "(in characters)".
   QString ColumnSizeLabel() const;
 
@@ -193,5 +198,6 @@ private:
   bool fSingleFiles = false;
   bool fUseDetailsViewColumns = true;
   bool fColumnSizeInPixels = true;
+  bool fFormattingHiddenByMailFormat = false; // a text mail has no formatting
   TColumnsListCore fColumns;
 };

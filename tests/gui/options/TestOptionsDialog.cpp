@@ -232,6 +232,26 @@ TEST_F(OptionsDialogTest, TheEmailFramesControlsConfirmedWriteTheMailAndServerIn
   EXPECT_EQ(lRead->MailTransportSettings()->Password(), QStringLiteral("Pw-0815-clear"));
 }
 
+TEST_F(OptionsDialogTest, TheMailFormatChosenSwitchesTheEmailPagesColumnUnitAtOnce)
+{
+  fMain->Mail()->SetFormat(mfHtml);
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  lDialog->show();
+  lDialog->SelectOptionsPage(odmpEmail);
+  TMediaOptionsFrame* lMedia = lDialog->MediaFrame(odmpEmail);
+  ASSERT_NE(lMedia, nullptr);
+  const auto* lUnit = lMedia->findChild<QLabel*>(QStringLiteral("ColumnSizeLabel"));
+  ASSERT_NE(lUnit, nullptr);
+  EXPECT_EQ(lUnit->text(), QStringLiteral("&Size of selected column (in pixels):"));
+  QComboBox* lFormat = lDialog->EmailFrame()->MailFormatComboBox();
+  lFormat->setCurrentIndex(lFormat->findText(QStringLiteral("Text")));
+  EXPECT_EQ(lUnit->text(), QStringLiteral("&Size of selected column (in characters):"));
+  lFormat->setCurrentIndex(lFormat->findText(QStringLiteral("HTML")));
+  EXPECT_EQ(lUnit->text(), QStringLiteral("&Size of selected column (in pixels):"));
+  lDialog->CancelButton()->click();
+}
+
 TEST_F(OptionsDialogTest, TheSignInFrameTypedAndConfirmedWritesBothValues)
 {
   const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());

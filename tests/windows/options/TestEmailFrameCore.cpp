@@ -232,4 +232,54 @@ TEST_F(EmailPageTest, OkWritesTheFramesMailAndServerAndCancelNothing)
   EXPECT_EQ(lSmtp->Password(), S("Pw-Clear-0815"));
 }
 
+TEST_F(EmailPageTest, TheMailFormatSwitchesTheEmailWidthsAndFormattingOnTheWorkingCopyOnly)
+{
+  const Ref<TGlobalOptions> lMain = Settings();
+  lMain->Mail()->SetFormat(mfHtml);
+  TOptionsDialogCore lCore(lMain.get());
+  int lTold = 0;
+  lCore.OnMailFormatChanged = [&lTold] { ++lTold; };
+  lCore.Load();
+  TMediaOptionsFrameCore* lMedia = lCore.MediaFrame(odmpEmail);
+  ASSERT_NE(lMedia, nullptr);
+  ASSERT_EQ(lMedia->MediaType(), cmMail);
+  ASSERT_TRUE(lMedia->LoadPending());
+  lMedia->SetExpertMode(true);
+  lMedia->SetUseDetailsViewColumns(false);
+  ASSERT_FALSE(lMedia->Columns().Items().isEmpty());
+  lMedia->Columns().SetSelection({0});
+  lMedia->SetSelectedColumnWidth(100);
+  EXPECT_TRUE(lMedia->IsGroupVisible(TMediaFramePart::Formatting));
+  EXPECT_EQ(lTold, 0); // loading the frame changes no format
+
+  // Text: widths in characters, no formatting; the working copy takes the format.
+  lCore.EmailFrame().SetFormat(mfText);
+  EXPECT_EQ(lTold, 1);
+  EXPECT_EQ(lMedia->SelectedColumnWidth(), 13);
+  EXPECT_FALSE(lMedia->ColumnSizeInPixels());
+  EXPECT_FALSE(lMedia->IsGroupVisible(TMediaFramePart::Formatting));
+  EXPECT_EQ(lCore.WorkingCopy()->Mail()->Format(), mfText);
+  lCore.EmailFrame().SetSubject(S("Disk report")); // another property: nothing converted again
+  EXPECT_EQ(lTold, 1);
+  EXPECT_EQ(lMedia->SelectedColumnWidth(), 13);
+  // Back to HTML: pixels again, rounded up from the characters.
+  lCore.EmailFrame().SetFormat(mfHtml);
+  EXPECT_EQ(lTold, 2);
+  EXPECT_EQ(lMedia->SelectedColumnWidth(), 104);
+  EXPECT_TRUE(lMedia->IsGroupVisible(TMediaFramePart::Formatting));
+  lCore.EmailFrame().SetFormat(mfText);
+  // The main settings keep theirs until OK.
+  EXPECT_EQ(lMain->Mail()->Format(), mfHtml);
+  lCore.Cancel();
+  EXPECT_EQ(lMain->Mail()->Format(), mfHtml);
+
+  // A new showing starts from the main settings: HTML with its formatting.
+  lCore.Load();
+  lMedia->SetExpertMode(true);
+  EXPECT_TRUE(lMedia->IsGroupVisible(TMediaFramePart::Formatting));
+  lCore.EmailFrame().SetFormat(mfText);
+  ASSERT_TRUE(lCore.Save());
+  EXPECT_EQ(Settings()->Mail()->Format(), mfText);
+}
+
 } // namespace
