@@ -158,7 +158,6 @@ TPatternPreviewForm::TPatternPreviewForm(QWidget* pParent)
   fPathEdit->setObjectName(QStringLiteral("PathEdit"));
   fPathEdit->setAccessibleName(ResStr("Path"));
   fPathEdit->Edit()->setAccessibleName(ResStr("Path"));
-  fPathEdit->setFocusPolicy(Qt::NoFocus); // its edit box and button take the focus
   lPathLabel->setBuddy(fPathEdit->Edit());
   fAddButton = new QPushButton(ResStr("Add to List"), lPanel1);
   fAddButton->setObjectName(QStringLiteral("AddButton"));
@@ -222,8 +221,8 @@ TPatternPreviewForm::TPatternPreviewForm(QWidget* pParent)
   setTabOrder(fPageControl, fShellTree);
   setTabOrder(fShellTree, fShellList);
   setTabOrder(fShellList, fFileList);
-  setTabOrder(fFileList, fPathEdit->Edit());
-  setTabOrder(fPathEdit->Edit(), fAddButton);
+  setTabOrder(fFileList, fPathEdit);
+  setTabOrder(fPathEdit, fAddButton);
   setTabOrder(fAddButton, fHelpButton);
   setTabOrder(fHelpButton, fOKButton);
   setTabOrder(fOKButton, fCancelButton);

@@ -1,11 +1,13 @@
 #include "gui/shell/QivControls.PathEdit.h"
 
 #include "core/shell/Qiv.Shell.Types.SearchOptions.h"
+#include "gui/foundation/Qiv.UI.Accessibility.h"
 #include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 #include "gui/shell/Qiv.UI.Shell.AutoComplete.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "platform/Platform.FileSystem.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -23,6 +25,29 @@ bool IsOfType(const QString& pPath, bool pFolder)
   return !pPath.isEmpty() && PathExists(pPath, pFolder ? TItemKind::Folder : TItemKind::RegularFile);
 }
 
+// The path edit as an assistive program reads it: a group named as its edit box, holding
+// the edit box and the browse button (the group itself takes the focus only to hand it on).
+class TPathEditAccessible : public QAccessibleWidget
+{
+public:
+  explicit TPathEditAccessible(QWidget* pWidget)
+      : QAccessibleWidget(pWidget, QAccessible::Grouping)
+  {
+  }
+  QString text(QAccessible::Text pText) const override
+  {
+    const QString lOwn = QAccessibleWidget::text(pText);
+    if (pText != QAccessible::Name || !lOwn.isEmpty())
+      return lOwn;
+    return static_cast<const TQivPathEdit*>(widget())->Edit()->accessibleName();
+  }
+};
+
+QAccessibleInterface* MakePathEditAccessible(QObject* pObject)
+{
+  return new TPathEditAccessible(static_cast<QWidget*>(pObject));
+}
+
 } // namespace
 
 TQivPathEdit::TQivPathEdit(QWidget* pParent)
@@ -31,6 +56,7 @@ TQivPathEdit::TQivPathEdit(QWidget* pParent)
     , fButton(new QToolButton(this))
     , fColor(clWindow)
 {
+  InstallAccessibleFactory(TQivPathEdit::staticMetaObject, &MakePathEditAccessible);
   setFocusPolicy(Qt::StrongFocus);
   setFocusProxy(fEdit);
   setMinimumHeight(std::max(fEdit->sizeHint().height(), 20));
