@@ -15,6 +15,7 @@
 #include "gui/options/Korvalin.UI.MailFrame.h"
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 #include "gui/options/Qiv.UI.PageSetupFrame.h"
+#include "gui/shell/QivControls.PathEdit.h"
 #include "reports/drawn/Qiv.PrintUtils.h"
 
 #include <QAbstractItemView>
@@ -527,6 +528,34 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
       continue;
     }
     case TOptionControlKind::Text: {
+      if (!lBinding.PathFilters.IsEmpty()) {
+        // A file's path: the path edit, whose edit box is the control; the hint follows it.
+        auto* lPath = new TQivPathEdit(lContent);
+        lPath->setObjectName(lBinding.Control + QStringLiteral("Panel"));
+        lPath->SetFileFilter(OptionPathFileFilter(lBinding));
+        lPath->SetOpenDialogButtonEnabled(lBinding.BrowseButton);
+        lPath->Button()->setVisible(lBinding.BrowseButton); // no button that never works
+        lPath->SetDialogTitle(AccessibleText(lBinding.Caption));
+        const TOptionBinding lPathBinding = lBinding;
+        connect(lPath, &TQivPathEdit::Changed, this, [this, lProperty, lPath, lPathBinding] {
+          const QString lHint = OptionPathHint(lPathBinding, lPath->Path());
+          lPath->setToolTip(lHint);
+          lPath->Edit()->setToolTip(lHint);
+          if (!fLoading)
+            fCore->SetValue(lProperty, lPath->Path());
+        });
+        lPath->Edit()->setToolTip(lBinding.EmptyPathHint);
+        lControl = lPath->Edit();
+        lPath->setAccessibleName(lText);
+        lControl->setObjectName(lBinding.Control);
+        lControl->setAccessibleName(lText);
+        fControls.insert(lBinding.Control, lControl);
+        auto* lLabel = new QLabel(lBinding.Caption, lContent);
+        lLabel->setWordWrap(true);
+        lLabel->setBuddy(lControl);
+        lForm->addRow(lLabel, lPath);
+        continue;
+      }
       auto* lEdit = new QLineEdit(lContent);
       connect(lEdit, &QLineEdit::textEdited, this, [this, lProperty](const QString& pText) {
         if (!fLoading)

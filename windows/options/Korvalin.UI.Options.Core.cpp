@@ -1,6 +1,7 @@
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include "classification/Qiv.FileAge.h"
+#include "classification/Qiv.FileFilters.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/persistence/Qiv.RTTIUtils.h"
@@ -51,6 +52,17 @@ TOptionBinding Text(const char* pControl, const char* pCaption, const char* pGro
 {
   TOptionBinding lBinding = Check(pControl, pCaption, pGroup, pProperty);
   lBinding.Kind = K::Text;
+  return lBinding;
+}
+
+// A text edited as the path of a file of pFilters.
+TOptionBinding PathText(const char* pControl, const char* pCaption, const char* pGroup, const char* pProperty,
+                        TFileFilters pFilters, bool pBrowseButton, const QString& pEmptyHint)
+{
+  TOptionBinding lBinding = Text(pControl, pCaption, pGroup, pProperty);
+  lBinding.PathFilters = pFilters;
+  lBinding.BrowseButton = pBrowseButton;
+  lBinding.EmptyPathHint = pEmptyHint;
   return lBinding;
 }
 
@@ -218,10 +230,14 @@ const QList<TOptionBinding>& PageBindings(TOptDlgMenuPage pPage)
       {},
       {},
       // odmpExcel
-      {Text("ExcelDefaultTargetPathEdit", "&Path of the default target file:", "Default Target File",
-            "DefaultExcelExportFileW")},
-      // odmpHtml
-      {Text("StyleSheetPathEdit", "Style sheet:", "HTML", "HTMLStyleSheet")},
+      {PathText("ExcelDefaultTargetPathEdit", "&Path of the default target file:", "Default Target File",
+                "DefaultExcelExportFileW", TFileFilters{ffAllFiles, ffExcelSave}, true,
+                ResStr("Here you can specify a file into which exported data should be written by default."))},
+      // odmpHtml: the style sheet of the medium's reports, picked by typing its path
+      {PathText("StyleSheetPathEdit", "Pa&th to style sheet (optional):", "Style Sheet", "HTMLStyleSheet",
+                TFileFilters{ffAllFiles, ffCSS}, false,
+                ResStr("Here you can define an optional style sheet which will be used to customize the created "
+                       "report."))},
       // odmpCsv, odmpXml, odmpSQlite, odmpText: the media frames
       {},
       {},
@@ -643,4 +659,25 @@ void TOptionsDialogCore::Cancel()
   fFilterExpression.Reset();
   for (const auto& lFrame : fMediaFrames)
     lFrame->Reset();
+}
+
+QString OptionPathFileFilter(const TOptionBinding& pBinding)
+{
+  QStringList lKinds;
+  const auto lAdd = [&lKinds](TFileFilter pFilter) {
+    const QString lMasks = TFileFilterHelper::GetMasks(pFilter);
+    lKinds.append(TFileFilterHelper::GetCaption(pFilter) + QStringLiteral(" (") + lMasks + QStringLiteral(")|") +
+                  lMasks);
+  };
+  for (int lFilter = 0; lFilter < int(ffUndefined); ++lFilter)
+    if (lFilter != ffAllFiles && pBinding.PathFilters.Contains(TFileFilter(lFilter)))
+      lAdd(TFileFilter(lFilter));
+  if (pBinding.PathFilters.Contains(ffAllFiles))
+    lAdd(ffAllFiles);
+  return lKinds.join(QLatin1Char('|'));
+}
+
+QString OptionPathHint(const TOptionBinding& pBinding, const QString& pPath)
+{
+  return pPath.isEmpty() ? pBinding.EmptyPathHint : pPath;
 }

@@ -26,6 +26,7 @@
 // which must outlive it.
 #pragma once
 
+#include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "settings/Korvalin.Options.h"
 #include "windows/options/Korvalin.UI.AzureConfigurationFrame.Core.h"
 #include "windows/options/Korvalin.UI.ColumnsListView.Core.h"
@@ -95,7 +96,20 @@ struct TOptionBinding
   QList<int> Ordinals;  // Choice and Radio: the ordinal each item stands for
   QStringList Controls; // Radio and Members: the name of each button or box
   int BaseMask = 0;     // Members: the members every stored set holds
+  // Text over a file's path: a path edit offering these kinds of files (empty: a plain
+  // edit), with its browse button unless BrowseButton is off; its hint is the path, or
+  // EmptyPathHint while there is none.
+  TFileFilters PathFilters;
+  bool BrowseButton = true;
+  QString EmptyPathHint;
 };
+
+// The kinds of files of a path binding as a path edit takes them ("caption (masks)|masks",
+// "|" between kinds), all files last; empty for a plain edit.
+QString OptionPathFileFilter(const TOptionBinding& pBinding);
+// The hint of a path binding's edit showing pPath: the path itself, or the binding's
+// EmptyPathHint while it is empty.
+QString OptionPathHint(const TOptionBinding& pBinding, const QString& pPath);
 
 // A date format box: one entry per offered format, in the order of TDateFormat, whose text
 // is pMoment in that format (an example made once, not a clock). No format offered: dfDate,

@@ -18,6 +18,7 @@
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 #include "gui/options/Qiv.UI.PageSetupFrame.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
+#include "gui/shell/QivControls.PathEdit.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "presenters/columns/Qiv.ViewTypes.Columns.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.Presenter.Columns.h"
@@ -28,6 +29,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -250,6 +252,48 @@ TEST_F(OptionsDialogTest, TheMailFormatChosenSwitchesTheEmailPagesColumnUnitAtOn
   lFormat->setCurrentIndex(lFormat->findText(QStringLiteral("HTML")));
   EXPECT_EQ(lUnit->text(), QStringLiteral("&Size of selected column (in pixels):"));
   lDialog->CancelButton()->click();
+}
+
+TEST_F(OptionsDialogTest, PathSettingsAreEditedInPathEditsWhoseHintFollowsThePath)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  lDialog->show();
+  const struct
+  {
+    const char* Control;
+    TOptDlgMenuPage Page;
+    const char* Group;
+    bool Browse;
+  } cCases[] = {{"StyleSheetPathEdit", odmpHtml, "Style Sheet", false},
+                {"ExcelDefaultTargetPathEdit", odmpExcel, "Default Target File", true}};
+  for (const auto& lCase : cCases) {
+    SCOPED_TRACE(lCase.Control);
+    lDialog->SelectOptionsPage(lCase.Page);
+    auto* lEdit = qobject_cast<QLineEdit*>(lDialog->Control(QString::fromLatin1(lCase.Control)));
+    ASSERT_NE(lEdit, nullptr);
+    auto* lPath = qobject_cast<TQivPathEdit*>(lEdit->parentWidget());
+    ASSERT_NE(lPath, nullptr);
+    const auto* lGroup = qobject_cast<QGroupBox*>(lPath->parentWidget());
+    ASSERT_NE(lGroup, nullptr);
+    EXPECT_EQ(lGroup->title(), QString::fromLatin1(lCase.Group));
+    EXPECT_EQ(lPath->OpenDialogButtonEnabled(), lCase.Browse);
+    EXPECT_EQ(lPath->Button()->isVisible(), lCase.Browse);
+    EXPECT_FALSE(lPath->FileFilter().isEmpty());
+    const TOptionBinding* lBinding = nullptr;
+    for (const TOptionBinding& lEach : TOptionsDialogCore::Bindings(lCase.Page))
+      if (lEach.Control == QLatin1String(lCase.Control))
+        lBinding = &lEach;
+    ASSERT_NE(lBinding, nullptr);
+    lEdit->clear();
+    EXPECT_EQ(lEdit->toolTip(), lBinding->EmptyPathHint);
+    lEdit->setFocus();
+    QTest::keyClicks(lEdit, QStringLiteral("/srv/a.x"));
+    EXPECT_EQ(lEdit->toolTip(), QStringLiteral("/srv/a.x"));
+  }
+  lDialog->OKButton()->click();
+  EXPECT_EQ(ValueInFile("HTMLStyleSheet").toString(), QStringLiteral("/srv/a.x"));
+  EXPECT_EQ(ValueInFile("DefaultExcelExportFileW").toString(), QStringLiteral("/srv/a.x"));
 }
 
 TEST_F(OptionsDialogTest, TheSignInFrameTypedAndConfirmedWritesBothValues)

@@ -1,6 +1,7 @@
 // The options dialog's core: every setting a page edits reaches "GlobalOptions.xml" with the
 // value its control was given, and only that one; Cancel leaves the file as it was; the
 // navigation falls back to a visible page.
+#include "classification/Qiv.FileFilters.h"
 #include "core/files/Qiv.PathUtils.h"
 #include "core/time/Qiv.DateTime.h"
 #include "core/time/Qiv.DateUtils.h"
@@ -12,6 +13,7 @@
 #include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
@@ -75,6 +77,42 @@ TEST_F(OptionsDialogCoreTest, EveryBoundSettingIsAPublishedPropertyOfTheMainSett
     EXPECT_FALSE(lBinding.Caption.isEmpty()) << lBinding.Property.constData();
     EXPECT_EQ(lBinding.Items.size(), lBinding.Ordinals.size()) << lBinding.Property.constData();
   }
+}
+
+TEST_F(OptionsDialogCoreTest, PathSettingsOfferTheirFileKindsAndHintAtAnEmptyPath)
+{
+  QHash<QString, TOptionBinding> lPaths;
+  for (const TOptionBinding& lBinding : TOptionsDialogCore::AllBindings())
+    if (!lBinding.PathFilters.IsEmpty())
+      lPaths.insert(lBinding.Control, lBinding);
+  ASSERT_EQ(lPaths.size(), 2);
+  const TOptionBinding lStyleSheet = lPaths.value(QStringLiteral("StyleSheetPathEdit"));
+  EXPECT_EQ(lStyleSheet.Property, QByteArray("HTMLStyleSheet"));
+  EXPECT_EQ(lStyleSheet.Caption, QStringLiteral("Pa&th to style sheet (optional):"));
+  EXPECT_EQ(lStyleSheet.Group, QStringLiteral("Style Sheet"));
+  EXPECT_FALSE(lStyleSheet.BrowseButton);
+  const TOptionBinding lExcel = lPaths.value(QStringLiteral("ExcelDefaultTargetPathEdit"));
+  EXPECT_EQ(lExcel.Property, QByteArray("DefaultExcelExportFileW"));
+  EXPECT_TRUE(lExcel.BrowseButton);
+  // The medium's own kind first, all files last, each with its masks.
+  for (const auto& [lBinding, lKind] : {std::pair{lStyleSheet, ffCSS}, std::pair{lExcel, ffExcelSave}}) {
+    SCOPED_TRACE(lBinding.Control.toStdString());
+    const QStringList lParts = OptionPathFileFilter(lBinding).split(QLatin1Char('|'));
+    ASSERT_EQ(lParts.size(), 4);
+    EXPECT_TRUE(lParts.at(0).startsWith(TFileFilterHelper::GetCaption(lKind)));
+    EXPECT_EQ(lParts.at(1), TFileFilterHelper::GetMasks(lKind));
+    EXPECT_TRUE(lParts.at(2).startsWith(TFileFilterHelper::GetCaption(ffAllFiles)));
+    EXPECT_EQ(lParts.at(3), TFileFilterHelper::GetMasks(ffAllFiles));
+    EXPECT_EQ(OptionPathHint(lBinding, QStringLiteral("/srv/report.css")), QStringLiteral("/srv/report.css"));
+  }
+  EXPECT_TRUE(OptionPathFileFilter(lStyleSheet).contains(QStringLiteral("*.css")));
+  EXPECT_EQ(OptionPathHint(lStyleSheet, QString()),
+            QStringLiteral("Here you can define an optional style sheet which will be used to customize the created "
+                           "report."));
+  EXPECT_EQ(OptionPathHint(lExcel, QString()),
+            QStringLiteral("Here you can specify a file into which exported data should be written by default."));
+  TOptionBinding lPlain;
+  EXPECT_TRUE(OptionPathFileFilter(lPlain).isEmpty());
 }
 
 // One case per bound setting: only that value changes in the file.
