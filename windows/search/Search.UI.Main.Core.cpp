@@ -284,6 +284,11 @@ void SortResultRows(QList<Ref<IHierarchicalObject>>& pRows, const TShellColumnId
 
 } // namespace
 
+bool TSearchFormCore::RunsWithoutUser(const QStringList& pParams)
+{
+  return CommandLineRunsUnattended(pParams);
+}
+
 QString TSearchFormCore::SearchOptionsFile()
 {
   const TGlobalOptions* lSettings = MainSettings();
@@ -305,8 +310,34 @@ bool TSearchFormCore::NeedsEventLoop() const
 
 bool TSearchFormCore::IsPresenterVisible(const TPresenterID& pPresenterID)
 {
-  (void)pPresenterID;
-  return false;
+  return fWindowView && !fDisposed.load() && fWindowView->IsPresenterVisible(pPresenterID);
+}
+
+void TSearchFormCore::ActivateViewState(const TPresenterID& pViewState)
+{
+  if (fWindowView && !fDisposed.load())
+    fWindowView->ActivateViewState(pViewState);
+}
+
+Ref<IExpression> TSearchFormCore::ParseBasicSearchText(const QString& pText, QString& pError)
+{
+  pError.clear();
+  if (pText.trimmed().isEmpty())
+    return Make<TKRVFileMatchOptions>()->ExpressionTree;
+  try {
+    return ParseQuery(pText);
+  } catch (const Exception& lError) {
+    pError = QueryErrorText(lError);
+    return nullptr;
+  }
+}
+
+void TSearchFormCore::ClearResults(const TPresenterIDs& pSearchIDs)
+{
+  if (!fContainer)
+    return;
+  const TPresenterIDs lIDs = pSearchIDs.isEmpty() ? AllSearchTypeIDs(*TFileSearchOptions::Instance()) : pSearchIDs;
+  fContainer->UnregisterSearches(lIDs);
 }
 
 void TSearchFormCore::CreatePresenterManager()

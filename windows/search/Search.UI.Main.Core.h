@@ -60,9 +60,13 @@ public:
   bool IsVisible() const override { return false; }
   bool NeedsEventLoop() const override;
 
-  // ---- IPresenterView: no view is on screen without a form.
+  // ---- IPresenterView: the window's answers (SetWindowView); without a window no view is
+  // on screen.
   bool IsPresenterVisible(const TPresenterID& pPresenterID) override;
-  void ActivateViewState(const TPresenterID& pViewState) override { (void)pViewState; }
+  void ActivateViewState(const TPresenterID& pViewState) override;
+  // The window that puts its form on the core answers for the views (nil: none). Not
+  // counted: the window outlives its core's presenters.
+  void SetWindowView(IPresenterView* pView) { fWindowView = pView; }
 
   void FormCreate();
   // The presenter manager with the core as its view (once). A run with a user gets a
@@ -78,6 +82,13 @@ public:
   // message; a silent run then ends). The settings are written first in a run with a user,
   // as far as they may be saved. True when the searches were started.
   bool StartSearchAction();
+  // The basic search's query pText as its condition; nil with pError set (the parser's
+  // message, which names the position) when it does not parse. An empty text gives an empty
+  // condition, with which the basic search does not run.
+  static Ref<IExpression> ParseBasicSearchText(const QString& pText, QString& pError);
+  // Drops the searches and result lists of pSearchIDs (all of this run's search types when
+  // empty), stopping those that run.
+  void ClearResults(const TPresenterIDs& pSearchIDs);
   // Stops the running searches; with pWait, waits until none runs, handling what the
   // main thread is handed meanwhile.
   void StopSearches(bool pWait);
@@ -130,6 +141,10 @@ public:
   // The message of a settings file that cannot be loaded.
   static QString OptionsFileErrorText(const QString& pFilePath);
 
+  // Whether the command line pParams (index 0 the program) makes a run without a user: a
+  // silent run (NOGUI), or a switch that writes a report or acts on the results and ends the
+  // run. Such a run has no window.
+  static bool RunsWithoutUser(const QStringList& pParams);
   // The search settings file "FileSearchOptions.xml" beside the main settings file; empty
   // when the main settings keep no file.
   static QString SearchOptionsFile();
@@ -223,6 +238,7 @@ private:
   Ref<TFileSearchImportWorkItem> fImportWorkItem;
   TPresenterID fImportedID;
   Ref<IFileSearchPresenterManager> fPresenterManager;
+  IPresenterView* fWindowView = nullptr;
   TFileOperationOptions fScheduledFileOperation = TFileOperationOptions::NoOperation();
   bool fFileOperationRunning = false;
   Ref<ISearchContainer> fContainer;
