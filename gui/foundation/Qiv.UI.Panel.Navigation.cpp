@@ -4,8 +4,10 @@
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "gui/foundation/Qiv.UI.Accessibility.h"
 #include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -29,6 +31,30 @@ constexpr int cLabelHeight = 20;
 constexpr int cFadeWidth = 55;
 constexpr int cGripWidth = 8;
 
+// A navigation item is one of a row of tabs to an assistive program, selected while it is
+// the current one.
+class TNavigationPanelAccessible : public QAccessibleWidget
+{
+public:
+  explicit TNavigationPanelAccessible(TNavigationPanel* pPanel)
+      : QAccessibleWidget(pPanel, QAccessible::PageTab)
+  {
+  }
+  QAccessible::State state() const override
+  {
+    QAccessible::State lState = QAccessibleWidget::state();
+    lState.selectable = true;
+    lState.selected = static_cast<const TNavigationPanel*>(widget())->Selected();
+    return lState;
+  }
+};
+
+QAccessibleInterface* MakeNavigationPanelAccessible(QObject* pObject)
+{
+  auto* lPanel = qobject_cast<TNavigationPanel*>(pObject);
+  return lPanel ? new TNavigationPanelAccessible(lPanel) : nullptr;
+}
+
 } // namespace
 
 // --- TNavigationPanel --------------------------------------------------------------------
@@ -38,6 +64,7 @@ TNavigationPanel::TNavigationPanel(QWidget* pParent)
     , fCheckbox(new QCheckBox(this))
     , fLabel(new QLabel(this))
 {
+  InstallAccessibleFactory(staticMetaObject, &MakeNavigationPanelAccessible);
   fCheckbox->setFocusPolicy(Qt::NoFocus);
   fCheckbox->setAccessibleName(ResStr("Include"));
   const int lIndicator = style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, fCheckbox);
