@@ -47,6 +47,7 @@
 #include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
+#include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
@@ -167,6 +168,7 @@ void RegisterServices()
   RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens
   RegisterFileOperationFeedback();             // gui/fileops: the end of the dialogs' file operations
   RegisterMainRibbonTable();                   // gui/mainwindow: the main window's command table "MAIN"
+  RegisterSearchWindow();                      // gui/search: the search window, its command table "SEARCH"
   TQivGlobalContainer::Build();
 }
 

@@ -1,0 +1,1024 @@
+#include "gui/search/Search.UI.Main.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.PathUtils.h"
+#include "core/logging/Qiv.CommandLineParser.h"
+#include "core/logging/Qiv.Debug.h"
+#include "core/system/Qiv.ApplicationHelper.h"
+#include "core/threading/Qiv.ThreadUtils.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
+#include "gui/foundation/Qiv.UI.ActionSearchBox.h"
+#include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.Panel.Navigation.h"
+#include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/search/Search.Ribbon.Markup.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.UI.PinDriveListPanel.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+#include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
+#include "search/settings/Search.Options.MatchOptions.h"
+#include "settings/Korvalin.Options.h"
+#include "windows/search/Search.Presenter.Duplicates.h"
+#include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.UI.Main.Core.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+// The window's answers for its presenters' views, handed to the core (which owns no widget).
+class TSearchFormView : public TInterfacedObject, public virtual IPresenterView
+{
+public:
+  explicit TSearchFormView(TSearchForm* pForm)
+      : fForm(pForm)
+  {
+  }
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) override
+  {
+    return fForm && fForm->IsPresenterVisible(pPresenterID);
+  }
+  void ActivateViewState(const TPresenterID& pViewState) override
+  {
+    if (fForm && fForm->fPanels.contains(pViewState))
+      fForm->ShowPresenter(pViewState);
+  }
+  void Detach() { fForm = nullptr; }
+
+private:
+  TSearchForm* fForm;
+};
+
+namespace {
+
+// The texts of the search types the window always shows.
+QString BasicSearchTitle()
+{
+  return ResStr("Basic Search");
+}
+
+QString DuplicateSearchTitle()
+{
+  return ResStr("Duplicate Search");
+}
+
+// The status bar's refresh while searches run: the threads' count and the status text follow
+// the running search.
+constexpr int cRunningRefreshMs = 500;
+
+QString CardName(const TPresenterID& pID)
+{
+  if (pID == PresenterIDBasicSearch)
+    return QStringLiteral("BasicSearchCard");
+  if (pID == PresenterIDDuplicatesSearch)
+    return QStringLiteral("DuplicatesSearchCard");
+  return QStringLiteral("CustomSearchCard");
+}
+
+} // namespace
+
+TSearchForm::TSearchForm(QWidget* pParent)
+    : QMainWindow(pParent)
+    , fCore(Make<TSearchFormCore>())
+    , fView(Make<TSearchFormView>(this))
+    , fSelf(std::make_shared<std::atomic<TSearchForm*>>(this))
+{
+  setObjectName(QStringLiteral("SearchForm"));
+  setWindowTitle(ResStr("File Search"));
+  setAccessibleName(ResStr("File Search"));
+  CreateActions();
+  CreateControls();
+  fCommandBars = new TRibbonCommandBarSet(this, RegisterSearchRibbonTable(), SearchRibbonMarkup(), false);
+  auto* lSearchBar = new QToolBar(menuBar());
+  lSearchBar->setObjectName(QStringLiteral("TitleSearchBar"));
+  lSearchBar->setMovable(false);
+  menuBar()->setCornerWidget(lSearchBar, Qt::TopRightCorner);
+  auto* lBox = new TTitleSearchBox(this, lSearchBar);
+  lBox->SearchBoxHelper().ShortcutAction()->setShortcut(QKeySequence(Qt::Key_F6));
+  resize(1000, 640);
+}
+
+TSearchForm::~TSearchForm()
+{
+  Dispose();
+}
+
+QAction* TSearchForm::Action(const char* pName) const
+{
+  return findChild<QAction*>(QString::fromLatin1(pName), Qt::FindDirectChildrenOnly);
+}
+
+void TSearchForm::CreateActions()
+{
+  const auto lAction = [this](const char* pName, const QString& pCaption, const QString& pHint, bool pCheckable) {
+    auto* lNew = new QAction(pCaption, this);
+    lNew->setObjectName(QString::fromLatin1(pName));
+    lNew->setToolTip(pHint);
+    lNew->setStatusTip(pHint);
+    lNew->setCheckable(pCheckable);
+    addAction(lNew);
+    return lNew;
+  };
+  QAction* lExit = lAction("ExitAction", ResStr("E&xit"), ResStr("Close the file search"), false);
+  lExit->setShortcut(QKeySequence::Quit);
+  connect(lExit, &QAction::triggered, this, &QWidget::close);
+  QAction* lStart = lAction("StartSearchAction", ResStr("&Start"), ResStr("Start the enabled searches"), false);
+  lStart->setShortcut(QKeySequence(Qt::Key_F5));
+  connect(lStart, &QAction::triggered, this, [this] { StartSearches(); });
+  QAction* lStop = lAction("StopSearchAction", ResStr("S&top"), ResStr("Stop the running searches"), false);
+  lStop->setShortcut(QKeySequence(Qt::Key_Escape));
+  lStop->setShortcutContext(Qt::WindowShortcut);
+  connect(lStop, &QAction::triggered, this, [this] { StopSearches(false); });
+  QAction* lNew =
+      lAction("NewCustomSearchAction", ResStr("&New advanced search"), ResStr("Add an advanced search"), false);
+  connect(lNew, &QAction::triggered, this, &TSearchForm::NewCustomSearch);
+  QAction* lRename = lAction("RenameCurrentCustomSearchAction", ResStr("&Rename current search"),
+                             ResStr("Give the advanced search shown another name"), false);
+  connect(lRename, &QAction::triggered, this, &TSearchForm::RenameCurrentCustomSearch);
+  QAction* lDelete = lAction("DeleteCurrentCustomSearchAction", ResStr("&Delete current search"),
+                             ResStr("Remove the advanced search shown"), false);
+  connect(lDelete, &QAction::triggered, this, [this] { DeleteCustomSearch(GetCurrentSearchType()); });
+  QAction* lFiles = lAction("IncludeFilesAction", ResStr("&Include files"), ResStr("The search lists files"), true);
+  QAction* lFolders =
+      lAction("IncludeFoldersAction", ResStr("Include &folders"), ResStr("The search lists folders"), true);
+  connect(lFiles, &QAction::triggered, this, [this, lFiles] { IncludeFilesFolders(lFiles); });
+  connect(lFolders, &QAction::triggered, this, [this, lFolders] { IncludeFilesFolders(lFolders); });
+  QAction* lTopmost = lAction("ReturnCompleteBranchesAction", ResStr("&Topmost matches only"),
+                              ResStr("A folder that matches is listed without what it holds"), true);
+  connect(lTopmost, &QAction::triggered, this, [this, lTopmost] {
+    const Ref<TKRVFileMatchOptions> lSettings = SettingsOf(GetCurrentSearchType());
+    if (!lSettings)
+      return;
+    if (lTopmost->isChecked())
+      Action("IncludeFoldersAction")->setChecked(true);
+    lSettings->TopmostMatchesOnly = lTopmost->isChecked();
+    IncludeFilesFolders(Action("IncludeFoldersAction"));
+  });
+  auto* lModes = new QActionGroup(this);
+  const std::pair<const char*, QString> cModes[] = {{"DuplicateFilesModeAction", ResStr("&Duplicate files")},
+                                                    {"DuplicateFoldersModeAction", ResStr("Duplicate &folders")},
+                                                    {"UniqueFilesModeAction", ResStr("&Unique Files")}};
+  int lMode = 0;
+  for (const auto& [lName, lCaption] : cModes) {
+    QAction* lModeAction = lAction(lName, lCaption, lCaption, true);
+    lModes->addAction(lModeAction);
+    connect(lModeAction, &QAction::triggered, this, [this, lMode] { SetDuplicatesMode(lMode); });
+    ++lMode;
+  }
+  QAction* lHardLinks = lAction("DuplicatesIgnoreHardlinksAction", ResStr("Ignore &hardlinks"),
+                                ResStr("Files that are hard links of one another are no duplicates"), true);
+  connect(lHardLinks, &QAction::triggered, this, [this, lHardLinks] {
+    TFileSearchOptions::Instance()->DuplicatesIgnoreHardLinks = lHardLinks->isChecked();
+    MarkModified(PresenterIDDuplicatesSearch);
+  });
+}
+
+void TSearchForm::CreateControls()
+{
+  auto* lSplitter = new QSplitter(Qt::Horizontal, this);
+  lSplitter->setObjectName(QStringLiteral("ContentPanel"));
+  setCentralWidget(lSplitter);
+
+  fNavigationArea = new TNavigationArea(lSplitter);
+  fNavigationArea->setObjectName(QStringLiteral("NavigationArea"));
+  // Its panels take the focus, not the area that scrolls them.
+  fNavigationArea->setFocusPolicy(Qt::NoFocus);
+  lSplitter->addWidget(fNavigationArea);
+
+  auto* lMain = new QWidget(lSplitter);
+  lMain->setObjectName(QStringLiteral("MainPanel"));
+  auto* lMainLayout = new QVBoxLayout(lMain);
+  lMainLayout->setContentsMargins(6, 6, 6, 0);
+  auto* lTop = new QWidget(lMain);
+  lTop->setObjectName(QStringLiteral("TopPanel"));
+  auto* lTopLayout = new QVBoxLayout(lTop);
+  lTopLayout->setContentsMargins(0, 0, 0, 0);
+  fBasicSearchEdit = new TQivCustomStyleDropdown(lTop);
+  fBasicSearchEdit->setObjectName(QStringLiteral("BasicSearchEdit"));
+  fBasicSearchEdit->SetTextHint(ResStr(" Search "));
+  fBasicSearchEdit->setAccessibleName(ResStr("Search for"));
+  fBasicSearchEdit->EditField()->setAccessibleName(ResStr("Search for"));
+  fBasicSearchEdit->setMinimumHeight(fBasicSearchEdit->fontMetrics().height() + 14);
+  lTopLayout->addWidget(fBasicSearchEdit);
+  fQueryErrorLabel = new QLabel(lTop);
+  fQueryErrorLabel->setObjectName(QStringLiteral("QueryErrorLabel"));
+  fQueryErrorLabel->setAccessibleName(ResStr("Query error"));
+  fQueryErrorLabel->setWordWrap(true);
+  fQueryErrorLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  fQueryErrorLabel->setForegroundRole(QPalette::BrightText);
+  fQueryErrorLabel->setAutoFillBackground(true);
+  fQueryErrorLabel->setBackgroundRole(QPalette::Dark);
+  fQueryErrorLabel->hide();
+  lTopLayout->addWidget(fQueryErrorLabel);
+  fDriveListPanel = new TQivPinDriveListPanel(lTop);
+  fDriveListPanel->setObjectName(QStringLiteral("DriveListPanel"));
+  fDriveListPanel->setAccessibleName(ResStr("Search in"));
+  lTopLayout->addWidget(fDriveListPanel);
+  lMainLayout->addWidget(lTop);
+
+  fCardPanel = new QStackedWidget(lMain);
+  fCardPanel->setObjectName(QStringLiteral("CardPanel"));
+  fCardPanel->setAccessibleName(ResStr("Search Configuration"));
+  lMainLayout->addWidget(fCardPanel, 1);
+  lSplitter->addWidget(lMain);
+  lSplitter->setStretchFactor(1, 1);
+  lSplitter->setSizes({220, 780});
+
+  fStatusLabel = new QLabel(this);
+  fStatusLabel->setObjectName(QStringLiteral("StatusText"));
+  fStatusLabel->setAccessibleName(ResStr("Status"));
+  fResultCountLabel = new QLabel(this);
+  fResultCountLabel->setObjectName(QStringLiteral("ResultCount"));
+  fResultCountLabel->setAccessibleName(ResStr("Results"));
+  fProgress = new QProgressBar(this);
+  fProgress->setObjectName(QStringLiteral("SearchProgress"));
+  fProgress->setAccessibleName(ResStr("Search progress"));
+  fProgress->setRange(0, 0);
+  fProgress->setMaximumWidth(160);
+  fProgress->hide();
+  statusBar()->setObjectName(QStringLiteral("StatusBar"));
+  statusBar()->addWidget(fStatusLabel, 1);
+  statusBar()->addPermanentWidget(fResultCountLabel);
+  statusBar()->addPermanentWidget(fProgress);
+  fRunningTimer = new QTimer(this);
+  fRunningTimer->setInterval(cRunningRefreshMs);
+  connect(fRunningTimer, &QTimer::timeout, this, [this] {
+    UpdateResultCounts();
+    UpdateStatusBar();
+  });
+
+  connect(fCardPanel, &QStackedWidget::currentChanged, this, [this](int pIndex) {
+    const QWidget* lCard = fCardPanel->widget(pIndex);
+    for (auto lAt = fCards.cbegin(); lAt != fCards.cend(); ++lAt)
+      if (lAt.value() == lCard && fTypes.Contains(lAt.key())) {
+        // The path panel belongs to the search shown: the one left keeps its paths.
+        if (fTypes.Selected() != lAt.key()) {
+          if (!AllowMultipleSearches() && fTypes.Contains(fTypes.Selected()))
+            if (const Ref<TKRVFileMatchOptions> lPrevious = SettingsOf(fTypes.Selected())) {
+              lPrevious->SearchPaths = fDriveListPanel->GetPathsInPanel(slChecked);
+              lPrevious->InactiveSearchPaths = fDriveListPanel->GetPathsInPanel(slUnchecked);
+            }
+          fTypes.Select(lAt.key());
+          if (!AllowMultipleSearches())
+            LoadSearchPaths(lAt.key());
+        }
+        CurrentSearchChanged();
+        return;
+      }
+  });
+  connect(fBasicSearchEdit, &TQivCustomStyleDropdown::TextChanged, this, [this] {
+    fQueryErrorLabel->hide();
+    if (!fApplyingOptions)
+      MarkModified(PresenterIDBasicSearch);
+  });
+  connect(fBasicSearchEdit->EditField(), &TQivCustomStyleEdit::ReturnPressed, this, [this] { StartSearches(); });
+}
+
+TNavigationPanel* TSearchForm::CreateNavigationPanel(const TPresenterID& pID, const QString& pCaption,
+                                                     const QString& pHint)
+{
+  auto* lPanel = new TNavigationPanel(fNavigationArea);
+  lPanel->setObjectName(pID == PresenterIDBasicSearch        ? QStringLiteral("BasicSearch")
+                        : pID == PresenterIDDuplicatesSearch ? QStringLiteral("DuplicateFiles")
+                                                             : QStringLiteral("CustomSearchPanel"));
+  lPanel->SetCaption(pCaption);
+  lPanel->setToolTip(pHint);
+  lPanel->SetShowCheckbox(AllowMultipleSearches());
+  lPanel->SetEditable(pID != PresenterIDBasicSearch && pID != PresenterIDDuplicatesSearch);
+  lPanel->SetFocusControl(fCards.value(pID));
+  fNavigationArea->AddControl(lPanel);
+  fPanels.insert(pID, lPanel);
+  connect(lPanel, &TNavigationPanel::Clicked, this, [this, pID] { PanelClicked(pID); });
+  connect(lPanel, &TNavigationPanel::CaptionEdited, this,
+          [this, pID, lPanel] { RenameSearch(pID, lPanel->Caption()); });
+  return lPanel;
+}
+
+QWidget* TSearchForm::CreateCard(const TPresenterID& pID, const QString& pName, bool pWithFilterEditor)
+{
+  auto* lCard = new QWidget(fCardPanel);
+  lCard->setObjectName(CardName(pID));
+  lCard->setAccessibleName(pName);
+  auto* lLayout = new QVBoxLayout(lCard);
+  lLayout->setContentsMargins(0, 0, 0, 0);
+  auto* lSplitter = new QSplitter(Qt::Vertical, lCard);
+  lSplitter->setObjectName(QStringLiteral("CardSplitter"));
+  lLayout->addWidget(lSplitter);
+  if (pWithFilterEditor) {
+    auto* lEditor = new TExpressionBuilder(lSplitter);
+    lEditor->setObjectName(QStringLiteral("FilterEditor"));
+    lEditor->setAccessibleName(ResStr("Filter of %1").arg(pName));
+    lSplitter->addWidget(lEditor);
+    fFilterEditors.insert(pID, lEditor);
+    connect(lEditor, &TExpressionBuilder::Changed, this, [this, pID] { FilterEdited(pID); });
+  }
+  fCardPanel->addWidget(lCard);
+  fCards.insert(pID, lCard);
+  return lCard;
+}
+
+void TSearchForm::RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFileSearchPresenter>& pPresenter)
+{
+  const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
+  Ref<IPresenter<IHierarchicalObject>> lRegistered;
+  Ref<TFileSearchPresenter> lPresenter = pPresenter;
+  if (lManager->TryGetPresenter(pID, lRegistered)) {
+    // The command line started the search before the window was built: its list stays.
+    if (const Ref<TFileSearchPresenter> lExisting =
+            Ref<TFileSearchPresenter>(dynamic_cast<TFileSearchPresenter*>(lRegistered.get())))
+      lPresenter = lExisting;
+  } else {
+    lManager->RegisterPresenter(pID, lPresenter, true);
+  }
+  QWidget* lCard = fCards.value(pID);
+  auto* lSplitter = lCard->findChild<QSplitter*>(QStringLiteral("CardSplitter"));
+  auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), lSplitter);
+  lList->setObjectName(QStringLiteral("ResultList"));
+  lList->setAccessibleName(ResStr("Results of %1").arg(lCard->accessibleName()));
+  lSplitter->addWidget(lList);
+  lSplitter->setStretchFactor(lSplitter->count() - 1, 1);
+  fLists.insert(pID, lList);
+}
+
+Ref<TFileSearchPresenter> TSearchForm::Presenter(const TPresenterID& pID) const
+{
+  Ref<IPresenter<IHierarchicalObject>> lRegistered;
+  if (!fCore->PresenterManager() || !fCore->PresenterManager()->TryGetPresenter(pID, lRegistered))
+    return nullptr;
+  return Ref<TFileSearchPresenter>(dynamic_cast<TFileSearchPresenter*>(lRegistered.get()));
+}
+
+Ref<TKRVFileMatchOptions> TSearchForm::SettingsOf(const TPresenterID& pID) const
+{
+  const Ref<TFileSearchPresenter> lPresenter = Presenter(pID);
+  return lPresenter ? lPresenter->GetFileMatchOptions() : nullptr;
+}
+
+bool TSearchForm::AllowMultipleSearches() const
+{
+  const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
+  return lWindow && lWindow->AllowMultipleSearches;
+}
+
+void TSearchForm::FormCreate()
+{
+  fCore->SetWindowView(fView.get());
+  fCore->CreatePresenterManager();
+  const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
+  if (!lManager)
+    return;
+  // The two search types every window has; the advanced ones follow the settings.
+  CreateCard(PresenterIDBasicSearch, BasicSearchTitle(), false);
+  RegisterSearchPresenter(PresenterIDBasicSearch, Make<TFileSearchPresenter>(TSearchPresenterCreationParams::Create(
+                                                      BasicSearchTitle(), PresenterIDBasicSearch, lManager)));
+  fTypes.Add(PresenterIDBasicSearch, BasicSearchTitle(), false);
+  CreateNavigationPanel(PresenterIDBasicSearch, BasicSearchTitle(),
+                        ResStr("Select this item for a simple search for files or folders"));
+  CreateCard(PresenterIDDuplicatesSearch, DuplicateSearchTitle(), true);
+  RegisterSearchPresenter(PresenterIDDuplicatesSearch,
+                          Make<TDuplicateSearchPresenter>(TSearchPresenterCreationParams::Create(
+                              DuplicateSearchTitle(), PresenterIDDuplicatesSearch, lManager)));
+  fTypes.Add(PresenterIDDuplicatesSearch, DuplicateSearchTitle(), false);
+  CreateNavigationPanel(PresenterIDDuplicatesSearch, DuplicateSearchTitle(),
+                        ResStr("Enable or disable the duplicate search. You can search for duplicate files, duplicate "
+                               "folders, or unique files."));
+  auto* lAddButton = new QToolButton(fNavigationArea);
+  lAddButton->setObjectName(QStringLiteral("AddCustomSearchButton"));
+  lAddButton->setDefaultAction(Action("NewCustomSearchAction"));
+  lAddButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  lAddButton->setAccessibleName(ResStr("New advanced search"));
+  fNavigationArea->AddControl(lAddButton);
+
+  fDriveListPanel->DriveList()->FullRefresh();
+  fCore->FormCreate();
+
+  // The container's state changes reach the window on the main thread (none after it went).
+  const std::shared_ptr<std::atomic<TSearchForm*>> lSelf = fSelf;
+  fContainerCookie = TSearchContainer::Instance()->OnStateChanged().Add([lSelf](const Ref<IInterface>&, TSearchState) {
+    QueueOnMainThread([lSelf] {
+      if (TSearchForm* lForm = lSelf->load())
+        lForm->ContainerStateChanged();
+    });
+  });
+  ApplySearchOptionsToForm();
+  // The default advanced search exists once the settings hold none.
+  if (TFileSearchOptions::Instance()->CustomSearchOptionsList().isEmpty())
+    AddCustomSearch(PresenterIDCustomSearch, TFileSearchOptions::Instance()->ActiveSearchIDs.isEmpty());
+  UpdateWindowCaption();
+  fTypes.SelectEnabledSearch(true);
+  ShowPresenter(fTypes.Selected());
+  // A search the command line started shows its progress.
+  if (IsAnySearchRunning())
+    ContainerStateChanged();
+  UpdateActions();
+}
+
+void TSearchForm::UpdateWindowCaption()
+{
+  QString lCaption = TPath::ApplicationTitle() + QStringLiteral(" - ") + ResStr("File Search");
+  if (const TGlobalOptions* lSettings = MainSettings()) {
+    if (lSettings->ReadOnlyMode())
+      lCaption += QStringLiteral("    (") + ResStr("Read-only Mode") + u')';
+    else if (lSettings->RestrictedMode())
+      lCaption += QStringLiteral("    (") + ResStr("Restricted Mode") + u')';
+  }
+  setWindowTitle(lCaption);
+}
+
+void TSearchForm::FormShow()
+{
+  fTypes.SelectEnabledSearch(true);
+  ShowPresenter(fTypes.Selected());
+  show();
+  if (fBasicSearchEdit->isVisible())
+    fBasicSearchEdit->EditField()->setFocus(Qt::OtherFocusReason);
+}
+
+void TSearchForm::ApplySearchOptionsToForm()
+{
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  fApplyingOptions = true;
+  for (const TKRVFileMatchOptionsEntry& lEntry : lOptions->CustomSearchOptionsList()) {
+    if (!fPanels.contains(lEntry.first))
+      AddCustomSearch(lEntry.first, lOptions->ActiveSearchIDs.contains(lEntry.first));
+    if (const Ref<TFileSearchPresenter> lPresenter = Presenter(lEntry.first))
+      lPresenter->SetFileMatchOptions(lEntry.second);
+    if (TExpressionBuilder* lEditor = fFilterEditors.value(lEntry.first))
+      lEditor->SetExpressionTree(lEntry.second->ExpressionTree);
+    RenameSearch(lEntry.first,
+                 lEntry.second->Title.isEmpty() ? fTypes.Entry(lEntry.first).Caption : lEntry.second->Title);
+  }
+  for (const TPresenterID& lID : fTypes.IDs())
+    SetSearchTypeEnabled(lID, lOptions->ActiveSearchIDs.contains(lID));
+  QStringList lHistory;
+  if (lOptions->BasicSearchHistory())
+    for (const Ref<IEnumerator<QString>> lAt = lOptions->BasicSearchHistory()->GetEnumerator(); lAt->MoveNext();)
+      lHistory.append(lAt->GetCurrent());
+  fBasicSearchEdit->SetItems(lHistory);
+  fBasicSearchEdit->SetText(lOptions->BasicSearchLastUsed);
+  if (const Ref<TFileSearchPresenter> lBasic = Presenter(PresenterIDBasicSearch))
+    lBasic->SetFileMatchOptions(lOptions->BasicSearchOptions());
+  if (const Ref<TFileSearchPresenter> lDuplicates = Presenter(PresenterIDDuplicatesSearch))
+    lDuplicates->SetFileMatchOptions(lOptions->DuplicateSearchOptions());
+  if (TExpressionBuilder* lEditor = fFilterEditors.value(PresenterIDDuplicatesSearch))
+    lEditor->SetExpressionTree(lOptions->DuplicateSearchOptions()->ExpressionTree);
+  fDriveListPanel->Clear();
+  fDriveListPanel->SetPinnedPaths(lOptions->GetPinnedPaths());
+  fDriveListPanel->AddPaths(lOptions->ScanPaths, false);
+  // A search needs a path: the root folder when none is checked.
+  fDriveListPanel->EnsurePathSelected();
+  fTypes.SelectEnabledSearch(false);
+  fApplyingOptions = false;
+  UpdateActions();
+}
+
+void TSearchForm::LoadSearchPaths(const TPresenterID& pID)
+{
+  const Ref<TKRVFileMatchOptions> lSettings = SettingsOf(pID);
+  if (!lSettings || (lSettings->SearchPaths.isEmpty() && lSettings->InactiveSearchPaths.isEmpty()))
+    return;
+  QStringList lPaths = lSettings->SearchPaths;
+  for (const QString& lPath : std::as_const(lSettings->InactiveSearchPaths))
+    lPaths.append(u'-' + lPath);
+  const QStringList lPinned = fDriveListPanel->PinnedPaths();
+  fDriveListPanel->Clear();
+  fDriveListPanel->AddPaths(lPaths, true);
+  fDriveListPanel->PinItems(lPinned, true, true);
+}
+
+QStringList TSearchForm::PanelScanPaths() const
+{
+  QStringList lPaths = fDriveListPanel->GetPathsInPanel(slChecked);
+  lPaths.sort();
+  QStringList lUnchecked = fDriveListPanel->GetPathsInPanel(slUnchecked);
+  lUnchecked.sort();
+  for (const QString& lPath : std::as_const(lUnchecked))
+    lPaths.append(u'-' + lPath);
+  return lPaths;
+}
+
+void TSearchForm::ApplyFormToSearchOptions()
+{
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  for (const TPresenterID& lID : fTypes.IDs())
+    if (const Ref<TKRVFileMatchOptions> lSettings = SettingsOf(lID)) {
+      lSettings->Title = fTypes.Entry(lID).Caption;
+      if (TExpressionBuilder* lEditor = fFilterEditors.value(lID))
+        lSettings->ExpressionTree = lEditor->ExpressionTree();
+    }
+  fTypes.ApplyToSearchOptions(
+      *lOptions, AllowMultipleSearches(), [this](const TPresenterID& pID) { return SettingsOf(pID); },
+      PanelScanPaths());
+  lOptions->SetPinnedPaths(fDriveListPanel->PinnedPaths());
+  const QString lText = fBasicSearchEdit->Text();
+  if (!lText.trimmed().isEmpty() && lOptions->BasicSearchHistory())
+    lOptions->BasicSearchHistory()->Add(lText);
+  lOptions->BasicSearchLastUsed = lText;
+}
+
+bool TSearchForm::StartSearches()
+{
+  TDebug::Log(QStringLiteral("TSearchForm.StartSearchActionExecute"));
+  if (fDisposed || (AllowMultipleSearches() ? IsAnySearchRunning() : IsSelectedSearchRunning()))
+    return false;
+  // The basic search's query: a text that does not parse says where, and nothing runs.
+  QString lError;
+  const Ref<IExpression> lQuery = TSearchFormCore::ParseBasicSearchText(fBasicSearchEdit->Text(), lError);
+  if (!lQuery) {
+    fQueryErrorLabel->setText(lError);
+    fQueryErrorLabel->show();
+    ShowPresenter(PresenterIDBasicSearch);
+    fBasicSearchEdit->EditField()->setFocus(Qt::OtherFocusReason);
+    return false;
+  }
+  fQueryErrorLabel->hide();
+  if (const Ref<TKRVFileMatchOptions> lBasic = SettingsOf(PresenterIDBasicSearch))
+    lBasic->ExpressionTree = lQuery;
+  if (fCardPanel->currentWidget() && isVisible())
+    fCardPanel->currentWidget()->setFocus(Qt::OtherFocusReason);
+  ApplyFormToSearchOptions();
+  const TPresenterIDs lActive = TFileSearchOptions::Instance()->ActiveSearchIDs;
+  ClearResults(AllowMultipleSearches() ? TPresenterIDs() : lActive);
+  if (!fCore->StartSearchAction())
+    return false;
+  for (const TPresenterID& lID : TFileSearchOptions::Instance()->ActiveSearchIDs)
+    if (fTypes.Contains(lID)) {
+      fTypes.SetInProgress(lID, true);
+      UpdatePanel(lID);
+    }
+  fProgress->show();
+  fRunningTimer->start();
+  if (fCommandBars)
+    fCommandBars->SetContextAvailability(TSearchWindowTypes::OperationsTabGroup(fTypes.Selected(), false),
+                                         TRibbonContextAvailability::Available);
+  UpdateEmptyListMessage();
+  UpdateStatusBar();
+  UpdateActions();
+  return true;
+}
+
+void TSearchForm::StopSearches(bool pWait)
+{
+  if (fDisposed)
+    return;
+  // A command-line run that the user stops does not end afterwards.
+  TRunMode::SetUnattended(false);
+  fCore->StopSearches(pWait);
+  UpdateActions();
+}
+
+void TSearchForm::ClearResults(const TPresenterIDs& pSearchIDs)
+{
+  const TPresenterIDs lIDs = pSearchIDs.isEmpty() ? fTypes.IDs() : pSearchIDs;
+  for (const TPresenterID& lID : lIDs)
+    if (fTypes.Contains(lID)) {
+      fTypes.SetModified(lID, false);
+      UpdatePanel(lID);
+    }
+  fCore->ClearResults(lIDs);
+  UpdateResultCounts();
+}
+
+bool TSearchForm::IsAnySearchRunning() const
+{
+  return TSearchContainer::Instance()->GetState() == ssSearching;
+}
+
+bool TSearchForm::IsSelectedSearchRunning() const
+{
+  const Ref<ISearch> lSearch = TSearchContainer::Instance()->GetSearch(fTypes.Selected());
+  return lSearch && lSearch->GetState() == ssSearching;
+}
+
+void TSearchForm::MarkModified(const TPresenterID& pID)
+{
+  if (!fTypes.Contains(pID) || fApplyingOptions)
+    return;
+  fTypes.SetModified(pID, true, TSearchContainer::Instance()->GetSearch(pID) != nullptr);
+  UpdatePanel(pID);
+}
+
+void TSearchForm::UpdatePanel(const TPresenterID& pID)
+{
+  TNavigationPanel* lPanel = fPanels.value(pID);
+  if (!lPanel)
+    return;
+  const TSearchWindowTypes::TEntry& lEntry = fTypes.Entry(pID);
+  lPanel->SetCaption(fTypes.ShownCaption(pID));
+  QFont lFont = lPanel->font();
+  lFont.setItalic(lEntry.Modified);
+  lPanel->setFont(lFont);
+  lPanel->SetInProgress(lEntry.InProgress);
+  lPanel->SetSelected(pID == fTypes.Selected());
+  if (lPanel->Checked() != lEntry.Enabled)
+    lPanel->SetChecked(lEntry.Enabled);
+}
+
+bool TSearchForm::GetSearchTypeEnabled(const TPresenterID& pSearchType) const
+{
+  return fTypes.Entry(pSearchType).Enabled;
+}
+
+void TSearchForm::SetSearchTypeEnabled(const TPresenterID& pSearchType, bool pValue)
+{
+  fTypes.SetEnabled(pSearchType, pValue);
+  UpdatePanel(pSearchType);
+  if (pValue && !AllowMultipleSearches() && !fApplyingOptions)
+    ShowPresenter(pSearchType);
+  UpdateEmptyListMessage();
+}
+
+void TSearchForm::PanelClicked(const TPresenterID& pID)
+{
+  TNavigationPanel* lPanel = fPanels.value(pID);
+  if (!lPanel)
+    return;
+  if (!lPanel->ShowCheckbox() || lPanel->Checked())
+    ShowPresenter(pID);
+  if (lPanel->ShowCheckbox())
+    SetSearchTypeEnabled(pID, lPanel->Checked());
+}
+
+void TSearchForm::ShowPresenter(const TPresenterID& pSearchType)
+{
+  QWidget* lCard = fCards.value(pSearchType);
+  if (!lCard)
+    return;
+  if (fCardPanel->currentWidget() != lCard) {
+    fCardPanel->setCurrentWidget(lCard); // the card change selects the search type
+  } else if (fShownSearch != pSearchType || fTypes.Selected() != pSearchType) {
+    fTypes.Select(pSearchType);
+    CurrentSearchChanged();
+  }
+}
+
+void TSearchForm::CurrentSearchChanged()
+{
+  const TPresenterID lID = fTypes.Selected();
+  fShownSearch = lID;
+  for (const TPresenterID& lOther : fTypes.IDs())
+    UpdatePanel(lOther);
+  fBasicSearchEdit->setVisible(lID == PresenterIDBasicSearch);
+  if (lID != PresenterIDBasicSearch)
+    fQueryErrorLabel->hide();
+  if (fCommandBars) {
+    const int32_t lGroup = TSearchWindowTypes::ConfigurationTabGroup(lID, false);
+    fCommandBars->HideAllContextTabs(lGroup);
+    fCommandBars->SetContextAvailability(lGroup, TRibbonContextAvailability::Active);
+  }
+  // The presenter manager refreshes only the list on screen.
+  if (const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager())
+    lManager->UpdatePresenter(lID, nullptr, ualFull);
+  UpdateEmptyListMessage();
+  UpdateActions();
+  UpdateStatusBar();
+}
+
+void TSearchForm::UpdateActions()
+{
+  const TPresenterID lID = fTypes.Selected();
+  const bool lRunning = AllowMultipleSearches() ? IsAnySearchRunning() : IsSelectedSearchRunning();
+  Action("StartSearchAction")->setEnabled(!lRunning && !fDisposed);
+  Action("StopSearchAction")->setEnabled(lRunning && !fDisposed);
+  const bool lAdvanced = fTypes.Contains(lID) && lID != PresenterIDBasicSearch && lID != PresenterIDDuplicatesSearch;
+  Action("RenameCurrentCustomSearchAction")->setEnabled(lAdvanced);
+  Action("DeleteCurrentCustomSearchAction")->setEnabled(lAdvanced);
+  const Ref<TKRVFileMatchOptions> lSettings = lID == PresenterIDDuplicatesSearch ? nullptr : SettingsOf(lID);
+  for (const char* lName : {"IncludeFilesAction", "IncludeFoldersAction"})
+    Action(lName)->setEnabled(lSettings != nullptr);
+  Action("ReturnCompleteBranchesAction")->setEnabled(lSettings && lAdvanced);
+  if (lSettings) {
+    Action("IncludeFilesAction")->setChecked(lSettings->FilesAndFolders != ffFoldersOnly);
+    Action("IncludeFoldersAction")->setChecked(lSettings->FilesAndFolders != ffFilesOnly);
+    Action("ReturnCompleteBranchesAction")->setChecked(lSettings->TopmostMatchesOnly);
+  }
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  Action("DuplicateFilesModeAction")
+      ->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFiles);
+  Action("DuplicateFoldersModeAction")
+      ->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders);
+  Action("UniqueFilesModeAction")->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::UniqueFiles);
+  Action("DuplicatesIgnoreHardlinksAction")->setChecked(lOptions->DuplicatesIgnoreHardLinks);
+}
+
+void TSearchForm::IncludeFilesFolders(QAction* pSender)
+{
+  const TPresenterID lID = fTypes.Selected();
+  const Ref<TKRVFileMatchOptions> lSettings = SettingsOf(lID);
+  if (!lSettings)
+    return;
+  QAction* lFiles = Action("IncludeFilesAction");
+  QAction* lFolders = Action("IncludeFoldersAction");
+  // One of the two always stays on.
+  if (!lFiles->isChecked() && !lFolders->isChecked())
+    (pSender == lFiles ? lFolders : lFiles)->setChecked(true);
+  lSettings->FilesAndFolders = lFiles->isChecked() && lFolders->isChecked() ? ffFilesAndFolders
+                               : lFolders->isChecked()                      ? ffFoldersOnly
+                                                                            : ffFilesOnly;
+  if (!lFolders->isChecked())
+    lSettings->TopmostMatchesOnly = false;
+  MarkModified(lID);
+  UpdateActions();
+}
+
+void TSearchForm::SetDuplicatesMode(int pMode)
+{
+  TFileSearchOptions::Instance()->DuplicatesSearchMode = static_cast<TDuplicatesSearchMode>(pMode);
+  MarkModified(PresenterIDDuplicatesSearch);
+  UpdateActions();
+}
+
+void TSearchForm::FilterEdited(const TPresenterID& pID)
+{
+  if (fApplyingOptions)
+    return;
+  if (const Ref<TKRVFileMatchOptions> lSettings = SettingsOf(pID))
+    if (TExpressionBuilder* lEditor = fFilterEditors.value(pID))
+      lSettings->ExpressionTree = lEditor->ExpressionTree();
+  // Editing a search's filter takes it into the next start.
+  if (pID != PresenterIDDuplicatesSearch && !GetSearchTypeEnabled(pID))
+    SetSearchTypeEnabled(pID, true);
+  MarkModified(pID);
+}
+
+void TSearchForm::AddCustomSearch(const TPresenterID& pID, bool pEnabled)
+{
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  Ref<TKRVFileMatchOptions> lSettings = lOptions->CustomSearchOptionsListObject()->Find(pID);
+  if (!lSettings) {
+    lSettings = Make<TKRVFileMatchOptions>();
+    lSettings->Title = TSearchWindowTypes::NewAdvancedSearchName(fTypes.Captions());
+    lOptions->AddCustomSearch(pID, lSettings);
+  }
+  const QString lTitle =
+      lSettings->Title.isEmpty() ? TSearchWindowTypes::NewAdvancedSearchName(fTypes.Captions()) : lSettings->Title;
+  CreateCard(pID, lTitle, true);
+  const Ref<TFileSearchPresenter> lPresenter =
+      Make<TFileSearchPresenter>(TSearchPresenterCreationParams::Create(lTitle, pID, fCore->PresenterManager()));
+  lPresenter->SetFileMatchOptions(lSettings);
+  RegisterSearchPresenter(pID, lPresenter);
+  if (TExpressionBuilder* lEditor = fFilterEditors.value(pID)) {
+    const bool lApplying = fApplyingOptions;
+    fApplyingOptions = true;
+    lEditor->SetExpressionTree(lSettings->ExpressionTree);
+    fApplyingOptions = lApplying;
+  }
+  fTypes.Add(pID, lTitle, pEnabled);
+  CreateNavigationPanel(pID, lTitle, lTitle);
+  // The add button stays below the searches.
+  if (QWidget* lAdd = fNavigationArea->findChild<QWidget*>(QStringLiteral("AddCustomSearchButton")))
+    fNavigationArea->SetControlIndex(lAdd, fPanels.size());
+  UpdatePanel(pID);
+  if (!fApplyingOptions)
+    ShowPresenter(pID);
+}
+
+void TSearchForm::NewCustomSearch()
+{
+  const TPresenterID lID = QUuid::createUuid();
+  AddCustomSearch(lID, true);
+  ShowPresenter(lID);
+  // The user names the new search at once.
+  if (isVisible())
+    RenameCurrentCustomSearch();
+}
+
+void TSearchForm::RenameCurrentCustomSearch()
+{
+  const TPresenterID lID = fTypes.Selected();
+  TNavigationPanel* lPanel = fPanels.value(lID);
+  if (!lPanel || !lPanel->Editable())
+    return;
+  lPanel->SetCaption(fTypes.Entry(lID).Caption);
+  if (lPanel->EditCaption())
+    RenameSearch(lID, lPanel->Caption());
+  else
+    UpdatePanel(lID);
+}
+
+void TSearchForm::RenameSearch(const TPresenterID& pID, const QString& pName)
+{
+  if (!fTypes.Contains(pID) || pName.trimmed().isEmpty())
+    return;
+  QString lName = pName;
+  // The marking is not part of the name.
+  if (fTypes.Entry(pID).Modified && lName.size() > 1 && lName.startsWith(u'*') && lName.endsWith(u'*'))
+    lName = lName.mid(1, lName.size() - 2);
+  fTypes.SetCaption(pID, lName);
+  if (QWidget* lCard = fCards.value(pID))
+    lCard->setAccessibleName(lName);
+  if (TNavigationPanel* lPanel = fPanels.value(pID))
+    lPanel->setToolTip(lName);
+  if (const Ref<TFileSearchPresenter> lPresenter = Presenter(pID))
+    lPresenter->Rename(lName);
+  UpdatePanel(pID);
+}
+
+void TSearchForm::DeleteCustomSearch(const TPresenterID& pID)
+{
+  if (pID == PresenterIDBasicSearch || pID == PresenterIDDuplicatesSearch || !fTypes.Contains(pID))
+    return;
+  ClearResults({pID});
+  fTypes.Remove(pID);
+  TFileSearchOptions::Instance()->CustomSearchOptionsListObject()->Entries().removeIf(
+      [&pID](const TKRVFileMatchOptionsEntry& pEntry) { return pEntry.first == pID; });
+  TFileSearchOptions::Instance()->ActiveSearchIDs.removeAll(pID);
+  if (TListPresenterView* lList = fLists.take(pID))
+    delete lList;
+  fCore->PresenterManager()->UnregisterPresenter(pID);
+  fFilterEditors.remove(pID);
+  delete fPanels.take(pID);
+  delete fCards.take(pID);
+  ShowPresenter(fTypes.Selected());
+}
+
+bool TSearchForm::IsPresenterVisible(const TPresenterID& pPresenterID) const
+{
+  if (fDisposed)
+    return false;
+  if (pPresenterID == PresenterIDStatusBar)
+    return true;
+  return pPresenterID == fTypes.Selected();
+}
+
+void TSearchForm::UpdateEmptyListMessage()
+{
+  const TPresenterID lID = fTypes.Selected();
+  const Ref<TFileSearchPresenter> lPresenter = Presenter(lID);
+  if (!lPresenter || !Supports<IListPresenterCells>(lPresenter))
+    return;
+  const TSearchListState lState = TSearchWindowTypes::ListState(
+      AllowMultipleSearches(), IsAnySearchRunning(), fSearchWasExecuted, TSearchContainer::Instance()->GetSearch(lID));
+  Supports<IListPresenterCells>(lPresenter)
+      ->GetListTree()
+      ->SetEmptyListMessage(TSearchWindowTypes::EmptyListMessage(lState));
+  if (TListPresenterView* lList = fLists.value(lID))
+    lList->viewport()->update();
+}
+
+void TSearchForm::UpdateResultCounts()
+{
+  const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
+  if (!lManager || TApplicationHelper::Terminated())
+    return;
+  for (const TPresenterID& lID : fTypes.IDs())
+    if (TNavigationPanel* lPanel = fPanels.value(lID)) {
+      const Ref<ISearchResultSummary> lSummary = lManager->GetSummaryInformation({lID});
+      lPanel->SetHighlightText(TSearchWindowTypes::ResultCountText(lSummary ? lSummary->NumberOfItems(ms_All) : 0));
+    }
+}
+
+void TSearchForm::UpdateStatusBar()
+{
+  const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager();
+  if (!lManager)
+    return;
+  fStatusLabel->setText(FileSearchStatusText(lManager, TSearchContainer::Instance(), fView.get()));
+  const Ref<ISearchResultSummary> lSummary = lManager->GetSummaryInformation({fTypes.Selected()});
+  const int64_t lCount = lSummary ? lSummary->NumberOfItems(ms_All) : 0;
+  fResultCountLabel->setText(lCount > 0 ? ResStr("%1 objects").arg(TSearchWindowTypes::ResultCountText(lCount))
+                                        : QString());
+}
+
+void TSearchForm::ContainerStateChanged()
+{
+  if (fDisposed)
+    return;
+  // The search types whose search ended leave their bar.
+  for (const TPresenterID& lID : fTypes.IDs()) {
+    const Ref<ISearch> lSearch = TSearchContainer::Instance()->GetSearch(lID);
+    const bool lRunning = lSearch && lSearch->GetState() == ssSearching;
+    if (fTypes.Entry(lID).InProgress != lRunning) {
+      fTypes.SetInProgress(lID, lRunning);
+      UpdatePanel(lID);
+    }
+  }
+  if (IsAnySearchRunning()) {
+    fProgress->show();
+    if (!fRunningTimer->isActive())
+      fRunningTimer->start();
+  } else if (fRunningTimer->isActive() || fProgress->isVisible()) {
+    AllSearchesFinished();
+  }
+  UpdateEmptyListMessage();
+  UpdateActions();
+}
+
+void TSearchForm::AllSearchesFinished()
+{
+  fRunningTimer->stop();
+  fProgress->hide();
+  fSearchWasExecuted = true;
+  if (const Ref<IFileSearchPresenterManager> lManager = fCore->PresenterManager()) {
+    // Each list takes in what its search found.
+    for (const Ref<IPresenter<IHierarchicalObject>>& lPresenter : lManager->GetPresentersByIDs(fTypes.IDs()))
+      if (const auto lObserver = Supports<IObserver<Ref<IHierarchicalObject>>>(lPresenter))
+        lObserver->Update(nullptr, tvoFinished);
+    lManager->UpdatePresenter(fTypes.Selected(), nullptr, ualFull);
+  }
+  UpdateResultCounts();
+  UpdateStatusBar();
+  UpdateEmptyListMessage();
+  UpdateActions();
+  Q_EMIT SearchesFinished();
+}
+
+void TSearchForm::closeEvent(QCloseEvent* pEvent)
+{
+  Dispose();
+  QMainWindow::closeEvent(pEvent);
+}
+
+void TSearchForm::Dispose()
+{
+  if (fDisposed)
+    return;
+  fRunningTimer->stop();
+  if (fCore->PresenterManager())
+    ApplyFormToSearchOptions();
+  fDisposed = true;
+  fSelf->store(nullptr);
+  if (fContainerCookie != 0)
+    TSearchContainer::Instance()->OnStateChanged().Remove(fContainerCookie);
+  fContainerCookie = 0;
+  fView->Detach();
+  fCore->SetWindowView(nullptr);
+  // The lists let go of their presenters before the core disposes of them.
+  for (TListPresenterView* lList : std::as_const(fLists))
+    delete lList;
+  fLists.clear();
+  fCore->Dispose();
+}
+
+// ---- TSearchFormFrontEnd -------------------------------------------------------------------
+
+TSearchFormFrontEnd::TSearchFormFrontEnd() = default;
+
+TSearchFormFrontEnd::~TSearchFormFrontEnd()
+{
+  Dispose();
+}
+
+bool TSearchFormFrontEnd::WindowedRun()
+{
+  // Without a display the run draws offscreen, where nobody would see or close a window.
+  return qobject_cast<QApplication*>(QCoreApplication::instance()) &&
+         QGuiApplication::platformName() != QLatin1String("offscreen") &&
+         !TSearchFormCore::RunsWithoutUser(TGlobalOptions::CommandLine());
+}
+
+void TSearchFormFrontEnd::CreateAsMainForm()
+{
+  if (!WindowedRun()) {
+    fCore = Make<TSearchFormCore>();
+    fCore->CreateAsMainForm();
+    return;
+  }
+  fForm = std::make_unique<TSearchForm>();
+  fForm->FormCreate();
+  if (!TApplicationHelper::Terminated())
+    fForm->FormShow();
+}
+
+bool TSearchFormFrontEnd::IsVisible() const
+{
+  return fForm && fForm->isVisible();
+}
+
+bool TSearchFormFrontEnd::NeedsEventLoop() const
+{
+  if (fCore)
+    return fCore->NeedsEventLoop();
+  return IsVisible() || (fForm && fForm->Core()->NeedsEventLoop());
+}
+
+void TSearchFormFrontEnd::Dispose()
+{
+  if (fForm)
+    fForm->Dispose();
+  fForm.reset();
+  if (const Ref<IDisposable> lCore = Supports<IDisposable>(fCore))
+    lCore->Dispose();
+  fCore = nullptr;
+}
+
+void RegisterSearchWindow()
+{
+  RegisterSearchRibbonTable();
+  TQivGlobalContainer::RegisterType<IQivSearchForm, TSearchFormFrontEnd>();
+}

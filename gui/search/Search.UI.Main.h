@@ -1,0 +1,202 @@
+// The file search window on Qt Widgets, over the window's core of windows/search/
+// (TSearchFormCore: the settings of the process, the command line, the start of searches)
+// and the search types it shows (TSearchWindowTypes).
+// - TSearchForm: the navigation area with one panel per search type (the basic search, the
+//   duplicate search, the advanced searches; a panel's check box enables its search type, a
+//   click shows its card), the query box and the path panel above the cards, one card per
+//   search type with the search's settings (the query for the basic search, the filter
+//   editor for an advanced and for the duplicate search) above its result list (the list
+//   view of the search's presenter), the status bar (the status text, the number of
+//   results, a bar that moves while searches run), and the menu bar and tool bar made from
+//   the command table "SEARCH". Searches start from the Start command or Enter in the query
+//   box and stop with Stop; while they run their panels show a bar, and a search whose
+//   settings change after it ran is marked as modified until its results are cleared.
+// - TSearchFormFrontEnd: the search window as the front end of the start-up (IQivSearchForm)
+//   in a run with windows; a run without (NOGUI, an export, no display) keeps the core.
+//
+// Threads: main thread. The search container's state changes arrive on workers and are
+// queued onto the main thread; after the form is gone they do nothing.
+#pragma once
+
+#include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "model/Qiv.PresenterIDs.h"
+#include "windows/search/Search.UI.Main.SearchTypes.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class QTimer;
+class TExpressionBuilder;
+class TFileSearchPresenter;
+class TListPresenterView;
+class TNavigationArea;
+class TNavigationPanel;
+class TQivCustomStyleDropdown;
+class TQivPinDriveListPanel;
+class TRibbonCommandBarSet;
+class TSearchFormCore;
+class TSearchFormView;
+
+class TSearchForm : public QMainWindow
+{
+  Q_OBJECT
+
+public:
+  explicit TSearchForm(QWidget* pParent = nullptr);
+  ~TSearchForm() override;
+
+  // Builds the presenters, lets the core read the settings and the command line, and shows
+  // the settings in the window.
+  void FormCreate();
+  // Shows the first enabled search type (the first when none is) and focuses the query box
+  // when it shows.
+  void FormShow();
+  // Stops the searches, writes the settings as far as they may be saved, and lets the core
+  // go. Harmless a second time.
+  void Dispose();
+  // The program's title, " - File Search", and the mode the settings restrict the window to.
+  void UpdateWindowCaption();
+
+  const Ref<TSearchFormCore>& Core() const { return fCore; }
+  const TSearchWindowTypes& SearchTypes() const { return fTypes; }
+
+  // ---- search types
+  TPresenterID GetCurrentSearchType() const { return fTypes.Selected(); }
+  bool GetSearchTypeEnabled(const TPresenterID& pSearchType) const;
+  void SetSearchTypeEnabled(const TPresenterID& pSearchType, bool pValue);
+  // Shows the card of pSearchType and selects its panel.
+  void ShowPresenter(const TPresenterID& pSearchType);
+  // Adds an advanced search under pID (its settings from the search settings, else new ones
+  // under a name of its own) and selects it.
+  void AddCustomSearch(const TPresenterID& pID, bool pEnabled);
+  void RenameSearch(const TPresenterID& pID, const QString& pName);
+  // Removes an advanced search with its panel, card and presenter.
+  void DeleteCustomSearch(const TPresenterID& pID);
+  TNavigationPanel* NavigationPanel(const TPresenterID& pID) const { return fPanels.value(pID); }
+  QWidget* Card(const TPresenterID& pID) const { return fCards.value(pID); }
+  TListPresenterView* ResultList(const TPresenterID& pID) const { return fLists.value(pID); }
+  TExpressionBuilder* FilterEditor(const TPresenterID& pID) const { return fFilterEditors.value(pID); }
+  Ref<TFileSearchPresenter> Presenter(const TPresenterID& pID) const;
+  TQivCustomStyleDropdown* BasicSearchEdit() const { return fBasicSearchEdit; }
+  TQivPinDriveListPanel* DriveListPanel() const { return fDriveListPanel; }
+  QLabel* QueryErrorLabel() const { return fQueryErrorLabel; }
+  QProgressBar* SearchProgress() const { return fProgress; }
+  QLabel* StatusLabel() const { return fStatusLabel; }
+  QLabel* ResultCountLabel() const { return fResultCountLabel; }
+  TRibbonCommandBarSet* CommandBars() const { return fCommandBars; }
+  QAction* Action(const char* pName) const;
+
+  // ---- running searches
+  // Copies the window's state into the search settings and starts the searches: not while
+  // the query does not parse (its message shows below the query box, nothing is searched),
+  // nor while a search of the kind runs. True when started.
+  bool StartSearches();
+  void StopSearches(bool pWait);
+  // Clears the result lists of pSearchIDs (all when empty) and their modified marking.
+  void ClearResults(const TPresenterIDs& pSearchIDs);
+  bool IsAnySearchRunning() const;
+  bool IsSelectedSearchRunning() const;
+  // Marks pID as modified while the container holds its search.
+  void MarkModified(const TPresenterID& pID);
+  // The empty-list message of the current result list.
+  void UpdateEmptyListMessage();
+  // The count of every search type in its panel, and the status bar.
+  void UpdateResultCounts();
+  void UpdateStatusBar();
+  // The window's state into the search settings (the start reads them).
+  void ApplyFormToSearchOptions();
+  // The search settings into the window.
+  void ApplySearchOptionsToForm();
+
+Q_SIGNALS:
+  // The searches of a start have all finished (after the window showed their results).
+  void SearchesFinished();
+
+protected:
+  void closeEvent(QCloseEvent* pEvent) override;
+
+private:
+  friend class TSearchFormView;
+
+  bool IsPresenterVisible(const TPresenterID& pPresenterID) const;
+  void CreateActions();
+  void CreateControls();
+  TNavigationPanel* CreateNavigationPanel(const TPresenterID& pID, const QString& pCaption, const QString& pHint);
+  QWidget* CreateCard(const TPresenterID& pID, const QString& pName, bool pWithFilterEditor);
+  void RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFileSearchPresenter>& pPresenter);
+  void PanelClicked(const TPresenterID& pID);
+  void PanelCheckChanged(const TPresenterID& pID);
+  void FilterEdited(const TPresenterID& pID);
+  void CurrentSearchChanged();
+  void UpdateActions();
+  void UpdatePanel(const TPresenterID& pID);
+  void ContainerStateChanged();
+  void AllSearchesFinished();
+  QStringList PanelScanPaths() const;
+  void LoadSearchPaths(const TPresenterID& pID);
+  Ref<TKRVFileMatchOptions> SettingsOf(const TPresenterID& pID) const;
+  bool AllowMultipleSearches() const;
+  void NewCustomSearch();
+  void RenameCurrentCustomSearch();
+  void SetDuplicatesMode(int pMode);
+  void IncludeFilesFolders(QAction* pSender);
+
+  Ref<TSearchFormCore> fCore;
+  Ref<TSearchFormView> fView;
+  TSearchWindowTypes fTypes;
+  // The search type whose card, commands and paths the window shows.
+  TPresenterID fShownSearch;
+  QHash<TPresenterID, TNavigationPanel*> fPanels;
+  QHash<TPresenterID, QWidget*> fCards;
+  QHash<TPresenterID, TListPresenterView*> fLists;
+  QHash<TPresenterID, TExpressionBuilder*> fFilterEditors;
+  TNavigationArea* fNavigationArea = nullptr;
+  QWidget* fNavigationContent = nullptr;
+  QStackedWidget* fCardPanel = nullptr;
+  TQivCustomStyleDropdown* fBasicSearchEdit = nullptr;
+  QLabel* fQueryErrorLabel = nullptr;
+  TQivPinDriveListPanel* fDriveListPanel = nullptr;
+  QLabel* fStatusLabel = nullptr;
+  QLabel* fResultCountLabel = nullptr;
+  QProgressBar* fProgress = nullptr;
+  QTimer* fRunningTimer = nullptr;
+  TRibbonCommandBarSet* fCommandBars = nullptr;
+  int fContainerCookie = 0;
+  bool fSearchWasExecuted = false;
+  bool fApplyingOptions = false;
+  bool fDisposed = false;
+  std::shared_ptr<std::atomic<TSearchForm*>> fSelf;
+};
+
+// The window as the front end of the start-up: FormCreate, then shown unless the command line
+// ended the run. A run without a widgets application on a display, or with NOGUI, keeps the
+// headless core (WindowedRun says which).
+class TSearchFormFrontEnd : public TInterfacedObject, public virtual IQivSearchForm, public virtual IDisposable
+{
+public:
+  TSearchFormFrontEnd();
+  ~TSearchFormFrontEnd() override;
+
+  void CreateAsMainForm() override;
+  bool IsVisible() const override;
+  bool NeedsEventLoop() const override;
+  void Dispose() override;
+
+  TSearchForm* Form() const { return fForm.get(); }
+  static bool WindowedRun();
+
+private:
+  std::unique_ptr<TSearchForm> fForm;
+  Ref<IQivSearchForm> fCore;
+};
+
+// Registers the search window as the IQivSearchForm of the service container: the window in
+// a run with windows, the core alone otherwise (after RegisterSearchFormCore, which it
+// replaces).
+void RegisterSearchWindow();

@@ -1,0 +1,505 @@
+// The file search window offscreen: for each search type the rows the window lists are the
+// paths the built korvalin finds without a window with the same settings (the window's own
+// settings file), on a small tree and on make-tree's hostile one; the result list's model
+// passes the model tester and sorts by every column; a query that does not parse says where
+// and searches nothing; starting shows the running search and stopping ends it; a search
+// whose settings change after it ran is marked until its results are cleared; every control
+// is named and reached by the keyboard; and the command bars come from the table "SEARCH".
+#include "core/diagnostics/Qiv.RunMode.h"
+#include "core/files/Qiv.IO.Files.h"
+#include "core/shell/Qiv.Shell.Types.PropertyValue.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
+#include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.ListTreeModel.h"
+#include "gui/foundation/Qiv.UI.Panel.Navigation.h"
+#include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/search/Search.Ribbon.Markup.h"
+#include "gui/search/Search.UI.Main.h"
+#include "gui/shell/Qiv.Shell.Controls.DriveList.h"
+#include "gui/shell/Qiv.UI.PinDriveListPanel.h"
+#include "platform/Platform.FileNames.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "search/engine/Search.Results.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
+#include "settings/Korvalin.Options.h"
+#include "tests/app/KorvalinRunSupport.h"
+#include "tests/gui/foundation/AccessibleWalk.h"
+#include "tests/search/SearchRunTestSupport.h"
+#include "tests/support/TestSupport.h"
+#include "windows/search/Search.Presenters.h"
+#include "windows/search/Search.UI.Main.Core.h"
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolBar>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace SearchRunTest;
+
+namespace {
+
+void RegisterWindowServices()
+{
+  static const bool lRegistered = [] {
+    ScanTest::RegisterLocalEnumerators();
+    RegisterRootClasses();
+    RegisterFileSearch();
+    TQivGlobalContainer::Build();
+    return true;
+  }();
+  (void)lRegistered;
+}
+
+class SearchWindow : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    RegisterWindowServices();
+    ASSERT_TRUE(fHome.isValid());
+    SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
+    // The window's command line: the search window with a user, nothing started by itself.
+    TGlobalOptions::SetCommandLineSource([] { return QStringList{S("korvalin"), S("/SEARCH")}; });
+    TRunMode::SetUnattended(false);
+    fForm = std::make_unique<TSearchForm>();
+    fForm->FormCreate();
+    fForm->FormShow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(fForm.get()));
+  }
+  void TearDown() override
+  {
+    fForm->StopSearches(true);
+    fForm->Dispose();
+    fForm.reset();
+    TGlobalOptions::SetCommandLineSource(nullptr);
+  }
+
+  QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
+
+  // Files below the home: "a/b.txt=12" is 12 bytes of 'x' (files of one size are equal).
+  void MakeFiles(const QStringList& pEntries) const
+  {
+    for (const QString& lEntry : pEntries) {
+      const QStringList lParts = lEntry.split(u'=');
+      const QString lPath = InHome(lParts[0]);
+      QDir().mkpath(lPath.left(lPath.lastIndexOf(u'/')));
+      QFile lFile(lPath);
+      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+      lFile.write(QByteArray(lParts.value(1).toInt(), 'x'));
+    }
+  }
+
+  // The path panel holds pPath alone, checked.
+  void SearchIn(const QString& pPath)
+  {
+    fForm->DriveListPanel()->Clear();
+    fForm->DriveListPanel()->AddPath(pPath, true);
+    ASSERT_EQ(fForm->DriveListPanel()->GetPathsInPanel(slChecked), QStringList{pPath});
+  }
+
+  // Starts the searches and waits until the window has shown their end.
+  bool RunSearch()
+  {
+    QSignalSpy lFinished(fForm.get(), &TSearchForm::SearchesFinished);
+    if (!fForm->StartSearches())
+      return false;
+    return WaitOnMainThreadUntil([&lFinished] {
+      QCoreApplication::processEvents();
+      return lFinished.count() > 0;
+    });
+  }
+
+  // The full paths of the rows of the list of pID (the files of a group, not the group).
+  QStringList ListedPaths(const TPresenterID& pID) const
+  {
+    QStringList lPaths;
+    for (const Ref<IHierarchicalObject>& lItem : fForm->Presenter(pID)->GetAsArray(ms_All))
+      lPaths.append(lItem->GetFullPath());
+    lPaths.sort();
+    return lPaths;
+  }
+
+  // What korvalin finds without a window with the window's settings: the window writes its
+  // settings file, the program reads it and writes the paths it found, one a line.
+  QStringList HeadlessPaths(const QString& pBelow)
+  {
+    const QString lSettings = InHome(S("window-settings.xml"));
+    fForm->ApplyFormToSearchOptions();
+    EXPECT_TRUE(fForm->Core()->WriteSearchOptionsToXML(lSettings, false));
+    EXPECT_EQ(::chmod(EncodeFileName(lSettings).constData(), 0600), 0);
+    const QString lList = InHome(S("headless-paths.txt"));
+    QFile::remove(lList);
+    EXPECT_TRUE(QDir().mkpath(InHome(S("run"))));
+    const KorvalinRun::TRun lRun =
+        KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/OPTIONS"), lSettings, S("/EXPORTPATHSLIST"), lList},
+                         KorvalinRun::Options(InHome(S("run"))));
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    QFile lFile(lList);
+    EXPECT_TRUE(lFile.open(QIODevice::ReadOnly));
+    QByteArray lText = lFile.readAll();
+    if (lText.startsWith("\xEF\xBB\xBF"))
+      lText.remove(0, 3);
+    QStringList lPaths;
+    for (QByteArray lLine : lText.split('\n')) {
+      if (lLine.endsWith('\r'))
+        lLine.chop(1);
+      // The files the run found: a group's members are indented, its own line names no
+      // file of the tree.
+      if (lLine.startsWith("   /"))
+        lLine.remove(0, 3);
+      const QString lPath = DecodeFileName(lLine);
+      if (lPath.startsWith(pBelow + u'/'))
+        lPaths.append(lPath);
+    }
+    lPaths.sort();
+    return lPaths;
+  }
+
+  TListTreeModel* Model(const TPresenterID& pID) const { return fForm->ResultList(pID)->ListModel(); }
+
+  QTemporaryDir fHome;
+  TSearchSettingsScope fSettings;
+  std::unique_ptr<TSearchForm> fForm;
+};
+
+const TPresenterID cLarge = QUuid(S("{9A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}"));
+
+} // namespace
+
+TEST_F(SearchWindow, EachSearchTypeListsWhatTheSearchWithoutAWindowFinds)
+{
+  MakeFiles({S("t/a/one.txt=10"), S("t/a/two.TXT=20"), S("t/a/sub/three.txt=3000"), S("t/a/skip.log=40"),
+             S("t/b/copy1.bin=2000"), S("t/b/sub/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/c/other.bin=2001"),
+             S("t/c/pair1.dat=5000"), S("t/a/pair2.dat=5000")});
+  const QString lTree = InHome(S("t"));
+  // The advanced search of the settings file: files of at least 2001 bytes.
+  fForm->AddCustomSearch(cLarge, true);
+  struct TCase
+  {
+    const char* Name;
+    TPresenterID ID;
+    std::function<void()> Configure;
+    QStringList Expected;
+  };
+  const QList<TCase> lCases{
+      {"basic search",
+       PresenterIDBasicSearch,
+       [this] { fForm->BasicSearchEdit()->SetText(S("name:*.txt")); },
+       {S("t/a/one.txt"), S("t/a/sub/three.txt"), S("t/a/two.TXT")}},
+      {"advanced search",
+       cLarge,
+       [this] {
+         fForm->FilterEditor(cLarge)->SetExpressionTree(
+             Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(2001), false));
+       },
+       {S("t/a/pair2.dat"), S("t/a/sub/three.txt"), S("t/c/other.bin"), S("t/c/pair1.dat")}},
+      {"duplicate search",
+       PresenterIDDuplicatesSearch,
+       [this] {
+         // Every file, however small.
+         fForm->FilterEditor(PresenterIDDuplicatesSearch)
+             ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+       },
+       {S("t/a/pair2.dat"), S("t/b/copy1.bin"), S("t/b/sub/copy2.bin"), S("t/c/copy3.bin"), S("t/c/pair1.dat")}},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Name);
+    fForm->ShowPresenter(lCase.ID);
+    ASSERT_EQ(fForm->GetCurrentSearchType(), lCase.ID);
+    SearchIn(lTree);
+    lCase.Configure();
+    QAbstractItemModelTester lTester(Model(lCase.ID), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(RunSearch());
+    QStringList lExpected;
+    for (const QString& lPath : lCase.Expected)
+      lExpected.append(InHome(lPath));
+    EXPECT_EQ(ListedPaths(lCase.ID), lExpected);
+    EXPECT_EQ(HeadlessPaths(lTree), lExpected);
+    // The panel counts the rows: the files, and for the duplicates their two groups too.
+    EXPECT_FALSE(fForm->NavigationPanel(lCase.ID)->HighlightText().isEmpty());
+    EXPECT_FALSE(fForm->SearchProgress()->isVisible());
+  }
+}
+
+TEST_F(SearchWindow, AHostileTreeGivesTheWindowWhatTheSearchWithoutAWindowFinds)
+{
+  if (const std::string lWhyNot = MakeTreeUnavailableReason(); !lWhyNot.empty())
+    GTEST_SKIP() << lWhyNot;
+  const QString lTree = InHome(S("H"));
+  const TGeneratedTree lBuilt =
+      BuildGeneratedTree(lTree, {S("--files"), S("300"), S("--dirs"), S("30"), S("--seed"), S("7"), S("--hostile")});
+  ASSERT_FIXTURE(lBuilt.Outcome());
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  SearchIn(lTree);
+  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+  ASSERT_TRUE(RunSearch());
+  const QStringList lListed = ListedPaths(PresenterIDBasicSearch);
+  // Every file find finds, whatever its name.
+  QStringList lFound;
+  const TProgramRun lFind = RunProgram(S("find"), {lTree, S("-iname"), S("*.txt"), S("-print0")});
+  ASSERT_TRUE(lFind.Succeeded()) << lFind.Errors.toStdString();
+  for (const QByteArray& lPath : lFind.Output.split('\0'))
+    if (!lPath.isEmpty())
+      lFound.append(DecodeFileName(lPath));
+  lFound.sort();
+  EXPECT_GT(lListed.size(), 20);
+  EXPECT_EQ(lListed, lFound);
+  // A path list has no line for a name with a line break (it says so at its end).
+  QStringList lListable = lListed;
+  lListable.removeIf([](const QString& pPath) { return pPath.contains(u'\n') || pPath.contains(u'\r'); });
+  EXPECT_EQ(lListable, HeadlessPaths(lTree));
+  EXPECT_TRUE(RemoveTreeAt(EncodeFileName(lTree)));
+}
+
+TEST_F(SearchWindow, TheResultListPassesTheModelTesterAndSortsByEveryColumn)
+{
+  MakeFiles({S("s/b.txt=300"), S("s/a.txt=10"), S("s/sub/c.txt=2000"), S("s/sub/D.txt=20"), S("s/e.txt=1")});
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  SearchIn(InHome(S("s")));
+  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+  TListTreeModel* lModel = Model(PresenterIDBasicSearch);
+  QAbstractItemModelTester lTester(lModel, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_TRUE(RunSearch());
+  ASSERT_EQ(lModel->rowCount(), 5);
+  const Ref<TFileSearchPresenter> lPresenter = fForm->Presenter(PresenterIDBasicSearch);
+  lPresenter->SetNoSortDelay(true);
+  const Ref<IListPresenterCells> lCells = Supports<IListPresenterCells>(lPresenter);
+  ASSERT_GE(lModel->columnCount(), 4);
+  for (int lColumn = 0; lColumn < lModel->columnCount(); ++lColumn) {
+    const TShellColumnId lId = lCells->GetColumnId(lColumn);
+    SCOPED_TRACE(lModel->headerData(lColumn, Qt::Horizontal).toString().toStdString());
+    // Each click sorts; the second turns the direction round.
+    for (int lClick = 0; lClick < 2; ++lClick) {
+      lCells->HeaderClick(lColumn);
+      ASSERT_TRUE(WaitOnMainThreadUntil([&] {
+        QCoreApplication::processEvents();
+        return lCells->GetListTree()->SortColumn() == lColumn;
+      }));
+      const int lSign = lCells->GetListTree()->SortDirection() == sdAscending ? 1 : -1;
+      ASSERT_EQ(lModel->rowCount(), 5);
+      // Neighbouring rows in the column's order: by the keys the list sorts the column by
+      // where it has them, else by the column's texts (rows of equal keys in any order).
+      std::vector<PVirtualNode> lNodes;
+      for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+        lNodes.push_back(TListTreeModel::NodeOf(lModel->index(lRow, lColumn)));
+      std::vector<int64_t> lKeys;
+      if (lPresenter->GetSortKeys(lNodes, lColumn, lKeys)) {
+        for (size_t lRow = 0; lRow + 1 < lKeys.size(); ++lRow)
+          EXPECT_LE(lSign * (lKeys[lRow] > lKeys[lRow + 1]) - lSign * (lKeys[lRow] < lKeys[lRow + 1]), 0)
+              << "row " << lRow;
+      } else {
+        for (size_t lRow = 0; lRow + 1 < lNodes.size(); ++lRow)
+          EXPECT_LE(lSign * CompareTextLogical(lCells->GetText(lNodes[lRow], lColumn, TSizeFormat()),
+                                               lCells->GetText(lNodes[lRow + 1], lColumn, TSizeFormat())),
+                    0)
+              << "row " << lRow;
+      }
+      // The names and the sizes by the files' own.
+      if (lId == Own(vt_Name))
+        for (size_t lRow = 0; lRow + 1 < lNodes.size(); ++lRow)
+          EXPECT_LE(lSign * CompareTextLogical(lNodes[lRow]->Data->GetFormattedString(Own(vt_Name)),
+                                               lNodes[lRow + 1]->Data->GetFormattedString(Own(vt_Name))),
+                    0);
+      if (lId == Own(vt_Size)) {
+        QList<int64_t> lSizes;
+        for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+          lSizes.append(TListTreeModel::NodeOf(lModel->index(lRow, 0))->Data->GetPlainValue(Own(vt_Size)));
+        QList<int64_t> lSorted = lSizes;
+        std::sort(lSorted.begin(), lSorted.end());
+        if (lSign < 0)
+          std::reverse(lSorted.begin(), lSorted.end());
+        EXPECT_EQ(lSizes, lSorted);
+      }
+    }
+  }
+}
+
+TEST_F(SearchWindow, AQueryThatDoesNotParseSaysWhereAndSearchesNothing)
+{
+  MakeFiles({S("q/a.txt=1")});
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  SearchIn(InHome(S("q")));
+  // A query of 300 characters whose last value is no size, and a short one.
+  const QString lLong = S("name:") + QString(284, u'a') + S(" size:>10XB");
+  ASSERT_EQ(lLong.size(), 300);
+  const std::pair<QString, QString> cCases[] = {
+      {lLong, S("Position %1: \"10XB\" is no size").arg(lLong.indexOf(S("10XB")) + 1)},
+      {S("size:!=abc"), S("Position 8: \"abc\" is no size")}};
+  for (const auto& [lText, lPosition] : cCases) {
+    SCOPED_TRACE(lText.left(40).toStdString());
+    fForm->BasicSearchEdit()->SetText(lText);
+    EXPECT_FALSE(fForm->StartSearches());
+    EXPECT_TRUE(fForm->QueryErrorLabel()->isVisible());
+    EXPECT_TRUE(fForm->QueryErrorLabel()->text().contains(lPosition)) << qPrintable(fForm->QueryErrorLabel()->text());
+    EXPECT_FALSE(TSearchContainer::Instance()->GetSearch(PresenterIDBasicSearch));
+    EXPECT_EQ(fForm->Presenter(PresenterIDBasicSearch)->GetResultSummary()->NumberOfItems(ms_All), 0);
+  }
+  // Mending the query hides the message and the search runs.
+  fForm->BasicSearchEdit()->SetText(S("name:a.txt"));
+  EXPECT_FALSE(fForm->QueryErrorLabel()->isVisible());
+  ASSERT_TRUE(RunSearch());
+  EXPECT_EQ(ListedPaths(PresenterIDBasicSearch), QStringList{InHome(S("q/a.txt"))});
+}
+
+TEST_F(SearchWindow, ARunningSearchShowsItselfAndStopEndsIt)
+{
+  MakeFiles({S("r/a.txt=1"), S("r/b/c.txt=2")});
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  SearchIn(InHome(S("r")));
+  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+  QAction* lStart = fForm->Action("StartSearchAction");
+  QAction* lStop = fForm->Action("StopSearchAction");
+  EXPECT_TRUE(lStart->isEnabled());
+  EXPECT_FALSE(lStop->isEnabled());
+  ASSERT_TRUE(fForm->StartSearches());
+  // Until the window hears of the end: the bar, Stop offered, Start not.
+  if (fForm->IsSelectedSearchRunning()) {
+    EXPECT_TRUE(fForm->SearchProgress()->isVisible());
+    EXPECT_TRUE(lStop->isEnabled());
+    EXPECT_FALSE(lStart->isEnabled());
+    EXPECT_FALSE(fForm->StartSearches());
+  }
+  lStop->trigger();
+  fForm->StopSearches(true);
+  ASSERT_TRUE(WaitOnMainThreadUntil([this] {
+    QCoreApplication::processEvents();
+    return !fForm->SearchProgress()->isVisible();
+  }));
+  EXPECT_FALSE(fForm->IsAnySearchRunning());
+  EXPECT_TRUE(lStart->isEnabled());
+  EXPECT_FALSE(lStop->isEnabled());
+  EXPECT_FALSE(fForm->NavigationPanel(PresenterIDBasicSearch)->InProgress());
+  // A stopped search does not keep the next one from running.
+  ASSERT_TRUE(RunSearch());
+  EXPECT_EQ(ListedPaths(PresenterIDBasicSearch), (QStringList{InHome(S("r/a.txt")), InHome(S("r/b/c.txt"))}));
+  EXPECT_FALSE(fForm->NavigationPanel(PresenterIDBasicSearch)->InProgress());
+}
+
+TEST_F(SearchWindow, ASearchChangedAfterItRanIsMarkedUntilItsResultsGo)
+{
+  MakeFiles({S("m/a.txt=1")});
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  SearchIn(InHome(S("m")));
+  TNavigationPanel* lPanel = fForm->NavigationPanel(PresenterIDBasicSearch);
+  // Before any search a change marks nothing.
+  fForm->BasicSearchEdit()->SetText(S("name:*.txt"));
+  EXPECT_EQ(lPanel->Caption(), S("Basic Search"));
+  ASSERT_TRUE(RunSearch());
+  fForm->BasicSearchEdit()->SetText(S("name:a*"));
+  EXPECT_EQ(lPanel->Caption(), S("*Basic Search*"));
+  EXPECT_TRUE(lPanel->font().italic());
+  fForm->BasicSearchEdit()->SetText(S("name:a"));
+  EXPECT_EQ(lPanel->Caption(), S("*Basic Search*"));
+  // Another search type's change leaves it.
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  EXPECT_EQ(fForm->NavigationPanel(PresenterIDDuplicatesSearch)->Caption(), S("Duplicate Search"));
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  ASSERT_TRUE(RunSearch());
+  EXPECT_EQ(lPanel->Caption(), S("Basic Search"));
+  EXPECT_FALSE(lPanel->font().italic());
+  fForm->BasicSearchEdit()->SetText(S("name:b"));
+  fForm->ClearResults({});
+  EXPECT_EQ(lPanel->Caption(), S("Basic Search"));
+}
+
+TEST_F(SearchWindow, AdvancedSearchesAreAddedNamedAndRemoved)
+{
+  const QStringList lBefore = fForm->SearchTypes().Captions();
+  EXPECT_EQ(lBefore, (QStringList{S("Basic Search"), S("Duplicate Search"), S("Advanced Search")}));
+  fForm->Action("NewCustomSearchAction")->trigger();
+  const TPresenterID lNew = fForm->GetCurrentSearchType();
+  EXPECT_EQ(fForm->SearchTypes().Entry(lNew).Caption, S("Advanced Search (1)"));
+  EXPECT_TRUE(fForm->GetSearchTypeEnabled(lNew));
+  EXPECT_TRUE(fForm->Card(lNew)->isVisible());
+  fForm->RenameSearch(lNew, S("Big ones"));
+  EXPECT_EQ(fForm->NavigationPanel(lNew)->Caption(), S("Big ones"));
+  EXPECT_EQ(fForm->Presenter(lNew)->GetTitle(ms_UnSpecified), S("Big ones"));
+  // Its settings go into the search settings under its id with its name.
+  fForm->ApplyFormToSearchOptions();
+  const Ref<TKRVFileMatchOptions> lStored = TFileSearchOptions::Instance()->CustomSearchOptionsListObject()->Find(lNew);
+  ASSERT_TRUE(lStored);
+  EXPECT_EQ(lStored->Title, S("Big ones"));
+  // The fixed search types cannot be removed; the new one can.
+  EXPECT_FALSE(fForm->Action("DeleteCurrentCustomSearchAction")->isEnabled() &&
+               fForm->GetCurrentSearchType() == PresenterIDBasicSearch);
+  fForm->Action("DeleteCurrentCustomSearchAction")->trigger();
+  EXPECT_FALSE(fForm->SearchTypes().Contains(lNew));
+  EXPECT_EQ(fForm->NavigationPanel(lNew), nullptr);
+  EXPECT_FALSE(TFileSearchOptions::Instance()->CustomSearchOptionsListObject()->Find(lNew));
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  EXPECT_FALSE(fForm->Action("DeleteCurrentCustomSearchAction")->isEnabled());
+  fForm->Action("DeleteCurrentCustomSearchAction")->trigger();
+  EXPECT_TRUE(fForm->SearchTypes().Contains(PresenterIDBasicSearch));
+}
+
+TEST_F(SearchWindow, EveryControlIsNamedAndTheKeyboardReachesThem)
+{
+  for (const TPresenterID& lID : fForm->SearchTypes().IDs()) {
+    fForm->ShowPresenter(lID);
+    SCOPED_TRACE(fForm->SearchTypes().Entry(lID).Caption.toStdString());
+    QCoreApplication::processEvents();
+    const TAccessibleWalk lWalk = WalkAccessibleWindow(fForm.get());
+    EXPECT_GT(lWalk.Interactive, 8);
+    EXPECT_TRUE(lWalk.Faults.isEmpty()) << qPrintable(lWalk.Faults.join(u'\n'));
+  }
+  // Tab walks from the query box through the path panel and the navigation to the list.
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  fForm->activateWindow();
+  fForm->BasicSearchEdit()->EditField()->setFocus(Qt::TabFocusReason);
+  QSet<QWidget*> lReached;
+  for (int i = 0; i < 60; ++i) {
+    QWidget* lFocus = QApplication::focusWidget();
+    ASSERT_NE(lFocus, nullptr);
+    lReached.insert(lFocus);
+    QTest::keyClick(lFocus, Qt::Key_Tab);
+  }
+  const auto lReachedInside = [&lReached](QWidget* pWidget) {
+    return std::any_of(lReached.cbegin(), lReached.cend(),
+                       [pWidget](QWidget* pFocus) { return pFocus == pWidget || pWidget->isAncestorOf(pFocus); });
+  };
+  EXPECT_TRUE(lReachedInside(fForm->ResultList(PresenterIDBasicSearch)));
+  EXPECT_TRUE(lReachedInside(fForm->NavigationPanel(PresenterIDBasicSearch)));
+  EXPECT_TRUE(lReachedInside(fForm->NavigationPanel(PresenterIDDuplicatesSearch)));
+  EXPECT_TRUE(lReachedInside(fForm->DriveListPanel()));
+}
+
+TEST_F(SearchWindow, TheCommandBarsComeFromTheSearchTable)
+{
+  const TRibbonMarkupElementList* lTable = TRibbonMarkupElementList::LookupListByResourceName(S("search"));
+  ASSERT_NE(lTable, nullptr);
+  EXPECT_EQ(lTable->Elements().size(), cSearchRibbonCommandCount);
+  TRibbonMarkupElement lElement;
+  EXPECT_FALSE(lTable->TryGetItem(129, lElement));
+  ASSERT_TRUE(lTable->TryGetItem(5, lElement));
+  EXPECT_EQ(TRibbonCommandBarBuilder::CommandAction(fForm.get(), *lTable, 5), fForm->Action("StartSearchAction"));
+  EXPECT_EQ(TRibbonCommandBarBuilder::CommandAction(fForm.get(), *lTable, 6), fForm->Action("StopSearchAction"));
+  // The contextual tab of the type shown is the one shown.
+  TRibbonCommandBarSet* lBars = fForm->CommandBars();
+  ASSERT_NE(lBars, nullptr);
+  const std::pair<TPresenterID, int32_t> cGroups[] = {
+      {PresenterIDBasicSearch, 197}, {PresenterIDDuplicatesSearch, 124}, {PresenterIDCustomSearch, 153}};
+  for (const auto& [lID, lGroup] : cGroups) {
+    fForm->ShowPresenter(lID);
+    SCOPED_TRACE(lGroup);
+    ASSERT_EQ(fForm->GetCurrentSearchType(), lID);
+    for (const auto& [lOther, lOtherGroup] : cGroups)
+      EXPECT_EQ(lBars->ContextAvailability(lOtherGroup) != TRibbonContextAvailability::NotAvailable,
+                lOtherGroup == lGroup);
+  }
+  EXPECT_TRUE(fForm->windowTitle().endsWith(S(" - File Search"))) << qPrintable(fForm->windowTitle());
+  // The menus are titled by their tabs.
+  QStringList lMenus;
+  for (QAction* lMenu : fForm->menuBar()->actions())
+    lMenus.append(lMenu->text());
+  EXPECT_TRUE(lMenus.contains(S("&File"))) << qPrintable(lMenus.join(u','));
+  EXPECT_TRUE(lMenus.contains(S("H&ome"))) << qPrintable(lMenus.join(u','));
+}
