@@ -552,7 +552,15 @@ bool TSearchForm::StartSearches()
   if (fCardPanel->currentWidget() && isVisible())
     fCardPanel->currentWidget()->setFocus(Qt::OtherFocusReason);
   ApplyFormToSearchOptions();
-  const TPresenterIDs lActive = TFileSearchOptions::Instance()->ActiveSearchIDs;
+  // A search whose filter is an empty group has no condition: the start leaves it out (and
+  // says so when nothing is left).
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  if (lOptions->BasicSearchOptions()->IsEmpty())
+    lOptions->BasicSearchOptions()->ExpressionTree = nullptr;
+  for (const TKRVFileMatchOptionsEntry& lEntry : lOptions->CustomSearchOptionsList())
+    if (lEntry.second->IsEmpty())
+      lEntry.second->ExpressionTree = nullptr;
+  const TPresenterIDs lActive = lOptions->ActiveSearchIDs;
   ClearResults(AllowMultipleSearches() ? TPresenterIDs() : lActive);
   if (!fCore->StartSearchAction())
     return false;

@@ -280,29 +280,39 @@ TEST_F(SearchWindow, TheResultListPassesTheModelTesterAndSortsByEveryColumn)
     // Each click sorts; the second turns the direction round.
     for (int lClick = 0; lClick < 2; ++lClick) {
       lCells->HeaderClick(lColumn);
-      ASSERT_TRUE(WaitOnMainThreadUntil([&] {
-        QCoreApplication::processEvents();
-        return lCells->GetListTree()->SortColumn() == lColumn;
-      }));
-      const int lSign = lCells->GetListTree()->SortDirection() == sdAscending ? 1 : -1;
-      ASSERT_EQ(lModel->rowCount(), 5);
+      const auto lRows = [&] {
+        std::vector<PVirtualNode> lNodes;
+        for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+          lNodes.push_back(TListTreeModel::NodeOf(lModel->index(lRow, lColumn)));
+        return lNodes;
+      };
       // Neighbouring rows in the column's order: by the keys the list sorts the column by
       // where it has them, else by the column's texts (rows of equal keys in any order).
-      std::vector<PVirtualNode> lNodes;
-      for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
-        lNodes.push_back(TListTreeModel::NodeOf(lModel->index(lRow, lColumn)));
-      std::vector<int64_t> lKeys;
-      if (lPresenter->GetSortKeys(lNodes, lColumn, lKeys)) {
-        for (size_t lRow = 0; lRow + 1 < lKeys.size(); ++lRow)
-          EXPECT_LE(lSign * (lKeys[lRow] > lKeys[lRow + 1]) - lSign * (lKeys[lRow] < lKeys[lRow + 1]), 0)
-              << "row " << lRow;
-      } else {
+      // Columns whose values are read in the background are sorted once they are in.
+      const auto lSorted = [&](int pSign) {
+        const std::vector<PVirtualNode> lNodes = lRows();
+        std::vector<int64_t> lKeys;
+        if (lPresenter->GetSortKeys(lNodes, lColumn, lKeys)) {
+          for (size_t lRow = 0; lRow + 1 < lKeys.size(); ++lRow)
+            if (pSign * (lKeys[lRow] > lKeys[lRow + 1]) - pSign * (lKeys[lRow] < lKeys[lRow + 1]) > 0)
+              return false;
+          return true;
+        }
         for (size_t lRow = 0; lRow + 1 < lNodes.size(); ++lRow)
-          EXPECT_LE(lSign * CompareTextLogical(lCells->GetText(lNodes[lRow], lColumn, TSizeFormat()),
-                                               lCells->GetText(lNodes[lRow + 1], lColumn, TSizeFormat())),
-                    0)
-              << "row " << lRow;
-      }
+          if (pSign * CompareTextLogical(lCells->GetText(lNodes[lRow], lColumn, TSizeFormat()),
+                                         lCells->GetText(lNodes[lRow + 1], lColumn, TSizeFormat())) >
+              0)
+            return false;
+        return true;
+      };
+      int lSign = 0;
+      ASSERT_TRUE(WaitOnMainThreadUntil([&] {
+        QCoreApplication::processEvents();
+        lSign = lCells->GetListTree()->SortDirection() == sdAscending ? 1 : -1;
+        return lCells->GetListTree()->SortColumn() == lColumn && lSorted(lSign);
+      }));
+      ASSERT_EQ(lModel->rowCount(), 5);
+      const std::vector<PVirtualNode> lNodes = lRows();
       // The names and the sizes by the files' own.
       if (lId == Own(vt_Name))
         for (size_t lRow = 0; lRow + 1 < lNodes.size(); ++lRow)
@@ -348,6 +358,22 @@ TEST_F(SearchWindow, AQueryThatDoesNotParseSaysWhereAndSearchesNothing)
   EXPECT_FALSE(fForm->QueryErrorLabel()->isVisible());
   ASSERT_TRUE(RunSearch());
   EXPECT_EQ(ListedPaths(PresenterIDBasicSearch), QStringList{InHome(S("q/a.txt"))});
+}
+
+TEST_F(SearchWindow, ASearchWithoutAConditionDoesNotRun)
+{
+  MakeFiles({S("e/a.txt=1")});
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  SearchIn(InHome(S("e")));
+  // An empty query, then an advanced search whose filter has no condition.
+  fForm->BasicSearchEdit()->SetText(QString());
+  EXPECT_FALSE(fForm->StartSearches());
+  fForm->ShowPresenter(PresenterIDCustomSearch);
+  fForm->FilterEditor(PresenterIDCustomSearch)->SetExpressionTree(nullptr);
+  EXPECT_FALSE(fForm->StartSearches());
+  EXPECT_FALSE(TSearchContainer::Instance()->GetSearch(PresenterIDBasicSearch));
+  EXPECT_FALSE(TSearchContainer::Instance()->GetSearch(PresenterIDCustomSearch));
+  EXPECT_FALSE(fForm->SearchProgress()->isVisible());
 }
 
 TEST_F(SearchWindow, ARunningSearchShowsItselfAndStopEndsIt)
