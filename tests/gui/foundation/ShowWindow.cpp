@@ -110,6 +110,8 @@
 //   disabled) in the run's own unit folder.
 // - "bulk-renamer", "bulk-renamer-refused": the bulk renamer over sample photos with four
 //   rules, the last being edited; or with a rule that would give two of them one name.
+// - "search-basic", "search-advanced", "search-duplicates": the file search window over a
+//   sample project, that search type run over it and its results listed.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
@@ -197,6 +199,7 @@
 #include "tests/gui/pickers/ScanTargetPickerSample.h"
 #include "tests/gui/renamer/RenamerDialogSample.h"
 #include "tests/gui/scheduler/SchedulerFormSample.h"
+#include "tests/gui/search/SearchWindowSample.h"
 #include "tests/gui/shell/BreadCrumbSample.h"
 #include "tests/gui/shell/DetailsPaneSample.h"
 #include "tests/gui/shell/DriveListSample.h"
@@ -357,6 +360,9 @@ const char* const cKnownWindows[] = {
     "scheduler-tasks",
     "bulk-renamer",
     "bulk-renamer-refused",
+    "search-basic",
+    "search-advanced",
+    "search-duplicates",
     "options-display",
     "options-directory-tree",
     "options-file-groups",
@@ -1385,6 +1391,9 @@ int main(int argc, char** argv)
     new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();
   }
+  if (lName.startsWith(QLatin1String("search-")))
+    return ShowSearchWindow(lApplication, lPages, lName.mid(7),
+                            [](QWidget* pWindow) { new TPaintedWindowReporter(pWindow); });
   if (lName == QLatin1String("scan-error-list")) {
     Ref<IHierarchicalRoot> lRoot;
     const Ref<ISimpleList<Ref<IHierarchicalObject>>> lErrors = SampleScanErrors(lPages, lRoot);

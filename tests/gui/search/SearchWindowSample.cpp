@@ -1,0 +1,82 @@
+#include "tests/gui/search/SearchWindowSample.h"
+
+#include "core/composition/Qiv.ServiceLocator.h"
+#include "enumerators/Qiv.Enumerators.FileSystem.h"
+#include "enumerators/Qiv.Enumerators.NTApi.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
+#include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
+#include "gui/search/Search.UI.Main.h"
+#include "gui/shell/Qiv.UI.PinDriveListPanel.h"
+#include "scanning/Qiv.Roots.Registration.h"
+#include "search/engine/Search.Threads.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
+#include "settings/Korvalin.Options.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+// A small project: documents, sources, pictures and their backup copies (equal sizes are
+// equal contents).
+void MakeProject(const QString& pFolder)
+{
+  const std::pair<const char*, int> cFiles[] = {{"docs/report.txt", 4200},
+                                                {"docs/notes.txt", 830},
+                                                {"docs/old/minutes-2023.txt", 1900},
+                                                {"src/main.cpp", 5600},
+                                                {"src/search.cpp", 12800},
+                                                {"src/search.h", 2100},
+                                                {"pictures/harbour.jpg", 254000},
+                                                {"pictures/garden.jpg", 198000},
+                                                {"backup/harbour.jpg", 254000},
+                                                {"backup/2024/garden.jpg", 198000},
+                                                {"backup/2024/report.txt", 4200},
+                                                {"build/search.o", 96000},
+                                                {"build/main.o", 48000}};
+  for (const auto& [lName, lSize] : cFiles) {
+    const QString lPath = pFolder + u'/' + QString::fromUtf8(lName);
+    QDir().mkpath(lPath.left(lPath.lastIndexOf(u'/')));
+    QFile lFile(lPath);
+    if (lFile.open(QIODevice::WriteOnly))
+      lFile.write(QByteArray(lSize, 'k'));
+  }
+}
+
+} // namespace
+
+int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const QString& pKind,
+                     const std::function<void(QWidget* pWindow)>& pReport)
+{
+  TNTApiEnumerator::Register();
+  TFileSystemEnumerator::Register();
+  RegisterRootClasses();
+  RegisterFileSearch();
+  TQivGlobalContainer::Build();
+  MakeProject(pFolder);
+  SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
+  TGlobalOptions::SetCommandLineSource([] {
+    return QStringList{QStringLiteral("korvalin"), QStringLiteral("/SEARCH")};
+  });
+  auto* lForm = new TSearchForm();
+  lForm->setAttribute(Qt::WA_DeleteOnClose);
+  lForm->FormCreate();
+  lForm->FormShow();
+  lForm->resize(1100, 640);
+  const TPresenterID lID = pKind == QLatin1String("duplicates") ? PresenterIDDuplicatesSearch
+                           : pKind == QLatin1String("advanced") ? PresenterIDCustomSearch
+                                                                : PresenterIDBasicSearch;
+  lForm->ShowPresenter(lID);
+  lForm->DriveListPanel()->Clear();
+  lForm->DriveListPanel()->AddPath(pFolder, true);
+  if (lID == PresenterIDBasicSearch)
+    lForm->BasicSearchEdit()->SetText(QStringLiteral("name:*.txt"));
+  else
+    lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
+        Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
+  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport] { pReport(lForm); });
+  lForm->StartSearches();
+  return pApplication.exec();
+}
