@@ -231,7 +231,7 @@ QWidget* TRenamerDialog::MakeRulesArea()
   QAction* lDown = lMenu->addAction(ResStr("Move &Down"), this, [this] { MoveSelectedRule(1); });
   lDown->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Down));
   QAction* lDeleteRule = lMenu->addAction(ResStr("&Delete Rule"), this, &TRenamerDialog::DeleteSelectedRules);
-  lDeleteRule->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus));
+  lDeleteRule->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus));
   lMenu->addSeparator();
   lMenu->addAction(ResStr("&Save ruleset..."), this, &TRenamerDialog::AskSaveRuleSet);
   lMenu->addAction(ResStr("&Load ruleset..."), this, &TRenamerDialog::AskLoadRuleSet);
@@ -240,7 +240,7 @@ QWidget* TRenamerDialog::MakeRulesArea()
     fRulesView->addAction(lAction);
   }
   auto* lAddShortcut = new QAction(fRulesView);
-  lAddShortcut->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus));
+  lAddShortcut->setShortcut(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus));
   lAddShortcut->setShortcutContext(Qt::WidgetWithChildrenShortcut);
   connect(lAddShortcut, &QAction::triggered, this,
           [this, lAdd] { fAddMenu->popup(lAdd->mapToGlobal(QPoint(0, lAdd->height()))); });
