@@ -143,7 +143,7 @@ TPatternPreviewForm::TPatternPreviewForm(QWidget* pParent)
   lSplitter->setStretchFactor(1, 2);
   auto* lExplorerLayout = new QVBoxLayout(lExplorer);
   lExplorerLayout->addWidget(lSplitter);
-  fPageControl->addTab(lExplorer, ResStr("&Explorer View"));
+  fPageControl->addTab(lExplorer, ResStr("&File Manager View"));
 
   auto* lList = new QWidget;
   lList->setObjectName(QStringLiteral("List"));

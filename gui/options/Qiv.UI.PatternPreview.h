@@ -1,6 +1,6 @@
 // The pattern preview window (TPatternPreviewForm): the user tries one pattern against real
 // files and folders before taking it over. The pattern is shown in a one-row pattern editor
-// and, below it, on two pages: "&Explorer View", a folder tree of the computer beside the
+// and, below it, on two pages: "&File Manager View", a folder tree of the computer beside the
 // contents of the selected folder, and "&List of Paths", paths the user collects with "Add
 // to List". Items the pattern matches are drawn green, all others red, following each edit
 // of the pattern; a regular expression stopped by its match limit is told under the editor.

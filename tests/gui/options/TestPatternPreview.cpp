@@ -298,7 +298,7 @@ TEST_F(PatternPreviewTest, EveryControlIsNamedOnBothPages)
     EXPECT_GT(lWalk.Interactive, 5);
     EXPECT_TRUE(lWalk.Faults.isEmpty()) << lWalk.Faults.join(QLatin1Char('\n')).toStdString();
   }
-  EXPECT_EQ(lForm.PageControl()->tabText(0), QStringLiteral("&Explorer View"));
+  EXPECT_EQ(lForm.PageControl()->tabText(0), QStringLiteral("&File Manager View"));
   EXPECT_EQ(lForm.PageControl()->tabText(1), QStringLiteral("&List of Paths"));
   lForm.reject();
 }

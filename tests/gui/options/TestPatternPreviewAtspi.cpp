@@ -40,7 +40,7 @@ TEST_F(PatternPreviewAtspiTest, EveryControlOfBothPagesIsNamedWithItsRole)
     QStringList Lines;
   } lPages[] = {
       {0,
-       {QStringLiteral("page tab\tExplorer View"), QStringLiteral("page tab\tList of Paths"),
+       {QStringLiteral("page tab\tFile Manager View"), QStringLiteral("page tab\tList of Paths"),
         QStringLiteral("push button\tHelp"), QStringLiteral("push button\tOK"), QStringLiteral("push button\tCancel")}},
       {1, {QStringLiteral("push button\tAdd to List"), QStringLiteral("text\tPath")}},
   };
