@@ -55,7 +55,7 @@ QString TSchedulerDialogCore::Caption(TScheduleDialogMode pMode)
   switch (pMode) {
   case TScheduleDialogMode::AutomatedReporting: return ResStr("Automated Reporting");
   case TScheduleDialogMode::DataLifeCycle: return ResStr("Data Lifecycle");
-  default: return ResStr("Task Scheduler");
+  default: return ResStr("systemd Timers");
   }
 }
 

@@ -87,7 +87,7 @@ public:
 
   static const QList<TSchedulerNavigationItem>& Items();
   static QStringList Groups();
-  // "Task Scheduler", or the caption of the two modes that edit an action.
+  // "systemd Timers" (the tasks are systemd user timers), or the caption of the two modes that edit an action.
   static QString Caption(TScheduleDialogMode pMode);
 
   TScheduleDialogMode Mode() const { return fMode; }

@@ -32,13 +32,19 @@ TEST_F(SchedulerDialogCoreTest, EachModeShowsItsItemsAndParts)
   {
     TScheduleDialogMode Mode;
     QList<int> Items;
+    const char* Caption;
   };
   const TCase cCases[] = {
-      {TScheduleDialogMode::KorvalinMain, {siExport, siOptions, siAdvanced, siCommandLine, siSchedule, siListOfTasks}},
+      {TScheduleDialogMode::KorvalinMain,
+       {siExport, siOptions, siAdvanced, siCommandLine, siSchedule, siListOfTasks},
+       "systemd Timers"},
       {TScheduleDialogMode::KorvalinFileSearch,
-       {siExport, siOptions, siFileOperation, siAdvanced, siCommandLine, siSchedule, siListOfTasks}},
-      {TScheduleDialogMode::AutomatedReporting, {siExport, siOptions, siCommandLine, siSchedule, siListOfTasks}},
-      {TScheduleDialogMode::DataLifeCycle, {siOptions, siFileOperation, siCommandLine}}};
+       {siExport, siOptions, siFileOperation, siAdvanced, siCommandLine, siSchedule, siListOfTasks},
+       "systemd Timers"},
+      {TScheduleDialogMode::AutomatedReporting,
+       {siExport, siOptions, siCommandLine, siSchedule, siListOfTasks},
+       "Automated Reporting"},
+      {TScheduleDialogMode::DataLifeCycle, {siOptions, siFileOperation, siCommandLine}, "Data Lifecycle"}};
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(int(lCase.Mode));
     const auto lCore = Core(lCase.Mode);
@@ -47,6 +53,7 @@ TEST_F(SchedulerDialogCoreTest, EachModeShowsItsItemsAndParts)
       if (lCore->IsItemVisible(lItem))
         lShown << lItem;
     EXPECT_EQ(lShown, lCase.Items);
+    EXPECT_EQ(TSchedulerDialogCore::Caption(lCase.Mode), QString::fromLatin1(lCase.Caption));
   }
   // Read-only settings offer no file operation.
   TSchedulerDialogCore lReadOnly(Ref<IScheduler>(fScheduler), TScheduleDialogMode::KorvalinFileSearch, {}, fProgram,
