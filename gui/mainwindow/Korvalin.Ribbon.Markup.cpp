@@ -1,9 +1,8 @@
 #include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
 
-#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "gui/foundation/Qiv.UI.Ribbon.MarkupWriter.h"
 
-#include <QHash>
 #include <array>
 
 namespace {
@@ -358,59 +357,7 @@ namespace {
 
 using namespace MainRibbonMode;
 
-// The markup written with the commands' names; a name the table lacks is a fault of this
-// file and stops the build of the markup.
-class TMarkupWriter
-{
-public:
-  explicit TMarkupWriter(const TRibbonMarkupElementList& pTable)
-  {
-    for (const TRibbonMarkupElement& lElement : pTable.Elements())
-      fIDs.insert(lElement.Name, lElement.ID);
-  }
-
-  int32_t ID(const char* pName) const
-  {
-    const auto lAt = fIDs.constFind(QLatin1String(pName));
-    if (lAt == fIDs.cend())
-      throw EInvalidOperation(
-          QStringLiteral("The command \"%1\" is not in the main command table.").arg(QLatin1String(pName)));
-    return *lAt;
-  }
-
-  TRibbonMarkupGroup Group(const char* pGroup, std::initializer_list<const char*> pCommands, uint32_t pModes = 0) const
-  {
-    TRibbonMarkupGroup lGroup;
-    lGroup.ID = ID(pGroup);
-    lGroup.ApplicationModes = pModes;
-    for (const char* lCommand : pCommands)
-      lGroup.Commands.append(ID(lCommand));
-    return lGroup;
-  }
-
-  // A group whose commands lead the tab's tool bar and stay out of its menu.
-  TRibbonMarkupGroup LeadingGroup(const char* pGroup, std::initializer_list<const char*> pCommands) const
-  {
-    TRibbonMarkupGroup lGroup = Group(pGroup, pCommands);
-    lGroup.LeadsToolBar = true;
-    return lGroup;
-  }
-
-  TRibbonMarkupTab Tab(const char* pTab, std::initializer_list<TRibbonMarkupGroup> pGroups,
-                       const char* pContextGroup = nullptr) const
-  {
-    TRibbonMarkupTab lTab;
-    lTab.ID = ID(pTab);
-    lTab.Groups = QList<TRibbonMarkupGroup>(pGroups);
-    lTab.ContextGroupID = pContextGroup ? ID(pContextGroup) : 0;
-    return lTab;
-  }
-
-private:
-  QHash<QString, int32_t> fIDs;
-};
-
-TRibbonMarkup WriteMainMarkup(const TMarkupWriter& w)
+TRibbonMarkup WriteMainMarkup(const TRibbonMarkupWriter& w)
 {
   TRibbonMarkup lMarkup;
   // The application menu: scan files, exports, printing, the end.
@@ -622,6 +569,7 @@ TRibbonMarkup WriteMainMarkup(const TMarkupWriter& w)
 
 const TRibbonMarkup& MainRibbonMarkup()
 {
-  static const TRibbonMarkup lMarkup = WriteMainMarkup(TMarkupWriter(RegisterMainRibbonTable()));
+  static const TRibbonMarkup lMarkup =
+      WriteMainMarkup(TRibbonMarkupWriter(RegisterMainRibbonTable(), QStringLiteral("main")));
   return lMarkup;
 }

@@ -1,9 +1,8 @@
 #include "gui/search/Search.Ribbon.Markup.h"
 
-#include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.ResourceStrings.h"
+#include "gui/foundation/Qiv.UI.Ribbon.MarkupWriter.h"
 
-#include <QHash>
 #include <array>
 
 namespace {
@@ -268,50 +267,7 @@ constexpr std::array<TSearchCommand, cSearchRibbonCommandCount> cSearchCommands 
 }};
 // clang-format on
 
-// The markup written with the commands' names; a name the table lacks is a fault of this
-// file and stops the build of the markup.
-class TSearchMarkupWriter
-{
-public:
-  explicit TSearchMarkupWriter(const TRibbonMarkupElementList& pTable)
-  {
-    for (const TRibbonMarkupElement& lElement : pTable.Elements())
-      fIDs.insert(lElement.Name, lElement.ID);
-  }
-
-  int32_t ID(const char* pName) const
-  {
-    const auto lAt = fIDs.constFind(QLatin1String(pName));
-    if (lAt == fIDs.cend())
-      throw EInvalidOperation(
-          QStringLiteral("The command \"%1\" is not in the search command table.").arg(QLatin1String(pName)));
-    return *lAt;
-  }
-
-  TRibbonMarkupGroup Group(const char* pGroup, std::initializer_list<const char*> pCommands) const
-  {
-    TRibbonMarkupGroup lGroup;
-    lGroup.ID = ID(pGroup);
-    for (const char* lCommand : pCommands)
-      lGroup.Commands.append(ID(lCommand));
-    return lGroup;
-  }
-
-  TRibbonMarkupTab Tab(const char* pTab, std::initializer_list<TRibbonMarkupGroup> pGroups,
-                       const char* pContextGroup = nullptr) const
-  {
-    TRibbonMarkupTab lTab;
-    lTab.ID = ID(pTab);
-    lTab.Groups = QList<TRibbonMarkupGroup>(pGroups);
-    lTab.ContextGroupID = pContextGroup ? ID(pContextGroup) : 0;
-    return lTab;
-  }
-
-private:
-  QHash<QString, int32_t> fIDs;
-};
-
-TRibbonMarkup WriteSearchMarkup(const TSearchMarkupWriter& w)
+TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
 {
   TRibbonMarkup lMarkup;
   TRibbonMarkupTab lApplicationMenu = w.Tab("DummyAppMenu", {w.Group("DummyAppMenu", {"ExitAction"})});
@@ -365,6 +321,7 @@ TRibbonMarkupElementList& RegisterSearchRibbonTable()
 
 const TRibbonMarkup& SearchRibbonMarkup()
 {
-  static const TRibbonMarkup lMarkup = WriteSearchMarkup(TSearchMarkupWriter(RegisterSearchRibbonTable()));
+  static const TRibbonMarkup lMarkup =
+      WriteSearchMarkup(TRibbonMarkupWriter(RegisterSearchRibbonTable(), QStringLiteral("search")));
   return lMarkup;
 }
