@@ -2,6 +2,7 @@
 // asked for, for the scheduler dialog's tests and samples.
 #pragma once
 
+#include "core/base/Qiv.Exceptions.h"
 #include "windows/scheduler/Qiv.Scheduler.UserManager.h"
 
 #include <QSet>
@@ -11,10 +12,16 @@ class TKeptStateManager : public TInterfacedObject, public virtual IUserServiceM
 {
 public:
   QSet<QString> Enabled, Active;
+  QString FailStartOf; // a unit whose start is refused
   void Reload() override {}
   void EnableAndStart(const QString& pUnit) override { Enabled.insert(pUnit); }
   void StopAndDisable(const QString& pUnit) override { Enabled.remove(pUnit); }
-  void Start(const QString& pUnit) override { Active.insert(pUnit); }
+  void Start(const QString& pUnit) override
+  {
+    if (pUnit == FailStartOf)
+      throw EInvalidOperation(QStringLiteral("refused"));
+    Active.insert(pUnit);
+  }
   void Stop(const QString& pUnit) override { Active.remove(pUnit); }
   QString UnitFileState(const QString& pUnit) override
   {

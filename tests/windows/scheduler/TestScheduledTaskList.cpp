@@ -4,6 +4,7 @@
 #include "core/files/Qiv.IO.Files.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
+#include "tests/windows/scheduler/SchedulerDialogTestSupport.h"
 #include "windows/scheduler/Korvalin.UI.Scheduler.TaskList.h"
 
 #include <QAbstractItemModelTester>
@@ -14,47 +15,13 @@
 
 namespace {
 
-// Keeps the enabled and active states as a manager would.
-class TStateManager : public TInterfacedObject, public virtual IUserServiceManager
-{
-public:
-  QSet<QString> Enabled, Active;
-  QString FailStartOf;
-  void Reload() override {}
-  void EnableAndStart(const QString& pUnit) override { Enabled.insert(pUnit); }
-  void StopAndDisable(const QString& pUnit) override { Enabled.remove(pUnit); }
-  void Start(const QString& pUnit) override
-  {
-    if (pUnit == FailStartOf)
-      throw EInvalidOperation(S("refused"));
-    Active.insert(pUnit);
-  }
-  void Stop(const QString& pUnit) override { Active.remove(pUnit); }
-  QString UnitFileState(const QString& pUnit) override
-  {
-    return Enabled.contains(pUnit) ? S("enabled") : S("disabled");
-  }
-  QString ActiveState(const QString& pUnit) override { return Active.contains(pUnit) ? S("active") : S("inactive"); }
-  int32_t LastExitStatus(const QString&) override { return 0; }
-};
-
-class TaskListTest : public ::testing::Test
+// The scheduler dialog's fixture with four tasks, three scans and a search.
+class TaskListTest : public SchedulerDialogFixture
 {
 protected:
   void SetUp() override
   {
-    ASSERT_TRUE(fRoot.isValid());
-    fOldConfig = qgetenv("XDG_CONFIG_HOME");
-    fHadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", fRoot.filePath(S("config")).toUtf8());
-    fProgram = fRoot.filePath(S("korvalin"));
-    QFile lProgram(fProgram);
-    ASSERT_TRUE(lProgram.open(QIODevice::WriteOnly));
-    lProgram.write("#!/bin/sh\n");
-    lProgram.close();
-    ::chmod(EncodeFileName(fProgram).constData(), 0755);
-    fManager = Make<TStateManager>();
-    fScheduler = Make<TScheduler>(QString(), S("korvalin"), Ref<IUserServiceManager>(fManager));
+    SchedulerDialogFixture::SetUp();
     for (const auto& [lName, lParams] :
          {std::pair{S("alpha"), S("/NOGUI /SCAN \"/srv/a\"")}, std::pair{S("beta"), S("/NOGUI /TEXT /SCAN \"/srv/b\"")},
           std::pair{S("gamma"), S("/NOGUI /SCAN \"/srv/c\"")}, std::pair{S("search"), S("/SEARCH:Start /NOGUI")}})
@@ -64,14 +31,7 @@ protected:
           {}, TTaskRunLevel::NoAdmin)));
   }
 
-  void TearDown() override
-  {
-    if (fHadConfig)
-      qputenv("XDG_CONFIG_HOME", fOldConfig);
-    else
-      qunsetenv("XDG_CONFIG_HOME");
-  }
-
+  // The questions marked when they stand for several rows.
   TScheduledTaskListCore::THost Host()
   {
     return {[this](const QString&, const QString& pText, bool pMany) {
@@ -89,15 +49,6 @@ protected:
       lNames << pModel.data(pModel.index(i, TScheduledTaskListModel::colName)).toString();
     return lNames;
   }
-
-  QTemporaryDir fRoot;
-  QByteArray fOldConfig;
-  bool fHadConfig = false;
-  QString fProgram;
-  Ref<TStateManager> fManager;
-  Ref<TScheduler> fScheduler;
-  QList<TScheduledTaskListCore::TAnswer> fAnswers;
-  QStringList fQuestions, fErrors, fInformation;
 };
 
 } // namespace
