@@ -41,14 +41,6 @@ void ExpectEveryControlNamed(const QStringList& pTree)
   }
 }
 
-bool Lists(const QStringList& pTree, const QString& pRole, const QString& pName)
-{
-  for (const QString& lLine : pTree)
-    if (lLine.trimmed() == pRole + QLatin1Char('\t') + pName)
-      return true;
-  return false;
-}
-
 } // namespace
 
 TEST(FileOperationDialogsAtspi, EveryControlOfEachOperationIsNamedWithItsRole)
@@ -69,11 +61,12 @@ TEST(FileOperationDialogsAtspi, EveryControlOfEachOperationIsNamedWithItsRole)
     ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
     ExpectEveryControlNamed(lTree);
     for (const char* lName : {"Move items", "Copy items", "Zip items", "Delete items"})
-      EXPECT_TRUE(Lists(lTree, QStringLiteral("radio button"), QString::fromLatin1(lName))) << lName;
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("push button"), QStringLiteral("Execute")));
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("push button"), QStringLiteral("Save and Close")));
+      EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("radio button"), QString::fromLatin1(lName))) << lName;
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QStringLiteral("Execute")));
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QStringLiteral("Save and Close")));
     if (QByteArray(lRadio) == "MoveRadioButton")
-      EXPECT_TRUE(Lists(lTree, QStringLiteral("check box"), QStringLiteral("Create Undo script (if possible):")));
+      EXPECT_TRUE(
+          AtspiTreeLists(lTree, QStringLiteral("check box"), QStringLiteral("Create Undo script (if possible):")));
   }
 }
 

@@ -41,3 +41,9 @@ inline QStringList AtspiTreeOfThisProgram(QString& pError)
       lLines.append(lLine.trimmed());
   return lLines;
 }
+
+// Whether the tree holds a line of the role and name (the lines come trimmed).
+inline bool AtspiTreeLists(const QStringList& pTree, const QString& pRole, const QString& pName)
+{
+  return pTree.contains(pRole + QLatin1Char('\t') + pName);
+}

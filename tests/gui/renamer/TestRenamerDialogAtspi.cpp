@@ -26,14 +26,6 @@ bool IsControlRole(const QString& pRole)
   return cRoles.contains(pRole);
 }
 
-bool Lists(const QStringList& pTree, const QString& pRole, const QString& pName)
-{
-  for (const QString& lLine : pTree)
-    if (lLine.trimmed() == pRole + QLatin1Char('\t') + pName)
-      return true;
-  return false;
-}
-
 } // namespace
 
 TEST(RenamerDialogAtspi, EveryControlOfEachRuleTypeIsNamedWithItsRole)
@@ -70,14 +62,16 @@ TEST(RenamerDialogAtspi, EveryControlOfEachRuleTypeIsNamedWithItsRole)
                                                                               << qPrintable(lDump);
     }
     for (const char* lButton : {"Execute", "Close", "Undo", "Add files", "Add folders", "Add Rule", "Delete Rule"})
-      EXPECT_TRUE(Lists(lTree, QStringLiteral("push button"), QString::fromLatin1(lButton))) << lButton << "\n"
-                                                                                             << qPrintable(lDump);
+      EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QString::fromLatin1(lButton)))
+          << lButton << "\n"
+          << qPrintable(lDump);
     // A combo box is read by its current item and labelled by its buddy.
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("combo box"), lDialog.RuleTypeBox()->currentText())) << qPrintable(lDump);
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("label"), QStringLiteral("Rule type:"))) << qPrintable(lDump);
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("radio button"), QStringLiteral("Filename/Foldername only")));
-    EXPECT_TRUE(
-        Lists(lTree, QString::fromLatin1(cCardControls[lCard][0]), QString::fromLatin1(cCardControls[lCard][1])))
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("combo box"), lDialog.RuleTypeBox()->currentText()))
+        << qPrintable(lDump);
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("label"), QStringLiteral("Rule type:"))) << qPrintable(lDump);
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("radio button"), QStringLiteral("Filename/Foldername only")));
+    EXPECT_TRUE(AtspiTreeLists(lTree, QString::fromLatin1(cCardControls[lCard][0]),
+                               QString::fromLatin1(cCardControls[lCard][1])))
         << cCardControls[lCard][1] << "\n"
         << qPrintable(lDump);
   }
@@ -117,8 +111,10 @@ TEST(RenamerDialogAtspi, TheFrontEndOpensTheWindowOverTheCommandLinesItems)
     QString lError;
     const QStringList lTree = AtspiTreeOfThisProgram(lError);
     ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("dialog"), QStringLiteral("Bulk Rename"))) << qPrintable(lTree.join(u'\n'));
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("table cell"), QStringLiteral("two.txt"))) << qPrintable(lTree.join(u'\n'));
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("dialog"), QStringLiteral("Bulk Rename")))
+        << qPrintable(lTree.join(u'\n'));
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("table cell"), QStringLiteral("two.txt")))
+        << qPrintable(lTree.join(u'\n'));
     lFrontEnd->Dispose();
     EXPECT_FALSE(lFrontEnd->IsVisible());
   }

@@ -19,14 +19,6 @@ bool IsControlRole(const QString& pRole)
   return cRoles.contains(pRole);
 }
 
-bool Lists(const QStringList& pTree, const QString& pRole, const QString& pName)
-{
-  for (const QString& lLine : pTree)
-    if (lLine.trimmed() == pRole + QLatin1Char('\t') + pName)
-      return true;
-  return false;
-}
-
 using SchedulerFormAtspi = SchedulerDialogFixture;
 
 } // namespace
@@ -70,9 +62,10 @@ TEST_F(SchedulerFormAtspi, EveryControlOfEachPageIsNamedWithItsRole)
         EXPECT_FALSE(lLine.section(QLatin1Char('\t'), 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n"
                                                                               << qPrintable(lDump);
     }
-    EXPECT_TRUE(Lists(lTree, QString::fromLatin1(lPage.Role), QString::fromLatin1(lPage.Name))) << qPrintable(lDump);
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("push button"), QStringLiteral("Save Task"))) << qPrintable(lDump);
-    EXPECT_TRUE(Lists(lTree, QStringLiteral("push button"), QStringLiteral("Close"))) << qPrintable(lDump);
+    EXPECT_TRUE(AtspiTreeLists(lTree, QString::fromLatin1(lPage.Role), QString::fromLatin1(lPage.Name)))
+        << qPrintable(lDump);
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QStringLiteral("Save Task"))) << qPrintable(lDump);
+    EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QStringLiteral("Close"))) << qPrintable(lDump);
   }
   lForm->close();
 }

@@ -32,14 +32,6 @@ bool IsControlRole(const QString& pRole)
   return cRoles.contains(pRole);
 }
 
-bool Lists(const QStringList& pTree, const QString& pRole, const QString& pName)
-{
-  for (const QString& lLine : pTree)
-    if (lLine.trimmed() == pRole + u'\t' + pName)
-      return true;
-  return false;
-}
-
 } // namespace
 
 TEST(SearchWindowAtspi, EveryControlOfEachSearchTypeIsNamedWithItsRole)
@@ -84,7 +76,8 @@ TEST(SearchWindowAtspi, EveryControlOfEachSearchTypeIsNamedWithItsRole)
         EXPECT_FALSE(lLine.section(u'\t', 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n" << qPrintable(lText);
     }
     for (const char* lPanel : {"Basic Search", "Duplicate Search", "Advanced Search"})
-      EXPECT_TRUE(Lists(lDump, S("page tab"), QString::fromUtf8(lPanel))) << lPanel << "\n" << qPrintable(lText);
+      EXPECT_TRUE(AtspiTreeLists(lDump, S("page tab"), QString::fromUtf8(lPanel))) << lPanel << "\n"
+                                                                                   << qPrintable(lText);
     EXPECT_TRUE(lText.contains(S("Results of ") + lForm.SearchTypes().Entry(lID).Caption)) << qPrintable(lText);
   }
   lForm.Dispose();
