@@ -6,6 +6,7 @@
 #include "core/files/Qiv.PathUtils.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Debug.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
@@ -14,6 +15,7 @@
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Panel.Navigation.h"
 #include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/search/Search.Ribbon.Markup.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
@@ -21,6 +23,7 @@
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.MatchOptions.h"
+#include "search/settings/Search.SettingsFiles.h"
 #include "settings/Korvalin.Options.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
@@ -180,6 +183,14 @@ void TSearchForm::CreateActions()
     connect(lModeAction, &QAction::triggered, this, [this, lMode] { SetDuplicatesMode(lMode); });
     ++lMode;
   }
+  // Scheduled searches: the window's settings in a file of their own, run by a systemd user
+  // timer that the scheduler dialog makes; and the list of the tasks.
+  QAction* lSchedule = lAction("ScheduleCurrentSearchOptionsAction", ResStr("&Schedule current search"),
+                               ResStr("Run the current search at set times (a systemd user timer)"), false);
+  connect(lSchedule, &QAction::triggered, this, &TSearchForm::ScheduleCurrentSearch);
+  QAction* lManage = lAction("EditScheduledTasksAction", ResStr("&Manage scheduled tasks"),
+                             ResStr("Show the scheduled searches; tasks can be changed here"), false);
+  connect(lManage, &QAction::triggered, this, [this] { ShowSchedulerDialog(siListOfTasks, QString()); });
   QAction* lHardLinks = lAction("DuplicatesIgnoreHardlinksAction", ResStr("Ignore &hardlinks"),
                                 ResStr("Files that are hard links of one another are no duplicates"), true);
   connect(lHardLinks, &QAction::triggered, this, [this, lHardLinks] {
@@ -529,6 +540,33 @@ void TSearchForm::ApplyFormToSearchOptions()
   if (!lText.trimmed().isEmpty() && lOptions->BasicSearchHistory())
     lOptions->BasicSearchHistory()->Add(lText);
   lOptions->BasicSearchLastUsed = lText;
+}
+
+QString TSearchForm::ScheduleCurrentSearch()
+{
+  ApplyFormToSearchOptions();
+  QString lFile;
+  try {
+    lFile = ScheduleSearchOptions(*TFileSearchOptions::Instance());
+  } catch (const ESearchSettingsFileError& lError) {
+    TDialog::ShowError(lError, QString(), true);
+    return QString();
+  }
+  ShowSchedulerDialog(siOptions, lFile);
+  return lFile;
+}
+
+void TSearchForm::ShowSchedulerDialog(int pPageIndex, const QString& pOptionsFile)
+{
+  // The checked search paths, each quoted as the main window hands its scanned paths over.
+  QStringList lPaths;
+  for (const QString& lPath : PanelScanPaths())
+    lPaths << QLatin1Char('"') + lPath + QLatin1Char('"');
+  Ref<IOptionsUIProvider> lProvider;
+  TQivGlobalContainer::TryResolve(lProvider);
+  TSchedulerForm::ShowScheduler(this, lProvider, pPageIndex,
+                                TScheduleDialogOptions::Create(TScheduleDialogMode::KorvalinFileSearch,
+                                                               lPaths.join(QLatin1Char(' ')), pOptionsFile, {}, {}));
 }
 
 bool TSearchForm::StartSearches()

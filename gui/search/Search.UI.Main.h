@@ -97,6 +97,13 @@ public:
   // the query does not parse (its message shows below the query box, nothing is searched),
   // nor while a search of the kind runs. True when started.
   bool StartSearches();
+  // "Schedule current search": the window's settings written to a new file of the scheduled
+  // searches' folder, then the scheduler dialog on a new task that runs the search with that
+  // file; the file's path, or empty when it could not be written (the error was shown).
+  QString ScheduleCurrentSearch();
+  // The scheduler dialog in file-search mode on pPageIndex, with the checked search paths and
+  // the settings file of the task (empty: none, as for the list of tasks).
+  void ShowSchedulerDialog(int pPageIndex, const QString& pOptionsFile);
   void StopSearches(bool pWait);
   // Clears the result lists of pSearchIDs (all when empty) and their modified marking.
   void ClearResults(const TPresenterIDs& pSearchIDs);

@@ -15,6 +15,7 @@
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
 #include "gui/foundation/Qiv.UI.Panel.Navigation.h"
 #include "gui/foundation/Qiv.UI.Ribbon.h"
+#include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/search/Search.Ribbon.Markup.h"
 #include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
@@ -23,6 +24,7 @@
 #include "scanning/Qiv.Roots.Registration.h"
 #include "search/engine/Search.Results.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
+#include "search/settings/Search.SettingsFiles.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/gui/foundation/AccessibleWalk.h"
@@ -528,4 +530,67 @@ TEST_F(SearchWindow, TheCommandBarsComeFromTheSearchTable)
     lMenus.append(lMenu->text());
   EXPECT_TRUE(lMenus.contains(S("&File"))) << qPrintable(lMenus.join(u','));
   EXPECT_TRUE(lMenus.contains(S("H&ome"))) << qPrintable(lMenus.join(u','));
+}
+
+namespace {
+
+// Notes what the scheduler dialog shows as it opens, then closes it as a user would.
+class TSchedulerWatch : public QObject
+{
+public:
+  bool Shown = false;
+  TScheduleDialogMode Mode = TScheduleDialogMode::KorvalinMain;
+  QString SettingsPath, ScanPaths;
+  bool ListShown = false;
+
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override
+  {
+    auto* lForm = qobject_cast<TSchedulerForm*>(pWatched);
+    if (lForm && pEvent->type() == QEvent::Show && !Shown) {
+      Shown = true;
+      Mode = lForm->Core().Mode();
+      SettingsPath = lForm->Core().Controls().SettingsPath;
+      ScanPaths = lForm->Core().Controls().ScanPaths;
+      ListShown = lForm->TasksList()->isVisibleTo(lForm);
+      QMetaObject::invokeMethod(
+          lForm, [lForm] { lForm->close(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+} // namespace
+
+// "Schedule current search" writes the window's settings to a new file of the scheduled
+// searches and opens the scheduler on a new file-search task over the checked paths with that
+// file; "Manage scheduled tasks" opens it on the list of tasks, with no file.
+TEST_F(SearchWindow, SchedulingWritesTheSettingsAndOpensTheSchedulerOnThem)
+{
+  const QString lFolder = InHome(S("with blank"));
+  ASSERT_TRUE(QDir().mkpath(lFolder));
+  SearchIn(lFolder);
+  {
+    TSchedulerWatch lWatch;
+    qApp->installEventFilter(&lWatch);
+    fForm->Action("ScheduleCurrentSearchOptionsAction")->trigger();
+    qApp->removeEventFilter(&lWatch);
+    ASSERT_TRUE(lWatch.Shown);
+    EXPECT_EQ(lWatch.Mode, TScheduleDialogMode::KorvalinFileSearch);
+    EXPECT_EQ(lWatch.ScanPaths, u'"' + lFolder + u'"');
+    EXPECT_EQ(QFileInfo(lWatch.SettingsPath).absolutePath(), ScheduledSearchOptionsFolder());
+    EXPECT_EQ(QFileInfo(lWatch.SettingsPath).fileName(), ScheduledSearchOptionsFileName());
+    EXPECT_FALSE(lWatch.ListShown);
+    // The file holds the window's searches: read back, it names the checked folder.
+    QFile lFile(lWatch.SettingsPath);
+    ASSERT_TRUE(lFile.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(lFile.readAll()).contains(lFolder));
+  }
+  TSchedulerWatch lWatch;
+  qApp->installEventFilter(&lWatch);
+  fForm->Action("EditScheduledTasksAction")->trigger();
+  qApp->removeEventFilter(&lWatch);
+  ASSERT_TRUE(lWatch.Shown);
+  EXPECT_EQ(lWatch.Mode, TScheduleDialogMode::KorvalinFileSearch);
+  EXPECT_TRUE(lWatch.SettingsPath.isEmpty());
+  EXPECT_TRUE(lWatch.ListShown);
 }
