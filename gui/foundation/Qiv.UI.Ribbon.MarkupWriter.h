@@ -11,8 +11,32 @@
 
 #include <QHash>
 #include <QString>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+
+// One command of a window's table: its action's name and its number.
+struct TRibbonCommandName
+{
+  const char* Name;
+  int32_t ID;
+};
+
+// The window's command table, registered under pResourceName on first use (later calls
+// return the table registered).
+template <std::size_t N>
+TRibbonMarkupElementList& RegisterRibbonCommandTable(const char* pResourceName,
+                                                     const std::array<TRibbonCommandName, N>& pCommands)
+{
+  const QString lName = QString::fromLatin1(pResourceName);
+  if (TRibbonMarkupElementList* lTable = TRibbonMarkupElementList::LookupListByResourceName(lName))
+    return *lTable;
+  TRibbonMarkupElementList& lTable = TRibbonMarkupElementList::Create(lName);
+  for (const TRibbonCommandName& lCommand : pCommands)
+    lTable.Add(QString::fromLatin1(lCommand.Name), lCommand.ID, -1, -1, -1, -1);
+  return lTable;
+}
 
 class TRibbonMarkupWriter
 {

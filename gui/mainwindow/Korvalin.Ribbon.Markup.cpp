@@ -7,15 +7,9 @@
 
 namespace {
 
-struct TMainCommand
-{
-  const char* Name;
-  int32_t ID;
-};
-
 // The commands of the main window's markup in ascending order of their numbers.
 // clang-format off
-constexpr std::array<TMainCommand, cMainRibbonCommandCount> cMainCommands = {{
+constexpr std::array<TRibbonCommandName, cMainRibbonCommandCount> cMainCommands = {{
     {"ExitAction", 2},
     {"SaveXMLAction", 3},
     {"PrintAction", 4},
@@ -344,13 +338,7 @@ constexpr std::array<TMainCommand, cMainRibbonCommandCount> cMainCommands = {{
 
 TRibbonMarkupElementList& RegisterMainRibbonTable()
 {
-  const QString lName = QString::fromLatin1(cMainRibbonResourceName);
-  if (TRibbonMarkupElementList* lTable = TRibbonMarkupElementList::LookupListByResourceName(lName))
-    return *lTable;
-  TRibbonMarkupElementList& lTable = TRibbonMarkupElementList::Create(lName);
-  for (const TMainCommand& lCommand : cMainCommands)
-    lTable.Add(QString::fromLatin1(lCommand.Name), lCommand.ID, -1, -1, -1, -1);
-  return lTable;
+  return RegisterRibbonCommandTable(cMainRibbonResourceName, cMainCommands);
 }
 
 namespace {

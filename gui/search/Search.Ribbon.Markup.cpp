@@ -7,15 +7,9 @@
 
 namespace {
 
-struct TSearchCommand
-{
-  const char* Name;
-  int32_t ID;
-};
-
 // The commands of the search window's markup in ascending order of their numbers.
 // clang-format off
-constexpr std::array<TSearchCommand, cSearchRibbonCommandCount> cSearchCommands = {{
+constexpr std::array<TRibbonCommandName, cSearchRibbonCommandCount> cSearchCommands = {{
     {"ExitAction", 2},
     {"HomeTab", 3},
     {"GrpSearch", 4},
@@ -310,13 +304,7 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
 
 TRibbonMarkupElementList& RegisterSearchRibbonTable()
 {
-  const QString lName = QString::fromLatin1(cSearchRibbonResourceName);
-  if (TRibbonMarkupElementList* lTable = TRibbonMarkupElementList::LookupListByResourceName(lName))
-    return *lTable;
-  TRibbonMarkupElementList& lTable = TRibbonMarkupElementList::Create(lName);
-  for (const TSearchCommand& lCommand : cSearchCommands)
-    lTable.Add(QString::fromLatin1(lCommand.Name), lCommand.ID, -1, -1, -1, -1);
-  return lTable;
+  return RegisterRibbonCommandTable(cSearchRibbonResourceName, cSearchCommands);
 }
 
 const TRibbonMarkup& SearchRibbonMarkup()
