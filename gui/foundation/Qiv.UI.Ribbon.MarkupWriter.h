@@ -6,6 +6,7 @@
 // the command and the table).
 
 #include "core/base/Qiv.Exceptions.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "gui/foundation/Qiv.UI.Ribbon.h"
 #include "platform/Platform.RibbonMarkup.h"
 
@@ -15,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 // One command of a window's table: its action's name and its number.
 struct TRibbonCommandName
@@ -86,6 +88,15 @@ public:
     lTab.Groups = QList<TRibbonMarkupGroup>(pGroups);
     lTab.ContextGroupID = pContextGroup ? ID(pContextGroup) : 0;
     return lTab;
+  }
+
+  // Gives the tabs of pMarkup their titles, by tab name (a tab not named keeps its own).
+  void NameTabs(TRibbonMarkup& pMarkup, std::initializer_list<std::pair<const char*, const char*>> pCaptions) const
+  {
+    for (TRibbonMarkupTab& lTab : pMarkup)
+      for (const auto& [lName, lCaption] : pCaptions)
+        if (lTab.ID == ID(lName))
+          lTab.Caption = ResStr(lCaption);
   }
 
 private:

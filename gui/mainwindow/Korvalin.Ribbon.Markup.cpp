@@ -525,31 +525,23 @@ TRibbonMarkup WriteMainMarkup(const TRibbonMarkupWriter& w)
   // The titles of the tabs, for a window without a plain action of the tab's name. Each
   // menu of the bar has a key of its own: Alt+H is Help, as in every desktop program, and a
   // simple tab shares its full one's title.
-  static const struct
-  {
-    const char* Tab;
-    const char* Caption;
-  } cTabCaptions[] = {{"HomeTab", "H&ome"},
-                      {"ViewTab", "&View"},
-                      {"ScanTab", "&Scan"},
-                      {"ToolsTab", "&Tools"},
-                      {"HelpTab", "&Help"},
-                      {"DriveListConTab", "&Drive List"},
-                      {"ChartConTab", "&Chart"},
-                      {"DetailsConTab", "D&etails"},
-                      {"ConTabDetailsSimple", "D&etails"},
-                      {"ExtensionsConTab", "E&xtensions"},
-                      {"ConTabExtensionsSimple", "E&xtensions"},
-                      {"UsersConTab", "&Users"},
-                      {"AgeOfFilesConTab", "&Age of Files"},
-                      {"ConTabAgeOfFilesSimple", "&Age of Files"},
-                      {"Top100ConTab", "To&p Files"},
-                      {"HistoryConTab", "H&istory"},
-                      {"ConTabHistorySimple", "H&istory"}};
-  for (TRibbonMarkupTab& lTab : lMarkup)
-    for (const auto& lCaption : cTabCaptions)
-      if (lTab.ID == w.ID(lCaption.Tab))
-        lTab.Caption = ResStr(lCaption.Caption);
+  w.NameTabs(lMarkup, {{"HomeTab", "H&ome"},
+                       {"ViewTab", "&View"},
+                       {"ScanTab", "&Scan"},
+                       {"ToolsTab", "&Tools"},
+                       {"HelpTab", "&Help"},
+                       {"DriveListConTab", "&Drive List"},
+                       {"ChartConTab", "&Chart"},
+                       {"DetailsConTab", "D&etails"},
+                       {"ConTabDetailsSimple", "D&etails"},
+                       {"ExtensionsConTab", "E&xtensions"},
+                       {"ConTabExtensionsSimple", "E&xtensions"},
+                       {"UsersConTab", "&Users"},
+                       {"AgeOfFilesConTab", "&Age of Files"},
+                       {"ConTabAgeOfFilesSimple", "&Age of Files"},
+                       {"Top100ConTab", "To&p Files"},
+                       {"HistoryConTab", "H&istory"},
+                       {"ConTabHistorySimple", "H&istory"}});
   return lMarkup;
 }
 

@@ -285,18 +285,10 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
                        "ConTabGroupDuplicates"));
   // The titles of the tabs, for a window without a plain action of the tab's name; each menu
   // of the bar has a key of its own.
-  static const struct
-  {
-    const char* Tab;
-    const char* Caption;
-  } cTabCaptions[] = {{"HomeTab", "H&ome"},
-                      {"ConTabBasicSearch", "&Basic Search"},
-                      {"ConTabCustomSearch", "&Advanced Search"},
-                      {"ConTabDuplicateFiles", "&Duplicate Search"}};
-  for (TRibbonMarkupTab& lTab : lMarkup)
-    for (const auto& lCaption : cTabCaptions)
-      if (lTab.ID == w.ID(lCaption.Tab))
-        lTab.Caption = ResStr(lCaption.Caption);
+  w.NameTabs(lMarkup, {{"HomeTab", "H&ome"},
+                       {"ConTabBasicSearch", "&Basic Search"},
+                       {"ConTabCustomSearch", "&Advanced Search"},
+                       {"ConTabDuplicateFiles", "&Duplicate Search"}});
   return lMarkup;
 }
 
