@@ -63,11 +63,6 @@ add_compile_definitions(
   KORVALIN_VERSION_MINOR=${PROJECT_VERSION_MINOR}
   KORVALIN_VERSION_PATCH=${PROJECT_VERSION_PATCH})
 
-# KORVALIN_SANITIZED tells the code that a sanitizer runs (its frames are larger, it reserves
-# address space up front): GCC and clang name that each in their own way, or not at all.
-if(KORVALIN_SANITIZE)
-  add_compile_definitions(KORVALIN_SANITIZED=1)
-endif()
 if(KORVALIN_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -O1)
   add_link_options(-fsanitize=thread)

@@ -887,11 +887,8 @@ TEST_F(CommandLineRun, AChainOfFoldersTenThousandLevelsDeepIsScannedWhole)
   const TCount lExpected = CountWithFind(lTree);
   ASSERT_EQ(lExpected.Folders, cDepth);
   ASSERT_EQ(lExpected.Files, cDepth / 1000);
-#ifdef KORVALIN_SANITIZED
-  const QString lStack = S("--stack=4194304"); // the checkers' frames are several times larger
-#else
-  const QString lStack = S("--stack=262144");
-#endif
+  // the checkers' frames are several times larger
+  const QString lStack = RunsUnderSanitizer() ? S("--stack=4194304") : S("--stack=262144");
   const struct
   {
     const char* Switch;

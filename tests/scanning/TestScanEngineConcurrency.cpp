@@ -6,6 +6,7 @@
 #include "platform/Platform.Errors.h"
 #include "sizetree/Korvalin.ScanLevel.h"
 #include "tests/scanning/TestScanEngineSupport.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ThreadStacks.h"
 
 #include <QDateTime>
@@ -657,13 +658,9 @@ TEST(ScanEngineDepth, ChainsDeeperThanAThreadsStackAreCountedWhole)
   }
   const QString lPath = lDir.path();
   const int lResult = RunInChild([&lPath]() -> int {
-#ifdef KORVALIN_SANITIZED
     // The checkers' frames are several times larger. Below 2 MiB: glibc would hand a thread
     // one of the 8 MiB stacks the parent's threads left in its cache for anything larger.
-    const size_t lStack = size_t(3) << 19;
-#else
-    const size_t lStack = size_t(256) << 10;
-#endif
+    const size_t lStack = RunsUnderSanitizer() ? size_t(3) << 19 : size_t(256) << 10;
     if (!SetDefaultUsableStack(lStack))
       return 21;
     TScanEngineTuning lBusy;

@@ -8,6 +8,7 @@
 #include "platform/Platform.FileNames.h"
 #include "tests/sizetree/FolderTestSupport.h"
 #include "tests/sizetree/ScanJobQueue.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/ThreadStacks.h"
 
 #include <QHash>
@@ -323,14 +324,11 @@ namespace {
 TEST_F(SizeTreeConcurrency, AChainDeeperThanAThreadsStackIsBuiltAndTakenApart)
 {
   constexpr int cDepth = 3000;
-#ifdef KORVALIN_SANITIZED
-  constexpr size_t cStack = size_t(4) << 20; // the checkers' frames are several times larger
-#else
-  constexpr size_t cStack = size_t(64) << 10;
-#endif
+  // the checkers' frames are several times larger
+  const size_t lStack = RunsUnderSanitizer() ? size_t(4) << 20 : size_t(64) << 10;
   const TQivFileTime cDate(uint64_t(133000000000000000ULL));
   fRoot->State = RootStateValid; // no scan runs: nothing below a folder is pending
-  ASSERT_TRUE(RunWithUsableStack(cStack, [this, cDate, cDepth] {
+  ASSERT_TRUE(RunWithUsableStack(lStack, [this, cDate, cDepth] {
     std::vector<Ref<IFolderData>> lChain{Ref<IFolderData>(fTop)};
     for (int lLevel = 1; lLevel <= cDepth; ++lLevel)
       lChain.push_back(AddFolder(lChain.back(), QStringLiteral("d")));

@@ -107,10 +107,30 @@ int RunUnprivileged(const std::function<int()>& pBody)
   return lResult < 0 ? 126 : lResult;
 }
 
+// This file is compiled in each pass with the pass's own options (the test support library is
+// built by each), so the compilers' own marks tell: GCC defines __SANITIZE_*__, clang answers
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVALIN_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVALIN_SANITIZED_BUILD 1
+#endif
+#endif
+
+bool RunsUnderSanitizer()
+{
+#ifdef KORVALIN_SANITIZED_BUILD
+  return true;
+#else
+  return false;
+#endif
+}
+
 int RunGuarded(const std::function<int()>& pBody)
 {
   return RunInChild([&pBody] {
-#ifndef KORVALIN_SANITIZED
+#ifndef KORVALIN_SANITIZED_BUILD
     // The sanitizers reserve terabytes of address space up front, so there the cap is left
     // out and the guard against hangs stays.
     long lPages = 0;

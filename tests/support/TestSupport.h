@@ -134,6 +134,10 @@ void RunOnThreads(int pCount, TBody pBody)
 
 // True when the process runs as root (then files are readable whatever their mode).
 bool IsRunningAsRoot();
+// Whether this program runs under AddressSanitizer or ThreadSanitizer, whose frames are several
+// times larger and which reserve terabytes of address space up front. Asked at run time: the
+// test programs' own code is the same object in the optimised and the AddressSanitizer pass.
+bool RunsUnderSanitizer();
 
 // True when the tests run under pam_wrapper (the CTest entries set up its environment).
 inline bool PamWrapperLoaded()
