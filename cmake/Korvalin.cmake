@@ -123,6 +123,14 @@ function(korvalin_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} ${KORVALIN_LIBRARY_TYPE} ${ARG_SOURCES})
   if(KORVALIN_SANITIZE STREQUAL "address")
+    # A library calls its own functions, also its copies of the inline and template ones,
+    # not a copy a test program holds: the test programs' own code may come uninstrumented
+    # from the optimised pass (KORVALIN_TEST_OBJECTS_FROM below), and a program's copy of a
+    # function would otherwise stand in for the library's everywhere, unchecked. Data stays
+    # bound to one definition for all: a type keeps one type_info.
+    target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions)
+  endif()
+  if(KORVALIN_SANITIZE STREQUAL "address")
     set_property(GLOBAL APPEND PROPERTY KORVALIN_PRODUCT_LIBRARIES ${name})
     add_library(${name}_linked_in INTERFACE)
     # Once the folder has given the library all it links (its CMakeLists.txt adds to it); a
@@ -220,6 +228,50 @@ function(korvalin_link_product_into target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
 endfunction()
 
+# The test programs' own code is compiled once, in the optimised pass, and the
+# AddressSanitizer pass links those objects with its instrumented libraries instead of
+# compiling them again: they were three fifths of that pass's compile time. Both compile them
+# without optimisation; the checks the pass is for stay whole, since the product's code, which
+# the libraries hold, is instrumented and calls only its own functions (-Bsymbolic-functions
+# above), and the sanitizers' run-time parts (leaks, frees, the heap's state) watch the whole
+# process. Only the test bodies' own reads and writes are not instrumented there.
+# The optimised build writes, for each test program, the list of its objects into
+# test-objects/NAME.txt; an AddressSanitizer build configured with
+# -DKORVALIN_TEST_OBJECTS_FROM=FOLDER (scripts/test gives it the optimised build folder, just
+# built from the same sources) links each test program from that list. Without it, the pass
+# compiles them itself. The test bodies therefore read nothing of the pass they run in at
+# compile time (RunsUnderSanitizer() in tests/support asks at run time).
+set(KORVALIN_TEST_OBJECTS_FROM "" CACHE PATH
+  "Optimised build folder whose test objects the AddressSanitizer build links (its tests' sources unchanged since)")
+function(korvalin_share_test_objects name)
+  if(NOT KORVALIN_SANITIZE)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-objects/${name}.txt
+      CONTENT "$<JOIN:$<TARGET_OBJECTS:${name}>,\n>\n")
+  elseif(KORVALIN_SANITIZE STREQUAL "address" AND KORVALIN_TEST_OBJECTS_FROM)
+    set_property(GLOBAL APPEND PROPERTY KORVALIN_SHARED_TEST_PROGRAMS ${name})
+  endif()
+endfunction()
+
+# Called once every folder added its targets (and their further sources), before the groups of
+# the unity build are made: each test program of the AddressSanitizer build then consists of
+# the optimised build's objects alone.
+function(korvalin_take_shared_test_objects)
+  get_property(programs GLOBAL PROPERTY KORVALIN_SHARED_TEST_PROGRAMS)
+  foreach(name ${programs})
+    set(list ${KORVALIN_TEST_OBJECTS_FROM}/test-objects/${name}.txt)
+    if(NOT EXISTS ${list})
+      message(FATAL_ERROR "KORVALIN_TEST_OBJECTS_FROM: ${list} does not exist (build the optimised folder first)")
+    endif()
+    file(STRINGS ${list} objects)
+    if(NOT objects)
+      message(FATAL_ERROR "KORVALIN_TEST_OBJECTS_FROM: ${list} names no object")
+    endif()
+    set_property(TARGET ${name} PROPERTY SOURCES ${objects})
+    set_source_files_properties(${objects} TARGET_DIRECTORY ${name} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
+  endforeach()
+endfunction()
+
 # One test executable per library. Files whose name ends in "Concurrency.cpp" (and the
 # "TestEnvironment.cpp" files) also go into a second executable that the ThreadSanitizer
 # build runs (label "concurrency"). LABELS (window tests, see korvalin_gui_test) replaces
@@ -275,6 +327,7 @@ function(korvalin_test name)
   endif()
   list(APPEND sources ${ARG_SUPPORT})
   add_executable(${name} ${sources})
+  korvalin_share_test_objects(${name})
   korvalin_moc_only_where_needed(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} korvalin_testsupport GTest::gtest GTest::gmock)
   target_compile_options(${name} PRIVATE ${KORVALIN_TEST_OPTIMIZATION})
