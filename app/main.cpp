@@ -47,6 +47,7 @@
 #include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
+#include "gui/printpreview/Qiv.UI.PrintPreview.h"
 #include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
 #include "history/Korvalin.History.Document.h"
@@ -250,6 +251,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     SetRemoteClipboardSource(&TQivShellClipboard::ReadWindowClipboard);
     TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
     RegisterPrintDialog();            // prints ask with Qt's print dialog (printers, or a PDF file)
+    RegisterPrintPreviewWindow();     // the print preview's window
     TQivGlobalContainer::Build();
   }
 
