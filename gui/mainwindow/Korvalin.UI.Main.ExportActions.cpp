@@ -325,6 +325,21 @@ void PrintNode(IMainWindowContext& pForm, TPrintProperties pProperties)
   PrintExport(pForm, pForm.CurrentNode(), pProperties);
 }
 
+// The current node's report in the print preview's window, which prints it; the customize
+// action opens the print page meanwhile. A print cancelled there ends silently.
+void PreviewNode(IMainWindowContext& pForm)
+{
+  const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
+  if (!lNode)
+    return;
+  const TTagScope lTag(pForm.Action(QStringLiteral("CustomizeExportAction")), cPrintOptionsPage);
+  const TExportSettings lSettings =
+      TQivExportHelper::ConstructExportSettings(lNode, cmPrinter, pForm.PresenterManager());
+  const Ref<TPrintPreviewExport> lExporter = Make<TPrintPreviewExport>();
+  ShowingErrors([&] { lExporter->PerformExport(lSettings); });
+  lExporter->Dispose();
+}
+
 // The visible lists and, with pCharts, the visible charts after them, as the views of one
 // print; nothing is printed when there is none.
 void PrintViews(IMainWindowContext& pForm, QAction* pSender, bool pLists, bool pCharts)
@@ -657,7 +672,7 @@ void CreateExportActions(IMainWindowContext& pForm)
       });
 
   // The options dialog's export pages: the print page, or the page the action's tag names
-  // while a print or a mail runs. The page and printer setup are not part of this program.
+  // while a print or a mail runs. The printer setup is not part of this program.
   TQivCustomAction* lCustomize = pForm.AddAction(
       QStringLiteral("CustomizeExportAction"), QStringLiteral("Custo&mize Export"),
       [](TQivCustomAction* pSender) {
@@ -669,8 +684,14 @@ void CreateExportActions(IMainWindowContext& pForm)
       });
   lCustomize->setText(QStringLiteral("\u2699 ") + ResStr("Custo&mize Export"));
   SetTag(lCustomize, 0);
+  // Page setup: the margins and the orientation on the options dialog's print page.
+  pForm.AddAction(
+      QStringLiteral("PageSetupAction"), QStringLiteral("Pa&ge setup"),
+      [](TQivCustomAction*) { ShowOptionsPage(cPrintOptionsPage); },
+      [](TQivCustomAction* pSender) {
+        UpdateOptionsDialogAction(pSender, ResStr("Set the margins and the orientation of printed reports."));
+      });
   for (const auto& [lName, lCaption, lHint] : {std::tuple{"PrintCustomizeAction", "Customize report", cNoOptionsDialog},
-                                               std::tuple{"PageSetupAction", "Pa&ge setup", cNoOptionsDialog},
                                                std::tuple{"PrintSetupAction", "P&rint setup", cNoPrintSetup}}) {
     pForm
         .AddAction(
@@ -689,6 +710,13 @@ void CreateExportActions(IMainWindowContext& pForm)
   pForm.AddAction(
       QStringLiteral("PrintActionToolbar"), QStringLiteral("&Print report"),
       [lForm](TQivCustomAction*) { PrintNode(*lForm, {}); }, lNodeUpdate);
+  // The preview of the current node's report, printed from the preview's window.
+  pForm.AddAction(
+      QStringLiteral("PrintPreviewAction"), QStringLiteral("&Print with preview"),
+      [lForm](TQivCustomAction*) { PreviewNode(*lForm); },
+      [lForm](TQivCustomAction* pSender) {
+        pSender->setEnabled(lForm->CurrentNode() && TQivGlobalContainer::IsRegistered<IQivPrintPreviewWindow>());
+      });
   pForm.AddAction(
       QStringLiteral("PrintReportForAllAction"), QStringLiteral("Print report for &all"),
       [lForm](TQivCustomAction*) { PrintReportForAll(*lForm); },

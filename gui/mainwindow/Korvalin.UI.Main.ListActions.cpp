@@ -453,11 +453,7 @@ void CreateListActions(IMainWindowContext& pForm)
         // What runs with the rights are the window's local scans: without one there is nothing.
         pSender->setEnabled(!TElevatedScan::LocalRootPaths(lForm->Roots()).isEmpty());
       });
-  // Neither window exists in this program yet.
-  TQivCustomAction* lPreview = AddListAction(pForm, "PrintPreviewAction", "&Print with preview", "Print",
-                                             ResStr("This version of the program has no print preview."), {},
-                                             [](TQivCustomAction* pSender) { pSender->setEnabled(false); });
-  lPreview->setEnabled(false);
+  // This window does not exist in this program yet.
   TQivCustomAction* lWizard = AddListAction(pForm, "ShowWizardAction", "Show first run wizard", "Help",
                                             ResStr("This version of the program has no first run wizard."), {},
                                             [](TQivCustomAction* pSender) { pSender->setEnabled(false); });

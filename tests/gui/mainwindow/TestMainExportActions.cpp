@@ -22,6 +22,7 @@
 #include "gui/foundation/Qiv.UI.DirectoryTree.Model.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Form.h"
 #include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
+#include "gui/printpreview/Qiv.UI.PrintPreview.h"
 #include "gui/shell/QivControls.FolderCombo.h"
 #include "postscan/Qiv.PostScanActions.h"
 #include "presenters/directorytree/Qiv.VizoZorerEvorizizuz.Presenter.DirectoryTree.h"
@@ -43,6 +44,7 @@
 #include "tests/support/PrinterToFile.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
@@ -52,6 +54,7 @@
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QPrintDialog>
 #include <QProcess>
@@ -319,6 +322,17 @@ protected:
   {
     MainExportActions::Register();
     RegisterPrintDialog();
+  }
+};
+
+// The print preview's window, as the program registers it.
+class MainExportActionsWithThePreview : public MainExportActions
+{
+protected:
+  void Register() override
+  {
+    MainExportActions::Register();
+    RegisterPrintPreviewWindow();
   }
 };
 
@@ -617,6 +631,42 @@ TEST_F(MainExportActions, PrintReportsShowThePrintDialogOnlyFromTheMenu)
   }
   EXPECT_EQ(gPrintDialogs, 1);
   EXPECT_TRUE(ReadAll(lMenu).startsWith("%PDF"));
+  EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(u'\n'));
+}
+
+// The preview of the current node's report: the preview window opens with its pages, and
+// its print (no print dialog registered: all pages) writes the report and closes it. Without
+// a scan the command is off.
+TEST_F(MainExportActionsWithThePreview, ThePreviewShowsTheReportAndPrintsIt)
+{
+  Open();
+  fForm->UpdateActions();
+  EXPECT_FALSE(Enabled("PrintPreviewAction")) << "no scan";
+  Scan(fTree);
+  ASSERT_TRUE(Enabled("PrintPreviewAction"));
+  const QString lFile = Out("preview.pdf");
+  int lPages = -1;
+  QString lTitle;
+  {
+    const TPrinterToFile lPrinter(lFile);
+    // The window runs modally: it is driven from inside its own event loop.
+    QTimer::singleShot(0, [&] {
+      auto* lWindow = qobject_cast<TQIVPrintPreview*>(QApplication::activeModalWidget());
+      if (!lWindow)
+        return;
+      lTitle = lWindow->windowTitle();
+      lPages = lWindow->ThumbnailPreview()->count();
+      lWindow->Action(QStringLiteral("PrintAction"))->trigger();
+    });
+    Action("PrintPreviewAction")->Execute();
+  }
+  EXPECT_EQ(lTitle, QStringLiteral("Print Preview"));
+  EXPECT_GE(lPages, 1);
+  const QString lText = PdfText(lFile);
+  if (lText.isEmpty())
+    GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the print";
+  EXPECT_EQ(lText.count(QLatin1Char('\f')), lPages) << "pdftotext ends each page with a form feed";
+  EXPECT_TRUE(lText.contains(S("alpha"))) << qPrintable(lText);
   EXPECT_TRUE(fDialogs->Errors.isEmpty()) << qPrintable(fDialogs->Errors.join(u'\n'));
 }
 
