@@ -217,6 +217,7 @@ TQIVPrintPreview::TQIVPrintPreview(QWidget* pParent)
   fToolBar->setAccessibleName(ResStr("Print preview commands"));
   fToolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   lLayout->addWidget(fToolBar);
+  QToolBar* const lCommands = fToolBar;
 
   auto* lSplitter = new QSplitter(Qt::Horizontal, this);
   lSplitter->setObjectName(QStringLiteral("Splitter"));
@@ -263,15 +264,21 @@ TQIVPrintPreview::TQIVPrintPreview(QWidget* pParent)
             &TQIVPrintPreview::RemovePage);
   AddAction("ResetAction", ResStr("Reset Preview"),
             ResStr("Reset preview. This restores all pages that have been deleted"), {}, &TQIVPrintPreview::Reset);
+
+  // The navigation below the commands: previous page, the page edit with the count, next page.
+  auto* lNavigationBar = new QToolBar(this);
+  lNavigationBar->setObjectName(QStringLiteral("NavigationBar"));
+  lNavigationBar->setAccessibleName(ResStr("Page navigation"));
+  lNavigationBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  lLayout->insertWidget(1, lNavigationBar);
+  fToolBar = lNavigationBar;
   AddAction("PreviousPageAction", ResStr("P&revious Page"), ResStr("Show previous page"), QKeySequence(Qt::Key_PageUp),
             &TQIVPrintPreview::PreviousPage);
-  AddAction("NextPageAction", ResStr("&Next page"), ResStr("Show next page"), QKeySequence(Qt::Key_PageDown),
-            &TQIVPrintPreview::NextPage);
-
   auto* lNavigation = new QWidget(fToolBar);
   lNavigation->setObjectName(QStringLiteral("NavigationPanel"));
   auto* lNavigationLayout = new QHBoxLayout(lNavigation);
   lNavigationLayout->setContentsMargins(6, 0, 6, 0);
+  lNavigation->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
   auto* lPageLabel = new QLabel(ResStr("Pa&ge:"), lNavigation);
   fPageEdit = new QLineEdit(lNavigation);
   fPageEdit->setObjectName(QStringLiteral("CurrentPageEdit"));
@@ -285,6 +292,9 @@ TQIVPrintPreview::TQIVPrintPreview(QWidget* pParent)
   lNavigationLayout->addWidget(fPageEdit);
   lNavigationLayout->addWidget(fTotalLabel);
   fToolBar->addWidget(lNavigation);
+  AddAction("NextPageAction", ResStr("&Next page"), ResStr("Show next page"), QKeySequence(Qt::Key_PageDown),
+            &TQIVPrintPreview::NextPage);
+  fToolBar = lCommands;
   connect(fPageEdit, &QLineEdit::returnPressed, this, &TQIVPrintPreview::GoToTypedPage);
 
   fView = Make<TPreviewPaper>(fPaper, lPrinter, fThumbnails);

@@ -122,6 +122,8 @@
 // - "expression-dialog": the filter editor's modeless dialog over a tree of a size, a date,
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
 //   "expression-dialog-operators" the same with the operator list of a name condition open.
+// - "print-preview": the print-preview window over the report of a scanned sample project on A4,
+//   at its second page, with its thumbnails.
 #include "bench/BenchScanRoot.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/files/Qiv.Product.h"
@@ -197,6 +199,7 @@
 #include "tests/gui/mainwindow/MainCommandBarsSample.h"
 #include "tests/gui/mainwindow/MainDialogsSample.h"
 #include "tests/gui/pickers/ScanTargetPickerSample.h"
+#include "tests/gui/printpreview/PrintPreviewSample.h"
 #include "tests/gui/renamer/RenamerDialogSample.h"
 #include "tests/gui/scheduler/SchedulerFormSample.h"
 #include "tests/gui/search/SearchWindowSample.h"
@@ -385,6 +388,7 @@ const char* const cKnownWindows[] = {
     "expression-dialog",
     "expression-dialog-operators",
     "shadow-copy",
+    "print-preview",
 };
 // clang-format on
 
@@ -1482,6 +1486,11 @@ int main(int argc, char** argv)
           lMenu->popup(lBar->mapToGlobal(lBar->actionGeometry(lScan).bottomLeft()));
       });
     new TPaintedWindowReporter(lOwner.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("print-preview")) {
+    const std::shared_ptr<QWidget> lWindow = SamplePrintPreview(lPages);
+    new TPaintedWindowReporter(lWindow.get());
     return lApplication.exec();
   }
   if (lName == QLatin1String("shadow-copy")) {
