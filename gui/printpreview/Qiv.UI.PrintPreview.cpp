@@ -22,6 +22,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -295,6 +296,10 @@ TQIVPrintPreview::TQIVPrintPreview(QWidget* pParent)
   AddAction("NextPageAction", ResStr("&Next page"), ResStr("Show next page"), QKeySequence(Qt::Key_PageDown),
             &TQIVPrintPreview::NextPage);
   fToolBar = lCommands;
+  // A bar's overflow button shows only an arrow: screen readers get its name from here.
+  for (QToolBar* lBar : {lCommands, lNavigationBar})
+    if (auto* lMore = lBar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+      lMore->setAccessibleName(ResStr("More commands"));
   connect(fPageEdit, &QLineEdit::returnPressed, this, &TQIVPrintPreview::GoToTypedPage);
 
   fView = Make<TPreviewPaper>(fPaper, lPrinter, fThumbnails);

@@ -42,8 +42,9 @@ std::shared_ptr<QWidget> SamplePrintPreview(const QString& pFolder)
   const char* const cFolders[] = {"design", "docs", "media", "reports", "source", "tests"};
   for (const char* lFolder : cFolders)
     for (int lFile = 0; lFile < 24; ++lFile)
-      WritePreviewSampleFile(lTree + u'/' + QString::fromLatin1(lFolder) + QStringLiteral("/part-%1.dat").arg(lFile, 2, 10, QLatin1Char('0')),
-                  (lFile + 1) * 1500);
+      WritePreviewSampleFile(lTree + u'/' + QString::fromLatin1(lFolder) +
+                                 QStringLiteral("/part-%1.dat").arg(lFile, 2, 10, QLatin1Char('0')),
+                             (lFile + 1) * 1500);
   auto lWindow = std::make_shared<TSampleWindow>();
   ReportTest::PreparePrintMedia(lWindow->Settings);
   lWindow->Settings.Publish(ReportTest::PrintColumns());
