@@ -271,9 +271,8 @@ bool TQivChartBasePresenter::ExportOnMainThread(const TExportOptions& pOptions)
       lSuffix != QLatin1String("bmp"))
     return false;
   IQivChartControl* lChart = GetChart();
+  // A size the host cannot make is refused there, with the reason.
   const QSize lSize = GetExportImageSize(pOptions, QSize(lChart->GetWidth(), lChart->GetHeight()));
-  if (lSize.width() < 1 || lSize.height() < 1)
-    return false;
   const bool lForPaper = pOptions.MediaType == cmPrinter || pOptions.MediaType == cmPDF;
   const float lScreenFontSize = lChart->GetFontSize();
   auto* lBars = dynamic_cast<IBarChart*>(lChart);

@@ -26,7 +26,6 @@ class TQivChartBasePresenter : public TChartBasePresenter,
                                public virtual IOleControlHost,
                                public virtual IZoomable,
                                public virtual IToClipboardCopyable,
-                               public virtual IImageFileExportable,
                                protected IQivChartEvents
 {
 public:
@@ -65,9 +64,9 @@ public:
   bool CopyToClipboard(TCopyToClipBoardMode pMode) override;
 
   // ---- picture export: shows pOptions' element, writes PNG, JPEG or BMP at the export size
-  // (false for other file types and empty sizes), then shows the manager's element again.
+  // (false for other file types; a size the host cannot make raises EInOutError), then shows
+  // the manager's element again.
   bool ExportToFile(const TExportOptions& pOptions) override;
-  bool ExportToImageFile(const TExportOptions& pOptions) override { return ExportToFile(pOptions); }
 
   // ---- colouring: the settings' ChartColorizeColor applied to a segment and remembered.
   virtual void ColorizeSegment(int32_t pSegment);

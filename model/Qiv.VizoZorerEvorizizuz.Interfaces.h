@@ -242,6 +242,16 @@ struct TExportOptions
                                           bool pSelectedElementsOnly, bool pCheckedElementsOnly);
 };
 
+// A view that writes itself as a picture file (charts, treemaps): the picture export of a
+// view through the export helper, and the pictures a paged report places on its page.
+class IImageFileExportable : public virtual IInterface
+{
+public:
+  // Writes the picture to pOptions.FilePath (its format from the file extension) at the
+  // size asked for; false when nothing was written.
+  virtual bool ExportToImageFile(const TExportOptions& pOptions) = 0;
+};
+
 // ---- Summaries, counters and styles -------------------------------------------------------
 
 // TFilesFolders (ffFilesOnly, ffFoldersOnly, ffFilesAndFolders) comes with the shell types.

@@ -6,6 +6,7 @@
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "gui/charts/Qiv.UI.Charting.Accessibility.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,11 +30,6 @@ namespace {
 
 // The zoom step of the wheel and the keys, in percent.
 constexpr int32_t cChartZoomStep = 10;
-// The largest picture an export writes, per side.
-constexpr int32_t cChartMaxExportSide = 16384;
-// The largest picture an export holds in memory (32 bits a pixel).
-constexpr int64_t cChartMaxExportBytes = int64_t(256) << 20;
-
 // The number pattern of a "{#,##0.##}" format: decimals at most and at least, grouping.
 struct TChartNumberPattern
 {
@@ -592,11 +588,7 @@ QImage TQivBaseChart::RenderImage(const QSize& pSize)
 
 void TQivBaseChart::ExportWithResolution(const QString& pFilePath, int32_t pWidth, int32_t pHeight)
 {
-  if (pWidth < 1 || pHeight < 1 || pWidth > cChartMaxExportSide || pHeight > cChartMaxExportSide ||
-      int64_t(pWidth) * pHeight * 4 > cChartMaxExportBytes)
-    throw EInOutError(
-        Format(ResStr("The picture size %s is not supported (1 to %s pixels per side, at most 256 MiB)"),
-               {QStringLiteral("%1 x %2").arg(pWidth).arg(pHeight), QString::number(cChartMaxExportSide)}));
+  TQivExportHelper::CheckPictureSize(QSize(pWidth, pHeight));
   const QString lSuffix = QFileInfo(pFilePath).suffix().toLower();
   QByteArray lFormat;
   if (lSuffix == QLatin1String("png"))

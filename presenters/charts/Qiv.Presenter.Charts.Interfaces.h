@@ -1,7 +1,7 @@
 // The contracts through which the main window, the exporters and the clipboard copies reach
 // chart-like views: the text form, the clipboard copy, and the release of a view's chart
 // control. The kind marker of charts (IChartPresenter) is in framework/Qiv.Presenter.Kinds.
-// Interfaces.h, the picture export (IImageFileExportable) and zoom (IZoomable) in reports/drawn/.
+// Interfaces.h, the picture export (IImageFileExportable) in model/, zoom (IZoomable) in reports/drawn/.
 // Header only.
 #pragma once
 

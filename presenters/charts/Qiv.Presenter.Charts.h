@@ -37,7 +37,9 @@ QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElem
 // has neither but holds files.
 QList<Ref<IHierarchicalElement>> FolderChartChildren(const Ref<IHierarchicalElement>& pFolder);
 
-class TChartBasePresenter : public TVizoZorerEvorizizuzPresenter<IHierarchicalElement>, public virtual IChartPresenter
+class TChartBasePresenter : public TVizoZorerEvorizizuzPresenter<IHierarchicalElement>,
+                            public virtual IChartPresenter,
+                            public virtual IImageFileExportable
 {
 public:
   TChartBasePresenter(const Ref<IPresenterManager<IHierarchicalElement>>& pPresenterManager,
@@ -73,6 +75,8 @@ public:
   virtual void ResetColors() = 0;
   // Writes the picture of the chart for pOptions; false when nothing was written.
   virtual bool ExportToFile(const TExportOptions& pOptions) = 0;
+  // The picture export of every chart and treemap: ExportToFile.
+  bool ExportToImageFile(const TExportOptions& pOptions) override { return ExportToFile(pOptions); }
 
   // The zoom last applied by the view, in percent.
   int32_t GetInternalZoom() const { return fInternalZoom; }

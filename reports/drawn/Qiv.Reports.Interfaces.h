@@ -3,8 +3,8 @@
 //   model hands out with an image index). The user interface registers its renderer in
 //   the service container; without one the headless renderer answers no picture, and rows
 //   are printed without icons.
-// - IImageFileExportable: a view that writes itself as a picture file (charts), which a
-//   paged report places on its page.
+// A view that writes itself as a picture file (IImageFileExportable, which a paged report
+// places on its page) is declared with the export options in model/.
 #pragma once
 
 #include "core/composition/Qiv.ServiceLocator.h"
@@ -26,12 +26,4 @@ class THeadlessImageListRenderer : public TInterfacedObject, public virtual IQiv
 {
 public:
   QImage GetAsBitmap(const Ref<IInterface>&, int) override { return QImage(); }
-};
-
-class IImageFileExportable : public virtual IInterface
-{
-public:
-  // Writes the picture to pOptions.FilePath (its format from the file extension) at the
-  // size asked for; false when nothing was written.
-  virtual bool ExportToImageFile(const TExportOptions& pOptions) = 0;
 };

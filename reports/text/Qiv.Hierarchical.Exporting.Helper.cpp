@@ -75,6 +75,38 @@ void DisposeAfterFailure(const Ref<IExportMaster>& pExporter)
   }
 }
 
+// The picture of a view at the size asked for: drawn by the view into pFileName, whose
+// extension names the format.
+void ExportPicture(const Ref<IHierarchicalElement>& pRootFolder, const QString& pFileName, TFileFilter pFilter,
+                   const Ref<IElementPresenter>& pPresenter, const QSize& pPictureSize)
+{
+  const Ref<IImageFileExportable> lView = Supports<IImageFileExportable>(pPresenter);
+  if (!lView) {
+    const Ref<IHasTitle> lTitled = Supports<IHasTitle>(pPresenter);
+    throw ENotImplemented(Format(ResStr("The view \"%s\" is not exported as a picture: it draws no picture file"),
+                                 {lTitled ? lTitled->GetTitle() : QString()}));
+  }
+  // Each side asked for is checked; -1 leaves it to the view.
+  const QSize lChecked(pPictureSize.width() == -1 ? 1 : pPictureSize.width(),
+                       pPictureSize.height() == -1 ? 1 : pPictureSize.height());
+  TQivExportHelper::CheckPictureSize(lChecked);
+  // The view writes the format of the extension: a kind given apart from the name must be
+  // the name's.
+  const QString lSuffix = QFileInfo(pFileName).suffix().toLower();
+  const bool lNamed = pFilter == ffPng    ? lSuffix == QLatin1String("png")
+                      : pFilter == ffJpeg ? (lSuffix == QLatin1String("jpg") || lSuffix == QLatin1String("jpeg"))
+                                          : lSuffix == QLatin1String("bmp");
+  if (!lNamed)
+    throw EInOutError(Format(ResStr("Pictures cannot be written as \"%s\" files: %s"), {lSuffix, pFileName}));
+  TExportOptions lOptions = TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(pRootFolder), pFileName,
+                                                               pPictureSize.width(), pPictureSize.height());
+  lOptions.MediaType = cmScreen;
+  // A view that wrote nothing has shown why (a write error) or had nothing to draw.
+  if (!lView->ExportToImageFile(lOptions))
+    throw EInOutError(
+        Format(ResStr("The picture could not be written to %s: %s"), {pFileName, ResStr("the view wrote no picture")}));
+}
+
 // Runs pExport; file, stream and database errors are shown and returned, others propagate.
 TExportResult Guarded(const QString& pFileName, const std::function<void()>& pExport)
 {
@@ -253,22 +285,38 @@ TExportResult TQivExportHelper::PerformExport(const Ref<IHierarchicalElement>&, 
 }
 
 TExportResult TQivExportHelper::PerformExport(const Ref<IHierarchicalElement>& pRootFolder, const QString& pFileName,
-                                              TFileFilter pFileFilter, const Ref<IElementPresenter>& pPresenter)
+                                              TFileFilter pFileFilter, const Ref<IElementPresenter>& pPresenter,
+                                              const QSize& pPictureSize)
 {
   return Guarded(AbsoluteName(pFileName), [&] {
-    if (const Ref<IExportMaster> lExporter = PerformExportWithMaster(pRootFolder, pFileName, pFileFilter, pPresenter))
+    if (const Ref<IExportMaster> lExporter =
+            PerformExportWithMaster(pRootFolder, pFileName, pFileFilter, pPresenter, pPictureSize))
       lExporter->Dispose();
   });
 }
 
+void TQivExportHelper::CheckPictureSize(const QSize& pSize)
+{
+  if (pSize.width() < 1 || pSize.height() < 1 || pSize.width() > cMaxPictureSide || pSize.height() > cMaxPictureSide ||
+      int64_t(pSize.width()) * pSize.height() * 4 > cMaxPictureBytes)
+    throw EInOutError(
+        Format(ResStr("The picture size %s is not supported (1 to %s pixels per side, at most 256 MiB)"),
+               {QStringLiteral("%1 x %2").arg(pSize.width()).arg(pSize.height()), QString::number(cMaxPictureSide)}));
+}
+
 Ref<IExportMaster> TQivExportHelper::PerformExportWithMaster(const Ref<IHierarchicalElement>& pRootFolder,
                                                              const QString& pFileName, TFileFilter pFileFilter,
-                                                             const Ref<IElementPresenter>& pPresenter)
+                                                             const Ref<IElementPresenter>& pPresenter,
+                                                             const QSize& pPictureSize)
 {
   const TFileFilter lFilter = pFileFilter == ffUndefined ? TFileFilterHelper::GetFileType(pFileName) : pFileFilter;
-  if (lFilter == ffPng || lFilter == ffJpeg || lFilter == ffBmp || lFilter == ffGif)
-    throw ENotImplemented(
-        ResStr("Views are not exported as pictures: no view of this system draws itself into a picture file"));
+  if (lFilter == ffGif)
+    throw ENotImplemented(Format(ResStr("Pictures cannot be written as \"%s\" files: %s"),
+                                 {QStringLiteral("gif"), AbsoluteName(pFileName)}));
+  if (lFilter == ffPng || lFilter == ffJpeg || lFilter == ffBmp) {
+    ExportPicture(pRootFolder, AbsoluteName(pFileName), lFilter, pPresenter, pPictureSize);
+    return nullptr;
+  }
   const TMediaType lMedia = TFileFilterHelper::ToMediaType(lFilter);
   const Ref<IExportMaster> lExporter = CreateExportMaster(lMedia, pFileName, QString());
   const Ref<TMediaSettings> lMediaSettings = MediaSettingsOf(lMedia);

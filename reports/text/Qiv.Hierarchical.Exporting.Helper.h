@@ -17,6 +17,7 @@
 #include "reports/text/Qiv.Hierarchical.Exporting.h"
 
 #include <QDateTime>
+#include <QSize>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -111,13 +112,25 @@ public:
   // exporter is disposed.
   [[nodiscard]] static TExportResult PerformExport(const Ref<IHierarchicalElement>& pRootFolder,
                                                    const QString& pFileName, TFileFilter pFileFilter,
-                                                   const Ref<IElementPresenter>& pPresenter);
-  // The same, handing back the exporter undisposed. Pictures (PNG, JPEG, BMP, GIF) raise
-  // ENotImplemented saying why: no view of this system writes itself as a picture. Other
-  // kinds without a medium raise EUnknownEnumException.
+                                                   const Ref<IElementPresenter>& pPresenter,
+                                                   const QSize& pPictureSize = QSize());
+  // The same, handing back the exporter undisposed. A picture (PNG, JPEG, BMP) is drawn by
+  // the view itself (IImageFileExportable) at pPictureSize (a side of -1: the view's own or
+  // the one of the aspect ratio) and nil is handed back; a size outside CheckPictureSize's
+  // range raises EInOutError, a view that draws no picture ENotImplemented, and so does GIF,
+  // which no picture writer of this program writes. Other kinds without a medium raise
+  // EUnknownEnumException.
   static Ref<IExportMaster> PerformExportWithMaster(const Ref<IHierarchicalElement>& pRootFolder,
                                                     const QString& pFileName, TFileFilter pFileFilter,
-                                                    const Ref<IElementPresenter>& pPresenter);
+                                                    const Ref<IElementPresenter>& pPresenter,
+                                                    const QSize& pPictureSize = QSize());
+
+  // The largest picture a view writes: per side, and its bytes at four per pixel.
+  static constexpr int cMaxPictureSide = 16384;
+  static constexpr int64_t cMaxPictureBytes = int64_t(256) << 20;
+  // Raises EInOutError for a picture of pSize that cannot be made (a side below one pixel
+  // or above cMaxPictureSide, more than cMaxPictureBytes).
+  static void CheckPictureSize(const QSize& pSize);
   // The core PerformExport on the global pool with copies of the arguments.
   static Ref<TExportWorkItem> PerformExportAsync(const Ref<IHierarchicalElement>& pRootFolder, const QString& pFileName,
                                                  TMediaType pMediaType, const TExportSettings& pExportSettings);

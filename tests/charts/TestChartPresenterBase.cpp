@@ -7,12 +7,14 @@
 #include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "presenters/framework/Qiv.Presenter.Manager.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/charts/ChartHostOf.h"
 #include "tests/presenters/PresenterFrameworkTestSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -37,6 +39,7 @@ public:
 
   int Redraws = 0;
   QList<IInterface*> Shown; // the element shown at each redraw
+  QList<int64_t> Colors;    // the value's colour by position (empty: one colour for all)
 
 protected:
   TQivChartKind ChartKind() override { return fBars ? qckBar : qckPie; }
@@ -47,7 +50,7 @@ protected:
     Shown.append(ObjectIdentity(GetCurrentHierarchicalObject().get()));
     for (qsizetype i = 0; i < fValues.size(); ++i)
       GetChart()->GetSeries()->AddValueWithLabel(fValues[i], static_cast<double>(i), QStringLiteral("v%1").arg(i),
-                                                 0xFF3060C0, QString());
+                                                 Colors.value(i, 0xFF3060C0), QString());
   }
 
 private:
@@ -239,6 +242,80 @@ TEST_F(ChartPresenterBaseTest, ExportsWritePicturesOfTheExportSizeAndShowTheMana
       lChart->ExportToFile(TExportOptions::ChartExportOptions(Ref<IHierarchicalObject>(fX.get()), lPicture, -1, -1)));
   EXPECT_EQ(QImage(lPicture).size(), QSize(800, 800));
   EXPECT_EQ(lBars->GetSegmentsPerInterval(), 20);
+}
+
+// A point well inside pShape of pLayout: the square of 7 pixels around it lies in the shape
+// and under no shape drawn after it, and away from the labels. Nothing when there is none.
+std::optional<QPoint> InsideShape(const TQivChartLayout& pLayout, qsizetype pShape)
+{
+  const QPainterPath& lPath = pLayout.Shapes[pShape].Path;
+  const QRect lBounds = lPath.boundingRect().toAlignedRect();
+  const auto lOnlyHere = [&](QPointF pAt) {
+    if (!lPath.contains(pAt))
+      return false;
+    for (qsizetype i = pShape + 1; i < pLayout.Shapes.size(); ++i)
+      if (pLayout.Shapes[i].Path.contains(pAt))
+        return false;
+    for (const TQivChartShape& lShape : pLayout.Shapes)
+      if (!lShape.Label.isEmpty() && QLineF(lShape.LabelAt, pAt).length() < 40)
+        return false;
+    return true;
+  };
+  for (int y = lBounds.top(); y <= lBounds.bottom(); y += 2)
+    for (int x = lBounds.left(); x <= lBounds.right(); x += 2) {
+      bool lInside = true;
+      for (int dy = -3; dy <= 3 && lInside; ++dy)
+        for (int dx = -3; dx <= 3 && lInside; ++dx)
+          lInside = lOnlyHere(QPointF(x + dx + 0.5, y + dy + 0.5));
+      if (lInside)
+        return QPoint(x, y);
+    }
+  return std::nullopt;
+}
+
+// The export helper writes the picture of the view itself: at the size asked, each cell in
+// the colour the view lays it out with; a failed write leaves no file behind.
+TEST_F(ChartPresenterBaseTest, TheExportHelperWritesTheViewsPictureInItsCellColours)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const Ref<TSampleChartPresenter> lChart = Presenter(false, {5, 4, 3, 2, 1.5});
+  lChart->Colors = {0xFF2030C0, 0xFF20A040, 0xFFC08020, 0xFF9020B0, 0xFF10B0B0};
+  fView->SetVisible(PresenterIDPieChart, true);
+  fManager->SetCurrentHierarchicalObject(X());
+  lChart->Update(X(), ualFull);
+  const QSize cAsked(360, 240);
+  const QString lPicture = lFolder.filePath(QStringLiteral("pie.png"));
+  ASSERT_TRUE(
+      TQivExportHelper::PerformExport(X(), lPicture, ffUndefined, Ref<IElementPresenter>(lChart), cAsked).Succeeded());
+  const QImage lRead(lPicture);
+  ASSERT_EQ(lRead.size(), cAsked);
+  // The view's own layout at that size says where each cell is and its colour.
+  TQivBaseChart* lHost = ChartHostOf(lChart);
+  lHost->resize(cAsked);
+  const TQivChartLayout& lLayout = lHost->CurrentLayout();
+  int lSampled = 0;
+  for (qsizetype i = 0; i < lLayout.Shapes.size(); ++i) {
+    if (lLayout.Shapes[i].Segment < 0)
+      continue;
+    const std::optional<QPoint> lAt = InsideShape(lLayout, i);
+    ASSERT_TRUE(lAt) << "no inner point of cell " << i;
+    EXPECT_EQ(lRead.pixelColor(*lAt).rgb(), lLayout.Shapes[i].Color.rgb()) << "cell " << i;
+    ++lSampled;
+  }
+  EXPECT_EQ(lSampled, 5);
+  // Two cells differ: a picture of one colour would not pass.
+  EXPECT_NE(lLayout.Shapes[0].Color.rgb(), lLayout.Shapes[1].Color.rgb());
+
+  // A write that fails at its end (a folder holds the name) is an error and leaves nothing
+  // beside it.
+  const QString lTaken = lFolder.filePath(QStringLiteral("taken.png"));
+  ASSERT_TRUE(QDir().mkpath(lTaken + QStringLiteral("/inside")));
+  EXPECT_THROW((void)TQivExportHelper::PerformExport(X(), lTaken, ffUndefined, Ref<IElementPresenter>(lChart), cAsked),
+               EInOutError);
+  EXPECT_EQ(QDir(lFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({QStringLiteral("pie.png"), QStringLiteral("taken.png")}));
+  EXPECT_TRUE(QFileInfo(lTaken).isDir());
 }
 
 TEST_F(ChartPresenterBaseTest, AReleasedChartIsMadeAgainOnTheNextUse)

@@ -155,15 +155,108 @@ INSTANTIATE_TEST_SUITE_P(
                       // a given type wins over the name
                       TFileTypeCase{"/r/a.txt", ffCsv, "csv"}));
 
-TEST_F(TContainerTest, PicturesAndUnknownTypesAreRefused)
+TEST_F(TContainerTest, UnknownTypesAreRefused)
 {
   const Ref<IElementPresenter> lView = Make<TFakeChart>(QStringLiteral("Chart"));
-  EXPECT_THROW(TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.png"), ffUndefined, lView),
-               ENotImplemented);
   EXPECT_THROW(TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.exe"), ffUndefined, lView),
                EUnknownEnumException);
   EXPECT_THROW(TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a"), ffUndefined, lView),
                EUnknownEnumException);
+}
+
+// ---- Pictures of views ---------------------------------------------------------------------
+
+// A chart that draws itself: records what it is asked to write, and writes nothing.
+class TDrawingChart : public TFakeChart, public virtual IImageFileExportable
+{
+public:
+  using TFakeChart::TFakeChart;
+  bool ExportToImageFile(const TExportOptions& pOptions) override
+  {
+    Asked.append(pOptions);
+    return Draws;
+  }
+  QList<TExportOptions> Asked;
+  bool Draws = true;
+};
+
+struct TPictureCase
+{
+  const char* FileName;
+  TFileFilter Filter;
+  QSize Size;
+};
+
+class TPictureExport : public TContainerTest, public ::testing::WithParamInterface<TPictureCase>
+{
+};
+
+// The view draws the picture itself, for the folder, at the size asked; no exporter is made.
+TEST_P(TPictureExport, TheViewDrawsThePictureAtTheSizeAsked)
+{
+  const TPictureCase lCase = GetParam();
+  const Ref<TDrawingChart> lChart = Make<TDrawingChart>(QStringLiteral("Chart"));
+  const TScannedTree lTree;
+  ASSERT_TRUE(lTree.Valid());
+  const Ref<IHierarchicalElement> lFolder = lTree.RootFolder();
+  const QString lName = QString::fromUtf8(lCase.FileName);
+  const Ref<IExportMaster> lExporter = TQivExportHelper::PerformExportWithMaster(
+      lFolder, lName, lCase.Filter, Ref<IElementPresenter>(lChart), lCase.Size);
+  EXPECT_FALSE(lExporter);
+  EXPECT_EQ(LastRecord().Exports, 0);
+  ASSERT_EQ(lChart->Asked.size(), 1);
+  const TExportOptions& lAsked = lChart->Asked.first();
+  EXPECT_EQ(lAsked.FilePath, QDir::current().absoluteFilePath(lName));
+  EXPECT_EQ(QSize(lAsked.ImageWidth, lAsked.ImageHeight), lCase.Size);
+  EXPECT_EQ(ObjectIdentity(lAsked.Settings.HierarchicalObject().get()), ObjectIdentity(lFolder.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TPictureExport,
+                         ::testing::Values(TPictureCase{"/r/a.png", ffUndefined, QSize(640, 480)},
+                                           TPictureCase{"/r/a.JPG", ffUndefined, QSize(1, 1)},
+                                           TPictureCase{"/r/a.jpeg", ffJpeg, QSize(300, -1)},
+                                           TPictureCase{"rel/a.bmp", ffUndefined, QSize()},
+                                           TPictureCase{"/r/a.png", ffPng, QSize(16384, 4096)}));
+
+// What cannot be drawn is refused before the view is asked, with the reason.
+TEST_F(TContainerTest, PicturesThatCannotBeMadeAreRefusedWithTheReason)
+{
+  const Ref<TDrawingChart> lChart = Make<TDrawingChart>(QStringLiteral("Chart"));
+  const Ref<IElementPresenter> lView(lChart);
+  struct TRefusal
+  {
+    const char* FileName;
+    TFileFilter Filter;
+    QSize Size;
+    const char* Reason;
+  };
+  const TRefusal cRefusals[] = {
+      {"/r/a.png", ffUndefined, QSize(0, 10),
+       "The picture size 0 x 10 is not supported (1 to 16384 pixels per side, at most 256 MiB)"},
+      {"/r/a.png", ffUndefined, QSize(10, 0),
+       "The picture size 10 x 0 is not supported (1 to 16384 pixels per side, at most 256 MiB)"},
+      {"/r/a.bmp", ffUndefined, QSize(16385, 1),
+       "The picture size 16385 x 1 is not supported (1 to 16384 pixels per side, at most 256 MiB)"},
+      // 16384 x 4097 pixels are just over 256 MiB
+      {"/r/a.jpg", ffUndefined, QSize(16384, 4097),
+       "The picture size 16384 x 4097 is not supported (1 to 16384 pixels per side, at most 256 MiB)"},
+      {"/r/a.txt", ffJpeg, QSize(), "Pictures cannot be written as \"txt\" files: /r/a.txt"},
+  };
+  for (const TRefusal& lRefusal : cRefusals) {
+    try {
+      TQivExportHelper::PerformExportWithMaster(nullptr, QString::fromUtf8(lRefusal.FileName), lRefusal.Filter, lView,
+                                                lRefusal.Size);
+      ADD_FAILURE() << lRefusal.Reason << ": not refused";
+    } catch (const EInOutError& E) {
+      EXPECT_EQ(E.Message(), QString::fromUtf8(lRefusal.Reason));
+    }
+  }
+  EXPECT_TRUE(lChart->Asked.isEmpty());
+  // A view that had nothing to draw wrote nothing: that is an error too.
+  lChart->Draws = false;
+  EXPECT_THROW(TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.png"), ffUndefined, lView),
+               EInOutError);
+  EXPECT_EQ(lChart->Asked.size(), 1);
 }
 
 // What this system does not export to is refused with the reason, not a bare "not
@@ -172,27 +265,24 @@ TEST_F(TContainerTest, RefusedMediaNameTheReason)
 {
   TQivGlobalContainer::Finalize(); // no exporters: the printer medium has none either
   RegisterFakeExporters();
-  const Ref<IElementPresenter> lChart = Make<TFakeChart>(QStringLiteral("Chart"));
+  const Ref<TDrawingChart> lDrawing = Make<TDrawingChart>(QStringLiteral("Chart"));
+  const Ref<IElementPresenter> lList = Make<TFakeList>(QStringLiteral("Files"));
   struct TRefusal
   {
     const char* Medium;
     std::function<void()> Export;
     const char* Reason;
   };
-  const char* const cPictures = "Views are not exported as pictures: no view of this system draws itself into a "
-                                "picture file";
   const TRefusal cRefusals[] = {
-      {"png",
-       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.png"), ffUndefined, lChart); },
-       cPictures},
-      {"jpeg", [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.txt"), ffJpeg, lChart); },
-       cPictures},
-      {"bmp",
-       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.bmp"), ffUndefined, lChart); },
-       cPictures},
       {"gif",
-       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.gif"), ffUndefined, lChart); },
-       cPictures},
+       [&] {
+         TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.gif"), ffUndefined,
+                                                   Ref<IElementPresenter>(lDrawing));
+       },
+       "Pictures cannot be written as \"gif\" files: /r/a.gif"},
+      {"a view that draws no picture",
+       [&] { TQivExportHelper::PerformExportWithMaster(nullptr, QStringLiteral("/r/a.png"), ffUndefined, lList); },
+       "The view \"Files\" is not exported as a picture: it draws no picture file"},
       {"printer", [] { TQivExportHelper::CreateExportMaster(cmPrinter, QString(), QString()); },
        "This program prints no reports: no printer exporter is registered in it"},
   };
@@ -204,6 +294,7 @@ TEST_F(TContainerTest, RefusedMediaNameTheReason)
       EXPECT_EQ(E.Message(), QString::fromUtf8(lRefusal.Reason)) << lRefusal.Medium;
     }
   }
+  EXPECT_TRUE(lDrawing->Asked.isEmpty());
   EXPECT_EQ(LastRecord().Exports, 0) << "a refused medium exported nothing";
 }
 
