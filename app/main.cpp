@@ -9,6 +9,11 @@
 // Every step writes "Start-up: <step>" to the debug log, so a run with DEBUGLOG shows the
 // order in which they ran.
 #include "app/Korvalin.Startup.h"
+#include "charts/Korvalin.Presenter.Charts.Folders.h"
+#include "charts/Korvalin.Presenter.Charts.SizeArrays.h"
+#include "charts/Korvalin.Presenter.Charts.h"
+#include "charts/Qiv.Presenter.Charts.AgeOfFiles.h"
+#include "charts/Qiv.Presenter.Charts.History.h"
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
@@ -40,6 +45,7 @@
 #include "fileops/Qiv.FileOperations.WorkItem.h"
 #include "fileops/Qiv.RemoteStorage.Clipboard.h"
 #include "fileops/Qiv.RootOperations.Registration.h"
+#include "gui/charts/Qiv.UI.Charting.Views.h"
 #include "gui/fileops/Qiv.UI.VizoZorerEvorizizuz.h"
 #include "gui/foundation/Qiv.UI.Appearance.Settings.h"
 #include "gui/foundation/Qiv.UI.DialogHost.h"
@@ -50,6 +56,7 @@
 #include "gui/printpreview/Qiv.UI.PrintPreview.h"
 #include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.Shell.Controls.PropertiesDialog.h"
+#include "gui/treemap/Qiv.UI.Treemap.Views.h"
 #include "history/Korvalin.History.Document.h"
 #include "model/Qiv.VizoZorerEvorizizuz.MetaDataSupplier.Base.h"
 #include "platform/Platform.Errors.h"
@@ -80,6 +87,7 @@
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
+#include "treemap/Korvalin.Presenter.Charts.Treemap.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -94,8 +102,13 @@ namespace {
 // treemaps and pies, folder treemap, extension, owner and top-files lists, folder combo,
 // drive list; then, with a user interface only, overview panel, status bar, preview and
 // jump list). One line per presenter: {id, auto refresh, needs a user interface, factory}.
+// The charts and treemaps draw on hosts of their own, which need the widgets' application:
+// a run without windows has one (offscreen) when it writes their pictures
+// (CreateApplication), and without it they are not made.
 TMainPresenterRegistrations MainPresenters()
 {
+  const auto lDraws = [] { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; };
+  const auto lChartViews = [] { return Make<TQivChartViews>(nullptr, nullptr, nullptr); };
   return {
       {PresenterIDScantree, true, false,
        [](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
@@ -103,6 +116,76 @@ TMainPresenterRegistrations MainPresenters()
        }},
       {PresenterIDDetailsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateDetailsListPresenter(pContext.PresenterManager); }},
+      {PresenterIDPieChart, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(
+             Make<TKRVFoldersPieChartPresenter>(lChartViews(), pContext.PresenterManager, PresenterIDPieChart));
+       }},
+      {PresenterIDBarChart, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(
+             Make<TKRVFoldersBarChartPresenter>(lChartViews(), pContext.PresenterManager, PresenterIDBarChart));
+       }},
+      {PresenterIDHistoryChart, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         Ref<IHistoryDocument> lHistory;
+         TQivGlobalContainer::TryResolve(lHistory);
+         return Supports<IElementPresenter>(Make<TKRVHistoryChartPresenter>(lChartViews(), pContext.PresenterManager,
+                                                                            PresenterIDHistoryChart, lHistory));
+       }},
+      {PresenterIDAgeOfFilesChart, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         Ref<IFileSearchStarter> lSearch;
+         TQivGlobalContainer::TryResolve(lSearch);
+         return Supports<IElementPresenter>(Make<TKRVAgeOfFilesChartPresenter>(lChartViews(), pContext.PresenterManager,
+                                                                               lSearch, PresenterIDAgeOfFilesChart));
+       }},
+      {PresenterIDExtensionsMap, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(Make<TKorvalinExtensionsTreeMapChartPresenter>(
+             Make<TTreemapViews>(static_cast<QWidget*>(nullptr)), nullptr, nullptr, pContext.PresenterManager,
+             PresenterIDExtensionsMap));
+       }},
+      {PresenterIDUsersMap, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(
+             Make<TKorvalinUsersTreeMapChartPresenter>(Make<TTreemapViews>(static_cast<QWidget*>(nullptr)), nullptr,
+                                                       nullptr, pContext.PresenterManager, PresenterIDUsersMap));
+       }},
+      {PresenterIDExtensionsPieChart, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(Make<TKRVSizeArrayPieChartPresenter>(
+             lChartViews(), pContext.PresenterManager, PresenterIDExtensionsPieChart));
+       }},
+      {PresenterIDUsersPieChart, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(
+             Make<TKRVSizeArrayPieChartPresenter>(lChartViews(), pContext.PresenterManager, PresenterIDUsersPieChart));
+       }},
+      {PresenterIDTreemap, true, false,
+       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+         if (!lDraws())
+           return nullptr;
+         return Supports<IElementPresenter>(
+             Make<TKRVTreeMapChartPresenter>(Make<TTreemapViews>(static_cast<QWidget*>(nullptr)), nullptr, nullptr,
+                                             pContext.PresenterManager, PresenterIDTreemap));
+       }},
       {PresenterIDExtensionsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateExtensionsListPresenter(pContext.PresenterManager); }},
       {PresenterIDUsersList, true, false,
@@ -337,26 +420,34 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
 // A run without NOGUI is a windowed one: a QApplication, with the windows' style and dialog
 // host (InstallWindowedUserInterface) when it has a display. Without a display it runs
 // offscreen and keeps the headless dialog host, since nobody could answer a dialog there.
-// A NOGUI run never makes the widgets' application: the reports that draw (PDF, printing,
-// Excel's measured texts) need QtGui's, which without a display draws offscreen; every
-// other such run runs on QCoreApplication. A path that merely looks like such a switch
-// costs an offscreen QGuiApplication, nothing more.
+// A NOGUI run makes the widgets' application only to write the pictures of the charts and
+// treemaps, whose hosts are widgets, and then always offscreen; the reports that draw (PDF,
+// printing, Excel's measured texts) need QtGui's, which without a display draws offscreen;
+// every other such run runs on QCoreApplication. A path that merely looks like such a
+// switch costs an offscreen application, nothing more.
 std::unique_ptr<QCoreApplication> CreateApplication(int& pArgc, char** pArgv)
 {
   bool lDraws = false;
+  bool lDrawsViews = false;
   bool lWithoutWindows = false;
   for (int i = 1; i < pArgc; ++i) {
     const QByteArray lArgument = QByteArray(pArgv[i]).toUpper();
     for (const char* lSwitch : {"/PDF", "-PDF", "/PRINT", "-PRINT", "/EXCEL", "-EXCEL"})
       lDraws |= lArgument == lSwitch;
+    // The views whose pictures a run writes (charts and treemaps) are widgets.
+    for (const char* lView : {"PIECHART", "CHART", "BARCHART", "TREEMAP", "FILEAGESCHART", "AGEOFFILES", "HISTORYCHART",
+                              "EXTENSIONSCHART", "USERSCHART", "USERSPIECHART", "EXTENSIONSPIECHART"})
+      lDrawsViews |= lArgument == QByteArray("/") + lView || lArgument == QByteArray("-") + lView;
     lWithoutWindows |= lArgument == "/NOGUI" || lArgument == "-NOGUI";
   }
-  if (lWithoutWindows && !lDraws)
+  if (lWithoutWindows && !lDraws && !lDrawsViews)
     return std::make_unique<QCoreApplication>(pArgc, pArgv);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+  // A run without windows draws offscreen, also on a display: it shows nothing.
+  if ((lWithoutWindows && lDrawsViews) ||
+      (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")))
     qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (lWithoutWindows)
+  if (lWithoutWindows && !lDrawsViews)
     return std::make_unique<QGuiApplication>(pArgc, pArgv);
   auto lApplication = std::make_unique<QApplication>(pArgc, pArgv);
   PrepareMainThreadQueue();

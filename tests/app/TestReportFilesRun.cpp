@@ -1,12 +1,14 @@
 // The built korvalin run from outside without a display, on how its report files are
-// opened and written: a link at the report's path, several runs writing one new report at
-// once, a full disk, and the temporary files a killed run left beside a report.
+// opened and written: a link at the report's path, the views' pictures, several runs writing
+// one new report at once, a full disk, and the temporary files a killed run left beside a
+// report.
 #include "tests/app/KorvalinRunSupport.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -116,6 +118,31 @@ TEST_F(ReportFilesRun, ALinkAtTheReportPathIsRefusedOrReplacedNeverWrittenThroug
         EXPECT_TRUE(QFileInfo(lLink).isSymLink());
       }
     }
+}
+
+// Without a display the charts and treemaps write their pictures all the same (drawn
+// offscreen), at the unattended size; GIF, which nothing here writes, is refused with the
+// reason and leaves no file.
+TEST_F(ReportFilesRun, TheViewsWriteTheirPicturesWithoutADisplay)
+{
+  const TReportMedium cPictures[] = {{"/PIECHART", "pie.png"},
+                                     {"/BARCHART", "bars.bmp"},
+                                     {"/TREEMAP", "map.jpg"},
+                                     {"/EXTENSIONSPIECHART", "extensions.png"},
+                                     {"/USERSCHART", "owners.png"}};
+  for (const TReportMedium& lPicture : cPictures) {
+    SCOPED_TRACE(lPicture.Switch);
+    const QString lTarget = InHome(S(lPicture.FileName));
+    const TReportRunResult lRun = RunExport(lPicture, lTarget);
+    EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+    EXPECT_EQ(QImage(lTarget).size(), QSize(800, 800));
+  }
+  const QString lGif = InHome(S("pie.gif"));
+  const TReportRunResult lRun = RunExport({"/PIECHART", "pie.gif"}, lGif);
+  EXPECT_NE(lRun.ExitCode, 0);
+  EXPECT_TRUE(lRun.ErrorText().contains("Pictures cannot be written as \"gif\" files"))
+      << lRun.ErrorText().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(lGif));
 }
 
 // Four runs that create one new CSV report at the same time: one makes the file, the
