@@ -619,11 +619,10 @@ void CreateChartMenus(IMainWindowContext& pForm)
 void CreateOtherMenus(IMainWindowContext& pForm)
 {
   AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("DriveListPopup")),
-             {QStringLiteral("ScanSelectedDriveAction"), QStringLiteral("OpenDriveInExplorerAction"),
-              QStringLiteral("ShowDrivePropertiesAction"), cSeparator, QStringLiteral("RemoveFromDriveListAction"),
-              QStringLiteral("AddUncPathAction"), QStringLiteral("AddAllSharesServerAction"),
-              QStringLiteral("ImportPathsFromClipboard"), cSeparator, QStringLiteral("DriveListSaveAction"),
-              QStringLiteral("ListViewCopyAction"), QStringLiteral("PrintDriveListAction"),
+             {QStringLiteral("ScanSelectedDriveAction"), QStringLiteral("OpenDriveInExplorerAction"), cSeparator,
+              QStringLiteral("RemoveFromDriveListAction"), QStringLiteral("AddUncPathAction"),
+              QStringLiteral("AddAllSharesServerAction"), QStringLiteral("ImportPathsFromClipboard"), cSeparator,
+              QStringLiteral("DriveListSaveAction"), QStringLiteral("PrintDriveListAction"),
               QStringLiteral("ExportDriveListToTxtAction"), QStringLiteral("ExportDriveListToCsvAction"),
               QStringLiteral("ExportDriveListToExcelAction"), cSeparator,
               QStringLiteral("DriveListShowShellObjectNames"), QStringLiteral("ShowDrivesPanelContextMenuAction")});

@@ -1,9 +1,8 @@
-// The popup menus of the main window, offscreen over a scanned folder: the menu each
-// control opens for a right click (closed again at once), the items the details and folder
-// menus show by the selection, the tree's switch between the root's and the folder's menu,
-// the column information sub-menu with its texts and its column switch, the header menu's
-// column items, the age-of-files chart's actions as the chart wires them, and the tree's
-// folder preview that a hovered folder opens.
+// The popup menus of the main window, offscreen over a scanned folder: the commands each
+// page's menu offers (a table, read from the built menus), the menu each control opens for a right click (closed again
+// at once), the items the details and folder menus show by the selection, the tree's switch between the root's and the
+// folder's menu, the column information sub-menu with its texts and its column switch, the header menu's column items,
+// the age-of-files chart's actions as the chart wires them, and the tree's folder preview that a hovered folder opens.
 #include "charts/Korvalin.Presenter.Charts.h"
 #include "charts/Qiv.Presenter.Charts.MSChart.h"
 #include "core/files/Qiv.PathUtils.h"
@@ -644,6 +643,177 @@ TEST_F(MainPopupMenus, TheExtensionsListMenuActsOnTheSelectedExtension)
   // The first row is an extension, or the file type group it belongs to.
   const TFormatId lFilter = fSettings->FilteredViewType().Column.fmtid;
   EXPECT_TRUE(lFilter == ExtensionColumnsFormatId || lFilter == FileTypeGroupColumnsFormatId);
+}
+
+// The commands of a built menu in its order: the window's action of an item (an item of
+// its own names it with "Item" after it; a command may open a menu of its own), else a
+// sub-menu by its name, "-" for a separator.
+QStringList CommandsOf(const TMainForm& pForm, const QMenu* pMenu)
+{
+  QStringList lNames;
+  for (QAction* lItem : pMenu->actions()) {
+    if (lItem->isSeparator())
+      lNames.append(S("-"));
+    else if (pForm.Action(lItem->objectName()))
+      lNames.append(lItem->objectName());
+    else if (lItem->menu())
+      lNames.append(lItem->menu()->objectName());
+    else if (lItem->objectName().endsWith(S("Item")) && pForm.Action(lItem->objectName().chopped(4)))
+      lNames.append(lItem->objectName().chopped(4));
+    else
+      lNames.append(lItem->objectName());
+  }
+  return lNames;
+}
+
+// Each page's menu offers the commands of its page, in this order; every one is a command
+// of the window (or a sub-menu with a name).
+TEST_F(MainPopupMenus, EachPagesMenuOffersItsCommands)
+{
+  OpenWindow(true);
+  const QStringList cChartEnd = {S("-"),
+                                 S("ZoomInAction"),
+                                 S("ZoomOutAction"),
+                                 S("Zoom100PercentAction"),
+                                 S("-"),
+                                 S("CopyChartAction"),
+                                 S("SaveChartAction"),
+                                 S("PrintChartAction"),
+                                 S("SendChartByMailAction")};
+  const struct
+  {
+    const char* Page;
+    const char* Menu;
+    QStringList Commands;
+  } cPages[] = {
+      {"chart: folders pie and bar, extensions and users pies, treemap", "ChartPopupMenu",
+       QStringList{S("PieShowFoldersAction"), S("ShowExtensionsPieChartAction"), S("ShowUsersPieChartAction"),
+                   S("ShowBarChartAction"), S("ShowTreeMapAction"), S("-"), S("ChartShowFreeSpaceAction"),
+                   S("SetOtherSliceValueAction"), S("ChartLegendOrLabelAction"), S("Chart3DAction"), S("-"),
+                   S("PickColorAction"), S("ResetChartColorsAction"), S("TreemapChartColorSchemeMenuAnchor"),
+                   S("ChartPopupWindowsExplorerHost")} +
+           cChartEnd},
+      {"chart: the items every chart menu ends with", "ChartPopupSubmenu", cChartEnd.mid(1)},
+      {"history", "HistoryChartPopup",
+       QStringList{S("HistoryShowPointsAction"), S("ShowMarksAction"), S("ChartShowZeroAction"),
+                   S("ChartHistoryShowTotalDiskSpaceAction"), S("ShowSecondSeriesAction"), S("ShowAverageSeriesAction"),
+                   S("HistoryChartIgnoreExcludePatternAction"), S("-"), S("ImportHistoryDataAction"),
+                   S("ExportHistoryDataAction"), S("HistoryFileLocationAction"), S("HistoryPurgeOldDataAction")} +
+           cChartEnd},
+      {"age of files", "FileAgesChartPopup",
+       QStringList{S("ShowFilesOfFileAgeAction"), S("LimitDistributionAction"), S("AddFileAgeToDetailsAction"),
+                   S("ChartCopyPlainTextAction"), S("-"), S("CustomizeFileAgeIntervalsAction"),
+                   S("AgeOfFilesGradientAction")} +
+           cChartEnd},
+      {"extensions: treemap", "ExtensionsChartPopupMenu",
+       QStringList{S("ExtensionsMapLimitAction"), S("-"), S("ChartForExtensionsAction"), S("GroupFileTypesAction")} +
+           cChartEnd},
+      {"users: treemap", "UsersChartPopupMenu",
+       QStringList{S("UsersMapLimitAction"), S("-"), S("ChartForUsersAction")} + cChartEnd},
+      {"details",
+       "DetailsListPopup",
+       {S("CmdExplorerOpen"),
+        S("DetailsOpenContainingFolderAction"),
+        S("-"),
+        S("RenameSelectedItemsAction"),
+        S("MoveDialogAction"),
+        S("DetailsListDeleteSelectedAction"),
+        S("DetailsListCopyPathAction"),
+        S("-"),
+        S("DetailsCompressAction"),
+        S("DetailsDecompressAction"),
+        S("ChangeOwnerAction"),
+        S("-"),
+        S("KORVALINSubMenu"),
+        S("-"),
+        S("DetailsBackgroundPasteAction"),
+        S("DetailsBackgroundNewFolderAction"),
+        S("DetailsBackgroundPropertiesAction"),
+        S("-"),
+        S("DetailsListCommandPromptAction"),
+        S("SaveListDefaultAction"),
+        S("DetailsListEmailAction"),
+        S("-"),
+        S("SelectAllAction"),
+        S("InvertSelectionAction")}},
+      {"details: the program's sub-menu (before its column items)",
+       "KORVALINSubMenu",
+       {S("ShowColumnSelectionDialogAction"), S("-"), S("AdditionalInformationMenuItem")}},
+      {"top files",
+       "TopFilesListPopup",
+       {S("TopFilesOpenContainingFolderAction"), S("-"), S("Top100DeleteAction"), S("TopFilesListCopyPathAction"),
+        S("Top100PropertiesAction"), S("-"), S("SaveListDefaultAction"), S("Top100EmailAction"),
+        S("CmdListToClipboard")}},
+      {"users: list",
+       "UserListPopup",
+       {S("LimitUserAction"), S("ShowAllUsersAction"), S("-"), S("ShowFilesOfUserAction"),
+        S("UsersCopyListOfFilesAction"), S("AddUserToDetailsAction"), S("-"), S("ChartForUsersAction"), S("-"),
+        S("SaveListDefaultAction"), S("UserStatisticsEmailAction")}},
+      {"extensions: list",
+       "ExtensionListPopup",
+       {S("LimitExtensionAction"), S("ShowAllExtensionsAction"), S("-"), S("ExtensionsCopyFileListAction"),
+        S("AddExtensionToDetailsAction"), S("-"), S("GroupFileTypesAction"), S("ExpandAllGroupsAction"),
+        S("CollapseAllGroupsAction"), S("ChartForExtensionsAction"), S("-"), S("SaveListDefaultAction"),
+        S("ExtensionsStatisticsEmailAction")}},
+      {"drive list",
+       "DriveListPopup",
+       {S("ScanSelectedDriveAction"), S("OpenDriveInExplorerAction"), S("-"), S("RemoveFromDriveListAction"),
+        S("AddUncPathAction"), S("AddAllSharesServerAction"), S("ImportPathsFromClipboard"), S("-"),
+        S("DriveListSaveAction"), S("PrintDriveListAction"), S("ExportDriveListToTxtAction"),
+        S("ExportDriveListToCsvAction"), S("ExportDriveListToExcelAction"), S("-"), S("DriveListShowShellObjectNames"),
+        S("ShowDrivesPanelContextMenuAction")}},
+      {"scan overview", "OverviewPanelPopupMenu", {S("ToggleOverviewPanelWrapAction"), S("OverviewToolbarVisibility")}},
+  };
+  for (const auto& lPage : cPages) {
+    SCOPED_TRACE(lPage.Page);
+    QMenu* lMenu = fForm->findChild<QMenu*>(S(lPage.Menu));
+    ASSERT_NE(lMenu, nullptr) << lPage.Menu;
+    const QStringList lCommands = CommandsOf(*fForm, lMenu);
+    EXPECT_EQ(lCommands, lPage.Commands) << qPrintable(lCommands.join(S(", ")));
+    // Every item is a command of the window or a named sub-menu, with a caption.
+    for (QAction* lItem : lMenu->actions()) {
+      if (lItem->isSeparator())
+        continue;
+      EXPECT_FALSE(lItem->text().isEmpty()) << qPrintable(lItem->objectName());
+      if (!lItem->menu() && lItem->objectName() != S("AdditionalInformationMenuItem"))
+        EXPECT_TRUE(fForm->Action(lItem->objectName()) || fForm->Action(lItem->objectName().chopped(4)) ||
+                    fForm->findChild<QAction*>(lItem->objectName()) == lItem)
+            << qPrintable(lItem->objectName());
+    }
+  }
+
+  // The header menus of the Details and Top Files lists: an item per column of the list's
+  // set, in its order, tagged with the column's property id, then the column chooser.
+  ScanSample();
+  for (const auto& [lPage, lView] :
+       {std::pair{"ShowDetailsAction", "DetailsList"}, std::pair{"ShowTopFilesAction", "TopFilesList"}}) {
+    SCOPED_TRACE(lView);
+    fForm->Action(S(lPage))->Execute();
+    TListPresenterView* lList = View(lView);
+    ASSERT_NE(lList, nullptr);
+    QMenu* lMenu = lList->HeaderMenu();
+    ASSERT_EQ(lMenu->objectName(), S("ListHeaderPopupMenu"));
+    Q_EMIT lMenu->aboutToShow();
+    QStringList lExpected;
+    QList<int> lTags;
+    const Ref<IViewTypeColumns> lColumns = lList->ListModel()->Cells()->GetColumns();
+    ASSERT_TRUE(lColumns);
+    for (const Ref<IEnumerator<Ref<IColumn>>> lWalk = lColumns->GetEnumerator(); lWalk->MoveNext();) {
+      lExpected.append(QString(lWalk->GetCurrent()->GetCaption()).replace(QLatin1Char('&'), S("&&")));
+      lTags.append(int(lWalk->GetCurrent()->GetMetaData().Column.pid));
+    }
+    ASSERT_FALSE(lExpected.isEmpty());
+    lExpected << S("-") << S("Select visible columns...");
+    QStringList lShown;
+    QList<int> lShownTags;
+    for (QAction* lItem : lMenu->actions()) {
+      lShown.append(lItem->isSeparator() ? S("-") : lItem->text());
+      if (lItem->isCheckable())
+        lShownTags.append(lItem->data().toInt());
+    }
+    EXPECT_EQ(lShown, lExpected) << qPrintable(lShown.join(S(", ")));
+    EXPECT_EQ(lShownTags, lTags);
+  }
 }
 
 } // namespace PopupMenusTest
