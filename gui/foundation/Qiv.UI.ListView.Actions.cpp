@@ -18,14 +18,44 @@ namespace {
 constexpr int cExportedColumnMinWidth = 3;
 constexpr int cPrintedColumnMinWidth = 5;
 
-int ListColumnWidth(const QTreeWidget* pListView, int pColumn)
+int ListColumnWidth(const QTreeView* pListView, int pColumn)
 {
   return pListView->header()->isSectionHidden(pColumn) ? 0 : pListView->header()->sectionSize(pColumn);
 }
 
-TAlignment ListColumnAlignment(const QTreeWidget* pListView, int pColumn)
+int ListColumnCount(const QTreeView* pListView)
 {
-  const Qt::Alignment lAlignment = Qt::Alignment(pListView->headerItem()->textAlignment(pColumn));
+  return pListView->model() ? pListView->model()->columnCount(pListView->rootIndex()) : 0;
+}
+
+int ListRowCount(const QTreeView* pListView)
+{
+  return pListView->model() ? pListView->model()->rowCount(pListView->rootIndex()) : 0;
+}
+
+QString ListHeading(const QTreeView* pListView, int pColumn)
+{
+  return pListView->model()->headerData(pColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString ListText(const QTreeView* pListView, int pRow, int pColumn)
+{
+  const QAbstractItemModel* lModel = pListView->model();
+  return lModel->data(lModel->index(pRow, pColumn, pListView->rootIndex()), Qt::DisplayRole).toString();
+}
+
+// The columns row pRow has: a list widget's item may have fewer than its list.
+int ListRowColumnCount(const QTreeView* pListView, int pRow)
+{
+  if (const auto* lWidget = qobject_cast<const QTreeWidget*>(pListView))
+    return lWidget->topLevelItem(pRow)->columnCount();
+  return ListColumnCount(pListView);
+}
+
+TAlignment ListColumnAlignment(const QTreeView* pListView, int pColumn)
+{
+  const Qt::Alignment lAlignment =
+      Qt::Alignment(pListView->model()->headerData(pColumn, Qt::Horizontal, Qt::TextAlignmentRole).toInt());
   if (lAlignment.testFlag(Qt::AlignRight))
     return taRightJustify;
   return lAlignment.testFlag(Qt::AlignHCenter) ? taCenter : taLeftJustify;
@@ -34,7 +64,7 @@ TAlignment ListColumnAlignment(const QTreeWidget* pListView, int pColumn)
 // Where a print of a list stands: the painter of the job, the page and the line.
 struct TListPrintState
 {
-  const QTreeWidget* ListView;
+  const QTreeView* ListView;
   QPainter* Canvas;
   int FontHeight;
   int LineHeight;
@@ -57,11 +87,11 @@ int PrintListHeadings(const TListPrintState& pState, int pY)
   QPainter& lCanvas = *pState.Canvas;
   SetListPrintFont(lCanvas, pState.FontHeight, true);
   int x = 200;
-  for (int lColumn = 0; lColumn < pState.ListView->columnCount(); ++lColumn) {
+  for (int lColumn = 0; lColumn < ListColumnCount(pState.ListView); ++lColumn) {
     const int lWidth = ListColumnWidth(pState.ListView, lColumn);
     if (lWidth <= cPrintedColumnMinWidth)
       continue;
-    DrawColumnText(lCanvas, x, -pY, pState.ListView->headerItem()->text(lColumn), 3 * lWidth,
+    DrawColumnText(lCanvas, x, -pY, ListHeading(pState.ListView, lColumn), 3 * lWidth,
                    ListColumnAlignment(pState.ListView, lColumn));
     x += 3 * lWidth + 40;
   }
@@ -80,21 +110,22 @@ void PrintListFooter(const TListPrintState& pState)
                  taRightJustify);
 }
 
-void PrintListRow(const TListPrintState& pState, const QTreeWidgetItem* pItem, int pY)
+void PrintListRow(const TListPrintState& pState, int pRow, int pY)
 {
   QPainter& lCanvas = *pState.Canvas;
+  const int lRowColumns = ListRowColumnCount(pState.ListView, pRow);
   int x = 200;
-  for (int lColumn = 0; lColumn < pState.ListView->columnCount(); ++lColumn) {
+  for (int lColumn = 0; lColumn < ListColumnCount(pState.ListView); ++lColumn) {
     const int lWidth = ListColumnWidth(pState.ListView, lColumn);
     if (lWidth <= cPrintedColumnMinWidth)
       continue;
     if (lColumn == 0)
-      DrawColumnText(lCanvas, x, -pY, ShortenFileNameToWidth(pItem->text(0), 3 * lWidth, &lCanvas), 3 * lWidth,
-                     taLeftJustify);
+      DrawColumnText(lCanvas, x, -pY, ShortenFileNameToWidth(ListText(pState.ListView, pRow, 0), 3 * lWidth, &lCanvas),
+                     3 * lWidth, taLeftJustify);
     else {
-      if (lColumn >= pItem->columnCount())
+      if (lColumn >= lRowColumns)
         break;
-      QString lText = pItem->text(lColumn);
+      QString lText = ListText(pState.ListView, pRow, lColumn);
       const qsizetype lEnd = lText.indexOf(QChar(0));
       if (lEnd >= 0)
         lText.truncate(lEnd);
@@ -112,15 +143,15 @@ struct TListPrintJobEnd
 
 } // namespace
 
-QString ListViewToText(const QTreeWidget* pListView, bool pIncludeHeader, const QString& pSeparator,
+QString ListViewToText(const QTreeView* pListView, bool pIncludeHeader, const QString& pSeparator,
                        const QString& pQuote)
 {
   QString lText;
-  if (!pListView)
+  if (!pListView || !pListView->model())
     return lText;
   const QString lLineEnd = QStringLiteral("\r\n");
   QList<int> lShown;
-  for (int lColumn = 0; lColumn < pListView->columnCount(); ++lColumn)
+  for (int lColumn = 0; lColumn < ListColumnCount(pListView); ++lColumn)
     if (ListColumnWidth(pListView, lColumn) >= cExportedColumnMinWidth)
       lShown.append(lColumn);
   auto lAppend = [&](int pColumn, const QString& pValue) {
@@ -130,14 +161,14 @@ QString ListViewToText(const QTreeWidget* pListView, bool pIncludeHeader, const 
   };
   if (pIncludeHeader) {
     for (int lColumn : lShown)
-      lAppend(lColumn, pListView->headerItem()->text(lColumn));
+      lAppend(lColumn, ListHeading(pListView, lColumn));
     lText += lLineEnd;
   }
-  for (int lRow = 0; lRow < pListView->topLevelItemCount(); ++lRow) {
-    const QTreeWidgetItem* lItem = pListView->topLevelItem(lRow);
+  for (int lRow = 0; lRow < ListRowCount(pListView); ++lRow) {
+    const int lRowColumns = ListRowColumnCount(pListView, lRow);
     for (int lColumn : lShown)
-      if (lColumn < lItem->columnCount())
-        lAppend(lColumn, lItem->text(lColumn));
+      if (lColumn < lRowColumns)
+        lAppend(lColumn, ListText(pListView, lRow, lColumn));
     lText += lLineEnd;
   }
   return lText;
@@ -182,7 +213,7 @@ TListViewPrint::TListViewPrint(QObject* pOwner)
 
 void TListViewPrint::ExecuteTarget()
 {
-  QTreeWidget* lListView = ListView();
+  QTreeView* lListView = ListView();
   if (!lListView)
     return;
   if (fOnBeforePrint)
@@ -198,7 +229,7 @@ void TListViewPrint::ExecuteTarget()
   PrintListViewPages(lListView, fFontHeight, fHeader);
 }
 
-bool TListViewPrint::PrintListView(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine)
+bool TListViewPrint::PrintListView(const QTreeView* pListView, int pFontHeight, const QString& pHeaderLine)
 {
   if (!pListView || !TPrinterHelper::TryBeginDoc(pHeaderLine))
     return false;
@@ -207,7 +238,7 @@ bool TListViewPrint::PrintListView(const QTreeWidget* pListView, int pFontHeight
   return true;
 }
 
-void TListViewPrint::PrintListViewPages(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine)
+void TListViewPrint::PrintListViewPages(const QTreeView* pListView, int pFontHeight, const QString& pHeaderLine)
 {
   const QSize lPage = TPrinterHelper::GetPageSize();
   TListPrintState lState{pListView,     TPrinterHelper::Canvas(), pFontHeight, pFontHeight + pFontHeight / 8,
@@ -218,7 +249,7 @@ void TListViewPrint::PrintListViewPages(const QTreeWidget* pListView, int pFontH
   DrawColumnText(*lState.Canvas, 0, -100, pHeaderLine, lState.PageWidth, taCenter);
   int y = 100 + lTitleHeight + lTitleHeight / 8;
   y = PrintListHeadings(lState, y);
-  for (int lRow = 0; lRow < pListView->topLevelItemCount(); ++lRow) {
+  for (int lRow = 0; lRow < ListRowCount(pListView); ++lRow) {
     if (lRow > 0)
       y += lState.LineHeight;
     if (y > lState.BodyHeight - 180) {
@@ -227,7 +258,7 @@ void TListViewPrint::PrintListViewPages(const QTreeWidget* pListView, int pFontH
       ++lState.Page;
       y = PrintListHeadings(lState, 100);
     }
-    PrintListRow(lState, pListView->topLevelItem(lRow), y);
+    PrintListRow(lState, lRow, y);
   }
   PrintListFooter(lState);
 }

@@ -1,4 +1,5 @@
-// The actions that work on any report list (a QTreeWidget such as TListViewEx):
+// The actions that work on any report list, the top rows of a tree view (a QTreeWidget such
+// as TListViewEx, or a view of a list model such as the drive list):
 // - ListViewToText: the list as text. Columns narrower than 3 pixels (hidden ones) are left
 //   out; with a header line of the captions; each value enclosed in the quote, every
 //   column but the first preceded by the separator; each line ends with CR LF.
@@ -18,9 +19,9 @@
 #include <QString>
 #include <functional>
 
-class QTreeWidget;
+class QTreeView;
 
-QString ListViewToText(const QTreeWidget* pListView, bool pIncludeHeader, const QString& pSeparator,
+QString ListViewToText(const QTreeView* pListView, bool pIncludeHeader, const QString& pSeparator,
                        const QString& pQuote);
 
 class TListViewAction : public TQivCustomAction
@@ -30,15 +31,15 @@ class TListViewAction : public TQivCustomAction
 public:
   explicit TListViewAction(QObject* pOwner = nullptr);
 
-  QTreeWidget* ListView() const { return fListView; }
-  void SetListView(QTreeWidget* pListView) { fListView = pListView; }
+  QTreeView* ListView() const { return fListView; }
+  void SetListView(QTreeView* pListView) { fListView = pListView; }
 
 protected:
   // Enabled while it has a list.
   void UpdateTarget() override;
 
 private:
-  QPointer<QTreeWidget> fListView;
+  QPointer<QTreeView> fListView;
 };
 
 class TListViewExport : public TListViewAction
@@ -84,11 +85,11 @@ public:
   void SetFontHeight(int pValue) { fFontHeight = pValue; }
   bool ShowPrintDialog() const { return fShowPrintDialog; }
   void SetShowPrintDialog(bool pValue) { fShowPrintDialog = pValue; }
-  void SetOnBeforePrint(std::function<void(QTreeWidget* pListView)> pHandler) { fOnBeforePrint = std::move(pHandler); }
+  void SetOnBeforePrint(std::function<void(QTreeView* pListView)> pHandler) { fOnBeforePrint = std::move(pHandler); }
 
   // Prints pListView with body text pFontHeight high under the title pHeaderLine; false
   // when the print job did not start.
-  static bool PrintListView(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine);
+  static bool PrintListView(const QTreeView* pListView, int pFontHeight, const QString& pHeaderLine);
 
 protected:
   // OnBeforePrint; with ShowPrintDialog the print dialog first (cancelled: nothing).
@@ -96,10 +97,10 @@ protected:
 
 private:
   // The pages of pListView into the running print job.
-  static void PrintListViewPages(const QTreeWidget* pListView, int pFontHeight, const QString& pHeaderLine);
+  static void PrintListViewPages(const QTreeView* pListView, int pFontHeight, const QString& pHeaderLine);
 
   QString fHeader;
   int fFontHeight = 34;
   bool fShowPrintDialog = false;
-  std::function<void(QTreeWidget* pListView)> fOnBeforePrint;
+  std::function<void(QTreeView* pListView)> fOnBeforePrint;
 };

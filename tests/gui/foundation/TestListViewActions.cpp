@@ -103,7 +103,7 @@ TEST(ListViewActions, PrintRepeatsHeadingsAndFootersOnEveryPage)
     lPrint.SetListView(lList.get());
     lPrint.SetHeader(QStringLiteral("Largest files"));
     bool lBefore = false;
-    lPrint.SetOnBeforePrint([&lBefore](QTreeWidget*) { lBefore = true; });
+    lPrint.SetOnBeforePrint([&lBefore](QTreeView*) { lBefore = true; });
     lPrint.trigger();
     EXPECT_TRUE(lBefore);
   }
