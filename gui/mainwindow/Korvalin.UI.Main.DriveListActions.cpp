@@ -8,18 +8,22 @@
 #include "core/paths/Qiv.Shell.PathList.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.ListView.Actions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/dialogs/QIVDialogs.BrowseForFolder.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "settings/Korvalin.Options.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace {
 
 const QString cServerPreset = QStringLiteral("\\\\Server");
+// The printed list's body text, in tenths of a millimetre.
+constexpr int cPrintFontHeight = 32;
 
 bool IsOtherComputersPath(const QString& pPath)
 {
@@ -205,10 +209,17 @@ void CreateDriveListActions(IMainWindowContext& pForm)
   lAdd(
       "ScanSelectedDriveAction", "Scan selected drive", QString(),
       [lForm](TQivCustomAction*) { DriveListActions::ScanSelected(*lForm); }, lSelection);
-  // The list is a tree view: the list printing of this system prints list widgets only.
-  lAdd("PrintDriveListAction", "Prin&t", ResStr("Printing the drive list is not available in this version."),
-       TQivCustomAction::TExecuteHandler(), [](TQivCustomAction* pSender) { pSender->setEnabled(false); })
-      ->setEnabled(false);
+  // The list printed as the program prints its lists, once the print dialog was confirmed.
+  auto* lPrint = new TListViewPrint(pForm.Window());
+  lPrint->setObjectName(QStringLiteral("PrintDriveListAction"));
+  lPrint->setText(ResStr("Prin&t"));
+  lPrint->SetCategory(lCategory);
+  SetActionHint(lPrint, ResStr("Print drive list information (path, size, free space, etc.)."));
+  lPrint->SetShowPrintDialog(true);
+  lPrint->SetFontHeight(cPrintFontHeight);
+  lPrint->SetHeader(QCoreApplication::applicationName());
+  lPrint->SetListView(pForm.DriveList());
+  pForm.Window()->addAction(lPrint);
   TQivCustomAction* lNames = lAdd(
       "DriveListShowShellObjectNames", "Show drive &names",
       ResStr("Show the names associated with drives in the drive list. Deactivate this option to show the drive "

@@ -6,7 +6,7 @@
 //
 // - ShowDrivesPanelAction, ShowDrivesPanelContextMenuAction, AddUncPathAction,
 //   AddAllSharesServerAction, RemoveFromDriveListAction, ScanSelectedDriveAction,
-//   PrintDriveListAction (disabled: no printing of this list exists yet),
+//   PrintDriveListAction (the list printed after the print dialog),
 //   DriveListShowShellObjectNames.
 //
 // Main thread.

@@ -2,14 +2,20 @@
 // remembered as removed, a share only leaves the added paths), also by the Delete key; a
 // path removed before and added again is no longer removed; the share dialog's rules (its
 // preset left unchanged does nothing, a bare name gets "\\", an invalid server is named);
-// the selected entry scanned; the panel and drive-name switches.
+// the selected entry scanned; the panel and drive-name switches; the list printed once the
+// print dialog was confirmed.
 #include "gui/mainwindow/Korvalin.UI.Main.DriveListActions.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/gui/mainwindow/MainWindowActionsTestSupport.h"
 #include "tests/gui/shell/DriveListTestSupport.h"
+#include "tests/support/PrinterToFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QItemSelectionModel>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,7 +177,73 @@ TEST_F(MainDriveListActions, ThePanelAndDriveNameSwitchesFollowTheSettings)
   Action("DriveListShowShellObjectNames")->Execute();
   EXPECT_EQ(fSettings->DriveListShowShellObjectNames(), !lNames);
   EXPECT_EQ(Updated("DriveListShowShellObjectNames")->isChecked(), !lNames);
-  EXPECT_FALSE(Updated("PrintDriveListAction")->isEnabled());
+}
+
+// The print dialog of the test: answers as told, and counts its showings.
+class TAnsweringDrivePrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
+{
+public:
+  static inline bool Answer = true;
+  static inline int Shown = 0;
+  bool Execute(QPrinter&, int, int, bool) override
+  {
+    ++Shown;
+    return Answer;
+  }
+};
+
+class MainDriveListPrint : public MainDriveListActions
+{
+protected:
+  void Register() override
+  {
+    MainDriveListActions::Register();
+    TQivGlobalContainer::RegisterType<IQivPrintDialog, TAnsweringDrivePrintDialog>();
+  }
+};
+
+// Printing asks the print dialog first: cancelled, nothing is printed; confirmed, the list's
+// headings and every row are printed under the program's name.
+TEST_F(MainDriveListPrint, PrintingTheListAsksThePrintDialogFirst)
+{
+  TQivDriveList& lList = FilledList();
+  TQivCustomAction* lPrint = Updated("PrintDriveListAction");
+  EXPECT_TRUE(lPrint->isEnabled());
+  EXPECT_EQ(lPrint->text(), QStringLiteral("Prin&t"));
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  const QString lFile = lDir.filePath(QStringLiteral("drives.pdf"));
+  for (const bool lAnswer : {false, true}) {
+    SCOPED_TRACE(lAnswer);
+    TAnsweringDrivePrintDialog::Answer = lAnswer;
+    TAnsweringDrivePrintDialog::Shown = 0;
+    {
+      const TPrinterToFile lPrinter(lFile);
+      lPrint->Execute();
+    }
+    EXPECT_EQ(TAnsweringDrivePrintDialog::Shown, 1);
+    EXPECT_EQ(QFileInfo::exists(lFile), lAnswer);
+  }
+  const QString lPdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (lPdfToText.isEmpty())
+    GTEST_SKIP() << "pdftotext is not installed: the printed text cannot be read back";
+  QProcess lProcess;
+  lProcess.start(lPdfToText, {QStringLiteral("-layout"), lFile, QStringLiteral("-")});
+  ASSERT_TRUE(lProcess.waitForFinished(30000));
+  const QString lText = QString::fromUtf8(lProcess.readAllStandardOutput());
+  EXPECT_TRUE(lText.contains(QCoreApplication::applicationName())) << qPrintable(lText);
+  const QAbstractItemModel* lModel = lList.model();
+  for (int lColumn = 0; lColumn < lModel->columnCount(); ++lColumn) {
+    if (!lList.header()->isSectionHidden(lColumn) && lList.header()->sectionSize(lColumn) > 5) {
+      EXPECT_TRUE(lText.contains(lModel->headerData(lColumn, Qt::Horizontal).toString())) << lColumn;
+    }
+  }
+  ASSERT_EQ(lModel->rowCount(), 3);
+  for (int lRow = 0; lRow < lModel->rowCount(); ++lRow) {
+    const QString lName = lModel->index(lRow, 0).data().toString();
+    ASSERT_FALSE(lName.isEmpty());
+    EXPECT_TRUE(lText.contains(lName)) << qPrintable(lName) << "\n" << qPrintable(lText);
+  }
 }
 
 } // namespace
