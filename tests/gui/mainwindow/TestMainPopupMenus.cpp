@@ -770,15 +770,17 @@ TEST_F(MainPopupMenus, EachPagesMenuOffersItsCommands)
     ASSERT_NE(lMenu, nullptr) << lPage.Menu;
     const QStringList lCommands = CommandsOf(*fForm, lMenu);
     EXPECT_EQ(lCommands, lPage.Commands) << qPrintable(lCommands.join(S(", ")));
-    // Every item is a command of the window or a named sub-menu, with a caption.
+    // Every item is a command (of the window, an item of its own for one, or one the
+    // menu's presenter wires) or a named sub-menu, with a caption.
     for (QAction* lItem : lMenu->actions()) {
       if (lItem->isSeparator())
         continue;
       EXPECT_FALSE(lItem->text().isEmpty()) << qPrintable(lItem->objectName());
-      if (!lItem->menu() && lItem->objectName() != S("AdditionalInformationMenuItem"))
+      if (!lItem->menu() && lItem->objectName() != S("AdditionalInformationMenuItem")) {
         EXPECT_TRUE(fForm->Action(lItem->objectName()) || fForm->Action(lItem->objectName().chopped(4)) ||
-                    fForm->findChild<QAction*>(lItem->objectName()) == lItem)
+                    qobject_cast<TQivCustomAction*>(lItem))
             << qPrintable(lItem->objectName());
+      }
     }
   }
 
