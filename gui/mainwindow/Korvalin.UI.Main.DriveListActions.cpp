@@ -220,6 +220,12 @@ void CreateDriveListActions(IMainWindowContext& pForm)
   lPrint->SetHeader(QCoreApplication::applicationName());
   lPrint->SetListView(pForm.DriveList());
   pForm.Window()->addAction(lPrint);
+  // The list as tab-separated text with its headings on the clipboard.
+  auto* lCopy = new TListViewCopy(pForm.Window());
+  lCopy->setObjectName(QStringLiteral("ListViewCopyAction"));
+  lCopy->SetCategory(lCategory);
+  lCopy->SetListView(pForm.DriveList());
+  pForm.Window()->addAction(lCopy);
   TQivCustomAction* lNames = lAdd(
       "DriveListShowShellObjectNames", "Show drive &names",
       ResStr("Show the names associated with drives in the drive list. Deactivate this option to show the drive "

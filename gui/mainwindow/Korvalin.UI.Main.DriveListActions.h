@@ -7,6 +7,7 @@
 // - ShowDrivesPanelAction, ShowDrivesPanelContextMenuAction, AddUncPathAction,
 //   AddAllSharesServerAction, RemoveFromDriveListAction, ScanSelectedDriveAction,
 //   PrintDriveListAction (the list printed after the print dialog),
+//   ListViewCopyAction (the list as text on the clipboard),
 //   DriveListShowShellObjectNames.
 //
 // Main thread.

@@ -622,9 +622,9 @@ void CreateOtherMenus(IMainWindowContext& pForm)
              {QStringLiteral("ScanSelectedDriveAction"), QStringLiteral("OpenDriveInExplorerAction"), cSeparator,
               QStringLiteral("RemoveFromDriveListAction"), QStringLiteral("AddUncPathAction"),
               QStringLiteral("AddAllSharesServerAction"), QStringLiteral("ImportPathsFromClipboard"), cSeparator,
-              QStringLiteral("DriveListSaveAction"), QStringLiteral("PrintDriveListAction"),
-              QStringLiteral("ExportDriveListToTxtAction"), QStringLiteral("ExportDriveListToCsvAction"),
-              QStringLiteral("ExportDriveListToExcelAction"), cSeparator,
+              QStringLiteral("DriveListSaveAction"), QStringLiteral("ListViewCopyAction"),
+              QStringLiteral("PrintDriveListAction"), QStringLiteral("ExportDriveListToTxtAction"),
+              QStringLiteral("ExportDriveListToCsvAction"), QStringLiteral("ExportDriveListToExcelAction"), cSeparator,
               QStringLiteral("DriveListShowShellObjectNames"), QStringLiteral("ShowDrivesPanelContextMenuAction")});
   CreateOverviewWrapAction(pForm);
   AddActions(pForm, NewMenu(pForm, pForm.Window(), QStringLiteral("OverviewPanelPopupMenu")),

@@ -3,16 +3,18 @@
 // path removed before and added again is no longer removed; the share dialog's rules (its
 // preset left unchanged does nothing, a bare name gets "\\", an invalid server is named);
 // the selected entry scanned; the panel and drive-name switches; the list printed once the
-// print dialog was confirmed.
+// print dialog was confirmed, and copied to the clipboard.
 #include "gui/mainwindow/Korvalin.UI.Main.DriveListActions.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "tests/gui/mainwindow/MainWindowActionsTestSupport.h"
 #include "tests/gui/shell/DriveListTestSupport.h"
 #include "tests/support/PrinterToFile.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QProcess>
 #include <QStandardPaths>
@@ -177,6 +179,27 @@ TEST_F(MainDriveListActions, ThePanelAndDriveNameSwitchesFollowTheSettings)
   Action("DriveListShowShellObjectNames")->Execute();
   EXPECT_EQ(fSettings->DriveListShowShellObjectNames(), !lNames);
   EXPECT_EQ(Updated("DriveListShowShellObjectNames")->isChecked(), !lNames);
+}
+
+// The list's copy puts its headings and rows on the clipboard as tab-separated lines.
+TEST_F(MainDriveListActions, CopyPutsTheListsRowsOnTheClipboard)
+{
+  TQivDriveList& lList = FilledList();
+  QGuiApplication::clipboard()->clear();
+  TQivCustomAction* lCopy = Updated("ListViewCopyAction");
+  ASSERT_TRUE(lCopy->isEnabled());
+  ASSERT_TRUE(lCopy->Execute());
+  const QStringList lLines = QGuiApplication::clipboard()->text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+  const QAbstractItemModel* lModel = lList.model();
+  ASSERT_EQ(lLines.size(), 1 + lModel->rowCount());
+  const QStringList lHeadings = lLines.constFirst().split(QLatin1Char('\t'));
+  for (int lColumn = 0; lColumn < lModel->columnCount(); ++lColumn) {
+    EXPECT_EQ(lHeadings.contains(lModel->headerData(lColumn, Qt::Horizontal).toString()),
+              !lList.header()->isSectionHidden(lColumn) && lList.header()->sectionSize(lColumn) >= 3)
+        << lColumn;
+  }
+  for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)
+    EXPECT_EQ(lLines.at(1 + lRow).split(QLatin1Char('\t')).constFirst(), lModel->index(lRow, 0).data().toString());
 }
 
 // The print dialog of the test: answers as told, and counts its showings.

@@ -759,7 +759,7 @@ TEST_F(MainPopupMenus, EachPagesMenuOffersItsCommands)
        "DriveListPopup",
        {S("ScanSelectedDriveAction"), S("OpenDriveInExplorerAction"), S("-"), S("RemoveFromDriveListAction"),
         S("AddUncPathAction"), S("AddAllSharesServerAction"), S("ImportPathsFromClipboard"), S("-"),
-        S("DriveListSaveAction"), S("PrintDriveListAction"), S("ExportDriveListToTxtAction"),
+        S("DriveListSaveAction"), S("ListViewCopyAction"), S("PrintDriveListAction"), S("ExportDriveListToTxtAction"),
         S("ExportDriveListToCsvAction"), S("ExportDriveListToExcelAction"), S("-"), S("DriveListShowShellObjectNames"),
         S("ShowDrivesPanelContextMenuAction")}},
       {"scan overview", "OverviewPanelPopupMenu", {S("ToggleOverviewPanelWrapAction"), S("OverviewToolbarVisibility")}},
