@@ -9,6 +9,7 @@
 #include "gui/foundation/Qiv.UI.ListRowLook.h"
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
 #include "gui/foundation/Qiv.UI.NameEditor.h"
+#include "gui/foundation/Qiv.UI.ThumbnailView.h"
 #include "gui/foundation/Qiv.UI.ViewDragDrop.h"
 #include "gui/foundation/Qiv.UI.VirtualTree.h"
 #include "model/Qiv.ModelSettings.Changes.h"
@@ -577,10 +578,19 @@ void TListPresenterView::RenameSelected()
   }
   if (lSelected.isEmpty())
     return;
+  if (fThumbnailView && fThumbnailView->isVisible()) {
+    fThumbnailView->RenameCurrentSelected();
+    return;
+  }
   QAbstractItemView* const lShown = fTreeShown ? static_cast<QAbstractItemView*>(fTreeForm) : this;
   const QModelIndex lIndex = lSelected.constFirst().siblingAtColumn(NameColumn());
   lShown->setCurrentIndex(lIndex);
   lShown->edit(lIndex);
+}
+
+void TListPresenterView::SetThumbnailView(TListThumbnailView* pView)
+{
+  fThumbnailView = pView;
 }
 
 Ref<IInterface> TListPresenterView::ElementOf(const QModelIndex& pIndex)

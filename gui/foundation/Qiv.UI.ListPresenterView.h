@@ -52,6 +52,7 @@
 
 #include <QItemSelection>
 #include <QList>
+#include <QPointer>
 #include <QStyledItemDelegate>
 #include <functional>
 #include <utility>
@@ -62,6 +63,7 @@ class TFolderPreviewHover;
 class TListTreeModel;
 class TNameEditDelegate;
 class TViewDragDrop;
+class TListThumbnailView;
 
 // The parts of a cell's text that match what the user searches for: (start, length).
 using TTextMatches = QList<std::pair<int, int>>;
@@ -161,9 +163,12 @@ public:
   // normal, 35 touch, scaled), the header at least one pixel higher. Follows every change of
   // the settings.
   void ApplyViewOptions();
-  // The rename command, as F2: the one selected row's name is edited in place; several
-  // rows' items (a duplicate group standing for its members) go to the bulk renamer.
+  // The rename command, as F2: the one selected row's name is edited in place (in the
+  // caption of the thumbnail view while that shows the rows instead); several rows' items
+  // (a duplicate group standing for its members) go to the bulk renamer.
   void RenameSelected();
+  // The thumbnail view that may show the rows instead of this one (not owned).
+  void SetThumbnailView(TListThumbnailView* pView);
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -217,6 +222,7 @@ private:
   Ref<IDragManager> fDragManager;
   Ref<IPresenterManager<IHierarchicalElement>> fPreviewManager;
   int fSettingsChangeCookie = 0;
+  QPointer<TListThumbnailView> fThumbnailView;
   bool fTreeShown = false;
   bool fForwardingKey = false; // a key is handed to the tree form
   bool fMirroring = false;     // a selection change is passed on in either direction

@@ -45,6 +45,7 @@ public:
   void SetRenamed(TRenamed pRenamed) { fRenamed = std::move(pRenamed); }
   // The column the names are in (0 unless set).
   void SetNameColumn(int pColumn) { fNameColumn = pColumn; }
+  int NameColumn() const { return fNameColumn; }
   // The check an edit waits for, and how long (empty: the root's own, 3 s).
   void SetRenameCheck(TRenameCheck pCheck, uint64_t pTimeout = cRenameCheckTimeout)
   {

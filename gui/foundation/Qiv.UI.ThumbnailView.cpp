@@ -4,6 +4,7 @@
 #include "gui/foundation/Qiv.UI.GraphicsUtils.h"
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.ListTreeModel.h"
+#include "gui/foundation/Qiv.UI.NameEditor.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Look.h"
@@ -14,6 +15,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
@@ -28,6 +30,8 @@ constexpr int cThumbnailCaptionHeight = 24;
 constexpr int cThumbnailSideMargin = 17;
 constexpr int cThumbnailTopMargin = 10;
 constexpr int cThumbnailToggleMargin = 3;
+// What a caption edit needs beside its text: its frame and the cursor.
+constexpr int cCaptionEditFrame = 12;
 
 // The icon of the item's type at pSize: a folder's, else the one of its extension's type.
 QImage TypeIconThumbnail(const Ref<IMetaDataFormatter>& pItem, int pSize)
@@ -77,6 +81,8 @@ TListThumbnailView::TListThumbnailView(TListTreeModel* pModel, QItemSelectionMod
   setUniformItemSizes(true);
   setWrapping(true);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // An item stands for its row, as in the list that shares the selection.
+  setSelectionBehavior(QAbstractItemView::SelectRows);
   setItemDelegate(new TThumbnailDelegate(this));
   setModel(pModel);
   if (pSelection && pSelection->model() == pModel) {
@@ -94,7 +100,46 @@ TListThumbnailView::TListThumbnailView(TListTreeModel* pModel, QItemSelectionMod
               fThumbnails.remove(TListTreeModel::NodeOf(fModel->index(lRow, 0, pParent)));
           });
   connect(pModel, &QAbstractItemModel::modelAboutToBeReset, this, &TListThumbnailView::ClearThumbnails);
+  // Names are edited by the rename command only; scrolling leaves an edit unsaved.
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &TListThumbnailView::CloseRenamer);
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, &TListThumbnailView::CloseRenamer);
   SetThumbnailMode(TThumbnailMode::medium);
+}
+
+bool TListThumbnailView::RenameCurrentSelected()
+{
+  if (!fNameEditor)
+    return false;
+  QModelIndex lFirst;
+  for (const QModelIndex& lRow : selectionModel()->selectedRows(modelColumn()))
+    if (!lFirst.isValid() || lRow.row() < lFirst.row())
+      lFirst = lRow;
+  if (!lFirst.isValid())
+    return false;
+  CloseRenamer();
+  scrollTo(lFirst);
+  selectionModel()->setCurrentIndex(lFirst, QItemSelectionModel::NoUpdate);
+  edit(lFirst, QAbstractItemView::AllEditTriggers, nullptr);
+  return state() == QAbstractItemView::EditingState;
+}
+
+void TListThumbnailView::CloseRenamer()
+{
+  if (state() != QAbstractItemView::EditingState)
+    return;
+  if (QWidget* lEditor = indexWidget(currentIndex()))
+    closeEditor(lEditor, QAbstractItemDelegate::RevertModelCache);
+}
+
+void TListThumbnailView::keyPressEvent(QKeyEvent* pEvent)
+{
+  if (pEvent->key() == Qt::Key_F2 && pEvent->modifiers() == Qt::NoModifier) {
+    Q_EMIT RenameRequested();
+    pEvent->accept();
+    return;
+  }
+  QListView::keyPressEvent(pEvent);
 }
 
 int TListThumbnailView::ItemEdge() const
@@ -187,6 +232,39 @@ QSize TThumbnailDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInde
 {
   const int lEdge = fView->ItemEdge();
   return QSize(lEdge, lEdge);
+}
+
+QWidget* TThumbnailDelegate::createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
+                                          const QModelIndex& pIndex) const
+{
+  TNameEditDelegate* lNames = fView->NameEditor();
+  return lNames ? lNames->createEditor(pParent, pOption, pIndex.siblingAtColumn(lNames->NameColumn())) : nullptr;
+}
+
+void TThumbnailDelegate::setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const
+{
+  if (TNameEditDelegate* lNames = fView->NameEditor())
+    lNames->setEditorData(pEditor, pIndex.siblingAtColumn(lNames->NameColumn()));
+}
+
+void TThumbnailDelegate::setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const
+{
+  if (TNameEditDelegate* lNames = fView->NameEditor())
+    lNames->setModelData(pEditor, pModel, pIndex.siblingAtColumn(lNames->NameColumn()));
+}
+
+void TThumbnailDelegate::updateEditorGeometry(QWidget* pEditor, const QStyleOptionViewItem& pOption,
+                                              const QModelIndex& pIndex) const
+{
+  // Over the caption, from the item's left: as wide as the item, or the name and the
+  // edit's frame when that is wider.
+  const QRect lItem = pOption.rect;
+  const int lCaptionHeight = ScaleValue(fView, cThumbnailCaptionHeight);
+  const QString lName = pIndex.data(Qt::EditRole).toString();
+  const int lWidth =
+      std::max(lItem.width(), pEditor->fontMetrics().horizontalAdvance(lName) + ScaleValue(fView, cCaptionEditFrame));
+  const int lHeight = std::max(pEditor->sizeHint().height(), lCaptionHeight);
+  pEditor->setGeometry(lItem.left(), lItem.bottom() + 1 - lCaptionHeight, lWidth, lHeight);
 }
 
 void TThumbnailDelegate::paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const
@@ -363,6 +441,9 @@ void TListPresenterPane::SetThumbnailMode(TThumbnailMode pMode)
       fThumbnails = new TListThumbnailView(fList->ListModel(), fList->selectionModel(), fStack);
       fThumbnails->SetThumbnailSource(fSource);
       fThumbnails->SetHighlightCells(fList->CellDelegate());
+      fThumbnails->SetNameEditor(fList->NameEditor());
+      fList->SetThumbnailView(fThumbnails);
+      connect(fThumbnails, &TListThumbnailView::RenameRequested, fList, &TListPresenterView::RenameSelected);
       fStack->addWidget(fThumbnails);
       // Its own Ctrl+wheel steps are the list's mode too.
       connect(fThumbnails, &TListThumbnailView::ThumbnailModeChanged, this, [this] {

@@ -10,6 +10,9 @@
 //   (never below verySmall or above veryLarge; the wheel stays unhandled at the ends).
 //   The matches of the list's highlight expression are marked in a caption that is shown
 //   whole.
+//   A row's name is renamed in a caption edit over the item, as wide as the item or its
+//   name (the list's name editor: the name without its extension selected for a file);
+//   Enter or a click elsewhere commits it, Esc and scrolling close it without a rename.
 // - TListPresenterPane: the list view and, from its first use, the thumbnail view, with the
 //   switch between them at the bottom right (the list, or large thumbnails). The mode is
 //   the presenter's: the settings' ThumbnailModes keep it under the presenter id, and a
@@ -21,6 +24,7 @@
 #pragma once
 
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
+#include "gui/foundation/Qiv.UI.NameEditor.h"
 
 #include <QHash>
 #include <QImage>
@@ -79,16 +83,28 @@ public:
     return fHighlightCells ? fHighlightCells->HighlightProvider().get() : nullptr;
   }
   TListTreeModel* ListModel() const { return fModel; }
+  // The editor of the names (the list's; not owned; nil: no caption is edited).
+  void SetNameEditor(TNameEditDelegate* pNameEditor) { fNameEditor = pNameEditor; }
+  TNameEditDelegate* NameEditor() const { return fNameEditor; }
+  // The first selected row brought into view and its caption edited; false without a
+  // selected row or when its name cannot be edited.
+  bool RenameCurrentSelected();
+  // Closes an open caption edit without renaming.
+  void CloseRenamer();
 
 Q_SIGNALS:
   void ThumbnailModeChanged(TThumbnailMode pMode);
+  // F2: the rename command of the rows.
+  void RenameRequested();
 
 protected:
   void wheelEvent(QWheelEvent* pEvent) override;
+  void keyPressEvent(QKeyEvent* pEvent) override;
 
 private:
   TListTreeModel* fModel;
   QPointer<TListCellDelegate> fHighlightCells;
+  QPointer<TNameEditDelegate> fNameEditor;
   TThumbnailMode fMode = TThumbnailMode::disabled;
   Ref<IThumbnailSource> fSource;
   // Per node asked: its picture (null while loading). Only painted rows are asked.
@@ -104,6 +120,13 @@ public:
   explicit TThumbnailDelegate(TListThumbnailView* pView);
   void paint(QPainter* pPainter, const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
   QSize sizeHint(const QStyleOptionViewItem& pOption, const QModelIndex& pIndex) const override;
+  // The caption edit is the view's name editor's, placed over the item's caption.
+  QWidget* createEditor(QWidget* pParent, const QStyleOptionViewItem& pOption,
+                        const QModelIndex& pIndex) const override;
+  void setEditorData(QWidget* pEditor, const QModelIndex& pIndex) const override;
+  void setModelData(QWidget* pEditor, QAbstractItemModel* pModel, const QModelIndex& pIndex) const override;
+  void updateEditorGeometry(QWidget* pEditor, const QStyleOptionViewItem& pOption,
+                            const QModelIndex& pIndex) const override;
 
 private:
   // The boxes behind the matches in a caption shown whole in pCaptionRect.

@@ -2,15 +2,20 @@
 // rows and once per size, late answers of an older size dropped, Ctrl+wheel bounded, and
 // the pane's switch sharing the list's rows and selection; the mode kept per presenter id
 // for a new presenter, the pane's zoom steps, Ctrl+wheel over the list queued, and the
-// matches of the list's highlight expression marked in the captions.
+// matches of the list's highlight expression marked in the captions; a row's name renamed in
+// the caption edit (committed by Enter or a click elsewhere, left by Esc and by scrolling).
 #include "expressions/Qiv.Expressions.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
+#include "gui/foundation/Qiv.UI.NameEditor.h"
 #include "gui/foundation/Qiv.UI.ThumbnailView.h"
 #include "settings/Korvalin.Options.h"
 #include "tests/gui/foundation/ListViewTestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
 #include <functional>
@@ -263,4 +268,127 @@ TEST_F(ThumbnailModeTest, CaptionsMarkTheMatchesOfTheListsExpression)
 
   lPane.ListView()->SetHighlighting(hlNone);
   EXPECT_EQ(MatchBoxPixels(lView->viewport()->grab().toImage(), lItem(0)), 0) << "highlighting off";
+}
+
+namespace {
+
+// A row that takes the name it is renamed to.
+class TRenamableItem : public ListTest::TListItem, public virtual IRenamable
+{
+public:
+  using TListItem::TListItem;
+  bool CanRename() const override { return true; }
+  void Rename(const QString& pNewName) override
+  {
+    Renamed.append(pNewName);
+    SetText(Own(vt_Name), pNewName);
+  }
+  QStringList Renamed;
+};
+
+} // namespace
+
+TEST_F(ThumbnailModeTest, TheCaptionEditRenamesTheSelectedRow)
+{
+  TNamedListFixture lList;
+  QList<Ref<TRenamableItem>> lItems;
+  for (const char* lName : {"report.final.txt", ".profile", "notes", "d.txt", "e.txt", "f.txt"}) {
+    lItems.append(Make<TRenamableItem>(lList.Root.get(), QString::fromLatin1(lName), 10));
+    lItems.constLast()->SetText(Own(vt_Title), QString::fromLatin1(lName));
+    lList.List->Add(Ref<IHierarchicalObject>(lItems.constLast()));
+  }
+  lList.Show();
+  TListPresenterPane lPane(Ref<IListPresenterCells>(lList.Presenter));
+  QAbstractItemModelTester lTester(lPane.ListView()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  // The sample root has no file operations to ask; the rename check has tests of its own.
+  lPane.ListView()->NameEditor()->SetRenameCheck([](const Ref<IHierarchicalObject>&) { return true; });
+  QLineEdit lElsewhere(&lPane);
+  lElsewhere.setAccessibleName(QStringLiteral("Elsewhere"));
+  lPane.resize(300, 200); // too small for every item: the view scrolls
+  lPane.show();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lPane));
+  lPane.SetThumbnailMode(TThumbnailMode::medium);
+  TListThumbnailView* lThumbnails = lPane.ThumbnailView();
+  ASSERT_NE(lThumbnails, nullptr);
+  ASSERT_GT(lThumbnails->verticalScrollBar()->maximum(), 0);
+  const int lNameColumn = lPane.ListView()->NameEditor()->NameColumn();
+  const auto lRowOf = [&](const QString& pName) {
+    const QModelIndexList lFound = lThumbnails->model()->match(lThumbnails->model()->index(0, lNameColumn),
+                                                               Qt::EditRole, pName, 1, Qt::MatchExactly);
+    return lFound.isEmpty() ? -1 : lFound.constFirst().row();
+  };
+  // F2 on the thumbnails with pName's row selected: its caption edit (nil when none opened).
+  const auto lEditOf = [&](const QString& pName) -> QLineEdit* {
+    const int lRow = lRowOf(pName);
+    EXPECT_GE(lRow, 0) << qPrintable(pName);
+    lThumbnails->selectionModel()->select(lThumbnails->model()->index(lRow, lThumbnails->modelColumn()),
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lThumbnails->setFocus();
+    QTest::keyClick(lThumbnails, Qt::Key_F2);
+    auto* lEdit = lThumbnails->viewport()->findChild<QLineEdit*>();
+    if (!lEdit)
+      return nullptr;
+    // Over the lower part of the item, from its left, at least as wide as the item.
+    const QRect lItem = lThumbnails->visualRect(lThumbnails->model()->index(lRow, lThumbnails->modelColumn()));
+    EXPECT_EQ(lEdit->x(), lItem.left());
+    EXPECT_GT(lEdit->y(), lItem.center().y());
+    EXPECT_GE(lEdit->width(), lItem.width());
+    EXPECT_GE(lEdit->width(), lEdit->fontMetrics().horizontalAdvance(pName));
+    EXPECT_EQ(lEdit->text(), pName);
+    return lEdit;
+  };
+  const auto lClosed = [](const QPointer<QLineEdit>& pEdit) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return pEdit.isNull() || !pEdit->isVisible();
+  };
+
+  // The name without its extension is selected; a name whose only dot begins it, or without
+  // one, is selected whole. Esc leaves each unrenamed.
+  const struct
+  {
+    const char* Name;
+    const char* Selected;
+  } cSelections[] = {{"report.final.txt", "report.final"}, {".profile", ".profile"}, {"notes", "notes"}};
+  for (const auto& lCase : cSelections) {
+    SCOPED_TRACE(lCase.Name);
+    const QPointer<QLineEdit> lEdit = lEditOf(QString::fromLatin1(lCase.Name));
+    ASSERT_FALSE(lEdit.isNull());
+    EXPECT_EQ(lEdit->selectedText(), QString::fromLatin1(lCase.Selected));
+    lEdit->setText(QStringLiteral("changed"));
+    QTest::keyClick(lEdit.data(), Qt::Key_Escape);
+    EXPECT_TRUE(lClosed(lEdit));
+  }
+  for (const Ref<TRenamableItem>& lItem : lItems)
+    EXPECT_TRUE(lItem->Renamed.isEmpty()) << qPrintable(lItem->GetObjectName());
+
+  // Enter commits.
+  QPointer<QLineEdit> lEdit = lEditOf(QStringLiteral("notes"));
+  ASSERT_FALSE(lEdit.isNull());
+  lEdit->setText(QStringLiteral("memo"));
+  QTest::keyClick(lEdit.data(), Qt::Key_Return);
+  // The delegate commits after the key, from the event loop.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lClosed(lEdit); }, 10000));
+  EXPECT_EQ(lItems.at(2)->Renamed, QStringList{QStringLiteral("memo")});
+
+  // A click elsewhere (the focus leaves the edit) commits.
+  lEdit = lEditOf(QStringLiteral("d.txt"));
+  ASSERT_FALSE(lEdit.isNull());
+  lEdit->setText(QStringLiteral("diary.txt"));
+  lElsewhere.setFocus(Qt::MouseFocusReason);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lClosed(lEdit); }, 10000));
+  EXPECT_EQ(lItems.at(3)->Renamed, QStringList{QStringLiteral("diary.txt")});
+
+  // Scrolling closes the edit without a rename.
+  lThumbnails->verticalScrollBar()->setValue(0);
+  lEdit = lEditOf(QStringLiteral("report.final.txt"));
+  ASSERT_FALSE(lEdit.isNull());
+  lEdit->setText(QStringLiteral("scrolled.txt"));
+  lThumbnails->verticalScrollBar()->setValue(lThumbnails->verticalScrollBar()->maximum());
+  EXPECT_TRUE(lClosed(lEdit));
+  EXPECT_TRUE(lItems.at(0)->Renamed.isEmpty());
+
+  // No row selected: no edit.
+  lThumbnails->clearSelection();
+  EXPECT_FALSE(lThumbnails->RenameCurrentSelected());
+  EXPECT_EQ(lThumbnails->viewport()->findChild<QLineEdit*>(), nullptr);
 }
