@@ -71,7 +71,8 @@ TTreemapChart::TTreemapChart(QWidget* pParent)
   fHintTimer->setSingleShot(true);
   fHintTimer->setInterval(1000);
   connect(fHintTimer, &QTimer::timeout, this, [this] {
-    if (fFlags.Contains(tmfShowHint) && !fHintText.isEmpty() && underMouse())
+    // Not over an open menu (the map's own, opened by a right click on the cell).
+    if (fFlags.Contains(tmfShowHint) && !fHintText.isEmpty() && underMouse() && !QApplication::activePopupWidget())
       QToolTip::showText(QCursor::pos(), HintRichText(fHintText), this);
   });
   InstallTreemapAccessibleFactory();
@@ -680,6 +681,9 @@ void TTreemapChart::mouseMoveEvent(QMouseEvent* pEvent)
 
 void TTreemapChart::mousePressEvent(QMouseEvent* pEvent)
 {
+  // A click puts the cell's hint away, also the one still waiting to show.
+  fHintTimer->stop();
+  QToolTip::hideText();
   QWidget::mousePressEvent(pEvent);
   fLastMousePos = fMouseDownPos = pEvent->position().toPoint();
   if (fFlags.Contains(tmfSpacePressed) && pEvent->button() == Qt::LeftButton && ZoomedIn()) {

@@ -9,13 +9,16 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <algorithm>
 #include <condition_variable>
@@ -571,6 +574,66 @@ TEST(TreemapChart, HintTexts)
   EXPECT_EQ(lAsked, lLeaf.Data.ID);
   lChart.OnGetHint = [](TTreemapElementID, QString& pText) { pText = u"first"_qs; };
   EXPECT_EQ(lChart.HintText(lInLeaf), u"first"_qs) << "OnGetHint comes before OnGetHintExt";
+}
+
+// The hint of a cell shows after the pointer rested on it, but not while a menu is open
+// over the map; a press puts a waiting hint away.
+TEST(TreemapChart, APressOrAnOpenMenuKeepsTheHintAway)
+{
+  const TTreemapTestTree lTree = TreemapChartSampleTree();
+  TTreemapChart lChart;
+  AttachTreemapChart(lChart, lTree);
+  lChart.SetFlag(tmfPaintConcurrent, false);
+  lChart.resize(400, 300);
+  lChart.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lChart));
+  lChart.Render();
+  lChart.setAttribute(Qt::WA_UnderMouse); // the pointer is over the map
+  QTimer* lTimer = nullptr;
+  for (QTimer* lChild : lChart.findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+    if (lChild->isSingleShot() && lChild->interval() == 1000)
+      lTimer = lChild;
+  ASSERT_NE(lTimer, nullptr) << "the hint's timer";
+  const TSortArrayElement& lFolder = lChart.CachedElementsRoot().Children[0];
+  ASSERT_GE(lFolder.Children.size(), 2u);
+  const auto lMoveTo = [&lChart](const TSortArrayElement& pCell) {
+    const QPoint lAt = TTreemapRect::OfElement(pCell).ToQRect().center();
+    QMouseEvent lMove(QEvent::MouseMove, QPointF(lAt), QPointF(lChart.mapToGlobal(lAt)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&lChart, &lMove);
+    return lAt;
+  };
+  const auto lTimedOut = [lTimer] {
+    QSignalSpy lSpy(lTimer, &QTimer::timeout);
+    return lSpy.wait(30000);
+  };
+
+  // Rested on a cell: the hint shows.
+  lMoveTo(lFolder.Children[0]);
+  ASSERT_TRUE(lTimer->isActive());
+  ASSERT_TRUE(lTimedOut());
+  EXPECT_TRUE(QToolTip::isVisible());
+  QToolTip::hideText();
+
+  // A press on the next cell puts its waiting hint away.
+  const QPoint lAt = lMoveTo(lFolder.Children[1]);
+  ASSERT_TRUE(lTimer->isActive());
+  QMouseEvent lPress(QEvent::MouseButtonPress, QPointF(lAt), QPointF(lChart.mapToGlobal(lAt)), Qt::RightButton,
+                     Qt::RightButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&lChart, &lPress);
+  EXPECT_FALSE(lTimer->isActive());
+  EXPECT_FALSE(QToolTip::isVisible());
+
+  // Over an open menu the hint stays away.
+  lMoveTo(lFolder.Children[0]);
+  ASSERT_TRUE(lTimer->isActive());
+  QMenu lMenu;
+  lMenu.addAction(QStringLiteral("Item"));
+  lMenu.popup(lChart.mapToGlobal(lAt));
+  ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }, 30000));
+  ASSERT_TRUE(lTimedOut());
+  EXPECT_FALSE(QToolTip::isVisible());
+  lMenu.hide();
 }
 
 // A drag from a cell carries the data its owner makes for the pressed element and starts
