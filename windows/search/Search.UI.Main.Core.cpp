@@ -1344,6 +1344,33 @@ void TSearchFormCore::FileOperationUnattended(const TFileOperationOptions& pOpti
   }
 }
 
+bool TSearchFormCore::ExcludePermanently(const TPresenterID& pSearchID, const Ref<IExpression>& pExpression)
+{
+  if (!pExpression)
+    return false;
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  if (pSearchID == PresenterIDBasicSearch) {
+    if (!fGlobalExcludeExpression)
+      fGlobalExcludeExpression = Make<TExpressionOr>();
+    fGlobalExcludeExpression = fGlobalExcludeExpression->OrWith(pExpression);
+    lOptions->SetGlobalExcludeExpressions(fGlobalExcludeExpression);
+    if (lOptions->UseExcludeFilterIDs.contains(PresenterIDBasicSearch))
+      return false;
+    lOptions->UseExcludeFilterIDs.append(PresenterIDBasicSearch);
+    return true;
+  }
+  Ref<IPresenter<IHierarchicalObject>> lPresenter;
+  if (!fPresenterManager || !fPresenterManager->TryGetPresenter(pSearchID, lPresenter))
+    return false;
+  if (const Ref<IHasFileMatchOptions> lSearch = Supports<IHasFileMatchOptions>(lPresenter)) {
+    const Ref<TKRVFileMatchOptions> lDefinition = lSearch->GetFileMatchOptions();
+    const Ref<IExpression> lNot = TExpressionHelper::Negate(pExpression);
+    lDefinition->ExpressionTree =
+        lDefinition->ExpressionTree ? Ref<IExpression>(lDefinition->ExpressionTree->AndWith(lNot)) : lNot;
+  }
+  return false;
+}
+
 void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOptions,
                                             const THierarchicalObjects& pAffectedItems,
                                             const THierarchicalObjects& pOperationErrors, bool pCancelled)

@@ -115,6 +115,14 @@ public:
   // then the command-line run ends.
   void FileOperationFinished(const TFileOperationOptions& pOptions, const THierarchicalObjects& pAffectedItems,
                              const THierarchicalObjects& pOperationErrors, bool pCancelled);
+  // Excluding rows for good: pExpression (the rows taken out of the list of pSearchID)
+  // becomes part of what later runs leave out. The basic search ORs it into the global
+  // exclude filter and from then on uses that filter; any other search ANDs its negation
+  // into its own filter (through its presenter). True when the basic search did not use the
+  // exclude filter before (the window says that it is now on).
+  bool ExcludePermanently(const TPresenterID& pSearchID, const Ref<IExpression>& pExpression);
+  // This run's global exclude filter (nil: none).
+  const Ref<IExpression>& GlobalExcludeExpression() const { return fGlobalExcludeExpression; }
   // The file operation the command line asked for; NoOperation when none.
   const TFileOperationOptions& ScheduledFileOperation() const { return fScheduledFileOperation; }
   // A file operation of the window has been started and has not reported its end.

@@ -9,6 +9,7 @@
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
+#include "windows/search/Search.UI.Main.ResultCommands.h"
 
 #include <QDir>
 #include <QFile>
@@ -375,3 +376,40 @@ TEST_F(DuplicateSearchPresenter, SelectingAGroupSelectsItsFilesUnlessTheListIsUp
 }
 
 } // namespace
+
+TEST_F(DuplicateSearchPresenter, TheWindowsCommandsOnGroupsActOnFileRowsOnly)
+{
+  Group({{"f1", "a", 300}, {"f2", "a", 100}, {"f3", "a", 200}});
+  Group({{"g1", "b", 100}, {"g2", "b", 100}});
+  Show();
+  const auto Select = [this](const QStringList& pNames) {
+    fPresenter->GetView()->ClearSelection();
+    for (PVirtualNode lGroup : fPresenter->GroupNodes())
+      for (PVirtualNode lFile : TDuplicateSearchPresenter::FileNodes(lGroup))
+        if (pNames.contains(Name(lFile)))
+          fPresenter->GetView()->SetSelected(lFile, true);
+  };
+  // All but the selected ones, in the groups with a selection only.
+  SetChecked({S("g2")});
+  Select({S("f1"), S("f3")});
+  TSearchResultCommands::CheckAllButSelected(*fPresenter);
+  EXPECT_EQ(Shown(), QStringList({S("f1: f1 f2+ f3"), S("g1: g1 g2+")}));
+  EXPECT_EQ(fPresenter->GroupNodes().first()->CheckState, csMixedNormal);
+  // "All but first" from the popup on a selection of two rows works among them only.
+  SetChecked({});
+  Select({S("f2"), S("f3")});
+  fPresenter->Check(allBut, first, TSearchResultCommands::ContextMarkState(true, 2));
+  EXPECT_EQ(Shown(), QStringList({S("f1: f1 f2 f3+"), S("g1: g1 g2")}));
+  // Inverting changes the file rows; a group row follows its files.
+  TSearchResultCommands::InvertCheckstates(*fPresenter);
+  EXPECT_EQ(Shown(), QStringList({S("f1: f1+ f2+ f3"), S("g1: g1+ g2+")}));
+  EXPECT_EQ(fPresenter->GroupNodes().last()->CheckState, csCheckedNormal);
+  // Removing a file of a pair takes the group with it; the checked files of the other
+  // group are what a file operation gets.
+  Select({S("g1"), S("f3")});
+  EXPECT_EQ(TSearchResultCommands::ExcludeFromSearchResults(*fPresenter, TSearchResultCommands::MatchAllForRemoval(),
+                                                            ms_Selected),
+            2);
+  EXPECT_EQ(Shown(), QStringList({S("f1: f1+ f2+")}));
+  EXPECT_EQ(fList->GetCount(), 1);
+}

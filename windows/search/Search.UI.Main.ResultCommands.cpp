@@ -1,0 +1,206 @@
+#include "windows/search/Search.UI.Main.ResultCommands.h"
+
+#include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "expressions/Qiv.Expressions.h"
+#include "windows/search/Search.Presenter.Duplicates.h"
+
+#include <QSet>
+
+namespace {
+
+Ref<IExpression> TextCondition(const QString& pValue, TStringOperator pOperator, TViewType pColumn)
+{
+  return Make<TStringExpression>(TStringExpressionParameters::Create(
+      pValue, pOperator, TViewTypeHelper::ToMetaData(pColumn), false, false, false));
+}
+
+QString ColumnText(const Ref<IHierarchicalObject>& pItem, TViewType pColumn)
+{
+  return pItem->GetFormattedString(TViewTypeHelper::ToMetaData(pColumn));
+}
+
+bool IsChecked(PVirtualNode pNode)
+{
+  return pNode->CheckState == csCheckedNormal || pNode->CheckState == csCheckedPressed;
+}
+
+// The rows without rows below them, in list order.
+QList<PVirtualNode> LeafNodes(TListTree& pTree)
+{
+  QList<PVirtualNode> lNodes;
+  for (PVirtualNode lNode = pTree.GetFirst(); lNode; lNode = pTree.GetNext(lNode))
+    if (!TListTree::HasChildren(lNode) && lNode->Data)
+      lNodes.append(lNode);
+  return lNodes;
+}
+
+bool Matches(const Ref<IExpression>& pExpression, PVirtualNode pNode)
+{
+  const Ref<IMatchResult> lResult = pExpression->Matches(pNode->Data.get());
+  return lResult && lResult->Value() == TMatchResultValue::Match;
+}
+
+// The check mark of pNode to pChecked; a file of the duplicates list through its presenter,
+// so that its group row follows.
+void SetChecked(TFileSearchPresenter& pList, PVirtualNode pNode, bool pChecked)
+{
+  if (auto* lDuplicates = dynamic_cast<TDuplicateSearchPresenter*>(&pList))
+    lDuplicates->SetFileChecked(pNode, pChecked);
+  else
+    pList.GetView()->SetCheckState(pNode, pChecked ? csCheckedNormal : csUncheckedNormal);
+}
+
+} // namespace
+
+TMarkState TSearchResultCommands::ContextMarkState(bool pPopupShowing, int pSelectedCount)
+{
+  return pPopupShowing && pSelectedCount > 1 ? ms_Selected : ms_All;
+}
+
+Ref<IExpression> TSearchResultCommands::CreateMatchAllExpression()
+{
+  return TextCondition(QStringLiteral("*"), TStringOperator::Matches, vt_Name);
+}
+
+Ref<IExpression> TSearchResultCommands::MatchAllForRemoval()
+{
+  return TextCondition(QStringLiteral("*"), TStringOperator::Contains, vt_Name);
+}
+
+Ref<IExpression> TSearchResultCommands::OneItemCondition(const Ref<IHierarchicalObject>& pItem)
+{
+  return pItem ? TextCondition(ColumnText(pItem, vt_DisplayPath), TStringOperator::Equals, vt_DisplayPath) : nullptr;
+}
+
+Ref<IExpression> TSearchResultCommands::FileTypeCondition(const Ref<IHierarchicalObject>& pItem)
+{
+  return pItem ? TextCondition(ColumnText(pItem, vt_Extension), TStringOperator::EndsWith, vt_Name) : nullptr;
+}
+
+QString TSearchResultCommands::BranchFolder(const Ref<IHierarchicalObject>& pItem)
+{
+  if (!pItem)
+    return {};
+  QString lFolder = ColumnText(pItem, vt_DisplayPathWithoutName);
+  QString lDelimiter = ColumnText(pItem, vt_PathDelimiter);
+  if (lDelimiter.isEmpty())
+    lDelimiter = QStringLiteral("/");
+  if (!lFolder.endsWith(lDelimiter))
+    lFolder += lDelimiter;
+  return lFolder;
+}
+
+Ref<IExpression> TSearchResultCommands::BranchCondition(const Ref<IHierarchicalObject>& pItem)
+{
+  return pItem ? TextCondition(BranchFolder(pItem), TStringOperator::StartsWith, vt_DisplayPath) : nullptr;
+}
+
+Ref<IHierarchicalObject> TSearchResultCommands::FocusedItem(TFileSearchPresenter& pList)
+{
+  const PVirtualNode lNode = pList.GetView()->FocusedNode();
+  return lNode ? Supports<IHierarchicalObject>(lNode->Data) : nullptr;
+}
+
+Ref<IExpression> TSearchResultCommands::ItemsCondition(TFileSearchPresenter& pList, TMarkState pMarkState)
+{
+  Ref<IExpression> lCondition;
+  for (PVirtualNode lNode : LeafNodes(*pList.GetView()))
+    if (pList.HasMarkState(lNode->Data, pMarkState))
+      if (const Ref<IExpression> lOne = OneItemCondition(Supports<IHierarchicalObject>(lNode->Data))) {
+        if (!lCondition)
+          lCondition = Make<TExpressionOr>();
+        lCondition = lCondition->OrWith(lOne);
+      }
+  return lCondition;
+}
+
+int TSearchResultCommands::ExcludeFromSearchResults(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression,
+                                                    TMarkState pMarkState)
+{
+  if (!pExpression)
+    return 0;
+  THierarchicalObjects lGoing;
+  for (PVirtualNode lNode : LeafNodes(*pList.GetView()))
+    if (pList.HasMarkState(lNode->Data, pMarkState) && Matches(pExpression, lNode))
+      if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lNode->Data))
+        lGoing.append(lObject);
+  auto* lDuplicates = dynamic_cast<TDuplicateSearchPresenter*>(&pList);
+  const Ref<ISimpleList<Ref<IHierarchicalObject>>> lResults = pList.GetResultList();
+  TListTree* lTree = pList.GetView();
+  lTree->BeginUpdate();
+  for (const Ref<IHierarchicalObject>& lObject : std::as_const(lGoing))
+    if (lDuplicates)
+      lDuplicates->RemoveFromView(lObject); // a group left with one file goes as well
+    else {
+      pList.ItemRemoved(Ref<IMetaDataFormatter>(lObject));
+      if (lResults)
+        lResults->Remove(lObject);
+    }
+  lTree->EndUpdate();
+  return static_cast<int>(lGoing.size());
+}
+
+int TSearchResultCommands::CheckMatching(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression,
+                                         TMarkState pMarkState, bool pCheck)
+{
+  if (!pExpression)
+    return 0;
+  int lChanged = 0;
+  TListTree* lTree = pList.GetView();
+  lTree->BeginUpdate();
+  for (PVirtualNode lNode : LeafNodes(*lTree))
+    if (IsChecked(lNode) != pCheck && pList.HasMarkState(lNode->Data, pMarkState) && Matches(pExpression, lNode)) {
+      SetChecked(pList, lNode, pCheck);
+      ++lChanged;
+    }
+  lTree->EndUpdate();
+  return lChanged;
+}
+
+int TSearchResultCommands::InvertCheckstates(TFileSearchPresenter& pList)
+{
+  TListTree* lTree = pList.GetView();
+  const QList<PVirtualNode> lNodes = LeafNodes(*lTree);
+  // Read first: a check of a duplicate may change another file of its group.
+  QList<bool> lWasChecked;
+  for (PVirtualNode lNode : lNodes)
+    lWasChecked.append(IsChecked(lNode));
+  lTree->BeginUpdate();
+  for (int i = 0; i < lNodes.size(); ++i)
+    SetChecked(pList, lNodes.at(i), !lWasChecked.at(i));
+  lTree->EndUpdate();
+  return static_cast<int>(lNodes.size());
+}
+
+void TSearchResultCommands::CheckAllButSelected(TDuplicateSearchPresenter& pList)
+{
+  TListTree* lTree = pList.GetView();
+  lTree->BeginUpdate();
+  for (PVirtualNode lGroup : pList.GroupNodes()) {
+    const QList<PVirtualNode> lFiles = TDuplicateSearchPresenter::FileNodes(lGroup);
+    if (std::none_of(lFiles.cbegin(), lFiles.cend(), [](PVirtualNode p) { return p->Selected; }))
+      continue;
+    for (PVirtualNode lFile : lFiles)
+      lTree->SetCheckState(lFile, lFile->Selected ? csUncheckedNormal : csCheckedNormal);
+    // The group row from its files.
+    if (!lFiles.isEmpty())
+      pList.SetFileChecked(lFiles.first(), !lFiles.first()->Selected);
+  }
+  lTree->EndUpdate();
+}
+
+bool TSearchResultCommands::HasRows(TFileSearchPresenter& pList)
+{
+  return pList.GetView()->RootNodeCount() > 0;
+}
+
+bool TSearchResultCommands::HasSelection(TFileSearchPresenter& pList)
+{
+  return pList.GetView()->SelectedCount() > 0;
+}
+
+bool TSearchResultCommands::HasChecked(TFileSearchPresenter& pList)
+{
+  const QList<PVirtualNode> lNodes = LeafNodes(*pList.GetView());
+  return std::any_of(lNodes.cbegin(), lNodes.cend(), IsChecked);
+}

@@ -1,0 +1,71 @@
+// The commands of the search window on the rows of one result list, without its control:
+// taking rows out of the list (for this run, or with the search's filter or the global
+// exclude filter changed so that later runs leave them out too), setting check marks by a
+// condition, inverting them, and the group commands of the duplicates list. The window
+// calls them on the presenter of the selected search; a run without a user can call them
+// on the presenters of the core.
+//
+// The conditions are text conditions on one column (case-insensitive, not negated, not
+// whole-word):
+// - match-all for removal: "*" contains in vt_Name (every row); for checking: "*" matches
+//   vt_Name (every row);
+// - one row: vt_DisplayPath equals the row's display path;
+// - the focused row's file type: vt_Name ends with its vt_Extension text;
+// - the focused row's folder: vt_DisplayPath starts with its vt_DisplayPathWithoutName text
+//   and a trailing path delimiter.
+//
+// Threads: main thread (the list tree's).
+#pragma once
+
+#include "model/Qiv.Search.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
+
+class IExpression;
+class TFileSearchPresenter;
+class TDuplicateSearchPresenter;
+
+struct TSearchResultCommands
+{
+  // The rows a command on a whole class of rows (a file type, a folder, a filter) acts on:
+  // the selection while the result list's popup menu shows on more than one selected row,
+  // else every row.
+  static TMarkState ContextMarkState(bool pPopupShowing, int pSelectedCount);
+
+  static Ref<IExpression> CreateMatchAllExpression();
+  static Ref<IExpression> MatchAllForRemoval();
+  // Nil without a row.
+  static Ref<IExpression> OneItemCondition(const Ref<IHierarchicalObject>& pItem);
+  static Ref<IExpression> FileTypeCondition(const Ref<IHierarchicalObject>& pItem);
+  static Ref<IExpression> BranchCondition(const Ref<IHierarchicalObject>& pItem);
+  // The folder of pItem as BranchCondition reads it (with its trailing delimiter); empty
+  // without a row.
+  static QString BranchFolder(const Ref<IHierarchicalObject>& pItem);
+
+  // The focused row's object; nil without a focused row.
+  static Ref<IHierarchicalObject> FocusedItem(TFileSearchPresenter& pList);
+  // An OR of the one-row conditions of the rows of pList with pMarkState (rows without rows
+  // below them); nil when no row has it.
+  static Ref<IExpression> ItemsCondition(TFileSearchPresenter& pList, TMarkState pMarkState);
+
+  // Takes every row of pList with pMarkState that pExpression matches out of the list (and
+  // out of the search's result list); a group row of the duplicates list goes with its
+  // files, a group left with one file goes too. Answers the number of rows taken out
+  // (group rows not counted). Nothing without an expression.
+  static int ExcludeFromSearchResults(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression,
+                                      TMarkState pMarkState);
+  // Checks (pCheck) or unchecks every row with pMarkState that pExpression matches; rows that
+  // do not match keep their marks, group rows follow their files. Answers the number of rows
+  // whose mark changed.
+  static int CheckMatching(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression, TMarkState pMarkState,
+                           bool pCheck);
+  // Every row without rows below it gets the opposite check mark (group rows follow their
+  // files). Answers the number of rows changed.
+  static int InvertCheckstates(TFileSearchPresenter& pList);
+  // In each group with at least one selected file: its selected files unchecked, the others
+  // checked. Groups without a selected file stay as they are.
+  static void CheckAllButSelected(TDuplicateSearchPresenter& pList);
+  // The list has rows; some row is selected; some row is checked.
+  static bool HasRows(TFileSearchPresenter& pList);
+  static bool HasSelection(TFileSearchPresenter& pList);
+  static bool HasChecked(TFileSearchPresenter& pList);
+};
