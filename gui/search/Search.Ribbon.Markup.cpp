@@ -278,17 +278,39 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
             {w.Group("GrpSearchFilter", {"IncludeFilesAction", "IncludeFoldersAction", "ReturnCompleteBranchesAction"}),
              w.Group("GrpOtherOptions", {"RenameCurrentCustomSearchAction", "DeleteCurrentCustomSearchAction"})},
             "ConTabGroupCustomSearch"));
-  lMarkup.append(w.Tab("ConTabDuplicateFiles",
-                       {w.Group("GrpDuplicatesSearchMode",
-                                {"DuplicateFilesModeAction", "DuplicateFoldersModeAction", "UniqueFilesModeAction"}),
-                        w.Group("GrpOtherOptions", {"DuplicatesIgnoreHardlinksAction"})},
-                       "ConTabGroupDuplicates"));
+  lMarkup.append(
+      w.Tab("ConTabDuplicateFiles",
+            {w.Group("GrpDuplicatesSearchMode",
+                     {"DuplicateFilesModeAction", "DuplicateFoldersModeAction", "UniqueFilesModeAction"}),
+             w.Group("GrpOtherOptions", {"DuplicatesIgnoreHardlinksAction"}),
+             w.Group("GrpListActionsDuplicates", {"DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction",
+                                                  "DuplicatesCheckOnlyFirstAction", "DuplicatesCheckOnlyLastAction"}),
+             w.Group("CmdCheckAllButNewestDropDown",
+                     {"DuplicatesCheckAllButNewestAction", "DuplicatesCheckAllButOldestAction",
+                      "DuplicatesCheckAllButFirstAction", "DuplicatesCheckAllButLastAction"}),
+             w.Group("GrpOperationsDuplicates", {"DuplicatesUncheckNewestAction", "DuplicatesUncheckOldestAction",
+                                                 "DuplicatesUncheckFirstAction", "DuplicatesUncheckLastAction"})},
+            "ConTabGroupDuplicates"));
+  // The commands on the rows of the list shown, one menu each.
+  lMarkup.append(w.Tab("DropdownActionCheck", {w.Group("DropdownActionCheck", {"VirtualStringTreeCheckAllAction",
+                                                                               "InvertCheckstatesAction"})}));
+  lMarkup.append(
+      w.Tab("DropdownActionUnCheck", {w.Group("DropdownActionUnCheck", {"VirtualStringTreeUncheckAllAction"})}));
+  lMarkup.append(w.Tab("DropDownActionRemove",
+                       {w.Group("GrpMenuRemove", {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction",
+                                                  "ExcludeUncheckedFilesAction"})}));
+  lMarkup.append(
+      w.Tab("GrpMenuRemoveAndExclude", {w.Group("GrpMenuRemoveAndExclude", {"ExcludeCheckedFilesPermanentlyAction"})}));
   // The titles of the tabs, for a window without a plain action of the tab's name; each menu
   // of the bar has a key of its own.
   w.NameTabs(lMarkup, {{"HomeTab", "H&ome"},
                        {"ConTabBasicSearch", "&Basic Search"},
                        {"ConTabCustomSearch", "&Advanced Search"},
-                       {"ConTabDuplicateFiles", "&Duplicate Search"}});
+                       {"ConTabDuplicateFiles", "&Duplicate Search"},
+                       {"DropdownActionCheck", "&Check"},
+                       {"DropdownActionUnCheck", "&Uncheck"},
+                       {"DropDownActionRemove", "&Remove"},
+                       {"GrpMenuRemoveAndExclude", "Permanently exclude from search results"}});
   return lMarkup;
 }
 

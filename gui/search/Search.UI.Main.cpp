@@ -28,6 +28,7 @@
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
 #include "windows/search/Search.UI.Main.Core.h"
+#include "windows/search/Search.UI.Main.ResultCommands.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -191,6 +192,76 @@ void TSearchForm::CreateActions()
   QAction* lManage = lAction("EditScheduledTasksAction", ResStr("&Manage scheduled tasks"),
                              ResStr("Show the scheduled searches; tasks can be changed here"), false);
   connect(lManage, &QAction::triggered, this, [this] { ShowSchedulerDialog(siListOfTasks, QString()); });
+  // Commands on the rows of the result list shown: check marks, removal from the list (and
+  // from later runs), and the group rules of the duplicates list.
+  const auto lListCommand = [this, &lAction](const char* pName, const QString& pCaption, const QString& pHint,
+                                             std::function<void(TFileSearchPresenter&)> pRun) {
+    QAction* lNew = lAction(pName, pCaption, pHint, false);
+    connect(lNew, &QAction::triggered, this, [this, pRun = std::move(pRun)] {
+      if (const Ref<TFileSearchPresenter> lList = Presenter(GetCurrentSearchType())) {
+        pRun(*lList);
+        UpdateResultCounts();
+        UpdateResultListActions();
+      }
+    });
+    return lNew;
+  };
+  lListCommand("VirtualStringTreeCheckAllAction", ResStr("&All files and folders"),
+               ResStr("Check every file and folder of the list"), [](TFileSearchPresenter& pList) {
+                 TSearchResultCommands::CheckMatching(pList, TSearchResultCommands::CreateMatchAllExpression(), ms_All,
+                                                      true);
+               });
+  lListCommand("VirtualStringTreeUncheckAllAction", ResStr("&All files and folders"),
+               ResStr("Uncheck every file and folder of the list"), [](TFileSearchPresenter& pList) {
+                 TSearchResultCommands::CheckMatching(pList, TSearchResultCommands::CreateMatchAllExpression(), ms_All,
+                                                      false);
+               });
+  lListCommand("InvertCheckstatesAction", ResStr("In&vert Checkstates"),
+               ResStr("Check the unchecked files and uncheck the checked ones"),
+               [](TFileSearchPresenter& pList) { TSearchResultCommands::InvertCheckstates(pList); });
+  const std::tuple<const char*, QString, QString, TMarkState> cRemovals[] = {
+      {"ExcludeSelectedFilesAction", ResStr("&Selected file(s)"), ResStr("Remove the selected files from the list"),
+       ms_Selected},
+      {"ExcludeCheckedFilesAction", ResStr("&Checked file(s)"), ResStr("Remove the checked files from the list"),
+       ms_Checked},
+      {"ExcludeUncheckedFilesAction", ResStr("&Unchecked file(s)"), ResStr("Remove the unchecked files from the list"),
+       ms_UnChecked}};
+  for (const auto& [lName, lCaption, lHint, lMarkState] : cRemovals)
+    lListCommand(lName, lCaption, lHint, [lMarkState](TFileSearchPresenter& pList) {
+      TSearchResultCommands::ExcludeFromSearchResults(pList, TSearchResultCommands::MatchAllForRemoval(), lMarkState);
+    });
+  lListCommand("ExcludeCheckedFilesPermanentlyAction", ResStr("&Checked file(s)"),
+               ResStr("Remove the checked files from the list and leave them out of later searches"),
+               [this](TFileSearchPresenter& pList) {
+                 const Ref<IExpression> lFiles = TSearchResultCommands::ItemsCondition(pList, ms_Checked);
+                 if (fCore->ExcludePermanently(GetCurrentSearchType(), lFiles))
+                   TDialog::Show(ResStr("Exclude filters have been enabled"),
+                                 ResStr("The global exclude filters have been activated for the Basic Search and a "
+                                        "new filter has been added to the list of exclude filters."),
+                                 dtInformation, TQivDialogButtons{dbOk}, drOk);
+                 TSearchResultCommands::ExcludeFromSearchResults(pList, TSearchResultCommands::MatchAllForRemoval(),
+                                                                 ms_Checked);
+                 MarkModified(GetCurrentSearchType());
+               });
+  const std::tuple<const char*, QString, TCheckAmount, TCheckSpecification> cGroupRules[] = {
+      {"DuplicatesCheckOnlyNewestAction", ResStr("Only &newest"), only, newest},
+      {"DuplicatesCheckOnlyOldestAction", ResStr("Only &oldest"), only, oldest},
+      {"DuplicatesCheckOnlyFirstAction", ResStr("Only &first"), only, first},
+      {"DuplicatesCheckOnlyLastAction", ResStr("Only &last"), only, last},
+      {"DuplicatesCheckAllButNewestAction", ResStr("All but &newest"), allBut, newest},
+      {"DuplicatesCheckAllButOldestAction", ResStr("All but &oldest"), allBut, oldest},
+      {"DuplicatesCheckAllButFirstAction", ResStr("All but &first"), allBut, first},
+      {"DuplicatesCheckAllButLastAction", ResStr("All but &last"), allBut, last},
+      {"DuplicatesUncheckNewestAction", ResStr("&Newest"), uncheck, newest},
+      {"DuplicatesUncheckOldestAction", ResStr("&Oldest"), uncheck, oldest},
+      {"DuplicatesUncheckFirstAction", ResStr("&First"), uncheck, first},
+      {"DuplicatesUncheckLastAction", ResStr("&Last"), uncheck, last}};
+  for (const auto& [lName, lCaption, lAmount, lSpecification] : cGroupRules)
+    lListCommand(lName, lCaption, QString(lCaption).remove(u'&') + ResStr(" of each group of duplicates"),
+                 [lAmount, lSpecification](TFileSearchPresenter& pList) {
+                   if (auto* lDuplicates = dynamic_cast<TDuplicateSearchPresenter*>(&pList))
+                     lDuplicates->Check(lAmount, lSpecification, ms_All);
+                 });
   QAction* lHardLinks = lAction("DuplicatesIgnoreHardlinksAction", ResStr("Ignore &hardlinks"),
                                 ResStr("Files that are hard links of one another are no duplicates"), true);
   connect(lHardLinks, &QAction::triggered, this, [this, lHardLinks] {
@@ -364,6 +435,15 @@ void TSearchForm::RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFi
   lSplitter->addWidget(lList);
   lSplitter->setStretchFactor(lSplitter->count() - 1, 1);
   fLists.insert(pID, lList);
+  // The commands on the rows follow the rows, their marks and the selection.
+  QAbstractItemModel* lModel = lList->model();
+  for (auto lSignal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+    connect(lModel, lSignal, this, &TSearchForm::UpdateResultListActions);
+  connect(lModel, &QAbstractItemModel::dataChanged, this, &TSearchForm::UpdateResultListActions);
+  connect(lModel, &QAbstractItemModel::modelReset, this, &TSearchForm::UpdateResultListActions);
+  if (lList->selectionModel())
+    connect(lList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TSearchForm::UpdateResultListActions);
 }
 
 Ref<TFileSearchPresenter> TSearchForm::Presenter(const TPresenterID& pID) const
@@ -760,6 +840,32 @@ void TSearchForm::UpdateActions()
       ->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders);
   Action("UniqueFilesModeAction")->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::UniqueFiles);
   Action("DuplicatesIgnoreHardlinksAction")->setChecked(lOptions->DuplicatesIgnoreHardLinks);
+  UpdateResultListActions();
+}
+
+void TSearchForm::UpdateResultListActions()
+{
+  if (!Action("InvertCheckstatesAction"))
+    return;
+  const Ref<TFileSearchPresenter> lList = fDisposed ? nullptr : Presenter(GetCurrentSearchType());
+  const bool lRows = lList && TSearchResultCommands::HasRows(*lList);
+  for (const char* lName : {"VirtualStringTreeCheckAllAction", "VirtualStringTreeUncheckAllAction",
+                            "InvertCheckstatesAction", "ExcludeUncheckedFilesAction"})
+    Action(lName)->setEnabled(lRows);
+  Action("ExcludeSelectedFilesAction")->setEnabled(lRows && TSearchResultCommands::HasSelection(*lList));
+  const bool lChecked = lRows && TSearchResultCommands::HasChecked(*lList);
+  Action("ExcludeCheckedFilesAction")->setEnabled(lChecked);
+  Action("ExcludeCheckedFilesPermanentlyAction")->setEnabled(lChecked);
+  // The group rules while the duplicates list shows groups.
+  const bool lGroups = lRows && GetCurrentSearchType() == PresenterIDDuplicatesSearch;
+  for (const char* lName :
+       {"DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction", "DuplicatesCheckOnlyFirstAction",
+        "DuplicatesCheckOnlyLastAction", "DuplicatesCheckAllButNewestAction", "DuplicatesCheckAllButOldestAction",
+        "DuplicatesCheckAllButFirstAction", "DuplicatesCheckAllButLastAction", "DuplicatesUncheckNewestAction",
+        "DuplicatesUncheckOldestAction", "DuplicatesUncheckFirstAction", "DuplicatesUncheckLastAction"}) {
+    Action(lName)->setEnabled(lGroups);
+    Action(lName)->setVisible(GetCurrentSearchType() == PresenterIDDuplicatesSearch);
+  }
 }
 
 void TSearchForm::IncludeFilesFolders(QAction* pSender)

@@ -142,6 +142,8 @@ private:
   void FilterEdited(const TPresenterID& pID);
   void CurrentSearchChanged();
   void UpdateActions();
+  // The commands on the rows of the list shown: enabled while they have rows to act on.
+  void UpdateResultListActions();
   void UpdatePanel(const TPresenterID& pID);
   void ContainerStateChanged();
   void AllSearchesFinished();

@@ -594,3 +594,59 @@ TEST_F(SearchWindow, SchedulingWritesTheSettingsAndOpensTheSchedulerOnThem)
   EXPECT_TRUE(lWatch.SettingsPath.isEmpty());
   EXPECT_TRUE(lWatch.ListShown);
 }
+
+TEST_F(SearchWindow, TheResultListCommandsCheckAndRemoveRowsOfTheListShown)
+{
+  MakeFiles({S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/a/pair1.dat=5000"),
+             S("t/b/pair2.dat=5000"), S("t/c/single.bin=3000")});
+  const QString lTree = InHome(S("t"));
+  const QStringList cRowCommands{S("VirtualStringTreeCheckAllAction"), S("InvertCheckstatesAction"),
+                                 S("DuplicatesCheckAllButNewestAction"), S("ExcludeUncheckedFilesAction")};
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  SearchIn(lTree);
+  fForm->FilterEditor(PresenterIDDuplicatesSearch)
+      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+  // Nothing to act on before the search: the commands are off.
+  for (const QString& lName : cRowCommands)
+    EXPECT_FALSE(fForm->Action(lName.toLatin1().constData())->isEnabled()) << lName.toStdString();
+  EXPECT_FALSE(fForm->Action("ExcludeCheckedFilesAction")->isEnabled());
+  QAbstractItemModelTester lTester(Model(PresenterIDDuplicatesSearch),
+                                   QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_TRUE(RunSearch());
+  for (const QString& lName : cRowCommands)
+    EXPECT_TRUE(fForm->Action(lName.toLatin1().constData())->isEnabled()) << lName.toStdString();
+  const auto Checked = [this] {
+    QStringList lPaths;
+    for (const Ref<IHierarchicalObject>& lItem : fForm->Presenter(PresenterIDDuplicatesSearch)->GetAsArray(ms_Checked))
+      if (!Supports<IFileGroup>(lItem))
+        lPaths.append(QFileInfo(lItem->GetFullPath()).fileName());
+    lPaths.sort();
+    return lPaths;
+  };
+  // All but one file of each group: three of five.
+  fForm->Action("DuplicatesCheckAllButNewestAction")->trigger();
+  EXPECT_EQ(Checked().size(), 3);
+  EXPECT_TRUE(fForm->Action("ExcludeCheckedFilesAction")->isEnabled());
+  fForm->Action("InvertCheckstatesAction")->trigger();
+  EXPECT_EQ(Checked().size(), 2);
+  fForm->Action("DuplicatesUncheckFirstAction")->trigger();
+  fForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+  EXPECT_EQ(Checked(), QStringList({S("copy1.bin"), S("copy2.bin"), S("copy3.bin"), S("pair1.dat"), S("pair2.dat")}));
+  fForm->Action("VirtualStringTreeUncheckAllAction")->trigger();
+  EXPECT_TRUE(Checked().isEmpty());
+  EXPECT_FALSE(fForm->Action("ExcludeCheckedFilesAction")->isEnabled());
+  // Removing the unchecked first file of each group: the pair's group goes with its other
+  // file, two copies stay.
+  fForm->Action("DuplicatesCheckOnlyFirstAction")->trigger();
+  EXPECT_EQ(Checked().size(), 2);
+  fForm->Action("InvertCheckstatesAction")->trigger();
+  fForm->Action("DuplicatesUncheckFirstAction")->trigger();
+  fForm->Action("ExcludeUncheckedFilesAction")->trigger();
+  const QStringList lLeft = ListedPaths(PresenterIDDuplicatesSearch);
+  EXPECT_EQ(lLeft.size(), 2);
+  // The group rules belong to the duplicates list: elsewhere they are hidden and off.
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  EXPECT_FALSE(fForm->Action("DuplicatesCheckOnlyNewestAction")->isVisible());
+  EXPECT_FALSE(fForm->Action("DuplicatesCheckOnlyNewestAction")->isEnabled());
+  EXPECT_FALSE(fForm->Action("InvertCheckstatesAction")->isEnabled());
+}
