@@ -216,6 +216,9 @@ void TSearchForm::CreateActions()
                  TSearchResultCommands::CheckMatching(pList, TSearchResultCommands::CreateMatchAllExpression(), ms_All,
                                                       false);
                });
+  // The tool bar shows the commands of several menus side by side: its texts say which.
+  Action("VirtualStringTreeCheckAllAction")->setIconText(ResStr("Check all"));
+  Action("VirtualStringTreeUncheckAllAction")->setIconText(ResStr("Uncheck all"));
   lListCommand("InvertCheckstatesAction", ResStr("In&vert Checkstates"),
                ResStr("Check the unchecked files and uncheck the checked ones"),
                [](TFileSearchPresenter& pList) { TSearchResultCommands::InvertCheckstates(pList); });
@@ -229,7 +232,7 @@ void TSearchForm::CreateActions()
   for (const auto& [lName, lCaption, lHint, lMarkState] : cRemovals)
     lListCommand(lName, lCaption, lHint, [lMarkState](TFileSearchPresenter& pList) {
       TSearchResultCommands::ExcludeFromSearchResults(pList, TSearchResultCommands::MatchAllForRemoval(), lMarkState);
-    });
+    })->setIconText(ResStr("Remove %1").arg(QString(lCaption).remove(u'&').toLower()));
   lListCommand("ExcludeCheckedFilesPermanentlyAction", ResStr("&Checked file(s)"),
                ResStr("Remove the checked files from the list and leave them out of later searches"),
                [this](TFileSearchPresenter& pList) {
@@ -242,7 +245,8 @@ void TSearchForm::CreateActions()
                  TSearchResultCommands::ExcludeFromSearchResults(pList, TSearchResultCommands::MatchAllForRemoval(),
                                                                  ms_Checked);
                  MarkModified(GetCurrentSearchType());
-               });
+               })
+      ->setIconText(ResStr("Exclude checked file(s)"));
   const std::tuple<const char*, QString, TCheckAmount, TCheckSpecification> cGroupRules[] = {
       {"DuplicatesCheckOnlyNewestAction", ResStr("Only &newest"), only, newest},
       {"DuplicatesCheckOnlyOldestAction", ResStr("Only &oldest"), only, oldest},

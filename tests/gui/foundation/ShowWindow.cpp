@@ -110,7 +110,8 @@
 //   disabled) in the run's own unit folder.
 // - "bulk-renamer", "bulk-renamer-refused": the bulk renamer over sample photos with four
 //   rules, the last being edited; or with a rule that would give two of them one name.
-// - "search-basic", "search-advanced", "search-duplicates": the file search window over a
+// - "search-basic", "search-advanced", "search-duplicates", "search-duplicates-checked" (all but the newest of each
+// group checked): the file search window over a
 //   sample project, that search type run over it and its results listed.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
@@ -366,6 +367,7 @@ const char* const cKnownWindows[] = {
     "search-basic",
     "search-advanced",
     "search-duplicates",
+    "search-duplicates-checked",
     "options-display",
     "options-directory-tree",
     "options-file-groups",

@@ -6,6 +6,8 @@
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
+#include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
+#include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 #include "scanning/Qiv.Roots.Registration.h"
@@ -65,9 +67,11 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   lForm->FormCreate();
   lForm->FormShow();
   lForm->resize(1100, 640);
-  const TPresenterID lID = pKind == QLatin1String("duplicates") ? PresenterIDDuplicatesSearch
-                           : pKind == QLatin1String("advanced") ? PresenterIDCustomSearch
-                                                                : PresenterIDBasicSearch;
+  // "duplicates-checked": the duplicates with all but the newest file of each group checked.
+  const bool lCheck = pKind == QLatin1String("duplicates-checked");
+  const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck ? PresenterIDDuplicatesSearch
+                           : pKind == QLatin1String("advanced")           ? PresenterIDCustomSearch
+                                                                          : PresenterIDBasicSearch;
   lForm->ShowPresenter(lID);
   lForm->DriveListPanel()->Clear();
   lForm->DriveListPanel()->AddPath(pFolder, true);
@@ -76,7 +80,14 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   else
     lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
-  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport] { pReport(lForm); });
+  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck] {
+    if (lCheck) {
+      lForm->Action("DuplicatesCheckAllButNewestAction")->trigger();
+      if (TDirectoryTreeControl* lTree = lForm->ResultList(PresenterIDDuplicatesSearch)->TreeForm())
+        lTree->expandAll();
+    }
+    pReport(lForm);
+  });
   lForm->StartSearches();
   return pApplication.exec();
 }

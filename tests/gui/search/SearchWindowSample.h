@@ -10,7 +10,8 @@ class QApplication;
 class QWidget;
 
 // The window searching the project made below pFolder with the search type pKind ("basic",
-// "advanced" or "duplicates"); pReport is called with the window once its search has ended
+// "advanced", "duplicates", or "duplicates-checked" with all but the newest file of each
+// group checked); pReport is called with the window once its search has ended
 // and its results are painted. Runs the application's loop; answers its exit code.
 int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const QString& pKind,
                      const std::function<void(QWidget* pWindow)>& pReport);

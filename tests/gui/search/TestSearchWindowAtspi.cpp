@@ -79,6 +79,13 @@ TEST(SearchWindowAtspi, EveryControlOfEachSearchTypeIsNamedWithItsRole)
       EXPECT_TRUE(AtspiTreeLists(lDump, S("page tab"), QString::fromUtf8(lPanel))) << lPanel << "\n"
                                                                                    << qPrintable(lText);
     EXPECT_TRUE(lText.contains(S("Results of ") + lForm.SearchTypes().Entry(lID).Caption)) << qPrintable(lText);
+    // The menus of the commands on the rows, and their buttons.
+    for (const char* lMenu : {"Check", "Uncheck", "Remove", "Permanently exclude from search results"})
+      EXPECT_TRUE(AtspiTreeLists(lDump, S("menu item"), QString::fromUtf8(lMenu))) << lMenu << "\n"
+                                                                                   << qPrintable(lText);
+    for (const char* lButton : {"Check all", "Uncheck all", "Invert Checkstates"})
+      EXPECT_TRUE(AtspiTreeLists(lDump, S("push button"), QString::fromUtf8(lButton))) << lButton << "\n"
+                                                                                       << qPrintable(lText);
   }
   lForm.Dispose();
   TGlobalOptions::SetCommandLineSource(nullptr);
