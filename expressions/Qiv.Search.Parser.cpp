@@ -16,6 +16,37 @@ TDSMExpressionParser::TDSMExpressionParser(const TGrammarSettings& pSettings)
 {
 }
 
+namespace {
+
+// The 0-based index of the first character of the lexer's current token after its blanks.
+qsizetype StartOfCurrentToken(const TExpressionLexer& pLexer)
+{
+  const QString& lRaw = pLexer.Current().TokenRawString;
+  qsizetype lBlanks = 0;
+  while (lBlanks < lRaw.size() && lRaw.at(lBlanks) == QLatin1Char(' '))
+    ++lBlanks;
+  return pLexer.ReadPosition() - lRaw.size() + lBlanks;
+}
+
+} // namespace
+
+qsizetype TExpressionParser::UnclosedQuote(const QString& pText)
+{
+  const Ref<TExpressionLexer> lLexer = Make<TExpressionLexer>(pText, fLexerGrammar);
+  for (;;) {
+    lLexer->Next();
+    const TLexerToken& lToken = lLexer->Current();
+    if (lToken.TokenType == TTokenType::EndOfFileToken)
+      return -1;
+    // The lexer reads a quoted value up to its closing quote; without one the value is
+    // cut at the next blank and keeps its opening quote alone.
+    const QString& lValue = lToken.TokenString;
+    if (lToken.TokenType == TTokenType::ValueToken && lValue.startsWith(u'"') &&
+        (lValue.size() == 1 || !lValue.endsWith(u'"')))
+      return StartOfCurrentToken(*lLexer);
+  }
+}
+
 Ref<IExpression> TExpressionParser::Parse(const QString& pText)
 {
   const auto lFailed = [&pText]() {
@@ -27,6 +58,10 @@ Ref<IExpression> TExpressionParser::Parse(const QString& pText)
     if (pText.size() > cMaxQueryLength)
       throw EInvalidArgumentValue(Format(ResStr("The query has %s characters; at most %s are searched for."),
                                          {QString::number(pText.size()), QString::number(cMaxQueryLength)}));
+    // A quote left open would make its words conditions of their own.
+    if (const qsizetype lQuote = UnclosedQuote(pText); lQuote >= 0)
+      throw EInvalidArgumentValue(
+          Format(ResStr("Position %s: the quote that starts here is not closed"), {QString::number(lQuote + 1)}));
     if (fLexerGrammar->GetSettings().SupportBrackets && !HasBalancedMarkers(pText))
       return {};
     TParseContext lContext;
@@ -160,20 +195,6 @@ bool TExpressionParser::TryConjunctionGroup(TTextState& pState)
   }
   return false;
 }
-
-namespace {
-
-// The 0-based index of the first character of the lexer's current token after its blanks.
-qsizetype StartOfCurrentToken(const TExpressionLexer& pLexer)
-{
-  const QString& lRaw = pLexer.Current().TokenRawString;
-  qsizetype lBlanks = 0;
-  while (lBlanks < lRaw.size() && lRaw.at(lBlanks) == QLatin1Char(' '))
-    ++lBlanks;
-  return pLexer.ReadPosition() - lRaw.size() + lBlanks;
-}
-
-} // namespace
 
 bool TExpressionParser::ReadAndBuild(TExpressionLexer& pLexer, const TParseContext& pContext, TExpressionToken& pToken,
                                      Ref<IExpression>& pResult)

@@ -50,6 +50,9 @@ protected:
   // False for the empty text, an end marker without its start and a start marker without
   // its end. Raises for brackets nested deeper than cMaxNesting.
   bool HasBalancedMarkers(const QString& pText);
+  // The 0-based place of a value that opens a quote and does not close it; -1 when every
+  // quoted value is closed.
+  qsizetype UnclosedQuote(const QString& pText);
   Ref<IExpression> ParseExpression(const QString& pText, TParseContext& pContext);
   void ParseConjunctions(TTextState& pState, Ref<IExpression>& pResult, TParseContext& pContext);
   bool TryConjunctionGroup(TTextState& pState);

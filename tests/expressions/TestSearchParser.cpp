@@ -209,10 +209,6 @@ TEST(SearchParser, TreesOfQueries)
       {"name:", [] { return Ref<IExpression>(); }},
       {"a AND", [] { return Name("*a*"); }},
       {"a AND ext:;", [] { return And({Name("*a*")}); }},
-      {"\"a b",
-       [] {
-         return And({Name("*\"a*"), Name("*b*")});
-       }},
       {"ANDROID", [] { return Name("*ROID*"); }},
       {"a\tb", [] { return Name("*a\tb*"); }},
   };
@@ -341,6 +337,10 @@ TEST(SearchParser, AValueThatDoesNotReadFailsAtItsPosition)
       {"ext:txt OR name:ORDERS.csv", 17, "\"OR\" is a conjunction"},
       {"name:a (b OR size:>1QB)", 20, "\"1QB\" is no size"},
       {"name:~(", 7, "offset"},
+      // A quote left open: its place, not conditions made of its words.
+      {"\"a b", 1, "quote"},
+      {"ext:txt name:\"annual report", 14, "quote"},
+      {"name:\"a\" OR \"", 13, "quote"},
   };
   TLocaleOverride lLocale(QLocale(QLocale::English, QLocale::UnitedStates));
   for (const TCase& lCase : lCases) {
@@ -357,6 +357,7 @@ TEST(SearchParser, AValueThatDoesNotReadFailsAtItsPosition)
   ExpectSameTree(Parse(QStringLiteral("name:\"ANDROID.txt\"")),
                  Name("ANDROID.txt", TStringOperator::Matches, vt_Name, true));
   EXPECT_TRUE(Parse(QStringLiteral("modified:!=132000000000000000")));
+  ExpectSameTree(Parse(QStringLiteral("name:\"a b\"")), Name("a b", TStringOperator::Matches, vt_Name, true));
 }
 
 TEST(SearchParser, CatastrophicRegularExpressionEndsInItsLimit)

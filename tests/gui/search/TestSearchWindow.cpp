@@ -343,8 +343,12 @@ TEST_F(SearchWindow, AQueryThatDoesNotParseSaysWhereAndSearchesNothing)
   // A query of 300 characters whose last value is no size, and a short one.
   const QString lLong = S("name:") + QString(284, u'a') + S(" size:>10XB");
   ASSERT_EQ(lLong.size(), 300);
+  // One of 300 characters whose quote is never closed.
+  const QString lOpenQuote = S("ext:txt name:\"") + QString(286, u'a');
+  ASSERT_EQ(lOpenQuote.size(), 300);
   const std::pair<QString, QString> cCases[] = {
       {lLong, S("Position %1: \"10XB\" is no size").arg(lLong.indexOf(S("10XB")) + 1)},
+      {lOpenQuote, S("Position 14: the quote that starts here is not closed")},
       {S("size:!=abc"), S("Position 8: \"abc\" is no size")}};
   for (const auto& [lText, lPosition] : cCases) {
     SCOPED_TRACE(lText.left(40).toStdString());
