@@ -36,6 +36,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSplitter>
@@ -262,16 +263,63 @@ void TSearchForm::CreateActions()
       {"DuplicatesUncheckLastAction", ResStr("&Last"), uncheck, last}};
   for (const auto& [lName, lCaption, lAmount, lSpecification] : cGroupRules)
     lListCommand(lName, lCaption, QString(lCaption).remove(u'&') + ResStr(" of each group of duplicates"),
-                 [lAmount, lSpecification](TFileSearchPresenter& pList) {
+                 [this, lAmount, lSpecification](TFileSearchPresenter& pList) {
                    if (auto* lDuplicates = dynamic_cast<TDuplicateSearchPresenter*>(&pList))
-                     lDuplicates->Check(lAmount, lSpecification, ms_All);
+                     lDuplicates->Check(lAmount, lSpecification,
+                                        TSearchResultCommands::ContextMarkState(fResultListPopupShowing,
+                                                                                pList.GetView()->SelectedCount()));
                  });
+  CreateResultListPopup();
   QAction* lHardLinks = lAction("DuplicatesIgnoreHardlinksAction", ResStr("Ignore &hardlinks"),
                                 ResStr("Files that are hard links of one another are no duplicates"), true);
   connect(lHardLinks, &QAction::triggered, this, [this, lHardLinks] {
     TFileSearchOptions::Instance()->DuplicatesIgnoreHardLinks = lHardLinks->isChecked();
     MarkModified(PresenterIDDuplicatesSearch);
   });
+}
+
+void TSearchForm::CreateResultListPopup()
+{
+  fResultListPopup = new QMenu(this);
+  fResultListPopup->setObjectName(QStringLiteral("ResultListPopup"));
+  fResultListPopup->setAccessibleName(ResStr("Result list"));
+  const auto lSubmenu = [this](const char* pName, const QString& pTitle, std::initializer_list<const char*> pActions) {
+    QMenu* lMenu = fResultListPopup->addMenu(pTitle);
+    lMenu->setObjectName(QString::fromLatin1(pName));
+    for (const char* lAction : pActions)
+      lMenu->addAction(Action(lAction));
+    return lMenu;
+  };
+  lSubmenu("Check1", ResStr("&Check"), {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction"});
+  lSubmenu("Uncheck1", ResStr("&Uncheck"), {"VirtualStringTreeUncheckAllAction"});
+  lSubmenu("Excludefromsearchresults1", ResStr("Remove from search results"),
+           {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction", "ExcludeUncheckedFilesAction"});
+  lSubmenu("Permanentlyexcludefromsearchresults1", ResStr("Permanently exclude from search results"),
+           {"ExcludeCheckedFilesPermanentlyAction"});
+  QAction* lSeparator = fResultListPopup->addSeparator();
+  lSeparator->setObjectName(QStringLiteral("N12"));
+  for (const char* lAction : {"DuplicatesCheckAllButNewestAction", "DuplicatesCheckAllButOldestAction",
+                              "DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction"})
+    fResultListPopup->addAction(Action(lAction));
+  connect(fResultListPopup, &QMenu::aboutToShow, this, &TSearchForm::CheckPopupMenuPopup);
+  // The command chosen runs after the menu has closed: the rows it acts on are still those
+  // of the menu until then.
+  connect(fResultListPopup, &QMenu::aboutToHide, this, [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { fResultListPopupShowing = false; }, Qt::QueuedConnection);
+  });
+}
+
+void TSearchForm::CheckPopupMenuPopup()
+{
+  fResultListPopupShowing = true;
+  UpdateResultListActions();
+  const Ref<TFileSearchPresenter> lList = Presenter(GetCurrentSearchType());
+  const bool lSelection = lList && TSearchResultCommands::HasSelection(*lList);
+  for (const char* lName : {"Excludefromsearchresults1", "Permanentlyexcludefromsearchresults1"})
+    fResultListPopup->findChild<QMenu*>(QString::fromLatin1(lName))->menuAction()->setVisible(lSelection);
+  const bool lDuplicates = GetCurrentSearchType() == PresenterIDDuplicatesSearch;
+  fResultListPopup->findChild<QAction*>(QStringLiteral("N12"))->setVisible(lDuplicates);
 }
 
 void TSearchForm::CreateControls()
@@ -439,6 +487,10 @@ void TSearchForm::RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFi
   lSplitter->addWidget(lList);
   lSplitter->setStretchFactor(lSplitter->count() - 1, 1);
   fLists.insert(pID, lList);
+  lList->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lList, &QWidget::customContextMenuRequested, this, [this, lList](const QPoint& pPosition) {
+    fResultListPopup->popup(lList->viewport()->mapToGlobal(pPosition));
+  });
   // The commands on the rows follow the rows, their marks and the selection.
   QAbstractItemModel* lModel = lList->model();
   for (auto lSignal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})

@@ -29,6 +29,7 @@
 
 class QAction;
 class QLabel;
+class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QTimer;
@@ -90,6 +91,9 @@ public:
   QLabel* StatusLabel() const { return fStatusLabel; }
   QLabel* ResultCountLabel() const { return fResultCountLabel; }
   TRibbonCommandBarSet* CommandBars() const { return fCommandBars; }
+  QMenu* ResultListPopup() const { return fResultListPopup; }
+  // Between the opening of the result list's popup menu and the command chosen from it.
+  bool ResultListPopupShowing() const { return fResultListPopupShowing; }
   QAction* Action(const char* pName) const;
 
   // ---- running searches
@@ -144,6 +148,10 @@ private:
   void UpdateActions();
   // The commands on the rows of the list shown: enabled while they have rows to act on.
   void UpdateResultListActions();
+  // The result list's popup menu: the check, uncheck and removal menus and the group rules
+  // of the duplicates list; the removals show while rows are selected.
+  void CreateResultListPopup();
+  void CheckPopupMenuPopup();
   void UpdatePanel(const TPresenterID& pID);
   void ContainerStateChanged();
   void AllSearchesFinished();
@@ -176,6 +184,8 @@ private:
   QProgressBar* fProgress = nullptr;
   QTimer* fRunningTimer = nullptr;
   TRibbonCommandBarSet* fCommandBars = nullptr;
+  QMenu* fResultListPopup = nullptr;
+  bool fResultListPopupShowing = false;
   int fContainerCookie = 0;
   bool fSearchWasExecuted = false;
   bool fApplyingOptions = false;

@@ -36,6 +36,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QSignalSpy>
@@ -653,4 +654,58 @@ TEST_F(SearchWindow, TheResultListCommandsCheckAndRemoveRowsOfTheListShown)
   EXPECT_FALSE(fForm->Action("DuplicatesCheckOnlyNewestAction")->isVisible());
   EXPECT_FALSE(fForm->Action("DuplicatesCheckOnlyNewestAction")->isEnabled());
   EXPECT_FALSE(fForm->Action("InvertCheckstatesAction")->isEnabled());
+}
+
+TEST_F(SearchWindow, FromThePopupOnASelectionTheGroupRulesActOnTheSelectedRows)
+{
+  MakeFiles({S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/a/pair1.dat=5000"),
+             S("t/b/pair2.dat=5000")});
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  SearchIn(InHome(S("t")));
+  fForm->FilterEditor(PresenterIDDuplicatesSearch)
+      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+  ASSERT_TRUE(RunSearch());
+  const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDDuplicatesSearch);
+  const auto Checked = [&lList] {
+    QStringList lNames;
+    for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
+      if (!Supports<IFileGroup>(lItem))
+        lNames.append(QFileInfo(lItem->GetFullPath()).fileName());
+    lNames.sort();
+    return lNames;
+  };
+  QMenu* lPopup = fForm->ResultListPopup();
+  ASSERT_TRUE(lPopup);
+  QMenu* lRemove = lPopup->findChild<QMenu*>(S("Excludefromsearchresults1"));
+  ASSERT_TRUE(lRemove);
+  // Without a selection the removals are not offered.
+  Q_EMIT lPopup->aboutToShow();
+  EXPECT_FALSE(lRemove->menuAction()->isVisible());
+  EXPECT_TRUE(lPopup->findChild<QAction*>(S("N12"))->isVisible());
+  Q_EMIT lPopup->aboutToHide();
+  ASSERT_TRUE(WaitOnMainThreadUntil([this] {
+    QCoreApplication::processEvents();
+    return !fForm->ResultListPopupShowing();
+  }));
+  // Two copies selected: "Only newest" from the popup checks one of them and nothing else.
+  TListTree* lTree = lList->GetView();
+  for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+    if (const Ref<IHierarchicalObject> lItem = Supports<IHierarchicalObject>(lNode->Data))
+      if (lItem->GetFullPath().endsWith(S("copy1.bin")) || lItem->GetFullPath().endsWith(S("copy2.bin")))
+        lTree->SetSelected(lNode, true);
+  ASSERT_EQ(lTree->SelectedCount(), 2);
+  Q_EMIT lPopup->aboutToShow();
+  EXPECT_TRUE(lRemove->menuAction()->isVisible());
+  Q_EMIT lPopup->aboutToHide();
+  fForm->Action("DuplicatesCheckOnlyNewestAction")->trigger();
+  const QStringList lAmongSelected = Checked();
+  ASSERT_EQ(lAmongSelected.size(), 1);
+  EXPECT_TRUE(lAmongSelected.first() == S("copy1.bin") || lAmongSelected.first() == S("copy2.bin"));
+  // Once the menu is gone the same command acts on every group.
+  ASSERT_TRUE(WaitOnMainThreadUntil([this] {
+    QCoreApplication::processEvents();
+    return !fForm->ResultListPopupShowing();
+  }));
+  fForm->Action("DuplicatesCheckOnlyNewestAction")->trigger();
+  EXPECT_EQ(Checked().size(), 2);
 }
