@@ -491,15 +491,16 @@ void TSearchForm::RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFi
   connect(lList, &QWidget::customContextMenuRequested, this, [this, lList](const QPoint& pPosition) {
     fResultListPopup->popup(lList->viewport()->mapToGlobal(pPosition));
   });
-  // The commands on the rows follow the rows, their marks and the selection.
+  // The commands on the rows follow the rows, their marks and the selection, once per turn
+  // of the event loop however many rows a search adds meanwhile.
   QAbstractItemModel* lModel = lList->model();
   for (auto lSignal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
-    connect(lModel, lSignal, this, &TSearchForm::UpdateResultListActions);
-  connect(lModel, &QAbstractItemModel::dataChanged, this, &TSearchForm::UpdateResultListActions);
-  connect(lModel, &QAbstractItemModel::modelReset, this, &TSearchForm::UpdateResultListActions);
+    connect(lModel, lSignal, this, &TSearchForm::ScheduleResultListActionsUpdate);
+  connect(lModel, &QAbstractItemModel::dataChanged, this, &TSearchForm::ScheduleResultListActionsUpdate);
+  connect(lModel, &QAbstractItemModel::modelReset, this, &TSearchForm::ScheduleResultListActionsUpdate);
   if (lList->selectionModel())
     connect(lList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TSearchForm::UpdateResultListActions);
+            &TSearchForm::ScheduleResultListActionsUpdate);
 }
 
 Ref<TFileSearchPresenter> TSearchForm::Presenter(const TPresenterID& pID) const
@@ -899,8 +900,17 @@ void TSearchForm::UpdateActions()
   UpdateResultListActions();
 }
 
+void TSearchForm::ScheduleResultListActionsUpdate()
+{
+  if (fResultListActionsUpdatePending)
+    return;
+  fResultListActionsUpdatePending = true;
+  QMetaObject::invokeMethod(this, &TSearchForm::UpdateResultListActions, Qt::QueuedConnection);
+}
+
 void TSearchForm::UpdateResultListActions()
 {
+  fResultListActionsUpdatePending = false;
   if (!Action("InvertCheckstatesAction"))
     return;
   const Ref<TFileSearchPresenter> lList = fDisposed ? nullptr : Presenter(GetCurrentSearchType());

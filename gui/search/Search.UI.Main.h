@@ -148,6 +148,7 @@ private:
   void UpdateActions();
   // The commands on the rows of the list shown: enabled while they have rows to act on.
   void UpdateResultListActions();
+  void ScheduleResultListActionsUpdate();
   // The result list's popup menu: the check, uncheck and removal menus and the group rules
   // of the duplicates list; the removals show while rows are selected.
   void CreateResultListPopup();
@@ -186,6 +187,7 @@ private:
   TRibbonCommandBarSet* fCommandBars = nullptr;
   QMenu* fResultListPopup = nullptr;
   bool fResultListPopupShowing = false;
+  bool fResultListActionsUpdatePending = false;
   int fContainerCookie = 0;
   bool fSearchWasExecuted = false;
   bool fApplyingOptions = false;

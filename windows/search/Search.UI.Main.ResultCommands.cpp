@@ -201,6 +201,10 @@ bool TSearchResultCommands::HasSelection(TFileSearchPresenter& pList)
 
 bool TSearchResultCommands::HasChecked(TFileSearchPresenter& pList)
 {
-  const QList<PVirtualNode> lNodes = LeafNodes(*pList.GetView());
-  return std::any_of(lNodes.cbegin(), lNodes.cend(), IsChecked);
+  // Asked whenever the rows change: stops at the first checked row and keeps no list.
+  const TListTree& lTree = *pList.GetView();
+  for (PVirtualNode lNode = lTree.GetFirst(); lNode; lNode = lTree.GetNext(lNode))
+    if (!TListTree::HasChildren(lNode) && IsChecked(lNode))
+      return true;
+  return false;
 }
