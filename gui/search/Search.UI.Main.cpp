@@ -238,14 +238,19 @@ void TSearchForm::CreateActions()
                ResStr("Remove the checked files from the list and leave them out of later searches"),
                [this](TFileSearchPresenter& pList) {
                  const Ref<IExpression> lFiles = TSearchResultCommands::ItemsCondition(pList, ms_Checked);
-                 if (fCore->ExcludePermanently(GetCurrentSearchType(), lFiles))
+                 const TPresenterID lID = GetCurrentSearchType();
+                 const bool lNewlyOn = fCore->ExcludePermanently(lID, lFiles);
+                 // The filter editor shows the search's own filter with the exclusion.
+                 if (TExpressionBuilder* lEditor = fFilterEditors.value(lID); lEditor && SettingsOf(lID))
+                   lEditor->SetExpressionTree(SettingsOf(lID)->ExpressionTree);
+                 if (lNewlyOn)
                    TDialog::Show(ResStr("Exclude filters have been enabled"),
                                  ResStr("The global exclude filters have been activated for the Basic Search and a "
                                         "new filter has been added to the list of exclude filters."),
                                  dtInformation, TQivDialogButtons{dbOk}, drOk);
                  TSearchResultCommands::ExcludeFromSearchResults(pList, TSearchResultCommands::MatchAllForRemoval(),
                                                                  ms_Checked);
-                 MarkModified(GetCurrentSearchType());
+                 MarkModified(lID);
                })
       ->setIconText(ResStr("Exclude checked file(s)"));
   const std::tuple<const char*, QString, TCheckAmount, TCheckSpecification> cGroupRules[] = {

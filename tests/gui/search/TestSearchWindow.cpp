@@ -709,3 +709,31 @@ TEST_F(SearchWindow, FromThePopupOnASelectionTheGroupRulesActOnTheSelectedRows)
   fForm->Action("DuplicatesCheckOnlyNewestAction")->trigger();
   EXPECT_EQ(Checked().size(), 2);
 }
+
+TEST_F(SearchWindow, CheckedFilesExcludedForGoodStayOutOfTheNextRun)
+{
+  MakeFiles({S("t/keep.dat=3000"), S("t/drop.dat=4000"), S("t/small.dat=10")});
+  const QString lTree = InHome(S("t"));
+  fForm->AddCustomSearch(cLarge, true);
+  fForm->ShowPresenter(cLarge);
+  SearchIn(lTree);
+  fForm->FilterEditor(cLarge)->SetExpressionTree(
+      Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+  ASSERT_TRUE(RunSearch());
+  ASSERT_EQ(ListedPaths(cLarge), QStringList({InHome(S("t/drop.dat")), InHome(S("t/keep.dat"))}));
+  TListTree* lRows = fForm->Presenter(cLarge)->GetView();
+  for (PVirtualNode lNode = lRows->GetFirst(); lNode; lNode = lRows->GetNext(lNode))
+    if (Supports<IHierarchicalObject>(lNode->Data)->GetFullPath().endsWith(S("drop.dat")))
+      lRows->SetCheckState(lNode, csCheckedNormal);
+  // The command follows the check mark.
+  ASSERT_TRUE(WaitOnMainThreadUntil([this] {
+    QCoreApplication::processEvents();
+    return fForm->Action("ExcludeCheckedFilesPermanentlyAction")->isEnabled();
+  }));
+  fForm->Action("ExcludeCheckedFilesPermanentlyAction")->trigger();
+  EXPECT_EQ(ListedPaths(cLarge), QStringList{InHome(S("t/keep.dat"))});
+  // The search's own filter now leaves the file out, also for the run without a window.
+  ASSERT_TRUE(RunSearch());
+  EXPECT_EQ(ListedPaths(cLarge), QStringList{InHome(S("t/keep.dat"))});
+  EXPECT_EQ(HeadlessPaths(lTree), QStringList{InHome(S("t/keep.dat"))});
+}
