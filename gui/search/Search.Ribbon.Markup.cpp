@@ -282,7 +282,7 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
       w.Tab("ConTabDuplicateFiles",
             {w.Group("GrpDuplicatesSearchMode",
                      {"DuplicateFilesModeAction", "DuplicateFoldersModeAction", "UniqueFilesModeAction"}),
-             w.Group("GrpOtherOptions", {"DuplicatesIgnoreHardlinksAction"}),
+             w.Group("GrpOtherOptions", {"DuplicatesIgnoreHardlinksAction", "DuplicatesEnsureUncheckedInGroupAction"}),
              w.Group("GrpListActionsDuplicates", {"DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction",
                                                   "DuplicatesCheckOnlyFirstAction", "DuplicatesCheckOnlyLastAction"}),
              w.Group("CmdCheckAllButNewestDropDown",

@@ -274,6 +274,18 @@ void TSearchForm::CreateActions()
                                         TSearchResultCommands::ContextMarkState(fResultListPopupShowing,
                                                                                 pList.GetView()->SelectedCount()));
                  });
+  QAction* lEnsure = lAction("DuplicatesEnsureUncheckedInGroupAction", ResStr("&Ensure one unchecked file per group"),
+                             ResStr("Every group of duplicates keeps one file unchecked"), true);
+  connect(lEnsure, &QAction::triggered, this, [this, lEnsure] {
+    TFileSearchOptions::Instance()->EnsureOneUncheckedDuplicate = lEnsure->isChecked();
+    // The rule applies to the check marks there are, and to every later one.
+    if (const Ref<TDuplicateSearchPresenter> lList = Ref<TDuplicateSearchPresenter>(
+            dynamic_cast<TDuplicateSearchPresenter*>(Presenter(PresenterIDDuplicatesSearch).get()));
+        lList && lEnsure->isChecked())
+      lList->EnsureOneUncheckedDuplicate();
+    UpdateResultCounts();
+    UpdateResultListActions();
+  });
   CreateResultListPopup();
   QAction* lHardLinks = lAction("DuplicatesIgnoreHardlinksAction", ResStr("Ignore &hardlinks"),
                                 ResStr("Files that are hard links of one another are no duplicates"), true);
@@ -902,6 +914,7 @@ void TSearchForm::UpdateActions()
       ->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::DuplicateFolders);
   Action("UniqueFilesModeAction")->setChecked(lOptions->DuplicatesSearchMode == TDuplicatesSearchMode::UniqueFiles);
   Action("DuplicatesIgnoreHardlinksAction")->setChecked(lOptions->DuplicatesIgnoreHardLinks);
+  Action("DuplicatesEnsureUncheckedInGroupAction")->setChecked(lOptions->EnsureOneUncheckedDuplicate);
   UpdateResultListActions();
 }
 

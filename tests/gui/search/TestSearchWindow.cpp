@@ -737,3 +737,36 @@ TEST_F(SearchWindow, CheckedFilesExcludedForGoodStayOutOfTheNextRun)
   EXPECT_EQ(ListedPaths(cLarge), QStringList{InHome(S("t/keep.dat"))});
   EXPECT_EQ(HeadlessPaths(lTree), QStringList{InHome(S("t/keep.dat"))});
 }
+
+TEST_F(SearchWindow, OneUncheckedFilePerGroupHoldsForTheMarksThereAreAndLaterOnes)
+{
+  MakeFiles({S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/a/pair1.dat=5000"),
+             S("t/b/pair2.dat=5000")});
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  SearchIn(InHome(S("t")));
+  fForm->FilterEditor(PresenterIDDuplicatesSearch)
+      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+  ASSERT_TRUE(RunSearch());
+  const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDDuplicatesSearch);
+  const auto CheckedFiles = [&lList] {
+    int lCount = 0;
+    for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
+      lCount += Supports<IFileGroup>(lItem) ? 0 : 1;
+    return lCount;
+  };
+  QAction* lEnsure = fForm->Action("DuplicatesEnsureUncheckedInGroupAction");
+  ASSERT_TRUE(lEnsure && lEnsure->isCheckable());
+  EXPECT_FALSE(lEnsure->isChecked());
+  fForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+  EXPECT_EQ(CheckedFiles(), 5);
+  // Switched on, each group gets one file unchecked, and checking all keeps it so.
+  lEnsure->trigger();
+  EXPECT_TRUE(TFileSearchOptions::Instance()->EnsureOneUncheckedDuplicate);
+  EXPECT_EQ(CheckedFiles(), 3);
+  fForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+  EXPECT_EQ(CheckedFiles(), 3);
+  lEnsure->trigger();
+  EXPECT_FALSE(TFileSearchOptions::Instance()->EnsureOneUncheckedDuplicate);
+  fForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+  EXPECT_EQ(CheckedFiles(), 5);
+}
