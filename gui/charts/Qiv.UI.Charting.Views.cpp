@@ -11,6 +11,12 @@ TQivChartViews::TQivChartViews(QWidget* pParent, QMenu* pPopupMenu, QAction* pSh
 {
 }
 
+TQivChartViews::~TQivChartViews()
+{
+  if (fChart && !fChart->parent())
+    ReleaseChart();
+}
+
 IQivChartControl* TQivChartViews::CreateChart(TQivChartKind pKind, IQivChartEvents* pEvents)
 {
   ReleaseChart();

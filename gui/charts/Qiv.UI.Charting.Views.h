@@ -19,6 +19,8 @@ public:
   // pParent receives the hosts (nil: they have no parent); pPopupMenu and pShellAnchor are
   // handed to them. None is owned.
   TQivChartViews(QWidget* pParent, QMenu* pPopupMenu, QAction* pShellAnchor);
+  // A host without a parent belongs to the views and goes with them.
+  ~TQivChartViews() override;
 
   IQivChartControl* CreateChart(TQivChartKind pKind, IQivChartEvents* pEvents) override;
   IQivChartControl* GetChart() override { return fChart.data(); }

@@ -56,12 +56,22 @@ TTreemapViews::~TTreemapViews()
     fChart->OnDrop = nullptr;
     fChart->OnDragLeave = nullptr;
   }
+  DeleteOwnChart();
+}
+
+void TTreemapViews::DeleteOwnChart()
+{
+  // A control made here without a parent (a run without windows that writes the map's
+  // picture) belongs to nobody else.
+  if (!fMadeByCaller && fChart && !fChart->parent())
+    delete fChart.data();
 }
 
 ITreemapControl* TTreemapViews::CreateChart(ITreemapViewEvents* pEvents)
 {
   Unbind();
   if (!fMadeByCaller) {
+    DeleteOwnChart();
     auto* lChart = new TTreemapChart(fParent);
     fChart = lChart;
     lChart->setFocusPolicy(Qt::StrongFocus);

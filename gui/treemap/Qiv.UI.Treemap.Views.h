@@ -45,6 +45,7 @@ private:
   class TEventFilter;
   void Bind(TTreemapChart& pChart, ITreemapViewEvents* pEvents);
   void Unbind();
+  void DeleteOwnChart();
 
   QPointer<QWidget> fParent;
   QPointer<TTreemapChart> fChart;
