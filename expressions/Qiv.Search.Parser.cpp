@@ -47,6 +47,65 @@ qsizetype TExpressionParser::UnclosedQuote(const QString& pText)
   }
 }
 
+void TExpressionParser::RefuseMalformedStructure(const QString& pText)
+{
+  struct TMark
+  {
+    TTokenType Type;
+    QString Text;
+    qsizetype Start;
+  };
+  // The tokens that shape the query; the blank conjunction only separates values.
+  std::vector<TMark> lMarks;
+  const Ref<TExpressionLexer> lLexer = Make<TExpressionLexer>(pText, fLexerGrammar);
+  for (;;) {
+    lLexer->Next();
+    const TLexerToken& lToken = lLexer->Current();
+    if (lToken.TokenType == TTokenType::EndOfFileToken)
+      break;
+    if (lToken.TokenType == TTokenType::ConjunctionToken && lToken.TokenString == QLatin1String(" "))
+      continue;
+    lMarks.push_back({lToken.TokenType, lToken.TokenString, StartOfCurrentToken(*lLexer)});
+  }
+  const auto lRefuse = [](qsizetype pStart, const QString& pReason, const QStringList& pArguments = {}) {
+    throw EInvalidArgumentValue(
+        Format(ResStr("Position %s: ") + pReason, QStringList{QString::number(pStart + 1)} + pArguments));
+  };
+  std::vector<qsizetype> lOpen; // where the brackets not closed yet start
+  for (size_t lIndex = 0; lIndex < lMarks.size(); ++lIndex) {
+    const TMark& lMark = lMarks[lIndex];
+    const TMark* lBefore = lIndex > 0 ? &lMarks[lIndex - 1] : nullptr;
+    const TMark* lAfter = lIndex + 1 < lMarks.size() ? &lMarks[lIndex + 1] : nullptr;
+    switch (lMark.Type) {
+    case TTokenType::StartMarkerToken:
+      if (lAfter && lAfter->Type == TTokenType::EndMarkerToken)
+        lRefuse(lMark.Start, ResStr("the brackets that open here hold no condition"));
+      lOpen.push_back(lMark.Start);
+      break;
+    case TTokenType::EndMarkerToken:
+      if (lOpen.empty())
+        lRefuse(lMark.Start, ResStr("the bracket here closes no open bracket"));
+      lOpen.pop_back();
+      break;
+    case TTokenType::ConjunctionToken:
+      // A word that begins with a conjunction is cut after it by the lexer ("ANDROID"):
+      // no conjunction written by the user.
+      if (lAfter && lAfter->Start == lMark.Start + lMark.Text.size() && lAfter->Type == TTokenType::ValueToken)
+        break;
+      // After a property the conjunction stands for its value; that case has its own
+      // reason when the value is read.
+      if (!lBefore || lBefore->Type == TTokenType::StartMarkerToken || lBefore->Type == TTokenType::ConjunctionToken)
+        lRefuse(lMark.Start, ResStr("\"%s\" has no condition before it"), {lMark.Text});
+      if (!lAfter || lAfter->Type == TTokenType::EndMarkerToken || lAfter->Type == TTokenType::ConjunctionToken)
+        lRefuse(lMark.Start, ResStr("\"%s\" has no condition after it"), {lMark.Text});
+      break;
+    default: break;
+    }
+  }
+  if (!lOpen.empty())
+    lRefuse(lOpen.back(), ResStr("the bracket that opens here is not closed"));
+}
+
 Ref<IExpression> TExpressionParser::Parse(const QString& pText)
 {
   const auto lFailed = [&pText]() {
@@ -62,6 +121,8 @@ Ref<IExpression> TExpressionParser::Parse(const QString& pText)
     if (const qsizetype lQuote = UnclosedQuote(pText); lQuote >= 0)
       throw EInvalidArgumentValue(
           Format(ResStr("Position %s: the quote that starts here is not closed"), {QString::number(lQuote + 1)}));
+    // Brackets that do not pair and conjunctions without a condition on each side.
+    RefuseMalformedStructure(pText);
     if (fLexerGrammar->GetSettings().SupportBrackets && !HasBalancedMarkers(pText))
       return {};
     TParseContext lContext;

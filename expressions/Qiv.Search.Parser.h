@@ -6,7 +6,8 @@
 // A value that its property cannot take (a size or date that does not read, a regular
 // expression that does not compile) and a property followed by a conjunction instead of
 // its value fail the parse; the reason names the 1-based position of the value in the
-// text.
+// text. So do a quote left open, a bracket without its partner, an empty bracket group and
+// AND, OR or "," without a condition on each side, at their own positions.
 //
 // Bounds on what a user types: at most cMaxQueryLength characters, cMaxNesting levels of
 // brackets and cMaxJoinDepth conditions joined by OR; beyond them, and for any other text
@@ -53,6 +54,10 @@ protected:
   // The 0-based place of a value that opens a quote and does not close it; -1 when every
   // quoted value is closed.
   qsizetype UnclosedQuote(const QString& pText);
+  // Raises EInvalidArgumentValue with the 1-based position of a bracket that is not closed
+  // (the innermost one), of an end bracket without its start, of an empty bracket group or
+  // of a conjunction without a condition before or after it.
+  void RefuseMalformedStructure(const QString& pText);
   Ref<IExpression> ParseExpression(const QString& pText, TParseContext& pContext);
   void ParseConjunctions(TTextState& pState, Ref<IExpression>& pResult, TParseContext& pContext);
   bool TryConjunctionGroup(TTextState& pState);

@@ -204,10 +204,7 @@ TEST(SearchParser, TreesOfQueries)
          return Or({And({Name("*a*"), Name("*b*")}), Name("*c*")});
        }},
       {"((a))", [] { return Name("*a*"); }},
-      {"(a", [] { return Ref<IExpression>(); }},
-      {"a)", [] { return Ref<IExpression>(); }},
       {"name:", [] { return Ref<IExpression>(); }},
-      {"a AND", [] { return Name("*a*"); }},
       {"a AND ext:;", [] { return And({Name("*a*")}); }},
       {"ANDROID", [] { return Name("*ROID*"); }},
       {"a\tb", [] { return Name("*a\tb*"); }},
@@ -358,6 +355,60 @@ TEST(SearchParser, AValueThatDoesNotReadFailsAtItsPosition)
                  Name("ANDROID.txt", TStringOperator::Matches, vt_Name, true));
   EXPECT_TRUE(Parse(QStringLiteral("modified:!=132000000000000000")));
   ExpectSameTree(Parse(QStringLiteral("name:\"a b\"")), Name("a b", TStringOperator::Matches, vt_Name, true));
+}
+
+// Brackets that do not pair, empty groups and conjunctions without a condition on one
+// side fail the parse at their place, where they once gave no condition at all or
+// dropped the conjunction.
+TEST(SearchParser, AMalformedQueryFailsAtItsPosition)
+{
+  struct TCase
+  {
+    const char* Query;
+    int Position;
+    const char* Reason;
+  };
+  const char* const cNotClosed = "the bracket that opens here is not closed";
+  const char* const cClosesNothing = "the bracket here closes no open bracket";
+  const char* const cEmpty = "the brackets that open here hold no condition";
+  const std::vector<TCase> lCases = {
+      {"(a", 1, cNotClosed},
+      {"a (b", 3, cNotClosed},
+      {"(a (b)", 1, cNotClosed},
+      {"((a) (b", 6, cNotClosed},
+      {"a)", 2, cClosesNothing},
+      {")", 1, cClosesNothing},
+      {"(a)) b", 4, cClosesNothing},
+      {")a(", 1, cClosesNothing},
+      {"()", 1, cEmpty},
+      {"a ( )", 3, cEmpty},
+      {"(a) OR (())", 9, cEmpty},
+      {"a AND", 3, "\"AND\" has no condition after it"},
+      {"a OR", 3, "\"OR\" has no condition after it"},
+      {"a,", 2, "\",\" has no condition after it"},
+      {"OR b", 1, "\"OR\" has no condition before it"},
+      {"AND", 1, "\"AND\" has no condition before it"},
+      {"  AND b", 3, "\"AND\" has no condition before it"},
+      {"a OR OR b", 3, "\"OR\" has no condition after it"},
+      {"a AND OR b", 3, "\"AND\" has no condition after it"},
+      {"(OR a)", 2, "\"OR\" has no condition before it"},
+      {"(a AND) b", 4, "\"AND\" has no condition after it"},
+      {"ext:txt (name:a OR)", 17, "\"OR\" has no condition after it"},
+  };
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(lCase.Query);
+    const QString lQuery = QString::fromUtf8(lCase.Query);
+    const auto [lMessage, lReason] = ParseError(lQuery);
+    EXPECT_EQ(lMessage, QStringLiteral("Failed to parse: ") + lQuery);
+    EXPECT_EQ(lReason, QStringLiteral("Position %1: %2").arg(lCase.Position).arg(QString::fromUtf8(lCase.Reason)));
+  }
+  // Brackets and conjunctions inside quotes and regular expressions are characters of the
+  // value; what pairs keeps its meaning.
+  ExpectSameTree(Parse(QStringLiteral("name:\"(a\"")), Name("(a", TStringOperator::Matches, vt_Name, true));
+  ExpectSameTree(Parse(QStringLiteral("name:\"a OR\"")), Name("a OR", TStringOperator::Matches, vt_Name, true));
+  ExpectSameTree(Parse(QStringLiteral("name:~(a|b)")), Name("(a|b)", TStringOperator::MatchesRegEx));
+  ExpectSameTree(Parse(QStringLiteral("(a) OR (b)")), Or({Name("*a*"), Name("*b*")}));
+  ExpectSameTree(Parse(QStringLiteral("a ")), Name("*a*"));
 }
 
 TEST(SearchParser, CatastrophicRegularExpressionEndsInItsLimit)
