@@ -350,6 +350,7 @@ TEST_F(SearchWindow, AQueryThatDoesNotParseSaysWhereAndSearchesNothing)
   const std::pair<QString, QString> cCases[] = {
       {lLong, S("Position %1: \"10XB\" is no size").arg(lLong.indexOf(S("10XB")) + 1)},
       {lOpenQuote, S("Position 14: the quote that starts here is not closed")},
+      {S("ext:txt (name:a OR name:b"), S("Position 9: the bracket that opens here is not closed")},
       {S("size:!=abc"), S("Position 8: \"abc\" is no size")}};
   for (const auto& [lText, lPosition] : cCases) {
     SCOPED_TRACE(lText.left(40).toStdString());

@@ -317,6 +317,9 @@ TEST_F(SearchWindowRun, AQueryThatDoesNotParseEndsTheRunAtItsPositionAndDeletesN
       {"created:>zzz", "Position 10: \"zzz\" is no date"},
       {"modified:2024-13-45", "Position 10: \"2024-13-45\" is no date"},
       {"name:ANDROID.txt", "Position 6: The property \"name:\" has no value"},
+      {"ext:txt (name:old", "Position 9: the bracket that opens here is not closed"},
+      {"name:old) ext:txt", "Position 9: the bracket here closes no open bracket"},
+      {"name:old OR", "Position 10: \"OR\" has no condition after it"},
   };
   const QString lReport = InHome(S("r.csv"));
   for (const TCase& lCase : lCases) {
