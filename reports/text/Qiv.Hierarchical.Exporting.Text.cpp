@@ -311,10 +311,14 @@ void TCSVExport::PerformExport(const TExportSettings& pExportSettings)
 
 void TCSVExport::TakeGroupSeparator()
 {
+  fGroupSeparator = GroupSeparatorLostWith(Media().ListSeparator());
+}
+
+QString TCSVExport::GroupSeparatorLostWith(const QString& pListSeparator)
+{
   const QLocale lLocale;
   const QString lGroup = lLocale.groupSeparator();
-  const QString lList = Media().ListSeparator();
-  fGroupSeparator = (!lGroup.isEmpty() && (lGroup == lList || lGroup == lLocale.decimalPoint())) ? lGroup : QString();
+  return (!lGroup.isEmpty() && (lGroup == pListSeparator || lGroup == lLocale.decimalPoint())) ? lGroup : QString();
 }
 
 QString TCSVExport::FormatCsvCell(bool pTextColumn, const QString& pValue, const QString& pSeparator,

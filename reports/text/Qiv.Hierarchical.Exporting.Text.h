@@ -95,6 +95,9 @@ public:
   // double quote, CR or LF.
   static QString FormatCsvCell(bool pTextColumn, const QString& pValue, const QString& pSeparator,
                                const QString& pGroupSeparator);
+  // The process locale's thousands separator when it equals pListSeparator or the decimal
+  // separator (numbers then lose it), else empty.
+  static QString GroupSeparatorLostWith(const QString& pListSeparator);
 
 protected:
   TMediaType MediaType() const override { return cmCSV; }
