@@ -15,6 +15,8 @@
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/foundation/Qiv.UI.Statusbar.h"
 #include "gui/mainwindow/Korvalin.UI.Main.Context.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ListActions.h"
+#include "gui/mainwindow/Korvalin.UI.Main.ScanControlActions.h"
 #include "gui/mainwindow/Korvalin.UI.Main.SettingsActions.h"
 #include "model/Korvalin.Interfaces.h"
 #include "model/Qiv.ModelSettings.h"
@@ -23,6 +25,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Clipboard.h"
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Printer.h"
+#include "reports/drawn/Qiv.ItemView.Exporting.h"
 #include "reports/drawn/Qiv.PrintUtils.h"
 #include "reports/drawn/Qiv.Reports.Interfaces.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
@@ -35,8 +38,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMimeData>
+#include <QTableView>
+#include <QTreeView>
 
 // The family's helpers have a namespace of their own: the sources of this library are
 // compiled together, where unnamed namespaces of different files meet.
@@ -582,6 +588,77 @@ void CopyListOfFilesActionExecute(IMainWindowContext& pForm)
   pForm.SetStatusText(QString());
 }
 
+// ---- the shown tree or list view as text
+
+// The view the view commands act on: the directory tree while it has the window's focus, else the
+// list of the page shown, else the tree; nil when none of them is shown with rows.
+QAbstractItemView* ShownItemView(const IMainWindowContext& pForm)
+{
+  QAbstractItemView* lTree = pForm.DirectoryTree();
+  QAbstractItemView* lList = TMainListActions::ActiveListView(pForm);
+  const auto lShown = [](const QAbstractItemView* pView) {
+    return pView && pView->isVisible() && pView->model() && pView->model()->rowCount(pView->rootIndex()) > 0;
+  };
+  // The window's focus child, also while another window is active.
+  const QWidget* lFocus = pForm.Window()->focusWidget();
+  if (lShown(lTree) && lFocus && (lFocus == lTree || lTree->isAncestorOf(lFocus)))
+    return lTree;
+  if (lShown(lList))
+    return lList;
+  return lShown(lTree) ? lTree : nullptr;
+}
+
+// What pView shows of its model: the visible columns in display order, its expansion and
+// its selection. The shape refers to the view: use it while the view is there.
+TItemViewShape ShapeOfView(const QAbstractItemView& pView)
+{
+  TItemViewShape lShape;
+  const auto* lTree = qobject_cast<const QTreeView*>(&pView);
+  const QHeaderView* lHeader = nullptr;
+  if (lTree)
+    lHeader = lTree->header();
+  else if (const auto* lTable = qobject_cast<const QTableView*>(&pView))
+    lHeader = lTable->horizontalHeader();
+  const int lCount = pView.model()->columnCount(pView.rootIndex());
+  if (lHeader) {
+    for (int lVisual = 0; lVisual < lHeader->count(); ++lVisual) {
+      const int lLogical = lHeader->logicalIndex(lVisual);
+      if (lLogical >= 0 && lLogical < lCount && !lHeader->isSectionHidden(lLogical))
+        lShape.Columns.append(lLogical);
+    }
+  } else if (lCount > 0)
+    lShape.Columns = {0};
+  if (lTree)
+    lShape.IsExpanded = [lTree](const QModelIndex& pIndex) { return lTree->isExpanded(pIndex); };
+  if (const QItemSelectionModel* lSelection = pView.selectionModel()) {
+    lShape.IsSelected = [lSelection](const QModelIndex& pIndex) {
+      return lSelection->isRowSelected(pIndex.row(), pIndex.parent());
+    };
+    lShape.SelectedCount = int(lSelection->selectedRows().size());
+  }
+  return lShape;
+}
+
+// The shown view's rows on the clipboard as text, as an HTML table and as CSV.
+void CopyShownView(const IMainWindowContext& pForm)
+{
+  const QAbstractItemView* lView = ShownItemView(pForm);
+  if (!lView)
+    return;
+  const TItemViewShape lShape = ShapeOfView(*lView);
+  QList<TClipboardTextExport::TClipboardFormat> lFormats;
+  for (const auto& [lType, lName] :
+       {std::pair{ffText, "CF_Text"}, std::pair{ffHtml, "HTML Format"}, std::pair{ffCsv, "CSV"}}) {
+    const TVtExportSettings lSettings = ViewExportSettings(lType, lView->accessibleName(), lShape, false, false);
+    QString lText = GetTextualRepresentation(*lView->model(), lShape, lSettings, lView->rootIndex());
+    // Plain text on this desktop's clipboard has LF line ends, as the reports' copies have.
+    if (lType == ffText)
+      lText.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lFormats.append({QString::fromLatin1(lName), lText});
+  }
+  PutReportsOnClipboard(lFormats);
+}
+
 } // namespace ExportActionsDetail
 
 void CreateExportActions(IMainWindowContext& pForm)
@@ -652,6 +729,13 @@ void CreateExportActions(IMainWindowContext& pForm)
           },
           lExportUpdate)
       ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+
+  // The rows of the tree or list shown, as that view shows them, on the clipboard.
+  pForm.AddAction(
+      QStringLiteral("ViewCopyToClipboardAction"), QStringLiteral("&Copy to Clipboard"), QStringLiteral("Export"),
+      ResStr("Copy the content to the clipboard"),
+      [lForm](TQivCustomAction*) { ShowingErrors([lForm] { CopyShownView(*lForm); }); },
+      [lForm](TQivCustomAction* pSender) { pSender->setEnabled(ShownItemView(*lForm) != nullptr); });
 
   pForm.AddAction(
       QStringLiteral("ExportEmailAction"), QStringLiteral("Send b&y email"),

@@ -215,9 +215,14 @@ bool TMainListActions::ActiveListId(const IMainWindowContext& pForm, TPresenterI
 
 int TMainListActions::ActiveListRowCount(const IMainWindowContext& pForm)
 {
-  const char* lName = ListViewName(pForm.ActiveCard());
-  const auto* lView = lName ? pForm.Window()->findChild<QAbstractItemView*>(QString::fromLatin1(lName)) : nullptr;
+  const QAbstractItemView* lView = ActiveListView(pForm);
   return lView && lView->model() ? lView->model()->rowCount() : 0;
+}
+
+QAbstractItemView* TMainListActions::ActiveListView(const IMainWindowContext& pForm)
+{
+  const char* lName = ListViewName(pForm.ActiveCard());
+  return lName ? pForm.Window()->findChild<QAbstractItemView*>(QString::fromLatin1(lName)) : nullptr;
 }
 
 void TMainListActions::ListGeneralActionUpdate(const IMainWindowContext& pForm, TQivCustomAction* pSender)

@@ -24,6 +24,7 @@ class IHierarchicalElement;
 class IHierarchicalObject;
 using THierarchicalObjects = QList<Ref<IHierarchicalObject>>;
 class IMainWindowContext;
+class QAbstractItemView;
 class TQivCustomAction;
 
 // Adds the actions of this family to pForm (while it makes its actions).
@@ -43,6 +44,8 @@ public:
   static bool ActiveListId(const IMainWindowContext& pForm, TPresenterID& pId);
   // The number of top-level rows of that list (0 without one).
   static int ActiveListRowCount(const IMainWindowContext& pForm);
+  // The view of that list, or nil on the other pages.
+  static QAbstractItemView* ActiveListView(const IMainWindowContext& pForm);
   // Enabled while the active page's list has rows; the caption of SaveListDefaultAction is
   // "Export " and the list's caption (ListGeneralActionUpdate).
   static void ListGeneralActionUpdate(const IMainWindowContext& pForm, TQivCustomAction* pSender);

@@ -6,8 +6,8 @@
 // user says so; the drive list; prints on the printer set to write a PDF file, with and
 // without the print dialog, the views of each page; the report of every scan without the
 // grouped-scans root; the clipboard copies of the branch (what the tree shows expanded), of
-// the files of all levels and of the selected paths; the titles; the mail refused for its
-// settings.
+// the files of all levels and of the selected paths; the copy of the view shown against the
+// CSV report of its list; the titles; the mail refused for its settings.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/crypto/Qiv.CryptProvider.h"
 #include "core/diagnostics/Qiv.RunMode.h"
@@ -32,6 +32,7 @@
 #include "reports/drawn/Qiv.Hierarchical.Exporting.PDF.h"
 #include "reports/drawn/Qiv.PrintUtils.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Text.h"
 #include "scanning/Qiv.Roots.Registration.h"
 #include "settings/Korvalin.Options.h"
@@ -63,6 +64,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTreeView>
 #include <atomic>
 #include <gtest/gtest.h>
 #include <memory>
@@ -898,6 +900,152 @@ TEST_F(MainExportActions, ClipboardCopiesFollowTheTreeAndTheFilesOfAllLevels)
   EXPECT_TRUE(lCollapsed.contains(S("alpha"))) << qPrintable(lCollapsed);
   EXPECT_FALSE(lCollapsed.contains(S("deep"))) << qPrintable(lCollapsed);
   EXPECT_TRUE(lExpanded.contains(S("deep"))) << qPrintable(lExpanded);
+}
+
+// The rows of CSV text (quoted fields may hold separators, doubled quotes and line breaks);
+// blank lines give no row.
+QList<QStringList> CsvRows(const QString& pText, QChar pSeparator)
+{
+  QList<QStringList> lRows;
+  QStringList lRow;
+  QString lField;
+  bool lQuoted = false;
+  bool lAny = false;
+  for (qsizetype i = 0; i < pText.size(); ++i) {
+    const QChar c = pText.at(i);
+    if (lQuoted) {
+      if (c == u'"' && i + 1 < pText.size() && pText.at(i + 1) == u'"') {
+        lField += c;
+        ++i;
+      } else if (c == u'"')
+        lQuoted = false;
+      else
+        lField += c;
+    } else if (c == u'"')
+      lQuoted = lAny = true;
+    else if (c == pSeparator) {
+      lRow.append(lField);
+      lField.clear();
+      lAny = true;
+    } else if (c == u'\n' || c == u'\r') {
+      if (c == u'\r' && i + 1 < pText.size() && pText.at(i + 1) == u'\n')
+        ++i;
+      if (lAny || !lField.isEmpty()) {
+        lRow.append(lField);
+        lRows.append(lRow);
+      }
+      lRow.clear();
+      lField.clear();
+      lAny = false;
+    } else {
+      lField += c;
+      lAny = true;
+    }
+  }
+  if (lAny || !lField.isEmpty()) {
+    lRow.append(lField);
+    lRows.append(lRow);
+  }
+  return lRows;
+}
+
+// The copy of the view shown: the details list's rows as the list shows them, in its column
+// order, are the rows of the CSV report of the same list, and its text and HTML hold the same
+// cells; from the focused tree its rows as expanded, nested rows indented. Off while no view
+// shows rows.
+TEST_F(MainExportActions, TheShownViewIsCopiedAsTheViewShowsIt)
+{
+  Open();
+  EXPECT_FALSE(Enabled("ViewCopyToClipboardAction"));
+  Scan(fTree);
+  Show("ShowDetailsAction");
+  auto* lList = fForm->findChild<QAbstractItemView*>(S("DetailsList"));
+  ASSERT_NE(lList, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lList->model()->rowCount() >= 4; }, cGuardMs));
+  ASSERT_TRUE(Enabled("ViewCopyToClipboardAction"));
+  EXPECT_EQ(Action("ViewCopyToClipboardAction")->toolTip(), S("Copy the content to the clipboard"));
+  QClipboard* lClipboard = QGuiApplication::clipboard();
+  lClipboard->clear();
+  Action("ViewCopyToClipboardAction")->Execute();
+  const QMimeData* lData = lClipboard->mimeData();
+  ASSERT_NE(lData, nullptr);
+  const QString lCsv = QString::fromUtf8(lData->data(S("text/csv")));
+  const QList<QStringList> lViewRows = CsvRows(lCsv, u';');
+  ASSERT_EQ(lViewRows.size(), lList->model()->rowCount() + 1) << qPrintable(lCsv);
+
+  // The CSV report of the same list, through the list's own export.
+  const QString lReport = Out("details.csv");
+  {
+    const auto lAnswer = AnswerSaveDialog(lReport);
+    Action("SaveListCsvAction")->Execute();
+  }
+  ASSERT_TRUE(Written(lReport));
+  QString lReportText = QString::fromUtf8(ReadAll(lReport));
+  if (lReportText.startsWith(QChar(0xFEFF)))
+    lReportText.remove(0, 1);
+  const QString lSeparator = TListSeparatorTypeHelper::RegionalListSeparator();
+  const QList<QStringList> lReportRows = CsvRows(lReportText, lSeparator.front());
+  // The report names its items by path where the list shows names; every other column of
+  // the header and of each folder row the list shows equals the report's.
+  const auto lTail = [](const QStringList& pRow) { return pRow.mid(1); };
+  qsizetype lHeader = -1;
+  for (qsizetype i = 0; i < lReportRows.size() && lHeader < 0; ++i)
+    if (lTail(lReportRows.at(i)) == lTail(lViewRows.front()))
+      lHeader = i;
+  ASSERT_GE(lHeader, 0) << qPrintable(lCsv) << "\n" << qPrintable(lReportText);
+  int lFolders = 0;
+  for (const QStringList& lRow : lViewRows.mid(1)) {
+    const QString lPath = u'/' + lRow.front() + u'/';
+    for (const QStringList& lReportRow : lReportRows.mid(lHeader + 1))
+      if (lReportRow.front().endsWith(lPath) && lReportRow.front() == fTree + lPath) {
+        EXPECT_EQ(lTail(lReportRow), lTail(lRow)) << qPrintable(lRow.front());
+        ++lFolders;
+      }
+  }
+  EXPECT_EQ(lFolders, 2) << "alpha and beta\n" << qPrintable(lCsv) << "\n" << qPrintable(lReportText);
+
+  // The text and the HTML table hold the same rows.
+  const QStringList lLines = lData->text().split(u'\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lLines.size(), lViewRows.size()) << qPrintable(lData->text());
+  EXPECT_EQ(lLines.front().split(u'\t'), lViewRows.front());
+  EXPECT_FALSE(lData->text().contains(u'\r')) << qPrintable(lData->text().replace(u'\r', S("<CR>")));
+  ASSERT_TRUE(lData->hasHtml());
+  for (const QString& lCell : lViewRows.at(1))
+    EXPECT_TRUE(lData->html().contains(S("<td>") + lCell.toHtmlEscaped() + S("</td>"))) << qPrintable(lCell);
+
+  // The focused tree: its rows as expanded, a level deeper two blanks further in.
+  QTreeView* lTree = fForm->DirectoryTree();
+  auto* lModel = qobject_cast<TDirectoryTreeModel*>(lTree->model());
+  ASSERT_NE(lModel, nullptr);
+  const QModelIndex lTop = lModel->IndexOf(fForm->CurrentRoot()->GetRootFolder());
+  ASSERT_TRUE(lTop.isValid());
+  lTree->expand(lTop);
+  QModelIndex lAlpha;
+  for (int lRow = 0; lRow < lModel->rowCount(lTop); ++lRow)
+    if (const Ref<IHierarchicalElement> lElement = lModel->ElementOf(lModel->index(lRow, 0, lTop)))
+      if (lElement->GetObjectName() == S("alpha"))
+        lAlpha = lModel->index(lRow, 0, lTop);
+  ASSERT_TRUE(lAlpha.isValid());
+  lTree->collapse(lAlpha);
+  lTree->setFocus();
+  ASSERT_EQ(fForm->focusWidget(), lTree);
+  const auto lTreeText = [&] {
+    Action("ViewCopyToClipboardAction")->Execute();
+    return lClipboard->text();
+  };
+  const QString lCollapsed = lTreeText();
+  const QString lAlphaText = lModel->data(lAlpha).toString();
+  EXPECT_TRUE(lCollapsed.contains(S("\n  ") + lAlphaText)) << qPrintable(lCollapsed);
+  EXPECT_FALSE(lCollapsed.contains(S("deep"))) << qPrintable(lCollapsed);
+  lTree->expand(lAlpha);
+  const QString lExpanded = lTreeText();
+  QModelIndex lDeep;
+  for (int lRow = 0; lRow < lModel->rowCount(lAlpha); ++lRow)
+    if (const Ref<IHierarchicalElement> lElement = lModel->ElementOf(lModel->index(lRow, 0, lAlpha)))
+      if (lElement->GetObjectName() == S("deep"))
+        lDeep = lModel->index(lRow, 0, lAlpha);
+  ASSERT_TRUE(lDeep.isValid());
+  EXPECT_TRUE(lExpanded.contains(S("\n    ") + lModel->data(lDeep).toString() + u'\n')) << qPrintable(lExpanded);
 }
 
 // The selected paths of the focused list, one a line, without a line break at the end; not
