@@ -1,6 +1,7 @@
 // The process-wide printer (TPrinterHelper::Printer) writes a PDF file on A4 without margins,
 // as the PDF export does, for as long as the object lives; the former output and page range
-// come back afterwards. For tests that print.
+// come back afterwards. For tests that print. TAnsweringPrintDialog stands in for the print
+// dialog.
 #pragma once
 
 #include "reports/drawn/Qiv.PrintUtils.h"
@@ -37,4 +38,17 @@ public:
 private:
   QPrinter::OutputFormat fFormat;
   QString fFile;
+};
+
+// The print dialog of a test: answers as told, and counts its showings.
+class TAnsweringPrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
+{
+public:
+  static inline bool Answer = true;
+  static inline int Shown = 0;
+  bool Execute(QPrinter&, int, int, bool) override
+  {
+    ++Shown;
+    return Answer;
+  }
 };

@@ -37,19 +37,6 @@ std::unique_ptr<TListViewEx> MakeReportList(int pRows)
   return lList;
 }
 
-// The print dialog of the test: answers as told, and counts its showings.
-class TAnsweringListPrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
-{
-public:
-  static inline bool Answer = true;
-  static inline int Shown = 0;
-  bool Execute(QPrinter&, int, int, bool) override
-  {
-    ++Shown;
-    return Answer;
-  }
-};
-
 } // namespace
 
 TEST(ListViewActions, CopyLeavesOutNarrowColumnsAndQuotesAsAsked)
@@ -133,7 +120,7 @@ TEST(ListViewActions, PrintRepeatsHeadingsAndFootersOnEveryPage)
 
 TEST(ListViewActions, PrintDialogCancelledPrintsNothing)
 {
-  TQivGlobalContainer::RegisterType<IQivPrintDialog, TAnsweringListPrintDialog>();
+  TQivGlobalContainer::RegisterType<IQivPrintDialog, TAnsweringPrintDialog>();
   TQivGlobalContainer::Build();
   const auto lList = MakeReportList(3);
   for (const bool lAnswer : {false, true}) {
@@ -141,8 +128,8 @@ TEST(ListViewActions, PrintDialogCancelledPrintsNothing)
     QTemporaryDir lDir;
     ASSERT_TRUE(lDir.isValid());
     const QString lFile = lDir.filePath(QStringLiteral("list.pdf"));
-    TAnsweringListPrintDialog::Answer = lAnswer;
-    TAnsweringListPrintDialog::Shown = 0;
+    TAnsweringPrintDialog::Answer = lAnswer;
+    TAnsweringPrintDialog::Shown = 0;
     {
       const TPrinterToFile lPrinter(lFile);
       TListViewPrint lPrint;
@@ -150,7 +137,7 @@ TEST(ListViewActions, PrintDialogCancelledPrintsNothing)
       lPrint.SetShowPrintDialog(true);
       lPrint.trigger();
     }
-    EXPECT_EQ(TAnsweringListPrintDialog::Shown, 1);
+    EXPECT_EQ(TAnsweringPrintDialog::Shown, 1);
     EXPECT_EQ(QFileInfo::exists(lFile), lAnswer);
   }
   TQivGlobalContainer::Finalize();

@@ -202,26 +202,13 @@ TEST_F(MainDriveListActions, CopyPutsTheListsRowsOnTheClipboard)
     EXPECT_EQ(lLines.at(1 + lRow).split(QLatin1Char('\t')).constFirst(), lModel->index(lRow, 0).data().toString());
 }
 
-// The print dialog of the test: answers as told, and counts its showings.
-class TAnsweringDrivePrintDialog : public TInterfacedObject, public virtual IQivPrintDialog
-{
-public:
-  static inline bool Answer = true;
-  static inline int Shown = 0;
-  bool Execute(QPrinter&, int, int, bool) override
-  {
-    ++Shown;
-    return Answer;
-  }
-};
-
 class MainDriveListPrint : public MainDriveListActions
 {
 protected:
   void Register() override
   {
     MainDriveListActions::Register();
-    TQivGlobalContainer::RegisterType<IQivPrintDialog, TAnsweringDrivePrintDialog>();
+    TQivGlobalContainer::RegisterType<IQivPrintDialog, TAnsweringPrintDialog>();
   }
 };
 
@@ -238,13 +225,13 @@ TEST_F(MainDriveListPrint, PrintingTheListAsksThePrintDialogFirst)
   const QString lFile = lDir.filePath(QStringLiteral("drives.pdf"));
   for (const bool lAnswer : {false, true}) {
     SCOPED_TRACE(lAnswer);
-    TAnsweringDrivePrintDialog::Answer = lAnswer;
-    TAnsweringDrivePrintDialog::Shown = 0;
+    TAnsweringPrintDialog::Answer = lAnswer;
+    TAnsweringPrintDialog::Shown = 0;
     {
       const TPrinterToFile lPrinter(lFile);
       lPrint->Execute();
     }
-    EXPECT_EQ(TAnsweringDrivePrintDialog::Shown, 1);
+    EXPECT_EQ(TAnsweringPrintDialog::Shown, 1);
     EXPECT_EQ(QFileInfo::exists(lFile), lAnswer);
   }
   const QString lPdfToText = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));

@@ -121,6 +121,21 @@ protected:
     });
   }
 
+  // The duplicates list after a search of a tree with two groups: three copies of 2,000
+  // bytes in t/a, t/b and t/c, two of 5,000 in t/a and t/b (nil when the search failed).
+  Ref<TFileSearchPresenter> SearchTwoGroupsOfDuplicates()
+  {
+    MakeFiles({S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/a/pair1.dat=5000"),
+               S("t/b/pair2.dat=5000")});
+    fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+    SearchIn(InHome(S("t")));
+    fForm->FilterEditor(PresenterIDDuplicatesSearch)
+        ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+    if (!RunSearch())
+      return nullptr;
+    return fForm->Presenter(PresenterIDDuplicatesSearch);
+  }
+
   // The full paths of the rows of the list of pID (the files of a group, not the group).
   QStringList ListedPaths(const TPresenterID& pID) const
   {
@@ -659,14 +674,8 @@ TEST_F(SearchWindow, TheResultListCommandsCheckAndRemoveRowsOfTheListShown)
 
 TEST_F(SearchWindow, FromThePopupOnASelectionTheGroupRulesActOnTheSelectedRows)
 {
-  MakeFiles({S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/a/pair1.dat=5000"),
-             S("t/b/pair2.dat=5000")});
-  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
-  SearchIn(InHome(S("t")));
-  fForm->FilterEditor(PresenterIDDuplicatesSearch)
-      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
-  ASSERT_TRUE(RunSearch());
-  const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDDuplicatesSearch);
+  const Ref<TFileSearchPresenter> lList = SearchTwoGroupsOfDuplicates();
+  ASSERT_TRUE(lList);
   const auto Checked = [&lList] {
     QStringList lNames;
     for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
@@ -741,14 +750,8 @@ TEST_F(SearchWindow, CheckedFilesExcludedForGoodStayOutOfTheNextRun)
 
 TEST_F(SearchWindow, OneUncheckedFilePerGroupHoldsForTheMarksThereAreAndLaterOnes)
 {
-  MakeFiles({S("t/a/copy1.bin=2000"), S("t/b/copy2.bin=2000"), S("t/c/copy3.bin=2000"), S("t/a/pair1.dat=5000"),
-             S("t/b/pair2.dat=5000")});
-  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
-  SearchIn(InHome(S("t")));
-  fForm->FilterEditor(PresenterIDDuplicatesSearch)
-      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
-  ASSERT_TRUE(RunSearch());
-  const Ref<TFileSearchPresenter> lList = fForm->Presenter(PresenterIDDuplicatesSearch);
+  const Ref<TFileSearchPresenter> lList = SearchTwoGroupsOfDuplicates();
+  ASSERT_TRUE(lList);
   const auto CheckedFiles = [&lList] {
     int lCount = 0;
     for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
