@@ -11,6 +11,7 @@ class IOptionsUI : public virtual IInterface
 public:
   // Page numbers the main window opens.
   static constexpr int cFileAgePage = 3;
+  static constexpr int cScanGeneralPage = 6;
   static constexpr int cScanFilterPage = 7;
   static constexpr int cPrintingPage = 8;
   static constexpr int cEmailPage = 16;

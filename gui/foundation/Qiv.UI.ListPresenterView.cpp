@@ -15,6 +15,7 @@
 #include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
 #include "presenters/columns/Qiv.VizoZorerEvorizizuz.ColumnManager.h"
+#include "presenters/framework/Korvalin.OptionsHints.h"
 #include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
@@ -28,6 +29,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <algorithm>
 #include <mutex>
@@ -257,7 +259,9 @@ bool TListCellDelegate::PaintHighlighted(QPainter* pPainter, const QStyleOptionV
 namespace {
 
 // A list shown in groups: its rows are those of the tree form over it, which assistive
-// programs reach as the list's child (a table's own children are its cells only).
+// programs reach as the list's child (a table's own children are its cells only). An empty
+// list whose text names an options page answers the same way, with the page's button as its
+// child.
 class TGroupedListAccessible : public QAccessibleWidget
 {
 public:
@@ -266,29 +270,33 @@ public:
   {
   }
 
-  QAccessibleInterface* TreeForm() const
+  QAccessibleInterface* StandIn() const
   {
-    QWidget* lForm = static_cast<TListPresenterView*>(widget())->TreeForm();
-    return lForm ? QAccessible::queryAccessibleInterface(lForm) : nullptr;
+    const auto* lView = static_cast<TListPresenterView*>(widget());
+    QWidget* lChild = lView->TreeForm();
+    if (!lChild && lView->OptionsHintButton() && lView->OptionsHintButton()->isVisible())
+      lChild = lView->OptionsHintButton();
+    return lChild ? QAccessible::queryAccessibleInterface(lChild) : nullptr;
   }
-  int childCount() const override { return TreeForm() ? 1 : 0; }
-  QAccessibleInterface* child(int pIndex) const override { return pIndex == 0 ? TreeForm() : nullptr; }
-  int indexOfChild(const QAccessibleInterface* pChild) const override
-  {
-    return pChild && pChild == TreeForm() ? 0 : -1;
-  }
+  int childCount() const override { return StandIn() ? 1 : 0; }
+  QAccessibleInterface* child(int pIndex) const override { return pIndex == 0 ? StandIn() : nullptr; }
+  int indexOfChild(const QAccessibleInterface* pChild) const override { return pChild && pChild == StandIn() ? 0 : -1; }
   QAccessibleInterface* childAt(int pX, int pY) const override
   {
-    QAccessibleInterface* lForm = TreeForm();
-    return lForm && lForm->rect().contains(pX, pY) ? lForm : nullptr;
+    QAccessibleInterface* lChild = StandIn();
+    return lChild && lChild->rect().contains(pX, pY) ? lChild : nullptr;
   }
 };
 
-// Grouped lists answer as above; the others as the tables they are (the next factory).
+// Grouped lists and empty lists with an options page's button answer as above; the others
+// as the tables they are (the next factory).
 QAccessibleInterface* ListPresenterViewAccessibleFactory(const QString&, QObject* pObject)
 {
   auto* lView = qobject_cast<TListPresenterView*>(pObject);
-  return lView && lView->TreeForm() ? new TGroupedListAccessible(lView) : nullptr;
+  if (!lView)
+    return nullptr;
+  const bool lHintShown = lView->OptionsHintButton() && lView->OptionsHintButton()->isVisible();
+  return lView->TreeForm() || lHintShown ? new TGroupedListAccessible(lView) : nullptr;
 }
 
 } // namespace
@@ -465,15 +473,8 @@ void TListPresenterView::ShowTreeForm(bool pShow)
   if (pShow)
     QWidget::setTabOrder(this, fTreeForm);
   setFocusProxy(pShow ? fTreeForm : nullptr);
-  // The list is read as a table or, grouped, through its tree form: the interface made for
-  // the other form goes, and assistive programs read the list again.
-  if (QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(this)) {
-    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(lAccessible));
-    if (QWidget* lParent = parentWidget()) {
-      QAccessibleEvent lEvent(lParent, QAccessible::ObjectReorder);
-      QAccessible::updateAccessibility(&lEvent);
-    }
-  }
+  // The list is read as a table or, grouped, through its tree form.
+  RereadAccessible();
   if (lHadFocus)
     (pShow ? static_cast<QWidget*>(fTreeForm) : this)->setFocus();
   // The header shown now takes the column set, with what the other one gave it.
@@ -862,9 +863,58 @@ void TListPresenterView::paintEvent(QPaintEvent* pEvent)
   PaintListRowStripes(lPainter, *this, *horizontalHeader(),
                       [this](const QModelIndex& pRow) { return fModel->index(pRow.row() + 1, 0); });
   const TListTree* lTree = fModel->Tree();
-  if (!lTree || fModel->rowCount() > 0 || lTree->EmptyListMessage().isEmpty())
+  if (!lTree || fModel->rowCount() > 0 || lTree->EmptyListMessage().isEmpty()) {
+    SyncOptionsHint(QString(), QRect());
     return;
+  }
   lPainter.setPen(palette().color(QPalette::PlaceholderText));
+  QRect lDrawn;
   lPainter.drawText(viewport()->rect().adjusted(5, 5, -5, -5), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                    lTree->EmptyListMessage());
+                    lTree->EmptyListMessage(), &lDrawn);
+  SyncOptionsHint(lTree->EmptyListMessage(), lDrawn);
+}
+
+void TListPresenterView::RereadAccessible()
+{
+  // The interface made for the other form goes, and assistive programs read the list again.
+  if (QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(this)) {
+    QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(lAccessible));
+    if (QWidget* lParent = parentWidget()) {
+      QAccessibleEvent lEvent(lParent, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&lEvent);
+    }
+  }
+}
+
+void TListPresenterView::SyncOptionsHint(const QString& pMessage, const QRect& pMessageRect)
+{
+  const TOptionsHint* lHint = HasOptionsUI() ? OptionsHintIn(pMessage) : nullptr;
+  if (!lHint) {
+    if (fOptionsHintButton && fOptionsHintButton->isVisible()) {
+      fOptionsHintButton->hide();
+      RereadAccessible();
+    }
+    return;
+  }
+  if (!fOptionsHintButton) {
+    fOptionsHintButton = new QPushButton(viewport());
+    fOptionsHintButton->setObjectName(QStringLiteral("OptionsHintButton"));
+    connect(fOptionsHintButton, &QPushButton::clicked, this, [this] { ShowOptionsPage(fOptionsHintPage); });
+    QWidget::setTabOrder(this, fOptionsHintButton);
+  }
+  fOptionsHintPage = lHint->Page;
+  const QString lCaption = OptionsHintCommandCaption(*lHint);
+  if (fOptionsHintButton->text() != lCaption) {
+    fOptionsHintButton->setText(lCaption);
+    fOptionsHintButton->setAccessibleName(lCaption);
+  }
+  fOptionsHintButton->setAccessibleDescription(lHint->Text);
+  const QSize lSize = fOptionsHintButton->sizeHint();
+  const QRect lGeometry(QPoint(5, pMessageRect.bottom() + 8), lSize);
+  if (fOptionsHintButton->geometry() != lGeometry)
+    fOptionsHintButton->setGeometry(lGeometry);
+  if (!fOptionsHintButton->isVisible()) {
+    fOptionsHintButton->show();
+    RereadAccessible();
+  }
 }

@@ -21,7 +21,11 @@
 //   view's filter expression with boxes behind the text (Qiv.Highlighting.Utils.h; the view
 //   is IHighLightable, on from the start); group rows, row colours, compressed and disabled
 //   rows as Qiv.UI.ListRowLook.h draws them;
-// - the tree's empty-list message is drawn into an empty list;
+// - the tree's empty-list message is drawn into an empty list; when it is a hint that names
+//   a setting of the options dialog (Korvalin.OptionsHints.h), a button below it opens the
+//   dialog on the page that holds the setting (shown while a dialog is registered; it
+//   follows the view in the tab order, and assistive programs find it as the list's one
+//   child while it shows);
 // - the rows are as high as the settings' touch mode has them, following its changes
 //   (ApplyViewOptions); the check boxes are the tree's (a details list shows them while the
 //   setting ShowCheckBoxesInDetails is on), and while they show, the header's name column
@@ -59,6 +63,7 @@
 
 class QHeaderView;
 class QMenu;
+class QPushButton;
 class TFolderPreviewHover;
 class TListTreeModel;
 class TNameEditDelegate;
@@ -169,6 +174,8 @@ public:
   void RenameSelected();
   // The thumbnail view that may show the rows instead of this one (not owned).
   void SetThumbnailView(TListThumbnailView* pView);
+  // The button that follows an options hint in the empty list (nil until one was shown).
+  QPushButton* OptionsHintButton() const { return fOptionsHintButton; }
 
 protected:
   void paintEvent(QPaintEvent* pEvent) override;
@@ -206,6 +213,11 @@ private:
   void SyncMasterCheckbox();
   // Every row whose check box is not disabled gets pState.
   void CheckAllRows(TCheckState pState);
+  // The options hint's button shown below the empty-list message that holds a hint (at
+  // pMessageRect's bottom), hidden otherwise.
+  void SyncOptionsHint(const QString& pMessage, const QRect& pMessageRect);
+  // Assistive programs read the list anew (its form or its button changed).
+  void RereadAccessible();
 
   TListTreeModel* fModel;
   TListCellDelegate* fDelegate;
@@ -215,6 +227,8 @@ private:
   TViewDragDrop* fDragDrop = nullptr;
   QMenu* fHeaderMenu;
   TFolderPreviewHover* fFolderPreview = nullptr;
+  QPushButton* fOptionsHintButton = nullptr;
+  int fOptionsHintPage = -1;
   // The tree form with its own drag and preview bindings (over the same managers).
   TDirectoryTreeControl* fTreeForm = nullptr;
   TViewDragDrop* fTreeDragDrop = nullptr;

@@ -42,19 +42,6 @@ const QString cKeeperName = QStringLiteral("SettingsActionsKeeper");
 // end of the session) closes the question too, so that the run can end.
 bool gLevelQuestionShowing = false;
 
-Ref<IOptionsUI> OptionsUI()
-{
-  Ref<IOptionsUIProvider> lProvider;
-  if (!TQivGlobalContainer::TryResolve(lProvider) || !lProvider)
-    return nullptr;
-  return lProvider->GetOptionsUI();
-}
-
-bool HasOptionsUI()
-{
-  return TQivGlobalContainer::IsRegistered<IOptionsUIProvider>();
-}
-
 void ImportOptions(IMainWindowContext& pForm)
 {
   TGlobalOptions* lSettings = MainSettings();
@@ -299,16 +286,6 @@ TQivCustomAction* AddWithHint(IMainWindowContext& pForm, const char* pName, cons
 }
 
 } // namespace
-
-void ShowOptionsPage(int pPage)
-{
-  if (const Ref<IOptionsUI> lOptions = OptionsUI()) {
-    if (pPage < 0)
-      lOptions->ShowModal();
-    else
-      lOptions->ShowModal(pPage);
-  }
-}
 
 void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint)
 {

@@ -17,6 +17,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "presenters/framework/Korvalin.OptionsHints.h"
 #include "presenters/lists/Qiv.Presenter.Lists.h"
 #include "presenters/status/Qiv.Presenter.Status.h"
 
@@ -37,9 +38,6 @@ void UpdateRibbonApplicationModes(IMainWindowContext& pForm);
 void AskForUserInterfaceLevel(IMainWindowContext& pForm);
 // Whether the command line holds "-NoOptions" or "/NoOptions" (any case).
 bool OptionsHiddenByCommandLine();
-// Opens the registered options dialog on the page with index pPage (below 0: where it opens
-// by itself); nothing without a dialog.
-void ShowOptionsPage(int pPage);
 // An action that opens the options dialog: enabled while a dialog is registered, with
 // pHint as its hint, else disabled with the hint that no dialog is available.
 void UpdateOptionsDialogAction(TQivCustomAction* pSender, const QString& pHint);

@@ -3,7 +3,8 @@
 // the column set written into the header and read back (its widths bounded by the view),
 // columns chosen from the header's menu kept per presenter id through a restart, Ctrl+V
 // after a click on the details list's empty area pasting into the folder it shows, a new
-// empty text of a list without rows repainted, and the accessibility walk.
+// empty text of a list without rows repainted, the button below an empty text that names
+// a page of the options dialog, and the accessibility walk.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/xml/Qiv.XMLOptionsReaderWriter.h"
 #include "gui/foundation/Qiv.UI.ActionSearcherResults.h"
@@ -20,6 +21,7 @@
 #include "tests/gui/foundation/ListSample.h"
 #include "tests/gui/foundation/ListViewTestSupport.h"
 #include "tests/gui/foundation/UITestSupport.h"
+#include "tests/presenters/OptionsUIRecorder.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -305,6 +307,110 @@ TEST(ListPresenterView, ANewEmptyTextOfAListWithoutRowsRepaintsIt)
   lTree->SetEmptyListMessage(QStringLiteral("Nothing to list here"));
   EXPECT_TRUE(QTest::qWaitFor([&] { return lCounter.Paints > 0; }));
   lView.viewport()->removeEventFilter(&lCounter);
+}
+
+// The accessible element of pWidget in the accessible tree below pRoot; nil when the tree
+// does not hold it.
+QAccessibleInterface* AccessibleBelow(QAccessibleInterface* pRoot, const QWidget* pWidget)
+{
+  if (!pRoot)
+    return nullptr;
+  if (pRoot->object() == pWidget)
+    return pRoot;
+  for (int i = 0; i < pRoot->childCount(); ++i)
+    if (QAccessibleInterface* lFound = AccessibleBelow(pRoot->child(i), pWidget))
+      return lFound;
+  return nullptr;
+}
+
+TEST(ListPresenterView, AnEmptyTextThatNamesAnOptionsPageOffersAButtonThatOpensIt)
+{
+  const TRecordingOptionsDialogScope lDialog;
+  TNamedListFixture lList;
+  lList.Presenter->SetNoSortDelay(true);
+  lList.Show();
+  QWidget lWindow;
+  auto* lView = new TListPresenterView(Ref<IListPresenterCells>(lList.Presenter), &lWindow);
+  lView->setObjectName(QStringLiteral("UsersList"));
+  lView->setAccessibleName(QStringLiteral("Users"));
+  auto* lAfter = new QPushButton(QStringLiteral("After"), &lWindow);
+  lAfter->move(0, 310);
+  const QAbstractItemModelTester lTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  lView->resize(640, 300);
+  lWindow.resize(640, 360);
+  lWindow.show();
+  lWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lWindow));
+  TListTree* lTree = lList.Presenter->GetView();
+  const auto lButtonShown = [&] { return lView->OptionsHintButton() && lView->OptionsHintButton()->isVisible(); };
+
+  lTree->SetEmptyListMessage(
+      QStringLiteral("The option to create this statistics is currently not activated.\r\n"
+                     "You can activate this option in the options dialog at \"Scan > General\""));
+  ASSERT_TRUE(QTest::qWaitFor(lButtonShown));
+  QPushButton* lButton = lView->OptionsHintButton();
+  EXPECT_EQ(lButton->text(), QStringLiteral("Open Options > Scan > General"));
+  QAccessibleInterface* lAccessible = AccessibleBelow(QAccessible::queryAccessibleInterface(&lWindow), lButton);
+  ASSERT_NE(lAccessible, nullptr);
+  EXPECT_EQ(lAccessible->role(), QAccessible::PushButton);
+  EXPECT_EQ(lAccessible->text(QAccessible::Name), QStringLiteral("Open Options > Scan > General"));
+  EXPECT_TRUE(WalkAccessibleWindow(&lWindow).Faults.isEmpty());
+  // Below the text, inside the list.
+  EXPECT_TRUE(lView->viewport()->rect().contains(lButton->geometry()));
+  EXPECT_GT(lButton->y(), lView->fontMetrics().height());
+
+  // The keyboard reaches it right after the list, and Space opens the page.
+  lView->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lView->hasFocus(); }));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lButton->hasFocus(); }));
+  QTest::keyClick(lButton, Qt::Key_Space);
+  EXPECT_EQ(TRecordingOptionsDialog::Pages(), QList<int>{IOptionsUI::cScanGeneralPage});
+  QTest::keyClick(lButton, Qt::Key_Tab);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return lAfter->hasFocus(); }));
+
+  // A text without a hint takes the button away; a hint of another list brings it back.
+  lTree->SetEmptyListMessage(QStringLiteral("This folder is empty"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lButton->isVisible(); }));
+  lTree->SetEmptyListMessage(
+      QStringLiteral("This folder is a symbolic link. For links to external targets, you can enable the option to "
+                     "follow these links in the Options dialog.\r\nLink target: /srv/data"));
+  ASSERT_TRUE(QTest::qWaitFor(lButtonShown));
+  QTest::mouseClick(lButton, Qt::LeftButton);
+  EXPECT_EQ(TRecordingOptionsDialog::Pages(), (QList<int>{IOptionsUI::cScanGeneralPage, IOptionsUI::cScanGeneralPage}));
+
+  // Rows take the place of the text, and the button goes with it.
+  lList.Add(QStringLiteral("a"), 10);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lView->model()->rowCount() == 1; }));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !lButton->isVisible(); }));
+}
+
+TEST(ListPresenterView, AnOptionsHintOffersNoButtonWithoutAnOptionsDialog)
+{
+  TNamedListFixture lList;
+  lList.Presenter->SetNoSortDelay(true);
+  lList.Show();
+  TListPresenterView lView{Ref<IListPresenterCells>(lList.Presenter)};
+  lView.resize(640, 300);
+  lView.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lView));
+  class TPaintCounter : public QObject
+  {
+  public:
+    int Paints = 0;
+    bool eventFilter(QObject* pObject, QEvent* pEvent) override
+    {
+      if (pEvent->type() == QEvent::Paint)
+        ++Paints;
+      return QObject::eventFilter(pObject, pEvent);
+    }
+  } lCounter;
+  lView.viewport()->installEventFilter(&lCounter);
+  lList.Presenter->GetView()->SetEmptyListMessage(
+      QStringLiteral("You can activate this option in the options dialog at \"Scan > General\""));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lCounter.Paints > 0; }));
+  lView.viewport()->removeEventFilter(&lCounter);
+  EXPECT_TRUE(lView.OptionsHintButton() == nullptr || !lView.OptionsHintButton()->isVisible());
 }
 
 TEST(ListPresenterView, HeaderClickSortsThroughThePresenter)
