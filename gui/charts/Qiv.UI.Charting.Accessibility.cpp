@@ -3,6 +3,8 @@
 #include "gui/charts/Qiv.UI.Charting.h"
 #include "gui/foundation/Qiv.UI.Accessibility.h"
 
+#include <QPushButton>
+
 namespace {
 
 // The chart host and its segments, by their position in the current layout's shapes.
@@ -61,6 +63,31 @@ public:
   }
   int FocusCell() const override { return Chart()->hasFocus() ? Chart()->SelectedShape() : -1; }
   TPaintedCellIds* CellIds() const override { return &Chart()->AccessibleSegments(); }
+
+  // After the segments, the button of the title's options hint while it shows.
+  QAccessibleInterface* HintButton() const
+  {
+    QPushButton* lButton = Chart()->OptionsHintButton();
+    return lButton && !lButton->isHidden() ? QAccessible::queryAccessibleInterface(lButton) : nullptr;
+  }
+  int childCount() const override { return TPaintedCellsAccessible::childCount() + (HintButton() ? 1 : 0); }
+  QAccessibleInterface* child(int pIndex) const override
+  {
+    const int lCells = TPaintedCellsAccessible::childCount();
+    return pIndex == lCells ? HintButton() : TPaintedCellsAccessible::child(pIndex);
+  }
+  int indexOfChild(const QAccessibleInterface* pChild) const override
+  {
+    if (pChild && pChild == HintButton())
+      return TPaintedCellsAccessible::childCount();
+    return TPaintedCellsAccessible::indexOfChild(pChild);
+  }
+  QAccessibleInterface* childAt(int pX, int pY) const override
+  {
+    if (QAccessibleInterface* lButton = HintButton(); lButton && lButton->rect().contains(pX, pY))
+      return lButton;
+    return TPaintedCellsAccessible::childAt(pX, pY);
+  }
 };
 
 QAccessibleInterface* MakeChartAccessible(QObject* pObject)

@@ -6,8 +6,10 @@
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "gui/charts/Qiv.UI.Charting.Accessibility.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
+#include "presenters/framework/Korvalin.OptionsHints.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -18,11 +20,13 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QtMath>
 #include <algorithm>
 #include <cmath>
 
@@ -228,6 +232,44 @@ void TQivBaseChart::SetTitle(const QString& pValue)
 {
   fTitle = pValue;
   InvalidateLayout();
+  SyncOptionsHint();
+}
+
+void TQivBaseChart::SyncOptionsHint()
+{
+  const TOptionsHint* lHint = HasOptionsUI() ? OptionsHintIn(fTitle) : nullptr;
+  const bool lWasShown = fOptionsHintButton && !fOptionsHintButton->isHidden();
+  if (!lHint) {
+    if (lWasShown) {
+      fOptionsHintButton->hide();
+      QAccessibleEvent lEvent(this, QAccessible::ObjectReorder);
+      QAccessible::updateAccessibility(&lEvent);
+    }
+    return;
+  }
+  if (!fOptionsHintButton) {
+    fOptionsHintButton = new QPushButton(this);
+    fOptionsHintButton->setObjectName(QStringLiteral("OptionsHintButton"));
+    connect(fOptionsHintButton, &QPushButton::clicked, this, [this] { ShowOptionsPage(fOptionsHintPage); });
+    QWidget::setTabOrder(this, fOptionsHintButton);
+  }
+  fOptionsHintPage = lHint->Page;
+  const QString lCaption = OptionsHintCommandCaption(*lHint);
+  fOptionsHintButton->setText(lCaption);
+  fOptionsHintButton->setAccessibleName(lCaption);
+  fOptionsHintButton->setAccessibleDescription(lHint->Text);
+  // Below the title's lines, centred as the title is.
+  QFont lTitleFont = font();
+  lTitleFont.setBold(true);
+  const int lLines = static_cast<int>(QString(fTitle).remove(QLatin1Char('\r')).count(QLatin1Char('\n'))) + 1;
+  const QSize lSize = fOptionsHintButton->sizeHint();
+  const int lTop = 4 + qCeil(lLines * QFontMetricsF(lTitleFont).height()) + 6;
+  fOptionsHintButton->setGeometry(QRect(QPoint(std::max(0, (width() - lSize.width()) / 2), lTop), lSize));
+  if (!lWasShown) {
+    fOptionsHintButton->show();
+    QAccessibleEvent lEvent(this, QAccessible::ObjectReorder);
+    QAccessible::updateAccessibility(&lEvent);
+  }
 }
 
 void TQivBaseChart::SetZoom(int32_t pValue)
@@ -772,6 +814,8 @@ void TQivBaseChart::resizeEvent(QResizeEvent* pEvent)
 {
   QWidget::resizeEvent(pEvent);
   InvalidateLayout();
+  if (fOptionsHintButton)
+    SyncOptionsHint();
 }
 
 void TQivBaseChart::ClickAt(QMouseEvent* pEvent, bool pDoubleClick)

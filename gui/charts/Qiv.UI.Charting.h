@@ -29,6 +29,7 @@
 #include <QWidget>
 #include <optional>
 
+class QPushButton;
 class TQivBaseChart;
 
 // One point of a series, as added.
@@ -152,7 +153,12 @@ public:
 
   // ---- IQivChart
   QString GetTitle() override { return fTitle; }
+  // A title that holds a hint naming a setting of the options dialog (Korvalin.OptionsHints.h)
+  // shows a button below it that opens the dialog on the setting's page, while a dialog is
+  // registered; the button follows the chart in the tab order.
   void SetTitle(const QString& pValue) override;
+  // The button of the title's options hint (nil until one was shown).
+  QPushButton* OptionsHintButton() const { return fOptionsHintButton; }
   int32_t GetZoom() override { return fZoom; }
   // Any percent from 1; PropertyChanged follows a change.
   void SetZoom(int32_t pValue) override;
@@ -290,9 +296,13 @@ private:
   // The title, axis texts and labels of pLayout placed as TQivChartText.
   void PlaceTexts(TQivChartLayout& pLayout, const QFont& pFont) const;
   void ClickAt(QMouseEvent* pEvent, bool pDoubleClick);
+  // The options hint's button shown below the title when the title holds a hint, else hidden.
+  void SyncOptionsHint();
 
   QList<Ref<TQivChartSeries>> fSeries;
   QString fTitle;
+  QPushButton* fOptionsHintButton = nullptr;
+  int fOptionsHintPage = -1;
   QString fAxisXFormat;
   QString fAxisYFormat;
   QString fHint;

@@ -1,6 +1,7 @@
 // The chart host's renderer, offscreen: each kind drawn from a series (facts on pixels, not
 // whole pictures), hit testing of points to segment indexes, zoom, the picture export and
-// the clipboard copy, the text form, and the segments as a screen reader walks them.
+// the clipboard copy, the text form, the segments as a screen reader walks them, and the
+// button below a title that names a page of the options dialog.
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
 #include "core/time/Qiv.DateTime.h"
@@ -9,6 +10,7 @@
 #include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/gui/foundation/AccessibleWalk.h"
+#include "tests/presenters/OptionsUIRecorder.h"
 #include "tests/support/InkContrast.h"
 
 #include <QAccessible>
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFont>
 #include <QImage>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -84,6 +87,61 @@ void FillThreeSlices(TQivPieChart& pChart)
 } // namespace
 
 // ---- drawing --------------------------------------------------------------------------------
+
+TEST(ChartHost, ATitleThatNamesAnOptionsPageOffersAButtonThatOpensIt)
+{
+  const QString cLinkTitle = QStringLiteral(
+      "home Modified\r\nSize\r\n(This folder is a symbolic link. For links to external targets, you can enable "
+      "the option to follow these links in the Options dialog.)");
+  {
+    // Without an options dialog the title stays a title.
+    TQivPieChart lChart;
+    lChart.SetTitle(cLinkTitle);
+    EXPECT_TRUE(lChart.OptionsHintButton() == nullptr || lChart.OptionsHintButton()->isHidden());
+  }
+  const TRecordingOptionsDialogScope lDialog;
+  QWidget lWindow;
+  auto* lChart = new TQivPieChart(&lWindow);
+  lChart->setAccessibleName(QStringLiteral("Age of files"));
+  lChart->setFocusPolicy(Qt::StrongFocus);
+  lChart->resize(cChartTestSize);
+  lWindow.resize(cChartTestSize);
+  lWindow.show();
+  lWindow.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&lWindow));
+  lChart->SetTitle(cLinkTitle);
+  QPushButton* lButton = lChart->OptionsHintButton();
+  ASSERT_NE(lButton, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lButton->isVisible(); }));
+  EXPECT_EQ(lButton->text(), QStringLiteral("Open Options > Scan > General"));
+  // Below the title's three lines, inside the chart.
+  EXPECT_GT(lButton->y(), 3 * lChart->fontMetrics().height());
+  EXPECT_TRUE(lChart->rect().contains(lButton->geometry()));
+  // A screen reader finds it among the chart's children, named.
+  QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lChart);
+  ASSERT_NE(lAccessible, nullptr);
+  QAccessibleInterface* lFound = nullptr;
+  for (int i = 0; i < lAccessible->childCount(); ++i)
+    if (lAccessible->child(i) && lAccessible->child(i)->object() == lButton)
+      lFound = lAccessible->child(i);
+  ASSERT_NE(lFound, nullptr);
+  EXPECT_EQ(lAccessible->indexOfChild(lFound), lAccessible->childCount() - 1);
+  EXPECT_EQ(lFound->role(), QAccessible::PushButton);
+  EXPECT_EQ(lFound->text(QAccessible::Name), QStringLiteral("Open Options > Scan > General"));
+  EXPECT_TRUE(WalkAccessibleWindow(&lWindow).Faults.isEmpty());
+  // Tab from the chart reaches it; Space opens the General scan page.
+  lChart->setFocus();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lChart->hasFocus(); }));
+  QTest::keyClick(lChart, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lButton->hasFocus(); }));
+  QTest::keyClick(lButton, Qt::Key_Space);
+  EXPECT_EQ(TRecordingOptionsDialog::Pages(), QList<int>{IOptionsUI::cScanGeneralPage});
+  // A title without a hint takes it away, from the screen and from the reader's children.
+  lChart->SetTitle(QStringLiteral("home Modified\r\nSize"));
+  EXPECT_TRUE(lButton->isHidden());
+  for (int i = 0; i < lAccessible->childCount(); ++i)
+    EXPECT_FALSE(lAccessible->child(i) && lAccessible->child(i)->object() == lButton);
+}
 
 TEST(ChartHost, ThePieDrawsEachSliceInItsColourClockwiseFromTheTop)
 {
