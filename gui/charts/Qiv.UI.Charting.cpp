@@ -1,20 +1,15 @@
 #include "gui/charts/Qiv.UI.Charting.h"
 
 #include "core/base/Qiv.Exceptions.h"
-#include "core/base/Qiv.Format.h"
-#include "core/base/Qiv.ResourceStrings.h"
-#include "core/files/Qiv.IO.ReportFile.h"
 #include "gui/charts/Qiv.UI.Charting.Accessibility.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "presenters/framework/Korvalin.OptionsHints.h"
-#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
+#include "reports/drawn/Qiv.GraphicsUtils.Images.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFileInfo>
-#include <QImageWriter>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
@@ -630,26 +625,7 @@ QImage TQivBaseChart::RenderImage(const QSize& pSize)
 
 void TQivBaseChart::ExportWithResolution(const QString& pFilePath, int32_t pWidth, int32_t pHeight)
 {
-  TQivExportHelper::CheckPictureSize(QSize(pWidth, pHeight));
-  const QString lSuffix = QFileInfo(pFilePath).suffix().toLower();
-  QByteArray lFormat;
-  if (lSuffix == QLatin1String("png"))
-    lFormat = "png";
-  else if (lSuffix == QLatin1String("jpg") || lSuffix == QLatin1String("jpeg"))
-    lFormat = "jpeg";
-  else if (lSuffix == QLatin1String("bmp"))
-    lFormat = "bmp";
-  else
-    throw EInOutError(Format(ResStr("Pictures cannot be written as \"%s\" files: %s"), {lSuffix, pFilePath}));
-  const QImage lImage = RenderImage(QSize(pWidth, pHeight));
-  // Written beside the target and renamed over it: a failed write leaves no partial file.
-  TReportFile lFile(pFilePath, TReportFile::TKind::Replace);
-  QImageWriter lWriter(&lFile.Device(), lFormat);
-  if (lFormat == "jpeg")
-    lWriter.setQuality(100);
-  if (!lWriter.write(lFormat == "png" ? lImage : lImage.convertToFormat(QImage::Format_RGB32)))
-    throw EInOutError(Format(ResStr("The picture could not be written to %s: %s"), {pFilePath, lWriter.errorString()}));
-  lFile.Commit();
+  WritePictureFile(pFilePath, QSize(pWidth, pHeight), [this](const QSize& pSize) { return RenderImage(pSize); });
 }
 
 void TQivBaseChart::ExportToClipBoard()

@@ -1,9 +1,15 @@
 #include "reports/drawn/Qiv.GraphicsUtils.Images.h"
 
+#include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "model/Qiv.ModelSettings.h"
 #include "reports/drawn/Qiv.GraphicsUtils.Drawing.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPainter>
 #include <cmath>
 
@@ -132,4 +138,29 @@ QImage TQivColorQuadImageList::Image(int pIndex) const
 {
   std::lock_guard<std::mutex> lGuard(fLock);
   return pIndex >= 0 && pIndex < fImages.size() ? fImages.at(pIndex) : QImage();
+}
+
+void WritePictureFile(const QString& pFilePath, const QSize& pSize,
+                      const std::function<QImage(const QSize& pSize)>& pRender)
+{
+  TQivExportHelper::CheckPictureSize(pSize);
+  const QString lSuffix = QFileInfo(pFilePath).suffix().toLower();
+  QByteArray lFormat;
+  if (lSuffix == QLatin1String("png"))
+    lFormat = "png";
+  else if (lSuffix == QLatin1String("jpg") || lSuffix == QLatin1String("jpeg"))
+    lFormat = "jpeg";
+  else if (lSuffix == QLatin1String("bmp"))
+    lFormat = "bmp";
+  else
+    throw EInOutError(Format(ResStr("Pictures cannot be written as \"%s\" files: %s"), {lSuffix, pFilePath}));
+  const QImage lImage = pRender(pSize);
+  // Written beside the target and renamed over it: a failed write leaves no partial file.
+  TReportFile lFile(pFilePath, TReportFile::TKind::Replace);
+  QImageWriter lWriter(&lFile.Device(), lFormat);
+  if (lFormat == "jpeg")
+    lWriter.setQuality(100);
+  if (!lWriter.write(lFormat == "png" ? lImage : lImage.convertToFormat(QImage::Format_RGB32)))
+    throw EInOutError(Format(ResStr("The picture could not be written to %s: %s"), {pFilePath, lWriter.errorString()}));
+  lFile.Commit();
 }

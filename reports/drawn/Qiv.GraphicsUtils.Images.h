@@ -12,6 +12,9 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QSize>
+#include <QString>
+#include <functional>
 #include <mutex>
 
 class QPainter;
@@ -32,6 +35,14 @@ QImage PlacePngInFrame(const QImage& pSource, int pLeft, int pTop, int pWidth, i
 // A new image with every pixel's colour moved by v = Round(pFactor x 255) on all three
 // channels (up by v when v >= 0, else down by |v|, clamped); alpha unchanged.
 QImage ChangePngLuminance(const QImage& pSource, double pFactor);
+
+// The one way a view's picture is written to a file: pSize checked
+// (TQivExportHelper::CheckPictureSize), the format from pFilePath's extension (PNG, JPEG at
+// full quality, BMP; any other raises EInOutError before anything is drawn), the picture
+// pRender draws at pSize written beside the target and renamed over it (TReportFile), so
+// that a failed write leaves no partial file. Raises EInOutError or EOSError.
+void WritePictureFile(const QString& pFilePath, const QSize& pSize,
+                      const std::function<QImage(const QSize& pSize)>& pRender);
 
 // The process-wide list of colour squares, one picture per colour, at one size. Any thread
 // may ask for an index (the lookup and the painting of a new square are serialized).
