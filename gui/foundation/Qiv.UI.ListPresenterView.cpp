@@ -11,6 +11,7 @@
 #include "gui/foundation/Qiv.UI.NameEditor.h"
 #include "gui/foundation/Qiv.UI.ThumbnailView.h"
 #include "gui/foundation/Qiv.UI.ViewDragDrop.h"
+#include "gui/foundation/Qiv.UI.ViewPicture.h"
 #include "gui/foundation/Qiv.UI.VirtualTree.h"
 #include "model/Qiv.ModelSettings.Changes.h"
 #include "model/Qiv.ScanRoots.Interfaces.h"
@@ -364,6 +365,18 @@ TListPresenterView::TListPresenterView(const Ref<IListPresenterCells>& pCells, Q
         ShowTreeForm(true);
   TakeOverWholeTreeSelection();
   ApplyViewOptions();
+  // The list's picture is this view as it shows: the tree form while it is over the table.
+  fLook = Supports<IListPresenterLook>(pCells);
+  if (fLook) {
+    fPictureSource = Make<TViewPictureSource>([lView = QPointer<TListPresenterView>(this)]() -> QAbstractScrollArea* {
+      if (!lView)
+        return nullptr;
+      if (TDirectoryTreeControl* lForm = lView->TreeForm())
+        return lForm;
+      return lView.data();
+    });
+    fLook->SetPictureView(fPictureSource);
+  }
   // Changes arrive on any thread; the view takes them on its own. Queued calls to a view
   // that has gone are dropped with it.
   fSettingsChangeCookie = TModelSettingsChange::Subscribe([this](TUpdateLevel) {
@@ -523,6 +536,9 @@ void TListPresenterView::CheckAllRows(TCheckState pState)
 TListPresenterView::~TListPresenterView()
 {
   TModelSettingsChange::Unsubscribe(fSettingsChangeCookie);
+  // Another view of the presenter may have taken the picture over.
+  if (fLook && fLook->GetPictureView() == fPictureSource)
+    fLook->SetPictureView(nullptr);
 }
 
 void* TListPresenterView::QueryInterface(const TInterfaceQuery& pQuery) noexcept

@@ -43,7 +43,10 @@
 //   (TViewDragDrop::SetManualDragStart, set with the row height in ApplyViewOptions);
 // - with the window's presenter manager (SetFolderPreview) the pointer resting on a folder
 //   row opens the folder content preview below it, as in the directory tree
-//   (TFolderPreviewHover).
+//   (TFolderPreviewHover);
+// - the list's picture export is this view drawn as it shows (the tree form while it
+//   shows), handed to the presenter (IListPresenterLook::SetPictureView) by the view last
+//   made for it, taken back when that view goes (Qiv.UI.ViewPicture.h).
 //
 // The view holds the presenter through the model (counted). Main thread only.
 #pragma once
@@ -53,6 +56,7 @@
 #include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Cells.h"
 #include "presenters/lists/Qiv.Presenter.Lists.CheckState.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Look.h"
 
 #include <QItemSelection>
 #include <QList>
@@ -236,6 +240,9 @@ private:
   Ref<IDragManager> fDragManager;
   Ref<IPresenterManager<IHierarchicalElement>> fPreviewManager;
   int fSettingsChangeCookie = 0;
+  // The presenter's look and the picture export this view hands it.
+  Ref<IListPresenterLook> fLook;
+  Ref<IImageFileExportable> fPictureSource;
   QPointer<TListThumbnailView> fThumbnailView;
   bool fTreeShown = false;
   bool fForwardingKey = false; // a key is handed to the tree form

@@ -14,6 +14,7 @@
 #include "gui/foundation/Qiv.UI.Keyboard.h"
 #include "gui/foundation/Qiv.UI.NameEditor.h"
 #include "gui/foundation/Qiv.UI.ViewDragDrop.h"
+#include "gui/foundation/Qiv.UI.ViewPicture.h"
 #include "model/Qiv.ModelSettings.h"
 #include "model/Qiv.RootOperations.Interfaces.h"
 #include "model/Qiv.SizeData.h"
@@ -562,4 +563,9 @@ void TDirectoryTreePresenterVirtualTree::SearchDirectoryTree(const Ref<IHierarch
   while (const Ref<IHierarchicalElement> lParent = lTop->GetParent())
     lTop = lParent;
   SearchDirectoryTree(lTop, pText, pMatchCase, pWholeWord);
+}
+
+bool TDirectoryTreePresenterVirtualTree::ExportToImageFile(const TExportOptions& pOptions)
+{
+  return ExportViewPicture([this]() -> QAbstractScrollArea* { return fTree.data(); }, pOptions);
 }

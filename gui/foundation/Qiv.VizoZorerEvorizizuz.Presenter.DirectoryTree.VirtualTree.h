@@ -31,6 +31,7 @@
 //   exporter on another thread (IViewStatesCapturable: the export helper takes the snapshot
 //   as the export's view states, so that the tree changing meanwhile leaves the export as
 //   the tree was).
+// - The picture export draws the control as it shows (ExportToImageFile).
 //
 // The control is not owned; the presenter lets go of it in Dispose. Threads: as the
 // presenter (main thread).
@@ -56,7 +57,8 @@ class TDirectoryTreePresenterVirtualTree : public TDirectoryTreePresenter,
                                            public virtual ISelectable<IBasicSizeData>,
                                            public virtual IFolderSelectable,
                                            public virtual ISortableBy<TShellColumnId>,
-                                           public virtual IViewStatesCapturable
+                                           public virtual IViewStatesCapturable,
+                                           public virtual IImageFileExportable
 {
 public:
   TDirectoryTreePresenterVirtualTree(TDirectoryTreeControl* pTree, const Ref<IScanRoots>& pScanRoots,
@@ -116,6 +118,9 @@ public:
   // every state.
   Ref<IFormatterViewStateProvider> CaptureViewStates() override;
   void SortDirectoryTree(const Ref<IHierarchicalElement>& pBelowLevel, bool pRecursive) override;
+  // The control's picture as it shows at the size asked for (Qiv.UI.ViewPicture.h); false
+  // once the control is gone.
+  bool ExportToImageFile(const TExportOptions& pOptions) override;
   // ---- ISortableBy: the window set its sort (the setting SortBy) to pColumn; the whole tree
   // is sorted by it now (NodeLess reads the setting, so that every re-sort keeps the order).
   void SortBy(const TShellColumnId& pColumn) override;

@@ -203,6 +203,10 @@ void* TQivBaseListPresenter<T>::QueryInterface(const TInterfaceQuery& pQuery) no
     return fMarkStateObservable ? fMarkStateObservable->QueryInterface(pQuery) : nullptr;
   if (pQuery.Is<ISelectionObservable>())
     return fObservers ? fObservers->QueryInterface(pQuery) : nullptr;
+  if (pQuery.Is<IImageFileExportable>()) {
+    const Ref<IImageFileExportable> lView = GetPictureView();
+    return lView ? lView->QueryInterface(pQuery) : nullptr;
+  }
   if constexpr (std::is_same_v<T, IHierarchicalElement>)
     if (pQuery.Is<IViewModelProvider<IHierarchicalElement>>() && !fDisposed) {
       // An exporter given the list reads its rows through the view model, in the list's
@@ -220,6 +224,7 @@ void TQivBaseListPresenter<T>::Dispose()
     return;
   TInherited::Dispose();
   CancelSortWork();
+  SetPictureView(nullptr);
   {
     std::lock_guard lGuard(fWorkLock);
     if (fUpdatePreviewWorkItem)

@@ -198,6 +198,16 @@ public:
   bool GetEnableRowColors() const override { return fEnableRowColors; }
   void SetEnableRowColors(bool pValue) { fEnableRowColors = pValue; }
   TPresenterID GetListPresenterID() const override { return this->GetPresenterID(); }
+  void SetPictureView(const Ref<IImageFileExportable>& pView) override
+  {
+    std::lock_guard lGuard(fPictureViewLock);
+    fPictureView = pView;
+  }
+  Ref<IImageFileExportable> GetPictureView() const override
+  {
+    std::lock_guard lGuard(fPictureViewLock);
+    return fPictureView;
+  }
 
   // ---- IRenamable: the list's view model, not an item
   bool CanRename() const override;
@@ -245,6 +255,9 @@ private:
 
   Ref<TObservable<Ref<ISelectable<IBasicSizeData>>>> fObservers;
   Ref<TMarkStateObservable> fMarkStateObservable;
+  // Set on the main thread; asked for by exports on any thread.
+  mutable std::mutex fPictureViewLock;
+  Ref<IImageFileExportable> fPictureView;
   PVirtualNode fNextItemForIterateItems = nullptr;
   Ref<IFormatterMapper> fModelViewMapper;
   THierarchicalObjects fSelectionCache;

@@ -14,7 +14,9 @@
 // renames, deletes and cuts nothing from the list, nor does a run that does not allow
 // renaming rename. The pointer on a folder row of the tree or of the details list opens
 // the folder's content preview below the row, which closes on a row that is no folder and
-// when the pointer leaves the view. The status bar follows the tree's selection.
+// when the pointer leaves the view. The status bar follows the tree's selection. The tree
+// and the details list write their pictures as they show, at the size asked for, in their
+// palette's colours; a picture refused or not written leaves no file.
 #include "core/base/Qiv.StringUtils.h"
 #include "gui/foundation/Qiv.UI.Controls.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
@@ -38,6 +40,7 @@
 #include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 #include "presenters/status/Qiv.Presenter.Status.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
 #include "scanning/Qiv.Roots.List.h"
 #include "tests/gui/foundation/AccessibleWalk.h"
 #include "tests/gui/foundation/DirectoryTreeTestSupport.h"
@@ -56,6 +59,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -875,4 +879,135 @@ TEST_F(TreeWithListsWindow, TheStatusBarFollowsTheTreesSelection)
   lStatus->Dispose();
   lManager->UnregisterPresenter(PresenterIDStatusBar);
   lManager->UnregisterPresenter(PresenterIDScantree);
+}
+
+// The pixels of pImage in pBand (view coordinates), counted per colour.
+QHash<QRgb, int> ColoursIn(const QImage& pImage, const QRect& pBand)
+{
+  QHash<QRgb, int> lCounts;
+  const QRect lInside = pBand & pImage.rect();
+  for (int y = lInside.top(); y <= lInside.bottom(); ++y)
+    for (int x = lInside.left(); x <= lInside.right(); ++x)
+      ++lCounts[pImage.pixel(x, y) | 0xFF000000u];
+  return lCounts;
+}
+
+QRgb CommonestColour(const QHash<QRgb, int>& pCounts)
+{
+  QRgb lCommonest = 0;
+  int lMost = -1;
+  for (auto i = pCounts.cbegin(); i != pCounts.cend(); ++i)
+    if (i.value() > lMost) {
+      lMost = i.value();
+      lCommonest = i.key();
+    }
+  return lCommonest;
+}
+
+TEST_F(TreeWithListsWindow, TheTreeAndTheListWriteTheirPicturesAsTheyShowAtTheSizeAskedFor)
+{
+  TFolderOnDisk lDisk;
+  const Ref<ScanTest::TScanRoot> lRoot = ScannedRoot(lDisk.Path());
+  // Colours of their own, in every colour group, so that each sampled pixel names its role.
+  const QColor cBase(0xFF, 0xFF, 0xFF), cText(0x7A, 0x12, 0x30), cHighlight(0x1E, 0x5A, 0xB4),
+      cHighlightedText(0xFF, 0xFF, 0xF0);
+  for (QAbstractItemView* lView :
+       {static_cast<QAbstractItemView*>(fControl), static_cast<QAbstractItemView*>(fDetails)}) {
+    QPalette lPalette = lView->palette();
+    for (const QPalette::ColorRole lRole : {QPalette::Base, QPalette::AlternateBase, QPalette::Window})
+      lPalette.setColor(lRole, cBase);
+    lPalette.setColor(QPalette::Text, cText);
+    lPalette.setColor(QPalette::Highlight, cHighlight);
+    lPalette.setColor(QPalette::HighlightedText, cHighlightedText);
+    lView->setPalette(lPalette);
+  }
+  // The tree's selected row: the folder alpha; its other rows are not selected.
+  const QModelIndex lAlpha = TreeRowOf(lDisk.Path(QStringLiteral("alpha")));
+  ASSERT_TRUE(lAlpha.isValid());
+  const QModelIndex lTop = lAlpha.parent();
+  ASSERT_TRUE(lTop.isValid());
+  // The details list shows the top folder, its row of report.txt selected.
+  ShowInDetails(lRoot->GetRootFolder(), lDisk);
+  SelectInDetails(QStringLiteral("report.txt"));
+  // Neither view has the focus: the style draws a focused selection its own way (Fusion
+  // with a gradient), an unfocused one in the palette's highlight.
+  fDetails->clearFocus();
+  ASSERT_TRUE(SettleUntil({}));
+  ASSERT_FALSE(fDetails->hasFocus() || fControl->hasFocus());
+  const QModelIndex lNotes = DetailsRowNamed(QStringLiteral("notes.md"));
+  ASSERT_TRUE(lNotes.isValid());
+
+  struct TShown
+  {
+    const char* Name;
+    Ref<IElementPresenter> Presenter;
+    QAbstractItemView* View;
+    QModelIndex Selected, Other;
+  };
+  const TShown cViews[] = {
+      {"tree", Supports<IElementPresenter>(fTree), fControl, lAlpha, lTop},
+      {"details", Supports<IElementPresenter>(fDetailsPresenter), fDetails,
+       DetailsRowNamed(QStringLiteral("report.txt")), lNotes},
+  };
+  QTemporaryDir lOut;
+  ASSERT_TRUE(lOut.isValid());
+  for (const TShown& lShown : cViews) {
+    SCOPED_TRACE(lShown.Name);
+    ASSERT_TRUE(lShown.Presenter);
+    const QSize lFormer = lShown.View->size();
+    // Larger than shown: rows keep their places, the columns start where they do.
+    const QSize lAsked = lFormer + QSize(37, 23);
+    for (const char* lSuffix : {"png", "bmp", "jpg"}) {
+      SCOPED_TRACE(lSuffix);
+      const QString lFile = lOut.filePath(QString::fromLatin1(lShown.Name) + QLatin1Char('.') + QLatin1String(lSuffix));
+      EXPECT_FALSE(TQivExportHelper::PerformExportWithMaster(lRoot->GetRootFolder(), lFile, ffUndefined,
+                                                             lShown.Presenter, lAsked));
+      QImageReader lReader(lFile);
+      const QImage lPicture = lReader.read();
+      ASSERT_FALSE(lPicture.isNull()) << lReader.errorString().toStdString();
+      EXPECT_EQ(lPicture.size(), lAsked);
+      EXPECT_EQ(lShown.View->size(), lFormer) << "the view keeps its size";
+      if (QByteArray(lSuffix) == "jpg")
+        continue; // lossy: its colours are near the palette's, not equal
+      // A row's band in the picture: the row's cell in the view's coordinates.
+      const auto lBand = [&](const QModelIndex& pRow) {
+        return lShown.View->visualRect(pRow).translated(lShown.View->viewport()->mapTo(lShown.View, QPoint(0, 0)));
+      };
+      const QHash<QRgb, int> lSelected = ColoursIn(lPicture, lBand(lShown.Selected));
+      const QHash<QRgb, int> lOther = ColoursIn(lPicture, lBand(lShown.Other));
+      ASSERT_FALSE(lSelected.isEmpty());
+      ASSERT_FALSE(lOther.isEmpty());
+      EXPECT_EQ(QColor(CommonestColour(lSelected)), cHighlight) << "the selected row's highlight";
+      EXPECT_TRUE(lSelected.contains(cHighlightedText.rgb())) << "the selected row's text";
+      EXPECT_FALSE(lOther.contains(cHighlight.rgb())) << "another row is not highlighted";
+      EXPECT_TRUE(lOther.contains(cText.rgb())) << "another row's text";
+    }
+  }
+
+  // Refused or failed pictures leave no file: GIF, sizes no picture has, a target that is a
+  // folder (the rename at the end fails) and one in a folder that does not exist.
+  ASSERT_TRUE(QDir(lOut.path()).mkdir(QStringLiteral("folder.png")));
+  const QStringList lBefore = QDir(lOut.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+  struct TFailure
+  {
+    const char* Name;
+    QString File;
+    QSize Size;
+  };
+  const TFailure cFailures[] = {
+      {"gif", lOut.filePath(QStringLiteral("a.gif")), QSize(100, 100)},
+      {"no width", lOut.filePath(QStringLiteral("a.png")), QSize(0, 100)},
+      {"over 256 MiB", lOut.filePath(QStringLiteral("a.png")), QSize(16384, 8193)},
+      {"a folder", lOut.filePath(QStringLiteral("folder.png")), QSize(100, 100)},
+      {"a missing folder", lOut.filePath(QStringLiteral("missing/a.png")), QSize(100, 100)},
+  };
+  for (const TShown& lShown : cViews)
+    for (const TFailure& lFailure : cFailures) {
+      SCOPED_TRACE(std::string(lShown.Name) + ": " + lFailure.Name);
+      EXPECT_THROW(TQivExportHelper::PerformExportWithMaster(lRoot->GetRootFolder(), lFailure.File, ffUndefined,
+                                                             lShown.Presenter, lFailure.Size),
+                   Exception);
+      EXPECT_EQ(QDir(lOut.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), lBefore);
+      EXPECT_TRUE(QFileInfo(lOut.filePath(QStringLiteral("folder.png"))).isDir());
+    }
 }
