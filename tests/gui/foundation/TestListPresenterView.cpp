@@ -223,6 +223,19 @@ TEST(ListPresenterView, SelectionIsMirroredBothWays)
   EXPECT_EQ(lList.View->selectionModel()->selectedRows().size(), 1);
 }
 
+// Counts the paints of the object it filters.
+class TPaintCounter : public QObject
+{
+public:
+  int Paints = 0;
+  bool eventFilter(QObject* pObject, QEvent* pEvent) override
+  {
+    if (pEvent->type() == QEvent::Paint)
+      ++Paints;
+    return QObject::eventFilter(pObject, pEvent);
+  }
+};
+
 // A root that is its own file operations and writes down what it was asked to run.
 class TRecordingRoot : public PresenterTest::TTestRoot, public virtual IRootOperations
 {
@@ -291,17 +304,7 @@ TEST(ListPresenterView, ANewEmptyTextOfAListWithoutRowsRepaintsIt)
   ASSERT_EQ(lView.model()->rowCount(), 0);
   QApplication::processEvents();
   // The paints of the list's area from here on.
-  class TPaintCounter : public QObject
-  {
-  public:
-    int Paints = 0;
-    bool eventFilter(QObject* pObject, QEvent* pEvent) override
-    {
-      if (pEvent->type() == QEvent::Paint)
-        ++Paints;
-      return QObject::eventFilter(pObject, pEvent);
-    }
-  } lCounter;
+  TPaintCounter lCounter;
   lView.viewport()->installEventFilter(&lCounter);
   TListTree* lTree = lList.Presenter->GetView();
   lTree->SetEmptyListMessage(QStringLiteral("Nothing to list here"));
@@ -394,17 +397,7 @@ TEST(ListPresenterView, AnOptionsHintOffersNoButtonWithoutAnOptionsDialog)
   lView.resize(640, 300);
   lView.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&lView));
-  class TPaintCounter : public QObject
-  {
-  public:
-    int Paints = 0;
-    bool eventFilter(QObject* pObject, QEvent* pEvent) override
-    {
-      if (pEvent->type() == QEvent::Paint)
-        ++Paints;
-      return QObject::eventFilter(pObject, pEvent);
-    }
-  } lCounter;
+  TPaintCounter lCounter;
   lView.viewport()->installEventFilter(&lCounter);
   lList.Presenter->GetView()->SetEmptyListMessage(
       QStringLiteral("You can activate this option in the options dialog at \"Scan > General\""));

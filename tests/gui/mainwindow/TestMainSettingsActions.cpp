@@ -16,6 +16,7 @@
 #include "platform/Platform.Desktop.h"
 #include "tests/gui/foundation/UITestSupport.h"
 #include "tests/gui/mainwindow/MainWindowTestSupport.h"
+#include "tests/presenters/OptionsUIRecorder.h"
 
 #include <QFile>
 #include <QFocusEvent>
@@ -24,20 +25,6 @@
 #include <thread>
 
 namespace {
-
-// The options dialog: each showing is recorded by its page (-1: the first visible page).
-class TRecordingOptionsUI : public TInterfacedObject, public virtual IOptionsUI, public virtual IOptionsUIProvider
-{
-public:
-  void ShowModal() override { Pages().append(-1); }
-  void ShowModal(int pPageIndex) override { Pages().append(pPageIndex); }
-  Ref<IOptionsUI> GetOptionsUI() override { return Ref<IOptionsUI>(this); }
-  static QList<int>& Pages()
-  {
-    static QList<int> lPages;
-    return lPages;
-  }
-};
 
 // A selection of a given number of rows.
 class TCountedSelection : public TInterfacedObject, public virtual ISelectable<IBasicSizeData>
@@ -95,8 +82,8 @@ class MainSettingsActionsWithOptionsDialog : public MainSettingsActions
 protected:
   void Register() override
   {
-    TRecordingOptionsUI::Pages().clear();
-    TQivGlobalContainer::RegisterType<IOptionsUIProvider, TRecordingOptionsUI>();
+    TRecordingOptionsDialog::Pages().clear();
+    TQivGlobalContainer::RegisterType<IOptionsUIProvider, TRecordingOptionsDialog>();
   }
 };
 
@@ -134,18 +121,18 @@ TEST_F(MainSettingsActionsWithOptionsDialog, TheOptionsActionsOpenTheirPagesUnle
   for (const auto& [lName, lPage] : cPages) {
     TQivCustomAction* lAction = lForm.Action(QString::fromLatin1(lName));
     EXPECT_TRUE(lAction->isEnabled()) << lName;
-    TRecordingOptionsUI::Pages().clear();
+    TRecordingOptionsDialog::Pages().clear();
     lAction->Execute();
-    EXPECT_EQ(TRecordingOptionsUI::Pages(), QList<int>{lPage}) << lName;
+    EXPECT_EQ(TRecordingOptionsDialog::Pages(), QList<int>{lPage}) << lName;
   }
   EXPECT_EQ(lForm.Action(QStringLiteral("ShowOptionsAction"))->toolTip(),
             QStringLiteral("Adjust scan settings, include/exclude filter and export options."));
   // While a mail's failure is shown the export command carries the e-mail page.
   TQivCustomAction* lCustomize = lForm.Action(QStringLiteral("CustomizeExportAction"));
   lCustomize->setProperty("Tag", IOptionsUI::cEmailPage);
-  TRecordingOptionsUI::Pages().clear();
+  TRecordingOptionsDialog::Pages().clear();
   lCustomize->Execute();
-  EXPECT_EQ(TRecordingOptionsUI::Pages(), QList<int>{IOptionsUI::cEmailPage});
+  EXPECT_EQ(TRecordingOptionsDialog::Pages(), QList<int>{IOptionsUI::cEmailPage});
   lCustomize->setProperty("Tag", 0);
 
   fForm.reset();
