@@ -238,8 +238,8 @@ endfunction()
 # The optimised build writes, for each test program, the list of its objects into
 # test-objects/NAME.txt; an AddressSanitizer build configured with
 # -DKORVALIN_TEST_OBJECTS_FROM=FOLDER (scripts/test gives it the optimised build folder, just
-# built from the same sources) links each test program from that list. Without it, the pass
-# compiles them itself. The test bodies therefore read nothing of the pass they run in at
+# built from the same sources) links each test program from that list; the setting holds for
+# that configuration only. Without it, the pass compiles them itself. The test bodies therefore read nothing of the pass they run in at
 # compile time (RunsUnderSanitizer() in tests/support asks at run time).
 set(KORVALIN_TEST_OBJECTS_FROM "" CACHE PATH
   "Optimised build folder whose test objects the AddressSanitizer build links (its tests' sources unchanged since)")
@@ -270,6 +270,11 @@ function(korvalin_take_shared_test_objects)
     set_source_files_properties(${objects} TARGET_DIRECTORY ${name} PROPERTIES EXTERNAL_OBJECT ON GENERATED ON)
     set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF UNITY_BUILD OFF)
   endforeach()
+  # Only for the configuration that names the folder: the objects there are as new as its
+  # sources only right after the optimised build, and a later configuration without it (as
+  # scripts/build makes on every build) compiles the test programs here again, never linking
+  # objects older than their sources.
+  unset(KORVALIN_TEST_OBJECTS_FROM CACHE)
 endfunction()
 
 # One test executable per library. Files whose name ends in "Concurrency.cpp" (and the
