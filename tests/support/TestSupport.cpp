@@ -3,6 +3,8 @@
 #include "platform/Platform.FileNames.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
 #include <QtGlobal>
 #include <algorithm>
 #include <cerrno>
@@ -621,4 +623,18 @@ TScopedEnvironmentVariable::~TScopedEnvironmentVariable()
     qputenv(fName, fOldValue);
   else
     qunsetenv(fName);
+}
+
+bool WriteSizedFiles(const QString& pFolder, const QStringList& pEntries)
+{
+  for (const QString& lEntry : pEntries) {
+    const QStringList lParts = lEntry.split(u'=');
+    const QString lPath = pFolder + u'/' + lParts[0];
+    QDir().mkpath(lPath.left(lPath.lastIndexOf(u'/')));
+    QFile lFile(lPath);
+    if (!lFile.open(QIODevice::WriteOnly))
+      return false;
+    lFile.write(QByteArray(lParts.value(1).toInt(), 'x'));
+  }
+  return true;
 }

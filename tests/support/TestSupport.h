@@ -242,6 +242,10 @@ TGeneratedTree BuildGeneratedTree(const QString& pPath, const QStringList& pOpti
 // RemoveTreeAt. True when the whole chain was made.
 bool MakeFolderChain(const QByteArray& pTop, int pDepth, int pFileEvery);
 
+// Writes files below pFolder from entries "a/b.txt=12" (12 bytes of 'x', so files of one
+// size are equal), making their folders; false when one cannot be written.
+bool WriteSizedFiles(const QString& pFolder, const QStringList& pEntries);
+
 // A file or folder of the checkout the tests were built from, by its path relative to its
 // top ("scripts/atspi-dump").
 QString ProjectPath(const QString& pRelative);

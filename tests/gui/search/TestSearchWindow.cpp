@@ -50,24 +50,12 @@ using namespace SearchRunTest;
 
 namespace {
 
-void RegisterWindowServices()
-{
-  static const bool lRegistered = [] {
-    ScanTest::RegisterLocalEnumerators();
-    RegisterRootClasses();
-    RegisterFileSearch();
-    TQivGlobalContainer::Build();
-    return true;
-  }();
-  (void)lRegistered;
-}
-
 class SearchWindow : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    RegisterWindowServices();
+    SearchRunTest::RegisterSearchServices();
     ASSERT_TRUE(fHome.isValid());
     SetGlobalSearchOptions(Make<TGlobalSearchOptions>());
     // The window's command line: the search window with a user, nothing started by itself.
@@ -89,17 +77,7 @@ protected:
   QString InHome(const QString& pName) const { return fHome.path() + u'/' + pName; }
 
   // Files below the home: "a/b.txt=12" is 12 bytes of 'x' (files of one size are equal).
-  void MakeFiles(const QStringList& pEntries) const
-  {
-    for (const QString& lEntry : pEntries) {
-      const QStringList lParts = lEntry.split(u'=');
-      const QString lPath = InHome(lParts[0]);
-      QDir().mkpath(lPath.left(lPath.lastIndexOf(u'/')));
-      QFile lFile(lPath);
-      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-      lFile.write(QByteArray(lParts.value(1).toInt(), 'x'));
-    }
-  }
+  void MakeFiles(const QStringList& pEntries) const { ASSERT_TRUE(WriteSizedFiles(fHome.path(), pEntries)); }
 
   // The path panel holds pPath alone, checked.
   void SearchIn(const QString& pPath)

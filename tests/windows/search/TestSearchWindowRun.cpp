@@ -83,17 +83,7 @@ protected:
   }
 
   // Files below the home from "a/b.txt=12" (12 bytes).
-  void MakeFiles(const QStringList& pEntries) const
-  {
-    for (const QString& lEntry : pEntries) {
-      const QStringList lParts = lEntry.split(u'=');
-      const QString lPath = InHome(lParts[0]);
-      QDir().mkpath(lPath.left(lPath.lastIndexOf(u'/')));
-      QFile lFile(lPath);
-      ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
-      lFile.write(QByteArray(lParts.value(1).toInt(), 'x'));
-    }
-  }
+  void MakeFiles(const QStringList& pEntries) const { ASSERT_TRUE(WriteSizedFiles(fHome.path(), pEntries)); }
 
   static QStringList Sorted(QStringList pList)
   {
