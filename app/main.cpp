@@ -97,6 +97,28 @@
 
 namespace {
 
+// A chart's or treemap's factory: made only where the widgets' application runs, since they
+// draw on hosts of their own.
+template <typename TMake>
+auto DrawnPresenter(TMake pMake)
+{
+  return [pMake](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+      return nullptr;
+    return Supports<IElementPresenter>(pMake(pContext));
+  };
+}
+
+Ref<TQivChartViews> ChartViews()
+{
+  return Make<TQivChartViews>(nullptr, nullptr, nullptr);
+}
+
+Ref<TTreemapViews> TreemapViews()
+{
+  return Make<TTreemapViews>(static_cast<QWidget*>(nullptr));
+}
+
 // The presenters of the main window, in the order the window creates them (directory
 // tree, details list, folder charts, history and age-of-files charts, extension and owner
 // treemaps and pies, folder treemap, extension, owner and top-files lists, folder combo,
@@ -107,8 +129,6 @@ namespace {
 // (CreateApplication), and without it they are not made.
 TMainPresenterRegistrations MainPresenters()
 {
-  const auto lDraws = [] { return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr; };
-  const auto lChartViews = [] { return Make<TQivChartViews>(nullptr, nullptr, nullptr); };
   return {
       {PresenterIDScantree, true, false,
        [](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
@@ -116,76 +136,43 @@ TMainPresenterRegistrations MainPresenters()
        }},
       {PresenterIDDetailsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateDetailsListPresenter(pContext.PresenterManager); }},
-      {PresenterIDPieChart, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(
-             Make<TKRVFoldersPieChartPresenter>(lChartViews(), pContext.PresenterManager, PresenterIDPieChart));
-       }},
-      {PresenterIDBarChart, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(
-             Make<TKRVFoldersBarChartPresenter>(lChartViews(), pContext.PresenterManager, PresenterIDBarChart));
-       }},
-      {PresenterIDHistoryChart, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
+      {PresenterIDPieChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKRVFoldersPieChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDPieChart);
+       })},
+      {PresenterIDBarChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKRVFoldersBarChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDBarChart);
+       })},
+      {PresenterIDHistoryChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
          Ref<IHistoryDocument> lHistory;
          TQivGlobalContainer::TryResolve(lHistory);
-         return Supports<IElementPresenter>(Make<TKRVHistoryChartPresenter>(lChartViews(), pContext.PresenterManager,
-                                                                            PresenterIDHistoryChart, lHistory));
-       }},
-      {PresenterIDAgeOfFilesChart, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
+         return Make<TKRVHistoryChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDHistoryChart,
+                                                lHistory);
+       })},
+      {PresenterIDAgeOfFilesChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
          Ref<IFileSearchStarter> lSearch;
          TQivGlobalContainer::TryResolve(lSearch);
-         return Supports<IElementPresenter>(Make<TKRVAgeOfFilesChartPresenter>(lChartViews(), pContext.PresenterManager,
-                                                                               lSearch, PresenterIDAgeOfFilesChart));
-       }},
-      {PresenterIDExtensionsMap, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(Make<TKorvalinExtensionsTreeMapChartPresenter>(
-             Make<TTreemapViews>(static_cast<QWidget*>(nullptr)), nullptr, nullptr, pContext.PresenterManager,
-             PresenterIDExtensionsMap));
-       }},
-      {PresenterIDUsersMap, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(
-             Make<TKorvalinUsersTreeMapChartPresenter>(Make<TTreemapViews>(static_cast<QWidget*>(nullptr)), nullptr,
-                                                       nullptr, pContext.PresenterManager, PresenterIDUsersMap));
-       }},
-      {PresenterIDExtensionsPieChart, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(Make<TKRVSizeArrayPieChartPresenter>(
-             lChartViews(), pContext.PresenterManager, PresenterIDExtensionsPieChart));
-       }},
-      {PresenterIDUsersPieChart, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(
-             Make<TKRVSizeArrayPieChartPresenter>(lChartViews(), pContext.PresenterManager, PresenterIDUsersPieChart));
-       }},
-      {PresenterIDTreemap, true, false,
-       [=](const TMainPresenterContext& pContext) -> Ref<IElementPresenter> {
-         if (!lDraws())
-           return nullptr;
-         return Supports<IElementPresenter>(
-             Make<TKRVTreeMapChartPresenter>(Make<TTreemapViews>(static_cast<QWidget*>(nullptr)), nullptr, nullptr,
-                                             pContext.PresenterManager, PresenterIDTreemap));
-       }},
+         return Make<TKRVAgeOfFilesChartPresenter>(ChartViews(), pContext.PresenterManager, lSearch,
+                                                   PresenterIDAgeOfFilesChart);
+       })},
+      {PresenterIDExtensionsMap, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKorvalinExtensionsTreeMapChartPresenter>(TreemapViews(), nullptr, nullptr,
+                                                               pContext.PresenterManager, PresenterIDExtensionsMap);
+       })},
+      {PresenterIDUsersMap, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKorvalinUsersTreeMapChartPresenter>(TreemapViews(), nullptr, nullptr, pContext.PresenterManager,
+                                                          PresenterIDUsersMap);
+       })},
+      {PresenterIDExtensionsPieChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKRVSizeArrayPieChartPresenter>(ChartViews(), pContext.PresenterManager,
+                                                     PresenterIDExtensionsPieChart);
+       })},
+      {PresenterIDUsersPieChart, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKRVSizeArrayPieChartPresenter>(ChartViews(), pContext.PresenterManager, PresenterIDUsersPieChart);
+       })},
+      {PresenterIDTreemap, true, false, DrawnPresenter([](const TMainPresenterContext& pContext) {
+         return Make<TKRVTreeMapChartPresenter>(TreemapViews(), nullptr, nullptr, pContext.PresenterManager,
+                                                PresenterIDTreemap);
+       })},
       {PresenterIDExtensionsList, true, false,
        [](const TMainPresenterContext& pContext) { return CreateExtensionsListPresenter(pContext.PresenterManager); }},
       {PresenterIDUsersList, true, false,
