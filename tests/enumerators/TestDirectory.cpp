@@ -568,13 +568,17 @@ TEST_F(Directory, DeniedAccessIsReportedAndForceOpensWhatTheUserOwns)
       if (lError.ErrorCode != ERROR_ACCESS_DENIED || !lError.Message().contains(lRootOwned))
         return 19;
     }
-    return GetDirectoryContentState(lRootOwned, false) == cDirectoryHasItems ? 0 : 20;
+    return 0;
   });
   if (lResult == 125)
     GTEST_SKIP() << "privileges could not be dropped";
   if (lResult == 10)
     GTEST_SKIP() << "the child still runs as root";
   EXPECT_EQ(lResult, 0);
+  // Asked here, not in the child: the content state is read through the enumerators, which ask
+  // the process's worker pool, and a forked child has none of the pool's threads (it waited
+  // out the pool's 30 s time-out for an answer).
+  EXPECT_EQ(GetDirectoryContentState(lRootOwned, false), cDirectoryHasItems);
 }
 
 TEST(DirectoryPaths, LocalPathsAndOpticalDrives)
