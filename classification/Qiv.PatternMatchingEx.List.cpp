@@ -330,6 +330,81 @@ Ref<IPatterns> TPatternList::CreateFromFile(const QString& pImportFileFullPath, 
   return lResult;
 }
 
+namespace {
+
+const QString& PatternListSection()
+{
+  static const QString cSection = QStringLiteral("TPatternList");
+  return cSection;
+}
+
+// A store of no file over pDocument, or an empty one.
+Ref<TXMLOptionsReaderWriter> XMLTextStore(const QString& pDocument)
+{
+  auto lStore = Make<TXMLOptionsReaderWriter>(QString(), QString(), false, true, 0, true);
+  lStore->SetUseCDATA(false);
+  lStore->SetXMLIndent(true);
+  if (!pDocument.isEmpty())
+    lStore->Assign(pDocument);
+  lStore->MoveToFirstLevelSection();
+  return lStore;
+}
+
+} // namespace
+
+Ref<IPatterns> TPatternList::CreateFromXMLText(const QString& pText, TPatternType pDefaultPatternType)
+{
+  auto lResult = Make<TPatternList>(false, pDefaultPatternType, false);
+  const auto lRead = [&lResult](const QString& pDocument) {
+    const Ref<TXMLOptionsReaderWriter> lStore = XMLTextStore(pDocument);
+    try {
+      return lResult->ReadProperties(lStore.get(), PatternListSection());
+    } catch (const EConvertError&) {
+      lResult->Clear();
+      return false;
+    }
+  };
+  const QString lText = pText.trimmed();
+  if (lRead(lText))
+    return lResult;
+  // The element itself: put into a document of its own.
+  QString lElement = lText;
+  if (lElement.startsWith(QLatin1String("<?xml"), Qt::CaseInsensitive)) {
+    const qsizetype lEnd = lElement.indexOf(QLatin1String("?>"));
+    if (lEnd < 0)
+      return lResult;
+    lElement = lElement.mid(lEnd + 2).trimmed();
+  }
+  if (lElement.startsWith(QLatin1Char('<') + PatternListSection(), Qt::CaseInsensitive))
+    lRead(QStringLiteral("<TXMLOptionsReaderWriter>") + lElement + QStringLiteral("</TXMLOptionsReaderWriter>"));
+  return lResult;
+}
+
+void TPatternList::SaveToFile(const QString& pExportFileFullPath)
+{
+  QChar lDelimiter;
+  if (TFile::HasExtension(pExportFileFullPath, QStringLiteral(".txt")))
+    lDelimiter = QLatin1Char(',');
+  else if (TFile::HasExtension(pExportFileFullPath, QStringLiteral(".csv")))
+    lDelimiter = LocaleListSeparator();
+  if (!lDelimiter.isNull()) {
+    TFile::WriteText(pExportFileFullPath, ToString(QString(lDelimiter)), false);
+    return;
+  }
+  const auto lStore = Make<TXMLOptionsReaderWriter>(pExportFileFullPath, QString(), false, true, 0, true);
+  lStore->MoveToFirstLevelSection();
+  lStore->EraseCurrentSection();
+  WriteProperties(lStore.get(), PatternListSection());
+  lStore->EnsureWriteSettings(false);
+}
+
+QString TPatternList::ToXMLText()
+{
+  const Ref<TXMLOptionsReaderWriter> lStore = XMLTextStore(QString());
+  WriteProperties(lStore.get(), PatternListSection());
+  return lStore->GetXMLString(true, PatternListSection());
+}
+
 QList<Ref<IPattern>> TPatternList::Snapshot()
 {
   TReadGuard lGuard(fLock);

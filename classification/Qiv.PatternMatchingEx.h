@@ -341,6 +341,18 @@ public:
   // file holding the list in its section "TPatternList". A missing file raises EFOpenError;
   // errors reading the file propagate.
   static Ref<IPatterns> CreateFromFile(const QString& pImportFileFullPath, TPatternType pDefaultPatternType);
+  // The patterns of an XML text: a settings document holding the list in its first-level
+  // section "TPatternList", or the element "TPatternList" itself (with or without an XML
+  // declaration before it). A text that holds no readable list gives an empty list.
+  static Ref<IPatterns> CreateFromXMLText(const QString& pText, TPatternType pDefaultPatternType);
+  // The counterpart of CreateFromFile: a ".txt" file gets the text form (ToString) with ","
+  // between the patterns, a ".csv" file the same with the locale's list separator, both as
+  // UTF-8; any other name becomes a settings file holding the list in its section
+  // "TPatternList" (what was in the file before goes). Errors writing raise EOSError (a
+  // folder the settings file cannot be made in: the settings store's error).
+  void SaveToFile(const QString& pExportFileFullPath);
+  // The list as the element "TPatternList", indented, without CDATA sections.
+  QString ToXMLText();
 
   // IEnumerable: a snapshot.
   Ref<IEnumerator<Ref<IPattern>>> GetEnumerator() override;

@@ -5,6 +5,7 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "windows/options/Qiv.UI.PatternManager.Core.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <climits>
 
@@ -536,6 +537,103 @@ TPatternPreviewCore::TColour TPatternPreviewCore::ColourOf(const Ref<IPattern>& 
   if (!pPattern)
     return pcRed;
   return pPattern->Matches(pPath, true) ? pcGreen : pcRed;
+}
+
+// ---- TPatternEditorCommands --------------------------------------------------------------------
+
+QList<TPatternEditorMenuItem> TPatternEditorCommands::MenuItems(const TPatternRowList& pRows)
+{
+  bool lSelected = false;
+  const bool lPattern = PreviewRow(pRows) >= 0;
+  for (int i = 0; i < pRows.Count() && !lSelected; ++i)
+    lSelected = pRows.Row(i)->Selected();
+  using C = TPatternEditorCommand;
+  const auto lItem = [](C pCommand, const char* pCaption, const char* pHint, int pImage, bool pEnabled = true) {
+    TPatternEditorMenuItem lResult;
+    lResult.Command = pCommand;
+    lResult.Caption = ResStr(pCaption);
+    lResult.Hint = ResStr(pHint);
+    lResult.ImageIndex = pImage;
+    lResult.Enabled = pEnabled;
+    return lResult;
+  };
+  const TPatternEditorMenuItem lSeparator;
+  QList<TPatternEditorMenuItem> lItems{
+      lItem(C::pecAdd, "&Add", "Adds a new pattern to the list.", 248),
+      lItem(C::pecRemove, "&Remove", "Removes the selected pattern(s) from the list.", 254, lSelected),
+      lItem(C::pecPreview, "&Preview...", "Opens a preview form to show your matches", 255, lPattern),
+      lSeparator,
+      lItem(C::pecActivateAll, "Activate &All", "Activates all patterns", -1),
+      lItem(C::pecActivateSelected, "Activate &Selected", "Activates all patterns that are selected", -1),
+      lItem(C::pecDeactivateAll, "&Deactivate All", "Deactivates all patterns", -1),
+      lSeparator,
+      lItem(C::pecImport, "&Import Patterns...", "Imports patterns from a file", 46),
+      lItem(C::pecExport, "&Export Patterns...", "Exports patterns to a file", 24),
+      lSeparator,
+      lItem(C::pecPaste, "&Paste from Clipboard", "Imports patterns from the clipboard", 188),
+      lItem(C::pecCopyAsXML, "Copy to Clipboard as &XML", "Exports selected patterns to the clipboard as XML", 89),
+      lItem(C::pecCopyAsText, "&Copy to Clipboard as Text", "Exports selected patterns to the clipboard as text", 87),
+      lSeparator,
+      lItem(C::pecClear, "C&lear", "Deletes all patterns", 2)};
+  lItems[2].Default = true;
+  return lItems;
+}
+
+int TPatternEditorCommands::PreviewRow(const TPatternRowList& pRows)
+{
+  for (int i = 0; i < pRows.Count(); ++i)
+    if (pRows.Row(i)->Selected() && pRows.Row(i)->Pattern())
+      return i;
+  return -1;
+}
+
+void TPatternEditorCommands::ActivateSelected(TPatternRowList& pRows)
+{
+  for (int i = 0; i < pRows.Count(); ++i)
+    if (pRows.Row(i)->Selected())
+      pRows.Row(i)->SetActive(true);
+}
+
+Ref<TPatternList> TPatternEditorCommands::NewList()
+{
+  return Make<TPatternList>(false, ptyInclude, false);
+}
+
+Ref<TPatternList> TPatternEditorCommands::CopiedPatterns(const TPatternRowList& pRows)
+{
+  Ref<TPatternList> lList = NewList();
+  lList->AddRange(pRows.GetPatterns(TIncludeType::itSelected), false);
+  if (lList->Count(false) == 0)
+    lList->AddRange(pRows.GetPatterns(TIncludeType::itAll), false);
+  return lList;
+}
+
+void TPatternEditorCommands::ExportToFile(const TPatternRowList& pRows, const QString& pFileName)
+{
+  const Ref<TPatternList> lList = NewList();
+  lList->AddRange(pRows.GetPatterns(TIncludeType::itAll), false);
+  lList->SaveToFile(pFileName);
+}
+
+Ref<IPatterns> TPatternEditorCommands::PatternsOfClipboardText(const QString& pText)
+{
+  const QString lText = pText.trimmed();
+  for (const char* lStart : {"<?xml", "<TPatternList", "<GlobalOptions"})
+    if (lText.startsWith(QLatin1String(lStart), Qt::CaseInsensitive))
+      return TPatternList::CreateFromXMLText(lText, ptyInclude);
+  const Ref<TPatternList> lList = NewList();
+  lList->Assign(lText.split(QRegularExpression(QStringLiteral("\\r\\n|\\n|\\r")), Qt::SkipEmptyParts));
+  return lList;
+}
+
+QString TPatternEditorCommands::ClipboardXML(const TPatternRowList& pRows)
+{
+  return CopiedPatterns(pRows)->ToXMLText();
+}
+
+QString TPatternEditorCommands::ClipboardText(const TPatternRowList& pRows)
+{
+  return CopiedPatterns(pRows)->ToString(QStringLiteral("\r\n"));
 }
 
 // ---- TPatternEditorModel --------------------------------------------------------------------

@@ -24,6 +24,8 @@
 #include <optional>
 #include <vector>
 
+class TPatternList;
+
 enum TOptionalColumn : uint8_t { hcActive, hcAction, hcPatternType, hcButtons };
 QIV_ENUM_NAMES(TOptionalColumn, "hcActive", "hcAction", "hcPatternType", "hcButtons");
 using TOptionalColumns = TEnumSet<TOptionalColumn, 4>;
@@ -183,6 +185,67 @@ private:
   TPatternType fDefaultType = ptyExclude;
   TOptionalColumns fOptionalColumns;
   std::vector<std::unique_ptr<TPatternRowCore>> fRows; // display order
+};
+
+// The commands of the editor's popup menu.
+enum class TPatternEditorCommand : uint8_t {
+  pecAdd,
+  pecRemove,
+  pecPreview,
+  pecActivateAll,
+  pecActivateSelected,
+  pecDeactivateAll,
+  pecImport,
+  pecExport,
+  pecPaste,
+  pecCopyAsXML,
+  pecCopyAsText,
+  pecClear,
+  pecSeparator
+};
+
+// One item of the popup menu: its caption, hint, image of the shared image collection (-1:
+// none) and whether it can be chosen now.
+struct TPatternEditorMenuItem
+{
+  TPatternEditorCommand Command = TPatternEditorCommand::pecSeparator;
+  QString Caption;
+  QString Hint;
+  int ImageIndex = -1;
+  bool Enabled = true;
+  bool Default = false;
+};
+
+// What the popup menu offers and does, without widgets. The patterns go through lists of
+// their own (include by default, an empty list matches nothing, no sorting), as the files and
+// the clipboard take them.
+class TPatternEditorCommands
+{
+public:
+  TPatternEditorCommands() = delete;
+
+  // The menu for the rows as they are: "&Remove" only while a row is selected, "&Preview..."
+  // (the default item) only while a selected row stands for a pattern.
+  static QList<TPatternEditorMenuItem> MenuItems(const TPatternRowList& pRows);
+  // The first selected row that stands for a pattern, -1 when none does.
+  static int PreviewRow(const TPatternRowList& pRows);
+  // "Activate &Selected": the selected rows become active, the others stay as they are.
+  static void ActivateSelected(TPatternRowList& pRows);
+  // "&Export Patterns...": every row into the file, in the form its extension names
+  // (TPatternList::SaveToFile). Errors writing raise (EOSError, or the settings store's
+  // error for the folder); the rows stay as they are.
+  static void ExportToFile(const TPatternRowList& pRows, const QString& pFileName);
+  // "&Paste from Clipboard": the clipboard's text as patterns, from XML when it starts (case
+  // ignored) with "<?xml", "<TPatternList" or "<GlobalOptions", else one pattern a line.
+  static Ref<IPatterns> PatternsOfClipboardText(const QString& pText);
+  // "Copy to Clipboard as &XML" and "&Copy to Clipboard as Text": the selected rows, or every
+  // row when none is selected; the text form puts a line break (CR LF) between patterns.
+  static QString ClipboardXML(const TPatternRowList& pRows);
+  static QString ClipboardText(const TPatternRowList& pRows);
+
+private:
+  static Ref<TPatternList> NewList();
+  static Ref<TPatternList> CopiedPatterns(const TPatternRowList& pRows);
 };
 
 // The colouring of the pattern preview: an item is green when the pattern matches its
