@@ -3,14 +3,18 @@
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "gui/foundation/Qiv.UI.InputQuery.Files.h"
 #include "gui/foundation/Qiv.UI.SingleControlDialog.h"
 #include "gui/options/Qiv.UI.PatternPreview.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -159,7 +163,16 @@ TPatternManagerEx::TPatternManagerEx(QWidget* pParent)
     SyncSelection();
     UpdateButtons();
   });
-  connect(fModel, &QAbstractItemModel::dataChanged, this, &TPatternManagerEx::Changed);
+  connect(fModel, &QAbstractItemModel::dataChanged, this, [this] {
+    if (!fQuietChange)
+      Q_EMIT Changed();
+  });
+  fView->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(fView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pPosition) {
+    QMenu* lMenu = CreatePopupMenu();
+    lMenu->setAttribute(Qt::WA_DeleteOnClose);
+    lMenu->popup(fView->viewport()->mapToGlobal(pPosition));
+  });
   connect(fModel, &QAbstractItemModel::modelReset, this, &TPatternManagerEx::UpdateButtons);
   connect(fModel, &QAbstractItemModel::rowsInserted, this, &TPatternManagerEx::UpdateButtons);
   SetOptionalColumns(fRows.OptionalColumns());
@@ -315,6 +328,111 @@ void TPatternManagerEx::ShowPreview(int pRow)
   fRows.Row(pRow)->AssignPattern(lPattern);
   const QModelIndex lFirst = fModel->index(pRow, 0);
   Q_EMIT fModel->dataChanged(lFirst, fModel->index(pRow, C::cColumnCount - 1));
+}
+
+QMenu* TPatternManagerEx::CreatePopupMenu()
+{
+  SyncSelection();
+  auto* lMenu = new QMenu(this);
+  lMenu->setObjectName(QStringLiteral("PatternListMenu"));
+  lMenu->setAccessibleName(ResStr("Patterns"));
+  for (const TPatternEditorMenuItem& lItem : TPatternEditorCommands::MenuItems(fRows)) {
+    if (lItem.Command == TPatternEditorCommand::pecSeparator) {
+      lMenu->addSeparator();
+      continue;
+    }
+    QAction* lAction = lMenu->addAction(lItem.Caption);
+    lAction->setStatusTip(lItem.Hint);
+    lAction->setToolTip(lItem.Hint);
+    lAction->setEnabled(lItem.Enabled);
+    if (lItem.Default)
+      lMenu->setDefaultAction(lAction);
+    const TPatternEditorCommand lCommand = lItem.Command;
+    connect(lAction, &QAction::triggered, this, [this, lCommand] { RunCommand(lCommand); });
+  }
+  return lMenu;
+}
+
+void TPatternManagerEx::ShowRowsChanged(bool pRowsReplaced)
+{
+  if (pRowsReplaced) {
+    fModel->Reload();
+    ApplyInsertEmptyPanel();
+    return;
+  }
+  if (fRows.Count() == 0)
+    return;
+  fQuietChange = true;
+  Q_EMIT fModel->dataChanged(fModel->index(0, 0), fModel->index(fRows.Count() - 1, C::cColumnCount - 1));
+  fQuietChange = false;
+}
+
+void TPatternManagerEx::RunCommand(TPatternEditorCommand pCommand)
+{
+  using P = TPatternEditorCommand;
+  const TFileFilters cKinds{ffAllFiles, ffText, ffCsv, ffXml};
+  SyncSelection();
+  switch (pCommand) {
+  case P::pecAdd: AddPattern(); break;
+  case P::pecRemove: RemoveSelected(); break;
+  case P::pecPreview:
+    if (const int lRow = TPatternEditorCommands::PreviewRow(fRows); lRow >= 0)
+      ShowPreview(lRow);
+    break;
+  case P::pecActivateAll:
+  case P::pecDeactivateAll:
+    fRows.SetAllActive(pCommand == P::pecActivateAll);
+    ShowRowsChanged(false);
+    break;
+  case P::pecActivateSelected:
+    TPatternEditorCommands::ActivateSelected(fRows);
+    ShowRowsChanged(false);
+    break;
+  case P::pecImport: {
+    const QString lFileName =
+        TInputQueryFiles::PromptForFileNames(cKinds, ffXml, ResStr("Import"), {}, false, QString());
+    if (lFileName.isEmpty())
+      return;
+    try {
+      // A file that gives no list, or a pattern the editor cannot take, changes nothing.
+      if (const Ref<IPatterns> lPatterns = TPatternList::CreateFromFile(lFileName, ptyInclude))
+        fModel->Assign(lPatterns);
+    } catch (const Exception& e) {
+      TDialog::ShowError(e, QString(), false);
+      return;
+    }
+    ApplyInsertEmptyPanel();
+    break;
+  }
+  case P::pecExport: {
+    const QString lFileName =
+        TInputQueryFiles::PromptForFileNames(cKinds, ffXml, ResStr("Export"), {}, true, QString());
+    if (lFileName.isEmpty())
+      return;
+    try {
+      TPatternEditorCommands::ExportToFile(fRows, lFileName);
+    } catch (const Exception& e) {
+      TDialog::ShowError(e, QString(), false);
+    }
+    break;
+  }
+  case P::pecPaste:
+    try {
+      fRows.AddPatterns(TPatternEditorCommands::PatternsOfClipboardText(QGuiApplication::clipboard()->text()), true);
+    } catch (const EInvalidArgumentValue& e) {
+      TDialog::ShowError(e, QString(), false);
+      return;
+    }
+    ShowRowsChanged(true);
+    break;
+  case P::pecCopyAsXML: QGuiApplication::clipboard()->setText(TPatternEditorCommands::ClipboardXML(fRows)); break;
+  case P::pecCopyAsText: QGuiApplication::clipboard()->setText(TPatternEditorCommands::ClipboardText(fRows)); break;
+  case P::pecClear:
+    fRows.Clear();
+    fModel->Reload();
+    break;
+  case P::pecSeparator: break;
+  }
 }
 
 int TPatternManagerEx::ShowPatternDialog(const Ref<IPatterns>& pPatterns, const TPatternDialogConfig& pConfig)

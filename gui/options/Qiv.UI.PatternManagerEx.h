@@ -11,6 +11,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QMenu;
 class QPushButton;
 class QTableView;
 
@@ -48,6 +49,9 @@ public:
   // first); the pattern the window closes with OK goes into the row. A double click on a
   // row with text opens it, unless a preview window is shown at the moment.
   void ShowPreview(int pRow);
+  // The popup menu of the list (also through the keyboard's menu key), made anew for the
+  // rows as they are each time it opens; the caller owns it.
+  QMenu* CreatePopupMenu();
 
   // A modal dialog with one editor over pPatterns, set up by pConfig, always with at least
   // one row. OK writes every row into pPatterns (cleared first) and answers
@@ -64,6 +68,10 @@ private:
   void SyncSelection();
   void ApplyInsertEmptyPanel();
   void UpdateButtons();
+  void RunCommand(TPatternEditorCommand pCommand);
+  // After rows changed without the user editing them (activation, import, paste, clear): the
+  // view shows them, and no Changed is sent.
+  void ShowRowsChanged(bool pRowsReplaced);
 
   TPatternRowList fRows;
   TPatternEditorModel* fModel;
@@ -73,6 +81,7 @@ private:
   QPushButton* fRemoveButton;
   bool fShowBottomButtons = true;
   bool fInsertEmptyPanel = false;
+  bool fQuietChange = false;
 };
 
 // The pattern edit box (TQivPatternManagerEditEx): a one-line edit showing a pattern list as

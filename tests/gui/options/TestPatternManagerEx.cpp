@@ -8,15 +8,20 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMap>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -152,6 +157,81 @@ TEST_F(PatternManagerExTest, NamedAndInTabOrder)
   fEditor.View()->setFocus();
   QTest::keyClick(fEditor.View(), Qt::Key_Tab);
   EXPECT_TRUE(fEditor.AddButton()->hasFocus());
+}
+
+// The popup menu: built for the selection as it is, opened by the context-menu event, and its
+// commands acting on the rows; activation, paste and clear report no change of the user's.
+TEST_F(PatternManagerExTest, ThePopupMenuActsOnTheRowsAsItsItemsSay)
+{
+  fEditor.SetOptionalColumns({hcActive, hcAction, hcPatternType});
+  fEditor.Assign(Sample());
+  fEditor.View()->selectRow(1);
+  std::unique_ptr<QMenu> lMenu(fEditor.CreatePopupMenu());
+  QStringList lCaptions;
+  for (const TPatternEditorMenuItem& lItem : TPatternEditorCommands::MenuItems(fEditor.Rows()))
+    if (lItem.Command != TPatternEditorCommand::pecSeparator)
+      lCaptions.append(lItem.Caption);
+  QStringList lShown;
+  QMap<QString, QAction*> lActions;
+  for (QAction* lAction : lMenu->actions())
+    if (!lAction->isSeparator()) {
+      lShown.append(lAction->text());
+      lActions.insert(lAction->text(), lAction);
+      EXPECT_FALSE(lAction->statusTip().isEmpty()) << lAction->text().toStdString();
+    }
+  EXPECT_EQ(lShown, lCaptions);
+  ASSERT_NE(lMenu->defaultAction(), nullptr);
+  EXPECT_EQ(lMenu->defaultAction()->text(), QStringLiteral("&Preview..."));
+  EXPECT_TRUE(lActions.value(QStringLiteral("&Remove"))->isEnabled());
+  EXPECT_TRUE(lActions.value(QStringLiteral("&Preview..."))->isEnabled());
+
+  QSignalSpy lChanged(&fEditor, &TPatternManagerEx::Changed);
+  const auto lActive = [this] {
+    QString lMarks;
+    for (int i = 0; i < fEditor.Rows().Count(); ++i)
+      lMarks += fEditor.Rows().Row(i)->Active() ? QLatin1Char('x') : QLatin1Char('.');
+    return lMarks;
+  };
+  lActions.value(QStringLiteral("&Deactivate All"))->trigger();
+  EXPECT_EQ(lActive(), QStringLiteral("..."));
+  EXPECT_EQ(fEditor.Model()->data(fEditor.Model()->index(0, TPatternEditorModel::colActive), Qt::CheckStateRole),
+            QVariant(Qt::Unchecked));
+  lActions.value(QStringLiteral("Activate &Selected"))->trigger();
+  EXPECT_EQ(lActive(), QStringLiteral(".x."));
+  lActions.value(QStringLiteral("Activate &All"))->trigger();
+  EXPECT_EQ(lActive(), QStringLiteral("xxx"));
+
+  lActions.value(QStringLiteral("&Copy to Clipboard as Text"))->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), TPatternEditorCommands::ClipboardText(fEditor.Rows()));
+  lActions.value(QStringLiteral("Copy to Clipboard as &XML"))->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), TPatternEditorCommands::ClipboardXML(fEditor.Rows()));
+  // The XML of the selected row pasted back: an equal pattern only takes its activity, so no
+  // row is added; two lines of text add two rows.
+  lActions.value(QStringLiteral("&Paste from Clipboard"))->trigger();
+  EXPECT_EQ(fEditor.Model()->rowCount(), 3);
+  QGuiApplication::clipboard()->setText(QStringLiteral("*.bak\n*.old\n"));
+  lActions.value(QStringLiteral("&Paste from Clipboard"))->trigger();
+  EXPECT_EQ(fEditor.Model()->rowCount(), 5);
+  lActions.value(QStringLiteral("C&lear"))->trigger();
+  EXPECT_EQ(fEditor.Model()->rowCount(), 0);
+  EXPECT_EQ(lChanged.count(), 0);
+
+  // Without a selection the menu offers neither Remove nor the preview.
+  std::unique_ptr<QMenu> lEmpty(fEditor.CreatePopupMenu());
+  for (QAction* lAction : lEmpty->actions())
+    if (lAction->text() == QStringLiteral("&Remove") || lAction->text() == QStringLiteral("&Preview..."))
+      EXPECT_FALSE(lAction->isEnabled()) << lAction->text().toStdString();
+
+  // The context-menu event of the list (a right click, or the keyboard's menu key) opens it.
+  lMenu.reset();
+  lEmpty.reset();
+  QContextMenuEvent lEvent(QContextMenuEvent::Keyboard, QPoint(4, 4));
+  QCoreApplication::sendEvent(fEditor.View()->viewport(), &lEvent);
+  auto* lOpened = fEditor.findChild<QMenu*>(QStringLiteral("PatternListMenu"));
+  ASSERT_NE(lOpened, nullptr);
+  EXPECT_TRUE(lOpened->isVisible());
+  EXPECT_FALSE(lOpened->accessibleName().isEmpty());
+  lOpened->close();
 }
 
 // Closes the modal dialog that opens next: OK (accept) or Cancel, after checking its rows.
