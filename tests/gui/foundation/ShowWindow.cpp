@@ -34,6 +34,7 @@
 // - "gradient-selector": the gradient selector of the options, one with colours, one disabled;
 // - "pattern-list": the pattern list control with checked and unchecked patterns, one selected;
 // - "pattern-editor": the include and exclude pattern editor with a pattern of each class;
+// - "pattern-editor-menu": the same editor with the popup menu of its selected row open;
 // - "pattern-preview", "pattern-preview-list": the pattern preview window over "*.txt" on
 //   the sample folder, on its Explorer page (the folder's items green and red) or on its list
 //   of paths (two paths added, a third in the path edit);
@@ -278,6 +279,7 @@ const char* const cKnownWindows[] = {
     "gradient-selector",
     "pattern-list",
     "pattern-editor",
+    "pattern-editor-menu",
     "pattern-preview",
     "pattern-preview-list",
     "styled-edit",
@@ -1579,7 +1581,17 @@ int main(int argc, char** argv)
     lWindow = SamplePatternList();
   else if (lName == QLatin1String("pattern-editor"))
     lWindow = SamplePatternEditor();
-  else if (lName == QLatin1String("pattern-preview") || lName == QLatin1String("pattern-preview-list"))
+  else if (lName == QLatin1String("pattern-editor-menu")) {
+    lWindow = SamplePatternEditor();
+    lWindow->resize(760, 520); // room for the menu below the row, inside the window's picture
+    QTimer::singleShot(100, lWindow.get(), [lWindow = lWindow.get()] {
+      auto* lEditor = lWindow->findChild<TPatternManagerEx*>();
+      const QRect lRow = lEditor->View()->visualRect(lEditor->Model()->index(1, TPatternEditorModel::colPattern));
+      Q_EMIT lEditor->View()->customContextMenuRequested(lRow.center());
+      if (auto* lMenu = lEditor->findChild<QMenu*>(QStringLiteral("PatternListMenu")))
+        new TPaintedWindowReporter(lMenu, lWindow);
+    });
+  } else if (lName == QLatin1String("pattern-preview") || lName == QLatin1String("pattern-preview-list"))
     lWindow = SamplePatternPreview(lPages, lName.endsWith(QLatin1String("-list")));
   else if (lName == QLatin1String("styled-edit"))
     lWindow = SampleStyledEdits();
@@ -1717,9 +1729,9 @@ int main(int argc, char** argv)
   else if (auto* lFolders = lWindow->findChild<QComboBox*>(QString::fromLatin1(cOpenedFolderComboName)))
     new TPaintedWindowReporter(lFolders->view()->viewport(), lWindow.get());
   else if (lName != QLatin1String("report-list") && lName != QLatin1String("path-label-menu") &&
-           lName != QLatin1String("thumbnail-image") && lName != QLatin1String("properties") &&
-           !lName.startsWith(QLatin1String("details-pane")) && lName != QLatin1String("balloon-help") &&
-           !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
+           lName != QLatin1String("pattern-editor-menu") && lName != QLatin1String("thumbnail-image") &&
+           lName != QLatin1String("properties") && !lName.startsWith(QLatin1String("details-pane")) &&
+           lName != QLatin1String("balloon-help") && !lName.startsWith(QLatin1String("shell-breadcrumb-")) &&
            !lName.startsWith(QLatin1String("scan-target-picker-")) &&
            // reported once their menu, pictures or figures are there
            !(lName.startsWith(QLatin1String("shell-list-")) &&
