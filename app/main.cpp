@@ -50,6 +50,7 @@
 #include "gui/foundation/Qiv.UI.Appearance.Settings.h"
 #include "gui/foundation/Qiv.UI.DialogHost.h"
 #include "gui/foundation/Qiv.UI.PrintSetup.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 #include "gui/mainwindow/Korvalin.Ribbon.Markup.h"
 #include "gui/options/Korvalin.UI.Options.h"
 #include "gui/pickers/Qiv.UI.ScanTargetBrowser.h"
@@ -322,6 +323,7 @@ void RunStartup(QCoreApplication& pApp, const QStringList& pArguments, Ref<TGlob
     TQivPropertiesDialog::Register(); // the shell views' Properties (saProperties) show this window
     RegisterPrintDialog();            // prints ask with Qt's print dialog (printers, or a PDF file)
     RegisterPrintPreviewWindow();     // the print preview's window
+    TQivResources::Instance();        // the icons, before the first window asks the shell controls
     TQivGlobalContainer::Build();
   }
 

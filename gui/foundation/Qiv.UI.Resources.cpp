@@ -6,16 +6,19 @@
 #include "core/base/Qiv.ResourceStrings.h"
 #include "enumerators/Qiv.Enumerators.Base.h"
 #include "enumerators/Qiv.Net.URL.h"
+#include "shellitems/Qiv.Shell.Controls.Types.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
 #include <QSvgRenderer>
 #include <QWidget>
 #include <QWindow>
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 TQivResources* QivResources = nullptr;
 
@@ -174,6 +177,28 @@ TColor ResourceColorOf(const QColor& pColor)
 
 } // namespace
 
+TVirtualSystemImageList::TVirtualSystemImageList(int pPPI, QWidget* pOwner)
+    : QObject(pOwner)
+    , TQivSystemImageList(*TQivSystemImageList::CreateScaled(si_Small, pPPI))
+    , fPPI(pPPI)
+{
+}
+
+TVirtualSystemImageList::~TVirtualSystemImageList()
+{
+  if (fOnDestroy)
+    fOnDestroy(this);
+}
+
+QIcon TVirtualSystemImageList::Icon(int pIconNumber) const
+{
+  QImage lImage = Image(pIconNumber);
+  if (lImage.isNull())
+    return {};
+  lImage.setDevicePixelRatio(fPPI / 96.0);
+  return QIcon(QPixmap::fromImage(lImage));
+}
+
 TQivResources::TQivResources()
 {
   if (QivResources)
@@ -184,10 +209,25 @@ TQivResources::TQivResources()
   FillImageCollection();
   fDesignTimeImageList = new TQivVirtualImageList(&fImageCollection, 16, 16, this);
   fDesignTimeImageListLage = new TQivVirtualImageList(&fImageCollection, 32, 32, this);
+  TGlobalCustomIconHandler::SetOnGetCustomIconForPath(
+      [this](QObject* pSender, const QString& pPath, TCustomizeIconEventArgs& pEventArgs) {
+        TCustomIcon lIcon;
+        if (!GetCustomIconForPath(pSender, pPath, lIcon))
+          return;
+        pEventArgs.SetImageList(lIcon.Images);
+        pEventArgs.SetImageIndex(lIcon.ImageIndex);
+        if (!lIcon.Caption.isEmpty())
+          pEventArgs.SetCaption(lIcon.Caption);
+      });
 }
 
 TQivResources::~TQivResources()
 {
+  TGlobalCustomIconHandler::SetOnGetCustomIconForPath({});
+  // The system image lists belong to their windows and may outlive the module.
+  for (const QPointer<TVirtualSystemImageList>& lList : std::as_const(fSystemImageListCache))
+    if (lList)
+      lList->fOnDestroy = nullptr;
   // The lists go before the collection they show.
   qDeleteAll(children());
   if (QivResources == this)
@@ -286,6 +326,36 @@ TQivVirtualImageList* TQivResources::GetImageListForSize(int pSize)
     lList->setParent(this);
   }
   return lList;
+}
+
+TVirtualSystemImageList* TQivResources::GetVirtualSystemImageList(QWidget* pOwner)
+{
+  QWidget* lWindow = OwningWindow(pOwner);
+  const int lPPI = CurrentPPI(lWindow);
+  QPointer<TVirtualSystemImageList>& lList = fSystemImageListCache[{lWindow, lPPI}];
+  if (!lList) {
+    lList = new TVirtualSystemImageList(lPPI, lWindow);
+    lList->fOnDestroy = [this](TVirtualSystemImageList* pList) { VirtualSystemImageListDestroyed(pList); };
+  }
+  return lList;
+}
+
+TVirtualSystemImageList* TQivResources::GetScaledSystemImageList(QWidget* pControl)
+{
+  return GetVirtualSystemImageList(pControl);
+}
+
+void TQivResources::VirtualSystemImageListDestroyed(TVirtualSystemImageList* pList)
+{
+  // The guards are already null while the list's QObject part goes: drop those entries too.
+  for (auto lEntry = fSystemImageListCache.begin(); lEntry != fSystemImageListCache.end();)
+    lEntry = (lEntry.value() == pList || lEntry.value().isNull()) ? fSystemImageListCache.erase(lEntry) : ++lEntry;
+}
+
+std::array<TQivSystemImageList*, 4> TQivResources::GetKnownSystemImageLists()
+{
+  return {&TQivSystemImageList::GetInstance(si_Small), &TQivSystemImageList::GetInstance(si_Large),
+          &TQivSystemImageList::GetInstance(si_ExtraLarge), &TQivSystemImageList::GetInstance(si_Jumbo)};
 }
 
 int TQivResources::GetIndexForCurrentTheme(int pIndex)

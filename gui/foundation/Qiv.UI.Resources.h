@@ -1,7 +1,9 @@
 // TQivResources: the one module that holds the program's named icons (375 entries addressed
 // by index) and hands out the image lists derived from them: per window and scaled to its
 // resolution, per size step unscaled, and light variants of dark icons for dark palettes.
-// Windows never hold icon pictures of their own.
+// Windows never hold icon pictures of their own. It also hands out the system image lists
+// (the desktop theme's icons of folders, file types and special places, TQivSystemImageList)
+// scaled per window, and answers the shell controls' question for a custom icon of a path.
 //
 // The pictures of the entries that code refers to by index are our own SVG drawings, bundled
 // as a Qt resource (":/qiv/icons/"); most others are named icons of the installed icon theme,
@@ -12,13 +14,39 @@
 #pragma once
 
 #include "gui/foundation/Qiv.UI.ImageList.h"
+#include "shellitems/Qiv.Shell.SystemImageList.h"
 
 #include <QHash>
 #include <QMap>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+#include <array>
+#include <functional>
 
 class QWidget;
+
+// The small system image list of one window at one resolution: the edge of si_Small scaled
+// to PPI (CreateScaled), owned by the window and dying with it. OnDestroy runs with the list
+// as it goes, before the list itself is taken apart.
+class TVirtualSystemImageList : public QObject, public TQivSystemImageList
+{
+public:
+  TVirtualSystemImageList(int pPPI, QWidget* pOwner);
+  ~TVirtualSystemImageList() override;
+
+  int PPI() const { return fPPI; }
+  // The picture of icon pIconNumber at this list's edge as an icon that paints at the small
+  // icon's logical size (its device pixel ratio is PPI / 96); a null icon for -1 or an
+  // unknown number.
+  QIcon Icon(int pIconNumber) const;
+
+  std::function<void(TVirtualSystemImageList*)> fOnDestroy;
+
+private:
+  const int fPPI;
+};
 
 // What the shell controls show for an entry that gets an icon of ours.
 struct TCustomIcon
@@ -85,6 +113,16 @@ public:
   // owned by the module.
   TQivVirtualImageList* GetImageListForSize(int pSize);
 
+  // The small system image list of the window of pOwner at the window's current resolution:
+  // one list per window and resolution, made on first request and owned by the window (a
+  // window moved to a screen of another resolution gets a second one; both live as long as
+  // the window). The cache forgets a list when it goes.
+  TVirtualSystemImageList* GetVirtualSystemImageList(QWidget* pOwner);
+  // The same lookup and creation for any control: the list of its window.
+  TVirtualSystemImageList* GetScaledSystemImageList(QWidget* pControl);
+  // The shared system image lists, unscaled: small, large, extra large, jumbo.
+  static std::array<TQivSystemImageList*, 4> GetKnownSystemImageLists();
+
   // pIndex, or the index of its light variant while the application's window colour is dark.
   int GetIndexForCurrentTheme(int pIndex);
   // The index of the light variant of pIndex, made on first request. The first request that
@@ -104,11 +142,14 @@ public:
 private:
   static TQivVirtualImageList* FormImageList(QWidget* pOwner, int pSize, bool pLarge);
   void FillImageCollection();
+  void VirtualSystemImageListDestroyed(TVirtualSystemImageList* pList);
 
   TQivImageCollection fImageCollection;
   TQivVirtualImageList* fDesignTimeImageList;            // owned (child)
   TQivVirtualImageList* fDesignTimeImageListLage;        // owned (child)
   QMap<int, TQivVirtualImageList*> fSizedImageListCache; // children of the module
+  // (window, PPI) -> its small system image list; the lists are the windows' children.
+  QHash<QPair<QWidget*, int>, QPointer<TVirtualSystemImageList>> fSystemImageListCache;
   QHash<int, int> fDarkModeIndexMapper;
   int fFilterOverlayIndex = -1;
 };

@@ -1,20 +1,34 @@
 // The named icon collection, the image lists derived from it and the module that holds them:
 // batched change announcements, light variants and overlays pixel by pixel, the fixed
-// indices, the per-window and per-size lists, and the custom icons of shell entries.
+// indices, the per-window and per-size lists, the system image lists of the windows, and the
+// custom icons of shell entries.
 #include "core/base/Qiv.Exceptions.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "gui/foundation/Qiv.UI.ImageList.h"
 #include "gui/foundation/Qiv.UI.Resources.h"
+#include "shellitems/Qiv.Shell.Controls.Types.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <array>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
+
+// The number of pixels of a picture that are not fully transparent.
+int OpaquePixels(const QImage& pImage)
+{
+  int lCount = 0;
+  for (int lY = 0; lY < pImage.height(); ++lY)
+    for (int lX = 0; lX < pImage.width(); ++lX)
+      lCount += pImage.pixelColor(lX, lY).alpha() > 0;
+  return lCount;
+}
 
 QImage FilledImage(int pSize, QColor pColor)
 {
@@ -299,4 +313,107 @@ TEST_F(TQivResourcesTest, ShellEntriesGetOurIconsOnlyWhereTheyAreOurs)
       EXPECT_EQ(lIcon.Images->Size(), 16);
     }
   }
+}
+
+TEST_F(TQivResourcesTest, SystemImageListsDrawFoldersFileTypesAndPlacesAtTheWindowsSize)
+{
+  QWidget lWindow;
+  auto* lChild = new QLabel(&lWindow);
+  TVirtualSystemImageList* lList = fResources->GetVirtualSystemImageList(lChild);
+  ASSERT_NE(lList, nullptr);
+  EXPECT_EQ(fResources->GetVirtualSystemImageList(&lWindow), lList) << "one list per window and resolution";
+  EXPECT_EQ(fResources->GetScaledSystemImageList(lChild), lList);
+  EXPECT_EQ(lList->parent(), &lWindow);
+  EXPECT_EQ(lList->PPI(), TQivResources::CurrentPPI(&lWindow));
+  EXPECT_EQ(lList->Width(), (16 * lList->PPI() + 48) / 96);
+
+  struct TCase
+  {
+    const char* What;
+    int IconNumber;
+    const char* IconName; // the theme icon's name, or its start
+  };
+  const TCase lCases[] = {
+      {"folder", TQivSystemImageList::GetFolderIconNumber(false), "folder"},
+      {"text file", TQivSystemImageList::GetIndexFromExtension(QStringLiteral("txt"), si_Small, false), "text-"},
+      {"picture", TQivSystemImageList::GetIndexFromExtension(QStringLiteral(".png"), si_Small, false), "image-"},
+      {"home", lList->GetSpecialFolderIcon(SF_PROFILE), "user-home"},
+      {"trash", lList->GetSpecialFolderIcon(SF_BITBUCKET), "user-trash"},
+      {"downloads", lList->GetSpecialFolderIcon(SF_DOWNLOADS), "folder-download"},
+  };
+  // A list at 144 dpi, as on a screen scaled by one and a half.
+  TVirtualSystemImageList lScaled(144, nullptr);
+  EXPECT_EQ(lScaled.Width(), 24);
+  for (const TCase& lCase : lCases) {
+    ASSERT_GE(lCase.IconNumber, 0) << lCase.What;
+    EXPECT_TRUE(TQivSystemImageList::IconNameOf(lCase.IconNumber).startsWith(QString::fromLatin1(lCase.IconName)))
+        << lCase.What << ": " << qPrintable(TQivSystemImageList::IconNameOf(lCase.IconNumber));
+    for (const TVirtualSystemImageList* lAt : std::array<const TVirtualSystemImageList*, 2>{lList, &lScaled}) {
+      const QImage lPicture = lAt->Image(lCase.IconNumber);
+      EXPECT_EQ(lPicture.size(), QSize(lAt->Width(), lAt->Width())) << lCase.What << " at " << lAt->PPI();
+      EXPECT_GT(OpaquePixels(lPicture), lAt->Width()) << lCase.What << " draws something";
+      const QIcon lIcon = lAt->Icon(lCase.IconNumber);
+      ASSERT_FALSE(lIcon.isNull()) << lCase.What;
+      EXPECT_EQ(lIcon.availableSizes().value(0), QSize(lAt->Width(), lAt->Width())) << lCase.What;
+    }
+  }
+  EXPECT_NE(lCases[1].IconNumber, lCases[2].IconNumber) << "file types have icons of their own";
+  EXPECT_TRUE(lList->Image(-1).isNull());
+  EXPECT_TRUE(lList->Icon(-1).isNull());
+
+  const std::array<TQivSystemImageList*, 4> lKnown = TQivResources::GetKnownSystemImageLists();
+  const TQivImageListSize lOrder[] = {si_Small, si_Large, si_ExtraLarge, si_Jumbo};
+  for (size_t lIndex = 0; lIndex < lKnown.size(); ++lIndex) {
+    EXPECT_EQ(lKnown[lIndex], &TQivSystemImageList::GetInstance(lOrder[lIndex])) << lIndex;
+    EXPECT_EQ(lKnown[lIndex]->Image(lCases[0].IconNumber).width(), lKnown[lIndex]->Width()) << lIndex;
+  }
+  EXPECT_LT(lKnown[0]->Width(), lKnown[1]->Width());
+  EXPECT_LT(lKnown[1]->Width(), lKnown[2]->Width());
+  EXPECT_LT(lKnown[2]->Width(), lKnown[3]->Width());
+}
+
+TEST_F(TQivResourcesTest, SystemImageListsDieWithTheirWindowsAndTheCacheForgetsThem)
+{
+  auto lWindow = std::make_unique<QWidget>();
+  QPointer<TVirtualSystemImageList> lList = fResources->GetVirtualSystemImageList(lWindow.get());
+  ASSERT_FALSE(lList.isNull());
+  lWindow.reset();
+  EXPECT_TRUE(lList.isNull()) << "the list dies with its window";
+  QWidget lNext;
+  TVirtualSystemImageList* lNew = fResources->GetVirtualSystemImageList(&lNext);
+  ASSERT_NE(lNew, nullptr);
+  EXPECT_EQ(lNew->parent(), &lNext);
+
+  // A window that outlives the module keeps its list; the list's end no longer reaches the
+  // module.
+  auto lLater = std::make_unique<QWidget>();
+  QPointer<TVirtualSystemImageList> lOrphan = fResources->GetVirtualSystemImageList(lLater.get());
+  fResources.reset();
+  ASSERT_FALSE(lOrphan.isNull());
+  EXPECT_FALSE(lOrphan->Image(TQivSystemImageList::GetFolderIconNumber(false)).isNull());
+  lLater.reset();
+  EXPECT_TRUE(lOrphan.isNull());
+}
+
+TEST_F(TQivResourcesTest, ShellControlsAskTheModuleForTheirCustomIcons)
+{
+  QWidget lWindow;
+  ASSERT_TRUE(TGlobalCustomIconHandler::HasCustomization(&lWindow, QStringLiteral("Suggested paths")));
+  TCustomizeIconEventArgs lAnswer = TGlobalCustomIconHandler::GetCustomization();
+  EXPECT_EQ(lAnswer.fImageIndex, TQivResources::cSuggestedPathsIndex);
+  EXPECT_TRUE(lAnswer.fCaption.isEmpty()) << "the entry keeps its caption";
+  auto* lImages = qobject_cast<TQivVirtualImageList*>(lAnswer.fImageList);
+  ASSERT_NE(lImages, nullptr);
+  EXPECT_EQ(lImages->parent(), &lWindow);
+
+  ASSERT_TRUE(TGlobalCustomIconHandler::HasCustomization(
+      &lWindow, QStringLiteral("https://contoso.sharepoint.com/sites/team/Shared%20Documents/Forms/AllItems.aspx")));
+  lAnswer = TGlobalCustomIconHandler::GetCustomization();
+  EXPECT_EQ(lAnswer.fImageIndex, TQivResources::cSharePointIndex);
+  EXPECT_EQ(lAnswer.fCaption, QStringLiteral("Shared Documents"));
+
+  EXPECT_FALSE(TGlobalCustomIconHandler::HasCustomization(&lWindow, QStringLiteral("/home/user/Suggested paths")));
+  fResources.reset();
+  EXPECT_FALSE(TGlobalCustomIconHandler::HasCustomization(&lWindow, QStringLiteral("Suggested paths")))
+      << "the module's handler goes with it";
 }
