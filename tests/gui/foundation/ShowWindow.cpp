@@ -80,6 +80,7 @@
 // - "shell-tree": the folder tree over a sample home, check boxes on, a folder ticked.
 // - "properties": the Properties window of a sample folder, its contents counted.
 // - "path-label-menu": path labels of a file and a folder, the file's menu open.
+// - "rounded-folder-combo": the folder combo box in its rounded panel, its list open.
 // - "thumbnail-image": thumbnail images of a picture and of a text file (its icon).
 // - "breadcrumb-200", "breadcrumb-600", "breadcrumb-2000": the breadcrumb bar over a path of
 //   twelve folders at that width, in each look, the last crumb under the keyboard.
@@ -320,6 +321,7 @@ const char* const cKnownWindows[] = {
     "shell-list-drop-menu",
     "file-list",
     "folder-combo",
+    "rounded-folder-combo",
     "path-edit",
     "path-label-menu",
     "thumbnail-image",
@@ -1605,6 +1607,8 @@ int main(int argc, char** argv)
     lWindow = SampleStatusBar();
   else if (lName == QLatin1String("folder-combo"))
     lWindow = SampleFolderCombo();
+  else if (lName == QLatin1String("rounded-folder-combo"))
+    lWindow = SampleRoundedFolderCombo();
   else if (lName == QLatin1String("shell-tree"))
     lWindow = SampleShellTree();
   else if (lName == QLatin1String("path-edit"))

@@ -3,6 +3,7 @@
 #include "gui/shell/QivControls.FolderCombo.h"
 #include "gui/shell/QivControls.PathEdit.h"
 #include "gui/shell/QivControls.PathLabel.h"
+#include "gui/shell/QivControls.RoundedFolderCombo.h"
 #include "gui/shell/QivControls.ThumbnailImage.h"
 #include "model/Qiv.VizoZorerEvorizizuz.Interfaces.h"
 #include "shellitems/QivItemIdList.h"
@@ -67,6 +68,33 @@ std::unique_ptr<QDialog> SampleFolderCombo()
   // Room below the box: the picture is the window's place, the open list inside it.
   lLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
   lPage->resize(440, 260);
+  QTimer::singleShot(0, lCombo, [lCombo] { lCombo->showPopup(); });
+  return lPage;
+}
+
+std::unique_ptr<QDialog> SampleRoundedFolderCombo()
+{
+  auto lPage = std::make_unique<QDialog>();
+  lPage->setWindowTitle(QStringLiteral("Scan folder"));
+  auto* lLayout = new QFormLayout(lPage.get());
+  auto* lPanel = new TQivRoundedFolderCombo([](const QString& pPath) { return Make<TTestItemIdList>(pPath); });
+  TQivFolderCombo* lCombo = lPanel->FolderCombo();
+  lCombo->setObjectName(QString::fromLatin1(cOpenedFolderComboName));
+  lCombo->SetDriveSource([] {
+    return QList<TMountEntry>{SampleMount("/", "ext4"), SampleMount("/home", "ext4"),
+                              SampleMount("/mnt/archive", "xfs"), SampleMount("/mnt/cloud-drive", "fuse.rclone")};
+  });
+  lPanel->SetFolderComboIncludeDrives(true);
+  lPanel->SetFolderComboIncludeClouds(true);
+  lPanel->SetDropDownCount(12);
+  lCombo->InsertItem(-1, 0, Make<TTestItemIdList>(QStringLiteral("/usr/share")), {}, {});
+  lCombo->InsertItem(-1, 1, Make<TTestItemIdList>(QStringLiteral("/usr/share/doc")), {}, {});
+  // The label names the box itself (the panel hands it the focus).
+  auto* lLabel = new QLabel(QStringLiteral("&Folder:"));
+  lLabel->setBuddy(lCombo);
+  lLayout->addRow(lLabel, lPanel);
+  lLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+  lPage->resize(440, 240);
   QTimer::singleShot(0, lCombo, [lCombo] { lCombo->showPopup(); });
   return lPage;
 }
