@@ -280,8 +280,8 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
             "ConTabGroupCustomSearch"));
   lMarkup.append(
       w.Tab("ConTabDuplicateFiles",
-            {w.Group("GrpDuplicatesSearchMode",
-                     {"DuplicateFilesModeAction", "DuplicateFoldersModeAction", "UniqueFilesModeAction"}),
+            {w.Group("GrpDuplicatesSearchMode", {"DuplicateFilesModeAction", "DuplicateFoldersModeAction",
+                                                 "UniqueFilesModeAction", "DuplicatesComparisonMethodAction"}),
              w.Group("GrpOtherOptions", {"DuplicatesIgnoreHardlinksAction", "DuplicatesEnsureUncheckedInGroupAction"}),
              w.Group("GrpListActionsDuplicates", {"DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction",
                                                   "DuplicatesCheckOnlyFirstAction", "DuplicatesCheckOnlyLastAction"}),

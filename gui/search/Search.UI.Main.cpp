@@ -17,6 +17,7 @@
 #include "gui/foundation/Qiv.UI.Ribbon.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/search/Search.Ribbon.Markup.h"
+#include "gui/search/Search.UI.DuplicatesDialog.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
@@ -286,13 +287,98 @@ void TSearchForm::CreateActions()
     UpdateResultCounts();
     UpdateResultListActions();
   });
-  CreateResultListPopup();
   QAction* lHardLinks = lAction("DuplicatesIgnoreHardlinksAction", ResStr("Ignore &hardlinks"),
                                 ResStr("Files that are hard links of one another are no duplicates"), true);
   connect(lHardLinks, &QAction::triggered, this, [this, lHardLinks] {
     TFileSearchOptions::Instance()->DuplicatesIgnoreHardLinks = lHardLinks->isChecked();
     MarkModified(PresenterIDDuplicatesSearch);
   });
+  // "Compare files by": one entry per comparison method, the one in force checked.
+  auto* lCompare = new TQivRibbonCollectionAction(this);
+  lCompare->setObjectName(QStringLiteral("DuplicatesComparisonMethodAction"));
+  lCompare->setText(ResStr("&Compare files by"));
+  lCompare->setToolTip(ResStr("Select how files should be compared with each other."));
+  lCompare->setStatusTip(lCompare->toolTip());
+  auto* lCompareMenu = new QMenu(this);
+  lCompareMenu->setObjectName(QStringLiteral("DuplicatesComparisonMethodMenu"));
+  lCompareMenu->setAccessibleName(ResStr("Compare files by"));
+  lCompare->setMenu(lCompareMenu);
+  addAction(lCompare);
+  fComparisonMethodItems = new QActionGroup(this);
+  fComparisonMethodItems->setExclusive(true);
+  // The byte comparison and the replacement by links act on the selected rows.
+  const auto lDuplicatesCommand = [this, &lAction](const char* pName, const QString& pCaption, const QString& pHint,
+                                                   std::function<void(TDuplicateSearchPresenter&)> pRun) {
+    QAction* lNew = lAction(pName, pCaption, pHint, false);
+    connect(lNew, &QAction::triggered, this, [this, pRun = std::move(pRun)] {
+      if (auto* lList = dynamic_cast<TDuplicateSearchPresenter*>(Presenter(PresenterIDDuplicatesSearch).get());
+          lList && GetCurrentSearchType() == PresenterIDDuplicatesSearch) {
+        pRun(*lList);
+        UpdateResultCounts();
+        UpdateResultListActions();
+      }
+    });
+  };
+  lDuplicatesCommand("CompareSelectedDupGroupBytewiseAction", ResStr("&Compare/Remove by file content"),
+                     ResStr("Compare the files of the selected groups byte by byte and remove the files that differ"),
+                     [](TDuplicateSearchPresenter& pList) { pList.CompareSelectedDupGroupBytewise(); });
+  lDuplicatesCommand("DuplicatesReplaceSelectedByHardlinksAction", ResStr("Replace duplicates by &hardlinks..."),
+                     ResStr("Replace the selected duplicates by hard links to the file each group keeps"),
+                     [](TDuplicateSearchPresenter& pList) { pList.DeduplicateFiles(ms_Selected); });
+  CreateResultListPopup();
+}
+
+void TSearchForm::RebuildComparisonMethodItems()
+{
+  QMenu* lMenu = Action("DuplicatesComparisonMethodAction")->menu();
+  for (QAction* lItem : fComparisonMethodItems->actions()) {
+    fComparisonMethodItems->removeAction(lItem);
+    lMenu->removeAction(lItem);
+    lItem->deleteLater();
+  }
+  const QStringList lCaptions = fComparisonMethods.Captions();
+  for (qsizetype i = 0; i < lCaptions.size(); ++i) {
+    auto* lItem = new QAction(lCaptions.at(i), fComparisonMethodItems);
+    lItem->setObjectName(QStringLiteral("ComparisonMethod%1").arg(i));
+    lItem->setCheckable(!fComparisonMethods.IsCustomCombination(i));
+    lItem->setChecked(i == fSelectedComparisonMethod);
+    connect(lItem, &QAction::triggered, this, [this, i] { ChooseComparisonMethod(i); });
+    lMenu->addAction(lItem);
+  }
+}
+
+void TSearchForm::ApplyComparisonMethod(const TMetaDataArray& pMethod)
+{
+  const Ref<TFileSearchOptions> lOptions = TFileSearchOptions::Instance();
+  if (fComparisonMethods.IndexOf(pMethod) < 0)
+    fComparisonMethods.Build(lOptions->GetDuplicatesCompareMetaDataArray(), pMethod);
+  fSelectedComparisonMethod = fComparisonMethods.Apply(pMethod, *lOptions);
+  fUpdateComparisonMethod = fSelectedComparisonMethod < 0;
+  RebuildComparisonMethodItems();
+}
+
+TMetaDataArray TSearchForm::SelectCustomComparisonColumns()
+{
+  const TMetaDataArray lStored = TFileSearchOptions::Instance()->GetDuplicatesCompareMetaDataArray();
+  return fCustomColumnsChooser ? fCustomColumnsChooser(lStored) : TDuplicatesForm::SelectColumns(this, lStored);
+}
+
+void TSearchForm::ChooseComparisonMethod(qsizetype pIndex)
+{
+  if (pIndex < 0 || pIndex >= fComparisonMethods.Methods().size())
+    return;
+  TMetaDataArray lMethod = fComparisonMethods.Methods().at(pIndex);
+  if (fComparisonMethods.IsCustomCombination(pIndex)) {
+    lMethod = SelectCustomComparisonColumns();
+    // Cancelled: the settings' method stays in force.
+    if (lMethod.isEmpty())
+      lMethod = TFileSearchOptions::Instance()->GetDuplicatesCompareMetaDataArray();
+    else
+      lMethod = fComparisonMethods.Methods().at(fComparisonMethods.AddCustom(lMethod));
+  }
+  ApplyComparisonMethod(lMethod);
+  SetSearchTypeEnabled(PresenterIDDuplicatesSearch, true);
+  MarkModified(PresenterIDDuplicatesSearch);
 }
 
 void TSearchForm::CreateResultListPopup()
@@ -316,7 +402,8 @@ void TSearchForm::CreateResultListPopup()
   QAction* lSeparator = fResultListPopup->addSeparator();
   lSeparator->setObjectName(QStringLiteral("N12"));
   for (const char* lAction : {"DuplicatesCheckAllButNewestAction", "DuplicatesCheckAllButOldestAction",
-                              "DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction"})
+                              "DuplicatesCheckOnlyNewestAction", "DuplicatesCheckOnlyOldestAction",
+                              "CompareSelectedDupGroupBytewiseAction", "DuplicatesReplaceSelectedByHardlinksAction"})
     fResultListPopup->addAction(Action(lAction));
   connect(fResultListPopup, &QMenu::aboutToShow, this, &TSearchForm::CheckPopupMenuPopup);
   // The command chosen runs after the menu has closed: the rows it acts on are still those
@@ -555,9 +642,20 @@ void TSearchForm::FormCreate()
   CreateNavigationPanel(PresenterIDBasicSearch, BasicSearchTitle(),
                         ResStr("Select this item for a simple search for files or folders"));
   CreateCard(PresenterIDDuplicatesSearch, DuplicateSearchTitle(), true);
-  RegisterSearchPresenter(PresenterIDDuplicatesSearch,
-                          Make<TDuplicateSearchPresenter>(TSearchPresenterCreationParams::Create(
-                              DuplicateSearchTitle(), PresenterIDDuplicatesSearch, lManager)));
+  const Ref<TDuplicateSearchPresenter> lDuplicates = Make<TDuplicateSearchPresenter>(
+      TSearchPresenterCreationParams::Create(DuplicateSearchTitle(), PresenterIDDuplicatesSearch, lManager));
+  // A deduplication with a user asks first; it cannot be undone.
+  lDuplicates->SetDeduplicationConfirmation([lList = lDuplicates.get()](TMarkState pMarkState) {
+    const Ref<ISearchResultSummary> lSummary = lList->GetDeduplicationInformation();
+    const QString lWhat =
+        ResStr("Deduplication will remove {0} duplicates ({1})")
+            .replace(QStringLiteral("{0}"), QString::number(lSummary->NumberOfItems(pMarkState)))
+            .replace(QStringLiteral("{1}"), TSizeFormat::Default().Format(lSummary->SizeOfItems(pMarkState)));
+    return TDialog::Show(
+               lWhat, ResStr("Replace files by hardlinks. Note: The deduplication cannot be reverted automatically."),
+               dtConfirmation, TQivDialogButtons{dbYes, dbNo}, drNo) == drYes;
+  });
+  RegisterSearchPresenter(PresenterIDDuplicatesSearch, lDuplicates);
   fTypes.Add(PresenterIDDuplicatesSearch, DuplicateSearchTitle(), false);
   CreateNavigationPanel(PresenterIDDuplicatesSearch, DuplicateSearchTitle(),
                         ResStr("Enable or disable the duplicate search. You can search for duplicate files, duplicate "
@@ -642,6 +740,8 @@ void TSearchForm::ApplySearchOptionsToForm()
     lDuplicates->SetFileMatchOptions(lOptions->DuplicateSearchOptions());
   if (TExpressionBuilder* lEditor = fFilterEditors.value(PresenterIDDuplicatesSearch))
     lEditor->SetExpressionTree(lOptions->DuplicateSearchOptions()->ExpressionTree);
+  fComparisonMethods.Build(lOptions->GetDuplicatesCompareMetaDataArray());
+  ApplyComparisonMethod(lOptions->GetDuplicatesCompareMetaDataArray());
   fDriveListPanel->Clear();
   fDriveListPanel->SetPinnedPaths(lOptions->GetPinnedPaths());
   fDriveListPanel->AddPaths(lOptions->ScanPaths, false);
@@ -690,6 +790,8 @@ void TSearchForm::ApplyFormToSearchOptions()
       *lOptions, AllowMultipleSearches(), [this](const TPresenterID& pID) { return SettingsOf(pID); },
       PanelScanPaths());
   lOptions->SetPinnedPaths(fDriveListPanel->PinnedPaths());
+  lOptions->SetDuplicatesCompareMetaDataArray(
+      fComparisonMethods.MethodInForce(fSelectedComparisonMethod, fUpdateComparisonMethod, *lOptions));
   const QString lText = fBasicSearchEdit->Text();
   if (!lText.trimmed().isEmpty() && lOptions->BasicSearchHistory())
     lOptions->BasicSearchHistory()->Add(lText);
@@ -949,6 +1051,14 @@ void TSearchForm::UpdateResultListActions()
         "DuplicatesUncheckOldestAction", "DuplicatesUncheckFirstAction", "DuplicatesUncheckLastAction"}) {
     Action(lName)->setEnabled(lGroups);
     Action(lName)->setVisible(GetCurrentSearchType() == PresenterIDDuplicatesSearch);
+  }
+  // The commands on the selected groups, not in the read-only mode.
+  const TGlobalOptions* lMain = MainSettings();
+  const bool lSelectedFiles =
+      lGroups && !(lMain && lMain->ReadOnlyMode()) && TSearchResultCommands::SelectionStartsWithNoFolder(*lList);
+  for (const char* lName : {"CompareSelectedDupGroupBytewiseAction", "DuplicatesReplaceSelectedByHardlinksAction"}) {
+    Action(lName)->setVisible(GetCurrentSearchType() == PresenterIDDuplicatesSearch);
+    Action(lName)->setEnabled(lSelectedFiles);
   }
 }
 

@@ -20,14 +20,17 @@
 
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "windows/search/Search.UI.Main.ComparisonMethods.h"
 #include "windows/search/Search.UI.Main.SearchTypes.h"
 
 #include <QHash>
 #include <QMainWindow>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QAction;
+class QActionGroup;
 class QLabel;
 class QMenu;
 class QProgressBar;
@@ -122,6 +125,21 @@ public:
   void UpdateStatusBar();
   // The window's state into the search settings (the start reads them).
   void ApplyFormToSearchOptions();
+
+  // ---- how the duplicate search compares files ("Compare files by")
+  const TDuplicateComparisonMethods& ComparisonMethods() const { return fComparisonMethods; }
+  // The entry chosen in the menu; -1 while none is.
+  qsizetype SelectedComparisonMethod() const { return fSelectedComparisonMethod; }
+  // pMethod becomes the settings' method and is chosen in the menu.
+  void ApplyComparisonMethod(const TMetaDataArray& pMethod);
+  // The menu's entry pIndex chosen: the custom combination first asks for its columns (a
+  // new combination joins the list before that entry; none chosen keeps the settings'
+  // method); the method is applied, and the duplicate search enabled and marked modified.
+  void ChooseComparisonMethod(qsizetype pIndex);
+  // The columns of a custom combination, pColumns preselected; none when cancelled.
+  using TColumnsChooser = std::function<TMetaDataArray(const TMetaDataArray& pColumns)>;
+  // Replaces the dialog that asks for them (TDuplicatesForm).
+  void SetCustomColumnsChooser(TColumnsChooser pChooser) { fCustomColumnsChooser = std::move(pChooser); }
   // The search settings into the window.
   void ApplySearchOptionsToForm();
 
@@ -163,6 +181,9 @@ private:
   void NewCustomSearch();
   void RenameCurrentCustomSearch();
   void SetDuplicatesMode(int pMode);
+  // The menu "Compare files by" from the list of comparison methods.
+  void RebuildComparisonMethodItems();
+  TMetaDataArray SelectCustomComparisonColumns();
   void IncludeFilesFolders(QAction* pSender);
 
   Ref<TSearchFormCore> fCore;
@@ -192,6 +213,12 @@ private:
   bool fSearchWasExecuted = false;
   bool fApplyingOptions = false;
   bool fDisposed = false;
+  TDuplicateComparisonMethods fComparisonMethods;
+  qsizetype fSelectedComparisonMethod = -1;
+  // Set from a method applied until the menu shows it.
+  bool fUpdateComparisonMethod = false;
+  QActionGroup* fComparisonMethodItems = nullptr;
+  TColumnsChooser fCustomColumnsChooser;
   std::shared_ptr<std::atomic<TSearchForm*>> fSelf;
 };
 

@@ -199,6 +199,15 @@ bool TSearchResultCommands::HasSelection(TFileSearchPresenter& pList)
   return pList.GetView()->SelectedCount() > 0;
 }
 
+bool TSearchResultCommands::SelectionStartsWithNoFolder(TFileSearchPresenter& pList)
+{
+  const PVirtualNode lFirst = pList.GetView()->GetFirstSelected();
+  if (!lFirst)
+    return false;
+  const Ref<IHierarchicalObject> lItem = Supports<IHierarchicalObject>(lFirst->Data);
+  return lItem && lItem->GetHierarchicalObjectType() != htFolder;
+}
+
 bool TSearchResultCommands::HasChecked(TFileSearchPresenter& pList)
 {
   // Asked whenever the rows change: stops at the first checked row and keeps no list.

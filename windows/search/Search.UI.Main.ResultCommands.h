@@ -68,4 +68,7 @@ struct TSearchResultCommands
   static bool HasRows(TFileSearchPresenter& pList);
   static bool HasSelection(TFileSearchPresenter& pList);
   static bool HasChecked(TFileSearchPresenter& pList);
+  // The byte comparison of groups and their replacement by links act on the selection: a
+  // row is selected and the first selected row is no folder (a group row or a file).
+  static bool SelectionStartsWithNoFolder(TFileSearchPresenter& pList);
 };

@@ -7,6 +7,7 @@
 // is named and reached by the keyboard; and the command bars come from the table "SEARCH".
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
@@ -17,6 +18,7 @@
 #include "gui/foundation/Qiv.UI.Ribbon.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/search/Search.Ribbon.Markup.h"
+#include "gui/search/Search.UI.DuplicatesDialog.h"
 #include "gui/search/Search.UI.Main.h"
 #include "gui/shell/Qiv.Shell.Controls.DriveList.h"
 #include "gui/shell/Qiv.UI.PinDriveListPanel.h"
@@ -30,11 +32,13 @@
 #include "tests/gui/foundation/AccessibleWalk.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
 #include "windows/search/Search.UI.Main.Core.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QCheckBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +48,7 @@
 #include <QToolBar>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 using namespace SearchRunTest;
@@ -751,4 +756,278 @@ TEST_F(SearchWindow, OneUncheckedFilePerGroupHoldsForTheMarksThereAreAndLaterOne
   EXPECT_FALSE(TFileSearchOptions::Instance()->EnsureOneUncheckedDuplicate);
   fForm->Action("VirtualStringTreeCheckAllAction")->trigger();
   EXPECT_EQ(CheckedFiles(), 5);
+}
+
+namespace {
+
+// Answers the questions of the window with a given button and keeps what was shown.
+class TAnsweringDialogHost : public TInterfacedObject, public virtual IQivDialogHost, public virtual IQivTaskDialogHost
+{
+public:
+  void ShowErrorDialog(const QString& pTitle, const QString& pMessage) override
+  {
+    Errors.append(pTitle + QStringLiteral(": ") + pMessage);
+  }
+  int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
+  {
+    Questions.append(pProperties.Title + u'\n' + pProperties.Text);
+    return TDialog::ModalResultOf(Answer);
+  }
+
+  TQivDialogResult Answer = drNo;
+  QStringList Questions;
+  QStringList Errors;
+};
+
+// Installs pHost as the dialog host for a scope.
+struct TDialogHostScope
+{
+  explicit TDialogHostScope(const Ref<IQivDialogHost>& pHost)
+      : fPrevious(TDialog::Host())
+  {
+    TDialog::SetHost(pHost);
+  }
+  ~TDialogHostScope() { TDialog::SetHost(fPrevious); }
+  Ref<IQivDialogHost> fPrevious;
+};
+
+// pPath with pText, last changed at pTime (seconds).
+bool WriteFileAt(const QString& pPath, const QByteArray& pText, time_t pTime)
+{
+  if (!QDir().mkpath(QFileInfo(pPath).path()))
+    return false;
+  QFile lFile(pPath);
+  if (!lFile.open(QIODevice::WriteOnly) || lFile.write(pText) != pText.size())
+    return false;
+  lFile.close();
+  const timeval lTimes[2] = {{pTime, 0}, {pTime, 0}};
+  return ::utimes(EncodeFileName(pPath).constData(), lTimes) == 0;
+}
+
+ino_t InodeOf(const QString& pPath)
+{
+  struct stat lStat
+  {
+  };
+  return ::lstat(EncodeFileName(pPath).constData(), &lStat) == 0 ? lStat.st_ino : 0;
+}
+
+QByteArray ContentOf(const QString& pPath)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(SearchWindow, CompareFilesByOffersTheMethodsAndTheOneChosenDecidesTheGroups)
+{
+  // Two files of one size and time that differ in content, and a pair that is equal.
+  const time_t cTime = 1700000000;
+  const QByteArray cOne(3000, 'a');
+  QByteArray lOther = cOne;
+  lOther[1500] = 'b';
+  ASSERT_TRUE(WriteFileAt(InHome(S("t/a/same-size.bin")), cOne, cTime));
+  ASSERT_TRUE(WriteFileAt(InHome(S("t/b/same-size.bin")), lOther, cTime));
+  ASSERT_TRUE(WriteFileAt(InHome(S("t/a/equal.dat")), QByteArray(5000, 'e'), cTime - 100));
+  ASSERT_TRUE(WriteFileAt(InHome(S("t/b/equal.dat")), QByteArray(5000, 'e'), cTime - 100));
+  QAction* lCompare = fForm->Action("DuplicatesComparisonMethodAction");
+  ASSERT_TRUE(lCompare && lCompare->menu());
+  EXPECT_EQ(lCompare->text(), S("&Compare files by"));
+  const auto Items = [lCompare] {
+    QStringList lTexts;
+    for (QAction* lItem : lCompare->menu()->actions())
+      lTexts.append(lItem->text());
+    return lTexts;
+  };
+  const auto Chosen = [lCompare] {
+    QStringList lTexts;
+    for (QAction* lItem : lCompare->menu()->actions())
+      if (lItem->isChecked())
+        lTexts.append(lItem->text());
+    return lTexts;
+  };
+  EXPECT_EQ(Items(), fForm->ComparisonMethods().Captions());
+  EXPECT_EQ(Items().mid(1), QStringList({S("Similar Filename"), S("Size and Date"), S("Name, Size and Date"),
+                                         S("Select a custom combination...")}));
+  EXPECT_EQ(Chosen(), QStringList{fForm->ComparisonMethods().Captions().first()});
+
+  fForm->ShowPresenter(PresenterIDDuplicatesSearch);
+  SearchIn(InHome(S("t")));
+  fForm->FilterEditor(PresenterIDDuplicatesSearch)
+      ->SetExpressionTree(Make<TSizeExpression>(Own(vt_Size), TOperator::LargerOrEqual, int64_t(1000), false));
+  // By content the pair alone is a group.
+  ASSERT_TRUE(RunSearch());
+  EXPECT_EQ(ListedPaths(PresenterIDDuplicatesSearch),
+            QStringList({InHome(S("t/a/equal.dat")), InHome(S("t/b/equal.dat"))}));
+  // By size and date both are, also for the search without a window.
+  lCompare->menu()->actions().at(2)->trigger();
+  EXPECT_EQ(Chosen(), QStringList{S("Size and Date")});
+  EXPECT_EQ(TFileSearchOptions::Instance()->GetDuplicatesCompareMetaDataArray(),
+            TMetaDataArray({Own(vt_Size), Own(vt_LastChange)}));
+  EXPECT_TRUE(fForm->GetSearchTypeEnabled(PresenterIDDuplicatesSearch));
+  EXPECT_TRUE(fForm->SearchTypes().Entry(PresenterIDDuplicatesSearch).Modified);
+  ASSERT_TRUE(RunSearch());
+  const QStringList cAll{InHome(S("t/a/equal.dat")), InHome(S("t/a/same-size.bin")), InHome(S("t/b/equal.dat")),
+                         InHome(S("t/b/same-size.bin"))};
+  EXPECT_EQ(ListedPaths(PresenterIDDuplicatesSearch), cAll);
+  EXPECT_EQ(HeadlessPaths(InHome(S("t"))), cAll);
+
+  // The byte comparison of the selected groups takes out the two that differ.
+  auto* lList = dynamic_cast<TDuplicateSearchPresenter*>(fForm->Presenter(PresenterIDDuplicatesSearch).get());
+  ASSERT_TRUE(lList);
+  QAction* lBytewise = fForm->Action("CompareSelectedDupGroupBytewiseAction");
+  ASSERT_TRUE(lBytewise);
+  EXPECT_EQ(lBytewise->text(), S("&Compare/Remove by file content"));
+  EXPECT_TRUE(lBytewise->isVisible());
+  EXPECT_FALSE(lBytewise->isEnabled());
+  for (PVirtualNode lGroup : lList->GroupNodes())
+    lList->GetView()->SetSelected(lGroup, true);
+  ASSERT_TRUE(WaitOnMainThreadUntil([lBytewise] {
+    QCoreApplication::processEvents();
+    return lBytewise->isEnabled();
+  }));
+  lBytewise->trigger();
+  EXPECT_EQ(ListedPaths(PresenterIDDuplicatesSearch),
+            QStringList({InHome(S("t/a/equal.dat")), InHome(S("t/b/equal.dat"))}));
+
+  // A custom combination joins the list once, before its entry, and is chosen; cancelling
+  // the columns keeps the method in force.
+  QList<TMetaDataArray> lAnswers{{Own(vt_Name), Own(vt_Size)}, {Own(vt_Size), Own(vt_Name)}, {}};
+  QList<TMetaDataArray> lPreselected;
+  fForm->SetCustomColumnsChooser([&lAnswers, &lPreselected](const TMetaDataArray& pColumns) {
+    lPreselected.append(pColumns);
+    return lAnswers.takeFirst();
+  });
+  const int lCount = Items().size();
+  lCompare->menu()->actions().last()->trigger();
+  EXPECT_EQ(lPreselected.first(), TMetaDataArray({Own(vt_Size), Own(vt_LastChange)}));
+  EXPECT_EQ(Items().size(), lCount + 1);
+  EXPECT_EQ(Items().at(lCount - 1), S("Name and Size"));
+  EXPECT_EQ(Chosen(), QStringList{S("Name and Size")});
+  lCompare->menu()->actions().last()->trigger();
+  EXPECT_EQ(Items().size(), lCount + 1);
+  lCompare->menu()->actions().last()->trigger();
+  EXPECT_EQ(Chosen(), QStringList{S("Name and Size")});
+  EXPECT_EQ(TFileSearchOptions::Instance()->GetDuplicatesCompareMetaDataArray(),
+            TMetaDataArray({Own(vt_Name), Own(vt_Size)}));
+  // The file content again: the settings keep their checksum column.
+  lCompare->menu()->actions().first()->trigger();
+  fForm->ApplyFormToSearchOptions();
+  EXPECT_EQ(TFileSearchOptions::Instance()->GetDuplicatesCompareMetaDataArray(),
+            TMetaDataArray{TPatternTargetHelper::ToMetaData(ptaFileContent)});
+  // Elsewhere the commands on groups are hidden.
+  fForm->ShowPresenter(PresenterIDBasicSearch);
+  EXPECT_FALSE(lBytewise->isVisible());
+  EXPECT_FALSE(fForm->Action("DuplicatesReplaceSelectedByHardlinksAction")->isVisible());
+}
+
+TEST_F(SearchWindow, SelectedDuplicatesBecomeHardLinksOnlyWithConsentAndOnlyWhileUnchanged)
+{
+  const Ref<TAnsweringDialogHost> lDialogs = Make<TAnsweringDialogHost>();
+  const TDialogHostScope lHost(lDialogs);
+  const Ref<TFileSearchPresenter> lFound = SearchTwoGroupsOfDuplicates();
+  ASSERT_TRUE(lFound);
+  auto* lList = dynamic_cast<TDuplicateSearchPresenter*>(lFound.get());
+  ASSERT_TRUE(lList);
+  QAction* lLinks = fForm->Action("DuplicatesReplaceSelectedByHardlinksAction");
+  ASSERT_TRUE(lLinks);
+  EXPECT_EQ(lLinks->text(), S("Replace duplicates by &hardlinks..."));
+  EXPECT_FALSE(lLinks->isEnabled());
+  const QStringList cBefore = ListedPaths(PresenterIDDuplicatesSearch);
+  // copy2 and copy3 selected: each becomes a link to copy1, which no selection marks.
+  TListTree* lTree = lList->GetView();
+  for (PVirtualNode lNode = lTree->GetFirst(); lNode; lNode = lTree->GetNext(lNode))
+    if (const Ref<IHierarchicalObject> lItem = Supports<IHierarchicalObject>(lNode->Data))
+      if (lItem->GetFullPath().endsWith(S("copy2.bin")) || lItem->GetFullPath().endsWith(S("copy3.bin")))
+        lTree->SetSelected(lNode, true);
+  ASSERT_TRUE(WaitOnMainThreadUntil([lLinks] {
+    QCoreApplication::processEvents();
+    return lLinks->isEnabled();
+  }));
+  // Without consent nothing happens.
+  lLinks->trigger();
+  ASSERT_EQ(lDialogs->Questions.size(), 1);
+  EXPECT_TRUE(lDialogs->Questions.first().contains(S("Deduplication will remove 2 duplicates")))
+      << lDialogs->Questions.first().toStdString();
+  EXPECT_TRUE(lDialogs->Questions.first().contains(S("The deduplication cannot be reverted automatically.")));
+  EXPECT_FALSE(lList->DeduplicationRunning());
+  EXPECT_EQ(ListedPaths(PresenterIDDuplicatesSearch), cBefore);
+  EXPECT_NE(InodeOf(InHome(S("t/b/copy2.bin"))), InodeOf(InHome(S("t/a/copy1.bin"))));
+  // copy3 changes after the search (same size, other bytes): it is refused and kept whole.
+  QByteArray lChanged(2000, 'x');
+  lChanged[10] = 'y';
+  {
+    QFile lFile(InHome(S("t/c/copy3.bin")));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(lFile.write(lChanged), lChanged.size());
+  }
+  lDialogs->Answer = drYes;
+  lLinks->trigger();
+  ASSERT_TRUE(WaitOnMainThreadUntil([lList] {
+    QCoreApplication::processEvents();
+    return !lList->DeduplicationRunning();
+  }));
+  EXPECT_EQ(InodeOf(InHome(S("t/b/copy2.bin"))), InodeOf(InHome(S("t/a/copy1.bin"))));
+  EXPECT_NE(InodeOf(InHome(S("t/c/copy3.bin"))), InodeOf(InHome(S("t/a/copy1.bin"))));
+  EXPECT_EQ(ContentOf(InHome(S("t/c/copy3.bin"))), lChanged);
+  EXPECT_EQ(ContentOf(InHome(S("t/b/copy2.bin"))), QByteArray(2000, 'x'));
+  ASSERT_EQ(lList->LastDeduplicationErrors().size(), 1);
+  EXPECT_EQ(lList->LastDeduplicationErrors().first()->GetFullPath(), InHome(S("t/c/copy3.bin")));
+  EXPECT_EQ(lDialogs->Errors.size(), 1);
+  // The file replaced leaves the list, the refused one stays with the others.
+  QStringList lLeft = cBefore;
+  lLeft.removeAll(InHome(S("t/b/copy2.bin")));
+  EXPECT_EQ(ListedPaths(PresenterIDDuplicatesSearch), lLeft);
+  // In the read-only mode the command is off.
+  const Ref<TGlobalOptions> lMain = Make<TGlobalOptions>();
+  lMain->SetSaveOptionsBeforeDestroy(sbdNever);
+  SetMainSettings(lMain.get());
+  const std::unique_ptr<void, void (*)(void*)> lNoMainSettings(lMain.get(), [](void*) { SetMainSettings(nullptr); });
+  ASSERT_TRUE(lLinks->isEnabled());
+  lMain->SetReadOnlyMode(true);
+  // The commands follow the selection's next change.
+  lTree->SetSelected(lTree->GetFirst(), true);
+  ASSERT_TRUE(WaitOnMainThreadUntil([lLinks] {
+    QCoreApplication::processEvents();
+    return !lLinks->isEnabled();
+  }));
+  EXPECT_FALSE(fForm->Action("CompareSelectedDupGroupBytewiseAction")->isEnabled());
+  lMain->SetReadOnlyMode(false);
+  lTree->SetSelected(lTree->GetFirst(), false);
+  ASSERT_TRUE(WaitOnMainThreadUntil([lLinks] {
+    QCoreApplication::processEvents();
+    return lLinks->isEnabled();
+  }));
+}
+
+TEST_F(SearchWindow, TheColumnsDialogChecksThePreselectedColumnsAndAnswersTheCheckedOnes)
+{
+  TDuplicatesForm lForm(fForm.get());
+  lForm.SetSelectedShellColumnIDs({Own(vt_Size), Own(vt_Files)});
+  const QList<QCheckBox*>& lBoxes = lForm.CheckBoxes();
+  // The nine columns the finder offers, and the one preselected they lack.
+  ASSERT_EQ(lBoxes.size(), TDuplicatesCompareColumnList::DefaultColumns().size() + 1);
+  EXPECT_EQ(lBoxes.last()->text(), TMetaDataHelper::GetCaption(Own(vt_Files)));
+  QStringList lChecked;
+  for (QCheckBox* lBox : lBoxes) {
+    EXPECT_FALSE(lBox->accessibleName().isEmpty());
+    if (lBox->isChecked())
+      lChecked.append(lBox->text());
+  }
+  EXPECT_EQ(lChecked, QStringList({TMetaDataHelper::GetCaption(Own(vt_Size)), lBoxes.last()->text()}));
+  EXPECT_EQ(lForm.GetSelectedColumnIDs(), TMetaDataArray({Own(vt_Size), Own(vt_Files)}));
+  lBoxes.first()->click();
+  lBoxes.last()->click();
+  EXPECT_EQ(lForm.GetSelectedColumnIDs(),
+            TMetaDataArray({TPatternTargetHelper::ToMetaData(ptaFileContent), Own(vt_Size)}));
+  // The keyboard reaches every box; Esc gives no OK.
+  lForm.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lForm));
+  for (QCheckBox* lBox : lBoxes)
+    EXPECT_NE(lBox->focusPolicy() & Qt::TabFocus, 0);
+  QSignalSpy lRejected(&lForm, &QDialog::rejected);
+  QTest::keyClick(&lForm, Qt::Key_Escape);
+  EXPECT_EQ(lRejected.count(), 1);
+  EXPECT_EQ(lForm.result(), QDialog::Rejected);
 }
