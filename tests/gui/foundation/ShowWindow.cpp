@@ -115,6 +115,8 @@
 // - "search-basic", "search-advanced", "search-duplicates", "search-duplicates-checked" (all but the newest of each
 // group checked): the file search window over a
 //   sample project, that search type run over it and its results listed.
+// - "search-duplicates-columns": the dialog of the columns the duplicate search compares,
+//   size and last change checked.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
@@ -181,6 +183,7 @@
 #include "gui/options/Qiv.UI.PatternPreview.h"
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
+#include "gui/search/Search.UI.DuplicatesDialog.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
 #include "gui/shell/QivControls.PathEdit.h"
@@ -372,6 +375,7 @@ const char* const cKnownWindows[] = {
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",
+    "search-duplicates-columns",
     "options-display",
     "options-directory-tree",
     "options-file-groups",
@@ -1397,6 +1401,13 @@ int main(int argc, char** argv)
   if (lName == QLatin1String("bulk-renamer") || lName == QLatin1String("bulk-renamer-refused")) {
     const std::unique_ptr<TRenamerDialog> lDialog =
         SampleRenamerDialog(lPages, lName.endsWith(QLatin1String("-refused")));
+    lDialog->show();
+    new TPaintedWindowReporter(lDialog.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("search-duplicates-columns")) {
+    const auto lDialog = std::make_unique<TDuplicatesForm>();
+    lDialog->SetSelectedShellColumnIDs({Own(vt_Size), Own(vt_LastChange)});
     lDialog->show();
     new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();
