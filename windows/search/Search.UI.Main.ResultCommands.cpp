@@ -1,7 +1,9 @@
 #include "windows/search/Search.UI.Main.ResultCommands.h"
 
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
 #include "expressions/Qiv.Expressions.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 
 #include <QSet>
@@ -155,6 +157,27 @@ int TSearchResultCommands::CheckMatching(TFileSearchPresenter& pList, const Ref<
     }
   lTree->EndUpdate();
   return lChanged;
+}
+
+QString TSearchResultCommands::CheckFilterTitle(bool pCheck)
+{
+  return pCheck ? ResStr("Check the following elements:") : ResStr("Uncheck the following elements:");
+}
+
+int TSearchResultCommands::ApplyCheckFilter(TFileSearchPresenter& pList, TGlobalSearchOptions* pSettings,
+                                            const Ref<IExpression>& pExpression, TMarkState pMarkState, bool pCheck)
+{
+  if (!pExpression)
+    return 0;
+  if (pSettings)
+    pSettings->SetCheckAllMatchingExpression(pExpression);
+  return CheckMatching(pList, pExpression, pMarkState, pCheck);
+}
+
+QString TSearchResultCommands::CheckFilterSummary(bool pCheck, int pCount)
+{
+  return (pCheck ? ResStr("{0} elements have been checked") : ResStr("{0} elements have been unchecked"))
+      .replace(QStringLiteral("{0}"), QString::number(pCount));
 }
 
 int TSearchResultCommands::InvertCheckstates(TFileSearchPresenter& pList)

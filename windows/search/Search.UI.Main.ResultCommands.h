@@ -21,6 +21,7 @@
 #include "presenters/lists/Qiv.Presenter.Lists.Tree.h"
 
 class IExpression;
+class TGlobalSearchOptions;
 class TFileSearchPresenter;
 class TDuplicateSearchPresenter;
 
@@ -58,6 +59,15 @@ struct TSearchResultCommands
   // whose mark changed.
   static int CheckMatching(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression, TMarkState pMarkState,
                            bool pCheck);
+  // The check by a filter the user writes ("Files and folders that match a custom
+  // filter..."): the title of its filter dialog, and what one Apply of it does: nothing
+  // without pExpression (answers 0); otherwise pExpression becomes the filter the settings
+  // keep for the next check (pSettings may be nil) and CheckMatching runs with it.
+  static QString CheckFilterTitle(bool pCheck);
+  static int ApplyCheckFilter(TFileSearchPresenter& pList, TGlobalSearchOptions* pSettings,
+                              const Ref<IExpression>& pExpression, TMarkState pMarkState, bool pCheck);
+  // "{0} elements have been checked" (or unchecked) with pCount.
+  static QString CheckFilterSummary(bool pCheck, int pCount);
   // Every row without rows below it gets the opposite check mark (group rows follow their
   // files). Answers the number of rows changed.
   static int InvertCheckstates(TFileSearchPresenter& pList);

@@ -4,7 +4,9 @@
 // a condition and their inversion, and the group commands of the duplicates list; each over
 // a small tree that the test writes and searches.
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Search.Parser.h"
 #include "search/engine/Search.Results.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
@@ -217,6 +219,31 @@ TEST(SearchResultCommands, CheckMarksByConditionAndTheirInversion)
   EXPECT_EQ(lList.Checked(), Rel({"a/one.txt", "a/sub/x.log", "a/sub/y.txt", "a/subway.txt", "b/z.log"}));
   EXPECT_TRUE(Commands::HasChecked(*lList.List));
   EXPECT_TRUE(Commands::HasSelection(*lList.List));
+}
+
+TEST(SearchResultCommands, AFilterTheUserWritesChecksOrUnchecksTheRowsItMatchesAndIsKept)
+{
+  TCommandList lList;
+  TGlobalSearchOptions lSettings;
+  const Ref<IExpression> lKept = lSettings.CheckAllMatchingExpression();
+  EXPECT_EQ(Commands::CheckFilterTitle(true), S("Check the following elements:"));
+  EXPECT_EQ(Commands::CheckFilterTitle(false), S("Uncheck the following elements:"));
+  // No filter: nothing checked, the kept filter stays.
+  EXPECT_EQ(Commands::ApplyCheckFilter(*lList.List, &lSettings, nullptr, ms_All, true), 0);
+  EXPECT_TRUE(lList.Checked().isEmpty());
+  EXPECT_EQ(lSettings.CheckAllMatchingExpression(), lKept);
+  // A filter as the user writes it, through the query parser.
+  const Ref<IExpression> lLogs = Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(S("name:*.log"));
+  ASSERT_TRUE(lLogs);
+  EXPECT_EQ(Commands::ApplyCheckFilter(*lList.List, &lSettings, lLogs, ms_All, true), 2);
+  EXPECT_EQ(lList.Checked(), Rel({"a/sub/x.log", "b/z.log"}));
+  EXPECT_EQ(lSettings.CheckAllMatchingExpression(), lLogs);
+  EXPECT_EQ(Commands::CheckFilterSummary(true, 2), S("2 elements have been checked"));
+  // Among the selected rows only; rows the filter misses keep their marks.
+  lList.Mark({"b/z.log", "a/one.txt"}, {"a/two.txt"});
+  EXPECT_EQ(Commands::ApplyCheckFilter(*lList.List, nullptr, lLogs, ms_Selected, false), 1);
+  EXPECT_EQ(lList.Checked(), Rel({"a/sub/x.log", "a/two.txt"}));
+  EXPECT_EQ(Commands::CheckFilterSummary(false, 1), S("1 elements have been unchecked"));
 }
 
 TEST(SearchResultCommands, ExcludingForGoodChangesWhatTheNextRunLeavesOut)
