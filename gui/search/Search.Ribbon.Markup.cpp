@@ -292,10 +292,11 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
                                                  "DuplicatesUncheckFirstAction", "DuplicatesUncheckLastAction"})},
             "ConTabGroupDuplicates"));
   // The commands on the rows of the list shown, one menu each.
-  lMarkup.append(w.Tab("DropdownActionCheck", {w.Group("DropdownActionCheck", {"VirtualStringTreeCheckAllAction",
-                                                                               "InvertCheckstatesAction"})}));
-  lMarkup.append(
-      w.Tab("DropdownActionUnCheck", {w.Group("DropdownActionUnCheck", {"VirtualStringTreeUncheckAllAction"})}));
+  lMarkup.append(w.Tab("DropdownActionCheck",
+                       {w.Group("DropdownActionCheck", {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction",
+                                                        "CheckAllMatchingAction"})}));
+  lMarkup.append(w.Tab("DropdownActionUnCheck", {w.Group("DropdownActionUnCheck", {"VirtualStringTreeUncheckAllAction",
+                                                                                   "UncheckAllMatchingAction"})}));
   lMarkup.append(w.Tab("DropDownActionRemove",
                        {w.Group("GrpMenuRemove", {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction",
                                                   "ExcludeUncheckedFilesAction"})}));

@@ -9,6 +9,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/system/Qiv.ApplicationHelper.h"
 #include "core/threading/Qiv.ThreadUtils.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.Dialog.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.ActionSearchBox.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
@@ -39,6 +40,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -221,6 +223,16 @@ void TSearchForm::CreateActions()
   // The tool bar shows the commands of several menus side by side: its texts say which.
   Action("VirtualStringTreeCheckAllAction")->setIconText(ResStr("Check all"));
   Action("VirtualStringTreeUncheckAllAction")->setIconText(ResStr("Uncheck all"));
+  for (const bool lCheck : {true, false})
+    lListCommand(lCheck ? "CheckAllMatchingAction" : "UncheckAllMatchingAction",
+                 ResStr("Files and folders that match a &custom filter..."),
+                 lCheck ? ResStr("Check the files and folders that match a filter you write")
+                        : ResStr("Uncheck the files and folders that match a filter you write"),
+                 [this, lCheck](TFileSearchPresenter& pList) {
+                   CheckOrUncheckMatching(lCheck, TSearchResultCommands::ContextMarkState(
+                                                      fResultListPopupShowing, pList.GetView()->SelectedCount()));
+                 })
+        ->setIconText(lCheck ? ResStr("Check by filter") : ResStr("Uncheck by filter"));
   lListCommand("InvertCheckstatesAction", ResStr("In&vert Checkstates"),
                ResStr("Check the unchecked files and uncheck the checked ones"),
                [](TFileSearchPresenter& pList) { TSearchResultCommands::InvertCheckstates(pList); });
@@ -328,6 +340,35 @@ void TSearchForm::CreateActions()
   CreateResultListPopup();
 }
 
+void TSearchForm::CheckOrUncheckMatching(bool pCheck, TMarkState pMarkState)
+{
+  const Ref<TGlobalSearchOptions> lSettings = GlobalSearchOptions();
+  Ref<IExpression> lFilter = lSettings ? lSettings->CheckAllMatchingExpression() : nullptr;
+  // The dialog stays open for further filters; each Apply acts on the list shown then.
+  const auto lChanged = std::make_shared<int>(0);
+  TExpressionDialogParameters lParameters;
+  lParameters.Title = TSearchResultCommands::CheckFilterTitle(pCheck);
+  lParameters.DialogMode = TExpressionDialogMode::ApplyClose;
+  lParameters.AvailableExpressions = TAvailableExpressions::Many;
+  lParameters.OnApply = [lForm = QPointer<TSearchForm>(this), pCheck, pMarkState,
+                         lChanged](const Ref<IExpression>& pFilter) {
+    *lChanged = 0;
+    if (!lForm || lForm->fDisposed)
+      return;
+    const Ref<TFileSearchPresenter> lList = lForm->Presenter(lForm->GetCurrentSearchType());
+    if (!lList)
+      return;
+    *lChanged =
+        TSearchResultCommands::ApplyCheckFilter(*lList, GlobalSearchOptions().get(), pFilter, pMarkState, pCheck);
+    lForm->UpdateResultCounts();
+    lForm->UpdateResultListActions();
+  };
+  lParameters.OnGetSummaryText = [pCheck, lChanged] {
+    return TSearchResultCommands::CheckFilterSummary(pCheck, *lChanged);
+  };
+  TExpressionDialog::ShowDialog(lFilter, lParameters);
+}
+
 void TSearchForm::RebuildComparisonMethodItems()
 {
   QMenu* lMenu = Action("DuplicatesComparisonMethodAction")->menu();
@@ -393,8 +434,9 @@ void TSearchForm::CreateResultListPopup()
       lMenu->addAction(Action(lAction));
     return lMenu;
   };
-  lSubmenu("Check1", ResStr("&Check"), {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction"});
-  lSubmenu("Uncheck1", ResStr("&Uncheck"), {"VirtualStringTreeUncheckAllAction"});
+  lSubmenu("Check1", ResStr("&Check"),
+           {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction", "CheckAllMatchingAction"});
+  lSubmenu("Uncheck1", ResStr("&Uncheck"), {"VirtualStringTreeUncheckAllAction", "UncheckAllMatchingAction"});
   lSubmenu("Excludefromsearchresults1", ResStr("Remove from search results"),
            {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction", "ExcludeUncheckedFilesAction"});
   lSubmenu("Permanentlyexcludefromsearchresults1", ResStr("Permanently exclude from search results"),
@@ -1035,8 +1077,9 @@ void TSearchForm::UpdateResultListActions()
     return;
   const Ref<TFileSearchPresenter> lList = fDisposed ? nullptr : Presenter(GetCurrentSearchType());
   const bool lRows = lList && TSearchResultCommands::HasRows(*lList);
-  for (const char* lName : {"VirtualStringTreeCheckAllAction", "VirtualStringTreeUncheckAllAction",
-                            "InvertCheckstatesAction", "ExcludeUncheckedFilesAction"})
+  for (const char* lName :
+       {"VirtualStringTreeCheckAllAction", "VirtualStringTreeUncheckAllAction", "InvertCheckstatesAction",
+        "ExcludeUncheckedFilesAction", "CheckAllMatchingAction", "UncheckAllMatchingAction"})
     Action(lName)->setEnabled(lRows);
   Action("ExcludeSelectedFilesAction")->setEnabled(lRows && TSearchResultCommands::HasSelection(*lList));
   const bool lChecked = lRows && TSearchResultCommands::HasChecked(*lList);

@@ -181,6 +181,9 @@ private:
   void NewCustomSearch();
   void RenameCurrentCustomSearch();
   void SetDuplicatesMode(int pMode);
+  // "Files and folders that match a custom filter...": the filter dialog over the kept
+  // filter; each Apply checks (pCheck) or unchecks the rows with pMarkState it matches.
+  void CheckOrUncheckMatching(bool pCheck, TMarkState pMarkState);
   // The menu "Compare files by" from the list of comparison methods.
   void RebuildComparisonMethodItems();
   TMetaDataArray SelectCustomComparisonColumns();

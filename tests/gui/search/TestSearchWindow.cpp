@@ -5,11 +5,16 @@
 // and searches nothing; starting shows the running search and stopping ends it; a search
 // whose settings change after it ran is marked until its results are cleared; every control
 // is named and reached by the keyboard; and the command bars come from the table "SEARCH".
+// The duplicates list: the method it compares by, the byte comparison of selected groups,
+// their replacement by hard links after consent (a file changed since is refused), the
+// dialog of custom columns, and check marks by a filter written in the filter dialog.
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/logging/Qiv.Dialogs.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Search.Parser.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.Dialog.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
@@ -43,6 +48,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -1030,4 +1036,73 @@ TEST_F(SearchWindow, TheColumnsDialogChecksThePreselectedColumnsAndAnswersTheChe
   QTest::keyClick(&lForm, Qt::Key_Escape);
   EXPECT_EQ(lRejected.count(), 1);
   EXPECT_EQ(lForm.result(), QDialog::Rejected);
+}
+
+TEST_F(SearchWindow, AFilterWrittenInTheFilterDialogChecksAndUnchecksTheRowsItMatches)
+{
+  const Ref<TFileSearchPresenter> lList = SearchTwoGroupsOfDuplicates();
+  ASSERT_TRUE(lList);
+  const auto Checked = [&lList] {
+    QStringList lNames;
+    for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
+      if (!Supports<IFileGroup>(lItem))
+        lNames.append(QFileInfo(lItem->GetFullPath()).fileName());
+    lNames.sort();
+    return lNames;
+  };
+  const auto Button = [](QDialog* pDialog, const QString& pText) -> QPushButton* {
+    for (QPushButton* lButton : pDialog->findChildren<QPushButton*>())
+      if (lButton->text() == pText)
+        return lButton;
+    return nullptr;
+  };
+  QAction* lCheck = fForm->Action("CheckAllMatchingAction");
+  QAction* lUncheck = fForm->Action("UncheckAllMatchingAction");
+  ASSERT_TRUE(lCheck && lUncheck);
+  EXPECT_EQ(lCheck->text(), S("Files and folders that match a &custom filter..."));
+  ASSERT_TRUE(lCheck->isEnabled());
+  fForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+  fForm->Action("VirtualStringTreeUncheckAllAction")->trigger();
+  lCheck->trigger();
+  QDialog* lDialog = TExpressionDialog::CurrentDialog();
+  ASSERT_TRUE(lDialog);
+  auto* lEditor = lDialog->findChild<TExpressionBuilder*>();
+  ASSERT_TRUE(lEditor);
+  EXPECT_EQ(lEditor->Caption(), S("Check the following elements:"));
+  // The filter as the user writes it.
+  const Ref<IExpression> lPairs = Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(S("name:pair*"));
+  ASSERT_TRUE(lPairs);
+  lEditor->SetExpressionTree(lPairs);
+  QPushButton* lApply = Button(lDialog, ResStr("&Apply"));
+  ASSERT_TRUE(lApply);
+  lApply->click();
+  EXPECT_EQ(Checked(), QStringList({S("pair1.dat"), S("pair2.dat")}));
+  auto* lSummary = lDialog->findChild<QLabel*>(S("Summary"));
+  ASSERT_TRUE(lSummary);
+  EXPECT_EQ(lSummary->text(), S("2 elements have been checked"));
+  ASSERT_TRUE(GlobalSearchOptions()->CheckAllMatchingExpression());
+  // Unchecking offers the kept filter; rows it does not match keep their marks.
+  Button(lDialog, ResStr("&Close"))->click();
+  fForm->Action("DuplicatesCheckOnlyFirstAction")->trigger();
+  const QStringList lMarked = Checked();
+  ASSERT_EQ(lMarked.size(), 2);
+  lUncheck->trigger();
+  lDialog = TExpressionDialog::CurrentDialog();
+  ASSERT_TRUE(lDialog);
+  lEditor = lDialog->findChild<TExpressionBuilder*>();
+  ASSERT_TRUE(lEditor && lEditor->ExpressionTree());
+  EXPECT_EQ(lEditor->Caption(), S("Uncheck the following elements:"));
+  Button(lDialog, ResStr("&Apply"))->click();
+  QStringList lLeft = lMarked;
+  lLeft.removeIf([](const QString& pName) { return pName.startsWith(S("pair")); });
+  EXPECT_EQ(Checked(), lLeft);
+  EXPECT_EQ(lDialog->findChild<QLabel*>(S("Summary"))->text(), S("1 elements have been unchecked"));
+  Button(lDialog, ResStr("&Close"))->click();
+  // An empty list offers nothing to check.
+  fForm->ClearResults({});
+  ASSERT_TRUE(WaitOnMainThreadUntil([lCheck] {
+    QCoreApplication::processEvents();
+    return !lCheck->isEnabled();
+  }));
+  EXPECT_FALSE(lUncheck->isEnabled());
 }
