@@ -116,7 +116,8 @@
 // group checked): the file search window over a
 //   sample project, that search type run over it and its results listed.
 // - "search-duplicates-columns": the dialog of the columns the duplicate search compares,
-//   size and last change checked.
+//   size and last change checked; "search-duplicates-check-filter": the window's filter
+//   dialog of the check by a filter, a filter applied to the duplicates found.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
@@ -376,6 +377,7 @@ const char* const cKnownWindows[] = {
     "search-duplicates",
     "search-duplicates-checked",
     "search-duplicates-columns",
+    "search-duplicates-check-filter",
     "options-display",
     "options-directory-tree",
     "options-file-groups",

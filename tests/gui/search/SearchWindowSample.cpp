@@ -4,6 +4,8 @@
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
+#include "expressions/Qiv.Search.Parser.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.Dialog.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/foundation/Qiv.UI.CustomStyleDropdown.h"
 #include "gui/foundation/Qiv.UI.DirectoryTree.Control.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 
 namespace {
 
@@ -69,9 +72,12 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   lForm->resize(1100, 640);
   // "duplicates-checked": the duplicates with all but the newest file of each group checked.
   const bool lCheck = pKind == QLatin1String("duplicates-checked");
-  const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck ? PresenterIDDuplicatesSearch
-                           : pKind == QLatin1String("advanced")           ? PresenterIDCustomSearch
-                                                                          : PresenterIDBasicSearch;
+  // "duplicates-check-filter": the filter dialog of the check by a filter over the
+  // duplicates, a filter applied.
+  const bool lFilter = pKind == QLatin1String("duplicates-check-filter");
+  const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck || lFilter ? PresenterIDDuplicatesSearch
+                           : pKind == QLatin1String("advanced")                      ? PresenterIDCustomSearch
+                                                                                     : PresenterIDBasicSearch;
   lForm->ShowPresenter(lID);
   lForm->DriveListPanel()->Clear();
   lForm->DriveListPanel()->AddPath(pFolder, true);
@@ -80,7 +86,18 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   else
     lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
-  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck] {
+  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter] {
+    if (lFilter) {
+      lForm->Action("CheckAllMatchingAction")->trigger();
+      QDialog* lDialog = TExpressionDialog::CurrentDialog();
+      lDialog->findChild<TExpressionBuilder*>()->SetExpressionTree(
+          Make<TDSMExpressionParser>(TGrammarSettings::Default())->Parse(QStringLiteral("name:*.jpg")));
+      for (QPushButton* lButton : lDialog->findChildren<QPushButton*>())
+        if (lButton->isDefault())
+          lButton->click();
+      pReport(lDialog);
+      return;
+    }
     if (lCheck) {
       lForm->Action("DuplicatesCheckAllButNewestAction")->trigger();
       if (TDirectoryTreeControl* lTree = lForm->ResultList(PresenterIDDuplicatesSearch)->TreeForm())
