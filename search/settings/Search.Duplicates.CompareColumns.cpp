@@ -85,3 +85,19 @@ bool TDuplicatesCompareColumnList::PickColumn(qsizetype pRow, const QString& pCa
   fEntries[pRow].Caption = TMetaDataHelper::GetCaption(lColumn);
   return true;
 }
+
+QStringList TDuplicatesCompareColumnList::PickableCaptions()
+{
+  QStringList lCaptions;
+  const auto lAdd = [&lCaptions](const TShellColumnId& pColumn) {
+    const QString lCaption = TMetaDataHelper::GetCaption(pColumn);
+    if (!lCaption.isEmpty() && !lCaptions.contains(lCaption, Qt::CaseInsensitive))
+      lCaptions.append(lCaption);
+  };
+  for (const TShellColumnId& lColumn : DefaultColumns())
+    lAdd(lColumn);
+  for (int lViewType = 0; lViewType < ViewTypeCount; ++lViewType)
+    lAdd(Own(static_cast<TViewType>(lViewType)));
+  lCaptions.sort(Qt::CaseInsensitive);
+  return lCaptions;
+}

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TDuplicatesCompareColumnList
 {
@@ -48,6 +49,9 @@ public:
   // The column with the caption pCaption among the own columns and the defaults (letter
   // case ignored; the first hit wins).
   static bool ColumnOfCaption(const QString& pCaption, TShellColumnId& pColumn);
+  // The captions a picker row offers: those of the defaults and of the own columns, each
+  // once (letter case ignored), sorted; every one is found by ColumnOfCaption.
+  static QStringList PickableCaptions();
 
 private:
   void Add(const TShellColumnId& pColumn, bool pChecked);

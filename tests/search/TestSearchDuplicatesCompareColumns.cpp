@@ -81,3 +81,20 @@ TEST(DuplicatesCompareColumns, SelectionAndPickerRowsGiveTheChosenColumns)
   EXPECT_EQ(lWithMD5.Entries().last().Caption, QStringLiteral("MD5 Checksum"));
   EXPECT_TRUE(lWithMD5.Entries().last().Checked);
 }
+
+TEST(DuplicatesCompareColumns, APickerRowOffersEachKnownCaptionOnceAndFindsItsColumn)
+{
+  const QStringList lCaptions = TDuplicatesCompareColumnList::PickableCaptions();
+  for (const TShellColumnId& lColumn : TDuplicatesCompareColumnList::DefaultColumns())
+    EXPECT_TRUE(lCaptions.contains(TMetaDataHelper::GetCaption(lColumn)))
+        << TMetaDataHelper::GetCanonicalName(lColumn).toStdString();
+  EXPECT_TRUE(lCaptions.contains(TMetaDataHelper::GetCaption(Own(vt_Owner))));
+  QStringList lSorted = lCaptions;
+  lSorted.sort(Qt::CaseInsensitive);
+  EXPECT_EQ(lCaptions, lSorted);
+  for (const QString& lCaption : lCaptions) {
+    EXPECT_EQ(lCaptions.count(lCaption), 1) << lCaption.toStdString();
+    TShellColumnId lColumn;
+    EXPECT_TRUE(TDuplicatesCompareColumnList::ColumnOfCaption(lCaption, lColumn)) << lCaption.toStdString();
+  }
+}

@@ -116,7 +116,8 @@
 // group checked): the file search window over a
 //   sample project, that search type run over it and its results listed.
 // - "search-duplicates-columns": the dialog of the columns the duplicate search compares,
-//   size and last change checked; "search-duplicates-check-filter": the window's filter
+//   size and last change checked and the owner picked in a row of its own;
+//   "search-duplicates-check-filter": the window's filter
 //   dialog of the check by a filter, a filter applied to the duplicates found.
 // - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
@@ -1410,6 +1411,7 @@ int main(int argc, char** argv)
   if (lName == QLatin1String("search-duplicates-columns")) {
     const auto lDialog = std::make_unique<TDuplicatesForm>();
     lDialog->SetSelectedShellColumnIDs({Own(vt_Size), Own(vt_LastChange)});
+    lDialog->AddColumn()->setCurrentText(TMetaDataHelper::GetCaption(Own(vt_Owner)));
     lDialog->show();
     new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();

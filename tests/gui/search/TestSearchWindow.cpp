@@ -44,6 +44,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -1024,6 +1025,26 @@ TEST_F(SearchWindow, TheColumnsDialogChecksThePreselectedColumnsAndAnswersTheChe
   EXPECT_EQ(lChecked, QStringList({TMetaDataHelper::GetCaption(Own(vt_Size)), lBoxes.last()->text()}));
   EXPECT_EQ(lForm.GetSelectedColumnIDs(), TMetaDataArray({Own(vt_Size), Own(vt_Files)}));
   lBoxes.first()->click();
+  lBoxes.last()->click();
+  EXPECT_EQ(lForm.GetSelectedColumnIDs(),
+            TMetaDataArray({TPatternTargetHelper::ToMetaData(ptaFileContent), Own(vt_Size)}));
+  // "Add more": a checked row whose column is picked by its caption.
+  auto* lAdd = lForm.findChild<QPushButton*>(S("AddColumnButton"));
+  ASSERT_TRUE(lAdd);
+  EXPECT_EQ(lAdd->text(), S("Add more"));
+  const qsizetype lBefore = lBoxes.size();
+  lAdd->click();
+  ASSERT_EQ(lBoxes.size(), lBefore + 1);
+  auto* lPicker = lForm.findChild<QComboBox*>();
+  ASSERT_TRUE(lPicker);
+  EXPECT_FALSE(lPicker->accessibleName().isEmpty());
+  // Nothing picked yet, or a text that names no column: the row gives nothing.
+  lPicker->setCurrentText(S("no such column"));
+  EXPECT_EQ(lForm.GetSelectedColumnIDs(),
+            TMetaDataArray({TPatternTargetHelper::ToMetaData(ptaFileContent), Own(vt_Size)}));
+  lPicker->setCurrentText(TMetaDataHelper::GetCaption(Own(vt_Owner)));
+  EXPECT_EQ(lForm.GetSelectedColumnIDs(),
+            TMetaDataArray({TPatternTargetHelper::ToMetaData(ptaFileContent), Own(vt_Size), Own(vt_Owner)}));
   lBoxes.last()->click();
   EXPECT_EQ(lForm.GetSelectedColumnIDs(),
             TMetaDataArray({TPatternTargetHelper::ToMetaData(ptaFileContent), Own(vt_Size)}));
