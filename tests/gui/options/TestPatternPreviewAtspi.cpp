@@ -52,9 +52,10 @@ TEST_F(PatternPreviewAtspiTest, EveryControlOfBothPagesIsNamedWithItsRole)
     ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
     const QString lDump = lTree.join(QLatin1Char('\n'));
     for (const QString& lLine : lTree)
-      if (IsPreviewControlRole(lLine.section(QLatin1Char('\t'), 0, 0)))
+      if (IsPreviewControlRole(lLine.section(QLatin1Char('\t'), 0, 0))) {
         EXPECT_FALSE(lLine.section(QLatin1Char('\t'), 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n"
                                                                               << qPrintable(lDump);
+      }
     for (const QString& lLine : lPage.Lines)
       EXPECT_TRUE(std::any_of(lTree.cbegin(), lTree.cend(), [&lLine](const QString& pLine) { return pLine == lLine; }))
           << qPrintable(lLine) << "\n"

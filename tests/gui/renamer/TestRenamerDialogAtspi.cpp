@@ -57,9 +57,10 @@ TEST(RenamerDialogAtspi, EveryControlOfEachRuleTypeIsNamedWithItsRole)
       // A combo box's own drop-down list is read as the combo box.
       const bool lDropDown =
           lRole == QLatin1String("list") && i > 0 && lTree[i - 1].trimmed().startsWith(QLatin1String("combo box\t"));
-      if (IsControlRole(lRole) && !lDropDown)
+      if (IsControlRole(lRole) && !lDropDown) {
         EXPECT_FALSE(lLine.section(QLatin1Char('\t'), 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n"
                                                                               << qPrintable(lDump);
+      }
     }
     for (const char* lButton : {"Execute", "Close", "Undo", "Add files", "Add folders", "Add Rule", "Delete Rule"})
       EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QString::fromLatin1(lButton)))

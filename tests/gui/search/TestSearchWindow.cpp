@@ -322,11 +322,13 @@ TEST_F(SearchWindow, TheResultListPassesTheModelTesterAndSortsByEveryColumn)
       ASSERT_EQ(lModel->rowCount(), 5);
       const std::vector<PVirtualNode> lNodes = lRows();
       // The names and the sizes by the files' own.
-      if (lId == Own(vt_Name))
-        for (size_t lRow = 0; lRow + 1 < lNodes.size(); ++lRow)
+      if (lId == Own(vt_Name)) {
+        for (size_t lRow = 0; lRow + 1 < lNodes.size(); ++lRow) {
           EXPECT_LE(lSign * CompareTextLogical(lNodes[lRow]->Data->GetFormattedString(Own(vt_Name)),
                                                lNodes[lRow + 1]->Data->GetFormattedString(Own(vt_Name))),
                     0);
+        }
+      }
       if (lId == Own(vt_Size)) {
         QList<int64_t> lSizes;
         for (int lRow = 0; lRow < lModel->rowCount(); ++lRow)

@@ -72,8 +72,9 @@ TEST(SearchWindowAtspi, EveryControlOfEachSearchTypeIsNamedWithItsRole)
     const QString lText = lDump.join(u'\n');
     for (const QString& lLine : lDump) {
       const QString lRole = lLine.trimmed().section(u'\t', 0, 0);
-      if (IsControlRole(lRole))
+      if (IsControlRole(lRole)) {
         EXPECT_FALSE(lLine.section(u'\t', 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n" << qPrintable(lText);
+      }
     }
     for (const char* lPanel : {"Basic Search", "Duplicate Search", "Advanced Search"})
       EXPECT_TRUE(AtspiTreeLists(lDump, S("page tab"), QString::fromUtf8(lPanel))) << lPanel << "\n"

@@ -51,8 +51,9 @@ TEST(DuplicateComparisonMethods, TheListOffersTheFixedMethodsAndTheStoredAndAppl
     EXPECT_TRUE(lMethods.IsCustomCombination(lLast));
     EXPECT_FALSE(lMethods.IsCustomCombination(0));
     EXPECT_FALSE(lMethods.IsCustomCombination(lLast + 1));
-    if (!lCase.Stored.isEmpty())
+    if (!lCase.Stored.isEmpty()) {
       EXPECT_GE(lMethods.IndexOf(lCase.Stored), 0);
+    }
   }
 }
 
