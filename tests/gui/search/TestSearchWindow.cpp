@@ -126,6 +126,17 @@ protected:
     return fForm->Presenter(PresenterIDDuplicatesSearch);
   }
 
+  // The names of the checked files of pList, sorted (groups left out).
+  static QStringList CheckedFileNames(const Ref<TFileSearchPresenter>& pList)
+  {
+    QStringList lNames;
+    for (const Ref<IHierarchicalObject>& lItem : pList->GetAsArray(ms_Checked))
+      if (!Supports<IFileGroup>(lItem))
+        lNames.append(QFileInfo(lItem->GetFullPath()).fileName());
+    lNames.sort();
+    return lNames;
+  }
+
   // The full paths of the rows of the list of pID (the files of a group, not the group).
   QStringList ListedPaths(const TPresenterID& pID) const
   {
@@ -668,14 +679,7 @@ TEST_F(SearchWindow, FromThePopupOnASelectionTheGroupRulesActOnTheSelectedRows)
 {
   const Ref<TFileSearchPresenter> lList = SearchTwoGroupsOfDuplicates();
   ASSERT_TRUE(lList);
-  const auto Checked = [&lList] {
-    QStringList lNames;
-    for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
-      if (!Supports<IFileGroup>(lItem))
-        lNames.append(QFileInfo(lItem->GetFullPath()).fileName());
-    lNames.sort();
-    return lNames;
-  };
+  const auto Checked = [&lList] { return CheckedFileNames(lList); };
   QMenu* lPopup = fForm->ResultListPopup();
   ASSERT_TRUE(lPopup);
   QMenu* lRemove = lPopup->findChild<QMenu*>(S("Excludefromsearchresults1"));
@@ -1065,14 +1069,7 @@ TEST_F(SearchWindow, AFilterWrittenInTheFilterDialogChecksAndUnchecksTheRowsItMa
 {
   const Ref<TFileSearchPresenter> lList = SearchTwoGroupsOfDuplicates();
   ASSERT_TRUE(lList);
-  const auto Checked = [&lList] {
-    QStringList lNames;
-    for (const Ref<IHierarchicalObject>& lItem : lList->GetAsArray(ms_Checked))
-      if (!Supports<IFileGroup>(lItem))
-        lNames.append(QFileInfo(lItem->GetFullPath()).fileName());
-    lNames.sort();
-    return lNames;
-  };
+  const auto Checked = [&lList] { return CheckedFileNames(lList); };
   const auto Button = [](QDialog* pDialog, const QString& pText) -> QPushButton* {
     for (QPushButton* lButton : pDialog->findChildren<QPushButton*>())
       if (lButton->text() == pText)
