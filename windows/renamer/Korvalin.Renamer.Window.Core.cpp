@@ -3,6 +3,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/files/Qiv.IO.ReportFile.h"
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/shell/Qiv.Shell.Types.PropertyValue.h"
 #include "fileops/Qiv.RenamingRules.Rules.h"
@@ -604,6 +605,15 @@ QString TRenamerWindowCore::FullReport(QList<int> pRows, const QString& pSeparat
                   lNewPath;
   }
   return lLines.join(u'\n');
+}
+
+void TRenamerWindowCore::ExportToFile(const QString& pFileName, const QList<int>& pRows, std::optional<TNameText> pKind,
+                                      const QString& pSeparator, bool pAppend) const
+{
+  const QByteArray lText = ((pKind ? NamesText(pRows, *pKind) : FullReport(pRows, pSeparator)) + u'\n').toUtf8();
+  TReportFile lFile(pFileName, pAppend ? TReportFile::TKind::Append : TReportFile::TKind::Replace);
+  lFile.Write(lText.constData(), lText.size());
+  lFile.Commit();
 }
 
 TRenamerWindowCore::TExecuteSummary TRenamerWindowCore::Execute(const TRenameOptions& pOptions)

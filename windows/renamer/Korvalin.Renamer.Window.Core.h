@@ -27,6 +27,7 @@
 #include <QHash>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class TRenamerWindowCore;
 
@@ -193,6 +194,12 @@ public:
   enum class TNameText : uint8_t { OriginalName, OriginalPath, NewName, NewPath };
   QString NamesText(QList<int> pRows, TNameText pKind) const;
   QString FullReport(QList<int> pRows, const QString& pSeparator = QStringLiteral("  ")) const;
+  // "&Export to file": the text the copy of pKind would put on the clipboard (the full
+  // report, with pSeparator around its arrows, when pKind is none) written to pFileName as
+  // UTF-8 with a line break after its last line, appended to the file (made when missing)
+  // or replacing it; a link at pFileName is never written through. Raises EOSError.
+  void ExportToFile(const QString& pFileName, const QList<int>& pRows, std::optional<TNameText> pKind,
+                    const QString& pSeparator, bool pAppend) const;
 
   // "E&xecute": enabled with an active rule and an item.
   bool CanExecute() const { return fCore.CanExecute(); }

@@ -3,12 +3,14 @@
 // back, typing into the idle editor adding one rule, the preview's states and the refusals
 // with both sources named, Execute and Undo with their summaries, rule-set files, and the
 // front end's command line with its errors.
+#include "core/base/Qiv.Exceptions.h"
 #include "tests/support/TestSupport.h"
 #include "windows/renamer/Korvalin.Renamer.Window.Core.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -333,6 +335,53 @@ TEST_F(RenamerWindowCore, CopiedNamesAndTheFullReport)
   EXPECT_EQ(fCore.FullReport({}), lAll);
   EXPECT_EQ(fCore.FullReport({2, 1}, S(";")),
             lPaths[1] + S(";=;") + lPaths[1] + u'\n' + lPaths[2] + S(";->;") + fDir.path() + S("/c.log"));
+}
+
+// An export writes the text of its copy as UTF-8 with a final line break: replacing the file,
+// or after what it holds; a link at the target is replaced, never written through; a target
+// that cannot be written raises EOSError and leaves the file as it was.
+TEST_F(RenamerWindowCore, ExportWritesTheCopiedTextReplacingOrAppending)
+{
+  const QStringList lPaths = Make({"a.txt", "b\xc3\xa4.md"});
+  fCore.LoadPaths(lPaths);
+  fCore.AddRule(
+      TRenamingConfiguration::CreateReplaceRuleConfiguration(S("a"), S("\xc3\xb6"), FileNameOnly, false, true));
+  using K = TRenamerWindowCore::TNameText;
+  QTemporaryDir lOut;
+  ASSERT_TRUE(lOut.isValid());
+  const QString lFile = lOut.path() + S("/names.csv");
+  const auto Read = [](const QString& pFile) {
+    QFile lRead(pFile);
+    return lRead.open(QIODevice::ReadOnly) ? lRead.readAll() : QByteArray("(unreadable)");
+  };
+  fCore.ExportToFile(lFile, {0, 1}, K::NewName, S("  "), false);
+  EXPECT_EQ(Read(lFile), QByteArray("\xc3\xb6.txt\nb\xc3\xa4.md\n"));
+  fCore.ExportToFile(lFile, {}, std::nullopt, S(";"), true);
+  const QByteArray lReport =
+      (lPaths[0] + S(";->;") + fDir.path() + S("/\xc3\xb6.txt\n") + lPaths[1] + S(";=;") + lPaths[1] + u'\n').toUtf8();
+  EXPECT_EQ(Read(lFile), QByteArray("\xc3\xb6.txt\nb\xc3\xa4.md\n") + lReport);
+  fCore.ExportToFile(lFile, {1}, K::OriginalPath, S("  "), false);
+  EXPECT_EQ(Read(lFile), (lPaths[1] + u'\n').toUtf8());
+
+  // A link at the target: replacing puts a file in its place, appending is refused.
+  const QString lVictim = lOut.path() + S("/victim");
+  {
+    QFile lWrite(lVictim);
+    ASSERT_TRUE(lWrite.open(QIODevice::WriteOnly));
+    lWrite.write("keep");
+  }
+  const QString lLink = lOut.path() + S("/link.txt");
+  ASSERT_TRUE(QFile::link(lVictim, lLink));
+  EXPECT_THROW(fCore.ExportToFile(lLink, {0}, K::OriginalName, S("  "), true), EOSError);
+  EXPECT_EQ(Read(lVictim), QByteArray("keep"));
+  fCore.ExportToFile(lLink, {0}, K::OriginalName, S("  "), false);
+  EXPECT_EQ(Read(lVictim), QByteArray("keep"));
+  EXPECT_FALSE(QFileInfo(lLink).isSymLink());
+  EXPECT_EQ(Read(lLink), QByteArray("a.txt\n"));
+
+  // A folder, or a folder that is missing, is no file to write.
+  EXPECT_THROW(fCore.ExportToFile(lOut.path(), {0}, K::OriginalName, S("  "), true), EOSError);
+  EXPECT_THROW(fCore.ExportToFile(lOut.path() + S("/missing/x.txt"), {0}, K::OriginalName, S("  "), false), EOSError);
 }
 
 TEST_F(RenamerWindowCore, RuleSetsRoundTripAndAnEmptySetKeepsTheRules)
