@@ -5,9 +5,13 @@
 #include "core/logging/Qiv.CommandLineParser.h"
 #include "core/logging/Qiv.Console.h"
 #include "core/logging/Qiv.Dialogs.h"
+#include "core/system/Qiv.System.Process.h"
 #include "fileops/Qiv.RenamingRules.Rules.h"
+#include "gui/foundation/Qiv.UI.CheckBoxFileDialog.h"
 #include "gui/foundation/Qiv.UI.DialogHeader.h"
 #include "platform/Platform.Errors.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.Helper.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "settings/Korvalin.Options.h"
 
 #include <QApplication>
@@ -17,6 +21,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -553,6 +558,12 @@ QWidget* TRenamerDialog::MakePreviewArea()
   const char* const cNameEntries[] = {"&Original Name", "Original &full path", "&New Name", "New full &path"};
   for (int i = 0; i < 4; ++i)
     lNeedSelection << lCopy->addAction(ResStr(cNameEntries[i]), this, [this, i] { CopyToClipboard(i); });
+  // "&Export to file": the same entries into a file the save dialog asks for.
+  QMenu* lExport = lMenu->addMenu(ResStr("&Export to file"));
+  lExport->setObjectName(QStringLiteral("ExportMenu"));
+  lExport->addAction(ResStr("&Full report"), this, [this] { ExportToFile(-1); });
+  for (int i = 0; i < 4; ++i)
+    lNeedSelection << lExport->addAction(ResStr(cNameEntries[i]), this, [this, i] { ExportToFile(i); });
   connect(fPreview, &QWidget::customContextMenuRequested, this,
           [this, lMenu, lRemove, lNeedSelection](const QPoint& pAt) {
             const bool lSelected = fPreview->selectionModel()->hasSelection();
@@ -758,6 +769,46 @@ void TRenamerDialog::CopyToClipboard(int pKind)
   const QList<int> lRows = SelectedItemRows();
   QGuiApplication::clipboard()->setText(pKind < 0 ? fCore->FullReport(lRows)
                                                   : fCore->NamesText(lRows, TRenamerWindowCore::TNameText(pKind)));
+}
+
+void TRenamerDialog::ExportToFile(int pKind)
+{
+  TGlobalOptions* lSettings = MainSettings();
+  TQivSaveDialogProperties lProperties;
+  lProperties.Create(ResStr("Save to file"), {ffText, ffCsv}, ffText);
+  lProperties.CheckBoxCaption1 = ResStr("O&pen file after saving");
+  lProperties.CheckState1 = lSettings && lSettings->OpenSavedFiles();
+  lProperties.ShowFileTypeExtensions = true;
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(this, lProperties) || lProperties.FileName.isEmpty())
+    return;
+  if (lSettings)
+    lSettings->SetOpenSavedFiles(lProperties.CheckState1);
+  const QString lFileName = lProperties.FileName;
+  TFileFilter lType = lProperties.FileFilterSelected;
+  if (lType != ffText && lType != ffCsv)
+    lType = TFileFilterHelper::GetFileType(lFileName);
+  // An existing file (or a link there) is appended to or replaced as the user says.
+  bool lAppend = false;
+  if (const QFileInfo lTarget(lFileName); lTarget.exists() || lTarget.isSymLink()) {
+    const TFileExistsUserSelection lAnswer = TQivExportHelper::ShowAppendOverrideDialog(lFileName);
+    if (lAnswer == TFileExistsUserSelection::Abort)
+      return;
+    lAppend = lAnswer == TFileExistsUserSelection::Append;
+  }
+  // The full report puts the CSV list separator around its arrows in a CSV file.
+  QString lSeparator = QStringLiteral("  ");
+  if (lType == ffCsv && lSettings)
+    if (const Ref<TMediaSettings> lCsv = lSettings->Media()->GetItem(cmCSV))
+      lSeparator = lCsv->ListSeparator();
+  try {
+    fCore->ExportToFile(lFileName, SelectedItemRows(),
+                        pKind < 0 ? std::nullopt : std::optional(TRenamerWindowCore::TNameText(pKind)), lSeparator,
+                        lAppend);
+    if (lProperties.CheckState1)
+      TProcess::OpenDocument(lFileName);
+  } catch (const EOSError& lError) {
+    TDialog::ShowError(lError, QString(), false);
+  }
 }
 
 void TRenamerDialog::ExecuteClicked()

@@ -67,6 +67,10 @@ public:
   void RemoveSelectedItems();
   // "&Copy to clipboard": -1 the full report, else a TRenamerWindowCore::TNameText.
   void CopyToClipboard(int pKind);
+  // "&Export to file": the same texts into the file the save dialog "Save to file" asks for
+  // (text or CSV, "O&pen file after saving" kept in the setting OpenSavedFiles); an existing
+  // file is appended to or replaced as the user answers.
+  void ExportToFile(int pKind);
   // Rule sets: the dialogs ask for the file, these do the rest.
   void SaveRuleSetTo(const QString& pFileName);
   void LoadRuleSetFrom(const QString& pFileName);

@@ -6,8 +6,10 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "gui/foundation/Qiv.UI.BulkRenamer.h"
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 #include "settings/Korvalin.Options.h"
 #include "sizetree/Qiv.Hierarchical.Data.h"
+#include "tests/gui/foundation/UITestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,6 +29,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,10 +50,19 @@ public:
   int ShowTaskDialog(const TTaskDialogProperties& pProperties) override
   {
     Shown.append(pProperties.Title + S(" / ") + pProperties.Text);
+    if (!Answers.isEmpty()) {
+      const QString lCaption = Answers.takeFirst();
+      for (const TQivDialogCustomButton& lButton : pProperties.CommandButtons)
+        if (lButton.Caption == lCaption)
+          return lButton.Id;
+      ADD_FAILURE() << "no button " << qPrintable(lCaption);
+    }
     return pProperties.CommandButtons.isEmpty() ? pProperties.DefaultButton : pProperties.CommandButtons.first().Id;
   }
   QStringList Errors;
   QStringList Shown;
+  // The captions of the buttons that answer the next task dialogs; then their first buttons.
+  QStringList Answers;
 };
 
 QStringList Names(const QString& pFolder)
@@ -348,4 +360,96 @@ TEST_F(RenamerDialogSettings, RulesAreKeptInTheSettingsBetweenOpenings)
   EXPECT_EQ(lDialog->Core().Rules(), lRules);
   EXPECT_EQ(lDialog->RulesView()->model()->rowCount(), 2);
   delete lDialog;
+}
+
+// "&Export to file" asks for the file through "Save to file" (text or CSV, "O&pen file after
+// saving" preset from the setting OpenSavedFiles and stored back), writes the entry's text,
+// puts the CSV list separator around the report's arrows in a CSV file, and for an existing
+// file appends, replaces or stops as the user answers; a cancelled dialog writes nothing.
+TEST_F(RenamerDialogSettings, ExportWritesTheChosenEntryIntoTheChosenFile)
+{
+  const Ref<TRecordingHost> lHost = Make<TRecordingHost>();
+  TDialog::SetHost(lHost);
+  const auto lRestore = qScopeGuard([] { TDialog::SetHost(nullptr); });
+  fMain->SetOpenSavedFiles(true);
+  fMain->Media()->GetItem(cmCSV)->SetListSeparatorEnum(lsPipe);
+  QTemporaryDir lDir;
+  ASSERT_TRUE(lDir.isValid());
+  QStringList lPaths;
+  for (const char* lName : {"a.txt", "b.txt"}) {
+    QFile lFile(lDir.filePath(S(lName)));
+    ASSERT_TRUE(lFile.open(QIODevice::WriteOnly | QIODevice::NewOnly));
+    lPaths << lFile.fileName();
+  }
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  lDialog.LoadPaths(lPaths);
+  lDialog.AddRuleOfType(UpperLowerCaseRule);
+  lDialog.PreviewView()->selectionModel()->select(lDialog.PreviewView()->model()->index(1, 0),
+                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  auto* lExport = lDialog.findChild<QMenu*>(S("ExportMenu"));
+  ASSERT_TRUE(lExport);
+  ASSERT_EQ(lExport->actions().size(), 5);
+  QTemporaryDir lOut;
+  ASSERT_TRUE(lOut.isValid());
+  const auto Read = [](const QString& pFile) {
+    QFile lRead(pFile);
+    return lRead.open(QIODevice::ReadOnly) ? lRead.readAll() : QByteArray("(unreadable)");
+  };
+  // Answers the save dialog with pName, in the file type holding pType when given.
+  const auto Export = [&](int pEntry, const QString& pName, const char* pType = nullptr) {
+    QString lTitle;
+    bool lPreset = false;
+    const auto lAnswer =
+        AnswerNextModalWindow({{pName.isEmpty() ? Qt::Key_Escape : Qt::Key_Return}}, [&](QWidget* pWindow) {
+          lTitle = pWindow->windowTitle();
+          if (auto* lOpen = pWindow->findChild<QCheckBox*>(S("CheckBox1000"))) {
+            EXPECT_EQ(lOpen->text(), S("O&pen file after saving"));
+            lPreset = lOpen->isChecked();
+            lOpen->setChecked(false);
+          }
+          if (auto* lTypes = pWindow->findChild<QComboBox*>(S("fileTypeCombo")); lTypes && pType) {
+            const int lIndex = lTypes->findText(S(pType), Qt::MatchContains);
+            EXPECT_GE(lIndex, 0) << pType;
+            lTypes->setCurrentIndex(lIndex);
+            Q_EMIT lTypes->activated(lIndex);
+          }
+          if (auto* lName = pWindow->findChild<QLineEdit*>(S("fileNameEdit"))) {
+            lName->setFocus();
+            lName->setText(pName);
+          }
+        });
+    lExport->actions().at(pEntry)->trigger();
+    EXPECT_EQ(lTitle, S("Save to file"));
+    return lPreset;
+  };
+
+  const QString lNames = lOut.filePath(S("names.txt"));
+  EXPECT_TRUE(Export(3, lNames)); // "&New Name" of the selected row
+  EXPECT_EQ(Read(lNames), QByteArray("B.txt\n"));
+  EXPECT_FALSE(fMain->OpenSavedFiles());
+  EXPECT_FALSE(Export(1, lNames)); // "&Original Name": the first button, "Append"
+  EXPECT_EQ(Read(lNames), QByteArray("B.txt\nb.txt\n"));
+  ASSERT_EQ(lHost->Shown.size(), 1);
+  EXPECT_TRUE(lHost->Shown[0].startsWith(S("Append to file? / "))) << qPrintable(lHost->Shown[0]);
+  lHost->Answers = {S("Close")};
+  Export(2, lNames); // "Original &full path", stopped at the question
+  EXPECT_EQ(Read(lNames), QByteArray("B.txt\nb.txt\n"));
+  lHost->Answers = {S("Replace")};
+  Export(2, lNames);
+  EXPECT_EQ(Read(lNames), (lPaths[1] + u'\n').toUtf8());
+  Export(4, QString()); // cancelled
+  EXPECT_EQ(Read(lNames), (lPaths[1] + u'\n').toUtf8());
+
+  // The full report of one selected row covers both items; in CSV around the separator.
+  Export(0, lOut.filePath(S("report")), "CSV");
+  EXPECT_EQ(Read(lOut.filePath(S("report.csv"))), (lPaths[0] + S("|->|") + lDir.filePath(S("A.txt")) + u'\n' +
+                                                   lPaths[1] + S("|->|") + lDir.filePath(S("B.txt")) + u'\n')
+                                                      .toUtf8());
+  Export(0, lOut.filePath(S("report.txt")));
+  EXPECT_EQ(Read(lOut.filePath(S("report.txt"))), (lPaths[0] + S("  ->  ") + lDir.filePath(S("A.txt")) + u'\n' +
+                                                   lPaths[1] + S("  ->  ") + lDir.filePath(S("B.txt")) + u'\n')
+                                                      .toUtf8());
+  EXPECT_TRUE(lHost->Errors.isEmpty()) << qPrintable(lHost->Errors.join(u'\n'));
 }
