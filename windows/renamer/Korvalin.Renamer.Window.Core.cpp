@@ -11,6 +11,9 @@
 #include "platform/Platform.FileSystem.h"
 #include "search/engine/Search.Importing.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QMimeData>
 #include <algorithm>
 #include <numeric>
 
@@ -152,9 +155,75 @@ bool TRenamerRulesModel::setData(const QModelIndex& pIndex, const QVariant& pVal
 
 Qt::ItemFlags TRenamerRulesModel::flags(const QModelIndex& pIndex) const
 {
+  // Rules are dropped between rules, never onto one.
   if (!pIndex.isValid())
-    return Qt::NoItemFlags;
-  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemNeverHasChildren;
+    return Qt::ItemIsDropEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled |
+         Qt::ItemNeverHasChildren;
+}
+
+QStringList TRenamerRulesModel::mimeTypes() const
+{
+  return {QString::fromLatin1(cMimeType)};
+}
+
+// The payload names the process and the list, so that only this list takes the rows back.
+QMimeData* TRenamerRulesModel::mimeData(const QModelIndexList& pIndexes) const
+{
+  QList<int> lRows;
+  for (const QModelIndex& lIndex : pIndexes)
+    if (checkIndex(lIndex, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+      lRows << lIndex.row();
+  if (lRows.isEmpty())
+    return nullptr;
+  QByteArray lPayload;
+  QDataStream lStream(&lPayload, QIODevice::WriteOnly);
+  lStream << qint64(QCoreApplication::applicationPid()) << quintptr(this) << lRows;
+  auto* lData = new QMimeData();
+  lData->setData(QString::fromLatin1(cMimeType), lPayload);
+  return lData;
+}
+
+QList<int> TRenamerRulesModel::DraggedRows(const QMimeData* pData) const
+{
+  if (!pData || !pData->hasFormat(QString::fromLatin1(cMimeType)))
+    return {};
+  QDataStream lStream(pData->data(QString::fromLatin1(cMimeType)));
+  qint64 lProcess = 0;
+  quintptr lModel = 0;
+  QList<int> lRows;
+  lStream >> lProcess >> lModel >> lRows;
+  if (lStream.status() != QDataStream::Ok || lProcess != QCoreApplication::applicationPid() || lModel != quintptr(this))
+    return {};
+  return lRows;
+}
+
+bool TRenamerRulesModel::canDropMimeData(const QMimeData* pData, Qt::DropAction pAction, int pRow, int pColumn,
+                                         const QModelIndex& pParent) const
+{
+  return pAction == Qt::MoveAction && !pParent.isValid() && pColumn <= 0 && pRow <= rowCount() &&
+         !DraggedRows(pData).isEmpty();
+}
+
+bool TRenamerRulesModel::dropMimeData(const QMimeData* pData, Qt::DropAction pAction, int pRow, int pColumn,
+                                      const QModelIndex& pParent)
+{
+  if (!canDropMimeData(pData, pAction, pRow, pColumn, pParent))
+    return false;
+  fCore.MoveRules(DraggedRows(pData), pRow);
+  return true;
+}
+
+bool TRenamerRulesModel::moveRows(const QModelIndex& pSourceParent, int pSourceRow, int pCount,
+                                  const QModelIndex& pDestinationParent, int pDestinationChild)
+{
+  if (pSourceParent.isValid() || pDestinationParent.isValid() || pCount <= 0 || pSourceRow < 0 ||
+      pSourceRow + pCount > rowCount() || pDestinationChild < 0 || pDestinationChild > rowCount() ||
+      (pDestinationChild >= pSourceRow && pDestinationChild <= pSourceRow + pCount))
+    return false;
+  QList<int> lRows(pCount);
+  std::iota(lRows.begin(), lRows.end(), pSourceRow);
+  return fCore.MoveRules(lRows, pDestinationChild);
 }
 
 // ---- TRenamerPreviewModel ------------------------------------------------------------------------
@@ -445,6 +514,39 @@ void TRenamerWindowCore::RemoveRules(QList<int> pIndexes)
 
 bool TRenamerWindowCore::MoveRule(int pFrom, int pTo)
 {
+  if (!MoveRuleAlone(pFrom, pTo))
+    return false;
+  RulesChanged();
+  return true;
+}
+
+bool TRenamerWindowCore::MoveRules(QList<int> pRows, int pBefore)
+{
+  const int lCount = int(fCore.Rules().size());
+  if (pBefore < 0 || pBefore > lCount)
+    pBefore = lCount;
+  std::sort(pRows.begin(), pRows.end());
+  pRows.erase(std::unique(pRows.begin(), pRows.end()), pRows.end());
+  // A rule above the place goes just above it, which moves the later ones above it up by
+  // one; a rule below it goes after the ones placed before it.
+  int lMovedFromAbove = 0;
+  int lNextBelow = pBefore;
+  bool lMoved = false;
+  for (const int lRow : std::as_const(pRows)) {
+    if (lRow < 0 || lRow >= lCount)
+      continue;
+    if (lRow < pBefore)
+      lMoved |= MoveRuleAlone(lRow - lMovedFromAbove++, pBefore - 1);
+    else
+      lMoved |= MoveRuleAlone(lRow, lNextBelow++);
+  }
+  if (lMoved)
+    RulesChanged();
+  return lMoved;
+}
+
+bool TRenamerWindowCore::MoveRuleAlone(int pFrom, int pTo)
+{
   TRenamingConfigurations lRules = fCore.Rules();
   if (pFrom < 0 || pTo < 0 || pFrom >= lRules.size() || pTo >= lRules.size() || pFrom == pTo)
     return false;
@@ -459,7 +561,6 @@ bool TRenamerWindowCore::MoveRule(int pFrom, int pTo)
   else if (pTo <= fEdited && fEdited < pFrom)
     ++fEdited;
   fRulesModel.endMoveRows();
-  RulesChanged();
   return true;
 }
 

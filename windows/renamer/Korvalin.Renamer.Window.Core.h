@@ -88,8 +88,27 @@ public:
   bool setData(const QModelIndex& pIndex, const QVariant& pValue, int pRole = Qt::EditRole) override;
   Qt::ItemFlags flags(const QModelIndex& pIndex) const override;
 
+  // Dragging rules to another place: rows are dragged as cMimeType (this process and this
+  // list only) and dropped between rows, where they land in their order (MoveRules); a drop
+  // onto a rule, another action than a move or another list's rows are refused.
+  static constexpr const char* cMimeType = "application/x-korvalin-renaming-rules";
+  Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+  Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+  QStringList mimeTypes() const override;
+  QMimeData* mimeData(const QModelIndexList& pIndexes) const override;
+  bool canDropMimeData(const QMimeData* pData, Qt::DropAction pAction, int pRow, int pColumn,
+                       const QModelIndex& pParent) const override;
+  bool dropMimeData(const QMimeData* pData, Qt::DropAction pAction, int pRow, int pColumn,
+                    const QModelIndex& pParent) override;
+  // What a list view moving its rows in place calls: pCount rules from pSourceRow to land
+  // before pDestinationChild.
+  bool moveRows(const QModelIndex& pSourceParent, int pSourceRow, int pCount, const QModelIndex& pDestinationParent,
+                int pDestinationChild) override;
+
 private:
   friend class TRenamerWindowCore;
+  // The rows of a drag of this list; empty for anything else.
+  QList<int> DraggedRows(const QMimeData* pData) const;
   TRenamerWindowCore& fCore;
 };
 
@@ -166,6 +185,9 @@ public:
   void RemoveRules(QList<int> pIndexes);
   // Moves the rule at pFrom to pTo; false when either is out of range.
   bool MoveRule(int pFrom, int pTo);
+  // Moves the rules of pRows (out-of-range rows left out) to stand, in their order, before
+  // the rule at pBefore (-1 or the count: at the end); false when nothing moved.
+  bool MoveRules(QList<int> pRows, int pBefore);
   // The rule being edited, -1 for none (the next editor change adds a rule).
   int EditedRule() const { return fEdited; }
   void SetEditedRule(int pIndex);
@@ -230,6 +252,8 @@ private:
   friend class TRenamerRulesModel;
   friend class TRenamerPreviewModel;
   void RulesChanged();
+  // MoveRule without the preview that follows it.
+  bool MoveRuleAlone(int pFrom, int pTo);
   void StateChanged();
   void ResetPreview(const std::function<void()>& pChange);
 

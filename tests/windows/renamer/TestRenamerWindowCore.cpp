@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -315,6 +316,105 @@ TEST_F(RenamerWindowCore, CollisionNamesBothSourcesAndRenamesNothing)
                   .data(Qt::ToolTipRole)
                   .toString()
                   .startsWith(S("\"dot.txt\" could not be renamed.")));
+}
+
+// Dragging rules: the dragged rows land in their order where they are dropped (between
+// rules), the edited rule and the preview follow; a drop that is no move of this list's own
+// rows between its rules is refused and changes nothing.
+TEST_F(RenamerWindowCore, DraggedRulesLandWhereTheyAreDropped)
+{
+  fCore.LoadPaths(Make({"x.txt"}));
+  using C = TRenamingConfiguration;
+  TRenamerRulesModel& lModel = fCore.RulesModel();
+  const auto Reset = [&] {
+    fCore.SetRules({});
+    for (const char* lText : {"1", "2", "3", "4"})
+      fCore.AddRule(C::CreateInsertRuleConfiguration(S(lText), 1, true, FileNameOnly, true));
+  };
+  const auto Order = [&] {
+    QString lOrder;
+    for (const TRenamingConfiguration& lRule : fCore.Rules())
+      lOrder += lRule.InsertString;
+    return lOrder;
+  };
+  const auto Drag = [&](std::initializer_list<int> pRows) {
+    QModelIndexList lIndexes;
+    for (const int lRow : pRows)
+      lIndexes << lModel.index(lRow);
+    return std::unique_ptr<QMimeData>(lModel.mimeData(lIndexes));
+  };
+  struct TCase
+  {
+    std::initializer_list<int> Rows;
+    int Before;
+    const char* Order;
+    int Edited; // the rule "4", edited before the drop
+  };
+  const TCase cCases[] = {
+      {{3}, 0, "4123", 0},    {{0}, 4, "2341", 2},    {{0}, -1, "2341", 2}, {{0, 2}, 4, "2413", 1},
+      {{3, 1}, 0, "2413", 1}, {{0, 3}, 2, "2143", 2}, {{2}, 2, "1234", 3},  {{2}, 3, "1234", 3},
+  };
+  for (const TCase& lCase : cCases) {
+    Reset();
+    ASSERT_EQ(fCore.EditedRule(), 3);
+    const std::unique_ptr<QMimeData> lData = Drag(lCase.Rows);
+    ASSERT_TRUE(lData);
+    EXPECT_EQ(lModel.mimeTypes(), QStringList{S(TRenamerRulesModel::cMimeType)});
+    ASSERT_TRUE(lModel.canDropMimeData(lData.get(), Qt::MoveAction, lCase.Before, 0, QModelIndex()));
+    EXPECT_TRUE(lModel.dropMimeData(lData.get(), Qt::MoveAction, lCase.Before, 0, QModelIndex()));
+    EXPECT_EQ(Order(), S(lCase.Order)) << lCase.Before;
+    EXPECT_EQ(fCore.EditedRule(), lCase.Edited) << lCase.Order;
+    QString lExpected = S("x.txt");
+    for (const QChar lDigit : S(lCase.Order))
+      lExpected.prepend(lDigit);
+    EXPECT_EQ(Cell(0, TRenamerPreviewModel::NewNameColumn), lExpected);
+  }
+
+  Reset();
+  EXPECT_TRUE(lModel.flags(lModel.index(0)) & Qt::ItemIsDragEnabled);
+  EXPECT_FALSE(lModel.flags(lModel.index(0)) & Qt::ItemIsDropEnabled);
+  EXPECT_TRUE(lModel.flags(QModelIndex()) & Qt::ItemIsDropEnabled);
+  EXPECT_EQ(lModel.supportedDropActions(), Qt::MoveAction);
+  const std::unique_ptr<QMimeData> lData = Drag({0});
+  QMimeData lText;
+  lText.setText(S("0"));
+  TRenamerWindowCore lOther;
+  const std::unique_ptr<QMimeData> lForeign(lOther.RulesModel().mimeData({}));
+  EXPECT_EQ(lForeign, nullptr);
+  lOther.AddRule(C::CreateInsertRuleConfiguration(S("9"), 1, true, FileNameOnly, true));
+  const std::unique_ptr<QMimeData> lOthers(lOther.RulesModel().mimeData({lOther.RulesModel().index(0)}));
+  struct TRefused
+  {
+    const char* Name;
+    const QMimeData* Data;
+    Qt::DropAction Action;
+    int Row;
+    QModelIndex Parent;
+  };
+  const TRefused cRefused[] = {
+      {"a copy", lData.get(), Qt::CopyAction, 3, {}},
+      {"onto a rule", lData.get(), Qt::MoveAction, -1, lModel.index(2)},
+      {"past the end", lData.get(), Qt::MoveAction, 5, {}},
+      {"plain text", &lText, Qt::MoveAction, 3, {}},
+      {"another list's rows", lOthers.get(), Qt::MoveAction, 3, {}},
+      {"nothing", nullptr, Qt::MoveAction, 3, {}},
+  };
+  for (const TRefused& lCase : cRefused) {
+    EXPECT_FALSE(lModel.canDropMimeData(lCase.Data, lCase.Action, lCase.Row, 0, lCase.Parent)) << lCase.Name;
+    EXPECT_FALSE(lModel.dropMimeData(lCase.Data, lCase.Action, lCase.Row, 0, lCase.Parent)) << lCase.Name;
+    EXPECT_EQ(Order(), S("1234")) << lCase.Name;
+  }
+
+  // A list view moving rows in place: before the destination row; a block into itself is
+  // refused.
+  ASSERT_TRUE(lModel.moveRow(QModelIndex(), 0, QModelIndex(), 3));
+  EXPECT_EQ(Order(), S("2314"));
+  ASSERT_TRUE(lModel.moveRows(QModelIndex(), 0, 2, QModelIndex(), 4));
+  EXPECT_EQ(Order(), S("1423"));
+  EXPECT_FALSE(lModel.moveRows(QModelIndex(), 0, 2, QModelIndex(), 1));
+  EXPECT_FALSE(lModel.moveRows(QModelIndex(), 3, 2, QModelIndex(), 0));
+  EXPECT_FALSE(lModel.moveRows(lModel.index(0), 0, 1, QModelIndex(), 3));
+  EXPECT_EQ(Order(), S("1423"));
 }
 
 // The copied texts: names and paths of the rows given, in list order; the full report of
