@@ -196,6 +196,11 @@ QWidget* TRenamerDialog::MakeRulesArea()
   auto* lProxy = new TEditedRuleBold(fRulesView);
   lProxy->setSourceModel(&fCore->RulesModel());
   fRulesView->setModel(lProxy);
+  // Rules are dragged to another place in the list; the model moves them.
+  fRulesView->setDragEnabled(true);
+  fRulesView->setDragDropMode(QAbstractItemView::InternalMove);
+  fRulesView->setDefaultDropAction(Qt::MoveAction);
+  fRulesView->setDropIndicatorShown(true);
   fRulesView->setContextMenuPolicy(Qt::CustomContextMenu);
   fRulesView->viewport()->installEventFilter(this);
   lCaption->setBuddy(fRulesView);

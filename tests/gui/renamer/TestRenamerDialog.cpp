@@ -22,11 +22,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -35,6 +37,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,6 +253,51 @@ TEST_F(RenamerDialog, CtrlUpAndDownMoveTheCurrentRule)
   QTest::keyClick(lDialog.RulesView(), Qt::Key_Down, Qt::ControlModifier);
   EXPECT_EQ(lDialog.RulesView()->currentIndex().row(), 1);
   EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("bax.txt"));
+}
+
+// The rules list moves its rules in place by dragging: the view takes its own rows only and
+// moves them, through the model it shows, which places them and renames the preview. (The
+// offscreen platform ends a drag at once, so the view's calls are made here as it makes them
+// on a drop: moveRow from its own drag, dropMimeData for the payload.)
+TEST_F(RenamerDialog, DraggingARuleMovesItAndTheNamesFollow)
+{
+  TRenamerDialog lDialog;
+  lDialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&lDialog));
+  lDialog.LoadPaths(MakeFiles({"x.txt"}));
+  for (const char* lText : {"a", "b", "c"}) {
+    AddFromMenu(lDialog, InsertRule);
+    QTest::keyClicks(lDialog.findChild<QLineEdit*>(S("InsertTextEdit")), S(lText));
+  }
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("cbax.txt"));
+  QListView* lView = lDialog.RulesView();
+  QAbstractItemModelTester lTester(lView->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  EXPECT_TRUE(lView->dragEnabled());
+  EXPECT_EQ(lView->dragDropMode(), QAbstractItemView::InternalMove);
+  EXPECT_EQ(lView->defaultDropAction(), Qt::MoveAction);
+  QAbstractItemModel* lModel = lView->model();
+  EXPECT_TRUE(lModel->flags(lModel->index(2, 0)) & Qt::ItemIsDragEnabled);
+  EXPECT_EQ(lModel->supportedDragActions(), Qt::MoveAction);
+
+  // The edited rule "c", dragged to the top: it is applied first and stays the one edited.
+  ASSERT_EQ(lView->currentIndex().row(), 2);
+  ASSERT_TRUE(lModel->moveRow(QModelIndex(), 2, QModelIndex(), 0));
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("bacx.txt"));
+  EXPECT_EQ(lView->currentIndex().row(), 0);
+  EXPECT_EQ(lDialog.Core().EditedRule(), 0);
+  EXPECT_TRUE(lModel->index(0, 0).data(Qt::FontRole).value<QFont>().bold());
+
+  // The payload of a drag of "c" and "b", dropped at the end.
+  const std::unique_ptr<QMimeData> lData(lModel->mimeData({lModel->index(0, 0), lModel->index(2, 0)}));
+  ASSERT_TRUE(lData);
+  EXPECT_FALSE(lModel->canDropMimeData(lData.get(), Qt::MoveAction, -1, -1, lModel->index(1, 0)));
+  ASSERT_TRUE(lModel->dropMimeData(lData.get(), Qt::MoveAction, -1, -1, QModelIndex()));
+  EXPECT_EQ(Cell(lDialog, 0, TRenamerPreviewModel::NewNameColumn), S("bcax.txt"));
+  EXPECT_EQ(lModel->rowCount(), 3);
+  // A list of files dragged onto the rules list is no rule.
+  QMimeData lFiles;
+  lFiles.setUrls({QUrl::fromLocalFile(fDir.path())});
+  EXPECT_FALSE(lModel->canDropMimeData(&lFiles, Qt::MoveAction, 0, 0, QModelIndex()));
 }
 
 TEST_F(RenamerDialog, EveryControlIsNamedAndReachedByTab)
