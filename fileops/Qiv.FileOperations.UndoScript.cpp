@@ -11,12 +11,16 @@
 #include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "platform/Platform.FileSystem.h"
+#include "platform/Platform.Files.h"
 
 #include <QHash>
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <deque>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <vector>
@@ -26,17 +30,42 @@ namespace {
 // The variable that remembers that something was left as it is.
 constexpr const char* cUndoStatusFailed = "korvalin_undo_status=1";
 
-// A time as "stat -c %.9Y" gives it.
-QByteArray UndoTimeText(const struct statx_timestamp& pTime)
+// The pieces of the script's lines are written onto the end of a line: every line of a
+// batch of renames names its paths several times, and building it in place saves the copies
+// of each part.
+void AppendNumber(QByteArray& pTo, auto pValue)
 {
-  return QByteArray::number(qint64(pTime.tv_sec)) + '.' + QByteArray::number(pTime.tv_nsec).rightJustified(9, '0');
+  char lDigits[24];
+  const auto lEnd = std::to_chars(std::begin(lDigits), std::end(lDigits), pValue).ptr;
+  pTo.append(lDigits, lEnd - lDigits);
+}
+
+// A time as "stat -c %.9Y" gives it.
+void AppendUndoTime(QByteArray& pTo, const struct statx_timestamp& pTime)
+{
+  AppendNumber(pTo, qint64(pTime.tv_sec));
+  pTo += '.';
+  char lDigits[16];
+  const qsizetype lLength = std::to_chars(std::begin(lDigits), std::end(lDigits), pTime.tv_nsec).ptr - lDigits;
+  if (lLength < 9)
+    pTo.append(9 - lLength, '0');
+  pTo.append(lDigits, lLength);
 }
 
 // Size, modification time and inode as "stat -c '%s %.9Y %i'" gives them.
-QByteArray UndoStatText(const struct statx& pStat)
+void AppendUndoStat(QByteArray& pTo, const struct statx& pStat)
 {
-  return QByteArray::number(quint64(pStat.stx_size)) + ' ' + UndoTimeText(pStat.stx_mtime) + ' ' +
-         QByteArray::number(quint64(pStat.stx_ino));
+  AppendNumber(pTo, quint64(pStat.stx_size));
+  pTo += ' ';
+  AppendUndoTime(pTo, pStat.stx_mtime);
+  pTo += ' ';
+  AppendNumber(pTo, quint64(pStat.stx_ino));
+}
+
+void AppendAll(QByteArray& pTo, std::initializer_list<QByteArrayView> pPieces)
+{
+  for (const QByteArrayView lPiece : pPieces)
+    pTo.append(lPiece);
 }
 
 // "printf 'pText: %s\n' 'pPath' >&2" and the failed status.
@@ -239,8 +268,19 @@ QByteArray TFileOperationsUndoStreamWriter::EscapePath(const QString& pPath)
 
 QByteArray TFileOperationsUndoStreamWriter::QuoteForShell(QByteArray pBytes)
 {
-  pBytes.replace("'", "'\\''");
-  return '\'' + pBytes + '\'';
+  // In one buffer: every path of a script goes through here.
+  QByteArray lQuoted;
+  lQuoted.reserve(pBytes.size() + 2 + 3 * pBytes.count('\''));
+  lQuoted += '\'';
+  QByteArrayView lRest(pBytes);
+  for (qsizetype lQuote = lRest.indexOf('\''); lQuote >= 0; lQuote = lRest.indexOf('\'')) {
+    lQuoted.append(lRest.first(lQuote));
+    lQuoted.append("'\\''");
+    lRest = lRest.sliced(lQuote + 1);
+  }
+  lQuoted.append(lRest);
+  lQuoted += '\'';
+  return lQuoted;
 }
 
 QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath, bool pMayHaveFurtherNames)
@@ -261,13 +301,24 @@ QByteArray TFileOperationsUndoStreamWriter::UnchangedTest(const QString& pPath, 
   // the script may remove that name again before this line runs (the workers write the lines
   // of the two names in the order they reach the script), which leaves one name and a
   // change time of its own.
-  const QByteArray lQuoted = EscapePath(pPath);
-  const QByteArray lKept = UndoStatText(pStat);
-  if (pStat.stx_nlink > 1 || pMayHaveFurtherNames)
-    return "[ \"$(stat -c '%s %.9Y %i' -- " + lQuoted + " 2>/dev/null)\" = '" + lKept + "' ]";
-  return "case \"$(stat -c '%s %.9Y %i %h %.9Z' -- " + lQuoted + " 2>/dev/null)\" in '" + lKept + " 1 " +
-         UndoTimeText(pStat.stx_ctime) + "'|'" + lKept + " '[2-9]' '*|'" + lKept +
-         " '[1-9][0-9]*' '*) true ;; *) false ;; esac";
+  QByteArray lTest;
+  AppendUnchangedTest(lTest, EscapePath(pPath), pStat, pMayHaveFurtherNames);
+  return lTest;
+}
+
+void TFileOperationsUndoStreamWriter::AppendUnchangedTest(QByteArray& pTo, QByteArrayView pQuotedPath,
+                                                          const struct statx& pStat, bool pMayHaveFurtherNames)
+{
+  QByteArray lKept;
+  lKept.reserve(64);
+  AppendUndoStat(lKept, pStat);
+  if (pStat.stx_nlink > 1 || pMayHaveFurtherNames) {
+    AppendAll(pTo, {"[ \"$(stat -c '%s %.9Y %i' -- ", pQuotedPath, " 2>/dev/null)\" = '", lKept, "' ]"});
+    return;
+  }
+  AppendAll(pTo, {"case \"$(stat -c '%s %.9Y %i %h %.9Z' -- ", pQuotedPath, " 2>/dev/null)\" in '", lKept, " 1 "});
+  AppendUndoTime(pTo, pStat.stx_ctime);
+  AppendAll(pTo, {"'|'", lKept, " '[2-9]' '*|'", lKept, " '[1-9][0-9]*' '*) true ;; *) false ;; esac"});
 }
 
 void TFileOperationsUndoStreamWriter::AddHeader()
@@ -376,16 +427,25 @@ void TFileOperationsUndoStreamWriter::WriteMoveAhead(const QString& pSource, con
 
 void TFileOperationsUndoStreamWriter::WriteMovesAhead(const QList<QPair<QString, QString>>& pMoves)
 {
-  // The place on disk of each old folder is looked up once for the batch.
-  QHash<QString, QByteArray> lFoldersOnDisk;
+  // The place on disk of each old folder is looked up, and quoted with the folder, once for
+  // the batch; the folder is opened once, and each item looked at by its name in it.
+  struct TBatchFolder
+  {
+    QByteArray Arguments;
+    int Handle = -1;
+  };
+  QHash<QString, TBatchFolder> lFolders;
+  std::deque<TDescriptor> lOpened;
   QList<QByteArray> lLines;
   lLines.reserve(pMoves.size());
   for (const auto& [lSource, lDestination] : pMoves) {
     const QString lFolder = UndoParentFolder(lSource);
-    auto lFound = lFoldersOnDisk.find(lFolder);
-    if (lFound == lFoldersOnDisk.end())
-      lFound = lFoldersOnDisk.insert(lFolder, FolderOnDisk(lFolder));
-    lLines << MoveBackLine(lSource, lDestination, true, &lFound.value());
+    auto lFound = lFolders.find(lFolder);
+    if (lFound == lFolders.end()) {
+      lOpened.emplace_back(::open(EncodeFileName(lFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      lFound = lFolders.insert(lFolder, {FolderArguments(lFolder), lOpened.back().Get()});
+    }
+    lLines << MoveBackLine(lSource, lDestination, true, &lFound->Arguments, lFound->Handle);
   }
   WriteLines(lLines);
 }
@@ -409,43 +469,72 @@ bool TFileOperationsUndoStreamWriter::HasOtherNames(const struct statx& pStat)
   return fLinked.contains(lFile);
 }
 
+QByteArray TFileOperationsUndoStreamWriter::FolderArguments(const QString& pFolder)
+{
+  return EscapePath(pFolder) + ' ' + QuoteForShell(FolderOnDisk(pFolder));
+}
+
 QByteArray TFileOperationsUndoStreamWriter::MoveBackLine(const QString& pSource, const QString& pDestination,
-                                                         bool pAhead, const QByteArray* pOldFolderOnDisk)
+                                                         bool pAhead, const QByteArray* pFolderArguments,
+                                                         int pSourceFolder)
 {
   // No command of the shell reaches a name longer than PATH_MAX: such an item is named, with
   // the reason, whether or not it was moved.
-  const qsizetype lLongest = std::max(EncodeFileName(pSource).size(), EncodeFileName(pDestination).size());
+  const QByteArray lSourceBytes = EncodeFileName(pSource);
+  const QByteArray lDestinationBytes = EncodeFileName(pDestination);
+  const qsizetype lLongest = std::max(lSourceBytes.size(), lDestinationBytes.size());
   if (lLongest >= PATH_MAX)
     return NotUndoneLine("%s cannot be moved back by this script: its path is longer than the system takes (%s "
                          "bytes)\\n",
-                         EscapePath(pDestination) + ' ' + QByteArray::number(lLongest));
-  const QByteArray lOld = EscapePath(pSource);
-  const QByteArray lNew = EscapePath(pDestination);
-  const QString lOldFolder = UndoParentFolder(pSource);
+                         QuoteForShell(lDestinationBytes) + ' ' + QByteArray::number(lLongest));
+  const QByteArray lOld = QuoteForShell(lSourceBytes);
+  const QByteArray lNew = QuoteForShell(lDestinationBytes);
   // Written ahead, the item is looked at once, at its old place, for both questions below.
   struct statx lSourceStat;
-  const bool lSourceSeen = pAhead && StatPath(pSource, TFollowLinks::No, STATX_TYPE | cUnchangedMask, lSourceStat) == 0;
+  const unsigned lMask = STATX_TYPE | cUnchangedMask;
+  const bool lSourceSeen =
+      pAhead &&
+      (pSourceFolder >= 0 ? StatAt(pSourceFolder, lSourceBytes.constData() + lSourceBytes.lastIndexOf('/') + 1,
+                                   TFollowLinks::No, lMask, lSourceStat)
+                          : StatPath(pSource, TFollowLinks::No, lMask, lSourceStat)) == 0;
   // A file with other names is moved back by the function that keeps them one file.
   const bool lLinked = pAhead ? lSourceSeen && HasOtherNames(lSourceStat) : HasOtherNames(pDestination);
-  const QByteArray lMoveBack =
-      "elif ! korvalin_undo_folder " + EscapePath(lOldFolder) + " " +
-      QuoteForShell(pOldFolderOnDisk ? *pOldFolderOnDisk : FolderOnDisk(lOldFolder)) + "; then " +
-      UndoNamedOnErrors("Not moved back, its old folder is no longer where it was", lNew) + "; else " +
-      (lLinked ? "korvalin_undo_linked " : "mv -n -- ") + lNew + " " + lOld + " || " + cUndoStatusFailed + "; fi";
-  const QByteArray lTaken = UndoNamedOnErrors("Not moved back, its old place is taken", lNew);
-  if (!pAhead)
-    return "if [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lTaken + "; " + lMoveBack;
-  // Written before the move: the item may still be at its old place (the move failed, or
-  // the operation was cut off before it), which leaves nothing to do. That is told by the
-  // new name being missing, or by the old name still being the item looked at now.
-  // The item unchanged at its old place (size, times and inode, so that a new file given
-  // the freed inode number is not taken for it).
-  const QByteArray lUnchanged = lSourceSeen ? UnchangedTest(pSource, lSourceStat) : QByteArray();
-  const QByteArray lStillThere = lUnchanged.isEmpty() ? QByteArray() : lUnchanged + " || ";
-  return "if [ ! -e " + lNew + " ] && [ ! -L " + lNew + " ]; then if [ ! -e " + lOld + " ] && [ ! -L " + lOld +
-         " ]; then " + UndoNamedOnErrors("Not moved back, it is no longer at its new place", lNew) +
-         "; fi; elif [ -e " + lOld + " ] || [ -L " + lOld + " ]; then " + lStillThere + "{ " + lTaken + "; }; " +
-         lMoveBack;
+  const QByteArray lFolderArguments = pFolderArguments ? *pFolderArguments : FolderArguments(UndoParentFolder(pSource));
+  // The line is built in one buffer: it names each path several times.
+  QByteArray lLine;
+  lLine.reserve(768 + 6 * (lOld.size() + lNew.size()) + lFolderArguments.size());
+  // "printf 'pText: %s\n' NEW >&2" and the failed status.
+  const auto NameNew = [&](const char* pText) {
+    AppendAll(lLine, {"printf '", pText, ": %s\\n' ", lNew, " >&2; ", cUndoStatusFailed});
+  };
+  const char* const lTaken = "Not moved back, its old place is taken";
+  if (!pAhead) {
+    AppendAll(lLine, {"if [ -e ", lOld, " ] || [ -L ", lOld, " ]; then "});
+    NameNew(lTaken);
+    lLine += "; ";
+  } else {
+    // Written before the move: the item may still be at its old place (the move failed, or
+    // the operation was cut off before it), which leaves nothing to do. That is told by the
+    // new name being missing, or by the old name still being the item looked at now: the
+    // item unchanged at its old place (size, times and inode, so that a new file given the
+    // freed inode number is not taken for it).
+    AppendAll(lLine, {"if [ ! -e ", lNew, " ] && [ ! -L ", lNew, " ]; then if [ ! -e ", lOld, " ] && [ ! -L ", lOld,
+                      " ]; then "});
+    NameNew("Not moved back, it is no longer at its new place");
+    AppendAll(lLine, {"; fi; elif [ -e ", lOld, " ] || [ -L ", lOld, " ]; then "});
+    if (lSourceSeen) {
+      AppendUnchangedTest(lLine, lOld, lSourceStat, false);
+      lLine += " || ";
+    }
+    lLine += "{ ";
+    NameNew(lTaken);
+    lLine += "; }; ";
+  }
+  AppendAll(lLine, {"elif ! korvalin_undo_folder ", lFolderArguments, "; then "});
+  NameNew("Not moved back, its old folder is no longer where it was");
+  AppendAll(lLine, {"; else ", lLinked ? "korvalin_undo_linked " : "mv -n -- ", lNew, " ", lOld, " || ",
+                    cUndoStatusFailed, "; fi"});
+  return lLine;
 }
 
 void TFileOperationsUndoStreamWriter::WriteMoveNotMade(const QString& pSource, const QString& pDestination)

@@ -197,15 +197,22 @@ private:
   static QByteArray UnchangedTest(const QString& pPath, bool pMayHaveFurtherNames = false);
   // The same from pStat, pPath's status taken with at least cUnchangedMask.
   static QByteArray UnchangedTest(const QString& pPath, const struct statx& pStat, bool pMayHaveFurtherNames = false);
+  // The same test onto the end of pTo, for pPath quoted (EscapePath).
+  static void AppendUnchangedTest(QByteArray& pTo, QByteArrayView pQuotedPath, const struct statx& pStat,
+                                  bool pMayHaveFurtherNames);
   static constexpr unsigned cUnchangedMask = STATX_SIZE | STATX_MTIME | STATX_CTIME | STATX_INO | STATX_NLINK;
   // The line of WriteDeleteOperation; pMayHaveFurtherNames as for UnchangedTest.
   void WriteCopyRemoval(const QString& pCopy, bool pMayHaveFurtherNames);
   // The line that moves pDestination back to pSource; pAhead: written before the move.
-  // The line that moves pDestination back to pSource. Where either path is longer than the
-  // system takes (the shell reaches no such name), the line names the item and fails.
-  // pOldFolderOnDisk: FolderOnDisk of pSource's folder when the caller has it.
+  // Where either path is longer than the system takes (the shell reaches no such name), the
+  // line names the item and fails. pFolderArguments: FolderArguments of pSource's folder
+  // when the caller has it; pSourceFolder: that folder opened (O_PATH), where pSource is
+  // looked at by its name, or -1.
   QByteArray MoveBackLine(const QString& pSource, const QString& pDestination, bool pAhead,
-                          const QByteArray* pOldFolderOnDisk = nullptr);
+                          const QByteArray* pFolderArguments = nullptr, int pSourceFolder = -1);
+  // The arguments of korvalin_undo_folder for pFolder: the folder and its place on disk
+  // now (FolderOnDisk), each quoted.
+  static QByteArray FolderArguments(const QString& pFolder);
   // The line that prints pFormat (printf's, with "\\n") with pArguments on standard error
   // and sets the failed status: what a script names and cannot undo.
   static QByteArray NotUndoneLine(const QByteArray& pFormat, const QByteArray& pArguments);
