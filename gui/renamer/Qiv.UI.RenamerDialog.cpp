@@ -82,11 +82,6 @@ QLabel* BuddyLabel(const QString& pText, QWidget* pBuddy, QWidget* pParent)
   return lLabel;
 }
 
-QString Plain(const QString& pCaption)
-{
-  return QString(pCaption).remove(u'&');
-}
-
 } // namespace
 
 TRenamerDialog::TRenamerDialog(QWidget* pParent)
