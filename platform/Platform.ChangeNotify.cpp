@@ -632,7 +632,7 @@ bool TChangeWatcher::WaitForRequests(std::chrono::milliseconds pGuard) const
 
 bool TChangeWatcher::Synchronize(std::chrono::milliseconds pGuard)
 {
-  return Enqueue({TRequestKind::Synchronize}) == 0 && WaitForRequests(pGuard);
+  return Enqueue({TRequestKind::Synchronize, {}}) == 0 && WaitForRequests(pGuard);
 }
 
 void TChangeWatcher::Run()

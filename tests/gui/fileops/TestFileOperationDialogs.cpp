@@ -90,11 +90,13 @@ protected:
       const bool lOperated = qobject_cast<QAbstractButton*>(lControl) || qobject_cast<QComboBox*>(lControl) ||
                              qobject_cast<QAbstractSpinBox*>(lControl) || qobject_cast<QLineEdit*>(lControl);
       QAccessibleInterface* lAccessible = QAccessible::queryAccessibleInterface(lControl);
-      if (lOperated)
+      if (lOperated) {
         EXPECT_TRUE(lAccessible && !lAccessible->text(QAccessible::Name).trimmed().isEmpty())
             << lControl->objectName().toStdString() << " " << lControl->metaObject()->className();
-      if (auto* lLabel = qobject_cast<QLabel*>(lControl); lLabel && lLabel->text().contains(u'&'))
+      }
+      if (auto* lLabel = qobject_cast<QLabel*>(lControl); lLabel && lLabel->text().contains(u'&')) {
         EXPECT_TRUE(lLabel->buddy()) << lLabel->text().toStdString();
+      }
     }
   }
 

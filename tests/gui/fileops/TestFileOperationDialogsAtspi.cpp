@@ -35,9 +35,10 @@ void ExpectEveryControlNamed(const QStringList& pTree)
   const QString lDump = pTree.join(QLatin1Char('\n'));
   for (const QString& lLine : pTree) {
     const QString lRole = lLine.trimmed().section(QLatin1Char('\t'), 0, 0);
-    if (IsControlRole(lRole))
+    if (IsControlRole(lRole)) {
       EXPECT_FALSE(lLine.section(QLatin1Char('\t'), 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n"
                                                                             << qPrintable(lDump);
+    }
   }
 }
 
@@ -64,9 +65,10 @@ TEST(FileOperationDialogsAtspi, EveryControlOfEachOperationIsNamedWithItsRole)
       EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("radio button"), QString::fromLatin1(lName))) << lName;
     EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QStringLiteral("Execute")));
     EXPECT_TRUE(AtspiTreeLists(lTree, QStringLiteral("push button"), QStringLiteral("Save and Close")));
-    if (QByteArray(lRadio) == "MoveRadioButton")
+    if (QByteArray(lRadio) == "MoveRadioButton") {
       EXPECT_TRUE(
           AtspiTreeLists(lTree, QStringLiteral("check box"), QStringLiteral("Create Undo script (if possible):")));
+    }
   }
 }
 

@@ -219,13 +219,15 @@ TEST_F(PatternManagerExTest, ThePopupMenuActsOnTheRowsAsItsItemsSay)
   // Without a selection the menu offers neither Remove nor the preview.
   std::unique_ptr<QMenu> lEmpty(fEditor.CreatePopupMenu());
   for (QAction* lAction : lEmpty->actions())
-    if (lAction->text() == QStringLiteral("&Remove") || lAction->text() == QStringLiteral("&Preview..."))
+    if (lAction->text() == QStringLiteral("&Remove") || lAction->text() == QStringLiteral("&Preview...")) {
       EXPECT_FALSE(lAction->isEnabled()) << lAction->text().toStdString();
+    }
 
   // The context-menu event of the list (a right click, or the keyboard's menu key) opens it.
   lMenu.reset();
   lEmpty.reset();
-  QContextMenuEvent lEvent(QContextMenuEvent::Keyboard, QPoint(4, 4));
+  QContextMenuEvent lEvent(QContextMenuEvent::Keyboard, QPoint(4, 4),
+                           fEditor.View()->viewport()->mapToGlobal(QPoint(4, 4)));
   QCoreApplication::sendEvent(fEditor.View()->viewport(), &lEvent);
   auto* lOpened = fEditor.findChild<QMenu*>(QStringLiteral("PatternListMenu"));
   ASSERT_NE(lOpened, nullptr);

@@ -30,9 +30,10 @@ TEST_F(PrintPreviewWindowTest, EveryControlIsNamedWithItsRole)
   ASSERT_FALSE(lTree.isEmpty()) << qPrintable(lError);
   const QString lDump = lTree.join(QLatin1Char('\n'));
   for (const QString& lLine : lTree)
-    if (IsControlRole(lLine.section(QLatin1Char('\t'), 0, 0)))
+    if (IsControlRole(lLine.section(QLatin1Char('\t'), 0, 0))) {
       EXPECT_FALSE(lLine.section(QLatin1Char('\t'), 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n"
                                                                             << qPrintable(lDump);
+    }
   for (const char* lName : {"Print document", "Page Setup", "Zoom In", "Zoom Out", "Zoom to 100%", "Delete this page",
                             "Reset Preview", "Previous Page", "Next page"})
     EXPECT_TRUE(std::any_of(lTree.cbegin(), lTree.cend(),

@@ -330,8 +330,9 @@ TEST_F(SchedulerForm, EveryControlIsNamedAndReachedByTab)
         if (lControl->isEnabled() && (lControl->focusPolicy() & Qt::TabFocus) && !lControl->focusProxy())
           lWanted << lControl;
       }
-      if (auto* lLabel = qobject_cast<QLabel*>(lControl); lLabel && lLabel->text().contains(u'&'))
+      if (auto* lLabel = qobject_cast<QLabel*>(lControl); lLabel && lLabel->text().contains(u'&')) {
         EXPECT_TRUE(lLabel->buddy()) << lLabel->text().toStdString();
+      }
     }
     ASSERT_FALSE(lWanted.isEmpty());
     // Tab round the window once, from the page list back to it.

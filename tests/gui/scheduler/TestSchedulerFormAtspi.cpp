@@ -58,9 +58,10 @@ TEST_F(SchedulerFormAtspi, EveryControlOfEachPageIsNamedWithItsRole)
     const QString lDump = lTree.join(QLatin1Char('\n'));
     for (const QString& lLine : lTree) {
       const QString lRole = lLine.trimmed().section(QLatin1Char('\t'), 0, 0);
-      if (IsControlRole(lRole))
+      if (IsControlRole(lRole)) {
         EXPECT_FALSE(lLine.section(QLatin1Char('\t'), 1).trimmed().isEmpty()) << qPrintable(lLine) << "\n"
                                                                               << qPrintable(lDump);
+      }
     }
     EXPECT_TRUE(AtspiTreeLists(lTree, QString::fromLatin1(lPage.Role), QString::fromLatin1(lPage.Name)))
         << qPrintable(lDump);

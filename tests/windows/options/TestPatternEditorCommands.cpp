@@ -102,8 +102,9 @@ TEST_F(PatternEditorCommandsTest, TheMenuFollowsTheRowsAndTheirSelection)
     EXPECT_EQ(Item(lNow, Cmd::pecPreview).Enabled, lCase.Preview);
     EXPECT_EQ(TPatternEditorCommands::PreviewRow(fRows), lCase.PreviewRow);
     for (const TPatternEditorMenuItem& lItem : lNow)
-      if (lItem.Command != Cmd::pecRemove && lItem.Command != Cmd::pecPreview)
+      if (lItem.Command != Cmd::pecRemove && lItem.Command != Cmd::pecPreview) {
         EXPECT_TRUE(lItem.Enabled) << lItem.Caption.toStdString();
+      }
   }
   // Without rows nothing is selected.
   fRows.Clear();
