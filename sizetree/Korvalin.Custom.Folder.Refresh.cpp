@@ -119,12 +119,19 @@ void TCustomFolderData::RunRequestedRefresh()
   // side clears its own bit before it looks here: one of the two always sees the other.
   const TFolderStates lState = GetFolderState();
   if (!lState.Contains(fsRefreshRequested) || lState.Contains(fsScanning) || lState.Contains(fsUpdatePending) ||
-      lState.Contains(fsRemoving) || !RootPointer())
+      lState.Contains(fsRemoving) || !RootPointer() || !KorvalinRoot() || RootHas(RootStateCompared) ||
+      !RootHas(RootStateScanRunning | RootStateScanCompleted))
+    return;
+  // The claim is taken before the re-read is queued: of two threads that both see the
+  // request (one letting its claim go, one asking), only one queues it, and the other finds
+  // the folder busy. Without it the second re-read could start after the first had ended,
+  // when the folder already looked settled.
+  if (!TryClaimUpdate())
     return;
   // Queued, never run here: writes that go on keep asking, and each re-read comes back
   // through this point.
-  const Ref<TCustomFolderData> lSelf(this);
-  TAsyncProcedure::CreateAndQueue([lSelf] { lSelf->Refresh(false); }, Supports<ICancellationIndicator>(RootPointer()));
+  auto lClaim = std::make_shared<TQueuedClaim>(Ref<TCustomFolderData>(this));
+  TAsyncProcedure::CreateAndQueue([lClaim] { lClaim->Run(); }, Supports<ICancellationIndicator>(RootPointer()));
 }
 
 void* TCustomFolderData::QueryRefreshable(const TInterfaceQuery& pQuery) noexcept
