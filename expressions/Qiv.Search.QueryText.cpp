@@ -2,6 +2,8 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/base/Qiv.StringUtils.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/time/Qiv.DateTime.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
@@ -117,6 +119,84 @@ QString NumericConditionText(IExpression* pExpression)
   return lProperty + lSymbol + QString::number(lNumber->GetValue());
 }
 
+constexpr TDateTime cOneSecond = 1.0 / 86400.0;
+
+QString DatePropertyWord(const TShellColumnId& pColumn)
+{
+  if (pColumn == Own(vt_LastChange))
+    return QStringLiteral("modified:");
+  if (pColumn == Own(vt_CreationDate))
+    return QStringLiteral("created:");
+  if (pColumn == Own(vt_LastAccess))
+    return QStringLiteral("accessed:");
+  if (pColumn == TShellColumns::Photo_DateTaken())
+    return QStringLiteral("datetaken:");
+  RefuseText();
+}
+
+struct TWrittenDate
+{
+  QString Text;
+  bool HasTimeOfDay = false;
+};
+
+// A date written year first, which the parser reads whatever the locale; the time of day
+// follows a "T" (a blank would end the condition). Fractions of a second have no words.
+TWrittenDate DateText(TDateTime pValue)
+{
+  TDateTimeParts lParts;
+  if (!TryDecodeDateTime(pValue, lParts) || lParts.MilliSecond != 0)
+    RefuseText();
+  TWrittenDate lDate;
+  lDate.Text = QString::asprintf("%04d-%02d-%02d", lParts.Year, lParts.Month, lParts.Day);
+  lDate.HasTimeOfDay = lParts.Hour != 0 || lParts.Minute != 0 || lParts.Second != 0;
+  if (lDate.HasTimeOfDay)
+    lDate.Text += QString::asprintf("T%02d:%02d:%02d", lParts.Hour, lParts.Minute, lParts.Second);
+  return lDate;
+}
+
+// The bound the parser widens to pTo: the day whose last second pTo is, or the minute a
+// time of day covers; refused when pTo is neither.
+QString InclusiveEndText(TDateTime pTo)
+{
+  const TWrittenDate lNextSecond = DateText(pTo + cOneSecond);
+  if (!lNextSecond.HasTimeOfDay)
+    return DateText(pTo + cOneSecond - 1.0).Text;
+  const TWrittenDate lMinuteBefore = DateText(pTo - 60 * cOneSecond);
+  if (!lMinuteBefore.HasTimeOfDay)
+    RefuseText();
+  return lMinuteBefore.Text;
+}
+
+// A date condition as the parser writes its bounds: ">=" from a date on, "<=" up to a whole
+// day, "<" up to a second, a single day (or minute), or a range of two joined by "-".
+QString TimespanConditionText(IExpression* pExpression)
+{
+  const Ref<ITimespanExpression> lTimespan = Supports<ITimespanExpression>(pExpression);
+  const Ref<IMetaDataExpression> lColumnOf = Supports<IMetaDataExpression>(pExpression);
+  if (!lTimespan || !lColumnOf)
+    RefuseText();
+  const TTimespan lSpan = lTimespan->GetValue();
+  if (lSpan.fRelative)
+    RefuseText();
+  const QString lWord = DatePropertyWord(lColumnOf->GetMetaData());
+  const bool lOpenStart = lSpan.fDateFrom <= MinDateTime;
+  const bool lOpenEnd = lSpan.fDateTo >= MaxDateTime;
+  // Any date at all (the unrestricted span starts at day 0) has no words of its own.
+  if (lOpenEnd && lSpan.fDateFrom <= 0)
+    RefuseText();
+  if (lOpenEnd)
+    return lWord + QStringLiteral(">=") + DateText(lSpan.fDateFrom).Text;
+  if (lOpenStart) {
+    if (!DateText(lSpan.fDateTo + cOneSecond).HasTimeOfDay)
+      return lWord + QStringLiteral("<=") + InclusiveEndText(lSpan.fDateTo);
+    return lWord + QLatin1Char('<') + DateText(lSpan.fDateTo + cOneSecond).Text;
+  }
+  const QString lFrom = DateText(lSpan.fDateFrom).Text;
+  const QString lTo = InclusiveEndText(lSpan.fDateTo);
+  return lWord + (lFrom == lTo ? lFrom : lFrom + QLatin1Char('-') + lTo);
+}
+
 QString ConditionText(IExpression* pExpression)
 {
   if (!pExpression->GetActive())
@@ -137,6 +217,8 @@ QString ConditionText(IExpression* pExpression)
     RefuseText();
   if (lClass == &TNumericExpression::staticMetaObject)
     return NumericConditionText(pExpression);
+  if (lClass == &TTimespanExpression::staticMetaObject)
+    return TimespanConditionText(pExpression);
   if (Supports<IStringExpression>(pExpression))
     return StringConditionText(pExpression, lClass);
   RefuseText();

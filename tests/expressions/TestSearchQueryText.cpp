@@ -2,6 +2,8 @@
 // that the parser reads the same tree back (name lists, full-path regular expressions,
 // bracketed groups); conditions without words are refused with the one message.
 #include "core/base/Qiv.StringUtils.h"
+#include "core/shell/Qiv.Shell.Types.Columns.h"
+#include "core/time/Qiv.DateTime.h"
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 #include "expressions/Qiv.Search.Parser.h"
@@ -28,6 +30,14 @@ Ref<IExpression> TextSize(TOperator pOperator, int64_t pValue, bool pNegated = f
 {
   return Make<TNumericExpression>(Own(vt_Size), pOperator, pValue, pNegated);
 }
+
+// A date condition from pFrom to pTo (local times, as the parser makes them).
+Ref<IExpression> TextDates(TDateTime pFrom, TDateTime pTo, TShellColumnId pColumn = Own(vt_LastChange))
+{
+  return Make<TTimespanExpression>(TTimespan::Create(pFrom, pTo), pColumn, false);
+}
+
+constexpr TDateTime cSecond = 1.0 / 86400.0;
 
 Ref<IExpression> TextAnd(const TExpressions& pItems)
 {
@@ -82,6 +92,20 @@ TEST(SearchQueryText, ConditionsAreWrittenAsTheParserReadsThem)
       {TextSize(TOperator::Larger, 10 << 20), "size:>10485760"},
       {TextSize(TOperator::Equal, 100), "size:100"},
       {TextOr({TextName("*.tmp"), TextName("*a/b*", Matches, vt_DisplayPath)}), "name:*.tmp;*a/b*"},
+      // Dates: year first whatever the locale, the time of day after "T"; each bound as the
+      // parser widens it (a whole day to its last second, a minute to its end).
+      {TextDates(EncodeDate(2021, 3, 4), MaxDateTime), "modified:>=2021-03-04"},
+      {TextDates(EncodeDateTime(2021, 3, 4, 10, 30, 5, 0), MaxDateTime, Own(vt_CreationDate)),
+       "created:>=2021-03-04T10:30:05"},
+      {TextDates(MinDateTime, EncodeDate(2020, 1, 1) + 1.0 - cSecond, Own(vt_LastAccess)), "accessed:<=2020-01-01"},
+      {TextDates(MinDateTime, EncodeDateTime(2020, 1, 1, 8, 0, 0, 0) - cSecond), "modified:<2020-01-01T08:00:00"},
+      {TextDates(EncodeDate(2019, 12, 31), EncodeDate(2019, 12, 31) + 1.0 - cSecond, TShellColumns::Photo_DateTaken()),
+       "datetaken:2019-12-31"},
+      {TextDates(EncodeDate(2019, 2, 1), EncodeDate(2019, 2, 28) + 1.0 - cSecond), "modified:2019-02-01-2019-02-28"},
+      {TextDates(EncodeDateTime(2019, 2, 1, 9, 15, 0, 0), EncodeDateTime(2019, 2, 1, 17, 45, 0, 0) + 60 * cSecond),
+       "modified:2019-02-01T09:15:00-2019-02-01T17:45:00"},
+      {TextAnd({TextName("*.log"), TextDates(EncodeDate(2021, 3, 4), MaxDateTime)}),
+       "name:*.log modified:>=2021-03-04"},
       {TextAnd({TextOr({TextName("*a*"), TextSize(TOperator::Larger, 1)}), TextName("*c*")}),
        "(name:*a* OR size:>1) name:*c*"},
       {TextOr({TextName("*a*"), TextAnd({TextName("*b*"), TextName("*c*")})}), "name:*a* OR (name:*b* name:*c*)"},
@@ -106,6 +130,12 @@ TEST(SearchQueryText, ConditionsWithoutWordsAreRefused)
   lInactive->SetActive(false);
   const std::vector<Ref<IExpression>> lCases = {
       Make<TTimespanExpression>(TTimespan::Unrestricted(), Own(vt_LastChange), false),
+      // A relative span, a bound within a second, an end one minute past midnight (the
+      // parser widens a midnight to the whole day), a date of a column without a word.
+      Make<TTimespanExpression>(TTimespan::Create(0, 7, dvDays, true), Own(vt_LastChange), false),
+      TextDates(EncodeDateTime(2021, 3, 4, 10, 30, 5, 250), MaxDateTime),
+      TextDates(EncodeDate(2021, 3, 4), EncodeDateTime(2021, 3, 5, 0, 1, 0, 0)),
+      TextDates(EncodeDate(2021, 3, 4), MaxDateTime, Own(vt_OfficeLastSaveDate)),
       TextContent("x", Contains, TStringOperatorOptions{TStringOperatorOption::CaseSensitive}),
       TextName("*a*", Matches, vt_Name, false, true),
       TextName("*two words*"),

@@ -236,7 +236,7 @@ TEST(ExpressionBuilderModel, ExpressionsWithoutKindAndTreesWithoutTextAreRefused
   EXPECT_TRUE(lMessage.startsWith(QStringLiteral("Expression type is not supported in the current configuration: ")));
   EXPECT_TRUE(lMessage.endsWith(lContainer->ToXMLString()));
 
-  // A date row is edited and built, but the search language has no words for its span.
+  // A date row is edited and built, but the search language has no words for any date at all.
   TExpressionBuilderModel lModel;
   lModel.SetAvailableExpressions(TAvailableExpressions::All);
   const Ref<IExpression> lDate = Make<TTimespanExpression>(TTimespan::Unrestricted(), Own(vt_LastChange), false);
