@@ -13,6 +13,7 @@
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
+#include "gui/options/Qiv.UI.DateFormatComboBox.h"
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 #include "gui/options/Qiv.UI.PageSetupFrame.h"
 #include "gui/shell/QivControls.PathEdit.h"
@@ -466,8 +467,17 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
       break;
     }
     case TOptionControlKind::Choice: {
-      auto* lCombo = new QComboBox(lContent);
-      lCombo->addItems(lBinding.Items);
+      QComboBox* lCombo = nullptr;
+      if (lBinding.Control == QLatin1String("DateFormatComboBox")) {
+        // Its entries are the formats in the order of their ordinals, each an example.
+        auto* lDates = new TDateFormatComboBox(lContent);
+        lDates->SetAvailableDateFormats(OptionsDialogDateFormats());
+        lDates->SetCurrentDateFormat(dfDate);
+        lCombo = lDates;
+      } else {
+        lCombo = new QComboBox(lContent);
+        lCombo->addItems(lBinding.Items);
+      }
       // The list it drops down carries the label's name too (the box itself is read by its
       // current item, and labelled by its buddy).
       lCombo->view()->setAccessibleName(lText);

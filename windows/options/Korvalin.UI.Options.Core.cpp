@@ -108,8 +108,7 @@ QStringList ThreadPriorityCaptions()
 QStringList DateFormatCaptions()
 {
   QStringList lCaptions;
-  for (const TDateFormatEntry& lEntry :
-       DateFormatEntries(TDateFormats{dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO}, Now()))
+  for (const TDateFormatEntry& lEntry : DateFormatEntries(OptionsDialogDateFormats(), Now()))
     lCaptions.append(lEntry.Text);
   return lCaptions;
 }

@@ -120,6 +120,11 @@ struct TDateFormatEntry
   QString Text;
 };
 QList<TDateFormatEntry> DateFormatEntries(TDateFormats pFormats, TDateTime pMoment);
+// The formats the options dialogs offer for the DateTimeFormat setting.
+inline TDateFormats OptionsDialogDateFormats()
+{
+  return TDateFormats{dfDate, dfDateTimeShort, dfDateTimeLong, dfDateTimeISO};
+}
 
 // The page set-up of the Printer and PDF pages: the four print margins of the medium in
 // 0.1 mm, and the page orientation (the PDF's setting; the current printer's, when one is
