@@ -349,6 +349,8 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     auto* lLayout = static_cast<QVBoxLayout*>(lContent->layout());
     if (lEntry.Page == odmpAgeOfFiles) {
       AddFileAgesEditor(lContent);
+    } else if (lEntry.Page == odmpView) {
+      AddApplicationModeButtons(lContent);
     } else if (lEntry.Page == odmpFilter) {
       auto* lBox = new QGroupBox(ResStr("Files and folders to include"), lContent);
       lBox->setObjectName(QStringLiteral("ExpressionBuilderGroupBox"));
@@ -412,6 +414,50 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
     }
     AddPage(lEntry.Sheet, lContent, lEntry.HelpContext);
   }
+}
+
+void TOptionDlg::AddApplicationModeButtons(QWidget* pPage)
+{
+  auto* lBox = new QGroupBox(ResStr("Application mode"), pPage);
+  lBox->setObjectName(QStringLiteral("ApplicationModeGroupBox"));
+  auto* lColumn = new QVBoxLayout(lBox);
+  const struct
+  {
+    const char* Name;
+    const char* Caption;
+    TUILevel Level;
+  } cButtons[] = {{"RadioButtonSimpleMode", "&Simple", TUILevel::Simple},
+                  {"RadioButtonNormalMode", "&Normal", TUILevel::Normal},
+                  {"RadioButtonExpertMode", "&Expert", TUILevel::Expert}};
+  for (const auto& lEntry : cButtons) {
+    auto* lButton = new QRadioButton(ResStr(lEntry.Caption), lBox);
+    lButton->setObjectName(QString::fromLatin1(lEntry.Name));
+    lButton->setAccessibleName(AccessibleText(lButton->text()));
+    const TUILevel lLevel = lEntry.Level;
+    // Each click sets the level at once; OK keeps it, Cancel drops it with the working copy.
+    connect(lButton, &QRadioButton::clicked, this, [this, lLevel] {
+      fCore->SetApplicationMode(lLevel);
+      ApplyExpertMode();
+    });
+    fModeButtons.insert(int(lLevel), lButton);
+    fControls.insert(lButton->objectName(), lButton);
+    lColumn->addWidget(lButton);
+  }
+  auto* lLayout = static_cast<QVBoxLayout*>(pPage->layout());
+  lLayout->insertWidget(lLayout->count() - 1, lBox); // above the closing stretch
+}
+
+void TOptionDlg::ApplyExpertMode()
+{
+  const bool lExpert = fCore->ExpertMode();
+  for (QGroupBox* lBox : findChildren<QGroupBox*>())
+    if (TOptionsDialogCore::ExpertOnlyGroups().contains(lBox->title()) ||
+        TOptionsDialogCore::ExpertOnlyGroups().contains(lBox->title() + QLatin1Char(' ')))
+      lBox->setVisible(lExpert);
+  if (fSignInFrame)
+    fSignInFrame->setVisible(lExpert);
+  for (TMediaOptionsFrame* lFrame : std::as_const(fMediaFrames))
+    lFrame->Refresh();
 }
 
 void TOptionDlg::AddFileAgesEditor(QWidget* pPage)
@@ -638,6 +684,8 @@ void TOptionDlg::ShowValues()
       break;
     }
   }
+  if (QRadioButton* lMode = fModeButtons.value(int(fCore->ApplicationMode())))
+    lMode->setChecked(true);
   fLoading = false;
   if (fEmailFrame)
     fEmailFrame->ShowValues();
@@ -647,8 +695,7 @@ void TOptionDlg::ShowValues()
     fTopFilesColumns->ShowValues();
   for (TPageSetupFrame* lFrame : std::as_const(fPageSetupFrames))
     lFrame->ShowValues();
-  for (TMediaOptionsFrame* lFrame : std::as_const(fMediaFrames))
-    lFrame->Refresh();
+  ApplyExpertMode();
 }
 
 void TOptionDlg::FormShow()

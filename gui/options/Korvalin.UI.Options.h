@@ -38,6 +38,7 @@
 #include <QString>
 #include <memory>
 
+class QRadioButton;
 class QAbstractButton;
 class QLabel;
 class QPushButton;
@@ -167,7 +168,12 @@ private:
   QWidget* MakePage(const QList<TOptionBinding>& pBindings);
   // The "Interval Definition" group at the top of the Age of Files page.
   void AddFileAgesEditor(QWidget* pPage);
+  // The "Application mode" group at the end of the Display page.
+  void AddApplicationModeButtons(QWidget* pPage);
   void ShowValues();
+  // Shows the expert-only groups, the directory sign-in frame and the export frames' expert
+  // groups in expert mode only.
+  void ApplyExpertMode();
 
   std::unique_ptr<TOptionsDialogCore> fCore;
   QHash<QString, QWidget*> fControls;
@@ -180,6 +186,7 @@ private:
   TColumnsListView* fTopFilesColumns = nullptr;
   QHash<int, TMediaOptionsFrame*> fMediaFrames;  // by page
   QHash<int, TPageSetupFrame*> fPageSetupFrames; // by page
+  QHash<int, QRadioButton*> fModeButtons;        // by TUILevel: Simple, Normal, Expert
   bool fLoading = false;
 };
 

@@ -486,10 +486,46 @@ void TOptionsDialogCore::Load()
   bool lLandscape = false;
   fPrinterPageSetup.OrientationAvailable = fPrinter.Read && fPrinter.Read(lLandscape);
   fPrinterPageSetup.Landscape = fPrinterPageSetup.OrientationAvailable && lLandscape;
+  // The buttons start at Normal: loading checks another one as a click would.
+  if (const TUILevel lMode = ApplicationMode(); lMode != TUILevel::Normal)
+    SetApplicationMode(lMode);
   for (const auto& lFrame : fMediaFrames) {
-    lFrame->SetExpertMode(fWorkingCopy->IsExpertMode());
+    lFrame->SetExpertMode(ExpertMode());
     lFrame->ApplyOptionsToFrame(fWorkingCopy.get());
   }
+}
+
+TUILevel TOptionsDialogCore::ApplicationMode() const
+{
+  const TGlobalOptions* lSettings = IsLoaded() ? fWorkingCopy.get() : fMainSettings;
+  IUIOptions* lOptions = lSettings ? lSettings->InternalUILevelOptions() : nullptr;
+  const TUILevel lLevel = lOptions ? lOptions->GetUILevel() : TUILevel::Normal;
+  switch (lLevel) {
+  case TUILevel::Restricted:
+  case TUILevel::Simple: return TUILevel::Simple;
+  case TUILevel::Normal: return TUILevel::Normal;
+  case TUILevel::Expert:
+  case TUILevel::Custom: return TUILevel::Expert;
+  }
+  throw EUnknownEnumException::CreateForValue(lLevel);
+}
+
+void TOptionsDialogCore::SetApplicationMode(TUILevel pLevel)
+{
+  if (pLevel != TUILevel::Simple && pLevel != TUILevel::Normal && pLevel != TUILevel::Expert)
+    throw EInvalidArgumentValue(QStringLiteral("The application mode is Simple, Normal or Expert."));
+  if (!IsLoaded())
+    throw EInvalidOperation(QStringLiteral("The options dialog holds no settings to change."));
+  fWorkingCopy->SetInternalUILevelOptions(TUILevelHelper::UIOptions(pLevel).get());
+  for (const auto& lFrame : fMediaFrames)
+    lFrame->SetExpertMode(pLevel == TUILevel::Expert);
+}
+
+const QStringList& TOptionsDialogCore::ExpertOnlyGroups()
+{
+  static const QStringList cGroups = {QStringLiteral("Expert Options"), QStringLiteral("Thread Options "),
+                                      QStringLiteral("Folder date calculation")};
+  return cGroups;
 }
 
 const TOptionBinding& TOptionsDialogCore::BindingOf(const QByteArray& pProperty) const

@@ -236,6 +236,20 @@ public:
   TPageSetupValues& PageSetup(TOptDlgMenuPage pPage);
   void SetPrinterOrientationAccess(TPrinterOrientationAccess pAccess) { fPrinter = std::move(pAccess); }
 
+  // ---- the application mode (the Display page's "Application mode" buttons) ----
+  // The button the working copy's user-interface level checks (the main settings' before
+  // Load): Simple for Restricted and Simple, Normal, Expert for Expert and Custom.
+  TUILevel ApplicationMode() const;
+  // A click on a mode's button (Simple, Normal or Expert; another value raises
+  // EInvalidArgumentValue): the working copy's user-interface options become that level's
+  // standard set at once, and the export pages' frames follow expert mode. Load does the
+  // same for a level the Normal button does not show.
+  void SetApplicationMode(TUILevel pLevel);
+  bool ExpertMode() const { return ApplicationMode() == TUILevel::Expert; }
+  // The groups of the pages shown in expert mode only; the directory sign-in frame of the
+  // General scan page too.
+  static const QStringList& ExpertOnlyGroups();
+
 private:
   const TOptionBinding& BindingOf(const QByteArray& pProperty) const;
   QVariant ReadFrom(TGlobalOptions* pSettings, const TOptionBinding& pBinding) const;

@@ -897,3 +897,50 @@ TEST_F(OptionsDialogTest, TheProviderMakesTheDialogOnceOverTheMainSettings)
 }
 
 } // namespace
+
+// The Display page's application mode: a click shows or hides the expert-only groups, the
+// sign-in frame and the export frames' expert groups at once; OK writes the level.
+TEST_F(OptionsDialogTest, TheApplicationModeButtonsShowTheExpertGroupsAndOkWritesTheLevel)
+{
+  fMain->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Normal).get());
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  const auto lButton = [&lDialog](const char* pName) {
+    return qobject_cast<QRadioButton*>(lDialog->Control(QString::fromLatin1(pName)));
+  };
+  ASSERT_TRUE(lButton("RadioButtonSimpleMode") && lButton("RadioButtonNormalMode") && lButton("RadioButtonExpertMode"));
+  EXPECT_TRUE(lButton("RadioButtonNormalMode")->isChecked());
+  // Whether each expert-only part is shown on its page (the pages not in front are hidden
+  // themselves): the groups found by a control inside them.
+  const auto lShown = [&lDialog] {
+    QList<bool> lStates;
+    for (const char* lInside : {"UpdateRightPane", "MaximumThreadsSpin", "FolderDateBasedOnFilesCheckBox"}) {
+      QWidget* lControl = lDialog->Control(QString::fromLatin1(lInside));
+      auto* lGroup = lControl ? qobject_cast<QGroupBox*>(lControl->parentWidget()) : nullptr;
+      lStates.append(lGroup && !lGroup->isHidden());
+    }
+    lStates.append(!lDialog->SignInFrame()->isHidden());
+    lStates.append(!lDialog->MediaFrame(odmpHtml)->findChild<QGroupBox*>(QStringLiteral("UnitsGroupBox"))->isHidden());
+    return lStates;
+  };
+  const QList<bool> lAllHidden(5, false);
+  const QList<bool> lAllShown(5, true);
+  EXPECT_EQ(lShown(), lAllHidden);
+  lButton("RadioButtonExpertMode")->click();
+  EXPECT_EQ(lShown(), lAllShown);
+  EXPECT_EQ(lDialog->Core().ApplicationMode(), TUILevel::Expert);
+  lButton("RadioButtonSimpleMode")->click();
+  EXPECT_EQ(lShown(), lAllHidden);
+  EXPECT_EQ(fMain->InternalUILevelOptions()->GetUILevel(), TUILevel::Normal); // not before OK
+  lDialog->OKButton()->click();
+  EXPECT_EQ(fMain->InternalUILevelOptions()->GetUILevel(), TUILevel::Simple);
+  const Ref<TGlobalOptions> lRead = Make<TGlobalOptions>();
+  lRead->SetSaveOptionsBeforeDestroy(sbdNever);
+  EXPECT_EQ(lRead->InternalUILevelOptions()->GetUILevel(), TUILevel::Simple);
+
+  // Shown again with an expert level, the dialog opens in expert mode.
+  fMain->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Expert).get());
+  lDialog->LoadControls();
+  EXPECT_TRUE(lButton("RadioButtonExpertMode")->isChecked());
+  EXPECT_EQ(lShown(), lAllShown);
+}

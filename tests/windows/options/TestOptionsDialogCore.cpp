@@ -512,3 +512,61 @@ TEST(OptionsDialogDateFormats, EntriesShowTheMomentInEachOfferedFormatInOrder)
 }
 
 } // namespace
+
+// The Display page's application mode: the button a level checks, the standard set a click
+// (or a load that checks another button than Normal) puts into the working copy, the export
+// frames' expert groups, and the level written on OK only.
+TEST_F(OptionsDialogCoreTest, TheApplicationModeSetsTheLevelsStandardSetAndIsWrittenOnOkOnly)
+{
+  struct TCase
+  {
+    TUILevel Stored;
+    TUILevel Mode;
+  };
+  const std::vector<TCase> lCases = {{TUILevel::Restricted, TUILevel::Simple},
+                                     {TUILevel::Simple, TUILevel::Simple},
+                                     {TUILevel::Normal, TUILevel::Normal},
+                                     {TUILevel::Expert, TUILevel::Expert},
+                                     {TUILevel::Custom, TUILevel::Expert}};
+  for (const TCase& lCase : lCases) {
+    SCOPED_TRACE(TUILevelHelper::ToString(lCase.Stored).toStdString());
+    const Ref<TGlobalOptions> lMain = WrittenSettings();
+    // Custom: the Normal set and one flag of Expert's only.
+    Ref<IUIOptions> lStored =
+        TUILevelHelper::UIOptions(lCase.Stored == TUILevel::Custom ? TUILevel::Normal : lCase.Stored);
+    if (lCase.Stored == TUILevel::Custom)
+      lStored->Add(
+          *(TUILevelHelper::OptionSet(TUILevel::Expert) - TUILevelHelper::OptionSet(TUILevel::Normal)).begin());
+    lMain->SetInternalUILevelOptions(lStored.get());
+    ASSERT_EQ(lMain->InternalUILevelOptions()->GetUILevel(), lCase.Stored);
+
+    TOptionsDialogCore lCore(lMain.get());
+    EXPECT_EQ(lCore.ApplicationMode(), lCase.Mode); // before Load: the settings in force
+    lCore.Load();
+    EXPECT_EQ(lCore.ApplicationMode(), lCase.Mode);
+    EXPECT_EQ(lCore.ExpertMode(), lCase.Mode == TUILevel::Expert);
+    EXPECT_EQ(lCore.MediaFrame(odmpHtml)->ExpertMode(), lCase.Mode == TUILevel::Expert);
+    EXPECT_EQ(lMain->InternalUILevelOptions()->GetUILevel(), lCase.Stored); // untouched until OK
+
+    for (TUILevel lClicked : {TUILevel::Expert, TUILevel::Simple, TUILevel::Normal}) {
+      lCore.SetApplicationMode(lClicked);
+      EXPECT_EQ(lCore.ApplicationMode(), lClicked);
+      EXPECT_EQ(lCore.MediaFrame(odmpPdf)->ExpertMode(), lClicked == TUILevel::Expert);
+    }
+    lCore.SetApplicationMode(TUILevel::Expert);
+    lCore.Cancel();
+    EXPECT_EQ(lMain->InternalUILevelOptions()->GetUILevel(), lCase.Stored);
+
+    lCore.Load();
+    lCore.SetApplicationMode(TUILevel::Simple);
+    ASSERT_TRUE(lCore.Save());
+    EXPECT_EQ(lMain->InternalUILevelOptions()->GetUILevel(), TUILevel::Simple);
+    EXPECT_EQ(ReadBack()->InternalUILevelOptions()->GetUILevel(), TUILevel::Simple);
+  }
+  const Ref<TGlobalOptions> lMain = WrittenSettings();
+  TOptionsDialogCore lCore(lMain.get());
+  EXPECT_THROW(lCore.SetApplicationMode(TUILevel::Expert), EInvalidOperation); // nothing loaded
+  lCore.Load();
+  EXPECT_THROW(lCore.SetApplicationMode(TUILevel::Custom), EInvalidArgumentValue);
+  EXPECT_THROW(lCore.SetApplicationMode(TUILevel::Restricted), EInvalidArgumentValue);
+}
