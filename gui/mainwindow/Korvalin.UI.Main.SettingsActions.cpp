@@ -335,14 +335,14 @@ void AskForUserInterfaceLevel(IMainWindowContext& pForm)
   lQuestion.DefaultButton = 101;
   lQuestion.CommandButtons = {
       {ResStr("Simple Mode"),
-       lText("I have no experience in Windows System administration and need to perform only simple tasks with {0}."),
+       lText("I have no experience in Linux system administration and need to perform only simple tasks with {0}."),
        100},
       {ResStr("Normal Mode"),
-       lText("I have limited experience in Windows System administration and want to use all the typical features "
+       lText("I have limited experience in Linux system administration and want to use all the typical features "
              "of {0}."),
        101},
       {ResStr("Expert Mode"),
-       lText("I am experienced in Windows System administration and I need all features and options {0} has to "
+       lText("I am experienced in Linux system administration and I need all features and options {0} has to "
              "offer."),
        102}};
   gLevelQuestionShowing = true;
