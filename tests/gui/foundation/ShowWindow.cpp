@@ -119,7 +119,8 @@
 //   size and last change checked and the owner picked in a row of its own;
 //   "search-duplicates-check-filter": the window's filter
 //   dialog of the check by a filter, a filter applied to the duplicates found.
-// - "options-display", "options-directory-tree", "options-file-groups", "options-age-of-files", "options-charts",
+// - "options-display" (and "options-display-expert": in expert mode, scrolled to the end), "options-directory-tree",
+// "options-file-groups", "options-age-of-files", "options-charts",
 //   "options-top-files", "options-scan", "options-filter", "options-printer", "options-pdf",
 //   "options-excel", "options-html", "options-csv", "options-xml", "options-sqlite",
 //   "options-text", "options-email", "options-application", "options-context-menu": the main
@@ -241,6 +242,8 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -380,6 +383,7 @@ const char* const cKnownWindows[] = {
     "search-duplicates-columns",
     "search-duplicates-check-filter",
     "options-display",
+    "options-display-expert",
     "options-directory-tree",
     "options-file-groups",
     "options-age-of-files",
@@ -1459,14 +1463,25 @@ int main(int argc, char** argv)
                                                         {"options-email", odmpEmail},
                                                         {"options-application", odmpStart},
                                                         {"options-context-menu", odmpContextMenu}};
+    // "-expert": in expert mode, the page scrolled to its end (the application mode buttons).
+    const bool lExpert = lName.endsWith(QLatin1String("-expert"));
+    const QString lPageOf = lExpert ? lName.chopped(7) : lName;
     for (const auto& [lPageName, lPage] : cOptionPages)
-      if (lName == QLatin1String(lPageName)) {
+      if (lPageOf == QLatin1String(lPageName)) {
         const Ref<TGlobalOptions> lSettings = Make<TGlobalOptions>();
         lSettings->SetSaveOptionsBeforeDestroy(sbdNever);
+        if (lExpert)
+          lSettings->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Expert).get());
         const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(lSettings.get());
         lDialog->LoadControls();
         lDialog->SelectOptionsPage(lPage);
         lDialog->show();
+        if (lExpert)
+          QTimer::singleShot(0, lDialog.get(), [lDialog] {
+            for (QScrollArea* lArea : lDialog->findChildren<QScrollArea*>())
+              if (lArea->isVisible())
+                lArea->verticalScrollBar()->setValue(lArea->verticalScrollBar()->maximum());
+          });
         new TPaintedWindowReporter(lDialog.get());
         return lApplication.exec();
       }
