@@ -64,11 +64,20 @@ private:
   QHash<QString, int> fByText;
 };
 
+TIconKey UnknownFileKey();
+
 TIconNumbers& Numbers()
 {
   // The caches here are used by work items that may still run while the process ends: they
   // are made once and never destroyed, so that no exit handler frees them under those items.
-  static TIconNumbers& sNumbers = *new TIconNumbers;
+  // Number 0 is the unknown file's icon, whatever is asked for first: to the file groups 0
+  // means "no icon of its own", and a type that happened to be asked for first would
+  // otherwise lose its icon there.
+  static TIconNumbers& sNumbers = []() -> TIconNumbers& {
+    auto* lNumbers = new TIconNumbers;
+    lNumbers->NumberOf(UnknownFileKey());
+    return *lNumbers;
+  }();
   return sNumbers;
 }
 
@@ -183,6 +192,11 @@ TIconKey KeyOfMimeType(const QMimeType& pType)
 QMimeType MimeTypeOfName(const QString& pName)
 {
   return QMimeDatabase().mimeTypeForFile(pName, QMimeDatabase::MatchExtension);
+}
+
+TIconKey UnknownFileKey()
+{
+  return KeyOfMimeType(MimeTypeOfName(QStringLiteral("test.lxvbf_unknown_extension")));
 }
 
 QString ExtensionOf(const QString& pPath)

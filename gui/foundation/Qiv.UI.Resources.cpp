@@ -1,5 +1,6 @@
 #include "gui/foundation/Qiv.UI.Resources.h"
 
+#include "classification/Qiv.FileTypeGroups.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "core/base/Qiv.Graphics.h"
 #include "core/base/Qiv.GraphicsUtils.ColorHelper.h"
@@ -23,6 +24,18 @@
 TQivResources* QivResources = nullptr;
 
 namespace {
+
+// The file groups' icons come from the small system image list: a mask goes by its
+// extension, and what nothing is registered for shows the unknown file's icon.
+class TSystemFileTypeIcons : public TInterfacedObject, public virtual IFileTypeIconSource
+{
+public:
+  int GetIndexFromPathByExt(const QString& pExtension) override
+  {
+    return TQivSystemImageList::GetIndexFromPathByExt(pExtension, si_Small, false);
+  }
+  int GetUnknownFileIconNumber() override { return TQivSystemImageList::GetUnknownFileIconNumber(); }
+};
 
 // The source sizes of every drawn or themed entry.
 constexpr std::array<int, 5> cResourceSourceSizes = {16, 24, 32, 48, 64};
@@ -219,11 +232,13 @@ TQivResources::TQivResources()
         if (!lIcon.Caption.isEmpty())
           pEventArgs.SetCaption(lIcon.Caption);
       });
+  InstallFileTypeIconSource(Make<TSystemFileTypeIcons>());
 }
 
 TQivResources::~TQivResources()
 {
   TGlobalCustomIconHandler::SetOnGetCustomIconForPath({});
+  InstallFileTypeIconSource(nullptr);
   // The system image lists belong to their windows and may outlive the module.
   for (const QPointer<TVirtualSystemImageList>& lList : std::as_const(fSystemImageListCache))
     if (lList)

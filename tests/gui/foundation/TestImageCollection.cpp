@@ -2,6 +2,7 @@
 // batched change announcements, light variants and overlays pixel by pixel, the fixed
 // indices, the per-window and per-size lists, the system image lists of the windows, and the
 // custom icons of shell entries.
+#include "classification/Qiv.FileTypeGroups.h"
 #include "core/base/Qiv.Exceptions.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "gui/foundation/Qiv.UI.ImageList.h"
@@ -416,4 +417,23 @@ TEST_F(TQivResourcesTest, ShellControlsAskTheModuleForTheirCustomIcons)
   fResources.reset();
   EXPECT_FALSE(TGlobalCustomIconHandler::HasCustomization(&lWindow, QStringLiteral("Suggested paths")))
       << "the module's handler goes with it";
+}
+
+// While the image module lives, file groups show the system icon of their first pattern
+// with a registered type (the unknown file's for none); without it every group answers 0.
+TEST_F(TQivResourcesTest, FileGroupsTakeTheirIconsFromTheSystemImageListWhileTheModuleLives)
+{
+  const auto lIconOf = [](const char* pPatterns) {
+    return Make<TFileTypeGroup>(QStringLiteral("Group"), QString::fromLatin1(pPatterns), QString(), QString())
+        ->GetSystemIconIndex();
+  };
+  const int lText = TQivSystemImageList::GetIndexFromExtension(QStringLiteral("txt"), si_Small, false);
+  const int lPicture = TQivSystemImageList::GetIndexFromExtension(QStringLiteral("png"), si_Small, false);
+  ASSERT_GT(lText, 0);
+  ASSERT_NE(lText, lPicture);
+  EXPECT_EQ(lIconOf("*.txt"), lText);
+  EXPECT_EQ(lIconOf("*.zzq;*.png"), lPicture);
+  EXPECT_EQ(lIconOf("*.zzq"), TQivSystemImageList::GetUnknownFileIconNumber());
+  fResources.reset();
+  EXPECT_EQ(lIconOf("*.txt"), 0);
 }
