@@ -4,15 +4,22 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "gui/foundation/Qiv.UI.ButtonEx.h"
 #include "gui/foundation/Qiv.UI.DoNotAskAgain.h"
+#include "gui/foundation/Qiv.UI.Resources.h"
 #include "gui/options/Qiv.UI.PatternManager.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolTip>
 #include <QTreeWidget>
@@ -94,6 +101,12 @@ TFileGroupsEditFrame::TFileGroupsEditFrame(QWidget* pParent)
     CheckNewPattern(pInsert, pReject);
   };
   lFilesLayout->addWidget(fPatterns);
+  // A pattern dragged onto another group of the tree moves there.
+  fPatterns->ListBox()->viewport()->installEventFilter(this);
+  fTree->setAcceptDrops(true);
+  fTree->viewport()->setAcceptDrops(true);
+  fTree->setDragDropMode(QAbstractItemView::DropOnly);
+  fTree->viewport()->installEventFilter(this);
 
   auto* lLayout = new QHBoxLayout(this);
   lLayout->setContentsMargins(0, 0, 0, 0);
@@ -167,7 +180,23 @@ void TFileGroupsEditFrame::RefreshTree(bool pRebuild, bool pLoad)
       TDialog::Show(TFileGroupsEditCore::InvalidCharactersText(), dtError, TQivDialogButtons{dbOk}, drOk);
   }
   fIsUpdating = false;
+  ShowGroupIcons();
   UpdateActions();
+}
+
+void TFileGroupsEditFrame::ShowGroupIcons()
+{
+  TVirtualSystemImageList* lImages = TQivResources::Instance().GetScaledSystemImageList(fTree);
+  if (!lImages || !fEditor)
+    return;
+  const QSignalBlocker lBlock(fTree);
+  for (int lIndex = 0; lIndex < fTree->topLevelItemCount(); ++lIndex) {
+    QTreeWidgetItem* lItem = fTree->topLevelItem(lIndex);
+    const Ref<IFileTypeGroup> lGroup = fEditor->FindGroupByCaption(lItem->data(0, Qt::UserRole).toString());
+    // The group's icon (its patterns changed: found anew), the unknown file's for none.
+    const int lIcon = lGroup ? lGroup->GetSystemIconIndex() : 0;
+    lItem->setIcon(0, lImages->Icon(lIcon > 0 ? lIcon : TQivSystemImageList::GetUnknownFileIconNumber()));
+  }
 }
 
 void TFileGroupsEditFrame::UpdateActions()
@@ -297,6 +326,7 @@ void TFileGroupsEditFrame::StorePatterns()
   if (fIsUpdating || !fEditor || fEditor->Selected().isEmpty())
     return;
   fEditor->StorePatterns(fEditor->Selected(), fPatterns->GetStrings(false, false));
+  ShowGroupIcons();
 }
 
 void TFileGroupsEditFrame::CaptionEditChange()
@@ -313,4 +343,70 @@ void TFileGroupsEditFrame::CaptionEditChange()
   }
   UpdateActions();
   fAddButton->setDefault(!fCaptionEdit->text().isEmpty() && fAddButton->isEnabled() && fCaptionEdit->hasFocus());
+}
+
+QString TFileGroupsEditFrame::GroupAt(const QPoint& pPosition) const
+{
+  const QTreeWidgetItem* lItem = fTree->itemAt(pPosition);
+  return lItem ? lItem->data(0, Qt::UserRole).toString() : QString();
+}
+
+QMimeData* TFileGroupsEditFrame::PatternDragData(int pRow) const
+{
+  if (!fEditor || fEditor->Selected().isEmpty() || pRow < 0 || pRow >= fPatterns->Model()->rowCount())
+    return nullptr;
+  const QString lPattern = fPatterns->Model()->index(pRow, 0).data(Qt::DisplayRole).toString();
+  return lPattern.isEmpty() ? nullptr : fEditor->PatternDragData(fEditor->Selected(), lPattern);
+}
+
+bool TFileGroupsEditFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
+{
+  if (pWatched == fPatterns->ListBox()->viewport()) {
+    auto* lMouse = static_cast<QMouseEvent*>(pEvent);
+    if (pEvent->type() == QEvent::MouseButtonPress && lMouse->button() == Qt::LeftButton) {
+      fDragStart = lMouse->position().toPoint();
+      fDragRow = fPatterns->ListBox()->indexAt(fDragStart).row();
+    } else if (pEvent->type() == QEvent::MouseButtonRelease) {
+      fDragRow = -1;
+    } else if (pEvent->type() == QEvent::MouseMove && (lMouse->buttons() & Qt::LeftButton) && fDragRow >= 0 &&
+               (lMouse->position().toPoint() - fDragStart).manhattanLength() >= QApplication::startDragDistance()) {
+      // One pattern moves per drop, however many rows are selected.
+      const int lRow = std::exchange(fDragRow, -1);
+      if (QMimeData* lData = PatternDragData(lRow)) {
+        auto* lDrag = new QDrag(fPatterns->ListBox());
+        lDrag->setMimeData(lData);
+        lDrag->exec(Qt::MoveAction);
+        return true;
+      }
+    }
+    return QWidget::eventFilter(pWatched, pEvent);
+  }
+  if (pWatched == fTree->viewport() && fEditor) {
+    switch (pEvent->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+      auto* lDrag = static_cast<QDragMoveEvent*>(pEvent);
+      if (fEditor->CanDropPattern(lDrag->mimeData(), GroupAt(lDrag->position().toPoint()))) {
+        lDrag->setDropAction(Qt::MoveAction);
+        lDrag->accept();
+      } else {
+        lDrag->ignore();
+      }
+      return true;
+    }
+    case QEvent::Drop: {
+      auto* lDrop = static_cast<QDropEvent*>(pEvent);
+      if (fEditor->DropPattern(lDrop->mimeData(), GroupAt(lDrop->position().toPoint()))) {
+        lDrop->setDropAction(Qt::MoveAction);
+        lDrop->accept();
+        RefreshTree(false, true);
+      } else {
+        lDrop->ignore();
+      }
+      return true;
+    }
+    default: break;
+    }
+  }
+  return QWidget::eventFilter(pWatched, pEvent);
 }

@@ -20,6 +20,7 @@
 class QAction;
 class QLineEdit;
 class QPushButton;
+class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TQivPatternManager;
@@ -54,11 +55,21 @@ public:
   QAction* EditGroupDescriptionAction() const { return fEditGroupDescription; }
   QAction* ResetToDefaultAction() const { return fResetToDefaultAction; }
 
+  // The payload a drag of the pattern list's row pRow carries (nil without a selected group
+  // or such a row); the caller owns it.
+  QMimeData* PatternDragData(int pRow) const;
+
 Q_SIGNALS:
   // After any change of a group or its patterns.
   void Changed();
 
+protected:
+  // Drags of a pattern start in the pattern list and end on another group of the tree.
+  bool eventFilter(QObject* pWatched, QEvent* pEvent) override;
+
 private:
+  // The caption of the group at a point of the tree's viewport; empty where no group is.
+  QString GroupAt(const QPoint& pPosition) const;
   void AddGroupActionExecute();
   void RemoveGroupActionExecute();
   void EditGroupDescriptionExecute();
@@ -69,8 +80,11 @@ private:
   void StorePatterns();
   void CaptionEditChange();
   void UpdateActions();
+  void ShowGroupIcons();
 
   TFileGroupsEditCore* fEditor = nullptr;
+  QPoint fDragStart{-1, -1}; // where the left button went down in the pattern list
+  int fDragRow = -1;         // the row it went down on
   bool fConfirmDelete = true;
   bool fIsUpdating = false;
   QTreeWidget* fTree;

@@ -2,6 +2,9 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QMimeData>
 #include <algorithm>
 
 TFileGroupsEditCore::TFileGroupsEditCore()
@@ -255,6 +258,47 @@ bool TFileGroupsEditCore::MovePattern(const QString& pSourceCaption, const QStri
   lSource->ResetSystemIconIndex();
   Changed();
   return true;
+}
+
+QMimeData* TFileGroupsEditCore::PatternDragData(const QString& pSourceCaption, const QString& pPattern) const
+{
+  QByteArray lPayload;
+  QDataStream lStream(&lPayload, QIODevice::WriteOnly);
+  lStream << qint64(QCoreApplication::applicationPid()) << quintptr(this) << pSourceCaption << pPattern;
+  auto* lData = new QMimeData();
+  lData->setData(QString::fromLatin1(cPatternMimeType), lPayload);
+  return lData;
+}
+
+bool TFileGroupsEditCore::DraggedPattern(const QMimeData* pData, QString& pSourceCaption, QString& pPattern) const
+{
+  if (!pData || !pData->hasFormat(QString::fromLatin1(cPatternMimeType)))
+    return false;
+  QDataStream lStream(pData->data(QString::fromLatin1(cPatternMimeType)));
+  qint64 lProcess = 0;
+  quintptr lEditor = 0;
+  lStream >> lProcess >> lEditor >> pSourceCaption >> pPattern;
+  return lStream.status() == QDataStream::Ok && lProcess == QCoreApplication::applicationPid() &&
+         lEditor == quintptr(this) && !pPattern.isEmpty();
+}
+
+bool TFileGroupsEditCore::CanDropPattern(const QMimeData* pData, const QString& pTargetCaption) const
+{
+  QString lSourceCaption;
+  QString lPattern;
+  if (!DraggedPattern(pData, lSourceCaption, lPattern))
+    return false;
+  const Ref<IFileTypeGroup> lSource = FindGroupByCaption(lSourceCaption);
+  const Ref<IFileTypeGroup> lTarget = FindGroupByCaption(pTargetCaption);
+  return lSource && lTarget && lSource != lTarget && lSource->GetPatterns()->IndexOf(lPattern) >= 0 &&
+         lTarget->GetPatterns()->IndexOf(lPattern) < 0;
+}
+
+bool TFileGroupsEditCore::DropPattern(const QMimeData* pData, const QString& pTargetCaption)
+{
+  QString lSourceCaption;
+  QString lPattern;
+  return DraggedPattern(pData, lSourceCaption, lPattern) && MovePattern(lSourceCaption, pTargetCaption, lPattern);
 }
 
 QString TFileGroupsEditCore::WithoutSemicolons(const QString& pText, int& pCaret)

@@ -19,6 +19,8 @@
 #include <QStringList>
 #include <functional>
 
+class QMimeData;
+
 class TFileGroupsEditCore
 {
 public:
@@ -99,11 +101,24 @@ public:
   // or the target already does. True when it moved.
   bool MovePattern(const QString& pSourceCaption, const QString& pTargetCaption, const QString& pPattern);
 
+  // ---- a pattern dragged from the pattern list onto another group of the tree ----
+  static constexpr const char* cPatternMimeType = "application/x-korvalin-file-group-pattern";
+  // The payload of pPattern of group pSourceCaption; it names this process and this editor,
+  // so that only this editor takes it. The caller owns the result.
+  QMimeData* PatternDragData(const QString& pSourceCaption, const QString& pPattern) const;
+  // Whether a drop of pData on group pTargetCaption would move a pattern: a payload of this
+  // editor whose group holds the pattern, and another group that does not hold it yet.
+  bool CanDropPattern(const QMimeData* pData, const QString& pTargetCaption) const;
+  // Moves the dragged pattern (one, however many were selected); true when it moved.
+  bool DropPattern(const QMimeData* pData, const QString& pTargetCaption);
+
   // The edit text without ";" (group names may not contain one); pCaret is moved back by
   // the semicolons removed in front of it.
   static QString WithoutSemicolons(const QString& pText, int& pCaret);
 
 private:
+  // The group and pattern of a payload of this editor; false for any other.
+  bool DraggedPattern(const QMimeData* pData, QString& pSourceCaption, QString& pPattern) const;
   void Changed();
   void SelectShown(int pIndex);
 

@@ -28,11 +28,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -44,6 +46,7 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -943,4 +946,80 @@ TEST_F(OptionsDialogTest, TheApplicationModeButtonsShowTheExpertGroupsAndOkWrite
   lDialog->LoadControls();
   EXPECT_TRUE(lButton("RadioButtonExpertMode")->isChecked());
   EXPECT_EQ(lShown(), lAllShown);
+}
+
+// A pattern dragged from the pattern list onto another group moves there (one per drop);
+// a drop on its own group, on a group that holds it already, or of a payload
+// another editor made is refused and changes nothing. Each group shows an icon.
+TEST_F(OptionsDialogTest, APatternDroppedOnAnotherGroupMovesThereAndOtherDropsAreRefused)
+{
+  const Ref<TOptionDlg> lDialog = Make<TOptionDlg>(fMain.get());
+  lDialog->LoadControls();
+  lDialog->SelectOptionsPage(odmpFileGroups);
+  lDialog->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(lDialog.get()));
+  TFileGroupsEditFrame* lFrame = lDialog->FileGroupsEditFrame();
+  TFileGroupsEditCore* lEditor = lDialog->Core().FileGroupsEditor();
+  QTreeWidget* lTree = lFrame->Tree();
+  for (int lIndex = 0; lIndex < lTree->topLevelItemCount(); ++lIndex)
+    EXPECT_FALSE(lTree->topLevelItem(lIndex)->icon(0).isNull()) << lTree->topLevelItem(lIndex)->text(0).toStdString();
+
+  // Two groups of our own, the first with two patterns, the second with one of them.
+  const auto lAdd = [&](const QString& pCaption, const QStringList& pPatterns) {
+    lFrame->CaptionEdit()->setText(pCaption);
+    lFrame->AddButton()->click();
+    for (const QString& lPattern : pPatterns) {
+      lFrame->PatternManager()->Edit()->setText(lPattern);
+      lFrame->PatternManager()->AddButton()->click();
+    }
+  };
+  lAdd(QStringLiteral("Target"), {QStringLiteral("*.zzc")});
+  lAdd(QStringLiteral("Source"), {QStringLiteral("*.zza"), QStringLiteral("*.zzc")});
+  ASSERT_EQ(lEditor->Selected(), QStringLiteral("Source"));
+  const auto lPatternsOf = [&](const char* pCaption) {
+    QStringList lPatterns = lEditor->FindGroupByCaption(QString::fromLatin1(pCaption))->GetPatterns()->Items();
+    lPatterns.sort();
+    return lPatterns;
+  };
+  const auto lPointOf = [&](const QString& pCaption) {
+    for (int lIndex = 0; lIndex < lTree->topLevelItemCount(); ++lIndex)
+      if (lTree->topLevelItem(lIndex)->text(0) == pCaption)
+        return lTree->visualItemRect(lTree->topLevelItem(lIndex)).center();
+    return QPoint(-1, -1);
+  };
+  const auto lRowOf = [&](const QString& pPattern) {
+    return lFrame->PatternManager()->GetStrings(false, false).indexOf(pPattern);
+  };
+  // What a drop of pData at pPoint does: whether the move was taken.
+  const auto lDrop = [&](QMimeData* pData, QPoint pPoint) {
+    QDragEnterEvent lEnter(pPoint, Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(lTree->viewport(), &lEnter);
+    const bool lEntered = lEnter.isAccepted();
+    QDropEvent lDropped(pPoint, Qt::MoveAction, pData, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(lTree->viewport(), &lDropped);
+    EXPECT_EQ(lEntered, lDropped.isAccepted());
+    return lDropped.isAccepted();
+  };
+
+  // Refused: on its own group, on a group that holds the pattern, and a payload of another
+  // editor.
+  std::unique_ptr<QMimeData> lZza(lFrame->PatternDragData(lRowOf(QStringLiteral("*.zza"))));
+  std::unique_ptr<QMimeData> lZzc(lFrame->PatternDragData(lRowOf(QStringLiteral("*.zzc"))));
+  ASSERT_TRUE(lZza && lZzc);
+  TFileGroupsEditCore lOtherEditor;
+  std::unique_ptr<QMimeData> lForeign(lOtherEditor.PatternDragData(QStringLiteral("Source"), QStringLiteral("*.zza")));
+  EXPECT_FALSE(lDrop(lZza.get(), lPointOf(QStringLiteral("Source"))));
+  EXPECT_FALSE(lDrop(lZzc.get(), lPointOf(QStringLiteral("Target"))));
+  EXPECT_FALSE(lDrop(lForeign.get(), lPointOf(QStringLiteral("Target"))));
+  EXPECT_EQ(lPatternsOf("Source"), (QStringList{QStringLiteral("*.zza"), QStringLiteral("*.zzc")}));
+  EXPECT_EQ(lPatternsOf("Target"), QStringList{QStringLiteral("*.zzc")});
+
+  // Taken: the pattern leaves the shown group's list and joins the other group.
+  EXPECT_TRUE(lDrop(lZza.get(), lPointOf(QStringLiteral("Target"))));
+  EXPECT_EQ(lPatternsOf("Source"), QStringList{QStringLiteral("*.zzc")});
+  EXPECT_EQ(lPatternsOf("Target"), (QStringList{QStringLiteral("*.zza"), QStringLiteral("*.zzc")}));
+  EXPECT_EQ(lFrame->PatternManager()->GetStrings(false, false), QStringList{QStringLiteral("*.zzc")});
+  EXPECT_EQ(lEditor->Selected(), QStringLiteral("Source"));
+  // The same payload again: the source holds it no more.
+  EXPECT_FALSE(lDrop(lZza.get(), lPointOf(QStringLiteral("Target"))));
 }
