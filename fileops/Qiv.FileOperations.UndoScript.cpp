@@ -552,6 +552,32 @@ void TFileOperationsUndoStreamWriter::WriteMoveNotMade(const QString& pSource, c
             "; fi");
 }
 
+void TFileOperationsUndoStreamWriter::WriteRingRenameAhead(const QString& pSource, const QString& pDestination,
+                                                           const QString& pItemNow)
+{
+  const QByteArray lIdentity = UndoIdentity(pItemNow);
+  const QByteArray lSourceBytes = EncodeFileName(pSource);
+  const QByteArray lDestinationBytes = EncodeFileName(pDestination);
+  const qsizetype lLongest = std::max(lSourceBytes.size(), lDestinationBytes.size());
+  if (lLongest >= PATH_MAX) {
+    WriteLine(NotUndoneLine("%s cannot be moved back by this script: its path is longer than the system takes (%s "
+                            "bytes)\\n",
+                            QuoteForShell(lDestinationBytes) + ' ' + QByteArray::number(lLongest)));
+    return;
+  }
+  // An item that cannot be looked at now is not renamed either.
+  if (lIdentity.isEmpty())
+    return;
+  const QByteArray lOld = QuoteForShell(lSourceBytes);
+  const QByteArray lNew = QuoteForShell(lDestinationBytes);
+  QByteArray lLine;
+  AppendAll(lLine,
+            {"if [ \"$(stat -c '%d:%i' -- ", lNew, " 2>/dev/null)\" = '", lIdentity, "' ]; then if [ -e ", lOld,
+             " ] || [ -L ", lOld, " ]; then printf 'Not moved back, its old place is taken: %s\\n' ", lNew, " >&2; ",
+             cUndoStatusFailed, "; else mv -n -- ", lNew, " ", lOld, " || ", cUndoStatusFailed, "; fi; fi"});
+  WriteLine(lLine);
+}
+
 void TFileOperationsUndoStreamWriter::WriteCreatedFolder(const QString& pFolder)
 {
   // The shell reaches no folder whose path is longer than PATH_MAX (the items moved into

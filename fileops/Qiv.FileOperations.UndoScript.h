@@ -123,6 +123,12 @@ public:
   // The move written ahead from pSource to pDestination failed: what stands at pDestination
   // now is not the item and must stay there, also when the item is moved elsewhere next.
   virtual void WriteMoveNotMade(const QString& pSource, const QString& pDestination) = 0;
+  // One rename of a ring of renames (each name taken by the next item; one item goes
+  // through a temporary name): written before the ring's first rename, it moves what stands
+  // at pDestination back to pSource only while that is the item pItemNow names now (device
+  // and inode), and names it when pSource is taken. So the ring's lines, in the reverse
+  // order of its renames, undo it from any point a cut-off run left it at.
+  virtual void WriteRingRenameAhead(const QString& pSource, const QString& pDestination, const QString& pItemNow) = 0;
   // pFolder did not exist before the operation made it.
   virtual void WriteCreatedFolder(const QString& pFolder) = 0;
   // pSource, an item of the archive pArchive (empty: of a place that is no file system),
@@ -169,6 +175,7 @@ public:
   void WriteMoveAhead(const QString& pSource, const QString& pDestination) override;
   void WriteMovesAhead(const QList<QPair<QString, QString>>& pMoves) override;
   void WriteMoveNotMade(const QString& pSource, const QString& pDestination) override;
+  void WriteRingRenameAhead(const QString& pSource, const QString& pDestination, const QString& pItemNow) override;
   void WriteCreatedFolder(const QString& pFolder) override;
   void WriteMoveNotUndoable(const QString& pSource, const QString& pDestination, const QString& pArchive) override;
   void WriteTrashAhead(const QString& pSource, const QString& pTrashFolder, const QString& pTrashedName) override;

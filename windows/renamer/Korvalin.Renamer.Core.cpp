@@ -4,6 +4,7 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/files/Qiv.IO.AtPath.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
 #include "core/files/Qiv.IO.ReportFile.h"
 #include "core/persistence/Qiv.GlobalOptions.Walkers.h"
@@ -17,12 +18,15 @@
 #include "platform/Platform.Files.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
 #include <algorithm>
 #include <fcntl.h>
 #include <memory>
+#include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -117,13 +121,16 @@ private:
   QHash<QString, uint32_t> fCodes;
 };
 
-// Renames pOldPath to pNewPath (same folder) through pFolders; 0 or the Windows code.
+// Renames pOldPath to pNewPath (same folder) through pFolders; 0 or the Windows code. A
+// move step for the fault injection of the tests.
 uint32_t RenameInFolder(TOpenedFolders& pFolders, const QString& pOldPath, const QString& pNewPath)
 {
   uint32_t lCode = 0;
   const int lFolder = pFolders.Get(FolderOf(pOldPath), lCode);
   if (lFolder < 0)
     return lCode;
+  if (const uint32_t lInjected = TFaultInjection::Take(TFaultPoint::Move, pOldPath))
+    return lInjected;
   return RenameAtWithoutReplacing(lFolder, EncodeFileName(NameOf(pOldPath)).constData(), lFolder,
                                   EncodeFileName(NameOf(pNewPath)).constData());
 }
@@ -196,8 +203,9 @@ TRenameOutcome TRenamerCore::Check(const QStringList& pNewNames) const
 {
   TRenameOutcome lOutcome;
   lOutcome.Results.reserve(fPaths.size());
-  // The current paths of the items that change, and the items each new path would take.
-  QSet<QString> lChanging;
+  // The items each new path would take. A new name that another item of the set gives up
+  // in the same run is free by the time it is taken (Execute orders the renames); one that
+  // an item keeps, or a file outside the set, fails that item when it is renamed (183).
   QHash<QString, QList<qsizetype>> lTargets;
   for (qsizetype i = 0; i < fPaths.size(); ++i) {
     TRenameResult lResult;
@@ -209,7 +217,6 @@ TRenameOutcome TRenamerCore::Check(const QStringList& pNewNames) const
         lResult.Message = Format(ResStr("\"%s\" cannot be a name: %s"), {lNewName, lError});
       } else {
         lResult.NewPath = Joined(FolderOf(fPaths[i]), lNewName);
-        lChanging.insert(fPaths[i]);
         lTargets[lResult.NewPath].append(i);
       }
     }
@@ -220,19 +227,12 @@ TRenameOutcome TRenamerCore::Check(const QStringList& pNewNames) const
     if (lResult.NewPath.isEmpty())
       continue;
     const QList<qsizetype>& lSharing = lTargets[lResult.NewPath];
-    if (lSharing.size() > 1) {
-      if (lSharing.first() == i) {
-        QStringList lGroup;
-        for (const qsizetype j : lSharing)
-          lGroup << fPaths[j];
-        lOutcome.Collisions.append(lGroup);
-        lOutcome.CollisionNames.append(NameOf(lResult.NewPath));
-      }
-    } else if (lChanging.contains(lResult.NewPath)) {
-      lResult.Code = ERROR_ALREADY_EXISTS;
-      lResult.Message =
-          Format(ResStr("\"%s\" is the name of another item of the list, which is renamed too."), {lResult.NewPath});
-      lResult.NewPath.clear();
+    if (lSharing.size() > 1 && lSharing.first() == i) {
+      QStringList lGroup;
+      for (const qsizetype j : lSharing)
+        lGroup << fPaths[j];
+      lOutcome.Collisions.append(lGroup);
+      lOutcome.CollisionNames.append(NameOf(lResult.NewPath));
     }
   }
   for (const TRenameResult& lResult : std::as_const(lOutcome.Results))
@@ -240,6 +240,172 @@ TRenameOutcome TRenamerCore::Check(const QStringList& pNewNames) const
       ++lOutcome.FailedCount;
   return lOutcome;
 }
+
+namespace {
+
+// The renames of one run in the order they are made: each chain (an item taking the name the
+// next one gives up) from its end, each ring through a temporary name, the items of deeper
+// folders first, so that every path is the item's real place when it is renamed.
+struct TRenamePlan
+{
+  QList<TRenamerCore::TRenameGroup> Groups;
+  QList<bool> Rings; // per group
+};
+
+qsizetype Depth(const QString& pPath)
+{
+  return pPath.count(u'/');
+}
+
+// A name in pFolderPath that is free now and that no rename of the run takes: the temporary
+// name of a ring's first item (".korvalin-ring-" and hex digits, well within NAME_MAX).
+QString RingTemporaryPath(int pFolder, const QString& pFolderPath, const QSet<QString>& pTaken, int pRing)
+{
+  for (;;) {
+    const QString lName = QStringLiteral(".korvalin-ring-%1-%2")
+                              .arg(QRandomGenerator::global()->generate64(), 16, 16, QChar(u'0'))
+                              .arg(pRing);
+    const QString lPath = Joined(pFolderPath, lName);
+    if (pTaken.contains(lPath))
+      continue;
+    // A name that cannot be looked at is returned too: RENAME_NOREPLACE still guards it.
+    struct statx lStat;
+    if (pFolder < 0 || StatAt(pFolder, EncodeFileName(lName).constData(), TFollowLinks::No, STATX_TYPE, lStat) != 0)
+      return lPath;
+  }
+}
+
+TRenamePlan PlanRenames(const TRenameOutcome& pOutcome, TOpenedFolders& pFolders)
+{
+  const QList<TRenameResult>& lResults = pOutcome.Results;
+  const qsizetype lCount = lResults.size();
+  const auto Changes = [&lResults](qsizetype i) { return lResults[i].Code == 0 && !lResults[i].NewPath.isEmpty(); };
+  // No two items take one name (the check refuses such a run), so each item has at most one
+  // item that takes its name and takes at most one item's name: chains and rings.
+  QHash<QString, qsizetype> lByOld;
+  QSet<QString> lTaken;
+  for (qsizetype i = 0; i < lCount; ++i)
+    if (Changes(i)) {
+      lByOld.insert(lResults[i].OldPath, i);
+      lTaken.insert(lResults[i].NewPath);
+    }
+  std::vector<qsizetype> lNext(size_t(lCount), -1);
+  std::vector<qsizetype> lPrevious(size_t(lCount), -1);
+  for (qsizetype i = 0; i < lCount; ++i)
+    if (Changes(i))
+      if (const qsizetype j = lByOld.value(lResults[i].NewPath, -1); j >= 0) {
+        lNext[i] = j;
+        lPrevious[j] = i;
+      }
+  TRenamePlan lPlan;
+  std::vector<bool> lPlanned(size_t(lCount), false);
+  for (qsizetype i = 0; i < lCount; ++i) {
+    if (!Changes(i) || lNext[i] >= 0)
+      continue;
+    TRenamerCore::TRenameGroup lChain;
+    for (qsizetype k = i; k >= 0; k = lPrevious[k]) {
+      lChain.append({lResults[k].OldPath, lResults[k].NewPath, k, true});
+      lPlanned[k] = true;
+    }
+    lPlan.Groups.append(lChain);
+    lPlan.Rings.append(false);
+  }
+  int lRing = 0;
+  for (qsizetype i = 0; i < lCount; ++i) {
+    if (!Changes(i) || lPlanned[i])
+      continue;
+    const QString lFolder = FolderOf(lResults[i].OldPath);
+    uint32_t lCode = 0;
+    const QString lTemporary = RingTemporaryPath(pFolders.Get(lFolder, lCode), lFolder, lTaken, ++lRing);
+    lTaken.insert(lTemporary);
+    TRenamerCore::TRenameGroup lSteps{{lResults[i].OldPath, lTemporary, i, false}};
+    lPlanned[i] = true;
+    for (qsizetype k = lPrevious[i]; k != i; k = lPrevious[k]) {
+      lSteps.append({lResults[k].OldPath, lResults[k].NewPath, k, true});
+      lPlanned[k] = true;
+    }
+    lSteps.append({lTemporary, lResults[i].NewPath, i, true});
+    lPlan.Groups.append(lSteps);
+    lPlan.Rings.append(true);
+  }
+  // Deeper folders first; otherwise the order of the set.
+  QList<qsizetype> lOrder(lPlan.Groups.size());
+  std::iota(lOrder.begin(), lOrder.end(), 0);
+  std::stable_sort(lOrder.begin(), lOrder.end(), [&lPlan](qsizetype a, qsizetype b) {
+    return Depth(lPlan.Groups[a].first().From) > Depth(lPlan.Groups[b].first().From);
+  });
+  TRenamePlan lSorted;
+  for (const qsizetype i : lOrder) {
+    lSorted.Groups.append(lPlan.Groups[i]);
+    lSorted.Rings.append(lPlan.Rings[i]);
+  }
+  return lSorted;
+}
+
+// The undo lines of the whole plan, before its first rename, in the reverse order of the
+// renames: a name is given back only after the item that took it over has given it up, and
+// an item of a folder only once that folder has its old name again.
+void WriteUndoAhead(IUndoStreamWriter& pUndo, const TRenamePlan& pPlan, const TRenameOutcome& pOutcome)
+{
+  QList<QPair<QString, QString>> lBatch;
+  const auto Flush = [&] {
+    if (!lBatch.isEmpty())
+      pUndo.WriteMovesAhead(lBatch);
+    lBatch.clear();
+  };
+  for (qsizetype g = pPlan.Groups.size() - 1; g >= 0; --g) {
+    const TRenamerCore::TRenameGroup& lGroup = pPlan.Groups[g];
+    if (pPlan.Rings[g]) {
+      Flush();
+      for (qsizetype s = lGroup.size() - 1; s >= 0; --s)
+        pUndo.WriteRingRenameAhead(lGroup[s].From, lGroup[s].To, pOutcome.Results[lGroup[s].Item].OldPath);
+      continue;
+    }
+    for (qsizetype s = lGroup.size() - 1; s >= 0; --s) {
+      lBatch.append({lGroup[s].From, lGroup[s].To});
+      if (lBatch.size() >= cUndoBatch)
+        Flush();
+    }
+  }
+  Flush();
+}
+
+// Every proper folder above the paths of pPaths.
+QSet<QString> FoldersAbove(const QStringList& pPaths)
+{
+  QSet<QString> lFolders;
+  for (const QString& lPath : pPaths)
+    for (QString lFolder = FolderOf(lPath); !lFolder.isEmpty() && !lFolders.contains(lFolder);
+         lFolder = lFolder == u"/" ? QString() : FolderOf(lFolder))
+      lFolders.insert(lFolder);
+  return lFolders;
+}
+
+// The items of pPaths below a folder of pMoved (its old path → its new one) get the new
+// path; the folders of pMoved all stand in pFolder. pResults, when given, follow.
+void MoveDescendants(QStringList& pPaths, const QString& pFolder, const QHash<QString, QString>& pMoved,
+                     QList<TRenameResult>* pResults)
+{
+  if (pMoved.isEmpty())
+    return;
+  const QString lPrefix = pFolder.isEmpty() || pFolder.endsWith(u'/') ? pFolder : pFolder + u'/';
+  for (qsizetype j = 0; j < pPaths.size(); ++j) {
+    QString& lPath = pPaths[j];
+    if (!lPath.startsWith(lPrefix))
+      continue;
+    const qsizetype lSlash = lPath.indexOf(u'/', lPrefix.size());
+    if (lSlash < 0)
+      continue;
+    const auto lFound = pMoved.constFind(lPath.left(lSlash));
+    if (lFound == pMoved.constEnd())
+      continue;
+    lPath = lFound.value() + lPath.mid(lSlash);
+    if (pResults && (*pResults)[j].Renamed)
+      (*pResults)[j].NewPath = lPath;
+  }
+}
+
+} // namespace
 
 TRenameOutcome TRenamerCore::Execute(const TRenameOptions& pOptions)
 {
@@ -258,66 +424,151 @@ TRenameOutcome TRenamerCore::Execute(const TRenameOptions& pOptions)
   const QString lOperation = ResStr("Rename");
   fLastRun.clear();
   TOpenedFolders lFolders;
-  QList<QPair<QString, QString>> lBatch;
-  for (qsizetype lFirst = 0; lFirst < lOutcome.Results.size(); lFirst += cUndoBatch) {
-    const qsizetype lEnd = std::min(lOutcome.Results.size(), lFirst + cUndoBatch);
-    // The undo script's lines of a batch are written before its first rename.
-    if (lUndo) {
-      lBatch.clear();
-      for (qsizetype i = lFirst; i < lEnd; ++i)
-        if (lOutcome.Results[i].Code == 0 && !lOutcome.Results[i].NewPath.isEmpty())
-          lBatch.append({lOutcome.Results[i].OldPath, lOutcome.Results[i].NewPath});
-      lUndo->WriteMovesAhead(lBatch);
-    }
-    for (qsizetype i = lFirst; i < lEnd; ++i) {
-      TRenameResult& lResult = lOutcome.Results[i];
-      if (lResult.Code == 0 && !lResult.NewPath.isEmpty()) {
-        lResult.Code = RenameInFolder(lFolders, lResult.OldPath, lResult.NewPath);
-        if (lResult.Code == 0) {
+  const TRenamePlan lPlan = PlanRenames(lOutcome, lFolders);
+  // Every line is in the script before the first rename, so that a killed run is undone too
+  // (a line does nothing for an item still at its old name).
+  if (lUndo)
+    WriteUndoAhead(*lUndo, lPlan, lOutcome);
+  const QSet<QString> lFoldersAbove = FoldersAbove(fPaths);
+  const auto Logged = [&](const TRenameResult& pResult) {
+    if (lLog)
+      lLog->WriteEntry(true, lOperation, pResult.OldPath, pResult.Renamed ? pResult.NewPath : QString(),
+                       pResult.Renamed ? ResStr("Success.") : ResStr("Error: ") + pResult.Message);
+  };
+  const auto Failed = [&](qsizetype pItem, uint32_t pCode, const QString& pMessage) {
+    TRenameResult& lResult = lOutcome.Results[pItem];
+    lResult.Code = pCode;
+    lResult.Message = pMessage;
+    ++lOutcome.FailedCount;
+    Logged(lResult);
+    lResult.NewPath.clear();
+  };
+  for (qsizetype g = 0; g < lPlan.Groups.size(); ++g) {
+    const TRenameGroup& lGroup = lPlan.Groups[g];
+    TRenameGroup lMade;
+    QHash<QString, QString> lMoved; // items of this group that have descendants in the set
+    const auto Arrived = [&](qsizetype pItem, const QString& pPath) {
+      if (lFoldersAbove.contains(lOutcome.Results[pItem].OldPath))
+        lMoved.insert(lOutcome.Results[pItem].OldPath, pPath);
+      fPaths[pItem] = pPath;
+    };
+    if (!lPlan.Rings[g]) {
+      for (const TRenameStep& lStep : lGroup) {
+        const uint32_t lCode = RenameInFolder(lFolders, lStep.From, lStep.To);
+        if (lCode == 0) {
+          lMade.append(lStep);
+          TRenameResult& lResult = lOutcome.Results[lStep.Item];
           lResult.Renamed = true;
           ++lOutcome.RenamedCount;
-          fLastRun.append({lResult.OldPath, lResult.NewPath});
+          Logged(lResult);
+          Arrived(lStep.Item, lStep.To);
         } else {
           if (lUndo)
-            lUndo->WriteMoveNotMade(lResult.OldPath, lResult.NewPath);
-          lResult.Message = SystemErrorText(lResult.Code);
-          ++lOutcome.FailedCount;
+            lUndo->WriteMoveNotMade(lStep.From, lStep.To);
+          Failed(lStep.Item, lCode, SystemErrorText(lCode));
         }
       }
-      if (lLog && (lResult.Renamed || lResult.Code != 0))
-        lLog->WriteEntry(true, lOperation, lResult.OldPath, lResult.Renamed ? lResult.NewPath : QString(),
-                         lResult.Renamed ? ResStr("Success.") : ResStr("Error: ") + lResult.Message);
-      if (!lResult.Renamed)
-        lResult.NewPath.clear();
+    } else {
+      // A ring: its first item steps aside to a temporary name. When a rename fails, the
+      // renames made are taken back, newest first, so that the ring keeps its names.
+      uint32_t lFailure = 0;
+      QString lFailedPath;
+      for (const TRenameStep& lStep : lGroup) {
+        const uint32_t lCode = RenameInFolder(lFolders, lStep.From, lStep.To);
+        if (lCode != 0) {
+          lFailure = lCode;
+          lFailedPath = lOutcome.Results[lStep.Item].OldPath;
+          break;
+        }
+        lMade.append(lStep);
+      }
+      while (lFailure != 0 && !lMade.isEmpty() && RenameInFolder(lFolders, lMade.last().To, lMade.last().From) == 0)
+        lMade.removeLast();
+      // Each item of the ring is where its last rename made left it.
+      QHash<qsizetype, QString> lPlace;
+      for (const TRenameStep& lStep : std::as_const(lMade))
+        lPlace.insert(lStep.Item, lStep.To);
+      for (const TRenameStep& lStep : lGroup) {
+        if (!lStep.Last)
+          continue;
+        TRenameResult& lResult = lOutcome.Results[lStep.Item];
+        const QString lAt = lPlace.value(lStep.Item);
+        if (lAt == lResult.NewPath) {
+          lResult.Renamed = true;
+          ++lOutcome.RenamedCount;
+          Logged(lResult);
+          Arrived(lStep.Item, lAt);
+          continue;
+        }
+        if (!lAt.isEmpty())
+          Arrived(lStep.Item, lAt);
+        const QString lWhy = lFailedPath == lResult.OldPath
+                                 ? SystemErrorText(lFailure)
+                                 : Format(ResStr("Not renamed, because \"%s\" could not be renamed: %s"),
+                                          {lFailedPath, SystemErrorText(lFailure)});
+        Failed(lStep.Item, lFailure,
+               lAt.isEmpty() ? lWhy
+                             : Format(ResStr("%s It is now named \"%s\"; the undo names it back."), {lWhy, lAt}));
+      }
     }
+    for (const TRenameStep& lStep : std::as_const(lGroup))
+      if (lOutcome.Results[lStep.Item].Renamed)
+        lOutcome.Results[lStep.Item].NewPath = fPaths[lStep.Item];
+    MoveDescendants(fPaths, FolderOf(lGroup.first().From), lMoved, &lOutcome.Results);
+    if (!lMade.isEmpty())
+      fLastRun.append(lMade);
   }
   if (lUndo)
     lUndo->Finish();
   if (lLog)
     lLog->Finish(false, QString(), lOutcome.RenamedCount, lOutcome.FailedCount);
-  for (qsizetype i = 0; i < fPaths.size(); ++i)
-    if (lOutcome.Results[i].Renamed)
-      fPaths[i] = lOutcome.Results[i].NewPath;
   return lOutcome;
 }
 
 int TRenamerCore::Undo()
 {
-  int lFailed = 0;
+  // The groups in the reverse order of the run (folders before what is in them), each
+  // group's renames backwards.
   TOpenedFolders lFolders;
-  QHash<QString, QString> lBack;
-  for (qsizetype i = fLastRun.size() - 1; i >= 0; --i) {
-    const auto& [lOld, lNew] = fLastRun[i];
-    if (RenameInFolder(lFolders, lNew, lOld) == 0)
-      lBack.insert(lNew, lOld);
-    else
-      ++lFailed;
+  const QSet<QString> lFoldersAbove = FoldersAbove(fPaths);
+  QHash<QString, qsizetype> lIndex;
+  for (qsizetype i = 0; i < fPaths.size(); ++i)
+    lIndex.insert(fPaths[i], i);
+  QSet<qsizetype> lFailedItems;
+  for (qsizetype g = fLastRun.size() - 1; g >= 0; --g) {
+    const TRenameGroup& lGroup = fLastRun[g];
+    QHash<QString, QString> lMoved;
+    for (qsizetype s = lGroup.size() - 1; s >= 0; --s) {
+      const TRenameStep& lStep = lGroup[s];
+      if (RenameInFolder(lFolders, lStep.To, lStep.From) != 0) {
+        lFailedItems.insert(lStep.Item);
+        continue;
+      }
+      // A ring's item passes through a temporary name: its folders' contents follow it on.
+      bool lOnward = false;
+      for (auto lEntry = lMoved.begin(); lEntry != lMoved.end(); ++lEntry)
+        if (lEntry.value() == lStep.To) {
+          lEntry.value() = lStep.From;
+          lOnward = true;
+        }
+      if (!lOnward && lFoldersAbove.contains(lStep.To))
+        lMoved.insert(lStep.To, lStep.From);
+      if (const auto lFound = lIndex.constFind(lStep.To); lFound != lIndex.constEnd()) {
+        const qsizetype i = lFound.value();
+        lIndex.erase(lFound);
+        fPaths[i] = lStep.From;
+        lIndex.insert(lStep.From, i);
+      }
+    }
+    if (!lMoved.isEmpty()) {
+      MoveDescendants(fPaths, FolderOf(lGroup.first().From), lMoved, nullptr);
+      lIndex.clear();
+      for (qsizetype i = 0; i < fPaths.size(); ++i)
+        lIndex.insert(fPaths[i], i);
+    }
   }
-  for (QString& lPath : fPaths)
-    if (const auto lFound = lBack.constFind(lPath); lFound != lBack.constEnd())
-      lPath = lFound.value();
   fLastRun.clear();
-  return lFailed;
+  return int(lFailedItems.size());
 }
 
 QString TRenamerCore::RulesToXML(const TRenamingConfigurations& pRules)

@@ -7,18 +7,26 @@
 //   configuration), in the order of the set; Execute renames to exactly these names.
 // - Check (Check, and Execute before anything is renamed): a new name that no item can carry
 //   (RenameTargetNameError: "/", empty, ".", "..", more than 255 bytes) refuses that item
-//   (123) and the others go on; a new name that is the current name of another item of the
-//   set in the same folder refuses that item too (183), so no rename waits on another and
-//   the undo script, run top to bottom, finds every old name free. Two items that would get
-//   one name in one folder refuse the whole run: nothing is renamed, and both are named.
-// - Renaming: each folder is opened once (O_PATH, a link at the folder's own name not
-//   followed) and checked by fstat; every item is renamed relative to it by
-//   RenameAtWithoutReplacing (RENAME_NOREPLACE; a link is renamed, never followed). A taken
-//   name fails that item (183). The undo script gets the lines of each batch of renames
-//   before the first of them is made (WriteMovesAhead, so that a killed run is undone too;
-//   a line does nothing for an item still at its old name), and WriteMoveNotMade when a
-//   rename failed; the log one entry per item. Names are bytes throughout (the file-name
-//   codec), so names that are not UTF-8, with newlines, quotes or "$" come back exactly.
+//   (123) and the others go on. Two items that would get one name in one folder refuse the
+//   whole run: nothing is renamed, and both are named. A new name that another item of the
+//   set gives up in the same run is no refusal: the run orders its renames.
+// - Renaming: the renames form chains (a takes b's name, b takes c's) and rings (a swap, a
+//   cycle). A chain is renamed from its end; a ring's first item steps aside to a temporary
+//   name in its folder that nothing has (".korvalin-ring-" and hex digits), the others follow,
+//   and the first item takes its name last; when a rename of a ring fails, the renames made
+//   are taken back. Items of deeper folders go first, so that every path is the item's real
+//   place when it is renamed, and the set follows a renamed folder's items. Each folder is
+//   opened once (O_PATH, a link at the folder's own name not followed) and checked by
+//   fstat; every item is renamed relative to it by RenameAtWithoutReplacing
+//   (RENAME_NOREPLACE; a link is renamed, never followed). A taken name fails that item
+//   (183), and with it the items of its chain that wait for its name. The undo script gets
+//   every line before the first rename is made (so that a killed run is undone too), in the
+//   reverse order of the renames: a chain's lines do nothing for an item still at its old
+//   name (WriteMovesAhead) and WriteMoveNotMade follows a failed rename; a ring's lines move
+//   an item back only while it is the item renamed (device and inode,
+//   WriteRingRenameAhead). The log has one entry per item. Names are bytes throughout (the
+//   file-name codec), so names that are not UTF-8, with newlines, quotes or "$" come back
+//   exactly.
 // - Rule-set files: one element "RenamingConfigurations" as the settings serialiser writes
 //   the rules (TRuleConfigurationWrapper's one property), UTF-8 with a byte-order mark; a
 //   text without that element holds no rules. A file is read
@@ -96,8 +104,8 @@ public:
   // run (collisions) changes nothing, writes no log and no undo script. Raises EOSError
   // when the log or the undo script cannot be opened (before anything is renamed).
   TRenameOutcome Execute(const TRenameOptions& pOptions = {});
-  // Renames the items of the last run back to their old names, in reverse order; the set
-  // holds the old paths again. The count of items that could not be named back.
+  // Renames the items of the last run back to their old names, the renames in reverse order;
+  // the set holds the old paths again. The count of items that could not be named back.
   int Undo();
   bool CanUndo() const { return !fLastRun.isEmpty(); }
 
@@ -111,9 +119,21 @@ public:
   // when it is no regular file of this user or group or others can write it.
   static TRenamingConfigurations ReadRuleSetFile(const QString& pFileName);
 
+  // One rename of a run: the item (its index in the set) from one path to another; Last
+  // marks the rename that gives the item its new name (a ring's first item is renamed twice).
+  struct TRenameStep
+  {
+    QString From;
+    QString To;
+    qsizetype Item = -1;
+    bool Last = true;
+  };
+  // A chain or a ring of renames, in the order made.
+  using TRenameGroup = QList<TRenameStep>;
+
 private:
   QStringList fPaths; // keys without a trailing "/"
   TRenamingConfigurations fRules;
-  // The renames of the last run, old and new path, in the order made.
-  QList<QPair<QString, QString>> fLastRun;
+  // The renames of the last run that were made, group by group in the order made.
+  QList<TRenameGroup> fLastRun;
 };

@@ -11,8 +11,7 @@
 // - The preview list as an item model (TRenamerPreviewModel): "Name", "Change", "New Name"
 //   and "Last operation status" per item of the rename set, in its order. The status is the
 //   last run's result, else what the check of a run would say: a name no item can carry,
-//   a name another item of the list has, or the name two or more items would share, with
-//   the other items named.
+//   or the name two or more items would share, with the other items named.
 // - Execute, Undo and their summaries; the rule-set files; the command line of the renamer
 //   front end (TRenamerCommandLine).
 //

@@ -4,7 +4,9 @@
 // undo script and the core's undo bring every name back byte for byte (names with newlines,
 // quotes, "$" and bytes that are no UTF-8); rule-set files written, read, and refused.
 #include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.FaultInjection.h"
 #include "core/files/Qiv.IO.Files.h"
+#include "platform/Platform.Errors.h"
 #include "platform/Platform.FileNames.h"
 #include "tests/support/TestSupport.h"
 #include "windows/renamer/Korvalin.Renamer.Core.h"
@@ -14,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -352,20 +355,19 @@ TEST_F(RenamerCore, NamesNoItemCanCarryAreRefusedForThatItemAndTheOthersGoOn)
                   Replace("^dotdot$", "..", FileNameAndExtension, true),
                   Replace("^long$", lLong.c_str(), FileNameAndExtension, true),
                   Replace("^fine$", "fine2", FileNameAndExtension, true),
-                  // a name on the disk, and the name of another item of the set
+                  // a name on the disk, and the name another item of the set gives up
                   Replace("^taken$", "occupied", FileNameAndExtension, true),
                   Replace("^chain$", "fine", FileNameAndExtension, true)});
   const TRenameOutcome lOutcome = lCore.Execute();
   ASSERT_FALSE(lOutcome.Refused());
-  EXPECT_EQ(lOutcome.RenamedCount, 1);
-  EXPECT_EQ(lOutcome.FailedCount, 7);
-  const uint32_t lExpected[] = {123, 123, 123, 123, 123, 0, 183, 183};
+  EXPECT_EQ(lOutcome.RenamedCount, 2);
+  EXPECT_EQ(lOutcome.FailedCount, 6);
+  const uint32_t lExpected[] = {123, 123, 123, 123, 123, 0, 183, 0};
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(lOutcome.Results[i].Code, lExpected[i]) << lOutcome.Results[i].OldPath.toStdString();
     EXPECT_EQ(lOutcome.Results[i].Message.isEmpty(), lExpected[i] == 0) << lOutcome.Results[i].OldPath.toStdString();
   }
-  EXPECT_EQ(Listing(lTop),
-            (TListing{"slash", "empty", "dot", "dotdot", "long", "fine2", "taken", "chain", "occupied"}));
+  EXPECT_EQ(Listing(lTop), (TListing{"slash", "empty", "dot", "dotdot", "long", "fine2", "taken", "fine", "occupied"}));
 }
 
 TEST_F(RenamerCore, UndoScriptRestoresEveryHostileNameByteForByte)
@@ -434,6 +436,227 @@ TEST_F(RenamerCore, UndoAfterTwoRunsRestoresTheNamesBeforeTheSecond)
   EXPECT_EQ(lCore.Undo(), 0);
   EXPECT_EQ(Listing(lTop), lAfterFirst);
   EXPECT_EQ(lCore.Paths()[2], DecodeFileName(lTop + "/a-bad-\xff.txt"));
+}
+
+// Each name of the chain cases: a hostile stem (a leading "-", a newline, quotes, "$", a
+// blank and a byte that is no UTF-8) and a number, "#" standing for the stem.
+const QByteArray cStem = "-h\n'\"$ \xff";
+
+QByteArray Stemmed(const char* pName)
+{
+  QByteArray lName(pName);
+  lName.replace('#', cStem);
+  return lName;
+}
+
+// Device and inode of every entry below pTop, by relative path: which item carries a name.
+std::map<QByteArray, ino_t> Identities(const QByteArray& pTop)
+{
+  std::map<QByteArray, ino_t> lIdentities;
+  for (const QByteArray& lEntry : Listing(pTop)) {
+    const QByteArray lPath = lEntry.endsWith('/') ? lEntry.chopped(1) : lEntry;
+    struct stat lStat;
+    if (::lstat((pTop + '/' + lPath).constData(), &lStat) == 0)
+      lIdentities[lPath] = lStat.st_ino;
+  }
+  return lIdentities;
+}
+
+struct TChainCase
+{
+  const char* What;
+  std::vector<const char*> Entries; // made on the disk; a trailing "/" makes a folder
+  std::vector<const char*> Set;     // the rename set, in order
+  int Start;                        // every name's number is replaced by Start, Start + 1, ...
+  std::vector<const char*> Final;   // where each item of the set ends up
+  std::vector<uint32_t> Codes;
+};
+
+std::vector<TChainCase> ChainCases()
+{
+  return {
+      {"a chain: each item takes the name the next gives up",
+       {"#1", "#2", "#3"},
+       {"#1", "#2", "#3"},
+       2,
+       {"#2", "#3", "#4"},
+       {0, 0, 0}},
+      {"a swap", {"#1", "#2"}, {"#2", "#1"}, 1, {"#1", "#2"}, {0, 0}},
+      {"a 3-cycle", {"#1", "#2", "#3"}, {"#3", "#1", "#2"}, 1, {"#1", "#2", "#3"}, {0, 0, 0}},
+      {"two swaps and a lone rename in one folder",
+       {"#1", "#2", "#3", "#4", "#6"},
+       {"#2", "#1", "#4", "#3", "#6"},
+       1,
+       {"#1", "#2", "#3", "#4", "#5"},
+       {0, 0, 0, 0, 0}},
+      {"a chain whose end is a file outside the set: nothing of it is renamed",
+       {"#1", "#2", "#3"},
+       {"#1", "#2"},
+       2,
+       {"#1", "#2"},
+       {183, 183}},
+      {"two folders swapped, an item renamed in each",
+       {"#1/", "#2/", "#2/#5", "#1/#7"},
+       {"#2", "#1", "#2/#5", "#1/#7"},
+       1,
+       {"#1", "#2", "#1/#3", "#2/#4"},
+       {0, 0, 0, 0}},
+  };
+}
+
+TRenamingConfigurations ChainRules(int pStart)
+{
+  return {DeleteText("[0-9]+$", FileNameAndExtension, true), Sequence(pStart, 1, 0, false, FileNameAndExtension)};
+}
+
+TEST_F(RenamerCore, ChainsSwapsAndCyclesOfNamesAreRenamedInOrderAndUndoneByteForByte)
+{
+  int lCaseNumber = 0;
+  for (const TChainCase& lCase : ChainCases()) {
+    SCOPED_TRACE(lCase.What);
+    const QByteArray lFolder = Top() + "/chain" + QByteArray::number(++lCaseNumber);
+    ASSERT_EQ(::mkdir(lFolder.constData(), 0755), 0);
+    for (const char* lEntry : lCase.Entries) {
+      const QByteArray lPath = lFolder + '/' + Stemmed(lEntry);
+      if (lPath.endsWith('/'))
+        ASSERT_EQ(::mkdir(lPath.chopped(1).constData(), 0755), 0);
+      else
+        MakeFile(lPath);
+    }
+    const TListing lBefore = Listing(lFolder);
+    const std::map<QByteArray, ino_t> lIdentitiesBefore = Identities(lFolder);
+    QStringList lSet;
+    for (const char* lName : lCase.Set)
+      lSet << DecodeFileName(lFolder + '/' + Stemmed(lName));
+    QStringList lFinal;
+    for (const char* lName : lCase.Final)
+      lFinal << DecodeFileName(lFolder + '/' + Stemmed(lName));
+    const auto RunScript = [this](const QString& pScript) {
+      TProgramOptions lOptions;
+      lOptions.WorkingDirectory = fTemp.path();
+      const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {pScript}, lOptions);
+      ASSERT_TRUE(lRun.Started);
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.constData();
+    };
+    // After the run every item carries its new name; the script, run by the shell, and the
+    // core's own undo each give every item its old name back. The script of a run in which
+    // no rename was made (as one cut off before its first) changes nothing.
+    enum class TUndo { Script, Core, NothingMade };
+    for (const TUndo lUndo : {TUndo::Script, TUndo::Core, TUndo::NothingMade}) {
+      SCOPED_TRACE(int(lUndo));
+      TRenamerCore lCore;
+      lCore.LoadPaths(lSet);
+      lCore.SetRules(ChainRules(lCase.Start));
+      const QString lScript = fTemp.filePath(QStringLiteral("undo%1-%2.sh").arg(lCaseNumber).arg(int(lUndo)));
+      if (lUndo == TUndo::NothingMade)
+        TFaultInjection::ArmEveryNth(TFaultPoint::Move, ERROR_ACCESS_DENIED, 1);
+      const TRenameOutcome lOutcome = lCore.Execute({QString(), lScript, true});
+      TFaultInjection::ClearAnyThread();
+      ASSERT_FALSE(lOutcome.Refused()) << lOutcome.CollisionMessage().toStdString();
+      ASSERT_EQ(lOutcome.Results.size(), qsizetype(lCase.Codes.size()));
+      if (lUndo == TUndo::NothingMade) {
+        EXPECT_EQ(lOutcome.RenamedCount, 0);
+        for (const TRenameResult& lResult : lOutcome.Results)
+          EXPECT_NE(lResult.Code, 0u);
+        EXPECT_EQ(lCore.Paths(), lSet);
+        EXPECT_EQ(Identities(lFolder), lIdentitiesBefore);
+        RunScript(lScript);
+        EXPECT_EQ(Identities(lFolder), lIdentitiesBefore);
+        continue;
+      }
+      int lRenamed = 0;
+      for (size_t i = 0; i < lCase.Codes.size(); ++i) {
+        EXPECT_EQ(lOutcome.Results[i].Code, lCase.Codes[i]) << lOutcome.Results[i].Message.toStdString();
+        lRenamed += lCase.Codes[i] == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(lOutcome.RenamedCount, lRenamed);
+      EXPECT_EQ(lCore.Paths(), lFinal);
+      // Each final path carries the item that had the old one, and nothing else is there.
+      const std::map<QByteArray, ino_t> lIdentitiesAfter = Identities(lFolder);
+      EXPECT_EQ(lIdentitiesAfter.size(), lIdentitiesBefore.size());
+      for (size_t i = 0; i < lCase.Set.size(); ++i)
+        EXPECT_EQ(lIdentitiesAfter.at(Stemmed(lCase.Final[i])), lIdentitiesBefore.at(Stemmed(lCase.Set[i])))
+            << lCase.Final[i];
+      if (lUndo == TUndo::Script)
+        RunScript(lScript);
+      else {
+        EXPECT_EQ(lCore.Undo(), 0);
+        EXPECT_EQ(lCore.Paths(), lSet);
+      }
+      EXPECT_EQ(Listing(lFolder), lBefore);
+      EXPECT_EQ(Identities(lFolder), lIdentitiesBefore);
+    }
+  }
+}
+
+TEST_F(RenamerCore, ARingWhoseRenameFailsIsTakenBackOrLeftWhereTheUndoFindsIt)
+{
+  const QByteArray lTop = Top() + "/ring";
+  ASSERT_EQ(::mkdir(lTop.constData(), 0755), 0);
+  for (const char* lName : {"#1", "#2", "#3"})
+    MakeFile(lTop + '/' + Stemmed(lName));
+  const TListing lBefore = Listing(lTop);
+  const std::map<QByteArray, ino_t> lIdentitiesBefore = Identities(lTop);
+  const auto PathOf = [&lTop](const char* pName) { return DecodeFileName(lTop + '/' + Stemmed(pName)); };
+  // #3 steps aside, #2 takes #3, #1 would take #2, and #3 would take #1.
+  const QStringList lSet{PathOf("#3"), PathOf("#1"), PathOf("#2")};
+
+  // The rename of #1 fails: the two renames made are taken back.
+  {
+    TRenamerCore lCore;
+    lCore.LoadPaths(lSet);
+    lCore.SetRules(ChainRules(1));
+    TFaultInjection::Arm(TFaultPoint::Move, PathOf("#1"), ERROR_ACCESS_DENIED);
+    const TRenameOutcome lOutcome = lCore.Execute();
+    TFaultInjection::Clear();
+    EXPECT_EQ(lOutcome.RenamedCount, 0);
+    EXPECT_EQ(lOutcome.FailedCount, 3);
+    for (const TRenameResult& lResult : lOutcome.Results) {
+      EXPECT_EQ(lResult.Code, uint32_t(ERROR_ACCESS_DENIED));
+      EXPECT_EQ(lResult.Message.contains(PathOf("#1")), lResult.OldPath != PathOf("#1"))
+          << lResult.Message.toStdString();
+    }
+    EXPECT_EQ(lCore.Paths(), lSet);
+    EXPECT_EQ(Identities(lTop), lIdentitiesBefore);
+    EXPECT_FALSE(lCore.CanUndo());
+  }
+  // The taking back fails too: #2 keeps its new name, #3 is left at the temporary name that
+  // its result names; the script or the core's undo give both their names back.
+  for (const bool lByScript : {true, false}) {
+    SCOPED_TRACE(lByScript ? "undo script" : "undo of the core");
+    TRenamerCore lCore;
+    lCore.LoadPaths(lSet);
+    lCore.SetRules(ChainRules(1));
+    TFaultInjection::Arm(TFaultPoint::Move, PathOf("#1"), ERROR_ACCESS_DENIED);
+    TFaultInjection::Arm(TFaultPoint::Move, PathOf("#3"), ERROR_ACCESS_DENIED, 1, 1);
+    const QString lScript = fTemp.filePath(QStringLiteral("ring%1.sh").arg(int(lByScript)));
+    const TRenameOutcome lOutcome = lCore.Execute({QString(), lScript, true});
+    TFaultInjection::Clear();
+    EXPECT_EQ(lOutcome.RenamedCount, 1);
+    EXPECT_EQ(lOutcome.FailedCount, 2);
+    EXPECT_TRUE(lOutcome.Results[2].Renamed);
+    const QString lAside = lCore.Paths()[0];
+    EXPECT_TRUE(lAside.startsWith(DecodeFileName(lTop) + QStringLiteral("/.korvalin-ring-"))) << lAside.toStdString();
+    EXPECT_TRUE(lOutcome.Results[0].Message.contains(lAside)) << lOutcome.Results[0].Message.toStdString();
+    EXPECT_EQ(lCore.Paths()[1], PathOf("#1"));
+    EXPECT_EQ(lCore.Paths()[2], PathOf("#3"));
+    const std::map<QByteArray, ino_t> lIdentitiesAfter = Identities(lTop);
+    EXPECT_EQ(lIdentitiesAfter.at(EncodeFileName(lAside.mid(lAside.lastIndexOf(u'/') + 1))),
+              lIdentitiesBefore.at(Stemmed("#3")));
+    EXPECT_EQ(lIdentitiesAfter.at(Stemmed("#3")), lIdentitiesBefore.at(Stemmed("#2")));
+    if (lByScript) {
+      TProgramOptions lOptions;
+      lOptions.WorkingDirectory = fTemp.path();
+      const TProgramRun lRun = RunProgram(QStringLiteral("/bin/sh"), {lScript}, lOptions);
+      ASSERT_TRUE(lRun.Started);
+      EXPECT_EQ(lRun.ExitCode, 0) << lRun.Errors.constData();
+    } else {
+      EXPECT_EQ(lCore.Undo(), 0);
+      EXPECT_EQ(lCore.Paths(), lSet);
+    }
+    EXPECT_EQ(Listing(lTop), lBefore);
+    EXPECT_EQ(Identities(lTop), lIdentitiesBefore);
+  }
 }
 
 TEST_F(RenamerCore, RuleSetFilesRoundTripAndOnesOthersCanWriteAreRefused)
