@@ -111,7 +111,8 @@
 //   Export, Options, Command Line and Schedule pages, and its list of three sample tasks (one
 //   disabled) in the run's own unit folder.
 // - "bulk-renamer", "bulk-renamer-refused": the bulk renamer over sample photos with four
-//   rules, the last being edited; or with a rule that would give two of them one name.
+//   rules, the last being edited; or with a rule that would give two of them one name;
+//   "bulk-renamer-cycle": photos whose numbers a serialize rule turns round (a cycle and a swap).
 // - "search-basic", "search-advanced", "search-duplicates", "search-duplicates-checked" (all but the newest of each
 // group checked): the file search window over a
 //   sample project, that search type run over it and its results listed.
@@ -376,6 +377,7 @@ const char* const cKnownWindows[] = {
     "scheduler-tasks",
     "bulk-renamer",
     "bulk-renamer-refused",
+    "bulk-renamer-cycle",
     "search-basic",
     "search-advanced",
     "search-duplicates",
@@ -1403,6 +1405,12 @@ int main(int argc, char** argv)
         SampleFileOperationDialog(lPages, lName.endsWith(QLatin1String("-zip")));
     lSample->Dialog->show();
     new TPaintedWindowReporter(lSample->Dialog.get());
+    return lApplication.exec();
+  }
+  if (lName == QLatin1String("bulk-renamer-cycle")) {
+    const std::unique_ptr<TRenamerDialog> lDialog = SampleRenamerCycleDialog(lPages);
+    lDialog->show();
+    new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();
   }
   if (lName == QLatin1String("bulk-renamer") || lName == QLatin1String("bulk-renamer-refused")) {

@@ -10,3 +10,7 @@
 class TRenamerDialog;
 
 std::unique_ptr<TRenamerDialog> SampleRenamerDialog(const QString& pFolder, bool pRefused);
+
+// The bulk renamer over photos whose numbers a serialize rule turns round: three in a cycle
+// and two that swap, none of them refused, since one run renames them all.
+std::unique_ptr<TRenamerDialog> SampleRenamerCycleDialog(const QString& pFolder);

@@ -243,6 +243,36 @@ TEST_F(RenamerWindowCore, ExecuteRenamesToThePreviewAndUndoNamesBack)
   EXPECT_FALSE(fCore.CanUndo());
 }
 
+// Two items that swap their names are no refusal: the preview shows both changing, one run
+// renames both, and the undo swaps them back.
+TEST_F(RenamerWindowCore, ASwapOfNamesIsPreviewedAsChangesAndRenamedInOneRun)
+{
+  fCore.LoadPaths(Make({"n2.txt", "n1.txt"}));
+  using C = TRenamingConfiguration;
+  fCore.AddRule(C::CreateDeletionRuleConfiguration(S("[0-9]+$"), 0, 0, true, FileNameOnly, true, true));
+  fCore.AddRule(C::CreateSequenceRuleConfiguration(1, 1, 0, false, FileNameOnly, true));
+  ASSERT_EQ(Cell(0, TRenamerPreviewModel::NewNameColumn), S("n1.txt"));
+  ASSERT_EQ(Cell(1, TRenamerPreviewModel::NewNameColumn), S("n2.txt"));
+  for (int lRow = 0; lRow < 2; ++lRow) {
+    EXPECT_EQ(fCore.PreviewModel().index(lRow, 0).data(TRenamerPreviewModel::cStateRole).toInt(),
+              TRenamerPreviewModel::Changes);
+    EXPECT_TRUE(Cell(lRow, TRenamerPreviewModel::StatusColumn).isEmpty());
+  }
+  QFile lFirst(Path("n2.txt"));
+  ASSERT_TRUE(lFirst.open(QIODevice::WriteOnly));
+  lFirst.write("first");
+  lFirst.close();
+  const TRenamerWindowCore::TExecuteSummary lSummary = fCore.Execute();
+  EXPECT_FALSE(lSummary.Refused);
+  EXPECT_EQ(lSummary.Text, S("2 out of 2 items were renamed"));
+  EXPECT_EQ(Names(fDir.path()), (QStringList{S("n1.txt"), S("n2.txt")}));
+  EXPECT_EQ(QFileInfo(Path("n1.txt")).size(), 5);
+  EXPECT_EQ(Cell(0, TRenamerPreviewModel::StatusColumn), S("Renamed"));
+  EXPECT_TRUE(fCore.Undo().isEmpty());
+  EXPECT_EQ(QFileInfo(Path("n2.txt")).size(), 5);
+  EXPECT_EQ(QFileInfo(Path("n1.txt")).size(), 0);
+}
+
 // Sorting by a column puts the items in its order, and the numbering follows.
 TEST_F(RenamerWindowCore, SortingRenumbersTheItemsInTheNewOrder)
 {
