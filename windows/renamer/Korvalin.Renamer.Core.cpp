@@ -453,7 +453,17 @@ TRenameOutcome TRenamerCore::Execute(const TRenameOptions& pOptions)
       fPaths[pItem] = pPath;
     };
     if (!lPlan.Rings[g]) {
+      // Once a rename of a chain fails, the items before it keep their names: each would
+      // take the name of an item that still has it.
+      uint32_t lFailure = 0;
+      QString lFailedPath;
       for (const TRenameStep& lStep : lGroup) {
+        if (lFailure != 0) {
+          Failed(lStep.Item, lFailure,
+                 Format(ResStr("Not renamed, because \"%s\" could not be renamed: %s"),
+                        {lFailedPath, SystemErrorText(lFailure)}));
+          continue;
+        }
         const uint32_t lCode = RenameInFolder(lFolders, lStep.From, lStep.To);
         if (lCode == 0) {
           lMade.append(lStep);
@@ -466,6 +476,8 @@ TRenameOutcome TRenamerCore::Execute(const TRenameOptions& pOptions)
           if (lUndo)
             lUndo->WriteMoveNotMade(lStep.From, lStep.To);
           Failed(lStep.Item, lCode, SystemErrorText(lCode));
+          lFailure = lCode;
+          lFailedPath = lStep.From;
         }
       }
     } else {

@@ -470,6 +470,8 @@ struct TChainCase
   int Start;                        // every name's number is replaced by Start, Start + 1, ...
   std::vector<const char*> Final;   // where each item of the set ends up
   std::vector<uint32_t> Codes;
+  // Items not renamed because the item whose name they take failed: (item, that item).
+  std::vector<std::pair<int, int>> Waits = {};
 };
 
 std::vector<TChainCase> ChainCases()
@@ -494,7 +496,8 @@ std::vector<TChainCase> ChainCases()
        {"#1", "#2"},
        2,
        {"#1", "#2"},
-       {183, 183}},
+       {183, 183},
+       {{0, 1}}},
       {"two folders swapped, an item renamed in each",
        {"#1/", "#2/", "#2/#5", "#1/#7"},
        {"#2", "#1", "#2/#5", "#1/#7"},
@@ -569,6 +572,10 @@ TEST_F(RenamerCore, ChainsSwapsAndCyclesOfNamesAreRenamedInOrderAndUndoneByteFor
         EXPECT_EQ(lOutcome.Results[i].Code, lCase.Codes[i]) << lOutcome.Results[i].Message.toStdString();
         lRenamed += lCase.Codes[i] == 0 ? 1 : 0;
       }
+      // An item that waits for the name of an item that failed names it.
+      for (const auto& [lWaiting, lFailed] : lCase.Waits)
+        EXPECT_TRUE(lOutcome.Results[lWaiting].Message.contains(lSet[lFailed]))
+            << lOutcome.Results[lWaiting].Message.toStdString();
       EXPECT_EQ(lOutcome.RenamedCount, lRenamed);
       EXPECT_EQ(lCore.Paths(), lFinal);
       // Each final path carries the item that had the old one, and nothing else is there.
