@@ -515,12 +515,6 @@ QList<TTrashPutResult> MoveToTrash(const QStringList& pPaths, const TTrashPutAhe
   return lResults;
 }
 
-namespace {
-
-// An info file is a few lines; anything larger is no info file of a trash.
-constexpr qint64 cMaxTrashInfoBytes = 64 * 1024;
-
-// The value of pKey in the "[Trash Info]" group of an info file; empty without one.
 QByteArray TrashInfoValue(const QByteArray& pInfo, const QByteArray& pKey)
 {
   bool lInGroup = false;
@@ -535,6 +529,11 @@ QByteArray TrashInfoValue(const QByteArray& pInfo, const QByteArray& pKey)
   }
   return {};
 }
+
+namespace {
+
+// An info file is a few lines; anything larger is no info file of a trash.
+constexpr qint64 cMaxTrashInfoBytes = 64 * 1024;
 
 struct TTrashedEntry
 {

@@ -38,6 +38,9 @@ QStringList VolumeTrashFolders(const QString& pTopFolder, uid_t pUserId);
 QStringList TrashFolders(const QList<TMountEntry>& pMounts, uid_t pUserId);
 QStringList TrashFolders();
 
+// The value of pKey in the "[Trash Info]" group of an info file's text; empty without one.
+QByteArray TrashInfoValue(const QByteArray& pInfo, const QByteArray& pKey);
+
 // What emptying did.
 struct TEmptyTrashResult
 {
