@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDomDocument>
 #include <QMimeDatabase>
+#include <QXmlStreamReader>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -184,4 +185,91 @@ bool AddToRecentFiles(const QString& pFilePath, const QString& pApplicationName)
     lBookmark = NewBookmark(lRoot, pFilePath, lHref, lNow);
   TouchBookmark(lBookmark, ApplicationName(pApplicationName), lNow);
   return ForceFolder(lFolder) && ReplaceFile(lFile, lDocument.toByteArray(2));
+}
+
+namespace {
+
+// The local path of a bookmark's href; pError says why there is none.
+QString LocalPathOfHref(const QString& pHref, QString& pError)
+{
+  const QByteArray lHref = pHref.toUtf8();
+  if (!lHref.startsWith("file://")) {
+    pError = QStringLiteral("The bookmark \"%1\" names no local file").arg(pHref);
+    return QString();
+  }
+  const QByteArray lRest = lHref.mid(7);
+  const qsizetype lSlash = lRest.indexOf('/');
+  const QByteArray lHost = lSlash < 0 ? lRest : lRest.left(lSlash);
+  if (lSlash < 0 || !(lHost.isEmpty() || lHost == "localhost")) {
+    pError = QStringLiteral("The bookmark \"%1\" names a file of another host or no absolute path").arg(pHref);
+    return QString();
+  }
+  const QByteArray lPath = QByteArray::fromPercentEncoding(lRest.mid(lSlash));
+  if (lPath.contains('\0')) {
+    pError = QStringLiteral("The bookmark \"%1\" names a path with a NUL byte").arg(pHref);
+    return QString();
+  }
+  return DecodeFileName(lPath);
+}
+
+} // namespace
+
+TRecentFilesList ReadRecentFiles()
+{
+  TRecentFilesList lResult;
+  const TDescriptor lFile(OpenRegularFileAt(AT_FDCWD, EncodeFileName(RecentFilesPath()).constData(), nullptr, false));
+  if (lFile.Get() < 0) {
+    if (errno != ENOENT) {
+      lResult.Error = errno;
+      lResult.Message = QStringLiteral("The list of recently used files \"%1\" cannot be opened (error %2)")
+                            .arg(RecentFilesPath())
+                            .arg(lResult.Error);
+    }
+    return lResult;
+  }
+  QByteArray lContent;
+  if (!ReadRegularFile(lFile.Get(), cMaxRecentFilesSize, lContent)) {
+    lResult.Error = errno;
+    lResult.Message = QStringLiteral("The list of recently used files \"%1\" cannot be read (error %2)")
+                          .arg(RecentFilesPath())
+                          .arg(lResult.Error);
+    return lResult;
+  }
+  if (lContent.trimmed().isEmpty())
+    return lResult;
+  // A stream reader resolves no external entity and keeps entity expansion bounded.
+  QXmlStreamReader lReader(lContent);
+  int lDepth = 0;
+  bool lTopSeen = false;
+  while (!lReader.atEnd()) {
+    const QXmlStreamReader::TokenType lToken = lReader.readNext();
+    if (lToken == QXmlStreamReader::StartElement) {
+      ++lDepth;
+      if (lDepth == 1) {
+        if (lReader.name() != QStringLiteral("xbel")) {
+          lReader.raiseError(QStringLiteral("the top element is no xbel"));
+          break;
+        }
+        lTopSeen = true;
+      } else if (lDepth == 2 && lReader.name() == QStringLiteral("bookmark")) {
+        TRecentFile lEntry;
+        lEntry.Href = lReader.attributes().value(QStringLiteral("href")).toString();
+        lEntry.Modified = lReader.attributes().value(QStringLiteral("modified")).toString();
+        if (lEntry.Href.startsWith(QStringLiteral("file:"), Qt::CaseInsensitive) || lEntry.Href.isEmpty()) {
+          lEntry.Path = LocalPathOfHref(lEntry.Href, lEntry.Error);
+          lResult.Files.append(lEntry);
+        }
+      }
+    } else if (lToken == QXmlStreamReader::EndElement) {
+      --lDepth;
+    }
+  }
+  if (lReader.hasError() || !lTopSeen) {
+    lResult.Files.clear();
+    lResult.Error = EINVAL;
+    lResult.Message = QStringLiteral("The list of recently used files \"%1\" is no bookmark file: %2")
+                          .arg(RecentFilesPath(),
+                               lTopSeen || lReader.hasError() ? lReader.errorString() : QStringLiteral("it is empty"));
+  }
+  return lResult;
 }
