@@ -85,6 +85,7 @@
 #include "targets/azure/Qiv.Enumerators.AzureBlob.h"
 #include "targets/remote/Qiv.RemoteStorage.WebDav.h"
 #include "targets/s3/Qiv.Enumerators.S3.h"
+#include "targets/shell/Qiv.Enumerators.Shell.h"
 #include "targets/ssh/Qiv.Enumerators.SSH.h"
 #include "targets/zip/Qiv.Enumerators.ZipFiles.h"
 #include "targets/zip/Qiv.ZipFile.h"
@@ -236,6 +237,7 @@ void RegisterServices()
   TCommandLineHandler::RegisterSwitches();     // startup: the switches of the main module's command line
   RegisterZipFile();                           // targets/zip: the archive object behind IQivZipFile
   RegisterZipTarget();                         // targets/zip: archives scanned as folders ("zip:", asked first)
+  RegisterShellTarget();                       // targets/shell: the places of "shell:" (asked first)
   RegisterScanTargetBrowser();                 // gui/pickers: the one way windows ask for a scan target
   RegisterOptionsDialogProvider();             // gui/options: the options dialog the main window opens
   RegisterFileOperationFeedback();             // gui/fileops: the end of the dialogs' file operations
