@@ -231,14 +231,6 @@ QString ShellPlaceAddress(const QString& pPlace)
   return QStringLiteral("shell:") + pPlace;
 }
 
-QStringList ShellPlaceNames()
-{
-  QStringList lNames;
-  for (const TShellPlaceName& lPlace : cShellPlaces)
-    lNames.append(QLatin1String(lPlace.Name));
-  return lNames;
-}
-
 TShellLevel ListShellPlace(TShellPlaceKind pKind)
 {
   TShellLevel lLevel;

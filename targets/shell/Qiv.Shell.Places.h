@@ -37,14 +37,12 @@ struct TShellAddress
   QStringList Below; // the names below the place
 };
 
-// Parses pPath; false for a text that is no "shell:" address or names no known place (a
-// user folder switched off, or missing from user-dirs.dirs' defaults, is still known: its
-// folder may simply not exist).
+// Parses pPath; false for a text that is no "shell:" address, names no known place, or
+// names a user folder that user-dirs.dirs switched off (pointed at $HOME). A user folder
+// that does not exist is still a place: scanning it reports the missing folder.
 bool ParseShellAddress(const QString& pPath, TShellAddress& pAddress);
 // The address of a place ("shell:Trash"; "shell:" for the top).
 QString ShellPlaceAddress(const QString& pPlace);
-// The names ParseShellAddress takes, each place once, as the README lists them.
-QStringList ShellPlaceNames();
 
 // One item of a virtual place.
 struct TShellItem
