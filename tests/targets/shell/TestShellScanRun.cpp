@@ -154,6 +154,20 @@ TEST_F(ShellScanRun, AMalformedInformationFileIsNamedAndTheScanFails)
       << lRows[S("broken.txt")].Error.toStdString();
 }
 
+TEST_F(ShellScanRun, ADeleteInTheTrashRemovesTheItemAndItsInformationForGood)
+{
+  Trashed(S("drop.txt"), "drop", "[Trash Info]\nPath=/home/u/drop.txt\nDeletionDate=2027-01-02T10:20:30\n");
+  Trashed(S("stay.txt"), "stay", "[Trash Info]\nPath=/home/u/stay.txt\nDeletionDate=2027-01-02T10:20:30\n");
+  const QByteArray lTag = EncodeFileName(fTag);
+  const KorvalinRun::TRun lRun = Run({S("/SEARCH"), S("/NOGUI"), S("/FILTER"), S("name:") + fTag + S("drop.txt"),
+                                      S("/SCAN"), S("shell:Trash"), S("/DELETE")});
+  EXPECT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
+  EXPECT_FALSE(QFile::exists(DecodeFileName(Trash() + "/files/" + lTag + "drop.txt")));
+  EXPECT_FALSE(QFile::exists(DecodeFileName(Trash() + "/info/" + lTag + "drop.txt.trashinfo")));
+  EXPECT_TRUE(QFile::exists(DecodeFileName(Trash() + "/files/" + lTag + "stay.txt")));
+  EXPECT_TRUE(QFile::exists(DecodeFileName(Trash() + "/info/" + lTag + "stay.txt.trashinfo")));
+}
+
 TEST_F(ShellScanRun, AUserFolderIsScannedAsTheFolderItIs)
 {
   const QByteArray lHome = EncodeFileName(fHome.path());
