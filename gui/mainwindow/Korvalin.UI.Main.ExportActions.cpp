@@ -332,7 +332,8 @@ void PrintNode(IMainWindowContext& pForm, TPrintProperties pProperties)
 }
 
 // The current node's report in the print preview's window, which prints it; the customize
-// action opens the print page meanwhile. A print cancelled there ends silently.
+// action opens the print page meanwhile (also from the window's "Customize Print..." and its
+// page setup). A print cancelled there ends silently.
 void PreviewNode(IMainWindowContext& pForm)
 {
   const Ref<IHierarchicalElement> lNode = pForm.CurrentNode();
@@ -341,7 +342,20 @@ void PreviewNode(IMainWindowContext& pForm)
   const TTagScope lTag(pForm.Action(QStringLiteral("CustomizeExportAction")), cPrintOptionsPage);
   const TExportSettings lSettings =
       TQivExportHelper::ConstructExportSettings(lNode, cmPrinter, pForm.PresenterManager());
-  const Ref<TPrintPreviewExport> lExporter = Make<TPrintPreviewExport>();
+  // "Customize Print..." and the preview's page setup show the options dialog's print page;
+  // without an options dialog there is no such command and the preview's own page setup stays.
+  TQivCustomAction* const lCustomize = pForm.Action(QStringLiteral("CustomizeExportAction"));
+  if (lCustomize)
+    lCustomize->Update();
+  std::function<void()> lOpenPrintSettings;
+  if (lCustomize && lCustomize->isEnabled())
+    lOpenPrintSettings = [lCustomize] {
+      lCustomize->Update();
+      if (lCustomize->isEnabled())
+        lCustomize->Execute();
+    };
+  const Ref<TPrintPreviewExport> lExporter =
+      Make<TPrintPreviewExport>(TPrintProperties{}, lOpenPrintSettings, pForm.PresenterManager());
   ShowingErrors([&] { lExporter->PerformExport(lSettings); });
   lExporter->Dispose();
 }

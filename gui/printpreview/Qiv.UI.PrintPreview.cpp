@@ -260,6 +260,27 @@ TQIVPrintPreview::TQIVPrintPreview(QWidget* pParent)
             &TQIVPrintPreview::ShowThumbnails)
       ->setCheckable(true);
   Action(QStringLiteral("ShowThumbnailsAction"))->setChecked(true);
+  // The caller's command (SetCustomAction) after its separator; both hidden until there is one.
+  fSeparatorAction = fToolBar->addSeparator();
+  fSeparatorAction->setObjectName(QStringLiteral("SeparatorAction"));
+  fSeparatorAction->setVisible(false);
+  fCustomAction = new QAction(this);
+  fCustomAction->setObjectName(QStringLiteral("CustomAction"));
+  fCustomAction->setVisible(false);
+  connect(fCustomAction, &QAction::triggered, this, [this] {
+    if (fCustomHandler)
+      fCustomHandler();
+  });
+  connect(fCustomAction, &QAction::hovered, this, [this] { fStatusBar->showMessage(fCustomAction->statusTip()); });
+  fToolBar->addAction(fCustomAction);
+  addAction(fCustomAction);
+  fActions << fSeparatorAction << fCustomAction;
+  fCustomButton = fToolBar->widgetForAction(fCustomAction);
+  if (fCustomButton) {
+    fCustomButton->setObjectName(QStringLiteral("CustomToolButton"));
+    // Named also while hidden: assistive programs list hidden buttons too.
+    fCustomButton->setAccessibleName(ResStr("Custom command"));
+  }
   fToolBar->addSeparator();
   AddAction("RemovePageAction", ResStr("Delete this page"), ResStr("Delete the current page"), {},
             &TQIVPrintPreview::RemovePage);
@@ -345,6 +366,25 @@ QAction* TQIVPrintPreview::AddAction(const char* pName, const QString& pCaption,
   return lAction;
 }
 
+void TQIVPrintPreview::SetCustomAction(const QString& pCaption, const QString& pHint, std::function<void()> pHandler)
+{
+  fCustomHandler = std::move(pHandler);
+  const bool lShown = bool(fCustomHandler);
+  fCustomAction->setText(lShown ? pCaption : QString());
+  fCustomAction->setToolTip(lShown ? pHint : QString());
+  fCustomAction->setStatusTip(lShown ? pHint : QString());
+  fCustomAction->setVisible(lShown);
+  fSeparatorAction->setVisible(lShown);
+  if (fCustomButton)
+    fCustomButton->setAccessibleName(lShown ? fCustomAction->text().remove(u'&') : ResStr("Custom command"));
+}
+
+void TQIVPrintPreview::SetPageSetupHandler(std::function<void()> pHandler)
+{
+  fPageSetupHandler = std::move(pHandler);
+  UpdateActions();
+}
+
 QAction* TQIVPrintPreview::Action(const QString& pName) const
 {
   for (QAction* lAction : fActions)
@@ -402,7 +442,8 @@ void TQIVPrintPreview::UpdateActions()
   Action(QStringLiteral("ZoomOutAction"))->setEnabled(fPresenter->GetMinZoom() < lZoom);
   Action(QStringLiteral("RemovePageAction"))->setEnabled(lPages);
   Action(QStringLiteral("PrintAction"))->setEnabled(lPages);
-  Action(QStringLiteral("PageSetupAction"))->setEnabled(TQivGlobalContainer::IsRegistered<IOptionsUIProvider>());
+  Action(QStringLiteral("PageSetupAction"))
+      ->setEnabled(fPageSetupHandler || TQivGlobalContainer::IsRegistered<IOptionsUIProvider>());
   Action(QStringLiteral("ShowThumbnailsAction"))->setChecked(fView->ThumbnailsVisible());
 }
 
@@ -438,6 +479,10 @@ void TQIVPrintPreview::PrintDocument()
 
 void TQIVPrintPreview::PageSetup()
 {
+  if (fPageSetupHandler) {
+    fPageSetupHandler();
+    return;
+  }
   Ref<IOptionsUIProvider> lProvider;
   if (!TQivGlobalContainer::TryResolve(lProvider) || !lProvider)
     return;
@@ -493,6 +538,15 @@ public:
   void SetPreviewHandler(TPreviewCallBack pHandler) override { fWindow->SetPreviewHandler(std::move(pHandler)); }
   void SetPrintHandler(TPreviewCallBack pHandler) override { fWindow->SetPrintHandler(std::move(pHandler)); }
   void SetMapMode(int pMapMode) override { fWindow->SetMapMode(pMapMode); }
+  void SetCustomAction(const QString& pCaption, const QString& pHint, std::function<void()> pHandler) override
+  {
+    fWindow->SetCustomAction(pCaption, pHint, std::move(pHandler));
+  }
+  void SetPageSetupHandler(std::function<void()> pHandler) override
+  {
+    fWindow->SetPageSetupHandler(std::move(pHandler));
+  }
+  void UpdatePages() override { fWindow->UpdatePages(); }
   void ShowModal() override { fWindow->exec(); }
 
 private:

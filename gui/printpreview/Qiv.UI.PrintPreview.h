@@ -5,7 +5,8 @@
 // preview handler, into pictures the paper replays; deleting a page takes its picture out.
 // Printing hands the presenter to the print handler, which prints the report again without
 // the pages deleted. "Page Setup" opens the options dialog's Printer page (margins and
-// orientation) and draws the pages again.
+// orientation) and draws the pages again, unless the caller gave a page setup of its own; a
+// command of the caller's ("Customize Print..." of the preview export) may join the tool bar.
 //
 // Every control is named for assistive technology; the page edit is its label's buddy.
 // Main thread only.
@@ -15,6 +16,7 @@
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Printer.h"
 
 #include <QDialog>
+#include <functional>
 
 class QAction;
 class QLabel;
@@ -38,6 +40,11 @@ public:
   void SetMapMode(int pMapMode);
   // Draws the pages again (the deleted ones come back).
   void UpdatePages();
+  // The caller's command on the tool bar ("CustomAction", its button "CustomToolButton"),
+  // after the separator "SeparatorAction"; both hidden while the handler is empty.
+  void SetCustomAction(const QString& pCaption, const QString& pHint, std::function<void()> pHandler);
+  // What "Page Setup" runs instead of opening the options dialog's Printer page.
+  void SetPageSetupHandler(std::function<void()> pHandler);
 
   const Ref<TPrintPreviewPresenter>& Presenter() const { return fPresenter; }
   QPrintPreviewWidget* PrintPreview() const { return fPaper; }
@@ -76,6 +83,11 @@ private:
   QLabel* fTotalLabel = nullptr;
   QStatusBar* fStatusBar = nullptr;
   QList<QAction*> fActions;
+  QAction* fSeparatorAction = nullptr;
+  QAction* fCustomAction = nullptr;
+  QWidget* fCustomButton = nullptr;
+  std::function<void()> fCustomHandler;
+  std::function<void()> fPageSetupHandler;
   Ref<TPreviewPaper> fView;
   Ref<TPrintPreviewPresenter> fPresenter;
 };

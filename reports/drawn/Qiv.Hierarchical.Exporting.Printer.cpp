@@ -4,7 +4,9 @@
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/files/Qiv.Product.h"
 #include "core/threading/Qiv.Progress.h"
+#include "presenters/framework/Qiv.Presenter.Kinds.Interfaces.h"
 #include "reports/drawn/Qiv.PrintUtils.h"
+#include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
 
 #include <QFont>
 #include <QPainter>
@@ -129,6 +131,64 @@ TPrintPreviewExport::TPrintPreviewExport(TPrintProperties, TWindowFactory pWindo
 {
 }
 
+TPrintPreviewExport::TPrintPreviewExport(TPrintProperties, std::function<void()> pOpenPrintSettings,
+                                         Ref<IPresenterManager<IHierarchicalElement>> pPresenterManager,
+                                         TWindowFactory pWindowFactory)
+    : fWindowFactory(std::move(pWindowFactory))
+    , fOpenPrintSettingsAction(std::move(pOpenPrintSettings))
+    , fPresenterManager(std::move(pPresenterManager))
+{
+}
+
+void TPrintPreviewExport::SetHandlers()
+{
+  const TExportSettings lSettings = fExportSettings;
+  fDialog->SetPreviewHandler(
+      [lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) { PreviewPages(pPresenter, lSettings); });
+  fDialog->SetPrintHandler(
+      [lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) { PrintPages(pPresenter, lSettings); });
+}
+
+void TPrintPreviewExport::ShowOptions()
+{
+  if (!fOpenPrintSettingsAction)
+    return;
+  const auto lPrinterMedium = [] {
+    const std::shared_ptr<const TModelSettings> lOptions = TModelSettings::Current();
+    if (const Ref<IMediaOptions> lMedia = Supports<IMediaOptions>(lOptions->MediaOptions))
+      if (const Ref<TMediaSettings> lItem = lMedia->GetItem(cmPrinter))
+        return Make<TMediaSettings>(lItem.get());
+    return Make<TMediaSettings>(cmPrinter);
+  };
+  const Ref<TMediaSettings> lBefore = lPrinterMedium();
+  fOpenPrintSettingsAction();
+  const Ref<TMediaSettings> lAfter = lPrinterMedium();
+  const bool lChanged = lBefore->IncludeExpandedOnly() != lAfter->IncludeExpandedOnly() ||
+                        lBefore->IncludedObjectTypes() != lAfter->IncludedObjectTypes() ||
+                        lBefore->PresenterIDs() != lAfter->PresenterIDs();
+  if (lChanged) {
+    fExportSettings.RecursionLevel.IncludeExpandedOnly = lAfter->IncludeExpandedOnly();
+    fExportSettings.RecursionLevel.HierarchicalObjectTypes = lAfter->IncludedObjectTypes();
+    // The views again by the medium's ids: charts, then directory trees, then lists.
+    if (!fExportSettings.Presenter.isEmpty() && fPresenterManager) {
+      TExportPresenters lViews;
+      const TPresenterIDs lIds = lAfter->PresenterIDs();
+      for (const auto& lKind : {InterfaceQueryOf<IChartPresenter>(), InterfaceQueryOf<IDirectoryTreeBasePresenter>(),
+                                InterfaceQueryOf<IListPresenter>()})
+        for (const Ref<IPresenter<IHierarchicalElement>>& lPresenter :
+             fPresenterManager->GetPresenters({lKind}, false, lIds))
+          if (!lViews.contains(Ref<IInterface>(lPresenter)))
+            lViews.append(Ref<IInterface>(lPresenter));
+      fExportSettings.Presenter = lViews;
+    }
+  }
+  // The margins and the orientation may have changed as well.
+  if (fDialog) {
+    SetHandlers();
+    fDialog->UpdatePages();
+  }
+}
+
 void TPrintPreviewExport::PerformExport(const TExportSettings& pExportSettings)
 {
   fExportSettings = pExportSettings;
@@ -143,12 +203,15 @@ void TPrintPreviewExport::PerformExport(const TExportSettings& pExportSettings)
     if (!fDialog)
       throw ENotImplemented(ResStr("The print preview needs a window"));
   }
-  const TExportSettings lSettings = fExportSettings;
-  fDialog->SetPreviewHandler(
-      [lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) { PreviewPages(pPresenter, lSettings); });
-  fDialog->SetPrintHandler(
-      [lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) { PrintPages(pPresenter, lSettings); });
+  SetHandlers();
   fDialog->SetMapMode(TPrintPreviewPresenter::cMapModeLowMetric);
+  if (fOpenPrintSettingsAction) {
+    // The window holds the export only weakly: the export owns the window.
+    TPrintPreviewExport* const lSelf = this;
+    fDialog->SetCustomAction(ResStr("Customize Print..."), ResStr("Add charts and columns by displaying OptionsDialog"),
+                             [lSelf] { lSelf->ShowOptions(); });
+    fDialog->SetPageSetupHandler([lSelf] { lSelf->ShowOptions(); });
+  }
   fDialog->ShowModal();
 }
 
@@ -158,6 +221,8 @@ void TPrintPreviewExport::Dispose()
     // The window's handlers hold copies of the settings: let them go with it.
     fDialog->SetPreviewHandler(nullptr);
     fDialog->SetPrintHandler(nullptr);
+    fDialog->SetCustomAction(QString(), QString(), nullptr);
+    fDialog->SetPageSetupHandler(nullptr);
   }
   fDialog = nullptr;
   fExportSettings = TExportSettings();

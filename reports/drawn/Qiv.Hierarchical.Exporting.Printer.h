@@ -9,11 +9,13 @@
 // been aborted by the user.").
 #pragma once
 
+#include "presenters/framework/Qiv.Presenter.Interfaces.h"
 #include "reports/drawn/Qiv.Hierarchical.Exporting.Canvas.h"
 #include "reports/drawn/Qiv.UI.PrintPreview.Presenter.h"
 
 #include <QList>
 #include <QVariantList>
+#include <functional>
 
 enum TPrintProperty : uint8_t { ppFirstPageOnly, ppShowPrintDialog, ppShowPreview };
 QIV_ENUM_NAMES(TPrintProperty, "ppFirstPageOnly", "ppShowPrintDialog", "ppShowPreview");
@@ -76,6 +78,13 @@ public:
   virtual void SetPreviewHandler(TPreviewCallBack pHandler) = 0;
   virtual void SetPrintHandler(TPreviewCallBack pHandler) = 0;
   virtual void SetMapMode(int pMapMode) = 0;
+  // A command of the caller's on the window's tool bar, after a separator (both hidden while
+  // there is none; an empty handler takes it away).
+  virtual void SetCustomAction(const QString& pCaption, const QString& pHint, std::function<void()> pHandler) = 0;
+  // What "Page Setup" runs; the window's own page setup while there is none.
+  virtual void SetPageSetupHandler(std::function<void()> pHandler) = 0;
+  // Draws the pages again (the deleted ones come back).
+  virtual void UpdatePages() = 0;
   // Shows the window modally; it regenerates its pages when shown.
   virtual void ShowModal() = 0;
 };
@@ -92,6 +101,13 @@ public:
   // The properties are not kept. pWindowFactory: the window's maker (the container's
   // IQivPrintPreviewWindow when empty).
   explicit TPrintPreviewExport(TPrintProperties pProperties = {}, TWindowFactory pWindowFactory = {});
+  // pOpenPrintSettings shows the print settings (the options dialog); the window then offers
+  // it as "Customize Print..." and as its page setup, and a change of the printer medium's
+  // depth, object types or views there is taken into the preview. pPresenterManager gives
+  // the views by the medium's ids.
+  TPrintPreviewExport(TPrintProperties pProperties, std::function<void()> pOpenPrintSettings,
+                      Ref<IPresenterManager<IHierarchicalElement>> pPresenterManager,
+                      TWindowFactory pWindowFactory = {});
 
   void PerformExport(const TExportSettings& pExportSettings) override;
   // Lets the window go.
@@ -103,8 +119,16 @@ public:
   // Prints the report without the pages deleted in the preview, in the range chosen.
   static void PrintPages(const Ref<IPrintPreviewPresenter>& pPresenter, const TExportSettings& pSettings);
 
+  // The custom action and the page setup: the print settings shown; their changes taken
+  // over, and the pages drawn again.
+  void ShowOptions();
+
 private:
+  void SetHandlers();
+
   TWindowFactory fWindowFactory;
+  std::function<void()> fOpenPrintSettingsAction;
+  Ref<IPresenterManager<IHierarchicalElement>> fPresenterManager;
   TExportSettings fExportSettings;
   Ref<IQivPrintPreviewWindow> fDialog;
 };

@@ -1,6 +1,7 @@
 // The print-preview window offscreen over a report of several pages: as many pages as the
 // PDF export writes, a page deleted there left out of the print and brought back by the
-// reset, the page edit and the navigation, and the zoom within its limits.
+// reset, the page edit and the navigation, the zoom within its limits, and the preview
+// export's "Customize Print..." on the tool bar taking the print settings changed there.
 #include "tests/gui/printpreview/PrintPreviewTestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -119,4 +120,96 @@ TEST_F(PrintPreviewWindowTest, ZoomStaysBetweenThirtyAndTwoHundredPerCent)
   // Zoom to 100 % fits the whole page in the paper.
   Trigger("Zoom100Action");
   EXPECT_EQ(lWindow.PrintPreview()->zoomMode(), QPrintPreviewWidget::FitInView);
+}
+
+// The window as the preview export drives it, shown without a modal loop: ShowModal shows it
+// and runs pWhileShown, as the user would while the window is up.
+class TDrivenPreviewWindow : public TInterfacedObject, public virtual IQivPrintPreviewWindow
+{
+public:
+  TDrivenPreviewWindow(TQIVPrintPreview& pWindow, std::function<void()> pWhileShown)
+      : fWindow(pWindow)
+      , fWhileShown(std::move(pWhileShown))
+  {
+  }
+  void SetPreviewHandler(TPreviewCallBack pHandler) override { fWindow.SetPreviewHandler(std::move(pHandler)); }
+  void SetPrintHandler(TPreviewCallBack pHandler) override { fWindow.SetPrintHandler(std::move(pHandler)); }
+  void SetMapMode(int pMapMode) override { fWindow.SetMapMode(pMapMode); }
+  void SetCustomAction(const QString& pCaption, const QString& pHint, std::function<void()> pHandler) override
+  {
+    fWindow.SetCustomAction(pCaption, pHint, std::move(pHandler));
+  }
+  void SetPageSetupHandler(std::function<void()> pHandler) override
+  {
+    fWindow.SetPageSetupHandler(std::move(pHandler));
+  }
+  void UpdatePages() override { fWindow.UpdatePages(); }
+  void ShowModal() override
+  {
+    fWindow.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&fWindow));
+    fWhileShown();
+    fWindow.hide();
+  }
+
+private:
+  TQIVPrintPreview& fWindow;
+  std::function<void()> fWhileShown;
+};
+
+// "Customize Print..." sits after its separator, both hidden until the preview export gives
+// the window the print settings to open; it and the page setup open them, and a change of
+// the printer medium's object types there is in the pages drawn again (folders only: fewer
+// pages). Without the print settings there is no such command.
+TEST_F(PrintPreviewWindowTest, CustomizePrintOpensThePrintSettingsAndTheirChangesAreShown)
+{
+  TQIVPrintPreview& lWindow = Open();
+  QAction* lCustom = lWindow.Action(QStringLiteral("CustomAction"));
+  QAction* lSeparator = lWindow.Action(QStringLiteral("SeparatorAction"));
+  ASSERT_NE(lCustom, nullptr);
+  ASSERT_NE(lSeparator, nullptr);
+  EXPECT_FALSE(lCustom->isVisible());
+  EXPECT_FALSE(lSeparator->isVisible());
+  const int lFullPages = lWindow.PrintPreview()->pageCount();
+  ASSERT_GE(lFullPages, 4);
+  lWindow.hide();
+
+  int lOpened = 0;
+  // What the options dialog would do: the printer medium reports folders only.
+  const auto lOpenPrintSettings = [&] {
+    ++lOpened;
+    fSettings.Medium(cmPrinter).SetIncludedObjectTypes({htFolder});
+    fSettings.Publish(ReportTest::PrintColumns());
+  };
+  const TPrinterToFile lPaper(fTree.Report(QStringLiteral("unused.pdf")));
+  QList<int> lPages;
+  const auto lWhileShown = [&] {
+    lPages.append(lWindow.PrintPreview()->pageCount());
+    ASSERT_TRUE(lCustom->isVisible());
+    EXPECT_TRUE(lSeparator->isVisible());
+    EXPECT_EQ(lCustom->text(), QStringLiteral("Customize Print..."));
+    EXPECT_EQ(lCustom->toolTip(), QStringLiteral("Add charts and columns by displaying OptionsDialog"));
+    QWidget* lButton = lWindow.findChild<QWidget*>(QStringLiteral("CustomToolButton"));
+    ASSERT_NE(lButton, nullptr);
+    EXPECT_TRUE(lButton->isVisible());
+    EXPECT_EQ(lButton->accessibleName(), QStringLiteral("Customize Print..."));
+    lCustom->trigger();
+    lPages.append(lWindow.PrintPreview()->pageCount());
+    ASSERT_TRUE(Enabled("PageSetupAction"));
+    Trigger("PageSetupAction");
+  };
+  const Ref<TPrintPreviewExport> lExport =
+      Make<TPrintPreviewExport>(TPrintProperties{}, lOpenPrintSettings, nullptr, [&] {
+        return Ref<IQivPrintPreviewWindow>(Make<TDrivenPreviewWindow>(lWindow, lWhileShown));
+      });
+  lExport->PerformExport(Settings());
+  EXPECT_EQ(lOpened, 2) << "the custom command and the page setup";
+  ASSERT_EQ(lPages.size(), 2);
+  EXPECT_EQ(lPages.at(0), lFullPages);
+  EXPECT_LT(lPages.at(1), lFullPages) << "folders only";
+  EXPECT_TRUE(lExport->GetExportSettings().RecursionLevel.HierarchicalObjectTypes ==
+              THierarchicalObjectTypes{htFolder});
+  lExport->Dispose();
+  EXPECT_FALSE(lCustom->isVisible()) << "taken away with the export";
+  EXPECT_FALSE(lSeparator->isVisible());
 }
