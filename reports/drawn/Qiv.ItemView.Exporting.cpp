@@ -2,6 +2,8 @@
 
 #include "classification/Qiv.FileFilters.h"
 #include "core/base/Qiv.Exceptions.h"
+#include "core/files/Qiv.IO.ReportFile.h"
+#include "core/files/Qiv.Streams.h"
 #include "core/time/Qiv.StringUtils.Numbers.h"
 #include "reports/drawn/Qiv.HTML.h"
 #include "reports/text/Qiv.Hierarchical.Exporting.MediaOptions.h"
@@ -223,4 +225,30 @@ TVtExportSettings ViewExportSettings(TFileFilter pFileType, const QString& pTitl
   // CSV keeps its quotes: a name that holds ";" stays one cell.
   lSettings.Separator = pFileType == ffCsv ? QStringLiteral(";") : QStringLiteral("\t");
   return lSettings;
+}
+
+void SaveTextualRepresentation(const QString& pFileName, TFileFilter pFileType, const QString& pText,
+                               const QString& pTitle, bool pAppend)
+{
+  // The closing tags of an HTML report, which an appended table goes in front of.
+  static const QByteArray cHtmlTail = QByteArrayLiteral("</BODY></HTML>");
+  TReportFile lFile(pFileName, pAppend ? TReportFile::TKind::Append : TReportFile::TKind::Replace);
+  QByteArray lBytes;
+  if (pFileType != ffHtml) {
+    if (lFile.FormerLength() == 0)
+      lBytes = EncodingPreamble(TEncodingKind::Utf8);
+    lBytes += pText.toUtf8();
+  } else if (lFile.FormerLength() > 0 && lFile.ReplaceTail(cHtmlTail))
+    lBytes = QByteArrayLiteral("<HR>") + pText.toUtf8() + cHtmlTail;
+  else {
+    if (lFile.FormerLength() == 0)
+      lBytes = EncodingPreamble(TEncodingKind::Utf8);
+    lBytes += QStringLiteral("<!DOCTYPE HTML><HTML><HEAD><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                             "charset=UTF-8\"><TITLE>%1</TITLE></HEAD><BODY>")
+                  .arg(THTMLUtils::Encode(pTitle))
+                  .toUtf8();
+    lBytes += QByteArray(cLineEnd.data(), cLineEnd.size()) + pText.toUtf8() + cHtmlTail;
+  }
+  lFile.Write(lBytes.constData(), lBytes.size());
+  lFile.Commit();
 }

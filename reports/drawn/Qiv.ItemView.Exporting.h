@@ -1,6 +1,7 @@
 // The text of what a tree or list view shows: its rows as the view has them (sorted, filtered,
 // expanded), the visible columns in their display order, the model's own display texts.
-// Copies to the clipboard and the view exports of the main window write through it.
+// Copies to the clipboard and the view exports of the main window write through it; the
+// file exports write its text with SaveTextualRepresentation.
 //
 // The walk reads the item model only; what belongs to the view (column order and visibility,
 // expansion, selection) comes in as a TItemViewShape. The model is read on its own thread:
@@ -65,3 +66,13 @@ QString GetTextualRepresentation(const QAbstractItemModel& pModel, const TItemVi
 // is selected.
 TVtExportSettings ViewExportSettings(TFileFilter pFileType, const QString& pTitle, const TItemViewShape& pShape,
                                      bool pSelectedOnly, bool pExpandedOnly);
+
+// Writes pText, a text of GetTextualRepresentation for pFileType (text, CSV or HTML), to
+// pFileName as a report file (TReportFile: no final link followed, only a regular file, a
+// failed write leaves the former file as it was): onto its end with pAppend (a missing file
+// is created), else in place of it. UTF-8 with CR LF line ends; a file written from its start
+// begins with the byte-order mark, appended text gets none. An HTML table becomes a document
+// titled pTitle; appended to an HTML file that ends with the closing tags of a report, it
+// takes their place after a rule, so the file stays one document. Raises EOSError.
+void SaveTextualRepresentation(const QString& pFileName, TFileFilter pFileType, const QString& pText,
+                               const QString& pTitle, bool pAppend);

@@ -1,19 +1,27 @@
 // The text, CSV and HTML of what a view shows, walked over a small item model: the visible
 // columns in display order, rows under collapsed parents left out, selected-only and
 // checked-only rows, indents, quoting and numbers, the thousands separator next to the list
-// separator, a call from another thread, and the file types without a text.
+// separator, a call from another thread, and the file types without a text; the text written
+// to a file: its byte-order mark, appending and replacing, an HTML document, links at the
+// target and failed writes.
 #include "core/base/Qiv.Exceptions.h"
 #include "reports/drawn/Qiv.ItemView.Exporting.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
+#include <sys/resource.h>
 
 namespace {
 
@@ -184,6 +192,143 @@ TEST_F(ItemViewExport, FileTypesWithoutTextRaise)
       EXPECT_TRUE(lError.Message().startsWith(QStringLiteral("No textual representation for file type: ")));
     }
   }
+}
+
+// ---- the text in a file
+
+QByteArray ReadBytes(const QString& pPath)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::ReadOnly) ? lFile.readAll() : QByteArray("<unreadable>");
+}
+
+bool WriteBytes(const QString& pPath, const QByteArray& pBytes)
+{
+  QFile lFile(pPath);
+  return lFile.open(QIODevice::WriteOnly | QIODevice::Truncate) && lFile.write(pBytes) == pBytes.size();
+}
+
+const QByteArray cBom("\xEF\xBB\xBF");
+
+// A new file gets the byte-order mark and the text; appended text follows what is there
+// without one; replacing gives the mark and the new text alone. The text is the walk's.
+TEST_F(ItemViewExport, TheFileHoldsTheTextWithTheMarkOnlyAtItsStart)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(QStringLiteral("view.csv"));
+  const QString lCsv = Text(TVtExportSettings::Create(ffCsv, QString()));
+  const QString lText = Text(TVtExportSettings::Create(ffText, QString()));
+  struct TStep
+  {
+    const QString& Text;
+    bool Append;
+    QByteArray Expected;
+  };
+  const TStep cSteps[] = {
+      {lCsv, true, cBom + lCsv.toUtf8()},                   // a missing file is created
+      {lText, true, cBom + lCsv.toUtf8() + lText.toUtf8()}, // appended: no second mark
+      {lText, false, cBom + lText.toUtf8()},                // replaced
+      {lCsv, false, cBom + lCsv.toUtf8()},                  // and again
+  };
+  for (const TStep& lStep : cSteps) {
+    SaveTextualRepresentation(lFile, ffCsv, lStep.Text, QString(), lStep.Append);
+    EXPECT_EQ(ReadBytes(lFile), lStep.Expected) << lStep.Append;
+  }
+  EXPECT_EQ(QDir(lFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("view.csv")})
+      << "no temporary file left";
+}
+
+// The HTML table becomes a document with its title; appended to a report that ends with its
+// closing tags, the table goes in their place after a rule and the document is closed again.
+TEST_F(ItemViewExport, TheHtmlFileIsOneDocument)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(QStringLiteral("view.html"));
+  const QByteArray lTable = Text(TVtExportSettings::Create(ffHtml, QString())).toUtf8();
+  SaveTextualRepresentation(lFile, ffHtml, QString::fromUtf8(lTable), QStringLiteral("Tree <1>"), false);
+  const QByteArray lFirst = ReadBytes(lFile);
+  EXPECT_TRUE(lFirst.startsWith(cBom + "<!DOCTYPE HTML><HTML><HEAD>")) << lFirst.constData();
+  EXPECT_TRUE(lFirst.contains("charset=UTF-8")) << lFirst.constData();
+  EXPECT_TRUE(lFirst.contains("<TITLE>Tree &lt;1&gt;</TITLE></HEAD><BODY>")) << lFirst.constData();
+  EXPECT_TRUE(lFirst.endsWith("<BODY>\r\n" + lTable + "</BODY></HTML>")) << lFirst.constData();
+
+  SaveTextualRepresentation(lFile, ffHtml, QString::fromUtf8(lTable), QStringLiteral("Tree"), true);
+  EXPECT_EQ(ReadBytes(lFile), lFirst.chopped(int(qstrlen("</BODY></HTML>"))) + "<HR>" + lTable + "</BODY></HTML>");
+
+  // A file that is no report of ours gets a document of its own after its text.
+  ASSERT_TRUE(WriteBytes(lFile, "plain words\r\n"));
+  SaveTextualRepresentation(lFile, ffHtml, QString::fromUtf8(lTable), QStringLiteral("Tree"), true);
+  const QByteArray lMixed = ReadBytes(lFile);
+  EXPECT_TRUE(lMixed.startsWith("plain words\r\n<!DOCTYPE HTML>")) << lMixed.constData();
+  EXPECT_TRUE(lMixed.endsWith(lTable + "</BODY></HTML>")) << lMixed.constData();
+}
+
+// Lowers the size limit of the files this process writes, so that a write past it fails
+// (EFBIG) instead of raising SIGXFSZ; the former limit and signal handling come back.
+class TFileSizeLimit
+{
+public:
+  explicit TFileSizeLimit(rlim_t pBytes)
+  {
+    ::getrlimit(RLIMIT_FSIZE, &fFormer);
+    fFormerHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lLimit = fFormer;
+    lLimit.rlim_cur = pBytes;
+    ::setrlimit(RLIMIT_FSIZE, &lLimit);
+  }
+  ~TFileSizeLimit()
+  {
+    ::setrlimit(RLIMIT_FSIZE, &fFormer);
+    std::signal(SIGXFSZ, fFormerHandler);
+  }
+  TFileSizeLimit(const TFileSizeLimit&) = delete;
+  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
+
+private:
+  rlimit fFormer{};
+  void (*fFormerHandler)(int) = nullptr;
+};
+
+// A write that fails half-way raises and leaves the former file as it was, appended to or
+// replaced, and no temporary file; a link at the target is never written through: appending
+// refuses it, replacing puts a file in the link's place.
+TEST_F(ItemViewExport, AFailedWriteLeavesTheFormerFileAndLinksAreNotFollowed)
+{
+  QTemporaryDir lFolder;
+  ASSERT_TRUE(lFolder.isValid());
+  const QString lFile = lFolder.filePath(QStringLiteral("view.txt"));
+  const QByteArray lFormer = cBom + "former report\r\n";
+  const QString lLong = QString(4096, u'x') + QStringLiteral("\r\n");
+  for (const bool lAppend : {true, false}) {
+    SCOPED_TRACE(lAppend);
+    ASSERT_TRUE(WriteBytes(lFile, lFormer));
+    bool lRaised = false;
+    {
+      const TFileSizeLimit lLimit(1024);
+      try {
+        SaveTextualRepresentation(lFile, ffText, lLong, QString(), lAppend);
+      } catch (const EOSError& lError) {
+        lRaised = true;
+        EXPECT_TRUE(lError.Message().contains(lFile)) << qPrintable(lError.Message());
+      }
+    }
+    EXPECT_TRUE(lRaised);
+    EXPECT_EQ(ReadBytes(lFile), lFormer);
+    EXPECT_EQ(QDir(lFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("view.txt")});
+  }
+
+  const QString lElsewhere = lFolder.filePath(QStringLiteral("elsewhere.txt"));
+  const QString lLink = lFolder.filePath(QStringLiteral("link.txt"));
+  ASSERT_TRUE(WriteBytes(lElsewhere, lFormer));
+  ASSERT_TRUE(QFile::link(lElsewhere, lLink));
+  EXPECT_THROW(SaveTextualRepresentation(lLink, ffText, QStringLiteral("new\r\n"), QString(), true), EOSError);
+  EXPECT_EQ(ReadBytes(lElsewhere), lFormer);
+  SaveTextualRepresentation(lLink, ffText, QStringLiteral("new\r\n"), QString(), false);
+  EXPECT_EQ(ReadBytes(lElsewhere), lFormer);
+  EXPECT_FALSE(QFileInfo(lLink).isSymLink());
+  EXPECT_EQ(ReadBytes(lLink), cBom + "new\r\n");
 }
 
 } // namespace
