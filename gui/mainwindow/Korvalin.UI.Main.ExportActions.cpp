@@ -673,6 +673,70 @@ void CopyShownView(const IMainWindowContext& pForm)
   PutReportsOnClipboard(lFormats);
 }
 
+// The shown view's rows in a text, CSV or HTML file, as the copy gives them: the save dialog
+// of the exports, with "selected only" while more than one row is selected; an existing file
+// is appended to or replaced as the user says (the medium's AppendtoFiles keeps the answer).
+void ExportShownView(IMainWindowContext& pForm)
+{
+  const QAbstractItemView* lView = ShownItemView(pForm);
+  if (!lView)
+    return;
+  const TItemViewShape lShape = ShapeOfView(*lView);
+  TGlobalOptions* lSettings = MainSettings();
+  const QString lTitle = lView->accessibleName();
+  TFileFilter lLast = lSettings ? lSettings->LastReportType() : ffText;
+  if (lLast != ffText && lLast != ffCsv && lLast != ffHtml)
+    lLast = ffText;
+  TQivSaveDialogProperties lProperties;
+  lProperties.Create(TPath::ApplicationTitle() + QLatin1Char(' ') + lTitle, {ffText, ffHtml, ffCsv, ffAllFiles}, lLast);
+  lProperties.FileName =
+      TQivExportHelper::GetFileNameFromScanPath(FullPath(Ref<IInterface>(pForm.CurrentNode())), {}).trimmed();
+  lProperties.ShowFileTypeExtensions = true;
+  lProperties.DefaultFolder = ExportStartFolder();
+  const bool lSelection = lShape.SelectedCount > 1;
+  if (lSelection) {
+    lProperties.CheckBoxCaption1 = ResStr("E&xport selected only");
+    lProperties.CheckState1 = true;
+  }
+  lProperties.CheckBoxCaption2 = ResStr("O&pen file after saving");
+  lProperties.CheckState2 = lSettings && lSettings->OpenSavedFiles();
+  if (!TQIVCheckBoxSaveDialog::ShowCheckBoxDialog(pForm.Window(), lProperties) || lProperties.FileName.isEmpty())
+    return;
+  const QString lFileName = lProperties.FileName;
+  RememberExportFolder(lFileName);
+  TFileFilter lType = lProperties.FileFilterSelected;
+  if (lType != ffText && lType != ffCsv && lType != ffHtml)
+    lType = TFileFilterHelper::GetFileType(lFileName);
+  if (lType != ffCsv && lType != ffHtml)
+    lType = ffText;
+  const TMediaType lMedium = TFileFilterHelper::ToMediaType(lType);
+  if (lSettings) {
+    lSettings->SetLastReportType(lType);
+    lSettings->SetOpenSavedFiles(lProperties.CheckState2);
+  }
+  const Ref<TMediaSettings> lMediumSettings =
+      lSettings && lSettings->Media() ? lSettings->Media()->GetItem(lMedium) : nullptr;
+  // An existing file (or a link there) is appended to or replaced as the user says.
+  if (const QFileInfo lTarget(lFileName); lTarget.exists() || lTarget.isSymLink()) {
+    const TFileExistsUserSelection lAnswer = TQivExportHelper::ShowAppendOverrideDialog(lFileName);
+    if (lAnswer == TFileExistsUserSelection::Abort)
+      return;
+    if (lMediumSettings)
+      lMediumSettings->SetAppendtoFiles(lAnswer == TFileExistsUserSelection::Append);
+  }
+  const bool lAppend = lMediumSettings ? lMediumSettings->AppendtoFiles() : MediaSettingsOf(lMedium)->AppendtoFiles();
+  ShowingErrors([&] {
+    const TWaitCursor lWait;
+    const TVtExportSettings lViewSettings =
+        ViewExportSettings(lType, lTitle, lShape, lSelection && lProperties.CheckState1, false);
+    SaveTextualRepresentation(lFileName, lType,
+                              GetTextualRepresentation(*lView->model(), lShape, lViewSettings, lView->rootIndex()),
+                              lTitle, lAppend);
+    if (lProperties.CheckState2)
+      TProcess::OpenDocument(lFileName);
+  });
+}
+
 } // namespace ExportActionsDetail
 
 void CreateExportActions(IMainWindowContext& pForm)
@@ -750,6 +814,12 @@ void CreateExportActions(IMainWindowContext& pForm)
       ResStr("Copy the content to the clipboard"),
       [lForm](TQivCustomAction*) { ShowingErrors([lForm] { CopyShownView(*lForm); }); },
       [lForm](TQivCustomAction* pSender) { pSender->setEnabled(ShownItemView(*lForm) != nullptr); });
+  // The same rows in a text, CSV or HTML file.
+  pForm.AddAction(
+      QStringLiteral("ViewExportToFileAction"), QStringLiteral("E&xport as Shown..."), QStringLiteral("Export"),
+      ResStr("Export the content to a file as it is shown"),
+      [lForm](TQivCustomAction*) { ShowingErrors([lForm] { ExportShownView(*lForm); }); },
+      [lForm](TQivCustomAction* pSender) { pSender->setEnabled(!Restricted() && ShownItemView(*lForm) != nullptr); });
 
   pForm.AddAction(
       QStringLiteral("ExportEmailAction"), QStringLiteral("Send b&y email"),

@@ -433,7 +433,8 @@ void CreateTreeMenus(IMainWindowContext& pForm)
               QStringLiteral("ExcludePermanentlyAction"), cSeparator});
   AddActions(pForm, SubMenu(pForm, lFolder, QStringLiteral("FolderPopupMenuKorvalinSubMenu"), cProductCaption),
              {QStringLiteral("FindDeepestNestingAction"), QStringLiteral("DirectoryTreeSearchAction"), cSeparator,
-              QStringLiteral("CopyBranchDataAction"), QStringLiteral("CopyListOfFilesAction")});
+              QStringLiteral("CopyBranchDataAction"), QStringLiteral("CopyListOfFilesAction"),
+              QStringLiteral("ViewExportToFileAction")});
   // Where the file manager's menu of the folder would be merged in.
   QAction* lExplorer = lFolder->addAction(ResStr("File manager menu"));
   lExplorer->setObjectName(QStringLiteral("TreePopupWindowsExplorerHost"));
@@ -468,8 +469,8 @@ void CreateListMenus(IMainWindowContext& pForm)
              {cSeparator, QStringLiteral("DetailsBackgroundPasteAction"),
               QStringLiteral("DetailsBackgroundNewFolderAction"), QStringLiteral("DetailsBackgroundPropertiesAction"),
               cSeparator, QStringLiteral("DetailsListCommandPromptAction"), QStringLiteral("SaveListDefaultAction"),
-              QStringLiteral("DetailsListEmailAction"), cSeparator, QStringLiteral("SelectAllAction"),
-              QStringLiteral("InvertSelectionAction")},
+              QStringLiteral("ViewExportToFileAction"), QStringLiteral("DetailsListEmailAction"), cSeparator,
+              QStringLiteral("SelectAllAction"), QStringLiteral("InvertSelectionAction")},
              true);
   QObject::connect(lDetails, &QMenu::aboutToShow, pForm.Window(), [&pForm] { DetailsListPopupPopup(pForm); });
 
@@ -477,7 +478,7 @@ void CreateListMenus(IMainWindowContext& pForm)
              {QStringLiteral("TopFilesOpenContainingFolderAction"), cSeparator, QStringLiteral("Top100DeleteAction"),
               QStringLiteral("TopFilesListCopyPathAction"), QStringLiteral("Top100PropertiesAction"), cSeparator,
               QStringLiteral("SaveListDefaultAction"), QStringLiteral("Top100EmailAction"),
-              QStringLiteral("CmdListToClipboard")});
+              QStringLiteral("CmdListToClipboard"), QStringLiteral("ViewExportToFileAction")});
 
   CreateChartToggle(pForm, "ChartForUsersAction", PresenterIDUsersMap, "Show the chart of the users below the list.");
   CreateChartToggle(pForm, "ChartForExtensionsAction", PresenterIDExtensionsMap,

@@ -1048,6 +1048,97 @@ TEST_F(MainExportActions, TheShownViewIsCopiedAsTheViewShowsIt)
   EXPECT_TRUE(lExpanded.contains(S("\n    ") + lModel->data(lDeep).toString() + u'\n')) << qPrintable(lExpanded);
 }
 
+// The export of the view shown to a file: the details list's rows in a CSV and a text file are
+// the rows of the CSV report of the same list (names where the report has paths), and the
+// CSV file holds the copy's CSV; an existing file is appended to (no second byte-order mark)
+// or replaced as the user answers. Off while no view shows rows.
+TEST_F(MainExportActions, TheShownViewIsExportedToAFileAsTheViewShowsIt)
+{
+  Open();
+  EXPECT_FALSE(Enabled("ViewExportToFileAction"));
+  Scan(fTree);
+  Show("ShowDetailsAction");
+  auto* lList = fForm->findChild<QAbstractItemView*>(S("DetailsList"));
+  ASSERT_NE(lList, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lList->model()->rowCount() >= 4; }, cGuardMs));
+  lList->setFocus();
+  ASSERT_TRUE(Enabled("ViewExportToFileAction"));
+  EXPECT_EQ(Action("ViewExportToFileAction")->toolTip(), S("Export the content to a file as it is shown"));
+  const QByteArray cBom("\xEF\xBB\xBF");
+  // Exports the list to pFile with its type chosen in the dialog; the focus is on the list (the
+  // focused tree would be exported instead).
+  const auto lExport = [&](const QString& pFile) {
+    lList->setFocus();
+    EXPECT_EQ(fForm->focusWidget(), lList);
+    TShownDialog lShown;
+    {
+      const auto lAnswer = AnswerSaveDialog(pFile, [&](QWidget* pWindow) {
+        Inspect(lShown)(pWindow);
+        ChooseType(pWindow, S("*.") + QFileInfo(pFile).suffix());
+      });
+      Action("ViewExportToFileAction")->Execute();
+    }
+    EXPECT_TRUE(lShown.Seen);
+    EXPECT_EQ(lShown.Types.size(), 4) << qPrintable(lShown.Types.join(u'|'));
+    // Written at once, not on a worker.
+    EXPECT_GT(QFileInfo(pFile).size(), 0) << qPrintable(pFile) << qPrintable(fDialogs->Errors.join(u'\n'));
+    return ReadAll(pFile);
+  };
+  const QByteArray lCsvFile = lExport(Out("view.csv"));
+  ASSERT_TRUE(lCsvFile.startsWith(cBom));
+  const QString lCsv = QString::fromUtf8(lCsvFile.mid(cBom.size()));
+  const QList<QStringList> lViewRows = CsvRows(lCsv, u';');
+  ASSERT_EQ(lViewRows.size(), lList->model()->rowCount() + 1) << qPrintable(lCsv);
+  const QByteArray lTextFile = lExport(Out("view.txt"));
+  ASSERT_TRUE(lTextFile.startsWith(cBom));
+  const QStringList lLines = QString::fromUtf8(lTextFile.mid(cBom.size())).split(S("\r\n"), Qt::SkipEmptyParts);
+  ASSERT_EQ(lLines.size(), lViewRows.size());
+  for (qsizetype i = 0; i < lLines.size(); ++i)
+    EXPECT_EQ(lLines.at(i).split(u'\t'), lViewRows.at(i)) << i;
+
+  // The copy of the same view.
+  Action("ViewCopyToClipboardAction")->Execute();
+  const QMimeData* lData = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(lData, nullptr);
+  EXPECT_EQ(QString::fromUtf8(lData->data(S("text/csv"))), lCsv);
+
+  // The CSV report of the same list, through the list's own export.
+  const QString lReport = Out("details.csv");
+  {
+    const auto lAnswer = AnswerSaveDialog(lReport);
+    Action("SaveListCsvAction")->Execute();
+  }
+  ASSERT_TRUE(Written(lReport));
+  QString lReportText = QString::fromUtf8(ReadAll(lReport));
+  if (lReportText.startsWith(QChar(0xFEFF)))
+    lReportText.remove(0, 1);
+  const QList<QStringList> lReportRows =
+      CsvRows(lReportText, TListSeparatorTypeHelper::RegionalListSeparator().front());
+  const auto lTail = [](const QStringList& pRow) { return pRow.mid(1); };
+  qsizetype lHeader = -1;
+  for (qsizetype i = 0; i < lReportRows.size() && lHeader < 0; ++i)
+    if (lTail(lReportRows.at(i)) == lTail(lViewRows.front()))
+      lHeader = i;
+  ASSERT_GE(lHeader, 0) << qPrintable(lCsv) << "\n" << qPrintable(lReportText);
+  int lRows = 0;
+  for (const QStringList& lRow : lViewRows.mid(1))
+    for (const QStringList& lReportRow : lReportRows.mid(lHeader + 1))
+      if (lReportRow.front() == fTree + u'/' + lRow.front() ||
+          lReportRow.front() == fTree + u'/' + lRow.front() + u'/') {
+        EXPECT_EQ(lTail(lReportRow), lTail(lRow)) << qPrintable(lRow.front());
+        ++lRows;
+      }
+  EXPECT_GE(lRows, 2) << "alpha and beta\n" << qPrintable(lCsv) << "\n" << qPrintable(lReportText);
+
+  // Exported again onto the CSV file: appended when so answered, then replaced.
+  fDialogs->TaskAnswers = {200};
+  EXPECT_EQ(lExport(Out("view.csv")), lCsvFile + lCsv.toUtf8());
+  fDialogs->TaskAnswers = {201};
+  EXPECT_EQ(lExport(Out("view.csv")), lCsvFile);
+  fDialogs->TaskAnswers = {202};
+  EXPECT_EQ(lExport(Out("view.csv")), lCsvFile) << "closed: left alone";
+}
+
 // The selected paths of the focused list, one a line, without a line break at the end; not
 // from the folder combo.
 TEST_F(MainExportActions, CopyPathCopiesTheSelectedPathsOfTheFocusedList)
