@@ -132,7 +132,7 @@
 //   an attribute and a group of two names, Apply pressed once (its summary shown);
 //   "expression-dialog-operators" the same with the operator list of a name condition open.
 // - "print-preview": the print-preview window over the report of a scanned sample project on A4,
-//   at its second page, with its thumbnails.
+//   at its second page, with its thumbnails and the preview export's "Customize Print...".
 #include "bench/BenchScanRoot.h"
 #include "classification/Qiv.PatternMatchingEx.h"
 #include "core/files/Qiv.Product.h"

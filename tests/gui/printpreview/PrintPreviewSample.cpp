@@ -1,6 +1,7 @@
 #include "tests/gui/printpreview/PrintPreviewSample.h"
 
 #include "bench/BenchScanRoot.h"
+#include "core/base/Qiv.ResourceStrings.h"
 #include "core/threading/Qiv.ThreadUtils.h"
 #include "enumerators/Qiv.Enumerators.FileSystem.h"
 #include "enumerators/Qiv.Enumerators.NTApi.h"
@@ -66,6 +67,9 @@ std::shared_ptr<QWidget> SamplePrintPreview(const QString& pFolder)
   lWindow->SetPrintHandler([lSettings](const Ref<IPrintPreviewPresenter>& pPresenter) {
     TPrintPreviewExport::PrintPages(pPresenter, lSettings);
   });
+  // The command the preview export adds (here without an options dialog to open).
+  lWindow->SetCustomAction(ResStr("Customize Print..."), ResStr("Add charts and columns by displaying OptionsDialog"),
+                           [] {});
   lWindow->show();
   lWindow->Presenter()->Navigate(2);
   return lWindow;
