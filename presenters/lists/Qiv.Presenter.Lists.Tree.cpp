@@ -385,6 +385,38 @@ void TListTree::InvalidateNode(PVirtualNode pNode)
   NotifyAfter(lChange);
 }
 
+namespace {
+
+// A stable bottom-up merge sort of places. The items compared may answer otherwise for the
+// same pair later in one sort (a search that is still filling in their metadata, a value
+// read from a tree that changes): the standard sorts are undefined then, and walked past the
+// start of the level. This one only reads inside its runs and ends with an order of the same
+// places, whatever the answers.
+template <class TLess>
+void MergeSortPlaces(std::vector<size_t>& pPlaces, TLess pLess)
+{
+  const size_t lCount = pPlaces.size();
+  std::vector<size_t> lMerged(lCount);
+  for (size_t lWidth = 1; lWidth < lCount; lWidth *= 2) {
+    for (size_t lLeft = 0; lLeft < lCount; lLeft += 2 * lWidth) {
+      const size_t lMiddle = std::min(lLeft + lWidth, lCount);
+      const size_t lEnd = std::min(lLeft + 2 * lWidth, lCount);
+      size_t i = lLeft;
+      size_t j = lMiddle;
+      size_t k = lLeft;
+      while (i < lMiddle && j < lEnd)
+        lMerged[k++] = pLess(pPlaces[j], pPlaces[i]) ? pPlaces[j++] : pPlaces[i++];
+      while (i < lMiddle)
+        lMerged[k++] = pPlaces[i++];
+      while (j < lEnd)
+        lMerged[k++] = pPlaces[j++];
+    }
+    pPlaces.swap(lMerged);
+  }
+}
+
+} // namespace
+
 bool TListTree::SortLevelByKeys(TChildren& pLevel, int pColumn, TSortDirection pDirection)
 {
   if (!OnGetSortKeys)
@@ -434,11 +466,18 @@ bool TListTree::SortLevelByKeys(TChildren& pLevel, int pColumn, TSortDirection p
           const std::vector<TKeyedPlace> lTied(lFirst, lLast);
           for (size_t i = 0; i < lPlaces.size(); ++i)
             lOrder[lStart + i] = lTied[lPlaces[i]];
-        } else
-          std::stable_sort(lFirst, lLast, [&](const TKeyedPlace& pLeft, const TKeyedPlace& pRight) {
-            const int lResult = OnCompareNodes(lNodes[pLeft.Place], lNodes[pRight.Place], pColumn);
+        } else {
+          std::vector<size_t> lPlaces(lRun.size());
+          for (size_t i = 0; i < lPlaces.size(); ++i)
+            lPlaces[i] = i;
+          MergeSortPlaces(lPlaces, [&](size_t pLeft, size_t pRight) {
+            const int lResult = OnCompareNodes(lRun[pLeft], lRun[pRight], pColumn);
             return lDescending ? lResult > 0 : lResult < 0;
           });
+          const std::vector<TKeyedPlace> lTied(lFirst, lLast);
+          for (size_t i = 0; i < lPlaces.size(); ++i)
+            lOrder[lStart + i] = lTied[lPlaces[i]];
+        }
       }
       lStart = lEnd;
     }
@@ -452,12 +491,22 @@ bool TListTree::SortLevelByKeys(TChildren& pLevel, int pColumn, TSortDirection p
 
 void TListTree::SortLevel(TChildren& pLevel, int pColumn, TSortDirection pDirection)
 {
-  if (pLevel.size() > 1 && OnCompareNodes && !SortLevelByKeys(pLevel, pColumn, pDirection))
-    std::stable_sort(pLevel.begin(), pLevel.end(),
-                     [&](const std::unique_ptr<TListNode>& pLeft, const std::unique_ptr<TListNode>& pRight) {
-                       const int lResult = OnCompareNodes(pLeft.get(), pRight.get(), pColumn);
-                       return pDirection == sdDescending ? lResult > 0 : lResult < 0;
-                     });
+  if (pLevel.size() > 1 && OnCompareNodes && !SortLevelByKeys(pLevel, pColumn, pDirection)) {
+    // The places are sorted, and the nodes moved once at the end: a comparison that throws
+    // leaves the level as it was.
+    std::vector<size_t> lPlaces(pLevel.size());
+    for (size_t i = 0; i < lPlaces.size(); ++i)
+      lPlaces[i] = i;
+    MergeSortPlaces(lPlaces, [&](size_t pLeft, size_t pRight) {
+      const int lResult = OnCompareNodes(pLevel[pLeft].get(), pLevel[pRight].get(), pColumn);
+      return pDirection == sdDescending ? lResult > 0 : lResult < 0;
+    });
+    TChildren lSorted;
+    lSorted.reserve(pLevel.size());
+    for (size_t lPlace : lPlaces)
+      lSorted.push_back(std::move(pLevel[lPlace]));
+    pLevel = std::move(lSorted);
+  }
   Renumber(pLevel, 0);
   for (const std::unique_ptr<TListNode>& lNode : pLevel)
     SortLevel(lNode->Children, pColumn, pDirection);

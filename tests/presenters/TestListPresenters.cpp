@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <vector>
 
 using namespace ListTest;
@@ -605,6 +606,61 @@ TEST(ListTree, WalksFindEachRowAfterDeletionsAndSorts)
   lTree.SortTree(0, sdAscending);
   EXPECT_EQ(lForward(), (std::vector<int>{1, 2, 4, 6, 7, 8}));
   lSiblingsAgree();
+}
+
+// Items whose values change while a sort runs (a search still filling in their metadata)
+// answer one pair otherwise from one comparison to the next: the sort ends with every row
+// once, in some order, with walks and places that agree; with values that hold still it is
+// the stable order.
+TEST(ListTree, ASortWhoseAnswersChangeMidwayKeepsEveryRowOnce)
+{
+  TListTree lTree;
+  std::map<PVirtualNode, int> lValues;
+  constexpr int cRows = 3000;
+  for (int i = 0; i < cRows; ++i)
+    lValues[lTree.AddChild(nullptr, nullptr)] = (i * 7919) % 1000;
+  // First: each row answers 0 until it was asked once, then its value (metadata that
+  // arrives during the sort). Then: answers of the moment, not the values'. Last: steady.
+  enum { cArriving, cRandom, cSteady } lMode = cArriving;
+  std::set<PVirtualNode> lAsked;
+  uint32_t lState = 12345;
+  const auto lValueOf = [&](PVirtualNode pNode) {
+    const auto lFound = lValues.find(pNode);
+    return lFound != lValues.end() && !lAsked.insert(pNode).second ? lFound->second : 0;
+  };
+  lTree.OnCompareNodes = [&](PVirtualNode pLeft, PVirtualNode pRight, int) {
+    switch (lMode) {
+    case cArriving: return lValueOf(pLeft) - lValueOf(pRight);
+    case cRandom: lState = lState * 1664525u + 1013904223u; return static_cast<int>(lState >> 29) - 3;
+    case cSteady: break;
+    }
+    return lValues.at(pLeft) - lValues.at(pRight);
+  };
+  const auto lRowsOnce = [&] {
+    std::set<PVirtualNode> lSeen;
+    int lPlace = 0;
+    for (PVirtualNode lNode = lTree.GetFirst(); lNode; lNode = lTree.GetNext(lNode), ++lPlace) {
+      EXPECT_TRUE(lValues.count(lNode));
+      EXPECT_TRUE(lSeen.insert(lNode).second);
+      EXPECT_EQ(lTree.IndexOf(lNode), lPlace);
+    }
+    EXPECT_EQ(static_cast<int>(lSeen.size()), cRows);
+  };
+  for (auto lUnsteady : {cArriving, cRandom})
+    for (TSortDirection lDirection : {sdAscending, sdDescending}) {
+      lMode = lUnsteady;
+      lAsked.clear();
+      lTree.SortTree(0, lDirection);
+      lRowsOnce();
+    }
+  lMode = cSteady;
+  lTree.SortTree(0, sdAscending);
+  lRowsOnce();
+  int lLast = -1;
+  for (PVirtualNode lNode = lTree.GetFirst(); lNode; lNode = lTree.GetNext(lNode)) {
+    EXPECT_LE(lLast, lValues.at(lNode));
+    lLast = lValues.at(lNode);
+  }
 }
 
 // ---- statistics lists ----------------------------------------------------------------------
