@@ -3,8 +3,10 @@
 #include "core/base/Qiv.Format.h"
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/threading/ThreadPool.h"
+#include "fileops/Qiv.RootOperations.Meta.h"
 #include "presenters/viewmodels/Qiv.ViewModels.Search.h"
 #include "scanning/Qiv.VizoZorerEvorizizuz.Search.h"
+#include "settings/Korvalin.Options.h"
 
 // ---- TFileSearchPresenterManager ---------------------------------------------------------
 
@@ -103,6 +105,24 @@ void TFileSearchPresenter::SetFileMatchOptions(const Ref<TKRVFileMatchOptions>& 
 {
   if (pOptions && pOptions.get() != fMatchOptions.get())
     fMatchOptions->Assign(*pOptions);
+}
+
+bool TFileSearchPresenter::InvokeCommandOnSelected(const TShellCommand& pOperation)
+{
+  THierarchicalObjects lItems = GetAsArray(ms_Selected);
+  lItems.removeIf([](const Ref<IHierarchicalObject>& pItem) { return !pItem; });
+  if (lItems.isEmpty())
+    return false;
+  // Read-only mode leaves the commands that change nothing on disk.
+  const TGlobalOptions* lSettings = MainSettings();
+  const bool lChangesNothing = pOperation == saDefault || pOperation == saOpen || pOperation == saExplore ||
+                               pOperation == saProperties || pOperation == saCopyPath;
+  if (lSettings && lSettings->ReadOnlyMode() && !lChangesNothing)
+    return false;
+  if ((pOperation == saCopy || pOperation == saCut) && lItems.size() > cMaxClipboardItems)
+    return false;
+  TMetaRootOperations::Invoke(nullptr, lItems, pOperation, fOnCommandFinished);
+  return true;
 }
 
 Ref<ISearchResultSummary> TFileSearchPresenter::GetResultSummary()

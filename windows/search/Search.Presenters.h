@@ -11,8 +11,11 @@
 // (a search's start, on the main thread).
 #pragma once
 
+#include "fileops/Qiv.FileOperation.Engine.Interfaces.h"
 #include "model/Qiv.Search.Interfaces.h"
+#include "presenters/framework/Qiv.Presenter.Views.Interfaces.h"
 #include "presenters/framework/Qiv.VizoZorerEvorizizuz.PresenterManager.h"
+#include "presenters/lists/Qiv.Presenter.Details.h"
 #include "presenters/lists/Qiv.Presenter.Lists.h"
 #include "presenters/viewmodels/Qiv.ViewModels.SearchSummary.h"
 #include "search/settings/Search.Options.h"
@@ -88,7 +91,9 @@ private:
 
 class TFileSearchPresenter : public TQivResultListPresenter<IHierarchicalObject>,
                              public virtual IFileSearchPresenter,
-                             public virtual IHasFileMatchOptions
+                             public virtual IHasFileMatchOptions,
+                             public virtual IFolderSelectable,
+                             public virtual IUICommandInvokable
 {
   using TInherited = TQivResultListPresenter<IHierarchicalObject>;
 
@@ -107,6 +112,24 @@ public:
   // rows of the list.
   Ref<ISearchResultSummary> GetResultSummary() override;
 
+  // ---- the selected rows as a target of file commands
+  THierarchicalObjects GetSelectedObjects() override { return TInherited::GetSelectedObjects(); }
+  int GetSelectedCount() override { return TInherited::GetSelectedCount(); }
+  // Runs pOperation on the selected rows without rows below them (in view order) through
+  // the operations of their targets (TMetaRootOperations), whose end reaches the handler of
+  // SetOnCommandFinished. False without such a row, for copy or cut of more than 10,000
+  // rows, and in read-only mode for every command but open, explore, properties and copy
+  // path.
+  bool InvokeCommandOnSelected(const TShellCommand& pOperation) override;
+  int GetSelectionCount() override { return GetSelectedCount(); }
+  // A window's view shows the menu; headless there is none.
+  void ShowContextMenu(const QPoint& pPoint) override { (void)pPoint; }
+  // What hears the end of a command on the selection (any thread); the window's core takes
+  // what was deleted out of every result list.
+  void SetOnCommandFinished(TOnOperationFinishedEvent pHandler) { fOnCommandFinished = std::move(pHandler); }
+  // The most rows a copy or cut to the clipboard takes.
+  static constexpr qsizetype cMaxClipboardItems = 10000;
+
   // The columns a search list offers: those of a result list, then the match reason and
   // the two checksums.
   static TMetaDataArray DefaultAvailableMetaData();
@@ -124,6 +147,7 @@ private:
   const TPresenterID fSearchID;
   std::function<void()> fOnChange;
   Ref<TKRVFileMatchOptions> fMatchOptions;
+  TOnOperationFinishedEvent fOnCommandFinished;
 };
 
 // The status bar's text: while the search of the last visible search list runs, its

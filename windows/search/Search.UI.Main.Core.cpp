@@ -1268,19 +1268,24 @@ bool TSearchFormCore::ReadScheduledFileOperation(const QStringList& pParams)
 
 THierarchicalObjects TSearchFormCore::GetCheckedFiles()
 {
-  THierarchicalObjects lChecked;
   TPresenterIDs lIDs = RunSearchIDs();
   const Ref<TGlobalSearchOptions> lWindow = GlobalSearchOptions();
   // The current search type of a core without a window is the first of the run.
   if ((!lWindow || lWindow->FileOperationsCurrentSearchOnly) && lIDs.size() > 1)
     lIDs = {lIDs.first()};
+  return CheckedFilesOf(lIDs);
+}
+
+THierarchicalObjects TSearchFormCore::CheckedFilesOf(const TPresenterIDs& pSearchIDs)
+{
+  THierarchicalObjects lChecked;
   // A file operation of the command line checks every result.
   const TGlobalOptions* lSettings = MainSettings();
   const bool lResultsArriveChecked = (lSettings && lSettings->AutoCheckResults()) ||
                                      fScheduledFileOperation.OperationType != TFileOperationType::NoOperation;
   const Ref<IReadOnlyDictionary<TPresenterID, Ref<TSearchResults>>> lLists =
       fContainer ? fContainer->SearchCollection() : nullptr;
-  for (const TPresenterID& lID : std::as_const(lIDs)) {
+  for (const TPresenterID& lID : pSearchIDs) {
     Ref<IPresenter<IHierarchicalObject>> lPresenter;
     if (fPresenterManager && fPresenterManager->TryGetPresenter(lID, lPresenter))
       if (const Ref<IListPresenterItems> lList = Supports<IListPresenterItems>(lPresenter)) {
@@ -1406,7 +1411,9 @@ void TSearchFormCore::FileOperationFinished(const TFileOperationOptions& pOption
           }
   }
   LogScanErrors(pOptions);
-  if (pCancelled || !pOperationErrors.isEmpty()) {
+  // A window reports the end of its operations through the file-operation feedback; a run
+  // without a user says it here and in its exit code.
+  if (fUnattendedRun && (pCancelled || !pOperationErrors.isEmpty())) {
     QStringList lLines;
     if (pCancelled)
       lLines.append(ResStr("Operation aborted by user."));

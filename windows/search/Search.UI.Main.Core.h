@@ -103,6 +103,9 @@ public:
   // result list without one (a run without a user) gives all its rows when results
   // arrive checked (AutoCheckResults, which a file operation of the command line sets).
   THierarchicalObjects GetCheckedFiles();
+  // The checked entries of the result lists of pSearchIDs, in that order, as GetCheckedFiles
+  // takes them (the window names its current search type or all of its own).
+  THierarchicalObjects CheckedFilesOf(const TPresenterIDs& pSearchIDs);
   // The file operation of the command line on the checked entries, through the engine
   // (IFileOperationEngine) of the service container. A destination the operation needs
   // but lacks, no checked entry, no engine or a refused start end the run (with the
@@ -111,8 +114,8 @@ public:
   // The end of a file operation of the window (any thread; the work is done on the main
   // thread): unless cancelled, the entries pAffectedItems are removed from every result
   // list when the operation removes its sources (move, recycle, delete, zip without
-  // KeepAfterZip); a failed source is named on standard error and sets the exit code;
-  // then the command-line run ends.
+  // KeepAfterZip); in a run without a user a failed source is named on standard error and
+  // sets the exit code; then the command-line run ends.
   void FileOperationFinished(const TFileOperationOptions& pOptions, const THierarchicalObjects& pAffectedItems,
                              const THierarchicalObjects& pOperationErrors, bool pCancelled);
   // Excluding rows for good: pExpression (the rows taken out of the list of pSearchID)

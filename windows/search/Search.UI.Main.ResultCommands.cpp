@@ -126,11 +126,16 @@ int TSearchResultCommands::ExcludeFromSearchResults(TFileSearchPresenter& pList,
     if (pList.HasMarkState(lNode->Data, pMarkState) && Matches(pExpression, lNode))
       if (const Ref<IHierarchicalObject> lObject = Supports<IHierarchicalObject>(lNode->Data))
         lGoing.append(lObject);
+  return RemoveFromSearchResults(pList, lGoing);
+}
+
+int TSearchResultCommands::RemoveFromSearchResults(TFileSearchPresenter& pList, const THierarchicalObjects& pGoing)
+{
   auto* lDuplicates = dynamic_cast<TDuplicateSearchPresenter*>(&pList);
   const Ref<ISimpleList<Ref<IHierarchicalObject>>> lResults = pList.GetResultList();
   TListTree* lTree = pList.GetView();
   lTree->BeginUpdate();
-  for (const Ref<IHierarchicalObject>& lObject : std::as_const(lGoing))
+  for (const Ref<IHierarchicalObject>& lObject : pGoing)
     if (lDuplicates)
       lDuplicates->RemoveFromView(lObject); // a group left with one file goes as well
     else {
@@ -139,7 +144,7 @@ int TSearchResultCommands::ExcludeFromSearchResults(TFileSearchPresenter& pList,
         lResults->Remove(lObject);
     }
   lTree->EndUpdate();
-  return static_cast<int>(lGoing.size());
+  return static_cast<int>(pGoing.size());
 }
 
 int TSearchResultCommands::CheckMatching(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression,

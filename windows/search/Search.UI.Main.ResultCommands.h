@@ -54,6 +54,9 @@ struct TSearchResultCommands
   // (group rows not counted). Nothing without an expression.
   static int ExcludeFromSearchResults(TFileSearchPresenter& pList, const Ref<IExpression>& pExpression,
                                       TMarkState pMarkState);
+  // Takes the rows of pGoing out of pList as ExcludeFromSearchResults does; answers their
+  // number.
+  static int RemoveFromSearchResults(TFileSearchPresenter& pList, const THierarchicalObjects& pGoing);
   // Checks (pCheck) or unchecks every row with pMarkState that pExpression matches; rows that
   // do not match keep their marks, group rows follow their files. Answers the number of rows
   // whose mark changed.

@@ -5,17 +5,26 @@
 // a small tree that the test writes and searches.
 #include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Search.Parser.h"
+#include "fileops/Qiv.FileOperations.WorkItem.h"
+#include "fileops/Qiv.RootOperations.Registration.h"
 #include "search/engine/Search.Results.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
+#include "settings/Korvalin.Options.h"
 #include "tests/search/SearchRunTestSupport.h"
 #include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
 #include "windows/search/Search.Presenters.h"
 #include "windows/search/Search.UI.Main.Core.h"
+#include "windows/search/Search.UI.Main.FileCommands.h"
 #include "windows/search/Search.UI.Main.ResultCommands.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
 
 using namespace SearchRunTest;
 using Commands = TSearchResultCommands;
@@ -302,4 +311,208 @@ TEST(SearchResultCommands, ExcludingForGoodChangesWhatTheNextRunLeavesOut)
     EXPECT_EQ(RelativePaths(ResultsOf(cSmallFiles), lTree), Rel({"a/one.txt", "a/subway.txt", "a/two.txt", "b/z.log"}));
     lCore.Dispose();
   }
+}
+
+// ---- the file commands on the results ------------------------------------------------------
+
+namespace {
+
+using C = TSearchFileCommand;
+
+// The targets' operations and the file-operation engine (once per process), which the
+// commands on the selection run through.
+void RegisterFileCommandServices()
+{
+  static const bool lRegistered = [] {
+    RegisterRootOperations();
+    RegisterFileOperationEngine();
+    RegisterSearchServices();
+    TQivGlobalContainer::Build();
+    return true;
+  }();
+  (void)lRegistered;
+}
+
+// What the end of a command on the selection reported.
+struct TCommandEnd
+{
+  std::mutex Lock;
+  std::condition_variable Ended;
+  bool Done = false;
+  TFileOperationOptions Options;
+  THierarchicalObjects Handled;
+  THierarchicalObjects Failed;
+
+  TOnOperationFinishedEvent Handler()
+  {
+    return [this](const TFileOperationOptions& pOptions, const THierarchicalObjects& pHandled,
+                  const THierarchicalObjects& pFailed, bool) {
+      std::lock_guard lGuard(Lock);
+      Options = pOptions;
+      Handled = pHandled;
+      Failed = pFailed;
+      Done = true;
+      Ended.notify_all();
+    };
+  }
+  bool Wait()
+  {
+    std::unique_lock lGuard(Lock);
+    return Ended.wait_for(lGuard, std::chrono::seconds(60), [this] { return Done; });
+  }
+};
+
+} // namespace
+
+// Which command is offered and enabled for a list without rows, with rows, a selection,
+// checked rows, in read-only mode, in the dark style and without the bulk renamer.
+TEST(SearchFileCommands, EachCommandIsOfferedAndEnabledAsTheListAndTheSettingsAllow)
+{
+  TSearchFileCommandState lNoList;
+  TSearchFileCommandState lEmpty;
+  lEmpty.HasList = true;
+  TSearchFileCommandState lRows = lEmpty;
+  lRows.Rows = 5;
+  TSearchFileCommandState lSelected = lRows;
+  lSelected.Selected = 2;
+  TSearchFileCommandState lChecked = lRows;
+  lChecked.Checked = 3;
+  TSearchFileCommandState lBoth = lSelected;
+  lBoth.Checked = 3;
+  TSearchFileCommandState lReadOnly = lBoth;
+  lReadOnly.ReadOnly = true;
+  TSearchFileCommandState lDarkRows = lRows;
+  lDarkRows.Dark = true;
+  TSearchFileCommandState lNoRenamer = lBoth;
+  lNoRenamer.HasBulkRenamer = false;
+  struct TCase
+  {
+    const char* Name;
+    const TSearchFileCommandState& State;
+    // One letter per command of TSearchFileCommands::All(): E enabled, D shown disabled,
+    // H hidden.
+    const char* Expected;
+  };
+  // Open, containing folder, properties, cut, copy, delete selected; move, delete,
+  // archive, executable, rename (checked); vanished, select all, invert.
+  const TCase cCases[] = {
+      {"no list", lNoList, "DHDDDDDDDDDDDD"},      {"empty list", lEmpty, "DHDDDDDDDDDDDD"},
+      {"rows", lRows, "DHDDDDDDDDDEEE"},           {"selection", lSelected, "EEEEEEDDDDDEEE"},
+      {"checked", lChecked, "DHDDDDEEEEEEEE"},     {"both", lBoth, "EEEEEEEEEEEEEE"},
+      {"read-only", lReadOnly, "EEEHHHHHHHHEEE"},  {"dark, no selection", lDarkRows, "DDDDDDDDDDDEEE"},
+      {"no renamer", lNoRenamer, "EEEEEEEEEEDEEE"}};
+  const QList<TSearchFileCommand> lCommands = TSearchFileCommands::All();
+  ASSERT_EQ(lCommands.size(), 14);
+  for (const TCase& lCase : cCases) {
+    std::string lGot;
+    for (const TSearchFileCommand lCommand : lCommands) {
+      const TSearchFileCommandAvailability lState = TSearchFileCommands::Availability(lCommand, lCase.State);
+      lGot += !lState.Visible ? 'H' : lState.Enabled ? 'E' : 'D';
+    }
+    EXPECT_EQ(lGot, lCase.Expected) << lCase.Name;
+  }
+  // Every command has an action name of its own.
+  QSet<QString> lNames;
+  for (const TSearchFileCommand lCommand : lCommands)
+    lNames.insert(QString::fromLatin1(TSearchFileCommands::ActionName(lCommand)));
+  EXPECT_EQ(lNames.size(), lCommands.size());
+}
+
+// The options the dialog of a command on the checked rows opens with: the last used ones
+// with the command's operation, unless the stored one is covered by it ("Move / Copy" after
+// a copy stays a copy, "Delete" after a delete for good stays one); the extended protocols
+// follow the user-interface level.
+TEST(SearchFileCommands, TheCheckedCommandsOpenTheDialogWithTheirOperationUnlessTheStoredOneCoversIt)
+{
+  struct TCase
+  {
+    TFileOperationType Stored;
+    TSearchFileCommand Command;
+    bool Simple;
+    TFileOperationType Expected;
+  };
+  const TCase cCases[] = {
+      {MoveOperation, C::MoveChecked, false, MoveOperation},
+      {CopyOperation, C::MoveChecked, false, CopyOperation},
+      {ZipOperation, C::MoveChecked, true, MoveOperation},
+      {DeleteNoUndoOperation, C::MoveChecked, false, MoveOperation},
+      {CopyOperation, C::DeleteChecked, false, DeleteOperation},
+      {DeleteNoUndoOperation, C::DeleteChecked, true, DeleteNoUndoOperation},
+      {DeleteOperation, C::DeleteChecked, false, DeleteOperation},
+      {MoveOperation, C::ArchiveChecked, false, ZipOperation},
+      {DeleteOperation, C::PassToExecutable, false, ExecOperation},
+      {CopyOperation, C::RemoveNonExisting, false, CopyOperation},
+  };
+  for (const TCase& lCase : cCases) {
+    TFileOperationOptions lLastUsed =
+        TFileOperationOptions::Create(S("/somewhere"), lCase.Stored, {}, RenameExisting, 2);
+    lLastUsed.CreateUndoScript = true;
+    lLastUsed.UndoScriptName = S("undo.sh");
+    const TFileOperationOptions lOptions =
+        TSearchFileCommands::CheckedOperationOptions(lLastUsed, lCase.Command, lCase.Simple);
+    EXPECT_EQ(lOptions.OperationType, lCase.Expected) << int(lCase.Stored) << " " << int(lCase.Command);
+    EXPECT_EQ(lOptions.ExtendedProtocols, !lCase.Simple);
+    // The rest is what was used last.
+    EXPECT_EQ(lOptions.Destination, S("/somewhere"));
+    EXPECT_EQ(lOptions.CollisionBehavior, RenameExisting);
+    EXPECT_EQ(lOptions.PreserveDirLevel, 2);
+    EXPECT_TRUE(lOptions.CreateUndoScript);
+    EXPECT_EQ(lOptions.UndoScriptName, S("undo.sh"));
+  }
+  const TPresenterID lOther{QStringLiteral("{11111111-2222-3333-4444-555555555555}")};
+  EXPECT_EQ(TSearchFileCommands::CheckedSearchIDs(PresenterIDBasicSearch, {lOther, PresenterIDBasicSearch}, true),
+            TPresenterIDs{PresenterIDBasicSearch});
+  EXPECT_EQ(TSearchFileCommands::CheckedSearchIDs(PresenterIDBasicSearch, {lOther, PresenterIDBasicSearch}, false),
+            (TPresenterIDs{lOther, PresenterIDBasicSearch}));
+  EXPECT_EQ(TSearchFileCommands::CheckedSearchIDs(TPresenterID(), {lOther}, true), TPresenterIDs{});
+}
+
+// Rows whose files were deleted behind the list's back leave it (and the search's result
+// list); the others stay, whatever their marks.
+TEST(SearchFileCommands, RowsWhoseFilesAreGoneLeaveTheListAndTheOthersStay)
+{
+  RegisterFileCommandServices();
+  TCommandList lList;
+  lList.Mark({"a/two.txt"}, {"a/sub/y.txt"});
+  ASSERT_TRUE(QFile::remove(lList.Tree.Path(S("a/one.txt"))));
+  ASSERT_TRUE(QFile::remove(lList.Tree.Path(S("a/sub/y.txt"))));
+  EXPECT_EQ(TSearchFileCommands::RemoveNonExisting(*lList.List), 2);
+  EXPECT_EQ(lList.Rows(), QStringList({S("a/sub/x.log"), S("a/subway.txt"), S("a/two.txt"), S("b/z.log")}));
+  EXPECT_EQ(lList.List->GetResultList()->GetCount(), 4);
+  // Nothing more is gone: nothing more leaves.
+  EXPECT_EQ(TSearchFileCommands::RemoveNonExisting(*lList.List), 0);
+  EXPECT_EQ(lList.Rows().size(), 4);
+}
+
+// A command on the selection runs on the selected rows through the engine, whose end names
+// what it handled; without a selection, and in read-only mode for what changes the disk,
+// nothing runs.
+TEST(SearchFileCommands, ADeleteOfTheSelectionRunsThroughTheEngineOnTheSelectedRowsOnly)
+{
+  RegisterFileCommandServices();
+  TCommandList lList;
+  TCommandEnd lEnd;
+  lList.List->SetOnCommandFinished(lEnd.Handler());
+  EXPECT_FALSE(lList.List->InvokeCommandOnSelected(saDeleteNoUndo));
+  lList.Mark({"a/one.txt", "b/z.log"}, {"a/two.txt"});
+  TGlobalOptions lSettings;
+  TGlobalOptions* lPrevious = MainSettings();
+  SetMainSettings(&lSettings);
+  lSettings.SetReadOnlyMode(true);
+  EXPECT_FALSE(lList.List->InvokeCommandOnSelected(saDeleteNoUndo));
+  EXPECT_TRUE(QFileInfo::exists(lList.Tree.Path(S("a/one.txt"))));
+  lSettings.SetReadOnlyMode(false);
+  ASSERT_TRUE(lList.List->InvokeCommandOnSelected(saDeleteNoUndo));
+  ASSERT_TRUE(lEnd.Wait());
+  SetMainSettings(lPrevious);
+  EXPECT_EQ(lEnd.Options.OperationType, DeleteNoUndoOperation);
+  QStringList lHandled;
+  for (const Ref<IHierarchicalObject>& lItem : lEnd.Handled)
+    lHandled.append(lItem->GetFullPath().mid(lList.Tree.Path().size() + 1));
+  lHandled.sort();
+  EXPECT_EQ(lHandled, Rel({"a/one.txt", "b/z.log"}));
+  EXPECT_TRUE(lEnd.Failed.isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(lList.Tree.Path(S("a/one.txt"))));
+  EXPECT_FALSE(QFileInfo::exists(lList.Tree.Path(S("b/z.log"))));
+  EXPECT_TRUE(QFileInfo::exists(lList.Tree.Path(S("a/two.txt"))));
 }
