@@ -269,6 +269,12 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
   lMarkup.append(lApplicationMenu);
   lMarkup.append(w.Tab("HomeTab", {w.Group("GrpSearch", {"StartSearchAction", "StopSearchAction"}),
                                    w.Group("GrpOptions", {"NewCustomSearchAction"})}));
+  // The file commands: on the selected rows, then on the checked ones.
+  lMarkup.append(w.Tab(
+      "GrpFileOperations",
+      {w.Group("GrpSelection", {"ShellCutAction", "ShellCopyAction", "SelectAllAction", "InvertSelectionAction"}),
+       w.Group("GrpFileOperations", {"MoveCheckedAction", "DeleteCheckedFilesAction", "ArchiveCheckedFilesAction",
+                                     "PassToExecutableAction", "RenameItemsAction", "RemoveNonExistingAction"})}));
   // The settings of the search type shown, each under its contextual group.
   lMarkup.append(w.Tab("ConTabBasicSearch",
                        {w.Group("GrpSearchFilter", {"IncludeFilesAction", "IncludeFoldersAction"})},
@@ -308,6 +314,7 @@ TRibbonMarkup WriteSearchMarkup(const TRibbonMarkupWriter& w)
                        {"ConTabBasicSearch", "&Basic Search"},
                        {"ConTabCustomSearch", "&Advanced Search"},
                        {"ConTabDuplicateFiles", "&Duplicate Search"},
+                       {"GrpFileOperations", "F&iles"},
                        {"DropdownActionCheck", "&Check"},
                        {"DropdownActionUnCheck", "&Uncheck"},
                        {"DropDownActionRemove", "&Remove"},

@@ -337,6 +337,7 @@ void TSearchForm::CreateActions()
   lDuplicatesCommand("DuplicatesReplaceSelectedByHardlinksAction", ResStr("Replace duplicates by &hardlinks..."),
                      ResStr("Replace the selected duplicates by hard links to the file each group keeps"),
                      [](TDuplicateSearchPresenter& pList) { pList.DeduplicateFiles(ms_Selected); });
+  CreateFileCommands();
   CreateResultListPopup();
 }
 
@@ -427,6 +428,7 @@ void TSearchForm::CreateResultListPopup()
   fResultListPopup = new QMenu(this);
   fResultListPopup->setObjectName(QStringLiteral("ResultListPopup"));
   fResultListPopup->setAccessibleName(ResStr("Result list"));
+  AddFileCommandsToPopup();
   const auto lSubmenu = [this](const char* pName, const QString& pTitle, std::initializer_list<const char*> pActions) {
     QMenu* lMenu = fResultListPopup->addMenu(pTitle);
     lMenu->setObjectName(QString::fromLatin1(pName));
@@ -625,6 +627,7 @@ void TSearchForm::RegisterSearchPresenter(const TPresenterID& pID, const Ref<TFi
   } else {
     lManager->RegisterPresenter(pID, lPresenter, true);
   }
+  ConnectFileCommands(*lPresenter);
   QWidget* lCard = fCards.value(pID);
   auto* lSplitter = lCard->findChild<QSplitter*>(QStringLiteral("CardSplitter"));
   auto* lList = new TListPresenterView(Supports<IListPresenterCells>(lPresenter), lSplitter);
@@ -1103,6 +1106,7 @@ void TSearchForm::UpdateResultListActions()
     Action(lName)->setVisible(GetCurrentSearchType() == PresenterIDDuplicatesSearch);
     Action(lName)->setEnabled(lSelectedFiles);
   }
+  UpdateFileCommands();
 }
 
 void TSearchForm::IncludeFilesFolders(QAction* pSender)

@@ -20,7 +20,9 @@
 
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "windows/fileops/QIV.UI.MoveDialog.Core.h"
 #include "windows/search/Search.UI.Main.ComparisonMethods.h"
+#include "windows/search/Search.UI.Main.FileCommands.h"
 #include "windows/search/Search.UI.Main.SearchTypes.h"
 
 #include <QHash>
@@ -143,9 +145,30 @@ public:
   // The search settings into the window.
   void ApplySearchOptionsToForm();
 
+  // ---- the file commands on the results (Search.UI.Main.FileCommands.cpp)
+  // What their states are made of now.
+  TSearchFileCommandState FileCommandState() const;
+  // The command's action in the window.
+  QAction* FileCommandAction(TSearchFileCommand pCommand) const;
+  // Runs a command on the checked rows of the lists the settings name: the file-operation
+  // dialog on them, opened with the last used options and the command's operation; the
+  // options it leaves are kept unless cancelled. Its end takes what was moved or deleted
+  // out of every list. The dialog's result; Cancel without a checked row.
+  TMoveDialogResult RunOnChecked(TSearchFileCommand pCommand);
+  // Shows the file-operation dialog (the TMoveToDialog by default; tests answer it).
+  using TFileOperationDialog = std::function<TMoveDialogResult(TMoveToDialogCore&)>;
+  void SetFileOperationDialog(TFileOperationDialog pDialog) { fFileOperationDialog = std::move(pDialog); }
+  // Takes the rows whose files no longer exist out of every list; answers how many went.
+  int RemoveNonExisting();
+  // The commands' states from the list shown now (they follow it once per turn of the
+  // event loop).
+  void UpdateFileCommands();
+
 Q_SIGNALS:
   // The searches of a start have all finished (after the window showed their results).
   void SearchesFinished();
+  // A file operation of the window has ended and the lists have been told what went.
+  void FileOperationEnded();
 
 protected:
   void closeEvent(QCloseEvent* pEvent) override;
@@ -171,6 +194,15 @@ private:
   // of the duplicates list; the removals show while rows are selected.
   void CreateResultListPopup();
   void CheckPopupMenuPopup();
+  void CreateFileCommands();
+  void AddFileCommandsToPopup();
+  // The end of a command on pList's selection reaches the core's FileOperationFinished.
+  void ConnectFileCommands(TFileSearchPresenter& pList);
+  // Runs pCommand on the selection of the list shown (through its presenter).
+  void RunOnSelected(const TShellCommand& pCommand);
+  // The end of a file operation of the window (any thread): the core's FileOperationFinished
+  // on the main thread, then FileOperationEnded; nothing once the window is gone.
+  TOnOperationFinishedEvent FileOperationEndHandler() const;
   void UpdatePanel(const TPresenterID& pID);
   void ContainerStateChanged();
   void AllSearchesFinished();
@@ -222,6 +254,7 @@ private:
   bool fUpdateComparisonMethod = false;
   QActionGroup* fComparisonMethodItems = nullptr;
   TColumnsChooser fCustomColumnsChooser;
+  TFileOperationDialog fFileOperationDialog;
   std::shared_ptr<std::atomic<TSearchForm*>> fSelf;
 };
 
