@@ -36,12 +36,12 @@ struct TFileCommandText
 
 // clang-format off
 const TFileCommandText cFileCommandTexts[] = {
-    {TSearchFileCommand::Open, "&Open", "Open the selected files with their applications"},
+    {TSearchFileCommand::Open, "Op&en", "Open the selected files with their applications"},
     {TSearchFileCommand::OpenContainingFolder, "&Open Containing Folder",
      "Open the folders that hold the selected files in the file manager"},
     {TSearchFileCommand::Properties, "P&roperties", "Show the properties of the selected files"},
     {TSearchFileCommand::Cut, "Cu&t", "Cut the selected files to the clipboard"},
-    {TSearchFileCommand::Copy, "&Copy", "Copy the selected files to the clipboard"},
+    {TSearchFileCommand::Copy, "Cop&y", "Copy the selected files to the clipboard"},
     {TSearchFileCommand::DeleteSelected, "&Delete",
      "Delete the selected files. Hold down Shift to delete them without the trash."},
     {TSearchFileCommand::MoveChecked, "&Move / Copy", "Move or copy the checked files"},

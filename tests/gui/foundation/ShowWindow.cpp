@@ -115,7 +115,9 @@
 //   "bulk-renamer-cycle": photos whose numbers a serialize rule turns round (a cycle and a swap).
 // - "search-basic", "search-advanced", "search-duplicates", "search-duplicates-checked" (all but the newest of each
 // group checked): the file search window over a
-//   sample project, that search type run over it and its results listed.
+//   sample project, that search type run over it and its results listed;
+//   "search-basic-popup": the basic search's list, its rows checked, with the popup menu of
+//   its file commands open on two selected rows.
 // - "search-duplicates-columns": the dialog of the columns the duplicate search compares,
 //   size and last change checked and the owner picked in a row of its own;
 //   "search-duplicates-check-filter": the window's filter
@@ -379,6 +381,7 @@ const char* const cKnownWindows[] = {
     "bulk-renamer-refused",
     "bulk-renamer-cycle",
     "search-basic",
+    "search-basic-popup",
     "search-advanced",
     "search-duplicates",
     "search-duplicates-checked",

@@ -75,6 +75,9 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   // "duplicates-check-filter": the filter dialog of the check by a filter over the
   // duplicates, a filter applied.
   const bool lFilter = pKind == QLatin1String("duplicates-check-filter");
+  // "basic-popup": the basic search's result list with its rows checked, two of them
+  // selected and the popup menu open on them.
+  const bool lPopup = pKind == QLatin1String("basic-popup");
   const TPresenterID lID = pKind == QLatin1String("duplicates") || lCheck || lFilter ? PresenterIDDuplicatesSearch
                            : pKind == QLatin1String("advanced")                      ? PresenterIDCustomSearch
                                                                                      : PresenterIDBasicSearch;
@@ -86,7 +89,17 @@ int ShowSearchWindow(QApplication& pApplication, const QString& pFolder, const Q
   else
     lForm->FilterEditor(lID)->SetExpressionTree(Make<TSizeExpression>(
         Own(vt_Size), TOperator::LargerOrEqual, int64_t(lID == PresenterIDCustomSearch ? 10000 : 1000), false));
-  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter] {
+  QObject::connect(lForm, &TSearchForm::SearchesFinished, lForm, [lForm, pReport, lCheck, lFilter, lPopup] {
+    if (lPopup) {
+      TListPresenterView* lList = lForm->ResultList(PresenterIDBasicSearch);
+      for (int lRow : {0, 1})
+        lList->selectionModel()->select(lList->model()->index(lRow, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      lForm->Action("VirtualStringTreeCheckAllAction")->trigger();
+      lForm->UpdateFileCommands();
+      const QRect lSecond = lList->visualRect(lList->model()->index(1, 0));
+      lForm->ResultListPopup()->popup(lList->viewport()->mapToGlobal(lSecond.center()));
+    }
     if (lFilter) {
       lForm->Action("CheckAllMatchingAction")->trigger();
       QDialog* lDialog = TExpressionDialog::CurrentDialog();
