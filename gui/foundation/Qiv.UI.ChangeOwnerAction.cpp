@@ -44,23 +44,30 @@ TTaskDialogProperties TChangeOwnerAction::ErrorQuestion(const QString& pPath, co
 bool TChangeOwnerAction::Execute()
 {
   const bool lResult = TQivCustomPresenterAction::Execute();
-  const QString lOwner = TQueryOwner::PromptForOwner(fAccountSource);
+  if (!ChangeOwnerOf(FindPresenter<IListPresenterItems>(), fMarkState, fAccountSource))
+    return false;
+  return lResult;
+}
+
+bool TChangeOwnerAction::ChangeOwnerOf(const Ref<IListPresenterItems>& pList, TMarkState pMarkState,
+                                       const Ref<IDomainAccountSource>& pAccountSource)
+{
+  const QString lOwner = TQueryOwner::PromptForOwner(pAccountSource);
   if (lOwner.isEmpty())
     return false;
-  const Ref<IListPresenterItems> lList = FindPresenter<IListPresenterItems>();
-  if (!lList)
-    return lResult;
+  if (!pList)
+    return true;
   TChangeOwnerRun lRun(lOwner, AskAboutFailure);
-  lList->IterateItems(
+  pList->IterateItems(
       [&lRun](const Ref<IMetaDataFormatter>& pElement, bool& pStop) {
         if (!lRun.ChangeItem(Supports<IHierarchicalObject>(pElement)))
           pStop = true;
       },
-      fMarkState, inAllNodes, nullptr);
+      pMarkState, inAllNodes, nullptr);
   if (!lRun.AnySupported())
     TDialog::Show(TChangeOwnerRun::UnsupportedTitle(), TChangeOwnerRun::UnsupportedText(), dtError,
                   TQivDialogButtons{dbClose}, drClose);
-  return lResult;
+  return true;
 }
 
 void TChangeOwnerAction::UpdateTarget()

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+class IListPresenterItems;
+
 class TChangeOwnerAction : public TQivCustomPresenterAction
 {
   Q_OBJECT
@@ -29,6 +31,11 @@ public:
   // The window's handler first (its answer is the action's), then the prompt and the walk;
   // a cancelled prompt changes nothing.
   bool Execute() override;
+
+  // The prompt and the walk over the rows of pList with pMarkState (nil: the prompt
+  // alone); false when the prompt was cancelled.
+  static bool ChangeOwnerOf(const Ref<IListPresenterItems>& pList, TMarkState pMarkState,
+                            const Ref<IDomainAccountSource>& pAccountSource = nullptr);
 
   // The question after a failed change: pPath's error with Abort (the default), Ignore and
   // Ignore all.

@@ -8,8 +8,11 @@
 #include "gui/fileops/QIV.UI.MoveDialog.h"
 #include "gui/foundation/Qiv.UI.Appearance.h"
 #include "gui/foundation/Qiv.UI.BulkRenamer.h"
+#include "gui/foundation/Qiv.UI.ChangeOwnerAction.h"
 #include "gui/foundation/Qiv.UI.ListPresenterView.h"
 #include "gui/search/Search.UI.Main.h"
+#include "model/Qiv.RootOperations.Interfaces.h"
+#include "presenters/lists/Qiv.Presenter.Lists.Interfaces.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "settings/Korvalin.Options.h"
 #include "shellitems/Qiv.Shell.DesktopApplications.h"
@@ -54,7 +57,11 @@ const TFileCommandText cFileCommandTexts[] = {
     {TSearchFileCommand::RemoveNonExisting, "&No longer existing elements",
      "Remove the files that no longer exist from the result lists"},
     {TSearchFileCommand::SelectAll, "Select &all", "Select every row of the list"},
-    {TSearchFileCommand::InvertSelection, "&Invert selection", "Select the rows that are not selected and the others not"},
+    {TSearchFileCommand::InvertSelection, "&Invert selection", "Select the rows that are not selected and deselect the others"},
+    {TSearchFileCommand::ChangeOwnerSelected, "Change &File Owner...", "Give the selected files another owner"},
+    {TSearchFileCommand::ChangeOwnerChecked, "Change &File Owner", "Give the checked files another owner"},
+    {TSearchFileCommand::Compress, "&Compress", "Compress the selected files with the file system's compression"},
+    {TSearchFileCommand::Decompress, "D&ecompress", "Decompress the selected files"},
 };
 // clang-format on
 
@@ -157,6 +164,17 @@ void TSearchForm::CreateFileCommands()
         break;
       }
       case TSearchFileCommand::RemoveNonExisting: RemoveNonExisting(); break;
+      case TSearchFileCommand::ChangeOwnerSelected:
+      case TSearchFileCommand::ChangeOwnerChecked:
+        if (const Ref<TFileSearchPresenter> lList = Presenter(GetCurrentSearchType())) {
+          TChangeOwnerAction::ChangeOwnerOf(Supports<IListPresenterItems>(lList),
+                                            lCommand == TSearchFileCommand::ChangeOwnerChecked ? ms_Checked
+                                                                                               : ms_Selected);
+          lList->GetView()->Invalidate();
+        }
+        break;
+      case TSearchFileCommand::Compress: RunOnSelected(TShellCommand(QStringLiteral("compress"))); break;
+      case TSearchFileCommand::Decompress: RunOnSelected(TShellCommand(QStringLiteral("decompress"))); break;
       case TSearchFileCommand::SelectAll:
         if (TListPresenterView* lView = ResultList(GetCurrentSearchType())) {
           lView->selectAll();
@@ -190,12 +208,15 @@ void TSearchForm::CreateFileCommands()
 void TSearchForm::AddFileCommandsToPopup()
 {
   using C = TSearchFileCommand;
-  for (const C lCommand : {C::Open, C::OpenContainingFolder, C::Cut, C::Copy, C::DeleteSelected, C::Properties})
+  for (const C lCommand : {C::Open, C::OpenContainingFolder, C::Cut, C::Copy, C::DeleteSelected, C::Properties,
+                           C::ChangeOwnerSelected, C::Compress, C::Decompress})
     fResultListPopup->addAction(FileCommandAction(lCommand));
   fResultListPopup->addSeparator();
   QMenu* lChecked = fResultListPopup->addMenu(ResStr("C&hecked files"));
   lChecked->setObjectName(QStringLiteral("CheckedFileOperations1"));
-  for (const C lCommand : {C::MoveChecked, C::DeleteChecked, C::ArchiveChecked, C::PassToExecutable, C::RenameChecked})
+  lChecked->setAccessibleName(ResStr("Checked files"));
+  for (const C lCommand : {C::MoveChecked, C::DeleteChecked, C::ArchiveChecked, C::PassToExecutable, C::RenameChecked,
+                           C::ChangeOwnerChecked})
     lChecked->addAction(FileCommandAction(lCommand));
   for (const C lCommand : {C::RemoveNonExisting, C::SelectAll, C::InvertSelection})
     fResultListPopup->addAction(FileCommandAction(lCommand));
@@ -219,6 +240,20 @@ TSearchFileCommandState TSearchForm::FileCommandState() const
     lState.SimpleLevel = lLevel && lLevel->GetUILevel() <= TUILevel::Simple;
   }
   lState.Dark = TUIAppearance::IsDark(palette());
+  // The compression commands: the first selected rows' targets are asked, up to a limit.
+  if (lList && lState.Selected > 0 && !lState.SimpleLevel) {
+    const TShellCommand lCompress(QStringLiteral("compress"));
+    const TShellCommand lDecompress(QStringLiteral("decompress"));
+    const THierarchicalObjects lSelected = lList->GetAsArray(ms_Selected);
+    for (qsizetype i = 0; i < std::min(lSelected.size(), TSearchFileCommands::cMaxCompressionChecks) &&
+                          !(lState.CanCompress && lState.CanDecompress);
+         ++i)
+      if (const Ref<IRootOperations> lOperations =
+              lSelected[i] ? Supports<IRootOperations>(lSelected[i]->GetRoot()) : nullptr) {
+        lState.CanCompress = lState.CanCompress || lOperations->CanInvoke(lCompress, lSelected[i]);
+        lState.CanDecompress = lState.CanDecompress || lOperations->CanInvoke(lDecompress, lSelected[i]);
+      }
+  }
   lState.HasBulkRenamer = HasBulkRenamer();
   return lState;
 }

@@ -37,10 +37,24 @@ bool IsInvalidObject(const Ref<IHierarchicalObject>& pItem)
 QList<TSearchFileCommand> TSearchFileCommands::All()
 {
   using C = TSearchFileCommand;
-  return {C::Open,           C::OpenContainingFolder, C::Properties,    C::Cut,
-          C::Copy,           C::DeleteSelected,       C::MoveChecked,   C::DeleteChecked,
-          C::ArchiveChecked, C::PassToExecutable,     C::RenameChecked, C::RemoveNonExisting,
-          C::SelectAll,      C::InvertSelection};
+  return {C::Open,
+          C::OpenContainingFolder,
+          C::Properties,
+          C::Cut,
+          C::Copy,
+          C::DeleteSelected,
+          C::MoveChecked,
+          C::DeleteChecked,
+          C::ArchiveChecked,
+          C::PassToExecutable,
+          C::RenameChecked,
+          C::RemoveNonExisting,
+          C::SelectAll,
+          C::InvertSelection,
+          C::ChangeOwnerSelected,
+          C::ChangeOwnerChecked,
+          C::Compress,
+          C::Decompress};
 }
 
 const char* TSearchFileCommands::ActionName(TSearchFileCommand pCommand)
@@ -60,6 +74,10 @@ const char* TSearchFileCommands::ActionName(TSearchFileCommand pCommand)
   case TSearchFileCommand::RemoveNonExisting: return "RemoveNonExistingAction";
   case TSearchFileCommand::SelectAll: return "SelectAllAction";
   case TSearchFileCommand::InvertSelection: return "InvertSelectionAction";
+  case TSearchFileCommand::ChangeOwnerSelected: return "ChangeFileOwnerAction";
+  case TSearchFileCommand::ChangeOwnerChecked: return "ChangeFileOwnerOfCheckedFilesAction";
+  case TSearchFileCommand::Compress: return "CompressAction";
+  case TSearchFileCommand::Decompress: return "DecompressAction";
   }
   return "";
 }
@@ -88,6 +106,12 @@ TSearchFileCommandAvailability TSearchFileCommands::Availability(TSearchFileComm
   case TSearchFileCommand::RemoveNonExisting:
   case TSearchFileCommand::SelectAll:
   case TSearchFileCommand::InvertSelection: return {true, lRows};
+  // The owner and the file system's compression are for the levels above Simple.
+  case TSearchFileCommand::ChangeOwnerSelected: return {!pState.SimpleLevel, lSelection && !pState.ReadOnly};
+  case TSearchFileCommand::ChangeOwnerChecked: return {!pState.SimpleLevel, lChecked && !pState.ReadOnly};
+  case TSearchFileCommand::Compress: return {!pState.SimpleLevel, lSelection && !pState.ReadOnly && pState.CanCompress};
+  case TSearchFileCommand::Decompress:
+    return {!pState.SimpleLevel, lSelection && !pState.ReadOnly && pState.CanDecompress};
   }
   return {};
 }

@@ -34,7 +34,11 @@ enum class TSearchFileCommand : uint8_t {
   RenameChecked,
   RemoveNonExisting,
   SelectAll,
-  InvertSelection
+  InvertSelection,
+  ChangeOwnerSelected,
+  ChangeOwnerChecked,
+  Compress,
+  Decompress
 };
 
 // What the commands' states depend on: the list shown and the settings.
@@ -55,6 +59,9 @@ struct TSearchFileCommandState
   bool Dark = false;
   // The bulk renamer can be shown.
   bool HasBulkRenamer = true;
+  // The target of some selected row can compress or decompress it.
+  bool CanCompress = false;
+  bool CanDecompress = false;
 };
 
 struct TSearchFileCommandAvailability
@@ -65,6 +72,9 @@ struct TSearchFileCommandAvailability
 
 struct TSearchFileCommands
 {
+  // The most selected rows asked whether their targets can compress them.
+  static constexpr qsizetype cMaxCompressionChecks = 10000;
+
   // The commands in the order the window makes them.
   static QList<TSearchFileCommand> All();
   // The name of the command's action in the window.

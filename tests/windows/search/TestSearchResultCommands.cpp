@@ -395,14 +395,25 @@ TEST(SearchFileCommands, EachCommandIsOfferedAndEnabledAsTheListAndTheSettingsAl
   };
   // Open, containing folder, properties, cut, copy, delete selected; move, delete,
   // archive, executable, rename (checked); vanished, select all, invert.
-  const TCase cCases[] = {
-      {"no list", lNoList, "DHDDDDDDDDDDDD"},      {"empty list", lEmpty, "DHDDDDDDDDDDDD"},
-      {"rows", lRows, "DHDDDDDDDDDEEE"},           {"selection", lSelected, "EEEEEEDDDDDEEE"},
-      {"checked", lChecked, "DHDDDDEEEEEEEE"},     {"both", lBoth, "EEEEEEEEEEEEEE"},
-      {"read-only", lReadOnly, "EEEHHHHHHHHEEE"},  {"dark, no selection", lDarkRows, "DDDDDDDDDDDEEE"},
-      {"no renamer", lNoRenamer, "EEEEEEEEEEDEEE"}};
+  // Then the owner of the selected and of the checked rows, compress and decompress, which
+  // the Simple level hides.
+  TSearchFileCommandState lSimple = lBoth;
+  lSimple.SimpleLevel = true;
+  TSearchFileCommandState lCompressible = lSelected;
+  lCompressible.CanCompress = true;
+  const TCase cCases[] = {{"no list", lNoList, "DHDDDDDDDDDDDDDDDD"},
+                          {"empty list", lEmpty, "DHDDDDDDDDDDDDDDDD"},
+                          {"rows", lRows, "DHDDDDDDDDDEEEDDDD"},
+                          {"selection", lSelected, "EEEEEEDDDDDEEEEDDD"},
+                          {"checked", lChecked, "DHDDDDEEEEEEEEDEDD"},
+                          {"both", lBoth, "EEEEEEEEEEEEEEEEDD"},
+                          {"read-only", lReadOnly, "EEEHHHHHHHHEEEDDDD"},
+                          {"dark, no selection", lDarkRows, "DDDDDDDDDDDEEEDDDD"},
+                          {"no renamer", lNoRenamer, "EEEEEEEEEEDEEEEEDD"},
+                          {"simple level", lSimple, "EEEEEEEEEEEEEEHHHH"},
+                          {"compressible selection", lCompressible, "EEEEEEDDDDDEEEEDED"}};
   const QList<TSearchFileCommand> lCommands = TSearchFileCommands::All();
-  ASSERT_EQ(lCommands.size(), 14);
+  ASSERT_EQ(lCommands.size(), 18);
   for (const TCase& lCase : cCases) {
     std::string lGot;
     for (const TSearchFileCommand lCommand : lCommands) {
