@@ -1,9 +1,10 @@
-// The search window's file commands on its results, offscreen: a move or copy of the checked
-// results through the window's file-operation dialog leaves the same targets, operation log
-// and undo script as the same operation of the search without a window (the built korvalin
-// with /MOVE or /COPY), and the list afterwards holds what is still there; the commands'
-// states follow the list, its marks and the read-only mode, and the result list's popup
-// menu offers them.
+// The search window's file commands on its results, offscreen: a move, copy or delete of the
+// checked results through the window's file-operation dialog leaves the same targets,
+// operation log and undo script as the same operation of the search without a window (the
+// built korvalin with /MOVE, /COPY or /DELETE), and the list afterwards holds what is still
+// there; a delete of the selection puts its files into the trash and their rows leave; the
+// commands' states follow the list, its marks and the read-only mode, and the result list's
+// popup menu offers them.
 #include "core/composition/Qiv.ServiceLocator.h"
 #include "core/diagnostics/Qiv.RunMode.h"
 #include "fileops/Qiv.FileOperations.WorkItem.h"
@@ -25,6 +26,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -148,23 +150,28 @@ protected:
 
 } // namespace
 
-// The window's "Move / Copy" of the checked results and the search without a window with
-// /MOVE or /COPY of the same files: the same files at the target, the same log and the same
-// undo script. A move takes the moved rows out of the list, a copy leaves them.
-TEST_F(SearchWindowFileCommands, AMoveOrCopyOfTheCheckedResultsIsThatOfTheCommandLine)
+// The window's "Move / Copy" and "Delete" of the checked results and the search without a
+// window with /MOVE, /COPY or /DELETE of the same files: the same files at the target, the
+// same log and the same undo script (or none). A move or delete takes the rows out of the
+// list, a copy leaves them.
+TEST_F(SearchWindowFileCommands, AMoveCopyOrDeleteOfTheCheckedResultsIsThatOfTheCommandLine)
 {
   struct TCase
   {
     const char* Switch;
     TFileOperationType Operation;
+    TSearchFileCommand Command;
     QStringList RowsAfter;
   };
-  const TCase cCases[] = {{"/MOVE", MoveOperation, {}}, {"/COPY", CopyOperation, {S("T/a.txt"), S("T/sub/b.txt")}}};
+  const TCase cCases[] = {{"/MOVE", MoveOperation, TSearchFileCommand::MoveChecked, {}},
+                          {"/COPY", CopyOperation, TSearchFileCommand::MoveChecked, {S("T/a.txt"), S("T/sub/b.txt")}},
+                          {"/DELETE", DeleteNoUndoOperation, TSearchFileCommand::DeleteChecked, {}}};
   for (const TCase& lCase : cCases) {
     SCOPED_TRACE(lCase.Switch);
     const QString lTarget = InHome(S("D"));
     const QString lLog = InHome(S("log.csv"));
     const QString lUndo = InHome(S("undo.sh"));
+    const bool lToTarget = lCase.Operation != DeleteNoUndoOperation;
     QDir(lTarget).removeRecursively();
     QDir(InHome(S("T"))).removeRecursively();
     QFile::remove(lLog);
@@ -172,19 +179,30 @@ TEST_F(SearchWindowFileCommands, AMoveOrCopyOfTheCheckedResultsIsThatOfTheComman
     ASSERT_NO_FATAL_FAILURE(MakeTree());
 
     // The command line first; its undo script puts the tree back.
-    const KorvalinRun::TRun lRun =
-        KorvalinRun::Run({S("/SEARCH"), S("/NOGUI"), S("/SCAN"), InHome(S("T")), S("/FILTER"), S("*.txt"),
-                          QString::fromLatin1(lCase.Switch), lTarget, S("/PRESERVEDIRLEVEL"), S("0"), S("/UNDOSCRIPT"),
-                          lUndo, S("/OPERATIONLOG"), lLog},
-                         KorvalinRun::Options(fHome.path()));
+    QStringList lArguments{S("/SEARCH"),
+                           S("/NOGUI"),
+                           S("/SCAN"),
+                           InHome(S("T")),
+                           S("/FILTER"),
+                           S("*.txt"),
+                           QString::fromLatin1(lCase.Switch)};
+    if (lToTarget)
+      lArguments.append(lTarget);
+    lArguments += {S("/PRESERVEDIRLEVEL"), S("0"), S("/UNDOSCRIPT"), lUndo, S("/OPERATIONLOG"), lLog};
+    const KorvalinRun::TRun lRun = KorvalinRun::Run(lArguments, KorvalinRun::Options(fHome.path()));
     ASSERT_EQ(lRun.ExitCode, 0) << lRun.ErrorText().toStdString();
     const QStringList lTargetByCommandLine = Listing(lTarget);
-    ASSERT_FALSE(lTargetByCommandLine.isEmpty());
+    ASSERT_EQ(lTargetByCommandLine.isEmpty(), !lToTarget);
     const QStringList lLogByCommandLine = Normalized(lLog);
-    const QStringList lUndoByCommandLine = Normalized(lUndo);
+    const bool lUndoWritten = QFileInfo::exists(lUndo);
+    const QStringList lUndoByCommandLine = lUndoWritten ? Normalized(lUndo) : QStringList();
     if (lCase.Operation == MoveOperation) {
       const TProgramRun lUndoRun = RunProgram(S("sh"), {lUndo});
       ASSERT_EQ(lUndoRun.ExitCode, 0) << lUndoRun.Errors.toStdString();
+    }
+    if (lCase.Operation == DeleteNoUndoOperation) {
+      EXPECT_FALSE(QFileInfo::exists(InHome(S("T/a.txt"))));
+      ASSERT_NO_FATAL_FAILURE(MakeTree());
     }
     QDir(lTarget).removeRecursively();
     QFile::remove(lLog);
@@ -196,8 +214,9 @@ TEST_F(SearchWindowFileCommands, AMoveOrCopyOfTheCheckedResultsIsThatOfTheComman
     ASSERT_EQ(Rows(), QStringList({S("T/a.txt"), S("T/sub/b.txt")}));
     TSearchResultCommands::CheckMatching(*List(), TSearchResultCommands::CreateMatchAllExpression(), ms_All, true);
     fForm->UpdateFileCommands();
-    ASSERT_TRUE(fForm->FileCommandAction(TSearchFileCommand::MoveChecked)->isEnabled());
-    TFileOperationOptions lOptions = TFileOperationOptions::Create(lTarget, lCase.Operation, {}, KeepExisting, 0);
+    ASSERT_TRUE(fForm->FileCommandAction(lCase.Command)->isEnabled());
+    TFileOperationOptions lOptions =
+        TFileOperationOptions::Create(lToTarget ? lTarget : QString(), lCase.Operation, {}, KeepExisting, 0);
     lOptions.CreateLogFile = true;
     lOptions.LogFileName = lLog;
     lOptions.CreateUndoScript = true;
@@ -210,7 +229,7 @@ TEST_F(SearchWindowFileCommands, AMoveOrCopyOfTheCheckedResultsIsThatOfTheComman
       return TMoveDialogResult::Execute;
     });
     QSignalSpy lEnded(fForm.get(), &TSearchForm::FileOperationEnded);
-    ASSERT_EQ(fForm->RunOnChecked(TSearchFileCommand::MoveChecked), TMoveDialogResult::Execute);
+    ASSERT_EQ(fForm->RunOnChecked(lCase.Command), TMoveDialogResult::Execute);
     EXPECT_EQ(lDialogs, 1);
     ASSERT_TRUE(lEnded.count() > 0 || lEnded.wait(60000));
     // The list has taken its change when the next turn of the event loop has run.
@@ -220,10 +239,13 @@ TEST_F(SearchWindowFileCommands, AMoveOrCopyOfTheCheckedResultsIsThatOfTheComman
     })) << Rows().join(u' ').toStdString();
     EXPECT_EQ(Listing(lTarget), lTargetByCommandLine);
     EXPECT_EQ(Normalized(lLog), lLogByCommandLine);
-    EXPECT_EQ(Normalized(lUndo), lUndoByCommandLine);
+    ASSERT_EQ(QFileInfo::exists(lUndo), lUndoWritten);
+    if (lUndoWritten) {
+      EXPECT_EQ(Normalized(lUndo), lUndoByCommandLine);
+    }
     // The options the dialog left are kept for the next time.
     EXPECT_EQ(fMainSettings.LastUsedFileOperationOptions().OperationType, lCase.Operation);
-    EXPECT_EQ(fMainSettings.LastUsedFileOperationOptions().Destination, lTarget);
+    EXPECT_EQ(fMainSettings.LastUsedFileOperationOptions().Destination, lToTarget ? lTarget : QString());
     // The log file stays where it was either way.
     EXPECT_TRUE(QFileInfo::exists(InHome(S("T/sub/c.log"))));
     fForm->ClearResults({});
@@ -279,4 +301,34 @@ TEST_F(SearchWindowFileCommands, TheCommandsFollowTheListItsMarksAndTheReadOnlyM
   ASSERT_TRUE(QFile::remove(InHome(S("T/a.txt"))));
   fForm->FileCommandAction(C::RemoveNonExisting)->trigger();
   EXPECT_EQ(Rows(), QStringList{S("T/sub/b.txt")});
+}
+
+// "Delete" on the selection puts the selected file into the trash (the test's own home) and
+// its row leaves the list; the other row stays.
+TEST_F(SearchWindowFileCommands, ADeleteOfTheSelectionPutsItsFileIntoTheTrashAndItsRowLeaves)
+{
+  ASSERT_NO_FATAL_FAILURE(MakeTree());
+  ASSERT_TRUE(SearchTextFiles());
+  fForm->ResultList(PresenterIDBasicSearch)->selectRow(0);
+  const THierarchicalObjects lSelected = List()->GetAsArray(ms_Selected);
+  ASSERT_EQ(lSelected.size(), 1);
+  const QString lGoing = lSelected.constFirst()->GetFullPath();
+  QStringList lStaying = Rows();
+  lStaying.removeAll(lGoing.mid(fHome.path().size() + 1));
+  ASSERT_EQ(lStaying.size(), 1);
+  fForm->UpdateFileCommands();
+  QAction* lDelete = fForm->FileCommandAction(TSearchFileCommand::DeleteSelected);
+  ASSERT_TRUE(lDelete->isEnabled());
+  QSignalSpy lEnded(fForm.get(), &TSearchForm::FileOperationEnded);
+  lDelete->trigger();
+  ASSERT_TRUE(lEnded.count() > 0 || lEnded.wait(60000));
+  ASSERT_TRUE(WaitOnMainThreadUntil([&] {
+    QCoreApplication::processEvents();
+    return Rows() == lStaying;
+  })) << Rows().join(u' ').toStdString();
+  EXPECT_FALSE(QFileInfo::exists(lGoing));
+  const QString lTrash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + S("/Trash/files/") +
+                         QFileInfo(lGoing).fileName();
+  ASSERT_TRUE(lTrash.startsWith(QDir::homePath()));
+  EXPECT_TRUE(QFileInfo::exists(lTrash)) << lTrash.toStdString();
 }
