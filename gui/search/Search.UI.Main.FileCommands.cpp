@@ -60,7 +60,7 @@ const TFileCommandText cFileCommandTexts[] = {
     {TSearchFileCommand::InvertSelection, "&Invert selection", "Select the rows that are not selected and deselect the others"},
     {TSearchFileCommand::ChangeOwnerSelected, "Change &File Owner...", "Give the selected files another owner"},
     {TSearchFileCommand::ChangeOwnerChecked, "Change &File Owner", "Give the checked files another owner"},
-    {TSearchFileCommand::Compress, "&Compress", "Compress the selected files with the file system's compression"},
+    {TSearchFileCommand::Compress, "Co&mpress", "Compress the selected files with the file system's compression"},
     {TSearchFileCommand::Decompress, "D&ecompress", "Decompress the selected files"},
 };
 // clang-format on
