@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -103,6 +104,7 @@ QAction* TSearchForm::FileCommandAction(TSearchFileCommand pCommand) const
 
 void TSearchForm::CreateFileCommands()
 {
+  CreateFocusedRowCommands();
   for (const TFileCommandText& lText : cFileCommandTexts) {
     auto* lAction = new QAction(ResStr(lText.Caption), this);
     lAction->setObjectName(QString::fromLatin1(TSearchFileCommands::ActionName(lText.Command)));
@@ -205,6 +207,71 @@ void TSearchForm::CreateFileCommands()
   FileCommandAction(TSearchFileCommand::RemoveNonExisting)->setIconText(ResStr("Remove vanished"));
 }
 
+void TSearchForm::CreateFocusedRowCommands()
+{
+  // What each command does with the list shown: the rows it acts on are those of the popup's
+  // selection while it shows on several rows, else all.
+  enum class TKind { CheckFolder, UncheckFolder, CheckType, UncheckType, RemoveType, RemoveBranch };
+  const std::tuple<const char*, TKind, const char*> cCommands[] = {
+      {"CheckFilesInThisFolderAction", TKind::CheckFolder, "Check the files and folders in the focused row's folder"},
+      {"UncheckFilesInThisFolderAction", TKind::UncheckFolder,
+       "Uncheck the files and folders in the focused row's folder"},
+      {"CheckFilesOfThisTypeAction", TKind::CheckType, "Check the files of the focused row's type"},
+      {"UnCheckFilesOfThisTypeAction", TKind::UncheckType, "Uncheck the files of the focused row's type"},
+      {"ExcludeFiletypeAction", TKind::RemoveType, "Remove the files of the focused row's type from the list"},
+      {"ExcludeElementsInBranchAction", TKind::RemoveBranch,
+       "Remove the files and folders in the focused row's folder from the list"}};
+  for (const auto& [lName, lKind, lHint] : cCommands) {
+    auto* lAction = new QAction(this);
+    lAction->setObjectName(QString::fromLatin1(lName));
+    lAction->setToolTip(ResStr(lHint));
+    lAction->setStatusTip(ResStr(lHint));
+    lAction->setEnabled(false);
+    addAction(lAction);
+    connect(lAction, &QAction::triggered, this, [this, lKind = lKind] {
+      const Ref<TFileSearchPresenter> lList = Presenter(GetCurrentSearchType());
+      if (!lList)
+        return;
+      const TMarkState lMarkState =
+          TSearchResultCommands::ContextMarkState(fResultListPopupShowing, lList->GetView()->SelectedCount());
+      const Ref<IHierarchicalObject> lFolderItem = TSearchResultCommands::FocusedFolderItem(*lList);
+      const Ref<IExpression> lBranch = TSearchResultCommands::BranchCondition(lFolderItem);
+      const Ref<IExpression> lType =
+          TSearchResultCommands::ThisTypeCondition(TSearchResultCommands::FocusedItem(*lList));
+      switch (lKind) {
+      case TKind::CheckFolder: TSearchResultCommands::CheckMatching(*lList, lBranch, lMarkState, true); break;
+      case TKind::UncheckFolder: TSearchResultCommands::CheckMatching(*lList, lBranch, lMarkState, false); break;
+      case TKind::CheckType: TSearchResultCommands::CheckMatching(*lList, lType, lMarkState, true); break;
+      case TKind::UncheckType: TSearchResultCommands::CheckMatching(*lList, lType, lMarkState, false); break;
+      case TKind::RemoveType: TSearchResultCommands::ExcludeFromSearchResults(*lList, lType, lMarkState); break;
+      case TKind::RemoveBranch: TSearchResultCommands::ExcludeFromSearchResults(*lList, lBranch, lMarkState); break;
+      }
+      UpdateResultCounts();
+      UpdateResultListActions();
+    });
+  }
+}
+
+void TSearchForm::UpdateFocusedRowCommands()
+{
+  const Ref<TFileSearchPresenter> lList = fDisposed ? nullptr : Presenter(GetCurrentSearchType());
+  const bool lRows = lList && TSearchResultCommands::HasRows(*lList);
+  const Ref<IHierarchicalObject> lFolderItem = lRows ? TSearchResultCommands::FocusedFolderItem(*lList) : nullptr;
+  const Ref<IHierarchicalObject> lRowItem = lRows ? TSearchResultCommands::FocusedItem(*lList) : nullptr;
+  const QString lFolder = TSearchResultCommands::ThisFolderCaption(lFolderItem, true);
+  for (const char* lName : {"CheckFilesInThisFolderAction", "UncheckFilesInThisFolderAction"}) {
+    Action(lName)->setText(lFolder);
+    Action(lName)->setEnabled(lFolderItem != nullptr);
+  }
+  const QString lType = TSearchResultCommands::ThisTypeCaption(lRowItem, true);
+  for (const char* lName : {"CheckFilesOfThisTypeAction", "UnCheckFilesOfThisTypeAction", "ExcludeFiletypeAction"}) {
+    Action(lName)->setText(lType);
+    Action(lName)->setEnabled(lRows);
+  }
+  Action("ExcludeElementsInBranchAction")->setText(TSearchResultCommands::BranchCaption(lFolderItem, true));
+  Action("ExcludeElementsInBranchAction")->setEnabled(lFolderItem != nullptr);
+}
+
 void TSearchForm::AddFileCommandsToPopup()
 {
   using C = TSearchFileCommand;
@@ -262,6 +329,7 @@ void TSearchForm::UpdateFileCommands()
 {
   if (!FileCommandAction(TSearchFileCommand::Open))
     return;
+  UpdateFocusedRowCommands();
   const TSearchFileCommandState lState = FileCommandState();
   for (const TSearchFileCommand lCommand : TSearchFileCommands::All())
     if (QAction* lAction = FileCommandAction(lCommand)) {

@@ -437,10 +437,14 @@ void TSearchForm::CreateResultListPopup()
     return lMenu;
   };
   lSubmenu("Check1", ResStr("&Check"),
-           {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction", "CheckAllMatchingAction"});
-  lSubmenu("Uncheck1", ResStr("&Uncheck"), {"VirtualStringTreeUncheckAllAction", "UncheckAllMatchingAction"});
+           {"VirtualStringTreeCheckAllAction", "InvertCheckstatesAction", "CheckAllMatchingAction",
+            "CheckFilesInThisFolderAction", "CheckFilesOfThisTypeAction"});
+  lSubmenu("Uncheck1", ResStr("&Uncheck"),
+           {"VirtualStringTreeUncheckAllAction", "UncheckAllMatchingAction", "UncheckFilesInThisFolderAction",
+            "UnCheckFilesOfThisTypeAction"});
   lSubmenu("Excludefromsearchresults1", ResStr("Remove from search results"),
-           {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction", "ExcludeUncheckedFilesAction"});
+           {"ExcludeSelectedFilesAction", "ExcludeCheckedFilesAction", "ExcludeUncheckedFilesAction",
+            "ExcludeFiletypeAction", "ExcludeElementsInBranchAction"});
   lSubmenu("Permanentlyexcludefromsearchresults1", ResStr("Permanently exclude from search results"),
            {"ExcludeCheckedFilesPermanentlyAction"});
   QAction* lSeparator = fResultListPopup->addSeparator();

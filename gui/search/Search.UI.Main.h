@@ -195,6 +195,10 @@ private:
   void CreateResultListPopup();
   void CheckPopupMenuPopup();
   void CreateFileCommands();
+  // The check, uncheck and removal commands on the focused row's folder and file type, and
+  // their captions and states from the focused row.
+  void CreateFocusedRowCommands();
+  void UpdateFocusedRowCommands();
   void AddFileCommandsToPopup();
   // The end of a command on pList's selection reaches the core's FileOperationFinished.
   void ConnectFileCommands(TFileSearchPresenter& pList);

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/columns/Qiv.Enumerators.Interfaces.Columns.h"
+#include "expressions/Qiv.Expressions.Numeric.h"
 #include "expressions/Qiv.Expressions.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "windows/search/Search.Presenter.Duplicates.h"
@@ -14,6 +15,12 @@ Ref<IExpression> TextCondition(const QString& pValue, TStringOperator pOperator,
 {
   return Make<TStringExpression>(TStringExpressionParameters::Create(
       pValue, pOperator, TViewTypeHelper::ToMetaData(pColumn), false, false, false));
+}
+
+// pText as a menu shows it as it is (with pForMenu: its ampersands doubled).
+QString MenuText(QString pText, bool pForMenu)
+{
+  return pForMenu ? pText.replace(u'&', QStringLiteral("&&")) : pText;
 }
 
 QString ColumnText(const Ref<IHierarchicalObject>& pItem, TViewType pColumn)
@@ -101,6 +108,45 @@ Ref<IHierarchicalObject> TSearchResultCommands::FocusedItem(TFileSearchPresenter
 {
   const PVirtualNode lNode = pList.GetView()->FocusedNode();
   return lNode ? Supports<IHierarchicalObject>(lNode->Data) : nullptr;
+}
+
+Ref<IHierarchicalObject> TSearchResultCommands::FocusedFolderItem(TFileSearchPresenter& pList)
+{
+  const Ref<IHierarchicalObject> lFocused = FocusedItem(pList);
+  if (const Ref<IFileGroup> lGroup = Supports<IFileGroup>(lFocused))
+    if (const Ref<IConcurrentList<Ref<IHierarchicalObject>>> lFiles = lGroup->GetChildList())
+      for (const Ref<IHierarchicalObject>& lFile : lFiles->ToArray())
+        if (lFile)
+          return lFile;
+  return lFocused;
+}
+
+QString TSearchResultCommands::ThisFolderCaption(const Ref<IHierarchicalObject>& pItem, bool pForMenu)
+{
+  if (!pItem)
+    return QStringLiteral("--- ") + ResStr("No file or folder selected") + QStringLiteral(" ---");
+  return MenuText(BranchFolder(pItem), pForMenu);
+}
+
+QString TSearchResultCommands::BranchCaption(const Ref<IHierarchicalObject>& pItem, bool pForMenu)
+{
+  return ResStr("Files and folders &in \"{0}\"")
+      .replace(QStringLiteral("{0}"), pItem ? MenuText(BranchFolder(pItem), pForMenu) : QString());
+}
+
+QString TSearchResultCommands::ThisTypeCaption(const Ref<IHierarchicalObject>& pItem, bool pForMenu)
+{
+  if (!pItem || pItem->IsFolder())
+    return ResStr("All folders");
+  return ResStr("Files of &type \"{0}\"")
+      .replace(QStringLiteral("{0}"), MenuText(ColumnText(pItem, vt_Extension), pForMenu));
+}
+
+Ref<IExpression> TSearchResultCommands::ThisTypeCondition(const Ref<IHierarchicalObject>& pItem)
+{
+  if (!pItem || pItem->IsFolder())
+    return Make<TFilesAndFoldersExpression>(ffFoldersOnly);
+  return FileTypeCondition(pItem);
 }
 
 Ref<IExpression> TSearchResultCommands::ItemsCondition(TFileSearchPresenter& pList, TMarkState pMarkState)

@@ -44,6 +44,20 @@ struct TSearchResultCommands
 
   // The focused row's object; nil without a focused row.
   static Ref<IHierarchicalObject> FocusedItem(TFileSearchPresenter& pList);
+  // The row the commands on the focused row's folder take: the focused row's object, for a
+  // group of duplicates its first file; nil without a focused row.
+  static Ref<IHierarchicalObject> FocusedFolderItem(TFileSearchPresenter& pList);
+  // Their caption: the folder as BranchFolder reads it, or "--- No file or folder selected
+  // ---" without a row. With pForMenu an ampersand of the folder is doubled (a menu would
+  // take it for an accelerator), as in the captions below.
+  static QString ThisFolderCaption(const Ref<IHierarchicalObject>& pItem, bool pForMenu = false);
+  // The removal of the rows in that folder: "Files and folders &in "{0}"" with the folder.
+  static QString BranchCaption(const Ref<IHierarchicalObject>& pItem, bool pForMenu = false);
+  // The commands on the focused row's file type (pItem the row's own object): "All folders"
+  // with the all-folders condition when there is no row or it is a folder, else "Files of
+  // &type "{0}"" with the extension and FileTypeCondition.
+  static QString ThisTypeCaption(const Ref<IHierarchicalObject>& pItem, bool pForMenu = false);
+  static Ref<IExpression> ThisTypeCondition(const Ref<IHierarchicalObject>& pItem);
   // An OR of the one-row conditions of the rows of pList with pMarkState (rows without rows
   // below them); nil when no row has it.
   static Ref<IExpression> ItemsCondition(TFileSearchPresenter& pList, TMarkState pMarkState);

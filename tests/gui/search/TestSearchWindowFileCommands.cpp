@@ -27,6 +27,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -254,7 +255,8 @@ TEST_F(SearchWindowFileCommands, AMoveCopyOrDeleteOfTheCheckedResultsIsThatOfThe
 
 // The commands' states in the window: off without results, those on the selection with a
 // selection, those on the checked rows with checked rows; in read-only mode those that
-// change the disk are hidden. The result list's popup menu offers them.
+// change the disk are hidden. The result list's popup menu offers them, and the check of
+// the focused row's folder is captioned with the folder and checks its rows.
 TEST_F(SearchWindowFileCommands, TheCommandsFollowTheListItsMarksAndTheReadOnlyMode)
 {
   using C = TSearchFileCommand;
@@ -296,6 +298,22 @@ TEST_F(SearchWindowFileCommands, TheCommandsFollowTheListItsMarksAndTheReadOnlyM
     EXPECT_TRUE(lInPopup.contains(lAction)) << TSearchFileCommands::ActionName(lCommand);
     EXPECT_FALSE(lAction->text().isEmpty());
   }
+
+  // The commands on the focused row's folder are captioned with it and check its rows.
+  QTableView* lView = fForm->ResultList(PresenterIDBasicSearch);
+  for (int lRow = 0; lRow < lView->model()->rowCount(); ++lRow)
+    if (lView->model()->index(lRow, 0).data().toString() == S("b.txt"))
+      lView->setCurrentIndex(lView->model()->index(lRow, 0));
+  fForm->Action("VirtualStringTreeUncheckAllAction")->trigger();
+  fForm->UpdateFileCommands();
+  QAction* lCheckFolder = fForm->Action("CheckFilesInThisFolderAction");
+  EXPECT_EQ(lCheckFolder->text(), InHome(S("T/sub/")));
+  EXPECT_TRUE(lInPopup.contains(lCheckFolder));
+  lCheckFolder->trigger();
+  QStringList lChecked;
+  for (const Ref<IHierarchicalObject>& lItem : List()->GetAsArray(ms_Checked))
+    lChecked.append(lItem->GetFullPath().mid(fHome.path().size() + 1));
+  EXPECT_EQ(lChecked, QStringList{S("T/sub/b.txt")});
 
   // A file deleted behind the list's back leaves it with "No longer existing elements".
   ASSERT_TRUE(QFile::remove(InHome(S("T/a.txt"))));

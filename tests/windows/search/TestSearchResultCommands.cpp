@@ -527,3 +527,30 @@ TEST(SearchFileCommands, ADeleteOfTheSelectionRunsThroughTheEngineOnTheSelectedR
   EXPECT_FALSE(QFileInfo::exists(lList.Tree.Path(S("b/z.log"))));
   EXPECT_TRUE(QFileInfo::exists(lList.Tree.Path(S("a/two.txt"))));
 }
+
+// The commands on the focused row's folder and file type: their captions, and what they
+// check. The folder's condition ends with the delimiter: a/sub does not take a/subway.txt.
+TEST(SearchResultCommands, TheFocusedRowsFolderAndTypeNameTheirRowsAndCheckOnlyThose)
+{
+  TCommandList lList;
+  EXPECT_EQ(Commands::ThisFolderCaption(nullptr), S("--- No file or folder selected ---"));
+  EXPECT_EQ(Commands::ThisTypeCaption(nullptr), S("All folders"));
+  EXPECT_EQ(Commands::BranchCaption(nullptr), S("Files and folders &in \"\""));
+  lList.List->GetView()->SetFocusedNode(lList.Node("a/sub/y.txt"));
+  const Ref<IHierarchicalObject> lFocused = Commands::FocusedFolderItem(*lList.List);
+  ASSERT_TRUE(lFocused);
+  EXPECT_EQ(lFocused->GetFullPath(), lList.Tree.Path(S("a/sub/y.txt")));
+  EXPECT_EQ(Commands::ThisFolderCaption(lFocused), lList.Tree.Path(S("a/sub/")));
+  EXPECT_EQ(Commands::BranchCaption(lFocused), S("Files and folders &in \"%1\"").arg(lList.Tree.Path(S("a/sub/"))));
+  const QString lExtension = lFocused->GetFormattedString(Own(vt_Extension));
+  ASSERT_FALSE(lExtension.isEmpty());
+  EXPECT_EQ(Commands::ThisTypeCaption(lFocused), S("Files of &type \"%1\"").arg(lExtension));
+  EXPECT_EQ(Commands::CheckMatching(*lList.List, Commands::BranchCondition(lFocused), ms_All, true), 2);
+  EXPECT_EQ(lList.Checked(), Rel({"a/sub/x.log", "a/sub/y.txt"}));
+  // The type of a text file: every text file, whatever its folder.
+  EXPECT_EQ(Commands::CheckMatching(*lList.List, Commands::ThisTypeCondition(lFocused), ms_All, true), 3);
+  EXPECT_EQ(lList.Checked(), Rel({"a/one.txt", "a/sub/x.log", "a/sub/y.txt", "a/subway.txt", "a/two.txt"}));
+  // Without a row (or on a folder) the type is "all folders": this list has none.
+  EXPECT_EQ(Commands::CheckMatching(*lList.List, Commands::ThisTypeCondition(nullptr), ms_All, false), 0);
+  EXPECT_EQ(lList.Checked().size(), 5);
+}
