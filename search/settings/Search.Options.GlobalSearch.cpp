@@ -148,6 +148,8 @@ void TGlobalSearchOptions::WriteOptions(const QString& pXMLFileName)
   RefuseLinkedSearchSettingsFile(pXMLFileName);
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TGlobalSearchOptions"), false, true, 0, true);
+  // Only its owner may change what the next start reads.
+  lStore->SetPrivateFile(true);
   WritePublishedProperties(this, lStore.get(), QString());
   lStore->EnsureWriteSettings(false);
 }

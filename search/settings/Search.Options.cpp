@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +129,23 @@ QString UnreadableSearchSettingsFileReason(const QString& pXMLFileName, const QS
   return Format(ResStr("The settings file %s cannot be read: %s"), {pXMLFileName, pDetail});
 }
 
+QString ForeignSearchSettingsFileReason(const QString& pXMLFileName)
+{
+  return Format(ResStr("The settings file %s is not read: another user owns it or can write to it"), {pXMLFileName});
+}
+
+bool ForeignSearchSettingsFile(const QString& pXMLFileName)
+{
+  int lHandle = -1;
+  if (TFile::TryOpenRegularFile(pXMLFileName, lHandle) != 0)
+    return false; // the read says why
+  struct stat lStat;
+  const bool lForeign =
+      ::fstat(lHandle, &lStat) != 0 || lStat.st_uid != ::geteuid() || (lStat.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+  ::close(lHandle);
+  return lForeign;
+}
+
 Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName, const QString& pRootTag,
                                                     QString* pError)
 {
@@ -135,7 +154,16 @@ Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName,
     RefuseSearchSettingsFile(Format(ResStr("File not found: %s"), {pXMLFileName}), pError);
     return nullptr;
   }
-  Ref<TXMLOptionsReaderWriter> lStore = Make<TXMLOptionsReaderWriter>(pXMLFileName, pRootTag, false, false, 0, true);
+  // What another user owns or can write to could have been planted: its searches, filters
+  // and templates are not taken. The store judges the descriptor it reads again, in case
+  // the file is replaced after this look.
+  if (ForeignSearchSettingsFile(pXMLFileName)) {
+    RefuseSearchSettingsFile(ForeignSearchSettingsFileReason(pXMLFileName), pError);
+    return nullptr;
+  }
+  Ref<TXMLOptionsReaderWriter> lStore = Make<TXMLOptionsReaderWriter>(QString(), pRootTag, false, false, 0, true);
+  lStore->SetPrivateFile(true);
+  lStore->SetXMLFileName(pXMLFileName);
   if (!lStore->LastXMLParseError().isEmpty()) {
     RefuseSearchSettingsFile(UnreadableSearchSettingsFileReason(pXMLFileName, lStore->LastXMLParseError()), pError);
     return nullptr;
@@ -388,6 +416,8 @@ void TFileSearchOptions::WriteOptions(const QString& pXMLFileName,
   RefuseLinkedSearchSettingsFile(pXMLFileName);
   const Ref<TXMLOptionsReaderWriter> lStore =
       Make<TXMLOptionsReaderWriter>(pXMLFileName, QStringLiteral("TFileSearchOptions"), false, true, 0, true);
+  // Only its owner may change what the next start reads (see OpenSearchSettingsFile).
+  lStore->SetPrivateFile(true);
   WritePublishedProperties(this, lStore.get(), QString());
   if (pAlsoWrite)
     pAlsoWrite(*lStore);

@@ -64,10 +64,15 @@ class IOptionsReaderWriter;
 class TXMLOptionsReaderWriter;
 
 // The settings file pXMLFileName opened for reading, checked to be one whose document
-// element is pRootTag. Nil when it is missing, does not parse or is another's; pError, when
+// element is pRootTag. Nil when it is missing, does not parse, is another's or is one
+// another user owns or can write to (ForeignSearchSettingsFile); pError, when
 // given, then receives the reason naming the file.
 Ref<TXMLOptionsReaderWriter> OpenSearchSettingsFile(const QString& pXMLFileName, const QString& pRootTag,
                                                     QString* pError);
+// Whether the settings file pXMLFileName is one another user owns or group or others can
+// write to (such a file is not read); false when it cannot be opened. The reason said then.
+bool ForeignSearchSettingsFile(const QString& pXMLFileName);
+QString ForeignSearchSettingsFileReason(const QString& pXMLFileName);
 // Raises EOSError (code 5) when pXMLFileName is a symbolic link: settings are not written
 // through a link.
 void RefuseLinkedSearchSettingsFile(const QString& pXMLFileName);
