@@ -223,13 +223,13 @@ Ref<TKRVFileMatchOptions> NewAdvancedSearch()
   return lSearch;
 }
 
-// Whether pArgument names a search type for TABS: the internal name or GUID text of a
-// search type of pOptions, or any other GUID text (a search type yet to be made).
-bool NamesSearchType(const TFileSearchOptions& pOptions, const QString& pArgument, TPresenterID& pID)
+// The index of the first TITLE switch of pParams (index 0 the program); -1 without one.
+int TitleSwitchIndex(const QStringList& pParams)
 {
-  if (!TPresenterIDHelper::TryFromName(pArgument, pID))
-    return false;
-  return AllSearchTypeIDs(pOptions).contains(pID) || pArgument.startsWith(QLatin1Char('{'));
+  for (int lIndex = 1; lIndex < pParams.size(); ++lIndex)
+    if (IsSearchSwitch(pParams.at(lIndex), u"TITLE"))
+      return lIndex;
+  return -1;
 }
 
 // The title of the search pID of pOptions: an advanced search's own, else the id's.
@@ -239,6 +239,17 @@ QString SearchTitle(const TFileSearchOptions& pOptions, const TPresenterID& pID)
     if (lID == pID && !lSearch->Title.isEmpty())
       return lSearch->Title;
   return TPresenterIDHelper::ToDisplayName(pID);
+}
+
+// Whether pArgument names a search type for TABS: the internal name or GUID text of a
+// search type of pOptions, any other GUID text (a search type yet to be made), else the
+// caption of a search type (TSearchFormCore::FindSearchByCaption).
+bool NamesSearchType(const TFileSearchOptions& pOptions, const QString& pArgument, TPresenterID& pID)
+{
+  if (TPresenterIDHelper::TryFromName(pArgument, pID) &&
+      (AllSearchTypeIDs(pOptions).contains(pID) || pArgument.startsWith(QLatin1Char('{'))))
+    return true;
+  return TSearchFormCore::FindSearchByCaption(pOptions, pArgument, pID);
 }
 
 // The level of a result-list report: every row of the list, files and folders alike, and
@@ -534,6 +545,27 @@ int TSearchFormCore::ApplyPropertySwitch(const QStringList& pParams, int pIndex)
   return lTakesValue ? -2 : -1;
 }
 
+bool TSearchFormCore::FindSearchByCaption(const TFileSearchOptions& pOptions, const QString& pCaption,
+                                          TPresenterID& pID)
+{
+  for (const TPresenterID& lID : AllSearchTypeIDs(pOptions))
+    if (SearchTitle(pOptions, lID).compare(pCaption, Qt::CaseInsensitive) == 0) {
+      pID = lID;
+      return true;
+    }
+  pID = TPresenterID();
+  return false;
+}
+
+void TSearchFormCore::RenameEnabledSearches(TFileSearchOptions& pOptions, const QString& pTitle)
+{
+  if (pTitle.isEmpty())
+    return;
+  for (const auto& [lID, lSearch] : pOptions.CustomSearchOptionsList())
+    if (pOptions.ActiveSearchIDs.contains(lID))
+      lSearch->Title = pTitle;
+}
+
 void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
 {
   if (TApplicationHelper::Terminated())
@@ -768,6 +800,10 @@ void TSearchFormCore::HandleCommandLine(const QStringList& pParams)
       ++i;
     }
   }
+
+  // TITLE names every enabled advanced search (the searches that can be renamed).
+  if (const int lAt = TitleSwitchIndex(pParams); lAt >= 0 && lAt + 1 < pParams.size())
+    RenameEnabledSearches(*lOptions, TSystem::ExpandEnvironmentStrings(pParams.at(lAt + 1)));
 
   // The file operation runs once the search has ended; without its values nothing is
   // searched or changed.

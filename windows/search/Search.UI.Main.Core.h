@@ -39,6 +39,7 @@
 #include <memory>
 
 class IExpression;
+class TFileSearchOptions;
 
 // One export a command-line run writes when its searches have finished.
 struct TSearchExportRequest
@@ -151,6 +152,14 @@ public:
   bool WriteSearchOptionsToXML(const QString& pFullPath, bool pOnlyIfIntended);
   // The message of a settings file that cannot be loaded.
   static QString OptionsFileErrorText(const QString& pFilePath);
+
+  // The search type of pOptions whose caption (an advanced search's title, else the name of
+  // the search type) is pCaption, letter case ignored; the first in panel order. False, with
+  // the empty id, when none is.
+  static bool FindSearchByCaption(const TFileSearchOptions& pOptions, const QString& pCaption, TPresenterID& pID);
+  // TITLE: every enabled advanced search of pOptions gets the title pTitle (nothing when it
+  // is empty; the basic and the duplicate search keep their names).
+  static void RenameEnabledSearches(TFileSearchOptions& pOptions, const QString& pTitle);
 
   // Whether the command line pParams (index 0 the program) makes a run without a user: a
   // silent run (NOGUI), or a switch that writes a report or acts on the results and ends the
