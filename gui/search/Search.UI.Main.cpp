@@ -196,6 +196,7 @@ void TSearchForm::CreateActions()
   QAction* lManage = lAction("EditScheduledTasksAction", ResStr("&Manage scheduled tasks"),
                              ResStr("Show the scheduled searches; tasks can be changed here"), false);
   connect(lManage, &QAction::triggered, this, [this] { ShowSchedulerDialog(siListOfTasks, QString()); });
+  CreateTemplateActions();
   // Commands on the rows of the result list shown: check marks, removal from the list (and
   // from later runs), and the group rules of the duplicates list.
   const auto lListCommand = [this, &lAction](const char* pName, const QString& pCaption, const QString& pHint,
@@ -714,6 +715,7 @@ void TSearchForm::FormCreate()
   lAddButton->setDefaultAction(Action("NewCustomSearchAction"));
   lAddButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
   lAddButton->setAccessibleName(ResStr("New advanced search"));
+  AttachTemplatesMenu(lAddButton);
   fNavigationArea->AddControl(lAddButton);
 
   fDriveListPanel->DriveList()->FullRefresh();

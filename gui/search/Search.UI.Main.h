@@ -19,11 +19,13 @@
 #pragma once
 
 #include "core/composition/Qiv.FrontEnds.Interfaces.h"
+#include "model/Qiv.OptionsUI.Interfaces.h"
 #include "model/Qiv.PresenterIDs.h"
 #include "windows/fileops/QIV.UI.MoveDialog.Core.h"
 #include "windows/search/Search.UI.Main.ComparisonMethods.h"
 #include "windows/search/Search.UI.Main.FileCommands.h"
 #include "windows/search/Search.UI.Main.SearchTypes.h"
+#include "windows/search/Search.UI.Main.Templates.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -38,6 +40,7 @@ class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QTimer;
+class QToolButton;
 class TExpressionBuilder;
 class TFileSearchPresenter;
 class TListPresenterView;
@@ -163,6 +166,24 @@ public:
   // The commands' states from the list shown now (they follow it once per turn of the
   // event loop).
   void UpdateFileCommands();
+  // ---- options and templates (Search.UI.Main.Templates.cpp)
+  // "Options": the window's state into the search settings, then the options dialog on
+  // pPageIndex (the page it last showed when negative); the settings back into the window.
+  void ShowOptions(int pPageIndex = -1);
+  // "Save current filters as template": the filter of the advanced search shown, under the
+  // name asked for; the template menu then opens. True when a template was stored.
+  bool SaveCurrentSearchAsTemplate();
+  // A template chosen from the template menu: a new advanced search from a copy of it,
+  // enabled, named after it and shown. Its id.
+  TPresenterID ExecuteTemplate(const Ref<TKRVFileMatchOptions>& pTemplate);
+  // The template menu of the button that adds advanced searches: an empty advanced search,
+  // a separator, one entry per template in order.
+  QMenu* TemplatesMenu() const { return fTemplatesMenu; }
+  void FillTemplatesMenu();
+  // Replaces the name query and the name-conflict question (tests).
+  void SetTemplateQuestions(TTemplateQuestions pQuestions) { fTemplateQuestions = std::move(pQuestions); }
+  // The options dialog of the window (made on first use).
+  Ref<IOptionsUI> OptionsDialog();
 
 Q_SIGNALS:
   // The searches of a start have all finished (after the window showed their results).
@@ -224,6 +245,9 @@ private:
   void RebuildComparisonMethodItems();
   TMetaDataArray SelectCustomComparisonColumns();
   void IncludeFilesFolders(QAction* pSender);
+  // The actions of the templates and of the options dialog, and the template menu on pButton.
+  void CreateTemplateActions();
+  void AttachTemplatesMenu(QToolButton* pButton);
 
   Ref<TSearchFormCore> fCore;
   Ref<TSearchFormView> fView;
@@ -260,6 +284,9 @@ private:
   TColumnsChooser fCustomColumnsChooser;
   TFileOperationDialog fFileOperationDialog;
   std::shared_ptr<std::atomic<TSearchForm*>> fSelf;
+  QMenu* fTemplatesMenu = nullptr;
+  TTemplateQuestions fTemplateQuestions;
+  Ref<IOptionsUIProvider> fOptionsProvider;
 };
 
 // The window as the front end of the start-up: FormCreate, then shown unless the command line

@@ -118,6 +118,10 @@
 //   sample project, that search type run over it and its results listed;
 //   "search-basic-popup": the basic search's list, its rows checked, with the popup menu of
 //   its file commands open on two selected rows.
+// - "search-options-engine", "search-options-filter", "search-options-view",
+//   "search-options-templates", "search-options-application": the search window's options
+//   dialog on that page over new settings (one advanced search; the Templates page with its
+//   second template selected).
 // - "search-duplicates-columns": the dialog of the columns the duplicate search compares,
 //   size and last change checked and the owner picked in a row of its own;
 //   "search-duplicates-check-filter": the window's filter
@@ -190,6 +194,7 @@
 #include "gui/renamer/Qiv.UI.RenamerDialog.h"
 #include "gui/scheduler/Qiv.UI.SchedulerForm.h"
 #include "gui/search/Search.UI.DuplicatesDialog.h"
+#include "gui/search/Search.UI.Options.h"
 #include "gui/shell/Qiv.Shell.Controls.SearchEdit.h"
 #include "gui/shell/Qiv.UI.DriveListPanel.h"
 #include "gui/shell/QivControls.PathEdit.h"
@@ -199,6 +204,8 @@
 #include "presenters/framework/Qiv.Presenter.Manager.h"
 #include "presenters/lists/Korvalin.Presenter.Lists.h"
 #include "scanning/Qiv.Roots.List.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
+#include "search/settings/Search.Options.h"
 #include "tests/charts/ChartPresenterSamples.h"
 #include "tests/charts/ChartSamples.h"
 #include "tests/charts/HistoryChartSample.h"
@@ -242,6 +249,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -387,6 +395,11 @@ const char* const cKnownWindows[] = {
     "search-duplicates-checked",
     "search-duplicates-columns",
     "search-duplicates-check-filter",
+    "search-options-engine",
+    "search-options-filter",
+    "search-options-view",
+    "search-options-templates",
+    "search-options-application",
     "options-display",
     "options-display-expert",
     "options-directory-tree",
@@ -1430,6 +1443,30 @@ int main(int argc, char** argv)
     lDialog->show();
     new TPaintedWindowReporter(lDialog.get());
     return lApplication.exec();
+  }
+  if (lName.startsWith(QLatin1String("search-options-"))) {
+    const std::pair<const char*, int> cSearchOptionPages[] = {{"search-options-engine", sopSearchEngine},
+                                                              {"search-options-filter", sopExcludeFilter},
+                                                              {"search-options-view", sopView},
+                                                              {"search-options-templates", sopTemplates},
+                                                              {"search-options-application", sopApplication}};
+    for (const auto& [lPageName, lPage] : cSearchOptionPages)
+      if (lName == QLatin1String(lPageName)) {
+        const Ref<TGlobalOptions> lMain = Make<TGlobalOptions>();
+        lMain->SetSaveOptionsBeforeDestroy(sbdNever);
+        const Ref<TGlobalSearchOptions> lWindow = Make<TGlobalSearchOptions>();
+        const Ref<TFileSearchOptions> lFiles = Make<TFileSearchOptions>();
+        lFiles->AddCustomSearch(QUuid::createUuid(), TFileSearchOptions::CreateTemplateLargeFiles());
+        const Ref<TSearchOptionsForm> lDialog =
+            Make<TSearchOptionsForm>(lMain.get(), lWindow.get(), lFiles.get(), [] {});
+        lDialog->LoadControls();
+        lDialog->SelectOptionsPage(lPage);
+        if (lPage == sopTemplates)
+          lDialog->TemplatesList()->setCurrentRow(1);
+        lDialog->show();
+        new TPaintedWindowReporter(lDialog.get());
+        return lApplication.exec();
+      }
   }
   if (lName.startsWith(QLatin1String("search-")))
     return ShowSearchWindow(lApplication, lPages, lName.mid(7),

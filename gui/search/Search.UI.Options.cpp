@@ -1,0 +1,460 @@
+#include "gui/search/Search.UI.Options.h"
+
+#include "core/base/Qiv.ResourceStrings.h"
+#include "core/logging/Qiv.Dialogs.Input.h"
+#include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
+#include "gui/options/Korvalin.UI.FileGroupEdit.h"
+#include "gui/shell/QivControls.PathEdit.h"
+#include "search/settings/Search.Options.GlobalSearch.h"
+#include "search/settings/Search.Options.h"
+#include "settings/Korvalin.Options.h"
+#include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScopedValueRollback>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+int gLastSearchOptionsPageIndex = 0;
+
+// A caption as assistive technology reads it: without mnemonics and line breaks.
+QString AccessibleText(QString pCaption)
+{
+  pCaption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  pCaption.remove(u'&');
+  pCaption.replace(u'\x01', u'&');
+  return pCaption.replace(u'\n', u' ').trimmed();
+}
+
+} // namespace
+
+int LastSearchOptionsPageIndex()
+{
+  return gLastSearchOptionsPageIndex;
+}
+
+TSearchOptionsForm::TSearchOptionsForm(TGlobalOptions* pMain, TGlobalSearchOptions* pWindow, TFileSearchOptions* pFiles,
+                                       TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings)
+    : fCore(std::make_unique<TSearchOptionsDialogCore>(pMain, pWindow, pFiles, std::move(pWriteSearchSettings)))
+{
+  setObjectName(QStringLiteral("SearchOptionsForm"));
+  gLastSearchOptionsPageIndex = 0;
+  AskName = [](const QString& pCaption, const QString& pPrompt, QString& pValue) {
+    return TInputQuery::QueryString(pCaption, pPrompt, pValue);
+  };
+  TNavigationGroups lGroups;
+  for (int lIndex = 0; lIndex < TSearchOptionsDialogCore::Groups().size(); ++lIndex) {
+    TNavigationGroup lGroup;
+    lGroup.Caption = TSearchOptionsDialogCore::Groups().at(lIndex).Caption;
+    lGroup.Description = TSearchOptionsDialogCore::Groups().at(lIndex).Description;
+    lGroup.GroupIndex = lIndex;
+    lGroups.append(lGroup);
+  }
+  TNavigationItems lItems;
+  for (const TSearchOptionsNavigationItem& lEntry : TSearchOptionsDialogCore::Items()) {
+    TNavigationItem lItem;
+    lItem.SetCaption(lEntry.Caption);
+    lItem.GroupIndex = lEntry.Group;
+    lItem.SetFocusControlName(lEntry.Sheet);
+    lItems.append(lItem);
+  }
+  SetNavigation(TSearchOptionsDialogCore::Caption(), lGroups, lItems);
+  for (const TSearchOptionsNavigationItem& lEntry : TSearchOptionsDialogCore::Items())
+    AddPage(lEntry.Sheet, MakePage(lEntry.Page), lEntry.HelpContext);
+}
+
+TSearchOptionsForm::~TSearchOptionsForm() = default;
+
+QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
+{
+  auto* lContent = new QWidget;
+  auto* lLayout = new QVBoxLayout(lContent);
+  QHash<QString, QFormLayout*> lGroups;
+  for (const TSearchOptionBinding& lBinding : TSearchOptionsDialogCore::Bindings(pPage)) {
+    QFormLayout*& lForm = lGroups[lBinding.Group];
+    if (!lForm) {
+      auto* lBox = new QGroupBox(lBinding.Group.trimmed(), lContent);
+      lBox->setObjectName(lBinding.Control + QStringLiteral("GroupBox"));
+      lForm = new QFormLayout(lBox);
+      lForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+      lLayout->addWidget(lBox);
+    }
+    const QString lText = AccessibleText(lBinding.Caption);
+    const QString lName = lBinding.Control;
+    QWidget* lControl = nullptr;
+    switch (lBinding.Kind) {
+    case TSearchOptionKind::Check: {
+      auto* lBox = new QCheckBox(lBinding.Caption, lContent);
+      connect(lBox, &QCheckBox::toggled, this, [this, lName](bool pOn) {
+        if (!fLoading)
+          fCore->SetValue(lName, pOn);
+      });
+      lForm->addRow(lBox);
+      lControl = lBox;
+      break;
+    }
+    case TSearchOptionKind::Number: {
+      auto* lSpin = new QSpinBox(lContent);
+      lSpin->setRange(lBinding.Minimum, lBinding.Maximum);
+      connect(lSpin, &QSpinBox::valueChanged, this, [this, lName](int pValue) {
+        if (!fLoading)
+          fCore->SetValue(lName, pValue);
+      });
+      lControl = lSpin;
+      break;
+    }
+    case TSearchOptionKind::Choice: {
+      auto* lCombo = new QComboBox(lContent);
+      lCombo->addItems(lBinding.Items);
+      lCombo->view()->setAccessibleName(lText);
+      connect(lCombo, &QComboBox::currentIndexChanged, this, [this, lName](int pIndex) {
+        if (!fLoading && pIndex >= 0)
+          fCore->SetValue(lName, pIndex);
+      });
+      lControl = lCombo;
+      break;
+    }
+    case TSearchOptionKind::Radio: {
+      auto* lButtons = new QWidget(lContent);
+      auto* lColumn = new QVBoxLayout(lButtons);
+      lColumn->setContentsMargins(0, 0, 0, 0);
+      auto* lGroup = new QButtonGroup(lButtons);
+      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex) {
+        auto* lButton = new QRadioButton(lBinding.Items.at(lIndex), lButtons);
+        lButton->setObjectName(lBinding.Controls.at(lIndex));
+        lButton->setAccessibleName(AccessibleText(lBinding.Items.at(lIndex)));
+        lButton->setAccessibleDescription(AccessibleText(lBinding.Group));
+        lGroup->addButton(lButton, lIndex);
+        lColumn->addWidget(lButton);
+        fControls.insert(lButton->objectName(), lButton);
+      }
+      connect(lGroup, &QButtonGroup::idToggled, this, [this, lName](int pIndex, bool pOn) {
+        if (fLoading || !pOn)
+          return;
+        fCore->SetValue(lName, pIndex);
+        if (lName == QLatin1String("InheritThreadOptionsRadioButton"))
+          UpdateThreadControls();
+        // The saved settings take the path their edit shows.
+        if (lName == QLatin1String("LoadLastSearchSettingsRadioButton") && pIndex == 1)
+          if (auto* lEdit = qobject_cast<QLineEdit*>(Control(QStringLiteral("SavedSearchOptionsPathEdit"))))
+            fCore->SetValue(QStringLiteral("SavedSearchOptionsPathEdit"), lEdit->text());
+      });
+      lForm->addRow(lButtons);
+      continue;
+    }
+    case TSearchOptionKind::Text: {
+      auto* lPath = new TQivPathEdit(lContent);
+      lPath->setObjectName(lName + QStringLiteral("Panel"));
+      lPath->SetFileFilter(ResStr("XML files (*.xml)") + QStringLiteral("|*.xml|") + ResStr("All files (*)") +
+                           QStringLiteral("|*"));
+      lPath->SetDialogTitle(lText);
+      lPath->setAccessibleName(lText);
+      connect(lPath, &TQivPathEdit::Changed, this, [this, lName, lPath] {
+        if (fLoading)
+          return;
+        fCore->SetValue(lName, lPath->Path());
+        // Editing the path chooses the saved settings.
+        if (auto* lButton = qobject_cast<QRadioButton*>(Control(QStringLiteral("LoadSavedSettingsRadioButton"))))
+          lButton->setChecked(true);
+      });
+      lControl = lPath->Edit();
+      lControl->setObjectName(lName);
+      lControl->setAccessibleName(lText);
+      fControls.insert(lName, lControl);
+      lForm->addRow(lPath);
+      continue;
+    }
+    }
+    lControl->setObjectName(lName);
+    lControl->setAccessibleName(lText);
+    fControls.insert(lName, lControl);
+    if (lBinding.Kind != TSearchOptionKind::Check) {
+      auto* lLabel = new QLabel(lBinding.Caption, lContent);
+      lLabel->setWordWrap(true);
+      lLabel->setBuddy(lControl);
+      lForm->addRow(lLabel, lControl);
+    }
+  }
+  if (pPage == sopSearchEngine) {
+    // The two modes of the search configuration, explained.
+    if (QFormLayout* lForm = lGroups.value(ResStr("Search configuration mode"))) {
+      auto* lExplained = new QLabel(
+          ResStr("Individual:") + QStringLiteral("\n") + ResStr("• \"Start\" only starts the current search") +
+              QStringLiteral("\n") + ResStr("• Search paths are defined for each search configuration individually") +
+              QStringLiteral("\n") + ResStr("Combined:") + QStringLiteral("\n") +
+              ResStr("• Shows a checkbox for each search configuration") + QStringLiteral("\n") +
+              ResStr("• \"Start\" will run every search configuration that is checkmarked") + QStringLiteral("\n") +
+              ResStr("• Search paths are shared between all search configurations"),
+          lContent);
+      lExplained->setObjectName(QStringLiteral("SearchConfigurationModeLabel"));
+      lExplained->setWordWrap(true);
+      lForm->addRow(lExplained);
+    }
+  } else if (pPage == sopExcludeFilter) {
+    AddExcludeFilterPage(lLayout, lContent);
+  } else if (pPage == sopFileGroups) {
+    fFileGroupsEditFrame = new TFileGroupsEditFrame(lContent);
+    fFileGroupsEditFrame->setObjectName(QStringLiteral("FileGroupsEditFrame"));
+    fFileGroupsEditFrame->SetConfirmDelete(false);
+    fFileGroupsEditFrame->setMinimumHeight(360);
+    lLayout->addWidget(fFileGroupsEditFrame, 1);
+  } else if (pPage == sopTemplates) {
+    AddTemplatesPage(lLayout, lContent);
+  }
+  if (pPage != sopFileGroups && pPage != sopTemplates && pPage != sopExcludeFilter)
+    lLayout->addStretch(1);
+  return lContent;
+}
+
+void TSearchOptionsForm::AddExcludeFilterPage(QVBoxLayout* pLayout, QWidget* pPage)
+{
+  auto* lApplyTo = new QGroupBox(ResStr("Apply global search filter to"), pPage);
+  lApplyTo->setObjectName(QStringLiteral("ApplyToGroupBox"));
+  auto* lApplyLayout = new QVBoxLayout(lApplyTo);
+  fExcludeBoxesPanel = new QWidget(lApplyTo);
+  fExcludeBoxesPanel->setObjectName(QStringLiteral("GlobalExcludeCheckboxesPanel"));
+  new QHBoxLayout(fExcludeBoxesPanel);
+  lApplyLayout->addWidget(fExcludeBoxesPanel);
+  pLayout->addWidget(lApplyTo);
+
+  auto* lFilterBox = new QGroupBox(ResStr("Exclude the following files"), pPage);
+  lFilterBox->setObjectName(QStringLiteral("GlobalExcludeGroupBox"));
+  auto* lFilterLayout = new QVBoxLayout(lFilterBox);
+  fExcludeEditor = new TExpressionBuilder(lFilterBox);
+  fExcludeEditor->setObjectName(QStringLiteral("GlobalExcludeExpressionBuilder"));
+  fExcludeEditor->setAccessibleName(ResStr("Exclude the following files"));
+  fExcludeEditor->setToolTip(ResStr("Exclude files that match the following conditions"));
+  fExcludeEditor->setMinimumHeight(240);
+  lFilterLayout->addWidget(fExcludeEditor);
+  pLayout->addWidget(lFilterBox, 1);
+}
+
+void TSearchOptionsForm::FillExcludeFilterBoxes()
+{
+  // Made anew for each showing: the advanced searches may have changed.
+  qDeleteAll(fExcludeBoxes);
+  fExcludeBoxes.clear();
+  auto* lLayout = static_cast<QHBoxLayout*>(fExcludeBoxesPanel->layout());
+  while (QLayoutItem* lItem = lLayout->takeAt(0))
+    delete lItem;
+  for (const TExcludeFilterTarget& lTarget : fCore->ExcludeFilterTargets()) {
+    auto* lBox = new QCheckBox(lTarget.Caption, fExcludeBoxesPanel);
+    lBox->setObjectName(lTarget.Control);
+    lBox->setAccessibleName(lTarget.Caption.isEmpty() ? ResStr("Advanced Search") : lTarget.Caption);
+    lBox->setChecked(fCore->ExcludeFilterApplies(lTarget.ID));
+    const TPresenterID lID = lTarget.ID;
+    connect(lBox, &QCheckBox::toggled, this, [this, lID](bool pOn) { fCore->SetExcludeFilterApplies(lID, pOn); });
+    lLayout->addWidget(lBox);
+    fExcludeBoxes.append(lBox);
+  }
+  lLayout->addStretch(1);
+}
+
+void TSearchOptionsForm::AddTemplatesPage(QVBoxLayout* pLayout, QWidget* pPage)
+{
+  auto* lBox = new QGroupBox(ResStr("Manage templates"), pPage);
+  lBox->setObjectName(QStringLiteral("TemplatesGroupBox"));
+  auto* lRow = new QHBoxLayout(lBox);
+  fTemplatesList = new QListWidget(lBox);
+  fTemplatesList->setObjectName(QStringLiteral("TemplatesStringListView"));
+  fTemplatesList->setAccessibleName(ResStr("Manage templates"));
+  fTemplatesList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  fTemplatesList->setContextMenuPolicy(Qt::ActionsContextMenu);
+  lRow->addWidget(fTemplatesList, 1);
+  auto* lButtons = new QVBoxLayout;
+  lRow->addLayout(lButtons);
+  pLayout->addWidget(lBox, 1);
+
+  const auto lAdd = [this, lBox, lButtons](const char* pName, const char* pCaption, const char* pHint,
+                                           std::function<void()> pRun) {
+    auto* lAction = new QAction(ResStr(pCaption), this);
+    lAction->setObjectName(QString::fromLatin1(pName));
+    if (pHint)
+      lAction->setToolTip(ResStr(pHint));
+    connect(lAction, &QAction::triggered, this, std::move(pRun));
+    fTemplatesList->addAction(lAction);
+    fTemplateActions.insert(lAction->objectName(), lAction);
+    auto* lButton = new QPushButton(lAction->text(), lBox);
+    lButton->setObjectName(lAction->objectName() + QStringLiteral("Button"));
+    lButton->setAccessibleName(AccessibleText(lAction->text()));
+    if (pHint)
+      lButton->setToolTip(ResStr(pHint));
+    connect(lButton, &QPushButton::clicked, lAction, &QAction::trigger);
+    connect(lAction, &QAction::changed, lButton, [lButton, lAction] { lButton->setEnabled(lAction->isEnabled()); });
+    lButtons->addWidget(lButton);
+  };
+  lAdd("DeleteTemplateAction", "&Delete selected template(s)", "Delete selected template(s)", [this] {
+    fCore->DeleteTemplates(SelectedTemplateRows());
+    FillTemplatesList();
+  });
+  lAdd("RenameTemplateAction", "Rename selected template", nullptr, [this] {
+    const QList<int> lRows = SelectedTemplateRows();
+    if (lRows.isEmpty())
+      return;
+    const Ref<TKRVFileMatchOptions> lTemplate = fCore->TemplateRows().at(lRows.first());
+    QString lName = lTemplate->Title;
+    if (AskName && AskName(TSearchOptionsDialogCore::RenameCaption(lTemplate->Title),
+                           TSearchOptionsDialogCore::RenamePrompt(lTemplate->Title), lName)) {
+      fCore->RenameTemplate(lRows.first(), lName);
+      FillTemplatesList(lRows);
+    }
+  });
+  auto* lSeparator1 = new QAction(this);
+  lSeparator1->setSeparator(true);
+  fTemplatesList->addAction(lSeparator1);
+  lAdd("MoveTemplateUpAction", "Move selected template(s) &up", "Move selected template(s) up one position",
+       [this] { FillTemplatesList(fCore->MoveTemplatesUp(SelectedTemplateRows())); });
+  lAdd("MoveTemplateDownAction", "Move selected template(s) &down", "Move selected template(s) down one position",
+       [this] { FillTemplatesList(fCore->MoveTemplatesDown(SelectedTemplateRows())); });
+  auto* lSeparator2 = new QAction(this);
+  lSeparator2->setSeparator(true);
+  fTemplatesList->addAction(lSeparator2);
+  lAdd("ResetTemplatesAction", "&Reset to default", nullptr, [this] {
+    fCore->ResetTemplates();
+    FillTemplatesList();
+  });
+  lButtons->addStretch(1);
+  connect(fTemplatesList, &QListWidget::itemSelectionChanged, this, &TSearchOptionsForm::UpdateTemplateActions);
+}
+
+QAction* TSearchOptionsForm::TemplateAction(const QString& pName) const
+{
+  return fTemplateActions.value(pName);
+}
+
+QList<int> TSearchOptionsForm::SelectedTemplateRows() const
+{
+  QList<int> lRows;
+  for (const QModelIndex& lIndex : fTemplatesList->selectionModel()->selectedRows())
+    lRows.append(lIndex.row());
+  std::sort(lRows.begin(), lRows.end());
+  return lRows;
+}
+
+void TSearchOptionsForm::FillTemplatesList(const QList<int>& pSelected)
+{
+  fTemplatesList->clear();
+  for (const Ref<TKRVFileMatchOptions>& lTemplate : fCore->TemplateRows()) {
+    auto* lItem = new QListWidgetItem(lTemplate->Title, fTemplatesList);
+    lItem->setToolTip(TSearchOptionsDialogCore::TemplateHint(*lTemplate));
+  }
+  for (const int lRow : pSelected)
+    if (QListWidgetItem* lItem = fTemplatesList->item(lRow))
+      lItem->setSelected(true);
+  UpdateTemplateActions();
+}
+
+void TSearchOptionsForm::UpdateTemplateActions()
+{
+  const bool lSelected = fTemplatesList && !fTemplatesList->selectedItems().isEmpty();
+  for (auto lAt = fTemplateActions.cbegin(); lAt != fTemplateActions.cend(); ++lAt)
+    lAt.value()->setEnabled(lAt.key() == QLatin1String("ResetTemplatesAction") || lSelected);
+}
+
+void TSearchOptionsForm::LoadControls()
+{
+  fCore->Load();
+  ShowValues();
+}
+
+void TSearchOptionsForm::ShowValues()
+{
+  const QScopedValueRollback lLoading(fLoading, true);
+  for (int lPage = 0; lPage < cSearchOptionsPageCount; ++lPage)
+    for (const TSearchOptionBinding& lBinding :
+         TSearchOptionsDialogCore::Bindings(static_cast<TSearchOptionsPage>(lPage))) {
+      const QVariant lValue = fCore->Value(lBinding.Control);
+      switch (lBinding.Kind) {
+      case TSearchOptionKind::Check:
+        static_cast<QCheckBox*>(Control(lBinding.Control))->setChecked(lValue.toBool());
+        break;
+      case TSearchOptionKind::Number:
+        static_cast<QSpinBox*>(Control(lBinding.Control))->setValue(lValue.toInt());
+        break;
+      case TSearchOptionKind::Choice:
+        static_cast<QComboBox*>(Control(lBinding.Control))->setCurrentIndex(lValue.toInt());
+        break;
+      case TSearchOptionKind::Radio:
+        // A value no button stands for leaves the buttons as they were.
+        if (lValue.toInt() >= 0 && lValue.toInt() < lBinding.Controls.size())
+          static_cast<QRadioButton*>(Control(lBinding.Controls.at(lValue.toInt())))->setChecked(true);
+        break;
+      case TSearchOptionKind::Text:
+        static_cast<QLineEdit*>(Control(lBinding.Control))->setText(lValue.toString());
+        break;
+      }
+    }
+  UpdateThreadControls();
+  FillExcludeFilterBoxes();
+  fExcludeEditor->SetExpressionTree(fCore->ExcludeExpression());
+  // The frame lets go of the editor of the last showing before it goes.
+  fFileGroupsEditFrame->SetEditor(nullptr);
+  fFileGroupsEditor = std::make_unique<TFileGroupsEditCore>();
+  fFileGroupsEditor->Assign(Ref<IFileTypeGroups>(fCore->Copies().Main->FileTypes()));
+  fFileGroupsEditFrame->SetEditor(fFileGroupsEditor.get());
+  FillTemplatesList();
+}
+
+void TSearchOptionsForm::UpdateThreadControls()
+{
+  // The priority and thread count shown are the main settings': editable while the search
+  // window takes its thread settings from there.
+  const bool lInherit = fCore->Value(QStringLiteral("InheritThreadOptionsRadioButton")).toInt() == 0;
+  for (const char* lName : {"PriorityComboBox", "MaximumThreadsSpin"})
+    Control(QString::fromLatin1(lName))->setEnabled(lInherit);
+}
+
+void TSearchOptionsForm::FormShow()
+{
+  LoadControls();
+}
+
+void TSearchOptionsForm::Save()
+{
+  if (!fCore->IsLoaded())
+    LoadControls();
+  // The filter editor shows an empty row for no filter: that is no filter.
+  const Ref<IExpression> lFilter = fExcludeEditor->ExpressionTree();
+  const auto lMulti = Supports<IMultiExpression>(lFilter);
+  fCore->SetExcludeExpression(lMulti && lMulti->ActiveCount() == 0 ? Ref<IExpression>() : lFilter);
+  if (fFileGroupsEditor)
+    fCore->Copies().Main->FileTypes()->Assign(fFileGroupsEditor->FileTypeGroups());
+  fCore->Save();
+  FillTemplatesList();
+}
+
+void TSearchOptionsForm::FormClose()
+{
+  gLastSearchOptionsPageIndex = std::max(SelectedItemIndex(), 0);
+  fFileGroupsEditFrame->SetEditor(nullptr);
+  fFileGroupsEditor.reset();
+  fCore->Cancel();
+}
+
+TSearchOptionsDialogProvider::TSearchOptionsDialogProvider(
+    TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings)
+    : fWriteSearchSettings(std::move(pWriteSearchSettings))
+{
+}
+
+Ref<IOptionsUI> TSearchOptionsDialogProvider::GetOptionsUI()
+{
+  if (!fOptionsDialog)
+    fOptionsDialog = Make<TSearchOptionsForm>(MainSettings(), GlobalSearchOptions().get(),
+                                              TFileSearchOptions::Instance().get(), fWriteSearchSettings);
+  return fOptionsDialog;
+}
