@@ -129,10 +129,12 @@ bool TSearchForm::SaveCurrentSearchAsTemplate()
 Ref<IOptionsUI> TSearchForm::OptionsDialog()
 {
   if (!fOptionsProvider)
-    fOptionsProvider = Make<TSearchOptionsDialogProvider>([this] {
-      if (const QString lFile = TSearchFormCore::SearchOptionsFile(); !lFile.isEmpty())
-        fCore->WriteSearchOptionsToXML(lFile, true);
-    });
+    fOptionsProvider = Make<TSearchOptionsDialogProvider>(
+        [this] {
+          if (const QString lFile = TSearchFormCore::SearchOptionsFile(); !lFile.isEmpty())
+            fCore->WriteSearchOptionsToXML(lFile, true);
+        },
+        [this] { return fSearchWasExecuted; });
   return fOptionsProvider->GetOptionsUI();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/base/Qiv.ResourceStrings.h"
 #include "core/logging/Qiv.Dialogs.Input.h"
+#include "core/logging/Qiv.Dialogs.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/shell/QivControls.PathEdit.h"
@@ -445,16 +446,40 @@ void TSearchOptionsForm::FormClose()
   fCore->Cancel();
 }
 
+void TSearchOptionsForm::SetSearchWasExecuted(std::function<bool()> pSearchWasExecuted, std::function<bool()> pAsk)
+{
+  if (!pAsk)
+    pAsk = [] {
+      TTaskDialogProperties lProperties;
+      lProperties.Caption = ResStr("Question");
+      lProperties.Title = TSearchOptionsDialogCore::RunAgainTitle();
+      lProperties.Text = TSearchOptionsDialogCore::RunAgainText();
+      lProperties.IconType = diQuestion;
+      const auto lButtons = TSearchOptionsDialogCore::RunAgainButtons();
+      lProperties.CommandButtons = {{lButtons.at(0).first, lButtons.at(0).second, 100},
+                                    {lButtons.at(1).first, lButtons.at(1).second, 101}};
+      lProperties.DefaultButton = 100;
+      lProperties.EscapeAnswer = 101;
+      return TDialog::ShowTaskDialog(lProperties) == 100;
+    };
+  fCore->SetRunAgainQuestion(std::move(pSearchWasExecuted), std::move(pAsk));
+}
+
 TSearchOptionsDialogProvider::TSearchOptionsDialogProvider(
-    TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings)
+    TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings, std::function<bool()> pSearchWasExecuted)
     : fWriteSearchSettings(std::move(pWriteSearchSettings))
+    , fSearchWasExecuted(std::move(pSearchWasExecuted))
 {
 }
 
 Ref<IOptionsUI> TSearchOptionsDialogProvider::GetOptionsUI()
 {
-  if (!fOptionsDialog)
-    fOptionsDialog = Make<TSearchOptionsForm>(MainSettings(), GlobalSearchOptions().get(),
-                                              TFileSearchOptions::Instance().get(), fWriteSearchSettings);
+  if (!fOptionsDialog) {
+    const Ref<TSearchOptionsForm> lForm = Make<TSearchOptionsForm>(
+        MainSettings(), GlobalSearchOptions().get(), TFileSearchOptions::Instance().get(), fWriteSearchSettings);
+    if (fSearchWasExecuted)
+      lForm->SetSearchWasExecuted(fSearchWasExecuted);
+    fOptionsDialog = lForm;
+  }
   return fOptionsDialog;
 }

@@ -58,6 +58,9 @@ public:
   TFileGroupsEditFrame* FileGroupsEditFrame() const { return fFileGroupsEditFrame; }
   QListWidget* TemplatesList() const { return fTemplatesList; }
   QAction* TemplateAction(const QString& pName) const;
+  // Whether a search has run in the window: then OK and Apply ask whether to run it again
+  // when a changed setting changes what it finds (a task dialog unless pAsk is given).
+  void SetSearchWasExecuted(std::function<bool()> pSearchWasExecuted, std::function<bool()> pAsk = {});
   // The rename asks through this (the input query unless replaced).
   std::function<bool(const QString& pCaption, const QString& pPrompt, QString& pValue)> AskName;
 
@@ -93,10 +96,12 @@ class TSearchOptionsDialogProvider : public TInterfacedObject, public virtual IO
 {
 public:
   // How the dialog it makes writes the search settings file.
-  explicit TSearchOptionsDialogProvider(TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings = {});
+  explicit TSearchOptionsDialogProvider(TSearchOptionsDialogCore::TSearchSettingsWriter pWriteSearchSettings = {},
+                                        std::function<bool()> pSearchWasExecuted = {});
   Ref<IOptionsUI> GetOptionsUI() override;
 
 private:
   TSearchOptionsDialogCore::TSearchSettingsWriter fWriteSearchSettings;
+  std::function<bool()> fSearchWasExecuted;
   Ref<IOptionsUI> fOptionsDialog;
 };

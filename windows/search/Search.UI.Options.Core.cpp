@@ -544,6 +544,24 @@ QString TSearchOptionsDialogCore::RenamePrompt(const QString& pTitle)
   return Format(ResStr("Please enter a new Name for \"%s\""), {pTitle});
 }
 
+QString TSearchOptionsDialogCore::RunAgainTitle()
+{
+  return ResStr("Run search again?");
+}
+
+QString TSearchOptionsDialogCore::RunAgainText()
+{
+  return ResStr("Certain changes to settings will require to run the search again in order to refresh the "
+                "results. Please decide whether the search shall be run again now.");
+}
+
+QList<std::pair<QString, QString>> TSearchOptionsDialogCore::RunAgainButtons()
+{
+  return {{ResStr("Apply changes and run search again"),
+           ResStr("Apply changes and run search again to make the search results reflect the changed settings.")},
+          {ResStr("Apply changes only"), ResStr("Apply changes without running the search again.")}};
+}
+
 void TSearchOptionsDialogCore::Save()
 {
   if (!IsLoaded())
@@ -565,6 +583,13 @@ void TSearchOptionsDialogCore::Save()
   for (const Ref<TKRVFileMatchOptions>& lCopy : std::as_const(lCopies))
     fFilesCopy->Templates()->Add(lCopy);
   fTemplateRows = fFilesCopy->Templates()->ToArray();
+
+  // Changes that make the results out of date: the question, once a search has run.
+  if (fSearchWasExecuted && fAskRunAgain && fSearchWasExecuted() &&
+      (fFiles->IsRescanRequired(*fFilesCopy) || fWindow->IsRescanRequired(*fWindowCopy) ||
+       fMain->IsRescanRequired(fMainCopy.get())) &&
+      fAskRunAgain())
+    fWindowCopy->RunSearchAgain = true;
 
   fMain->Assign(fMainCopy.get());
   fMain->WriteOptions();

@@ -171,10 +171,24 @@ public:
   static QString RenameCaption(const QString& pTitle);
   static QString RenamePrompt(const QString& pTitle);
 
+  // The run-again question of Save: asked only when pSearchWasExecuted answers true (a
+  // search ran in the window) and a changed setting changes what a search finds; pAsk
+  // answers whether to run the search again (the window's RunSearchAgain then set).
+  void SetRunAgainQuestion(std::function<bool()> pSearchWasExecuted, std::function<bool()> pAsk)
+  {
+    fSearchWasExecuted = std::move(pSearchWasExecuted);
+    fAskRunAgain = std::move(pAsk);
+  }
+  // The texts of that question, and its two buttons (caption, note): run again, apply only.
+  static QString RunAgainTitle();
+  static QString RunAgainText();
+  static QList<std::pair<QString, QString>> RunAgainButtons();
+
   // OK and Apply: the controls' edits are in the copies already; the exclude filter and the
   // template rows go into the search settings' copy (a copy of each template, in row
   // order), in individual mode only the first active search stays active (the basic search
-  // when none was); then the copies into the live objects and these into their files.
+  // when none was); the run-again question; then the copies into the live objects and these
+  // into their files.
   void Save();
   // Cancel: drops the copies; nothing is written.
   void Cancel();
@@ -192,4 +206,6 @@ private:
   TSearchOptionsCopies fCopies;
   Ref<IExpression> fExcludeExpression;
   QList<Ref<TKRVFileMatchOptions>> fTemplateRows;
+  std::function<bool()> fSearchWasExecuted;
+  std::function<bool()> fAskRunAgain;
 };

@@ -6,8 +6,8 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/support/TestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -187,9 +187,8 @@ TEST_F(SearchOptionsFormTest, ExcludeFilterBoxesFollowTheAdvancedSearchesAndEver
   lForm->LoadControls();
   lForm->LoadControls();
   EXPECT_EQ(lForm->ExcludeFilterCheckBoxes().size(), 2);
-  EXPECT_EQ(lForm->findChildren<QCheckBox*>(S("UseExcludeFilterCheckBox") + lFirst.toString(QUuid::WithoutBraces))
-                .size(),
-            0);
+  EXPECT_EQ(
+      lForm->findChildren<QCheckBox*>(S("UseExcludeFilterCheckBox") + lFirst.toString(QUuid::WithoutBraces)).size(), 0);
 
   lForm->show();
   for (QWidget* lWidget : lForm->findChildren<QWidget*>()) {

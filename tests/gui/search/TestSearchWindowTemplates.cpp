@@ -9,8 +9,8 @@
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
-#include "tests/support/TestSupport.h"
 #include "tests/search/SearchRunTestSupport.h"
+#include "tests/support/TestSupport.h"
 #include "windows/search/Search.Presenters.h"
 
 #include <QAction>
@@ -109,7 +109,8 @@ TEST_F(SearchWindowTemplates, TheFilterShownIsSavedAsATemplateUnderTheNameAskedF
   ASSERT_EQ(lOptions->Templates()->GetCount(), lCount + 1);
   const Ref<TKRVFileMatchOptions> lStored = lOptions->Templates()->GetItem(lCount);
   EXPECT_EQ(lStored->Title, S("Disc images"));
-  EXPECT_TRUE(lStored->ExpressionTree->ToString().contains(S("*.iso"))) << lStored->ExpressionTree->ToString().toStdString();
+  EXPECT_TRUE(lStored->ExpressionTree->ToString().contains(S("*.iso")))
+      << lStored->ExpressionTree->ToString().toStdString();
   EXPECT_EQ(fForm->SearchTypes().Entry(lID).Caption, S("Disc images"));
   // The menu opens and lists it last.
   EXPECT_TRUE(fForm->TemplatesMenu()->isVisible());

@@ -184,6 +184,46 @@ TEST_F(SearchOptionsDialogTest, MediaChecksWriteEveryMediumTheyStandFor)
   EXPECT_EQ(lCore.Copies().Main->Media()->GetItem(cmScreen)->IncludeUnits(), lScreenUnits);
 }
 
+// The run-again question: only once a search has run and only for a change that changes what
+// a search finds; either answer applies the settings.
+TEST_F(SearchOptionsDialogTest, TheRunAgainQuestionComesOnlyAfterASearchAndForChangesThatMatter)
+{
+  struct TCase
+  {
+    const char* Name;
+    bool SearchRan;
+    bool FollowLinks; // a change the results depend on
+    bool Answer;
+    int Asked;
+    bool RunAgain;
+  };
+  const TCase cCases[] = {{"no search yet", false, true, true, 0, false},
+                          {"nothing that matters", true, false, true, 0, false},
+                          {"run again", true, true, true, 1, true},
+                          {"apply only", true, true, false, 1, false}};
+  for (const TCase& lCase : cCases) {
+    SCOPED_TRACE(lCase.Name);
+    fFiles->FollowReparsePoints = false;
+    fWindow->RunSearchAgain = false;
+    TSearchOptionsDialogCore lCore(fMain.get(), fWindow.get(), fFiles.get());
+    int lAsked = 0;
+    lCore.SetRunAgainQuestion([&] { return lCase.SearchRan; },
+                              [&] {
+                                ++lAsked;
+                                return lCase.Answer;
+                              });
+    lCore.Load();
+    lCore.SetValue(S("CheckboxTrackHardlinks"), true);
+    if (lCase.FollowLinks)
+      lCore.SetValue(S("FollowLinksCheckBox"), true);
+    lCore.Save();
+    EXPECT_EQ(lAsked, lCase.Asked);
+    EXPECT_EQ(fWindow->RunSearchAgain, lCase.RunAgain);
+    EXPECT_EQ(fFiles->FollowReparsePoints, lCase.FollowLinks);
+    EXPECT_TRUE(fWindow->TrackHardLinksAndADS);
+  }
+}
+
 TEST_F(SearchOptionsDialogTest, TheExcludeFilterAndIndividualModeReachTheSearchSettings)
 {
   const TPresenterID lCustom = QUuid::createUuid();
