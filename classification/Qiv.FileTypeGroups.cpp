@@ -18,7 +18,9 @@ public:
 
 TInstallableService<IFileTypeIconSource, TNoFileTypeIcons>& IconSource()
 {
-  static TInstallableService<IFileTypeIconSource, TNoFileTypeIcons> sService;
+  // Never destroyed: the module that installs a source takes it back from its own exit
+  // handler, which may run after this one's.
+  static auto& sService = *new TInstallableService<IFileTypeIconSource, TNoFileTypeIcons>;
   return sService;
 }
 

@@ -361,14 +361,16 @@ QMimeData* TFileGroupsEditFrame::PatternDragData(int pRow) const
 
 bool TFileGroupsEditFrame::eventFilter(QObject* pWatched, QEvent* pEvent)
 {
-  if (pWatched == fPatterns->ListBox()->viewport()) {
+  const QEvent::Type lType = pEvent->type();
+  if (pWatched == fPatterns->ListBox()->viewport() &&
+      (lType == QEvent::MouseButtonPress || lType == QEvent::MouseButtonRelease || lType == QEvent::MouseMove)) {
     auto* lMouse = static_cast<QMouseEvent*>(pEvent);
-    if (pEvent->type() == QEvent::MouseButtonPress && lMouse->button() == Qt::LeftButton) {
+    if (lType == QEvent::MouseButtonPress && lMouse->button() == Qt::LeftButton) {
       fDragStart = lMouse->position().toPoint();
       fDragRow = fPatterns->ListBox()->indexAt(fDragStart).row();
-    } else if (pEvent->type() == QEvent::MouseButtonRelease) {
+    } else if (lType == QEvent::MouseButtonRelease) {
       fDragRow = -1;
-    } else if (pEvent->type() == QEvent::MouseMove && (lMouse->buttons() & Qt::LeftButton) && fDragRow >= 0 &&
+    } else if (lType == QEvent::MouseMove && (lMouse->buttons() & Qt::LeftButton) && fDragRow >= 0 &&
                (lMouse->position().toPoint() - fDragStart).manhattanLength() >= QApplication::startDragDistance()) {
       // One pattern moves per drop, however many rows are selected.
       const int lRow = std::exchange(fDragRow, -1);
