@@ -13,6 +13,7 @@
 #include "gui/options/Korvalin.UI.FileAgeEditor.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.MailFrame.h"
+#include "gui/options/Korvalin.UI.OptionsPage.h"
 #include "gui/options/Qiv.UI.DateFormatComboBox.h"
 #include "gui/options/Qiv.UI.MediaOptions.Frame.h"
 #include "gui/options/Qiv.UI.PageSetupFrame.h"
@@ -55,15 +56,6 @@ bool PrinterOrientation(bool& pLandscape)
   } catch (const std::exception&) {
     return false;
   }
-}
-
-// A caption as assistive technology reads it: without mnemonics and line breaks.
-QString AccessibleText(QString pCaption)
-{
-  pCaption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  pCaption.remove(u'&');
-  pCaption.replace(u'\x01', u'&');
-  return pCaption.replace(u'\n', u' ').trimmed();
 }
 
 } // namespace
@@ -392,7 +384,7 @@ TOptionDlg::TOptionDlg(TGlobalOptions* pMainSettings)
       auto* lPrintSetup = new TQivFilePrintSetup(lBox);
       auto* lButton = new QPushButton(lPrintSetup->text(), lBox);
       lButton->setObjectName(QStringLiteral("PrintSetupButton"));
-      lButton->setAccessibleName(AccessibleText(lPrintSetup->text()).remove(QStringLiteral("...")));
+      lButton->setAccessibleName(OptionsAccessibleText(lPrintSetup->text()).remove(QStringLiteral("...")));
       connect(lButton, &QPushButton::clicked, this, [this, lPrintSetup] {
         lPrintSetup->ExecuteTarget(this);
         // The printer's set-up may have turned the page.
@@ -432,7 +424,7 @@ void TOptionDlg::AddApplicationModeButtons(QWidget* pPage)
   for (const auto& lEntry : cButtons) {
     auto* lButton = new QRadioButton(ResStr(lEntry.Caption), lBox);
     lButton->setObjectName(QString::fromLatin1(lEntry.Name));
-    lButton->setAccessibleName(AccessibleText(lButton->text()));
+    lButton->setAccessibleName(OptionsAccessibleText(lButton->text()));
     const TUILevel lLevel = lEntry.Level;
     // Each click sets the level at once; OK keeps it, Cancel drops it with the working copy.
     connect(lButton, &QRadioButton::clicked, this, [this, lLevel] {
@@ -476,100 +468,59 @@ TOptionDlg::~TOptionDlg() = default;
 
 QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
 {
-  auto* lContent = new QWidget;
-  auto* lLayout = new QVBoxLayout(lContent);
-  QHash<QString, QFormLayout*> lGroups;
+  TOptionsPageLayout lPage(fControls);
+  QWidget* lContent = lPage.Content();
   for (const TOptionBinding& lBinding : pBindings) {
-    QFormLayout*& lForm = lGroups[lBinding.Group];
-    if (!lForm) {
-      auto* lBox = new QGroupBox(lBinding.Group.trimmed(), lContent);
-      lBox->setObjectName(lBinding.Control + QStringLiteral("GroupBox"));
-      lForm = new QFormLayout(lBox);
-      lForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-      lLayout->addWidget(lBox);
-    }
-    const QString lText = AccessibleText(lBinding.Caption);
+    QFormLayout* lForm = lPage.Form(lBinding.Group, lBinding.Control);
+    const QString lText = OptionsAccessibleText(lBinding.Caption);
     const QByteArray lProperty = lBinding.Property;
-    QWidget* lControl = nullptr;
     switch (lBinding.Kind) {
     case TOptionControlKind::Check: {
-      auto* lBox = new QCheckBox(lBinding.Caption, lContent);
+      auto* lBox = lPage.AddCheck(lForm, lBinding.Control, lBinding.Caption);
       connect(lBox, &QCheckBox::toggled, this, [this, lProperty](bool pOn) {
         if (!fLoading)
           fCore->SetValue(lProperty, pOn);
       });
-      lForm->addRow(lBox);
-      lControl = lBox;
       break;
     }
     case TOptionControlKind::Number: {
-      auto* lSpin = new QSpinBox(lContent);
-      lSpin->setRange(lBinding.Minimum, lBinding.Maximum);
+      auto* lSpin = lPage.AddNumber(lForm, lBinding.Control, lBinding.Caption, lBinding.Minimum, lBinding.Maximum);
       connect(lSpin, &QSpinBox::valueChanged, this, [this, lProperty](int pValue) {
         if (!fLoading)
           fCore->SetValue(lProperty, pValue);
       });
-      lControl = lSpin;
       break;
     }
     case TOptionControlKind::Choice: {
-      QComboBox* lCombo = nullptr;
+      TDateFormatComboBox* lDates = nullptr;
       if (lBinding.Control == QLatin1String("DateFormatComboBox")) {
         // Its entries are the formats in the order of their ordinals, each an example.
-        auto* lDates = new TDateFormatComboBox(lContent);
+        lDates = new TDateFormatComboBox(lContent);
         lDates->SetAvailableDateFormats(OptionsDialogDateFormats());
         lDates->SetCurrentDateFormat(dfDate);
-        lCombo = lDates;
-      } else {
-        lCombo = new QComboBox(lContent);
-        lCombo->addItems(lBinding.Items);
       }
-      // The list it drops down carries the label's name too (the box itself is read by its
-      // current item, and labelled by its buddy).
-      lCombo->view()->setAccessibleName(lText);
+      auto* lCombo = lPage.AddChoice(lForm, lBinding.Control, lBinding.Caption, lBinding.Items, lDates);
       const QList<int> lOrdinals = lBinding.Ordinals;
       connect(lCombo, &QComboBox::currentIndexChanged, this, [this, lProperty, lOrdinals](int pIndex) {
         if (!fLoading && pIndex >= 0)
           fCore->SetValue(lProperty, lOrdinals.at(pIndex));
       });
-      lControl = lCombo;
       break;
     }
     case TOptionControlKind::Radio: {
-      auto* lButtons = new QWidget(lContent);
-      auto* lColumn = new QVBoxLayout(lButtons);
-      lColumn->setContentsMargins(0, 0, 0, 0);
-      auto* lGroup = new QButtonGroup(lButtons);
-      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex) {
-        auto* lButton = new QRadioButton(lBinding.Items.at(lIndex), lButtons);
-        lButton->setObjectName(lBinding.Controls.at(lIndex));
-        lButton->setAccessibleName(AccessibleText(lBinding.Items.at(lIndex)));
-        lButton->setAccessibleDescription(lText);
-        lGroup->addButton(lButton, lBinding.Ordinals.at(lIndex));
-        lColumn->addWidget(lButton);
-        fControls.insert(lButton->objectName(), lButton);
-      }
+      auto* lGroup =
+          lPage.AddRadio(lForm, lBinding.Controls, lBinding.Items, lBinding.Ordinals, lBinding.Caption, lText);
       connect(lGroup, &QButtonGroup::idToggled, this, [this, lProperty](int pOrdinal, bool pOn) {
         if (!fLoading && pOn)
           fCore->SetValue(lProperty, pOrdinal);
       });
-      auto* lLabel = new QLabel(lBinding.Caption, lContent);
-      lLabel->setWordWrap(true);
-      lLabel->setBuddy(lGroup->buttons().constFirst());
-      lForm->addRow(lLabel, lButtons);
-      continue;
+      break;
     }
     case TOptionControlKind::Members: {
       // One check box per member; the value is the mask of the checked ones.
       QList<QCheckBox*> lBoxes;
-      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex) {
-        auto* lBox = new QCheckBox(lBinding.Items.at(lIndex), lContent);
-        lBox->setObjectName(lBinding.Controls.at(lIndex));
-        lBox->setAccessibleName(AccessibleText(lBinding.Items.at(lIndex)));
-        lForm->addRow(lBox);
-        fControls.insert(lBox->objectName(), lBox);
-        lBoxes.append(lBox);
-      }
+      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex)
+        lBoxes.append(lPage.AddCheck(lForm, lBinding.Controls.at(lIndex), lBinding.Items.at(lIndex)));
       const QList<int> lMembers = lBinding.Ordinals;
       for (QCheckBox* lBox : lBoxes)
         connect(lBox, &QCheckBox::toggled, this, [this, lProperty, lBoxes, lMembers] {
@@ -581,7 +532,7 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
               lMask |= 1 << lMembers.at(lIndex);
           fCore->SetValue(lProperty, lMask);
         });
-      continue;
+      break;
     }
     case TOptionControlKind::Text: {
       if (!lBinding.PathFilters.IsEmpty()) {
@@ -591,7 +542,7 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
         lPath->SetFileFilter(OptionPathFileFilter(lBinding));
         lPath->SetOpenDialogButtonEnabled(lBinding.BrowseButton);
         lPath->Button()->setVisible(lBinding.BrowseButton); // no button that never works
-        lPath->SetDialogTitle(AccessibleText(lBinding.Caption));
+        lPath->SetDialogTitle(lText);
         const TOptionBinding lPathBinding = lBinding;
         connect(lPath, &TQivPathEdit::Changed, this, [this, lProperty, lPath, lPathBinding] {
           const QString lHint = OptionPathHint(lPathBinding, lPath->Path());
@@ -601,37 +552,21 @@ QWidget* TOptionDlg::MakePage(const QList<TOptionBinding>& pBindings)
             fCore->SetValue(lProperty, lPath->Path());
         });
         lPath->Edit()->setToolTip(lBinding.EmptyPathHint);
-        lControl = lPath->Edit();
         lPath->setAccessibleName(lText);
-        lControl->setObjectName(lBinding.Control);
-        lControl->setAccessibleName(lText);
-        fControls.insert(lBinding.Control, lControl);
-        auto* lLabel = new QLabel(lBinding.Caption, lContent);
-        lLabel->setWordWrap(true);
-        lLabel->setBuddy(lControl);
-        lForm->addRow(lLabel, lPath);
-        continue;
+        lPage.AddLabelled(lForm, lBinding.Control, lBinding.Caption, lPath->Edit(), lPath);
+        break;
       }
       auto* lEdit = new QLineEdit(lContent);
       connect(lEdit, &QLineEdit::textEdited, this, [this, lProperty](const QString& pText) {
         if (!fLoading)
           fCore->SetValue(lProperty, pText);
       });
-      lControl = lEdit;
+      lPage.AddLabelled(lForm, lBinding.Control, lBinding.Caption, lEdit);
       break;
     }
     }
-    lControl->setObjectName(lBinding.Control);
-    lControl->setAccessibleName(lText);
-    fControls.insert(lBinding.Control, lControl);
-    if (lBinding.Kind != TOptionControlKind::Check) {
-      auto* lLabel = new QLabel(lBinding.Caption, lContent);
-      lLabel->setWordWrap(true);
-      lLabel->setBuddy(lControl);
-      lForm->addRow(lLabel, lControl);
-    }
   }
-  lLayout->addStretch(1);
+  lPage.Layout()->addStretch(1);
   return lContent;
 }
 

@@ -5,6 +5,7 @@
 #include "core/logging/Qiv.Dialogs.h"
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
+#include "gui/options/Korvalin.UI.OptionsPage.h"
 #include "gui/shell/QivControls.PathEdit.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
@@ -31,15 +32,6 @@
 namespace {
 
 int gLastSearchOptionsPageIndex = 0;
-
-// A caption as assistive technology reads it: without mnemonics and line breaks.
-QString AccessibleText(QString pCaption)
-{
-  pCaption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-  pCaption.remove(u'&');
-  pCaption.replace(u'\x01', u'&');
-  return pCaption.replace(u'\n', u' ').trimmed();
-}
 
 } // namespace
 
@@ -82,67 +74,46 @@ TSearchOptionsForm::~TSearchOptionsForm() = default;
 
 QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
 {
-  auto* lContent = new QWidget;
-  auto* lLayout = new QVBoxLayout(lContent);
+  TOptionsPageLayout lPage(fControls);
+  QWidget* lContent = lPage.Content();
+  QVBoxLayout* lLayout = lPage.Layout();
   QHash<QString, QFormLayout*> lGroups;
   for (const TSearchOptionBinding& lBinding : TSearchOptionsDialogCore::Bindings(pPage)) {
-    QFormLayout*& lForm = lGroups[lBinding.Group];
-    if (!lForm) {
-      auto* lBox = new QGroupBox(lBinding.Group.trimmed(), lContent);
-      lBox->setObjectName(lBinding.Control + QStringLiteral("GroupBox"));
-      lForm = new QFormLayout(lBox);
-      lForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-      lLayout->addWidget(lBox);
-    }
-    const QString lText = AccessibleText(lBinding.Caption);
+    QFormLayout* lForm = lPage.Form(lBinding.Group, lBinding.Control);
+    lGroups.insert(lBinding.Group, lForm);
+    const QString lText = OptionsAccessibleText(lBinding.Caption);
     const QString lName = lBinding.Control;
-    QWidget* lControl = nullptr;
     switch (lBinding.Kind) {
     case TSearchOptionKind::Check: {
-      auto* lBox = new QCheckBox(lBinding.Caption, lContent);
+      auto* lBox = lPage.AddCheck(lForm, lName, lBinding.Caption);
       connect(lBox, &QCheckBox::toggled, this, [this, lName](bool pOn) {
         if (!fLoading)
           fCore->SetValue(lName, pOn);
       });
-      lForm->addRow(lBox);
-      lControl = lBox;
       break;
     }
     case TSearchOptionKind::Number: {
-      auto* lSpin = new QSpinBox(lContent);
-      lSpin->setRange(lBinding.Minimum, lBinding.Maximum);
+      auto* lSpin = lPage.AddNumber(lForm, lName, lBinding.Caption, lBinding.Minimum, lBinding.Maximum);
       connect(lSpin, &QSpinBox::valueChanged, this, [this, lName](int pValue) {
         if (!fLoading)
           fCore->SetValue(lName, pValue);
       });
-      lControl = lSpin;
       break;
     }
     case TSearchOptionKind::Choice: {
-      auto* lCombo = new QComboBox(lContent);
-      lCombo->addItems(lBinding.Items);
-      lCombo->view()->setAccessibleName(lText);
+      auto* lCombo = lPage.AddChoice(lForm, lName, lBinding.Caption, lBinding.Items);
       connect(lCombo, &QComboBox::currentIndexChanged, this, [this, lName](int pIndex) {
         if (!fLoading && pIndex >= 0)
           fCore->SetValue(lName, pIndex);
       });
-      lControl = lCombo;
       break;
     }
     case TSearchOptionKind::Radio: {
-      auto* lButtons = new QWidget(lContent);
-      auto* lColumn = new QVBoxLayout(lButtons);
-      lColumn->setContentsMargins(0, 0, 0, 0);
-      auto* lGroup = new QButtonGroup(lButtons);
-      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex) {
-        auto* lButton = new QRadioButton(lBinding.Items.at(lIndex), lButtons);
-        lButton->setObjectName(lBinding.Controls.at(lIndex));
-        lButton->setAccessibleName(AccessibleText(lBinding.Items.at(lIndex)));
-        lButton->setAccessibleDescription(AccessibleText(lBinding.Group));
-        lGroup->addButton(lButton, lIndex);
-        lColumn->addWidget(lButton);
-        fControls.insert(lButton->objectName(), lButton);
-      }
+      QList<int> lIds;
+      for (int lIndex = 0; lIndex < lBinding.Controls.size(); ++lIndex)
+        lIds.append(lIndex);
+      auto* lGroup = lPage.AddRadio(lForm, lBinding.Controls, lBinding.Items, lIds, QString(),
+                                    OptionsAccessibleText(lBinding.Group));
       connect(lGroup, &QButtonGroup::idToggled, this, [this, lName](int pIndex, bool pOn) {
         if (fLoading || !pOn)
           return;
@@ -154,8 +125,7 @@ QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
           if (auto* lEdit = qobject_cast<QLineEdit*>(Control(QStringLiteral("SavedSearchOptionsPathEdit"))))
             fCore->SetValue(QStringLiteral("SavedSearchOptionsPathEdit"), lEdit->text());
       });
-      lForm->addRow(lButtons);
-      continue;
+      break;
     }
     case TSearchOptionKind::Text: {
       auto* lPath = new TQivPathEdit(lContent);
@@ -172,22 +142,10 @@ QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
         if (auto* lButton = qobject_cast<QRadioButton*>(Control(QStringLiteral("LoadSavedSettingsRadioButton"))))
           lButton->setChecked(true);
       });
-      lControl = lPath->Edit();
-      lControl->setObjectName(lName);
-      lControl->setAccessibleName(lText);
-      fControls.insert(lName, lControl);
+      lPage.Enter(lPath->Edit(), lName, lBinding.Caption);
       lForm->addRow(lPath);
-      continue;
+      break;
     }
-    }
-    lControl->setObjectName(lName);
-    lControl->setAccessibleName(lText);
-    fControls.insert(lName, lControl);
-    if (lBinding.Kind != TSearchOptionKind::Check) {
-      auto* lLabel = new QLabel(lBinding.Caption, lContent);
-      lLabel->setWordWrap(true);
-      lLabel->setBuddy(lControl);
-      lForm->addRow(lLabel, lControl);
     }
   }
   if (pPage == sopSearchEngine) {
@@ -291,7 +249,7 @@ void TSearchOptionsForm::AddTemplatesPage(QVBoxLayout* pLayout, QWidget* pPage)
     fTemplateActions.insert(lAction->objectName(), lAction);
     auto* lButton = new QPushButton(lAction->text(), lBox);
     lButton->setObjectName(lAction->objectName() + QStringLiteral("Button"));
-    lButton->setAccessibleName(AccessibleText(lAction->text()));
+    lButton->setAccessibleName(OptionsAccessibleText(lAction->text()));
     if (pHint)
       lButton->setToolTip(ResStr(pHint));
     connect(lButton, &QPushButton::clicked, lAction, &QAction::trigger);
