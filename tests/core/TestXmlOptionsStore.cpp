@@ -14,15 +14,14 @@
 #include "platform/Platform.Errors.h"
 #include "tests/core/FileTestSupport.h"
 #include "tests/platform/EventLogTestFolder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDomDocument>
 #include <QScopeGuard>
-#include <csignal>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -568,21 +567,17 @@ TEST_F(XmlOptionsStore, AFailedSaveLeavesTheOldFileIntact)
     Ref<TXMLOptionsReaderWriter> lStore = Store(lFile, true, false, lRaise);
     lStore->WriteString(S("Big"), QString(100000, QLatin1Char('x')));
     // A file-size limit makes writes fail the way a full disk does.
-    rlimit lLimit{};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &lLimit), 0);
-    const auto lOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lSmall = lLimit;
-    lSmall.rlim_cur = 4096;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lSmall), 0);
     QString lMessage;
-    try {
-      lStore->EnsureWriteSettings(false);
-    } catch (const EOleException& e) {
-      lMessage = e.Message();
-      EXPECT_EQ(uint32_t(e.ErrorCode), WindowsErrorFromErrno(EFBIG));
+    {
+      const TFileSizeLimit lLimit(4096);
+      ASSERT_TRUE(lLimit.Applied());
+      try {
+        lStore->EnsureWriteSettings(false);
+      } catch (const EOleException& e) {
+        lMessage = e.Message();
+        EXPECT_EQ(uint32_t(e.ErrorCode), WindowsErrorFromErrno(EFBIG));
+      }
     }
-    ::setrlimit(RLIMIT_FSIZE, &lLimit);
-    std::signal(SIGXFSZ, lOldHandler);
     if (!lRaise) {
       const QStringList lLogged = EventLogTexts(EVENTLOG_WARNING_TYPE);
       ASSERT_EQ(lLogged.size(), 1);

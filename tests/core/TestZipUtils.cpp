@@ -8,12 +8,11 @@
 #include "tests/core/FileTestSupport.h"
 #include "tests/core/ZipFolderTestSupport.h"
 #include "tests/core/ZipTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 namespace {
@@ -649,22 +648,18 @@ TEST_F(ZipUtils, AFailedWriteRaisesAndLeavesNoPartialFile)
   const QString lZip = WriteZip(QStringLiteral("big.zip"), {{"big.bin", QByteArray(200000, 'b')}});
   const QString lDest = MakeFolderPath(QStringLiteral("dest"));
   // A file-size limit makes writes fail the way a full disk does.
-  rlimit lOld{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &lOld), 0);
-  const auto lOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit lSmall = lOld;
-  lSmall.rlim_cur = 65536;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lSmall), 0);
   uint32_t lCode = 0;
   QString lMessage;
-  try {
-    UnzipFile(lZip, lDest, true);
-  } catch (const EOSError& lError) {
-    lCode = lError.ErrorCode;
-    lMessage = lError.Message();
+  {
+    const TFileSizeLimit lLimit(65536);
+    ASSERT_TRUE(lLimit.Applied());
+    try {
+      UnzipFile(lZip, lDest, true);
+    } catch (const EOSError& lError) {
+      lCode = lError.ErrorCode;
+      lMessage = lError.Message();
+    }
   }
-  ::setrlimit(RLIMIT_FSIZE, &lOld);
-  std::signal(SIGXFSZ, lOldHandler);
   EXPECT_EQ(lCode, WindowsErrorFromErrno(EFBIG));
   EXPECT_TRUE(lMessage.contains(lDest + S("/big.bin"))) << lMessage.toStdString();
   EXPECT_EQ(ListFolder(lDest), QStringList());

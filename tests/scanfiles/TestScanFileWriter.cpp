@@ -14,6 +14,7 @@
 #include "tests/reports/text/ExportTestSupport.h"
 #include "tests/scanfiles/ScanFileTestSupport.h"
 #include "tests/scanfiles/ScanFileWriterTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,10 +22,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using ExportTest::ReadBytes;
@@ -485,32 +484,6 @@ TEST_F(ScanFileWriter, AnEmptyMemberOfGroupedScansIsClosedWhereverItStands)
 
 // ---- the file rules ----------------------------------------------------------------------------
 
-// Lowers the limit of the size of files this process writes, so that writing past it fails
-// (EFBIG) instead of raising SIGXFSZ; the former limit and signal handling come back.
-class TFileSizeLimit
-{
-public:
-  explicit TFileSizeLimit(rlim_t pBytes)
-  {
-    ::getrlimit(RLIMIT_FSIZE, &fFormer);
-    fFormerHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lLimit = fFormer;
-    lLimit.rlim_cur = pBytes;
-    ::setrlimit(RLIMIT_FSIZE, &lLimit);
-  }
-  ~TFileSizeLimit()
-  {
-    ::setrlimit(RLIMIT_FSIZE, &fFormer);
-    std::signal(SIGXFSZ, fFormerHandler);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-  rlimit fFormer{};
-  void (*fFormerHandler)(int) = nullptr;
-};
-
 // Asks for cancellation after pSteps steps of the walk.
 class TCancelAfter : public TDummyProgressControl
 {
@@ -544,7 +517,8 @@ TEST_F(ScanFileWriter, AFailedWriteReportsTheErrorAndKeepsTheFormerFile)
     bool lRaised = false;
     {
       // Less room than the file needs (the buffer reaches the file in pieces of 4096 bytes).
-      TFileSizeLimit lLimit(2048);
+      const TFileSizeLimit lLimit(2048);
+      ASSERT_TRUE(lLimit.Applied());
       try {
         WriteScanFile(lTree.RootFolder(), lTarget);
       } catch (const std::exception&) {

@@ -6,6 +6,7 @@
 // target and failed writes.
 #include "core/base/Qiv.Exceptions.h"
 #include "reports/drawn/Qiv.ItemView.Exporting.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -17,11 +18,9 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QThread>
-#include <csignal>
 #include <gtest/gtest.h>
 #include <memory>
 #include <set>
-#include <sys/resource.h>
 
 namespace {
 
@@ -265,32 +264,6 @@ TEST_F(ItemViewExport, TheHtmlFileIsOneDocument)
   EXPECT_TRUE(lMixed.endsWith(lTable + "</BODY></HTML>")) << lMixed.constData();
 }
 
-// Lowers the size limit of the files this process writes, so that a write past it fails
-// (EFBIG) instead of raising SIGXFSZ; the former limit and signal handling come back.
-class TFileSizeLimit
-{
-public:
-  explicit TFileSizeLimit(rlim_t pBytes)
-  {
-    ::getrlimit(RLIMIT_FSIZE, &fFormer);
-    fFormerHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lLimit = fFormer;
-    lLimit.rlim_cur = pBytes;
-    ::setrlimit(RLIMIT_FSIZE, &lLimit);
-  }
-  ~TFileSizeLimit()
-  {
-    ::setrlimit(RLIMIT_FSIZE, &fFormer);
-    std::signal(SIGXFSZ, fFormerHandler);
-  }
-  TFileSizeLimit(const TFileSizeLimit&) = delete;
-  TFileSizeLimit& operator=(const TFileSizeLimit&) = delete;
-
-private:
-  rlimit fFormer{};
-  void (*fFormerHandler)(int) = nullptr;
-};
-
 // A write that fails half-way raises and leaves the former file as it was, appended to or
 // replaced, and no temporary file; a link at the target is never written through: appending
 // refuses it, replacing puts a file in the link's place.
@@ -307,6 +280,7 @@ TEST_F(ItemViewExport, AFailedWriteLeavesTheFormerFileAndLinksAreNotFollowed)
     bool lRaised = false;
     {
       const TFileSizeLimit lLimit(1024);
+      ASSERT_TRUE(lLimit.Applied());
       try {
         SaveTextualRepresentation(lFile, ffText, lLong, QString(), lAppend);
       } catch (const EOSError& lError) {
