@@ -25,6 +25,7 @@
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <mutex>
+#include <vector>
 
 using namespace SearchRunTest;
 using Commands = TSearchResultCommands;
@@ -84,7 +85,7 @@ struct TCommandList
     ADD_FAILURE() << pRelative << " is not listed";
     return nullptr;
   }
-  void Mark(std::initializer_list<const char*> pSelected, std::initializer_list<const char*> pChecked) const
+  void Mark(const std::vector<const char*>& pSelected, const std::vector<const char*>& pChecked) const
   {
     for (const char* lName : pSelected)
       List->GetView()->SetSelected(Node(lName), true);
@@ -120,8 +121,9 @@ TEST(SearchResultCommands, RemovalsTakeTheMatchingRowsOutOfTheListAndTheResults)
   struct TCase
   {
     const char* Name;
-    std::initializer_list<const char*> Selected;
-    std::initializer_list<const char*> Checked;
+    // Vectors: the arrays behind initializer lists in a table's rows end with their line.
+    std::vector<const char*> Selected;
+    std::vector<const char*> Checked;
     const char* Focused; // the row whose type or folder the command reads
     int Kind;            // 0 by mark state, 1 file type, 2 folder
     TMarkState MarkState;
