@@ -6,11 +6,13 @@
 #include "gui/expressionbuilder/Qiv.UI.ExpressionBuilder.h"
 #include "gui/options/Korvalin.UI.FileGroupEdit.h"
 #include "gui/options/Korvalin.UI.OptionsPage.h"
+#include "gui/options/Qiv.UI.DateFormatComboBox.h"
 #include "gui/shell/QivControls.PathEdit.h"
 #include "search/settings/Search.Options.GlobalSearch.h"
 #include "search/settings/Search.Options.h"
 #include "settings/Korvalin.Options.h"
 #include "windows/options/Korvalin.UI.FileGroupEdit.Core.h"
+#include "windows/options/Korvalin.UI.Options.Core.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -101,7 +103,14 @@ QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
       break;
     }
     case TSearchOptionKind::Choice: {
-      auto* lCombo = lPage.AddChoice(lForm, lName, lBinding.Caption, lBinding.Items);
+      TDateFormatComboBox* lDates = nullptr;
+      if (lName == QLatin1String("DateFormatComboBox")) {
+        // Its entries are the formats in the order of their values, each an example.
+        lDates = new TDateFormatComboBox(lContent);
+        lDates->SetAvailableDateFormats(OptionsDialogDateFormats());
+        lDates->SetCurrentDateFormat(dfDate);
+      }
+      auto* lCombo = lPage.AddChoice(lForm, lName, lBinding.Caption, lBinding.Items, lDates);
       connect(lCombo, &QComboBox::currentIndexChanged, this, [this, lName](int pIndex) {
         if (!fLoading && pIndex >= 0)
           fCore->SetValue(lName, pIndex);
@@ -120,6 +129,8 @@ QWidget* TSearchOptionsForm::MakePage(TSearchOptionsPage pPage)
         fCore->SetValue(lName, pIndex);
         if (lName == QLatin1String("InheritThreadOptionsRadioButton"))
           UpdateThreadControls();
+        if (lName == QLatin1String(TSearchOptionsDialogCore::cApplicationModeControl))
+          ApplyUILevelToControls();
         // The saved settings take the path their edit shows.
         if (lName == QLatin1String("LoadLastSearchSettingsRadioButton") && pIndex == 1)
           if (auto* lEdit = qobject_cast<QLineEdit*>(Control(QStringLiteral("SavedSearchOptionsPathEdit"))))
@@ -358,6 +369,12 @@ void TSearchOptionsForm::ShowValues()
       }
     }
   UpdateThreadControls();
+  // The buttons start at Normal: filling checks another one as a click would, which puts
+  // that level's standard set in place.
+  if (const int lMode = fCore->Value(QString::fromLatin1(TSearchOptionsDialogCore::cApplicationModeControl)).toInt();
+      lMode != 0)
+    fCore->SetValue(QString::fromLatin1(TSearchOptionsDialogCore::cApplicationModeControl), lMode);
+  ApplyUILevelToControls();
   FillExcludeFilterBoxes();
   fExcludeEditor->SetExpressionTree(fCore->ExcludeExpression());
   // The frame lets go of the editor of the last showing before it goes.
@@ -375,6 +392,35 @@ void TSearchOptionsForm::UpdateThreadControls()
   const bool lInherit = fCore->Value(QStringLiteral("InheritThreadOptionsRadioButton")).toInt() == 0;
   for (const char* lName : {"PriorityComboBox", "MaximumThreadsSpin"})
     Control(QString::fromLatin1(lName))->setEnabled(lInherit);
+}
+
+void TSearchOptionsForm::ApplyUILevelToControls()
+{
+  const TUILevel lLevel = fCore->ApplicationMode();
+  const bool lExpert = lLevel == TUILevel::Expert;
+  const bool lAboveSimple = lLevel != TUILevel::Simple && lLevel != TUILevel::Restricted;
+  const TSearchOptionsLevelRules& lRules = TSearchOptionsDialogCore::LevelRules();
+  const auto lNamed = [](const QStringList& pGroups, const QString& pTitle) {
+    for (const QString& lGroup : pGroups)
+      if (lGroup.trimmed() == pTitle)
+        return true;
+    return false;
+  };
+  for (QGroupBox* lBox : findChildren<QGroupBox*>()) {
+    if (lNamed(lRules.ExpertGroups, lBox->title()))
+      lBox->setVisible(lExpert);
+    else if (lNamed(lRules.AboveSimpleGroups, lBox->title()))
+      lBox->setVisible(lAboveSimple);
+  }
+  for (const QString& lName : lRules.AboveSimpleControls)
+    if (QWidget* lControl = Control(lName))
+      lControl->setVisible(lAboveSimple);
+  TNavigationItems& lItems = Navigation()->MenuItems();
+  const QList<TSearchOptionsNavigationItem>& lEntries = TSearchOptionsDialogCore::Items();
+  for (int lIndex = 0; lIndex < lItems.size() && lIndex < lEntries.size(); ++lIndex)
+    if (lRules.AboveSimplePages.contains(lEntries.at(lIndex).Page))
+      lItems[lIndex].Visible = lAboveSimple;
+  Navigation()->Update();
 }
 
 void TSearchOptionsForm::FormShow()

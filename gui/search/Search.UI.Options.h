@@ -79,6 +79,9 @@ private:
   QList<int> SelectedTemplateRows() const;
   void UpdateTemplateActions();
   void UpdateThreadControls();
+  // Shows what the application mode shows (the expert-only groups, the groups, controls and
+  // pages above the simple mode).
+  void ApplyUILevelToControls();
 
   std::unique_ptr<TSearchOptionsDialogCore> fCore;
   QHash<QString, QWidget*> fControls;

@@ -247,6 +247,27 @@ QList<QList<TSearchOptionBinding>> MakePages()
   lTheme.Controls = {QStringLiteral("LightThemeRadioButton"), QStringLiteral("DarkThemeRadioButton"),
                      QStringLiteral("AutoThemeRadioButton")};
   lTheme.Items = {ResStr("Use &light theme"), ResStr("Use &dark theme"), ResStr("Detect &automatically")};
+  // The application mode: the buttons in the form's order, Normal first; a Custom level
+  // shows as Expert, and a click puts the level's standard set in place at once.
+  TSearchOptionBinding lMode = Bound("RadioButtonNormalMode", "&Normal", "Application mode", K::Radio);
+  lMode.Controls = {QStringLiteral("RadioButtonNormalMode"), QStringLiteral("RadioButtonSimpleMode"),
+                    QStringLiteral("RadioButtonExpertMode")};
+  lMode.Items = {ResStr("&Normal"), ResStr("&Simple"), ResStr("&Expert")};
+  lMode.Read = [](const TCopies& pCopies) {
+    IUIOptions* lOptions = pCopies.Main->InternalUILevelOptions();
+    switch (lOptions ? lOptions->GetUILevel() : TUILevel::Normal) {
+    case TUILevel::Restricted:
+    case TUILevel::Simple: return QVariant(1);
+    case TUILevel::Normal: return QVariant(0);
+    case TUILevel::Expert:
+    case TUILevel::Custom: return QVariant(2);
+    }
+    return QVariant(0);
+  };
+  lMode.Write = [](const TCopies& pCopies, const QVariant& pValue) {
+    pCopies.Main->SetInternalUILevelOptions(
+        TUILevelHelper::UIOptions(TSearchOptionsDialogCore::ApplicationModeLevel(pValue.toInt())).get());
+  };
   lPages[sopView] = {Check("DetermineIconsOnFileExtCheckbox", "Determine &icons based on file extension only (faster)",
                            "File and Folder Options", TSettingsCopy::Main, "DetermineIconsOnFileExt"),
                      Check("CompressedCheckBox", "Show compressed files and folders in &blue",
@@ -262,7 +283,8 @@ QList<QList<TSearchOptionBinding>> MakePages()
                      Check("SearchCompleteNotificationCheckbox", "&Notify, when the search has finished",
                            "Notifications", TSettingsCopy::Main, "EnableNotifications"),
                      Enumerated(lTheme, TSettingsCopy::Main, "UIStyle",
-                                {int(TUIStyle::Light), int(TUIStyle::Dark), int(TUIStyle::Auto)})};
+                                {int(TUIStyle::Light), int(TUIStyle::Dark), int(TUIStyle::Auto)}),
+                     lMode};
 
   TSearchOptionBinding lStart = Bound("LoadLastSearchSettingsRadioButton", "&Load the last search settings",
                                       "Action at Application Start", K::Radio);
@@ -326,6 +348,31 @@ TSearchOptionsDialogCore::TSearchOptionsDialogCore(TGlobalOptions* pMain, TGloba
 }
 
 TSearchOptionsDialogCore::~TSearchOptionsDialogCore() = default;
+
+TUILevel TSearchOptionsDialogCore::ApplicationModeLevel(int pButton)
+{
+  switch (pButton) {
+  case 1: return TUILevel::Simple;
+  case 2: return TUILevel::Expert;
+  default: return TUILevel::Normal;
+  }
+}
+
+TUILevel TSearchOptionsDialogCore::ApplicationMode() const
+{
+  return ApplicationModeLevel(Value(QString::fromLatin1(cApplicationModeControl)).toInt());
+}
+
+const TSearchOptionsLevelRules& TSearchOptionsDialogCore::LevelRules()
+{
+  static const TSearchOptionsLevelRules cRules{
+      {ResStr("Duplicate Search - File Content"), ResStr("Search configuration mode"),
+       ResStr("Folder date calculation"), ResStr("Thread Options ")},
+      {ResStr("File and Folder Options"), ResStr("Date/Time Format"), ResStr("Usernames Format")},
+      {QStringLiteral("FollowLinksCheckBox")},
+      {sopFileGroups, sopTemplates, sopApplication}};
+  return cRules;
+}
 
 QString TSearchOptionsDialogCore::Caption()
 {

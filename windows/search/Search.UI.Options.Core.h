@@ -18,6 +18,7 @@
 
 #include "core/base/Qiv.Core.h"
 #include "model/Qiv.PresenterIDs.h"
+#include "settings/Korvalin.Options.UITypes.h"
 
 #include <QList>
 #include <QString>
@@ -77,6 +78,16 @@ struct TSearchOptionBinding
   std::function<void(const TSearchOptionsCopies&, const QVariant&)> Write;
 };
 
+// What the application mode shows: groups shown in expert mode only, and groups, controls
+// and pages shown above the simple mode only.
+struct TSearchOptionsLevelRules
+{
+  QStringList ExpertGroups;
+  QStringList AboveSimpleGroups;
+  QStringList AboveSimpleControls;
+  QList<TSearchOptionsPage> AboveSimplePages;
+};
+
 struct TSearchOptionsNavigationItem
 {
   TSearchOptionsPage Page;
@@ -125,6 +136,14 @@ public:
   static int UsablePageIndex(int pIndex);
   // "{0} - {1}" of the dialog caption and the item's group.
   static QString HeaderTitle(int pIndex);
+
+  // ---- the View page's application mode (the main settings' user-interface level)
+  static constexpr const char* cApplicationModeControl = "RadioButtonNormalMode";
+  // The level a mode button stands for: 0 Normal, 1 Simple, 2 Expert.
+  static TUILevel ApplicationModeLevel(int pButton);
+  // The level the buttons show now (the working copy's once loaded).
+  TUILevel ApplicationMode() const;
+  static const TSearchOptionsLevelRules& LevelRules();
 
   // New working copies, and the values, the exclude filter and the templates from them.
   void Load();

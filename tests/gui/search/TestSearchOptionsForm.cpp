@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -221,3 +222,62 @@ TEST_F(SearchOptionsFormTest, ExcludeFilterBoxesFollowTheAdvancedSearchesAndEver
 }
 
 } // namespace
+
+// The View page's application mode: each level shows its groups, controls and pages; a
+// click puts the level's standard set into the main settings' working copy, which OK
+// writes; a stored Expert or Custom level opens in expert mode.
+TEST_F(SearchOptionsFormTest, TheApplicationModeShowsItsLevelsGroupsAndOkWritesTheLevel)
+{
+  fMain->SetInternalUILevelOptions(TUILevelHelper::UIOptions(TUILevel::Normal).get());
+  const Ref<TSearchOptionsForm> lForm = NewForm();
+  lForm->LoadControls();
+  const auto lButton = [&lForm](const char* pName) { return qobject_cast<QRadioButton*>(lForm->Control(S(pName))); };
+  ASSERT_TRUE(lButton("RadioButtonNormalMode") && lButton("RadioButtonSimpleMode") && lButton("RadioButtonExpertMode"));
+  // Shown or not: an expert-only group, a group and a control above the simple mode, and the
+  // Templates page's navigation item.
+  const auto lShown = [&lForm] {
+    const auto lGroupOf = [&lForm](const char* pInside) {
+      auto* lGroup = qobject_cast<QGroupBox*>(lForm->Control(S(pInside))->parentWidget());
+      return lGroup && !lGroup->isHidden();
+    };
+    bool lTemplatesItem = false;
+    const QList<TSearchOptionsNavigationItem>& lEntries = TSearchOptionsDialogCore::Items();
+    for (int lIndex = 0; lIndex < lEntries.size(); ++lIndex)
+      if (lEntries.at(lIndex).Page == sopTemplates)
+        lTemplatesItem = lForm->Navigation()->MenuItems().at(lIndex).Visible;
+    return QList<bool>{lGroupOf("MaximumThreadsSpin"), lGroupOf("ExpandableFoldersCheckBox"),
+                       !lForm->Control(S("FollowLinksCheckBox"))->isHidden(), lTemplatesItem};
+  };
+  const struct
+  {
+    const char* Button;
+    TUILevel Level;
+    QList<bool> Shown;
+  } cClicks[] = {{"RadioButtonExpertMode", TUILevel::Expert, {true, true, true, true}},
+                 {"RadioButtonSimpleMode", TUILevel::Simple, {false, false, false, false}},
+                 {"RadioButtonNormalMode", TUILevel::Normal, {false, true, true, true}}};
+  EXPECT_TRUE(lButton("RadioButtonNormalMode")->isChecked());
+  EXPECT_EQ(lShown(), (QList<bool>{false, true, true, true}));
+  for (const auto& lClick : cClicks) {
+    SCOPED_TRACE(lClick.Button);
+    lButton(lClick.Button)->click();
+    EXPECT_EQ(lForm->Core().ApplicationMode(), lClick.Level);
+    EXPECT_EQ(lForm->Core().Copies().Main->InternalUILevelOptions()->GetUILevel(), lClick.Level);
+    EXPECT_EQ(lShown(), lClick.Shown);
+  }
+  lButton("RadioButtonSimpleMode")->click();
+  EXPECT_EQ(fMain->InternalUILevelOptions()->GetUILevel(), TUILevel::Normal); // not before OK
+  lForm->OKButton()->click();
+  EXPECT_EQ(fMain->InternalUILevelOptions()->GetUILevel(), TUILevel::Simple);
+
+  // Custom: the Normal set and a flag of Expert's only; it opens in expert mode, and the
+  // filling puts Expert's standard set in the working copy.
+  Ref<IUIOptions> lCustom = TUILevelHelper::UIOptions(TUILevel::Normal);
+  lCustom->Add(*(TUILevelHelper::OptionSet(TUILevel::Expert) - TUILevelHelper::OptionSet(TUILevel::Normal)).begin());
+  fMain->SetInternalUILevelOptions(lCustom.get());
+  ASSERT_EQ(fMain->InternalUILevelOptions()->GetUILevel(), TUILevel::Custom);
+  lForm->LoadControls();
+  EXPECT_TRUE(lButton("RadioButtonExpertMode")->isChecked());
+  EXPECT_EQ(lShown(), (QList<bool>{true, true, true, true}));
+  EXPECT_EQ(lForm->Core().Copies().Main->InternalUILevelOptions()->GetUILevel(), TUILevel::Expert);
+}
